@@ -1,0 +1,25 @@
+#include "app/StartWindow.h"
+#include "app/StartupOptions.h"
+
+#include <QApplication>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const StartupOptions options = ParseStartupOptions(arguments);
+    switch (options.action) {
+    case StartupOptions::Action::ShowHelp:
+    case StartupOptions::Action::ShowVersion:
+        std::fputs(options.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case StartupOptions::Action::Run:
+        break;
+    }
+
+    QApplication app(argc, argv);
+    auto window = CreateStartWindow();
+    window->show();
+    return app.exec();
+}

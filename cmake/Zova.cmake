@@ -1,0 +1,41 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# Qt headers most targets include, compiled once per target.
+set(ZOVA_PCH_CORE <QtCore/QByteArray> <QtCore/QString> <QtCore/QObject> <vector> <string> <memory>)
+set(ZOVA_PCH_WIDGETS ${ZOVA_PCH_CORE} <QtWidgets/QWidget> <QtWidgets/QDialog>)
+
+# zova_library(<name> SOURCES ... [LINKS ...] [WIDGETS])
+# A static library for one folder; its headers are included as "<folder>/<File>.h".
+function(zova_library name)
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  if(ARG_WIDGETS)
+    target_precompile_headers(${name} PRIVATE ${ZOVA_PCH_WIDGETS})
+  else()
+    target_precompile_headers(${name} PRIVATE ${ZOVA_PCH_CORE})
+  endif()
+endfunction()
+
+# zova_test(<folder> SOURCES ... [LINKS ...])
+# One test executable per folder, test_<folder>, each test case run by CTest on its own and
+# labelled with the folder.
+function(zova_test folder)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  string(REPLACE "/" "_" target "test_${folder}")
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE zova_testsupport ${ARG_LINKS})
+  target_precompile_headers(${target} PRIVATE ${ZOVA_PCH_WIDGETS} <gtest/gtest.h>)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zova_bench(<name> SOURCES ... [LINKS ...])
+function(zova_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_LINKS})
+endfunction()

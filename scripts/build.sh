@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# build.sh <release|test>: configures and builds into build/<kind>.
+# The test build is Debug; under CI (CI=true) it also runs AddressSanitizer and
+# UndefinedBehaviorSanitizer with warnings as errors. ZOVA_SANITIZE=1 asks for the same locally.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:?release or test}
+dir="$root/build/$kind"
+args=(-G Ninja -S "$root" -B "$dir")
+if command -v ccache >/dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+case "$kind" in
+  release) args+=(-DCMAKE_BUILD_TYPE=Release -DZOVA_TESTS=OFF) ;;
+  test)
+    args+=(-DCMAKE_BUILD_TYPE=Debug -DZOVA_TESTS=ON)
+    if [[ "${CI:-}" == true || "${ZOVA_SANITIZE:-}" == 1 ]]; then
+      args+=(-DZOVA_SANITIZE=ON -DZOVA_WERROR=ON)
+    fi ;;
+  *) echo "build.sh: unknown kind $kind" >&2; exit 2 ;;
+esac
+cmake "${args[@]}" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"

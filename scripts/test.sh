@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test. Prints the wall time of the build and of the tests.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+start=$(date +%s)
+"$root/scripts/build.sh" test
+built=$(date +%s)
+echo "build: $((built - start)) s"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+status=0
+ctest --test-dir "$root/build/test" --parallel "$(nproc)" --output-on-failure --timeout 600 || status=$?
+echo "tests: $(( $(date +%s) - built )) s"
+exit $status

@@ -1,0 +1,39 @@
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+void Sandbox::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    m_oldRegistry = qgetenv("ZOVA_REGISTRY");
+    m_oldDrives = qgetenv("ZOVA_DRIVES");
+    m_oldWorkFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir().mkpath(drivesRoot()));
+    ASSERT_TRUE(QDir().mkpath(workFolder()));
+    qputenv("ZOVA_REGISTRY", registryFile().toLocal8Bit());
+    qputenv("ZOVA_DRIVES", drivesRoot().toLocal8Bit());
+    ASSERT_TRUE(QDir::setCurrent(workFolder()));
+}
+
+void Sandbox::TearDown()
+{
+    QDir::setCurrent(m_oldWorkFolder);
+    auto restore = [](const char* name, const QByteArray& value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("ZOVA_REGISTRY", m_oldRegistry);
+    restore("ZOVA_DRIVES", m_oldDrives);
+}
+
+QString BuiltProgram(const QString& name)
+{
+    for (const char* sub : {"", "/app", "/tools/hostsim"}) {
+        const QString path = QStringLiteral(ZOVA_BINARY_DIR) + QLatin1String(sub) + QLatin1Char('/') + name;
+        if (QFileInfo::exists(path)) return path;
+    }
+    return {};
+}
