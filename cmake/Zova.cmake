@@ -4,10 +4,21 @@
 set(ZOVA_PCH_CORE <QtCore/QByteArray> <QtCore/QString> <QtCore/QObject> <vector> <string> <memory>)
 set(ZOVA_PCH_WIDGETS ${ZOVA_PCH_CORE} <QtWidgets/QWidget> <QtWidgets/QDialog>)
 
-# zova_library(<name> SOURCES ... [LINKS ...] [WIDGETS])
-# A static library for one folder; its headers are included as "<folder>/<File>.h".
+# Every .cpp below the calling folder, so that adding a file needs no edit of a list.
+function(zova_sources out)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+# zova_library(<name> [SOURCES ...] [LINKS ...] [WIDGETS])
+# A static library for one folder (by default every .cpp below it); its headers are included
+# as "<folder>/<File>.h". Folders that call each other (the global handler and the host
+# connection) may link each other: CMake repeats cyclic static libraries on the link line.
 function(zova_library name)
   cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    zova_sources(ARG_SOURCES)
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
@@ -18,11 +29,14 @@ function(zova_library name)
   endif()
 endfunction()
 
-# zova_test(<folder> SOURCES ... [LINKS ...])
-# One test executable per folder, test_<folder>, each test case run by CTest on its own and
-# labelled with the folder.
+# zova_test(<folder> [SOURCES ...] [LINKS ...])
+# One test executable per folder, test_<folder> (by default every .cpp below tests/<folder>),
+# each test case run by CTest on its own and labelled with the folder.
 function(zova_test folder)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    zova_sources(ARG_SOURCES)
+  endif()
   string(REPLACE "/" "_" target "test_${folder}")
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE zova_testsupport ${ARG_LINKS})
