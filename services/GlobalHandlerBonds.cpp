@@ -1,0 +1,362 @@
+// Treasury-bill futures conversions, price rounding, traded values, working days and the 30/360
+// bond arithmetic of the government-security future.
+#include "services/BondDataMap.h"
+#include "services/GlobalHandler.h"
+#include "services/HolidayList.h"
+#include "services/HostDateStandIn.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// 36500 / 91: a simple yield a year on a 365-day year over the bill's 91 days.
+constexpr double kTBillYieldFactor = 401.09890109890114;
+
+constexpr double kPriceUnit = 0.0000001;
+constexpr qint64 kUnitsPerMicro = 10; // "%f" prints six decimals; prices carry seven
+// Beyond this a price in units of 1e-7 leaves the 64-bit range.
+constexpr double kLargestTickPrice = 9.0e11;
+constexpr double kTradeValueScale = 0.00001;
+constexpr std::string_view kTBillFuturePrefix = "FUTIRT";
+
+constexpr qint64 kSecondsPerDay = 86400;
+constexpr qint64 kDaysPerWeek = 7;
+// 01JAN1980, host day 0, was a Tuesday; weekdays count from Sunday = 0.
+constexpr qint64 kWeekdayOfHostDay0 = 2;
+constexpr qint64 kFriday = 5;
+constexpr qint64 kSaturday = 6;
+
+// 30/360 calendar.
+constexpr int k30360BaseYear = 1980;
+constexpr qint64 k30360SecondsPerYear = 31104000;
+constexpr qint64 k30360SecondsPerMonth = 2592000;
+constexpr int k30360LastDay = 30;
+constexpr int kMonthsPerYear = 12;
+constexpr int kCouponMonths = 6;
+constexpr qint64 kHalfYearDays = 180;
+constexpr double k30360DaysPerYear = 360;
+
+// Bond yield search.
+constexpr double kRedemption = 100;
+constexpr double kHalfYearRate = 0.005; // yield in percent to the rate of a half year
+constexpr double kAccrualPerDay = 0.002777777777777778; // 1 / 360
+constexpr double kYieldTolerance = 0.000001;
+constexpr int kYieldRounds = 185;
+
+bool ReadDigits(std::string_view text, int& value) {
+    value = 0;
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// Stand-in until the handler's own RoundTo4Decimals is in place: |x| x 10000 rounded half up,
+// with the sign of x.
+double RoundTo4DecimalsStandIn(double x) {
+    const double c = std::floor(std::fabs(x) * 10000 + 0.5);
+    return std::copysign(c * 0.0001, x);
+}
+
+// The price as "%f" prints it, in units of 1e-7; nothing beyond the 64-bit range.
+std::optional<qint64> PrintedPriceUnits(double price) {
+    if (!(std::fabs(price) < kLargestTickPrice)) return std::nullopt;
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", price);
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    qint64 units = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        units = units * 10 + (*p - '0');
+    qint64 fraction = 0;
+    int digits = 0;
+    if (*p == '.')
+        for (++p; *p >= '0' && *p <= '9' && digits < 6; ++p, ++digits)
+            fraction = fraction * 10 + (*p - '0');
+    for (; digits < 6; ++digits)
+        fraction *= 10;
+    units = (units * 1000000 + fraction) * kUnitsPerMicro;
+    return negative ? -units : units;
+}
+
+// The next weekday after the day of a host time, as the host time of its midnight.
+qint64 NextWeekday(qint64 hostTime) {
+    qint64 day = hostTime / kSecondsPerDay;
+    if (hostTime % kSecondsPerDay < 0) --day;
+    const qint64 weekday =
+        ((day + kWeekdayOfHostDay0) % kDaysPerWeek + kDaysPerWeek) % kDaysPerWeek;
+    day += weekday == kFriday ? 3 : weekday == kSaturday ? 2 : 1;
+    return day * kSecondsPerDay;
+}
+
+// The year, month and day of a DDMMMYYYY text on the 30/360 calendar (day 31 as 30).
+std::optional<CGlobalHandler::Date30360> Read30360Date(std::string_view text) {
+    if (text.size() < 9) return std::nullopt;
+    int day = 0;
+    int year = 0;
+    const int month = HostDateStandIn::MonthNumber(text.substr(2, 3));
+    if (!ReadDigits(text.substr(0, 2), day) || !ReadDigits(text.substr(5, 4), year) || month == 0 ||
+        day < 1 || day > 31)
+        return std::nullopt;
+    return CGlobalHandler::Date30360{qint16(year), qint16(month),
+                                     qint16(std::min(day, k30360LastDay))};
+}
+
+qint64 Seconds30360(const CGlobalHandler::Date30360& d, const CGlobalHandler::Time30360& t = {}) {
+    return (qint64(d.year) - k30360BaseYear) * k30360SecondsPerYear +
+           (qint64(d.month) - 1) * k30360SecondsPerMonth +
+           (qint64(std::min<int>(d.day, k30360LastDay)) - 1) * kSecondsPerDay +
+           qint64(t.hour) * 3600 + qint64(t.minute) * 60 + t.second;
+}
+
+std::string DateText(const CGlobalHandler::Date30360& d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d%s%04d", std::min<int>(d.day, k30360LastDay),
+                  HostDateStandIn::MonthName(d.month), int(d.year));
+    return text;
+}
+
+} // namespace
+
+double CGlobalHandler::TBillDiscountYieldFromQuotePrice(double quotePrice) {
+    return 100 - quotePrice;
+}
+
+double CGlobalHandler::TBillQuotePriceFromDiscountYield(double discountYield) {
+    return 100 - discountYield;
+}
+
+double CGlobalHandler::TBillValuationFromDiscountYield(double discountYield) {
+    return 100 - discountYield * 0.25;
+}
+
+double CGlobalHandler::TBillYieldFromDiscountYield(double discountYield) {
+    const double x = discountYield * 0.25;
+    if (100 - x == 0) return 0;
+    return x / (100 - x) * kTBillYieldFactor;
+}
+
+double CGlobalHandler::TBillValuationFromQuotePrice(double quotePrice) {
+    return quotePrice * 0.25 + 75;
+}
+
+double CGlobalHandler::TBillYieldFromQuotePrice(double quotePrice) {
+    if (quotePrice == 0) return 0;
+    const double v = quotePrice * 0.25 + 75;
+    if (v == 0) return 0;
+    return (25 - quotePrice * 0.25) / v * kTBillYieldFactor;
+}
+
+double CGlobalHandler::TBillDiscountYieldFromValuation(double valuation) {
+    return (100 - valuation) * 4;
+}
+
+double CGlobalHandler::TBillQuotePriceFromValuation(double valuation) {
+    return 100 - (100 - valuation) * 4;
+}
+
+double CGlobalHandler::TBillYieldFromValuation(double valuation) {
+    if (valuation == 0) return 0;
+    return (100 - valuation) / valuation * kTBillYieldFactor;
+}
+
+double CGlobalHandler::TBillValuationFromYield(double yield) {
+    return 3650000 / (91 * yield + 36500);
+}
+
+double CGlobalHandler::TBillQuotePriceFromYield(double yield) {
+    return 100 - (100 - TBillValuationFromYield(yield)) * 4;
+}
+
+double CGlobalHandler::TBillDiscountYieldFromYield(double yield) {
+    return (100 - TBillValuationFromYield(yield)) * 4;
+}
+
+double CGlobalHandler::RoundToTick(double price, qint32 tick) {
+    const std::optional<qint64> printed = PrintedPriceUnits(price);
+    if (!printed) return 0;
+    qint64 u = *printed;
+    if (tick > 0) {
+        const qint64 r = u % tick; // carries the sign of u
+        if (r != 0) {
+            u -= r;
+            if (2 * r >= tick) u += tick;
+        }
+    }
+    return double(u) * kPriceUnit;
+}
+
+double CGlobalHandler::RoundToDecimals(double value, int decimals) {
+    const double x = std::pow(10.0, decimals);
+    return IntegerPartOfDouble(x * std::fabs(value + 0.5 / x)) / x;
+}
+
+qint32 CGlobalHandler::IntegerPartOfDouble(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr qint64 lowest = std::numeric_limits<qint32>::min();
+    constexpr qint64 highest = std::numeric_limits<qint32>::max();
+    if (value >= double(highest) + 1) return qint32(highest);
+    if (value <= double(lowest) - 1) return qint32(lowest);
+    // As printed with six decimals, so 2.9999999 counts as 3.
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    return qint32(std::clamp<qint64>(std::strtoll(text, nullptr, 10), lowest, highest));
+}
+
+double CGlobalHandler::ComputeTradeValue(double quantity, qint32 price, std::string_view instrument,
+                                         bool scaled) {
+    double p = price * kPriceUnit;
+    if (instrument.substr(0, kTBillFuturePrefix.size()) == kTBillFuturePrefix)
+        p = RoundTo4DecimalsStandIn(TBillValuationFromQuotePrice(p));
+    double v = p * quantity;
+    if (scaled) v *= kTradeValueScale;
+    const double cents = v >= 0 ? (v + 0.005) * 100 : (v - 0.005) * 100;
+    return std::trunc(cents) * 0.01;
+}
+
+std::string CGlobalHandler::GetNextWorkingDay(std::string_view date, const HolidayList& holidays) {
+    const std::optional<qint64> day = HostDateStandIn::DateToHostTime(date.substr(0, 12));
+    if (!day) return {};
+    qint64 next = NextWeekday(*day);
+    if (holidays.IsLoaded() && holidays.Count() > 0)
+        while (holidays.Contains(next))
+            next = NextWeekday(next);
+    return HostDateStandIn::HostTimeToDate(next);
+}
+
+qint64 CGlobalHandler::DateTo30360Seconds(Date30360& date, std::string_view dateText,
+                                          Time30360& time, std::string_view timeText) {
+    if (!dateText.empty() && dateText.front() != ' ') {
+        const std::optional<Date30360> read = Read30360Date(dateText);
+        if (!read) {
+            date = {};
+            return 0;
+        }
+        date = *read;
+    }
+    Time30360 clock;
+    if (!timeText.empty() && timeText.front() != ' ') {
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+        if (timeText.size() >= 5 && ReadDigits(timeText.substr(0, 2), hour) &&
+            ReadDigits(timeText.substr(3, 2), minute) &&
+            (timeText.size() != 8 || ReadDigits(timeText.substr(6, 2), second)))
+            clock = {qint16(hour), qint16(minute), qint16(second)};
+        time = clock;
+    }
+    // 64-bit: the count passes the 32-bit range in 2049.
+    return Seconds30360(date, clock);
+}
+
+std::string CGlobalHandler::GetLastCouponDate(std::string_view couponDayMonth,
+                                              std::string_view date) {
+    const std::optional<Date30360> on = Read30360Date(date);
+    int couponDay = 0;
+    const int couponMonth =
+        couponDayMonth.size() >= 5 ? HostDateStandIn::MonthNumber(couponDayMonth.substr(2, 3)) : 0;
+    if (!on || couponMonth == 0 || !ReadDigits(couponDayMonth.substr(0, 2), couponDay) ||
+        couponDay < 1 || couponDay > 31)
+        return {};
+    Date30360 coupon{on->year, qint16(couponMonth), qint16(std::min(couponDay, k30360LastDay))};
+    const qint64 a = Seconds30360(*on);
+    const qint64 b = Seconds30360(coupon);
+    const qint64 days = (a > b ? a - b : b - a) / kSecondsPerDay;
+    if (b < a && days >= kHalfYearDays) {
+        coupon.month += kCouponMonths;
+        if (coupon.month > kMonthsPerYear) {
+            coupon.month -= kMonthsPerYear;
+            ++coupon.year;
+        }
+    } else if (b > a) {
+        if (days <= kHalfYearDays) {
+            coupon.month -= kCouponMonths;
+            if (coupon.month <= 0) {
+                coupon.month += kMonthsPerYear;
+                --coupon.year;
+            }
+        } else {
+            --coupon.year;
+        }
+    }
+    return DateText(coupon);
+}
+
+qint64 CGlobalHandler::NextCouponDate(std::string& couponDate) {
+    std::optional<Date30360> d = Read30360Date(couponDate);
+    if (!d) return 0;
+    if (d->month > kCouponMonths) {
+        d->month -= kCouponMonths;
+        ++d->year;
+    } else {
+        d->month += kCouponMonths;
+    }
+    couponDate = DateText(*d);
+    return Seconds30360(*d);
+}
+
+std::vector<qint64> CGlobalHandler::FillCouponDates(std::string couponDate,
+                                                    std::string_view maturity) {
+    std::vector<qint64> dates;
+    const std::optional<Date30360> end = Read30360Date(maturity);
+    if (!end || !Read30360Date(couponDate)) return dates;
+    const qint64 m = Seconds30360(*end);
+    if (m <= 0) return dates;
+    for (;;) {
+        const qint64 next = NextCouponDate(couponDate);
+        dates.push_back(next);
+        if (next >= m) break;
+    }
+    return dates;
+}
+
+double CGlobalHandler::BondYieldFromPrice(double coupon, double cleanPrice,
+                                          std::string_view settlement, std::string_view lastCoupon,
+                                          const std::vector<qint64>& couponDates) {
+    const std::optional<Date30360> settled = Read30360Date(settlement);
+    const std::optional<Date30360> last = Read30360Date(lastCoupon);
+    if (couponDates.empty() || !settled || !last) return 0;
+    const qint64 s = Seconds30360(*settled);
+    const qint64 days = (s - Seconds30360(*last)) / kSecondsPerDay;
+    const double dirty = cleanPrice + coupon * double(days) * kAccrualPerDay;
+    if (!(dirty > 0)) return 0;
+    const double cashFlow = coupon * 0.5;
+    const double count = double(couponDates.size());
+    double y = coupon * 100 / dirty;
+    for (int round = 0; round < kYieldRounds; ++round) {
+        double pv = 0;
+        for (size_t i = 0; i < couponDates.size(); ++i) {
+            const double t = double(couponDates[i] - s) / kSecondsPerDay / k30360DaysPerYear;
+            const double flow = cashFlow + (i + 1 == couponDates.size() ? kRedemption : 0);
+            pv += flow / std::pow(1 + y * kHalfYearRate, 2 * t);
+        }
+        const double diff = dirty - pv;
+        if (std::fabs(diff) <= kYieldTolerance) return y;
+        y += (diff >= 0 ? -1 : 1) * std::fabs(diff) / count;
+    }
+    // The search did not settle: no yield rather than the last guess.
+    return 0;
+}
+
+int CGlobalHandler::FillBondDataMap(BondDataMap& map, const std::vector<QByteArray>& assetRecords) {
+    int stored = 0;
+    for (const QByteArray& bytes : assetRecords) {
+        if (bytes.size() < qsizetype(sizeof(IRFAssetRecord))) continue;
+        IRFAssetRecord record;
+        std::memcpy(&record, bytes.constData(), sizeof record);
+        map.Insert(record.assetId,
+                   BondData{HostDateStandIn::HostTimeToDate(record.maturity), record.coupon});
+        ++stored;
+    }
+    return stored;
+}
