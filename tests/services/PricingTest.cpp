@@ -244,7 +244,9 @@ TEST(ImpliedVolatilityNewton, RoundTripsCallsAndPutsAcrossAChain) {
                 GH::GreekValues back;
                 GH::OptionPriceAndGreeks(found, ratePercent / 100, S, strike, T, type, back);
                 EXPECT_NEAR(back.price, g.price, 1e-5) << k << ' ' << sigma << type;
-                if (g.vega > 1) EXPECT_NEAR(found, sigma, 1e-4) << k << ' ' << sigma << type;
+                if (g.vega > 1) {
+                    EXPECT_NEAR(found, sigma, 1e-4) << k << ' ' << sigma << type;
+                }
             }
         }
     }
