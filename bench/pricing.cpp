@@ -33,8 +33,7 @@ std::vector<ChainRow> BuildChain() {
         const double sigma = 0.06 + 4 * moneyness * moneyness;
         const char* type = K < kSpot ? "PE" : "CE";
         CGlobalHandler::GreekValues g;
-        CGlobalHandler::OptionPriceAndGreeks(sigma, kRatePercent / 100, kSpot, strike, kYears, type,
-                                             g);
+        gHandler.OptionPriceAndGreeks(sigma, kRatePercent / 100, kSpot, strike, kYears, type, g);
         chain.push_back({strike, K, type, g.price});
     }
     return chain;
@@ -51,8 +50,8 @@ void BM_NewtonChain(benchmark::State& state) {
     for (auto _ : state) {
         found = 0;
         for (const ChainRow& row : chain) {
-            const double iv = CGlobalHandler::ImpliedVolatilityNewton(
-                row.price, kRatePercent, kSpot, row.strike, kYears, row.type);
+            const double iv = gHandler.ImpliedVolatilityNewton(row.price, kRatePercent, kSpot,
+                                                               row.strike, kYears, row.type);
             benchmark::DoNotOptimize(iv);
             found += iv > 0;
         }
@@ -71,8 +70,8 @@ void BM_BisectionChain(benchmark::State& state) {
         for (const ChainRow& row : chain) {
             const double iv =
                 row.type[0] == 'P'
-                    ? CGlobalHandler::ImpliedVolatilityPut(kSpot, row.K, r, kYears, row.price)
-                    : CGlobalHandler::ImpliedVolatilityCall(kSpot, row.K, r, kYears, row.price);
+                    ? gHandler.ImpliedVolatilityPut(kSpot, row.K, r, kYears, row.price)
+                    : gHandler.ImpliedVolatilityCall(kSpot, row.K, r, kYears, row.price);
             benchmark::DoNotOptimize(iv);
             found += iv > 0;
         }

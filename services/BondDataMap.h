@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QByteArray>
 #include <cstddef>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <unordered_map>
 
 // What the bond arithmetic needs of one government-security asset.
 struct BondData {
-    std::string maturity; // DDMMMYYYY
-    double coupon = 0;    // hundredths of a percent a year (850 for 8.5 %)
+    QByteArray maturity; // DDMMMYYYY
+    double coupon = 0;   // hundredths of a percent a year (850 for 8.5 %)
 };
 
 // The interest-rate-future asset record of the local database, as far as the bond data map

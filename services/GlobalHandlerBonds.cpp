@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr qint64 kUnitsPerMicro = 10; // "%f" prints six decimals; prices carry 
 // Beyond this a price in units of 1e-7 leaves the 64-bit range.
 constexpr double kLargestTickPrice = 9.0e11;
 constexpr double kTradeValueScale = 0.00001;
-constexpr std::string_view kTBillFuturePrefix = "FUTIRT";
+constexpr char kTBillFuturePrefix[] = "FUTIRT";
 
 constexpr qint64 kSecondsPerDay = 86400;
 constexpr qint64 kDaysPerWeek = 7;
@@ -49,6 +50,10 @@ constexpr double kHalfYearRate = 0.005; // yield in percent to the rate of a hal
 constexpr double kAccrualPerDay = 0.002777777777777778; // 1 / 360
 constexpr double kYieldTolerance = 0.000001;
 constexpr int kYieldRounds = 185;
+
+std::string_view View(QByteArrayView bytes) {
+    return {bytes.data(), size_t(bytes.size())};
+}
 
 bool ReadDigits(std::string_view text, int& value) {
     value = 0;
@@ -119,7 +124,7 @@ qint64 Seconds30360(const CGlobalHandler::Date30360& d, const CGlobalHandler::Ti
            qint64(t.hour) * 3600 + qint64(t.minute) * 60 + t.second;
 }
 
-std::string DateText(const CGlobalHandler::Date30360& d) {
+QByteArray DateText(const CGlobalHandler::Date30360& d) {
     char text[32];
     std::snprintf(text, sizeof text, "%02d%s%04d", std::min<int>(d.day, k30360LastDay),
                   HostDateStandIn::MonthName(d.month), int(d.year));
@@ -128,61 +133,61 @@ std::string DateText(const CGlobalHandler::Date30360& d) {
 
 } // namespace
 
-double CGlobalHandler::TBillDiscountYieldFromQuotePrice(double quotePrice) {
+double CGlobalHandler::TBillDiscountYieldFromQuotePrice(double quotePrice) const {
     return 100 - quotePrice;
 }
 
-double CGlobalHandler::TBillQuotePriceFromDiscountYield(double discountYield) {
+double CGlobalHandler::TBillQuotePriceFromDiscountYield(double discountYield) const {
     return 100 - discountYield;
 }
 
-double CGlobalHandler::TBillValuationFromDiscountYield(double discountYield) {
+double CGlobalHandler::TBillValuationFromDiscountYield(double discountYield) const {
     return 100 - discountYield * 0.25;
 }
 
-double CGlobalHandler::TBillYieldFromDiscountYield(double discountYield) {
+double CGlobalHandler::TBillYieldFromDiscountYield(double discountYield) const {
     const double x = discountYield * 0.25;
     if (100 - x == 0) return 0;
     return x / (100 - x) * kTBillYieldFactor;
 }
 
-double CGlobalHandler::TBillValuationFromQuotePrice(double quotePrice) {
+double CGlobalHandler::TBillValuationFromQuotePrice(double quotePrice) const {
     return quotePrice * 0.25 + 75;
 }
 
-double CGlobalHandler::TBillYieldFromQuotePrice(double quotePrice) {
+double CGlobalHandler::TBillYieldFromQuotePrice(double quotePrice) const {
     if (quotePrice == 0) return 0;
     const double v = quotePrice * 0.25 + 75;
     if (v == 0) return 0;
     return (25 - quotePrice * 0.25) / v * kTBillYieldFactor;
 }
 
-double CGlobalHandler::TBillDiscountYieldFromValuation(double valuation) {
+double CGlobalHandler::TBillDiscountYieldFromValuation(double valuation) const {
     return (100 - valuation) * 4;
 }
 
-double CGlobalHandler::TBillQuotePriceFromValuation(double valuation) {
+double CGlobalHandler::TBillQuotePriceFromValuation(double valuation) const {
     return 100 - (100 - valuation) * 4;
 }
 
-double CGlobalHandler::TBillYieldFromValuation(double valuation) {
+double CGlobalHandler::TBillYieldFromValuation(double valuation) const {
     if (valuation == 0) return 0;
     return (100 - valuation) / valuation * kTBillYieldFactor;
 }
 
-double CGlobalHandler::TBillValuationFromYield(double yield) {
+double CGlobalHandler::TBillValuationFromYield(double yield) const {
     return 3650000 / (91 * yield + 36500);
 }
 
-double CGlobalHandler::TBillQuotePriceFromYield(double yield) {
+double CGlobalHandler::TBillQuotePriceFromYield(double yield) const {
     return 100 - (100 - TBillValuationFromYield(yield)) * 4;
 }
 
-double CGlobalHandler::TBillDiscountYieldFromYield(double yield) {
+double CGlobalHandler::TBillDiscountYieldFromYield(double yield) const {
     return (100 - TBillValuationFromYield(yield)) * 4;
 }
 
-double CGlobalHandler::RoundToTick(double price, qint32 tick) {
+double CGlobalHandler::RoundToTick(double price, qint32 tick) const {
     const std::optional<qint64> printed = PrintedPriceUnits(price);
     if (!printed) return 0;
     qint64 u = *printed;
@@ -196,12 +201,12 @@ double CGlobalHandler::RoundToTick(double price, qint32 tick) {
     return double(u) * kPriceUnit;
 }
 
-double CGlobalHandler::RoundToDecimals(double value, int decimals) {
+double CGlobalHandler::RoundToDecimals(double value, int decimals) const {
     const double x = std::pow(10.0, decimals);
     return IntegerPartOfDouble(x * std::fabs(value + 0.5 / x)) / x;
 }
 
-qint32 CGlobalHandler::IntegerPartOfDouble(double value) {
+qint32 CGlobalHandler::IntegerPartOfDouble(double value) const {
     if (std::isnan(value)) return 0;
     constexpr qint64 lowest = std::numeric_limits<qint32>::min();
     constexpr qint64 highest = std::numeric_limits<qint32>::max();
@@ -213,10 +218,10 @@ qint32 CGlobalHandler::IntegerPartOfDouble(double value) {
     return qint32(std::clamp<qint64>(std::strtoll(text, nullptr, 10), lowest, highest));
 }
 
-double CGlobalHandler::ComputeTradeValue(double quantity, qint32 price, std::string_view instrument,
-                                         bool scaled) {
+double CGlobalHandler::ComputeTradeValue(double quantity, qint32 price, QByteArrayView instrument,
+                                         bool scaled) const {
     double p = price * kPriceUnit;
-    if (instrument.substr(0, kTBillFuturePrefix.size()) == kTBillFuturePrefix)
+    if (instrument.startsWith(kTBillFuturePrefix))
         p = RoundTo4DecimalsStandIn(TBillValuationFromQuotePrice(p));
     double v = p * quantity;
     if (scaled) v *= kTradeValueScale;
@@ -224,18 +229,22 @@ double CGlobalHandler::ComputeTradeValue(double quantity, qint32 price, std::str
     return std::trunc(cents) * 0.01;
 }
 
-std::string CGlobalHandler::GetNextWorkingDay(std::string_view date, const HolidayList& holidays) {
-    const std::optional<qint64> day = HostDateStandIn::DateToHostTime(date.substr(0, 12));
+QByteArray CGlobalHandler::GetNextWorkingDay(QByteArrayView date,
+                                             const HolidayList& holidays) const {
+    const std::optional<qint64> day =
+        HostDateStandIn::DateToHostTime(View(date.first(std::min<qsizetype>(date.size(), 12))));
     if (!day) return {};
     qint64 next = NextWeekday(*day);
     if (holidays.IsLoaded() && holidays.Count() > 0)
         while (holidays.Contains(next))
             next = NextWeekday(next);
-    return HostDateStandIn::HostTimeToDate(next);
+    return QByteArray::fromStdString(HostDateStandIn::HostTimeToDate(next));
 }
 
-qint64 CGlobalHandler::DateTo30360Seconds(Date30360& date, std::string_view dateText,
-                                          Time30360& time, std::string_view timeText) {
+qint64 CGlobalHandler::DateTo30360Seconds(Date30360& date, QByteArrayView dateTextBytes,
+                                          Time30360& time, QByteArrayView timeTextBytes) const {
+    const std::string_view dateText = View(dateTextBytes);
+    const std::string_view timeText = View(timeTextBytes);
     if (!dateText.empty() && dateText.front() != ' ') {
         const std::optional<Date30360> read = Read30360Date(dateText);
         if (!read) {
@@ -259,9 +268,10 @@ qint64 CGlobalHandler::DateTo30360Seconds(Date30360& date, std::string_view date
     return Seconds30360(date, clock);
 }
 
-std::string CGlobalHandler::GetLastCouponDate(std::string_view couponDayMonth,
-                                              std::string_view date) {
-    const std::optional<Date30360> on = Read30360Date(date);
+QByteArray CGlobalHandler::GetLastCouponDate(QByteArrayView couponDayMonthBytes,
+                                             QByteArrayView date) const {
+    const std::string_view couponDayMonth = View(couponDayMonthBytes);
+    const std::optional<Date30360> on = Read30360Date(View(date));
     int couponDay = 0;
     const int couponMonth =
         couponDayMonth.size() >= 5 ? HostDateStandIn::MonthNumber(couponDayMonth.substr(2, 3)) : 0;
@@ -292,8 +302,8 @@ std::string CGlobalHandler::GetLastCouponDate(std::string_view couponDayMonth,
     return DateText(coupon);
 }
 
-qint64 CGlobalHandler::NextCouponDate(std::string& couponDate) {
-    std::optional<Date30360> d = Read30360Date(couponDate);
+qint64 CGlobalHandler::NextCouponDate(QByteArray& couponDate) const {
+    std::optional<Date30360> d = Read30360Date(View(couponDate));
     if (!d) return 0;
     if (d->month > kCouponMonths) {
         d->month -= kCouponMonths;
@@ -305,11 +315,11 @@ qint64 CGlobalHandler::NextCouponDate(std::string& couponDate) {
     return Seconds30360(*d);
 }
 
-std::vector<qint64> CGlobalHandler::FillCouponDates(std::string couponDate,
-                                                    std::string_view maturity) {
-    std::vector<qint64> dates;
-    const std::optional<Date30360> end = Read30360Date(maturity);
-    if (!end || !Read30360Date(couponDate)) return dates;
+QList<qint64> CGlobalHandler::FillCouponDates(QByteArray couponDate,
+                                              QByteArrayView maturity) const {
+    QList<qint64> dates;
+    const std::optional<Date30360> end = Read30360Date(View(maturity));
+    if (!end || !Read30360Date(View(couponDate))) return dates;
     const qint64 m = Seconds30360(*end);
     if (m <= 0) return dates;
     for (;;) {
@@ -321,10 +331,10 @@ std::vector<qint64> CGlobalHandler::FillCouponDates(std::string couponDate,
 }
 
 double CGlobalHandler::BondYieldFromPrice(double coupon, double cleanPrice,
-                                          std::string_view settlement, std::string_view lastCoupon,
-                                          const std::vector<qint64>& couponDates) {
-    const std::optional<Date30360> settled = Read30360Date(settlement);
-    const std::optional<Date30360> last = Read30360Date(lastCoupon);
+                                          QByteArrayView settlement, QByteArrayView lastCoupon,
+                                          const QList<qint64>& couponDates) const {
+    const std::optional<Date30360> settled = Read30360Date(View(settlement));
+    const std::optional<Date30360> last = Read30360Date(View(lastCoupon));
     if (couponDates.empty() || !settled || !last) return 0;
     const qint64 s = Seconds30360(*settled);
     const qint64 days = (s - Seconds30360(*last)) / kSecondsPerDay;
@@ -335,7 +345,7 @@ double CGlobalHandler::BondYieldFromPrice(double coupon, double cleanPrice,
     double y = coupon * 100 / dirty;
     for (int round = 0; round < kYieldRounds; ++round) {
         double pv = 0;
-        for (size_t i = 0; i < couponDates.size(); ++i) {
+        for (qsizetype i = 0; i < couponDates.size(); ++i) {
             const double t = double(couponDates[i] - s) / kSecondsPerDay / k30360DaysPerYear;
             const double flow = cashFlow + (i + 1 == couponDates.size() ? kRedemption : 0);
             pv += flow / std::pow(1 + y * kHalfYearRate, 2 * t);
@@ -348,14 +358,15 @@ double CGlobalHandler::BondYieldFromPrice(double coupon, double cleanPrice,
     return 0;
 }
 
-int CGlobalHandler::FillBondDataMap(BondDataMap& map, const std::vector<QByteArray>& assetRecords) {
+int CGlobalHandler::FillBondDataMap(BondDataMap& map, const QList<QByteArray>& assetRecords) const {
     int stored = 0;
     for (const QByteArray& bytes : assetRecords) {
         if (bytes.size() < qsizetype(sizeof(IRFAssetRecord))) continue;
         IRFAssetRecord record;
         std::memcpy(&record, bytes.constData(), sizeof record);
-        map.Insert(record.assetId,
-                   BondData{HostDateStandIn::HostTimeToDate(record.maturity), record.coupon});
+        map.Insert(record.assetId, BondData{QByteArray::fromStdString(
+                                                HostDateStandIn::HostTimeToDate(record.maturity)),
+                                            record.coupon});
         ++stored;
     }
     return stored;

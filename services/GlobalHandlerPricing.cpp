@@ -4,6 +4,7 @@
 #include "services/HostDateStandIn.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -52,6 +53,13 @@ double Polynomial(double x, double densityFactor) {
     return x >= 0 ? c : 1 - c;
 }
 
+// N(x) of the pricing formulas: the short density factor, 1 above 6 and 0 below -6.
+double ShortNormal(double x) {
+    if (x > kTailLimit) return 1;
+    if (x < -kTailLimit) return 0;
+    return Polynomial(x, kShortDensityFactor);
+}
+
 // N(x) of the greeks: the full density factor, 1 above 6 and 0 below -6.
 double GreekNormal(double x) {
     if (x > kTailLimit) return 1;
@@ -59,8 +67,8 @@ double GreekNormal(double x) {
     return Polynomial(x, 1 / std::sqrt(kTwoPi));
 }
 
-bool IsPut(std::string_view optionType) {
-    return !optionType.empty() && optionType.front() == 'P';
+bool IsPut(QByteArrayView optionType) {
+    return optionType.startsWith('P');
 }
 
 // Bracket the volatility from 0.3 upwards by doubling, then bisect. 0 when none is found.
@@ -102,7 +110,7 @@ TwoRateTerms TwoRate(double S, double K, double rd, double rf, double sigma, dou
 // the formulas still hold (N = 1, n = 0): the call is worth S - K e^(-rT) with delta 1, so it is
 // not zeroed there.
 void BlackScholesGreeks(double sigma, double r, double S, qint32 strike, double T,
-                        std::string_view optionType, CGlobalHandler::GreekValues& out,
+                        QByteArrayView optionType, CGlobalHandler::GreekValues& out,
                         bool withPrice) {
     if (sigma == 0 || S == 0 || !(T > 0)) {
         const double price = out.price;
@@ -146,20 +154,20 @@ int TwoRateGreeks(double S, double K, double rd, double rf, double T, double sig
     const double Df = std::exp(-Gf * T);
     const double Dd = std::exp(-Gd * T);
     const double sqrtT = std::sqrt(T);
-    const double nd1 = CGlobalHandler::NormalDensity(t.d1);
+    const double nd1 = Density(t.d1);
     const double decay = -S * Df * nd1 * sigma / (2 * sqrtT);
     out.gamma = Df * nd1 / (S * sigma * sqrtT);
     out.vega = S * sqrtT * Df * nd1;
     if (put) {
-        const double Nmd1 = CGlobalHandler::CumulativeNormal(-t.d1);
-        const double Nmd2 = CGlobalHandler::CumulativeNormal(-t.d2);
-        out.delta = Df * (CGlobalHandler::CumulativeNormal(t.d1) - 1);
+        const double Nmd1 = ShortNormal(-t.d1);
+        const double Nmd2 = ShortNormal(-t.d2);
+        out.delta = Df * (ShortNormal(t.d1) - 1);
         out.theta = decay + Gd * K * Dd * Nmd2 - Gf * S * Df * Nmd1;
         out.rho = -T * K * Dd * Nmd2;
         out.price = K * Dd * Nmd2 - S * Df * Nmd1;
     } else {
-        const double Nd1 = CGlobalHandler::CumulativeNormal(t.d1);
-        const double Nd2 = CGlobalHandler::CumulativeNormal(t.d2);
+        const double Nd1 = ShortNormal(t.d1);
+        const double Nd2 = ShortNormal(t.d2);
         out.delta = Df * Nd1;
         out.theta = decay - Gd * K * Dd * Nd2 + Gf * S * Df * Nd1;
         out.rho = T * K * Dd * Nd2;
@@ -170,98 +178,99 @@ int TwoRateGreeks(double S, double K, double rd, double rf, double T, double sig
 
 } // namespace
 
-double CGlobalHandler::CumulativeNormal(double x) {
-    if (x > kTailLimit) return 1;
-    if (x < -kTailLimit) return 0;
-    return Polynomial(x, kShortDensityFactor);
+double CGlobalHandler::CumulativeNormal(double x) const {
+    return ShortNormal(x);
 }
 
-double CGlobalHandler::NormalDensity(double x) {
+double CGlobalHandler::NormalDensity(double x) const {
     return Density(x);
 }
 
-double CGlobalHandler::BlackScholesCall(double S, double K, double r, double sigma, double T) {
+double CGlobalHandler::BlackScholesCall(double S, double K, double r, double sigma,
+                                        double T) const {
     const double v = sigma * std::sqrt(T);
     const double d1 = (std::log(S / K) + r * T) / v + v / 2;
     return S * CumulativeNormal(d1) - K * std::exp(-r * T) * CumulativeNormal(d1 - v);
 }
 
-double CGlobalHandler::BlackScholesPut(double S, double K, double r, double sigma, double T) {
+double CGlobalHandler::BlackScholesPut(double S, double K, double r, double sigma, double T) const {
     const double v = sigma * std::sqrt(T);
     const double d1 = (std::log(S / K) + r * T) / v + v / 2;
     return K * std::exp(-r * T) * CumulativeNormal(v - d1) - S * CumulativeNormal(-d1);
 }
 
-double CGlobalHandler::ImpliedVolatilityCall(double S, double K, double r, double T, double price) {
+double CGlobalHandler::ImpliedVolatilityCall(double S, double K, double r, double T,
+                                             double price) const {
     if (!(S > 0) || !(K > 0) || !(T > 0) || !(price > 0)) return 0;
     if (price < kIntrinsicShare * (S - K * std::exp(-r * T))) return 0;
     return SearchVolatility(price, [&](double v) { return BlackScholesCall(S, K, r, v, T); });
 }
 
-double CGlobalHandler::ImpliedVolatilityPut(double S, double K, double r, double T, double price) {
+double CGlobalHandler::ImpliedVolatilityPut(double S, double K, double r, double T,
+                                            double price) const {
     if (!(S > 0) || !(K > 0) || !(T > 0) || !(price > 0)) return 0;
     if (price < kIntrinsicShare * (K * std::exp(-r * T) - S)) return 0;
     return SearchVolatility(price, [&](double v) { return BlackScholesPut(S, K, r, v, T); });
 }
 
 void CGlobalHandler::OptionPriceAndGreeks(double sigma, double r, double S, qint32 strike, double T,
-                                          std::string_view optionType, GreekValues& out) {
+                                          QByteArrayView optionType, GreekValues& out) const {
     BlackScholesGreeks(sigma, r, S, strike, T, optionType, out, true);
 }
 
 void CGlobalHandler::OptionGreeks(double sigma, double r, double S, qint32 strike, double T,
-                                  std::string_view optionType, GreekValues& out) {
+                                  QByteArrayView optionType, GreekValues& out) const {
     BlackScholesGreeks(sigma, r, S, strike, T, optionType, out, false);
 }
 
 double CGlobalHandler::TwoRateCallPrice(double S, double K, double rd, double rf, double sigma,
-                                        double T) {
+                                        double T) const {
     const TwoRateTerms t = TwoRate(S, K, rd, rf, sigma, T);
     return S * t.foreignDiscount * CumulativeNormal(t.d1) -
            K * t.domesticDiscount * CumulativeNormal(t.d2);
 }
 
 double CGlobalHandler::TwoRatePutPrice(double S, double K, double rd, double rf, double sigma,
-                                       double T) {
+                                       double T) const {
     const TwoRateTerms t = TwoRate(S, K, rd, rf, sigma, T);
     return K * t.domesticDiscount * CumulativeNormal(-t.d2) -
            S * t.foreignDiscount * CumulativeNormal(-t.d1);
 }
 
 double CGlobalHandler::ImpliedVolatilityCallTwoRate(double S, double K, double rd, double rf,
-                                                    double T, double price) {
+                                                    double T, double price) const {
     if (!(S > 0) || !(K > 0) || !(rd > 0) || !(T > 0) || !(price > 0) || !(rf > 0)) return 0;
     if (price < kIntrinsicShare * (S * std::exp(-rf * T) - K * std::exp(-rd * T))) return 0;
     return SearchVolatility(price, [&](double v) { return TwoRateCallPrice(S, K, rd, rf, v, T); });
 }
 
 double CGlobalHandler::ImpliedVolatilityPutTwoRate(double S, double K, double rd, double rf,
-                                                   double T, double price) {
+                                                   double T, double price) const {
     if (!(S > 0) || !(K > 0) || !(rd > 0) || !(T > 0) || !(price > 0) || !(rf > 0)) return 0;
     if (price < kIntrinsicShare * (K * std::exp(-rd * T) - S * std::exp(-rf * T))) return 0;
     return SearchVolatility(price, [&](double v) { return TwoRatePutPrice(S, K, rd, rf, v, T); });
 }
 
 int CGlobalHandler::TwoRateCallPriceAndGreeks(double S, double K, double rd, double rf, double T,
-                                              double sigma, GreekValues& out) {
+                                              double sigma, GreekValues& out) const {
     return TwoRateGreeks(S, K, rd, rf, T, sigma, false, out);
 }
 
 int CGlobalHandler::TwoRatePutPriceAndGreeks(double S, double K, double rd, double rf, double T,
-                                             double sigma, GreekValues& out) {
+                                             double sigma, GreekValues& out) const {
     return TwoRateGreeks(S, K, rd, rf, T, sigma, true, out);
 }
 
-double CGlobalHandler::YearsBetweenDates(std::string_view date1, std::string_view date2) {
-    const auto from = HostDateStandIn::DateToHostTime(date1);
-    const auto to = HostDateStandIn::DateToHostTime(date2);
+double CGlobalHandler::YearsBetweenDates(QByteArrayView date1, QByteArrayView date2) const {
+    const auto from = HostDateStandIn::DateToHostTime({date1.data(), size_t(date1.size())});
+    const auto to = HostDateStandIn::DateToHostTime({date2.data(), size_t(date2.size())});
     if (!from || !to) return 0;
     return double(*to - *from) * kYearsPerSecond;
 }
 
 double CGlobalHandler::ImpliedVolatilityNewton(double price, double ratePercent, double S,
                                                qint32 strike, double T,
-                                               std::string_view optionType) {
+                                               QByteArrayView optionType) const {
     if (price == 0 || !(T > 0)) return 0;
     const double r = ratePercent * kPercent;
     const double K = strike * kStrikeUnit;

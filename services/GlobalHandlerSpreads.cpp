@@ -23,7 +23,7 @@ double Ratio(qint32 a, qint32 b) {
 
 } // namespace
 
-void CGlobalHandler::ComputeSpreadQuote(const LegQuotePair& legs, SpreadQuote& quote) {
+void CGlobalHandler::ComputeSpreadQuote(const LegQuotePair& legs, SpreadQuote& quote) const {
     quote.syntheticBuyPrice = Difference(legs.buyPrice2, legs.sellPrice1);
     quote.syntheticBuyQuantity = std::min(legs.buyQuantity2, legs.sellQuantity1);
     quote.syntheticSellPrice = Difference(legs.sellPrice2, legs.buyPrice1);
@@ -34,7 +34,7 @@ void CGlobalHandler::ComputeSpreadQuote(const LegQuotePair& legs, SpreadQuote& q
     quote.sellEdgeQuantity = std::min(legs.spreadBuyQuantity, quote.syntheticSellQuantity);
 }
 
-void CGlobalHandler::ComputeCrossQuote(const LegQuotePair& legs, SpreadQuote& quote) {
+void CGlobalHandler::ComputeCrossQuote(const LegQuotePair& legs, SpreadQuote& quote) const {
     quote.buyRatio = Ratio(legs.buyPrice1, legs.sellPrice2);
     quote.buyRatioQuantity = std::min(legs.buyQuantity1, legs.sellQuantity2);
     quote.sellRatio = Ratio(legs.sellPrice1, legs.buyPrice2);
@@ -42,7 +42,7 @@ void CGlobalHandler::ComputeCrossQuote(const LegQuotePair& legs, SpreadQuote& qu
     quote.lastPriceRatio = Ratio(legs.lastPrice1, legs.lastPrice2);
 }
 
-bool CGlobalHandler::SwapQuoteRecordFields(char* record, qsizetype length) {
+bool CGlobalHandler::SwapQuoteRecordFields(char* record, qsizetype length) const {
     if (record == nullptr || length < kQuoteRecordWireFields.back() + qsizetype(sizeof(quint32)))
         return false;
     for (const qsizetype at : kQuoteRecordWireFields) {

@@ -17,7 +17,7 @@ constexpr qint64 kDay30360 = 86400;
 qint64 Seconds(const char* date, const char* time = "") {
     GH::Date30360 d;
     GH::Time30360 t;
-    return GH::DateTo30360Seconds(d, date, t, time);
+    return gHandler.DateTo30360Seconds(d, date, t, time);
 }
 
 } // namespace
@@ -25,25 +25,25 @@ qint64 Seconds(const char* date, const char* time = "") {
 TEST(TreasuryBill, ConvertsBetweenTheFourQuotes) {
     // Quote 96: discount yield 4, valuation 99, yield 1/99 x 36500/91.
     const double Q = 96, D = 4, V = 99, Y = 1.0 / 99 * 36500 / 91;
-    EXPECT_DOUBLE_EQ(GH::TBillDiscountYieldFromQuotePrice(Q), D);
-    EXPECT_DOUBLE_EQ(GH::TBillQuotePriceFromDiscountYield(D), Q);
-    EXPECT_DOUBLE_EQ(GH::TBillValuationFromDiscountYield(D), V);
-    EXPECT_DOUBLE_EQ(GH::TBillValuationFromQuotePrice(Q), V);
-    EXPECT_DOUBLE_EQ(GH::TBillDiscountYieldFromValuation(V), D);
-    EXPECT_DOUBLE_EQ(GH::TBillQuotePriceFromValuation(V), Q);
+    EXPECT_DOUBLE_EQ(gHandler.TBillDiscountYieldFromQuotePrice(Q), D);
+    EXPECT_DOUBLE_EQ(gHandler.TBillQuotePriceFromDiscountYield(D), Q);
+    EXPECT_DOUBLE_EQ(gHandler.TBillValuationFromDiscountYield(D), V);
+    EXPECT_DOUBLE_EQ(gHandler.TBillValuationFromQuotePrice(Q), V);
+    EXPECT_DOUBLE_EQ(gHandler.TBillDiscountYieldFromValuation(V), D);
+    EXPECT_DOUBLE_EQ(gHandler.TBillQuotePriceFromValuation(V), Q);
     EXPECT_NEAR(Y, 4.0515040515, 1e-9);
-    EXPECT_DOUBLE_EQ(GH::TBillYieldFromDiscountYield(D), Y);
-    EXPECT_DOUBLE_EQ(GH::TBillYieldFromQuotePrice(Q), Y);
-    EXPECT_DOUBLE_EQ(GH::TBillYieldFromValuation(V), Y);
-    EXPECT_NEAR(GH::TBillValuationFromYield(Y), V, 1e-12);
-    EXPECT_NEAR(GH::TBillQuotePriceFromYield(Y), Q, 1e-11);
-    EXPECT_NEAR(GH::TBillDiscountYieldFromYield(Y), D, 1e-11);
+    EXPECT_DOUBLE_EQ(gHandler.TBillYieldFromDiscountYield(D), Y);
+    EXPECT_DOUBLE_EQ(gHandler.TBillYieldFromQuotePrice(Q), Y);
+    EXPECT_DOUBLE_EQ(gHandler.TBillYieldFromValuation(V), Y);
+    EXPECT_NEAR(gHandler.TBillValuationFromYield(Y), V, 1e-12);
+    EXPECT_NEAR(gHandler.TBillQuotePriceFromYield(Y), Q, 1e-11);
+    EXPECT_NEAR(gHandler.TBillDiscountYieldFromYield(Y), D, 1e-11);
     // Zero yields and the guarded divisions.
-    EXPECT_EQ(GH::TBillValuationFromYield(0), 100);
-    EXPECT_EQ(GH::TBillQuotePriceFromYield(0), 100);
-    EXPECT_EQ(GH::TBillYieldFromQuotePrice(0), 0);
-    EXPECT_EQ(GH::TBillYieldFromValuation(0), 0);
-    EXPECT_EQ(GH::TBillYieldFromDiscountYield(400), 0);
+    EXPECT_EQ(gHandler.TBillValuationFromYield(0), 100);
+    EXPECT_EQ(gHandler.TBillQuotePriceFromYield(0), 100);
+    EXPECT_EQ(gHandler.TBillYieldFromQuotePrice(0), 0);
+    EXPECT_EQ(gHandler.TBillYieldFromValuation(0), 0);
+    EXPECT_EQ(gHandler.TBillYieldFromDiscountYield(400), 0);
 }
 
 TEST(PriceRounding, RoundsToTicksAndDecimals) {
@@ -63,32 +63,33 @@ TEST(PriceRounding, RoundsToTicksAndDecimals) {
         {std::nan(""), 25000, 0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(GH::RoundToTick(c.price, c.tick), c.expected, 1e-9) << c.price << ' ' << c.tick;
+        EXPECT_NEAR(gHandler.RoundToTick(c.price, c.tick), c.expected, 1e-9)
+            << c.price << ' ' << c.tick;
 
-    EXPECT_NEAR(GH::RoundToDecimals(1.23456, 2), 1.23, 1e-12);
-    EXPECT_NEAR(GH::RoundToDecimals(1.23556, 2), 1.24, 1e-12);
-    EXPECT_NEAR(GH::RoundToDecimals(1.005, 2), 1.01, 1e-12); // 100.99999... prints as 101
-    EXPECT_NEAR(GH::RoundToDecimals(99.00004999, 4), 99.0, 1e-12);
-    EXPECT_EQ(GH::RoundToDecimals(2.5, 0), 3);
+    EXPECT_NEAR(gHandler.RoundToDecimals(1.23456, 2), 1.23, 1e-12);
+    EXPECT_NEAR(gHandler.RoundToDecimals(1.23556, 2), 1.24, 1e-12);
+    EXPECT_NEAR(gHandler.RoundToDecimals(1.005, 2), 1.01, 1e-12); // 100.99999... prints as 101
+    EXPECT_NEAR(gHandler.RoundToDecimals(99.00004999, 4), 99.0, 1e-12);
+    EXPECT_EQ(gHandler.RoundToDecimals(2.5, 0), 3);
 
-    EXPECT_EQ(GH::IntegerPartOfDouble(12.7), 12);
-    EXPECT_EQ(GH::IntegerPartOfDouble(-12.7), -12);
-    EXPECT_EQ(GH::IntegerPartOfDouble(2.9999999), 3);
-    EXPECT_EQ(GH::IntegerPartOfDouble(3e9), std::numeric_limits<qint32>::max());
-    EXPECT_EQ(GH::IntegerPartOfDouble(-3e9), std::numeric_limits<qint32>::min());
-    EXPECT_EQ(GH::IntegerPartOfDouble(std::nan("")), 0);
+    EXPECT_EQ(gHandler.IntegerPartOfDouble(12.7), 12);
+    EXPECT_EQ(gHandler.IntegerPartOfDouble(-12.7), -12);
+    EXPECT_EQ(gHandler.IntegerPartOfDouble(2.9999999), 3);
+    EXPECT_EQ(gHandler.IntegerPartOfDouble(3e9), std::numeric_limits<qint32>::max());
+    EXPECT_EQ(gHandler.IntegerPartOfDouble(-3e9), std::numeric_limits<qint32>::min());
+    EXPECT_EQ(gHandler.IntegerPartOfDouble(std::nan("")), 0);
 }
 
 TEST(TradeValue, RoundsHalvesAwayFromZeroAndValuesBillQuotes) {
-    EXPECT_DOUBLE_EQ(GH::ComputeTradeValue(1, 123451000, "FUTCUR"), 12.35);
-    EXPECT_DOUBLE_EQ(GH::ComputeTradeValue(-1, 123451000, "FUTCUR"), -12.35);
-    EXPECT_DOUBLE_EQ(GH::ComputeTradeValue(1000, 832512500, "OPTCUR"), 83251.25);
+    EXPECT_DOUBLE_EQ(gHandler.ComputeTradeValue(1, 123451000, "FUTCUR"), 12.35);
+    EXPECT_DOUBLE_EQ(gHandler.ComputeTradeValue(-1, 123451000, "FUTCUR"), -12.35);
+    EXPECT_DOUBLE_EQ(gHandler.ComputeTradeValue(1000, 832512500, "OPTCUR"), 83251.25);
     // A treasury-bill future's quote of 96 is valued at 99 a unit.
-    EXPECT_DOUBLE_EQ(GH::ComputeTradeValue(2000, 960000000, "FUTIRT"), 198000);
-    EXPECT_DOUBLE_EQ(GH::ComputeTradeValue(2000, 960000000, "FUTIRC"), 192000);
+    EXPECT_DOUBLE_EQ(gHandler.ComputeTradeValue(2000, 960000000, "FUTIRT"), 198000);
+    EXPECT_DOUBLE_EQ(gHandler.ComputeTradeValue(2000, 960000000, "FUTIRC"), 192000);
     // Scaled by 1e-5: 100 x 1.0 is 0.001, which rounds to nothing.
-    EXPECT_DOUBLE_EQ(GH::ComputeTradeValue(100, 10000000, "FUTCUR", false), 100);
-    EXPECT_DOUBLE_EQ(GH::ComputeTradeValue(100, 10000000, "FUTCUR", true), 0);
+    EXPECT_DOUBLE_EQ(gHandler.ComputeTradeValue(100, 10000000, "FUTCUR", false), 100);
+    EXPECT_DOUBLE_EQ(gHandler.ComputeTradeValue(100, 10000000, "FUTCUR", true), 0);
 }
 
 TEST(Calendar30360, CountsTwelveMonthsOfThirtyDays) {
@@ -106,15 +107,15 @@ TEST(Calendar30360, CountsTwelveMonthsOfThirtyDays) {
     // The out records, and a missing or blank date that reuses them.
     GH::Date30360 d;
     GH::Time30360 t;
-    EXPECT_EQ(GH::DateTo30360Seconds(d, "31MAY2024", t, "09:15"),
+    EXPECT_EQ(gHandler.DateTo30360Seconds(d, "31MAY2024", t, "09:15"),
               44LL * 31104000 + 4 * 2592000 + 29 * kDay30360 + 9 * 3600 + 15 * 60);
     EXPECT_EQ(d.year, 2024);
     EXPECT_EQ(d.month, 5);
     EXPECT_EQ(d.day, 30);
     EXPECT_EQ(t.hour, 9);
     EXPECT_EQ(t.minute, 15);
-    EXPECT_EQ(GH::DateTo30360Seconds(d, "", t, ""), Seconds("30MAY2024"));
-    EXPECT_EQ(GH::DateTo30360Seconds(d, " ", t, " "), Seconds("30MAY2024"));
+    EXPECT_EQ(gHandler.DateTo30360Seconds(d, "", t, ""), Seconds("30MAY2024"));
+    EXPECT_EQ(gHandler.DateTo30360Seconds(d, " ", t, " "), Seconds("30MAY2024"));
 }
 
 TEST(CouponDates, FindsTheLastCouponAndTheDatesToMaturity) {
@@ -130,46 +131,47 @@ TEST(CouponDates, FindsTheLastCouponAndTheDatesToMaturity) {
         {"15XYZ", "10MAR2024", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GH::GetLastCouponDate(c.coupon, c.date), c.last) << c.coupon << ' ' << c.date;
+        EXPECT_EQ(gHandler.GetLastCouponDate(c.coupon, c.date), c.last)
+            << c.coupon << ' ' << c.date;
 
-    std::string coupon = "15JUL2024";
-    EXPECT_EQ(GH::NextCouponDate(coupon), Seconds("15JAN2025"));
+    QByteArray coupon = "15JUL2024";
+    EXPECT_EQ(gHandler.NextCouponDate(coupon), Seconds("15JAN2025"));
     EXPECT_EQ(coupon, "15JAN2025");
-    EXPECT_EQ(GH::NextCouponDate(coupon), Seconds("15JUL2025"));
+    EXPECT_EQ(gHandler.NextCouponDate(coupon), Seconds("15JUL2025"));
     EXPECT_EQ(coupon, "15JUL2025");
 
-    const std::string last = "15JAN2024";
-    const std::vector<qint64> toMaturity = GH::FillCouponDates(last, "15JAN2026");
-    EXPECT_EQ(toMaturity, (std::vector<qint64>{Seconds("15JUL2024"), Seconds("15JAN2025"),
-                                               Seconds("15JUL2025"), Seconds("15JAN2026")}));
+    const QByteArray last = "15JAN2024";
+    const QList<qint64> toMaturity = gHandler.FillCouponDates(last, "15JAN2026");
+    EXPECT_EQ(toMaturity, (QList<qint64>{Seconds("15JUL2024"), Seconds("15JAN2025"),
+                                         Seconds("15JUL2025"), Seconds("15JAN2026")}));
     EXPECT_EQ(last, "15JAN2024");
     // A maturity off the coupon cycle ends the list at the first date not before it.
-    EXPECT_EQ(GH::FillCouponDates(last, "01MAR2025").back(), Seconds("15JUL2025"));
-    EXPECT_TRUE(GH::FillCouponDates(last, "garbage").empty());
+    EXPECT_EQ(gHandler.FillCouponDates(last, "01MAR2025").back(), Seconds("15JUL2025"));
+    EXPECT_TRUE(gHandler.FillCouponDates(last, "garbage").empty());
 }
 
 TEST(BondYield, MatchesHandComputedYields) {
     // Two half-yearly coupons of 4 left, settled on the coupon date at 98: with v = 1/(1 + y/200),
     // 104 v^2 + 4 v - 98 = 0, so v = (-4 + sqrt(16 + 4 x 104 x 98)) / 208 and y = 10.15356...
-    const std::vector<qint64> dates = GH::FillCouponDates("15JAN2024", "15JAN2025");
+    const QList<qint64> dates = gHandler.FillCouponDates("15JAN2024", "15JAN2025");
     const double v = (-4 + std::sqrt(16.0 + 4 * 104 * 98)) / 208;
-    EXPECT_NEAR(GH::BondYieldFromPrice(8, 98, "15JAN2024", "15JAN2024", dates), 200 * (1 / v - 1),
-                1e-5);
+    EXPECT_NEAR(gHandler.BondYieldFromPrice(8, 98, "15JAN2024", "15JAN2024", dates),
+                200 * (1 / v - 1), 1e-5);
     // At par on the coupon date the yield is the coupon.
-    EXPECT_NEAR(GH::BondYieldFromPrice(8, 100, "15JAN2024", "15JAN2024", dates), 8, 1e-6);
+    EXPECT_NEAR(gHandler.BondYieldFromPrice(8, 100, "15JAN2024", "15JAN2024", dates), 8, 1e-6);
 
     // Settled 90 days on: 2 accrued; at 9 % the flows 0.25 and 0.75 years away are worth
     // 4/1.045^0.5 + 104/1.045^1.5 = 101.26807..., a clean price of 99.26807...
     const double clean = 4 / std::pow(1.045, 0.5) + 104 / std::pow(1.045, 1.5) - 2;
-    EXPECT_NEAR(GH::BondYieldFromPrice(8, clean, "15APR2024", "15JAN2024", dates), 9, 1e-5);
+    EXPECT_NEAR(gHandler.BondYieldFromPrice(8, clean, "15APR2024", "15JAN2024", dates), 9, 1e-5);
 }
 
 TEST(BondYield, GivesZeroWithoutAYield) {
-    const std::vector<qint64> dates = GH::FillCouponDates("15JAN2024", "15JAN2025");
+    const QList<qint64> dates = gHandler.FillCouponDates("15JAN2024", "15JAN2025");
     // No price of 10000 is reachable: the search runs out instead of settling.
-    EXPECT_EQ(GH::BondYieldFromPrice(8, 10000, "15JAN2024", "15JAN2024", dates), 0);
-    EXPECT_EQ(GH::BondYieldFromPrice(8, 98, "15JAN2024", "15JAN2024", {}), 0);
-    EXPECT_EQ(GH::BondYieldFromPrice(8, 98, "nonsense", "15JAN2024", dates), 0);
+    EXPECT_EQ(gHandler.BondYieldFromPrice(8, 10000, "15JAN2024", "15JAN2024", dates), 0);
+    EXPECT_EQ(gHandler.BondYieldFromPrice(8, 98, "15JAN2024", "15JAN2024", {}), 0);
+    EXPECT_EQ(gHandler.BondYieldFromPrice(8, 98, "nonsense", "15JAN2024", dates), 0);
 }
 
 TEST(BondDataMap, FillsFromAssetRecordsAndPricesTheChain) {
@@ -181,10 +183,9 @@ TEST(BondDataMap, FillsFromAssetRecordsAndPricesTheChain) {
         return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
     };
     BondDataMap map;
-    const std::vector<QByteArray> records = {record(7, QDate(2025, 1, 15), 800),
-                                             record(9, QDate(2034, 6, 30), 718),
-                                             QByteArray(87, '\0')};
-    EXPECT_EQ(GH::FillBondDataMap(map, records), 2);
+    const QList<QByteArray> records = {record(7, QDate(2025, 1, 15), 800),
+                                       record(9, QDate(2034, 6, 30), 718), QByteArray(87, '\0')};
+    EXPECT_EQ(gHandler.FillBondDataMap(map, records), 2);
     EXPECT_EQ(map.Count(), 2);
     EXPECT_FALSE(map.Find(8));
     const std::optional<BondData> bond = map.Find(7);
@@ -194,12 +195,12 @@ TEST(BondDataMap, FillsFromAssetRecordsAndPricesTheChain) {
     EXPECT_EQ(map.Find(9)->maturity, "30JUN2034");
 
     // The chain the government-security windows run, settled 90 days after a coupon.
-    const std::string settlement = "15APR2024";
-    const std::string last = GH::GetLastCouponDate(bond->maturity.substr(0, 5), settlement);
+    const QByteArray settlement = "15APR2024";
+    const QByteArray last = gHandler.GetLastCouponDate(bond->maturity.left(5), settlement);
     EXPECT_EQ(last, "15JAN2024");
-    const std::vector<qint64> dates = GH::FillCouponDates(last, bond->maturity);
+    const QList<qint64> dates = gHandler.FillCouponDates(last, bond->maturity);
     ASSERT_EQ(dates.size(), 2u);
     const double clean = 4 / std::pow(1.045, 0.5) + 104 / std::pow(1.045, 1.5) - 2;
-    EXPECT_NEAR(GH::BondYieldFromPrice(bond->coupon * 0.01, clean, settlement, last, dates), 9,
+    EXPECT_NEAR(gHandler.BondYieldFromPrice(bond->coupon * 0.01, clean, settlement, last, dates), 9,
                 1e-5);
 }

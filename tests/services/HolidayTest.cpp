@@ -44,7 +44,7 @@ TEST(NextWorkingDay, StepsOverWeekends) {
         {"13DEC2024 14:30:00", "16DEC2024"}, {"1XDEC2024", ""}, {"13ABC2024", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GH::GetNextWorkingDay(c.date, none), c.next) << c.date;
+        EXPECT_EQ(gHandler.GetNextWorkingDay(c.date, none), c.next) << c.date;
 }
 
 TEST(NextWorkingDay, StepsOverListedHolidays) {
@@ -56,12 +56,12 @@ TEST(NextWorkingDay, StepsOverListedHolidays) {
     list.Append(Midnight(2025, 1, 1));
 
     // Not loaded yet: the list does not count.
-    EXPECT_EQ(GH::GetNextWorkingDay("13DEC2024", list), "16DEC2024");
+    EXPECT_EQ(gHandler.GetNextWorkingDay("13DEC2024", list), "16DEC2024");
     list.SetLoaded();
     // Monday, the eve of a listed Tuesday: the Wednesday.
-    EXPECT_EQ(GH::GetNextWorkingDay("16DEC2024", list), "18DEC2024");
+    EXPECT_EQ(gHandler.GetNextWorkingDay("16DEC2024", list), "18DEC2024");
     // Friday, then two listed days in a row after the weekend.
-    EXPECT_EQ(GH::GetNextWorkingDay("13DEC2024", list), "18DEC2024");
-    EXPECT_EQ(GH::GetNextWorkingDay("31DEC2024", list), "03JAN2025");
-    EXPECT_EQ(GH::GetNextWorkingDay("18DEC2024", list), "19DEC2024");
+    EXPECT_EQ(gHandler.GetNextWorkingDay("13DEC2024", list), "18DEC2024");
+    EXPECT_EQ(gHandler.GetNextWorkingDay("31DEC2024", list), "03JAN2025");
+    EXPECT_EQ(gHandler.GetNextWorkingDay("18DEC2024", list), "19DEC2024");
 }

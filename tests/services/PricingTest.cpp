@@ -19,20 +19,20 @@ double ExactNormal(double x) {
 TEST(CumulativeNormal, FollowsTheDistributionAndCutsOffBeyondSix) {
     // The polynomial approximation is good to about 1e-7 everywhere inside the cut-offs.
     for (double x = -6; x <= 6; x += 0.25)
-        EXPECT_NEAR(GH::CumulativeNormal(x), ExactNormal(x), 2e-7) << x;
-    EXPECT_NEAR(GH::CumulativeNormal(0), 0.5, 1e-7);
-    EXPECT_LT(GH::CumulativeNormal(6), 1.0); // 6 itself is computed
-    EXPECT_GT(GH::CumulativeNormal(-6), 0.0);
-    EXPECT_EQ(GH::CumulativeNormal(6.000001), 1.0);
-    EXPECT_EQ(GH::CumulativeNormal(-6.000001), 0.0);
-    EXPECT_NEAR(GH::NormalDensity(0), 1 / std::sqrt(2 * M_PI), 1e-9);
+        EXPECT_NEAR(gHandler.CumulativeNormal(x), ExactNormal(x), 2e-7) << x;
+    EXPECT_NEAR(gHandler.CumulativeNormal(0), 0.5, 1e-7);
+    EXPECT_LT(gHandler.CumulativeNormal(6), 1.0); // 6 itself is computed
+    EXPECT_GT(gHandler.CumulativeNormal(-6), 0.0);
+    EXPECT_EQ(gHandler.CumulativeNormal(6.000001), 1.0);
+    EXPECT_EQ(gHandler.CumulativeNormal(-6.000001), 0.0);
+    EXPECT_NEAR(gHandler.NormalDensity(0), 1 / std::sqrt(2 * M_PI), 1e-9);
 }
 
 TEST(BlackScholes, MatchesTheTextbookExample) {
     // Hull, "Options, Futures, and Other Derivatives", worked example of the Black-Scholes-Merton
     // chapter: S = 42, K = 40, r = 10 %, sigma = 20 %, T = 0.5 gives c = 4.76 and p = 0.81.
-    EXPECT_NEAR(GH::BlackScholesCall(42, 40, 0.10, 0.20, 0.5), 4.76, 0.005);
-    EXPECT_NEAR(GH::BlackScholesPut(42, 40, 0.10, 0.20, 0.5), 0.81, 0.005);
+    EXPECT_NEAR(gHandler.BlackScholesCall(42, 40, 0.10, 0.20, 0.5), 4.76, 0.005);
+    EXPECT_NEAR(gHandler.BlackScholesPut(42, 40, 0.10, 0.20, 0.5), 0.81, 0.005);
 }
 
 TEST(OptionPriceAndGreeks, MatchTheTextbookGreeks) {
@@ -41,7 +41,7 @@ TEST(OptionPriceAndGreeks, MatchTheTextbookGreeks) {
     // gamma 0.066, theta -4.31 a year, vega 12.1, rho 8.91.
     const double T = 20.0 / 52;
     GH::GreekValues call;
-    GH::OptionPriceAndGreeks(0.20, 0.05, 49, 50 * kUnitsPerRupee, T, "CE", call);
+    gHandler.OptionPriceAndGreeks(0.20, 0.05, 49, 50 * kUnitsPerRupee, T, "CE", call);
     EXPECT_NEAR(call.price, 2.40, 0.005);
     EXPECT_NEAR(call.delta, 0.522, 0.0005);
     EXPECT_NEAR(call.gamma, 0.066, 0.0005);
@@ -51,7 +51,7 @@ TEST(OptionPriceAndGreeks, MatchTheTextbookGreeks) {
 
     // The put of the same contract: parity ties it to the call.
     GH::GreekValues put;
-    GH::OptionPriceAndGreeks(0.20, 0.05, 49, 50 * kUnitsPerRupee, T, "PE", put);
+    gHandler.OptionPriceAndGreeks(0.20, 0.05, 49, 50 * kUnitsPerRupee, T, "PE", put);
     const double discountedK = 50 * std::exp(-0.05 * T);
     EXPECT_NEAR(call.price - put.price, 49 - discountedK, 1e-9);
     EXPECT_NEAR(call.delta - put.delta, 1, 1e-12);
@@ -63,14 +63,14 @@ TEST(OptionPriceAndGreeks, MatchTheTextbookGreeks) {
     // Only a type beginning with 'P' is a put.
     for (const char* type : {"CE", "XX", ""}) {
         GH::GreekValues g;
-        GH::OptionPriceAndGreeks(0.20, 0.05, 49, 50 * kUnitsPerRupee, T, type, g);
+        gHandler.OptionPriceAndGreeks(0.20, 0.05, 49, 50 * kUnitsPerRupee, T, type, g);
         EXPECT_DOUBLE_EQ(g.price, call.price) << type;
     }
 
     // OptionGreeks gives the same greeks and leaves the price alone.
     GH::GreekValues greeks;
     greeks.price = -1;
-    GH::OptionGreeks(0.20, 0.05, 49, 50 * kUnitsPerRupee, T, "CE", greeks);
+    gHandler.OptionGreeks(0.20, 0.05, 49, 50 * kUnitsPerRupee, T, "CE", greeks);
     EXPECT_EQ(greeks.price, -1);
     EXPECT_DOUBLE_EQ(greeks.delta, call.delta);
     EXPECT_DOUBLE_EQ(greeks.rho, call.rho);
@@ -82,10 +82,10 @@ TEST(OptionPriceAndGreeks, DegenerateInputsGiveZeros) {
     } cases[] = {{0, 49, 0.5}, {0.2, 0, 0.5}, {0.2, 49, 0}, {0.2, 49, -1}};
     for (const Case& c : cases) {
         GH::GreekValues g{1, 1, 1, 1, 1, 1};
-        GH::OptionPriceAndGreeks(c.sigma, 0.05, c.S, 50 * kUnitsPerRupee, c.T, "CE", g);
+        gHandler.OptionPriceAndGreeks(c.sigma, 0.05, c.S, 50 * kUnitsPerRupee, c.T, "CE", g);
         EXPECT_EQ(g.delta + g.gamma + g.theta + g.vega + g.rho + g.price, 0) << c.sigma << c.T;
         GH::GreekValues h{1, 1, 1, 1, 1, 1};
-        GH::OptionGreeks(c.sigma, 0.05, c.S, 50 * kUnitsPerRupee, c.T, "CE", h);
+        gHandler.OptionGreeks(c.sigma, 0.05, c.S, 50 * kUnitsPerRupee, c.T, "CE", h);
         EXPECT_EQ(h.delta + h.gamma + h.theta + h.vega + h.rho, 0);
         EXPECT_EQ(h.price, 1);
     }
@@ -97,7 +97,7 @@ TEST(OptionPriceAndGreeks, DeepInTheMoneyCallKeepsItsValue) {
     const double r = 0.05, T = 0.25;
     const double discountedK = 50 * std::exp(-r * T);
     GH::GreekValues call;
-    GH::OptionPriceAndGreeks(0.10, r, 100, 50 * kUnitsPerRupee, T, "CE", call);
+    gHandler.OptionPriceAndGreeks(0.10, r, 100, 50 * kUnitsPerRupee, T, "CE", call);
     EXPECT_NEAR(call.price, 100 - discountedK, 1e-9);
     EXPECT_EQ(call.delta, 1);
     EXPECT_EQ(call.gamma, 0);
@@ -105,12 +105,12 @@ TEST(OptionPriceAndGreeks, DeepInTheMoneyCallKeepsItsValue) {
     EXPECT_NEAR(call.theta, -r * discountedK, 1e-9);
     EXPECT_NEAR(call.rho, T * discountedK, 1e-9);
     GH::GreekValues put;
-    GH::OptionPriceAndGreeks(0.10, r, 100, 50 * kUnitsPerRupee, T, "PE", put);
+    gHandler.OptionPriceAndGreeks(0.10, r, 100, 50 * kUnitsPerRupee, T, "PE", put);
     EXPECT_EQ(put.price, 0);
     EXPECT_EQ(put.delta, 0);
 
     GH::GreekValues twoRate;
-    ASSERT_EQ(GH::TwoRateCallPriceAndGreeks(100, 50, 0.05, 0.02, T, 0.10, twoRate), 1);
+    ASSERT_EQ(gHandler.TwoRateCallPriceAndGreeks(100, 50, 0.05, 0.02, T, 0.10, twoRate), 1);
     EXPECT_NEAR(twoRate.price, 100 * std::pow(1.02, -T) - 50 * std::pow(1.05, -T), 1e-9);
     EXPECT_NEAR(twoRate.delta, std::pow(1.02, -T), 1e-12);
 }
@@ -122,12 +122,12 @@ TEST(GarmanKohlhagen, MatchesTheTextbookExamples) {
     // Hull, "Options, Futures, and Other Derivatives", end-of-chapter problem on currency
     // options: an 8-month put, strike 0.50, spot 0.52, volatility 12 %, domestic rate 4 %,
     // foreign rate 8 %: 0.0162.
-    EXPECT_NEAR(GH::TwoRatePutPrice(0.52, 0.50, annual(0.04), annual(0.08), 0.12, 8.0 / 12), 0.0162,
-                0.00005);
+    EXPECT_NEAR(gHandler.TwoRatePutPrice(0.52, 0.50, annual(0.04), annual(0.08), 0.12, 8.0 / 12),
+                0.0162, 0.00005);
     // Hull, the index-option example (the dividend yield plays the foreign rate): index 930,
     // strike 900, r = 8 %, q = 3 %, sigma = 20 %, two months: 51.83.
-    EXPECT_NEAR(GH::TwoRateCallPrice(930, 900, annual(0.08), annual(0.03), 0.20, 2.0 / 12), 51.83,
-                0.005);
+    EXPECT_NEAR(gHandler.TwoRateCallPrice(930, 900, annual(0.08), annual(0.03), 0.20, 2.0 / 12),
+                51.83, 0.005);
 }
 
 TEST(GarmanKohlhagen, GreeksAreTheDerivativesOfThePrice) {
@@ -138,13 +138,13 @@ TEST(GarmanKohlhagen, GreeksAreTheDerivativesOfThePrice) {
     const double h = 1e-4;
     for (const bool put : {false, true}) {
         auto price = [&](double s, double rd, double rf, double v, double t) {
-            return put ? GH::TwoRatePutPrice(s, K, rd, rf, v, t)
-                       : GH::TwoRateCallPrice(s, K, rd, rf, v, t);
+            return put ? gHandler.TwoRatePutPrice(s, K, rd, rf, v, t)
+                       : gHandler.TwoRateCallPrice(s, K, rd, rf, v, t);
         };
         auto ofRate = [&](double continuous) { return std::exp(continuous) - 1; };
         GH::GreekValues g;
-        const int done = put ? GH::TwoRatePutPriceAndGreeks(S, K, r, r, T, sigma, g)
-                             : GH::TwoRateCallPriceAndGreeks(S, K, r, r, T, sigma, g);
+        const int done = put ? gHandler.TwoRatePutPriceAndGreeks(S, K, r, r, T, sigma, g)
+                             : gHandler.TwoRateCallPriceAndGreeks(S, K, r, r, T, sigma, g);
         ASSERT_EQ(done, 1);
         const double G = std::log(1 + r);
         EXPECT_NEAR(g.price, price(S, r, r, sigma, T), 1e-12);
@@ -173,15 +173,17 @@ TEST(GarmanKohlhagen, RejectsRatesAndInputsNotAboveZero) {
         std::copy(std::begin(good), std::end(good), a);
         a[bad] = 0;
         GH::GreekValues g{7, 7, 7, 7, 7, 7};
-        EXPECT_EQ(GH::TwoRateCallPriceAndGreeks(a[0], a[1], a[2], a[3], a[4], a[5], g), 0) << bad;
-        EXPECT_EQ(GH::TwoRatePutPriceAndGreeks(a[0], a[1], a[2], a[3], a[4], a[5], g), 0) << bad;
+        EXPECT_EQ(gHandler.TwoRateCallPriceAndGreeks(a[0], a[1], a[2], a[3], a[4], a[5], g), 0)
+            << bad;
+        EXPECT_EQ(gHandler.TwoRatePutPriceAndGreeks(a[0], a[1], a[2], a[3], a[4], a[5], g), 0)
+            << bad;
         EXPECT_EQ(g.delta + g.gamma + g.theta + g.vega + g.rho + g.price, 42) << bad;
     }
     // A zero rate: the one-rate search accepts it, the two-rate search does not.
-    const double call = GH::BlackScholesCall(83, 84, 0, 0.07, 0.3);
-    EXPECT_GT(GH::ImpliedVolatilityCall(83, 84, 0, 0.3, call), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityCallTwoRate(83, 84, 0, 0.04, 0.3, call), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityCallTwoRate(83, 84, 0.06, 0, 0.3, call), 0);
+    const double call = gHandler.BlackScholesCall(83, 84, 0, 0.07, 0.3);
+    EXPECT_GT(gHandler.ImpliedVolatilityCall(83, 84, 0, 0.3, call), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityCallTwoRate(83, 84, 0, 0.04, 0.3, call), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityCallTwoRate(83, 84, 0.06, 0, 0.3, call), 0);
 }
 
 TEST(ImpliedVolatility, RoundTripsThroughBothModels) {
@@ -189,18 +191,19 @@ TEST(ImpliedVolatility, RoundTripsThroughBothModels) {
     const double S = 83.2, r = 0.065, rd = 0.065, rf = 0.03, T = 0.25;
     for (const double K : {75.0, 83.0, 92.0}) {
         for (const double sigma : {0.03, 0.12, 0.29, 0.6, 2.5}) {
-            const double prices[4] = {GH::BlackScholesCall(S, K, r, sigma, T),
-                                      GH::BlackScholesPut(S, K, r, sigma, T),
-                                      GH::TwoRateCallPrice(S, K, rd, rf, sigma, T),
-                                      GH::TwoRatePutPrice(S, K, rd, rf, sigma, T)};
-            const double found[4] = {GH::ImpliedVolatilityCall(S, K, r, T, prices[0]),
-                                     GH::ImpliedVolatilityPut(S, K, r, T, prices[1]),
-                                     GH::ImpliedVolatilityCallTwoRate(S, K, rd, rf, T, prices[2]),
-                                     GH::ImpliedVolatilityPutTwoRate(S, K, rd, rf, T, prices[3])};
-            const double back[4] = {GH::BlackScholesCall(S, K, r, found[0], T),
-                                    GH::BlackScholesPut(S, K, r, found[1], T),
-                                    GH::TwoRateCallPrice(S, K, rd, rf, found[2], T),
-                                    GH::TwoRatePutPrice(S, K, rd, rf, found[3], T)};
+            const double prices[4] = {gHandler.BlackScholesCall(S, K, r, sigma, T),
+                                      gHandler.BlackScholesPut(S, K, r, sigma, T),
+                                      gHandler.TwoRateCallPrice(S, K, rd, rf, sigma, T),
+                                      gHandler.TwoRatePutPrice(S, K, rd, rf, sigma, T)};
+            const double found[4] = {
+                gHandler.ImpliedVolatilityCall(S, K, r, T, prices[0]),
+                gHandler.ImpliedVolatilityPut(S, K, r, T, prices[1]),
+                gHandler.ImpliedVolatilityCallTwoRate(S, K, rd, rf, T, prices[2]),
+                gHandler.ImpliedVolatilityPutTwoRate(S, K, rd, rf, T, prices[3])};
+            const double back[4] = {gHandler.BlackScholesCall(S, K, r, found[0], T),
+                                    gHandler.BlackScholesPut(S, K, r, found[1], T),
+                                    gHandler.TwoRateCallPrice(S, K, rd, rf, found[2], T),
+                                    gHandler.TwoRatePutPrice(S, K, rd, rf, found[3], T)};
             for (int i = 0; i < 4; ++i) {
                 if (prices[i] < 1e-4) continue; // too far out of the money to carry a volatility
                 EXPECT_GT(found[i], 0) << K << ' ' << sigma << ' ' << i;
@@ -215,16 +218,16 @@ TEST(ImpliedVolatility, GivesZeroWhereNoVolatilityExists) {
     const double intrinsic = S - K * std::exp(-r * T);
     // Above the spot no volatility reaches the price; below 99 % of the discounted intrinsic
     // value none is looked for.
-    EXPECT_EQ(GH::ImpliedVolatilityCall(S, K, r, T, S + 1), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityCall(S, K, r, T, 0.98 * intrinsic), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityPut(K, S, r, T, K + S), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityCallTwoRate(S, K, 0.05, 0.02, T, S + 1), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityPutTwoRate(S, K, 0.05, 0.02, T, K + 1), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityCall(S, K, r, T, S + 1), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityCall(S, K, r, T, 0.98 * intrinsic), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityPut(K, S, r, T, K + S), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityCallTwoRate(S, K, 0.05, 0.02, T, S + 1), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityPutTwoRate(S, K, 0.05, 0.02, T, K + 1), 0);
     // Inputs not above 0.
-    EXPECT_EQ(GH::ImpliedVolatilityCall(0, K, r, T, 5), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityCall(S, 0, r, T, 5), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityCall(S, K, r, 0, 5), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityPut(S, K, r, T, 0), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityCall(0, K, r, T, 5), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityCall(S, 0, r, T, 5), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityCall(S, K, r, 0, 5), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityPut(S, K, r, T, 0), 0);
 }
 
 TEST(ImpliedVolatilityNewton, RoundTripsCallsAndPutsAcrossAChain) {
@@ -234,15 +237,15 @@ TEST(ImpliedVolatilityNewton, RoundTripsCallsAndPutsAcrossAChain) {
         for (const double sigma : {0.04, 0.1, 0.35, 1.2}) {
             for (const char* type : {"CE", "PE"}) {
                 GH::GreekValues g;
-                GH::OptionPriceAndGreeks(sigma, ratePercent / 100, S, strike, T, type, g);
+                gHandler.OptionPriceAndGreeks(sigma, ratePercent / 100, S, strike, T, type, g);
                 if (g.price < 0.001) continue;
                 const double found =
-                    GH::ImpliedVolatilityNewton(g.price, ratePercent, S, strike, T, type);
+                    gHandler.ImpliedVolatilityNewton(g.price, ratePercent, S, strike, T, type);
                 ASSERT_GT(found, 0) << k << ' ' << sigma << type;
                 // Deep in the money the price hardly moves with the volatility, so the round
                 // trip is judged by the price it gives back.
                 GH::GreekValues back;
-                GH::OptionPriceAndGreeks(found, ratePercent / 100, S, strike, T, type, back);
+                gHandler.OptionPriceAndGreeks(found, ratePercent / 100, S, strike, T, type, back);
                 EXPECT_NEAR(back.price, g.price, 1e-5) << k << ' ' << sigma << type;
                 if (g.vega > 1) {
                     EXPECT_NEAR(found, sigma, 1e-4) << k << ' ' << sigma << type;
@@ -254,24 +257,24 @@ TEST(ImpliedVolatilityNewton, RoundTripsCallsAndPutsAcrossAChain) {
 
 TEST(ImpliedVolatilityNewton, GivesZeroWithoutASolution) {
     const qint32 strike = 90 * kUnitsPerRupee;
-    EXPECT_EQ(GH::ImpliedVolatilityNewton(0, 6.5, 100, strike, 0.5, "CE"), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityNewton(12, 6.5, 100, strike, 0, "CE"), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityNewton(0, 6.5, 100, strike, 0.5, "CE"), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityNewton(12, 6.5, 100, strike, 0, "CE"), 0);
     // Below the intrinsic value of 10.
-    EXPECT_EQ(GH::ImpliedVolatilityNewton(5, 6.5, 100, strike, 0.5, "CE"), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityNewton(5, 6.5, 80, strike, 0.5, "PE"), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityNewton(5, 6.5, 100, strike, 0.5, "CE"), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityNewton(5, 6.5, 80, strike, 0.5, "PE"), 0);
     // A negative price would only be met by a negative volatility.
-    EXPECT_EQ(GH::ImpliedVolatilityNewton(-0.5, 6.5, 100, strike, 0.5, "CE"), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityNewton(-0.5, 6.5, 100, strike, 0.5, "CE"), 0);
     // A put price read as a call ("XX" and "" are calls) is below the call's intrinsic value.
     GH::GreekValues put;
-    GH::OptionPriceAndGreeks(0.2, 0.065, 85, strike, 0.5, "PE", put);
-    EXPECT_GT(GH::ImpliedVolatilityNewton(put.price, 6.5, 85, strike, 0.5, "PE"), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityNewton(put.price, 6.5, 100, strike, 0.5, "XX"), 0);
-    EXPECT_EQ(GH::ImpliedVolatilityNewton(put.price, 6.5, 100, strike, 0.5, ""), 0);
+    gHandler.OptionPriceAndGreeks(0.2, 0.065, 85, strike, 0.5, "PE", put);
+    EXPECT_GT(gHandler.ImpliedVolatilityNewton(put.price, 6.5, 85, strike, 0.5, "PE"), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityNewton(put.price, 6.5, 100, strike, 0.5, "XX"), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityNewton(put.price, 6.5, 100, strike, 0.5, ""), 0);
 }
 
 TEST(YearsBetweenDates, CountsYearsOf365Days) {
-    EXPECT_NEAR(GH::YearsBetweenDates("01JAN2024", "01JAN2025"), 366.0 / 365, 1e-12);
-    EXPECT_NEAR(GH::YearsBetweenDates("01JAN2025", "01JAN2024"), -366.0 / 365, 1e-12);
-    EXPECT_NEAR(GH::YearsBetweenDates("28FEB2039", "01MAR2041"), (365 * 2 + 2) / 365.0, 1e-12);
-    EXPECT_EQ(GH::YearsBetweenDates("01XYZ2024", "01JAN2025"), 0);
+    EXPECT_NEAR(gHandler.YearsBetweenDates("01JAN2024", "01JAN2025"), 366.0 / 365, 1e-12);
+    EXPECT_NEAR(gHandler.YearsBetweenDates("01JAN2025", "01JAN2024"), -366.0 / 365, 1e-12);
+    EXPECT_NEAR(gHandler.YearsBetweenDates("28FEB2039", "01MAR2041"), (365 * 2 + 2) / 365.0, 1e-12);
+    EXPECT_EQ(gHandler.YearsBetweenDates("01XYZ2024", "01JAN2025"), 0);
 }

@@ -22,7 +22,7 @@ TEST(SpreadQuote, SyntheticPricesAndEdgesOverTheSpreadBook) {
     legs.spreadSellPrice = 1;
     legs.spreadSellQuantity = 3;
     SpreadQuote q;
-    GH::ComputeSpreadQuote(legs, q);
+    gHandler.ComputeSpreadQuote(legs, q);
     // Buying the spread through the legs: leg 2 bid 103 for 8 less leg 1 offered 100 for 5.
     EXPECT_EQ(q.syntheticBuyPrice, 3);
     EXPECT_EQ(q.syntheticBuyQuantity, 5);
@@ -42,7 +42,7 @@ TEST(SpreadQuote, MissingLegLeavesTheOtherLegsPricesAndNoQuantity) {
     legs.sellPrice2 = 106;
     legs.sellQuantity2 = 2;
     SpreadQuote q;
-    GH::ComputeSpreadQuote(legs, q);
+    gHandler.ComputeSpreadQuote(legs, q);
     EXPECT_EQ(q.syntheticBuyPrice, 103);
     EXPECT_EQ(q.syntheticSellPrice, 106);
     EXPECT_EQ(q.syntheticBuyQuantity, 0);
@@ -52,7 +52,7 @@ TEST(SpreadQuote, MissingLegLeavesTheOtherLegsPricesAndNoQuantity) {
     legs.buyPrice2 = 2147483647;
     legs.sellPrice1 = -2147483647 - 1;
     legs.spreadSellPrice = -2147483647 - 1;
-    GH::ComputeSpreadQuote(legs, q);
+    gHandler.ComputeSpreadQuote(legs, q);
     EXPECT_EQ(q.syntheticBuyPrice, -1);
 }
 
@@ -69,7 +69,7 @@ TEST(CrossQuote, RatiosOfTheLegsWithZeroForAMissingPrice) {
     legs.lastPrice1 = 905000000;
     legs.lastPrice2 = 832000000;
     SpreadQuote q;
-    GH::ComputeCrossQuote(legs, q);
+    gHandler.ComputeCrossQuote(legs, q);
     EXPECT_EQ(q.buyRatio, 0);
     EXPECT_EQ(q.buyRatioQuantity, 0);
     EXPECT_DOUBLE_EQ(q.sellRatio, 910.0 / 830.0);
@@ -77,7 +77,7 @@ TEST(CrossQuote, RatiosOfTheLegsWithZeroForAMissingPrice) {
     EXPECT_DOUBLE_EQ(q.lastPriceRatio, 905.0 / 832.0);
     EXPECT_EQ(q.syntheticBuyPrice, 0); // spread values are not a cross's
     legs.lastPrice2 = 0;
-    GH::ComputeCrossQuote(legs, q);
+    gHandler.ComputeCrossQuote(legs, q);
     EXPECT_EQ(q.lastPriceRatio, 0);
 }
 
@@ -87,7 +87,7 @@ TEST(SwapQuoteRecordFields, TurnsTheQuoteFieldsFromWireOrder) {
     for (const qsizetype at : fields)
         qToBigEndian<quint32>(quint32(0x01020300 + at), record + at);
     qToBigEndian<quint32>(0xAABBCCDD, record + 8); // not a quote field: left as it is
-    ASSERT_TRUE(GH::SwapQuoteRecordFields(record, sizeof record));
+    ASSERT_TRUE(gHandler.SwapQuoteRecordFields(record, sizeof record));
     for (const qsizetype at : fields) {
         quint32 value;
         std::memcpy(&value, record + at, sizeof value);
@@ -97,7 +97,7 @@ TEST(SwapQuoteRecordFields, TurnsTheQuoteFieldsFromWireOrder) {
 
     // Too short for the last field: nothing is touched.
     char shortRecord[75] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_FALSE(GH::SwapQuoteRecordFields(shortRecord, sizeof shortRecord));
+    EXPECT_FALSE(gHandler.SwapQuoteRecordFields(shortRecord, sizeof shortRecord));
     EXPECT_EQ(shortRecord[4], 5);
-    EXPECT_FALSE(GH::SwapQuoteRecordFields(nullptr, 76));
+    EXPECT_FALSE(gHandler.SwapQuoteRecordFields(nullptr, 76));
 }
