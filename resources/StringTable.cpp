@@ -51,10 +51,11 @@ constexpr Entry kEntries[] = {
 
 } // namespace
 
-std::span<const Entry> Entries() { return kEntries; }
+std::span<const Entry> Entries() {
+    return kEntries;
+}
 
-QByteArray Load(std::uint16_t id)
-{
+QByteArray Load(std::uint16_t id) {
     const auto* end = std::end(kEntries);
     const auto* it = std::lower_bound(std::begin(kEntries), end, id,
                                       [](const Entry& e, std::uint16_t key) { return e.id < key; });
@@ -62,6 +63,8 @@ QByteArray Load(std::uint16_t id)
     return QByteArray(it->text);
 }
 
-QString LoadString(std::uint16_t id) { return QString::fromLatin1(Load(id)); }
+QString LoadString(std::uint16_t id) {
+    return QString::fromLatin1(Load(id));
+}
 
 } // namespace StringTable

@@ -9,30 +9,29 @@ namespace ExchangeTime {
 namespace {
 
 // Floor division, so times before 1970 break down to the right day.
-qint64 FloorDiv(qint64 a, qint64 b)
-{
+qint64 FloorDiv(qint64 a, qint64 b) {
     qint64 q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
 
-std::mutex s_clockMutex;                  // guards s_clock
-std::function<qint64()> s_clock;          // empty: the system clock
-std::atomic<int> s_marketClockOffset{0};  // atomic: set at sign-on, read by any thread
+std::mutex s_clockMutex;                 // guards s_clock
+std::function<qint64()> s_clock;         // empty: the system clock
+std::atomic<int> s_marketClockOffset{0}; // atomic: set at sign-on, read by any thread
 
 } // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
-int DaysInMonth(int year, int month)
-{
+int DaysInMonth(int year, int month) {
     static constexpr int kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12) return 0;
     return month == 2 && IsLeapYear(year) ? 29 : kDays[month];
 }
 
-qint64 DaysFromCivil(int year, int month, int day)
-{
+qint64 DaysFromCivil(int year, int month, int day) {
     // Counts in eras of 400 years that start on 1 March, so that the leap day ends a year.
     const qint64 y = qint64(year) - (month <= 2 ? 1 : 0);
     const qint64 era = FloorDiv(y, 400);
@@ -43,8 +42,7 @@ qint64 DaysFromCivil(int year, int month, int day)
     return era * 146097 + doe - 719468;
 }
 
-Civil FromUnix(qint64 unixSeconds)
-{
+Civil FromUnix(qint64 unixSeconds) {
     const qint64 local = unixSeconds + kZoneOffset;
     const qint64 days = FloorDiv(local, kSecondsPerDay);
     const qint64 secs = local - days * kSecondsPerDay;
@@ -68,8 +66,7 @@ Civil FromUnix(qint64 unixSeconds)
     return c;
 }
 
-qint64 NowMs()
-{
+qint64 NowMs() {
     {
         std::lock_guard lock(s_clockMutex);
         if (s_clock) return s_clock();
@@ -77,14 +74,17 @@ qint64 NowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-void SetClock(std::function<qint64()> nowMs)
-{
+void SetClock(std::function<qint64()> nowMs) {
     std::lock_guard lock(s_clockMutex);
     s_clock = std::move(nowMs);
 }
 
-int CurrentMarketClockOffset() { return s_marketClockOffset.load(); }
+int CurrentMarketClockOffset() {
+    return s_marketClockOffset.load();
+}
 
-void SetCurrentMarketClockOffset(int seconds) { s_marketClockOffset.store(seconds); }
+void SetCurrentMarketClockOffset(int seconds) {
+    s_marketClockOffset.store(seconds);
+}
 
 } // namespace ExchangeTime

@@ -18,8 +18,8 @@ constexpr qint64 kSecondsPerDay = 86400;
 // A broken-down exchange-local time.
 struct Civil {
     int year = 1970;
-    int month = 1;  // 1-12
-    int day = 1;    // 1-31
+    int month = 1; // 1-12
+    int day = 1;   // 1-31
     int hour = 0;
     int minute = 0;
     int second = 0;
@@ -38,7 +38,9 @@ Civil FromUnix(qint64 unixSeconds);
 
 // The current time in Unix milliseconds: the system clock, or the clock a test installed.
 qint64 NowMs();
-inline qint64 NowUnix() { return NowMs() / 1000; }
+inline qint64 NowUnix() {
+    return NowMs() / 1000;
+}
 
 // Replaces the clock NowMs reads (tests step it instead of sleeping); an empty function restores
 // the system clock. Install it before the threads that read it start.

@@ -200,12 +200,12 @@ public:
 
 private:
     // Lookup maps, filled at logon completion on the main thread and read afterwards.
-    QHash<QByteArray, std::int32_t> m_contractKeyMap;     // contract key text -> token
-    QHash<std::int32_t, std::int16_t> m_tokenDecimals;    // token -> price decimals
-    QHash<QByteArray, std::int16_t> m_symbolDecimals;     // symbol -> price decimals
-    QHash<std::int32_t, ContractParams> m_tokenParams;    // token -> parameters
-    QHash<QByteArray, ContractParams> m_symbolParams;     // symbol -> parameters
-    QHash<QByteArray, QByteArray> m_symbolExpiryTexts;    // symbol -> expiry "DDMMMYYYY"
+    QHash<QByteArray, std::int32_t> m_contractKeyMap;  // contract key text -> token
+    QHash<std::int32_t, std::int16_t> m_tokenDecimals; // token -> price decimals
+    QHash<QByteArray, std::int16_t> m_symbolDecimals;  // symbol -> price decimals
+    QHash<std::int32_t, ContractParams> m_tokenParams; // token -> parameters
+    QHash<QByteArray, ContractParams> m_symbolParams;  // symbol -> parameters
+    QHash<QByteArray, QByteArray> m_symbolExpiryTexts; // symbol -> expiry "DDMMMYYYY"
     QHash<QString, int> m_bookTypeMap; // book-type name -> code; filled at construction only
     int m_nFileNames = 0;
     QList<QByteArray> m_fileNames[FileNameTableCount]; // constant after construction

@@ -5,26 +5,24 @@
 
 #include <cstring>
 
-void CGlobalHandler::SwapBytes(void* field, int size) const
-{
+void CGlobalHandler::SwapBytes(void* field, int size) const {
     // Sizes outside 1..8 would reach past the local buffer: they leave the field alone.
     if (size <= 0 || size > 8) return;
     unsigned char buf[8];
     std::memcpy(buf, field, size);
     auto* out = static_cast<unsigned char*>(field);
-    for (int i = 0; i < size; ++i) out[i] = buf[size - 1 - i];
+    for (int i = 0; i < size; ++i)
+        out[i] = buf[size - 1 - i];
 }
 
-void CGlobalHandler::SwapMessageHeader(MessageHeader* msg) const
-{
+void CGlobalHandler::SwapMessageHeader(MessageHeader* msg) const {
     SwapBytes(&msg->transCode, sizeof msg->transCode);
     SwapBytes(&msg->errorCode, sizeof msg->errorCode);
     SwapBytes(&msg->length, sizeof msg->length);
     SwapBytes(&msg->logTime, sizeof msg->logTime);
 }
 
-void CGlobalHandler::SwapMessageHeaderAlt(MessageHeader* msg) const
-{
+void CGlobalHandler::SwapMessageHeaderAlt(MessageHeader* msg) const {
     SwapBytes(&msg->transCode, sizeof msg->transCode);
     SwapBytes(&msg->length, sizeof msg->length);
     SwapBytes(&msg->errorCode, sizeof msg->errorCode);
@@ -32,8 +30,7 @@ void CGlobalHandler::SwapMessageHeaderAlt(MessageHeader* msg) const
 }
 
 void CGlobalHandler::GetTimeStampParts(quint8& hour, quint8& minute, quint8& second,
-                                       quint8& hundredths) const
-{
+                                       quint8& hundredths) const {
     const qint64 nowMs = ExchangeTime::NowMs();
     const ExchangeTime::Civil c = ExchangeTime::FromUnix(nowMs / 1000);
     const qint64 ms = nowMs % 1000;

@@ -1,7 +1,7 @@
 // Characters, texts, number texts and input checks.
+#include "resources/StringTable.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
-#include "resources/StringTable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,27 +24,28 @@ constexpr int kCutAfterPeriodLimit = 128;
 constexpr int kCompareTrimmedLimit = 7;
 constexpr int kDigitTextLimit = 9;
 
-bool IsBlankOrTab(char c) { return c == kBlank || c == kTab; }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlankOrTab(char c) {
+    return c == kBlank || c == kTab;
+}
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // "%.7f" of a value (the form prices are compared and converted in).
-QByteArray Fixed7(double v)
-{
+QByteArray Fixed7(double v) {
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.7f", v);
     return QByteArray(buf);
 }
 
 // A text cut after its last "." (empty when it has none).
-QByteArray CutAfterLastPeriodOf(QByteArray text)
-{
+QByteArray CutAfterLastPeriodOf(QByteArray text) {
     const qsizetype dot = text.lastIndexOf('.');
     return dot < 0 ? QByteArray() : text.left(dot + 1);
 }
 
 // The 128-character error text of a rejection, bounded by the message's length.
-QByteArray ReplyErrorText(const char* msg, int msgLength, int kind, bool cut)
-{
+QByteArray ReplyErrorText(const char* msg, int msgLength, int kind, bool cut) {
     if (!msg) return {};
     int offset;
     if (kind == 0)
@@ -65,74 +66,81 @@ QByteArray ReplyErrorText(const char* msg, int msgLength, int kind, bool cut)
 
 // --- character classes ---
 
-bool CGlobalHandler::IsDigit(int c) const { return c >= '0' && c <= '9'; }
-bool CGlobalHandler::IsAlpha(int c) const { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool CGlobalHandler::IsUpper(int c) const { return c >= 'A' && c <= 'Z'; }
-bool CGlobalHandler::IsAlphaNumeric(int c) const { return IsAlpha(c) || IsDigit(c); }
-bool CGlobalHandler::IsGraphic(int c) const { return c >= 0 && c < 256 && std::isgraph(c); }
-bool CGlobalHandler::IsSpace(int c) const { return c >= 0 && c < 256 && std::isspace(c); }
+bool CGlobalHandler::IsDigit(int c) const {
+    return c >= '0' && c <= '9';
+}
+bool CGlobalHandler::IsAlpha(int c) const {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool CGlobalHandler::IsUpper(int c) const {
+    return c >= 'A' && c <= 'Z';
+}
+bool CGlobalHandler::IsAlphaNumeric(int c) const {
+    return IsAlpha(c) || IsDigit(c);
+}
+bool CGlobalHandler::IsGraphic(int c) const {
+    return c >= 0 && c < 256 && std::isgraph(c);
+}
+bool CGlobalHandler::IsSpace(int c) const {
+    return c >= 0 && c < 256 && std::isspace(c);
+}
 
 // --- texts ---
 
-int CGlobalHandler::CountChar(const char* text, char c) const
-{
+int CGlobalHandler::CountChar(const char* text, char c) const {
     int n = 0;
-    for (; text && *text; ++text) n += *text == c;
+    for (; text && *text; ++text)
+        n += *text == c;
     return n;
 }
 
-int CGlobalHandler::BoundedLength(const char* text, int maximum) const
-{
+int CGlobalHandler::BoundedLength(const char* text, int maximum) const {
     if (!text || maximum <= 0) return 0;
     return int(strnlen(text, size_t(maximum)));
 }
 
-bool CGlobalHandler::IsAllBlanks(const char* text, int n) const
-{
+bool CGlobalHandler::IsAllBlanks(const char* text, int n) const {
     for (int i = 0; i < n; ++i)
         if (text[i] != kBlank) return false;
     return true;
 }
 
-bool CGlobalHandler::IsBlankText(const char* text) const
-{
+bool CGlobalHandler::IsBlankText(const char* text) const {
     return !text || QByteArray(text).trimmed().isEmpty();
 }
 
-void CGlobalHandler::StripTrailingBlanks(char* text) const { TrimRight(text); }
+void CGlobalHandler::StripTrailingBlanks(char* text) const {
+    TrimRight(text);
+}
 
-int CGlobalHandler::TrimRightInPlace(QString& text) const
-{
+int CGlobalHandler::TrimRightInPlace(QString& text) const {
     if (text.isEmpty()) return -1;
     if (text.back() != QChar(kBlank)) return int(text.size()) - 1;
     TrimRightCString(text);
     return 0;
 }
 
-void CGlobalHandler::TrimRightCStringCopy(QString& text) const { TrimRightCString(text); }
+void CGlobalHandler::TrimRightCStringCopy(QString& text) const {
+    TrimRightCString(text);
+}
 
-void CGlobalHandler::KeepDigits(QString& text) const
-{
+void CGlobalHandler::KeepDigits(QString& text) const {
     text.removeIf([](QChar c) { return c < QChar('0') || c > QChar('9'); });
 }
 
-void CGlobalHandler::AppendZeros(QString& text, int n) const
-{
+void CGlobalHandler::AppendZeros(QString& text, int n) const {
     if (n > 0) text.append(QString(n, QChar('0')));
 }
 
-void CGlobalHandler::AppendZeros(QString& text, int have, int want) const
-{
+void CGlobalHandler::AppendZeros(QString& text, int have, int want) const {
     AppendZeros(text, want - have);
 }
 
-void CGlobalHandler::MakeNumberPairKey(long a, long b, QString& out) const
-{
+void CGlobalHandler::MakeNumberPairKey(long a, long b, QString& out) const {
     out = QString::number(a) + QString::number(b);
 }
 
-int CGlobalHandler::IntToText(int value, char* buffer, int size, int radix) const
-{
+int CGlobalHandler::IntToText(int value, char* buffer, int size, int radix) const {
     if (radix < 2 || radix > 36 || !buffer) return 0;
     // Radix 10 writes a sign; the other radices write the value's 32 bits as unsigned.
     const bool negative = radix == 10 && value < 0;
@@ -148,13 +156,13 @@ int CGlobalHandler::IntToText(int value, char* buffer, int size, int radix) cons
     if (length >= size - 1) return 0;
     char* p = buffer;
     if (negative) *p++ = '-';
-    while (n) *p++ = digits[--n];
+    while (n)
+        *p++ = digits[--n];
     *p = '\0';
     return 1;
 }
 
-int CGlobalHandler::ParseInteger(const char* text, int& value) const
-{
+int CGlobalHandler::ParseInteger(const char* text, int& value) const {
     const QByteArray t = QByteArray(text ? text : "").trimmed();
     if (t.isEmpty()) return 0;
     errno = 0;
@@ -167,8 +175,7 @@ int CGlobalHandler::ParseInteger(const char* text, int& value) const
     return 1;
 }
 
-int CGlobalHandler::ParseDouble(const char* text, double& value) const
-{
+int CGlobalHandler::ParseDouble(const char* text, double& value) const {
     const QByteArray t = QByteArray(text ? text : "").trimmed();
     if (t.isEmpty()) return 0;
     errno = 0;
@@ -179,8 +186,7 @@ int CGlobalHandler::ParseDouble(const char* text, double& value) const
     return 1;
 }
 
-bool CGlobalHandler::IsIntegerText(const char* text, int maxDigits) const
-{
+bool CGlobalHandler::IsIntegerText(const char* text, int maxDigits) const {
     if (!text || !*text) return false;
     bool digitSeen = false, trailing = false, signSeen = false;
     int counted = 0;
@@ -194,8 +200,7 @@ bool CGlobalHandler::IsIntegerText(const char* text, int maxDigits) const
         } else if (IsAsciiDigit(c)) {
             if (trailing) return false;
             // Leading zeros are not counted against the limit.
-            if (maxDigits > 0 && !(c == '0' && counted == 0) && ++counted > maxDigits)
-                return false;
+            if (maxDigits > 0 && !(c == '0' && counted == 0) && ++counted > maxDigits) return false;
             digitSeen = true;
         } else {
             return false;
@@ -204,8 +209,7 @@ bool CGlobalHandler::IsIntegerText(const char* text, int maxDigits) const
     return digitSeen;
 }
 
-bool CGlobalHandler::IsDecimalText(const char* text, int maxIntegerDigits, int maxDecimals) const
-{
+bool CGlobalHandler::IsDecimalText(const char* text, int maxIntegerDigits, int maxDecimals) const {
     if (!text || !*text) return false;
     bool digitSeen = false, pointSeen = false, trailing = false, signSeen = false;
     int integerCount = 0, decimalCount = 0, heldZeros = 0;
@@ -243,33 +247,33 @@ bool CGlobalHandler::IsDecimalText(const char* text, int maxIntegerDigits, int m
     return digitSeen;
 }
 
-int CGlobalHandler::DoubleToUnits(double value) const
-{
+int CGlobalHandler::DoubleToUnits(double value) const {
     QByteArray digits = Fixed7(value);
     digits.replace(".", "");
     const long long units = std::strtoll(digits.constData(), nullptr, 10);
     return int(std::clamp<long long>(units, INT_MIN, INT_MAX));
 }
 
-void CGlobalHandler::MultiplyAndRound(double a, double b, int& out) const
-{
+void CGlobalHandler::MultiplyAndRound(double a, double b, int& out) const {
     const double product = a * b;
     const double t = std::clamp(std::trunc(product), double(INT_MIN), double(INT_MAX - 1));
     out = int(t) + (product - t >= 0.5 ? 1 : 0);
 }
 
-qint64 CGlobalHandler::LeastCommonMultiple(int a, int b) const
-{
+qint64 CGlobalHandler::LeastCommonMultiple(int a, int b) const {
     if (a < 1 || b < 1) return 0;
     const int g = std::gcd(a, b);
     return qint64(double(a) * double(b) / g);
 }
 
-bool CGlobalHandler::IsInRange1To1000(int value) const { return value >= 1 && value <= 1000; }
-bool CGlobalHandler::IsAbove1000(int value) const { return value > 1000; }
+bool CGlobalHandler::IsInRange1To1000(int value) const {
+    return value >= 1 && value <= 1000;
+}
+bool CGlobalHandler::IsAbove1000(int value) const {
+    return value > 1000;
+}
 
-int CGlobalHandler::CompareDoublesByDigits(double a, double b) const
-{
+int CGlobalHandler::CompareDoublesByDigits(double a, double b) const {
     QByteArray ta = Fixed7(a), tb = Fixed7(b);
     const bool negA = ta.startsWith('-'), negB = tb.startsWith('-');
     if (negA) ta.remove(0, 1);
@@ -283,32 +287,31 @@ int CGlobalHandler::CompareDoublesByDigits(double a, double b) const
         r = ia.size() > ib.size() ? 1 : -1;
     else
         r = std::clamp(std::strcmp(ia.constData(), ib.constData()), -1, 1);
-    if (r == 0) r = std::clamp(std::strcmp(ta.constData() + da + 1, tb.constData() + db + 1), -1, 1);
+    if (r == 0)
+        r = std::clamp(std::strcmp(ta.constData() + da + 1, tb.constData() + db + 1), -1, 1);
     return negA && negB ? -r : r;
 }
 
-int CGlobalHandler::CompareAt7Decimals(double a, double b) const
-{
+int CGlobalHandler::CompareAt7Decimals(double a, double b) const {
     return CompareDoublesByDigits(a, b);
 }
 
-void CGlobalHandler::TrimLeft(char* text) const
-{
+void CGlobalHandler::TrimLeft(char* text) const {
     if (!text) return;
     const char* p = text;
-    while (*p == kBlank) ++p;
+    while (*p == kBlank)
+        ++p;
     if (p != text) std::memmove(text, p, std::strlen(p) + 1);
 }
 
-void CGlobalHandler::TrimRightCString(QString& text) const
-{
+void CGlobalHandler::TrimRightCString(QString& text) const {
     qsizetype n = text.size();
-    while (n > 0 && text[n - 1] == QChar(kBlank)) --n;
+    while (n > 0 && text[n - 1] == QChar(kBlank))
+        --n;
     text.truncate(n);
 }
 
-void CGlobalHandler::CutAtBlank(char* text, int n) const
-{
+void CGlobalHandler::CutAtBlank(char* text, int n) const {
     for (int i = 0; i < n && text[i]; ++i)
         if (text[i] == kBlank) {
             text[i] = '\0';
@@ -316,8 +319,7 @@ void CGlobalHandler::CutAtBlank(char* text, int n) const
         }
 }
 
-void CGlobalHandler::CutAfterLastPeriod(char* text) const
-{
+void CGlobalHandler::CutAfterLastPeriod(char* text) const {
     if (strnlen(text, kCutAfterPeriodLimit + 1) > size_t(kCutAfterPeriodLimit))
         text[kCutAfterPeriodLimit] = '\0';
     char* dot = std::strrchr(text, '.');
@@ -327,18 +329,17 @@ void CGlobalHandler::CutAfterLastPeriod(char* text) const
         text[0] = '\0';
 }
 
-int CGlobalHandler::GetTextLength(const QString& text) const
-{
+int CGlobalHandler::GetTextLength(const QString& text) const {
     const qsizetype nul = text.indexOf(QChar(0));
     return int(nul < 0 ? text.size() : nul);
 }
 
-int CGlobalHandler::CompareTrimmed(const char* a, const char* b) const
-{
+int CGlobalHandler::CompareTrimmed(const char* a, const char* b) const {
     // Each side holds at most seven characters; longer texts are compared on their first seven.
     auto trimmed = [](const char* s) {
         QByteArray t(s, qsizetype(strnlen(s, kCompareTrimmedLimit)));
-        while (t.endsWith(kBlank)) t.chop(1);
+        while (t.endsWith(kBlank))
+            t.chop(1);
         return t;
     };
     const QByteArray ta = trimmed(a), tb = trimmed(b);
@@ -347,8 +348,7 @@ int CGlobalHandler::CompareTrimmed(const char* a, const char* b) const
 }
 
 void CGlobalHandler::SplitAtDecimalPoint(const char* text, QByteArray& integerPart,
-                                         QByteArray& fractionPart) const
-{
+                                         QByteArray& fractionPart) const {
     const QByteArray t(text);
     const qsizetype dot = t.indexOf('.');
     if (dot < 0) {
@@ -361,19 +361,16 @@ void CGlobalHandler::SplitAtDecimalPoint(const char* text, QByteArray& integerPa
 }
 
 void CGlobalHandler::JoinDecimalParts(const char* integerPart, const char* fractionPart,
-                                      QByteArray& out) const
-{
+                                      QByteArray& out) const {
     out = QByteArray(integerPart) + '.' + QByteArray(fractionPart);
 }
 
-QString CGlobalHandler::GetSystemDateText() const
-{
+QString CGlobalHandler::GetSystemDateText() const {
     const ExchangeTime::Civil c = ExchangeTime::FromUnix(ExchangeTime::NowUnix());
     return QString::asprintf("%02d/%02d/%02d", c.month, c.day, c.year % 100);
 }
 
-int CGlobalHandler::MatchStringTableText(QString& text, std::uint16_t id) const
-{
+int CGlobalHandler::MatchStringTableText(QString& text, std::uint16_t id) const {
     if (text.isEmpty()) return 1;
     text = text.toUpper();
     const QString tableText = StringTable::LoadString(id);
@@ -382,8 +379,7 @@ int CGlobalHandler::MatchStringTableText(QString& text, std::uint16_t id) const
     return 1;
 }
 
-int CGlobalHandler::SplitText(QStringList& out, const QString& text, QChar separator) const
-{
+int CGlobalHandler::SplitText(QStringList& out, const QString& text, QChar separator) const {
     QString t = text;
     t.remove(QChar('\n'));
     t.remove(QChar('\r'));
@@ -402,15 +398,14 @@ int CGlobalHandler::SplitText(QStringList& out, const QString& text, QChar separ
 
 void CGlobalHandler::EmptyHook(void*) const {}
 
-int CGlobalHandler::GetPackedStringsSize(const QStringList& texts, int n) const
-{
+int CGlobalHandler::GetPackedStringsSize(const QStringList& texts, int n) const {
     int size = 0;
-    for (int i = 0; i < n && i < texts.size(); ++i) size += int(texts[i].toLatin1().size()) + 1;
+    for (int i = 0; i < n && i < texts.size(); ++i)
+        size += int(texts[i].toLatin1().size()) + 1;
     return size;
 }
 
-int CGlobalHandler::PackStrings(const QStringList& texts, int n, QByteArray& block) const
-{
+int CGlobalHandler::PackStrings(const QStringList& texts, int n, QByteArray& block) const {
     int written = 0;
     for (int i = 0; i < n && i < texts.size(); ++i) {
         const QByteArray t = texts[i].toLatin1();
@@ -421,8 +416,7 @@ int CGlobalHandler::PackStrings(const QStringList& texts, int n, QByteArray& blo
     return written;
 }
 
-int CGlobalHandler::UnpackStrings(QStringList& out, const char* block, int size, int n) const
-{
+int CGlobalHandler::UnpackStrings(QStringList& out, const char* block, int size, int n) const {
     int used = 0;
     for (int i = 0; i < n && used < size; ++i) {
         const size_t len = strnlen(block + used, size_t(size - used));
@@ -434,19 +428,16 @@ int CGlobalHandler::UnpackStrings(QStringList& out, const char* block, int size,
 }
 
 void CGlobalHandler::GetReplyErrorText(const char* msg, int msgLength, QString& out, int kind,
-                                       bool cut) const
-{
+                                       bool cut) const {
     out = QString::fromLatin1(ReplyErrorText(msg, msgLength, kind, cut));
 }
 
-void CGlobalHandler::GetReplyErrorTextBuf(const char* msg, int msgLength, QByteArray& out,
-                                          int kind, bool cut) const
-{
+void CGlobalHandler::GetReplyErrorTextBuf(const char* msg, int msgLength, QByteArray& out, int kind,
+                                          bool cut) const {
     out = ReplyErrorText(msg, msgLength, kind, cut);
 }
 
-int CGlobalHandler::IsDigitText(const char* text) const
-{
+int CGlobalHandler::IsDigitText(const char* text) const {
     const size_t n = text ? strnlen(text, kDigitTextLimit + 1) : 0;
     if (n < 1 || n > size_t(kDigitTextLimit)) return 0;
     for (size_t i = 0; i < n; ++i)
@@ -455,8 +446,7 @@ int CGlobalHandler::IsDigitText(const char* text) const
 }
 
 int CGlobalHandler::ValidateNumericText(QString& text, int integerDigits, int decimals,
-                                        bool minusAllowed, bool pointAllowed) const
-{
+                                        bool minusAllowed, bool pointAllowed) const {
     QString sign, integerPart, fractionPart;
     bool pointSeen = false, refused = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -482,8 +472,7 @@ int CGlobalHandler::ValidateNumericText(QString& text, int integerDigits, int de
 }
 
 void CGlobalHandler::ValidateNumericEdit(QString& text, int& caret, int integerDigits,
-                                         int decimals) const
-{
+                                         int decimals) const {
     if (text.isEmpty()) return;
     caret = std::clamp(caret, 0, int(text.size()));
     const QChar c = caret > 0 ? text[caret - 1] : QChar();
@@ -497,9 +486,9 @@ void CGlobalHandler::ValidateNumericEdit(QString& text, int& caret, int integerD
         undo = true;
     else if (point >= 0 && caret - 1 > point && (fractionLength > decimals || c == QChar('.')))
         undo = true;
-    else if (std::count_if(integerPart.begin(), integerPart.end(),
-                           [](QChar d) { return d >= QChar('0') && d <= QChar('9'); }) ==
-             integerDigits + 1)
+    else if (std::count_if(integerPart.begin(), integerPart.end(), [](QChar d) {
+                 return d >= QChar('0') && d <= QChar('9');
+             }) == integerDigits + 1)
         undo = true;
 
     if (undo && caret > 0) {

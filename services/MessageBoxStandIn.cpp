@@ -9,14 +9,12 @@ std::mutex s_hookMutex; // guards s_hook
 MessageBoxHook s_hook;
 } // namespace
 
-void SetMessageBoxHook(MessageBoxHook hook)
-{
+void SetMessageBoxHook(MessageBoxHook hook) {
     std::lock_guard lock(s_hookMutex);
     s_hook = std::move(hook);
 }
 
-int StandInMessageBox(quint32 owner, const QString& text, const QString& caption, unsigned type)
-{
+int StandInMessageBox(quint32 owner, const QString& text, const QString& caption, unsigned type) {
     MessageBoxHook hook;
     {
         std::lock_guard lock(s_hookMutex);

@@ -8,17 +8,17 @@
 // conversions (CGlobalHandler::SwapMessageHeader and SwapMessageHeaderAlt).
 #pragma pack(push, 1)
 struct MessageHeader {
-    std::int32_t reserved1;     // zero in requests
-    std::int32_t logTime;       // host time stamped by the host in replies and broadcasts
-    char twoChars[2];           // blanks, a letter or the market's digit, as the request needs
-    std::int16_t transCode;     // transaction code
-    std::int16_t errorCode;     // non-zero in a rejection
-    std::int16_t stampHour;     // send time stamp of the local clock, 0-23
-    std::int16_t stampMinute;   // 0-59
-    std::int16_t stampSecond;   // 0-59
+    std::int32_t reserved1;       // zero in requests
+    std::int32_t logTime;         // host time stamped by the host in replies and broadcasts
+    char twoChars[2];             // blanks, a letter or the market's digit, as the request needs
+    std::int16_t transCode;       // transaction code
+    std::int16_t errorCode;       // non-zero in a rejection
+    std::int16_t stampHour;       // send time stamp of the local clock, 0-23
+    std::int16_t stampMinute;     // 0-59
+    std::int16_t stampSecond;     // 0-59
     std::int16_t stampHundredths; // 0-99
-    char reserved2[16];         // zero in requests
-    std::int16_t length;        // total length of the message, header included
+    char reserved2[16];           // zero in requests
+    std::int16_t length;          // total length of the message, header included
 };
 #pragma pack(pop)
 

@@ -1,21 +1,20 @@
-#include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "resources/StringIds.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-TEST(StringTable, EntriesAreInIdOrderWithoutDuplicatesAndEveryOneLoads)
-{
+TEST(StringTable, EntriesAreInIdOrderWithoutDuplicatesAndEveryOneLoads) {
     const auto entries = StringTable::Entries();
     ASSERT_FALSE(entries.empty());
     for (std::size_t i = 1; i < entries.size(); ++i)
         EXPECT_LT(entries[i - 1].id, entries[i].id) << "entry " << i;
-    for (const auto& e : entries) EXPECT_EQ(StringTable::Load(e.id), QByteArray(e.text)) << e.id;
+    for (const auto& e : entries)
+        EXPECT_EQ(StringTable::Load(e.id), QByteArray(e.text)) << e.id;
 }
 
-TEST(StringTable, MonthsAndUnknownIds)
-{
+TEST(StringTable, MonthsAndUnknownIds) {
     const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
     for (int m = 1; m <= 12; ++m)
