@@ -105,7 +105,10 @@ void WriteReport(int signal, const siginfo_t* info) {
     Put(fd, " (");
     Put(fd, SignalName(signal));
     Put(fd, ")\ncode: ");
-    Put(fd, Number((unsigned long long)(unsigned)info->si_code, 10, number));
+    if (info->si_code < 0) Put(fd, "-"); // sent by a process rather than raised by a fault
+    Put(fd, Number(info->si_code < 0 ? 0ull - (unsigned long long)info->si_code
+                                     : (unsigned long long)info->si_code,
+                   10, number));
     Put(fd, "\naddress: 0x");
     Put(fd, Number((unsigned long long)(uintptr_t)info->si_addr, 16, number));
     Put(fd, "\nprocess: ");

@@ -73,6 +73,7 @@ bool EnsureStandardDrives() {
 }
 
 QStringList DriveLetters() {
+    EnsureStandardDrives();
     QStringList letters;
     const QStringList entries = QDir(DrivesRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {

@@ -24,7 +24,8 @@ namespace zfs {
 QString DrivesRoot();
 // Creates the drives root with drives C and D when they are missing.
 bool EnsureStandardDrives();
-// The letters of the drives present, upper case, in order ("C", "D", ...).
+// The letters of the drives present, upper case, in order ("C", "D", ...); drives C and D are
+// made first when they are missing.
 QStringList DriveLetters();
 
 // The Linux path of a path of the program (see above); empty for an empty path.

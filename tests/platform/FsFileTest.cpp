@@ -127,8 +127,9 @@ TEST_F(FsFileTest, FreeSpaceIsThatOfThePathsFileSystem) {
         std::uint64_t bytes = 0;
         ASSERT_EQ(FreeSpace(QLatin1String(path), &bytes), ERROR_SUCCESS) << path;
         EXPECT_GT(bytes, 0u);
-        // Other tests write at the same time: the figure is near, not equal.
-        EXPECT_NEAR(double(bytes), double(expected), 512.0 * 1024 * 1024) << path;
+        // Others write to the same disk meanwhile: the figure is near, not equal.
+        const double total = double(fs.f_blocks) * double(fs.f_frsize);
+        EXPECT_NEAR(double(bytes), double(expected), total / 20) << path;
     }
     EXPECT_EQ(CurrentFolder(), QFileInfo(workFolder()).canonicalFilePath());
 }

@@ -73,9 +73,9 @@ TEST_F(FsPathTest, DriveRootWithoutALetterIsTheWorkingFoldersDrive) {
 }
 
 TEST_F(FsPathTest, DriveListHoldsTheLettersPresentWithCAndDFromTheStart) {
-    EXPECT_TRUE(DriveLetters().isEmpty());
-    ASSERT_TRUE(EnsureStandardDrives());
+    ASSERT_TRUE(QDir(drivesRoot()).isEmpty());
     EXPECT_EQ(DriveLetters(), (QStringList{"C", "D"}));
+    EXPECT_TRUE(QFileInfo(drivesRoot() + QStringLiteral("/D")).isDir());
     ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/e")));
     ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/not-a-drive")));
     makeFile(QStringLiteral("F")); // a file is no drive

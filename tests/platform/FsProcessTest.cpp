@@ -69,8 +69,11 @@ TEST_F(FsProcessTest, AFatalSignalLeavesACrashReportAndTheProcessStillDies) {
     struct Case {
         int signal;
         const char* name;
-    } cases[] = {
-        {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGFPE, "SIGFPE"}, {SIGBUS, "SIGBUS"}};
+        bool inWorkerThread;
+    } cases[] = {{SIGSEGV, "SIGSEGV", false},
+                 {SIGABRT, "SIGABRT", false},
+                 {SIGFPE, "SIGFPE", false},
+                 {SIGBUS, "SIGBUS", true}};
     const QRegularExpression reportName(QStringLiteral("^ZOVACDCrash_(\\d+)\\.dmp$"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,9 +81,10 @@ TEST_F(FsProcessTest, AFatalSignalLeavesACrashReportAndTheProcessStillDies) {
             QFile::remove(folder + QLatin1Char('/') + old);
         const long long before = ::time(nullptr);
         QProcess child;
-        // The folder as the start-up code builds it, with its doubled separator.
+        // The folder as the start-up code builds it: drive letter and a trailing separator.
         child.start(helper(), {QStringLiteral("crash"), QStringLiteral("d:\\ZOVACDDB-PLW\\"),
-                               QStringLiteral("ZOVACDCrash_%d.dmp"), QString::number(c.signal)});
+                               QStringLiteral("ZOVACDCrash_%d.dmp"), QString::number(c.signal),
+                               QString::fromLatin1(c.inWorkerThread ? "thread" : "main")});
         ASSERT_TRUE(child.waitForStarted(30000));
         const qint64 pid = child.processId();
         ASSERT_TRUE(child.waitForFinished(60000));
@@ -101,7 +105,11 @@ TEST_F(FsProcessTest, AFatalSignalLeavesACrashReportAndTheProcessStillDies) {
             QStringLiteral("signal: %1 (%2)").arg(c.signal).arg(QLatin1String(c.name))))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("process: %1").arg(pid)));
-        EXPECT_TRUE(text.contains(QStringLiteral("thread: %1").arg(pid))); // its main thread
+        // The faulting thread: the main thread's id is the process id, a worker's is not.
+        const QRegularExpression threadLine(QStringLiteral("\\nthread: (\\d+)\\n"));
+        const auto thread = threadLine.match(text);
+        ASSERT_TRUE(thread.hasMatch()) << text.toStdString();
+        EXPECT_EQ(thread.captured(1).toLongLong() == pid, !c.inWorkerThread);
         const QString trace = text.section(QStringLiteral("backtrace:\n"), 1);
         EXPECT_GE(trace.count(QLatin1Char('\n')), 3) << text.toStdString();
     }

@@ -3,7 +3,9 @@
 //
 //   lock <folder> <name> [hold]       prints acquired|exists|failed; with hold keeps the lock
 //                                      until its standard input closes
-//   crash <folder> <pattern> <signal> installs the crash report and raises the signal
+//   crash <folder> <pattern> <signal> [thread]
+//                                      installs the crash report and raises the signal, in a
+//                                      second thread when asked
 //   regwrite <count>                  writes value v<i> = i under HKCU\Software\KillTest for
 //                                      i = 0 .. count-1, printing each i once it is saved
 //   regget <key> <name>               prints the string value, exit 1 when it is missing
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -73,7 +76,11 @@ int main(int argc, char** argv) {
         return Lock(arg(2), arg(3), arg(4) == QLatin1String("hold"));
     if (command == QLatin1String("crash") && argc >= 5) {
         if (!zfs::InstallCrashReport(arg(2), arg(3))) return 2;
-        std::raise(std::atoi(argv[4]));
+        const int signal = std::atoi(argv[4]);
+        if (arg(5) == QLatin1String("thread"))
+            std::thread([signal] { std::raise(signal); }).join();
+        else
+            std::raise(signal);
         return 3; // not reached for a fatal signal
     }
     if (command == QLatin1String("regwrite") && argc >= 3) return RegWrite(std::atol(argv[2]));
