@@ -1,8 +1,7 @@
 #pragma once
 
-// Copies a file, expanding it when it is in the SZDD compressed format (the one the DOS-era
-// COMPRESS tool and Debian's mscompress write) and copying it unchanged otherwise. Downloaded
-// report files arrive either way.
+// Copies a file, expanding it when it is in the SZDD compressed format (as Debian's mscompress
+// writes it) and copying it unchanged otherwise. Downloaded report files arrive either way.
 
 #include <QByteArray>
 #include <QString>

@@ -104,7 +104,7 @@ void Report(Store& s, const QString& text) {
     }
     if (reporter)
         reporter(text);
-    else
+    else // stand-in until the application log exists
         qWarning("%s", qPrintable(text));
 }
 
