@@ -1,13 +1,15 @@
 // Treasury-bill futures conversions, price rounding, traded values, working days and the 30/360
 // bond arithmetic of the government-security future.
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "services/BondDataMap.h"
 #include "services/GlobalHandler.h"
 #include "services/HolidayList.h"
-#include "services/HostDateStandIn.h"
 
 #include <QByteArray>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +23,12 @@ namespace {
 constexpr double kTBillYieldFactor = 401.09890109890114;
 
 constexpr double kPriceUnit = 0.0000001;
-constexpr qint64 kUnitsPerMicro = 10; // "%f" prints six decimals; prices carry seven
-// Beyond this a price in units of 1e-7 leaves the 64-bit range.
-constexpr double kLargestTickPrice = 9.0e11;
+// The digit text of seven implied decimals holds three integer digits.
+constexpr double kLargestTickPrice = 1000;
 constexpr double kTradeValueScale = 0.00001;
 constexpr char kTBillFuturePrefix[] = "FUTIRT";
+// The next working day reads the date from the first characters of its text.
+constexpr qsizetype kWorkingDayTextLength = 12;
 
 constexpr qint64 kSecondsPerDay = 86400;
 constexpr qint64 kDaysPerWeek = 7;
@@ -65,35 +68,6 @@ bool ReadDigits(std::string_view text, int& value) {
     return true;
 }
 
-// Stand-in until the handler's own RoundTo4Decimals is in place: |x| x 10000 rounded half up,
-// with the sign of x.
-double RoundTo4DecimalsStandIn(double x) {
-    const double c = std::floor(std::fabs(x) * 10000 + 0.5);
-    return std::copysign(c * 0.0001, x);
-}
-
-// The price as "%f" prints it, in units of 1e-7; nothing beyond the 64-bit range.
-std::optional<qint64> PrintedPriceUnits(double price) {
-    if (!(std::fabs(price) < kLargestTickPrice)) return std::nullopt;
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", price);
-    const char* p = text;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    qint64 units = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        units = units * 10 + (*p - '0');
-    qint64 fraction = 0;
-    int digits = 0;
-    if (*p == '.')
-        for (++p; *p >= '0' && *p <= '9' && digits < 6; ++p, ++digits)
-            fraction = fraction * 10 + (*p - '0');
-    for (; digits < 6; ++digits)
-        fraction *= 10;
-    units = (units * 1000000 + fraction) * kUnitsPerMicro;
-    return negative ? -units : units;
-}
-
 // The next weekday after the day of a host time, as the host time of its midnight.
 qint64 NextWeekday(qint64 hostTime) {
     qint64 day = hostTime / kSecondsPerDay;
@@ -104,12 +78,22 @@ qint64 NextWeekday(qint64 hostTime) {
     return day * kSecondsPerDay;
 }
 
+// 1 to 12 for a month name "JAN" to "DEC", 0 for anything else.
+int MonthNumber(const CGlobalHandler& handler, std::string_view name) {
+    char text[4] = {};
+    name.copy(text, 3);
+    handler.MonthNameToNumber(text);
+    int month = 0;
+    return ReadDigits(std::string_view(text, 2), month) ? month : 0;
+}
+
 // The year, month and day of a DDMMMYYYY text on the 30/360 calendar (day 31 as 30).
-std::optional<CGlobalHandler::Date30360> Read30360Date(std::string_view text) {
+std::optional<CGlobalHandler::Date30360> Read30360Date(const CGlobalHandler& handler,
+                                                       std::string_view text) {
     if (text.size() < 9) return std::nullopt;
     int day = 0;
     int year = 0;
-    const int month = HostDateStandIn::MonthNumber(text.substr(2, 3));
+    const int month = MonthNumber(handler, text.substr(2, 3));
     if (!ReadDigits(text.substr(0, 2), day) || !ReadDigits(text.substr(5, 4), year) || month == 0 ||
         day < 1 || day > 31)
         return std::nullopt;
@@ -127,7 +111,8 @@ qint64 Seconds30360(const CGlobalHandler::Date30360& d, const CGlobalHandler::Ti
 QByteArray DateText(const CGlobalHandler::Date30360& d) {
     char text[32];
     std::snprintf(text, sizeof text, "%02d%s%04d", std::min<int>(d.day, k30360LastDay),
-                  HostDateStandIn::MonthName(d.month), int(d.year));
+                  StringTable::Load(std::uint16_t(IDS_MONTH_BASE + d.month)).constData(),
+                  int(d.year));
     return text;
 }
 
@@ -188,9 +173,12 @@ double CGlobalHandler::TBillDiscountYieldFromYield(double yield) const {
 }
 
 double CGlobalHandler::RoundToTick(double price, qint32 tick) const {
-    const std::optional<qint64> printed = PrintedPriceUnits(price);
-    if (!printed) return 0;
-    qint64 u = *printed;
+    if (!(std::fabs(price) < kLargestTickPrice)) return 0;
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%f", price);
+    QByteArray digits(printed);
+    ToImpliedDecimalText(digits);
+    qint64 u = std::strtoll(digits.constData(), nullptr, 10);
     if (tick > 0) {
         const qint64 r = u % tick; // carries the sign of u
         if (r != 0) {
@@ -220,25 +208,26 @@ qint32 CGlobalHandler::IntegerPartOfDouble(double value) const {
 
 double CGlobalHandler::ComputeTradeValue(double quantity, qint32 price, QByteArrayView instrument,
                                          bool scaled) const {
-    double p = price * kPriceUnit;
-    if (instrument.startsWith(kTBillFuturePrefix))
-        p = RoundTo4DecimalsStandIn(TBillValuationFromQuotePrice(p));
-    double v = p * quantity;
-    if (scaled) v *= kTradeValueScale;
-    const double cents = v >= 0 ? (v + 0.005) * 100 : (v - 0.005) * 100;
-    return std::trunc(cents) * 0.01;
+    if (instrument.startsWith(kTBillFuturePrefix)) {
+        const double valuation = RoundTo4Decimals(TBillValuationFromQuotePrice(price * kPriceUnit));
+        price = qint32(std::llround(valuation / kPriceUnit));
+    }
+    return ComputeValueRounded(quantity, price, scaled);
 }
 
 QByteArray CGlobalHandler::GetNextWorkingDay(QByteArrayView date,
                                              const HolidayList& holidays) const {
-    const std::optional<qint64> day =
-        HostDateStandIn::DateToHostTime(View(date.first(std::min<qsizetype>(date.size(), 12))));
-    if (!day) return {};
-    qint64 next = NextWeekday(*day);
+    const QByteArray head = date.first(std::min(date.size(), kWorkingDayTextLength)).toByteArray();
+    short day[3];
+    const qint64 hostTime = DateTimeToHostTime(day, head.constData(), nullptr, nullptr);
+    if (day[1] == 0) return {}; // not a date
+    qint64 next = NextWeekday(hostTime);
     if (holidays.IsLoaded() && holidays.Count() > 0)
         while (holidays.Contains(next))
             next = NextWeekday(next);
-    return QByteArray::fromStdString(HostDateStandIn::HostTimeToDate(next));
+    QByteArray text;
+    FormatHostDateTime(next, &text, nullptr);
+    return text;
 }
 
 qint64 CGlobalHandler::DateTo30360Seconds(Date30360& date, QByteArrayView dateTextBytes,
@@ -246,7 +235,7 @@ qint64 CGlobalHandler::DateTo30360Seconds(Date30360& date, QByteArrayView dateTe
     const std::string_view dateText = View(dateTextBytes);
     const std::string_view timeText = View(timeTextBytes);
     if (!dateText.empty() && dateText.front() != ' ') {
-        const std::optional<Date30360> read = Read30360Date(dateText);
+        const std::optional<Date30360> read = Read30360Date(*this, dateText);
         if (!read) {
             date = {};
             return 0;
@@ -271,10 +260,10 @@ qint64 CGlobalHandler::DateTo30360Seconds(Date30360& date, QByteArrayView dateTe
 QByteArray CGlobalHandler::GetLastCouponDate(QByteArrayView couponDayMonthBytes,
                                              QByteArrayView date) const {
     const std::string_view couponDayMonth = View(couponDayMonthBytes);
-    const std::optional<Date30360> on = Read30360Date(View(date));
+    const std::optional<Date30360> on = Read30360Date(*this, View(date));
     int couponDay = 0;
     const int couponMonth =
-        couponDayMonth.size() >= 5 ? HostDateStandIn::MonthNumber(couponDayMonth.substr(2, 3)) : 0;
+        couponDayMonth.size() >= 5 ? MonthNumber(*this, couponDayMonth.substr(2, 3)) : 0;
     if (!on || couponMonth == 0 || !ReadDigits(couponDayMonth.substr(0, 2), couponDay) ||
         couponDay < 1 || couponDay > 31)
         return {};
@@ -303,7 +292,7 @@ QByteArray CGlobalHandler::GetLastCouponDate(QByteArrayView couponDayMonthBytes,
 }
 
 qint64 CGlobalHandler::NextCouponDate(QByteArray& couponDate) const {
-    std::optional<Date30360> d = Read30360Date(View(couponDate));
+    std::optional<Date30360> d = Read30360Date(*this, View(couponDate));
     if (!d) return 0;
     if (d->month > kCouponMonths) {
         d->month -= kCouponMonths;
@@ -318,8 +307,8 @@ qint64 CGlobalHandler::NextCouponDate(QByteArray& couponDate) const {
 QList<qint64> CGlobalHandler::FillCouponDates(QByteArray couponDate,
                                               QByteArrayView maturity) const {
     QList<qint64> dates;
-    const std::optional<Date30360> end = Read30360Date(View(maturity));
-    if (!end || !Read30360Date(View(couponDate))) return dates;
+    const std::optional<Date30360> end = Read30360Date(*this, View(maturity));
+    if (!end || !Read30360Date(*this, View(couponDate))) return dates;
     const qint64 m = Seconds30360(*end);
     if (m <= 0) return dates;
     for (;;) {
@@ -333,8 +322,8 @@ QList<qint64> CGlobalHandler::FillCouponDates(QByteArray couponDate,
 double CGlobalHandler::BondYieldFromPrice(double coupon, double cleanPrice,
                                           QByteArrayView settlement, QByteArrayView lastCoupon,
                                           const QList<qint64>& couponDates) const {
-    const std::optional<Date30360> settled = Read30360Date(View(settlement));
-    const std::optional<Date30360> last = Read30360Date(View(lastCoupon));
+    const std::optional<Date30360> settled = Read30360Date(*this, View(settlement));
+    const std::optional<Date30360> last = Read30360Date(*this, View(lastCoupon));
     if (couponDates.empty() || !settled || !last) return 0;
     const qint64 s = Seconds30360(*settled);
     const qint64 days = (s - Seconds30360(*last)) / kSecondsPerDay;
@@ -364,9 +353,9 @@ int CGlobalHandler::FillBondDataMap(BondDataMap& map, const QList<QByteArray>& a
         if (bytes.size() < qsizetype(sizeof(IRFAssetRecord))) continue;
         IRFAssetRecord record;
         std::memcpy(&record, bytes.constData(), sizeof record);
-        map.Insert(record.assetId, BondData{QByteArray::fromStdString(
-                                                HostDateStandIn::HostTimeToDate(record.maturity)),
-                                            record.coupon});
+        QByteArray maturity;
+        FormatHostDateTime(record.maturity, &maturity, nullptr);
+        map.Insert(record.assetId, BondData{maturity, record.coupon});
         ++stored;
     }
     return stored;

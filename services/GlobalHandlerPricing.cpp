@@ -1,7 +1,6 @@
 // Option pricing: the normal distribution, Black-Scholes and Garman-Kohlhagen prices and greeks,
 // and implied volatility by bisection (calculators) and by Newton steps (market watch).
 #include "services/GlobalHandler.h"
-#include "services/HostDateStandIn.h"
 
 #include <cmath>
 #include <string_view>
@@ -262,10 +261,12 @@ int CGlobalHandler::TwoRatePutPriceAndGreeks(double S, double K, double rd, doub
 }
 
 double CGlobalHandler::YearsBetweenDates(QByteArrayView date1, QByteArrayView date2) const {
-    const auto from = HostDateStandIn::DateToHostTime({date1.data(), size_t(date1.size())});
-    const auto to = HostDateStandIn::DateToHostTime({date2.data(), size_t(date2.size())});
-    if (!from || !to) return 0;
-    return double(*to - *from) * kYearsPerSecond;
+    short day1[3];
+    short day2[3];
+    const qint64 from = DateTimeToHostTime(day1, date1.toByteArray().constData(), nullptr, nullptr);
+    const qint64 to = DateTimeToHostTime(day2, date2.toByteArray().constData(), nullptr, nullptr);
+    if (day1[1] == 0 || day2[1] == 0) return 0; // not a date
+    return double(to - from) * kYearsPerSecond;
 }
 
 double CGlobalHandler::ImpliedVolatilityNewton(double price, double ratePercent, double S,

@@ -61,6 +61,7 @@ TEST(PriceRounding, RoundsToTicksAndDecimals) {
         {83.1234567, 0, 83.123457},     // no tick: the price as printed with six decimals
         {83.1234567, -5, 83.123457},
         {std::nan(""), 25000, 0},
+        {1000.0, 25000, 0}, // beyond the three integer digits a price text carries
     };
     for (const Case& c : cases)
         EXPECT_NEAR(gHandler.RoundToTick(c.price, c.tick), c.expected, 1e-9)
