@@ -65,6 +65,9 @@ DropHook& TheDropHook()
 struct LocalState {
     ThreadState* state = nullptr;
     bool gui = false;
+    // Made before any application object existed: on the main thread it gives way to the GUI
+    // state once the application object is there.
+    bool provisional = false;
     ~LocalState()
     {
         if (state && !gui && state->IsAlive()) state->Detach();
@@ -119,17 +122,22 @@ ThreadState* ThreadState::Create(QThread* thread)
 ThreadState* ThreadState::Current()
 {
     LocalState& local = t_local;
-    if (local.state && local.state->IsAlive()) return local.state;
+    if (local.state && local.state->IsAlive() && !(local.provisional && QCoreApplication::instance()))
+        return local.state;
     QCoreApplication* app = QCoreApplication::instance();
     if (app && app->thread() == QThread::currentThread()) {
         if (ThreadState* gui = Gui()) {
             local.state = gui;
             local.gui = true;
+            local.provisional = false;
             return gui;
         }
     }
-    local.state = Create(QThread::currentThread());
-    local.gui = false;
+    if (!(local.state && local.state->IsAlive())) {
+        local.state = Create(QThread::currentThread());
+        local.gui = false;
+    }
+    local.provisional = !app;
     return local.state;
 }
 

@@ -72,12 +72,16 @@ public:
     void ProcessQueue();
     void OnTimer(int qtTimerId);
 
+    // Sender thread (this is its state): waits until record is done, handling the messages
+    // sent to this thread meanwhile.
+    void WaitFor(SendRecord& record);
+    // Marks a record done with its result and wakes its sender.
+    static void Complete(SendRecord* record, LRESULT result);
+
 private:
     explicit ThreadState(QThread* thread);
     static ThreadState* Create(QThread* thread);
-    void WaitFor(SendRecord& record);
     void Process(SendRecord* record);
-    static void Complete(SendRecord* record, LRESULT result);
     void Dispatch(const MSG& msg);
     void WakeLocked();
 

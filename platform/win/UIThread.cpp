@@ -3,8 +3,8 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/ThreadState.h"
 
-#include <QSemaphore>
 #include <mutex>
+#include <utility>
 #include <unordered_map>
 
 namespace win {
@@ -29,20 +29,33 @@ CUIThread::~CUIThread() { Stop(); }
 
 bool CUIThread::Start()
 {
+    std::unique_lock lock(m_startMutex);
     if (isRunning()) return m_started;
-    QSemaphore ready;
-    m_ready = &ready;
+    m_ready = false;
+    m_runEnded = false;
     m_started = false;
     start();
-    ready.acquire();
-    m_ready = nullptr;
+    m_startCv.wait(lock, [this] { return m_ready; });
     return m_started;
 }
 
 void CUIThread::Stop()
 {
     if (QThread::currentThread() == this) return;
+    // Wait as for a send: the thread may, while it ends, send to this thread (a message box
+    // from ExitInstance, for one) and must get its answer.
+    detail::SendRecord ended;
+    ended.sender = detail::ThreadState::Current();
+    bool waitForEnd = false;
+    {
+        std::lock_guard lock(m_startMutex);
+        if (isRunning() && !m_runEnded && !m_stopRecord) {
+            m_stopRecord = &ended;
+            waitForEnd = true;
+        }
+    }
     quit();
+    if (waitForEnd) ended.sender->WaitFor(ended);
     wait();
 }
 
@@ -58,7 +71,6 @@ std::unique_ptr<CMsgTarget> CUIThread::CreateThreadWindow() { return std::make_u
 
 void CUIThread::run()
 {
-    QSemaphore* ready = m_ready;
     detail::ThreadState* state = detail::ThreadState::Current();
     const DWORD id = state->Id();
     bool ok = false;
@@ -80,8 +92,12 @@ void CUIThread::run()
         detail::ReportHandlerException("the start of a UI thread");
         ok = false;
     }
-    m_started = ok;
-    ready->release();
+    {
+        std::lock_guard lock(m_startMutex);
+        m_started = ok;
+        m_ready = true;
+    }
+    m_startCv.notify_all();
     if (ok) exec();
     try {
         ExitInstance();
@@ -96,6 +112,9 @@ void CUIThread::run()
     m_threadWindowHandle.store(0);
     m_threadWindow.reset();
     state->Detach();
+    std::lock_guard lock(m_startMutex);
+    m_runEnded = true;
+    if (m_stopRecord) detail::ThreadState::Complete(std::exchange(m_stopRecord, nullptr), 0);
 }
 
 } // namespace win

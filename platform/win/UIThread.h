@@ -6,24 +6,31 @@
 
 #include "platform/win/MsgTarget.h"
 
-#include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace win {
+
+namespace detail {
+struct SendRecord;
+}
 
 class CUIThread : public QThread {
 public:
     CUIThread();
-    // Stops the thread when it still runs.
+    // Stops the thread when it still runs. A derived class that overrides the virtual
+    // operations below calls Stop() in its own destructor, before its part is gone.
     ~CUIThread() override;
 
     // Starts the thread and returns once it is initialised (thread window made, InitInstance
     // run), so that messages posted next are queued for it. False when InitInstance failed.
     bool Start();
-    // Ends the event loop and waits for the thread to finish. Not from the thread itself; the
-    // thread ends itself with QThread::exit() in one of its handlers.
+    // Ends the event loop and waits for the thread to finish, handling the messages sent to
+    // the calling thread meanwhile. Not from the thread itself; the thread ends itself with
+    // QThread::exit() in one of its handlers.
     void Stop();
 
     // Valid from Start() until the thread ends.
@@ -50,10 +57,12 @@ private:
     std::unique_ptr<CMsgTarget> m_threadWindow; // owned and used by the thread itself
     std::atomic<DWORD> m_threadId{0};
     std::atomic<HWND> m_threadWindowHandle{0};
-    // Start()'s hand-over: set before the thread starts, released by it when it is ready;
-    // m_started is written by the thread before that release.
-    QSemaphore* m_ready = nullptr;
+    std::mutex m_startMutex; // guards the four members below: the start and end hand-overs
+    std::condition_variable m_startCv;
+    bool m_ready = false;
     bool m_started = false;
+    bool m_runEnded = false;
+    detail::SendRecord* m_stopRecord = nullptr; // the waiting Stop(), completed at the very end
 };
 
 } // namespace win

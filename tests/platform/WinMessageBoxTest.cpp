@@ -76,6 +76,28 @@ TEST(WinMessageBox, BoxFromAWorkerIsShownOnTheGuiThreadWhileTheWorkerWaits)
     EXPECT_EQ(presenter.lastType, MB_OKCANCEL);
 }
 
+// A worker that raises a box while it ends.
+class BoxOnExit : public Worker {
+public:
+    ~BoxOnExit() override { Stop(); }
+    int answer = 0;
+
+protected:
+    void ExitInstance() override { answer = MessageBox(0, "Closing", "ZOVA-CDS", MB_OKCANCEL); }
+};
+
+TEST(WinMessageBox, BoxRaisedByAWorkerWhileItIsStoppedIsAnswered)
+{
+    CMessageBoxResponder responder;
+    responder.QueueAnswer(IDCANCEL);
+    BoxOnExit w;
+    ASSERT_TRUE(w.Start());
+    w.Stop(); // the GUI thread answers the box while it waits for the worker to end
+    EXPECT_FALSE(w.isRunning());
+    EXPECT_EQ(w.answer, IDCANCEL);
+    ASSERT_EQ(responder.Boxes().size(), 1u);
+}
+
 TEST(WinMessageBox, DefaultAnswerIsTheDefaultButton)
 {
     const struct {
