@@ -23,8 +23,7 @@ constexpr int kBatch = 1000;
 
 class Counter : public CMsgTarget {
 public:
-    Counter()
-    {
+    Counter() {
         OnMessage(MSG_COUNT, [this](WPARAM, LPARAM) {
             count.fetch_add(1, std::memory_order_release);
             return 1;
@@ -37,18 +36,15 @@ public:
 class Worker : public CUIThread {
 public:
     ~Worker() override { Stop(); }
-    void Run(const std::function<void()>& work)
-    {
+    void Run(const std::function<void()>& work) {
         SendMessage(ThreadWindow(), MSG_RUN, 0, reinterpret_cast<LPARAM>(&work));
     }
 
 protected:
-    std::unique_ptr<CMsgTarget> CreateThreadWindow() override
-    {
+    std::unique_ptr<CMsgTarget> CreateThreadWindow() override {
         class Window : public CMsgTarget {
         public:
-            Window()
-            {
+            Window() {
                 OnMessage(MSG_RUN, [](WPARAM, LPARAM work) {
                     (*reinterpret_cast<const std::function<void()>*>(work))();
                     return 1;
@@ -60,13 +56,13 @@ protected:
 };
 
 // Posts a batch to a target of the same thread, then runs the loop until all are handled.
-void BM_PostSameThread(benchmark::State& state)
-{
+void BM_PostSameThread(benchmark::State& state) {
     Counter target;
     const HWND hwnd = target.CreateHandle();
     long expected = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) PostMessage(hwnd, MSG_COUNT, WPARAM(i), 0);
+        for (int i = 0; i < kBatch; ++i)
+            PostMessage(hwnd, MSG_COUNT, WPARAM(i), 0);
         expected += kBatch;
         while (target.count.load(std::memory_order_acquire) < expected)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -76,8 +72,7 @@ void BM_PostSameThread(benchmark::State& state)
 BENCHMARK(BM_PostSameThread);
 
 // Posts a batch to a target of a worker thread and waits until the worker has handled it.
-void BM_PostCrossThread(benchmark::State& state)
-{
+void BM_PostCrossThread(benchmark::State& state) {
     Worker worker;
     worker.Start();
     std::unique_ptr<Counter> target;
@@ -88,9 +83,11 @@ void BM_PostCrossThread(benchmark::State& state)
     const HWND hwnd = target->GetSafeHwnd();
     long expected = 0;
     for (auto _ : state) {
-        for (int i = 0; i < kBatch; ++i) PostMessage(hwnd, MSG_COUNT, WPARAM(i), 0);
+        for (int i = 0; i < kBatch; ++i)
+            PostMessage(hwnd, MSG_COUNT, WPARAM(i), 0);
         expected += kBatch;
-        while (target->count.load(std::memory_order_acquire) < expected) std::this_thread::yield();
+        while (target->count.load(std::memory_order_acquire) < expected)
+            std::this_thread::yield();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
     worker.Run([&] { target.reset(); });
@@ -98,8 +95,7 @@ void BM_PostCrossThread(benchmark::State& state)
 BENCHMARK(BM_PostCrossThread)->UseRealTime();
 
 // One send to a worker's target and its answer.
-void BM_SendRoundTrip(benchmark::State& state)
-{
+void BM_SendRoundTrip(benchmark::State& state) {
     Worker worker;
     worker.Start();
     std::unique_ptr<Counter> target;
@@ -108,7 +104,8 @@ void BM_SendRoundTrip(benchmark::State& state)
         target->CreateHandle();
     });
     const HWND hwnd = target->GetSafeHwnd();
-    for (auto _ : state) benchmark::DoNotOptimize(SendMessage(hwnd, MSG_COUNT, 0, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SendMessage(hwnd, MSG_COUNT, 0, 0));
     state.SetItemsProcessed(state.iterations());
     worker.Run([&] { target.reset(); });
 }
@@ -116,8 +113,7 @@ BENCHMARK(BM_SendRoundTrip)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

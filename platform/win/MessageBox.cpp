@@ -14,10 +14,11 @@ std::atomic<CUiPresenter*> g_presenter{nullptr};
 std::atomic<CMessageBoxResponder*> g_responder{nullptr};
 } // namespace
 
-void SetUiPresenter(CUiPresenter* presenter) { g_presenter.store(presenter); }
+void SetUiPresenter(CUiPresenter* presenter) {
+    g_presenter.store(presenter);
+}
 
-int DefaultAnswer(UINT type)
-{
+int DefaultAnswer(UINT type) {
     const bool second = (type & MB_DEFMASK) == MB_DEFBUTTON2;
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
@@ -29,8 +30,7 @@ int DefaultAnswer(UINT type)
     }
 }
 
-int MessageBox(HWND owner, const QString& text, const QString& caption, UINT type)
-{
+int MessageBox(HWND owner, const QString& text, const QString& caption, UINT type) {
     const MessageBoxRecord box{owner, text, caption, type, GetCurrentThreadId()};
     int answer = DefaultAnswer(type);
     auto show = [&] {
@@ -48,8 +48,7 @@ int MessageBox(HWND owner, const QString& text, const QString& caption, UINT typ
     return answer;
 }
 
-void MessageBeep(UINT type)
-{
+void MessageBeep(UINT type) {
     if (CMessageBoxResponder* responder = g_responder.load()) {
         responder->Beeped();
         return;
@@ -61,40 +60,34 @@ void MessageBeep(UINT type)
     });
 }
 
-CMessageBoxResponder::CMessageBoxResponder()
-{
+CMessageBoxResponder::CMessageBoxResponder() {
     CMessageBoxResponder* none = nullptr;
     const bool installed = g_responder.compare_exchange_strong(none, this);
     Q_ASSERT_X(installed, "CMessageBoxResponder", "only one responder at a time");
     Q_UNUSED(installed);
 }
 
-CMessageBoxResponder::~CMessageBoxResponder()
-{
+CMessageBoxResponder::~CMessageBoxResponder() {
     CMessageBoxResponder* self = this;
     g_responder.compare_exchange_strong(self, nullptr);
 }
 
-void CMessageBoxResponder::QueueAnswer(int answer)
-{
+void CMessageBoxResponder::QueueAnswer(int answer) {
     std::lock_guard lock(m_mutex);
     m_answers.push_back(answer);
 }
 
-std::vector<MessageBoxRecord> CMessageBoxResponder::Boxes() const
-{
+std::vector<MessageBoxRecord> CMessageBoxResponder::Boxes() const {
     std::lock_guard lock(m_mutex);
     return m_boxes;
 }
 
-int CMessageBoxResponder::BeepCount() const
-{
+int CMessageBoxResponder::BeepCount() const {
     std::lock_guard lock(m_mutex);
     return m_beeps;
 }
 
-int CMessageBoxResponder::Answer(const MessageBoxRecord& box)
-{
+int CMessageBoxResponder::Answer(const MessageBoxRecord& box) {
     std::lock_guard lock(m_mutex);
     m_boxes.push_back(box);
     if (m_answers.empty()) return DefaultAnswer(box.type);
@@ -103,8 +96,7 @@ int CMessageBoxResponder::Answer(const MessageBoxRecord& box)
     return answer;
 }
 
-void CMessageBoxResponder::Beeped()
-{
+void CMessageBoxResponder::Beeped() {
     std::lock_guard lock(m_mutex);
     ++m_beeps;
 }

@@ -18,7 +18,8 @@ namespace win {
 class CUiPresenter {
 public:
     virtual ~CUiPresenter() = default;
-    virtual int ShowMessageBox(HWND owner, const QString& text, const QString& caption, UINT type) = 0;
+    virtual int ShowMessageBox(HWND owner, const QString& text, const QString& caption,
+                               UINT type) = 0;
     virtual void Beep(UINT type) = 0;
 };
 // Installs the presenter (not owned; it outlives its use). Null removes it.

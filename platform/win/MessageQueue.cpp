@@ -10,15 +10,13 @@ using detail::LookupHandle;
 using detail::SendRecord;
 using detail::ThreadState;
 
-bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const HandleEntry entry = LookupHandle(hwnd);
     if (!entry.owner) return false;
     return entry.owner->Post(MSG{hwnd, message, wParam, lParam});
 }
 
-LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const HandleEntry entry = LookupHandle(hwnd);
     if (!entry.owner) return 0;
     ThreadState* self = ThreadState::Current();
@@ -33,25 +31,24 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return record.result;
 }
 
-bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
-{
+bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
     ThreadState* state = ThreadState::FromId(threadId);
     if (!state) return false;
     const HWND window = state->threadWindow.load();
     return window && PostMessage(window, message, wParam, lParam);
 }
 
-bool PeekMessage(MSG& msg, HWND hwnd, UINT removeFlags)
-{
+bool PeekMessage(MSG& msg, HWND hwnd, UINT removeFlags) {
     const HandleEntry entry = LookupHandle(hwnd);
     if (!entry.owner || entry.owner != ThreadState::Current()) return false;
     return entry.owner->Peek(msg, hwnd, (removeFlags & 1) != 0);
 }
 
-DWORD GetCurrentThreadId() { return ThreadState::Current()->Id(); }
+DWORD GetCurrentThreadId() {
+    return ThreadState::Current()->Id();
+}
 
-bool RunOnGuiThread(const std::function<void()>& work)
-{
+bool RunOnGuiThread(const std::function<void()>& work) {
     ThreadState* gui = ThreadState::Gui();
     if (!gui || !gui->IsAlive()) return false;
     ThreadState* self = ThreadState::Current();
@@ -65,8 +62,7 @@ bool RunOnGuiThread(const std::function<void()>& work)
     return gui->Send(record) && record.result == 1;
 }
 
-bool IsGuiThread()
-{
+bool IsGuiThread() {
     ThreadState* gui = ThreadState::Gui();
     return gui && gui == ThreadState::Current();
 }

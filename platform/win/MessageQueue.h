@@ -50,8 +50,7 @@ bool IsGuiThread();
 // Creates an object on the GUI thread: visible windows and dialogs always live there, also when
 // a worker asks for them. The object's constructor runs on the GUI thread, so a handle it
 // creates belongs to the GUI thread.
-template <class T, class... Args> T* CreateOnGuiThread(Args&&... args)
-{
+template <class T, class... Args> T* CreateOnGuiThread(Args&&... args) {
     T* made = nullptr;
     RunOnGuiThread([&] { made = new T(std::forward<Args>(args)...); });
     return made;

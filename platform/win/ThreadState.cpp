@@ -19,8 +19,7 @@ namespace win::detail {
 
 namespace {
 
-QEvent::Type WakeEventType()
-{
+QEvent::Type WakeEventType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
@@ -34,8 +33,7 @@ struct Registry {
     std::atomic<ThreadState*> gui{nullptr};
     std::atomic<DWORD> nextId{1};
 };
-Registry& TheRegistry()
-{
+Registry& TheRegistry() {
     static auto* registry = new Registry;
     return *registry;
 }
@@ -45,8 +43,7 @@ struct HandleTable {
     std::unordered_map<HWND, HandleEntry> entries;
     HWND next = 0x00010000;
 };
-HandleTable& TheHandles()
-{
+HandleTable& TheHandles() {
     static auto* table = new HandleTable;
     return *table;
 }
@@ -55,8 +52,7 @@ struct DropHook {
     std::mutex mutex; // guards handler
     DroppedMessageHandler handler;
 };
-DropHook& TheDropHook()
-{
+DropHook& TheDropHook() {
     static auto* hook = new DropHook;
     return *hook;
 }
@@ -68,15 +64,13 @@ struct LocalState {
     // Made before any application object existed: on the main thread it gives way to the GUI
     // state once the application object is there.
     bool provisional = false;
-    ~LocalState()
-    {
+    ~LocalState() {
         if (state && !gui && state->IsAlive()) state->Detach();
     }
 };
 thread_local LocalState t_local;
 
-void DetachGui()
-{
+void DetachGui() {
     Registry& registry = TheRegistry();
     if (ThreadState* gui = registry.gui.exchange(nullptr)) gui->Detach();
 }
@@ -89,8 +83,7 @@ public:
     explicit Receiver(ThreadState* state) : m_state(state) {}
 
 protected:
-    bool event(QEvent* e) override
-    {
+    bool event(QEvent* e) override {
         if (e->type() == WakeEventType()) {
             m_state->ProcessQueue();
             return true;
@@ -103,14 +96,12 @@ private:
     ThreadState* m_state;
 };
 
-ThreadState::ThreadState(QThread* thread) : m_id(TheRegistry().nextId.fetch_add(1))
-{
+ThreadState::ThreadState(QThread* thread) : m_id(TheRegistry().nextId.fetch_add(1)) {
     m_receiver = new Receiver(this);
     if (thread != QThread::currentThread()) m_receiver->moveToThread(thread);
 }
 
-ThreadState* ThreadState::Create(QThread* thread)
-{
+ThreadState* ThreadState::Create(QThread* thread) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     auto* state = new ThreadState(thread);
@@ -119,10 +110,10 @@ ThreadState* ThreadState::Create(QThread* thread)
     return state;
 }
 
-ThreadState* ThreadState::Current()
-{
+ThreadState* ThreadState::Current() {
     LocalState& local = t_local;
-    if (local.state && local.state->IsAlive() && !(local.provisional && QCoreApplication::instance()))
+    if (local.state && local.state->IsAlive() &&
+        !(local.provisional && QCoreApplication::instance()))
         return local.state;
     QCoreApplication* app = QCoreApplication::instance();
     if (app && app->thread() == QThread::currentThread()) {
@@ -141,8 +132,7 @@ ThreadState* ThreadState::Current()
     return local.state;
 }
 
-ThreadState* ThreadState::Gui()
-{
+ThreadState* ThreadState::Gui() {
     Registry& registry = TheRegistry();
     if (ThreadState* gui = registry.gui.load(std::memory_order_acquire)) return gui;
     QCoreApplication* app = QCoreApplication::instance();
@@ -156,23 +146,20 @@ ThreadState* ThreadState::Gui()
     return gui;
 }
 
-ThreadState* ThreadState::FromId(DWORD id)
-{
+ThreadState* ThreadState::FromId(DWORD id) {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     auto it = registry.byId.find(id);
     return it == registry.byId.end() ? nullptr : it->second;
 }
 
-void ThreadState::WakeLocked()
-{
+void ThreadState::WakeLocked() {
     if (m_wakePosted || !m_receiver) return;
     m_wakePosted = true;
     QCoreApplication::postEvent(m_receiver, new QEvent(WakeEventType()));
 }
 
-bool ThreadState::Post(const MSG& msg)
-{
+bool ThreadState::Post(const MSG& msg) {
     std::lock_guard lock(m_mutex);
     if (!m_alive.load(std::memory_order_relaxed)) return false;
     m_posted.push_back(msg);
@@ -180,8 +167,7 @@ bool ThreadState::Post(const MSG& msg)
     return true;
 }
 
-bool ThreadState::Send(SendRecord& record)
-{
+bool ThreadState::Send(SendRecord& record) {
     {
         std::lock_guard lock(m_mutex);
         if (!m_alive.load(std::memory_order_relaxed)) return false;
@@ -193,8 +179,7 @@ bool ThreadState::Send(SendRecord& record)
     return true;
 }
 
-void ThreadState::WaitFor(SendRecord& record)
-{
+void ThreadState::WaitFor(SendRecord& record) {
     std::unique_lock lock(m_mutex);
     while (!record.done) {
         if (!m_sent.empty()) {
@@ -209,8 +194,7 @@ void ThreadState::WaitFor(SendRecord& record)
     }
 }
 
-void ThreadState::Complete(SendRecord* record, LRESULT result)
-{
+void ThreadState::Complete(SendRecord* record, LRESULT result) {
     ThreadState* sender = record->sender;
     {
         std::lock_guard lock(sender->m_mutex);
@@ -221,8 +205,7 @@ void ThreadState::Complete(SendRecord* record, LRESULT result)
     sender->m_cv.notify_all();
 }
 
-void ThreadState::Process(SendRecord* record)
-{
+void ThreadState::Process(SendRecord* record) {
     LRESULT result = 0;
     try {
         if (record->work) {
@@ -240,8 +223,7 @@ void ThreadState::Process(SendRecord* record)
     Complete(record, result);
 }
 
-void ThreadState::Dispatch(const MSG& msg)
-{
+void ThreadState::Dispatch(const MSG& msg) {
     HandleEntry entry = LookupHandle(msg.hwnd);
     if (!entry.target || entry.owner != this) {
         DropMessage(msg);
@@ -254,8 +236,7 @@ void ThreadState::Dispatch(const MSG& msg)
     }
 }
 
-void ThreadState::ProcessQueue()
-{
+void ThreadState::ProcessQueue() {
     std::size_t budget;
     {
         std::lock_guard lock(m_mutex);
@@ -288,8 +269,7 @@ void ThreadState::ProcessQueue()
     }
 }
 
-bool ThreadState::Peek(MSG& msg, HWND hwnd, bool remove)
-{
+bool ThreadState::Peek(MSG& msg, HWND hwnd, bool remove) {
     std::lock_guard lock(m_mutex);
     auto it = std::find_if(m_posted.begin(), m_posted.end(),
                            [hwnd](const MSG& queued) { return queued.hwnd == hwnd; });
@@ -299,8 +279,8 @@ bool ThreadState::Peek(MSG& msg, HWND hwnd, bool remove)
     return true;
 }
 
-UINT_PTR ThreadState::StartTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, std::function<void()> callback)
-{
+UINT_PTR ThreadState::StartTimer(HWND hwnd, UINT_PTR id, UINT elapseMs,
+                                 std::function<void()> callback) {
     if (!m_receiver || !QCoreApplication::instance()) return 0;
     if (hwnd) StopTimer(hwnd, id);
     // Periods below 10 ms are raised to 10 ms, as the original timers do.
@@ -311,8 +291,7 @@ UINT_PTR ThreadState::StartTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, std::fun
     return hwnd && id == 0 ? 1 : id;
 }
 
-bool ThreadState::StopTimer(HWND hwnd, UINT_PTR id)
-{
+bool ThreadState::StopTimer(HWND hwnd, UINT_PTR id) {
     for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
         if (it->second.hwnd == hwnd && it->second.id == id) {
             m_receiver->killTimer(it->first);
@@ -323,8 +302,7 @@ bool ThreadState::StopTimer(HWND hwnd, UINT_PTR id)
     return false;
 }
 
-void ThreadState::StopTimersOf(HWND hwnd)
-{
+void ThreadState::StopTimersOf(HWND hwnd) {
     for (auto it = m_timers.begin(); it != m_timers.end();) {
         if (it->second.hwnd == hwnd) {
             m_receiver->killTimer(it->first);
@@ -335,8 +313,7 @@ void ThreadState::StopTimersOf(HWND hwnd)
     }
 }
 
-void ThreadState::OnTimer(int qtTimerId)
-{
+void ThreadState::OnTimer(int qtTimerId) {
     auto it = m_timers.find(qtTimerId);
     if (it == m_timers.end()) return;
     const Timer timer = it->second; // the handler may kill or restart it
@@ -356,8 +333,7 @@ void ThreadState::OnTimer(int qtTimerId)
     }
 }
 
-void ThreadState::Detach()
-{
+void ThreadState::Detach() {
     std::deque<MSG> posted;
     std::deque<SendRecord*> sent;
     {
@@ -373,16 +349,17 @@ void ThreadState::Detach()
         registry.byId.erase(m_id);
     }
     threadWindow.store(0);
-    for (SendRecord* record : sent) Complete(record, 0);
+    for (SendRecord* record : sent)
+        Complete(record, 0);
     UnregisterHandlesOf(this);
-    for (const MSG& msg : posted) DropMessage(msg);
+    for (const MSG& msg : posted)
+        DropMessage(msg);
     m_timers.clear();
     delete m_receiver; // also ends its Qt timers
     m_receiver = nullptr;
 }
 
-HWND RegisterHandle(CMsgTarget* target, ThreadState* owner)
-{
+HWND RegisterHandle(CMsgTarget* target, ThreadState* owner) {
     HandleTable& table = TheHandles();
     std::unique_lock lock(table.mutex);
     const HWND hwnd = table.next++;
@@ -390,30 +367,26 @@ HWND RegisterHandle(CMsgTarget* target, ThreadState* owner)
     return hwnd;
 }
 
-void UnregisterHandle(HWND hwnd)
-{
+void UnregisterHandle(HWND hwnd) {
     HandleTable& table = TheHandles();
     std::unique_lock lock(table.mutex);
     table.entries.erase(hwnd);
 }
 
-HandleEntry LookupHandle(HWND hwnd)
-{
+HandleEntry LookupHandle(HWND hwnd) {
     HandleTable& table = TheHandles();
     std::shared_lock lock(table.mutex);
     auto it = table.entries.find(hwnd);
     return it == table.entries.end() ? HandleEntry{} : it->second;
 }
 
-void UnregisterHandlesOf(ThreadState* owner)
-{
+void UnregisterHandlesOf(ThreadState* owner) {
     HandleTable& table = TheHandles();
     std::unique_lock lock(table.mutex);
     std::erase_if(table.entries, [owner](const auto& item) { return item.second.owner == owner; });
 }
 
-void ReportHandlerException(const char* where)
-{
+void ReportHandlerException(const char* where) {
     try {
         throw;
     } catch (const std::exception& e) {
@@ -423,8 +396,7 @@ void ReportHandlerException(const char* where)
     }
 }
 
-void DropMessage(const MSG& msg)
-{
+void DropMessage(const MSG& msg) {
     DroppedMessageHandler handler;
     {
         DropHook& hook = TheDropHook();
@@ -438,8 +410,7 @@ void DropMessage(const MSG& msg)
 
 namespace win {
 
-void SetDroppedMessageHandler(DroppedMessageHandler handler)
-{
+void SetDroppedMessageHandler(DroppedMessageHandler handler) {
     detail::DropHook& hook = detail::TheDropHook();
     std::lock_guard lock(hook.mutex);
     hook.handler = std::move(handler);

@@ -89,7 +89,8 @@ private:
     std::atomic<bool> m_alive{true};
     QObject* m_receiver = nullptr; // lives in the owner thread; deleted by Detach
 
-    std::mutex m_mutex; // guards the queues, the wake flag, and done of the sends this thread waits for
+    std::mutex
+        m_mutex; // guards the queues, the wake flag, and done of the sends this thread waits for
     std::condition_variable m_cv;
     std::deque<MSG> m_posted;
     std::deque<SendRecord*> m_sent;

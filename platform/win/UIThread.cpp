@@ -4,8 +4,8 @@
 #include "platform/win/ThreadState.h"
 
 #include <mutex>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 namespace win {
 
@@ -15,8 +15,7 @@ struct ThreadList {
     std::mutex mutex; // guards byId
     std::unordered_map<DWORD, CUIThread*> byId;
 };
-ThreadList& Threads()
-{
+ThreadList& Threads() {
     static auto* list = new ThreadList;
     return *list;
 }
@@ -25,10 +24,11 @@ ThreadList& Threads()
 
 CUIThread::CUIThread() = default;
 
-CUIThread::~CUIThread() { Stop(); }
+CUIThread::~CUIThread() {
+    Stop();
+}
 
-bool CUIThread::Start()
-{
+bool CUIThread::Start() {
     std::unique_lock lock(m_startMutex);
     if (isRunning()) return m_started;
     m_ready = false;
@@ -39,8 +39,7 @@ bool CUIThread::Start()
     return m_started;
 }
 
-void CUIThread::Stop()
-{
+void CUIThread::Stop() {
     if (QThread::currentThread() == this) return;
     // Wait as for a send: the thread may, while it ends, send to this thread (a message box
     // from ExitInstance, for one) and must get its answer.
@@ -59,18 +58,18 @@ void CUIThread::Stop()
     wait();
 }
 
-CUIThread* CUIThread::FromThreadId(DWORD threadId)
-{
+CUIThread* CUIThread::FromThreadId(DWORD threadId) {
     ThreadList& list = Threads();
     std::lock_guard lock(list.mutex);
     auto it = list.byId.find(threadId);
     return it == list.byId.end() ? nullptr : it->second;
 }
 
-std::unique_ptr<CMsgTarget> CUIThread::CreateThreadWindow() { return std::make_unique<CMsgTarget>(); }
+std::unique_ptr<CMsgTarget> CUIThread::CreateThreadWindow() {
+    return std::make_unique<CMsgTarget>();
+}
 
-void CUIThread::run()
-{
+void CUIThread::run() {
     detail::ThreadState* state = detail::ThreadState::Current();
     const DWORD id = state->Id();
     bool ok = false;

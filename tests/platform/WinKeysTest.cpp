@@ -17,7 +17,7 @@ struct KeyCase {
     const char* name;
     int key;
     Qt::KeyboardModifiers mods;
-    quint32 nativeScanCode; // X11 key code, 0 under the offscreen platform
+    quint32 nativeScanCode;   // X11 key code, 0 under the offscreen platform
     quint32 nativeVirtualKey; // X11 keysym
     int vk;
     WORD flags;
@@ -54,8 +54,7 @@ const KeyCase kKeys[] = {
     {"digit 5", Qt::Key_5, Qt::NoModifier, 0, 0, '5', 0x06},
 };
 
-TEST(WinKeys, KeyEventsTranslateToTheCodesTheHandlersCompare)
-{
+TEST(WinKeys, KeyEventsTranslateToTheCodesTheHandlersCompare) {
     for (const KeyCase& c : kKeys) {
         QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.nativeScanCode, c.nativeVirtualKey, 0);
         const KeyMessage down = TranslateKeyEvent(press);
@@ -66,8 +65,7 @@ TEST(WinKeys, KeyEventsTranslateToTheCodesTheHandlersCompare)
     }
 }
 
-TEST(WinKeys, RepeatAndReleaseSetTheirBitsBesideTheScanCode)
-{
+TEST(WinKeys, RepeatAndReleaseSetTheirBitsBesideTheScanCode) {
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, 0, 0, 0, QString(), true);
     EXPECT_EQ(TranslateKeyEvent(repeat).Flags(), KF_REPEAT | 0x11C);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Enter, Qt::KeypadModifier, 0, 0, 0);
@@ -79,8 +77,7 @@ TEST(WinKeys, RepeatAndReleaseSetTheirBitsBesideTheScanCode)
 class KeyState : public ::testing::Test {
 protected:
     void SetUp() override { InstallKeyStateTracker(); }
-    void Key(QEvent::Type type, int key, Qt::KeyboardModifiers mods, quint32 scan = 0)
-    {
+    void Key(QEvent::Type type, int key, Qt::KeyboardModifiers mods, quint32 scan = 0) {
         QKeyEvent e(type, key, mods, scan, 0, 0);
         QCoreApplication::sendEvent(&m_receiver, &e);
     }
@@ -90,8 +87,7 @@ private:
     QObject m_receiver;
 };
 
-TEST_F(KeyState, LeftAndRightCtrlAreTrackedApart)
-{
+TEST_F(KeyState, LeftAndRightCtrlAreTrackedApart) {
     EXPECT_FALSE(Down(VK_CONTROL));
     Key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     EXPECT_TRUE(Down(VK_CONTROL));
@@ -109,8 +105,7 @@ TEST_F(KeyState, LeftAndRightCtrlAreTrackedApart)
     EXPECT_FALSE(Down(VK_RCONTROL));
 }
 
-TEST_F(KeyState, ShiftFollowsPressReleaseAndTheModifiersOfOtherKeys)
-{
+TEST_F(KeyState, ShiftFollowsPressReleaseAndTheModifiersOfOtherKeys) {
     Key(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_TRUE(Down(VK_SHIFT));
     Key(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);

@@ -11,8 +11,7 @@ using namespace wintest;
 
 namespace {
 
-TEST(WinMessageBox, BoxFromAWorkerIsRecordedAndAnsweredByTheResponder)
-{
+TEST(WinMessageBox, BoxFromAWorkerIsRecordedAndAnsweredByTheResponder) {
     CMessageBoxResponder responder;
     responder.QueueAnswer(IDYES);
     Worker w;
@@ -42,8 +41,7 @@ TEST(WinMessageBox, BoxFromAWorkerIsRecordedAndAnsweredByTheResponder)
 // Records where the box was shown.
 class RecordingPresenter : public CUiPresenter {
 public:
-    int ShowMessageBox(HWND owner, const QString& text, const QString&, UINT type) override
-    {
+    int ShowMessageBox(HWND owner, const QString& text, const QString&, UINT type) override {
         shownOnGui = IsGuiThread();
         lastOwner = owner;
         lastText = text;
@@ -57,16 +55,15 @@ public:
     UINT lastType = 0;
 };
 
-TEST(WinMessageBox, BoxFromAWorkerIsShownOnTheGuiThreadWhileTheWorkerWaits)
-{
+TEST(WinMessageBox, BoxFromAWorkerIsShownOnTheGuiThreadWhileTheWorkerWaits) {
     RecordingPresenter presenter;
     SetUiPresenter(&presenter);
     Worker w;
     ASSERT_TRUE(w.Start());
     int answer = 0;
     w.Run([&] {
-        answer = MessageBox(w.ThreadWindow(), "Couldn't initialize application threads!", "ZOVA-CDS",
-                            MB_OKCANCEL);
+        answer = MessageBox(w.ThreadWindow(), "Couldn't initialize application threads!",
+                            "ZOVA-CDS", MB_OKCANCEL);
     });
     SetUiPresenter(nullptr);
     EXPECT_EQ(answer, IDCANCEL);
@@ -86,8 +83,7 @@ protected:
     void ExitInstance() override { answer = MessageBox(0, "Closing", "ZOVA-CDS", MB_OKCANCEL); }
 };
 
-TEST(WinMessageBox, BoxRaisedByAWorkerWhileItIsStoppedIsAnswered)
-{
+TEST(WinMessageBox, BoxRaisedByAWorkerWhileItIsStoppedIsAnswered) {
     CMessageBoxResponder responder;
     responder.QueueAnswer(IDCANCEL);
     BoxOnExit w;
@@ -98,8 +94,7 @@ TEST(WinMessageBox, BoxRaisedByAWorkerWhileItIsStoppedIsAnswered)
     ASSERT_EQ(responder.Boxes().size(), 1u);
 }
 
-TEST(WinMessageBox, DefaultAnswerIsTheDefaultButton)
-{
+TEST(WinMessageBox, DefaultAnswerIsTheDefaultButton) {
     const struct {
         UINT type;
         int answer;
@@ -111,7 +106,8 @@ TEST(WinMessageBox, DefaultAnswerIsTheDefaultButton)
         {MB_YESNO | MB_ICONQUESTION, IDYES},
         {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO},
     };
-    for (const auto& c : cases) EXPECT_EQ(DefaultAnswer(c.type), c.answer) << "type " << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(DefaultAnswer(c.type), c.answer) << "type " << c.type;
 }
 
 } // namespace

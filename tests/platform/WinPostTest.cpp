@@ -22,13 +22,11 @@ constexpr UINT MSG_HOLD = WM_USER + 13;
 // Stands in for the message-block pools: counts the blocks handed out and not given back.
 class CountingPool {
 public:
-    LPARAM Take()
-    {
+    LPARAM Take() {
         ++m_out;
         return reinterpret_cast<LPARAM>(new int(42));
     }
-    void GiveBack(LPARAM block)
-    {
+    void GiveBack(LPARAM block) {
         delete reinterpret_cast<int*>(block);
         --m_out;
     }
@@ -41,8 +39,7 @@ private:
 // Gives the blocks of undelivered MSG_DATA messages back to the pool while it is installed.
 class DropToPool {
 public:
-    explicit DropToPool(CountingPool& pool)
-    {
+    explicit DropToPool(CountingPool& pool) {
         SetDroppedMessageHandler([&pool, this](const MSG& msg) {
             ++dropped;
             if (msg.message == MSG_DATA) pool.GiveBack(msg.lParam);
@@ -52,15 +49,20 @@ public:
     std::atomic<int> dropped{0};
 };
 
-TEST(WinPost, MessagesToOneTargetArriveInPostingOrder)
-{
+TEST(WinPost, MessagesToOneTargetArriveInPostingOrder) {
     constexpr int perThread = 5000;
     Target a, b;
     a.CreateHandle();
     b.CreateHandle();
     std::vector<std::pair<WPARAM, LPARAM>> seenA, seenB;
-    a.OnMessage(MSG_DATA, [&](WPARAM w, LPARAM l) { seenA.emplace_back(w, l); return 0; });
-    b.OnMessage(MSG_DATA, [&](WPARAM w, LPARAM l) { seenB.emplace_back(w, l); return 0; });
+    a.OnMessage(MSG_DATA, [&](WPARAM w, LPARAM l) {
+        seenA.emplace_back(w, l);
+        return 0;
+    });
+    b.OnMessage(MSG_DATA, [&](WPARAM w, LPARAM l) {
+        seenB.emplace_back(w, l);
+        return 0;
+    });
 
     // Two threads post to both targets at once, interleaved.
     std::atomic<int> failed{0};
@@ -85,11 +87,13 @@ TEST(WinPost, MessagesToOneTargetArriveInPostingOrder)
     }
 }
 
-TEST(WinPost, PostToDestroyedTargetFailsAndTheSenderGivesTheBlockBack)
-{
+TEST(WinPost, PostToDestroyedTargetFailsAndTheSenderGivesTheBlockBack) {
     CountingPool pool;
     Target t;
-    t.OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) { pool.GiveBack(block); return 0; });
+    t.OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) {
+        pool.GiveBack(block);
+        return 0;
+    });
     const HWND hwnd = t.CreateHandle();
     t.DestroyHandle();
 
@@ -100,14 +104,16 @@ TEST(WinPost, PostToDestroyedTargetFailsAndTheSenderGivesTheBlockBack)
     EXPECT_EQ(pool.Out(), 0);
 }
 
-TEST(WinPost, MessagesLeftUndeliveredAreHandedToTheDropHandler)
-{
+TEST(WinPost, MessagesLeftUndeliveredAreHandedToTheDropHandler) {
     CountingPool pool;
     DropToPool drop(pool);
 
     // Delivered: the receiver gives the block back.
     Target t;
-    t.OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) { pool.GiveBack(block); return 0; });
+    t.OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) {
+        pool.GiveBack(block);
+        return 0;
+    });
     t.CreateHandle();
     ASSERT_TRUE(PostMessage(t.GetSafeHwnd(), MSG_DATA, 0, pool.Take()));
     ASSERT_TRUE(PumpUntil([&] { return pool.Out() == 0; }));
@@ -123,7 +129,10 @@ TEST(WinPost, MessagesLeftUndeliveredAreHandedToTheDropHandler)
     std::unique_ptr<Target> onWorker;
     w.Run([&] {
         onWorker = std::make_unique<Target>();
-        onWorker->OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) { pool.GiveBack(block); return 0; });
+        onWorker->OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) {
+            pool.GiveBack(block);
+            return 0;
+        });
         onWorker->OnMessage(MSG_HOLD, [&](WPARAM, LPARAM) {
             PostMessage(onWorker->GetSafeHwnd(), MSG_DATA, 0, pool.Take());
             QThread::currentThread()->exit(0); // ends the loop before the post is handled
@@ -137,8 +146,7 @@ TEST(WinPost, MessagesLeftUndeliveredAreHandedToTheDropHandler)
     EXPECT_EQ(drop.dropped, 2);
 }
 
-TEST(WinPost, PeekSeesAndTakesOnlyThatTargetsNextMessage)
-{
+TEST(WinPost, PeekSeesAndTakesOnlyThatTargetsNextMessage) {
     Target t, u;
     t.CreateHandle();
     u.CreateHandle();
@@ -149,12 +157,19 @@ TEST(WinPost, PeekSeesAndTakesOnlyThatTargetsNextMessage)
         MSG m;
         if (PeekMessage(m, t.GetSafeHwnd(), PM_NOREMOVE)) peeked.push_back(m);
         if (PeekMessage(m, t.GetSafeHwnd(), PM_NOREMOVE)) peeked.push_back(m);
-        if (m.message == MSG_BATCH && PeekMessage(m, t.GetSafeHwnd(), PM_REMOVE)) peeked.push_back(m);
+        if (m.message == MSG_BATCH && PeekMessage(m, t.GetSafeHwnd(), PM_REMOVE))
+            peeked.push_back(m);
         if (PeekMessage(m, t.GetSafeHwnd(), PM_NOREMOVE)) peeked.push_back(m);
         return 0;
     });
-    t.OnMessage(MSG_OTHER, [&](WPARAM w, LPARAM) { delivered.emplace_back(MSG_OTHER, w); return 0; });
-    u.OnMessage(MSG_OTHER, [&](WPARAM w, LPARAM) { delivered.emplace_back(MSG_OTHER, 100 + w); return 0; });
+    t.OnMessage(MSG_OTHER, [&](WPARAM w, LPARAM) {
+        delivered.emplace_back(MSG_OTHER, w);
+        return 0;
+    });
+    u.OnMessage(MSG_OTHER, [&](WPARAM w, LPARAM) {
+        delivered.emplace_back(MSG_OTHER, 100 + w);
+        return 0;
+    });
 
     PostMessage(t.GetSafeHwnd(), MSG_BATCH, 1, 0);
     PostMessage(u.GetSafeHwnd(), MSG_OTHER, 1, 0);
@@ -186,8 +201,7 @@ TEST(WinPost, PeekSeesAndTakesOnlyThatTargetsNextMessage)
     EXPECT_FALSE(seenFromOtherThread);
 }
 
-TEST(WinPost, ThreadMessagesReachTheWorkersThreadWindow)
-{
+TEST(WinPost, ThreadMessagesReachTheWorkersThreadWindow) {
     Worker w;
     ASSERT_TRUE(w.Start());
     const DWORD id = w.ThreadId();
@@ -197,7 +211,10 @@ TEST(WinPost, ThreadMessagesReachTheWorkersThreadWindow)
     std::atomic<DWORD> handledOn{0};
     w.Run([&] {
         auto* window = static_cast<Target*>(CMsgTarget::FromHandle(w.ThreadWindow()));
-        window->OnMessage(MSG_DATA, [&](WPARAM, LPARAM) { handledOn = GetCurrentThreadId(); return 0; });
+        window->OnMessage(MSG_DATA, [&](WPARAM, LPARAM) {
+            handledOn = GetCurrentThreadId();
+            return 0;
+        });
     });
     ASSERT_TRUE(PostThreadMessage(id, MSG_DATA, 0, 0));
     ASSERT_TRUE(PumpUntil([&] { return handledOn != 0; }));
@@ -211,8 +228,7 @@ TEST(WinPost, ThreadMessagesReachTheWorkersThreadWindow)
     EXPECT_FALSE(PostThreadMessage(GetCurrentThreadId(), MSG_DATA, 0, 0)); // no thread window
 }
 
-TEST(WinPost, HandlesAreNeverReusedAndDispatchGoesThroughTheMessageMap)
-{
+TEST(WinPost, HandlesAreNeverReusedAndDispatchGoesThroughTheMessageMap) {
     std::set<HWND> seen;
     for (int i = 0; i < 200; ++i) {
         Target t;
@@ -223,7 +239,8 @@ TEST(WinPost, HandlesAreNeverReusedAndDispatchGoesThroughTheMessageMap)
         EXPECT_EQ(CMsgTarget::FromHandle(hwnd), &t);
         EXPECT_EQ(GetWindowThreadId(hwnd), GetCurrentThreadId());
     }
-    for (HWND hwnd : seen) EXPECT_FALSE(IsWindow(hwnd));
+    for (HWND hwnd : seen)
+        EXPECT_FALSE(IsWindow(hwnd));
 
     // Same-thread sends are direct calls into the message map; unknown numbers answer 0.
     Target t;

@@ -22,34 +22,37 @@ constexpr UINT MSG_ASK = WM_USER + 6;
 // The GUI thread and two workers, each with one target.
 class SendTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(w1.Start());
         ASSERT_TRUE(w2.Start());
         gui = std::make_unique<Target>();
         gui->CreateHandle();
-        w1.Run([&] { t1 = std::make_unique<Target>(); t1->CreateHandle(); });
-        w2.Run([&] { t2 = std::make_unique<Target>(); t2->CreateHandle(); });
+        w1.Run([&] {
+            t1 = std::make_unique<Target>();
+            t1->CreateHandle();
+        });
+        w2.Run([&] {
+            t2 = std::make_unique<Target>();
+            t2->CreateHandle();
+        });
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         w1.Run([&] { t1.reset(); });
         w2.Run([&] { t2.reset(); });
     }
     // Registers the same handler on all three targets, each on its own thread.
-    void Everywhere(UINT message, const std::function<LRESULT(Target&, WPARAM, LPARAM)>& handler)
-    {
+    void Everywhere(UINT message, const std::function<LRESULT(Target&, WPARAM, LPARAM)>& handler) {
         auto install = [&](std::unique_ptr<Target>& t) {
             Target* self = t.get();
-            t->OnMessage(message, [self, handler](WPARAM w, LPARAM l) { return handler(*self, w, l); });
+            t->OnMessage(message,
+                         [self, handler](WPARAM w, LPARAM l) { return handler(*self, w, l); });
         };
         install(gui);
         w1.Run([&] { install(t1); });
         w2.Run([&] { install(t2); });
     }
     // The next target of the cycle gui -> t1 -> t2 -> gui.
-    HWND Next(const Target& t) const
-    {
+    HWND Next(const Target& t) const {
         if (&t == gui.get()) return t1->GetSafeHwnd();
         if (&t == t1.get()) return t2->GetSafeHwnd();
         return gui->GetSafeHwnd();
@@ -59,8 +62,7 @@ protected:
     std::unique_ptr<Target> gui, t1, t2;
 };
 
-TEST_F(SendTest, NestedSendsAroundACycleOfThreeThreadsReturnTheResult)
-{
+TEST_F(SendTest, NestedSendsAroundACycleOfThreeThreadsReturnTheResult) {
     std::atomic<int> wrongThread{0};
     Everywhere(MSG_RELAY, [&](Target& self, WPARAM hops, LPARAM) -> LRESULT {
         if (GetCurrentThreadId() != GetWindowThreadId(self.GetSafeHwnd())) ++wrongThread;
@@ -72,8 +74,7 @@ TEST_F(SendTest, NestedSendsAroundACycleOfThreeThreadsReturnTheResult)
     EXPECT_EQ(wrongThread, 0);
 }
 
-TEST_F(SendTest, ThreadsSendingToEachOtherAtOnceAllComplete)
-{
+TEST_F(SendTest, ThreadsSendingToEachOtherAtOnceAllComplete) {
     constexpr int rounds = 2000;
     std::atomic<int> wrong{0};
     std::atomic<int> finished{0};
@@ -95,10 +96,12 @@ TEST_F(SendTest, ThreadsSendingToEachOtherAtOnceAllComplete)
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(SendTest, WaitingSenderHandlesSentMessagesButNotPostedOnes)
-{
+TEST_F(SendTest, WaitingSenderHandlesSentMessagesButNotPostedOnes) {
     bool posted = false;
-    gui->OnMessage(MSG_POSTED, [&](WPARAM, LPARAM) { posted = true; return 0; });
+    gui->OnMessage(MSG_POSTED, [&](WPARAM, LPARAM) {
+        posted = true;
+        return 0;
+    });
     gui->OnMessage(MSG_PROBE, [&](WPARAM, LPARAM) -> LRESULT { return posted ? 2 : 1; });
     w1.Run([&] {
         t1->OnMessage(MSG_ASK, [&](WPARAM, LPARAM) {
@@ -112,8 +115,7 @@ TEST_F(SendTest, WaitingSenderHandlesSentMessagesButNotPostedOnes)
     ASSERT_TRUE(PumpUntil([&] { return posted; }));
 }
 
-TEST_F(SendTest, SendsToDeadTargetsFailAtOnce)
-{
+TEST_F(SendTest, SendsToDeadTargetsFailAtOnce) {
     Everywhere(MSG_ECHO, [](Target&, WPARAM w, LPARAM) { return LRESULT(w + 1); });
     const HWND gone = t2->GetSafeHwnd();
     EXPECT_EQ(SendMessage(gone, MSG_ECHO, 1, 0), 2);

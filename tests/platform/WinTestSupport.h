@@ -29,14 +29,12 @@ public:
 class Worker : public win::CUIThread {
 public:
     ~Worker() override { Stop(); }
-    void Run(const std::function<void()>& work)
-    {
+    void Run(const std::function<void()>& work) {
         win::SendMessage(ThreadWindow(), MSG_RUN, 0, reinterpret_cast<win::LPARAM>(&work));
     }
 
 protected:
-    std::unique_ptr<win::CMsgTarget> CreateThreadWindow() override
-    {
+    std::unique_ptr<win::CMsgTarget> CreateThreadWindow() override {
         auto window = std::make_unique<Target>();
         window->OnMessage(MSG_RUN, [](win::WPARAM, win::LPARAM work) {
             (*reinterpret_cast<const std::function<void()>*>(work))();
@@ -48,8 +46,7 @@ protected:
 
 // Runs the calling (GUI) thread's events until done() holds; false when the guard time passed
 // first. A periodic wake-up lets it see conditions that other threads set without a message.
-inline bool PumpUntil(const std::function<bool()>& done, int guardMs = 60000)
-{
+inline bool PumpUntil(const std::function<bool()>& done, int guardMs = 60000) {
     QDeadlineTimer guard(guardMs);
     QTimer wake;
     wake.start(5);

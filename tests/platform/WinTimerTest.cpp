@@ -13,8 +13,7 @@ using namespace wintest;
 
 namespace {
 
-TEST(WinTimer, WindowTimersFireOnTheOwnerThreadUntilKilled)
-{
+TEST(WinTimer, WindowTimersFireOnTheOwnerThreadUntilKilled) {
     Worker w;
     ASSERT_TRUE(w.Start());
     std::unique_ptr<Target> t;
@@ -64,8 +63,7 @@ TEST(WinTimer, WindowTimersFireOnTheOwnerThreadUntilKilled)
     EXPECT_FALSE(killedAfterDestroy);
 }
 
-TEST(WinTimer, ThreadTimerCallsBackOnItsThread)
-{
+TEST(WinTimer, ThreadTimerCallsBackOnItsThread) {
     int calls = 0;
     bool onGui = true;
     const UINT_PTR id = SetThreadTimer(10, [&] {

@@ -17,8 +17,7 @@ using namespace wintest;
 
 namespace {
 
-TEST(UiMessageBox, ButtonsIconAndDefaultFollowTheType)
-{
+TEST(UiMessageBox, ButtonsIconAndDefaultFollowTheType) {
     const struct {
         UINT type;
         QMessageBox::StandardButtons buttons;
@@ -52,8 +51,7 @@ public:
     ~OwnerWindow() override { DestroyHandle(); }
 };
 
-TEST(UiMessageBox, BoxFromAWorkerIsShownOnTheGuiThreadAndAnswersTheButtonPressed)
-{
+TEST(UiMessageBox, BoxFromAWorkerIsShownOnTheGuiThreadAndAnswersTheButtonPressed) {
     InstallWidgetPresenter();
     OwnerWindow owner;
     QMessageBox* seen = nullptr;

@@ -16,8 +16,7 @@ constexpr UINT MSG_NOTE = WM_USER + 21;
 
 class TestDialog : public QDialog, public CMsgTarget {
 public:
-    TestDialog()
-    {
+    TestDialog() {
         OnMessage(MSG_QUERY, [this](WPARAM w, LPARAM) {
             answeredOnGui = answeredOnGui && IsGuiThread();
             return LRESULT(w + 1);
@@ -33,8 +32,7 @@ public:
     int notes = 0;
 };
 
-TEST(UiVisibleWindow, DialogAskedForByAWorkerLivesOnTheGuiThread)
-{
+TEST(UiVisibleWindow, DialogAskedForByAWorkerLivesOnTheGuiThread) {
     Worker w;
     ASSERT_TRUE(w.Start());
     TestDialog* dialog = nullptr;
