@@ -10,8 +10,8 @@
 namespace win {
 
 namespace {
-std::atomic<CUiPresenter*> g_presenter{nullptr};
-std::atomic<CMessageBoxResponder*> g_responder{nullptr};
+std::atomic<CUiPresenter*> g_presenter{nullptr};         // atomic: read by any thread
+std::atomic<CMessageBoxResponder*> g_responder{nullptr}; // atomic: read by any thread
 } // namespace
 
 void SetUiPresenter(CUiPresenter* presenter) {

@@ -30,8 +30,8 @@ struct Registry {
     std::mutex mutex; // guards states and byId
     std::vector<std::unique_ptr<ThreadState>> states;
     std::unordered_map<DWORD, ThreadState*> byId; // live threads only
-    std::atomic<ThreadState*> gui{nullptr};
-    std::atomic<DWORD> nextId{1};
+    std::atomic<ThreadState*> gui{nullptr};       // atomic: read by any thread
+    std::atomic<DWORD> nextId{1};                 // atomic: thread ids, never reused
 };
 Registry& TheRegistry() {
     static auto* registry = new Registry;

@@ -61,7 +61,7 @@ public:
     bool StopTimer(HWND hwnd, UINT_PTR id);
     void StopTimersOf(HWND hwnd);
 
-    // The thread window that PostThreadMessage targets (set by CUIThread).
+    // The thread window that PostThreadMessage targets (set by CUIThread); atomic, read by any.
     std::atomic<HWND> threadWindow{0};
 
     // Owner thread: ends the state (thread end): fails waiting sends, drops queued messages,
@@ -86,8 +86,8 @@ private:
     void WakeLocked();
 
     const DWORD m_id;
-    std::atomic<bool> m_alive{true};
-    QObject* m_receiver = nullptr; // lives in the owner thread; deleted by Detach
+    std::atomic<bool> m_alive{true}; // atomic: read by any thread, cleared by Detach
+    QObject* m_receiver = nullptr;   // lives in the owner thread; deleted by Detach
 
     std::mutex
         m_mutex; // guards the queues, the wake flag, and done of the sends this thread waits for

@@ -55,8 +55,8 @@ private:
     void run() override;
 
     std::unique_ptr<CMsgTarget> m_threadWindow; // owned and used by the thread itself
-    std::atomic<DWORD> m_threadId{0};
-    std::atomic<HWND> m_threadWindowHandle{0};
+    std::atomic<DWORD> m_threadId{0};           // atomic: set by the thread, read by any
+    std::atomic<HWND> m_threadWindowHandle{0};  // atomic: set by the thread, read by any
     std::mutex m_startMutex; // guards the four members below: the start and end hand-overs
     std::condition_variable m_startCv;
     bool m_ready = false;
