@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 TEST(BlockPool, RequestSizePicksTheSmallestFittingPool)
 {
@@ -104,4 +107,30 @@ TEST(BlockPool, ProcessManagerIsMadeOnce)
 {
     ASSERT_NE(GetBlockPoolManager(), nullptr);
     EXPECT_EQ(GetBlockPoolManager(), GetBlockPoolManager());
+}
+
+TEST(BlockPool, ThreadsNeverHoldTheSameBlockAtOnce)
+{
+    CBlockPoolManager pools;
+    std::atomic<int> clashes{0};
+    auto worker = [&](uint8_t mark) {
+        for (int i = 0; i < 5000; ++i) {
+            BlockDescriptor* block = pools.GetBlock(100 + mark);
+            if (!block || block->data[0] != 0) {
+                ++clashes;
+                continue;
+            }
+            block->data[0] = mark;
+            std::this_thread::yield();
+            if (block->data[0] != mark) ++clashes;
+            pools.ReleaseBlock(block);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (uint8_t mark = 1; mark <= 4; ++mark) threads.emplace_back(worker, mark);
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(clashes.load(), 0);
+    CBlockPool* pool = pools.FindPool(pools.SmallPoolId());
+    EXPECT_EQ(pool->BlocksQueued(), pool->BlocksMade());
+    EXPECT_LE(pool->BlocksMade(), 4);
 }
