@@ -11,8 +11,7 @@ namespace {
 
 class Sink : public CHostLinkOwner {
 public:
-    void DeliverMessage(const uint8_t* message, int length, int) override
-    {
+    void DeliverMessage(const uint8_t* message, int length, int) override {
         benchmark::DoNotOptimize(message);
         bytes += length;
     }
@@ -20,8 +19,7 @@ public:
 };
 
 // A datagram of `records` compressed market-picture-sized messages (about 200 bytes each).
-QByteArray MakeDatagram(int records)
-{
+QByteArray MakeDatagram(int records) {
     SimDatagram d;
     d.stream = 4;
     for (int i = 0; i < records; ++i) {
@@ -29,25 +27,25 @@ QByteArray MakeDatagram(int records)
         m[10] = char(7208 >> 8);
         m[11] = char(7208 & 0xFF);
         m[39] = char(200);
-        for (int j = 40; j < 200; j += 4) m[j + 3] = char((i * 31 + j) & 0xFF);
+        for (int j = 40; j < 200; j += 4)
+            m[j + 3] = char((i * 31 + j) & 0xFF);
         d.records.append(SimRecord{SimMessage{m}, true});
     }
     return SimWire::Datagram(d);
 }
 
-void UnpackDatagram(benchmark::State& state)
-{
+void UnpackDatagram(benchmark::State& state) {
     const QByteArray d = MakeDatagram(int(state.range(0)));
     const auto* bytes = reinterpret_cast<const uint8_t*>(d.constData());
     Sink sink;
-    for (auto _ : state) benchmark::DoNotOptimize(HostUnpack::UnpackBroadcast(bytes, int(d.size()), 4, sink));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HostUnpack::UnpackBroadcast(bytes, int(d.size()), 4, sink));
     state.SetItemsProcessed(state.iterations());
     state.counters["records"] = double(state.range(0));
 }
 BENCHMARK(UnpackDatagram)->Arg(1)->Arg(4);
 
-void BareDecompress(benchmark::State& state)
-{
+void BareDecompress(benchmark::State& state) {
     const QByteArray d = MakeDatagram(int(state.range(0)));
     const auto* bytes = reinterpret_cast<const uint8_t*>(d.constData());
     if (lzo_init() != LZO_E_OK) state.SkipWithError("lzo_init");
@@ -57,7 +55,8 @@ void BareDecompress(benchmark::State& state)
         for (int i = 0; i < state.range(0); ++i) {
             const int c = (bytes[offset] << 8) | bytes[offset + 1];
             lzo_uint length = sizeof out;
-            benchmark::DoNotOptimize(lzo1x_decompress_safe(bytes + offset + 2, lzo_uint(c), out, &length, nullptr));
+            benchmark::DoNotOptimize(
+                lzo1x_decompress_safe(bytes + offset + 2, lzo_uint(c), out, &length, nullptr));
             offset += 2 + c;
         }
     }

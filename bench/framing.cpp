@@ -8,17 +8,16 @@
 
 namespace {
 
-std::vector<uint8_t> Message(int length)
-{
+std::vector<uint8_t> Message(int length) {
     std::vector<uint8_t> m(static_cast<size_t>(length));
-    for (int i = 0; i < length; ++i) m[size_t(i)] = uint8_t(i * 7);
+    for (int i = 0; i < length; ++i)
+        m[size_t(i)] = uint8_t(i * 7);
     m[38] = uint8_t(length >> 8);
     m[39] = uint8_t(length);
     return m;
 }
 
-void FrameAndCheck(benchmark::State& state)
-{
+void FrameAndCheck(benchmark::State& state) {
     const std::vector<uint8_t> message = Message(int(state.range(0)));
     CPacketFramer sender;
     CPacketFramer receiver;
@@ -32,12 +31,12 @@ void FrameAndCheck(benchmark::State& state)
 }
 BENCHMARK(FrameAndCheck)->Arg(62)->Arg(214)->Arg(1001);
 
-void FrameOnly(benchmark::State& state)
-{
+void FrameOnly(benchmark::State& state) {
     const std::vector<uint8_t> message = Message(int(state.range(0)));
     CPacketFramer sender;
     uint8_t packet[CPacketFramer::kBufferSize];
-    for (auto _ : state) benchmark::DoNotOptimize(sender.Frame(message.data(), int(message.size()), packet));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sender.Frame(message.data(), int(message.size()), packet));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(FrameOnly)->Arg(214);

@@ -9,17 +9,14 @@ std::atomic<int32_t> s_lastPoolId{0}; // pools are made from any thread
 } // namespace
 
 CBlockPool::CBlockPool(int32_t blockSize, int32_t countLimit)
-    : m_countLimit(countLimit), m_poolId(++s_lastPoolId), m_blockSize(blockSize)
-{
+    : m_countLimit(countLimit), m_poolId(++s_lastPoolId), m_blockSize(blockSize) {}
+
+CBlockPool::~CBlockPool() {
+    for (BlockDescriptor& block : m_blocks)
+        delete[] block.data;
 }
 
-CBlockPool::~CBlockPool()
-{
-    for (BlockDescriptor& block : m_blocks) delete[] block.data;
-}
-
-BlockDescriptor* CBlockPool::TakeBlock()
-{
+BlockDescriptor* CBlockPool::TakeBlock() {
     BlockDescriptor* block = nullptr;
     {
         std::lock_guard lock(m_mutex);
@@ -42,8 +39,7 @@ BlockDescriptor* CBlockPool::TakeBlock()
     return block;
 }
 
-bool CBlockPool::GiveBack(BlockDescriptor* block)
-{
+bool CBlockPool::GiveBack(BlockDescriptor* block) {
     if (!block || block->poolId != m_poolId) return false;
     std::lock_guard lock(m_mutex);
     if (block->queued) {
@@ -61,71 +57,61 @@ bool CBlockPool::GiveBack(BlockDescriptor* block)
     return true;
 }
 
-int32_t CBlockPool::BlocksMade() const
-{
+int32_t CBlockPool::BlocksMade() const {
     std::lock_guard lock(m_mutex);
     return int32_t(m_blocks.size());
 }
 
-int32_t CBlockPool::BlocksQueued() const
-{
+int32_t CBlockPool::BlocksQueued() const {
     std::lock_guard lock(m_mutex);
     return m_queued;
 }
 
-CBlockPoolManager::CBlockPoolManager()
-{
+CBlockPoolManager::CBlockPoolManager() {
     m_smallPool = CreatePool(kSmallBlock, -1)->PoolId();
     m_mediumPool = CreatePool(kMediumBlock, -1)->PoolId();
     m_largePool = CreatePool(kLargeBlock, -1)->PoolId();
 }
 
-CBlockPoolManager::~CBlockPoolManager()
-{
-    for (auto& [id, pool] : m_pools) delete pool;
+CBlockPoolManager::~CBlockPoolManager() {
+    for (auto& [id, pool] : m_pools)
+        delete pool;
 }
 
-CBlockPool* CBlockPoolManager::CreatePool(int32_t blockSize, int32_t countLimit)
-{
+CBlockPool* CBlockPoolManager::CreatePool(int32_t blockSize, int32_t countLimit) {
     auto* pool = new CBlockPool(blockSize, countLimit);
     m_pools[pool->PoolId()] = pool;
     return pool;
 }
 
-CBlockPool* CBlockPoolManager::FindPool(int32_t poolId) const
-{
+CBlockPool* CBlockPoolManager::FindPool(int32_t poolId) const {
     const auto it = m_pools.find(poolId);
     return it == m_pools.end() ? nullptr : it->second;
 }
 
-BlockDescriptor* CBlockPoolManager::TakeFromPool(int32_t poolId)
-{
+BlockDescriptor* CBlockPoolManager::TakeFromPool(int32_t poolId) {
     CBlockPool* pool = FindPool(poolId);
     return pool ? pool->TakeBlock() : nullptr;
 }
 
-BlockDescriptor* CBlockPoolManager::GetBlock(int size)
-{
+BlockDescriptor* CBlockPoolManager::GetBlock(int size) {
     if (size <= kSmallBlock) return TakeFromPool(m_smallPool);
     if (size <= kMediumBlock) return TakeFromPool(m_mediumPool);
     if (size <= kLargeBlock) return TakeFromPool(m_largePool);
     return nullptr;
 }
 
-int32_t CBlockPoolManager::ReleaseBlock(BlockDescriptor* block)
-{
+int32_t CBlockPoolManager::ReleaseBlock(BlockDescriptor* block) {
     if (!block) return 0;
     if (CBlockPool* pool = FindPool(block->poolId)) pool->GiveBack(block);
     return block->poolId;
 }
 
-uint8_t* GetBlockData(const BlockDescriptor* block)
-{
+uint8_t* GetBlockData(const BlockDescriptor* block) {
     return block ? block->data : nullptr;
 }
 
-CBlockPoolManager* GetBlockPoolManager()
-{
+CBlockPoolManager* GetBlockPoolManager() {
     // Made once, kept for the whole run: blocks may still be in flight at exit.
     static CBlockPoolManager* s_manager = new (std::nothrow) CBlockPoolManager;
     return s_manager;

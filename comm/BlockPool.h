@@ -12,11 +12,11 @@
 
 // The handle that travels in a message's long parameter.
 struct BlockDescriptor {
-    uint8_t* data = nullptr;          // blockSize bytes
-    BlockDescriptor* next = nullptr;  // link in the pool's free queue
-    int32_t poolId = 0;               // the pool that made it
+    uint8_t* data = nullptr;         // blockSize bytes
+    BlockDescriptor* next = nullptr; // link in the pool's free queue
+    int32_t poolId = 0;              // the pool that made it
     int32_t blockSize = 0;
-    bool queued = false;              // in the free queue (guarded by the pool's mutex)
+    bool queued = false; // in the free queue (guarded by the pool's mutex)
 };
 
 class CBlockPool {

@@ -6,16 +6,14 @@
 
 namespace HostMessage {
 
-void SwapHeader(uint8_t* message)
-{
+void SwapHeader(uint8_t* message) {
     std::reverse(message + LogTimeOffset, message + LogTimeOffset + 4);
     std::reverse(message + TransCodeOffset, message + TransCodeOffset + 2);
     std::reverse(message + ErrorCodeOffset, message + ErrorCodeOffset + 2);
     std::reverse(message + LengthOffset, message + LengthOffset + 2);
 }
 
-void PrepareRequest(uint8_t* message)
-{
+void PrepareRequest(uint8_t* message) {
     SwapHeader(message);
     // Hundredths since midnight, split as the host expects.
     // Stand-in for the global handler's time-stamp parts until that operation exists.

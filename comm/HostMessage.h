@@ -7,11 +7,11 @@
 // for the whole system by the global handler; the links only need these offsets.
 namespace HostMessage {
 inline constexpr int HeaderSize = 40;
-inline constexpr int LogTimeOffset = 4;          // 32-bit
-inline constexpr int TransCodeOffset = 10;       // 16-bit
-inline constexpr int ErrorCodeOffset = 12;       // 16-bit
-inline constexpr int TimeStampOffset = 14;       // four 16-bit values: hour, minute, second, 1/100
-inline constexpr int ReservedOffset = 22;        // 16 bytes, zero in requests
+inline constexpr int LogTimeOffset = 4;    // 32-bit
+inline constexpr int TransCodeOffset = 10; // 16-bit
+inline constexpr int ErrorCodeOffset = 12; // 16-bit
+inline constexpr int TimeStampOffset = 14; // four 16-bit values: hour, minute, second, 1/100
+inline constexpr int ReservedOffset = 22;  // 16 bytes, zero in requests
 inline constexpr int ReservedSize = 16;
 inline constexpr int LengthOffset = 38;          // 16-bit total length, header included
 inline constexpr int InvitationCountOffset = 40; // body of a send invitation: 16-bit count

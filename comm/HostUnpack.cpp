@@ -13,16 +13,14 @@ namespace HostUnpack {
 
 namespace {
 
-bool LzoReady()
-{
+bool LzoReady() {
     static const bool ready = lzo_init() == LZO_E_OK;
     return ready;
 }
 
 // Length of the message at p, or 0 when fewer than a header's bytes are there or the stated
 // length is shorter than a header or runs past `available`.
-int MessageLength(const uint8_t* p, int available)
-{
+int MessageLength(const uint8_t* p, int available) {
     if (available < HostMessage::HeaderSize) return 0;
     const int length = Wire::GetU16(p + HostMessage::LengthOffset);
     if (length < HostMessage::HeaderSize || length > available) return 0;
@@ -31,8 +29,7 @@ int MessageLength(const uint8_t* p, int available)
 
 } // namespace
 
-int DecompressBlock(const uint8_t* in, int inLength, uint8_t* out, int* outLength, int* result)
-{
+int DecompressBlock(const uint8_t* in, int inLength, uint8_t* out, int* outLength, int* result) {
     if (!in || !out || !outLength || !result || inLength < 0 || *outLength < 0) return -1;
     if (!LzoReady()) return -1;
     lzo_uint written = lzo_uint(*outLength);
@@ -41,8 +38,7 @@ int DecompressBlock(const uint8_t* in, int inLength, uint8_t* out, int* outLengt
     return 0;
 }
 
-int UnpackCompressedPacket(const uint8_t* packet, int length, int stream, CHostLinkOwner& owner)
-{
+int UnpackCompressedPacket(const uint8_t* packet, int length, int stream, CHostLinkOwner& owner) {
     if (!packet || length < kCompressedMinimum) return -1;
     if (Wire::GetI16(packet + HostMessage::TransCodeOffset) != TransCode::CompressedPacket)
         return -1;
@@ -83,8 +79,7 @@ int UnpackCompressedPacket(const uint8_t* packet, int length, int stream, CHostL
     return 0;
 }
 
-int UnpackBroadcast(const uint8_t* datagram, int length, int stream, CHostLinkOwner& owner)
-{
+int UnpackBroadcast(const uint8_t* datagram, int length, int stream, CHostLinkOwner& owner) {
     if (!datagram || length < kDatagramHeader || length > kDatagramMax) {
         qWarning() << "broadcast datagram dropped: length" << length;
         return 0;
@@ -105,10 +100,10 @@ int UnpackBroadcast(const uint8_t* datagram, int length, int stream, CHostLinkOw
         if (compressed == 0) {
             entryLength = left - 2;
             if (entryLength < kEntryPrefix) entryLength = 0;
-            const int messageLength =
-                entryLength ? MessageLength(datagram + offset + 2 + kEntryPrefix,
-                                            entryLength - kEntryPrefix)
-                            : 0;
+            const int messageLength = entryLength
+                                          ? MessageLength(datagram + offset + 2 + kEntryPrefix,
+                                                          entryLength - kEntryPrefix)
+                                          : 0;
             if (!messageLength) {
                 qWarning() << "broadcast datagram truncated: raw record" << i + 1 << "of" << count;
                 break;
@@ -137,9 +132,8 @@ int UnpackBroadcast(const uint8_t* datagram, int length, int stream, CHostLinkOw
             break;
         }
         uint8_t* message = entry + kEntryPrefix;
-        const int messageLength = entryLength >= kEntryPrefix
-                                      ? MessageLength(message, entryLength - kEntryPrefix)
-                                      : 0;
+        const int messageLength =
+            entryLength >= kEntryPrefix ? MessageLength(message, entryLength - kEntryPrefix) : 0;
         if (!messageLength) {
             qWarning() << "broadcast record" << i + 1 << "holds no whole message";
             break;
@@ -152,8 +146,7 @@ int UnpackBroadcast(const uint8_t* datagram, int length, int stream, CHostLinkOw
     return delivered;
 }
 
-uint16_t BroadcastBindPort(const QString& portText)
-{
+uint16_t BroadcastBindPort(const QString& portText) {
     const uint16_t port = uint16_t(portText.trimmed().toLongLong());
     return uint16_t((port << 8) | (port >> 8));
 }

@@ -3,8 +3,7 @@
 #include <QCryptographicHash>
 #include <cstring>
 
-int CMD5Checksum::Compute(const uint8_t* data, int length, uint8_t* digest, int mode) const
-{
+int CMD5Checksum::Compute(const uint8_t* data, int length, uint8_t* digest, int mode) const {
     if (length < 0 || length > kMaxLength) return Refused;
     QCryptographicHash hash(QCryptographicHash::Md5);
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(data), length));

@@ -18,10 +18,10 @@ public:
     static constexpr int kSequenceOffset = 2;
     static constexpr int kDigestOffset = 6;
     static constexpr int kMessageOffset = 22;
-    static constexpr int kBufferSize = 1024;   // the framing buffer
-    static constexpr int kMinReceived = 3;     // lengths the receiver accepts
+    static constexpr int kBufferSize = 1024; // the framing buffer
+    static constexpr int kMinReceived = 3;   // lengths the receiver accepts
     static constexpr int kMaxReceived = 1023;
-    static constexpr int kMinSent = 62;        // a full 40-byte header at least
+    static constexpr int kMinSent = 62; // a full 40-byte header at least
     static constexpr int kMaxSent = kMaxReceived;
 
     virtual ~CPacketFramer() = default;

@@ -5,13 +5,11 @@
 #include <cstring>
 #include <new>
 
-CPendingList::~CPendingList()
-{
+CPendingList::~CPendingList() {
     if (m_count != 0) DeleteList();
 }
 
-int CPendingList::AddMessageToPendingList(const PendingItem& item)
-{
+int CPendingList::AddMessageToPendingList(const PendingItem& item) {
     auto* block = new (std::nothrow) Block;
     if (!block) {
         ShowLinkNotice(QStringLiteral("Error in allocating memory in AddMessageToPendingList "));
@@ -28,8 +26,7 @@ int CPendingList::AddMessageToPendingList(const PendingItem& item)
     return 0;
 }
 
-int CPendingList::GetMessageFromList(uint8_t* message, int32_t* tag)
-{
+int CPendingList::GetMessageFromList(uint8_t* message, int32_t* tag) {
     Block* block = m_head;
     if (!block) {
         m_count = 0;
@@ -43,8 +40,7 @@ int CPendingList::GetMessageFromList(uint8_t* message, int32_t* tag)
     return --m_count;
 }
 
-void CPendingList::DeleteList()
-{
+void CPendingList::DeleteList() {
     while (Block* block = m_head) {
         m_head = block->next;
         delete block;

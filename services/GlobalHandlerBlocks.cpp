@@ -11,22 +11,21 @@ namespace {
 std::mutex s_posterMutex; // guards s_poster: any thread posts
 MessagePoster s_poster;
 
-BlockDescriptor* AsBlock(intptr_t handle) { return reinterpret_cast<BlockDescriptor*>(handle); }
+BlockDescriptor* AsBlock(intptr_t handle) {
+    return reinterpret_cast<BlockDescriptor*>(handle);
+}
 } // namespace
 
-void SetMessagePoster(MessagePoster poster)
-{
+void SetMessagePoster(MessagePoster poster) {
     std::lock_guard lock(s_posterMutex);
     s_poster = std::move(poster);
 }
 
-CBlockPoolManager* CGlobalHandler::GetPoolManager()
-{
+CBlockPoolManager* CGlobalHandler::GetPoolManager() {
     return GetBlockPoolManager();
 }
 
-BlockDescriptor* CGlobalHandler::CopyToMessageBuffer(const void* data, int length)
-{
+BlockDescriptor* CGlobalHandler::CopyToMessageBuffer(const void* data, int length) {
     if (length < 0 || length > CBlockPoolManager::kLargeBlock) return nullptr;
     CBlockPoolManager* pools = GetPoolManager();
     BlockDescriptor* block = pools ? pools->GetBlock(length) : nullptr;
@@ -38,8 +37,7 @@ BlockDescriptor* CGlobalHandler::CopyToMessageBuffer(const void* data, int lengt
 }
 
 int CGlobalHandler::PostDataMessage(const CPostTarget* target, uint32_t message, uint16_t subCode,
-                                    const void* data, int length)
-{
+                                    const void* data, int length) {
     MessagePoster poster;
     {
         std::lock_guard lock(s_posterMutex);
@@ -63,15 +61,13 @@ int CGlobalHandler::PostDataMessage(const CPostTarget* target, uint32_t message,
     return 0;
 }
 
-int CGlobalHandler::LockMessageBuffer(intptr_t handle, uint8_t** data, int kind)
-{
+int CGlobalHandler::LockMessageBuffer(intptr_t handle, uint8_t** data, int kind) {
     // Heap handles of the few senders that use them are plain pointers here: nothing to lock.
     *data = kind ? GetBlockData(AsBlock(handle)) : reinterpret_cast<uint8_t*>(handle);
     return *data != nullptr;
 }
 
-void CGlobalHandler::FreeMessageBuffer(intptr_t handle, int kind)
-{
+void CGlobalHandler::FreeMessageBuffer(intptr_t handle, int kind) {
     if (kind) {
         if (CBlockPoolManager* pools = GetPoolManager()) pools->ReleaseBlock(AsBlock(handle));
     } else {
@@ -79,12 +75,10 @@ void CGlobalHandler::FreeMessageBuffer(intptr_t handle, int kind)
     }
 }
 
-void CGlobalHandler::SetInvitationCount(int market, int16_t count)
-{
+void CGlobalHandler::SetInvitationCount(int market, int16_t count) {
     if (market == 0 || market == 1) m_invitationCounts[market] = count;
 }
 
-int16_t CGlobalHandler::GetInvitationCount(int market) const
-{
+int16_t CGlobalHandler::GetInvitationCount(int market) const {
     return market == 0 || market == 1 ? m_invitationCounts[market].load() : int16_t(0);
 }

@@ -7,15 +7,14 @@
 #include <thread>
 #include <vector>
 
-TEST(BlockPool, RequestSizePicksTheSmallestFittingPool)
-{
+TEST(BlockPool, RequestSizePicksTheSmallestFittingPool) {
     CBlockPoolManager pools;
     struct Case {
         int size;
         int blockSize; // 0: no block
     };
-    const Case cases[] = {{-5, 128}, {0, 128},   {1, 128},    {128, 128}, {129, 512},
-                          {512, 512}, {513, 1024}, {1024, 1024}, {1025, 0}, {4096, 0}};
+    const Case cases[] = {{-5, 128},  {0, 128},    {1, 128},     {128, 128}, {129, 512},
+                          {512, 512}, {513, 1024}, {1024, 1024}, {1025, 0},  {4096, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         BlockDescriptor* block = pools.GetBlock(c.size);
@@ -30,8 +29,7 @@ TEST(BlockPool, RequestSizePicksTheSmallestFittingPool)
     }
 }
 
-TEST(BlockPool, StandardPoolsTakeConsecutiveIdsInSizeOrder)
-{
+TEST(BlockPool, StandardPoolsTakeConsecutiveIdsInSizeOrder) {
     CBlockPoolManager pools;
     EXPECT_EQ(pools.MediumPoolId(), pools.SmallPoolId() + 1);
     EXPECT_EQ(pools.LargePoolId(), pools.SmallPoolId() + 2);
@@ -40,8 +38,7 @@ TEST(BlockPool, StandardPoolsTakeConsecutiveIdsInSizeOrder)
     EXPECT_EQ(pools.TakeFromPool(pools.LargePoolId() + 1000), nullptr);
 }
 
-TEST(BlockPool, BlocksComeBackFirstInFirstOutAndAreReused)
-{
+TEST(BlockPool, BlocksComeBackFirstInFirstOutAndAreReused) {
     CBlockPoolManager pools;
     BlockDescriptor* a = pools.GetBlock(100);
     BlockDescriptor* b = pools.GetBlock(100);
@@ -53,19 +50,18 @@ TEST(BlockPool, BlocksComeBackFirstInFirstOutAndAreReused)
     EXPECT_EQ(pools.FindPool(pools.SmallPoolId())->BlocksMade(), 2);
 }
 
-TEST(BlockPool, ReusedBlockHoldsNothingOfItsPreviousUser)
-{
+TEST(BlockPool, ReusedBlockHoldsNothingOfItsPreviousUser) {
     CBlockPoolManager pools;
     BlockDescriptor* block = pools.GetBlock(512);
     std::memset(block->data, 'X', 512);
     pools.ReleaseBlock(block);
     BlockDescriptor* again = pools.GetBlock(200);
     ASSERT_EQ(again, block);
-    for (int i = 0; i < 512; ++i) ASSERT_EQ(again->data[i], 0) << i;
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(again->data[i], 0) << i;
 }
 
-TEST(BlockPool, SecondGiveBackIsRefusedSoNoBlockIsHandedOutTwice)
-{
+TEST(BlockPool, SecondGiveBackIsRefusedSoNoBlockIsHandedOutTwice) {
     CBlockPoolManager pools;
     CBlockPool* pool = pools.FindPool(pools.SmallPoolId());
     BlockDescriptor* block = pool->TakeBlock();
@@ -76,8 +72,7 @@ TEST(BlockPool, SecondGiveBackIsRefusedSoNoBlockIsHandedOutTwice)
     EXPECT_NE(pool->TakeBlock(), block);
 }
 
-TEST(BlockPool, GiveBackChecksTheOwningPool)
-{
+TEST(BlockPool, GiveBackChecksTheOwningPool) {
     CBlockPoolManager pools;
     BlockDescriptor* small = pools.GetBlock(1);
     EXPECT_FALSE(pools.FindPool(pools.LargePoolId())->GiveBack(small));
@@ -91,8 +86,7 @@ TEST(BlockPool, GiveBackChecksTheOwningPool)
     pools.ReleaseBlock(small);
 }
 
-TEST(BlockPool, CountLimitStopsNewBlocks)
-{
+TEST(BlockPool, CountLimitStopsNewBlocks) {
     CBlockPoolManager pools;
     CBlockPool* pool = pools.CreatePool(64, 2);
     BlockDescriptor* a = pool->TakeBlock();
@@ -103,14 +97,12 @@ TEST(BlockPool, CountLimitStopsNewBlocks)
     EXPECT_EQ(pool->TakeBlock(), a);
 }
 
-TEST(BlockPool, ProcessManagerIsMadeOnce)
-{
+TEST(BlockPool, ProcessManagerIsMadeOnce) {
     ASSERT_NE(GetBlockPoolManager(), nullptr);
     EXPECT_EQ(GetBlockPoolManager(), GetBlockPoolManager());
 }
 
-TEST(BlockPool, ThreadsNeverHoldTheSameBlockAtOnce)
-{
+TEST(BlockPool, ThreadsNeverHoldTheSameBlockAtOnce) {
     CBlockPoolManager pools;
     std::atomic<int> clashes{0};
     auto worker = [&](uint8_t mark) {
@@ -127,8 +119,10 @@ TEST(BlockPool, ThreadsNeverHoldTheSameBlockAtOnce)
         }
     };
     std::vector<std::thread> threads;
-    for (uint8_t mark = 1; mark <= 4; ++mark) threads.emplace_back(worker, mark);
-    for (std::thread& t : threads) t.join();
+    for (uint8_t mark = 1; mark <= 4; ++mark)
+        threads.emplace_back(worker, mark);
+    for (std::thread& t : threads)
+        t.join();
     EXPECT_EQ(clashes.load(), 0);
     CBlockPool* pool = pools.FindPool(pools.SmallPoolId());
     EXPECT_EQ(pool->BlocksQueued(), pool->BlocksMade());

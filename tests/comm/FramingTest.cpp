@@ -13,10 +13,10 @@
 namespace {
 
 // A message of n bytes: a header with code 2300 and length n (wire order), body 0x30 + i.
-QByteArray Message(int n)
-{
+QByteArray Message(int n) {
     QByteArray m(n, '\0');
-    for (int i = 40; i < n; ++i) m[i] = char(0x30 + i % 40);
+    for (int i = 40; i < n; ++i)
+        m[i] = char(0x30 + i % 40);
     m[10] = char(0x08);
     m[11] = char(0xFC); // 2300
     m[38] = char(n >> 8);
@@ -25,8 +25,7 @@ QByteArray Message(int n)
 }
 
 // The packet laid out byte by byte: length, sequence, digest, message.
-QByteArray HandFramed(const QByteArray& message, quint32 sequence)
-{
+QByteArray HandFramed(const QByteArray& message, quint32 sequence) {
     const int l = message.size() + 22;
     QByteArray p;
     p.append(char(l >> 8)).append(char(l & 0xFF));
@@ -37,12 +36,13 @@ QByteArray HandFramed(const QByteArray& message, quint32 sequence)
     return p;
 }
 
-const uint8_t* U(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
+const uint8_t* U(const QByteArray& a) {
+    return reinterpret_cast<const uint8_t*>(a.constData());
+}
 
 class Notices : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SetLinkNoticeSink([this](const QString& text) { shown << text; });
     }
     void TearDown() override { SetLinkNoticeSink({}); }
@@ -51,8 +51,7 @@ protected:
 
 } // namespace
 
-TEST(MD5Checksum, RfcTestSuite)
-{
+TEST(MD5Checksum, RfcTestSuite) {
     const struct {
         const char* input;
         const char* digest;
@@ -88,8 +87,7 @@ TEST(MD5Checksum, RfcTestSuite)
     EXPECT_EQ(md5.Compute(big.data(), 1024, digest, 1), CMD5Checksum::Generated);
 }
 
-TEST_F(Notices, FramedPacketsMatchTheLayoutByteForByte)
-{
+TEST_F(Notices, FramedPacketsMatchTheLayoutByteForByte) {
     CPacketFramer framer;
     uint8_t packet[CPacketFramer::kBufferSize];
     for (quint32 sequence = 1; sequence <= 3; ++sequence) {
@@ -101,8 +99,7 @@ TEST_F(Notices, FramedPacketsMatchTheLayoutByteForByte)
     EXPECT_TRUE(shown.isEmpty());
 }
 
-TEST_F(Notices, HandBuiltPacketIsAcceptedOnceInSequence)
-{
+TEST_F(Notices, HandBuiltPacketIsAcceptedOnceInSequence) {
     CPacketFramer receiver;
     const QByteArray first = HandFramed(Message(60), 1);
     EXPECT_EQ(receiver.CheckReceived(U(first), int(first.size())), 60);
@@ -115,11 +112,10 @@ TEST_F(Notices, HandBuiltPacketIsAcceptedOnceInSequence)
     EXPECT_EQ(shown, QStringList{QStringLiteral("Error in Validating Sequence No")});
 }
 
-TEST_F(Notices, ReceivedPacketWithWrongSequenceOrDigestIsRefused)
-{
+TEST_F(Notices, ReceivedPacketWithWrongSequenceOrDigestIsRefused) {
     struct Case {
         const char* name;
-        int byte;        // byte to flip, -1 none
+        int byte; // byte to flip, -1 none
         quint32 sequence;
         const char* notice;
     };
@@ -139,8 +135,7 @@ TEST_F(Notices, ReceivedPacketWithWrongSequenceOrDigestIsRefused)
     }
 }
 
-TEST_F(Notices, ReceivedLengthMustBeThreeTo1023AndMatchTheBytes)
-{
+TEST_F(Notices, ReceivedLengthMustBeThreeTo1023AndMatchTheBytes) {
     const struct {
         int declared;
         int size;
@@ -159,8 +154,7 @@ TEST_F(Notices, ReceivedLengthMustBeThreeTo1023AndMatchTheBytes)
     }
 }
 
-TEST_F(Notices, SentMessagesNeedAFullHeaderAndMustFitThePacket)
-{
+TEST_F(Notices, SentMessagesNeedAFullHeaderAndMustFitThePacket) {
     const struct {
         int length;
         int packet; // 0: refused
@@ -182,8 +176,7 @@ TEST_F(Notices, SentMessagesNeedAFullHeaderAndMustFitThePacket)
     }
 }
 
-TEST(PacketFramer, DroppedPacketsStepTheSequenceBack)
-{
+TEST(PacketFramer, DroppedPacketsStepTheSequenceBack) {
     CPacketFramer framer;
     uint8_t packet[CPacketFramer::kBufferSize];
     const QByteArray message = Message(40);
@@ -194,10 +187,10 @@ TEST(PacketFramer, DroppedPacketsStepTheSequenceBack)
     EXPECT_EQ(QByteArray(reinterpret_cast<char*>(packet), 62), HandFramed(message, 2));
 }
 
-TEST(HostMessage, PreparedRequestIsInWireOrderWithStampAndClearedReserve)
-{
+TEST(HostMessage, PreparedRequestIsInWireOrderWithStampAndClearedReserve) {
     uint8_t m[48];
-    for (int i = 0; i < 48; ++i) m[i] = uint8_t(0xA0 + i);
+    for (int i = 0; i < 48; ++i)
+        m[i] = uint8_t(0xA0 + i);
     // Local (little-endian) order: code 2300, error 0, length 48, log time 0.
     m[4] = m[5] = m[6] = m[7] = 0;
     m[10] = 0xFC;
@@ -214,6 +207,7 @@ TEST(HostMessage, PreparedRequestIsInWireOrderWithStampAndClearedReserve)
         EXPECT_EQ(m[14 + 2 * i], 0);
         EXPECT_LT(m[15 + 2 * i], i == 0 ? 24 : i == 3 ? 100 : 60);
     }
-    for (int i = 22; i < 38; ++i) EXPECT_EQ(m[i], 0) << i;
+    for (int i = 22; i < 38; ++i)
+        EXPECT_EQ(m[i], 0) << i;
     EXPECT_EQ(m[40], 0xA0 + 40); // the body is left alone
 }

@@ -6,8 +6,7 @@
 #include <memory>
 
 namespace {
-PendingItem Item(int32_t tag, uint8_t fill)
-{
+PendingItem Item(int32_t tag, uint8_t fill) {
     PendingItem item{};
     item.tag = tag;
     std::memset(item.message, fill, sizeof item.message);
@@ -15,8 +14,7 @@ PendingItem Item(int32_t tag, uint8_t fill)
 }
 } // namespace
 
-TEST(PendingList, EmptyListGivesNothing)
-{
+TEST(PendingList, EmptyListGivesNothing) {
     CPendingList list;
     uint8_t message[1024] = {};
     int32_t tag = -7;
@@ -25,10 +23,10 @@ TEST(PendingList, EmptyListGivesNothing)
     EXPECT_EQ(tag, -7);
 }
 
-TEST(PendingList, MessagesLeaveInTheOrderTheyCame)
-{
+TEST(PendingList, MessagesLeaveInTheOrderTheyCame) {
     CPendingList list;
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(list.AddMessageToPendingList(Item(100 + i, uint8_t(i))), 0);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(list.AddMessageToPendingList(Item(100 + i, uint8_t(i))), 0);
     EXPECT_EQ(list.GetCount(), 3);
     auto message = std::make_unique<uint8_t[]>(1024);
     for (int i = 1; i <= 3; ++i) {
@@ -45,8 +43,7 @@ TEST(PendingList, MessagesLeaveInTheOrderTheyCame)
     EXPECT_EQ(message[5], 9);
 }
 
-TEST(PendingList, DeleteAndDestructionFreeEveryMessage)
-{
+TEST(PendingList, DeleteAndDestructionFreeEveryMessage) {
     CPendingList list;
     list.AddMessageToPendingList(Item(1, 1));
     list.AddMessageToPendingList(Item(2, 2));

@@ -19,33 +19,33 @@ struct Delivered {
 
 class Recorder : public CHostLinkOwner {
 public:
-    void DeliverMessage(const uint8_t* message, int length, int stream) override
-    {
+    void DeliverMessage(const uint8_t* message, int length, int stream) override {
         // The header arrives in local order: code at 10 and length at 38 little-endian.
         const int code = message[10] | (message[11] << 8);
-        got.push_back({code, length, stream,
-                       QByteArray(reinterpret_cast<const char*>(message), length)});
+        got.push_back(
+            {code, length, stream, QByteArray(reinterpret_cast<const char*>(message), length)});
         EXPECT_EQ(message[38] | (message[39] << 8), length);
     }
     std::vector<Delivered> got;
 };
 
-void Put16(QByteArray& a, int v) { a.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF)); }
+void Put16(QByteArray& a, int v) {
+    a.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+}
 
 // A host message in wire order: code and length in the header, body bytes 0x61 + i.
-QByteArray Message(int code, int length)
-{
+QByteArray Message(int code, int length) {
     QByteArray m(length, '\0');
     m[10] = char(code >> 8);
     m[11] = char(code & 0xFF);
     m[38] = char(length >> 8);
     m[39] = char(length & 0xFF);
-    for (int i = 40; i < length; ++i) m[i] = char(0x61 + i % 26);
+    for (int i = 40; i < length; ++i)
+        m[i] = char(0x61 + i % 26);
     return m;
 }
 
-QByteArray Compress(const QByteArray& in)
-{
+QByteArray Compress(const QByteArray& in) {
     EXPECT_EQ(lzo_init(), LZO_E_OK);
     std::vector<unsigned char> work(LZO1X_1_MEM_COMPRESS);
     QByteArray out(in.size() + in.size() / 16 + 64 + 3, '\0');
@@ -59,8 +59,7 @@ QByteArray Compress(const QByteArray& in)
 }
 
 // A 7777 packet as laid out: 6 unread bytes, n, 2 unread, code, P, the compressed block.
-QByteArray CompressedPacket(int n, const QByteArray& messages)
-{
+QByteArray CompressedPacket(int n, const QByteArray& messages) {
     const QByteArray block = Compress(messages);
     QByteArray p(6, '\x55');
     Put16(p, n);
@@ -70,45 +69,41 @@ QByteArray CompressedPacket(int n, const QByteArray& messages)
     return p + block;
 }
 
-QByteArray RawRecord(const QByteArray& message)
-{
+QByteArray RawRecord(const QByteArray& message) {
     QByteArray r;
     Put16(r, 0);
     return r + QByteArray(8, '\x77') + message;
 }
 
-QByteArray LzoRecord(const QByteArray& message)
-{
+QByteArray LzoRecord(const QByteArray& message) {
     const QByteArray block = Compress(QByteArray(8, '\x77') + message);
     QByteArray r;
     Put16(r, int(block.size()));
     return r + block;
 }
 
-QByteArray Datagram(int stream, int n, const QByteArray& records)
-{
+QByteArray Datagram(int stream, int n, const QByteArray& records) {
     QByteArray d;
     d.append(char(stream)).append('\0');
     Put16(d, n);
     return d + records;
 }
 
-const uint8_t* U(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
+const uint8_t* U(const QByteArray& a) {
+    return reinterpret_cast<const uint8_t*>(a.constData());
+}
 
-int Unpack7777(Recorder& r, const QByteArray& p)
-{
+int Unpack7777(Recorder& r, const QByteArray& p) {
     return HostUnpack::UnpackCompressedPacket(U(p), int(p.size()), -1, r);
 }
 
-int UnpackDatagram(Recorder& r, const QByteArray& d, int stream = 4)
-{
+int UnpackDatagram(Recorder& r, const QByteArray& d, int stream = 4) {
     return HostUnpack::UnpackBroadcast(U(d), int(d.size()), stream, r);
 }
 
 } // namespace
 
-TEST(CompressedPacket, DeliversEachMessageWithItsLengthInLocalOrder)
-{
+TEST(CompressedPacket, DeliversEachMessageWithItsLengthInLocalOrder) {
     Recorder r;
     const QByteArray a = Message(2301, 120);
     const QByteArray b = Message(5112, 300);
@@ -122,8 +117,7 @@ TEST(CompressedPacket, DeliversEachMessageWithItsLengthInLocalOrder)
     EXPECT_EQ(r.got[1].bytes.mid(40), b.mid(40)); // the body stays in wire order
 }
 
-TEST(CompressedPacket, RefusalsDeliverNothing)
-{
+TEST(CompressedPacket, RefusalsDeliverNothing) {
     const QByteArray two = Message(2301, 100) + Message(2302, 100);
     QByteArray wrongCode = CompressedPacket(2, two);
     wrongCode[11] = char(wrongCode[11] + 1);
@@ -159,8 +153,7 @@ TEST(CompressedPacket, RefusalsDeliverNothing)
     }
 }
 
-TEST(BroadcastDatagram, RawAndCompressedRecordsAreDeliveredInOrder)
-{
+TEST(BroadcastDatagram, RawAndCompressedRecordsAreDeliveredInOrder) {
     Recorder r;
     const QByteArray a = Message(7208, 200);
     const QByteArray b = Message(7202, 66);
@@ -179,8 +172,7 @@ TEST(BroadcastDatagram, RawAndCompressedRecordsAreDeliveredInOrder)
     EXPECT_EQ(r.got[1].bytes.mid(40), b.mid(40));
 }
 
-TEST(BroadcastDatagram, BadRecordsStopTheWalkWithoutOverrun)
-{
+TEST(BroadcastDatagram, BadRecordsStopTheWalkWithoutOverrun) {
     const QByteArray good = RawRecord(Message(7202, 60));
     QByteArray oversized;
     Put16(oversized, 1025);
@@ -189,7 +181,7 @@ TEST(BroadcastDatagram, BadRecordsStopTheWalkWithoutOverrun)
     Put16(corrupt, 5);
     corrupt += QByteArray("\xFF\xFF\xFF\xFF\xFF", 5);
     const QByteArray hugeEntry = LzoRecord(Message(1, 1200)); // unpacks beyond 1059 bytes
-    const QByteArray lyingLength = RawRecord(Message(7202, 60)).left(2 + 8 + 50) ;
+    const QByteArray lyingLength = RawRecord(Message(7202, 60)).left(2 + 8 + 50);
     const struct {
         const char* name;
         QByteArray datagram;
@@ -199,7 +191,8 @@ TEST(BroadcastDatagram, BadRecordsStopTheWalkWithoutOverrun)
         {"negative count", Datagram(4, -1, good), 0},
         {"C = 1025 in the middle", Datagram(4, 3, good + oversized + good), 1},
         {"count beyond the records", Datagram(4, 5, good + good), 2},
-        {"compressed record cut short", Datagram(4, 2, good + LzoRecord(Message(1, 300)).left(20)), 1},
+        {"compressed record cut short", Datagram(4, 2, good + LzoRecord(Message(1, 300)).left(20)),
+         1},
         {"raw message cut short", Datagram(4, 2, good + lyingLength), 1},
         {"raw prefix cut short", Datagram(4, 2, good + good.left(6)), 1},
         {"record that does not unpack", Datagram(4, 2, good + corrupt), 1},
@@ -216,8 +209,7 @@ TEST(BroadcastDatagram, BadRecordsStopTheWalkWithoutOverrun)
     }
 }
 
-TEST(BroadcastDatagram, PortIsTheConfiguredValueWithItsBytesExchanged)
-{
+TEST(BroadcastDatagram, PortIsTheConfiguredValueWithItsBytesExchanged) {
     EXPECT_EQ(HostUnpack::BroadcastBindPort(QStringLiteral("10100")), 29735);
     EXPECT_EQ(HostUnpack::BroadcastBindPort(QStringLiteral("1234")), 53764);
     EXPECT_EQ(HostUnpack::BroadcastBindPort(QStringLiteral("65536")), 0); // truncated to 16 bits
@@ -235,8 +227,7 @@ public:
 };
 } // namespace
 
-TEST(HostLink, DeliveredBroadcastSetsTheDataSeenFlag)
-{
+TEST(HostLink, DeliveredBroadcastSetsTheDataSeenFlag) {
     Recorder r;
     TestLink link(&r);
     EXPECT_EQ(link.DataSeen(), 0);
@@ -252,8 +243,7 @@ TEST(HostLink, DeliveredBroadcastSetsTheDataSeenFlag)
     EXPECT_EQ(r.got.size(), 2u);
 }
 
-TEST(HostLink, LinkThatSendsNothingStillGivesTheBlockBack)
-{
+TEST(HostLink, LinkThatSendsNothingStillGivesTheBlockBack) {
     Recorder r;
     TestLink link(&r);
     CBlockPoolManager* pools = GetBlockPoolManager();
@@ -264,8 +254,7 @@ TEST(HostLink, LinkThatSendsNothingStillGivesTheBlockBack)
     EXPECT_EQ(pool->BlocksQueued(), queued + 1);
 }
 
-TEST(HostLink, OnlyTheExactTextTcpGivesATcpLink)
-{
+TEST(HostLink, OnlyTheExactTextTcpGivesATcpLink) {
     EXPECT_EQ(InteractiveLinkKindFor(QStringLiteral("TCP")), InteractiveLinkKind::Tcp);
     for (const char* other : {"", "tcp", "TCP ", "X25", "TPC"})
         EXPECT_EQ(InteractiveLinkKindFor(QString::fromLatin1(other)), InteractiveLinkKind::X25)

@@ -1,8 +1,8 @@
+#include "tools/hostsim/HostSimulator.h"
 #include "SimClient.h"
 #include "comm/HostLink.h"
 #include "comm/HostUnpack.h"
 #include "tests/support/Sandbox.h"
-#include "tools/hostsim/HostSimulator.h"
 
 #include <QNetworkInterface>
 #include <QProcess>
@@ -11,11 +11,12 @@
 
 namespace {
 
-const uint8_t* U(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
+const uint8_t* U(const QByteArray& a) {
+    return reinterpret_cast<const uint8_t*>(a.constData());
+}
 
 struct Collected : CHostLinkOwner {
-    void DeliverMessage(const uint8_t* message, int length, int stream) override
-    {
+    void DeliverMessage(const uint8_t* message, int length, int stream) override {
         codes << (message[10] | (message[11] << 8));
         lengths << length;
         streams << stream;
@@ -25,8 +26,7 @@ struct Collected : CHostLinkOwner {
     QList<QByteArray> bodies;
 };
 
-Scenario Load(const char* file)
-{
+Scenario Load(const char* file) {
     Scenario s;
     QString error;
     EXPECT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/") + QLatin1String(file), &error))
@@ -34,8 +34,7 @@ Scenario Load(const char* file)
     return s;
 }
 
-bool IsInvitation(const QByteArray& m, int count)
-{
+bool IsInvitation(const QByteArray& m, int count) {
     return m.size() == 42 && Get16(m, 10) == 15000 && Get16(m, 38) == 42 &&
            qint16(Get16(m, 40)) == count;
 }
@@ -49,8 +48,7 @@ protected:
 
 } // namespace
 
-TEST(SimWire, EncodersFollowTheLayoutsTheProgramDecodes)
-{
+TEST(SimWire, EncodersFollowTheLayoutsTheProgramDecodes) {
     // Invitation: a 42-byte message, code 15000 at 10, length at 38, count at 40.
     const QByteArray invitation = SimWire::Invitation(-3);
     QByteArray want(42, '\0');
@@ -87,8 +85,7 @@ TEST(SimWire, EncodersFollowTheLayoutsTheProgramDecodes)
     EXPECT_EQ(SimWire::BroadcastPort(QStringLiteral("10100")), 29735);
 }
 
-TEST_F(Interactive, InvitesOnConnectAnswersRequestsAndInvitesAgain)
-{
+TEST_F(Interactive, InvitesOnConnectAnswersRequestsAndInvitesAgain) {
     sim.Load(Load("request-reply.txt"));
     sim.SetInvitationCount(3);
     ASSERT_TRUE(client.Connect(sim.InteractivePort()));
@@ -123,8 +120,7 @@ TEST_F(Interactive, InvitesOnConnectAnswersRequestsAndInvitesAgain)
     EXPECT_EQ(sim.Requests().size(), 2);
 }
 
-TEST_F(Interactive, PackedRepliesArriveAsOneCompressedPacket)
-{
+TEST_F(Interactive, PackedRepliesArriveAsOneCompressedPacket) {
     sim.Load(Load("packed-replies.txt"));
     ASSERT_TRUE(client.Connect(sim.InteractivePort()));
     ASSERT_TRUE(client.Receive(1));
@@ -137,8 +133,7 @@ TEST_F(Interactive, PackedRepliesArriveAsOneCompressedPacket)
     EXPECT_EQ(got.bodies[1].left(14), QByteArray("SECOND MESSAGE"));
 }
 
-TEST_F(Interactive, InvitationHooks)
-{
+TEST_F(Interactive, InvitationHooks) {
     sim.SetInvitationCount(0);
     sim.SetInvitationDelay(-1);
     ASSERT_TRUE(client.Connect(sim.InteractivePort()));
@@ -156,8 +151,7 @@ TEST_F(Interactive, InvitationHooks)
     EXPECT_TRUE(IsInvitation(client.messages[1], 5));
 }
 
-TEST(InteractiveFaults, ClientFramingFaultsCloseTheConnection)
-{
+TEST(InteractiveFaults, ClientFramingFaultsCloseTheConnection) {
     // Packets laid out by hand: length, sequence, digest, message.
     auto framed = [](const QByteArray& message, quint32 sequence, bool goodDigest) {
         const int l = int(message.size()) + 22;
@@ -165,7 +159,8 @@ TEST(InteractiveFaults, ClientFramingFaultsCloseTheConnection)
         p[0] = char(l >> 8);
         p[1] = char(l & 0xFF);
         p[5] = char(sequence);
-        if (goodDigest) p.replace(6, 16, QCryptographicHash::hash(message, QCryptographicHash::Md5));
+        if (goodDigest)
+            p.replace(6, 16, QCryptographicHash::hash(message, QCryptographicHash::Md5));
         return p + message;
     };
     const struct {
@@ -193,14 +188,14 @@ TEST(InteractiveFaults, ClientFramingFaultsCloseTheConnection)
     }
 }
 
-TEST(Broadcast, MulticastDatagramsArriveOnLoopback)
-{
+TEST(Broadcast, MulticastDatagramsArriveOnLoopback) {
     const QHostAddress group(QStringLiteral("239.194.8.8"));
     const QString configuredPort = QStringLiteral("10100");
     QUdpSocket receiver;
     ASSERT_TRUE(receiver.bind(QHostAddress::AnyIPv4, HostUnpack::BroadcastBindPort(configuredPort),
                               QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
-    ASSERT_TRUE(receiver.joinMulticastGroup(group, QNetworkInterface::interfaceFromName(QStringLiteral("lo"))));
+    ASSERT_TRUE(receiver.joinMulticastGroup(
+        group, QNetworkInterface::interfaceFromName(QStringLiteral("lo"))));
 
     CHostSimulator sim;
     sim.Load(Load("broadcast-raw-and-lzo.txt"));
@@ -224,13 +219,13 @@ TEST(Broadcast, MulticastDatagramsArriveOnLoopback)
 
 class Program : public Sandbox {};
 
-TEST_F(Program, ClientTalksToTheSimulatorProgram)
-{
+TEST_F(Program, ClientTalksToTheSimulatorProgram) {
     const QString program = BuiltProgram(QStringLiteral("zova-hostsim"));
     ASSERT_FALSE(program.isEmpty());
     QProcess sim;
-    sim.start(program, {QStringLiteral("--scenario"), QStringLiteral(ZOVA_SCENARIOS "/request-reply.txt"),
-                        QStringLiteral("--invitations"), QStringLiteral("7")});
+    sim.start(program,
+              {QStringLiteral("--scenario"), QStringLiteral(ZOVA_SCENARIOS "/request-reply.txt"),
+               QStringLiteral("--invitations"), QStringLiteral("7")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray out;
     ASSERT_TRUE(WaitFor([&] {
@@ -258,15 +253,16 @@ TEST_F(Program, ClientTalksToTheSimulatorProgram)
     EXPECT_TRUE(sim.waitForFinished(5000));
 }
 
-TEST_F(Program, BadScenarioIsReportedWithItsLine)
-{
+TEST_F(Program, BadScenarioIsReportedWithItsLine) {
     QFile bad(QStringLiteral("bad.txt"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("on 1\nreply\n");
     bad.close();
     QProcess sim;
-    sim.start(BuiltProgram(QStringLiteral("zova-hostsim")), {QStringLiteral("--scenario"), QStringLiteral("bad.txt")});
+    sim.start(BuiltProgram(QStringLiteral("zova-hostsim")),
+              {QStringLiteral("--scenario"), QStringLiteral("bad.txt")});
     ASSERT_TRUE(sim.waitForFinished(5000));
     EXPECT_EQ(sim.exitCode(), 2);
-    EXPECT_EQ(sim.readAllStandardError().trimmed(), QByteArray("bad.txt:2: reply needs a transaction code"));
+    EXPECT_EQ(sim.readAllStandardError().trimmed(),
+              QByteArray("bad.txt:2: reply needs a transaction code"));
 }

@@ -3,8 +3,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-TEST(Scenario, MessagesAreBuiltByTheirOffsetsInWireOrder)
-{
+TEST(Scenario, MessagesAreBuiltByTheirOffsetsInWireOrder) {
     Scenario s;
     QString error;
     ASSERT_TRUE(s.Parse(QStringLiteral("# a comment\n"
@@ -29,7 +28,11 @@ TEST(Scenario, MessagesAreBuiltByTheirOffsetsInWireOrder)
     want.replace(0, 14, QByteArray(header, 14));
     want[38] = 0;
     want[39] = 56;
-    want.replace(40, 16, QByteArray("\xFF\xFE\x00\x12\xD6\x44" "AB C  " "\xDE\xAD\xBE\xEF", 16));
+    want.replace(40, 16,
+                 QByteArray("\xFF\xFE\x00\x12\xD6\x44"
+                            "AB C  "
+                            "\xDE\xAD\xBE\xEF",
+                            16));
     EXPECT_EQ(answer.replies[0].bytes.toHex(), want.toHex());
     EXPECT_FALSE(answer.packed);
 
@@ -47,8 +50,7 @@ TEST(Scenario, MessagesAreBuiltByTheirOffsetsInWireOrder)
     EXPECT_EQ(d.records[1].message.bytes.size(), 40);
 }
 
-TEST(Scenario, BadLinesNameTheirLine)
-{
+TEST(Scenario, BadLinesNameTheirLine) {
     const struct {
         const char* text;
         const char* error;
@@ -73,8 +75,7 @@ TEST(Scenario, BadLinesNameTheirLine)
     }
 }
 
-TEST(Scenario, ShippedScenarioFilesParse)
-{
+TEST(Scenario, ShippedScenarioFilesParse) {
     const QDir dir(QStringLiteral(ZOVA_SCENARIOS));
     const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());

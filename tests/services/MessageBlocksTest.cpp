@@ -20,7 +20,8 @@ struct Posted {
 
 class Target : public CPostTarget {
 public:
-    Target(uint32_t hwnd, int market = -1, bool tcp = false) : m_hwnd(hwnd), m_market(market), m_tcp(tcp) {}
+    Target(uint32_t hwnd, int market = -1, bool tcp = false)
+        : m_hwnd(hwnd), m_market(market), m_tcp(tcp) {}
     uint32_t WindowHandle() const override { return m_hwnd; }
     int GetMarketIndex() const override { return m_market; }
     bool HasTcpLink() const override { return m_tcp; }
@@ -34,8 +35,7 @@ private:
 // Windows 1..9 are alive; a post to window 7 fails as a full queue would.
 class MessageBlocks : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SetMessagePoster({[](uint32_t hwnd) { return hwnd >= 1 && hwnd <= 9; },
                           [this](uint32_t hwnd, uint32_t msg, uintptr_t w, intptr_t l) {
                               if (hwnd == 7) return false;
@@ -45,15 +45,14 @@ protected:
         gHandler.SetInvitationCount(0, 5);
         gHandler.SetInvitationCount(1, 5);
     }
-    void TearDown() override
-    {
-        for (const Posted& p : posted) gHandler.FreeMessageBuffer(p.lParam, CGlobalHandler::PoolBlock);
+    void TearDown() override {
+        for (const Posted& p : posted)
+            gHandler.FreeMessageBuffer(p.lParam, CGlobalHandler::PoolBlock);
         SetMessagePoster({});
     }
-    static int Queued(int blockSize)
-    {
+    static int Queued(int blockSize) {
         CBlockPoolManager* pools = gHandler.GetPoolManager();
-        const int id = blockSize == 128 ? pools->SmallPoolId()
+        const int id = blockSize == 128   ? pools->SmallPoolId()
                        : blockSize == 512 ? pools->MediumPoolId()
                                           : pools->LargePoolId();
         return pools->FindPool(id)->BlocksQueued();
@@ -63,12 +62,12 @@ protected:
 
 } // namespace
 
-TEST_F(MessageBlocks, CopyFillsTheSmallestBlockAndZeroesTheRest)
-{
+TEST_F(MessageBlocks, CopyFillsTheSmallestBlockAndZeroesTheRest) {
     const struct {
         int length;
         int blockSize;
-    } cases[] = {{0, 128}, {1, 128}, {127, 128}, {128, 128}, {129, 512}, {512, 512}, {513, 1024}, {1024, 1024}};
+    } cases[] = {{0, 128},   {1, 128},   {127, 128},  {128, 128},
+                 {129, 512}, {512, 512}, {513, 1024}, {1024, 1024}};
     std::vector<uint8_t> data(1024, 0xEE);
     // Dirty every block first so that reuse would show.
     std::vector<BlockDescriptor*> dirty;
@@ -77,7 +76,8 @@ TEST_F(MessageBlocks, CopyFillsTheSmallestBlockAndZeroesTheRest)
         ASSERT_NE(b, nullptr);
         dirty.push_back(b);
     }
-    for (BlockDescriptor* b : dirty) gHandler.FreeMessageBuffer(reinterpret_cast<intptr_t>(b), 1);
+    for (BlockDescriptor* b : dirty)
+        gHandler.FreeMessageBuffer(reinterpret_cast<intptr_t>(b), 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         BlockDescriptor* block = gHandler.CopyToMessageBuffer(data.data(), c.length);
@@ -96,8 +96,7 @@ TEST_F(MessageBlocks, CopyFillsTheSmallestBlockAndZeroesTheRest)
     EXPECT_EQ(p, nullptr);
 }
 
-TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock)
-{
+TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock) {
     const char record[] = "ABCDEFGHIJ";
     Target window(3);
     ASSERT_EQ(gHandler.PostDataMessage(&window, 1229, 2, record, 10), 1);
@@ -111,8 +110,7 @@ TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock)
     EXPECT_EQ(data[10], 0);
 }
 
-TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord)
-{
+TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord) {
     std::vector<uint8_t> data(1025, 1);
     const int queued = Queued(128);
     Target dead(42);
@@ -125,8 +123,7 @@ TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord)
     EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
 }
 
-TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket)
-{
+TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket) {
     const uint8_t request[64] = {};
     const struct {
         const char* name;
@@ -150,8 +147,7 @@ TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket)
     }
 }
 
-TEST_F(MessageBlocks, FailedPostGivesBackTheBlockAndTheInvitation)
-{
+TEST_F(MessageBlocks, FailedPostGivesBackTheBlockAndTheInvitation) {
     const uint8_t request[300] = {};
     Target refusing(7, 1, true);
     const int queued = Queued(512);
@@ -159,14 +155,15 @@ TEST_F(MessageBlocks, FailedPostGivesBackTheBlockAndTheInvitation)
     EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
     EXPECT_GE(Queued(512), queued);
     // The block is back: the next copy of that size reuses a queued block.
-    const int made = gHandler.GetPoolManager()->FindPool(gHandler.GetPoolManager()->MediumPoolId())->BlocksMade();
+    const int made = gHandler.GetPoolManager()
+                         ->FindPool(gHandler.GetPoolManager()->MediumPoolId())
+                         ->BlocksMade();
     BlockDescriptor* again = gHandler.CopyToMessageBuffer(request, 300);
     EXPECT_EQ(gHandler.GetPoolManager()->FindPool(again->poolId)->BlocksMade(), made);
     gHandler.FreeMessageBuffer(reinterpret_cast<intptr_t>(again), 1);
 }
 
-TEST_F(MessageBlocks, HeapBlocksAreFreedByKindZero)
-{
+TEST_F(MessageBlocks, HeapBlocksAreFreedByKindZero) {
     auto* heap = static_cast<uint8_t*>(std::malloc(16));
     uint8_t* p = nullptr;
     EXPECT_TRUE(gHandler.LockMessageBuffer(reinterpret_cast<intptr_t>(heap), &p, 0));

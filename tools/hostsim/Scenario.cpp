@@ -44,8 +44,7 @@ namespace {
 constexpr int kHeaderSize = 40;
 constexpr int kMaxMessage = 1024;
 
-bool ToNumber(const QString& text, qint64* value)
-{
+bool ToNumber(const QString& text, qint64* value) {
     bool ok = false;
     if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         *value = qint64(text.mid(2).toULongLong(&ok, 16));
@@ -54,8 +53,7 @@ bool ToNumber(const QString& text, qint64* value)
     return ok;
 }
 
-void PutBigEndian(QByteArray& bytes, int offset, quint64 value, int width)
-{
+void PutBigEndian(QByteArray& bytes, int offset, quint64 value, int width) {
     for (int i = 0; i < width; ++i)
         bytes[offset + i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
 }
@@ -71,17 +69,17 @@ struct Parser {
     SimMessage* message = nullptr;
     int fixedSize = 0; // size given for the latest message, 0 when none
 
-    bool Fail(const QString& what)
-    {
+    bool Fail(const QString& what) {
         error = QStringLiteral("%1:%2: %3").arg(source).arg(line).arg(what);
         return false;
     }
 
     // Makes sure the message reaches `end` bytes; a fixed size must hold every field.
-    bool Reach(int end)
-    {
-        if (end > kMaxMessage) return Fail(QStringLiteral("field ends beyond %1 bytes").arg(kMaxMessage));
-        if (fixedSize && end > fixedSize) return Fail(QStringLiteral("field ends beyond the size %1").arg(fixedSize));
+    bool Reach(int end) {
+        if (end > kMaxMessage)
+            return Fail(QStringLiteral("field ends beyond %1 bytes").arg(kMaxMessage));
+        if (fixedSize && end > fixedSize)
+            return Fail(QStringLiteral("field ends beyond the size %1").arg(fixedSize));
         if (message->bytes.size() < end) {
             message->bytes.resize(end, '\0');
             PutBigEndian(message->bytes, 38, quint64(end), 2);
@@ -89,8 +87,7 @@ struct Parser {
         return true;
     }
 
-    bool NewMessage(const QStringList& words, SimMessage* target)
-    {
+    bool NewMessage(const QStringList& words, SimMessage* target) {
         qint64 code = 0;
         if (words.size() < 2 || !ToNumber(words[1], &code) || code < -32768 || code > 65535)
             return Fail(QStringLiteral("%1 needs a transaction code").arg(words[0]));
@@ -102,14 +99,16 @@ struct Parser {
         PutBigEndian(message->bytes, 38, kHeaderSize, 2);
         for (int i = 2; i < words.size(); i += 2) {
             qint64 value = 0;
-            if (!ToNumber(words[i + 1], &value)) return Fail(QStringLiteral("bad number %1").arg(words[i + 1]));
+            if (!ToNumber(words[i + 1], &value))
+                return Fail(QStringLiteral("bad number %1").arg(words[i + 1]));
             if (words[i] == QLatin1String("error")) {
                 PutBigEndian(message->bytes, 12, quint64(value), 2);
             } else if (words[i] == QLatin1String("time")) {
                 PutBigEndian(message->bytes, 4, quint64(value), 4);
             } else if (words[i] == QLatin1String("size")) {
                 if (value < kHeaderSize || value > kMaxMessage)
-                    return Fail(QStringLiteral("size must be %1 to %2").arg(kHeaderSize).arg(kMaxMessage));
+                    return Fail(
+                        QStringLiteral("size must be %1 to %2").arg(kHeaderSize).arg(kMaxMessage));
                 if (!Reach(int(value))) return false;
                 fixedSize = int(value);
             } else {
@@ -119,18 +118,20 @@ struct Parser {
         return true;
     }
 
-    bool Field(const QString& keyword, const QStringList& words, const QString& rawLine)
-    {
+    bool Field(const QString& keyword, const QStringList& words, const QString& rawLine) {
         if (!message) return Fail(QStringLiteral("%1 outside a message").arg(keyword));
         qint64 offset = 0;
         if (words.size() < 3 || !ToNumber(words[1], &offset) || offset < 0 || offset >= kMaxMessage)
             return Fail(QStringLiteral("%1 needs an offset and a value").arg(keyword));
         const int at = int(offset);
-        static const QMap<QString, int> widths = {{QStringLiteral("int8"), 1}, {QStringLiteral("int16"), 2},
-                                                  {QStringLiteral("int32"), 4}, {QStringLiteral("int64"), 8}};
+        static const QMap<QString, int> widths = {{QStringLiteral("int8"), 1},
+                                                  {QStringLiteral("int16"), 2},
+                                                  {QStringLiteral("int32"), 4},
+                                                  {QStringLiteral("int64"), 8}};
         if (widths.contains(keyword)) {
             qint64 value = 0;
-            if (words.size() != 3 || !ToNumber(words[2], &value)) return Fail(QStringLiteral("bad number"));
+            if (words.size() != 3 || !ToNumber(words[2], &value))
+                return Fail(QStringLiteral("bad number"));
             const int width = widths[keyword];
             if (!Reach(at + width)) return false;
             PutBigEndian(message->bytes, at, quint64(value), width);
@@ -138,15 +139,18 @@ struct Parser {
         }
         if (keyword == QLatin1String("text")) {
             qint64 width = 0;
-            if (!ToNumber(words[2], &width) || width <= 0) return Fail(QStringLiteral("text needs a width"));
+            if (!ToNumber(words[2], &width) || width <= 0)
+                return Fail(QStringLiteral("text needs a width"));
             // The text is the rest of the line after the width word.
             static const QRegularExpression head(QStringLiteral("^\\s*\\S+\\s+\\S+\\s+\\S+\\s?"));
             QString text = rawLine;
             text.remove(head);
-            if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+            if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) &&
+                text.endsWith(QLatin1Char('"')))
                 text = text.mid(1, text.size() - 2);
             if (!Reach(at + int(width))) return false;
-            const QByteArray latin = text.toLatin1().left(int(width)).leftJustified(int(width), ' ');
+            const QByteArray latin =
+                text.toLatin1().left(int(width)).leftJustified(int(width), ' ');
             message->bytes.replace(at, int(width), latin);
             return true;
         }
@@ -160,15 +164,15 @@ struct Parser {
         return Fail(QStringLiteral("unknown statement %1").arg(keyword));
     }
 
-    bool Statement(const QString& rawLine)
-    {
+    bool Statement(const QString& rawLine) {
         const QString trimmed = rawLine.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) return true;
         const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString& keyword = words[0];
         if (keyword == QLatin1String("on")) {
             qint64 code = 0;
-            if (words.size() != 2 || !ToNumber(words[1], &code)) return Fail(QStringLiteral("on needs a request code"));
+            if (words.size() != 2 || !ToNumber(words[1], &code))
+                return Fail(QStringLiteral("on needs a request code"));
             answer = &scenario.answers[int(code)];
             *answer = SimAnswer{};
             datagram = nullptr;
@@ -207,13 +211,11 @@ struct Parser {
 
 } // namespace
 
-int SimMessage::code() const
-{
+int SimMessage::code() const {
     return bytes.size() >= 12 ? (uchar(bytes[10]) << 8) | uchar(bytes[11]) : -1;
 }
 
-bool Scenario::Parse(const QString& text, const QString& source, QString* error)
-{
+bool Scenario::Parse(const QString& text, const QString& source, QString* error) {
     Parser parser(*this, source);
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         ++parser.line;
@@ -227,8 +229,7 @@ bool Scenario::Parse(const QString& text, const QString& source, QString* error)
     return true;
 }
 
-bool Scenario::LoadFile(const QString& path, QString* error)
-{
+bool Scenario::LoadFile(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());

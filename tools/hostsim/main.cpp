@@ -8,18 +8,28 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zova-hostsim"));
     QCommandLineParser args;
     args.setApplicationDescription(QStringLiteral("Exchange simulator for the work station."));
     args.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Interactive TCP port (0: any free port)."), QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption scenario(QStringLiteral("scenario"), QStringLiteral("Scenario file (repeatable)."), QStringLiteral("file"));
-    const QCommandLineOption invitations(QStringLiteral("invitations"), QStringLiteral("Count carried by each send invitation."), QStringLiteral("n"), QStringLiteral("10"));
-    const QCommandLineOption group(QStringLiteral("group"), QStringLiteral("Multicast group of the broadcast."), QStringLiteral("address"));
-    const QCommandLineOption broadcastPort(QStringLiteral("broadcast-port"), QStringLiteral("Broadcast port as the receiver's settings give it."), QStringLiteral("n"), QStringLiteral("10100"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Interactive TCP port (0: any free port)."),
+                                  QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption scenario(QStringLiteral("scenario"),
+                                      QStringLiteral("Scenario file (repeatable)."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption invitations(QStringLiteral("invitations"),
+                                         QStringLiteral("Count carried by each send invitation."),
+                                         QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption group(QStringLiteral("group"),
+                                   QStringLiteral("Multicast group of the broadcast."),
+                                   QStringLiteral("address"));
+    const QCommandLineOption broadcastPort(
+        QStringLiteral("broadcast-port"),
+        QStringLiteral("Broadcast port as the receiver's settings give it."), QStringLiteral("n"),
+        QStringLiteral("10100"));
     args.addOptions({port, scenario, invitations, group, broadcastPort});
     args.process(app);
 
@@ -45,9 +55,8 @@ int main(int argc, char** argv)
         err << "cannot send to " << args.value(group) << Qt::endl;
         return 1;
     }
-    QObject::connect(&sim, &CHostSimulator::requestReceived, &app, [&out](int code) {
-        out << "request " << code << Qt::endl;
-    });
+    QObject::connect(&sim, &CHostSimulator::requestReceived, &app,
+                     [&out](int code) { out << "request " << code << Qt::endl; });
     out << "interactive port " << sim.InteractivePort() << Qt::endl;
     return app.exec();
 }
