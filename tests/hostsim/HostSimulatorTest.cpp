@@ -190,7 +190,9 @@ TEST(InteractiveFaults, ClientFramingFaultsCloseTheConnection) {
 
 TEST(Broadcast, MulticastDatagramsArriveOnLoopback) {
     const QHostAddress group(QStringLiteral("239.194.8.8"));
-    const QString configuredPort = QStringLiteral("10100");
+    // A port of this run's own, so that simultaneous runs do not hear each other.
+    const QString configuredPort =
+        QString::number(10000 + QCoreApplication::applicationPid() % 50000);
     QUdpSocket receiver;
     ASSERT_TRUE(receiver.bind(QHostAddress::AnyIPv4, HostUnpack::BroadcastBindPort(configuredPort),
                               QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
