@@ -72,7 +72,7 @@ int UnpackCompressedPacket(const uint8_t* packet, int length, int stream, CHostL
     for (int i = 0; i < count; ++i) {
         uint8_t* message = unpacked + offset;
         const int messageLength = Wire::GetU16(message + HostMessage::LengthOffset);
-        HostMessage::SwapHeader(message);
+        HostMessage::ToLocalOrder(message);
         owner.DeliverMessage(message, messageLength, stream);
         offset += messageLength;
     }
@@ -138,7 +138,7 @@ int UnpackBroadcast(const uint8_t* datagram, int length, int stream, CHostLinkOw
             qWarning() << "broadcast record" << i + 1 << "holds no whole message";
             break;
         }
-        HostMessage::SwapHeader(message);
+        HostMessage::BroadcastToLocalOrder(message);
         owner.DeliverMessage(message, messageLength, stream);
         ++delivered;
         offset += recordLength;
