@@ -7,11 +7,12 @@
 namespace HostMessage {
 
 namespace {
-MessageHeader* Header(uint8_t* message) { return reinterpret_cast<MessageHeader*>(message); }
+MessageHeader* Header(uint8_t* message) {
+    return reinterpret_cast<MessageHeader*>(message);
+}
 } // namespace
 
-void PrepareRequest(uint8_t* message)
-{
+void PrepareRequest(uint8_t* message) {
     gHandler.SwapMessageHeader(Header(message));
     quint8 parts[4];
     gHandler.GetTimeStampParts(parts[0], parts[1], parts[2], parts[3]);
@@ -23,13 +24,11 @@ void PrepareRequest(uint8_t* message)
     std::memset(Header(message)->reserved2, 0, sizeof(MessageHeader::reserved2));
 }
 
-void ToLocalOrder(uint8_t* message)
-{
+void ToLocalOrder(uint8_t* message) {
     gHandler.SwapMessageHeader(Header(message));
 }
 
-void BroadcastToLocalOrder(uint8_t* message)
-{
+void BroadcastToLocalOrder(uint8_t* message) {
     gHandler.SwapMessageHeaderAlt(Header(message));
 }
 

@@ -2,6 +2,7 @@
 #include "comm/LinkNotice.h"
 #include "comm/MD5Checksum.h"
 #include "comm/PacketFramer.h"
+#include "services/MessageBoxStandIn.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -43,9 +44,13 @@ const uint8_t* U(const QByteArray& a) {
 class Notices : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetLinkNoticeSink([this](const QString& text) { shown << text; });
+        SetMessageBoxHook([this](quint32, const QString& text, const QString& caption, unsigned) {
+            EXPECT_EQ(caption, QStringLiteral("ZOVA-CDS"));
+            shown << text;
+            return 1;
+        });
     }
-    void TearDown() override { SetLinkNoticeSink({}); }
+    void TearDown() override { SetMessageBoxHook({}); }
     QStringList shown;
 };
 
