@@ -1,12 +1,11 @@
 #include "comm/LinkNotice.h"
 
-#include "services/MessageBoxStandIn.h"
+#include "platform/win/MessageBox.h"
 
 namespace {
 constexpr char kCaption[] = "ZOVA-CDS";
-constexpr unsigned kOkBox = 0;
 } // namespace
 
 void ShowLinkNotice(const QString& text) {
-    StandInMessageBox(0, text, QString::fromLatin1(kCaption), kOkBox);
+    win::MessageBox(0, text, QString::fromLatin1(kCaption), win::MB_OK);
 }

@@ -13,8 +13,10 @@
 
 struct BlockDescriptor;
 class CBlockPoolManager;
-class CPostTarget;
 struct MessageHeader;
+namespace win {
+class CMsgTarget;
+}
 
 // CGlobalHandler: the one application-wide service object (gHandler). Its operations are
 // grouped below by area; each group is implemented in its own GlobalHandler<Area>.cpp.
@@ -58,7 +60,7 @@ public:
     // Copies the data into a block and posts it; 1 posted, 0 not posted (dead window, more than
     // 1024 bytes, no block, failed post: then the block is back in its pool). A send request
     // (1224) to a network window with a TCP link uses up one send invitation of its market.
-    int PostDataMessage(const CPostTarget* target, uint32_t message, uint16_t subCode,
+    int PostDataMessage(const win::CMsgTarget* target, uint32_t message, uint16_t subCode,
                         const void* data, int length);
     // A block of the smallest fitting pool holding the data; the rest of the block is zero.
     // Null above 1024 bytes or when no block can be had.

@@ -1,25 +1,18 @@
 #include "comm/BlockPool.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/MsgTarget.h"
 #include "services/GlobalHandler.h"
+#include "services/HostSendTarget.h"
 #include "services/Messages.h"
-#include "services/PostTarget.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
-std::mutex s_posterMutex; // guards s_poster: any thread posts
-MessagePoster s_poster;
-
 BlockDescriptor* AsBlock(intptr_t handle) {
     return reinterpret_cast<BlockDescriptor*>(handle);
 }
 } // namespace
-
-void SetMessagePoster(MessagePoster poster) {
-    std::lock_guard lock(s_posterMutex);
-    s_poster = std::move(poster);
-}
 
 CBlockPoolManager* CGlobalHandler::GetPoolManager() {
     return GetBlockPoolManager();
@@ -36,26 +29,23 @@ BlockDescriptor* CGlobalHandler::CopyToMessageBuffer(const void* data, int lengt
     return block;
 }
 
-int CGlobalHandler::PostDataMessage(const CPostTarget* target, uint32_t message, uint16_t subCode,
-                                    const void* data, int length) {
-    MessagePoster poster;
-    {
-        std::lock_guard lock(s_posterMutex);
-        poster = s_poster;
-    }
-    if (!target || !poster.isWindow || !poster.post) return 0;
-    const uint32_t hwnd = target->WindowHandle();
-    if (!poster.isWindow(hwnd)) return 0;
+int CGlobalHandler::PostDataMessage(const win::CMsgTarget* target, uint32_t message,
+                                    uint16_t subCode, const void* data, int length) {
+    if (!target || !win::IsWindow(target->GetSafeHwnd())) return 0;
     BlockDescriptor* block = CopyToMessageBuffer(data, length);
     if (!block) return 0;
     int market = -1;
-    if (message == Msg::SendRequest && target->HasTcpLink()) {
-        market = target->GetMarketIndex();
+    if (message == Msg::SendRequest) {
+        const auto* sendTarget = dynamic_cast<const CHostSendTarget*>(target);
+        if (sendTarget && sendTarget->HasTcpLink()) market = sendTarget->GetMarketIndex();
         if (market == 0 || market == 1) --m_invitationCounts[market];
     }
-    const uintptr_t wParam = (uintptr_t(uint16_t(length)) << 16) | subCode;
-    if (poster.post(hwnd, message, wParam, reinterpret_cast<intptr_t>(block))) return 1;
-    // Not posted: the invitation was not used and the block is still ours.
+    const win::WPARAM wParam = (win::WPARAM(uint16_t(length)) << 16) | subCode;
+    if (win::PostMessage(target->GetSafeHwnd(), message, wParam,
+                         reinterpret_cast<win::LPARAM>(block)))
+        return 1;
+    // Not posted (the window went meanwhile): the invitation was not used and the block is
+    // still ours.
     if (market == 0 || market == 1) ++m_invitationCounts[market];
     GetPoolManager()->ReleaseBlock(block);
     return 0;

@@ -2,7 +2,7 @@
 #include "comm/LinkNotice.h"
 #include "comm/MD5Checksum.h"
 #include "comm/PacketFramer.h"
-#include "services/MessageBoxStandIn.h"
+#include "platform/win/MessageBox.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -41,17 +41,23 @@ const uint8_t* U(const QByteArray& a) {
     return reinterpret_cast<const uint8_t*>(a.constData());
 }
 
+// Records the message boxes the links show.
 class Notices : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetMessageBoxHook([this](quint32, const QString& text, const QString& caption, unsigned) {
-            EXPECT_EQ(caption, QStringLiteral("ZOVA-CDS"));
-            shown << text;
-            return 1;
-        });
+    QStringList Shown() const {
+        QStringList texts;
+        for (const win::MessageBoxRecord& box : m_boxes.Boxes()) {
+            EXPECT_EQ(box.caption, QStringLiteral("ZOVA-CDS"));
+            texts << box.text;
+        }
+        return texts;
     }
-    void TearDown() override { SetMessageBoxHook({}); }
-    QStringList shown;
+    void ClearShown() { m_skip = int(m_boxes.Boxes().size()); }
+    QStringList ShownSinceClear() const { return Shown().mid(m_skip); }
+
+private:
+    win::CMessageBoxResponder m_boxes;
+    int m_skip = 0;
 };
 
 } // namespace
@@ -101,7 +107,7 @@ TEST_F(Notices, FramedPacketsMatchTheLayoutByteForByte) {
         ASSERT_EQ(l, message.size() + 22);
         EXPECT_EQ(QByteArray(reinterpret_cast<char*>(packet), l), HandFramed(message, sequence));
     }
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(Shown().isEmpty());
 }
 
 TEST_F(Notices, HandBuiltPacketIsAcceptedOnceInSequence) {
@@ -114,7 +120,7 @@ TEST_F(Notices, HandBuiltPacketIsAcceptedOnceInSequence) {
     const QByteArray repeat = HandFramed(Message(60), 2);
     EXPECT_EQ(receiver.CheckReceived(U(repeat), int(repeat.size())), -1);
     EXPECT_EQ(receiver.ReceiveSequence(), 2);
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Error in Validating Sequence No")});
+    EXPECT_EQ(ShownSinceClear(), QStringList{QStringLiteral("Error in Validating Sequence No")});
 }
 
 TEST_F(Notices, ReceivedPacketWithWrongSequenceOrDigestIsRefused) {
@@ -131,12 +137,12 @@ TEST_F(Notices, ReceivedPacketWithWrongSequenceOrDigestIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shown.clear();
+        ClearShown();
         CPacketFramer receiver;
         QByteArray packet = HandFramed(Message(80), c.sequence);
         if (c.byte >= 0) packet[c.byte] = char(packet[c.byte] ^ 0x40);
         EXPECT_EQ(receiver.CheckReceived(U(packet), int(packet.size())), -1);
-        EXPECT_EQ(shown, QStringList{QString::fromLatin1(c.notice)});
+        EXPECT_EQ(ShownSinceClear(), QStringList{QString::fromLatin1(c.notice)});
     }
 }
 
@@ -166,7 +172,7 @@ TEST_F(Notices, SentMessagesNeedAFullHeaderAndMustFitThePacket) {
     } cases[] = {{39, 0}, {40, 62}, {1001, 1023}, {1002, 0}, {0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
-        shown.clear();
+        ClearShown();
         CPacketFramer framer;
         std::vector<uint8_t> message(size_t(std::max(c.length, 1)), 0x41);
         uint8_t packet[CPacketFramer::kBufferSize];
@@ -174,8 +180,9 @@ TEST_F(Notices, SentMessagesNeedAFullHeaderAndMustFitThePacket) {
         if (c.packet) {
             EXPECT_EQ(framer.SendSequence(), 1);
         } else {
-            EXPECT_EQ(shown, (QStringList{QStringLiteral("Invalid Packet Length"),
-                                          QStringLiteral("Error in Generating Length")}));
+            EXPECT_EQ(ShownSinceClear(),
+                      (QStringList{QStringLiteral("Invalid Packet Length"),
+                                   QStringLiteral("Error in Generating Length")}));
             EXPECT_EQ(framer.SendSequence(), 0);
         }
     }

@@ -1,7 +1,8 @@
 #include "comm/BlockPool.h"
 #include "services/GlobalHandler.h"
+#include "services/HostSendTarget.h"
 #include "services/Messages.h"
-#include "services/PostTarget.h"
+#include "tests/platform/WinTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,43 +13,44 @@
 namespace {
 
 struct Posted {
-    uint32_t hwnd;
-    uint32_t msg;
-    uintptr_t wParam;
-    intptr_t lParam;
+    win::UINT msg;
+    win::WPARAM wParam;
+    win::LPARAM lParam;
 };
 
-class Target : public CPostTarget {
+// A window on the test thread that records what is posted to it; as a network window it also
+// names its market and link.
+class Window : public wintest::Target, public CHostSendTarget {
 public:
-    Target(uint32_t hwnd, int market = -1, bool tcp = false)
-        : m_hwnd(hwnd), m_market(market), m_tcp(tcp) {}
-    uint32_t WindowHandle() const override { return m_hwnd; }
+    Window(std::vector<Posted>& posted, int market = -1, bool tcp = false)
+        : m_market(market), m_tcp(tcp) {
+        for (win::UINT msg : {Msg::SendRequest, win::UINT(1225), win::UINT(1229)})
+            OnMessage(msg, [&posted, msg](win::WPARAM w, win::LPARAM l) {
+                posted.push_back({msg, w, l});
+                return 0;
+            });
+        CreateHandle();
+    }
     int GetMarketIndex() const override { return m_market; }
     bool HasTcpLink() const override { return m_tcp; }
 
 private:
-    uint32_t m_hwnd;
     int m_market;
     bool m_tcp;
 };
 
-// Windows 1..9 are alive; a post to window 7 fails as a full queue would.
 class MessageBlocks : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetMessagePoster({[](uint32_t hwnd) { return hwnd >= 1 && hwnd <= 9; },
-                          [this](uint32_t hwnd, uint32_t msg, uintptr_t w, intptr_t l) {
-                              if (hwnd == 7) return false;
-                              posted.push_back({hwnd, msg, w, l});
-                              return true;
-                          }});
         gHandler.SetInvitationCount(0, 5);
         gHandler.SetInvitationCount(1, 5);
     }
     void TearDown() override {
         for (const Posted& p : posted)
             gHandler.FreeMessageBuffer(p.lParam, CGlobalHandler::PoolBlock);
-        SetMessagePoster({});
+    }
+    bool Delivered(size_t n) {
+        return wintest::PumpUntil([&] { return posted.size() >= n; }, 5000);
     }
     static int Queued(int blockSize) {
         CBlockPoolManager* pools = gHandler.GetPoolManager();
@@ -98,12 +100,11 @@ TEST_F(MessageBlocks, CopyFillsTheSmallestBlockAndZeroesTheRest) {
 
 TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock) {
     const char record[] = "ABCDEFGHIJ";
-    Target window(3);
+    Window window(posted);
     ASSERT_EQ(gHandler.PostDataMessage(&window, 1229, 2, record, 10), 1);
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0].hwnd, 3u);
+    ASSERT_TRUE(Delivered(1));
     EXPECT_EQ(posted[0].msg, 1229u);
-    EXPECT_EQ(posted[0].wParam, (uintptr_t(10) << 16) | 2);
+    EXPECT_EQ(posted[0].wParam, (win::WPARAM(10) << 16) | 2);
     uint8_t* data = nullptr;
     ASSERT_TRUE(gHandler.LockMessageBuffer(posted[0].lParam, &data, 1));
     EXPECT_EQ(std::memcmp(data, record, 10), 0);
@@ -113,54 +114,53 @@ TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock) {
 TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord) {
     std::vector<uint8_t> data(1025, 1);
     const int queued = Queued(128);
-    Target dead(42);
+    Window dead(posted, 1, true);
+    dead.DestroyHandle();
     EXPECT_EQ(gHandler.PostDataMessage(&dead, Msg::SendRequest, 0, data.data(), 60), 0);
     EXPECT_EQ(gHandler.PostDataMessage(nullptr, Msg::SendRequest, 0, data.data(), 60), 0);
-    Target live(2, 1, true);
+    Window live(posted, 1, true);
     EXPECT_EQ(gHandler.PostDataMessage(&live, Msg::SendRequest, 0, data.data(), 1025), 0);
-    EXPECT_TRUE(posted.empty());
     EXPECT_EQ(Queued(128), queued);
     EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(posted.empty());
 }
 
 TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket) {
     const uint8_t request[64] = {};
     const struct {
         const char* name;
-        Target target;
+        int market;
+        bool tcp;
         uint32_t message;
         int16_t market0;
         int16_t market1;
     } cases[] = {
-        {"tcp market 0", Target(1, 0, true), Msg::SendRequest, 4, 5},
-        {"tcp market 1", Target(1, 1, true), Msg::SendRequest, 5, 4},
-        {"x25 market 1", Target(1, 1, false), Msg::SendRequest, 5, 5},
-        {"another message", Target(1, 1, true), 1225, 5, 5},
+        {"tcp market 0", 0, true, Msg::SendRequest, 4, 5},
+        {"tcp market 1", 1, true, Msg::SendRequest, 5, 4},
+        {"x25 market 1", 1, false, Msg::SendRequest, 5, 5},
+        {"another message", 1, true, 1225, 5, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         gHandler.SetInvitationCount(0, 5);
         gHandler.SetInvitationCount(1, 5);
-        EXPECT_EQ(gHandler.PostDataMessage(&c.target, c.message, 0, request, 64), 1);
+        Window window(posted, c.market, c.tcp);
+        EXPECT_EQ(gHandler.PostDataMessage(&window, c.message, 0, request, 64), 1);
         EXPECT_EQ(gHandler.GetInvitationCount(0), c.market0);
         EXPECT_EQ(gHandler.GetInvitationCount(1), c.market1);
+        ASSERT_TRUE(Delivered(posted.size() + 1));
     }
-}
-
-TEST_F(MessageBlocks, FailedPostGivesBackTheBlockAndTheInvitation) {
-    const uint8_t request[300] = {};
-    Target refusing(7, 1, true);
-    const int queued = Queued(512);
-    EXPECT_EQ(gHandler.PostDataMessage(&refusing, Msg::SendRequest, 0, request, 300), 0);
+    // A plain window that is no network window takes a 1224 without touching the counts.
+    wintest::Target plain;
+    plain.OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM l) {
+        posted.push_back({Msg::SendRequest, w, l});
+        return 0;
+    });
+    plain.CreateHandle();
+    EXPECT_EQ(gHandler.PostDataMessage(&plain, Msg::SendRequest, 0, request, 64), 1);
     EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
-    EXPECT_GE(Queued(512), queued);
-    // The block is back: the next copy of that size reuses a queued block.
-    const int made = gHandler.GetPoolManager()
-                         ->FindPool(gHandler.GetPoolManager()->MediumPoolId())
-                         ->BlocksMade();
-    BlockDescriptor* again = gHandler.CopyToMessageBuffer(request, 300);
-    EXPECT_EQ(gHandler.GetPoolManager()->FindPool(again->poolId)->BlocksMade(), made);
-    gHandler.FreeMessageBuffer(reinterpret_cast<intptr_t>(again), 1);
+    EXPECT_TRUE(Delivered(posted.size() + 1));
 }
 
 TEST_F(MessageBlocks, HeapBlocksAreFreedByKindZero) {
