@@ -1,0 +1,87 @@
+#include "shell/ExchangeClock.h"
+
+#include "shell/HostCodes.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimer>
+
+namespace {
+constexpr int kTickMs = 1000;
+}
+
+CExchangeClock::CExchangeClock()
+    : m_fnWorkstationTime([] { return QDateTime::currentSecsSinceEpoch(); })
+{
+}
+
+CExchangeClock::~CExchangeClock() = default;
+
+void CExchangeClock::Start()
+{
+    // Stand-in until the thread timers of the window layer exist: a timer of the calling
+    // thread's event loop.
+    m_pTimer = std::make_unique<QTimer>();
+    m_pTimer->setInterval(kTickMs);
+    QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] { OnTick(); });
+    m_pTimer->start();
+}
+
+void CExchangeClock::Stop() { m_pTimer.reset(); }
+
+void CExchangeClock::SetHostTime(std::int64_t hostTime)
+{
+    const std::int64_t offset = hostTime + kHostEpochOffset - m_fnWorkstationTime();
+    std::lock_guard guard(m_offsetLock);
+    m_nOffset = offset;
+}
+
+std::int64_t CExchangeClock::GetOffset() const
+{
+    std::lock_guard guard(m_offsetLock);
+    return m_nOffset;
+}
+
+std::int64_t CExchangeClock::GetExchangeTime() const { return m_fnWorkstationTime() + GetOffset(); }
+
+std::int64_t CExchangeClock::GetTime() const
+{
+    std::lock_guard guard(m_tickLock);
+    return m_nTickTime;
+}
+
+QString CExchangeClock::GetTimeText() const
+{
+    std::lock_guard guard(m_textLock);
+    return m_strTimeText;
+}
+
+void CExchangeClock::OnTick()
+{
+    const std::int64_t now = GetExchangeTime();
+    if (now == m_nLastSecond) return;
+    m_nLastSecond = now;
+
+    // The exchange's zone is a fixed offset from UTC: no daylight saving ever shifts the texts.
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(now + kExchangeUtcOffset, Qt::UTC);
+    const QLocale c = QLocale::c();
+    const QString timeText = c.toString(local, QStringLiteral("HH:mm:ss"));
+    m_strDateText = c.toString(local, QStringLiteral("dd MMM yyyy"));
+    {
+        std::lock_guard guard(m_tickLock);
+        m_nTickTime = now;
+    }
+    {
+        std::lock_guard guard(m_textLock);
+        m_strTimeText = timeText;
+    }
+    RepaintCaption(timeText);
+}
+
+void CExchangeClock::RepaintCaption(const QString& timeText)
+{
+    if (!m_fnRepaintCaption) return; // no main frame yet, or no longer
+    m_strCaption = QString(12, QLatin1Char(' ')) + m_strDateText + QString(4, QLatin1Char(' ')) +
+                   timeText;
+    m_fnRepaintCaption();
+}

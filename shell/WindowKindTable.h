@@ -1,0 +1,63 @@
+#pragma once
+
+#include "shell/WindowKinds.h"
+
+#include <QObject>
+#include <array>
+#include <mutex>
+#include <vector>
+
+// One registered window of a kind.
+struct WindowSlot {
+    QObject* pWnd = nullptr; // the window; null while the slot is empty
+    int bFree = 0;           // 1: hidden and free to be taken for a new use
+    int nThreadId = 0;       // the user-interface thread that created the window
+    unsigned char bThemed = 1; // 0 keeps the kind's windows out of saved themes and schemes
+};
+
+// The windows of each kind that exist, with their owner threads and free flags.
+// Windows register and unregister on their owner threads while the network windows read the
+// table from theirs: every operation takes the table's mutex and copies what it returns, so a
+// reader never sees a slot half written.
+class WindowKindTable {
+public:
+    static constexpr int kMaxInstances = 5; // the largest per-kind limit
+
+    // The windows of a kind at one moment, for routing without holding the lock.
+    struct Snapshot {
+        int count = 0;
+        std::array<QObject*, kMaxInstances> windows{};
+        std::array<int, kMaxInstances> threadIds{};
+    };
+
+    WindowKindTable();
+    WindowKindTable(const WindowKindTable&) = delete;
+    WindowKindTable& operator=(const WindowKindTable&) = delete;
+
+    // Stores the window in the first empty slot of its kind with its owner thread, leaving the
+    // free and theme flags as they are. Returns the slot index, or -1 when the kind's row is
+    // full or the kind is unknown.
+    int Register(int kind, QObject* wnd, int threadId);
+    // Empties the slot (the owner thread has destroyed the window). False when it was empty.
+    bool Unregister(int kind, int index);
+
+    // The first free window among the kind's first `limit` slots; its free flag is cleared.
+    QObject* GetFreeWindow(int kind, int limit);
+    bool SetFree(int kind, int index, bool isFree);
+    // The window's index within its kind's row, -1 when it is not registered there.
+    int FindWindowIndex(int kind, const QObject* wnd) const;
+
+    int OpenCount(int kind) const;
+    int MaxInstances(int kind) const;
+    WindowSlot Slot(int kind, int index) const; // an empty slot for indexes out of range
+    bool SetThemed(int kind, int index, bool themed);
+    Snapshot Windows(int kind) const;
+
+private:
+    static bool ValidKind(int kind) { return kind >= 0 && kind < kNumWindowKinds; }
+    bool ValidSlot(int kind, int index) const;
+
+    mutable std::mutex m_lock; // guards every member below
+    std::vector<std::vector<WindowSlot>> m_rows;
+    std::array<int, kNumWindowKinds> m_nOpen{}; // slots of each row holding a window
+};
