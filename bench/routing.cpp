@@ -9,12 +9,12 @@
 
 namespace {
 
-void BM_KindsFor(benchmark::State& state)
-{
+void BM_KindsFor(benchmark::State& state) {
     TxRoutingTable table;
     table.Build();
     std::vector<std::int16_t> codes;
-    for (const KindRoutes& route : kTxRoutes) codes.insert(codes.end(), route.codes);
+    for (const KindRoutes& route : kTxRoutes)
+        codes.insert(codes.end(), route.codes);
     codes.push_back(9999); // a code routed nowhere
     std::size_t i = 0;
     for (auto _ : state) {
@@ -24,13 +24,13 @@ void BM_KindsFor(benchmark::State& state)
 }
 BENCHMARK(BM_KindsFor);
 
-void BM_RouteToOpenWindows(benchmark::State& state)
-{
+void BM_RouteToOpenWindows(benchmark::State& state) {
     TxRoutingTable table;
     table.Build();
     WindowKindTable windows;
     QObject w[6];
-    for (int kind : {5, 12, 16, 24, 74}) windows.Register(kind, &w[kind % 6], 1);
+    for (int kind : {5, 12, 16, 24, 74})
+        windows.Register(kind, &w[kind % 6], 1);
     windows.Register(5, &w[0], 1);
     int posted = 0;
     for (auto _ : state) {

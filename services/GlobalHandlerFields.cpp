@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -14,13 +14,14 @@ constexpr int kDefaultStream[2] = {4, 6};
 // Channel of the network profile whose first X.25 address carries each market's stream.
 constexpr int kStreamChannel[2] = {2, 3};
 
-int Magnitude(int id) { return id < 0 ? -id : id; }
+int Magnitude(int id) {
+    return id < 0 ? -id : id;
+}
 
 // The leading decimal integer of a text, 0 when there is none (the C library's conversion).
 // Stored texts come from outside: a value is kept within half the int range so that the
 // rectangle's width and height cannot overflow.
-int DecimalValue(const QString& text)
-{
+int DecimalValue(const QString& text) {
     constexpr long long kLimit = std::numeric_limits<int>::max() / 2;
     const long long value = std::strtoll(text.toLatin1().constData(), nullptr, 10);
     return static_cast<int>(std::clamp(value, -kLimit, kLimit));
@@ -28,8 +29,7 @@ int DecimalValue(const QString& text)
 
 } // namespace
 
-int CGlobalHandler::FindMarketWatch(int id) const
-{
+int CGlobalHandler::FindMarketWatch(int id) const {
     const auto& entries = m_MarketWatchRegistry.entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (Magnitude(entries[i][0]) == Magnitude(id)) return static_cast<int>(i);
@@ -37,8 +37,7 @@ int CGlobalHandler::FindMarketWatch(int id) const
     return -1;
 }
 
-int CGlobalHandler::FirstFreeMarketWatch() const
-{
+int CGlobalHandler::FirstFreeMarketWatch() const {
     const auto& entries = m_MarketWatchRegistry.entries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i][0] == 0) return static_cast<int>(i);
@@ -46,19 +45,18 @@ int CGlobalHandler::FirstFreeMarketWatch() const
     return static_cast<int>(entries.size());
 }
 
-int CGlobalHandler::NextMarketWatchId() const
-{
+int CGlobalHandler::NextMarketWatchId() const {
     const auto& entries = m_MarketWatchRegistry.entries;
     const int used = FirstFreeMarketWatch();
     for (int n = 1;; ++n) {
         bool taken = false;
-        for (int i = 0; i < used && !taken; ++i) taken = Magnitude(entries[i][0]) == n;
+        for (int i = 0; i < used && !taken; ++i)
+            taken = Magnitude(entries[i][0]) == n;
         if (!taken) return n;
     }
 }
 
-int CGlobalHandler::AddMarketWatch(const QString& name, int rows)
-{
+int CGlobalHandler::AddMarketWatch(const QString& name, int rows) {
     auto& reg = m_MarketWatchRegistry;
     if (!name.isEmpty()) {
         for (std::size_t i = 0; i < reg.entries.size(); ++i) {
@@ -81,16 +79,14 @@ int CGlobalHandler::AddMarketWatch(const QString& name, int rows)
     return id;
 }
 
-int CGlobalHandler::GetMarketWatchName(int id, QString& name) const
-{
+int CGlobalHandler::GetMarketWatchName(int id, QString& name) const {
     const int i = FindMarketWatch(id);
     if (i < 0) return 0;
     name = m_MarketWatchRegistry.names.value(i);
     return 1;
 }
 
-int CGlobalHandler::RenameMarketWatch(int id, const QString& name)
-{
+int CGlobalHandler::RenameMarketWatch(int id, const QString& name) {
     auto& reg = m_MarketWatchRegistry;
     const int i = FindMarketWatch(id);
     if (i < 0) return 0;
@@ -101,16 +97,14 @@ int CGlobalHandler::RenameMarketWatch(int id, const QString& name)
     return 1;
 }
 
-int CGlobalHandler::GetMarketWatchRows(int id) const
-{
+int CGlobalHandler::GetMarketWatchRows(int id) const {
     const int i = FindMarketWatch(id);
     if (i < 0) return -1;
     const int rows = m_MarketWatchRegistry.entries[i][1];
     return rows > MarketWatchRegistry::kMaxRows ? 0 : rows;
 }
 
-int CGlobalHandler::UpdateMarketWatch(int id, int rows)
-{
+int CGlobalHandler::UpdateMarketWatch(int id, int rows) {
     auto& reg = m_MarketWatchRegistry;
     const int i = FindMarketWatch(id);
     if (i < 0) return 0;
@@ -125,15 +119,14 @@ int CGlobalHandler::UpdateMarketWatch(int id, int rows)
     return 1;
 }
 
-int CGlobalHandler::CountMarketWatches() const
-{
+int CGlobalHandler::CountMarketWatches() const {
     int count = 0;
-    for (const auto& entry : m_MarketWatchRegistry.entries) count += entry[0] != 0;
+    for (const auto& entry : m_MarketWatchRegistry.entries)
+        count += entry[0] != 0;
     return count;
 }
 
-int CGlobalHandler::GetMarketWatchIds(std::vector<std::uint32_t>& ids) const
-{
+int CGlobalHandler::GetMarketWatchIds(std::vector<std::uint32_t>& ids) const {
     ids.assign(CountMarketWatches(), 0);
     int written = 0;
     for (const auto& entry : m_MarketWatchRegistry.entries) {
@@ -143,10 +136,10 @@ int CGlobalHandler::GetMarketWatchIds(std::vector<std::uint32_t>& ids) const
 }
 
 int CGlobalHandler::GetClosedMarketWatchIds(std::vector<std::uint32_t>& ids,
-                                            const MarketWatchRegistry& registry) const
-{
+                                            const MarketWatchRegistry& registry) const {
     int count = 0;
-    for (const auto& entry : registry.entries) count += entry[0] != 0;
+    for (const auto& entry : registry.entries)
+        count += entry[0] != 0;
     ids.assign(count, 0);
     int written = 0;
     for (const auto& entry : registry.entries) {
@@ -155,14 +148,12 @@ int CGlobalHandler::GetClosedMarketWatchIds(std::vector<std::uint32_t>& ids,
     return written;
 }
 
-int CGlobalHandler::GetSelectedContract(ContractDescriptor& out) const
-{
+int CGlobalHandler::GetSelectedContract(ContractDescriptor& out) const {
     std::memcpy(&out, &m_SelectedContract, sizeof out);
     return 1;
 }
 
-int CGlobalHandler::GetToken(int n, const QString& text, QString& out, const QString& delim) const
-{
+int CGlobalHandler::GetToken(int n, const QString& text, QString& out, const QString& delim) const {
     // A field is the text before a delimiter; text without a further delimiter is no field.
     qsizetype pos = 0;
     auto nextField = [&]() {
@@ -183,8 +174,7 @@ int CGlobalHandler::GetToken(int n, const QString& text, QString& out, const QSt
     return 0;
 }
 
-int CGlobalHandler::ParseRect(const QString& text, QRect& rect) const
-{
+int CGlobalHandler::ParseRect(const QString& text, QRect& rect) const {
     const QString fields = text + QLatin1Char(',');
     const QString comma(QLatin1Char(','));
     int value[4];
@@ -198,8 +188,7 @@ int CGlobalHandler::ParseRect(const QString& text, QRect& rect) const
     return rect.width() > 0 && rect.height() > 0 ? 1 : 0;
 }
 
-int CGlobalHandler::GetBroadcastStream(int value, int mode) const
-{
+int CGlobalHandler::GetBroadcastStream(int value, int mode) const {
     if (mode == 0) {
         if (value != 0 && value != 1) return -1;
         const QString address =

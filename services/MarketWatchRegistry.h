@@ -16,9 +16,7 @@ struct MarketWatchRegistry {
     QStringList names;
 
     MarketWatchRegistry()
-        : entries(kMaxEntries, std::array<int, 2>{0, -1}), names(kMaxEntries, QString())
-    {
-    }
+        : entries(kMaxEntries, std::array<int, 2>{0, -1}), names(kMaxEntries, QString()) {}
 };
 
 // The contract last selected in a market watch: a 64-byte text record that the market watch

@@ -31,13 +31,14 @@ constexpr int kTitlePixelHeight = 13;
 // Dialog units of the progress box and their size in pixels for the dialog font.
 constexpr int kProgressWidthDlu = 194;
 constexpr int kProgressHeightDlu = 38;
-constexpr int kDluX = 6; // average character width of the dialog font, in pixels, over 4
+constexpr int kDluX = 6;  // average character width of the dialog font, in pixels, over 4
 constexpr int kDluY = 13; // character height, over 8
 
-QString Id(int id) { return QString::number(id); }
+QString Id(int id) {
+    return QString::number(id);
+}
 
-QLabel* AddLabel(QVBoxLayout* layout, int id, const QString& text)
-{
+QLabel* AddLabel(QVBoxLayout* layout, int id, const QString& text) {
     auto* label = new QLabel(text);
     label->setObjectName(Id(id));
     layout->addWidget(label);
@@ -46,13 +47,11 @@ QLabel* AddLabel(QVBoxLayout* layout, int id, const QString& text)
 
 } // namespace
 
-QString CAboutBox::VersionLine(const QString& productVersion)
-{
+QString CAboutBox::VersionLine(const QString& productVersion) {
     return QString::fromLatin1(kVersionFormat).arg(productVersion);
 }
 
-CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent)
-{
+CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(Id(kIdAboutBox));
     setWindowTitle(QString::fromLatin1(kAboutCaption));
     auto* layout = new QVBoxLayout(this);
@@ -86,16 +85,14 @@ CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
 }
 
-void CAboutBox::OnTechSupport()
-{
+void CAboutBox::OnTechSupport() {
     // Stand-in until the window layer's message box (with its test responder) exists.
     QMessageBox::information(this, QString::fromLatin1(kMessageCaption),
                              QString::fromLatin1(kTechSupportText));
 }
 
 CProgressBox::CProgressBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint)
-{
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint) {
     setObjectName(Id(kIdProgressBox));
     setFixedSize(kProgressWidthDlu * kDluX / 4, kProgressHeightDlu * kDluY / 8);
     auto* layout = new QVBoxLayout(this);

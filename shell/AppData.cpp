@@ -17,11 +17,10 @@ const char* const kMarketNameCD = "CD";
 
 // Fixed texts the order, trade and book windows take by position.
 const int kTextIdTable[] = {
-    61547, 61548, 61549, 61550, 61551, 61553, 61552, 61262, 61263, 61264, 61265, 61266,
-    61543, 61544, 61545, 61546, 65384, 65385, 61621, 61622, 65116, 61625, 61626, 65117,
-    61629, 61630, 61631, 61632, 61633, 65412, 61639, 61640, 61480, 61481, 61482, 61479,
-    61663, 61664, 61554, 61555, 61556, 61557, 61558, 61559, 61560, 61665, 61750, 61488,
-    61489, 61753,
+    61547, 61548, 61549, 61550, 61551, 61553, 61552, 61262, 61263, 61264, 61265, 61266, 61543,
+    61544, 61545, 61546, 65384, 65385, 61621, 61622, 65116, 61625, 61626, 65117, 61629, 61630,
+    61631, 61632, 61633, 65412, 61639, 61640, 61480, 61481, 61482, 61479, 61663, 61664, 61554,
+    61555, 61556, 61557, 61558, 61559, 61560, 61665, 61750, 61488, 61489, 61753,
 };
 
 // Row colours: three triples for the first three keys, then the fill colour.
@@ -67,8 +66,7 @@ const FontSpec kFonts[] = {
 constexpr int kUserFontWeight = 500;
 
 QFont MakeFont(int height, int weight, bool italic, QFont::StyleHint hint, bool fixedPitch,
-               const QString& face)
-{
+               const QString& face) {
     QFont font;
     if (!face.isEmpty()) font.setFamily(face);
     font.setStyleHint(hint);
@@ -81,55 +79,51 @@ QFont MakeFont(int height, int weight, bool italic, QFont::StyleHint hint, bool 
 
 } // namespace
 
-CAppData::CAppData() : m_nTextIds(std::begin(kTextIdTable), std::end(kTextIdTable))
-{
+CAppData::CAppData() : m_nTextIds(std::begin(kTextIdTable), std::end(kTextIdTable)) {
     BuildRoutingTables();
-    for (int c = 0; c < kRestrictionClassCount; ++c) BuildRestrictionMask(c);
+    for (int c = 0; c < kRestrictionClassCount; ++c)
+        BuildRestrictionMask(c);
     m_RowColourTable.assign(std::begin(kRowColours), std::end(kRowColours));
     m_RowColourTable.insert(m_RowColourTable.end(), kRowFillCount, kRowFillColour);
 }
 
-CAppData::~CAppData() { DeleteFonts(); }
+CAppData::~CAppData() {
+    DeleteFonts();
+}
 
-QString CAppData::GetMarketName(int market)
-{
+QString CAppData::GetMarketName(int market) {
     return market == kMarketCD ? QString::fromLatin1(kMarketNameCD) : QString();
 }
 
-int CAppData::GetMarketIndex(const QString& name)
-{
+int CAppData::GetMarketIndex(const QString& name) {
     return name == QLatin1String(kMarketNameCD) ? kMarketCD : -1;
 }
 
-int CAppData::GetMarketTypeCode(const QString& name)
-{
+int CAppData::GetMarketTypeCode(const QString& name) {
     for (int code = 0; code < kMarketTypeCount; ++code) {
         if (name == QLatin1String(kMarketTypeTexts[code])) return code;
     }
     return -1;
 }
 
-QString CAppData::GetMarketTypeName(int code)
-{
+QString CAppData::GetMarketTypeName(int code) {
     if (code < 0 || code >= kMarketTypeCount) return QString();
     return QString::fromLatin1(kMarketTypeTexts[code]);
 }
 
-int CAppData::GetLoggedOnMarketCount() const
-{
+int CAppData::GetLoggedOnMarketCount() const {
     int count = 0;
-    for (const CMarketSession& s : m_Sessions) count += s.m_bLoggedOn != 0;
+    for (const CMarketSession& s : m_Sessions)
+        count += s.m_bLoggedOn != 0;
     return count;
 }
 
-bool CAppData::IsAdminUser() const
-{
+bool CAppData::IsAdminUser() const {
     const CMarketSession& cd = m_Sessions[kMarketCD];
     return cd.m_bLoggedOn && cd.m_nUserType == kUserAdmin;
 }
 
-bool CAppData::ApplySignOnReply(int market, QByteArrayView reply)
-{
+bool CAppData::ApplySignOnReply(int market, QByteArrayView reply) {
     if (market < 0 || market >= kNumMarkets ||
         reply.size() < kMessageHeaderSize + CMarketSession::SignOnReply::kBodySize) {
         return false;
@@ -142,13 +136,12 @@ bool CAppData::ApplySignOnReply(int market, QByteArrayView reply)
     // Stand-in until the host-time operations of the global handler exist: the market's own
     // clock offset, host time minus the workstation's time (the exchange zone has no
     // daylight saving).
-    session.m_nClockOffset = static_cast<std::int32_t>(
-        logTime + kHostEpochOffset - m_ExchangeClock.m_fnWorkstationTime());
+    session.m_nClockOffset = static_cast<std::int32_t>(logTime + kHostEpochOffset -
+                                                       m_ExchangeClock.m_fnWorkstationTime());
     return true;
 }
 
-bool CAppData::ApplySystemInfoReply(int market, QByteArrayView reply)
-{
+bool CAppData::ApplySystemInfoReply(int market, QByteArrayView reply) {
     if (market < 0 || market >= kNumMarkets) return false;
     CMarketSession& session = m_Sessions[market];
     if (!session.FillFromSystemInfo(reply)) return false;
@@ -161,8 +154,7 @@ bool CAppData::ApplySystemInfoReply(int market, QByteArrayView reply)
     return true;
 }
 
-QString CAppData::FormatVersion(const CVersionNumber& version)
-{
+QString CAppData::FormatVersion(const CVersionNumber& version) {
     // Second character of the major part, both characters of the minor part.
     auto at = [](const QString& part, int i) { return i < part.size() ? part[i] : QChar(); };
     const QChar parts[3] = {at(version.m_strMajor, 1), at(version.m_strMinor, 0),
@@ -170,30 +162,27 @@ QString CAppData::FormatVersion(const CVersionNumber& version)
     return QStringLiteral("%1.%2.%3").arg(parts[0]).arg(parts[1]).arg(parts[2]);
 }
 
-int CAppData::FunctionWord(int functionId)
-{
+int CAppData::FunctionWord(int functionId) {
     const int word = functionId / 30;
     return word >= kRestrictionWords ? 0 : word;
 }
 
-int CAppData::FunctionBit(int functionId)
-{
+int CAppData::FunctionBit(int functionId) {
     return ((functionId - 30 * FunctionWord(functionId) + 1) % 32 + 32) % 32;
 }
 
-void CAppData::BuildRestrictionMask(int restrictionClass)
-{
+void CAppData::BuildRestrictionMask(int restrictionClass) {
     if (restrictionClass < 0 || restrictionClass >= kRestrictionClassCount) return;
     std::uint32_t* words = m_nRestrictionMask[restrictionClass];
     std::fill(words, words + kRestrictionWords, 0u);
     for (const RestrictionClass& rc : kRestrictionClasses) {
         if (rc.nClass != restrictionClass) continue;
-        for (const int id : rc.functionIds) words[FunctionWord(id)] |= 1u << FunctionBit(id);
+        for (const int id : rc.functionIds)
+            words[FunctionWord(id)] |= 1u << FunctionBit(id);
     }
 }
 
-int CAppData::GetRestrictionClass() const
-{
+int CAppData::GetRestrictionClass() const {
     const CMarketSession& cm = m_Sessions[kMarketCM];
     if (cm.m_bLoggedOn && cm.m_nUserType == kUserInquiry) return 0;
     const CMarketSession& cd = m_Sessions[kMarketCD];
@@ -212,16 +201,15 @@ int CAppData::GetRestrictionClass() const
     }
 }
 
-bool CAppData::IsFunctionRestricted(int functionId) const
-{
+bool CAppData::IsFunctionRestricted(int functionId) const {
     const int c = GetRestrictionClass();
     if (c == kNoRestrictionClass) return false;
     return (m_nRestrictionMask[c][FunctionWord(functionId)] >> FunctionBit(functionId)) & 1u;
 }
 
-void CAppData::AssignRowColours(const std::vector<int>& keys)
-{
-    for (const int key : keys) m_RowColourMap.emplace(key, 0);
+void CAppData::AssignRowColours(const std::vector<int>& keys) {
+    for (const int key : keys)
+        m_RowColourMap.emplace(key, 0);
     int first = 0;
     for (auto& [key, colour] : m_RowColourMap) {
         colour = first;
@@ -229,8 +217,7 @@ void CAppData::AssignRowColours(const std::vector<int>& keys)
     }
 }
 
-QColor CAppData::GetRowColour(int key, int instrumentId, QByteArrayView optionType) const
-{
+QColor CAppData::GetRowColour(int key, int instrumentId, QByteArrayView optionType) const {
     const auto it = m_RowColourMap.find(key);
     const bool known = it != m_RowColourMap.end();
     auto colour = [&](int i) {
@@ -243,15 +230,13 @@ QColor CAppData::GetRowColour(int key, int instrumentId, QByteArrayView optionTy
     return kRowFillColour;
 }
 
-int CAppData::SetPresetFromMarketWatch(int value)
-{
+int CAppData::SetPresetFromMarketWatch(int value) {
     const int previous = m_bPresetFromMarketWatch;
     m_bPresetFromMarketWatch = value;
     return previous;
 }
 
-void CAppData::CreateFonts()
-{
+void CAppData::CreateFonts() {
     for (const FontSpec& f : kFonts) {
         m_pFonts[f.slot] = std::make_unique<QFont>(MakeFont(
             f.height, f.weight, f.italic, f.hint, f.fixedPitch, QString::fromLatin1(f.face)));
@@ -262,13 +247,12 @@ void CAppData::CreateFonts()
     }
 }
 
-void CAppData::CreateUserFont()
-{
+void CAppData::CreateUserFont() {
     m_pFonts[kUserFontSlot] = std::make_unique<QFont>(MakeFont(
         m_nUserFontHeight, kUserFontWeight, false, QFont::Decorative, false, m_strUserFontFace));
 }
 
-void CAppData::DeleteFonts()
-{
-    for (auto& font : m_pFonts) font.reset();
+void CAppData::DeleteFonts() {
+    for (auto& font : m_pFonts)
+        font.reset();
 }

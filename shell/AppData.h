@@ -84,7 +84,7 @@ public:
 
     // --- members ---
     QHash<QString, QString> m_PriceYieldMap; // filled once by the logon window; GUI thread
-    int m_bMultiPartDownload = 0;             // set with the reply thread, read by the GUI
+    int m_bMultiPartDownload = 0;            // set with the reply thread, read by the GUI
     short m_nDownloadPartCounter = 0;
     CVersionNumber m_AppVersion{QStringLiteral("01"), QStringLiteral("09"), QStringLiteral("00")};
     CVersionNumber m_ProductVersion{QStringLiteral("03"), QStringLiteral("20"),
@@ -93,8 +93,8 @@ public:
     QString m_strUserFontFace;
     int m_bPresetFromMarketWatch = 1;
     std::array<std::unique_ptr<QFont>, kFontSlots> m_pFonts; // GUI thread
-    WindowKindTable m_WindowKinds; // locked inside: read by the network threads
-    TxRoutingTable m_TxRouting;    // read-only after construction
+    WindowKindTable m_WindowKinds;          // locked inside: read by the network threads
+    TxRoutingTable m_TxRouting;             // read-only after construction
     CMarketSession m_Sessions[kNumMarkets]; // 0 capital market, 1 currency derivatives
     std::vector<int> m_nTextIds;            // fixed texts of the order, trade and book windows
     CExchangeClock m_ExchangeClock;         // locks inside

@@ -11,14 +11,11 @@ constexpr int kTickMs = 1000;
 }
 
 CExchangeClock::CExchangeClock()
-    : m_fnWorkstationTime([] { return QDateTime::currentSecsSinceEpoch(); })
-{
-}
+    : m_fnWorkstationTime([] { return QDateTime::currentSecsSinceEpoch(); }) {}
 
 CExchangeClock::~CExchangeClock() = default;
 
-void CExchangeClock::Start()
-{
+void CExchangeClock::Start() {
     // Stand-in until the thread timers of the window layer exist: a timer of the calling
     // thread's event loop.
     m_pTimer = std::make_unique<QTimer>();
@@ -27,37 +24,36 @@ void CExchangeClock::Start()
     m_pTimer->start();
 }
 
-void CExchangeClock::Stop() { m_pTimer.reset(); }
+void CExchangeClock::Stop() {
+    m_pTimer.reset();
+}
 
-void CExchangeClock::SetHostTime(std::int64_t hostTime)
-{
+void CExchangeClock::SetHostTime(std::int64_t hostTime) {
     const std::int64_t offset = hostTime + kHostEpochOffset - m_fnWorkstationTime();
     std::lock_guard guard(m_offsetLock);
     m_nOffset = offset;
 }
 
-std::int64_t CExchangeClock::GetOffset() const
-{
+std::int64_t CExchangeClock::GetOffset() const {
     std::lock_guard guard(m_offsetLock);
     return m_nOffset;
 }
 
-std::int64_t CExchangeClock::GetExchangeTime() const { return m_fnWorkstationTime() + GetOffset(); }
+std::int64_t CExchangeClock::GetExchangeTime() const {
+    return m_fnWorkstationTime() + GetOffset();
+}
 
-std::int64_t CExchangeClock::GetTime() const
-{
+std::int64_t CExchangeClock::GetTime() const {
     std::lock_guard guard(m_tickLock);
     return m_nTickTime;
 }
 
-QString CExchangeClock::GetTimeText() const
-{
+QString CExchangeClock::GetTimeText() const {
     std::lock_guard guard(m_textLock);
     return m_strTimeText;
 }
 
-void CExchangeClock::OnTick()
-{
+void CExchangeClock::OnTick() {
     const std::int64_t now = GetExchangeTime();
     if (now == m_nLastSecond) return;
     m_nLastSecond = now;
@@ -78,10 +74,9 @@ void CExchangeClock::OnTick()
     RepaintCaption(timeText);
 }
 
-void CExchangeClock::RepaintCaption(const QString& timeText)
-{
+void CExchangeClock::RepaintCaption(const QString& timeText) {
     if (!m_fnRepaintCaption) return; // no main frame yet, or no longer
-    m_strCaption = QString(12, QLatin1Char(' ')) + m_strDateText + QString(4, QLatin1Char(' ')) +
-                   timeText;
+    m_strCaption =
+        QString(12, QLatin1Char(' ')) + m_strDateText + QString(4, QLatin1Char(' ')) + timeText;
     m_fnRepaintCaption();
 }

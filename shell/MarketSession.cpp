@@ -11,24 +11,21 @@
 namespace {
 
 // Readers of wire-order numbers at a position the caller has checked against the length.
-std::int16_t Short(QByteArrayView msg, int pos)
-{
+std::int16_t Short(QByteArrayView msg, int pos) {
     return qFromBigEndian<std::int16_t>(msg.data() + pos);
 }
-std::int32_t Int(QByteArrayView msg, int pos)
-{
+std::int32_t Int(QByteArrayView msg, int pos) {
     return qFromBigEndian<std::int32_t>(msg.data() + pos);
 }
-std::uint64_t Quad(QByteArrayView msg, int pos)
-{
+std::uint64_t Quad(QByteArrayView msg, int pos) {
     return qFromBigEndian<std::uint64_t>(msg.data() + pos);
 }
-unsigned char Byte(QByteArrayView msg, int pos) { return static_cast<unsigned char>(msg[pos]); }
+unsigned char Byte(QByteArrayView msg, int pos) {
+    return static_cast<unsigned char>(msg[pos]);
+}
 
 // A blank-padded text of `width` bytes into a field one byte longer, trailing blanks cut.
-template <std::size_t N>
-void CopyText(char (&field)[N], QByteArrayView msg, int pos, int width)
-{
+template <std::size_t N> void CopyText(char (&field)[N], QByteArrayView msg, int pos, int width) {
     static_assert(N > 0);
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(width), N - 1);
     std::memcpy(field, msg.data() + pos, n);
@@ -40,21 +37,22 @@ void CopyText(char (&field)[N], QByteArrayView msg, int pos, int width)
 
 // Stand-in until the host-time texts of the global handler exist: host time as DDMMMYYYY
 // (05JAN2024) in the exchange's time zone.
-void FormatExchangeDate(std::int32_t hostTime, char (&out)[12])
-{
+void FormatExchangeDate(std::int32_t hostTime, char (&out)[12]) {
     const QDateTime t =
         QDateTime::fromSecsSinceEpoch(kHostEpochOffset + hostTime + kExchangeUtcOffset, Qt::UTC);
-    const QByteArray text = QLocale::c().toString(t, QStringLiteral("ddMMMyyyy")).toUpper().toLatin1();
+    const QByteArray text =
+        QLocale::c().toString(t, QStringLiteral("ddMMMyyyy")).toUpper().toLatin1();
     std::memset(out, 0, sizeof out);
     std::memcpy(out, text.constData(), std::min<std::size_t>(text.size(), sizeof out - 1));
 }
 
 } // namespace
 
-CMarketSession::CMarketSession() { Reset(); }
+CMarketSession::CMarketSession() {
+    Reset();
+}
 
-void CMarketSession::Reset()
-{
+void CMarketSession::Reset() {
     std::memset(m_nSignOnFlags, 0, sizeof m_nSignOnFlags);
     m_cSignOnLetter = 0;
     m_nMemberCategory = 0;
@@ -91,19 +89,20 @@ void CMarketSession::Reset()
     m_nAltUserId = 0;
     std::memset(m_SignOnCopy, 0, sizeof m_SignOnCopy);
     m_dMarketPriceProtection = 0;
-    for (short& flag : m_nFeatureFlags) flag = -1;
+    for (short& flag : m_nFeatureFlags)
+        flag = -1;
     m_nScaledParam = -1;
     m_nFurtherInts[0] = m_nFurtherInts[1] = -1;
 }
 
-bool CMarketSession::FillFromSignOnReply(QByteArrayView msg)
-{
+bool CMarketSession::FillFromSignOnReply(QByteArrayView msg) {
     using R = SignOnReply;
     if (msg.size() < kMessageHeaderSize + R::kBodySize) return false;
     const QByteArrayView body = msg.sliced(kMessageHeaderSize);
 
     const unsigned char flags = Byte(body, R::kFlags);
-    for (int i = 0; i < 4; ++i) m_nSignOnFlags[i] = (flags >> (7 - i)) & 1;
+    for (int i = 0; i < 4; ++i)
+        m_nSignOnFlags[i] = (flags >> (7 - i)) & 1;
     m_cSignOnLetter = body[R::kSignOnLetter];
     m_nMemberCategory = Short(body, R::kMemberCategory);
     m_cSignOnByte = body[R::kSignOnByte];
@@ -124,13 +123,13 @@ bool CMarketSession::FillFromSignOnReply(QByteArrayView msg)
     return true;
 }
 
-bool CMarketSession::FillFromSystemInfo(QByteArrayView msg)
-{
+bool CMarketSession::FillFromSystemInfo(QByteArrayView msg) {
     using R = SystemInfoReply;
     if (msg.size() < kMessageHeaderSize + R::kBodySize) return false;
     const QByteArrayView body = msg.sliced(kMessageHeaderSize);
 
-    for (int i = 0; i < 8; ++i) m_nMarketStatus[i] = Short(body, R::kMarketStatus + 2 * i);
+    for (int i = 0; i < 8; ++i)
+        m_nMarketStatus[i] = Short(body, R::kMarketStatus + 2 * i);
     m_cSysChar24 = body[R::kChar24];
     m_nSysInt26 = Int(body, R::kInt26);
     for (int i = 0; i < kTradingParamWords; ++i) {
@@ -146,7 +145,8 @@ bool CMarketSession::FillFromSystemInfo(QByteArrayView msg)
     const unsigned char flags = Byte(body, R::kFlags);
     m_nSecondBatch = (flags & 0x02) ? 1 : 0;
     m_cTradingMode = static_cast<char>('0' + ((flags >> 2) & 3));
-    for (int i = 0; i < 4; ++i) m_nFeatureFlags[i] = (flags >> (4 + i)) & 1; // 0x10 .. 0x80
+    for (int i = 0; i < 4; ++i)
+        m_nFeatureFlags[i] = (flags >> (4 + i)) & 1; // 0x10 .. 0x80
     m_nShortFlag = (flags & 0x80) ? 1 : 0;
     m_nSysInt62 = Int(body, R::kInt62);
     return true;

@@ -4,14 +4,13 @@
 
 CVersionNumber::CVersionNumber(QString major, QString minor, QString revision)
     : m_strMajor(std::move(major)), m_strMinor(std::move(minor)),
-      m_strRevision(std::move(revision))
-{
+      m_strRevision(std::move(revision)) {}
+
+QString CVersionNumber::Concatenate() const {
+    return m_strMajor + m_strMinor + m_strRevision;
 }
 
-QString CVersionNumber::Concatenate() const { return m_strMajor + m_strMinor + m_strRevision; }
-
-std::int32_t CVersionNumber::ToLong() const
-{
+std::int32_t CVersionNumber::ToLong() const {
     // The leading digits of the concatenation; the parts are two digits each.
     std::int32_t value = 0;
     for (const QChar c : Concatenate()) {

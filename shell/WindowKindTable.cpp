@@ -2,21 +2,18 @@
 
 #include <algorithm>
 
-WindowKindTable::WindowKindTable() : m_rows(kNumWindowKinds)
-{
+WindowKindTable::WindowKindTable() : m_rows(kNumWindowKinds) {
     for (int kind = 0; kind < kNumWindowKinds; ++kind) {
         m_rows[kind].resize(MaxWindowInstances(kind));
     }
     m_rows[kWndFreeAtStart][0].bFree = 1;
 }
 
-bool WindowKindTable::ValidSlot(int kind, int index) const
-{
+bool WindowKindTable::ValidSlot(int kind, int index) const {
     return ValidKind(kind) && index >= 0 && index < static_cast<int>(m_rows[kind].size());
 }
 
-int WindowKindTable::Register(int kind, QObject* wnd, int threadId)
-{
+int WindowKindTable::Register(int kind, QObject* wnd, int threadId) {
     if (!ValidKind(kind) || wnd == nullptr) return -1;
     std::lock_guard guard(m_lock);
     auto& row = m_rows[kind];
@@ -33,8 +30,7 @@ int WindowKindTable::Register(int kind, QObject* wnd, int threadId)
     return -1;
 }
 
-bool WindowKindTable::Unregister(int kind, int index)
-{
+bool WindowKindTable::Unregister(int kind, int index) {
     std::lock_guard guard(m_lock);
     if (!ValidSlot(kind, index) || m_rows[kind][index].pWnd == nullptr) return false;
     m_rows[kind][index].pWnd = nullptr;
@@ -43,8 +39,7 @@ bool WindowKindTable::Unregister(int kind, int index)
     return true;
 }
 
-QObject* WindowKindTable::GetFreeWindow(int kind, int limit)
-{
+QObject* WindowKindTable::GetFreeWindow(int kind, int limit) {
     if (!ValidKind(kind)) return nullptr;
     std::lock_guard guard(m_lock);
     auto& row = m_rows[kind];
@@ -58,16 +53,14 @@ QObject* WindowKindTable::GetFreeWindow(int kind, int limit)
     return nullptr;
 }
 
-bool WindowKindTable::SetFree(int kind, int index, bool isFree)
-{
+bool WindowKindTable::SetFree(int kind, int index, bool isFree) {
     std::lock_guard guard(m_lock);
     if (!ValidSlot(kind, index)) return false;
     m_rows[kind][index].bFree = isFree ? 1 : 0;
     return true;
 }
 
-int WindowKindTable::FindWindowIndex(int kind, const QObject* wnd) const
-{
+int WindowKindTable::FindWindowIndex(int kind, const QObject* wnd) const {
     if (!ValidKind(kind) || wnd == nullptr) return -1;
     std::lock_guard guard(m_lock);
     const auto& row = m_rows[kind];
@@ -77,37 +70,32 @@ int WindowKindTable::FindWindowIndex(int kind, const QObject* wnd) const
     return -1;
 }
 
-int WindowKindTable::OpenCount(int kind) const
-{
+int WindowKindTable::OpenCount(int kind) const {
     if (!ValidKind(kind)) return 0;
     std::lock_guard guard(m_lock);
     return m_nOpen[kind];
 }
 
-int WindowKindTable::MaxInstances(int kind) const
-{
+int WindowKindTable::MaxInstances(int kind) const {
     if (!ValidKind(kind)) return 0;
     std::lock_guard guard(m_lock);
     return static_cast<int>(m_rows[kind].size());
 }
 
-WindowSlot WindowKindTable::Slot(int kind, int index) const
-{
+WindowSlot WindowKindTable::Slot(int kind, int index) const {
     std::lock_guard guard(m_lock);
     if (!ValidSlot(kind, index)) return WindowSlot{};
     return m_rows[kind][index];
 }
 
-bool WindowKindTable::SetThemed(int kind, int index, bool themed)
-{
+bool WindowKindTable::SetThemed(int kind, int index, bool themed) {
     std::lock_guard guard(m_lock);
     if (!ValidSlot(kind, index)) return false;
     m_rows[kind][index].bThemed = themed ? 1 : 0;
     return true;
 }
 
-WindowKindTable::Snapshot WindowKindTable::Windows(int kind) const
-{
+WindowKindTable::Snapshot WindowKindTable::Windows(int kind) const {
     Snapshot out;
     if (!ValidKind(kind)) return out;
     std::lock_guard guard(m_lock);

@@ -9,9 +9,9 @@
 
 // One registered window of a kind.
 struct WindowSlot {
-    QObject* pWnd = nullptr; // the window; null while the slot is empty
-    int bFree = 0;           // 1: hidden and free to be taken for a new use
-    int nThreadId = 0;       // the user-interface thread that created the window
+    QObject* pWnd = nullptr;   // the window; null while the slot is empty
+    int bFree = 0;             // 1: hidden and free to be taken for a new use
+    int nThreadId = 0;         // the user-interface thread that created the window
     unsigned char bThemed = 1; // 0 keeps the kind's windows out of saved themes and schemes
 };
 

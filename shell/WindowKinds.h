@@ -66,8 +66,7 @@ inline constexpr WindowKindLimit kWindowKindLimits[] = {
     {kWndMarketWatch, 5},
 };
 
-constexpr int MaxWindowInstances(int kind)
-{
+constexpr int MaxWindowInstances(int kind) {
     if (kind < 0 || kind >= kNumWindowKinds) return 0;
     for (const WindowKindLimit& limit : kWindowKindLimits) {
         if (limit.kind == kind) return limit.maxInstances;

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(GetToken, FieldsEndWithTheDelimiter)
-{
+TEST(GetToken, FieldsEndWithTheDelimiter) {
     CGlobalHandler h;
     struct Case {
         int n;
@@ -34,8 +33,7 @@ TEST(GetToken, FieldsEndWithTheDelimiter)
     }
 }
 
-TEST(ParseRect, ReadsLeftTopRightBottom)
-{
+TEST(ParseRect, ReadsLeftTopRightBottom) {
     CGlobalHandler h;
     QRect r;
     EXPECT_EQ(h.ParseRect(QStringLiteral("10,20,300,400"), r), 1);
@@ -52,8 +50,7 @@ TEST(ParseRect, ReadsLeftTopRightBottom)
     EXPECT_EQ(h.ParseRect(QStringLiteral("-99999999999,0,99999999999,10"), r), 1);
 }
 
-TEST(GetBroadcastStream, MarketToStreamAndBack)
-{
+TEST(GetBroadcastStream, MarketToStreamAndBack) {
     CGlobalHandler h;
     // No address configured: the default streams.
     EXPECT_EQ(h.GetBroadcastStream(0, 0), 4);
@@ -82,15 +79,13 @@ TEST(GetBroadcastStream, MarketToStreamAndBack)
 class MarketWatchRegistryTest : public ::testing::Test {
 protected:
     CGlobalHandler h;
-    QString Name(int id)
-    {
+    QString Name(int id) {
         QString name;
         return h.GetMarketWatchName(id, name) ? name : QStringLiteral("<none>");
     }
 };
 
-TEST_F(MarketWatchRegistryTest, CreatesUpToFiveAndRefusesASixth)
-{
+TEST_F(MarketWatchRegistryTest, CreatesUpToFiveAndRefusesASixth) {
     EXPECT_EQ(h.CountMarketWatches(), 0);
     EXPECT_EQ(h.FindMarketWatch(3), -1);
     for (int id = 1; id <= 5; ++id) {
@@ -104,9 +99,9 @@ TEST_F(MarketWatchRegistryTest, CreatesUpToFiveAndRefusesASixth)
     EXPECT_EQ(h.m_MarketWatchRegistry.entries.size(), 5u);
 }
 
-TEST_F(MarketWatchRegistryTest, RemovedIdIsReusedWithItsDefaultName)
-{
-    for (int i = 0; i < 3; ++i) h.AddMarketWatch(QString(), 10);
+TEST_F(MarketWatchRegistryTest, RemovedIdIsReusedWithItsDefaultName) {
+    for (int i = 0; i < 3; ++i)
+        h.AddMarketWatch(QString(), 10);
     h.RenameMarketWatch(2, QStringLiteral("Banks"));
     EXPECT_EQ(h.UpdateMarketWatch(2, -1), 1);
     EXPECT_EQ(h.m_MarketWatchRegistry.entries.size(), 4u);
@@ -123,9 +118,9 @@ TEST_F(MarketWatchRegistryTest, RemovedIdIsReusedWithItsDefaultName)
     EXPECT_EQ(h.AddMarketWatch(QString(), 5), 100);
 }
 
-TEST_F(MarketWatchRegistryTest, ClosedOneKeepsItsNameAndReopensByName)
-{
-    for (int i = 0; i < 3; ++i) h.AddMarketWatch(QString(), 10);
+TEST_F(MarketWatchRegistryTest, ClosedOneKeepsItsNameAndReopensByName) {
+    for (int i = 0; i < 3; ++i)
+        h.AddMarketWatch(QString(), 10);
     EXPECT_EQ(h.UpdateMarketWatch(-3, 0), 1);
     EXPECT_EQ(h.m_MarketWatchRegistry.entries[2][0], -3);
     EXPECT_EQ(Name(3), QStringLiteral("MW3"));
@@ -145,8 +140,7 @@ TEST_F(MarketWatchRegistryTest, ClosedOneKeepsItsNameAndReopensByName)
     EXPECT_EQ(h.AddMarketWatch(QStringLiteral("nothing"), 0), -1);
 }
 
-TEST_F(MarketWatchRegistryTest, RenameRowsAndUnknownIds)
-{
+TEST_F(MarketWatchRegistryTest, RenameRowsAndUnknownIds) {
     h.AddMarketWatch(QString(), 10);
     h.AddMarketWatch(QString(), 10);
     EXPECT_EQ(h.RenameMarketWatch(1, QStringLiteral("MW2")), 0);
@@ -165,10 +159,10 @@ TEST_F(MarketWatchRegistryTest, RenameRowsAndUnknownIds)
     EXPECT_EQ(name, QStringLiteral("kept"));
 }
 
-TEST(SelectedContract, CopiesAllBytes)
-{
+TEST(SelectedContract, CopiesAllBytes) {
     CGlobalHandler h;
-    for (int i = 0; i < 64; ++i) h.m_SelectedContract.bytes[i] = static_cast<char>('A' + i % 26);
+    for (int i = 0; i < 64; ++i)
+        h.m_SelectedContract.bytes[i] = static_cast<char>('A' + i % 26);
     ContractDescriptor out{};
     EXPECT_EQ(h.GetSelectedContract(out), 1);
     EXPECT_EQ(std::memcmp(&out, &h.m_SelectedContract, 64), 0);

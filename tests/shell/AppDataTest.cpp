@@ -12,8 +12,7 @@ namespace {
 // numbers in wire order at given positions.
 class Message {
 public:
-    Message(std::int16_t code, int bodySize) : m_bytes(kMessageHeaderSize + bodySize, '\0')
-    {
+    Message(std::int16_t code, int bodySize) : m_bytes(kMessageHeaderSize + bodySize, '\0') {
         Put16(kHeaderTransCode - kMessageHeaderSize, code);
         m_bytes[kHeaderChars] = ' ';
         m_bytes[kHeaderChars + 1] = ' ';
@@ -24,8 +23,7 @@ public:
     void Put32(int pos, std::int32_t v) { qToBigEndian(v, Body(pos)); }
     void Put64(int pos, std::uint64_t v) { qToBigEndian(v, Body(pos)); }
     void Byte(int pos, unsigned char b) { *Body(pos) = static_cast<char>(b); }
-    void Text(int pos, int width, const char* text)
-    {
+    void Text(int pos, int width, const char* text) {
         std::memset(Body(pos), ' ', width);
         std::memcpy(Body(pos), text, std::strlen(text));
     }
@@ -44,8 +42,7 @@ using SysInfo = CMarketSession::SystemInfoReply;
 constexpr std::int32_t kHostTime = 1704067200 - 315513000;
 constexpr std::int64_t kWorkstation = 1704067200 + 3 * 3600;
 
-Message SignOnReply(std::int32_t logTime)
-{
+Message SignOnReply(std::int32_t logTime) {
     Message m(kTxSignOnReply, SignOn::kBodySize);
     m.LogTime(logTime);
     m.Put32(SignOn::kUserId, 40123);
@@ -68,16 +65,14 @@ Message SignOnReply(std::int32_t logTime)
 
 class AppDataTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         app.m_ExchangeClock.m_fnWorkstationTime = [this] { return now; };
     }
     CAppData app;
     std::int64_t now = kWorkstation;
 };
 
-TEST_F(AppDataTest, SignOnReplyFillsTheSession)
-{
+TEST_F(AppDataTest, SignOnReplyFillsTheSession) {
     ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime).Bytes()));
     const CMarketSession& s = app.m_Sessions[kMarketCD];
     EXPECT_EQ(s.m_nUserId, 40123);
@@ -105,8 +100,7 @@ TEST_F(AppDataTest, SignOnReplyFillsTheSession)
     EXPECT_EQ(s.m_nClockOffset, -3 * 3600);
 }
 
-TEST_F(AppDataTest, ShortRepliesChangeNothing)
-{
+TEST_F(AppDataTest, ShortRepliesChangeNothing) {
     EXPECT_FALSE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime).Truncated(1)));
     EXPECT_EQ(app.m_Sessions[kMarketCD].m_nUserId, 0);
     EXPECT_EQ(app.m_ExchangeClock.GetOffset(), 0);
@@ -119,13 +113,14 @@ TEST_F(AppDataTest, ShortRepliesChangeNothing)
     EXPECT_FALSE(app.ApplySystemInfoReply(kMarketCD, QByteArray()));
 }
 
-TEST_F(AppDataTest, SystemInfoReplyFillsTheSession)
-{
+TEST_F(AppDataTest, SystemInfoReplyFillsTheSession) {
     Message m(kTxSystemInfoReply, SysInfo::kBodySize);
-    for (int i = 0; i < 8; ++i) m.Put16(SysInfo::kMarketStatus + 2 * i, static_cast<short>(i + 1));
+    for (int i = 0; i < 8; ++i)
+        m.Put16(SysInfo::kMarketStatus + 2 * i, static_cast<short>(i + 1));
     m.Byte(SysInfo::kChar24, 'Q');
     m.Put32(SysInfo::kInt26, 123456);
-    for (int i = 0; i < 9; ++i) m.Put16(SysInfo::kTradingParams + 2 * i, static_cast<short>(100 + i));
+    for (int i = 0; i < 9; ++i)
+        m.Put16(SysInfo::kTradingParams + 2 * i, static_cast<short>(100 + i));
     m.Put32(SysInfo::kInts, 7);
     m.Put32(SysInfo::kInts + 4, -8);
     m.Put16(SysInfo::kShort56, 56);
@@ -135,10 +130,12 @@ TEST_F(AppDataTest, SystemInfoReplyFillsTheSession)
 
     ASSERT_TRUE(app.ApplySystemInfoReply(kMarketCD, m.Bytes()));
     const CMarketSession& s = app.m_Sessions[kMarketCD];
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(s.m_nMarketStatus[i], i + 1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(s.m_nMarketStatus[i], i + 1);
     EXPECT_EQ(s.m_cSysChar24, 'Q');
     EXPECT_EQ(s.m_nSysInt26, 123456);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(s.m_nTradingParams[i], 100 + i);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(s.m_nTradingParams[i], 100 + i);
     // 102 x 1000 keeps its low 16 bits.
     EXPECT_EQ(s.m_nScaledParam, static_cast<short>(static_cast<std::uint16_t>(102000)));
     EXPECT_EQ(s.m_nSysInts48[0], 7);
@@ -171,8 +168,7 @@ TEST_F(AppDataTest, SystemInfoReplyFillsTheSession)
     EXPECT_EQ(s.m_nFurtherInts[1], -1);
 }
 
-TEST_F(AppDataTest, ClockIsSetOnlyByTheFirstSignOnOfARun)
-{
+TEST_F(AppDataTest, ClockIsSetOnlyByTheFirstSignOnOfARun) {
     ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime).Bytes()));
     const std::int64_t offset = kHostTime + kHostEpochOffset - kWorkstation;
     EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset);
@@ -187,8 +183,7 @@ TEST_F(AppDataTest, ClockIsSetOnlyByTheFirstSignOnOfARun)
     EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset + 950);
 }
 
-TEST_F(AppDataTest, MarketNamesAndTypes)
-{
+TEST_F(AppDataTest, MarketNamesAndTypes) {
     EXPECT_EQ(CAppData::GetMarketName(1), QStringLiteral("CD"));
     EXPECT_EQ(CAppData::GetMarketName(0), QString());
     EXPECT_EQ(CAppData::GetMarketIndex(QStringLiteral("CD")), 1);
@@ -200,13 +195,12 @@ TEST_F(AppDataTest, MarketNamesAndTypes)
     EXPECT_EQ(CAppData::GetMarketTypeName(5), QString());
 }
 
-TEST_F(AppDataTest, RestrictionClassOfTheUsersLoggedOn)
-{
+TEST_F(AppDataTest, RestrictionClassOfTheUsersLoggedOn) {
     struct Case {
         int cmLoggedOn, cmType, cdLoggedOn, cdType, category, expected;
     } cases[] = {
         {0, kUserInquiry, 0, kUserAdmin, 0, kNoRestrictionClass}, // nobody logged on
-        {1, kUserInquiry, 1, kUserAdmin, 0, 0}, // capital-market inquiry wins
+        {1, kUserInquiry, 1, kUserAdmin, 0, 0},                   // capital-market inquiry wins
         {1, kUserDealer, 1, kUserInquiry, 0, 1},
         {0, 0, 1, kUserCorpMgr, 3, 2},
         {0, 0, 1, kUserCorpMgr, 2, kNoRestrictionClass},
@@ -235,8 +229,7 @@ TEST_F(AppDataTest, RestrictionClassOfTheUsersLoggedOn)
     EXPECT_EQ(app.GetLoggedOnMarketCount(), 0);
 }
 
-TEST_F(AppDataTest, RowColoursByKeyAndInstrument)
-{
+TEST_F(AppDataTest, RowColoursByKeyAndInstrument) {
     const QColor fill(221, 217, 195);
     app.AssignRowColours({30, 10, 20, 40});
     const struct {
@@ -264,8 +257,7 @@ TEST_F(AppDataTest, RowColoursByKeyAndInstrument)
     EXPECT_EQ(app.GetRowColour(10, 500, ""), QColor(252, 213, 181));
 }
 
-TEST(Versions, NumbersToTextAndWireValues)
-{
+TEST(Versions, NumbersToTextAndWireValues) {
     const struct {
         const char *major, *minor, *revision;
         std::int32_t value;
@@ -289,8 +281,7 @@ TEST(Versions, NumbersToTextAndWireValues)
     EXPECT_EQ(app.m_AppVersion.ToLong(), 10900);
 }
 
-TEST(AppDataConstruction, StartValues)
-{
+TEST(AppDataConstruction, StartValues) {
     CAppData app;
     EXPECT_EQ(app.GetPresetFromMarketWatch(), 1);
     EXPECT_EQ(app.SetPresetFromMarketWatch(0), 1);
@@ -302,7 +293,8 @@ TEST(AppDataConstruction, StartValues)
     EXPECT_FALSE(app.m_TxRouting.KindsFor(2301).none());
 
     app.CreateFonts();
-    for (const auto& font : app.m_pFonts) EXPECT_NE(font, nullptr);
+    for (const auto& font : app.m_pFonts)
+        EXPECT_NE(font, nullptr);
     EXPECT_EQ(app.m_pFonts[12]->italic(), true);
     EXPECT_EQ(app.m_pFonts[0]->pixelSize(), 16);
     app.m_nUserFontHeight = 14;

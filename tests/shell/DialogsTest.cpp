@@ -9,14 +9,11 @@
 
 namespace {
 
-template <class T>
-T* Control(QWidget& dialog, int id)
-{
+template <class T> T* Control(QWidget& dialog, int id) {
     return dialog.findChild<T*>(QString::number(id));
 }
 
-TEST(AboutBox, ShowsTheProductVersionInAllThreeLines)
-{
+TEST(AboutBox, ShowsTheProductVersionInAllThreeLines) {
     CAboutBox box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About ZOVA-CDS"));
     for (const int id : {kIdcAboutVersion1, kIdcAboutVersion2, kIdcAboutVersion3}) {
@@ -38,8 +35,7 @@ TEST(AboutBox, ShowsTheProductVersionInAllThreeLines)
     ASSERT_NE(Control<QPushButton>(box, kIdOk), nullptr);
 }
 
-TEST(ProgressBox, HasItsBarAndTextAndNoCaption)
-{
+TEST(ProgressBox, HasItsBarAndTextAndNoCaption) {
     CProgressBox box;
     QProgressBar* bar = Control<QProgressBar>(box, kIdcProgressBar);
     QLabel* text = Control<QLabel>(box, kIdcProgressText);

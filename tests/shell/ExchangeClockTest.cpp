@@ -13,8 +13,7 @@ constexpr std::int64_t kMorning = 1704426300;
 
 class ExchangeClockTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         clock.m_fnWorkstationTime = [this] { return now; };
         clock.m_fnRepaintCaption = [this] { ++repaints; };
     }
@@ -23,20 +22,17 @@ protected:
     int repaints = 0;
 };
 
-TEST_F(ExchangeClockTest, WithoutSignOnShowsTheWorkstationsTime)
-{
+TEST_F(ExchangeClockTest, WithoutSignOnShowsTheWorkstationsTime) {
     clock.OnTick();
     EXPECT_EQ(clock.GetTime(), kMorning);
     EXPECT_EQ(clock.GetExchangeTime(), kMorning);
     EXPECT_EQ(clock.GetTimeText(), QStringLiteral("09:15:00"));
     EXPECT_EQ(clock.GetDateText(), QStringLiteral("05 Jan 2024"));
-    EXPECT_EQ(clock.GetCaptionText(),
-              QStringLiteral("            05 Jan 2024    09:15:00"));
+    EXPECT_EQ(clock.GetCaptionText(), QStringLiteral("            05 Jan 2024    09:15:00"));
     EXPECT_EQ(repaints, 1);
 }
 
-TEST_F(ExchangeClockTest, HostTimeSetsTheOffset)
-{
+TEST_F(ExchangeClockTest, HostTimeSetsTheOffset) {
     const std::int64_t host = kMorning - kHostEpochOffset + 125; // the host is 125 s ahead
     clock.SetHostTime(host);
     EXPECT_EQ(clock.GetOffset(), host + kHostEpochOffset - kMorning);
@@ -48,8 +44,7 @@ TEST_F(ExchangeClockTest, HostTimeSetsTheOffset)
     EXPECT_EQ(clock.GetTimeText(), QStringLiteral("09:17:06"));
 }
 
-TEST_F(ExchangeClockTest, OneRepaintPerSecond)
-{
+TEST_F(ExchangeClockTest, OneRepaintPerSecond) {
     clock.OnTick();
     clock.OnTick(); // a doubled timer message within the same second
     EXPECT_EQ(repaints, 1);
@@ -59,8 +54,7 @@ TEST_F(ExchangeClockTest, OneRepaintPerSecond)
     EXPECT_EQ(clock.GetTimeText(), QStringLiteral("09:15:01"));
 }
 
-TEST_F(ExchangeClockTest, MidnightChangesDateAndTimeTogether)
-{
+TEST_F(ExchangeClockTest, MidnightChangesDateAndTimeTogether) {
     now = kMorning + (24 * 3600 - 9 * 3600 - 15 * 60) - 1; // 23:59:59
     clock.OnTick();
     EXPECT_EQ(clock.GetDateText(), QStringLiteral("05 Jan 2024"));
@@ -72,8 +66,7 @@ TEST_F(ExchangeClockTest, MidnightChangesDateAndTimeTogether)
     EXPECT_EQ(clock.GetCaptionText(), QStringLiteral("            06 Jan 2024    00:00:00"));
 }
 
-TEST_F(ExchangeClockTest, TimesBeyond2038)
-{
+TEST_F(ExchangeClockTest, TimesBeyond2038) {
     // Host times are kept in 64 bits: 2040-03-01 12:00:00 exchange time.
     now = 2214172800 + 12 * 3600 - 19800;
     clock.OnTick();
@@ -82,16 +75,14 @@ TEST_F(ExchangeClockTest, TimesBeyond2038)
     EXPECT_EQ(clock.GetTimeText(), QStringLiteral("12:00:00"));
 }
 
-TEST_F(ExchangeClockTest, NoMainFrameNoRepaintButTheTimeMoves)
-{
+TEST_F(ExchangeClockTest, NoMainFrameNoRepaintButTheTimeMoves) {
     clock.m_fnRepaintCaption = nullptr;
     clock.OnTick();
     EXPECT_EQ(clock.GetTimeText(), QStringLiteral("09:15:00"));
     EXPECT_EQ(clock.GetCaptionText(), QString());
 }
 
-TEST_F(ExchangeClockTest, StartedClockTicksOnItsThread)
-{
+TEST_F(ExchangeClockTest, StartedClockTicksOnItsThread) {
     QEventLoop loop;
     clock.m_fnRepaintCaption = [&] { loop.quit(); };
     QTimer guard;

@@ -8,8 +8,7 @@
 
 namespace {
 
-std::set<int> Kinds(const TxRoutingTable::KindSet& set)
-{
+std::set<int> Kinds(const TxRoutingTable::KindSet& set) {
     std::set<int> kinds;
     for (int k = 0; k < kNumWindowKinds; ++k) {
         if (set.test(k)) kinds.insert(k);
@@ -23,13 +22,13 @@ protected:
     TxRoutingTable table;
 };
 
-TEST_F(RoutingTableTest, EveryDeclaredRouteIsFoundAndNothingElse)
-{
+TEST_F(RoutingTableTest, EveryDeclaredRouteIsFoundAndNothingElse) {
     std::map<std::int16_t, std::set<int>> expected;
     for (const KindRoutes& route : kTxRoutes) {
         ASSERT_GE(route.kind, 0);
         ASSERT_LT(route.kind, kNumWindowKinds);
-        for (const std::int16_t code : route.codes) expected[code].insert(route.kind);
+        for (const std::int16_t code : route.codes)
+            expected[code].insert(route.kind);
     }
     EXPECT_EQ(expected.size(), 226u);
     for (const auto& [code, kinds] : expected) {
@@ -48,8 +47,7 @@ TEST_F(RoutingTableTest, EveryDeclaredRouteIsFoundAndNothingElse)
     }
 }
 
-TEST_F(RoutingTableTest, LookupsOfNamedCodes)
-{
+TEST_F(RoutingTableTest, LookupsOfNamedCodes) {
     const struct {
         std::int16_t code;
         std::set<int> kinds;
@@ -70,8 +68,7 @@ TEST_F(RoutingTableTest, LookupsOfNamedCodes)
     }
 }
 
-TEST(RestrictionTable, EveryClassRefusesExactlyItsIds)
-{
+TEST(RestrictionTable, EveryClassRefusesExactlyItsIds) {
     CAppData app;
     std::set<int> classes;
     for (const RestrictionClass& rc : kRestrictionClasses) {
@@ -89,12 +86,11 @@ TEST(RestrictionTable, EveryClassRefusesExactlyItsIds)
     EXPECT_EQ(classes.size(), static_cast<std::size_t>(kRestrictionClassCount));
 }
 
-TEST(RestrictionTable, FunctionIdToWordAndBit)
-{
+TEST(RestrictionTable, FunctionIdToWordAndBit) {
     const struct {
         int id, word, bit;
-    } cases[] = {{0, 0, 1}, {29, 0, 30}, {30, 1, 1}, {77, 2, 18}, {89, 2, 30},
-                 {90, 0, 27}, // 90 and above fall into word 0
+    } cases[] = {{0, 0, 1},   {29, 0, 30}, {30, 1, 1},
+                 {77, 2, 18}, {89, 2, 30}, {90, 0, 27}, // 90 and above fall into word 0
                  {120, 0, 25}};
     for (const auto& c : cases) {
         EXPECT_EQ(CAppData::FunctionWord(c.id), c.word) << c.id;
@@ -102,14 +98,13 @@ TEST(RestrictionTable, FunctionIdToWordAndBit)
     }
 }
 
-TEST(WindowKinds, LimitsOfEveryKind)
-{
+TEST(WindowKinds, LimitsOfEveryKind) {
     WindowKindTable table;
     int total = 0;
     for (int kind = 0; kind < kNumWindowKinds; ++kind) {
         const int expected = kind == kWndMessage || kind == kWndMBP ? 2
-                             : kind == kWndMarketWatch             ? 5
-                                                                   : 1;
+                             : kind == kWndMarketWatch              ? 5
+                                                                    : 1;
         EXPECT_EQ(table.MaxInstances(kind), expected) << kind;
         EXPECT_EQ(table.OpenCount(kind), 0);
         EXPECT_EQ(table.Slot(kind, 0).bThemed, 1);

@@ -13,9 +13,9 @@ protected:
     QObject w[8];
 };
 
-TEST_F(WindowKindTableTest, RegistersUpToTheKindsLimit)
-{
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(table.Register(kWndMarketWatch, &w[i], 10 + i), i);
+TEST_F(WindowKindTableTest, RegistersUpToTheKindsLimit) {
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(table.Register(kWndMarketWatch, &w[i], 10 + i), i);
     EXPECT_EQ(table.Register(kWndMarketWatch, &w[5], 10), -1); // no sixth market watch
     EXPECT_EQ(table.OpenCount(kWndMarketWatch), 5);
     EXPECT_EQ(table.Slot(kWndMarketWatch, 3).nThreadId, 13);
@@ -32,8 +32,7 @@ TEST_F(WindowKindTableTest, RegistersUpToTheKindsLimit)
     EXPECT_EQ(table.FindWindowIndex(kWndLogon, &w[2]), -1);
 }
 
-TEST_F(WindowKindTableTest, FreeWindowsAreTakenOnceWithinTheLimit)
-{
+TEST_F(WindowKindTableTest, FreeWindowsAreTakenOnceWithinTheLimit) {
     table.Register(kWndMarketWatch, &w[0], 1);
     table.Register(kWndMarketWatch, &w[1], 1);
     table.SetFree(kWndMarketWatch, 1, true);
@@ -49,9 +48,9 @@ TEST_F(WindowKindTableTest, FreeWindowsAreTakenOnceWithinTheLimit)
     EXPECT_EQ(table.GetFreeWindow(kWndFreeAtStart, 1), &w[2]);
 }
 
-TEST_F(WindowKindTableTest, UnregisteringAMiddleSlotKeepsTheOthers)
-{
-    for (int i = 0; i < 3; ++i) table.Register(kWndMarketWatch, &w[i], 1);
+TEST_F(WindowKindTableTest, UnregisteringAMiddleSlotKeepsTheOthers) {
+    for (int i = 0; i < 3; ++i)
+        table.Register(kWndMarketWatch, &w[i], 1);
     table.SetThemed(kWndMarketWatch, 1, false);
     EXPECT_TRUE(table.Unregister(kWndMarketWatch, 1));
     EXPECT_FALSE(table.Unregister(kWndMarketWatch, 1));
@@ -65,8 +64,7 @@ TEST_F(WindowKindTableTest, UnregisteringAMiddleSlotKeepsTheOthers)
     EXPECT_EQ(snap.windows[1], &w[3]);
 }
 
-TEST_F(WindowKindTableTest, ConcurrentOwnersAndReadersKeepTheCountsRight)
-{
+TEST_F(WindowKindTableTest, ConcurrentOwnersAndReadersKeepTheCountsRight) {
     // Four owner threads register, free, take and unregister their windows while two readers
     // take snapshots, as the network threads do while windows come and go.
     constexpr int kRounds = 2000;
@@ -101,9 +99,11 @@ TEST_F(WindowKindTableTest, ConcurrentOwnersAndReadersKeepTheCountsRight)
             }
         });
     }
-    for (auto& o : owners) o.join();
+    for (auto& o : owners)
+        o.join();
     stop = true;
-    for (auto& r : readers) r.join();
+    for (auto& r : readers)
+        r.join();
     EXPECT_EQ(refused, 0); // four owners never fill five slots
     EXPECT_EQ(badSnapshots, 0);
     EXPECT_EQ(table.OpenCount(kWndMarketWatch), 0);
