@@ -1,7 +1,9 @@
 #include "shell/AppData.h"
 
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "services/GlobalHandler.h"
 #include "shell/HostCodes.h"
-#include "shell/ResourceIds.h"
 
 #include <QtEndian>
 
@@ -9,9 +11,9 @@ CAppData gApp;
 
 namespace {
 
-// Stand-in for the string table until it exists: the market-type names, code 0 to 4.
-const char* const kMarketTypeTexts[kMarketTypeCount] = {"ALL", "NORMAL", "ODDLOT", "RETDEBT",
-                                                        "AUCTION"};
+// The market-type names are the string-table texts from "ALL" on, code 0 to 4.
+constexpr std::uint16_t kIdsMarketTypeFirst = IDS_MKT_ALL;
+constexpr int kMarketTypeCount = IDS_MKT_AUCTION - IDS_MKT_ALL + 1;
 
 const char* const kMarketNameCD = "CD";
 
@@ -101,14 +103,14 @@ int CAppData::GetMarketIndex(const QString& name) {
 
 int CAppData::GetMarketTypeCode(const QString& name) {
     for (int code = 0; code < kMarketTypeCount; ++code) {
-        if (name == QLatin1String(kMarketTypeTexts[code])) return code;
+        if (name == StringTable::LoadString(kIdsMarketTypeFirst + code)) return code;
     }
     return -1;
 }
 
 QString CAppData::GetMarketTypeName(int code) {
     if (code < 0 || code >= kMarketTypeCount) return QString();
-    return QString::fromLatin1(kMarketTypeTexts[code]);
+    return StringTable::LoadString(kIdsMarketTypeFirst + code);
 }
 
 int CAppData::GetLoggedOnMarketCount() const {
@@ -133,11 +135,7 @@ bool CAppData::ApplySignOnReply(int market, QByteArrayView reply) {
     if (GetLoggedOnMarketCount() == 0) m_ExchangeClock.SetHostTime(logTime);
     CMarketSession& session = m_Sessions[market];
     session.FillFromSignOnReply(reply);
-    // Stand-in until the host-time operations of the global handler exist: the market's own
-    // clock offset, host time minus the workstation's time (the exchange zone has no
-    // daylight saving).
-    session.m_nClockOffset = static_cast<std::int32_t>(logTime + kHostEpochOffset -
-                                                       m_ExchangeClock.m_fnWorkstationTime());
+    session.m_nClockOffset = gHandler.HostClockOffset(logTime);
     return true;
 }
 

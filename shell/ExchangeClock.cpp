@@ -1,17 +1,17 @@
 #include "shell/ExchangeClock.h"
 
+#include "services/ExchangeTime.h"
 #include "shell/HostCodes.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <QTimer>
 
 namespace {
 constexpr int kTickMs = 1000;
-}
+const char* const kMonthAbbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+} // namespace
 
-CExchangeClock::CExchangeClock()
-    : m_fnWorkstationTime([] { return QDateTime::currentSecsSinceEpoch(); }) {}
+CExchangeClock::CExchangeClock() = default;
 
 CExchangeClock::~CExchangeClock() = default;
 
@@ -29,7 +29,7 @@ void CExchangeClock::Stop() {
 }
 
 void CExchangeClock::SetHostTime(std::int64_t hostTime) {
-    const std::int64_t offset = hostTime + kHostEpochOffset - m_fnWorkstationTime();
+    const std::int64_t offset = hostTime + kHostEpochOffset - ExchangeTime::NowUnix();
     std::lock_guard guard(m_offsetLock);
     m_nOffset = offset;
 }
@@ -40,7 +40,7 @@ std::int64_t CExchangeClock::GetOffset() const {
 }
 
 std::int64_t CExchangeClock::GetExchangeTime() const {
-    return m_fnWorkstationTime() + GetOffset();
+    return ExchangeTime::NowUnix() + GetOffset();
 }
 
 std::int64_t CExchangeClock::GetTime() const {
@@ -59,10 +59,11 @@ void CExchangeClock::OnTick() {
     m_nLastSecond = now;
 
     // The exchange's zone is a fixed offset from UTC: no daylight saving ever shifts the texts.
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(now + kExchangeUtcOffset, Qt::UTC);
-    const QLocale c = QLocale::c();
-    const QString timeText = c.toString(local, QStringLiteral("HH:mm:ss"));
-    m_strDateText = c.toString(local, QStringLiteral("dd MMM yyyy"));
+    const ExchangeTime::Civil local = ExchangeTime::FromUnix(now);
+    const QString timeText =
+        QString::asprintf("%02d:%02d:%02d", local.hour, local.minute, local.second);
+    m_strDateText =
+        QString::asprintf("%02d %s %04d", local.day, kMonthAbbrev[local.month - 1], local.year);
     {
         std::lock_guard guard(m_tickLock);
         m_nTickTime = now;

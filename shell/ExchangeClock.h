@@ -11,7 +11,8 @@ class QTimer;
 // The exchange's time: the workstation's clock plus an offset learnt at the first sign-on of a
 // run. Ticks once a second on the thread that started it, keeping the time, its texts and the
 // caption text, and asks the main frame to repaint the caption. Times are seconds since
-// 1970-01-01 00:00 UTC, 64-bit; texts are in the exchange's time zone.
+// 1970-01-01 00:00 UTC, 64-bit; texts are in the exchange's time zone. The workstation's clock
+// is the one the exchange-time operations read (tests install their own there).
 class CExchangeClock {
 public:
     CExchangeClock();
@@ -42,8 +43,6 @@ public:
     void OnTick();
     void RepaintCaption(const QString& timeText);
 
-    // The workstation's clock (seconds since 1970 UTC); tests inject one.
-    std::function<std::int64_t()> m_fnWorkstationTime;
     // Set by the main frame while it exists: repaints the caption strip from GetCaptionText.
     std::function<void()> m_fnRepaintCaption;
 

@@ -1,10 +1,9 @@
 #include "shell/MarketSession.h"
 
+#include "services/GlobalHandler.h"
 #include "shell/HostCodes.h"
 #include "shell/UserTypes.h"
 
-#include <QDateTime>
-#include <QLocale>
 #include <QtEndian>
 #include <cstring>
 
@@ -35,13 +34,10 @@ template <std::size_t N> void CopyText(char (&field)[N], QByteArrayView msg, int
     }
 }
 
-// Stand-in until the host-time texts of the global handler exist: host time as DDMMMYYYY
-// (05JAN2024) in the exchange's time zone.
+// Host time as DDMMMYYYY (05JAN2024).
 void FormatExchangeDate(std::int32_t hostTime, char (&out)[12]) {
-    const QDateTime t =
-        QDateTime::fromSecsSinceEpoch(kHostEpochOffset + hostTime + kExchangeUtcOffset, Qt::UTC);
-    const QByteArray text =
-        QLocale::c().toString(t, QStringLiteral("ddMMMyyyy")).toUpper().toLatin1();
+    QByteArray text;
+    gHandler.FormatHostDate(hostTime, text);
     std::memset(out, 0, sizeof out);
     std::memcpy(out, text.constData(), std::min<std::size_t>(text.size(), sizeof out - 1));
 }

@@ -15,7 +15,3 @@ constexpr int kIdOk = 1;
 constexpr int kIdProgressBox = 206;
 constexpr int kIdcProgressBar = 1086;
 constexpr int kIdcProgressText = 1149;
-
-// String-table ids of the market-type names, code 0 to 4 in order.
-constexpr int kIdsMarketTypeFirst = 61537;
-constexpr int kMarketTypeCount = 5;

@@ -1,4 +1,5 @@
 #include "shell/AppData.h"
+#include "services/ExchangeTime.h"
 #include "shell/HostCodes.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +67,9 @@ Message SignOnReply(std::int32_t logTime) {
 class AppDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app.m_ExchangeClock.m_fnWorkstationTime = [this] { return now; };
+        ExchangeTime::SetClock([this] { return now * 1000; });
     }
+    void TearDown() override { ExchangeTime::SetClock({}); }
     CAppData app;
     std::int64_t now = kWorkstation;
 };

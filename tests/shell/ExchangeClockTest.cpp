@@ -1,4 +1,5 @@
 #include "shell/ExchangeClock.h"
+#include "services/ExchangeTime.h"
 #include "shell/HostCodes.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,10 @@ constexpr std::int64_t kMorning = 1704426300;
 class ExchangeClockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock.m_fnWorkstationTime = [this] { return now; };
+        ExchangeTime::SetClock([this] { return now * 1000; });
         clock.m_fnRepaintCaption = [this] { ++repaints; };
     }
+    void TearDown() override { ExchangeTime::SetClock({}); }
     CExchangeClock clock;
     std::int64_t now = kMorning;
     int repaints = 0;
