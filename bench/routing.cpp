@@ -28,10 +28,12 @@ void BM_RouteToOpenWindows(benchmark::State& state) {
     TxRoutingTable table;
     table.Build();
     WindowKindTable windows;
-    QObject w[6];
+    win::CMsgTarget w[6];
+    for (auto& target : w)
+        target.CreateHandle();
     for (int kind : {5, 12, 16, 24, 74})
-        windows.Register(kind, &w[kind % 6], 1);
-    windows.Register(5, &w[0], 1);
+        windows.Register(kind, &w[kind % 6]);
+    windows.Register(5, &w[0]);
     int posted = 0;
     for (auto _ : state) {
         const auto kinds = table.KindsFor(7200); // market by price: the busiest broadcast

@@ -1,12 +1,12 @@
 #include "shell/AboutBox.h"
 
+#include "platform/win/MessageBox.h"
 #include "shell/AppData.h"
 #include "shell/ResourceIds.h"
 
 #include <QDialogButtonBox>
 #include <QFont>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -86,9 +86,8 @@ CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent) {
 }
 
 void CAboutBox::OnTechSupport() {
-    // Stand-in until the window layer's message box (with its test responder) exists.
-    QMessageBox::information(this, QString::fromLatin1(kMessageCaption),
-                             QString::fromLatin1(kTechSupportText));
+    win::MessageBox(0, QString::fromLatin1(kTechSupportText), QString::fromLatin1(kMessageCaption),
+                    win::MB_OK | win::MB_ICONINFORMATION);
 }
 
 CProgressBox::CProgressBox(QWidget* parent)

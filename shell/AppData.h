@@ -53,7 +53,14 @@ public:
     QString GetAppVersionString() const { return FormatVersion(m_AppVersion); }
 
     // Window kinds and routing.
-    QObject* GetFreeWindow(int kind, int limit) { return m_WindowKinds.GetFreeWindow(kind, limit); }
+    win::CMsgTarget* GetFreeWindow(int kind, int limit) {
+        return m_WindowKinds.GetFreeWindow(kind, limit);
+    }
+    // Posts to the window of a kind's slot when it is live; 0 otherwise.
+    int PostToKindWindow(int kind, int index, win::UINT message, win::WPARAM wParam,
+                         win::LPARAM lParam) const {
+        return m_WindowKinds.PostToWindow(kind, index, message, wParam, lParam) ? 1 : 0;
+    }
     void BuildRoutingTables() { m_TxRouting.Build(); }
 
     // Restriction classes.

@@ -3,7 +3,7 @@
 #include "services/ExchangeTime.h"
 #include "shell/HostCodes.h"
 
-#include <QTimer>
+#include "platform/win/Timers.h"
 
 namespace {
 constexpr int kTickMs = 1000;
@@ -13,19 +13,20 @@ const char* const kMonthAbbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 CExchangeClock::CExchangeClock() = default;
 
-CExchangeClock::~CExchangeClock() = default;
+// Called on the tick's thread, as the timer must be killed there.
+CExchangeClock::~CExchangeClock() {
+    Stop();
+}
 
-void CExchangeClock::Start() {
-    // Stand-in until the thread timers of the window layer exist: a timer of the calling
-    // thread's event loop.
-    m_pTimer = std::make_unique<QTimer>();
-    m_pTimer->setInterval(kTickMs);
-    QObject::connect(m_pTimer.get(), &QTimer::timeout, [this] { OnTick(); });
-    m_pTimer->start();
+bool CExchangeClock::Start() {
+    Stop();
+    m_nTimerId = win::SetThreadTimer(kTickMs, [this] { OnTick(); });
+    return m_nTimerId != 0;
 }
 
 void CExchangeClock::Stop() {
-    m_pTimer.reset();
+    if (m_nTimerId != 0) win::KillThreadTimer(m_nTimerId);
+    m_nTimerId = 0;
 }
 
 void CExchangeClock::SetHostTime(std::int64_t hostTime) {

@@ -3,10 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
-
-class QTimer;
 
 // The exchange's time: the workstation's clock plus an offset learnt at the first sign-on of a
 // run. Ticks once a second on the thread that started it, keeping the time, its texts and the
@@ -20,9 +17,10 @@ public:
     CExchangeClock(const CExchangeClock&) = delete;
     CExchangeClock& operator=(const CExchangeClock&) = delete;
 
-    // Starts the once-a-second tick on the calling thread (it needs that thread's event loop);
-    // Stop ends it. The tick runs until Stop or destruction.
-    void Start();
+    // Starts the once-a-second tick on the calling thread (a thread timer of its event loop);
+    // Stop (or destruction), on the same thread, ends it. False when the thread cannot run
+    // timers.
+    bool Start();
     void Stop();
 
     // offset = host time as a platform time value - the workstation's time.
@@ -56,5 +54,5 @@ private:
     QString m_strTimeText;
     QString m_strDateText;
     QString m_strCaption;
-    std::unique_ptr<QTimer> m_pTimer; // the tick's thread only
+    std::uintptr_t m_nTimerId = 0; // the tick's thread only
 };

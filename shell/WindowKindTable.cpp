@@ -1,5 +1,7 @@
 #include "shell/WindowKindTable.h"
 
+#include "platform/win/MessageQueue.h"
+
 #include <algorithm>
 
 WindowKindTable::WindowKindTable() : m_rows(kNumWindowKinds) {
@@ -13,7 +15,7 @@ bool WindowKindTable::ValidSlot(int kind, int index) const {
     return ValidKind(kind) && index >= 0 && index < static_cast<int>(m_rows[kind].size());
 }
 
-int WindowKindTable::Register(int kind, QObject* wnd, int threadId) {
+int WindowKindTable::Register(int kind, win::CMsgTarget* wnd) {
     if (!ValidKind(kind) || wnd == nullptr) return -1;
     std::lock_guard guard(m_lock);
     auto& row = m_rows[kind];
@@ -22,7 +24,8 @@ int WindowKindTable::Register(int kind, QObject* wnd, int threadId) {
     for (std::size_t i = 0; i < row.size(); ++i) {
         if (row[i].pWnd == nullptr) {
             row[i].pWnd = wnd;
-            row[i].nThreadId = threadId;
+            row[i].hWnd = wnd->GetSafeHwnd();
+            row[i].nThreadId = win::GetCurrentThreadId();
             ++m_nOpen[kind];
             return static_cast<int>(i);
         }
@@ -34,12 +37,13 @@ bool WindowKindTable::Unregister(int kind, int index) {
     std::lock_guard guard(m_lock);
     if (!ValidSlot(kind, index) || m_rows[kind][index].pWnd == nullptr) return false;
     m_rows[kind][index].pWnd = nullptr;
+    m_rows[kind][index].hWnd = 0;
     m_rows[kind][index].nThreadId = 0;
     --m_nOpen[kind];
     return true;
 }
 
-QObject* WindowKindTable::GetFreeWindow(int kind, int limit) {
+win::CMsgTarget* WindowKindTable::GetFreeWindow(int kind, int limit) {
     if (!ValidKind(kind)) return nullptr;
     std::lock_guard guard(m_lock);
     auto& row = m_rows[kind];
@@ -60,7 +64,7 @@ bool WindowKindTable::SetFree(int kind, int index, bool isFree) {
     return true;
 }
 
-int WindowKindTable::FindWindowIndex(int kind, const QObject* wnd) const {
+int WindowKindTable::FindWindowIndex(int kind, const win::CMsgTarget* wnd) const {
     if (!ValidKind(kind) || wnd == nullptr) return -1;
     std::lock_guard guard(m_lock);
     const auto& row = m_rows[kind];
@@ -101,10 +105,17 @@ WindowKindTable::Snapshot WindowKindTable::Windows(int kind) const {
     std::lock_guard guard(m_lock);
     for (const WindowSlot& slot : m_rows[kind]) {
         if (slot.pWnd != nullptr && out.count < kMaxInstances) {
-            out.windows[out.count] = slot.pWnd;
+            out.handles[out.count] = slot.hWnd;
             out.threadIds[out.count] = slot.nThreadId;
             ++out.count;
         }
     }
     return out;
+}
+
+bool WindowKindTable::PostToWindow(int kind, int index, win::UINT message, win::WPARAM wParam,
+                                   win::LPARAM lParam) const {
+    const win::HWND hwnd = Slot(kind, index).hWnd;
+    // The handle, not the object: a window its owner is destroying meanwhile is a dead handle.
+    return hwnd != 0 && win::PostMessage(hwnd, message, wParam, lParam);
 }

@@ -1,3 +1,4 @@
+#include "platform/win/MessageBox.h"
 #include "shell/AboutBox.h"
 #include "shell/ResourceIds.h"
 
@@ -33,6 +34,14 @@ TEST(AboutBox, ShowsTheProductVersionInAllThreeLines) {
     ASSERT_NE(support, nullptr);
     EXPECT_EQ(support->text(), QStringLiteral("Tech Support..."));
     ASSERT_NE(Control<QPushButton>(box, kIdOk), nullptr);
+
+    win::CMessageBoxResponder responder;
+    support->click();
+    const auto boxes = responder.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("ZOVA-CDS"));
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("support")));
+    EXPECT_EQ(boxes[0].type & win::MB_TYPEMASK, win::MB_OK);
 }
 
 TEST(ProgressBox, HasItsBarAndTextAndNoCaption) {

@@ -91,7 +91,7 @@ TEST_F(ExchangeClockTest, StartedClockTicksOnItsThread) {
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, [&] { loop.exit(1); });
     guard.start(10000);
-    clock.Start();
+    ASSERT_TRUE(clock.Start());
     EXPECT_EQ(loop.exec(), 0);
     clock.Stop();
     EXPECT_EQ(clock.GetTimeText(), QStringLiteral("09:15:00"));

@@ -1,6 +1,11 @@
 #include "shell/WindowKindTable.h"
 
+#include "platform/win/MessageQueue.h"
+
 #include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -10,22 +15,27 @@ namespace {
 class WindowKindTableTest : public ::testing::Test {
 protected:
     WindowKindTable table;
-    QObject w[8];
+    void SetUp() override {
+        for (auto& target : w)
+            target.CreateHandle();
+    }
+    win::CMsgTarget w[8];
 };
 
 TEST_F(WindowKindTableTest, RegistersUpToTheKindsLimit) {
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(table.Register(kWndMarketWatch, &w[i], 10 + i), i);
-    EXPECT_EQ(table.Register(kWndMarketWatch, &w[5], 10), -1); // no sixth market watch
+        EXPECT_EQ(table.Register(kWndMarketWatch, &w[i]), i);
+    EXPECT_EQ(table.Register(kWndMarketWatch, &w[5]), -1); // no sixth market watch
     EXPECT_EQ(table.OpenCount(kWndMarketWatch), 5);
-    EXPECT_EQ(table.Slot(kWndMarketWatch, 3).nThreadId, 13);
+    EXPECT_EQ(table.Slot(kWndMarketWatch, 3).nThreadId, win::GetCurrentThreadId());
+    EXPECT_EQ(table.Slot(kWndMarketWatch, 3).hWnd, w[3].GetSafeHwnd());
 
-    EXPECT_EQ(table.Register(kWndMBP, &w[6], 1), 0);
-    EXPECT_EQ(table.Register(kWndMBP, &w[7], 1), 1);
-    EXPECT_EQ(table.Register(kWndMBP, &w[5], 1), -1);
-    EXPECT_EQ(table.Register(kWndOrder, &w[5], 1), 0);
-    EXPECT_EQ(table.Register(kWndOrder, &w[6], 1), -1);
-    EXPECT_EQ(table.Register(kNumWindowKinds, &w[6], 1), -1);
+    EXPECT_EQ(table.Register(kWndMBP, &w[6]), 0);
+    EXPECT_EQ(table.Register(kWndMBP, &w[7]), 1);
+    EXPECT_EQ(table.Register(kWndMBP, &w[5]), -1);
+    EXPECT_EQ(table.Register(kWndOrder, &w[5]), 0);
+    EXPECT_EQ(table.Register(kWndOrder, &w[6]), -1);
+    EXPECT_EQ(table.Register(kNumWindowKinds, &w[6]), -1);
 
     EXPECT_EQ(table.FindWindowIndex(kWndMarketWatch, &w[2]), 2);
     EXPECT_EQ(table.FindWindowIndex(kWndMBP, &w[2]), -1); // registered under another kind
@@ -33,8 +43,8 @@ TEST_F(WindowKindTableTest, RegistersUpToTheKindsLimit) {
 }
 
 TEST_F(WindowKindTableTest, FreeWindowsAreTakenOnceWithinTheLimit) {
-    table.Register(kWndMarketWatch, &w[0], 1);
-    table.Register(kWndMarketWatch, &w[1], 1);
+    table.Register(kWndMarketWatch, &w[0]);
+    table.Register(kWndMarketWatch, &w[1]);
     table.SetFree(kWndMarketWatch, 1, true);
     EXPECT_EQ(table.GetFreeWindow(kWndMarketWatch, 1), nullptr); // the limit: slot 0 only
     EXPECT_EQ(table.GetFreeWindow(kWndMarketWatch, 5), &w[1]);
@@ -44,24 +54,24 @@ TEST_F(WindowKindTableTest, FreeWindowsAreTakenOnceWithinTheLimit) {
     // The kind whose slot is free from the start has no window to give.
     EXPECT_EQ(table.Slot(kWndFreeAtStart, 0).bFree, 1);
     EXPECT_EQ(table.GetFreeWindow(kWndFreeAtStart, 1), nullptr);
-    EXPECT_EQ(table.Register(kWndFreeAtStart, &w[2], 1), 0);
+    EXPECT_EQ(table.Register(kWndFreeAtStart, &w[2]), 0);
     EXPECT_EQ(table.GetFreeWindow(kWndFreeAtStart, 1), &w[2]);
 }
 
 TEST_F(WindowKindTableTest, UnregisteringAMiddleSlotKeepsTheOthers) {
     for (int i = 0; i < 3; ++i)
-        table.Register(kWndMarketWatch, &w[i], 1);
+        table.Register(kWndMarketWatch, &w[i]);
     table.SetThemed(kWndMarketWatch, 1, false);
     EXPECT_TRUE(table.Unregister(kWndMarketWatch, 1));
     EXPECT_FALSE(table.Unregister(kWndMarketWatch, 1));
     EXPECT_EQ(table.OpenCount(kWndMarketWatch), 2);
     // A new window takes the empty slot instead of overwriting the window at index 2.
-    EXPECT_EQ(table.Register(kWndMarketWatch, &w[3], 1), 1);
+    EXPECT_EQ(table.Register(kWndMarketWatch, &w[3]), 1);
     EXPECT_EQ(table.FindWindowIndex(kWndMarketWatch, &w[2]), 2);
     EXPECT_EQ(table.Slot(kWndMarketWatch, 1).bThemed, 0); // flags stay with the slot
     const WindowKindTable::Snapshot snap = table.Windows(kWndMarketWatch);
     ASSERT_EQ(snap.count, 3);
-    EXPECT_EQ(snap.windows[1], &w[3]);
+    EXPECT_EQ(snap.handles[1], w[3].GetSafeHwnd());
 }
 
 TEST_F(WindowKindTableTest, ConcurrentOwnersAndReadersKeepTheCountsRight) {
@@ -78,7 +88,7 @@ TEST_F(WindowKindTableTest, ConcurrentOwnersAndReadersKeepTheCountsRight) {
                 const int open = table.OpenCount(kWndMarketWatch);
                 if (snap.count > 5 || open > 5 || open < 0) ++badSnapshots;
                 for (int i = 0; i < snap.count; ++i) {
-                    if (snap.windows[i] == nullptr) ++badSnapshots;
+                    if (snap.handles[i] == 0 || snap.threadIds[i] == 0) ++badSnapshots;
                 }
             }
         });
@@ -88,11 +98,13 @@ TEST_F(WindowKindTableTest, ConcurrentOwnersAndReadersKeepTheCountsRight) {
     for (int t = 0; t < 4; ++t) {
         owners.emplace_back([&, t] {
             for (int round = 0; round < kRounds; ++round) {
-                const int index = table.Register(kWndMarketWatch, &w[t], t + 1);
+                const int index = table.Register(kWndMarketWatch, &w[t]);
                 if (index < 0) {
                     ++refused;
                     continue;
                 }
+                if (table.Slot(kWndMarketWatch, index).nThreadId != win::GetCurrentThreadId())
+                    ++badSnapshots;
                 table.SetFree(kWndMarketWatch, index, true);
                 table.GetFreeWindow(kWndMarketWatch, 5);
                 EXPECT_TRUE(table.Unregister(kWndMarketWatch, index));
@@ -107,6 +119,57 @@ TEST_F(WindowKindTableTest, ConcurrentOwnersAndReadersKeepTheCountsRight) {
     EXPECT_EQ(refused, 0); // four owners never fill five slots
     EXPECT_EQ(badSnapshots, 0);
     EXPECT_EQ(table.OpenCount(kWndMarketWatch), 0);
+}
+
+// A window of the GUI thread that records the messages it gets.
+class CRecordingWindow : public win::CMsgTarget {
+public:
+    static constexpr win::UINT kMessage = 1225;
+    CRecordingWindow() {
+        OnMessage(kMessage, [this](win::WPARAM w, win::LPARAM l) {
+            received.push_back({w, l, win::GetCurrentThreadId()});
+            if (loop) loop->quit();
+            return win::LRESULT(0);
+        });
+        CreateHandle();
+    }
+    ~CRecordingWindow() override { DestroyHandle(); }
+    struct Got {
+        win::WPARAM w;
+        win::LPARAM l;
+        win::DWORD thread;
+    };
+    std::vector<Got> received;
+    QEventLoop* loop = nullptr;
+};
+
+TEST(WindowKindTablePost, PostsFromAnyThreadToTheOwnerOfALiveWindow) {
+    WindowKindTable table;
+    CRecordingWindow window;
+    const int index = table.Register(kWndMBP, &window);
+    ASSERT_EQ(index, 0);
+
+    QEventLoop loop;
+    window.loop = &loop;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&] { loop.exit(1); });
+    guard.start(10000);
+    bool posted = false;
+    std::thread network(
+        [&] { posted = table.PostToWindow(kWndMBP, index, CRecordingWindow::kMessage, 257, 42); });
+    network.join();
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(loop.exec(), 0);
+    ASSERT_EQ(window.received.size(), 1u);
+    EXPECT_EQ(window.received[0].w, 257u);
+    EXPECT_EQ(window.received[0].l, 42);
+    EXPECT_EQ(window.received[0].thread, win::GetCurrentThreadId());
+
+    EXPECT_FALSE(table.PostToWindow(kWndMBP, 1, CRecordingWindow::kMessage, 0, 0)); // empty
+    EXPECT_FALSE(table.PostToWindow(kWndMBP, 7, CRecordingWindow::kMessage, 0, 0));
+    window.DestroyHandle(); // destroyed by its owner while still registered
+    EXPECT_FALSE(table.PostToWindow(kWndMBP, index, CRecordingWindow::kMessage, 0, 0));
 }
 
 } // namespace
