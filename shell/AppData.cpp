@@ -145,9 +145,10 @@ bool CAppData::ApplySystemInfoReply(int market, QByteArrayView reply) {
     if (!session.FillFromSystemInfo(reply)) return false;
     if (market == kMarketCD) {
         const unsigned char parts = static_cast<unsigned char>(reply[kHeaderChars]);
+        const short count = parts == ' ' ? 1 : parts;
         m_bMultiPartDownload = parts == ' ' ? 0 : 1;
-        m_nDownloadPartCounter = parts == ' ' ? 1 : parts;
-        session.m_nDownloadParts = m_nDownloadPartCounter;
+        m_nDownloadPartCounter = count;
+        session.m_nDownloadParts = count;
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -91,8 +92,9 @@ public:
 
     // --- members ---
     QHash<QString, QString> m_PriceYieldMap; // filled once by the logon window; GUI thread
-    int m_bMultiPartDownload = 0;            // set with the reply thread, read by the GUI
-    short m_nDownloadPartCounter = 0;
+    // Message-download parts: set and counted down by the reply thread, read by the GUI thread.
+    std::atomic<int> m_bMultiPartDownload{0};
+    std::atomic<short> m_nDownloadPartCounter{0};
     CVersionNumber m_AppVersion{QStringLiteral("01"), QStringLiteral("09"), QStringLiteral("00")};
     CVersionNumber m_ProductVersion{QStringLiteral("03"), QStringLiteral("20"),
                                     QStringLiteral("00")};

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 // The state of one market's logon: what the host's sign-on and system information replies
-// said, and the session's flags. One record per market in the application data; written by the
-// thread that handles the market's replies and read by the windows.
+// said, and the session's flags. One record per market in the application data. It has no lock:
+// the logon replies fill it before the main frame hears of the logon (a synchronous send), and
+// the windows read it afterwards.
 class CMarketSession {
 public:
     // Body positions (after the 40-byte header) of the sign-on reply's fields.
