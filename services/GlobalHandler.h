@@ -1,16 +1,20 @@
 #pragma once
 
 #include "services/ContractParams.h"
+#include "services/MarketWatchRegistry.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class BondDataMap;
 class CBlockPoolManager;
@@ -339,6 +343,41 @@ public:
     // Turns the wire-order 32-bit fields of a broadcast quote record that the quotes read into
     // host order in place; false (nothing changed) when the record is too short for them.
     bool SwapQuoteRecordFields(char* record, qsizetype length) const;
+
+    // --- market-watch registry, delimited fields, rectangles, broadcast streams ---
+    int AddMarketWatch(const QString& name, int rows);
+    int FindMarketWatch(int id) const;
+    int GetMarketWatchName(int id, QString& name) const;
+    int RenameMarketWatch(int id, const QString& name);
+    int GetMarketWatchRows(int id) const;
+    int UpdateMarketWatch(int id, int rows);
+    int CountMarketWatches() const;
+    int GetMarketWatchIds(std::vector<std::uint32_t>& ids) const;
+    int GetClosedMarketWatchIds(std::vector<std::uint32_t>& ids,
+                                const MarketWatchRegistry& registry) const;
+    int NextMarketWatchId() const;
+    int FirstFreeMarketWatch() const;
+    int GetSelectedContract(ContractDescriptor& out) const;
+
+    // Field n (from 0) of a text whose fields each end with the delimiter.
+    int GetToken(int n, const QString& text, QString& out, const QString& delim) const;
+    // "left,top,right,bottom" into a rectangle whose width is right - left and height
+    // bottom - top; 1 when it is not empty.
+    int ParseRect(const QString& text, QRect& rect) const;
+    // Mode 0: market -> broadcast stream number; mode 1: stream number -> market; else -1.
+    int GetBroadcastStream(int value, int mode) const;
+
+    // The market-watch registry and the selected contract that the operations above keep, and
+    // the broadcast stream number of each market (the network windows store the ones they use).
+    // Written and read on the GUI thread only.
+    MarketWatchRegistry m_MarketWatchRegistry;
+    ContractDescriptor m_SelectedContract{};
+    int m_nBcastStream[2] = {4, 6};
+
+    // Stand-in until the network profile of the default market's connection entry exists: the
+    // first X.25 address text of a channel (2 for market 0, 3 for market 1). Unset means no
+    // address is configured.
+    std::function<QString(int channel)> m_fnChannelX25Address;
 
 private:
     // Lookup maps, filled at logon completion on the main thread and read afterwards.
