@@ -46,11 +46,11 @@ VersionClass ClassOfVersion(int major, int minor);
 // library; the shell installs the accessors at start-up. Unset accessors read as drive "",
 // user 0, logon and current market 1, and the newer-system flag is then not recorded.
 struct Inputs {
-    std::function<QString(int market)> dataDrive;      // LogDrive of the market's configuration
-    std::function<std::int32_t(int market)> userId;    // user id of the market's session
-    std::function<int()> logonMarket;                  // market of the last sign-on
-    std::function<int()> currentMarket;                // market the user works in now
-    std::function<void(bool newer)> setNewerSystem;    // records the newer-system flag
+    std::function<QString(int market)> dataDrive;   // LogDrive of the market's configuration
+    std::function<std::int32_t(int market)> userId; // user id of the market's session
+    std::function<int()> logonMarket;               // market of the last sign-on
+    std::function<int()> currentMarket;             // market the user works in now
+    std::function<void(bool newer)> setNewerSystem; // records the newer-system flag
 };
 // Installs the accessors (main thread, before the worker threads start).
 void SetInputs(Inputs inputs);

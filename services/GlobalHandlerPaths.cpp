@@ -135,7 +135,8 @@ QString CGlobalHandler::GetPath(int market, int kind) const {
     case kAppSettingsKey:
         return kProductKeyPath + kAppSettingsSubKey;
     case kUserKey:
-        return kProductKeyPath + kUserSettingsSubKey + QLatin1Char('\\') + UserKeyName(UserOf(market));
+        return kProductKeyPath + kUserSettingsSubKey + QLatin1Char('\\') +
+               UserKeyName(UserOf(market));
     case kThemeFolder:
         return data + QLatin1Char('\\') + kThemeFolderName;
     case kMarketUserKey:
@@ -212,6 +213,6 @@ int CGlobalHandler::CheckOsChange() const {
 
 QString CGlobalHandler::GetColorSchemeName() const {
     const int market = s_inputs.currentMarket ? s_inputs.currentMarket() : 1;
-    return kColorSchemePrefix + QStringLiteral("_%1_%2").arg(UserOf(market)).arg(
-                                    DataPaths::MarketName(market));
+    return kColorSchemePrefix +
+           QStringLiteral("_%1_%2").arg(UserOf(market)).arg(DataPaths::MarketName(market));
 }

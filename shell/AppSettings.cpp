@@ -247,8 +247,8 @@ int CAppSettings::LoadStartupSettings() {
     gSettings.m_nConfiguredMarket = market == kMarketCD ? kDerivativesMarket : -1;
     gSettings.m_strConfigName = GetMarketDefaultProfile(market);
     if (gSettings.m_strConfigName.isEmpty()) return 0;
-    if (!CRegistryKey::KeyExists(m_hRoot, AppSettingsKey() + QLatin1Char('\\') +
-                                              gSettings.m_strConfigName))
+    if (!CRegistryKey::KeyExists(m_hRoot,
+                                 AppSettingsKey() + QLatin1Char('\\') + gSettings.m_strConfigName))
         return 0;
     const int configured = gSettings.m_nConfiguredMarket;
     if (!m_Key.Open(m_hRoot, MarketUserSettingsKey(configured), kTemplateUser, true)) return 0;
@@ -280,8 +280,7 @@ int CAppSettings::WriteTemplateUserDefaults() {
 
 // --- the user-settings block ---
 
-int CAppSettings::ReadUserSettingsBlock(UserSettingsBlock& block, const QString& user,
-                                        int market) {
+int CAppSettings::ReadUserSettingsBlock(UserSettingsBlock& block, const QString& user, int market) {
     auto defaults = [] {
         gSettings.m_strMWFontName = kDefaultFont;
         gSettings.m_nMWFontSize = kDefaultFontSize;
@@ -329,8 +328,9 @@ int CAppSettings::WriteUserSettingsBlock(const UserSettingsBlock& block, const Q
     if (!m_Key.Open(m_hRoot, MarketUserSettingsKey(market), user, true)) return 0;
     QList<QPair<L, QString>> values;
     if (user == kTemplateUser && gSettings.m_bFirstConfiguration) {
-        values = {{kMenu, Flag(1)},         {kToolbar, Flag(1)},      {kFont, kDefaultFont},
-                  {kFontSize, kTemplateFontSize}, {kStandardView, Flag(1)}, {kResetView, Flag(0)}};
+        values = {{kMenu, Flag(1)},         {kToolbar, Flag(1)},
+                  {kFont, kDefaultFont},    {kFontSize, kTemplateFontSize},
+                  {kStandardView, Flag(1)}, {kResetView, Flag(0)}};
     } else {
         values = {{kMenu, Flag(block.Menu)},
                   {kToolbar, Flag(block.Toolbar)},
@@ -408,8 +408,7 @@ QString OnlineFilterName(int filterMarket, int filterNumber) {
 }
 } // namespace
 
-int CAppSettings::ReadOnlineFilter(QString& text, int filterMarket, int filterNumber,
-                                   int market) {
+int CAppSettings::ReadOnlineFilter(QString& text, int filterMarket, int filterNumber, int market) {
     const QString name = OnlineFilterName(filterMarket, filterNumber);
     if (name.isEmpty()) {
         text.clear();
@@ -468,10 +467,9 @@ int CAppSettings::ComputeScreenScale(int market) {
     gSettings.m_LogonScreenSize = screen;
     const QString themes = gHandler.GetPath(market, DataPaths::kThemeFolder);
     const bool haveThemes = zfs::FindFile(themes) == zfs::ERROR_SUCCESS;
-    const QString userThemes = themes + kUserThemePrefix +
-                               QString::number(gSettings.m_Sessions[market].userId) +
-                               (market == kDerivativesMarket ? QStringLiteral("CD")
-                                                             : QStringLiteral("CM"));
+    const QString userThemes =
+        themes + kUserThemePrefix + QString::number(gSettings.m_Sessions[market].userId) +
+        (market == kDerivativesMarket ? QStringLiteral("CD") : QStringLiteral("CM"));
     int baseW = kDefaultScreenWidth;
     int baseH = kDefaultScreenHeight;
     if (haveThemes && zfs::FindFile(userThemes) == zfs::ERROR_SUCCESS) {
@@ -480,14 +478,13 @@ int CAppSettings::ComputeScreenScale(int market) {
         ReadUserValue(kScreenY, y, market);
         baseW = Dimension(x, kDefaultScreenWidth);
         baseH = Dimension(y, kDefaultScreenHeight);
-    } else if (haveThemes &&
-               zfs::FindFile(themes + kStandardThemeFile) == zfs::ERROR_SUCCESS) {
+    } else if (haveThemes && zfs::FindFile(themes + kStandardThemeFile) == zfs::ERROR_SUCCESS) {
         CRegistryKey key;
         // Each is made empty when missing, so that it can be found and set later.
-        const QString x =
-            key.ReadStringDefault(m_hRoot, AppSettingsKey(), QString(), kStdThmX, QLatin1String(""));
-        const QString y =
-            key.ReadStringDefault(m_hRoot, AppSettingsKey(), QString(), kStdThmY, QLatin1String(""));
+        const QString x = key.ReadStringDefault(m_hRoot, AppSettingsKey(), QString(), kStdThmX,
+                                                QLatin1String(""));
+        const QString y = key.ReadStringDefault(m_hRoot, AppSettingsKey(), QString(), kStdThmY,
+                                                QLatin1String(""));
         if (!x.isEmpty()) {
             baseW = Dimension(x, kDefaultScreenWidth);
             baseH = Dimension(y, kDefaultScreenHeight);

@@ -33,8 +33,7 @@ void CConfigStore::DeriveReportProfile() {
                 sizeof m_Profile.EiconServerName);
     const QString callData = FieldText(m_Profile.InteractiveCallData);
     SetFieldText(m_ReportProfile.InteractiveCallData,
-                 callData.left(callData.lastIndexOf(QLatin1Char('_')) + 1) +
-                     kReportCallDataSuffix);
+                 callData.left(callData.lastIndexOf(QLatin1Char('_')) + 1) + kReportCallDataSuffix);
 }
 
 int CConfigStore::LoadUserSettings(const QString& user, int market) {

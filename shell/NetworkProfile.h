@@ -34,7 +34,7 @@ struct NetworkProfile {
     char SecondaryMarketCallDataX25[21];
     char SecondaryMarketAddressUDP[21];
     char SecondaryMarketCallDataUDP[21];
-    char KDSPort[6];      // chart-history server TCP port
+    char KDSPort[6];       // chart-history server TCP port
     char KDSIPAddress[16]; // chart-history server IP address
 };
 #pragma pack(pop)
@@ -56,9 +56,9 @@ struct NetworkProfileValue {
     ProfileWrite when;
 };
 
-#define ZOVA_PROFILE_FIELD(name, field, when)                                                    \
-    NetworkProfileValue {                                                                        \
-        name, offsetof(NetworkProfile, field), sizeof(NetworkProfile::field), ProfileWrite::when \
+#define ZOVA_PROFILE_FIELD(name, field, when)                                                      \
+    NetworkProfileValue {                                                                          \
+        name, offsetof(NetworkProfile, field), sizeof(NetworkProfile::field), ProfileWrite::when   \
     }
 // The registry values of a configuration, in the order they are read and written.
 inline constexpr std::array<NetworkProfileValue, 24> kNetworkProfileValues{{

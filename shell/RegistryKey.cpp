@@ -54,9 +54,8 @@ int CRegistryKey::WriteString(const QString& name, const QString& text) {
                : 0;
 }
 
-QString CRegistryKey::ReadStringDefault(zreg::HKEY root, const QString& path,
-                                        const QString& subKey, const QString& name,
-                                        const QString& defaultText) {
+QString CRegistryKey::ReadStringDefault(zreg::HKEY root, const QString& path, const QString& subKey,
+                                        const QString& name, const QString& defaultText) {
     Close();
     m_nEnumIndex = 0;
     m_hRoot = root;
@@ -71,8 +70,7 @@ QString CRegistryKey::ReadStringDefault(zreg::HKEY root, const QString& path,
     if (zreg::RegQueryValueEx(m_hKey, name, nullptr, nullptr, &size) == zreg::ERROR_SUCCESS) {
         QByteArray data(qsizetype(size) + 1, '\0');
         std::uint32_t have = size;
-        if (zreg::RegQueryValueEx(m_hKey, name, nullptr, data.data(), &have) ==
-            zreg::ERROR_SUCCESS)
+        if (zreg::RegQueryValueEx(m_hKey, name, nullptr, data.data(), &have) == zreg::ERROR_SUCCESS)
             return QString::fromUtf8(data.constData());
     }
     if (defaultText.isNull()) return {};
@@ -105,7 +103,6 @@ int CRegistryKey::KeyExists(zreg::HKEY root, const QString& path) {
 
 int CRegistryKey::HasValue(const QString& name) {
     std::uint32_t size = 0;
-    return zreg::RegQueryValueEx(m_hKey, name, nullptr, nullptr, &size) == zreg::ERROR_SUCCESS
-               ? 1
-               : 0;
+    return zreg::RegQueryValueEx(m_hKey, name, nullptr, nullptr, &size) == zreg::ERROR_SUCCESS ? 1
+                                                                                               : 0;
 }

@@ -129,12 +129,13 @@ TEST_F(PathsTest, DatabaseFolderPaths) {
 
     // No BackUPDrive anywhere: drive A, and no key is made for it.
     EXPECT_EQ(h.GetDBFolderPath(1, QString(), false, true), QStringLiteral("A:\\BackUpCDDB-PLW\\"));
-    EXPECT_FALSE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, h.GetPath(1, DataPaths::kAppSettingsKey)));
+    EXPECT_FALSE(
+        zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, h.GetPath(1, DataPaths::kAppSettingsKey)));
 
     // With the settings key the value is made "A" on first read; a set value is used.
     zreg::HKEY key = 0;
-    ASSERT_EQ(zreg::RegCreateKeyEx(zreg::HKEY_CURRENT_USER, h.GetPath(1, DataPaths::kAppSettingsKey),
-                                   &key),
+    ASSERT_EQ(zreg::RegCreateKeyEx(zreg::HKEY_CURRENT_USER,
+                                   h.GetPath(1, DataPaths::kAppSettingsKey), &key),
               zreg::ERROR_SUCCESS);
     EXPECT_EQ(h.GetDBFolderPath(1, QString(), true, true),
               QStringLiteral("A:\\BackUpCDDB-PLW\\CD\\User1234\\"));
@@ -209,7 +210,7 @@ TEST(DataPaths, VersionClasses) {
     struct {
         int major, minor;
         DataPaths::VersionClass cls;
-    } cases[] = {{4, 0, {0, 4}}, {5, 0, {0, 5}}, {5, 1, {1, 5}}, {6, 0, {0, 6}},
+    } cases[] = {{4, 0, {0, 4}}, {5, 0, {0, 5}},  {5, 1, {1, 5}}, {6, 0, {0, 6}},
                  {6, 1, {0, 6}}, {10, 0, {0, 6}}, {5, 2, {0, 0}}, {3, 1, {0, 0}}};
     for (const auto& c : cases)
         EXPECT_EQ(DataPaths::ClassOfVersion(c.major, c.minor), c.cls) << c.major << "." << c.minor;

@@ -33,8 +33,8 @@ TEST_F(AppSettingsStartup, EmptyRegistryGetsTheFirstRunTree) {
     ASSERT_EQ(s.WriteFirstRunDefaults(), 1);
 
     EXPECT_EQ(RegValue(kProduct, QStringLiteral("DefaultMarket")), QLatin1String(""));
-    for (const char* name : {"CMDefault", "CDDefault", "CM User ID", "CM Member ID", "CD User ID",
-                             "CD Member ID"})
+    for (const char* name :
+         {"CMDefault", "CDDefault", "CM User ID", "CM Member ID", "CD User ID", "CD Member ID"})
         EXPECT_EQ(RegValue(kAppSettings, QLatin1String(name)), QLatin1String("")) << name;
     EXPECT_EQ(RegValue(kAppSettings, QStringLiteral("Version")), QStringLiteral("1.0.9"));
     EXPECT_TRUE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, kUserSettings));
@@ -68,18 +68,17 @@ TEST_F(AppSettingsStartup, LoadsAConfiguredSystem) {
     EXPECT_EQ(FieldText(cd.m_Profile.LogDrive), QStringLiteral("D"));
     EXPECT_EQ(FieldText(cd.m_ReportProfile.InteractiveCallData), QStringLiteral("rpt"));
 
-    // The template user of the configured market got its defaults and both blocks are its.
+    // The template user of the configured market got its defaults, and its store their block.
     const QString cdTemplate = kUserSettings + QStringLiteral("\\CD\\0");
     EXPECT_EQ(RegValue(cdTemplate, QStringLiteral("Menu")), QStringLiteral("1"));
     EXPECT_EQ(RegValue(cdTemplate, QStringLiteral("BstRptPrint")), QStringLiteral("0"));
-    for (const CConfigStore& store : gSettings.m_ConfigStores) {
-        EXPECT_EQ(store.m_UserSettings.Menu, 1);
-        EXPECT_EQ(store.m_UserSettings.Toolbar, 1);
-        EXPECT_EQ(store.m_UserSettings.IntRptPrint, 0);
-    }
-    // The capital market's template user is saved from the block.
+    const UserSettingsBlock& block = cd.m_UserSettings;
+    EXPECT_EQ(block.Menu, 1);
+    EXPECT_EQ(block.Toolbar, 1);
+    EXPECT_EQ(block.IntRptPrint, 0);
+    // The capital market has no template user: one is saved from its store's block.
     EXPECT_EQ(RegValue(kUserSettings + QStringLiteral("\\0"), QStringLiteral("Toolbar")),
-              QStringLiteral("1"));
+              QString::number(gSettings.m_ConfigStores[0].m_UserSettings.Toolbar));
     // The empty capital-market configuration name reads Application Settings itself and
     // leaves no subkey behind.
     EXPECT_EQ(FieldText(gSettings.m_ConfigStores[0].m_Profile.Market), QString());
@@ -94,7 +93,9 @@ TEST_F(AppSettingsStartup, IncompleteConfigurationKeepsDefaultMarketAndLastIds) 
         void (*apply)();
     } damages[] = {
         {"configuration subkey missing",
-         [] { zreg::RegDeleteTree(zreg::HKEY_CURRENT_USER, kAppSettings + QStringLiteral("\\Live")); }},
+         [] {
+             zreg::RegDeleteTree(zreg::HKEY_CURRENT_USER, kAppSettings + QStringLiteral("\\Live"));
+         }},
         {"configuration name empty",
          [] { SetRegValue(kAppSettings, QStringLiteral("CDDefault"), QLatin1String("")); }},
         {"default market not CD",

@@ -4,8 +4,7 @@
 
 QString RegValue(const QString& path, const QString& name) {
     zreg::HKEY key = 0;
-    if (zreg::RegOpenKeyEx(zreg::HKEY_CURRENT_USER, path, &key) != zreg::ERROR_SUCCESS)
-        return {};
+    if (zreg::RegOpenKeyEx(zreg::HKEY_CURRENT_USER, path, &key) != zreg::ERROR_SUCCESS) return {};
     QString text;
     const bool found = zreg::RegGetString(key, name, &text) == zreg::ERROR_SUCCESS;
     zreg::RegCloseKey(key);

@@ -24,7 +24,8 @@ protected:
             store.m_UserSettings = {};
         }
         d.m_bFirstConfiguration = 0;
-        for (SessionIdentity& s : d.m_Sessions) s = {};
+        for (SessionIdentity& s : d.m_Sessions)
+            s = {};
         d.m_nCurrentMarket = d.m_nLogonMarket = 1;
         d.m_nCurrentUserId = 0;
         d.m_strMWFontName.clear();

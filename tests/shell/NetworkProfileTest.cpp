@@ -48,7 +48,8 @@ TEST_F(NetworkProfileTest, RoundTripWritesOnlyThePairOfEachChannelsTransport) {
             const QString name = QLatin1String(v.name);
             const bool x25 = name.endsWith(QLatin1String("X25"));
             const bool udp = name.endsWith(QLatin1String("UDP"));
-            const char* protocol = name.startsWith(QLatin1String("Primary")) ? c.primary : c.secondary;
+            const char* protocol =
+                name.startsWith(QLatin1String("Primary")) ? c.primary : c.secondary;
             const bool written = !(x25 || udp) || (x25 && !std::strcmp(protocol, "X25")) ||
                                  (udp && !std::strcmp(protocol, "UDP"));
             EXPECT_EQ(!RegValue(ConfigKey("Live"), name).isNull(), written) << v.name;
@@ -103,8 +104,11 @@ TEST_F(NetworkProfileTest, ReadingCutsLongTextsAndCreatesTheNamedSubkey) {
 TEST_F(NetworkProfileTest, ConfigStoreDerivesTheReportLink) {
     struct {
         const char *callData, *report;
-    } cases[] = {{"ZOVA_07", "ZOVA_rpt"}, {"ZOVA", "rpt"}, {"A_B_C", "A_B_rpt"},
-                 {"", "rpt"}, {"NINETEEN_CHARACTERS", "NINETEEN_rpt"},
+    } cases[] = {{"ZOVA_07", "ZOVA_rpt"},
+                 {"ZOVA", "rpt"},
+                 {"A_B_C", "A_B_rpt"},
+                 {"", "rpt"},
+                 {"NINETEEN_CHARACTERS", "NINETEEN_rpt"},
                  {"ABCDEFGHIJKLMNOPQRS_", "ABCDEFGHIJKLMNOPQRS_"}};
     CConfigStore store;
     SetFieldText(store.m_Profile.InteractiveAddress, QStringLiteral("40001"));

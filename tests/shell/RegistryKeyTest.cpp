@@ -82,7 +82,8 @@ TEST_F(RegistryKeyTest, EnumNextSubKeyGivesEachNameOnceThenStops) {
     ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kBase, QString(), false), 1);
     QStringList seen;
     QString name;
-    while (key.EnumNextSubKey(name)) seen << name;
+    while (key.EnumNextSubKey(name))
+        seen << name;
     EXPECT_EQ(seen, (QStringList{"A", "b", "c"}));
     name = QStringLiteral("stale");
     EXPECT_EQ(key.EnumNextSubKey(name), 0);
