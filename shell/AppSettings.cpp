@@ -356,7 +356,7 @@ int CAppSettings::PrepareUserKey() {
         const QString key = gHandler.GetUserKeyPath(market, user);
         m_Key.Open(m_hRoot, key, QString(), false);
         QString scheme = m_Key.ReadString(kColorScheme);
-        if (scheme.compare(QLatin1String(""), Qt::CaseInsensitive) == 0) {
+        if (scheme.isEmpty()) {
             // A user logging on for the first time has no key yet: it is made here, so that
             // the default scheme can be stored instead of failing the logon's set-up.
             if (!m_Key.Open(m_hRoot, key, QString(), true) ||

@@ -83,6 +83,10 @@ public:
     int ComputeScreenScale(int market);
     int WriteScreenSize(int market);
 
+    // Closes the key of the last operation. Objects that live for the whole run close it after
+    // each task, so that no key is held while the process ends.
+    int CloseKey() { return m_Key.Close(); }
+
     // The user key paths: market form for writing and for reading, and current-user form.
     static QString UserKeyForWriting(int market);
     static QString UserKeyForReading(int market);

@@ -12,15 +12,19 @@ CConfigStore::CConfigStore() {
 }
 
 int CConfigStore::LoadProfile(const QString& configName) {
-    if (!m_Settings.ReadNetworkProfile(m_Profile, configName)) return 0;
+    const int read = m_Settings.ReadNetworkProfile(m_Profile, configName);
+    m_Settings.CloseKey();
+    if (!read) return 0;
     DeriveReportProfile();
     m_strConfigName = configName;
     return 1;
 }
 
 int CConfigStore::SaveProfile(const QString& configName) {
-    return m_Settings.WriteNetworkProfile(m_Profile,
-                                          configName.isEmpty() ? m_strConfigName : configName);
+    const int written = m_Settings.WriteNetworkProfile(
+        m_Profile, configName.isEmpty() ? m_strConfigName : configName);
+    m_Settings.CloseKey();
+    return written;
 }
 
 void CConfigStore::DeriveReportProfile() {
@@ -38,12 +42,16 @@ void CConfigStore::DeriveReportProfile() {
 
 int CConfigStore::LoadUserSettings(const QString& user, int market) {
     if (market != 0 && market != 1) return 0;
-    if (!m_Settings.ReadUserSettingsBlock(m_UserSettings, user, market)) return 0;
+    const int read = m_Settings.ReadUserSettingsBlock(m_UserSettings, user, market);
+    m_Settings.CloseKey();
+    if (!read) return 0;
     m_strUserId = user;
     return 1;
 }
 
 int CConfigStore::SaveUserSettings(const QString& user, int market) {
-    return m_Settings.WriteUserSettingsBlock(m_UserSettings, user.isEmpty() ? m_strUserId : user,
-                                             market);
+    const int written = m_Settings.WriteUserSettingsBlock(
+        m_UserSettings, user.isEmpty() ? m_strUserId : user, market);
+    m_Settings.CloseKey();
+    return written;
 }

@@ -41,6 +41,8 @@ struct SessionIdentity {
     std::int32_t altUserId = 0;
 };
 
+// Written on the main thread (start-up load, logon, settings pages); the worker threads only
+// read the data drives and user ids, which are set before the workers that read them start.
 struct CSettingsData {
     CSettingsData() = default;
     CSettingsData(const CSettingsData&) = delete;

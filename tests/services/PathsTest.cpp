@@ -90,6 +90,13 @@ TEST_F(PathsTest, EveryPathKindOfBothMarkets) {
         EXPECT_EQ(h.GetPath(c.market, c.kind), QLatin1String(c.path))
             << "market " << c.market << " kind " << c.kind;
 
+    // Every folder kind lies on drive C of the drives root.
+    for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 11, 13})
+        for (int market : {0, 1})
+            EXPECT_TRUE(zfs::NativePath(h.GetPath(market, kind))
+                            .startsWith(QDir(drivesRoot()).filePath(QStringLiteral("C/"))))
+                << zfs::NativePath(h.GetPath(market, kind)).toStdString();
+
     // The doubled separator of market 0 lands in the same folder as a single one.
     EXPECT_EQ(zfs::NativePath(h.GetPath(0, DataPaths::kUserDataFolder)),
               QDir(drivesRoot()).filePath(QStringLiteral("C/ZovaCDData-PLW/User77")));
