@@ -126,6 +126,19 @@ TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord) {
     EXPECT_TRUE(posted.empty());
 }
 
+TEST_F(MessageBlocks, ABlockQueuedForAWindowThatDiesGoesBackToItsPool) {
+    const uint8_t record[40] = {7};
+    int queuedWhilePosted = 0;
+    {
+        Window doomed(posted, 1, false);
+        ASSERT_EQ(gHandler.PostDataMessage(&doomed, 1225, 0, record, sizeof record), 1);
+        queuedWhilePosted = Queued(128);
+        doomed.DestroyHandle(); // before its message was delivered
+    }
+    EXPECT_TRUE(wintest::PumpUntil([&] { return Queued(128) == queuedWhilePosted + 1; }, 5000));
+    EXPECT_TRUE(posted.empty());
+}
+
 TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket) {
     const uint8_t request[64] = {};
     const struct {
