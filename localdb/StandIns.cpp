@@ -1,0 +1,37 @@
+#include "localdb/StandIns.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QtGlobal>
+
+#include <atomic>
+
+namespace StandIn {
+namespace {
+std::atomic<MessageBoxHook> gHook{nullptr};
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { gHook.store(hook); }
+
+int MessageBox(const char* text, const char* caption, unsigned type)
+{
+    if (MessageBoxHook hook = gHook.load()) return hook(text, caption, type);
+    qWarning("%s: %s", caption, text);
+    return kIDOK;
+}
+
+CThreadObject* CurrentThreadObject()
+{
+    thread_local CThreadObject object{std::this_thread::get_id(), {}};
+    return &object;
+}
+
+std::string BackupFolder()
+{
+    QString drives = qEnvironmentVariable("ZOVA_DRIVES");
+    if (drives.isEmpty())
+        drives = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zova-cds/drives");
+    return QDir(drives).filePath(QStringLiteral("A/BackUpCDDB-PLW")).toStdString();
+}
+
+} // namespace StandIn
