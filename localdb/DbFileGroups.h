@@ -27,7 +27,7 @@ inline constexpr std::array<int32_t, 22> kLockAllCommon = {
 inline constexpr std::array<int32_t, 27> kLockAllIndividual = {
     IdvRec::AUCTION_ORDER_TRADE, IdvRec::USER_STATUS,     IdvRec::ORDER_TRADE,     IdvRec::MW_ROW,
     IdvRec::TMP_ORD_INFO,        IdvRec::MESSAGE,         IdvRec::INT_SEQ,         IdvRec::SUOQL_TIME,
-    IdvRec::SUOQL_LIMIT,         IdvRec::UNUSED_10001,    IdvRec::PORTFOLIO,       IdvRec::DIV_IRATE,
+    IdvRec::SUOQL_LIMIT,         IdvRec::MSG_FILTER,    IdvRec::PORTFOLIO,       IdvRec::DIV_IRATE,
     IdvRec::SHORT_DESC,          IdvRec::MW_LIST,         IdvRec::SPD_ORDER,       IdvRec::EXPL,
     IdvRec::GIVE_UP,             IdvRec::OPEN_NET_POSITION, IdvRec::ORDER_ENTRY_DEFAULTS,
     IdvRec::ORDER_ENTRY_LIMIT,   IdvRec::USER_PRICE_LIMIT, IdvRec::CM_MKT_INFO,    IdvRec::PRO_OPEN_NET_POSITION,

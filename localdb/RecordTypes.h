@@ -33,7 +33,7 @@ inline constexpr int32_t CROSS_CURR_CONTRACT = 10021;
 
 namespace IdvRec {
 inline constexpr int32_t MESSAGE = 10000;
-inline constexpr int32_t UNUSED_10001 = 10001; // declared in the schema; no operation uses it
+inline constexpr int32_t MSG_FILTER = 10001;
 inline constexpr int32_t PORTFOLIO = 10002;
 inline constexpr int32_t DIV_IRATE = 10003;
 inline constexpr int32_t SHORT_DESC = 10004;

@@ -39,7 +39,8 @@ struct KeyStmts {
 };
 
 struct TypeStmts {
-    Stmt read, insert, update, del, recFirst, recNext;
+    Stmt read, insert, oldKeys, del, recNext;
+    std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
 };
 
 // One database opened by one task: its own SQLite connection and positions.
@@ -49,6 +50,10 @@ struct Conn {
     bool sqlTxn = false;
     int curType = 0; // 0: no current record
     sqlite3_int64 curRowid = 0;
+    // The current record's bytes as the call that made it current saw them, for a RecRead that
+    // follows at once; any other call on the task drops them.
+    bool cached = false;
+    std::string cache;
     std::unordered_map<int, KeyPos> keyPos;
     std::unordered_map<int, sqlite3_int64> recPos; // last current record of each type
     std::unordered_map<int, std::unique_ptr<TypeStmts>> typeStmts;
@@ -106,7 +111,7 @@ struct Call {
     int status = kOkay;
 };
 
-Call Resolve(TaskHandle handle, int dbn, const char* name)
+Call Resolve(TaskHandle handle, int dbn, const char* name, bool keepCache = false)
 {
     Call c;
     c.task = FindTask(handle);
@@ -116,6 +121,7 @@ Call Resolve(TaskHandle handle, int dbn, const char* name)
         c.status = Report(c.task.get(), kErrDbNumber, name, "database " + std::to_string(dbn));
     } else {
         c.conn = c.task->dbs[static_cast<size_t>(dbn)].get();
+        if (!keepCache) c.conn->cached = false;
     }
     return c;
 }
@@ -172,11 +178,20 @@ struct Reset {
     }
 };
 
-void MakeCurrent(Conn& c, int type, sqlite3_int64 rowid)
+void MakeCurrent(Conn& c, int type, sqlite3_int64 rowid, const void* bytes, int size)
 {
     c.curType = type;
     c.curRowid = rowid;
     c.recPos[type] = rowid;
+    c.cached = true;
+    c.cache.assign(static_cast<const char*>(bytes), static_cast<size_t>(size));
+}
+
+// Makes the row that statement s stands on current: its id in column 0, its record in `recColumn`.
+void MakeCurrent(Conn& c, int type, sqlite3_stmt* s, int recColumn)
+{
+    MakeCurrent(c, type, sqlite3_column_int64(s, 0), sqlite3_column_blob(s, recColumn),
+                sqlite3_column_bytes(s, recColumn));
 }
 
 bool CreateTables(sqlite3* sql, const DbSchema& schema, std::string* error)
@@ -208,7 +223,7 @@ int OpenConnection(const std::string& path, int flags, sqlite3** out, std::strin
     int rc = sqlite3_open_v2(path.c_str(), &sql, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(sql, 10000);
     if (rc == SQLITE_OK && !(flags & SQLITE_OPEN_READONLY))
-        rc = Exec(sql, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", error);
+        rc = Exec(sql, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456;", error);
     if (rc != SQLITE_OK) {
         if (error && error->empty()) *error = sql ? sqlite3_errmsg(sql) : sqlite3_errstr(rc);
         sqlite3_close_v2(sql);
@@ -278,7 +293,7 @@ int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* 
     pos.rowid = sqlite3_column_int64(s, 0);
     pos.value.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)),
                      static_cast<size_t>(sqlite3_column_bytes(s, 1)));
-    MakeCurrent(c, key.recordType, pos.rowid);
+    MakeCurrent(c, key.recordType, s, 2);
     return kOkay;
 }
 
@@ -298,9 +313,9 @@ int KeyScanEnd(int keyConst, TaskHandle handle, int dbn, bool first, const char*
     const std::string t = TableName(key->recordType), col = KeyColumn(key->id);
     KeyStmts& ks = Stmts(*r.conn, *key);
     sqlite3_stmt* s = first ? Prepare(*r.conn, ks.first,
-                                      "SELECT id, " + col + " FROM " + t + " ORDER BY " + col + ", id LIMIT 1")
+                                      "SELECT id, " + col + ", rec FROM " + t + " ORDER BY " + col + ", id LIMIT 1")
                             : Prepare(*r.conn, ks.last,
-                                      "SELECT id, " + col + " FROM " + t + " ORDER BY " + col +
+                                      "SELECT id, " + col + ", rec FROM " + t + " ORDER BY " + col +
                                           " DESC, id DESC LIMIT 1");
     return StepKey(*r.task, *r.conn, *key, s, call);
 }
@@ -317,10 +332,10 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
     KeyStmts& ks = Stmts(*r.conn, *key);
     sqlite3_stmt* s =
         forward ? Prepare(*r.conn, ks.next,
-                          "SELECT id, " + col + " FROM " + t + " WHERE (" + col + ", id) > (?1, ?2) ORDER BY " +
+                          "SELECT id, " + col + ", rec FROM " + t + " WHERE (" + col + ", id) > (?1, ?2) ORDER BY " +
                               col + ", id LIMIT 1")
                 : Prepare(*r.conn, ks.prev,
-                          "SELECT id, " + col + " FROM " + t + " WHERE (" + col + ", id) < (?1, ?2) ORDER BY " +
+                          "SELECT id, " + col + ", rec FROM " + t + " WHERE (" + col + ", id) < (?1, ?2) ORDER BY " +
                               col + " DESC, id DESC LIMIT 1");
     if (!s) return StorageError(*r.task, *r.conn, call);
     const std::string value = pos.value; // StepKey overwrites the position
@@ -591,6 +606,8 @@ int RecFree(int recordType, TaskHandle handle, int dbn)
     return kOkay;
 }
 
+int LockWaiters() { return Locks().Waiters(); }
+
 // --- keys ----------------------------------------------------------------------------------------
 
 int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn)
@@ -603,7 +620,7 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn)
     const std::string encoded = c.db->schema.EncodeFromValue(*key, value);
     const std::string col = KeyColumn(key->id);
     sqlite3_stmt* s = Prepare(c, Stmts(c, *key).findEq,
-                              "SELECT id FROM " + TableName(key->recordType) + " WHERE " + col +
+                              "SELECT id, rec FROM " + TableName(key->recordType) + " WHERE " + col +
                                   " = ?1 ORDER BY " + col + ", id LIMIT 1");
     if (!s) return StorageError(*r.task, c, "KeyFind");
     Reset reset{s};
@@ -621,7 +638,7 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn)
         return StorageError(*r.task, c, "KeyFind");
     }
     pos.rowid = sqlite3_column_int64(s, 0);
-    MakeCurrent(c, key->recordType, pos.rowid);
+    MakeCurrent(c, key->recordType, s, 1);
     return kOkay;
 }
 
@@ -634,12 +651,16 @@ int KeyLast(int key, TaskHandle task, int dbn) { return KeyScanEnd(key, task, db
 
 int RecRead(void* record, TaskHandle handle, int dbn, int recordType)
 {
-    Call r = Resolve(handle, dbn, "RecRead");
+    Call r = Resolve(handle, dbn, "RecRead", true);
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
     if (!c.curType || (recordType && recordType != c.curType))
         return Report(r.task.get(), kErrNoCurrent, "RecRead");
     const DbRecordType* rec = c.db->schema.Record(c.curType);
+    if (c.cached && static_cast<int>(c.cache.size()) == rec->size) {
+        std::memcpy(record, c.cache.data(), c.cache.size());
+        return kOkay;
+    }
     sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).read, "SELECT rec FROM " + TableName(c.curType) + " WHERE id = ?1");
     if (!s) return StorageError(*r.task, c, "RecRead");
     Reset reset{s};
@@ -664,14 +685,14 @@ static int RecScan(int recordType, TaskHandle handle, int dbn, bool first, const
     const sqlite3_int64 from = first || it == c.recPos.end() ? 0 : it->second;
     TypeStmts& ts = Stmts(c, recordType);
     sqlite3_stmt* s = Prepare(c, ts.recNext,
-                              "SELECT id FROM " + TableName(recordType) + " WHERE id > ?1 ORDER BY id LIMIT 1");
+                              "SELECT id, rec FROM " + TableName(recordType) + " WHERE id > ?1 ORDER BY id LIMIT 1");
     if (!s) return StorageError(*r.task, c, call);
     Reset reset{s};
     sqlite3_bind_int64(s, 1, from);
     const int rc = Step(s);
     if (rc == SQLITE_DONE) return kNotFound;
     if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
-    MakeCurrent(c, recordType, sqlite3_column_int64(s, 0));
+    MakeCurrent(c, recordType, s, 1);
     return kOkay;
 }
 
@@ -700,7 +721,7 @@ int FillNew(int recordType, const void* record, TaskHandle handle, int dbn)
         BindRecord(s, schema, *rec, record, &keys);
         if (Step(s) != SQLITE_DONE)
             return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate) : StorageError(*r.task, c, "FillNew");
-        MakeCurrent(c, recordType, sqlite3_last_insert_rowid(c.sql));
+        MakeCurrent(c, recordType, sqlite3_last_insert_rowid(c.sql), record, rec->size);
         return static_cast<int>(kOkay);
     });
 }
@@ -714,21 +735,49 @@ int RecWrite(const void* record, TaskHandle handle, int dbn)
     const DbSchema& schema = c.db->schema;
     const DbRecordType* rec = schema.Record(c.curType);
     return Write(*r.task, c, "RecWrite", [&] {
+        // Only the key columns whose value changes are written, so unchanged indexes stay as
+        // they are.
+        TypeStmts& ts = Stmts(c, c.curType);
+        uint64_t changed = 0;
+        std::vector<std::string> keys;
+        for (int k : rec->keys) keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
+        if (!keys.empty()) {
+            std::string cols;
+            for (int k : rec->keys) cols += (cols.empty() ? "" : ", ") + KeyColumn(k);
+            sqlite3_stmt* old = Prepare(c, ts.oldKeys, "SELECT " + cols + " FROM " + TableName(c.curType) + " WHERE id = ?1");
+            if (!old) return StorageError(*r.task, c, "RecWrite");
+            Reset reset{old};
+            sqlite3_bind_int64(old, 1, c.curRowid);
+            const int rc = Step(old);
+            if (rc == SQLITE_DONE) return Report(r.task.get(), kErrNoCurrent, "RecWrite", "record deleted");
+            if (rc != SQLITE_ROW) return StorageError(*r.task, c, "RecWrite");
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const size_t n = static_cast<size_t>(sqlite3_column_bytes(old, static_cast<int>(i)));
+                const void* v = sqlite3_column_blob(old, static_cast<int>(i));
+                if (n != keys[i].size() || std::memcmp(v, keys[i].data(), n) != 0) changed |= uint64_t{1} << i;
+            }
+        }
+        auto& slot = ts.updates[changed];
+        if (!slot) slot = std::make_unique<Stmt>();
+        int param = 1;
         std::string sets = "rec = ?1";
-        for (size_t i = 0; i < rec->keys.size(); ++i)
-            sets += ", " + KeyColumn(rec->keys[i]) + " = ?" + std::to_string(i + 2);
-        const int idParam = static_cast<int>(rec->keys.size()) + 2;
-        sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).update,
-                                  "UPDATE " + TableName(c.curType) + " SET " + sets + " WHERE id = ?" +
-                                      std::to_string(idParam));
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (changed >> i & 1) sets += ", " + KeyColumn(rec->keys[i]) + " = ?" + std::to_string(++param);
+        const int idParam = param + 1;
+        sqlite3_stmt* s = Prepare(c, *slot, "UPDATE " + TableName(c.curType) + " SET " + sets + " WHERE id = ?" +
+                                                std::to_string(idParam));
         if (!s) return StorageError(*r.task, c, "RecWrite");
         Reset reset{s};
-        std::vector<std::string> keys;
-        BindRecord(s, schema, *rec, record, &keys);
+        sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
+        param = 1;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (changed >> i & 1)
+                sqlite3_bind_blob(s, ++param, keys[i].data(), static_cast<int>(keys[i].size()), SQLITE_STATIC);
         sqlite3_bind_int64(s, idParam, c.curRowid);
         if (Step(s) != SQLITE_DONE)
             return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate) : StorageError(*r.task, c, "RecWrite");
         if (sqlite3_changes(c.sql) == 0) return Report(r.task.get(), kErrNoCurrent, "RecWrite", "record deleted");
+        MakeCurrent(c, c.curType, c.curRowid, record, rec->size);
         return static_cast<int>(kOkay);
     });
 }

@@ -60,6 +60,8 @@ int InitFile(int file, TaskHandle task, int dbn);
 // --- locks ---
 int RecLock(int recordType, const char* mode, TaskHandle task, int dbn);
 int RecFree(int recordType, TaskHandle task, int dbn);
+// The number of threads asleep in a lock or writer-gate wait (diagnostics).
+int LockWaiters();
 
 // --- keys: positions are per task and key ---
 // A find that fails leaves the key positioned between the neighbours of the value.

@@ -123,8 +123,7 @@ void LockManager::RemoveHolder(SharedDb* db, int type, size_t index)
     holders.erase(holders.begin() + static_cast<std::ptrdiff_t>(index));
     if (h.mode == LockMode::Write) --m_threads[h.thread].exclusive;
     auto& held = m_held[h.task];
-    held.erase(std::find(held.begin(), held.end(), std::make_pair(db, type)));
-    if (held.empty()) m_held.erase(h.task);
+    held.erase(std::find(held.begin(), held.end(), std::make_pair(db, type))); // the entry stays for reuse
     ReleaseGatesIfUnused(h.thread);
 }
 
@@ -147,6 +146,7 @@ void LockManager::ReleaseAll(TaskHandle task, SharedDb* db)
     auto it = m_held.find(task);
     if (it == m_held.end()) return;
     const std::vector<std::pair<SharedDb*, int>> held = it->second;
+    if (held.empty()) m_held.erase(it);
     for (const auto& [heldDb, type] : held) {
         if (heldDb != db) continue;
         std::vector<LockHolder>& holders = db->locks[type];
@@ -222,6 +222,15 @@ void LockManager::LeaveWrite()
     --m_threads[self].writes;
     ReleaseGatesIfUnused(self);
     m_changed.notify_all();
+}
+
+int LockManager::Waiters()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int n = 0;
+    for (const auto& entry : m_threads)
+        if (entry.second.waiting) ++n;
+    return n;
 }
 
 void LockManager::ReleaseGatesIfUnused(std::thread::id thread)

@@ -63,6 +63,8 @@ public:
     void EnterWrite(SharedDb* db);
     void LeaveWrite();
 
+    int Waiters();
+
 private:
     struct ThreadState {
         int waiting = 0;   // the thread is asleep in a wait

@@ -199,6 +199,7 @@ bool DbSchema::Parse(const std::string& text, std::string* error)
             if (t.size() != 5 || !ToInt(t[1], &k.id) || (t[3] != "unique" && t[3] != "duplicate"))
                 return fail("bad key statement");
             if (m_keys.count(k.id)) return fail("key " + t[1] + " declared twice");
+            if (current->keys.size() >= 64) return fail("record " + current->name + " has more than 64 keys");
             k.name = t[2];
             k.unique = t[3] == "unique";
             k.recordType = current->type;
