@@ -1,0 +1,128 @@
+#include "platform/fs/Drives.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace zfs {
+
+namespace {
+
+bool EntryExists(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString StripTrailingBlanksAndDots(const QString& name) {
+    if (name == QLatin1String(".") || name == QLatin1String("..")) return name;
+    qsizetype end = name.size();
+    while (end > 0 && (name[end - 1] == QLatin1Char(' ') || name[end - 1] == QLatin1Char('.')))
+        --end;
+    return end == 0 ? name : name.left(end);
+}
+
+// The name under which `name` is (or will be) found in `folder`.
+QString ResolveComponent(const QString& folder, const QString& name) {
+    if (EntryExists(folder + QLatin1Char('/') + name)) return name;
+    const QString stripped = StripTrailingBlanksAndDots(name);
+    const QDir dir(folder);
+    if (dir.exists()) {
+        const QStringList entries = dir.entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& candidate : {name, stripped})
+            for (const QString& entry : entries)
+                if (entry.compare(candidate, Qt::CaseInsensitive) == 0) return entry;
+    }
+    return stripped;
+}
+
+QString DriveFolder(QChar letter) {
+    const QString root = DrivesRoot();
+    return root + QLatin1Char('/') + ResolveComponent(root, QString(letter.toUpper()));
+}
+
+// The drive of the working folder, for paths that start at a drive's root without naming it.
+QString CurrentDriveFolder() {
+    const QFileInfo rootInfo(DrivesRoot());
+    const QString canonical = rootInfo.canonicalFilePath(); // the working folder is canonical
+    const QString root =
+        canonical.isEmpty() ? QDir::cleanPath(rootInfo.absoluteFilePath()) : canonical;
+    const QString cwd = QDir::currentPath();
+    if (cwd.startsWith(root + QLatin1Char('/'))) {
+        const QString rest = cwd.mid(root.size() + 1);
+        return root + QLatin1Char('/') + rest.section(QLatin1Char('/'), 0, 0);
+    }
+    return DriveFolder(QLatin1Char('C'));
+}
+
+} // namespace
+
+QString DrivesRoot() {
+    const QString explicitRoot = qEnvironmentVariable("ZOVA_DRIVES");
+    if (!explicitRoot.isEmpty()) return explicitRoot;
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty()) data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/zova-cds/drives");
+}
+
+bool EnsureStandardDrives() {
+    bool ok = true;
+    for (QChar letter : {QLatin1Char('C'), QLatin1Char('D')})
+        ok = QDir().mkpath(DriveFolder(letter)) && ok;
+    return ok;
+}
+
+QStringList DriveLetters() {
+    EnsureStandardDrives();
+    QStringList letters;
+    const QStringList entries = QDir(DrivesRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        if (entry.size() != 1 || !entry[0].isLetter() || entry[0].unicode() > 0x7F) continue;
+        const QString letter = entry.toUpper();
+        if (!letters.contains(letter)) letters << letter;
+    }
+    letters.sort();
+    return letters;
+}
+
+QString NativePath(const QString& path) {
+    if (path.isEmpty()) return {};
+    QString base;
+    QString rest;
+    bool onDrive = true; // ".." stops at the base
+    if (path.startsWith(QLatin1Char('/'))) {
+        base = QStringLiteral("/");
+        rest = path;
+    } else if (path.size() >= 2 && path[1] == QLatin1Char(':') && path[0].isLetter() &&
+               path[0].unicode() <= 0x7F) {
+        base = DriveFolder(path[0]);
+        rest = path.mid(2);
+    } else if (path.startsWith(QLatin1Char('\\'))) {
+        base = CurrentDriveFolder();
+        rest = path;
+    } else {
+        base = QDir::currentPath();
+        rest = path;
+        onDrive = false;
+    }
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+    QString current = base;
+    for (const QString& part : rest.split(separators, Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            if (!(onDrive && current == base) && current != QLatin1String("/"))
+                current = QFileInfo(current).path();
+            continue;
+        }
+        const QString name = ResolveComponent(current, part);
+        current =
+            current.endsWith(QLatin1Char('/')) ? current + name : current + QLatin1Char('/') + name;
+    }
+    return current;
+}
+
+QString CurrentFolder() {
+    return QDir::currentPath();
+}
+
+} // namespace zfs

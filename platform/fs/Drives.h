@@ -1,0 +1,37 @@
+#pragma once
+
+// Drive letters and the Windows paths the program builds, on a Linux file system.
+//
+// Every drive is a folder named by its letter below the drives root ($ZOVA_DRIVES, else
+// $XDG_DATA_HOME/zova-cds/drives). NativePath maps the program's paths onto it:
+//
+//   "D:\ZOVACDDB-PLW\x"  -> <drives root>/D/ZOVACDDB-PLW/x
+//   ".\appln.log", "a.txt", "..\b" -> relative to the working folder
+//   "\ZOVACDDB-PLW"      -> on the drive of the working folder (drive C when it lies on none)
+//   "/home/u/x.txt"      -> itself (paths chosen in file dialogs are native already)
+//
+// "\" and "/" both separate; doubled separators count as one and ".." never leaves a drive.
+// Each component that exists is found without regard to case (the program spells one folder
+// in several cases); a new one takes the spelling given. Trailing blanks and dots of a
+// component are dropped, as the original file system drops them, unless an entry with them
+// exists.
+
+#include <QString>
+#include <QStringList>
+
+namespace zfs {
+
+QString DrivesRoot();
+// Creates the drives root with drives C and D when they are missing.
+bool EnsureStandardDrives();
+// The letters of the drives present, upper case, in order ("C", "D", ...); drives C and D are
+// made first when they are missing.
+QStringList DriveLetters();
+
+// The Linux path of a path of the program (see above); empty for an empty path.
+QString NativePath(const QString& path);
+
+// The working folder, which the program's relative paths and ".\" name.
+QString CurrentFolder();
+
+} // namespace zfs

@@ -1,0 +1,212 @@
+#include "platform/fs/FileOps.h"
+
+#include "platform/fs/Drives.h"
+#include "platform/fs/FsErrors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace zfs {
+
+namespace {
+
+QByteArray Encoded(const QString& nativePath) {
+    return QFile::encodeName(nativePath);
+}
+
+bool IsFolder(const QString& nativePath) {
+    return QFileInfo(nativePath).isDir();
+}
+
+bool Exists(const QString& nativePath) {
+    struct stat st;
+    return ::lstat(Encoded(nativePath).constData(), &st) == 0;
+}
+
+QString ParentOf(const QString& nativePath) {
+    return QFileInfo(nativePath).path();
+}
+
+bool HasWildcard(const QString& name) {
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+int LastError(const QString& nativePath) {
+    return ErrorFromErrno(errno, nativePath);
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+int CopyNative(const QString& from, const QString& to, bool failIfExists) {
+    const int in = ::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return LastError(from);
+    struct stat st;
+    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(in);
+        return ERROR_ACCESS_DENIED;
+    }
+    struct stat target;
+    if (::stat(Encoded(to).constData(), &target) == 0 && target.st_dev == st.st_dev &&
+        target.st_ino == st.st_ino) { // copying a file onto itself would empty it
+        ::close(in);
+        return ERROR_SHARING_VIOLATION;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
+    const int out = ::open(Encoded(to).constData(), flags, 0666);
+    if (out < 0) {
+        const int rc = errno == EEXIST ? ERROR_FILE_EXISTS : LastError(to);
+        ::close(in);
+        return rc;
+    }
+    int rc = ERROR_SUCCESS;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            rc = ERROR_READ_FAULT;
+            break;
+        }
+        if (n == 0) break;
+        if (!WriteAll(out, buffer, size_t(n))) {
+            rc = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && rc == ERROR_SUCCESS) rc = ERROR_WRITE_FAULT;
+    if (rc != ERROR_SUCCESS) ::unlink(Encoded(to).constData());
+    return rc;
+}
+
+} // namespace
+
+int ErrorFromErrno(int error, const QString& nativePath) {
+    switch (error) {
+    case 0:
+        return ERROR_SUCCESS;
+    case ENOENT:
+        return IsFolder(ParentOf(nativePath)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EBUSY:
+        return ERROR_ACCESS_DENIED;
+    case EEXIST:
+        return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+        return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case EXDEV:
+        return ERROR_NOT_SAME_DEVICE;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+int FindFile(const QString& path) {
+    const QString native = NativePath(path);
+    if (native.isEmpty()) return ERROR_PATH_NOT_FOUND;
+    if (!IsFolder(ParentOf(native))) return ERROR_PATH_NOT_FOUND;
+    if (HasWildcard(QFileInfo(native).fileName()))
+        return ListFolder(path).isEmpty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
+    return Exists(native) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+QStringList ListFolder(const QString& pattern) {
+    const QString native = NativePath(pattern);
+    if (native.isEmpty()) return {};
+    const QFileInfo info(native);
+    QString filter = info.fileName();
+    if (filter == QLatin1String("*.*")) filter = QStringLiteral("*"); // also names without a dot
+    const QDir dir(info.path());
+    if (!dir.exists()) return {};
+    return dir.entryList(QStringList{filter},
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDir::Name);
+}
+
+int CopyFile(const QString& from, const QString& to, bool failIfExists) {
+    return CopyNative(NativePath(from), NativePath(to), failIfExists);
+}
+
+int MoveFile(const QString& from, const QString& to) {
+    const QString source = NativePath(from);
+    const QString target = NativePath(to);
+    if (!Exists(source)) return ErrorFromErrno(ENOENT, source);
+    if (::renameat2(AT_FDCWD, Encoded(source).constData(), AT_FDCWD, Encoded(target).constData(),
+                    RENAME_NOREPLACE) == 0)
+        return ERROR_SUCCESS;
+    if (errno == EINVAL && !Exists(target)) { // a file system without no-replace renames
+        if (::rename(Encoded(source).constData(), Encoded(target).constData()) == 0)
+            return ERROR_SUCCESS;
+    }
+    if (errno != EXDEV) return LastError(target);
+    if (IsFolder(source)) return ERROR_NOT_SAME_DEVICE;
+    if (const int rc = CopyNative(source, target, true); rc != ERROR_SUCCESS) return rc;
+    return ::unlink(Encoded(source).constData()) == 0 ? ERROR_SUCCESS : LastError(source);
+}
+
+int DeleteFile(const QString& path) {
+    const QString native = NativePath(path);
+    if (IsFolder(native)) return ERROR_ACCESS_DENIED;
+    return ::unlink(Encoded(native).constData()) == 0 ? ERROR_SUCCESS : LastError(native);
+}
+
+int MakeWritable(const QString& path) {
+    const QString native = NativePath(path);
+    struct stat st;
+    if (::stat(Encoded(native).constData(), &st) != 0) return LastError(native);
+    const mode_t mode = (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
+    return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS : LastError(native);
+}
+
+int CreateFolder(const QString& path) {
+    const QString native = NativePath(path);
+    if (native.isEmpty()) return ERROR_PATH_NOT_FOUND;
+    return ::mkdir(Encoded(native).constData(), 0777) == 0 ? ERROR_SUCCESS : LastError(native);
+}
+
+int RemoveFolder(const QString& path) {
+    const QString native = NativePath(path);
+    return ::rmdir(Encoded(native).constData()) == 0 ? ERROR_SUCCESS : LastError(native);
+}
+
+int FreeSpace(const QString& path, std::uint64_t* bytes) {
+    if (!bytes) return ERROR_GEN_FAILURE;
+    QString folder = NativePath(path.isEmpty() ? QStringLiteral(".") : path);
+    while (!IsFolder(folder) && folder != QLatin1String("/") && !folder.isEmpty())
+        folder = ParentOf(folder);
+    struct statvfs fs;
+    if (::statvfs(Encoded(folder).constData(), &fs) != 0) return LastError(folder);
+    *bytes = std::uint64_t(fs.f_bavail) * std::uint64_t(fs.f_frsize);
+    return ERROR_SUCCESS;
+}
+
+} // namespace zfs

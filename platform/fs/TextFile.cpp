@@ -1,0 +1,67 @@
+#include "platform/fs/TextFile.h"
+
+#include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
+
+#include <QFileInfo>
+#include <cerrno>
+
+namespace zfs {
+
+int TextFile::open(const QString& path, Mode mode) {
+    m_file.close();
+    const QString native = NativePath(path);
+    QIODevice::OpenMode flags;
+    switch (mode) {
+    case Mode::Read:
+        flags = QIODevice::ReadOnly;
+        break;
+    case Mode::Write:
+        flags = QIODevice::WriteOnly | QIODevice::Truncate;
+        break;
+    case Mode::Append:
+        flags = QIODevice::WriteOnly | QIODevice::Append;
+        break;
+    case Mode::Update:
+        flags = QIODevice::ReadWrite | QIODevice::ExistingOnly;
+        break;
+    case Mode::UpdateCreate:
+        flags = QIODevice::ReadWrite;
+        break;
+    }
+    if (QFileInfo(native).isDir()) return ERROR_ACCESS_DENIED;
+    m_file.setFileName(native);
+    errno = 0;
+    if (m_file.open(flags)) return ERROR_SUCCESS;
+    const int error = errno;
+    if (error != 0) return ErrorFromErrno(error, native);
+    return QFileInfo::exists(native) ? ERROR_ACCESS_DENIED : ErrorFromErrno(ENOENT, native);
+}
+
+bool TextFile::write(const QByteArray& text) {
+    QByteArray disk;
+    disk.reserve(text.size() + text.count('\n'));
+    for (char c : text) {
+        if (c == '\n') disk += '\r';
+        disk += c;
+    }
+    return m_file.write(disk) == disk.size();
+}
+
+bool TextFile::readLine(QByteArray* line) {
+    if (!line || !m_file.isOpen() || m_file.atEnd()) return false;
+    QByteArray read = m_file.readLine();
+    if (read.isEmpty()) return false;
+    if (read.endsWith('\n')) {
+        qsizetype end = read.size() - 1;
+        while (end > 0 && read[end - 1] == '\r')
+            --end;
+        read.truncate(end);
+        read += '\n';
+    }
+    *line = read;
+    return true;
+}
+
+} // namespace zfs

@@ -1,0 +1,50 @@
+#pragma once
+
+// A file read and written as text the way the program's files were: a "\n" written becomes
+// CR LF on disk (so a line that already ends in CR LF is stored as CR CR LF), and a line read
+// ends in a bare "\n" whether the disk holds LF, CR LF or CR CR LF. Positions (pos, seek,
+// size) are byte offsets on disk, so records of a fixed on-disk length can be rewritten in
+// place.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace zfs {
+
+class TextFile {
+public:
+    enum class Mode {
+        Read,         // "r": an existing file
+        Write,        // "w": created or emptied
+        Append,       // "a": created when missing; every write goes to the end
+        Update,       // "r+": an existing file, read and written in place
+        UpdateCreate, // read and written in place, created when missing, never emptied
+    };
+
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // Opens a path of the program (see Drives.h); answers a result code of FsErrors.h.
+    int open(const QString& path, Mode mode);
+    bool isOpen() const { return m_file.isOpen(); }
+    void close() { m_file.close(); }
+
+    // Writes `text`, each "\n" as CR LF; false when not everything was written.
+    bool write(const QByteArray& text);
+    // The next line with its "\n" (none on a last line without one); false at the end of the
+    // file or on a read error.
+    bool readLine(QByteArray* line);
+    bool atEnd() const { return m_file.atEnd(); }
+
+    bool seek(qint64 offset) { return m_file.seek(offset); }
+    qint64 pos() const { return m_file.pos(); }
+    qint64 size() const { return m_file.size(); }
+    bool flush() { return m_file.flush(); }
+
+private:
+    QFile m_file;
+};
+
+} // namespace zfs

@@ -1,0 +1,27 @@
+#pragma once
+
+// Code values of the global handler's book-type, market-type and instrument operations.
+namespace BookType {
+constexpr int All = 0;
+constexpr int RegularLot = 1;
+constexpr int SpecialTerms = 2;
+constexpr int StopLoss = 3;
+constexpr int Negotiated = 4;
+constexpr int OddLot = 5;
+constexpr int RetailDebt = 6;
+constexpr int Auction = 7;
+// The book type MarketTypeToBookType gives for "ALL" and "L".
+constexpr int AllMarkets = 9;
+} // namespace BookType
+
+namespace MarketType {
+constexpr int Normal = 1;
+constexpr int OddLot = 2;
+constexpr int RetailDebt = 3;
+constexpr int Auction = 4;
+// MarketTypeFromText's answer for a text that names no market type.
+constexpr unsigned char Unknown = 255;
+} // namespace MarketType
+
+// The instrument type whose contracts carry no symbol and no expiry.
+constexpr int kInstrumentTypeNoSymbol = 7;

@@ -1,0 +1,156 @@
+// Price and number texts, value arithmetic and the checksum.
+#include "services/FloatFormat.h"
+#include "services/GlobalHandler.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char kOverflowText[] = "***";
+// Largest values that fit their columns, in the units the values come in.
+constexpr double kMaxPaise = 99999999;        // 999999.99 rupees
+constexpr double kMaxPriceUnits = 2147483647; // 214.7483647 in units of 1e-7
+constexpr double kMaxLong9 = 999999999;
+constexpr double kUnitsPerWhole = 10000000; // price units of 1e-7 in one
+constexpr int kImpliedDecimals = 7;
+constexpr int kPriceWidth = 10; // text of a non-negative implied-decimal price
+constexpr int kPointIndex = 3;  // least integer digits of that text
+
+QByteArray Printf(const char* format, double v) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, format, v);
+    return QByteArray(buf);
+}
+
+} // namespace
+
+void CGlobalHandler::FormatPrice(double value, QByteArray& out, int decimals, short kind) const {
+    // The limits are compared in the value's own units, so the boundary value itself is exact.
+    if (kind == 0) {
+        out = value > kMaxPaise ? QByteArray(kOverflowText) : Printf("%10.2f", value * 0.01);
+    } else if (kind == 1) {
+        if (value > kMaxPriceUnits) {
+            out = kOverflowText;
+        } else {
+            QByteArray format;
+            BuildFloatFormat(format, 3, std::clamp(decimals, 0, 20), 1);
+            out = Printf(format.constData(), value / kUnitsPerWhole);
+        }
+    }
+}
+
+void CGlobalHandler::FormatPriceInt(int value, QByteArray& out, int decimals, short kind) const {
+    FormatPrice(double(value), out, decimals, kind);
+}
+
+void CGlobalHandler::FormatPriceShort(double value, QByteArray& out) const {
+    out = value > kMaxPaise ? QByteArray(kOverflowText) : Printf("%8.2f", value * 0.01);
+}
+
+void CGlobalHandler::FormatLong9(double value, QByteArray& out) const {
+    out = value > kMaxLong9 ? QByteArray(kOverflowText) : Printf("%9.0f", value);
+}
+
+void CGlobalHandler::FormatQuantity(int value, QByteArray& out) const {
+    FormatLong9(double(value), out);
+}
+
+void CGlobalHandler::ToImpliedDecimalText(QByteArray& text) const {
+    if (text.isEmpty()) return;
+    qsizetype point = text.indexOf('.');
+    if (point < 0) {
+        text.append(QByteArray(kImpliedDecimals, '0'));
+        return;
+    }
+    // A leading minus marks a negative value (also "-0.0", which is kept as a zero).
+    const int sign = text.startsWith('-') ? 1 : 0;
+    while (point < kPointIndex + sign) {
+        text.insert(sign, '0');
+        ++point;
+    }
+    text.remove(point, 1);
+    while (text.size() < kPriceWidth + sign)
+        text.append('0');
+}
+
+double CGlobalHandler::ContinuousRate(int a, int b, int c, double t) const {
+    if (b == a || t == 0) return 0;
+    return std::log(double(c) / (double(b) - double(a))) / t * 10000;
+}
+
+int CGlobalHandler::TrimRight(char* text) const {
+    int i = int(std::strlen(text)) - 1;
+    while (i >= 0 && text[i] == ' ')
+        --i;
+    text[i + 1] = '\0';
+    return i < 0 ? 0 : i;
+}
+
+void CGlobalHandler::AppendBlanks(QString& text, int n) const {
+    if (n > 0) text.append(QString(n, QChar(' ')));
+}
+
+void CGlobalHandler::PrependBlanks(QString& text, int n) const {
+    if (n > 0) text.prepend(QString(n, QChar(' ')));
+}
+
+void CGlobalHandler::PadLeft(QByteArray& text, int n) const {
+    if (n > 0) text.prepend(QByteArray(n, ' '));
+}
+
+double CGlobalHandler::RoundTo4Decimals(double x) const {
+    double c = std::fabs(x) * 10000;
+    const double whole = std::floor(c);
+    c = c - whole >= 0.5 ? whole + 1 : whole;
+    const double r = c * 0.0001;
+    return x < 0 ? -r : r;
+}
+
+double CGlobalHandler::ComputeValueRounded(double quantity, std::int32_t price, bool scale) const {
+    double v = price * 1e-7 * quantity;
+    if (scale) v *= 0.00001;
+    v += v < 0 ? -0.005 : 0.005;
+    return std::trunc(v * 100) * 0.01;
+}
+
+short CGlobalHandler::CompareDoubles(double a, double b) const {
+    char ta[400], tb[400];
+    std::snprintf(ta, sizeof ta, "%.7f", a);
+    std::snprintf(tb, sizeof tb, "%.7f", b);
+    const long long ia = std::strtoll(ta, nullptr, 10), ib = std::strtoll(tb, nullptr, 10);
+    if (ia != ib) return ia > ib ? 1 : -1;
+    // Equal integer parts: the seven fraction digits, as numbers.
+    const long long fa = std::strtoll(ta + std::strlen(ta) - 7, nullptr, 10);
+    const long long fb = std::strtoll(tb + std::strlen(tb) - 7, nullptr, 10);
+    return fa == fb ? 0 : fa > fb ? 1 : -1;
+}
+
+double CGlobalHandler::WireInt64ToDouble(const unsigned char field[8]) const {
+    // All eight bytes, most significant first, as an unsigned number.
+    quint64 v = 0;
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | field[i];
+    return double(v);
+}
+
+void CGlobalHandler::BuildCrcTable(quint32 table[256]) const {
+    for (quint32 i = 0; i < 256; ++i) {
+        quint32 c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        table[i] = c;
+    }
+}
+
+quint32 CGlobalHandler::UpdateCrc(int length, quint32 start, const void* data,
+                                  const quint32 table[256]) const {
+    quint32 crc = start;
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (int i = 0; i < length; ++i)
+        crc = (crc >> 8) ^ table[(crc ^ p[i]) & 0xFF];
+    return crc;
+}

@@ -1,0 +1,137 @@
+#include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+using namespace zfs;
+
+namespace {
+
+class FsFileTest : public Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        ASSERT_TRUE(EnsureStandardDrives());
+        ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/D/ZovaCDData-PLW/Theme")));
+    }
+
+    void write(const QString& windowsPath, const QByteArray& bytes) {
+        QFile file(NativePath(windowsPath));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << windowsPath.toStdString();
+        file.write(bytes);
+    }
+
+    static QByteArray read(const QString& windowsPath) {
+        QFile file(NativePath(windowsPath));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST_F(FsFileTest, ExistenceTestTellsAMissingFileFromAMissingFolder) {
+    write(QStringLiteral("D:\\ZovaCDData-PLW\\ORDERCD.TXT"), "x");
+    write(QStringLiteral("D:\\ZovaCDData-PLW\\Theme\\ZovaCD Standard.thm"), "x");
+    struct Case {
+        const char* path;
+        int code;
+    } cases[] = {
+        {"D:\\ZovaCDData-PLW\\ORDERCD.TXT", ERROR_SUCCESS},
+        {"d:\\ZOVACDDATA-PLW\\ordercd.txt", ERROR_SUCCESS},
+        {"D:\\ZovaCDData-PLW\\TRADECD.TXT", ERROR_FILE_NOT_FOUND},
+        {"D:\\ZovaCDData-PLW", ERROR_SUCCESS},
+        {"D:\\Missing\\TRADECD.TXT", ERROR_PATH_NOT_FOUND},
+        {"Q:\\ZovaCDData-PLW\\TRADECD.TXT", ERROR_PATH_NOT_FOUND},
+        {"D:\\ZovaCDData-PLW\\Theme\\*.thm", ERROR_SUCCESS},
+        {"D:\\ZovaCDData-PLW\\Theme\\*.ncf", ERROR_FILE_NOT_FOUND},
+        {".\\appln.log", ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindFile(QLatin1String(c.path)), c.code) << c.path;
+}
+
+TEST_F(FsFileTest, ListingAFolderByPattern) {
+    for (const char* name : {"b.THM", "a.thm", "c.ncf", "dthm"})
+        write(QStringLiteral("D:\\ZovaCDData-PLW\\Theme\\") + QLatin1String(name), "x");
+    EXPECT_EQ(ListFolder(QStringLiteral("D:\\ZovaCDData-PLW\\Theme\\*.thm")),
+              (QStringList{"a.thm", "b.THM"}));
+    EXPECT_EQ(ListFolder(QStringLiteral("D:\\ZovaCDData-PLW\\Theme\\*.*")).size(), 4);
+    EXPECT_TRUE(ListFolder(QStringLiteral("D:\\Nothing\\*.thm")).isEmpty());
+}
+
+TEST_F(FsFileTest, CopyMoveAndDelete) {
+    const QString a = QStringLiteral("D:\\ZovaCDData-PLW\\a.txt");
+    const QString b = QStringLiteral("D:\\ZovaCDData-PLW\\b.txt");
+    write(a, "first");
+    write(b, "second");
+
+    EXPECT_EQ(CopyFile(a, b, true), ERROR_FILE_EXISTS);
+    EXPECT_EQ(read(b), QByteArray("second"));
+    EXPECT_EQ(CopyFile(a, b, false), ERROR_SUCCESS);
+    EXPECT_EQ(read(b), QByteArray("first"));
+    EXPECT_EQ(CopyFile(a, QStringLiteral("D:\\ZOVACDDATA-PLW\\A.TXT"), false),
+              ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(read(a), QByteArray("first"));
+    EXPECT_EQ(CopyFile(QStringLiteral("D:\\ZovaCDData-PLW\\none.txt"), b, false),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(CopyFile(a, QStringLiteral("D:\\Missing\\a.txt"), false), ERROR_PATH_NOT_FOUND);
+
+    const QString moved = QStringLiteral("C:\\moved.txt");
+    EXPECT_EQ(MoveFile(a, b), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(MoveFile(a, moved), ERROR_SUCCESS);
+    EXPECT_EQ(read(moved), QByteArray("first"));
+    EXPECT_EQ(FindFile(a), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(MoveFile(a, moved), ERROR_FILE_NOT_FOUND);
+
+    // A read-only file is deleted all the same, and can be made writable.
+    ASSERT_EQ(::chmod(QFile::encodeName(NativePath(b)).constData(), 0444), 0);
+    EXPECT_EQ(MakeWritable(b), ERROR_SUCCESS);
+    EXPECT_TRUE(QFileInfo(NativePath(b)).permissions() & QFileDevice::WriteOwner);
+    ASSERT_EQ(::chmod(QFile::encodeName(NativePath(b)).constData(), 0444), 0);
+    EXPECT_EQ(DeleteFile(b), ERROR_SUCCESS);
+    EXPECT_EQ(DeleteFile(b), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(DeleteFile(QStringLiteral("D:\\ZovaCDData-PLW")), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {
+    struct Case {
+        QString path;
+        int code;
+    } cases[] = {
+        {QStringLiteral("D:\\ZOVACDDB-PLW"), ERROR_SUCCESS},
+        {QStringLiteral("D:\\zovacddb-plw\\"), ERROR_ALREADY_EXISTS},
+        {QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234"), ERROR_PATH_NOT_FOUND},
+        {QStringLiteral("D:\\ZOVACDDB-PLW\\CD"), ERROR_SUCCESS},
+        {QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234"), ERROR_SUCCESS},
+        {QStringLiteral("/sys/zova-cds-denied"), ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CreateFolder(c.path), c.code) << c.path.toStdString();
+    EXPECT_TRUE(QFileInfo(drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW/CD/User1234")).isDir());
+
+    write(QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234\\x.dat"), "x");
+    EXPECT_EQ(RemoveFolder(QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234")), ERROR_DIR_NOT_EMPTY);
+    ASSERT_EQ(DeleteFile(QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234\\x.dat")), ERROR_SUCCESS);
+    EXPECT_EQ(RemoveFolder(QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234")), ERROR_SUCCESS);
+    EXPECT_EQ(RemoveFolder(QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234")), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FsFileTest, FreeSpaceIsThatOfThePathsFileSystem) {
+    struct statvfs fs;
+    ASSERT_EQ(::statvfs(QFile::encodeName(drivesRoot()).constData(), &fs), 0);
+    const std::uint64_t expected = std::uint64_t(fs.f_bavail) * fs.f_frsize;
+    for (const char* path : {"D:\\", "D:\\ZovaCDData-PLW\\not\\yet\\made.txt", ""}) {
+        std::uint64_t bytes = 0;
+        ASSERT_EQ(FreeSpace(QLatin1String(path), &bytes), ERROR_SUCCESS) << path;
+        EXPECT_GT(bytes, 0u);
+        // Others write to the same disk meanwhile: the figure is near, not equal.
+        const double total = double(fs.f_blocks) * double(fs.f_frsize);
+        EXPECT_NEAR(double(bytes), double(expected), total / 20) << path;
+    }
+    EXPECT_EQ(CurrentFolder(), QFileInfo(workFolder()).canonicalFilePath());
+}
+
+} // namespace

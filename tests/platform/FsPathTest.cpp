@@ -1,0 +1,87 @@
+#include "platform/fs/Drives.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace zfs;
+
+namespace {
+
+class FsPathTest : public Sandbox {
+protected:
+    void makeFile(const QString& relative) {
+        const QString path = drivesRoot() + QLatin1Char('/') + relative;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+};
+
+TEST_F(FsPathTest, WindowsPathsMapOntoTheDrivesAndTheWorkingFolder) {
+    ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW")));
+    ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/C/ZovaCDData-PLW")));
+    makeFile(QStringLiteral("D/ZovaCDData-PLW/padded "));
+
+    const QString d = drivesRoot() + QStringLiteral("/D");
+    const QString c = drivesRoot() + QStringLiteral("/C");
+    const QString work = QDir::currentPath();
+    struct Case {
+        QString windows;
+        QString native;
+    } cases[] = {
+        {QStringLiteral("D:\\ZOVACDDB-PLW\\x"), d + QStringLiteral("/ZOVACDDB-PLW/x")},
+        {QStringLiteral("d:\\zovacddb-plw\\x"), d + QStringLiteral("/ZOVACDDB-PLW/x")},
+        {QStringLiteral("D:/ZOVACDDB-PLW/x"), d + QStringLiteral("/ZOVACDDB-PLW/x")},
+        {QStringLiteral("D:\\ZOVACDDB-PLW\\"), d + QStringLiteral("/ZOVACDDB-PLW")},
+        {QStringLiteral("D:\\ZOVACDDB-PLW\\\\ZOVACDCrash_1.dmp"),
+         d + QStringLiteral("/ZOVACDDB-PLW/ZOVACDCrash_1.dmp")},
+        // One folder in the spellings of the program resolves to the folder that exists; a
+        // new folder below it takes the spelling given.
+        {QStringLiteral("C:\\ZOVACDDATA-PLW\\Colour"),
+         c + QStringLiteral("/ZovaCDData-PLW/Colour")},
+        {QStringLiteral("C:\\ZovaCDData-PLW\\\\User1234"),
+         c + QStringLiteral("/ZovaCDData-PLW/User1234")},
+        {QStringLiteral("E:\\New\\Folder"), drivesRoot() + QStringLiteral("/E/New/Folder")},
+        {QStringLiteral(".\\appln.log"), work + QStringLiteral("/appln.log")},
+        {QStringLiteral("appln.log"), work + QStringLiteral("/appln.log")},
+        {QStringLiteral("sub\\..\\.\\x.txt"), work + QStringLiteral("/x.txt")},
+        {QStringLiteral("D:\\..\\..\\ZOVACDDB-PLW"), d + QStringLiteral("/ZOVACDDB-PLW")},
+        // A trailing blank stays only where the file exists with it.
+        {QStringLiteral("D:\\ZovaCDData-PLW\\padded "),
+         d + QStringLiteral("/ZovaCDData-PLW/padded ")},
+        {QStringLiteral("D:\\ZovaCDData-PLW\\PADDED "),
+         d + QStringLiteral("/ZovaCDData-PLW/padded ")},
+        {QStringLiteral("D:\\ZovaCDData-PLW\\ORDERCD.TXT   "),
+         d + QStringLiteral("/ZovaCDData-PLW/ORDERCD.TXT")},
+        // A drive's root without its letter: the working folder lies on no drive, so drive C.
+        {QStringLiteral("\\ZOVACDDATA-PLW\\x"), c + QStringLiteral("/ZovaCDData-PLW/x")},
+        {root() + QStringLiteral("/native/x"), root() + QStringLiteral("/native/x")},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(NativePath(k.windows), k.native) << k.windows.toStdString();
+    EXPECT_EQ(NativePath(QString()), QString());
+}
+
+TEST_F(FsPathTest, DriveRootWithoutALetterIsTheWorkingFoldersDrive) {
+    ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW/INITIAL")));
+    ASSERT_TRUE(QDir::setCurrent(drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW")));
+    EXPECT_EQ(NativePath(QStringLiteral("\\zovacddb-plw\\initial")),
+              drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW/INITIAL"));
+    EXPECT_EQ(NativePath(QStringLiteral("INITIAL\\a.dbd")),
+              drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW/INITIAL/a.dbd"));
+}
+
+TEST_F(FsPathTest, DriveListHoldsTheLettersPresentWithCAndDFromTheStart) {
+    ASSERT_TRUE(QDir(drivesRoot()).isEmpty());
+    EXPECT_EQ(DriveLetters(), (QStringList{"C", "D"}));
+    EXPECT_TRUE(QFileInfo(drivesRoot() + QStringLiteral("/D")).isDir());
+    ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/e")));
+    ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/not-a-drive")));
+    makeFile(QStringLiteral("F")); // a file is no drive
+    EXPECT_EQ(DriveLetters(), (QStringList{"C", "D", "E"}));
+    EXPECT_EQ(NativePath(QStringLiteral("E:\\x")), drivesRoot() + QStringLiteral("/e/x"));
+    EXPECT_TRUE(EnsureStandardDrives()); // existing drives stay as they are
+}
+
+} // namespace

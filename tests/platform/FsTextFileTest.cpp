@@ -1,0 +1,108 @@
+#include "platform/fs/Drives.h"
+#include "platform/fs/FsErrors.h"
+#include "platform/fs/TextFile.h"
+#include "tests/support/Sandbox.h"
+
+#include <QFile>
+
+using namespace zfs;
+
+namespace {
+
+class FsTextFileTest : public Sandbox {
+protected:
+    static QByteArray disk(const QString& path) {
+        QFile file(NativePath(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static void putDisk(const QString& path, const QByteArray& bytes) {
+        QFile file(NativePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QList<QByteArray> lines(const QString& path) {
+        TextFile file;
+        QList<QByteArray> result;
+        if (file.open(path, TextFile::Mode::Read) != ERROR_SUCCESS) return result;
+        QByteArray line;
+        while (file.readLine(&line))
+            result << line;
+        return result;
+    }
+};
+
+TEST_F(FsTextFileTest, LineFeedsBecomeCrLfOnDiskAndAnyEndingReadsBack) {
+    const QString path = QStringLiteral(".\\lines.txt");
+    TextFile file;
+    ASSERT_EQ(file.open(path, TextFile::Mode::Write), ERROR_SUCCESS);
+    ASSERT_TRUE(file.write("plain\n"));
+    ASSERT_TRUE(file.write("already crlf\r\n"));
+    ASSERT_TRUE(file.write("no end"));
+    file.close();
+    EXPECT_EQ(disk(path), QByteArray("plain\r\nalready crlf\r\r\nno end"));
+
+    putDisk(path, "lf\ncrlf\r\ncrcrlf\r\r\nlone\rcr\n\nlast");
+    EXPECT_EQ(lines(path),
+              (QList<QByteArray>{"lf\n", "crlf\n", "crcrlf\n", "lone\rcr\n", "\n", "last"}));
+
+    // Appending keeps what is there.
+    ASSERT_EQ(file.open(path, TextFile::Mode::Append), ERROR_SUCCESS);
+    ASSERT_TRUE(file.write("\nmore\n"));
+    file.close();
+    EXPECT_TRUE(disk(path).endsWith("last\r\nmore\r\n"));
+}
+
+TEST_F(FsTextFileTest, FixedLengthRecordsAreRewrittenInPlaceAtTheirDiskOffset) {
+    // A record of 231 characters held in memory with CR LF is stored as CR CR LF: 234 bytes.
+    constexpr int kChars = 231;
+    constexpr int kOnDisk = 234;
+    auto record = [](char fill) { return QByteArray(kChars, fill) + "\r\n"; };
+    const QString path = QStringLiteral("D:\\ZovaCDData-PLW\\offlnres.txt");
+    ASSERT_TRUE(EnsureStandardDrives());
+    ASSERT_TRUE(QDir().mkpath(NativePath(QStringLiteral("D:\\ZovaCDData-PLW"))));
+
+    TextFile file;
+    ASSERT_EQ(file.open(path, TextFile::Mode::Write), ERROR_SUCCESS);
+    for (char fill : {'a', 'b', 'c'})
+        ASSERT_TRUE(file.write(record(fill)));
+    file.close();
+    ASSERT_EQ(disk(path).size(), 3 * kOnDisk);
+
+    ASSERT_EQ(file.open(path, TextFile::Mode::Update), ERROR_SUCCESS);
+    ASSERT_TRUE(file.seek(1 * kOnDisk));
+    ASSERT_TRUE(file.write(record('X')));
+    EXPECT_EQ(file.pos(), 2 * kOnDisk);
+    EXPECT_EQ(file.size(), 3 * kOnDisk);
+    ASSERT_TRUE(file.seek(2 * kOnDisk));
+    QByteArray line;
+    ASSERT_TRUE(file.readLine(&line));
+    EXPECT_EQ(line, QByteArray(kChars, 'c') + "\n");
+    file.close();
+
+    const QByteArray bytes = disk(path);
+    ASSERT_EQ(bytes.size(), 3 * kOnDisk);
+    EXPECT_EQ(bytes.mid(0, kOnDisk), QByteArray(kChars, 'a') + "\r\r\n");
+    EXPECT_EQ(bytes.mid(kOnDisk, kOnDisk), QByteArray(kChars, 'X') + "\r\r\n");
+    EXPECT_EQ(lines(path).size(), 3);
+}
+
+TEST_F(FsTextFileTest, OpeningModesAndTheirErrors) {
+    TextFile file;
+    EXPECT_EQ(file.open(QStringLiteral("missing.txt"), TextFile::Mode::Read), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(file.open(QStringLiteral("missing.txt"), TextFile::Mode::Update),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(file.open(QStringLiteral("nofolder\\x.txt"), TextFile::Mode::Write),
+              ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(file.open(QStringLiteral("."), TextFile::Mode::Read), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(file.isOpen());
+
+    // Created when missing, never emptied.
+    putDisk(QStringLiteral("OsVer"), "12345678");
+    ASSERT_EQ(file.open(QStringLiteral(".\\osver"), TextFile::Mode::UpdateCreate), ERROR_SUCCESS);
+    EXPECT_EQ(file.size(), 8);
+    file.close();
+    ASSERT_EQ(file.open(QStringLiteral("fresh"), TextFile::Mode::UpdateCreate), ERROR_SUCCESS);
+    EXPECT_EQ(file.size(), 0);
+}
+
+} // namespace

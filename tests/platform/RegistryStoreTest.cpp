@@ -1,0 +1,342 @@
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryFormat.h"
+#include "tests/support/Sandbox.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <csignal>
+#include <thread>
+#include <vector>
+
+using namespace zreg;
+
+namespace {
+
+const QString kProductKey = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
+
+class RegistryTest : public Sandbox {
+protected:
+    void TearDown() override {
+        SetDamageReporter(nullptr);
+        Sandbox::TearDown();
+    }
+
+    // Points the store at a copy of its file, so that what follows is read from disk.
+    void readBackFromFile() {
+        const QString copy = root() + QStringLiteral("/copy%1.reg").arg(++m_copies);
+        ASSERT_TRUE(QFile::copy(registryFile(), copy));
+        qputenv("ZOVA_REGISTRY", copy.toLocal8Bit());
+    }
+
+    static HKEY create(const QString& path, std::uint32_t* disposition = nullptr) {
+        HKEY key = 0;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path, &key, disposition), ERROR_SUCCESS);
+        return key;
+    }
+
+    static QString text(HKEY key, const QString& name) {
+        QString value;
+        return RegGetString(key, name, &value) == ERROR_SUCCESS ? value
+                                                                : QStringLiteral("<missing>");
+    }
+
+    static QStringList subkeys(HKEY key) {
+        QStringList names;
+        QString name;
+        for (std::uint32_t i = 0; RegEnumKeyEx(key, i, &name) == ERROR_SUCCESS; ++i)
+            names << name;
+        return names;
+    }
+
+    static QStringList values(HKEY key) {
+        QStringList names;
+        QString name;
+        for (std::uint32_t i = 0; RegEnumValue(key, i, &name) == ERROR_SUCCESS; ++i)
+            names << name;
+        return names;
+    }
+
+    int m_copies = 0;
+};
+
+TEST_F(RegistryTest, KeysOpenWithoutRegardToCaseAndKeepTheirSpelling) {
+    std::uint32_t disposition = 0;
+    HKEY key = create(kProductKey, &disposition);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CD")),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("DEFAULTMARKET"), QStringLiteral("CM")),
+              ERROR_SUCCESS);
+
+    HKEY again = create(QStringLiteral("software\\qxeil\\zovacd-plw"), &disposition);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    EXPECT_EQ(text(again, QStringLiteral("defaultmarket")), QStringLiteral("CM"));
+    EXPECT_EQ(values(again), QStringList{QStringLiteral("DefaultMarket")});
+
+    HKEY software = 0;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software"), &software),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subkeys(software), QStringList{QStringLiteral("QXEIL")});
+
+    // An empty subkey opens the key itself; opening a missing key creates nothing.
+    HKEY same = 0;
+    ASSERT_EQ(RegOpenKeyEx(key, QString(), &same), ERROR_SUCCESS);
+    EXPECT_EQ(text(same, QStringLiteral("DefaultMarket")), QStringLiteral("CM"));
+    HKEY missing = 0;
+    EXPECT_EQ(RegOpenKeyEx(key, QStringLiteral("Application Settings"), &missing),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(missing, 0u);
+    EXPECT_FALSE(
+        RegKeyExists(HKEY_CURRENT_USER, kProductKey + QStringLiteral("\\Application Settings")));
+    EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\QXEIL\\")));
+
+    for (HKEY k : {key, again, software, same})
+        EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegSetString(key, QStringLiteral("x"), QStringLiteral("y")), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(RegistryTest, QueryGivesTheSizeFirstThenTheData) {
+    HKEY key = create(kProductKey);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("LogDrive"), QStringLiteral("D")), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("Empty"), QString()), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetDword(key, QStringLiteral("Count"), 42), ERROR_SUCCESS);
+
+    struct Case {
+        const char* name;
+        std::uint32_t type;
+        QByteArray data;
+    } cases[] = {
+        {"LogDrive", REG_SZ, QByteArray("D\0", 2)},
+        {"Empty", REG_SZ, QByteArray("\0", 1)},
+        {"Count", REG_DWORD, QByteArray("\x2a\0\0\0", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint32_t type = 0, size = 0;
+        ASSERT_EQ(RegQueryValueEx(key, QLatin1String(c.name), &type, nullptr, &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        ASSERT_EQ(size, std::uint32_t(c.data.size()));
+        QByteArray buffer(qsizetype(size), '\xff');
+        std::uint32_t tooSmall = size - 1;
+        EXPECT_EQ(RegQueryValueEx(key, QLatin1String(c.name), &type, buffer.data(), &tooSmall),
+                  ERROR_MORE_DATA);
+        EXPECT_EQ(tooSmall, size);
+        ASSERT_EQ(RegQueryValueEx(key, QLatin1String(c.name), &type, buffer.data(), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(buffer, c.data);
+    }
+    std::uint32_t size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, QStringLiteral("Nope"), nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+    std::uint32_t dword = 0;
+    EXPECT_EQ(RegGetDword(key, QStringLiteral("count"), &dword), ERROR_SUCCESS);
+    EXPECT_EQ(dword, 42u);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, DeletingValuesAndKeyTrees) {
+    HKEY product = create(kProductKey);
+    HKEY user = create(kProductKey + QStringLiteral("\\User Settings\\CD\\1234"));
+    ASSERT_EQ(RegSetString(user, QStringLiteral("Menu"), QStringLiteral("1")), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(product, QStringLiteral("DefaultMarket"), QStringLiteral("CD")),
+              ERROR_SUCCESS);
+
+    EXPECT_EQ(RegDeleteValue(product, QStringLiteral("defaultMARKET")), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValue(product, QStringLiteral("DefaultMarket")), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTree(product, QStringLiteral("user settings")), ERROR_SUCCESS);
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kProductKey + QStringLiteral("\\User Settings")));
+    EXPECT_EQ(RegSetString(user, QStringLiteral("Menu"), QStringLiteral("0")), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegDeleteTree(product, QStringLiteral("User Settings")), ERROR_FILE_NOT_FOUND);
+
+    readBackFromFile();
+    EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kProductKey));
+    EXPECT_FALSE(
+        RegKeyExists(HKEY_CURRENT_USER, kProductKey + QStringLiteral("\\User Settings\\CD")));
+}
+
+TEST_F(RegistryTest, EnumerationOrderIsStableAcrossTheFile) {
+    HKEY key = create(kProductKey + QStringLiteral("\\Application Settings"));
+    for (const char* name : {"zeta", "Alpha", "beta", "GAMMA"})
+        RegCloseKey(
+            create(kProductKey + QStringLiteral("\\Application Settings\\") + QLatin1String(name)));
+    for (const char* name : {"CDDefault", "CMDefault", "BackUPDrive", "Version"})
+        ASSERT_EQ(RegSetString(key, QLatin1String(name), QStringLiteral("x")), ERROR_SUCCESS);
+    const QStringList expectedKeys{"Alpha", "beta", "GAMMA", "zeta"};
+    const QStringList expectedValues{"CDDefault", "CMDefault", "BackUPDrive", "Version"};
+    EXPECT_EQ(subkeys(key), expectedKeys);
+    EXPECT_EQ(values(key), expectedValues);
+    QString name;
+    EXPECT_EQ(RegEnumKeyEx(key, 4, &name), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumKeyEx(key, 4, &name), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(key);
+
+    readBackFromFile();
+    key = create(kProductKey + QStringLiteral("\\Application Settings"));
+    EXPECT_EQ(subkeys(key), expectedKeys);
+    EXPECT_EQ(values(key), expectedValues);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, ValuesRoundTripThroughTheExportFormat) {
+    struct Case {
+        QString name;
+        QString value;
+    } cases[] = {
+        {QStringLiteral("Plain"), QStringLiteral("CD")},
+        {QStringLiteral("Path"), QStringLiteral("D:\\ZOVACDDB-PLW\\")},
+        {QStringLiteral("Quote \"q\""), QStringLiteral("say \"hi\" \\ bye")},
+        {QStringLiteral("Lines"), QStringLiteral("one\ntwo\r\nthree\tfour")},
+        {QStringLiteral("Unicode"), QStringLiteral("r\u00e9sum\u00e9 \u20b9")},
+        {QStringLiteral("Empty"), QString()},
+        {QString(), QStringLiteral("the default value")},
+    };
+    HKEY key = create(kProductKey);
+    for (const Case& c : cases)
+        ASSERT_EQ(RegSetString(key, c.name, c.value), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetDword(key, QStringLiteral("Count"), 0xdeadbeef), ERROR_SUCCESS);
+    HKEY machine = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Vendor"), &machine),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(machine, QStringLiteral("ServerName"), QStringLiteral("srv1")),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    RegCloseKey(machine);
+
+    QFile file(registryFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(saved.startsWith(QStringLiteral("Windows Registry Editor Version 5.00\n\n")));
+    for (const char* line :
+         {"[HKEY_CURRENT_USER\\SOFTWARE\\QXEIL\\ZovaCD-PLW]\n",
+          "\"Path\"=\"D:\\\\ZOVACDDB-PLW\\\\\"\n",
+          "\"Quote \\\"q\\\"\"=\"say \\\"hi\\\" \\\\ bye\"\n", "@=\"the default value\"\n",
+          "\"Count\"=dword:deadbeef\n", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor]\n"})
+        EXPECT_TRUE(saved.contains(QString::fromUtf8(line))) << line;
+
+    readBackFromFile();
+    key = create(kProductKey);
+    for (const Case& c : cases)
+        EXPECT_EQ(text(key, c.name), c.value) << c.name.toStdString();
+    std::uint32_t count = 0;
+    EXPECT_EQ(RegGetDword(key, QStringLiteral("Count"), &count), ERROR_SUCCESS);
+    EXPECT_EQ(count, 0xdeadbeefu);
+    EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Vendor")));
+    RegCloseKey(key);
+
+    // A fresh process reads the same file.
+    QProcess child;
+    child.start(BuiltProgram(QStringLiteral("zova-platform-helper")),
+                {QStringLiteral("regget"), kProductKey, QStringLiteral("Unicode")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed(), cases[4].value);
+}
+
+TEST_F(RegistryTest, DamagedFileKeepsItsReadablePartAndIsReportedOnce) {
+    QFile file(registryFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Windows Registry Editor Version 5.00\r\n\r\n"
+               "[HKEY_CURRENT_USER\\SOFTWARE\\QXEIL\\ZovaCD-PLW]\r\n"
+               "\"DefaultMarket\"=\"CD\"\r\n"
+               "\"Broken\"=\"no end\r\n"
+               "garbage line\r\n"
+               "\"Count\"=dword:zz\r\n"
+               "[HKEY_CURRENT_USER\\SOFTWARE\\QXEIL\\ZovaCD-PLW\\Application Settings]\r\n"
+               "\"CDDefault\"=\"Main\"\r\n"
+               "[HKEY_CURRENT_USER\\SOFTWARE\\QX");
+    file.close();
+    QStringList reports;
+    SetDamageReporter([&reports](const QString& text) { reports << text; });
+
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kProductKey, &key), ERROR_SUCCESS);
+    EXPECT_EQ(text(key, QStringLiteral("DefaultMarket")), QStringLiteral("CD"));
+    EXPECT_EQ(text(key, QStringLiteral("Broken")), QStringLiteral("<missing>"));
+    HKEY settings = 0;
+    ASSERT_EQ(RegOpenKeyEx(key, QStringLiteral("Application Settings"), &settings), ERROR_SUCCESS);
+    EXPECT_EQ(text(settings, QStringLiteral("CDDefault")), QStringLiteral("Main"));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("line 5"))) << reports[0].toStdString();
+
+    // The next save writes a clean file.
+    ASSERT_EQ(RegSetString(key, QStringLiteral("Version"), QStringLiteral("1")), ERROR_SUCCESS);
+    RegCloseKey(key);
+    RegCloseKey(settings);
+    readBackFromFile();
+    EXPECT_TRUE(
+        RegKeyExists(HKEY_CURRENT_USER, kProductKey + QStringLiteral("\\Application Settings")));
+    EXPECT_EQ(reports.size(), 1);
+}
+
+TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
+    constexpr int kThreads = 8;
+    constexpr int kWrites = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            HKEY key = 0;
+            const QString path = kProductKey + QStringLiteral("\\User Settings\\CD\\%1").arg(t);
+            if (RegCreateKeyEx(HKEY_CURRENT_USER, path, &key) != ERROR_SUCCESS) return;
+            HKEY shared = 0;
+            RegCreateKeyEx(HKEY_CURRENT_USER, kProductKey, &shared);
+            for (int i = 0; i < kWrites; ++i) {
+                RegSetString(key, QStringLiteral("v%1").arg(i), QString::number(i));
+                RegSetDword(shared, QStringLiteral("t%1-%2").arg(t).arg(i), std::uint32_t(i));
+            }
+            RegCloseKey(key);
+            RegCloseKey(shared);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    readBackFromFile();
+    HKEY shared = create(kProductKey);
+    EXPECT_EQ(values(shared).size(), kThreads * kWrites);
+    for (int t = 0; t < kThreads; ++t) {
+        HKEY key = create(kProductKey + QStringLiteral("\\User Settings\\CD\\%1").arg(t));
+        EXPECT_EQ(values(key).size(), kWrites);
+        EXPECT_EQ(text(key, QStringLiteral("v%1").arg(kWrites - 1)), QString::number(kWrites - 1));
+        RegCloseKey(key);
+    }
+    RegCloseKey(shared);
+}
+
+TEST_F(RegistryTest, AKilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
+    QProcess child;
+    child.start(BuiltProgram(QStringLiteral("zova-platform-helper")),
+                {QStringLiteral("regwrite"), QStringLiteral("1000000")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    long lastReported = -1;
+    while (lastReported < 40 && child.waitForReadyRead(30000)) {
+        while (child.canReadLine())
+            lastReported = child.readLine().trimmed().toLong();
+    }
+    ASSERT_GE(lastReported, 40);
+    ::kill(pid_t(child.processId()), SIGKILL); // in the middle of further writes
+    ASSERT_TRUE(child.waitForFinished(30000));
+
+    QFile file(registryFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    auto top = NewRegistryTop();
+    const ParseReport report = ParseRegistry(file.readAll(), *top);
+    EXPECT_FALSE(report.damaged) << report.problem.toStdString() << " at line " << report.line;
+
+    // Every value up to the last one announced is there, and nothing after a gap.
+    readBackFromFile();
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\KillTest"), &key),
+              ERROR_SUCCESS);
+    const QStringList names = values(key);
+    ASSERT_GT(names.size(), lastReported);
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i], QStringLiteral("v%1").arg(i));
+        EXPECT_EQ(text(key, names[i]), QString::number(i));
+    }
+    RegCloseKey(key);
+}
+
+} // namespace

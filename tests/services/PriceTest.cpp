@@ -1,0 +1,167 @@
+#include "services/FloatFormat.h"
+#include "services/GlobalHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+TEST(FloatFormat, WidthAndPrecisionParts) {
+    struct {
+        int width, precision, force;
+        const char* format;
+    } cases[] = {{10, 2, 0, "%10.2f"}, {-1, 4, 0, "%.4f"},  {8, -1, 0, "%8f"},
+                 {-1, -1, 0, "%f"},    {10, 4, 1, "%3.4f"}, {-1, 0, 1, "%3.0f"}};
+    for (const auto& c : cases) {
+        QByteArray format;
+        BuildFloatFormat(format, c.width, c.precision, c.force);
+        EXPECT_EQ(format, c.format);
+    }
+}
+
+TEST(PriceText, OverflowMarkerBoundaries) {
+    CGlobalHandler h;
+    struct {
+        double value;
+        int decimals;
+        short kind;
+        const char* text;
+    } cases[] = {
+        {99999999, 2, 0, " 999999.99"}, {100000000, 2, 0, "***"},    {1234, 2, 0, "     12.34"},
+        {2147483647, 4, 1, "214.7484"}, {2147483648.0, 4, 1, "***"}, {160250000, 4, 1, "16.0250"},
+        {5, 7, 1, "0.0000005"},         {-15000000, 2, 1, "-1.50"},  {10000000, 0, 1, "  1"},
+    };
+    for (const auto& c : cases) {
+        QByteArray out;
+        h.FormatPrice(c.value, out, c.decimals, c.kind);
+        EXPECT_EQ(out, c.text) << c.value;
+    }
+    QByteArray out = "kept";
+    h.FormatPrice(100, out, 2, 2);
+    EXPECT_EQ(out, "kept");
+    h.FormatPriceInt(2147483647, out, 4, 1);
+    EXPECT_EQ(out, "214.7484");
+
+    h.FormatPriceShort(99999999, out);
+    EXPECT_EQ(out, "999999.99"); // wider than its 8 characters, as printf gives it
+    h.FormatPriceShort(100000000, out);
+    EXPECT_EQ(out, "***");
+    EXPECT_EQ(std::strlen(out.constData()), 3u);
+    h.FormatPriceShort(1234, out);
+    EXPECT_EQ(out, "   12.34");
+
+    h.FormatQuantity(1000000000, out);
+    EXPECT_EQ(out, "***");
+    h.FormatQuantity(999999999, out);
+    EXPECT_EQ(out, "999999999");
+    h.FormatQuantity(5, out);
+    EXPECT_EQ(out, "        5");
+    h.FormatLong9(999999999.4, out);
+    EXPECT_EQ(out, "***");
+}
+
+TEST(PriceText, TypedDecimalsBecomeExactImpliedDecimalDigits) {
+    CGlobalHandler h;
+    struct {
+        const char* typed;
+        const char* digits;
+        long long units;
+    } cases[] = {
+        {"16.0250", "0160250000", 160250000},      {"123.4567891", "1234567891", 1234567891},
+        {"1.5", "0015000000", 15000000},           {"12", "120000000", 120000000},
+        {"-1.5", "-0015000000", -15000000},        {".5", "0005000000", 5000000},
+        {"214.7483647", "2147483647", 2147483647}, {"0.0000001", "0000000001", 1},
+        {"74.2575", "0742575000", 742575000},      {"-0.0", "-0000000000", 0},
+    };
+    for (const auto& c : cases) {
+        QByteArray text = c.typed;
+        h.ToImpliedDecimalText(text);
+        EXPECT_EQ(text, c.digits) << c.typed;
+        bool ok = false;
+        EXPECT_EQ(text.toLongLong(&ok), c.units) << c.typed;
+        EXPECT_TRUE(ok);
+    }
+    QByteArray empty;
+    h.ToImpliedDecimalText(empty);
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST(PriceText, BlanksAndTrimming) {
+    CGlobalHandler h;
+    char ab[] = "AB   ";
+    EXPECT_EQ(h.TrimRight(ab), 1);
+    EXPECT_STREQ(ab, "AB");
+    char blanks[] = "   ";
+    EXPECT_EQ(h.TrimRight(blanks), 0);
+    EXPECT_STREQ(blanks, "");
+    char empty[] = "";
+    EXPECT_EQ(h.TrimRight(empty), 0);
+
+    QString s = "x";
+    h.AppendBlanks(s, 3);
+    EXPECT_EQ(s, "x   ");
+    h.PrependBlanks(s, 2);
+    EXPECT_EQ(s, "  x   ");
+    h.PrependBlanks(s, -1);
+    EXPECT_EQ(s, "  x   ");
+    QByteArray b = "9";
+    h.PadLeft(b, 4);
+    EXPECT_EQ(b, "    9");
+}
+
+TEST(Arithmetic, RoundingValuesAndRates) {
+    CGlobalHandler h;
+    EXPECT_DOUBLE_EQ(h.RoundTo4Decimals(1.23456), 1.2346);
+    EXPECT_DOUBLE_EQ(h.RoundTo4Decimals(-1.23456), -1.2346);
+    EXPECT_DOUBLE_EQ(h.RoundTo4Decimals(2.00004), 2.0);
+    EXPECT_DOUBLE_EQ(h.RoundTo4Decimals(0.123449), 0.1234);
+
+    EXPECT_DOUBLE_EQ(h.ComputeValueRounded(100, 10000000, false), 100.0);
+    EXPECT_DOUBLE_EQ(h.ComputeValueRounded(100, 10000000, true), 0.0);
+    EXPECT_DOUBLE_EQ(h.ComputeValueRounded(1000, 742575000, false), 74257.5);
+    EXPECT_DOUBLE_EQ(h.ComputeValueRounded(-3, 12345, false), -0.0);
+    EXPECT_NEAR(h.ComputeValueRounded(-1000, 742575000, true), -0.74, 1e-12);
+
+    // ln(110 / 100) over one year, in basis points.
+    EXPECT_NEAR(h.ContinuousRate(0, 100, 110, 1.0), std::log(1.1) * 10000, 1e-9);
+    EXPECT_EQ(h.ContinuousRate(5, 5, 110, 1.0), 0);
+    EXPECT_EQ(h.ContinuousRate(0, 100, 110, 0), 0);
+
+    struct {
+        double a, b;
+        short expected;
+    } cmp[] = {{74.1234, 74.12345, -1},
+               {75, 74.9999999, 1},
+               {1.5, 1.5000000001, 0},
+               {-2.5, 1.5, -1},
+               {10.0000001, 10, 1}};
+    for (const auto& c : cmp)
+        EXPECT_EQ(h.CompareDoubles(c.a, c.b), c.expected) << c.a;
+}
+
+TEST(Arithmetic, WireInt64KeepsAllEightBytes) {
+    CGlobalHandler h;
+    const unsigned char small[8] = {0, 0, 0, 0, 0, 0, 0x01, 0x00};
+    EXPECT_EQ(h.WireInt64ToDouble(small), 256.0);
+    const unsigned char large[8] = {0x01, 0, 0, 0, 0, 0, 0, 0x05};
+    EXPECT_EQ(h.WireInt64ToDouble(large), std::ldexp(1.0, 56) + 5);
+}
+
+TEST(Checksum, ReflectedCrc32Table) {
+    CGlobalHandler h;
+    quint32 table[256];
+    h.BuildCrcTable(table);
+    EXPECT_EQ(table[0], 0u);
+    EXPECT_EQ(table[1], 0x77073096u);
+    EXPECT_EQ(table[128], 0xEDB88320u);
+    EXPECT_EQ(table[255], 0x2D02EF8Du);
+
+    // The CRC-32 check value of "123456789" is CBF43926 with the usual start and final
+    // inversion; this operation does neither, so the test applies both around it.
+    const char check[] = "123456789";
+    EXPECT_EQ(h.UpdateCrc(9, 0xFFFFFFFFu, check, table) ^ 0xFFFFFFFFu, 0xCBF43926u);
+    EXPECT_EQ(h.UpdateCrc(0, 123456, check, table), 123456u);
+    // Running over two pieces gives the same as over the whole.
+    const quint32 first = h.UpdateCrc(4, 123456, check, table);
+    EXPECT_EQ(h.UpdateCrc(5, first, check + 4, table), h.UpdateCrc(9, 123456, check, table));
+}

@@ -1,0 +1,252 @@
+#include "services/GlobalHandler.h"
+#include "tests/services/FixedClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace {
+
+// Host time of an exchange-local date and time, from Qt's calendar (an independent oracle).
+qint64 Host(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return ExchangeMs(y, mo, d, h, mi, s) / 1000 - ExchangeTime::kHostEpochUnix;
+}
+
+} // namespace
+
+TEST(HostTime, EpochAndCenturyBoundaries) {
+    CGlobalHandler h;
+    EXPECT_EQ(Host(1980, 1, 1), 0);
+    EXPECT_EQ(Host(2000, 1, 1), 631152000);
+
+    QByteArray date, time;
+    h.FormatHostDateTime(0, &date, &time);
+    EXPECT_EQ(date, "01JAN1980");
+    EXPECT_EQ(time, "00:00:00");
+
+    h.FormatHostDate(631152000, date);
+    EXPECT_EQ(date, "01JAN2000");
+    h.FormatHostDate(631152000 - 1, date);
+    EXPECT_EQ(date, "31DEC1999");
+
+    short year, d[3], t[4];
+    h.SplitHostTime(631152000 - 1, year, d, t);
+    EXPECT_EQ(year, 1999);
+    EXPECT_EQ(d[0], 99);
+    h.SplitHostTime(631152000, year, d, t);
+    EXPECT_EQ(year, 2000);
+    EXPECT_EQ(d[0], 0);
+    EXPECT_EQ(d[1], 1);
+    EXPECT_EQ(d[2], 1);
+    // A negative host time is no valid date: it shows as the epoch.
+    h.SplitHostTime(-5, year, d, t);
+    EXPECT_EQ(year, 1980);
+    EXPECT_EQ(t[0] + t[1] + t[2], 0);
+}
+
+TEST(HostTime, RoundTripsAcrossMonthAndYearEndsLeapDaysAnd2038) {
+    struct Case {
+        int y, mo, d, h, mi, s;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {1980, 2, 29, 12, 0, 0, "29FEB1980", "12:00:00"},
+        {1999, 12, 31, 23, 59, 59, "31DEC1999", "23:59:59"},
+        {2000, 2, 29, 0, 0, 1, "29FEB2000", "00:00:01"},
+        {2023, 3, 1, 9, 15, 0, "01MAR2023", "09:15:00"},
+        {2024, 2, 29, 14, 30, 0, "29FEB2024", "14:30:00"},
+        {2024, 12, 31, 17, 0, 0, "31DEC2024", "17:00:00"},
+        // Past the point where the 32-bit Unix time runs out (2038-01-19 03:14:07 UTC).
+        {2038, 1, 19, 8, 44, 8, "19JAN2038", "08:44:08"},
+        {2040, 2, 29, 10, 0, 0, "29FEB2040", "10:00:00"},
+        {2047, 12, 31, 23, 59, 59, "31DEC2047", "23:59:59"},
+        {2099, 12, 31, 23, 59, 59, "31DEC2099", "23:59:59"},
+    };
+    CGlobalHandler h;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        const qint64 host = Host(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        QByteArray date, time;
+        h.FormatHostDateTime(host, &date, &time);
+        EXPECT_EQ(date, c.date);
+        EXPECT_EQ(time, c.time);
+        QByteArray dateOnly;
+        EXPECT_EQ(h.FormatHostDate(host, dateOnly), 1);
+        EXPECT_EQ(dateOnly, c.date);
+        QByteArray timeOnly;
+        h.FormatHostTime(host, timeOnly);
+        EXPECT_EQ(timeOnly, c.time);
+
+        short dOut[3], tOut[3];
+        EXPECT_EQ(h.DateTimeToHostTime(dOut, c.date, tOut, c.time), host);
+        EXPECT_EQ(dOut[0], c.y);
+        EXPECT_EQ(dOut[1], c.mo);
+        EXPECT_EQ(dOut[2], c.d);
+        EXPECT_EQ(tOut[2], c.s);
+
+        short year, d[3], t[4];
+        h.SplitHostTime(host, year, d, t);
+        EXPECT_EQ(year, c.y);
+        EXPECT_EQ(d[0], c.y % 100);
+        EXPECT_EQ(d[1], c.mo);
+        EXPECT_EQ(d[2], c.d);
+        EXPECT_EQ(t[0], c.h);
+        EXPECT_EQ(t[3], 0);
+    }
+}
+
+TEST(HostTime, DateAndTimeTextsToHostTime) {
+    CGlobalHandler h;
+    EXPECT_EQ(h.DateTimeToHostTime(nullptr, "01JAN1980", nullptr, "00:00:00"), 0);
+    EXPECT_EQ(h.DateTimeToHostTime(nullptr, "01JAN1980", nullptr, "14:30"), 52200);
+    // No date, or a date starting with a blank: the time of day alone.
+    EXPECT_EQ(h.DateTimeToHostTime(nullptr, nullptr, nullptr, "01:00:01"), 3601);
+    EXPECT_EQ(h.DateTimeToHostTime(nullptr, " ", nullptr, "01:00"), 3600);
+    // An unknown month is no date either (not a huge negative time).
+    short d[3];
+    EXPECT_EQ(h.DateTimeToHostTime(d, "01XYZ2020", nullptr, "00:00:10"), 10);
+    EXPECT_EQ(d[0] + d[1] + d[2], 0);
+
+    EXPECT_EQ(h.ParseExpiryDate("29JAN2010"), Host(2010, 1, 29) + 52200);
+    EXPECT_EQ(h.ToExpiryTime(Host(2030, 6, 27)), Host(2030, 6, 27, 14, 30));
+
+    char text[] = "MAR2024";
+    h.MonthNameToNumber(text);
+    EXPECT_STREQ(text, "032024");
+    char unknown[] = "ABC2024";
+    h.MonthNameToNumber(unknown);
+    EXPECT_STREQ(unknown, "ABC2024");
+}
+
+TEST(HostTime, SpacedAndSpreadTexts) {
+    CGlobalHandler h;
+    QByteArray date, time;
+    h.FormatHostDateTimeEx(Host(2024, 1, 5, 9, 5, 3), &date, &time, true);
+    EXPECT_EQ(date, "05 JAN 2024");
+    h.FormatHostDateTimeSpaced(Host(2024, 1, 5, 9, 5, 3), &date, &time, false);
+    EXPECT_EQ(date, "05 JAN 2024");
+    EXPECT_EQ(time, "09:05");
+    h.FormatHostDateTimeSpaced(Host(2024, 1, 5, 9, 5, 3), nullptr, &time, true);
+    EXPECT_EQ(time, "09:05:03");
+
+    EXPECT_EQ(h.FormatSpreadExpiryName(Host(2010, 1, 28), Host(2010, 2, 25)), "JAN10FEB10");
+    EXPECT_EQ(h.FormatSpreadExpiryName(Host(2010, 1, 28), -1), "");
+    EXPECT_EQ(h.FormatSpreadExpiryName(-1, Host(2010, 1, 28)), "");
+}
+
+TEST(HostTime, ClockTimeAndMinuteTexts) {
+    CGlobalHandler h;
+    QByteArray out = "kept";
+    h.FormatClockTime(0, out);
+    EXPECT_EQ(out, "kept");
+    // 2038-01-19 03:14:08 UTC, one second past the 32-bit range, is 08:44:08 at the exchange.
+    h.FormatClockTime(2147483648LL, out);
+    EXPECT_EQ(out, "08:44:08");
+
+    EXPECT_EQ(h.TimeTextToMinutes("09:15"), 555);
+    struct {
+        short seconds;
+        const char* text;
+    } minSec[] = {{65, "01:05"}, {599, "09:59"}, {6000, "100:00"}, {0, "00:00"}};
+    for (const auto& c : minSec) {
+        h.FormatMinSec(c.seconds, out);
+        EXPECT_EQ(out, c.text) << c.seconds;
+    }
+}
+
+class TodayTime : public FixedClock {};
+
+TEST_F(TodayTime, TodayComesFromTheClockInTheExchangeZone) {
+    CGlobalHandler h;
+    // 2024-03-31 20:00 UTC is already 1 April 01:30 at the exchange.
+    SetNow(QDateTime(QDate(2024, 3, 31), QTime(20, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    QByteArray date;
+    EXPECT_EQ(h.FormatHostDate(0, date), 1);
+    EXPECT_EQ(date, "01APR2024");
+    EXPECT_EQ(h.GetSystemDateText(), "04/01/24");
+    QString formatted;
+    h.FormatCurrentTime(formatted, "%Y-%m-%d %H:%M:%S %a");
+    EXPECT_EQ(formatted, "2024-04-01 01:30:00 Mon");
+    QByteArray time;
+    h.FormatHostTime(0, time);
+    EXPECT_EQ(time, "01:30:00");
+
+    EXPECT_EQ(h.TimeTextToHostTime("09:15:30"), Host(2024, 4, 1, 9, 15, 30));
+    // The market's clock offset moves today's date.
+    ExchangeTime::SetCurrentMarketClockOffset(23 * 3600);
+    EXPECT_EQ(h.FormatHostDate(0, date), 1);
+    EXPECT_EQ(date, "02APR2024");
+}
+
+TEST_F(TodayTime, ClockOffsetAndYearsToExpiry) {
+    CGlobalHandler h;
+    SetNow(ExchangeMs(2024, 1, 1, 10, 0, 0));
+    EXPECT_EQ(h.HostClockOffset(Host(2024, 1, 1, 10, 0, 7)), 7);
+    EXPECT_EQ(h.HostClockOffset(Host(2024, 1, 1, 9, 59, 0)), -60);
+    // 366 days of 2024 are a little more than one 365-day year.
+    EXPECT_NEAR(h.YearsToExpiry("01JAN2025"), 366.0 / 365.0, 1e-12);
+    EXPECT_NEAR(h.YearsToExpiry("01JAN2024"), 0.0, 1e-12);
+}
+
+TEST(DateText, TypedDatesAreCheckedAndNormalised) {
+    struct Case {
+        const char* typed;
+        bool strict;
+        const char* expected; // null: refused
+    } cases[] = {
+        {"29FEB2000", false, "29FEB2000"},
+        {"29FEB2024", false, "29FEB2024"},
+        {"29FEB1900", false, nullptr},
+        {"29FEB2023", false, nullptr},
+        {"31APR2020", false, nullptr},
+        {"30APR2020", false, "30APR2020"},
+        {"31DEC2020", false, "31DEC2020"},
+        {"32JAN2020", false, nullptr},
+        {"00JAN2020", false, nullptr},
+        {"05jan2020", false, nullptr},
+        {"5-JAN-2020", false, "05JAN2020"},
+        {"05JAN2020", false, "05JAN2020"},
+        {"  5 JAN 2020", false, "05JAN2020"},
+        {"05-JAN2020", false, nullptr},
+        {"05JAN-2020", false, nullptr},
+        {"05JAN20201", false, nullptr},
+        {"05JAN202", false, nullptr},
+        {"05JANUARY2020", false, nullptr},
+        {"05", false, nullptr},
+        {"5-", false, nullptr},
+        {"", false, nullptr},
+        {"01JAN1981", true, nullptr},
+        {"01JAN2037", true, nullptr},
+        {"01JAN1982", true, "01JAN1982"},
+        {"31DEC2036", true, "31DEC2036"},
+        {"01JAN2037", false, "01JAN2037"},
+    };
+    CGlobalHandler h;
+    for (const Case& c : cases) {
+        QByteArray out = "unchanged";
+        const int ok = h.ValidateDateText(c.typed, out, c.strict);
+        EXPECT_EQ(ok, c.expected ? 1 : 0) << c.typed;
+        EXPECT_EQ(out, c.expected ? c.expected : "unchanged") << c.typed;
+    }
+}
+
+TEST(TimeText, TypedTimesAreCheckedAndNormalised) {
+    struct Case {
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {"9:5", "09:05:00"},   {"12:30:7", "12:30:07"}, {"23:59:59", "23:59:59"},
+        {" 0930", "09:30:00"}, {"0:0", "00:00:00"},     {"24:00", nullptr},
+        {"12:60", nullptr},    {"12:30:60", nullptr},   {"12:30:x", nullptr},
+        {"12:", nullptr},      {"", nullptr},           {"ab", nullptr},
+    };
+    CGlobalHandler h;
+    for (const Case& c : cases) {
+        QByteArray out = "unchanged";
+        EXPECT_EQ(h.ValidateTimeText(c.typed, out), c.expected ? 1 : 0) << c.typed;
+        if (c.expected) {
+            EXPECT_EQ(out, c.expected) << c.typed;
+        }
+    }
+}
