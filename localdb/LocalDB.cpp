@@ -17,12 +17,7 @@ DbTaskBlock* CLocalDB::Block(int16_t slot)
 
 void CLocalDB::WriteOperationTrace()
 {
-    std::FILE* log = std::fopen("appln.log", "a+");
-    if (!log) {
-        StandIn::MessageBox("Error opening Application Log File.", "ZOVA-CDS", StandIn::kMB_OK);
-        return;
-    }
-    std::fclose(log);
+    if (std::FILE* log = CRDMAppDatabase::OpenApplicationLog()) std::fclose(log);
 }
 
 int16_t CLocalDB::BeginTransactions(int16_t slot)

@@ -3,6 +3,7 @@
 #include "localdb/DbFileGroups.h"
 #include "localdb/StandIns.h"
 #include "platform/db/DbEngine.h"
+#include "platform/fs/Drives.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,7 +18,7 @@ std::atomic<zdb::TfsHandle> gTfsHandle{0};
 // Serialises appends to the application log between threads.
 std::mutex gLogMutex;
 
-constexpr char kLogFile[] = "appln.log"; // ".\appln.log": the working folder
+constexpr char kLogFile[] = ".\\appln.log";
 
 int32_t Plain(int status) { return status == zdb::kOkay ? 0 : 1; }
 
@@ -204,7 +205,8 @@ int32_t CRDMAppDatabase::FreeAllIndividual(uint32_t task) { return FreeAll(DbFil
 int16_t CRDMAppDatabase::InitTfs(const char* folder)
 {
     zdb::TfsHandle handle = 0;
-    const int status = zdb::TfsInit(folder, &handle);
+    const QByteArray native = zfs::NativePath(QString::fromLocal8Bit(folder ? folder : "")).toLocal8Bit();
+    const int status = zdb::TfsInit(folder ? native.constData() : nullptr, &handle);
     if (status != zdb::kOkay) {
         char text[256];
         std::snprintf(text, sizeof text, "Error-Initializing TFS (%s - %s ) \n", zdb::ErrorName(status),
@@ -239,11 +241,15 @@ void CRDMAppDatabase::WriteDbErrorLog(const char* text)
     std::snprintf(head, sizeof head, "\n ERROR: Time: %2d:%2d:%2d  Date: %2d/%2d/%4d \n ", local.tm_hour,
                   local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
     std::lock_guard<std::mutex> lock(gLogMutex);
-    std::FILE* log = std::fopen(kLogFile, "a+");
-    if (!log) {
-        StandIn::MessageBox("Error opening Application Log File.", "ZOVA-CDS", StandIn::kMB_OK);
-        return;
-    }
+    std::FILE* log = OpenApplicationLog();
+    if (!log) return;
     std::fprintf(log, "%s%s\n", head, text ? text : "");
     std::fclose(log);
+}
+
+std::FILE* CRDMAppDatabase::OpenApplicationLog()
+{
+    std::FILE* log = std::fopen(zfs::NativePath(QString::fromLatin1(kLogFile)).toLocal8Bit().constData(), "a+");
+    if (!log) StandIn::MessageBox("Error opening Application Log File.", "ZOVA-CDS", StandIn::kMB_OK);
+    return log;
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 // A thread's handle on one open database.
 struct DbTaskBlock {
@@ -75,6 +76,9 @@ public:
     static void RDMErrHandler(int error, const char* text);
     // Appends an error entry with time and date to ".\appln.log".
     static void WriteDbErrorLog(const char* text);
+    // Opens ".\appln.log" for appending; when it cannot, shows "Error opening Application Log
+    // File." and answers null.
+    static std::FILE* OpenApplicationLog();
 
 private:
     template <size_t N>

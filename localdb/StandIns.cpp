@@ -1,7 +1,7 @@
 #include "localdb/StandIns.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include "platform/fs/Drives.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -28,10 +28,7 @@ CThreadObject* CurrentThreadObject()
 
 std::string BackupFolder()
 {
-    QString drives = qEnvironmentVariable("ZOVA_DRIVES");
-    if (drives.isEmpty())
-        drives = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zova-cds/drives");
-    return QDir(drives).filePath(QStringLiteral("A/BackUpCDDB-PLW")).toStdString();
+    return zfs::NativePath(QStringLiteral("A:\\BackUpCDDB-PLW")).toStdString();
 }
 
 } // namespace StandIn

@@ -28,9 +28,9 @@ struct CThreadObject {
 };
 CThreadObject* CurrentThreadObject();
 
-// The backup folder "\BackUpCDDB-PLW\" on the backup drive (stand-in for the global handler's
-// database path builder with the backup drive): <drives root>/A/BackUpCDDB-PLW, the drives
-// root from ZOVA_DRIVES or $XDG_DATA_HOME/zova-cds/drives.
+// The backup folder "\BackUpCDDB-PLW\" on the backup drive, as a native path (stand-in for the
+// global handler's database path builder, which takes the drive from the "BackUPDrive"
+// setting; this one uses its default, drive A).
 std::string BackupFolder();
 
 } // namespace StandIn
