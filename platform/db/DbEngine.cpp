@@ -220,7 +220,7 @@ bool CreateTables(sqlite3* sql, const DbSchema& schema, std::string* error)
 int OpenConnection(const std::string& path, int flags, sqlite3** out, std::string* error)
 {
     sqlite3* sql = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &sql, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &sql, flags | SQLITE_OPEN_NOMUTEX, "unix-excl");
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(sql, 10000);
     if (rc == SQLITE_OK && !(flags & SQLITE_OPEN_READONLY))
         rc = Exec(sql, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456;", error);

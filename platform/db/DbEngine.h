@@ -28,6 +28,11 @@
 // Durability: transactions commit to the WAL with synchronous=NORMAL: a committed transaction
 // survives the process being killed; an operating-system crash or power loss may lose the last
 // transactions, never the file's integrity.
+//
+// The files are opened through SQLite's "unix-excl" file system: the process holds each open
+// database file for itself and keeps the WAL index in its own memory, so reads take no file
+// locks. The program runs as a single instance and nothing else opens these files while it has
+// them open; once closed they are ordinary SQLite files (the sqlite3 tool can check them).
 
 #include "platform/db/DbStatus.h"
 
