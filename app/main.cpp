@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <cstdio>
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     const StartupOptions options = ParseStartupOptions(arguments);
     switch (options.action) {
     case StartupOptions::Action::ShowHelp:

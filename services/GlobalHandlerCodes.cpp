@@ -3,7 +3,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
-#include "services/MessageBoxStandIn.h"
+#include "platform/win/MessageBox.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -222,7 +222,7 @@ int CGlobalHandler::ShowMessage(quint32 parent, std::uint16_t id, unsigned style
                                 const char* suffix) const {
     QString text = FormatWithOneInt(StringTable::Load(id), value);
     if (suffix) text += QString::fromLatin1(suffix);
-    return StandInMessageBox(parent, text, QString::fromLatin1(kMessageCaption), style);
+    return win::MessageBox(parent, text, QString::fromLatin1(kMessageCaption), style);
 }
 
 QString CGlobalHandler::MarketTypeToText(int code) const {

@@ -6,8 +6,7 @@
 
 using Action = StartupOptions::Action;
 
-TEST(StartupOptions, HelpAndVersionAreAnsweredWithoutAWindow)
-{
+TEST(StartupOptions, HelpAndVersionAreAnsweredWithoutAWindow) {
     struct Case {
         QStringList args;
         Action action;
@@ -26,16 +25,14 @@ TEST(StartupOptions, HelpAndVersionAreAnsweredWithoutAWindow)
     }
 }
 
-TEST(StartWindow, MainWindowIsTitled)
-{
+TEST(StartWindow, MainWindowIsTitled) {
     auto window = CreateStartWindow();
     window->show();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ZOVA-CDS"));
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST(StartupProgram, VersionPrintsAndExitsZero)
-{
+TEST(StartupProgram, VersionPrintsAndExitsZero) {
     const QString program = BuiltProgram(QStringLiteral("zova-cds"));
     ASSERT_FALSE(program.isEmpty());
     QProcess process;

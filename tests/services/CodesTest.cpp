@@ -1,7 +1,7 @@
 #include "resources/StringIds.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
-#include "services/MessageBoxStandIn.h"
+#include "platform/win/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -193,39 +193,16 @@ TEST(CodeTexts, InstrumentTypeSevenClearsSymbolAndExpiry) {
     EXPECT_EQ(strike + expiry, 0);
 }
 
-namespace {
-
-struct RecordedBox {
-    quint32 owner;
-    QString text, caption;
-    unsigned type;
-};
-
-// Records every box and answers it with a fixed button.
-class MessageBoxResponder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetMessageBoxHook(
-            [this](quint32 owner, const QString& text, const QString& caption, unsigned type) {
-                boxes.push_back({owner, text, caption, type});
-                return answer;
-            });
-    }
-    void TearDown() override { SetMessageBoxHook({}); }
-
-    std::vector<RecordedBox> boxes;
-    int answer = 6;
-};
-
-} // namespace
-
-TEST_F(MessageBoxResponder, ShowMessageFormatsTheStringWithOneNumber) {
+TEST(MessageBox, ShowMessageFormatsTheStringWithOneNumber) {
+    win::CMessageBoxResponder responder;
+    for (int i = 0; i < 3; ++i) responder.QueueAnswer(win::IDYES);
     CGlobalHandler h;
-    EXPECT_EQ(h.ShowMessage(42, IDS_INVALID_TRANS_CODE, 0x30, 2301, nullptr), 6);
-    EXPECT_EQ(h.ShowMessage(0, IDS_INVALID_TRANS_CODE, 0, -7, " (retry)"), 6);
+    EXPECT_EQ(h.ShowMessage(42, IDS_INVALID_TRANS_CODE, 0x30, 2301, nullptr), win::IDYES);
+    EXPECT_EQ(h.ShowMessage(0, IDS_INVALID_TRANS_CODE, 0, -7, " (retry)"), win::IDYES);
     // A text without a conversion ignores the number.
-    EXPECT_EQ(h.ShowMessage(0, IDS_DATE_PLACEHOLDER, 4, 99, "!"), 6);
+    EXPECT_EQ(h.ShowMessage(0, IDS_DATE_PLACEHOLDER, 4, 99, "!"), win::IDYES);
 
+    const auto boxes = responder.Boxes();
     ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].owner, 42u);
     EXPECT_EQ(boxes[0].text, "Invalid Trans Code 2301 received from Host. Contact Support");

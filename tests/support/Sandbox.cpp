@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-void Sandbox::SetUp()
-{
+void Sandbox::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
     m_oldRegistry = qgetenv("ZOVA_REGISTRY");
     m_oldDrives = qgetenv("ZOVA_DRIVES");
@@ -16,8 +15,7 @@ void Sandbox::SetUp()
     ASSERT_TRUE(QDir::setCurrent(workFolder()));
 }
 
-void Sandbox::TearDown()
-{
+void Sandbox::TearDown() {
     QDir::setCurrent(m_oldWorkFolder);
     auto restore = [](const char* name, const QByteArray& value) {
         if (value.isNull())
@@ -29,10 +27,10 @@ void Sandbox::TearDown()
     restore("ZOVA_DRIVES", m_oldDrives);
 }
 
-QString BuiltProgram(const QString& name)
-{
+QString BuiltProgram(const QString& name) {
     for (const char* sub : {"", "/app", "/tools/hostsim"}) {
-        const QString path = QStringLiteral(ZOVA_BINARY_DIR) + QLatin1String(sub) + QLatin1Char('/') + name;
+        const QString path =
+            QStringLiteral(ZOVA_BINARY_DIR) + QLatin1String(sub) + QLatin1Char('/') + name;
         if (QFileInfo::exists(path)) return path;
     }
     return {};

@@ -1,0 +1,253 @@
+// PostMessage: order per target, dead targets and the sender's block, dropped messages given
+// back, peeking one target's queue, thread messages, and handles that are never reused.
+
+#include "tests/platform/WinTestSupport.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+#include <vector>
+
+using namespace win;
+using namespace wintest;
+
+namespace {
+
+constexpr UINT MSG_DATA = WM_USER + 10;
+constexpr UINT MSG_BATCH = WM_USER + 11;
+constexpr UINT MSG_OTHER = WM_USER + 12;
+constexpr UINT MSG_HOLD = WM_USER + 13;
+
+// Stands in for the message-block pools: counts the blocks handed out and not given back.
+class CountingPool {
+public:
+    LPARAM Take() {
+        ++m_out;
+        return reinterpret_cast<LPARAM>(new int(42));
+    }
+    void GiveBack(LPARAM block) {
+        delete reinterpret_cast<int*>(block);
+        --m_out;
+    }
+    int Out() const { return m_out; }
+
+private:
+    std::atomic<int> m_out{0};
+};
+
+// Gives the blocks of undelivered MSG_DATA messages back to the pool while it is installed.
+class DropToPool {
+public:
+    explicit DropToPool(CountingPool& pool) {
+        SetDroppedMessageHandler([&pool, this](const MSG& msg) {
+            ++dropped;
+            if (msg.message == MSG_DATA) pool.GiveBack(msg.lParam);
+        });
+    }
+    ~DropToPool() { SetDroppedMessageHandler(nullptr); }
+    std::atomic<int> dropped{0};
+};
+
+TEST(WinPost, MessagesToOneTargetArriveInPostingOrder) {
+    constexpr int perThread = 5000;
+    Target a, b;
+    a.CreateHandle();
+    b.CreateHandle();
+    std::vector<std::pair<WPARAM, LPARAM>> seenA, seenB;
+    a.OnMessage(MSG_DATA, [&](WPARAM w, LPARAM l) {
+        seenA.emplace_back(w, l);
+        return 0;
+    });
+    b.OnMessage(MSG_DATA, [&](WPARAM w, LPARAM l) {
+        seenB.emplace_back(w, l);
+        return 0;
+    });
+
+    // Two threads post to both targets at once, interleaved.
+    std::atomic<int> failed{0};
+    auto poster = [&](WPARAM tag) {
+        for (int i = 0; i < perThread; ++i) {
+            if (!PostMessage(a.GetSafeHwnd(), MSG_DATA, tag, i)) ++failed;
+            if (!PostMessage(b.GetSafeHwnd(), MSG_DATA, tag, i)) ++failed;
+        }
+    };
+    std::thread p1(poster, 1), p2(poster, 2);
+    p1.join();
+    p2.join();
+    ASSERT_EQ(failed, 0);
+    ASSERT_TRUE(PumpUntil([&] { return seenA.size() + seenB.size() == 4u * perThread; }));
+
+    for (const auto* seen : {&seenA, &seenB}) {
+        LPARAM last[3] = {-1, -1, -1};
+        for (const auto& [tag, seq] : *seen) {
+            ASSERT_EQ(seq, last[tag] + 1) << "from poster " << tag;
+            last[tag] = seq;
+        }
+    }
+}
+
+TEST(WinPost, PostToDestroyedTargetFailsAndTheSenderGivesTheBlockBack) {
+    CountingPool pool;
+    Target t;
+    t.OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) {
+        pool.GiveBack(block);
+        return 0;
+    });
+    const HWND hwnd = t.CreateHandle();
+    t.DestroyHandle();
+
+    const LPARAM block = pool.Take();
+    const bool posted = PostMessage(hwnd, MSG_DATA, 0, block);
+    EXPECT_FALSE(posted);
+    if (!posted) pool.GiveBack(block);
+    EXPECT_EQ(pool.Out(), 0);
+}
+
+TEST(WinPost, MessagesLeftUndeliveredAreHandedToTheDropHandler) {
+    CountingPool pool;
+    DropToPool drop(pool);
+
+    // Delivered: the receiver gives the block back.
+    Target t;
+    t.OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) {
+        pool.GiveBack(block);
+        return 0;
+    });
+    t.CreateHandle();
+    ASSERT_TRUE(PostMessage(t.GetSafeHwnd(), MSG_DATA, 0, pool.Take()));
+    ASSERT_TRUE(PumpUntil([&] { return pool.Out() == 0; }));
+
+    // Target destroyed after the post, before delivery.
+    ASSERT_TRUE(PostMessage(t.GetSafeHwnd(), MSG_DATA, 0, pool.Take()));
+    t.DestroyHandle();
+    ASSERT_TRUE(PumpUntil([&] { return pool.Out() == 0; }));
+
+    // The owner thread ends with the message still queued.
+    Worker w;
+    ASSERT_TRUE(w.Start());
+    std::unique_ptr<Target> onWorker;
+    w.Run([&] {
+        onWorker = std::make_unique<Target>();
+        onWorker->OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) {
+            pool.GiveBack(block);
+            return 0;
+        });
+        onWorker->OnMessage(MSG_HOLD, [&](WPARAM, LPARAM) {
+            PostMessage(onWorker->GetSafeHwnd(), MSG_DATA, 0, pool.Take());
+            QThread::currentThread()->exit(0); // ends the loop before the post is handled
+            return 0;
+        });
+        onWorker->CreateHandle();
+    });
+    ASSERT_TRUE(PostMessage(onWorker->GetSafeHwnd(), MSG_HOLD, 0, 0));
+    w.wait();
+    EXPECT_EQ(pool.Out(), 0);
+    EXPECT_EQ(drop.dropped, 2);
+}
+
+TEST(WinPost, PeekSeesAndTakesOnlyThatTargetsNextMessage) {
+    Target t, u;
+    t.CreateHandle();
+    u.CreateHandle();
+    std::vector<std::pair<UINT, WPARAM>> delivered;
+    std::vector<MSG> peeked;
+    t.OnMessage(MSG_BATCH, [&](WPARAM w, LPARAM) {
+        delivered.emplace_back(MSG_BATCH, w);
+        MSG m;
+        if (PeekMessage(m, t.GetSafeHwnd(), PM_NOREMOVE)) peeked.push_back(m);
+        if (PeekMessage(m, t.GetSafeHwnd(), PM_NOREMOVE)) peeked.push_back(m);
+        if (m.message == MSG_BATCH && PeekMessage(m, t.GetSafeHwnd(), PM_REMOVE))
+            peeked.push_back(m);
+        if (PeekMessage(m, t.GetSafeHwnd(), PM_NOREMOVE)) peeked.push_back(m);
+        return 0;
+    });
+    t.OnMessage(MSG_OTHER, [&](WPARAM w, LPARAM) {
+        delivered.emplace_back(MSG_OTHER, w);
+        return 0;
+    });
+    u.OnMessage(MSG_OTHER, [&](WPARAM w, LPARAM) {
+        delivered.emplace_back(MSG_OTHER, 100 + w);
+        return 0;
+    });
+
+    PostMessage(t.GetSafeHwnd(), MSG_BATCH, 1, 0);
+    PostMessage(u.GetSafeHwnd(), MSG_OTHER, 1, 0);
+    PostMessage(t.GetSafeHwnd(), MSG_BATCH, 2, 0);
+    PostMessage(t.GetSafeHwnd(), MSG_OTHER, 3, 0);
+    PostMessage(u.GetSafeHwnd(), MSG_OTHER, 2, 0);
+    ASSERT_TRUE(PumpUntil([&] { return delivered.size() == 4; }));
+
+    ASSERT_EQ(peeked.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(peeked[i].hwnd, t.GetSafeHwnd());
+        EXPECT_EQ(peeked[i].message, MSG_BATCH);
+        EXPECT_EQ(peeked[i].wParam, 2u);
+    }
+    EXPECT_EQ(peeked[3].message, MSG_OTHER);
+    EXPECT_EQ(peeked[3].wParam, 3u);
+    // The taken message is never delivered; the others keep their order.
+    const std::vector<std::pair<UINT, WPARAM>> expected{
+        {MSG_BATCH, 1}, {MSG_OTHER, 101}, {MSG_OTHER, 3}, {MSG_OTHER, 102}};
+    EXPECT_EQ(delivered, expected);
+
+    // Only the owner thread may look into a target's queue.
+    PostMessage(t.GetSafeHwnd(), MSG_OTHER, 4, 0);
+    bool seenFromOtherThread = true;
+    std::thread([&] {
+        MSG m;
+        seenFromOtherThread = PeekMessage(m, t.GetSafeHwnd(), PM_NOREMOVE);
+    }).join();
+    EXPECT_FALSE(seenFromOtherThread);
+}
+
+TEST(WinPost, ThreadMessagesReachTheWorkersThreadWindow) {
+    Worker w;
+    ASSERT_TRUE(w.Start());
+    const DWORD id = w.ThreadId();
+    EXPECT_EQ(CUIThread::FromThreadId(id), &w);
+    EXPECT_EQ(GetWindowThreadId(w.ThreadWindow()), id);
+
+    std::atomic<DWORD> handledOn{0};
+    w.Run([&] {
+        auto* window = static_cast<Target*>(CMsgTarget::FromHandle(w.ThreadWindow()));
+        window->OnMessage(MSG_DATA, [&](WPARAM, LPARAM) {
+            handledOn = GetCurrentThreadId();
+            return 0;
+        });
+    });
+    ASSERT_TRUE(PostThreadMessage(id, MSG_DATA, 0, 0));
+    ASSERT_TRUE(PumpUntil([&] { return handledOn != 0; }));
+    EXPECT_EQ(handledOn, id);
+
+    const HWND threadWindow = w.ThreadWindow();
+    w.Stop();
+    EXPECT_FALSE(IsWindow(threadWindow));
+    EXPECT_EQ(CUIThread::FromThreadId(id), nullptr);
+    EXPECT_FALSE(PostThreadMessage(id, MSG_DATA, 0, 0));
+    EXPECT_FALSE(PostThreadMessage(GetCurrentThreadId(), MSG_DATA, 0, 0)); // no thread window
+}
+
+TEST(WinPost, HandlesAreNeverReusedAndDispatchGoesThroughTheMessageMap) {
+    std::set<HWND> seen;
+    for (int i = 0; i < 200; ++i) {
+        Target t;
+        const HWND hwnd = t.CreateHandle();
+        EXPECT_NE(hwnd, 0u);
+        EXPECT_TRUE(seen.insert(hwnd).second);
+        EXPECT_EQ(t.CreateHandle(), hwnd); // a live target keeps its handle
+        EXPECT_EQ(CMsgTarget::FromHandle(hwnd), &t);
+        EXPECT_EQ(GetWindowThreadId(hwnd), GetCurrentThreadId());
+    }
+    for (HWND hwnd : seen)
+        EXPECT_FALSE(IsWindow(hwnd));
+
+    // Same-thread sends are direct calls into the message map; unknown numbers answer 0.
+    Target t;
+    t.OnMessage(MSG_DATA, [](WPARAM w, LPARAM l) { return LRESULT(w * 10 + l); });
+    t.CreateHandle();
+    EXPECT_EQ(SendMessage(t.GetSafeHwnd(), MSG_DATA, 4, 2), 42);
+    EXPECT_EQ(SendMessage(t.GetSafeHwnd(), MSG_OTHER, 4, 2), 0);
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#pragma once
+
+// Helpers of the window-message tests: a target with a public message map, a worker thread
+// that runs closures sent to it, and an event pump with a guard time.
+
+#include "platform/win/MessageQueue.h"
+#include "platform/win/MsgTarget.h"
+#include "platform/win/UIThread.h"
+#include "platform/win/WinMessages.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace wintest {
+
+// Message numbers the tests use among themselves.
+constexpr win::UINT MSG_RUN = win::WM_USER + 900; // lParam: const std::function<void()>*
+
+class Target : public win::CMsgTarget {
+public:
+    using win::CMsgTarget::OnMessage;
+    ~Target() override { DestroyHandle(); }
+};
+
+// A worker whose thread window runs the closures sent to it, on the worker.
+class Worker : public win::CUIThread {
+public:
+    ~Worker() override { Stop(); }
+    void Run(const std::function<void()>& work) {
+        win::SendMessage(ThreadWindow(), MSG_RUN, 0, reinterpret_cast<win::LPARAM>(&work));
+    }
+
+protected:
+    std::unique_ptr<win::CMsgTarget> CreateThreadWindow() override {
+        auto window = std::make_unique<Target>();
+        window->OnMessage(MSG_RUN, [](win::WPARAM, win::LPARAM work) {
+            (*reinterpret_cast<const std::function<void()>*>(work))();
+            return 1;
+        });
+        return window;
+    }
+};
+
+// Runs the calling (GUI) thread's events until done() holds; false when the guard time passed
+// first. A periodic wake-up lets it see conditions that other threads set without a message.
+inline bool PumpUntil(const std::function<bool()>& done, int guardMs = 60000) {
+    QDeadlineTimer guard(guardMs);
+    QTimer wake;
+    wake.start(5);
+    while (!done()) {
+        if (guard.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+} // namespace wintest
