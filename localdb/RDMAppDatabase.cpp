@@ -1,9 +1,9 @@
 #include "localdb/RDMAppDatabase.h"
 
 #include "localdb/DbFileGroups.h"
-#include "localdb/StandIns.h"
 #include "platform/db/DbEngine.h"
 #include "platform/fs/Drives.h"
+#include "platform/win/MessageBox.h"
 
 #include <atomic>
 #include <cstdio>
@@ -250,6 +250,8 @@ void CRDMAppDatabase::WriteDbErrorLog(const char* text)
 std::FILE* CRDMAppDatabase::OpenApplicationLog()
 {
     std::FILE* log = std::fopen(zfs::NativePath(QString::fromLatin1(kLogFile)).toLocal8Bit().constData(), "a+");
-    if (!log) StandIn::MessageBox("Error opening Application Log File.", "ZOVA-CDS", StandIn::kMB_OK);
+    if (!log)
+        win::MessageBox(0, QStringLiteral("Error opening Application Log File."), QStringLiteral("ZOVA-CDS"),
+                        win::MB_OK);
     return log;
 }

@@ -1,28 +1,13 @@
 #include "localdb/StandIns.h"
 
 #include "platform/fs/Drives.h"
-
-#include <QtGlobal>
-
-#include <atomic>
+#include "platform/win/MessageQueue.h"
 
 namespace StandIn {
-namespace {
-std::atomic<MessageBoxHook> gHook{nullptr};
-}
-
-void SetMessageBoxHook(MessageBoxHook hook) { gHook.store(hook); }
-
-int MessageBox(const char* text, const char* caption, unsigned type)
-{
-    if (MessageBoxHook hook = gHook.load()) return hook(text, caption, type);
-    qWarning("%s: %s", caption, text);
-    return kIDOK;
-}
 
 CThreadObject* CurrentThreadObject()
 {
-    thread_local CThreadObject object{std::this_thread::get_id(), {}};
+    thread_local CThreadObject object{win::GetCurrentThreadId(), {}};
     return &object;
 }
 

@@ -3,7 +3,8 @@
 #include "platform/db/DbLocks.h"
 #include "platform/db/DbSchema.h"
 
-#include <QtGlobal>
+#include "platform/win/MessageBox.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -83,8 +84,6 @@ std::string gRoot; // empty while the service is stopped
 TfsHandle gTfs = 0;
 TfsHandle gNextTfs = 1;
 std::unordered_map<std::string, std::weak_ptr<SharedDb>> gShared; // data path -> database
-
-std::atomic<DisplayHandler> gDisplay{nullptr};
 
 std::shared_ptr<Task> FindTask(TaskHandle handle)
 {
@@ -428,14 +427,9 @@ const char* ErrorText(int status)
     }
 }
 
-void SetDisplayHandler(DisplayHandler handler) { gDisplay.store(handler); }
-
 void DisplayErrorNow(const char* text)
 {
-    if (DisplayHandler h = gDisplay.load())
-        h(text);
-    else
-        qWarning("%s", text);
+    win::MessageBox(0, QString::fromLocal8Bit(text), QStringLiteral("ZOVA-CDS"), win::MB_OK);
 }
 
 // --- service -----------------------------------------------------------------------------------

@@ -109,9 +109,7 @@ int CopyFileIn(const char* fileName, const std::string& sourceDataFile, TaskHand
 int RemoveFile(const char* fileName, const std::string& dataFile, TaskHandle task, int dbn);
 
 // --- errors ---
-// Shows an engine error to the user at once; the display defaults to the log (qWarning).
-using DisplayHandler = void (*)(const char* text);
-void SetDisplayHandler(DisplayHandler handler);
+// Shows an engine error to the user at once, in a message box ("ZOVA-CDS", OK).
 void DisplayErrorNow(const char* text);
 
 } // namespace zdb

@@ -5,11 +5,14 @@
 
 #include "localdb/LocalDB.h"
 #include "platform/db/DbSchema.h"
+#include "platform/win/MessageBox.h"
 #include "tests/platform/DbFixture.h"
 
 #include <QFile>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // gLocalDB with the blocks and the wrapper open to the tests.
@@ -24,10 +27,7 @@ protected:
     void SetUp() override
     {
         DbFixture::SetUp();
-        Boxes().clear();
-        Displayed().clear();
-        StandIn::SetMessageBoxHook(&LocalDbFixture::CaptureBox);
-        zdb::SetDisplayHandler(&LocalDbFixture::CaptureDisplay);
+        m_boxes = std::make_unique<win::CMessageBoxResponder>();
         gLocalDB = new TestLocalDB;
     }
 
@@ -37,8 +37,7 @@ protected:
             if (b.task) gLocalDB->CloseDatabase(0, &b);
         delete gLocalDB;
         gLocalDB = nullptr;
-        StandIn::SetMessageBoxHook(nullptr);
-        zdb::SetDisplayHandler(nullptr);
+        m_boxes.reset();
         DbFixture::TearDown();
     }
 
@@ -71,24 +70,16 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    struct Box {
-        std::string text, caption;
-        unsigned type;
-    };
-    static std::vector<Box>& Boxes()
+    // The message boxes raised so far: text and caption.
+    std::vector<std::pair<std::string, std::string>> Boxes() const
     {
-        static std::vector<Box> boxes;
-        return boxes;
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const win::MessageBoxRecord& b : m_boxes->Boxes()) {
+            EXPECT_EQ(b.type, win::MB_OK);
+            out.emplace_back(b.text.toStdString(), b.caption.toStdString());
+        }
+        return out;
     }
-    static std::vector<std::string>& Displayed()
-    {
-        static std::vector<std::string> texts;
-        return texts;
-    }
-    static int CaptureBox(const char* text, const char* caption, unsigned type)
-    {
-        Boxes().push_back({text, caption, type});
-        return StandIn::kIDOK;
-    }
-    static void CaptureDisplay(const char* text) { Displayed().push_back(text); }
+
+    std::unique_ptr<win::CMessageBoxResponder> m_boxes;
 };

@@ -163,10 +163,8 @@ TEST_F(RDMAppDatabaseTest, AFailingCallWritesOneLogEntryWithTimeAndDate)
     QFile::remove(workFolder() + QStringLiteral("/appln.log"));
     ASSERT_TRUE(QDir().mkpath(workFolder() + QStringLiteral("/appln.log")));
     CRDMAppDatabase::WriteDbErrorLog("lost");
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "Error opening Application Log File.");
-    EXPECT_EQ(Boxes()[0].caption, "ZOVA-CDS");
-    EXPECT_EQ(Boxes()[0].type, StandIn::kMB_OK);
+    using Box = std::pair<std::string, std::string>;
+    EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error opening Application Log File.", "ZOVA-CDS"}}));
 }
 
 TEST_F(RDMAppDatabaseTest, LockAllReportsALockThatFailsInTheMiddleAndKeepsNoneOfIt)
@@ -201,9 +199,11 @@ TEST_F(RDMAppDatabaseTest, TheFileServiceShowsAFailureToStartOrStop)
     EXPECT_EQ(m_db.TermTfs(), 0);
     EXPECT_EQ(m_db.InitTfs("/no/such/folder"), zdb::kErrAccess);
     EXPECT_EQ(m_db.TermTfs(), zdb::kErrService);
-    ASSERT_EQ(Displayed().size(), 2u);
-    EXPECT_EQ(Displayed()[0], "Error-Initializing TFS (ERR_ACCESS - cannot open or create the database file ) \n");
-    EXPECT_EQ(Displayed()[1],
-              "Error-Terminating TFS (ERR_SERVICE - transaction-file service not running or already running ) \n");
+    using Box = std::pair<std::string, std::string>;
+    EXPECT_EQ(Boxes(),
+              (std::vector<Box>{
+                  {"Error-Initializing TFS (ERR_ACCESS - cannot open or create the database file ) \n", "ZOVA-CDS"},
+                  {"Error-Terminating TFS (ERR_SERVICE - transaction-file service not running or already running ) \n",
+                   "ZOVA-CDS"}}));
     ASSERT_EQ(m_db.InitTfs(DbRoot().toLocal8Bit().constData()), 0);
 }
