@@ -28,10 +28,10 @@ struct Contract {
     void Set(int offset, const void* v, size_t n) { std::memcpy(bytes + offset, v, n); }
 };
 
-Contract MakeContract(int32_t token)
-{
+Contract MakeContract(int32_t token) {
     Contract c{};
-    const int32_t asset = 1 + token % 50, expiry = 1400000000 + (token % 12) * 2592000, strike = token * 100;
+    const int32_t asset = 1 + token % 50, expiry = 1400000000 + (token % 12) * 2592000,
+                  strike = token * 100;
     const int16_t ca = 0;
     char symbol[11], name[26], code[11];
     std::snprintf(symbol, sizeof symbol, "SYM%d", token % 50);
@@ -58,8 +58,7 @@ struct Database {
     CRDMAppDatabase db;
     DbTaskBlock block;
 
-    Database()
-    {
+    Database() {
         const QString folder = dir.filePath(QStringLiteral("ComZovaCDDB"));
         QDir().mkpath(folder);
         QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/ComZovaCDDB.dbd"),
@@ -76,14 +75,12 @@ struct Database {
     }
 };
 
-Database& Db()
-{
+Database& Db() {
     static Database database;
     return database;
 }
 
-void BM_KeyedRead(benchmark::State& state)
-{
+void BM_KeyedRead(benchmark::State& state) {
     Database& d = Db();
     std::mt19937 random(1);
     std::uniform_int_distribution<int32_t> pick(kFirstToken, kFirstToken + kContracts - 1);
@@ -102,8 +99,7 @@ void BM_KeyedRead(benchmark::State& state)
 }
 BENCHMARK(BM_KeyedRead);
 
-void BM_CommittedWrite(benchmark::State& state)
-{
+void BM_CommittedWrite(benchmark::State& state) {
     Database& d = Db();
     std::mt19937 random(2);
     std::uniform_int_distribution<int32_t> pick(kFirstToken, kFirstToken + kContracts - 1);
@@ -111,13 +107,16 @@ void BM_CommittedWrite(benchmark::State& state)
     int32_t value = 0;
     for (auto _ : state) {
         const int32_t token = pick(random);
-        const int16_t result = WriteOperation(d.db, d.block, ComRec::SECURITY, "w", DbResult::kFailed, [&]() -> int16_t {
-            if (DbFailed(d.db.KeyFindRead(d.block.dbn, kSecurityToken, &token, &c, d.block.task)))
-                return DbResult::kFailed;
-            ++value;
-            c.Set(68, &value, 4); // a carried value: no key changes
-            return DbFailed(d.db.RecWrite(d.block.dbn, &c, d.block.task)) ? DbResult::kFailed : DbResult::kDone;
-        });
+        const int16_t result = WriteOperation(
+            d.db, d.block, ComRec::SECURITY, "w", DbResult::kFailed, [&]() -> int16_t {
+                if (DbFailed(
+                        d.db.KeyFindRead(d.block.dbn, kSecurityToken, &token, &c, d.block.task)))
+                    return DbResult::kFailed;
+                ++value;
+                c.Set(68, &value, 4); // a carried value: no key changes
+                return DbFailed(d.db.RecWrite(d.block.dbn, &c, d.block.task)) ? DbResult::kFailed
+                                                                              : DbResult::kDone;
+            });
         if (result != 0) state.SkipWithError("write failed");
     }
     state.SetItemsProcessed(state.iterations());

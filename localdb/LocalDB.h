@@ -27,8 +27,8 @@ public:
     int16_t EndTransactions(int16_t slot) override;
     int16_t InitTransactionFileService(const char* rootFolder) override;
     int16_t TermTransactionFileService() override;
-    int16_t ReservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                              int32_t, int32_t) override;
+    int16_t ReservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                              int32_t, int32_t, int32_t, int32_t) override;
     int16_t LockRecType(int32_t recordType, const char* mode, int16_t slot) override;
     int16_t FreeRecType(int32_t recordType, int16_t slot) override;
 
@@ -37,11 +37,13 @@ public:
     int16_t RestoreOldSDFromFile(int32_t market) override;
     int16_t RestoreOldPortfFromFile(int32_t market) override;
     int16_t RestoreOldClientMasterFromFile(int32_t market) override;
-    int16_t OpenDatabase(const char* folder, const char* sameFolder, int16_t dbn, const char* name, const char* mode,
-                         const char* taskName, const char* secondFolder, int16_t slot, DbTaskBlock* block) override;
+    int16_t OpenDatabase(const char* folder, const char* sameFolder, int16_t dbn, const char* name,
+                         const char* mode, const char* taskName, const char* secondFolder,
+                         int16_t slot, DbTaskBlock* block) override;
     int16_t CloseDatabase(int16_t slot, DbTaskBlock* block) override;
     int16_t ReinitCommonGroupD() override;
-    int16_t InitializeDbFile(int32_t file, int32_t mode, int16_t slot, int32_t lockAll, int32_t recordType) override;
+    int16_t InitializeDbFile(int32_t file, int32_t mode, int16_t slot, int32_t lockAll,
+                             int32_t recordType) override;
     int16_t ReinitCommonGroupB() override;
     int16_t ReinitIndividualGroup(int16_t slot) override;
     int16_t ReinitMessageFiles(int16_t slot) override;
@@ -62,12 +64,12 @@ protected:
     StandIn::CThreadObject* m_pMainThread = nullptr;
 
 private:
-    template <size_t N>
-    bool InitFiles(const DbTaskBlock& block, const std::array<int, N>& files);
+    template <size_t N> bool InitFiles(const DbTaskBlock& block, const std::array<int, N>& files);
     template <size_t N>
     int16_t ReinitInTransaction(DbTaskBlock* block, bool common, const std::array<int, N>& files);
     template <size_t N>
-    int16_t ReinitLocked(DbTaskBlock* block, bool common, const std::array<int, N>& files, int16_t lockFailed);
+    int16_t ReinitLocked(DbTaskBlock* block, bool common, const std::array<int, N>& files,
+                         int16_t lockFailed);
     template <size_t N>
     int16_t Restore(int32_t market, bool userFolder, const std::array<const char*, N>& names);
 };

@@ -17,17 +17,17 @@ public:
     virtual int16_t RestoreOldSDFromFile(int32_t market) = 0;
     virtual int16_t RestoreOldPortfFromFile(int32_t market) = 0;
     virtual int16_t RestoreOldClientMasterFromFile(int32_t market) = 0;
-    virtual int16_t OpenDatabase(const char* folder, const char* sameFolder, int16_t dbn, const char* name,
-                                 const char* mode, const char* taskName, const char* secondFolder, int16_t slot,
-                                 DbTaskBlock* block) = 0;
+    virtual int16_t OpenDatabase(const char* folder, const char* sameFolder, int16_t dbn,
+                                 const char* name, const char* mode, const char* taskName,
+                                 const char* secondFolder, int16_t slot, DbTaskBlock* block) = 0;
     virtual int16_t CloseDatabase(int16_t slot, DbTaskBlock* block) = 0;
     virtual int16_t BeginTransactions(int16_t slot) = 0;
     virtual int16_t AbortTransactions(int16_t slot) = 0;
     virtual int16_t EndTransactions(int16_t slot) = 0;
     virtual int16_t InitTransactionFileService(const char* rootFolder) = 0;
     virtual int16_t TermTransactionFileService() = 0;
-    virtual int16_t ReservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                      int32_t, int32_t, int32_t) = 0;
+    virtual int16_t ReservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                      int32_t, int32_t, int32_t, int32_t) = 0;
     virtual int16_t ReinitCommonGroupD() = 0;
     virtual int16_t InitializeDbFile(int32_t file, int32_t mode, int16_t slot, int32_t lockAll,
                                      int32_t recordType) = 0;

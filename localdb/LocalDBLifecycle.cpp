@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-int16_t CLocalDB::OpenDatabase(const char*, const char*, int16_t dbn, const char* name, const char* mode,
-                               const char*, const char*, int16_t slot, DbTaskBlock* block)
-{
+int16_t CLocalDB::OpenDatabase(const char*, const char*, int16_t dbn, const char* name,
+                               const char* mode, const char*, const char*, int16_t slot,
+                               DbTaskBlock* block) {
     DbTaskBlock* b = block ? block : Block(slot);
     if (!b) return DbResult::kFailed;
     uint32_t task = 0;
@@ -24,8 +24,7 @@ int16_t CLocalDB::OpenDatabase(const char*, const char*, int16_t dbn, const char
     return DbFailed(opened) ? DbResult::kFailed : DbResult::kDone;
 }
 
-int16_t CLocalDB::CloseDatabase(int16_t slot, DbTaskBlock* block)
-{
+int16_t CLocalDB::CloseDatabase(int16_t slot, DbTaskBlock* block) {
     DbTaskBlock* b = block ? block : Block(slot);
     if (!b) return 1;
     int32_t result = m_db.CloseDb(b->dbn, b->task);
@@ -39,8 +38,7 @@ int16_t CLocalDB::CloseDatabase(int16_t slot, DbTaskBlock* block)
 // Empties each file of the group; a file that fails does not stop the others. False when one
 // failed.
 template <size_t N>
-bool CLocalDB::InitFiles(const DbTaskBlock& block, const std::array<int, N>& files)
-{
+bool CLocalDB::InitFiles(const DbTaskBlock& block, const std::array<int, N>& files) {
     bool all = true;
     for (int file : files)
         if (DbFailed(m_db.InitFile(file, block.dbn, block.task))) all = false;
@@ -50,8 +48,8 @@ bool CLocalDB::InitFiles(const DbTaskBlock& block, const std::array<int, N>& fil
 // Locks every record type inside a transaction, empties the group and commits; a refused lock
 // or a file that cannot be emptied rolls everything back: -2.
 template <size_t N>
-int16_t CLocalDB::ReinitInTransaction(DbTaskBlock* b, bool common, const std::array<int, N>& files)
-{
+int16_t CLocalDB::ReinitInTransaction(DbTaskBlock* b, bool common,
+                                      const std::array<int, N>& files) {
     if (!b) return DbResult::kFailed;
     m_db.TrBegin(b->task);
     const int32_t locked = common ? m_db.LockAllCommon(b->task) : m_db.LockAllIndividual(b->task);
@@ -65,8 +63,8 @@ int16_t CLocalDB::ReinitInTransaction(DbTaskBlock* b, bool common, const std::ar
 // Locks every record type without a transaction, empties the group and frees the locks. A
 // refused lock answers `lockFailed` (nothing is emptied); a file that cannot be emptied -2.
 template <size_t N>
-int16_t CLocalDB::ReinitLocked(DbTaskBlock* b, bool common, const std::array<int, N>& files, int16_t lockFailed)
-{
+int16_t CLocalDB::ReinitLocked(DbTaskBlock* b, bool common, const std::array<int, N>& files,
+                               int16_t lockFailed) {
     if (!b) return DbResult::kFailed;
     const int32_t locked = common ? m_db.LockAllCommon(b->task) : m_db.LockAllIndividual(b->task);
     if (DbFailed(locked)) return lockFailed;
@@ -76,8 +74,7 @@ int16_t CLocalDB::ReinitLocked(DbTaskBlock* b, bool common, const std::array<int
     return static_cast<int16_t>(freed);
 }
 
-int16_t CLocalDB::InitializeIdvDb(int16_t slot)
-{
+int16_t CLocalDB::InitializeIdvDb(int16_t slot) {
     DbTaskBlock* b = Block(slot);
     if (!b) return 1;
     if (DbFailed(m_db.LockAllIndividual(b->task))) return 1;
@@ -86,48 +83,45 @@ int16_t CLocalDB::InitializeIdvDb(int16_t slot)
     return DbFailed(emptied) ? 1 : static_cast<int16_t>(freed);
 }
 
-int16_t CLocalDB::InitializeAtLogon(int16_t slot)
-{
+int16_t CLocalDB::InitializeAtLogon(int16_t slot) {
     // Runs inside its caller's transaction, which holds every lock; each failure is in the log.
     if (DbTaskBlock* b = Block(slot)) InitFiles(*b, DbFiles::kAtLogon);
     return DbResult::kDone;
 }
 
-int16_t CLocalDB::InitializeTmpOrdInfo(int16_t slot)
-{
+int16_t CLocalDB::InitializeTmpOrdInfo(int16_t slot) {
     return ReinitLocked(Block(slot), false, DbFiles::kTmpOrdInfo, DbResult::kFailed);
 }
 
-int16_t CLocalDB::ReinitMessageFiles(int16_t slot)
-{
+int16_t CLocalDB::ReinitMessageFiles(int16_t slot) {
     return ReinitInTransaction(Block(slot), false, DbFiles::kMessageFiles);
 }
 
-int16_t CLocalDB::ReinitIndividualGroup(int16_t slot)
-{
+int16_t CLocalDB::ReinitIndividualGroup(int16_t slot) {
     return ReinitInTransaction(Block(slot), false, DbFiles::kIndividualGroup);
 }
 
-int16_t CLocalDB::InitializeRptLDB(int32_t)
-{
+int16_t CLocalDB::InitializeRptLDB(int32_t) {
     return ReinitLocked(Block(-1), true, DbFiles::kReportFiles, 1);
 }
 
-int16_t CLocalDB::ReinitCommonGroupA() { return ReinitInTransaction(Block(-1), true, DbFiles::kCommonGroupA); }
-int16_t CLocalDB::ReinitCommonGroupC() { return ReinitInTransaction(Block(-1), true, DbFiles::kCommonGroupC); }
+int16_t CLocalDB::ReinitCommonGroupA() {
+    return ReinitInTransaction(Block(-1), true, DbFiles::kCommonGroupA);
+}
+int16_t CLocalDB::ReinitCommonGroupC() {
+    return ReinitInTransaction(Block(-1), true, DbFiles::kCommonGroupC);
+}
 
-int16_t CLocalDB::ReinitCommonGroupB()
-{
+int16_t CLocalDB::ReinitCommonGroupB() {
     return ReinitLocked(Block(-1), true, DbFiles::kCommonGroupB, DbResult::kFailed);
 }
 
-int16_t CLocalDB::ReinitCommonGroupD()
-{
+int16_t CLocalDB::ReinitCommonGroupD() {
     return ReinitLocked(Block(-1), true, DbFiles::kCommonGroupD, DbResult::kFailed);
 }
 
-int16_t CLocalDB::InitializeDbFile(int32_t file, int32_t mode, int16_t slot, int32_t lockAll, int32_t recordType)
-{
+int16_t CLocalDB::InitializeDbFile(int32_t file, int32_t mode, int16_t slot, int32_t lockAll,
+                                   int32_t recordType) {
     constexpr int32_t kEmptyMode = 1;
     constexpr int32_t kRefusedMode = 2;
     DbTaskBlock* b = Block(slot);
@@ -157,8 +151,8 @@ int16_t CLocalDB::InitializeDbFile(int32_t file, int32_t mode, int16_t slot, int
 // replaces the database's records of its type and is then removed from the backup; a file
 // that cannot be copied stays in the backup and the failure goes to the application log.
 template <size_t N>
-int16_t CLocalDB::Restore(int32_t market, bool userFolder, const std::array<const char*, N>& names)
-{
+int16_t CLocalDB::Restore(int32_t market, bool userFolder,
+                          const std::array<const char*, N>& names) {
     constexpr int16_t kRestoreDone = 1;
     if (market != 0 && market != 1) return kRestoreDone;
     DbTaskBlock* b = Block(userFolder ? static_cast<int16_t>(market) : int16_t{-1});
@@ -168,7 +162,8 @@ int16_t CLocalDB::Restore(int32_t market, bool userFolder, const std::array<cons
     for (const char* name : names) {
         if (zdb::FileExists(name, source, b->task, b->dbn) != zdb::kOkay) continue;
         if (zdb::CopyFileIn(name, source, b->task, b->dbn) != zdb::kOkay) {
-            const std::string text = std::string("Restore of ") + name + " failed; its backup stays in " + source;
+            const std::string text =
+                std::string("Restore of ") + name + " failed; its backup stays in " + source;
             CRDMAppDatabase::WriteDbErrorLog(text.c_str());
             continue;
         }
@@ -177,11 +172,16 @@ int16_t CLocalDB::Restore(int32_t market, bool userFolder, const std::array<cons
     return kRestoreDone;
 }
 
-int16_t CLocalDB::RestoreOldOEDFromFile(int32_t market) { return Restore(market, true, DbFiles::kRestoreOED); }
-int16_t CLocalDB::RestoreOldSDFromFile(int32_t market) { return Restore(market, true, DbFiles::kRestoreSD); }
-int16_t CLocalDB::RestoreOldPortfFromFile(int32_t market) { return Restore(market, true, DbFiles::kRestorePortf); }
+int16_t CLocalDB::RestoreOldOEDFromFile(int32_t market) {
+    return Restore(market, true, DbFiles::kRestoreOED);
+}
+int16_t CLocalDB::RestoreOldSDFromFile(int32_t market) {
+    return Restore(market, true, DbFiles::kRestoreSD);
+}
+int16_t CLocalDB::RestoreOldPortfFromFile(int32_t market) {
+    return Restore(market, true, DbFiles::kRestorePortf);
+}
 
-int16_t CLocalDB::RestoreOldClientMasterFromFile(int32_t market)
-{
+int16_t CLocalDB::RestoreOldClientMasterFromFile(int32_t market) {
     return Restore(market, false, DbFiles::kRestoreClientMaster);
 }

@@ -21,11 +21,13 @@ inline constexpr int16_t kReserved = -1; // ReservedOperation
 } // namespace DbResult
 
 // Callers test the low 16 bits of a wrapper's result.
-inline bool DbFailed(int32_t result) { return (result & 0xFFFF) != 0; }
+inline bool DbFailed(int32_t result) {
+    return (result & 0xFFFF) != 0;
+}
 
 template <class Body>
-int16_t ReadOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, Body body)
-{
+int16_t ReadOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType,
+                      Body body) {
     if (DbFailed(db.RecLock(recordType, block.dbn, "r", block.task))) return DbResult::kLockRefused;
     const int16_t result = body();
     db.RecFree(recordType, block.dbn, block.task);
@@ -33,9 +35,8 @@ int16_t ReadOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t rec
 }
 
 template <class Body>
-int16_t WriteOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, const char* mode,
-                       int16_t lockRefused, Body body)
-{
+int16_t WriteOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType,
+                       const char* mode, int16_t lockRefused, Body body) {
     db.TrBegin(block.task);
     if (DbFailed(db.RecLock(recordType, block.dbn, mode, block.task))) {
         db.TrAbort(block.task);

@@ -13,9 +13,9 @@
 
 // A thread's handle on one open database.
 struct DbTaskBlock {
-    uint32_t task = 0;    // the engine task; 0 while closed
-    char name[16] = {};   // the database name given to Open, NUL-terminated
-    int16_t dbn = 0;      // the database number passed with every call on this block
+    uint32_t task = 0;  // the engine task; 0 while closed
+    char name[16] = {}; // the database name given to Open, NUL-terminated
+    int16_t dbn = 0;    // the database number passed with every call on this block
 };
 
 class CRDMAppDatabase {
@@ -81,10 +81,8 @@ public:
     static std::FILE* OpenApplicationLog();
 
 private:
-    template <size_t N>
-    int32_t LockAll(const std::array<int32_t, N>& types, uint32_t task);
-    template <size_t N>
-    int32_t FreeAll(const std::array<int32_t, N>& types, uint32_t task);
+    template <size_t N> int32_t LockAll(const std::array<int32_t, N>& types, uint32_t task);
+    template <size_t N> int32_t FreeAll(const std::array<int32_t, N>& types, uint32_t task);
 
     // Incremented before every transaction begins; shared by all threads.
     std::atomic<int32_t> m_transactions{0};

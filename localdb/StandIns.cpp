@@ -5,14 +5,12 @@
 
 namespace StandIn {
 
-CThreadObject* CurrentThreadObject()
-{
+CThreadObject* CurrentThreadObject() {
     thread_local CThreadObject object{win::GetCurrentThreadId(), {}};
     return &object;
 }
 
-std::string BackupFolder()
-{
+std::string BackupFolder() {
     return zfs::NativePath(QStringLiteral("A:\\BackUpCDDB-PLW")).toStdString();
 }
 

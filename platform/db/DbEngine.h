@@ -57,7 +57,7 @@ int SetErrorCallback(ErrorCallback callback, TaskHandle task);
 // of opening.
 int Open(const char* name, const char* mode, TaskHandle task);
 int CloseDb(TaskHandle task, int dbn);
-int Initialize(TaskHandle task, int dbn);          // empties every record type
+int Initialize(TaskHandle task, int dbn); // empties every record type
 // Empties one file by number: a data file loses its records (and with them their entries in
 // every key); a key file holds no records of its own, so emptying it alone changes nothing.
 int InitFile(int file, TaskHandle task, int dbn);

@@ -7,8 +7,7 @@ namespace zdb {
 namespace {
 
 // Gate order: by database name (case-insensitive), then by file.
-bool Before(const SharedDb* a, const SharedDb* b)
-{
+bool Before(const SharedDb* a, const SharedDb* b) {
     const auto lower = [](const std::string& s) {
         std::string out(s);
         std::transform(out.begin(), out.end(), out.begin(),
@@ -21,22 +20,21 @@ bool Before(const SharedDb* a, const SharedDb* b)
 
 } // namespace
 
-SharedDb::~SharedDb() { Locks().RemoveDatabase(this); }
+SharedDb::~SharedDb() {
+    Locks().RemoveDatabase(this);
+}
 
-LockManager& Locks()
-{
+LockManager& Locks() {
     static LockManager* manager = new LockManager; // outlives every database, never destroyed
     return *manager;
 }
 
-void LockManager::AddDatabase(SharedDb* db)
-{
+void LockManager::AddDatabase(SharedDb* db) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_dbs.insert(std::upper_bound(m_dbs.begin(), m_dbs.end(), db, Before), db);
 }
 
-void LockManager::RemoveDatabase(SharedDb* db)
-{
+void LockManager::RemoveDatabase(SharedDb* db) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_dbs.erase(std::remove(m_dbs.begin(), m_dbs.end(), db), m_dbs.end());
     for (auto& [thread, ts] : m_threads)
@@ -44,8 +42,7 @@ void LockManager::RemoveDatabase(SharedDb* db)
 }
 
 // Takes the gates of every open database up to and including `upTo`, all or none.
-bool LockManager::TryGates(std::thread::id self, ThreadState& ts, SharedDb* upTo)
-{
+bool LockManager::TryGates(std::thread::id self, ThreadState& ts, SharedDb* upTo) {
     for (SharedDb* db : m_dbs) {
         if (db->gated && db->gateOwner != self) return false;
         if (db == upTo) break;
@@ -64,8 +61,8 @@ bool LockManager::TryGates(std::thread::id self, ThreadState& ts, SharedDb* upTo
 // Whether other threads' locks keep `mode` from being granted. An exclusive request is not held
 // back by readers that are themselves asleep in a wait: they wait for this thread, and would
 // otherwise never let go.
-bool LockManager::Conflicts(std::thread::id self, const std::vector<LockHolder>& holders, LockMode mode) const
-{
+bool LockManager::Conflicts(std::thread::id self, const std::vector<LockHolder>& holders,
+                            LockMode mode) const {
     for (const LockHolder& h : holders) {
         if (h.thread == self) continue;
         if (mode == LockMode::Read) {
@@ -79,23 +76,23 @@ bool LockManager::Conflicts(std::thread::id self, const std::vector<LockHolder>&
     return false;
 }
 
-void LockManager::Wait(std::unique_lock<std::mutex>& lock, ThreadState& ts)
-{
+void LockManager::Wait(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
     ++ts.waiting;
     m_changed.notify_all(); // a writer held back by this thread's read locks may go on now
     m_changed.wait(lock);
     --ts.waiting;
 }
 
-void LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, bool inTxn)
-{
+void LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, bool inTxn) {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         ThreadState& ts = m_threads[self];
         std::vector<LockHolder>& holders = db->locks[type];
-        auto own = std::find_if(holders.begin(), holders.end(), [&](const LockHolder& h) { return h.task == task; });
-        if (own != holders.end() && (own->mode == LockMode::Write || mode == LockMode::Read)) return;
+        auto own = std::find_if(holders.begin(), holders.end(),
+                                [&](const LockHolder& h) { return h.task == task; });
+        if (own != holders.end() && (own->mode == LockMode::Write || mode == LockMode::Read))
+            return;
         if (mode == LockMode::Write && !TryGates(self, ts, db)) {
             Wait(lock, ts);
             continue;
@@ -116,19 +113,18 @@ void LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, b
     }
 }
 
-void LockManager::RemoveHolder(SharedDb* db, int type, size_t index)
-{
+void LockManager::RemoveHolder(SharedDb* db, int type, size_t index) {
     std::vector<LockHolder>& holders = db->locks[type];
     const LockHolder h = holders[index];
     holders.erase(holders.begin() + static_cast<std::ptrdiff_t>(index));
     if (h.mode == LockMode::Write) --m_threads[h.thread].exclusive;
     auto& held = m_held[h.task];
-    held.erase(std::find(held.begin(), held.end(), std::make_pair(db, type))); // the entry stays for reuse
+    held.erase(
+        std::find(held.begin(), held.end(), std::make_pair(db, type))); // the entry stays for reuse
     ReleaseGatesIfUnused(h.thread);
 }
 
-bool LockManager::Free(TaskHandle task, SharedDb* db, int type)
-{
+bool LockManager::Free(TaskHandle task, SharedDb* db, int type) {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<LockHolder>& holders = db->locks[type];
     for (size_t i = 0; i < holders.size(); ++i)
@@ -140,8 +136,7 @@ bool LockManager::Free(TaskHandle task, SharedDb* db, int type)
     return false;
 }
 
-void LockManager::ReleaseAll(TaskHandle task, SharedDb* db)
-{
+void LockManager::ReleaseAll(TaskHandle task, SharedDb* db) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_held.find(task);
     if (it == m_held.end()) return;
@@ -159,8 +154,7 @@ void LockManager::ReleaseAll(TaskHandle task, SharedDb* db)
     m_changed.notify_all();
 }
 
-void LockManager::BeginTransaction(TaskHandle task, const std::vector<SharedDb*>& dbs)
-{
+void LockManager::BeginTransaction(TaskHandle task, const std::vector<SharedDb*>& dbs) {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_mutex);
     SharedDb* last = nullptr;
@@ -177,8 +171,7 @@ void LockManager::BeginTransaction(TaskHandle task, const std::vector<SharedDb*>
     }
 }
 
-void LockManager::EndTransaction(TaskHandle task)
-{
+void LockManager::EndTransaction(TaskHandle task) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto txn = m_txnThread.find(task);
     if (txn == m_txnThread.end()) return;
@@ -201,8 +194,7 @@ void LockManager::EndTransaction(TaskHandle task)
     m_changed.notify_all();
 }
 
-void LockManager::EnterWrite(SharedDb* db)
-{
+void LockManager::EnterWrite(SharedDb* db) {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -215,8 +207,7 @@ void LockManager::EnterWrite(SharedDb* db)
     }
 }
 
-void LockManager::LeaveWrite()
-{
+void LockManager::LeaveWrite() {
     const std::thread::id self = std::this_thread::get_id();
     std::lock_guard<std::mutex> lock(m_mutex);
     --m_threads[self].writes;
@@ -224,8 +215,7 @@ void LockManager::LeaveWrite()
     m_changed.notify_all();
 }
 
-int LockManager::Waiters()
-{
+int LockManager::Waiters() {
     std::lock_guard<std::mutex> lock(m_mutex);
     int n = 0;
     for (const auto& entry : m_threads)
@@ -233,11 +223,11 @@ int LockManager::Waiters()
     return n;
 }
 
-void LockManager::ReleaseGatesIfUnused(std::thread::id thread)
-{
+void LockManager::ReleaseGatesIfUnused(std::thread::id thread) {
     ThreadState& ts = m_threads[thread];
     if (ts.txns || ts.writes || ts.exclusive || ts.gates.empty()) return;
-    for (SharedDb* db : ts.gates) db->gated = false;
+    for (SharedDb* db : ts.gates)
+        db->gated = false;
     ts.gates.clear();
     m_changed.notify_all();
 }

@@ -75,7 +75,8 @@ private:
     };
 
     bool TryGates(std::thread::id self, ThreadState& ts, SharedDb* upTo);
-    bool Conflicts(std::thread::id self, const std::vector<LockHolder>& holders, LockMode mode) const;
+    bool Conflicts(std::thread::id self, const std::vector<LockHolder>& holders,
+                   LockMode mode) const;
     void Wait(std::unique_lock<std::mutex>& lock, ThreadState& ts);
     void RemoveHolder(SharedDb* db, int type, size_t index);
     void ReleaseGatesIfUnused(std::thread::id thread);

@@ -20,29 +20,26 @@ struct KindInfo {
 };
 
 constexpr KindInfo kKinds[] = {
-    {"text", FieldKind::Text, 0, 1},     {"bytes", FieldKind::Bytes, 0, 1},
-    {"int8", FieldKind::Int8, 1, 1},     {"uint8", FieldKind::UInt8, 1, 1},
-    {"int16", FieldKind::Int16, 2, 2},   {"uint16", FieldKind::UInt16, 2, 2},
-    {"int32", FieldKind::Int32, 4, 4},   {"uint32", FieldKind::UInt32, 4, 4},
-    {"int64", FieldKind::Int64, 8, 8},   {"double", FieldKind::Double, 8, 8},
+    {"text", FieldKind::Text, 0, 1},   {"bytes", FieldKind::Bytes, 0, 1},
+    {"int8", FieldKind::Int8, 1, 1},   {"uint8", FieldKind::UInt8, 1, 1},
+    {"int16", FieldKind::Int16, 2, 2}, {"uint16", FieldKind::UInt16, 2, 2},
+    {"int32", FieldKind::Int32, 4, 4}, {"uint32", FieldKind::UInt32, 4, 4},
+    {"int64", FieldKind::Int64, 8, 8}, {"double", FieldKind::Double, 8, 8},
 };
 
-const KindInfo* KindByName(const std::string& name)
-{
+const KindInfo* KindByName(const std::string& name) {
     for (const KindInfo& k : kKinds)
         if (name == k.name) return &k;
     return nullptr;
 }
 
-const KindInfo& KindOf(FieldKind kind)
-{
+const KindInfo& KindOf(FieldKind kind) {
     for (const KindInfo& k : kKinds)
         if (k.kind == kind) return k;
     return kKinds[1];
 }
 
-std::string Lower(std::string s)
-{
+std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
@@ -50,8 +47,7 @@ std::string Lower(std::string s)
 
 // Splits a line into blank-separated tokens; a double-quoted string is one token (quotes
 // removed). Returns false on an unterminated quote.
-bool Tokenize(const std::string& line, std::vector<std::string>* out)
-{
+bool Tokenize(const std::string& line, std::vector<std::string>* out) {
     out->clear();
     size_t i = 0;
     while (i < line.size()) {
@@ -78,8 +74,7 @@ bool Tokenize(const std::string& line, std::vector<std::string>* out)
     return true;
 }
 
-bool ToInt(const std::string& s, int* v)
-{
+bool ToInt(const std::string& s, int* v) {
     if (s.empty()) return false;
     char* end = nullptr;
     errno = 0;
@@ -90,14 +85,15 @@ bool ToInt(const std::string& s, int* v)
 }
 
 // Appends the byte-comparable form of one component read from src.
-void EncodeComponent(const DbField& f, const unsigned char* src, std::string* out)
-{
+void EncodeComponent(const DbField& f, const unsigned char* src, std::string* out) {
     auto bigEndian = [out](uint64_t v, int width) {
-        for (int i = width - 1; i >= 0; --i) out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        for (int i = width - 1; i >= 0; --i)
+            out->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
     };
     auto loadLe = [src](int width) {
         uint64_t v = 0;
-        std::memcpy(&v, src, static_cast<size_t>(width)); // records are in local (little-endian) order
+        std::memcpy(&v, src,
+                    static_cast<size_t>(width)); // records are in local (little-endian) order
         return v;
     };
     switch (f.kind) {
@@ -134,8 +130,7 @@ void EncodeComponent(const DbField& f, const unsigned char* src, std::string* ou
 
 } // namespace
 
-bool DbSchema::Load(const std::string& path, std::string* error)
-{
+bool DbSchema::Load(const std::string& path, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (error) *error = "cannot read " + path;
@@ -146,8 +141,7 @@ bool DbSchema::Load(const std::string& path, std::string* error)
     return Parse(ss.str(), error);
 }
 
-bool DbSchema::Parse(const std::string& text, std::string* error)
-{
+bool DbSchema::Parse(const std::string& text, std::string* error) {
     *this = DbSchema();
     std::istringstream in(text);
     std::string line;
@@ -165,7 +159,8 @@ bool DbSchema::Parse(const std::string& text, std::string* error)
         if (!Tokenize(line, &t)) return fail("unterminated quoted string");
         if (t.empty()) continue;
         const std::string& stmt = t[0];
-        if (m_name.empty() && stmt != "database") return fail("the first statement must be 'database'");
+        if (m_name.empty() && stmt != "database")
+            return fail("the first statement must be 'database'");
         if (stmt == "database") {
             if (t.size() != 2 || !m_name.empty()) return fail("bad database statement");
             m_name = t[1];
@@ -189,7 +184,8 @@ bool DbSchema::Parse(const std::string& text, std::string* error)
             if (f.offset < 0 || f.offset + f.width > current->size)
                 return fail("field " + t[2] + " lies outside the record");
             for (const DbField& other : current->fields)
-                if (other.name == t[2] || other.id == f.id) return fail("field " + t[2] + " declared twice");
+                if (other.name == t[2] || other.id == f.id)
+                    return fail("field " + t[2] + " declared twice");
             f.name = t[2];
             f.kind = kind->kind;
             current->fields.push_back(f);
@@ -199,7 +195,8 @@ bool DbSchema::Parse(const std::string& text, std::string* error)
             if (t.size() != 5 || !ToInt(t[1], &k.id) || (t[3] != "unique" && t[3] != "duplicate"))
                 return fail("bad key statement");
             if (m_keys.count(k.id)) return fail("key " + t[1] + " declared twice");
-            if (current->keys.size() >= 64) return fail("record " + current->name + " has more than 64 keys");
+            if (current->keys.size() >= 64)
+                return fail("record " + current->name + " has more than 64 keys");
             k.name = t[2];
             k.unique = t[3] == "unique";
             k.recordType = current->type;
@@ -209,7 +206,8 @@ bool DbSchema::Parse(const std::string& text, std::string* error)
             while (std::getline(parts, part, ',')) {
                 auto it = std::find_if(current->fields.begin(), current->fields.end(),
                                        [&](const DbField& f) { return f.name == part; });
-                if (it == current->fields.end()) return fail("key " + k.name + ": no field " + part);
+                if (it == current->fields.end())
+                    return fail("key " + k.name + ": no field " + part);
                 const int align = KindOf(it->kind).align;
                 maxAlign = std::max(maxAlign, align);
                 offset = (offset + align - 1) / align * align;
@@ -252,34 +250,30 @@ bool DbSchema::Parse(const std::string& text, std::string* error)
     return true;
 }
 
-const DbRecordType* DbSchema::Record(int type) const
-{
+const DbRecordType* DbSchema::Record(int type) const {
     auto it = m_records.find(type);
     return it == m_records.end() ? nullptr : &it->second;
 }
 
-const DbKey* DbSchema::Key(int id) const
-{
+const DbKey* DbSchema::Key(int id) const {
     auto it = m_keys.find(id);
     return it == m_keys.end() ? nullptr : &it->second;
 }
 
-const DbFile* DbSchema::File(int number) const
-{
-    return number >= 0 && number < static_cast<int>(m_files.size()) ? &m_files[static_cast<size_t>(number)]
-                                                                    : nullptr;
+const DbFile* DbSchema::File(int number) const {
+    return number >= 0 && number < static_cast<int>(m_files.size())
+               ? &m_files[static_cast<size_t>(number)]
+               : nullptr;
 }
 
-const DbFile* DbSchema::FileByName(const std::string& name) const
-{
+const DbFile* DbSchema::FileByName(const std::string& name) const {
     const std::string lower = Lower(name);
     for (const DbFile& f : m_files)
         if (Lower(f.name) == lower) return &f;
     return nullptr;
 }
 
-std::string DbSchema::EncodeFromRecord(const DbKey& key, const void* record) const
-{
+std::string DbSchema::EncodeFromRecord(const DbKey& key, const void* record) const {
     const DbRecordType& rec = m_records.at(key.recordType);
     std::string out;
     out.reserve(static_cast<size_t>(key.encodedSize));
@@ -290,8 +284,7 @@ std::string DbSchema::EncodeFromRecord(const DbKey& key, const void* record) con
     return out;
 }
 
-std::string DbSchema::EncodeFromValue(const DbKey& key, const void* value) const
-{
+std::string DbSchema::EncodeFromValue(const DbKey& key, const void* value) const {
     const DbRecordType& rec = m_records.at(key.recordType);
     std::string out;
     out.reserve(static_cast<size_t>(key.encodedSize));

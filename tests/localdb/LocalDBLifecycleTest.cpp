@@ -16,8 +16,7 @@ constexpr char kUser[] = "User7";
 
 class LocalDBLifecycleTest : public LocalDbFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LocalDbFixture::SetUp();
         m_common = LoadSchema(RealSchema(DbFiles::kCommonSchema));
         m_individual = LoadSchema(RealSchema(DbFiles::kIndividualSchema));
@@ -27,16 +26,14 @@ protected:
         Open(DbFiles::kCommonDbName, -1);
         Open(kUser, 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         LocalDbFixture::TearDown();
         CLocalDB db;
         EXPECT_EQ(db.TermTransactionFileService(), 0);
     }
 
     // One record of every type, its bytes all `fill`.
-    static void FillEveryType(const DbTaskBlock& b, const zdb::DbSchema& schema, char fill = 'L')
-    {
+    static void FillEveryType(const DbTaskBlock& b, const zdb::DbSchema& schema, char fill = 'L') {
         for (const auto& [type, rec] : schema.Records()) {
             const std::string bytes(static_cast<size_t>(rec.size), fill);
             ASSERT_EQ(zdb::FillNew(type, bytes.data(), b.task, b.dbn), zdb::kOkay) << type;
@@ -44,8 +41,7 @@ protected:
     }
 
     // The first byte of the type's first record, or 0 when it has none.
-    static char First(const DbTaskBlock& b, int type, const zdb::DbSchema& schema)
-    {
+    static char First(const DbTaskBlock& b, int type, const zdb::DbSchema& schema) {
         if (zdb::RecFirst(type, b.task, b.dbn) != zdb::kOkay) return 0;
         std::string bytes(static_cast<size_t>(schema.Record(type)->size), '\0');
         EXPECT_EQ(zdb::RecRead(bytes.data(), b.task, b.dbn, type), zdb::kOkay);
@@ -55,29 +51,28 @@ protected:
     // The record types whose data files a group names; every key file of the group must belong
     // to one of them, so that a group always empties whole record types.
     template <size_t N>
-    static std::set<int> TypesOf(const zdb::DbSchema& schema, const std::array<int, N>& files)
-    {
+    static std::set<int> TypesOf(const zdb::DbSchema& schema, const std::array<int, N>& files) {
         std::set<int> data, keyed;
         for (int n : files) {
             const zdb::DbFile* f = schema.File(n);
             EXPECT_NE(f, nullptr) << "file " << n;
             if (f) (f->key ? keyed : data).insert(f->recordType);
         }
-        for (int type : keyed) EXPECT_TRUE(data.count(type)) << "a key of " << type << " without its data file";
+        for (int type : keyed)
+            EXPECT_TRUE(data.count(type)) << "a key of " << type << " without its data file";
         return data;
     }
 
-    std::string BackupFolder(bool user) const
-    {
+    std::string BackupFolder(bool user) const {
         return StandIn::BackupFolder() + (user ? std::string("/CD/") + kUser : std::string());
     }
 
     // Writes a backup data file of the database `like` (individual or common) holding the
     // records of `types`, their bytes all 'B'.
-    void WriteBackup(bool user, const std::set<int>& types)
-    {
+    void WriteBackup(bool user, const std::set<int>& types) {
         const char* name = user ? "BakIdv" : "BakCom";
-        InstallSchemaFile(name, RealSchema(user ? DbFiles::kIndividualSchema : DbFiles::kCommonSchema));
+        InstallSchemaFile(name,
+                          RealSchema(user ? DbFiles::kIndividualSchema : DbFiles::kCommonSchema));
         const zdb::DbSchema& schema = user ? m_individual : m_common;
         DbTaskBlock b;
         ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, name, "s", "bak", "", -2, &b), 0);
@@ -86,27 +81,31 @@ protected:
             ASSERT_EQ(zdb::FillNew(type, bytes.data(), b.task, b.dbn), zdb::kOkay);
         }
         gLocalDB->CloseDatabase(-2, &b);
-        const std::string target = zdb::DataFilePath(BackupFolder(user), user ? kUser : DbFiles::kCommonDbName);
+        const std::string target =
+            zdb::DataFilePath(BackupFolder(user), user ? kUser : DbFiles::kCommonDbName);
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(BackupFolder(user))));
         QFile::remove(QString::fromStdString(target));
-        ASSERT_TRUE(QFile::copy(DbRoot() + '/' + name + '/' + name + ".db", QString::fromStdString(target)));
+        ASSERT_TRUE(QFile::copy(DbRoot() + '/' + name + '/' + name + ".db",
+                                QString::fromStdString(target)));
         // Only the tables of the chosen types are in the backup.
         const DbTaskBlock& live = user ? Block(1) : Block(-1);
         for (const auto& entry : schema.Records()) {
             if (types.count(entry.first)) continue;
             for (const zdb::DbFile& f : schema.Files()) {
                 if (!f.key && f.recordType == entry.first) {
-                    ASSERT_EQ(zdb::RemoveFile(f.name.c_str(), target, live.task, live.dbn), zdb::kOkay);
+                    ASSERT_EQ(zdb::RemoveFile(f.name.c_str(), target, live.task, live.dbn),
+                              zdb::kOkay);
                 }
             }
         }
     }
 
-    bool InBackup(bool user, const char* file) const
-    {
+    bool InBackup(bool user, const char* file) const {
         const DbTaskBlock& live = user ? Block(1) : Block(-1);
-        return zdb::FileExists(file, zdb::DataFilePath(BackupFolder(user), user ? kUser : DbFiles::kCommonDbName),
-                               live.task, live.dbn) == zdb::kOkay;
+        return zdb::FileExists(
+                   file,
+                   zdb::DataFilePath(BackupFolder(user), user ? kUser : DbFiles::kCommonDbName),
+                   live.task, live.dbn) == zdb::kOkay;
     }
 
     zdb::DbSchema m_common, m_individual;
@@ -114,8 +113,7 @@ protected:
 
 } // namespace
 
-TEST_F(LocalDBLifecycleTest, InitializeAtLogonEmptiesTheDailyFilesAndKeepsTheOthers)
-{
+TEST_F(LocalDBLifecycleTest, InitializeAtLogonEmptiesTheDailyFilesAndKeepsTheOthers) {
     const DbTaskBlock& b = Block(1);
     FillEveryType(b, m_individual);
     const std::set<int> emptied = TypesOf(m_individual, DbFiles::kAtLogon);
@@ -125,14 +123,15 @@ TEST_F(LocalDBLifecycleTest, InitializeAtLogonEmptiesTheDailyFilesAndKeepsTheOth
     EXPECT_EQ(gLocalDB->InitializeAtLogon(1), 0);
     ASSERT_EQ(gLocalDB->EndTransactions(1), 0);
     for (const auto& entry : m_individual.Records())
-        EXPECT_EQ(First(b, entry.first, m_individual), emptied.count(entry.first) ? 0 : 'L') << entry.first;
+        EXPECT_EQ(First(b, entry.first, m_individual), emptied.count(entry.first) ? 0 : 'L')
+            << entry.first;
     for (int kept : {1, 2, 4, 5, 14, 15, 16, 23})
-        EXPECT_EQ(First(b, m_individual.File(kept)->recordType, m_individual), 'L') << "file " << kept;
+        EXPECT_EQ(First(b, m_individual.File(kept)->recordType, m_individual), 'L')
+            << "file " << kept;
     EXPECT_EQ(Log(), QByteArray());
 }
 
-TEST_F(LocalDBLifecycleTest, EachReinitialisationEmptiesItsGroupOnly)
-{
+TEST_F(LocalDBLifecycleTest, EachReinitialisationEmptiesItsGroupOnly) {
     const struct {
         const char* name;
         bool common;
@@ -164,24 +163,25 @@ TEST_F(LocalDBLifecycleTest, EachReinitialisationEmptiesItsGroupOnly)
         EXPECT_FALSE(c.types.empty()) << c.name;
         EXPECT_EQ(c.run(), 0) << c.name;
         for (const auto& entry : schema.Records())
-            EXPECT_EQ(First(b, entry.first, schema), c.types.count(entry.first) ? 0 : 'L') << c.name << " " << entry.first;
+            EXPECT_EQ(First(b, entry.first, schema), c.types.count(entry.first) ? 0 : 'L')
+                << c.name << " " << entry.first;
         // Every lock was released.
-        EXPECT_EQ(zdb::RecFree(schema.Records().begin()->first, b.task, b.dbn), zdb::kErrNotLocked) << c.name;
+        EXPECT_EQ(zdb::RecFree(schema.Records().begin()->first, b.task, b.dbn), zdb::kErrNotLocked)
+            << c.name;
     }
 }
 
-TEST_F(LocalDBLifecycleTest, InitializeIdvDbEmptiesTheWholeIndividualDatabase)
-{
+TEST_F(LocalDBLifecycleTest, InitializeIdvDbEmptiesTheWholeIndividualDatabase) {
     const DbTaskBlock& b = Block(1);
     FillEveryType(b, m_individual);
     FillEveryType(Block(-1), m_common);
     EXPECT_EQ(gLocalDB->InitializeIdvDb(1), 0);
-    for (const auto& entry : m_individual.Records()) EXPECT_EQ(First(b, entry.first, m_individual), 0);
+    for (const auto& entry : m_individual.Records())
+        EXPECT_EQ(First(b, entry.first, m_individual), 0);
     EXPECT_EQ(First(Block(-1), 10002, m_common), 'L');
 }
 
-TEST_F(LocalDBLifecycleTest, RestoresBringBackTheFilesFoundInTheBackupAndRemoveThem)
-{
+TEST_F(LocalDBLifecycleTest, RestoresBringBackTheFilesFoundInTheBackupAndRemoveThem) {
     FillEveryType(Block(1), m_individual);
     FillEveryType(Block(-1), m_common);
     constexpr int kDefaults = IdvRec::ORDER_ENTRY_DEFAULTS, kShortDesc = IdvRec::SHORT_DESC,
@@ -195,7 +195,8 @@ TEST_F(LocalDBLifecycleTest, RestoresBringBackTheFilesFoundInTheBackupAndRemoveT
 
     // None: nothing changes.
     restoreAll();
-    for (int type : {kDefaults, kShortDesc, kPortfolio}) EXPECT_EQ(First(Block(1), type, m_individual), 'L');
+    for (int type : {kDefaults, kShortDesc, kPortfolio})
+        EXPECT_EQ(First(Block(1), type, m_individual), 'L');
     EXPECT_EQ(First(Block(-1), kClient, m_common), 'L');
 
     // Some: the defaults and the portfolios are in the user's backup, the short descriptors
@@ -215,24 +216,26 @@ TEST_F(LocalDBLifecycleTest, RestoresBringBackTheFilesFoundInTheBackupAndRemoveT
     WriteBackup(false, {kClient});
     ASSERT_EQ(zdb::Initialize(Block(1).task, Block(1).dbn), zdb::kOkay);
     restoreAll();
-    for (int type : {kDefaults, kShortDesc, kPortfolio}) EXPECT_EQ(First(Block(1), type, m_individual), 'B');
+    for (int type : {kDefaults, kShortDesc, kPortfolio})
+        EXPECT_EQ(First(Block(1), type, m_individual), 'B');
     EXPECT_EQ(First(Block(-1), kClient, m_common), 'B');
-    for (const char* file : {"ldborddef.dat", "ldbshortdesc.dat", "ldbshortdesc.kc", "ldbportf.dat"})
+    for (const char* file :
+         {"ldborddef.dat", "ldbshortdesc.dat", "ldbshortdesc.kc", "ldbportf.dat"})
         EXPECT_FALSE(InBackup(true, file)) << file;
     EXPECT_FALSE(InBackup(false, "ldbclientinfo.dat"));
     EXPECT_EQ(Log(), QByteArray());
 }
 
-TEST_F(LocalDBLifecycleTest, ARestoreThatCannotCopyKeepsTheBackupAndLogsTheFailure)
-{
+TEST_F(LocalDBLifecycleTest, ARestoreThatCannotCopyKeepsTheBackupAndLogsTheFailure) {
     FillEveryType(Block(1), m_individual);
     WriteBackup(true, {});
     // A backup table whose record has the wrong size cannot be copied.
     const std::string file = zdb::DataFilePath(BackupFolder(true), kUser);
     sqlite3* sql = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &sql), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(sql, "CREATE TABLE r10014(id INTEGER PRIMARY KEY, rec BLOB NOT NULL);"
-                                "INSERT INTO r10014(rec) VALUES(x'424242')",
+    ASSERT_EQ(sqlite3_exec(sql,
+                           "CREATE TABLE r10014(id INTEGER PRIMARY KEY, rec BLOB NOT NULL);"
+                           "INSERT INTO r10014(rec) VALUES(x'424242')",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(sql);

@@ -1,5 +1,5 @@
-#include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
+#include "localdb/DbFileGroups.h"
 #include "localdb/OperationShape.h"
 #include "tests/localdb/LocalDbFixture.h"
 
@@ -27,42 +27,38 @@ struct Sec {
 
 class LocalDBTest : public LocalDbFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LocalDbFixture::SetUp();
         InstallSchema("ComZovaCDDB", kCommon);
         ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
         Open("ComZovaCDDB", -1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         LocalDbFixture::TearDown(); // closes this thread's databases first
         CLocalDB db;
         EXPECT_EQ(db.TermTransactionFileService(), 0);
     }
 
     // Operations written with the shared shapes, as the record operations are.
-    static int16_t AddSecurities(CRDMAppDatabase& db, const DbTaskBlock& b, std::initializer_list<Sec> secs,
-                                 bool failAtEnd)
-    {
+    static int16_t AddSecurities(CRDMAppDatabase& db, const DbTaskBlock& b,
+                                 std::initializer_list<Sec> secs, bool failAtEnd) {
         return WriteOperation(db, b, kSecurity, "w", -3, [&]() -> int16_t {
             for (const Sec& s : secs)
                 if (DbFailed(db.FillNew(kSecurity, b.dbn, &s, b.task))) return DbResult::kFailed;
             return failAtEnd ? DbResult::kFailed : DbResult::kDone;
         });
     }
-    static int16_t GetSecurity(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, Sec* out)
-    {
+    static int16_t GetSecurity(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, Sec* out) {
         return ReadOperation(db, b, kSecurity, [&]() -> int16_t {
             return DbFailed(db.KeyFindRead(b.dbn, kToken, &token, out, b.task)) ? DbResult::kFailed
-                                                                                  : DbResult::kDone;
+                                                                                : DbResult::kDone;
         });
     }
-    static int Count(CRDMAppDatabase& db, const DbTaskBlock& b)
-    {
+    static int Count(CRDMAppDatabase& db, const DbTaskBlock& b) {
         int n = 0;
         Sec s{};
-        for (int32_t r = db.RecFirst(kSecurity, b.dbn, &s, b.task); !DbFailed(r); r = db.RecNext(kSecurity, b.dbn, &s, b.task))
+        for (int32_t r = db.RecFirst(kSecurity, b.dbn, &s, b.task); !DbFailed(r);
+             r = db.RecNext(kSecurity, b.dbn, &s, b.task))
             ++n;
         return n;
     }
@@ -70,14 +66,14 @@ protected:
 
 } // namespace
 
-TEST_F(LocalDBTest, OperationShapesReadWriteAndRollBackAFailedMultiRecordAdd)
-{
+TEST_F(LocalDBTest, OperationShapesReadWriteAndRollBackAFailedMultiRecordAdd) {
     CRDMAppDatabase& db = Db().m_db;
     const DbTaskBlock& b = *Db().Block(-1);
     EXPECT_EQ(AddSecurities(db, b, {{1001, 1}}, false), 0);
     EXPECT_EQ(AddSecurities(db, b, {{1002, 2}, {1003, 3}}, true), DbResult::kFailed);
     EXPECT_EQ(Count(db, b), 1); // the aborted add left nothing behind
-    EXPECT_EQ(AddSecurities(db, b, {{1004, 4}, {1001, 5}}, false), DbResult::kFailed); // duplicate token
+    EXPECT_EQ(AddSecurities(db, b, {{1004, 4}, {1001, 5}}, false),
+              DbResult::kFailed); // duplicate token
     EXPECT_EQ(Count(db, b), 1);
 
     Sec s{};
@@ -89,8 +85,7 @@ TEST_F(LocalDBTest, OperationShapesReadWriteAndRollBackAFailedMultiRecordAdd)
     EXPECT_EQ(zdb::TransactionLabel(b.task), ""); // the refused write's transaction was aborted
 }
 
-TEST_F(LocalDBTest, ProtocolOperations)
-{
+TEST_F(LocalDBTest, ProtocolOperations) {
     EXPECT_EQ(gLocalDB->ReservedOperation(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11), -1);
     for (int16_t slot : {int16_t{2}, int16_t{-2}}) {
         EXPECT_EQ(gLocalDB->LockRecType(kSecurity, "w", slot), DbResult::kBadSlot);
@@ -118,8 +113,7 @@ TEST_F(LocalDBTest, ProtocolOperations)
     EXPECT_EQ(Log(), QByteArray());
 }
 
-TEST_F(LocalDBTest, TwoThreadsUseTheirOwnTasksOnTheOneObject)
-{
+TEST_F(LocalDBTest, TwoThreadsUseTheirOwnTasksOnTheOneObject) {
     CRDMAppDatabase& db = Db().m_db;
     ASSERT_EQ(AddSecurities(db, *Db().Block(-1), {{1001, 1}}, false), 0);
     const uint32_t mainTask = Db().Block(-1)->task;
@@ -128,7 +122,8 @@ TEST_F(LocalDBTest, TwoThreadsUseTheirOwnTasksOnTheOneObject)
     std::thread worker([&] {
         DbTaskBlock* b = Db().Block(-1);
         EXPECT_EQ(b->task, 0u); // nothing open on this thread yet
-        ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, "ComZovaCDDB", "s", "CommCD1", "", -1, nullptr), 0);
+        ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, "ComZovaCDDB", "s", "CommCD1", "", -1, nullptr),
+                  0);
         workerTask = b->task;
         for (int i = 0; i < 200; ++i) {
             Sec s{};
@@ -149,8 +144,7 @@ TEST_F(LocalDBTest, TwoThreadsUseTheirOwnTasksOnTheOneObject)
     EXPECT_EQ(Count(db, *Db().Block(-1)), 401);
 }
 
-TEST_F(LocalDBTest, AReadWaitsWhileAnotherThreadHoldsTheWriteLock)
-{
+TEST_F(LocalDBTest, AReadWaitsWhileAnotherThreadHoldsTheWriteLock) {
     CRDMAppDatabase& db = Db().m_db;
     ASSERT_EQ(gLocalDB->BeginTransactions(-1), 0);
     ASSERT_EQ(gLocalDB->LockRecType(kSecurity, "w", -1), 0);
@@ -161,12 +155,14 @@ TEST_F(LocalDBTest, AReadWaitsWhileAnotherThreadHoldsTheWriteLock)
     int16_t result = -1;
     Sec read{};
     std::thread reader([&] {
-        ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, "ComZovaCDDB", "s", "CommCD2", "", -1, nullptr), 0);
+        ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, "ComZovaCDDB", "s", "CommCD2", "", -1, nullptr),
+                  0);
         result = GetSecurity(db, *Db().Block(-1), 1001, &read);
         done = true;
         gLocalDB->CloseDatabase(-1, nullptr);
     });
-    while (zdb::LockWaiters() == 0) std::this_thread::yield();
+    while (zdb::LockWaiters() == 0)
+        std::this_thread::yield();
     EXPECT_FALSE(done);
     ASSERT_EQ(gLocalDB->EndTransactions(-1), 0);
     reader.join();
@@ -174,8 +170,7 @@ TEST_F(LocalDBTest, AReadWaitsWhileAnotherThreadHoldsTheWriteLock)
     EXPECT_EQ(read.value, 9);
 }
 
-TEST_F(LocalDBTest, OpenAndCloseOnExplicitBlocks)
-{
+TEST_F(LocalDBTest, OpenAndCloseOnExplicitBlocks) {
     // An explicit block ignores the slot and the thread's own blocks.
     DbTaskBlock block;
     ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, "ComZovaCDDB", "s", "CommBkp", "", -2, &block), 0);
@@ -191,15 +186,15 @@ TEST_F(LocalDBTest, OpenAndCloseOnExplicitBlocks)
     EXPECT_EQ(std::memcmp(&copy, &block, sizeof block), 0);
 
     // A database that does not open leaves its task in the block for the close.
-    ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, "NoSuchDatabaseName", "s", "x", "", -2, &block), -2);
+    ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, "NoSuchDatabaseName", "s", "x", "", -2, &block),
+              -2);
     EXPECT_NE(block.task, 0u);
     EXPECT_STREQ(block.name, "NoSuchDatabaseN"); // 15 characters and the NUL
     EXPECT_EQ(gLocalDB->CloseDatabase(-2, &block), 0);
     EXPECT_EQ(gLocalDB->OpenDatabase("", "", 0, "ComZovaCDDB", "s", "x", "", 5, nullptr), -2);
 }
 
-TEST_F(LocalDBTest, InitializeDbFileModes)
-{
+TEST_F(LocalDBTest, InitializeDbFileModes) {
     CRDMAppDatabase& db = Db().m_db;
     const DbTaskBlock& b = *Db().Block(-1);
     ASSERT_EQ(AddSecurities(db, b, {{1001, 1}}, false), 0);
@@ -212,7 +207,7 @@ TEST_F(LocalDBTest, InitializeDbFileModes)
     EXPECT_EQ(gLocalDB->InitializeDbFile(0, 1, -1, 0, -1), 0);
     EXPECT_EQ(Count(db, b), 0);
     EXPECT_EQ(zdb::TransactionLabel(b.task), "");
-    EXPECT_EQ(gLocalDB->InitializeDbFile(9, 1, -1, 0, kSecurity), 1); // no file 9
+    EXPECT_EQ(gLocalDB->InitializeDbFile(9, 1, -1, 0, kSecurity), 1);     // no file 9
     EXPECT_EQ(gLocalDB->InitializeDbFile(0, 1, -1, 0, 4242) & 0xFFFF, 1); // refused lock
-    EXPECT_EQ(gLocalDB->FreeRecType(kSecurity, -1), 1); // no lock stayed behind
+    EXPECT_EQ(gLocalDB->FreeRecType(kSecurity, -1), 1);                   // no lock stayed behind
 }

@@ -24,15 +24,13 @@ public:
 
 class LocalDbFixture : public DbFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DbFixture::SetUp();
         m_boxes = std::make_unique<win::CMessageBoxResponder>();
         gLocalDB = new TestLocalDB;
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         for (DbTaskBlock& b : StandIn::CurrentThreadObject()->blocks)
             if (b.task) gLocalDB->CloseDatabase(0, &b);
         delete gLocalDB;
@@ -43,13 +41,11 @@ protected:
 
     static TestLocalDB& Db() { return static_cast<TestLocalDB&>(*gLocalDB); }
 
-    static QString RealSchema(const char* file)
-    {
+    static QString RealSchema(const char* file) {
         return QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + QLatin1String(file);
     }
 
-    static zdb::DbSchema LoadSchema(const QString& path)
-    {
+    static zdb::DbSchema LoadSchema(const QString& path) {
         zdb::DbSchema schema;
         std::string error;
         EXPECT_TRUE(schema.Load(path.toStdString(), &error)) << error;
@@ -57,22 +53,22 @@ protected:
     }
 
     // Opens a database on the calling thread's block of the slot.
-    void Open(const char* name, int16_t slot)
-    {
-        ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, name, "s", "task", "", slot, nullptr), 0) << name;
+    void Open(const char* name, int16_t slot) {
+        ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, name, "s", "task", "", slot, nullptr), 0)
+            << name;
     }
 
-    static DbTaskBlock& Block(int16_t slot) { return StandIn::CurrentThreadObject()->blocks[slot < 0 ? 0 : 2 + slot]; }
+    static DbTaskBlock& Block(int16_t slot) {
+        return StandIn::CurrentThreadObject()->blocks[slot < 0 ? 0 : 2 + slot];
+    }
 
-    QByteArray Log() const
-    {
+    QByteArray Log() const {
         QFile f(workFolder() + QStringLiteral("/appln.log"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     // The message boxes raised so far: text and caption.
-    std::vector<std::pair<std::string, std::string>> Boxes() const
-    {
+    std::vector<std::pair<std::string, std::string>> Boxes() const {
         std::vector<std::pair<std::string, std::string>> out;
         for (const win::MessageBoxRecord& b : m_boxes->Boxes()) {
             EXPECT_EQ(b.type, win::MB_OK);

@@ -1,5 +1,5 @@
-#include "localdb/DbFileGroups.h"
 #include "localdb/RDMAppDatabase.h"
+#include "localdb/DbFileGroups.h"
 #include "tests/localdb/LocalDbFixture.h"
 
 #include <QDir>
@@ -28,33 +28,30 @@ struct Item {
 };
 
 // A common database of the 22 record types, optionally without one of them.
-QByteArray CommonSchema(int32_t without)
-{
+QByteArray CommonSchema(int32_t without) {
     QByteArray text = "database ComZovaCDDB\n";
     for (int32_t type = 10000; type <= 10021; ++type)
-        if (type != without) text += "record " + QByteArray::number(type) + " R" + QByteArray::number(type) + " 4\n";
+        if (type != without)
+            text += "record " + QByteArray::number(type) + " R" + QByteArray::number(type) + " 4\n";
     return text;
 }
 
 class RDMAppDatabaseTest : public LocalDbFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         LocalDbFixture::SetUp();
         InstallSchema("Items", kItems);
         ASSERT_EQ(m_db.InitTfs(DbRoot().toLocal8Bit().constData()), 0);
         ASSERT_EQ(m_db.OpenTask(&m_task), 0);
         ASSERT_EQ(m_db.Open("Items", "s", m_task), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         m_db.CloseTask(m_task);
         EXPECT_EQ(m_db.TermTfs(), 0);
         LocalDbFixture::TearDown();
     }
 
-    void Add(int32_t id, const char* name)
-    {
+    void Add(int32_t id, const char* name) {
         Item item{id, {}};
         std::snprintf(item.name, sizeof item.name, "%s", name);
         ASSERT_EQ(m_db.FillNew(kItem, 0, &item, m_task), 0);
@@ -66,8 +63,7 @@ protected:
 
 } // namespace
 
-TEST_F(RDMAppDatabaseTest, PositionedReadsAroundPresentAbsentAndOutermostKeys)
-{
+TEST_F(RDMAppDatabaseTest, PositionedReadsAroundPresentAbsentAndOutermostKeys) {
     Add(20, "b");
     Add(30, "d");
     Add(10, "a");
@@ -79,15 +75,24 @@ TEST_F(RDMAppDatabaseTest, PositionedReadsAroundPresentAbsentAndOutermostKeys)
         int32_t value;
         const char* name; // nullptr: the read fails
     } cases[] = {
-        {"find", &CRDMAppDatabase::KeyFindRead, 20, "b"}, {"find", &CRDMAppDatabase::KeyFindRead, 25, nullptr},
-        {"GE", &CRDMAppDatabase::ReadGE, 20, "b"},        {"GE", &CRDMAppDatabase::ReadGE, 15, "b"},
-        {"GE", &CRDMAppDatabase::ReadGE, 5, "a"},         {"GE", &CRDMAppDatabase::ReadGE, 35, nullptr},
-        {"GT", &CRDMAppDatabase::ReadGT, 20, "c"},        {"GT", &CRDMAppDatabase::ReadGT, 25, "d"},
-        {"GT", &CRDMAppDatabase::ReadGT, 30, nullptr},    {"GT", &CRDMAppDatabase::ReadGT, 5, "a"},
-        {"LE", &CRDMAppDatabase::ReadLE, 20, "b"},        {"LE", &CRDMAppDatabase::ReadLE, 25, "c"},
-        {"LE", &CRDMAppDatabase::ReadLE, 5, nullptr},     {"LE", &CRDMAppDatabase::ReadLE, 35, "d"},
-        {"LT", &CRDMAppDatabase::ReadLT, 20, "a"},        {"LT", &CRDMAppDatabase::ReadLT, 30, "c"},
-        {"LT", &CRDMAppDatabase::ReadLT, 10, nullptr},    {"LT", &CRDMAppDatabase::ReadLT, 99, "d"},
+        {"find", &CRDMAppDatabase::KeyFindRead, 20, "b"},
+        {"find", &CRDMAppDatabase::KeyFindRead, 25, nullptr},
+        {"GE", &CRDMAppDatabase::ReadGE, 20, "b"},
+        {"GE", &CRDMAppDatabase::ReadGE, 15, "b"},
+        {"GE", &CRDMAppDatabase::ReadGE, 5, "a"},
+        {"GE", &CRDMAppDatabase::ReadGE, 35, nullptr},
+        {"GT", &CRDMAppDatabase::ReadGT, 20, "c"},
+        {"GT", &CRDMAppDatabase::ReadGT, 25, "d"},
+        {"GT", &CRDMAppDatabase::ReadGT, 30, nullptr},
+        {"GT", &CRDMAppDatabase::ReadGT, 5, "a"},
+        {"LE", &CRDMAppDatabase::ReadLE, 20, "b"},
+        {"LE", &CRDMAppDatabase::ReadLE, 25, "c"},
+        {"LE", &CRDMAppDatabase::ReadLE, 5, nullptr},
+        {"LE", &CRDMAppDatabase::ReadLE, 35, "d"},
+        {"LT", &CRDMAppDatabase::ReadLT, 20, "a"},
+        {"LT", &CRDMAppDatabase::ReadLT, 30, "c"},
+        {"LT", &CRDMAppDatabase::ReadLT, 10, nullptr},
+        {"LT", &CRDMAppDatabase::ReadLT, 99, "d"},
     };
     for (const auto& c : cases) {
         Item item{-1, "untouched"};
@@ -111,8 +116,7 @@ TEST_F(RDMAppDatabaseTest, PositionedReadsAroundPresentAbsentAndOutermostKeys)
     EXPECT_EQ(Log(), QByteArray());
 }
 
-TEST_F(RDMAppDatabaseTest, ResultsFoldTheEngineStatusIntoTheLowWord)
-{
+TEST_F(RDMAppDatabaseTest, ResultsFoldTheEngineStatusIntoTheLowWord) {
     // Lock and positioned reads keep the status's high 16 bits above the 1; the rest answer 1.
     EXPECT_EQ(m_db.RecLock(12345, 0, "r", m_task), static_cast<int32_t>(0xFFFF0001u));
     const int32_t absent = 7;
@@ -125,8 +129,7 @@ TEST_F(RDMAppDatabaseTest, ResultsFoldTheEngineStatusIntoTheLowWord)
     EXPECT_EQ(m_db.RecFree(kItem, 0, m_task), 0);
 }
 
-TEST_F(RDMAppDatabaseTest, TheThirdTransactionOfTheProcessIsLabelledThreeWhateverTheThread)
-{
+TEST_F(RDMAppDatabaseTest, TheThirdTransactionOfTheProcessIsLabelledThreeWhateverTheThread) {
     for (int i = 0; i < 2; ++i) {
         std::thread t([&] {
             uint32_t task = 0;
@@ -144,14 +147,15 @@ TEST_F(RDMAppDatabaseTest, TheThirdTransactionOfTheProcessIsLabelledThreeWhateve
     ASSERT_EQ(m_db.TrAbort(m_task), 0);
 }
 
-TEST_F(RDMAppDatabaseTest, AFailingCallWritesOneLogEntryWithTimeAndDate)
-{
+TEST_F(RDMAppDatabaseTest, AFailingCallWritesOneLogEntryWithTimeAndDate) {
     const int32_t value = 1;
     ASSERT_EQ(m_db.KeyFind(0, 99, &value, m_task) & 0xFFFF, 1);
     const QList<QByteArray> lines = Log().split('\n');
     ASSERT_EQ(lines.size(), 4); // "", " ERROR: ...", " text", and after the final newline ""
     EXPECT_EQ(lines[0], QByteArray());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^ ERROR: Time: [ \d]\d:[ \d]\d:[ \d]\d  Date: [ \d]\d/[ \d]\d/\d{4} $)"))
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral(
+                        R"(^ ERROR: Time: [ \d]\d:[ \d]\d:[ \d]\d  Date: [ \d]\d/[ \d]\d/\d{4} $)"))
                     .match(QString::fromLatin1(lines[1]))
                     .hasMatch())
         << lines[1].constData();
@@ -167,13 +171,12 @@ TEST_F(RDMAppDatabaseTest, AFailingCallWritesOneLogEntryWithTimeAndDate)
     EXPECT_EQ(Boxes(), (std::vector<Box>{{"Error opening Application Log File.", "ZOVA-CDS"}}));
 }
 
-TEST_F(RDMAppDatabaseTest, LockAllReportsALockThatFailsInTheMiddleAndKeepsNoneOfIt)
-{
+TEST_F(RDMAppDatabaseTest, LockAllReportsALockThatFailsInTheMiddleAndKeepsNoneOfIt) {
     InstallSchema("ComZovaCDDB", CommonSchema(10005));
     uint32_t task = 0;
     m_db.OpenTask(&task);
     ASSERT_EQ(m_db.Open("ComZovaCDDB", "s", task), 0);
-    EXPECT_EQ(m_db.LockAllCommon(task), 1); // the last lock (10021) alone would have succeeded
+    EXPECT_EQ(m_db.LockAllCommon(task), 1);     // the last lock (10021) alone would have succeeded
     EXPECT_EQ(m_db.RecFree(10002, 0, task), 1); // the locks taken before the failure are gone
     m_db.CloseTask(task);
 
@@ -188,22 +191,25 @@ TEST_F(RDMAppDatabaseTest, LockAllReportsALockThatFailsInTheMiddleAndKeepsNoneOf
         EXPECT_EQ(m_db.RecLock(10021, 0, "r", t2), 0); // waits for the free below
         m_db.CloseTask(t2);
     });
-    while (zdb::LockWaiters() == 0) std::this_thread::yield();
+    while (zdb::LockWaiters() == 0)
+        std::this_thread::yield();
     EXPECT_EQ(m_db.FreeAllCommon(task), 0);
     other.join();
     m_db.CloseTask(task);
 }
 
-TEST_F(RDMAppDatabaseTest, TheFileServiceShowsAFailureToStartOrStop)
-{
+TEST_F(RDMAppDatabaseTest, TheFileServiceShowsAFailureToStartOrStop) {
     EXPECT_EQ(m_db.TermTfs(), 0);
     EXPECT_EQ(m_db.InitTfs("/no/such/folder"), zdb::kErrAccess);
     EXPECT_EQ(m_db.TermTfs(), zdb::kErrService);
     using Box = std::pair<std::string, std::string>;
-    EXPECT_EQ(Boxes(),
-              (std::vector<Box>{
-                  {"Error-Initializing TFS (ERR_ACCESS - cannot open or create the database file ) \n", "ZOVA-CDS"},
-                  {"Error-Terminating TFS (ERR_SERVICE - transaction-file service not running or already running ) \n",
-                   "ZOVA-CDS"}}));
+    EXPECT_EQ(
+        Boxes(),
+        (std::vector<Box>{
+            {"Error-Initializing TFS (ERR_ACCESS - cannot open or create the database file ) \n",
+             "ZOVA-CDS"},
+            {"Error-Terminating TFS (ERR_SERVICE - transaction-file service not running or already "
+             "running ) \n",
+             "ZOVA-CDS"}}));
     ASSERT_EQ(m_db.InitTfs(DbRoot().toLocal8Bit().constData()), 0);
 }

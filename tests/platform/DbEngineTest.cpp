@@ -45,8 +45,7 @@ struct Item {
 };
 static_assert(sizeof(Item) == 24);
 
-Item MakeItem(int32_t id, const char* name, double price = 0)
-{
+Item MakeItem(int32_t id, const char* name, double price = 0) {
     Item item{};
     item.id = id;
     std::snprintf(item.name, sizeof item.name, "%s", name);
@@ -54,15 +53,13 @@ Item MakeItem(int32_t id, const char* name, double price = 0)
     return item;
 }
 
-int Add(TaskHandle task, int32_t id, const char* name, int dbn = 0)
-{
+int Add(TaskHandle task, int32_t id, const char* name, int dbn = 0) {
     const Item item = MakeItem(id, name);
     return FillNew(kItem, &item, task, dbn);
 }
 
 // The names of every item in record order.
-std::string AllNames(TaskHandle task)
-{
+std::string AllNames(TaskHandle task) {
     std::string names;
     for (int s = RecFirst(kItem, task, 0); s == kOkay; s = RecNext(kItem, task, 0)) {
         Item item{};
@@ -72,16 +69,14 @@ std::string AllNames(TaskHandle task)
     return names;
 }
 
-std::string CurrentName(TaskHandle task)
-{
+std::string CurrentName(TaskHandle task) {
     Item item{};
     return RecRead(&item, task, 0) == kOkay ? std::string(item.name) : std::string("?");
 }
 
 class DbEngineTest : public DbFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DbFixture::SetUp();
         InstallSchema("Items", kItems);
         StartService();
@@ -90,8 +85,7 @@ protected:
 
 } // namespace
 
-TEST_F(DbEngineTest, KeyFindPositionsBetweenNeighboursAndDuplicatesKeepInsertionOrder)
-{
+TEST_F(DbEngineTest, KeyFindPositionsBetweenNeighboursAndDuplicatesKeepInsertionOrder) {
     const TaskHandle t = OpenDb("Items");
     ASSERT_EQ(Add(t, 20, "b"), kOkay);
     ASSERT_EQ(Add(t, 30, "d"), kOkay);
@@ -104,10 +98,10 @@ TEST_F(DbEngineTest, KeyFindPositionsBetweenNeighboursAndDuplicatesKeepInsertion
         int status;
         const char* name;
     } cases[] = {
-        {20, 0, kOkay, "b"},      {20, 1, kOkay, "c"},      {20, -1, kOkay, "a"},
-        {25, 0, kNotFound, ""},   {25, 1, kOkay, "d"},      {25, -1, kOkay, "c"},
-        {5, 1, kOkay, "a"},       {5, -1, kNotFound, ""},   {35, 1, kNotFound, ""},
-        {35, -1, kOkay, "d"},     {30, 1, kNotFound, ""},   {10, -1, kNotFound, ""},
+        {20, 0, kOkay, "b"},    {20, 1, kOkay, "c"},    {20, -1, kOkay, "a"},
+        {25, 0, kNotFound, ""}, {25, 1, kOkay, "d"},    {25, -1, kOkay, "c"},
+        {5, 1, kOkay, "a"},     {5, -1, kNotFound, ""}, {35, 1, kNotFound, ""},
+        {35, -1, kOkay, "d"},   {30, 1, kNotFound, ""}, {10, -1, kNotFound, ""},
     };
     for (const auto& c : cases) {
         int status = KeyFind(kItemId, &c.find, t, 0);
@@ -121,7 +115,8 @@ TEST_F(DbEngineTest, KeyFindPositionsBetweenNeighboursAndDuplicatesKeepInsertion
 
     // Walks in key order, equal keys in insertion order, and starts over after the end.
     std::string walk;
-    for (int s = KeyFirst(kItemId, t, 0); s == kOkay; s = KeyNext(kItemId, t, 0)) walk += CurrentName(t);
+    for (int s = KeyFirst(kItemId, t, 0); s == kOkay; s = KeyNext(kItemId, t, 0))
+        walk += CurrentName(t);
     EXPECT_EQ(walk, "abcd");
     EXPECT_EQ(KeyNext(kItemId, t, 0), kOkay);
     EXPECT_EQ(CurrentName(t), "a");
@@ -133,11 +128,11 @@ TEST_F(DbEngineTest, KeyFindPositionsBetweenNeighboursAndDuplicatesKeepInsertion
     CloseTask(t);
 }
 
-TEST_F(DbEngineTest, RecordsRoundTripByteForByteAndRewritesMoveTheirKeys)
-{
+TEST_F(DbEngineTest, RecordsRoundTripByteForByteAndRewritesMoveTheirKeys) {
     const TaskHandle t = OpenDb("Items");
     unsigned char raw[24];
-    for (size_t i = 0; i < sizeof raw; ++i) raw[i] = static_cast<unsigned char>(0xA5 ^ (i * 37));
+    for (size_t i = 0; i < sizeof raw; ++i)
+        raw[i] = static_cast<unsigned char>(0xA5 ^ (i * 37));
     raw[4] = 'x';
     raw[5] = 0; // bytes after the name's NUL are kept as they are
     ASSERT_EQ(FillNew(kItem, raw, t, 0), kOkay);
@@ -164,10 +159,10 @@ TEST_F(DbEngineTest, RecordsRoundTripByteForByteAndRewritesMoveTheirKeys)
     CloseTask(t);
 }
 
-TEST_F(DbEngineTest, RecordOrderIsInsertionOrderAndADeleteKeepsTheScanGoing)
-{
+TEST_F(DbEngineTest, RecordOrderIsInsertionOrderAndADeleteKeepsTheScanGoing) {
     const TaskHandle t = OpenDb("Items");
-    for (const char* n : {"c", "a", "d", "b"}) ASSERT_EQ(Add(t, 1, n), kOkay);
+    for (const char* n : {"c", "a", "d", "b"})
+        ASSERT_EQ(Add(t, 1, n), kOkay);
     EXPECT_EQ(AllNames(t), "cadb");
 
     std::string kept;
@@ -184,11 +179,11 @@ TEST_F(DbEngineTest, RecordOrderIsInsertionOrderAndADeleteKeepsTheScanGoing)
     CloseTask(t);
 }
 
-TEST_F(DbEngineTest, AnotherTasksReadsNeverMoveThisTasksPosition)
-{
+TEST_F(DbEngineTest, AnotherTasksReadsNeverMoveThisTasksPosition) {
     const TaskHandle mine = OpenDb("Items");
     const TaskHandle other = OpenDb("Items");
-    for (int i = 1; i <= 5; ++i) ASSERT_EQ(Add(mine, i, std::to_string(i).c_str()), kOkay);
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(Add(mine, i, std::to_string(i).c_str()), kOkay);
     const int32_t two = 2;
     ASSERT_EQ(KeyFind(kItemId, &two, mine, 0), kOkay);
     ASSERT_EQ(RecFirst(kItem, mine, 0), kOkay);
@@ -208,8 +203,7 @@ TEST_F(DbEngineTest, AnotherTasksReadsNeverMoveThisTasksPosition)
     CloseTask(other);
 }
 
-TEST_F(DbEngineTest, AnAbortedTransactionLeavesNothingAndACommittedOneIsSeenByOthers)
-{
+TEST_F(DbEngineTest, AnAbortedTransactionLeavesNothingAndACommittedOneIsSeenByOthers) {
     const TaskHandle t = OpenDb("Items");
     const TaskHandle reader = OpenDb("Items");
     ASSERT_EQ(Add(t, 1, "a"), kOkay);
@@ -237,8 +231,7 @@ TEST_F(DbEngineTest, AnAbortedTransactionLeavesNothingAndACommittedOneIsSeenByOt
     CloseTask(reader);
 }
 
-TEST_F(DbEngineTest, InitFileEmptiesADataFileAndInitializeEveryOne)
-{
+TEST_F(DbEngineTest, InitFileEmptiesADataFileAndInitializeEveryOne) {
     const TaskHandle t = OpenDb("Items");
     ASSERT_EQ(Add(t, 1, "a"), kOkay);
     const int32_t note[2] = {1, 2};
@@ -259,8 +252,7 @@ TEST_F(DbEngineTest, InitFileEmptiesADataFileAndInitializeEveryOne)
     CloseTask(t);
 }
 
-TEST_F(DbEngineTest, ErrorsReachTheTaskCallbackWithANameAndText)
-{
+TEST_F(DbEngineTest, ErrorsReachTheTaskCallbackWithANameAndText) {
     const TaskHandle t = OpenDb("Items");
     Errors().clear();
     const int32_t v = 1;
@@ -294,8 +286,7 @@ TEST_F(DbEngineTest, ErrorsReachTheTaskCallbackWithANameAndText)
     CloseTask(u);
 }
 
-TEST_F(DbEngineTest, AReaderWaitsWhileAnotherThreadHoldsTheWriteLock)
-{
+TEST_F(DbEngineTest, AReaderWaitsWhileAnotherThreadHoldsTheWriteLock) {
     const TaskHandle writer = OpenDb("Items");
     const TaskHandle reader = OpenDb("Items");
     ASSERT_EQ(TrBegin("w", writer), kOkay);
@@ -310,7 +301,8 @@ TEST_F(DbEngineTest, AReaderWaitsWhileAnotherThreadHoldsTheWriteLock)
         seen = AllNames(reader);
         EXPECT_EQ(RecFree(kItem, reader, 0), kOkay);
     });
-    while (LockWaiters() == 0) std::this_thread::yield();
+    while (LockWaiters() == 0)
+        std::this_thread::yield();
     EXPECT_FALSE(locked);
     ASSERT_EQ(Add(writer, 2, "b"), kOkay);
     ASSERT_EQ(TrEnd(writer), kOkay);
@@ -323,8 +315,7 @@ TEST_F(DbEngineTest, AReaderWaitsWhileAnotherThreadHoldsTheWriteLock)
 
 // Writers that cross two databases in opposite orders, read-then-write transactions and
 // exclusive locks outside transactions, all at once: every thread finishes.
-TEST_F(DbEngineTest, CrossDatabaseWritersAndTheirMirrorDoNotDeadlock)
-{
+TEST_F(DbEngineTest, CrossDatabaseWritersAndTheirMirrorDoNotDeadlock) {
     InstallSchema("Alpha", QByteArray(kItems).replace("database Items", "database Alpha"));
     InstallSchema("Beta", QByteArray(kItems).replace("database Items", "database Beta"));
     constexpr int kRounds = 1000;
@@ -385,8 +376,10 @@ TEST_F(DbEngineTest, CrossDatabaseWritersAndTheirMirrorDoNotDeadlock)
     for (const char* name : {"Alpha", "Beta"}) {
         const TaskHandle t = OpenDb(name);
         int items = 0, notes = 0;
-        for (int s = RecFirst(kItem, t, 0); s == kOkay; s = RecNext(kItem, t, 0)) ++items;
-        for (int s = RecFirst(kNote, t, 0); s == kOkay; s = RecNext(kNote, t, 0)) ++notes;
+        for (int s = RecFirst(kItem, t, 0); s == kOkay; s = RecNext(kItem, t, 0))
+            ++items;
+        for (int s = RecFirst(kNote, t, 0); s == kOkay; s = RecNext(kNote, t, 0))
+            ++notes;
         EXPECT_EQ(items, 2 * kRounds) << name;
         EXPECT_EQ(notes, kRounds) << name;
         CloseTask(t);
@@ -394,8 +387,7 @@ TEST_F(DbEngineTest, CrossDatabaseWritersAndTheirMirrorDoNotDeadlock)
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(DbEngineTest, ACommittedTransactionSurvivesTheProcessBeingKilled)
-{
+TEST_F(DbEngineTest, ACommittedTransactionSurvivesTheProcessBeingKilled) {
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
@@ -407,7 +399,8 @@ TEST_F(DbEngineTest, ACommittedTransactionSurvivesTheProcessBeingKilled)
         Open("Items", "s", t);
         TrBegin("kill", t);
         RecLock(kItem, "w", t, 0);
-        for (int i = 0; i < 100; ++i) Add(t, i, std::to_string(i).c_str());
+        for (int i = 0; i < 100; ++i)
+            Add(t, i, std::to_string(i).c_str());
         const int committed = TrEnd(t);
         TrBegin("unfinished", t);
         Add(t, 1000, "lost");
@@ -434,8 +427,8 @@ TEST_F(DbEngineTest, ACommittedTransactionSurvivesTheProcessBeingKilled)
     CloseTask(t);
 
     QProcess check;
-    check.start(QStringLiteral("sqlite3"),
-                {DbRoot() + QStringLiteral("/Items/Items.db"), QStringLiteral("PRAGMA integrity_check;")});
+    check.start(QStringLiteral("sqlite3"), {DbRoot() + QStringLiteral("/Items/Items.db"),
+                                            QStringLiteral("PRAGMA integrity_check;")});
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(check.readAllStandardOutput().trimmed(), QByteArray("ok"));
 }

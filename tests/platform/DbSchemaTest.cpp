@@ -30,8 +30,7 @@ file 2 "LdbSec.kq" key 2066
 
 } // namespace
 
-TEST(DbSchemaTest, ParsesRecordsKeysAndFilesAndLaysOutLookupValuesAsAStructure)
-{
+TEST(DbSchemaTest, ParsesRecordsKeysAndFilesAndLaysOutLookupValuesAsAStructure) {
     DbSchema s;
     std::string error;
     ASSERT_TRUE(s.Parse(kContract, &error)) << error;
@@ -45,7 +44,8 @@ TEST(DbSchemaTest, ParsesRecordsKeysAndFilesAndLaysOutLookupValuesAsAStructure)
     const DbKey* contract = s.Key(2066);
     ASSERT_NE(contract, nullptr);
     std::vector<int> offsets;
-    for (const DbKeyComponent& c : contract->components) offsets.push_back(c.valueOffset);
+    for (const DbKeyComponent& c : contract->components)
+        offsets.push_back(c.valueOffset);
     EXPECT_EQ(offsets, (std::vector<int>{0, 7, 18, 24, 28, 32, 36}));
     EXPECT_EQ(contract->valueSize, 40);
     EXPECT_TRUE(contract->unique);
@@ -59,23 +59,27 @@ TEST(DbSchemaTest, ParsesRecordsKeysAndFilesAndLaysOutLookupValuesAsAStructure)
     EXPECT_EQ(s.File(3), nullptr);
 }
 
-TEST(DbSchemaTest, RejectsFaultyStatementsNamingTheLine)
-{
+TEST(DbSchemaTest, RejectsFaultyStatementsNamingTheLine) {
     const struct {
         const char* text;
         const char* error;
     } cases[] = {
         {"record 1 A 4\n", "line 1: the first statement must be 'database'"},
         {"database D\nfield 1 F 0 int32 4\n", "line 2: field outside a record"},
-        {"database D\nrecord 1 A 4\nfield 1 F 2 int32 4\n", "line 3: field F lies outside the record"},
-        {"database D\nrecord 1 A 4\nfield 1 F 0 int16 4\n", "line 3: field F: width does not fit kind int16"},
+        {"database D\nrecord 1 A 4\nfield 1 F 2 int32 4\n",
+         "line 3: field F lies outside the record"},
+        {"database D\nrecord 1 A 4\nfield 1 F 0 int16 4\n",
+         "line 3: field F: width does not fit kind int16"},
         {"database D\nrecord 1 A 4\nfield 1 F 0 float 4\n", "line 3: bad field statement"},
-        {"database D\nrecord 1 A 4\nfield 1 F 0 int32 4\nkey 2 K unique G\n", "line 4: key K: no field G"},
-        {"database D\nrecord 1 A 4\nfile 1 \"a.dat\" record 1\n", "line 3: file 1 out of sequence (expected 0)"},
+        {"database D\nrecord 1 A 4\nfield 1 F 0 int32 4\nkey 2 K unique G\n",
+         "line 4: key K: no field G"},
+        {"database D\nrecord 1 A 4\nfile 1 \"a.dat\" record 1\n",
+         "line 3: file 1 out of sequence (expected 0)"},
         {"database D\nrecord 1 A 4\nfile 0 \"a.dat\" record 2\n", "line 3: file 0: no record 2"},
         {"database D\nrecord 1 A 4\nfile 0 \"a.dat\" record 1\nfile 1 \"A.DAT\" record 1\n",
          "line 4: file name A.DAT used twice"},
-        {"database D\nrecord 1 A 4\nfile 0 \"a.dat record 1\n", "line 3: unterminated quoted string"},
+        {"database D\nrecord 1 A 4\nfile 0 \"a.dat record 1\n",
+         "line 3: unterminated quoted string"},
         {"database D\nrecord 1 A 4\nrecord 1 B 4\n", "line 3: record type 1 declared twice"},
         {"database D\nindex 1\n", "line 2: unknown statement 'index'"},
     };
@@ -88,8 +92,7 @@ TEST(DbSchemaTest, RejectsFaultyStatementsNamingTheLine)
     }
 }
 
-TEST(DbSchemaTest, EncodedKeysCompareAsTheirComponents)
-{
+TEST(DbSchemaTest, EncodedKeysCompareAsTheirComponents) {
     DbSchema s;
     ASSERT_TRUE(s.Parse(kContract, nullptr));
     const DbKey& token = *s.Key(2064);
