@@ -97,7 +97,7 @@ void BM_KeyedRead(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_KeyedRead);
+BENCHMARK(BM_KeyedRead)->UseRealTime();
 
 void BM_CommittedWrite(benchmark::State& state) {
     Database& d = Db();
@@ -121,7 +121,7 @@ void BM_CommittedWrite(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CommittedWrite);
+BENCHMARK(BM_CommittedWrite)->UseRealTime();
 
 } // namespace
 
