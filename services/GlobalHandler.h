@@ -1,21 +1,31 @@
 #pragma once
 
 #include "services/ContractParams.h"
+#include "services/MarketWatchRegistry.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class BondDataMap;
+class CBlockPoolManager;
 class HolidayList;
+struct BlockDescriptor;
 struct LegQuotePair;
 struct MessageHeader;
 struct SpreadQuote;
+namespace win {
+class CMsgTarget;
+}
 
 // CGlobalHandler: the one application-wide service object (gHandler). Its operations are
 // grouped below by area; each group is implemented in its own GlobalHandler<Area>.cpp.
@@ -50,6 +60,27 @@ public:
     int FileNameCount() const { return m_nFileNames; }
 
     // --- message blocks ---
+    // A message block travels in a posted message's long parameter; the word parameter holds
+    // the data length in its high 16 bits and a sub-code in its low 16 bits. kind 1: a pool
+    // block (everything posted through PostDataMessage); kind 0: a heap block (std::malloc) of a
+    // few senders.
+    enum BlockKind { HeapBlock = 0, PoolBlock = 1 };
+
+    // Copies the data into a block and posts it; 1 posted, 0 not posted (dead window, more than
+    // 1024 bytes, no block, failed post: then the block is back in its pool). A send request
+    // (1224) to a network window with a TCP link uses up one send invitation of its market.
+    int PostDataMessage(const win::CMsgTarget* target, uint32_t message, uint16_t subCode,
+                        const void* data, int length);
+    // A block of the smallest fitting pool holding the data; the rest of the block is zero.
+    // Null above 1024 bytes or when no block can be had.
+    BlockDescriptor* CopyToMessageBuffer(const void* data, int length);
+    // Stores the block's data pointer; non-zero when there is one.
+    int LockMessageBuffer(intptr_t handle, uint8_t** data, int kind);
+    void FreeMessageBuffer(intptr_t handle, int kind);
+    CBlockPoolManager* GetPoolManager();
+    // Send invitations still open for market 0 and 1 (set by the TCP link, used up by posts).
+    void SetInvitationCount(int market, int16_t count);
+    int16_t GetInvitationCount(int market) const;
 
     // --- host message header and byte order ---
     // Reverses the size bytes (1 to 8) of a field in place; other sizes leave it unchanged.
@@ -313,9 +344,47 @@ public:
     // host order in place; false (nothing changed) when the record is too short for them.
     bool SwapQuoteRecordFields(char* record, qsizetype length) const;
 
+    // --- market-watch registry, delimited fields, rectangles, broadcast streams ---
+    int AddMarketWatch(const QString& name, int rows);
+    int FindMarketWatch(int id) const;
+    int GetMarketWatchName(int id, QString& name) const;
+    int RenameMarketWatch(int id, const QString& name);
+    int GetMarketWatchRows(int id) const;
+    int UpdateMarketWatch(int id, int rows);
+    int CountMarketWatches() const;
+    int GetMarketWatchIds(std::vector<std::uint32_t>& ids) const;
+    int GetClosedMarketWatchIds(std::vector<std::uint32_t>& ids,
+                                const MarketWatchRegistry& registry) const;
+    int NextMarketWatchId() const;
+    int FirstFreeMarketWatch() const;
+    int GetSelectedContract(ContractDescriptor& out) const;
+
+    // Field n (from 0) of a text whose fields each end with the delimiter.
+    int GetToken(int n, const QString& text, QString& out, const QString& delim) const;
+    // "left,top,right,bottom" into a rectangle whose width is right - left and height
+    // bottom - top; 1 when it is not empty.
+    int ParseRect(const QString& text, QRect& rect) const;
+    // Mode 0: market -> broadcast stream number; mode 1: stream number -> market; else -1.
+    int GetBroadcastStream(int value, int mode) const;
+
+    // The market-watch registry and the selected contract that the operations above keep, and
+    // the broadcast stream number of each market (the network windows store the ones they use).
+    // Written and read on the GUI thread only.
+    MarketWatchRegistry m_MarketWatchRegistry;
+    ContractDescriptor m_SelectedContract{};
+    int m_nBcastStream[2] = {4, 6};
+
+    // Stand-in until the network profile of the default market's connection entry exists: the
+    // first X.25 address text of a channel (2 for market 0, 3 for market 1). Unset means no
+    // address is configured.
+    std::function<QString(int channel)> m_fnChannelX25Address;
+
 private:
     // Lookup maps, filled at logon completion on the main thread and read afterwards.
     QHash<QByteArray, std::int32_t> m_contractKeyMap;  // contract key text -> token
+    // Send invitations of market 0 and 1; written by the TCP link's thread, used up by posting
+    // threads: atomic.
+    std::atomic<int16_t> m_invitationCounts[2] = {0, 0};
     QHash<std::int32_t, std::int16_t> m_tokenDecimals; // token -> price decimals
     QHash<QByteArray, std::int16_t> m_symbolDecimals;  // symbol -> price decimals
     QHash<std::int32_t, ContractParams> m_tokenParams; // token -> parameters

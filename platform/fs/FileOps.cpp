@@ -43,19 +43,6 @@ int LastError(const QString& nativePath) {
     return ErrorFromErrno(errno, nativePath);
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 int CopyNative(const QString& from, const QString& to, bool failIfExists) {
     const int in = ::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return LastError(from);
@@ -207,6 +194,19 @@ int FreeSpace(const QString& path, std::uint64_t* bytes) {
     if (::statvfs(Encoded(folder).constData(), &fs) != 0) return LastError(folder);
     *bytes = std::uint64_t(fs.f_bavail) * std::uint64_t(fs.f_frsize);
     return ERROR_SUCCESS;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
 }
 
 } // namespace zfs

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 #include <cstdint>
 
 namespace zfs {
@@ -38,5 +39,8 @@ int FreeSpace(const QString& path, std::uint64_t* bytes);
 
 // The result code of a failed system call on `nativePath`.
 int ErrorFromErrno(int error, const QString& nativePath);
+
+// Writes all of data to a descriptor, resuming after signals; false on a write error.
+bool WriteAll(int fd, const char* data, size_t size);
 
 } // namespace zfs

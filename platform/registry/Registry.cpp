@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/fs/FileOps.h"
 #include "platform/registry/RegistryFormat.h"
 
 #include <QDir>
@@ -36,19 +37,6 @@ Store& TheStore() {
     return store;
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // Writes the file under a temporary name in the same folder, flushes it to disk and renames it
 // over the old one, so that a reader (or a crash) sees either the old or the new file whole.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
@@ -58,7 +46,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes) {
     QByteArray temp = target + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes.constData(), size_t(bytes.size())) && ::fsync(fd) == 0;
+    bool ok = zfs::WriteAll(fd, bytes.constData(), size_t(bytes.size())) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temp.constData(), target.constData()) == 0;
     if (!ok) {

@@ -1,0 +1,1 @@
+zova_bench(framing SOURCES framing.cpp LINKS comm)

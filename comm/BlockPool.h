@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+
+// Fixed-size message blocks that travel with posted window messages. Three process-wide pools
+// (128, 512 and 1024 bytes) hand blocks out and take them back; blocks are reused through
+// first-in first-out free queues, so posting does not touch the heap in the steady state.
+
+// The handle that travels in a message's long parameter.
+struct BlockDescriptor {
+    uint8_t* data = nullptr;         // blockSize bytes
+    BlockDescriptor* next = nullptr; // link in the pool's free queue
+    int32_t poolId = 0;              // the pool that made it
+    int32_t blockSize = 0;
+    bool queued = false; // in the free queue (guarded by the pool's mutex)
+};
+
+class CBlockPool {
+public:
+    // countLimit -1: unlimited.
+    CBlockPool(int32_t blockSize, int32_t countLimit);
+    virtual ~CBlockPool();
+    CBlockPool(const CBlockPool&) = delete;
+    CBlockPool& operator=(const CBlockPool&) = delete;
+
+    // A block cleared to zero, from the free queue or newly made; null when the queue is empty
+    // and the limit is reached or memory runs out.
+    BlockDescriptor* TakeBlock();
+    // Queues a block of this pool that is handed out; false for null, another pool's block or
+    // a block already given back.
+    bool GiveBack(BlockDescriptor* block);
+
+    int32_t PoolId() const { return m_poolId; }
+    int32_t BlockSize() const { return m_blockSize; }
+    int32_t BlocksMade() const;
+    int32_t BlocksQueued() const;
+
+private:
+    int32_t m_countLimit;
+    mutable std::mutex m_mutex; // guards the free queue and the list of blocks
+    BlockDescriptor* m_first = nullptr;
+    BlockDescriptor* m_last = nullptr;
+    int32_t m_queued = 0;
+    int32_t m_poolId;
+    std::list<BlockDescriptor> m_blocks; // every block made; data freed with the pool
+    int32_t m_blockSize;
+};
+
+class CBlockPoolManager {
+public:
+    static constexpr int32_t kSmallBlock = 128;
+    static constexpr int32_t kMediumBlock = 512;
+    static constexpr int32_t kLargeBlock = 1024;
+
+    // Makes the three standard pools, unlimited, in the order 128, 512, 1024.
+    CBlockPoolManager();
+    virtual ~CBlockPoolManager();
+    CBlockPoolManager(const CBlockPoolManager&) = delete;
+    CBlockPoolManager& operator=(const CBlockPoolManager&) = delete;
+
+    CBlockPool* CreatePool(int32_t blockSize, int32_t countLimit);
+    CBlockPool* FindPool(int32_t poolId) const;
+    BlockDescriptor* TakeFromPool(int32_t poolId);
+    // A block of the smallest pool that holds size bytes (0 and below: the 128-byte pool);
+    // null above 1024 bytes.
+    BlockDescriptor* GetBlock(int size);
+    // Gives the block back to the pool named by its id; answers that id (0 for null).
+    int32_t ReleaseBlock(BlockDescriptor* block);
+
+    int32_t SmallPoolId() const { return m_smallPool; }
+    int32_t MediumPoolId() const { return m_mediumPool; }
+    int32_t LargePoolId() const { return m_largePool; }
+
+private:
+    // Filled at construction (and by CreatePool before the manager is shared), read-only after.
+    std::map<int32_t, CBlockPool*> m_pools;
+    int32_t m_smallPool = 0;
+    int32_t m_mediumPool = 0;
+    int32_t m_largePool = 0;
+};
+
+uint8_t* GetBlockData(const BlockDescriptor* block);
+
+// The process's pool manager, made on first use.
+CBlockPoolManager* GetBlockPoolManager();

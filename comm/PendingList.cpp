@@ -1,0 +1,50 @@
+#include "comm/PendingList.h"
+
+#include "comm/LinkNotice.h"
+
+#include <cstring>
+#include <new>
+
+CPendingList::~CPendingList() {
+    if (m_count != 0) DeleteList();
+}
+
+int CPendingList::AddMessageToPendingList(const PendingItem& item) {
+    auto* block = new (std::nothrow) Block;
+    if (!block) {
+        ShowLinkNotice(QStringLiteral("Error in allocating memory in AddMessageToPendingList "));
+        return 1;
+    }
+    block->item = item;
+    block->next = nullptr;
+    if (m_head)
+        m_tail->next = block;
+    else
+        m_head = block;
+    m_tail = block;
+    ++m_count;
+    return 0;
+}
+
+int CPendingList::GetMessageFromList(uint8_t* message, int32_t* tag) {
+    Block* block = m_head;
+    if (!block) {
+        m_count = 0;
+        return 0;
+    }
+    m_head = block->next;
+    if (!m_head) m_tail = nullptr;
+    std::memcpy(message, block->item.message, sizeof block->item.message);
+    if (tag) *tag = block->item.tag;
+    delete block;
+    return --m_count;
+}
+
+void CPendingList::DeleteList() {
+    while (Block* block = m_head) {
+        m_head = block->next;
+        delete block;
+    }
+    m_tail = nullptr;
+    m_count = 0;
+}

@@ -1,0 +1,74 @@
+#include "comm/BlockPool.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/MsgTarget.h"
+#include "services/GlobalHandler.h"
+#include "services/HostSendTarget.h"
+#include "services/Messages.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+BlockDescriptor* AsBlock(intptr_t handle) {
+    return reinterpret_cast<BlockDescriptor*>(handle);
+}
+} // namespace
+
+CBlockPoolManager* CGlobalHandler::GetPoolManager() {
+    return GetBlockPoolManager();
+}
+
+BlockDescriptor* CGlobalHandler::CopyToMessageBuffer(const void* data, int length) {
+    if (length < 0 || length > CBlockPoolManager::kLargeBlock) return nullptr;
+    CBlockPoolManager* pools = GetPoolManager();
+    BlockDescriptor* block = pools ? pools->GetBlock(length) : nullptr;
+    if (!block) return nullptr;
+    // The block comes cleared, so the bytes behind the data (and the NUL after a shorter
+    // record) are zero.
+    if (length > 0) std::memcpy(block->data, data, size_t(length));
+    return block;
+}
+
+int CGlobalHandler::PostDataMessage(const win::CMsgTarget* target, uint32_t message,
+                                    uint16_t subCode, const void* data, int length) {
+    if (!target || !win::IsWindow(target->GetSafeHwnd())) return 0;
+    BlockDescriptor* block = CopyToMessageBuffer(data, length);
+    if (!block) return 0;
+    int market = -1;
+    if (message == Msg::SendRequest) {
+        const auto* sendTarget = dynamic_cast<const CHostSendTarget*>(target);
+        if (sendTarget && sendTarget->HasTcpLink()) market = sendTarget->GetMarketIndex();
+        if (market == 0 || market == 1) --m_invitationCounts[market];
+    }
+    const win::WPARAM wParam = (win::WPARAM(uint16_t(length)) << 16) | subCode;
+    if (win::PostMessage(target->GetSafeHwnd(), message, wParam,
+                         reinterpret_cast<win::LPARAM>(block)))
+        return 1;
+    // Not posted (the window went meanwhile): the invitation was not used and the block is
+    // still ours.
+    if (market == 0 || market == 1) ++m_invitationCounts[market];
+    GetPoolManager()->ReleaseBlock(block);
+    return 0;
+}
+
+int CGlobalHandler::LockMessageBuffer(intptr_t handle, uint8_t** data, int kind) {
+    // Heap handles of the few senders that use them are plain pointers here: nothing to lock.
+    *data = kind ? GetBlockData(AsBlock(handle)) : reinterpret_cast<uint8_t*>(handle);
+    return *data != nullptr;
+}
+
+void CGlobalHandler::FreeMessageBuffer(intptr_t handle, int kind) {
+    if (kind) {
+        if (CBlockPoolManager* pools = GetPoolManager()) pools->ReleaseBlock(AsBlock(handle));
+    } else {
+        std::free(reinterpret_cast<void*>(handle));
+    }
+}
+
+void CGlobalHandler::SetInvitationCount(int market, int16_t count) {
+    if (market == 0 || market == 1) m_invitationCounts[market] = count;
+}
+
+int16_t CGlobalHandler::GetInvitationCount(int market) const {
+    return market == 0 || market == 1 ? m_invitationCounts[market].load() : int16_t(0);
+}

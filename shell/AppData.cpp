@@ -1,0 +1,257 @@
+#include "shell/AppData.h"
+
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "services/GlobalHandler.h"
+#include "shell/HostCodes.h"
+
+#include <QtEndian>
+
+CAppData gApp;
+
+namespace {
+
+// The market-type names are the string-table texts from "ALL" on, code 0 to 4.
+constexpr std::uint16_t kIdsMarketTypeFirst = IDS_MKT_ALL;
+constexpr int kMarketTypeCount = IDS_MKT_AUCTION - IDS_MKT_ALL + 1;
+
+const char* const kMarketNameCD = "CD";
+
+// Fixed texts the order, trade and book windows take by position.
+const int kTextIdTable[] = {
+    61547, 61548, 61549, 61550, 61551, 61553, 61552, 61262, 61263, 61264, 61265, 61266, 61543,
+    61544, 61545, 61546, 65384, 65385, 61621, 61622, 65116, 61625, 61626, 65117, 61629, 61630,
+    61631, 61632, 61633, 65412, 61639, 61640, 61480, 61481, 61482, 61479, 61663, 61664, 61554,
+    61555, 61556, 61557, 61558, 61559, 61560, 61665, 61750, 61488, 61489, 61753,
+};
+
+// Row colours: three triples for the first three keys, then the fill colour.
+const QColor kRowColours[] = {
+    QColor(250, 192, 144), QColor(147, 205, 221), QColor(179, 162, 199),
+    QColor(252, 213, 181), QColor(183, 222, 232), QColor(204, 193, 218),
+    QColor(253, 234, 218), QColor(219, 238, 244), QColor(230, 224, 236),
+};
+const QColor kRowFillColour(221, 217, 195);
+constexpr int kRowFillCount = 30;
+constexpr int kFuturesFirstId = 201;
+constexpr int kOptionsFirstId = 1001;
+
+// The shared fonts: slot, pixel height, weight, italic, style hint, fixed pitch, face.
+struct FontSpec {
+    int slot;
+    int height;
+    int weight;
+    bool italic;
+    QFont::StyleHint hint;
+    bool fixedPitch;
+    const char* face; // empty: the default face of the hint
+};
+const FontSpec kFonts[] = {
+    {0, 16, 800, false, QFont::Serif, false, "Times New Roman"},
+    {1, 14, 700, false, QFont::SansSerif, false, ""},
+    {2, 12, 500, false, QFont::Decorative, false, "Verdana"},
+    {3, 12, 500, false, QFont::Decorative, false, "Verdana"},
+    {4, 9, 200, false, QFont::Serif, false, "Times New Roman"},
+    {5, 12, 500, false, QFont::Decorative, false, "Verdana"},
+    {6, 13, 400, false, QFont::SansSerif, false, "MS Sans Serif"},
+    {7, 36, 500, false, QFont::TypeWriter, true, ""},
+    {8, 1, 400, false, QFont::TypeWriter, true, "MS Sans Serif"},
+    {9, 12, 500, false, QFont::Decorative, false, "Verdana"},
+    {10, 40, 800, false, QFont::Serif, false, "Times New Roman"},
+    {11, 20, 800, false, QFont::Serif, false, "Times New Roman"},
+    {12, 40, 800, true, QFont::Serif, false, "Times New Roman"},
+    {13, 12, 400, false, QFont::TypeWriter, true, "Arial"},
+    {14, 15, 400, false, QFont::SansSerif, true, ""},
+    {16, 18, 900, false, QFont::Serif, false, "MS Sans Serif"},
+    {17, 16, 700, false, QFont::TypeWriter, true, "MS Sans Serif"},
+};
+constexpr int kUserFontWeight = 500;
+
+QFont MakeFont(int height, int weight, bool italic, QFont::StyleHint hint, bool fixedPitch,
+               const QString& face) {
+    QFont font;
+    if (!face.isEmpty()) font.setFamily(face);
+    font.setStyleHint(hint);
+    font.setPixelSize(std::max(1, height));
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    font.setItalic(italic);
+    font.setFixedPitch(fixedPitch);
+    return font;
+}
+
+} // namespace
+
+CAppData::CAppData() : m_nTextIds(std::begin(kTextIdTable), std::end(kTextIdTable)) {
+    BuildRoutingTables();
+    for (int c = 0; c < kRestrictionClassCount; ++c)
+        BuildRestrictionMask(c);
+    m_RowColourTable.assign(std::begin(kRowColours), std::end(kRowColours));
+    m_RowColourTable.insert(m_RowColourTable.end(), kRowFillCount, kRowFillColour);
+}
+
+CAppData::~CAppData() {
+    DeleteFonts();
+}
+
+QString CAppData::GetMarketName(int market) {
+    return market == kMarketCD ? QString::fromLatin1(kMarketNameCD) : QString();
+}
+
+int CAppData::GetMarketIndex(const QString& name) {
+    return name == QLatin1String(kMarketNameCD) ? kMarketCD : -1;
+}
+
+int CAppData::GetMarketTypeCode(const QString& name) {
+    for (int code = 0; code < kMarketTypeCount; ++code) {
+        if (name == StringTable::LoadString(kIdsMarketTypeFirst + code)) return code;
+    }
+    return -1;
+}
+
+QString CAppData::GetMarketTypeName(int code) {
+    if (code < 0 || code >= kMarketTypeCount) return QString();
+    return StringTable::LoadString(kIdsMarketTypeFirst + code);
+}
+
+int CAppData::GetLoggedOnMarketCount() const {
+    int count = 0;
+    for (const CMarketSession& s : m_Sessions)
+        count += s.m_bLoggedOn != 0;
+    return count;
+}
+
+bool CAppData::IsAdminUser() const {
+    const CMarketSession& cd = m_Sessions[kMarketCD];
+    return cd.m_bLoggedOn && cd.m_nUserType == kUserAdmin;
+}
+
+bool CAppData::ApplySignOnReply(int market, QByteArrayView reply) {
+    if (market < 0 || market >= kNumMarkets ||
+        reply.size() < kMessageHeaderSize + CMarketSession::SignOnReply::kBodySize) {
+        return false;
+    }
+    const std::int32_t logTime = qFromBigEndian<std::int32_t>(reply.data() + kHeaderLogTime);
+    // The host's time is learnt once a run: later sign-ons do not move the clock.
+    if (GetLoggedOnMarketCount() == 0) m_ExchangeClock.SetHostTime(logTime);
+    CMarketSession& session = m_Sessions[market];
+    session.FillFromSignOnReply(reply);
+    session.m_nClockOffset = gHandler.HostClockOffset(logTime);
+    return true;
+}
+
+bool CAppData::ApplySystemInfoReply(int market, QByteArrayView reply) {
+    if (market < 0 || market >= kNumMarkets) return false;
+    CMarketSession& session = m_Sessions[market];
+    if (!session.FillFromSystemInfo(reply)) return false;
+    if (market == kMarketCD) {
+        const unsigned char parts = static_cast<unsigned char>(reply[kHeaderChars]);
+        const short count = parts == ' ' ? 1 : parts;
+        m_bMultiPartDownload = parts == ' ' ? 0 : 1;
+        m_nDownloadPartCounter = count;
+        session.m_nDownloadParts = count;
+    }
+    return true;
+}
+
+QString CAppData::FormatVersion(const CVersionNumber& version) {
+    // Second character of the major part, both characters of the minor part.
+    auto at = [](const QString& part, int i) { return i < part.size() ? part[i] : QChar(); };
+    const QChar parts[3] = {at(version.m_strMajor, 1), at(version.m_strMinor, 0),
+                            at(version.m_strMinor, 1)};
+    return QStringLiteral("%1.%2.%3").arg(parts[0]).arg(parts[1]).arg(parts[2]);
+}
+
+int CAppData::FunctionWord(int functionId) {
+    const int word = functionId / 30;
+    return word >= kRestrictionWords ? 0 : word;
+}
+
+int CAppData::FunctionBit(int functionId) {
+    return ((functionId - 30 * FunctionWord(functionId) + 1) % 32 + 32) % 32;
+}
+
+void CAppData::BuildRestrictionMask(int restrictionClass) {
+    if (restrictionClass < 0 || restrictionClass >= kRestrictionClassCount) return;
+    std::uint32_t* words = m_nRestrictionMask[restrictionClass];
+    std::fill(words, words + kRestrictionWords, 0u);
+    for (const RestrictionClass& rc : kRestrictionClasses) {
+        if (rc.nClass != restrictionClass) continue;
+        for (const int id : rc.functionIds)
+            words[FunctionWord(id)] |= 1u << FunctionBit(id);
+    }
+}
+
+int CAppData::GetRestrictionClass() const {
+    const CMarketSession& cm = m_Sessions[kMarketCM];
+    if (cm.m_bLoggedOn && cm.m_nUserType == kUserInquiry) return 0;
+    const CMarketSession& cd = m_Sessions[kMarketCD];
+    if (!cd.m_bLoggedOn) return kNoRestrictionClass;
+    switch (cd.m_nUserType) {
+    case kUserInquiry:
+        return 1;
+    case kUserCorpMgr:
+        return cd.m_nMemberCategory == kRestrictedMemberCategory ? 2 : kNoRestrictionClass;
+    case kUserDealer:
+        return cd.m_nMemberCategory == kRestrictedMemberCategory ? 3 : kNoRestrictionClass;
+    case kUserAdmin:
+        return 4;
+    default:
+        return kNoRestrictionClass;
+    }
+}
+
+bool CAppData::IsFunctionRestricted(int functionId) const {
+    const int c = GetRestrictionClass();
+    if (c == kNoRestrictionClass) return false;
+    return (m_nRestrictionMask[c][FunctionWord(functionId)] >> FunctionBit(functionId)) & 1u;
+}
+
+void CAppData::AssignRowColours(const std::vector<int>& keys) {
+    for (const int key : keys)
+        m_RowColourMap.emplace(key, 0);
+    int first = 0;
+    for (auto& [key, colour] : m_RowColourMap) {
+        colour = first;
+        first = std::min(first + 3, static_cast<int>(m_RowColourTable.size()) - 3);
+    }
+}
+
+QColor CAppData::GetRowColour(int key, int instrumentId, QByteArrayView optionType) const {
+    const auto it = m_RowColourMap.find(key);
+    const bool known = it != m_RowColourMap.end();
+    auto colour = [&](int i) {
+        return known ? m_RowColourTable[static_cast<std::size_t>(it->second + i)] : kRowFillColour;
+    };
+    if (instrumentId < kFuturesFirstId) return kRowFillColour;
+    if (instrumentId < kOptionsFirstId) return colour(0);
+    if (optionType == "CE") return colour(1);
+    if (optionType == "PE") return colour(2);
+    return kRowFillColour;
+}
+
+int CAppData::SetPresetFromMarketWatch(int value) {
+    const int previous = m_bPresetFromMarketWatch;
+    m_bPresetFromMarketWatch = value;
+    return previous;
+}
+
+void CAppData::CreateFonts() {
+    for (const FontSpec& f : kFonts) {
+        m_pFonts[f.slot] = std::make_unique<QFont>(MakeFont(
+            f.height, f.weight, f.italic, f.hint, f.fixedPitch, QString::fromLatin1(f.face)));
+    }
+    // Slots 15, 18 and 19 stay plain fonts until the user's font is made.
+    for (auto& font : m_pFonts) {
+        if (!font) font = std::make_unique<QFont>();
+    }
+}
+
+void CAppData::CreateUserFont() {
+    m_pFonts[kUserFontSlot] = std::make_unique<QFont>(MakeFont(
+        m_nUserFontHeight, kUserFontWeight, false, QFont::Decorative, false, m_strUserFontFace));
+}
+
+void CAppData::DeleteFonts() {
+    for (auto& font : m_pFonts)
+        font.reset();
+}

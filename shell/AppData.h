@@ -1,0 +1,115 @@
+#pragma once
+
+#include "shell/ExchangeClock.h"
+#include "shell/MarketSession.h"
+#include "shell/Restrictions.h"
+#include "shell/RoutingTable.h"
+#include "shell/UserTypes.h"
+#include "shell/VersionNumber.h"
+#include "shell/WindowKindTable.h"
+
+#include <QByteArrayView>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+// The process-wide data every window and thread of the shell consults (gApp). Built by static
+// initialisation, so its constructor touches nothing that needs the application object: the
+// fonts and the clock's tick are started by the application's initialisation.
+class CAppData {
+public:
+    static constexpr int kFontSlots = 20;
+    static constexpr int kUserFontSlot = 15;
+
+    CAppData();
+    virtual ~CAppData();
+    CAppData(const CAppData&) = delete;
+    CAppData& operator=(const CAppData&) = delete;
+
+    // Markets and sessions.
+    static QString GetMarketName(int market);
+    static int GetMarketIndex(const QString& name);
+    static int GetMarketTypeCode(const QString& name);
+    static QString GetMarketTypeName(int code);
+    int GetLoggedOnMarketCount() const;
+    bool IsAdminUser() const;
+    // The data part of handling a sign-on reply for a market: sets the exchange clock while no
+    // market is logged on yet, then fills the market's session record. False when the reply is
+    // too short or the market unknown; nothing changes then.
+    bool ApplySignOnReply(int market, QByteArrayView reply);
+    // Stores a system information reply in the market's session; for currency derivatives also
+    // the number of message-download parts. False when too short or the market unknown.
+    bool ApplySystemInfoReply(int market, QByteArrayView reply);
+
+    // Versions.
+    static QString FormatVersion(const CVersionNumber& version);
+    QString GetVersionString() const { return FormatVersion(m_ProductVersion); }
+    QString GetAppVersionString() const { return FormatVersion(m_AppVersion); }
+
+    // Window kinds and routing.
+    win::CMsgTarget* GetFreeWindow(int kind, int limit) {
+        return m_WindowKinds.GetFreeWindow(kind, limit);
+    }
+    // Posts to the window of a kind's slot when it is live; 0 otherwise.
+    int PostToKindWindow(int kind, int index, win::UINT message, win::WPARAM wParam,
+                         win::LPARAM lParam) const {
+        return m_WindowKinds.PostToWindow(kind, index, message, wParam, lParam) ? 1 : 0;
+    }
+    void BuildRoutingTables() { m_TxRouting.Build(); }
+
+    // Restriction classes.
+    static int FunctionWord(int functionId);
+    static int FunctionBit(int functionId);
+    void BuildRestrictionMask(int restrictionClass);
+    // The class of the users logged on, kNoRestrictionClass when none applies.
+    int GetRestrictionClass() const;
+    // True when the class of the users logged on refuses the function.
+    bool IsFunctionRestricted(int functionId) const;
+
+    // Row colours of the portfolio monitor.
+    struct RowColours {
+        QColor colours[3];
+    };
+    void AssignRowColours(const std::vector<int>& keys);
+    // Stand-in arguments until the order record exists: the record's key, its instrument id
+    // and its option type.
+    QColor GetRowColour(int key, int instrumentId, QByteArrayView optionType) const;
+
+    int SetPresetFromMarketWatch(int value);
+    int GetPresetFromMarketWatch() const { return m_bPresetFromMarketWatch; }
+
+    // Fonts (need the GUI application object).
+    void CreateFonts();
+    void CreateUserFont();
+    void DeleteFonts();
+
+    // --- members ---
+    QHash<QString, QString> m_PriceYieldMap; // filled once by the logon window; GUI thread
+    // Message-download parts: set and counted down by the reply thread, read by the GUI thread.
+    std::atomic<int> m_bMultiPartDownload{0};
+    std::atomic<short> m_nDownloadPartCounter{0};
+    CVersionNumber m_AppVersion{QStringLiteral("01"), QStringLiteral("09"), QStringLiteral("00")};
+    CVersionNumber m_ProductVersion{QStringLiteral("03"), QStringLiteral("20"),
+                                    QStringLiteral("00")};
+    int m_nUserFontHeight = 0;
+    QString m_strUserFontFace;
+    int m_bPresetFromMarketWatch = 1;
+    std::array<std::unique_ptr<QFont>, kFontSlots> m_pFonts; // GUI thread
+    WindowKindTable m_WindowKinds;          // locked inside: read by the network threads
+    TxRoutingTable m_TxRouting;             // read-only after construction
+    CMarketSession m_Sessions[kNumMarkets]; // 0 capital market, 1 currency derivatives
+    std::vector<int> m_nTextIds;            // fixed texts of the order, trade and book windows
+    CExchangeClock m_ExchangeClock;         // locks inside
+    std::uint32_t m_nRestrictionMask[kRestrictionClassCount][kRestrictionWords]{};
+    std::map<int, int> m_RowColourMap; // key -> first colour of its triple in m_RowColourTable
+    std::vector<QColor> m_RowColourTable;
+};
+
+extern CAppData gApp;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "services/ExchangeTime.h"
+#include "services/MessageHeader.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Host replies whose bytes the shell reads into the session records.
+constexpr std::int16_t kTxSignOnReply = 2301;
+constexpr std::int16_t kTxSystemInfoReply = 1601;
+
+// Where the shell reads the header of a host message; the body follows it.
+constexpr int kMessageHeaderSize = sizeof(MessageHeader);
+constexpr int kHeaderLogTime = offsetof(MessageHeader, logTime);
+constexpr int kHeaderChars = offsetof(MessageHeader, twoChars);
+constexpr int kHeaderTransCode = offsetof(MessageHeader, transCode);
+
+// Host time plus this is a time value of the platform (seconds since 1970 UTC).
+constexpr std::int64_t kHostEpochOffset = ExchangeTime::kHostEpochUnix;

@@ -1,0 +1,130 @@
+#include "comm/BlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+TEST(BlockPool, RequestSizePicksTheSmallestFittingPool) {
+    CBlockPoolManager pools;
+    struct Case {
+        int size;
+        int blockSize; // 0: no block
+    };
+    const Case cases[] = {{-5, 128},  {0, 128},    {1, 128},     {128, 128}, {129, 512},
+                          {512, 512}, {513, 1024}, {1024, 1024}, {1025, 0},  {4096, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        BlockDescriptor* block = pools.GetBlock(c.size);
+        if (c.blockSize == 0) {
+            EXPECT_EQ(block, nullptr);
+            continue;
+        }
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->blockSize, c.blockSize);
+        EXPECT_EQ(pools.FindPool(block->poolId)->BlockSize(), c.blockSize);
+        EXPECT_EQ(pools.ReleaseBlock(block), block->poolId);
+    }
+}
+
+TEST(BlockPool, StandardPoolsTakeConsecutiveIdsInSizeOrder) {
+    CBlockPoolManager pools;
+    EXPECT_EQ(pools.MediumPoolId(), pools.SmallPoolId() + 1);
+    EXPECT_EQ(pools.LargePoolId(), pools.SmallPoolId() + 2);
+    EXPECT_EQ(pools.FindPool(pools.LargePoolId())->BlockSize(), 1024);
+    EXPECT_EQ(pools.FindPool(pools.LargePoolId() + 1000), nullptr);
+    EXPECT_EQ(pools.TakeFromPool(pools.LargePoolId() + 1000), nullptr);
+}
+
+TEST(BlockPool, BlocksComeBackFirstInFirstOutAndAreReused) {
+    CBlockPoolManager pools;
+    BlockDescriptor* a = pools.GetBlock(100);
+    BlockDescriptor* b = pools.GetBlock(100);
+    ASSERT_NE(a, b);
+    pools.ReleaseBlock(a);
+    pools.ReleaseBlock(b);
+    EXPECT_EQ(pools.GetBlock(10), a);
+    EXPECT_EQ(pools.GetBlock(10), b);
+    EXPECT_EQ(pools.FindPool(pools.SmallPoolId())->BlocksMade(), 2);
+}
+
+TEST(BlockPool, ReusedBlockHoldsNothingOfItsPreviousUser) {
+    CBlockPoolManager pools;
+    BlockDescriptor* block = pools.GetBlock(512);
+    std::memset(block->data, 'X', 512);
+    pools.ReleaseBlock(block);
+    BlockDescriptor* again = pools.GetBlock(200);
+    ASSERT_EQ(again, block);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(again->data[i], 0) << i;
+}
+
+TEST(BlockPool, SecondGiveBackIsRefusedSoNoBlockIsHandedOutTwice) {
+    CBlockPoolManager pools;
+    CBlockPool* pool = pools.FindPool(pools.SmallPoolId());
+    BlockDescriptor* block = pool->TakeBlock();
+    EXPECT_TRUE(pool->GiveBack(block));
+    EXPECT_FALSE(pool->GiveBack(block));
+    EXPECT_EQ(pool->BlocksQueued(), 1);
+    EXPECT_EQ(pool->TakeBlock(), block);
+    EXPECT_NE(pool->TakeBlock(), block);
+}
+
+TEST(BlockPool, GiveBackChecksTheOwningPool) {
+    CBlockPoolManager pools;
+    BlockDescriptor* small = pools.GetBlock(1);
+    EXPECT_FALSE(pools.FindPool(pools.LargePoolId())->GiveBack(small));
+    EXPECT_FALSE(pools.FindPool(pools.LargePoolId())->GiveBack(nullptr));
+    // An id that names no pool: nothing happens, the id is still the answer.
+    BlockDescriptor stray{nullptr, nullptr, 99999, 128, false};
+    EXPECT_EQ(pools.ReleaseBlock(&stray), 99999);
+    EXPECT_EQ(pools.ReleaseBlock(nullptr), 0);
+    EXPECT_EQ(GetBlockData(nullptr), nullptr);
+    EXPECT_EQ(GetBlockData(small), small->data);
+    pools.ReleaseBlock(small);
+}
+
+TEST(BlockPool, CountLimitStopsNewBlocks) {
+    CBlockPoolManager pools;
+    CBlockPool* pool = pools.CreatePool(64, 2);
+    BlockDescriptor* a = pool->TakeBlock();
+    BlockDescriptor* b = pool->TakeBlock();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(pool->TakeBlock(), nullptr);
+    pool->GiveBack(a);
+    EXPECT_EQ(pool->TakeBlock(), a);
+}
+
+TEST(BlockPool, ProcessManagerIsMadeOnce) {
+    ASSERT_NE(GetBlockPoolManager(), nullptr);
+    EXPECT_EQ(GetBlockPoolManager(), GetBlockPoolManager());
+}
+
+TEST(BlockPool, ThreadsNeverHoldTheSameBlockAtOnce) {
+    CBlockPoolManager pools;
+    std::atomic<int> clashes{0};
+    auto worker = [&](uint8_t mark) {
+        for (int i = 0; i < 5000; ++i) {
+            BlockDescriptor* block = pools.GetBlock(100 + mark);
+            if (!block || block->data[0] != 0) {
+                ++clashes;
+                continue;
+            }
+            block->data[0] = mark;
+            std::this_thread::yield();
+            if (block->data[0] != mark) ++clashes;
+            pools.ReleaseBlock(block);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (uint8_t mark = 1; mark <= 4; ++mark)
+        threads.emplace_back(worker, mark);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(clashes.load(), 0);
+    CBlockPool* pool = pools.FindPool(pools.SmallPoolId());
+    EXPECT_EQ(pool->BlocksQueued(), pool->BlocksMade());
+    EXPECT_LE(pool->BlocksMade(), 4);
+}

@@ -1,0 +1,270 @@
+#include "tools/hostsim/HostSimulator.h"
+#include "SimClient.h"
+#include "comm/HostLink.h"
+#include "comm/HostUnpack.h"
+#include "tests/support/Sandbox.h"
+
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+namespace {
+
+const uint8_t* U(const QByteArray& a) {
+    return reinterpret_cast<const uint8_t*>(a.constData());
+}
+
+struct Collected : CHostLinkOwner {
+    void DeliverMessage(const uint8_t* message, int length, int stream) override {
+        codes << (message[10] | (message[11] << 8));
+        lengths << length;
+        streams << stream;
+        bodies << QByteArray(reinterpret_cast<const char*>(message) + 40, length - 40);
+    }
+    QList<int> codes, lengths, streams;
+    QList<QByteArray> bodies;
+};
+
+Scenario Load(const char* file) {
+    Scenario s;
+    QString error;
+    EXPECT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/") + QLatin1String(file), &error))
+        << qPrintable(error);
+    return s;
+}
+
+bool IsInvitation(const QByteArray& m, int count) {
+    return m.size() == 42 && Get16(m, 10) == 15000 && Get16(m, 38) == 42 &&
+           qint16(Get16(m, 40)) == count;
+}
+
+class Interactive : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(sim.Listen()); }
+    CHostSimulator sim;
+    SimClient client;
+};
+
+} // namespace
+
+TEST(SimWire, EncodersFollowTheLayoutsTheProgramDecodes) {
+    // Invitation: a 42-byte message, code 15000 at 10, length at 38, count at 40.
+    const QByteArray invitation = SimWire::Invitation(-3);
+    QByteArray want(42, '\0');
+    want[10] = char(0x3A);
+    want[11] = char(0x98);
+    want[39] = 42;
+    want[40] = char(0xFF);
+    want[41] = char(0xFD);
+    EXPECT_EQ(invitation.toHex(), want.toHex());
+
+    // A datagram the simulator builds is walked by the program's unpacker record by record.
+    Scenario s = Load("broadcast-raw-and-lzo.txt");
+    const QByteArray datagram = SimWire::Datagram(s.datagrams[0]);
+    EXPECT_EQ(datagram[0], 4);
+    EXPECT_EQ(Get16(datagram, 2), 2);
+    EXPECT_EQ(Get16(datagram, 4), 0); // the raw record: C = 0, prefix, message
+    EXPECT_EQ(datagram.mid(14, 42), s.datagrams[0].records[0].message.bytes.left(42));
+    Collected got;
+    EXPECT_EQ(HostUnpack::UnpackBroadcast(U(datagram), int(datagram.size()), 4, got), 2);
+    EXPECT_EQ(got.codes, (QList<int>{7202, 7208}));
+    EXPECT_EQ(got.lengths, (QList<int>{44, 200}));
+    EXPECT_EQ(got.bodies[1].left(10), QByteArray("CONTRACT A"));
+
+    const Scenario packed = Load("packed-replies.txt");
+    const QByteArray packet = SimWire::CompressedPacket(packed.answers[7000].replies);
+    EXPECT_EQ(Get16(packet, 6), 3);
+    EXPECT_EQ(Get16(packet, 10), 7777);
+    EXPECT_EQ(Get16(packet, 12), packet.size());
+    Collected unpacked;
+    EXPECT_EQ(HostUnpack::UnpackCompressedPacket(U(packet), int(packet.size()), -1, unpacked), 0);
+    EXPECT_EQ(unpacked.codes, (QList<int>{6501, 6501, 6502}));
+    EXPECT_EQ(unpacked.lengths, (QList<int>{100, 300, 42}));
+
+    EXPECT_EQ(SimWire::BroadcastPort(QStringLiteral("10100")), 29735);
+}
+
+TEST_F(Interactive, InvitesOnConnectAnswersRequestsAndInvitesAgain) {
+    sim.Load(Load("request-reply.txt"));
+    sim.SetInvitationCount(3);
+    ASSERT_TRUE(client.Connect(sim.InteractivePort()));
+    ASSERT_TRUE(client.Receive(1));
+    EXPECT_TRUE(IsInvitation(client.messages[0], 3));
+
+    const QByteArray request = Request(1130, 70);
+    client.Send(request);
+    ASSERT_TRUE(client.Receive(3));
+    const QByteArray& reply = client.messages[1];
+    EXPECT_EQ(Get16(reply, 10), 1131);
+    EXPECT_EQ(Get32(reply, 4), 1000000u);
+    EXPECT_EQ(Get16(reply, 38), reply.size());
+    EXPECT_EQ(Get16(reply, 40), 2);
+    EXPECT_EQ(Get32(reply, 42), 1234500u);
+    EXPECT_EQ(reply.mid(46, 10), QByteArray("CONTRACT A"));
+    const QByteArray& rejection = client.messages[2];
+    EXPECT_EQ(Get16(rejection, 12), 16001);
+    EXPECT_EQ(rejection.size(), 80);
+    EXPECT_EQ(rejection.mid(40, 40), QByteArray("REQUEST REJECTED").leftJustified(40, ' '));
+    EXPECT_TRUE(IsInvitation(client.messages[3], 3));
+    EXPECT_TRUE(client.faults.isEmpty());
+
+    ASSERT_EQ(sim.Requests().size(), 1);
+    EXPECT_EQ(sim.Requests()[0].code, 1130);
+    EXPECT_EQ(sim.Requests()[0].message, request);
+
+    // A request the scenario does not know still gets its invitation.
+    client.Send(Request(4444));
+    ASSERT_TRUE(client.Receive(1));
+    EXPECT_TRUE(IsInvitation(client.messages[4], 3));
+    EXPECT_EQ(sim.Requests().size(), 2);
+}
+
+TEST_F(Interactive, PackedRepliesArriveAsOneCompressedPacket) {
+    sim.Load(Load("packed-replies.txt"));
+    ASSERT_TRUE(client.Connect(sim.InteractivePort()));
+    ASSERT_TRUE(client.Receive(1));
+    client.Send(Request(7000));
+    ASSERT_TRUE(client.Receive(2));
+    const QByteArray& packet = client.messages[1];
+    Collected got;
+    ASSERT_EQ(HostUnpack::UnpackCompressedPacket(U(packet), int(packet.size()), -1, got), 0);
+    EXPECT_EQ(got.codes, (QList<int>{6501, 6501, 6502}));
+    EXPECT_EQ(got.bodies[1].left(14), QByteArray("SECOND MESSAGE"));
+}
+
+TEST_F(Interactive, InvitationHooks) {
+    sim.SetInvitationCount(0);
+    sim.SetInvitationDelay(-1);
+    ASSERT_TRUE(client.Connect(sim.InteractivePort()));
+    ASSERT_TRUE(WaitFor([&] { return sim.ClientCount() == 1; }));
+    client.Send(Request(1130));
+    ASSERT_TRUE(WaitFor([&] { return sim.Requests().size() == 1; }));
+    EXPECT_TRUE(client.messages.isEmpty()); // held: nothing until asked
+    sim.SendInvitation();
+    ASSERT_TRUE(client.Receive(1));
+    EXPECT_TRUE(IsInvitation(client.messages[0], 0));
+    sim.SetInvitationCount(5);
+    sim.SetInvitationDelay(30);
+    client.Send(Request(1130));
+    ASSERT_TRUE(client.Receive(1));
+    EXPECT_TRUE(IsInvitation(client.messages[1], 5));
+}
+
+TEST(InteractiveFaults, ClientFramingFaultsCloseTheConnection) {
+    // Packets laid out by hand: length, sequence, digest, message.
+    auto framed = [](const QByteArray& message, quint32 sequence, bool goodDigest) {
+        const int l = int(message.size()) + 22;
+        QByteArray p(22, '\0');
+        p[0] = char(l >> 8);
+        p[1] = char(l & 0xFF);
+        p[5] = char(sequence);
+        if (goodDigest)
+            p.replace(6, 16, QCryptographicHash::hash(message, QCryptographicHash::Md5));
+        return p + message;
+    };
+    const struct {
+        const char* name;
+        QByteArray packet;
+    } cases[] = {
+        {"sequence skips", framed(Request(1130), 2, true)},
+        {"digest wrong", framed(Request(1130), 1, false)},
+        {"shorter than a header", framed(Request(1130).left(39), 1, true)},
+        {"longer than 1023 bytes", framed(Request(1130, 1002), 1, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHostSimulator host;
+        ASSERT_TRUE(host.Listen());
+        QTcpSocket raw;
+        raw.connectToHost(QStringLiteral("127.0.0.1"), host.InteractivePort());
+        ASSERT_TRUE(raw.waitForConnected(5000));
+        raw.write(c.packet);
+        raw.flush();
+        ASSERT_TRUE(WaitFor([&] { return !host.ProtocolErrors().isEmpty(); }));
+        EXPECT_TRUE(WaitFor([&] { return raw.state() == QAbstractSocket::UnconnectedState; }));
+        EXPECT_TRUE(host.Requests().isEmpty());
+        EXPECT_EQ(host.ClientCount(), 0);
+    }
+}
+
+TEST(Broadcast, MulticastDatagramsArriveOnLoopback) {
+    const QHostAddress group(QStringLiteral("239.194.8.8"));
+    // A port of this run's own, so that simultaneous runs do not hear each other.
+    const QString configuredPort =
+        QString::number(10000 + QCoreApplication::applicationPid() % 50000);
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::AnyIPv4, HostUnpack::BroadcastBindPort(configuredPort),
+                              QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    ASSERT_TRUE(receiver.joinMulticastGroup(
+        group, QNetworkInterface::interfaceFromName(QStringLiteral("lo"))));
+
+    CHostSimulator sim;
+    sim.Load(Load("broadcast-raw-and-lzo.txt"));
+    ASSERT_TRUE(sim.StartBroadcast(group, configuredPort));
+    Collected got;
+    int datagrams = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        while (receiver.hasPendingDatagrams()) {
+            QByteArray d(int(receiver.pendingDatagramSize()), '\0');
+            receiver.readDatagram(d.data(), d.size());
+            ++datagrams;
+            HostUnpack::UnpackBroadcast(U(d), int(d.size()), d[0], got);
+        }
+        return datagrams == 2;
+    }));
+    EXPECT_EQ(got.codes, (QList<int>{7202, 7208, 7208}));
+    EXPECT_EQ(got.streams, (QList<int>{4, 4, 4}));
+    EXPECT_EQ(Get32(got.bodies[2], 20), 160275000u);
+    EXPECT_EQ(sim.DatagramsSent(), 2);
+}
+
+class Program : public Sandbox {};
+
+TEST_F(Program, ClientTalksToTheSimulatorProgram) {
+    const QString program = BuiltProgram(QStringLiteral("zova-hostsim"));
+    ASSERT_FALSE(program.isEmpty());
+    QProcess sim;
+    sim.start(program,
+              {QStringLiteral("--scenario"), QStringLiteral(ZOVA_SCENARIOS "/request-reply.txt"),
+               QStringLiteral("--invitations"), QStringLiteral("7")});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    QByteArray out;
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains('\n');
+    })) << sim.readAllStandardError().constData();
+    ASSERT_TRUE(out.startsWith("interactive port "));
+    const quint16 port = quint16(out.mid(17).trimmed().toUInt());
+
+    SimClient client;
+    ASSERT_TRUE(client.Connect(port));
+    ASSERT_TRUE(client.Receive(1));
+    EXPECT_TRUE(IsInvitation(client.messages[0], 7));
+    client.Send(Request(1130));
+    ASSERT_TRUE(client.Receive(3));
+    EXPECT_EQ(Get16(client.messages[1], 10), 1131);
+    EXPECT_EQ(Get32(client.messages[1], 42), 1234500u);
+    EXPECT_EQ(Get16(client.messages[2], 12), 16001);
+    EXPECT_TRUE(client.faults.isEmpty());
+    ASSERT_TRUE(WaitFor([&] {
+        out += sim.readAllStandardOutput();
+        return out.contains("request 1130");
+    }));
+    sim.terminate();
+    EXPECT_TRUE(sim.waitForFinished(5000));
+}
+
+TEST_F(Program, BadScenarioIsReportedWithItsLine) {
+    QFile bad(QStringLiteral("bad.txt"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("on 1\nreply\n");
+    bad.close();
+    QProcess sim;
+    sim.start(BuiltProgram(QStringLiteral("zova-hostsim")),
+              {QStringLiteral("--scenario"), QStringLiteral("bad.txt")});
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_EQ(sim.exitCode(), 2);
+    EXPECT_EQ(sim.readAllStandardError().trimmed(),
+              QByteArray("bad.txt:2: reply needs a transaction code"));
+}

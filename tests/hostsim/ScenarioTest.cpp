@@ -1,0 +1,91 @@
+#include "tools/hostsim/Scenario.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+TEST(Scenario, MessagesAreBuiltByTheirOffsetsInWireOrder) {
+    Scenario s;
+    QString error;
+    ASSERT_TRUE(s.Parse(QStringLiteral("# a comment\n"
+                                       "on 1130\r\n"
+                                       "reply 1131 error 0x10 time 16909060\n"
+                                       "int16 40 -2\n"
+                                       "int32 42 1234500\n"
+                                       "text 46 6 \"AB C\"\n"
+                                       "hex 52 dead BEEF\n"
+                                       "\n"
+                                       "datagram 25 6\n"
+                                       "lzo 7208 size 50\n"
+                                       "int8 40 7\n"
+                                       "raw 7202\n"),
+                        QStringLiteral("t"), &error))
+        << qPrintable(error);
+    ASSERT_EQ(s.answers.size(), 1);
+    const SimAnswer& answer = s.answers[1130];
+    ASSERT_EQ(answer.replies.size(), 1);
+    QByteArray want(56, '\0');
+    const char header[] = {0, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0x04, 0x6B, 0x00, 0x10};
+    want.replace(0, 14, QByteArray(header, 14));
+    want[38] = 0;
+    want[39] = 56;
+    want.replace(40, 16,
+                 QByteArray("\xFF\xFE\x00\x12\xD6\x44"
+                            "AB C  "
+                            "\xDE\xAD\xBE\xEF",
+                            16));
+    EXPECT_EQ(answer.replies[0].bytes.toHex(), want.toHex());
+    EXPECT_FALSE(answer.packed);
+
+    ASSERT_EQ(s.datagrams.size(), 1);
+    const SimDatagram& d = s.datagrams[0];
+    EXPECT_EQ(d.delayMs, 25);
+    EXPECT_EQ(d.stream, 6);
+    ASSERT_EQ(d.records.size(), 2);
+    EXPECT_TRUE(d.records[0].compressed);
+    EXPECT_EQ(d.records[0].message.bytes.size(), 50);
+    EXPECT_EQ(d.records[0].message.bytes[39], 50);
+    EXPECT_EQ(d.records[0].message.bytes[40], 7);
+    EXPECT_FALSE(d.records[1].compressed);
+    EXPECT_EQ(d.records[1].message.code(), 7202);
+    EXPECT_EQ(d.records[1].message.bytes.size(), 40);
+}
+
+TEST(Scenario, BadLinesNameTheirLine) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"reply 1", "f:1: reply outside on"},
+        {"on 1\nreply\n", "f:2: reply needs a transaction code"},
+        {"on 1\nreply 2 size 50\nint32 48 1\n", "f:3: field ends beyond the size 50"},
+        {"on 1\nreply 2\nint16 1023 1\n", "f:3: field ends beyond 1024 bytes"},
+        {"on 1\nreply 2 colour 3\n", "f:2: unknown key colour"},
+        {"on 1\nreply 2\nfloat 40 1\n", "f:3: unknown statement float"},
+        {"int16 40 1\n", "f:1: int16 outside a message"},
+        {"datagram 0 4\nreply 2\n", "f:2: reply outside on"},
+        {"raw 7202\n", "f:1: raw outside datagram"},
+        {"datagram x 4\n", "f:1: datagram needs a delay and a stream id"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Scenario s;
+        QString error;
+        EXPECT_FALSE(s.Parse(QString::fromLatin1(c.text), QStringLiteral("f"), &error));
+        EXPECT_EQ(error, QString::fromLatin1(c.error));
+    }
+}
+
+TEST(Scenario, ShippedScenarioFilesParse) {
+    const QDir dir(QStringLiteral(ZOVA_SCENARIOS));
+    const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        Scenario s;
+        QString error;
+        EXPECT_TRUE(s.LoadFile(dir.filePath(file), &error)) << qPrintable(error);
+    }
+    Scenario missing;
+    QString error;
+    EXPECT_FALSE(missing.LoadFile(dir.filePath(QStringLiteral("no-such-file.txt")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QTcpSocket>
+#include <functional>
+
+// Runs the event loop until the condition holds or five seconds pass.
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+inline int Get16(const QByteArray& a, int at) {
+    return (uchar(a[at]) << 8) | uchar(a[at + 1]);
+}
+inline quint32 Get32(const QByteArray& a, int at) {
+    return (quint32(uchar(a[at])) << 24) | (quint32(uchar(a[at + 1])) << 16) |
+           (quint32(uchar(a[at + 2])) << 8) | uchar(a[at + 3]);
+}
+
+// A work-station stand-in for tests that frames and unframes by the packet layout, byte by
+// byte, without the program's codec: 2-byte length, 4-byte sequence, MD5 of the message, message.
+class SimClient {
+public:
+    bool Connect(quint16 port) {
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        return m_socket.waitForConnected(5000);
+    }
+    void Send(const QByteArray& message, quint32 sequence = 0) {
+        if (!sequence) sequence = ++m_sent;
+        const int l = int(message.size()) + 22;
+        QByteArray p;
+        p.append(char(l >> 8)).append(char(l & 0xFF));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            p.append(char((sequence >> shift) & 0xFF));
+        p.append(QCryptographicHash::hash(message, QCryptographicHash::Md5));
+        p.append(message);
+        m_socket.write(p);
+        m_socket.flush();
+    }
+    // Waits for n more messages; checks every packet's sequence and digest.
+    bool Receive(int n) {
+        const int want = int(messages.size()) + n;
+        return WaitFor([&] {
+            Read();
+            return int(messages.size()) >= want;
+        });
+    }
+    bool Closed() {
+        return WaitFor([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; });
+    }
+    QList<QByteArray> messages; // as received, wire order
+    QList<QString> faults;
+
+private:
+    void Read() {
+        m_buffer += m_socket.readAll();
+        while (m_buffer.size() >= 2 && m_buffer.size() >= Get16(m_buffer, 0)) {
+            const int l = Get16(m_buffer, 0);
+            const QByteArray packet = m_buffer.left(l);
+            m_buffer.remove(0, l);
+            if (Get32(packet, 2) != ++m_received) faults << QStringLiteral("sequence");
+            const QByteArray message = packet.mid(22);
+            if (QCryptographicHash::hash(message, QCryptographicHash::Md5) != packet.mid(6, 16))
+                faults << QStringLiteral("digest");
+            messages << message;
+        }
+    }
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    quint32 m_sent = 0;
+    quint32 m_received = 0;
+};
+
+// A request message: header with the code and length in wire order, then the body.
+inline QByteArray Request(int code, int length = 62) {
+    QByteArray m(length, '\0');
+    m[10] = char(code >> 8);
+    m[11] = char(code & 0xFF);
+    m[38] = char(length >> 8);
+    m[39] = char(length & 0xFF);
+    for (int i = 40; i < length; ++i)
+        m[i] = char('a' + i % 26);
+    return m;
+}

@@ -1,0 +1,172 @@
+#include "comm/BlockPool.h"
+#include "services/GlobalHandler.h"
+#include "services/HostSendTarget.h"
+#include "services/Messages.h"
+#include "tests/platform/WinTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct Posted {
+    win::UINT msg;
+    win::WPARAM wParam;
+    win::LPARAM lParam;
+};
+
+// A window on the test thread that records what is posted to it; as a network window it also
+// names its market and link.
+class Window : public wintest::Target, public CHostSendTarget {
+public:
+    Window(std::vector<Posted>& posted, int market = -1, bool tcp = false)
+        : m_market(market), m_tcp(tcp) {
+        for (win::UINT msg : {Msg::SendRequest, win::UINT(1225), win::UINT(1229)})
+            OnMessage(msg, [&posted, msg](win::WPARAM w, win::LPARAM l) {
+                posted.push_back({msg, w, l});
+                return 0;
+            });
+        CreateHandle();
+    }
+    int GetMarketIndex() const override { return m_market; }
+    bool HasTcpLink() const override { return m_tcp; }
+
+private:
+    int m_market;
+    bool m_tcp;
+};
+
+class MessageBlocks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gHandler.SetInvitationCount(0, 5);
+        gHandler.SetInvitationCount(1, 5);
+    }
+    void TearDown() override {
+        for (const Posted& p : posted)
+            gHandler.FreeMessageBuffer(p.lParam, CGlobalHandler::PoolBlock);
+    }
+    bool Delivered(size_t n) {
+        return wintest::PumpUntil([&] { return posted.size() >= n; }, 5000);
+    }
+    static int Queued(int blockSize) {
+        CBlockPoolManager* pools = gHandler.GetPoolManager();
+        const int id = blockSize == 128   ? pools->SmallPoolId()
+                       : blockSize == 512 ? pools->MediumPoolId()
+                                          : pools->LargePoolId();
+        return pools->FindPool(id)->BlocksQueued();
+    }
+    std::vector<Posted> posted;
+};
+
+} // namespace
+
+TEST_F(MessageBlocks, CopyFillsTheSmallestBlockAndZeroesTheRest) {
+    const struct {
+        int length;
+        int blockSize;
+    } cases[] = {{0, 128},   {1, 128},   {127, 128},  {128, 128},
+                 {129, 512}, {512, 512}, {513, 1024}, {1024, 1024}};
+    std::vector<uint8_t> data(1024, 0xEE);
+    // Dirty every block first so that reuse would show.
+    std::vector<BlockDescriptor*> dirty;
+    for (int size : {128, 512, 1024}) {
+        BlockDescriptor* b = gHandler.CopyToMessageBuffer(data.data(), size);
+        ASSERT_NE(b, nullptr);
+        dirty.push_back(b);
+    }
+    for (BlockDescriptor* b : dirty)
+        gHandler.FreeMessageBuffer(reinterpret_cast<intptr_t>(b), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        BlockDescriptor* block = gHandler.CopyToMessageBuffer(data.data(), c.length);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->blockSize, c.blockSize);
+        for (int i = 0; i < c.blockSize; ++i)
+            ASSERT_EQ(block->data[i], i < c.length ? 0xEE : 0) << i;
+        uint8_t* p = nullptr;
+        EXPECT_NE(gHandler.LockMessageBuffer(reinterpret_cast<intptr_t>(block), &p, 1), 0);
+        EXPECT_EQ(p, block->data);
+        gHandler.FreeMessageBuffer(reinterpret_cast<intptr_t>(block), 1);
+    }
+    EXPECT_EQ(gHandler.CopyToMessageBuffer(data.data(), 1025), nullptr);
+    uint8_t* p = reinterpret_cast<uint8_t*>(1);
+    EXPECT_EQ(gHandler.LockMessageBuffer(0, &p, 1), 0);
+    EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock) {
+    const char record[] = "ABCDEFGHIJ";
+    Window window(posted);
+    ASSERT_EQ(gHandler.PostDataMessage(&window, 1229, 2, record, 10), 1);
+    ASSERT_TRUE(Delivered(1));
+    EXPECT_EQ(posted[0].msg, 1229u);
+    EXPECT_EQ(posted[0].wParam, (win::WPARAM(10) << 16) | 2);
+    uint8_t* data = nullptr;
+    ASSERT_TRUE(gHandler.LockMessageBuffer(posted[0].lParam, &data, 1));
+    EXPECT_EQ(std::memcmp(data, record, 10), 0);
+    EXPECT_EQ(data[10], 0);
+}
+
+TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord) {
+    std::vector<uint8_t> data(1025, 1);
+    const int queued = Queued(128);
+    Window dead(posted, 1, true);
+    dead.DestroyHandle();
+    EXPECT_EQ(gHandler.PostDataMessage(&dead, Msg::SendRequest, 0, data.data(), 60), 0);
+    EXPECT_EQ(gHandler.PostDataMessage(nullptr, Msg::SendRequest, 0, data.data(), 60), 0);
+    Window live(posted, 1, true);
+    EXPECT_EQ(gHandler.PostDataMessage(&live, Msg::SendRequest, 0, data.data(), 1025), 0);
+    EXPECT_EQ(Queued(128), queued);
+    EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(posted.empty());
+}
+
+TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket) {
+    const uint8_t request[64] = {};
+    const struct {
+        const char* name;
+        int market;
+        bool tcp;
+        uint32_t message;
+        int16_t market0;
+        int16_t market1;
+    } cases[] = {
+        {"tcp market 0", 0, true, Msg::SendRequest, 4, 5},
+        {"tcp market 1", 1, true, Msg::SendRequest, 5, 4},
+        {"x25 market 1", 1, false, Msg::SendRequest, 5, 5},
+        {"another message", 1, true, 1225, 5, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gHandler.SetInvitationCount(0, 5);
+        gHandler.SetInvitationCount(1, 5);
+        Window window(posted, c.market, c.tcp);
+        EXPECT_EQ(gHandler.PostDataMessage(&window, c.message, 0, request, 64), 1);
+        EXPECT_EQ(gHandler.GetInvitationCount(0), c.market0);
+        EXPECT_EQ(gHandler.GetInvitationCount(1), c.market1);
+        ASSERT_TRUE(Delivered(posted.size() + 1));
+    }
+    // A plain window that is no network window takes a 1224 without touching the counts.
+    wintest::Target plain;
+    plain.OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM l) {
+        posted.push_back({Msg::SendRequest, w, l});
+        return 0;
+    });
+    plain.CreateHandle();
+    EXPECT_EQ(gHandler.PostDataMessage(&plain, Msg::SendRequest, 0, request, 64), 1);
+    EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
+    EXPECT_TRUE(Delivered(posted.size() + 1));
+}
+
+TEST_F(MessageBlocks, HeapBlocksAreFreedByKindZero) {
+    auto* heap = static_cast<uint8_t*>(std::malloc(16));
+    uint8_t* p = nullptr;
+    EXPECT_TRUE(gHandler.LockMessageBuffer(reinterpret_cast<intptr_t>(heap), &p, 0));
+    EXPECT_EQ(p, heap);
+    gHandler.FreeMessageBuffer(reinterpret_cast<intptr_t>(heap), 0); // the leak checker watches
+}

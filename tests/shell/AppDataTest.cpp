@@ -1,0 +1,309 @@
+#include "shell/AppData.h"
+#include "services/ExchangeTime.h"
+#include "shell/HostCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+// A host message built by hand: the header's log time, code and characters, then a body with
+// numbers in wire order at given positions.
+class Message {
+public:
+    Message(std::int16_t code, int bodySize) : m_bytes(kMessageHeaderSize + bodySize, '\0') {
+        Put16(kHeaderTransCode - kMessageHeaderSize, code);
+        m_bytes[kHeaderChars] = ' ';
+        m_bytes[kHeaderChars + 1] = ' ';
+    }
+    void LogTime(std::int32_t t) { qToBigEndian(t, m_bytes.data() + kHeaderLogTime); }
+    void HeaderChar(char c) { m_bytes[kHeaderChars] = c; }
+    void Put16(int pos, std::int16_t v) { qToBigEndian(v, Body(pos)); }
+    void Put32(int pos, std::int32_t v) { qToBigEndian(v, Body(pos)); }
+    void Put64(int pos, std::uint64_t v) { qToBigEndian(v, Body(pos)); }
+    void Byte(int pos, unsigned char b) { *Body(pos) = static_cast<char>(b); }
+    void Text(int pos, int width, const char* text) {
+        std::memset(Body(pos), ' ', width);
+        std::memcpy(Body(pos), text, std::strlen(text));
+    }
+    QByteArray Bytes() const { return m_bytes; }
+    QByteArray Truncated(int less) const { return m_bytes.left(m_bytes.size() - less); }
+
+private:
+    char* Body(int pos) { return m_bytes.data() + kMessageHeaderSize + pos; }
+    QByteArray m_bytes;
+};
+
+using SignOn = CMarketSession::SignOnReply;
+using SysInfo = CMarketSession::SystemInfoReply;
+
+// 2024-01-01 00:00 UTC, 05:30 exchange time, as host time; the workstation three hours ahead.
+constexpr std::int32_t kHostTime = 1704067200 - 315513000;
+constexpr std::int64_t kWorkstation = 1704067200 + 3 * 3600;
+
+Message SignOnReply(std::int32_t logTime) {
+    Message m(kTxSignOnReply, SignOn::kBodySize);
+    m.LogTime(logTime);
+    m.Put32(SignOn::kUserId, 40123);
+    m.Text(SignOn::kSlipText, 26, "SLIP TEXT");
+    m.Text(SignOn::kMemberId, 5, "M0042");
+    m.Put16(SignOn::kBranch, 17);
+    m.Put32(SignOn::kBatchEndTime, 1388570400);
+    m.Byte(SignOn::kByte66, 'Y');
+    m.Text(SignOn::kText, 50, "FIFTY");
+    m.Put16(SignOn::kUserType, kUserControl1);
+    m.Put64(SignOn::kMsgSeqMark, 0x0102030405060708ull);
+    m.Byte(SignOn::kSignOnLetter, 'A');
+    m.Byte(SignOn::kByte143, 'Z');
+    m.Byte(SignOn::kFlags, 0xA0); // bits 7 and 5
+    m.Put16(SignOn::kMemberCategory, 3);
+    m.Byte(SignOn::kSignOnByte, 'S');
+    m.Text(SignOn::kTradingMemberName, 25, "ALPHA TRADERS");
+    return m;
+}
+
+class AppDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ExchangeTime::SetClock([this] { return now * 1000; });
+    }
+    void TearDown() override { ExchangeTime::SetClock({}); }
+    CAppData app;
+    std::int64_t now = kWorkstation;
+};
+
+TEST_F(AppDataTest, SignOnReplyFillsTheSession) {
+    ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime).Bytes()));
+    const CMarketSession& s = app.m_Sessions[kMarketCD];
+    EXPECT_EQ(s.m_nUserId, 40123);
+    EXPECT_EQ(s.m_nUserIdCopy, 40123);
+    EXPECT_STREQ(s.m_szSlipText, "SLIP TEXT");
+    EXPECT_STREQ(s.m_szMemberId, "M0042");
+    EXPECT_EQ(s.m_nBranch, 17);
+    EXPECT_EQ(s.m_nBatchEndTime, 1388570400);
+    EXPECT_EQ(s.m_cByte66, 'Y');
+    EXPECT_STREQ(s.m_szText, "FIFTY");
+    EXPECT_EQ(s.m_nUserType, kUserControl1);
+    EXPECT_EQ(s.m_nLogonKind, kUserControl1);
+    EXPECT_EQ(s.m_nMsgSeqMark, 0x0102030405060708ull);
+    EXPECT_EQ(s.m_cSignOnLetter, 'A');
+    EXPECT_EQ(s.m_cByte143, 'Z');
+    EXPECT_EQ(s.m_nSignOnFlags[0], 1);
+    EXPECT_EQ(s.m_nSignOnFlags[1], 0);
+    EXPECT_EQ(s.m_nSignOnFlags[2], 1);
+    EXPECT_EQ(s.m_nSignOnFlags[3], 0);
+    EXPECT_EQ(s.m_nMemberCategory, 3);
+    EXPECT_EQ(s.m_cSignOnByte, 'S');
+    EXPECT_STREQ(s.m_szTradingMemberName, "ALPHA TRADERS");
+    EXPECT_EQ(s.m_nHostSignOnTime, kHostTime);
+    EXPECT_STREQ(s.m_szExchangeDate, "01JAN2024");
+    EXPECT_EQ(s.m_nClockOffset, -3 * 3600);
+}
+
+TEST_F(AppDataTest, ShortRepliesChangeNothing) {
+    EXPECT_FALSE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime).Truncated(1)));
+    EXPECT_EQ(app.m_Sessions[kMarketCD].m_nUserId, 0);
+    EXPECT_EQ(app.m_ExchangeClock.GetOffset(), 0);
+    EXPECT_FALSE(app.ApplySignOnReply(2, SignOnReply(kHostTime).Bytes()));
+
+    Message info(kTxSystemInfoReply, SysInfo::kBodySize);
+    info.Put16(SysInfo::kMarketStatus, 5);
+    EXPECT_FALSE(app.ApplySystemInfoReply(kMarketCD, info.Truncated(1)));
+    EXPECT_EQ(app.m_Sessions[kMarketCD].m_nMarketStatus[0], 0);
+    EXPECT_FALSE(app.ApplySystemInfoReply(kMarketCD, QByteArray()));
+}
+
+TEST_F(AppDataTest, SystemInfoReplyFillsTheSession) {
+    Message m(kTxSystemInfoReply, SysInfo::kBodySize);
+    for (int i = 0; i < 8; ++i)
+        m.Put16(SysInfo::kMarketStatus + 2 * i, static_cast<short>(i + 1));
+    m.Byte(SysInfo::kChar24, 'Q');
+    m.Put32(SysInfo::kInt26, 123456);
+    for (int i = 0; i < 9; ++i)
+        m.Put16(SysInfo::kTradingParams + 2 * i, static_cast<short>(100 + i));
+    m.Put32(SysInfo::kInts, 7);
+    m.Put32(SysInfo::kInts + 4, -8);
+    m.Put16(SysInfo::kShort56, 56);
+    m.Byte(SysInfo::kFlags, 0x80 | 0x20 | 0x08 | 0x02);
+    m.Put32(SysInfo::kInt62, 620000);
+    m.HeaderChar('\x03');
+
+    ASSERT_TRUE(app.ApplySystemInfoReply(kMarketCD, m.Bytes()));
+    const CMarketSession& s = app.m_Sessions[kMarketCD];
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(s.m_nMarketStatus[i], i + 1);
+    EXPECT_EQ(s.m_cSysChar24, 'Q');
+    EXPECT_EQ(s.m_nSysInt26, 123456);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(s.m_nTradingParams[i], 100 + i);
+    // 102 x 1000 keeps its low 16 bits.
+    EXPECT_EQ(s.m_nScaledParam, static_cast<short>(static_cast<std::uint16_t>(102000)));
+    EXPECT_EQ(s.m_nSysInts48[0], 7);
+    EXPECT_EQ(s.m_nSysInts48[1], -8);
+    EXPECT_EQ(s.m_nSysShort56, 56);
+    EXPECT_EQ(s.m_nSecondBatch, 1);
+    EXPECT_EQ(s.m_cTradingMode, '2');
+    EXPECT_EQ(s.m_nFeatureFlags[0], 0); // 0x10
+    EXPECT_EQ(s.m_nFeatureFlags[1], 1); // 0x20
+    EXPECT_EQ(s.m_nFeatureFlags[2], 0); // 0x40
+    EXPECT_EQ(s.m_nFeatureFlags[3], 1); // 0x80
+    EXPECT_EQ(s.m_nShortFlag, 1);
+    EXPECT_EQ(s.m_nSysInt62, 620000);
+    EXPECT_EQ(app.m_bMultiPartDownload, 1);
+    EXPECT_EQ(app.m_nDownloadPartCounter, 3);
+    EXPECT_EQ(s.m_nDownloadParts, 3);
+
+    m.HeaderChar(' ');
+    m.Byte(SysInfo::kFlags, 0x04);
+    ASSERT_TRUE(app.ApplySystemInfoReply(kMarketCD, m.Bytes()));
+    EXPECT_EQ(app.m_bMultiPartDownload, 0);
+    EXPECT_EQ(app.m_nDownloadPartCounter, 1);
+    EXPECT_EQ(s.m_cTradingMode, '1');
+    EXPECT_EQ(s.m_nShortFlag, 0);
+
+    app.m_Sessions[kMarketCD].Reset();
+    EXPECT_EQ(s.m_nMarketStatus[0], 0);
+    EXPECT_EQ(s.m_nFeatureFlags[3], -1);
+    EXPECT_EQ(s.m_nScaledParam, -1);
+    EXPECT_EQ(s.m_nFurtherInts[1], -1);
+}
+
+TEST_F(AppDataTest, ClockIsSetOnlyByTheFirstSignOnOfARun) {
+    ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime).Bytes()));
+    const std::int64_t offset = kHostTime + kHostEpochOffset - kWorkstation;
+    EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset);
+    app.m_Sessions[kMarketCD].m_bLoggedOn = 1;
+
+    now += 50;
+    ASSERT_TRUE(app.ApplySignOnReply(kMarketCM, SignOnReply(kHostTime + 1000).Bytes()));
+    EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset);
+    // Logoff does not reset it either; the next sign-on with nobody logged on sets it anew.
+    app.m_Sessions[kMarketCD].m_bLoggedOn = 0;
+    ASSERT_TRUE(app.ApplySignOnReply(kMarketCM, SignOnReply(kHostTime + 1000).Bytes()));
+    EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset + 950);
+}
+
+TEST_F(AppDataTest, MarketNamesAndTypes) {
+    EXPECT_EQ(CAppData::GetMarketName(1), QStringLiteral("CD"));
+    EXPECT_EQ(CAppData::GetMarketName(0), QString());
+    EXPECT_EQ(CAppData::GetMarketIndex(QStringLiteral("CD")), 1);
+    EXPECT_EQ(CAppData::GetMarketIndex(QStringLiteral("CM")), -1);
+    EXPECT_EQ(CAppData::GetMarketIndex(QStringLiteral("cd")), -1);
+    EXPECT_EQ(CAppData::GetMarketTypeCode(QStringLiteral("ODDLOT")), 2);
+    EXPECT_EQ(CAppData::GetMarketTypeCode(QStringLiteral("auction")), -1);
+    EXPECT_EQ(CAppData::GetMarketTypeName(4), QStringLiteral("AUCTION"));
+    EXPECT_EQ(CAppData::GetMarketTypeName(5), QString());
+}
+
+TEST_F(AppDataTest, RestrictionClassOfTheUsersLoggedOn) {
+    struct Case {
+        int cmLoggedOn, cmType, cdLoggedOn, cdType, category, expected;
+    } cases[] = {
+        {0, kUserInquiry, 0, kUserAdmin, 0, kNoRestrictionClass}, // nobody logged on
+        {1, kUserInquiry, 1, kUserAdmin, 0, 0},                   // capital-market inquiry wins
+        {1, kUserDealer, 1, kUserInquiry, 0, 1},
+        {0, 0, 1, kUserCorpMgr, 3, 2},
+        {0, 0, 1, kUserCorpMgr, 2, kNoRestrictionClass},
+        {0, 0, 1, kUserDealer, 3, 3},
+        {0, 0, 1, kUserDealer, 4, kNoRestrictionClass},
+        {0, 0, 1, kUserAdmin, 0, 4},
+        {0, 0, 1, kUserBrMgr, 3, kNoRestrictionClass},
+    };
+    for (const Case& c : cases) {
+        app.m_Sessions[kMarketCM].m_bLoggedOn = c.cmLoggedOn;
+        app.m_Sessions[kMarketCM].m_nUserType = static_cast<short>(c.cmType);
+        app.m_Sessions[kMarketCD].m_bLoggedOn = c.cdLoggedOn;
+        app.m_Sessions[kMarketCD].m_nUserType = static_cast<short>(c.cdType);
+        app.m_Sessions[kMarketCD].m_nMemberCategory = static_cast<short>(c.category);
+        EXPECT_EQ(app.GetRestrictionClass(), c.expected)
+            << c.cmLoggedOn << c.cmType << c.cdLoggedOn << c.cdType << c.category;
+    }
+    // Admin logged on: class 4 refuses 11 but not 12; IsAdminUser agrees.
+    app.m_Sessions[kMarketCD].m_nUserType = kUserAdmin;
+    EXPECT_TRUE(app.IsAdminUser());
+    EXPECT_TRUE(app.IsFunctionRestricted(11));
+    EXPECT_FALSE(app.IsFunctionRestricted(12));
+    app.m_Sessions[kMarketCD].m_bLoggedOn = 0;
+    EXPECT_FALSE(app.IsAdminUser());
+    EXPECT_FALSE(app.IsFunctionRestricted(11));
+    EXPECT_EQ(app.GetLoggedOnMarketCount(), 0);
+}
+
+TEST_F(AppDataTest, RowColoursByKeyAndInstrument) {
+    const QColor fill(221, 217, 195);
+    app.AssignRowColours({30, 10, 20, 40});
+    const struct {
+        int key, instrument;
+        const char* type;
+        QColor colour;
+    } cases[] = {
+        {10, 500, "", QColor(250, 192, 144)}, // smallest key: colours 1-3, futures the first
+        {10, 1500, "CE", QColor(147, 205, 221)},
+        {10, 1500, "PE", QColor(179, 162, 199)},
+        {20, 500, "", QColor(252, 213, 181)},
+        {30, 1500, "PE", QColor(230, 224, 236)},
+        {40, 500, "", fill}, // the fourth key onward: the fill colour
+        {10, 200, "", fill}, // ids up to 200
+        {10, 1500, "XX", fill},
+        {15, 500, "", fill}, // a key not in the map
+        {5, 500, "", fill},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app.GetRowColour(c.key, c.instrument, c.type), c.colour)
+            << c.key << " " << c.instrument << " " << c.type;
+    }
+    app.AssignRowColours({5}); // a new smallest key moves the others down
+    EXPECT_EQ(app.GetRowColour(5, 500, ""), QColor(250, 192, 144));
+    EXPECT_EQ(app.GetRowColour(10, 500, ""), QColor(252, 213, 181));
+}
+
+TEST(Versions, NumbersToTextAndWireValues) {
+    const struct {
+        const char *major, *minor, *revision;
+        std::int32_t value;
+        const char* text;
+    } cases[] = {
+        {"01", "09", "00", 10900, "1.0.9"},
+        {"03", "20", "00", 32000, "3.2.0"},
+        {"00", "00", "01", 1, "0.0.0"},
+        {"12", "34", "56", 123456, "2.3.4"},
+    };
+    for (const auto& c : cases) {
+        const CVersionNumber v(QString::fromLatin1(c.major), QString::fromLatin1(c.minor),
+                               QString::fromLatin1(c.revision));
+        EXPECT_EQ(v.ToLong(), c.value) << c.major << c.minor << c.revision;
+        EXPECT_EQ(v.Concatenate(), QString::fromLatin1(c.major) + c.minor + c.revision);
+        EXPECT_EQ(CAppData::FormatVersion(v), QString::fromLatin1(c.text));
+    }
+    CAppData app;
+    EXPECT_EQ(app.GetVersionString(), QStringLiteral("3.2.0"));
+    EXPECT_EQ(app.GetAppVersionString(), QStringLiteral("1.0.9"));
+    EXPECT_EQ(app.m_AppVersion.ToLong(), 10900);
+}
+
+TEST(AppDataConstruction, StartValues) {
+    CAppData app;
+    EXPECT_EQ(app.GetPresetFromMarketWatch(), 1);
+    EXPECT_EQ(app.SetPresetFromMarketWatch(0), 1);
+    EXPECT_EQ(app.GetPresetFromMarketWatch(), 0);
+    EXPECT_EQ(app.m_nTextIds.size(), 50u);
+    EXPECT_EQ(app.m_Sessions[kMarketCD].m_bLoggedOn, 0);
+    EXPECT_EQ(app.m_Sessions[kMarketCD].m_nFeatureFlags[0], -1);
+    EXPECT_EQ(app.m_WindowKinds.MaxInstances(kWndMarketWatch), 5);
+    EXPECT_FALSE(app.m_TxRouting.KindsFor(2301).none());
+
+    app.CreateFonts();
+    for (const auto& font : app.m_pFonts)
+        EXPECT_NE(font, nullptr);
+    EXPECT_EQ(app.m_pFonts[12]->italic(), true);
+    EXPECT_EQ(app.m_pFonts[0]->pixelSize(), 16);
+    app.m_nUserFontHeight = 14;
+    app.m_strUserFontFace = QStringLiteral("Verdana");
+    app.CreateUserFont();
+    EXPECT_EQ(app.m_pFonts[CAppData::kUserFontSlot]->pixelSize(), 14);
+    EXPECT_EQ(app.m_pFonts[CAppData::kUserFontSlot]->weight(), QFont::Medium);
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include "tools/hostsim/HostSimulator.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+#include <lzo/lzo1x.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <vector>
+
+namespace {
+
+constexpr int kInvitationCode = 15000;
+constexpr int kCompressedCode = 7777;
+constexpr int kFramedMax = 1023;
+
+void Put16(QByteArray& bytes, int offset, int value) {
+    bytes[offset] = char((value >> 8) & 0xFF);
+    bytes[offset + 1] = char(value & 0xFF);
+}
+
+QByteArray Lzo(const QByteArray& in) {
+    static const bool ready = lzo_init() == LZO_E_OK;
+    if (!ready) return {};
+    std::vector<unsigned char> work(LZO1X_1_MEM_COMPRESS);
+    QByteArray out(in.size() + in.size() / 16 + 64 + 3, '\0');
+    lzo_uint length = lzo_uint(out.size());
+    if (lzo1x_1_compress(reinterpret_cast<const unsigned char*>(in.constData()),
+                         lzo_uint(in.size()), reinterpret_cast<unsigned char*>(out.data()), &length,
+                         work.data()) != LZO_E_OK)
+        return {};
+    out.resize(qsizetype(length));
+    return out;
+}
+
+} // namespace
+
+namespace SimWire {
+
+QByteArray Invitation(qint16 count) {
+    QByteArray m(42, '\0');
+    Put16(m, 10, kInvitationCode);
+    Put16(m, 38, 42);
+    Put16(m, 40, quint16(count));
+    return m;
+}
+
+QByteArray CompressedPacket(const QList<SimMessage>& messages) {
+    QByteArray all;
+    for (const SimMessage& m : messages)
+        all += m.bytes;
+    const QByteArray block = Lzo(all);
+    QByteArray p(14, '\0');
+    Put16(p, 6, int(messages.size()));
+    Put16(p, 10, kCompressedCode);
+    Put16(p, 12, 14 + int(block.size()));
+    return p + block;
+}
+
+QByteArray Datagram(const SimDatagram& datagram) {
+    QByteArray d(4, '\0');
+    d[0] = char(datagram.stream);
+    Put16(d, 2, int(datagram.records.size()));
+    for (const SimRecord& record : datagram.records) {
+        const QByteArray entry = QByteArray(8, '\0') + record.message.bytes;
+        QByteArray length(2, '\0');
+        if (record.compressed) {
+            const QByteArray block = Lzo(entry);
+            Put16(length, 0, int(block.size()));
+            d += length + block;
+        } else {
+            d += length + entry;
+        }
+    }
+    return d;
+}
+
+quint16 BroadcastPort(const QString& portText) {
+    const quint16 port = quint16(portText.toUInt());
+    return quint16((port >> 8) | (port << 8));
+}
+
+} // namespace SimWire
+
+CHostSimulator::CHostSimulator(QObject* parent) : QObject(parent) {}
+
+CHostSimulator::~CHostSimulator() = default;
+
+void CHostSimulator::Load(const Scenario& scenario) {
+    for (auto it = scenario.answers.begin(); it != scenario.answers.end(); ++it)
+        m_scenario.answers[it.key()] = it.value();
+    m_scenario.datagrams += scenario.datagrams;
+}
+
+bool CHostSimulator::Listen(quint16 port) {
+    if (!m_server) {
+        m_server = new QTcpServer(this);
+        connect(m_server, &QTcpServer::newConnection, this, &CHostSimulator::OnNewConnection);
+    }
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 CHostSimulator::InteractivePort() const {
+    return m_server ? m_server->serverPort() : 0;
+}
+
+void CHostSimulator::OnNewConnection() {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        m_clients.push_back(std::make_unique<Client>(Client{socket, {}, {}}));
+        Client* client = m_clients.back().get();
+        connect(socket, &QTcpSocket::readyRead, this, [this, client] { OnReadyRead(client); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, client] { Drop(client, {}); });
+        ScheduleInvitation(client);
+        emit clientConnected();
+    }
+}
+
+void CHostSimulator::Drop(Client* client, const QString& why) {
+    if (!why.isEmpty()) m_protocolErrors << why;
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
+        if (it->get() != client) continue;
+        QTcpSocket* socket = client->socket;
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        m_clients.erase(it);
+        return;
+    }
+}
+
+void CHostSimulator::OnReadyRead(Client* client) {
+    client->pending += client->socket->readAll();
+    while (client->pending.size() >= 2) {
+        const int length = (uchar(client->pending[0]) << 8) | uchar(client->pending[1]);
+        if (length < CPacketFramer::kMinSent || length > kFramedMax) {
+            Drop(client, QStringLiteral("packet length %1").arg(length));
+            return;
+        }
+        if (client->pending.size() < length) return;
+        const QByteArray packet = client->pending.left(length);
+        client->pending.remove(0, length);
+        const int messageLength = client->framer.CheckReceived(
+            reinterpret_cast<const uint8_t*>(packet.constData()), length);
+        if (messageLength < 0) {
+            Drop(client, QStringLiteral("sequence or digest of packet %1 refused")
+                             .arg(m_requests.size() + 1));
+            return;
+        }
+        const QByteArray message = packet.mid(CPacketFramer::kMessageOffset);
+        const int code = (uchar(message[10]) << 8) | uchar(message[11]);
+        m_requests.append(SimRequest{code, message});
+        Answer(client, code);
+        emit requestReceived(code);
+        // The client may have gone while we answered.
+        bool alive = false;
+        for (const auto& c : m_clients)
+            alive = alive || c.get() == client;
+        if (!alive) return;
+    }
+}
+
+void CHostSimulator::Answer(Client* client, int code) {
+    const auto it = m_scenario.answers.constFind(code);
+    if (it != m_scenario.answers.constEnd()) {
+        if (it->packed && !it->replies.isEmpty())
+            Send(client, SimWire::CompressedPacket(it->replies));
+        else
+            for (const SimMessage& reply : it->replies)
+                Send(client, reply.bytes);
+    }
+    ScheduleInvitation(client);
+}
+
+void CHostSimulator::Send(Client* client, const QByteArray& message) {
+    uint8_t packet[CPacketFramer::kBufferSize];
+    const int length = client->framer.Frame(reinterpret_cast<const uint8_t*>(message.constData()),
+                                            int(message.size()), packet);
+    if (length > 0) client->socket->write(reinterpret_cast<const char*>(packet), length);
+}
+
+void CHostSimulator::ScheduleInvitation(Client* client) {
+    if (m_invitationDelay < 0) return;
+    if (m_invitationDelay == 0) {
+        Send(client, SimWire::Invitation(m_invitationCount));
+        return;
+    }
+    QPointer<QTcpSocket> socket = client->socket;
+    QTimer::singleShot(m_invitationDelay, this, [this, socket] {
+        for (const auto& c : m_clients)
+            if (socket && c->socket == socket)
+                Send(c.get(), SimWire::Invitation(m_invitationCount));
+    });
+}
+
+void CHostSimulator::SendInvitation() {
+    for (const auto& c : m_clients)
+        Send(c.get(), SimWire::Invitation(m_invitationCount));
+}
+
+void CHostSimulator::SendToClients(const QByteArray& message) {
+    for (const auto& c : m_clients)
+        Send(c.get(), message);
+}
+
+bool CHostSimulator::StartBroadcast(const QHostAddress& group, const QString& portText) {
+    if (!m_udp) {
+        m_udp = new QUdpSocket(this);
+        if (!m_udp->bind(QHostAddress::LocalHost, 0)) return false;
+        // Multicast leaves by the loopback interface and loops back to receivers on this host.
+        const int fd = int(m_udp->socketDescriptor());
+        in_addr loopback{};
+        loopback.s_addr = htonl(INADDR_LOOPBACK);
+        const unsigned char loop = 1;
+        if (setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback) != 0 ||
+            setsockopt(fd, IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0)
+            return false;
+        m_broadcastTimer = new QTimer(this);
+        m_broadcastTimer->setSingleShot(true);
+        connect(m_broadcastTimer, &QTimer::timeout, this, &CHostSimulator::SendNextDatagram);
+    }
+    m_group = group;
+    m_broadcastPort = SimWire::BroadcastPort(portText);
+    m_nextDatagram = 0;
+    if (m_scenario.datagrams.isEmpty()) return true;
+    m_broadcastTimer->start(m_scenario.datagrams.first().delayMs);
+    return true;
+}
+
+void CHostSimulator::SendNextDatagram() {
+    if (m_nextDatagram >= m_scenario.datagrams.size()) return;
+    SendDatagram(m_scenario.datagrams[m_nextDatagram++]);
+    if (m_nextDatagram < m_scenario.datagrams.size())
+        m_broadcastTimer->start(m_scenario.datagrams[m_nextDatagram].delayMs);
+    else
+        emit broadcastFinished();
+}
+
+bool CHostSimulator::SendDatagram(const SimDatagram& datagram) {
+    if (!m_udp) return false;
+    const QByteArray bytes = SimWire::Datagram(datagram);
+    if (m_udp->writeDatagram(bytes, m_group, m_broadcastPort) != bytes.size()) return false;
+    ++m_datagramsSent;
+    return true;
+}

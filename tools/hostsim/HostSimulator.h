@@ -1,0 +1,108 @@
+#pragma once
+
+#include "comm/PacketFramer.h"
+#include "tools/hostsim/Scenario.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+class QUdpSocket;
+
+// Encoders of the simulator, written apart from the program's decoders so that a mistake in
+// one is caught by the other.
+namespace SimWire {
+// A send invitation (code 15000) carrying count at offset 40.
+QByteArray Invitation(qint16 count);
+// A compressed packet 7777 holding the messages back to back.
+QByteArray CompressedPacket(const QList<SimMessage>& messages);
+// A broadcast datagram: stream id, record count, records (8-byte prefix, then the message).
+QByteArray Datagram(const SimDatagram& datagram);
+// The UDP port a receiver configured with portText listens on: the value with its bytes
+// exchanged, as the exchange's senders and stored settings have it.
+quint16 BroadcastPort(const QString& portText);
+} // namespace SimWire
+
+// One request the simulator received: the message as it came (header in wire order).
+struct SimRequest {
+    int code = 0;
+    QByteArray message;
+};
+
+// The exchange as the work station sees it: an interactive TCP gateway on loopback that frames
+// and checks packets both ways, paces the client with send invitations and answers requests
+// from scenario data, and a broadcast sender to a multicast group on the loopback interface.
+class CHostSimulator : public QObject {
+    Q_OBJECT
+public:
+    explicit CHostSimulator(QObject* parent = nullptr);
+    ~CHostSimulator() override;
+
+    void Load(const Scenario& scenario);
+
+    // --- interactive side ---
+    // Listens on 127.0.0.1 (port 0: any free port).
+    bool Listen(quint16 port = 0);
+    quint16 InteractivePort() const;
+    // The count of each invitation sent (on connect and after each request); 0 tells the
+    // client to stop sending.
+    void SetInvitationCount(qint16 count) { m_invitationCount = count; }
+    // Invitations go out this many milliseconds late; -1 holds them until SendInvitation.
+    void SetInvitationDelay(int ms) { m_invitationDelay = ms; }
+    // Sends an invitation with the configured count to every client now.
+    void SendInvitation();
+    // Sends a message (wire order) to every client, framed.
+    void SendToClients(const QByteArray& message);
+    int ClientCount() const { return int(m_clients.size()); }
+    const QList<SimRequest>& Requests() const { return m_requests; }
+    // Framing faults of clients (each closes that client's connection).
+    const QStringList& ProtocolErrors() const { return m_protocolErrors; }
+
+    // --- broadcast side ---
+    // Sends the scenario's datagrams to group:BroadcastPort(portText) from the loopback
+    // interface, each after its delay.
+    bool StartBroadcast(const QHostAddress& group, const QString& portText);
+    bool SendDatagram(const SimDatagram& datagram);
+    int DatagramsSent() const { return m_datagramsSent; }
+
+signals:
+    void requestReceived(int code);
+    void clientConnected();
+    void broadcastFinished();
+
+private:
+    struct Client {
+        QTcpSocket* socket;
+        CPacketFramer framer;
+        QByteArray pending;
+    };
+    void OnNewConnection();
+    void OnReadyRead(Client* client);
+    void Answer(Client* client, int code);
+    void Send(Client* client, const QByteArray& message);
+    void ScheduleInvitation(Client* client);
+    void Drop(Client* client, const QString& why);
+    void SendNextDatagram();
+
+    Scenario m_scenario;
+    QTcpServer* m_server = nullptr;
+    std::vector<std::unique_ptr<Client>> m_clients;
+    qint16 m_invitationCount = 10;
+    int m_invitationDelay = 0;
+    QList<SimRequest> m_requests;
+    QStringList m_protocolErrors;
+
+    QUdpSocket* m_udp = nullptr;
+    QHostAddress m_group;
+    quint16 m_broadcastPort = 0;
+    QTimer* m_broadcastTimer = nullptr;
+    int m_nextDatagram = 0;
+    int m_datagramsSent = 0;
+};

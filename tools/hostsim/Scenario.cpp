@@ -1,0 +1,239 @@
+// Scenario files of the exchange simulator: one behaviour per file, plain text, one statement
+// a line, words separated by blanks; empty lines and lines starting with '#' are ignored.
+// Numbers are decimal (a leading '-' allowed) or hexadecimal with "0x".
+//
+//   on <request code>             the answer to requests with this transaction code; the
+//                                 replies that follow are sent in order after each such request
+//   packed                        (inside `on`) send the replies as one compressed packet 7777
+//   reply <code> [key value]...   a reply message of that transaction code
+//   datagram <delay ms> <stream>  a broadcast datagram sent delay ms after the previous one
+//                                 (the first: after the broadcast starts), with that stream id
+//   raw <code> [key value]...     a record of the current datagram, sent uncompressed
+//   lzo <code> [key value]...     a record of the current datagram, LZO1X-compressed
+//
+//   keys of reply/raw/lzo:  error <n>  header error code (offset 12)
+//                           time <n>   header log time (offset 4)
+//                           size <n>   total message length (default: the header and every
+//                                      field written); the length field (offset 38) is set
+//                                      from it
+//
+//   Fields of the latest message, at offsets from the start of the message (the body starts
+//   at 40), numbers most-significant byte first:
+//   int8 | int16 | int32 | int64 <offset> <value>
+//   text <offset> <width> <text>  the rest of the line (or a "double-quoted" text), blank-padded
+//                                 to width, cut at width
+//   hex <offset> <hex digits>     raw bytes
+//
+// Example:
+//   on 2300
+//   reply 2301
+//   int16 40 1
+//   text 42 12 "TRADER ONE"
+//   datagram 100 4
+//   lzo 7208 size 120
+//   int32 48 1234500
+
+#include "tools/hostsim/Scenario.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+constexpr int kHeaderSize = 40;
+constexpr int kMaxMessage = 1024;
+
+bool ToNumber(const QString& text, qint64* value) {
+    bool ok = false;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        *value = qint64(text.mid(2).toULongLong(&ok, 16));
+    else
+        *value = text.toLongLong(&ok, 10);
+    return ok;
+}
+
+void PutBigEndian(QByteArray& bytes, int offset, quint64 value, int width) {
+    for (int i = 0; i < width; ++i)
+        bytes[offset + i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
+}
+
+struct Parser {
+    Parser(Scenario& s, const QString& src) : scenario(s), source(src) {}
+    Scenario& scenario;
+    QString source;
+    int line = 0;
+    QString error;
+    SimAnswer* answer = nullptr;
+    SimDatagram* datagram = nullptr;
+    SimMessage* message = nullptr;
+    int fixedSize = 0; // size given for the latest message, 0 when none
+
+    bool Fail(const QString& what) {
+        error = QStringLiteral("%1:%2: %3").arg(source).arg(line).arg(what);
+        return false;
+    }
+
+    // Makes sure the message reaches `end` bytes; a fixed size must hold every field.
+    bool Reach(int end) {
+        if (end > kMaxMessage)
+            return Fail(QStringLiteral("field ends beyond %1 bytes").arg(kMaxMessage));
+        if (fixedSize && end > fixedSize)
+            return Fail(QStringLiteral("field ends beyond the size %1").arg(fixedSize));
+        if (message->bytes.size() < end) {
+            message->bytes.resize(end, '\0');
+            PutBigEndian(message->bytes, 38, quint64(end), 2);
+        }
+        return true;
+    }
+
+    bool NewMessage(const QStringList& words, SimMessage* target) {
+        qint64 code = 0;
+        if (words.size() < 2 || !ToNumber(words[1], &code) || code < -32768 || code > 65535)
+            return Fail(QStringLiteral("%1 needs a transaction code").arg(words[0]));
+        if (words.size() % 2 != 0) return Fail(QStringLiteral("key without a value"));
+        message = target;
+        fixedSize = 0;
+        message->bytes = QByteArray(kHeaderSize, '\0');
+        PutBigEndian(message->bytes, 10, quint64(code), 2);
+        PutBigEndian(message->bytes, 38, kHeaderSize, 2);
+        for (int i = 2; i < words.size(); i += 2) {
+            qint64 value = 0;
+            if (!ToNumber(words[i + 1], &value))
+                return Fail(QStringLiteral("bad number %1").arg(words[i + 1]));
+            if (words[i] == QLatin1String("error")) {
+                PutBigEndian(message->bytes, 12, quint64(value), 2);
+            } else if (words[i] == QLatin1String("time")) {
+                PutBigEndian(message->bytes, 4, quint64(value), 4);
+            } else if (words[i] == QLatin1String("size")) {
+                if (value < kHeaderSize || value > kMaxMessage)
+                    return Fail(
+                        QStringLiteral("size must be %1 to %2").arg(kHeaderSize).arg(kMaxMessage));
+                if (!Reach(int(value))) return false;
+                fixedSize = int(value);
+            } else {
+                return Fail(QStringLiteral("unknown key %1").arg(words[i]));
+            }
+        }
+        return true;
+    }
+
+    bool Field(const QString& keyword, const QStringList& words, const QString& rawLine) {
+        if (!message) return Fail(QStringLiteral("%1 outside a message").arg(keyword));
+        qint64 offset = 0;
+        if (words.size() < 3 || !ToNumber(words[1], &offset) || offset < 0 || offset >= kMaxMessage)
+            return Fail(QStringLiteral("%1 needs an offset and a value").arg(keyword));
+        const int at = int(offset);
+        static const QMap<QString, int> widths = {{QStringLiteral("int8"), 1},
+                                                  {QStringLiteral("int16"), 2},
+                                                  {QStringLiteral("int32"), 4},
+                                                  {QStringLiteral("int64"), 8}};
+        if (widths.contains(keyword)) {
+            qint64 value = 0;
+            if (words.size() != 3 || !ToNumber(words[2], &value))
+                return Fail(QStringLiteral("bad number"));
+            const int width = widths[keyword];
+            if (!Reach(at + width)) return false;
+            PutBigEndian(message->bytes, at, quint64(value), width);
+            return true;
+        }
+        if (keyword == QLatin1String("text")) {
+            qint64 width = 0;
+            if (!ToNumber(words[2], &width) || width <= 0)
+                return Fail(QStringLiteral("text needs a width"));
+            // The text is the rest of the line after the width word.
+            static const QRegularExpression head(QStringLiteral("^\\s*\\S+\\s+\\S+\\s+\\S+\\s?"));
+            QString text = rawLine;
+            text.remove(head);
+            if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) &&
+                text.endsWith(QLatin1Char('"')))
+                text = text.mid(1, text.size() - 2);
+            if (!Reach(at + int(width))) return false;
+            const QByteArray latin =
+                text.toLatin1().left(int(width)).leftJustified(int(width), ' ');
+            message->bytes.replace(at, int(width), latin);
+            return true;
+        }
+        if (keyword == QLatin1String("hex")) {
+            const QByteArray bytes = QByteArray::fromHex(words.mid(2).join(QString()).toLatin1());
+            if (bytes.isEmpty()) return Fail(QStringLiteral("hex needs bytes"));
+            if (!Reach(at + int(bytes.size()))) return false;
+            message->bytes.replace(at, int(bytes.size()), bytes);
+            return true;
+        }
+        return Fail(QStringLiteral("unknown statement %1").arg(keyword));
+    }
+
+    bool Statement(const QString& rawLine) {
+        const QString trimmed = rawLine.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) return true;
+        const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString& keyword = words[0];
+        if (keyword == QLatin1String("on")) {
+            qint64 code = 0;
+            if (words.size() != 2 || !ToNumber(words[1], &code))
+                return Fail(QStringLiteral("on needs a request code"));
+            answer = &scenario.answers[int(code)];
+            *answer = SimAnswer{};
+            datagram = nullptr;
+            message = nullptr;
+            return true;
+        }
+        if (keyword == QLatin1String("packed")) {
+            if (!answer) return Fail(QStringLiteral("packed outside on"));
+            answer->packed = true;
+            return true;
+        }
+        if (keyword == QLatin1String("reply")) {
+            if (!answer) return Fail(QStringLiteral("reply outside on"));
+            answer->replies.append(SimMessage{});
+            return NewMessage(words, &answer->replies.last());
+        }
+        if (keyword == QLatin1String("datagram")) {
+            qint64 delay = 0, stream = 0;
+            if (words.size() != 3 || !ToNumber(words[1], &delay) || !ToNumber(words[2], &stream) ||
+                delay < 0 || stream < -128 || stream > 255)
+                return Fail(QStringLiteral("datagram needs a delay and a stream id"));
+            scenario.datagrams.append(SimDatagram{int(delay), int(stream), {}});
+            datagram = &scenario.datagrams.last();
+            answer = nullptr;
+            message = nullptr;
+            return true;
+        }
+        if (keyword == QLatin1String("raw") || keyword == QLatin1String("lzo")) {
+            if (!datagram) return Fail(QStringLiteral("%1 outside datagram").arg(keyword));
+            datagram->records.append(SimRecord{{}, keyword == QLatin1String("lzo")});
+            return NewMessage(words, &datagram->records.last().message);
+        }
+        return Field(keyword, words, rawLine);
+    }
+};
+
+} // namespace
+
+int SimMessage::code() const {
+    return bytes.size() >= 12 ? (uchar(bytes[10]) << 8) | uchar(bytes[11]) : -1;
+}
+
+bool Scenario::Parse(const QString& text, const QString& source, QString* error) {
+    Parser parser(*this, source);
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        ++parser.line;
+        QString l = line;
+        if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
+        if (!parser.Statement(l)) {
+            if (error) *error = parser.error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Scenario::LoadFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return Parse(QString::fromUtf8(file.readAll()), path, error);
+}

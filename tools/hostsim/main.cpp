@@ -1,0 +1,62 @@
+// zova-hostsim: the exchange simulator as a program. Listens for the work station's interactive
+// link on 127.0.0.1 and, when a group is given, sends the scenarios' broadcast datagrams to it
+// on the loopback interface. Prints "interactive port <n>" once it listens.
+
+#include "tools/hostsim/HostSimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zova-hostsim"));
+    QCommandLineParser args;
+    args.setApplicationDescription(QStringLiteral("Exchange simulator for the work station."));
+    args.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Interactive TCP port (0: any free port)."),
+                                  QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption scenario(QStringLiteral("scenario"),
+                                      QStringLiteral("Scenario file (repeatable)."),
+                                      QStringLiteral("file"));
+    const QCommandLineOption invitations(QStringLiteral("invitations"),
+                                         QStringLiteral("Count carried by each send invitation."),
+                                         QStringLiteral("n"), QStringLiteral("10"));
+    const QCommandLineOption group(QStringLiteral("group"),
+                                   QStringLiteral("Multicast group of the broadcast."),
+                                   QStringLiteral("address"));
+    const QCommandLineOption broadcastPort(
+        QStringLiteral("broadcast-port"),
+        QStringLiteral("Broadcast port as the receiver's settings give it."), QStringLiteral("n"),
+        QStringLiteral("10100"));
+    args.addOptions({port, scenario, invitations, group, broadcastPort});
+    args.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    Scenario data;
+    for (const QString& file : args.values(scenario)) {
+        QString error;
+        if (!data.LoadFile(file, &error)) {
+            err << error << Qt::endl;
+            return 2;
+        }
+    }
+    CHostSimulator sim;
+    sim.Load(data);
+    sim.SetInvitationCount(qint16(args.value(invitations).toInt()));
+    if (!sim.Listen(quint16(args.value(port).toUInt()))) {
+        err << "cannot listen on port " << args.value(port) << Qt::endl;
+        return 1;
+    }
+    if (args.isSet(group) &&
+        !sim.StartBroadcast(QHostAddress(args.value(group)), args.value(broadcastPort))) {
+        err << "cannot send to " << args.value(group) << Qt::endl;
+        return 1;
+    }
+    QObject::connect(&sim, &CHostSimulator::requestReceived, &app,
+                     [&out](int code) { out << "request " << code << Qt::endl; });
+    out << "interactive port " << sim.InteractivePort() << Qt::endl;
+    return app.exec();
+}
