@@ -93,11 +93,19 @@ void LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, b
                                 [&](const LockHolder& h) { return h.task == task; });
         if (own != holders.end() && (own->mode == LockMode::Write || mode == LockMode::Read))
             return;
-        if (mode == LockMode::Write && !TryGates(self, ts, db)) {
+        const bool blocked = (mode == LockMode::Write && !TryGates(self, ts, db)) ||
+                             Conflicts(self, holders, mode);
+        if (blocked && mode == LockMode::Write) {
+            ++db->waitingWriters[type];
             Wait(lock, ts);
+            --db->waitingWriters[type];
             continue;
         }
-        if (Conflicts(self, holders, mode)) {
+        // A writer asleep on the type goes before new readers, so that a stream of reads cannot
+        // keep it out; a reader that holds locks already is let in, as it could be what the
+        // writer waits for.
+        if (blocked || (mode == LockMode::Read && ts.held == 0 && ts.txns == 0 &&
+                        db->waitingWriters[type] > 0)) {
             Wait(lock, ts);
             continue;
         }
@@ -107,6 +115,7 @@ void LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, b
         } else {
             holders.push_back({task, self, mode, inTxn});
             m_held[task].emplace_back(db, type);
+            ++ts.held;
         }
         if (mode == LockMode::Write) ++ts.exclusive;
         return;
@@ -117,7 +126,9 @@ void LockManager::RemoveHolder(SharedDb* db, int type, size_t index) {
     std::vector<LockHolder>& holders = db->locks[type];
     const LockHolder h = holders[index];
     holders.erase(holders.begin() + static_cast<std::ptrdiff_t>(index));
-    if (h.mode == LockMode::Write) --m_threads[h.thread].exclusive;
+    ThreadState& ts = m_threads[h.thread];
+    --ts.held;
+    if (h.mode == LockMode::Write) --ts.exclusive;
     auto& held = m_held[h.task];
     held.erase(
         std::find(held.begin(), held.end(), std::make_pair(db, type))); // the entry stays for reuse

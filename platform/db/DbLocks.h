@@ -33,6 +33,7 @@ struct SharedDb {
     DbSchema schema;
     // Guarded by the lock manager's mutex:
     std::unordered_map<int, std::vector<LockHolder>> locks;
+    std::unordered_map<int, int> waitingWriters; // exclusive requests asleep, by record type
     bool gated = false;
     std::thread::id gateOwner;
 
@@ -71,6 +72,7 @@ private:
         int txns = 0;      // active transactions of its tasks
         int writes = 0;    // writes outside a transaction in progress
         int exclusive = 0; // exclusive locks held by its tasks
+        int held = 0;      // locks of any mode held by its tasks
         std::vector<SharedDb*> gates;
     };
 

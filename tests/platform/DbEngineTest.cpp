@@ -313,6 +313,36 @@ TEST_F(DbEngineTest, AReaderWaitsWhileAnotherThreadHoldsTheWriteLock) {
     CloseTask(reader);
 }
 
+TEST_F(DbEngineTest, AWaitingWriterGoesBeforeNewReaders)
+{
+    const TaskHandle first = OpenDb("Items");
+    const TaskHandle writer = OpenDb("Items");
+    const TaskHandle later = OpenDb("Items");
+    ASSERT_EQ(RecLock(kItem, "r", first, 0), kOkay);
+
+    std::string seen;
+    std::thread w([&] {
+        ASSERT_EQ(TrBegin("w", writer), kOkay);
+        ASSERT_EQ(RecLock(kItem, "w", writer, 0), kOkay); // waits for the first reader
+        ASSERT_EQ(Add(writer, 1, "w"), kOkay);
+        ASSERT_EQ(TrEnd(writer), kOkay);
+    });
+    while (LockWaiters() < 1) std::this_thread::yield();
+    std::thread r([&] {
+        EXPECT_EQ(RecLock(kItem, "r", later, 0), kOkay); // waits behind the writer
+        seen = AllNames(later);
+        EXPECT_EQ(RecFree(kItem, later, 0), kOkay);
+    });
+    while (LockWaiters() < 2) std::this_thread::yield();
+    ASSERT_EQ(RecFree(kItem, first, 0), kOkay);
+    w.join();
+    r.join();
+    EXPECT_EQ(seen, "w");
+    CloseTask(first);
+    CloseTask(writer);
+    CloseTask(later);
+}
+
 // Writers that cross two databases in opposite orders, read-then-write transactions and
 // exclusive locks outside transactions, all at once: every thread finishes.
 TEST_F(DbEngineTest, CrossDatabaseWritersAndTheirMirrorDoNotDeadlock) {
