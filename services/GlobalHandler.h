@@ -379,6 +379,23 @@ public:
     // address is configured.
     std::function<QString(int channel)> m_fnChannelX25Address;
 
+    // --- data folders, registry key paths, operating-system check ---
+    // A data folder, database folder or registry key path of a market by kind (DataPaths.h);
+    // an unknown kind gives the data drive's root. Only kind 12 of market 0 (no market name)
+    // ends with a separator.
+    QString GetPath(int market, int kind) const;
+    // The database folder of a market, on the backup drive (BackUPDrive, "A" when missing) or
+    // the data drive, for its user when perUser, followed by subPath.
+    QString GetDBFolderPath(int market, const QString& subPath, bool perUser, bool backup) const;
+    // The market-form user key path: ...\User Settings\<market name>\<user>.
+    QString GetUserKeyPath(int market, const QString& user) const;
+    // Makes the data folders of the logon market's user; 1 when all exist afterwards.
+    int CreateUserDataFolders() const;
+    // Records the system's version class in the OsVer file of the logon market; answers 1.
+    int CheckOsChange() const;
+    // "Color_<user id>_<market name>" of the current market.
+    QString GetColorSchemeName() const;
+
 private:
     // Lookup maps, filled at logon completion on the main thread and read afterwards.
     QHash<QByteArray, std::int32_t> m_contractKeyMap;  // contract key text -> token

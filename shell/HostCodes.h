@@ -1,14 +1,11 @@
 #pragma once
 
+#include "comm/TransCodes.h"
 #include "services/ExchangeTime.h"
 #include "services/MessageHeader.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// Host replies whose bytes the shell reads into the session records.
-constexpr std::int16_t kTxSignOnReply = 2301;
-constexpr std::int16_t kTxSystemInfoReply = 1601;
 
 // Where the shell reads the header of a host message; the body follows it.
 constexpr int kMessageHeaderSize = sizeof(MessageHeader);

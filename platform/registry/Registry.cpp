@@ -32,9 +32,10 @@ struct Store {
     DamageReporter reporter;
 };
 
+// Never destroyed: globals that close their keys while the process exits still find it.
 Store& TheStore() {
-    static Store store;
-    return store;
+    static Store* store = new Store;
+    return *store;
 }
 
 // Writes the file under a temporary name in the same folder, flushes it to disk and renames it

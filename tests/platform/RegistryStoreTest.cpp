@@ -305,6 +305,15 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     RegCloseKey(shared);
 }
 
+TEST_F(RegistryTest, AKeyClosedDuringProcessExitIsHarmless) {
+    QProcess child;
+    child.start(BuiltProgram(QStringLiteral("zova-platform-helper")),
+                {QStringLiteral("regholdatexit")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
 TEST_F(RegistryTest, AKilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
     QProcess child;
     child.start(BuiltProgram(QStringLiteral("zova-platform-helper")),

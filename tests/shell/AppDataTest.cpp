@@ -44,7 +44,7 @@ constexpr std::int32_t kHostTime = 1704067200 - 315513000;
 constexpr std::int64_t kWorkstation = 1704067200 + 3 * 3600;
 
 Message SignOnReply(std::int32_t logTime) {
-    Message m(kTxSignOnReply, SignOn::kBodySize);
+    Message m(TransCode::SignOnReply, SignOn::kBodySize);
     m.LogTime(logTime);
     m.Put32(SignOn::kUserId, 40123);
     m.Text(SignOn::kSlipText, 26, "SLIP TEXT");
@@ -108,7 +108,7 @@ TEST_F(AppDataTest, ShortRepliesChangeNothing) {
     EXPECT_EQ(app.m_ExchangeClock.GetOffset(), 0);
     EXPECT_FALSE(app.ApplySignOnReply(2, SignOnReply(kHostTime).Bytes()));
 
-    Message info(kTxSystemInfoReply, SysInfo::kBodySize);
+    Message info(TransCode::SystemInfoReply, SysInfo::kBodySize);
     info.Put16(SysInfo::kMarketStatus, 5);
     EXPECT_FALSE(app.ApplySystemInfoReply(kMarketCD, info.Truncated(1)));
     EXPECT_EQ(app.m_Sessions[kMarketCD].m_nMarketStatus[0], 0);
@@ -116,7 +116,7 @@ TEST_F(AppDataTest, ShortRepliesChangeNothing) {
 }
 
 TEST_F(AppDataTest, SystemInfoReplyFillsTheSession) {
-    Message m(kTxSystemInfoReply, SysInfo::kBodySize);
+    Message m(TransCode::SystemInfoReply, SysInfo::kBodySize);
     for (int i = 0; i < 8; ++i)
         m.Put16(SysInfo::kMarketStatus + 2 * i, static_cast<short>(i + 1));
     m.Byte(SysInfo::kChar24, 'Q');

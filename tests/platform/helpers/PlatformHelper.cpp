@@ -9,6 +9,7 @@
 //   regwrite <count>                  writes value v<i> = i under HKCU\Software\KillTest for
 //                                      i = 0 .. count-1, printing each i once it is saved
 //   regget <key> <name>               prints the string value, exit 1 when it is missing
+//   regholdatexit                     opens a key that a global closes as the process exits
 
 #include "platform/fs/CrashReport.h"
 #include "platform/fs/SingleInstance.h"
@@ -67,6 +68,21 @@ int RegGet(const QString& path, const QString& name) {
     return 0;
 }
 
+// A global that still holds an open key when the process ends closes it from its destructor,
+// after the settings store may have been torn down.
+struct KeyHeldUntilExit {
+    zreg::HKEY key = 0;
+    ~KeyHeldUntilExit() { zreg::RegCloseKey(key); }
+};
+KeyHeldUntilExit s_heldKey;
+
+int RegHoldAtExit() {
+    return zreg::RegCreateKeyEx(zreg::HKEY_CURRENT_USER, QStringLiteral("Software\\HeldAtExit"),
+                                &s_heldKey.key) == zreg::ERROR_SUCCESS
+               ? 0
+               : 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +101,7 @@ int main(int argc, char** argv) {
     }
     if (command == QLatin1String("regwrite") && argc >= 3) return RegWrite(std::atol(argv[2]));
     if (command == QLatin1String("regget") && argc >= 4) return RegGet(arg(2), arg(3));
+    if (command == QLatin1String("regholdatexit")) return RegHoldAtExit();
     std::fprintf(stderr, "usage: see the comment at the top of PlatformHelper.cpp\n");
     return 2;
 }

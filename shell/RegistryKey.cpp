@@ -1,0 +1,108 @@
+#include "shell/RegistryKey.h"
+
+CRegistryKey::~CRegistryKey() {
+    Close();
+}
+
+int CRegistryKey::Open(zreg::HKEY root, const QString& path, const QString& subKey, bool create) {
+    // Closing a held key first keeps handles from leaking when an object is reopened.
+    Close();
+    m_nEnumIndex = 0;
+    m_hRoot = root;
+    m_strPath = path;
+    QString full = path;
+    if (!subKey.isEmpty()) full += QLatin1Char('\\') + subKey;
+    std::int32_t rc;
+    if (create) {
+        rc = zreg::RegCreateKeyEx(root, full, &m_hKey, &m_dwDisposition);
+    } else {
+        rc = zreg::RegOpenKeyEx(root, full, &m_hKey);
+    }
+    if (rc != zreg::ERROR_SUCCESS) {
+        m_hKey = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int CRegistryKey::Close() {
+    if (m_hKey == 0) return 0;
+    zreg::RegCloseKey(m_hKey);
+    m_hKey = 0;
+    return 1;
+}
+
+QString CRegistryKey::ReadString(const QString& name) {
+    if (name.isNull()) return {};
+    std::uint32_t size = 0;
+    if (zreg::RegQueryValueEx(m_hKey, name, nullptr, nullptr, &size) != zreg::ERROR_SUCCESS)
+        return {};
+    QByteArray data(qsizetype(size) + 1, '\0');
+    std::uint32_t have = size;
+    if (zreg::RegQueryValueEx(m_hKey, name, nullptr, data.data(), &have) != zreg::ERROR_SUCCESS)
+        return {};
+    // Whatever bytes the value holds are its text, up to the first zero.
+    return QString::fromUtf8(data.constData());
+}
+
+int CRegistryKey::WriteString(const QString& name, const QString& text) {
+    if (name.isNull() || text.isNull()) return 0;
+    const QByteArray data = text.toUtf8();
+    return zreg::RegSetValueEx(m_hKey, name, zreg::REG_SZ, data.constData(),
+                               std::uint32_t(data.size() + 1)) == zreg::ERROR_SUCCESS
+               ? 1
+               : 0;
+}
+
+QString CRegistryKey::ReadStringDefault(zreg::HKEY root, const QString& path, const QString& subKey,
+                                        const QString& name, const QString& defaultText) {
+    Close();
+    m_nEnumIndex = 0;
+    m_hRoot = root;
+    m_strPath = path;
+    if (zreg::RegOpenKeyEx(root, path + QLatin1Char('\\') + subKey, &m_hKey) !=
+        zreg::ERROR_SUCCESS) {
+        m_hKey = 0;
+        return {};
+    }
+    if (name.isNull()) return {};
+    std::uint32_t size = 0;
+    if (zreg::RegQueryValueEx(m_hKey, name, nullptr, nullptr, &size) == zreg::ERROR_SUCCESS) {
+        QByteArray data(qsizetype(size) + 1, '\0');
+        std::uint32_t have = size;
+        if (zreg::RegQueryValueEx(m_hKey, name, nullptr, data.data(), &have) == zreg::ERROR_SUCCESS)
+            return QString::fromUtf8(data.constData());
+    }
+    if (defaultText.isNull()) return {};
+    WriteString(name, defaultText);
+    return defaultText;
+}
+
+int CRegistryKey::EnumNextSubKey(QString& name) {
+    QString found;
+    if (zreg::RegEnumKeyEx(m_hKey, std::uint32_t(m_nEnumIndex), &found) != zreg::ERROR_SUCCESS ||
+        found.size() > kMaxSubKeyName) {
+        name.clear();
+        return 0;
+    }
+    name = found;
+    ++m_nEnumIndex;
+    return 1;
+}
+
+int CRegistryKey::DeleteValue(const QString& name) {
+    return zreg::RegDeleteValue(m_hKey, name) == zreg::ERROR_SUCCESS ? 1 : 0;
+}
+
+int CRegistryKey::KeyExists(zreg::HKEY root, const QString& path) {
+    zreg::HKEY key = 0;
+    if (zreg::RegOpenKeyEx(root, path, &key) != zreg::ERROR_SUCCESS) return 0;
+    zreg::RegCloseKey(key);
+    return 1;
+}
+
+int CRegistryKey::HasValue(const QString& name) {
+    std::uint32_t size = 0;
+    return zreg::RegQueryValueEx(m_hKey, name, nullptr, nullptr, &size) == zreg::ERROR_SUCCESS ? 1
+                                                                                               : 0;
+}
