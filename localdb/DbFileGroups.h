@@ -79,7 +79,4 @@ inline constexpr std::array<const char*, 4> kRestorePortf = {"ldbportf.dat", "ld
 inline constexpr std::array<const char*, 3> kRestoreClientMaster = {
     "ldbclientinfo.dat", "ldbclientinfoaccname.ka", "ldbclientinfoacc.kb"};
 
-// The market folders of a user's backup: market 0 "CM", market 1 "CD".
-inline constexpr std::array<const char*, 2> kMarketFolder = {"CM", "CD"};
-
 } // namespace DbFiles

@@ -4,10 +4,11 @@
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "platform/db/DbEngine.h"
+#include "platform/fs/Drives.h"
+#include "services/GlobalHandler.h"
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 int16_t CLocalDB::OpenDatabase(const char*, const char*, int16_t dbn, const char* name,
@@ -146,8 +147,9 @@ int16_t CLocalDB::InitializeDbFile(int32_t file, int32_t mode, int16_t slot, int
 }
 
 // Brings the named files back from the backup folder into the calling thread's database: the
-// individual database of the market (its backup in <backup>\CM|CD\<database name>\) or, for
-// the client master, the common database (its backup in <backup>\). Each file found there
+// individual database of the market (its backup in the user's backup folder,
+// <backup>\CM|CD\User<id>\) or, for the client master, the common database (its backup in
+// <backup>\); there the files are kept in <database name>.db. Each file found there
 // replaces the database's records of its type and is then removed from the backup; a file
 // that cannot be copied stays in the backup and the failure goes to the application log.
 template <size_t N>
@@ -156,9 +158,9 @@ int16_t CLocalDB::Restore(int32_t market, bool userFolder,
     constexpr int16_t kRestoreDone = 1;
     if (market != 0 && market != 1) return kRestoreDone;
     DbTaskBlock* b = Block(userFolder ? static_cast<int16_t>(market) : int16_t{-1});
-    std::filesystem::path folder = StandIn::BackupFolder();
-    if (userFolder) folder = folder / DbFiles::kMarketFolder[static_cast<size_t>(market)] / b->name;
-    const std::string source = zdb::DataFilePath(folder.string(), b->name);
+    const QString folder =
+        zfs::NativePath(gHandler.GetDBFolderPath(market, QString(), userFolder, true));
+    const std::string source = zdb::DataFilePath(folder.toStdString(), b->name);
     for (const char* name : names) {
         if (zdb::FileExists(name, source, b->task, b->dbn) != zdb::kOkay) continue;
         if (zdb::CopyFileIn(name, source, b->task, b->dbn) != zdb::kOkay) {

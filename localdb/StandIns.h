@@ -1,13 +1,10 @@
 #pragma once
 
-// Stand-ins for services of subsystems that do not exist yet. Each one is replaced by the real
-// service when it lands: the thread objects of the shell (the application object) and of the
-// worker threads, and the database path builder of the global handler.
+// Stand-in for a service of subsystems that do not exist yet, replaced by the real one when it
+// lands: the thread objects of the shell (the application object) and of the worker threads.
 
 #include "localdb/RDMAppDatabase.h"
 #include "platform/win/Win.h"
-
-#include <string>
 
 namespace StandIn {
 
@@ -19,10 +16,5 @@ struct CThreadObject {
     DbTaskBlock blocks[4];
 };
 CThreadObject* CurrentThreadObject();
-
-// The backup folder "\BackUpCDDB-PLW\" on the backup drive, as a native path (stand-in for the
-// global handler's database path builder, which takes the drive from the "BackUPDrive"
-// setting; this one uses its default, drive A).
-std::string BackupFolder();
 
 } // namespace StandIn

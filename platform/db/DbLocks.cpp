@@ -93,8 +93,8 @@ void LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, b
                                 [&](const LockHolder& h) { return h.task == task; });
         if (own != holders.end() && (own->mode == LockMode::Write || mode == LockMode::Read))
             return;
-        const bool blocked = (mode == LockMode::Write && !TryGates(self, ts, db)) ||
-                             Conflicts(self, holders, mode);
+        const bool blocked =
+            (mode == LockMode::Write && !TryGates(self, ts, db)) || Conflicts(self, holders, mode);
         if (blocked && mode == LockMode::Write) {
             ++db->waitingWriters[type];
             Wait(lock, ts);

@@ -2,6 +2,7 @@
 
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
+#include "services/DataPaths.h"
 #include "tests/localdb/LocalDbFixture.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@ class LocalDBLifecycleTest : public LocalDbFixture {
 protected:
     void SetUp() override {
         LocalDbFixture::SetUp();
+        DataPaths::Inputs inputs;
+        inputs.userId = [](int) { return 7; }; // the user of kUser
+        DataPaths::SetInputs(inputs);
         m_common = LoadSchema(RealSchema(DbFiles::kCommonSchema));
         m_individual = LoadSchema(RealSchema(DbFiles::kIndividualSchema));
         InstallSchemaFile(DbFiles::kCommonDbName, RealSchema(DbFiles::kCommonSchema));
@@ -28,6 +32,7 @@ protected:
     }
     void TearDown() override {
         LocalDbFixture::TearDown();
+        DataPaths::SetInputs({});
         CLocalDB db;
         EXPECT_EQ(db.TermTransactionFileService(), 0);
     }
@@ -63,8 +68,11 @@ protected:
         return data;
     }
 
+    // The backup drive's folder (drive A unless the settings name another), and in it the
+    // user's folder of market 1.
     std::string BackupFolder(bool user) const {
-        return StandIn::BackupFolder() + (user ? std::string("/CD/") + kUser : std::string());
+        return (drivesRoot() + QStringLiteral("/A/BackUpCDDB-PLW")).toStdString() +
+               (user ? std::string("/CD/") + kUser : std::string());
     }
 
     // Writes a backup data file of the database `like` (individual or common) holding the

@@ -313,8 +313,7 @@ TEST_F(DbEngineTest, AReaderWaitsWhileAnotherThreadHoldsTheWriteLock) {
     CloseTask(reader);
 }
 
-TEST_F(DbEngineTest, AWaitingWriterGoesBeforeNewReaders)
-{
+TEST_F(DbEngineTest, AWaitingWriterGoesBeforeNewReaders) {
     const TaskHandle first = OpenDb("Items");
     const TaskHandle writer = OpenDb("Items");
     const TaskHandle later = OpenDb("Items");
@@ -327,13 +326,15 @@ TEST_F(DbEngineTest, AWaitingWriterGoesBeforeNewReaders)
         ASSERT_EQ(Add(writer, 1, "w"), kOkay);
         ASSERT_EQ(TrEnd(writer), kOkay);
     });
-    while (LockWaiters() < 1) std::this_thread::yield();
+    while (LockWaiters() < 1)
+        std::this_thread::yield();
     std::thread r([&] {
         EXPECT_EQ(RecLock(kItem, "r", later, 0), kOkay); // waits behind the writer
         seen = AllNames(later);
         EXPECT_EQ(RecFree(kItem, later, 0), kOkay);
     });
-    while (LockWaiters() < 2) std::this_thread::yield();
+    while (LockWaiters() < 2)
+        std::this_thread::yield();
     ASSERT_EQ(RecFree(kItem, first, 0), kOkay);
     w.join();
     r.join();
