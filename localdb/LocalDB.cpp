@@ -1,0 +1,58 @@
+#include "localdb/LocalDB.h"
+
+#include <cstdio>
+
+CLocalDB* gLocalDB = nullptr;
+
+CLocalDB::CLocalDB() : m_pMainThread(StandIn::CurrentThreadObject()) {}
+
+DbTaskBlock* CLocalDB::Block(int16_t slot) {
+    StandIn::CThreadObject* thread = StandIn::CurrentThreadObject();
+    if (thread->threadId == m_pMainThread->threadId) thread = m_pMainThread;
+    if (slot == -1) return &thread->blocks[0];
+    if (slot == 0 || slot == 1) return &thread->blocks[2 + slot];
+    return nullptr;
+}
+
+void CLocalDB::WriteOperationTrace() {
+    if (std::FILE* log = CRDMAppDatabase::OpenApplicationLog()) std::fclose(log);
+}
+
+int16_t CLocalDB::BeginTransactions(int16_t slot) {
+    DbTaskBlock* b = Block(slot);
+    return b ? static_cast<int16_t>(m_db.TrBegin(b->task)) : 1;
+}
+
+int16_t CLocalDB::AbortTransactions(int16_t slot) {
+    DbTaskBlock* b = Block(slot);
+    return b ? static_cast<int16_t>(m_db.TrAbort(b->task)) : 1;
+}
+
+int16_t CLocalDB::EndTransactions(int16_t slot) {
+    DbTaskBlock* b = Block(slot);
+    return b ? static_cast<int16_t>(m_db.TrEnd(b->task)) : 1;
+}
+
+int16_t CLocalDB::InitTransactionFileService(const char* rootFolder) {
+    return m_db.InitTfs(rootFolder);
+}
+int16_t CLocalDB::TermTransactionFileService() {
+    return m_db.TermTfs();
+}
+
+int16_t CLocalDB::ReservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                    int32_t, int32_t, int32_t, int32_t) {
+    return DbResult::kReserved;
+}
+
+int16_t CLocalDB::LockRecType(int32_t recordType, const char* mode, int16_t slot) {
+    DbTaskBlock* b = Block(slot);
+    if (!b) return DbResult::kBadSlot;
+    return static_cast<int16_t>(m_db.RecLock(recordType, b->dbn, mode, b->task));
+}
+
+int16_t CLocalDB::FreeRecType(int32_t recordType, int16_t slot) {
+    DbTaskBlock* b = Block(slot);
+    if (!b) return DbResult::kBadSlot;
+    return static_cast<int16_t>(m_db.RecFree(recordType, b->dbn, b->task));
+}

@@ -1,0 +1,1013 @@
+#include "platform/db/DbEngine.h"
+
+#include "platform/db/DbLocks.h"
+#include "platform/db/DbSchema.h"
+
+#include "platform/win/MessageBox.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace zdb {
+namespace {
+
+// A key position: on the entry (value, rowid), or between entries when a find failed (rowid 0
+// sorts before every entry of the value, as rowids start at 1).
+struct KeyPos {
+    bool valid = false;
+    std::string value;
+    sqlite3_int64 rowid = 0;
+};
+
+struct Stmt {
+    sqlite3_stmt* s = nullptr;
+    ~Stmt() { sqlite3_finalize(s); }
+};
+
+struct KeyStmts {
+    Stmt findEq, next, prev, first, last;
+};
+
+struct TypeStmts {
+    Stmt read, insert, oldKeys, del, recNext;
+    std::unordered_map<uint64_t, std::unique_ptr<Stmt>> updates; // by the set of keys changed
+};
+
+// One database opened by one task: its own SQLite connection and positions.
+struct Conn {
+    std::shared_ptr<SharedDb> db;
+    sqlite3* sql = nullptr;
+    bool sqlTxn = false;
+    int curType = 0; // 0: no current record
+    sqlite3_int64 curRowid = 0;
+    // The current record's bytes as the call that made it current saw them, for a RecRead that
+    // follows at once; any other call on the task drops them.
+    bool cached = false;
+    std::string cache;
+    std::unordered_map<int, KeyPos> keyPos;
+    std::unordered_map<int, sqlite3_int64> recPos; // last current record of each type
+    std::unordered_map<int, std::unique_ptr<TypeStmts>> typeStmts;
+    std::unordered_map<int, std::unique_ptr<KeyStmts>> keyStmts;
+
+    ~Conn() {
+        typeStmts.clear();
+        keyStmts.clear();
+        if (sql) sqlite3_close_v2(sql);
+    }
+};
+
+struct Task {
+    TaskHandle handle = 0;
+    ErrorCallback callback = nullptr;
+    std::vector<std::unique_ptr<Conn>> dbs; // index = database number; null once closed
+    bool inTxn = false;
+    std::string label;
+};
+
+// Registry of tasks and of the transaction-file service. Guarded by gMutex.
+std::mutex gMutex;
+std::unordered_map<TaskHandle, std::shared_ptr<Task>> gTasks;
+TaskHandle gNextTask = 1;
+std::string gRoot; // empty while the service is stopped
+TfsHandle gTfs = 0;
+TfsHandle gNextTfs = 1;
+std::unordered_map<std::string, std::weak_ptr<SharedDb>> gShared; // data path -> database
+
+std::shared_ptr<Task> FindTask(TaskHandle handle) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    auto it = gTasks.find(handle);
+    return it == gTasks.end() ? nullptr : it->second;
+}
+
+int Report(const Task* task, int status, const char* call, const std::string& detail = {}) {
+    if (status < 0 && task && task->callback) {
+        std::string text = std::string(call) + ": " + ErrorText(status);
+        if (!detail.empty()) text += " (" + detail + ")";
+        if (task->inTxn) text += " in " + task->label;
+        task->callback(status, text.c_str());
+    }
+    return status;
+}
+
+// Looks up task and database number; on failure reports and returns the status.
+struct Call {
+    std::shared_ptr<Task> task;
+    Conn* conn = nullptr;
+    int status = kOkay;
+};
+
+Call Resolve(TaskHandle handle, int dbn, const char* name, bool keepCache = false) {
+    Call c;
+    c.task = FindTask(handle);
+    if (!c.task) {
+        c.status = kErrTask;
+    } else if (dbn < 0 || dbn >= static_cast<int>(c.task->dbs.size()) ||
+               !c.task->dbs[static_cast<size_t>(dbn)]) {
+        c.status = Report(c.task.get(), kErrDbNumber, name, "database " + std::to_string(dbn));
+    } else {
+        c.conn = c.task->dbs[static_cast<size_t>(dbn)].get();
+        if (!keepCache) c.conn->cached = false;
+    }
+    return c;
+}
+
+std::string TableName(int type) {
+    return "r" + std::to_string(type);
+}
+std::string KeyColumn(int key) {
+    return "k" + std::to_string(key);
+}
+
+int Exec(sqlite3* sql, const char* text, std::string* error) {
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(sql, text, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK && error) *error = msg ? msg : sqlite3_errstr(rc);
+    sqlite3_free(msg);
+    return rc;
+}
+
+sqlite3_stmt* Prepare(Conn& c, Stmt& slot, const std::string& text) {
+    if (!slot.s && sqlite3_prepare_v3(c.sql, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &slot.s,
+                                      nullptr) != SQLITE_OK)
+        return nullptr;
+    return slot.s;
+}
+
+TypeStmts& Stmts(Conn& c, int type) {
+    auto& p = c.typeStmts[type];
+    if (!p) p = std::make_unique<TypeStmts>();
+    return *p;
+}
+
+KeyStmts& Stmts(Conn& c, const DbKey& key) {
+    auto& p = c.keyStmts[key.id];
+    if (!p) p = std::make_unique<KeyStmts>();
+    return *p;
+}
+
+// Runs a prepared statement to its first row. SQLITE_ROW or SQLITE_DONE on success.
+int Step(sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    return rc;
+}
+
+struct Reset {
+    sqlite3_stmt* s;
+    ~Reset() {
+        if (s) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    }
+};
+
+void MakeCurrent(Conn& c, int type, sqlite3_int64 rowid, const void* bytes, int size) {
+    c.curType = type;
+    c.curRowid = rowid;
+    c.recPos[type] = rowid;
+    c.cached = true;
+    c.cache.assign(static_cast<const char*>(bytes), static_cast<size_t>(size));
+}
+
+// Makes the row that statement s stands on current: its id in column 0, its record in `recColumn`.
+void MakeCurrent(Conn& c, int type, sqlite3_stmt* s, int recColumn) {
+    MakeCurrent(c, type, sqlite3_column_int64(s, 0), sqlite3_column_blob(s, recColumn),
+                sqlite3_column_bytes(s, recColumn));
+}
+
+bool CreateTables(sqlite3* sql, const DbSchema& schema, std::string* error) {
+    std::string ddl = "BEGIN IMMEDIATE;";
+    for (const auto& [type, rec] : schema.Records()) {
+        const std::string table = TableName(type);
+        ddl += "CREATE TABLE IF NOT EXISTS " + table + "(id INTEGER PRIMARY KEY, rec BLOB NOT NULL";
+        for (int k : rec.keys)
+            ddl += ", " + KeyColumn(k) + " BLOB NOT NULL";
+        ddl += ");";
+        for (int k : rec.keys) {
+            const DbKey* key = schema.Key(k);
+            ddl += std::string("CREATE ") + (key->unique ? "UNIQUE " : "") +
+                   "INDEX IF NOT EXISTS i" + std::to_string(k) + " ON " + table + "(" +
+                   KeyColumn(k) + (key->unique ? "" : ", id") + ");";
+        }
+    }
+    ddl += "COMMIT;";
+    if (Exec(sql, ddl.c_str(), error) != SQLITE_OK) {
+        Exec(sql, "ROLLBACK", nullptr);
+        return false;
+    }
+    return true;
+}
+
+int OpenConnection(const std::string& path, int flags, sqlite3** out, std::string* error) {
+    sqlite3* sql = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &sql, flags | SQLITE_OPEN_NOMUTEX, "unix-excl");
+    if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(sql, 10000);
+    if (rc == SQLITE_OK && !(flags & SQLITE_OPEN_READONLY))
+        rc = Exec(sql,
+                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456;",
+                  error);
+    if (rc != SQLITE_OK) {
+        if (error && error->empty()) *error = sql ? sqlite3_errmsg(sql) : sqlite3_errstr(rc);
+        sqlite3_close_v2(sql);
+        return rc;
+    }
+    *out = sql;
+    return SQLITE_OK;
+}
+
+// Runs `body` as a write: inside the task's transaction, or else in one of its own under the
+// writer gate. body returns a status; a failing body rolls its own transaction back.
+template <class Body> int Write(Task& task, Conn& c, const char* call, Body body) {
+    if (task.inTxn) return body();
+    WriteScope gate(c.db.get());
+    std::string error;
+    if (Exec(c.sql, "BEGIN IMMEDIATE", &error) != SQLITE_OK)
+        return Report(&task, kErrStorage, call, error);
+    const int status = body();
+    if (status != kOkay) {
+        Exec(c.sql, "ROLLBACK", nullptr);
+        return status;
+    }
+    if (Exec(c.sql, "COMMIT", &error) != SQLITE_OK) {
+        Exec(c.sql, "ROLLBACK", nullptr);
+        return Report(&task, kErrStorage, call, error);
+    }
+    return kOkay;
+}
+
+int StorageError(Task& task, Conn& c, const char* call) {
+    return Report(&task, kErrStorage, call, sqlite3_errmsg(c.sql));
+}
+
+// Binds the record and its key columns to parameters 1..n+1 of an insert or update.
+void BindRecord(sqlite3_stmt* s, const DbSchema& schema, const DbRecordType& rec,
+                const void* record, std::vector<std::string>* keys) {
+    sqlite3_bind_blob(s, 1, record, rec.size, SQLITE_STATIC);
+    keys->clear();
+    for (int k : rec.keys)
+        keys->push_back(schema.EncodeFromRecord(*schema.Key(k), record));
+    for (size_t i = 0; i < keys->size(); ++i)
+        sqlite3_bind_blob(s, static_cast<int>(i) + 2, (*keys)[i].data(),
+                          static_cast<int>((*keys)[i].size()), SQLITE_STATIC);
+}
+
+bool IsUniqueViolation(sqlite3* sql) {
+    return sqlite3_extended_errcode(sql) == SQLITE_CONSTRAINT_UNIQUE;
+}
+
+// Positions key `key` by a query that answers (rowid, key) or nothing.
+int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* call) {
+    if (!s) return StorageError(task, c, call);
+    Reset reset{s};
+    const int rc = Step(s);
+    KeyPos& pos = c.keyPos[key.id];
+    if (rc == SQLITE_DONE) {
+        pos.valid = false; // past the end: the next step starts from the other end
+        return kNotFound;
+    }
+    if (rc != SQLITE_ROW) return StorageError(task, c, call);
+    pos.valid = true;
+    pos.rowid = sqlite3_column_int64(s, 0);
+    pos.value.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)),
+                     static_cast<size_t>(sqlite3_column_bytes(s, 1)));
+    MakeCurrent(c, key.recordType, s, 2);
+    return kOkay;
+}
+
+const DbKey* KeyOf(Task& task, Conn& c, int key, const char* call) {
+    const DbKey* k = c.db->schema.Key(key);
+    if (!k) Report(&task, kErrKey, call, "key " + std::to_string(key));
+    return k;
+}
+
+int KeyScanEnd(int keyConst, TaskHandle handle, int dbn, bool first, const char* call) {
+    Call r = Resolve(handle, dbn, call);
+    if (!r.conn) return r.status;
+    const DbKey* key = KeyOf(*r.task, *r.conn, keyConst, call);
+    if (!key) return kErrKey;
+    const std::string t = TableName(key->recordType), col = KeyColumn(key->id);
+    KeyStmts& ks = Stmts(*r.conn, *key);
+    sqlite3_stmt* s =
+        first
+            ? Prepare(*r.conn, ks.first,
+                      "SELECT id, " + col + ", rec FROM " + t + " ORDER BY " + col + ", id LIMIT 1")
+            : Prepare(*r.conn, ks.last,
+                      "SELECT id, " + col + ", rec FROM " + t + " ORDER BY " + col +
+                          " DESC, id DESC LIMIT 1");
+    return StepKey(*r.task, *r.conn, *key, s, call);
+}
+
+int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* call) {
+    Call r = Resolve(handle, dbn, call);
+    if (!r.conn) return r.status;
+    const DbKey* key = KeyOf(*r.task, *r.conn, keyConst, call);
+    if (!key) return kErrKey;
+    KeyPos& pos = r.conn->keyPos[key->id];
+    if (!pos.valid) return KeyScanEnd(keyConst, handle, dbn, forward, call);
+    const std::string t = TableName(key->recordType), col = KeyColumn(key->id);
+    KeyStmts& ks = Stmts(*r.conn, *key);
+    sqlite3_stmt* s =
+        forward ? Prepare(*r.conn, ks.next,
+                          "SELECT id, " + col + ", rec FROM " + t + " WHERE (" + col +
+                              ", id) > (?1, ?2) ORDER BY " + col + ", id LIMIT 1")
+                : Prepare(*r.conn, ks.prev,
+                          "SELECT id, " + col + ", rec FROM " + t + " WHERE (" + col +
+                              ", id) < (?1, ?2) ORDER BY " + col + " DESC, id DESC LIMIT 1");
+    if (!s) return StorageError(*r.task, *r.conn, call);
+    const std::string value = pos.value; // StepKey overwrites the position
+    sqlite3_bind_blob(s, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, pos.rowid);
+    return StepKey(*r.task, *r.conn, *key, s, call);
+}
+
+// Deletes every record of the types, inside the task's transaction or one of its own.
+int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* call) {
+    return Write(task, c, call, [&] {
+        for (int type : types) {
+            const std::string sql = "DELETE FROM " + TableName(type);
+            std::string error;
+            if (Exec(c.sql, sql.c_str(), &error) != SQLITE_OK)
+                return Report(&task, kErrStorage, call, error);
+            if (c.curType == type) c.curType = 0;
+        }
+        return static_cast<int>(kOkay);
+    });
+}
+
+bool HasTable(sqlite3* sql, int type) {
+    sqlite3_stmt* s = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(sql, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1,
+                           &s, nullptr) == SQLITE_OK) {
+        const std::string name = TableName(type);
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_STATIC);
+        found = sqlite3_step(s) == SQLITE_ROW;
+    }
+    sqlite3_finalize(s);
+    return found;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+const char* ErrorName(int status) {
+    switch (status) {
+    case kOkay:
+        return "OKAY";
+    case kNotFound:
+        return "NOTFOUND";
+    case kDuplicate:
+        return "DUPLICATE";
+    case kUnavailable:
+        return "UNAVAIL";
+    case kErrTask:
+        return "ERR_TASK";
+    case kErrDbNumber:
+        return "ERR_DBN";
+    case kErrNoDatabase:
+        return "ERR_NODB";
+    case kErrSchema:
+        return "ERR_SCHEMA";
+    case kErrRecordType:
+        return "ERR_RECTYPE";
+    case kErrKey:
+        return "ERR_KEY";
+    case kErrFile:
+        return "ERR_FILE";
+    case kErrNoCurrent:
+        return "ERR_NOCR";
+    case kErrMode:
+        return "ERR_MODE";
+    case kErrTrActive:
+        return "ERR_TRACTIVE";
+    case kErrTrNotActive:
+        return "ERR_TRNOTACT";
+    case kErrStorage:
+        return "ERR_STORAGE";
+    case kErrNotLocked:
+        return "ERR_NOTLOCKED";
+    case kErrService:
+        return "ERR_SERVICE";
+    case kErrAccess:
+        return "ERR_ACCESS";
+    default:
+        return "UNKNOWN";
+    }
+}
+
+const char* ErrorText(int status) {
+    switch (status) {
+    case kOkay:
+        return "success";
+    case kNotFound:
+        return "key value or record not found";
+    case kDuplicate:
+        return "duplicate value of a unique key";
+    case kUnavailable:
+        return "record type locked by another task";
+    case kErrTask:
+        return "invalid task";
+    case kErrDbNumber:
+        return "database not open in this task";
+    case kErrNoDatabase:
+        return "no such database under the root folder";
+    case kErrSchema:
+        return "schema file missing or invalid";
+    case kErrRecordType:
+        return "invalid record type";
+    case kErrKey:
+        return "invalid key";
+    case kErrFile:
+        return "invalid file number";
+    case kErrNoCurrent:
+        return "no current record";
+    case kErrMode:
+        return "invalid mode";
+    case kErrTrActive:
+        return "transaction already active";
+    case kErrTrNotActive:
+        return "no transaction active";
+    case kErrStorage:
+        return "storage failure";
+    case kErrNotLocked:
+        return "record type not locked by this task";
+    case kErrService:
+        return "transaction-file service not running or already running";
+    case kErrAccess:
+        return "cannot open or create the database file";
+    default:
+        return "unknown status";
+    }
+}
+
+void DisplayErrorNow(const char* text) {
+    win::MessageBox(0, QString::fromLocal8Bit(text), QStringLiteral("ZOVA-CDS"), win::MB_OK);
+}
+
+// --- service -----------------------------------------------------------------------------------
+
+int TfsInit(const char* rootFolder, TfsHandle* handle) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (!gRoot.empty()) return kErrService;
+    std::error_code ec;
+    if (!rootFolder || !fs::is_directory(rootFolder, ec)) return kErrAccess;
+    gRoot = rootFolder;
+    gTfs = gNextTfs++;
+    if (handle) *handle = gTfs;
+    return kOkay;
+}
+
+int TfsTerm(TfsHandle handle) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gRoot.empty() || handle != gTfs) return kErrService;
+    gRoot.clear();
+    gTfs = 0;
+    return kOkay;
+}
+
+// --- tasks ---------------------------------------------------------------------------------------
+
+int OpenTask(TaskHandle* task) {
+    if (!task) return kErrTask;
+    auto t = std::make_shared<Task>();
+    std::lock_guard<std::mutex> lock(gMutex);
+    t->handle = gNextTask++;
+    gTasks[t->handle] = t;
+    *task = t->handle;
+    return kOkay;
+}
+
+int SetErrorCallback(ErrorCallback callback, TaskHandle handle) {
+    auto task = FindTask(handle);
+    if (!task) return kErrTask;
+    task->callback = callback;
+    return kOkay;
+}
+
+int CloseTask(TaskHandle handle) {
+    auto task = FindTask(handle);
+    if (!task) return kErrTask;
+    for (size_t i = 0; i < task->dbs.size(); ++i)
+        if (task->dbs[i]) CloseDb(handle, static_cast<int>(i));
+    if (task->inTxn) {
+        task->inTxn = false;
+        Locks().EndTransaction(handle);
+    }
+    std::lock_guard<std::mutex> lock(gMutex);
+    gTasks.erase(handle);
+    return kOkay;
+}
+
+int Open(const char* name, const char* mode, TaskHandle handle) {
+    auto task = FindTask(handle);
+    if (!task) return kErrTask;
+    if (!mode || std::strcmp(mode, "s") != 0)
+        return Report(task.get(), kErrMode, "Open", mode ? mode : "");
+    if (!name || !*name || std::strpbrk(name, "/\\") || std::strcmp(name, "..") == 0)
+        return Report(task.get(), kErrNoDatabase, "Open", name ? name : "");
+    if (task->inTxn) return Report(task.get(), kErrTrActive, "Open");
+
+    std::shared_ptr<SharedDb> db;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (gRoot.empty()) return Report(task.get(), kErrService, "Open");
+        const fs::path folder = fs::path(gRoot) / name;
+        const std::string dataPath = DataFilePath(folder.string(), name);
+        db = gShared[dataPath].lock();
+        if (!db) {
+            gShared.erase(dataPath);
+            auto fresh = std::make_shared<SharedDb>();
+            fresh->name = name;
+            fresh->dataPath = dataPath;
+            std::string error;
+            const std::string schemaPath = (folder / (std::string(name) + ".dbd")).string();
+            std::error_code ec;
+            if (!fs::exists(schemaPath, ec))
+                return Report(task.get(), kErrNoDatabase, "Open", name);
+            if (!fresh->schema.Load(schemaPath, &error))
+                return Report(task.get(), kErrSchema, "Open", schemaPath + ": " + error);
+            sqlite3* sql = nullptr;
+            if (OpenConnection(dataPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &sql,
+                               &error) != SQLITE_OK)
+                return Report(task.get(), kErrAccess, "Open", dataPath + ": " + error);
+            const bool created = CreateTables(sql, fresh->schema, &error);
+            sqlite3_close_v2(sql);
+            if (!created) return Report(task.get(), kErrStorage, "Open", error);
+            Locks().AddDatabase(fresh.get());
+            gShared[dataPath] = fresh;
+            db = fresh;
+        }
+    }
+    auto conn = std::make_unique<Conn>();
+    conn->db = db;
+    std::string error;
+    if (OpenConnection(db->dataPath, SQLITE_OPEN_READWRITE, &conn->sql, &error) != SQLITE_OK)
+        return Report(task.get(), kErrAccess, "Open", db->dataPath + ": " + error);
+    task->dbs.push_back(std::move(conn));
+    return kOkay;
+}
+
+int CloseDb(TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "CloseDb");
+    if (!r.conn) return r.status;
+    if (r.conn->sqlTxn) {
+        Exec(r.conn->sql, "ROLLBACK", nullptr);
+        r.conn->sqlTxn = false;
+    }
+    Locks().ReleaseAll(handle, r.conn->db.get());
+    r.task->dbs[static_cast<size_t>(dbn)].reset(); // the database goes with its last task
+    return kOkay;
+}
+
+int Initialize(TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "Initialize");
+    if (!r.conn) return r.status;
+    std::vector<int> types;
+    for (const auto& entry : r.conn->db->schema.Records())
+        types.push_back(entry.first);
+    return EmptyTypes(*r.task, *r.conn, types, "Initialize");
+}
+
+int InitFile(int file, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "InitFile");
+    if (!r.conn) return r.status;
+    const DbFile* f = r.conn->db->schema.File(file);
+    if (!f) return Report(r.task.get(), kErrFile, "InitFile", "file " + std::to_string(file));
+    if (f->key) return kOkay;
+    return EmptyTypes(*r.task, *r.conn, {f->recordType}, "InitFile");
+}
+
+// --- locks ---------------------------------------------------------------------------------------
+
+int RecLock(int recordType, const char* mode, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "RecLock");
+    if (!r.conn) return r.status;
+    if (!r.conn->db->schema.Record(recordType))
+        return Report(r.task.get(), kErrRecordType, "RecLock", std::to_string(recordType));
+    LockMode m;
+    if (mode && std::strcmp(mode, "r") == 0)
+        m = LockMode::Read;
+    else if (mode && (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "x") == 0))
+        m = LockMode::Write;
+    else
+        return Report(r.task.get(), kErrMode, "RecLock", mode ? mode : "");
+    Locks().Lock(handle, r.conn->db.get(), recordType, m, r.task->inTxn);
+    return kOkay;
+}
+
+int RecFree(int recordType, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "RecFree");
+    if (!r.conn) return r.status;
+    if (!r.conn->db->schema.Record(recordType))
+        return Report(r.task.get(), kErrRecordType, "RecFree", std::to_string(recordType));
+    if (!Locks().Free(handle, r.conn->db.get(), recordType))
+        return Report(r.task.get(), kErrNotLocked, "RecFree", std::to_string(recordType));
+    return kOkay;
+}
+
+int LockWaiters() {
+    return Locks().Waiters();
+}
+
+// --- keys ----------------------------------------------------------------------------------------
+
+int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "KeyFind");
+    if (!r.conn) return r.status;
+    const DbKey* key = KeyOf(*r.task, *r.conn, keyConst, "KeyFind");
+    if (!key) return kErrKey;
+    Conn& c = *r.conn;
+    const std::string encoded = c.db->schema.EncodeFromValue(*key, value);
+    const std::string col = KeyColumn(key->id);
+    sqlite3_stmt* s = Prepare(c, Stmts(c, *key).findEq,
+                              "SELECT id, rec FROM " + TableName(key->recordType) + " WHERE " +
+                                  col + " = ?1 ORDER BY " + col + ", id LIMIT 1");
+    if (!s) return StorageError(*r.task, c, "KeyFind");
+    Reset reset{s};
+    sqlite3_bind_blob(s, 1, encoded.data(), static_cast<int>(encoded.size()), SQLITE_STATIC);
+    const int rc = Step(s);
+    KeyPos& pos = c.keyPos[key->id];
+    pos.valid = true;
+    pos.value = encoded;
+    if (rc == SQLITE_DONE) {
+        pos.rowid = 0;
+        return kNotFound;
+    }
+    if (rc != SQLITE_ROW) {
+        pos.valid = false;
+        return StorageError(*r.task, c, "KeyFind");
+    }
+    pos.rowid = sqlite3_column_int64(s, 0);
+    MakeCurrent(c, key->recordType, s, 1);
+    return kOkay;
+}
+
+int KeyNext(int key, TaskHandle task, int dbn) {
+    return KeyStep(key, task, dbn, true, "KeyNext");
+}
+int KeyPrev(int key, TaskHandle task, int dbn) {
+    return KeyStep(key, task, dbn, false, "KeyPrev");
+}
+int KeyFirst(int key, TaskHandle task, int dbn) {
+    return KeyScanEnd(key, task, dbn, true, "KeyFirst");
+}
+int KeyLast(int key, TaskHandle task, int dbn) {
+    return KeyScanEnd(key, task, dbn, false, "KeyLast");
+}
+
+// --- records -------------------------------------------------------------------------------------
+
+int RecRead(void* record, TaskHandle handle, int dbn, int recordType) {
+    Call r = Resolve(handle, dbn, "RecRead", true);
+    if (!r.conn) return r.status;
+    Conn& c = *r.conn;
+    if (!c.curType || (recordType && recordType != c.curType))
+        return Report(r.task.get(), kErrNoCurrent, "RecRead");
+    const DbRecordType* rec = c.db->schema.Record(c.curType);
+    if (c.cached && static_cast<int>(c.cache.size()) == rec->size) {
+        std::memcpy(record, c.cache.data(), c.cache.size());
+        return kOkay;
+    }
+    sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).read,
+                              "SELECT rec FROM " + TableName(c.curType) + " WHERE id = ?1");
+    if (!s) return StorageError(*r.task, c, "RecRead");
+    Reset reset{s};
+    sqlite3_bind_int64(s, 1, c.curRowid);
+    const int rc = Step(s);
+    if (rc == SQLITE_DONE) return Report(r.task.get(), kErrNoCurrent, "RecRead", "record deleted");
+    if (rc != SQLITE_ROW) return StorageError(*r.task, c, "RecRead");
+    const int n = sqlite3_column_bytes(s, 0);
+    if (n != rec->size)
+        return Report(r.task.get(), kErrStorage, "RecRead", "stored record of wrong size");
+    std::memcpy(record, sqlite3_column_blob(s, 0), static_cast<size_t>(n));
+    return kOkay;
+}
+
+static int RecScan(int recordType, TaskHandle handle, int dbn, bool first, const char* call) {
+    Call r = Resolve(handle, dbn, call);
+    if (!r.conn) return r.status;
+    Conn& c = *r.conn;
+    if (!c.db->schema.Record(recordType))
+        return Report(r.task.get(), kErrRecordType, call, std::to_string(recordType));
+    auto it = c.recPos.find(recordType);
+    const sqlite3_int64 from = first || it == c.recPos.end() ? 0 : it->second;
+    TypeStmts& ts = Stmts(c, recordType);
+    sqlite3_stmt* s = Prepare(c, ts.recNext,
+                              "SELECT id, rec FROM " + TableName(recordType) +
+                                  " WHERE id > ?1 ORDER BY id LIMIT 1");
+    if (!s) return StorageError(*r.task, c, call);
+    Reset reset{s};
+    sqlite3_bind_int64(s, 1, from);
+    const int rc = Step(s);
+    if (rc == SQLITE_DONE) return kNotFound;
+    if (rc != SQLITE_ROW) return StorageError(*r.task, c, call);
+    MakeCurrent(c, recordType, s, 1);
+    return kOkay;
+}
+
+int RecFirst(int recordType, TaskHandle task, int dbn) {
+    return RecScan(recordType, task, dbn, true, "RecFirst");
+}
+int RecNext(int recordType, TaskHandle task, int dbn) {
+    return RecScan(recordType, task, dbn, false, "RecNext");
+}
+
+int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "FillNew");
+    if (!r.conn) return r.status;
+    Conn& c = *r.conn;
+    const DbSchema& schema = c.db->schema;
+    const DbRecordType* rec = schema.Record(recordType);
+    if (!rec) return Report(r.task.get(), kErrRecordType, "FillNew", std::to_string(recordType));
+    return Write(*r.task, c, "FillNew", [&] {
+        std::string cols = "rec", params = "?1";
+        for (size_t i = 0; i < rec->keys.size(); ++i) {
+            cols += ", " + KeyColumn(rec->keys[i]);
+            params += ", ?" + std::to_string(i + 2);
+        }
+        sqlite3_stmt* s = Prepare(c, Stmts(c, recordType).insert,
+                                  "INSERT INTO " + TableName(recordType) + "(" + cols +
+                                      ") VALUES(" + params + ")");
+        if (!s) return StorageError(*r.task, c, "FillNew");
+        Reset reset{s};
+        std::vector<std::string> keys;
+        BindRecord(s, schema, *rec, record, &keys);
+        if (Step(s) != SQLITE_DONE)
+            return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate)
+                                            : StorageError(*r.task, c, "FillNew");
+        MakeCurrent(c, recordType, sqlite3_last_insert_rowid(c.sql), record, rec->size);
+        return static_cast<int>(kOkay);
+    });
+}
+
+int RecWrite(const void* record, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "RecWrite");
+    if (!r.conn) return r.status;
+    Conn& c = *r.conn;
+    if (!c.curType) return Report(r.task.get(), kErrNoCurrent, "RecWrite");
+    const DbSchema& schema = c.db->schema;
+    const DbRecordType* rec = schema.Record(c.curType);
+    return Write(*r.task, c, "RecWrite", [&] {
+        // Only the key columns whose value changes are written, so unchanged indexes stay as
+        // they are.
+        TypeStmts& ts = Stmts(c, c.curType);
+        uint64_t changed = 0;
+        std::vector<std::string> keys;
+        for (int k : rec->keys)
+            keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
+        if (!keys.empty()) {
+            std::string cols;
+            for (int k : rec->keys)
+                cols += (cols.empty() ? "" : ", ") + KeyColumn(k);
+            sqlite3_stmt* old =
+                Prepare(c, ts.oldKeys,
+                        "SELECT " + cols + " FROM " + TableName(c.curType) + " WHERE id = ?1");
+            if (!old) return StorageError(*r.task, c, "RecWrite");
+            Reset reset{old};
+            sqlite3_bind_int64(old, 1, c.curRowid);
+            const int rc = Step(old);
+            if (rc == SQLITE_DONE)
+                return Report(r.task.get(), kErrNoCurrent, "RecWrite", "record deleted");
+            if (rc != SQLITE_ROW) return StorageError(*r.task, c, "RecWrite");
+            for (size_t i = 0; i < keys.size(); ++i) {
+                const size_t n =
+                    static_cast<size_t>(sqlite3_column_bytes(old, static_cast<int>(i)));
+                const void* v = sqlite3_column_blob(old, static_cast<int>(i));
+                if (n != keys[i].size() || std::memcmp(v, keys[i].data(), n) != 0)
+                    changed |= uint64_t{1} << i;
+            }
+        }
+        auto& slot = ts.updates[changed];
+        if (!slot) slot = std::make_unique<Stmt>();
+        int param = 1;
+        std::string sets = "rec = ?1";
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (changed >> i & 1)
+                sets += ", " + KeyColumn(rec->keys[i]) + " = ?" + std::to_string(++param);
+        const int idParam = param + 1;
+        sqlite3_stmt* s = Prepare(c, *slot,
+                                  "UPDATE " + TableName(c.curType) + " SET " + sets +
+                                      " WHERE id = ?" + std::to_string(idParam));
+        if (!s) return StorageError(*r.task, c, "RecWrite");
+        Reset reset{s};
+        sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
+        param = 1;
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (changed >> i & 1)
+                sqlite3_bind_blob(s, ++param, keys[i].data(), static_cast<int>(keys[i].size()),
+                                  SQLITE_STATIC);
+        sqlite3_bind_int64(s, idParam, c.curRowid);
+        if (Step(s) != SQLITE_DONE)
+            return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate)
+                                            : StorageError(*r.task, c, "RecWrite");
+        if (sqlite3_changes(c.sql) == 0)
+            return Report(r.task.get(), kErrNoCurrent, "RecWrite", "record deleted");
+        MakeCurrent(c, c.curType, c.curRowid, record, rec->size);
+        return static_cast<int>(kOkay);
+    });
+}
+
+int Delete(TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "Delete");
+    if (!r.conn) return r.status;
+    Conn& c = *r.conn;
+    if (!c.curType) return Report(r.task.get(), kErrNoCurrent, "Delete");
+    return Write(*r.task, c, "Delete", [&] {
+        sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).del,
+                                  "DELETE FROM " + TableName(c.curType) + " WHERE id = ?1");
+        if (!s) return StorageError(*r.task, c, "Delete");
+        Reset reset{s};
+        sqlite3_bind_int64(s, 1, c.curRowid);
+        if (Step(s) != SQLITE_DONE) return StorageError(*r.task, c, "Delete");
+        if (sqlite3_changes(c.sql) == 0)
+            return Report(r.task.get(), kErrNoCurrent, "Delete", "record deleted");
+        c.curType = 0; // the record-order position stays, so RecNext goes on after it
+        return static_cast<int>(kOkay);
+    });
+}
+
+// --- transactions ----------------------------------------------------------------------------
+
+int TrBegin(const char* label, TaskHandle handle) {
+    auto task = FindTask(handle);
+    if (!task) return kErrTask;
+    if (task->inTxn) return Report(task.get(), kErrTrActive, "TrBegin", label ? label : "");
+    std::vector<SharedDb*> dbs;
+    for (auto& c : task->dbs)
+        if (c) dbs.push_back(c->db.get());
+    Locks().BeginTransaction(handle, dbs);
+    for (auto& c : task->dbs) {
+        if (!c) continue;
+        std::string error;
+        if (Exec(c->sql, "BEGIN IMMEDIATE", &error) != SQLITE_OK) {
+            for (auto& d : task->dbs)
+                if (d && d->sqlTxn) {
+                    Exec(d->sql, "ROLLBACK", nullptr);
+                    d->sqlTxn = false;
+                }
+            Locks().EndTransaction(handle);
+            return Report(task.get(), kErrStorage, "TrBegin", error);
+        }
+        c->sqlTxn = true;
+    }
+    task->inTxn = true;
+    task->label = label ? label : "";
+    return kOkay;
+}
+
+static int TrFinish(TaskHandle handle, bool commit) {
+    const char* call = commit ? "TrEnd" : "TrAbort";
+    auto task = FindTask(handle);
+    if (!task) return kErrTask;
+    if (!task->inTxn) return Report(task.get(), kErrTrNotActive, call);
+    int status = kOkay;
+    std::string error;
+    for (auto& c : task->dbs) {
+        if (!c || !c->sqlTxn) continue;
+        if (commit && status == kOkay && Exec(c->sql, "COMMIT", &error) != SQLITE_OK)
+            status = kErrStorage;
+        if (!commit || status != kOkay) Exec(c->sql, "ROLLBACK", nullptr);
+        c->sqlTxn = false;
+    }
+    if (status != kOkay) Report(task.get(), status, call, error);
+    task->inTxn = false;
+    task->label.clear();
+    Locks().EndTransaction(handle);
+    return status;
+}
+
+int TrEnd(TaskHandle task) {
+    return TrFinish(task, true);
+}
+int TrAbort(TaskHandle task) {
+    return TrFinish(task, false);
+}
+
+std::string TransactionLabel(TaskHandle handle) {
+    auto task = FindTask(handle);
+    return task && task->inTxn ? task->label : std::string();
+}
+
+// --- named files outside the database ------------------------------------------------------
+
+std::string DataFilePath(const std::string& folder, const std::string& name) {
+    return (fs::path(folder) / (name + ".db")).string();
+}
+
+namespace {
+
+// Resolves a file name of the task's schema to its record type.
+int ResolveFile(const char* fileName, TaskHandle handle, int dbn, const char* call, Call* out,
+                int* type) {
+    *out = Resolve(handle, dbn, call);
+    if (!out->conn) return out->status;
+    const DbFile* f = fileName ? out->conn->db->schema.FileByName(fileName) : nullptr;
+    if (!f) return Report(out->task.get(), kErrFile, call, fileName ? fileName : "");
+    *type = f->recordType;
+    return kOkay;
+}
+
+} // namespace
+
+int FileExists(const char* fileName, const std::string& dataFile, TaskHandle handle, int dbn) {
+    Call r;
+    int type = 0;
+    if (int s = ResolveFile(fileName, handle, dbn, "FileExists", &r, &type); s != kOkay) return s;
+    std::error_code ec;
+    if (!fs::is_regular_file(dataFile, ec)) return kNotFound;
+    sqlite3* sql = nullptr;
+    if (OpenConnection(dataFile, SQLITE_OPEN_READONLY, &sql, nullptr) != SQLITE_OK)
+        return kNotFound;
+    const bool found = HasTable(sql, type);
+    sqlite3_close_v2(sql);
+    return found ? kOkay : kNotFound;
+}
+
+int CopyFileIn(const char* fileName, const std::string& sourceDataFile, TaskHandle handle,
+               int dbn) {
+    Call r;
+    int type = 0;
+    if (int s = ResolveFile(fileName, handle, dbn, "CopyFileIn", &r, &type); s != kOkay) return s;
+    std::error_code ec;
+    if (!fs::is_regular_file(sourceDataFile, ec)) return kNotFound;
+    sqlite3* src = nullptr;
+    std::string error;
+    if (OpenConnection(sourceDataFile, SQLITE_OPEN_READONLY, &src, &error) != SQLITE_OK)
+        return Report(r.task.get(), kErrAccess, "CopyFileIn", sourceDataFile + ": " + error);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> srcGuard(src, &sqlite3_close_v2);
+    if (!HasTable(src, type)) return kNotFound;
+
+    std::vector<std::string> records;
+    {
+        sqlite3_stmt* s = nullptr;
+        const std::string q = "SELECT rec FROM " + TableName(type) + " ORDER BY id";
+        if (sqlite3_prepare_v2(src, q.c_str(), -1, &s, nullptr) != SQLITE_OK)
+            return Report(r.task.get(), kErrStorage, "CopyFileIn", sqlite3_errmsg(src));
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            records.emplace_back(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                                 static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE)
+            return Report(r.task.get(), kErrStorage, "CopyFileIn", sqlite3_errmsg(src));
+    }
+    const DbSchema& schema = r.conn->db->schema;
+    const DbRecordType* rec = schema.Record(type);
+    for (const std::string& data : records)
+        if (static_cast<int>(data.size()) != rec->size)
+            return Report(r.task.get(), kErrStorage, "CopyFileIn",
+                          "record of wrong size in " + sourceDataFile);
+
+    Conn& c = *r.conn;
+    return Write(*r.task, c, "CopyFileIn", [&] {
+        std::string error2;
+        if (Exec(c.sql, ("DELETE FROM " + TableName(type)).c_str(), &error2) != SQLITE_OK)
+            return Report(r.task.get(), kErrStorage, "CopyFileIn", error2);
+        if (c.curType == type) c.curType = 0;
+        std::string cols = "rec", params = "?1";
+        for (size_t i = 0; i < rec->keys.size(); ++i) {
+            cols += ", " + KeyColumn(rec->keys[i]);
+            params += ", ?" + std::to_string(i + 2);
+        }
+        sqlite3_stmt* s =
+            Prepare(c, Stmts(c, type).insert,
+                    "INSERT INTO " + TableName(type) + "(" + cols + ") VALUES(" + params + ")");
+        if (!s) return StorageError(*r.task, c, "CopyFileIn");
+        std::vector<std::string> keys;
+        for (const std::string& data : records) {
+            Reset reset{s};
+            BindRecord(s, schema, *rec, data.data(), &keys);
+            if (Step(s) != SQLITE_DONE) return StorageError(*r.task, c, "CopyFileIn");
+        }
+        return static_cast<int>(kOkay);
+    });
+}
+
+int RemoveFile(const char* fileName, const std::string& dataFile, TaskHandle handle, int dbn) {
+    Call r;
+    int type = 0;
+    if (int s = ResolveFile(fileName, handle, dbn, "RemoveFile", &r, &type); s != kOkay) return s;
+    std::error_code ec;
+    if (!fs::is_regular_file(dataFile, ec)) return kNotFound;
+    sqlite3* sql = nullptr;
+    std::string error;
+    if (OpenConnection(dataFile, SQLITE_OPEN_READWRITE, &sql, &error) != SQLITE_OK)
+        return Report(r.task.get(), kErrAccess, "RemoveFile", dataFile + ": " + error);
+    const int rc = Exec(sql, ("DROP TABLE IF EXISTS " + TableName(type)).c_str(), &error);
+    sqlite3_close_v2(sql);
+    return rc == SQLITE_OK ? kOkay : Report(r.task.get(), kErrStorage, "RemoveFile", error);
+}
+
+} // namespace zdb

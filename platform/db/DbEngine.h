@@ -1,0 +1,115 @@
+#pragma once
+
+// The embedded record database, on SQLite.
+//
+// A database named N lives in the folder N below the root folder of the transaction-file
+// service: its schema N.dbd (see DbSchema.h) and its data N.db, one SQLite file in WAL mode
+// with one table per record type (rowid, the record's bytes, one byte-comparable column per
+// key, an index per key on (key, rowid) so that equal keys keep the order of insertion).
+//
+// A task is a caller's handle; each database it opens gets its own SQLite connection, its own
+// current record and its own key positions, so another task's reads never move this task's
+// position. Calls on one task come from one thread at a time.
+//
+// Record-type locks: "r" is shared, "w" and "x" are exclusive; locks taken inside a
+// transaction are released when it ends or aborts, others by RecFree. Locks of tasks of one
+// thread never conflict with each other. A lock that cannot be granted makes the caller wait
+// (asleep) until it can: RecLock does not answer kUnavailable.
+//
+// Writers: SQLite allows one writer per file, so every database has a writer gate, held by one
+// thread at a time from the start of a transaction to its end, from a "w" or "x" lock taken
+// outside a transaction to its release, or for the one statement of a write outside a
+// transaction. Gates are taken in one fixed order (by database name): taking the gate of a
+// database also takes the gates of every open database before it, so a thread never waits for
+// a gate while holding a later one. A thread waiting for a gate or a lock cannot hold back a
+// writer with its read locks: the writer goes ahead (the reader sees the last committed state,
+// SQLite's snapshot), so no pattern of locks can deadlock.
+//
+// Durability: transactions commit to the WAL with synchronous=NORMAL: a committed transaction
+// survives the process being killed; an operating-system crash or power loss may lose the last
+// transactions, never the file's integrity.
+//
+// The files are opened through SQLite's "unix-excl" file system: the process holds each open
+// database file for itself and keeps the WAL index in its own memory, so reads take no file
+// locks. The program runs as a single instance and nothing else opens these files while it has
+// them open; once closed they are ordinary SQLite files (the sqlite3 tool can check them).
+
+#include "platform/db/DbStatus.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zdb {
+
+using TaskHandle = std::uint32_t;
+using TfsHandle = std::uint32_t;
+using ErrorCallback = void (*)(int status, const char* text);
+
+// --- transaction-file service: the root folder of the databases ---
+int TfsInit(const char* rootFolder, TfsHandle* handle);
+int TfsTerm(TfsHandle handle);
+
+// --- tasks and databases ---
+int OpenTask(TaskHandle* task);
+int CloseTask(TaskHandle task); // closes its databases, rolling back an active transaction
+int SetErrorCallback(ErrorCallback callback, TaskHandle task);
+// Opens database `name` in the task; mode "s" (shared). Numbers are given from 0 in the order
+// of opening.
+int Open(const char* name, const char* mode, TaskHandle task);
+int CloseDb(TaskHandle task, int dbn);
+int Initialize(TaskHandle task, int dbn); // empties every record type
+// Empties one file by number: a data file loses its records (and with them their entries in
+// every key); a key file holds no records of its own, so emptying it alone changes nothing.
+int InitFile(int file, TaskHandle task, int dbn);
+
+// --- locks ---
+int RecLock(int recordType, const char* mode, TaskHandle task, int dbn);
+int RecFree(int recordType, TaskHandle task, int dbn);
+// The number of threads asleep in a lock or writer-gate wait (diagnostics).
+int LockWaiters();
+
+// --- keys: positions are per task and key ---
+// A find that fails leaves the key positioned between the neighbours of the value.
+int KeyFind(int key, const void* value, TaskHandle task, int dbn);
+int KeyNext(int key, TaskHandle task, int dbn); // from no position: the first entry
+int KeyPrev(int key, TaskHandle task, int dbn); // from no position: the last entry
+int KeyFirst(int key, TaskHandle task, int dbn);
+int KeyLast(int key, TaskHandle task, int dbn);
+
+// --- records: a key call that lands on an entry makes its record current ---
+// Reads the current record; with recordType non-zero it must be of that type.
+int RecRead(void* record, TaskHandle task, int dbn, int recordType = 0);
+int RecFirst(int recordType, TaskHandle task, int dbn); // record order: order of insertion
+int RecNext(int recordType, TaskHandle task, int dbn);
+int FillNew(int recordType, const void* record, TaskHandle task, int dbn);
+int RecWrite(const void* record, TaskHandle task, int dbn); // rewrites the current record
+int Delete(TaskHandle task, int dbn);                       // deletes the current record
+
+// --- transactions: one per task, over every database it has open ---
+int TrBegin(const char* label, TaskHandle task);
+int TrEnd(TaskHandle task);
+int TrAbort(TaskHandle task);
+// The label of the task's active transaction ("" when none).
+std::string TransactionLabel(TaskHandle task);
+
+// --- named files kept outside a database ---
+// The schema's named files (a data file and the key files of its record type) are kept
+// together as that record type's table. A copy of them outside the database's own folder is a
+// SQLite file of the same layout, folder/<database name>.db, holding the tables copied there.
+// File names resolve through the schema of the task's database.
+std::string DataFilePath(const std::string& folder, const std::string& name);
+// kOkay when `dataFile` holds the record type of `fileName`, kNotFound when it does not (or the
+// file is missing).
+int FileExists(const char* fileName, const std::string& dataFile, TaskHandle task, int dbn);
+// Replaces the records of `fileName`'s record type in the task's database by those held in
+// `sourceDataFile` (keys rebuilt), inside the task's transaction or a transaction of its own.
+// kNotFound when the source does not hold them.
+int CopyFileIn(const char* fileName, const std::string& sourceDataFile, TaskHandle task, int dbn);
+// Removes `fileName`'s record type from `dataFile`.
+int RemoveFile(const char* fileName, const std::string& dataFile, TaskHandle task, int dbn);
+
+// --- errors ---
+// Shows an engine error to the user at once, in a message box ("ZOVA-CDS", OK).
+void DisplayErrorNow(const char* text);
+
+} // namespace zdb

@@ -1,0 +1,99 @@
+#pragma once
+
+// The text schema of one local database: record types with their sizes and fields, keys with
+// their components, and the numbered data and key files. The format, one statement a line:
+//
+//     database <Name>
+//     record <type> <NAME> <size>
+//     field <const> <NAME> <offset> <kind> <width>
+//     key <const> <NAME> unique|duplicate <FIELD>[,<FIELD>...]
+//     file <number> "<file name>" record <type>
+//     file <number> "<file name>" key <const>
+//
+// '#' starts a comment; field and key statements belong to the record above them; file
+// numbers run from 0 in the order of the file statements.
+//
+// A key's lookup value (what a caller passes to find a key) lays its components out as a C
+// structure would: each component at the next offset aligned to its natural alignment (1 for
+// texts, bytes and 8-bit integers, 2, 4 or 8 for wider numbers), the size rounded up to the
+// widest alignment. A key of one field therefore takes the field's own bytes.
+//
+// Stored key columns are byte-comparable: signed integers big-endian with the sign bit
+// flipped, unsigned integers big-endian, doubles in sortable form, texts up to their NUL and
+// zero-padded to the field's width, bytes as they are. Comparing two encoded keys with memcmp
+// orders them as the components compare, most significant component first.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zdb {
+
+enum class FieldKind { Text, Bytes, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, Double };
+
+struct DbField {
+    int id = 0;
+    std::string name;
+    int offset = 0;
+    FieldKind kind = FieldKind::Bytes;
+    int width = 0;
+};
+
+struct DbKeyComponent {
+    int field = 0;       // index into the record's fields
+    int valueOffset = 0; // offset of the component in the lookup value
+};
+
+struct DbKey {
+    int id = 0;
+    std::string name;
+    bool unique = false;
+    int recordType = 0;
+    std::vector<DbKeyComponent> components;
+    int valueSize = 0;   // bytes of a lookup value
+    int encodedSize = 0; // bytes of the stored key column
+};
+
+struct DbRecordType {
+    int type = 0;
+    std::string name;
+    int size = 0;
+    std::vector<DbField> fields;
+    std::vector<int> keys; // key constants, in schema order
+};
+
+struct DbFile {
+    int number = 0;
+    std::string name;
+    int recordType = 0; // the record type whose data or key this file holds
+    int key = 0;        // key constant for a key file, 0 for a data file
+};
+
+class DbSchema {
+public:
+    // Parses schema text; on failure returns false and describes the first fault in *error
+    // ("line N: ...").
+    bool Parse(const std::string& text, std::string* error);
+    bool Load(const std::string& path, std::string* error);
+
+    const std::string& Name() const { return m_name; }
+    const DbRecordType* Record(int type) const;
+    const DbKey* Key(int id) const;
+    const DbFile* File(int number) const;
+    const DbFile* FileByName(const std::string& name) const; // case-insensitive
+    const std::map<int, DbRecordType>& Records() const { return m_records; }
+    const std::vector<DbFile>& Files() const { return m_files; }
+
+    // The stored key column of a record, or of a lookup value.
+    std::string EncodeFromRecord(const DbKey& key, const void* record) const;
+    std::string EncodeFromValue(const DbKey& key, const void* value) const;
+
+private:
+    std::string m_name;
+    std::map<int, DbRecordType> m_records;
+    std::map<int, DbKey> m_keys;
+    std::vector<DbFile> m_files;
+};
+
+} // namespace zdb

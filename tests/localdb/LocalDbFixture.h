@@ -1,0 +1,81 @@
+#pragma once
+
+// The local-database tests' fixture: the engine's service on a sandboxed root, a fresh
+// gLocalDB, captured message boxes and displayed engine errors, and the application log.
+
+#include "localdb/LocalDB.h"
+#include "platform/db/DbSchema.h"
+#include "platform/win/MessageBox.h"
+#include "tests/platform/DbFixture.h"
+
+#include <QFile>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// gLocalDB with the blocks and the wrapper open to the tests.
+class TestLocalDB : public CLocalDB {
+public:
+    using CLocalDB::Block;
+    using CLocalDB::m_db;
+};
+
+class LocalDbFixture : public DbFixture {
+protected:
+    void SetUp() override {
+        DbFixture::SetUp();
+        m_boxes = std::make_unique<win::CMessageBoxResponder>();
+        gLocalDB = new TestLocalDB;
+    }
+
+    void TearDown() override {
+        for (DbTaskBlock& b : StandIn::CurrentThreadObject()->blocks)
+            if (b.task) gLocalDB->CloseDatabase(0, &b);
+        delete gLocalDB;
+        gLocalDB = nullptr;
+        m_boxes.reset();
+        DbFixture::TearDown();
+    }
+
+    static TestLocalDB& Db() { return static_cast<TestLocalDB&>(*gLocalDB); }
+
+    static QString RealSchema(const char* file) {
+        return QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + QLatin1String(file);
+    }
+
+    static zdb::DbSchema LoadSchema(const QString& path) {
+        zdb::DbSchema schema;
+        std::string error;
+        EXPECT_TRUE(schema.Load(path.toStdString(), &error)) << error;
+        return schema;
+    }
+
+    // Opens a database on the calling thread's block of the slot.
+    void Open(const char* name, int16_t slot) {
+        ASSERT_EQ(gLocalDB->OpenDatabase("", "", 0, name, "s", "task", "", slot, nullptr), 0)
+            << name;
+    }
+
+    static DbTaskBlock& Block(int16_t slot) {
+        return StandIn::CurrentThreadObject()->blocks[slot < 0 ? 0 : 2 + slot];
+    }
+
+    QByteArray Log() const {
+        QFile f(workFolder() + QStringLiteral("/appln.log"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The message boxes raised so far: text and caption.
+    std::vector<std::pair<std::string, std::string>> Boxes() const {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const win::MessageBoxRecord& b : m_boxes->Boxes()) {
+            EXPECT_EQ(b.type, win::MB_OK);
+            out.emplace_back(b.text.toStdString(), b.caption.toStdString());
+        }
+        return out;
+    }
+
+    std::unique_ptr<win::CMessageBoxResponder> m_boxes;
+};

@@ -1,0 +1,465 @@
+#include "platform/db/DbEngine.h"
+#include "tests/platform/DbFixture.h"
+
+#include <QProcess>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace zdb;
+
+namespace {
+
+const char kItems[] = R"(database Items
+record 10000 ITEM 24
+field 0 ID 0 int32 4
+field 1 NAME 4 text 12
+field 2 PRICE 16 double 8
+key 3 ITEM_ID duplicate ID
+key 4 ITEM_NAME unique NAME
+record 10001 NOTE 8
+field 1000 N 0 int32 4
+field 1001 M 4 int32 4
+key 1002 NOTE_N duplicate N
+file 0 "item.dat" record 10000
+file 1 "item.ka" key 3
+file 2 "item.kb" key 4
+file 3 "note.dat" record 10001
+file 4 "note.ka" key 1002
+)";
+
+constexpr int kItem = 10000;
+constexpr int kNote = 10001;
+constexpr int kItemId = 3;
+constexpr int kItemName = 4;
+
+struct Item {
+    int32_t id;
+    char name[12];
+    double price;
+};
+static_assert(sizeof(Item) == 24);
+
+Item MakeItem(int32_t id, const char* name, double price = 0) {
+    Item item{};
+    item.id = id;
+    std::snprintf(item.name, sizeof item.name, "%s", name);
+    item.price = price;
+    return item;
+}
+
+int Add(TaskHandle task, int32_t id, const char* name, int dbn = 0) {
+    const Item item = MakeItem(id, name);
+    return FillNew(kItem, &item, task, dbn);
+}
+
+// The names of every item in record order.
+std::string AllNames(TaskHandle task) {
+    std::string names;
+    for (int s = RecFirst(kItem, task, 0); s == kOkay; s = RecNext(kItem, task, 0)) {
+        Item item{};
+        EXPECT_EQ(RecRead(&item, task, 0), kOkay);
+        names += item.name;
+    }
+    return names;
+}
+
+std::string CurrentName(TaskHandle task) {
+    Item item{};
+    return RecRead(&item, task, 0) == kOkay ? std::string(item.name) : std::string("?");
+}
+
+class DbEngineTest : public DbFixture {
+protected:
+    void SetUp() override {
+        DbFixture::SetUp();
+        InstallSchema("Items", kItems);
+        StartService();
+    }
+};
+
+} // namespace
+
+TEST_F(DbEngineTest, KeyFindPositionsBetweenNeighboursAndDuplicatesKeepInsertionOrder) {
+    const TaskHandle t = OpenDb("Items");
+    ASSERT_EQ(Add(t, 20, "b"), kOkay);
+    ASSERT_EQ(Add(t, 30, "d"), kOkay);
+    ASSERT_EQ(Add(t, 10, "a"), kOkay);
+    ASSERT_EQ(Add(t, 20, "c"), kOkay);
+
+    const struct {
+        int32_t find;
+        int step; // 0 none, 1 next, -1 prev
+        int status;
+        const char* name;
+    } cases[] = {
+        {20, 0, kOkay, "b"},    {20, 1, kOkay, "c"},    {20, -1, kOkay, "a"},
+        {25, 0, kNotFound, ""}, {25, 1, kOkay, "d"},    {25, -1, kOkay, "c"},
+        {5, 1, kOkay, "a"},     {5, -1, kNotFound, ""}, {35, 1, kNotFound, ""},
+        {35, -1, kOkay, "d"},   {30, 1, kNotFound, ""}, {10, -1, kNotFound, ""},
+    };
+    for (const auto& c : cases) {
+        int status = KeyFind(kItemId, &c.find, t, 0);
+        if (c.step > 0) status = KeyNext(kItemId, t, 0);
+        if (c.step < 0) status = KeyPrev(kItemId, t, 0);
+        EXPECT_EQ(status, c.status) << c.find << " step " << c.step;
+        if (status == kOkay) {
+            EXPECT_EQ(CurrentName(t), c.name) << c.find << " step " << c.step;
+        }
+    }
+
+    // Walks in key order, equal keys in insertion order, and starts over after the end.
+    std::string walk;
+    for (int s = KeyFirst(kItemId, t, 0); s == kOkay; s = KeyNext(kItemId, t, 0))
+        walk += CurrentName(t);
+    EXPECT_EQ(walk, "abcd");
+    EXPECT_EQ(KeyNext(kItemId, t, 0), kOkay);
+    EXPECT_EQ(CurrentName(t), "a");
+    ASSERT_EQ(KeyLast(kItemId, t, 0), kOkay);
+    EXPECT_EQ(CurrentName(t), "d");
+    EXPECT_EQ(KeyPrev(kItemId, t, 0), kOkay);
+    EXPECT_EQ(CurrentName(t), "c");
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(t);
+}
+
+TEST_F(DbEngineTest, RecordsRoundTripByteForByteAndRewritesMoveTheirKeys) {
+    const TaskHandle t = OpenDb("Items");
+    unsigned char raw[24];
+    for (size_t i = 0; i < sizeof raw; ++i)
+        raw[i] = static_cast<unsigned char>(0xA5 ^ (i * 37));
+    raw[4] = 'x';
+    raw[5] = 0; // bytes after the name's NUL are kept as they are
+    ASSERT_EQ(FillNew(kItem, raw, t, 0), kOkay);
+    ASSERT_EQ(RecFirst(kItem, t, 0), kOkay);
+    unsigned char back[24] = {};
+    ASSERT_EQ(RecRead(back, t, 0, kItem), kOkay);
+    EXPECT_EQ(std::memcmp(raw, back, sizeof raw), 0);
+
+    ASSERT_EQ(Add(t, 5, "y"), kOkay);
+    Item moved = MakeItem(99, "y", -2.5);
+    ASSERT_EQ(RecWrite(&moved, t, 0), kOkay); // "y" is current after FillNew
+    ASSERT_EQ(KeyLast(kItemId, t, 0), kOkay);
+    Item last{};
+    ASSERT_EQ(RecRead(&last, t, 0), kOkay);
+    EXPECT_EQ(last.id, 99);
+    EXPECT_EQ(last.price, -2.5);
+    const int32_t five = 5;
+    EXPECT_EQ(KeyFind(kItemId, &five, t, 0), kNotFound);
+
+    // A unique key refuses a second value, without an error report, and adds nothing.
+    EXPECT_EQ(Add(t, 7, "y"), kDuplicate);
+    EXPECT_EQ(AllNames(t), "xy");
+    EXPECT_TRUE(Errors().empty());
+    CloseTask(t);
+}
+
+TEST_F(DbEngineTest, RecordOrderIsInsertionOrderAndADeleteKeepsTheScanGoing) {
+    const TaskHandle t = OpenDb("Items");
+    for (const char* n : {"c", "a", "d", "b"})
+        ASSERT_EQ(Add(t, 1, n), kOkay);
+    EXPECT_EQ(AllNames(t), "cadb");
+
+    std::string kept;
+    for (int s = RecFirst(kItem, t, 0); s == kOkay; s = RecNext(kItem, t, 0)) {
+        const std::string name = CurrentName(t);
+        if (name == "a" || name == "d")
+            ASSERT_EQ(Delete(t, 0), kOkay);
+        else
+            kept += name;
+    }
+    EXPECT_EQ(kept, "cb");
+    EXPECT_EQ(AllNames(t), "cb");
+    EXPECT_EQ(RecFirst(kNote, t, 0), kNotFound);
+    CloseTask(t);
+}
+
+TEST_F(DbEngineTest, AnotherTasksReadsNeverMoveThisTasksPosition) {
+    const TaskHandle mine = OpenDb("Items");
+    const TaskHandle other = OpenDb("Items");
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(Add(mine, i, std::to_string(i).c_str()), kOkay);
+    const int32_t two = 2;
+    ASSERT_EQ(KeyFind(kItemId, &two, mine, 0), kOkay);
+    ASSERT_EQ(RecFirst(kItem, mine, 0), kOkay);
+    ASSERT_EQ(RecNext(kItem, mine, 0), kOkay);
+
+    ASSERT_EQ(KeyLast(kItemId, other, 0), kOkay);
+    ASSERT_EQ(RecFirst(kItem, other, 0), kOkay);
+    ASSERT_EQ(KeyFind(kItemName, "4\0\0\0\0\0\0\0\0\0\0", other, 0), kOkay);
+
+    EXPECT_EQ(CurrentName(mine), "2");
+    ASSERT_EQ(RecNext(kItem, mine, 0), kOkay);
+    EXPECT_EQ(CurrentName(mine), "3");
+    ASSERT_EQ(KeyNext(kItemId, mine, 0), kOkay);
+    EXPECT_EQ(CurrentName(mine), "3");
+    EXPECT_EQ(CurrentName(other), "4");
+    CloseTask(mine);
+    CloseTask(other);
+}
+
+TEST_F(DbEngineTest, AnAbortedTransactionLeavesNothingAndACommittedOneIsSeenByOthers) {
+    const TaskHandle t = OpenDb("Items");
+    const TaskHandle reader = OpenDb("Items");
+    ASSERT_EQ(Add(t, 1, "a"), kOkay);
+
+    ASSERT_EQ(TrBegin("txn# 1", t), kOkay);
+    EXPECT_EQ(TransactionLabel(t), "txn# 1");
+    ASSERT_EQ(RecLock(kItem, "w", t, 0), kOkay);
+    ASSERT_EQ(Add(t, 2, "b"), kOkay);
+    ASSERT_EQ(Add(t, 3, "c"), kOkay);
+    const Item changed = MakeItem(1, "z");
+    ASSERT_EQ(RecFirst(kItem, t, 0), kOkay);
+    ASSERT_EQ(RecWrite(&changed, t, 0), kOkay);
+    EXPECT_EQ(AllNames(t), "zbc");
+    EXPECT_EQ(AllNames(reader), "a"); // uncommitted work is the task's own
+    ASSERT_EQ(TrAbort(t), kOkay);
+    EXPECT_EQ(TransactionLabel(t), "");
+    EXPECT_EQ(AllNames(t), "a");
+
+    ASSERT_EQ(TrBegin("txn# 2", t), kOkay);
+    ASSERT_EQ(Add(t, 2, "b"), kOkay);
+    ASSERT_EQ(TrEnd(t), kOkay);
+    EXPECT_EQ(AllNames(reader), "ab");
+    EXPECT_EQ(RecFree(kItem, t, 0), kErrNotLocked); // released with the transaction
+    CloseTask(t);
+    CloseTask(reader);
+}
+
+TEST_F(DbEngineTest, InitFileEmptiesADataFileAndInitializeEveryOne) {
+    const TaskHandle t = OpenDb("Items");
+    ASSERT_EQ(Add(t, 1, "a"), kOkay);
+    const int32_t note[2] = {1, 2};
+    ASSERT_EQ(FillNew(kNote, note, t, 0), kOkay);
+
+    EXPECT_EQ(InitFile(2, t, 0), kOkay); // a key file: its entries go only with their records
+    EXPECT_EQ(AllNames(t), "a");
+    EXPECT_EQ(InitFile(0, t, 0), kOkay);
+    EXPECT_EQ(AllNames(t), "");
+    EXPECT_EQ(RecFirst(kNote, t, 0), kOkay);
+    EXPECT_EQ(InitFile(5, t, 0), kErrFile);
+
+    ASSERT_EQ(Add(t, 1, "a"), kOkay);
+    EXPECT_EQ(Initialize(t, 0), kOkay);
+    EXPECT_EQ(AllNames(t), "");
+    EXPECT_EQ(RecFirst(kNote, t, 0), kNotFound);
+    EXPECT_EQ(RecRead(nullptr, t, 0), kErrNoCurrent);
+    CloseTask(t);
+}
+
+TEST_F(DbEngineTest, ErrorsReachTheTaskCallbackWithANameAndText) {
+    const TaskHandle t = OpenDb("Items");
+    Errors().clear();
+    const int32_t v = 1;
+    EXPECT_EQ(KeyFind(99, &v, t, 0), kErrKey);
+    EXPECT_EQ(RecLock(kItem, "q", t, 0), kErrMode);
+    EXPECT_EQ(RecLock(12345, "r", t, 0), kErrRecordType);
+    EXPECT_EQ(KeyFirst(kItemId, t, 3), kErrDbNumber);
+    EXPECT_EQ(TrEnd(t), kErrTrNotActive);
+    EXPECT_EQ(Open("Missing", "s", t), kErrNoDatabase);
+    EXPECT_EQ(Open("Items", "x", t), kErrMode);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "ERR_KEY: KeyFind: invalid key (key 99)",
+                            "ERR_MODE: RecLock: invalid mode (q)",
+                            "ERR_RECTYPE: RecLock: invalid record type (12345)",
+                            "ERR_DBN: KeyFirst: database not open in this task (database 3)",
+                            "ERR_TRNOTACT: TrEnd: no transaction active",
+                            "ERR_NODB: Open: no such database under the root folder (Missing)",
+                            "ERR_MODE: Open: invalid mode (x)",
+                        }));
+    EXPECT_EQ(KeyFirst(kItemId, 987654, 0), kErrTask);
+    EXPECT_STREQ(ErrorName(kNotFound), "NOTFOUND");
+    EXPECT_STREQ(ErrorText(kUnavailable), "record type locked by another task");
+    CloseTask(t);
+
+    // Without the service no database opens; a second start is refused.
+    TaskHandle u = 0;
+    ASSERT_EQ(OpenTask(&u), kOkay);
+    EXPECT_EQ(TfsInit(DbRoot().toLocal8Bit().constData(), nullptr), kErrService);
+    StopService();
+    EXPECT_EQ(Open("Items", "s", u), kErrService);
+    CloseTask(u);
+}
+
+TEST_F(DbEngineTest, AReaderWaitsWhileAnotherThreadHoldsTheWriteLock) {
+    const TaskHandle writer = OpenDb("Items");
+    const TaskHandle reader = OpenDb("Items");
+    ASSERT_EQ(TrBegin("w", writer), kOkay);
+    ASSERT_EQ(RecLock(kItem, "w", writer, 0), kOkay);
+    ASSERT_EQ(Add(writer, 1, "a"), kOkay);
+
+    std::atomic<bool> locked{false};
+    std::string seen;
+    std::thread t([&] {
+        EXPECT_EQ(RecLock(kItem, "r", reader, 0), kOkay);
+        locked = true;
+        seen = AllNames(reader);
+        EXPECT_EQ(RecFree(kItem, reader, 0), kOkay);
+    });
+    while (LockWaiters() == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(locked);
+    ASSERT_EQ(Add(writer, 2, "b"), kOkay);
+    ASSERT_EQ(TrEnd(writer), kOkay);
+    t.join();
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(seen, "ab");
+    CloseTask(writer);
+    CloseTask(reader);
+}
+
+TEST_F(DbEngineTest, AWaitingWriterGoesBeforeNewReaders) {
+    const TaskHandle first = OpenDb("Items");
+    const TaskHandle writer = OpenDb("Items");
+    const TaskHandle later = OpenDb("Items");
+    ASSERT_EQ(RecLock(kItem, "r", first, 0), kOkay);
+
+    std::string seen;
+    std::thread w([&] {
+        ASSERT_EQ(TrBegin("w", writer), kOkay);
+        ASSERT_EQ(RecLock(kItem, "w", writer, 0), kOkay); // waits for the first reader
+        ASSERT_EQ(Add(writer, 1, "w"), kOkay);
+        ASSERT_EQ(TrEnd(writer), kOkay);
+    });
+    while (LockWaiters() < 1)
+        std::this_thread::yield();
+    std::thread r([&] {
+        EXPECT_EQ(RecLock(kItem, "r", later, 0), kOkay); // waits behind the writer
+        seen = AllNames(later);
+        EXPECT_EQ(RecFree(kItem, later, 0), kOkay);
+    });
+    while (LockWaiters() < 2)
+        std::this_thread::yield();
+    ASSERT_EQ(RecFree(kItem, first, 0), kOkay);
+    w.join();
+    r.join();
+    EXPECT_EQ(seen, "w");
+    CloseTask(first);
+    CloseTask(writer);
+    CloseTask(later);
+}
+
+// Writers that cross two databases in opposite orders, read-then-write transactions and
+// exclusive locks outside transactions, all at once: every thread finishes.
+TEST_F(DbEngineTest, CrossDatabaseWritersAndTheirMirrorDoNotDeadlock) {
+    InstallSchema("Alpha", QByteArray(kItems).replace("database Items", "database Alpha"));
+    InstallSchema("Beta", QByteArray(kItems).replace("database Items", "database Beta"));
+    constexpr int kRounds = 1000;
+
+    // Two tasks (one per database) for each of four threads, as each thread has its own.
+    auto writer = [&](const char* first, const char* second, int base) {
+        const TaskHandle a = OpenDb(first);
+        const TaskHandle b = OpenDb(second);
+        for (int i = 0; i < kRounds; ++i) {
+            ASSERT_EQ(TrBegin("outer", a), kOkay);
+            ASSERT_EQ(RecLock(kItem, "w", a, 0), kOkay);
+            ASSERT_EQ(Add(a, base + i, std::to_string(base + i).c_str()), kOkay);
+            ASSERT_EQ(TrBegin("inner", b), kOkay);
+            ASSERT_EQ(RecLock(kItem, "w", b, 0), kOkay);
+            ASSERT_EQ(Add(b, base + i, std::to_string(base + i).c_str()), kOkay);
+            ASSERT_EQ(TrEnd(b), kOkay);
+            ASSERT_EQ(TrEnd(a), kOkay);
+        }
+        CloseTask(a);
+        CloseTask(b);
+    };
+    auto readThenWrite = [&] {
+        const TaskHandle a = OpenDb("Alpha");
+        for (int i = 0; i < kRounds; ++i) {
+            ASSERT_EQ(TrBegin("rw", a), kOkay);
+            ASSERT_EQ(RecLock(kNote, "r", a, 0), kOkay);
+            RecFirst(kNote, a, 0);
+            ASSERT_EQ(RecLock(kNote, "w", a, 0), kOkay);
+            const int32_t note[2] = {i, i};
+            ASSERT_EQ(FillNew(kNote, note, a, 0), kOkay);
+            ASSERT_EQ(TrEnd(a), kOkay);
+        }
+        CloseTask(a);
+    };
+    auto exclusiveOutside = [&] {
+        const TaskHandle a = OpenDb("Alpha");
+        const TaskHandle b = OpenDb("Beta");
+        for (int i = 0; i < kRounds; ++i) {
+            ASSERT_EQ(RecLock(kNote, "r", a, 0), kOkay); // held while waiting for the next lock
+            ASSERT_EQ(RecLock(kNote, "x", b, 0), kOkay);
+            const int32_t note[2] = {i, -i};
+            ASSERT_EQ(FillNew(kNote, note, b, 0), kOkay);
+            ASSERT_EQ(RecFree(kNote, b, 0), kOkay);
+            ASSERT_EQ(RecFree(kNote, a, 0), kOkay);
+        }
+        CloseTask(a);
+        CloseTask(b);
+    };
+    std::thread t1(writer, "Alpha", "Beta", 0);
+    std::thread t2(writer, "Beta", "Alpha", 100000);
+    std::thread t3(readThenWrite);
+    std::thread t4(exclusiveOutside);
+    t1.join();
+    t2.join();
+    t3.join();
+    t4.join();
+
+    for (const char* name : {"Alpha", "Beta"}) {
+        const TaskHandle t = OpenDb(name);
+        int items = 0, notes = 0;
+        for (int s = RecFirst(kItem, t, 0); s == kOkay; s = RecNext(kItem, t, 0))
+            ++items;
+        for (int s = RecFirst(kNote, t, 0); s == kOkay; s = RecNext(kNote, t, 0))
+            ++notes;
+        EXPECT_EQ(items, 2 * kRounds) << name;
+        EXPECT_EQ(notes, kRounds) << name;
+        CloseTask(t);
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DbEngineTest, ACommittedTransactionSurvivesTheProcessBeingKilled) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        TaskHandle t = 0;
+        OpenTask(&t);
+        Open("Items", "s", t);
+        TrBegin("kill", t);
+        RecLock(kItem, "w", t, 0);
+        for (int i = 0; i < 100; ++i)
+            Add(t, i, std::to_string(i).c_str());
+        const int committed = TrEnd(t);
+        TrBegin("unfinished", t);
+        Add(t, 1000, "lost");
+        if (write(ready[1], &committed, sizeof committed) != sizeof committed) _exit(2);
+        raise(SIGKILL); // dies with a commit behind it and a transaction open
+        _exit(3);
+    }
+    close(ready[1]);
+    int committed = -1;
+    ASSERT_EQ(read(ready[0], &committed, sizeof committed), static_cast<ssize_t>(sizeof committed));
+    close(ready[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    EXPECT_EQ(committed, kOkay);
+
+    const TaskHandle t = OpenDb("Items");
+    const int32_t id = 99;
+    ASSERT_EQ(KeyFind(kItemId, &id, t, 0), kOkay);
+    EXPECT_EQ(CurrentName(t), "99");
+    const int32_t lost = 1000;
+    EXPECT_EQ(KeyFind(kItemId, &lost, t, 0), kNotFound);
+    CloseTask(t);
+
+    QProcess check;
+    check.start(QStringLiteral("sqlite3"), {DbRoot() + QStringLiteral("/Items/Items.db"),
+                                            QStringLiteral("PRAGMA integrity_check;")});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.readAllStandardOutput().trimmed(), QByteArray("ok"));
+}
