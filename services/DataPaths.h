@@ -44,20 +44,20 @@ VersionClass ClassOfVersion(int major, int minor);
 
 // What the path operations read of the application data, which lives in the shell above this
 // library; the shell installs the accessors at start-up. Unset accessors read as drive "",
-// user 0, logon and current market 1, and the newer-system flag is then not recorded.
+// user 0, logon and current market 1, no market name, and the newer-system flag is then not
+// recorded.
 struct Inputs {
     std::function<QString(int market)> dataDrive;   // LogDrive of the market's configuration
     std::function<std::int32_t(int market)> userId; // user id of the market's session
     std::function<int()> logonMarket;               // market of the last sign-on
     std::function<int()> currentMarket;             // market the user works in now
+    std::function<QString(int market)> marketName;  // name of a market index ("CD" for 1)
     std::function<void(bool newer)> setNewerSystem; // records the newer-system flag
 };
 // Installs the accessors (main thread, before the worker threads start).
 void SetInputs(Inputs inputs);
 const Inputs& GetInputs();
 
-// The market name of a market index: "CD" for 1, empty for any other.
-QString MarketName(int market);
 // The key text of a user number: the number in decimal, "0" for numbers below 1.
 QString UserKeyName(std::int32_t user);
 

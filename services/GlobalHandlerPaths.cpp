@@ -47,6 +47,9 @@ QString DataDrive(int market) {
 std::int32_t UserOf(int market) {
     return s_inputs.userId ? s_inputs.userId(market) : 0;
 }
+QString MarketName(int market) {
+    return s_inputs.marketName ? s_inputs.marketName(market) : QString();
+}
 int LogonMarket() {
     return s_inputs.logonMarket ? s_inputs.logonMarket() : 1;
 }
@@ -94,10 +97,6 @@ void SetInputs(Inputs inputs) {
 
 const Inputs& GetInputs() {
     return s_inputs;
-}
-
-QString MarketName(int market) {
-    return market == 1 ? QStringLiteral("CD") : QString();
 }
 
 QString UserKeyName(std::int32_t user) {
@@ -167,7 +166,7 @@ QString CGlobalHandler::GetUserKeyPath(int market, const QString& user) const {
 int CGlobalHandler::CreateUserDataFolders() const {
     const int market = LogonMarket();
     const QString data = GetPath(market, DataPaths::kDataFolder) + QLatin1Char('\\');
-    const QString marketFolder = data + DataPaths::MarketName(market) + QLatin1Char('\\');
+    const QString marketFolder = data + MarketName(market) + QLatin1Char('\\');
     const QString steps[] = {
         data,
         marketFolder,
@@ -214,5 +213,5 @@ int CGlobalHandler::CheckOsChange() const {
 QString CGlobalHandler::GetColorSchemeName() const {
     const int market = s_inputs.currentMarket ? s_inputs.currentMarket() : 1;
     return kColorSchemePrefix +
-           QStringLiteral("_%1_%2").arg(UserOf(market)).arg(DataPaths::MarketName(market));
+           QStringLiteral("_%1_%2").arg(UserOf(market)).arg(MarketName(market));
 }

@@ -2,9 +2,12 @@
 
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "shell/HostCodes.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtEndian>
 
 CAppData gApp;
@@ -249,6 +252,30 @@ void CAppData::CreateFonts() {
 void CAppData::CreateUserFont() {
     m_pFonts[kUserFontSlot] = std::make_unique<QFont>(MakeFont(
         m_nUserFontHeight, kUserFontWeight, false, QFont::Decorative, false, m_strUserFontFace));
+}
+
+QSize CAppData::ScreenSize() const {
+    if (m_ScreenSize) return m_ScreenSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->size();
+    return {};
+}
+
+void CAppData::InstallPathInputs() {
+    auto valid = [](int market) { return market >= 0 && market < kNumMarkets; };
+    DataPaths::Inputs inputs;
+    inputs.dataDrive = [this, valid](int market) {
+        if (!valid(market)) return QString();
+        // The first character of LogDrive names the drive.
+        return FieldText(m_ConfigStores[market].m_Profile.LogDrive).left(1);
+    };
+    inputs.userId = [this, valid](int market) {
+        return valid(market) ? m_Sessions[market].m_nUserId : 0;
+    };
+    inputs.logonMarket = [this] { return m_nLogonMarket; };
+    inputs.currentMarket = [this] { return m_nCurrentMarket; };
+    inputs.marketName = &CAppData::GetMarketName;
+    inputs.setNewerSystem = [this](bool newer) { gIsNewerWindows = newer ? 1 : 0; };
+    DataPaths::SetInputs(std::move(inputs));
 }
 
 void CAppData::DeleteFonts() {

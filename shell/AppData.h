@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ConfigStore.h"
 #include "shell/ExchangeClock.h"
 #include "shell/MarketSession.h"
 #include "shell/Restrictions.h"
@@ -12,10 +13,12 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QSize>
 #include <QString>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -90,6 +93,12 @@ public:
     void CreateUserFont();
     void DeleteFonts();
 
+    // The size of the screen now: the primary screen's unless m_ScreenSize is set.
+    QSize ScreenSize() const;
+    // Points the global handler's path operations at the data drives, the session user ids,
+    // the market indices and the market names held here (main thread, before the workers).
+    void InstallPathInputs();
+
     // --- members ---
     QHash<QString, QString> m_PriceYieldMap; // filled once by the logon window; GUI thread
     // Message-download parts: set and counted down by the reply thread, read by the GUI thread.
@@ -98,8 +107,12 @@ public:
     CVersionNumber m_AppVersion{QStringLiteral("01"), QStringLiteral("09"), QStringLiteral("00")};
     CVersionNumber m_ProductVersion{QStringLiteral("03"), QStringLiteral("20"),
                                     QStringLiteral("00")};
+    // The user's market-watch font (user values FontSize and Font) and view values.
     int m_nUserFontHeight = 0;
     QString m_strUserFontFace;
+    int m_nStandardView = 1;
+    int m_nPreviousView = 1;
+    int m_nResetView = 0;
     int m_bPresetFromMarketWatch = 1;
     std::array<std::unique_ptr<QFont>, kFontSlots> m_pFonts; // GUI thread
     WindowKindTable m_WindowKinds;          // locked inside: read by the network threads
@@ -110,6 +123,33 @@ public:
     std::uint32_t m_nRestrictionMask[kRestrictionClassCount][kRestrictionWords]{};
     std::map<int, int> m_RowColourMap; // key -> first colour of its triple in m_RowColourTable
     std::vector<QColor> m_RowColourTable;
+
+    // Set to 1 by the operating-system check on a system of major version 6 or higher.
+    int gIsNewerWindows = 0;
+    // Theme scale (screen now over the screen a theme was saved on) and the screen at logon.
+    float m_fThemeXFactor = 1.0f;
+    float m_fThemeYFactor = 1.0f;
+    QSize m_LogonScreenSize;
+    // The current colour-scheme and theme names.
+    QString m_strColorScheme;
+    QString m_strThemeName;
+    // The configuration: the default market's index (1 for "CD", -1 otherwise), the name of
+    // the configuration in use, each market's configuration store with its network profile
+    // (whose LogDrive names the data drive), each market's broadcast channel letter ('P' for
+    // market 0, 'S' for market 1), and the first-configuration flag of a start without
+    // settings. Main thread; the workers only read the data drives, set before they start.
+    int m_nConfiguredMarket = -1;
+    QString m_strConfigName;
+    CConfigStore m_ConfigStores[kNumMarkets];
+    char m_cChannelRole[kNumMarkets] = {0, 0};
+    int m_bFirstConfiguration = 0;
+    // The market the user works in, the market of the last sign-on, and the user id of the
+    // current market's session.
+    int m_nCurrentMarket = 1;
+    int m_nLogonMarket = 1;
+    std::int32_t m_nCurrentUserId = 0;
+    // Replaces the primary screen's size when set (tests install a screen of their own).
+    std::function<QSize()> m_ScreenSize;
 };
 
 extern CAppData gApp;

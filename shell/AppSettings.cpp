@@ -2,7 +2,7 @@
 
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
-#include "shell/SettingsData.h"
+#include "shell/AppData.h"
 
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
@@ -12,11 +12,6 @@
 namespace {
 
 using L = QLatin1StringView;
-
-// Markets.
-constexpr L kMarketCD("CD");
-constexpr int kCapitalMarket = 0;
-constexpr int kDerivativesMarket = 1;
 
 // Values of the product key and of Application Settings.
 constexpr L kDefaultMarket("DefaultMarket");
@@ -29,10 +24,6 @@ constexpr L kCDMemberId("CD Member ID");
 constexpr L kVersion("Version");
 constexpr L kStdThmX("StdThmX");
 constexpr L kStdThmY("StdThmY");
-
-// The application version written at the first start. Stand-in for the application data's
-// version text until the settings read it from there; both say 1.0.9.
-constexpr L kAppVersionText("1.0.9");
 
 // User values.
 constexpr L kMenu("Menu");
@@ -62,6 +53,10 @@ constexpr L kTemplateUser("0");
 constexpr int kDefaultScreenWidth = 800;
 constexpr int kDefaultScreenHeight = 600;
 
+// Channel letters of the markets' broadcast links.
+constexpr char kPrimaryChannel = 'P';
+constexpr char kSecondaryChannel = 'S';
+
 // Market watches.
 constexpr L kFirstPaneName("MW1");
 constexpr L kPaneFormat("%1,%2,%3");
@@ -73,7 +68,7 @@ constexpr L kUserThemePrefix("\\User");
 constexpr L kStandardThemeFile("\\ZovaCD Standard.thm");
 
 bool ValidMarket(int market) {
-    return market == kCapitalMarket || market == kDerivativesMarket;
+    return market >= 0 && market < kNumMarkets;
 }
 
 QString Flag(int value) {
@@ -88,7 +83,7 @@ QString AppSettingsKey() {
 }
 QString UserSettingsKey() {
     // Market 0 has no market name, so its market key is the User Settings key itself.
-    return gHandler.GetPath(kCapitalMarket, DataPaths::kMarketUserKey);
+    return gHandler.GetPath(kMarketCM, DataPaths::kMarketUserKey);
 }
 QString MarketUserSettingsKey(int market) {
     return gHandler.GetPath(market, DataPaths::kMarketUserKey);
@@ -107,20 +102,20 @@ int Dimension(const QString& text, int fallback) {
 
 QString CAppSettings::UserKeyForWriting(int market) {
     return gHandler.GetUserKeyPath(market,
-                                   DataPaths::UserKeyName(gSettings.m_Sessions[market].userId));
+                                   DataPaths::UserKeyName(gApp.m_Sessions[market].m_nUserId));
 }
 
 QString CAppSettings::UserKeyForReading(int market) {
-    const SessionIdentity& session = gSettings.m_Sessions[market];
+    // CONTROL users keep their settings under their alternate user id.
+    const CMarketSession& session = gApp.m_Sessions[market];
     const bool control =
-        session.logonKind == kLogonKindControl0 || session.logonKind == kLogonKindControl1;
+        session.m_nLogonKind == kUserControl0 || session.m_nLogonKind == kUserControl1;
     return gHandler.GetUserKeyPath(
-        market, DataPaths::UserKeyName(control ? session.altUserId : session.userId));
+        market, DataPaths::UserKeyName(control ? session.m_nAltUserId : session.m_nUserId));
 }
 
 QString CAppSettings::CurrentUserKey() {
-    return gHandler.GetUserKeyPath(kCapitalMarket,
-                                   DataPaths::UserKeyName(gSettings.m_nCurrentUserId));
+    return gHandler.GetUserKeyPath(kMarketCM, DataPaths::UserKeyName(gApp.m_nCurrentUserId));
 }
 
 int CAppSettings::OpenAndWrite(const QString& path, const QString& name, const QString& text) {
@@ -159,7 +154,7 @@ QString CAppSettings::GetDefaultMarket() {
 }
 
 QString CAppSettings::GetMarketDefaultProfile(const QString& marketName) {
-    if (marketName != kMarketCD) return {};
+    if (CAppData::GetMarketIndex(marketName) != kMarketCD) return {};
     if (!m_Key.Open(m_hRoot, AppSettingsKey(), QString(), true)) return {};
     return m_Key.ReadString(kCDDefault);
 }
@@ -167,7 +162,7 @@ QString CAppSettings::GetMarketDefaultProfile(const QString& marketName) {
 QString CAppSettings::GetDefaultProfileOfMarket(int market) {
     if (!ValidMarket(market)) return {};
     if (!m_Key.Open(m_hRoot, AppSettingsKey(), QString(), true)) return {};
-    return m_Key.ReadString(market == kCapitalMarket ? kCMDefault : kCDDefault);
+    return m_Key.ReadString(market == kMarketCM ? kCMDefault : kCDDefault);
 }
 
 int CAppSettings::ReadNetworkProfile(NetworkProfile& profile, const QString& configName) {
@@ -205,7 +200,7 @@ int CAppSettings::WriteNetworkProfile(const NetworkProfile& profile, const QStri
     }
     const QString market = FieldText(profile.Market);
     if (!m_Key.Open(m_hRoot, AppSettingsKey(), QString(), true)) return 0;
-    if (market != kMarketCD) return 0;
+    if (CAppData::GetMarketIndex(market) != kMarketCD) return 0;
     if (!m_Key.WriteString(kCDDefault, configName)) return 0;
     if (!m_Key.Open(m_hRoot, ProductKey(), QString(), true)) return 0;
     return m_Key.WriteString(kDefaultMarket, market);
@@ -213,13 +208,12 @@ int CAppSettings::WriteNetworkProfile(const NetworkProfile& profile, const QStri
 
 int CAppSettings::SetLastUserId(int market, const QString& text) {
     if (!ValidMarket(market)) return 0;
-    return OpenAndWrite(AppSettingsKey(), market == kCapitalMarket ? kCMUserId : kCDUserId, text);
+    return OpenAndWrite(AppSettingsKey(), market == kMarketCM ? kCMUserId : kCDUserId, text);
 }
 
 int CAppSettings::SetLastMemberId(int market, const QString& text) {
     if (!ValidMarket(market)) return 0;
-    return OpenAndWrite(AppSettingsKey(), market == kCapitalMarket ? kCMMemberId : kCDMemberId,
-                        text);
+    return OpenAndWrite(AppSettingsKey(), market == kMarketCM ? kCMMemberId : kCDMemberId, text);
 }
 
 int CAppSettings::WriteFirstRunDefaults() {
@@ -234,7 +228,7 @@ int CAppSettings::WriteFirstRunDefaults() {
     if (!m_Key.Open(m_hRoot, AppSettingsKey(), QString(), true)) return 0;
     for (L name : {kCMDefault, kCDDefault, kCMUserId, kCMMemberId, kCDUserId, kCDMemberId})
         if (!writeMissing(name)) return 0;
-    m_Key.WriteString(kVersion, kAppVersionText); // its failure does not matter
+    m_Key.WriteString(kVersion, gApp.GetAppVersionString()); // its failure does not matter
     if (!m_Key.Open(m_hRoot, ProductKey(), QString(), true)) return 0;
     return m_Key.Open(m_hRoot, UserSettingsKey(), QString(), true);
 }
@@ -244,31 +238,31 @@ int CAppSettings::LoadStartupSettings() {
     if (!CRegistryKey::KeyExists(m_hRoot, UserSettingsKey())) return 0;
     const QString market = GetDefaultMarket();
     if (market.isEmpty()) return 0;
-    gSettings.m_nConfiguredMarket = market == kMarketCD ? kDerivativesMarket : -1;
-    gSettings.m_strConfigName = GetMarketDefaultProfile(market);
-    if (gSettings.m_strConfigName.isEmpty()) return 0;
+    gApp.m_nConfiguredMarket = CAppData::GetMarketIndex(market);
+    gApp.m_strConfigName = GetMarketDefaultProfile(market);
+    if (gApp.m_strConfigName.isEmpty()) return 0;
     if (!CRegistryKey::KeyExists(m_hRoot,
-                                 AppSettingsKey() + QLatin1Char('\\') + gSettings.m_strConfigName))
+                                 AppSettingsKey() + QLatin1Char('\\') + gApp.m_strConfigName))
         return 0;
-    const int configured = gSettings.m_nConfiguredMarket;
+    const int configured = gApp.m_nConfiguredMarket;
     if (!m_Key.Open(m_hRoot, MarketUserSettingsKey(configured), kTemplateUser, true)) return 0;
-    if (!gSettings.m_ConfigStores[configured].LoadUserSettings(kTemplateUser, configured))
+    if (!gApp.m_ConfigStores[configured].LoadUserSettings(kTemplateUser, configured))
         WriteTemplateUserDefaults();
-    for (int m = kCapitalMarket; m <= kDerivativesMarket; ++m) {
-        CConfigStore& store = gSettings.m_ConfigStores[m];
+    for (int m = kMarketCM; m <= kMarketCD; ++m) {
+        CConfigStore& store = gApp.m_ConfigStores[m];
         store.LoadProfile(GetDefaultProfileOfMarket(m));
         if (!store.LoadUserSettings(kTemplateUser, m)) {
-            store.m_UserSettings = gSettings.m_ConfigStores[kCapitalMarket].m_UserSettings;
+            store.m_UserSettings = gApp.m_ConfigStores[kMarketCM].m_UserSettings;
             store.SaveUserSettings(kTemplateUser, m);
         }
     }
-    gSettings.m_cChannelRole[kCapitalMarket] = kPrimaryChannel;
-    gSettings.m_cChannelRole[kDerivativesMarket] = kSecondaryChannel;
+    gApp.m_cChannelRole[kMarketCM] = kPrimaryChannel;
+    gApp.m_cChannelRole[kMarketCD] = kSecondaryChannel;
     return 1;
 }
 
 int CAppSettings::WriteTemplateUserDefaults() {
-    const int market = gSettings.m_nConfiguredMarket;
+    const int market = gApp.m_nConfiguredMarket;
     if (!ValidMarket(market)) return 0;
     if (!m_Key.Open(m_hRoot, MarketUserSettingsKey(market), kTemplateUser, true)) return 0;
     return m_Key.WriteString(kMenu, Flag(1)) && m_Key.WriteString(kToolbar, Flag(1)) &&
@@ -282,11 +276,11 @@ int CAppSettings::WriteTemplateUserDefaults() {
 
 int CAppSettings::ReadUserSettingsBlock(UserSettingsBlock& block, const QString& user, int market) {
     auto defaults = [] {
-        gSettings.m_strMWFontName = kDefaultFont;
-        gSettings.m_nMWFontSize = kDefaultFontSize;
-        gSettings.m_bStandardView = 1;
-        gSettings.m_bPreviousView = 1;
-        gSettings.m_bResetView = 0;
+        gApp.m_strUserFontFace = kDefaultFont;
+        gApp.m_nUserFontHeight = kDefaultFontSize;
+        gApp.m_nStandardView = 1;
+        gApp.m_nPreviousView = 1;
+        gApp.m_nResetView = 0;
     };
     const QString marketKey = MarketUserSettingsKey(market);
     if (!ValidMarket(market) || !CRegistryKey::KeyExists(m_hRoot, marketKey)) {
@@ -310,14 +304,14 @@ int CAppSettings::ReadUserSettingsBlock(UserSettingsBlock& block, const QString&
     const QString standard = m_Key.ReadString(kStandardView);
     const QString previous = m_Key.ReadString(kPreviousView);
     const QString reset = m_Key.ReadString(kResetView);
-    gSettings.m_strMWFontName = font;
-    gSettings.m_nMWFontSize = size.toInt();
-    gSettings.m_bStandardView = standard.isEmpty() ? 1 : standard.toInt();
-    gSettings.m_bPreviousView = previous.isEmpty() ? 1 : previous.toInt();
-    gSettings.m_bResetView = reset.isEmpty() ? 0 : reset.toInt();
+    gApp.m_strUserFontFace = font;
+    gApp.m_nUserFontHeight = size.toInt();
+    gApp.m_nStandardView = standard.isEmpty() ? 1 : standard.toInt();
+    gApp.m_nPreviousView = previous.isEmpty() ? 1 : previous.toInt();
+    gApp.m_nResetView = reset.isEmpty() ? 0 : reset.toInt();
     if (font.isEmpty()) {
-        gSettings.m_strMWFontName = kDefaultFont;
-        gSettings.m_nMWFontSize = kDefaultFontSize;
+        gApp.m_strUserFontFace = kDefaultFont;
+        gApp.m_nUserFontHeight = kDefaultFontSize;
     }
     return 1;
 }
@@ -327,7 +321,7 @@ int CAppSettings::WriteUserSettingsBlock(const UserSettingsBlock& block, const Q
     if (!ValidMarket(market)) return 0;
     if (!m_Key.Open(m_hRoot, MarketUserSettingsKey(market), user, true)) return 0;
     QList<QPair<L, QString>> values;
-    if (user == kTemplateUser && gSettings.m_bFirstConfiguration) {
+    if (user == kTemplateUser && gApp.m_bFirstConfiguration) {
         values = {{kMenu, Flag(1)},         {kToolbar, Flag(1)},
                   {kFont, kDefaultFont},    {kFontSize, kTemplateFontSize},
                   {kStandardView, Flag(1)}, {kResetView, Flag(0)}};
@@ -336,10 +330,10 @@ int CAppSettings::WriteUserSettingsBlock(const UserSettingsBlock& block, const Q
                   {kToolbar, Flag(block.Toolbar)},
                   {kIntRptPrint, Flag(block.IntRptPrint)},
                   {kBstRptPrint, Flag(block.BstRptPrint)},
-                  {kFont, gSettings.m_strMWFontName},
-                  {kFontSize, Flag(gSettings.m_nMWFontSize)},
-                  {kStandardView, Flag(gSettings.m_bStandardView)},
-                  {kResetView, Flag(gSettings.m_bResetView)}};
+                  {kFont, gApp.m_strUserFontFace},
+                  {kFontSize, Flag(gApp.m_nUserFontHeight)},
+                  {kStandardView, Flag(gApp.m_nStandardView)},
+                  {kResetView, Flag(gApp.m_nResetView)}};
     }
     for (const auto& [name, text] : values)
         if (!m_Key.WriteString(name, text)) return 0;
@@ -349,9 +343,9 @@ int CAppSettings::WriteUserSettingsBlock(const UserSettingsBlock& block, const Q
 // --- colour scheme, themes, filters ---
 
 int CAppSettings::PrepareUserKey() {
-    const int market = gSettings.m_nCurrentMarket;
+    const int market = gApp.m_nCurrentMarket;
     if (!ValidMarket(market)) return 0;
-    const QString user = DataPaths::UserKeyName(gSettings.m_nCurrentUserId);
+    const QString user = DataPaths::UserKeyName(gApp.m_nCurrentUserId);
     if (CRegistryKey::KeyExists(m_hRoot, UserSettingsKey())) {
         const QString key = gHandler.GetUserKeyPath(market, user);
         m_Key.Open(m_hRoot, key, QString(), false);
@@ -364,26 +358,26 @@ int CAppSettings::PrepareUserKey() {
                 return 0;
             scheme = kDefaultColorScheme;
         }
-        gSettings.m_strColorScheme = scheme;
-        gSettings.m_strThemeName = m_Key.ReadString(kTheme);
+        gApp.m_strColorScheme = scheme;
+        gApp.m_strThemeName = m_Key.ReadString(kTheme);
         return 1;
     }
     if (!m_Key.Open(m_hRoot, UserSettingsKey(), user, true)) return 0;
     for (L name : {kColorScheme, kTheme, kMenu, kToolbar, kIntRptPrint, kBstRptPrint})
         if (!m_Key.WriteString(name, QLatin1String(""))) return 0;
-    gSettings.m_strColorScheme = m_Key.ReadString(kColorScheme);
-    gSettings.m_strThemeName = m_Key.ReadString(kTheme);
+    gApp.m_strColorScheme = m_Key.ReadString(kColorScheme);
+    gApp.m_strThemeName = m_Key.ReadString(kTheme);
     return 1;
 }
 
 int CAppSettings::WriteColorScheme(int market) {
-    return WriteUserValue(kColorScheme, gSettings.m_strColorScheme, market);
+    return WriteUserValue(kColorScheme, gApp.m_strColorScheme, market);
 }
 
 int CAppSettings::ReadColorScheme(int market) {
     QString scheme;
     if (!ReadUserValue(kColorScheme, scheme, market)) return 0;
-    gSettings.m_strColorScheme = scheme;
+    gApp.m_strColorScheme = scheme;
     return 1;
 }
 
@@ -426,10 +420,14 @@ int CAppSettings::WriteOnlineFilter(int filterMarket, const QString& text, int f
 // --- market-watch panes ---
 
 int CAppSettings::WritePaneInfo(int market) {
+    const MarketWatchRegistry& registry = gHandler.m_MarketWatchRegistry;
     QStringList entries;
-    for (const MarketWatchPane& pane : gSettings.m_MarketWatches) {
-        if (pane.number == 0) break;
-        entries << QString(kPaneFormat).arg(pane.number).arg(pane.rows).arg(pane.name);
+    for (std::size_t i = 0; i < registry.entries.size() && i < MarketWatchRegistry::kMaxEntries;
+         ++i) {
+        const auto& [number, rows] = registry.entries[i];
+        if (number == 0) break;
+        entries
+            << QString(kPaneFormat).arg(number).arg(rows).arg(registry.names.value(qsizetype(i)));
     }
     return WriteUserValue(kPaneInfo, entries.join(kPaneSeparator), market);
 }
@@ -437,22 +435,27 @@ int CAppSettings::WritePaneInfo(int market) {
 int CAppSettings::ReadPaneInfo(int market) {
     QString text;
     ReadUserValue(kPaneInfo, text, market);
-    auto& panes = gSettings.m_MarketWatches;
+    MarketWatchRegistry& registry = gHandler.m_MarketWatchRegistry;
+    // Entries the registry lacks (removed market watches) are added free before they are set.
+    auto setEntry = [&registry](std::size_t i, int number, int rows, const QString& name) {
+        while (registry.entries.size() <= i)
+            registry.entries.push_back({0, -1});
+        while (registry.names.size() <= qsizetype(i))
+            registry.names.append(QString());
+        registry.entries[i] = {number, rows};
+        registry.names[qsizetype(i)] = name;
+    };
     if (text.isEmpty()) {
-        panes[0] = {1, 0, kFirstPaneName};
+        setEntry(0, 1, 0, kFirstPaneName);
         // Written back only into a user key that exists.
         if (ValidMarket(market) && m_Key.Open(m_hRoot, UserKeyForWriting(market), QString(), false))
             m_Key.WriteString(kPaneInfo, QString(kPaneFormat).arg(1).arg(0).arg(kFirstPaneName));
         return 0;
     }
     const QStringList entries = text.split(kPaneSeparator);
-    for (qsizetype i = 0; i < entries.size() && i < kMaxMarketWatches; ++i) {
+    for (qsizetype i = 0; i < entries.size() && i < MarketWatchRegistry::kMaxEntries; ++i) {
         const QStringList fields = entries[i].split(kPaneFieldSeparator);
-        MarketWatchPane pane;
-        pane.number = fields.value(0).toInt();
-        pane.rows = fields.value(1).toInt();
-        pane.name = fields.value(2);
-        panes[std::size_t(i)] = pane;
+        setEntry(std::size_t(i), fields.value(0).toInt(), fields.value(1).toInt(), fields.value(2));
     }
     return 1;
 }
@@ -461,15 +464,15 @@ int CAppSettings::ReadPaneInfo(int market) {
 
 int CAppSettings::ComputeScreenScale(int market) {
     if (!ValidMarket(market)) return 0;
-    const QSize screen = gSettings.ScreenSize();
+    const QSize screen = gApp.ScreenSize();
     const int w = screen.width();
     const int h = screen.height();
-    gSettings.m_LogonScreenSize = screen;
+    gApp.m_LogonScreenSize = screen;
     const QString themes = gHandler.GetPath(market, DataPaths::kThemeFolder);
     const bool haveThemes = zfs::FindFile(themes) == zfs::ERROR_SUCCESS;
-    const QString userThemes =
-        themes + kUserThemePrefix + QString::number(gSettings.m_Sessions[market].userId) +
-        (market == kDerivativesMarket ? QStringLiteral("CD") : QStringLiteral("CM"));
+    const QString userThemes = themes + kUserThemePrefix +
+                               QString::number(gApp.m_Sessions[market].m_nUserId) +
+                               (market == kMarketCD ? QStringLiteral("CD") : QStringLiteral("CM"));
     int baseW = kDefaultScreenWidth;
     int baseH = kDefaultScreenHeight;
     if (haveThemes && zfs::FindFile(userThemes) == zfs::ERROR_SUCCESS) {
@@ -495,13 +498,13 @@ int CAppSettings::ComputeScreenScale(int market) {
             m_Key.WriteString(kStdThmY, QString::number(h));
         }
     }
-    gSettings.m_fThemeXFactor = float(w) / float(baseW);
-    gSettings.m_fThemeYFactor = float(h) / float(baseH);
+    gApp.m_fThemeXFactor = float(w) / float(baseW);
+    gApp.m_fThemeYFactor = float(h) / float(baseH);
     return WriteScreenSize(market);
 }
 
 int CAppSettings::WriteScreenSize(int market) {
-    const QSize screen = gSettings.ScreenSize();
+    const QSize screen = gApp.ScreenSize();
     const int x = WriteUserValue(kScreenX, QString::number(screen.width()), market);
     const int y = WriteUserValue(kScreenY, QString::number(screen.height()), market);
     return x && y ? 1 : 0;

@@ -14,7 +14,7 @@
 
 namespace {
 
-// The path operations with a hand-set data drive, user ids and logon market.
+// The path operations with a hand-set data drive, user ids, logon market and market names.
 class PathsTest : public Sandbox {
 protected:
     void SetUp() override {
@@ -24,6 +24,9 @@ protected:
         inputs.userId = [this](int market) { return market == 0 ? userCM : userCD; };
         inputs.logonMarket = [this] { return logonMarket; };
         inputs.currentMarket = [this] { return logonMarket; };
+        inputs.marketName = [](int market) {
+            return market == 1 ? QStringLiteral("CD") : QString();
+        };
         inputs.setNewerSystem = [this](bool newer) { newerSystem = newer; };
         DataPaths::SetInputs(std::move(inputs));
         zfs::EnsureStandardDrives();

@@ -58,12 +58,12 @@ TEST_F(AppSettingsStartup, LoadsAConfiguredSystem) {
     Configure();
     CAppSettings s;
     ASSERT_EQ(s.LoadStartupSettings(), 1);
-    EXPECT_EQ(gSettings.m_nConfiguredMarket, 1);
-    EXPECT_EQ(gSettings.m_strConfigName, QStringLiteral("Live"));
-    EXPECT_EQ(gSettings.m_cChannelRole[0], 'P');
-    EXPECT_EQ(gSettings.m_cChannelRole[1], 'S');
+    EXPECT_EQ(gApp.m_nConfiguredMarket, 1);
+    EXPECT_EQ(gApp.m_strConfigName, QStringLiteral("Live"));
+    EXPECT_EQ(gApp.m_cChannelRole[0], 'P');
+    EXPECT_EQ(gApp.m_cChannelRole[1], 'S');
 
-    const CConfigStore& cd = gSettings.m_ConfigStores[1];
+    const CConfigStore& cd = gApp.m_ConfigStores[1];
     EXPECT_EQ(cd.m_strConfigName, QStringLiteral("Live"));
     EXPECT_EQ(FieldText(cd.m_Profile.LogDrive), QStringLiteral("D"));
     EXPECT_EQ(FieldText(cd.m_ReportProfile.InteractiveCallData), QStringLiteral("rpt"));
@@ -78,13 +78,13 @@ TEST_F(AppSettingsStartup, LoadsAConfiguredSystem) {
     EXPECT_EQ(block.IntRptPrint, 0);
     // The capital market has no template user: one is saved from its store's block.
     EXPECT_EQ(RegValue(kUserSettings + QStringLiteral("\\0"), QStringLiteral("Toolbar")),
-              QString::number(gSettings.m_ConfigStores[0].m_UserSettings.Toolbar));
+              QString::number(gApp.m_ConfigStores[0].m_UserSettings.Toolbar));
     // The empty capital-market configuration name reads Application Settings itself and
     // leaves no subkey behind.
-    EXPECT_EQ(FieldText(gSettings.m_ConfigStores[0].m_Profile.Market), QString());
+    EXPECT_EQ(FieldText(gApp.m_ConfigStores[0].m_Profile.Market), QString());
     EXPECT_FALSE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, kAppSettings + QStringLiteral("\\0")));
     // The path operations now see the data drive of the configuration.
-    EXPECT_EQ(FieldText(gSettings.m_ConfigStores[1].m_Profile.LogDrive), QStringLiteral("D"));
+    EXPECT_EQ(FieldText(gApp.m_ConfigStores[1].m_Profile.LogDrive), QStringLiteral("D"));
 }
 
 TEST_F(AppSettingsStartup, IncompleteConfigurationKeepsDefaultMarketAndLastIds) {

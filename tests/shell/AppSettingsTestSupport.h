@@ -1,18 +1,19 @@
 #pragma once
 
 #include "services/DataPaths.h"
-#include "shell/SettingsData.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
 #include "tests/support/Sandbox.h"
 
 #include <cstring>
 
-// A sandbox whose settings data starts as at a fresh start, with the path operations reading
+// A sandbox whose application data starts as at a fresh start, with the path operations reading
 // it and a screen of a size the test chooses.
 class SettingsSandbox : public Sandbox {
 protected:
     void SetUp() override {
         Sandbox::SetUp();
-        CSettingsData& d = gSettings;
+        CAppData& d = gApp;
         d.m_nConfiguredMarket = -1;
         d.m_strConfigName.clear();
         d.m_cChannelRole[0] = d.m_cChannelRole[1] = 0;
@@ -24,26 +25,34 @@ protected:
             store.m_UserSettings = {};
         }
         d.m_bFirstConfiguration = 0;
-        for (SessionIdentity& s : d.m_Sessions)
-            s = {};
+        for (CMarketSession& s : d.m_Sessions)
+            s.Reset();
         d.m_nCurrentMarket = d.m_nLogonMarket = 1;
         d.m_nCurrentUserId = 0;
-        d.m_strMWFontName.clear();
-        d.m_nMWFontSize = 0;
-        d.m_bStandardView = d.m_bPreviousView = 1;
-        d.m_bResetView = 0;
+        d.m_strUserFontFace.clear();
+        d.m_nUserFontHeight = 0;
+        d.m_nStandardView = d.m_nPreviousView = 1;
+        d.m_nResetView = 0;
         d.m_strColorScheme.clear();
         d.m_strThemeName.clear();
-        d.m_MarketWatches = {};
+        gHandler.m_MarketWatchRegistry = MarketWatchRegistry();
         d.m_LogonScreenSize = {};
         d.m_fThemeXFactor = d.m_fThemeYFactor = 1.0f;
         d.m_ScreenSize = [this] { return screen; };
-        InstallSettingsPathInputs();
+        d.InstallPathInputs();
     }
     void TearDown() override {
-        gSettings.m_ScreenSize = nullptr;
+        gApp.m_ScreenSize = nullptr;
         DataPaths::SetInputs({});
         Sandbox::TearDown();
+    }
+
+    // The identity of a market's session: user id, logon kind and alternate user id.
+    static void SetSession(int market, std::int32_t user, short logonKind, std::int32_t alt) {
+        CMarketSession& session = gApp.m_Sessions[market];
+        session.m_nUserId = user;
+        session.m_nLogonKind = logonKind;
+        session.m_nAltUserId = alt;
     }
 
     QSize screen{1024, 768};

@@ -30,13 +30,13 @@ TEST_F(AppSettingsUser, UserKeyFormsForReadingAndWriting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user * 10 + c.logonKind);
-        gSettings.m_Sessions[1] = {c.user, c.logonKind, c.alt};
+        SetSession(1, c.user, c.logonKind, c.alt);
         EXPECT_EQ(CAppSettings::UserKeyForWriting(1), CdUser(c.writes));
         EXPECT_EQ(CAppSettings::UserKeyForReading(1), CdUser(c.reads));
     }
 
     // A CONTROL1 user reads the alternate id's key and writes its own.
-    gSettings.m_Sessions[1] = {1234, 2, 99};
+    SetSession(1, 1234, 2, 99);
     SetRegValue(CdUser("99"), QStringLiteral("ColorScheme"), QStringLiteral("Alt"));
     CAppSettings s;
     ASSERT_EQ(s.WriteUserValue(QStringLiteral("ColorScheme"), QStringLiteral("Own"), 1), 1);
@@ -46,8 +46,8 @@ TEST_F(AppSettingsUser, UserKeyFormsForReadingAndWriting) {
     EXPECT_EQ(RegValue(CdUser("1234"), QStringLiteral("ColorScheme")), QStringLiteral("Own"));
 
     // Market 0 has no market name: its keys are the current-user keys.
-    gSettings.m_Sessions[0] = {555, 0, 0};
-    gSettings.m_nCurrentUserId = 555;
+    SetSession(0, 555, 0, 0);
+    gApp.m_nCurrentUserId = 555;
     EXPECT_EQ(CAppSettings::UserKeyForWriting(0), CAppSettings::CurrentUserKey());
     ASSERT_EQ(s.WriteCurrentUserValue(QStringLiteral("MBO-1"), QStringLiteral("layout")), 1);
     ASSERT_EQ(s.ReadUserValue(QStringLiteral("MBO-1"), text, 0), 1);
@@ -57,7 +57,7 @@ TEST_F(AppSettingsUser, UserKeyFormsForReadingAndWriting) {
 }
 
 TEST_F(AppSettingsUser, ReadsFromAMissingKeyLeaveTheTextAlone) {
-    gSettings.m_Sessions[1] = {42, 0, 0};
+    SetSession(1, 42, 0, 0);
     CAppSettings s;
     QString text = QStringLiteral("caller's default");
     EXPECT_EQ(s.ReadUserValue(QStringLiteral("Menu"), text, 1), 0);
@@ -74,7 +74,7 @@ TEST_F(AppSettingsUser, ReadsFromAMissingKeyLeaveTheTextAlone) {
 }
 
 TEST_F(AppSettingsUser, AFailedWriteIsReportedAsAFailure) {
-    gSettings.m_Sessions[1] = {42, 0, 0};
+    SetSession(1, 42, 0, 0);
     CAppSettings s;
     ASSERT_EQ(s.WriteUserValue(QStringLiteral("Menu"), QStringLiteral("1"), 1), 1);
     // The store file can no longer be replaced: the key opens, the write cannot be kept.
@@ -93,8 +93,8 @@ TEST_F(AppSettingsUser, UserSettingsBlockRead) {
     EXPECT_EQ(block.Menu, 1);
     EXPECT_EQ(block.Toolbar, 1);
     EXPECT_EQ(block.IntRptPrint, 0);
-    EXPECT_EQ(gSettings.m_strMWFontName, QStringLiteral("Verdana"));
-    EXPECT_EQ(gSettings.m_nMWFontSize, 15);
+    EXPECT_EQ(gApp.m_strUserFontFace, QStringLiteral("Verdana"));
+    EXPECT_EQ(gApp.m_nUserFontHeight, 15);
 
     // Toolbar missing: Menu as read, the rest of the block untouched, font defaults.
     SetRegValue(CdUser("5"), QStringLiteral("Menu"), QStringLiteral("0"));
@@ -103,8 +103,8 @@ TEST_F(AppSettingsUser, UserSettingsBlockRead) {
     EXPECT_EQ(s.ReadUserSettingsBlock(block, QStringLiteral("5"), 1), 0);
     EXPECT_EQ(block.Menu, 0);
     EXPECT_EQ(block.Toolbar, 7);
-    EXPECT_EQ(gSettings.m_strMWFontName, QStringLiteral("Verdana"));
-    EXPECT_EQ(gSettings.m_nMWFontSize, 15);
+    EXPECT_EQ(gApp.m_strUserFontFace, QStringLiteral("Verdana"));
+    EXPECT_EQ(gApp.m_nUserFontHeight, 15);
 
     // Complete block.
     for (const char* name : {"Toolbar", "IntRptPrint", "BstRptPrint"})
@@ -114,24 +114,24 @@ TEST_F(AppSettingsUser, UserSettingsBlockRead) {
     ASSERT_EQ(s.ReadUserSettingsBlock(block, QStringLiteral("5"), 1), 1);
     EXPECT_EQ(block.Menu, 0);
     EXPECT_EQ(block.BstRptPrint, 1);
-    EXPECT_EQ(gSettings.m_strMWFontName, QStringLiteral("Arial"));
-    EXPECT_EQ(gSettings.m_nMWFontSize, 11);
-    EXPECT_EQ(gSettings.m_bStandardView, 0);
-    EXPECT_EQ(gSettings.m_bPreviousView, 1);
-    EXPECT_EQ(gSettings.m_bResetView, 0);
+    EXPECT_EQ(gApp.m_strUserFontFace, QStringLiteral("Arial"));
+    EXPECT_EQ(gApp.m_nUserFontHeight, 11);
+    EXPECT_EQ(gApp.m_nStandardView, 0);
+    EXPECT_EQ(gApp.m_nPreviousView, 1);
+    EXPECT_EQ(gApp.m_nResetView, 0);
 
     // No font: Verdana 15 whatever size was stored.
     SetRegValue(CdUser("5"), QStringLiteral("Font"), QLatin1String(""));
     ASSERT_EQ(s.ReadUserSettingsBlock(block, QStringLiteral("5"), 1), 1);
-    EXPECT_EQ(gSettings.m_strMWFontName, QStringLiteral("Verdana"));
-    EXPECT_EQ(gSettings.m_nMWFontSize, 15);
+    EXPECT_EQ(gApp.m_strUserFontFace, QStringLiteral("Verdana"));
+    EXPECT_EQ(gApp.m_nUserFontHeight, 15);
 }
 
 TEST_F(AppSettingsUser, UserSettingsBlockWrite) {
     CAppSettings s;
-    gSettings.m_strMWFontName = QStringLiteral("Arial");
-    gSettings.m_nMWFontSize = 12;
-    gSettings.m_bStandardView = 0;
+    gApp.m_strUserFontFace = QStringLiteral("Arial");
+    gApp.m_nUserFontHeight = 12;
+    gApp.m_nStandardView = 0;
     ASSERT_EQ(s.WriteUserSettingsBlock({0, 1, 1, 0}, QStringLiteral("8"), 1), 1);
     struct {
         const char *name, *text;
@@ -143,7 +143,7 @@ TEST_F(AppSettingsUser, UserSettingsBlockWrite) {
     EXPECT_TRUE(RegValue(CdUser("8"), QStringLiteral("PreviousView")).isNull());
 
     // The template user during the first configuration gets the fixed defaults.
-    gSettings.m_bFirstConfiguration = 1;
+    gApp.m_bFirstConfiguration = 1;
     ASSERT_EQ(s.WriteUserSettingsBlock({0, 0, 1, 1}, QStringLiteral("0"), 1), 1);
     EXPECT_EQ(RegValue(CdUser("0"), QStringLiteral("Menu")), QStringLiteral("1"));
     EXPECT_EQ(RegValue(CdUser("0"), QStringLiteral("Font")), QStringLiteral("Verdana"));
@@ -153,7 +153,7 @@ TEST_F(AppSettingsUser, UserSettingsBlockWrite) {
 
 TEST_F(AppSettingsUser, PrepareUserKeyFixesSchemeAndTheme) {
     CAppSettings s;
-    gSettings.m_nCurrentUserId = 31;
+    gApp.m_nCurrentUserId = 31;
     // No User Settings: the current user's key is made with empty values.
     ASSERT_EQ(s.PrepareUserKey(), 1);
     for (const char* name :
@@ -161,30 +161,30 @@ TEST_F(AppSettingsUser, PrepareUserKeyFixesSchemeAndTheme) {
         EXPECT_EQ(RegValue(kUserSettings + QStringLiteral("\\31"), QLatin1String(name)),
                   QLatin1String(""))
             << name;
-    EXPECT_EQ(gSettings.m_strColorScheme, QString());
+    EXPECT_EQ(gApp.m_strColorScheme, QString());
 
     // A user of the market who has no key yet gets the default scheme stored.
     ASSERT_EQ(s.PrepareUserKey(), 1);
-    EXPECT_EQ(gSettings.m_strColorScheme, QStringLiteral("ZovaCD"));
+    EXPECT_EQ(gApp.m_strColorScheme, QStringLiteral("ZovaCD"));
     EXPECT_EQ(RegValue(CdUser("31"), QStringLiteral("ColorScheme")), QStringLiteral("ZovaCD"));
 
     // A stored scheme and theme are taken as they are.
     SetRegValue(CdUser("31"), QStringLiteral("ColorScheme"), QStringLiteral("Night"));
     SetRegValue(CdUser("31"), QStringLiteral("Theme"), QStringLiteral("Desk"));
     ASSERT_EQ(s.PrepareUserKey(), 1);
-    EXPECT_EQ(gSettings.m_strColorScheme, QStringLiteral("Night"));
-    EXPECT_EQ(gSettings.m_strThemeName, QStringLiteral("Desk"));
+    EXPECT_EQ(gApp.m_strColorScheme, QStringLiteral("Night"));
+    EXPECT_EQ(gApp.m_strThemeName, QStringLiteral("Desk"));
 }
 
 TEST_F(AppSettingsUser, SchemeThemeAndOnlineFilterValues) {
-    gSettings.m_Sessions[1] = {9, 0, 0};
-    gSettings.m_nCurrentUserId = 9;
+    SetSession(1, 9, 0, 0);
+    gApp.m_nCurrentUserId = 9;
     CAppSettings s;
-    gSettings.m_strColorScheme = QStringLiteral("Blue");
+    gApp.m_strColorScheme = QStringLiteral("Blue");
     ASSERT_EQ(s.WriteColorScheme(1), 1);
-    gSettings.m_strColorScheme.clear();
+    gApp.m_strColorScheme.clear();
     ASSERT_EQ(s.ReadColorScheme(1), 1);
-    EXPECT_EQ(gSettings.m_strColorScheme, QStringLiteral("Blue"));
+    EXPECT_EQ(gApp.m_strColorScheme, QStringLiteral("Blue"));
 
     ASSERT_EQ(s.WriteDefaultTheme(QStringLiteral("T1"), 1), 1);
     EXPECT_EQ(s.ReadDefaultTheme(1), QStringLiteral("T1"));
@@ -205,15 +205,22 @@ TEST_F(AppSettingsUser, SchemeThemeAndOnlineFilterValues) {
 }
 
 TEST_F(AppSettingsUser, PaneInfo) {
-    gSettings.m_Sessions[1] = {9, 0, 0};
+    SetSession(1, 9, 0, 0);
     CAppSettings s;
-    auto& panes = gSettings.m_MarketWatches;
+    MarketWatchRegistry& reg = gHandler.m_MarketWatchRegistry;
+    auto number = [&reg](std::size_t i) { return reg.entries.at(i)[0]; };
+    auto rows = [&reg](std::size_t i) { return reg.entries.at(i)[1]; };
+    auto name = [&reg](qsizetype i) { return reg.names.at(i); };
+    auto setPane = [&reg](std::size_t i, int n, int r, const QString& text) {
+        reg.entries.at(i) = {n, r};
+        reg.names[qsizetype(i)] = text;
+    };
 
     // Missing, and no user key: the first market watch, nothing written.
     EXPECT_EQ(s.ReadPaneInfo(1), 0);
-    EXPECT_EQ(panes[0].number, 1);
-    EXPECT_EQ(panes[0].rows, 0);
-    EXPECT_EQ(panes[0].name, QStringLiteral("MW1"));
+    EXPECT_EQ(number(0), 1);
+    EXPECT_EQ(rows(0), 0);
+    EXPECT_EQ(name(0), QStringLiteral("MW1"));
     EXPECT_FALSE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, CdUser("9")));
     // With the key, the entry is written back.
     SetRegValue(CdUser("9"), QStringLiteral("Menu"), QStringLiteral("1"));
@@ -221,46 +228,57 @@ TEST_F(AppSettingsUser, PaneInfo) {
     EXPECT_EQ(RegValue(CdUser("9"), QStringLiteral("PaneInfo")), QStringLiteral("1,0,MW1"));
 
     // Written up to the first number 0, closed ones negative.
-    panes = {};
-    panes[0] = {1, 12, QStringLiteral("Main")};
-    panes[1] = {-2, 5, QStringLiteral("Old")};
-    panes[2] = {0, 0, QString()};
-    panes[3] = {4, 1, QStringLiteral("Lost")};
+    reg = MarketWatchRegistry();
+    setPane(0, 1, 12, QStringLiteral("Main"));
+    setPane(1, -2, 5, QStringLiteral("Old"));
+    setPane(2, 0, 0, QString());
+    setPane(3, 4, 1, QStringLiteral("Lost"));
     ASSERT_EQ(s.WritePaneInfo(1), 1);
     EXPECT_EQ(RegValue(CdUser("9"), QStringLiteral("PaneInfo")),
               QStringLiteral("1,12,Main:-2,5,Old"));
-    panes = {};
+    reg = MarketWatchRegistry();
     ASSERT_EQ(s.ReadPaneInfo(1), 1);
-    EXPECT_EQ(panes[1].number, -2);
-    EXPECT_EQ(panes[1].rows, 5);
-    EXPECT_EQ(panes[1].name, QStringLiteral("Old"));
-    EXPECT_EQ(panes[2].number, 0);
+    EXPECT_EQ(number(1), -2);
+    EXPECT_EQ(rows(1), 5);
+    EXPECT_EQ(name(1), QStringLiteral("Old"));
+    EXPECT_EQ(number(2), 0);
 
     // More than five entries and broken entries are read safely.
     SetRegValue(CdUser("9"), QStringLiteral("PaneInfo"),
                 QStringLiteral("1,1,A:2,2,B:3,3,C:4,4,D:5,5,E:6,6,F"));
     ASSERT_EQ(s.ReadPaneInfo(1), 1);
-    EXPECT_EQ(panes[4].name, QStringLiteral("E"));
+    EXPECT_EQ(name(4), QStringLiteral("E"));
     SetRegValue(CdUser("9"), QStringLiteral("PaneInfo"), QStringLiteral("7:x,,"));
-    panes = {};
+    reg = MarketWatchRegistry();
     ASSERT_EQ(s.ReadPaneInfo(1), 1);
-    EXPECT_EQ(panes[0].number, 7);
-    EXPECT_EQ(panes[0].name, QString());
-    EXPECT_EQ(panes[1].number, 0);
+    EXPECT_EQ(number(0), 7);
+    EXPECT_EQ(name(0), QString());
+    EXPECT_EQ(number(1), 0);
+
+    // A registry shortened by a removed market watch takes all five entries again.
+    ASSERT_EQ(gHandler.UpdateMarketWatch(7, -1), 1);
+    ASSERT_EQ(reg.entries.size(), 4u);
+    SetRegValue(CdUser("9"), QStringLiteral("PaneInfo"),
+                QStringLiteral("1,1,A:2,2,B:3,3,C:4,4,D:5,5,E"));
+    ASSERT_EQ(s.ReadPaneInfo(1), 1);
+    ASSERT_EQ(reg.entries.size(), 5u);
+    EXPECT_EQ(number(4), 5);
+    EXPECT_EQ(name(4), QStringLiteral("E"));
+    EXPECT_EQ(gHandler.FindMarketWatch(5), 4);
 }
 
 TEST_F(AppSettingsUser, ScreenScale) {
-    gSettings.m_Sessions[1] = {9, 0, 0};
-    SetFieldText(gSettings.m_ConfigStores[1].m_Profile.LogDrive, QStringLiteral("C"));
+    SetSession(1, 9, 0, 0);
+    SetFieldText(gApp.m_ConfigStores[1].m_Profile.LogDrive, QStringLiteral("C"));
     zfs::EnsureStandardDrives();
     CAppSettings s;
     const QString themes = zfs::NativePath(QStringLiteral("C:\\ZovaCDData-PLW\\Theme"));
 
     // No themes folder: scale to 800 x 600 and remember this screen for the standard theme.
     ASSERT_EQ(s.ComputeScreenScale(1), 1);
-    EXPECT_FLOAT_EQ(gSettings.m_fThemeXFactor, 1.28f);
-    EXPECT_FLOAT_EQ(gSettings.m_fThemeYFactor, 1.28f);
-    EXPECT_EQ(gSettings.m_LogonScreenSize, QSize(1024, 768));
+    EXPECT_FLOAT_EQ(gApp.m_fThemeXFactor, 1.28f);
+    EXPECT_FLOAT_EQ(gApp.m_fThemeYFactor, 1.28f);
+    EXPECT_EQ(gApp.m_LogonScreenSize, QSize(1024, 768));
     EXPECT_EQ(RegValue(kAppSettings, QStringLiteral("StdThmX")), QStringLiteral("1024"));
     EXPECT_EQ(RegValue(kAppSettings, QStringLiteral("StdThmY")), QStringLiteral("768"));
     EXPECT_EQ(RegValue(CdUser("9"), QStringLiteral("SM_CXSCREEN")), QStringLiteral("1024"));
@@ -274,8 +292,8 @@ TEST_F(AppSettingsUser, ScreenScale) {
     SetRegValue(kAppSettings, QStringLiteral("StdThmX"), QStringLiteral("1280"));
     SetRegValue(kAppSettings, QStringLiteral("StdThmY"), QStringLiteral("1024"));
     ASSERT_EQ(s.ComputeScreenScale(1), 1);
-    EXPECT_FLOAT_EQ(gSettings.m_fThemeXFactor, 0.8f);
-    EXPECT_FLOAT_EQ(gSettings.m_fThemeYFactor, 0.75f);
+    EXPECT_FLOAT_EQ(gApp.m_fThemeXFactor, 0.8f);
+    EXPECT_FLOAT_EQ(gApp.m_fThemeYFactor, 0.75f);
 
     // The user's own theme folder: the user's last screen is the base; unusable sizes count
     // as missing.
@@ -288,8 +306,8 @@ TEST_F(AppSettingsUser, ScreenScale) {
         SetRegValue(CdUser("9"), QStringLiteral("SM_CXSCREEN"), QLatin1String(c.x));
         SetRegValue(CdUser("9"), QStringLiteral("SM_CYSCREEN"), QLatin1String(c.y));
         ASSERT_EQ(s.ComputeScreenScale(1), 1);
-        EXPECT_FLOAT_EQ(gSettings.m_fThemeXFactor, c.fx) << c.x;
-        EXPECT_FLOAT_EQ(gSettings.m_fThemeYFactor, c.fy) << c.y;
+        EXPECT_FLOAT_EQ(gApp.m_fThemeXFactor, c.fx) << c.x;
+        EXPECT_FLOAT_EQ(gApp.m_fThemeYFactor, c.fy) << c.y;
         EXPECT_EQ(RegValue(CdUser("9"), QStringLiteral("SM_CXSCREEN")), QStringLiteral("1024"));
     }
 }
