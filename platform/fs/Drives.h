@@ -8,7 +8,7 @@
 //   "D:\ZOVACDDB-PLW\x"  -> <drives root>/D/ZOVACDDB-PLW/x
 //   ".\appln.log", "a.txt", "..\b" -> relative to the working folder
 //   "\ZOVACDDB-PLW"      -> on the drive of the working folder (drive C when it lies on none)
-//   "/home/u/x.txt"      -> itself (paths chosen in file dialogs are native already)
+//   "/srv/data/x.txt"    -> itself (paths chosen in file dialogs are native already)
 //
 // "\" and "/" both separate; doubled separators count as one and ".." never leaves a drive.
 // Each component that exists is found without regard to case (the program spells one folder
