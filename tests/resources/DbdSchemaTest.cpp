@@ -1,258 +1,64 @@
-// Checks the schema files of the two local databases on their own, without the engine that reads
-// them: the syntax, the layout of every record, the keys with the lookup-value layouts that the
-// record operations build, the file map, and the numbered file groups and named files that the
+// Checks the schema files of the two local databases as the database engine reads them: the
+// syntax, the layout of every record, the keys with the lookup-value layouts that the record
+// operations build, the file map, and the numbered file groups and named files that the
 // database lifecycle empties or restores.
+
+#include "platform/db/DbSchema.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct Field {
-    int constant = 0;
-    std::string name;
-    int offset = 0;
-    std::string kind;
-    int width = 0;
-};
+using zdb::DbField;
+using zdb::DbFile;
+using zdb::DbKey;
+using zdb::DbRecordType;
+using zdb::DbSchema;
 
-struct Key {
-    int constant = 0;
-    std::string name;
-    bool unique = false;
-    std::vector<std::string> components;
-};
+const char kCommonPath[] = ZOVA_DBD_DIR "/ComZovaCDDB.dbd";
+const char kIndividualPath[] = ZOVA_DBD_DIR "/IdvZovaCDDB.dbd";
 
-struct Record {
-    int type = 0;
-    std::string name;
-    int size = 0;
-    std::vector<Field> fields;
-    std::vector<Key> keys;
-
-    const Field* field(const std::string& fieldName) const {
-        for (const Field& f : fields)
-            if (f.name == fieldName) return &f;
-        return nullptr;
-    }
-};
-
-struct File {
-    int number = 0;
-    std::string name;
-    bool isKey = false;
-    int target = 0; // record type or key constant
-};
-
-struct Schema {
-    std::string database;
-    std::vector<Record> records;
-    std::vector<File> files;
-    std::vector<std::string> errors;
-
-    const Record* record(const std::string& recordName) const {
-        for (const Record& r : records)
-            if (r.name == recordName) return &r;
-        return nullptr;
-    }
-    const Record* recordOfType(int type) const {
-        for (const Record& r : records)
-            if (r.type == type) return &r;
-        return nullptr;
-    }
-    // The record that declares a key, and the key itself.
-    std::pair<const Record*, const Key*> key(int constant) const {
-        for (const Record& r : records)
-            for (const Key& k : r.keys)
-                if (k.constant == constant) return {&r, &k};
-        return {nullptr, nullptr};
-    }
-    std::pair<const Record*, const Key*> key(const std::string& keyName) const {
-        for (const Record& r : records)
-            for (const Key& k : r.keys)
-                if (k.name == keyName) return {&r, &k};
-        return {nullptr, nullptr};
-    }
-    const File* file(int number) const {
-        for (const File& f : files)
-            if (f.number == number) return &f;
-        return nullptr;
-    }
-    const File* file(const std::string& fileName) const {
-        for (const File& f : files)
-            if (f.name == fileName) return &f;
-        return nullptr;
-    }
-    // The record type a file belongs to (its own record, or the record of its key); 0 if none.
-    int owner(const File& f) const {
-        if (!f.isKey) return f.target;
-        const Record* r = key(f.target).first;
-        return r ? r->type : 0;
-    }
-};
-
-// Splits one line into tokens: blanks separate, "..." is one token (kept with its quotes),
-// '#' outside quotes ends the line.
-std::vector<std::string> Tokens(const std::string& line, bool& unterminated) {
-    std::vector<std::string> out;
-    unterminated = false;
-    size_t i = 0;
-    while (i < line.size()) {
-        const char c = line[i];
-        if (c == '#') break;
-        if (c == ' ' || c == '\t' || c == '\r') {
-            ++i;
-            continue;
-        }
-        if (c == '"') {
-            const size_t end = line.find('"', i + 1);
-            if (end == std::string::npos) {
-                unterminated = true;
-                return out;
-            }
-            out.push_back(line.substr(i, end - i + 1));
-            i = end + 1;
-            continue;
-        }
-        size_t end = i;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r' &&
-               line[end] != '#')
-            ++end;
-        out.push_back(line.substr(i, end - i));
-        i = end;
-    }
-    return out;
-}
-
-bool ToInt(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    value = std::stoi(text);
-    return true;
-}
-
-std::vector<std::string> SplitComponents(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream in(text);
-    std::string part;
-    while (std::getline(in, part, ','))
-        out.push_back(part);
-    return out;
-}
-
-// Width a numeric kind must have; 0 for text and bytes (any width of at least 1); -1 unknown.
-int KindWidth(const std::string& kind) {
-    static const std::map<std::string, int> widths = {
-        {"text", 0},   {"bytes", 0}, {"int8", 1},   {"uint8", 1}, {"int16", 2},
-        {"uint16", 2}, {"int32", 4}, {"uint32", 4}, {"int64", 8}, {"double", 8}};
-    const auto it = widths.find(kind);
-    return it == widths.end() ? -1 : it->second;
-}
-
-int Alignment(const Field& f) {
-    const int width = KindWidth(f.kind);
-    return width <= 0 ? 1 : width;
-}
-
-Schema Parse(const std::string& path) {
-    Schema schema;
-    std::ifstream in(path);
-    if (!in) {
-        schema.errors.push_back("cannot open " + path);
-        return schema;
-    }
-    std::string line;
-    int lineNumber = 0;
-    bool sawStatement = false;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        const std::string where = "line " + std::to_string(lineNumber) + ": ";
-        bool unterminated = false;
-        const std::vector<std::string> t = Tokens(line, unterminated);
-        if (unterminated) schema.errors.push_back(where + "unterminated quoted string");
-        if (t.empty()) continue;
-        const std::string& verb = t[0];
-        if (!sawStatement && verb != "database")
-            schema.errors.push_back(where + "the first statement must be 'database'");
-        sawStatement = true;
-        if (verb == "database") {
-            if (t.size() != 2 || !schema.database.empty())
-                schema.errors.push_back(where + "bad or repeated database statement");
-            else
-                schema.database = t[1];
-        } else if (verb == "record") {
-            Record r;
-            if (t.size() != 4 || !ToInt(t[1], r.type) || !ToInt(t[3], r.size))
-                schema.errors.push_back(where + "record <type> <NAME> <size>");
-            r.name = t.size() > 2 ? t[2] : "";
-            schema.records.push_back(r);
-        } else if (verb == "field") {
-            Field f;
-            if (t.size() != 6 || !ToInt(t[1], f.constant) || !ToInt(t[3], f.offset) ||
-                !ToInt(t[5], f.width))
-                schema.errors.push_back(where + "field <const> <NAME> <offset> <kind> <width>");
-            f.name = t.size() > 2 ? t[2] : "";
-            f.kind = t.size() > 4 ? t[4] : "";
-            const int expected = KindWidth(f.kind);
-            if (expected < 0)
-                schema.errors.push_back(where + "unknown kind '" + f.kind + "'");
-            else if ((expected > 0 && f.width != expected) || f.width < 1)
-                schema.errors.push_back(where + "width " + std::to_string(f.width) +
-                                        " does not fit kind " + f.kind);
-            if (schema.records.empty())
-                schema.errors.push_back(where + "field before any record");
-            else
-                schema.records.back().fields.push_back(f);
-        } else if (verb == "key") {
-            Key k;
-            if (t.size() != 5 || !ToInt(t[1], k.constant) ||
-                (t[3] != "unique" && t[3] != "duplicate"))
-                schema.errors.push_back(where + "key <const> <NAME> unique|duplicate <FIELDS>");
-            k.name = t.size() > 2 ? t[2] : "";
-            k.unique = t.size() > 3 && t[3] == "unique";
-            if (t.size() > 4) k.components = SplitComponents(t[4]);
-            if (schema.records.empty())
-                schema.errors.push_back(where + "key before any record");
-            else
-                schema.records.back().keys.push_back(k);
-        } else if (verb == "file") {
-            File f;
-            if (t.size() != 5 || !ToInt(t[1], f.number) || t[2].size() < 3 || t[2].front() != '"' ||
-                (t[3] != "record" && t[3] != "key") || !ToInt(t[4], f.target))
-                schema.errors.push_back(where + "file <number> \"<name>\" record|key <n>");
-            if (t.size() > 2 && t[2].size() >= 2) f.name = t[2].substr(1, t[2].size() - 2);
-            f.isKey = t.size() > 3 && t[3] == "key";
-            schema.files.push_back(f);
-        } else {
-            schema.errors.push_back(where + "unknown statement '" + verb + "'");
-        }
-    }
+// A schema as the engine loads it; a file that does not load leaves it empty, which the parse
+// test reports and the other tests fail on.
+DbSchema Loaded(const char* path) {
+    DbSchema schema;
+    schema.Load(path, nullptr);
     return schema;
 }
 
-const Schema& Common() {
-    static const Schema schema = Parse(ZOVA_DBD_DIR "/ComZovaCDDB.dbd");
+const DbSchema& Common() {
+    static const DbSchema schema = Loaded(kCommonPath);
     return schema;
 }
 
-const Schema& Individual() {
-    static const Schema schema = Parse(ZOVA_DBD_DIR "/IdvZovaCDDB.dbd");
+const DbSchema& Individual() {
+    static const DbSchema schema = Loaded(kIndividualPath);
     return schema;
 }
 
 struct Named {
     const char* label;
-    const Schema& (*schema)();
+    const char* path;
+    const DbSchema& (*schema)();
 };
-const Named kSchemas[] = {{"ComZovaCDDB", Common}, {"IdvZovaCDDB", Individual}};
+const Named kSchemas[] = {{"ComZovaCDDB", kCommonPath, Common},
+                          {"IdvZovaCDDB", kIndividualPath, Individual}};
+
+// The key of the given name, searched over every record.
+const DbKey* KeyNamed(const DbSchema& s, const std::string& name) {
+    for (const auto& [type, record] : s.Records())
+        for (int id : record.keys) {
+            const DbKey* k = s.Key(id);
+            if (k && k->name == name) return k;
+        }
+    return nullptr;
+}
 
 std::vector<int> Range(int first, int last) {
     std::vector<int> out;
@@ -271,25 +77,25 @@ std::vector<int> Concat(std::initializer_list<std::vector<int>> parts) {
 // The record types whose data and key files are exactly the given files, or a message naming
 // the first file that breaks a table apart (a file outside the map, or a table of which only
 // some files are in the set).
-std::set<std::string> WholeTables(const Schema& s, const std::vector<int>& numbers,
+std::set<std::string> WholeTables(const DbSchema& s, const std::vector<int>& numbers,
                                   std::string& problem) {
     std::set<int> wanted(numbers.begin(), numbers.end());
     std::set<std::string> tables;
     for (int n : wanted) {
-        const File* f = s.file(n);
+        const DbFile* f = s.File(n);
         if (!f) {
             problem = "file " + std::to_string(n) + " is not in the map";
             return {};
         }
-        const Record* r = s.recordOfType(s.owner(*f));
+        const DbRecordType* r = s.Record(f->recordType);
         if (!r) {
             problem = "file " + std::to_string(n) + " belongs to no record";
             return {};
         }
         tables.insert(r->name);
     }
-    for (const File& f : s.files) {
-        const Record* r = s.recordOfType(s.owner(f));
+    for (const DbFile& f : s.Files()) {
+        const DbRecordType* r = s.Record(f.recordType);
         if (r && tables.count(r->name) && !wanted.count(f.number)) {
             problem = "file " + std::to_string(f.number) + " of " + r->name + " is left out";
             return {};
@@ -299,12 +105,13 @@ std::set<std::string> WholeTables(const Schema& s, const std::vector<int>& numbe
 }
 
 TEST(DbdSchema, BothFilesParseWithoutErrors) {
-    EXPECT_EQ(Common().database, "ComZovaCDDB");
-    EXPECT_EQ(Individual().database, "IdvZovaCDDB");
+    EXPECT_EQ(Common().Name(), "ComZovaCDDB");
+    EXPECT_EQ(Individual().Name(), "IdvZovaCDDB");
     for (const Named& n : kSchemas) {
         SCOPED_TRACE(n.label);
-        for (const std::string& e : n.schema().errors)
-            ADD_FAILURE() << e;
+        DbSchema schema;
+        std::string error;
+        EXPECT_TRUE(schema.Load(n.path, &error)) << error;
     }
 }
 
@@ -349,18 +156,18 @@ TEST(DbdSchema, RecordTypesAreNumberedFromTenThousandWithTheirSizes) {
                                                         {"TRANSACTION_COST", 136},
                                                         {"UNIQUE_SEQ_NO", 4}};
     const struct {
-        const Schema& schema;
+        const DbSchema& schema;
         const std::map<std::string, int>& sizes;
     } cases[] = {{Common(), commonSizes}, {Individual(), individualSizes}};
 
-    ASSERT_EQ(Common().records.size(), 22u);
-    ASSERT_EQ(Individual().records.size(), 27u);
+    ASSERT_EQ(Common().Records().size(), 22u);
+    ASSERT_EQ(Individual().Records().size(), 27u);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.schema.database);
+        SCOPED_TRACE(c.schema.Name());
         std::set<std::string> names;
-        for (size_t i = 0; i < c.schema.records.size(); ++i) {
-            const Record& r = c.schema.records[i];
-            EXPECT_EQ(r.type, 10000 + static_cast<int>(i)) << r.name;
+        int index = 0; // the engine keeps the records in type order
+        for (const auto& [type, r] : c.schema.Records()) {
+            EXPECT_EQ(r.type, 10000 + index++) << r.name;
             EXPECT_TRUE(names.insert(r.name).second) << "record name repeated: " << r.name;
             const auto expected = c.sizes.find(r.name);
             if (expected == c.sizes.end())
@@ -375,16 +182,16 @@ TEST(DbdSchema, RecordTypesAreNumberedFromTenThousandWithTheirSizes) {
 TEST(DbdSchema, FieldsLieInsideTheirRecordWithoutOverlapping) {
     for (const Named& n : kSchemas) {
         SCOPED_TRACE(n.label);
-        for (const Record& r : n.schema().records) {
+        for (const auto& [type, r] : n.schema().Records()) {
             EXPECT_FALSE(r.fields.empty()) << r.name;
-            std::vector<const Field*> byOffset;
-            for (const Field& f : r.fields) {
+            std::vector<const DbField*> byOffset;
+            for (const DbField& f : r.fields) {
                 EXPECT_GE(f.offset, 0) << r.name << "." << f.name;
                 EXPECT_LE(f.offset + f.width, r.size) << r.name << "." << f.name;
                 byOffset.push_back(&f);
             }
             std::sort(byOffset.begin(), byOffset.end(),
-                      [](const Field* a, const Field* b) { return a->offset < b->offset; });
+                      [](const DbField* a, const DbField* b) { return a->offset < b->offset; });
             for (size_t i = 1; i < byOffset.size(); ++i)
                 EXPECT_LE(byOffset[i - 1]->offset + byOffset[i - 1]->width, byOffset[i]->offset)
                     << r.name << ": " << byOffset[i - 1]->name << " overlaps " << byOffset[i]->name;
@@ -396,22 +203,23 @@ TEST(DbdSchema, ConstantsAndNamesBelongToTheirRecord) {
     for (const Named& n : kSchemas) {
         SCOPED_TRACE(n.label);
         std::set<std::string> keyNames;
-        for (const Record& r : n.schema().records) {
+        for (const auto& [type, r] : n.schema().Records()) {
             const int index = r.type - 10000;
             std::set<int> constants;
             std::set<std::string> fieldNames;
             for (size_t i = 0; i < r.fields.size(); ++i) {
-                const Field& f = r.fields[i];
-                EXPECT_EQ(f.constant, index * 1000 + static_cast<int>(i))
-                    << r.name << "." << f.name;
-                EXPECT_TRUE(constants.insert(f.constant).second) << r.name << "." << f.name;
+                const DbField& f = r.fields[i];
+                EXPECT_EQ(f.id, index * 1000 + static_cast<int>(i)) << r.name << "." << f.name;
+                EXPECT_TRUE(constants.insert(f.id).second) << r.name << "." << f.name;
                 EXPECT_TRUE(fieldNames.insert(f.name).second) << r.name << "." << f.name;
             }
-            for (const Key& k : r.keys) {
-                EXPECT_EQ(k.constant / 1000, index) << r.name << " key " << k.name;
-                EXPECT_TRUE(constants.insert(k.constant).second)
-                    << r.name << " key " << k.name << " reuses a constant";
-                EXPECT_TRUE(keyNames.insert(k.name).second) << "key name repeated: " << k.name;
+            for (int id : r.keys) {
+                const DbKey* k = n.schema().Key(id);
+                ASSERT_NE(k, nullptr) << r.name << " key " << id;
+                EXPECT_EQ(k->id / 1000, index) << r.name << " key " << k->name;
+                EXPECT_TRUE(constants.insert(k->id).second)
+                    << r.name << " key " << k->name << " reuses a constant";
+                EXPECT_TRUE(keyNames.insert(k->name).second) << "key name repeated: " << k->name;
             }
         }
     }
@@ -420,24 +228,30 @@ TEST(DbdSchema, ConstantsAndNamesBelongToTheirRecord) {
 TEST(DbdSchema, KeyComponentsAreFieldsOfTheirRecord) {
     for (const Named& n : kSchemas) {
         SCOPED_TRACE(n.label);
-        for (const Record& r : n.schema().records)
-            for (const Key& k : r.keys) {
-                EXPECT_FALSE(k.components.empty()) << k.name;
-                std::set<std::string> seen;
-                for (const std::string& c : k.components) {
-                    EXPECT_NE(r.field(c), nullptr) << k.name << ": no field " << c;
-                    EXPECT_TRUE(seen.insert(c).second) << k.name << ": " << c << " twice";
+        for (const auto& [type, r] : n.schema().Records())
+            for (int id : r.keys) {
+                const DbKey* k = n.schema().Key(id);
+                ASSERT_NE(k, nullptr) << r.name << " key " << id;
+                EXPECT_EQ(k->recordType, r.type) << k->name;
+                EXPECT_FALSE(k->components.empty()) << k->name;
+                std::set<int> seen;
+                for (const zdb::DbKeyComponent& c : k->components) {
+                    ASSERT_TRUE(c.field >= 0 && c.field < static_cast<int>(r.fields.size()))
+                        << k->name << ": no field " << c.field;
+                    EXPECT_TRUE(seen.insert(c.field).second)
+                        << k->name << ": " << r.fields[static_cast<size_t>(c.field)].name
+                        << " twice";
                 }
             }
     }
 }
 
 // The record operations build lookup values as C structures of the key's components; where a
-// value layout is fixed, its components must end where that layout ends (tail padding and
-// filler after the last component aside).
+// value layout is fixed, the engine's layout of its components must end where that layout ends
+// (tail padding and filler after the last component aside).
 TEST(DbdSchema, KeyComponentsGiveTheLookupValueLayouts) {
     const struct {
-        const Schema& (*schema)();
+        const DbSchema& (*schema)();
         const char* key;
         int end;
     } cases[] = {
@@ -482,14 +296,14 @@ TEST(DbdSchema, KeyComponentsGiveTheLookupValueLayouts) {
         {Individual, "ASSET_VOL_IRATE_TYPE_TOKEN", 8},
     };
     for (const auto& c : cases) {
-        const auto [record, key] = c.schema().key(c.key);
+        const DbKey* key = KeyNamed(c.schema(), c.key);
         ASSERT_NE(key, nullptr) << c.key;
+        const DbRecordType* record = c.schema().Record(key->recordType);
+        ASSERT_NE(record, nullptr) << c.key;
         int end = 0;
-        for (const std::string& name : key->components) {
-            const Field* f = record->field(name);
-            ASSERT_NE(f, nullptr) << c.key << ": " << name;
-            const int align = Alignment(*f);
-            end = (end + align - 1) / align * align + f->width;
+        for (const zdb::DbKeyComponent& component : key->components) {
+            const DbField& f = record->fields.at(static_cast<size_t>(component.field));
+            end = std::max(end, component.valueOffset + f.width);
         }
         EXPECT_EQ(end, c.end) << c.key;
     }
@@ -497,28 +311,28 @@ TEST(DbdSchema, KeyComponentsGiveTheLookupValueLayouts) {
 
 TEST(DbdSchema, FileMapNamesEveryRecordAndKeyOnceInNumberOrder) {
     for (const Named& n : kSchemas) {
-        const Schema& s = n.schema();
+        const DbSchema& s = n.schema();
         SCOPED_TRACE(n.label);
         std::set<std::string> names;
         std::map<int, int> dataFiles; // record type -> count
         std::map<int, int> keyFiles;  // key constant -> count
-        for (size_t i = 0; i < s.files.size(); ++i) {
-            const File& f = s.files[i];
+        for (size_t i = 0; i < s.Files().size(); ++i) {
+            const DbFile& f = s.Files()[i];
             EXPECT_EQ(f.number, static_cast<int>(i)) << f.name;
             EXPECT_TRUE(names.insert(f.name).second) << "file name repeated: " << f.name;
-            if (f.isKey) {
-                EXPECT_NE(s.key(f.target).second, nullptr) << f.name << ": no key " << f.target;
-                ++keyFiles[f.target];
+            if (f.key != 0) {
+                EXPECT_NE(s.Key(f.key), nullptr) << f.name << ": no key " << f.key;
+                ++keyFiles[f.key];
             } else {
-                EXPECT_NE(s.recordOfType(f.target), nullptr)
-                    << f.name << ": no record " << f.target;
-                ++dataFiles[f.target];
+                EXPECT_NE(s.Record(f.recordType), nullptr)
+                    << f.name << ": no record " << f.recordType;
+                ++dataFiles[f.recordType];
             }
         }
-        for (const Record& r : s.records) {
+        for (const auto& [type, r] : s.Records()) {
             EXPECT_EQ(dataFiles[r.type], 1) << r.name;
-            for (const Key& k : r.keys)
-                EXPECT_EQ(keyFiles[k.constant], 1) << k.name;
+            for (int id : r.keys)
+                EXPECT_EQ(keyFiles[id], 1) << s.Key(id)->name;
         }
     }
 }
@@ -551,7 +365,7 @@ TEST(DbdSchema, NumberedFileGroupsAreWholeTables) {
 
     const struct {
         const char* group;
-        const Schema& (*schema)();
+        const DbSchema& (*schema)();
         std::vector<int> files;
         std::set<std::string> tables; // empty: any whole tables
     } cases[] = {
@@ -587,15 +401,15 @@ TEST(DbdSchema, NumberedFileGroupsAreWholeTables) {
                     std::find(keptAtLogon.begin(), keptAtLogon.end(), n) != keptAtLogon.end())
             << n;
     // The daily reset's individual file is a data file the logon keeps.
-    const File* daily = Individual().file(23);
+    const DbFile* daily = Individual().File(23);
     ASSERT_NE(daily, nullptr);
-    EXPECT_FALSE(daily->isKey);
+    EXPECT_EQ(daily->key, 0);
 }
 
 TEST(DbdSchema, RestoredFilesAreWholeTablesOfTheirRecord) {
     const struct {
         const char* operation;
-        const Schema& (*schema)();
+        const DbSchema& (*schema)();
         std::vector<std::string> names;
         const char* table;
     } cases[] = {
@@ -617,7 +431,7 @@ TEST(DbdSchema, RestoredFilesAreWholeTablesOfTheirRecord) {
         SCOPED_TRACE(c.operation);
         std::vector<int> numbers;
         for (const std::string& name : c.names) {
-            const File* f = c.schema().file(name);
+            const DbFile* f = c.schema().FileByName(name);
             ASSERT_NE(f, nullptr) << name;
             numbers.push_back(f->number);
         }
@@ -626,8 +440,12 @@ TEST(DbdSchema, RestoredFilesAreWholeTablesOfTheirRecord) {
         EXPECT_TRUE(problem.empty()) << problem;
     }
     // The client master's key files hold the keys the client operations name.
-    EXPECT_EQ(Common().file("ldbclientinfoaccname.ka")->target, 16006);
-    EXPECT_EQ(Common().file("ldbclientinfoacc.kb")->target, 16007);
+    const DbFile* accName = Common().FileByName("ldbclientinfoaccname.ka");
+    const DbFile* acc = Common().FileByName("ldbclientinfoacc.kb");
+    ASSERT_NE(accName, nullptr);
+    ASSERT_NE(acc, nullptr);
+    EXPECT_EQ(accName->key, 16006);
+    EXPECT_EQ(acc->key, 16007);
 }
 
 } // namespace
