@@ -17,6 +17,7 @@
 #include <vector>
 
 class BondDataMap;
+class QObject;
 class CBlockPoolManager;
 class HolidayList;
 struct BlockDescriptor;
@@ -208,6 +209,11 @@ public:
     void ExpandMonthName(QByteArray& date) const;
 
     // --- code texts and message boxes ---
+    // Enables (flag 1) or disables (flag 0) the controls of dialog with ids first to last; an id
+    // the dialog lacks is passed over.
+    void EnableDlgItems(QObject* dialog, int first, int last, int flag) const;
+    // The default beep.
+    void Beep() const;
     // Shows the string-table text id, formatted with value and followed by suffix, in a box
     // captioned "ZOVA-CDS"; returns the button pressed.
     int ShowMessage(quint32 parent, std::uint16_t id, unsigned style, int value,

@@ -3,6 +3,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
+#include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
 
 #include <algorithm>
@@ -223,6 +224,14 @@ int CGlobalHandler::ShowMessage(quint32 parent, std::uint16_t id, unsigned style
     QString text = FormatWithOneInt(StringTable::Load(id), value);
     if (suffix) text += QString::fromLatin1(suffix);
     return win::MessageBox(parent, text, QString::fromLatin1(kMessageCaption), style);
+}
+
+void CGlobalHandler::EnableDlgItems(QObject* dialog, int first, int last, int flag) const {
+    for (int id = first; id <= last; ++id) win::EnableWindow(win::GetDlgItem(dialog, id), flag != 0);
+}
+
+void CGlobalHandler::Beep() const {
+    win::MessageBeep(win::MB_BEEP_DEFAULT);
 }
 
 QString CGlobalHandler::MarketTypeToText(int code) const {

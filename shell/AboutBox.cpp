@@ -1,5 +1,6 @@
 #include "shell/AboutBox.h"
 
+#include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
 #include "shell/AppData.h"
 #include "shell/ResourceIds.h"
@@ -34,13 +35,9 @@ constexpr int kProgressHeightDlu = 38;
 constexpr int kDluX = 6;  // average character width of the dialog font, in pixels, over 4
 constexpr int kDluY = 13; // character height, over 8
 
-QString Id(int id) {
-    return QString::number(id);
-}
-
 QLabel* AddLabel(QVBoxLayout* layout, int id, const QString& text) {
     auto* label = new QLabel(text);
-    label->setObjectName(Id(id));
+    label->setObjectName(win::DialogItemName(id));
     layout->addWidget(label);
     return label;
 }
@@ -52,7 +49,7 @@ QString CAboutBox::VersionLine(const QString& productVersion) {
 }
 
 CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent) {
-    setObjectName(Id(kIdAboutBox));
+    setObjectName(win::DialogItemName(kIdAboutBox));
     setWindowTitle(QString::fromLatin1(kAboutCaption));
     auto* layout = new QVBoxLayout(this);
 
@@ -75,11 +72,11 @@ CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
-    ok->setObjectName(Id(kIdOk));
+    ok->setObjectName(win::DialogItemName(kIdOk));
     ok->setDefault(true);
     QPushButton* support =
         buttons->addButton(QString::fromLatin1(kTechSupportButton), QDialogButtonBox::ActionRole);
-    support->setObjectName(Id(kIdcTechSupport));
+    support->setObjectName(win::DialogItemName(kIdcTechSupport));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(support, &QPushButton::clicked, this, &CAboutBox::OnTechSupport);
     layout->addWidget(buttons);
@@ -92,14 +89,14 @@ void CAboutBox::OnTechSupport() {
 
 CProgressBox::CProgressBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint) {
-    setObjectName(Id(kIdProgressBox));
+    setObjectName(win::DialogItemName(kIdProgressBox));
     setFixedSize(kProgressWidthDlu * kDluX / 4, kProgressHeightDlu * kDluY / 8);
     auto* layout = new QVBoxLayout(this);
     auto* text = new QLabel(this);
-    text->setObjectName(Id(kIdcProgressText));
+    text->setObjectName(win::DialogItemName(kIdcProgressText));
     text->setAlignment(Qt::AlignCenter);
     auto* bar = new QProgressBar(this);
-    bar->setObjectName(Id(kIdcProgressBar));
+    bar->setObjectName(win::DialogItemName(kIdcProgressBar));
     bar->setTextVisible(false);
     layout->addWidget(text);
     layout->addWidget(bar);

@@ -1,7 +1,11 @@
 #include "resources/StringIds.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
+#include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+
+#include <QDialog>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -211,4 +215,31 @@ TEST(MessageBox, ShowMessageFormatsTheStringWithOneNumber) {
     EXPECT_EQ(boxes[1].text, "Invalid Trans Code -7 received from Host. Contact Support (retry)");
     EXPECT_EQ(boxes[2].text, "DDMMMYYYY!");
     EXPECT_EQ(boxes[2].type, 4u);
+}
+
+TEST(DialogItems, EnableDlgItemsTouchesOnlyTheRangeAndPassesOverMissingIds) {
+    QDialog dialog;
+    for (int id : {100, 101, 102, 104, 105}) {
+        auto* edit = new QLineEdit(&dialog);
+        edit->setObjectName(win::DialogItemName(id));
+    }
+    auto enabled = [&](int id) {
+        return qobject_cast<QWidget*>(win::GetDlgItem(&dialog, id))->isEnabled();
+    };
+    CGlobalHandler h;
+    h.EnableDlgItems(&dialog, 101, 104, 0); // 103 is not in the dialog
+    EXPECT_TRUE(enabled(100));
+    EXPECT_FALSE(enabled(101));
+    EXPECT_FALSE(enabled(102));
+    EXPECT_FALSE(enabled(104));
+    EXPECT_TRUE(enabled(105));
+    h.EnableDlgItems(&dialog, 100, 105, 1);
+    for (int id : {100, 101, 102, 104, 105}) EXPECT_TRUE(enabled(id)) << id;
+}
+
+TEST(MessageBox, BeepIsTheDefaultBeep) {
+    win::CMessageBoxResponder responder;
+    CGlobalHandler h;
+    h.Beep();
+    EXPECT_EQ(responder.BeepCount(), 1);
 }

@@ -1,3 +1,4 @@
+#include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
 #include "shell/AboutBox.h"
 #include "shell/ResourceIds.h"
@@ -11,7 +12,7 @@
 namespace {
 
 template <class T> T* Control(QWidget& dialog, int id) {
-    return dialog.findChild<T*>(QString::number(id));
+    return dialog.findChild<T*>(win::DialogItemName(id));
 }
 
 TEST(AboutBox, ShowsTheProductVersionInAllThreeLines) {
