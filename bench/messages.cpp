@@ -71,43 +71,47 @@ void BM_PostSameThread(benchmark::State& state) {
 }
 BENCHMARK(BM_PostSameThread);
 
+// A counting target owned by a running worker thread; destroyed on that thread.
+struct WorkerTarget {
+    WorkerTarget() {
+        worker.Start();
+        worker.Run([&] {
+            target = std::make_unique<Counter>();
+            target->CreateHandle();
+        });
+    }
+    ~WorkerTarget() {
+        worker.Run([&] { target.reset(); });
+    }
+    HWND Hwnd() const { return target->GetSafeHwnd(); }
+
+    Worker worker;
+    std::unique_ptr<Counter> target;
+};
+
 // Posts a batch to a target of a worker thread and waits until the worker has handled it.
 void BM_PostCrossThread(benchmark::State& state) {
-    Worker worker;
-    worker.Start();
-    std::unique_ptr<Counter> target;
-    worker.Run([&] {
-        target = std::make_unique<Counter>();
-        target->CreateHandle();
-    });
-    const HWND hwnd = target->GetSafeHwnd();
+    WorkerTarget remote;
+    const HWND hwnd = remote.Hwnd();
     long expected = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i)
             PostMessage(hwnd, MSG_COUNT, WPARAM(i), 0);
         expected += kBatch;
-        while (target->count.load(std::memory_order_acquire) < expected)
+        while (remote.target->count.load(std::memory_order_acquire) < expected)
             std::this_thread::yield();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
-    worker.Run([&] { target.reset(); });
 }
 BENCHMARK(BM_PostCrossThread)->UseRealTime();
 
 // One send to a worker's target and its answer.
 void BM_SendRoundTrip(benchmark::State& state) {
-    Worker worker;
-    worker.Start();
-    std::unique_ptr<Counter> target;
-    worker.Run([&] {
-        target = std::make_unique<Counter>();
-        target->CreateHandle();
-    });
-    const HWND hwnd = target->GetSafeHwnd();
+    WorkerTarget remote;
+    const HWND hwnd = remote.Hwnd();
     for (auto _ : state)
         benchmark::DoNotOptimize(SendMessage(hwnd, MSG_COUNT, 0, 0));
     state.SetItemsProcessed(state.iterations());
-    worker.Run([&] { target.reset(); });
 }
 BENCHMARK(BM_SendRoundTrip)->UseRealTime();
 

@@ -31,6 +31,16 @@ int32_t Positioned(int status) {
                : static_cast<int32_t>((static_cast<uint32_t>(status) & 0xFFFF0000u) | 1u);
 }
 
+// Finds the value, then steps to the neighbour (always, or only when the value is absent) and
+// reads the record there: the GT/GE/LT/LE reads.
+int32_t ReadNeighbour(int (*step)(int, zdb::TaskHandle, int), bool alwaysStep, int16_t dbn,
+                      int32_t key, const void* value, void* record, uint32_t task) {
+    int status = zdb::KeyFind(key, value, task, dbn);
+    if (alwaysStep || status == zdb::kNotFound) status = step(key, task, dbn);
+    if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn);
+    return Positioned(status);
+}
+
 } // namespace
 
 int32_t CRDMAppDatabase::OpenTask(uint32_t* task) {
@@ -76,34 +86,22 @@ int32_t CRDMAppDatabase::KeyFindRead(int16_t dbn, int32_t key, const void* value
 
 int32_t CRDMAppDatabase::ReadGT(int16_t dbn, int32_t key, const void* value, void* record,
                                 uint32_t task) {
-    zdb::KeyFind(key, value, task, dbn);
-    int status = zdb::KeyNext(key, task, dbn);
-    if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn);
-    return Positioned(status);
+    return ReadNeighbour(zdb::KeyNext, true, dbn, key, value, record, task);
 }
 
 int32_t CRDMAppDatabase::ReadGE(int16_t dbn, int32_t key, const void* value, void* record,
                                 uint32_t task) {
-    int status = zdb::KeyFind(key, value, task, dbn);
-    if (status == zdb::kNotFound) status = zdb::KeyNext(key, task, dbn);
-    if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn);
-    return Positioned(status);
+    return ReadNeighbour(zdb::KeyNext, false, dbn, key, value, record, task);
 }
 
 int32_t CRDMAppDatabase::ReadLT(int16_t dbn, int32_t key, const void* value, void* record,
                                 uint32_t task) {
-    zdb::KeyFind(key, value, task, dbn);
-    int status = zdb::KeyPrev(key, task, dbn);
-    if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn);
-    return Positioned(status);
+    return ReadNeighbour(zdb::KeyPrev, true, dbn, key, value, record, task);
 }
 
 int32_t CRDMAppDatabase::ReadLE(int16_t dbn, int32_t key, const void* value, void* record,
                                 uint32_t task) {
-    int status = zdb::KeyFind(key, value, task, dbn);
-    if (status == zdb::kNotFound) status = zdb::KeyPrev(key, task, dbn);
-    if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn);
-    return Positioned(status);
+    return ReadNeighbour(zdb::KeyPrev, false, dbn, key, value, record, task);
 }
 
 int32_t CRDMAppDatabase::KeyFind(int16_t dbn, int32_t key, const void* value, uint32_t task) {
