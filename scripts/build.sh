@@ -18,4 +18,4 @@ case "$kind" in
   *) echo "build.sh: unknown kind $kind" >&2; exit 2 ;;
 esac
 cmake "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "${ZOVA_JOBS:-$(nproc)}"

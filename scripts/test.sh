@@ -11,6 +11,6 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
-ctest --test-dir "$root/build/test" --parallel "$(nproc)" --output-on-failure --timeout 600 || status=$?
+ctest --test-dir "$root/build/test" --parallel "${ZOVA_JOBS:-$(nproc)}" --output-on-failure --timeout 600 || status=$?
 echo; echo "tests: $(( $(date +%s) - built )) s"
 exit $status
