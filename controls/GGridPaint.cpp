@@ -249,7 +249,8 @@ void CGGrid::PaintOne(QPainter& painter, const Band& row, const Band& column, in
     QRect text = cell;
     if (spanned || width > left + right) text.adjust(left, 0, -right, 0);
     if (!content.text.isEmpty()) {
-        painter.setPen(ToQColor(colours.text));
+        const QColor pen = ToQColor(colours.text);
+        if (painter.pen().color() != pen) painter.setPen(pen);
         if (GetColumnType(column.index) == 7 && m_text2)
             DrawSplitNumber(painter, text, content.text, style.attributes);
         else

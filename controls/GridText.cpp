@@ -8,7 +8,9 @@ namespace {
 constexpr int kTabStop = 8; // tab stops every eight characters
 }
 
-CGridText::CGridText(const QFont& font) : m_font(font), m_metrics(font) {
+CGridText::CGridText(const QFont& font)
+    : m_font(font), m_metrics(font), m_ascent(m_metrics.ascent()),
+      m_height(m_metrics.ascent() + m_metrics.descent()) {
     m_raw = QRawFont::fromFont(font);
     if (!m_raw.isValid()) return;
     QString ascii;
@@ -56,8 +58,7 @@ qreal CGridText::Width(const QString& text) const {
 }
 
 qreal CGridText::Baseline(const QRectF& rect) const {
-    const qreal height = m_metrics.ascent() + m_metrics.descent();
-    return std::floor(rect.top() + (rect.height() - height) / 2 + m_metrics.ascent() + 0.5);
+    return std::floor(rect.top() + (rect.height() - m_height) / 2 + m_ascent + 0.5);
 }
 
 void CGridText::DrawAscii(QPainter& painter, qreal x, qreal baseline, const QString& text) {

@@ -41,6 +41,8 @@ private:
 
     QFont m_font;
     QFontMetricsF m_metrics;
+    qreal m_ascent = 0; // the metrics' answers, asked once: each question looks the font up
+    qreal m_height = 0;
     QRawFont m_raw;
     bool m_table = false;
     std::array<quint32, kLast - kFirst + 1> m_glyphs{};
