@@ -45,7 +45,9 @@ uint32_t CGGrid::SetColumnCount(uint32_t count) {
     m_leftCol = std::max(0, std::min(m_leftCol, int(count) - 1));
     if (m_frameColRange && (m_frameFirstCol >= int(count) || m_frameLastCol >= int(count)))
         m_frameColRange = false;
+    m_inHeaderUpdate = true;
     m_headerModel->Resize(int(count));
+    m_inHeaderUpdate = false;
     for (uint32_t c = old; c < count; ++c)
         SyncHeaderSection(int(c));
     if (reselect) {

@@ -195,11 +195,11 @@ void CGGrid::PaintRegion(QPainter& painter, const QRegion& region) {
         }
     }
 
-    // The empty area right of the columns and below the rows.
+    // The empty area right of the columns (up to the top, where a header that fits its columns
+    // ends early) and below the rows.
     const QColor back = ToQColor(GetBkColor());
     if (colsRight < client.width())
-        painter.fillRect(QRect(colsRight, header, client.width() - colsRight, rowsBottom - header),
-                         back);
+        painter.fillRect(QRect(colsRight, 0, client.width() - colsRight, rowsBottom), back);
     if (rowsBottom < client.height())
         painter.fillRect(QRect(0, rowsBottom, client.width(), client.height() - rowsBottom), back);
 
