@@ -4,6 +4,8 @@
 // of the viewport's size (the floor any grid can reach), and the same loop with drawText.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_grid
 
+#include "controls/ControlNotify.h"
+#include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 
 #include <QApplication>
@@ -38,7 +40,7 @@ struct Fixture {
     Fixture() : font(QStringLiteral("DejaVu Sans"), 8) {
         GridCreateParams p;
         p.id = 500;
-        p.style = win::WS_VISIBLE;
+        p.style = ctrl::WS_VISIBLE;
         p.rows = kRows;
         p.columns = kColumns;
         p.font = &font;

@@ -2,6 +2,8 @@
 
 #include "controls/GGrid.h"
 
+#include "controls/ControlNotify.h"
+#include "controls/ControlStyles.h"
 #include "controls/GridHeaderModel.h"
 
 #include "platform/win/DialogItems.h"
@@ -55,13 +57,14 @@ CGGrid::CGGrid(const GridCreateParams& params)
 
     setObjectName(DialogItemName(int(m_id)));
     setProperty("windowClass", QString::fromLatin1(GridDefaults::ClassName));
-    if (params.style & WS_BORDER) {
+    if (params.style & ctrl::WS_BORDER) {
         setFrameStyle(QFrame::Box | QFrame::Plain);
         setLineWidth(1);
     } else {
         setFrameStyle(QFrame::NoFrame);
     }
-    setFocusPolicy((params.style & WS_TABSTOP) ? Qt::TabFocus : Qt::NoFocus);
+    // Clicks take the focus only through the focus-on-click switch.
+    setFocusPolicy((params.style & ctrl::WS_TABSTOP) ? Qt::TabFocus : Qt::NoFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     viewport()->setMouseTracking(true);
@@ -105,7 +108,7 @@ CGGrid::CGGrid(const GridCreateParams& params)
         m_hoverRearm = false;
         ArmHover();
     }
-    setVisible((params.style & WS_VISIBLE) != 0);
+    setVisible((params.style & ctrl::WS_VISIBLE) != 0);
 }
 
 CGGrid::~CGGrid() {
@@ -183,11 +186,7 @@ int CGGrid::GetHeaderHeight() const {
 }
 
 HWND CGGrid::GetOwner() const {
-    if (m_owner && IsWindow(m_owner)) return m_owner;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* target = dynamic_cast<CMsgTarget*>(w); target && target->GetSafeHwnd())
-            return target->GetSafeHwnd();
-    return 0;
+    return m_owner && IsWindow(m_owner) ? m_owner : ctrl::ParentHandleOf(this);
 }
 
 int CGGrid::SetOpt(uint32_t bit, int on) {
@@ -226,10 +225,10 @@ uint32_t CGGrid::MouseFlagsNow() const {
     const Qt::MouseButtons buttons = QApplication::mouseButtons();
     const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
     uint32_t flags = 0;
-    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
-    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
-    if (mods & Qt::ShiftModifier) flags |= MK_SHIFT;
-    if (mods & Qt::ControlModifier) flags |= MK_CONTROL;
+    if (buttons & Qt::LeftButton) flags |= ctrl::MK_LBUTTON;
+    if (buttons & Qt::RightButton) flags |= ctrl::MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) flags |= ctrl::MK_MBUTTON;
+    if (mods & Qt::ShiftModifier) flags |= ctrl::MK_SHIFT;
+    if (mods & Qt::ControlModifier) flags |= ctrl::MK_CONTROL;
     return flags;
 }

@@ -307,7 +307,6 @@ private:
     void OnKeyDown(int vk, uint32_t flags, Qt::KeyboardModifiers mods);
     // Up, Down (rows) and Left, Right (columns with column navigation).
     void Step(bool rows, int delta);
-    static uint32_t MouseFlags(const QMouseEvent& event);
     uint32_t MouseFlagsNow() const;
     void ArmHover();
 

@@ -3,6 +3,8 @@
 
 #include "controls/GGrid.h"
 
+#include "controls/ControlNotify.h"
+
 #include "platform/win/Keys.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
@@ -139,16 +141,6 @@ void CGGrid::ClearRange() {
 
 // ---- mouse ----
 
-uint32_t CGGrid::MouseFlags(const QMouseEvent& event) {
-    uint32_t flags = 0;
-    if (event.buttons() & Qt::LeftButton) flags |= MK_LBUTTON;
-    if (event.buttons() & Qt::RightButton) flags |= MK_RBUTTON;
-    if (event.buttons() & Qt::MiddleButton) flags |= MK_MBUTTON;
-    if (event.modifiers() & Qt::ShiftModifier) flags |= MK_SHIFT;
-    if (event.modifiers() & Qt::ControlModifier) flags |= MK_CONTROL;
-    return flags;
-}
-
 namespace {
 // With Ctrl and Shift both held the grid lets mouse input through to the window under it.
 bool PassesThrough(const QMouseEvent& event) {
@@ -159,7 +151,7 @@ bool PassesThrough(const QMouseEvent& event) {
 
 void CGGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    const uint32_t flags = MouseFlags(*event);
+    const uint32_t flags = ctrl::MouseKeyFlags(*event);
     if (event->button() == Qt::LeftButton) {
         if (m_focusOnClick) setFocus(Qt::MouseFocusReason);
         const Hit hit = ClickHitTest(at.x(), at.y());
@@ -177,7 +169,7 @@ void CGGrid::mousePressEvent(QMouseEvent* event) {
 
 void CGGrid::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    const uint32_t flags = MouseFlags(*event);
+    const uint32_t flags = ctrl::MouseKeyFlags(*event);
     const Hit hit = HitTest(at.x(), at.y());
     if (event->button() == Qt::LeftButton) {
         Notify(GridNotify::LButtonUp, hit.row, hit.column, int(flags), 0);
@@ -204,13 +196,13 @@ void CGGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     const Hit hit = ClickHitTest(at.x(), at.y());
     if (left) m_buttonHeld = true;
     if (Notify(left ? GridNotify::LDblClk : GridNotify::RDblClk, hit.row, hit.column,
-               int(MouseFlags(*event)), 0))
+               int(ctrl::MouseKeyFlags(*event)), 0))
         SelectClicked(hit, 0);
 }
 
 void CGGrid::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    const uint32_t flags = MouseFlags(*event);
+    const uint32_t flags = ctrl::MouseKeyFlags(*event);
     const Hit hit = HitTest(at.x(), at.y());
     const LRESULT answer = Notify(GridNotify::MouseMove, hit.row, hit.column, int(flags), 0);
     if (answer && m_buttonHeld && (event->buttons() & Qt::LeftButton) && hit.row >= 0)

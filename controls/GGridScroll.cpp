@@ -4,6 +4,8 @@
 
 #include "controls/GGrid.h"
 
+#include "controls/ControlNotify.h"
+
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 
@@ -210,12 +212,9 @@ void CGGrid::OnHScroll(int code, int position, bool fromControl) {
             keep = shown.back().position;
         SelectColumn(cols[size_t(keep)], 0);
     }
-    if (!m_linkedMode && !fromControl) {
-        if (QWidget* parent = parentWidget())
-            if (auto* target = dynamic_cast<CMsgTarget*>(parent))
-                PostMessage(target->GetSafeHwnd(), WM_HSCROLL, MAKELONG(WORD(code), WORD(position)),
-                            0);
-    }
+    if (!m_linkedMode && !fromControl)
+        PostMessage(ctrl::ParentHandleOf(this), WM_HSCROLL, MAKELONG(WORD(code), WORD(position)),
+                    0);
 }
 
 void CGGrid::wheelEvent(QWheelEvent* event) {

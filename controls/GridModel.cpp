@@ -65,16 +65,19 @@ CGridModel::CGridModel(uint32_t rows, uint32_t columns, const QString& defaultTe
 
 // ---- counts and sizes ----
 
+// Removed indices leave the order (the rest keep theirs); added ones join at its end.
+void CGridModel::ResizeOrder(std::vector<int>& order, std::vector<int>& positions, uint32_t old,
+                             uint32_t count) {
+    order.erase(std::remove_if(order.begin(), order.end(),
+                               [count](int index) { return index >= int(count); }),
+                order.end());
+    for (uint32_t index = old; index < count; ++index)
+        order.push_back(int(index));
+    RebuildPositions(order, positions);
+}
+
 void CGridModel::ResizeRows(uint32_t count) {
-    const uint32_t old = GetRowCount();
-    if (count < old) {
-        m_rowOrder.erase(std::remove_if(m_rowOrder.begin(), m_rowOrder.end(),
-                                        [count](int r) { return r >= int(count); }),
-                         m_rowOrder.end());
-    } else {
-        for (uint32_t r = old; r < count; ++r)
-            m_rowOrder.push_back(int(r));
-    }
+    ResizeOrder(m_rowOrder, m_rowPos, GetRowCount(), count);
     GridCell fresh;
     fresh.text = m_defaultText;
     m_cells.resize(count, std::vector<GridCell>(GetColumnCount(), fresh));
@@ -82,7 +85,6 @@ void CGridModel::ResizeRows(uint32_t count) {
     m_rowSpans.resize(count, -1);
     for (auto& slot : m_rowData)
         slot.resize(count, 0);
-    RebuildPositions(m_rowOrder, m_rowPos);
     const int last = int(count) - 1;
     m_rangeStartRow = std::min(m_rangeStartRow, last);
     m_rangeEndRow = std::min(m_rangeEndRow, last);
@@ -90,15 +92,7 @@ void CGridModel::ResizeRows(uint32_t count) {
 }
 
 void CGridModel::ResizeColumns(uint32_t count) {
-    const uint32_t old = GetColumnCount();
-    if (count < old) {
-        m_colOrder.erase(std::remove_if(m_colOrder.begin(), m_colOrder.end(),
-                                        [count](int c) { return c >= int(count); }),
-                         m_colOrder.end());
-    } else {
-        for (uint32_t c = old; c < count; ++c)
-            m_colOrder.push_back(int(c));
-    }
+    ResizeOrder(m_colOrder, m_colPos, GetColumnCount(), count);
     GridCell fresh;
     fresh.text = m_defaultText;
     for (auto& row : m_cells)
@@ -110,7 +104,6 @@ void CGridModel::ResizeColumns(uint32_t count) {
     m_colText.resize(count, CLR_INVALID);
     for (int16_t& span : m_rowSpans)
         if (span >= int(count)) span = -1;
-    RebuildPositions(m_colOrder, m_colPos);
     const int last = int(count) - 1;
     m_rangeStartCol = std::min(m_rangeStartCol, last);
     m_rangeEndCol = std::min(m_rangeEndCol, last);

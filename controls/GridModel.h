@@ -178,6 +178,8 @@ private:
     static void ReorderIn(std::vector<int>& order, std::vector<int>& positions, int index,
                           int position);
     static void RebuildPositions(const std::vector<int>& order, std::vector<int>& positions);
+    static void ResizeOrder(std::vector<int>& order, std::vector<int>& positions, uint32_t old,
+                            uint32_t count);
     template <class Fn> void ForScope(int index, int scope, Fn fn);
     // The text read as atol does, narrowed to the reader's type.
     template <class T> int ReadLong(int row, int column, T& out) const {

@@ -42,19 +42,6 @@ constexpr int SB_ENDSCROLL = 8;
 constexpr int SB_HORZ = 0;
 constexpr int SB_VERT = 1;
 
-// Mouse key flags of the mouse messages.
-constexpr UINT MK_LBUTTON = 0x0001;
-constexpr UINT MK_RBUTTON = 0x0002;
-constexpr UINT MK_SHIFT = 0x0004;
-constexpr UINT MK_CONTROL = 0x0008;
-constexpr UINT MK_MBUTTON = 0x0010;
-
-// Window styles a window is created with.
-constexpr DWORD WS_TABSTOP = 0x00010000;
-constexpr DWORD WS_BORDER = 0x00800000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
-constexpr DWORD WS_CHILD = 0x40000000;
-
 // The header every WM_NOTIFY block starts with; lParam of WM_NOTIFY points at it.
 struct NMHDR {
     HWND hwndFrom = 0;

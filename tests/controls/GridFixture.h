@@ -3,6 +3,8 @@
 // A small grid inside an owner window that records the grid's notifications and answers them
 // as a test tells it to.
 
+#include "controls/ControlNotify.h"
+#include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "platform/win/MsgTarget.h"
 
@@ -66,7 +68,7 @@ protected:
         p.rect = QRect(QPoint(0, 0), size);
         p.parent = &owner;
         p.id = 500;
-        p.style = win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP;
+        p.style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_TABSTOP;
         p.rows = rows;
         p.columns = columns;
         p.font = &font;

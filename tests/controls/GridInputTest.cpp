@@ -108,7 +108,7 @@ TEST_F(GridInputTest, ButtonDownVetoedSelectsWhenTheButtonGoesUp) {
     ASSERT_EQ(down.size(), 1u);
     EXPECT_EQ(down[0].row, 3);
     EXPECT_EQ(down[0].column, 1);
-    EXPECT_EQ(down[0].info, int(win::MK_LBUTTON));
+    EXPECT_EQ(down[0].info, int(ctrl::MK_LBUTTON));
     Mouse(QEvent::MouseButtonRelease, CellPoint(3, 1), Qt::LeftButton);
     EXPECT_EQ(grid->GetCurRow(), 3);
     EXPECT_EQ(owner.Of(GridNotify::SelChange).size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(GridInputTest, CtrlShiftClickGoesThroughToTheWindowBelow) {
     p.rows = 4;
     p.columns = 2;
     p.options = kBase;
-    p.style = win::WS_VISIBLE;
+    p.style = ctrl::WS_VISIBLE;
     CGGrid g(p);
     below.show();
     const QPoint at = g.GetCellRect(1, 0).center();
