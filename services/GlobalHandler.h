@@ -156,17 +156,27 @@ public:
     void ValidateNumericEdit(QString& text, int& caret, int integerDigits, int decimals) const;
 
     // --- host time, dates and their texts ---
+    // Host times with a date run from 0 (01JAN1980) to ExchangeTime::kLastHostTime (31DEC9999);
+    // any 64-bit value may be passed.
+    // Seconds to add to the local clock for the exchange's; 0 for a host time with no date.
     int HostClockOffset(qint64 hostTime) const;
-    // date: {two-digit year, month, day}; time: {hour, minute, second, 0}.
+    // date: {two-digit year, month, day}; time: {hour, minute, second, 0}. These and the other
+    // operations that always write show a host time with no date as 01JAN1980 00:00:00.
     void SplitHostTime(qint64 hostTime, short& fullYear, short date[3], short time[4]) const;
     void FormatHostDateTime(qint64 hostTime, QByteArray* date, QByteArray* time) const;
     void FormatHostDateTimeEx(qint64 hostTime, QByteArray* date, QByteArray* time,
                               bool spaced) const;
+    // 0 means today. Times before 1980 down to year 1 are broken down too; 0 with out unchanged
+    // for a time outside years 0001-9999.
     int FormatHostDate(qint64 hostTime, QByteArray& out) const;
+    // 0 means now; an empty text for a time outside years 0001-9999.
     void FormatHostTime(qint64 hostTime, QByteArray& out) const;
+    // Writes nothing for a Unix time of 0 or less or past 9999.
     void FormatClockTime(qint64 unixTime, QByteArray& out) const;
     void FormatCurrentTime(QString& out, const char* format) const;
-    // date: {year, month, day}; time: {hour, minute, second}; either may be null.
+    // date: {year, month, day}; time: {hour, minute, second}; either may be null. The date is
+    // read from the first nine characters of its text (what follows is not looked at) and must
+    // be a calendar date; a text that is none gives a date part of 0 and the time of day alone.
     qint64 DateTimeToHostTime(short* date, const char* dateText, short* time,
                               const char* timeText) const;
     void MonthNameToNumber(char* text) const;
@@ -181,9 +191,9 @@ public:
     void FormatPriceShort(double value, QByteArray& out) const;
     void FormatLong9(double value, QByteArray& out) const;
     void FormatQuantity(int value, QByteArray& out) const;
-    // A typed decimal text as the host's digits with seven implied decimals, in place: blanks at
-    // the ends dropped, a leading '-' kept, the point removed, at least three integer digits
-    // when there was a point, the decimals filled to seven ("1.5" gives 0015000000, "1234.5"
+    // A typed decimal text as the host's digits with seven implied decimals, in place: white
+    // space at the ends dropped, a leading '-' kept, the point removed, at least three integer
+    // digits when there was a point, the decimals filled to seven ("1.5" gives 0015000000, "1234.5"
     // 12345000000, "12" 120000000). False with the text unchanged when it is no such number
     // (empty, other characters, a non-zero digit past the seventh decimal, more than 18
     // digits).
@@ -347,7 +357,8 @@ public:
     };
     // Seconds since 01JAN1980 00:00 on the 30/360 calendar. An empty date text or one that
     // begins with a blank uses the parts already in date; such a time text counts as 00:00:00.
-    // A date text that cannot be read gives 0.
+    // A date text is DDMMMYYYY with any day from 1 to 31 in every month (30FEB is a coupon
+    // date); one that cannot be read gives 0. The coupon operations below read dates alike.
     qint64 DateTo30360Seconds(Date30360& date, QByteArrayView dateText, Time30360& time,
                               QByteArrayView timeText) const;
     // The last half-yearly coupon date (coupon day and month as DDMMM) on or before the date.

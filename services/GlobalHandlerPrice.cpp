@@ -61,11 +61,7 @@ void CGlobalHandler::FormatQuantity(int value, QByteArray& out) const {
 }
 
 bool CGlobalHandler::ToImpliedDecimalText(QByteArray& text) const {
-    QByteArray number = text;
-    while (number.startsWith(' ') || number.startsWith('\t'))
-        number.remove(0, 1);
-    while (number.endsWith(' ') || number.endsWith('\t'))
-        number.chop(1);
+    QByteArray number = text.trimmed();
     // A leading minus marks a negative value (also "-0.0", which is kept as a zero).
     const bool negative = number.startsWith('-');
     if (negative) number.remove(0, 1);
@@ -85,10 +81,10 @@ bool CGlobalHandler::ToImpliedDecimalText(QByteArray& text) const {
     }
     if (point >= 0) integer = integer.rightJustified(kLeastIntegerDigits, '0');
     const QByteArray digits = integer + fraction.leftJustified(kImpliedDecimals, '0');
-    const qsizetype significant = digits.size() - (std::find_if(digits.begin(), digits.end(),
-                                                                [](char c) { return c != '0'; }) -
-                                                   digits.begin());
-    if (significant > kLargestImpliedDigits) return false;
+    qsizetype leadingZeros = 0;
+    while (leadingZeros < digits.size() && digits[leadingZeros] == '0')
+        ++leadingZeros;
+    if (digits.size() - leadingZeros > kLargestImpliedDigits) return false;
     text = negative ? '-' + digits : digits;
     return true;
 }
