@@ -5,6 +5,7 @@
 #include "tests/platform/WinTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace win;
 using namespace wintest;
@@ -92,6 +93,60 @@ TEST(WinMessageBox, BoxRaisedByAWorkerWhileItIsStoppedIsAnswered) {
     EXPECT_FALSE(w.isRunning());
     EXPECT_EQ(w.answer, IDCANCEL);
     ASSERT_EQ(responder.Boxes().size(), 1u);
+}
+
+// A worker that raises a box while it starts.
+class BoxOnStart : public Worker {
+public:
+    ~BoxOnStart() override { Stop(); }
+    int answer = 0;
+
+protected:
+    bool InitInstance() override {
+        answer = MessageBox(0, "Starting", "ZOVA-CDS", MB_OKCANCEL);
+        return answer == IDOK;
+    }
+};
+
+TEST(WinMessageBox, BoxRaisedByAWorkerWhileItStartsIsAnswered) {
+    CMessageBoxResponder responder;
+    BoxOnStart w;
+    // The GUI thread answers the box while it waits for the worker to start.
+    {
+        Watchdog watchdog("Start() of a worker that raises a box");
+        ASSERT_TRUE(w.Start());
+    }
+    EXPECT_EQ(w.answer, IDOK);
+    ASSERT_EQ(responder.Boxes().size(), 1u);
+    EXPECT_EQ(responder.Boxes()[0].callerThreadId, w.ThreadId());
+}
+
+// A presenter that fails, counting where it was asked.
+class FailingPresenter : public CUiPresenter {
+public:
+    int ShowMessageBox(HWND, const QString&, const QString&, UINT) override {
+        ++calls;
+        onGui = onGui && IsGuiThread();
+        throw std::runtime_error("no screen");
+    }
+    void Beep(UINT) override {}
+    int calls = 0;
+    bool onGui = true;
+};
+
+TEST(WinMessageBox, BoxWhosePresenterFailsIsAnsweredWithItsDefaultAndNotShownAgain) {
+    FailingPresenter presenter;
+    SetUiPresenter(&presenter);
+    Worker w;
+    ASSERT_TRUE(w.Start());
+    int answer = 0;
+    w.Run([&] { answer = MessageBox(0, "Exit?", "ZOVA-CDS", MB_YESNO | MB_DEFBUTTON2); });
+    const int fromGui = MessageBox(0, "Exit?", "ZOVA-CDS", MB_OKCANCEL);
+    SetUiPresenter(nullptr);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(fromGui, IDOK);
+    EXPECT_EQ(presenter.calls, 2); // once per box, on the GUI thread
+    EXPECT_TRUE(presenter.onGui);
 }
 
 TEST(WinMessageBox, DefaultAnswerIsTheDefaultButton) {
