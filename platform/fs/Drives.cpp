@@ -41,16 +41,28 @@ QString DriveFolder(QChar letter) {
     return root + QLatin1Char('/') + ResolveComponent(root, QString(letter.toUpper()));
 }
 
+// For a Linux path inside the drives root: the folder of the drive it lies on and the rest of
+// it. The root is taken as given and as the file system names it (the working folder is named
+// so), which differ behind a link.
+bool SplitDrivePath(const QString& path, QString& drive, QString& rest) {
+    const QFileInfo rootInfo(DrivesRoot());
+    for (const QString& root :
+         {QDir::cleanPath(rootInfo.absoluteFilePath()), rootInfo.canonicalFilePath()}) {
+        if (root.isEmpty() || !path.startsWith(root + QLatin1Char('/'))) continue;
+        const QString inside = path.mid(root.size() + 1);
+        const QString letter = inside.section(QLatin1Char('/'), 0, 0);
+        if (letter.isEmpty()) return false;
+        drive = root + QLatin1Char('/') + letter;
+        rest = inside.section(QLatin1Char('/'), 1);
+        return true;
+    }
+    return false;
+}
+
 // The drive folder that holds the working folder, or empty when it lies on no drive.
 QString WorkingDriveFolder() {
-    const QFileInfo rootInfo(DrivesRoot());
-    const QString canonical = rootInfo.canonicalFilePath(); // the working folder is canonical
-    const QString root =
-        canonical.isEmpty() ? QDir::cleanPath(rootInfo.absoluteFilePath()) : canonical;
-    const QString cwd = QDir::currentPath();
-    if (!cwd.startsWith(root + QLatin1Char('/'))) return {};
-    const QString rest = cwd.mid(root.size() + 1);
-    return root + QLatin1Char('/') + rest.section(QLatin1Char('/'), 0, 0);
+    QString drive, rest;
+    return SplitDrivePath(QDir::currentPath(), drive, rest) ? drive : QString();
 }
 
 } // namespace
@@ -92,6 +104,8 @@ QString NativePath(const QString& path) {
         path[0].unicode() <= 0x7F) {
         base = floor = DriveFolder(path[0]);
         rest = path.mid(2);
+    } else if (path.startsWith(QLatin1Char('/')) && SplitDrivePath(path, base, rest)) {
+        floor = base; // a Linux path on one of the drives (the database engine's folders)
     } else if (path.startsWith(QLatin1Char('\\')) || path.startsWith(QLatin1Char('/'))) {
         // A drive's root without its letter: the working folder's drive, else drive C.
         base = floor = WorkingDriveFolder();

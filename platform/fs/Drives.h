@@ -9,6 +9,7 @@
 //   ".\appln.log", "a.txt", "..\b" -> relative to the working folder
 //   "\ZOVACDDB-PLW", "/ZOVACDDB-PLW" -> on the drive of the working folder (drive C when it
 //                          lies on none)
+//   "<drives root>/D/x"  -> itself: a Linux path is taken as such only on one of the drives
 //
 // "\" and "/" both separate; doubled separators count as one. ".." never leaves a drive, nor,
 // for a relative path, the working folder when that lies on no drive: no path maps outside the

@@ -61,6 +61,8 @@ TEST_F(FsPathTest, WindowsPathsMapOntoTheDrivesAndTheWorkingFolder) {
         {QStringLiteral("..\\..\\..\\etc\\passwd"), work + QStringLiteral("/etc/passwd")},
         {QStringLiteral("sub\\..\\..\\x"), work + QStringLiteral("/x")},
         {QStringLiteral("/etc/passwd"), c + QStringLiteral("/etc/passwd")},
+        {d + QStringLiteral("/ZOVACDDB-PLW/x"), d + QStringLiteral("/ZOVACDDB-PLW/x")},
+        {d + QStringLiteral("/../../../etc"), d + QStringLiteral("/etc")},
         {QStringLiteral("\\..\\..\\etc"), c + QStringLiteral("/etc")},
         {QStringLiteral("C:..\\..\\etc"), c + QStringLiteral("/etc")},
     };

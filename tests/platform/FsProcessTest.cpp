@@ -89,14 +89,8 @@ TEST_F(FsProcessTest, WithoutARuntimeFolderTheLockFolderIsTheUsersOwn) {
     ASSERT_TRUE(QFile::link(runtimeFolder(), own));
     EXPECT_EQ(RuntimeFolder(), QString());
 
-    auto restore = [](const char* name, const QByteArray& value) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    };
-    restore("XDG_RUNTIME_DIR", oldRuntime);
-    restore("TMPDIR", oldTemp);
+    RestoreEnv("XDG_RUNTIME_DIR", oldRuntime);
+    RestoreEnv("TMPDIR", oldTemp);
 }
 
 TEST_F(FsProcessTest, AFatalSignalLeavesACrashReportAndTheProcessStillDies) {

@@ -39,17 +39,21 @@ TEST(WinMessageBox, BoxFromAWorkerIsRecordedAndAnsweredByTheResponder) {
     EXPECT_EQ(responder.BeepCount(), 2);
 }
 
-// Records where the box was shown.
+// Records where the box was shown; with fail set it throws instead of answering.
 class RecordingPresenter : public CUiPresenter {
 public:
     int ShowMessageBox(HWND owner, const QString& text, const QString&, UINT type) override {
-        shownOnGui = IsGuiThread();
+        ++calls;
+        shownOnGui = (calls == 1 || shownOnGui) && IsGuiThread();
         lastOwner = owner;
         lastText = text;
         lastType = type;
+        if (fail) throw std::runtime_error("no screen");
         return IDCANCEL;
     }
     void Beep(UINT) override {}
+    bool fail = false;
+    int calls = 0;
     bool shownOnGui = false;
     HWND lastOwner = 0;
     QString lastText;
@@ -121,21 +125,9 @@ TEST(WinMessageBox, BoxRaisedByAWorkerWhileItStartsIsAnswered) {
     EXPECT_EQ(responder.Boxes()[0].callerThreadId, w.ThreadId());
 }
 
-// A presenter that fails, counting where it was asked.
-class FailingPresenter : public CUiPresenter {
-public:
-    int ShowMessageBox(HWND, const QString&, const QString&, UINT) override {
-        ++calls;
-        onGui = onGui && IsGuiThread();
-        throw std::runtime_error("no screen");
-    }
-    void Beep(UINT) override {}
-    int calls = 0;
-    bool onGui = true;
-};
-
 TEST(WinMessageBox, BoxWhosePresenterFailsIsAnsweredWithItsDefaultAndNotShownAgain) {
-    FailingPresenter presenter;
+    RecordingPresenter presenter;
+    presenter.fail = true;
     SetUiPresenter(&presenter);
     Worker w;
     ASSERT_TRUE(w.Start());
@@ -146,7 +138,7 @@ TEST(WinMessageBox, BoxWhosePresenterFailsIsAnsweredWithItsDefaultAndNotShownAga
     EXPECT_EQ(answer, IDNO);
     EXPECT_EQ(fromGui, IDOK);
     EXPECT_EQ(presenter.calls, 2); // once per box, on the GUI thread
-    EXPECT_TRUE(presenter.onGui);
+    EXPECT_TRUE(presenter.shownOnGui);
 }
 
 TEST(WinMessageBox, DefaultAnswerIsTheDefaultButton) {

@@ -21,14 +21,15 @@ void Sandbox::TearDown() {
     // Settings not written yet go to this test's file while it still exists.
     zreg::RegFlushKey(zreg::HKEY_CURRENT_USER);
     QDir::setCurrent(m_oldWorkFolder);
-    auto restore = [](const char* name, const QByteArray& value) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    };
-    restore("ZOVA_REGISTRY", m_oldRegistry);
-    restore("ZOVA_DRIVES", m_oldDrives);
+    RestoreEnv("ZOVA_REGISTRY", m_oldRegistry);
+    RestoreEnv("ZOVA_DRIVES", m_oldDrives);
+}
+
+void RestoreEnv(const char* name, const QByteArray& value) {
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
 }
 
 QString BuiltProgram(const QString& name) {
