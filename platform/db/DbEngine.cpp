@@ -2,6 +2,7 @@
 
 #include "platform/db/DbLocks.h"
 #include "platform/db/DbSchema.h"
+#include "platform/db/DbTables.h"
 
 #include "platform/win/MessageBox.h"
 
@@ -122,21 +123,6 @@ Call Resolve(TaskHandle handle, int dbn, const char* name, bool keepCache = fals
     return c;
 }
 
-std::string TableName(int type) {
-    return "r" + std::to_string(type);
-}
-std::string KeyColumn(int key) {
-    return "k" + std::to_string(key);
-}
-
-int Exec(sqlite3* sql, const char* text, std::string* error) {
-    char* msg = nullptr;
-    const int rc = sqlite3_exec(sql, text, nullptr, nullptr, &msg);
-    if (rc != SQLITE_OK && error) *error = msg ? msg : sqlite3_errstr(rc);
-    sqlite3_free(msg);
-    return rc;
-}
-
 sqlite3_stmt* Prepare(Conn& c, Stmt& slot, const std::string& text) {
     if (!slot.s && sqlite3_prepare_v3(c.sql, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &slot.s,
                                       nullptr) != SQLITE_OK)
@@ -184,29 +170,6 @@ void MakeCurrent(Conn& c, int type, sqlite3_int64 rowid, const void* bytes, int 
 void MakeCurrent(Conn& c, int type, sqlite3_stmt* s, int recColumn) {
     MakeCurrent(c, type, sqlite3_column_int64(s, 0), sqlite3_column_blob(s, recColumn),
                 sqlite3_column_bytes(s, recColumn));
-}
-
-bool CreateTables(sqlite3* sql, const DbSchema& schema, std::string* error) {
-    std::string ddl = "BEGIN IMMEDIATE;";
-    for (const auto& [type, rec] : schema.Records()) {
-        const std::string table = TableName(type);
-        ddl += "CREATE TABLE IF NOT EXISTS " + table + "(id INTEGER PRIMARY KEY, rec BLOB NOT NULL";
-        for (int k : rec.keys)
-            ddl += ", " + KeyColumn(k) + " BLOB NOT NULL";
-        ddl += ");";
-        for (int k : rec.keys) {
-            const DbKey* key = schema.Key(k);
-            ddl += std::string("CREATE ") + (key->unique ? "UNIQUE " : "") +
-                   "INDEX IF NOT EXISTS i" + std::to_string(k) + " ON " + table + "(" +
-                   KeyColumn(k) + (key->unique ? "" : ", id") + ");";
-        }
-    }
-    ddl += "COMMIT;";
-    if (Exec(sql, ddl.c_str(), error) != SQLITE_OK) {
-        Exec(sql, "ROLLBACK", nullptr);
-        return false;
-    }
-    return true;
 }
 
 int OpenConnection(const std::string& path, int flags, sqlite3** out, std::string* error) {
@@ -345,19 +308,6 @@ int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* c
     });
 }
 
-bool HasTable(sqlite3* sql, int type) {
-    sqlite3_stmt* s = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(sql, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1,
-                           &s, nullptr) == SQLITE_OK) {
-        const std::string name = TableName(type);
-        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_STATIC);
-        found = sqlite3_step(s) == SQLITE_ROW;
-    }
-    sqlite3_finalize(s);
-    return found;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -402,6 +352,8 @@ const char* ErrorName(int status) {
         return "ERR_SERVICE";
     case kErrAccess:
         return "ERR_ACCESS";
+    case kErrLayout:
+        return "ERR_LAYOUT";
     default:
         return "UNKNOWN";
     }
@@ -447,6 +399,8 @@ const char* ErrorText(int status) {
         return "transaction-file service not running or already running";
     case kErrAccess:
         return "cannot open or create the database file";
+    case kErrLayout:
+        return "records stored with another layout than the schema gives";
     default:
         return "unknown status";
     }
@@ -542,9 +496,9 @@ int Open(const char* name, const char* mode, TaskHandle handle) {
             if (OpenConnection(dataPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &sql,
                                &error) != SQLITE_OK)
                 return Report(task.get(), kErrAccess, "Open", dataPath + ": " + error);
-            const bool created = CreateTables(sql, fresh->schema, &error);
+            const int prepared = PrepareTables(sql, fresh->schema, dataPath, &error);
             sqlite3_close_v2(sql);
-            if (!created) return Report(task.get(), kErrStorage, "Open", error);
+            if (prepared != kOkay) return Report(task.get(), prepared, "Open", error);
             Locks().AddDatabase(fresh.get());
             gShared[dataPath] = fresh;
             db = fresh;
@@ -948,6 +902,8 @@ int CopyFileIn(const char* fileName, const std::string& sourceDataFile, TaskHand
         return Report(r.task.get(), kErrAccess, "CopyFileIn", sourceDataFile + ": " + error);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> srcGuard(src, &sqlite3_close_v2);
     if (!HasTable(src, type)) return kNotFound;
+    if (CheckTableLayout(src, r.conn->db->schema, type, sourceDataFile, &error) != kOkay)
+        return Report(r.task.get(), kErrLayout, "CopyFileIn", error);
 
     std::vector<std::string> records;
     {
