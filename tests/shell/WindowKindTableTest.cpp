@@ -21,7 +21,7 @@ protected:
         for (auto& target : w)
             target.CreateHandle();
     }
-    win::CMsgTarget w[8];
+    win::Final<win::CMsgTarget> w[8];
 };
 
 TEST_F(WindowKindTableTest, RegistersUpToTheKindsLimit) {
@@ -165,7 +165,6 @@ public:
         });
         CreateHandle();
     }
-    ~CRecordingWindow() override { DestroyHandle(); }
     struct Got {
         win::WPARAM w;
         win::LPARAM l;
@@ -177,7 +176,7 @@ public:
 
 TEST(WindowKindTablePost, PostsFromAnyThreadToTheOwnerOfALiveWindow) {
     WindowKindTable table;
-    CRecordingWindow window;
+    win::Final<CRecordingWindow> window;
     const int index = table.Register(kWndMBP, &window);
     ASSERT_EQ(index, 0);
 
