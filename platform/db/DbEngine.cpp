@@ -72,6 +72,7 @@ struct Task {
     ErrorCallback callback = nullptr;
     std::vector<std::unique_ptr<Conn>> dbs; // index = database number; null once closed
     bool inTxn = false;
+    int savepoints = 0; // marks open in the transaction
     std::string label;
 };
 
@@ -230,7 +231,10 @@ int OpenConnection(const std::string& path, int flags, sqlite3** out, std::strin
 // writer gate. body returns a status; a failing body rolls its own transaction back.
 template <class Body> int Write(Task& task, Conn& c, const char* call, Body body) {
     if (task.inTxn) return body();
-    WriteScope gate(c.db.get());
+    if (const int gate = Locks().EnterWrite(c.db.get()); gate != kOkay) return gate;
+    struct Leave {
+        ~Leave() { Locks().LeaveWrite(); }
+    } leave;
     std::string error;
     if (Exec(c.sql, "BEGIN IMMEDIATE", &error) != SQLITE_OK)
         return Report(&task, kErrStorage, call, error);
@@ -510,6 +514,49 @@ int CloseTask(TaskHandle handle) {
     return kOkay;
 }
 
+namespace {
+
+// The database `name` under the service's root, opened (and its tables made) by the first task
+// that opens it. Called with gMutex held; on failure answers the status and its detail.
+int SharedDatabase(const char* name, std::shared_ptr<SharedDb>* out, std::string* detail) {
+    if (gRoot.empty()) return kErrService;
+    const fs::path folder = fs::path(gRoot) / name;
+    const std::string dataPath = DataFilePath(folder.string(), name);
+    if ((*out = gShared[dataPath].lock())) return kOkay;
+    gShared.erase(dataPath);
+    auto fresh = std::make_shared<SharedDb>();
+    fresh->name = name;
+    fresh->dataPath = dataPath;
+    std::string error;
+    const std::string schemaPath = (folder / (std::string(name) + ".dbd")).string();
+    std::error_code ec;
+    if (!fs::exists(schemaPath, ec)) {
+        *detail = name;
+        return kErrNoDatabase;
+    }
+    if (!fresh->schema.Load(schemaPath, &error)) {
+        *detail = schemaPath + ": " + error;
+        return kErrSchema;
+    }
+    sqlite3* sql = nullptr;
+    if (OpenConnection(dataPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &sql, &error) !=
+        SQLITE_OK) {
+        *detail = dataPath + ": " + error;
+        return kErrAccess;
+    }
+    const bool created = CreateTables(sql, fresh->schema, &error);
+    sqlite3_close_v2(sql);
+    if (!created) {
+        *detail = error;
+        return kErrStorage;
+    }
+    gShared[dataPath] = fresh;
+    *out = fresh;
+    return kOkay;
+}
+
+} // namespace
+
 int Open(const char* name, const char* mode, TaskHandle handle) {
     auto task = FindTask(handle);
     if (!task) return kErrTask;
@@ -520,36 +567,15 @@ int Open(const char* name, const char* mode, TaskHandle handle) {
     if (task->inTxn) return Report(task.get(), kErrTrActive, "Open");
 
     std::shared_ptr<SharedDb> db;
+    int status = kOkay;
+    std::string detail;
     {
+        // A failure is reported once the registry is unlocked: the callback may call the
+        // engine, or show a message box and wait for a thread that calls it.
         std::lock_guard<std::mutex> lock(gMutex);
-        if (gRoot.empty()) return Report(task.get(), kErrService, "Open");
-        const fs::path folder = fs::path(gRoot) / name;
-        const std::string dataPath = DataFilePath(folder.string(), name);
-        db = gShared[dataPath].lock();
-        if (!db) {
-            gShared.erase(dataPath);
-            auto fresh = std::make_shared<SharedDb>();
-            fresh->name = name;
-            fresh->dataPath = dataPath;
-            std::string error;
-            const std::string schemaPath = (folder / (std::string(name) + ".dbd")).string();
-            std::error_code ec;
-            if (!fs::exists(schemaPath, ec))
-                return Report(task.get(), kErrNoDatabase, "Open", name);
-            if (!fresh->schema.Load(schemaPath, &error))
-                return Report(task.get(), kErrSchema, "Open", schemaPath + ": " + error);
-            sqlite3* sql = nullptr;
-            if (OpenConnection(dataPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &sql,
-                               &error) != SQLITE_OK)
-                return Report(task.get(), kErrAccess, "Open", dataPath + ": " + error);
-            const bool created = CreateTables(sql, fresh->schema, &error);
-            sqlite3_close_v2(sql);
-            if (!created) return Report(task.get(), kErrStorage, "Open", error);
-            Locks().AddDatabase(fresh.get());
-            gShared[dataPath] = fresh;
-            db = fresh;
-        }
+        status = SharedDatabase(name, &db, &detail);
     }
+    if (status != kOkay) return Report(task.get(), status, "Open", detail);
     auto conn = std::make_unique<Conn>();
     conn->db = db;
     std::string error;
@@ -603,8 +629,7 @@ int RecLock(int recordType, const char* mode, TaskHandle handle, int dbn) {
         m = LockMode::Write;
     else
         return Report(r.task.get(), kErrMode, "RecLock", mode ? mode : "");
-    Locks().Lock(handle, r.conn->db.get(), recordType, m, r.task->inTxn);
-    return kOkay;
+    return Locks().Lock(handle, r.conn->db.get(), recordType, m, r.task->inTxn);
 }
 
 int RecFree(int recordType, TaskHandle handle, int dbn) {
@@ -847,7 +872,7 @@ int TrBegin(const char* label, TaskHandle handle) {
     std::vector<SharedDb*> dbs;
     for (auto& c : task->dbs)
         if (c) dbs.push_back(c->db.get());
-    Locks().BeginTransaction(handle, dbs);
+    if (const int status = Locks().BeginTransaction(handle, dbs); status != kOkay) return status;
     for (auto& c : task->dbs) {
         if (!c) continue;
         std::string error;
@@ -883,6 +908,7 @@ static int TrFinish(TaskHandle handle, bool commit) {
     }
     if (status != kOkay) Report(task.get(), status, call, error);
     task->inTxn = false;
+    task->savepoints = 0;
     task->label.clear();
     Locks().EndTransaction(handle);
     return status;
@@ -893,6 +919,37 @@ int TrEnd(TaskHandle task) {
 }
 int TrAbort(TaskHandle task) {
     return TrFinish(task, false);
+}
+
+bool InTransaction(TaskHandle handle) {
+    auto task = FindTask(handle);
+    return task && task->inTxn;
+}
+
+static int Savepoint(TaskHandle handle, const char* call, const char* sql, int change) {
+    auto task = FindTask(handle);
+    if (!task) return kErrTask;
+    if (!task->inTxn || task->savepoints + change < 0)
+        return Report(task.get(), kErrTrNotActive, call);
+    int status = kOkay;
+    std::string error;
+    for (auto& c : task->dbs) {
+        if (!c || !c->sqlTxn) continue;
+        c->cached = false;
+        if (Exec(c->sql, sql, &error) != SQLITE_OK) status = kErrStorage;
+    }
+    task->savepoints += change;
+    return status == kOkay ? kOkay : Report(task.get(), status, call, error);
+}
+
+int SavepointBegin(TaskHandle task) {
+    return Savepoint(task, "SavepointBegin", "SAVEPOINT part", 1);
+}
+int SavepointRollback(TaskHandle task) {
+    return Savepoint(task, "SavepointRollback", "ROLLBACK TO part; RELEASE part", -1);
+}
+int SavepointRelease(TaskHandle task) {
+    return Savepoint(task, "SavepointRelease", "RELEASE part", -1);
 }
 
 std::string TransactionLabel(TaskHandle handle) {

@@ -86,11 +86,19 @@ int RecWrite(const void* record, TaskHandle task, int dbn); // rewrites the curr
 int Delete(TaskHandle task, int dbn);                       // deletes the current record
 
 // --- transactions: one per task, over every database it has open ---
+// A second TrBegin while one is active is refused (kErrTrActive).
 int TrBegin(const char* label, TaskHandle task);
 int TrEnd(TaskHandle task);
 int TrAbort(TaskHandle task);
+bool InTransaction(TaskHandle task);
 // The label of the task's active transaction ("" when none).
 std::string TransactionLabel(TaskHandle task);
+// Marks inside the active transaction, for a part of it that must succeed or fail whole:
+// SavepointRollback undoes what the task wrote since the latest mark, SavepointRelease keeps
+// it; either removes the mark. Marks nest. kErrTrNotActive without a transaction or a mark.
+int SavepointBegin(TaskHandle task);
+int SavepointRollback(TaskHandle task);
+int SavepointRelease(TaskHandle task);
 
 // --- named files kept outside a database ---
 // The schema's named files (a data file and the key files of its record type) are kept
