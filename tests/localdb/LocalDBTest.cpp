@@ -85,6 +85,30 @@ TEST_F(LocalDBTest, OperationShapesReadWriteAndRollBackAFailedMultiRecordAdd) {
     EXPECT_EQ(zdb::TransactionLabel(b.task), ""); // the refused write's transaction was aborted
 }
 
+// Inside a caller's BeginTransactions bracket every write (and InitializeDbFile) is a part of
+// the caller's transaction: it neither commits it early nor aborts it when it fails, and a
+// failed part leaves nothing of its own behind.
+TEST_F(LocalDBTest, WritesInsideACallersTransactionArePartsOfIt) {
+    CRDMAppDatabase& db = Db().m_db;
+    const DbTaskBlock& b = *Db().Block(-1);
+    for (const bool commit : {false, true}) {
+        ASSERT_EQ(zdb::Initialize(b.task, b.dbn), zdb::kOkay);
+        ASSERT_EQ(AddSecurities(db, b, {{1000, 0}}, false), 0);
+        ASSERT_EQ(gLocalDB->BeginTransactions(-1), 0);
+        EXPECT_EQ(gLocalDB->InitializeDbFile(0, 1, -1, 0, kSecurity), 0);
+        EXPECT_EQ(AddSecurities(db, b, {{1001, 1}}, false), 0);
+        EXPECT_EQ(AddSecurities(db, b, {{1002, 2}, {1003, 3}}, true), DbResult::kFailed);
+        EXPECT_EQ(gLocalDB->InitializeDbFile(0, 7, -1, 0, kSecurity), kSecurity);
+        EXPECT_NE(zdb::TransactionLabel(b.task), "") << commit;
+        EXPECT_EQ(Count(db, b), 1) << commit;
+        ASSERT_EQ(commit ? gLocalDB->EndTransactions(-1) : gLocalDB->AbortTransactions(-1), 0);
+        Sec s{};
+        EXPECT_EQ(Count(db, b), 1) << commit;
+        EXPECT_EQ(GetSecurity(db, b, commit ? 1001 : 1000, &s), 0) << commit;
+    }
+    EXPECT_EQ(Log(), QByteArray()); // no transaction was begun inside another
+}
+
 TEST_F(LocalDBTest, ProtocolOperations) {
     EXPECT_EQ(gLocalDB->ReservedOperation(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11), -1);
     for (int16_t slot : {int16_t{2}, int16_t{-2}}) {
