@@ -3,6 +3,7 @@
 #include "platform/db/DbLocks.h"
 #include "platform/db/DbSchema.h"
 
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageBox.h"
 
 #include <sqlite3.h>
@@ -159,8 +160,17 @@ KeyStmts& Stmts(Conn& c, const DbKey& key) {
 
 // Runs a prepared statement to its first row. SQLITE_ROW or SQLITE_DONE on success.
 int Step(sqlite3_stmt* s) {
-    const int rc = sqlite3_step(s);
-    return rc;
+    if (fault::ShouldFail("db.step")) return SQLITE_IOERR;
+    return sqlite3_step(s);
+}
+
+// Commits the connection's transaction; false with the reason in *error.
+bool Commit(sqlite3* sql, std::string* error) {
+    if (fault::ShouldFail("db.commit")) {
+        *error = sqlite3_errstr(SQLITE_IOERR);
+        return false;
+    }
+    return Exec(sql, "COMMIT", error) == SQLITE_OK;
 }
 
 struct Reset {
@@ -243,7 +253,7 @@ template <class Body> int Write(Task& task, Conn& c, const char* call, Body body
         Exec(c.sql, "ROLLBACK", nullptr);
         return status;
     }
-    if (Exec(c.sql, "COMMIT", &error) != SQLITE_OK) {
+    if (!Commit(c.sql, &error)) {
         Exec(c.sql, "ROLLBACK", nullptr);
         return Report(&task, kErrStorage, call, error);
     }
@@ -901,8 +911,7 @@ static int TrFinish(TaskHandle handle, bool commit) {
     std::string error;
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn) continue;
-        if (commit && status == kOkay && Exec(c->sql, "COMMIT", &error) != SQLITE_OK)
-            status = kErrStorage;
+        if (commit && status == kOkay && !Commit(c->sql, &error)) status = kErrStorage;
         if (!commit || status != kOkay) Exec(c->sql, "ROLLBACK", nullptr);
         c->sqlTxn = false;
     }
