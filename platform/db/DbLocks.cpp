@@ -20,6 +20,15 @@ LockManager& Locks() {
     return *manager;
 }
 
+LockManager::ThreadState& LockManager::State(std::thread::id thread) {
+    thread_local ThreadState* own = nullptr; // states are never removed; references stay valid
+    const bool self = thread == std::this_thread::get_id();
+    if (self && own) return *own;
+    ThreadState& ts = m_threads[thread];
+    if (self) own = &ts;
+    return ts;
+}
+
 void LockManager::RemoveDatabase(SharedDb* db) {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& [thread, ts] : m_threads)
@@ -90,7 +99,7 @@ void LockManager::TakeGates(std::thread::id self, ThreadState& ts, std::span<Sha
 int LockManager::AcquireGates(std::thread::id self, std::span<SharedDb* const> dbs,
                               std::unique_lock<std::mutex>& lock) {
     for (;;) {
-        ThreadState& ts = m_threads[self];
+        ThreadState& ts = State(self);
         const bool free = std::all_of(dbs.begin(), dbs.end(), [&](const SharedDb* db) {
             return !db->gated || db->gateOwner == self;
         });
@@ -111,7 +120,7 @@ int LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, bo
     bool queued = false; // counted among the writers waiting on the type
     int status = kOkay;
     for (;;) {
-        ThreadState& ts = m_threads[self];
+        ThreadState& ts = State(self);
         std::vector<LockHolder>& holders = db->locks[type];
         auto own = std::find_if(holders.begin(), holders.end(),
                                 [&](const LockHolder& h) { return h.task == task; });
@@ -132,7 +141,6 @@ int LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, bo
                 own->inTxn = own->inTxn || inTxn;
             } else {
                 holders.push_back({task, self, mode, inTxn});
-                m_held[task].emplace_back(db, type);
                 ++ts.held;
             }
             break;
@@ -154,16 +162,12 @@ int LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, bo
     return status;
 }
 
-void LockManager::RemoveHolder(SharedDb* db, int type, size_t index) {
-    std::vector<LockHolder>& holders = db->locks[type];
+void LockManager::RemoveHolder(std::vector<LockHolder>& holders, size_t index) {
     const LockHolder h = holders[index];
     holders.erase(holders.begin() + static_cast<std::ptrdiff_t>(index));
-    ThreadState& ts = m_threads[h.thread];
+    ThreadState& ts = State(h.thread);
     --ts.held;
     if (h.mode == LockMode::Write) --ts.exclusive;
-    auto& held = m_held[h.task];
-    held.erase(
-        std::find(held.begin(), held.end(), std::make_pair(db, type))); // the entry stays for reuse
     ReleaseGatesIfUnused(h.thread);
 }
 
@@ -172,28 +176,25 @@ bool LockManager::Free(TaskHandle task, SharedDb* db, int type) {
     std::vector<LockHolder>& holders = db->locks[type];
     for (size_t i = 0; i < holders.size(); ++i)
         if (holders[i].task == task) {
-            RemoveHolder(db, type, i);
+            RemoveHolder(holders, i);
             m_released.notify_all();
             return true;
         }
     return false;
 }
 
-void LockManager::ReleaseAll(TaskHandle task, SharedDb* db) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_held.find(task);
-    if (it == m_held.end()) return;
-    const std::vector<std::pair<SharedDb*, int>> held = it->second;
-    if (held.empty()) m_held.erase(it);
-    for (const auto& [heldDb, type] : held) {
-        if (heldDb != db) continue;
-        std::vector<LockHolder>& holders = db->locks[type];
+void LockManager::Release(TaskHandle task, SharedDb* db, bool inTxnOnly) {
+    for (auto& [type, holders] : db->locks)
         for (size_t i = 0; i < holders.size(); ++i)
-            if (holders[i].task == task) {
-                RemoveHolder(db, type, i);
+            if (holders[i].task == task && (holders[i].inTxn || !inTxnOnly)) {
+                RemoveHolder(holders, i);
                 break;
             }
-    }
+}
+
+void LockManager::ReleaseAll(TaskHandle task, SharedDb* db) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Release(task, db, false);
     m_released.notify_all();
 }
 
@@ -201,30 +202,20 @@ int LockManager::BeginTransaction(TaskHandle task, const std::vector<SharedDb*>&
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_mutex);
     if (const int status = AcquireGates(self, dbs, lock); status != kOkay) return status;
-    ++m_threads[self].txns;
+    ++State(self).txns;
     m_txnThread[task] = self;
     return kOkay;
 }
 
-void LockManager::EndTransaction(TaskHandle task) {
+void LockManager::EndTransaction(TaskHandle task, std::span<SharedDb* const> dbs) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto txn = m_txnThread.find(task);
     if (txn == m_txnThread.end()) return;
     const std::thread::id thread = txn->second;
     m_txnThread.erase(txn);
-    --m_threads[thread].txns;
-    auto it = m_held.find(task);
-    if (it != m_held.end()) {
-        const std::vector<std::pair<SharedDb*, int>> held = it->second;
-        for (const auto& [db, type] : held) {
-            std::vector<LockHolder>& holders = db->locks[type];
-            for (size_t i = 0; i < holders.size(); ++i)
-                if (holders[i].task == task && holders[i].inTxn) {
-                    RemoveHolder(db, type, i);
-                    break;
-                }
-        }
-    }
+    --State(thread).txns;
+    for (SharedDb* db : dbs)
+        Release(task, db, true);
     ReleaseGatesIfUnused(thread);
     m_released.notify_all();
 }
@@ -233,14 +224,14 @@ int LockManager::EnterWrite(SharedDb* db) {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_mutex);
     if (const int status = AcquireGates(self, {&db, 1}, lock); status != kOkay) return status;
-    ++m_threads[self].writes;
+    ++State(self).writes;
     return kOkay;
 }
 
 void LockManager::LeaveWrite() {
     const std::thread::id self = std::this_thread::get_id();
     std::lock_guard<std::mutex> lock(m_mutex);
-    --m_threads[self].writes;
+    --State(self).writes;
     ReleaseGatesIfUnused(self);
     m_released.notify_all();
 }
@@ -254,7 +245,7 @@ int LockManager::Waiters() {
 }
 
 void LockManager::ReleaseGatesIfUnused(std::thread::id thread) {
-    ThreadState& ts = m_threads[thread];
+    ThreadState& ts = State(thread);
     if (ts.txns || ts.writes || ts.exclusive || ts.gates.empty()) return;
     for (SharedDb* db : ts.gates)
         db->gated = false;

@@ -60,8 +60,9 @@ public:
     // Waits for the writer gates of the databases, then marks the task's transaction: kOkay, or
     // kUnavailable as Lock.
     int BeginTransaction(TaskHandle task, const std::vector<SharedDb*>& dbs);
-    // Releases the locks taken in the task's transaction, and the gates once unused.
-    void EndTransaction(TaskHandle task);
+    // Releases the locks that the task took in its transaction on the databases, and the
+    // gates once unused.
+    void EndTransaction(TaskHandle task, std::span<SharedDb* const> dbs);
 
     // Holds the writer gate of one database for one write outside a transaction: kOkay, or
     // kUnavailable as Lock; LeaveWrite follows a granted one.
@@ -89,6 +90,8 @@ private:
         std::vector<SharedDb*> gates;
     };
 
+    // The state of a thread (made on its first use); the calling thread's is found at once.
+    ThreadState& State(std::thread::id thread);
     // The threads that keep `self`'s request from being granted, appended to `out`.
     void Blockers(std::thread::id self, const ThreadState& ts, const Request& request,
                   std::vector<std::thread::id>* out) const;
@@ -98,14 +101,15 @@ private:
     void TakeGates(std::thread::id self, ThreadState& ts, std::span<SharedDb* const> dbs);
     int AcquireGates(std::thread::id self, std::span<SharedDb* const> dbs,
                      std::unique_lock<std::mutex>& lock);
-    void RemoveHolder(SharedDb* db, int type, size_t index);
+    void RemoveHolder(std::vector<LockHolder>& holders, size_t index);
+    // Releases the task's locks on the database (only those taken in its transaction).
+    void Release(TaskHandle task, SharedDb* db, bool inTxnOnly);
     void ReleaseGatesIfUnused(std::thread::id thread);
 
     std::mutex m_mutex;
     std::condition_variable m_released;
     std::unordered_map<std::thread::id, ThreadState> m_threads;
     std::unordered_map<TaskHandle, std::thread::id> m_txnThread;
-    std::unordered_map<TaskHandle, std::vector<std::pair<SharedDb*, int>>> m_held;
 };
 
 LockManager& Locks();

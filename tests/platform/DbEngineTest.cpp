@@ -308,6 +308,7 @@ TEST_F(DbEngineTest, ErrorsReachTheTaskCallbackWithANameAndText) {
     EXPECT_STREQ(ErrorName(kNotFound), "NOTFOUND");
     EXPECT_STREQ(ErrorText(kUnavailable), "record type locked by another task");
     CloseTask(t);
+    EXPECT_EQ(KeyFirst(kItemId, t, 0), kErrTask); // a closed task is gone, though used just now
 
     // Without the service no database opens; a second start is refused.
     TaskHandle u = 0;
