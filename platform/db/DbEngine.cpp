@@ -2,6 +2,7 @@
 
 #include "platform/db/DbLocks.h"
 #include "platform/db/DbSchema.h"
+#include "platform/db/DbTables.h"
 
 #include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageBox.h"
@@ -152,21 +153,6 @@ Call Resolve(TaskHandle handle, int dbn, const char* name, bool keepCache = fals
     return c;
 }
 
-std::string TableName(int type) {
-    return "r" + std::to_string(type);
-}
-std::string KeyColumn(int key) {
-    return "k" + std::to_string(key);
-}
-
-int Exec(sqlite3* sql, const char* text, std::string* error) {
-    char* msg = nullptr;
-    const int rc = sqlite3_exec(sql, text, nullptr, nullptr, &msg);
-    if (rc != SQLITE_OK && error) *error = msg ? msg : sqlite3_errstr(rc);
-    sqlite3_free(msg);
-    return rc;
-}
-
 // The statement in `slot`, prepared from text() on its first use: the text is built only then.
 template <class Text> sqlite3_stmt* Prepare(Conn& c, Stmt& slot, Text text) {
     if (!slot.s && sqlite3_prepare_v3(c.sql, std::string(text()).c_str(), -1,
@@ -236,29 +222,6 @@ void MakeCurrent(Conn& c, int type, sqlite3_int64 rowid, const void* bytes, int 
 void MakeCurrent(Conn& c, int type, sqlite3_stmt* s, int recColumn) {
     MakeCurrent(c, type, sqlite3_column_int64(s, 0), sqlite3_column_blob(s, recColumn),
                 sqlite3_column_bytes(s, recColumn));
-}
-
-bool CreateTables(sqlite3* sql, const DbSchema& schema, std::string* error) {
-    std::string ddl = "BEGIN IMMEDIATE;";
-    for (const auto& [type, rec] : schema.Records()) {
-        const std::string table = TableName(type);
-        ddl += "CREATE TABLE IF NOT EXISTS " + table + "(id INTEGER PRIMARY KEY, rec BLOB NOT NULL";
-        for (int k : rec.keys)
-            ddl += ", " + KeyColumn(k) + " BLOB NOT NULL";
-        ddl += ");";
-        for (int k : rec.keys) {
-            const DbKey* key = schema.Key(k);
-            ddl += std::string("CREATE ") + (key->unique ? "UNIQUE " : "") +
-                   "INDEX IF NOT EXISTS i" + std::to_string(k) + " ON " + table + "(" +
-                   KeyColumn(k) + (key->unique ? "" : ", id") + ");";
-        }
-    }
-    ddl += "COMMIT;";
-    if (Exec(sql, ddl.c_str(), error) != SQLITE_OK) {
-        Exec(sql, "ROLLBACK", nullptr);
-        return false;
-    }
-    return true;
 }
 
 int OpenConnection(const std::string& path, int flags, sqlite3** out, std::string* error) {
@@ -416,19 +379,6 @@ int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* c
     });
 }
 
-bool HasTable(sqlite3* sql, int type) {
-    sqlite3_stmt* s = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(sql, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1", -1,
-                           &s, nullptr) == SQLITE_OK) {
-        const std::string name = TableName(type);
-        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_STATIC);
-        found = sqlite3_step(s) == SQLITE_ROW;
-    }
-    sqlite3_finalize(s);
-    return found;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -473,6 +423,8 @@ const char* ErrorName(int status) {
         return "ERR_SERVICE";
     case kErrAccess:
         return "ERR_ACCESS";
+    case kErrLayout:
+        return "ERR_LAYOUT";
     default:
         return "UNKNOWN";
     }
@@ -518,6 +470,8 @@ const char* ErrorText(int status) {
         return "transaction-file service not running or already running";
     case kErrAccess:
         return "cannot open or create the database file";
+    case kErrLayout:
+        return "records stored with another layout than the schema gives";
     default:
         return "unknown status";
     }
@@ -612,12 +566,9 @@ int SharedDatabase(const char* name, std::shared_ptr<SharedDb>* out, std::string
         *detail = dataPath + ": " + error;
         return kErrAccess;
     }
-    const bool created = CreateTables(sql, fresh->schema, &error);
+    const int prepared = PrepareTables(sql, fresh->schema, dataPath, detail);
     sqlite3_close_v2(sql);
-    if (!created) {
-        *detail = error;
-        return kErrStorage;
-    }
+    if (prepared != kOkay) return prepared;
     gShared[dataPath] = fresh;
     *out = fresh;
     return kOkay;
@@ -1073,6 +1024,8 @@ int CopyFileIn(const char* fileName, const std::string& sourceDataFile, TaskHand
         return Report(r.task, kErrAccess, "CopyFileIn", sourceDataFile + ": " + error);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> srcGuard(src, &sqlite3_close_v2);
     if (!HasTable(src, type)) return kNotFound;
+    if (CheckTableLayout(src, r.conn->db->schema, type, sourceDataFile, &error) != kOkay)
+        return Report(r.task, kErrLayout, "CopyFileIn", error);
 
     std::vector<std::string> records;
     {

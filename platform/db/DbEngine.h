@@ -5,7 +5,10 @@
 // A database named N lives in the folder N below the root folder of the transaction-file
 // service: its schema N.dbd (see DbSchema.h) and its data N.db, one SQLite file in WAL mode
 // with one table per record type (rowid, the record's bytes, one byte-comparable column per
-// key, an index per key on (key, rowid) so that equal keys keep the order of insertion).
+// key, an index per key on (key, rowid) so that equal keys keep the order of insertion). Each
+// table is stamped with its record type's layout; a file whose tables hold records of another
+// layout than the schema gives is refused (kErrLayout) instead of being read with the wrong
+// one, and an empty table of another layout is made again (see DbTables.h).
 //
 // A task is a caller's handle; each database it opens gets its own SQLite connection, its own
 // current record and its own key positions, so another task's reads never move this task's
@@ -118,7 +121,8 @@ std::string DataFilePath(const std::string& folder, const std::string& name);
 int FileExists(const char* fileName, const std::string& dataFile, TaskHandle task, int dbn);
 // Replaces the records of `fileName`'s record type in the task's database by those held in
 // `sourceDataFile` (keys rebuilt), inside the task's transaction or a transaction of its own.
-// kNotFound when the source does not hold them.
+// kNotFound when the source does not hold them; kErrLayout when it holds them in another layout
+// than the task's schema gives.
 int CopyFileIn(const char* fileName, const std::string& sourceDataFile, TaskHandle task, int dbn);
 // Removes `fileName`'s record type from `dataFile`.
 int RemoveFile(const char* fileName, const std::string& dataFile, TaskHandle task, int dbn);

@@ -273,6 +273,24 @@ const DbFile* DbSchema::FileByName(const std::string& name) const {
     return nullptr;
 }
 
+std::string DbSchema::LayoutStamp(int type) const {
+    const DbRecordType* rec = Record(type);
+    if (!rec) return {};
+    auto field = [](const DbField& f) {
+        return std::to_string(f.offset) + " " + KindOf(f.kind).name + " " + std::to_string(f.width);
+    };
+    std::string out = "size " + std::to_string(rec->size) + "; fields";
+    for (const DbField& f : rec->fields)
+        out += " " + field(f) + ",";
+    for (int id : rec->keys) {
+        const DbKey& k = m_keys.at(id);
+        out += "; key " + std::to_string(id) + (k.unique ? " unique" : " duplicate");
+        for (const DbKeyComponent& c : k.components)
+            out += " " + field(rec->fields[static_cast<size_t>(c.field)]) + ",";
+    }
+    return out;
+}
+
 std::string DbSchema::EncodeFromRecord(const DbKey& key, const void* record) const {
     const DbRecordType& rec = m_records.at(key.recordType);
     std::string out;

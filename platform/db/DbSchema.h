@@ -85,6 +85,11 @@ public:
     const std::map<int, DbRecordType>& Records() const { return m_records; }
     const std::vector<DbFile>& Files() const { return m_files; }
 
+    // Everything of a record type that its stored records and key columns depend on, as text:
+    // the size, every field's offset, kind and width, and every key's constant, uniqueness and
+    // components. Names and comments are left out, so renaming a field changes nothing.
+    std::string LayoutStamp(int type) const;
+
     // The stored key column of a record, or of a lookup value.
     std::string EncodeFromRecord(const DbKey& key, const void* record) const;
     std::string EncodeFromValue(const DbKey& key, const void* value) const;

@@ -27,6 +27,7 @@ enum Status : int {
     kErrNotLocked = -13,   // the record type is not locked by the task
     kErrService = -14,     // the transaction-file service is not running, or already running
     kErrAccess = -15,      // a database file or folder cannot be created or opened
+    kErrLayout = -16,      // a table holds records stored with another layout than the schema's
 };
 
 // "NOTFOUND", "ERR_KEY", ...; "UNKNOWN" for other values.

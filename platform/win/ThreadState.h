@@ -60,6 +60,8 @@ public:
     UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, std::function<void()> callback);
     bool StopTimer(HWND hwnd, UINT_PTR id);
     void StopTimersOf(HWND hwnd);
+    // The period of a running timer, 0 when there is none.
+    UINT TimerPeriod(HWND hwnd, UINT_PTR id) const;
 
     // The thread window that PostThreadMessage targets (set by CUIThread); atomic, read by any.
     std::atomic<HWND> threadWindow{0};
@@ -100,6 +102,7 @@ private:
         HWND hwnd;
         UINT_PTR id;
         std::function<void()> callback;
+        UINT period = 0;
     };
     std::unordered_map<int, Timer> m_timers; // owner thread only, by Qt timer id
 

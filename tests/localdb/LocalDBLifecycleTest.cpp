@@ -4,6 +4,7 @@
 #include "localdb/LocalDB.h"
 #include "platform/fault/FaultInjection.h"
 #include "services/DataPaths.h"
+#include "services/GlobalHandler.h"
 #include "tests/localdb/LocalDbFixture.h"
 
 #include <QDir>
@@ -126,7 +127,7 @@ TEST_F(LocalDBLifecycleTest, InitializeAtLogonEmptiesTheDailyFilesAndKeepsTheOth
     const DbTaskBlock& b = Block(1);
     FillEveryType(b, m_individual);
     const std::set<int> emptied = TypesOf(m_individual, DbFiles::kAtLogon);
-    EXPECT_EQ(emptied.size(), 16u);
+    EXPECT_EQ(emptied.size(), 17u);
     ASSERT_EQ(gLocalDB->BeginTransactions(1), 0);
     ASSERT_EQ(Db().m_db.LockAllIndividual(b.task), 0);
     EXPECT_EQ(gLocalDB->InitializeAtLogon(1), 0);
@@ -138,6 +139,26 @@ TEST_F(LocalDBLifecycleTest, InitializeAtLogonEmptiesTheDailyFilesAndKeepsTheOth
         EXPECT_EQ(First(b, m_individual.File(kept)->recordType, m_individual), 'L')
             << "file " << kept;
     EXPECT_EQ(Log(), QByteArray());
+}
+
+// The global handler backs up, restores and copies database files by name: every name of its
+// tables must be a file of the schema, so that no copy by name stops halfway.
+TEST_F(LocalDBLifecycleTest, EveryFileTheGlobalHandlerCopiesByNameIsAFileOfTheSchema) {
+    const struct {
+        CGlobalHandler::FileNameTableId table;
+        const zdb::DbSchema& schema;
+    } cases[] = {{CGlobalHandler::DatabaseFiles, m_common},
+                 {CGlobalHandler::IndexFiles, m_common},
+                 {CGlobalHandler::InstrumentFiles, m_common},
+                 {CGlobalHandler::ComparisonFiles, m_common},
+                 {CGlobalHandler::PortfolioFiles, m_individual}};
+    for (const auto& c : cases)
+        for (const QByteArray& padded : gHandler.FileNameTable(c.table)) {
+            const std::string name = padded.trimmed().toStdString();
+            if (name != DbFiles::kCommonSchema) {
+                EXPECT_NE(c.schema.FileByName(name), nullptr) << name;
+            }
+        }
 }
 
 TEST_F(LocalDBLifecycleTest, EachReinitialisationEmptiesItsGroupOnly) {

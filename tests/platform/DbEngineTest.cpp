@@ -2,6 +2,7 @@
 #include "tests/platform/DbFixture.h"
 
 #include <QProcess>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -112,6 +113,14 @@ protected:
         DbFixture::SetUp();
         InstallSchema("Items", kItems);
         StartService();
+    }
+
+    // A task that reports into Errors() and has not opened anything yet.
+    static TaskHandle ReportingTask() {
+        TaskHandle task = 0;
+        EXPECT_EQ(OpenTask(&task), kOkay);
+        SetErrorCallback(&DbFixture::Collect, task);
+        return task;
     }
 };
 
@@ -317,6 +326,92 @@ TEST_F(DbEngineTest, ErrorsReachTheTaskCallbackWithANameAndText) {
     StopService();
     EXPECT_EQ(Open("Items", "s", u), kErrService);
     CloseTask(u);
+}
+
+TEST_F(DbEngineTest, RecordsOfAnotherLayoutAreRefusedAndAnEmptyTableTakesTheNewOne) {
+    TaskHandle t = OpenDb("Items");
+    ASSERT_EQ(Add(t, 7, "kept"), kOkay);
+    CloseTask(t);
+
+    // The name key now keys on the price: the stored record was keyed on its name.
+    const QByteArray moved = QByteArray(kItems).replace("unique NAME", "unique PRICE");
+    InstallSchema("Items", moved);
+    Errors().clear();
+    t = ReportingTask();
+    EXPECT_EQ(Open("Items", "s", t), kErrLayout);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("ERR_LAYOUT: Open: records stored with another layout than the "
+                               "schema gives ("),
+              std::string::npos)
+        << Errors()[0];
+    EXPECT_NE(Errors()[0].find("Items.db: record type 10000 (ITEM) is stored with another layout"),
+              std::string::npos)
+        << Errors()[0];
+    CloseTask(t);
+
+    // The refused file is as it was; renaming a field is no change of layout.
+    InstallSchema("Items", QByteArray(kItems).replace("NAME", "LABEL"));
+    t = OpenDb("Items");
+    EXPECT_EQ(AllNames(t), "kept");
+    ASSERT_EQ(RecFirst(kItem, t, 0), kOkay);
+    ASSERT_EQ(Delete(t, 0), kOkay);
+    CloseTask(t);
+
+    // Emptied, the table is made again in the new layout, and the other table keeps its records.
+    const int32_t note[2] = {3, 4};
+    t = OpenDb("Items");
+    ASSERT_EQ(FillNew(kNote, note, t, 0), kOkay);
+    CloseTask(t);
+    InstallSchema("Items", moved);
+    t = OpenDb("Items");
+    const Item priced = MakeItem(1, "x", 2.5);
+    ASSERT_EQ(FillNew(kItem, &priced, t, 0), kOkay);
+    const double price = 2.5;
+    EXPECT_EQ(KeyFind(kItemName, &price, t, 0), kOkay);
+    EXPECT_EQ(RecFirst(kNote, t, 0), kOkay);
+    CloseTask(t);
+}
+
+TEST_F(DbEngineTest, FilesWithoutALayoutStampAndBackupsOfAnotherLayoutAreNotRead) {
+    // A database file written before tables carried their layout, holding one record.
+    ASSERT_TRUE(QDir().mkpath(DbRoot() + QStringLiteral("/Old")));
+    InstallSchema("Old", kItems);
+    sqlite3* sql = nullptr;
+    ASSERT_EQ(
+        sqlite3_open((DbRoot() + QStringLiteral("/Old/Old.db")).toLocal8Bit().constData(), &sql),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(sql,
+                           "CREATE TABLE r10000(id INTEGER PRIMARY KEY, rec BLOB NOT NULL, k3 BLOB "
+                           "NOT NULL, k4 BLOB NOT NULL); INSERT INTO r10000 VALUES(1, "
+                           "zeroblob(24), x'00', x'00')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(sql);
+    Errors().clear();
+    TaskHandle t = ReportingTask();
+    EXPECT_EQ(Open("Old", "s", t), kErrLayout);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("(ITEM) is stored without a layout stamp"), std::string::npos)
+        << Errors()[0];
+    CloseTask(t);
+
+    // A backup made under another layout is not copied in; the live table stays as it was.
+    InstallSchema("Moved", QByteArray(kItems).replace("unique NAME", "unique PRICE"));
+    t = OpenDb("Moved");
+    ASSERT_EQ(Add(t, 1, "backup"), kOkay);
+    CloseTask(t);
+    t = OpenDb("Items");
+    ASSERT_EQ(Add(t, 2, "live"), kOkay);
+    Errors().clear();
+    const std::string backup =
+        DataFilePath((DbRoot() + QStringLiteral("/Moved")).toStdString(), "Moved");
+    EXPECT_EQ(CopyFileIn("item.dat", backup, t, 0), kErrLayout);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("Moved.db: record type 10000 (ITEM) is stored with another layout"),
+              std::string::npos)
+        << Errors()[0];
+    EXPECT_EQ(AllNames(t), "live");
+    CloseTask(t);
 }
 
 TEST_F(DbEngineTest, AReaderWaitsWhileAnotherThreadHoldsTheWriteLock) {

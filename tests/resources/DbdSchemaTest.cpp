@@ -1,7 +1,6 @@
 // Checks the schema files of the two local databases as the database engine reads them: the
-// syntax, the layout of every record, the keys with the lookup-value layouts that the record
-// operations build, the file map, and the numbered file groups and named files that the
-// database lifecycle empties or restores.
+// syntax and numbering, then every record layout, key, file number and file name that the
+// record operations and their callers give, from tables written down from those layouts.
 
 #include "platform/db/DbSchema.h"
 
@@ -10,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,21 +42,19 @@ const DbSchema& Individual() {
     return schema;
 }
 
+using SchemaOf = const DbSchema& (*)();
+
 struct Named {
     const char* label;
     const char* path;
-    const DbSchema& (*schema)();
+    SchemaOf schema;
 };
 const Named kSchemas[] = {{"ComZovaCDDB", kCommonPath, Common},
                           {"IdvZovaCDDB", kIndividualPath, Individual}};
 
-// The key of the given name, searched over every record.
-const DbKey* KeyNamed(const DbSchema& s, const std::string& name) {
+const DbRecordType* RecordNamed(const DbSchema& s, const std::string& name) {
     for (const auto& [type, record] : s.Records())
-        for (int id : record.keys) {
-            const DbKey* k = s.Key(id);
-            if (k && k->name == name) return k;
-        }
+        if (record.name == name) return &record;
     return nullptr;
 }
 
@@ -74,34 +72,12 @@ std::vector<int> Concat(std::initializer_list<std::vector<int>> parts) {
     return out;
 }
 
-// The record types whose data and key files are exactly the given files, or a message naming
-// the first file that breaks a table apart (a file outside the map, or a table of which only
-// some files are in the set).
-std::set<std::string> WholeTables(const DbSchema& s, const std::vector<int>& numbers,
-                                  std::string& problem) {
-    std::set<int> wanted(numbers.begin(), numbers.end());
-    std::set<std::string> tables;
-    for (int n : wanted) {
-        const DbFile* f = s.File(n);
-        if (!f) {
-            problem = "file " + std::to_string(n) + " is not in the map";
-            return {};
-        }
-        const DbRecordType* r = s.Record(f->recordType);
-        if (!r) {
-            problem = "file " + std::to_string(n) + " belongs to no record";
-            return {};
-        }
-        tables.insert(r->name);
-    }
-    for (const DbFile& f : s.Files()) {
-        const DbRecordType* r = s.Record(f.recordType);
-        if (r && tables.count(r->name) && !wanted.count(f.number)) {
-            problem = "file " + std::to_string(f.number) + " of " + r->name + " is left out";
-            return {};
-        }
-    }
-    return tables;
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
 }
 
 TEST(DbdSchema, BothFilesParseWithoutErrors) {
@@ -142,7 +118,7 @@ TEST(DbdSchema, RecordTypesAreNumberedFromTenThousandWithTheirSizes) {
                                                         {"EXPL", 112},
                                                         {"GIVE_UP", 88},
                                                         {"OPEN_NET_POSITION", 48},
-                                                        {"ORDER_ENTRY_DEFAULTS", 56},
+                                                        {"ORDER_ENTRY_DEFAULTS", 54},
                                                         {"ORDER_ENTRY_LIMIT", 60},
                                                         {"USER_PRICE_LIMIT", 24},
                                                         {"CM_MKT_INFO", 44},
@@ -246,68 +222,284 @@ TEST(DbdSchema, KeyComponentsAreFieldsOfTheirRecord) {
     }
 }
 
-// The record operations build lookup values as C structures of the key's components; where a
-// value layout is fixed, the engine's layout of its components must end where that layout ends
-// (tail padding and filler after the last component aside).
-TEST(DbdSchema, KeyComponentsGiveTheLookupValueLayouts) {
-    const struct {
-        const DbSchema& (*schema)();
-        const char* key;
-        int end;
-    } cases[] = {
-        {Common, "MKT_INFO_TOKEN_BOOK", 8},
-        {Common, "SECURITY_CONTRACT", 38},      // ContractKey, 40 bytes with CA level at 36
-        {Common, "SECURITY_SYMBOL_SERIES", 14}, // SymbolSeriesKey, 16 bytes
-        {Common, "PARTICIPANT_MKT_ID", 17},     // ParticipantKey: id at 4
-        {Common, "CLIENT_ACC_NAME", 43},        // ClientSearchKey
-        {Common, "CLIENT_ACC_MEMBER", 17},      // ClientKey
-        {Common, "DEBARRED_CLIENT_ACC_NAME", 43},
-        {Common, "DEBARRED_CLIENT_ACC_MEMBER", 17},
-        {Common, "SPD_CONTRACT_TOKENS", 8},
-        {Common, "SPD_CONTRACT_LEGS", 40},
-        {Common, "SPD_CONTRACT_NAME", 34},
-        {Common, "CROSS_CURR_CONTRACT_SYMBOL", 28},
-        {Common, "CROSS_CURR_CONTRACT_NAME", 34},
-        {Individual, "PORTFOLIO_NAME_TOKEN", 16},
-        {Individual, "SHORT_DESC_TOKEN", 8},
-        {Individual, "MW_LIST_KEY", 4},
-        {Individual, "MW_ROW_KEY", 12},
-        {Individual, "ORDER_TRADE_BOOK", 56},
-        {Individual, "ORDER_TRADE_INDEXB", 20},
-        {Individual, "ORDER_TRADE_ACTIVITY", 64},
-        {Individual, "ORDER_TRADE_INDEXG", 44},
-        {Individual, "ORDER_TRADE_SLBOOK", 66}, // zero-filled to 72
-        {Individual, "ORDER_TRADE_FILLNO", 12},
-        {Individual, "ORDER_TRADE_CMBOOK", 46}, // 48 bytes
-        {Individual, "ORDER_TRADE_INDEXL", 8},
-        {Individual, "ORDER_TRADE_ACCOUNT", 26},
-        {Individual, "ORDER_TRADE_STATUS_KIND", 8},
-        {Individual, "AUCTION_ORDER_TRADE_BOOK", 56},
-        {Individual, "AUCTION_ORDER_TRADE_INDEXB", 20},
-        {Individual, "SPD_ORDER_LEGS", 63}, // SpdOrderLegs, pointer array at 64
-        {Individual, "SPD_ORDER_BOOK", 67}, // SpdOrderCriteria, leg 2 option type at 64
-        {Individual, "SPD_ORDER_INDEXB", 10},
-        {Individual, "EXPL_NO", 11},
-        {Individual, "GIVE_UP_TRADE", 13}, // GiveUpKey, 16 bytes
-        {Individual, "OPEN_NET_POSITION_KEY", 16},
-        {Individual, "ORDER_ENTRY_LIMIT_CONTRACT", 31}, // OrderEntryLimitKey, 32 bytes
-        {Individual, "USER_PRICE_LIMIT_SIDE", 8},
-        {Individual, "PRO_OPEN_NET_POSITION_KEY", 36},
-        {Individual, "ASSET_VOL_IRATE_TYPE_TOKEN", 8},
-    };
-    for (const auto& c : cases) {
-        const DbKey* key = KeyNamed(c.schema(), c.key);
-        ASSERT_NE(key, nullptr) << c.key;
-        const DbRecordType* record = c.schema().Record(key->recordType);
-        ASSERT_NE(record, nullptr) << c.key;
-        int end = 0;
-        for (const zdb::DbKeyComponent& component : key->components) {
-            const DbField& f = record->fields.at(static_cast<size_t>(component.field));
-            end = std::max(end, component.valueOffset + f.width);
+// --- record layouts --------------------------------------------------------------------------
+
+// The layout of a record as its record operations and their callers lay it out, one entry per
+// field: "offset:width" a field the operations use, which the schema declares with that offset
+// and width; "~offset:width" a field of the layout that no declared field may straddle (a
+// declared field starting inside it ends inside it); "-offset:width" reserved bytes, which no
+// declared field may overlap.
+struct Layout {
+    SchemaOf schema;
+    const char* record;
+    const char* fields;
+};
+
+// OrderTradeRecord: the record operations' fields, the auction number at 170 that the trade and
+// order searches key on, and the record's own layout around them (its broker id is char[6]).
+constexpr char kOrderTrade[] =
+    "0:2 2:2 -4:4 8:8 16:7 23:11 34:3 -37:3 40:4 44:4 48:3 -51:1 52:2 -54:2 ~56:4 ~60:4 64:4 "
+    "~68:4 72:4 ~76:4 ~80:4 ~84:4 88:6 ~94:2 96:2 98:2 100:11 ~111:1 ~112:1 -113:1 114:2 116:2 "
+    "-118:2 120:4 124:4 ~128:26 ~154:1 155:13 ~168:1 -169:1 170:2 ~172:2 ~174:1 ~175:1 176:4 "
+    "180:4 184:4 188:3 ~191:1 192:4 -196:4 ~200:8 ~208:6 ~214:11 225:13 238:13 ~251:1 ~252:4 "
+    "~256:1 ~257:1 258:1 ~259:1 ~260:2 -262:2 264:4 ~268:4 ~272:12 284:4 -288:2 ~290:2 -292:4";
+
+const Layout kLayouts[] = {
+    {Common, "INSTRUMENT", "0:4 4:2 -6:2 8:7 -15:1 16:26 -42:2"},
+    {Common, "MKT_INFO",
+     "0:4 4:2 6:2 8:4 12:4 16:2 18:1 19:1 20:4 24:4 28:4 32:4 36:4 40:4 44:4 48:4 52:4 ~56:4 "
+     "60:2 62:1 63:1 64:4 68:4 72:4 76:4 80:1 81:1 82:2 84:240 324:120 444:2 446:2 448:16 464:1 "
+     "465:3 468:4"},
+    {Common, "SECURITY",
+     "0:4 4:4 8:7 15:11 26:3 29:3 32:4 36:4 40:3 -43:1 44:2 46:2 48:2 50:2 52:1 54:2 56:1 58:2 "
+     "60:1 62:2 64:1 66:2 68:4 72:4 76:4 80:4 84:4 88:4 92:4 96:8 104:4 108:4 112:4 116:4 120:4 "
+     "124:4 128:4 132:4 136:4 140:4 144:4 148:4 152:4 156:4 160:4 164:4 168:2 -170:2 172:4 "
+     "176:13 189:26 215:1 216:1 217:1 218:1 219:26 245:6 251:11 262:10 272:4 276:4 280:2 282:11 "
+     "-293:3"},
+    {Common, "PARTICIPANT", "0:13 13:26 39:1 40:4 -44:1 -45:3 48:4"},
+    {Common, "YEAR_HIGH_LOW", "0:4 ~4:4 8:4 12:4"},
+    {Common, "DB_INIT_MARK", "0:4"},
+    {Common, "TMP_ORD_VALUE", "0:4 4:4 8:4 12:4 16:4 20:4 24:4 28:4 32:4"},
+    {Common, "ASSET",
+     "0:4 4:4 8:4 12:4 -16:2 18:22 -40:4 44:4 48:2 -50:2 52:4 56:4 60:4 64:4 68:4 72:4 -76:4 "
+     "80:8"},
+    {Common, "INDEX_INFO", "0:4 4:4 ~4:48 ~52:4 56:4 ~60:2 62:22 84:1 -85:3"},
+    {Common, "BCAST_MAP", "0:27 27:11 38:1 -39:1 40:4"},
+    {Common, "SPREAD_MARKET_INFO",
+     "0:4 4:4 8:2 10:2 12:4 16:4 -20:4 24:8 32:60 92:60 152:8 160:8 168:4 172:16 -188:4"},
+    {Common, "INDEX_VALUE", "0:24 24:4 28:4"},
+    {Common, "FILE_REINIT_MARK", "0:2 -2:10"},
+    {Common, "CLIENT", "0:11 11:26 37:13 50:6 56:4 60:16"},
+    {Common, "BUY_BACK",
+     "0:2 2:11 13:3 16:8 24:4 28:4 32:4 -36:4 40:8 48:4 52:4 56:4 60:4 64:4 -68:4"},
+    {Common, "SPD_CONTRACT",
+     "0:4 4:4 8:4 12:7 19:11 30:3 -33:3 36:4 40:4 44:3 -47:1 48:2 50:7 57:11 68:3 -71:1 72:4 "
+     "76:4 80:3 -83:1 84:2 -86:2 88:4 92:4 96:4 100:4 104:4 108:4 112:4 116:4 120:4 124:4 128:4 "
+     "132:1 133:1 134:16 -150:2"},
+    {Common, "DEBARRED_CLIENT", "0:11 11:26 37:13 50:6 56:4 60:16"},
+    {Common, "CCIL_MKT_INFO", "0:4 -4:36 40:240"},
+    {Common, "CROSS_CURR_CONTRACT",
+     "0:4 4:4 ~8:4 12:7 19:11 -30:2 32:4 36:4 40:3 43:7 50:11 -61:3 64:4 68:4 72:3 75:16 91:11 "
+     "-102:2"},
+
+    // MessageRecord as the message formatter builds it: category of up to 3 characters, the
+    // contract and member fields, the transaction code at 36, the flag character at 654.
+    {Individual, "MESSAGE",
+     "0:4 4:4 8:4 12:4 16:11 27:3 30:6 36:2 38:2 40:151 191:151 342:151 493:151 -644:1 645:7 "
+     "-652:2 654:1 -655:1 656:4 660:4 664:3 -667:19 686:2 688:2 -690:2"},
+    {Individual, "PORTFOLIO", "0:11 11:1 12:4 16:2 -18:2 20:4"},
+    {Individual, "DIV_IRATE", "0:4 4:4 8:4"},
+    {Individual, "SHORT_DESC", "0:4 4:16 20:2 -22:2"},
+    {Individual, "USER_STATUS", "-0:4 -4:4 8:1 -9:3 12:4 16:2 -18:1 19:9"},
+    {Individual, "ORDER_TRADE", kOrderTrade},
+    {Individual, "TMP_ORD_INFO", kOrderTrade},
+    {Individual, "AUCTION_ORDER_TRADE", kOrderTrade},
+    // The record operations' fields and, around the order's own code at 272, the spread order
+    // record as the response interpreter stores it.
+    {Individual, "SPD_ORDER",
+     "0:2 2:2 8:8 16:2 18:7 25:11 36:4 40:4 44:3 ~48:2 ~52:20 ~72:4 ~76:4 ~80:4 ~84:2 100:7 "
+     "107:11 120:4 124:4 128:3 ~132:2 ~136:20 ~156:4 ~160:4 168:2 ~170:1 ~184:7 ~191:11 ~204:4 "
+     "~208:4 ~212:3 ~216:2 ~220:20 ~240:4 ~244:4 ~252:2 ~260:4 ~264:3 272:6 ~278:2 ~280:2 282:11 "
+     "~293:13 ~306:1 ~308:2 ~310:2 ~312:4 ~316:4 ~320:25 ~346:2 ~348:1 ~349:1 ~352:4 ~356:2"},
+    {Individual, "EXPL", "0:8 8:2 10:1 28:2"},
+    {Individual, "GIVE_UP",
+     "0:8 8:4 12:7 19:11 -30:2 32:4 36:4 40:3 43:1 ~44:2 46:2 48:4 52:4 56:6 62:2 ~64:4 68:1 "
+     "69:1 70:1 71:13 84:1 85:1 -86:2"},
+    {Individual, "OPEN_NET_POSITION", "0:12 12:4 16:4 20:4 24:4 -28:4 32:8 40:4 -44:4"},
+    // The order window's defaults record: a 24-character remark keeps its NUL.
+    {Individual, "ORDER_ENTRY_DEFAULTS", "0:10 10:26 36:2 38:2 40:2 42:10 52:2"},
+    {Individual, "ORDER_ENTRY_LIMIT",
+     "0:7 7:11 -18:2 ~20:4 24:4 28:4 32:3 -35:1 36:4 40:4 44:4 48:4 52:4 56:2 -58:2"},
+    {Individual, "USER_PRICE_LIMIT", "0:7 7:1 8:1 -9:3 12:4 16:4 20:2 22:1 -23:1"},
+    {Individual, "CM_MKT_INFO", "0:7 7:11 -18:2 20:4 24:4 28:4 32:4 36:4 40:4"},
+    // The net-position engine's opening-position record: id, account class, the token at 72.
+    {Individual, "PRO_OPEN_NET_POSITION", "0:14 14:2 ~16:16 ~32:4 ~36:4 ~40:16 ~56:16 72:4"},
+    {Individual, "SUOQL_LIMIT", "0:11 -11:1 12:4 16:4 20:4 24:4"},
+    {Individual, "SUOQL_TIME", "0:4 4:4"},
+    {Individual, "INT_SEQ", "0:4 4:4"},
+    {Individual, "ASSET_VOL_IRATE", "0:1 1:1 -2:2 4:4 8:4 12:4 16:4"},
+    {Individual, "CUM_NET_POSITION", "0:7 7:11 20:4 24:4 28:3 68:2 70:2 72:11 83:13"},
+    {Individual, "TRANSACTION_COST", "0:8 ~8:32 ~40:32 ~72:32 ~104:32"},
+    {Individual, "UNIQUE_SEQ_NO", "0:4"},
+};
+
+TEST(DbdSchema, RecordsHoldTheLayoutsTheirOperationsAndCallersGive) {
+    for (const Layout& l : kLayouts) {
+        SCOPED_TRACE(l.record);
+        const DbRecordType* r = RecordNamed(l.schema(), l.record);
+        ASSERT_NE(r, nullptr);
+        for (const std::string& entry : Words(l.fields)) {
+            const char mark = entry[0] == '~' || entry[0] == '-' ? entry[0] : '=';
+            int offset = 0, width = 0;
+            ASSERT_EQ(std::sscanf(entry.c_str() + (mark == '=' ? 0 : 1), "%d:%d", &offset, &width),
+                      2)
+                << entry;
+            const int end = offset + width;
+            bool declared = false;
+            for (const DbField& f : r->fields) {
+                const int fEnd = f.offset + f.width;
+                if (f.offset == offset && f.width == width) declared = true;
+                if (mark == '-') {
+                    EXPECT_FALSE(f.offset < end && offset < fEnd)
+                        << f.name << " lies in the reserved bytes " << entry;
+                } else if (f.offset >= offset && f.offset < end) {
+                    EXPECT_LE(fEnd, end) << f.name << " runs past the field " << entry;
+                } else if (f.offset < offset) {
+                    EXPECT_LE(fEnd, offset) << f.name << " runs into the field " << entry;
+                }
+            }
+            if (mark == '=') {
+                EXPECT_TRUE(declared) << "no field " << entry;
+            }
         }
-        EXPECT_EQ(end, c.end) << c.key;
     }
 }
+
+// --- keys ---------------------------------------------------------------------------------------
+
+// A key as its callers build the lookup value: "value@record" for each component the layout
+// names (its offset in the value, then the offset in the record of the field it comes from; "?"
+// where the layout leaves the field open), and the size of the value the callers pass (0 where
+// it is not fixed): the engine must find every component at its place and read no byte past
+// the value.
+struct KeyLayout {
+    SchemaOf schema;
+    int key;
+    int valueSize;
+    const char* components;
+};
+
+// ORDER_TRADE's keys; the auction table's twins 22062 to 22070 have the same layouts.
+const KeyLayout kOrderTradeKeys[] = {
+    // the outstanding-orders search key: CA level or status word at 40, side marker at 42,
+    // price and time bounds at 44 and 48, auction number at 52, book type at 54
+    {Individual, 8062, 56, "0@16 7@23 18@34 28@40 32@44 36@48 40@52 42@96 44@? 48@? 52@170 54@114"},
+    {Individual, 8063, 20, "0@8 8@2 12@192 16@176"},
+    // the activity log's key: market type at 38, record kind at 52, trade number at 56
+    {Individual, 8064, 64,
+     "0@16 7@23 18@34 24@40 28@44 32@48 36@52 38@116 40@8 48@124 52@0 56@176 60@?"},
+    // the previous-trades search key, 13 components
+    {Individual, 8065, 56,
+     "0@16 7@23 18@34 24@40 28@44 32@48 36@52 38@116 40@96 42@2 44@192 48@176 52@170"},
+    {Individual, 8066, 44, "0@16 7@23 18@34 24@40 28@44 32@48 36@52 38@116 40@2"},
+    // built from a book value: 36 from its 40, 38 from its 54, 40 from its 42
+    {Individual, 8067, 72, "0@16 7@23 18@34 24@40 28@44 32@48 36@52 38@114 40@96 44@? 48@?"},
+    {Individual, 8068, 12, "0@176 4@2 8@192"},
+    {Individual, 8069, 48, ""},
+    {Individual, 8070, 8, "0@176 4@2 6@96"},
+};
+
+const KeyLayout kKeys[] = {
+    {Common, 7, 8, "0@8"},
+    {Common, 8, 2, "0@4"},
+    {Common, 9, 4, "0@0"},
+    {Common, 1046, 8, "0@0 4@4 6@6"},
+    {Common, 1047, 4, "0@0"},
+    {Common, 2064, 4, "0@0"},
+    {Common, 2065, 4, "0@156"},
+    {Common, 2066, 40, "0@8 7@15 18@26 24@32 28@36 32@40 36@44"}, // ContractKey
+    {Common, 2067, 4, "0@4"},
+    {Common, 2068, 8, "0@? 4@?"},
+    {Common, 2069, 16, "0@15 11@26"}, // SymbolSeriesKey
+    {Common, 2071, 0, "0@189"},
+    {Common, 2072, 0, "0@282"},
+    {Common, 3006, 20, "0@48 4@0"}, // ParticipantKey
+    {Common, 3007, 0, "0@48 4@40"},
+    {Common, 7004, 4, "0@0"},
+    {Common, 9009, 4, "0@0"},
+    {Common, 10016, 22, "0@18"},
+    {Common, 10017, 4, "0@44"},
+    {Common, 10018, 4, "0@0"},
+    {Common, 11017, 0, "0@62"},
+    {Common, 11018, 4, "0@56"},
+    {Common, 11019, 4, "0@0"},
+    {Common, 12004, 27, "0@0"},
+    {Common, 12005, 12, "0@27"},
+    {Common, 13023, 8, "0@0 4@4"},
+    {Common, 16006, 43, "0@0 11@11 37@50"}, // ClientSearchKey
+    {Common, 16007, 17, "0@0 11@50"},       // ClientKey
+    {Common, 17013, 2, "0@0"},
+    {Common, 18031, 8, "0@0 4@4"},
+    {Common, 18033, 40, "0@12 7@19 18@57 32@36 36@72"}, // SpdContractCriteria
+    {Common, 18034, 34, "0@12 7@19 18@134"},            // SpdContractNameKey
+    {Common, 18035, 4, "0@4"},
+    {Common, 19006, 43, "0@0 11@11 37@50"},
+    {Common, 19007, 17, "0@0 11@50"},
+    {Common, 20008, 4, "0@0"},
+    {Common, 21015, 8, "0@0 4@4"},
+    {Common, 21017, 28, "0@12 7@91 20@32 24@64"}, // CrossCurrCriteria
+    {Common, 21018, 34, "0@12 7@91 18@75"},
+    {Individual, 24, 4, "0@0"},
+    {Individual, 25, 2, "0@36"}, // the message code the filters look up
+    {Individual, 27, 8, "0@8 4@4"},
+    {Individual, 29, 0, "0@688 4@8 8@4"},
+    {Individual, 2006, 16, "0@0 12@12"},
+    {Individual, 2007, 0, "0@0"},
+    {Individual, 2008, 4, "0@20"},
+    {Individual, 3003, 4, "0@0"},
+    {Individual, 4003, 0, "0@4"},
+    {Individual, 4004, 4, "0@0"},
+    {Individual, 4005, 8, "0@20 4@0"},
+    {Individual, 5006, 4, "0@0 2@2"},
+    {Individual, 8071, 2, "0@2"},
+    {Individual, 8072, 0, "0@2 2@100 13@155"},
+    {Individual, 8073, 0, "0@2 2@98 4@100"},
+    {Individual, 8074, 8, "0@2 2@0 4@176"},
+    {Individual, 10086, 64, "0@18 7@25 20@36 24@40 28@44 31@100 38@107 52@120 56@124 60@128"},
+    {Individual, 10087, 16, "0@8 8@2"},
+    {Individual, 10088, 76, "4@18 11@25 24@36 28@40 32@44 35@100 42@107 56@120 60@124 64@128"},
+    {Individual, 11021, 0, "0@0"},
+    {Individual, 12022, 16, "0@0 8@8 12@68"}, // GiveUpKey
+    {Individual, 13008, 16, "0@40 4@0"},
+    {Individual, 15013, 32, "0@0 7@7 20@24 24@28 28@32"}, // OrderEntryLimitKey
+    {Individual, 16007, 7, "0@0"},
+    {Individual, 16008, 8, "0@0 7@7"},
+    {Individual, 17008, 4, "0@28"},
+    // the engine's 36-byte criteria, grouping the records by token
+    {Individual, 18008, 36, "0@72 4@0 18@14 20@?"},
+    {Individual, 19005, 12, "0@0"},
+    {Individual, 23006, 8, "0@0 4@4"},
+};
+
+void ExpectKeyLayout(const KeyLayout& k, int key) {
+    SCOPED_TRACE("key " + std::to_string(key));
+    const DbKey* dbKey = k.schema().Key(key);
+    ASSERT_NE(dbKey, nullptr);
+    const DbRecordType* record = k.schema().Record(dbKey->recordType);
+    ASSERT_NE(record, nullptr);
+    int end = 0;
+    for (const zdb::DbKeyComponent& c : dbKey->components)
+        end = std::max(end, c.valueOffset + record->fields.at(static_cast<size_t>(c.field)).width);
+    if (k.valueSize) {
+        EXPECT_LE(end, k.valueSize) << "the engine reads past the caller's value";
+    }
+    for (const std::string& entry : Words(k.components)) {
+        const size_t at = entry.find('@');
+        const int valueOffset = std::stoi(entry.substr(0, at));
+        const std::string source = entry.substr(at + 1);
+        const auto c = std::find_if(
+            dbKey->components.begin(), dbKey->components.end(),
+            [&](const zdb::DbKeyComponent& d) { return d.valueOffset == valueOffset; });
+        ASSERT_NE(c, dbKey->components.end()) << "no component at " << valueOffset;
+        const DbField& f = record->fields.at(static_cast<size_t>(c->field));
+        if (source != "?") {
+            EXPECT_EQ(f.offset, std::stoi(source)) << entry << " is " << f.name;
+        }
+    }
+}
+
+TEST(DbdSchema, KeysAreBuiltFromTheComponentsTheirCallersPass) {
+    for (const KeyLayout& k : kKeys)
+        ExpectKeyLayout(k, k.key);
+    for (const KeyLayout& k : kOrderTradeKeys) {
+        ExpectKeyLayout(k, k.key);
+        if (k.key != 8064) {
+            ExpectKeyLayout(k, k.key + 14000); // the auction twin
+        }
+    }
+}
+
+// --- file numbers and names --------------------------------------------------------------------
 
 TEST(DbdSchema, FileMapNamesEveryRecordAndKeyOnceInNumberOrder) {
     for (const Named& n : kSchemas) {
@@ -337,9 +529,11 @@ TEST(DbdSchema, FileMapNamesEveryRecordAndKeyOnceInNumberOrder) {
     }
 }
 
-// The lifecycle empties files by number; each group must be whole tables, and the groups whose
-// content is given must hold those tables.
-TEST(DbdSchema, NumberedFileGroupsAreWholeTables) {
+// The operations that empty files by number: each group empties the tables whose data files it
+// names (the engine empties a table with its data file; a key file alone empties nothing), so
+// every key file of a group must belong to one of those tables, and where the operation says
+// what it empties, those must be its tables.
+TEST(DbdSchema, FileNumbersTheOperationsEmptyMeanTheirTables) {
     const std::vector<int> atLogon =
         Concat({{9},
                 Range(56, 64),
@@ -364,88 +558,147 @@ TEST(DbdSchema, NumberedFileGroupsAreWholeTables) {
     ASSERT_EQ(keptAtLogon.size(), 22u);
 
     const struct {
-        const char* group;
-        const DbSchema& (*schema)();
+        const char* operation;
+        SchemaOf schema;
         std::vector<int> files;
-        std::set<std::string> tables; // empty: any whole tables
+        std::set<std::string> tables; // empty: the operation leaves the content open
     } cases[] = {
-        {"InitializeAtLogon", Individual, atLogon, {}},
-        {"InitializeTmpOrdInfo", Individual, Concat({{9}, Range(56, 64)}), {"TMP_ORD_INFO"}},
-        {"ReinitMessageFiles", Individual, Concat({{0}, Range(24, 29)}), {"MESSAGE"}},
-        {"ReinitIndividualGroup", Individual, {6, 40}, {"MW_ROW"}},
-        {"market-watch store", Individual, {6, 40, 5, 38, 39}, {"MW_ROW", "MW_LIST"}},
         {"InitializeRptLDB", Common, {6, 7, 8, 31, 32, 33}, {"INDUSTRY", "SECTOR", "SUB_SECTOR"}},
+        {"ReinitParticipantIfEmpty", Common, {5, 29}, {"PARTICIPANT"}},
+        {"InitializeIndexData", Common, Concat({{12}, Range(37, 40)}), {"INDEX_INFO"}},
+        {"InitialiseSpdContractInfo", Common, Concat({{18}, Range(57, 61)}), {"SPD_CONTRACT"}},
+        {"InitCrossCurrencyContractInfo", Common, Range(65, 70), {"CROSS_CURR_CONTRACT"}},
         {"ReinitCommonGroupA", Common, {13, 49}, {}},
         {"ReinitCommonGroupB", Common, {11, 35, 36}, {}},
         {"ReinitCommonGroupC", Common, {9, 34}, {}},
         {"ReinitCommonGroupD", Common, {20, 64}, {}},
         {"Batch1EndTime", Common, {20, 64, 11, 35, 36, 4, 27, 9, 34, 2, 24, 16, 52}, {}},
+        {"InitializeAtLogon", Individual, atLogon, {}},
+        {"InitializeTmpOrdInfo", Individual, Concat({{9}, Range(56, 64)}), {"TMP_ORD_INFO"}},
+        {"ReinitMessageFiles", Individual, Concat({{0}, Range(24, 29)}), {"MESSAGE"}},
+        {"ReinitIndividualGroup", Individual, {6, 40}, {}},
+        {"market-watch list store", Individual, {5, 38, 39}, {"MW_LIST"}},
+        {"Batch1EndTime", Individual, {23}, {}},
+        {"InitializeCummulativeNetPosInfo", Individual, {100, 101}, {"CUM_NET_POSITION"}},
     };
+    std::set<int> emptiedAtLogon; // record types
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.group);
-        std::string problem;
-        const std::set<std::string> tables = WholeTables(c.schema(), c.files, problem);
-        EXPECT_TRUE(problem.empty()) << problem;
+        SCOPED_TRACE(c.operation);
+        const DbSchema& s = c.schema();
+        std::set<int> types;
+        std::vector<const DbFile*> keyFiles;
+        for (int n : c.files) {
+            const DbFile* f = s.File(n);
+            ASSERT_NE(f, nullptr) << "file " << n << " is not in the map";
+            if (f->key)
+                keyFiles.push_back(f);
+            else
+                types.insert(f->recordType);
+        }
+        for (const DbFile* f : keyFiles)
+            EXPECT_TRUE(types.count(f->recordType))
+                << "key file " << f->number << " of " << s.Record(f->recordType)->name
+                << " without its data file";
+        std::set<std::string> tables;
+        for (int type : types)
+            tables.insert(s.Record(type)->name);
         if (!c.tables.empty()) {
             EXPECT_EQ(tables, c.tables);
         }
+        if (c.files == atLogon) emptiedAtLogon = types;
     }
 
-    // What the logon keeps: every file below 102 outside its group, and nothing it empties.
+    // What the logon keeps stays: no kept file belongs to a table it empties.
+    for (int n : keptAtLogon) {
+        const DbFile* f = Individual().File(n);
+        ASSERT_NE(f, nullptr) << n;
+        EXPECT_FALSE(emptiedAtLogon.count(f->recordType))
+            << "file " << n << " of " << Individual().Record(f->recordType)->name;
+    }
     std::set<int> emptied(atLogon.begin(), atLogon.end());
-    EXPECT_EQ(emptied.size(), 80u);
-    for (int n : keptAtLogon)
-        EXPECT_FALSE(emptied.count(n)) << n;
     for (int n = 0; n < 102; ++n)
         EXPECT_TRUE(emptied.count(n) ||
                     std::find(keptAtLogon.begin(), keptAtLogon.end(), n) != keptAtLogon.end())
             << n;
-    // The daily reset's individual file is a data file the logon keeps.
-    const DbFile* daily = Individual().File(23);
-    ASSERT_NE(daily, nullptr);
-    EXPECT_EQ(daily->key, 0);
 }
 
-TEST(DbdSchema, RestoredFilesAreWholeTablesOfTheirRecord) {
+// File names that the layouts tie to a table (the data file first; "=key" where the layout says
+// which key a file holds), and the whole file set of a user's database, which is copied by name.
+TEST(DbdSchema, FileNamesNameTheirTables) {
     const struct {
-        const char* operation;
-        const DbSchema& (*schema)();
-        std::vector<std::string> names;
+        SchemaOf schema;
         const char* table;
+        const char* names;
     } cases[] = {
-        {"RestoreOldOEDFromFile", Individual, {"ldborddef.dat"}, "ORDER_ENTRY_DEFAULTS"},
-        {"RestoreOldSDFromFile",
-         Individual,
-         {"ldbshortdesc.dat", "ldbshortdesc.ka", "ldbshortdesc.kb", "ldbshortdesc.kc"},
-         "SHORT_DESC"},
-        {"RestoreOldPortfFromFile",
-         Individual,
-         {"ldbportf.dat", "ldbportf.kp", "ldbportf.kq", "ldbportf.kr"},
-         "PORTFOLIO"},
-        {"RestoreOldClientMasterFromFile",
-         Common,
-         {"ldbclientinfo.dat", "ldbclientinfoaccname.ka", "ldbclientinfoacc.kb"},
-         "CLIENT"},
+        {Common, "INSTRUMENT", "ldbinstr.dat ldbinstr.ki ldbinstr.kj ldbinstr.kl"},
+        {Common, "INDEX_INFO", "ldbindex.dat ldbind.ki ldbind.kj ldbind.kk ldbind.kl"},
+        {Common, "BCAST_MAP", "ldbbcmp.dat ldbind.kb ldbind.kc"},
+        {Common, "PARTICIPANT", "ldbpar.dat ldbpar.ks ldbpar.kt ldbpar.ku"},
+        {Common, "CLIENT",
+         "ldbclientinfo.dat ldbclientinfoaccname.ka=16006 ldbclientinfoacc.kb=16007"},
+        {Common, "DEBARRED_CLIENT",
+         "ldbdebarredcliinfo.dat ldbdebarredclientinfoaccname.ka=19006 "
+         "ldbdebarredclientinfoacc.kb=19007"},
+        {Common, "CCIL_MKT_INFO", "ldbccilmkt.dat ldbccilmkt.ka=20008"},
+        {Individual, "PORTFOLIO", "ldbportf.dat ldbportf.kp ldbportf.kq ldbportf.kr"},
+        {Individual, "SHORT_DESC",
+         "ldbshortdesc.dat ldbshortdesc.ka ldbshortdesc.kb ldbshortdesc.kc"},
+        {Individual, "ORDER_ENTRY_DEFAULTS", "ldborddef.dat"},
+        {Individual, "SUOQL_LIMIT", "ldbsuoql.dat ldbsuoqlsym.ka=19005"},
+        {Individual, "SUOQL_TIME", "ldbsqltm.dat"},
+        {Individual, "CM_MKT_INFO", "ldbcmmkt.dat ldbcmmkt.kv=17008"},
+        {Individual, "CUM_NET_POSITION", "ldbnetposinfo.dat ldbnetposinfo.ka"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.operation);
-        std::vector<int> numbers;
-        for (const std::string& name : c.names) {
+        SCOPED_TRACE(c.table);
+        const DbRecordType* r = RecordNamed(c.schema(), c.table);
+        ASSERT_NE(r, nullptr);
+        bool first = true;
+        for (const std::string& entry : Words(c.names)) {
+            const size_t eq = entry.find('=');
+            const std::string name = entry.substr(0, eq);
             const DbFile* f = c.schema().FileByName(name);
             ASSERT_NE(f, nullptr) << name;
-            numbers.push_back(f->number);
+            EXPECT_EQ(f->recordType, r->type) << name;
+            EXPECT_EQ(f->key == 0, first) << name;
+            if (eq != std::string::npos) {
+                EXPECT_EQ(f->key, std::stoi(entry.substr(eq + 1)));
+            }
+            first = false;
         }
-        std::string problem;
-        EXPECT_EQ(WholeTables(c.schema(), numbers, problem), std::set<std::string>{c.table});
-        EXPECT_TRUE(problem.empty()) << problem;
     }
-    // The client master's key files hold the keys the client operations name.
-    const DbFile* accName = Common().FileByName("ldbclientinfoaccname.ka");
-    const DbFile* acc = Common().FileByName("ldbclientinfoacc.kb");
-    ASSERT_NE(accName, nullptr);
-    ASSERT_NE(acc, nullptr);
-    EXPECT_EQ(accName->key, 16006);
-    EXPECT_EQ(acc->key, 16007);
+
+    const char* const userFileSet =
+        "ldbimvol.dat ldbimvol.ka ldbmsg.dat ldbmsg.ka ldbmsg.kb ldbmsg.kc ldbmsg.ke ldbmsg.ks "
+        "ldbmsgfilter.dat ldbmsgfilter.ka ldbportf.dat ldbportf.kp ldbportf.kq ldbportf.kr "
+        "ldbshortdesc.dat ldbshortdesc.ka ldbshortdesc.kb ldbshortdesc.kc ldbuserinfo.dat "
+        "ldbuserinfoflag.ka ldbuserinfoseq.kb ldbwatchcomp.dat ldbwatchcompline.km "
+        "ldbwatchcomprecord.kn ldbwatchinfo.dat ldbwatchinforecord.ko ldbord.dat ldbord.ka "
+        "ldbord.kb ldbord.kc ldbord.kd ldbord.kg ldbord.kh ldbord.ki ldbord.kz ldbord.kj ldbord.kl "
+        "ldbord.kk ldbtmpord.dat ldbtmp.ka ldbtmp.kb ldbtmp.kc ldbtmp.kd ldbtmp.kg ldbtmp.kh "
+        "ldbtmp.ki ldbtmp.kj ldbtmp.kz ldbspdord.dat ldbspdordinstsymb1.ka ldbspdordinstsymb2.ka "
+        "ldbspdordinstsymb12.ka ldbspdordnumltstus.ks ldbspdordltstusordtyp.ka ldbexpl.dat "
+        "ldbexpl.ka ldbexpl.kb ldbexpl.kc ldbexpl.kd ldbgvup.dat ldbgvup.ka ldbgvup.kb ldbgvup.kk "
+        "ldbopnp.dat ldbopnp.ka ldbopnp.kb ldborddef.dat ldbordentlim.dat ldboel.kc "
+        "ldbordentrylim.dat ldbordentl.ka ldbordentl.kb ldbcmmkt.dat ldbcmmkt.kv ldbopnppro.dat "
+        "ldbopnppro.ka ldbopnppro.kb ldbsuoql.dat ldbsuoqlsym.ka ldbsqltm.dat ldbsuoqltmlohi.ka "
+        "ldbintseqno.dat ldbseqnolohi.ka ldbord.km ldbauctionord.dat ldbauctionord.ka "
+        "ldbauctionord.kb ldbauctionord.kc ldbauctionord.kd ldbauctionord.kg ldbauctionord.ki "
+        "ldbauctionord.kz ldbauctionord.kj ldbauctionord.kl ldbauctionord.km ldbord.kn "
+        "ldbassetvolforintrate.dat ldbassetvolforintrate.ka ldbnetposinfo.dat ldbnetposinfo.ka "
+        "ldbord.ko ldbord.kp ldbtransactioncostinst.dat ldbtransactioncostinst.ka ldbmsg.kf "
+        "ldbseqnoinfo.dat";
+    const std::vector<std::string> set = Words(userFileSet);
+    EXPECT_EQ(set.size(), 106u);
+    std::set<int> numbers;
+    for (const std::string& name : set) {
+        const DbFile* f = Individual().FileByName(name);
+        ASSERT_NE(f, nullptr) << name;
+        numbers.insert(f->number);
+        EXPECT_EQ(f->key == 0, name.size() > 4 && name.substr(name.size() - 4) == ".dat") << name;
+    }
+    // Copying the set copies the whole database.
+    EXPECT_EQ(numbers.size(), Individual().Files().size());
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#pragma once
+
+// The SQLite tables of a database file. Each record type of the schema is a table "r<type>"
+// (rowid, the record's bytes, one byte-comparable column "k<key>" per key, an index per key)
+// and the table "zdb_layout" holds, per record type, the layout stamp it was created with
+// (DbSchema::LayoutStamp). A table is only ever read and written with the layout of its stamp:
+// when the schema gives a record type another layout than the file was stamped with, an empty
+// table is made again in the new layout and a table holding records refuses the file.
+
+#include <string>
+
+struct sqlite3;
+
+namespace zdb {
+
+class DbSchema;
+
+std::string TableName(int type);
+std::string KeyColumn(int key);
+
+// sqlite3_exec; on failure the error text goes to *error (when given).
+int Exec(sqlite3* sql, const char* text, std::string* error);
+
+bool HasTable(sqlite3* sql, int type);
+
+// Creates the tables of every record type of the schema that the file lacks and checks the
+// stamps of those it has, in one transaction: kOkay, kErrLayout (a table that holds records
+// was stamped with another layout, or with none; the file is left as it was and *detail names
+// the record type) or kErrStorage (*detail holds SQLite's text). `file` names the file in the
+// detail.
+int PrepareTables(sqlite3* sql, const DbSchema& schema, const std::string& file,
+                  std::string* detail);
+
+// kOkay when the file's table of record type `type` carries the schema's layout stamp, else
+// kErrLayout with *detail naming the record type and `file`.
+int CheckTableLayout(sqlite3* sql, const DbSchema& schema, int type, const std::string& file,
+                     std::string* detail);
+
+} // namespace zdb
