@@ -55,6 +55,14 @@ Contract MakeContract(int32_t token) {
     return c;
 }
 
+// Tokens of the filled contracts in a fixed random order.
+struct Tokens {
+    explicit Tokens(unsigned seed) : random(seed) {}
+    int32_t operator()() { return pick(random); }
+    std::mt19937 random;
+    std::uniform_int_distribution<int32_t> pick{kFirstToken, kFirstToken + kContracts - 1};
+};
+
 // A database root with the common database filled once for all benchmarks.
 struct Database {
     QTemporaryDir dir;
@@ -143,11 +151,10 @@ Bare& TheBare() {
 
 void BM_BareKeyedRead(benchmark::State& state) {
     Bare& b = TheBare();
-    std::mt19937 random(1);
-    std::uniform_int_distribution<int32_t> pick(kFirstToken, kFirstToken + kContracts - 1);
+    Tokens pick(1);
     Contract c{};
     for (auto _ : state) {
-        if (!b.Find(pick(random), &c)) state.SkipWithError("read failed");
+        if (!b.Find(pick(), &c)) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(c);
     }
     state.SetItemsProcessed(state.iterations());
@@ -155,13 +162,12 @@ void BM_BareKeyedRead(benchmark::State& state) {
 
 void BM_BareCommittedWrite(benchmark::State& state) {
     Bare& b = TheBare();
-    std::mt19937 random(2);
-    std::uniform_int_distribution<int32_t> pick(kFirstToken, kFirstToken + kContracts - 1);
+    Tokens pick(2);
     Contract c{};
     int32_t value = 0;
     for (auto _ : state) {
         if (!Bare::Run(b.begin)) state.SkipWithError("begin failed");
-        const sqlite3_int64 id = b.Find(pick(random), &c);
+        const sqlite3_int64 id = b.Find(pick(), &c);
         ++value;
         c.Set(68, &value, 4);
         sqlite3_bind_blob(b.rewrite, 1, c.bytes, sizeof c.bytes, SQLITE_STATIC);
@@ -174,11 +180,10 @@ void BM_BareCommittedWrite(benchmark::State& state) {
 
 void BM_KeyedRead(benchmark::State& state) {
     Database& d = Db();
-    std::mt19937 random(1);
-    std::uniform_int_distribution<int32_t> pick(kFirstToken, kFirstToken + kContracts - 1);
+    Tokens pick(1);
     Contract c{};
     for (auto _ : state) {
-        const int32_t token = pick(random);
+        const int32_t token = pick();
         const int16_t result = ReadOperation(d.db, d.block, ComRec::SECURITY, [&]() -> int16_t {
             return DbFailed(d.db.KeyFindRead(d.block.dbn, kSecurityToken, &token, &c, d.block.task))
                        ? DbResult::kFailed
@@ -192,12 +197,11 @@ void BM_KeyedRead(benchmark::State& state) {
 
 void BM_CommittedWrite(benchmark::State& state) {
     Database& d = Db();
-    std::mt19937 random(2);
-    std::uniform_int_distribution<int32_t> pick(kFirstToken, kFirstToken + kContracts - 1);
+    Tokens pick(2);
     Contract c{};
     int32_t value = 0;
     for (auto _ : state) {
-        const int32_t token = pick(random);
+        const int32_t token = pick();
         const int16_t result = WriteOperation(
             d.db, d.block, ComRec::SECURITY, "w", DbResult::kFailed, [&]() -> int16_t {
                 if (DbFailed(
