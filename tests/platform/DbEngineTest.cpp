@@ -589,6 +589,7 @@ TEST_F(DbEngineTest, ThreadsWaitingForALockSleep) {
     const double used = ProcessCpuSeconds() - before;
     EXPECT_EQ(done, 0);
     EXPECT_LT(used, 0.05) << "two waiting readers used " << used << " s of processor time";
+    std::printf("processor time of the process over 0.5 s of two waits: %.4f s\n", used);
     ASSERT_EQ(TrEnd(writer), kOkay);
     for (std::thread& t : threads)
         t.join();
