@@ -325,17 +325,12 @@ int KeyScanEnd(int keyConst, TaskHandle handle, int dbn, bool first, const char*
     if (!r.conn) return r.status;
     const DbKey* key = KeyOf(*r.task, *r.conn, keyConst, call);
     if (!key) return kErrKey;
-    const std::string t = TableName(key->recordType), col = KeyColumn(key->id);
     KeyStmts& ks = Stmts(*r.conn, *key);
-    sqlite3_stmt* s = first ? Prepare(*r.conn, ks.first,
-                                      [&] {
-                                          return "SELECT id, " + col + ", rec FROM " + t +
-                                                 " ORDER BY " + col + ", id LIMIT 1";
-                                      })
-                            : Prepare(*r.conn, ks.last, [&] {
-                                  return "SELECT id, " + col + ", rec FROM " + t + " ORDER BY " +
-                                         col + " DESC, id DESC LIMIT 1";
-                              });
+    sqlite3_stmt* s = Prepare(*r.conn, first ? ks.first : ks.last, [&] {
+        const std::string col = KeyColumn(key->id);
+        return "SELECT id, " + col + ", rec FROM " + TableName(key->recordType) + " ORDER BY " +
+               col + (first ? ", id LIMIT 1" : " DESC, id DESC LIMIT 1");
+    });
     return StepKey(*r.task, *r.conn, *key, s, call);
 }
 
@@ -346,18 +341,13 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
     if (!key) return kErrKey;
     KeyPos& pos = r.conn->keyPos[key->id];
     if (!pos.valid) return KeyScanEnd(keyConst, handle, dbn, forward, call);
-    const std::string t = TableName(key->recordType), col = KeyColumn(key->id);
     KeyStmts& ks = Stmts(*r.conn, *key);
-    sqlite3_stmt* s =
-        forward ? Prepare(*r.conn, ks.next,
-                          [&] {
-                              return "SELECT id, " + col + ", rec FROM " + t + " WHERE (" + col +
-                                     ", id) > (?1, ?2) ORDER BY " + col + ", id LIMIT 1";
-                          })
-                : Prepare(*r.conn, ks.prev, [&] {
-                      return "SELECT id, " + col + ", rec FROM " + t + " WHERE (" + col +
-                             ", id) < (?1, ?2) ORDER BY " + col + " DESC, id DESC LIMIT 1";
-                  });
+    sqlite3_stmt* s = Prepare(*r.conn, forward ? ks.next : ks.prev, [&] {
+        const std::string col = KeyColumn(key->id);
+        return "SELECT id, " + col + ", rec FROM " + TableName(key->recordType) + " WHERE (" + col +
+               (forward ? ", id) > (?1, ?2) ORDER BY " + col + ", id LIMIT 1"
+                        : ", id) < (?1, ?2) ORDER BY " + col + " DESC, id DESC LIMIT 1");
+    });
     if (!s) return StorageError(*r.task, *r.conn, call);
     const std::string value = pos.value; // StepKey overwrites the position
     sqlite3_bind_blob(s, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
@@ -677,8 +667,8 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
     if (!key) return kErrKey;
     Conn& c = *r.conn;
     const std::string encoded = c.db->schema.EncodeFromValue(*key, value);
-    const std::string col = KeyColumn(key->id);
     sqlite3_stmt* s = Prepare(c, Stmts(c, *key).findEq, [&] {
+        const std::string col = KeyColumn(key->id);
         return "SELECT id, rec FROM " + TableName(key->recordType) + " WHERE " + col +
                " = ?1 ORDER BY " + col + ", id LIMIT 1";
     });
