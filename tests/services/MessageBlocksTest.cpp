@@ -183,7 +183,7 @@ TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket) {
 TEST_F(MessageBlocks, PostingInTheSteadyStateTakesNothingFromTheHeap) {
     constexpr int kBurst = 64;
     const uint8_t record[100] = {1};
-    Window window(posted);
+    win::Final<Window> window(posted);
     posted.reserve(kBurst);
     // Delivers the burst and gives its blocks back; answers the allocations of the posts.
     auto burst = [&](bool blocks) {
