@@ -8,7 +8,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "resources/StringIds.h"
-#include "resources/StringTable.h"
+#include "services/DateText.h"
 #include "services/ExpiryDateList.h"
 #include "shell/ResourceIds.h"
 
@@ -24,7 +24,7 @@ constexpr int kMargin = 5;
 QString CalendarDateText(const QDate& date) {
     return QStringLiteral("%1%2%3")
         .arg(date.day(), 2, 10, QChar('0'))
-        .arg(StringTable::LoadString(static_cast<std::uint16_t>(IDS_MONTH_BASE + date.month())))
+        .arg(QString::fromLatin1(DateText::MonthAbbreviation(date.month())))
         .arg(date.year());
 }
 

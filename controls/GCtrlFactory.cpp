@@ -11,7 +11,7 @@ namespace {
 
 template <class T, class... Args> T* Make(Args&&... args) {
     try {
-        return new T(std::forward<Args>(args)...);
+        return new win::Final<T>(std::forward<Args>(args)...);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -210,7 +210,7 @@ void ThreadState::Process(SendRecord* record) {
     try {
         if (record->work) {
             (*record->work)();
-            result = 1;
+            result = kWorkDone;
         } else {
             HandleEntry entry = LookupHandle(record->hwnd);
             if (entry.target && entry.owner == this)
@@ -218,7 +218,7 @@ void ThreadState::Process(SendRecord* record) {
         }
     } catch (...) {
         ReportHandlerException("a sent message");
-        result = 0;
+        result = record->work ? kWorkFailed : 0;
     }
     Complete(record, result);
 }

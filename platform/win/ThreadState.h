@@ -21,6 +21,11 @@ namespace win::detail {
 
 class ThreadState;
 
+// The result of a send that carries work: it ran to its end, or it threw. A send that a thread
+// ends before handling completes with 0.
+inline constexpr LRESULT kWorkDone = 1;
+inline constexpr LRESULT kWorkFailed = 2;
+
 // A send waiting for its answer. It lives on the sender's stack until done is set.
 struct SendRecord {
     HWND hwnd = 0;

@@ -20,8 +20,8 @@ class CalendarTest : public ::testing::Test {
 protected:
     void SetUp() override {
         gExpiryDateList = {QDate(2024, 1, 5), QDate(2024, 2, 22), QDate(2024, 3, 28)};
-        field = new CGEdit(QString(), ctrl::WS_VISIBLE | ctrl::WS_BORDER, QRect(20, 30, 120, 24),
-                           &sink, 4, CGEdit::KindDate, 0, 0);
+        field = new win::Final<CGEdit>(QString(), ctrl::WS_VISIBLE | ctrl::WS_BORDER,
+                                       QRect(20, 30, 120, 24), &sink, 4, CGEdit::KindDate, 0, 0);
         ShowActive(sink);
         field->setFocus();
         sink.TakeCodes();
@@ -32,7 +32,7 @@ protected:
         return sink.findChild<QCalendarWidget*>(win::DialogItemName(kIdcEditCalendar));
     }
 
-    NotifySink sink;
+    win::Final<NotifySink> sink;
     CGEdit* field = nullptr;
 };
 

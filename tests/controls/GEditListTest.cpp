@@ -12,12 +12,12 @@
 namespace {
 
 CGEdit* MakeList(QWidget* parent, const QString& items, int listMode = 0) {
-    return new CGEdit(items, ctrl::WS_VISIBLE, QRect(0, 0, 120, 24), parent, 2,
-                      CGEdit::KindValueList, 0, listMode, -1);
+    return new win::Final<CGEdit>(items, ctrl::WS_VISIBLE, QRect(0, 0, 120, 24), parent, 2,
+                                  CGEdit::KindValueList, 0, listMode, -1);
 }
 
 TEST(GEditList, UpAndDownStepThroughTheItemsAndWrapOnlyWhenAsked) {
-    NotifySink sink;
+    win::Final<NotifySink> sink;
     CGEdit* edit = MakeList(&sink, "BUY\nSELL");
     EXPECT_EQ(edit->text(), "BUY");
     EXPECT_EQ(edit->GetCurItemId(), 0u); // shown, but no item is current yet
@@ -46,7 +46,7 @@ TEST(GEditList, UpAndDownStepThroughTheItemsAndWrapOnlyWhenAsked) {
 }
 
 TEST(GEditList, ItemsAreSelectedByTextAndAddedOnlyToValueLists) {
-    NotifySink sink;
+    win::Final<NotifySink> sink;
     CGEdit* edit = MakeList(&sink, "BUY\nSELL\nSELF");
     EXPECT_EQ(edit->SelectListItem("SEL", 0, 0), 1);
     EXPECT_EQ(edit->text(), "SELL"); // the first of the items holding the text
@@ -62,13 +62,13 @@ TEST(GEditList, ItemsAreSelectedByTextAndAddedOnlyToValueLists) {
     CGEdit* single = MakeList(&sink, "IOC");
     EXPECT_EQ(single->GetCurItemId(), 1u);
 
-    CGEdit decimal(CGEdit::KindDecimal);
+    win::Final<CGEdit> decimal(CGEdit::KindDecimal);
     EXPECT_EQ(decimal.AddListItem("X", 1), 0);
     EXPECT_EQ(decimal.SetTypeAhead(1), 0);
 }
 
 TEST(GEditList, TypeAheadShowsTheFirstItemStartingWithWhatWasTyped) {
-    NotifySink sink;
+    win::Final<NotifySink> sink;
     CGEdit* edit = MakeList(&sink, "BUY\nSELL", 1);
     edit->clear();
     edit->SetTypeAhead(1);
@@ -84,11 +84,11 @@ TEST(GEditList, TypeAheadShowsTheFirstItemStartingWithWhatWasTyped) {
 }
 
 TEST(GEditList, TypingCompletesFromTheLinkedCombo) {
-    NotifySink sink;
+    win::Final<NotifySink> sink;
     QComboBox combo(&sink);
     combo.addItems({"ABCD", "ABCXYZ", "EUR"});
-    auto* edit = new CGEdit(QString(), ctrl::WS_VISIBLE, QRect(0, 0, 120, 24), &sink, 3,
-                            CGEdit::KindFree, 0, 1);
+    auto* edit = new win::Final<CGEdit>(QString(), ctrl::WS_VISIBLE, QRect(0, 0, 120, 24), &sink, 3,
+                                        CGEdit::KindFree, 0, 1);
     edit->SetAutoCompleteCombo(&combo);
 
     Type(edit, "ABC");

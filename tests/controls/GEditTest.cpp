@@ -19,10 +19,11 @@ class GEditTest : public ::testing::Test {
 protected:
     // A field of a kind in a window that takes its notifications.
     CGEdit* MakeField(int kind, int keyNotify = 0, int subKind = -1, std::uint32_t style = 0) {
-        return new CGEdit(QString(), WS_VISIBLE | WS_BORDER | WS_TABSTOP | style,
-                          QRect(10, 10, 200, 24), &sink, 1, kind, keyNotify, 0, subKind);
+        return new win::Final<CGEdit>(QString(), WS_VISIBLE | WS_BORDER | WS_TABSTOP | style,
+                                      QRect(10, 10, 200, 24), &sink, 1, kind, keyNotify, 0,
+                                      subKind);
     }
-    NotifySink sink;
+    win::Final<NotifySink> sink;
 };
 
 struct KindCase {
@@ -183,8 +184,8 @@ TEST_F(GEditTest, TabStaysInAViewAndMovesOnInADialog) {
 
     // In a dialog, Tab goes to the next control and Enter presses the default button.
     QDialog dialog;
-    auto* field = new CGEdit(CGEdit::KindDigits, 0, -1, &dialog);
-    auto* other = new CGEdit(CGEdit::KindDigits, 0, -1, &dialog);
+    auto* field = new win::Final<CGEdit>(CGEdit::KindDigits, 0, -1, &dialog);
+    auto* other = new win::Final<CGEdit>(CGEdit::KindDigits, 0, -1, &dialog);
     auto* ok = new QPushButton("OK", &dialog);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
@@ -230,8 +231,8 @@ TEST_F(GEditTest, StylesAndDigitLimits) {
     EXPECT_EQ(upper->text(), "AB1");
 
     // A kind with the top bit set is the kind of its low bits, in a field that does not scroll.
-    auto* narrow = new CGEdit(QString(), WS_VISIBLE | WS_BORDER, QRect(10, 40, 40, 24), &sink, 2,
-                              static_cast<int>(0x80000001u), 0, 0);
+    auto* narrow = new win::Final<CGEdit>(QString(), WS_VISIBLE | WS_BORDER, QRect(10, 40, 40, 24),
+                                          &sink, 2, static_cast<int>(0x80000001u), 0, 0);
     EXPECT_EQ(narrow->GetInputType(), CGEdit::KindDigits);
     Type(narrow, "a1234567890123456789");
     EXPECT_FALSE(narrow->text().isEmpty());

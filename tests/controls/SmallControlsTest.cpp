@@ -28,7 +28,7 @@ void Fire(win::HWND hwnd, win::UINT_PTR timer) {
 }
 
 TEST(BalloonTip, ShowsAfterTheDelayAndHidesWhenTheMouseLeavesTheAnchor) {
-    CBalloonTip tip;
+    win::Final<CBalloonTip> tip;
     ASSERT_TRUE(tip.Create(nullptr));
     const win::HWND hwnd = tip.GetSafeHwnd();
     QCursor::setPos(300, 200);
@@ -50,7 +50,7 @@ TEST(BalloonTip, ShowsAfterTheDelayAndHidesWhenTheMouseLeavesTheAnchor) {
 }
 
 TEST(BalloonTip, SizeAndTailFollowTheTextIconAndAnchor) {
-    CBalloonTip tip;
+    win::Final<CBalloonTip> tip;
     tip.Create(nullptr);
     tip.SetDelayedShow(0);
     const QString text = "Best buy 16.0250";
@@ -85,7 +85,7 @@ protected:
             Fire(popup.GetSafeHwnd(), CPopupMsgWnd::kUnrollTimer);
     }
     const QRect kRect{100, 120, 260, 100};
-    CPopupMsgWnd popup;
+    win::Final<CPopupMsgWnd> popup;
 };
 
 TEST_F(PopupMsgTest, UnrollsRowByRowThenClosesAfterTheAutoCloseTime) {
@@ -151,9 +151,9 @@ TEST_F(PopupMsgTest, WithoutAutoCloseItStaysUntilDismissed) {
 }
 
 TEST(GLabel, AClickReachesTheParentAsCode513WithThePositionInTheLabel) {
-    NotifySink sink(true);
-    CGLabel label("Qty", WS_VISIBLE, QRect(30, 40, 60, 20), &sink, nullptr, Qt::blue, Qt::white,
-                  12);
+    win::Final<NotifySink> sink(true);
+    win::Final<CGLabel> label("Qty", WS_VISIBLE, QRect(30, 40, 60, 20), &sink, nullptr, Qt::blue,
+                              Qt::white, 12);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 7), label.mapToGlobal(QPointF(5, 7)),
                       Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
     QCoreApplication::sendEvent(&label, &press);
@@ -170,8 +170,9 @@ TEST(GLabel, AClickReachesTheParentAsCode513WithThePositionInTheLabel) {
 }
 
 TEST(GButton, TabEnterAndEscapeReachTheParentBeforeTheButtonGoesOn) {
-    NotifySink sink(true);
-    CGButton button("Submit", WS_VISIBLE | WS_TABSTOP, QRect(10, 10, 80, 24), &sink, 21);
+    win::Final<NotifySink> sink(true);
+    win::Final<CGButton> button("Submit", WS_VISIBLE | WS_TABSTOP, QRect(10, 10, 80, 24), &sink,
+                                21);
     // Sent, not posted: the parent has each block before the key goes on.
     Press(&button, Qt::Key_Return, "\r");
     ASSERT_EQ(sink.notes.size(), 1u);
@@ -194,7 +195,7 @@ TEST(GButton, TabEnterAndEscapeReachTheParentBeforeTheButtonGoesOn) {
 
 TEST(GCtrlFactory, CountsWhatItMakesAndGivesLabelsTheTableFont) {
     gApp.CreateFonts();
-    NotifySink sink;
+    win::Final<NotifySink> sink;
     CGCtrlFactory factory;
     for (int id = 0; id < 3; ++id)
         factory.CreateEdit("", WS_VISIBLE, QRect(0, 30 * id, 80, 24), &sink, id, CGEdit::KindFree,

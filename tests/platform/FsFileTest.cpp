@@ -1,3 +1,4 @@
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
@@ -96,7 +97,25 @@ TEST_F(FsFileTest, CopyMoveAndDelete) {
     EXPECT_EQ(DeleteFile(QStringLiteral("D:\\ZovaCDData-PLW")), ERROR_ACCESS_DENIED);
 }
 
+// A copy whose write fails leaves no target and a move whose rename fails leaves the source
+// where it was; both answer a failure.
+TEST_F(FsFileTest, AFailedCopyOrMoveLosesNothing) {
+    fault::ScopedReset reset;
+    const QString a = QStringLiteral("D:\\ZovaCDData-PLW\\a.txt");
+    const QString b = QStringLiteral("D:\\ZovaCDData-PLW\\b.txt");
+    write(a, "kept");
+    fault::FailOnCall("file.write", 1);
+    EXPECT_EQ(CopyFile(a, b, false), ERROR_WRITE_FAULT);
+    EXPECT_EQ(FindFile(b), ERROR_FILE_NOT_FOUND);
+    fault::FailOnCall("file.rename", 1);
+    EXPECT_NE(MoveFile(a, b), ERROR_SUCCESS);
+    EXPECT_EQ(FindFile(b), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(read(a), QByteArray("kept"));
+}
+
 TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {
+    // A drive on a file system where nothing may be made, even by root.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/sys"), drivesRoot() + QStringLiteral("/S")));
     struct Case {
         QString path;
         int code;
@@ -106,7 +125,7 @@ TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {
         {QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234"), ERROR_PATH_NOT_FOUND},
         {QStringLiteral("D:\\ZOVACDDB-PLW\\CD"), ERROR_SUCCESS},
         {QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234"), ERROR_SUCCESS},
-        {QStringLiteral("/sys/zova-cds-denied"), ERROR_ACCESS_DENIED},
+        {QStringLiteral("S:\\zova-cds-denied"), ERROR_ACCESS_DENIED},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CreateFolder(c.path), c.code) << c.path.toStdString();

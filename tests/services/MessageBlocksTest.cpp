@@ -3,6 +3,7 @@
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/services/HeapCount.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ struct Posted {
 
 // A window on the test thread that records what is posted to it; as a network window it also
 // names its market and link.
-class Window : public wintest::Target, public CHostSendTarget {
+class Window : public wintest::Handlers, public CHostSendTarget {
 public:
     Window(std::vector<Posted>& posted, int market = -1, bool tcp = false)
         : m_market(market), m_tcp(tcp) {
@@ -100,7 +101,7 @@ TEST_F(MessageBlocks, CopyFillsTheSmallestBlockAndZeroesTheRest) {
 
 TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock) {
     const char record[] = "ABCDEFGHIJ";
-    Window window(posted);
+    win::Final<Window> window(posted);
     ASSERT_EQ(gHandler.PostDataMessage(&window, 1229, 2, record, 10), 1);
     ASSERT_TRUE(Delivered(1));
     EXPECT_EQ(posted[0].msg, 1229u);
@@ -114,11 +115,11 @@ TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock) {
 TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord) {
     std::vector<uint8_t> data(1025, 1);
     const int queued = Queued(128);
-    Window dead(posted, 1, true);
+    win::Final<Window> dead(posted, 1, true);
     dead.DestroyHandle();
     EXPECT_EQ(gHandler.PostDataMessage(&dead, Msg::SendRequest, 0, data.data(), 60), 0);
     EXPECT_EQ(gHandler.PostDataMessage(nullptr, Msg::SendRequest, 0, data.data(), 60), 0);
-    Window live(posted, 1, true);
+    win::Final<Window> live(posted, 1, true);
     EXPECT_EQ(gHandler.PostDataMessage(&live, Msg::SendRequest, 0, data.data(), 1025), 0);
     EXPECT_EQ(Queued(128), queued);
     EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
@@ -130,7 +131,7 @@ TEST_F(MessageBlocks, ABlockQueuedForAWindowThatDiesGoesBackToItsPool) {
     const uint8_t record[40] = {7};
     int queuedWhilePosted = 0;
     {
-        Window doomed(posted, 1, false);
+        win::Final<Window> doomed(posted, 1, false);
         ASSERT_EQ(gHandler.PostDataMessage(&doomed, 1225, 0, record, sizeof record), 1);
         queuedWhilePosted = Queued(128);
         doomed.DestroyHandle(); // before its message was delivered
@@ -158,7 +159,7 @@ TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket) {
         SCOPED_TRACE(c.name);
         gHandler.SetInvitationCount(0, 5);
         gHandler.SetInvitationCount(1, 5);
-        Window window(posted, c.market, c.tcp);
+        win::Final<Window> window(posted, c.market, c.tcp);
         EXPECT_EQ(gHandler.PostDataMessage(&window, c.message, 0, request, 64), 1);
         EXPECT_EQ(gHandler.GetInvitationCount(0), c.market0);
         EXPECT_EQ(gHandler.GetInvitationCount(1), c.market1);
@@ -174,6 +175,38 @@ TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket) {
     EXPECT_EQ(gHandler.PostDataMessage(&plain, Msg::SendRequest, 0, request, 64), 1);
     EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
     EXPECT_TRUE(Delivered(posted.size() + 1));
+}
+
+// Posting a record takes its block from the pool and nothing from the heap once the pool has
+// blocks: a burst of posts allocates no more than the window layer's own posts of the bare
+// handles (its queue and wake-up event).
+TEST_F(MessageBlocks, PostingInTheSteadyStateTakesNothingFromTheHeap) {
+    constexpr int kBurst = 64;
+    const uint8_t record[100] = {1};
+    win::Final<Window> window(posted);
+    posted.reserve(kBurst);
+    // Delivers the burst and gives its blocks back; answers the allocations of the posts.
+    auto burst = [&](bool blocks) {
+        long allocations = 0;
+        {
+            HeapCount count;
+            for (int i = 0; i < kBurst; ++i)
+                if (blocks)
+                    gHandler.PostDataMessage(&window, 1225, 0, record, sizeof record);
+                else
+                    win::PostMessage(window.GetSafeHwnd(), 1229, 0, 0);
+            allocations = count.Allocations();
+        }
+        EXPECT_TRUE(Delivered(kBurst));
+        for (const Posted& p : posted)
+            if (p.msg == 1225) gHandler.FreeMessageBuffer(p.lParam, CGlobalHandler::PoolBlock);
+        posted.clear();
+        return allocations;
+    };
+    burst(true); // the pool makes its blocks
+    const long bare = burst(false);
+    const long withBlocks = burst(true);
+    EXPECT_LE(withBlocks, bare + 1) << "bare posts: " << bare; // a queue chunk more at most
 }
 
 TEST_F(MessageBlocks, HeapBlocksAreFreedByKindZero) {
