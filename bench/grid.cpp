@@ -50,7 +50,7 @@ struct Fixture {
         p.pair0Back = win::RGB(0, 0, 160);
         p.options = GridOpt::AutoRedraw | GridOpt::HeaderVisible | GridOpt::SelectionFrame |
                     GridOpt::HorzGridLines | GridOpt::VertGridLines | GridOpt::Scrolling;
-        grid = std::make_unique<CGGrid>(p);
+        grid = std::make_unique<win::Final<CGGrid>>(p);
         // Height for the header and 40 rows of 16 pixels and a line; the columns all fit.
         const int width = kColumns * 71;
         const int height = grid->GetHeaderHeight() + kVisibleRows * 17;

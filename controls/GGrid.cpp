@@ -111,10 +111,6 @@ CGGrid::CGGrid(const GridCreateParams& params)
     setVisible((params.style & ctrl::WS_VISIBLE) != 0);
 }
 
-CGGrid::~CGGrid() {
-    DestroyHandle();
-}
-
 void CGGrid::CreateHeader(const GridCreateParams& params) {
     m_headerModel = new CGridHeaderModel(this);
     m_header = new QHeaderView(Qt::Horizontal, viewport());

@@ -33,8 +33,8 @@ public:
         bool inside = false;
     };
 
+    // Made as win::Final<CGGrid>, as every message target is.
     explicit CGGrid(const GridCreateParams& params);
-    ~CGGrid() override;
 
     // Height difference of the second font that type-7 columns draw their decimals in; owners
     // set it before the first column becomes type 7.

@@ -39,7 +39,6 @@ public:
         CreateHandle();
         resize(600, 400);
     }
-    ~Owner() override { DestroyHandle(); }
 
     std::vector<Note> Of(int code) const {
         std::vector<Note> out;
@@ -77,7 +76,7 @@ protected:
         p.pair0Text = kPairText;
         p.pair0Back = kPairBack;
         p.options = options;
-        grid = std::make_unique<CGGrid>(p);
+        grid = std::make_unique<win::Final<CGGrid>>(p);
         owner.resize(owner.size().expandedTo(size));
         owner.show();
         Settle();
@@ -94,7 +93,7 @@ protected:
     static QRgb Rgb(win::COLORREF c) { return win::ToQColor(c).rgb(); }
 
     QFont font{QStringLiteral("DejaVu Sans"), 9};
-    Owner owner;
+    win::Final<Owner> owner;
     std::unique_ptr<CGGrid> grid;
 };
 

@@ -144,7 +144,7 @@ TEST_F(GridInputTest, CtrlShiftClickGoesThroughToTheWindowBelow) {
     p.columns = 2;
     p.options = kBase;
     p.style = ctrl::WS_VISIBLE;
-    CGGrid g(p);
+    win::Final<CGGrid> g(p);
     below.show();
     const QPoint at = g.GetCellRect(1, 0).center();
     for (auto mods : {Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier),
@@ -174,7 +174,7 @@ TEST_F(GridInputTest, SelectionNotificationsAndLimits) {
     EXPECT_EQ(grid->SetSelColumnRange(0, 2), 1);
 
     // An owner other than the parent hears the notifications instead of it.
-    Owner other;
+    win::Final<Owner> other;
     grid->SetOwner(other.GetSafeHwnd());
     grid->SelectRow(1, 0);
     EXPECT_EQ(other.Of(GridNotify::SelChange).size(), 1u);

@@ -73,7 +73,7 @@ TEST_F(GridTest, NewGridHoldsDefaultCellsAndSizes) {
     p.textColor = kText;
     p.backColor = kBack;
     p.options = 0x2;
-    CGGrid g(p);
+    win::Final<CGGrid> g(p);
     EXPECT_EQ(g.GetItemText(2, 3), "-");
     EXPECT_EQ(g.GetItemText(3, 0), "");
     EXPECT_EQ(g.GetRowHeight(2), 16);
