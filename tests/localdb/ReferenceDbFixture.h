@@ -1,0 +1,98 @@
+#pragma once
+
+// The common database and the individual database of market 1 on their real schemas, open on
+// the test's thread, with builders of the reference records the tests store.
+
+#include "localdb/DbFileGroups.h"
+#include "localdb/InstrumentRecords.h"
+#include "localdb/ParticipantRecords.h"
+#include "localdb/RecordText.h"
+#include "localdb/RecordTypes.h"
+#include "localdb/SecurityRecords.h"
+#include "tests/localdb/LocalDbFixture.h"
+
+#include <QDate>
+
+class ReferenceDbFixture : public LocalDbFixture {
+protected:
+    static constexpr char kUser[] = "User7";
+
+    void SetUp() override {
+        LocalDbFixture::SetUp();
+        InstallSchemaFile(DbFiles::kCommonDbName, RealSchema(DbFiles::kCommonSchema));
+        InstallSchemaFile(kUser, RealSchema(DbFiles::kIndividualSchema));
+        ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
+        Open(DbFiles::kCommonDbName, -1);
+        Open(kUser, 1);
+    }
+    void TearDown() override {
+        LocalDbFixture::TearDown();
+        CLocalDB db;
+        EXPECT_EQ(db.TermTransactionFileService(), 0);
+    }
+
+    // Host time of a day at 00:00 and of its expiry time, 14:30.
+    static int32_t HostDay(int y, int m, int d) {
+        return int32_t(QDate(1980, 1, 1).daysTo(QDate(y, m, d)) * 86400);
+    }
+    static int32_t Expiry(int y, int m, int d) { return HostDay(y, m, d) + 52200; }
+
+    // A derivatives contract (series "XX", 4 decimals, multiplier 1000); strike -1 and option
+    // type "XX" make a future.
+    static ContractRecord Contract(int32_t token, const char* instrument, const char* symbol,
+                                   int32_t expiry, int32_t strike = -1,
+                                   const char* optionType = "XX", int16_t caLevel = 0) {
+        ContractRecord c{};
+        c.token = token;
+        c.assetToken = 1;
+        SetFieldText(c.instrumentName, instrument);
+        SetFieldText(c.symbol, symbol);
+        SetFieldText(c.series, "XX");
+        c.expiryDate = expiry;
+        c.strikePrice = strike;
+        SetFieldText(c.optionType, optionType);
+        c.caLevel = caLevel;
+        c.lastTradingDate = expiry - 86400;
+        c.regularLot = 1;
+        c.tickSize = 25000;
+        c.updateTime = 1000 + token;
+        c.multiplier = 1000;
+        c.priceDecimals = 4;
+        SetFieldText(c.symbolCode, symbol);
+        return c;
+    }
+
+    static InstrumentRecord Instrument(int16_t id, const char* name, int32_t updateTime = 1) {
+        InstrumentRecord r{};
+        r.updateTime = updateTime;
+        r.instrumentId = id;
+        SetFieldText(r.instrumentName, name);
+        SetFieldText(r.description, "an instrument");
+        return r;
+    }
+
+    // Stores records straight through the engine, the way a test sets its stage.
+    template <class Record> static void Store(int32_t type, const Record& r, int16_t slot = -1) {
+        const DbTaskBlock& b = Block(slot);
+        ASSERT_EQ(zdb::FillNew(type, &r, b.task, b.dbn), zdb::kOkay) << type;
+    }
+    static void Store(const ContractRecord& c) { Store(ComRec::SECURITY, c); }
+    static void Store(const InstrumentRecord& r) { Store(ComRec::INSTRUMENT, r); }
+
+    // While it lives, the calling thread's common block holds no task, so that the lock of
+    // every operation on the common database is refused.
+    class RefusedLocks {
+    public:
+        RefusedLocks() : m_block(Block(-1)), m_task(m_block.task) { m_block.task = 0; }
+        ~RefusedLocks() { m_block.task = m_task; }
+        RefusedLocks(const RefusedLocks&) = delete;
+        RefusedLocks& operator=(const RefusedLocks&) = delete;
+
+    private:
+        DbTaskBlock& m_block;
+        uint32_t m_task;
+    };
+
+    // The message boxes raised so far, with their types.
+    std::vector<win::MessageBoxRecord> BoxRecords() const { return m_boxes->Boxes(); }
+};
