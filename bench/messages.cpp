@@ -21,17 +21,17 @@ constexpr UINT MSG_COUNT = WM_USER + 1;
 constexpr UINT MSG_RUN = WM_USER + 2; // lParam: const std::function<void()>*
 constexpr int kBatch = 1000;
 
-class Counter : public CMsgTarget {
+class CounterBase : public CMsgTarget {
 public:
-    Counter() {
+    CounterBase() {
         OnMessage(MSG_COUNT, [this](WPARAM, LPARAM) {
             count.fetch_add(1, std::memory_order_release);
             return 1;
         });
     }
-    ~Counter() override { DestroyHandle(); }
     std::atomic<long> count{0};
 };
+using Counter = Final<CounterBase>;
 
 class Worker : public CUIThread {
 public:
@@ -51,7 +51,7 @@ protected:
                 });
             }
         };
-        return std::make_unique<Window>();
+        return std::make_unique<Final<Window>>();
     }
 };
 

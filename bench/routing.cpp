@@ -28,7 +28,7 @@ void BM_RouteToOpenWindows(benchmark::State& state) {
     TxRoutingTable table;
     table.Build();
     WindowKindTable windows;
-    win::CMsgTarget w[6];
+    win::Final<win::CMsgTarget> w[6];
     for (auto& target : w)
         target.CreateHandle();
     for (int kind : {5, 12, 16, 24, 74})

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# build.sh <release|test>: configures and builds into build/<kind>.
-# The test build is Debug; under CI (CI=true) it also runs AddressSanitizer and
-# UndefinedBehaviorSanitizer with warnings as errors. ZOVA_SANITIZE=1 asks for the same locally.
+# build.sh <release|test|bench> [target...]: configures and builds into build/<kind>, every
+# target or the ones named. The test build is Debug; under CI (CI=true) it also runs
+# AddressSanitizer and UndefinedBehaviorSanitizer with warnings as errors. ZOVA_SANITIZE=1 asks
+# for the same locally. The bench build is a Release build of the benchmarks (scripts/bench.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-kind=${1:?release or test}
+kind=${1:?release, test or bench}
+shift
 dir="$root/build/$kind"
 args=(-G Ninja -S "$root" -B "$dir")
 if command -v ccache >/dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
 case "$kind" in
   release) args+=(-DCMAKE_BUILD_TYPE=Release -DZOVA_TESTS=OFF) ;;
+  bench) args+=(-DCMAKE_BUILD_TYPE=Release -DZOVA_TESTS=ON) ;;
   test)
     args+=(-DCMAKE_BUILD_TYPE=Debug -DZOVA_TESTS=ON)
     if [[ "${CI:-}" == true || "${ZOVA_SANITIZE:-}" == 1 ]]; then
@@ -18,4 +21,6 @@ case "$kind" in
   *) echo "build.sh: unknown kind $kind" >&2; exit 2 ;;
 esac
 cmake "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "${ZOVA_JOBS:-$(nproc)}"
+targets=()
+[[ $# -gt 0 ]] && targets=(--target "$@")
+cmake --build "$dir" --parallel "${ZOVA_JOBS:-$(nproc)}" "${targets[@]}"

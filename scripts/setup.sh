@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need. Idempotent: does nothing when all
-# are present. Needs root or sudo only when something is missing.
+# are present. Needs root or sudo only when something is missing; sudo may ask for a password
+# when there is a terminal to ask on.
 set -euo pipefail
 
 packages=(
@@ -26,10 +27,17 @@ done
 echo "setup: installing ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
   sudo=()
-elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+elif ! command -v sudo >/dev/null; then
+  echo "setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+  exit 1
+elif sudo -n true 2>/dev/null; then
   sudo=(sudo -n)
+elif (: </dev/tty) 2>/dev/null; then
+  sudo=(sudo) # asks for the password on the terminal
 else
-  echo "setup: these packages are missing and installing them needs root or sudo: ${missing[*]}" >&2
+  echo "setup: these packages are missing: ${missing[*]}" >&2
+  echo "setup: sudo needs a password and there is no terminal to ask on; run this in a terminal," \
+    "or first: sudo apt-get install ${missing[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive

@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Prints the wall time of the build and of the tests.
+# Sets up, builds and runs every test. Prints the wall time of the build; CTest's summary of the
+# tests comes last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 start=$(date +%s)
 "$root/scripts/build.sh" test
-built=$(date +%s)
-echo "build: $((built - start)) s"
+echo "build: $(($(date +%s) - start)) s"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-status=0
-ctest --test-dir "$root/build/test" --parallel "${ZOVA_JOBS:-$(nproc)}" --output-on-failure --timeout 600 || status=$?
-echo; echo "tests: $(( $(date +%s) - built )) s"
-exit $status
+exec ctest --test-dir "$root/build/test" --parallel "${ZOVA_JOBS:-$(nproc)}" --output-on-failure --timeout 600

@@ -44,8 +44,8 @@ VersionClass ClassOfVersion(int major, int minor);
 
 // What the path operations read of the application data, which lives in the shell above this
 // library; the shell installs the accessors at start-up. Unset accessors read as drive "",
-// user 0, logon and current market 1, no market name, and the newer-system flag is then not
-// recorded.
+// user 0, logon and current market 1, no market name, no backup drive, and the newer-system
+// flag is then not recorded.
 struct Inputs {
     std::function<QString(int market)> dataDrive;   // LogDrive of the market's configuration
     std::function<std::int32_t(int market)> userId; // user id of the market's session
@@ -53,6 +53,7 @@ struct Inputs {
     std::function<int()> currentMarket;             // market the user works in now
     std::function<QString(int market)> marketName;  // name of a market index ("CD" for 1)
     std::function<void(bool newer)> setNewerSystem; // records the newer-system flag
+    std::function<QString()> backupDrive;           // BackUPDrive text; empty when it has none
 };
 // Installs the accessors (main thread, before the worker threads start).
 void SetInputs(Inputs inputs);

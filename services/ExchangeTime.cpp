@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -43,7 +44,7 @@ qint64 DaysFromCivil(int year, int month, int day) {
 }
 
 Civil FromUnix(qint64 unixSeconds) {
-    const qint64 local = unixSeconds + kZoneOffset;
+    const qint64 local = std::clamp(unixSeconds, kFirstUnix, kLastUnix) + kZoneOffset;
     const qint64 days = FloorDiv(local, kSecondsPerDay);
     const qint64 secs = local - days * kSecondsPerDay;
 

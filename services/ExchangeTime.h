@@ -14,6 +14,21 @@ constexpr qint64 kHostEpochUnix = 315513000;
 // The exchange zone's offset from UTC in seconds.
 constexpr qint64 kZoneOffset = 5 * 3600 + 30 * 60;
 constexpr qint64 kSecondsPerDay = 86400;
+// The Unix times whose exchange date has a four-digit year: 0001-01-01 00:00:00 to
+// 9999-12-31 23:59:59 exchange time.
+constexpr qint64 kFirstUnix = -62135596800 - kZoneOffset;
+constexpr qint64 kLastUnix = 253402300799 - kZoneOffset;
+// The last host time with such a date (the first valid host time is 0, 01JAN1980 00:00:00).
+constexpr qint64 kLastHostTime = kLastUnix - kHostEpochUnix;
+
+// True for a Unix time from kFirstUnix to kLastUnix; a host time h is one when
+// IsCalendarTime(h + kHostEpochUnix), which this form tests without overflow.
+constexpr bool IsCalendarTime(qint64 unixSeconds) {
+    return unixSeconds >= kFirstUnix && unixSeconds <= kLastUnix;
+}
+constexpr bool IsCalendarHostTime(qint64 hostTime) {
+    return hostTime >= kFirstUnix - kHostEpochUnix && hostTime <= kLastHostTime;
+}
 
 // A broken-down exchange-local time.
 struct Civil {
@@ -33,7 +48,8 @@ int DaysInMonth(int year, int month);
 // Days from 1970-01-01 to the date (proleptic Gregorian calendar).
 qint64 DaysFromCivil(int year, int month, int day);
 
-// The exchange-local calendar time of a Unix time.
+// The exchange-local calendar time of a Unix time; a time before kFirstUnix or after kLastUnix
+// breaks down as that end (callers test IsCalendarTime where such times can come in).
 Civil FromUnix(qint64 unixSeconds);
 
 // The current time in Unix milliseconds: the system clock, or the clock a test installed.

@@ -36,7 +36,9 @@ class CMsgTarget;
 // grouped below by area; each group is implemented in its own GlobalHandler<Area>.cpp.
 //
 // Text conventions: a "buffer" the operation writes is a QByteArray (single-byte text); a string
-// of the user interface is a QString; "char*" texts are NUL-terminated and changed in place.
+// of the user interface is a QString; "char*" texts are NUL-terminated and changed in place. A
+// null "char*" is the empty text to every operation: one that reads it answers as for "", one
+// that changes a text in place leaves it alone.
 // Host times are seconds since 1980-01-01 00:00 exchange time, held as 64-bit values.
 
 class CGlobalHandler {
@@ -121,7 +123,9 @@ public:
     bool IsIntegerText(const char* text, int maxDigits) const;
     bool IsDecimalText(const char* text, int maxIntegerDigits, int maxDecimals) const;
     int DoubleToUnits(double value) const;
-    void MultiplyAndRound(double a, double b, int& out) const;
+    // out = a x b cut towards zero, plus 1 when the cut-off part is 0.5 or more. False with out
+    // untouched when the product is not a number or its result lies outside the int range.
+    [[nodiscard]] bool MultiplyAndRound(double a, double b, int& out) const;
     qint64 LeastCommonMultiple(int a, int b) const;
     bool IsInRange1To1000(int value) const;
     bool IsAbove1000(int value) const;
@@ -156,17 +160,27 @@ public:
     void ValidateNumericEdit(QString& text, int& caret, int integerDigits, int decimals) const;
 
     // --- host time, dates and their texts ---
+    // Host times with a date run from 0 (01JAN1980) to ExchangeTime::kLastHostTime (31DEC9999);
+    // any 64-bit value may be passed.
+    // Seconds to add to the local clock for the exchange's; 0 for a host time with no date.
     int HostClockOffset(qint64 hostTime) const;
-    // date: {two-digit year, month, day}; time: {hour, minute, second, 0}.
+    // date: {two-digit year, month, day}; time: {hour, minute, second, 0}. These and the other
+    // operations that always write show a host time with no date as 01JAN1980 00:00:00.
     void SplitHostTime(qint64 hostTime, short& fullYear, short date[3], short time[4]) const;
     void FormatHostDateTime(qint64 hostTime, QByteArray* date, QByteArray* time) const;
     void FormatHostDateTimeEx(qint64 hostTime, QByteArray* date, QByteArray* time,
                               bool spaced) const;
+    // 0 means today. Times before 1980 down to year 1 are broken down too; 0 with out unchanged
+    // for a time outside years 0001-9999.
     int FormatHostDate(qint64 hostTime, QByteArray& out) const;
+    // 0 means now; an empty text for a time outside years 0001-9999.
     void FormatHostTime(qint64 hostTime, QByteArray& out) const;
+    // Writes nothing for a Unix time of 0 or less or past 9999.
     void FormatClockTime(qint64 unixTime, QByteArray& out) const;
     void FormatCurrentTime(QString& out, const char* format) const;
-    // date: {year, month, day}; time: {hour, minute, second}; either may be null.
+    // date: {year, month, day}; time: {hour, minute, second}; either may be null. The date is
+    // read from the first nine characters of its text (what follows is not looked at) and must
+    // be a calendar date; a text that is none gives a date part of 0 and the time of day alone.
     qint64 DateTimeToHostTime(short* date, const char* dateText, short* time,
                               const char* timeText) const;
     void MonthNameToNumber(char* text) const;
@@ -181,7 +195,13 @@ public:
     void FormatPriceShort(double value, QByteArray& out) const;
     void FormatLong9(double value, QByteArray& out) const;
     void FormatQuantity(int value, QByteArray& out) const;
-    void ToImpliedDecimalText(QByteArray& text) const;
+    // A typed decimal text as the host's digits with seven implied decimals, in place: white
+    // space at the ends dropped, a leading '-' kept, the point removed, at least three integer
+    // digits when there was a point, the decimals filled to seven ("1.5" gives 0015000000, "1234.5"
+    // 12345000000, "12" 120000000). False with the text unchanged when it is no such number
+    // (empty, other characters, a non-zero digit past the seventh decimal, more than 18
+    // digits).
+    [[nodiscard]] bool ToImpliedDecimalText(QByteArray& text) const;
     double ContinuousRate(int a, int b, int c, double t) const;
     int TrimRight(char* text) const;
     void AppendBlanks(QString& text, int n) const;
@@ -240,8 +260,9 @@ public:
 
     // --- option pricing and implied volatility ---
     // Pure functions: rates and volatilities are fractions a year, times are years, greeks are
-    // unscaled (theta a year, vega per unit of volatility, rho per unit of rate). An implied
-    // volatility of 0 means none was found.
+    // unscaled (theta a year, vega per unit of volatility, rho per unit of rate). No operation
+    // gives a result that is not a finite number: inputs that price nothing give the failure
+    // result each operation names.
 
     // Outputs of the price-and-greeks operations.
     struct GreekValues {
@@ -255,24 +276,31 @@ public:
 
     double CumulativeNormal(double x) const;
     double NormalDensity(double x) const;
+    // Prices. With sigma x sqrt(T) = 0 (at expiry, or no volatility) the intrinsic value against
+    // the discounted strike, max(S - K e^(-rT), 0) for a call (at T = 0 simply max(S - K, 0)).
+    // 0 when S or K is not above 0, sigma or T is below 0, or an input is not a finite number.
     double BlackScholesCall(double S, double K, double r, double sigma, double T) const;
     double BlackScholesPut(double S, double K, double r, double sigma, double T) const;
+    // 0 when none is found, and for S, K, T or the price not above 0 or not finite.
     double ImpliedVolatilityCall(double S, double K, double r, double T, double price) const;
     double ImpliedVolatilityPut(double S, double K, double r, double T, double price) const;
     // The strike in units of 1e-7; a type text beginning with 'P' is a put, any other a call.
+    // Six zeros when sigma, S, the strike or T is not above 0 or an input is not finite.
     void OptionPriceAndGreeks(double sigma, double r, double S, qint32 strike, double T,
                               QByteArrayView optionType, GreekValues& out) const;
     // As OptionPriceAndGreeks, leaving out.price untouched.
     void OptionGreeks(double sigma, double r, double S, qint32 strike, double T,
                       QByteArrayView optionType, GreekValues& out) const;
-    // Garman-Kohlhagen: domestic rate rd, foreign rate rf, discount factors (1 + rate)^-T.
+    // Garman-Kohlhagen: domestic rate rd, foreign rate rf, discount factors (1 + rate)^-T. At
+    // expiry and for bad inputs as the Black-Scholes prices; 0 also for a rate of -1 or less.
     double TwoRateCallPrice(double S, double K, double rd, double rf, double sigma, double T) const;
     double TwoRatePutPrice(double S, double K, double rd, double rf, double sigma, double T) const;
+    // 0 when none is found, and for an input not above 0 or not finite.
     double ImpliedVolatilityCallTwoRate(double S, double K, double rd, double rf, double T,
                                         double price) const;
     double ImpliedVolatilityPutTwoRate(double S, double K, double rd, double rf, double T,
                                        double price) const;
-    // 1 when computed; 0 with out untouched when an input is not above 0.
+    // 1 when computed; 0 with out untouched when an input is not above 0 or not finite.
     int TwoRateCallPriceAndGreeks(double S, double K, double rd, double rf, double T, double sigma,
                                   GreekValues& out) const;
     int TwoRatePutPriceAndGreeks(double S, double K, double rd, double rf, double T, double sigma,
@@ -280,6 +308,8 @@ public:
     // Years of 365 days from date1 to date2 (DDMMMYYYY texts); 0 when a text is not a date.
     double YearsBetweenDates(QByteArrayView date1, QByteArrayView date2) const;
     // Newton iteration with restarts, for the market watch: rate in percent, strike in 1e-7.
+    // 0 when none is found, and for a price of 0, S, the strike or T not above 0, or an input
+    // that is not finite.
     double ImpliedVolatilityNewton(double price, double ratePercent, double S, qint32 strike,
                                    double T, QByteArrayView optionType) const;
 
@@ -301,7 +331,12 @@ public:
 
     // The price as printed with six decimals, rounded to a multiple of the tick (units of 1e-7;
     // half a tick rounds up, negative prices move towards zero); a tick of 0 or less leaves it.
+    // A price that is not a finite number, or of 1e11 or more either way (its units pass the
+    // 64-bit range), is returned as it is.
     double RoundToTick(double price, qint32 tick) const;
+    // |value + 0.5 / 10^n| cut to n decimals (as printed with six decimals), never negative; a
+    // value that already has no digits past the n-th decimal in a double is returned as
+    // |value|, one that is not a number as it is.
     double RoundToDecimals(double value, int decimals) const;
     // The integer part of the value as printed with six decimals, held to the 32-bit range.
     qint32 IntegerPartOfDouble(double value) const;
@@ -326,7 +361,8 @@ public:
     };
     // Seconds since 01JAN1980 00:00 on the 30/360 calendar. An empty date text or one that
     // begins with a blank uses the parts already in date; such a time text counts as 00:00:00.
-    // A date text that cannot be read gives 0.
+    // A date text is DDMMMYYYY with any day from 1 to 31 in every month (30FEB is a coupon
+    // date); one that cannot be read gives 0. The coupon operations below read dates alike.
     qint64 DateTo30360Seconds(Date30360& date, QByteArrayView dateText, Time30360& time,
                               QByteArrayView timeText) const;
     // The last half-yearly coupon date (coupon day and month as DDMMM) on or before the date.
@@ -431,12 +467,13 @@ public:
     // Mode 0: market -> broadcast stream number; mode 1: stream number -> market; else -1.
     int GetBroadcastStream(int value, int mode) const;
 
-    // The market-watch registry and the selected contract that the operations above keep, and
-    // the broadcast stream number of each market (the network windows store the ones they use).
-    // Written and read on the GUI thread only.
+    // The market-watch registry and the selected contract that the operations above keep:
+    // written and read on the GUI thread only.
     MarketWatchRegistry m_MarketWatchRegistry;
     ContractDescriptor m_SelectedContract{};
-    int m_nBcastStream[2] = {4, 6};
+    // The broadcast stream number of each market: the network windows store the ones they use
+    // on their threads while any thread maps them: atomic.
+    std::atomic<int> m_nBcastStream[2] = {4, 6};
 
     // Stand-in until the network profile of the default market's connection entry exists: the
     // first X.25 address text of a channel (2 for market 0, 3 for market 1). Unset means no
@@ -462,7 +499,7 @@ public:
 
 private:
     // Lookup maps, filled at logon completion on the main thread and read afterwards.
-    QHash<QByteArray, std::int32_t> m_contractKeyMap;  // contract key text -> token
+    QHash<QByteArray, std::int32_t> m_contractKeyMap; // contract key text -> token
     // Send invitations of market 0 and 1; written by the TCP link's thread, used up by posting
     // threads: atomic.
     std::atomic<int16_t> m_invitationCounts[2] = {0, 0};

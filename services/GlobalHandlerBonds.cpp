@@ -1,8 +1,7 @@
 // Treasury-bill futures conversions, price rounding, traded values, working days and the 30/360
 // bond arithmetic of the government-security future.
-#include "resources/StringIds.h"
-#include "resources/StringTable.h"
 #include "services/BondDataMap.h"
+#include "services/DateText.h"
 #include "services/GlobalHandler.h"
 #include "services/HolidayList.h"
 
@@ -23,8 +22,8 @@ namespace {
 constexpr double kTBillYieldFactor = 401.09890109890114;
 
 constexpr double kPriceUnit = 0.0000001;
-// The digit text of seven implied decimals holds three integer digits.
-constexpr double kLargestTickPrice = 1000;
+// From 2^53 on every double is a whole number.
+constexpr double kWholeDoubles = 9007199254740992.0;
 constexpr double kTradeValueScale = 0.00001;
 constexpr char kTBillFuturePrefix[] = "FUTIRT";
 // The next working day reads the date from the first characters of its text.
@@ -68,6 +67,14 @@ bool ReadDigits(std::string_view text, int& value) {
     return true;
 }
 
+// The integer part of a value below 2^53 either way, as printed with six decimals, so that
+// 2.9999999 counts as 3.
+qint64 PrintedIntegerPart(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", value);
+    return std::strtoll(text, nullptr, 10);
+}
+
 // The next weekday after the day of a host time, as the host time of its midnight.
 qint64 NextWeekday(qint64 hostTime) {
     qint64 day = hostTime / kSecondsPerDay;
@@ -78,27 +85,13 @@ qint64 NextWeekday(qint64 hostTime) {
     return day * kSecondsPerDay;
 }
 
-// 1 to 12 for a month name "JAN" to "DEC", 0 for anything else.
-int MonthNumber(const CGlobalHandler& handler, std::string_view name) {
-    char text[4] = {};
-    name.copy(text, 3);
-    handler.MonthNameToNumber(text);
-    int month = 0;
-    return ReadDigits(std::string_view(text, 2), month) ? month : 0;
-}
-
-// The year, month and day of a DDMMMYYYY text on the 30/360 calendar (day 31 as 30).
-std::optional<CGlobalHandler::Date30360> Read30360Date(const CGlobalHandler& handler,
-                                                       std::string_view text) {
-    if (text.size() < 9) return std::nullopt;
-    int day = 0;
-    int year = 0;
-    const int month = MonthNumber(handler, text.substr(2, 3));
-    if (!ReadDigits(text.substr(0, 2), day) || !ReadDigits(text.substr(5, 4), year) || month == 0 ||
-        day < 1 || day > 31)
-        return std::nullopt;
-    return CGlobalHandler::Date30360{qint16(year), qint16(month),
-                                     qint16(std::min(day, k30360LastDay))};
+// The year, month and day of a DDMMMYYYY text on the 30/360 calendar: any day up to 31 in
+// every month (a coupon date moved on from the 30th can be 30FEB), day 31 counting as 30.
+std::optional<CGlobalHandler::Date30360> Read30360Date(std::string_view text) {
+    const std::optional<DateText::Date> read = DateText::Read(text, DateText::DayRule::Upto31);
+    if (!read) return std::nullopt;
+    return CGlobalHandler::Date30360{qint16(read->year), qint16(read->month),
+                                     qint16(std::min(read->day, k30360LastDay))};
 }
 
 qint64 Seconds30360(const CGlobalHandler::Date30360& d, const CGlobalHandler::Time30360& t = {}) {
@@ -108,11 +101,10 @@ qint64 Seconds30360(const CGlobalHandler::Date30360& d, const CGlobalHandler::Ti
            qint64(t.hour) * 3600 + qint64(t.minute) * 60 + t.second;
 }
 
-QByteArray DateText(const CGlobalHandler::Date30360& d) {
+QByteArray Text30360(const CGlobalHandler::Date30360& d) {
     char text[32];
     std::snprintf(text, sizeof text, "%02d%s%04d", std::min<int>(d.day, k30360LastDay),
-                  StringTable::Load(std::uint16_t(IDS_MONTH_BASE + d.month)).constData(),
-                  int(d.year));
+                  DateText::MonthAbbreviation(d.month).constData(), int(d.year));
     return text;
 }
 
@@ -173,12 +165,11 @@ double CGlobalHandler::TBillDiscountYieldFromYield(double yield) const {
 }
 
 double CGlobalHandler::RoundToTick(double price, qint32 tick) const {
-    if (!(std::fabs(price) < kLargestTickPrice)) return 0;
-    char printed[32];
+    char printed[400];
     std::snprintf(printed, sizeof printed, "%f", price);
     QByteArray digits(printed);
-    ToImpliedDecimalText(digits);
-    qint64 u = std::strtoll(digits.constData(), nullptr, 10);
+    if (!ToImpliedDecimalText(digits)) return price; // not finite, or beyond 64-bit units
+    qint64 u = digits.toLongLong();
     if (tick > 0) {
         const qint64 r = u % tick; // carries the sign of u
         if (r != 0) {
@@ -191,7 +182,10 @@ double CGlobalHandler::RoundToTick(double price, qint32 tick) const {
 
 double CGlobalHandler::RoundToDecimals(double value, int decimals) const {
     const double x = std::pow(10.0, decimals);
-    return IntegerPartOfDouble(x * std::fabs(value + 0.5 / x)) / x;
+    const double scaled = x * std::fabs(value + 0.5 / x);
+    if (std::isnan(scaled)) return value;
+    if (!(scaled < kWholeDoubles)) return std::fabs(value);
+    return double(PrintedIntegerPart(scaled)) / x;
 }
 
 qint32 CGlobalHandler::IntegerPartOfDouble(double value) const {
@@ -200,10 +194,7 @@ qint32 CGlobalHandler::IntegerPartOfDouble(double value) const {
     constexpr qint64 highest = std::numeric_limits<qint32>::max();
     if (value >= double(highest) + 1) return qint32(highest);
     if (value <= double(lowest) - 1) return qint32(lowest);
-    // As printed with six decimals, so 2.9999999 counts as 3.
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", value);
-    return qint32(std::clamp<qint64>(std::strtoll(text, nullptr, 10), lowest, highest));
+    return qint32(std::clamp<qint64>(PrintedIntegerPart(value), lowest, highest));
 }
 
 double CGlobalHandler::ComputeTradeValue(double quantity, qint32 price, QByteArrayView instrument,
@@ -235,7 +226,7 @@ qint64 CGlobalHandler::DateTo30360Seconds(Date30360& date, QByteArrayView dateTe
     const std::string_view dateText = View(dateTextBytes);
     const std::string_view timeText = View(timeTextBytes);
     if (!dateText.empty() && dateText.front() != ' ') {
-        const std::optional<Date30360> read = Read30360Date(*this, dateText);
+        const std::optional<Date30360> read = Read30360Date(dateText);
         if (!read) {
             date = {};
             return 0;
@@ -260,10 +251,10 @@ qint64 CGlobalHandler::DateTo30360Seconds(Date30360& date, QByteArrayView dateTe
 QByteArray CGlobalHandler::GetLastCouponDate(QByteArrayView couponDayMonthBytes,
                                              QByteArrayView date) const {
     const std::string_view couponDayMonth = View(couponDayMonthBytes);
-    const std::optional<Date30360> on = Read30360Date(*this, View(date));
+    const std::optional<Date30360> on = Read30360Date(View(date));
     int couponDay = 0;
     const int couponMonth =
-        couponDayMonth.size() >= 5 ? MonthNumber(*this, couponDayMonth.substr(2, 3)) : 0;
+        couponDayMonth.size() >= 5 ? DateText::MonthOfAbbreviation(couponDayMonth.substr(2, 3)) : 0;
     if (!on || couponMonth == 0 || !ReadDigits(couponDayMonth.substr(0, 2), couponDay) ||
         couponDay < 1 || couponDay > 31)
         return {};
@@ -288,11 +279,11 @@ QByteArray CGlobalHandler::GetLastCouponDate(QByteArrayView couponDayMonthBytes,
             --coupon.year;
         }
     }
-    return DateText(coupon);
+    return Text30360(coupon);
 }
 
 qint64 CGlobalHandler::NextCouponDate(QByteArray& couponDate) const {
-    std::optional<Date30360> d = Read30360Date(*this, View(couponDate));
+    std::optional<Date30360> d = Read30360Date(View(couponDate));
     if (!d) return 0;
     if (d->month > kCouponMonths) {
         d->month -= kCouponMonths;
@@ -300,15 +291,15 @@ qint64 CGlobalHandler::NextCouponDate(QByteArray& couponDate) const {
     } else {
         d->month += kCouponMonths;
     }
-    couponDate = DateText(*d);
+    couponDate = Text30360(*d);
     return Seconds30360(*d);
 }
 
 QList<qint64> CGlobalHandler::FillCouponDates(QByteArray couponDate,
                                               QByteArrayView maturity) const {
     QList<qint64> dates;
-    const std::optional<Date30360> end = Read30360Date(*this, View(maturity));
-    if (!end || !Read30360Date(*this, View(couponDate))) return dates;
+    const std::optional<Date30360> end = Read30360Date(View(maturity));
+    if (!end || !Read30360Date(View(couponDate))) return dates;
     const qint64 m = Seconds30360(*end);
     if (m <= 0) return dates;
     for (;;) {
@@ -322,8 +313,8 @@ QList<qint64> CGlobalHandler::FillCouponDates(QByteArray couponDate,
 double CGlobalHandler::BondYieldFromPrice(double coupon, double cleanPrice,
                                           QByteArrayView settlement, QByteArrayView lastCoupon,
                                           const QList<qint64>& couponDates) const {
-    const std::optional<Date30360> settled = Read30360Date(*this, View(settlement));
-    const std::optional<Date30360> last = Read30360Date(*this, View(lastCoupon));
+    const std::optional<Date30360> settled = Read30360Date(View(settlement));
+    const std::optional<Date30360> last = Read30360Date(View(lastCoupon));
     if (couponDates.empty() || !settled || !last) return 0;
     const qint64 s = Seconds30360(*settled);
     const qint64 days = (s - Seconds30360(*last)) / kSecondsPerDay;

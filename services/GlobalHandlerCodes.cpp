@@ -1,10 +1,11 @@
 // Book types, market types, status letters, month names, code texts and the message box.
 #include "services/GlobalHandlerCodes.h"
-#include "resources/StringIds.h"
-#include "resources/StringTable.h"
-#include "services/GlobalHandler.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "services/DateText.h"
+#include "services/GlobalHandler.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr char kMessageCaption[] = "ZOVA-CDS";
-
-constexpr const char* kMonthNames[12][2] = {
-    {"JAN", "January"},   {"FEB", "February"}, {"MAR", "March"},    {"APR", "April"},
-    {"MAY", "May"},       {"JUN", "June"},     {"JUL", "July"},     {"AUG", "August"},
-    {"SEP", "September"}, {"OCT", "October"},  {"NOV", "November"}, {"DEC", "December"}};
 
 struct BookTypeName {
     const char* name;
@@ -209,11 +205,8 @@ int CGlobalHandler::IsValidMarketIndex(int index) const {
 void CGlobalHandler::ExpandMonthName(QByteArray& date) const {
     if (date.size() < 9) return;
     QByteArray month = date.mid(2, 3);
-    for (const auto& m : kMonthNames)
-        if (month == m[0]) {
-            month = m[1];
-            break;
-        }
+    if (const int number = DateText::MonthOfAbbreviation(month.toStdString()))
+        month = DateText::MonthName(number);
     date = date.left(2) + ' ' + month + ' ' + date.mid(5, 4);
 }
 
@@ -227,7 +220,8 @@ int CGlobalHandler::ShowMessage(quint32 parent, std::uint16_t id, unsigned style
 }
 
 void CGlobalHandler::EnableDlgItems(QObject* dialog, int first, int last, int flag) const {
-    for (int id = first; id <= last; ++id) win::EnableWindow(win::GetDlgItem(dialog, id), flag != 0);
+    for (int id = first; id <= last; ++id)
+        win::EnableWindow(win::GetDlgItem(dialog, id), flag != 0);
 }
 
 void CGlobalHandler::Beep() const {
@@ -341,7 +335,7 @@ int CGlobalHandler::IsRealInstrumentName(const char* name) const {
 }
 
 void CGlobalHandler::BlankSymbolForType7(int type, char* buffer, int length) const {
-    if (type != kInstrumentTypeNoSymbol || length <= 0) return;
+    if (type != kInstrumentTypeNoSymbol || !buffer || length <= 0) return;
     std::memset(buffer, 0, size_t(length));
     std::memcpy(buffer, kBlankSymbol, size_t(std::min<int>(length, sizeof kBlankSymbol - 1)));
 }

@@ -6,7 +6,6 @@
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
-#include "platform/registry/Registry.h"
 
 #include <QDebug>
 #include <QFile>
@@ -32,7 +31,6 @@ constexpr QLatin1StringView kOsVersionFile("ZOVACDDATA-PLW\\OsVer");
 constexpr QLatin1StringView kProductKeyPath("SOFTWARE\\QXEIL\\ZovaCD-PLW");
 constexpr QLatin1StringView kAppSettingsSubKey("\\Application Settings");
 constexpr QLatin1StringView kUserSettingsSubKey("\\User Settings");
-constexpr QLatin1StringView kBackupDriveValue("BackUPDrive");
 constexpr QLatin1StringView kDefaultBackupDrive("A");
 
 constexpr QLatin1StringView kColorSchemePrefix("Color");
@@ -59,17 +57,10 @@ QString DriveRoot(const QString& drive) {
     return drive + QLatin1String(":\\");
 }
 
-// The backup drive letter, BackUPDrive of the application settings. The value is made "A" when
-// the key exists without it; a missing key or an empty value also give "A".
+// The backup drive letter: the BackUPDrive setting, "A" when it gives none. Only read: a path
+// builder never writes a setting.
 QString BackupDrive() {
-    const QString path = kProductKeyPath + kAppSettingsSubKey;
-    zreg::HKEY key = 0;
-    if (zreg::RegOpenKeyEx(zreg::HKEY_CURRENT_USER, path, &key) != zreg::ERROR_SUCCESS)
-        return kDefaultBackupDrive;
-    QString drive;
-    if (zreg::RegGetString(key, kBackupDriveValue, &drive) != zreg::ERROR_SUCCESS)
-        zreg::RegSetString(key, kBackupDriveValue, kDefaultBackupDrive);
-    zreg::RegCloseKey(key);
+    const QString drive = s_inputs.backupDrive ? s_inputs.backupDrive() : QString();
     return drive.isEmpty() ? QString(kDefaultBackupDrive) : drive;
 }
 

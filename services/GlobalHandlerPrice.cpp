@@ -17,8 +17,9 @@ constexpr double kMaxPriceUnits = 2147483647; // 214.7483647 in units of 1e-7
 constexpr double kMaxLong9 = 999999999;
 constexpr double kUnitsPerWhole = 10000000; // price units of 1e-7 in one
 constexpr int kImpliedDecimals = 7;
-constexpr int kPriceWidth = 10; // text of a non-negative implied-decimal price
-constexpr int kPointIndex = 3;  // least integer digits of that text
+constexpr int kLeastIntegerDigits = 3; // of a text with a point
+// Every number of 18 digits fits the 64-bit integer the digits are read into.
+constexpr qsizetype kLargestImpliedDigits = 18;
 
 QByteArray Printf(const char* format, double v) {
     char buf[400];
@@ -59,22 +60,33 @@ void CGlobalHandler::FormatQuantity(int value, QByteArray& out) const {
     FormatLong9(double(value), out);
 }
 
-void CGlobalHandler::ToImpliedDecimalText(QByteArray& text) const {
-    if (text.isEmpty()) return;
-    qsizetype point = text.indexOf('.');
-    if (point < 0) {
-        text.append(QByteArray(kImpliedDecimals, '0'));
-        return;
-    }
+bool CGlobalHandler::ToImpliedDecimalText(QByteArray& text) const {
+    QByteArray number = text.trimmed();
     // A leading minus marks a negative value (also "-0.0", which is kept as a zero).
-    const int sign = text.startsWith('-') ? 1 : 0;
-    while (point < kPointIndex + sign) {
-        text.insert(sign, '0');
-        ++point;
+    const bool negative = number.startsWith('-');
+    if (negative) number.remove(0, 1);
+    const qsizetype point = number.indexOf('.');
+    QByteArray integer = point < 0 ? number : number.left(point);
+    QByteArray fraction = point < 0 ? QByteArray() : number.mid(point + 1);
+    const auto allDigits = [](const QByteArray& part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (integer.isEmpty() && fraction.isEmpty()) return false;
+    if (!allDigits(integer) || !allDigits(fraction)) return false;
+    // Decimals past the seventh can only be zeros, which the units drop.
+    if (fraction.size() > kImpliedDecimals) {
+        const QByteArray rest = fraction.mid(kImpliedDecimals);
+        if (rest.count('0') != rest.size()) return false;
+        fraction.truncate(kImpliedDecimals);
     }
-    text.remove(point, 1);
-    while (text.size() < kPriceWidth + sign)
-        text.append('0');
+    if (point >= 0) integer = integer.rightJustified(kLeastIntegerDigits, '0');
+    const QByteArray digits = integer + fraction.leftJustified(kImpliedDecimals, '0');
+    qsizetype leadingZeros = 0;
+    while (leadingZeros < digits.size() && digits[leadingZeros] == '0')
+        ++leadingZeros;
+    if (digits.size() - leadingZeros > kLargestImpliedDigits) return false;
+    text = negative ? '-' + digits : digits;
+    return true;
 }
 
 double CGlobalHandler::ContinuousRate(int a, int b, int c, double t) const {
@@ -83,6 +95,7 @@ double CGlobalHandler::ContinuousRate(int a, int b, int c, double t) const {
 }
 
 int CGlobalHandler::TrimRight(char* text) const {
+    if (!text) return 0;
     int i = int(std::strlen(text)) - 1;
     while (i >= 0 && text[i] == ' ')
         --i;

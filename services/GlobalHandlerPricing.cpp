@@ -2,7 +2,9 @@
 // and implied volatility by bisection (calculators) and by Newton steps (market watch).
 #include "services/GlobalHandler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 namespace {
@@ -66,6 +68,18 @@ double GreekNormal(double x) {
     return Polynomial(x, 1 / std::sqrt(kTwoPi));
 }
 
+bool Finite(std::initializer_list<double> values) {
+    for (const double v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+// Inputs a price can be computed from: finite, spot and strike above 0, volatility and time
+// not below 0.
+bool PricedInputs(double S, double K, double sigma, double T, std::initializer_list<double> rates) {
+    return Finite({S, K, sigma, T}) && Finite(rates) && S > 0 && K > 0 && sigma >= 0 && T >= 0;
+}
+
 bool IsPut(QByteArrayView optionType) {
     return optionType.startsWith('P');
 }
@@ -92,6 +106,24 @@ template <class Model> double SearchVolatility(double marketPrice, Model model) 
     return 0;
 }
 
+// The price of a call or a put from its terms. With no volatility left to run (sigma x sqrt(T)
+// is 0: at expiry, or with no volatility) the option is worth its intrinsic value against the
+// discounted strike.
+double ModelPrice(bool put, double discountedS, double discountedK, double v, double d1) {
+    if (v == 0) return std::max(put ? discountedK - discountedS : discountedS - discountedK, 0.0);
+    const double d2 = d1 - v;
+    return put ? discountedK * ShortNormal(-d2) - discountedS * ShortNormal(-d1)
+               : discountedS * ShortNormal(d1) - discountedK * ShortNormal(d2);
+}
+
+double BlackScholesPrice(bool put, double S, double K, double r, double sigma, double T) {
+    if (!PricedInputs(S, K, sigma, T, {r})) return 0;
+    const double v = sigma * std::sqrt(T);
+    const double d1 = (std::log(S / K) + r * T) / v + v / 2;
+    const double price = ModelPrice(put, S, K * std::exp(-r * T), v, d1);
+    return std::isfinite(price) ? price : 0; // a rate whose discounting overflows
+}
+
 struct TwoRateTerms {
     double d1;
     double d2;
@@ -105,18 +137,26 @@ TwoRateTerms TwoRate(double S, double K, double rd, double rf, double sigma, dou
     return {d1, d1 - v, std::pow(1 + rf, -T), std::pow(1 + rd, -T)};
 }
 
-// The Black-Scholes price and greeks. Deep in the money, where d1 and d2 pass the tail limit,
-// the formulas still hold (N = 1, n = 0): the call is worth S - K e^(-rT) with delta 1, so it is
-// not zeroed there.
-void BlackScholesGreeks(double sigma, double r, double S, qint32 strike, double T,
-                        QByteArrayView optionType, CGlobalHandler::GreekValues& out,
-                        bool withPrice) {
-    if (sigma == 0 || S == 0 || !(T > 0)) {
-        const double price = out.price;
-        out = {};
-        if (!withPrice) out.price = price;
-        return;
-    }
+// A discount factor (1 + rate)^-T needs a rate above -1.
+double TwoRatePrice(bool put, double S, double K, double rd, double rf, double sigma, double T) {
+    if (!PricedInputs(S, K, sigma, T, {rd, rf}) || !(rd > -1) || !(rf > -1)) return 0;
+    const TwoRateTerms t = TwoRate(S, K, rd, rf, sigma, T);
+    const double price =
+        ModelPrice(put, S * t.foreignDiscount, K * t.domesticDiscount, sigma * std::sqrt(T), t.d1);
+    return std::isfinite(price) ? price : 0; // a rate whose discounting overflows
+}
+
+bool Finite(const CGlobalHandler::GreekValues& g) {
+    return Finite({g.delta, g.gamma, g.theta, g.vega, g.rho, g.price});
+}
+
+// The Black-Scholes price and greeks; all zero for inputs that price nothing. Deep in the money,
+// where d1 and d2 pass the tail limit, the formulas still hold (N = 1, n = 0): the call is worth
+// S - K e^(-rT) with delta 1, so it is not zeroed there.
+CGlobalHandler::GreekValues BlackScholesGreeks(double sigma, double r, double S, qint32 strike,
+                                               double T, QByteArrayView optionType) {
+    CGlobalHandler::GreekValues g;
+    if (!Finite({sigma, r, S, T}) || !(sigma > 0) || !(S > 0) || strike <= 0 || !(T > 0)) return g;
     const double K = strike * kStrikeUnit;
     const double sqrtT = std::sqrt(T);
     const double d1 = ((r + sigma * sigma / 2) * T + std::log(S / K)) / (sigma * sqrtT);
@@ -125,21 +165,28 @@ void BlackScholesGreeks(double sigma, double r, double S, qint32 strike, double 
     const double Nd2 = GreekNormal(d2);
     const double nd1 = std::fabs(d1) > kTailLimit ? 0 : Density(d1);
     const double discountedK = K * std::exp(-r * T);
-    double price;
-    out.gamma = nd1 / (S * sigma * sqrtT);
-    out.vega = S * sqrtT * nd1;
+    g.gamma = nd1 / (S * sigma * sqrtT);
+    g.vega = S * sqrtT * nd1;
     if (IsPut(optionType)) {
-        out.delta = Nd1 - 1;
-        out.theta = -S * nd1 * sigma / (2 * sqrtT) + r * discountedK * (1 - Nd2);
-        out.rho = -T * discountedK * (1 - Nd2);
-        price = discountedK * (1 - Nd2) - S * (1 - Nd1);
+        g.delta = Nd1 - 1;
+        g.theta = -S * nd1 * sigma / (2 * sqrtT) + r * discountedK * (1 - Nd2);
+        g.rho = -T * discountedK * (1 - Nd2);
+        g.price = discountedK * (1 - Nd2) - S * (1 - Nd1);
     } else {
-        out.delta = Nd1;
-        out.theta = -S * nd1 * sigma / (2 * sqrtT) - r * discountedK * Nd2;
-        out.rho = T * discountedK * Nd2;
-        price = S * Nd1 - discountedK * Nd2;
+        g.delta = Nd1;
+        g.theta = -S * nd1 * sigma / (2 * sqrtT) - r * discountedK * Nd2;
+        g.rho = T * discountedK * Nd2;
+        g.price = S * Nd1 - discountedK * Nd2;
     }
-    if (withPrice) out.price = price;
+    // Rates so large that the discounting itself overflows price nothing either.
+    return Finite(g) ? g : CGlobalHandler::GreekValues{};
+}
+
+void StoreGreeks(const CGlobalHandler::GreekValues& g, CGlobalHandler::GreekValues& out,
+                 bool withPrice) {
+    const double price = out.price;
+    out = g;
+    if (!withPrice) out.price = price;
 }
 
 // The Garman-Kohlhagen price and greeks; 0 with out untouched when an input is not above 0.
@@ -147,6 +194,7 @@ void BlackScholesGreeks(double sigma, double r, double S, qint32 strike, double 
 int TwoRateGreeks(double S, double K, double rd, double rf, double T, double sigma, bool put,
                   CGlobalHandler::GreekValues& out) {
     if (!(S > 0) || !(K > 0) || !(rd > 0) || !(T > 0) || !(rf > 0) || !(sigma > 0)) return 0;
+    if (!Finite({S, K, rd, rf, T, sigma})) return 0;
     const TwoRateTerms t = TwoRate(S, K, rd, rf, sigma, T);
     const double Gd = std::log(1 + rd);
     const double Gf = std::log(1 + rf);
@@ -155,23 +203,26 @@ int TwoRateGreeks(double S, double K, double rd, double rf, double T, double sig
     const double sqrtT = std::sqrt(T);
     const double nd1 = Density(t.d1);
     const double decay = -S * Df * nd1 * sigma / (2 * sqrtT);
-    out.gamma = Df * nd1 / (S * sigma * sqrtT);
-    out.vega = S * sqrtT * Df * nd1;
+    CGlobalHandler::GreekValues g;
+    g.gamma = Df * nd1 / (S * sigma * sqrtT);
+    g.vega = S * sqrtT * Df * nd1;
     if (put) {
         const double Nmd1 = ShortNormal(-t.d1);
         const double Nmd2 = ShortNormal(-t.d2);
-        out.delta = Df * (ShortNormal(t.d1) - 1);
-        out.theta = decay + Gd * K * Dd * Nmd2 - Gf * S * Df * Nmd1;
-        out.rho = -T * K * Dd * Nmd2;
-        out.price = K * Dd * Nmd2 - S * Df * Nmd1;
+        g.delta = Df * (ShortNormal(t.d1) - 1);
+        g.theta = decay + Gd * K * Dd * Nmd2 - Gf * S * Df * Nmd1;
+        g.rho = -T * K * Dd * Nmd2;
+        g.price = K * Dd * Nmd2 - S * Df * Nmd1;
     } else {
         const double Nd1 = ShortNormal(t.d1);
         const double Nd2 = ShortNormal(t.d2);
-        out.delta = Df * Nd1;
-        out.theta = decay - Gd * K * Dd * Nd2 + Gf * S * Df * Nd1;
-        out.rho = T * K * Dd * Nd2;
-        out.price = S * Df * Nd1 - K * Dd * Nd2;
+        g.delta = Df * Nd1;
+        g.theta = decay - Gd * K * Dd * Nd2 + Gf * S * Df * Nd1;
+        g.rho = T * K * Dd * Nd2;
+        g.price = S * Df * Nd1 - K * Dd * Nd2;
     }
+    if (!Finite(g)) return 0;
+    out = g;
     return 1;
 }
 
@@ -187,58 +238,51 @@ double CGlobalHandler::NormalDensity(double x) const {
 
 double CGlobalHandler::BlackScholesCall(double S, double K, double r, double sigma,
                                         double T) const {
-    const double v = sigma * std::sqrt(T);
-    const double d1 = (std::log(S / K) + r * T) / v + v / 2;
-    return S * CumulativeNormal(d1) - K * std::exp(-r * T) * CumulativeNormal(d1 - v);
+    return BlackScholesPrice(false, S, K, r, sigma, T);
 }
 
 double CGlobalHandler::BlackScholesPut(double S, double K, double r, double sigma, double T) const {
-    const double v = sigma * std::sqrt(T);
-    const double d1 = (std::log(S / K) + r * T) / v + v / 2;
-    return K * std::exp(-r * T) * CumulativeNormal(v - d1) - S * CumulativeNormal(-d1);
+    return BlackScholesPrice(true, S, K, r, sigma, T);
 }
 
 double CGlobalHandler::ImpliedVolatilityCall(double S, double K, double r, double T,
                                              double price) const {
-    if (!(S > 0) || !(K > 0) || !(T > 0) || !(price > 0)) return 0;
+    if (!(S > 0) || !(K > 0) || !(T > 0) || !(price > 0) || !Finite({S, K, r, T, price})) return 0;
     if (price < kIntrinsicShare * (S - K * std::exp(-r * T))) return 0;
     return SearchVolatility(price, [&](double v) { return BlackScholesCall(S, K, r, v, T); });
 }
 
 double CGlobalHandler::ImpliedVolatilityPut(double S, double K, double r, double T,
                                             double price) const {
-    if (!(S > 0) || !(K > 0) || !(T > 0) || !(price > 0)) return 0;
+    if (!(S > 0) || !(K > 0) || !(T > 0) || !(price > 0) || !Finite({S, K, r, T, price})) return 0;
     if (price < kIntrinsicShare * (K * std::exp(-r * T) - S)) return 0;
     return SearchVolatility(price, [&](double v) { return BlackScholesPut(S, K, r, v, T); });
 }
 
 void CGlobalHandler::OptionPriceAndGreeks(double sigma, double r, double S, qint32 strike, double T,
                                           QByteArrayView optionType, GreekValues& out) const {
-    BlackScholesGreeks(sigma, r, S, strike, T, optionType, out, true);
+    StoreGreeks(BlackScholesGreeks(sigma, r, S, strike, T, optionType), out, true);
 }
 
 void CGlobalHandler::OptionGreeks(double sigma, double r, double S, qint32 strike, double T,
                                   QByteArrayView optionType, GreekValues& out) const {
-    BlackScholesGreeks(sigma, r, S, strike, T, optionType, out, false);
+    StoreGreeks(BlackScholesGreeks(sigma, r, S, strike, T, optionType), out, false);
 }
 
 double CGlobalHandler::TwoRateCallPrice(double S, double K, double rd, double rf, double sigma,
                                         double T) const {
-    const TwoRateTerms t = TwoRate(S, K, rd, rf, sigma, T);
-    return S * t.foreignDiscount * CumulativeNormal(t.d1) -
-           K * t.domesticDiscount * CumulativeNormal(t.d2);
+    return TwoRatePrice(false, S, K, rd, rf, sigma, T);
 }
 
 double CGlobalHandler::TwoRatePutPrice(double S, double K, double rd, double rf, double sigma,
                                        double T) const {
-    const TwoRateTerms t = TwoRate(S, K, rd, rf, sigma, T);
-    return K * t.domesticDiscount * CumulativeNormal(-t.d2) -
-           S * t.foreignDiscount * CumulativeNormal(-t.d1);
+    return TwoRatePrice(true, S, K, rd, rf, sigma, T);
 }
 
 double CGlobalHandler::ImpliedVolatilityCallTwoRate(double S, double K, double rd, double rf,
                                                     double T, double price) const {
     if (!(S > 0) || !(K > 0) || !(rd > 0) || !(T > 0) || !(price > 0) || !(rf > 0)) return 0;
+    if (!Finite({S, K, rd, rf, T, price})) return 0;
     if (price < kIntrinsicShare * (S * std::exp(-rf * T) - K * std::exp(-rd * T))) return 0;
     return SearchVolatility(price, [&](double v) { return TwoRateCallPrice(S, K, rd, rf, v, T); });
 }
@@ -246,6 +290,7 @@ double CGlobalHandler::ImpliedVolatilityCallTwoRate(double S, double K, double r
 double CGlobalHandler::ImpliedVolatilityPutTwoRate(double S, double K, double rd, double rf,
                                                    double T, double price) const {
     if (!(S > 0) || !(K > 0) || !(rd > 0) || !(T > 0) || !(price > 0) || !(rf > 0)) return 0;
+    if (!Finite({S, K, rd, rf, T, price})) return 0;
     if (price < kIntrinsicShare * (K * std::exp(-rd * T) - S * std::exp(-rf * T))) return 0;
     return SearchVolatility(price, [&](double v) { return TwoRatePutPrice(S, K, rd, rf, v, T); });
 }
@@ -272,7 +317,8 @@ double CGlobalHandler::YearsBetweenDates(QByteArrayView date1, QByteArrayView da
 double CGlobalHandler::ImpliedVolatilityNewton(double price, double ratePercent, double S,
                                                qint32 strike, double T,
                                                QByteArrayView optionType) const {
-    if (price == 0 || !(T > 0)) return 0;
+    if (price == 0 || !(T > 0) || !(S > 0) || strike <= 0) return 0;
+    if (!Finite({price, ratePercent, S, T})) return 0;
     const double r = ratePercent * kPercent;
     const double K = strike * kStrikeUnit;
     const double L = std::log(S / K);

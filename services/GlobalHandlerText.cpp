@@ -100,6 +100,7 @@ int CGlobalHandler::BoundedLength(const char* text, int maximum) const {
 }
 
 bool CGlobalHandler::IsAllBlanks(const char* text, int n) const {
+    if (!text) text = "";
     for (int i = 0; i < n; ++i)
         if (text[i] != kBlank) return false;
     return true;
@@ -254,10 +255,14 @@ int CGlobalHandler::DoubleToUnits(double value) const {
     return int(std::clamp<long long>(units, INT_MIN, INT_MAX));
 }
 
-void CGlobalHandler::MultiplyAndRound(double a, double b, int& out) const {
+bool CGlobalHandler::MultiplyAndRound(double a, double b, int& out) const {
     const double product = a * b;
-    const double t = std::clamp(std::trunc(product), double(INT_MIN), double(INT_MAX - 1));
-    out = int(t) + (product - t >= 0.5 ? 1 : 0);
+    const double t = std::trunc(product);
+    const double rounded = t + (product - t >= 0.5 ? 1 : 0);
+    // Also false for a product that is not a number, which every comparison refuses.
+    if (!(rounded >= double(INT_MIN) && rounded <= double(INT_MAX))) return false;
+    out = int(rounded);
+    return true;
 }
 
 qint64 CGlobalHandler::LeastCommonMultiple(int a, int b) const {
@@ -312,6 +317,7 @@ void CGlobalHandler::TrimRightCString(QString& text) const {
 }
 
 void CGlobalHandler::CutAtBlank(char* text, int n) const {
+    if (!text) return;
     for (int i = 0; i < n && text[i]; ++i)
         if (text[i] == kBlank) {
             text[i] = '\0';
@@ -320,6 +326,7 @@ void CGlobalHandler::CutAtBlank(char* text, int n) const {
 }
 
 void CGlobalHandler::CutAfterLastPeriod(char* text) const {
+    if (!text) return;
     if (strnlen(text, kCutAfterPeriodLimit + 1) > size_t(kCutAfterPeriodLimit))
         text[kCutAfterPeriodLimit] = '\0';
     char* dot = std::strrchr(text, '.');
@@ -337,7 +344,7 @@ int CGlobalHandler::GetTextLength(const QString& text) const {
 int CGlobalHandler::CompareTrimmed(const char* a, const char* b) const {
     // Each side holds at most seven characters; longer texts are compared on their first seven.
     auto trimmed = [](const char* s) {
-        QByteArray t(s, qsizetype(strnlen(s, kCompareTrimmedLimit)));
+        QByteArray t(s, s ? qsizetype(strnlen(s, kCompareTrimmedLimit)) : 0);
         while (t.endsWith(kBlank))
             t.chop(1);
         return t;
@@ -417,6 +424,7 @@ int CGlobalHandler::PackStrings(const QStringList& texts, int n, QByteArray& blo
 }
 
 int CGlobalHandler::UnpackStrings(QStringList& out, const char* block, int size, int n) const {
+    if (!block) return 0;
     int used = 0;
     for (int i = 0; i < n && used < size; ++i) {
         const size_t len = strnlen(block + used, size_t(size - used));

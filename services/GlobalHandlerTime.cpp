@@ -1,13 +1,15 @@
 // Host time, dates and their texts, all in the exchange's fixed time zone and in 64 bits.
-#include "resources/StringIds.h"
-#include "resources/StringTable.h"
+#include "services/DateText.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string_view>
 
 using ExchangeTime::Civil;
 using ExchangeTime::kHostEpochUnix;
@@ -31,17 +33,6 @@ template <typename... Args> QByteArray Sprintf(const char* format, Args... args)
     char buf[128];
     std::snprintf(buf, sizeof buf, format, args...);
     return QByteArray(buf);
-}
-
-QByteArray MonthName(int month) {
-    return StringTable::Load(std::uint16_t(IDS_MONTH_BASE + month));
-}
-
-// The month (1-12) of an upper-case three-letter name; 0 when it names none.
-int MonthOfName(const char* name) {
-    for (int m = 1; m <= 12; ++m)
-        if (std::strncmp(name, MonthName(m).constData(), 3) == 0) return m;
-    return 0;
 }
 
 Civil CivilOfHost(qint64 hostTime) {
@@ -69,24 +60,26 @@ int DigitsAt(const char* text, size_t length, size_t from, size_t count) {
     return v;
 }
 
-QByteArray DateText(const Civil& c, bool spaced) {
-    return Sprintf(spaced ? "%02d %3s %04d" : "%02d%3s%04d", c.day, MonthName(c.month).constData(),
-                   c.year);
+QByteArray CivilDateText(const Civil& c, bool spaced) {
+    return Sprintf(spaced ? "%02d %3s %04d" : "%02d%3s%04d", c.day,
+                   DateText::MonthAbbreviation(c.month).constData(), c.year);
 }
 
 QByteArray TimeText(const Civil& c) {
     return Sprintf("%02d:%02d:%02d", c.hour, c.minute, c.second);
 }
 
-// Host times below 0 are not valid dates and show as 1980-01-01 00:00.
+// Host times below 0 or past 9999 are not valid dates and show as 1980-01-01 00:00.
 qint64 ValidHostTime(qint64 hostTime) {
-    return hostTime < 0 ? 0 : hostTime;
+    return hostTime < 0 || hostTime > ExchangeTime::kLastHostTime ? 0 : hostTime;
 }
 
 } // namespace
 
 int CGlobalHandler::HostClockOffset(qint64 hostTime) const {
-    return int(hostTime + kHostEpochUnix - ExchangeTime::NowUnix());
+    if (!ExchangeTime::IsCalendarHostTime(hostTime)) return 0;
+    const qint64 offset = hostTime + kHostEpochUnix - ExchangeTime::NowUnix();
+    return int(std::clamp<qint64>(offset, INT_MIN, INT_MAX));
 }
 
 void CGlobalHandler::SplitHostTime(qint64 hostTime, short& fullYear, short date[3],
@@ -109,19 +102,24 @@ void CGlobalHandler::FormatHostDateTime(qint64 hostTime, QByteArray* date, QByte
 void CGlobalHandler::FormatHostDateTimeEx(qint64 hostTime, QByteArray* date, QByteArray* time,
                                           bool spaced) const {
     const Civil c = CivilOfHost(ValidHostTime(hostTime));
-    if (date) *date = DateText(c, spaced);
+    if (date) *date = CivilDateText(c, spaced);
     if (time) *time = TimeText(c);
 }
 
 int CGlobalHandler::FormatHostDate(qint64 hostTime, QByteArray& out) const {
+    if (!ExchangeTime::IsCalendarHostTime(hostTime)) return 0;
     const qint64 unixTime = hostTime == 0
                                 ? ExchangeTime::NowUnix() + ExchangeTime::CurrentMarketClockOffset()
                                 : hostTime + kHostEpochUnix;
-    out = DateText(ExchangeTime::FromUnix(unixTime), false);
+    out = CivilDateText(ExchangeTime::FromUnix(unixTime), false);
     return 1;
 }
 
 void CGlobalHandler::FormatHostTime(qint64 hostTime, QByteArray& out) const {
+    if (!ExchangeTime::IsCalendarHostTime(hostTime)) {
+        out.clear();
+        return;
+    }
     // STAND-IN for the exchange clock's time text while the clock has no host offset of its own:
     // the workstation's time in the exchange zone.
     const qint64 unixTime = hostTime == 0 ? ExchangeTime::NowUnix() : hostTime + kHostEpochUnix;
@@ -129,11 +127,15 @@ void CGlobalHandler::FormatHostTime(qint64 hostTime, QByteArray& out) const {
 }
 
 void CGlobalHandler::FormatClockTime(qint64 unixTime, QByteArray& out) const {
-    if (unixTime <= 0) return;
+    if (unixTime <= 0 || !ExchangeTime::IsCalendarTime(unixTime)) return;
     out = TimeText(ExchangeTime::FromUnix(unixTime));
 }
 
 void CGlobalHandler::FormatCurrentTime(QString& out, const char* format) const {
+    if (!format) {
+        out.clear();
+        return;
+    }
     const Civil c = ExchangeTime::FromUnix(ExchangeTime::NowUnix());
     std::tm tm{};
     tm.tm_year = c.year - 1900;
@@ -153,15 +155,15 @@ qint64 CGlobalHandler::DateTimeToHostTime(short* date, const char* dateText, sho
                                           const char* timeText) const {
     int year = 0, month = 0, day = 0;
     if (dateText && dateText[0] != ' ') {
-        const size_t n = strnlen(dateText, kDateTextLength);
-        const int dd = DigitsAt(dateText, n, 0, 2);
-        const int mm = n >= 5 ? MonthOfName(dateText + 2) : 0;
-        const int yyyy = DigitsAt(dateText, n, 5, 4);
-        // A text that is no date gives a date part of 0, as a missing date does.
-        if (dd >= 0 && mm >= 1 && yyyy >= 0) {
-            year = yyyy;
-            month = mm;
-            day = dd;
+        // The date is the text's first nine characters; what follows them (a time, blanks of a
+        // fixed-width field) is not read. A text that is no date gives a date part of 0, as a
+        // missing date does.
+        const std::optional<DateText::Date> read =
+            DateText::Read(std::string_view(dateText, strnlen(dateText, kDateTextLength)));
+        if (read) {
+            year = read->year;
+            month = read->month;
+            day = read->day;
         }
     }
     int hour = 0, minute = 0, second = 0;
@@ -190,7 +192,7 @@ qint64 CGlobalHandler::DateTimeToHostTime(short* date, const char* dateText, sho
 
 void CGlobalHandler::MonthNameToNumber(char* text) const {
     if (!text || strnlen(text, 3) < 3) return;
-    const int month = MonthOfName(text);
+    const int month = DateText::MonthOfAbbreviation(std::string_view(text, 3));
     if (month == 0) return;
     text[0] = char('0' + month / 10);
     text[1] = char('0' + month % 10);
@@ -232,8 +234,6 @@ int CGlobalHandler::ValidateDateText(const char* text, QByteArray& out, bool str
         letters[i] = p[i];
     }
     p += 3;
-    const int month = MonthOfName(letters);
-    if (month == 0) return 0;
 
     if (separated) {
         if (*p == '\0') return 0;
@@ -249,9 +249,13 @@ int CGlobalHandler::ValidateDateText(const char* text, QByteArray& out, bool str
         ++p;
     if (*p != '\0') return 0;
 
-    if (day < 1 || day > ExchangeTime::DaysInMonth(year, month)) return 0;
-    if (strict && (year < kStrictFirstYear || year > kStrictLastYear)) return 0;
-    out = Sprintf("%02d%3s%04d", day, letters, year);
+    // The typed parts as a date text, checked as every date text is.
+    const QByteArray date = Sprintf("%02d%s%04d", day, letters, year);
+    const std::optional<DateText::Date> read =
+        DateText::Read(std::string_view(date.constData(), size_t(date.size())));
+    if (!read) return 0;
+    if (strict && (read->year < kStrictFirstYear || read->year > kStrictLastYear)) return 0;
+    out = date;
     return 1;
 }
 
@@ -318,7 +322,7 @@ qint64 CGlobalHandler::ParseExpiryDate(const char* text) const {
 void CGlobalHandler::FormatHostDateTimeSpaced(qint64 hostTime, QByteArray* date, QByteArray* time,
                                               bool seconds) const {
     const Civil c = CivilOfHost(ValidHostTime(hostTime));
-    if (date) *date = DateText(c, true);
+    if (date) *date = CivilDateText(c, true);
     if (time) *time = seconds ? TimeText(c) : Sprintf("%02d:%02d", c.hour, c.minute);
 }
 

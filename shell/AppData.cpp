@@ -5,6 +5,7 @@
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "shell/HostCodes.h"
+#include "shell/RegistryKey.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,6 +20,8 @@ constexpr std::uint16_t kIdsMarketTypeFirst = IDS_MKT_ALL;
 constexpr int kMarketTypeCount = IDS_MKT_AUCTION - IDS_MKT_ALL + 1;
 
 const char* const kMarketNameCD = "CD";
+// The application setting that names the backup drive.
+const char* const kBackupDriveValue = "BackUPDrive";
 
 // Fixed texts the order, trade and book windows take by position.
 const int kTextIdTable[] = {
@@ -69,6 +72,15 @@ const FontSpec kFonts[] = {
     {17, 16, 700, false, QFont::TypeWriter, true, "MS Sans Serif"},
 };
 constexpr int kUserFontWeight = 500;
+
+// Screen scale: one over the 800 x 600 screen the window geometry is given for.
+constexpr float kXFactorPerPixel = 0.00125f;
+constexpr float kYFactorPerPixel = 0.0016666667f;
+// The default frame rectangle before scaling: right edge and the gap above the screen's bottom.
+constexpr int kDefaultFrameLeft = 1;
+constexpr int kDefaultFrameTop = 40;
+constexpr int kDefaultFrameRight = 802;
+constexpr int kDefaultFrameBottomGap = 36;
 
 QFont MakeFont(int height, int weight, bool italic, QFont::StyleHint hint, bool fixedPitch,
                const QString& face) {
@@ -134,8 +146,9 @@ bool CAppData::ApplySignOnReply(int market, QByteArrayView reply) {
         return false;
     }
     const std::int32_t logTime = qFromBigEndian<std::int32_t>(reply.data() + kHeaderLogTime);
-    // The host's time is learnt once a run: later sign-ons do not move the clock.
-    if (GetLoggedOnMarketCount() == 0) m_ExchangeClock.SetHostTime(logTime);
+    // The host's time is learnt once a run: later sign-ons, also those after a logoff of every
+    // market, do not move the clock.
+    m_ExchangeClock.LearnHostTime(logTime);
     CMarketSession& session = m_Sessions[market];
     session.FillFromSignOnReply(reply);
     session.m_nClockOffset = gHandler.HostClockOffset(logTime);
@@ -166,7 +179,7 @@ QString CAppData::FormatVersion(const CVersionNumber& version) {
 
 int CAppData::FunctionWord(int functionId) {
     const int word = functionId / 30;
-    return word >= kRestrictionWords ? 0 : word;
+    return word < 0 || word >= kRestrictionWords ? 0 : word;
 }
 
 int CAppData::FunctionBit(int functionId) {
@@ -205,7 +218,8 @@ int CAppData::GetRestrictionClass() const {
 
 bool CAppData::IsFunctionRestricted(int functionId) const {
     const int c = GetRestrictionClass();
-    if (c == kNoRestrictionClass) return false;
+    // Guarded commands have ids from 0 up; no class refuses an id below.
+    if (c == kNoRestrictionClass || functionId < 0) return false;
     return (m_nRestrictionMask[c][FunctionWord(functionId)] >> FunctionBit(functionId)) & 1u;
 }
 
@@ -230,6 +244,34 @@ QColor CAppData::GetRowColour(int key, int instrumentId, QByteArrayView optionTy
     if (optionType == "CE") return colour(1);
     if (optionType == "PE") return colour(2);
     return kRowFillColour;
+}
+
+int CAppData::SetOptionChainActive(int active) {
+    const int previous = m_bOptionChainActive;
+    m_bOptionChainActive = active;
+    EnableMarketWatchFrame(active == 0 ? 1 : 0);
+    return previous;
+}
+
+void CAppData::EnableMarketWatchFrame(int flag) {
+    if (m_fnEnableMarketWatchFrame) m_fnEnableMarketWatchFrame(flag == 1);
+}
+
+int CAppData::GetThreadSlot(win::DWORD threadId) const {
+    if (threadId == 0) return -1;
+    for (int slot = 0; slot < kThreadSlots; ++slot)
+        if (m_nThreadSlots[slot] == threadId) return slot;
+    return -1;
+}
+
+bool CAppData::SetThreadSlot(int slot, win::DWORD threadId) {
+    if (slot < 0 || slot >= kThreadSlots) return false;
+    m_nThreadSlots[slot] = threadId;
+    return true;
+}
+
+void CAppData::ClearCounters() {
+    m_nCounters[0] = m_nCounters[1] = 0;
 }
 
 int CAppData::SetPresetFromMarketWatch(int value) {
@@ -260,6 +302,15 @@ QSize CAppData::ScreenSize() const {
     return {};
 }
 
+void CAppData::ComputeScreenFactors() {
+    const QSize screen = ScreenSize();
+    m_fXFactor = float(screen.width()) * kXFactorPerPixel;
+    m_fYFactor = float(screen.height()) * kYFactorPerPixel;
+    m_DefaultFrameRect = {kDefaultFrameLeft, kDefaultFrameTop,
+                          int(float(kDefaultFrameRight) * m_fXFactor),
+                          int(float(screen.height()) - float(kDefaultFrameBottomGap) * m_fYFactor)};
+}
+
 void CAppData::InstallPathInputs() {
     auto valid = [](int market) { return market >= 0 && market < kNumMarkets; };
     DataPaths::Inputs inputs;
@@ -275,6 +326,13 @@ void CAppData::InstallPathInputs() {
     inputs.currentMarket = [this] { return m_nCurrentMarket; };
     inputs.marketName = &CAppData::GetMarketName;
     inputs.setNewerSystem = [this](bool newer) { gIsNewerWindows = newer ? 1 : 0; };
+    inputs.backupDrive = [] {
+        CRegistryKey key;
+        if (!key.Open(zreg::HKEY_CURRENT_USER, gHandler.GetPath(0, DataPaths::kAppSettingsKey),
+                      QString(), false))
+            return QString();
+        return key.ReadString(QLatin1String(kBackupDriveValue));
+    };
     DataPaths::SetInputs(std::move(inputs));
 }
 

@@ -57,7 +57,7 @@ public:
     QString GetAppVersionString() const { return FormatVersion(m_AppVersion); }
 
     // Window kinds and routing.
-    win::CMsgTarget* GetFreeWindow(int kind, int limit) {
+    win::HWND GetFreeWindow(int kind, int limit) {
         return m_WindowKinds.GetFreeWindow(kind, limit);
     }
     // Posts to the window of a kind's slot when it is live; 0 otherwise.
@@ -73,7 +73,7 @@ public:
     void BuildRestrictionMask(int restrictionClass);
     // The class of the users logged on, kNoRestrictionClass when none applies.
     int GetRestrictionClass() const;
-    // True when the class of the users logged on refuses the function.
+    // True when the class of the users logged on refuses the function (never an id below 0).
     bool IsFunctionRestricted(int functionId) const;
 
     // Row colours of the portfolio monitor.
@@ -88,6 +88,22 @@ public:
     int SetPresetFromMarketWatch(int value);
     int GetPresetFromMarketWatch() const { return m_bPresetFromMarketWatch; }
 
+    // The option-chain-active flag: stores it and returns the previous value; the first market
+    // watch's frame is disabled while it is non-zero.
+    int SetOptionChainActive(int active);
+    int GetOptionChainActive() const { return m_bOptionChainActive; }
+    // Enables the first market watch's frame when the flag is 1, else disables it.
+    void EnableMarketWatchFrame(int flag);
+
+    // The slot (0 the main thread, 1-6 the worker threads in the order the main frame creates
+    // them) whose thread has this id; -1 when none has (also for id 0, an empty slot's).
+    int GetThreadSlot(win::DWORD threadId) const;
+    // Stores a slot's thread id: the main frame as it creates the threads, a worker clearing its
+    // own slot (id 0) as it ends. A slot outside 0-6 is refused.
+    bool SetThreadSlot(int slot, win::DWORD threadId);
+
+    void ClearCounters();
+
     // Fonts (need the GUI application object).
     void CreateFonts();
     void CreateUserFont();
@@ -95,6 +111,10 @@ public:
 
     // The size of the screen now: the primary screen's unless m_ScreenSize is set.
     QSize ScreenSize() const;
+    // From the screen size: m_fXFactor = width / 800, m_fYFactor = height / 600, and the default
+    // frame rectangle (left 1, top 40, right 802 x m_fXFactor, bottom height - 36 x m_fYFactor,
+    // each truncated). Once, during initialisation.
+    void ComputeScreenFactors();
     // Points the global handler's path operations at the data drives, the session user ids,
     // the market indices and the market names held here (main thread, before the workers).
     void InstallPathInputs();
@@ -123,6 +143,27 @@ public:
     std::uint32_t m_nRestrictionMask[kRestrictionClassCount][kRestrictionWords]{};
     std::map<int, int> m_RowColourMap; // key -> first colour of its triple in m_RowColourTable
     std::vector<QColor> m_RowColourTable;
+
+    // Screen scale: windows scale positions and widths given for an 800 x 600 screen by these.
+    float m_fXFactor = 1.0f;
+    float m_fYFactor = 1.0f;
+    // A frame rectangle by its edges, right and bottom lying outside it.
+    struct FrameRect {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+    };
+    FrameRect m_DefaultFrameRect; // copied by the option chain's default placement
+    // Thread slots: the thread id of each, 0 when empty. Set by the main frame and cleared by
+    // the workers, read by every thread: atomic.
+    static constexpr int kThreadSlots = 7;
+    std::atomic<win::DWORD> m_nThreadSlots[kThreadSlots] = {};
+    int m_bOptionChainActive = 0;
+    int m_nCounters[2] = {0, 0}; // zeroed by ClearCounters
+    // Stand-in until the child frame exists: enables or disables the first market watch's
+    // frame; unset, EnableMarketWatchFrame changes nothing.
+    std::function<void(bool enable)> m_fnEnableMarketWatchFrame;
 
     // Set to 1 by the operating-system check on a system of major version 6 or higher.
     int gIsNewerWindows = 0;

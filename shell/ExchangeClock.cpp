@@ -1,5 +1,6 @@
 #include "shell/ExchangeClock.h"
 
+#include "services/DateText.h"
 #include "services/ExchangeTime.h"
 #include "shell/HostCodes.h"
 
@@ -7,8 +8,6 @@
 
 namespace {
 constexpr int kTickMs = 1000;
-const char* const kMonthAbbrev[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 } // namespace
 
 CExchangeClock::CExchangeClock() = default;
@@ -30,9 +29,20 @@ void CExchangeClock::Stop() {
 }
 
 void CExchangeClock::SetHostTime(std::int64_t hostTime) {
-    const std::int64_t offset = hostTime + kHostEpochOffset - ExchangeTime::NowUnix();
     std::lock_guard guard(m_offsetLock);
-    m_nOffset = offset;
+    SetOffsetLocked(hostTime);
+}
+
+bool CExchangeClock::LearnHostTime(std::int64_t hostTime) {
+    std::lock_guard guard(m_offsetLock);
+    if (m_bHostTimeLearnt) return false;
+    SetOffsetLocked(hostTime);
+    return true;
+}
+
+void CExchangeClock::SetOffsetLocked(std::int64_t hostTime) {
+    m_nOffset = hostTime + kHostEpochOffset - ExchangeTime::NowUnix();
+    m_bHostTimeLearnt = true;
 }
 
 std::int64_t CExchangeClock::GetOffset() const {
@@ -63,8 +73,8 @@ void CExchangeClock::OnTick() {
     const ExchangeTime::Civil local = ExchangeTime::FromUnix(now);
     const QString timeText =
         QString::asprintf("%02d:%02d:%02d", local.hour, local.minute, local.second);
-    m_strDateText =
-        QString::asprintf("%02d %s %04d", local.day, kMonthAbbrev[local.month - 1], local.year);
+    m_strDateText = QString::asprintf("%02d %.3s %04d", local.day,
+                                      DateText::MonthName(local.month).constData(), local.year);
     {
         std::lock_guard guard(m_tickLock);
         m_nTickTime = now;

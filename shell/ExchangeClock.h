@@ -25,6 +25,9 @@ public:
 
     // offset = host time as a platform time value - the workstation's time.
     void SetHostTime(std::int64_t hostTime);
+    // SetHostTime the first time in the run only (the first sign-on's reply); later calls, after
+    // a logoff too, change nothing. True when it set the offset.
+    bool LearnHostTime(std::int64_t hostTime);
     // The workstation's time plus the offset, live.
     std::int64_t GetExchangeTime() const;
     // The time of the last tick.
@@ -45,11 +48,15 @@ public:
     std::function<void()> m_fnRepaintCaption;
 
 private:
+    // Sets the offset from a host time and marks it learnt; m_offsetLock is held.
+    void SetOffsetLocked(std::int64_t hostTime);
+
     mutable std::mutex m_textLock;   // guards m_strTimeText
     mutable std::mutex m_tickLock;   // guards m_nTickTime
     mutable std::mutex m_offsetLock; // guards m_nOffset
     std::int64_t m_nTickTime = 0;
     std::int64_t m_nOffset = 0;
+    bool m_bHostTimeLearnt = false; // under m_offsetLock
     std::int64_t m_nLastSecond = 0; // the tick's thread only
     QString m_strTimeText;
     QString m_strDateText;

@@ -34,14 +34,20 @@ int CRegistryKey::Close() {
 
 QString CRegistryKey::ReadString(const QString& name) {
     if (name.isNull()) return {};
+    return ReadText(name).value_or(QString());
+}
+
+std::optional<QString> CRegistryKey::ReadText(const QString& name) const {
+    std::uint32_t type = 0;
     std::uint32_t size = 0;
-    if (zreg::RegQueryValueEx(m_hKey, name, nullptr, nullptr, &size) != zreg::ERROR_SUCCESS)
-        return {};
+    if (zreg::RegQueryValueEx(m_hKey, name, &type, nullptr, &size) != zreg::ERROR_SUCCESS)
+        return std::nullopt;
+    // A value of another type (a DWORD) holds no text; its bytes read as one would be garbage.
+    if (type != zreg::REG_SZ) return std::nullopt;
     QByteArray data(qsizetype(size) + 1, '\0');
     std::uint32_t have = size;
     if (zreg::RegQueryValueEx(m_hKey, name, nullptr, data.data(), &have) != zreg::ERROR_SUCCESS)
-        return {};
-    // Whatever bytes the value holds are its text, up to the first zero.
+        return std::nullopt;
     return QString::fromUtf8(data.constData());
 }
 
@@ -66,13 +72,7 @@ QString CRegistryKey::ReadStringDefault(zreg::HKEY root, const QString& path, co
         return {};
     }
     if (name.isNull()) return {};
-    std::uint32_t size = 0;
-    if (zreg::RegQueryValueEx(m_hKey, name, nullptr, nullptr, &size) == zreg::ERROR_SUCCESS) {
-        QByteArray data(qsizetype(size) + 1, '\0');
-        std::uint32_t have = size;
-        if (zreg::RegQueryValueEx(m_hKey, name, nullptr, data.data(), &have) == zreg::ERROR_SUCCESS)
-            return QString::fromUtf8(data.constData());
-    }
+    if (const std::optional<QString> text = ReadText(name)) return *text;
     if (defaultText.isNull()) return {};
     WriteString(name, defaultText);
     return defaultText;

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class CRegistryKey {
 public:
@@ -25,13 +26,14 @@ public:
     int Open(zreg::HKEY root, const QString& path, const QString& subKey, bool create);
     // 1 when a key was open.
     int Close();
-    // The value's data as text; empty when the name is empty or the value missing or unreadable.
+    // The text of a string value; empty when the name is null, or the value missing, unreadable
+    // or of another type (a DWORD holds no text).
     QString ReadString(const QString& name);
     // Writes a string value; 1 ok, 0 failure.
     int WriteString(const QString& name, const QString& text);
-    // Opens (never creates) root\path\subKey and reads the value; a missing value is written
-    // as defaultText when that is not null and returned. Empty text when the key is missing.
-    // The key stays open.
+    // Opens (never creates) root\path\subKey and reads the value as ReadString does; a value
+    // that gives no text is written as defaultText when that is not null and returned. Empty
+    // text when the key is missing. The key stays open.
     QString ReadStringDefault(zreg::HKEY root, const QString& path, const QString& subKey,
                               const QString& name, const QString& defaultText);
     // The next subkey name of the open key; 1 ok, 0 at the end (text emptied, index kept).
@@ -46,6 +48,10 @@ public:
     std::uint32_t Disposition() const { return m_dwDisposition; }
 
 private:
+    // The text of a string value of the open key; none when it is missing, unreadable or not a
+    // string value.
+    std::optional<QString> ReadText(const QString& name) const;
+
     zreg::HKEY m_hKey = 0;
     zreg::HKEY m_hRoot = 0;
     QString m_strPath;

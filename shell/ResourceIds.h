@@ -15,3 +15,9 @@ constexpr int kIdOk = 1;
 constexpr int kIdProgressBox = 206;
 constexpr int kIdcProgressBar = 1086;
 constexpr int kIdcProgressText = 1149;
+
+// The calendar pop-up dialog of date fields, its month calendar, and the calendar control a
+// date field drops below itself.
+constexpr int kIdCalendarPopup = 204;
+constexpr int kIdcCalendarPopupMonth = 1127;
+constexpr int kIdcEditCalendar = 1005;

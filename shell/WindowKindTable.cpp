@@ -43,18 +43,18 @@ bool WindowKindTable::Unregister(int kind, int index) {
     return true;
 }
 
-win::CMsgTarget* WindowKindTable::GetFreeWindow(int kind, int limit) {
-    if (!ValidKind(kind)) return nullptr;
+win::HWND WindowKindTable::GetFreeWindow(int kind, int limit) {
+    if (!ValidKind(kind)) return 0;
     std::lock_guard guard(m_lock);
     auto& row = m_rows[kind];
     const int end = std::min(limit, static_cast<int>(row.size()));
     for (int i = 0; i < end; ++i) {
         if (row[i].pWnd != nullptr && row[i].bFree) {
             row[i].bFree = 0;
-            return row[i].pWnd;
+            return row[i].hWnd;
         }
     }
-    return nullptr;
+    return 0;
 }
 
 bool WindowKindTable::SetFree(int kind, int index, bool isFree) {

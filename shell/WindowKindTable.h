@@ -42,8 +42,11 @@ public:
     // Empties the slot (the owner thread has destroyed the window). False when it was empty.
     bool Unregister(int kind, int index);
 
-    // The first free window among the kind's first `limit` slots; its free flag is cleared.
-    win::CMsgTarget* GetFreeWindow(int kind, int limit);
+    // The first free window among the kind's first `limit` slots, by its handle (0 when none);
+    // its free flag is cleared. A handle stays safe to hold when the owner thread destroys the
+    // window meanwhile: posts to it fail, and win::CMsgTarget::FromHandle on the owner thread
+    // gives the object only while it is live.
+    win::HWND GetFreeWindow(int kind, int limit);
     bool SetFree(int kind, int index, bool isFree);
     // The window's index within its kind's row, -1 when it is not registered there.
     int FindWindowIndex(int kind, const win::CMsgTarget* wnd) const;

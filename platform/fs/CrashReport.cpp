@@ -12,6 +12,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace zfs {
@@ -28,10 +29,25 @@ struct Target {
     char suffix[256];
 };
 Target g_targets[2];
-std::atomic<int> g_current{-1};               // slot in use, -1 before the first installation
-std::atomic<bool> g_crashing{false};          // the first fatal signal writes; others only die
-std::mutex g_installMutex;                    // serialises installations
-alignas(16) char g_alternateStack[64 * 1024]; // lets a stack overflow still be reported
+std::atomic<int> g_current{-1};      // slot in use, -1 before the first installation
+std::atomic<bool> g_crashing{false}; // the first fatal signal writes; others only die
+std::mutex g_installMutex;           // serialises installations
+struct sigaction g_previous[NSIG];   // the handlers before ours; written once, before ours is set
+constexpr size_t kAlternateStackSize = 256 * 1024; // room for the report and a handler after it
+
+// The calling thread's alternate signal stack, released when the thread ends.
+struct AlternateStack {
+    void* memory = nullptr;
+    ~AlternateStack() {
+        if (!memory) return;
+        stack_t off;
+        std::memset(&off, 0, sizeof off);
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        ::munmap(memory, kAlternateStackSize);
+    }
+};
+thread_local AlternateStack t_alternateStack;
 
 const char* SignalName(int signal) {
     switch (signal) {
@@ -127,10 +143,17 @@ void WriteReport(int signal, const siginfo_t* info) {
     Put(STDERR_FILENO, "\n");
 }
 
-void OnFatalSignal(int signal, siginfo_t* info, void*) {
+void OnFatalSignal(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     if (!g_crashing.exchange(true)) WriteReport(signal, info);
-    // Die as the process would have without the handler: the default action, raised again
+    // The handler installed before ours gets the signal as it came.
+    const struct sigaction& previous = g_previous[signal];
+    if (previous.sa_flags & SA_SIGINFO) {
+        if (previous.sa_sigaction) previous.sa_sigaction(signal, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal);
+    }
+    // Then die as the process would have without a handler: the default action, raised again
     // (a fault that recurs when the handler returns ends the same way).
     struct sigaction original;
     std::memset(&original, 0, sizeof original);
@@ -147,11 +170,7 @@ void InstallHandlers() {
     void* frames[2];
     ::backtrace(frames, 2);
 
-    stack_t alternate;
-    std::memset(&alternate, 0, sizeof alternate);
-    alternate.ss_sp = g_alternateStack;
-    alternate.ss_size = sizeof g_alternateStack;
-    ::sigaltstack(&alternate, nullptr);
+    UseAlternateSignalStack();
 
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
@@ -159,7 +178,7 @@ void InstallHandlers() {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     ::sigemptyset(&action.sa_mask);
     for (int signal : kFatalSignals)
-        ::sigaction(signal, &action, nullptr);
+        ::sigaction(signal, &action, &g_previous[signal]);
 }
 
 bool CopyText(char* out, size_t room, const QByteArray& text) {
@@ -169,6 +188,24 @@ bool CopyText(char* out, size_t room, const QByteArray& text) {
 }
 
 } // namespace
+
+void UseAlternateSignalStack() {
+    if (t_alternateStack.memory) return;
+    stack_t current;
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    void* memory = ::mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t stack;
+    std::memset(&stack, 0, sizeof stack);
+    stack.ss_sp = memory;
+    stack.ss_size = kAlternateStackSize;
+    if (::sigaltstack(&stack, nullptr) != 0) {
+        ::munmap(memory, kAlternateStackSize);
+        return;
+    }
+    t_alternateStack.memory = memory;
+}
 
 bool InstallCrashReport(const QString& folder, const QString& pattern) {
     const qsizetype at = pattern.indexOf(QLatin1String("%d"));

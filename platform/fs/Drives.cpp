@@ -41,18 +41,28 @@ QString DriveFolder(QChar letter) {
     return root + QLatin1Char('/') + ResolveComponent(root, QString(letter.toUpper()));
 }
 
-// The drive of the working folder, for paths that start at a drive's root without naming it.
-QString CurrentDriveFolder() {
+// For a Linux path inside the drives root: the folder of the drive it lies on and the rest of
+// it. The root is taken as given and as the file system names it (the working folder is named
+// so), which differ behind a link.
+bool SplitDrivePath(const QString& path, QString& drive, QString& rest) {
     const QFileInfo rootInfo(DrivesRoot());
-    const QString canonical = rootInfo.canonicalFilePath(); // the working folder is canonical
-    const QString root =
-        canonical.isEmpty() ? QDir::cleanPath(rootInfo.absoluteFilePath()) : canonical;
-    const QString cwd = QDir::currentPath();
-    if (cwd.startsWith(root + QLatin1Char('/'))) {
-        const QString rest = cwd.mid(root.size() + 1);
-        return root + QLatin1Char('/') + rest.section(QLatin1Char('/'), 0, 0);
+    for (const QString& root :
+         {QDir::cleanPath(rootInfo.absoluteFilePath()), rootInfo.canonicalFilePath()}) {
+        if (root.isEmpty() || !path.startsWith(root + QLatin1Char('/'))) continue;
+        const QString inside = path.mid(root.size() + 1);
+        const QString letter = inside.section(QLatin1Char('/'), 0, 0);
+        if (letter.isEmpty()) return false;
+        drive = root + QLatin1Char('/') + letter;
+        rest = inside.section(QLatin1Char('/'), 1);
+        return true;
     }
-    return DriveFolder(QLatin1Char('C'));
+    return false;
+}
+
+// The drive folder that holds the working folder, or empty when it lies on no drive.
+QString WorkingDriveFolder() {
+    QString drive, rest;
+    return SplitDrivePath(QDir::currentPath(), drive, rest) ? drive : QString();
 }
 
 } // namespace
@@ -88,30 +98,29 @@ QStringList DriveLetters() {
 QString NativePath(const QString& path) {
     if (path.isEmpty()) return {};
     QString base;
-    QString rest;
-    bool onDrive = true; // ".." stops at the base
-    if (path.startsWith(QLatin1Char('/'))) {
-        base = QStringLiteral("/");
-        rest = path;
-    } else if (path.size() >= 2 && path[1] == QLatin1Char(':') && path[0].isLetter() &&
-               path[0].unicode() <= 0x7F) {
-        base = DriveFolder(path[0]);
+    QString floor; // ".." climbs no higher
+    QString rest = path;
+    if (path.size() >= 2 && path[1] == QLatin1Char(':') && path[0].isLetter() &&
+        path[0].unicode() <= 0x7F) {
+        base = floor = DriveFolder(path[0]);
         rest = path.mid(2);
-    } else if (path.startsWith(QLatin1Char('\\'))) {
-        base = CurrentDriveFolder();
-        rest = path;
+    } else if (path.startsWith(QLatin1Char('/')) && SplitDrivePath(path, base, rest)) {
+        floor = base; // a Linux path on one of the drives (the database engine's folders)
+    } else if (path.startsWith(QLatin1Char('\\')) || path.startsWith(QLatin1Char('/'))) {
+        // A drive's root without its letter: the working folder's drive, else drive C.
+        base = floor = WorkingDriveFolder();
+        if (base.isEmpty()) base = floor = DriveFolder(QLatin1Char('C'));
     } else {
         base = QDir::currentPath();
-        rest = path;
-        onDrive = false;
+        floor = WorkingDriveFolder();
+        if (floor.isEmpty()) floor = base;
     }
     static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
     QString current = base;
     for (const QString& part : rest.split(separators, Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".")) continue;
         if (part == QLatin1String("..")) {
-            if (!(onDrive && current == base) && current != QLatin1String("/"))
-                current = QFileInfo(current).path();
+            if (current.startsWith(floor + QLatin1Char('/'))) current = QFileInfo(current).path();
             continue;
         }
         const QString name = ResolveComponent(current, part);

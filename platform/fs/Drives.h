@@ -7,10 +7,13 @@
 //
 //   "D:\ZOVACDDB-PLW\x"  -> <drives root>/D/ZOVACDDB-PLW/x
 //   ".\appln.log", "a.txt", "..\b" -> relative to the working folder
-//   "\ZOVACDDB-PLW"      -> on the drive of the working folder (drive C when it lies on none)
-//   "/srv/data/x.txt"    -> itself (paths chosen in file dialogs are native already)
+//   "\ZOVACDDB-PLW", "/ZOVACDDB-PLW" -> on the drive of the working folder (drive C when it
+//                          lies on none)
+//   "<drives root>/D/x"  -> itself: a Linux path is taken as such only on one of the drives
 //
-// "\" and "/" both separate; doubled separators count as one and ".." never leaves a drive.
+// "\" and "/" both separate; doubled separators count as one. ".." never leaves a drive, nor,
+// for a relative path, the working folder when that lies on no drive: no path maps outside the
+// drives root or the working folder.
 // Each component that exists is found without regard to case (the program spells one folder
 // in several cases); a new one takes the spelling given. Trailing blanks and dots of a
 // component are dropped, as the original file system drops them, unless an entry with them

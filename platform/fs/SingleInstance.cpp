@@ -1,20 +1,34 @@
 #include "platform/fs/SingleInstance.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zfs {
 
 QString RuntimeFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QStringLiteral("/tmp") : runtime;
+    if (!runtime.isEmpty()) return runtime;
+    // The temporary folder is shared by every user: a lock there would let one user's instance
+    // refuse another user's, and a folder made by someone else could be swapped under us.
+    const uid_t uid = ::geteuid();
+    const QString folder = QDir::tempPath() + QStringLiteral("/zova-cds-%1").arg(uid);
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid ||
+        (info.st_mode & 077) != 0)
+        return {};
+    return folder;
 }
 
 InstanceLock AcquireSingleInstance(const QString& mutexName, const QString& folder) {
-    if (mutexName.isEmpty() || mutexName.contains(QLatin1Char('/'))) return InstanceLock::Failed;
+    if (mutexName.isEmpty() || mutexName.contains(QLatin1Char('/')) || folder.isEmpty())
+        return InstanceLock::Failed;
     const QByteArray path =
         QFile::encodeName(folder + QLatin1Char('/') + mutexName + QStringLiteral(".lock"));
     // Not inherited by child processes, which would otherwise keep the lock alive; never

@@ -14,7 +14,9 @@ enum class InstanceLock {
     Failed,        // the lock file cannot be made
 };
 
-// $XDG_RUNTIME_DIR, else /tmp.
+// $XDG_RUNTIME_DIR, else a folder of this user's own in the temporary folder,
+// "<$TMPDIR or /tmp>/zova-cds-<uid>", made (mode 0700) when missing. Empty when that folder
+// cannot be made or is not this user's private folder (another user's, a link, open to others).
 QString RuntimeFolder();
 
 InstanceLock AcquireSingleInstance(const QString& mutexName,

@@ -6,9 +6,16 @@
 // (open or create with a disposition, query with size then data, enumerate by index), answer
 // with the same result codes and never throw.
 //
-// The whole store lives in one UTF-8 text file in the registry-export format, rewritten
-// atomically after every change: $ZOVA_REGISTRY, else $XDG_CONFIG_HOME/zova-cds/registry.reg.
-// The file is read on first use and read again whenever $ZOVA_REGISTRY names another file.
+// The whole store lives in one UTF-8 text file in the registry-export format:
+// $ZOVA_REGISTRY, else $XDG_CONFIG_HOME/zova-cds/registry.reg. The file is read on first use and
+// read again whenever $ZOVA_REGISTRY names another file (the changes for the file left are
+// written first). Changes are written together, atomically (temporary file, fsync, rename):
+// within a fifth of a second of the first of them, on RegFlushKey and when the process exits,
+// so that a crash loses at most the changes of that last moment and never leaves a torn file.
+// A write that fails undoes the changes it held and is reported; until a write succeeds again,
+// each change is written at once and its call answers ERROR_WRITE_FAULT when it fails. A file
+// that exists but cannot be read is reported and never written over: changes are refused with
+// ERROR_WRITE_FAULT, and the file is read again on the next call.
 // Every call may be made from any thread.
 
 #include <QByteArray>
@@ -28,7 +35,7 @@ inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
 inline constexpr std::int32_t ERROR_SUCCESS = 0;
 inline constexpr std::int32_t ERROR_FILE_NOT_FOUND = 2;     // no such key or value
 inline constexpr std::int32_t ERROR_INVALID_HANDLE = 6;     // closed or unknown key handle
-inline constexpr std::int32_t ERROR_WRITE_FAULT = 29;       // the store file could not be saved
+inline constexpr std::int32_t ERROR_WRITE_FAULT = 29;       // the change cannot be saved
 inline constexpr std::int32_t ERROR_INVALID_PARAMETER = 87; // bad name, type or buffer
 inline constexpr std::int32_t ERROR_MORE_DATA = 234;        // buffer too small; size tells the need
 inline constexpr std::int32_t ERROR_NO_MORE_ITEMS = 259;    // enumeration index past the end
@@ -67,6 +74,10 @@ std::int32_t RegEnumKeyEx(HKEY key, std::uint32_t index, QString* name);
 std::int32_t RegEnumValue(HKEY key, std::uint32_t index, QString* name,
                           std::uint32_t* type = nullptr);
 
+// Writes every change not yet written, now; the key only has to be valid. ERROR_WRITE_FAULT
+// when the changes could not be saved (by this call or the write before it) and were undone.
+std::int32_t RegFlushKey(HKEY key);
+
 // Convenience forms of the calls above.
 std::int32_t RegSetString(HKEY key, const QString& name, const QString& text);
 std::int32_t RegSetDword(HKEY key, const QString& name, std::uint32_t value);
@@ -78,7 +89,8 @@ bool RegKeyExists(HKEY root, const QString& path);
 // The file of the store as configured now.
 QString RegistryFilePath();
 
-// Receives the one-line report of a damaged store file (once per file read).
+// Receives the one-line reports of the store's file: damaged (once per reading), unreadable
+// (once until it is read) and not saved (once until a write succeeds).
 // Stand-in: until the application log exists the default report goes to qWarning; the log
 // writer installs itself here when it comes.
 using DamageReporter = std::function<void(const QString& text)>;

@@ -2,7 +2,9 @@
 
 #include "platform/registry/Registry.h"
 
+#include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
 
 namespace zreg {
 
@@ -45,9 +47,9 @@ QString HexString(const QString& text) {
 }
 
 void WriteNode(const RegNode& node, const QString& path, bool isRoot, QString& out) {
-    if (!isRoot || !node.values.empty()) {
+    if (!isRoot || !node.values().empty()) {
         out += QLatin1Char('[') + path + QStringLiteral("]\n");
-        for (const RegValue& v : node.values) {
+        for (const RegValue& v : node.values()) {
             out += v.name.isEmpty() ? QStringLiteral("@") : Quote(v.name);
             out += QLatin1Char('=');
             if (v.type == REG_DWORD)
@@ -63,10 +65,10 @@ void WriteNode(const RegNode& node, const QString& path, bool isRoot, QString& o
 }
 
 // Reads a quoted text starting at `pos` (which holds the opening quote); on success `pos` is
-// past the closing quote.
-bool ReadQuoted(const QString& line, int& pos, QString& out) {
+// past the closing quote. A NUL inside is refused: no text of the store can hold one.
+bool ReadQuoted(const QString& line, qsizetype& pos, QString& out) {
     out.clear();
-    for (int i = pos + 1; i < line.size(); ++i) {
+    for (qsizetype i = pos + 1; i < line.size(); ++i) {
         QChar c = line[i];
         if (c == QLatin1Char('"')) {
             pos = i + 1;
@@ -76,35 +78,27 @@ bool ReadQuoted(const QString& line, int& pos, QString& out) {
             if (++i >= line.size()) return false;
             c = line[i];
         }
+        if (c.unicode() == 0) return false;
         out += c;
     }
     return false;
 }
 
+// The UTF-16LE bytes of a text and its terminating zero; a zero anywhere else is refused.
 bool ReadHexString(const QString& hex, QString& out) {
     const QStringList parts = hex.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (parts.size() % 2 != 0) return false;
     out.clear();
-    for (int i = 0; i < parts.size(); i += 2) {
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
         bool okLow = false, okHigh = false;
         const uint low = parts[i].trimmed().toUInt(&okLow, 16);
         const uint high = parts[i + 1].trimmed().toUInt(&okHigh, 16);
         if (!okLow || !okHigh || low > 0xFF || high > 0xFF) return false;
         const ushort unit = ushort(low | (high << 8));
-        if (unit == 0) break; // the terminating zero
+        if (unit == 0) return i + 2 == parts.size(); // the terminating zero ends the text
         out += QChar(unit);
     }
     return true;
-}
-
-void SetValue(RegNode& node, const RegValue& value) {
-    if (RegValue* existing = node.findValue(value.name)) {
-        existing->type = value.type;
-        existing->text = value.text;
-        existing->dword = value.dword;
-    } else {
-        node.values.push_back(value);
-    }
 }
 
 } // namespace
@@ -114,10 +108,37 @@ QString FoldName(const QString& name) {
 }
 
 RegValue* RegNode::findValue(const QString& valueName) {
-    const QString folded = FoldName(valueName);
-    for (RegValue& v : values)
-        if (FoldName(v.name) == folded) return &v;
-    return nullptr;
+    const auto it = m_valueIndex.constFind(FoldName(valueName));
+    return it == m_valueIndex.constEnd() ? nullptr : &m_values[*it];
+}
+
+void RegNode::setValue(const RegValue& value) {
+    const QString folded = FoldName(value.name);
+    const auto it = m_valueIndex.constFind(folded);
+    if (it == m_valueIndex.constEnd()) {
+        m_valueIndex.insert(folded, m_values.size());
+        m_values.push_back(value);
+        return;
+    }
+    RegValue& existing = m_values[*it];
+    existing.type = value.type;
+    existing.text = value.text;
+    existing.dword = value.dword;
+}
+
+bool RegNode::removeValue(const QString& valueName) {
+    const auto it = m_valueIndex.constFind(FoldName(valueName));
+    if (it == m_valueIndex.constEnd()) return false;
+    m_values.erase(m_values.begin() + qsizetype(*it));
+    m_valueIndex.clear();
+    for (std::size_t i = 0; i < m_values.size(); ++i)
+        m_valueIndex.insert(FoldName(m_values[i].name), i);
+    return true;
+}
+
+void RegNode::copyValuesFrom(const RegNode& other) {
+    m_values = other.m_values;
+    m_valueIndex = other.m_valueIndex;
 }
 
 std::shared_ptr<RegNode> RegNode::findChild(const QString& childName) const {
@@ -146,24 +167,42 @@ QByteArray SerializeRegistry(const RegNode& top) {
 
 ParseReport ParseRegistry(const QByteArray& bytes, RegNode& top) {
     ParseReport report;
-    QByteArray raw = bytes;
-    if (raw.startsWith("\xEF\xBB\xBF")) raw.remove(0, 3);
-    const QStringList lines = QString::fromUtf8(raw).split(QLatin1Char('\n'));
+    QByteArrayView raw = bytes;
+    if (raw.startsWith("\xEF\xBB\xBF")) raw = raw.sliced(3);
+    QList<QByteArrayView> lines;
+    for (qsizetype start = 0; start <= raw.size();) {
+        qsizetype end = raw.indexOf('\n', start);
+        if (end < 0) end = raw.size();
+        lines.append(raw.sliced(start, end - start));
+        start = end + 1;
+    }
 
-    auto damage = [&report](int lineIndex, const QString& problem) {
+    auto damage = [&report](qsizetype lineIndex, const QString& problem) {
         if (report.damaged) return;
         report.damaged = true;
-        report.line = lineIndex + 1;
+        report.line = int(lineIndex + 1);
         report.problem = problem;
+    };
+    // Line i as text, false when it is not UTF-8.
+    auto lineText = [&lines](qsizetype i, QString& text) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = decoder(lines[i]);
+        return !decoder.hasError();
     };
 
     bool headerSeen = false;
     std::shared_ptr<RegNode> current;
-    bool inDeletedSection = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        while (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    bool skipSection = false; // the values of a deletion entry or of a key line not read
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line;
+        if (!lineText(i, line)) {
+            damage(i, QStringLiteral("a line is not UTF-8 text"));
+            if (lines[i].toByteArray().trimmed().startsWith('[')) { // a key line: skip its values
+                current.reset();
+                skipSection = true;
+            }
+            continue;
+        }
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';'))) continue;
         if (!headerSeen) {
@@ -173,16 +212,13 @@ ParseReport ParseRegistry(const QByteArray& bytes, RegNode& top) {
         }
         if (trimmed.startsWith(QLatin1Char('['))) {
             current.reset();
-            inDeletedSection = false;
+            skipSection = true;
             if (!trimmed.endsWith(QLatin1Char(']'))) {
                 damage(i, QStringLiteral("a key line is cut short"));
                 continue;
             }
-            QString path = trimmed.mid(1, trimmed.size() - 2);
-            if (path.startsWith(QLatin1Char('-'))) { // a deletion entry: nothing to keep
-                inDeletedSection = true;
-                continue;
-            }
+            const QString path = trimmed.mid(1, trimmed.size() - 2);
+            if (path.startsWith(QLatin1Char('-'))) continue; // a deletion entry: nothing to keep
             const QStringList parts = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
             std::shared_ptr<RegNode> node =
                 parts.isEmpty() ? nullptr : top.findChild(parts.front());
@@ -190,7 +226,13 @@ ParseReport ParseRegistry(const QByteArray& bytes, RegNode& top) {
                 damage(i, QStringLiteral("unknown root key"));
                 continue;
             }
-            for (int p = 1; p < parts.size(); ++p) {
+            if (std::any_of(parts.begin(), parts.end(),
+                            [](const QString& part) { return part.size() > kMaxKeyNameLength; })) {
+                damage(i, QStringLiteral("a key name is longer than %1 characters")
+                              .arg(kMaxKeyNameLength));
+                continue;
+            }
+            for (qsizetype p = 1; p < parts.size(); ++p) {
                 auto child = node->findChild(parts[p]);
                 if (!child) {
                     child = std::make_shared<RegNode>();
@@ -200,30 +242,36 @@ ParseReport ParseRegistry(const QByteArray& bytes, RegNode& top) {
                 node = child;
             }
             current = node;
+            skipSection = false;
             continue;
         }
-        if (inDeletedSection) continue;
+        if (skipSection) continue;
         if (!current) {
             damage(i, QStringLiteral("a value outside any key"));
             continue;
         }
         RegValue value;
-        int pos = 0;
+        qsizetype pos = 0;
         if (trimmed.startsWith(QLatin1Char('@'))) {
             pos = 1;
         } else if (!trimmed.startsWith(QLatin1Char('"')) || !ReadQuoted(trimmed, pos, value.name)) {
             damage(i, QStringLiteral("a value name cannot be read"));
             continue;
         }
+        if (value.name.size() > kMaxValueNameLength) {
+            damage(i, QStringLiteral("a value name is longer than %1 characters")
+                          .arg(kMaxValueNameLength));
+            continue;
+        }
         if (pos >= trimmed.size() || trimmed[pos] != QLatin1Char('=')) {
             damage(i, QStringLiteral("a value line has no '='"));
             continue;
         }
-        QString data = trimmed.mid(pos + 1).trimmed();
+        const QString data = trimmed.mid(pos + 1).trimmed();
         if (data.startsWith(QLatin1Char('"'))) {
-            int end = 0;
+            qsizetype end = 0;
             if (!ReadQuoted(data, end, value.text) || !data.mid(end).trimmed().isEmpty()) {
-                damage(i, QStringLiteral("a text value is cut short"));
+                damage(i, QStringLiteral("a text value cannot be read"));
                 continue;
             }
             value.type = REG_SZ;
@@ -237,13 +285,17 @@ ParseReport ParseRegistry(const QByteArray& bytes, RegNode& top) {
             }
             value.type = REG_DWORD;
         } else if (data.startsWith(QLatin1String("hex(1):"))) {
+            const qsizetype first = i;
             QString hex = data.mid(7);
-            while (hex.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
+            bool readable = true;
+            while (readable && hex.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
                 hex.chop(1);
-                hex += lines[++i].trimmed();
+                QString next;
+                readable = lineText(++i, next);
+                hex += next.trimmed();
             }
-            if (!ReadHexString(hex, value.text)) {
-                damage(i, QStringLiteral("a text value in hex cannot be read"));
+            if (!readable || !ReadHexString(hex, value.text)) {
+                damage(first, QStringLiteral("a text value in hex cannot be read"));
                 continue;
             }
             value.type = REG_SZ;
@@ -253,7 +305,7 @@ ParseReport ParseRegistry(const QByteArray& bytes, RegNode& top) {
             damage(i, QStringLiteral("a value of an unknown type"));
             continue;
         }
-        SetValue(*current, value);
+        current->setValue(value);
     }
     return report;
 }

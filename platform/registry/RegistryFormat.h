@@ -15,6 +15,7 @@
 // line and round-trips exactly.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <map>
@@ -23,6 +24,10 @@
 
 namespace zreg {
 
+// Longest key name (one component of a key path) and longest value name.
+inline constexpr int kMaxKeyNameLength = 255;
+inline constexpr int kMaxValueNameLength = 16383;
+
 struct RegValue {
     QString name; // as first written; empty for the default value
     std::uint32_t type = 0;
@@ -30,15 +35,26 @@ struct RegValue {
     std::uint32_t dword = 0; // REG_DWORD
 };
 
-struct RegNode {
-    QString name;                 // as created
-    std::vector<RegValue> values; // in the order first written
+class RegNode {
+public:
+    QString name; // as created
     // By case-folded name, which also gives the enumeration order.
     std::map<QString, std::shared_ptr<RegNode>> children;
     bool deleted = false; // set on a deleted key that an open handle may still hold
 
+    // The values in the order they were first written.
+    const std::vector<RegValue>& values() const { return m_values; }
     RegValue* findValue(const QString& valueName);
+    // Sets a value; an existing one keeps its place and the spelling of its name.
+    void setValue(const RegValue& value);
+    bool removeValue(const QString& valueName);
+    // Makes the values those of `other`.
+    void copyValuesFrom(const RegNode& other);
     std::shared_ptr<RegNode> findChild(const QString& childName) const;
+
+private:
+    std::vector<RegValue> m_values;
+    QHash<QString, std::size_t> m_valueIndex; // folded name -> position in m_values
 };
 
 // The fold under which key and value names compare.
@@ -54,8 +70,9 @@ struct ParseReport {
     int line = 0;    // first line that could not be read (1-based), 0 when none
     QString problem; // what was wrong with it
 };
-// Reads `text` into `top` (made by NewRegistryTop). Lines that cannot be read are passed
-// over; everything readable is kept.
+// Reads `text` into `top` (made by NewRegistryTop). Lines that cannot be read (not UTF-8, a
+// name too long, a text holding a NUL, ...) are passed over, and so are the values of a key
+// line that cannot be read; everything readable is kept.
 ParseReport ParseRegistry(const QByteArray& text, RegNode& top);
 
 } // namespace zreg

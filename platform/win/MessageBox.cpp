@@ -44,7 +44,8 @@ int MessageBox(HWND owner, const QString& text, const QString& caption, UINT typ
         }
     };
     // Without a GUI thread (no application object) the box is answered on the calling thread.
-    if (!RunOnGuiThread(show)) show();
+    // A box whose presenter failed is answered with its default button, never shown again.
+    if (RunOnGuiThread(show) == GuiRun::NoGuiThread) show();
     return answer;
 }
 

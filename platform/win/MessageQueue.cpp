@@ -48,18 +48,31 @@ DWORD GetCurrentThreadId() {
     return ThreadState::Current()->Id();
 }
 
-bool RunOnGuiThread(const std::function<void()>& work) {
+GuiRun RunOnGuiThread(const std::function<void()>& work) {
     ThreadState* gui = ThreadState::Gui();
-    if (!gui || !gui->IsAlive()) return false;
+    if (!gui || !gui->IsAlive()) return GuiRun::NoGuiThread;
     ThreadState* self = ThreadState::Current();
     if (self == gui) {
-        work();
-        return true;
+        try {
+            work();
+            return GuiRun::Done;
+        } catch (...) {
+            detail::ReportHandlerException("work run on the GUI thread");
+            return GuiRun::Failed;
+        }
     }
     SendRecord record;
     record.work = &work;
     record.sender = self;
-    return gui->Send(record) && record.result == 1;
+    if (!gui->Send(record)) return GuiRun::NoGuiThread;
+    switch (record.result) {
+    case detail::kWorkDone:
+        return GuiRun::Done;
+    case detail::kWorkFailed:
+        return GuiRun::Failed;
+    default: // completed unrun: the GUI thread ended first
+        return GuiRun::NoGuiThread;
+    }
 }
 
 bool IsGuiThread() {

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -41,19 +42,36 @@ DWORD GetCurrentThreadId();
 using DroppedMessageHandler = std::function<void(const MSG&)>;
 void SetDroppedMessageHandler(DroppedMessageHandler handler);
 
+// What became of work handed to the GUI thread.
+enum class GuiRun {
+    Done,        // the work ran to its end
+    Failed,      // the work ran and threw; the exception was reported there
+    NoGuiThread, // the work did not run: there is no GUI thread, or it ended first
+};
+
 // Runs work on the GUI thread (the thread of the QCoreApplication) while the caller waits as for
-// a send; on the GUI thread itself it is a direct call. False when there is no GUI thread.
-bool RunOnGuiThread(const std::function<void()>& work);
+// a send; on the GUI thread itself it is a direct call.
+GuiRun RunOnGuiThread(const std::function<void()>& work);
 // True on the GUI thread.
 bool IsGuiThread();
 
+// Deletes an object on the GUI thread, where visible windows live and must be destroyed; on the
+// calling thread only when there is no GUI thread any more.
+struct GuiThreadDelete {
+    template <class T> void operator()(T* object) const {
+        if (RunOnGuiThread([object] { delete object; }) == GuiRun::NoGuiThread) delete object;
+    }
+};
+template <class T> using GuiPtr = std::unique_ptr<T, GuiThreadDelete>;
+
 // Creates an object on the GUI thread: visible windows and dialogs always live there, also when
 // a worker asks for them. The object's constructor runs on the GUI thread, so a handle it
-// creates belongs to the GUI thread.
-template <class T, class... Args> T* CreateOnGuiThread(Args&&... args) {
+// creates belongs to the GUI thread. Null when the constructor threw or there is no GUI thread.
+// A message target is made as Final<T>: CreateOnGuiThread<Final<CMyDialog>>(...).
+template <class T, class... Args> GuiPtr<T> CreateOnGuiThread(Args&&... args) {
     T* made = nullptr;
     RunOnGuiThread([&] { made = new T(std::forward<Args>(args)...); });
-    return made;
+    return GuiPtr<T>(made);
 }
 
 } // namespace win

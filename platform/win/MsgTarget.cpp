@@ -5,7 +5,7 @@
 namespace win {
 
 CMsgTarget::~CMsgTarget() {
-    DestroyHandle();
+    DestroyHandle(); // already done by Final<T>; kept for a target whose T part failed to build
 }
 
 HWND CMsgTarget::CreateHandle() {

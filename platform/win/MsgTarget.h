@@ -3,6 +3,11 @@
 // A message target: anything that has an HWND and receives numbered messages (visible windows,
 // dialogs, hidden windows, thread windows). The target belongs to the thread that created its
 // handle; posted and sent messages, and its timers, are handled on that thread.
+//
+// A target is always made as Final<T> (T being CMsgTarget or a class derived from it): its
+// destructor takes the handle away before any part of T is destroyed, so that no message can
+// reach a handler whose members are already gone. CMsgTarget and its derived classes cannot be
+// made otherwise.
 
 #include "platform/win/Win.h"
 
@@ -18,8 +23,7 @@ public:
     CMsgTarget() = default;
     CMsgTarget(const CMsgTarget&) = delete;
     CMsgTarget& operator=(const CMsgTarget&) = delete;
-    // Destroys the handle when it is still live. A derived class whose handlers use its own
-    // members calls DestroyHandle() in its own destructor.
+    // Destroy a target on its owner thread, or after that thread ended.
     virtual ~CMsgTarget();
 
     // Enters the target into the handle table with the calling thread as its owner and returns
@@ -44,8 +48,21 @@ protected:
     void OnMessage(UINT message, Handler handler);
 
 private:
+    // Implemented by Final<T> alone, which makes every other class of targets abstract.
+    virtual void MadeAsFinal() = 0;
+
     HWND m_hwnd = 0;
     std::unordered_map<UINT, Handler> m_handlers;
+};
+
+// The one way to make a target of class T: the handle goes first when the target is destroyed.
+template <class T> class Final final : public T {
+public:
+    using T::T;
+    ~Final() override { this->DestroyHandle(); }
+
+private:
+    void MadeAsFinal() override {}
 };
 
 // True when hwnd names a live target.

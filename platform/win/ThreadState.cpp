@@ -210,7 +210,7 @@ void ThreadState::Process(SendRecord* record) {
     try {
         if (record->work) {
             (*record->work)();
-            result = 1;
+            result = kWorkDone;
         } else {
             HandleEntry entry = LookupHandle(record->hwnd);
             if (entry.target && entry.owner == this)
@@ -218,7 +218,7 @@ void ThreadState::Process(SendRecord* record) {
         }
     } catch (...) {
         ReportHandlerException("a sent message");
-        result = 0;
+        result = record->work ? kWorkFailed : 0;
     }
     Complete(record, result);
 }
@@ -287,7 +287,7 @@ UINT_PTR ThreadState::StartTimer(HWND hwnd, UINT_PTR id, UINT elapseMs,
     const int period = static_cast<int>(std::clamp<UINT>(elapseMs, 10, 0x7FFFFFFF));
     const int qtId = m_receiver->startTimer(period, Qt::PreciseTimer);
     if (qtId == 0) return 0;
-    m_timers[qtId] = Timer{hwnd, id, std::move(callback)};
+    m_timers[qtId] = Timer{hwnd, id, std::move(callback), UINT(period)};
     return hwnd && id == 0 ? 1 : id;
 }
 
@@ -300,6 +300,12 @@ bool ThreadState::StopTimer(HWND hwnd, UINT_PTR id) {
         }
     }
     return false;
+}
+
+UINT ThreadState::TimerPeriod(HWND hwnd, UINT_PTR id) const {
+    for (const auto& [qtId, timer] : m_timers)
+        if (timer.hwnd == hwnd && timer.id == id) return timer.period;
+    return 0;
 }
 
 void ThreadState::StopTimersOf(HWND hwnd) {

@@ -21,6 +21,11 @@ namespace win::detail {
 
 class ThreadState;
 
+// The result of a send that carries work: it ran to its end, or it threw. A send that a thread
+// ends before handling completes with 0.
+inline constexpr LRESULT kWorkDone = 1;
+inline constexpr LRESULT kWorkFailed = 2;
+
 // A send waiting for its answer. It lives on the sender's stack until done is set.
 struct SendRecord {
     HWND hwnd = 0;
@@ -60,6 +65,8 @@ public:
     UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, std::function<void()> callback);
     bool StopTimer(HWND hwnd, UINT_PTR id);
     void StopTimersOf(HWND hwnd);
+    // The period of a running timer, 0 when there is none.
+    UINT TimerPeriod(HWND hwnd, UINT_PTR id) const;
 
     // The thread window that PostThreadMessage targets (set by CUIThread); atomic, read by any.
     std::atomic<HWND> threadWindow{0};
@@ -100,6 +107,7 @@ private:
         HWND hwnd;
         UINT_PTR id;
         std::function<void()> callback;
+        UINT period = 0;
     };
     std::unordered_map<int, Timer> m_timers; // owner thread only, by Qt timer id
 

@@ -19,6 +19,10 @@ bool KillTimer(HWND hwnd, UINT_PTR id) {
     return hwnd && ThreadState::Current()->StopTimer(hwnd, id);
 }
 
+UINT GetTimerPeriod(HWND hwnd, UINT_PTR id) {
+    return hwnd ? ThreadState::Current()->TimerPeriod(hwnd, id) : 0;
+}
+
 UINT_PTR SetThreadTimer(UINT elapseMs, std::function<void()> callback) {
     static std::atomic<UINT_PTR> nextId{1}; // thread timers have ids of their own, never 0
     return ThreadState::Current()->StartTimer(0, nextId.fetch_add(1), elapseMs,

@@ -16,6 +16,9 @@ namespace win {
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);
 // Stops timer id of hwnd; false when there is no such timer of the calling thread.
 bool KillTimer(HWND hwnd, UINT_PTR id);
+// The period in milliseconds of timer id of hwnd, 0 when the calling thread runs no such timer.
+// Lets tests look at a window's timers and fire them by hand instead of waiting for them.
+UINT GetTimerPeriod(HWND hwnd, UINT_PTR id);
 
 // Starts a timer without a window that calls callback on the calling thread every elapseMs;
 // returns its id (non-zero), 0 when the thread has no event loop.

@@ -1,5 +1,6 @@
 #include "platform/win/UIThread.h"
 
+#include "platform/fs/CrashReport.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/ThreadState.h"
 
@@ -29,14 +30,18 @@ CUIThread::~CUIThread() {
 }
 
 bool CUIThread::Start() {
-    std::unique_lock lock(m_startMutex);
-    if (isRunning()) return m_started;
-    m_ready = false;
-    m_runEnded = false;
-    m_started = false;
-    start();
-    m_startCv.wait(lock, [this] { return m_ready; });
-    return m_started;
+    detail::SendRecord started;
+    started.sender = detail::ThreadState::Current();
+    {
+        std::lock_guard lock(m_startMutex);
+        if (isRunning()) return m_started;
+        m_runEnded = false;
+        m_started = false;
+        m_startRecord = &started;
+        start();
+    }
+    started.sender->WaitFor(started);
+    return started.result != 0;
 }
 
 void CUIThread::Stop() {
@@ -66,10 +71,11 @@ CUIThread* CUIThread::FromThreadId(DWORD threadId) {
 }
 
 std::unique_ptr<CMsgTarget> CUIThread::CreateThreadWindow() {
-    return std::make_unique<CMsgTarget>();
+    return std::make_unique<Final<CMsgTarget>>();
 }
 
 void CUIThread::run() {
+    zfs::UseAlternateSignalStack();
     detail::ThreadState* state = detail::ThreadState::Current();
     const DWORD id = state->Id();
     bool ok = false;
@@ -94,9 +100,8 @@ void CUIThread::run() {
     {
         std::lock_guard lock(m_startMutex);
         m_started = ok;
-        m_ready = true;
+        if (m_startRecord) detail::ThreadState::Complete(std::exchange(m_startRecord, nullptr), ok);
     }
-    m_startCv.notify_all();
     if (ok) exec();
     try {
         ExitInstance();

@@ -8,7 +8,6 @@
 
 #include <QThread>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -26,7 +25,9 @@ public:
     ~CUIThread() override;
 
     // Starts the thread and returns once it is initialised (thread window made, InitInstance
-    // run), so that messages posted next are queued for it. False when InitInstance failed.
+    // run), so that messages posted next are queued for it. It waits as for a send: the messages
+    // sent to the calling thread meanwhile are handled, so that InitInstance may raise a message
+    // box or have a window made on the GUI thread. False when InitInstance failed.
     bool Start();
     // Ends the event loop and waits for the thread to finish, handling the messages sent to
     // the calling thread meanwhile. Not from the thread itself; the thread ends itself with
@@ -58,11 +59,10 @@ private:
     std::atomic<DWORD> m_threadId{0};           // atomic: set by the thread, read by any
     std::atomic<HWND> m_threadWindowHandle{0};  // atomic: set by the thread, read by any
     std::mutex m_startMutex; // guards the four members below: the start and end hand-overs
-    std::condition_variable m_startCv;
-    bool m_ready = false;
     bool m_started = false;
     bool m_runEnded = false;
-    detail::SendRecord* m_stopRecord = nullptr; // the waiting Stop(), completed at the very end
+    detail::SendRecord* m_startRecord = nullptr; // the waiting Start(), completed once initialised
+    detail::SendRecord* m_stopRecord = nullptr;  // the waiting Stop(), completed at the very end
 };
 
 } // namespace win

@@ -26,7 +26,7 @@ protected:
         Sandbox::TearDown();
     }
 
-    QString DbRoot() const { return root() + QStringLiteral("/ZOVACDDB-PLW"); }
+    QString DbRoot() const { return drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW"); }
 
     // Writes <root>/<name>/<name>.dbd.
     void InstallSchema(const QString& name, const QByteArray& text) const {

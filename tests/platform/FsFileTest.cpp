@@ -97,6 +97,8 @@ TEST_F(FsFileTest, CopyMoveAndDelete) {
 }
 
 TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {
+    // A drive on a file system where nothing may be made, even by root.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/sys"), drivesRoot() + QStringLiteral("/S")));
     struct Case {
         QString path;
         int code;
@@ -106,7 +108,7 @@ TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {
         {QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234"), ERROR_PATH_NOT_FOUND},
         {QStringLiteral("D:\\ZOVACDDB-PLW\\CD"), ERROR_SUCCESS},
         {QStringLiteral("D:\\ZOVACDDB-PLW\\CD\\User1234"), ERROR_SUCCESS},
-        {QStringLiteral("/sys/zova-cds-denied"), ERROR_ACCESS_DENIED},
+        {QStringLiteral("S:\\zova-cds-denied"), ERROR_ACCESS_DENIED},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CreateFolder(c.path), c.code) << c.path.toStdString();

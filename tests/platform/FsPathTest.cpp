@@ -56,7 +56,15 @@ TEST_F(FsPathTest, WindowsPathsMapOntoTheDrivesAndTheWorkingFolder) {
          d + QStringLiteral("/ZovaCDData-PLW/ORDERCD.TXT")},
         // A drive's root without its letter: the working folder lies on no drive, so drive C.
         {QStringLiteral("\\ZOVACDDATA-PLW\\x"), c + QStringLiteral("/ZovaCDData-PLW/x")},
-        {root() + QStringLiteral("/native/x"), root() + QStringLiteral("/native/x")},
+        {QStringLiteral("/ZOVACDDATA-PLW/x"), c + QStringLiteral("/ZovaCDData-PLW/x")},
+        // Nothing climbs out: not a drive, not the working folder, not a Linux path.
+        {QStringLiteral("..\\..\\..\\etc\\passwd"), work + QStringLiteral("/etc/passwd")},
+        {QStringLiteral("sub\\..\\..\\x"), work + QStringLiteral("/x")},
+        {QStringLiteral("/etc/passwd"), c + QStringLiteral("/etc/passwd")},
+        {d + QStringLiteral("/ZOVACDDB-PLW/x"), d + QStringLiteral("/ZOVACDDB-PLW/x")},
+        {d + QStringLiteral("/../../../etc"), d + QStringLiteral("/etc")},
+        {QStringLiteral("\\..\\..\\etc"), c + QStringLiteral("/etc")},
+        {QStringLiteral("C:..\\..\\etc"), c + QStringLiteral("/etc")},
     };
     for (const Case& k : cases)
         EXPECT_EQ(NativePath(k.windows), k.native) << k.windows.toStdString();
@@ -70,6 +78,11 @@ TEST_F(FsPathTest, DriveRootWithoutALetterIsTheWorkingFoldersDrive) {
               drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW/INITIAL"));
     EXPECT_EQ(NativePath(QStringLiteral("INITIAL\\a.dbd")),
               drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW/INITIAL/a.dbd"));
+    // From a working folder on a drive, ".." climbs to that drive's root and no further.
+    EXPECT_EQ(NativePath(QStringLiteral("..\\..\\..\\etc\\passwd")),
+              drivesRoot() + QStringLiteral("/D/etc/passwd"));
+    EXPECT_EQ(NativePath(QStringLiteral("..\\INITIAL")),
+              drivesRoot() + QStringLiteral("/D/INITIAL"));
 }
 
 TEST_F(FsPathTest, DriveListHoldsTheLettersPresentWithCAndDFromTheStart) {

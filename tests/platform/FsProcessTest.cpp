@@ -5,9 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <csignal>
 #include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zfs;
 
@@ -63,33 +67,69 @@ TEST_F(FsProcessTest, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock) {
               InstanceLock::Failed);
 }
 
+TEST_F(FsProcessTest, WithoutARuntimeFolderTheLockFolderIsTheUsersOwn) {
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", root().toLocal8Bit());
+    const QString own = root() + QStringLiteral("/zova-cds-%1").arg(::geteuid());
+
+    EXPECT_EQ(RuntimeFolder(), own);
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(AcquireSingleInstance(QStringLiteral("PerUser")), InstanceLock::Acquired);
+    EXPECT_TRUE(QFileInfo::exists(own + QStringLiteral("/PerUser.lock")));
+
+    // A folder of that name that others may write to, or a link put there, is not used.
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    EXPECT_EQ(RuntimeFolder(), QString());
+    EXPECT_EQ(AcquireSingleInstance(QStringLiteral("Other")), InstanceLock::Failed);
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    ASSERT_TRUE(QFile::link(runtimeFolder(), own));
+    EXPECT_EQ(RuntimeFolder(), QString());
+
+    RestoreEnv("XDG_RUNTIME_DIR", oldRuntime);
+    RestoreEnv("TMPDIR", oldTemp);
+}
+
 TEST_F(FsProcessTest, AFatalSignalLeavesACrashReportAndTheProcessStillDies) {
     ASSERT_TRUE(QDir().mkpath(drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW")));
     const QString folder = drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW");
+    // How: raised in the main thread or in a second one; with a handler installed before the
+    // report's, which must still get the signal; a worker UI thread overflowing its stack.
     struct Case {
         int signal;
         const char* name;
+        const char* how;
         bool inWorkerThread;
-    } cases[] = {{SIGSEGV, "SIGSEGV", false},
-                 {SIGABRT, "SIGABRT", false},
-                 {SIGFPE, "SIGFPE", false},
-                 {SIGBUS, "SIGBUS", true}};
+    } cases[] = {{SIGSEGV, "SIGSEGV", "main", false},    {SIGABRT, "SIGABRT", "main", false},
+                 {SIGFPE, "SIGFPE", "main", false},      {SIGBUS, "SIGBUS", "thread", true},
+                 {SIGSEGV, "SIGSEGV", "overflow", true}, {SIGSEGV, "SIGSEGV", "chain", false}};
     const QRegularExpression reportName(QStringLiteral("^ZOVACDCrash_(\\d+)\\.dmp$"));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " " + c.how);
         for (const QString& old : QDir(folder).entryList(QDir::Files))
             QFile::remove(folder + QLatin1Char('/') + old);
         const long long before = ::time(nullptr);
         QProcess child;
+        // Under AddressSanitizer the threads get no alternate stack of its making: the report's
+        // own must do.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":use_sigaltstack=0"));
+        child.setProcessEnvironment(env);
         // The folder as the start-up code builds it: drive letter and a trailing separator.
         child.start(helper(), {QStringLiteral("crash"), QStringLiteral("d:\\ZOVACDDB-PLW\\"),
                                QStringLiteral("ZOVACDCrash_%d.dmp"), QString::number(c.signal),
-                               QString::fromLatin1(c.inWorkerThread ? "thread" : "main")});
+                               QString::fromLatin1(c.how)});
         ASSERT_TRUE(child.waitForStarted(30000));
         const qint64 pid = child.processId();
         ASSERT_TRUE(child.waitForFinished(60000));
         const long long after = ::time(nullptr);
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(child.readAllStandardError().contains("earlier handler"),
+                  std::string(c.how) == "chain");
 
         const QStringList files = QDir(folder).entryList(QDir::Files);
         ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();

@@ -1,12 +1,19 @@
+#include "platform/fault/FaultInjection.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/RegistryFormat.h"
 #include "tests/support/Sandbox.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace zreg;
@@ -22,8 +29,10 @@ protected:
         Sandbox::TearDown();
     }
 
-    // Points the store at a copy of its file, so that what follows is read from disk.
+    // Points the store at a copy of its file as written now, so that what follows is read from
+    // disk.
     void readBackFromFile() {
+        ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
         const QString copy = root() + QStringLiteral("/copy%1.reg").arg(++m_copies);
         ASSERT_TRUE(QFile::copy(registryFile(), copy));
         qputenv("ZOVA_REGISTRY", copy.toLocal8Bit());
@@ -56,6 +65,18 @@ protected:
             names << name;
         return names;
     }
+
+    QByteArray fileBytes() const {
+        QFile file(registryFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void writeFile(const QByteArray& bytes) const {
+        QFile file(registryFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // The names in the folder of the store's file.
+    QStringList folderEntries() const { return QDir(root()).entryList(QDir::Files); }
 
     int m_copies = 0;
 };
@@ -205,9 +226,8 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheExportFormat) {
     RegCloseKey(key);
     RegCloseKey(machine);
 
-    QFile file(registryFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString saved = QString::fromUtf8(file.readAll());
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    const QString saved = QString::fromUtf8(fileBytes());
     EXPECT_TRUE(saved.startsWith(QStringLiteral("Windows Registry Editor Version 5.00\n\n")));
     for (const char* line :
          {"[HKEY_CURRENT_USER\\SOFTWARE\\QXEIL\\ZovaCD-PLW]\n",
@@ -271,6 +291,182 @@ TEST_F(RegistryTest, DamagedFileKeepsItsReadablePartAndIsReportedOnce) {
     EXPECT_EQ(reports.size(), 1);
 }
 
+TEST_F(RegistryTest, DamagedLinesAreRefusedOneByOneAndReportedOnce) {
+    const QByteArray longKey(kMaxKeyNameLength + 1, 'k');
+    const QByteArray longValue(kMaxValueNameLength + 1, 'v');
+    struct Case {
+        const char* what;
+        QByteArray line;
+        bool afterKept; // the value on the next line: lost with a key line that is refused
+    } cases[] = {
+        {"key name too long", "[HKEY_CURRENT_USER\\SOFTWARE\\Test\\" + longKey + "]", false},
+        {"value name too long", "\"" + longValue + "\"=\"x\"", true},
+        {"NUL in a text", QByteArray("\"Bad\"=\"a\0b\"", 11), true},
+        {"NUL in a hex text", "\"Bad\"=hex(1):41,00,00,00,42,00,00,00", true},
+        {"not UTF-8", "\"Bad\"=\"\xff\xfe\"", true},
+        {"not UTF-8 in a key line", "[HKEY_CURRENT_USER\\SOFTWARE\\\xc3]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = root() + QStringLiteral("/%1.reg").arg(QLatin1String(c.what));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("Windows Registry Editor Version 5.00\n\n"
+                  "[HKEY_CURRENT_USER\\SOFTWARE\\Test]\n" +
+                  c.line +
+                  "\n\"After\"=\"2\"\n"
+                  "[HKEY_CURRENT_USER\\SOFTWARE\\Test\\Next]\n"
+                  "\"Next\"=\"3\"\n");
+        out.close();
+        qputenv("ZOVA_REGISTRY", file.toLocal8Bit());
+        QStringList reports;
+        SetDamageReporter([&reports](const QString& text) { reports << text; });
+
+        HKEY key = 0;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Test"), &key),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(values(key), c.afterKept ? QStringList{"After"} : QStringList{});
+        EXPECT_EQ(subkeys(key), QStringList{"Next"});
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("line 4"))) << reports[0].toStdString();
+        RegCloseKey(key);
+        SetDamageReporter(nullptr);
+    }
+}
+
+TEST_F(RegistryTest, ManyChangesAreWrittenTogetherAndSoonWithoutAFlush) {
+    fault::ScopedReset reset;
+    fault::FailOnCall("registry.rename", 1 << 30); // counts the writes of the file
+    HKEY key = create(kProductKey + QStringLiteral("\\User Settings\\CD\\1234"));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(RegSetString(key, QStringLiteral("Pane%1").arg(i), QString::number(i)),
+                  ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    EXPECT_GE(fault::CallCount("registry.rename"), 1);
+    EXPECT_LE(fault::CallCount("registry.rename"), 3); // one, or a few on a slow machine
+    EXPECT_TRUE(fileBytes().contains("\"Pane299\"=\"299\""));
+
+    // A change left alone reaches the file by itself, in a moment.
+    ASSERT_EQ(RegSetString(key, QStringLiteral("Late"), QStringLiteral("1")), ERROR_SUCCESS);
+    QElapsedTimer waited;
+    waited.start();
+    while (!fileBytes().contains("\"Late\"=\"1\"") && waited.elapsed() < 30000)
+        QThread::msleep(10);
+    EXPECT_TRUE(fileBytes().contains("\"Late\"=\"1\""));
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, AFailedSaveIsUndoneReportedAndTheNextChangesAreSavedAtOnce) {
+    for (const char* point : {"registry.write", "registry.fsync", "registry.rename"}) {
+        SCOPED_TRACE(point);
+        fault::ScopedReset reset;
+        const QString file = root() + QStringLiteral("/%1.reg").arg(QLatin1String(point));
+        qputenv("ZOVA_REGISTRY", file.toLocal8Bit());
+        QStringList reports;
+        SetDamageReporter([&reports](const QString& text) { reports << text; });
+        HKEY key = create(kProductKey);
+        ASSERT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CD")),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray before = saved.readAll();
+        saved.close();
+
+        // Changes that cannot be saved (now, or by the writer a moment later) are undone: no
+        // later read shows them.
+        fault::FailOnCall(point, 1);
+        ASSERT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CM")),
+                  ERROR_SUCCESS);
+        HKEY added = create(kProductKey + QStringLiteral("\\Added"));
+        EXPECT_EQ(RegFlushKey(key), ERROR_WRITE_FAULT);
+        EXPECT_EQ(text(key, QStringLiteral("DefaultMarket")), QStringLiteral("CD"));
+        EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kProductKey + QStringLiteral("\\Added")));
+        EXPECT_EQ(RegSetString(added, QStringLiteral("x"), QStringLiteral("y")), ERROR_KEY_DELETED);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(saved.readAll()), QString::fromUtf8(before));
+        saved.close();
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].contains(QStringLiteral("could not be saved")));
+
+        // Until a save succeeds each change is saved at once, and its failure is the caller's.
+        fault::FailOnCall(point, 1);
+        EXPECT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CM")),
+                  ERROR_WRITE_FAULT);
+        EXPECT_EQ(text(key, QStringLiteral("DefaultMarket")), QStringLiteral("CD"));
+        EXPECT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CM")),
+                  ERROR_SUCCESS);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("\"DefaultMarket\"=\"CM\""));
+        EXPECT_EQ(reports.size(), 1);
+        EXPECT_EQ(folderEntries().filter(QStringLiteral(".tmp-")), QStringList());
+        RegCloseKey(key);
+        RegCloseKey(added);
+        SetDamageReporter(nullptr);
+    }
+}
+
+TEST_F(RegistryTest, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
+    fault::ScopedReset reset;
+    const QByteArray stored = "Windows Registry Editor Version 5.00\n\n"
+                              "[HKEY_CURRENT_USER\\SOFTWARE\\QXEIL\\ZovaCD-PLW]\n"
+                              "\"DefaultMarket\"=\"CD\"\n\n";
+    writeFile(stored);
+    QStringList reports;
+    SetDamageReporter([&reports](const QString& text) { reports << text; });
+    // The first three readings fail (an I/O error, a lack of descriptors: the same to us).
+    fault::FailOnCall("registry.read", 1, 3);
+
+    HKEY key = 0;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kProductKey, &key), ERROR_WRITE_FAULT);
+    EXPECT_EQ(RegSetString(HKEY_CURRENT_USER, QStringLiteral("x"), QStringLiteral("y")),
+              ERROR_WRITE_FAULT);
+    EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS); // nothing to write
+    EXPECT_EQ(fileBytes(), stored);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].contains(QStringLiteral("cannot be read"))) << reports[0].toStdString();
+
+    // Once it can be read again, it is the store.
+    key = create(kProductKey);
+    EXPECT_EQ(text(key, QStringLiteral("DefaultMarket")), QStringLiteral("CD"));
+    ASSERT_EQ(RegSetString(key, QStringLiteral("Version"), QStringLiteral("1")), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    EXPECT_TRUE(fileBytes().contains("\"DefaultMarket\"=\"CD\""));
+    EXPECT_EQ(reports.size(), 1);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, LeftoversOfKilledWritesAreRemovedButNotAWriteUnderWay) {
+    writeFile("Windows Registry Editor Version 5.00\n\n");
+    const QString leftover = registryFile() + QStringLiteral(".tmp-Ab12Cd");
+    const QString underWay = registryFile() + QStringLiteral(".tmp-Ef34Gh");
+    for (const QString& path : {leftover, underWay}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const int held = ::open(QFile::encodeName(underWay).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kProductKey)); // reads the file
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(underWay));
+    ::close(held);
+}
+
+TEST_F(RegistryTest, ChangesNotWrittenYetAreWrittenWhenTheProcessExits) {
+    QProcess child;
+    child.start(BuiltProgram(QStringLiteral("zova-platform-helper")),
+                {QStringLiteral("regwrite"), QStringLiteral("50")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    ASSERT_EQ(child.exitCode(), 0);
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\KillTest"), &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values(key).size(), 50);
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     constexpr int kThreads = 8;
     constexpr int kWrites = 25;
@@ -310,14 +506,15 @@ TEST_F(RegistryTest, AKeyClosedDuringProcessExitIsHarmless) {
     child.start(BuiltProgram(QStringLiteral("zova-platform-helper")),
                 {QStringLiteral("regholdatexit")});
     ASSERT_TRUE(child.waitForFinished(30000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit)
+        << child.readAllStandardError().toStdString();
     EXPECT_EQ(child.exitCode(), 0);
 }
 
 TEST_F(RegistryTest, AKilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
     QProcess child;
     child.start(BuiltProgram(QStringLiteral("zova-platform-helper")),
-                {QStringLiteral("regwrite"), QStringLiteral("1000000")});
+                {QStringLiteral("regwrite"), QStringLiteral("1000000"), QStringLiteral("flush")});
     ASSERT_TRUE(child.waitForStarted(30000));
     long lastReported = -1;
     while (lastReported < 40 && child.waitForReadyRead(30000)) {
@@ -336,6 +533,7 @@ TEST_F(RegistryTest, AKilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
 
     // Every value up to the last one announced is there, and nothing after a gap.
     readBackFromFile();
+    EXPECT_EQ(folderEntries().filter(QStringLiteral(".tmp-")), QStringList());
     HKEY key = 0;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\KillTest"), &key),
               ERROR_SUCCESS);

@@ -5,6 +5,7 @@
 #include "tests/platform/WinTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace win;
 using namespace wintest;
@@ -38,17 +39,21 @@ TEST(WinMessageBox, BoxFromAWorkerIsRecordedAndAnsweredByTheResponder) {
     EXPECT_EQ(responder.BeepCount(), 2);
 }
 
-// Records where the box was shown.
+// Records where the box was shown; with fail set it throws instead of answering.
 class RecordingPresenter : public CUiPresenter {
 public:
     int ShowMessageBox(HWND owner, const QString& text, const QString&, UINT type) override {
-        shownOnGui = IsGuiThread();
+        ++calls;
+        shownOnGui = (calls == 1 || shownOnGui) && IsGuiThread();
         lastOwner = owner;
         lastText = text;
         lastType = type;
+        if (fail) throw std::runtime_error("no screen");
         return IDCANCEL;
     }
     void Beep(UINT) override {}
+    bool fail = false;
+    int calls = 0;
     bool shownOnGui = false;
     HWND lastOwner = 0;
     QString lastText;
@@ -92,6 +97,48 @@ TEST(WinMessageBox, BoxRaisedByAWorkerWhileItIsStoppedIsAnswered) {
     EXPECT_FALSE(w.isRunning());
     EXPECT_EQ(w.answer, IDCANCEL);
     ASSERT_EQ(responder.Boxes().size(), 1u);
+}
+
+// A worker that raises a box while it starts.
+class BoxOnStart : public Worker {
+public:
+    ~BoxOnStart() override { Stop(); }
+    int answer = 0;
+
+protected:
+    bool InitInstance() override {
+        answer = MessageBox(0, "Starting", "ZOVA-CDS", MB_OKCANCEL);
+        return answer == IDOK;
+    }
+};
+
+TEST(WinMessageBox, BoxRaisedByAWorkerWhileItStartsIsAnswered) {
+    CMessageBoxResponder responder;
+    BoxOnStart w;
+    // The GUI thread answers the box while it waits for the worker to start.
+    {
+        Watchdog watchdog("Start() of a worker that raises a box");
+        ASSERT_TRUE(w.Start());
+    }
+    EXPECT_EQ(w.answer, IDOK);
+    ASSERT_EQ(responder.Boxes().size(), 1u);
+    EXPECT_EQ(responder.Boxes()[0].callerThreadId, w.ThreadId());
+}
+
+TEST(WinMessageBox, BoxWhosePresenterFailsIsAnsweredWithItsDefaultAndNotShownAgain) {
+    RecordingPresenter presenter;
+    presenter.fail = true;
+    SetUiPresenter(&presenter);
+    Worker w;
+    ASSERT_TRUE(w.Start());
+    int answer = 0;
+    w.Run([&] { answer = MessageBox(0, "Exit?", "ZOVA-CDS", MB_YESNO | MB_DEFBUTTON2); });
+    const int fromGui = MessageBox(0, "Exit?", "ZOVA-CDS", MB_OKCANCEL);
+    SetUiPresenter(nullptr);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(fromGui, IDOK);
+    EXPECT_EQ(presenter.calls, 2); // once per box, on the GUI thread
+    EXPECT_TRUE(presenter.shownOnGui);
 }
 
 TEST(WinMessageBox, DefaultAnswerIsTheDefaultButton) {

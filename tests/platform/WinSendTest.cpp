@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace win;
 using namespace wintest;
@@ -133,6 +134,40 @@ TEST_F(SendTest, SendsToDeadTargetsFailAtOnce) {
     EXPECT_EQ(SendMessage(onStopped, MSG_ECHO, 1, 0), 0);
     EXPECT_FALSE(PostMessage(onStopped, MSG_ECHO, 1, 0));
     t1.reset(); // its handle is already dead; destroying it from here is harmless
+}
+
+// A window whose link reports to it with a send as the link is destroyed, after the member its
+// handler reads is gone (members go in the reverse order of their declaration).
+class LinkedWindow : public Handlers {
+public:
+    explicit LinkedWindow(int& handled) {
+        OnMessage(MSG_PROBE, [this, &handled](WPARAM, LPARAM) {
+            ++handled;
+            return LRESULT(m_name.size());
+        });
+        m_link.owner = CreateHandle();
+    }
+
+private:
+    struct Link {
+        HWND owner = 0;
+        ~Link() { SendMessage(owner, MSG_PROBE, 0, 0); }
+    };
+    Link m_link;
+    std::string m_name = std::string(100, 'x');
+};
+
+TEST(WinTargetLifetime, NoMessageReachesAWindowWhoseMembersAreBeingDestroyed) {
+    int handled = 0;
+    HWND hwnd = 0;
+    {
+        Final<LinkedWindow> window(handled);
+        hwnd = window.GetSafeHwnd();
+        EXPECT_EQ(SendMessage(hwnd, MSG_PROBE, 0, 0), 100);
+    }
+    // The link's send came after the handle was gone: it failed and reached no handler.
+    EXPECT_EQ(handled, 1);
+    EXPECT_FALSE(IsWindow(hwnd));
 }
 
 } // namespace

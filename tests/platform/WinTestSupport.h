@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers of the window-message tests: a target with a public message map, a worker thread
-// that runs closures sent to it, and an event pump with a guard time.
+// that runs closures sent to it, an event pump with a guard time and a watchdog.
 
 #include "platform/win/MessageQueue.h"
 #include "platform/win/MsgTarget.h"
@@ -11,19 +11,25 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace wintest {
 
 // Message numbers the tests use among themselves.
 constexpr win::UINT MSG_RUN = win::WM_USER + 900; // lParam: const std::function<void()>*
 
-class Target : public win::CMsgTarget {
+class Handlers : public win::CMsgTarget {
 public:
     using win::CMsgTarget::OnMessage;
-    ~Target() override { DestroyHandle(); }
 };
+using Target = win::Final<Handlers>;
 
 // A worker whose thread window runs the closures sent to it, on the worker.
 class Worker : public win::CUIThread {
@@ -56,5 +62,33 @@ inline bool PumpUntil(const std::function<bool()>& done, int guardMs = 60000) {
     }
     return true;
 }
+
+// Ends the test program with a message when its scope is not left within the guard time: the
+// failure of a test whose fault is a thread waiting for ever.
+class Watchdog {
+public:
+    explicit Watchdog(const char* what, std::chrono::seconds guard = std::chrono::seconds(60))
+        : m_thread([this, what, guard] {
+              std::unique_lock lock(m_mutex);
+              if (!m_cv.wait_for(lock, guard, [this] { return m_left; })) {
+                  std::fprintf(stderr, "watchdog: %s did not end\n", what);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_left = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex; // guards m_left
+    std::condition_variable m_cv;
+    bool m_left = false;
+    std::thread m_thread;
+};
 
 } // namespace wintest

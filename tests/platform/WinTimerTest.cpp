@@ -84,4 +84,18 @@ TEST(WinTimer, ThreadTimerCallsBackOnItsThread) {
     EXPECT_TRUE(KillThreadTimer(second));
 }
 
+TEST(WinTimer, PeriodOfARunningTimerCanBeRead) {
+    Target t;
+    const HWND hwnd = t.CreateHandle();
+    SetTimer(hwnd, 3, 250);
+    SetTimer(hwnd, 4, 1); // raised to the shortest period
+    EXPECT_EQ(GetTimerPeriod(hwnd, 3), 250u);
+    EXPECT_EQ(GetTimerPeriod(hwnd, 4), 10u);
+    KillTimer(hwnd, 3);
+    EXPECT_EQ(GetTimerPeriod(hwnd, 3), 0u);
+    std::atomic<UINT> elsewhere{1};
+    std::thread([&] { elsewhere = GetTimerPeriod(hwnd, 4); }).join();
+    EXPECT_EQ(elsewhere, 0u); // only the owner thread sees its timers
+}
+
 } // namespace

@@ -48,12 +48,11 @@ TEST(UiMessageBox, ButtonsIconAndDefaultFollowTheType) {
 class OwnerWindow : public QWidget, public CMsgTarget {
 public:
     OwnerWindow() { CreateHandle(); }
-    ~OwnerWindow() override { DestroyHandle(); }
 };
 
 TEST(UiMessageBox, BoxFromAWorkerIsShownOnTheGuiThreadAndAnswersTheButtonPressed) {
     InstallWidgetPresenter();
-    OwnerWindow owner;
+    Final<OwnerWindow> owner;
     QMessageBox* seen = nullptr;
     QWidget* seenParent = nullptr;
     bool seenOnGui = false;

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -60,18 +61,45 @@ TEST(PriceRounding, RoundsToTicksAndDecimals) {
         {96.0, 25000, 96.0},            // already on a tick
         {83.1234567, 0, 83.123457},     // no tick: the price as printed with six decimals
         {83.1234567, -5, 83.123457},
-        {std::nan(""), 25000, 0},
-        {1000.0, 25000, 0}, // beyond the three integer digits a price text carries
+        // Prices of four integer digits and more round as the smaller ones do.
+        {1000.0, 25000, 1000.0},
+        {1234.12375, 25000, 1234.125},
+        {-1234.12345, 25000, -1234.1225},
+        {98765.4321, 50000000, 98765.0},
+        {99999999999.99, 10000000, 100000000000.0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(gHandler.RoundToTick(c.price, c.tick), c.expected, 1e-9)
+        EXPECT_NEAR(gHandler.RoundToTick(c.price, c.tick), c.expected,
+                    std::max(1e-9, std::fabs(c.expected) * 1e-15))
             << c.price << ' ' << c.tick;
+    // What cannot be held in 64-bit units of 1e-7 comes back as it went in.
+    EXPECT_TRUE(std::isnan(gHandler.RoundToTick(std::nan(""), 25000)));
+    EXPECT_EQ(gHandler.RoundToTick(1e11, 25000), 1e11);
+    EXPECT_EQ(gHandler.RoundToTick(-HUGE_VAL, 25000), -HUGE_VAL);
 
-    EXPECT_NEAR(gHandler.RoundToDecimals(1.23456, 2), 1.23, 1e-12);
-    EXPECT_NEAR(gHandler.RoundToDecimals(1.23556, 2), 1.24, 1e-12);
-    EXPECT_NEAR(gHandler.RoundToDecimals(1.005, 2), 1.01, 1e-12); // 100.99999... prints as 101
-    EXPECT_NEAR(gHandler.RoundToDecimals(99.00004999, 4), 99.0, 1e-12);
-    EXPECT_EQ(gHandler.RoundToDecimals(2.5, 0), 3);
+    struct Decimals {
+        double value;
+        int decimals;
+        double expected;
+    } decimals[] = {
+        {1.23456, 2, 1.23},
+        {1.23556, 2, 1.24},
+        {1.005, 2, 1.01}, // 100.99999... prints as 101
+        {99.00004999, 4, 99.0},
+        {2.5, 0, 3},
+        // Past the 32-bit range of the scaled value.
+        {123.456, 8, 123.456},
+        {214.7483648, 7, 214.7483648},
+        {9876543.21, 4, 9876543.21},
+        {12345678901.123456, 3, 12345678901.123},
+        // No digit past the n-th decimal left in a double: the value itself.
+        {1e20, 2, 1e20},
+        {123.456, 400, 123.456},
+    };
+    for (const Decimals& c : decimals)
+        EXPECT_DOUBLE_EQ(gHandler.RoundToDecimals(c.value, c.decimals), c.expected)
+            << c.value << ' ' << c.decimals;
+    EXPECT_TRUE(std::isnan(gHandler.RoundToDecimals(std::nan(""), 2)));
 
     EXPECT_EQ(gHandler.IntegerPartOfDouble(12.7), 12);
     EXPECT_EQ(gHandler.IntegerPartOfDouble(-12.7), -12);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +77,34 @@ TEST(GetBroadcastStream, MarketToStreamAndBack) {
     EXPECT_EQ(h.GetBroadcastStream(7, 1), 1);
     EXPECT_EQ(h.GetBroadcastStream(6, 1), -1);
     EXPECT_EQ(h.GetBroadcastStream(4, 2), -1);
+}
+
+TEST(GetBroadcastStream, StreamsStoredOnNetworkThreadsAreSeenEverywhere) {
+    // Each market's network window stores its stream on its own thread while other threads map
+    // streams to markets.
+    CGlobalHandler h;
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!stop) {
+            const int market = h.GetBroadcastStream(8, 1);
+            if (market != -1 && market != 0) ++wrong;
+        }
+    });
+    std::vector<std::thread> networkWindows;
+    for (int market = 0; market < 2; ++market) {
+        networkWindows.emplace_back([&h, market] {
+            for (int round = 0; round < 20000; ++round)
+                h.m_nBcastStream[market] = market == 0 ? (round % 2 ? 8 : 4) : 6 + round % 2;
+        });
+    }
+    for (auto& t : networkWindows)
+        t.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(h.GetBroadcastStream(8, 1), 0); // the last ones stored
+    EXPECT_EQ(h.GetBroadcastStream(7, 1), 1);
 }
 
 class MarketWatchRegistryTest : public ::testing::Test {

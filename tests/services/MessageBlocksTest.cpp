@@ -20,7 +20,7 @@ struct Posted {
 
 // A window on the test thread that records what is posted to it; as a network window it also
 // names its market and link.
-class Window : public wintest::Target, public CHostSendTarget {
+class Window : public wintest::Handlers, public CHostSendTarget {
 public:
     Window(std::vector<Posted>& posted, int market = -1, bool tcp = false)
         : m_market(market), m_tcp(tcp) {
@@ -100,7 +100,7 @@ TEST_F(MessageBlocks, CopyFillsTheSmallestBlockAndZeroesTheRest) {
 
 TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock) {
     const char record[] = "ABCDEFGHIJ";
-    Window window(posted);
+    win::Final<Window> window(posted);
     ASSERT_EQ(gHandler.PostDataMessage(&window, 1229, 2, record, 10), 1);
     ASSERT_TRUE(Delivered(1));
     EXPECT_EQ(posted[0].msg, 1229u);
@@ -114,11 +114,11 @@ TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock) {
 TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord) {
     std::vector<uint8_t> data(1025, 1);
     const int queued = Queued(128);
-    Window dead(posted, 1, true);
+    win::Final<Window> dead(posted, 1, true);
     dead.DestroyHandle();
     EXPECT_EQ(gHandler.PostDataMessage(&dead, Msg::SendRequest, 0, data.data(), 60), 0);
     EXPECT_EQ(gHandler.PostDataMessage(nullptr, Msg::SendRequest, 0, data.data(), 60), 0);
-    Window live(posted, 1, true);
+    win::Final<Window> live(posted, 1, true);
     EXPECT_EQ(gHandler.PostDataMessage(&live, Msg::SendRequest, 0, data.data(), 1025), 0);
     EXPECT_EQ(Queued(128), queued);
     EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
@@ -130,7 +130,7 @@ TEST_F(MessageBlocks, ABlockQueuedForAWindowThatDiesGoesBackToItsPool) {
     const uint8_t record[40] = {7};
     int queuedWhilePosted = 0;
     {
-        Window doomed(posted, 1, false);
+        win::Final<Window> doomed(posted, 1, false);
         ASSERT_EQ(gHandler.PostDataMessage(&doomed, 1225, 0, record, sizeof record), 1);
         queuedWhilePosted = Queued(128);
         doomed.DestroyHandle(); // before its message was delivered
@@ -158,7 +158,7 @@ TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket) {
         SCOPED_TRACE(c.name);
         gHandler.SetInvitationCount(0, 5);
         gHandler.SetInvitationCount(1, 5);
-        Window window(posted, c.market, c.tcp);
+        win::Final<Window> window(posted, c.market, c.tcp);
         EXPECT_EQ(gHandler.PostDataMessage(&window, c.message, 0, request, 64), 1);
         EXPECT_EQ(gHandler.GetInvitationCount(0), c.market0);
         EXPECT_EQ(gHandler.GetInvitationCount(1), c.market1);

@@ -137,25 +137,19 @@ TEST_F(PathsTest, DatabaseFolderPaths) {
     EXPECT_EQ(h.GetDBFolderPath(1, QStringLiteral("x"), false, false),
               QStringLiteral("C:\\ZOVACDDB-PLW\\x"));
 
-    // No BackUPDrive anywhere: drive A, and no key is made for it.
-    EXPECT_EQ(h.GetDBFolderPath(1, QString(), false, true), QStringLiteral("A:\\BackUpCDDB-PLW\\"));
-    EXPECT_FALSE(
-        zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, h.GetPath(1, DataPaths::kAppSettingsKey)));
-
-    // With the settings key the value is made "A" on first read; a set value is used.
-    zreg::HKEY key = 0;
-    ASSERT_EQ(zreg::RegCreateKeyEx(zreg::HKEY_CURRENT_USER,
-                                   h.GetPath(1, DataPaths::kAppSettingsKey), &key),
-              zreg::ERROR_SUCCESS);
+    // The backup drive is the setting's text, "A" when it has none.
     EXPECT_EQ(h.GetDBFolderPath(1, QString(), true, true),
               QStringLiteral("A:\\BackUpCDDB-PLW\\CD\\User1234\\"));
-    QString stored;
-    EXPECT_EQ(zreg::RegGetString(key, QStringLiteral("BackUPDrive"), &stored), zreg::ERROR_SUCCESS);
-    EXPECT_EQ(stored, QStringLiteral("A"));
-    zreg::RegSetString(key, QStringLiteral("BackUPDrive"), QStringLiteral("E"));
-    zreg::RegCloseKey(key);
+    DataPaths::Inputs inputs = DataPaths::GetInputs();
+    QString backup;
+    inputs.backupDrive = [&backup] { return backup; };
+    DataPaths::SetInputs(inputs);
+    EXPECT_EQ(h.GetDBFolderPath(1, QString(), false, true), QStringLiteral("A:\\BackUpCDDB-PLW\\"));
+    backup = QStringLiteral("E");
     EXPECT_EQ(h.GetDBFolderPath(1, QStringLiteral("f.dat"), false, true),
               QStringLiteral("E:\\BackUpCDDB-PLW\\f.dat"));
+    // Building paths writes no setting.
+    EXPECT_FALSE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, h.GetPath(1, DataPaths::kProductKey)));
 }
 
 TEST_F(PathsTest, CreateUserDataFoldersMakesEachFolderOnce) {

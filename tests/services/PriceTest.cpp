@@ -62,28 +62,51 @@ TEST(PriceText, OverflowMarkerBoundaries) {
 
 TEST(PriceText, TypedDecimalsBecomeExactImpliedDecimalDigits) {
     CGlobalHandler h;
+    // Every width of integer part and of decimals the price, strike and tick texts come in: the
+    // digits always follow the point.
     struct {
         const char* typed;
         const char* digits;
         long long units;
     } cases[] = {
-        {"16.0250", "0160250000", 160250000},      {"123.4567891", "1234567891", 1234567891},
-        {"1.5", "0015000000", 15000000},           {"12", "120000000", 120000000},
-        {"-1.5", "-0015000000", -15000000},        {".5", "0005000000", 5000000},
-        {"214.7483647", "2147483647", 2147483647}, {"0.0000001", "0000000001", 1},
-        {"74.2575", "0742575000", 742575000},      {"-0.0", "-0000000000", 0},
+        {"16.0250", "0160250000", 160250000},
+        {"123.4567891", "1234567891", 1234567891},
+        {"1.5", "0015000000", 15000000},
+        {"12", "120000000", 120000000},
+        {"-1.5", "-0015000000", -15000000},
+        {".5", "0005000000", 5000000},
+        {"5.", "0050000000", 50000000},
+        {"214.7483647", "2147483647", 2147483647},
+        {"0.0000001", "0000000001", 1},
+        {"74.2575", "0742575000", 742575000},
+        {"-0.0", "-0000000000", 0},
+        {"1234.5", "12345000000", 12345000000},
+        {"-1234.5", "-12345000000", -12345000000},
+        {"99999.0000001", "999990000001", 999990000001},
+        {"0.12", "0001200000", 1200000},
+        {"1.50000000", "0015000000", 15000000}, // zeros past the seventh decimal are dropped
+        {"   1.5", "0015000000", 15000000},
+        {"1.5\t ", "0015000000", 15000000},
+        {"0", "00000000", 0},
+        {"1000", "10000000000", 10000000000},
+        {"99999999999.9999999", "999999999999999999", 999999999999999999},
     };
     for (const auto& c : cases) {
         QByteArray text = c.typed;
-        h.ToImpliedDecimalText(text);
+        EXPECT_TRUE(h.ToImpliedDecimalText(text)) << c.typed;
         EXPECT_EQ(text, c.digits) << c.typed;
         bool ok = false;
         EXPECT_EQ(text.toLongLong(&ok), c.units) << c.typed;
         EXPECT_TRUE(ok);
     }
-    QByteArray empty;
-    h.ToImpliedDecimalText(empty);
-    EXPECT_TRUE(empty.isEmpty());
+    // Texts the digits cannot carry are refused and left as they were.
+    for (const char* refused :
+         {"", "   ", "0.12345678", "1.00000001", "-", ".", "1.2.3", "1,5", "+1.5", "--1", "1-2",
+          "1 5", "abc", "nan", "inf", "100000000000.0", "1e5"}) {
+        QByteArray text = refused;
+        EXPECT_FALSE(h.ToImpliedDecimalText(text)) << refused;
+        EXPECT_EQ(text, refused);
+    }
 }
 
 TEST(PriceText, BlanksAndTrimming) {

@@ -77,18 +77,79 @@ TEST(OptionPriceAndGreeks, MatchTheTextbookGreeks) {
 }
 
 TEST(OptionPriceAndGreeks, DegenerateInputsGiveZeros) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
     struct Case {
         double sigma, S, T;
-    } cases[] = {{0, 49, 0.5}, {0.2, 0, 0.5}, {0.2, 49, 0}, {0.2, 49, -1}};
+        qint32 strike;
+    } cases[] = {{0, 49, 0.5, 50},    {0.2, 0, 0.5, 50},   {0.2, 49, 0, 50},   {0.2, 49, -1, 50},
+                 {-0.2, 49, 0.5, 50}, {0.2, -49, 0.5, 50}, {0.2, 49, 0.5, 0},  {0.2, 49, 0.5, -50},
+                 {nan, 49, 0.5, 50},  {0.2, nan, 0.5, 50}, {0.2, 49, nan, 50}, {inf, 49, 0.5, 50},
+                 {0.2, inf, 0.5, 50}, {0.2, 49, inf, 50}};
     for (const Case& c : cases) {
         GH::GreekValues g{1, 1, 1, 1, 1, 1};
-        gHandler.OptionPriceAndGreeks(c.sigma, 0.05, c.S, 50 * kUnitsPerRupee, c.T, "CE", g);
-        EXPECT_EQ(g.delta + g.gamma + g.theta + g.vega + g.rho + g.price, 0) << c.sigma << c.T;
+        gHandler.OptionPriceAndGreeks(c.sigma, 0.05, c.S, c.strike * kUnitsPerRupee, c.T, "CE", g);
+        EXPECT_EQ(g.delta + g.gamma + g.theta + g.vega + g.rho + g.price, 0)
+            << c.sigma << ' ' << c.S << ' ' << c.T << ' ' << c.strike;
         GH::GreekValues h{1, 1, 1, 1, 1, 1};
-        gHandler.OptionGreeks(c.sigma, 0.05, c.S, 50 * kUnitsPerRupee, c.T, "CE", h);
+        gHandler.OptionGreeks(c.sigma, 0.05, c.S, c.strike * kUnitsPerRupee, c.T, "PE", h);
         EXPECT_EQ(h.delta + h.gamma + h.theta + h.vega + h.rho, 0);
         EXPECT_EQ(h.price, 1);
     }
+    GH::GreekValues g{1, 1, 1, 1, 1, 1};
+    gHandler.OptionPriceAndGreeks(0.2, nan, 49, 50 * kUnitsPerRupee, 0.5, "CE", g);
+    EXPECT_EQ(g.price + g.delta, 0);
+}
+
+TEST(OptionPrices, InputsThatPriceNothingGiveNoNaN) {
+    // At expiry, or with no volatility, the intrinsic value against the discounted strike;
+    // inputs that price nothing give 0. A price is never NaN and never below 0.
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const double r = 0.05, T = 0.5, fwdK = 100 * std::exp(-r * T);
+    struct Case {
+        double S, K, sigma, T, call, put;
+    } cases[] = {
+        {100, 100, 0.2, 0, 0, 0},                                       // at the money at expiry
+        {110, 100, 0.2, 0, 10, 0},                                      // in the money at expiry
+        {90, 100, 0.3, 0, 0, 10},      {100, 100, 0, T, 100 - fwdK, 0}, // no volatility
+        {90, 100, 0, T, 0, fwdK - 90}, {100, 100, -0.2, T, 0, 0},       // negative volatility
+        {-100, 100, 0.2, T, 0, 0},                                      // negative underlying
+        {100, -100, 0.2, T, 0, 0},     {0, 100, 0.2, T, 0, 0},
+        {100, 100, 0.2, -0.5, 0, 0}, // before now
+        {nan, 100, 0.2, T, 0, 0},      {100, 100, nan, T, 0, 0},
+        {100, 100, 0.2, inf, 0, 0},    {inf, 100, 0.2, T, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.S << ' ' << c.K << ' ' << c.sigma << ' ' << c.T);
+        EXPECT_NEAR(gHandler.BlackScholesCall(c.S, c.K, r, c.sigma, c.T), c.call, 1e-12);
+        EXPECT_NEAR(gHandler.BlackScholesPut(c.S, c.K, r, c.sigma, c.T), c.put, 1e-12);
+    }
+    // The two-rate model discounts by (1 + rate)^-T.
+    const double Df = std::pow(1.03, -T), Dd = std::pow(1.05, -T);
+    EXPECT_NEAR(gHandler.TwoRateCallPrice(100, 100, 0.05, 0.03, 0, T), 100 * Df - 100 * Dd, 1e-12);
+    EXPECT_EQ(gHandler.TwoRatePutPrice(100, 100, 0.05, 0.03, 0, T), 0);
+    EXPECT_EQ(gHandler.TwoRateCallPrice(110, 100, 0.05, 0.03, 0.2, 0), 10);
+    for (const Case& c : cases) {
+        if (c.T == 0 || c.sigma == 0) continue; // the limits checked above
+        EXPECT_EQ(gHandler.TwoRateCallPrice(c.S, c.K, 0.05, 0.03, c.sigma, c.T), 0);
+        EXPECT_EQ(gHandler.TwoRatePutPrice(c.S, c.K, 0.05, 0.03, c.sigma, c.T), 0);
+    }
+    EXPECT_EQ(gHandler.TwoRateCallPrice(100, 100, -1, 0.03, 0.2, T), 0);
+    EXPECT_EQ(gHandler.TwoRatePutPrice(100, 100, 0.05, -2, 0.2, T), 0);
+    // A rate whose discounting overflows prices nothing either.
+    EXPECT_EQ(gHandler.BlackScholesPut(100, 100, -1e308, 0.2, 10), 0);
+    GH::GreekValues g{1, 1, 1, 1, 1, 1};
+    gHandler.OptionPriceAndGreeks(0.2, -1e308, 100, 100 * kUnitsPerRupee, 10, "PE", g);
+    EXPECT_EQ(g.price + g.delta + g.theta + g.rho, 0);
+
+    // The searches built on the prices find nothing rather than NaN.
+    EXPECT_EQ(gHandler.ImpliedVolatilityCall(100, 100, nan, T, 5), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityPutTwoRate(100, 100, 0.05, inf, T, 5), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityNewton(5, 5, -100, 100 * kUnitsPerRupee, T, "CE"), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityNewton(5, 5, 100, 0, T, "CE"), 0);
+    EXPECT_EQ(gHandler.ImpliedVolatilityNewton(5, nan, 100, 100 * kUnitsPerRupee, T, "CE"), 0);
+    GH::GreekValues kept{1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(gHandler.TwoRateCallPriceAndGreeks(100, 100, 0.05, 0.03, T, inf, kept), 0);
+    EXPECT_EQ(kept.price, 1);
 }
 
 TEST(OptionPriceAndGreeks, DeepInTheMoneyCallKeepsItsValue) {

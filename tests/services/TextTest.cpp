@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 TEST(Characters, ClassesStayWithinSingleBytes) {
     CGlobalHandler h;
@@ -79,13 +82,32 @@ TEST(Numbers, UnitsRoundingAndComparisons) {
     EXPECT_EQ(h.DoubleToUnits(16.025), 160250000);
     EXPECT_EQ(h.DoubleToUnits(214.7483647), INT_MAX);
 
-    int out = 0;
-    h.MultiplyAndRound(2.5, 1, out);
-    EXPECT_EQ(out, 3);
-    h.MultiplyAndRound(-2.5, 1, out);
-    EXPECT_EQ(out, -2);
-    h.MultiplyAndRound(2.49, 1, out);
-    EXPECT_EQ(out, 2);
+    // Products that round into the int range, and those that do not (out stays as it was).
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct {
+        double a, b;
+        bool rounded;
+        int out;
+    } products[] = {
+        {2.5, 1, true, 3},
+        {-2.5, 1, true, -2},
+        {2.49, 1, true, 2},
+        {2147483646.5, 1, true, INT_MAX},
+        {-2147483648.0, 1, true, INT_MIN},
+        {2147483647.5, 1, false, 0},
+        {-2147483649.0, 1, false, 0},
+        {3e9, 1, false, 0},
+        {nan, 1, false, 0},
+        {1, nan, false, 0},
+        {inf, 1, false, 0},
+        {-inf, 2, false, 0},
+        {inf, 0, false, 0},
+    };
+    for (const auto& c : products) {
+        int out = 0;
+        EXPECT_EQ(h.MultiplyAndRound(c.a, c.b, out), c.rounded) << c.a << " x " << c.b;
+        EXPECT_EQ(out, c.out) << c.a << " x " << c.b;
+    }
 
     EXPECT_EQ(h.LeastCommonMultiple(4, 6), 12);
     EXPECT_EQ(h.LeastCommonMultiple(7, 1), 7);
@@ -169,6 +191,96 @@ TEST(Texts, TrimmingCuttingAndCounting) {
     EXPECT_EQ(h.CompareTrimmed("AB", "ABC"), -1);
     EXPECT_EQ(h.CompareTrimmed("\xE9", "z"), 1);
     EXPECT_EQ(h.CompareTrimmed("ABCDEFGX", "ABCDEFGY"), 0); // seven characters at most
+}
+
+TEST(Texts, NullTextIsTheEmptyText) {
+    // Every operation on a NUL-terminated text answers for a null one as for "" and changes
+    // nothing in place.
+    CGlobalHandler h;
+    using Op = std::function<QString(char* text)>;
+    const std::pair<const char*, Op> ops[] = {
+        {"CountChar", [&](char* t) { return QString::number(h.CountChar(t, ' ')); }},
+        {"BoundedLength", [&](char* t) { return QString::number(h.BoundedLength(t, 4)); }},
+        {"IsAllBlanks", [&](char* t) { return QString::number(h.IsAllBlanks(t, 3)); }},
+        {"IsBlankText", [&](char* t) { return QString::number(h.IsBlankText(t)); }},
+        {"StripTrailingBlanks", [&](char* t) { return h.StripTrailingBlanks(t), QString(); }},
+        {"TrimRight", [&](char* t) { return QString::number(h.TrimRight(t)); }},
+        {"TrimLeft", [&](char* t) { return h.TrimLeft(t), QString(); }},
+        {"CutAtBlank", [&](char* t) { return h.CutAtBlank(t, 5), QString(); }},
+        {"CutAfterLastPeriod", [&](char* t) { return h.CutAfterLastPeriod(t), QString(); }},
+        {"CompareTrimmed", [&](char* t) { return QString::number(h.CompareTrimmed(t, "A")); }},
+        {"CompareTrimmed b", [&](char* t) { return QString::number(h.CompareTrimmed("A", t)); }},
+        {"ParseInteger",
+         [&](char* t) {
+             int v = 7;
+             return QString::number(h.ParseInteger(t, v)) + QString::number(v);
+         }},
+        {"ParseDouble",
+         [&](char* t) {
+             double v = 7;
+             return QString::number(h.ParseDouble(t, v)) + QString::number(v);
+         }},
+        {"IsIntegerText", [&](char* t) { return QString::number(h.IsIntegerText(t, 3)); }},
+        {"IsDecimalText", [&](char* t) { return QString::number(h.IsDecimalText(t, 3, 2)); }},
+        {"IsDigitText", [&](char* t) { return QString::number(h.IsDigitText(t)); }},
+        {"SplitAtDecimalPoint",
+         [&](char* t) {
+             QByteArray i = "x", f = "x";
+             h.SplitAtDecimalPoint(t, i, f);
+             return QString::fromLatin1(i + '|' + f);
+         }},
+        {"JoinDecimalParts",
+         [&](char* t) {
+             QByteArray out;
+             h.JoinDecimalParts(t, t, out);
+             return QString::fromLatin1(out);
+         }},
+        {"UnpackStrings",
+         [&](char* t) {
+             QStringList out;
+             return QString::number(h.UnpackStrings(out, t, t ? 0 : 8, 2)) + out.join(QChar(0x7c));
+         }},
+        {"GetReplyErrorText",
+         [&](char* t) {
+             QString out = "x";
+             h.GetReplyErrorText(t, t ? 1 : 200, out, 0, false);
+             return out;
+         }},
+        {"MonthNameToNumber", [&](char* t) { return h.MonthNameToNumber(t), QString(); }},
+        {"DateTimeToHostTime",
+         [&](char* t) { return QString::number(h.DateTimeToHostTime(nullptr, t, nullptr, t)); }},
+        {"ValidateDateText",
+         [&](char* t) {
+             QByteArray out = "x";
+             return QString::number(h.ValidateDateText(t, out, false)) + out;
+         }},
+        {"ValidateTimeText",
+         [&](char* t) {
+             QByteArray out = "x";
+             return QString::number(h.ValidateTimeText(t, out)) + out;
+         }},
+        {"TimeTextToMinutes", [&](char* t) { return QString::number(h.TimeTextToMinutes(t)); }},
+        {"FormatCurrentTime",
+         [&](char* t) {
+             QString out = "x";
+             h.FormatCurrentTime(out, t);
+             return out;
+         }},
+        {"IsRealInstrumentName",
+         [&](char* t) { return QString::number(h.IsRealInstrumentName(t)); }},
+        {"GetInstrumentMultiplier",
+         [&](char* t) {
+             double m = 0;
+             h.GetInstrumentMultiplier(t, m);
+             return QString::number(m);
+         }},
+        {"BlankSymbolForType7", [&](char* t) { return h.BlankSymbolForType7(7, t, 1), QString(); }},
+    };
+    for (const auto& [name, op] : ops) {
+        char empty[1] = "";
+        const QString forEmpty = op(empty);
+        EXPECT_EQ(op(nullptr), forEmpty) << name;
+    }
 }
 
 TEST(Texts, IntToTextNeedsRoomBeyondTheDigits) {

@@ -1,3 +1,4 @@
+#include "services/DateText.h"
 #include "services/GlobalHandler.h"
 #include "tests/services/FixedClock.h"
 
@@ -5,6 +6,8 @@
 
 #include <QDateTime>
 #include <QTimeZone>
+
+#include <limits>
 
 namespace {
 
@@ -249,4 +252,107 @@ TEST(TimeText, TypedTimesAreCheckedAndNormalised) {
             EXPECT_EQ(out, c.expected) << c.typed;
         }
     }
+}
+
+TEST(HostTime, TextsAtTheEndsOfTheRange) {
+    // Host times that are no date, down to the ends of the 64-bit range, show as 01JAN1980
+    // 00:00:00 where the operation always writes, and are refused where it can refuse.
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const qint64 last = Host(9999, 12, 31, 23, 59, 59);
+    ASSERT_EQ(last, ExchangeTime::kLastHostTime);
+    struct Case {
+        qint64 host;
+        const char* date; // of the operations that show invalid times as the epoch
+        const char* time;
+        const char* dateOnly; // FormatHostDate; null when refused
+        const char* timeOnly; // FormatHostTime
+    } cases[] = {
+        {kMin, "01JAN1980", "00:00:00", nullptr, ""},
+        {kMin + 1, "01JAN1980", "00:00:00", nullptr, ""},
+        {-1, "01JAN1980", "00:00:00", "31DEC1979", "23:59:59"},
+        {last, "31DEC9999", "23:59:59", "31DEC9999", "23:59:59"},
+        {last + 1, "01JAN1980", "00:00:00", nullptr, ""},
+        {kMax - ExchangeTime::kHostEpochUnix, "01JAN1980", "00:00:00", nullptr, ""},
+        {kMax, "01JAN1980", "00:00:00", nullptr, ""},
+    };
+    CGlobalHandler h;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        QByteArray date, time;
+        h.FormatHostDateTime(c.host, &date, &time);
+        EXPECT_EQ(date, c.date);
+        EXPECT_EQ(time, c.time);
+        h.FormatHostDateTimeEx(c.host, &date, nullptr, true);
+        EXPECT_EQ(date.replace(' ', ""), c.date);
+        h.FormatHostDateTimeSpaced(c.host, nullptr, &time, true);
+        EXPECT_EQ(time, c.time);
+        short year, d[3], t[4];
+        h.SplitHostTime(c.host, year, d, t);
+        EXPECT_EQ(year, QByteArray(c.date).right(4).toShort());
+
+        QByteArray dateOnly = "kept";
+        EXPECT_EQ(h.FormatHostDate(c.host, dateOnly), c.dateOnly ? 1 : 0);
+        EXPECT_EQ(dateOnly, c.dateOnly ? c.dateOnly : "kept");
+        QByteArray timeOnly = "kept";
+        h.FormatHostTime(c.host, timeOnly);
+        EXPECT_EQ(timeOnly, c.timeOnly);
+        // No offset from a host time that is no time.
+        if (!c.dateOnly) {
+            EXPECT_EQ(h.HostClockOffset(c.host), 0);
+        }
+    }
+    QByteArray clock = "kept";
+    for (const qint64 unixTime : {kMax, ExchangeTime::kLastUnix + 1}) {
+        h.FormatClockTime(unixTime, clock);
+        EXPECT_EQ(clock, "kept");
+    }
+    h.FormatClockTime(ExchangeTime::kLastUnix, clock);
+    EXPECT_EQ(clock, "23:59:59");
+}
+
+TEST(DateText, OneReaderAndOneMonthTableServeEveryDateText) {
+    // The reader of DDMMMYYYY texts, and which operations accept a text: the calendar ones take
+    // real dates only; the 30/360 ones take any day up to 31 (a coupon date moved on from the
+    // 30th is 30FEB); the host-time reader takes the first nine characters of a longer text.
+    struct Case {
+        const char* text;
+        bool calendar; // DateTimeToHostTime, YearsBetweenDates
+        bool days30360;
+    } cases[] = {
+        {"05JAN2024", true, true},     {"29FEB2024", true, true},   {"29FEB2023", false, true},
+        {"30FEB2025", false, true},    {"31APR2024", false, true},  {"31DEC9999", true, true},
+        {"32JAN2024", false, false},   {"00JAN2024", false, false}, {"05jan2024", false, false},
+        {"05Jan2024", false, false},   {"05XYZ2024", false, false}, {"5JAN2024", false, false},
+        {"05JAN24", false, false},     {"05JAN202A", false, false}, {"+5JAN2024", false, false},
+        {"05-JAN-2024", false, false},
+    };
+    CGlobalHandler h;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DateText::Read(c.text).has_value(), c.calendar);
+        EXPECT_EQ(DateText::Read(c.text, DateText::DayRule::Upto31).has_value(), c.days30360);
+
+        short d[3] = {-1, -1, -1};
+        h.DateTimeToHostTime(d, c.text, nullptr, nullptr);
+        EXPECT_EQ(d[1] != 0, c.calendar);
+        EXPECT_EQ(h.YearsBetweenDates(c.text, "01JAN2000") != 0, c.calendar);
+        CGlobalHandler::Date30360 date;
+        CGlobalHandler::Time30360 time;
+        EXPECT_EQ(h.DateTo30360Seconds(date, c.text, time, "") != 0, c.days30360);
+    }
+    // What follows the nine characters is not the host-time reader's concern.
+    EXPECT_EQ(h.DateTimeToHostTime(nullptr, "01JAN1980 14:30", nullptr, nullptr), 0);
+    EXPECT_EQ(h.ParseExpiryDate("02JAN1980XYZ"), 86400 + 52200);
+
+    for (int month = 1; month <= 12; ++month) {
+        const QByteArray abbreviation = DateText::MonthAbbreviation(month);
+        EXPECT_EQ(abbreviation, DateText::MonthName(month).left(3).toUpper());
+        EXPECT_EQ(DateText::MonthOfAbbreviation(abbreviation.toStdString()), month);
+        QByteArray date = "05" + abbreviation + "2010";
+        h.ExpandMonthName(date);
+        EXPECT_EQ(date, "05 " + DateText::MonthName(month) + " 2010");
+    }
+    EXPECT_EQ(DateText::MonthAbbreviation(13), "");
+    EXPECT_EQ(DateText::MonthOfAbbreviation("JANUARY"), 0);
 }

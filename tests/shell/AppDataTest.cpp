@@ -1,11 +1,20 @@
 #include "shell/AppData.h"
+#include "services/DataPaths.h"
 #include "services/ExchangeTime.h"
+#include "services/GlobalHandler.h"
 #include "shell/HostCodes.h"
+#include "tests/support/Sandbox.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/win/MessageQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <QtEndian>
+#include <climits>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -179,10 +188,13 @@ TEST_F(AppDataTest, ClockIsSetOnlyByTheFirstSignOnOfARun) {
     now += 50;
     ASSERT_TRUE(app.ApplySignOnReply(kMarketCM, SignOnReply(kHostTime + 1000).Bytes()));
     EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset);
-    // Logoff does not reset it either; the next sign-on with nobody logged on sets it anew.
+    // Nor does a sign-on after every market logged off: the host's time is learnt once a run.
     app.m_Sessions[kMarketCD].m_bLoggedOn = 0;
-    ASSERT_TRUE(app.ApplySignOnReply(kMarketCM, SignOnReply(kHostTime + 1000).Bytes()));
-    EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset + 950);
+    ASSERT_EQ(app.GetLoggedOnMarketCount(), 0);
+    ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime + 1000).Bytes()));
+    EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset);
+    // The sessions still take their own offsets from their replies.
+    EXPECT_EQ(app.m_Sessions[kMarketCD].m_nClockOffset, -3 * 3600 + 950);
 }
 
 TEST_F(AppDataTest, MarketNamesAndTypes) {
@@ -229,6 +241,21 @@ TEST_F(AppDataTest, RestrictionClassOfTheUsersLoggedOn) {
     EXPECT_FALSE(app.IsAdminUser());
     EXPECT_FALSE(app.IsFunctionRestricted(11));
     EXPECT_EQ(app.GetLoggedOnMarketCount(), 0);
+}
+
+TEST_F(AppDataTest, FunctionIdsOutsideTheMasksAreNeverOutOfBounds) {
+    // Class 4 (ADMIN) refuses ids 11, 20, 38 and 53; ids past the masks fall into word 0 and
+    // ids below 0 name no guarded command.
+    app.m_Sessions[kMarketCD].m_bLoggedOn = 1;
+    app.m_Sessions[kMarketCD].m_nUserType = kUserAdmin;
+    const struct {
+        int id;
+        bool restricted;
+    } cases[] = {{11, true},      {12, false}, {38, true},   {53, true},   {90, true}, // as 26
+                 {100, false},    {-1, false}, {-30, false}, {-31, false}, {-90, false},
+                 {INT_MIN, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(app.IsFunctionRestricted(c.id), c.restricted) << c.id;
 }
 
 TEST_F(AppDataTest, RowColoursByKeyAndInstrument) {
@@ -304,6 +331,113 @@ TEST(AppDataConstruction, StartValues) {
     app.CreateUserFont();
     EXPECT_EQ(app.m_pFonts[CAppData::kUserFontSlot]->pixelSize(), 14);
     EXPECT_EQ(app.m_pFonts[CAppData::kUserFontSlot]->weight(), QFont::Medium);
+}
+
+TEST(AppDataScreen, FactorsAndDefaultFrameFollowTheScreen) {
+    const struct {
+        QSize screen;
+        float x, y;
+        int right, bottom;
+    } cases[] = {
+        {{800, 600}, 1.0f, 1.0f, 802, 564},
+        {{1920, 1080}, 2.4f, 1.8f, 1924, 1015}, // 802 x 2.4 = 1924.8, 1080 - 64.8 = 1015.2
+        {{1024, 768}, 1.28f, 1.28f, 1026, 721},
+        {{640, 480}, 0.8f, 0.8f, 641, 451},
+    };
+    for (const auto& c : cases) {
+        CAppData app;
+        app.m_ScreenSize = [&c] { return c.screen; };
+        app.ComputeScreenFactors();
+        EXPECT_FLOAT_EQ(app.m_fXFactor, c.x) << c.screen.width();
+        EXPECT_FLOAT_EQ(app.m_fYFactor, c.y) << c.screen.height();
+        EXPECT_EQ(app.m_DefaultFrameRect.left, 1);
+        EXPECT_EQ(app.m_DefaultFrameRect.top, 40);
+        EXPECT_EQ(app.m_DefaultFrameRect.right, c.right) << c.screen.width();
+        EXPECT_EQ(app.m_DefaultFrameRect.bottom, c.bottom) << c.screen.height();
+    }
+}
+
+TEST(AppDataThreads, ThreadSlotsByThreadId) {
+    CAppData app;
+    EXPECT_EQ(app.GetThreadSlot(win::GetCurrentThreadId()), -1);
+    EXPECT_EQ(app.GetThreadSlot(0), -1); // the id of every empty slot
+    ASSERT_TRUE(app.SetThreadSlot(0, win::GetCurrentThreadId()));
+    // A worker registers from its own thread; the slot is read from every thread.
+    std::thread worker([&app] { EXPECT_TRUE(app.SetThreadSlot(6, win::GetCurrentThreadId())); });
+    worker.join();
+    EXPECT_EQ(app.GetThreadSlot(win::GetCurrentThreadId()), 0);
+    const win::DWORD workerId = app.m_nThreadSlots[6];
+    EXPECT_NE(workerId, 0u);
+    EXPECT_EQ(app.GetThreadSlot(workerId), 6);
+    EXPECT_FALSE(app.SetThreadSlot(7, 99));
+    EXPECT_FALSE(app.SetThreadSlot(-1, 99));
+    EXPECT_EQ(app.GetThreadSlot(99), -1);
+    // A worker that ends clears its slot.
+    ASSERT_TRUE(app.SetThreadSlot(6, 0));
+    EXPECT_EQ(app.GetThreadSlot(workerId), -1);
+}
+
+TEST(AppDataFlags, OptionChainActiveDisablesTheFirstMarketWatchFrame) {
+    CAppData app;
+    std::vector<bool> frameEnabled;
+    app.m_fnEnableMarketWatchFrame = [&](bool enable) { frameEnabled.push_back(enable); };
+    EXPECT_EQ(app.GetOptionChainActive(), 0);
+    EXPECT_EQ(app.SetOptionChainActive(1), 0);
+    EXPECT_EQ(app.GetOptionChainActive(), 1);
+    EXPECT_EQ(app.SetOptionChainActive(0), 1);
+    EXPECT_EQ(frameEnabled, (std::vector<bool>{false, true}));
+    app.EnableMarketWatchFrame(2); // only 1 enables
+    EXPECT_EQ(frameEnabled.back(), false);
+
+    app.m_nCounters[0] = 5;
+    app.m_nCounters[1] = -2;
+    app.ClearCounters();
+    EXPECT_EQ(app.m_nCounters[0] + app.m_nCounters[1], 0);
+}
+
+// The backup drive as the path builders see it once the application data installed its inputs.
+class AppDataBackupDriveTest : public Sandbox {
+protected:
+    void TearDown() override {
+        DataPaths::SetInputs({});
+        Sandbox::TearDown();
+    }
+};
+
+TEST_F(AppDataBackupDriveTest, OnlyATextValueNamesTheDriveAndNothingIsWritten) {
+    CAppData app;
+    app.InstallPathInputs();
+    const QString settings = gHandler.GetPath(0, DataPaths::kAppSettingsKey);
+    const QString name = QStringLiteral("BackUPDrive");
+    // No settings key: drive A, and the key is not made.
+    EXPECT_EQ(gHandler.GetDBFolderPath(1, QString(), false, true),
+              QStringLiteral("A:\\BackUpCDDB-PLW\\"));
+    EXPECT_FALSE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, settings));
+
+    zreg::HKEY key = 0;
+    ASSERT_EQ(zreg::RegCreateKeyEx(zreg::HKEY_CURRENT_USER, settings, &key), zreg::ERROR_SUCCESS);
+    const struct {
+        const char* text;    // a string value; null for none
+        std::uint32_t dword; // a DWORD value when not 0
+        const char* drive;
+    } cases[] = {{nullptr, 0, "A"}, {"E", 0, "E"}, {"", 0, "A"}, {nullptr, 67, "A"}};
+    for (const auto& c : cases) {
+        zreg::RegDeleteValue(key, name);
+        if (c.text) zreg::RegSetString(key, name, QString::fromLatin1(c.text));
+        if (c.dword) zreg::RegSetDword(key, name, c.dword);
+        EXPECT_EQ(gHandler.GetDBFolderPath(1, QStringLiteral("f.dat"), false, true),
+                  QString::fromLatin1(c.drive) + QStringLiteral(":\\BackUpCDDB-PLW\\f.dat"))
+            << (c.text ? c.text : "none") << ' ' << c.dword;
+        // The value is as it was: the path builder read it and wrote nothing.
+        std::uint32_t type = 0, size = 0;
+        const std::int32_t rc = zreg::RegQueryValueEx(key, name, &type, nullptr, &size);
+        if (!c.text && !c.dword) {
+            EXPECT_EQ(rc, zreg::ERROR_FILE_NOT_FOUND);
+        } else {
+            EXPECT_EQ(type, c.dword ? zreg::REG_DWORD : zreg::REG_SZ);
+        }
+    }
+    zreg::RegCloseKey(key);
 }
 
 } // namespace

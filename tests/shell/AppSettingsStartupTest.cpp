@@ -40,6 +40,7 @@ TEST_F(AppSettingsStartup, EmptyRegistryGetsTheFirstRunTree) {
     EXPECT_TRUE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, kUserSettings));
 
     // The tree as it stands in the registry file.
+    ASSERT_EQ(zreg::RegFlushKey(zreg::HKEY_CURRENT_USER), zreg::ERROR_SUCCESS);
     QFile file(registryFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();

@@ -77,9 +77,16 @@ TEST_F(AppSettingsUser, AFailedWriteIsReportedAsAFailure) {
     SetSession(1, 42, 0, 0);
     CAppSettings s;
     ASSERT_EQ(s.WriteUserValue(QStringLiteral("Menu"), QStringLiteral("1"), 1), 1);
-    // The store file can no longer be replaced: the key opens, the write cannot be kept.
+    ASSERT_EQ(zreg::RegFlushKey(zreg::HKEY_CURRENT_USER), zreg::ERROR_SUCCESS);
+    // The store file can no longer be replaced: the change is taken, its save fails and the
+    // change is undone; from then on each write is saved at once and fails at once.
     ASSERT_TRUE(QFile::remove(registryFile()));
     ASSERT_TRUE(QDir().mkpath(registryFile() + QStringLiteral("/blocked")));
+    EXPECT_EQ(s.WriteUserValue(QStringLiteral("Menu"), QStringLiteral("0"), 1), 1);
+    EXPECT_EQ(zreg::RegFlushKey(zreg::HKEY_CURRENT_USER), zreg::ERROR_WRITE_FAULT);
+    QString menu;
+    EXPECT_EQ(s.ReadUserValue(QStringLiteral("Menu"), menu, 1), 1);
+    EXPECT_EQ(menu, QStringLiteral("1"));
     EXPECT_EQ(s.WriteUserValue(QStringLiteral("Menu"), QStringLiteral("0"), 1), 0);
     EXPECT_EQ(s.WriteCurrentUserValue(QStringLiteral("Menu"), QStringLiteral("0")), 0);
     EXPECT_EQ(s.WriteOnlineFilter(1, QStringLiteral("01"), 2, 1), 0);

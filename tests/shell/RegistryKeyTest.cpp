@@ -75,6 +75,26 @@ TEST_F(RegistryKeyTest, ReadStringDefaultWritesTheDefaultOnlyIntoAnExistingKey) 
     EXPECT_EQ(key.ReadString(QStringLiteral("Drive")), QStringLiteral("A"));
 }
 
+TEST_F(RegistryKeyTest, OnlyStringValuesReadAsText) {
+    // A DWORD where a text is expected holds no text: its bytes are never read as one.
+    CRegistryKey key;
+    ASSERT_EQ(key.Open(HKEY_CURRENT_USER, kBase, QStringLiteral("K"), true), 1);
+    HKEY raw = 0;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kBase + QStringLiteral("\\K"), &raw), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetDword(raw, QStringLiteral("Drive"), 67),
+              ERROR_SUCCESS); // 'C' in its first byte
+    EXPECT_EQ(key.HasValue(QStringLiteral("Drive")), 1);
+    EXPECT_EQ(key.ReadString(QStringLiteral("Drive")), QString());
+    // With a default, such a value is replaced as a missing one would be.
+    EXPECT_EQ(key.ReadStringDefault(HKEY_CURRENT_USER, kBase, QStringLiteral("K"),
+                                    QStringLiteral("Drive"), QStringLiteral("A")),
+              QStringLiteral("A"));
+    std::uint32_t type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueEx(raw, QStringLiteral("Drive"), &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    RegCloseKey(raw);
+}
+
 TEST_F(RegistryKeyTest, EnumNextSubKeyGivesEachNameOnceThenStops) {
     CRegistryKey key;
     for (const char* name : {"b", "A", "c"})

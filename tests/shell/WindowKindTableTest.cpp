@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -19,7 +21,7 @@ protected:
         for (auto& target : w)
             target.CreateHandle();
     }
-    win::CMsgTarget w[8];
+    win::Final<win::CMsgTarget> w[8];
 };
 
 TEST_F(WindowKindTableTest, RegistersUpToTheKindsLimit) {
@@ -46,16 +48,46 @@ TEST_F(WindowKindTableTest, FreeWindowsAreTakenOnceWithinTheLimit) {
     table.Register(kWndMarketWatch, &w[0]);
     table.Register(kWndMarketWatch, &w[1]);
     table.SetFree(kWndMarketWatch, 1, true);
-    EXPECT_EQ(table.GetFreeWindow(kWndMarketWatch, 1), nullptr); // the limit: slot 0 only
-    EXPECT_EQ(table.GetFreeWindow(kWndMarketWatch, 5), &w[1]);
-    EXPECT_EQ(table.GetFreeWindow(kWndMarketWatch, 5), nullptr); // taken once
+    EXPECT_EQ(table.GetFreeWindow(kWndMarketWatch, 1), 0u); // the limit: slot 0 only
+    EXPECT_EQ(table.GetFreeWindow(kWndMarketWatch, 5), w[1].GetSafeHwnd());
+    EXPECT_EQ(table.GetFreeWindow(kWndMarketWatch, 5), 0u); // taken once
     EXPECT_EQ(table.Slot(kWndMarketWatch, 1).bFree, 0);
 
     // The kind whose slot is free from the start has no window to give.
     EXPECT_EQ(table.Slot(kWndFreeAtStart, 0).bFree, 1);
-    EXPECT_EQ(table.GetFreeWindow(kWndFreeAtStart, 1), nullptr);
+    EXPECT_EQ(table.GetFreeWindow(kWndFreeAtStart, 1), 0u);
     EXPECT_EQ(table.Register(kWndFreeAtStart, &w[2]), 0);
-    EXPECT_EQ(table.GetFreeWindow(kWndFreeAtStart, 1), &w[2]);
+    EXPECT_EQ(table.GetFreeWindow(kWndFreeAtStart, 1), w[2].GetSafeHwnd());
+}
+
+TEST(WindowKindTableFree, ATakenWindowDestroyedByItsOwnerIsNeverUsed) {
+    // A worker thread owns a free window; the GUI thread takes it while the worker destroys it.
+    // What the table hands out is a handle: once the window is gone the handle is dead, so
+    // posts fail and no object can be reached through it.
+    WindowKindTable table;
+    win::CMsgTarget* object = nullptr;
+    std::promise<void> registered, takenByGui, destroyed;
+    std::thread owner([&] {
+        auto window = std::make_unique<win::CMsgTarget>();
+        window->CreateHandle();
+        object = window.get();
+        table.SetFree(kWndMarketWatch, table.Register(kWndMarketWatch, window.get()), true);
+        registered.set_value();
+        takenByGui.get_future().wait();
+        table.Unregister(kWndMarketWatch, table.FindWindowIndex(kWndMarketWatch, window.get()));
+        window.reset(); // destroys the handle
+        destroyed.set_value();
+    });
+    registered.get_future().wait();
+    const win::HWND taken = table.GetFreeWindow(kWndMarketWatch, 5);
+    EXPECT_NE(taken, 0u);
+    EXPECT_EQ(win::CMsgTarget::FromHandle(taken), object);
+    takenByGui.set_value();
+    destroyed.get_future().wait();
+    owner.join();
+    EXPECT_FALSE(win::IsWindow(taken));
+    EXPECT_EQ(win::CMsgTarget::FromHandle(taken), nullptr);
+    EXPECT_FALSE(win::PostMessage(taken, 1225, 0, 0));
 }
 
 TEST_F(WindowKindTableTest, UnregisteringAMiddleSlotKeepsTheOthers) {
@@ -133,7 +165,6 @@ public:
         });
         CreateHandle();
     }
-    ~CRecordingWindow() override { DestroyHandle(); }
     struct Got {
         win::WPARAM w;
         win::LPARAM l;
@@ -145,7 +176,7 @@ public:
 
 TEST(WindowKindTablePost, PostsFromAnyThreadToTheOwnerOfALiveWindow) {
     WindowKindTable table;
-    CRecordingWindow window;
+    win::Final<CRecordingWindow> window;
     const int index = table.Register(kWndMBP, &window);
     ASSERT_EQ(index, 0);
 

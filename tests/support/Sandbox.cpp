@@ -1,5 +1,7 @@
 #include "tests/support/Sandbox.h"
 
+#include "platform/registry/Registry.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,15 +18,18 @@ void Sandbox::SetUp() {
 }
 
 void Sandbox::TearDown() {
+    // Settings not written yet go to this test's file while it still exists.
+    zreg::RegFlushKey(zreg::HKEY_CURRENT_USER);
     QDir::setCurrent(m_oldWorkFolder);
-    auto restore = [](const char* name, const QByteArray& value) {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    };
-    restore("ZOVA_REGISTRY", m_oldRegistry);
-    restore("ZOVA_DRIVES", m_oldDrives);
+    RestoreEnv("ZOVA_REGISTRY", m_oldRegistry);
+    RestoreEnv("ZOVA_DRIVES", m_oldDrives);
+}
+
+void RestoreEnv(const char* name, const QByteArray& value) {
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
 }
 
 QString BuiltProgram(const QString& name) {

@@ -27,3 +27,6 @@ private:
 
 // Path of a program built beside the tests (zova-cds, zova-hostsim, helpers of a test).
 QString BuiltProgram(const QString& name);
+
+// Sets an environment variable back to a value read with qgetenv (null: unset it).
+void RestoreEnv(const char* name, const QByteArray& value);

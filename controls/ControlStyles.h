@@ -1,0 +1,38 @@
+#pragma once
+
+// Window style bits the controls take at creation, with the values of the original window
+// system, and the look they give a Qt widget.
+
+#include <cstdint>
+
+class QWidget;
+
+namespace ctrl {
+
+constexpr std::uint32_t WS_CHILD = 0x40000000;
+constexpr std::uint32_t WS_VISIBLE = 0x10000000;
+constexpr std::uint32_t WS_DISABLED = 0x08000000;
+constexpr std::uint32_t WS_BORDER = 0x00800000;
+constexpr std::uint32_t WS_TABSTOP = 0x00010000;
+
+// Edit fields.
+constexpr std::uint32_t ES_CENTER = 0x0001;
+constexpr std::uint32_t ES_RIGHT = 0x0002;
+constexpr std::uint32_t ES_UPPERCASE = 0x0008;
+constexpr std::uint32_t ES_PASSWORD = 0x0020;
+constexpr std::uint32_t ES_AUTOHSCROLL = 0x0080;
+constexpr std::uint32_t ES_READONLY = 0x0800;
+
+// Labels.
+constexpr std::uint32_t SS_CENTER = 0x0001;
+constexpr std::uint32_t SS_RIGHT = 0x0002;
+constexpr std::uint32_t SS_CENTERIMAGE = 0x0200; // text centred vertically, on one line
+constexpr std::uint32_t SS_SUNKEN = 0x1000;
+
+// Buttons.
+constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x0001;
+
+// Applies the WS_ bits: shown, enabled, framed (edit fields), reached by Tab.
+void ApplyWindowStyle(QWidget* widget, std::uint32_t style);
+
+} // namespace ctrl

@@ -1,0 +1,172 @@
+// Character rules of the typed edit field: the decimal digits, the signed amount, the time and
+// the date kinds, the decimal join and the sign of the signed-number kind.
+
+#include "controls/GEdit.h"
+
+#include "platform/win/VirtualKeys.h"
+#include "services/GlobalHandler.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsDigit(QChar c) {
+    return c >= QChar('0') && c <= QChar('9');
+}
+
+bool IsLetter(QChar c) {
+    return (c >= QChar('a') && c <= QChar('z')) || (c >= QChar('A') && c <= QChar('Z'));
+}
+
+bool IsControl(QChar c) {
+    return c == QChar(8) || c == QChar(9) || c == QChar(13);
+}
+
+} // namespace
+
+CGEdit::CharStep CGEdit::DecimalChar(QChar c, int integerDigits, int decimals) {
+    const int limit = integerDigits + decimals + 1;
+    if (m_nRememberedLimit == -1) {
+        m_nRememberedLimit = limit;
+        SetLimitText(limit);
+    }
+    if (!m_bAcceptNextChar) { // the key-down already did what this Backspace asks
+        m_bAcceptNextChar = 1;
+        return CharStep::Drop;
+    }
+    if (c == QChar(8)) return CharStep::Insert;
+    if (!IsDigit(c) && c != QChar('.')) return CharStep::Drop;
+
+    // The rules judge the text that stays once the character replaces the selection; a text
+    // holding anything but digits and points counts as empty.
+    QString rest = text();
+    Selection sel = GetSel();
+    if (!std::all_of(rest.begin(), rest.end(), [](QChar d) { return IsDigit(d) || d == '.'; })) {
+        rest.clear();
+        sel = {};
+    }
+    rest.remove(sel.start, sel.end - sel.start);
+    const int caret = sel.start;
+    if (rest.size() >= limit) return CharStep::Drop;
+    const qsizetype point = rest.indexOf(QChar('.'));
+    if (point < 0) {
+        if (IsDigit(c) && rest.size() >= integerDigits) return CharStep::Drop;
+        if (c == QChar('.') && rest.size() - caret > decimals) return CharStep::Drop;
+    } else {
+        if (c == QChar('.')) return CharStep::Drop;
+        if (caret <= point && point >= integerDigits) return CharStep::Drop;
+        if (caret > point && rest.size() - point - 1 >= decimals) return CharStep::Drop;
+    }
+    SetLimitText(limit);
+    return CharStep::Insert;
+}
+
+CGEdit::CharStep CGEdit::AmountChar(QChar c) {
+    if (m_nRememberedLimit == -1) m_nRememberedLimit = maxLength();
+    const int limit = m_nRememberedLimit;
+    const QString t = text();
+    const Selection sel = GetSel();
+    if (c == QChar(8)) return CharStep::Insert;
+    if ((c == QChar('-') || c == QChar('+')) && sel.start == 0) return CharStep::Insert;
+    if (!IsDigit(c) && c != QChar('.') && !IsControl(c)) return CharStep::Drop;
+    const bool hasPoint = t.contains(QChar('.'));
+    if (c == QChar('.')) {
+        if (hasPoint && !WholeTextSelected()) return CharStep::Drop;
+        SetLimitText(int(t.size()) + 8); // room for the point and seven decimals
+        return CharStep::Insert;
+    }
+    if (IsDigit(c) && !hasPoint && sel.start >= limit - (t.contains(QChar('-')) ? 2 : 3))
+        return CharStep::Drop;
+    return CharStep::Insert;
+}
+
+CGEdit::CharStep CGEdit::TimeChar(QChar c) {
+    static const QString kPlaceholder = QStringLiteral("HH:MM");
+    if (!IsDigit(c) && !IsControl(c)) return CharStep::Drop;
+    const Selection sel = GetSel();
+    if (c == QChar(8)) {
+        // Deleting the first minute digit takes the separator with it.
+        if (sel.start == 4) {
+            setText(text().remove(QChar(':')));
+            setCursorPosition(3);
+        }
+        return CharStep::Insert;
+    }
+    QString t = text();
+    if (t != kPlaceholder && t.size() - (sel.end - sel.start) >= 5) return CharStep::Drop;
+    switch (sel.start) {
+    case 0:
+        return c <= QChar('2') ? CharStep::Insert : CharStep::Drop;
+    case 1:
+        return t.front() != QChar('2') || c <= QChar('3') ? CharStep::Insert : CharStep::Drop;
+    case 2:
+        if (c > QChar('5')) return CharStep::Drop;
+        setText(t + QChar(':'));
+        setCursorPosition(3);
+        return CharStep::Insert;
+    default:
+        return CharStep::Insert;
+    }
+}
+
+CGEdit::CharStep CGEdit::DateChar(QChar c) const {
+    const bool digit = IsDigit(c), letter = IsLetter(c), control = IsControl(c);
+    const qsizetype n = text().size();
+    const Selection sel = GetSel();
+    const bool replacing = sel.end > sel.start;
+    bool ok = false;
+    if (sel.start <= 1)
+        ok = (digit || control) && (n < 3 || replacing);
+    else if (sel.start <= 4)
+        ok = (letter || control) && (n < 5 || replacing);
+    else if (sel.start <= 9)
+        ok = (digit || control) && ((n >= 5 && n <= 9) || replacing) &&
+             !(digit && n == 9 && !replacing);
+    return ok ? CharStep::Insert : CharStep::Drop;
+}
+
+bool CGEdit::JoinDecimal(int vk, int integerDigits) {
+    if (!m_bNumericCheck || (vk != win::VK_BACK && vk != win::VK_DELETE)) return false;
+    const QString t = text();
+    const qsizetype point = t.indexOf(QChar('.'));
+    const int caret = cursorPosition();
+    if (point < 0) return false;
+    const bool join = vk == win::VK_BACK
+                          ? caret == point + 1 && point + 1 < t.size() && !WholeTextSelected()
+                          : caret == point && point != t.size() - 1;
+    if (!join) return false;
+    setText((t.left(point) + t.mid(point + 1)).left(integerDigits));
+    setCursorPosition(int(std::min<qsizetype>(point, text().size())));
+    if (vk == win::VK_BACK) m_bAcceptNextChar = 0;
+    return true;
+}
+
+void CGEdit::SignStep(int vk) {
+    if (vk != win::VK_SUBTRACT) return;
+    if (WholeTextSelected()) {
+        setText(QStringLiteral("-"));
+    } else if (!hasSelectedText() && cursorPosition() == 0) {
+        setText(QChar('-') + text());
+        setCursorPosition(1);
+    } else {
+        return;
+    }
+    m_bSignApplied = true;
+}
+
+void CGEdit::CheckSignedNumber() {
+    if (m_bChecking || m_nIntDigits < 0 || m_nDecDigits < 0) return;
+    QString now = text();
+    if (gHandler.ValidateNumericText(now, m_nIntDigits, m_nDecDigits, true, true)) return;
+    QString previous = m_strPrevText;
+    const bool previousPasses =
+        gHandler.ValidateNumericText(previous, m_nIntDigits, m_nDecDigits, true, true);
+    m_bChecking = true;
+    if (previousPasses) {
+        setText(m_strPrevText);
+        setSelection(m_PrevSel.start, m_PrevSel.end - m_PrevSel.start);
+    } else {
+        setText(QString());
+    }
+    m_bChecking = false;
+}

@@ -1,0 +1,3 @@
+#include "services/ExpiryDateList.h"
+
+ExpiryDateList gExpiryDateList;

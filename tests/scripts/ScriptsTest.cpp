@@ -1,0 +1,200 @@
+// The scripts of the two commands and of the benchmarks, run on a copy of scripts/ with the
+// programs they call (sudo, apt-get, cmake, ctest, the built programs) replaced by stubs that
+// log what they were asked.
+
+#include "platform/registry/Registry.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace {
+
+class ScriptsTest : public Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        const QDir source(QStringLiteral(ZOVA_SOURCE_DIR "/scripts"));
+        ASSERT_TRUE(QDir().mkpath(tree() + QStringLiteral("/scripts")));
+        ASSERT_TRUE(QDir().mkpath(stubs()));
+        for (const QString& name : source.entryList({QStringLiteral("*.sh")}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(source.filePath(name), tree() + "/scripts/" + name));
+        // Every package present, unless a test says otherwise.
+        stub("dpkg-query", R"(if [ -n "$STUB_MISSING" ]; then printf 'unknown ok not-installed';
+                              else printf 'install ok installed'; fi)");
+        stub("cmake", R"(if [ "$1" = --build ]; then dir=$2; shift 2
+                 while [ $# -gt 0 ]; do
+                   if [ "$1" = --target ]; then shift; mkdir -p "$dir/bench"
+                     for t in "$@"; do
+                       printf '#!/bin/sh\necho "%s ran $*"\n' "$t" >"$dir/bench/$t"
+                       chmod +x "$dir/bench/$t"
+                     done; break; fi
+                   shift; done; fi)");
+    }
+
+    QString tree() const { return root() + QStringLiteral("/tree"); }
+    QString stubs() const { return root() + QStringLiteral("/stubs"); }
+    QString log() const {
+        QFile file(root() + QStringLiteral("/stub.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // A program of that name that logs its arguments, then runs `body`.
+    void stub(const QString& name, const QString& body = QString()) {
+        QFile file(stubs() + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            ("#!/bin/sh\necho \"" + name + " $*\" >>\"$STUB_LOG\"\n" + body + "\n").toUtf8());
+        file.close();
+        ASSERT_TRUE(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    }
+
+    struct Result {
+        int code = -1;
+        QString out;
+        QString err;
+    };
+    // Runs `program` with `args` from the copy, the stubs first on the path.
+    Result run(const QString& program, const QStringList& args,
+               const QStringList& environment = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), stubs() + QLatin1Char(':') + env.value("PATH"));
+        env.insert(QStringLiteral("STUB_LOG"), root() + QStringLiteral("/stub.log"));
+        env.remove(QStringLiteral("CI"));
+        for (const QString& entry : environment)
+            env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(tree());
+        process.start(program, args);
+        Result result;
+        if (!process.waitForFinished(60000)) return result;
+        result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+    QString script(const char* name) const { return tree() + "/scripts/" + QLatin1String(name); }
+};
+
+TEST_F(ScriptsTest, SetupLetsSudoAskForItsPasswordWhenThereIsATerminal) {
+    stub("id", R"(if [ "$1" = -u ]; then echo 1000; else exec /usr/bin/id "$@"; fi)");
+    stub("sudo", R"(if [ "$1" = -n ]; then exit 1; fi; exec "$@")"); // -n: a password is needed
+    stub("apt-get");
+    const QStringList missing{QStringLiteral("STUB_MISSING=1")};
+
+    // On a terminal (a pseudo-terminal of its own): sudo is run to ask, and installs.
+    const Result onTerminal =
+        run(QStringLiteral("script"),
+            {QStringLiteral("-qec"), "bash " + script("setup.sh"), QStringLiteral("/dev/null")},
+            missing);
+    EXPECT_EQ(onTerminal.code, 0) << onTerminal.out.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("sudo apt-get install"))) << log().toStdString();
+
+    // Without one (a session of its own): told how to install, nothing run.
+    QFile::remove(root() + QStringLiteral("/stub.log"));
+    const Result detached =
+        run(QStringLiteral("setsid"),
+            {QStringLiteral("-w"), QStringLiteral("bash"), script("setup.sh")}, missing);
+    EXPECT_EQ(detached.code, 1);
+    EXPECT_TRUE(detached.err.contains(QStringLiteral("sudo needs a password")))
+        << detached.err.toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("apt-get"))) << log().toStdString();
+}
+
+TEST_F(ScriptsTest, TestCommandEndsWithTheSummaryOfCTest) {
+    stub("ctest", R"(echo "100% tests passed, 0 tests failed out of 3"; echo
+                     echo "Total Test time (real) =   0.01 sec"; exit 8)");
+    const Result r = run(QStringLiteral("bash"), {script("test.sh")});
+    EXPECT_EQ(r.code, 8); // CTest's own status
+    EXPECT_TRUE(
+        r.out.trimmed().endsWith(QStringLiteral("100% tests passed, 0 tests failed out of 3\n\n"
+                                                "Total Test time (real) =   0.01 sec")))
+        << r.out.toStdString();
+}
+
+TEST_F(ScriptsTest, BenchCommandRunsTheNamedBenchmarksOfAReleaseBuild) {
+    ASSERT_TRUE(QDir().mkpath(tree() + QStringLiteral("/bench")));
+    for (const char* name : {"registry.cmake", "db.cmake"})
+        QFile(tree() + "/bench/" + QLatin1String(name)).open(QIODevice::WriteOnly);
+
+    const Result one = run(QStringLiteral("bash"), {script("bench.sh"), QStringLiteral("registry"),
+                                                    QStringLiteral("--benchmark_filter=Write")});
+    EXPECT_EQ(one.code, 0) << one.err.toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("-DCMAKE_BUILD_TYPE=Release")))
+        << log().toStdString();
+    EXPECT_EQ(one.out.trimmed(), QStringLiteral("bench_registry ran --benchmark_filter=Write"));
+
+    const Result all = run(QStringLiteral("bash"), {script("bench.sh")});
+    EXPECT_EQ(all.code, 0) << all.err.toStdString();
+    EXPECT_EQ(all.out.trimmed(), QStringLiteral("bench_db ran \nbench_registry ran"));
+
+    const Result unknown =
+        run(QStringLiteral("bash"), {script("bench.sh"), QStringLiteral("nope")});
+    EXPECT_EQ(unknown.code, 2);
+}
+
+TEST_F(ScriptsTest, RunCommandPointsANewUsersSettingsAtTheSimulatorAndKeepsAUsersOwn) {
+    // The built programs: a simulator that waits, a program that ends at once.
+    for (const auto& [path, body] :
+         {std::pair{QStringLiteral("/build/release/tools/hostsim/zova-hostsim"),
+                    QByteArray("#!/bin/sh\nexec sleep 60\n")},
+          std::pair{QStringLiteral("/build/release/app/zova-cds"),
+                    QByteArray("#!/bin/sh\necho program ran\n")}}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(tree() + path).path()));
+        QFile file(tree() + path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(body);
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+    }
+    const QStringList env{"ZOVA_REGISTRY=" + registryFile(), QStringLiteral("ZOVA_SIM_PORT=17123")};
+
+    const Result first = run(QStringLiteral("bash"), {script("run.sh")}, env);
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("program ran")));
+
+    // The settings the program reads name the simulator's configuration.
+    const QString product = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
+    auto value = [](const QString& path, const char* name) {
+        zreg::HKEY key = 0;
+        QString text = QStringLiteral("<missing>");
+        if (zreg::RegOpenKeyEx(zreg::HKEY_CURRENT_USER, path, &key) == zreg::ERROR_SUCCESS) {
+            zreg::RegGetString(key, QLatin1String(name), &text);
+            zreg::RegCloseKey(key);
+        }
+        return text;
+    };
+    EXPECT_EQ(value(product, "DefaultMarket"), QStringLiteral("CD"));
+    const QString config = value(product + QStringLiteral("\\Application Settings"), "CDDefault");
+    const QString profile = product + QStringLiteral("\\Application Settings\\") + config;
+    const std::pair<const char*, const char*> expected[] = {
+        {"Market", "CD"},
+        {"InteractiveProtocol", "TCP"},
+        {"Interactive IP Address", "127.0.0.1"},
+        {"Interactive TCP Port", "17123"},
+        {"PrimaryMarketProtocol", "UDP"},
+        {"PrimaryMarketAddressUDP", "239.255.10.1"},
+        {"PrimaryMarketCallDataUDP", "18000"},
+        {"LogDrive", "D"},
+    };
+    for (const auto& [name, text] : expected)
+        EXPECT_EQ(value(profile, name), QLatin1String(text)) << name;
+    EXPECT_TRUE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, product + "\\User Settings"));
+
+    // A settings file of the user's own is never touched.
+    QFile own(registryFile());
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Mine]\n");
+    own.close();
+    const Result second = run(QStringLiteral("bash"), {script("run.sh")}, env);
+    ASSERT_EQ(second.code, 0) << second.err.toStdString();
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(),
+              QByteArray(
+                  "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Mine]\n"));
+}
+
+} // namespace
