@@ -30,8 +30,10 @@ BlockDescriptor* CBlockPool::TakeBlock() {
         } else if (m_countLimit < 0 || int32_t(m_blocks.size()) < m_countLimit) {
             uint8_t* data = new (std::nothrow) uint8_t[size_t(m_blockSize)];
             if (!data) return nullptr;
-            m_blocks.push_back(BlockDescriptor{data, nullptr, m_poolId, m_blockSize, false});
-            block = &m_blocks.back();
+            block = &m_blocks.emplace_back();
+            block->data = data;
+            block->poolId = m_poolId;
+            block->blockSize = m_blockSize;
         }
     }
     // A block never shows what its previous user left in it.
@@ -47,6 +49,7 @@ bool CBlockPool::GiveBack(BlockDescriptor* block) {
         return false;
     }
     block->queued = true;
+    block->inFlight.store(false, std::memory_order_relaxed);
     block->next = nullptr;
     if (m_last)
         m_last->next = block;
@@ -55,6 +58,13 @@ bool CBlockPool::GiveBack(BlockDescriptor* block) {
     m_last = block;
     ++m_queued;
     return true;
+}
+
+bool CBlockPool::Made(const BlockDescriptor* block) const {
+    std::lock_guard lock(m_mutex);
+    for (const BlockDescriptor& b : m_blocks)
+        if (&b == block) return true;
+    return false;
 }
 
 int32_t CBlockPool::BlocksMade() const {
@@ -105,6 +115,12 @@ int32_t CBlockPoolManager::ReleaseBlock(BlockDescriptor* block) {
     if (!block) return 0;
     if (CBlockPool* pool = FindPool(block->poolId)) pool->GiveBack(block);
     return block->poolId;
+}
+
+bool CBlockPoolManager::IsBlock(const void* handle) const {
+    for (const auto& [id, pool] : m_pools)
+        if (pool->Made(static_cast<const BlockDescriptor*>(handle))) return true;
+    return false;
 }
 
 uint8_t* GetBlockData(const BlockDescriptor* block) {

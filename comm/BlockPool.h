@@ -17,6 +17,9 @@ struct BlockDescriptor {
     int32_t poolId = 0;              // the pool that made it
     int32_t blockSize = 0;
     bool queued = false; // in the free queue (guarded by the pool's mutex)
+    // Travels in a posted message and has not been given back yet: set by the poster, cleared
+    // when the block goes back to its pool.
+    std::atomic<bool> inFlight{false};
 };
 
 class CBlockPool {
@@ -33,6 +36,9 @@ public:
     // Queues a block of this pool that is handed out; false for null, another pool's block or
     // a block already given back.
     bool GiveBack(BlockDescriptor* block);
+
+    // Whether the block is one that this pool made.
+    bool Made(const BlockDescriptor* block) const;
 
     int32_t PoolId() const { return m_poolId; }
     int32_t BlockSize() const { return m_blockSize; }
@@ -70,6 +76,9 @@ public:
     BlockDescriptor* GetBlock(int size);
     // Gives the block back to the pool named by its id; answers that id (0 for null).
     int32_t ReleaseBlock(BlockDescriptor* block);
+    // Whether `handle` is a block of one of the pools (any other value, such as a message
+    // parameter that carries no block, answers false).
+    bool IsBlock(const void* handle) const;
 
     int32_t SmallPoolId() const { return m_smallPool; }
     int32_t MediumPoolId() const { return m_mediumPool; }

@@ -52,13 +52,14 @@ template <size_t N>
 int16_t CLocalDB::ReinitInTransaction(DbTaskBlock* b, bool common,
                                       const std::array<int, N>& files) {
     if (!b) return DbResult::kFailed;
-    m_db.TrBegin(b->task);
+    OperationTransaction txn(m_db, b->task);
+    if (!txn.Begun()) return DbResult::kFailed;
     const int32_t locked = common ? m_db.LockAllCommon(b->task) : m_db.LockAllIndividual(b->task);
     if (DbFailed(locked) || !InitFiles(*b, files)) {
-        m_db.TrAbort(b->task);
+        txn.Abort();
         return DbResult::kFailed;
     }
-    return DbFailed(m_db.TrEnd(b->task)) ? DbResult::kFailed : DbResult::kDone;
+    return DbFailed(txn.End()) ? DbResult::kFailed : DbResult::kDone;
 }
 
 // Locks every record type without a transaction, empties the group and frees the locks. A
@@ -127,22 +128,23 @@ int16_t CLocalDB::InitializeDbFile(int32_t file, int32_t mode, int16_t slot, int
     constexpr int32_t kRefusedMode = 2;
     DbTaskBlock* b = Block(slot);
     if (!b) return 1;
-    m_db.TrBegin(b->task);
+    OperationTransaction txn(m_db, b->task);
     if (mode != kEmptyMode) {
-        m_db.TrAbort(b->task);
+        txn.Abort();
         return mode == kRefusedMode ? -1 : static_cast<int16_t>(recordType);
     }
+    if (!txn.Begun()) return 1;
     int32_t locked = 0;
     if (lockAll)
         locked = m_db.LockAllIndividual(b->task);
     else if (recordType != -1)
         locked = m_db.RecLock(recordType, b->dbn, "w", b->task);
     if (DbFailed(locked)) {
-        m_db.TrAbort(b->task);
+        txn.Abort();
         return static_cast<int16_t>(locked);
     }
     const int32_t emptied = m_db.InitFile(file, b->dbn, b->task);
-    if (DbFailed(m_db.TrEnd(b->task))) return 1;
+    if (DbFailed(txn.End())) return 1;
     return static_cast<int16_t>(emptied);
 }
 

@@ -5,7 +5,8 @@
 // - a write: begin a transaction, lock "w" or "x" (refused: abort, the operation's own
 //   lock-failure result), find and add, rewrite or delete, end the transaction. A body that
 //   answers -2 (the write failed) has its transaction aborted, so a partly done change of
-//   several records leaves nothing behind.
+//   several records leaves nothing behind. Called inside a transaction that the caller opened
+//   on the task, the write becomes a part of it (see OperationTransaction).
 // A body returns the operation's result: 0 done, -2 not found or failed, or a code of its own.
 
 #include "localdb/RDMAppDatabase.h"
@@ -34,20 +35,50 @@ int16_t ReadOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t rec
     return result;
 }
 
+// The transaction of one operation: its own, or, when the caller has one open on the task,
+// a part of the caller's. Aborting a part undoes only what the operation wrote and leaves the
+// caller's transaction open; ending it keeps the writes for the caller to commit or abort.
+class OperationTransaction {
+public:
+    OperationTransaction(CRDMAppDatabase& db, uint32_t task)
+        : m_db(db), m_task(task), m_part(db.InTransaction(task)),
+          m_begun(!DbFailed(m_part ? db.Savepoint(task) : db.TrBegin(task))) {}
+    OperationTransaction(const OperationTransaction&) = delete;
+    OperationTransaction& operator=(const OperationTransaction&) = delete;
+
+    // False when the engine refused to begin it.
+    bool Begun() const { return m_begun; }
+    int32_t End() {
+        if (!m_begun) return 1;
+        return m_part ? m_db.ReleaseSavepoint(m_task) : m_db.TrEnd(m_task);
+    }
+    void Abort() {
+        if (m_begun) m_part ? m_db.RollbackToSavepoint(m_task) : m_db.TrAbort(m_task);
+    }
+
+private:
+    CRDMAppDatabase& m_db;
+    uint32_t m_task;
+    bool m_part;
+    bool m_begun;
+};
+
+// A transaction that cannot begin fails the write (-2) before anything is locked.
 template <class Body>
 int16_t WriteOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType,
                        const char* mode, int16_t lockRefused, Body body) {
-    db.TrBegin(block.task);
+    OperationTransaction txn(db, block.task);
+    if (!txn.Begun()) return DbResult::kFailed;
     if (DbFailed(db.RecLock(recordType, block.dbn, mode, block.task))) {
-        db.TrAbort(block.task);
+        txn.Abort();
         return lockRefused;
     }
     const int16_t result = body();
     if (result == DbResult::kFailed) {
-        db.TrAbort(block.task);
+        txn.Abort();
         return result;
     }
-    if (DbFailed(db.TrEnd(block.task))) return DbResult::kFailed;
+    if (DbFailed(txn.End())) return DbResult::kFailed;
     return result;
 }
 

@@ -68,8 +68,8 @@ int32_t CRDMAppDatabase::InitFile(int32_t file, int16_t dbn, uint32_t task) {
 }
 
 int32_t CRDMAppDatabase::RecLock(int32_t type, int16_t dbn, const char* mode, uint32_t task) {
-    // The engine waits (asleep) for a lock that another task holds instead of answering
-    // "unavailable", so no retry loop is needed here.
+    // The engine waits (asleep) for a lock that another task holds; it answers "unavailable"
+    // only for a wait that could never end, which a retry would not end either.
     return Positioned(zdb::RecLock(type, mode, task, dbn));
 }
 
@@ -171,6 +171,19 @@ int32_t CRDMAppDatabase::TrEnd(uint32_t task) {
 }
 int32_t CRDMAppDatabase::TrAbort(uint32_t task) {
     return Plain(zdb::TrAbort(task));
+}
+
+bool CRDMAppDatabase::InTransaction(uint32_t task) {
+    return zdb::InTransaction(task);
+}
+int32_t CRDMAppDatabase::Savepoint(uint32_t task) {
+    return Plain(zdb::SavepointBegin(task));
+}
+int32_t CRDMAppDatabase::RollbackToSavepoint(uint32_t task) {
+    return Plain(zdb::SavepointRollback(task));
+}
+int32_t CRDMAppDatabase::ReleaseSavepoint(uint32_t task) {
+    return Plain(zdb::SavepointRelease(task));
 }
 
 template <size_t N>

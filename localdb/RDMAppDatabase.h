@@ -36,6 +36,13 @@ public:
     int32_t RecLock(int32_t type, int16_t dbn, const char* mode, uint32_t task);
     int32_t RecFree(int32_t type, int16_t dbn, uint32_t task);
 
+    // The positioned reads find the value, then step (GT, LT: always; GE, LE: only when the
+    // value is absent) and read. Entries of one key value are in order of insertion and a find
+    // lands on the first of them, so over a duplicate key:
+    // - KeyFindRead, ReadGE and ReadLE of a present value read its first entry;
+    // - ReadGT of a present value reads its second entry when it has several (the first entry
+    //   of a greater value only when it has one);
+    // - ReadLT reads the last entry below the value; ReadLE of an absent value likewise.
     int32_t KeyFindRead(int16_t dbn, int32_t key, const void* value, void* record, uint32_t task);
     int32_t ReadGT(int16_t dbn, int32_t key, const void* value, void* record, uint32_t task);
     int32_t ReadGE(int16_t dbn, int32_t key, const void* value, void* record, uint32_t task);
@@ -59,6 +66,11 @@ public:
     int32_t TrBegin(uint32_t task);
     int32_t TrEnd(uint32_t task);
     int32_t TrAbort(uint32_t task);
+    // Whether the task has a transaction active; marks inside it (see the engine's savepoints).
+    bool InTransaction(uint32_t task);
+    int32_t Savepoint(uint32_t task);
+    int32_t RollbackToSavepoint(uint32_t task);
+    int32_t ReleaseSavepoint(uint32_t task);
 
     // Lock (mode "w") or free every record type of a database, database number 0. A lock that
     // fails ends the call with 1 after freeing the locks it took.

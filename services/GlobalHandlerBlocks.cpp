@@ -8,38 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
 
 namespace {
 BlockDescriptor* AsBlock(intptr_t handle) {
     return reinterpret_cast<BlockDescriptor*>(handle);
 }
 
-// Pool blocks that travel in posted messages and have not been given back yet. A message that
-// the window layer throws away undelivered (its window died, its thread ended) hands its long
-// parameter to DropUndelivered, which gives the block back only when it is one of these.
-struct InFlightBlocks {
-    std::mutex mutex; // guards blocks
-    std::unordered_set<BlockDescriptor*> blocks;
-
-    void Add(BlockDescriptor* block) {
-        std::lock_guard lock(mutex);
-        blocks.insert(block);
-    }
-    bool Remove(BlockDescriptor* block) {
-        std::lock_guard lock(mutex);
-        return blocks.erase(block) != 0;
-    }
-};
-
-InFlightBlocks& TheInFlightBlocks() {
-    static InFlightBlocks* inFlight = new InFlightBlocks; // used until the process ends
-    return *inFlight;
-}
-
+// A message that the window layer throws away undelivered (its window died, its thread ended)
+// hands its long parameter here; a pool block still marked as travelling goes back to its pool.
+// Rare, so the search for the block among the pools' blocks costs nothing on the post path.
 void DropUndelivered(const win::MSG& msg) {
+    CBlockPoolManager* pools = GetBlockPoolManager();
+    if (!pools || !pools->IsBlock(reinterpret_cast<const void*>(msg.lParam))) return;
     BlockDescriptor* block = AsBlock(msg.lParam);
-    if (TheInFlightBlocks().Remove(block)) GetBlockPoolManager()->ReleaseBlock(block);
+    if (block->inFlight.exchange(false, std::memory_order_acq_rel)) pools->ReleaseBlock(block);
 }
 
 void InstallDropHandlerOnce() {
@@ -76,15 +58,14 @@ int CGlobalHandler::PostDataMessage(const win::CMsgTarget* target, uint32_t mess
     }
     const win::WPARAM wParam = (win::WPARAM(uint16_t(length)) << 16) | subCode;
     InstallDropHandlerOnce();
-    // Recorded before the post: the receiver may give the block back at once on its thread.
-    TheInFlightBlocks().Add(block);
+    // Marked before the post: the receiver may give the block back at once on its thread.
+    block->inFlight.store(true, std::memory_order_release);
     if (win::PostMessage(target->GetSafeHwnd(), message, wParam,
                          reinterpret_cast<win::LPARAM>(block)))
         return 1;
     // Not posted (the window went meanwhile): the invitation was not used and the block is
     // still ours.
     if (market == 0 || market == 1) ++m_invitationCounts[market];
-    TheInFlightBlocks().Remove(block);
     GetPoolManager()->ReleaseBlock(block);
     return 0;
 }
@@ -97,7 +78,6 @@ int CGlobalHandler::LockMessageBuffer(intptr_t handle, uint8_t** data, int kind)
 
 void CGlobalHandler::FreeMessageBuffer(intptr_t handle, int kind) {
     if (kind) {
-        TheInFlightBlocks().Remove(AsBlock(handle));
         if (CBlockPoolManager* pools = GetPoolManager()) pools->ReleaseBlock(AsBlock(handle));
     } else {
         std::free(reinterpret_cast<void*>(handle));

@@ -4,12 +4,14 @@
 #include "platform/db/DbSchema.h"
 #include "platform/db/DbTables.h"
 
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageBox.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -60,10 +62,14 @@ struct Conn {
     std::unordered_map<int, sqlite3_int64> recPos; // last current record of each type
     std::unordered_map<int, std::unique_ptr<TypeStmts>> typeStmts;
     std::unordered_map<int, std::unique_ptr<KeyStmts>> keyStmts;
+    Stmt begin, commit;
 
     ~Conn() {
         typeStmts.clear();
         keyStmts.clear();
+        sqlite3_finalize(begin.s);
+        sqlite3_finalize(commit.s);
+        begin.s = commit.s = nullptr;
         if (sql) sqlite3_close_v2(sql);
     }
 };
@@ -73,6 +79,8 @@ struct Task {
     ErrorCallback callback = nullptr;
     std::vector<std::unique_ptr<Conn>> dbs; // index = database number; null once closed
     bool inTxn = false;
+    int savepoints = 0;            // marks open in the transaction
+    std::vector<SharedDb*> txnDbs; // the databases of the transaction (kept for its capacity)
     std::string label;
 };
 
@@ -85,10 +93,32 @@ TfsHandle gTfs = 0;
 TfsHandle gNextTfs = 1;
 std::unordered_map<std::string, std::weak_ptr<SharedDb>> gShared; // data path -> database
 
-std::shared_ptr<Task> FindTask(TaskHandle handle) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    auto it = gTasks.find(handle);
-    return it == gTasks.end() ? nullptr : it->second;
+// Every call looks its task up; a thread keeps the tasks it used last, so that the registry's
+// mutex is taken only on a miss. Closing a task moves the epoch on, which empties every cache.
+std::atomic<uint64_t> gTaskEpoch{0};
+struct CachedTask {
+    TaskHandle handle = 0;
+    uint64_t epoch = 0;
+    std::shared_ptr<Task> task;
+};
+thread_local CachedTask tTasks[4];
+thread_local unsigned tNextSlot = 0;
+
+// The task of the handle, or null. Valid for the call: a task is closed only by its own thread.
+Task* FindTask(TaskHandle handle) {
+    const uint64_t epoch = gTaskEpoch.load(std::memory_order_acquire);
+    for (const CachedTask& cached : tTasks)
+        if (cached.handle == handle && cached.epoch == epoch && cached.task)
+            return cached.task.get();
+    std::shared_ptr<Task> task;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        auto it = gTasks.find(handle);
+        if (it == gTasks.end()) return nullptr;
+        task = it->second;
+    }
+    tTasks[tNextSlot++ % std::size(tTasks)] = {handle, epoch, task};
+    return task.get();
 }
 
 int Report(const Task* task, int status, const char* call, const std::string& detail = {}) {
@@ -103,7 +133,7 @@ int Report(const Task* task, int status, const char* call, const std::string& de
 
 // Looks up task and database number; on failure reports and returns the status.
 struct Call {
-    std::shared_ptr<Task> task;
+    Task* task = nullptr;
     Conn* conn = nullptr;
     int status = kOkay;
 };
@@ -115,7 +145,7 @@ Call Resolve(TaskHandle handle, int dbn, const char* name, bool keepCache = fals
         c.status = kErrTask;
     } else if (dbn < 0 || dbn >= static_cast<int>(c.task->dbs.size()) ||
                !c.task->dbs[static_cast<size_t>(dbn)]) {
-        c.status = Report(c.task.get(), kErrDbNumber, name, "database " + std::to_string(dbn));
+        c.status = Report(c.task, kErrDbNumber, name, "database " + std::to_string(dbn));
     } else {
         c.conn = c.task->dbs[static_cast<size_t>(dbn)].get();
         if (!keepCache) c.conn->cached = false;
@@ -123,9 +153,10 @@ Call Resolve(TaskHandle handle, int dbn, const char* name, bool keepCache = fals
     return c;
 }
 
-sqlite3_stmt* Prepare(Conn& c, Stmt& slot, const std::string& text) {
-    if (!slot.s && sqlite3_prepare_v3(c.sql, text.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &slot.s,
-                                      nullptr) != SQLITE_OK)
+// The statement in `slot`, prepared from text() on its first use: the text is built only then.
+template <class Text> sqlite3_stmt* Prepare(Conn& c, Stmt& slot, Text text) {
+    if (!slot.s && sqlite3_prepare_v3(c.sql, std::string(text()).c_str(), -1,
+                                      SQLITE_PREPARE_PERSISTENT, &slot.s, nullptr) != SQLITE_OK)
         return nullptr;
     return slot.s;
 }
@@ -144,17 +175,38 @@ KeyStmts& Stmts(Conn& c, const DbKey& key) {
 
 // Runs a prepared statement to its first row. SQLITE_ROW or SQLITE_DONE on success.
 int Step(sqlite3_stmt* s) {
-    const int rc = sqlite3_step(s);
-    return rc;
+    if (fault::ShouldFail("db.step")) return SQLITE_IOERR;
+    return sqlite3_step(s);
+}
+
+// Runs a statement without parameters or rows, prepared on its first use; false with the
+// reason in *error.
+bool Run(Conn& c, Stmt& slot, const char* text, std::string* error) {
+    sqlite3_stmt* s = Prepare(c, slot, [text] { return text; });
+    const int rc = s ? sqlite3_step(s) : sqlite3_errcode(c.sql);
+    if (s) sqlite3_reset(s);
+    if (rc == SQLITE_DONE) return true;
+    *error = sqlite3_errmsg(c.sql);
+    return false;
+}
+
+bool Begin(Conn& c, std::string* error) {
+    return Run(c, c.begin, "BEGIN IMMEDIATE", error);
+}
+
+// Commits the connection's transaction; false with the reason in *error.
+bool Commit(Conn& c, std::string* error) {
+    if (fault::ShouldFail("db.commit")) {
+        *error = sqlite3_errstr(SQLITE_IOERR);
+        return false;
+    }
+    return Run(c, c.commit, "COMMIT", error);
 }
 
 struct Reset {
     sqlite3_stmt* s;
     ~Reset() {
-        if (s) {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
+        if (s) sqlite3_reset(s); // every call binds all the parameters afresh
     }
 };
 
@@ -193,16 +245,18 @@ int OpenConnection(const std::string& path, int flags, sqlite3** out, std::strin
 // writer gate. body returns a status; a failing body rolls its own transaction back.
 template <class Body> int Write(Task& task, Conn& c, const char* call, Body body) {
     if (task.inTxn) return body();
-    WriteScope gate(c.db.get());
+    if (const int gate = Locks().EnterWrite(c.db.get()); gate != kOkay) return gate;
+    struct Leave {
+        ~Leave() { Locks().LeaveWrite(); }
+    } leave;
     std::string error;
-    if (Exec(c.sql, "BEGIN IMMEDIATE", &error) != SQLITE_OK)
-        return Report(&task, kErrStorage, call, error);
+    if (!Begin(c, &error)) return Report(&task, kErrStorage, call, error);
     const int status = body();
     if (status != kOkay) {
         Exec(c.sql, "ROLLBACK", nullptr);
         return status;
     }
-    if (Exec(c.sql, "COMMIT", &error) != SQLITE_OK) {
+    if (!Commit(c, &error)) {
         Exec(c.sql, "ROLLBACK", nullptr);
         return Report(&task, kErrStorage, call, error);
     }
@@ -211,6 +265,18 @@ template <class Body> int Write(Task& task, Conn& c, const char* call, Body body
 
 int StorageError(Task& task, Conn& c, const char* call) {
     return Report(&task, kErrStorage, call, sqlite3_errmsg(c.sql));
+}
+
+// The insert of a record of the type with its key columns.
+sqlite3_stmt* InsertStmt(Conn& c, int type, const DbRecordType& rec) {
+    return Prepare(c, Stmts(c, type).insert, [&] {
+        std::string cols = "rec", params = "?1";
+        for (size_t i = 0; i < rec.keys.size(); ++i) {
+            cols += ", " + KeyColumn(rec.keys[i]);
+            params += ", ?" + std::to_string(i + 2);
+        }
+        return "INSERT INTO " + TableName(type) + "(" + cols + ") VALUES(" + params + ")";
+    });
 }
 
 // Binds the record and its key columns to parameters 1..n+1 of an insert or update.
@@ -259,15 +325,12 @@ int KeyScanEnd(int keyConst, TaskHandle handle, int dbn, bool first, const char*
     if (!r.conn) return r.status;
     const DbKey* key = KeyOf(*r.task, *r.conn, keyConst, call);
     if (!key) return kErrKey;
-    const std::string t = TableName(key->recordType), col = KeyColumn(key->id);
     KeyStmts& ks = Stmts(*r.conn, *key);
-    sqlite3_stmt* s =
-        first
-            ? Prepare(*r.conn, ks.first,
-                      "SELECT id, " + col + ", rec FROM " + t + " ORDER BY " + col + ", id LIMIT 1")
-            : Prepare(*r.conn, ks.last,
-                      "SELECT id, " + col + ", rec FROM " + t + " ORDER BY " + col +
-                          " DESC, id DESC LIMIT 1");
+    sqlite3_stmt* s = Prepare(*r.conn, first ? ks.first : ks.last, [&] {
+        const std::string col = KeyColumn(key->id);
+        return "SELECT id, " + col + ", rec FROM " + TableName(key->recordType) + " ORDER BY " +
+               col + (first ? ", id LIMIT 1" : " DESC, id DESC LIMIT 1");
+    });
     return StepKey(*r.task, *r.conn, *key, s, call);
 }
 
@@ -278,15 +341,13 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
     if (!key) return kErrKey;
     KeyPos& pos = r.conn->keyPos[key->id];
     if (!pos.valid) return KeyScanEnd(keyConst, handle, dbn, forward, call);
-    const std::string t = TableName(key->recordType), col = KeyColumn(key->id);
     KeyStmts& ks = Stmts(*r.conn, *key);
-    sqlite3_stmt* s =
-        forward ? Prepare(*r.conn, ks.next,
-                          "SELECT id, " + col + ", rec FROM " + t + " WHERE (" + col +
-                              ", id) > (?1, ?2) ORDER BY " + col + ", id LIMIT 1")
-                : Prepare(*r.conn, ks.prev,
-                          "SELECT id, " + col + ", rec FROM " + t + " WHERE (" + col +
-                              ", id) < (?1, ?2) ORDER BY " + col + " DESC, id DESC LIMIT 1");
+    sqlite3_stmt* s = Prepare(*r.conn, forward ? ks.next : ks.prev, [&] {
+        const std::string col = KeyColumn(key->id);
+        return "SELECT id, " + col + ", rec FROM " + TableName(key->recordType) + " WHERE (" + col +
+               (forward ? ", id) > (?1, ?2) ORDER BY " + col + ", id LIMIT 1"
+                        : ", id) < (?1, ?2) ORDER BY " + col + " DESC, id DESC LIMIT 1");
+    });
     if (!s) return StorageError(*r.task, *r.conn, call);
     const std::string value = pos.value; // StepKey overwrites the position
     sqlite3_bind_blob(s, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
@@ -457,58 +518,78 @@ int CloseTask(TaskHandle handle) {
         if (task->dbs[i]) CloseDb(handle, static_cast<int>(i));
     if (task->inTxn) {
         task->inTxn = false;
-        Locks().EndTransaction(handle);
+        Locks().EndTransaction(handle, {}); // its databases released their locks as they closed
     }
     std::lock_guard<std::mutex> lock(gMutex);
     gTasks.erase(handle);
+    gTaskEpoch.fetch_add(1, std::memory_order_release);
     return kOkay;
 }
+
+namespace {
+
+// The database `name` under the service's root, opened (and its tables made) by the first task
+// that opens it. Called with gMutex held; on failure answers the status and its detail.
+int SharedDatabase(const char* name, std::shared_ptr<SharedDb>* out, std::string* detail) {
+    if (gRoot.empty()) return kErrService;
+    const fs::path folder = fs::path(gRoot) / name;
+    const std::string dataPath = DataFilePath(folder.string(), name);
+    if ((*out = gShared[dataPath].lock())) return kOkay;
+    gShared.erase(dataPath);
+    auto fresh = std::make_shared<SharedDb>();
+    fresh->name = name;
+    fresh->dataPath = dataPath;
+    std::string error;
+    const std::string schemaPath = (folder / (std::string(name) + ".dbd")).string();
+    std::error_code ec;
+    if (!fs::exists(schemaPath, ec)) {
+        *detail = name;
+        return kErrNoDatabase;
+    }
+    if (!fresh->schema.Load(schemaPath, &error)) {
+        *detail = schemaPath + ": " + error;
+        return kErrSchema;
+    }
+    sqlite3* sql = nullptr;
+    if (OpenConnection(dataPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &sql, &error) !=
+        SQLITE_OK) {
+        *detail = dataPath + ": " + error;
+        return kErrAccess;
+    }
+    const int prepared = PrepareTables(sql, fresh->schema, dataPath, detail);
+    sqlite3_close_v2(sql);
+    if (prepared != kOkay) return prepared;
+    gShared[dataPath] = fresh;
+    *out = fresh;
+    return kOkay;
+}
+
+} // namespace
 
 int Open(const char* name, const char* mode, TaskHandle handle) {
     auto task = FindTask(handle);
     if (!task) return kErrTask;
     if (!mode || std::strcmp(mode, "s") != 0)
-        return Report(task.get(), kErrMode, "Open", mode ? mode : "");
+        return Report(task, kErrMode, "Open", mode ? mode : "");
     if (!name || !*name || std::strpbrk(name, "/\\") || std::strcmp(name, "..") == 0)
-        return Report(task.get(), kErrNoDatabase, "Open", name ? name : "");
-    if (task->inTxn) return Report(task.get(), kErrTrActive, "Open");
+        return Report(task, kErrNoDatabase, "Open", name ? name : "");
+    if (task->inTxn) return Report(task, kErrTrActive, "Open");
 
     std::shared_ptr<SharedDb> db;
+    int status = kOkay;
+    std::string detail;
     {
+        // A failure is reported once the registry is unlocked: the callback may call the
+        // engine, or show a message box and wait for a thread that calls it.
         std::lock_guard<std::mutex> lock(gMutex);
-        if (gRoot.empty()) return Report(task.get(), kErrService, "Open");
-        const fs::path folder = fs::path(gRoot) / name;
-        const std::string dataPath = DataFilePath(folder.string(), name);
-        db = gShared[dataPath].lock();
-        if (!db) {
-            gShared.erase(dataPath);
-            auto fresh = std::make_shared<SharedDb>();
-            fresh->name = name;
-            fresh->dataPath = dataPath;
-            std::string error;
-            const std::string schemaPath = (folder / (std::string(name) + ".dbd")).string();
-            std::error_code ec;
-            if (!fs::exists(schemaPath, ec))
-                return Report(task.get(), kErrNoDatabase, "Open", name);
-            if (!fresh->schema.Load(schemaPath, &error))
-                return Report(task.get(), kErrSchema, "Open", schemaPath + ": " + error);
-            sqlite3* sql = nullptr;
-            if (OpenConnection(dataPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &sql,
-                               &error) != SQLITE_OK)
-                return Report(task.get(), kErrAccess, "Open", dataPath + ": " + error);
-            const int prepared = PrepareTables(sql, fresh->schema, dataPath, &error);
-            sqlite3_close_v2(sql);
-            if (prepared != kOkay) return Report(task.get(), prepared, "Open", error);
-            Locks().AddDatabase(fresh.get());
-            gShared[dataPath] = fresh;
-            db = fresh;
-        }
+        status = SharedDatabase(name, &db, &detail);
     }
+    if (status != kOkay) return Report(task, status, "Open", detail);
     auto conn = std::make_unique<Conn>();
     conn->db = db;
     std::string error;
     if (OpenConnection(db->dataPath, SQLITE_OPEN_READWRITE, &conn->sql, &error) != SQLITE_OK)
-        return Report(task.get(), kErrAccess, "Open", db->dataPath + ": " + error);
+        return Report(task, kErrAccess, "Open", db->dataPath + ": " + error);
     task->dbs.push_back(std::move(conn));
     return kOkay;
 }
@@ -520,7 +601,10 @@ int CloseDb(TaskHandle handle, int dbn) {
         Exec(r.conn->sql, "ROLLBACK", nullptr);
         r.conn->sqlTxn = false;
     }
-    Locks().ReleaseAll(handle, r.conn->db.get());
+    SharedDb* db = r.conn->db.get();
+    Locks().ReleaseAll(handle, db);
+    auto& txnDbs = r.task->txnDbs; // a transaction goes on without it
+    txnDbs.erase(std::remove(txnDbs.begin(), txnDbs.end(), db), txnDbs.end());
     r.task->dbs[static_cast<size_t>(dbn)].reset(); // the database goes with its last task
     return kOkay;
 }
@@ -538,7 +622,7 @@ int InitFile(int file, TaskHandle handle, int dbn) {
     Call r = Resolve(handle, dbn, "InitFile");
     if (!r.conn) return r.status;
     const DbFile* f = r.conn->db->schema.File(file);
-    if (!f) return Report(r.task.get(), kErrFile, "InitFile", "file " + std::to_string(file));
+    if (!f) return Report(r.task, kErrFile, "InitFile", "file " + std::to_string(file));
     if (f->key) return kOkay;
     return EmptyTypes(*r.task, *r.conn, {f->recordType}, "InitFile");
 }
@@ -549,25 +633,24 @@ int RecLock(int recordType, const char* mode, TaskHandle handle, int dbn) {
     Call r = Resolve(handle, dbn, "RecLock");
     if (!r.conn) return r.status;
     if (!r.conn->db->schema.Record(recordType))
-        return Report(r.task.get(), kErrRecordType, "RecLock", std::to_string(recordType));
+        return Report(r.task, kErrRecordType, "RecLock", std::to_string(recordType));
     LockMode m;
     if (mode && std::strcmp(mode, "r") == 0)
         m = LockMode::Read;
     else if (mode && (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "x") == 0))
         m = LockMode::Write;
     else
-        return Report(r.task.get(), kErrMode, "RecLock", mode ? mode : "");
-    Locks().Lock(handle, r.conn->db.get(), recordType, m, r.task->inTxn);
-    return kOkay;
+        return Report(r.task, kErrMode, "RecLock", mode ? mode : "");
+    return Locks().Lock(handle, r.conn->db.get(), recordType, m, r.task->inTxn);
 }
 
 int RecFree(int recordType, TaskHandle handle, int dbn) {
     Call r = Resolve(handle, dbn, "RecFree");
     if (!r.conn) return r.status;
     if (!r.conn->db->schema.Record(recordType))
-        return Report(r.task.get(), kErrRecordType, "RecFree", std::to_string(recordType));
+        return Report(r.task, kErrRecordType, "RecFree", std::to_string(recordType));
     if (!Locks().Free(handle, r.conn->db.get(), recordType))
-        return Report(r.task.get(), kErrNotLocked, "RecFree", std::to_string(recordType));
+        return Report(r.task, kErrNotLocked, "RecFree", std::to_string(recordType));
     return kOkay;
 }
 
@@ -584,10 +667,11 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
     if (!key) return kErrKey;
     Conn& c = *r.conn;
     const std::string encoded = c.db->schema.EncodeFromValue(*key, value);
-    const std::string col = KeyColumn(key->id);
-    sqlite3_stmt* s = Prepare(c, Stmts(c, *key).findEq,
-                              "SELECT id, rec FROM " + TableName(key->recordType) + " WHERE " +
-                                  col + " = ?1 ORDER BY " + col + ", id LIMIT 1");
+    sqlite3_stmt* s = Prepare(c, Stmts(c, *key).findEq, [&] {
+        const std::string col = KeyColumn(key->id);
+        return "SELECT id, rec FROM " + TableName(key->recordType) + " WHERE " + col +
+               " = ?1 ORDER BY " + col + ", id LIMIT 1";
+    });
     if (!s) return StorageError(*r.task, c, "KeyFind");
     Reset reset{s};
     sqlite3_bind_blob(s, 1, encoded.data(), static_cast<int>(encoded.size()), SQLITE_STATIC);
@@ -628,23 +712,24 @@ int RecRead(void* record, TaskHandle handle, int dbn, int recordType) {
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
     if (!c.curType || (recordType && recordType != c.curType))
-        return Report(r.task.get(), kErrNoCurrent, "RecRead");
+        return Report(r.task, kErrNoCurrent, "RecRead");
     const DbRecordType* rec = c.db->schema.Record(c.curType);
     if (c.cached && static_cast<int>(c.cache.size()) == rec->size) {
         std::memcpy(record, c.cache.data(), c.cache.size());
         return kOkay;
     }
-    sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).read,
-                              "SELECT rec FROM " + TableName(c.curType) + " WHERE id = ?1");
+    sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).read, [&] {
+        return "SELECT rec FROM " + TableName(c.curType) + " WHERE id = ?1";
+    });
     if (!s) return StorageError(*r.task, c, "RecRead");
     Reset reset{s};
     sqlite3_bind_int64(s, 1, c.curRowid);
     const int rc = Step(s);
-    if (rc == SQLITE_DONE) return Report(r.task.get(), kErrNoCurrent, "RecRead", "record deleted");
+    if (rc == SQLITE_DONE) return Report(r.task, kErrNoCurrent, "RecRead", "record deleted");
     if (rc != SQLITE_ROW) return StorageError(*r.task, c, "RecRead");
     const int n = sqlite3_column_bytes(s, 0);
     if (n != rec->size)
-        return Report(r.task.get(), kErrStorage, "RecRead", "stored record of wrong size");
+        return Report(r.task, kErrStorage, "RecRead", "stored record of wrong size");
     std::memcpy(record, sqlite3_column_blob(s, 0), static_cast<size_t>(n));
     return kOkay;
 }
@@ -654,13 +739,14 @@ static int RecScan(int recordType, TaskHandle handle, int dbn, bool first, const
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
     if (!c.db->schema.Record(recordType))
-        return Report(r.task.get(), kErrRecordType, call, std::to_string(recordType));
+        return Report(r.task, kErrRecordType, call, std::to_string(recordType));
     auto it = c.recPos.find(recordType);
     const sqlite3_int64 from = first || it == c.recPos.end() ? 0 : it->second;
     TypeStmts& ts = Stmts(c, recordType);
-    sqlite3_stmt* s = Prepare(c, ts.recNext,
-                              "SELECT id, rec FROM " + TableName(recordType) +
-                                  " WHERE id > ?1 ORDER BY id LIMIT 1");
+    sqlite3_stmt* s = Prepare(c, ts.recNext, [&] {
+        return "SELECT id, rec FROM " + TableName(recordType) +
+               " WHERE id > ?1 ORDER BY id LIMIT 1";
+    });
     if (!s) return StorageError(*r.task, c, call);
     Reset reset{s};
     sqlite3_bind_int64(s, 1, from);
@@ -684,16 +770,9 @@ int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
     Conn& c = *r.conn;
     const DbSchema& schema = c.db->schema;
     const DbRecordType* rec = schema.Record(recordType);
-    if (!rec) return Report(r.task.get(), kErrRecordType, "FillNew", std::to_string(recordType));
+    if (!rec) return Report(r.task, kErrRecordType, "FillNew", std::to_string(recordType));
     return Write(*r.task, c, "FillNew", [&] {
-        std::string cols = "rec", params = "?1";
-        for (size_t i = 0; i < rec->keys.size(); ++i) {
-            cols += ", " + KeyColumn(rec->keys[i]);
-            params += ", ?" + std::to_string(i + 2);
-        }
-        sqlite3_stmt* s = Prepare(c, Stmts(c, recordType).insert,
-                                  "INSERT INTO " + TableName(recordType) + "(" + cols +
-                                      ") VALUES(" + params + ")");
+        sqlite3_stmt* s = InsertStmt(c, recordType, *rec);
         if (!s) return StorageError(*r.task, c, "FillNew");
         Reset reset{s};
         std::vector<std::string> keys;
@@ -710,7 +789,7 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
     Call r = Resolve(handle, dbn, "RecWrite");
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
-    if (!c.curType) return Report(r.task.get(), kErrNoCurrent, "RecWrite");
+    if (!c.curType) return Report(r.task, kErrNoCurrent, "RecWrite");
     const DbSchema& schema = c.db->schema;
     const DbRecordType* rec = schema.Record(c.curType);
     return Write(*r.task, c, "RecWrite", [&] {
@@ -722,18 +801,18 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
         for (int k : rec->keys)
             keys.push_back(schema.EncodeFromRecord(*schema.Key(k), record));
         if (!keys.empty()) {
-            std::string cols;
-            for (int k : rec->keys)
-                cols += (cols.empty() ? "" : ", ") + KeyColumn(k);
-            sqlite3_stmt* old =
-                Prepare(c, ts.oldKeys,
-                        "SELECT " + cols + " FROM " + TableName(c.curType) + " WHERE id = ?1");
+            sqlite3_stmt* old = Prepare(c, ts.oldKeys, [&] {
+                std::string cols;
+                for (int k : rec->keys)
+                    cols += (cols.empty() ? "" : ", ") + KeyColumn(k);
+                return "SELECT " + cols + " FROM " + TableName(c.curType) + " WHERE id = ?1";
+            });
             if (!old) return StorageError(*r.task, c, "RecWrite");
             Reset reset{old};
             sqlite3_bind_int64(old, 1, c.curRowid);
             const int rc = Step(old);
             if (rc == SQLITE_DONE)
-                return Report(r.task.get(), kErrNoCurrent, "RecWrite", "record deleted");
+                return Report(r.task, kErrNoCurrent, "RecWrite", "record deleted");
             if (rc != SQLITE_ROW) return StorageError(*r.task, c, "RecWrite");
             for (size_t i = 0; i < keys.size(); ++i) {
                 const size_t n =
@@ -745,19 +824,20 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
         }
         auto& slot = ts.updates[changed];
         if (!slot) slot = std::make_unique<Stmt>();
-        int param = 1;
-        std::string sets = "rec = ?1";
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (changed >> i & 1)
-                sets += ", " + KeyColumn(rec->keys[i]) + " = ?" + std::to_string(++param);
-        const int idParam = param + 1;
-        sqlite3_stmt* s = Prepare(c, *slot,
-                                  "UPDATE " + TableName(c.curType) + " SET " + sets +
-                                      " WHERE id = ?" + std::to_string(idParam));
+        const int idParam = 2 + std::popcount(changed);
+        sqlite3_stmt* s = Prepare(c, *slot, [&] {
+            int param = 1;
+            std::string sets = "rec = ?1";
+            for (size_t i = 0; i < keys.size(); ++i)
+                if (changed >> i & 1)
+                    sets += ", " + KeyColumn(rec->keys[i]) + " = ?" + std::to_string(++param);
+            return "UPDATE " + TableName(c.curType) + " SET " + sets + " WHERE id = ?" +
+                   std::to_string(idParam);
+        });
         if (!s) return StorageError(*r.task, c, "RecWrite");
         Reset reset{s};
         sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
-        param = 1;
+        int param = 1;
         for (size_t i = 0; i < keys.size(); ++i)
             if (changed >> i & 1)
                 sqlite3_bind_blob(s, ++param, keys[i].data(), static_cast<int>(keys[i].size()),
@@ -767,7 +847,7 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
             return IsUniqueViolation(c.sql) ? static_cast<int>(kDuplicate)
                                             : StorageError(*r.task, c, "RecWrite");
         if (sqlite3_changes(c.sql) == 0)
-            return Report(r.task.get(), kErrNoCurrent, "RecWrite", "record deleted");
+            return Report(r.task, kErrNoCurrent, "RecWrite", "record deleted");
         MakeCurrent(c, c.curType, c.curRowid, record, rec->size);
         return static_cast<int>(kOkay);
     });
@@ -777,16 +857,17 @@ int Delete(TaskHandle handle, int dbn) {
     Call r = Resolve(handle, dbn, "Delete");
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
-    if (!c.curType) return Report(r.task.get(), kErrNoCurrent, "Delete");
+    if (!c.curType) return Report(r.task, kErrNoCurrent, "Delete");
     return Write(*r.task, c, "Delete", [&] {
-        sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).del,
-                                  "DELETE FROM " + TableName(c.curType) + " WHERE id = ?1");
+        sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).del, [&] {
+            return "DELETE FROM " + TableName(c.curType) + " WHERE id = ?1";
+        });
         if (!s) return StorageError(*r.task, c, "Delete");
         Reset reset{s};
         sqlite3_bind_int64(s, 1, c.curRowid);
         if (Step(s) != SQLITE_DONE) return StorageError(*r.task, c, "Delete");
         if (sqlite3_changes(c.sql) == 0)
-            return Report(r.task.get(), kErrNoCurrent, "Delete", "record deleted");
+            return Report(r.task, kErrNoCurrent, "Delete", "record deleted");
         c.curType = 0; // the record-order position stays, so RecNext goes on after it
         return static_cast<int>(kOkay);
     });
@@ -797,22 +878,23 @@ int Delete(TaskHandle handle, int dbn) {
 int TrBegin(const char* label, TaskHandle handle) {
     auto task = FindTask(handle);
     if (!task) return kErrTask;
-    if (task->inTxn) return Report(task.get(), kErrTrActive, "TrBegin", label ? label : "");
-    std::vector<SharedDb*> dbs;
+    if (task->inTxn) return Report(task, kErrTrActive, "TrBegin", label ? label : "");
+    std::vector<SharedDb*>& dbs = task->txnDbs;
+    dbs.clear();
     for (auto& c : task->dbs)
         if (c) dbs.push_back(c->db.get());
-    Locks().BeginTransaction(handle, dbs);
+    if (const int status = Locks().BeginTransaction(handle, dbs); status != kOkay) return status;
     for (auto& c : task->dbs) {
         if (!c) continue;
         std::string error;
-        if (Exec(c->sql, "BEGIN IMMEDIATE", &error) != SQLITE_OK) {
+        if (!Begin(*c, &error)) {
             for (auto& d : task->dbs)
                 if (d && d->sqlTxn) {
                     Exec(d->sql, "ROLLBACK", nullptr);
                     d->sqlTxn = false;
                 }
-            Locks().EndTransaction(handle);
-            return Report(task.get(), kErrStorage, "TrBegin", error);
+            Locks().EndTransaction(handle, dbs);
+            return Report(task, kErrStorage, "TrBegin", error);
         }
         c->sqlTxn = true;
     }
@@ -825,20 +907,20 @@ static int TrFinish(TaskHandle handle, bool commit) {
     const char* call = commit ? "TrEnd" : "TrAbort";
     auto task = FindTask(handle);
     if (!task) return kErrTask;
-    if (!task->inTxn) return Report(task.get(), kErrTrNotActive, call);
+    if (!task->inTxn) return Report(task, kErrTrNotActive, call);
     int status = kOkay;
     std::string error;
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn) continue;
-        if (commit && status == kOkay && Exec(c->sql, "COMMIT", &error) != SQLITE_OK)
-            status = kErrStorage;
+        if (commit && status == kOkay && !Commit(*c, &error)) status = kErrStorage;
         if (!commit || status != kOkay) Exec(c->sql, "ROLLBACK", nullptr);
         c->sqlTxn = false;
     }
-    if (status != kOkay) Report(task.get(), status, call, error);
+    if (status != kOkay) Report(task, status, call, error);
     task->inTxn = false;
+    task->savepoints = 0;
     task->label.clear();
-    Locks().EndTransaction(handle);
+    Locks().EndTransaction(handle, task->txnDbs);
     return status;
 }
 
@@ -847,6 +929,36 @@ int TrEnd(TaskHandle task) {
 }
 int TrAbort(TaskHandle task) {
     return TrFinish(task, false);
+}
+
+bool InTransaction(TaskHandle handle) {
+    auto task = FindTask(handle);
+    return task && task->inTxn;
+}
+
+static int Savepoint(TaskHandle handle, const char* call, const char* sql, int change) {
+    auto task = FindTask(handle);
+    if (!task) return kErrTask;
+    if (!task->inTxn || task->savepoints + change < 0) return Report(task, kErrTrNotActive, call);
+    int status = kOkay;
+    std::string error;
+    for (auto& c : task->dbs) {
+        if (!c || !c->sqlTxn) continue;
+        c->cached = false;
+        if (Exec(c->sql, sql, &error) != SQLITE_OK) status = kErrStorage;
+    }
+    task->savepoints += change;
+    return status == kOkay ? kOkay : Report(task, status, call, error);
+}
+
+int SavepointBegin(TaskHandle task) {
+    return Savepoint(task, "SavepointBegin", "SAVEPOINT part", 1);
+}
+int SavepointRollback(TaskHandle task) {
+    return Savepoint(task, "SavepointRollback", "ROLLBACK TO part; RELEASE part", -1);
+}
+int SavepointRelease(TaskHandle task) {
+    return Savepoint(task, "SavepointRelease", "RELEASE part", -1);
 }
 
 std::string TransactionLabel(TaskHandle handle) {
@@ -868,7 +980,7 @@ int ResolveFile(const char* fileName, TaskHandle handle, int dbn, const char* ca
     *out = Resolve(handle, dbn, call);
     if (!out->conn) return out->status;
     const DbFile* f = fileName ? out->conn->db->schema.FileByName(fileName) : nullptr;
-    if (!f) return Report(out->task.get(), kErrFile, call, fileName ? fileName : "");
+    if (!f) return Report(out->task, kErrFile, call, fileName ? fileName : "");
     *type = f->recordType;
     return kOkay;
 }
@@ -899,47 +1011,40 @@ int CopyFileIn(const char* fileName, const std::string& sourceDataFile, TaskHand
     sqlite3* src = nullptr;
     std::string error;
     if (OpenConnection(sourceDataFile, SQLITE_OPEN_READONLY, &src, &error) != SQLITE_OK)
-        return Report(r.task.get(), kErrAccess, "CopyFileIn", sourceDataFile + ": " + error);
+        return Report(r.task, kErrAccess, "CopyFileIn", sourceDataFile + ": " + error);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> srcGuard(src, &sqlite3_close_v2);
     if (!HasTable(src, type)) return kNotFound;
     if (CheckTableLayout(src, r.conn->db->schema, type, sourceDataFile, &error) != kOkay)
-        return Report(r.task.get(), kErrLayout, "CopyFileIn", error);
+        return Report(r.task, kErrLayout, "CopyFileIn", error);
 
     std::vector<std::string> records;
     {
         sqlite3_stmt* s = nullptr;
         const std::string q = "SELECT rec FROM " + TableName(type) + " ORDER BY id";
         if (sqlite3_prepare_v2(src, q.c_str(), -1, &s, nullptr) != SQLITE_OK)
-            return Report(r.task.get(), kErrStorage, "CopyFileIn", sqlite3_errmsg(src));
+            return Report(r.task, kErrStorage, "CopyFileIn", sqlite3_errmsg(src));
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW)
             records.emplace_back(static_cast<const char*>(sqlite3_column_blob(s, 0)),
                                  static_cast<size_t>(sqlite3_column_bytes(s, 0)));
         sqlite3_finalize(s);
         if (rc != SQLITE_DONE)
-            return Report(r.task.get(), kErrStorage, "CopyFileIn", sqlite3_errmsg(src));
+            return Report(r.task, kErrStorage, "CopyFileIn", sqlite3_errmsg(src));
     }
     const DbSchema& schema = r.conn->db->schema;
     const DbRecordType* rec = schema.Record(type);
     for (const std::string& data : records)
         if (static_cast<int>(data.size()) != rec->size)
-            return Report(r.task.get(), kErrStorage, "CopyFileIn",
+            return Report(r.task, kErrStorage, "CopyFileIn",
                           "record of wrong size in " + sourceDataFile);
 
     Conn& c = *r.conn;
     return Write(*r.task, c, "CopyFileIn", [&] {
         std::string error2;
         if (Exec(c.sql, ("DELETE FROM " + TableName(type)).c_str(), &error2) != SQLITE_OK)
-            return Report(r.task.get(), kErrStorage, "CopyFileIn", error2);
+            return Report(r.task, kErrStorage, "CopyFileIn", error2);
         if (c.curType == type) c.curType = 0;
-        std::string cols = "rec", params = "?1";
-        for (size_t i = 0; i < rec->keys.size(); ++i) {
-            cols += ", " + KeyColumn(rec->keys[i]);
-            params += ", ?" + std::to_string(i + 2);
-        }
-        sqlite3_stmt* s =
-            Prepare(c, Stmts(c, type).insert,
-                    "INSERT INTO " + TableName(type) + "(" + cols + ") VALUES(" + params + ")");
+        sqlite3_stmt* s = InsertStmt(c, type, *rec);
         if (!s) return StorageError(*r.task, c, "CopyFileIn");
         std::vector<std::string> keys;
         for (const std::string& data : records) {
@@ -960,10 +1065,10 @@ int RemoveFile(const char* fileName, const std::string& dataFile, TaskHandle han
     sqlite3* sql = nullptr;
     std::string error;
     if (OpenConnection(dataFile, SQLITE_OPEN_READWRITE, &sql, &error) != SQLITE_OK)
-        return Report(r.task.get(), kErrAccess, "RemoveFile", dataFile + ": " + error);
+        return Report(r.task, kErrAccess, "RemoveFile", dataFile + ": " + error);
     const int rc = Exec(sql, ("DROP TABLE IF EXISTS " + TableName(type)).c_str(), &error);
     sqlite3_close_v2(sql);
-    return rc == SQLITE_OK ? kOkay : Report(r.task.get(), kErrStorage, "RemoveFile", error);
+    return rc == SQLITE_OK ? kOkay : Report(r.task, kErrStorage, "RemoveFile", error);
 }
 
 } // namespace zdb

@@ -17,16 +17,22 @@
 // Record-type locks: "r" is shared, "w" and "x" are exclusive; locks taken inside a
 // transaction are released when it ends or aborts, others by RecFree. Locks of tasks of one
 // thread never conflict with each other. A lock that cannot be granted makes the caller wait
-// (asleep) until it can: RecLock does not answer kUnavailable.
+// (asleep) until it can; a read lock held keeps every writer of another thread out, and a
+// writer asleep on a record type goes before new readers that hold no lock yet.
 //
 // Writers: SQLite allows one writer per file, so every database has a writer gate, held by one
-// thread at a time from the start of a transaction to its end, from a "w" or "x" lock taken
-// outside a transaction to its release, or for the one statement of a write outside a
-// transaction. Gates are taken in one fixed order (by database name): taking the gate of a
-// database also takes the gates of every open database before it, so a thread never waits for
-// a gate while holding a later one. A thread waiting for a gate or a lock cannot hold back a
-// writer with its read locks: the writer goes ahead (the reader sees the last committed state,
-// SQLite's snapshot), so no pattern of locks can deadlock.
+// thread at a time from the start of a transaction to its end (a transaction takes the gates of
+// all its task's databases at once), from a "w" or "x" lock taken outside a transaction to its
+// release, or for the one statement of a write outside a transaction. Writers on different
+// databases do not wait for each other.
+//
+// Waits that could never end: before a thread goes to sleep, the lock manager follows who
+// waits for whom; when the threads in the way wait, directly or through others, for this one
+// (two writers crossing two databases in opposite orders, a reader that holds a read lock
+// while it waits for the writer gate that a writer of the same type holds), the request that
+// would close the circle is refused at once with kUnavailable: RecLock, TrBegin and a write
+// outside a transaction answer it, and the caller backs out (a read fails, a write aborts its
+// transaction), so that the others go on. A thread that holds nothing is never refused.
 //
 // Durability: transactions commit to the WAL with synchronous=NORMAL: a committed transaction
 // survives the process being killed; an operating-system crash or power loss may lose the last
@@ -72,7 +78,8 @@ int RecFree(int recordType, TaskHandle task, int dbn);
 int LockWaiters();
 
 // --- keys: positions are per task and key ---
-// A find that fails leaves the key positioned between the neighbours of the value.
+// A find lands on the first entry of the value (entries of one value are in order of
+// insertion); a find that fails leaves the key positioned between the neighbours of the value.
 int KeyFind(int key, const void* value, TaskHandle task, int dbn);
 int KeyNext(int key, TaskHandle task, int dbn); // from no position: the first entry
 int KeyPrev(int key, TaskHandle task, int dbn); // from no position: the last entry
@@ -89,11 +96,19 @@ int RecWrite(const void* record, TaskHandle task, int dbn); // rewrites the curr
 int Delete(TaskHandle task, int dbn);                       // deletes the current record
 
 // --- transactions: one per task, over every database it has open ---
+// A second TrBegin while one is active is refused (kErrTrActive).
 int TrBegin(const char* label, TaskHandle task);
 int TrEnd(TaskHandle task);
 int TrAbort(TaskHandle task);
+bool InTransaction(TaskHandle task);
 // The label of the task's active transaction ("" when none).
 std::string TransactionLabel(TaskHandle task);
+// Marks inside the active transaction, for a part of it that must succeed or fail whole:
+// SavepointRollback undoes what the task wrote since the latest mark, SavepointRelease keeps
+// it; either removes the mark. Marks nest. kErrTrNotActive without a transaction or a mark.
+int SavepointBegin(TaskHandle task);
+int SavepointRollback(TaskHandle task);
+int SavepointRelease(TaskHandle task);
 
 // --- named files kept outside a database ---
 // The schema's named files (a data file and the key files of its record type) are kept

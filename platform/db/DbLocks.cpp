@@ -1,21 +1,12 @@
 #include "platform/db/DbLocks.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace zdb {
 namespace {
 
-// Gate order: by database name (case-insensitive), then by file.
-bool Before(const SharedDb* a, const SharedDb* b) {
-    const auto lower = [](const std::string& s) {
-        std::string out(s);
-        std::transform(out.begin(), out.end(), out.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return out;
-    };
-    const std::string la = lower(a->name), lb = lower(b->name);
-    return la != lb ? la < lb : a->dataPath < b->dataPath;
+bool Contains(const std::vector<std::thread::id>& ids, std::thread::id id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 } // namespace
@@ -29,109 +20,154 @@ LockManager& Locks() {
     return *manager;
 }
 
-void LockManager::AddDatabase(SharedDb* db) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_dbs.insert(std::upper_bound(m_dbs.begin(), m_dbs.end(), db, Before), db);
+LockManager::ThreadState& LockManager::State(std::thread::id thread) {
+    thread_local ThreadState* own = nullptr; // states are never removed; references stay valid
+    const bool self = thread == std::this_thread::get_id();
+    if (self && own) return *own;
+    ThreadState& ts = m_threads[thread];
+    if (self) own = &ts;
+    return ts;
 }
 
 void LockManager::RemoveDatabase(SharedDb* db) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_dbs.erase(std::remove(m_dbs.begin(), m_dbs.end(), db), m_dbs.end());
     for (auto& [thread, ts] : m_threads)
         ts.gates.erase(std::remove(ts.gates.begin(), ts.gates.end(), db), ts.gates.end());
 }
 
-// Takes the gates of every open database up to and including `upTo`, all or none.
-bool LockManager::TryGates(std::thread::id self, ThreadState& ts, SharedDb* upTo) {
-    for (SharedDb* db : m_dbs) {
-        if (db->gated && db->gateOwner != self) return false;
-        if (db == upTo) break;
+void LockManager::Blockers(std::thread::id self, const ThreadState& ts, const Request& request,
+                           std::vector<std::thread::id>* out) const {
+    const auto gateOwner = [&](const SharedDb* db) {
+        if (db->gated && db->gateOwner != self) out->push_back(db->gateOwner);
+    };
+    for (const SharedDb* db : request.gates)
+        gateOwner(db);
+    if (!request.db) return;
+    if (request.mode == LockMode::Write) gateOwner(request.db);
+    if (auto it = request.db->locks.find(request.type); it != request.db->locks.end())
+        for (const LockHolder& h : it->second)
+            if (h.thread != self && (request.mode == LockMode::Write || h.mode == LockMode::Write))
+                out->push_back(h.thread);
+    // A writer asleep on the type goes before new readers, so that a stream of reads cannot
+    // keep it out; a reader that holds locks already is let in, as it could be what the writer
+    // waits for.
+    if (request.mode == LockMode::Read && ts.held == 0 && ts.txns == 0) {
+        auto queued = request.db->waitingWriters.find(request.type);
+        if (queued == request.db->waitingWriters.end() || queued->second == 0) return;
+        for (const auto& [thread, other] : m_threads)
+            if (thread != self && other.waiting && other.pending.db == request.db &&
+                other.pending.type == request.type && other.pending.mode == LockMode::Write)
+                out->push_back(thread);
     }
-    for (SharedDb* db : m_dbs) {
+}
+
+bool LockManager::WouldDeadlock(std::thread::id self, const ThreadState& ts,
+                                const Request& request) const {
+    std::vector<std::thread::id> next, seen;
+    Blockers(self, ts, request, &next);
+    while (!next.empty()) {
+        const std::thread::id t = next.back();
+        next.pop_back();
+        if (t == self) return true;
+        if (Contains(seen, t)) continue;
+        seen.push_back(t);
+        auto it = m_threads.find(t);
+        if (it != m_threads.end() && it->second.waiting)
+            Blockers(t, it->second, it->second.pending, &next);
+    }
+    return false;
+}
+
+void LockManager::Wait(std::unique_lock<std::mutex>& lock, ThreadState& ts, Request request) {
+    ts.pending = std::move(request);
+    ts.waiting = true;
+    m_released.wait(lock);
+    ts.waiting = false;
+}
+
+void LockManager::TakeGates(std::thread::id self, ThreadState& ts, std::span<SharedDb* const> dbs) {
+    for (SharedDb* db : dbs)
         if (!db->gated) {
             db->gated = true;
             db->gateOwner = self;
             ts.gates.push_back(db);
         }
-        if (db == upTo) break;
-    }
-    return true;
 }
 
-// Whether other threads' locks keep `mode` from being granted. An exclusive request is not held
-// back by readers that are themselves asleep in a wait: they wait for this thread, and would
-// otherwise never let go.
-bool LockManager::Conflicts(std::thread::id self, const std::vector<LockHolder>& holders,
-                            LockMode mode) const {
-    for (const LockHolder& h : holders) {
-        if (h.thread == self) continue;
-        if (mode == LockMode::Read) {
-            if (h.mode == LockMode::Write) return true;
-        } else {
-            auto it = m_threads.find(h.thread);
-            const bool asleep = it != m_threads.end() && it->second.waiting > 0;
-            if (h.mode == LockMode::Write || !asleep) return true;
+// Takes the gates of all the databases at once, so that a thread never holds some of them
+// while it waits for the others.
+int LockManager::AcquireGates(std::thread::id self, std::span<SharedDb* const> dbs,
+                              std::unique_lock<std::mutex>& lock) {
+    for (;;) {
+        ThreadState& ts = State(self);
+        const bool free = std::all_of(dbs.begin(), dbs.end(), [&](const SharedDb* db) {
+            return !db->gated || db->gateOwner == self;
+        });
+        if (free) {
+            TakeGates(self, ts, dbs);
+            return kOkay;
         }
+        Request request;
+        request.gates.assign(dbs.begin(), dbs.end());
+        if (WouldDeadlock(self, ts, request)) return kUnavailable;
+        Wait(lock, ts, std::move(request));
     }
-    return false;
 }
 
-void LockManager::Wait(std::unique_lock<std::mutex>& lock, ThreadState& ts) {
-    ++ts.waiting;
-    m_changed.notify_all(); // a writer held back by this thread's read locks may go on now
-    m_changed.wait(lock);
-    --ts.waiting;
-}
-
-void LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, bool inTxn) {
+int LockManager::Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, bool inTxn) {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_mutex);
+    bool queued = false; // counted among the writers waiting on the type
+    int status = kOkay;
     for (;;) {
-        ThreadState& ts = m_threads[self];
+        ThreadState& ts = State(self);
         std::vector<LockHolder>& holders = db->locks[type];
         auto own = std::find_if(holders.begin(), holders.end(),
                                 [&](const LockHolder& h) { return h.task == task; });
-        if (own != holders.end() && (own->mode == LockMode::Write || mode == LockMode::Read))
-            return;
-        const bool blocked =
-            (mode == LockMode::Write && !TryGates(self, ts, db)) || Conflicts(self, holders, mode);
-        if (blocked && mode == LockMode::Write) {
+        if (own != holders.end() && (own->mode == LockMode::Write || mode == LockMode::Read)) break;
+        Request request;
+        request.db = db;
+        request.type = type;
+        request.mode = mode;
+        std::vector<std::thread::id> blockers;
+        Blockers(self, ts, request, &blockers);
+        if (blockers.empty()) {
+            if (mode == LockMode::Write) {
+                TakeGates(self, ts, {&db, 1});
+                ++ts.exclusive;
+            }
+            if (own != holders.end()) {
+                own->mode = LockMode::Write; // an upgrade of the task's read lock
+                own->inTxn = own->inTxn || inTxn;
+            } else {
+                holders.push_back({task, self, mode, inTxn});
+                ++ts.held;
+            }
+            break;
+        }
+        if (WouldDeadlock(self, ts, request)) {
+            status = kUnavailable;
+            break;
+        }
+        if (mode == LockMode::Write && !queued) {
             ++db->waitingWriters[type];
-            Wait(lock, ts);
-            --db->waitingWriters[type];
-            continue;
+            queued = true;
         }
-        // A writer asleep on the type goes before new readers, so that a stream of reads cannot
-        // keep it out; a reader that holds locks already is let in, as it could be what the
-        // writer waits for.
-        if (blocked || (mode == LockMode::Read && ts.held == 0 && ts.txns == 0 &&
-                        db->waitingWriters[type] > 0)) {
-            Wait(lock, ts);
-            continue;
-        }
-        if (own != holders.end()) {
-            own->mode = LockMode::Write; // an upgrade of the task's read lock
-            own->inTxn = own->inTxn || inTxn;
-        } else {
-            holders.push_back({task, self, mode, inTxn});
-            m_held[task].emplace_back(db, type);
-            ++ts.held;
-        }
-        if (mode == LockMode::Write) ++ts.exclusive;
-        return;
+        Wait(lock, ts, std::move(request));
     }
+    if (queued) {
+        --db->waitingWriters[type];
+        if (status != kOkay) m_released.notify_all(); // readers queued behind it may go on
+    }
+    return status;
 }
 
-void LockManager::RemoveHolder(SharedDb* db, int type, size_t index) {
-    std::vector<LockHolder>& holders = db->locks[type];
+void LockManager::RemoveHolder(std::vector<LockHolder>& holders, size_t index) {
     const LockHolder h = holders[index];
     holders.erase(holders.begin() + static_cast<std::ptrdiff_t>(index));
-    ThreadState& ts = m_threads[h.thread];
+    ThreadState& ts = State(h.thread);
     --ts.held;
     if (h.mode == LockMode::Write) --ts.exclusive;
-    auto& held = m_held[h.task];
-    held.erase(
-        std::find(held.begin(), held.end(), std::make_pair(db, type))); // the entry stays for reuse
     ReleaseGatesIfUnused(h.thread);
 }
 
@@ -140,90 +176,64 @@ bool LockManager::Free(TaskHandle task, SharedDb* db, int type) {
     std::vector<LockHolder>& holders = db->locks[type];
     for (size_t i = 0; i < holders.size(); ++i)
         if (holders[i].task == task) {
-            RemoveHolder(db, type, i);
-            m_changed.notify_all();
+            RemoveHolder(holders, i);
+            m_released.notify_all();
             return true;
         }
     return false;
 }
 
-void LockManager::ReleaseAll(TaskHandle task, SharedDb* db) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_held.find(task);
-    if (it == m_held.end()) return;
-    const std::vector<std::pair<SharedDb*, int>> held = it->second;
-    if (held.empty()) m_held.erase(it);
-    for (const auto& [heldDb, type] : held) {
-        if (heldDb != db) continue;
-        std::vector<LockHolder>& holders = db->locks[type];
+void LockManager::Release(TaskHandle task, SharedDb* db, bool inTxnOnly) {
+    for (auto& [type, holders] : db->locks)
         for (size_t i = 0; i < holders.size(); ++i)
-            if (holders[i].task == task) {
-                RemoveHolder(db, type, i);
+            if (holders[i].task == task && (holders[i].inTxn || !inTxnOnly)) {
+                RemoveHolder(holders, i);
                 break;
             }
-    }
-    m_changed.notify_all();
 }
 
-void LockManager::BeginTransaction(TaskHandle task, const std::vector<SharedDb*>& dbs) {
+void LockManager::ReleaseAll(TaskHandle task, SharedDb* db) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Release(task, db, false);
+    m_released.notify_all();
+}
+
+int LockManager::BeginTransaction(TaskHandle task, const std::vector<SharedDb*>& dbs) {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_mutex);
-    SharedDb* last = nullptr;
-    for (SharedDb* db : dbs)
-        if (!last || Before(last, db)) last = db;
-    for (;;) {
-        ThreadState& ts = m_threads[self];
-        if (!last || TryGates(self, ts, last)) {
-            ++ts.txns;
-            m_txnThread[task] = self;
-            return;
-        }
-        Wait(lock, ts);
-    }
+    if (const int status = AcquireGates(self, dbs, lock); status != kOkay) return status;
+    ++State(self).txns;
+    m_txnThread[task] = self;
+    return kOkay;
 }
 
-void LockManager::EndTransaction(TaskHandle task) {
+void LockManager::EndTransaction(TaskHandle task, std::span<SharedDb* const> dbs) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto txn = m_txnThread.find(task);
     if (txn == m_txnThread.end()) return;
     const std::thread::id thread = txn->second;
     m_txnThread.erase(txn);
-    --m_threads[thread].txns;
-    auto it = m_held.find(task);
-    if (it != m_held.end()) {
-        const std::vector<std::pair<SharedDb*, int>> held = it->second;
-        for (const auto& [db, type] : held) {
-            std::vector<LockHolder>& holders = db->locks[type];
-            for (size_t i = 0; i < holders.size(); ++i)
-                if (holders[i].task == task && holders[i].inTxn) {
-                    RemoveHolder(db, type, i);
-                    break;
-                }
-        }
-    }
+    --State(thread).txns;
+    for (SharedDb* db : dbs)
+        Release(task, db, true);
     ReleaseGatesIfUnused(thread);
-    m_changed.notify_all();
+    m_released.notify_all();
 }
 
-void LockManager::EnterWrite(SharedDb* db) {
+int LockManager::EnterWrite(SharedDb* db) {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        ThreadState& ts = m_threads[self];
-        if (TryGates(self, ts, db)) {
-            ++ts.writes;
-            return;
-        }
-        Wait(lock, ts);
-    }
+    if (const int status = AcquireGates(self, {&db, 1}, lock); status != kOkay) return status;
+    ++State(self).writes;
+    return kOkay;
 }
 
 void LockManager::LeaveWrite() {
     const std::thread::id self = std::this_thread::get_id();
     std::lock_guard<std::mutex> lock(m_mutex);
-    --m_threads[self].writes;
+    --State(self).writes;
     ReleaseGatesIfUnused(self);
-    m_changed.notify_all();
+    m_released.notify_all();
 }
 
 int LockManager::Waiters() {
@@ -235,12 +245,12 @@ int LockManager::Waiters() {
 }
 
 void LockManager::ReleaseGatesIfUnused(std::thread::id thread) {
-    ThreadState& ts = m_threads[thread];
+    ThreadState& ts = State(thread);
     if (ts.txns || ts.writes || ts.exclusive || ts.gates.empty()) return;
     for (SharedDb* db : ts.gates)
         db->gated = false;
     ts.gates.clear();
-    m_changed.notify_all();
+    m_released.notify_all();
 }
 
 } // namespace zdb

@@ -1,14 +1,16 @@
 #pragma once
 
 // The in-process lock manager of the database engine: record-type locks per database and the
-// writer gates (see DbEngine.h for the rules). One mutex guards all of it; waits sleep on one
-// condition variable that every release and every new wait wakes.
+// writer gates (see DbEngine.h for the rules). One mutex guards all of it. A thread that cannot
+// be granted what it asks for sleeps on a condition variable that only a release (or a
+// refused request that other threads queue behind) wakes, so waiting costs no processor time.
 
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbSchema.h"
 
 #include <condition_variable>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -45,30 +47,42 @@ struct SharedDb {
 
 class LockManager {
 public:
-    void AddDatabase(SharedDb* db);
     void RemoveDatabase(SharedDb* db);
 
-    // Waits until the lock can be granted, then grants it.
-    void Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, bool inTxn);
+    // Waits until the lock can be granted, then grants it: kOkay. kUnavailable at once when the
+    // wait could never end.
+    int Lock(TaskHandle task, SharedDb* db, int type, LockMode mode, bool inTxn);
     // Releases the task's lock of the type; false when it held none.
     bool Free(TaskHandle task, SharedDb* db, int type);
     // Releases every lock of the task on the database.
     void ReleaseAll(TaskHandle task, SharedDb* db);
 
-    // Waits for the writer gates of the databases, then marks the task's transaction.
-    void BeginTransaction(TaskHandle task, const std::vector<SharedDb*>& dbs);
-    // Releases the locks taken in the task's transaction, and the gates once unused.
-    void EndTransaction(TaskHandle task);
+    // Waits for the writer gates of the databases, then marks the task's transaction: kOkay, or
+    // kUnavailable as Lock.
+    int BeginTransaction(TaskHandle task, const std::vector<SharedDb*>& dbs);
+    // Releases the locks that the task took in its transaction on the databases, and the
+    // gates once unused.
+    void EndTransaction(TaskHandle task, std::span<SharedDb* const> dbs);
 
-    // Holds the writer gate of one database for one write outside a transaction.
-    void EnterWrite(SharedDb* db);
+    // Holds the writer gate of one database for one write outside a transaction: kOkay, or
+    // kUnavailable as Lock; LeaveWrite follows a granted one.
+    int EnterWrite(SharedDb* db);
     void LeaveWrite();
 
     int Waiters();
 
 private:
+    // What a sleeping thread waits for: a record-type lock, or writer gates.
+    struct Request {
+        SharedDb* db = nullptr; // the lock's database; null for gates
+        int type = 0;
+        LockMode mode = LockMode::Read;
+        std::vector<SharedDb*> gates;
+    };
+
     struct ThreadState {
-        int waiting = 0;   // the thread is asleep in a wait
+        bool waiting = false; // asleep in a wait for `pending`
+        Request pending;
         int txns = 0;      // active transactions of its tasks
         int writes = 0;    // writes outside a transaction in progress
         int exclusive = 0; // exclusive locks held by its tasks
@@ -76,30 +90,28 @@ private:
         std::vector<SharedDb*> gates;
     };
 
-    bool TryGates(std::thread::id self, ThreadState& ts, SharedDb* upTo);
-    bool Conflicts(std::thread::id self, const std::vector<LockHolder>& holders,
-                   LockMode mode) const;
-    void Wait(std::unique_lock<std::mutex>& lock, ThreadState& ts);
-    void RemoveHolder(SharedDb* db, int type, size_t index);
+    // The state of a thread (made on its first use); the calling thread's is found at once.
+    ThreadState& State(std::thread::id thread);
+    // The threads that keep `self`'s request from being granted, appended to `out`.
+    void Blockers(std::thread::id self, const ThreadState& ts, const Request& request,
+                  std::vector<std::thread::id>* out) const;
+    // Whether the threads in the way wait, directly or through others, for `self`.
+    bool WouldDeadlock(std::thread::id self, const ThreadState& ts, const Request& request) const;
+    void Wait(std::unique_lock<std::mutex>& lock, ThreadState& ts, Request request);
+    void TakeGates(std::thread::id self, ThreadState& ts, std::span<SharedDb* const> dbs);
+    int AcquireGates(std::thread::id self, std::span<SharedDb* const> dbs,
+                     std::unique_lock<std::mutex>& lock);
+    void RemoveHolder(std::vector<LockHolder>& holders, size_t index);
+    // Releases the task's locks on the database (only those taken in its transaction).
+    void Release(TaskHandle task, SharedDb* db, bool inTxnOnly);
     void ReleaseGatesIfUnused(std::thread::id thread);
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<SharedDb*> m_dbs; // open databases in gate order
+    std::condition_variable m_released;
     std::unordered_map<std::thread::id, ThreadState> m_threads;
     std::unordered_map<TaskHandle, std::thread::id> m_txnThread;
-    std::unordered_map<TaskHandle, std::vector<std::pair<SharedDb*, int>>> m_held;
 };
 
 LockManager& Locks();
-
-// The writer gate for the span of one write outside a transaction.
-class WriteScope {
-public:
-    explicit WriteScope(SharedDb* db) { Locks().EnterWrite(db); }
-    ~WriteScope() { Locks().LeaveWrite(); }
-    WriteScope(const WriteScope&) = delete;
-    WriteScope& operator=(const WriteScope&) = delete;
-};
 
 } // namespace zdb

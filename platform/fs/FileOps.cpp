@@ -1,5 +1,6 @@
 #include "platform/fs/FileOps.h"
 
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FsErrors.h"
 
@@ -147,6 +148,7 @@ int MoveFile(const QString& from, const QString& to) {
     const QString source = NativePath(from);
     const QString target = NativePath(to);
     if (!Exists(source)) return ErrorFromErrno(ENOENT, source);
+    if (fault::ShouldFail("file.rename")) return ErrorFromErrno(EIO, target);
     if (::renameat2(AT_FDCWD, Encoded(source).constData(), AT_FDCWD, Encoded(target).constData(),
                     RENAME_NOREPLACE) == 0)
         return ERROR_SUCCESS;
@@ -197,6 +199,10 @@ int FreeSpace(const QString& path, std::uint64_t* bytes) {
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
+    if (fault::ShouldFail("file.write")) {
+        errno = EIO;
+        return false;
+    }
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0) {

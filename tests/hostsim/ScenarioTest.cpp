@@ -58,13 +58,17 @@ TEST(Scenario, BadLinesNameTheirLine) {
         {"reply 1", "f:1: reply outside on"},
         {"on 1\nreply\n", "f:2: reply needs a transaction code"},
         {"on 1\nreply 2 size 50\nint32 48 1\n", "f:3: field ends beyond the size 50"},
-        {"on 1\nreply 2\nint16 1023 1\n", "f:3: field ends beyond 1024 bytes"},
+        {"datagram 0 4\nraw 1\nint16 1023 1\n", "f:3: field ends beyond 1024 bytes"},
         {"on 1\nreply 2 colour 3\n", "f:2: unknown key colour"},
         {"on 1\nreply 2\nfloat 40 1\n", "f:3: unknown statement float"},
         {"int16 40 1\n", "f:1: int16 outside a message"},
         {"datagram 0 4\nreply 2\n", "f:2: reply outside on"},
         {"raw 7202\n", "f:1: raw outside datagram"},
         {"datagram x 4\n", "f:1: datagram needs a delay and a stream id"},
+        // A reply goes in one packet of at most 1001 message bytes; a broadcast record may be
+        // longer.
+        {"on 1\nreply 2\nint8 1000 1\nint8 1001 1\n", "f:4: field ends beyond 1001 bytes"},
+        {"on 1\nreply 2 size 1002\n", "f:2: size must be 40 to 1001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -72,6 +76,33 @@ TEST(Scenario, BadLinesNameTheirLine) {
         QString error;
         EXPECT_FALSE(s.Parse(QString::fromLatin1(c.text), QStringLiteral("f"), &error));
         EXPECT_EQ(error, QString::fromLatin1(c.error));
+    }
+}
+
+// Replies packed together must compress into one packet; the error names the answer's line.
+TEST(Scenario, PackedRepliesThatCannotShareAPacketAreRefused) {
+    Scenario fits;
+    QString error;
+    EXPECT_TRUE(fits.Parse(QStringLiteral("datagram 0 4\nraw 7202 size 1024\n"
+                                          "on 1\npacked\nreply 2 size 1001\nreply 3 size 1001\n"),
+                           QStringLiteral("f"), &error))
+        << qPrintable(error);
+
+    QString text = QStringLiteral("# packed\non 7000\npacked\n");
+    uint32_t noise = 1; // bytes that do not compress
+    for (int i = 0; i < 2; ++i) {
+        text += QStringLiteral("reply 6501 size 1000\nhex 40 ");
+        for (int b = 40; b < 1000; ++b) {
+            noise = noise * 1103515245u + 12345u;
+            text += QStringLiteral("%1").arg(noise >> 24, 2, 16, QLatin1Char('0'));
+        }
+        text += QLatin1Char('\n');
+    }
+    for (const QString& after : {QString(), QStringLiteral("on 7002\nreply 7003\n")}) {
+        Scenario s;
+        EXPECT_FALSE(s.Parse(text + after, QStringLiteral("f"), &error));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("f:2: packed replies take ")))
+            << qPrintable(error);
     }
 }
 

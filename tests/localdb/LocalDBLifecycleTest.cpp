@@ -2,6 +2,7 @@
 
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
+#include "platform/fault/FaultInjection.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "tests/localdb/ReferenceDbFixture.h"
@@ -261,6 +262,20 @@ TEST_F(LocalDBLifecycleTest, ARestoreThatCannotCopyKeepsTheBackupAndLogsTheFailu
     sqlite3_close(sql);
 
     EXPECT_EQ(gLocalDB->RestoreOldOEDFromFile(1), 1);
+    EXPECT_EQ(First(Block(1), IdvRec::ORDER_ENTRY_DEFAULTS, m_individual), 'L');
+    EXPECT_TRUE(InBackup(true, "ldborddef.dat"));
+    EXPECT_TRUE(Log().contains(" Restore of ldborddef.dat failed; its backup stays in "));
+}
+
+// The copy of a restore fails while it writes the records: the database keeps its own records,
+// the backup keeps the file, and the failure is in the log.
+TEST_F(LocalDBLifecycleTest, ARestoreWhoseCopyFailsKeepsBothSides) {
+    fault::ScopedReset reset;
+    FillEveryType(Block(1), m_individual);
+    WriteBackup(true, {IdvRec::ORDER_ENTRY_DEFAULTS});
+    fault::FailOnCall("db.step", 1);
+    EXPECT_EQ(gLocalDB->RestoreOldOEDFromFile(1), 1);
+    EXPECT_EQ(fault::CallCount("db.step"), 1);
     EXPECT_EQ(First(Block(1), IdvRec::ORDER_ENTRY_DEFAULTS, m_individual), 'L');
     EXPECT_TRUE(InBackup(true, "ldborddef.dat"));
     EXPECT_TRUE(Log().contains(" Restore of ldborddef.dat failed; its backup stays in "));

@@ -1,6 +1,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/OperationShape.h"
+#include "platform/fault/FaultInjection.h"
 #include "tests/localdb/LocalDbFixture.h"
 
 #include <atomic>
@@ -83,6 +84,55 @@ TEST_F(LocalDBTest, OperationShapesReadWriteAndRollBackAFailedMultiRecordAdd) {
     EXPECT_EQ(ReadOperation(db, b, 4242, [] { return int16_t{0}; }), DbResult::kLockRefused);
     EXPECT_EQ(WriteOperation(db, b, 4242, "w", int16_t{-7}, [] { return int16_t{0}; }), -7);
     EXPECT_EQ(zdb::TransactionLabel(b.task), ""); // the refused write's transaction was aborted
+}
+
+// A storage failure in the middle of a change of several records, or at its commit: the
+// operation fails, the failure is in the application log, and nothing of the change is kept.
+TEST_F(LocalDBTest, AFailedWriteOrCommitLeavesNothingOfTheChange) {
+    CRDMAppDatabase& db = Db().m_db;
+    const DbTaskBlock& b = *Db().Block(-1);
+    ASSERT_EQ(AddSecurities(db, b, {{1000, 0}}, false), 0);
+    const struct {
+        const char* point;
+        int call;
+    } cases[] = {{"db.step", 2}, {"db.commit", 1}};
+    for (const auto& c : cases) {
+        fault::ScopedReset reset;
+        const qsizetype logged = Log().size();
+        fault::FailOnCall(c.point, c.call);
+        EXPECT_EQ(AddSecurities(db, b, {{1001, 1}, {1002, 2}, {1003, 3}}, false), DbResult::kFailed)
+            << c.point;
+        EXPECT_EQ(fault::CallCount(c.point), c.call) << c.point;
+        EXPECT_EQ(Count(db, b), 1) << c.point;
+        EXPECT_TRUE(Log().mid(logged).contains("storage failure")) << c.point;
+        EXPECT_EQ(zdb::TransactionLabel(b.task), "") << c.point;
+    }
+    EXPECT_EQ(AddSecurities(db, b, {{1001, 1}}, false), 0); // the engine goes on afterwards
+    EXPECT_EQ(Count(db, b), 2);
+}
+
+// Inside a caller's BeginTransactions bracket every write (and InitializeDbFile) is a part of
+// the caller's transaction: it neither commits it early nor aborts it when it fails, and a
+// failed part leaves nothing of its own behind.
+TEST_F(LocalDBTest, WritesInsideACallersTransactionArePartsOfIt) {
+    CRDMAppDatabase& db = Db().m_db;
+    const DbTaskBlock& b = *Db().Block(-1);
+    for (const bool commit : {false, true}) {
+        ASSERT_EQ(zdb::Initialize(b.task, b.dbn), zdb::kOkay);
+        ASSERT_EQ(AddSecurities(db, b, {{1000, 0}}, false), 0);
+        ASSERT_EQ(gLocalDB->BeginTransactions(-1), 0);
+        EXPECT_EQ(gLocalDB->InitializeDbFile(0, 1, -1, 0, kSecurity), 0);
+        EXPECT_EQ(AddSecurities(db, b, {{1001, 1}}, false), 0);
+        EXPECT_EQ(AddSecurities(db, b, {{1002, 2}, {1003, 3}}, true), DbResult::kFailed);
+        EXPECT_EQ(gLocalDB->InitializeDbFile(0, 7, -1, 0, kSecurity), kSecurity);
+        EXPECT_NE(zdb::TransactionLabel(b.task), "") << commit;
+        EXPECT_EQ(Count(db, b), 1) << commit;
+        ASSERT_EQ(commit ? gLocalDB->EndTransactions(-1) : gLocalDB->AbortTransactions(-1), 0);
+        Sec s{};
+        EXPECT_EQ(Count(db, b), 1) << commit;
+        EXPECT_EQ(GetSecurity(db, b, commit ? 1001 : 1000, &s), 0) << commit;
+    }
+    EXPECT_EQ(Log(), QByteArray()); // no transaction was begun inside another
 }
 
 TEST_F(LocalDBTest, ProtocolOperations) {

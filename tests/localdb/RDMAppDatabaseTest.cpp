@@ -63,11 +63,15 @@ protected:
 
 } // namespace
 
-TEST_F(RDMAppDatabaseTest, PositionedReadsAroundPresentAbsentAndOutermostKeys) {
+// Key 20 has three entries (b, c, e in order of insertion): a find lands on the first of them,
+// so GT of 20 reads the second entry of 20 itself and LE of 20 its first, while LE of 25 reads
+// the last entry of 20.
+TEST_F(RDMAppDatabaseTest, PositionedReadsAroundPresentAbsentDuplicateAndOutermostKeys) {
     Add(20, "b");
     Add(30, "d");
     Add(10, "a");
     Add(20, "c");
+    Add(20, "e");
     using Read = int32_t (CRDMAppDatabase::*)(int16_t, int32_t, const void*, void*, uint32_t);
     const struct {
         const char* what;
@@ -86,11 +90,11 @@ TEST_F(RDMAppDatabaseTest, PositionedReadsAroundPresentAbsentAndOutermostKeys) {
         {"GT", &CRDMAppDatabase::ReadGT, 30, nullptr},
         {"GT", &CRDMAppDatabase::ReadGT, 5, "a"},
         {"LE", &CRDMAppDatabase::ReadLE, 20, "b"},
-        {"LE", &CRDMAppDatabase::ReadLE, 25, "c"},
+        {"LE", &CRDMAppDatabase::ReadLE, 25, "e"},
         {"LE", &CRDMAppDatabase::ReadLE, 5, nullptr},
         {"LE", &CRDMAppDatabase::ReadLE, 35, "d"},
         {"LT", &CRDMAppDatabase::ReadLT, 20, "a"},
-        {"LT", &CRDMAppDatabase::ReadLT, 30, "c"},
+        {"LT", &CRDMAppDatabase::ReadLT, 30, "e"},
         {"LT", &CRDMAppDatabase::ReadLT, 10, nullptr},
         {"LT", &CRDMAppDatabase::ReadLT, 99, "d"},
     };

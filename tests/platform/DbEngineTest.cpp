@@ -5,8 +5,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <future>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
@@ -73,6 +78,33 @@ std::string AllNames(TaskHandle task) {
 std::string CurrentName(TaskHandle task) {
     Item item{};
     return RecRead(&item, task, 0) == kOkay ? std::string(item.name) : std::string("?");
+}
+
+// Runs `work` on this thread under a watchdog: a run that has not ended within `limit` is a
+// deadlock, which no test could recover from, so the process ends there with a failure.
+void EndsWithin(std::chrono::seconds limit, const std::function<void()>& work) {
+    std::promise<void> ended;
+    std::thread watchdog([limit, done = ended.get_future()] {
+        if (done.wait_for(limit) == std::future_status::ready) return;
+        std::fprintf(stderr, "deadlock: the work did not end within %llds\n",
+                     static_cast<long long>(limit.count()));
+        std::_Exit(1);
+    });
+    work();
+    ended.set_value();
+    watchdog.join();
+}
+
+// Spins until `condition` holds (on another thread's progress).
+void Until(const std::function<bool()>& condition) {
+    while (!condition())
+        std::this_thread::yield();
+}
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 class DbEngineTest : public DbFixture {
@@ -285,6 +317,7 @@ TEST_F(DbEngineTest, ErrorsReachTheTaskCallbackWithANameAndText) {
     EXPECT_STREQ(ErrorName(kNotFound), "NOTFOUND");
     EXPECT_STREQ(ErrorText(kUnavailable), "record type locked by another task");
     CloseTask(t);
+    EXPECT_EQ(KeyFirst(kItemId, t, 0), kErrTask); // a closed task is gone, though used just now
 
     // Without the service no database opens; a second start is refused.
     TaskHandle u = 0;
@@ -440,64 +473,87 @@ TEST_F(DbEngineTest, AWaitingWriterGoesBeforeNewReaders) {
 }
 
 // Writers that cross two databases in opposite orders, read-then-write transactions and
-// exclusive locks outside transactions, all at once: every thread finishes.
+// exclusive locks taken outside transactions while a read lock is held, all at once: every
+// thread finishes. A request that would close a circle of waits is refused (kUnavailable); its
+// thread backs out and tries again.
 TEST_F(DbEngineTest, CrossDatabaseWritersAndTheirMirrorDoNotDeadlock) {
     InstallSchema("Alpha", QByteArray(kItems).replace("database Items", "database Alpha"));
     InstallSchema("Beta", QByteArray(kItems).replace("database Items", "database Beta"));
     constexpr int kRounds = 1000;
+    std::atomic<int> refused{0};
 
     // Two tasks (one per database) for each of four threads, as each thread has its own.
     auto writer = [&](const char* first, const char* second, int base) {
         const TaskHandle a = OpenDb(first);
         const TaskHandle b = OpenDb(second);
-        for (int i = 0; i < kRounds; ++i) {
-            ASSERT_EQ(TrBegin("outer", a), kOkay);
+        for (int i = 0; i < kRounds;) {
+            ASSERT_EQ(TrBegin("outer", a), kOkay); // holding nothing, a thread is never refused
             ASSERT_EQ(RecLock(kItem, "w", a, 0), kOkay);
             ASSERT_EQ(Add(a, base + i, std::to_string(base + i).c_str()), kOkay);
-            ASSERT_EQ(TrBegin("inner", b), kOkay);
+            if (const int inner = TrBegin("inner", b); inner != kOkay) {
+                ASSERT_EQ(inner, kUnavailable);
+                ++refused;
+                ASSERT_EQ(TrAbort(a), kOkay);
+                continue;
+            }
             ASSERT_EQ(RecLock(kItem, "w", b, 0), kOkay);
             ASSERT_EQ(Add(b, base + i, std::to_string(base + i).c_str()), kOkay);
             ASSERT_EQ(TrEnd(b), kOkay);
             ASSERT_EQ(TrEnd(a), kOkay);
+            ++i;
         }
         CloseTask(a);
         CloseTask(b);
     };
     auto readThenWrite = [&] {
         const TaskHandle a = OpenDb("Alpha");
-        for (int i = 0; i < kRounds; ++i) {
+        for (int i = 0; i < kRounds;) {
             ASSERT_EQ(TrBegin("rw", a), kOkay);
             ASSERT_EQ(RecLock(kNote, "r", a, 0), kOkay);
             RecFirst(kNote, a, 0);
-            ASSERT_EQ(RecLock(kNote, "w", a, 0), kOkay);
+            if (const int upgrade = RecLock(kNote, "w", a, 0); upgrade != kOkay) {
+                ASSERT_EQ(upgrade, kUnavailable);
+                ++refused;
+                ASSERT_EQ(TrAbort(a), kOkay);
+                continue;
+            }
             const int32_t note[2] = {i, i};
             ASSERT_EQ(FillNew(kNote, note, a, 0), kOkay);
             ASSERT_EQ(TrEnd(a), kOkay);
+            ++i;
         }
         CloseTask(a);
     };
     auto exclusiveOutside = [&] {
         const TaskHandle a = OpenDb("Alpha");
         const TaskHandle b = OpenDb("Beta");
-        for (int i = 0; i < kRounds; ++i) {
+        for (int i = 0; i < kRounds;) {
             ASSERT_EQ(RecLock(kNote, "r", a, 0), kOkay); // held while waiting for the next lock
-            ASSERT_EQ(RecLock(kNote, "x", b, 0), kOkay);
+            if (const int x = RecLock(kNote, "x", b, 0); x != kOkay) {
+                ASSERT_EQ(x, kUnavailable);
+                ++refused;
+                ASSERT_EQ(RecFree(kNote, a, 0), kOkay);
+                continue;
+            }
             const int32_t note[2] = {i, -i};
             ASSERT_EQ(FillNew(kNote, note, b, 0), kOkay);
             ASSERT_EQ(RecFree(kNote, b, 0), kOkay);
             ASSERT_EQ(RecFree(kNote, a, 0), kOkay);
+            ++i;
         }
         CloseTask(a);
         CloseTask(b);
     };
-    std::thread t1(writer, "Alpha", "Beta", 0);
-    std::thread t2(writer, "Beta", "Alpha", 100000);
-    std::thread t3(readThenWrite);
-    std::thread t4(exclusiveOutside);
-    t1.join();
-    t2.join();
-    t3.join();
-    t4.join();
+    EndsWithin(std::chrono::seconds(300), [&] {
+        std::thread t1(writer, "Alpha", "Beta", 0);
+        std::thread t2(writer, "Beta", "Alpha", 100000);
+        std::thread t3(readThenWrite);
+        std::thread t4(exclusiveOutside);
+        t1.join();
+        t2.join();
+        t3.join();
+        t4.join();
+    });
 
     for (const char* name : {"Alpha", "Beta"}) {
         const TaskHandle t = OpenDb(name);
@@ -511,6 +567,140 @@ TEST_F(DbEngineTest, CrossDatabaseWritersAndTheirMirrorDoNotDeadlock) {
         CloseTask(t);
     }
     EXPECT_TRUE(Errors().empty());
+    std::printf("requests refused to break a circle of waits: %d\n", refused.load());
+}
+
+TEST_F(DbEngineTest, ThreadsWaitingForALockSleep) {
+    const TaskHandle writer = OpenDb("Items");
+    const TaskHandle readers[2] = {OpenDb("Items"), OpenDb("Items")};
+    ASSERT_EQ(TrBegin("w", writer), kOkay);
+    ASSERT_EQ(RecLock(kItem, "w", writer, 0), kOkay);
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (TaskHandle reader : readers)
+        threads.emplace_back([&done, reader] {
+            EXPECT_EQ(RecLock(kItem, "r", reader, 0), kOkay);
+            EXPECT_EQ(RecFree(kItem, reader, 0), kOkay);
+            ++done;
+        });
+    Until([] { return LockWaiters() == 2; });
+    const double before = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double used = ProcessCpuSeconds() - before;
+    EXPECT_EQ(done, 0);
+    EXPECT_LT(used, 0.05) << "two waiting readers used " << used << " s of processor time";
+    std::printf("processor time of the process over 0.5 s of two waits: %.4f s\n", used);
+    ASSERT_EQ(TrEnd(writer), kOkay);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(done, 2);
+    for (TaskHandle t : {writer, readers[0], readers[1]})
+        CloseTask(t);
+}
+
+TEST_F(DbEngineTest, AReadLockKeepsWritersOutWhileItsHolderWaitsForAnotherLock) {
+    InstallSchema("Alpha", QByteArray(kItems).replace("database Items", "database Alpha"));
+    const TaskHandle holder = OpenDb("Items");
+    ASSERT_EQ(TrBegin("w", holder), kOkay);
+    ASSERT_EQ(RecLock(kItem, "w", holder, 0), kOkay);
+    const TaskHandle readerNotes = OpenDb("Alpha"), readerItems = OpenDb("Items");
+    const TaskHandle writer = OpenDb("Alpha");
+
+    std::atomic<bool> writerGranted{false};
+    std::thread reader([&] {
+        ASSERT_EQ(RecLock(kNote, "r", readerNotes, 0), kOkay);
+        EXPECT_EQ(RecLock(kItem, "r", readerItems, 0), kOkay); // asleep until the holder ends
+        EXPECT_FALSE(writerGranted);
+        EXPECT_EQ(RecFree(kItem, readerItems, 0), kOkay);
+        EXPECT_EQ(RecFree(kNote, readerNotes, 0), kOkay);
+    });
+    Until([] { return LockWaiters() == 1; });
+    std::thread w([&] {
+        EXPECT_EQ(RecLock(kNote, "w", writer, 0), kOkay);
+        writerGranted = true;
+        EXPECT_EQ(RecFree(kNote, writer, 0), kOkay);
+    });
+    Until([&] { return writerGranted || LockWaiters() == 2; });
+    EXPECT_FALSE(writerGranted);
+    ASSERT_EQ(TrEnd(holder), kOkay);
+    reader.join();
+    w.join();
+    EXPECT_TRUE(writerGranted);
+    for (TaskHandle t : {holder, readerNotes, readerItems, writer})
+        CloseTask(t);
+}
+
+TEST_F(DbEngineTest, WritersOnDifferentDatabasesDoNotWaitForEachOther) {
+    InstallSchema("Alpha", QByteArray(kItems).replace("database Items", "database Alpha"));
+    InstallSchema("Beta", QByteArray(kItems).replace("database Items", "database Beta"));
+    const TaskHandle a = OpenDb("Alpha"), b = OpenDb("Beta");
+    ASSERT_EQ(TrBegin("a", a), kOkay);
+    ASSERT_EQ(Add(a, 1, "a"), kOkay);
+    std::atomic<bool> committed{false};
+    std::thread other([&] {
+        EXPECT_EQ(TrBegin("b", b), kOkay);
+        EXPECT_EQ(Add(b, 1, "b"), kOkay);
+        EXPECT_EQ(TrEnd(b), kOkay);
+        committed = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    Until([&] { return committed || std::chrono::steady_clock::now() > deadline; });
+    EXPECT_TRUE(committed) << "the writer on Beta waited for the transaction on Alpha";
+    ASSERT_EQ(TrEnd(a), kOkay);
+    other.join();
+    CloseTask(a);
+    CloseTask(b);
+}
+
+// A thread holding the writer gate of Beta asks for that of a database opened later whose name
+// sorts first, while the thread holding it waits for Beta: the request is refused at once, and
+// once the first thread backs out the other goes on.
+TEST_F(DbEngineTest, AWaitThatCouldNeverEndIsRefused) {
+    InstallSchema("Beta", QByteArray(kItems).replace("database Items", "database Beta"));
+    const TaskHandle beta = OpenDb("Beta");
+    ASSERT_EQ(TrBegin("outer", beta), kOkay);
+    ASSERT_EQ(Add(beta, 1, "mine"), kOkay);
+
+    InstallSchema("Aardvark", QByteArray(kItems).replace("database Items", "database Aardvark"));
+    const TaskHandle aardvark = OpenDb("Aardvark");
+    const TaskHandle otherAardvark = OpenDb("Aardvark"), otherBeta = OpenDb("Beta");
+    std::thread other([&] {
+        ASSERT_EQ(TrBegin("first", otherAardvark), kOkay);
+        ASSERT_EQ(Add(otherAardvark, 1, "theirs"), kOkay);
+        EXPECT_EQ(TrBegin("second", otherBeta), kOkay); // waits for this thread's Beta
+        EXPECT_EQ(Add(otherBeta, 2, "theirs"), kOkay);
+        EXPECT_EQ(TrEnd(otherBeta), kOkay);
+        EXPECT_EQ(TrEnd(otherAardvark), kOkay);
+    });
+    Until([] { return LockWaiters() == 1; });
+    EndsWithin(std::chrono::seconds(10),
+               [&] { EXPECT_EQ(TrBegin("inner", aardvark), kUnavailable); });
+    EXPECT_EQ(TransactionLabel(aardvark), "");
+    ASSERT_EQ(TrAbort(beta), kOkay);
+    other.join();
+    EXPECT_EQ(AllNames(aardvark), "theirs");
+    EXPECT_EQ(AllNames(beta), "theirs");
+    EXPECT_TRUE(Errors().empty()); // a refusal is an answer, not an error
+    for (TaskHandle t : {beta, aardvark, otherAardvark, otherBeta})
+        CloseTask(t);
+}
+
+TEST_F(DbEngineTest, TheErrorCallbackMayCallTheEngine) {
+    static std::atomic<int> calls{0};
+    TaskHandle t = 0;
+    ASSERT_EQ(OpenTask(&t), kOkay);
+    SetErrorCallback(
+        [](int, const char*) {
+            TaskHandle other = 0;
+            OpenTask(&other);
+            CloseTask(other);
+            ++calls;
+        },
+        t);
+    EndsWithin(std::chrono::seconds(10),
+               [&] { EXPECT_EQ(Open("Missing", "s", t), kErrNoDatabase); });
+    EXPECT_EQ(calls, 1);
+    CloseTask(t);
 }
 
 TEST_F(DbEngineTest, ACommittedTransactionSurvivesTheProcessBeingKilled) {

@@ -1,3 +1,4 @@
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
@@ -94,6 +95,22 @@ TEST_F(FsFileTest, CopyMoveAndDelete) {
     EXPECT_EQ(DeleteFile(b), ERROR_SUCCESS);
     EXPECT_EQ(DeleteFile(b), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(DeleteFile(QStringLiteral("D:\\ZovaCDData-PLW")), ERROR_ACCESS_DENIED);
+}
+
+// A copy whose write fails leaves no target and a move whose rename fails leaves the source
+// where it was; both answer a failure.
+TEST_F(FsFileTest, AFailedCopyOrMoveLosesNothing) {
+    fault::ScopedReset reset;
+    const QString a = QStringLiteral("D:\\ZovaCDData-PLW\\a.txt");
+    const QString b = QStringLiteral("D:\\ZovaCDData-PLW\\b.txt");
+    write(a, "kept");
+    fault::FailOnCall("file.write", 1);
+    EXPECT_EQ(CopyFile(a, b, false), ERROR_WRITE_FAULT);
+    EXPECT_EQ(FindFile(b), ERROR_FILE_NOT_FOUND);
+    fault::FailOnCall("file.rename", 1);
+    EXPECT_NE(MoveFile(a, b), ERROR_SUCCESS);
+    EXPECT_EQ(FindFile(b), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(read(a), QByteArray("kept"));
 }
 
 TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {

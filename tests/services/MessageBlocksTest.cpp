@@ -3,6 +3,7 @@
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/services/HeapCount.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,38 @@ TEST_F(MessageBlocks, SendRequestsUseUpTheInvitationsOfTheTcpWindowsMarket) {
     EXPECT_EQ(gHandler.PostDataMessage(&plain, Msg::SendRequest, 0, request, 64), 1);
     EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
     EXPECT_TRUE(Delivered(posted.size() + 1));
+}
+
+// Posting a record takes its block from the pool and nothing from the heap once the pool has
+// blocks: a burst of posts allocates no more than the window layer's own posts of the bare
+// handles (its queue and wake-up event).
+TEST_F(MessageBlocks, PostingInTheSteadyStateTakesNothingFromTheHeap) {
+    constexpr int kBurst = 64;
+    const uint8_t record[100] = {1};
+    win::Final<Window> window(posted);
+    posted.reserve(kBurst);
+    // Delivers the burst and gives its blocks back; answers the allocations of the posts.
+    auto burst = [&](bool blocks) {
+        long allocations = 0;
+        {
+            HeapCount count;
+            for (int i = 0; i < kBurst; ++i)
+                if (blocks)
+                    gHandler.PostDataMessage(&window, 1225, 0, record, sizeof record);
+                else
+                    win::PostMessage(window.GetSafeHwnd(), 1229, 0, 0);
+            allocations = count.Allocations();
+        }
+        EXPECT_TRUE(Delivered(kBurst));
+        for (const Posted& p : posted)
+            if (p.msg == 1225) gHandler.FreeMessageBuffer(p.lParam, CGlobalHandler::PoolBlock);
+        posted.clear();
+        return allocations;
+    };
+    burst(true); // the pool makes its blocks
+    const long bare = burst(false);
+    const long withBlocks = burst(true);
+    EXPECT_LE(withBlocks, bare + 1) << "bare posts: " << bare; // a queue chunk more at most
 }
 
 TEST_F(MessageBlocks, HeapBlocksAreFreedByKindZero) {

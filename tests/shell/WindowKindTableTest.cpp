@@ -68,7 +68,7 @@ TEST(WindowKindTableFree, ATakenWindowDestroyedByItsOwnerIsNeverUsed) {
     win::CMsgTarget* object = nullptr;
     std::promise<void> registered, takenByGui, destroyed;
     std::thread owner([&] {
-        auto window = std::make_unique<win::CMsgTarget>();
+        auto window = std::make_unique<win::Final<win::CMsgTarget>>();
         window->CreateHandle();
         object = window.get();
         table.SetFree(kWndMarketWatch, table.Register(kWndMarketWatch, window.get()), true);

@@ -11,6 +11,10 @@
 //   raw <code> [key value]...     a record of the current datagram, sent uncompressed
 //   lzo <code> [key value]...     a record of the current datagram, LZO1X-compressed
 //
+//   A reply travels in one framed packet, so it holds at most 1001 bytes, and the replies of a
+//   packed answer together compress to at most that; a scenario that asks for more is refused
+//   when it loads.
+//
 //   keys of reply/raw/lzo:  error <n>  header error code (offset 12)
 //                           time <n>   header log time (offset 4)
 //                           size <n>   total message length (default: the header and every
@@ -35,6 +39,9 @@
 
 #include "tools/hostsim/Scenario.h"
 
+#include "comm/PacketFramer.h"
+#include "tools/hostsim/HostSimulator.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
@@ -43,6 +50,7 @@ namespace {
 
 constexpr int kHeaderSize = 40;
 constexpr int kMaxMessage = 1024;
+constexpr int kMaxReply = CPacketFramer::kMaxSent - CPacketFramer::kFrameSize;
 
 bool ToNumber(const QString& text, qint64* value) {
     bool ok = false;
@@ -66,18 +74,30 @@ struct Parser {
     QString error;
     SimAnswer* answer = nullptr;
     SimDatagram* datagram = nullptr;
+    int answerLine = 0; // the line of the latest `on`
     SimMessage* message = nullptr;
-    int fixedSize = 0; // size given for the latest message, 0 when none
+    int fixedSize = 0;         // size given for the latest message, 0 when none
+    int maxSize = kMaxMessage; // the most bytes the latest message may hold
 
     bool Fail(const QString& what) {
         error = QStringLiteral("%1:%2: %3").arg(source).arg(line).arg(what);
         return false;
     }
 
+    // A packed answer must fit in one packet once its replies are all read.
+    bool CloseAnswer() {
+        if (!answer || !answer->packed || answer->replies.isEmpty()) return true;
+        const qsizetype size = SimWire::CompressedPacket(answer->replies).size();
+        if (size <= kMaxReply) return true;
+        line = answerLine;
+        return Fail(QStringLiteral("packed replies take %1 bytes, more than the %2 of a packet")
+                        .arg(size)
+                        .arg(kMaxReply));
+    }
+
     // Makes sure the message reaches `end` bytes; a fixed size must hold every field.
     bool Reach(int end) {
-        if (end > kMaxMessage)
-            return Fail(QStringLiteral("field ends beyond %1 bytes").arg(kMaxMessage));
+        if (end > maxSize) return Fail(QStringLiteral("field ends beyond %1 bytes").arg(maxSize));
         if (fixedSize && end > fixedSize)
             return Fail(QStringLiteral("field ends beyond the size %1").arg(fixedSize));
         if (message->bytes.size() < end) {
@@ -87,13 +107,14 @@ struct Parser {
         return true;
     }
 
-    bool NewMessage(const QStringList& words, SimMessage* target) {
+    bool NewMessage(const QStringList& words, SimMessage* target, int most) {
         qint64 code = 0;
         if (words.size() < 2 || !ToNumber(words[1], &code) || code < -32768 || code > 65535)
             return Fail(QStringLiteral("%1 needs a transaction code").arg(words[0]));
         if (words.size() % 2 != 0) return Fail(QStringLiteral("key without a value"));
         message = target;
         fixedSize = 0;
+        maxSize = most;
         message->bytes = QByteArray(kHeaderSize, '\0');
         PutBigEndian(message->bytes, 10, quint64(code), 2);
         PutBigEndian(message->bytes, 38, kHeaderSize, 2);
@@ -106,9 +127,9 @@ struct Parser {
             } else if (words[i] == QLatin1String("time")) {
                 PutBigEndian(message->bytes, 4, quint64(value), 4);
             } else if (words[i] == QLatin1String("size")) {
-                if (value < kHeaderSize || value > kMaxMessage)
+                if (value < kHeaderSize || value > maxSize)
                     return Fail(
-                        QStringLiteral("size must be %1 to %2").arg(kHeaderSize).arg(kMaxMessage));
+                        QStringLiteral("size must be %1 to %2").arg(kHeaderSize).arg(maxSize));
                 if (!Reach(int(value))) return false;
                 fixedSize = int(value);
             } else {
@@ -173,6 +194,8 @@ struct Parser {
             qint64 code = 0;
             if (words.size() != 2 || !ToNumber(words[1], &code))
                 return Fail(QStringLiteral("on needs a request code"));
+            if (!CloseAnswer()) return false;
+            answerLine = line;
             answer = &scenario.answers[int(code)];
             *answer = SimAnswer{};
             datagram = nullptr;
@@ -187,13 +210,14 @@ struct Parser {
         if (keyword == QLatin1String("reply")) {
             if (!answer) return Fail(QStringLiteral("reply outside on"));
             answer->replies.append(SimMessage{});
-            return NewMessage(words, &answer->replies.last());
+            return NewMessage(words, &answer->replies.last(), kMaxReply);
         }
         if (keyword == QLatin1String("datagram")) {
             qint64 delay = 0, stream = 0;
             if (words.size() != 3 || !ToNumber(words[1], &delay) || !ToNumber(words[2], &stream) ||
                 delay < 0 || stream < -128 || stream > 255)
                 return Fail(QStringLiteral("datagram needs a delay and a stream id"));
+            if (!CloseAnswer()) return false;
             scenario.datagrams.append(SimDatagram{int(delay), int(stream), {}});
             datagram = &scenario.datagrams.last();
             answer = nullptr;
@@ -203,7 +227,7 @@ struct Parser {
         if (keyword == QLatin1String("raw") || keyword == QLatin1String("lzo")) {
             if (!datagram) return Fail(QStringLiteral("%1 outside datagram").arg(keyword));
             datagram->records.append(SimRecord{{}, keyword == QLatin1String("lzo")});
-            return NewMessage(words, &datagram->records.last().message);
+            return NewMessage(words, &datagram->records.last().message, kMaxMessage);
         }
         return Field(keyword, words, rawLine);
     }
@@ -225,6 +249,10 @@ bool Scenario::Parse(const QString& text, const QString& source, QString* error)
             if (error) *error = parser.error;
             return false;
         }
+    }
+    if (!parser.CloseAnswer()) {
+        if (error) *error = parser.error;
+        return false;
     }
     return true;
 }
