@@ -192,14 +192,17 @@ int16_t CLocalDB::RestoreOldClientMasterFromFile(int32_t market) {
 
 int16_t CLocalDB::ReinitParticipantIfEmpty() {
     DbTaskBlock* b = Block(-1);
-    m_db.TrBegin(b->task);
-    if (DbFailed(m_db.LockAllCommon(b->task))) {
-        m_db.TrAbort(b->task);
-        return DbResult::kFailed;
+    bool any = false;
+    {
+        OperationTransaction txn(m_db, b->task);
+        if (!txn.Begun() || DbFailed(m_db.LockAllCommon(b->task))) {
+            txn.Abort();
+            return DbResult::kFailed;
+        }
+        ParticipantRecord first;
+        any = !DbFailed(m_db.RecFirst(ComRec::PARTICIPANT, b->dbn, &first, b->task));
+        txn.End();
     }
-    ParticipantRecord first;
-    const bool any = !DbFailed(m_db.RecFirst(ComRec::PARTICIPANT, b->dbn, &first, b->task));
-    m_db.TrEnd(b->task);
     if (any) return DbResult::kDone;
     // An empty table is made again from scratch, its data file and its id key file.
     WriteOperation(m_db, *b, ComRec::PARTICIPANT, "w", DbResult::kFailed, [&] {

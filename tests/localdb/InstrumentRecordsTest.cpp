@@ -71,7 +71,7 @@ TEST_F(InstrumentRecordsTest, ReadsAndListsWithRepeatedNames) {
     EXPECT_EQ(db.GetInstrumentInfo(Name("FUTIRC"), &out), 1);
     EXPECT_EQ(db.ValidateInstrument(Name("FUTIRC"), &out), 1);
     EXPECT_EQ(db.GetInstrumentById(999, &out), -2);
-    RefusedLocks refused;
+    LockHeldElsewhere refused(ComRec::INSTRUMENT, LockHeldElsewhere::Reading);
     EXPECT_EQ(db.GetInstrumentInfo(Name("OPTCUR"), &out), -3);
     EXPECT_EQ(db.ValidateInstrument(Name("OPTCUR"), &out), -2);
     EXPECT_EQ(db.GetInstrumentById(201, &out), -3);
@@ -111,7 +111,7 @@ TEST_F(InstrumentRecordsTest, WritesKeepTheMapWithTheTable) {
     ASSERT_EQ(db.GetInstrumentById(300, &out), 0);
     EXPECT_STREQ(out.instrumentName, "OPTIRC");
     {
-        RefusedLocks refused;
+        LockHeldElsewhere refused(ComRec::INSTRUMENT, LockHeldElsewhere::Writing);
         EXPECT_EQ(db.WriteInstrumentRecord(400, Instrument(400, "OPTCUR"), 0), -3);
     }
     EXPECT_EQ(map.Lookup("OPTCUR"), -1);

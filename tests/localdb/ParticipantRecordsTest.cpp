@@ -133,9 +133,12 @@ TEST_F(ParticipantRecordsTest, MasterLineFailuresStopWithTheirBoxAndReport) {
     EXPECT_EQ(db.UpdateParticipantData(Key("P1"), &line, 0, &report), -1);
     {
         // An add whose write lock is refused is a failure, not a success.
-        RefusedLocks refused;
+        LockHeldElsewhere refused(ComRec::PARTICIPANT, LockHeldElsewhere::Writing);
         EXPECT_EQ(db.UpdateParticipantData(Key("P1"), &line, -1, &report), -1);
+    }
+    {
         // A delete whose read lock is refused shows its box and lets the upload go on.
+        LockHeldElsewhere refused(ComRec::PARTICIPANT, LockHeldElsewhere::Reading);
         const ParticipantLine remove = Line("P1", "ALPHA", ' ', 'Y', "100");
         EXPECT_EQ(db.UpdateParticipantData(Key("P1"), &remove, 0, &report), 0);
     }
@@ -194,9 +197,13 @@ TEST_F(ParticipantRecordsTest, HostUpdatesReadsAndTheNewestUpdateTime) {
     EXPECT_EQ(db.GetParticpantInfo(Key("P5"), &image), -1);
     EXPECT_EQ(image.status, '?');
 
-    RefusedLocks refused;
-    // A refused lock writes nothing and says so.
-    EXPECT_EQ(db.WriteParticipantRecord(Key("P6"), Participant("P6", "F", 0, 1), 0), -3);
+    {
+        // A refused lock writes nothing and says so.
+        LockHeldElsewhere refused(ComRec::PARTICIPANT, LockHeldElsewhere::Writing);
+        EXPECT_EQ(db.WriteParticipantRecord(Key("P6"), Participant("P6", "F", 0, 1), 0), -3);
+    }
+    EXPECT_EQ(Stored("P6").status, 'N');
+    LockHeldElsewhere refused(ComRec::PARTICIPANT, LockHeldElsewhere::Reading);
     EXPECT_EQ(db.GetParticpantInfo(Key("P4"), &image), -3);
     EXPECT_EQ(image.status, '?');
     EXPECT_EQ(db.GetLastParticipantUpdt(1), 0);
@@ -214,7 +221,7 @@ TEST_F(ParticipantRecordsTest, ReinitIfEmpty) {
     EXPECT_EQ(db.ReinitParticipantIfEmpty(), 0);
     EXPECT_EQ(Stored("P1").updateTime, 5);
     EXPECT_EQ(zdb::TransactionLabel(Block(-1).task), "");
-    RefusedLocks refused;
+    LockHeldElsewhere refused(ComRec::PARTICIPANT, LockHeldElsewhere::Reading);
     EXPECT_EQ(db.ReinitParticipantIfEmpty(), -2);
 }
 

@@ -13,6 +13,8 @@
 
 #include <QDate>
 
+#include <thread>
+
 class ReferenceDbFixture : public LocalDbFixture {
 protected:
     static constexpr char kUser[] = "User7";
@@ -79,18 +81,58 @@ protected:
     static void Store(const ContractRecord& c) { Store(ComRec::SECURITY, c); }
     static void Store(const InstrumentRecord& r) { Store(ComRec::INSTRUMENT, r); }
 
-    // While it lives, the calling thread's common block holds no task, so that the lock of
-    // every operation on the common database is refused.
-    class RefusedLocks {
+    // While it lives, another thread's task holds a lock of the common database that the
+    // calling thread's next request on the record type would wait for, while that task itself
+    // waits for the calling thread: a wait that could never end, so the request is refused.
+    // Reading: the other task holds the type "w" in a transaction and waits for this thread's
+    // read lock on another type. Writing: it holds the type "r" and waits for the writer gate of
+    // this thread's transaction, which this thread's writes join.
+    class LockHeldElsewhere {
     public:
-        RefusedLocks() : m_block(Block(-1)), m_task(m_block.task) { m_block.task = 0; }
-        ~RefusedLocks() { m_block.task = m_task; }
-        RefusedLocks(const RefusedLocks&) = delete;
-        RefusedLocks& operator=(const RefusedLocks&) = delete;
+        enum Kind { Reading, Writing };
+
+        LockHeldElsewhere(int32_t type, Kind kind)
+            : m_kind(kind), m_type(type),
+              m_otherType(type == ComRec::ASSET ? ComRec::INDEX_INFO : ComRec::ASSET) {
+            if (kind == Reading)
+                EXPECT_EQ(gLocalDB->LockRecType(m_otherType, "r", -1), 0);
+            else
+                EXPECT_EQ(gLocalDB->BeginTransactions(-1), 0);
+            m_other = std::thread([this] {
+                EXPECT_EQ(gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "other",
+                                                 "", -1, nullptr),
+                          0);
+                if (m_kind == Reading) {
+                    EXPECT_EQ(gLocalDB->BeginTransactions(-1), 0);
+                    EXPECT_EQ(gLocalDB->LockRecType(m_type, "w", -1), 0);
+                    EXPECT_EQ(gLocalDB->LockRecType(m_otherType, "w", -1), 0); // waits
+                    EXPECT_EQ(gLocalDB->EndTransactions(-1), 0);
+                } else {
+                    EXPECT_EQ(gLocalDB->LockRecType(m_type, "r", -1), 0);
+                    EXPECT_EQ(gLocalDB->BeginTransactions(-1), 0); // waits
+                    EXPECT_EQ(gLocalDB->EndTransactions(-1), 0);
+                    EXPECT_EQ(gLocalDB->FreeRecType(m_type, -1), 0);
+                }
+                gLocalDB->CloseDatabase(-1, nullptr);
+            });
+            while (zdb::LockWaiters() == 0)
+                std::this_thread::yield();
+        }
+        ~LockHeldElsewhere() {
+            if (m_kind == Reading)
+                EXPECT_EQ(gLocalDB->FreeRecType(m_otherType, -1), 0);
+            else
+                EXPECT_EQ(gLocalDB->AbortTransactions(-1), 0);
+            m_other.join();
+        }
+        LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+        LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
 
     private:
-        DbTaskBlock& m_block;
-        uint32_t m_task;
+        Kind m_kind;
+        int32_t m_type;
+        int32_t m_otherType;
+        std::thread m_other;
     };
 
     // The message boxes raised so far, with their types.

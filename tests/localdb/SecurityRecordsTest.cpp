@@ -147,7 +147,7 @@ TEST_F(SecurityRecordsTest, ReadsByTokenAnswerFoundMissingAndRefusedAndCopyOnlyT
         out = Sentinel();
         EXPECT_EQ(row.op(1002, &out), row.missing);
         {
-            RefusedLocks refused;
+            LockHeldElsewhere refused(ComRec::SECURITY, LockHeldElsewhere::Reading);
             EXPECT_EQ(row.op(1001, &out), -3);
         }
         const ContractRecord untouched = Sentinel();
@@ -163,7 +163,7 @@ TEST_F(SecurityRecordsTest, ReadsByTokenAnswerFoundMissingAndRefusedAndCopyOnlyT
     EXPECT_EQ(db.GetSecTickerBits(1001), 9);
     EXPECT_EQ(db.GetSecTickerBits(1002), 0);
     {
-        RefusedLocks refused;
+        LockHeldElsewhere refused(ComRec::SECURITY, LockHeldElsewhere::Reading);
         EXPECT_EQ(db.IsSecurityValid(1001), -3);
         EXPECT_EQ(db.IsSecurityValidInTxn(1001, 2), -1); // no database call at all
         EXPECT_EQ(db.GetSecTickerBits(1001), 0);
@@ -244,7 +244,7 @@ TEST_F(SecurityRecordsTest, DescriptorReadsTakeTheHighestLevelAndRefuseTheWrongN
     const ContractKey level0 = Key("FUTCUR", "USDINR", kJan, -1, "XX", 0);
     EXPECT_EQ(db.SecRecordMatchesKey(&level0, &level5), 1);
 
-    RefusedLocks refused;
+    LockHeldElsewhere refused(ComRec::SECURITY, LockHeldElsewhere::Reading);
     token = 55;
     out = Contract(9, "X", "X", 1);
     EXPECT_EQ(db.GetSecRecordByDescriptor(level0, &out, 1), -3);
@@ -280,7 +280,7 @@ TEST_F(SecurityRecordsTest, CodeAndSymbolReads) {
         EXPECT_EQ(out.multiplier, c.multiplier);
     }
     {
-        RefusedLocks refused;
+        LockHeldElsewhere refused(ComRec::SECURITY, LockHeldElsewhere::Reading);
         ContractRecord out{};
         EXPECT_EQ(db.GetSecRecordByCode("GS2030", &out), 7);
         EXPECT_EQ(out.multiplier, 1000);
@@ -316,7 +316,7 @@ TEST_F(SecurityRecordsTest, CodeAndSymbolReads) {
     EXPECT_EQ(token, 1001);
     EXPECT_EQ(db.GetSecTokenByKey8(7, 1002, 0, &token), -2);
 
-    RefusedLocks refused;
+    LockHeldElsewhere refused(ComRec::SECURITY, LockHeldElsewhere::Reading);
     token = 5;
     EXPECT_EQ(db.GetTokenNo(gs, &token), -3);
     EXPECT_EQ(token, 5);
@@ -353,7 +353,7 @@ TEST_F(SecurityRecordsTest, WholeTableReadGrowsByFiveThousandAndEmptyTest) {
     EXPECT_EQ(out.token, 6001);
     EXPECT_EQ(db.ReadNextSecurityInfoByToken(&out), 1);
 
-    RefusedLocks refused;
+    LockHeldElsewhere refused(ComRec::SECURITY, LockHeldElsewhere::Reading);
     std::vector<ContractRecord> none;
     EXPECT_EQ(db.ReadAllSecRecords(none), 0);
     EXPECT_EQ(none.size(), 5000u);
@@ -419,7 +419,7 @@ TEST_F(SecurityRecordsTest, TickerBitsAreRewrittenInTheRecord) {
     EXPECT_EQ(db.WriteSecInfo(1002, 0, &item), 1);
     item.bits = 15;
     {
-        RefusedLocks refused;
+        LockHeldElsewhere refused(ComRec::SECURITY, LockHeldElsewhere::Writing);
         EXPECT_EQ(db.WriteSecInfo(1001, 0, &item), -3);
     }
     EXPECT_EQ(db.GetSecTickerBits(1001), 6);
