@@ -38,12 +38,15 @@ struct Database {
     std::vector<Texts> contracts;
 
     Database() {
-        const QString folder = dir.filePath(DbFiles::kCommonDbName);
+        // The database root on drive D of a drives root of its own.
+        qputenv("ZOVA_DRIVES", dir.path().toLocal8Bit());
+        const QString root = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
+        const QString folder = root + '/' + DbFiles::kCommonDbName;
         QDir().mkpath(folder);
         QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + DbFiles::kCommonSchema,
                     folder + '/' + DbFiles::kCommonSchema);
         gLocalDB = new CLocalDB;
-        if (gLocalDB->InitTransactionFileService(dir.path().toLocal8Bit().constData()) != 0 ||
+        if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
             gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bench", "", -1,
                                    nullptr) != 0)
             std::abort();
