@@ -18,6 +18,10 @@
 
 class BondDataMap;
 class QObject;
+struct ContractRecord;
+struct CrossCurrContractRecord;
+struct OrderPreset;
+struct SpdContractRecord;
 class CBlockPoolManager;
 class HolidayList;
 struct BlockDescriptor;
@@ -385,6 +389,60 @@ public:
     // Turns the wire-order 32-bit fields of a broadcast quote record that the quotes read into
     // host order in place; false (nothing changed) when the record is too short for them.
     bool SwapQuoteRecordFields(char* record, qsizetype length) const;
+
+    // --- contract lookup maps, instrument lookups, contract keys, two-leg texts ---
+    // The maps are built from the local database's contract records at logon completion, on
+    // the main thread; keys of contracts that have gone keep their old values. A symbol is
+    // looked up by its first 10 characters without trailing blanks; for a symbol shared by
+    // several contracts the contract read last wins. Missing keys give decimals 7, multiplier
+    // 1000 and an empty expiry text.
+    void BuildContractMaps();
+    void BuildContractParamMaps();
+    std::int16_t GetTokenDecimals(std::int32_t token) const;
+    std::int16_t GetSymbolDecimals(QByteArrayView symbol) const;
+    void GetSymbolContractParams(QByteArrayView symbol, ContractParams& out) const;
+    QByteArray GetSymbolExpiryText(QByteArrayView symbol) const;
+    // As many "0" as the symbol's decimals in the parameters map.
+    QByteArray GetDecimalZeros(QByteArrayView symbol) const;
+    // Two edit controls: the expiry edit gets the expiry text of the symbol edit's symbol (0),
+    // or the date placeholder when none is known (-1). -1 and nothing written otherwise.
+    int FillExpiryFromSymbolEdit(QObject* symbolEdit, QObject* expiryEdit) const;
+    // The instrument id of a name from the instrument records (-1 when not found) and its
+    // market: 1 for a derivative (id above 200), else 0.
+    std::int16_t GetInstrumentId(QByteArrayView name) const;
+    int GetInstrumentMarket(QByteArrayView name) const;
+    // Reads a contract by its texts: instrument, symbol, DDMMMYYYY expiry (its 14:30), and for
+    // an option the strike text and option type; 1 and the record in out when found, else 0.
+    int FindContract(QByteArrayView instrument, QByteArrayView symbol, const char* expiryText,
+                     QByteArrayView strikeText, QByteArrayView optionType,
+                     ContractRecord& out) const;
+    // The price decimals of the future of symbol, instrument and expiry (7 when not found);
+    // kind is always 3.
+    void GetContractDecimals(QByteArrayView symbol, QByteArrayView instrument,
+                             const char* expiryText, int& kind, int& decimals) const;
+    // The id of the name in the instrument map; -1 when absent.
+    std::int16_t LookupInstrumentId(QByteArrayView name) const;
+    // The InstrumentClass (GlobalHandlerCodes.h) of the instrument record of the name.
+    int GetInstrumentClass(QByteArrayView name) const;
+    // 1 when an instrument record is named by the first six characters of the name.
+    int InstrumentExists(QByteArrayView name) const;
+    // The instrument name of the capital-market security of symbol and series; empty when
+    // there is none.
+    QByteArray GetCMSecurityText(QByteArrayView symbol, QByteArrayView series) const;
+    // instrument + symbol + MMMYYYY of the expiry, then for a strike other than -1 the strike
+    // with the symbol's decimals and the option type.
+    void MakeContractKey(QByteArray& out, QByteArrayView instrument, QByteArrayView symbol,
+                         qint64 expiry, std::int32_t strike, QByteArrayView optionType) const;
+    // Sets the contract key of every contract record to its token.
+    void FillContractKeyMap();
+    const QHash<QByteArray, std::int32_t>& GetContractKeyMap() const { return m_contractKeyMap; }
+    // Cuts the text's trailing blanks in place; out: its last seven characters.
+    void LastSevenChars(QByteArray& out, char* text) const;
+    // The contract texts of both legs of the preset from a spread record (series included) or
+    // a cross-currency record (series left as they are); leg 1's market-type letter "N".
+    void FormatSpreadContractLegs(const SpdContractRecord& contract, OrderPreset& preset) const;
+    void FormatTwoLegContractTexts(const CrossCurrContractRecord& contract,
+                                   OrderPreset& preset) const;
 
     // --- market-watch registry, delimited fields, rectangles, broadcast streams ---
     int AddMarketWatch(const QString& name, int rows);
