@@ -57,6 +57,8 @@ public:
 
     // Shows (cmd non-zero) or hides (0) the frame as its display mode allows.
     void ShowFrame(int cmd);
+    // A frame that hides gives the focus back to the previous frame of the focus history.
+    void setVisible(bool visible) override;
     int SetFocusMode(int mode);
     int GetFocusMode() const { return m_nFocusMode; }
     int SetDefaultFocusMode(int mode);
@@ -136,9 +138,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
     explicit CMDIChild(std::unique_ptr<MDIWindowCreateInfo> info);
-
-public:
-    void setVisible(bool visible) override;
 
 private:
     bool OnCreate();

@@ -39,6 +39,16 @@ enum ScrollCode : win::WORD {
     SB_RIGHT = 7,
 };
 
+// The scroll bar's actions and the requests they are.
+constexpr std::pair<int, win::WORD> kScrollCodes[] = {
+    {QAbstractSlider::SliderSingleStepSub, SB_LINELEFT},
+    {QAbstractSlider::SliderSingleStepAdd, SB_LINERIGHT},
+    {QAbstractSlider::SliderPageStepSub, SB_PAGELEFT},
+    {QAbstractSlider::SliderPageStepAdd, SB_PAGERIGHT},
+    {QAbstractSlider::SliderToMinimum, SB_LEFT},
+    {QAbstractSlider::SliderToMaximum, SB_RIGHT},
+};
+
 void Tell(win::HWND owner, const char* text) {
     win::MessageBox(owner, QString::fromLatin1(text), QString::fromLatin1(kMessageCaption),
                     win::MB_OK);
@@ -94,28 +104,8 @@ bool CMDIChild::CreateTabStrip() {
         // The view of the selected tab scrolls itself by the bar's requests.
         connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) {
             win::WORD code = SB_THUMBTRACK;
-            switch (action) {
-            case QAbstractSlider::SliderSingleStepSub:
-                code = SB_LINELEFT;
-                break;
-            case QAbstractSlider::SliderSingleStepAdd:
-                code = SB_LINERIGHT;
-                break;
-            case QAbstractSlider::SliderPageStepSub:
-                code = SB_PAGELEFT;
-                break;
-            case QAbstractSlider::SliderPageStepAdd:
-                code = SB_PAGERIGHT;
-                break;
-            case QAbstractSlider::SliderToMinimum:
-                code = SB_LEFT;
-                break;
-            case QAbstractSlider::SliderToMaximum:
-                code = SB_RIGHT;
-                break;
-            default:
-                break;
-            }
+            for (const auto& [slider, scroll] : kScrollCodes)
+                if (slider == action) code = scroll;
             if (m_pView)
                 win::PostMessage(m_pView->GetSafeHwnd(), win::WM_HSCROLL,
                                  win::MAKELONG(code, win::WORD(m_pScrollBar->sliderPosition())), 0);
