@@ -3,6 +3,8 @@
 #include "services/ContractParams.h"
 #include "services/MarketWatchRegistry.h"
 
+#include "platform/win/Win.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -17,11 +19,15 @@
 #include <vector>
 
 class BondDataMap;
+class CMDIChildView;
 class QObject;
 struct ContractRecord;
 struct CrossCurrContractRecord;
 struct OrderPreset;
 struct SpdContractRecord;
+class QRect;
+class QWidget;
+struct FrameRect;
 class CBlockPoolManager;
 class HolidayList;
 struct BlockDescriptor;
@@ -496,6 +502,48 @@ public:
     int CheckOsChange() const;
     // "Color_<user id>_<market name>" of the current market.
     QString GetColorSchemeName() const;
+
+    // --- window lookups, focus and small window operations ---
+    // These walk the child frames and their views, which the shell owns: they are implemented
+    // by the shell (shell/GlobalHandlerWindows.cpp) and run on the GUI thread.
+    // The shown view of a kind: the most recent in the focus history, or without a history the
+    // last shown one in the kind's table slots; null for none.
+    CMDIChildView* FindVisibleWindow(int kind) const;
+    // The first shown market watch in table order, and its index; null or -1 for none.
+    CMDIChildView* GetVisibleMarketWatch() const;
+    int FindVisibleMarketWatchIndex() const;
+    // The contract window a buy or sell command takes its order from: walking the focus history
+    // from the most recent frame, the first shown market-depth or market-inquiry window, shown
+    // order windows and the option chain passed over; anything else ends the walk.
+    CMDIChildView* GetActiveContractWindow() const;
+    // Gives the focus to the option chain while it is active, else to the first market watch;
+    // 0 when neither exists. A failing attempt is repeated a few times, not for ever.
+    int FocusMarketWatch();
+    // Sends WM_NOTIFY to a window with the 28-byte block {sender, id 0, code} (code 27 for the
+    // selection notice); the window's answer.
+    win::LRESULT SendSelectionNotify(win::HWND window, win::HWND sender) const;
+    win::LRESULT SendNotifyCode(win::HWND window, std::uint32_t code, win::HWND sender) const;
+    // Sends the notification to the view of the most recent frame of the focus history when
+    // that frame's default focus mode is 1 and it is shown, and answers that view; else null.
+    CMDIChildView* SendNotifyToActiveView(std::uint32_t code, win::HWND sender) const;
+    // Closes the windows of a kind before a theme is applied: windows of the GUI thread with
+    // their frames here, those of worker threads by their threads (message 1261, waited for).
+    // Answers the kind.
+    int CloseWindowsOfKind(int kind);
+    void ClearFrameStackingList() const;
+    // Makes a window translucent: alpha 0 (clear) to 255 (opaque).
+    void SetWindowTransparency(QWidget* window, int alpha) const;
+    // Moves the rectangle to end where the first window of the kind's frame begins.
+    void PlaceRectAboveWindow(int kind, QRect& rect) const;
+    // Scales a rectangle by the theme factors (FrameRules.h, ScaleRectBy); 0 when it is empty.
+    int ScaleRect(FrameRect& rect, float xFactor, float yFactor) const;
+    // The main window's toolbar (less 2), menu and caption heights, plus 1.
+    int GetMainFrameTopHeight() const;
+    // Shows the logon window over the main window (or the whole screen when the main window is
+    // minimised) with the focus.
+    void ShowLogonWindow() const;
+    // Lets a market watch's frame lay itself out and repaint.
+    void RefreshMarketWatchFrame(CMDIChildView* marketWatch) const;
 
 private:
     // Lookup maps, filled at logon completion on the main thread and read afterwards.

@@ -5,4 +5,12 @@
 // Window messages of the program, by number.
 namespace Msg {
 inline constexpr uint32_t SendRequest = 1224; // to an interactive network window: a host request
+// To a worker thread's window: destroy the window of a window-kind entry (kind, entry index).
+inline constexpr uint32_t DestroyKindWindow = 1261;
+// To a worker thread's window: make the view of a child frame (0, the creation record).
+inline constexpr uint32_t CreateFrameView = 1262;
+// To the window an opacity dialog serves: the chosen opacity (alpha 180 to 255, 0).
+inline constexpr uint32_t SetOpacity = 1289;
+// To the option chain: refresh.
+inline constexpr uint32_t RefreshOptionChain = 1379;
 } // namespace Msg
