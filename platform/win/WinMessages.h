@@ -13,7 +13,6 @@ constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
-constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_USER = 0x0400;
 
 // PeekMessage: leave the message queued or take it off the queue.
