@@ -47,6 +47,11 @@ enum StringId : std::uint16_t {
     // Host replies.
     IDS_INVALID_TRANS_CODE = 61684,
 
+    // What followed an order state, in the order status windows.
+    IDS_INDICATOR_REJ = 65110,
+    IDS_INDICATOR_MOD = 65111,
+    IDS_INDICATOR_CXL = 65112,
+
     // Market status letters, mode 1 and mode 0.
     IDS_STATUS1_P = 65084,
     IDS_STATUS1_X = 65085,

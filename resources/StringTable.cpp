@@ -45,6 +45,9 @@ constexpr Entry kEntries[] = {
     {IDS_STATUS1_X, "X"},
     {IDS_STATUS1_O, "O"},
     {IDS_STATUS1_S, "S"},
+    {IDS_INDICATOR_REJ, "REJ"},
+    {IDS_INDICATOR_MOD, "MOD"},
+    {IDS_INDICATOR_CXL, "CXL"},
     {IDS_STATUS0_P, "P"},
     {IDS_STATUS0_S, "S"},
 };
