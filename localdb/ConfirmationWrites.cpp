@@ -9,10 +9,6 @@ namespace {
 
 using IdvRec::ORDER_TRADE;
 
-bool Ok(int32_t status) {
-    return !DbFailed(status);
-}
-
 // Makes the order's current record history, leaving it as it was in `current`; Missing when the
 // order has none.
 Lookup SupersedeCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, double orderNumber,
@@ -23,11 +19,11 @@ Lookup SupersedeCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, double orderN
     if (found != Lookup::Found) return found;
     OrderTradeRecord history = current;
     history.iLatestStatus = LatestStatus::kSuperseded;
-    return Ok(db.RecWrite(b.dbn, &history, b.task)) ? Lookup::Found : Lookup::Failed;
+    return DbOk(db.RecWrite(b.dbn, &history, b.task)) ? Lookup::Found : Lookup::Failed;
 }
 
 bool Add(CRDMAppDatabase& db, const DbTaskBlock& b, const OrderTradeRecord& record) {
-    return Ok(db.FillNew(ORDER_TRADE, b.dbn, &record, b.task));
+    return DbOk(db.FillNew(ORDER_TRADE, b.dbn, &record, b.task));
 }
 
 } // namespace

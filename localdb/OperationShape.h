@@ -25,6 +25,9 @@ inline constexpr int16_t kReserved = -1; // ReservedOperation
 inline bool DbFailed(int32_t result) {
     return (result & 0xFFFF) != 0;
 }
+inline bool DbOk(int32_t result) {
+    return !DbFailed(result);
+}
 
 // What a find or a step found, where a write depends on it: a record, none (the engine answered
 // "not found" or the end of the key), or nothing because the engine failed (its error status is

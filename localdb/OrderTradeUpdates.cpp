@@ -28,10 +28,6 @@ constexpr int32_t kBuyTradeSortValue = -2147483647; // trades sort with their si
 constexpr char kClosedAtClose[] = "OC";
 constexpr char kTradeModified[] = "TM";
 
-bool Ok(int32_t status) {
-    return !DbFailed(status);
-}
-
 bool IsBuy(const OrderTradeRecord& r) {
     return r.iBuySell == 1;
 }
@@ -112,16 +108,16 @@ int16_t CLocalDB::UpdateOnStopNotfnLDB(StopNotification notice) {
         m_db, *b, ORDER_TRADE, "w", kLockRefused,
         [&]() -> int16_t {
             OrderTradeRecord rec;
-            if (!Ok(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &notice.key, &rec,
-                                     b->task)))
+            if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &notice.key, &rec,
+                                       b->task)))
                 return 1;
-            if (notice.deleteFlag) return Ok(m_db.Delete(b->dbn, b->task)) ? kDone : 1;
+            if (notice.deleteFlag) return DbOk(m_db.Delete(b->dbn, b->task)) ? kDone : 1;
             rec.iBookType = notice.newBookType;
             rec.lLastModified = notice.lastModified;
             rec.lEntryDateTime = notice.entryTime;
             rec.lLastEntryDateTime = notice.entryTime;
             if (slot == 0) rec.lSortPrice = IsBuy(rec) ? -notice.quantity : notice.quantity;
-            return Ok(m_db.RecWrite(b->dbn, &rec, b->task)) ? kDone : 1;
+            return DbOk(m_db.RecWrite(b->dbn, &rec, b->task)) ? kDone : 1;
         },
         1);
 }
@@ -146,14 +142,14 @@ void CLocalDB::UpdateOrderLDBForPostClose(const MessageHeader* message) {
                 kind <= OrderKind::kPartlyTraded) {
                 OrderTradeRecord cancelled = rec;
                 rec.iLatestStatus = LatestStatus::kSuperseded;
-                if (!Ok(m_db.RecWrite(b->dbn, &rec, b->task))) return kFailed;
+                if (!DbOk(m_db.RecWrite(b->dbn, &rec, b->task))) return kFailed;
                 cancelled.iOrderTradeStatus = OrderKind::kCancelled;
                 cancelled.iLatestStatus = LatestStatus::kCurrent;
                 cancelled.lLastModified = closeTime;
                 SetFieldText(cancelled.cActivity, kClosedAtClose);
-                if (!Ok(m_db.FillNew(ORDER_TRADE, b->dbn, &cancelled, b->task))) return kFailed;
-                if (!Ok(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &current, &rec,
-                                         b->task)))
+                if (!DbOk(m_db.FillNew(ORDER_TRADE, b->dbn, &cancelled, b->task))) return kFailed;
+                if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_FILLNO, &current, &rec,
+                                           b->task)))
                     return kFailed;
                 continue;
             }
@@ -177,7 +173,7 @@ int16_t CLocalDB::ReadTrdInfoOnPcptMod(int16_t slot, OrderTradeFillNo key,
     // The side the task stands on becomes history.
     auto supersede = [&](OrderTradeRecord side) {
         side.iLatestStatus = LatestStatus::kSuperseded;
-        return Ok(m_db.RecWrite(b->dbn, &side, b->task));
+        return DbOk(m_db.RecWrite(b->dbn, &side, b->task));
     };
     // A copy of a side, of kind 12 with both new participants, becomes the trade.
     auto addChanged = [&](OrderTradeRecord side) {
@@ -186,7 +182,7 @@ int16_t CLocalDB::ReadTrdInfoOnPcptMod(int16_t slot, OrderTradeFillNo key,
         SetFieldText(side.cSellParticipant, participant(sellParticipant));
         SetFieldText(side.cActivity, kTradeModified);
         side.lSortPrice = IsBuy(side) ? kBuyTradeSortValue : 0;
-        return Ok(m_db.FillNew(ORDER_TRADE, b->dbn, &side, b->task));
+        return DbOk(m_db.FillNew(ORDER_TRADE, b->dbn, &side, b->task));
     };
     return WriteOperation(m_db, *b, ORDER_TRADE, "w", kLockRefused, [&]() -> int16_t {
         OrderTradeRecord first;
@@ -235,13 +231,13 @@ int16_t CLocalDB::UpdateTrdIdxFillNoLastTrdStatus(int32_t fillNumber, int16_t* s
         const Lookup secondSide = StepToOtherSide(m_db, *b, first, true, second);
         if (secondSide != Lookup::Found) return Unless(secondSide, kDone);
         CopyOwnParticipant(second, first);
-        if (!Ok(m_db.RecWrite(b->dbn, &second, b->task))) return kFailed;
+        if (!DbOk(m_db.RecWrite(b->dbn, &second, b->task))) return kFailed;
         *state = 3;
         OrderTradeRecord third;
         const Lookup thirdSide = StepToOtherSide(m_db, *b, second, false, third);
         if (thirdSide != Lookup::Found) return Unless(thirdSide, kDone);
         CopyOwnParticipant(third, second);
-        if (!Ok(m_db.RecWrite(b->dbn, &third, b->task))) return kFailed;
+        if (!DbOk(m_db.RecWrite(b->dbn, &third, b->task))) return kFailed;
         *out = third;
         return kDone;
     });
@@ -260,11 +256,11 @@ int16_t CLocalDB::GetOSInd(OrderTradeIndexB key, QByteArray* modified, QByteArra
     if (!b) return kFailed;
     const int16_t result = ReadOperation(m_db, *b, ORDER_TRADE, [&]() -> int16_t {
         OrderTradeRecord before;
-        if (!Ok(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &key, &before, b->task)))
+        if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &key, &before, b->task)))
             return kFailed;
         for (;;) {
             OrderTradeRecord rec;
-            if (!Ok(m_db.KeyNextRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &rec, b->task)))
+            if (!DbOk(m_db.KeyNextRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &rec, b->task)))
                 return kFailed;
             if (rec.dOrderNumber != before.dOrderNumber || rec.lActivityTime < before.lActivityTime)
                 return kDone;
@@ -349,7 +345,7 @@ int16_t CLocalDB::UpdateSecurityAndOrders(
     if (security == Lookup::Found) {
         // The normal market's status word.
         sec.marketTypes[0].status = 2;
-        if (!Ok(m_db.RecWrite(common->dbn, &sec, common->task))) return abort(kFailed);
+        if (!DbOk(m_db.RecWrite(common->dbn, &sec, common->task))) return abort(kFailed);
         // The contract's orders from its first current one: the key's buy/sell component
         // follows the status, so the walk starts at the first entry at or after the value.
         const OrderTradeIndexG key = contractKey(sec);
@@ -365,7 +361,7 @@ int16_t CLocalDB::UpdateSecurityAndOrders(
             if (rec.cOrderType != '1') continue;
             rec.cOrderType = '0';
             rec.lPrice = IsBuy(rec) ? -price : price;
-            if (!Ok(m_db.RecWrite(b->dbn, &rec, b->task))) return abort(kFailed);
+            if (!DbOk(m_db.RecWrite(b->dbn, &rec, b->task))) return abort(kFailed);
         }
     }
     if (DbFailed(orderTxn.End())) return abort(kFailed);

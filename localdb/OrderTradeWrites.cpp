@@ -24,17 +24,13 @@ constexpr int16_t kClosedOnDerivatives = 16677;
 constexpr int16_t kOrderRejected = 2042;
 constexpr int16_t kCancelRejected = 2072;
 
-bool Ok(int32_t status) {
-    return !DbFailed(status);
-}
-
 // Finds the record of a key value and writes `record` over it; `failed` when there is none or
 // the write fails.
 int16_t FindAndRewrite(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, const void* value,
                        const OrderTradeRecord& record, int16_t failed) {
     OrderTradeRecord stored;
-    if (!Ok(db.KeyFindRead(b.dbn, key, value, &stored, b.task))) return failed;
-    return Ok(db.RecWrite(b.dbn, &record, b.task)) ? kDone : failed;
+    if (!DbOk(db.KeyFindRead(b.dbn, key, value, &stored, b.task))) return failed;
+    return DbOk(db.RecWrite(b.dbn, &record, b.task)) ? kDone : failed;
 }
 
 } // namespace
@@ -45,7 +41,7 @@ int16_t CLocalDB::AddOrdTrdRecord(const OrderTradeRecord* record, int16_t slot) 
     return WriteOperation(
         m_db, *b, ORDER_TRADE, "w", kWriteFailed,
         [&]() -> int16_t {
-            return Ok(m_db.FillNew(ORDER_TRADE, b->dbn, record, b->task)) ? kDone : kWriteFailed;
+            return DbOk(m_db.FillNew(ORDER_TRADE, b->dbn, record, b->task)) ? kDone : kWriteFailed;
         },
         kWriteFailed);
 }
@@ -54,7 +50,7 @@ int16_t CLocalDB::AddOrdConOutLDB(const OrderTradeRecord* record, int16_t slot, 
     const DbTaskBlock* b = Block(slot);
     if (!b) return 1;
     if (flag && DbFailed(m_db.RecLock(ORDER_TRADE, b->dbn, "x", b->task))) return kWriteFailed;
-    const int16_t added = Ok(m_db.FillNew(ORDER_TRADE, b->dbn, record, b->task)) ? kDone : 1;
+    const int16_t added = DbOk(m_db.FillNew(ORDER_TRADE, b->dbn, record, b->task)) ? kDone : 1;
     if (flag) m_db.RecFree(ORDER_TRADE, b->dbn, b->task);
     return added;
 }
@@ -64,7 +60,9 @@ int16_t CLocalDB::AddOrderInfoLDB(int16_t slot, const OrderTradeRecord* record) 
     if (!b) return 1;
     return WriteOperation(
         m_db, *b, ORDER_TRADE, "w", 1,
-        [&]() -> int16_t { return Ok(m_db.FillNew(ORDER_TRADE, b->dbn, record, b->task)) ? 0 : 1; },
+        [&]() -> int16_t {
+            return DbOk(m_db.FillNew(ORDER_TRADE, b->dbn, record, b->task)) ? 0 : 1;
+        },
         1);
 }
 
@@ -98,7 +96,7 @@ int16_t CLocalDB::RewriteOrdTrdLDBEx(OrderTradeIndexB key, const OrderTradeRecor
     if (flag) return RewriteOrdTrdLDB(key, record, slot);
     const DbTaskBlock* b = Block(slot);
     if (!b) return kWriteFailed;
-    return Ok(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
+    return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
 }
 
 int16_t CLocalDB::RewriteOrdTrdLDB_Ptr_sIndexB(const OrderTradeIndexB* key,
@@ -107,7 +105,7 @@ int16_t CLocalDB::RewriteOrdTrdLDB_Ptr_sIndexB(const OrderTradeIndexB* key,
     if (flag) return RewriteOrdTrdRecord(key, record, slot);
     const DbTaskBlock* b = Block(slot);
     if (!b) return kWriteFailed;
-    return Ok(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
+    return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
 }
 
 int16_t CLocalDB::RewriteOrderInfoLDB(int16_t slot, OrderTradeIndexL key,
@@ -125,14 +123,14 @@ int16_t CLocalDB::UpdateLDBIndexBRec(const OrderTradeIndexB* key, int16_t transC
     if (!b) return kFailed;
     return WriteOperation(m_db, *b, ORDER_TRADE, "w", kLockRefused, [&]() -> int16_t {
         OrderTradeRecord rec;
-        if (!Ok(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, key, &rec, b->task)))
+        if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, key, &rec, b->task)))
             return kFailed;
         if (transCode != kOrderRejected && transCode != kCancelRejected) {
             rec.lPrice = value;
             // The capital-market book sorts on the sort price.
             if (slot == 0) rec.lSortPrice = value;
         }
-        return Ok(m_db.RecWrite(b->dbn, &rec, b->task)) ? kDone : kFailed;
+        return DbOk(m_db.RecWrite(b->dbn, &rec, b->task)) ? kDone : kFailed;
     });
 }
 
@@ -161,9 +159,9 @@ int16_t CLocalDB::AddOrdTrdSupersede(const OrderTradeRecord* record, OrderTradeI
                 } else {
                     rewrite = false;
                 }
-                if (rewrite && !Ok(m_db.RecWrite(b->dbn, &stored, b->task))) return kWriteFailed;
+                if (rewrite && !DbOk(m_db.RecWrite(b->dbn, &stored, b->task))) return kWriteFailed;
             }
-            return Ok(m_db.FillNew(ORDER_TRADE, b->dbn, record, b->task)) ? kDone : kWriteFailed;
+            return DbOk(m_db.FillNew(ORDER_TRADE, b->dbn, record, b->task)) ? kDone : kWriteFailed;
         },
         kWriteFailed);
 }
@@ -175,7 +173,7 @@ int16_t CLocalDB::GetUniqueSeqNo(int32_t* number, int16_t slot) {
     if (!b) return kFailed;
     return ReadOperation(m_db, *b, IdvRec::UNIQUE_SEQ_NO, [&]() -> int16_t {
         int32_t stored = 0;
-        if (!Ok(m_db.RecFirst(IdvRec::UNIQUE_SEQ_NO, b->dbn, &stored, b->task))) return kFailed;
+        if (!DbOk(m_db.RecFirst(IdvRec::UNIQUE_SEQ_NO, b->dbn, &stored, b->task))) return kFailed;
         *number = stored;
         return kDone;
     });
@@ -186,10 +184,10 @@ int16_t CLocalDB::StoreUniqueSeqNo(int32_t number, int16_t slot) {
     if (!b) return kFailed;
     return WriteOperation(m_db, *b, IdvRec::UNIQUE_SEQ_NO, "w", kLockRefused, [&]() -> int16_t {
         int32_t stored = 0;
-        const bool found = Ok(m_db.RecFirst(IdvRec::UNIQUE_SEQ_NO, b->dbn, &stored, b->task));
+        const bool found = DbOk(m_db.RecFirst(IdvRec::UNIQUE_SEQ_NO, b->dbn, &stored, b->task));
         const int32_t written = found
                                     ? m_db.RecWrite(b->dbn, &number, b->task)
                                     : m_db.FillNew(IdvRec::UNIQUE_SEQ_NO, b->dbn, &number, b->task);
-        return Ok(written) ? kDone : kFailed;
+        return DbOk(written) ? kDone : kFailed;
     });
 }

@@ -18,10 +18,6 @@ using IdvRec::SPD_ORDER;
 constexpr int16_t kWriteFailed = -4;
 constexpr int16_t kListedMarker = 1;
 
-bool Ok(int32_t status) {
-    return !DbFailed(status);
-}
-
 bool IsOpen(const SpdOrderRecord& r) {
     return r.iOrderTradeStatus != OrderKind::kFullyTraded &&
            r.iOrderTradeStatus != OrderKind::kCancelled &&
@@ -33,7 +29,7 @@ bool IsOpen(const SpdOrderRecord& r) {
 template <class First, class Take>
 void Walk(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, First first, Take take) {
     SpdOrderRecord rec;
-    for (int32_t r = first(rec); Ok(r); r = db.KeyNextRead(b.dbn, key, &rec, b.task))
+    for (int32_t r = first(rec); DbOk(r); r = db.KeyNextRead(b.dbn, key, &rec, b.task))
         if (!take(rec)) return;
 }
 
@@ -92,7 +88,7 @@ int16_t CLocalDB::AddSpdOrdTrdLDB(const SpdOrderRecord* record, int16_t slot, in
     if (!b) return kWriteFailed;
     if (flag && DbFailed(m_db.RecLock(SPD_ORDER, b->dbn, "w", b->task))) return kLockRefused;
     const int16_t added =
-        Ok(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kWriteFailed;
+        DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kWriteFailed;
     if (flag) m_db.RecFree(SPD_ORDER, b->dbn, b->task);
     return added;
 }
@@ -103,7 +99,7 @@ int16_t CLocalDB::AddSpdOrderRecord(const SpdOrderRecord* record, int16_t slot) 
     return WriteOperation(
         m_db, *b, SPD_ORDER, "w", kLockRefused,
         [&]() -> int16_t {
-            return Ok(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kWriteFailed;
+            return DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kWriteFailed;
         },
         kWriteFailed);
 }
@@ -116,9 +112,9 @@ int16_t CLocalDB::RewriteSpdOrderRecord(const SpdOrderIndexB* key, const SpdOrde
         m_db, *b, SPD_ORDER, "w", kLockRefused,
         [&]() -> int16_t {
             SpdOrderRecord stored;
-            if (!Ok(m_db.KeyFindRead(b->dbn, IdvKey::SPD_ORDER_INDEXB, key, &stored, b->task)))
+            if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::SPD_ORDER_INDEXB, key, &stored, b->task)))
                 return kWriteFailed;
-            return Ok(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
+            return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
         },
         kWriteFailed);
 }
@@ -128,7 +124,7 @@ int16_t CLocalDB::RewriteSpdOrdTrdLDB(const SpdOrderIndexB* key, const SpdOrderR
     if (flag) return RewriteSpdOrderRecord(key, record, slot);
     const DbTaskBlock* b = Block(slot);
     if (!b) return kWriteFailed;
-    return Ok(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
+    return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
 }
 
 // --- lists ---
@@ -159,7 +155,7 @@ int16_t CLocalDB::GetSpreadInfo(std::vector<SpdOrderRecord>& out) {
     if (!b) return kFailed;
     ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
         SpdOrderRecord rec;
-        for (int32_t r = m_db.RecFirst(SPD_ORDER, b->dbn, &rec, b->task); Ok(r);
+        for (int32_t r = m_db.RecFirst(SPD_ORDER, b->dbn, &rec, b->task); DbOk(r);
              r = m_db.RecNext(SPD_ORDER, b->dbn, &rec, b->task))
             out.push_back(rec);
         return kDone;
@@ -203,7 +199,7 @@ int16_t CLocalDB::ReadOfflnPrintSpdOrder(std::vector<SpdOrderRecord>& out, int e
             m_db, *b, IdvKey::SPD_ORDER_INDEXB,
             [&](SpdOrderRecord& rec) {
                 const int32_t r = m_db.KeyFirst(b->dbn, IdvKey::SPD_ORDER_INDEXB, b->task);
-                return Ok(r) ? m_db.RecRead(SPD_ORDER, b->dbn, &rec, b->task) : r;
+                return DbOk(r) ? m_db.RecRead(SPD_ORDER, b->dbn, &rec, b->task) : r;
             },
             [&](const SpdOrderRecord& rec) {
                 if (rec.dOrderNumber > highest) return false;

@@ -4,6 +4,7 @@
 // contract whose status changed.
 
 #include "localdb/LocalDB.h"
+#include "platform/fault/FaultInjection.h"
 #include "services/MessageHeader.h"
 #include "tests/localdb/OrderTradeFixture.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -289,4 +291,62 @@ TEST_F(OrderTradeUpdatesTest, ARefusedLockIsReportedByEveryUpdate) {
     ContractRecord sec{};
     ASSERT_EQ(Db().GetSecRecordByToken(1001, &sec), 0);
     EXPECT_NE(sec.marketTypes[0].status, 2);
+}
+
+// A storage failure at any statement of a multi-record update leaves every record, the security
+// record included, as it was; only the run without a failure changes anything.
+TEST_F(OrderTradeUpdatesTest, AnUpdateFailingAtAnyStatementLeavesNothingWritten) {
+    ReferenceDbFixture::Store(Contract(1001, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
+    auto securityStatus = [] {
+        ContractRecord sec{};
+        EXPECT_EQ(Db().GetSecRecordByToken(1001, &sec), 0);
+        return sec.marketTypes[0].status;
+    };
+    MessageHeader close{};
+    close.logTime = 5555;
+    int16_t state = 0;
+    OrderTradeRecord out{};
+    const struct {
+        const char* name;
+        std::vector<OrderTradeRecord> stage;
+        std::function<void()> update;
+    } rows[] = {
+        {"cancellations at the close",
+         {Order(201, kEntered, 1), Order(202, kPartlyTraded, 1)},
+         [&] { Db().UpdateOrderLDBForPostClose(&close); }},
+        {"participant change",
+         {Trade(102, 9001, 1000, 1), Trade(106, 9001, 1000, 2)},
+         [&] {
+             Db().ReadTrdInfoOnPcptMod(kSlot, {9001, 2, {}, 0}, "B", "S");
+         }},
+        {"cross-filled participants",
+         {WithParticipants(Trade(103, 9002, 1100, 1), "P1", ""),
+          WithParticipants(Trade(107, 9002, 1100, 2), "", "P2")},
+         [&] { Db().UpdateTrdIdxFillNoLastTrdStatus(9002, &state, &out, kSlot); }},
+        {"at-the-opening orders priced",
+         [] {
+             OrderTradeRecord a = Order(301, kEntered, 1), b = Order(302, kEntered, 1, 2);
+             a.cOrderType = b.cOrderType = '1';
+             return std::vector{a, b};
+         }(),
+         [&] { Db().UpdateSecOrdFlags(1001, 1, 1, 746000000, kSlot); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const OrderTradeRecord& r : row.stage)
+            Store(r);
+        const QByteArray before = Image();
+        const int16_t status = securityStatus();
+        int n = 1;
+        for (;; ++n) {
+            fault::ScopedReset reset;
+            fault::FailOnCall("db.step", n);
+            row.update();
+            if (fault::CallCount("db.step") < n) break; // no statement failed
+            ASSERT_EQ(Image(), before) << "statement " << n;
+            ASSERT_EQ(securityStatus(), status) << "statement " << n;
+        }
+        EXPECT_GT(n, 3);
+        EXPECT_NE(Image(), before);
+    }
 }
