@@ -86,7 +86,7 @@ TEST_F(OrderTradeWritesTest, AConfirmationIsWrittenWholeOrNotAtAll) {
         EXPECT_EQ(result, CLocalDB::kConfirmationFailed) << "statement " << n;
         EXPECT_EQ(Image(), before) << "statement " << n;
     }
-    EXPECT_GT(n, 4); // the failures above hit every statement of the write
+    EXPECT_GT(n, 4);                  // the failures above hit every statement of the write
     EXPECT_EQ(Chain(102).size(), 3u); // entered, partly traded, the trade
 
     const QByteArray written = Image();
