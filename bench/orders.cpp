@@ -2,7 +2,8 @@
 // committed transaction (begin, lock "w", read the order's current record, rewrite it as
 // history, add the order's new state, add the trade, commit), on an individual database whose
 // order table holds 100,000 open orders; the orders are taken in a fixed random order. A second
-// benchmark writes order modifications the same way (read, supersede, add).
+// benchmark writes order modifications the same way (read, supersede, add). Throughput is
+// counted on the wall clock: a commit waits for its writes.
 
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
@@ -98,7 +99,7 @@ void TradeConfirmations(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(TradeConfirmations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TradeConfirmations)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void Modifications(benchmark::State& state) {
     Db();
@@ -113,7 +114,7 @@ void Modifications(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(Modifications)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Modifications)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
