@@ -13,6 +13,8 @@ inline constexpr uint32_t CreateFrameView = 1262;
 inline constexpr uint32_t ColoursChanged = 1280;
 // To the window an opacity dialog serves: the chosen opacity (alpha 180 to 255, 0).
 inline constexpr uint32_t SetOpacity = 1289;
+// To the market watches: a contract's traded quantities changed (TradedQtyUpdate).
+inline constexpr uint32_t TradedQtyUpdate = 1315;
 // To the option chain: refresh.
 inline constexpr uint32_t RefreshOptionChain = 1379;
 
