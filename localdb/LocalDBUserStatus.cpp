@@ -68,6 +68,7 @@ int16_t CLocalDB::AddStoredPassword(QByteArrayView password, int16_t slot) {
     // made the status record already; a second record would never be read, so the password
     // goes into the first one.
     const PasswordVerifier verifier = MakePasswordVerifier(password);
+    if (!HasPassword(verifier)) return kFailed;
     const int16_t result = WriteStatus(m_db, Block(slot), true,
                                        [&](UserStatusRecord& rec) { rec.password = verifier; });
     return result == kFailed ? kFailed : kDone;
@@ -75,6 +76,7 @@ int16_t CLocalDB::AddStoredPassword(QByteArrayView password, int16_t slot) {
 
 int16_t CLocalDB::UpdateStoredPassword(QByteArrayView password, int16_t slot) {
     const PasswordVerifier verifier = MakePasswordVerifier(password);
+    if (!HasPassword(verifier)) return kFailed;
     return WriteStatus(m_db, Block(slot), false,
                        [&](UserStatusRecord& rec) { rec.password = verifier; });
 }

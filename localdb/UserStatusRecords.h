@@ -42,7 +42,8 @@ static_assert(offsetof(UserStatusRecord, password) == 28);
 // The most characters of a password that count.
 inline constexpr qsizetype kPasswordLength = 8;
 
-// A verifier of the password (its first 8 characters) under a new random salt.
+// A verifier of the password (its first 8 characters) under a new random salt; empty (no
+// password) when the random source or the digest failed, and then not to be stored.
 PasswordVerifier MakePasswordVerifier(QByteArrayView password);
 // Whether a password is stored in the verifier.
 bool HasPassword(const PasswordVerifier& verifier);
