@@ -15,4 +15,11 @@ inline constexpr uint32_t ColoursChanged = 1280;
 inline constexpr uint32_t SetOpacity = 1289;
 // To the option chain: refresh.
 inline constexpr uint32_t RefreshOptionChain = 1379;
+
+// Grids and contract drag and drop.
+// To a grid's owner in linked mode, after a header divider double click: lay the columns out
+// again (0, 0).
+inline constexpr uint32_t GridColumnsFitted = 1174;
+// To the window whose grid took a drop of contracts: add the dragged contracts (0, 0).
+inline constexpr uint32_t ContractsDropped = 1247;
 } // namespace Msg
