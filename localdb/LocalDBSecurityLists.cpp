@@ -48,17 +48,25 @@ void WalkFrom(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, int32_t fi
     }
 }
 
-// The security-name lookup value of a name text, and the text it selects by.
-struct NameSearch {
-    explicit NameSearch(const SecurityNameText& name) : text(FieldText(name.text)) {
-        SetFieldText(value, text);
-    }
-    bool Matches(const ContractRecord& rec) const {
-        return FieldText(rec.securityName).startsWith(text);
-    }
-    QByteArrayView text;
+// Hands each contract whose security name begins with the text to `use`, in name order: 0 when
+// a name at or after the text exists (whether it begins with it or not), -2 none, -3.
+template <class Use>
+int16_t ListByName(CRDMAppDatabase& db, const DbTaskBlock& b, const SecurityNameText& name,
+                   Use use) {
+    const QByteArrayView text = FieldText(name.text);
     char value[sizeof ContractRecord::securityName];
-};
+    SetFieldText(value, text);
+    return ReadOperation(db, b, ComRec::SECURITY, [&]() -> int16_t {
+        ContractRecord rec;
+        const int32_t first = db.ReadGE(b.dbn, ComKey::SECURITY_NAME, value, &rec, b.task);
+        WalkFrom(db, b, ComKey::SECURITY_NAME, first, rec, [&](const ContractRecord& r) {
+            if (!FieldText(r.securityName).startsWith(text)) return false;
+            use(r);
+            return true;
+        });
+        return DbOk(first) ? kDone : kFailed;
+    });
+}
 
 bool SameOptionContract(const ContractRecord& a, const ContractRecord& b) {
     return FieldText(a.instrumentName) == FieldText(b.instrumentName) &&
@@ -92,17 +100,8 @@ int16_t CLocalDB::GetMultipleContracts(ContractKey, std::vector<ContractRecord>&
 
 int16_t CLocalDB::GetMultipleSecurityByName(SecurityNameText name,
                                             std::vector<ContractRecord>& list) {
-    const NameSearch search(name);
-    const DbTaskBlock& b = *Block(-1);
-    return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
-        ContractRecord rec;
-        const int32_t first = m_db.ReadGE(b.dbn, ComKey::SECURITY_NAME, search.value, &rec, b.task);
-        WalkFrom(m_db, b, ComKey::SECURITY_NAME, first, rec, [&](const ContractRecord& r) {
-            if (!search.Matches(r)) return false;
-            list.push_back(FieldsOf(r, Field::ListView));
-            return true;
-        });
-        return DbOk(first) ? kDone : kFailed;
+    return ListByName(m_db, *Block(-1), name, [&](const ContractRecord& rec) {
+        list.push_back(FieldsOf(rec, Field::ListView));
     });
 }
 
@@ -128,19 +127,10 @@ int16_t CLocalDB::GetMultipleSecBySelection(ContractKey criteria,
 
 int16_t CLocalDB::GetMultipleSecByNameSelection(SecurityNameText name, ContractKey criteria,
                                                 std::vector<ContractRecord>& list) {
-    const NameSearch search(name);
-    const DbTaskBlock& b = *Block(-1);
-    return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
-        ContractRecord rec;
-        const int32_t first = m_db.ReadGE(b.dbn, ComKey::SECURITY_NAME, search.value, &rec, b.task);
-        WalkFrom(m_db, b, ComKey::SECURITY_NAME, first, rec, [&](const ContractRecord& r) {
-            if (!search.Matches(r)) return false;
-            if (PassesSelection(r, criteria))
-                list.push_back(
-                    FieldsOf(r, Field::ListView | Field::FlagText | Field::Values116And120));
-            return true;
-        });
-        return DbOk(first) ? kDone : kFailed;
+    return ListByName(m_db, *Block(-1), name, [&](const ContractRecord& rec) {
+        if (PassesSelection(rec, criteria))
+            list.push_back(
+                FieldsOf(rec, Field::ListView | Field::FlagText | Field::Values116And120));
     });
 }
 

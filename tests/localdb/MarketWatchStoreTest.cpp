@@ -145,8 +145,8 @@ TEST_F(MarketWatchStoreTest, StoreRowAddsOrRewritesAndDerivesMoneyness) {
         int32_t token;
         int16_t moneyness;
     };
-    for (const Case& c : {Case{1001, 0}, Case{1003, 1}, Case{1004, 3}, Case{1005, 2},
-                          Case{1006, 1}}) {
+    for (const Case& c :
+         {Case{1001, 0}, Case{1003, 1}, Case{1004, 3}, Case{1005, 2}, Case{1006, 1}}) {
         SCOPED_TRACE(c.token);
         const MwRowRecord r = Row(c.token, 1, 77);
         EXPECT_EQ(db.StoreMwRow(c.token, 1, 77, &r, &result, 1, 1, 1), 0);

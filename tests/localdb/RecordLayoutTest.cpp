@@ -3,8 +3,8 @@
 
 #include "localdb/AssetRecords.h"
 #include "localdb/GiveUpRecords.h"
-#include "localdb/IndexReportRecords.h"
 #include "localdb/IndexRecords.h"
+#include "localdb/IndexReportRecords.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
 #include "localdb/OrderTradeRecords.h"

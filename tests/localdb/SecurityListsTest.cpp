@@ -88,17 +88,22 @@ TEST_F(SecurityListsTest, SelectionFiltersListTheMatchingContracts) {
         Tokens tokens;
     };
     const Case cases[] = {
-        {"instrument prefix, any of the rest", Criteria("FUT", "", "XX", "ALL", 0, 0), 0,
+        {"instrument prefix, any of the rest",
+         Criteria("FUT", "", "XX", "ALL", 0, 0),
+         0,
          {500, 1001, 1002, 1008}},
-        {"one expiry, all strikes, calls", Criteria("OPTCUR", "USDINR", "XX", "CE", kJan, 0), 0,
+        {"one expiry, all strikes, calls",
+         Criteria("OPTCUR", "USDINR", "XX", "CE", kJan, 0),
+         0,
          {1003, 1005}},
-        {"one strike, both kinds", Criteria("OPTCUR", "USDINR", "XX", "ALL", kJan, kStrike82), 0,
+        {"one strike, both kinds",
+         Criteria("OPTCUR", "USDINR", "XX", "ALL", kJan, kStrike82),
+         0,
          {1003, 1004}},
         {"option type by prefix", Criteria("OPTCUR", "USD", "XX", "P", 0, 0), 0, {1004}},
         {"option type blank or XX", Criteria("OPTCUR", "EUR", "XX", " ", 0, 0), 0, {1007}},
         {"series", Criteria("", "", "GS", "XX", 0, 0), 0, {500}},
-        {"empty instrument passes all", Criteria("", "USDINR", "XX", "", kFeb, 0), 0,
-         {1002, 1006}},
+        {"empty instrument passes all", Criteria("", "USDINR", "XX", "", kFeb, 0), 0, {1002, 1006}},
         {"nothing at or after", Criteria("ZZZ", "", "XX", "ALL", 0, 0), -2, {}},
     };
     CLocalDB& db = Db();
@@ -111,8 +116,8 @@ TEST_F(SecurityListsTest, SelectionFiltersListTheMatchingContracts) {
 
     // By name, the selection decides among the names that begin with the text.
     std::vector<ContractRecord> list;
-    EXPECT_EQ(db.GetMultipleSecByNameSelection(
-                  Name("USDINR JAN"), Criteria("", "", "XX", "ALL", 0, kStrike82), list),
+    EXPECT_EQ(db.GetMultipleSecByNameSelection(Name("USDINR JAN"),
+                                               Criteria("", "", "XX", "ALL", 0, kStrike82), list),
               0);
     EXPECT_EQ(TokensOf(list), (Tokens{1003, 1004}));
     list.clear();
@@ -167,7 +172,10 @@ TEST_F(SecurityListsTest, AllContractsNamesAndOptionStrikes) {
         Tokens tokens;
     };
     const Case cases[] = {
-        {Criteria("OPTCUR", "USDINR", "", "ALL", kJan, kStrike82), 0, 0, 0,
+        {Criteria("OPTCUR", "USDINR", "", "ALL", kJan, kStrike82),
+         0,
+         0,
+         0,
          {1003, 1004, 1005, 1006}},
         {Criteria("OPTCUR", "USDINR", "", "ALL", kJan, kStrike82), 1, 0, 0, {1003, 1004, 1005}},
         {Criteria("OPTCUR", "USDINR", "", "CE", kFeb, kStrike82), 1, 1, 0, {1006}},
@@ -175,8 +183,7 @@ TEST_F(SecurityListsTest, AllContractsNamesAndOptionStrikes) {
     };
     for (const Case& c : cases) {
         list.clear();
-        EXPECT_EQ(db.GetOptionContracts(c.criteria, list, c.matchExpiry, c.matchStrike),
-                  c.result);
+        EXPECT_EQ(db.GetOptionContracts(c.criteria, list, c.matchExpiry, c.matchStrike), c.result);
         EXPECT_EQ(TokensOf(list), c.tokens);
     }
 }
@@ -209,7 +216,8 @@ TEST_F(SecurityListsTest, IndexCompositionAndWholeTableLimits) {
         int16_t result;
         size_t listed;
     };
-    for (const Case& c : {Case{3, 1, 3}, Case{498, 1, 498}, Case{499, -6, 499}, Case{600, -6, 499}}) {
+    for (const Case& c :
+         {Case{3, 1, 3}, Case{498, 1, 498}, Case{499, -6, 499}, Case{600, -6, 499}}) {
         SCOPED_TRACE(c.tokens);
         std::vector<ContractRecord> list;
         EXPECT_EQ(db.ReadMultipleSec(1001, list, composition(c.tokens)), c.result);

@@ -1,9 +1,9 @@
 // The initialisation mark of the common database, the per-token values of the market-watch
 // store window, and the logon snapshot of the user's orders and trades.
 
+#include "localdb/TmpOrdRecords.h"
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/ShellInputs.h"
-#include "localdb/TmpOrdRecords.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 namespace {

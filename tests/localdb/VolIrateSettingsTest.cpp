@@ -87,7 +87,7 @@ TEST_F(VolIrateSettingsTest, LogonCreatesSettingsOnceAndTheUserChangesThem) {
 }
 
 TEST_F(VolIrateSettingsTest, SettingsChooseThePricingInputs) {
-    StoreAsset(7, 11, 22);               // the exchange's values of asset 7
+    StoreAsset(7, 11, 22);                     // the exchange's values of asset 7
     StoreAsset(kDomesticRateToken, 0, 0, 650); // and the exchange's domestic rate
     Logon(11, 22, 650);
     CLocalDB& db = Db();
