@@ -599,7 +599,10 @@ int CMDIChild::ApplyLayout(const QByteArray* record) {
     if (m_bCaption) ToggleCaption(0);
     MoveToScreenRect(rect);
     // Message windows are fitted by the frame layout of the tickers and message windows.
-    if (kind != kWndMessage) ApplyCaptionState();
+    if (kind == kWndMessage)
+        gApp.m_FrameLayout.Arrange(kWndMessage);
+    else
+        ApplyCaptionState();
     if (m_Placement.stackLevel != kStackKeep)
         gApp.InsertFrameByLevel(GetSafeHwnd(), m_Placement.stackLevel);
     if (m_Placement.tabsState == kStateShown || m_Placement.tabsState == kStateLockedOn)
