@@ -27,11 +27,7 @@ protected:
     void SetUp() override {
         DbFixture::SetUp();
         m_boxes = std::make_unique<win::CMessageBoxResponder>();
-        // Each thread of a test keeps its own tasks, as each thread of the program does.
-        SetThreadTasksLookup([] {
-            thread_local DbThreadTasks tasks;
-            return &tasks;
-        });
+        SetThreadTasksLookup(&OwnTasks);
         gLocalDB = new TestLocalDB;
     }
 
@@ -43,6 +39,12 @@ protected:
         SetThreadTasksLookup({});
         m_boxes.reset();
         DbFixture::TearDown();
+    }
+
+    // Each thread of a test keeps its own tasks, as each thread of the program does.
+    static DbThreadTasks* OwnTasks() {
+        thread_local DbThreadTasks tasks;
+        return &tasks;
     }
 
     static TestLocalDB& Db() { return static_cast<TestLocalDB&>(*gLocalDB); }
