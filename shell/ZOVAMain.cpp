@@ -6,6 +6,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
+#include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AboutBox.h"

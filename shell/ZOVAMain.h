@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QMainWindow>
 #include <QPointer>
+#include <QToolBar>
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,6 @@
 #include <unordered_map>
 
 class QMdiArea;
-class QToolBar;
 class QToolButton;
 class QAction;
 

@@ -12,7 +12,6 @@
 
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -196,7 +195,9 @@ TEST_F(MainFrameBehaviour, ToolbarDataWordsRightClicksAndButtonMoves) {
     EXPECT_EQ(buttons, 24);
 
     frame->show();
-    QSignalSpy commands(frame.get(), &CZOVAMain::CommandIssued);
+    std::vector<int> commands;
+    QObject::connect(frame.get(), &CZOVAMain::CommandIssued,
+                     [&](int id) { commands.push_back(id); });
     auto centre = [&](int id) {
         for (QAction* a : bar->actions())
             if (a->objectName() == QString::number(id))
@@ -208,8 +209,7 @@ TEST_F(MainFrameBehaviour, ToolbarDataWordsRightClicksAndButtonMoves) {
     frame->OnToolbarRightClick(centre(7002), Qt::NoModifier);
     frame->OnToolbarRightClick(centre(7002), Qt::ShiftModifier);
     frame->OnToolbarRightClick(centre(7004), Qt::NoModifier);
-    ASSERT_EQ(commands.size(), 1);
-    EXPECT_EQ(commands[0][0].toInt(), 32789);
+    EXPECT_EQ(commands, std::vector<int>{32789});
 
     // The look toggles between flat and three-dimensional.
     EXPECT_TRUE(frame->IsToolbarFlat());

@@ -5,6 +5,7 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/UIThread.h"
+#include "platform/win/WinMessages.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/NetworkProfile.h"
