@@ -266,8 +266,7 @@ int16_t CLocalDB::GetSecInfoFields(int32_t token, ContractRecord* out) {
 }
 
 int16_t CLocalDB::GetAssetTokenWithStrike(int32_t token, ContractRecord* out) {
-    return ReadTokenFields(m_db, Task(-1), token, out, Field::AssetToken | Field::Strike,
-                           kFailed);
+    return ReadTokenFields(m_db, Task(-1), token, out, Field::AssetToken | Field::Strike, kFailed);
 }
 
 int16_t CLocalDB::GetSecNameByToken(int32_t token, ContractRecord* out) {
@@ -276,8 +275,7 @@ int16_t CLocalDB::GetSecNameByToken(int32_t token, ContractRecord* out) {
 
 int16_t CLocalDB::GetSecTickerBits(int32_t token) {
     int16_t bits = 0;
-    WithContract(m_db, Task(-1), token,
-                 [&](const ContractRecord& rec) { bits = rec.tickerBits; });
+    WithContract(m_db, Task(-1), token, [&](const ContractRecord& rec) { bits = rec.tickerBits; });
     return bits;
 }
 
@@ -398,11 +396,10 @@ int16_t CLocalDB::ReadSecurityInfoByInstru(const ContractKey* key, ContractRecor
 
 int16_t CLocalDB::GetSecurityStatus(const ContractKey* key, ContractRecord* out) {
     // No comparison: the caller checks what it got.
-    return WithNearDescriptor(m_db, Task(-1), *key, false, kFailed,
-                              [&](const ContractRecord& rec) {
-                                  *out = rec;
-                                  return kDone;
-                              });
+    return WithNearDescriptor(m_db, Task(-1), *key, false, kFailed, [&](const ContractRecord& rec) {
+        *out = rec;
+        return kDone;
+    });
 }
 
 int16_t CLocalDB::LDBSecurityStatusInfo(const ContractKey* key, ContractRecord* out) {

@@ -15,8 +15,8 @@ qint64 FloorDiv(qint64 a, qint64 b) {
     return q;
 }
 
-std::mutex s_clockMutex;                 // guards s_clock
-std::function<qint64()> s_clock;         // empty: the system clock
+std::mutex s_clockMutex;         // guards s_clock
+std::function<qint64()> s_clock; // empty: the system clock
 // Installed once at start-up before the threads that read it start; read-only afterwards.
 ClockInputs s_clockInputs;
 

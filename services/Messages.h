@@ -15,12 +15,12 @@ inline constexpr uint32_t SetOpacity = 1289;
 inline constexpr uint32_t RefreshOptionChain = 1379;
 
 // --- the main frame and the worker threads' windows ---
-inline constexpr uint32_t LogonComplete = 1226;      // to the main frame: a market logged on
-inline constexpr uint32_t SessionReset = 1231;       // to the main frame: reset a market
-inline constexpr uint32_t StartupReady = 1233;       // to the main frame: a broadcast window is up
-inline constexpr uint32_t LogonProgress = 1245;      // to the main frame: logon progress
-inline constexpr uint32_t LogonProgressDone = 1246;  // to the main frame: logon progress done
-inline constexpr uint32_t SessionEnded = 1285;       // to the main frame: an interactive link ended
+inline constexpr uint32_t LogonComplete = 1226;     // to the main frame: a market logged on
+inline constexpr uint32_t SessionReset = 1231;      // to the main frame: reset a market
+inline constexpr uint32_t StartupReady = 1233;      // to the main frame: a broadcast window is up
+inline constexpr uint32_t LogonProgress = 1245;     // to the main frame: logon progress
+inline constexpr uint32_t LogonProgressDone = 1246; // to the main frame: logon progress done
+inline constexpr uint32_t SessionEnded = 1285;      // to the main frame: an interactive link ended
 // To a worker thread (a thread message) and then to its window: make the broadcast network
 // window, or the two interactive network windows.
 inline constexpr uint32_t CreateBcastNetworkWnd = 1258;

@@ -107,8 +107,7 @@ int CFrameLayout::IsTickerVisible(int which) const {
 
 int CFrameLayout::IsToolbarDocked() const {
     const CMainFrameAccess* main = gApp.m_pMainFrame;
-    return main && main->MainWindow() && main->MainWindow()->isVisible() &&
-                   main->IsToolbarDocked()
+    return main && main->MainWindow() && main->MainWindow()->isVisible() && main->IsToolbarDocked()
                ? 1
                : 0;
 }

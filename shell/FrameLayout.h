@@ -13,15 +13,15 @@ class CFrameLayout {
 public:
     static constexpr int kTickerHeight = 23;
     static constexpr int kFullMessageLine = 17;
-    static constexpr int kFullMessageGap = 36;      // below the full message window
+    static constexpr int kFullMessageGap = 36; // below the full message window
     static constexpr double kFullMessageListInset = 34.5;
 
     // What a placement reads of the frame and the screen, in the frame's client coordinates
     // (the docked toolbar's band included, as the placements subtract it themselves).
     struct Inputs {
-        QRect client;             // left, top, right, bottom of the client area
-        int toolbarBand = 0;      // the toolbar's height less 2 while it is docked, else 0
-        int menuHeight = 0;       // the menu bar's height while the main menu is shown, else 0
+        QRect client;        // left, top, right, bottom of the client area
+        int toolbarBand = 0; // the toolbar's height less 2 while it is docked, else 0
+        int menuHeight = 0;  // the menu bar's height while the main menu is shown, else 0
         bool tickerVisible[2] = {false, false}; // capital-market, currency-derivatives
         int screenHeight = 0;
         int captionHeight = 0;

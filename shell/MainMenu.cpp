@@ -245,11 +245,11 @@ constexpr Accelerator kSession[] = {
 };
 
 constexpr Button kButtons[] = {
-    {7002, "MBP"},  {7003, "MM"},    {7004, "MI"},    {7006, "SQ"},  {7007, "MW"},  {0, nullptr},
-    {7008, "Buy"},  {7009, "Sell"},  {7010, "Mod"},   {7011, "Cxl"}, {0, nullptr},  {7012, "OO"},
-    {7013, "OS"},   {7014, "AL"},    {7015, "PT"},    {0, nullptr},  {7016, "NP"},  {7017, "Bkp"},
-    {7018, ""},     {7019, "SL"},    {0, nullptr},    {7024, "Spd"}, {7025, "Calc"}, {0, nullptr},
-    {32807, "Snap"}, {0, nullptr},   {32881, "KS"},   {32879, "OC"}, {32882, "TMKS"}, {7026, "Help"},
+    {7002, "MBP"},   {7003, "MM"},   {7004, "MI"},  {7006, "SQ"},  {7007, "MW"},    {0, nullptr},
+    {7008, "Buy"},   {7009, "Sell"}, {7010, "Mod"}, {7011, "Cxl"}, {0, nullptr},    {7012, "OO"},
+    {7013, "OS"},    {7014, "AL"},   {7015, "PT"},  {0, nullptr},  {7016, "NP"},    {7017, "Bkp"},
+    {7018, ""},      {7019, "SL"},   {0, nullptr},  {7024, "Spd"}, {7025, "Calc"},  {0, nullptr},
+    {32807, "Snap"}, {0, nullptr},   {32881, "KS"}, {32879, "OC"}, {32882, "TMKS"}, {7026, "Help"},
 };
 
 struct DataWord {

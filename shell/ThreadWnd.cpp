@@ -115,12 +115,10 @@ const ThreadWindowMakers& GetThreadWindowMakers() {
 }
 
 CThreadWnd::CThreadWnd(int index) : m_nThreadIndex(index) {
-    OnMessage(Msg::CreateBcastNetworkWnd, [this](win::WPARAM, win::LPARAM) {
-        return OnCreateBcastNetworkWnd();
-    });
-    OnMessage(Msg::CreateInteractiveNetworkWnds, [this](win::WPARAM, win::LPARAM) {
-        return OnCreateInteractiveNetworkWnds();
-    });
+    OnMessage(Msg::CreateBcastNetworkWnd,
+              [this](win::WPARAM, win::LPARAM) { return OnCreateBcastNetworkWnd(); });
+    OnMessage(Msg::CreateInteractiveNetworkWnds,
+              [this](win::WPARAM, win::LPARAM) { return OnCreateInteractiveNetworkWnds(); });
     OnMessage(Msg::CreateThreadWindow, [this](win::WPARAM kind, win::LPARAM) {
         return OnCreateThreadWindow(static_cast<int>(kind));
     });
@@ -162,9 +160,9 @@ CThreadWnd::~CThreadWnd() = default;
 
 win::LRESULT CThreadWnd::OnCreateBcastNetworkWnd() {
     const int market = gApp.m_nConfiguredMarket >= 0 ? gApp.m_nConfiguredMarket : kMarketCD;
-    const BcastStreamPlan plan = BuildBcastStreamList(
-        gApp.m_ConfigStores[market].m_Profile, gApp.m_cChannelRole,
-        [](int m) { return gHandler.GetBroadcastStream(m, 0); });
+    const BcastStreamPlan plan =
+        BuildBcastStreamList(gApp.m_ConfigStores[market].m_Profile, gApp.m_cChannelRole,
+                             [](int m) { return gHandler.GetBroadcastStream(m, 0); });
     for (int m = 0; m < kNumMarkets; ++m)
         if (plan.marketStream[m] >= 0) gHandler.m_nBcastStream[m] = plan.marketStream[m];
     if (!plan.createWindow || !s_makers.bcastNetworkWnd) return 1;
@@ -211,8 +209,8 @@ win::LRESULT CThreadWnd::OnCreateThreadWindow(int kind) {
                         entry->record == ThreadWindowRecord::PrintRelay;
     if (!window) {
         if (needed)
-            win::MessageBox(0, QString::fromLatin1(kThreadInitError),
-                            QString::fromLatin1(kCaption), win::MB_OK);
+            win::MessageBox(0, QString::fromLatin1(kThreadInitError), QString::fromLatin1(kCaption),
+                            win::MB_OK);
         return 0;
     }
     window->CreateHandle();
@@ -245,7 +243,8 @@ win::LRESULT CThreadWnd::OnDestroyDialogSlot(int entry) {
 
 win::LRESULT CThreadWnd::OnStop() {
     // The thread's end destroys this window with everything the thread made.
-    if (QThread* thread = QThread::currentThread(); thread != QCoreApplication::instance()->thread())
+    if (QThread* thread = QThread::currentThread();
+        thread != QCoreApplication::instance()->thread())
         thread->exit(0);
     return 1;
 }
@@ -262,8 +261,8 @@ void CThreadWnd::DestroyOwnedWindows() {
             OnDestroyDialogSlot(entry);
     for (auto& window : m_OwnedWindows) {
         const win::HWND hwnd = window->GetSafeHwnd();
-        for (auto* handles : {gApp.m_hBcastNetworkWnd, gApp.m_hInteractiveNetworkWnd,
-                              gApp.m_hReportNetworkWnd})
+        for (auto* handles :
+             {gApp.m_hBcastNetworkWnd, gApp.m_hInteractiveNetworkWnd, gApp.m_hReportNetworkWnd})
             for (int m = 0; m < kNumMarkets; ++m)
                 if (handles[m] == hwnd) handles[m] = 0;
         if (gApp.m_hPrintRelayWnd == hwnd) gApp.m_hPrintRelayWnd = 0;

@@ -45,9 +45,10 @@ public:
         setWindowTitle(QLatin1String(kSysConfigCaption));
         setObjectName(QStringLiteral("SysConfiguration%1").arg(page));
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral(
-            "The configuration pages are not available in this version.\n"
-            "Default settings were written; edit the settings file to configure a connection."),
+        layout->addWidget(new QLabel(
+            QStringLiteral(
+                "The configuration pages are not available in this version.\n"
+                "Default settings were written; edit the settings file to configure a connection."),
             this));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -120,13 +121,13 @@ QString CTraderApp::GetCrashDumpFolder() {
 
 void CTraderApp::InstallServices() {
     gApp.InstallPathInputs();
-    ExchangeTime::SetClockInputs(
-        {[] {
-             const int market = gApp.m_nCurrentMarket;
-             return market >= 0 && market < kNumMarkets ? gApp.m_Sessions[market].m_nClockOffset
-                                                         : 0;
-         },
-         [] { return gApp.m_ExchangeClock.GetTimeText().toLatin1(); }});
+    ExchangeTime::SetClockInputs({[] {
+                                      const int market = gApp.m_nCurrentMarket;
+                                      return market >= 0 && market < kNumMarkets
+                                                 ? gApp.m_Sessions[market].m_nClockOffset
+                                                 : 0;
+                                  },
+                                  [] { return gApp.m_ExchangeClock.GetTimeText().toLatin1(); }});
     gHandler.m_fnChannelX25Address = [](int channel) {
         const int market = gApp.m_nConfiguredMarket;
         if (market < 0 || market >= kNumMarkets) return QString();
@@ -139,8 +140,7 @@ void CTraderApp::InstallServices() {
 bool CTraderApp::InitInstance() {
     // The crash report first, so that a fault anywhere later is reported.
     zfs::InstallCrashReport(GetCrashDumpFolder(), QLatin1String(kCrashFileName));
-    if (zfs::AcquireSingleInstance(QLatin1String(kMutexName)) ==
-        zfs::InstanceLock::AlreadyExists) {
+    if (zfs::AcquireSingleInstance(QLatin1String(kMutexName)) == zfs::InstanceLock::AlreadyExists) {
         win::MessageBox(0, QLatin1String(kAlreadyRunning), QCoreApplication::applicationName(),
                         win::MB_OK);
         return false;

@@ -56,5 +56,5 @@ private:
 
     std::unique_ptr<CZOVAMain> m_pMainFrame;
     std::unique_ptr<win::CMsgTarget> m_pThreadWnd; // the main thread's window (slot 0)
-    DbThreadTasks m_Tasks;                           // the main thread's database tasks
+    DbThreadTasks m_Tasks;                         // the main thread's database tasks
 };

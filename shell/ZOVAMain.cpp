@@ -109,9 +109,9 @@ bool CZOVAMain::Create() {
     OnMessage(Msg::SessionEnded, [this](win::WPARAM, win::LPARAM) { return OnSessionEnded(); });
     OnMessage(Msg::CloseIndividualDatabase, [](win::WPARAM market, win::LPARAM) {
         if (gApp.CloseIndividualDatabase(static_cast<int>(market))) return win::LRESULT{1};
-        win::MessageBox(0, QStringLiteral("Error while closing individual database for thread %1")
-                               .arg(0),
-                        QLatin1String(kTitle), win::MB_OK);
+        win::MessageBox(
+            0, QStringLiteral("Error while closing individual database for thread %1").arg(0),
+            QLatin1String(kTitle), win::MB_OK);
         return win::LRESULT{0};
     });
 
@@ -408,8 +408,8 @@ void CZOVAMain::OnClose() {
                 win::PostMessage(GetSafeHwnd(), win::WM_COMMAND, kIdToolbar, 0);
             return;
         }
-        for (auto* windows : {gApp.m_hInteractiveNetworkWnd, gApp.m_hBcastNetworkWnd,
-                              gApp.m_hReportNetworkWnd}) {
+        for (auto* windows :
+             {gApp.m_hInteractiveNetworkWnd, gApp.m_hBcastNetworkWnd, gApp.m_hReportNetworkWnd}) {
             for (const int market : {kMarketCM, kMarketCD}) {
                 const win::HWND hwnd = windows[market];
                 if (!win::IsWindow(hwnd)) continue;
@@ -505,7 +505,8 @@ QString CZOVAMain::SessionText() const {
         text += current == kMarketCM ? QStringLiteral(" CM-") : QStringLiteral(" CD-");
         text += QString::number(c.m_nUserId) + SessionUserType(c.m_nUserType, 6);
     }
-    if (gApp.m_Sessions[kMarketCM].m_bLoggedOn == 1 && gApp.m_Sessions[kMarketCD].m_bLoggedOn == 1) {
+    if (gApp.m_Sessions[kMarketCM].m_bLoggedOn == 1 &&
+        gApp.m_Sessions[kMarketCD].m_bLoggedOn == 1) {
         text += QLatin1Char('/');
         if (FieldText(l.m_szMemberId) != FieldText(c.m_szMemberId)) {
             text += FieldText(l.m_szTradingMemberName);

@@ -29,7 +29,7 @@ class CZOVAMain : public QMainWindow, public win::CMsgTarget, public CMainFrameA
     Q_OBJECT
 public:
     static constexpr int kThreadOrder[6] = {1, 2, 3, 6, 4, 5};
-    static constexpr int kIdToolbar = 0xE800;  // 59392, also the toolbar's show/hide command
+    static constexpr int kIdToolbar = 0xE800;   // 59392, also the toolbar's show/hide command
     static constexpr int kIdMdiClient = 0xE900; // 59648
     static constexpr const char* kTitle = "ZOVA-CDS";
     static constexpr const char* kStartFailure =
@@ -39,7 +39,7 @@ public:
         "the application.";
     // Mouse and key messages that count as the user's activity for the idle lock.
     static constexpr win::UINT kActivityMessages[] = {256, 257, 258, 260, 261, 513, 514, 515,
-                                                     516, 517, 518, 519, 520, 521, 522};
+                                                      516, 517, 518, 519, 520, 521, 522};
 
     CZOVAMain();
     ~CZOVAMain() override;

@@ -12,8 +12,8 @@
 class FixedClock : public ::testing::Test {
 protected:
     void SetUp() override {
-        ExchangeTime::SetClockInputs({[this] { return marketClockOffset; },
-                                      [this] { return clockText; }});
+        ExchangeTime::SetClockInputs(
+            {[this] { return marketClockOffset; }, [this] { return clockText; }});
     }
     void TearDown() override {
         ExchangeTime::SetClock({});

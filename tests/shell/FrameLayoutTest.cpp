@@ -1,6 +1,6 @@
 #include "shell/FrameLayout.h"
-#include "shell/ThreadWnd.h"
 #include "shell/NetworkProfile.h"
+#include "shell/ThreadWnd.h"
 #include "tests/shell/FrameTestSupport.h"
 
 #include <QWidget>

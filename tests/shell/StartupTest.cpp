@@ -139,8 +139,10 @@ TEST_F(Startup, CrashReportsGoToTheWorkingFolderWhenTheSettingsNameNoDrive) {
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // nothing stored
     SetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // no such configuration
-    SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"), QStringLiteral("CD"));
+    SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
+             QStringLiteral("CD"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // no LogDrive
-    SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"), QStringLiteral("E"));
+    SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"),
+             QStringLiteral("E"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral("E:\\ZOVACDDB-PLW\\"));
 }

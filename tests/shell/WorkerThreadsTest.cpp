@@ -168,9 +168,9 @@ TEST_F(WorkerThreads, EachThreadOpensAndClosesItsOwnCommonDatabase) {
     // A database root with the common database's schema, on drive D.
     const QString root = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"));
     ASSERT_TRUE(QDir().mkpath(root + '/' + DbFiles::kCommonDbName));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") +
-                                DbFiles::kCommonSchema,
-                            root + '/' + DbFiles::kCommonDbName + '/' + DbFiles::kCommonSchema));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + DbFiles::kCommonSchema,
+                    root + '/' + DbFiles::kCommonDbName + '/' + DbFiles::kCommonSchema));
     if (!gLocalDB) gLocalDB = new CLocalDB;
     ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
     for (int slot = 1; slot < CAppData::kThreadSlots; ++slot) {
@@ -213,9 +213,8 @@ public:
 class StormTarget : public win::CMsgTarget {
 public:
     explicit StormTarget(win::HWND gui) {
-        OnMessage(kAsk, [gui](win::WPARAM w, win::LPARAM) {
-            return win::SendMessage(gui, kEcho, w, 0);
-        });
+        OnMessage(kAsk,
+                  [gui](win::WPARAM w, win::LPARAM) { return win::SendMessage(gui, kEcho, w, 0); });
         OnMessage(kBurst, [gui, this](win::WPARAM count, win::LPARAM) {
             for (win::WPARAM i = 0; i < count; ++i)
                 if (win::SendMessage(gui, kEcho, i, 0) == static_cast<win::LRESULT>(i + 1)) ++burst;
