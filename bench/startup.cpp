@@ -5,6 +5,7 @@
 //
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_startup
 
+#include "bench/WidgetBenchMain.h"
 #include "platform/win/MessageBox.h"
 #include "shell/RegistryKey.h"
 #include "shell/TraderApp.h"
@@ -42,7 +43,10 @@ struct Sandbox {
         SetValue(settings + QStringLiteral("\\Bench"), "LogDrive", "D");
         SetValue(settings + QStringLiteral("\\Bench"), "PrimaryMarketProtocol", "UDP");
         SetValue(settings + QStringLiteral("\\Bench"), "SecondaryMarketProtocol", "UDP");
-        SetValue(product + QStringLiteral("\\User Settings"), "x", "");
+        CRegistryKey users;
+        if (!users.Open(zreg::HKEY_CURRENT_USER, product + QStringLiteral("\\User Settings"),
+                        QString(), true))
+            std::abort();
     }
 };
 
@@ -84,11 +88,5 @@ BENCHMARK(BM_ProcessLaunch)->Unit(benchmark::kMillisecond)->Iterations(20);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

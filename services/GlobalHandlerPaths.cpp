@@ -59,7 +59,7 @@ QString DataDriveRoot(int market) {
     }
     const QString drive = s_inputs.dataDrive(market);
     if (drive.isEmpty()) {
-        ReportMissingInput(QStringLiteral("data drive (LogDrive) of market %1").arg(market));
+        ReportMissingInput(QStringLiteral("data drive, the LogDrive of market %1").arg(market));
         return QString();
     }
     return DriveRoot(drive);

@@ -35,7 +35,6 @@ constexpr const char* kCurrentFolder = ".\\";
 constexpr const char* kDefaultConfigValue = "CDDefault";
 constexpr const char* kLogDriveValue = "LogDrive";
 constexpr const char* kSysConfigCaption = "System Configuration";
-constexpr int kIdleParam = 8; // the idle time-out among the trading parameters
 
 // Stand-in until the System Configuration sheet exists: a sheet with its caption that says the
 // configuration pages are still to come, and closes.
@@ -198,8 +197,6 @@ void CTraderApp::RunSystemConfiguration(int page) {
 }
 
 bool CTraderApp::eventFilter(QObject* watched, QEvent* e) {
-    const int market = gApp.m_nCurrentMarket == kMarketCM ? kMarketCM : kMarketCD;
-    if (m_pMainFrame && gApp.m_Sessions[market].m_nTradingParams[kIdleParam] != 0)
-        m_pMainFrame->CheckIdleLock(MessageOf(e));
+    if (m_pMainFrame && CZOVAMain::IdleInterval() != 0) m_pMainFrame->CheckIdleLock(MessageOf(e));
     return QObject::eventFilter(watched, e);
 }

@@ -41,7 +41,6 @@ constexpr int kSysConfigPage = 2;
 constexpr int kChartingDialog = 27;
 constexpr int kAdvancedCalcDialog = 31;
 constexpr int kChartingThread = 6;
-constexpr int kIdleParam = CMarketSession::kTradingParamWords - 1;
 constexpr const char* kOnlinePrint = "Online Print";
 constexpr const char* kOnlinePrintOn = "1|1";
 
@@ -145,6 +144,11 @@ bool CZOVAMain::Create() {
     m_SmallTitleFont = m_TitleFont;
     m_SmallTitleFont.setPixelSize(14);
     m_SmallTitleFont.setStyleHint(QFont::TypeWriter);
+
+    // A change of the screen's resolution.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::geometryChanged, this,
+                [this](const QRect& geometry) { OnDisplayChange(geometry.size()); });
 
     gApp.m_ExchangeClock.m_fnRepaintCaption = [this] { UpdateCaption(); };
     UpdateCaption();
@@ -257,6 +261,9 @@ bool CZOVAMain::HandleAccelerator(QKeyEvent* e) {
 }
 
 void CZOVAMain::RouteCommand(int id) {
+    // The active window's view and frame, then this frame, then the application.
+    auto* active = m_pMdiArea ? dynamic_cast<CMDIChild*>(m_pMdiArea->currentSubWindow()) : nullptr;
+    if (active && active->OnCmdMsg(id)) return;
     if (!OnFrameCommand(id)) emit CommandIssued(id);
 }
 
@@ -448,9 +455,13 @@ win::LRESULT CZOVAMain::OnSessionEnded() {
     return 1;
 }
 
-void CZOVAMain::CheckIdleLock(win::UINT message) {
+int CZOVAMain::IdleInterval() {
     const int market = gApp.m_nCurrentMarket == kMarketCM ? kMarketCM : kMarketCD;
-    const int interval = gApp.m_Sessions[market].m_nTradingParams[kIdleParam];
+    return gApp.m_Sessions[market].m_nTradingParams[CMarketSession::kIdleTimeoutParam];
+}
+
+void CZOVAMain::CheckIdleLock(win::UINT message) {
+    const int interval = IdleInterval();
     auto now = [this] { return m_fnTickCount ? m_fnTickCount() : win::GetTickCount(); };
     auto restart = [&] { m_nIdleDeadline = now() + 1000u * win::DWORD(interval); };
     if (!m_bIdleStarted) {

@@ -77,8 +77,9 @@ public:
     // Makes an accelerator table the one in force.
     void LoadAccelerators(int tableId);
     int CurrentAccelerators() const { return m_nAccelTable; }
-    // Runs a command of the menu, an accelerator or the toolbar: the frame's own commands
-    // here; every other command is announced by CommandIssued for the application's handlers.
+    // Runs a command of the menu, an accelerator or the toolbar: the active window's view and
+    // frame get it first, then the frame's own commands here; every other command is announced
+    // by CommandIssued for the application's handlers.
     void RouteCommand(int id);
 
     // --- toolbar ---
@@ -101,6 +102,8 @@ public:
     win::LRESULT OnSessionEnded();
     // Every message of the main thread passes here while an idle time-out is set.
     void CheckIdleLock(win::UINT message);
+    // The current market's idle time-out in seconds; 0 when none is set.
+    static int IdleInterval();
     // A change of the screen's size.
     void OnDisplayChange(const QSize& screen);
 

@@ -8,10 +8,14 @@
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
+#include "shell/ResourceIds.h"
 #include "shell/WindowKinds.h"
 
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -19,10 +23,23 @@
 
 namespace {
 
-const ViewClass kLogonView{"LogonView", [] {
-                               auto* view = new win::Final<CMDIChildView>;
-                               return static_cast<CMDIChildView*>(view);
-                           }};
+// A view of the logon window (kind 1), and one of a market watch (kind 7) that takes the
+// command 7012 and leaves every other to its frame.
+std::vector<int> s_viewCommands;
+class KindView : public CMDIChildView {
+public:
+    explicit KindView(int kind) { m_nWindowKind = kind; }
+    bool OnCmdMsg(int id) override {
+        if (m_nWindowKind != kWndMarketWatch || id != 7012) return false;
+        s_viewCommands.push_back(id);
+        return true;
+    }
+};
+template <int Kind>
+const ViewClass kKindView{"KindView", [] {
+                              auto* view = new win::Final<KindView>(Kind);
+                              return static_cast<CMDIChildView*>(view);
+                          }};
 
 // A window that records the messages it is sent, in order.
 class Recorder : public win::CMsgTarget {
@@ -38,15 +55,19 @@ public:
 
 class MainFrameBehaviour : public MainFrameTest {
 protected:
-    // The logon window: a frame of kind 1 in the main frame, shown or hidden.
-    CMDIChild* MakeLogonWindow(bool shown) {
+    // A window of a kind in the main frame, shown or hidden.
+    static CMDIChild* MakeWindow(int kind, const ViewClass* viewClass, bool shown) {
         auto info = std::make_unique<MDIWindowCreateInfo>();
         info->width = 300;
         info->height = 200;
         info->style = ctrl::WS_CHILD | (shown ? ctrl::WS_VISIBLE : 0);
-        info->viewClass = &kLogonView;
-        info->windowKind = kWndLogon;
+        info->viewClass = viewClass;
+        info->windowKind = kind;
         return CMDIChild::Create(std::move(info));
+    }
+    // The logon window: the frame of kind 1.
+    static CMDIChild* MakeLogonWindow(bool shown) {
+        return MakeWindow(kWndLogon, &kKindView<kWndLogon>, shown);
     }
     static void LogOn(int market) { gApp.m_Sessions[market].m_bLoggedOn = 1; }
 };
@@ -144,7 +165,7 @@ TEST_F(MainFrameBehaviour, IdleLockCountsKeysAndClicksButNotMouseMoves) {
     MakeLogonWindow(false);
     LogOn(kMarketCD);
     gApp.m_nCurrentMarket = kMarketCD;
-    short& idle = gApp.m_Sessions[kMarketCD].m_nTradingParams[8];
+    short& idle = gApp.m_Sessions[kMarketCD].m_nTradingParams[CMarketSession::kIdleTimeoutParam];
 
     idle = 0; // no time-out: never locked
     frame->CheckIdleLock(win::WM_TIMER);
@@ -282,8 +303,31 @@ TEST_F(MainFrameBehaviour, AResolutionChangeOfTheWidthIsToldOnce) {
     gApp.m_LogonScreenSize = {};
     frame->OnDisplayChange({1024, 768}); // no width remembered yet: told
     frame->OnDisplayChange({1024, 600}); // height alone: not told
-    frame->OnDisplayChange({1280, 600});
+    // The screen tells the frame of its new size.
+    emit QGuiApplication::primaryScreen()->geometryChanged(QRect(0, 0, 1280, 600));
     ASSERT_EQ(responder->Boxes().size(), 2u);
     EXPECT_EQ(responder->Boxes()[0].text, QLatin1String(CZOVAMain::kResolutionChange));
     EXPECT_EQ(gApp.m_LogonScreenSize.width(), 1280);
+}
+
+TEST_F(MainFrameBehaviour,
+       CommandsGoToTheActiveViewThenItsFrameThenTheMainFrameThenTheApplication) {
+    frame->show();
+    std::vector<int> issued;
+    QObject::connect(frame.get(), &CZOVAMain::CommandIssued, [&](int id) { issued.push_back(id); });
+    s_viewCommands.clear();
+    CMDIChild* child = MakeWindow(kWndMarketWatch, &kKindView<kWndMarketWatch>, true);
+    ASSERT_NE(child, nullptr);
+    frame->MdiArea()->setActiveSubWindow(child);
+    frame->RouteCommand(7012);  // the view's
+    frame->RouteCommand(7013);  // nobody's below the application
+    frame->RouteCommand(32833); // the main frame's own: nothing happens
+    EXPECT_EQ(s_viewCommands, std::vector<int>{7012});
+    EXPECT_EQ(issued, std::vector<int>{7013});
+    // The frame's own file-close command closes the active window.
+    const QPointer<CMDIChild> closing = child;
+    frame->RouteCommand(kIdFileClose);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(issued, std::vector<int>{7013});
 }

@@ -26,6 +26,8 @@ protected:
         ResetSessions();
         responder = std::make_unique<win::CMessageBoxResponder>();
         gApp.InstallPathInputs();
+        // The workers' database tasks, as the application object finds them.
+        SetThreadTasksLookup([] { return CZPlusThread::CurrentTasks(); });
         SetThreadWindowMakers(makers);
         frame = std::make_unique<win::Final<TestFrame>>();
         ASSERT_TRUE(frame->Create());
@@ -33,6 +35,7 @@ protected:
     void TearDown() override {
         frame.reset();
         SetThreadWindowMakers({});
+        SetThreadTasksLookup({});
         responder.reset();
         ResetSessions();
         Sandbox::TearDown();

@@ -55,7 +55,9 @@ protected:
         SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
                  QStringLiteral("CD"));
         SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"), drive);
-        SetValue(kProduct + QStringLiteral("\\User Settings"), QStringLiteral("x"), QString());
+        CRegistryKey users;
+        ASSERT_TRUE(users.Open(zreg::HKEY_CURRENT_USER,
+                               kProduct + QStringLiteral("\\User Settings"), QString(), true));
     }
     static QString PostLimit() {
         return Value(QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows"),

@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -67,6 +68,22 @@ protected:
             return std::make_unique<win::Final<Probe>>();
         };
     }
+    // Both broadcast channels on one UDP port, as the simulator sends them.
+    void SetUp() override {
+        NetworkProfile& profile = gApp.m_ConfigStores[kMarketCD].m_Profile;
+        SetFieldText(profile.PrimaryMarketProtocol, QLatin1String(kTransportUdp));
+        SetFieldText(profile.SecondaryMarketProtocol, QLatin1String(kTransportUdp));
+        SetFieldText(profile.PrimaryMarketCallDataUDP, QStringLiteral("18000"));
+        SetFieldText(profile.SecondaryMarketCallDataUDP, QStringLiteral("18000"));
+        gApp.m_cChannelRole[kMarketCM] = 'P';
+        gApp.m_cChannelRole[kMarketCD] = 'S';
+        MainFrameTest::SetUp();
+    }
+    void TearDown() override {
+        MainFrameTest::TearDown();
+        std::memset(&gApp.m_ConfigStores[kMarketCD].m_Profile, 0, sizeof(NetworkProfile));
+        gApp.m_cChannelRole[kMarketCM] = gApp.m_cChannelRole[kMarketCD] = 0;
+    }
     static win::DWORD Id(int slot) { return gApp.m_nThreadSlots[slot].load(); }
     // Waits (bounded) until the network windows that creation asked for are made.
     static void WaitForNetworkWindows() {
@@ -99,6 +116,8 @@ TEST_F(WorkerThreads, StartInOrderAnswerTheirRequestsAndLeaveNothingBehind) {
     {
         std::lock_guard guard(made.lock);
         EXPECT_EQ(made.interactiveMarkets, (std::vector<int>{kMarketCD, kMarketCM}));
+        // One port for both channels: one window takes both markets' streams.
+        EXPECT_EQ(made.bcastList, QByteArray("\x02\x04\x06", 3));
         ASSERT_EQ(made.networkThreads.size(), 3u);
         EXPECT_EQ(made.networkThreads[0] == Id(1) ? made.networkThreads[1] : made.networkThreads[0],
                   Id(2));
