@@ -68,7 +68,9 @@ void BM_StartToMainFrameShown(benchmark::State& state) {
         QApplication::processEvents(); // the frame's first paint
         benchmark::DoNotOptimize(app.MainFrame()->isVisible());
 
+        // The program's own close: threads stopped, the database service ended.
         state.PauseTiming();
+        app.MainFrame()->OnClose();
         app.ExitInstance();
         state.ResumeTiming();
     }
