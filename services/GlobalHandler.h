@@ -24,6 +24,7 @@ class QObject;
 struct ContractRecord;
 struct CrossCurrContractRecord;
 struct OrderPreset;
+struct OrderTradeRecord;
 struct SpdContractRecord;
 class QRect;
 class QWidget;
@@ -450,6 +451,14 @@ public:
     void FormatTwoLegContractTexts(const CrossCurrContractRecord& contract,
                                    OrderPreset& preset) const;
 
+    // --- order records from host order messages ---
+    // Fills the caller's zeroed record from a host order message of the derivatives market:
+    // its header as the program holds it (local order), its body as received (wire order, left
+    // unchanged). The entry times of every message but an order confirmation or a quick
+    // cancellation result come from the order's current record in the local database. False,
+    // and the record untouched, when the message is too short for the fields read.
+    [[nodiscard]] bool UnpackOrderMessage(QByteArrayView message, OrderTradeRecord& record) const;
+
     // --- market-watch registry, delimited fields, rectangles, broadcast streams ---
     int AddMarketWatch(const QString& name, int rows);
     int FindMarketWatch(int id) const;
@@ -512,6 +521,12 @@ public:
     // The first shown market watch in table order, and its index; null or -1 for none.
     CMDIChildView* GetVisibleMarketWatch() const;
     int FindVisibleMarketWatchIndex() const;
+    // The table index of the open market watch whose id (its pane id) is the given one; -1 when
+    // none is.
+    int FindMarketWatchIndex(int id) const;
+    // Empties ids and appends, ascending, each market-watch id 1 to 5 that no open market watch
+    // uses; answers their number.
+    int GetFreeMarketWatchIds(std::vector<std::uint32_t>& ids) const;
     // The contract window a buy or sell command takes its order from: walking the focus history
     // from the most recent frame, the first shown market-depth or market-inquiry window, shown
     // order windows and the option chain passed over; anything else ends the walk.
