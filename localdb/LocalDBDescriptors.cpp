@@ -70,7 +70,7 @@ void EditPickList(const QByteArray& removed, const QByteArray& added) {
 // --- index composition ---
 
 int16_t CLocalDB::ReadIndustryIndexFirstRecord(IndustryRecord* out) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::INDUSTRY, [&]() -> int16_t {
         IndustryRecord rec;
         if (DbFailed(m_db.KeyFirst(b.dbn, ComKey::INDUSTRY_KEY, b.task)) ||
@@ -82,29 +82,29 @@ int16_t CLocalDB::ReadIndustryIndexFirstRecord(IndustryRecord* out) {
 }
 
 int16_t CLocalDB::ReadIndustryRecordGE(IndustryKey key, IndustryRecord* out) {
-    return ReadPositioned(m_db, *Block(-1), ComRec::INDUSTRY, ComKey::INDUSTRY_KEY, key, false,
+    return ReadPositioned(m_db, Task(-1), ComRec::INDUSTRY, ComKey::INDUSTRY_KEY, key, false,
                           out);
 }
 int16_t CLocalDB::ReadIndustryRecordGT(IndustryKey key, IndustryRecord* out) {
-    return ReadPositioned(m_db, *Block(-1), ComRec::INDUSTRY, ComKey::INDUSTRY_KEY, key, true, out);
+    return ReadPositioned(m_db, Task(-1), ComRec::INDUSTRY, ComKey::INDUSTRY_KEY, key, true, out);
 }
 int16_t CLocalDB::ReadSectorRecordGE(SectorKey key, SectorRecord* out) {
-    return ReadPositioned(m_db, *Block(-1), ComRec::SECTOR, ComKey::SECTOR_KEY, key, false, out);
+    return ReadPositioned(m_db, Task(-1), ComRec::SECTOR, ComKey::SECTOR_KEY, key, false, out);
 }
 int16_t CLocalDB::ReadSectorRecordGT(SectorKey key, SectorRecord* out) {
-    return ReadPositioned(m_db, *Block(-1), ComRec::SECTOR, ComKey::SECTOR_KEY, key, true, out);
+    return ReadPositioned(m_db, Task(-1), ComRec::SECTOR, ComKey::SECTOR_KEY, key, true, out);
 }
 int16_t CLocalDB::ReadSubSectorRecordGE(SubSectorKey key, SubSectorRecord* out) {
-    return ReadPositioned(m_db, *Block(-1), ComRec::SUB_SECTOR, ComKey::SUB_SECTOR_KEY, key, false,
+    return ReadPositioned(m_db, Task(-1), ComRec::SUB_SECTOR, ComKey::SUB_SECTOR_KEY, key, false,
                           out);
 }
 int16_t CLocalDB::ReadSubSectorRecordGT(SubSectorKey key, SubSectorRecord* out) {
-    return ReadPositioned(m_db, *Block(-1), ComRec::SUB_SECTOR, ComKey::SUB_SECTOR_KEY, key, true,
+    return ReadPositioned(m_db, Task(-1), ComRec::SUB_SECTOR, ComKey::SUB_SECTOR_KEY, key, true,
                           out);
 }
 
 int16_t CLocalDB::AddSubSectorIndexToLDB(const SubSectorRecord* record) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return WriteOperation(
         m_db, b, ComRec::SUB_SECTOR, "w", kLockRefused,
         [&] {

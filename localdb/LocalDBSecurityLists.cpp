@@ -77,7 +77,7 @@ bool SameOptionContract(const ContractRecord& a, const ContractRecord& b) {
 } // namespace
 
 int16_t CLocalDB::GetMultipleSecurity(ContractKey, std::vector<ContractRecord>& list) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ForEachInKey<ContractRecord>(
             m_db, b, ComRec::SECURITY, ComKey::SECURITY_CONTRACT,
@@ -87,7 +87,7 @@ int16_t CLocalDB::GetMultipleSecurity(ContractKey, std::vector<ContractRecord>& 
 }
 
 int16_t CLocalDB::GetMultipleContracts(ContractKey, std::vector<ContractRecord>& list) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ForEachInKey<ContractRecord>(m_db, b, ComRec::SECURITY, ComKey::SECURITY_CONTRACT,
                                      [&](const ContractRecord& rec) {
@@ -100,7 +100,7 @@ int16_t CLocalDB::GetMultipleContracts(ContractKey, std::vector<ContractRecord>&
 
 int16_t CLocalDB::GetMultipleSecurityByName(SecurityNameText name,
                                             std::vector<ContractRecord>& list) {
-    return ListByName(m_db, *Block(-1), name, [&](const ContractRecord& rec) {
+    return ListByName(m_db, Task(-1), name, [&](const ContractRecord& rec) {
         list.push_back(FieldsOf(rec, Field::ListView));
     });
 }
@@ -110,7 +110,7 @@ int16_t CLocalDB::GetMultipleSecBySelection(ContractKey criteria,
     ContractKey start = ContractKeyValue(criteria, criteria.caLevel);
     if (start.expiryDate == kAnyValue) start.expiryDate = -1;
     if (start.strikePrice == kAnyValue) start.strikePrice = -1;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
         const int32_t first = m_db.ReadGE(b.dbn, ComKey::SECURITY_CONTRACT, &start, &rec, b.task);
@@ -127,7 +127,7 @@ int16_t CLocalDB::GetMultipleSecBySelection(ContractKey criteria,
 
 int16_t CLocalDB::GetMultipleSecByNameSelection(SecurityNameText name, ContractKey criteria,
                                                 std::vector<ContractRecord>& list) {
-    return ListByName(m_db, *Block(-1), name, [&](const ContractRecord& rec) {
+    return ListByName(m_db, Task(-1), name, [&](const ContractRecord& rec) {
         if (PassesSelection(rec, criteria))
             list.push_back(
                 FieldsOf(rec, Field::ListView | Field::FlagText | Field::Values116And120));
@@ -139,7 +139,7 @@ int16_t CLocalDB::GetOptionContracts(ContractKey criteria, std::vector<ContractR
     ContractKey start = ContractKeyValue(criteria, 0);
     SetFieldText(start.series, "");
     const QByteArrayView option = FieldText(criteria.optionType);
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const size_t before = list.size();
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
@@ -171,7 +171,7 @@ int16_t CLocalDB::GetOptionContracts(ContractKey criteria, std::vector<ContractR
 int16_t CLocalDB::GetMultipleSecRecord(ContractKey, std::vector<ContractRecord>& list, int flag) {
     constexpr int16_t kNotListed = 0;
     if (flag) return kNotListed;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ForEachInKey<ContractRecord>(
             m_db, b, ComRec::SECURITY, ComKey::SECURITY_CONTRACT, [&](const ContractRecord& rec) {
@@ -184,7 +184,7 @@ int16_t CLocalDB::GetMultipleSecRecord(ContractKey, std::vector<ContractRecord>&
 
 int16_t CLocalDB::ReadMultipleSec(int32_t firstToken, std::vector<ContractRecord>& list,
                                   std::span<const IndexCompositionEntry> composition) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     // The status of the find, as the engine wrapper folds it: 0 found, 1 not.
     const auto lookUp = [&](int32_t token) -> int16_t {
         ContractRecord rec;
@@ -209,7 +209,7 @@ int16_t CLocalDB::ReadMultipleSec(int32_t firstToken, std::vector<ContractRecord
 int16_t CLocalDB::CollectContractSymbols(QHash<QByteArray, QByteArray>* securities,
                                          QHash<QByteArray, QByteArray>* contracts,
                                          int32_t tokenLimit) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     ContractRecord rec;
     // Each step under a lock of its own, so that the walk never holds the table for long.
     const auto step = [&](bool first) {
@@ -242,7 +242,7 @@ int16_t CLocalDB::CollectContractSymbols(QHash<QByteArray, QByteArray>* securiti
 int16_t CLocalDB::GetAllSD(std::vector<ContractRecord>& securities,
                            std::vector<ShortDescRecord>& descriptors, int16_t slot) {
     const DbTaskBlock* idv = Block(slot);
-    const DbTaskBlock& common = *Block(-1);
+    const DbTaskBlock& common = Task(-1);
     if (!idv) return DbResult::kBadSlot;
     if (DbFailed(m_db.RecLock(IdvRec::SHORT_DESC, idv->dbn, "r", idv->task))) return kLockRefused;
     if (DbFailed(m_db.RecLock(ComRec::SECURITY, common.dbn, "r", common.task))) {

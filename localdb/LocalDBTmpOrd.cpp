@@ -54,7 +54,7 @@ int16_t ReadTmpOrd(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, Use
 } // namespace
 
 int16_t CLocalDB::SetDbInitMark() {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::DB_INIT_MARK, "w", kLockRefused, [&]() -> int16_t {
         DbInitMarkRecord mark;
         if (DbFailed(m_db.RecFirst(ComRec::DB_INIT_MARK, b.dbn, &mark, b.task))) return kFailed;
@@ -69,7 +69,7 @@ void CLocalDB::InitializeAndMarkDb(InitMarkRequest request) {
         const auto& open = LocalDbShell::GetInputs().openCommonDatabase;
         if (!open || open(request.market) != 1) return;
     }
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     {
         OperationTransaction txn(m_db, b.task);
         if (!txn.Begun()) return;
@@ -91,7 +91,7 @@ int16_t CLocalDB::UpdateTmpOrdValue(int32_t token, const TmpOrdValueRecord* sour
     added.token = token;
     if (!flag) added.value[kValue4] = added.value[kValue5] = 0;
     added.value[kValue6] = kNoValue;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return WriteOperation(
         m_db, b, ComRec::TMP_ORD_VALUE, "w", kLockRefused,
         [&] {
@@ -111,7 +111,7 @@ int16_t CLocalDB::WriteTmpOrdRecord(int32_t token, const TmpOrdValueRecord* sour
     TmpOrdValueRecord added = *source;
     added.token = token;
     added.value[kValue1] = kNoValue;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     *status = WriteOperation(
         m_db, b, ComRec::TMP_ORD_VALUE, "w", kLockRefused,
         [&] {
@@ -124,13 +124,13 @@ int16_t CLocalDB::WriteTmpOrdRecord(int32_t token, const TmpOrdValueRecord* sour
 }
 
 int16_t CLocalDB::GetTmpOrdValue(int32_t token, TmpOrdValueRecord* out) {
-    return ReadTmpOrd(m_db, *Block(-1), token, [&](const TmpOrdValueRecord& rec) {
+    return ReadTmpOrd(m_db, Task(-1), token, [&](const TmpOrdValueRecord& rec) {
         std::copy(std::begin(rec.value), std::end(rec.value), out->value);
     });
 }
 
 int16_t CLocalDB::GetTmpOrdInfo(int32_t token, TmpOrdValueRecord* out) {
-    return ReadTmpOrd(m_db, *Block(-1), token, [&](const TmpOrdValueRecord& rec) { *out = rec; });
+    return ReadTmpOrd(m_db, Task(-1), token, [&](const TmpOrdValueRecord& rec) { *out = rec; });
 }
 
 int16_t CLocalDB::UpdateTmpOrdInfo(int16_t slot) {

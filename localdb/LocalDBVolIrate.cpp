@@ -39,7 +39,7 @@ char InitialSource(char settingType) {
 
 int16_t CLocalDB::GetAssetVolIntRateFromDB(int settingType, int32_t token,
                                            AssetVolIrateRecord* out) {
-    const DbTaskBlock& b = *Block(kSettingsSlot);
+    const DbTaskBlock& b = Task(kSettingsSlot);
     const AssetVolIrateKey key = Key(settingType, token);
     return ReadOperation(m_db, b, IdvRec::ASSET_VOL_IRATE, [&]() -> int16_t {
         return DbOk(m_db.KeyFindRead(b.dbn, IdvKey::ASSET_VOL_IRATE_TYPE_TOKEN, &key, out, b.task))
@@ -50,7 +50,7 @@ int16_t CLocalDB::GetAssetVolIntRateFromDB(int settingType, int32_t token,
 
 int16_t CLocalDB::InitAssetVolIntRateDB(int32_t volatility, int32_t foreignRate,
                                         int32_t domesticRate, int settingType, int32_t token) {
-    const DbTaskBlock& b = *Block(kSettingsSlot);
+    const DbTaskBlock& b = Task(kSettingsSlot);
     const AssetVolIrateKey key = Key(settingType, token);
     return WriteOperation(m_db, b, IdvRec::ASSET_VOL_IRATE, "w", kLockRefused, [&]() -> int16_t {
         switch (LookupOf(m_db.KeyFind(b.dbn, IdvKey::ASSET_VOL_IRATE_TYPE_TOKEN, &key, b.task))) {
@@ -75,7 +75,7 @@ int16_t CLocalDB::InitAssetVolIntRateDB(int32_t volatility, int32_t foreignRate,
 int16_t CLocalDB::WriteUserAssetVolIntRateDB(int32_t volatility, int32_t foreignRate,
                                              int32_t domesticRate, int settingType, int32_t token,
                                              int source) {
-    const DbTaskBlock& b = *Block(kSettingsSlot);
+    const DbTaskBlock& b = Task(kSettingsSlot);
     const AssetVolIrateKey key = Key(settingType, token);
     return WriteOperation(m_db, b, IdvRec::ASSET_VOL_IRATE, "w", kFailed, [&]() -> int16_t {
         AssetVolIrateRecord rec;
@@ -95,7 +95,7 @@ int16_t CLocalDB::WriteUserAssetVolIntRateDB(int32_t volatility, int32_t foreign
 
 int16_t CLocalDB::GetAllAssetVolIntRates(std::vector<AssetVolIrateRecord>& list) {
     list.clear();
-    const DbTaskBlock& b = *Block(kSettingsSlot);
+    const DbTaskBlock& b = Task(kSettingsSlot);
     return ReadOperation(m_db, b, IdvRec::ASSET_VOL_IRATE, [&]() -> int16_t {
         ForEachRecord<AssetVolIrateRecord>(m_db, b, IdvRec::ASSET_VOL_IRATE,
                                            [&](const AssetVolIrateRecord& rec) {
