@@ -4,5 +4,19 @@
 
 // Window messages of the program, by number.
 namespace Msg {
-inline constexpr uint32_t SendRequest = 1224; // to an interactive network window: a host request
+inline constexpr uint32_t SendRequest = 1224;   // to an interactive network window: a host request
+inline constexpr uint32_t HostMessage = 1225;   // a host message for this window (pooled block)
+inline constexpr uint32_t LogonComplete = 1226; // a market's logon has completed
+inline constexpr uint32_t StatusText = 1229;    // to the message server: a status line
+inline constexpr uint32_t SessionReset = 1231;  // tear the market's session down
+inline constexpr uint32_t ReRoute = 1232;       // a network window replays held replies
+inline constexpr uint32_t BcastLinkCreated = 1233; // to the main frame: wParam the market
+inline constexpr uint32_t LinkLost = 1243;         // a link lost its connection
+inline constexpr uint32_t UdpEvent = 1244;         // socket events of a UDP link
+inline constexpr uint32_t NetworkLost = 1285;      // to the main frame: interactive link lost
+inline constexpr uint32_t TcpEvent = 1291;         // socket events of a TCP link
+inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wParam market
+// The send-error dialog of a TCP link ended with Cancel: wParam the dialog's ticket. A number
+// of the program's own range, apart from the numbered messages above.
+inline constexpr uint32_t SendErrorCancelled = 0x8001;
 } // namespace Msg
