@@ -2,6 +2,7 @@
 
 #include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/MsgTarget.h"
 
 #include <QSocketNotifier>
 #include <arpa/inet.h>
@@ -49,9 +50,15 @@ State* Find(SOCKET s) {
     return it == t_sockets.end() ? nullptr : &it->second;
 }
 
+// Hands an event to the watching window: at once when it belongs to this thread (the event
+// is handled where it was noticed, without a second pass of the loop), else posted. The handler
+// may close the socket: the caller looks its state up again afterwards.
 void Notify(SOCKET s, const State& st, win::WORD event, int error) {
-    win::PostMessage(st.hwnd, st.message, win::WPARAM(s),
-                     win::LPARAM(win::MAKELONG(event, win::WORD(error))));
+    const win::LPARAM word = win::LPARAM(win::MAKELONG(event, win::WORD(error)));
+    if (win::GetWindowThreadId(st.hwnd) == win::GetCurrentThreadId())
+        win::SendMessage(st.hwnd, st.message, win::WPARAM(s), word);
+    else
+        win::PostMessage(st.hwnd, st.message, win::WPARAM(s), word);
 }
 
 // Enables the notifiers the watch and the socket's state call for.
@@ -61,9 +68,14 @@ void Arm(State& st) {
     if (st.writer) st.writer->setEnabled(st.connecting && (st.events & FD_CONNECT) && !st.ended);
 }
 
+// The notifiers go with the next pass of the loop: the socket may be closed from a handler
+// their own signal called.
 void DropWatch(State& st) {
-    delete st.reader;
-    delete st.writer;
+    for (QSocketNotifier* notifier : {st.reader, st.writer}) {
+        if (!notifier) continue;
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
     st.reader = st.writer = nullptr;
     st.events = 0;
 }
@@ -99,8 +111,8 @@ void OnWritable(SOCKET s) {
     socklen_t length = sizeof error;
     if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
     if (error) st->ended = true;
-    if (st->events & FD_CONNECT) Notify(s, *st, FD_CONNECT, error ? ErrorOf(error) : 0);
     Arm(*st);
+    if (st->events & FD_CONNECT) Notify(s, *st, FD_CONNECT, error ? ErrorOf(error) : 0);
 }
 
 int SetOption(SOCKET s, int level, int name, int value) {
@@ -248,7 +260,10 @@ int Connect(SOCKET s, const QString& address, std::uint16_t port) {
     if (error == ECONNREFUSED && st && (st->events & FD_CONNECT)) {
         st->ended = true;
         Arm(*st);
-        Notify(s, *st, FD_CONNECT, kConnRefused);
+        const State watch = *st;
+        QMetaObject::invokeMethod(
+            st->reader, [s, watch] { Notify(s, watch, FD_CONNECT, kConnRefused); },
+            Qt::QueuedConnection);
         return Fail(EINPROGRESS);
     }
     return Fail(error);

@@ -8,6 +8,7 @@
 #include "platform/net/Socket.h"
 #include "platform/win/Timers.h"
 #include "tests/comm/NetTestSupport.h"
+#include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/Sandbox.h"
 #include "tools/hostsim/HostSimulator.h"
 
@@ -22,14 +23,6 @@ namespace {
 constexpr int kMainFrame = 0;
 constexpr int kBulkSender = 17;
 constexpr int kReplyRelay = 27;
-
-Scenario Load(const char* file) {
-    Scenario s;
-    QString error;
-    EXPECT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/") + QLatin1String(file), &error))
-        << qPrintable(error);
-    return s;
-}
 
 class TcpLinkTest : public Sandbox {
 protected:
@@ -77,6 +70,16 @@ protected:
         EXPECT_EQ(log(), want);
     }
     CTcpLink* Link() { return static_cast<CTcpLink*>(window->Link()); }
+    // Requests 1130 and 1140 wait behind the host's first invitation, of 0; the next invitations
+    // carry 5. The dialog stands once for both.
+    void TwoWaiting() {
+        sim.Load(LoadScenario("invite-zero.txt"));
+        sim.SetInvitationCount(5);
+        Open();
+        Request(1130);
+        Request(1140);
+        ASSERT_TRUE(wintest::PumpUntil([&] { return dialogs.shown == 1; }, 5000));
+    }
     QByteArray AppLog() const {
         QFile f(workFolder() + QStringLiteral("/appln.log"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -96,7 +99,7 @@ protected:
 } // namespace
 
 TEST_F(TcpLinkTest, RequestsWaitForTheFirstInvitationAndRepliesReachTheirWindows) {
-    sim.Load(Load("late-invitation.txt"));
+    sim.Load(LoadScenario("late-invitation.txt"));
     Open();
     bool open = true;
     worker.Run([&] { open = window->IsLinkOpen(); });
@@ -127,13 +130,7 @@ TEST_F(TcpLinkTest, RequestsWaitForTheFirstInvitationAndRepliesReachTheirWindows
 }
 
 TEST_F(TcpLinkTest, WithoutInvitationsRequestsWaitOnePerInvitationAndKeepTheirSequence) {
-    sim.Load(Load("invite-zero.txt"));
-    sim.SetInvitationCount(5);
-    Open();
-    Request(1130);
-    Request(1140);
-    // Both wait behind the invitation of 0; the dialog stands once for both.
-    ASSERT_TRUE(wintest::PumpUntil([&] { return dialogs.shown == 1; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(TwoWaiting());
     int queued = 0;
     worker.Run([&] { queued = Link()->Session().QueuedCount(); });
     EXPECT_EQ(queued, 2);
@@ -160,12 +157,7 @@ TEST_F(TcpLinkTest, WithoutInvitationsRequestsWaitOnePerInvitationAndKeepTheirSe
 }
 
 TEST_F(TcpLinkTest, CancelDropsTheOldestWaitingRequestAndLeavesNoGapInTheSequence) {
-    sim.Load(Load("invite-zero.txt"));
-    sim.SetInvitationCount(5);
-    Open();
-    Request(1130);
-    Request(1140);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return dialogs.shown == 1; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(TwoWaiting());
     dialogs.Cancel();
     // The other request still waits: the dialog stands again for it.
     ASSERT_TRUE(wintest::PumpUntil([&] { return dialogs.shown == 2; }, 5000));
@@ -176,7 +168,7 @@ TEST_F(TcpLinkTest, CancelDropsTheOldestWaitingRequestAndLeavesNoGapInTheSequenc
 }
 
 TEST_F(TcpLinkTest, AGatewayThatClosesMidFrameLosesTheLinkAndTheNextRequestStartsAfresh) {
-    sim.Load(Load("close-mid-frame.txt"));
+    sim.Load(LoadScenario("close-mid-frame.txt"));
     Open();
     Request(1130);
     ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::NetworkLost) == 1; }, 5000));
@@ -191,7 +183,7 @@ TEST_F(TcpLinkTest, AGatewayThatClosesMidFrameLosesTheLinkAndTheNextRequestStart
 }
 
 TEST_F(TcpLinkTest, AGatewayThatStopsMidFrameLosesTheLinkWhenTheReadLimitPasses) {
-    sim.Load(Load("stall-mid-frame.txt"));
+    sim.Load(LoadScenario("stall-mid-frame.txt"));
     Open();
     Request(1130);
     // The partial packet is read and the limit set; the test steps the clock past it.
@@ -213,7 +205,7 @@ TEST_F(TcpLinkTest, AGatewayThatStopsMidFrameLosesTheLinkWhenTheReadLimitPasses)
 }
 
 TEST_F(TcpLinkTest, PacketLengthsUpTo1023AreReadAnd1024LosesTheLink) {
-    sim.Load(Load("length-bounds.txt"));
+    sim.Load(LoadScenario("length-bounds.txt"));
     Open();
     Request(1130);
     ASSERT_TRUE(wintest::PumpUntil([&] { return relay.Count(Msg::HostMessage) == 1; }, 5000));
@@ -228,7 +220,7 @@ TEST_F(TcpLinkTest, PacketLengthsUpTo1023AreReadAnd1024LosesTheLink) {
 }
 
 TEST_F(TcpLinkTest, APacketWithABadDigestIsRefusedAndLosesTheLink) {
-    sim.Load(Load("bad-digest.txt"));
+    sim.Load(LoadScenario("bad-digest.txt"));
     Open();
     Request(1130);
     ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::NetworkLost) == 1; }, 5000));
@@ -277,7 +269,7 @@ TEST_F(TcpLinkTest, BackFromAReportSubCodeTheLinkReconnects) {
 }
 
 TEST_F(TcpLinkTest, ACompressedPacketDeliversEachOfItsReplies) {
-    sim.Load(Load("packed-replies.txt"));
+    sim.Load(LoadScenario("packed-replies.txt"));
     Open();
     Request(7000);
     ASSERT_TRUE(wintest::PumpUntil([&] { return relay.Count(Msg::HostMessage) == 3; }, 5000));
@@ -291,7 +283,7 @@ TEST_F(TcpLinkTest, ACompressedPacketDeliversEachOfItsReplies) {
 }
 
 TEST_F(TcpLinkTest, ABulkSenderPacedByInvitationsNeverOutrunsTheHost) {
-    sim.Load(Load("one-at-a-time.txt"));
+    sim.Load(LoadScenario("one-at-a-time.txt"));
     Open();
     Request(1130); // the logon's first request connects the link
     // Its reply and the invitation behind it have come.

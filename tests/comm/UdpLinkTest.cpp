@@ -6,6 +6,7 @@
 #include "comm/BcastNetworkWnd.h"
 #include "platform/win/Timers.h"
 #include "tests/comm/NetTestSupport.h"
+#include "tests/hostsim/ScenarioFiles.h"
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QCoreApplication>
@@ -100,11 +101,7 @@ TEST_F(UdpLinkTest, AcceptedStreamsAreUnpackedAndRoutedWithTheirMarket) {
         wintest::PumpUntil([&] { return mainFrame.Count(Msg::BcastLinkCreated) == 1; }, 5000));
     EXPECT_EQ(mainFrame.Of(Msg::BcastLinkCreated)[0].wParam, win::WPARAM(kMarket));
 
-    Scenario s;
-    QString error;
-    ASSERT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/broadcast-streams.txt"), &error))
-        << qPrintable(error);
-    sim.Load(s);
+    sim.Load(LoadScenario("broadcast-streams.txt"));
     ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
     ASSERT_TRUE(Ticks(3));
     ASSERT_TRUE(wintest::PumpUntil([&] { return ticker.Count(Msg::HostMessage) == 1; }, 5000));
