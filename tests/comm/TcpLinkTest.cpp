@@ -167,6 +167,22 @@ TEST_F(TcpLinkTest, CancelDropsTheOldestWaitingRequestAndLeavesNoGapInTheSequenc
     EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
 }
 
+TEST_F(TcpLinkTest, AWaitingRequestLongerThanHalfABlockGoesOutWhole) {
+    sim.Load(LoadScenario("invite-zero.txt"));
+    Open();
+    const QByteArray longest = LocalMessage(1150, 1001);
+    ASSERT_EQ(gHandler.PostDataMessage(window.get(), Msg::SendRequest, 0, longest.constData(),
+                                       int(longest.size())),
+              1);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return dialogs.shown == 1; }, 5000));
+    sim.SendInvitation();
+    ExpectLog("connect, invite 0, invite 10, request 1150 seq 1");
+    ASSERT_EQ(sim.Requests().size(), 1);
+    EXPECT_EQ(sim.Requests()[0].message.size(), 1001);
+    EXPECT_EQ(sim.Requests()[0].message.mid(40), longest.mid(40)); // the body as it was made
+    EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
+}
+
 TEST_F(TcpLinkTest, AGatewayThatClosesMidFrameLosesTheLinkAndTheNextRequestStartsAfresh) {
     sim.Load(LoadScenario("close-mid-frame.txt"));
     Open();
