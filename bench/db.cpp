@@ -70,11 +70,15 @@ struct Database {
     DbTaskBlock block;
 
     Database() {
-        const QString folder = dir.filePath(QStringLiteral("ComZovaCDDB"));
+        // The database root on drive D of a drives root of its own: the engine's folders are
+        // paths on the drives.
+        qputenv("ZOVA_DRIVES", dir.path().toLocal8Bit());
+        const QString root = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
+        const QString folder = root + QStringLiteral("/ComZovaCDDB");
         QDir().mkpath(folder);
         QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/ComZovaCDDB.dbd"),
                     folder + QStringLiteral("/ComZovaCDDB.dbd"));
-        if (db.InitTfs(dir.path().toLocal8Bit().constData()) != 0) std::abort();
+        if (db.InitTfs(root.toLocal8Bit().constData()) != 0) std::abort();
         db.OpenTask(&block.task);
         if (DbFailed(db.Open(DbFiles::kCommonDbName, "s", block.task))) std::abort();
         db.TrBegin(block.task);
@@ -99,7 +103,8 @@ struct Bare {
 
     Bare() {
         const QByteArray path =
-            Db().dir.filePath(QStringLiteral("ComZovaCDDB/ComZovaCDDB.db")).toLocal8Bit();
+            Db().dir.filePath(QStringLiteral("D/ZOVACDDB-PLW/ComZovaCDDB/ComZovaCDDB.db"))
+                .toLocal8Bit();
         if (sqlite3_open_v2(path.constData(), &sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                             "unix-excl") != SQLITE_OK)
             std::abort();

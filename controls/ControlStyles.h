@@ -14,6 +14,10 @@ constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 constexpr std::uint32_t WS_DISABLED = 0x08000000;
 constexpr std::uint32_t WS_BORDER = 0x00800000;
 constexpr std::uint32_t WS_TABSTOP = 0x00010000;
+// Frames.
+constexpr std::uint32_t WS_CAPTION = 0x00C00000; // a title bar (with a border)
+constexpr std::uint32_t WS_DLGFRAME = 0x00400000;
+constexpr std::uint32_t WS_THICKFRAME = 0x00040000; // a sizing border
 
 // Edit fields.
 constexpr std::uint32_t ES_CENTER = 0x0001;

@@ -60,6 +60,8 @@ public:
     void SetInputType(int kind) { m_nKind = kind; }
     int GetInputType() const { return m_nKind; }
     void SetDigits(int integerDigits, int decimals);
+    // The text limit: more characters cannot be typed, and a text already longer is kept.
+    void SetLimitText(int limit);
     void EnableNumericCheck(int = 0) { m_bNumericCheck = 1; }
     // Cuts a plain decimal text of a decimal field to its digit limits; 1 when the text was
     // handled.
@@ -113,8 +115,6 @@ private:
     Selection GetSel() const;
     bool WholeTextSelected() const;
     void Notify(std::uint32_t code, std::uint32_t flags, std::int32_t userValue, bool send);
-    // The text limit: more characters cannot be typed, and a text already longer is kept.
-    void SetLimitText(int limit);
 
     // Key-down steps; true when the key gets default processing.
     bool OnKeyDown(int vk, win::LPARAM keyData);

@@ -69,6 +69,7 @@ inline constexpr std::array<int, 2> kCommonGroupA = {13, 49};
 inline constexpr std::array<int, 3> kCommonGroupB = {11, 35, 36};
 inline constexpr std::array<int, 2> kCommonGroupC = {9, 34};
 inline constexpr std::array<int, 2> kCommonGroupD = {20, 64};
+inline constexpr std::array<int, 2> kParticipantFiles = {5, 29};
 
 // Named files of the restores, in the order they are brought back.
 inline constexpr std::array<const char*, 1> kRestoreOED = {"ldborddef.dat"};

@@ -189,3 +189,24 @@ int16_t CLocalDB::RestoreOldPortfFromFile(int32_t market) {
 int16_t CLocalDB::RestoreOldClientMasterFromFile(int32_t market) {
     return Restore(market, false, DbFiles::kRestoreClientMaster);
 }
+
+int16_t CLocalDB::ReinitParticipantIfEmpty() {
+    DbTaskBlock* b = Block(-1);
+    bool any = false;
+    {
+        OperationTransaction txn(m_db, b->task);
+        if (!txn.Begun() || DbFailed(m_db.LockAllCommon(b->task))) {
+            txn.Abort();
+            return DbResult::kFailed;
+        }
+        ParticipantRecord first;
+        any = !DbFailed(m_db.RecFirst(ComRec::PARTICIPANT, b->dbn, &first, b->task));
+        txn.End();
+    }
+    if (any) return DbResult::kDone;
+    // An empty table is made again from scratch, its data file and its id key file.
+    WriteOperation(m_db, *b, ComRec::PARTICIPANT, "w", DbResult::kFailed, [&] {
+        return InitFiles(*b, DbFiles::kParticipantFiles) ? DbResult::kDone : DbResult::kFailed;
+    });
+    return DbResult::kFailed;
+}

@@ -81,3 +81,47 @@ int16_t WriteOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t re
     if (DbFailed(txn.End())) return DbResult::kFailed;
     return result;
 }
+
+// The body of a keyed write of one record: a record found under the key value is deleted
+// (`remove`) or rewritten with `record`; none found, `record` is added, or, when deleting,
+// nothing is done and the answer is -2.
+inline int16_t AddRewriteOrDelete(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType,
+                                  int32_t key, const void* keyValue, const void* record,
+                                  bool remove) {
+    int32_t result;
+    if (!DbFailed(db.KeyFind(block.dbn, key, keyValue, block.task)))
+        result =
+            remove ? db.Delete(block.dbn, block.task) : db.RecWrite(block.dbn, record, block.task);
+    else if (remove)
+        return DbResult::kFailed;
+    else
+        result = db.FillNew(recordType, block.dbn, record, block.task);
+    return DbFailed(result) ? DbResult::kFailed : DbResult::kDone;
+}
+
+// Whether a record type holds a record: 0 when it does, -2 when it is empty or the lock is
+// refused.
+template <class Record>
+int16_t HasRecords(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType) {
+    const int16_t result = ReadOperation(db, block, recordType, [&]() -> int16_t {
+        Record first;
+        return DbFailed(db.RecFirst(recordType, block.dbn, &first, block.task)) ? DbResult::kFailed
+                                                                                : DbResult::kDone;
+    });
+    return result == DbResult::kDone ? DbResult::kDone : DbResult::kFailed;
+}
+
+// The newest update time on a key of update times: that of the record just before `value` in
+// the key's order. 0 when there is none or the lock is refused.
+template <class Record>
+int32_t LastUpdateTime(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType,
+                       int32_t key, const void* value) {
+    int32_t time = 0;
+    ReadOperation(db, block, recordType, [&]() -> int16_t {
+        Record last;
+        if (DbFailed(db.ReadLT(block.dbn, key, value, &last, block.task))) return DbResult::kFailed;
+        time = last.updateTime;
+        return DbResult::kDone;
+    });
+    return time;
+}

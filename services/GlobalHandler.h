@@ -4,6 +4,8 @@
 #include "services/ContractParams.h"
 #include "services/MarketWatchRegistry.h"
 
+#include "platform/win/Win.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -19,7 +21,15 @@
 #include <vector>
 
 class BondDataMap;
+class CMDIChildView;
 class QObject;
+struct ContractRecord;
+struct CrossCurrContractRecord;
+struct OrderPreset;
+struct SpdContractRecord;
+class QRect;
+class QWidget;
+struct FrameRect;
 class CBlockPoolManager;
 class CPendingList;
 class HolidayList;
@@ -418,6 +428,60 @@ public:
     // host order in place; false (nothing changed) when the record is too short for them.
     bool SwapQuoteRecordFields(char* record, qsizetype length) const;
 
+    // --- contract lookup maps, instrument lookups, contract keys, two-leg texts ---
+    // The maps are built from the local database's contract records at logon completion, on
+    // the main thread; keys of contracts that have gone keep their old values. A symbol is
+    // looked up by its first 10 characters without trailing blanks; for a symbol shared by
+    // several contracts the contract read last wins. Missing keys give decimals 7, multiplier
+    // 1000 and an empty expiry text.
+    void BuildContractMaps();
+    void BuildContractParamMaps();
+    std::int16_t GetTokenDecimals(std::int32_t token) const;
+    std::int16_t GetSymbolDecimals(QByteArrayView symbol) const;
+    void GetSymbolContractParams(QByteArrayView symbol, ContractParams& out) const;
+    QByteArray GetSymbolExpiryText(QByteArrayView symbol) const;
+    // As many "0" as the symbol's decimals in the parameters map.
+    QByteArray GetDecimalZeros(QByteArrayView symbol) const;
+    // Two edit controls: the expiry edit gets the expiry text of the symbol edit's symbol (0),
+    // or the date placeholder when none is known (-1). -1 and nothing written otherwise.
+    int FillExpiryFromSymbolEdit(QObject* symbolEdit, QObject* expiryEdit) const;
+    // The instrument id of a name from the instrument records (-1 when not found) and its
+    // market: 1 for a derivative (id above 200), else 0.
+    std::int16_t GetInstrumentId(QByteArrayView name) const;
+    int GetInstrumentMarket(QByteArrayView name) const;
+    // Reads a contract by its texts: instrument, symbol, DDMMMYYYY expiry (its 14:30), and for
+    // an option the strike text and option type; 1 and the record in out when found, else 0.
+    int FindContract(QByteArrayView instrument, QByteArrayView symbol, const char* expiryText,
+                     QByteArrayView strikeText, QByteArrayView optionType,
+                     ContractRecord& out) const;
+    // The price decimals of the future of symbol, instrument and expiry (7 when not found);
+    // kind is always 3.
+    void GetContractDecimals(QByteArrayView symbol, QByteArrayView instrument,
+                             const char* expiryText, int& kind, int& decimals) const;
+    // The id of the name in the instrument map; -1 when absent.
+    std::int16_t LookupInstrumentId(QByteArrayView name) const;
+    // The InstrumentClass (GlobalHandlerCodes.h) of the instrument record of the name.
+    int GetInstrumentClass(QByteArrayView name) const;
+    // 1 when an instrument record is named by the first six characters of the name.
+    int InstrumentExists(QByteArrayView name) const;
+    // The instrument name of the capital-market security of symbol and series; empty when
+    // there is none.
+    QByteArray GetCMSecurityText(QByteArrayView symbol, QByteArrayView series) const;
+    // instrument + symbol + MMMYYYY of the expiry, then for a strike other than -1 the strike
+    // with the symbol's decimals and the option type.
+    void MakeContractKey(QByteArray& out, QByteArrayView instrument, QByteArrayView symbol,
+                         qint64 expiry, std::int32_t strike, QByteArrayView optionType) const;
+    // Sets the contract key of every contract record to its token.
+    void FillContractKeyMap();
+    const QHash<QByteArray, std::int32_t>& GetContractKeyMap() const { return m_contractKeyMap; }
+    // Cuts the text's trailing blanks in place; out: its last seven characters.
+    void LastSevenChars(QByteArray& out, char* text) const;
+    // The contract texts of both legs of the preset from a spread record (series included) or
+    // a cross-currency record (series left as they are); leg 1's market-type letter "N".
+    void FormatSpreadContractLegs(const SpdContractRecord& contract, OrderPreset& preset) const;
+    void FormatTwoLegContractTexts(const CrossCurrContractRecord& contract,
+                                   OrderPreset& preset) const;
+
     // --- market-watch registry, delimited fields, rectangles, broadcast streams ---
     int AddMarketWatch(const QString& name, int rows);
     int FindMarketWatch(int id) const;
@@ -470,6 +534,48 @@ public:
     int CheckOsChange() const;
     // "Color_<user id>_<market name>" of the current market.
     QString GetColorSchemeName() const;
+
+    // --- window lookups, focus and small window operations ---
+    // These walk the child frames and their views, which the shell owns: they are implemented
+    // by the shell (shell/GlobalHandlerWindows.cpp) and run on the GUI thread.
+    // The shown view of a kind: the most recent in the focus history, or without a history the
+    // last shown one in the kind's table slots; null for none.
+    CMDIChildView* FindVisibleWindow(int kind) const;
+    // The first shown market watch in table order, and its index; null or -1 for none.
+    CMDIChildView* GetVisibleMarketWatch() const;
+    int FindVisibleMarketWatchIndex() const;
+    // The contract window a buy or sell command takes its order from: walking the focus history
+    // from the most recent frame, the first shown market-depth or market-inquiry window, shown
+    // order windows and the option chain passed over; anything else ends the walk.
+    CMDIChildView* GetActiveContractWindow() const;
+    // Gives the focus to the option chain while it is active, else to the first market watch;
+    // 0 when neither exists. A failing attempt is repeated a few times, not for ever.
+    int FocusMarketWatch();
+    // Sends WM_NOTIFY to a window with the 28-byte block {sender, id 0, code} (code 27 for the
+    // selection notice); the window's answer.
+    win::LRESULT SendSelectionNotify(win::HWND window, win::HWND sender) const;
+    win::LRESULT SendNotifyCode(win::HWND window, std::uint32_t code, win::HWND sender) const;
+    // Sends the notification to the view of the most recent frame of the focus history when
+    // that frame's default focus mode is 1 and it is shown, and answers that view; else null.
+    CMDIChildView* SendNotifyToActiveView(std::uint32_t code, win::HWND sender) const;
+    // Closes the windows of a kind before a theme is applied: windows of the GUI thread with
+    // their frames here, those of worker threads by their threads (message 1261, waited for).
+    // Answers the kind.
+    int CloseWindowsOfKind(int kind);
+    void ClearFrameStackingList() const;
+    // Makes a window translucent: alpha 0 (clear) to 255 (opaque).
+    void SetWindowTransparency(QWidget* window, int alpha) const;
+    // Moves the rectangle to end where the first window of the kind's frame begins.
+    void PlaceRectAboveWindow(int kind, QRect& rect) const;
+    // Scales a rectangle by the theme factors (FrameRules.h, ScaleRectBy); 0 when it is empty.
+    int ScaleRect(FrameRect& rect, float xFactor, float yFactor) const;
+    // The main window's toolbar (less 2), menu and caption heights, plus 1.
+    int GetMainFrameTopHeight() const;
+    // Shows the logon window over the main window (or the whole screen when the main window is
+    // minimised) with the focus.
+    void ShowLogonWindow() const;
+    // Lets a market watch's frame lay itself out and repaint.
+    void RefreshMarketWatchFrame(CMDIChildView* marketWatch) const;
 
 private:
     // Lookup maps, filled at logon completion on the main thread and read afterwards.

@@ -13,8 +13,16 @@ inline constexpr uint32_t ReRoute = 1232;       // a network window replays held
 inline constexpr uint32_t BcastLinkCreated = 1233; // to the main frame: wParam the market
 inline constexpr uint32_t LinkLost = 1243;         // a link lost its connection
 inline constexpr uint32_t UdpEvent = 1244;         // socket events of a UDP link
-inline constexpr uint32_t NetworkLost = 1285;      // to the main frame: interactive link lost
-inline constexpr uint32_t TcpEvent = 1291;         // socket events of a TCP link
+// To a worker thread's window: destroy the window of a window-kind entry (kind, entry index).
+inline constexpr uint32_t DestroyKindWindow = 1261;
+// To a worker thread's window: make the view of a child frame (0, the creation record).
+inline constexpr uint32_t CreateFrameView = 1262;
+inline constexpr uint32_t NetworkLost = 1285; // to the main frame: interactive link lost
+// To the window an opacity dialog serves: the chosen opacity (alpha 180 to 255, 0).
+inline constexpr uint32_t SetOpacity = 1289;
+inline constexpr uint32_t TcpEvent = 1291; // socket events of a TCP link
+// To the option chain: refresh.
+inline constexpr uint32_t RefreshOptionChain = 1379;
 inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wParam market
 // The send-error dialog of a TCP link ended with Cancel: wParam the dialog's ticket. A number
 // of the program's own range, apart from the numbered messages above.

@@ -253,10 +253,6 @@ int CAppData::SetOptionChainActive(int active) {
     return previous;
 }
 
-void CAppData::EnableMarketWatchFrame(int flag) {
-    if (m_fnEnableMarketWatchFrame) m_fnEnableMarketWatchFrame(flag == 1);
-}
-
 int CAppData::GetThreadSlot(win::DWORD threadId) const {
     if (threadId == 0) return -1;
     for (int slot = 0; slot < kThreadSlots; ++slot)

@@ -2,6 +2,7 @@
 
 #include "shell/ConfigStore.h"
 #include "shell/ExchangeClock.h"
+#include "shell/FramePlacement.h"
 #include "shell/MarketSession.h"
 #include "shell/Restrictions.h"
 #include "shell/RoutingTable.h"
@@ -18,10 +19,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+class CMainFrameAccess;
+class QWidget;
 
 // The process-wide data every window and thread of the shell consults (gApp). Built by static
 // initialisation, so its constructor touches nothing that needs the application object: the
@@ -104,6 +109,28 @@ public:
 
     void ClearCounters();
 
+    // --- frames and windows (AppDataFrames.cpp; GUI thread) ---
+    // The main toolbar's window height less 2, and the height of a menu bar; 0 without a main
+    // frame.
+    int GetToolbarHeight() const;
+    int GetMenuHeight() const;
+    // The MDI area less the visible first tickers (kinds 2 and 3) at its top and the visible
+    // first message window (kind 4) at its bottom, in the area's coordinates; false without a
+    // main frame or when nothing is left.
+    bool GetClientArea(FrameRect& rect) const;
+    // The option chain (the first window of kind 77) while it is live, else null; refreshing it.
+    QWidget* GetOptionChainWindow() const;
+    void RefreshOptionChain() const;
+    // Enters a frame into the stacking list at its level (0 leaves the list as it is): before
+    // the first frame of a lower or equal level, so the list runs from the highest level down.
+    void InsertFrameByLevel(win::HWND frame, int level);
+    // A frame hides: the focus goes back to the most recent visible frame of the focus history
+    // (or the market watch), and the hiding frame leaves the history.
+    void ActivatePreviousWindow(win::HWND frame);
+    // Adds a live window to the focus list (at the head when first is set) or, with remove,
+    // takes it out; a listed window keeps its place.
+    void UpdateFocusList(win::HWND window, int first, int remove);
+
     // Fonts (need the GUI application object).
     void CreateFonts();
     void CreateUserFont();
@@ -150,13 +177,6 @@ public:
     // Screen scale: windows scale positions and widths given for an 800 x 600 screen by these.
     float m_fXFactor = 1.0f;
     float m_fYFactor = 1.0f;
-    // A frame rectangle by its edges, right and bottom lying outside it.
-    struct FrameRect {
-        int left = 0;
-        int top = 0;
-        int right = 0;
-        int bottom = 0;
-    };
     FrameRect m_DefaultFrameRect; // copied by the option chain's default placement
     // Thread slots: the thread id of each, 0 when empty. Set by the main frame and cleared by
     // the workers, read by every thread: atomic.
@@ -164,9 +184,6 @@ public:
     std::atomic<win::DWORD> m_nThreadSlots[kThreadSlots] = {};
     int m_bOptionChainActive = 0;
     int m_nCounters[2] = {0, 0}; // zeroed by ClearCounters
-    // Stand-in until the child frame exists: enables or disables the first market watch's
-    // frame; unset, EnableMarketWatchFrame changes nothing.
-    std::function<void(bool enable)> m_fnEnableMarketWatchFrame;
 
     // Set to 1 by the operating-system check on a system of major version 6 or higher.
     int gIsNewerWindows = 0;
@@ -202,6 +219,21 @@ public:
     std::atomic<int> m_nBcastDown{0};
     // Replaces the primary screen's size when set (tests install a screen of their own).
     std::function<QSize()> m_ScreenSize;
+
+    // Frames and focus; GUI thread.
+    CMainFrameAccess* m_pMainFrame = nullptr; // installed by the main frame
+    std::vector<win::HWND> m_FocusHistory;    // frames in activation order, the most recent last
+    std::vector<win::HWND> m_StackedFrames;   // stacked frames, the highest level first
+    std::deque<win::HWND> m_FocusList;
+    int m_bFocusTracking = 0; // 1 from logon completion to session reset
+    int m_bSkipRefocus = 0;   // set when a view closes; read and cleared by the market watch
+    int m_bMarketWatchFocused = 0;
+    // Set when a retained user database was taken over from the backup drive: saved frame
+    // rectangles give way to the standard ones.
+    int m_bNewUserFolder = 0;
+    // The standard rectangles the market watch's and the asset window's default placements keep.
+    FrameRect m_MarketWatchRect;
+    FrameRect m_AssetWindowRect;
 };
 
 extern CAppData gApp;

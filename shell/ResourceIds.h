@@ -21,3 +21,21 @@ constexpr int kIdcProgressText = 1149;
 constexpr int kIdCalendarPopup = 204;
 constexpr int kIdcCalendarPopupMonth = 1127;
 constexpr int kIdcEditCalendar = 1005;
+
+// The pane tabs of a child frame: the tab strip, the scroll bar in the tab row and the in-place
+// title editor; the pane id of a frame's views; the frame's pane commands and the file-close
+// command.
+constexpr int kIdcPaneTabs = 102;
+constexpr int kIdcPaneScrollBar = 103;
+constexpr int kIdcPaneTitleEditor = 7777;
+constexpr int kIdFirstPane = 0xE900;
+constexpr int kIdAddPane = 50;
+constexpr int kIdRenamePane = 51;
+constexpr int kIdRemovePane = 52;
+constexpr int kIdFileClose = 57602;
+
+// The opacity dialog: its slider and the texts at the slider's ends.
+constexpr int kIdOpacityDlg = 202;
+constexpr int kIdcOpacitySlider = 1120;
+constexpr int kIdcOpacityLowText = 1121;
+constexpr int kIdcOpacityHighText = 1122;

@@ -119,3 +119,26 @@ bool WindowKindTable::PostToWindow(int kind, int index, win::UINT message, win::
     // The handle, not the object: a window its owner is destroying meanwhile is a dead handle.
     return hwnd != 0 && win::PostMessage(hwnd, message, wParam, lParam);
 }
+
+int WindowKindTable::SetFreeAll(int kind, const win::CMsgTarget* wnd, bool isFree) {
+    if (!ValidKind(kind) || wnd == nullptr) return 0;
+    std::lock_guard guard(m_lock);
+    int marked = 0;
+    for (WindowSlot& slot : m_rows[kind]) {
+        if (slot.pWnd == wnd) {
+            slot.bFree = isFree ? 1 : 0;
+            ++marked;
+        }
+    }
+    return marked;
+}
+
+bool WindowKindTable::RemoveSlot(int kind, int index) {
+    std::lock_guard guard(m_lock);
+    if (!ValidSlot(kind, index) || m_rows[kind][index].pWnd == nullptr) return false;
+    auto& row = m_rows[kind];
+    std::move(row.begin() + index + 1, row.end(), row.begin() + index);
+    row.back() = WindowSlot{};
+    --m_nOpen[kind];
+    return true;
+}

@@ -59,6 +59,11 @@ public:
     WindowSlot Slot(int kind, int index) const; // an empty slot for indexes out of range
     bool SetThemed(int kind, int index, bool themed);
     Snapshot Windows(int kind) const;
+    // Sets the free flag of every slot of the kind that holds the window; the number of slots.
+    int SetFreeAll(int kind, const win::CMsgTarget* wnd, bool isFree);
+    // Empties a slot and moves the later slots of its row up by one, so that the row stays
+    // filled from slot 0 (a pane removed from its frame). False when the slot was empty.
+    bool RemoveSlot(int kind, int index);
 
 private:
     static bool ValidKind(int kind) { return kind >= 0 && kind < kNumWindowKinds; }

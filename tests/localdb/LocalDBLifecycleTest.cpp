@@ -5,7 +5,7 @@
 #include "platform/fault/FaultInjection.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
-#include "tests/localdb/LocalDbFixture.h"
+#include "tests/localdb/ReferenceDbFixture.h"
 
 #include <QDir>
 #include <sqlite3.h>
@@ -15,28 +15,19 @@
 
 namespace {
 
-constexpr char kUser[] = "User7";
-
-class LocalDBLifecycleTest : public LocalDbFixture {
+class LocalDBLifecycleTest : public ReferenceDbFixture {
 protected:
     void SetUp() override {
-        LocalDbFixture::SetUp();
         DataPaths::Inputs inputs;
         inputs.userId = [](int) { return 7; }; // the user of kUser
         DataPaths::SetInputs(inputs);
+        ReferenceDbFixture::SetUp();
         m_common = LoadSchema(RealSchema(DbFiles::kCommonSchema));
         m_individual = LoadSchema(RealSchema(DbFiles::kIndividualSchema));
-        InstallSchemaFile(DbFiles::kCommonDbName, RealSchema(DbFiles::kCommonSchema));
-        InstallSchemaFile(kUser, RealSchema(DbFiles::kIndividualSchema));
-        ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
-        Open(DbFiles::kCommonDbName, -1);
-        Open(kUser, 1);
     }
     void TearDown() override {
-        LocalDbFixture::TearDown();
+        ReferenceDbFixture::TearDown();
         DataPaths::SetInputs({});
-        CLocalDB db;
-        EXPECT_EQ(db.TermTransactionFileService(), 0);
     }
 
     // One record of every type, its bytes all `fill`.

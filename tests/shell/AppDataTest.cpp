@@ -377,17 +377,13 @@ TEST(AppDataThreads, ThreadSlotsByThreadId) {
     EXPECT_EQ(app.GetThreadSlot(workerId), -1);
 }
 
-TEST(AppDataFlags, OptionChainActiveDisablesTheFirstMarketWatchFrame) {
+// The first market watch's frame follows the flag: see the child frame tests.
+TEST(AppDataFlags, OptionChainActiveFlagAndCounters) {
     CAppData app;
-    std::vector<bool> frameEnabled;
-    app.m_fnEnableMarketWatchFrame = [&](bool enable) { frameEnabled.push_back(enable); };
     EXPECT_EQ(app.GetOptionChainActive(), 0);
     EXPECT_EQ(app.SetOptionChainActive(1), 0);
     EXPECT_EQ(app.GetOptionChainActive(), 1);
     EXPECT_EQ(app.SetOptionChainActive(0), 1);
-    EXPECT_EQ(frameEnabled, (std::vector<bool>{false, true}));
-    app.EnableMarketWatchFrame(2); // only 1 enables
-    EXPECT_EQ(frameEnabled.back(), false);
 
     app.m_nCounters[0] = 5;
     app.m_nCounters[1] = -2;

@@ -1,0 +1,28 @@
+#pragma once
+
+// Key constants of the two local databases: record index x 1000 + the key's position after the
+// record's data fields. Like the record types, a number names a key of one database only.
+
+#include <cstdint>
+
+namespace ComKey {
+inline constexpr int32_t INSTRUMENT_NAME = 7;
+inline constexpr int32_t INSTRUMENT_ID = 8;
+inline constexpr int32_t INSTRUMENT_UPDT = 9;
+
+inline constexpr int32_t SECURITY_TOKEN = 2064;
+inline constexpr int32_t SECURITY_UPDT = 2065;
+inline constexpr int32_t SECURITY_CONTRACT = 2066;
+inline constexpr int32_t SECURITY_ASSET = 2067;
+inline constexpr int32_t SECURITY_KEY8 = 2068;
+inline constexpr int32_t SECURITY_SYMBOL_SERIES = 2069;
+inline constexpr int32_t SECURITY_NAME = 2071;
+inline constexpr int32_t SECURITY_CODE = 2072;
+
+inline constexpr int32_t PARTICIPANT_MKT_ID = 3006;
+inline constexpr int32_t PARTICIPANT_MKT_UPDT = 3007;
+} // namespace ComKey
+
+namespace IdvKey {
+inline constexpr int32_t DIV_IRATE_TOKEN = 3003;
+} // namespace IdvKey

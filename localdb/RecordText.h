@@ -1,0 +1,37 @@
+#pragma once
+
+// Text fields of laid-out records: NUL-terminated within a fixed width, the NUL left out when
+// the text fills the whole field.
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+// The text of a field, up to its NUL or its width.
+template <std::size_t N> QByteArrayView FieldText(const char (&field)[N]) {
+    return QByteArrayView(field, qsizetype(strnlen(field, N)));
+}
+
+// Writes at most N - 1 characters of the text and zeroes the rest of the field.
+template <std::size_t N> void SetFieldText(char (&field)[N], QByteArrayView text) {
+    const std::size_t n = std::min<std::size_t>(std::size_t(text.size()), N - 1);
+    if (n) std::memcpy(field, text.data(), n);
+    std::memset(field + n, 0, N - n);
+}
+
+// Copies a field's text and its NUL, leaving the bytes after it as they were.
+template <std::size_t N> void CopyFieldText(char (&to)[N], const char (&from)[N]) {
+    const std::size_t n = strnlen(from, N);
+    std::memcpy(to, from, n);
+    if (n < N) to[n] = '\0';
+}
+
+// The text without its trailing blanks.
+inline QByteArrayView TrimmedRight(QByteArrayView text) {
+    while (!text.isEmpty() && text.back() == ' ')
+        text.chop(1);
+    return text;
+}

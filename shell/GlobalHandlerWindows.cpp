@@ -1,0 +1,216 @@
+// The global handler's window lookups, focus and small window operations. They walk the child
+// frames and views, so they live with the shell, which owns them.
+
+#include "controls/ControlNotify.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/UIThread.h"
+#include "platform/win/WinMessages.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/FrameRules.h"
+#include "shell/MDIChild.h"
+#include "shell/MDIChildView.h"
+#include "shell/MainFrameAccess.h"
+
+#include <QDialog>
+#include <QGraphicsOpacityEffect>
+#include <QMdiArea>
+#include <QRect>
+#include <QScreen>
+
+#include <initializer_list>
+
+namespace {
+
+// A failing attempt to put the focus on the market watch is tried again this often.
+constexpr int kFocusAttempts = 3;
+constexpr std::uint32_t kSelectionNotifyCode = 27;
+
+bool IsOneOf(int kind, std::initializer_list<int> kinds) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+int FocusMarketWatchOnce() {
+    if (gApp.GetOptionChainActive()) {
+        if (CMDIChildView* chain = CMDIChildView::InSlot(kWndOptionChain, 0)) {
+            CMDIChild* frame = chain->GetFrame();
+            if (CMDIChildView* view = frame ? frame->GetView() : chain) view->TakeFocus();
+            return 1;
+        }
+    }
+    CMDIChildView* watch = CMDIChildView::InSlot(kWndMarketWatch, 0);
+    if (!watch) return 0;
+    CMDIChild* frame = watch->GetFrame();
+    if (CMDIChildView* view = frame ? frame->GetView() : watch) view->TakeFocus();
+    if (frame) {
+        frame->showNormal();
+        if (QMdiArea* area = frame->mdiArea()) {
+            const CMDIChild::ProgramFocus programFocus;
+            area->setActiveSubWindow(frame);
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+CMDIChildView* CGlobalHandler::FindVisibleWindow(int kind) const {
+    const auto& history = gApp.m_FocusHistory;
+    if (!history.empty()) {
+        for (auto it = history.rbegin(); it != history.rend(); ++it) {
+            const CMDIChild* frame = CMDIChild::FromHandle(*it);
+            CMDIChildView* view = frame ? frame->GetView() : nullptr;
+            if (view && view->GetWindowKind() == kind && frame->isVisible()) return view;
+        }
+        return nullptr;
+    }
+    for (int i = gApp.m_WindowKinds.MaxInstances(kind) - 1; i >= 0; --i)
+        if (CMDIChildView* view = CMDIChildView::InSlot(kind, i); view && view->isVisible())
+            return view;
+    return nullptr;
+}
+
+int CGlobalHandler::FindVisibleMarketWatchIndex() const {
+    for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i)
+        if (const CMDIChildView* view = CMDIChildView::InSlot(kWndMarketWatch, i);
+            view && view->isVisible())
+            return i;
+    return -1;
+}
+
+CMDIChildView* CGlobalHandler::GetVisibleMarketWatch() const {
+    const int index = FindVisibleMarketWatchIndex();
+    return index < 0 ? nullptr : CMDIChildView::InSlot(kWndMarketWatch, index);
+}
+
+CMDIChildView* CGlobalHandler::GetActiveContractWindow() const {
+    const auto& history = gApp.m_FocusHistory;
+    for (auto it = history.rbegin(); it != history.rend(); ++it) {
+        const CMDIChild* frame = CMDIChild::FromHandle(*it);
+        CMDIChildView* view = frame ? frame->GetView() : nullptr;
+        if (!view || !frame->isVisible()) return nullptr;
+        const int kind = view->GetWindowKind();
+        if (IsOneOf(kind,
+                    {kWndMBP, kWndSpdMBPDetails, kWndMktInq, kWndMBO, kWndMBA, kWnd91TBillMBP}))
+            return view;
+        if (!IsOneOf(kind, {kWndOrder, kWndMultiLegOrder, kWndOptionChain})) return nullptr;
+    }
+    return nullptr;
+}
+
+int CGlobalHandler::FocusMarketWatch() {
+    for (int attempt = 0; attempt < kFocusAttempts; ++attempt) {
+        try {
+            return FocusMarketWatchOnce();
+        } catch (const std::exception&) {
+            // A window went away under the attempt: look again.
+        }
+    }
+    return 0;
+}
+
+win::LRESULT CGlobalHandler::SendSelectionNotify(win::HWND window, win::HWND sender) const {
+    return SendNotifyCode(window, kSelectionNotifyCode, sender);
+}
+
+win::LRESULT CGlobalHandler::SendNotifyCode(win::HWND window, std::uint32_t code,
+                                            win::HWND sender) const {
+    ctrl::NMGPOINT nm{{sender, 0, code, 0, 0}, 0, 0};
+    return win::SendMessage(window, win::WM_NOTIFY, 0, reinterpret_cast<win::LPARAM>(&nm));
+}
+
+CMDIChildView* CGlobalHandler::SendNotifyToActiveView(std::uint32_t code, win::HWND sender) const {
+    if (gApp.m_FocusHistory.empty()) return nullptr;
+    const CMDIChild* frame = CMDIChild::FromHandle(gApp.m_FocusHistory.back());
+    CMDIChildView* view = frame ? frame->GetView() : nullptr;
+    if (!view || frame->GetDefaultFocusMode() != kFocusMarketWatch || !frame->isVisible())
+        return nullptr;
+    SendNotifyCode(view->GetSafeHwnd(), code, sender);
+    return view;
+}
+
+int CGlobalHandler::CloseWindowsOfKind(int kind) {
+    const win::DWORD mainThread =
+        gApp.m_nThreadSlots[0] ? gApp.m_nThreadSlots[0].load() : win::GetCurrentThreadId();
+    WindowKindTable& table = gApp.m_WindowKinds;
+    for (int i = 0; i < table.MaxInstances(kind); ++i) {
+        const WindowSlot slot = table.Slot(kind, i);
+        if (!slot.pWnd) continue;
+        if (slot.nThreadId != 0 && slot.nThreadId != mainThread) {
+            // The owner thread destroys its window and clears the entry; the request is sent,
+            // so that the entry is settled before the next one is looked at.
+            const win::CUIThread* owner = win::CUIThread::FromThreadId(slot.nThreadId);
+            if (owner && win::IsWindow(slot.hWnd))
+                win::SendMessage(owner->ThreadWindow(), Msg::DestroyKindWindow,
+                                 static_cast<win::WPARAM>(kind), static_cast<win::LPARAM>(i));
+        } else if (auto* view = CMDIChildView::InSlot(kind, i)) {
+            // Dialogs stay; a view goes with its frame, which takes its other panes along.
+            if (!qobject_cast<QDialog*>(view))
+                if (CMDIChild* frame = view->GetFrame()) delete frame;
+        }
+        // What is left of the entry (a window that is gone, a dialog, a thread that did not
+        // answer) is cleared; a destroyed view has cleared its own.
+        if (table.Slot(kind, i).pWnd == slot.pWnd) table.Unregister(kind, i);
+    }
+    return kind;
+}
+
+void CGlobalHandler::ClearFrameStackingList() const {
+    gApp.m_StackedFrames.clear();
+}
+
+void CGlobalHandler::SetWindowTransparency(QWidget* window, int alpha) const {
+    if (!window) return;
+    const double opacity = std::clamp(alpha, 0, 255) / 255.0;
+    if (window->isWindow()) {
+        window->setWindowOpacity(opacity);
+    } else {
+        // A child window is drawn translucent over what lies below it.
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(window->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(window);
+            window->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    }
+    window->update();
+}
+
+void CGlobalHandler::PlaceRectAboveWindow(int kind, QRect& rect) const {
+    const CMDIChildView* view = CMDIChildView::InSlot(kind, 0);
+    const CMDIChild* frame = view ? view->GetFrame() : nullptr;
+    if (frame) rect.moveTop(frame->geometry().top() - rect.height());
+}
+
+int CGlobalHandler::ScaleRect(FrameRect& rect, float xFactor, float yFactor) const {
+    return ScaleRectBy(rect, xFactor, yFactor, gApp.m_fThemeXFactor, gApp.m_fThemeYFactor);
+}
+
+int CGlobalHandler::GetMainFrameTopHeight() const {
+    return gApp.GetToolbarHeight() + gApp.GetMenuHeight() + CMDIChild::kCaptionHeight + 1;
+}
+
+void CGlobalHandler::ShowLogonWindow() const {
+    CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, 0);
+    CMDIChild* frame = logon ? logon->GetFrame() : nullptr;
+    const QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
+    if (!frame || !main) return;
+    if (main->isMinimized()) {
+        const QSize screen = gApp.ScreenSize();
+        frame->MoveToScreenRect(FrameRect{0, 0, screen.width(), screen.height()});
+    } else {
+        frame->MoveToScreenRect(FrameRect::FromQRect(main->frameGeometry()));
+    }
+    frame->show();
+    frame->raise();
+    logon->TakeFocus();
+}
+
+void CGlobalHandler::RefreshMarketWatchFrame(CMDIChildView* marketWatch) const {
+    CMDIChild* frame = marketWatch ? marketWatch->GetFrame() : nullptr;
+    if (!frame) return;
+    const QRect place = frame->geometry();
+    frame->setGeometry(place.adjusted(1, 1, -1, -1));
+    frame->setGeometry(place);
+}

@@ -1,0 +1,79 @@
+// The laid-out records and key values of the local-database operations against the schemas
+// the engine reads: sizes, and where each key component sits in its lookup value.
+
+#include "localdb/InstrumentRecords.h"
+#include "localdb/ParticipantRecords.h"
+#include "localdb/RecordKeys.h"
+#include "localdb/RecordTypes.h"
+#include "localdb/SecurityRecords.h"
+#include "localdb/SpreadContractRecords.h"
+#include "platform/db/DbSchema.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+zdb::DbSchema Schema(const char* file) {
+    zdb::DbSchema schema;
+    std::string error;
+    EXPECT_TRUE(schema.Load(std::string(ZOVA_SOURCE_DIR "/resources/db/") + file, &error)) << error;
+    return schema;
+}
+
+} // namespace
+
+TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
+    const zdb::DbSchema common = Schema("ComZovaCDDB.dbd");
+    const zdb::DbSchema individual = Schema("IdvZovaCDDB.dbd");
+    struct Record {
+        const zdb::DbSchema& schema;
+        int32_t type;
+        size_t size;
+    };
+    for (const Record& r :
+         {Record{common, ComRec::SECURITY, sizeof(ContractRecord)},
+          Record{common, ComRec::INSTRUMENT, sizeof(InstrumentRecord)},
+          Record{common, ComRec::PARTICIPANT, sizeof(ParticipantRecord)},
+          Record{common, ComRec::SPD_CONTRACT, sizeof(SpdContractRecord)},
+          Record{common, ComRec::CROSS_CURR_CONTRACT, sizeof(CrossCurrContractRecord)},
+          Record{individual, IdvRec::DIV_IRATE, sizeof(DivIrateRecord)}}) {
+        const zdb::DbRecordType* rec = r.schema.Record(r.type);
+        ASSERT_NE(rec, nullptr) << r.type;
+        EXPECT_EQ(size_t(rec->size), r.size) << rec->name;
+    }
+
+    // A value passed for a key holds each component where the engine reads it; a value may be
+    // longer than the key (reserved bytes at its end).
+    struct Key {
+        const zdb::DbSchema& schema;
+        int32_t key;
+        size_t valueSize;
+        std::vector<int> offsets;
+    };
+    const Key keys[] = {
+        {common, ComKey::SECURITY_CONTRACT, sizeof(ContractKey), {0, 7, 18, 24, 28, 32, 36}},
+        {common, ComKey::SECURITY_SYMBOL_SERIES, sizeof(SymbolSeriesKey), {0, 11}},
+        {common, ComKey::SECURITY_TOKEN, sizeof(int32_t), {0}},
+        {common, ComKey::SECURITY_CODE, sizeof(ContractRecord::symbolCode), {0}},
+        {common, ComKey::SECURITY_KEY8, 2 * sizeof(int32_t), {0, 4}},
+        {common, ComKey::PARTICIPANT_MKT_ID, sizeof(ParticipantKey), {0, 4}},
+        {common, ComKey::PARTICIPANT_MKT_UPDT, sizeof(ParticipantUpdateKey), {0, 4}},
+        {common, ComKey::INSTRUMENT_NAME, sizeof(InstrumentName), {0}},
+        {common, ComKey::INSTRUMENT_ID, sizeof(int16_t), {0}},
+        {common, ComKey::INSTRUMENT_UPDT, sizeof(int32_t), {0}},
+        {individual, IdvKey::DIV_IRATE_TOKEN, sizeof(int32_t), {0}},
+    };
+    for (const Key& k : keys) {
+        const zdb::DbKey* key = k.schema.Key(k.key);
+        ASSERT_NE(key, nullptr) << k.key;
+        SCOPED_TRACE(key->name);
+        EXPECT_LE(size_t(key->valueSize), k.valueSize);
+        EXPECT_GE(size_t(key->valueSize) + 2, k.valueSize);
+        std::vector<int> offsets;
+        for (const zdb::DbKeyComponent& c : key->components)
+            offsets.push_back(c.valueOffset);
+        EXPECT_EQ(offsets, k.offsets);
+    }
+}

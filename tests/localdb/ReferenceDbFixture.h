@@ -1,0 +1,140 @@
+#pragma once
+
+// The common database and the individual database of market 1 on their real schemas, open on
+// the test's thread, with builders of the reference records the tests store.
+
+#include "localdb/DbFileGroups.h"
+#include "localdb/InstrumentRecords.h"
+#include "localdb/ParticipantRecords.h"
+#include "localdb/RecordText.h"
+#include "localdb/RecordTypes.h"
+#include "localdb/SecurityRecords.h"
+#include "tests/localdb/LocalDbFixture.h"
+
+#include <QDate>
+
+#include <thread>
+
+class ReferenceDbFixture : public LocalDbFixture {
+protected:
+    static constexpr char kUser[] = "User7";
+
+    void SetUp() override {
+        LocalDbFixture::SetUp();
+        InstallSchemaFile(DbFiles::kCommonDbName, RealSchema(DbFiles::kCommonSchema));
+        InstallSchemaFile(kUser, RealSchema(DbFiles::kIndividualSchema));
+        ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
+        Open(DbFiles::kCommonDbName, -1);
+        Open(kUser, 1);
+    }
+    void TearDown() override {
+        LocalDbFixture::TearDown();
+        CLocalDB db;
+        EXPECT_EQ(db.TermTransactionFileService(), 0);
+    }
+
+    // Host time of a day at 00:00 and of its expiry time, 14:30.
+    static int32_t HostDay(int y, int m, int d) {
+        return int32_t(QDate(1980, 1, 1).daysTo(QDate(y, m, d)) * 86400);
+    }
+    static int32_t Expiry(int y, int m, int d) { return HostDay(y, m, d) + 52200; }
+
+    // A derivatives contract (series "XX", 4 decimals, multiplier 1000); strike -1 and option
+    // type "XX" make a future.
+    static ContractRecord Contract(int32_t token, const char* instrument, const char* symbol,
+                                   int32_t expiry, int32_t strike = -1,
+                                   const char* optionType = "XX", int16_t caLevel = 0) {
+        ContractRecord c{};
+        c.token = token;
+        c.assetToken = 1;
+        SetFieldText(c.instrumentName, instrument);
+        SetFieldText(c.symbol, symbol);
+        SetFieldText(c.series, "XX");
+        c.expiryDate = expiry;
+        c.strikePrice = strike;
+        SetFieldText(c.optionType, optionType);
+        c.caLevel = caLevel;
+        c.lastTradingDate = expiry - 86400;
+        c.regularLot = 1;
+        c.tickSize = 25000;
+        c.updateTime = 1000 + token;
+        c.multiplier = 1000;
+        c.priceDecimals = 4;
+        SetFieldText(c.symbolCode, symbol);
+        return c;
+    }
+
+    static InstrumentRecord Instrument(int16_t id, const char* name, int32_t updateTime = 1) {
+        InstrumentRecord r{};
+        r.updateTime = updateTime;
+        r.instrumentId = id;
+        SetFieldText(r.instrumentName, name);
+        SetFieldText(r.description, "an instrument");
+        return r;
+    }
+
+    // Stores records straight through the engine, the way a test sets its stage.
+    template <class Record> static void Store(int32_t type, const Record& r, int16_t slot = -1) {
+        const DbTaskBlock& b = Block(slot);
+        ASSERT_EQ(zdb::FillNew(type, &r, b.task, b.dbn), zdb::kOkay) << type;
+    }
+    static void Store(const ContractRecord& c) { Store(ComRec::SECURITY, c); }
+    static void Store(const InstrumentRecord& r) { Store(ComRec::INSTRUMENT, r); }
+
+    // While it lives, another thread's task holds a lock of the common database that the
+    // calling thread's next request on the record type would wait for, while that task itself
+    // waits for the calling thread: a wait that could never end, so the request is refused.
+    // Reading: the other task holds the type "w" in a transaction and waits for this thread's
+    // read lock on another type. Writing: it holds the type "r" and waits for the writer gate of
+    // this thread's transaction, which this thread's writes join.
+    class LockHeldElsewhere {
+    public:
+        enum Kind { Reading, Writing };
+
+        LockHeldElsewhere(int32_t type, Kind kind)
+            : m_kind(kind), m_type(type),
+              m_otherType(type == ComRec::ASSET ? ComRec::INDEX_INFO : ComRec::ASSET) {
+            if (kind == Reading)
+                EXPECT_EQ(gLocalDB->LockRecType(m_otherType, "r", -1), 0);
+            else
+                EXPECT_EQ(gLocalDB->BeginTransactions(-1), 0);
+            m_other = std::thread([this] {
+                EXPECT_EQ(gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "other",
+                                                 "", -1, nullptr),
+                          0);
+                if (m_kind == Reading) {
+                    EXPECT_EQ(gLocalDB->BeginTransactions(-1), 0);
+                    EXPECT_EQ(gLocalDB->LockRecType(m_type, "w", -1), 0);
+                    EXPECT_EQ(gLocalDB->LockRecType(m_otherType, "w", -1), 0); // waits
+                    EXPECT_EQ(gLocalDB->EndTransactions(-1), 0);
+                } else {
+                    EXPECT_EQ(gLocalDB->LockRecType(m_type, "r", -1), 0);
+                    EXPECT_EQ(gLocalDB->BeginTransactions(-1), 0); // waits
+                    EXPECT_EQ(gLocalDB->EndTransactions(-1), 0);
+                    EXPECT_EQ(gLocalDB->FreeRecType(m_type, -1), 0);
+                }
+                gLocalDB->CloseDatabase(-1, nullptr);
+            });
+            while (zdb::LockWaiters() == 0)
+                std::this_thread::yield();
+        }
+        ~LockHeldElsewhere() {
+            if (m_kind == Reading)
+                EXPECT_EQ(gLocalDB->FreeRecType(m_otherType, -1), 0);
+            else
+                EXPECT_EQ(gLocalDB->AbortTransactions(-1), 0);
+            m_other.join();
+        }
+        LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+        LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+
+    private:
+        Kind m_kind;
+        int32_t m_type;
+        int32_t m_otherType;
+        std::thread m_other;
+    };
+
+    // The message boxes raised so far, with their types.
+    std::vector<win::MessageBoxRecord> BoxRecords() const { return m_boxes->Boxes(); }
+};
