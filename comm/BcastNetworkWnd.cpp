@@ -48,7 +48,11 @@ void CBcastNetworkWnd::OnCreateLink() {
     const int count = NetworkSite().KindWindows(kMainFrameKind, frames);
     for (int i = 0; i < count; ++i)
         win::PostMessage(frames[i], Msg::BcastLinkCreated, win::WPARAM(m_nMarket), 0);
-    m_pLink->Open();
+    if (m_pLink->Open()) return;
+    // The link could not be opened, silently: the watchdog tells of the idle broadcast, and the
+    // link is tried again every restart period, as after a loss.
+    win::SetTimer(GetSafeHwnd(), m_nWatchdogTimerId, CUdpLink::kWatchdogMs);
+    win::SetTimer(GetSafeHwnd(), m_nRestartTimerId, kRestartMs);
 }
 
 void CBcastNetworkWnd::DeliverMessage(const uint8_t* message, int length, int stream) {

@@ -21,7 +21,8 @@ public:
     void DeliverMessage(const uint8_t* message, int length, int stream) override;
     void OnTimer(uintptr_t id) override;
     // The window's start: the link's Init, 1233 (wParam the market) to every main frame, the
-    // link's Open.
+    // link's Open. A link that does not open is reported idle by the watchdog and tried again
+    // every restart period.
     void OnCreateLink();
 
     int DeliveredCount() const { return m_nDelivered; }

@@ -1,9 +1,9 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
+#include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 
 namespace {
@@ -22,13 +22,11 @@ std::FILE* CGlobalHandler::OpenApplicationLog() const {
 }
 
 void CGlobalHandler::WriteApplicationLog(const QByteArray& text) const {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    // The program's local clock is the exchange's, as in the time stamps of its requests.
+    const ExchangeTime::Civil now = ExchangeTime::FromUnix(ExchangeTime::NowUnix());
     char head[96];
-    std::snprintf(head, sizeof head, "\n ERROR: Time: %2d:%2d:%2d  Date: %2d/%2d/%4d \n ",
-                  local.tm_hour, local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1,
-                  local.tm_year + 1900);
+    std::snprintf(head, sizeof head, "\n ERROR: Time: %2d:%2d:%2d  Date: %2d/%2d/%4d \n ", now.hour,
+                  now.minute, now.second, now.day, now.month, now.year);
     std::lock_guard lock(g_logMutex);
     std::FILE* log = OpenApplicationLog();
     if (!log) return;

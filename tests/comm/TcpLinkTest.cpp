@@ -198,6 +198,22 @@ TEST_F(TcpLinkTest, AGatewayThatClosesMidFrameLosesTheLinkAndTheNextRequestStart
     EXPECT_EQ(mainFrame.Count(Msg::NetworkLost), 1u);
 }
 
+TEST_F(TcpLinkTest, APacketThatComesInTwoPartsIsReadWhenItsRestArrives) {
+    sim.Load(LoadScenario("split-packet.txt"));
+    Open();
+    Request(1130);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return relay.Count(Msg::HostMessage) == 1; }, 5000));
+    ExpectLog("connect, invite 10, request 1130 seq 1, cut 1131 30, rest 92, invite 10");
+    const Received reply = relay.Of(Msg::HostMessage)[0];
+    EXPECT_EQ(reply.data.size(), 100);
+    EXPECT_EQ(reply.data.mid(40, 4), QByteArray::fromHex("0012d644"));
+    EXPECT_EQ(mainFrame.Count(Msg::NetworkLost), 0u);
+    bool timing = true;
+    worker.Run(
+        [&] { timing = win::GetTimerPeriod(window->GetSafeHwnd(), CTcpLink::kReadTimerId); });
+    EXPECT_FALSE(timing); // the read limit ends with the packet
+}
+
 TEST_F(TcpLinkTest, AGatewayThatStopsMidFrameLosesTheLinkWhenTheReadLimitPasses) {
     sim.Load(LoadScenario("stall-mid-frame.txt"));
     Open();

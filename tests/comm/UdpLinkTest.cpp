@@ -205,6 +205,25 @@ TEST_F(UdpLinkTest, ASessionResetReopensTheBroadcastForTheNextLogon) {
     ASSERT_TRUE(Ticks(1));
 }
 
+TEST_F(UdpLinkTest, ALinkThatCannotOpenAtTheStartIsReportedIdleAndTriedAgain) {
+    BroadcastLinkProfile profile = Profile();
+    profile.group = QStringLiteral("239.194.8.300"); // no address: the group cannot be joined
+    worker.Run([&] {
+        window = CreateBcastNetworkWnd(kMarket, routes.Tables(), 'S', profile,
+                                       QByteArray("\x01\x06", 2));
+    });
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(LinkOpen());
+    EXPECT_EQ(Period(kWatchdog), win::UINT(CUdpLink::kWatchdogMs));
+    EXPECT_EQ(Period(kRestart), win::UINT(CBcastNetworkWnd::kRestartMs));
+    Fire(kWatchdog);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return messages.Count(Msg::StatusText) == 1; }, 5000));
+    EXPECT_EQ(messages.Of(Msg::StatusText)[0].data, QByteArray("CD  BROADCAST CONFERENCE IDLE ."));
+    Fire(kRestart); // still failing: tried again next period
+    EXPECT_FALSE(LinkOpen());
+    EXPECT_EQ(Period(kRestart), win::UINT(CBcastNetworkWnd::kRestartMs));
+}
+
 TEST_F(UdpLinkTest, NoWindowIsMadeForAChannelWithoutALink) {
     struct Case {
         char channel;

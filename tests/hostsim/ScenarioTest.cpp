@@ -74,6 +74,7 @@ TEST(Scenario, BadLinesNameTheirLine) {
         {"on 1\ncut 5\n", "f:2: cut needs a reply above it and a size"},
         {"on 1\nreply 2\ninvite 0\ncut 5\n", "f:4: cut needs a reply above it and a size"},
         {"on 1\ngarbage\n", "f:2: garbage needs bytes"},
+        {"on 1\nreply 2\nrest\n", "f:3: rest needs a cut above it"},
         {"on 1\nreply 2\nclose\nint8 40 1\n", "f:4: int8 outside a message"},
     };
     for (const auto& c : cases) {

@@ -3,17 +3,21 @@
 
 #include "platform/win/MessageBox.h"
 #include "services/GlobalHandler.h"
+#include "tests/services/FixedClock.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
 
 class ApplicationLogTest : public Sandbox {
 protected:
+    void TearDown() override {
+        ExchangeTime::SetClock({});
+        Sandbox::TearDown();
+    }
     QByteArray Log() const {
         QFile f(workFolder() + QStringLiteral("/appln.log"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -24,17 +28,18 @@ protected:
 
 TEST_F(ApplicationLogTest, EntriesCarryTheirTimeAndTheTextAsGiven) {
     win::CMessageBoxResponder boxes;
+    // Single-digit numbers are padded with a blank, never a zero.
+    ExchangeTime::SetClock([] { return ExchangeMs(2025, 2, 1, 9, 5, 3); });
     gHandler.WriteApplicationLog("10054 Receive Block1 Failed");
     gHandler.WriteApplicationLog("");
+    ExchangeTime::SetClock([] { return ExchangeMs(2024, 12, 31, 23, 59, 58); });
     gHandler.WriteApplicationLog("two\nlines");
-    // Numbers are padded with blanks to their width: " 9: 5: 3" and " 1/ 2/2025".
-    const QString time =
-        QStringLiteral(R"( ERROR: Time: [ \d]\d:[ \d]\d:[ \d]\d  Date: [ \d]\d/[ \d]\d/\d{4} )");
-    const QRegularExpression entries(QStringLiteral("^\n%1\n 10054 Receive Block1 Failed\n"
-                                                    "\n%1\n \n"
-                                                    "\n%1\n two\nlines\n$")
-                                         .arg(time));
-    EXPECT_TRUE(entries.match(QString::fromLatin1(Log())).hasMatch()) << Log().constData();
+    EXPECT_EQ(Log(), QByteArray("\n ERROR: Time:  9: 5: 3  Date:  1/ 2/2025 \n"
+                                " 10054 Receive Block1 Failed\n"
+                                "\n ERROR: Time:  9: 5: 3  Date:  1/ 2/2025 \n"
+                                " \n"
+                                "\n ERROR: Time: 23:59:58  Date: 31/12/2024 \n"
+                                " two\nlines\n"));
     EXPECT_TRUE(boxes.Boxes().empty());
 
     ASSERT_TRUE(QFile::remove(workFolder() + QStringLiteral("/appln.log")));

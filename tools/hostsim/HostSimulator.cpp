@@ -7,6 +7,7 @@
 #include <lzo/lzo1x.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -209,6 +210,10 @@ void CHostSimulator::Perform(Client* client, const SimAnswer& answer, int from) 
         case SimStep::Invite:
             Invite(client, qint16(step.value));
             break;
+        case SimStep::Rest:
+            m_log << QStringLiteral("rest %1").arg(client->heldBack.size());
+            client->socket->write(std::exchange(client->heldBack, {}));
+            break;
         case SimStep::Garbage:
             client->socket->write(step.bytes);
             m_log << QStringLiteral("garbage %1").arg(step.bytes.size());
@@ -236,9 +241,11 @@ void CHostSimulator::Send(Client* client, const QByteArray& message, int cut) {
     uint8_t packet[CPacketFramer::kBufferSize];
     const int length = client->framer.Frame(reinterpret_cast<const uint8_t*>(message.constData()),
                                             int(message.size()), packet);
-    if (length > 0)
-        client->socket->write(reinterpret_cast<const char*>(packet),
-                              cut > 0 ? std::min(cut, length) : length);
+    if (length <= 0) return;
+    const int sent = cut > 0 ? std::min(cut, length) : length;
+    client->socket->write(reinterpret_cast<const char*>(packet), sent);
+    if (cut > 0)
+        client->heldBack = QByteArray(reinterpret_cast<const char*>(packet) + sent, length - sent);
 }
 
 void CHostSimulator::Invite(Client* client, qint16 count) {

@@ -64,7 +64,7 @@ public:
     const QList<SimRequest>& Requests() const { return m_requests; }
     // What happened on the interactive side, in order: "connect", "request <code> seq <n>",
     // "reply <code>", "packed <count>", "cut <code> <bytes>", "invite <count>",
-    // "garbage <bytes>", "close", "disconnect".
+    // "rest <bytes>", "garbage <bytes>", "close", "disconnect".
     const QStringList& Log() const { return m_log; }
     // Framing faults of clients (each closes that client's connection).
     const QStringList& ProtocolErrors() const { return m_protocolErrors; }
@@ -86,7 +86,8 @@ private:
         QTcpSocket* socket;
         CPacketFramer framer;
         QByteArray pending;
-        bool closing = false; // the scenario closed it: what it still sends is not read
+        bool closing = false;  // the scenario closed it: what it still sends is not read
+        QByteArray heldBack{}; // what the latest cut kept of its packet, for a later rest
     };
     void OnNewConnection();
     void OnReadyRead(Client* client);

@@ -12,6 +12,7 @@
 //   silent                        the answer sends no invitation at its end
 //   garbage <hex digits>          bytes sent as they are, without a frame
 //   cut <bytes>                   only the first bytes of the packet of the reply just above go
+//   rest                          the bytes of that packet which the latest cut held back
 //   wait <ms>                     the steps after it follow that much later
 //   close                         closes the connection (nothing follows)
 //   datagram <delay ms> <stream>  a broadcast datagram sent delay ms after the previous one
@@ -53,6 +54,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -241,6 +243,15 @@ struct Parser {
             if (invite) answer->invite = false;
             answer->steps.append(
                 SimStep{invite ? SimStep::Invite : SimStep::Wait, int(value), 0, {}});
+            return true;
+        }
+        if (keyword == QLatin1String("rest")) {
+            if (!answer) return Fail(QStringLiteral("rest outside on"));
+            const bool cut = std::any_of(answer->steps.begin(), answer->steps.end(),
+                                         [](const SimStep& step) { return step.cut > 0; });
+            if (words.size() != 1 || !cut) return Fail(QStringLiteral("rest needs a cut above it"));
+            message = nullptr;
+            answer->steps.append(SimStep{SimStep::Rest, 0, 0, {}});
             return true;
         }
         if (keyword == QLatin1String("silent") || keyword == QLatin1String("close")) {

@@ -15,7 +15,7 @@ struct SimMessage {
 
 // One step of an answer, in the order written.
 struct SimStep {
-    enum Kind { Reply, Invite, Garbage, Wait, Close };
+    enum Kind { Reply, Invite, Garbage, Wait, Close, Rest };
     Kind kind = Reply;
     int value = 0;    // Reply: index in replies; Invite: the count; Wait: milliseconds
     int cut = 0;      // Reply: only this many bytes of its packet go out (0: all of it)
