@@ -544,6 +544,12 @@ public:
     // The first shown market watch in table order, and its index; null or -1 for none.
     CMDIChildView* GetVisibleMarketWatch() const;
     int FindVisibleMarketWatchIndex() const;
+    // The table index of the open market watch whose id (its pane id) is the given one; -1 when
+    // none is.
+    int FindMarketWatchIndex(int id) const;
+    // Empties ids and appends, ascending, each market-watch id 1 to 5 that no open market watch
+    // uses; answers their number.
+    int GetFreeMarketWatchIds(std::vector<std::uint32_t>& ids) const;
     // The contract window a buy or sell command takes its order from: walking the focus history
     // from the most recent frame, the first shown market-depth or market-inquiry window, shown
     // order windows and the option chain passed over; anything else ends the walk.

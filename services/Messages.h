@@ -17,6 +17,8 @@ inline constexpr uint32_t UdpEvent = 1244;         // socket events of a UDP lin
 inline constexpr uint32_t DestroyKindWindow = 1261;
 // To a worker thread's window: make the view of a child frame (0, the creation record).
 inline constexpr uint32_t CreateFrameView = 1262;
+// To a window whose colour block the colour scheme has just written: repaint from it (0, 0).
+inline constexpr uint32_t ColoursChanged = 1280;
 inline constexpr uint32_t NetworkLost = 1285; // to the main frame: interactive link lost
 // To the window an opacity dialog serves: the chosen opacity (alpha 180 to 255, 0).
 inline constexpr uint32_t SetOpacity = 1289;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ColourBlock.h"
 #include "shell/ConfigStore.h"
 #include "shell/ExchangeClock.h"
 #include "shell/FramePlacement.h"
@@ -194,6 +195,11 @@ public:
     // The current colour-scheme and theme names.
     QString m_strColorScheme;
     QString m_strThemeName;
+    // --- colour schemes and themes ---
+    // The checksum of the current theme's file (GUI thread).
+    std::uint32_t m_nThemeChecksum = 0;
+    // The colours windows of the kinds that keep them take when they are created; locked inside.
+    CInitialColourRecords m_InitialColourRecords;
     // The configuration: the default market's index (1 for "CD", -1 otherwise), the name of
     // the configuration in use, each market's configuration store with its network profile
     // (whose LogDrive names the data drive), each market's broadcast channel letter ('P' for

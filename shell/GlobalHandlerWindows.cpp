@@ -84,6 +84,21 @@ CMDIChildView* CGlobalHandler::GetVisibleMarketWatch() const {
     return index < 0 ? nullptr : CMDIChildView::InSlot(kWndMarketWatch, index);
 }
 
+int CGlobalHandler::FindMarketWatchIndex(int id) const {
+    for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i)
+        if (const CMDIChildView* view = CMDIChildView::InSlot(kWndMarketWatch, i);
+            view && view->GetPaneId() == id)
+            return i;
+    return -1;
+}
+
+int CGlobalHandler::GetFreeMarketWatchIds(std::vector<std::uint32_t>& ids) const {
+    ids.clear();
+    for (int id = 1; id <= MarketWatchRegistry::kMaxEntries; ++id)
+        if (FindMarketWatchIndex(id) < 0) ids.push_back(static_cast<std::uint32_t>(id));
+    return static_cast<int>(ids.size());
+}
+
 CMDIChildView* CGlobalHandler::GetActiveContractWindow() const {
     const auto& history = gApp.m_FocusHistory;
     for (auto it = history.rbegin(); it != history.rend(); ++it) {

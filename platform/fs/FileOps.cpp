@@ -44,14 +44,40 @@ int LastError(const QString& nativePath) {
     return ErrorFromErrno(errno, nativePath);
 }
 
-int CopyNative(const QString& from, const QString& to, bool failIfExists) {
-    const int in = ::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return LastError(from);
-    struct stat st;
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(in);
-        return ERROR_ACCESS_DENIED;
+// Opens a file (not a folder) for reading: its descriptor with its status in `st`, or -1 with
+// the result code in `rc`.
+int OpenForReading(const QString& nativePath, struct stat& st, int& rc) {
+    const int fd = ::open(Encoded(nativePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        rc = LastError(nativePath);
+        return -1;
     }
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        rc = ERROR_ACCESS_DENIED;
+        return -1;
+    }
+    return fd;
+}
+
+// Reads to the end of a file, handing each chunk to `take`, which answers ERROR_SUCCESS to go
+// on or the code to stop with; ERROR_READ_FAULT when a read fails.
+template <class Take> int ReadChunks(int fd, Take take) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ERROR_READ_FAULT;
+        if (n == 0) return ERROR_SUCCESS;
+        if (const int rc = take(buffer, size_t(n)); rc != ERROR_SUCCESS) return rc;
+    }
+}
+
+int CopyNative(const QString& from, const QString& to, bool failIfExists) {
+    struct stat st;
+    int rc = ERROR_SUCCESS;
+    const int in = OpenForReading(from, st, rc);
+    if (in < 0) return rc;
     struct stat target;
     if (::stat(Encoded(to).constData(), &target) == 0 && target.st_dev == st.st_dev &&
         target.st_ino == st.st_ino) { // copying a file onto itself would empty it
@@ -61,25 +87,14 @@ int CopyNative(const QString& from, const QString& to, bool failIfExists) {
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
     const int out = ::open(Encoded(to).constData(), flags, 0666);
     if (out < 0) {
-        const int rc = errno == EEXIST ? ERROR_FILE_EXISTS : LastError(to);
+        rc = errno == EEXIST ? ERROR_FILE_EXISTS : LastError(to);
         ::close(in);
         return rc;
     }
-    int rc = ERROR_SUCCESS;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            rc = ERROR_READ_FAULT;
-            break;
-        }
-        if (n == 0) break;
-        if (!WriteAll(out, buffer, size_t(n))) {
-            rc = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-            break;
-        }
-    }
+    rc = ReadChunks(in, [out](const char* data, size_t size) {
+        if (WriteAll(out, data, size)) return ERROR_SUCCESS;
+        return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+    });
     ::close(in);
     if (::close(out) != 0 && rc == ERROR_SUCCESS) rc = ERROR_WRITE_FAULT;
     if (rc != ERROR_SUCCESS) ::unlink(Encoded(to).constData());
@@ -185,6 +200,46 @@ int CreateFolder(const QString& path) {
 int RemoveFolder(const QString& path) {
     const QString native = NativePath(path);
     return ::rmdir(Encoded(native).constData()) == 0 ? ERROR_SUCCESS : LastError(native);
+}
+
+int ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray* bytes) {
+    const QString native = NativePath(path);
+    if (native.isEmpty() || !bytes) return ERROR_FILE_NOT_FOUND;
+    struct stat st;
+    int rc = ERROR_SUCCESS;
+    const int fd = OpenForReading(native, st, rc);
+    if (fd < 0) return rc;
+    QByteArray data;
+    rc = ReadChunks(fd, [&data, maxBytes](const char* chunk, size_t size) {
+        // Counted as read, so a file that grows while it is read is bounded all the same.
+        if (data.size() + qint64(size) > maxBytes) return ERROR_FILE_TOO_LARGE;
+        data.append(chunk, qsizetype(size));
+        return ERROR_SUCCESS;
+    });
+    ::close(fd);
+    if (rc == ERROR_SUCCESS) *bytes = std::move(data);
+    return rc;
+}
+
+int WriteWholeFile(const QString& path, const QByteArray& bytes) {
+    const QString native = NativePath(path);
+    if (native.isEmpty()) return ERROR_PATH_NOT_FOUND;
+    if (IsFolder(native)) return ERROR_ACCESS_DENIED;
+    if (!IsFolder(ParentOf(native))) return ERROR_PATH_NOT_FOUND;
+    QByteArray temp = Encoded(native) + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return LastError(native);
+    int rc = ERROR_SUCCESS;
+    if (!WriteAll(fd, bytes.constData(), size_t(bytes.size())))
+        rc = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+    else if (::fsync(fd) != 0)
+        rc = ERROR_WRITE_FAULT;
+    if (::close(fd) != 0 && rc == ERROR_SUCCESS) rc = ERROR_WRITE_FAULT;
+    if (rc == ERROR_SUCCESS && fault::ShouldFail("file.rename")) rc = ERROR_WRITE_FAULT;
+    if (rc == ERROR_SUCCESS && ::rename(temp.constData(), Encoded(native).constData()) != 0)
+        rc = LastError(native);
+    if (rc != ERROR_SUCCESS) ::unlink(temp.constData());
+    return rc;
 }
 
 int FreeSpace(const QString& path, std::uint64_t* bytes) {

@@ -3,6 +3,7 @@
 // File and folder calls on the program's paths (see Drives.h for how a path is mapped). Each
 // answers a result code of FsErrors.h: ERROR_SUCCESS (0) or the reason it failed.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -36,6 +37,13 @@ int RemoveFolder(const QString& path);
 // Bytes free to the user on the file system of the path's drive (of the path's nearest
 // existing folder).
 int FreeSpace(const QString& path, std::uint64_t* bytes);
+
+// Whole binary files. ReadWholeFile reads a file of at most `maxBytes` (ERROR_FILE_TOO_LARGE,
+// nothing read, for a longer one). WriteWholeFile writes under a temporary name in the file's
+// folder and renames that over the file, so a failed write leaves the old file whole; its
+// folder must exist (ERROR_PATH_NOT_FOUND otherwise).
+int ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray* bytes);
+int WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 // The result code of a failed system call on `nativePath`.
 int ErrorFromErrno(int error, const QString& nativePath);

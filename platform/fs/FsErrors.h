@@ -22,6 +22,7 @@ inline constexpr int ERROR_INVALID_NAME = 123;
 inline constexpr int ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr int ERROR_ALREADY_EXISTS = 183; // folder creation or move onto an existing name
 inline constexpr int ERROR_FILENAME_EXCED_RANGE = 206;
+inline constexpr int ERROR_FILE_TOO_LARGE = 223; // longer than the reader accepts
 
 // Results of the LZ expand-or-copy (negative; a non-negative result is the length written).
 inline constexpr std::int64_t LZERROR_BADINHANDLE = -1;  // the source cannot be opened

@@ -271,12 +271,7 @@ void ThreadState::ProcessQueue() {
 
 bool ThreadState::Peek(MSG& msg, HWND hwnd, bool remove) {
     std::lock_guard lock(m_mutex);
-    auto it = std::find_if(m_posted.begin(), m_posted.end(),
-                           [hwnd](const MSG& queued) { return queued.hwnd == hwnd; });
-    if (it == m_posted.end()) return false;
-    msg = *it;
-    if (remove) m_posted.erase(it);
-    return true;
+    return m_posted.Find([hwnd](const MSG& queued) { return queued.hwnd == hwnd; }, msg, remove);
 }
 
 UINT_PTR ThreadState::StartTimer(HWND hwnd, UINT_PTR id, UINT elapseMs,
@@ -340,8 +335,8 @@ void ThreadState::OnTimer(int qtTimerId) {
 }
 
 void ThreadState::Detach() {
-    std::deque<MSG> posted;
-    std::deque<SendRecord*> sent;
+    RingQueue<MSG> posted;
+    RingQueue<SendRecord*> sent;
     {
         std::lock_guard lock(m_mutex);
         if (!m_alive.load(std::memory_order_relaxed)) return;
@@ -355,11 +350,9 @@ void ThreadState::Detach() {
         registry.byId.erase(m_id);
     }
     threadWindow.store(0);
-    for (SendRecord* record : sent)
-        Complete(record, 0);
+    sent.Drain([](SendRecord* record) { Complete(record, 0); });
     UnregisterHandlesOf(this);
-    for (const MSG& msg : posted)
-        DropMessage(msg);
+    posted.Drain([](const MSG& msg) { DropMessage(msg); });
     m_timers.clear();
     delete m_receiver; // also ends its Qt timers
     m_receiver = nullptr;

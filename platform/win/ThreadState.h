@@ -3,12 +3,12 @@
 // Inside of the message layer (not for use outside platform/win): the per-thread queues and
 // the process-wide handle table.
 
+#include "platform/win/RingQueue.h"
 #include "platform/win/Win.h"
 
 #include <QObject>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -99,8 +99,8 @@ private:
     std::mutex
         m_mutex; // guards the queues, the wake flag, and done of the sends this thread waits for
     std::condition_variable m_cv;
-    std::deque<MSG> m_posted;
-    std::deque<SendRecord*> m_sent;
+    RingQueue<MSG> m_posted;
+    RingQueue<SendRecord*> m_sent;
     bool m_wakePosted = false;
 
     struct Timer {

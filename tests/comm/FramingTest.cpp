@@ -3,6 +3,7 @@
 #include "comm/MD5Checksum.h"
 #include "comm/PacketFramer.h"
 #include "platform/win/MessageBox.h"
+#include "tests/comm/Bytes.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -35,10 +36,6 @@ QByteArray HandFramed(const QByteArray& message, quint32 sequence) {
     p.append(QCryptographicHash::hash(message, QCryptographicHash::Md5));
     p.append(message);
     return p;
-}
-
-const uint8_t* U(const QByteArray& a) {
-    return reinterpret_cast<const uint8_t*>(a.constData());
 }
 
 // Records the message boxes the links show.

@@ -1,6 +1,7 @@
 #include "comm/BlockPool.h"
 #include "comm/HostLink.h"
 #include "comm/HostUnpack.h"
+#include "tests/comm/Bytes.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -87,10 +88,6 @@ QByteArray Datagram(int stream, int n, const QByteArray& records) {
     d.append(char(stream)).append('\0');
     Put16(d, n);
     return d + records;
-}
-
-const uint8_t* U(const QByteArray& a) {
-    return reinterpret_cast<const uint8_t*>(a.constData());
 }
 
 int Unpack7777(Recorder& r, const QByteArray& p) {

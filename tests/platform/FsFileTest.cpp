@@ -113,6 +113,39 @@ TEST_F(FsFileTest, AFailedCopyOrMoveLosesNothing) {
     EXPECT_EQ(read(a), QByteArray("kept"));
 }
 
+// Whole files are read within a bound and replaced whole: a failed write leaves the old file as
+// it was and no temporary file behind.
+TEST_F(FsFileTest, WholeFilesAreReadWithinABoundAndReplacedWhole) {
+    fault::ScopedReset reset;
+    const QString folder = QStringLiteral("D:\\ZovaCDData-PLW\\Theme");
+    const QString path = folder + QStringLiteral("\\a.thm");
+    ASSERT_EQ(WriteWholeFile(path, "first"), ERROR_SUCCESS);
+    QByteArray bytes;
+    EXPECT_EQ(ReadWholeFile(path, 5, &bytes), ERROR_SUCCESS);
+    EXPECT_EQ(bytes, QByteArray("first"));
+    bytes = "untouched";
+    struct Case {
+        QString path;
+        qint64 limit;
+        int code;
+    } cases[] = {
+        {path, 4, ERROR_FILE_TOO_LARGE},
+        {folder, 100, ERROR_ACCESS_DENIED},
+        {folder + QStringLiteral("\\b.thm"), 100, ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadWholeFile(c.path, c.limit, &bytes), c.code) << c.path.toStdString();
+    EXPECT_EQ(bytes, QByteArray("untouched"));
+
+    EXPECT_EQ(WriteWholeFile(QStringLiteral("D:\\Missing\\a.thm"), "x"), ERROR_PATH_NOT_FOUND);
+    for (const char* point : {"file.write", "file.rename"}) {
+        fault::FailOnCall(point, 1);
+        EXPECT_NE(WriteWholeFile(path, "second"), ERROR_SUCCESS) << point;
+        EXPECT_EQ(read(path), QByteArray("first")) << point;
+    }
+    EXPECT_EQ(ListFolder(folder + QStringLiteral("\\*")), QStringList{"a.thm"});
+}
+
 TEST_F(FsFileTest, FolderCreationTellsExistingFromDenied) {
     // A drive on a file system where nothing may be made, even by root.
     ASSERT_TRUE(QFile::link(QStringLiteral("/sys"), drivesRoot() + QStringLiteral("/S")));

@@ -1,6 +1,7 @@
 // PostMessage: order per target, dead targets and the sender's block, dropped messages given
 // back, peeking one target's queue, thread messages, and handles that are never reused.
 
+#include "platform/win/RingQueue.h"
 #include "tests/platform/WinTestSupport.h"
 
 #include <atomic>
@@ -251,3 +252,37 @@ TEST(WinPost, HandlesAreNeverReusedAndDispatchGoesThroughTheMessageMap) {
 }
 
 } // namespace
+
+// The posted-message queue keeps order across wrap-around, growth while wrapped and a peek that
+// takes a message from the middle.
+TEST(WinPost, RingQueueKeepsOrderThroughWrapGrowthAndMiddleRemoval) {
+    RingQueue<int> q;
+    int next = 0, expect = 0;
+    auto popOne = [&] {
+        ASSERT_EQ(q.front(), expect++);
+        q.pop_front();
+    };
+    for (int i = 0; i < 50; ++i)
+        q.push_back(next++);
+    for (int i = 0; i < 40; ++i)
+        popOne(); // head now well inside the buffer
+    for (int i = 0; i < 100; ++i)
+        q.push_back(next++); // wraps, then grows while wrapped
+    ASSERT_EQ(q.size(), 110u);
+
+    int taken = -1;
+    EXPECT_TRUE(q.Find([](int v) { return v == 75; }, taken, true));
+    EXPECT_EQ(taken, 75);
+    EXPECT_FALSE(q.Find([](int v) { return v == 75; }, taken, false));
+    EXPECT_TRUE(q.Find([](int v) { return v == 76; }, taken, false));
+    EXPECT_EQ(q.size(), 109u);
+
+    std::vector<int> rest;
+    q.Drain([&](int v) { rest.push_back(v); });
+    EXPECT_TRUE(q.empty());
+    ASSERT_EQ(rest.size(), 109u);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const int want = 40 + int(i) + (40 + int(i) >= 75 ? 1 : 0);
+        ASSERT_EQ(rest[i], want) << i;
+    }
+}
