@@ -201,12 +201,17 @@ TEST_F(TcpLinkTest, AGatewayThatClosesMidFrameLosesTheLinkAndTheNextRequestStart
 TEST_F(TcpLinkTest, APacketThatComesInTwoPartsIsReadWhenItsRestArrives) {
     sim.Load(LoadScenario("split-packet.txt"));
     Open();
+    // Cut after the first byte of its length, then inside its message.
     Request(1130);
     ASSERT_TRUE(wintest::PumpUntil([&] { return relay.Count(Msg::HostMessage) == 1; }, 5000));
-    ExpectLog("connect, invite 10, request 1130 seq 1, cut 1131 30, rest 92, invite 10");
-    const Received reply = relay.Of(Msg::HostMessage)[0];
-    EXPECT_EQ(reply.data.size(), 100);
-    EXPECT_EQ(reply.data.mid(40, 4), QByteArray::fromHex("0012d644"));
+    Request(1140);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return relay.Count(Msg::HostMessage) == 2; }, 5000));
+    ExpectLog("connect, invite 10, request 1130 seq 1, cut 1131 1, rest 121, invite 10, "
+              "request 1140 seq 2, cut 1141 30, rest 92, invite 10");
+    for (const Received& reply : relay.Of(Msg::HostMessage)) {
+        EXPECT_EQ(reply.data.size(), 100);
+        EXPECT_EQ(reply.data.mid(40, 4), QByteArray::fromHex("0012d644"));
+    }
     EXPECT_EQ(mainFrame.Count(Msg::NetworkLost), 0u);
     bool timing = true;
     worker.Run(
