@@ -2,15 +2,20 @@
 
 #include "controls/GGrid.h"
 
+#include "controls/BalloonTip.h"
 #include "controls/ControlNotify.h"
 #include "controls/ControlStyles.h"
+#include "controls/GEdit.h"
+#include "controls/GridHeaderCtrl.h"
 #include "controls/GridHeaderModel.h"
 
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/VirtualKeys.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 
 using namespace win;
@@ -42,6 +47,7 @@ CGGrid::CGGrid(const GridCreateParams& params)
     for (int code = 1; code <= GridNotify::Count; ++code)
         m_notify[size_t(code)] = (params.options & NotifyOption(code)) != 0;
     m_notify[GridNotify::EditNotify] = true;
+    m_edits.resize(params.columns);
     m_notify[GridNotify::ColumnToggle] = true;
     StoreLines(1, 1, Opt(GridOpt::HorzGridLines), Opt(GridOpt::VertGridLines));
     m_nm.hdr.idFrom = m_id;
@@ -85,6 +91,22 @@ CGGrid::CGGrid(const GridCreateParams& params)
         OnTimer(id);
         return LRESULT(0);
     });
+    OnMessage(WM_COMMAND, [this](WPARAM w, LPARAM) {
+        OnCommand(LOWORD(w));
+        return LRESULT(0);
+    });
+    // The in-place edit fields report to the grid, whose owner hears of it as notification 17.
+    OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM l) {
+        const auto* nm = reinterpret_cast<const ctrl::NMGEDIT*>(l);
+        const int column = nm->idFrom;
+        if (!IsValidColumn(column) || !m_edits[size_t(column)] ||
+            m_edits[size_t(column)]->GetSafeHwnd() != nm->hwndFrom)
+            return LRESULT(0);
+        const LRESULT answer =
+            SendNotify(GridNotify::EditNotify, m_editRow, column, int(nm->flags), LPARAM(nm->code));
+        if (answer && nm->code == UINT(VK_TAB)) FocusNextEdit(column);
+        return LRESULT(0);
+    });
 
     CreateHeader(params);
 
@@ -111,9 +133,26 @@ CGGrid::CGGrid(const GridCreateParams& params)
     setVisible((params.style & ctrl::WS_VISIBLE) != 0);
 }
 
+CGGrid::~CGGrid() = default;
+
+void CGGrid::OnCommand(int command) {
+    if (command == GridCmd::Copy)
+        OnEditCopy();
+    else if (command >= GridCmd::FirstColumn &&
+             command < GridCmd::FirstColumn + GridCmd::MenuColumns)
+        OnToggleColumn(command);
+    else if (command == GridCmd::SizeToFit)
+        OnSizeColumnsToFit();
+    else if (command == GridCmd::Customize)
+        OnCustomize();
+    else if (command == GridCmd::Freeze)
+        OnFreezeColumn();
+}
+
 void CGGrid::CreateHeader(const GridCreateParams& params) {
     m_headerModel = new CGridHeaderModel(this);
-    m_header = new QHeaderView(Qt::Horizontal, viewport());
+    m_headerCtrl = new CGridHeaderCtrl(this, viewport());
+    m_header = m_headerCtrl;
     m_header->setObjectName(DialogItemName(GridDefaults::HeaderId));
     m_header->setModel(m_headerModel);
     m_header->setFont(m_font);
@@ -134,21 +173,32 @@ void CGGrid::CreateHeader(const GridCreateParams& params) {
     m_header->setVisible(Opt(GridOpt::HeaderVisible));
     LayoutHeader();
 
-    // The user's changes in the header keep the grid's columns in step with it.
+    // The user's changes in the header reach the grid as header events. A reordering is taken
+    // when the mouse is released.
     connect(m_header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
-        if (m_inHeaderUpdate || !IsValidColumn(section)) return;
-        SetColumnWidth(section, size - VertLine(), 0);
+        if (!m_inHeaderUpdate && IsValidColumn(section)) OnHeaderItemChanged(section, size);
     });
-    connect(m_header, &QHeaderView::sectionMoved, this, [this](int section, int, int to) {
-        if (m_inHeaderUpdate || !IsValidColumn(section)) return;
-        ReorderColumn(section, to);
-        ClearRange();
-        if (m_selMode == 2) SelectColumn(m_curCol, 0);
-        Invalidate();
+    connect(m_header, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (IsValidColumn(section)) OnHeaderClick(section);
+    });
+    connect(m_header, &QHeaderView::sectionDoubleClicked, this, [this](int section) {
+        if (IsValidColumn(section)) OnHeaderDblClk(section);
+    });
+    connect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, [this](int section) {
+        if (IsValidColumn(section)) OnHeaderDividerDblClk(section);
     });
 }
 
 bool CGGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_header->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int item = m_header->logicalIndexAt(help->pos());
+        const QString tip = OnToolTipText(GridDefaults::HeaderId, help->pos());
+        const QRect rect(m_header->sectionViewportPosition(item), 0, m_header->sectionSize(item),
+                         m_header->height());
+        ShowTip(tip, help->globalPos(), m_header->viewport(), rect);
+        return true;
+    }
     if (watched == m_header->viewport() && !IsHeaderEnabled()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

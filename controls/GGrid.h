@@ -15,11 +15,19 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QHash>
 #include <QImage>
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class QHeaderView;
+class QMimeData;
+class CBalloonTip;
+class CGEdit;
+class CGridHeaderCtrl;
 class CGridHeaderModel;
 
 class CGGrid : public QAbstractScrollArea, public win::CMsgTarget, public CGridModel {
@@ -35,6 +43,7 @@ public:
 
     // Made as win::Final<CGGrid>, as every message target is.
     explicit CGGrid(const GridCreateParams& params);
+    ~CGGrid() override;
 
     // Height difference of the second font that type-7 columns draw their decimals in; owners
     // set it before the first column becomes type 7.
@@ -235,6 +244,117 @@ public:
     void OnMouseHover(uint32_t flags, const QPoint& point);
     void OnMouseLeave();
 
+    // ---- sorting (GGridSort.cpp) ----
+    // With the confirmation on, every sort first asks the user.
+    int SetSortConfirm(int on) { return std::exchange(m_sortConfirm, on ? 1 : 0); }
+    int GetSortConfirm() const { return m_sortConfirm; }
+    // Sorts by the column with GridSort flags; Ctrl held acts as AllBlocks, Shift as
+    // CurrentBlock. A block is a run of rows whose cells in the column are not empty.
+    void SortByColumn(int column, uint32_t flags);
+    void SortBlocks(int column, int currentOnly, uint32_t flags);
+    int GetSortColumn() const { return m_sortColumn; }
+    uint32_t GetSortFlags() const { return m_sortFlags; }
+    // Positive when the first row (an index) belongs after the second by the sort column.
+    int CompareRows(int first, int second) const;
+    // The sorts of the positions first to last of a row order.
+    void ExchangeSortRows(std::vector<int>& order, int first, int last) const;
+    void QuickSortRows(std::vector<int>& order, int first, int last) const;
+    void InsertionSortRows(std::vector<int>& order, int first, int last) const;
+    static void SwapRows(std::vector<int>& order, int first, int second);
+    // The first position from the given one on, going by direction (+1 or -1), whose cell is
+    // empty (not empty); -1 when the rows run out, -2 for an invalid argument.
+    int FindEmptyCell(int column, int position, int direction) const;
+    int FindNonEmptyCell(int column, int position, int direction) const;
+
+    // ---- searching (GGridSort.cpp) ----
+    // Typing search, shared by the grids of the process: keys within 999 ms of each other
+    // build one search text. 1 when the key (a letter or digit) was used.
+    int FindByTyping(int vk, int column);
+    // The clock of the typing search; none: the system's.
+    static void SetTypingClock(std::function<win::DWORD()> clock);
+    int FindRowByPrefix(const QString& text, int column);
+    int FindNextByFirstChar(QChar c, int column);
+    int FindRowByData(int value, int startRow, int slot) const;
+    int AddKeyColumn(int column);
+    int RemoveKeyColumn(int column);
+    void BuildKeyIndex();
+    int FindRowByKey(const QString& key) const;
+
+    // ---- range selection and copying (GGridRange.cpp); bounds are positions ----
+    // -1 names the first (start) or last (end) position, -2 the top row or left column (start)
+    // or the last fully visible one (end).
+    void SelectRange(int startRow, int startCol, int endRow, int endCol);
+    void ClearRangeSelection();
+    int GetSelStartRow() const { return RangeStartRow(); }
+    int GetSelEndRow() const { return RangeEndRow(); }
+    int GetSelStartCol() const { return RangeStartCol(); }
+    int GetSelEndCol() const { return RangeEndCol(); }
+    // The range as text: with a file name, comma-separated into that file (none returned);
+    // without, tab-separated in data for the caller to put on the clipboard. A file that
+    // cannot be opened is reported to the user and the data comes back for the clipboard.
+    // None when no range is set.
+    std::unique_ptr<QMimeData> CopySelection(const QString& fileName, bool heading);
+    // Ctrl+C, Ctrl+Insert: the range with its heading to the clipboard.
+    void OnEditCopy();
+    // One line per row of the cells of a range, each padded to its column's widest text.
+    // -2 and -3 name the visible edge and the range selection's bound.
+    bool GetRangeText(QStringList& lines, int startRow, int startCol, int endRow, int endCol,
+                      bool heading, bool empty, const QString& separator);
+    static QString PadText(const QString& text, int count, bool rightAligned);
+
+    // ---- header, column menu and layout strings (GGridHeader.cpp) ----
+    struct MenuEntry {
+        int command;
+        QString text;
+        bool checked;
+    };
+    std::vector<MenuEntry> HeaderMenuEntries() const;
+    // Opens the column menu at a screen point.
+    void ShowHeaderMenu(const QPoint& globalPos);
+    int EnableSizeToFitMenu(int on) { return std::exchange(m_sizeToFitMenu, on ? 1 : 0); }
+    int EnableFreezeMenu(int on) { return std::exchange(m_freezeMenu, on ? 1 : 0); }
+    void OnToggleColumn(int command);
+    void OnSizeColumnsToFit();
+    void OnCustomize();
+    void OnFreezeColumn();
+    // Its widest text plus 4 pixels, or hidden when the column is empty.
+    void SizeColumnToFit(int column);
+    // "index:width,..." in display order; returns the column count.
+    int GetColumnLayout(QString& out) const;
+    // 1 when the layout was applied, 0 when the text was refused (nothing changes then).
+    int SetColumnLayout(const QString& text);
+    int RestoreColumnLayout(const QString& text);
+    int GetRowLayout(QString& out) const;
+    int SetRowLayout(const QString& text);
+
+    // ---- frozen columns (GGridFreeze.cpp) ----
+    // Freezes the columns at positions 0 to the last position given; 0 when it is not a
+    // position with a column after it.
+    int FreezeColumns(int lastPosition);
+    void UnfreezeColumns();
+    int IsFrozen() const { return m_frozen ? 1 : 0; }
+    int CanSizeColumn(int position) const;
+    int CanMoveColumn(int from, int to) const;
+    int AreColumnsInPlace(int boundary) const;
+
+    // ---- in-place row editing and tool tips (GGridEdit.cpp) ----
+    int SetColumnEdit(int column, const GridColumnEditSpec* spec);
+    int RemoveColumnEdit(int column);
+    CGEdit* GetColumnEdit(int column) const;
+    // top -1: the row's own top.
+    void BeginRowEdit(int row, int top = -1);
+    // The owner's answer to the end notification (0 when it is off); -1 when no row is edited.
+    int EndRowEdit(int save);
+    int IsEditing() const { return m_editRow >= 0 ? 1 : 0; }
+    int GetEditRow() const { return m_editRow; }
+    void FocusNextEdit(int column);
+    int SetBalloonTips(int on);
+    CBalloonTip* GetBalloonTip() const { return m_balloon.get(); }
+    // The tip at a point of the grid (tool: the grid's id; point in the viewport) or of its
+    // header (tool GridDefaults::HeaderId; point in the header's viewport). Empty when there
+    // is none, or when the balloon tip shows it.
+    QString OnToolTipText(int tool, const QPoint& point);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -249,8 +369,10 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
+    friend class CGridHeaderCtrl; // reports the header's mouse events
     // Geometry of the visible part, rebuilt lazily after scrolls and size changes.
     struct Band {
         int position; // display position
@@ -268,6 +390,7 @@ private:
     win::LRESULT SendNotify(int code, int row, int column, int info, win::LPARAM extra);
 
     void CreateHeader(const GridCreateParams& params);
+    void OnCommand(int command);
     void SyncHeaderSection(int column);
     void LayoutHeader();
     void Invalidate();
@@ -296,6 +419,7 @@ private:
     // Selection, mouse and keys. Mode 1 selects a row, 2 a column.
     int Select(int mode, int index, int scrollIntoView);
     void ScrollIntoView(bool rows, int position);
+    int LastFullyVisibleColumn() const;
     Hit ClickHitTest(int x, int y);
     bool SelectsOnClick(const Hit& hit) const;
     // Selects the row clicked when the click selects at all (inside a cell, or not cells-only).
@@ -320,6 +444,42 @@ private:
     void OnTimer(win::UINT_PTR id);
     void OnScrollBarAction(Qt::Orientation orientation, int action);
     void SyncScrollBars();
+
+    // Sorting and searching.
+    void SortWhole(uint32_t flags);
+    void SortBlock(int first, int last);
+
+    // Header events; item is the column of the header item.
+    bool OnHeaderTrackBegin(int item);
+    void OnHeaderItemChanged(int item, int size);
+    void OnHeaderDividerDblClk(int item);
+    void OnHeaderClick(int item);
+    void OnHeaderDblClk(int item);
+    void OnHeaderReleased(int item);
+    void OnHeaderRClick(int item, const QPoint& globalPos);
+    // Puts the header's items in the grid's column order.
+    void SyncHeaderOrder();
+    // Parses "index:size,..." naming each of count indices once; false for anything else. The
+    // empty text is the identity order with every size emptySize.
+    static bool ParseLayout(const QString& text, int count, int emptySize,
+                            std::vector<std::pair<int, int>>& out);
+    int ApplyColumnLayout(const QString& text, bool redraw);
+
+    // Frozen columns.
+    int FirstScrollablePosition() const;
+    int LastFrozenPosition() const { return m_frozenCount - 1; }
+    bool IsCollapsed(int column) const;
+    // Collapses the scrollable columns before the position and restores those from it on, so
+    // that the shown scrollable columns start there.
+    void ShowScrollableFrom(int position);
+    void OnFrozenHScroll(int code, int position);
+    void OnShiftingHScroll(int code, int position);
+    int FrozenScrollPosition() const;
+    int FullWidth() const;
+    void RecomputeFrozenWidth();
+
+    // Row editing and tips.
+    void ShowTip(const QString& text, const QPoint& globalPos, QWidget* tool, const QRect& rect);
 
     uint32_t m_id = 0;
     win::HWND m_owner = 0;
@@ -375,6 +535,40 @@ private:
     std::vector<QueuedCell> m_agedQueue;
     bool m_locked = false;
     int m_queueLimit = GridDefaults::QueueLimit;
+
+    // Sorting and searching.
+    int m_sortConfirm = 0;
+    int m_sortColumn = -1;
+    uint32_t m_sortFlags = 0;
+    bool m_sameChar = true; // the typing search steps through rows of one character
+    std::vector<int> m_keyColumns;
+    QHash<QString, int> m_keyIndex;
+
+    // Header and menu.
+    CGridHeaderCtrl* m_headerCtrl = nullptr;
+    int m_sizeToFitMenu = 0;
+    int m_freezeMenu = 0;
+
+    // Frozen columns: the columns at positions 0 to m_frozenCount - 1 stay at the left edge;
+    // horizontal scrolls collapse the scrollable columns after them (width -L, the real width
+    // kept) instead of shifting the picture. Hidden columns among the collapsed ones are passed
+    // over.
+    enum class Freeze : uint8_t { Frozen, Scrollable, PassedOver, Collapsed };
+    struct FreezeState {
+        Freeze state = Freeze::Scrollable;
+        int16_t realWidth = 0; // of a collapsed column
+    };
+    bool m_frozen = false;
+    int m_frozenCount = 0;
+    int m_firstScrollable = 0; // the left-most shown scrollable column
+    int m_frozenWidth = 0;
+    std::vector<FreezeState> m_freeze; // by column index
+    bool m_inFrozenScroll = false;
+
+    // Row editing and tips.
+    std::vector<std::unique_ptr<CGEdit>> m_edits; // by column index
+    int m_editRow = -1;
+    std::unique_ptr<CBalloonTip> m_balloon;
 
     // Paint bookkeeping.
     mutable bool m_geometryValid = false;

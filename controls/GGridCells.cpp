@@ -3,6 +3,7 @@
 
 #include "controls/GGrid.h"
 
+#include "controls/GEdit.h"
 #include "controls/GridHeaderModel.h"
 
 #include <QFontInfo>
@@ -22,6 +23,7 @@ constexpr int kMaxPrecision = 99;
 
 uint32_t CGGrid::SetRowCount(uint32_t count) {
     const uint32_t old = GetRowCount();
+    if (m_editRow >= int(count)) EndRowEdit(0);
     const bool reselect = m_curRow >= int(count);
     ResizeRows(count);
     const int lastPosition = int(count) - 1;
@@ -41,6 +43,16 @@ uint32_t CGGrid::SetRowCount(uint32_t count) {
 uint32_t CGGrid::SetColumnCount(uint32_t count) {
     const uint32_t old = GetColumnCount();
     const bool reselect = m_curCol >= int(count);
+    // The frozen part is laid out again over the new columns, when it still leaves one to
+    // scroll.
+    const int frozen = m_frozenCount;
+    UnfreezeColumns();
+    for (uint32_t c = count; c < old; ++c)
+        RemoveColumnEdit(int(c));
+    m_edits.resize(count);
+    m_keyColumns.erase(std::remove_if(m_keyColumns.begin(), m_keyColumns.end(),
+                                      [count](int c) { return c >= int(count); }),
+                       m_keyColumns.end());
     ResizeColumns(count);
     m_leftCol = std::max(0, std::min(m_leftCol, int(count) - 1));
     if (m_frameColRange && (m_frameFirstCol >= int(count) || m_frameLastCol >= int(count)))
@@ -58,13 +70,15 @@ uint32_t CGGrid::SetColumnCount(uint32_t count) {
     UpdateScrollBars();
     LayoutHeader();
     if (reselect && m_curCol >= 0 && m_selMode == 2) SelectColumn(m_curCol, 0);
+    if (frozen) FreezeColumns(frozen - 1);
     Invalidate();
     return old;
 }
 
+// A hidden row or column has a negative size: validity is asked of the index, not the old size.
 int CGGrid::SetRowHeight(int row, int height) {
+    if (!IsValidRow(row)) return -1;
     const int old = StoreRowHeight(row, height);
-    if (old < 0) return -1;
     GeometryChanged();
     UpdateScrollBars();
     Invalidate();
@@ -72,16 +86,17 @@ int CGGrid::SetRowHeight(int row, int height) {
 }
 
 int CGGrid::SetColumnWidthNoRedraw(int column, int width, int updateHeader) {
+    if (!IsValidColumn(column)) return -1;
     const int old = StoreColumnWidth(column, width);
-    if (old < 0) return -1;
+    if (m_frozen && !m_inFrozenScroll) RecomputeFrozenWidth();
     if (updateHeader) SyncHeaderSection(column);
     GeometryChanged();
     return old;
 }
 
 int CGGrid::SetColumnWidth(int column, int width, int updateHeader) {
+    if (!IsValidColumn(column)) return -1;
     const int old = SetColumnWidthNoRedraw(column, width, updateHeader);
-    if (old < 0) return -1;
     if (m_selMode == 1) SelectRow(m_curRow, 0);
     if (m_selMode == 2) SelectColumn(m_curCol, 0);
     UpdateScrollBars();

@@ -9,6 +9,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -36,6 +37,7 @@ int CGGrid::Select(int mode, int index, int scrollIntoView) {
     const bool rows = mode == 1;
     int& current = rows ? m_curRow : m_curCol;
     const int previous = current;
+    if (IsEditing()) return previous;
     if (index == -1) {
         if (m_selMode != mode) return previous;
         InvalidateRect(FrameRect());
@@ -57,6 +59,27 @@ int CGGrid::Select(int mode, int index, int scrollIntoView) {
 }
 
 void CGGrid::ScrollIntoView(bool rows, int position) {
+    if (!rows && m_frozen) {
+        // Frozen columns never shift: collapsed columns come back, and columns right of the
+        // window come in as the ones before them collapse.
+        if (position < m_frozenCount) return;
+        if (position < FirstScrollablePosition()) {
+            ShowScrollableFrom(position);
+        } else {
+            for (int shown = -1; shown != FirstScrollablePosition();) {
+                const int column = GetColumnOrderArray()[size_t(position)];
+                if (ColumnLeft(position) + std::max(0, GetColumnWidth(column)) <= ClientWidth())
+                    break;
+                shown = FirstScrollablePosition();
+                OnFrozenHScroll(SB_LINERIGHT, 0);
+            }
+        }
+        GeometryChanged();
+        SyncScrollBars();
+        LayoutHeader();
+        Invalidate();
+        return;
+    }
     int first = rows ? m_topRow : m_leftCol;
     if (position < first) {
         rows ? SetTopRow(position) : SetLeftColumn(position);
@@ -252,6 +275,13 @@ bool CGGrid::viewportEvent(QEvent* event) {
     case QEvent::Leave:
         OnMouseLeave();
         break;
+    case QEvent::ToolTip: {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const Hit hit = HitTest(help->pos().x(), help->pos().y());
+        ShowTip(OnToolTipText(int(m_id), help->pos()), help->globalPos(), viewport(),
+                GetVisibleCellRect(hit.row, hit.column));
+        return true;
+    }
     case QEvent::Resize:
         GeometryChanged();
         LayoutHeader();
@@ -349,10 +379,11 @@ void CGGrid::OnKeyDown(int vk, uint32_t flags, Qt::KeyboardModifiers mods) {
             PostMessage(GetSafeHwnd(), WM_HSCROLL, vk == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT, 0);
         break;
     case 'A':
-        if (ctrl && GetRowCount() && GetColumnCount()) {
-            MarkRange(0, 0, int(GetRowCount()) - 1, int(GetColumnCount()) - 1);
-            Invalidate();
-        }
+        if (ctrl) SelectRange(-1, -1, -1, -1);
+        break;
+    case 'C':
+    case VK_INSERT:
+        if (ctrl) OnEditCopy();
         break;
     default:
         break;

@@ -256,10 +256,12 @@ void CGGrid::PaintOne(QPainter& painter, const Band& row, const Band& column, in
         else
             m_text->Draw(painter, QRectF(text), content.text, AlignOf(style.attributes));
     }
+    // The line after the last frozen column is the frozen divider.
     if (GetVertGridLines() && GetVertLineWidth() > 0)
         painter.fillRect(
             QRect(column.start + width, row.start, GetVertLineWidth(), row.size + HorzLine()),
-            ToQColor(GetGridLineColor()));
+            ToQColor(m_frozen && column.position == LastFrozenPosition() ? GetFrozenLineColor()
+                                                                         : GetGridLineColor()));
     ++m_paintedCells;
 }
 

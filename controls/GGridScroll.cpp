@@ -17,7 +17,7 @@
 using namespace win;
 
 bool CGGrid::ScrollAllowed(int direction) {
-    if (!GetScrolling()) return false;
+    if (!GetScrolling() || IsEditing()) return false;
     return Notify(GridNotify::Scroll, m_curRow, m_curCol, direction, 0) != 0;
 }
 
@@ -155,7 +155,21 @@ void CGGrid::OnTimer(UINT_PTR id) {
 }
 
 void CGGrid::OnHScroll(int code, int position, bool fromControl) {
-    if (code == SB_ENDSCROLL || !ScrollAllowed(GridNotify::ScrollHorizontal)) return;
+    if (code < SB_LINELEFT || code > SB_RIGHT || !ScrollAllowed(GridNotify::ScrollHorizontal))
+        return;
+    if (m_frozen) {
+        OnFrozenHScroll(code, position);
+        if (m_selMode == 1 && IsValidRow(m_curRow)) SelectRow(m_curRow, 0);
+        if (m_selMode == 2 && IsValidColumn(m_curCol)) SelectColumn(m_curCol, 0);
+    } else {
+        OnShiftingHScroll(code, position);
+    }
+    if (!m_linkedMode && !fromControl)
+        PostMessage(ctrl::ParentHandleOf(this), WM_HSCROLL, MAKELONG(WORD(code), WORD(position)),
+                    0);
+}
+
+void CGGrid::OnShiftingHScroll(int code, int position) {
     const int columns = int(GetColumnCount());
     const auto& cols = GetColumnOrderArray();
     // Columns (from the position, rightwards, or leftwards before it) that fit the width.
@@ -212,9 +226,6 @@ void CGGrid::OnHScroll(int code, int position, bool fromControl) {
             keep = shown.back().position;
         SelectColumn(cols[size_t(keep)], 0);
     }
-    if (!m_linkedMode && !fromControl)
-        PostMessage(ctrl::ParentHandleOf(this), WM_HSCROLL, MAKELONG(WORD(code), WORD(position)),
-                    0);
 }
 
 void CGGrid::wheelEvent(QWheelEvent* event) {
@@ -244,6 +255,7 @@ void CGGrid::scrollContentsBy(int, int) {
 
 void CGGrid::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    EndRowEdit(0);
     GeometryChanged();
     UpdateScrollBars();
     LayoutHeader();
@@ -269,7 +281,7 @@ void CGGrid::UpdateScrollBars() {
         const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
         const int rowsHeight = area.height() - GetHeaderHeight();
         vertical = TotalHeight() > rowsHeight;
-        horizontal = m_linkedMode && TotalWidth() > area.width() - (vertical ? extent : 0);
+        horizontal = m_linkedMode && FullWidth() > area.width() - (vertical ? extent : 0);
         if (horizontal && !vertical) vertical = TotalHeight() > rowsHeight - extent;
     }
     ShowScrollBars(SB_VERT, vertical);
@@ -286,9 +298,19 @@ void CGGrid::SyncScrollBars() {
     v->setSingleStep(GridDefaults::RowHeight);
     v->setValue(RowsBefore(m_topRow));
     QScrollBar* h = horizontalScrollBar();
+    h->setSingleStep(GridDefaults::ColumnWidth);
+    if (m_frozen) {
+        // The thumb gives the offset of the first shown scrollable column.
+        const int room = std::max(1, ClientWidth() - m_frozenWidth);
+        // Whole columns may take the offset past the point where the rest just fits.
+        h->setRange(m_frozenWidth,
+                    std::max({m_frozenWidth, FullWidth() - room, FrozenScrollPosition()}));
+        h->setPageStep(room);
+        h->setValue(FrozenScrollPosition());
+        return;
+    }
     h->setRange(0, std::max(0, TotalWidth() - ClientWidth()));
     h->setPageStep(std::max(1, ClientWidth()));
-    h->setSingleStep(GridDefaults::ColumnWidth);
     h->setValue(ColumnsBefore(m_leftCol));
 }
 

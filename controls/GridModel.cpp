@@ -532,6 +532,16 @@ int CGridModel::ReorderColumn(int column, int position) {
     return old;
 }
 
+void CGridModel::StoreRowOrder(const std::vector<int>& order) {
+    m_rowOrder = order;
+    RebuildPositions(m_rowOrder, m_rowPos);
+}
+
+void CGridModel::StoreColumnOrder(const std::vector<int>& order) {
+    m_colOrder = order;
+    RebuildPositions(m_colOrder, m_colPos);
+}
+
 // ---- range marks ----
 
 void CGridModel::SetRangeBits(int startRow, int startCol, int endRow, int endCol, bool on) {

@@ -163,6 +163,9 @@ protected:
     int StoreText(int row, int column, const QString& text, int mark);
     int ReorderRow(int row, int position);
     int ReorderColumn(int column, int position);
+    // A whole new display order (a permutation of the indices, as the caller guarantees).
+    void StoreRowOrder(const std::vector<int>& order);
+    void StoreColumnOrder(const std::vector<int>& order);
     void StoreLines(int horzWidth, int vertWidth, bool horzOn, bool vertOn);
     void StoreSelColours(win::COLORREF frame, win::COLORREF text);
     void StoreGridLineColor(win::COLORREF colour) { m_gridLineColor = colour; }

@@ -114,6 +114,41 @@ inline constexpr int Right = 2;
 inline constexpr int Centre = 6;
 } // namespace GridAlign
 
+// Bits of the sort flags.
+namespace GridSort {
+inline constexpr uint32_t Ascending = 0x1;
+inline constexpr uint32_t Descending = 0x2; // wins over Ascending
+inline constexpr uint32_t CurrentBlock = 0x8;
+inline constexpr uint32_t AllBlocks = 0x10;
+inline constexpr uint32_t Fast = 0x80000000; // quicksort instead of the exchange sort
+} // namespace GridSort
+
+// Commands of the header's column menu and the copy command.
+namespace GridCmd {
+inline constexpr int FirstColumn = 50; // 50 + position: show or hide the column there
+inline constexpr int MenuColumns = 20; // positions with an entry of their own
+inline constexpr int SizeToFit = 70;
+inline constexpr int Customize = 71;
+inline constexpr int Freeze = 72;
+inline constexpr int Copy = 57634;
+} // namespace GridCmd
+
+// The info field of HeaderTip; its extra field is the address of a QString that the owner may
+// fill with the tip.
+namespace GridTip {
+inline constexpr int Header = 1;
+inline constexpr int Cell = 2;
+inline constexpr int MaxLength = 79; // characters a tip keeps
+} // namespace GridTip
+
+// The edit field a column gets for in-place row editing.
+struct GridColumnEditSpec {
+    QString items;    // the field's value list, items separated by line feeds
+    int32_t kind = 0; // CGEdit input kind
+    int32_t listMode = 0;
+    int32_t subKind = -1; // for kind 6 (value list) only
+};
+
 // The scope argument of the fill operations.
 namespace GridScope {
 inline constexpr int Row = 1;

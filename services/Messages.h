@@ -29,4 +29,11 @@ inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wPar
 // The send-error dialog of a TCP link ended with Cancel: wParam the dialog's ticket. A number
 // of the program's own range, apart from the numbered messages above.
 inline constexpr uint32_t SendErrorCancelled = 0x8001;
+
+// Grids and contract drag and drop.
+// To a grid's owner in linked mode, after a header divider double click: lay the columns out
+// again (0, 0).
+inline constexpr uint32_t GridColumnsFitted = 1174;
+// To the window whose grid took a drop of contracts: add the dragged contracts (0, 0).
+inline constexpr uint32_t ContractsDropped = 1247;
 } // namespace Msg

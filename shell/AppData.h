@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/GToolTipCtrl.h"
 #include "shell/ColourBlock.h"
 #include "shell/ConfigStore.h"
 #include "shell/ExchangeClock.h"
@@ -240,6 +241,9 @@ public:
     // The standard rectangles the market watch's and the asset window's default placements keep.
     FrameRect m_MarketWatchRect;
     FrameRect m_AssetWindowRect;
+
+    // The application's one tooltip control, on which windows register rectangle tips.
+    CGToolTipCtrl m_ToolTip;
 };
 
 extern CAppData gApp;

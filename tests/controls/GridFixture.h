@@ -7,13 +7,16 @@
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "platform/win/MsgTarget.h"
+#include "services/Messages.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace gridtest {
@@ -29,11 +32,16 @@ public:
         OnMessage(win::WM_NOTIFY, [this](win::WPARAM, win::LPARAM l) {
             const auto* nm = reinterpret_cast<const NMGRID*>(l);
             notes.push_back({int(nm->hdr.code), nm->row, nm->column, nm->info, nm->extra});
+            if (hook) hook(*nm);
             const auto it = answers.find(int(nm->hdr.code));
             return win::LRESULT(it == answers.end() ? 1 : it->second);
         });
         OnMessage(win::WM_HSCROLL, [this](win::WPARAM w, win::LPARAM) {
             hscrolls.push_back(int(w));
+            return win::LRESULT(0);
+        });
+        OnMessage(Msg::GridColumnsFitted, [this](win::WPARAM, win::LPARAM) {
+            ++columnsFitted;
             return win::LRESULT(0);
         });
         CreateHandle();
@@ -48,8 +56,10 @@ public:
     }
 
     std::vector<Note> notes;
-    std::map<int, int> answers; // code -> answer; 1 when absent
-    std::vector<int> hscrolls;  // wParam of WM_HSCROLL posted to the owner
+    std::map<int, int> answers;              // code -> answer; 1 when absent
+    std::function<void(const NMGRID&)> hook; // sees every notification before it is answered
+    std::vector<int> hscrolls;               // wParam of WM_HSCROLL posted to the owner
+    int columnsFitted = 0;                   // messages 1174 received
 };
 
 // Colours the tests look for in pixels.
@@ -91,6 +101,19 @@ protected:
         return grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     static QRgb Rgb(win::COLORREF c) { return win::ToQColor(c).rgb(); }
+
+    // Writes the texts into the column, row index by row index.
+    void Fill(int column, const std::vector<std::string>& texts) {
+        for (size_t row = 0; row < texts.size(); ++row)
+            grid->SetItemText(int(row), column, QString::fromStdString(texts[row]), 0);
+    }
+    // The column's texts in display order.
+    std::vector<std::string> Shown(int column) const {
+        std::vector<std::string> out;
+        for (int row : grid->GetRowOrderArray())
+            out.push_back(grid->GetItemText(row, column).toStdString());
+        return out;
+    }
 
     QFont font{QStringLiteral("DejaVu Sans"), 9};
     win::Final<Owner> owner;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "controls/ContractSelFields.h"
+
+#include <QDialog>
+
+// The base of the dialogs in which the user names one contract by its parts: market type,
+// instrument, symbol, series, expiry date, strike price and option type. The derived dialog
+// builds its template with the contract controls (ids in ContractCtl; it places SymbolEdit()
+// and ExpiryEdit()), decides what the lists offer by their fill flags, and reads the entered
+// texts when the user confirms.
+class CContractSelDlg : public QDialog, public CContractSelFields {
+public:
+    CContractSelDlg(int templateId, QWidget* parent);
+
+    // Connects the template's controls; derived dialogs call it first in their own.
+    virtual void OnInitDialog();
+    int DoModal();
+
+    // Fill flags in ContractFill; remember has no effect.
+    void FillInstrumentCombo(uint32_t flags, int remember = 0);
+    void FillOptionTypeCombo(uint32_t flags, int remember = 0);
+    // Fills the fields from the contract selected in the market watch or, while it is the
+    // source, the options chain; 1 when it filled them, 0 for none, a spread or
+    // cross-currency contract, or a cash instrument.
+    int SelectCurrentContract();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_initialised = false;
+};

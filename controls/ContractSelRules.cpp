@@ -1,0 +1,152 @@
+#include "controls/ContractSelRules.h"
+
+#include "services/DateText.h"
+#include "services/GlobalHandler.h"
+#include "services/MarketWatchRegistry.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kStrikeIntegerDigits = 3;
+constexpr int kStrikeAfterPoint = 8;  // the caret this far past the '.' is an eighth decimal
+constexpr int kDialogStrikeCaret = 3; // a fourth integer digit typed before the '.'
+constexpr int kPageStrikeCaret = 8;   // the eighth character
+constexpr int kPagePointFirst = 2;    // '.' positions that leave the eighth character alone
+constexpr int kPagePointLast = 6;
+constexpr int kPointTrailing = 2; // characters a typed '.' may have after it
+constexpr int kDayEnd = 3;        // caret positions of the day, month and year
+constexpr int kMonthEnd = 5;
+constexpr int kYearStart = 6;
+constexpr int kDateLength = 9;
+constexpr char kExpiryTime[] = "14:30:00";
+
+// Where the texts of a selected contract lie in its descriptor.
+struct DescriptorText {
+    int offset, width;
+};
+constexpr DescriptorText kMarketTypeText{0, 2};
+constexpr DescriptorText kInstrumentText{2, 7};
+constexpr DescriptorText kSymbolText{9, 22};
+constexpr DescriptorText kExpiryText{34, 12};
+constexpr DescriptorText kStrikeText{46, 12};
+constexpr DescriptorText kOptionTypeText{58, 3};
+
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool IsLetter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// Takes out the character before the caret; the caret stays behind the character before it.
+bool Refuse(QString& text, int& caret) {
+    text.remove(caret - 1, 1);
+    --caret;
+    return true;
+}
+
+// The NUL-terminated text of a descriptor field.
+QString Field(const ContractDescriptor& d, DescriptorText field) {
+    const char* at = d.bytes + field.offset;
+    return QString::fromLatin1(at, qsizetype(strnlen(at, size_t(field.width))));
+}
+
+} // namespace
+
+namespace ContractSel {
+
+std::vector<InstrumentItem> InstrumentItems(const std::vector<InstrumentRecord>& list,
+                                            uint32_t flags, bool full) {
+    std::vector<InstrumentItem> items;
+    if (full && (flags & ContractFill::All))
+        items.push_back({(flags & ContractFill::EmptyAll) ? QString() : QStringLiteral("ALL"), 0});
+    for (const InstrumentRecord& rec : list) {
+        const QString name = QString::fromLatin1(
+            rec.instrumentName, qsizetype(strnlen(rec.instrumentName, sizeof rec.instrumentName)));
+        const int16_t id = rec.instrumentId;
+        bool taken = false;
+        if (id <= InstrumentIds::kLastCash) {
+            const uint32_t cashFlags =
+                full ? ContractFill::Cash | ContractFill::EquityOnly : ContractFill::Cash;
+            taken = (flags & cashFlags) &&
+                    (!full || !(flags & ContractFill::EquityOnly) || name == u"EQUITY");
+        } else if (id <= InstrumentIds::kLastFutures) {
+            taken = flags & ContractFill::Futures;
+        } else {
+            taken = flags & ContractFill::Options;
+        }
+        if (taken) items.push_back({name, id});
+    }
+    return items;
+}
+
+QStringList OptionTypeItems(bool all) {
+    QStringList items{QStringLiteral("CA"), QStringLiteral("CE"), QStringLiteral("PA"),
+                      QStringLiteral("PE")};
+    if (all) items.prepend(QStringLiteral("ALL"));
+    return items;
+}
+
+FieldStates EnabledFields(int t) {
+    return {t != 0, t > 0 && t <= InstrumentIds::kLastCash, t > InstrumentIds::kLastCash,
+            t > InstrumentIds::kLastFutures, t > InstrumentIds::kLastFutures};
+}
+
+bool CheckStrikeText(QString& text, int& caret, StrikeRule rule) {
+    if (caret <= 0) return false;
+    bool changed = false;
+    if (!text.contains(QLatin1Char('.')) && text.size() > kStrikeIntegerDigits) {
+        text.truncate(kStrikeIntegerDigits);
+        caret = std::min(caret, int(text.size()));
+        changed = true;
+    }
+    const int p = caret;
+    const QChar c = text[p - 1];
+    const int point = int(text.indexOf(QLatin1Char('.')));
+    bool refused = false;
+    if (IsDigit(c)) {
+        if (point >= 0 && p - point > kStrikeAfterPoint)
+            refused = true;
+        else if (rule == StrikeRule::Dialog)
+            refused = p == kDialogStrikeCaret && point >= 2;
+        else
+            refused =
+                p == kPageStrikeCaret && !(point >= kPagePointFirst && point <= kPagePointLast);
+    } else if (c == QLatin1Char('.')) {
+        refused = point != p - 1 || int(text.size()) - p > kPointTrailing;
+    } else {
+        refused = true;
+    }
+    return (refused && Refuse(text, caret)) || changed;
+}
+
+bool CheckDateText(QString& text, int& caret) {
+    const int p = caret, length = int(text.size());
+    if (p <= 0) return false;
+    const QChar c = text[p - 1];
+    bool refused = false;
+    if ((p < kDayEnd && length < kDayEnd) ||
+        (p >= kYearStart && p <= kDateLength && length >= kYearStart && length <= kDateLength))
+        refused = !IsDigit(c);
+    else if (p >= kDayEnd && p <= kMonthEnd && length <= kMonthEnd)
+        refused = !IsLetter(c);
+    else
+        refused = p > kDateLength || length > kDateLength;
+    return refused && Refuse(text, caret);
+}
+
+DescriptorFields ReadDescriptor(const ContractDescriptor& d) {
+    return {Field(d, kMarketTypeText), Field(d, kInstrumentText), Field(d, kSymbolText),
+            Field(d, kExpiryText),     Field(d, kStrikeText),     Field(d, kOptionTypeText)};
+}
+
+int64_t ExpiryHostTime(const QString& text) {
+    const QByteArray date = text.toUpper().toLatin1();
+    if (!DateText::Read(std::string_view(date.constData(), size_t(date.size())))) return -1;
+    return gHandler.DateTimeToHostTime(nullptr, date.constData(), nullptr, kExpiryTime);
+}
+
+} // namespace ContractSel

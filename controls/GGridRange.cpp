@@ -1,0 +1,173 @@
+// Range selection of cells, copying the range to the clipboard or a CSV file, and cell ranges
+// as padded text lines for printing and export.
+
+#include "controls/GGrid.h"
+
+#include "platform/fs/Drives.h"
+#include "platform/win/MessageBox.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <algorithm>
+
+using namespace win;
+
+namespace {
+
+constexpr char kCaption[] = "ZOVA-CDS";
+constexpr uint32_t kFitColumn = 2;
+constexpr uint32_t kFitCharacters = 0x80000000;
+
+// The text padded to width by the cell's alignment: centred texts take half the spaces after
+// and the rest (one more when odd) before.
+QString Aligned(const QString& text, int width, int align) {
+    const int spaces = std::max(0, width - int(text.size()));
+    if (align == GridAlign::Right) return CGGrid::PadText(text, spaces, true);
+    if (align == GridAlign::Centre)
+        return CGGrid::PadText(CGGrid::PadText(text, spaces / 2, false), spaces - spaces / 2, true);
+    return CGGrid::PadText(text, spaces, false);
+}
+
+} // namespace
+
+int CGGrid::LastFullyVisibleColumn() const {
+    const auto& cols = VisibleColumns();
+    for (auto it = cols.rbegin(); it != cols.rend(); ++it)
+        if (it->start + it->size <= ClientWidth()) return it->position;
+    return m_leftCol;
+}
+
+void CGGrid::SelectRange(int startRow, int startCol, int endRow, int endCol) {
+    const int rows = int(GetRowCount()), columns = int(GetColumnCount());
+    const auto resolve = [](int value, int first, int top, int last, int lastVisible, bool start) {
+        if (value == -1) return start ? first : last;
+        if (value == -2) return start ? top : lastVisible;
+        return value;
+    };
+    startRow = resolve(startRow, 0, m_topRow, rows - 1, LastFullyVisiblePosition(), true);
+    endRow = resolve(endRow, 0, m_topRow, rows - 1, LastFullyVisiblePosition(), false);
+    startCol = resolve(startCol, 0, m_leftCol, columns - 1, LastFullyVisibleColumn(), true);
+    endCol = resolve(endCol, 0, m_leftCol, columns - 1, LastFullyVisibleColumn(), false);
+    const auto valid = [](int value, int count) { return value >= 0 && value < count; };
+    if (!valid(startRow, rows) || !valid(endRow, rows) || !valid(startCol, columns) ||
+        !valid(endCol, columns))
+        return;
+    ClearRangeMarks();
+    MarkRange(startRow, startCol, endRow, endCol);
+    Invalidate();
+}
+
+void CGGrid::ClearRangeSelection() {
+    ClearRangeMarks();
+    Invalidate();
+}
+
+std::unique_ptr<QMimeData> CGGrid::CopySelection(const QString& fileName, bool heading) {
+    int startRow = RangeStartRow(), endRow = RangeEndRow();
+    if (endRow < startRow) std::swap(startRow, endRow);
+    QFile file;
+    if (!fileName.isEmpty()) {
+        file.setFileName(zfs::NativePath(fileName));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            MessageBox(GetSafeHwnd(),
+                       QStringLiteral("Couldn't open file \"%1\".\nCopying content to clip "
+                                      "board instead!")
+                           .arg(fileName),
+                       QString::fromLatin1(kCaption), MB_OK);
+        }
+    }
+    if (startRow < 0 || RangeStartCol() < 0) return nullptr;
+    const QString separator = file.isOpen() ? QStringLiteral(",") : QStringLiteral("\t");
+    const int startCol = std::min(RangeStartCol(), RangeEndCol());
+    const int endCol = std::max(RangeStartCol(), RangeEndCol());
+    const auto& cols = GetColumnOrderArray();
+    const auto& rows = GetRowOrderArray();
+    QStringList lines;
+    if (heading) {
+        QStringList titles;
+        for (int cp = startCol; cp <= endCol; ++cp)
+            if (GetColumnWidth(cols[size_t(cp)]) > 0) titles << GetColumnTitle(cols[size_t(cp)]);
+        lines << titles.join(separator) + QLatin1Char('\n');
+    }
+    QStringList rowLines;
+    for (int rp = startRow; rp <= endRow; ++rp) {
+        const int row = rows[size_t(rp)];
+        if (GetRowHeight(row) <= 0) continue;
+        QStringList fields;
+        for (int cp = startCol; cp <= endCol; ++cp) {
+            const int column = cols[size_t(cp)];
+            if (GetColumnWidth(column) <= 0) continue;
+            const GridCell& cell = CellAt(row, column);
+            fields << ((cell.attributes & GridAttr::RangeSelected) ? cell.text : QString());
+        }
+        rowLines << fields.join(separator);
+    }
+    const QString text = lines.join(QString()) + rowLines.join(QLatin1Char('\n'));
+    if (file.isOpen()) {
+        file.write(text.toUtf8());
+        return nullptr;
+    }
+    auto data = std::make_unique<QMimeData>();
+    data->setText(text);
+    return data;
+}
+
+void CGGrid::OnEditCopy() {
+    if (std::unique_ptr<QMimeData> data = CopySelection(QString(), true))
+        QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+bool CGGrid::GetRangeText(QStringList& lines, int startRow, int startCol, int endRow, int endCol,
+                          bool heading, bool empty, const QString& separator) {
+    const int rows = int(GetRowCount()), columns = int(GetColumnCount());
+    if (startRow >= rows || endRow >= rows || startCol >= columns || endCol >= columns)
+        return false;
+    const auto startBound = [](int value, int visible, int range) {
+        return value == -2 ? visible : value == -3 ? range : value < 0 ? 0 : value;
+    };
+    const auto endBound = [](int value, int visible, int range, int last) {
+        return value == -2 ? visible : value == -3 ? range : value < 0 ? last : value;
+    };
+    startRow = startBound(startRow, m_topRow, RangeStartRow());
+    startCol = startBound(startCol, m_leftCol, RangeStartCol());
+    endRow = endBound(endRow, LastFullyVisiblePosition(), RangeEndRow(), rows - 1);
+    endCol = endBound(endCol, LastFullyVisibleColumn(), RangeEndCol(), columns - 1);
+    if (startRow < 0 || startCol < 0 || endRow < 0 || endCol < 0) return false;
+    if (endRow < startRow) std::swap(startRow, endRow);
+    if (endCol < startCol) std::swap(startCol, endCol);
+
+    const auto& cols = GetColumnOrderArray();
+    std::vector<int> widths;
+    for (int cp = startCol; cp <= endCol; ++cp) {
+        const int column = cols[size_t(cp)];
+        int width = GetFitWidth(column, kFitColumn | kFitCharacters);
+        if (heading) width = std::max(width, int(GetColumnTitle(column).size()));
+        widths.push_back(width);
+    }
+    if (empty) lines.clear();
+    if (heading) {
+        QStringList titles;
+        for (int cp = startCol; cp <= endCol; ++cp)
+            titles << Aligned(GetColumnTitle(cols[size_t(cp)]), widths[size_t(cp - startCol)],
+                              GridAlign::Centre);
+        lines << titles.join(separator);
+    }
+    for (int rp = startRow; rp <= endRow; ++rp) {
+        const int row = GetRowOrderArray()[size_t(rp)];
+        QStringList fields;
+        for (int cp = startCol; cp <= endCol; ++cp) {
+            const int column = cols[size_t(cp)];
+            fields << Aligned(CellAt(row, column).text, widths[size_t(cp - startCol)],
+                              GetItemAlign(row, column));
+        }
+        lines << fields.join(separator);
+    }
+    return true;
+}
+
+QString CGGrid::PadText(const QString& text, int count, bool rightAligned) {
+    const QString spaces(std::max(0, count), QLatin1Char(' '));
+    return rightAligned ? spaces + text : text + spaces;
+}

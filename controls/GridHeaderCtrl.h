@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QHeaderView>
+
+class CGGrid;
+
+// The header of a grid: a horizontal header view that reports the mouse events the grid reacts
+// to (a divider drag beginning, the end of every press, a right click) and lets the grid refuse
+// a divider drag.
+class CGridHeaderCtrl : public QHeaderView {
+public:
+    CGridHeaderCtrl(CGGrid* grid, QWidget* parent);
+
+    // The item whose divider lies at x of the viewport, -1 when x is on no divider.
+    int DividerAt(int x) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    CGGrid* m_grid;
+    int m_pressedItem = -1; // the item under the left button's press, -1 when none
+};
