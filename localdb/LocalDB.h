@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class CLocalDB : public CLocalDBInterface {
 public:
@@ -115,6 +116,108 @@ public:
     int16_t WriteInstrumentRecord(int32_t id, InstrumentRecord record, int deleteFlag) override;
     void FillAllInstrumentMap() override;
 
+    // --- order, trade and spread order records ---
+    int16_t GetAllLatestTrdes(OrderTradeStatusKind key, std::vector<OrderTradeRecord>& out,
+                              int16_t slot) override;
+    int16_t CheckForDuplicateTrade(OrderTradeIndexL key, int16_t slot) override;
+    int16_t GetTradeLT(const OrderTradeTrades* key, OrderTradeRecord* out, int16_t slot) override;
+    int16_t GetTradeGT(const OrderTradeTrades* key, OrderTradeRecord* out, int16_t slot) override;
+    int16_t GetTradeNext(OrderTradeRecord* out, int16_t slot) override;
+    int16_t GetTradePrev(OrderTradeRecord* out, int16_t slot) override;
+    int16_t ReadOrderTrade(OrderTradeRecord* out, int16_t slot) override;
+    int16_t ReadOrderTradeIndexG(const OrderTradeIndexG* key, OrderTradeRecord* out,
+                                 int16_t slot) override;
+    void GetSpdDisplayRecordsForOutOrdVList(std::vector<SpdOrderRecord>& out) override;
+    int16_t GetSpreadInfo(std::vector<SpdOrderRecord>& out) override;
+    int16_t ReadOrderTradeIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out, int16_t slot,
+                                 int flag) override;
+    int16_t GetOrdTrdByIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                              int16_t slot) override;
+    int16_t UpdateSecOrdFlagsByKey(ContractKey security, OrderTradeIndexG contract, int32_t price,
+                                   int16_t slot) override;
+    int16_t UpdateSecOrdFlags(int32_t token, int16_t marketType, int16_t latestStatus,
+                              int32_t price, int16_t slot) override;
+    int16_t StoreUniqueSeqNo(int32_t number, int16_t slot) override;
+    int16_t GetUniqueSeqNo(int32_t* number, int16_t slot) override;
+    int16_t AddOrdConOutLDB(const OrderTradeRecord* record, int16_t slot, int flag) override;
+    int16_t AddOrdTrdRecord(const OrderTradeRecord* record, int16_t slot) override;
+    int16_t AddOrdTrdSupersede(const OrderTradeRecord* record, OrderTradeIndexB current,
+                               int16_t errorCode, int16_t slot) override;
+    int16_t ReadSpdOrderTradeIndexB(const SpdOrderIndexB* key, SpdOrderRecord* out, int16_t slot,
+                                    int flag) override;
+    int16_t GetSpdOrderRecord(const SpdOrderIndexB* key, SpdOrderRecord* out,
+                              int16_t slot) override;
+    int16_t UpdateOnStopNotfnLDB(StopNotification notice) override;
+    int16_t UpdateLDBIndexBRec(const OrderTradeIndexB* key, int16_t transCode, int32_t value,
+                               int16_t slot) override;
+    int16_t AddSpdOrdTrdLDB(const SpdOrderRecord* record, int16_t slot, int flag) override;
+    int16_t AddSpdOrderRecord(const SpdOrderRecord* record, int16_t slot) override;
+    int16_t RewriteSpdOrdTrdLDB(const SpdOrderIndexB* key, const SpdOrderRecord* record,
+                                int16_t slot, int flag) override;
+    int16_t RewriteSpdOrderRecord(const SpdOrderIndexB* key, const SpdOrderRecord* record,
+                                  int16_t slot) override;
+    int16_t LDBReadSpdOrd(SpdOrderCriteria criteria) override;
+    int16_t RewriteOrderInfoLDB(int16_t slot, OrderTradeIndexL key,
+                                const OrderTradeRecord* record) override;
+    int16_t ReadOrderTradeIndexL(const OrderTradeIndexL* key, OrderTradeRecord* out,
+                                 int16_t slot) override;
+    int16_t AddOrderInfoLDB(int16_t slot, const OrderTradeRecord* record) override;
+    int16_t GetOrderInfo_SPD(SpdOrderIndexB key, SpdOrderRecord* out, int16_t slot) override;
+    int16_t GetOrderInfo(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) override;
+    int16_t GetOrderInfoIndexG(OrderTradeIndexG key, OrderTradeRecord* out, int16_t slot) override;
+    int16_t ReadOfflnPrintSpdOrder(std::vector<SpdOrderRecord>& out, int entered, int modified,
+                                   int cancelled, int systemCancelled, int16_t slot, double lowest,
+                                   double highest) override;
+    int16_t UpdateTrdIdxFillNoLastTrdStatus(int32_t fillNumber, int16_t* state,
+                                            OrderTradeRecord* out, int16_t slot) override;
+    int16_t ReadTrdIdxFillNo(int16_t slot, int32_t fillNumber, OrderTradeRecord* first,
+                             OrderTradeRecord* other, int32_t* found) override;
+    int16_t ReadTradeIndexB(int16_t slot, OrderTradeIndexB key, OrderTradeRecord* out) override;
+    int16_t RewriteOrdTrdLDBEx(OrderTradeIndexB key, const OrderTradeRecord* record, int16_t slot,
+                               int flag) override;
+    int16_t RewriteOrdTrdLDB_Ptr_sIndexB(const OrderTradeIndexB* key,
+                                         const OrderTradeRecord* record, int16_t slot,
+                                         int flag) override;
+    int16_t RewriteOrdTrdRecord(const OrderTradeIndexB* key, const OrderTradeRecord* record,
+                                int16_t slot) override;
+    int16_t ReadTrdInfoLE(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) override;
+    int16_t ReadTrdInfoOnPcptMod(int16_t slot, OrderTradeFillNo key, QByteArrayView buyParticipant,
+                                 QByteArrayView sellParticipant) override;
+    int16_t ReadOrderTradeNxtIndexG(OrderTradeRecord* out, int16_t slot) override;
+    int16_t GetSpdActivityLog(SpdOrderLegs legs, std::vector<SpdOrderRecord>& out) override;
+    int16_t GetGTOrder(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) override;
+    int16_t GetGEOrder(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) override;
+    int16_t GetLTOrder(OrderTradeActivity key, OrderTradeRecord* out, int16_t slot) override;
+    int16_t GetOSInd(OrderTradeIndexB key, QByteArray* modified, QByteArray* cancelled,
+                     QByteArray* rejected, int16_t slot) override;
+    void UpdateOrderLDBForPostClose(const MessageHeader* message) override;
+    int16_t UpdateTrdFillLastStatus(int32_t fillNumber, int16_t* state, OrderTradeRecord* out,
+                                    int16_t slot) override;
+    int16_t GetTrdByIndexFillNo(const OrderTradeFillNo* key, OrderTradeRecord* out,
+                                int16_t slot) override;
+    int16_t GetLDBOrderStatusInfo(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                  int16_t slot) override;
+    int16_t GetLDBOrderStatusData(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                  int16_t slot) override;
+    int16_t RewriteOrdTrdLDB(OrderTradeIndexB key, const OrderTradeRecord* record,
+                             int16_t slot) override;
+
+    // --- confirmation writes ---
+    // The writes of the host's confirmations that change an order's chain of records. Each is
+    // one transaction of the calling thread's task on the slot's database (a part of the
+    // caller's transaction when it has one open): everything it writes is kept together or
+    // nothing is; a refused lock answers -3 and any other failure kConfirmationFailed. They keep
+    // one current record per order: its current record, when it has one, becomes history
+    // before the order's new state is added as its current record.
+    static constexpr int16_t kConfirmationFailed = -4;
+    // A new state of an order (entered, modified, cancelled) becomes its current record.
+    int16_t StoreOrderState(const OrderTradeRecord& state, int16_t slot);
+    // A trade of an order: when the order's current record is stored, `applyFill` turns a copy
+    // of it into the order's new state, which becomes its current record; then `trade` is added
+    // as a trade record. An order stored elsewhere (none current) gets only the trade.
+    int16_t StoreTrade(const OrderTradeRecord& trade,
+                       const std::function<void(OrderTradeRecord& state)>& applyFill, int16_t slot);
+
 protected:
     // The calling thread's block for a slot: -1 the common database, 0 or 1 the individual
     // database of that market index; null for any other slot.
@@ -125,6 +228,14 @@ protected:
     StandIn::CThreadObject* m_pMainThread = nullptr;
 
 private:
+    int16_t WriteConfirmation(int16_t slot, const std::function<bool(const DbTaskBlock&)>& write);
+    // The security record that findSecurity finds gets the normal market's status 2, and the
+    // at-the-opening orders of its contract become priced orders at `price`; both databases in
+    // one change.
+    int16_t UpdateSecurityAndOrders(
+        const std::function<Lookup(ContractRecord&)>& findSecurity,
+        const std::function<OrderTradeIndexG(const ContractRecord&)>& contractKey, int32_t price,
+        int16_t slot);
     template <size_t N> bool InitFiles(const DbTaskBlock& block, const std::array<int, N>& files);
     template <size_t N>
     int16_t ReinitInTransaction(DbTaskBlock* block, bool common, const std::array<int, N>& files);

@@ -5,9 +5,11 @@
 // record families are built.
 
 #include "localdb/InstrumentRecords.h"
+#include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
 #include "localdb/RDMAppDatabase.h"
 #include "localdb/SecurityRecords.h"
+#include "localdb/SpreadOrderRecords.h"
 
 #include <QByteArrayView>
 
@@ -17,6 +19,8 @@
 namespace zfs {
 class TextFile;
 }
+class QByteArray;
+struct MessageHeader;
 
 class CLocalDBInterface {
 public:
@@ -106,4 +110,94 @@ public:
     virtual int16_t InitializeTmpOrdInfo(int16_t slot) = 0;
     virtual int16_t InitializeAtLogon(int16_t slot) = 0;
     virtual void FillAllInstrumentMap() = 0;
+
+    // --- order, trade and spread order records ---
+    virtual int16_t GetAllLatestTrdes(OrderTradeStatusKind key, std::vector<OrderTradeRecord>& out,
+                                      int16_t slot) = 0;
+    virtual int16_t CheckForDuplicateTrade(OrderTradeIndexL key, int16_t slot) = 0;
+    virtual int16_t GetTradeLT(const OrderTradeTrades* key, OrderTradeRecord* out,
+                               int16_t slot) = 0;
+    virtual int16_t GetTradeGT(const OrderTradeTrades* key, OrderTradeRecord* out,
+                               int16_t slot) = 0;
+    virtual int16_t GetTradeNext(OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t GetTradePrev(OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadOrderTrade(OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadOrderTradeIndexG(const OrderTradeIndexG* key, OrderTradeRecord* out,
+                                         int16_t slot) = 0;
+    virtual void GetSpdDisplayRecordsForOutOrdVList(std::vector<SpdOrderRecord>& out) = 0;
+    virtual int16_t GetSpreadInfo(std::vector<SpdOrderRecord>& out) = 0;
+    virtual int16_t ReadOrderTradeIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                         int16_t slot, int flag) = 0;
+    virtual int16_t GetOrdTrdByIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                      int16_t slot) = 0;
+    virtual int16_t UpdateSecOrdFlagsByKey(ContractKey security, OrderTradeIndexG contract,
+                                           int32_t price, int16_t slot) = 0;
+    virtual int16_t UpdateSecOrdFlags(int32_t token, int16_t marketType, int16_t latestStatus,
+                                      int32_t price, int16_t slot) = 0;
+    virtual int16_t StoreUniqueSeqNo(int32_t number, int16_t slot) = 0;
+    virtual int16_t GetUniqueSeqNo(int32_t* number, int16_t slot) = 0;
+    virtual int16_t AddOrdConOutLDB(const OrderTradeRecord* record, int16_t slot, int flag) = 0;
+    virtual int16_t AddOrdTrdRecord(const OrderTradeRecord* record, int16_t slot) = 0;
+    virtual int16_t AddOrdTrdSupersede(const OrderTradeRecord* record, OrderTradeIndexB current,
+                                       int16_t errorCode, int16_t slot) = 0;
+    virtual int16_t ReadSpdOrderTradeIndexB(const SpdOrderIndexB* key, SpdOrderRecord* out,
+                                            int16_t slot, int flag) = 0;
+    virtual int16_t GetSpdOrderRecord(const SpdOrderIndexB* key, SpdOrderRecord* out,
+                                      int16_t slot) = 0;
+    virtual int16_t UpdateOnStopNotfnLDB(StopNotification notice) = 0;
+    virtual int16_t UpdateLDBIndexBRec(const OrderTradeIndexB* key, int16_t transCode,
+                                       int32_t value, int16_t slot) = 0;
+    virtual int16_t AddSpdOrdTrdLDB(const SpdOrderRecord* record, int16_t slot, int flag) = 0;
+    virtual int16_t AddSpdOrderRecord(const SpdOrderRecord* record, int16_t slot) = 0;
+    virtual int16_t RewriteSpdOrdTrdLDB(const SpdOrderIndexB* key, const SpdOrderRecord* record,
+                                        int16_t slot, int flag) = 0;
+    virtual int16_t RewriteSpdOrderRecord(const SpdOrderIndexB* key, const SpdOrderRecord* record,
+                                          int16_t slot) = 0;
+    virtual int16_t LDBReadSpdOrd(SpdOrderCriteria criteria) = 0;
+    virtual int16_t RewriteOrderInfoLDB(int16_t slot, OrderTradeIndexL key,
+                                        const OrderTradeRecord* record) = 0;
+    virtual int16_t ReadOrderTradeIndexL(const OrderTradeIndexL* key, OrderTradeRecord* out,
+                                         int16_t slot) = 0;
+    virtual int16_t AddOrderInfoLDB(int16_t slot, const OrderTradeRecord* record) = 0;
+    virtual int16_t GetOrderInfo_SPD(SpdOrderIndexB key, SpdOrderRecord* out, int16_t slot) = 0;
+    virtual int16_t GetOrderInfo(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t GetOrderInfoIndexG(OrderTradeIndexG key, OrderTradeRecord* out,
+                                       int16_t slot) = 0;
+    virtual int16_t ReadOfflnPrintSpdOrder(std::vector<SpdOrderRecord>& out, int entered,
+                                           int modified, int cancelled, int systemCancelled,
+                                           int16_t slot, double lowest, double highest) = 0;
+    virtual int16_t UpdateTrdIdxFillNoLastTrdStatus(int32_t fillNumber, int16_t* state,
+                                                    OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadTrdIdxFillNo(int16_t slot, int32_t fillNumber, OrderTradeRecord* first,
+                                     OrderTradeRecord* other, int32_t* found) = 0;
+    virtual int16_t ReadTradeIndexB(int16_t slot, OrderTradeIndexB key, OrderTradeRecord* out) = 0;
+    virtual int16_t RewriteOrdTrdLDBEx(OrderTradeIndexB key, const OrderTradeRecord* record,
+                                       int16_t slot, int flag) = 0;
+    virtual int16_t RewriteOrdTrdLDB_Ptr_sIndexB(const OrderTradeIndexB* key,
+                                                 const OrderTradeRecord* record, int16_t slot,
+                                                 int flag) = 0;
+    virtual int16_t RewriteOrdTrdRecord(const OrderTradeIndexB* key, const OrderTradeRecord* record,
+                                        int16_t slot) = 0;
+    virtual int16_t ReadTrdInfoLE(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadTrdInfoOnPcptMod(int16_t slot, OrderTradeFillNo key,
+                                         QByteArrayView buyParticipant,
+                                         QByteArrayView sellParticipant) = 0;
+    virtual int16_t ReadOrderTradeNxtIndexG(OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t GetSpdActivityLog(SpdOrderLegs legs, std::vector<SpdOrderRecord>& out) = 0;
+    virtual int16_t GetGTOrder(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t GetGEOrder(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t GetLTOrder(OrderTradeActivity key, OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t GetOSInd(OrderTradeIndexB key, QByteArray* modified, QByteArray* cancelled,
+                             QByteArray* rejected, int16_t slot) = 0;
+    virtual void UpdateOrderLDBForPostClose(const MessageHeader* message) = 0;
+    virtual int16_t UpdateTrdFillLastStatus(int32_t fillNumber, int16_t* state,
+                                            OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t GetTrdByIndexFillNo(const OrderTradeFillNo* key, OrderTradeRecord* out,
+                                        int16_t slot) = 0;
+    virtual int16_t GetLDBOrderStatusInfo(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                          int16_t slot) = 0;
+    virtual int16_t GetLDBOrderStatusData(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                          int16_t slot) = 0;
+    virtual int16_t RewriteOrdTrdLDB(OrderTradeIndexB key, const OrderTradeRecord* record,
+                                     int16_t slot) = 0;
 };

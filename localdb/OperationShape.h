@@ -25,6 +25,18 @@ inline constexpr int16_t kReserved = -1; // ReservedOperation
 inline bool DbFailed(int32_t result) {
     return (result & 0xFFFF) != 0;
 }
+inline bool DbOk(int32_t result) {
+    return !DbFailed(result);
+}
+
+// What a find or a step found, where a write depends on it: a record, none (the engine answered
+// "not found" or the end of the key), or nothing because the engine failed (its error status is
+// kept in the high bits), which must fail the write rather than pass for "none".
+enum class Lookup { Found, Missing, Failed };
+inline Lookup LookupOf(int32_t result) {
+    if (!DbFailed(result)) return Lookup::Found;
+    return result < 0 ? Lookup::Failed : Lookup::Missing;
+}
 
 template <class Body>
 int16_t ReadOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType,
@@ -63,22 +75,25 @@ private:
     bool m_begun;
 };
 
-// A transaction that cannot begin fails the write (-2) before anything is locked.
+// `failed` is the operation's answer for a write that failed (-2 unless it has one of its own):
+// a body that answers it has its transaction aborted, and a transaction that cannot begin or
+// end answers it too (nothing is locked before the transaction begins).
 template <class Body>
 int16_t WriteOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType,
-                       const char* mode, int16_t lockRefused, Body body) {
+                       const char* mode, int16_t lockRefused, Body body,
+                       int16_t failed = DbResult::kFailed) {
     OperationTransaction txn(db, block.task);
-    if (!txn.Begun()) return DbResult::kFailed;
+    if (!txn.Begun()) return failed;
     if (DbFailed(db.RecLock(recordType, block.dbn, mode, block.task))) {
         txn.Abort();
         return lockRefused;
     }
     const int16_t result = body();
-    if (result == DbResult::kFailed) {
+    if (result == failed) {
         txn.Abort();
         return result;
     }
-    if (DbFailed(txn.End())) return DbResult::kFailed;
+    if (DbFailed(txn.End())) return failed;
     return result;
 }
 

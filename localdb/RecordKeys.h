@@ -25,4 +25,22 @@ inline constexpr int32_t PARTICIPANT_MKT_UPDT = 3007;
 
 namespace IdvKey {
 inline constexpr int32_t DIV_IRATE_TOKEN = 3003;
+
+// Order, trade and spread order records.
+inline constexpr int32_t ORDER_TRADE_BOOK = 8062;
+inline constexpr int32_t ORDER_TRADE_INDEXB = 8063;
+inline constexpr int32_t ORDER_TRADE_ACTIVITY = 8064;
+inline constexpr int32_t ORDER_TRADE_TRADES = 8065;
+inline constexpr int32_t ORDER_TRADE_INDEXG = 8066;
+inline constexpr int32_t ORDER_TRADE_SLBOOK = 8067;
+inline constexpr int32_t ORDER_TRADE_FILLNO = 8068;
+inline constexpr int32_t ORDER_TRADE_CMBOOK = 8069;
+inline constexpr int32_t ORDER_TRADE_INDEXL = 8070;
+inline constexpr int32_t ORDER_TRADE_VLIST = 8071;
+inline constexpr int32_t ORDER_TRADE_ACCOUNT = 8072;
+inline constexpr int32_t ORDER_TRADE_TRDDATA = 8073;
+inline constexpr int32_t ORDER_TRADE_STATUS_KIND = 8074;
+inline constexpr int32_t SPD_ORDER_LEGS = 10086;
+inline constexpr int32_t SPD_ORDER_INDEXB = 10087;
+inline constexpr int32_t SPD_ORDER_BOOK = 10088;
 } // namespace IdvKey

@@ -47,6 +47,11 @@ enum StringId : std::uint16_t {
     // Host replies.
     IDS_INVALID_TRANS_CODE = 61684,
 
+    // What followed an order state, in the order status windows.
+    IDS_INDICATOR_REJ = 65110,
+    IDS_INDICATOR_MOD = 65111,
+    IDS_INDICATOR_CXL = 65112,
+
     // Captions of the window kinds with colours. Kinds 0 to 13 are IDS_KIND_CAPTION_BASE + kind.
     IDS_KIND_CAPTION_BASE = 61334,
     IDS_KIND_CAPTION_ORDER = 65126,

@@ -26,6 +26,7 @@ class QObject;
 struct ContractRecord;
 struct CrossCurrContractRecord;
 struct OrderPreset;
+struct OrderTradeRecord;
 struct SpdContractRecord;
 class QRect;
 class QWidget;
@@ -481,6 +482,14 @@ public:
     void FormatSpreadContractLegs(const SpdContractRecord& contract, OrderPreset& preset) const;
     void FormatTwoLegContractTexts(const CrossCurrContractRecord& contract,
                                    OrderPreset& preset) const;
+
+    // --- order records from host order messages ---
+    // Fills the caller's zeroed record from a host order message of the derivatives market:
+    // its header as the program holds it (local order), its body as received (wire order, left
+    // unchanged). The entry times of every message but an order confirmation or a quick
+    // cancellation result come from the order's current record in the local database. False,
+    // and the record untouched, when the message is too short for the fields read.
+    [[nodiscard]] bool UnpackOrderMessage(QByteArrayView message, OrderTradeRecord& record) const;
 
     // --- market-watch registry, delimited fields, rectangles, broadcast streams ---
     int AddMarketWatch(const QString& name, int rows);

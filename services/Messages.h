@@ -23,6 +23,8 @@ inline constexpr uint32_t NetworkLost = 1285; // to the main frame: interactive 
 // To the window an opacity dialog serves: the chosen opacity (alpha 180 to 255, 0).
 inline constexpr uint32_t SetOpacity = 1289;
 inline constexpr uint32_t TcpEvent = 1291; // socket events of a TCP link
+// To the market watches: a contract's traded quantities changed (TradedQtyUpdate).
+inline constexpr uint32_t TradedQtyUpdate = 1315;
 // To the option chain: refresh.
 inline constexpr uint32_t RefreshOptionChain = 1379;
 inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wParam market

@@ -81,57 +81,63 @@ protected:
     static void Store(const ContractRecord& c) { Store(ComRec::SECURITY, c); }
     static void Store(const InstrumentRecord& r) { Store(ComRec::INSTRUMENT, r); }
 
-    // While it lives, another thread's task holds a lock of the common database that the
-    // calling thread's next request on the record type would wait for, while that task itself
-    // waits for the calling thread: a wait that could never end, so the request is refused.
-    // Reading: the other task holds the type "w" in a transaction and waits for this thread's
-    // read lock on another type. Writing: it holds the type "r" and waits for the writer gate of
-    // this thread's transaction, which this thread's writes join.
+    // While it lives, another thread's task holds a lock of the database of the slot (the
+    // common database, or the individual database kUser) that the calling thread's next request
+    // on the record type would wait for, while that task itself waits for the calling thread: a
+    // wait that could never end, so the request is refused. Reading: the other task holds the
+    // type "w" in a transaction and waits for this thread's read lock on another type. Writing:
+    // it holds the type "r" and waits for the writer gate of this thread's transaction, which
+    // this thread's writes join.
     class LockHeldElsewhere {
     public:
         enum Kind { Reading, Writing };
 
-        LockHeldElsewhere(int32_t type, Kind kind)
-            : m_kind(kind), m_type(type),
-              m_otherType(type == ComRec::ASSET ? ComRec::INDEX_INFO : ComRec::ASSET) {
+        LockHeldElsewhere(int32_t type, Kind kind, int16_t slot = -1)
+            : m_kind(kind), m_type(type), m_otherType(OtherType(type, slot)), m_slot(slot) {
             if (kind == Reading)
-                EXPECT_EQ(gLocalDB->LockRecType(m_otherType, "r", -1), 0);
+                EXPECT_EQ(gLocalDB->LockRecType(m_otherType, "r", slot), 0);
             else
-                EXPECT_EQ(gLocalDB->BeginTransactions(-1), 0);
+                EXPECT_EQ(gLocalDB->BeginTransactions(slot), 0);
             m_other = std::thread([this] {
-                EXPECT_EQ(gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "other",
-                                                 "", -1, nullptr),
-                          0);
+                const char* name = m_slot < 0 ? DbFiles::kCommonDbName : kUser;
+                EXPECT_EQ(
+                    gLocalDB->OpenDatabase("", "", 0, name, "s", "other", "", m_slot, nullptr), 0);
                 if (m_kind == Reading) {
-                    EXPECT_EQ(gLocalDB->BeginTransactions(-1), 0);
-                    EXPECT_EQ(gLocalDB->LockRecType(m_type, "w", -1), 0);
-                    EXPECT_EQ(gLocalDB->LockRecType(m_otherType, "w", -1), 0); // waits
-                    EXPECT_EQ(gLocalDB->EndTransactions(-1), 0);
+                    EXPECT_EQ(gLocalDB->BeginTransactions(m_slot), 0);
+                    EXPECT_EQ(gLocalDB->LockRecType(m_type, "w", m_slot), 0);
+                    EXPECT_EQ(gLocalDB->LockRecType(m_otherType, "w", m_slot), 0); // waits
+                    EXPECT_EQ(gLocalDB->EndTransactions(m_slot), 0);
                 } else {
-                    EXPECT_EQ(gLocalDB->LockRecType(m_type, "r", -1), 0);
-                    EXPECT_EQ(gLocalDB->BeginTransactions(-1), 0); // waits
-                    EXPECT_EQ(gLocalDB->EndTransactions(-1), 0);
-                    EXPECT_EQ(gLocalDB->FreeRecType(m_type, -1), 0);
+                    EXPECT_EQ(gLocalDB->LockRecType(m_type, "r", m_slot), 0);
+                    EXPECT_EQ(gLocalDB->BeginTransactions(m_slot), 0); // waits
+                    EXPECT_EQ(gLocalDB->EndTransactions(m_slot), 0);
+                    EXPECT_EQ(gLocalDB->FreeRecType(m_type, m_slot), 0);
                 }
-                gLocalDB->CloseDatabase(-1, nullptr);
+                gLocalDB->CloseDatabase(m_slot, nullptr);
             });
             while (zdb::LockWaiters() == 0)
                 std::this_thread::yield();
         }
         ~LockHeldElsewhere() {
             if (m_kind == Reading)
-                EXPECT_EQ(gLocalDB->FreeRecType(m_otherType, -1), 0);
+                EXPECT_EQ(gLocalDB->FreeRecType(m_otherType, m_slot), 0);
             else
-                EXPECT_EQ(gLocalDB->AbortTransactions(-1), 0);
+                EXPECT_EQ(gLocalDB->AbortTransactions(m_slot), 0);
             m_other.join();
         }
         LockHeldElsewhere(const LockHeldElsewhere&) = delete;
         LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
 
     private:
+        static int32_t OtherType(int32_t type, int16_t slot) {
+            if (slot < 0) return type == ComRec::ASSET ? ComRec::INDEX_INFO : ComRec::ASSET;
+            return type == IdvRec::MESSAGE ? IdvRec::PORTFOLIO : IdvRec::MESSAGE;
+        }
+
         Kind m_kind;
         int32_t m_type;
         int32_t m_otherType;
+        int16_t m_slot;
         std::thread m_other;
     };
 

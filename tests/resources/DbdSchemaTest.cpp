@@ -239,7 +239,7 @@ struct Layout {
 // order searches key on, and the record's own layout around them (its broker id is char[6]).
 constexpr char kOrderTrade[] =
     "0:2 2:2 -4:4 8:8 16:7 23:11 34:3 -37:3 40:4 44:4 48:3 -51:1 52:2 -54:2 ~56:4 ~60:4 64:4 "
-    "~68:4 72:4 ~76:4 ~80:4 ~84:4 88:6 ~94:2 96:2 98:2 100:11 ~111:1 ~112:1 -113:1 114:2 116:2 "
+    "~68:4 72:4 76:4 ~80:4 ~84:4 88:6 ~94:2 96:2 98:2 100:11 ~111:1 ~112:1 -113:1 114:2 116:2 "
     "-118:2 120:4 124:4 ~128:26 ~154:1 155:13 ~168:1 -169:1 170:2 ~172:2 ~174:1 ~175:1 176:4 "
     "180:4 184:4 188:3 ~191:1 192:4 -196:4 ~200:8 ~208:6 ~214:11 225:13 238:13 ~251:1 ~252:4 "
     "~256:1 ~257:1 258:1 ~259:1 ~260:2 -262:2 264:4 ~268:4 ~272:12 284:4 -288:2 ~290:2 -292:4";
@@ -372,8 +372,10 @@ struct KeyLayout {
 // ORDER_TRADE's keys; the auction table's twins 22062 to 22070 have the same layouts.
 const KeyLayout kOrderTradeKeys[] = {
     // the outstanding-orders search key: CA level or status word at 40, side marker at 42,
-    // price and time bounds at 44 and 48, auction number at 52, book type at 54
-    {Individual, 8062, 56, "0@16 7@23 18@34 28@40 32@44 36@48 40@52 42@96 44@? 48@? 52@170 54@114"},
+    // price and time bounds at 44 and 48 (the order's signed price and its last activity),
+    // auction number at 52, book type at 54
+    {Individual, 8062, 56,
+     "0@16 7@23 18@34 28@40 32@44 36@48 40@52 42@96 44@72 48@124 52@170 54@114"},
     {Individual, 8063, 20, "0@8 8@2 12@192 16@176"},
     // the activity log's key: market type at 38, record kind at 52, trade number at 56
     {Individual, 8064, 64,
@@ -382,8 +384,9 @@ const KeyLayout kOrderTradeKeys[] = {
     {Individual, 8065, 56,
      "0@16 7@23 18@34 24@40 28@44 32@48 36@52 38@116 40@96 42@2 44@192 48@176 52@170"},
     {Individual, 8066, 44, "0@16 7@23 18@34 24@40 28@44 32@48 36@52 38@116 40@2"},
-    // built from a book value: 36 from its 40, 38 from its 54, 40 from its 42
-    {Individual, 8067, 72, "0@16 7@23 18@34 24@40 28@44 32@48 36@52 38@114 40@96 44@? 48@?"},
+    // built from a book value: 36 from its 40, 38 from its 54, 40 from its 42; the price bound
+    // against the signed trigger price
+    {Individual, 8067, 72, "0@16 7@23 18@34 24@40 28@44 32@48 36@52 38@114 40@96 44@76 48@124"},
     {Individual, 8068, 12, "0@176 4@2 8@192"},
     {Individual, 8069, 48, ""},
     {Individual, 8070, 8, "0@176 4@2 6@96"},

@@ -1,0 +1,225 @@
+// Reads of one order or trade record: exactly, positioned before or after a key value, or a
+// step from the position the calling thread's task keeps on a key; the duplicate-trade check
+// and the list of the day's latest trades.
+
+#include "localdb/LocalDB.h"
+#include "localdb/RecordKeys.h"
+#include "localdb/RecordReads.h"
+#include "localdb/RecordTypes.h"
+
+namespace {
+
+using DbResult::kDone;
+using DbResult::kFailed;
+using DbResult::kLockRefused;
+using IdvRec::ORDER_TRADE;
+using RecordReads::Locked;
+using RecordReads::Unlocked;
+
+// A positioned read of the wrapper (KeyFindRead, ReadGT, ReadGE, ReadLT, ReadLE).
+using Positioned = int32_t (CRDMAppDatabase::*)(int16_t, int32_t, const void*, void*, uint32_t);
+
+// A locked positioned read of one record on a key of ORDER_TRADE.
+int16_t ReadAt(CRDMAppDatabase& db, const DbTaskBlock* b, Positioned how, int32_t key,
+               const void* value, OrderTradeRecord* out, int16_t notFound, int16_t lockRefused) {
+    return Locked(db, b, ORDER_TRADE, out, notFound, lockRefused, [&](OrderTradeRecord& rec) {
+        return (db.*how)(b->dbn, key, value, &rec, b->task);
+    });
+}
+
+// A locked step on a key from the task's position: next or previous.
+int16_t StepOn(CRDMAppDatabase& db, const DbTaskBlock* b, bool forward, int32_t key,
+               OrderTradeRecord* out) {
+    return Locked(db, b, ORDER_TRADE, out, kFailed, kFailed, [&](OrderTradeRecord& rec) {
+        return forward ? db.KeyNextRead(b->dbn, key, &rec, b->task)
+                       : db.KeyPrevRead(b->dbn, key, &rec, b->task);
+    });
+}
+
+bool SameTradeSide(const OrderTradeRecord& rec, const OrderTradeIndexB& key) {
+    return rec.lFillNumber == key.lFillNumber && rec.iLatestStatus == key.iLatestStatus &&
+           rec.dOrderNumber == key.dOrderNumber;
+}
+
+} // namespace
+
+// --- by order number (ORDER_TRADE_INDEXB) ---
+
+int16_t CLocalDB::GetOrdTrdByIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                    int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::KeyFindRead, IdvKey::ORDER_TRADE_INDEXB, key,
+                  out, kFailed, kLockRefused);
+}
+
+int16_t CLocalDB::ReadOrderTradeIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                       int16_t slot, int flag) {
+    if (flag) return GetOrdTrdByIndexB(key, out, slot);
+    // Inside the caller's lock: the task stays on the record for a rewrite that follows.
+    const DbTaskBlock* b = Block(slot);
+    return Unlocked(b, out, kFailed, [&](OrderTradeRecord& rec) {
+        return m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, key, &rec, b->task);
+    });
+}
+
+int16_t CLocalDB::GetOrderInfo(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) {
+    return GetOrdTrdByIndexB(&key, out, slot);
+}
+
+int16_t CLocalDB::GetGTOrder(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadGT, IdvKey::ORDER_TRADE_INDEXB, &key,
+                  out, kFailed, kLockRefused);
+}
+
+int16_t CLocalDB::GetGEOrder(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadGE, IdvKey::ORDER_TRADE_INDEXB, &key,
+                  out, kFailed, kLockRefused);
+}
+
+int16_t CLocalDB::GetLDBOrderStatusInfo(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                        int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::KeyFindRead, IdvKey::ORDER_TRADE_INDEXB, key,
+                  out, -1, kLockRefused);
+}
+
+int16_t CLocalDB::GetLDBOrderStatusData(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                        int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadGT, IdvKey::ORDER_TRADE_INDEXB, key, out,
+                  -1, kLockRefused);
+}
+
+int16_t CLocalDB::ReadTrdInfoLE(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadLE, IdvKey::ORDER_TRADE_INDEXB, &key,
+                  out, kFailed, 1);
+}
+
+int16_t CLocalDB::ReadTradeIndexB(int16_t slot, OrderTradeIndexB key, OrderTradeRecord* out) {
+    // From the last entry at or before the key, back to the first record of the key's order,
+    // status and fill number; the trade time only positions the search. The destination holds
+    // each record read, the last one when the walk runs out.
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return kFailed;
+    bool refused = true;
+    const int16_t result = ReadOperation(m_db, *b, ORDER_TRADE, [&]() -> int16_t {
+        refused = false;
+        OrderTradeRecord rec;
+        if (DbFailed(m_db.ReadLE(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &key, &rec, b->task)))
+            return kFailed;
+        *out = rec;
+        while (!SameTradeSide(rec, key)) {
+            if (DbFailed(m_db.KeyPrevRead(b->dbn, IdvKey::ORDER_TRADE_INDEXB, &rec, b->task)))
+                return 1;
+            *out = rec;
+        }
+        return kDone;
+    });
+    return refused ? 1 : result;
+}
+
+// --- trade sides and fill numbers ---
+
+int16_t CLocalDB::CheckForDuplicateTrade(OrderTradeIndexL key, int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return kLockRefused;
+    const int16_t result = ReadOperation(m_db, *b, ORDER_TRADE, [&]() -> int16_t {
+        return DbFailed(m_db.KeyFind(b->dbn, IdvKey::ORDER_TRADE_INDEXL, &key, b->task)) ? kDone
+                                                                                         : 1;
+    });
+    if (result == 1) CRDMAppDatabase::WriteDbErrorLog("Error# 2222");
+    return result;
+}
+
+int16_t CLocalDB::ReadOrderTradeIndexL(const OrderTradeIndexL* key, OrderTradeRecord* out,
+                                       int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::KeyFindRead, IdvKey::ORDER_TRADE_INDEXL, key,
+                  out, 1, kLockRefused);
+}
+
+int16_t CLocalDB::GetTrdByIndexFillNo(const OrderTradeFillNo* key, OrderTradeRecord* out,
+                                      int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::KeyFindRead, IdvKey::ORDER_TRADE_FILLNO, key,
+                  out, 1, kLockRefused);
+}
+
+// --- by contract (ORDER_TRADE_INDEXG, ORDER_TRADE_ACTIVITY) ---
+
+int16_t CLocalDB::GetOrderInfoIndexG(OrderTradeIndexG key, OrderTradeRecord* out, int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadLE, IdvKey::ORDER_TRADE_INDEXG, &key,
+                  out, kFailed, kLockRefused);
+}
+
+int16_t CLocalDB::GetLTOrder(OrderTradeActivity key, OrderTradeRecord* out, int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    return Unlocked(b, out, kFailed, [&](OrderTradeRecord& rec) {
+        return m_db.ReadLT(b->dbn, IdvKey::ORDER_TRADE_ACTIVITY, &key, &rec, b->task);
+    });
+}
+
+int16_t CLocalDB::ReadOrderTradeIndexG(const OrderTradeIndexG* key, OrderTradeRecord* out,
+                                       int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    return Unlocked(b, out, kFailed, [&](OrderTradeRecord& rec) {
+        return m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_INDEXG, key, &rec, b->task);
+    });
+}
+
+int16_t CLocalDB::ReadOrderTradeNxtIndexG(OrderTradeRecord* out, int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    return Unlocked(b, out, kFailed, [&](OrderTradeRecord& rec) {
+        return m_db.KeyNextRead(b->dbn, IdvKey::ORDER_TRADE_INDEXG, &rec, b->task);
+    });
+}
+
+// --- the previous-trades key (ORDER_TRADE_TRADES) ---
+
+int16_t CLocalDB::GetTradeGT(const OrderTradeTrades* key, OrderTradeRecord* out, int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadGT, IdvKey::ORDER_TRADE_TRADES, key, out,
+                  kFailed, kFailed);
+}
+
+int16_t CLocalDB::GetTradeLT(const OrderTradeTrades* key, OrderTradeRecord* out, int16_t slot) {
+    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadLT, IdvKey::ORDER_TRADE_TRADES, key, out,
+                  kFailed, kFailed);
+}
+
+int16_t CLocalDB::GetTradeNext(OrderTradeRecord* out, int16_t slot) {
+    return StepOn(m_db, Block(slot), true, IdvKey::ORDER_TRADE_TRADES, out);
+}
+
+int16_t CLocalDB::GetTradePrev(OrderTradeRecord* out, int16_t slot) {
+    return StepOn(m_db, Block(slot), false, IdvKey::ORDER_TRADE_TRADES, out);
+}
+
+// --- the record the task stands on ---
+
+int16_t CLocalDB::ReadOrderTrade(OrderTradeRecord* out, int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return kFailed;
+    return WriteOperation(m_db, *b, ORDER_TRADE, "w", kFailed, [&]() -> int16_t {
+        OrderTradeRecord rec;
+        if (DbFailed(m_db.RecRead(ORDER_TRADE, b->dbn, &rec, b->task))) return kFailed;
+        *out = rec;
+        return kDone;
+    });
+}
+
+// --- lists ---
+
+int16_t CLocalDB::GetAllLatestTrdes(OrderTradeStatusKind key, std::vector<OrderTradeRecord>& out,
+                                    int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return kFailed;
+    const size_t before = out.size();
+    ReadOperation(m_db, *b, ORDER_TRADE, [&]() -> int16_t {
+        OrderTradeRecord rec;
+        for (int32_t r = m_db.ReadGE(b->dbn, IdvKey::ORDER_TRADE_STATUS_KIND, &key, &rec, b->task);
+             !DbFailed(r);
+             r = m_db.KeyNextRead(b->dbn, IdvKey::ORDER_TRADE_STATUS_KIND, &rec, b->task)) {
+            // Trades, less the cancelled ones and the results of trade changes.
+            const bool changed = rec.iOrderTradeStatus >= OrderKind::kTradeCancelled &&
+                                 rec.iOrderTradeStatus <= OrderKind::kTradeLastActivity;
+            if (rec.iLatestStatus == LatestStatus::kTrade && !changed) out.push_back(rec);
+        }
+        return kDone;
+    });
+    return out.size() > before ? kDone : kFailed;
+}

@@ -1,0 +1,242 @@
+// Spread order records: the spread twins of the order reads, adds and rewrites, the open spread
+// orders of the order log, the spread outstanding-orders search, the offline print selection and
+// the spread activity log.
+
+#include "localdb/LocalDB.h"
+#include "localdb/RecordKeys.h"
+#include "localdb/RecordReads.h"
+#include "localdb/RecordText.h"
+#include "localdb/RecordTypes.h"
+
+namespace {
+
+using DbResult::kDone;
+using DbResult::kFailed;
+using DbResult::kLockRefused;
+using IdvRec::SPD_ORDER;
+
+constexpr int16_t kWriteFailed = -4;
+constexpr int16_t kListedMarker = 1;
+
+bool IsOpen(const SpdOrderRecord& r) {
+    return r.iOrderTradeStatus != OrderKind::kFullyTraded &&
+           r.iOrderTradeStatus != OrderKind::kCancelled &&
+           r.iOrderTradeStatus != OrderKind::kSystemCancelled;
+}
+
+// Every record from a first read on a key to the key's end, handed to `take` until it answers
+// false. `first` makes the first read.
+template <class First, class Take>
+void Walk(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, First first, Take take) {
+    SpdOrderRecord rec;
+    for (int32_t r = first(rec); DbOk(r); r = db.KeyNextRead(b.dbn, key, &rec, b.task))
+        if (!take(rec)) return;
+}
+
+// The legs' texts (instrument, symbol, option type) of a record against a key value's.
+template <class Key> bool SameLegNames(const SpdOrderRecord& r, const Key& k) {
+    return FieldText(r.cLeg1Instrument) == FieldText(k.leg1.cInstrumentName) &&
+           FieldText(r.cLeg1Symbol) == FieldText(k.leg1.cSymbol) &&
+           FieldText(r.cLeg1OptionType) == FieldText(k.leg1.cOptionType) &&
+           FieldText(r.cLeg2Instrument) == FieldText(k.cLeg2Instrument) &&
+           FieldText(r.cLeg2Symbol) == FieldText(k.cLeg2Symbol) &&
+           FieldText(r.cLeg2OptionType) == FieldText(k.cLeg2OptionType);
+}
+
+template <class Key> bool SameLegDates(const SpdOrderRecord& r, const Key& k) {
+    return r.lLeg1Expiry == k.leg1.lExpiryDate && r.lLeg1Strike == k.leg1.lStrikePrice &&
+           r.lLeg2Expiry == k.lLeg2Expiry && r.lLeg2Strike == k.lLeg2Strike;
+}
+
+// The account filter of the outstanding-orders search: "ALL CLIENT" passes client orders (an
+// account other than the order's own code), "ALL" every order, anything else one account.
+bool AccountPasses(const SpdOrderRecord& r, const SpdOrderCriteria& c) {
+    const QByteArrayView filter = FieldText(c.cAccountFilter);
+    if (filter == "ALL CLIENT") return FieldText(r.cAccountNumber) != FieldText(r.cBrokerId);
+    return filter == "ALL" || FieldText(r.cAccountNumber) == FieldText(c.cAccountNumber);
+}
+
+} // namespace
+
+// --- reads by order number ---
+
+int16_t CLocalDB::GetSpdOrderRecord(const SpdOrderIndexB* key, SpdOrderRecord* out, int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    return RecordReads::Locked(
+        m_db, b, SPD_ORDER, out, kFailed, kLockRefused, [&](SpdOrderRecord& rec) {
+            return m_db.KeyFindRead(b->dbn, IdvKey::SPD_ORDER_INDEXB, key, &rec, b->task);
+        });
+}
+
+int16_t CLocalDB::ReadSpdOrderTradeIndexB(const SpdOrderIndexB* key, SpdOrderRecord* out,
+                                          int16_t slot, int flag) {
+    if (flag) return GetSpdOrderRecord(key, out, slot);
+    const DbTaskBlock* b = Block(slot);
+    return RecordReads::Unlocked(b, out, kFailed, [&](SpdOrderRecord& rec) {
+        return m_db.KeyFindRead(b->dbn, IdvKey::SPD_ORDER_INDEXB, key, &rec, b->task);
+    });
+}
+
+int16_t CLocalDB::GetOrderInfo_SPD(SpdOrderIndexB key, SpdOrderRecord* out, int16_t slot) {
+    return GetSpdOrderRecord(&key, out, slot);
+}
+
+// --- adds and rewrites ---
+
+int16_t CLocalDB::AddSpdOrdTrdLDB(const SpdOrderRecord* record, int16_t slot, int flag) {
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return kWriteFailed;
+    if (flag && DbFailed(m_db.RecLock(SPD_ORDER, b->dbn, "w", b->task))) return kLockRefused;
+    const int16_t added =
+        DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kWriteFailed;
+    if (flag) m_db.RecFree(SPD_ORDER, b->dbn, b->task);
+    return added;
+}
+
+int16_t CLocalDB::AddSpdOrderRecord(const SpdOrderRecord* record, int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return kWriteFailed;
+    return WriteOperation(
+        m_db, *b, SPD_ORDER, "w", kLockRefused,
+        [&]() -> int16_t {
+            return DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kWriteFailed;
+        },
+        kWriteFailed);
+}
+
+int16_t CLocalDB::RewriteSpdOrderRecord(const SpdOrderIndexB* key, const SpdOrderRecord* record,
+                                        int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return kWriteFailed;
+    return WriteOperation(
+        m_db, *b, SPD_ORDER, "w", kLockRefused,
+        [&]() -> int16_t {
+            SpdOrderRecord stored;
+            if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::SPD_ORDER_INDEXB, key, &stored, b->task)))
+                return kWriteFailed;
+            return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
+        },
+        kWriteFailed);
+}
+
+int16_t CLocalDB::RewriteSpdOrdTrdLDB(const SpdOrderIndexB* key, const SpdOrderRecord* record,
+                                      int16_t slot, int flag) {
+    if (flag) return RewriteSpdOrderRecord(key, record, slot);
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return kWriteFailed;
+    return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
+}
+
+// --- lists ---
+
+void CLocalDB::GetSpdDisplayRecordsForOutOrdVList(std::vector<SpdOrderRecord>& out) {
+    const DbTaskBlock* b = Block(1);
+    if (!b) return;
+    ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
+        const SpdOrderIndexB from{-1.0, LatestStatus::kCurrent, {}};
+        Walk(
+            m_db, *b, IdvKey::SPD_ORDER_INDEXB,
+            [&](SpdOrderRecord& rec) {
+                return m_db.ReadGE(b->dbn, IdvKey::SPD_ORDER_INDEXB, &from, &rec, b->task);
+            },
+            [&](const SpdOrderRecord& rec) {
+                if (rec.iLatestStatus == LatestStatus::kCurrent && rec.iMarker == kListedMarker &&
+                    IsOpen(rec))
+                    out.push_back(rec);
+                return true;
+            });
+        return kDone;
+    });
+}
+
+int16_t CLocalDB::GetSpreadInfo(std::vector<SpdOrderRecord>& out) {
+    out.clear();
+    const DbTaskBlock* b = Block(1);
+    if (!b) return kFailed;
+    ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
+        SpdOrderRecord rec;
+        for (int32_t r = m_db.RecFirst(SPD_ORDER, b->dbn, &rec, b->task); DbOk(r);
+             r = m_db.RecNext(SPD_ORDER, b->dbn, &rec, b->task))
+            out.push_back(rec);
+        return kDone;
+    });
+    return out.empty() ? kFailed : kDone;
+}
+
+int16_t CLocalDB::LDBReadSpdOrd(SpdOrderCriteria criteria) {
+    const DbTaskBlock* b = Block(criteria.slot);
+    if (!b) return kLockRefused;
+    const int16_t result = ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
+        Walk(
+            m_db, *b, IdvKey::SPD_ORDER_BOOK,
+            [&](SpdOrderRecord& rec) {
+                return m_db.ReadGT(b->dbn, IdvKey::SPD_ORDER_BOOK, &criteria.book, &rec, b->task);
+            },
+            [&](const SpdOrderRecord& rec) {
+                const int16_t kind = rec.iOrderTradeStatus;
+                if (SameLegNames(rec, criteria.book) && SameLegDates(rec, criteria.book) &&
+                    AccountPasses(rec, criteria) && kind >= OrderKind::kEntered &&
+                    kind <= OrderKind::kPartlyTraded &&
+                    rec.iLatestStatus != LatestStatus::kSuperseded &&
+                    rec.iMarker == kListedMarker && rec.iSelector == criteria.selector &&
+                    criteria.found)
+                    criteria.found->push_back(rec);
+                return true;
+            });
+        return 1;
+    });
+    return result;
+}
+
+int16_t CLocalDB::ReadOfflnPrintSpdOrder(std::vector<SpdOrderRecord>& out, int entered,
+                                         int modified, int cancelled, int systemCancelled,
+                                         int16_t slot, double lowest, double highest) {
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return kFailed;
+    const size_t before = out.size();
+    ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
+        Walk(
+            m_db, *b, IdvKey::SPD_ORDER_INDEXB,
+            [&](SpdOrderRecord& rec) {
+                const int32_t r = m_db.KeyFirst(b->dbn, IdvKey::SPD_ORDER_INDEXB, b->task);
+                return DbOk(r) ? m_db.RecRead(SPD_ORDER, b->dbn, &rec, b->task) : r;
+            },
+            [&](const SpdOrderRecord& rec) {
+                if (rec.dOrderNumber > highest) return false;
+                if (rec.dOrderNumber < lowest) return true;
+                const int16_t kind = rec.iOrderTradeStatus;
+                const bool selected = (kind == OrderKind::kEntered && entered) ||
+                                      (kind == OrderKind::kModified && modified) ||
+                                      (kind == OrderKind::kCancelled && cancelled) ||
+                                      (kind == OrderKind::kSystemCancelled && systemCancelled);
+                if (selected) out.push_back(rec);
+                return true;
+            });
+        return kDone;
+    });
+    return out.size() > before ? kDone : kFailed;
+}
+
+int16_t CLocalDB::GetSpdActivityLog(SpdOrderLegs legs, std::vector<SpdOrderRecord>& out) {
+    out.clear();
+    const DbTaskBlock* b = Block(1);
+    if (!b) return kFailed;
+    ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
+        Walk(
+            m_db, *b, IdvKey::SPD_ORDER_LEGS,
+            [&](SpdOrderRecord& rec) {
+                return m_db.ReadGE(b->dbn, IdvKey::SPD_ORDER_LEGS, &legs, &rec, b->task);
+            },
+            [&](const SpdOrderRecord& rec) {
+                if (!SameLegNames(rec, legs)) return false;
+                // Other expiries and strikes of the same legs are passed over.
+                if (SameLegDates(rec, legs) && rec.iMarker == kListedMarker &&
+                    rec.iOrderTradeStatus >= OrderKind::kEntered &&
+                    rec.iOrderTradeStatus <= OrderKind::kCancelled)
+                    out.push_back(rec);
+                return true;
+            });
+        return kDone;
+    });
+    return out.empty() ? kFailed : kDone;
+}

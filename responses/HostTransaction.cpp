@@ -1,0 +1,114 @@
+#include "responses/HostTransaction.h"
+
+#include "comm/Wire.h"
+#include "localdb/LocalDB.h"
+#include "localdb/RecordText.h"
+#include "services/GlobalHandler.h"
+#include "services/MessageHeader.h"
+#include "services/Messages.h"
+
+#include <atomic>
+
+namespace {
+
+constexpr int16_t kDerivativesSlot = 1;
+constexpr int kSequenceNumberSize = 4;
+
+// The one object; made and destroyed under the lock, read without it once made.
+std::mutex gObjectLock;
+std::atomic<CHostTransaction*> gObject{nullptr};
+
+// The contract of a stored trade as the contract records are keyed.
+ContractKey ContractOf(const OrderTradeRecord& r) {
+    ContractKey key{};
+    CopyFieldText(key.instrumentName, r.cInstrumentName);
+    CopyFieldText(key.symbol, r.cSymbol);
+    CopyFieldText(key.series, r.cSeries);
+    key.expiryDate = r.lExpiryDate;
+    key.strikePrice = r.lStrikePrice;
+    CopyFieldText(key.optionType, r.cOptionType);
+    key.caLevel = r.iCALevel;
+    return key;
+}
+
+} // namespace
+
+bool CHostTransaction::IsRestrictedUser() const {
+    return m_inputs.restrictionClass && m_inputs.restrictionClass() == kRestrictedClass;
+}
+
+void CHostTransaction::RebuildTokenMap() {
+    if (IsRestrictedUser()) return;
+    // The trades are read and totalled outside the lock; the new totals replace the old at once.
+    std::unordered_map<uint32_t, TokenTradeTotals> totals;
+    std::vector<OrderTradeRecord> trades;
+    const OrderTradeStatusKind firstTrade{LatestStatus::kTrade, 0, 0};
+    if (gLocalDB && gLocalDB->GetAllLatestTrdes(firstTrade, trades, kDerivativesSlot) == 0) {
+        for (const OrderTradeRecord& trade : trades) {
+            int32_t token = 0;
+            if (gLocalDB->GetSecurityToken(ContractOf(trade), &token) != 0) continue;
+            TokenTradeTotals& t =
+                totals.try_emplace(uint32_t(token), TokenTradeTotals{0, 0}).first->second;
+            (trade.iBuySell == 1 ? t.bought : t.sold) += trade.lFillQty;
+        }
+    }
+    std::lock_guard lock(m_tokenLock);
+    m_mapTokenTotals.swap(totals);
+}
+
+int16_t CHostTransaction::LookupTokenTotals(uint32_t token, TokenTradeTotals* out) const {
+    if (IsRestrictedUser()) return 0;
+    std::lock_guard lock(m_tokenLock);
+    const auto it = m_mapTokenTotals.find(token);
+    if (it == m_mapTokenTotals.end()) return 0;
+    *out = it->second;
+    return 1;
+}
+
+void CHostTransaction::AddTradedQuantity(uint32_t token, double bought, double sold) {
+    if (IsRestrictedUser()) return;
+    TradedQtyUpdate update{token, {}, 0, 0};
+    {
+        std::lock_guard lock(m_tokenLock);
+        TokenTradeTotals& t =
+            m_mapTokenTotals.try_emplace(token, TokenTradeTotals{0, 0}).first->second;
+        t.bought += bought;
+        t.sold += sold;
+        update.bought = t.bought;
+        update.sold = t.sold;
+    }
+    if (!m_inputs.marketWatches) return;
+    for (const win::CMsgTarget* watch : m_inputs.marketWatches())
+        gHandler.PostDataMessage(watch, Msg::TradedQtyUpdate, 0, &update, sizeof update);
+}
+
+int CHostTransaction::PostOrderRequest(char* request, int length) {
+    if (length < int(sizeof(MessageHeader)) + kSequenceNumberSize || !m_inputs.requestCounter ||
+        !m_inputs.setRequestCounter || !m_inputs.interactiveWindow)
+        return 0;
+    const int32_t number = m_inputs.requestCounter() + 1;
+    Wire::PutU32(reinterpret_cast<uint8_t*>(request + length - kSequenceNumberSize),
+                 uint32_t(number));
+    if (!gHandler.PostDataMessage(m_inputs.interactiveWindow(), Msg::SendRequest, 0, request,
+                                  length))
+        return 0;
+    m_inputs.setRequestCounter(number);
+    if (gLocalDB) gLocalDB->StoreUniqueSeqNo(number, kDerivativesSlot);
+    return 1;
+}
+
+CHostTransaction* GetHostTransaction() {
+    if (CHostTransaction* object = gObject.load(std::memory_order_acquire)) return object;
+    std::lock_guard lock(gObjectLock);
+    CHostTransaction* object = gObject.load(std::memory_order_relaxed);
+    if (!object) {
+        object = new CHostTransaction;
+        gObject.store(object, std::memory_order_release);
+    }
+    return object;
+}
+
+void DeleteHostTransaction() {
+    std::lock_guard lock(gObjectLock);
+    delete gObject.exchange(nullptr, std::memory_order_acq_rel);
+}

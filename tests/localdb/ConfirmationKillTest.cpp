@@ -1,0 +1,91 @@
+// A process killed while it writes confirmations: every confirmation it reported committed is
+// there and readable, and no order is left half-written.
+
+#include "localdb/DbFileGroups.h"
+#include "localdb/LocalDB.h"
+#include "localdb/RecordTypes.h"
+#include "tests/localdb/LocalDbFixture.h"
+#include "tests/localdb/OrderTradeFixture.h"
+
+#include <QProcess>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+class ConfirmationKillTest : public LocalDbFixture {
+protected:
+    void TearDown() override {
+        LocalDbFixture::TearDown();
+        if (m_serviceStarted) {
+            EXPECT_EQ(CLocalDB().TermTransactionFileService(), 0);
+        }
+    }
+    bool m_serviceStarted = false;
+};
+
+using State = OrderState;
+
+// An order's records after each of the writer's confirmations: entered, modified, traded.
+const std::vector<State> kAfterStep[] = {
+    {},
+    {{1, 1}},
+    {{1, 0}, {2, 1}},
+    {{1, 0}, {2, 0}, {4, 1}, {11, 2}},
+};
+
+} // namespace
+
+TEST_F(ConfirmationKillTest, EveryCommittedConfirmationSurvivesAndNoneIsHalfWritten) {
+    InstallSchemaFile(QStringLiteral("User7"), RealSchema(DbFiles::kIndividualSchema));
+    QProcess writer;
+    writer.setWorkingDirectory(workFolder());
+    writer.start(BuiltProgram(QStringLiteral("zova-localdb-helper")), {DbRoot()});
+    ASSERT_TRUE(writer.waitForStarted());
+    QByteArray out;
+    while (out.count('\n') < 600 && writer.state() == QProcess::Running) {
+        writer.waitForReadyRead(10000);
+        out += writer.readAllStandardOutput();
+    }
+    writer.kill();
+    ASSERT_TRUE(writer.waitForFinished());
+    out += writer.readAllStandardOutput();
+    ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit) << writer.readAllStandardError().data();
+
+    // The last confirmation reported committed; the one after it may have committed unreported.
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_GE(lines.size(), 600);
+    const QList<QByteArray> last = lines.back().split(' ');
+    const int lastOrder = last[0].toInt(), lastStep = last[1].toInt();
+
+    ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
+    m_serviceStarted = true;
+    Open("User7", 1);
+    std::map<double, std::vector<State>> chains;
+    const DbTaskBlock& b = Block(1);
+    OrderTradeRecord r;
+    for (int s = zdb::RecFirst(IdvRec::ORDER_TRADE, b.task, b.dbn); s == zdb::kOkay;
+         s = zdb::RecNext(IdvRec::ORDER_TRADE, b.task, b.dbn)) {
+        ASSERT_EQ(zdb::RecRead(&r, b.task, b.dbn), zdb::kOkay);
+        chains[r.dOrderNumber].push_back({r.iOrderTradeStatus, r.iLatestStatus});
+    }
+    for (int order = 1; order <= lastOrder + 1; ++order) {
+        SCOPED_TRACE(order);
+        const std::vector<State> chain = chains[order];
+        chains.erase(order);
+        if (order < lastOrder) {
+            EXPECT_EQ(chain, kAfterStep[3]);
+        } else if (order == lastOrder) {
+            EXPECT_TRUE(chain == kAfterStep[lastStep] ||
+                        (lastStep < 3 && chain == kAfterStep[lastStep + 1]));
+        } else {
+            EXPECT_TRUE(chain.empty() || (lastStep == 3 && chain == kAfterStep[1]));
+        }
+        if (order <= lastOrder) {
+            const OrderTradeIndexB key = CurrentOrderKey(order);
+            EXPECT_EQ(gLocalDB->GetOrdTrdByIndexB(&key, &r, 1), 0);
+        }
+    }
+    EXPECT_TRUE(chains.empty()) << "records of orders never written";
+}

@@ -1,0 +1,204 @@
+// Order and trade writes: the chain of an order's records through entry, modification, trade and
+// cancellation, each confirmation all or nothing, and the single adds and rewrites.
+
+#include "localdb/LocalDB.h"
+#include "platform/fault/FaultInjection.h"
+#include "tests/localdb/OrderTradeFixture.h"
+
+#include <functional>
+
+namespace {
+
+constexpr int16_t CW = 0; // written
+
+class OrderTradeWritesTest : public OrderTradeFixture {
+protected:
+    // Takes a fill off the order's open quantity: partly or fully traded.
+    static std::function<void(OrderTradeRecord&)> Fill(int32_t quantity) {
+        return [quantity](OrderTradeRecord& state) {
+            state.lTotalVolRemaining -= quantity;
+            state.iOrderTradeStatus =
+                state.lTotalVolRemaining ? OrderKind::kPartlyTraded : OrderKind::kFullyTraded;
+        };
+    }
+    static int16_t StoreState(double number, int16_t kind) {
+        return Db().StoreOrderState(Order(number, kind, 0), kSlot);
+    }
+    static int16_t StoreFill(double number, int32_t fill, int32_t quantity) {
+        return Db().StoreTrade(Trade(number, fill, 1000 + fill, 1, quantity), Fill(quantity),
+                               kSlot);
+    }
+};
+
+} // namespace
+
+TEST_F(OrderTradeWritesTest, TheChainKeepsOneCurrentRecordThroughEntryModificationTradeAndCancel) {
+    using namespace OrderKind;
+    const struct {
+        const char* step;
+        std::function<int16_t()> write;
+    } steps[] = {
+        {"enter 101", [] { return StoreState(101, kEntered); }},
+        {"enter 102", [] { return StoreState(102, kEntered); }},
+        {"modify 101", [] { return StoreState(101, kModified); }},
+        {"trade 4 of 102", [] { return StoreFill(102, 9001, 4); }},
+        {"trade 6 of 102", [] { return StoreFill(102, 9002, 6); }},
+        {"cancel 101", [] { return StoreState(101, kCancelled); }},
+        // An order entered elsewhere: only its trade is stored.
+        {"trade of 103", [] { return StoreFill(103, 9003, 2); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        ASSERT_EQ(s.write(), CW);
+        for (const auto& [order, current] : CurrentCounts())
+            EXPECT_EQ(current, 1) << order;
+    }
+    using S = State;
+    EXPECT_EQ(Chain(101), (std::vector<S>{{kEntered, 0}, {kModified, 0}, {kCancelled, 1}}));
+    EXPECT_EQ(Chain(102),
+              (std::vector<S>{
+                  {kEntered, 0}, {kPartlyTraded, 0}, {kTrade, 2}, {kFullyTraded, 1}, {kTrade, 2}}));
+    EXPECT_EQ(Chain(103), (std::vector<S>{{kTrade, 2}}));
+
+    // The exact read of (number, 1, 0, 0) lands on the current state.
+    OrderTradeRecord current;
+    const OrderTradeIndexB key = CurrentOrderKey(102);
+    ASSERT_EQ(Db().GetOrdTrdByIndexB(&key, &current, kSlot), 0);
+    EXPECT_EQ(current.iOrderTradeStatus, kFullyTraded);
+    EXPECT_EQ(current.lTotalVolRemaining, 0);
+}
+
+// A storage failure at any statement of a trade confirmation (the read of the current record,
+// its rewrite, the order's new state, the trade, the commit) leaves the records as they were;
+// so does a refused lock.
+TEST_F(OrderTradeWritesTest, AConfirmationIsWrittenWholeOrNotAtAll) {
+    ASSERT_EQ(StoreState(102, OrderKind::kEntered), CW);
+    const QByteArray before = Image();
+    int n = 1;
+    for (;; ++n) {
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", n);
+        const int16_t result = StoreFill(102, 9001, 4);
+        if (fault::CallCount("db.step") < n) { // every statement ran: the write went through
+            EXPECT_EQ(result, CW);
+            break;
+        }
+        EXPECT_EQ(result, CLocalDB::kConfirmationFailed) << "statement " << n;
+        EXPECT_EQ(Image(), before) << "statement " << n;
+    }
+    EXPECT_GT(n, 4);                  // the failures above hit every statement of the write
+    EXPECT_EQ(Chain(102).size(), 3u); // entered, partly traded, the trade
+
+    const QByteArray written = Image();
+    {
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.commit", 1);
+        EXPECT_EQ(StoreFill(102, 9002, 6), CLocalDB::kConfirmationFailed);
+    }
+    EXPECT_EQ(Image(), written);
+    {
+        LockHeldElsewhere refused(IdvRec::ORDER_TRADE, LockHeldElsewhere::Reading, kSlot);
+        EXPECT_NE(StoreState(102, OrderKind::kCancelled), CW);
+    }
+    EXPECT_EQ(Image(), written);
+}
+
+TEST_F(OrderTradeWritesTest, SingleAddsAndRewritesAnswerTheirResults) {
+    const OrderTradeRecord entered = Order(101, OrderKind::kEntered, LatestStatus::kCurrent);
+    ASSERT_EQ(Db().AddOrdTrdRecord(&entered, kSlot), 0);
+    const OrderTradeIndexB current = CurrentOrderKey(101);
+    const OrderTradeIndexB absent = CurrentOrderKey(999);
+    OrderTradeRecord history = entered;
+    history.iLatestStatus = LatestStatus::kSuperseded;
+
+    // A key that matches nothing writes nothing.
+    EXPECT_EQ(Db().RewriteOrdTrdRecord(&absent, &history, kSlot), -4);
+    EXPECT_EQ(Db().RewriteOrdTrdLDB(absent, &history, kSlot), -4);
+    EXPECT_EQ(Db().RewriteOrdTrdLDB_Ptr_sIndexB(&absent, &history, kSlot, 1), -4);
+    EXPECT_EQ(Chain(101), (std::vector<State>{{OrderKind::kEntered, 1}}));
+
+    // The rewrite of a found record, then the self-locking add.
+    EXPECT_EQ(Db().RewriteOrdTrdLDBEx(current, &history, kSlot, 1), 0);
+    const OrderTradeRecord modified = Order(101, OrderKind::kModified, LatestStatus::kCurrent);
+    EXPECT_EQ(Db().AddOrdConOutLDB(&modified, kSlot, 1), 0);
+    EXPECT_EQ(Chain(101),
+              (std::vector<State>{{OrderKind::kEntered, 0}, {OrderKind::kModified, 1}}));
+
+    // Give-up results: a trade side found by fill number, side and status is rewritten.
+    OrderTradeRecord side = Trade(101, 9001, 1000);
+    ASSERT_EQ(Db().AddOrderInfoLDB(kSlot, &side), 0);
+    side.iLatestStatus = LatestStatus::kSuperseded;
+    EXPECT_EQ(Db().RewriteOrderInfoLDB(kSlot, {9001, 2, 1}, &side), 0);
+    EXPECT_EQ(Db().RewriteOrderInfoLDB(kSlot, {9001, 2, 1}, &side), 1); // no longer status 2
+
+    // Refused locks: each operation's own answer, and nothing written.
+    const QByteArray before = Image();
+    const struct {
+        const char* name;
+        std::function<int16_t()> op;
+        int16_t refused;
+    } rows[] = {
+        {"AddOrdTrdRecord", [&] { return Db().AddOrdTrdRecord(&entered, kSlot); }, -4},
+        {"AddOrdConOutLDB", [&] { return Db().AddOrdConOutLDB(&entered, kSlot, 1); }, -4},
+        {"AddOrderInfoLDB", [&] { return Db().AddOrderInfoLDB(kSlot, &entered); }, 1},
+        {"RewriteOrdTrdRecord", [&] { return Db().RewriteOrdTrdRecord(&current, &entered, kSlot); },
+         -4},
+        {"RewriteOrdTrdLDB", [&] { return Db().RewriteOrdTrdLDB(current, &entered, kSlot); }, 1},
+        {"RewriteOrderInfoLDB",
+         [&] {
+             return Db().RewriteOrderInfoLDB(kSlot, {9001, 0, 1}, &entered);
+         },
+         1},
+        {"AddOrdTrdSupersede", [&] { return Db().AddOrdTrdSupersede(&entered, current, 0, kSlot); },
+         -4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LockHeldElsewhere refused(IdvRec::ORDER_TRADE, LockHeldElsewhere::Writing, kSlot);
+        EXPECT_EQ(row.op(), row.refused);
+    }
+    EXPECT_EQ(Image(), before);
+}
+
+// The host's answer to a quick cancellation closes the stored order: the closing error code of
+// the market makes an entered or partly traded order a system cancellation; any other code
+// supersedes an entered order only. The closing code of the other market is an ordinary code.
+TEST_F(OrderTradeWritesTest, SupersedeClosesTheStoredOrderByTheMarketsErrorCode) {
+    using namespace OrderKind;
+    const struct {
+        const char* name;
+        int16_t storedKind;
+        int16_t errorCode;
+        State stored;
+    } cases[] = {
+        {"closing code, entered", kEntered, 16677, {kSystemCancelled, 0}},
+        {"closing code, partly traded", kPartlyTraded, 16677, {kSystemCancelled, 0}},
+        {"closing code, modified", kModified, 16677, {kModified, 1}},
+        {"ordinary code, entered", kEntered, 16001, {kEntered, 0}},
+        {"ordinary code, partly traded", kPartlyTraded, 16001, {kPartlyTraded, 1}},
+        {"the other market's code", kEntered, 16535, {kEntered, 0}},
+    };
+    double number = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++number;
+        Store(Order(number, c.storedKind, LatestStatus::kCurrent));
+        const OrderTradeRecord result = Order(number, kSystemCancelled, LatestStatus::kCurrent);
+        ASSERT_EQ(Db().AddOrdTrdSupersede(&result, CurrentOrderKey(number), c.errorCode, kSlot), 0);
+        EXPECT_EQ(Chain(number), (std::vector<State>{c.stored, {kSystemCancelled, 1}}));
+    }
+}
+
+TEST_F(OrderTradeWritesTest, TheRequestSequenceNumberIsAddedThenRewritten) {
+    int32_t number = -1;
+    EXPECT_EQ(Db().GetUniqueSeqNo(&number, kSlot), -2);
+    EXPECT_EQ(number, -1);
+    for (const int32_t stored : {41, 42}) {
+        ASSERT_EQ(Db().StoreUniqueSeqNo(stored, kSlot), 0);
+        ASSERT_EQ(Db().GetUniqueSeqNo(&number, kSlot), 0);
+        EXPECT_EQ(number, stored);
+    }
+    const DbTaskBlock& b = Block(kSlot); // one record, rewritten
+    ASSERT_EQ(zdb::RecFirst(IdvRec::UNIQUE_SEQ_NO, b.task, b.dbn), zdb::kOkay);
+    EXPECT_EQ(zdb::RecNext(IdvRec::UNIQUE_SEQ_NO, b.task, b.dbn), zdb::kNotFound);
+}
