@@ -81,3 +81,17 @@ inline constexpr std::array<const char*, 3> kRestoreClientMaster = {
     "ldbclientinfo.dat", "ldbclientinfoaccname.ka", "ldbclientinfoacc.kb"};
 
 } // namespace DbFiles
+
+// File groups of the logon reference records.
+namespace DbFiles {
+// Common database: the market data of one trading day, emptied at logon while nobody is
+// logged on.
+inline constexpr std::array<int, 13> kDailyCommon = {20, 64, 11, 35, 36, 4, 27,
+                                                     9,  34, 2,  24, 16, 52};
+// Individual database: the user's volatility and rate settings, taken afresh on a new
+// exchange day.
+inline constexpr std::array<int, 1> kVolIrateSettings = {23};
+inline constexpr std::array<int, 6> kSpdContractFiles = {18, 57, 58, 59, 60, 61};
+inline constexpr std::array<int, 6> kCrossCurrFiles = {65, 66, 67, 68, 69, 70};
+inline constexpr std::array<int, 5> kIndexInfoFiles = {12, 37, 38, 39, 40};
+} // namespace DbFiles

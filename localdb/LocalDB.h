@@ -10,9 +10,12 @@
 #include "localdb/RDMAppDatabase.h"
 #include "localdb/StandIns.h"
 
+#include <QList>
+
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 class CLocalDB : public CLocalDBInterface {
 public:
@@ -217,6 +220,113 @@ public:
     // as a trade record. An order stored elsewhere (none current) gets only the trade.
     int16_t StoreTrade(const OrderTradeRecord& trade,
                        const std::function<void(OrderTradeRecord& state)>& applyFill, int16_t slot);
+    // --- logon reference records: user status, security updates, spread and cross-currency
+    // contracts, assets, broadcast map and give-up trades, index information ---
+    int16_t GetStoredPassword(PasswordVerifier* out, int16_t slot) override;
+    int16_t AddStoredPassword(QByteArrayView password, int16_t slot) override;
+    int16_t UpdateStoredPassword(QByteArrayView password, int16_t slot) override;
+    int16_t GetStoredBatchEndTime(UserStatusRecord* out, int16_t slot) override;
+    int16_t StoreBatchEndTime(int32_t batchEndTime, int16_t slot) override;
+    int16_t SetUserLogonFlag(int16_t value, int16_t slot) override;
+    int16_t UpdateUserStatus(UserStatusRecord status, int16_t slot) override;
+    int16_t CheckUserStatusAtLogon(int16_t slot) override;
+    int16_t Batch1EndTime(int32_t stored, int32_t current, int16_t slot) override;
+
+    int16_t UpdateContractFromHost(ContractRecord record, int deleteFlag) override;
+    int16_t UpdateSecurityStatus(int32_t token, ContractRecord status) override;
+    int16_t UpdateSecurityStatusBcast(const std::vector<SecurityStatusEntry>& list) override;
+    int16_t ResetSecurityFlag(int16_t value, int market) override;
+    int16_t SetSecurityStatusRange(int flag, int unused, int32_t firstToken,
+                                   int32_t endToken) override;
+    int16_t UpdateContractsOfAsset(int32_t assetToken, int32_t multiplier,
+                                   int16_t decimals) override;
+    int32_t GetLastSecurityUpdt(int16_t market) override;
+    int16_t UpdateSecurityInfo(int32_t token, int kind, int16_t value) override;
+    int16_t PurgeShortDescriptors(int16_t slot) override;
+
+    int16_t InitialiseSpdContractInfo() override;
+    int16_t RewriteSpdContractInfo(const SpreadContractLine* line) override;
+    int16_t FillSpdContractLegValues(SpdContractRecord* spread) override;
+    int16_t GetSpdContractInfoByName(SpdContractNameKey key, SpdContractRecord* out) override;
+    int16_t GetSpdContractInfo(int32_t leg1Token, int32_t leg2Token,
+                               SpdContractRecord* out) override;
+    int16_t UpdateSpdContractData(const SpreadContractLine* line, int mode) override;
+    void LoadDBObjectSpdContract(SpdContractRecord* out, const SpreadContractLine* line) override;
+    int16_t UpdateSpdContractFromHost(SpdContractRecord spread, int deleteFlag) override;
+    int16_t UpdateSpdContractLegValues(const ContractRecord& contract, int operation) override;
+    int16_t ReadCrossCurrContractsBySymbol(CrossCurrCriteria criteria,
+                                           std::vector<CrossCurrContractRecord>& list) override;
+    int16_t ReadSpdContractsBySymbol(SpdContractCriteria criteria,
+                                     std::vector<SpdContractRecord>& list) override;
+    int16_t ReadAllCrossCurrContracts(CrossCurrCriteria criteria,
+                                      std::vector<CrossCurrContractRecord>& list) override;
+    int16_t ReadAllSpdContracts(SpdContractCriteria criteria,
+                                std::vector<SpdContractRecord>& list) override;
+    int16_t GetCrossCurrencyContractInfoByName(SpdContractNameKey key,
+                                               CrossCurrContractRecord* out) override;
+    int16_t GetCrossCurrencyContractInfo(int32_t leg1Token, int32_t leg2Token,
+                                         CrossCurrContractRecord* out) override;
+    int16_t InitCrossCurrencyContractInfo() override;
+    int16_t RewriteCrossCurrContractInfo(const CombContractLine* line) override;
+    void LoadDBObjectCrossCurrContract(CrossCurrContractRecord* out,
+                                       const CombContractLine* line) override;
+
+    int16_t UpdtAssetDBOnVolDomForIntRateBcast(AssetRecord asset) override;
+    int16_t ReadAssetsBySelection(AssetNameText name, std::vector<AssetRecord>& list,
+                                  int16_t mode) override;
+    int16_t GetAllAssetRecords(std::vector<AssetRecord>& list) override;
+    int16_t ReadAssetInfo(int32_t token, AssetRecord* out) override;
+    int16_t WriteAssetInfo(AssetRecord asset) override;
+    int16_t ReadAllAssets(QMap<int32_t, AssetNameEntry>& map, int16_t* count) override;
+    int16_t WriteBidAskPriceFromCCILMBP(AssetRecord asset) override;
+    int16_t WriteDealPriceFromAssetBcast(AssetRecord asset) override;
+    int16_t InitialiseAssetDB(AssetRecord asset, int mode) override;
+    int32_t GetLastAssetUpdt() override;
+    int32_t GetIRFDataFromAssetInfo(std::vector<AssetRecord>& list) override;
+    int16_t GetAssetValueByKey(int32_t token, int32_t* dealPrice) override;
+    int16_t GetAssetInfoFromDB(int32_t token, AssetRecord* out) override;
+    int16_t GetAssetByName(AssetNameText name, AssetRecord* out) override;
+    int16_t GetAssetsByToken(std::vector<AssetRecord>& list, const std::vector<int32_t>& tokens,
+                             int flag) override;
+
+    int16_t UpdateBcastMapTable(BcastMapRecord record) override;
+    int16_t ReadBcastMapInfo(BcastIndexName indexName, BcastMapRecord* out) override;
+    int16_t ReadFirstBcastMapInfo(BcastMapRecord* out) override;
+    int16_t ReadBcastMapByName(BcastName name, BcastMapRecord* out) override;
+    int16_t IsBcastMapTableEmpty() override;
+    int16_t CopyBcastNamesToIndexInfo() override;
+    int16_t AddGiveUpInfoLDB(int16_t slot, const GiveUpRecord* record) override;
+    int16_t ReadGiveUpInfo(int16_t slot, GiveUpKey key, GiveUpRecord* out) override;
+    int16_t RewriteGiveUpInfoLDB(int16_t slot, GiveUpKey key, const GiveUpRecord* record) override;
+    int16_t GetGiveupStruct(GiveUpKey key, GiveUpRecord* out, double orderNumber,
+                            int32_t tradeNumber, int16_t slot) override;
+    int16_t GetMultipleGvUpInfo(int16_t slot, std::vector<GiveUpRecord>& list) override;
+    int16_t GetGvUpInfo(std::vector<GiveUpRecord>& list, int16_t slot) override;
+    int16_t ReadMultipleGvUpInfo(std::vector<GiveUpRecord>& list, int16_t slot) override;
+
+    int16_t UpdtIndexOnBcast(QByteArrayView message) override;
+    int16_t UpdtIndexOnBcastIndices(IndexInfoRecord record) override;
+    int16_t InitialiseIndexDB(IndexInfoRecord record) override;
+    int16_t IsIndexInfoConsistent() override;
+    int16_t DeleteInvalidIndexInfoData(const std::vector<IndexListEntry>& list) override;
+    int16_t GetIndexInfo(int32_t indexNumber, IndexInfoRecord* out) override;
+    int16_t GetIndexValueByNo(int32_t indexNumber, int32_t* value) override;
+    int16_t GetSpotFromIndexInfo(int32_t indexNumber, int32_t* value) override;
+    int16_t ReadIndexInfo(IndexNameText name, std::vector<IndexInfoRecord>& list) override;
+    int16_t ReadAllIndexInfo(std::vector<IndexInfoRecord>& list) override;
+    int16_t ReadIndexNames(std::vector<IndexNameItem>& list) override;
+    int16_t FillIndexNameMap(QHash<QByteArray, int>& map, int16_t* count) override;
+    int16_t ReadIndexInfoByFilter(std::vector<IndexInfoRecord>& list,
+                                  const std::vector<int32_t>& indexNumbers, int byList) override;
+    int16_t IsIndexTableEmpty() override;
+    int32_t GetLastIndexUpdt() override;
+    int16_t IsIndexNamePresent() override;
+    int16_t InitializeIndexData() override;
+    // --- end of the logon reference records ---
+
+    // Fills the expiry lists of the contract dialogs from the contract expiries (host times):
+    // runs on the GUI thread, which owns the lists.
+    void FillSpreadExpiryLists(QList<int32_t> expiries);
 
 protected:
     // The calling thread's block for a slot: -1 the common database, 0 or 1 the individual
@@ -236,11 +346,9 @@ private:
         const std::function<Lookup(ContractRecord&)>& findSecurity,
         const std::function<OrderTradeIndexG(const ContractRecord&)>& contractKey, int32_t price,
         int16_t slot);
-    template <size_t N> bool InitFiles(const DbTaskBlock& block, const std::array<int, N>& files);
-    template <size_t N>
-    int16_t ReinitInTransaction(DbTaskBlock* block, bool common, const std::array<int, N>& files);
-    template <size_t N>
-    int16_t ReinitLocked(DbTaskBlock* block, bool common, const std::array<int, N>& files,
+    bool InitFiles(const DbTaskBlock& block, std::span<const int> files);
+    int16_t ReinitInTransaction(DbTaskBlock* block, bool common, std::span<const int> files);
+    int16_t ReinitLocked(DbTaskBlock* block, bool common, std::span<const int> files,
                          int16_t lockFailed);
     template <size_t N>
     int16_t Restore(int32_t market, bool userFolder, const std::array<const char*, N>& names);

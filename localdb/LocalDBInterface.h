@@ -4,14 +4,23 @@
 // fixed order of the operation list. Operations are added here, in that order, as their
 // record families are built.
 
+#include "localdb/AssetRecords.h"
+#include "localdb/GiveUpRecords.h"
+#include "localdb/IndexRecords.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
 #include "localdb/RDMAppDatabase.h"
 #include "localdb/SecurityRecords.h"
+#include "localdb/SpreadContractLines.h"
+#include "localdb/SpreadContractRecords.h"
 #include "localdb/SpreadOrderRecords.h"
+#include "localdb/UserStatusRecords.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
+#include <QMap>
 
 #include <cstdint>
 #include <vector>
@@ -104,6 +113,111 @@ public:
     virtual int16_t InitializeRptLDB(int32_t unused) = 0;
     virtual int16_t GetInstrument(SymbolSeriesKey key, char* instrumentName) = 0;
     virtual int16_t CheckSymbolInLDB(SymbolSeriesKey key) = 0;
+    // --- logon reference records: user status, security updates, spread and cross-currency
+    // contracts, assets, broadcast map and give-up trades, index information ---
+    virtual int16_t GetStoredPassword(PasswordVerifier* out, int16_t slot) = 0;
+    virtual int16_t AddStoredPassword(QByteArrayView password, int16_t slot) = 0;
+    virtual int16_t UpdateStoredPassword(QByteArrayView password, int16_t slot) = 0;
+    virtual int16_t GetStoredBatchEndTime(UserStatusRecord* out, int16_t slot) = 0;
+    virtual int16_t StoreBatchEndTime(int32_t batchEndTime, int16_t slot) = 0;
+    virtual int16_t SetUserLogonFlag(int16_t value, int16_t slot) = 0;
+    virtual int16_t UpdateUserStatus(UserStatusRecord status, int16_t slot) = 0;
+    virtual int16_t CheckUserStatusAtLogon(int16_t slot) = 0;
+    virtual int16_t Batch1EndTime(int32_t stored, int32_t current, int16_t slot) = 0;
+
+    virtual int16_t UpdateContractFromHost(ContractRecord record, int deleteFlag) = 0;
+    virtual int16_t UpdateSecurityStatus(int32_t token, ContractRecord status) = 0;
+    virtual int16_t UpdateSecurityStatusBcast(const std::vector<SecurityStatusEntry>& list) = 0;
+    virtual int16_t ResetSecurityFlag(int16_t value, int market) = 0;
+    virtual int16_t SetSecurityStatusRange(int flag, int unused, int32_t firstToken,
+                                           int32_t endToken) = 0;
+    virtual int16_t UpdateContractsOfAsset(int32_t assetToken, int32_t multiplier,
+                                           int16_t decimals) = 0;
+    virtual int32_t GetLastSecurityUpdt(int16_t market) = 0;
+    virtual int16_t UpdateSecurityInfo(int32_t token, int kind, int16_t value) = 0;
+    virtual int16_t PurgeShortDescriptors(int16_t slot) = 0;
+
+    virtual int16_t InitialiseSpdContractInfo() = 0;
+    virtual int16_t RewriteSpdContractInfo(const SpreadContractLine* line) = 0;
+    virtual int16_t FillSpdContractLegValues(SpdContractRecord* spread) = 0;
+    virtual int16_t GetSpdContractInfoByName(SpdContractNameKey key, SpdContractRecord* out) = 0;
+    virtual int16_t GetSpdContractInfo(int32_t leg1Token, int32_t leg2Token,
+                                       SpdContractRecord* out) = 0;
+    virtual int16_t UpdateSpdContractData(const SpreadContractLine* line, int mode) = 0;
+    virtual void LoadDBObjectSpdContract(SpdContractRecord* out,
+                                         const SpreadContractLine* line) = 0;
+    virtual int16_t UpdateSpdContractFromHost(SpdContractRecord spread, int deleteFlag) = 0;
+    virtual int16_t UpdateSpdContractLegValues(const ContractRecord& contract, int operation) = 0;
+    virtual int16_t ReadCrossCurrContractsBySymbol(CrossCurrCriteria criteria,
+                                                   std::vector<CrossCurrContractRecord>& list) = 0;
+    virtual int16_t ReadSpdContractsBySymbol(SpdContractCriteria criteria,
+                                             std::vector<SpdContractRecord>& list) = 0;
+    virtual int16_t ReadAllCrossCurrContracts(CrossCurrCriteria criteria,
+                                              std::vector<CrossCurrContractRecord>& list) = 0;
+    virtual int16_t ReadAllSpdContracts(SpdContractCriteria criteria,
+                                        std::vector<SpdContractRecord>& list) = 0;
+    virtual int16_t GetCrossCurrencyContractInfoByName(SpdContractNameKey key,
+                                                       CrossCurrContractRecord* out) = 0;
+    virtual int16_t GetCrossCurrencyContractInfo(int32_t leg1Token, int32_t leg2Token,
+                                                 CrossCurrContractRecord* out) = 0;
+    virtual int16_t InitCrossCurrencyContractInfo() = 0;
+    virtual int16_t RewriteCrossCurrContractInfo(const CombContractLine* line) = 0;
+    virtual void LoadDBObjectCrossCurrContract(CrossCurrContractRecord* out,
+                                               const CombContractLine* line) = 0;
+
+    virtual int16_t UpdtAssetDBOnVolDomForIntRateBcast(AssetRecord asset) = 0;
+    virtual int16_t ReadAssetsBySelection(AssetNameText name, std::vector<AssetRecord>& list,
+                                          int16_t mode) = 0;
+    virtual int16_t GetAllAssetRecords(std::vector<AssetRecord>& list) = 0;
+    virtual int16_t ReadAssetInfo(int32_t token, AssetRecord* out) = 0;
+    virtual int16_t WriteAssetInfo(AssetRecord asset) = 0;
+    virtual int16_t ReadAllAssets(QMap<int32_t, AssetNameEntry>& map, int16_t* count) = 0;
+    virtual int16_t WriteBidAskPriceFromCCILMBP(AssetRecord asset) = 0;
+    virtual int16_t WriteDealPriceFromAssetBcast(AssetRecord asset) = 0;
+    virtual int16_t InitialiseAssetDB(AssetRecord asset, int mode) = 0;
+    virtual int32_t GetLastAssetUpdt() = 0;
+    virtual int32_t GetIRFDataFromAssetInfo(std::vector<AssetRecord>& list) = 0;
+    virtual int16_t GetAssetValueByKey(int32_t token, int32_t* dealPrice) = 0;
+    virtual int16_t GetAssetInfoFromDB(int32_t token, AssetRecord* out) = 0;
+    virtual int16_t GetAssetByName(AssetNameText name, AssetRecord* out) = 0;
+    virtual int16_t GetAssetsByToken(std::vector<AssetRecord>& list,
+                                     const std::vector<int32_t>& tokens, int flag) = 0;
+
+    virtual int16_t UpdateBcastMapTable(BcastMapRecord record) = 0;
+    virtual int16_t ReadBcastMapInfo(BcastIndexName indexName, BcastMapRecord* out) = 0;
+    virtual int16_t ReadFirstBcastMapInfo(BcastMapRecord* out) = 0;
+    virtual int16_t ReadBcastMapByName(BcastName name, BcastMapRecord* out) = 0;
+    virtual int16_t IsBcastMapTableEmpty() = 0;
+    virtual int16_t CopyBcastNamesToIndexInfo() = 0;
+    virtual int16_t AddGiveUpInfoLDB(int16_t slot, const GiveUpRecord* record) = 0;
+    virtual int16_t ReadGiveUpInfo(int16_t slot, GiveUpKey key, GiveUpRecord* out) = 0;
+    virtual int16_t RewriteGiveUpInfoLDB(int16_t slot, GiveUpKey key,
+                                         const GiveUpRecord* record) = 0;
+    virtual int16_t GetGiveupStruct(GiveUpKey key, GiveUpRecord* out, double orderNumber,
+                                    int32_t tradeNumber, int16_t slot) = 0;
+    virtual int16_t GetMultipleGvUpInfo(int16_t slot, std::vector<GiveUpRecord>& list) = 0;
+    virtual int16_t GetGvUpInfo(std::vector<GiveUpRecord>& list, int16_t slot) = 0;
+    virtual int16_t ReadMultipleGvUpInfo(std::vector<GiveUpRecord>& list, int16_t slot) = 0;
+
+    virtual int16_t UpdtIndexOnBcast(QByteArrayView message) = 0;
+    virtual int16_t UpdtIndexOnBcastIndices(IndexInfoRecord record) = 0;
+    virtual int16_t InitialiseIndexDB(IndexInfoRecord record) = 0;
+    virtual int16_t IsIndexInfoConsistent() = 0;
+    virtual int16_t DeleteInvalidIndexInfoData(const std::vector<IndexListEntry>& list) = 0;
+    virtual int16_t GetIndexInfo(int32_t indexNumber, IndexInfoRecord* out) = 0;
+    virtual int16_t GetIndexValueByNo(int32_t indexNumber, int32_t* value) = 0;
+    virtual int16_t GetSpotFromIndexInfo(int32_t indexNumber, int32_t* value) = 0;
+    virtual int16_t ReadIndexInfo(IndexNameText name, std::vector<IndexInfoRecord>& list) = 0;
+    virtual int16_t ReadAllIndexInfo(std::vector<IndexInfoRecord>& list) = 0;
+    virtual int16_t ReadIndexNames(std::vector<IndexNameItem>& list) = 0;
+    virtual int16_t FillIndexNameMap(QHash<QByteArray, int>& map, int16_t* count) = 0;
+    virtual int16_t ReadIndexInfoByFilter(std::vector<IndexInfoRecord>& list,
+                                          const std::vector<int32_t>& indexNumbers, int byList) = 0;
+    virtual int16_t IsIndexTableEmpty() = 0;
+    virtual int32_t GetLastIndexUpdt() = 0;
+    virtual int16_t IsIndexNamePresent() = 0;
+    virtual int16_t InitializeIndexData() = 0;
+    // --- end of the logon reference records ---
     virtual int16_t LockRecType(int32_t recordType, const char* mode, int16_t slot) = 0;
     virtual int16_t FreeRecType(int32_t recordType, int16_t slot) = 0;
     virtual int16_t InitializeIdvDb(int16_t slot) = 0;

@@ -38,8 +38,7 @@ int16_t CLocalDB::CloseDatabase(int16_t slot, DbTaskBlock* block) {
 
 // Empties each file of the group; a file that fails does not stop the others. False when one
 // failed.
-template <size_t N>
-bool CLocalDB::InitFiles(const DbTaskBlock& block, const std::array<int, N>& files) {
+bool CLocalDB::InitFiles(const DbTaskBlock& block, std::span<const int> files) {
     bool all = true;
     for (int file : files)
         if (DbFailed(m_db.InitFile(file, block.dbn, block.task))) all = false;
@@ -48,9 +47,7 @@ bool CLocalDB::InitFiles(const DbTaskBlock& block, const std::array<int, N>& fil
 
 // Locks every record type inside a transaction, empties the group and commits; a refused lock
 // or a file that cannot be emptied rolls everything back: -2.
-template <size_t N>
-int16_t CLocalDB::ReinitInTransaction(DbTaskBlock* b, bool common,
-                                      const std::array<int, N>& files) {
+int16_t CLocalDB::ReinitInTransaction(DbTaskBlock* b, bool common, std::span<const int> files) {
     if (!b) return DbResult::kFailed;
     OperationTransaction txn(m_db, b->task);
     if (!txn.Begun()) return DbResult::kFailed;
@@ -64,8 +61,7 @@ int16_t CLocalDB::ReinitInTransaction(DbTaskBlock* b, bool common,
 
 // Locks every record type without a transaction, empties the group and frees the locks. A
 // refused lock answers `lockFailed` (nothing is emptied); a file that cannot be emptied -2.
-template <size_t N>
-int16_t CLocalDB::ReinitLocked(DbTaskBlock* b, bool common, const std::array<int, N>& files,
+int16_t CLocalDB::ReinitLocked(DbTaskBlock* b, bool common, std::span<const int> files,
                                int16_t lockFailed) {
     if (!b) return DbResult::kFailed;
     const int32_t locked = common ? m_db.LockAllCommon(b->task) : m_db.LockAllIndividual(b->task);

@@ -140,3 +140,29 @@ int32_t LastUpdateTime(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t re
     });
     return time;
 }
+
+// Hands every record of a type to `use` in record order (the order of insertion); false when
+// the type holds none. The caller holds the lock.
+template <class Record, class Use>
+bool ForEachRecord(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, Use use) {
+    Record rec;
+    int32_t r = db.RecFirst(recordType, block.dbn, &rec, block.task);
+    const bool any = !DbFailed(r);
+    for (; !DbFailed(r); r = db.RecNext(recordType, block.dbn, &rec, block.task))
+        use(rec);
+    return any;
+}
+
+// Hands every record of a type to `use` in the order of one of its keys, from the key's first
+// entry; false when the type holds none. The caller holds the lock.
+template <class Record, class Use>
+bool ForEachInKey(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, int32_t key,
+                  Use use) {
+    Record rec;
+    int32_t r = db.KeyFirst(block.dbn, key, block.task);
+    if (!DbFailed(r)) r = db.RecRead(recordType, block.dbn, &rec, block.task);
+    const bool any = !DbFailed(r);
+    for (; !DbFailed(r); r = db.KeyNextRead(block.dbn, key, &rec, block.task))
+        use(rec);
+    return any;
+}

@@ -44,3 +44,31 @@ inline constexpr int32_t SPD_ORDER_LEGS = 10086;
 inline constexpr int32_t SPD_ORDER_INDEXB = 10087;
 inline constexpr int32_t SPD_ORDER_BOOK = 10088;
 } // namespace IdvKey
+
+// Keys of the logon reference records.
+namespace ComKey {
+inline constexpr int32_t ASSET_NAME = 10016;
+inline constexpr int32_t ASSET_TOKEN = 10017;
+inline constexpr int32_t ASSET_UPDT = 10018;
+
+inline constexpr int32_t INDEX_INFO_NAME = 11017;
+inline constexpr int32_t INDEX_INFO_NO = 11018;
+inline constexpr int32_t INDEX_INFO_UPDT = 11019;
+
+inline constexpr int32_t BCAST_MAP_NAME = 12004;
+inline constexpr int32_t BCAST_MAP_INDEX = 12005;
+
+inline constexpr int32_t SPD_CONTRACT_TOKENS = 18031;
+inline constexpr int32_t SPD_CONTRACT_LEGS = 18033;
+inline constexpr int32_t SPD_CONTRACT_NAME = 18034;
+inline constexpr int32_t SPD_CONTRACT_TOKEN2 = 18035;
+
+inline constexpr int32_t CROSS_CURR_CONTRACT_TOKENS = 21015;
+inline constexpr int32_t CROSS_CURR_CONTRACT_SYMBOL = 21017;
+inline constexpr int32_t CROSS_CURR_CONTRACT_NAME = 21018;
+} // namespace ComKey
+
+namespace IdvKey {
+inline constexpr int32_t GIVE_UP_TRADE = 12022;
+inline constexpr int32_t GIVE_UP_LIST = 12023;
+} // namespace IdvKey

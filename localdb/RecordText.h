@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 // The text of a field, up to its NUL or its width.
@@ -34,4 +35,26 @@ inline QByteArrayView TrimmedRight(QByteArrayView text) {
     while (!text.isEmpty() && text.back() == ' ')
         text.chop(1);
     return text;
+}
+
+// The number at the start of a master-file field as a decimal text-to-integer conversion reads
+// it: leading blanks, a sign, then digits up to the first other character or the field's end;
+// held to the int32 range.
+template <std::size_t N> int32_t FieldNumber(const char (&field)[N]) {
+    const QByteArrayView text = FieldText(field);
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min(value * 10 + (text[i] - '0'), 1LL << 31);
+    value = negative ? -value : value;
+    return int32_t(std::clamp(value, -(1LL << 31), (1LL << 31) - 1));
+}
+
+// Copies a master-file field's text into a record field, trailing blanks removed.
+template <std::size_t N, std::size_t M> void CopyLineText(char (&to)[N], const char (&from)[M]) {
+    SetFieldText(to, TrimmedRight(FieldText(from)));
 }

@@ -135,3 +135,13 @@ static_assert(sizeof(SymbolSeriesKey) == 16);
 // Defaults a price display takes for a contract that is not found.
 inline constexpr int16_t kDefaultPriceDecimals = 7;
 inline constexpr int32_t kDefaultMultiplier = 1000;
+
+// One entry of the security-status broadcast: a token and the status words of market types 1
+// to 4.
+#pragma pack(push, 1)
+struct SecurityStatusEntry {
+    int32_t token;
+    int16_t status[4];
+};
+static_assert(sizeof(SecurityStatusEntry) == 12);
+#pragma pack(pop)

@@ -437,6 +437,9 @@ public:
     // 1000 and an empty expiry text.
     void BuildContractMaps();
     void BuildContractParamMaps();
+    // Enters a contract the host added: its decimals, parameters and contract key (main thread,
+    // like the builds).
+    void RegisterContract(const ContractRecord& rec);
     std::int16_t GetTokenDecimals(std::int32_t token) const;
     std::int16_t GetSymbolDecimals(QByteArrayView symbol) const;
     void GetSymbolContractParams(QByteArrayView symbol, ContractParams& out) const;
@@ -593,6 +596,11 @@ public:
     void RefreshMarketWatchFrame(CMDIChildView* marketWatch) const;
 
 private:
+    // One contract's entries in the lookup maps.
+    void AddContractDecimals(const ContractRecord& rec);
+    void AddContractParams(const ContractRecord& rec);
+    void AddContractKey(const ContractRecord& rec);
+
     // Lookup maps, filled at logon completion on the main thread and read afterwards.
     QHash<QByteArray, std::int32_t> m_contractKeyMap; // contract key text -> token
     // Send invitations of market 0 and 1; written by the TCP link's thread, used up by posting

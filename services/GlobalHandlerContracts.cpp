@@ -113,24 +113,41 @@ struct Leg {
 
 // --- lookup maps ---
 
+void CGlobalHandler::AddContractDecimals(const ContractRecord& rec) {
+    m_tokenDecimals.insert(rec.token, rec.priceDecimals);
+    m_symbolDecimals.insert(SymbolKey(FieldText(rec.symbol)), rec.priceDecimals);
+}
+
+void CGlobalHandler::AddContractParams(const ContractRecord& rec) {
+    const ContractParams params{rec.multiplier, rec.priceDecimals, rec.tickSize, rec.regularLot};
+    m_tokenParams.insert(rec.token, params);
+    m_symbolParams.insert(SymbolKey(FieldText(rec.symbol)), params);
+}
+
+void CGlobalHandler::AddContractKey(const ContractRecord& rec) {
+    QByteArray key;
+    MakeContractKey(key, FieldText(rec.instrumentName), FieldText(rec.symbol), rec.expiryDate,
+                    rec.strikePrice, FieldText(rec.optionType));
+    if (!key.isEmpty()) m_contractKeyMap.insert(key, rec.token);
+}
+
 void CGlobalHandler::BuildContractMaps() {
     ForEachContract([this](const ContractRecord& rec) {
-        const QByteArray symbol = SymbolKey(FieldText(rec.symbol));
+        AddContractDecimals(rec);
         QByteArray expiry;
         FormatHostDateTime(rec.expiryDate, &expiry, nullptr);
-        m_tokenDecimals.insert(rec.token, rec.priceDecimals);
-        m_symbolDecimals.insert(symbol, rec.priceDecimals);
-        m_symbolExpiryTexts.insert(symbol, expiry);
+        m_symbolExpiryTexts.insert(SymbolKey(FieldText(rec.symbol)), expiry);
     });
 }
 
 void CGlobalHandler::BuildContractParamMaps() {
-    ForEachContract([this](const ContractRecord& rec) {
-        const ContractParams params{rec.multiplier, rec.priceDecimals, rec.tickSize,
-                                    rec.regularLot};
-        m_tokenParams.insert(rec.token, params);
-        m_symbolParams.insert(SymbolKey(FieldText(rec.symbol)), params);
-    });
+    ForEachContract([this](const ContractRecord& rec) { AddContractParams(rec); });
+}
+
+void CGlobalHandler::RegisterContract(const ContractRecord& rec) {
+    AddContractDecimals(rec);
+    AddContractParams(rec);
+    AddContractKey(rec);
 }
 
 std::int16_t CGlobalHandler::GetTokenDecimals(std::int32_t token) const {
@@ -266,12 +283,7 @@ void CGlobalHandler::MakeContractKey(QByteArray& out, QByteArrayView instrument,
 }
 
 void CGlobalHandler::FillContractKeyMap() {
-    ForEachContract([this](const ContractRecord& rec) {
-        QByteArray key;
-        MakeContractKey(key, FieldText(rec.instrumentName), FieldText(rec.symbol), rec.expiryDate,
-                        rec.strikePrice, FieldText(rec.optionType));
-        if (!key.isEmpty()) m_contractKeyMap.insert(key, rec.token);
-    });
+    ForEachContract([this](const ContractRecord& rec) { AddContractKey(rec); });
 }
 
 void CGlobalHandler::LastSevenChars(QByteArray& out, char* text) const {

@@ -1,12 +1,18 @@
 // The laid-out records and key values of the local-database operations against the schemas
 // the engine reads: sizes, and where each key component sits in its lookup value.
 
+#include "localdb/AssetRecords.h"
+#include "localdb/GiveUpRecords.h"
+#include "localdb/IndexRecords.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/ParticipantRecords.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
+#include "localdb/ShortDescRecords.h"
+#include "localdb/SpreadContractLines.h"
 #include "localdb/SpreadContractRecords.h"
+#include "localdb/UserStatusRecords.h"
 #include "platform/db/DbSchema.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +44,13 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
           Record{common, ComRec::PARTICIPANT, sizeof(ParticipantRecord)},
           Record{common, ComRec::SPD_CONTRACT, sizeof(SpdContractRecord)},
           Record{common, ComRec::CROSS_CURR_CONTRACT, sizeof(CrossCurrContractRecord)},
-          Record{individual, IdvRec::DIV_IRATE, sizeof(DivIrateRecord)}}) {
+          Record{individual, IdvRec::DIV_IRATE, sizeof(DivIrateRecord)},
+          Record{common, ComRec::ASSET, sizeof(AssetRecord)},
+          Record{common, ComRec::INDEX_INFO, sizeof(IndexInfoRecord)},
+          Record{common, ComRec::BCAST_MAP, sizeof(BcastMapRecord)},
+          Record{individual, IdvRec::USER_STATUS, sizeof(UserStatusRecord)},
+          Record{individual, IdvRec::GIVE_UP, sizeof(GiveUpRecord)},
+          Record{individual, IdvRec::SHORT_DESC, sizeof(ShortDescRecord)}}) {
         const zdb::DbRecordType* rec = r.schema.Record(r.type);
         ASSERT_NE(rec, nullptr) << r.type;
         EXPECT_EQ(size_t(rec->size), r.size) << rec->name;
@@ -64,6 +76,19 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
         {common, ComKey::INSTRUMENT_ID, sizeof(int16_t), {0}},
         {common, ComKey::INSTRUMENT_UPDT, sizeof(int32_t), {0}},
         {individual, IdvKey::DIV_IRATE_TOKEN, sizeof(int32_t), {0}},
+        {common, ComKey::ASSET_NAME, sizeof(AssetName), {0}},
+        {common, ComKey::ASSET_TOKEN, sizeof(int32_t), {0}},
+        {common, ComKey::INDEX_INFO_NO, sizeof(int32_t), {0}},
+        {common, ComKey::BCAST_MAP_NAME, sizeof(BcastMapRecord::broadcastName), {0}},
+        {common, ComKey::BCAST_MAP_INDEX, sizeof(BcastIndexName), {0}},
+        {common, ComKey::SPD_CONTRACT_TOKENS, sizeof(LegTokens), {0, 4}},
+        {common, ComKey::SPD_CONTRACT_TOKEN2, sizeof(int32_t), {0}},
+        {common, ComKey::SPD_CONTRACT_LEGS, sizeof(SpdContractCriteria), {0, 7, 18, 32, 36}},
+        {common, ComKey::SPD_CONTRACT_NAME, sizeof(SpdContractNameKey), {0, 7, 18}},
+        {common, ComKey::CROSS_CURR_CONTRACT_TOKENS, sizeof(LegTokens), {0, 4}},
+        {common, ComKey::CROSS_CURR_CONTRACT_SYMBOL, sizeof(CrossCurrCriteria), {0, 7, 20, 24}},
+        {common, ComKey::CROSS_CURR_CONTRACT_NAME, sizeof(SpdContractNameKey), {0, 7, 18}},
+        {individual, IdvKey::GIVE_UP_TRADE, sizeof(GiveUpKey), {0, 8, 12}},
     };
     for (const Key& k : keys) {
         const zdb::DbKey* key = k.schema.Key(k.key);

@@ -13,6 +13,8 @@
 
 #include <QDate>
 
+#include <array>
+
 #include <thread>
 
 class ReferenceDbFixture : public LocalDbFixture {
@@ -140,6 +142,20 @@ protected:
         int16_t m_slot;
         std::thread m_other;
     };
+
+    // How many records of a type the database of the slot holds.
+    static int Count(int32_t type, int16_t slot = -1) {
+        const DbTaskBlock& b = Block(slot);
+        int n = 0;
+        for (int r = zdb::RecFirst(type, b.task, b.dbn); r == zdb::kOkay;
+             r = zdb::RecNext(type, b.task, b.dbn))
+            ++n;
+        return n;
+    }
+    // Stores a zeroed record of a type whose layout the test does not need.
+    template <size_t Size> static void StoreBlank(int32_t type, int16_t slot = -1) {
+        Store(type, std::array<char, Size>{}, slot);
+    }
 
     // The message boxes raised so far, with their types.
     std::vector<win::MessageBoxRecord> BoxRecords() const { return m_boxes->Boxes(); }

@@ -111,7 +111,7 @@ TEST(DbdSchema, RecordTypesAreNumberedFromTenThousandWithTheirSizes) {
                                                         {"SHORT_DESC", 24},
                                                         {"MW_LIST", 20},
                                                         {"MW_ROW", 184},
-                                                        {"USER_STATUS", 28},
+                                                        {"USER_STATUS", 80},
                                                         {"ORDER_TRADE", 296},
                                                         {"TMP_ORD_INFO", 296},
                                                         {"SPD_ORDER", 360},
@@ -290,7 +290,8 @@ const Layout kLayouts[] = {
     {Individual, "PORTFOLIO", "0:11 11:1 12:4 16:2 -18:2 20:4"},
     {Individual, "DIV_IRATE", "0:4 4:4 8:4"},
     {Individual, "SHORT_DESC", "0:4 4:16 20:2 -22:2"},
-    {Individual, "USER_STATUS", "-0:4 -4:4 8:1 -9:3 12:4 16:2 -18:1 19:9"},
+    // The password is kept only as its verifier (rounds, salt, digest) after the status fields.
+    {Individual, "USER_STATUS", "-0:4 -4:4 8:1 -9:3 12:4 16:2 -18:10 28:52"},
     {Individual, "ORDER_TRADE", kOrderTrade},
     {Individual, "TMP_ORD_INFO", kOrderTrade},
     {Individual, "AUCTION_ORDER_TRADE", kOrderTrade},

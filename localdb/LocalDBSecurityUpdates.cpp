@@ -1,0 +1,244 @@
+// Updates of the contract table (SECURITY) from the host at logon and from the broadcast during
+// the day: contracts added, changed and deleted, their status words and their asset's
+// parameters, and the short descriptors whose contract has gone.
+
+#include "localdb/LocalDB.h"
+#include "localdb/RecordKeys.h"
+#include "localdb/RecordTypes.h"
+#include "localdb/ShortDescRecords.h"
+#include "services/GlobalHandler.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+using DbResult::kDone;
+using DbResult::kFailed;
+using DbResult::kLockRefused;
+
+constexpr int32_t kFirstContractToken = 1001; // tokens below are assets
+constexpr int16_t kAllTickers = 15;
+constexpr char kNotEligible = '0';
+constexpr int32_t kNoEndToken = -1;
+
+bool Done(int32_t status) {
+    return !DbFailed(status);
+}
+
+bool FindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, ContractRecord& rec) {
+    return Done(db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &rec, b.task));
+}
+
+// A change of these makes the spreads built on the contract follow.
+bool LegValuesChanged(const ContractRecord& in, const ContractRecord& stored) {
+    return in.marketTypes[0].eligibility == kNotEligible ||
+           in.contractValue != stored.contractValue || in.regularLot != stored.regularLot ||
+           in.tickSize != stored.tickSize;
+}
+
+} // namespace
+
+int16_t CLocalDB::UpdateContractFromHost(ContractRecord in, int deleteFlag) {
+    const DbTaskBlock& b = *Block(-1);
+    const bool deleting = deleteFlag != 0;
+    bool added = false;
+    // The contract and the spreads that follow it change together, or not at all.
+    OperationTransaction txn(m_db, b.task);
+    if (!txn.Begun()) return kFailed;
+    const int16_t result = [&]() -> int16_t {
+        if (!Done(m_db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kLockRefused;
+        ContractRecord stored;
+        bool spreadsFollow = false;
+        int32_t written;
+        if (FindByToken(m_db, b, in.token, stored)) {
+            // Multiplier, decimals and symbol code come only from the master file and the
+            // asset.
+            in.multiplier = stored.multiplier;
+            in.priceDecimals = stored.priceDecimals;
+            std::memcpy(in.symbolCode, stored.symbolCode, sizeof in.symbolCode);
+            spreadsFollow =
+                in.token >= kFirstContractToken && (deleting || LegValuesChanged(in, stored));
+            written = !deleting && in.caLevel == 0 ? m_db.RecWrite(b.dbn, &in, b.task)
+                                                   : m_db.Delete(b.dbn, b.task);
+        } else {
+            AssetRecord asset{};
+            if (deleting || ReadAssetInfo(in.assetToken, &asset) != kDone) return kFailed;
+            in.tickerBits = kAllTickers;
+            in.multiplier = asset.multiplier;
+            in.priceDecimals = asset.precision;
+            written = m_db.FillNew(ComRec::SECURITY, b.dbn, &in, b.task);
+            added = true;
+        }
+        if (!Done(written)) return kFailed;
+        if (spreadsFollow && UpdateSpdContractLegValues(in, deleting ? 1 : 0) == kLockRefused)
+            return kLockRefused;
+        return kDone;
+    }();
+    if (result != kDone) {
+        txn.Abort();
+        return result;
+    }
+    if (DbFailed(txn.End())) return kFailed;
+    if (added) gHandler.RegisterContract(in);
+    return kDone;
+}
+
+int16_t CLocalDB::UpdateSecurityStatus(int32_t token, ContractRecord status) {
+    const DbTaskBlock& b = *Block(-1);
+    return WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
+        ContractRecord rec;
+        if (!FindByToken(m_db, b, token, rec)) return kFailed;
+        // Market type 4 keeps its word.
+        for (int i = 0; i < 3; ++i)
+            rec.marketTypes[i].status = status.marketTypes[i].status;
+        return Done(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kFailed;
+    });
+}
+
+int16_t CLocalDB::UpdateSecurityStatusBcast(const std::vector<SecurityStatusEntry>& list) {
+    const DbTaskBlock& b = *Block(-1);
+    return WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
+        // The answer of the last find or rewrite; an entry that fails leaves the others.
+        int16_t last = kDone;
+        for (const SecurityStatusEntry& entry : list) {
+            ContractRecord rec;
+            if (!FindByToken(m_db, b, entry.token, rec)) {
+                last = 1;
+                continue;
+            }
+            for (int i = 0; i < 4; ++i)
+                rec.marketTypes[i].status = entry.status[i];
+            last = Done(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : 1;
+        }
+        return last;
+    });
+}
+
+int16_t CLocalDB::ResetSecurityFlag(int16_t value, int market) {
+    constexpr int16_t kReset = 1;
+    const DbTaskBlock& b = *Block(-1);
+    return WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
+        // The derivatives market's contracts are the tokens from 1001; of the capital market
+        // the first record and any below token 1.
+        if (market != 0 && market != 1) return kReset;
+        const int32_t from = market == 1 ? kFirstContractToken : 0;
+        ContractRecord rec;
+        bool first = true;
+        for (int32_t r = m_db.ReadGE(b.dbn, ComKey::SECURITY_TOKEN, &from, &rec, b.task); Done(r);
+             r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)) {
+            if (market == 1 || first || rec.token < 1) {
+                rec.marketTypes[0].status = value;
+                m_db.RecWrite(b.dbn, &rec, b.task);
+            }
+            first = false;
+        }
+        return kReset;
+    });
+}
+
+int16_t CLocalDB::SetSecurityStatusRange(int flag, int, int32_t firstToken, int32_t endToken) {
+    const int16_t words[4] = {int16_t(flag ? 2 : 1), 2, 2, 2};
+    const DbTaskBlock& b = *Block(-1);
+    return WriteOperation(m_db, b, ComRec::SECURITY, "w", kFailed, [&]() -> int16_t {
+        ContractRecord rec;
+        int32_t r = m_db.ReadGE(b.dbn, ComKey::SECURITY_TOKEN, &firstToken, &rec, b.task);
+        if (!Done(r)) return kFailed;
+        // The first record is always rewritten; the others only when a word changes.
+        for (bool first = true; Done(r) && (endToken == kNoEndToken || rec.token < endToken);
+             first = false, r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)) {
+            bool changed = first;
+            for (int i = 0; i < 4; ++i) {
+                changed |= rec.marketTypes[i].status != words[i];
+                rec.marketTypes[i].status = words[i];
+            }
+            if (changed && !Done(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
+        }
+        return kDone;
+    });
+}
+
+int16_t CLocalDB::UpdateContractsOfAsset(int32_t assetToken, int32_t multiplier, int16_t decimals) {
+    constexpr int16_t kNotAnAsset = -1;
+    constexpr int16_t kKeyEnded = 1; // the rewrites are kept; answered as -2
+    if (assetToken <= 0) return kNotAnAsset;
+    const DbTaskBlock& b = *Block(-1);
+    const int16_t result =
+        WriteOperation(m_db, b, ComRec::SECURITY, "w", kFailed, [&]() -> int16_t {
+            ContractRecord rec;
+            int32_t r = m_db.KeyFindRead(b.dbn, ComKey::SECURITY_ASSET, &assetToken, &rec, b.task);
+            if (!Done(r)) return kKeyEnded;
+            for (; Done(r); r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_ASSET, &rec, b.task)) {
+                if (rec.assetToken != assetToken) return kDone;
+                rec.multiplier = multiplier;
+                rec.priceDecimals = decimals;
+                if (!Done(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
+            }
+            return kKeyEnded;
+        });
+    return result == kDone ? kDone : kFailed;
+}
+
+int32_t CLocalDB::GetLastSecurityUpdt(int16_t market) {
+    const DbTaskBlock& b = *Block(-1);
+    int32_t time = 0;
+    ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
+        const int32_t newest = INT32_MAX;
+        ContractRecord rec;
+        int32_t r = m_db.ReadLT(b.dbn, ComKey::SECURITY_UPDT, &newest, &rec, b.task);
+        if (market == 1) {
+            // An asset as the newest record asks the host for everything.
+            if (Done(r) && rec.token >= kFirstContractToken) time = rec.updateTime;
+            return kDone;
+        }
+        for (; Done(r); r = m_db.KeyPrevRead(b.dbn, ComKey::SECURITY_UPDT, &rec, b.task))
+            if (market == 0 && rec.token < kFirstContractToken) {
+                time = rec.updateTime;
+                break;
+            }
+        return kDone;
+    });
+    return time;
+}
+
+int16_t CLocalDB::UpdateSecurityInfo(int32_t token, int kind, int16_t value) {
+    constexpr int16_t kNotWritten = 1;
+    const DbTaskBlock& b = *Block(-1);
+    // Runs inside the caller's transaction bracket, whose end frees the lock.
+    if (!Done(m_db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kFailed;
+    ContractRecord rec;
+    if (!FindByToken(m_db, b, token, rec)) return kNotWritten;
+    // Kinds 1 to 4 are market type 1's, 5 to 7 those of market types 2 to 4.
+    if (kind >= 1 && kind <= 4)
+        rec.marketTypes[0].status = value;
+    else if (kind >= 5 && kind <= 7)
+        rec.marketTypes[kind - 4].status = value;
+    return Done(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kNotWritten;
+}
+
+int16_t CLocalDB::PurgeShortDescriptors(int16_t slot) {
+    constexpr int16_t kPurged = 1;
+    constexpr int16_t kRefused = 0;
+    constexpr int16_t kNone = -2;
+    DbTaskBlock* idv = Block(slot);
+    const DbTaskBlock& common = *Block(-1);
+    if (!idv) return kNone;
+    OperationTransaction txn(m_db, idv->task);
+    if (!txn.Begun()) return kRefused;
+    if (!Done(m_db.RecLock(IdvRec::SHORT_DESC, idv->dbn, "w", idv->task)) ||
+        !Done(m_db.RecLock(ComRec::SECURITY, common.dbn, "r", common.task))) {
+        txn.Abort();
+        return kRefused;
+    }
+    ShortDescRecord rec;
+    int32_t r = m_db.RecFirst(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task);
+    const int16_t result = Done(r) ? kPurged : kNone;
+    for (; Done(r); r = m_db.RecNext(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task)) {
+        const int32_t token = rec.token;
+        if (!Done(m_db.KeyFind(common.dbn, ComKey::SECURITY_TOKEN, &token, common.task)))
+            m_db.Delete(idv->dbn, idv->task);
+    }
+    m_db.RecFree(ComRec::SECURITY, common.dbn, common.task);
+    txn.End();
+    return result;
+}

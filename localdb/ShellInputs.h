@@ -1,0 +1,38 @@
+#pragma once
+
+// What the local database's logon and expiry-list operations need of the application data,
+// which lives in the shell above this library; the shell installs the accessors at start-up.
+// Unset accessors answer: the individual database cannot be opened or closed, nobody is logged
+// on, user values are empty, and the expiry table and lists are not there.
+
+#include "platform/win/Win.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace LocalDbShell {
+
+struct Inputs {
+    // Open or close the individual database of a market on the calling thread: 1 done.
+    std::function<int(int market)> openIndividualDatabase;
+    std::function<int(int market)> closeIndividualDatabase;
+    // How many markets are logged on now.
+    std::function<int()> loggedOnMarketCount;
+    // A user value of the market's user (empty when missing).
+    std::function<QString(const QString& name, int market)> readUserValue;
+    // Files the contract expiries (host times, ascending) into the per-month expiry table.
+    std::function<void(const QList<int32_t>& expiries)> setExpiryTable;
+    // The application's hidden combo boxes of expiry texts: every expiry and expiry pair, and
+    // only the expiries after today. They take the combo-box messages of their owner thread.
+    std::function<win::HWND()> expiryList;
+    std::function<win::HWND()> futureExpiryList;
+};
+
+// Installs the accessors (main thread, before the worker threads start); read-only after.
+void SetInputs(Inputs inputs);
+const Inputs& GetInputs();
+
+} // namespace LocalDbShell
