@@ -1,5 +1,7 @@
-#include "app/StartWindow.h"
 #include "app/StartupOptions.h"
+#include "platform/ui/WidgetPresenter.h"
+#include "platform/win/Keys.h"
+#include "shell/TraderApp.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -19,7 +21,10 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
-    auto window = CreateStartWindow();
-    window->show();
-    return app.exec();
+    win::InstallWidgetPresenter();
+    win::InstallKeyStateTracker();
+    CTraderApp trader;
+    if (!trader.InitInstance()) return trader.ExitInstance();
+    app.exec();
+    return trader.ExitInstance();
 }

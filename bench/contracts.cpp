@@ -45,12 +45,16 @@ struct Database {
         QDir().mkpath(folder);
         QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + DbFiles::kCommonSchema,
                     folder + '/' + DbFiles::kCommonSchema);
+        SetThreadTasksLookup([] {
+            thread_local DbThreadTasks tasks;
+            return &tasks;
+        });
         gLocalDB = new CLocalDB;
         if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
             gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bench", "", -1,
                                    nullptr) != 0)
             std::abort();
-        Fill(StandIn::CurrentThreadObject()->blocks[0]);
+        Fill(CurrentThreadTasks()->blocks[0]);
         gHandler.BuildContractMaps();
         gHandler.FillContractKeyMap();
         for (Texts& t : contracts) {

@@ -4,6 +4,7 @@
 // of the viewport's size (the floor any grid can reach), and the same loop with drawText.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_grid
 
+#include "bench/WidgetBenchMain.h"
 #include "controls/ControlNotify.h"
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
@@ -172,11 +173,5 @@ BENCHMARK(BM_GridViewportChanges)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -60,11 +60,15 @@ struct Database {
         QDir().mkpath(root + QStringLiteral("/User7"));
         QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + DbFiles::kIndividualSchema,
                     root + QStringLiteral("/User7/User7.dbd"));
+        SetThreadTasksLookup([] {
+            thread_local DbThreadTasks tasks;
+            return &tasks;
+        });
         gLocalDB = new CLocalDB;
         if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
             gLocalDB->OpenDatabase("", "", 0, "User7", "s", "bench", "", kSlot, nullptr) != 0)
             std::abort();
-        const DbTaskBlock& b = StandIn::CurrentThreadObject()->blocks[2 + kSlot];
+        const DbTaskBlock& b = CurrentThreadTasks()->blocks[2 + kSlot];
         if (zdb::TrBegin("fill", b.task) != zdb::kOkay) std::abort();
         for (int i = 0; i < kOrders; ++i) {
             const OrderTradeRecord r = Order(kFirstOrder + i, i);

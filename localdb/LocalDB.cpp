@@ -4,14 +4,20 @@
 
 CLocalDB* gLocalDB = nullptr;
 
-CLocalDB::CLocalDB() : m_pMainThread(StandIn::CurrentThreadObject()) {}
+CLocalDB::CLocalDB() = default;
 
 DbTaskBlock* CLocalDB::Block(int16_t slot) {
-    StandIn::CThreadObject* thread = StandIn::CurrentThreadObject();
-    if (thread->threadId == m_pMainThread->threadId) thread = m_pMainThread;
+    DbThreadTasks* thread = CurrentThreadTasks();
+    if (!thread) return nullptr;
     if (slot == -1) return &thread->blocks[0];
     if (slot == 0 || slot == 1) return &thread->blocks[2 + slot];
     return nullptr;
+}
+
+const DbTaskBlock& CLocalDB::Task(int16_t slot) {
+    static const DbTaskBlock kClosed{};
+    const DbTaskBlock* b = Block(slot);
+    return b ? *b : kClosed;
 }
 
 void CLocalDB::WriteOperationTrace() {

@@ -8,7 +8,7 @@
 #include "localdb/LocalDBInterface.h"
 #include "localdb/OperationShape.h"
 #include "localdb/RDMAppDatabase.h"
-#include "localdb/StandIns.h"
+#include "localdb/ThreadTasks.h"
 
 #include <QList>
 
@@ -330,12 +330,13 @@ public:
 
 protected:
     // The calling thread's block for a slot: -1 the common database, 0 or 1 the individual
-    // database of that market index; null for any other slot.
+    // database of that market index; null for any other slot and on a thread without tasks.
     DbTaskBlock* Block(int16_t slot);
+    // The same for reading: a closed block (task 0, on which every engine call fails) where
+    // Block gives none.
+    const DbTaskBlock& Task(int16_t slot);
 
     CRDMAppDatabase m_db;
-    // The main thread's object (the application object), taken when the object is built.
-    StandIn::CThreadObject* m_pMainThread = nullptr;
 
 private:
     int16_t WriteConfirmation(int16_t slot, const std::function<bool(const DbTaskBlock&)>& write);

@@ -49,14 +49,14 @@ int16_t ReadByName(CRDMAppDatabase& db, const DbTaskBlock& b, const InstrumentNa
 
 int16_t CLocalDB::GetInstrumentInfo(InstrumentName name, InstrumentRecord* out) {
     InstrumentRecord rec;
-    const int16_t result = ReadByName(m_db, *Block(-1), name, rec);
+    const int16_t result = ReadByName(m_db, Task(-1), name, rec);
     if (result == kDone) *out = rec;
     return result;
 }
 
 int16_t CLocalDB::ValidateInstrument(InstrumentName name, InstrumentRecord* out) {
     InstrumentRecord rec;
-    const int16_t result = ReadByName(m_db, *Block(-1), name, rec);
+    const int16_t result = ReadByName(m_db, Task(-1), name, rec);
     if (result == DbResult::kLockRefused) return kFailed;
     if (result == kDone) {
         out->updateTime = rec.updateTime;
@@ -68,7 +68,7 @@ int16_t CLocalDB::ValidateInstrument(InstrumentName name, InstrumentRecord* out)
 }
 
 int16_t CLocalDB::GetInstrumentById(int16_t id, InstrumentRecord* out) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::INSTRUMENT, [&]() -> int16_t {
         InstrumentRecord rec;
         if (!Done(m_db.KeyFindRead(b.dbn, ComKey::INSTRUMENT_ID, &id, &rec, b.task)))
@@ -80,7 +80,7 @@ int16_t CLocalDB::GetInstrumentById(int16_t id, InstrumentRecord* out) {
 
 int16_t CLocalDB::ReadMultipleInstrument(std::vector<InstrumentRecord>& list) {
     // One entry per name, with the id of the first record of that name in key order.
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::INSTRUMENT, [&]() -> int16_t {
         if (!Done(m_db.KeyFirst(b.dbn, ComKey::INSTRUMENT_NAME, b.task))) return kNoInstruments;
         InstrumentRecord rec;
@@ -99,7 +99,7 @@ int16_t CLocalDB::ReadMultipleInstrument(std::vector<InstrumentRecord>& list) {
 
 int16_t CLocalDB::GetAllInstruments(std::vector<InstrumentRecord>& list) {
     const InstrumentName none{};
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::INSTRUMENT, [&]() -> int16_t {
         InstrumentRecord rec;
         // The first record: the one after the empty name.
@@ -115,12 +115,12 @@ int16_t CLocalDB::GetAllInstruments(std::vector<InstrumentRecord>& list) {
 }
 
 int16_t CLocalDB::IsInstrumentTableEmpty() {
-    return HasRecords<InstrumentRecord>(m_db, *Block(-1), ComRec::INSTRUMENT);
+    return HasRecords<InstrumentRecord>(m_db, Task(-1), ComRec::INSTRUMENT);
 }
 
 int32_t CLocalDB::GetLastInstrumentUpdt() {
     const int32_t value = INT32_MAX;
-    return LastUpdateTime<InstrumentRecord>(m_db, *Block(-1), ComRec::INSTRUMENT,
+    return LastUpdateTime<InstrumentRecord>(m_db, Task(-1), ComRec::INSTRUMENT,
                                             ComKey::INSTRUMENT_UPDT, &value);
 }
 
@@ -129,7 +129,7 @@ int16_t CLocalDB::WriteInstrumentRecord(int32_t id, InstrumentRecord record, int
     std::memset(record.reserved6, 0, sizeof record.reserved6);
     record.reserved15 = 0;
     std::memset(record.reserved42, 0, sizeof record.reserved42);
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result =
         WriteOperation(m_db, b, ComRec::INSTRUMENT, "w", DbResult::kLockRefused, [&] {
             return AddRewriteOrDelete(m_db, b, ComRec::INSTRUMENT, ComKey::INSTRUMENT_ID, &key,
@@ -142,7 +142,7 @@ int16_t CLocalDB::WriteInstrumentRecord(int32_t id, InstrumentRecord record, int
 }
 
 void CLocalDB::FillAllInstrumentMap() {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     ReadOperation(m_db, b, ComRec::INSTRUMENT, [&]() -> int16_t {
         InstrumentRecord rec;
         for (int32_t r = m_db.RecFirst(ComRec::INSTRUMENT, b.dbn, &rec, b.task); Done(r);

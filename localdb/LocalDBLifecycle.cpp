@@ -156,6 +156,7 @@ int16_t CLocalDB::Restore(int32_t market, bool userFolder,
     constexpr int16_t kRestoreDone = 1;
     if (market != 0 && market != 1) return kRestoreDone;
     DbTaskBlock* b = Block(userFolder ? static_cast<int16_t>(market) : int16_t{-1});
+    if (!b) return kRestoreDone;
     const QString folder =
         zfs::NativePath(gHandler.GetDBFolderPath(market, QString(), userFolder, true));
     const std::string source = zdb::DataFilePath(folder.toStdString(), b->name);
@@ -188,6 +189,7 @@ int16_t CLocalDB::RestoreOldClientMasterFromFile(int32_t market) {
 
 int16_t CLocalDB::ReinitParticipantIfEmpty() {
     DbTaskBlock* b = Block(-1);
+    if (!b) return DbResult::kFailed;
     bool any = false;
     {
         OperationTransaction txn(m_db, b->task);

@@ -63,7 +63,7 @@ QByteArray WithoutBlanks(QByteArrayView text) {
 } // namespace
 
 int16_t CLocalDB::GetParticpantInfo(ParticipantKey key, ParticipantRecord* out) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::PARTICIPANT, [&]() -> int16_t {
         ParticipantRecord rec;
         if (!Done(m_db.KeyFindRead(b.dbn, ComKey::PARTICIPANT_MKT_ID, &key, &rec, b.task)))
@@ -81,7 +81,7 @@ int16_t CLocalDB::UpdateParticipantData(ParticipantKey key, const ParticipantLin
     const QByteArray id = TrimmedRight(FieldText(line->participantId)).toByteArray();
     const int32_t updateTime = DecimalValue(FieldText(line->updateTime));
     const bool deleting = line->deleteFlag == 'Y';
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     // The end of a line: its report line, or the box and report lines of its failure.
     const auto finish = [&](int16_t written, const QByteArray& done, const char* box,
                             const QByteArray& failed) {
@@ -150,7 +150,7 @@ int16_t CLocalDB::UpdateParticipantData(ParticipantKey key, const ParticipantLin
 
 int16_t CLocalDB::WriteParticipantRecord(ParticipantKey key, ParticipantRecord record,
                                          int deleteFlag) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::PARTICIPANT, "w", DbResult::kLockRefused, [&] {
         return AddRewriteOrDelete(m_db, b, ComRec::PARTICIPANT, ComKey::PARTICIPANT_MKT_ID, &key,
                                   &record, deleteFlag != 0);
@@ -159,7 +159,7 @@ int16_t CLocalDB::WriteParticipantRecord(ParticipantKey key, ParticipantRecord r
 
 int32_t CLocalDB::GetLastParticipantUpdt(int32_t market) {
     const ParticipantUpdateKey value{market, INT32_MAX};
-    return LastUpdateTime<ParticipantRecord>(m_db, *Block(-1), ComRec::PARTICIPANT,
+    return LastUpdateTime<ParticipantRecord>(m_db, Task(-1), ComRec::PARTICIPANT,
                                              ComKey::PARTICIPANT_MKT_UPDT, &value);
 }
 

@@ -145,7 +145,7 @@ bool InterestDividendFlags(char indicator, char phase, char out[2]) {
 
 int32_t CLocalDB::ReadAllSecRecords(std::vector<ContractRecord>& table) {
     if (table.size() < kTableStep) table.resize(kTableStep);
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     size_t count = 0;
     ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
@@ -162,7 +162,7 @@ int32_t CLocalDB::ReadAllSecRecords(std::vector<ContractRecord>& table) {
 int16_t CLocalDB::GetSecRecordByCode(QByteArrayView code, ContractRecord* out) {
     char value[sizeof out->symbolCode] = {};
     SetFieldText(value, TrimmedRight(code.first(std::min<qsizetype>(code.size(), 10))));
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         return Read(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_CODE, value, out, b.task)) ? kDone
                                                                                         : kFailed;
@@ -175,12 +175,12 @@ int16_t CLocalDB::GetSecRecordByCode(QByteArrayView code, ContractRecord* out) {
 }
 
 int16_t CLocalDB::GetSecRecordByToken(int32_t token, ContractRecord* out) {
-    return WithContract(m_db, *Block(-1), token, [&](const ContractRecord& rec) { *out = rec; });
+    return WithContract(m_db, Task(-1), token, [&](const ContractRecord& rec) { *out = rec; });
 }
 
 int16_t CLocalDB::IsSecurityValidInTxn(int32_t token, int mode) {
     // Runs inside the caller's transaction bracket, which holds the lock.
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     if (mode == 1)
         return Read(m_db.KeyFind(b.dbn, ComKey::SECURITY_TOKEN, &token, b.task)) ? kDone : kFailed;
     if (mode == 0) {
@@ -191,7 +191,7 @@ int16_t CLocalDB::IsSecurityValidInTxn(int32_t token, int mode) {
 }
 
 int16_t CLocalDB::IsSecurityValid(int32_t token) {
-    return WithContract(m_db, *Block(-1), token, [](const ContractRecord&) {});
+    return WithContract(m_db, Task(-1), token, [](const ContractRecord&) {});
 }
 
 int16_t CLocalDB::GetSecRecordByDescriptor(ContractKey key, ContractRecord* out, int16_t) {
@@ -201,7 +201,7 @@ int16_t CLocalDB::GetSecRecordByDescriptor(ContractKey key, ContractRecord* out,
     const int16_t level =
         key.caLevel < 0 || key.caLevel > kHighestCaLevel ? kHighestCaLevel : key.caLevel;
     const ContractKey value = KeyValue(key, level);
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
         if (!Read(m_db.ReadLE(b.dbn, ComKey::SECURITY_CONTRACT, &value, &rec, b.task)) ||
@@ -213,7 +213,7 @@ int16_t CLocalDB::GetSecRecordByDescriptor(ContractKey key, ContractRecord* out,
 }
 
 int16_t CLocalDB::IsSecurityTableEmpty() {
-    return HasRecords<ContractRecord>(m_db, *Block(-1), ComRec::SECURITY);
+    return HasRecords<ContractRecord>(m_db, Task(-1), ComRec::SECURITY);
 }
 
 int16_t CLocalDB::SecRecordMatchesKey(const ContractKey* key, const ContractRecord* record) {
@@ -230,13 +230,13 @@ int16_t CLocalDB::SecRecordMatchesKey(const ContractKey* key, const ContractReco
 
 int16_t CLocalDB::GetSecInfo(int32_t token, ContractRecord* out) {
     return ReadTokenFields(
-        m_db, *Block(-1), token, out,
+        m_db, Task(-1), token, out,
         Field::Descriptor | Field::TickerBits | Field::InterestPaymentDate | Field::SymbolCode, 1);
 }
 
 int16_t CLocalDB::GetSecInfobLock(int32_t token, ContractRecord* out, int lock) {
     constexpr uint32_t fields = Field::Descriptor | Field::TickerBits | Field::PriceDecimals;
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     if (lock) return ReadTokenFields(m_db, b, token, out, fields, 1);
     // The caller already holds the lock.
     ContractRecord rec;
@@ -246,7 +246,7 @@ int16_t CLocalDB::GetSecInfobLock(int32_t token, ContractRecord* out, int lock) 
 }
 
 int16_t CLocalDB::GetSecurityData(int32_t token, ContractRecord* out) {
-    return ReadTokenFields(m_db, *Block(-1), token, out,
+    return ReadTokenFields(m_db, Task(-1), token, out,
                            Field::Instrument | Field::Symbol | Field::Series | Field::OptionType |
                                Field::Expiry | Field::Strike | Field::SecurityName |
                                Field::MarketStatus,
@@ -254,35 +254,33 @@ int16_t CLocalDB::GetSecurityData(int32_t token, ContractRecord* out) {
 }
 
 int16_t CLocalDB::GetSecurityDataFromToken(int32_t token, ContractRecord* out) {
-    return ReadTokenFields(m_db, *Block(-1), token, out,
+    return ReadTokenFields(m_db, Task(-1), token, out,
                            Field::AssetToken | Field::Strike | Field::LastTradingDate |
                                Field::OptionType | Field::Symbol,
                            kFailed);
 }
 
 int16_t CLocalDB::GetSecInfoFields(int32_t token, ContractRecord* out) {
-    return ReadTokenFields(m_db, *Block(-1), token, out,
+    return ReadTokenFields(m_db, Task(-1), token, out,
                            Field::AssetToken | Field::Strike | Field::LastTradingDate, kFailed);
 }
 
 int16_t CLocalDB::GetAssetTokenWithStrike(int32_t token, ContractRecord* out) {
-    return ReadTokenFields(m_db, *Block(-1), token, out, Field::AssetToken | Field::Strike,
-                           kFailed);
+    return ReadTokenFields(m_db, Task(-1), token, out, Field::AssetToken | Field::Strike, kFailed);
 }
 
 int16_t CLocalDB::GetSecNameByToken(int32_t token, ContractRecord* out) {
-    return ReadTokenFields(m_db, *Block(-1), token, out, Field::Descriptor, kFailed);
+    return ReadTokenFields(m_db, Task(-1), token, out, Field::Descriptor, kFailed);
 }
 
 int16_t CLocalDB::GetSecTickerBits(int32_t token) {
     int16_t bits = 0;
-    WithContract(m_db, *Block(-1), token,
-                 [&](const ContractRecord& rec) { bits = rec.tickerBits; });
+    WithContract(m_db, Task(-1), token, [&](const ContractRecord& rec) { bits = rec.tickerBits; });
     return bits;
 }
 
 int16_t CLocalDB::GetCorpActionFlags(int32_t token, char* flags) {
-    return WithContract(m_db, *Block(-1), token, [&](const ContractRecord& rec) {
+    return WithContract(m_db, Task(-1), token, [&](const ContractRecord& rec) {
         std::memset(flags, ' ', 4);
         const char phase = CorporateActionPhase(rec.exDate);
         if (!phase) return;
@@ -304,7 +302,7 @@ int16_t CLocalDB::GetCorpActionFlags(int32_t token, char* flags) {
 }
 
 int16_t CLocalDB::GetCorpActionText(int32_t token, char* text) {
-    return WithContract(m_db, *Block(-1), token, [&](const ContractRecord& rec) {
+    return WithContract(m_db, Task(-1), token, [&](const ContractRecord& rec) {
         std::memset(text, ' ', 4);
         const char phase = CorporateActionPhase(rec.exDate);
         if (!phase) return;
@@ -316,7 +314,7 @@ int16_t CLocalDB::GetCorpActionText(int32_t token, char* text) {
 }
 
 int16_t CLocalDB::ReadNextSecurityInfoByToken(ContractRecord* out) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
         if (!Read(m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task))) return 1;
@@ -329,7 +327,7 @@ int16_t CLocalDB::WriteSecInfo(int32_t token, int32_t, const void* item) {
     // The list item of the ticker selection holds the new bits at offset 4.
     int16_t bits = 0;
     std::memcpy(&bits, static_cast<const char*>(item) + 4, sizeof bits);
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::SECURITY, "w", DbResult::kLockRefused, [&]() -> int16_t {
         ContractRecord rec;
         if (!FindByToken(m_db, b, token, rec)) return 1;
@@ -380,34 +378,33 @@ int16_t WithNearDescriptor(CRDMAppDatabase& db, const DbTaskBlock& b, const Cont
 } // namespace
 
 int16_t CLocalDB::GetSecurityToken(ContractKey key, int32_t* token) {
-    return WithExactDescriptor(m_db, *Block(-1), key, kFailed,
+    return WithExactDescriptor(m_db, Task(-1), key, kFailed,
                                [&](const ContractRecord* rec) { *token = rec ? rec->token : 0; });
 }
 
 int16_t CLocalDB::GetSecLastTradeDate(ContractKey key, int32_t* date) {
-    return WithExactDescriptor(m_db, *Block(-1), key, kFailed, [&](const ContractRecord* rec) {
+    return WithExactDescriptor(m_db, Task(-1), key, kFailed, [&](const ContractRecord* rec) {
         *date = rec ? rec->lastTradingDate : 0;
     });
 }
 
 int16_t CLocalDB::ReadSecurityInfoByInstru(const ContractKey* key, ContractRecord* out) {
-    return WithExactDescriptor(m_db, *Block(-1), *key, 1, [&](const ContractRecord* rec) {
+    return WithExactDescriptor(m_db, Task(-1), *key, 1, [&](const ContractRecord* rec) {
         if (rec) *out = *rec;
     });
 }
 
 int16_t CLocalDB::GetSecurityStatus(const ContractKey* key, ContractRecord* out) {
     // No comparison: the caller checks what it got.
-    return WithNearDescriptor(m_db, *Block(-1), *key, false, kFailed,
-                              [&](const ContractRecord& rec) {
-                                  *out = rec;
-                                  return kDone;
-                              });
+    return WithNearDescriptor(m_db, Task(-1), *key, false, kFailed, [&](const ContractRecord& rec) {
+        *out = rec;
+        return kDone;
+    });
 }
 
 int16_t CLocalDB::LDBSecurityStatusInfo(const ContractKey* key, ContractRecord* out) {
     std::memset(out, 0, sizeof *out);
-    return WithNearDescriptor(m_db, *Block(-1), *key, false, kFailed,
+    return WithNearDescriptor(m_db, Task(-1), *key, false, kFailed,
                               [&](const ContractRecord& rec) -> int16_t {
                                   if (!SecRecordMatchesKey(key, &rec)) return kFailed;
                                   *out = rec;
@@ -420,7 +417,7 @@ int16_t CLocalDB::GetSecurityForNetPos(ContractKey key, ContractRecord* out) {
 }
 
 int16_t CLocalDB::SecInfoExists(ContractKey key, ContractRecord* out) {
-    return WithNearDescriptor(m_db, *Block(-1), key, true, 1, [&](const ContractRecord& rec) {
+    return WithNearDescriptor(m_db, Task(-1), key, true, 1, [&](const ContractRecord& rec) {
         out->token = rec.token;
         out->tickerBits = rec.tickerBits;
         out->symbol[0] = rec.symbol[0];
@@ -441,12 +438,12 @@ int16_t WithSymbolSeries(CRDMAppDatabase& db, const DbTaskBlock& b, const Symbol
 } // namespace
 
 int16_t CLocalDB::GetTokenNo(SymbolSeriesKey key, int32_t* token) {
-    return WithSymbolSeries(m_db, *Block(-1), key,
+    return WithSymbolSeries(m_db, Task(-1), key,
                             [&](const ContractRecord* rec) { *token = rec ? rec->token : 0; });
 }
 
 int16_t CLocalDB::GetInstrument(SymbolSeriesKey key, char* instrumentName) {
-    return WithSymbolSeries(m_db, *Block(-1), key, [&](const ContractRecord* rec) {
+    return WithSymbolSeries(m_db, Task(-1), key, [&](const ContractRecord* rec) {
         if (rec)
             std::memcpy(instrumentName, rec->instrumentName,
                         strnlen(rec->instrumentName, sizeof rec->instrumentName - 1) + 1);
@@ -454,7 +451,7 @@ int16_t CLocalDB::GetInstrument(SymbolSeriesKey key, char* instrumentName) {
 }
 
 int16_t CLocalDB::GetCMSecurityInfo(SymbolSeriesKey key, ContractRecord* out) {
-    return WithSymbolSeries(m_db, *Block(-1), key, [&](const ContractRecord* rec) {
+    return WithSymbolSeries(m_db, Task(-1), key, [&](const ContractRecord* rec) {
         if (rec) *out = *rec;
     });
 }
@@ -463,7 +460,7 @@ int16_t CLocalDB::SymbolExists(QByteArrayView symbol) {
     SymbolSeriesKey key{};
     SetFieldText(key.symbol, symbol.first(std::min<qsizetype>(symbol.size(), 10)));
     SetFieldText(key.series, "XX");
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         return Read(m_db.KeyFind(b.dbn, ComKey::SECURITY_SYMBOL_SERIES, &key, b.task)) ? kDone
                                                                                        : kFailed;
@@ -472,7 +469,7 @@ int16_t CLocalDB::SymbolExists(QByteArrayView symbol) {
 }
 
 int16_t CLocalDB::CheckSymbolInLDB(SymbolSeriesKey key) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
         if (!Read(m_db.ReadGE(b.dbn, ComKey::SECURITY_SYMBOL_SERIES, &key, &rec, b.task))) return 1;
@@ -485,7 +482,7 @@ int16_t CLocalDB::CheckSymbolInLDB(SymbolSeriesKey key) {
 
 int16_t CLocalDB::GetSecTokenByKey8(int32_t first, int32_t second, int32_t, int32_t* token) {
     const int32_t value[2] = {first, second};
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
         if (!Read(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_KEY8, value, &rec, b.task)))

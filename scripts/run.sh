@@ -59,6 +59,10 @@ Windows Registry Editor Version 5.00
 
 REG
   mv "$settings.new" "$settings"
+  # The configuration's drive D holds the database folder the program's database service
+  # starts in.
+  local drives=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}
+  mkdir -p "$drives/D/ZOVACDDB-PLW"
   echo "run: settings for the simulator written to $settings"
 }
 

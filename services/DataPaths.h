@@ -43,9 +43,11 @@ struct VersionClass {
 VersionClass ClassOfVersion(int major, int minor);
 
 // What the path operations read of the application data, which lives in the shell above this
-// library; the shell installs the accessors at start-up. Unset accessors read as drive "",
-// user 0, logon and current market 1, no market name, no backup drive, and the newer-system
-// flag is then not recorded.
+// library; the shell installs the accessors at start-up. A path asked for while an input it
+// needs is missing is an error that names the input (a critical log line): a path on the data
+// drive then comes out empty, never without its drive; a missing user id reads as 0, a missing
+// market name as none and a missing logon market as 1. An unset current market reads as 1, an
+// unset backup drive as none, and the newer-system flag is then not recorded.
 struct Inputs {
     std::function<QString(int market)> dataDrive;   // LogDrive of the market's configuration
     std::function<std::int32_t(int market)> userId; // user id of the market's session

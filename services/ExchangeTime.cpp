@@ -3,7 +3,6 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 
 namespace ExchangeTime {
@@ -16,9 +15,10 @@ qint64 FloorDiv(qint64 a, qint64 b) {
     return q;
 }
 
-std::mutex s_clockMutex;                 // guards s_clock
-std::function<qint64()> s_clock;         // empty: the system clock
-std::atomic<int> s_marketClockOffset{0}; // atomic: set at sign-on, read by any thread
+std::mutex s_clockMutex;         // guards s_clock
+std::function<qint64()> s_clock; // empty: the system clock
+// Installed once at start-up before the threads that read it start; read-only afterwards.
+ClockInputs s_clockInputs;
 
 } // namespace
 
@@ -80,12 +80,20 @@ void SetClock(std::function<qint64()> nowMs) {
     s_clock = std::move(nowMs);
 }
 
-int CurrentMarketClockOffset() {
-    return s_marketClockOffset.load();
+void SetClockInputs(ClockInputs inputs) {
+    s_clockInputs = std::move(inputs);
 }
 
-void SetCurrentMarketClockOffset(int seconds) {
-    s_marketClockOffset.store(seconds);
+int CurrentMarketClockOffset() {
+    if (s_clockInputs.marketClockOffset) return s_clockInputs.marketClockOffset();
+    qCritical("The market's clock offset was asked for without its input");
+    return 0;
+}
+
+QByteArray ClockText() {
+    if (s_clockInputs.clockText) return s_clockInputs.clockText();
+    qCritical("The exchange clock's text was asked for without its input");
+    return QByteArray();
 }
 
 } // namespace ExchangeTime

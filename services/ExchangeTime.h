@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <functional>
@@ -62,9 +63,18 @@ inline qint64 NowUnix() {
 // the system clock. Install it before the threads that read it start.
 void SetClock(std::function<qint64()> nowMs);
 
-// Stand-in until the application data holds the market sessions: the clock offset of the market
-// currently selected (seconds to add to the local clock to get the exchange's clock).
+// What the host-time texts read of the application data, which lives in the shell above this
+// library: the clock offset of the market currently selected (seconds to add to the local clock
+// to get the exchange's clock) and the exchange clock's current time text ("HH:MM:SS"). The
+// shell installs them at start-up, before the worker threads start; the accessors are then
+// called from any thread. A missing one is reported by name and reads as offset 0 and an empty
+// text.
+struct ClockInputs {
+    std::function<int()> marketClockOffset;
+    std::function<QByteArray()> clockText;
+};
+void SetClockInputs(ClockInputs inputs);
 int CurrentMarketClockOffset();
-void SetCurrentMarketClockOffset(int seconds);
+QByteArray ClockText();
 
 } // namespace ExchangeTime

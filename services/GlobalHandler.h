@@ -525,9 +525,9 @@ public:
     // on their threads while any thread maps them: atomic.
     std::atomic<int> m_nBcastStream[2] = {4, 6};
 
-    // Stand-in until the network profile of the default market's connection entry exists: the
-    // first X.25 address text of a channel (2 for market 0, 3 for market 1). Unset means no
-    // address is configured.
+    // The first X.25 address text of a broadcast channel (2 for market 0, 3 for market 1) in the
+    // network profile of the default market's configuration, which the shell holds; installed
+    // at start-up. Unset means no address is configured.
     std::function<QString(int channel)> m_fnChannelX25Address;
 
     // --- data folders, registry key paths, operating-system check ---

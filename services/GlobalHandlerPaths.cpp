@@ -39,22 +39,45 @@ constexpr QLatin1StringView kColorSchemePrefix("Color");
 // afterwards.
 DataPaths::Inputs s_inputs;
 
-QString DataDrive(int market) {
-    return s_inputs.dataDrive ? s_inputs.dataDrive(market) : QString();
-}
-std::int32_t UserOf(int market) {
-    return s_inputs.userId ? s_inputs.userId(market) : 0;
-}
-QString MarketName(int market) {
-    return s_inputs.marketName ? s_inputs.marketName(market) : QString();
-}
-int LogonMarket() {
-    return s_inputs.logonMarket ? s_inputs.logonMarket() : 1;
+// A path needs an input that is not there: the error names it, and the path is not built from
+// a guess.
+void ReportMissingInput(const QString& input) {
+    qCritical("A path was asked for without its %s", qPrintable(input));
 }
 
 // D:\ of a drive letter.
 QString DriveRoot(const QString& drive) {
     return drive + QLatin1String(":\\");
+}
+
+// D:\ of the market's data drive; empty, with the error reported, when the drive is not known:
+// a data path never goes without its drive.
+QString DataDriveRoot(int market) {
+    if (!s_inputs.dataDrive) {
+        ReportMissingInput(QStringLiteral("dataDrive input"));
+        return QString();
+    }
+    const QString drive = s_inputs.dataDrive(market);
+    if (drive.isEmpty()) {
+        ReportMissingInput(QStringLiteral("data drive, the LogDrive of market %1").arg(market));
+        return QString();
+    }
+    return DriveRoot(drive);
+}
+std::int32_t UserOf(int market) {
+    if (s_inputs.userId) return s_inputs.userId(market);
+    ReportMissingInput(QStringLiteral("userId input"));
+    return 0;
+}
+QString MarketName(int market) {
+    if (s_inputs.marketName) return s_inputs.marketName(market);
+    ReportMissingInput(QStringLiteral("marketName input"));
+    return QString();
+}
+int LogonMarket() {
+    if (s_inputs.logonMarket) return s_inputs.logonMarket();
+    ReportMissingInput(QStringLiteral("logonMarket input"));
+    return 1;
 }
 
 // The backup drive letter: the BackUPDrive setting, "A" when it gives none. Only read: a path
@@ -99,8 +122,23 @@ QString UserKeyName(std::int32_t user) {
 
 QString CGlobalHandler::GetPath(int market, int kind) const {
     using namespace DataPaths;
-    const QString data = DriveRoot(DataDrive(market)) + kDataFolderName;
-    const QString user = kUserFolderPrefix + QString::number(UserOf(market));
+    // Registry paths need no drive; every other kind does.
+    switch (kind) {
+    case kProductKey:
+        return kProductKeyPath;
+    case kAppSettingsKey:
+        return kProductKeyPath + kAppSettingsSubKey;
+    case kUserKey:
+        return kProductKeyPath + kUserSettingsSubKey + QLatin1Char('\\') +
+               UserKeyName(UserOf(market));
+    case kMarketUserKey:
+        return kProductKeyPath + kUserSettingsSubKey + QLatin1Char('\\') + MarketName(market);
+    default:
+        break;
+    }
+    const QString root = DataDriveRoot(market);
+    if (root.isEmpty()) return QString();
+    const QString data = root + kDataFolderName;
     switch (kind) {
     case kDataFolder:
         return data;
@@ -109,39 +147,34 @@ QString CGlobalHandler::GetPath(int market, int kind) const {
     case kImagesFolder:
         return data + QLatin1Char('\\') + kImagesFolderName;
     case kUserDataFolder:
-        return data + QLatin1Char('\\') + MarketName(market) + QLatin1Char('\\') + user;
+        return data + QLatin1Char('\\') + MarketName(market) + QLatin1Char('\\') +
+               kUserFolderPrefix + QString::number(UserOf(market));
     case kDatabaseRoot:
-        return DriveRoot(DataDrive(market)) + kDatabaseRootName;
+        return root + kDatabaseRootName;
     case kDatabaseBackup:
-        return DriveRoot(DataDrive(market)) + kDatabaseBackupPath;
+        return root + kDatabaseBackupPath;
     case kDatabaseInitial:
-        return DriveRoot(DataDrive(market)) + kDatabaseInitialPath;
+        return root + kDatabaseInitialPath;
     case kUserDatabase:
-        return DriveRoot(DataDrive(market)) + kDatabaseRootName +
+        return root + kDatabaseRootName +
                (market == 0 ? QString(kCapitalMarketDbSuffix) : QString()) + QLatin1Char('\\') +
-               user;
-    case kProductKey:
-        return kProductKeyPath;
-    case kAppSettingsKey:
-        return kProductKeyPath + kAppSettingsSubKey;
-    case kUserKey:
-        return kProductKeyPath + kUserSettingsSubKey + QLatin1Char('\\') +
-               UserKeyName(UserOf(market));
+               kUserFolderPrefix + QString::number(UserOf(market));
     case kThemeFolder:
         return data + QLatin1Char('\\') + kThemeFolderName;
-    case kMarketUserKey:
-        return kProductKeyPath + kUserSettingsSubKey + QLatin1Char('\\') + MarketName(market);
     case kMarketWatchBackup:
         return data + QLatin1Char('\\') + kMarketWatchBackupName;
     default:
-        return DriveRoot(DataDrive(market));
+        return root;
     }
 }
 
 QString CGlobalHandler::GetDBFolderPath(int market, const QString& subPath, bool perUser,
                                         bool backup) const {
-    QString path = (backup ? BackupDrive() : DataDrive(market)) + QLatin1Char(':') +
-                   (backup ? kBackupDbFolder : kDbFolder);
+    const QString root = backup ? DriveRoot(BackupDrive()) : DataDriveRoot(market);
+    if (root.isEmpty()) return QString();
+    // The root ends in a separator and the folder name starts with one, as the folder names
+    // have always been written.
+    QString path = root.left(root.size() - 1) + (backup ? kBackupDbFolder : kDbFolder);
     if (perUser) {
         if (market == 0) path += QLatin1String("CM\\");
         if (market == 1) path += QLatin1String("CD\\");
@@ -178,8 +211,9 @@ int CGlobalHandler::CheckOsChange() const {
     // The file only records the class. Saved themes are never deleted on its account: the
     // version is fixed, so a file that is missing, short or holds another class says nothing
     // about the themes, and losing a user's settings over it would be a fault.
-    const int market = LogonMarket();
-    QFile file(zfs::NativePath(DriveRoot(DataDrive(market)) + kOsVersionFile));
+    const QString root = DataDriveRoot(LogonMarket());
+    if (root.isEmpty()) return 1;
+    QFile file(zfs::NativePath(root + kOsVersionFile));
     if (!file.open(QIODevice::ReadWrite)) {
         qInfo("OsVer file cannot be opened: %s", qPrintable(file.fileName()));
         return 1;

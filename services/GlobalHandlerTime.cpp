@@ -120,10 +120,9 @@ void CGlobalHandler::FormatHostTime(qint64 hostTime, QByteArray& out) const {
         out.clear();
         return;
     }
-    // STAND-IN for the exchange clock's time text while the clock has no host offset of its own:
-    // the workstation's time in the exchange zone.
-    const qint64 unixTime = hostTime == 0 ? ExchangeTime::NowUnix() : hostTime + kHostEpochUnix;
-    out = TimeText(ExchangeTime::FromUnix(unixTime));
+    // 0 is now: the exchange clock's own text.
+    out = hostTime == 0 ? ExchangeTime::ClockText()
+                        : TimeText(ExchangeTime::FromUnix(hostTime + kHostEpochUnix));
 }
 
 void CGlobalHandler::FormatClockTime(qint64 unixTime, QByteArray& out) const {

@@ -32,6 +32,31 @@ inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wPar
 // of the program's own range, apart from the numbered messages above.
 inline constexpr uint32_t SendErrorCancelled = 0x8001;
 
+// --- the main frame and the worker threads' windows ---
+inline constexpr uint32_t LogonComplete = 1226;     // to the main frame: a market logged on
+inline constexpr uint32_t SessionReset = 1231;      // to the main frame: reset a market
+inline constexpr uint32_t StartupReady = 1233;      // to the main frame: a broadcast window is up
+inline constexpr uint32_t LogonProgress = 1245;     // to the main frame: logon progress
+inline constexpr uint32_t LogonProgressDone = 1246; // to the main frame: logon progress done
+inline constexpr uint32_t SessionEnded = 1285;      // to the main frame: an interactive link ended
+// To a worker thread (a thread message) and then to its window: make the broadcast network
+// window, or the two interactive network windows.
+inline constexpr uint32_t CreateBcastNetworkWnd = 1258;
+inline constexpr uint32_t CreateInteractiveNetworkWnds = 1259;
+// To a thread window: make the window of a kind in this thread (kind, 0).
+inline constexpr uint32_t CreateThreadWindow = 1260;
+// To a thread window: open the common database (market whose profile names the drive), open
+// the individual database of a market, close the common database, close the individual
+// database of a market (market, 0). 1266 also reaches the main frame.
+inline constexpr uint32_t OpenCommonDatabase = 1263;
+inline constexpr uint32_t OpenIndividualDatabase = 1264;
+inline constexpr uint32_t CloseCommonDatabase = 1265;
+inline constexpr uint32_t CloseIndividualDatabase = 1266;
+// To a thread window: destroy yourself and end the thread.
+inline constexpr uint32_t StopThread = 1267;
+// To a thread window: destroy the dialog of a dialog-table entry (entry, 0).
+inline constexpr uint32_t DestroyDialogSlot = 1282;
+
 // Grids and contract drag and drop.
 // To a grid's owner in linked mode, after a header divider double click: lay the columns out
 // again (0, 0).

@@ -4,6 +4,7 @@
 #include "shell/ColourBlock.h"
 #include "shell/ConfigStore.h"
 #include "shell/ExchangeClock.h"
+#include "shell/FrameLayout.h"
 #include "shell/FramePlacement.h"
 #include "shell/MarketSession.h"
 #include "shell/Restrictions.h"
@@ -241,6 +242,54 @@ public:
     // The standard rectangles the market watch's and the asset window's default placements keep.
     FrameRect m_MarketWatchRect;
     FrameRect m_AssetWindowRect;
+
+    // --- worker threads, their databases and windows (AppDataThreads.cpp) ---
+    // The thread window of a slot's thread (slot 0: the main thread's), 0 when the slot holds no
+    // running thread.
+    win::HWND GetThreadWindow(int slot) const;
+    // The calling thread's databases, by its slot; each answers 1 when the database is open
+    // (open operations) or closed (close operations) afterwards, 0 on failure. The flag of the
+    // slot and database follows.
+    int OpenCommonDatabase(int market);
+    int CloseCommonDatabase();
+    int OpenIndividualDatabase(int market);
+    int CloseIndividualDatabase(int market);
+
+    // The main thread's thread window, set by the application object while it lives.
+    std::atomic<win::HWND> m_hMainThreadWindow{0};
+    // Database open flags per thread slot (and market): written by their own thread, read by
+    // the thread that sent it the request: atomic.
+    std::atomic<int> m_bCommonDbOpen[kThreadSlots] = {};
+    std::atomic<int> m_bIndividualDbOpen[kThreadSlots][kNumMarkets] = {};
+    // The modeless dialogs and tools that live in a thread of their own, by entry: the dialog,
+    // its instance (non-null while it exists) and its owner thread. Written by the owner thread
+    // while the main thread waits for it (requests are sends), read by the main thread.
+    static constexpr int kDialogSlots = 43;
+    struct DialogSlot {
+        win::CMsgTarget* pDialog = nullptr;
+        void* pInstance = nullptr;
+        win::DWORD nThreadId = 0;
+    };
+    std::array<DialogSlot, kDialogSlots> m_DialogSlots{};
+    // The network windows the worker threads made: broadcast (by market), interactive and
+    // report interactive (by market); the print relay. Written by their threads, read by
+    // any: atomic.
+    std::atomic<win::HWND> m_hBcastNetworkWnd[kNumMarkets] = {};
+    std::atomic<win::HWND> m_hInteractiveNetworkWnd[kNumMarkets] = {};
+    std::atomic<win::HWND> m_hReportNetworkWnd[kNumMarkets] = {};
+    std::atomic<win::HWND> m_hPrintRelayWnd{0};
+
+    // --- the main frame's session look; GUI thread ---
+    int m_bLogonScreen = 0;    // 1 while the logon window is the screen the user works in
+    int m_bMenuBarOn = 0;      // 1 while the main menu is shown on the frame
+    int m_bToolbarPending = 0; // the toolbar was shown when the logon window came back
+    int m_bScreenLocked = 0;   // 1 while the sign-off bar holds the screen locked
+    int m_bMsgDownload = 0;    // 1 while the host's message-area download is in progress
+    // The docked message window: which instance of kind 4, and each instance's height.
+    int m_nCurrentMsgWindow = 0;
+    int m_nMessageWindowHeight[2] = {36, 36};
+    int m_nFullMsgLines = 0; // the lines the full message window shows
+    CFrameLayout m_FrameLayout;
 
     // The application's one tooltip control, on which windows register rectangle tips.
     CGToolTipCtrl m_ToolTip;

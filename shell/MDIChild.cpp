@@ -521,26 +521,32 @@ void CMDIChild::closeEvent(QCloseEvent* e) {
 // --- commands ---
 
 win::LRESULT CMDIChild::OnCommand(win::WPARAM wParam, win::LPARAM) {
-    switch (win::LOWORD(wParam)) {
+    OnCmdMsg(win::LOWORD(wParam));
+    return 0;
+}
+
+bool CMDIChild::OnCmdMsg(int id) {
+    // The current view gets every command first.
+    if (m_pView && m_pView->OnCmdMsg(id)) return true;
+    switch (id) {
     case kIdAddPane:
         AddPane(1);
-        break;
+        return true;
     case kIdRenamePane:
         if (m_nContextTab >= 0) EditPaneTitle(m_nContextTab);
-        break;
+        return true;
     case kIdRemovePane:
         // The context tab names a place among the tabs, not a pane id: the pane at that place
         // goes, whatever number its view keeps.
         if (m_nContextTab >= 0) RemovePaneAt(m_nContextTab, 1);
         m_nContextTab = -1;
-        break;
+        return true;
     case kIdFileClose:
         win::SendMessage(GetSafeHwnd(), win::WM_CLOSE, 0, 0);
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
-    return 0;
 }
 
 // --- stacking ---
@@ -599,7 +605,10 @@ int CMDIChild::ApplyLayout(const QByteArray* record) {
     if (m_bCaption) ToggleCaption(0);
     MoveToScreenRect(rect);
     // Message windows are fitted by the frame layout of the tickers and message windows.
-    if (kind != kWndMessage) ApplyCaptionState();
+    if (kind == kWndMessage)
+        gApp.m_FrameLayout.Arrange(kWndMessage);
+    else
+        ApplyCaptionState();
     if (m_Placement.stackLevel != kStackKeep)
         gApp.InsertFrameByLevel(GetSafeHwnd(), m_Placement.stackLevel);
     if (m_Placement.tabsState == kStateShown || m_Placement.tabsState == kStateLockedOn)

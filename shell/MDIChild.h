@@ -94,6 +94,10 @@ public:
     // The stacking rule: frames of higher levels are raised above this one.
     void RaiseStackedAbove();
 
+    // A command routed to the active frame: its view first, then the frame's own commands;
+    // true when one of them handled it.
+    bool OnCmdMsg(int id);
+
     // --- pane tabs ---
     int AreTabsVisible() const;
     int ShowTabs();

@@ -319,6 +319,10 @@ win::LRESULT CMDIChildView::OnNotify(win::WPARAM wParam, win::LPARAM lParam) {
     return 0;
 }
 
+bool CMDIChildView::OnCmdMsg(int) {
+    return false;
+}
+
 win::LRESULT CMDIChildView::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
     const int id = win::LOWORD(wParam);
     if (win::HIWORD(wParam) == 0 && id < static_cast<int>(m_Inputs.size())) OnEnterKey(id, lParam);

@@ -72,6 +72,11 @@ public:
     virtual void OnLabelClick(std::uint32_t flags, int x, int y);
     virtual void OnClickAt(int x, int y);
 
+    // A command of the menu, an accelerator or the toolbar, offered to the active window's view
+    // before its frame, the main frame and the application; true when the view handled it. The
+    // base handles none.
+    virtual bool OnCmdMsg(int id);
+
     // --- identity ---
     int GetWindowKind() const { return m_nWindowKind; }
     std::int16_t GetPaneId() const { return m_nPaneId; }

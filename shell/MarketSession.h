@@ -52,6 +52,8 @@ public:
     static constexpr int kSessionEntries = 20;
     static constexpr int kMarketStatusWords = 13;
     static constexpr int kTradingParamWords = 9;
+    // The ninth trading parameter: the idle time-out in seconds (0: no lock).
+    static constexpr int kIdleTimeoutParam = 8;
 
     CMarketSession();
     virtual ~CMarketSession() = default;

@@ -1,4 +1,3 @@
-#include "app/StartWindow.h"
 #include "app/StartupOptions.h"
 #include "tests/support/Sandbox.h"
 
@@ -35,13 +34,6 @@ TEST(StartupOptions, HelpAndVersionAreAnsweredWithoutAWindow) {
         else
             EXPECT_TRUE(o.text.isEmpty()) << o.text.toStdString();
     }
-}
-
-TEST(StartWindow, MainWindowIsTitled) {
-    auto window = CreateStartWindow();
-    window->show();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("ZOVA-CDS"));
-    EXPECT_TRUE(window->isVisible());
 }
 
 TEST(StartupProgram, HelpAndVersionArePrintedAndExitZero) {

@@ -194,6 +194,23 @@ TEST_F(LocalDBTest, TwoThreadsUseTheirOwnTasksOnTheOneObject) {
     EXPECT_EQ(Count(db, *Db().Block(-1)), 401);
 }
 
+TEST_F(LocalDBTest, AThreadWithoutTasksGetsFailuresNotACrash) {
+    // Only the threads the lookup knows have tasks.
+    const std::thread::id main = std::this_thread::get_id();
+    SetThreadTasksLookup([main]() -> DbThreadTasks* {
+        return std::this_thread::get_id() == main ? OwnTasks() : nullptr;
+    });
+    std::thread stranger([] {
+        ContractRecord out{};
+        EXPECT_NE(gLocalDB->OpenDatabase("", "", 0, "ComZovaCDDB", "s", "x", "", -1, nullptr), 0);
+        EXPECT_NE(gLocalDB->GetSecRecordByToken(1001, &out), 0);
+        EXPECT_NE(gLocalDB->ReinitParticipantIfEmpty(), 0);
+        EXPECT_NE(gLocalDB->BeginTransactions(-1), 0);
+    });
+    stranger.join();
+    SetThreadTasksLookup(&OwnTasks);
+}
+
 TEST_F(LocalDBTest, AReadWaitsWhileAnotherThreadHoldsTheWriteLock) {
     CRDMAppDatabase& db = Db().m_db;
     ASSERT_EQ(gLocalDB->BeginTransactions(-1), 0);

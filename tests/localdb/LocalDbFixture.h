@@ -27,16 +27,24 @@ protected:
     void SetUp() override {
         DbFixture::SetUp();
         m_boxes = std::make_unique<win::CMessageBoxResponder>();
+        SetThreadTasksLookup(&OwnTasks);
         gLocalDB = new TestLocalDB;
     }
 
     void TearDown() override {
-        for (DbTaskBlock& b : StandIn::CurrentThreadObject()->blocks)
+        for (DbTaskBlock& b : CurrentThreadTasks()->blocks)
             if (b.task) gLocalDB->CloseDatabase(0, &b);
         delete gLocalDB;
         gLocalDB = nullptr;
+        SetThreadTasksLookup({});
         m_boxes.reset();
         DbFixture::TearDown();
+    }
+
+    // Each thread of a test keeps its own tasks, as each thread of the program does.
+    static DbThreadTasks* OwnTasks() {
+        thread_local DbThreadTasks tasks;
+        return &tasks;
     }
 
     static TestLocalDB& Db() { return static_cast<TestLocalDB&>(*gLocalDB); }
@@ -59,7 +67,7 @@ protected:
     }
 
     static DbTaskBlock& Block(int16_t slot) {
-        return StandIn::CurrentThreadObject()->blocks[slot < 0 ? 0 : 2 + slot];
+        return CurrentThreadTasks()->blocks[slot < 0 ? 0 : 2 + slot];
     }
 
     QByteArray Log() const {

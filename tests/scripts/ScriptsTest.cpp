@@ -183,6 +183,8 @@ TEST_F(ScriptsTest, RunCommandPointsANewUsersSettingsAtTheSimulatorAndKeepsAUser
     for (const auto& [name, text] : expected)
         EXPECT_EQ(value(profile, name), QLatin1String(text)) << name;
     EXPECT_TRUE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, product + "\\User Settings"));
+    // The database folder of the configuration's drive is there for the program to start in.
+    EXPECT_TRUE(QDir(drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW")).exists());
 
     // A settings file of the user's own is never touched.
     QFile own(registryFile());

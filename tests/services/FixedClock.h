@@ -7,13 +7,20 @@
 
 #include <gtest/gtest.h>
 
-// Fixture that fixes the clock the time operations read, and restores the system clock after.
+// Fixture that fixes the clock the time operations read, gives them the market's clock offset
+// and the exchange clock's text of its own, and restores the system clock after.
 class FixedClock : public ::testing::Test {
 protected:
+    void SetUp() override {
+        ExchangeTime::SetClockInputs(
+            {[this] { return marketClockOffset; }, [this] { return clockText; }});
+    }
     void TearDown() override {
         ExchangeTime::SetClock({});
-        ExchangeTime::SetCurrentMarketClockOffset(0);
+        ExchangeTime::SetClockInputs({});
     }
+    int marketClockOffset = 0;
+    QByteArray clockText;
     static void SetNow(qint64 unixMs) {
         ExchangeTime::SetClock([unixMs] { return unixMs; });
     }

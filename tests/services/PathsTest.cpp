@@ -225,3 +225,32 @@ TEST_F(PathsTest, ColorSchemeNameOfTheCurrentMarket) {
     logonMarket = 0;
     EXPECT_EQ(h.GetColorSchemeName(), QStringLiteral("Color_77_"));
 }
+
+namespace {
+QStringList s_logged;
+void Capture(QtMsgType, const QMessageLogContext&, const QString& text) {
+    s_logged << text;
+}
+} // namespace
+
+TEST(PathInputs, APathWithoutItsDriveIsAnErrorThatNamesTheInput) {
+    s_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(Capture);
+    CGlobalHandler h;
+    DataPaths::SetInputs({});
+    EXPECT_EQ(h.GetPath(1, DataPaths::kDataFolder), QString());
+    EXPECT_EQ(h.GetDBFolderPath(1, QStringLiteral("x"), false, false), QString());
+    // Registry paths need no drive.
+    EXPECT_EQ(h.GetPath(1, DataPaths::kAppSettingsKey),
+              QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW\\Application Settings"));
+    DataPaths::Inputs inputs;
+    inputs.dataDrive = [](int) { return QString(); }; // a configuration without LogDrive
+    DataPaths::SetInputs(inputs);
+    EXPECT_EQ(h.GetPath(1, DataPaths::kDatabaseRoot), QString());
+    qInstallMessageHandler(previous);
+    DataPaths::SetInputs({});
+    ASSERT_GE(s_logged.size(), 3);
+    EXPECT_TRUE(s_logged[0].contains(QLatin1String("dataDrive"))) << s_logged[0].toStdString();
+    EXPECT_TRUE(s_logged.last().contains(QLatin1String("LogDrive of market 1")))
+        << s_logged.last().toStdString();
+}

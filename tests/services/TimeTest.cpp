@@ -171,13 +171,15 @@ TEST_F(TodayTime, TodayComesFromTheClockInTheExchangeZone) {
     QString formatted;
     h.FormatCurrentTime(formatted, "%Y-%m-%d %H:%M:%S %a");
     EXPECT_EQ(formatted, "2024-04-01 01:30:00 Mon");
+    // Now is the exchange clock's own text.
+    clockText = "01:30:05";
     QByteArray time;
     h.FormatHostTime(0, time);
-    EXPECT_EQ(time, "01:30:00");
+    EXPECT_EQ(time, "01:30:05");
 
     EXPECT_EQ(h.TimeTextToHostTime("09:15:30"), Host(2024, 4, 1, 9, 15, 30));
     // The market's clock offset moves today's date.
-    ExchangeTime::SetCurrentMarketClockOffset(23 * 3600);
+    marketClockOffset = 23 * 3600;
     EXPECT_EQ(h.FormatHostDate(0, date), 1);
     EXPECT_EQ(date, "02APR2024");
 }

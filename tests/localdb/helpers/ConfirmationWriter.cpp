@@ -41,6 +41,9 @@ bool Committed(int16_t result, int order, int step) {
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
+    // One thread, with its database tasks.
+    static DbThreadTasks tasks;
+    SetThreadTasksLookup([] { return &tasks; });
     gLocalDB = new CLocalDB;
     if (gLocalDB->InitTransactionFileService(argv[1]) != 0 ||
         gLocalDB->OpenDatabase("", "", 0, "User7", "s", "writer", "", kSlot, nullptr) != 0)

@@ -1,0 +1,202 @@
+#include "shell/TraderApp.h"
+
+#include "localdb/LocalDB.h"
+#include "platform/fs/CrashReport.h"
+#include "platform/fs/SingleInstance.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
+#include "services/DataPaths.h"
+#include "services/ExchangeTime.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/AppSettings.h"
+#include "shell/RegistryKey.h"
+#include "shell/ThreadWnd.h"
+#include "shell/ZOVAMain.h"
+#include "shell/ZPlusThread.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr const char* kWindowsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr const char* kWindowsSubKey = "Windows";
+constexpr const char* kPostMessageLimit = "USERPostMessageLimit";
+constexpr const char* kPostMessageLimitValue = "50000";
+constexpr const char* kDbFolder = ":\\ZOVACDDB-PLW\\";
+constexpr const char* kCurrentFolder = ".\\";
+constexpr const char* kDefaultConfigValue = "CDDefault";
+constexpr const char* kLogDriveValue = "LogDrive";
+constexpr const char* kSysConfigCaption = "System Configuration";
+
+// Stand-in until the System Configuration sheet exists: a sheet with its caption that says the
+// configuration pages are still to come, and closes.
+class CSysConfigurationStandIn : public QDialog {
+public:
+    CSysConfigurationStandIn(QWidget* owner, int page) : QDialog(owner) {
+        setWindowTitle(QLatin1String(kSysConfigCaption));
+        setObjectName(QStringLiteral("SysConfiguration%1").arg(page));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(
+            QStringLiteral(
+                "The configuration pages are not available in this version.\n"
+                "Default settings were written; edit the settings file to configure a connection."),
+            this));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        layout->addWidget(buttons);
+    }
+};
+
+// The message number of an event, as the idle watch tells activity from the rest.
+win::UINT MessageOf(const QEvent* e) {
+    auto mouse = [e](win::UINT left, win::UINT right, win::UINT middle) {
+        switch (static_cast<const QMouseEvent*>(e)->button()) {
+        case Qt::RightButton:
+            return right;
+        case Qt::MiddleButton:
+            return middle;
+        default:
+            return left;
+        }
+    };
+    switch (e->type()) {
+    case QEvent::KeyPress:
+        return win::WM_KEYDOWN;
+    case QEvent::KeyRelease:
+        return win::WM_KEYUP;
+    case QEvent::MouseMove:
+        return win::WM_MOUSEMOVE;
+    case QEvent::MouseButtonPress:
+        return mouse(win::WM_LBUTTONDOWN, win::WM_RBUTTONDOWN, win::WM_MBUTTONDOWN);
+    case QEvent::MouseButtonRelease:
+        return mouse(win::WM_LBUTTONUP, win::WM_RBUTTONUP, win::WM_MBUTTONUP);
+    case QEvent::MouseButtonDblClick:
+        return mouse(win::WM_LBUTTONDBLCLK, win::WM_RBUTTONDBLCLK, win::WM_MBUTTONDBLCLK);
+    case QEvent::Wheel:
+        return win::WM_MOUSEWHEEL;
+    case QEvent::Timer:
+        return win::WM_TIMER;
+    default:
+        return win::WM_NULL;
+    }
+}
+
+} // namespace
+
+CTraderApp::CTraderApp() {
+    // The one local-database object lives until the process ends.
+    if (!gLocalDB) gLocalDB = new CLocalDB;
+    SetThreadTasksLookup([this]() -> DbThreadTasks* {
+        return win::IsGuiThread() ? &m_Tasks : CZPlusThread::CurrentTasks();
+    });
+}
+
+CTraderApp::~CTraderApp() {
+    ExitInstance();
+    SetThreadTasksLookup({});
+}
+
+QString CTraderApp::GetCrashDumpFolder() {
+    CRegistryKey key;
+    if (!key.Open(zreg::HKEY_CURRENT_USER, gHandler.GetPath(0, DataPaths::kAppSettingsKey),
+                  QString(), false))
+        return QLatin1String(kCurrentFolder);
+    const QString config = key.ReadString(QLatin1String(kDefaultConfigValue));
+    if (config.isEmpty() ||
+        !key.Open(zreg::HKEY_CURRENT_USER, gHandler.GetPath(0, DataPaths::kAppSettingsKey), config,
+                  false))
+        return QLatin1String(kCurrentFolder);
+    const QString drive = key.ReadString(QLatin1String(kLogDriveValue));
+    return drive.isEmpty() ? QLatin1String(kCurrentFolder) : drive + QLatin1String(kDbFolder);
+}
+
+void CTraderApp::InstallServices() {
+    gApp.InstallPathInputs();
+    ExchangeTime::SetClockInputs({[] {
+                                      const int market = gApp.m_nCurrentMarket;
+                                      return market >= 0 && market < kNumMarkets
+                                                 ? gApp.m_Sessions[market].m_nClockOffset
+                                                 : 0;
+                                  },
+                                  [] { return gApp.m_ExchangeClock.GetTimeText().toLatin1(); }});
+    gHandler.m_fnChannelX25Address = [](int channel) {
+        const int market = gApp.m_nConfiguredMarket;
+        if (market < 0 || market >= kNumMarkets) return QString();
+        const NetworkProfile& profile = gApp.m_ConfigStores[market].m_Profile;
+        return channel == 2 ? FieldText(profile.PrimaryMarketAddressX25)
+                            : FieldText(profile.SecondaryMarketAddressX25);
+    };
+}
+
+bool CTraderApp::InitInstance() {
+    // The crash report first, so that a fault anywhere later is reported.
+    zfs::InstallCrashReport(GetCrashDumpFolder(), QLatin1String(kCrashFileName));
+    if (zfs::AcquireSingleInstance(QLatin1String(kMutexName)) == zfs::InstanceLock::AlreadyExists) {
+        win::MessageBox(0, QLatin1String(kAlreadyRunning), QCoreApplication::applicationName(),
+                        win::MB_OK);
+        return false;
+    }
+    // The main thread's own window answers the requests sent to thread slot 0.
+    m_pThreadWnd = std::make_unique<win::Final<CThreadWnd>>(0);
+    gApp.m_hMainThreadWindow = m_pThreadWnd->CreateHandle();
+    m_pMainFrame = std::make_unique<win::Final<CZOVAMain>>();
+    m_pMainFrame->m_fnRunSystemConfiguration = [this](int page) { RunSystemConfiguration(page); };
+
+    CRegistryKey windowsKey;
+    if (windowsKey.Open(zreg::HKEY_CURRENT_USER, QLatin1String(kWindowsKey),
+                        QLatin1String(kWindowsSubKey), true))
+        windowsKey.WriteString(QLatin1String(kPostMessageLimit),
+                               QLatin1String(kPostMessageLimitValue));
+    windowsKey.Close();
+
+    InstallServices();
+    CAppSettings settings;
+    if (!settings.LoadStartupSettings()) {
+        settings.WriteFirstRunDefaults();
+        gApp.m_bFirstConfiguration = 1;
+        RunSystemConfiguration(0);
+        return false;
+    }
+    const int market = gApp.m_nConfiguredMarket >= 0 ? gApp.m_nConfiguredMarket : kMarketCD;
+    const QString drive = FieldText(gApp.m_ConfigStores[market].m_Profile.LogDrive).left(1);
+    const QByteArray folder = (drive + QLatin1String(kDbFolder)).toLatin1();
+    gLocalDB->InitTransactionFileService(folder.constData());
+    gApp.ComputeScreenFactors();
+    gApp.CreateFonts();
+    gApp.m_ExchangeClock.Start();
+    if (!m_pMainFrame->Create()) return false;
+    qApp->installEventFilter(this);
+    m_pMainFrame->showMaximized();
+    return true;
+}
+
+int CTraderApp::ExitInstance() {
+    qApp->removeEventFilter(this);
+    m_pMainFrame.reset();
+    gApp.m_ExchangeClock.Stop();
+    if (m_pThreadWnd) {
+        static_cast<CThreadWnd*>(m_pThreadWnd.get())->DestroyOwnedWindows();
+        gApp.m_hMainThreadWindow = 0;
+        m_pThreadWnd.reset();
+    }
+    gApp.DeleteFonts();
+    return 0;
+}
+
+void CTraderApp::RunSystemConfiguration(int page) {
+    CSysConfigurationStandIn sheet(m_pMainFrame.get(), page);
+    sheet.exec();
+}
+
+bool CTraderApp::eventFilter(QObject* watched, QEvent* e) {
+    if (m_pMainFrame && CZOVAMain::IdleInterval() != 0) m_pMainFrame->CheckIdleLock(MessageOf(e));
+    return QObject::eventFilter(watched, e);
+}

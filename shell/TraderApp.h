@@ -1,0 +1,60 @@
+#pragma once
+
+// CTraderApp: the application object. It decides the order in which the long-lived objects come
+// and go, keeps the program to one running instance, installs the crash report, installs into
+// the engine folders what the shell owns (paths, the clock, each thread's database tasks),
+// creates the main frame, and on the very first start (no stored settings) runs the System
+// Configuration sheet instead of the main window.
+
+#include "localdb/ThreadTasks.h"
+#include "platform/win/MsgTarget.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class CZOVAMain;
+class CThreadWnd;
+
+class CTraderApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kMutexName = "DCAVOZWLP";
+    static constexpr const char* kAlreadyRunning = "APPLICATION ALREADY RUNNING";
+    static constexpr const char* kCrashFileName = "ZOVACDCrash_%d.dmp";
+    static constexpr int kNoSpreadSide = 4;
+
+    // Makes the shared local-database object (once per process) and the main thread's window.
+    CTraderApp();
+    ~CTraderApp() override;
+
+    // True when the main frame was created and shown; false ends the program.
+    bool InitInstance();
+    // After the main frame's run (or a false InitInstance): the frame and the clock go; 0.
+    int ExitInstance();
+
+    // The folder crash reports go to: the data drive's database folder of the default
+    // configuration ("D:\ZOVACDDB-PLW\"), or ".\" when the settings do not name one.
+    static QString GetCrashDumpFolder();
+
+    // Runs the System Configuration sheet modally on a page, owned by the main frame.
+    void RunSystemConfiguration(int page);
+
+    CZOVAMain* MainFrame() const { return m_pMainFrame.get(); }
+    DbThreadTasks& MainThreadTasks() { return m_Tasks; }
+
+    int m_nPendingSpreadSide = kNoSpreadSide;
+
+protected:
+    // Every event of the main thread passes the main frame's idle watch while the current
+    // market's idle time-out is set.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void InstallServices();
+
+    std::unique_ptr<CZOVAMain> m_pMainFrame;
+    std::unique_ptr<win::CMsgTarget> m_pThreadWnd; // the main thread's window (slot 0)
+    DbThreadTasks m_Tasks;                         // the main thread's database tasks
+};

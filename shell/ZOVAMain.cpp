@@ -1,0 +1,619 @@
+#include "shell/ZOVAMain.h"
+
+#include "localdb/LocalDB.h"
+#include "platform/win/Keys.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
+#include "platform/win/WinMessages.h"
+#include "services/DataPaths.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AboutBox.h"
+#include "shell/AppData.h"
+#include "shell/AppSettings.h"
+#include "shell/MDIChild.h"
+#include "shell/MDIChildView.h"
+#include "shell/RegistryKey.h"
+#include "shell/UserTypes.h"
+#include "shell/WindowKinds.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kCmdToolbarLook = 7027;
+constexpr int kCmdLogout = 32803;
+constexpr int kCmdAbout = 32798;
+constexpr int kCmdSysConfig = 32804;
+constexpr int kCmdNothing = 32833;
+constexpr int kSysConfigPage = 2;
+
+constexpr int kChartingDialog = 27;
+constexpr int kAdvancedCalcDialog = 31;
+constexpr int kChartingThread = 6;
+constexpr const char* kOnlinePrint = "Online Print";
+constexpr const char* kOnlinePrintOn = "1|1";
+
+const char* const kUserTypeText[] = {"DEALER",   "CONTROL0", "CONTROL1", "INQUIRY",
+                                     "CORP MGR", "BR MGR",   "ADMIN"};
+
+// Text without its '&' marks and its accelerator part.
+QString PlainText(const char* text) {
+    QString plain = QString::fromLatin1(text);
+    plain = plain.left(plain.indexOf(QLatin1Char('\t')));
+    return plain.remove(QLatin1Char('&')).trimmed();
+}
+
+// The logon window's frame (the first window of kind 1), null when there is none.
+CMDIChild* LogonFrame() {
+    const CMDIChildView* view = CMDIChildView::InSlot(kWndLogon, 0);
+    return view ? view->GetFrame() : nullptr;
+}
+
+void TrimRight(QString& text) {
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+}
+
+QString SessionUserType(int type, int last) {
+    return type >= 0 && type <= last
+               ? QStringLiteral(" [") + QLatin1String(kUserTypeText[type]) + QStringLiteral("] ")
+               : QString();
+}
+
+bool DeadlinePassed(win::DWORD now, win::DWORD deadline) {
+    return static_cast<std::int32_t>(now - deadline) > 0;
+}
+
+} // namespace
+
+CZOVAMain::CZOVAMain() {
+    setObjectName(QStringLiteral("CZOVAMain"));
+    setWindowTitle(QLatin1String(kTitle));
+}
+
+CZOVAMain::~CZOVAMain() {
+    StopWorkerThreads();
+    gApp.m_ExchangeClock.m_fnRepaintCaption = nullptr;
+    const int index = gApp.m_WindowKinds.FindWindowIndex(kWndMain, this);
+    if (index >= 0) gApp.m_WindowKinds.Unregister(kWndMain, index);
+    if (gApp.m_pMainFrame == this) gApp.m_pMainFrame = nullptr;
+    qApp->removeEventFilter(this);
+}
+
+bool CZOVAMain::Create() {
+    // No sizing border and no maximise box; the whole screen from (0, 0).
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setGeometry(QRect(QPoint(0, 0), gApp.ScreenSize()));
+    CreateHandle();
+    OnMessage(win::WM_CLOSE, [this](win::WPARAM, win::LPARAM) {
+        OnClose();
+        return win::LRESULT{0};
+    });
+    OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
+        RouteCommand(win::LOWORD(w));
+        return win::LRESULT{0};
+    });
+    OnMessage(Msg::SessionEnded, [this](win::WPARAM, win::LPARAM) { return OnSessionEnded(); });
+    OnMessage(Msg::CloseIndividualDatabase, [](win::WPARAM market, win::LPARAM) {
+        if (gApp.CloseIndividualDatabase(static_cast<int>(market))) return win::LRESULT{1};
+        win::MessageBox(
+            0, QStringLiteral("Error while closing individual database for thread %1").arg(0),
+            QLatin1String(kTitle), win::MB_OK);
+        return win::LRESULT{0};
+    });
+
+    // The MDI client.
+    m_pMdiArea = new QMdiArea(this);
+    m_pMdiArea->setObjectName(QString::number(kIdMdiClient));
+    m_pMdiArea->viewport()->installEventFilter(this);
+    setCentralWidget(m_pMdiArea);
+    gApp.m_pMainFrame = this;
+
+    BuildMainMenu();
+    SetMenuShown(false); // no menu while nobody is logged on
+    LoadAccelerators(MainMenu::kAccelStartup);
+    qApp->installEventFilter(this);
+
+    if (!StartWorkerThreads()) {
+        win::MessageBox(0, QLatin1String(kStartFailure), QLatin1String(kTitle), win::MB_OK);
+        return false;
+    }
+    gApp.m_WindowKinds.Register(kWndMain, this);
+    win::PostThreadMessage(m_Threads[1]->ThreadId(), Msg::CreateBcastNetworkWnd, 0, 0);
+    win::PostThreadMessage(m_Threads[2]->ThreadId(), Msg::CreateInteractiveNetworkWnds, 0, 0);
+
+    m_TitleFont = QFont(QStringLiteral("Arial"));
+    m_TitleFont.setStyleHint(QFont::SansSerif);
+    m_TitleFont.setPixelSize(16);
+    m_TitleFont.setBold(true);
+    m_ItalicTitleFont = m_TitleFont;
+    m_ItalicTitleFont.setItalic(true);
+    m_ItalicTitleFont.setStyleHint(QFont::TypeWriter);
+    m_SmallTitleFont = m_TitleFont;
+    m_SmallTitleFont.setPixelSize(14);
+    m_SmallTitleFont.setStyleHint(QFont::TypeWriter);
+
+    // A change of the screen's resolution.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        connect(screen, &QScreen::geometryChanged, this,
+                [this](const QRect& geometry) { OnDisplayChange(geometry.size()); });
+
+    gApp.m_ExchangeClock.m_fnRepaintCaption = [this] { UpdateCaption(); };
+    UpdateCaption();
+    return true;
+}
+
+// --- main-frame access ---
+
+int CZOVAMain::ToolbarWindowHeight() const {
+    return m_pToolbar ? m_pToolbar->height() : 0;
+}
+
+bool CZOVAMain::IsToolbarVisible() const {
+    return m_pToolbar && m_pToolbar->isVisible();
+}
+
+bool CZOVAMain::IsToolbarDocked() const {
+    return !m_pToolbar || !m_pToolbar->isFloating();
+}
+
+bool CZOVAMain::HasMenu() const {
+    return menuBar()->isVisible();
+}
+
+int CZOVAMain::MenuBarHeight() const {
+    return menuBar()->sizeHint().height();
+}
+
+// --- worker threads ---
+
+bool CZOVAMain::StartWorkerThreads() {
+    gApp.SetThreadSlot(0, win::GetCurrentThreadId());
+    for (const int index : kThreadOrder)
+        m_Threads[index] = std::make_unique<CZPlusThread>(index);
+    for (const int index : kThreadOrder)
+        StartWorkerThread(index);
+    return true;
+}
+
+bool CZOVAMain::StartWorkerThread(int index) {
+    if (index < 1 || index >= CAppData::kThreadSlots) return false;
+    if (!m_Threads[index]) m_Threads[index] = std::make_unique<CZPlusThread>(index);
+    if (!m_Threads[index]->Start()) return false;
+    gApp.SetThreadSlot(index, m_Threads[index]->ThreadId());
+    return true;
+}
+
+void CZOVAMain::StopWorkerThread(int index) {
+    if (index < 1 || index >= CAppData::kThreadSlots || !m_Threads[index]) return;
+    const win::HWND window = m_Threads[index]->ThreadWindow();
+    if (window) win::SendMessage(window, Msg::StopThread, 0, 0);
+    m_Threads[index].reset(); // waits for the thread's end
+}
+
+void CZOVAMain::StopWorkerThreads() {
+    for (int index = 1; index < CAppData::kThreadSlots; ++index)
+        StopWorkerThread(index);
+}
+
+CZPlusThread* CZOVAMain::WorkerThread(int index) const {
+    return index >= 1 && index < CAppData::kThreadSlots ? m_Threads[index].get() : nullptr;
+}
+
+// --- menu, accelerators, commands ---
+
+void CZOVAMain::BuildMainMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QString::number(MainMenu::kMenuMain));
+    QMenu* popup = nullptr;
+    for (const MainMenu::Item& item : MainMenu::Items()) {
+        if (item.id == MainMenu::kPopup) {
+            popup = bar->addMenu(QString::fromLatin1(item.text));
+        } else if (!popup) {
+            continue;
+        } else if (item.id == MainMenu::kSeparator) {
+            popup->addSeparator();
+        } else {
+            // The text after the tab shows as the item's key; the keys themselves are the
+            // accelerator table's.
+            QAction* action = popup->addAction(QString::fromLatin1(item.text));
+            action->setObjectName(QString::number(item.id));
+            const int id = item.id;
+            connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
+        }
+    }
+}
+
+void CZOVAMain::SetMenuShown(bool shown) {
+    menuBar()->setVisible(shown);
+}
+
+void CZOVAMain::LoadAccelerators(int tableId) {
+    m_nAccelTable = tableId;
+}
+
+bool CZOVAMain::HandleAccelerator(QKeyEvent* e) {
+    const win::KeyMessage key = win::TranslateKeyEvent(*e);
+    if (!key.vk) return false;
+    std::uint8_t modifiers = MainMenu::kNone;
+    if (e->modifiers() & Qt::ShiftModifier) modifiers |= MainMenu::kShift;
+    if (e->modifiers() & Qt::ControlModifier) modifiers |= MainMenu::kCtrl;
+    if (e->modifiers() & Qt::AltModifier) modifiers |= MainMenu::kAlt;
+    for (const MainMenu::Accelerator& a : MainMenu::AcceleratorTable(m_nAccelTable)) {
+        if (a.vk == static_cast<int>(key.vk) && a.modifiers == modifiers) {
+            RouteCommand(a.id);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CZOVAMain::RouteCommand(int id) {
+    // The active window's view and frame, then this frame, then the application.
+    auto* active = m_pMdiArea ? dynamic_cast<CMDIChild*>(m_pMdiArea->currentSubWindow()) : nullptr;
+    if (active && active->OnCmdMsg(id)) return;
+    if (!OnFrameCommand(id)) emit CommandIssued(id);
+}
+
+bool CZOVAMain::OnFrameCommand(int id) {
+    switch (id) {
+    case kCmdToolbarLook:
+        m_bToolbarFlat = !m_bToolbarFlat;
+        if (m_pToolbar) {
+            for (QAction* action : m_pToolbar->actions())
+                if (auto* button = qobject_cast<QToolButton*>(m_pToolbar->widgetForAction(action)))
+                    button->setAutoRaise(m_bToolbarFlat);
+            m_pToolbar->update();
+        }
+        return true;
+    case kIdToolbar:
+        if (m_pToolbar) m_pToolbar->setVisible(!m_pToolbar->isVisible());
+        return true;
+    case kCmdLogout:
+        win::PostMessage(GetSafeHwnd(), win::WM_CLOSE, 0, 0);
+        return true;
+    case kCmdAbout: {
+        CAboutBox about(this);
+        about.exec();
+        return true;
+    }
+    case kCmdSysConfig:
+        if (m_fnRunSystemConfiguration) m_fnRunSystemConfiguration(kSysConfigPage);
+        return true;
+    case kCmdNothing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- toolbar ---
+
+int CZOVAMain::CreateToolbar() {
+    if (m_pToolbar) return 1;
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QString::number(kIdToolbar));
+    bar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    bar->setMovable(true);
+    bar->setFloatable(true);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const MainMenu::Button& b : MainMenu::ToolbarButtons()) {
+        if (b.id == 0) {
+            bar->addSeparator();
+            continue;
+        }
+        QAction* action = bar->addAction(QString::fromLatin1(b.label));
+        action->setObjectName(QString::number(b.id));
+        // Tool tip and fly-by text: the command's text in the menu.
+        const QString tip = PlainText(MainMenu::CommandText(b.id));
+        action->setToolTip(tip);
+        action->setStatusTip(tip);
+        const int id = b.id;
+        connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
+        if (QWidget* button = bar->widgetForAction(action)) button->installEventFilter(this);
+        m_ToolbarActions[b.id] = action;
+    }
+    bar->installEventFilter(this);
+    addToolBar(Qt::TopToolBarArea, bar);
+    m_pToolbar = bar;
+    SetToolbarButtonData();
+    return 1;
+}
+
+void CZOVAMain::SetToolbarButtonData() {
+    for (auto& [id, action] : m_ToolbarActions)
+        action->setData(QVariant::fromValue<quint32>(MainMenu::ButtonDataWord(id)));
+}
+
+std::uint32_t CZOVAMain::ButtonData(int id) const {
+    const auto it = m_ToolbarActions.find(id);
+    return it == m_ToolbarActions.end() ? 0 : it->second->data().value<quint32>();
+}
+
+void CZOVAMain::OnToolbarRightClick(const QPoint& at, Qt::KeyboardModifiers modifiers) {
+    if (!m_pToolbar) return;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (ctrl) {
+        QMenu popup(this);
+        popup.setObjectName(QStringLiteral("toolbarPopup"));
+        popup.addAction(QStringLiteral("Customize..."))->setData(7028);
+        popup.addAction(m_bToolbarFlat ? QStringLiteral("3D Look") : QStringLiteral("Flat Look"))
+            ->setData(kCmdToolbarLook);
+        if (const QAction* chosen = popup.exec(m_pToolbar->mapToGlobal(at)))
+            RouteCommand(chosen->data().toInt());
+        return;
+    }
+    if (shift) return;
+    if (const QAction* action = m_pToolbar->actionAt(at)) {
+        const int command = win::LOWORD(ButtonData(action->objectName().toInt()));
+        if (command) RouteCommand(command);
+    }
+}
+
+bool CZOVAMain::MoveToolbarButton(int id, const QPoint& drop) {
+    const auto it = m_ToolbarActions.find(id);
+    if (!m_pToolbar || it == m_ToolbarActions.end() || !m_pToolbar->rect().contains(drop))
+        return false; // dragged off the toolbar: the button stays
+    QAction* moved = it->second;
+    QAction* before = m_pToolbar->actionAt(drop);
+    if (!before || before == moved) return false;
+    const QList<QAction*> actions = m_pToolbar->actions();
+    // Dropped on a later button it goes after it, on an earlier one before it.
+    const qsizetype from = actions.indexOf(moved);
+    const qsizetype to = actions.indexOf(before);
+    QAction* anchor = to > from ? (to + 1 < actions.size() ? actions[to + 1] : nullptr) : before;
+    m_pToolbar->removeAction(moved);
+    m_pToolbar->insertAction(anchor, moved);
+    if (QWidget* button = m_pToolbar->widgetForAction(moved)) button->installEventFilter(this);
+    if (auto* button = qobject_cast<QToolButton*>(m_pToolbar->widgetForAction(moved)))
+        button->setAutoRaise(m_bToolbarFlat);
+    return true;
+}
+
+// --- closing, session end, idle lock ---
+
+void CZOVAMain::OnClose() {
+    const bool loggedOn = gApp.GetLoggedOnMarketCount() > 0;
+    if (!loggedOn) {
+        const win::HWND charting = gApp.GetThreadWindow(kChartingThread);
+        if (gApp.m_DialogSlots[kChartingDialog].pInstance && charting)
+            win::SendMessage(charting, Msg::DestroyDialogSlot, kChartingDialog, 0);
+        if (gApp.m_bCommonDbOpen[kChartingThread] && charting)
+            win::SendMessage(charting, Msg::CloseCommonDatabase, 0, 0);
+        if (gApp.m_DialogSlots[kAdvancedCalcDialog].pInstance)
+            win::SendMessage(gApp.GetThreadWindow(0), Msg::DestroyDialogSlot, kAdvancedCalcDialog,
+                             0);
+    }
+    if (isMinimized()) showMaximized();
+    if (gApp.m_bMsgDownload) return;
+    CMDIChild* logon = LogonFrame();
+    if (logon && !logon->isVisible()) {
+        RunSignOffBar(false);
+        return;
+    }
+    if (logon) {
+        if (loggedOn) {
+            // The logon window was brought back for the other market: back to the session.
+            gApp.m_bLogonScreen = 0;
+            logon->hide();
+            LoadAccelerators(MainMenu::kAccelSession);
+            if (gApp.m_bMenuBarOn) SetMenuShown(true);
+            if (gApp.m_bToolbarPending && m_pToolbar && !m_pToolbar->isVisible())
+                win::PostMessage(GetSafeHwnd(), win::WM_COMMAND, kIdToolbar, 0);
+            return;
+        }
+        for (auto* windows :
+             {gApp.m_hInteractiveNetworkWnd, gApp.m_hBcastNetworkWnd, gApp.m_hReportNetworkWnd}) {
+            for (const int market : {kMarketCM, kMarketCD}) {
+                const win::HWND hwnd = windows[market];
+                if (!win::IsWindow(hwnd)) continue;
+                win::SendMessage(hwnd, Msg::SessionReset, 0, 0);
+                win::SendMessage(hwnd, win::WM_CLOSE, 0, 0);
+            }
+        }
+    }
+    // The final close: online printing on for every user of the derivatives market.
+    CRegistryKey users;
+    if (users.Open(zreg::HKEY_CURRENT_USER, gHandler.GetPath(kMarketCD, DataPaths::kMarketUserKey),
+                   QString(), true)) {
+        CAppSettings settings;
+        QString user;
+        while (users.EnumNextSubKey(user)) {
+            gApp.m_Sessions[kMarketCD].m_nUserId = user.toInt();
+            settings.WriteUserValue(QLatin1String(kOnlinePrint), QLatin1String(kOnlinePrintOn),
+                                    kMarketCD);
+        }
+        users.Close();
+    }
+    StopWorkerThreads();
+    if (gLocalDB) gLocalDB->TermTransactionFileService();
+    m_bClosing = true;
+    close();
+}
+
+win::LRESULT CZOVAMain::OnSessionEnded() {
+    const CMarketSession* s = gApp.m_Sessions;
+    if (s[kMarketCM].m_bSignOnPending == 1 || s[kMarketCD].m_bSignOnPending == 1) {
+        const int market = s[kMarketCM].m_bSignOnPending == 1 ? kMarketCM : kMarketCD;
+        win::SendMessage(GetSafeHwnd(), Msg::SessionReset, static_cast<win::WPARAM>(market), 0);
+    }
+    if (const CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, 0))
+        win::SendMessage(logon->GetSafeHwnd(), Msg::SessionEnded, 0, 0);
+    return 1;
+}
+
+int CZOVAMain::IdleInterval() {
+    const int market = gApp.m_nCurrentMarket == kMarketCM ? kMarketCM : kMarketCD;
+    return gApp.m_Sessions[market].m_nTradingParams[CMarketSession::kIdleTimeoutParam];
+}
+
+void CZOVAMain::CheckIdleLock(win::UINT message) {
+    const int interval = IdleInterval();
+    auto now = [this] { return m_fnTickCount ? m_fnTickCount() : win::GetTickCount(); };
+    auto restart = [&] { m_nIdleDeadline = now() + 1000u * win::DWORD(interval); };
+    if (!m_bIdleStarted) {
+        m_bIdleStarted = true;
+        restart();
+    }
+    const CMDIChild* logon = LogonFrame();
+    const bool watching = logon && !logon->isVisible() && gApp.GetLoggedOnMarketCount() > 0 &&
+                          gApp.m_bScreenLocked == 0 && interval != 0;
+    if (!watching) {
+        restart();
+        return;
+    }
+    for (const win::UINT activity : kActivityMessages) {
+        if (message == activity) {
+            restart();
+            return;
+        }
+    }
+    if (!DeadlinePassed(now(), m_nIdleDeadline) || m_bSignOffBarOpen) return;
+    RunSignOffBar(true);
+    restart();
+}
+
+void CZOVAMain::RunSignOffBar(bool byIdle) {
+    if (!m_fnRunSignOffBar) return;
+    m_bSignOffBarOpen = true;
+    m_fnRunSignOffBar(byIdle);
+    m_bSignOffBarOpen = false;
+}
+
+void CZOVAMain::OnDisplayChange(const QSize& screen) {
+    if (screen.width() == gApp.m_LogonScreenSize.width()) return;
+    win::MessageBox(0, QLatin1String(kResolutionChange), QCoreApplication::applicationName(),
+                    win::MB_OK);
+    gApp.m_LogonScreenSize.setWidth(screen.width());
+}
+
+// --- caption ---
+
+QString CZOVAMain::SessionText() const {
+    const int current = gApp.m_nCurrentMarket == kMarketCM ? kMarketCM : kMarketCD;
+    const int logon = gApp.m_nLogonMarket == kMarketCM ? kMarketCM : kMarketCD;
+    const CMarketSession& c = gApp.m_Sessions[current];
+    const CMarketSession& l = gApp.m_Sessions[logon];
+    QString text = QStringLiteral(" - ");
+    if (c.m_bLoggedOn == 1) {
+        text += FieldText(c.m_szTradingMemberName) + QLatin1Char(' ');
+        TrimRight(text);
+        text += QStringLiteral(" [") + FieldText(c.m_szMemberId) + QStringLiteral("] ");
+        TrimRight(text);
+        text += current == kMarketCM ? QStringLiteral(" CM-") : QStringLiteral(" CD-");
+        text += QString::number(c.m_nUserId) + SessionUserType(c.m_nUserType, 6);
+    }
+    if (gApp.m_Sessions[kMarketCM].m_bLoggedOn == 1 &&
+        gApp.m_Sessions[kMarketCD].m_bLoggedOn == 1) {
+        text += QLatin1Char('/');
+        if (FieldText(l.m_szMemberId) != FieldText(c.m_szMemberId)) {
+            text += FieldText(l.m_szTradingMemberName);
+            TrimRight(text);
+        }
+        text += logon == kMarketCD ? QStringLiteral(" CD-") : QStringLiteral(" CM-");
+        text += QString::number(l.m_nUserId) + SessionUserType(l.m_nUserType, 5);
+    }
+    return text;
+}
+
+QString CZOVAMain::CaptionText() const {
+    QString text = QLatin1String(kTitle);
+    if (gApp.GetLoggedOnMarketCount() == 0)
+        text += QStringLiteral("- Version ") + gApp.GetVersionString();
+    else
+        text += SessionText();
+    return text + gApp.m_ExchangeClock.GetCaptionText();
+}
+
+void CZOVAMain::UpdateCaption() {
+    setWindowTitle(CaptionText());
+}
+
+// --- events ---
+
+void CZOVAMain::closeEvent(QCloseEvent* e) {
+    if (m_bClosing) {
+        QMainWindow::closeEvent(e);
+        return;
+    }
+    // The system menu's close goes the way of WM_CLOSE.
+    e->ignore();
+    OnClose();
+}
+
+void CZOVAMain::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowStateChange) {
+        // The charting tool, a window of its own, follows the frame's minimising.
+        const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndFreeAtStart, 0);
+        if (auto* tool = dynamic_cast<QWidget*>(slot.pWnd); tool && !slot.bFree) {
+            const bool show = !isMinimized();
+            if (tool->isVisible() != show) tool->setVisible(show);
+        }
+    }
+    QMainWindow::changeEvent(e);
+}
+
+void CZOVAMain::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    // The frame cannot be moved.
+    if (!isMinimized() && pos() != QPoint(0, 0)) move(0, 0);
+}
+
+bool CZOVAMain::eventFilter(QObject* watched, QEvent* e) {
+    if (m_pMdiArea && watched == m_pMdiArea->viewport() && e->type() == QEvent::Resize) {
+        RecalcLayout();
+        return false;
+    }
+    if (e->type() == QEvent::KeyPress) {
+        // Accelerators: keys typed anywhere in the frame, before the window with the focus.
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && HandleAccelerator(static_cast<QKeyEvent*>(e)))
+            return true;
+    }
+    const auto* watchedWidget = qobject_cast<QWidget*>(watched);
+    if (m_pToolbar && watchedWidget &&
+        (watchedWidget == m_pToolbar || m_pToolbar->isAncestorOf(watchedWidget))) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() == Qt::RightButton) {
+                OnToolbarRightClick(widget->mapTo(m_pToolbar, me->position().toPoint()),
+                                    me->modifiers());
+                return true;
+            }
+        }
+        if (e->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            // Alt and a drag of a button: moved along the toolbar, kept when dropped off it.
+            if (me->button() == Qt::LeftButton && (me->modifiers() & Qt::AltModifier) &&
+                widget != m_pToolbar) {
+                const QPoint drop = widget->mapTo(m_pToolbar, me->position().toPoint());
+                for (auto& [id, action] : m_ToolbarActions)
+                    if (m_pToolbar->widgetForAction(action) == widget) {
+                        if (!widget->rect().contains(me->position().toPoint()))
+                            MoveToolbarButton(id, drop);
+                        break;
+                    }
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void CZOVAMain::RecalcLayout() {
+    gApp.m_FrameLayout.Arrange(kWndMessage);
+}

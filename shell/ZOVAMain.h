@@ -1,0 +1,155 @@
+#pragma once
+
+// CZOVAMain: the one main window. A frame that fills the screen with the area of the child
+// frames (the MDI client), the main menu (shown only in a session), the accelerator table in
+// force, the main toolbar (made at the first logon completion), the caption with the product,
+// the sessions and the exchange clock, and the six worker threads it starts and stops. It is
+// the one window of kind 0 and the main-frame access of the child frames.
+
+#include "platform/win/MsgTarget.h"
+#include "shell/MainFrameAccess.h"
+#include "shell/MainMenu.h"
+#include "shell/ZPlusThread.h"
+
+#include <QFont>
+#include <QMainWindow>
+#include <QPointer>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <unordered_map>
+
+class QMdiArea;
+class QToolButton;
+class QAction;
+
+class CZOVAMain : public QMainWindow, public win::CMsgTarget, public CMainFrameAccess {
+    Q_OBJECT
+public:
+    static constexpr int kThreadOrder[6] = {1, 2, 3, 6, 4, 5};
+    static constexpr int kIdToolbar = 0xE800;   // 59392, also the toolbar's show/hide command
+    static constexpr int kIdMdiClient = 0xE900; // 59648
+    static constexpr const char* kTitle = "ZOVA-CDS";
+    static constexpr const char* kStartFailure =
+        "Sorry. Application shutting down due to system failure.";
+    static constexpr const char* kResolutionChange =
+        "ZOVA-CD has detected a resolution change! Settings will take effect on reinvoking "
+        "the application.";
+    // Mouse and key messages that count as the user's activity for the idle lock.
+    static constexpr win::UINT kActivityMessages[] = {256, 257, 258, 260, 261, 513, 514, 515,
+                                                      516, 517, 518, 519, 520, 521, 522};
+
+    CZOVAMain();
+    ~CZOVAMain() override;
+
+    // Makes the window: a frame as large as the screen at (0, 0) without sizing border or
+    // maximise box, the MDI client, the main menu (loaded, not shown), the worker threads,
+    // the entry of kind 0, the requests for the network windows and the caption fonts. False
+    // when the threads cannot start (after the box that says so).
+    bool Create();
+
+    // --- CMainFrameAccess ---
+    QWidget* MainWindow() const override { return const_cast<CZOVAMain*>(this); }
+    QMdiArea* MdiArea() const override { return m_pMdiArea; }
+    int ToolbarWindowHeight() const override;
+    bool IsToolbarVisible() const override;
+    bool IsToolbarDocked() const override;
+    bool HasMenu() const override;
+    int MenuBarHeight() const override;
+
+    // --- worker threads ---
+    // Makes the six workers (1, 2, 3, 6, 4, 5) and starts them in that order, each into its
+    // slot; the main thread takes slot 0. True: the frame needs all six and reports success.
+    bool StartWorkerThreads();
+    // Sends 1267 to the thread window of every worker slot whose thread still runs, and waits
+    // for each thread to end.
+    void StopWorkerThreads();
+    // One worker: made and started into its slot, or stopped (session reset renews thread 4).
+    bool StartWorkerThread(int index);
+    void StopWorkerThread(int index);
+    CZPlusThread* WorkerThread(int index) const;
+
+    // --- menu, accelerators, commands ---
+    // Shows (attaches) or hides (removes) the main menu.
+    void SetMenuShown(bool shown);
+    // Makes an accelerator table the one in force.
+    void LoadAccelerators(int tableId);
+    int CurrentAccelerators() const { return m_nAccelTable; }
+    // Runs a command of the menu, an accelerator or the toolbar: the active window's view and
+    // frame get it first, then the frame's own commands here; every other command is announced
+    // by CommandIssued for the application's handlers.
+    void RouteCommand(int id);
+
+    // --- toolbar ---
+    // Makes the main toolbar (once), docked at the top; 1, or -1 when it cannot be made.
+    int CreateToolbar();
+    void SetToolbarButtonData();
+    QToolBar* Toolbar() const { return m_pToolbar; }
+    // The data word of a toolbar button's command.
+    std::uint32_t ButtonData(int id) const;
+    // Right click on the toolbar at a point of the toolbar, with the keyboard's modifiers.
+    void OnToolbarRightClick(const QPoint& at, Qt::KeyboardModifiers modifiers);
+    bool IsToolbarFlat() const { return m_bToolbarFlat; }
+    // Moves a toolbar button to another place among the buttons; a place outside the toolbar
+    // leaves it where it was. True when it moved.
+    bool MoveToolbarButton(int id, const QPoint& dropAtToolbar);
+
+    // --- closing, session end, idle lock ---
+    void OnClose();
+    // 1285: a market's link ended.
+    win::LRESULT OnSessionEnded();
+    // Every message of the main thread passes here while an idle time-out is set.
+    void CheckIdleLock(win::UINT message);
+    // The current market's idle time-out in seconds; 0 when none is set.
+    static int IdleInterval();
+    // A change of the screen's size.
+    void OnDisplayChange(const QSize& screen);
+
+    // The caption text: the product, the version or the sessions, and the exchange clock.
+    QString CaptionText() const;
+    void UpdateCaption();
+
+    // Stand-in until the sign-off bar exists: runs the sign-off and lock bar modally (byIdle:
+    // opened by the idle timer, which locks the screen at once).
+    std::function<void(bool byIdle)> m_fnRunSignOffBar;
+    // Stand-in until the System Configuration sheet exists: runs it modally on a page.
+    std::function<void(int page)> m_fnRunSystemConfiguration;
+
+    const QFont& TitleFont() const { return m_TitleFont; }
+
+    // The tick count the idle lock reads (tests step it instead of waiting).
+    std::function<win::DWORD()> m_fnTickCount;
+
+signals:
+    void CommandIssued(int id);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildMainMenu();
+    bool OnFrameCommand(int id);
+    void RecalcLayout();
+    bool HandleAccelerator(QKeyEvent* e);
+    void RunSignOffBar(bool byIdle);
+    QString SessionText() const;
+
+    QMdiArea* m_pMdiArea = nullptr;
+    QPointer<QToolBar> m_pToolbar;
+    std::unordered_map<int, QAction*> m_ToolbarActions; // by command
+    bool m_bToolbarFlat = true;
+    int m_nAccelTable = 0;
+    bool m_bClosing = false;
+    bool m_bSignOffBarOpen = false;
+    win::DWORD m_nIdleDeadline = 0;
+    bool m_bIdleStarted = false;
+    std::unique_ptr<CZPlusThread> m_Threads[7];
+    QFont m_TitleFont;
+    QFont m_ItalicTitleFont;
+    QFont m_SmallTitleFont;
+};

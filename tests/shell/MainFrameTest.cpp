@@ -1,0 +1,333 @@
+#include "tests/shell/MainFrameTestSupport.h"
+
+#include "controls/ControlStyles.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
+#include "services/Messages.h"
+#include "shell/AppSettings.h"
+#include "shell/MDIChild.h"
+#include "shell/MDIChildView.h"
+#include "shell/RegistryKey.h"
+#include "shell/ResourceIds.h"
+#include "shell/WindowKinds.h"
+
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cstring>
+
+namespace {
+
+// A view of the logon window (kind 1), and one of a market watch (kind 7) that takes the
+// command 7012 and leaves every other to its frame.
+std::vector<int> s_viewCommands;
+class KindView : public CMDIChildView {
+public:
+    explicit KindView(int kind) { m_nWindowKind = kind; }
+    bool OnCmdMsg(int id) override {
+        if (m_nWindowKind != kWndMarketWatch || id != 7012) return false;
+        s_viewCommands.push_back(id);
+        return true;
+    }
+};
+template <int Kind>
+const ViewClass kKindView{"KindView", [] {
+                              auto* view = new win::Final<KindView>(Kind);
+                              return static_cast<CMDIChildView*>(view);
+                          }};
+
+// A window that records the messages it is sent, in order.
+class Recorder : public win::CMsgTarget {
+public:
+    explicit Recorder(std::vector<win::UINT>* log) {
+        for (const win::UINT m : {Msg::SessionReset, win::WM_CLOSE, Msg::SessionEnded})
+            OnMessage(m, [log, m](win::WPARAM, win::LPARAM) {
+                log->push_back(m);
+                return win::LRESULT{0};
+            });
+    }
+};
+
+class MainFrameBehaviour : public MainFrameTest {
+protected:
+    // A window of a kind in the main frame, shown or hidden.
+    static CMDIChild* MakeWindow(int kind, const ViewClass* viewClass, bool shown) {
+        auto info = std::make_unique<MDIWindowCreateInfo>();
+        info->width = 300;
+        info->height = 200;
+        info->style = ctrl::WS_CHILD | (shown ? ctrl::WS_VISIBLE : 0);
+        info->viewClass = viewClass;
+        info->windowKind = kind;
+        return CMDIChild::Create(std::move(info));
+    }
+    // The logon window: the frame of kind 1.
+    static CMDIChild* MakeLogonWindow(bool shown) {
+        return MakeWindow(kWndLogon, &kKindView<kWndLogon>, shown);
+    }
+    static void LogOn(int market) { gApp.m_Sessions[market].m_bLoggedOn = 1; }
+};
+
+} // namespace
+
+TEST_F(MainFrameBehaviour, CloseWithNobodyLoggedOnEndsTheProgramAndTurnsOnlinePrintOn) {
+    for (const char* user : {"42", "77"}) {
+        CRegistryKey key;
+        ASSERT_TRUE(key.Open(zreg::HKEY_CURRENT_USER,
+                             QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW\\User Settings\\CD\\") +
+                                 QLatin1String(user),
+                             QString(), true));
+    }
+    frame->show();
+    std::vector<win::UINT> log;
+    win::Final<Recorder> network(&log);
+    gApp.m_hInteractiveNetworkWnd[kMarketCD] = network.CreateHandle();
+    MakeLogonWindow(true);
+
+    win::SendMessage(frame->GetSafeHwnd(), win::WM_CLOSE, 0, 0);
+    // The network windows are reset and closed, the threads stopped, the window closed.
+    EXPECT_EQ(log, (std::vector<win::UINT>{Msg::SessionReset, win::WM_CLOSE}));
+    for (int slot = 1; slot < CAppData::kThreadSlots; ++slot)
+        EXPECT_EQ(gApp.m_nThreadSlots[slot].load(), 0u) << slot;
+    EXPECT_FALSE(frame->isVisible());
+    for (const char* user : {"42", "77"}) {
+        CRegistryKey key;
+        ASSERT_TRUE(key.Open(zreg::HKEY_CURRENT_USER,
+                             QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW\\User Settings\\CD\\") +
+                                 QLatin1String(user),
+                             QString(), false));
+        EXPECT_EQ(key.ReadString(QStringLiteral("Online Print")), QStringLiteral("1|1")) << user;
+    }
+    gApp.m_hInteractiveNetworkWnd[kMarketCD] = 0;
+}
+
+TEST_F(MainFrameBehaviour, CloseInASessionOpensTheSignOffBarOrReturnsToTheSession) {
+    int bars = 0;
+    frame->m_fnRunSignOffBar = [&](bool byIdle) {
+        ++bars;
+        EXPECT_FALSE(byIdle);
+    };
+    frame->show();
+    CMDIChild* logon = MakeLogonWindow(false);
+    LogOn(kMarketCD);
+    // A session in front: the sign-off bar, and the program goes on.
+    frame->OnClose();
+    EXPECT_EQ(bars, 1);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_NE(gApp.m_nThreadSlots[1].load(), 0u);
+
+    // The logon window brought back for the other market: back to the session's look.
+    logon->show();
+    gApp.m_bLogonScreen = 1;
+    gApp.m_bMenuBarOn = 1;
+    frame->OnClose();
+    EXPECT_EQ(bars, 1);
+    EXPECT_EQ(gApp.m_bLogonScreen, 0);
+    EXPECT_FALSE(logon->isVisible());
+    EXPECT_EQ(frame->CurrentAccelerators(), MainMenu::kAccelSession);
+    EXPECT_TRUE(frame->HasMenu());
+    EXPECT_TRUE(frame->isVisible());
+
+    // While the message area downloads, closing does nothing.
+    gApp.m_bMsgDownload = 1;
+    logon->hide();
+    frame->OnClose();
+    EXPECT_EQ(bars, 1);
+}
+
+TEST_F(MainFrameBehaviour, SessionEndedResetsTheMarketWhoseSignOnWasPendingAndTellsTheLogonWindow) {
+    std::vector<win::WPARAM> resets;
+    frame->OnMessage(Msg::SessionReset, [&](win::WPARAM market, win::LPARAM) {
+        resets.push_back(market);
+        return win::LRESULT{0};
+    });
+    gApp.m_Sessions[kMarketCD].m_bSignOnPending = 1;
+    EXPECT_EQ(win::SendMessage(frame->GetSafeHwnd(), Msg::SessionEnded, 0, 0), 1);
+    EXPECT_EQ(resets, std::vector<win::WPARAM>{kMarketCD});
+    gApp.m_Sessions[kMarketCD].m_bSignOnPending = 0;
+    EXPECT_EQ(win::SendMessage(frame->GetSafeHwnd(), Msg::SessionEnded, 0, 0), 1);
+    EXPECT_EQ(resets.size(), 1u);
+}
+
+TEST_F(MainFrameBehaviour, IdleLockCountsKeysAndClicksButNotMouseMoves) {
+    int bars = 0;
+    frame->m_fnRunSignOffBar = [&](bool byIdle) {
+        ++bars;
+        EXPECT_TRUE(byIdle);
+    };
+    win::DWORD now = 1000;
+    frame->m_fnTickCount = [&] { return now; };
+    frame->show();
+    MakeLogonWindow(false);
+    LogOn(kMarketCD);
+    gApp.m_nCurrentMarket = kMarketCD;
+    short& idle = gApp.m_Sessions[kMarketCD].m_nTradingParams[CMarketSession::kIdleTimeoutParam];
+
+    idle = 0; // no time-out: never locked
+    frame->CheckIdleLock(win::WM_TIMER);
+    now += 100000;
+    frame->CheckIdleLock(win::WM_TIMER);
+    EXPECT_EQ(bars, 0);
+
+    idle = 60;
+    frame->CheckIdleLock(win::WM_TIMER); // the deadline starts now
+    now += 59000;
+    frame->CheckIdleLock(win::WM_KEYDOWN); // activity: the deadline starts again
+    now += 59000;
+    frame->CheckIdleLock(win::WM_MOUSEMOVE); // not activity, and not yet due
+    EXPECT_EQ(bars, 0);
+    now += 2000;
+    frame->CheckIdleLock(win::WM_MOUSEMOVE); // due: locked
+    EXPECT_EQ(bars, 1);
+    now += 1000;
+    frame->CheckIdleLock(win::WM_TIMER); // the deadline started again after the bar
+    EXPECT_EQ(bars, 1);
+    // While the screen is locked nothing counts.
+    gApp.m_bScreenLocked = 1;
+    now += 120000;
+    frame->CheckIdleLock(win::WM_TIMER);
+    EXPECT_EQ(bars, 1);
+}
+
+TEST_F(MainFrameBehaviour, ToolbarDataWordsRightClicksAndButtonMoves) {
+    EXPECT_EQ(frame->CreateToolbar(), 1);
+    QToolBar* bar = frame->Toolbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    EXPECT_EQ(frame->toolBarArea(bar), Qt::TopToolBarArea);
+    struct {
+        int id;
+        std::uint32_t word;
+    } words[] = {
+        {7002, 0x40000000u | 32789}, {7003, 0xC0000000u | 32814}, {7012, 0x40000000u | 32818},
+        {7013, 0x40000000u | 32823}, {7014, 0x40000000u | 32821}, {7004, 0x40000000u},
+        {7011, 0x40000000u},         {32879, 0x40000000u},        {7016, 0xC0000000u},
+        {32882, 0xC0000000u},        {7026, 0xC0000000u},         {7018, 0x80000000u},
+    };
+    for (const auto& w : words)
+        EXPECT_EQ(frame->ButtonData(w.id), w.word) << w.id;
+    int buttons = 0;
+    for (const MainMenu::Button& b : MainMenu::ToolbarButtons())
+        buttons += b.id != 0;
+    EXPECT_EQ(buttons, 24);
+
+    frame->show();
+    std::vector<int> commands;
+    QObject::connect(frame.get(), &CZOVAMain::CommandIssued,
+                     [&](int id) { commands.push_back(id); });
+    auto centre = [&](int id) {
+        for (QAction* a : bar->actions())
+            if (a->objectName() == QString::number(id))
+                return bar->widgetForAction(a)->geometry().center();
+        return QPoint(-1, -1);
+    };
+    // A right click sends the button's right-click command; Shift alone sends nothing, and a
+    // button without one sends nothing.
+    frame->OnToolbarRightClick(centre(7002), Qt::NoModifier);
+    frame->OnToolbarRightClick(centre(7002), Qt::ShiftModifier);
+    frame->OnToolbarRightClick(centre(7004), Qt::NoModifier);
+    EXPECT_EQ(commands, std::vector<int>{32789});
+
+    // The look toggles between flat and three-dimensional.
+    EXPECT_TRUE(frame->IsToolbarFlat());
+    frame->RouteCommand(7027);
+    EXPECT_FALSE(frame->IsToolbarFlat());
+
+    // Dragged along the toolbar a button moves; dragged off it, it stays.
+    auto order = [&] {
+        QStringList ids;
+        for (QAction* a : bar->actions())
+            ids << a->objectName();
+        return ids;
+    };
+    const QStringList start = order();
+    EXPECT_FALSE(frame->MoveToolbarButton(7008, QPoint(-50, bar->height() + 50)));
+    EXPECT_EQ(order(), start);
+    EXPECT_TRUE(frame->MoveToolbarButton(7008, centre(7002)));
+    EXPECT_EQ(order().indexOf(QStringLiteral("7008")), 0);
+}
+
+TEST_F(MainFrameBehaviour, MenuAndAcceleratorsFollowTheLogonState) {
+    // Loaded at creation, not shown while nobody is logged on; the start-up keys in force.
+    EXPECT_FALSE(frame->HasMenu());
+    EXPECT_EQ(frame->CurrentAccelerators(), MainMenu::kAccelStartup);
+    QAction* logout = frame->menuBar()->findChild<QAction*>(QStringLiteral("32803"));
+    ASSERT_NE(logout, nullptr);
+    EXPECT_EQ(logout->text(), QStringLiteral("Log&out\tAlt+F4"));
+    // Logout closes through WM_CLOSE, posted.
+    bool closed = false;
+    frame->OnMessage(win::WM_CLOSE, [&](win::WPARAM, win::LPARAM) {
+        closed = true;
+        return win::LRESULT{0};
+    });
+    logout->trigger();
+    EXPECT_FALSE(closed);
+    Deliver();
+    EXPECT_TRUE(closed);
+    // Every menu command and every key of a session is a distinct known command.
+    for (const MainMenu::Accelerator& a : MainMenu::AcceleratorTable(MainMenu::kAccelSession))
+        EXPECT_GT(a.id, 0);
+}
+
+TEST_F(MainFrameBehaviour, CaptionShowsVersionOrSessionsAndTheClock) {
+    gApp.m_ExchangeClock.OnTick();
+    const QString clock = gApp.m_ExchangeClock.GetCaptionText();
+    EXPECT_EQ(frame->windowTitle(), frame->CaptionText());
+    EXPECT_EQ(frame->CaptionText(), QStringLiteral("ZOVA-CDS- Version 3.2.0") + clock);
+
+    auto session = [](int market, const char* name, const char* member, int user, short type) {
+        CMarketSession& s = gApp.m_Sessions[market];
+        s.m_bLoggedOn = 1;
+        std::strncpy(s.m_szTradingMemberName, name, sizeof s.m_szTradingMemberName - 1);
+        std::strncpy(s.m_szMemberId, member, sizeof s.m_szMemberId - 1);
+        s.m_nUserId = user;
+        s.m_nUserType = type;
+    };
+    gApp.m_nCurrentMarket = kMarketCD;
+    gApp.m_nLogonMarket = kMarketCD;
+    session(kMarketCD, "XYZ FX LTD   ", "12345", 42, 0);
+    EXPECT_EQ(frame->CaptionText(),
+              QStringLiteral("ZOVA-CDS - XYZ FX LTD [12345] CD-42 [DEALER] ") + clock);
+    gApp.m_nCurrentMarket = kMarketCM;
+    session(kMarketCM, "XYZ FX LTD", "12345", 7, 4);
+    EXPECT_EQ(frame->CaptionText(),
+              QStringLiteral("ZOVA-CDS - XYZ FX LTD [12345] CM-7 [CORP MGR] / CD-42 [DEALER] ") +
+                  clock);
+}
+
+TEST_F(MainFrameBehaviour, AResolutionChangeOfTheWidthIsToldOnce) {
+    gApp.m_LogonScreenSize = {};
+    frame->OnDisplayChange({1024, 768}); // no width remembered yet: told
+    frame->OnDisplayChange({1024, 600}); // height alone: not told
+    // The screen tells the frame of its new size.
+    emit QGuiApplication::primaryScreen()->geometryChanged(QRect(0, 0, 1280, 600));
+    ASSERT_EQ(responder->Boxes().size(), 2u);
+    EXPECT_EQ(responder->Boxes()[0].text, QLatin1String(CZOVAMain::kResolutionChange));
+    EXPECT_EQ(gApp.m_LogonScreenSize.width(), 1280);
+}
+
+TEST_F(MainFrameBehaviour,
+       CommandsGoToTheActiveViewThenItsFrameThenTheMainFrameThenTheApplication) {
+    frame->show();
+    std::vector<int> issued;
+    QObject::connect(frame.get(), &CZOVAMain::CommandIssued, [&](int id) { issued.push_back(id); });
+    s_viewCommands.clear();
+    CMDIChild* child = MakeWindow(kWndMarketWatch, &kKindView<kWndMarketWatch>, true);
+    ASSERT_NE(child, nullptr);
+    frame->MdiArea()->setActiveSubWindow(child);
+    frame->RouteCommand(7012);  // the view's
+    frame->RouteCommand(7013);  // nobody's below the application
+    frame->RouteCommand(32833); // the main frame's own: nothing happens
+    EXPECT_EQ(s_viewCommands, std::vector<int>{7012});
+    EXPECT_EQ(issued, std::vector<int>{7013});
+    // The frame's own file-close command closes the active window.
+    const QPointer<CMDIChild> closing = child;
+    frame->RouteCommand(kIdFileClose);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(issued, std::vector<int>{7013});
+}

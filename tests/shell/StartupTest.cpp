@@ -1,0 +1,150 @@
+#include "localdb/LocalDB.h"
+#include "platform/fs/Drives.h"
+#include "platform/fs/SingleInstance.h"
+#include "platform/win/MessageBox.h"
+#include "services/DataPaths.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/RegistryKey.h"
+#include "shell/TraderApp.h"
+#include "shell/ZOVAMain.h"
+#include "tests/support/Sandbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+namespace {
+
+const QString kProduct = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
+const QString kAppSettings = kProduct + QStringLiteral("\\Application Settings");
+
+void SetValue(const QString& path, const QString& name, const QString& text) {
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(zreg::HKEY_CURRENT_USER, path, QString(), true));
+    ASSERT_TRUE(key.WriteString(name, text));
+}
+
+QString Value(const QString& path, const QString& name) {
+    CRegistryKey key;
+    if (!key.Open(zreg::HKEY_CURRENT_USER, path, QString(), false)) return QString();
+    return key.ReadString(name);
+}
+
+// Each test with its own runtime folder, so that its single-instance lock is its own.
+class Startup : public Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QString runtime = root() + QStringLiteral("/runtime");
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        responder = std::make_unique<win::CMessageBoxResponder>();
+    }
+    void TearDown() override {
+        responder.reset();
+        RestoreEnv("XDG_RUNTIME_DIR", m_oldRuntime);
+        Sandbox::TearDown();
+    }
+    // A configuration "Sim" of the derivatives market on a drive.
+    static void Configure(const QString& drive) {
+        SetValue(kProduct, QStringLiteral("DefaultMarket"), QStringLiteral("CD"));
+        SetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
+        SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
+                 QStringLiteral("CD"));
+        SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"), drive);
+        CRegistryKey users;
+        ASSERT_TRUE(users.Open(zreg::HKEY_CURRENT_USER,
+                               kProduct + QStringLiteral("\\User Settings"), QString(), true));
+    }
+    static QString PostLimit() {
+        return Value(QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows"),
+                     QStringLiteral("USERPostMessageLimit"));
+    }
+
+    std::unique_ptr<win::CMessageBoxResponder> responder;
+
+private:
+    QByteArray m_oldRuntime;
+};
+
+} // namespace
+
+TEST_F(Startup, ASecondInstanceIsRefusedBeforeItTouchesAnything) {
+    Configure(QStringLiteral("D"));
+    ASSERT_EQ(zfs::AcquireSingleInstance(QLatin1String(CTraderApp::kMutexName)),
+              zfs::InstanceLock::Acquired);
+    CTraderApp app;
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_EQ(responder->Boxes().size(), 1u);
+    EXPECT_EQ(responder->Boxes()[0].text, QStringLiteral("APPLICATION ALREADY RUNNING"));
+    EXPECT_EQ(responder->Boxes()[0].caption, QCoreApplication::applicationName());
+    EXPECT_EQ(responder->Boxes()[0].type, win::MB_OK);
+    EXPECT_EQ(app.MainFrame(), nullptr);
+    EXPECT_TRUE(PostLimit().isEmpty());
+    EXPECT_EQ(gApp.m_nThreadSlots[1].load(), 0u);
+}
+
+TEST_F(Startup, FirstStartWritesTheDefaultsAndRunsOnlyTheConfigurationSheet) {
+    QString sheetTitle;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* sheet = QApplication::activeModalWidget()) {
+            sheetTitle = sheet->windowTitle();
+            sheet->close();
+        }
+    });
+    CTraderApp app;
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(sheetTitle, QStringLiteral("System Configuration"));
+    EXPECT_EQ(gApp.m_bFirstConfiguration, 1);
+    EXPECT_EQ(PostLimit(), QStringLiteral("50000"));
+    EXPECT_TRUE(CRegistryKey::KeyExists(zreg::HKEY_CURRENT_USER, kAppSettings));
+    ASSERT_NE(app.MainFrame(), nullptr);
+    EXPECT_FALSE(app.MainFrame()->isVisible());
+    EXPECT_EQ(gApp.m_nThreadSlots[1].load(), 0u);
+    gApp.m_bFirstConfiguration = 0;
+}
+
+TEST_F(Startup, AConfiguredStartShowsTheMainFrameWithEverythingInstalled) {
+    Configure(QStringLiteral("E"));
+    ASSERT_TRUE(QDir().mkpath(zfs::NativePath(QStringLiteral("E:\\ZOVACDDB-PLW"))));
+    CTraderApp app;
+    ASSERT_TRUE(app.InitInstance());
+    CZOVAMain* frame = app.MainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->windowTitle().startsWith(QStringLiteral("ZOVA-CDS- Version 3.2.0")));
+    EXPECT_EQ(PostLimit(), QStringLiteral("50000"));
+    for (int slot = 0; slot < CAppData::kThreadSlots; ++slot)
+        EXPECT_NE(gApp.GetThreadWindow(slot), 0u) << slot;
+    // What the shell owns reaches the engine folders: paths on the drive, the clock's text,
+    // the main thread's database tasks.
+    EXPECT_EQ(gHandler.GetPath(kMarketCD, DataPaths::kDataFolder),
+              QStringLiteral("E:\\ZovaCDData-PLW"));
+    EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral("E:\\ZOVACDDB-PLW\\"));
+    QByteArray time;
+    gHandler.FormatHostTime(0, time);
+    EXPECT_EQ(time, gApp.m_ExchangeClock.GetTimeText().toLatin1());
+    EXPECT_EQ(CurrentThreadTasks(), &app.MainThreadTasks());
+    // The transaction service runs in the drive's database folder.
+    EXPECT_EQ(gLocalDB->TermTransactionFileService(), 0);
+
+    app.ExitInstance();
+    EXPECT_EQ(app.MainFrame(), nullptr);
+    for (int slot = 1; slot < CAppData::kThreadSlots; ++slot)
+        EXPECT_EQ(gApp.m_nThreadSlots[slot].load(), 0u) << slot;
+}
+
+TEST_F(Startup, CrashReportsGoToTheWorkingFolderWhenTheSettingsNameNoDrive) {
+    EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // nothing stored
+    SetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
+    EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // no such configuration
+    SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
+             QStringLiteral("CD"));
+    EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // no LogDrive
+    SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"),
+             QStringLiteral("E"));
+    EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral("E:\\ZOVACDDB-PLW\\"));
+}
