@@ -47,7 +47,7 @@ void CBcastNetworkWnd::OnCreateLink() {
     win::HWND frames[CNetworkSite::kMaxKindWindows];
     const int count = NetworkSite().KindWindows(kMainFrameKind, frames);
     for (int i = 0; i < count; ++i)
-        win::PostMessage(frames[i], Msg::BcastLinkCreated, win::WPARAM(m_nMarket), 0);
+        win::PostMessage(frames[i], Msg::StartupReady, win::WPARAM(m_nMarket), 0);
     if (m_pLink->Open()) return;
     // The link could not be opened, silently: the watchdog tells of the idle broadcast, and the
     // link is tried again every restart period, as after a loss.

@@ -69,7 +69,7 @@ win::LRESULT CInteractiveNetworkWnd::OnSendRequest(win::WPARAM wParam, win::LPAR
 
 win::LRESULT CInteractiveNetworkWnd::OnLinkLost(win::WPARAM wParam, win::LPARAM lParam) {
     if (IsLinkOpen()) m_pLink->Close();
-    win::SendMessage(FirstWindow(kMainFrameKind), Msg::NetworkLost, 0, 0);
+    win::SendMessage(FirstWindow(kMainFrameKind), Msg::SessionEnded, 0, 0);
     return CNetworkWindow::OnLinkLost(wParam, lParam);
 }
 

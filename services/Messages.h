@@ -4,22 +4,18 @@
 
 // Window messages of the program, by number.
 namespace Msg {
-inline constexpr uint32_t SendRequest = 1224;   // to an interactive network window: a host request
-inline constexpr uint32_t HostMessage = 1225;   // a host message for this window (pooled block)
-inline constexpr uint32_t LogonComplete = 1226; // a market's logon has completed
-inline constexpr uint32_t StatusText = 1229;    // to the message server: a status line
-inline constexpr uint32_t SessionReset = 1231;  // tear the market's session down
-inline constexpr uint32_t ReRoute = 1232;       // a network window replays held replies
-inline constexpr uint32_t BcastLinkCreated = 1233; // to the main frame: wParam the market
-inline constexpr uint32_t LinkLost = 1243;         // a link lost its connection
-inline constexpr uint32_t UdpEvent = 1244;         // socket events of a UDP link
+inline constexpr uint32_t SendRequest = 1224; // to an interactive network window: a host request
+inline constexpr uint32_t HostMessage = 1225; // a host message for this window (pooled block)
+inline constexpr uint32_t StatusText = 1229;  // to the message server: a status line
+inline constexpr uint32_t ReRoute = 1232;     // a network window replays held replies
+inline constexpr uint32_t LinkLost = 1243;    // a link lost its connection
+inline constexpr uint32_t UdpEvent = 1244;    // socket events of a UDP link
 // To a worker thread's window: destroy the window of a window-kind entry (kind, entry index).
 inline constexpr uint32_t DestroyKindWindow = 1261;
 // To a worker thread's window: make the view of a child frame (0, the creation record).
 inline constexpr uint32_t CreateFrameView = 1262;
 // To a window whose colour block the colour scheme has just written: repaint from it (0, 0).
 inline constexpr uint32_t ColoursChanged = 1280;
-inline constexpr uint32_t NetworkLost = 1285; // to the main frame: interactive link lost
 // To the window an opacity dialog serves: the chosen opacity (alpha 180 to 255, 0).
 inline constexpr uint32_t SetOpacity = 1289;
 inline constexpr uint32_t TcpEvent = 1291; // socket events of a TCP link

@@ -151,6 +151,10 @@ public:
     // Gives the network windows their view of the data held here: windows by kind, session
     // flags and the network flags below (main thread, before the workers).
     void InstallNetworkSite();
+    // Has the worker threads' windows make the broadcast network window (1258) and the
+    // interactive network windows (1259) from the profiles and routing tables held here (main
+    // thread, before the workers).
+    void InstallNetworkWindowMakers();
 
     // --- members ---
     QHash<QString, QString> m_PriceYieldMap; // filled once by the logon window; GUI thread

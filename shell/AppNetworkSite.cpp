@@ -1,6 +1,9 @@
-// The network windows' view of the application data.
+// The network windows' view of the application data, and how the worker threads make them.
+#include "comm/BcastNetworkWnd.h"
+#include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
 #include "shell/AppData.h"
+#include "shell/ThreadWnd.h"
 
 #include <algorithm>
 
@@ -42,4 +45,21 @@ public:
 void CAppData::InstallNetworkSite() {
     static CAppNetworkSite site;
     SetNetworkSite(&site);
+}
+
+void CAppData::InstallNetworkWindowMakers() {
+    ThreadWindowMakers makers = GetThreadWindowMakers();
+    // The broadcast window serves the currency-derivatives market from the current profile.
+    makers.bcastNetworkWnd = [](const BcastStreamList& list) -> std::unique_ptr<win::CMsgTarget> {
+        const int store = gApp.m_nConfiguredMarket >= 0 ? gApp.m_nConfiguredMarket : kMarketCD;
+        return CreateBcastNetworkWnd(
+            kMarketCD, gApp.m_TxRouting.Tables(), gApp.m_cChannelRole[kMarketCD],
+            BroadcastLinkProfileOf(gApp.m_ConfigStores[store].m_Profile), list.Bytes());
+    };
+    makers.interactiveNetworkWnd = [](int market) -> std::unique_ptr<win::CMsgTarget> {
+        return CreateInteractiveNetworkWnd(
+            market, gApp.m_TxRouting.Tables(),
+            InteractiveLinkProfileOf(gApp.m_ConfigStores[market].m_Profile));
+    };
+    SetThreadWindowMakers(std::move(makers));
 }

@@ -112,7 +112,7 @@ public:
                 return 0;
             });
         for (const win::UINT message :
-             {Msg::SessionReset, Msg::NetworkLost, Msg::BcastLinkCreated, Msg::InvitationNotice})
+             {Msg::SessionReset, Msg::SessionEnded, Msg::StartupReady, Msg::InvitationNotice})
             m_target.OnMessage(message, [this, message](win::WPARAM w, win::LPARAM l) {
                 m_received.push_back({message, w, l, {}});
                 return 0;

@@ -155,17 +155,17 @@ TEST_F(NetworkWindowTest, ALostConnectionLogsTheMarketOff) {
          true,
          false,
          {QStringLiteral(": Network error - Interactive connection lost")},
-         {Msg::NetworkLost, Msg::SessionReset},
+         {Msg::SessionEnded, Msg::SessionReset},
          {"error on", "save 0", "entries", "logged off 0", "clear 0", "error off"}},
         // One of two: the other stays, and its security list is refreshed.
         {1,
          true,
          true,
          {QStringLiteral("CD: Network error - Interactive connection lost")},
-         {Msg::NetworkLost},
+         {Msg::SessionEnded},
          {"error on", "save 1", "logged off 1", "clear 1", "refresh", "error off"}},
         // Not logged on: the main frame hears of it, nothing else happens.
-        {1, false, false, {}, {Msg::NetworkLost}, {}},
+        {1, false, false, {}, {Msg::SessionEnded}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.market);

@@ -187,7 +187,7 @@ TEST_F(TcpLinkTest, AGatewayThatClosesMidFrameLosesTheLinkAndTheNextRequestStart
     sim.Load(LoadScenario("close-mid-frame.txt"));
     Open();
     Request(1130);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::NetworkLost) == 1; }, 5000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::SessionEnded) == 1; }, 5000));
     EXPECT_EQ(relay.Count(Msg::HostMessage), 0u);
 
     // The next request connects again, and its packet is the first of a new sequence.
@@ -195,7 +195,7 @@ TEST_F(TcpLinkTest, AGatewayThatClosesMidFrameLosesTheLinkAndTheNextRequestStart
     ExpectLog("connect, invite 10, request 1130 seq 1, cut 1131 50, close, disconnect, connect, "
               "invite 10, request 1140 seq 1, invite 10");
     EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
-    EXPECT_EQ(mainFrame.Count(Msg::NetworkLost), 1u);
+    EXPECT_EQ(mainFrame.Count(Msg::SessionEnded), 1u);
 }
 
 TEST_F(TcpLinkTest, APacketThatComesInTwoPartsIsReadWhenItsRestArrives) {
@@ -212,7 +212,7 @@ TEST_F(TcpLinkTest, APacketThatComesInTwoPartsIsReadWhenItsRestArrives) {
         EXPECT_EQ(reply.data.size(), 100);
         EXPECT_EQ(reply.data.mid(40, 4), QByteArray::fromHex("0012d644"));
     }
-    EXPECT_EQ(mainFrame.Count(Msg::NetworkLost), 0u);
+    EXPECT_EQ(mainFrame.Count(Msg::SessionEnded), 0u);
     bool timing = true;
     worker.Run(
         [&] { timing = win::GetTimerPeriod(window->GetSafeHwnd(), CTcpLink::kReadTimerId); });
@@ -234,7 +234,7 @@ TEST_F(TcpLinkTest, AGatewayThatStopsMidFrameLosesTheLinkWhenTheReadLimitPasses)
         5000));
     EXPECT_EQ(period, win::UINT(CTcpSession::kReadLimitMs));
     win::PostMessage(hwnd, win::WM_TIMER, CTcpLink::kReadTimerId, 0);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::NetworkLost) == 1; }, 5000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::SessionEnded) == 1; }, 5000));
     EXPECT_TRUE(AppLog().endsWith(" 10060 Receive Block3-1 Failed\n")) << AppLog().constData();
     bool open = true;
     worker.Run([&] { open = window->IsLinkOpen(); });
@@ -251,7 +251,7 @@ TEST_F(TcpLinkTest, PacketLengthsUpTo1023AreReadAnd1024LosesTheLink) {
     EXPECT_EQ(longest.data.mid(990), QByteArray("LAST FIELDS"));
 
     Request(1140);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::NetworkLost) == 1; }, 5000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::SessionEnded) == 1; }, 5000));
     EXPECT_TRUE(AppLog().endsWith(" 0 Receive Block5 Failed\n")) << AppLog().constData();
     EXPECT_EQ(relay.Count(Msg::HostMessage), 1u);
 }
@@ -260,7 +260,7 @@ TEST_F(TcpLinkTest, APacketWithABadDigestIsRefusedAndLosesTheLink) {
     sim.Load(LoadScenario("bad-digest.txt"));
     Open();
     Request(1130);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::NetworkLost) == 1; }, 5000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::SessionEnded) == 1; }, 5000));
     EXPECT_EQ(BoxTexts(boxes), QStringList{QStringLiteral("Error in  Validating CheckSum")});
     EXPECT_EQ(relay.Count(Msg::HostMessage), 0u);
 }
@@ -272,7 +272,7 @@ TEST_F(TcpLinkTest, ARefusedConnectionAsksForTheGatewayOnce) {
     closed.close();
     Open(port);
     Request(1130);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::NetworkLost) == 1; }, 5000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::SessionEnded) == 1; }, 5000));
     worker.Run([] {});
     EXPECT_EQ(BoxTexts(boxes), QStringList{QStringLiteral("GWY not Running Please Start GWY")});
 }
@@ -289,7 +289,7 @@ TEST_F(TcpLinkTest, AConnectThatFailsOtherwiseIsNoConnection) {
         connected = link->IsLinkConnected() || link->IsOpen();
     });
     EXPECT_FALSE(connected);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::NetworkLost) == 1; }, 5000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return mainFrame.Count(Msg::SessionEnded) == 1; }, 5000));
     EXPECT_EQ(BoxTexts(boxes), QStringList{QStringLiteral("Cannot connect to socket")});
 }
 

@@ -98,8 +98,8 @@ protected:
 TEST_F(UdpLinkTest, AcceptedStreamsAreUnpackedAndRoutedWithTheirMarket) {
     Make();
     ASSERT_TRUE(
-        wintest::PumpUntil([&] { return mainFrame.Count(Msg::BcastLinkCreated) == 1; }, 5000));
-    EXPECT_EQ(mainFrame.Of(Msg::BcastLinkCreated)[0].wParam, win::WPARAM(kMarket));
+        wintest::PumpUntil([&] { return mainFrame.Count(Msg::StartupReady) == 1; }, 5000));
+    EXPECT_EQ(mainFrame.Of(Msg::StartupReady)[0].wParam, win::WPARAM(kMarket));
 
     sim.Load(LoadScenario("broadcast-streams.txt"));
     ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
@@ -190,7 +190,7 @@ TEST_F(UdpLinkTest, TheWatchdogReportsSilenceAndALostLinkIsReopened) {
     EXPECT_EQ(Period(kWatchdog), win::UINT(CUdpLink::kWatchdogMs));
     ASSERT_TRUE(sim.SendDatagram(Tick(2)));
     ASSERT_TRUE(Ticks(2));
-    EXPECT_EQ(mainFrame.Count(Msg::NetworkLost), 0u); // the broadcast's loss is its own affair
+    EXPECT_EQ(mainFrame.Count(Msg::SessionEnded), 0u); // the broadcast's loss is its own affair
 }
 
 TEST_F(UdpLinkTest, ASessionResetReopensTheBroadcastForTheNextLogon) {

@@ -1,11 +1,13 @@
 // What the shell gives the network windows: the send-error dialog, their view of the
 // application data, and links built from a stored profile, which reach the simulator program.
 
+#include "comm/BcastNetworkWnd.h"
 #include "comm/InteractiveNetworkWnd.h"
 #include "platform/win/DialogItems.h"
 #include "shell/AppData.h"
 #include "shell/ConfigStore.h"
 #include "shell/SendErrorDlg.h"
+#include "shell/ThreadWnd.h"
 #include "tests/comm/NetTestSupport.h"
 #include "tests/shell/AppSettingsTestSupport.h"
 
@@ -102,6 +104,54 @@ TEST_F(NetworkLinksTest, TheNetworkWindowsSeeTheApplicationData) {
     EXPECT_TRUE(site.IsBroadcastSuspended());
     gApp.m_bNetworkError = gApp.m_nBcastDown = gApp.m_bBcastSuspended = 0;
     gApp.m_WindowKinds.Unregister(27, slot);
+}
+
+TEST_F(NetworkLinksTest, TheWorkerThreadsMakeTheNetworkWindowsOfTheStoredProfiles) {
+    NetworkProfile& cd = gApp.m_ConfigStores[kMarketCD].m_Profile;
+    SetFieldText(cd.InteractiveProtocol, QStringLiteral("TCP"));
+    SetFieldText(cd.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
+    SetFieldText(cd.InteractiveTCPPort, QStringLiteral("1"));
+    SetFieldText(cd.LocalIPAddress, QStringLiteral("127.0.0.1"));
+    SetFieldText(cd.SecondaryMarketProtocol, QStringLiteral("UDP"));
+    SetFieldText(cd.SecondaryMarketAddressUDP, QStringLiteral("239.194.8.10"));
+    SetFieldText(cd.SecondaryMarketCallDataUDP, QStringLiteral("18000"));
+    gApp.m_cChannelRole[kMarketCD] = 'S';
+    gApp.InstallNetworkWindowMakers();
+    const ThreadWindowMakers& makers = GetThreadWindowMakers();
+    BcastStreamList streams;
+    streams.count = 1;
+    streams.streams[0] = 6;
+
+    wintest::Worker worker;
+    ASSERT_TRUE(worker.Start());
+    std::unique_ptr<win::CMsgTarget> bcast, interactiveCD, interactiveCM;
+    bool bcastOpen = false;
+    worker.Run([&] {
+        bcast = makers.bcastNetworkWnd(streams);
+        interactiveCD = makers.interactiveNetworkWnd(kMarketCD);
+        interactiveCM = makers.interactiveNetworkWnd(kMarketCM);
+        if (auto* window = dynamic_cast<CBcastNetworkWnd*>(bcast.get()))
+            bcastOpen = window->IsLinkOpen();
+    });
+    // The broadcast joins its group at once; the interactive links wait for their first request.
+    EXPECT_TRUE(bcastOpen);
+    auto* cdWindow = dynamic_cast<CInteractiveNetworkWnd*>(interactiveCD.get());
+    auto* cmWindow = dynamic_cast<CInteractiveNetworkWnd*>(interactiveCM.get());
+    ASSERT_NE(cdWindow, nullptr);
+    ASSERT_NE(cmWindow, nullptr);
+    EXPECT_TRUE(cdWindow->HasTcpLink());
+    EXPECT_FALSE(cmWindow->HasTcpLink()); // an empty protocol is no "TCP"
+    EXPECT_EQ(gHandler.GetInteractiveWindow(kMarketCD), cdWindow);
+    EXPECT_EQ(gHandler.GetInteractiveWindow(kMarketCM), cmWindow);
+
+    worker.Run([&] {
+        bcast.reset();
+        interactiveCD.reset();
+        interactiveCM.reset();
+    });
+    worker.Stop();
+    SetThreadWindowMakers({});
+    gApp.m_cChannelRole[kMarketCD] = 0;
 }
 
 TEST_F(NetworkLinksTest, AStoredProfileTakesTheInteractiveLinkToTheSimulatorProgram) {
