@@ -3,7 +3,10 @@
 // - an index broadcast of 6 entries stored (one transaction, every index record walked);
 // - a host contract update that changes a leg value, so that the contract's spreads follow;
 // - a host contract update that changes only the contract;
-// - the check of a typed password against the stored digest (made slow on purpose).
+// - the check of a typed password against the stored digest (made slow on purpose);
+// - a ticker's open interest stored per token (the market-watch store window, per record);
+// - the whole contract table read at the end of a logon, and the symbols and expiries of all
+//   contracts collected (a lock per step).
 
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
@@ -165,6 +168,42 @@ void BM_PasswordCheck(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PasswordCheck)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The open interest of one ticker record, the tokens in turn (the record exists after the
+// first round).
+void BM_TickerOpenInterest(benchmark::State& state) {
+    Db();
+    int32_t token = kFirstToken;
+    TmpOrdValueRecord values{};
+    for (auto _ : state) {
+        values.value[2] = token;
+        if (gLocalDB->UpdateTmpOrdValue(token, &values, 1) != 0) state.SkipWithError("not stored");
+        token = token + 1 < kFirstToken + kContracts ? token + 1 : kFirstToken;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TickerOpenInterest)->UseRealTime();
+
+void BM_WholeContractTable(benchmark::State& state) {
+    Db();
+    for (auto _ : state) {
+        std::vector<ContractRecord> table;
+        if (gLocalDB->ReadAllSecRecords(table) != kContracts) state.SkipWithError("not read");
+    }
+    state.SetItemsProcessed(state.iterations() * kContracts);
+}
+BENCHMARK(BM_WholeContractTable)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ContractSymbols(benchmark::State& state) {
+    Db();
+    for (auto _ : state) {
+        QHash<QByteArray, QByteArray> securities, contracts;
+        if (gLocalDB->CollectContractSymbols(&securities, &contracts, kFirstToken) != 0)
+            state.SkipWithError("not read");
+    }
+    state.SetItemsProcessed(state.iterations() * kContracts);
+}
+BENCHMARK(BM_ContractSymbols)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

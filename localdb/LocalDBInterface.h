@@ -7,22 +7,30 @@
 #include "localdb/AssetRecords.h"
 #include "localdb/GiveUpRecords.h"
 #include "localdb/IndexRecords.h"
+#include "localdb/IndexReportRecords.h"
 #include "localdb/InstrumentRecords.h"
+#include "localdb/MarketWatchStoreRecords.h"
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
 #include "localdb/RDMAppDatabase.h"
+#include "localdb/SecurityListRecords.h"
 #include "localdb/SecurityRecords.h"
+#include "localdb/ShortDescRecords.h"
 #include "localdb/SpreadContractLines.h"
 #include "localdb/SpreadContractRecords.h"
 #include "localdb/SpreadOrderRecords.h"
+#include "localdb/TmpOrdRecords.h"
 #include "localdb/UserStatusRecords.h"
+#include "localdb/VolIrateRecords.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QMap>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zfs {
@@ -218,6 +226,86 @@ public:
     virtual int16_t IsIndexNamePresent() = 0;
     virtual int16_t InitializeIndexData() = 0;
     // --- end of the logon reference records ---
+    // --- temporary order values, volatility and rate settings, security lists, descriptors
+    // and the market-watch store ---
+    virtual int16_t SetDbInitMark() = 0;
+    virtual void InitializeAndMarkDb(InitMarkRequest request) = 0;
+    virtual int16_t UpdateTmpOrdValue(int32_t token, const TmpOrdValueRecord* source, int flag) = 0;
+    virtual int16_t WriteTmpOrdRecord(int32_t token, const TmpOrdValueRecord* source,
+                                      int16_t* status) = 0;
+    virtual int16_t GetTmpOrdValue(int32_t token, TmpOrdValueRecord* out) = 0;
+    virtual int16_t GetTmpOrdInfo(int32_t token, TmpOrdValueRecord* out) = 0;
+    virtual int16_t UpdateTmpOrdInfo(int16_t slot) = 0;
+
+    virtual int16_t GetAssetVolIntRateFromDB(int settingType, int32_t token,
+                                             AssetVolIrateRecord* out) = 0;
+    virtual int16_t InitAssetVolIntRateDB(int32_t volatility, int32_t foreignRate,
+                                          int32_t domesticRate, int settingType, int32_t token) = 0;
+    virtual int16_t WriteUserAssetVolIntRateDB(int32_t volatility, int32_t foreignRate,
+                                               int32_t domesticRate, int settingType, int32_t token,
+                                               int source) = 0;
+    virtual int16_t GetAllAssetVolIntRates(std::vector<AssetVolIrateRecord>& list) = 0;
+
+    virtual int16_t GetMultipleSecurity(ContractKey unused, std::vector<ContractRecord>& list) = 0;
+    virtual int16_t GetMultipleContracts(ContractKey unused, std::vector<ContractRecord>& list) = 0;
+    virtual int16_t GetMultipleSecurityByName(SecurityNameText name,
+                                              std::vector<ContractRecord>& list) = 0;
+    virtual int16_t GetMultipleSecBySelection(ContractKey criteria,
+                                              std::vector<ContractRecord>& list) = 0;
+    virtual int16_t GetMultipleSecByNameSelection(SecurityNameText name, ContractKey criteria,
+                                                  std::vector<ContractRecord>& list) = 0;
+    virtual int16_t GetOptionContracts(ContractKey criteria, std::vector<ContractRecord>& list,
+                                       int matchExpiry, int matchStrike) = 0;
+    virtual int16_t GetMultipleSecRecord(ContractKey unused, std::vector<ContractRecord>& list,
+                                         int flag) = 0;
+    virtual int16_t ReadMultipleSec(int32_t firstToken, std::vector<ContractRecord>& list,
+                                    std::span<const IndexCompositionEntry> composition) = 0;
+    virtual int16_t CollectContractSymbols(QHash<QByteArray, QByteArray>* securities,
+                                           QHash<QByteArray, QByteArray>* contracts,
+                                           int32_t tokenLimit) = 0;
+    virtual int16_t GetAllSD(std::vector<ContractRecord>& securities,
+                             std::vector<ShortDescRecord>& descriptors, int16_t slot) = 0;
+
+    virtual int16_t ReadIndustryIndexFirstRecord(IndustryRecord* out) = 0;
+    virtual int16_t ReadIndustryRecordGE(IndustryKey key, IndustryRecord* out) = 0;
+    virtual int16_t ReadIndustryRecordGT(IndustryKey key, IndustryRecord* out) = 0;
+    virtual int16_t ReadSectorRecordGE(SectorKey key, SectorRecord* out) = 0;
+    virtual int16_t ReadSectorRecordGT(SectorKey key, SectorRecord* out) = 0;
+    virtual int16_t ReadSubSectorRecordGE(SubSectorKey key, SubSectorRecord* out) = 0;
+    virtual int16_t ReadSubSectorRecordGT(SubSectorKey key, SubSectorRecord* out) = 0;
+    virtual int16_t AddSubSectorIndexToLDB(const SubSectorRecord* record) = 0;
+
+    virtual int16_t AddShortDescRecords(const std::vector<ShortDescRecord>& list, int16_t slot) = 0;
+    virtual int16_t GetMultipleSDName(const std::vector<ContractRecord>& contracts,
+                                      QList<QByteArray>& names, int16_t tokenKind,
+                                      int16_t slot) = 0;
+    virtual int16_t GetSDInfo(ShortDescText text, std::vector<ShortDescRecord>& list,
+                              int16_t slot) = 0;
+    virtual int16_t GetShortDescText(ShortDescText text, ShortDescRecord* out, int16_t slot) = 0;
+    virtual int16_t GetShortDescList(ShortDescText text, int16_t tokenKind, int32_t token,
+                                     int16_t slot) = 0;
+    virtual int16_t GetShortDescByToken(int16_t tokenKind, int32_t token, ShortDescRecord* out,
+                                        int16_t slot) = 0;
+    virtual int16_t ReadAllShortDesc(std::vector<ShortDescRecord>& list, int16_t slot) = 0;
+    virtual int16_t GetShortDescByNo(int32_t token, ShortDescRecord* out, int16_t slot) = 0;
+    virtual int16_t DeleteLDBSecDes(int16_t tokenKind, int32_t token, int16_t slot) = 0;
+    virtual int16_t AddOrRewriteSecDes(int16_t tokenKind, int32_t token, ShortDescText text,
+                                       int16_t slot) = 0;
+
+    virtual int16_t IsCompEmpty(MwListRecord* out, int16_t slot) = 0;
+    virtual int16_t GetMwListRecord(MwListKey key, MwListRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadMwListRecords(MwListKey start, std::vector<MwListRecord>& list,
+                                      int32_t count, int16_t slot) = 0;
+    virtual int16_t WriteMwListRecord(MwListKey key, const MwListRecord* entry, int overwrite,
+                                      int16_t slot) = 0;
+    virtual int16_t AddMwListRecord(const MwListRecord* entry, int addAnyway, int16_t slot) = 0;
+    virtual int16_t GetSubSectorRecord(MwRowKey key, MwRowRecord* out, int16_t slot) = 0;
+    virtual int16_t AddMwRowRecord(const MwRowRecord* row, int16_t slot) = 0;
+    virtual int16_t WriteMwRowRecord(MwRowKey key, const MwRowRecord* row, int16_t slot) = 0;
+    virtual int16_t StoreMwRow(int32_t token, int16_t marketType, int32_t secondToken,
+                               const MwRowRecord* image, int16_t* result, int16_t slot,
+                               int fillFromSecurity, int overwrite) = 0;
+    // --- end of the temporary order values ... market-watch store ---
     virtual int16_t LockRecType(int32_t recordType, const char* mode, int16_t slot) = 0;
     virtual int16_t FreeRecType(int32_t recordType, int16_t slot) = 0;
     virtual int16_t InitializeIdvDb(int16_t slot) = 0;

@@ -72,3 +72,21 @@ namespace IdvKey {
 inline constexpr int32_t GIVE_UP_TRADE = 12022;
 inline constexpr int32_t GIVE_UP_LIST = 12023;
 } // namespace IdvKey
+
+// Keys of the temporary order values, the index-composition store, the short descriptors, the
+// market-watch store and the volatility and rate settings.
+namespace ComKey {
+inline constexpr int32_t INDUSTRY_KEY = 4006;
+inline constexpr int32_t SECTOR_KEY = 5003;
+inline constexpr int32_t SUB_SECTOR_KEY = 6004;
+inline constexpr int32_t TMP_ORD_VALUE_TOKEN = 9009;
+} // namespace ComKey
+
+namespace IdvKey {
+inline constexpr int32_t SHORT_DESC_TEXT = 4003;
+inline constexpr int32_t SHORT_DESC_NO = 4004;
+inline constexpr int32_t SHORT_DESC_TOKEN = 4005;
+inline constexpr int32_t MW_LIST_KEY = 5006;
+inline constexpr int32_t MW_ROW_KEY = 6041;
+inline constexpr int32_t ASSET_VOL_IRATE_TYPE_TOKEN = 23006;
+} // namespace IdvKey

@@ -2,8 +2,8 @@
 
 // What the local database's logon and expiry-list operations need of the application data,
 // which lives in the shell above this library; the shell installs the accessors at start-up.
-// Unset accessors answer: the individual database cannot be opened or closed, nobody is logged
-// on, user values are empty, and the expiry table and lists are not there.
+// Unset accessors answer: a database cannot be opened or closed, nobody is logged on, user
+// values are empty, and the expiry table and the lists are not there.
 
 #include "platform/win/Win.h"
 
@@ -29,6 +29,14 @@ struct Inputs {
     // only the expiries after today. They take the combo-box messages of their owner thread.
     std::function<win::HWND()> expiryList;
     std::function<win::HWND()> futureExpiryList;
+
+    // --- initialisation mark and short descriptors ---
+    // Opens the common database on the calling thread for the market's install drive and
+    // records it as open there: 1 done.
+    std::function<int(int market)> openCommonDatabase;
+    // The application's hidden short-descriptor pick list that the main frame owns; it takes
+    // the combo-box messages of its owner thread. 0 while there is none.
+    std::function<win::HWND()> shortDescriptorList;
 };
 
 // Installs the accessors (main thread, before the worker threads start); read-only after.
