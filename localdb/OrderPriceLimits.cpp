@@ -158,11 +158,13 @@ void ClearSetting(UserPriceLimit& rec) {
 bool StoreSetting(CRDMAppDatabase& db, const DbTaskBlock& b, const UserPriceLimit& s,
                   QByteArrayView name) {
     bool ok = true;
-    ForEachRecord<UserPriceLimit>(db, b, USER_PRICE_LIMIT, [&](UserPriceLimit rec) {
-        if (rec.lastSet == kNotLastSet) return;
-        rec.lastSet = kNotLastSet;
-        ok = ok && DbOk(db.RecWrite(b.dbn, &rec, b.task));
-    });
+    const Lookup walked =
+        WalkRecords<UserPriceLimit>(db, b, USER_PRICE_LIMIT, [&](UserPriceLimit rec) {
+            if (rec.lastSet == kNotLastSet) return;
+            rec.lastSet = kNotLastSet;
+            ok = ok && DbOk(db.RecWrite(b.dbn, &rec, b.task));
+        });
+    ok = ok && walked != Lookup::Failed;
     bool found = false;
     ok = ok && ChangeSetting(
                    db, b, name, s.side,
@@ -177,12 +179,13 @@ bool StoreSetting(CRDMAppDatabase& db, const DbTaskBlock& b, const UserPriceLimi
     if (!ok || !found) return ok;
     const PriceLimitSideKey first = SideKey(name, '\0');
     UserPriceLimit rec;
-    for (int32_t r = db.ReadGE(b.dbn, IdvKey::USER_PRICE_LIMIT_INSTR, &first, &rec, b.task);
-         DbOk(r) && FieldText(rec.instrumentName) == name;
+    int32_t r = db.ReadGE(b.dbn, IdvKey::USER_PRICE_LIMIT_INSTR, &first, &rec, b.task);
+    for (; DbOk(r) && FieldText(rec.instrumentName) == name;
          r = db.KeyNextRead(b.dbn, IdvKey::USER_PRICE_LIMIT_INSTR, &rec, b.task)) {
         rec.checkFlag = s.checkFlag;
         if (DbFailed(db.RecWrite(b.dbn, &rec, b.task))) return false;
     }
+    if (LookupOf(r) == Lookup::Failed) return false;
     using namespace PriceLimitSide;
     if (s.side == kBoth)
         return ChangeSetting(db, b, name, kBuy, ClearSetting) &&
@@ -222,17 +225,19 @@ int16_t CLocalDB::InitOrderPriceLimits(UserPriceLimit* out) {
     }
     bool ok = true;
     // Settings of instruments the exchange no longer has go.
-    ForEachRecord<UserPriceLimit>(m_db, *b, USER_PRICE_LIMIT, [&](const UserPriceLimit& rec) {
-        InstrumentName name{};
-        SetFieldText(name.name, FieldText(rec.instrumentName));
-        const Lookup known =
-            LookupOf(m_db.KeyFind(common->dbn, ComKey::INSTRUMENT_NAME, &name, common->task));
-        if (known == Lookup::Failed ||
-            (known == Lookup::Missing && DbFailed(m_db.Delete(b->dbn, b->task))))
-            ok = false;
-    });
+    Lookup walked =
+        WalkRecords<UserPriceLimit>(m_db, *b, USER_PRICE_LIMIT, [&](const UserPriceLimit& rec) {
+            InstrumentName name{};
+            SetFieldText(name.name, FieldText(rec.instrumentName));
+            const Lookup known =
+                LookupOf(m_db.KeyFind(common->dbn, ComKey::INSTRUMENT_NAME, &name, common->task));
+            if (known == Lookup::Failed ||
+                (known == Lookup::Missing && DbFailed(m_db.Delete(b->dbn, b->task))))
+                ok = false;
+        });
+    ok = ok && walked != Lookup::Failed;
     // Every futures and options instrument has a setting per side, none in force at first.
-    ForEachRecord<InstrumentRecord>(
+    walked = WalkRecords<InstrumentRecord>(
         m_db, *common, ComRec::INSTRUMENT, [&](const InstrumentRecord& instrument) {
             if (instrument.instrumentId <= InstrumentIds::kLastCash) return;
             const QByteArrayView name = TrimmedRight(FieldText(instrument.instrumentName));
@@ -253,12 +258,15 @@ int16_t CLocalDB::InitOrderPriceLimits(UserPriceLimit* out) {
                 ok = ok && DbOk(m_db.FillNew(USER_PRICE_LIMIT, b->dbn, &rec, b->task));
             }
         });
+    ok = ok && walked != Lookup::Failed;
     int16_t result = 0;
-    ForEachRecord<UserPriceLimit>(m_db, *b, USER_PRICE_LIMIT, [&](const UserPriceLimit& rec) {
-        if (result || rec.lastSet != kLastSet) return;
-        *out = rec;
-        result = 1;
-    });
+    walked =
+        WalkRecords<UserPriceLimit>(m_db, *b, USER_PRICE_LIMIT, [&](const UserPriceLimit& rec) {
+            if (result || rec.lastSet != kLastSet) return;
+            *out = rec;
+            result = 1;
+        });
+    ok = ok && walked != Lookup::Failed;
     m_db.RecFree(ComRec::INSTRUMENT, common->dbn, common->task);
     if (!ok) {
         txn.Abort();
@@ -303,17 +311,20 @@ int16_t CLocalDB::UpdateOrderPriceLimit(UserPriceLimit setting) {
     int32_t lowest = INT32_MAX;
     int32_t highest = INT32_MIN;
     int32_t lastBasePrice = 0;
-    ForEachRecord<ContractRecord>(m_db, *common, ComRec::SECURITY, [&](const ContractRecord& c) {
-        if (!written || TrimmedRight(FieldText(c.instrumentName)) != name) return;
-        const LimitedContract contract = FromContract(c);
-        any = true;
-        lowest = std::min(lowest, contract.range.low);
-        highest = std::max(highest, contract.range.high);
-        lastBasePrice = contract.range.basePrice;
-        written = WriteDerived(m_db, *b, contract, {&setting, 1}, setting.checkFlag);
-    });
+    const Lookup walked =
+        WalkRecords<ContractRecord>(m_db, *common, ComRec::SECURITY, [&](const ContractRecord& c) {
+            if (!written || TrimmedRight(FieldText(c.instrumentName)) != name) return;
+            const LimitedContract contract = FromContract(c);
+            any = true;
+            lowest = std::min(lowest, contract.range.low);
+            highest = std::max(highest, contract.range.high);
+            lastBasePrice = contract.range.basePrice;
+            written = WriteDerived(m_db, *b, contract, {&setting, 1}, setting.checkFlag);
+        });
     int16_t result = Decide(setting, any, lowest, highest, lastBasePrice);
-    if (!written || (result == kSet && !StoreSetting(m_db, *b, setting, name))) result = kNotStored;
+    if (!written || walked == Lookup::Failed ||
+        (result == kSet && !StoreSetting(m_db, *b, setting, name)))
+        result = kNotStored;
     m_db.RecFree(ComRec::SECURITY, common->dbn, common->task);
     m_db.RecFree(ComRec::INSTRUMENT, common->dbn, common->task);
     if (result != kSet) {
@@ -350,8 +361,13 @@ void CLocalDB::UpdtLDBUserPriceLimits(QByteArrayView message) {
     for (const char side : {PriceLimitSide::kBoth, PriceLimitSide::kBuy, PriceLimitSide::kSell}) {
         const PriceLimitSideKey key = SideKey(name, side);
         UserPriceLimit rec;
-        if (DbFailed(m_db.KeyFindRead(b.dbn, IdvKey::USER_PRICE_LIMIT_SIDE, &key, &rec, b.task)))
-            continue;
+        const Lookup found =
+            LookupOf(m_db.KeyFindRead(b.dbn, IdvKey::USER_PRICE_LIMIT_SIDE, &key, &rec, b.task));
+        if (found == Lookup::Failed) {
+            txn.Abort();
+            return;
+        }
+        if (found == Lookup::Missing) continue;
         settings.push_back(rec);
         if (side == PriceLimitSide::kSell) checkFlag = rec.checkFlag == 1 ? 1 : 0;
     }
@@ -396,13 +412,20 @@ int16_t CLocalDB::GetOrdEntLim(ContractCriteria criteria, std::vector<OrderEntry
         txn.Abort();
         return 0;
     }
-    ForEachInKey<OrderEntryLimit>(m_db, b, ORDER_ENTRY_LIMIT, IdvKey::ORDER_ENTRY_LIMIT_CONTRACT,
-                                  [&](const OrderEntryLimit& rec) {
-                                      if (rec.expiry < cutoff)
-                                          m_db.Delete(b.dbn, b.task);
-                                      else if (matches(rec))
-                                          list.push_back(rec);
-                                  });
+    const size_t before = list.size();
+    const Lookup walked = WalkKey<OrderEntryLimit>(
+        m_db, b, ORDER_ENTRY_LIMIT, IdvKey::ORDER_ENTRY_LIMIT_CONTRACT,
+        [&](const OrderEntryLimit& rec) {
+            if (rec.expiry < cutoff)
+                m_db.Delete(b.dbn, b.task); // one that cannot go now goes at the next listing
+            else if (matches(rec))
+                list.push_back(rec);
+        });
+    if (walked == Lookup::Failed) {
+        list.resize(before);
+        txn.Abort();
+        return 0;
+    }
     txn.End();
     return 1;
 }

@@ -55,17 +55,17 @@ bool Apply(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlSymbol& symbol,
     return remove || DbOk(db.FillNew(SUOQL_LIMIT, b.dbn, &record, b.task));
 }
 
-// Sets the time record to the message's two values: 0 when it existed, `added` when it was
+// Sets the time record to the message's two values: 0 when it existed, kAdded when it was
 // added, -3 when its lock is refused, -2 when the engine failed.
-int16_t StoreTimes(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlTimeRecord& times,
-                   int16_t added) {
+constexpr int16_t kAdded = 1;
+int16_t StoreTimes(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlTimeRecord& times) {
     return WriteOperation(db, b, SUOQL_TIME, "w", kLockRefused, [&]() -> int16_t {
         SuoqlTimeRecord stored;
         const Lookup found = LookupOf(db.RecFirst(SUOQL_TIME, b.dbn, &stored, b.task));
         if (found == Lookup::Failed) return kFailed;
         if (found == Lookup::Found)
             return DbOk(db.RecWrite(b.dbn, &times, b.task)) ? kDone : kFailed;
-        return DbOk(db.FillNew(SUOQL_TIME, b.dbn, &times, b.task)) ? added : kFailed;
+        return DbOk(db.FillNew(SUOQL_TIME, b.dbn, &times, b.task)) ? kAdded : kFailed;
     });
 }
 
@@ -171,23 +171,21 @@ int16_t CLocalDB::UpdateSUOQLFromDownload(QByteArrayView message, int16_t slot) 
         }
         return kDone;
     });
-    const int16_t times =
-        StoreTimes(m_db, *b, TimesAt(message, SuoqlMessage::kDownloadTimes), kFailed);
-    return times == kDone ? kDone : kFailed;
+    // 0 when the time record existed; -2 when it was added, or could not be written.
+    return StoreTimes(m_db, *b, TimesAt(message, SuoqlMessage::kDownloadTimes)) == kDone ? kDone
+                                                                                         : kFailed;
 }
 
 int16_t CLocalDB::UpdateSUOQLLDBOnResponse(SuoqlLimitRecord record, SuoqlSymbol symbol,
                                            QByteArrayView message, int16_t slot) {
-    constexpr int16_t kAdded = 1;
     const DbTaskBlock* b = Block(slot);
     if (!b || message.size() < SuoqlMessage::kResponseTimes + qsizetype(sizeof(SuoqlTimeRecord)))
         return kDone;
     const bool remove = message[SuoqlMessage::kResponseDeleteFlag] == kDeleteFlag;
     WriteOperation(m_db, *b, SUOQL_LIMIT, "w", kLockRefused,
                    [&] { return Apply(m_db, *b, symbol, record, remove) ? kDone : kFailed; });
-    const int16_t times =
-        StoreTimes(m_db, *b, TimesAt(message, SuoqlMessage::kResponseTimes), kAdded);
-    return times == kAdded ? kAdded : kDone;
+    return StoreTimes(m_db, *b, TimesAt(message, SuoqlMessage::kResponseTimes)) == kAdded ? kAdded
+                                                                                          : kDone;
 }
 
 int16_t CLocalDB::ReadSUOQLTime(SuoqlTimeRecord* out, int16_t slot) {

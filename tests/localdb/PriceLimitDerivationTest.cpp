@@ -33,12 +33,14 @@ OrderEntryLimit Stored(int32_t buyMin, int32_t buyMax, int32_t sellMin, int32_t 
     return l;
 }
 
+} // namespace
+
+namespace PriceLimits {
 void PrintTo(const Pairs& p, std::ostream* os) {
     *os << "{buy " << p.buyMinimum << ".." << p.buyMaximum << ", sell " << p.sellMinimum << ".."
         << p.sellMaximum << "}";
 }
-
-} // namespace
+} // namespace PriceLimits
 
 TEST(PriceLimitDerivation, SettingsRangesAndTicksGiveTheContractsLimits) {
     const ContractRange range{900, 1200, 1000, 25};
