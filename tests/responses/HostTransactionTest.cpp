@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -183,15 +184,22 @@ TEST_F(HostTransactionTest, OnlyAPostedOrderRequestAdvancesTheRequestCounter) {
 
 TEST_F(HostTransactionTest, NoRequestNumberIsSentTwiceFromTwoThreadsOrAfterARestart) {
     constexpr int kPerThread = 40;
-    int32_t counter = 0; // the application's request counter, under the object's lock
+    std::atomic<int32_t> counter = 0; // the application's request counter
     auto window = Window(Msg::SendRequest);
     const win::CMsgTarget* target = window.get();
     m_inputs.interactiveWindow = [&] { return target; };
-    m_inputs.requestCounter = [&] { return counter; };
+    // The other thread gets every chance to take a number between the read and the advance.
+    m_inputs.requestCounter = [&] {
+        const int32_t c = counter;
+        std::this_thread::yield();
+        return c;
+    };
     m_inputs.setRequestCounter = [&](int32_t n) { counter = n; };
     CHostTransaction h(m_inputs);
+    std::latch ready(2);
     auto post = [&] {
         EXPECT_EQ(gLocalDB->OpenDatabase("", "", 0, kUser, "s", "poster", "", kSlot, nullptr), 0);
+        ready.arrive_and_wait();
         for (int i = 0; i < kPerThread; ++i) {
             char request[224] = {};
             EXPECT_EQ(h.PostOrderRequest(request, sizeof request), 1);
