@@ -16,7 +16,7 @@ constexpr int16_t kReplaceFailed = -4;
 } // namespace
 
 void CLocalDB::GetAllAuctionData(std::vector<OrderTradeRecord>& out) {
-    const DbTaskBlock& b = *Block(kAuctionSlot);
+    const DbTaskBlock& b = Task(kAuctionSlot);
     ReadOperation(m_db, b, kAuctionOrderTrades.record, [&]() -> int16_t {
         ForEachInKey<OrderTradeRecord>(m_db, b, kAuctionOrderTrades.record,
                                        IdvKey::AUCTION_ORDER_TRADE_CMBOOK,

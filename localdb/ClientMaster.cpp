@@ -172,7 +172,7 @@ ClientKey Trimmed(ClientKey key) {
 // --- client master ---
 
 int16_t CLocalDB::ReadMultipleClient(std::vector<ClientRecord>& list) {
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return Read(m_db, b, kClients, kDone, [&]() -> int16_t {
         ClientRecord rec;
         int32_t first = m_db.KeyFirst(b.dbn, kClients.byAccountName, b.task);
@@ -188,24 +188,24 @@ int16_t CLocalDB::ReadMultipleClient(std::vector<ClientRecord>& list) {
 int16_t CLocalDB::SearchClientDB(QByteArrayView participant, ClientSearchKey key,
                                  std::vector<ClientRecord>& list, int32_t market,
                                  QByteArrayView pan) {
-    return Search(m_db, *Block(-1), kClients, participant, key, list, market, pan);
+    return Search(m_db, Task(-1), kClients, participant, key, list, market, pan);
 }
 
 int16_t CLocalDB::AddClient(ClientRecord client) {
-    return Add(m_db, *Block(-1), kClients, client);
+    return Add(m_db, Task(-1), kClients, client);
 }
 
 int16_t CLocalDB::ModifyClientDB(ClientRecord client) {
-    return Modify(m_db, *Block(-1), kClients, client);
+    return Modify(m_db, Task(-1), kClients, client);
 }
 
 int16_t CLocalDB::DeleteClient(ClientRecord client) {
-    return Remove(m_db, *Block(-1), kClients, client);
+    return Remove(m_db, Task(-1), kClients, client);
 }
 
 int16_t CLocalDB::ReadAllClientInfo(std::vector<ClientRecord>& list) {
     const QByteArray member = MemberIdOf(CurrentMarket());
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return Read(m_db, b, kClients, kDone, [&]() -> int16_t {
         ClientRecord rec;
         int32_t first = m_db.KeyFirst(b.dbn, kClients.byAccountMember, b.task);
@@ -220,14 +220,14 @@ int16_t CLocalDB::ReadAllClientInfo(std::vector<ClientRecord>& list) {
 }
 
 int16_t CLocalDB::ClientExists(ClientKey key) {
-    return Exists(m_db, *Block(-1), kClients, key, kDone);
+    return Exists(m_db, Task(-1), kClients, key, kDone);
 }
 
 int16_t CLocalDB::ReadClientInfo(ClientKey key, std::vector<ClientRecord>& list, int32_t) {
     // Every client whose stored member id is a leading part of the one asked for.
     ClientKey from{};
     SetFieldText(from.memberId, FieldText(key.memberId));
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     Read(m_db, b, kClients, kDone, [&]() -> int16_t {
         ClientRecord rec;
         const int32_t first = m_db.ReadGE(b.dbn, kClients.byAccountMember, &from, &rec, b.task);
@@ -243,7 +243,7 @@ int16_t CLocalDB::ReadClientInfo(ClientKey key, std::vector<ClientRecord>& list,
 int16_t CLocalDB::GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& list, int32_t market) {
     const QByteArray member = MemberIdOf(market);
     const size_t before = list.size();
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     Read(m_db, b, kClients, kFailed, [&]() -> int16_t {
         ClientRecord rec;
         const int32_t first = m_db.ReadGE(b.dbn, kClients.byAccountMember, &key, &rec, b.task);
@@ -259,7 +259,7 @@ int16_t CLocalDB::GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& lis
 }
 
 int16_t CLocalDB::RestoreClients(const std::vector<ClientRecord>& records) {
-    return RestoreAll(m_db, *Block(-1), kClients, records);
+    return RestoreAll(m_db, Task(-1), kClients, records);
 }
 
 // --- debarred clients ---
@@ -267,36 +267,36 @@ int16_t CLocalDB::RestoreClients(const std::vector<ClientRecord>& records) {
 int16_t CLocalDB::AddDebarredClient(ClientRecord client) {
     // Set first, even when the add then fails: order entry looks accounts up from now on.
     if (const auto& set = LocalDbShell::GetInputs().setDebarredClientsFlag) set(1);
-    return Add(m_db, *Block(-1), kDebarred, client);
+    return Add(m_db, Task(-1), kDebarred, client);
 }
 
 int16_t CLocalDB::SearchDebarredClientDB(QByteArrayView participant, ClientSearchKey key,
                                          std::vector<ClientRecord>& list, int32_t market,
                                          QByteArrayView pan) {
-    return Search(m_db, *Block(-1), kDebarred, participant, key, list, market, pan);
+    return Search(m_db, Task(-1), kDebarred, participant, key, list, market, pan);
 }
 
 int16_t CLocalDB::DeleteDebarredClient(ClientRecord client) {
-    return Remove(m_db, *Block(-1), kDebarred, client);
+    return Remove(m_db, Task(-1), kDebarred, client);
 }
 
 int16_t CLocalDB::ModifyDebarredClientDB(ClientRecord client) {
-    return Modify(m_db, *Block(-1), kDebarred, client);
+    return Modify(m_db, Task(-1), kDebarred, client);
 }
 
 int16_t CLocalDB::FindDebarredClient(ClientKey key) {
     // A refused lock is no answer: the account could be debarred, so order entry must not take
     // it for one that is not.
-    return Exists(m_db, *Block(-1), kDebarred, Trimmed(key), kLockRefused);
+    return Exists(m_db, Task(-1), kDebarred, Trimmed(key), kLockRefused);
 }
 
 int16_t CLocalDB::RestoreDebClients(const std::vector<ClientRecord>& records) {
-    return RestoreAll(m_db, *Block(-1), kDebarred, records);
+    return RestoreAll(m_db, Task(-1), kDebarred, records);
 }
 
 int16_t CLocalDB::GetClientInfo(ClientKey key, ClientRecord* out) {
     const ClientKey trimmed = Trimmed(key);
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return Read(m_db, b, kDebarred, kLockRefused, [&]() -> int16_t {
         ClientRecord rec;
         if (DbFailed(m_db.KeyFindRead(b.dbn, kDebarred.byAccountMember, &trimmed, &rec, b.task)))
@@ -314,7 +314,7 @@ int16_t CLocalDB::GetClientInfo(ClientKey key, ClientRecord* out) {
 int16_t CLocalDB::IsDebarredCliDBEmpty() {
     // 1 only when the table is seen to be empty; a refused lock counts as "not empty", so order
     // entry keeps looking accounts up.
-    const DbTaskBlock& b = *Block(-1);
+    const DbTaskBlock& b = Task(-1);
     return Read(m_db, b, kDebarred, 0, [&]() -> int16_t {
         ClientRecord first;
         return DbFailed(m_db.RecFirst(kDebarred.record, b.dbn, &first, b.task)) ? 1 : 0;

@@ -214,8 +214,8 @@ QByteArrayView NamePart(QByteArrayView name) {
 } // namespace
 
 int16_t CLocalDB::InitOrderPriceLimits(UserPriceLimit* out) {
-    DbTaskBlock* b = Block(kLimitsSlot);
-    DbTaskBlock* common = Block(-1);
+    const DbTaskBlock* b = &Task(kLimitsSlot);
+    const DbTaskBlock* common = &Task(-1);
     OperationTransaction txn(m_db, b->task);
     if (!txn.Begun()) return 0;
     if (DbFailed(m_db.RecLock(USER_PRICE_LIMIT, b->dbn, "w", b->task)) ||
@@ -276,7 +276,7 @@ int16_t CLocalDB::InitOrderPriceLimits(UserPriceLimit* out) {
 }
 
 int16_t CLocalDB::FetchEntryLimit(UserPriceLimit* out, PriceLimitSideKey key) {
-    const DbTaskBlock& b = *Block(kLimitsSlot);
+    const DbTaskBlock& b = Task(kLimitsSlot);
     const int16_t result = ReadOperation(m_db, b, USER_PRICE_LIMIT, [&]() -> int16_t {
         UserPriceLimit rec;
         if (DbFailed(m_db.KeyFindRead(b.dbn, IdvKey::USER_PRICE_LIMIT_SIDE, &key, &rec, b.task)))
@@ -289,8 +289,8 @@ int16_t CLocalDB::FetchEntryLimit(UserPriceLimit* out, PriceLimitSideKey key) {
 
 int16_t CLocalDB::UpdateOrderPriceLimit(UserPriceLimit setting) {
     // All or nothing: a Set that is refused, for its values or a lock, changes no contract.
-    DbTaskBlock* b = Block(kLimitsSlot);
-    DbTaskBlock* common = Block(-1);
+    const DbTaskBlock* b = &Task(kLimitsSlot);
+    const DbTaskBlock* common = &Task(-1);
     SetFieldText(setting.instrumentName, TrimmedRight(FieldText(setting.instrumentName)));
     const QByteArrayView name = FieldText(setting.instrumentName);
     OperationTransaction txn(m_db, b->task);
@@ -338,7 +338,7 @@ void CLocalDB::UpdtLDBUserPriceLimits(QByteArrayView message) {
     const std::optional<LimitedContract> contract = FromMessage(message);
     if (!contract) return;
     const QByteArrayView name = FieldText(contract->key.instrumentName);
-    const DbTaskBlock& b = *Block(kLimitsSlot);
+    const DbTaskBlock& b = Task(kLimitsSlot);
     OperationTransaction txn(m_db, b.task);
     if (!txn.Begun()) return;
     if (DbFailed(m_db.RecLock(ORDER_ENTRY_LIMIT, b.dbn, "w", b.task)) ||
@@ -405,7 +405,7 @@ int16_t CLocalDB::GetOrdEntLim(ContractCriteria criteria, std::vector<OrderEntry
                (!byOptionType || FieldText(rec.optionType) == optionType) &&
                (!expiry || rec.expiry == *expiry) && (!strike || rec.strikePrice == *strike);
     };
-    const DbTaskBlock& b = *Block(kLimitsSlot);
+    const DbTaskBlock& b = Task(kLimitsSlot);
     OperationTransaction txn(m_db, b.task);
     if (!txn.Begun()) return 0;
     if (DbFailed(m_db.RecLock(ORDER_ENTRY_LIMIT, b.dbn, "w", b.task))) {
@@ -457,6 +457,7 @@ int16_t CLocalDB::GetOrdEntLimValues(OrderEntryLimitKey key, OrderEntryLimit* ou
 
 void CLocalDB::ReinitCommonFilesOnce(int32_t) {
     DbTaskBlock* common = Block(-1);
+    if (!common) return;
     const int16_t marked = WriteOperation(
         m_db, *common, ComRec::FILE_REINIT_MARK, "w", kLockRefused, [&]() -> int16_t {
             FileReinitMark mark{};
@@ -477,7 +478,7 @@ void CLocalDB::ReinitCommonFilesOnce(int32_t) {
 }
 
 int16_t CLocalDB::SetFileReinitMark(int16_t value) {
-    const DbTaskBlock& common = *Block(-1);
+    const DbTaskBlock& common = Task(-1);
     return WriteOperation(m_db, common, ComRec::FILE_REINIT_MARK, "w", kFailed, [&]() -> int16_t {
         FileReinitMark mark{};
         const Lookup found =
