@@ -5,15 +5,10 @@
 // holding the limits of 2,000 contracts; the accounts and contracts are taken in a fixed random
 // order, a quarter of the accounts unknown.
 
-#include "localdb/DbFileGroups.h"
-#include "localdb/LocalDB.h"
+#include "bench/BenchDatabases.h"
 #include "localdb/RecordText.h"
-#include "localdb/ThreadTasks.h"
 #include "platform/db/DbEngine.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -51,28 +46,9 @@ OrderEntryLimitKey Limits(int i) {
 
 // The two databases, filled once for all benchmarks.
 struct Database {
-    QTemporaryDir dir;
+    BenchDatabases databases{"User7"};
 
     Database() {
-        qputenv("ZOVA_DRIVES", dir.path().toLocal8Bit());
-        const QString root = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
-        for (const auto& [name, schema] :
-             {std::pair{QStringLiteral("ComZovaCDDB"), DbFiles::kCommonSchema},
-              std::pair{QStringLiteral("User7"), DbFiles::kIndividualSchema}}) {
-            QDir().mkpath(root + '/' + name);
-            QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + schema,
-                        root + '/' + name + '/' + name + QStringLiteral(".dbd"));
-        }
-        SetThreadTasksLookup([] {
-            thread_local DbThreadTasks tasks;
-            return &tasks;
-        });
-        gLocalDB = new CLocalDB;
-        if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
-            gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bench", "", -1,
-                                   nullptr) != 0 ||
-            gLocalDB->OpenDatabase("", "", 0, "User7", "s", "bench", "", kSlot, nullptr) != 0)
-            std::abort();
         std::vector<ClientRecord> clients, debarred;
         for (int i = 0; i < kClients; ++i) {
             const ClientKey key = Account(i);
@@ -90,13 +66,7 @@ struct Database {
         const DbTaskBlock& b = CurrentThreadTasks()->blocks[2 + kSlot];
         if (zdb::TrBegin("fill", b.task) != zdb::kOkay) std::abort();
         for (int i = 0; i < kContracts; ++i) {
-            const OrderEntryLimitKey key = Limits(i);
-            OrderEntryLimit l{};
-            CopyFieldText(l.instrumentName, key.instrumentName);
-            CopyFieldText(l.symbol, key.symbol);
-            l.expiry = key.expiry;
-            l.strikePrice = key.strikePrice;
-            CopyFieldText(l.optionType, key.optionType);
+            OrderEntryLimit l = LimitRecordOf(Limits(i));
             l.buyMinimum = l.sellMinimum = 700000000;
             l.buyMaximum = l.sellMaximum = 800000000;
             l.checkFlag = 1;

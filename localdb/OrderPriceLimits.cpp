@@ -98,12 +98,7 @@ bool WriteDerived(CRDMAppDatabase& db, const DbTaskBlock& b, const LimitedContra
     for (const UserPriceLimit& setting : settings)
         PriceLimits::Apply(limits, setting, c.range);
     PriceLimits::RoundUpToTick(limits, c.range.tickSize);
-    rec = {};
-    CopyFieldText(rec.instrumentName, c.key.instrumentName);
-    CopyFieldText(rec.symbol, c.key.symbol);
-    rec.expiry = c.key.expiry;
-    rec.strikePrice = c.key.strikePrice;
-    CopyFieldText(rec.optionType, c.key.optionType);
+    rec = LimitRecordOf(c.key);
     rec.basePrice = c.range.basePrice;
     rec.buyMinimum = limits.buyMinimum;
     rec.buyMaximum = limits.buyMaximum;

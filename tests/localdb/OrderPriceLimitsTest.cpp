@@ -190,12 +190,7 @@ TEST_F(OrderPriceLimitsTest, ARefusedSetChangesNoContractAndNoSetting) {
     Store(jan);
     Store(Future(1002, kFeb, 720000000, 820000000, 765000000));
     // Limits that any derivation would change: outside the contract's range and off its tick.
-    OrderEntryLimit stored{};
-    CopyFieldText(stored.instrumentName, jan.instrumentName);
-    CopyFieldText(stored.symbol, jan.symbol);
-    stored.expiry = jan.expiryDate;
-    stored.strikePrice = jan.strikePrice;
-    CopyFieldText(stored.optionType, jan.optionType);
+    OrderEntryLimit stored = LimitRecordOf(KeyOf(jan));
     stored.buyMinimum = 650000000;
     stored.buyMaximum = 850000000;
     stored.sellMinimum = 740010001;
