@@ -20,30 +20,11 @@ protected:
         for (const OrderTradeRecord& r : records)
             ReferenceDbFixture::Store(IdvRec::AUCTION_ORDER_TRADE, r, kSlot);
     }
-    // Every auction record, in the order of storing.
-    static std::vector<OrderTradeRecord> Auction() {
-        const DbTaskBlock& b = Block(kSlot);
-        std::vector<OrderTradeRecord> out;
-        OrderTradeRecord r;
-        for (int s = zdb::RecFirst(IdvRec::AUCTION_ORDER_TRADE, b.task, b.dbn); s == zdb::kOkay;
-             s = zdb::RecNext(IdvRec::AUCTION_ORDER_TRADE, b.task, b.dbn)) {
-            EXPECT_EQ(zdb::RecRead(&r, b.task, b.dbn), zdb::kOkay);
-            out.push_back(r);
-        }
-        return out;
-    }
+    static std::vector<OrderTradeRecord> Auction() { return All(IdvRec::AUCTION_ORDER_TRADE); }
     static std::vector<State> AuctionChain(double number) {
-        std::vector<State> out;
-        for (const OrderTradeRecord& r : Auction())
-            if (r.dOrderNumber == number) out.push_back({r.iOrderTradeStatus, r.iLatestStatus});
-        return out;
+        return Chain(number, IdvRec::AUCTION_ORDER_TRADE);
     }
-    static QByteArray AuctionImage() {
-        QByteArray image;
-        for (const OrderTradeRecord& r : Auction())
-            image.append(reinterpret_cast<const char*>(&r), sizeof r);
-        return image;
-    }
+    static QByteArray AuctionImage() { return Image(IdvRec::AUCTION_ORDER_TRADE); }
     static OrderTradeIndexB B(double number, int16_t latest, int32_t time = 0, int32_t fill = 0) {
         return {number, latest, {}, time, fill};
     }
