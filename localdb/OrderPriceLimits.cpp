@@ -208,6 +208,16 @@ QByteArrayView NamePart(QByteArrayView name) {
 
 } // namespace
 
+OrderEntryLimit LimitRecordOf(const OrderEntryLimitKey& key) {
+    OrderEntryLimit rec{};
+    CopyFieldText(rec.instrumentName, key.instrumentName);
+    CopyFieldText(rec.symbol, key.symbol);
+    rec.expiry = key.expiry;
+    rec.strikePrice = key.strikePrice;
+    CopyFieldText(rec.optionType, key.optionType);
+    return rec;
+}
+
 int16_t CLocalDB::InitOrderPriceLimits(UserPriceLimit* out) {
     const DbTaskBlock* b = &Task(kLimitsSlot);
     const DbTaskBlock* common = &Task(-1);

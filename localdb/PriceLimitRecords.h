@@ -5,8 +5,6 @@
 // contract of a limited instrument (ORDER_ENTRY_LIMIT, 10015). Prices are in units of 1e-7, a
 // percentage too (percent x 1e7); texts are NUL-terminated within their width.
 
-#include "localdb/RecordText.h"
-
 #include <cstddef>
 #include <cstdint>
 
@@ -88,15 +86,7 @@ static_assert(offsetof(OrderEntryLimitKey, expiry) == 20);
 static_assert(offsetof(OrderEntryLimitKey, optionType) == 28);
 
 // A contract's limit record, its contract named as the key names it; everything else zero.
-inline OrderEntryLimit LimitRecordOf(const OrderEntryLimitKey& key) {
-    OrderEntryLimit rec{};
-    CopyFieldText(rec.instrumentName, key.instrumentName);
-    CopyFieldText(rec.symbol, key.symbol);
-    rec.expiry = key.expiry;
-    rec.strikePrice = key.strikePrice;
-    CopyFieldText(rec.optionType, key.optionType);
-    return rec;
-}
+OrderEntryLimit LimitRecordOf(const OrderEntryLimitKey& key);
 
 // The common database's one-record mark (FILE_REINIT_MARK, 10015 there) that the market's
 // daily files were re-initialised once.
