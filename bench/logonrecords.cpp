@@ -8,13 +8,10 @@
 // - the whole contract table read at the end of a logon, and the symbols and expiries of all
 //   contracts collected (a lock per step).
 
-#include "localdb/DbFileGroups.h"
+#include "bench/BenchDatabases.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordText.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -63,25 +60,9 @@ QByteArray IndexBroadcast(int32_t logTime) {
 }
 
 struct Database {
-    QTemporaryDir dir;
+    BenchDatabases databases{kUser};
 
     Database() {
-        qputenv("ZOVA_DRIVES", dir.path().toLocal8Bit());
-        const QString root = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
-        for (const auto& [name, schema] :
-             {std::pair{DbFiles::kCommonDbName, DbFiles::kCommonSchema},
-              std::pair{kUser, DbFiles::kIndividualSchema}}) {
-            const QString folder = root + '/' + name;
-            QDir().mkpath(folder);
-            QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + schema,
-                        folder + '/' + name + ".dbd");
-        }
-        gLocalDB = new CLocalDB;
-        if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
-            gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bench", "", -1,
-                                   nullptr) != 0 ||
-            gLocalDB->OpenDatabase("", "", 0, kUser, "s", "benchU", "", 1, nullptr) != 0)
-            std::abort();
         Fill();
         if (gLocalDB->AddStoredPassword("Secret12", 1) != 0) std::abort();
     }

@@ -5,13 +5,16 @@
 // record families are built.
 
 #include "localdb/AssetRecords.h"
+#include "localdb/ClientRecords.h"
 #include "localdb/GiveUpRecords.h"
 #include "localdb/IndexRecords.h"
 #include "localdb/IndexReportRecords.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
+#include "localdb/OrderEntryRecords.h"
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
+#include "localdb/PriceLimitRecords.h"
 #include "localdb/RDMAppDatabase.h"
 #include "localdb/SecurityListRecords.h"
 #include "localdb/SecurityRecords.h"
@@ -22,6 +25,7 @@
 #include "localdb/TmpOrdRecords.h"
 #include "localdb/UserStatusRecords.h"
 #include "localdb/VolIrateRecords.h"
+#include "services/ContractCriteria.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -402,4 +406,119 @@ public:
                                           int16_t slot) = 0;
     virtual int16_t RewriteOrdTrdLDB(OrderTradeIndexB key, const OrderTradeRecord* record,
                                      int16_t slot) = 0;
+
+    // --- order-entry support records: order-entry defaults, transaction costs, the client
+    // master and debarred clients, SUOQL limits, order price limits, auction orders and trades ---
+    virtual int16_t GetOrderEntryDefaults(OrderEntryDefaults* out, int16_t slot) = 0;
+    virtual int16_t StoreOrderEntryDefaults(OrderEntryDefaults defaults, int16_t slot) = 0;
+    virtual int16_t RestoreOrderEntryDefaults(const OrderEntryDefaultsRecord* record,
+                                              int16_t slot) = 0;
+    virtual int16_t AddTransactionCostToDB(const TransactionCostRecord* record, int16_t slot) = 0;
+    virtual int16_t ReadTransactionCostFromDB(TransactionCostRecord* record, int16_t slot) = 0;
+    virtual int16_t ReadTransactionCostFromDBFirstRecord(TransactionCostRecord* out, int32_t kind,
+                                                         int16_t slot) = 0;
+    virtual void UpdateTransactionCostTableForNewInstruments(int16_t slot) = 0;
+    virtual int16_t RestoreTransactionCost(const std::vector<TransactionCostRecord>& records,
+                                           int16_t slot) = 0;
+    virtual int16_t RestoreUniqueSeqNo(int32_t number, int16_t slot) = 0;
+
+    virtual int16_t ReadMultipleClient(std::vector<ClientRecord>& list) = 0;
+    virtual int16_t SearchClientDB(QByteArrayView participant, ClientSearchKey key,
+                                   std::vector<ClientRecord>& list, int32_t market,
+                                   QByteArrayView pan) = 0;
+    virtual int16_t AddClient(ClientRecord client) = 0;
+    virtual int16_t ModifyClientDB(ClientRecord client) = 0;
+    virtual int16_t DeleteClient(ClientRecord client) = 0;
+    virtual int16_t ReadAllClientInfo(std::vector<ClientRecord>& list) = 0;
+    virtual int16_t ClientExists(ClientKey key) = 0;
+    virtual int16_t ReadClientInfo(ClientKey key, std::vector<ClientRecord>& list,
+                                   int32_t unused) = 0;
+    virtual int16_t GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& list,
+                                     int32_t market) = 0;
+    virtual int16_t RestoreClients(const std::vector<ClientRecord>& records) = 0;
+    virtual int16_t AddDebarredClient(ClientRecord client) = 0;
+    virtual int16_t SearchDebarredClientDB(QByteArrayView participant, ClientSearchKey key,
+                                           std::vector<ClientRecord>& list, int32_t market,
+                                           QByteArrayView pan) = 0;
+    virtual int16_t DeleteDebarredClient(ClientRecord client) = 0;
+    virtual int16_t ModifyDebarredClientDB(ClientRecord client) = 0;
+    virtual int16_t FindDebarredClient(ClientKey key) = 0;
+    virtual int16_t RestoreDebClients(const std::vector<ClientRecord>& records) = 0;
+    virtual int16_t GetClientInfo(ClientKey key, ClientRecord* out) = 0;
+    virtual int16_t IsDebarredCliDBEmpty() = 0;
+
+    virtual int16_t ReadSUOQLFirstRecord(SuoqlLimitRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadSUOQLRecordGT(const SuoqlSymbol* symbol, SuoqlLimitRecord* out,
+                                      int16_t slot) = 0;
+    virtual int16_t ReadSUOQLRecordEQ(const SuoqlSymbol* symbol, SuoqlLimitRecord* out,
+                                      int16_t slot) = 0;
+    virtual int16_t ReadSUOQLRecord(SuoqlSymbol symbol, SuoqlLimitRecord* out, int16_t slot) = 0;
+    virtual int16_t CheckSymbolInSUOQLLDB(const SuoqlSymbol* symbol, int16_t slot) = 0;
+    virtual int16_t RewriteSUOQLLDB(int16_t slot, SuoqlSymbol symbol,
+                                    const SuoqlLimitRecord* record) = 0;
+    virtual void AddSUOQLUsedQty(SuoqlSymbol symbol, int32_t firstDelta, int32_t secondDelta,
+                                 int16_t slot) = 0;
+    virtual int16_t UpdateSUOQLFromDownload(QByteArrayView message, int16_t slot) = 0;
+    virtual int16_t UpdateSUOQLLDBOnResponse(SuoqlLimitRecord record, SuoqlSymbol symbol,
+                                             QByteArrayView message, int16_t slot) = 0;
+    virtual int16_t ReadSUOQLTime(SuoqlTimeRecord* out, int16_t slot) = 0;
+
+    virtual int16_t InitOrderPriceLimits(UserPriceLimit* out) = 0;
+    virtual int16_t FetchEntryLimit(UserPriceLimit* out, PriceLimitSideKey key) = 0;
+    virtual int16_t UpdateOrderPriceLimit(UserPriceLimit setting) = 0;
+    virtual void UpdtLDBUserPriceLimits(QByteArrayView message) = 0;
+    virtual int16_t GetOrdEntLim(ContractCriteria criteria, std::vector<OrderEntryLimit>& list) = 0;
+    virtual int16_t GetOrdEntLimRecord(OrderEntryLimitKey key, OrderEntryLimit* out,
+                                       int16_t slot) = 0;
+    virtual int16_t GetOrdEntLimValues(OrderEntryLimitKey key, OrderEntryLimit* out,
+                                       int16_t slot) = 0;
+    virtual void ReinitCommonFilesOnce(int32_t market) = 0;
+    virtual int16_t SetFileReinitMark(int16_t value) = 0;
+
+    virtual int16_t GetAuctionTradeLT(const OrderTradeTrades* key, OrderTradeRecord* out,
+                                      int16_t slot) = 0;
+    virtual int16_t GetAuctionTradeGT(const OrderTradeTrades* key, OrderTradeRecord* out,
+                                      int16_t slot) = 0;
+    virtual int16_t GetAuctionTradeNext(OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t GetAuctionTradePrev(OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadAuctionOrderTrade(OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadAuctionOrderTradeIndexG(const OrderTradeIndexG* key, OrderTradeRecord* out,
+                                                int16_t slot) = 0;
+    virtual void GetAllAuctionData(std::vector<OrderTradeRecord>& out) = 0;
+    virtual int16_t GetAuctionOrdTrdByIndexB2(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                              int16_t slot) = 0;
+    virtual int16_t ReplaceAuctionOrdTrd(const OrderTradeRecord* record,
+                                         const OrderTradeRecord* held, OrderTradeIndexB key,
+                                         int flag, int16_t slot) = 0;
+    virtual int16_t ReplaceAuctionOrdTrd2(const OrderTradeRecord* record,
+                                          const OrderTradeRecord* held, OrderTradeIndexB key,
+                                          int flag, int16_t slot) = 0;
+    virtual int16_t ReadAuctionOrderTradeIndexL(const OrderTradeIndexL* key, OrderTradeRecord* out,
+                                                int16_t slot) = 0;
+    virtual int16_t RewriteAuctionOrderInfoLDB(int16_t slot, OrderTradeIndexL key,
+                                               const OrderTradeRecord* record) = 0;
+    virtual int16_t AddAuctionOrderInfoLDB(int16_t slot, const OrderTradeRecord* record) = 0;
+    virtual int16_t ReadTrdIdxFillNoAuction(int16_t slot, int32_t fillNumber,
+                                            OrderTradeRecord* first, OrderTradeRecord* other,
+                                            int32_t* found) = 0;
+    virtual int16_t ReadAuctionOrderTradeIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                                int16_t slot, int flag) = 0;
+    virtual int16_t GetAuctionOrdTrdByIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                             int16_t slot) = 0;
+    virtual int16_t AddAuctionOrdConOutLDB(const OrderTradeRecord* record, int16_t slot,
+                                           int flag) = 0;
+    virtual int16_t AddAuctionOrdTrdRecord(const OrderTradeRecord* record, int16_t slot) = 0;
+    virtual int16_t AddAuctionOrdTrdSupersede(const OrderTradeRecord* record,
+                                              OrderTradeIndexB current, int16_t errorCode,
+                                              int16_t slot) = 0;
+    virtual int16_t RewriteAuctionOrdTrdLDB_Ptr_sIndexB(const OrderTradeIndexB* key,
+                                                        const OrderTradeRecord* record,
+                                                        int16_t slot, int flag) = 0;
+    virtual int16_t RewriteAuctionOrdTrdLDB(const OrderTradeIndexB* key,
+                                            const OrderTradeRecord* record, int16_t slot) = 0;
+    virtual int16_t ReadAuctionTrdInfoLE(OrderTradeIndexB key, OrderTradeRecord* out,
+                                         int16_t slot) = 0;
+    virtual int16_t ReadAuctionTradeIndexB(int16_t slot, OrderTradeIndexB key,
+                                           OrderTradeRecord* out) = 0;
+    // --- end of the order-entry support records ---
 };

@@ -2,11 +2,13 @@
 
 // What the local database's logon and expiry-list operations need of the application data,
 // which lives in the shell above this library; the shell installs the accessors at start-up.
-// Unset accessors answer: a database cannot be opened or closed, nobody is logged on, user
-// values are empty, and the expiry table and the lists are not there.
+// Unset accessors answer: the individual database cannot be opened or closed, nobody is logged
+// on, user values are empty, the expiry table and lists are not there, no market is current,
+// member ids are empty and the debarred-clients flag is not kept.
 
 #include "platform/win/Win.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -37,6 +39,13 @@ struct Inputs {
     // The application's hidden short-descriptor pick list that the main frame owns; it takes
     // the combo-box messages of its owner thread. 0 while there is none.
     std::function<win::HWND()> shortDescriptorList;
+    // --- order-entry support records ---
+    // The trading member id of a market's session (up to 5 characters), and the current market
+    // index (the market most recently logged on).
+    std::function<QByteArray(int market)> tradingMemberId;
+    std::function<int()> currentMarket;
+    // Sets the application's debarred-clients flag: 1 while debarred clients may exist.
+    std::function<void(int32_t flag)> setDebarredClientsFlag;
 };
 
 // Installs the accessors (main thread, before the worker threads start); read-only after.
