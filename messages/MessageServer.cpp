@@ -7,6 +7,7 @@
 #include "messages/OnlineFilterDlg.h"
 #include "messages/PostedMessage.h"
 #include "platform/win/Timers.h"
+#include "platform/win/WinMessages.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"

@@ -4,6 +4,7 @@
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "messages/LinePrint.h"
+#include "messages/MessageFormatterBase.h"
 #include "messages/MessageServer.h"
 #include "messages/OnlineFilterDlg.h"
 #include "platform/fs/Drives.h"
@@ -268,7 +269,7 @@ void CMessageWindow::OnMenuCommand(int command) {
 
 void CMessageWindow::ExportLines(int from, int to) {
     const QString proposed =
-        zfs::NativePath(gHandler.GetPath(gApp.m_nConfiguredMarket, kUserDataFolder) +
+        zfs::NativePath(gHandler.GetPath(gApp.m_nConfiguredMarket, DataPaths::kUserDataFolder) +
                         QLatin1Char('\\') + QLatin1String(kExportFileName));
     const QString chosen = s_fnChooseExportFile ? s_fnChooseExportFile(this, proposed) : QString();
     if (chosen.isEmpty()) return;

@@ -6,6 +6,7 @@
 #include "messages/MessageFormatter.h"
 #include "messages/PostedMessage.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
 #include "services/MessageHeader.h"

@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -104,7 +105,9 @@ void CGlobalHandler::AppendWireLong(const void* field, QByteArray& text) const {
 }
 
 void CGlobalHandler::AppendWireDouble(const void* field, QByteArray& text) const {
-    text += QByteArray::asprintf("%.0f", WireValue<double>(*this, field)) + "  ";
+    char number[352]; // the widest "%.0f" of a double: 309 digits, a sign and the NUL
+    std::snprintf(number, sizeof number, "%.0f", WireValue<double>(*this, field));
+    text += QByteArray(number) + "  ";
 }
 
 void CGlobalHandler::AppendWireQuantity(const void* field, QByteArray& text, bool noBlank) const {

@@ -122,7 +122,7 @@ TEST_F(FormatterTest, TextsAreCutIntoLinesOfEightyCharacters) {
     struct Case {
         QByteArray text;
         bool leadingTab;
-        const char* cut;
+        QByteArray cut;
     } cases[] = {
         {"   \t\r\n  ", false, ""},         // nothing that prints: nothing added
         {"  MARKET OPEN.  \0\0", true, "\tMARKET OPEN.\t"},

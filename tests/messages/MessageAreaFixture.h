@@ -4,12 +4,15 @@
 // main window with an MDI area for the message windows, market 1 logged on with its message area
 // ready, and builders of host messages.
 
+#include "controls/GGrid.h"
 #include "localdb/DbFileGroups.h"
 #include "messages/MessageArea.h"
 #include "messages/MessageFormatter.h"
 #include "messages/MessageServer.h"
 #include "messages/MessageWindow.h"
 #include "messages/OnlineFilterDlg.h"
+#include "platform/win/WinMessages.h"
+#include "services/DataPaths.h"
 #include "services/ExchangeTime.h"
 #include "services/MessageHeader.h"
 #include "shell/AppData.h"
@@ -33,6 +36,7 @@ protected:
         ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
         Open(kUser, kMarket);
         ResetApp();
+        gApp.InstallPathInputs();
         ExchangeTime::SetClockInputs(
             {[] { return 0; }, [] { return QByteArray(kClockText); }});
         CMarketSession& session = gApp.m_Sessions[kMarket];
@@ -45,7 +49,9 @@ protected:
     void TearDown() override {
         main.reset();
         ResetApp();
+        gApp.InstallPathInputs();
         ExchangeTime::SetClockInputs({});
+        DataPaths::SetInputs({});
         LocalDbFixture::TearDown();
         CLocalDB db;
         EXPECT_EQ(db.TermTransactionFileService(), 0);

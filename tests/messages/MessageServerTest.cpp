@@ -24,7 +24,7 @@ protected:
 
 TEST_F(MessageServerTest, TheDownloadRequestStartsAfterTheNewestMessageHeld) {
     MakeArea();
-    NetworkStandIn network;
+    win::Final<NetworkStandIn> network;
     network.Enter(kMarket);
     CMarketSession& session = gApp.m_Sessions[kMarket];
     session.m_nMsgSeqMark = 0x0102030405060708ull;
@@ -66,19 +66,23 @@ TEST_F(MessageServerTest, TheDownloadRequestStartsAfterTheNewestMessageHeld) {
     Store(0x0102030405060709ull, 1);
     Store(0x01020304050607FFull, 2);
     Server()->RequestMessageDownload();
+    Settle();
     ASSERT_EQ(network.requests.size(), 2);
     EXPECT_EQ(network.requests[1].mid(8, 2), QByteArray("1 "));
     EXPECT_EQ(NetworkStandIn::Start(network.requests[1]), 0x0102030405060709ull);
-    EXPECT_FALSE(Server()->FilesReinitialised());
+    // Stored after the first request's clean-up, which left them alone this time.
+    int32_t time = 0;
+    EXPECT_EQ(gLocalDB->GetLastMessageTime(&time, kMarket), 0);
 }
 
 TEST_F(MessageServerTest, OlderMessagesThanTheSessionsGoOnce) {
     MakeArea();
-    NetworkStandIn network;
+    win::Final<NetworkStandIn> network;
     network.Enter(kMarket);
     gApp.m_Sessions[kMarket].m_nMsgSeqMark = 500;
     Store(400, 1);
     Server()->RequestMessageDownload();
+    Settle();
     EXPECT_TRUE(Server()->FilesReinitialised());
     int32_t time = 0;
     EXPECT_EQ(gLocalDB->GetLastMessageTime(&time, kMarket), 1); // emptied
@@ -86,6 +90,7 @@ TEST_F(MessageServerTest, OlderMessagesThanTheSessionsGoOnce) {
 
     Store(450, 1);
     Server()->RequestMessageDownload(); // a second logon of the run keeps them
+    Settle();
     EXPECT_EQ(gLocalDB->GetLastMessageTime(&time, kMarket), 0);
     EXPECT_EQ(NetworkStandIn::Start(network.requests.back()), 450u);
 }
@@ -95,11 +100,12 @@ TEST_F(MessageServerTest, TheCapitalMarketStartsFromItsSequenceRecord) {
     Open("User8", 0);
     ASSERT_EQ(gLocalDB->SetIntSeq(77, 0, 0), 0);
     MakeArea();
-    NetworkStandIn network;
+    win::Final<NetworkStandIn> network;
     network.Enter(0);
     gApp.m_nCurrentMarket = 0;
     gApp.m_Sessions[0].m_bLoggedOn = 1;
     Server()->RequestMessageDownload();
+    Settle();
     ASSERT_EQ(network.requests.size(), 1);
     EXPECT_EQ(NetworkStandIn::Start(network.requests[0]), 77u);
     EXPECT_EQ(Cell(0), QStringLiteral(" - Message Area Download In Progress"));
@@ -119,7 +125,7 @@ TEST_F(MessageServerTest, ARequestThatCannotBePostedIsPostedAgainUntilItGoes) {
     win::SendMessage(server, win::WM_TIMER, CDownloadRequestSender::kTimerId, 0);
     EXPECT_TRUE(Server()->DownloadRequestPending()); // still no window
 
-    NetworkStandIn network;
+    win::Final<NetworkStandIn> network;
     network.Enter(kMarket);
     win::SendMessage(server, win::WM_TIMER, CDownloadRequestSender::kTimerId, 0);
     Settle();
@@ -139,7 +145,7 @@ TEST_F(MessageServerTest, ARequestThatCannotBePostedIsPostedAgainUntilItGoes) {
 
 TEST_F(MessageServerTest, TextsAndRecordsReachTheWindows) {
     MakeArea();
-    NetworkStandIn network;
+    win::Final<NetworkStandIn> network;
     network.Enter(kMarket);
     const QByteArray text = "CD  POSSIBLE BROADCAST MESSAGE LOSS - RESTARTING BROADCAST";
     gHandler.PostDataMessage(Server()->GetSafeHwnd(), Msg::StatusText, 0x101, text.constData(),

@@ -68,7 +68,7 @@ protected:
         return (uint64_t(uint32_t(r.seqHigh)) << 32) | uint32_t(r.seqLow);
     }
 
-    NetworkStandIn network;
+    win::Final<NetworkStandIn> network;
     std::unique_ptr<CReplyRelayWnd> relay;
 };
 
@@ -123,8 +123,8 @@ TEST_F(ReplyRelayTest, ADownloadOfThreeParts) {
     CMarketSession& session = gApp.m_Sessions[kMarket];
     session.m_nDownloadParts = 3;
     session.m_nMsgSeqMark = 1000;
-    ListStandIn trades(CReplyDispatcher::kPrevTradesListKind);
-    ListStandIn orders(CReplyDispatcher::kOutstandingListKind);
+    win::Final<ListStandIn> trades(CReplyDispatcher::kPrevTradesListKind);
+    win::Final<ListStandIn> orders(CReplyDispatcher::kOutstandingListKind);
     gApp.m_bMultiPartDownload = 1;
     // Part 3 of an earlier download of the day.
     MessageRecord earlier{};

@@ -9,8 +9,8 @@
 namespace {
 
 // A list of three columns whose titles align left, right and centre.
-QStandardItemModel List(const std::vector<std::vector<const char*>>& rows) {
-    QStandardItemModel model(0, 3);
+void Fill(QStandardItemModel& model, const std::vector<std::vector<const char*>>& rows) {
+    model.setColumnCount(3);
     const char* titles[] = {"Symbol", "Qty", "Side"};
     const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
     for (int c = 0; c < 3; ++c) {
@@ -23,14 +23,14 @@ QStandardItemModel List(const std::vector<std::vector<const char*>>& rows) {
             items.append(new QStandardItem(QString::fromLatin1(text)));
         model.appendRow(items);
     }
-    return model;
 }
 
 } // namespace
 
 TEST(ExportListRows, ColumnsAlignedByTheirTitles) {
     CGlobalHandler h;
-    QStandardItemModel list = List({{"USDINR", "5", "BUY"}, {"EUR", "12345678", "S"}});
+    QStandardItemModel list;
+    Fill(list, {{"USDINR", "5", "BUY"}, {"EUR", "12345678", "S"}});
     QStringList out{QStringLiteral("kept")};
     CGlobalHandler::ListExportRequest r;
     r.list = &list;
