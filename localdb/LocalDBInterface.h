@@ -534,8 +534,8 @@ public:
                                            const MessageFilter& filter) = 0;
     virtual int16_t ReadLastMessages(MessageLineLists* lists, int32_t lineLimit, int16_t slot,
                                      const MessageMarketFilter& onlineFilter) = 0;
-    virtual int16_t ReadMessagesByRef(QHash<QString, int>& categories, int16_t code,
-                                      int16_t market, QStringList& found) = 0;
+    virtual int16_t ReadMessagesByRef(QHash<QString, int>& categories, int16_t code, int16_t market,
+                                      QStringList& found) = 0;
     virtual int16_t AnyNewMessage(int32_t time, int16_t slot) = 0;
     virtual int16_t AnyNewMessageBySeq(int32_t seqLow, int32_t seqHigh, int16_t slot) = 0;
     virtual int16_t IsMsgRecordPresent(const char* timeText, int16_t slot, int lock) = 0;

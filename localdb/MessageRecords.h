@@ -21,25 +21,25 @@ struct MessageRecord {
     static constexpr int kLineSize = 151; // 150 characters and the NUL
     static constexpr int kLineChars = kLineSize - 1;
 
-    std::int32_t logTime;    // host time of the message, or of the free text
-    std::uint32_t seqLow;    // the host's 64-bit message sequence number, low word first;
-    std::uint32_t seqHigh;   // all ones when the message has none
-    char category[4];        // up to 3 characters ("SYS", "ORD", ...), empty when none
-    char symbol[11];         // 10 characters, trailing blanks cut
-    char series[3];          // 2 characters
-    char member[6];          // member (broker) code, 5 characters
-    std::int16_t transCode;  // the host message's code where the family keeps it, else 0
-    std::int16_t lineCount;  // lines in use, at most kLines
+    std::int32_t logTime;   // host time of the message, or of the free text
+    std::uint32_t seqLow;   // the host's 64-bit message sequence number, low word first;
+    std::uint32_t seqHigh;  // all ones when the message has none
+    char category[4];       // up to 3 characters ("SYS", "ORD", ...), empty when none
+    char symbol[11];        // 10 characters, trailing blanks cut
+    char series[3];         // 2 characters
+    char member[6];         // member (broker) code, 5 characters
+    std::int16_t transCode; // the host message's code where the family keeps it, else 0
+    std::int16_t lineCount; // lines in use, at most kLines
     char lines[kLines][kLineSize];
     char reserved644[1];
-    char instrument[7];      // 6 characters
+    char instrument[7]; // 6 characters
     char reserved652[4];
-    std::int32_t expiry;     // host time
-    std::int32_t strike;     // units of 1e-7; -1 for futures
-    char optionType[3];      // 2 characters ("XX" for futures)
+    std::int32_t expiry; // host time
+    std::int32_t strike; // units of 1e-7; -1 for futures
+    char optionType[3];  // 2 characters ("XX" for futures)
     char reserved667[19];
-    std::int16_t market;     // written by the local database when the record is stored
-    std::int16_t stream;     // download stream of a host message; -1 for a free text
+    std::int16_t market; // written by the local database when the record is stored
+    std::int16_t stream; // download stream of a host message; -1 for a free text
     char reserved690[2];
 };
 

@@ -1,5 +1,7 @@
 #include "messages/LinePrint.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -14,14 +16,19 @@ std::function<void(const LinePrintJob&)> s_presenter;
 bool s_busy = false;
 
 constexpr const char* kContinued = "Continued";
+// The print font's height: 36/300 of an inch, in points.
+constexpr qreal kPrintPoints = 72.0 * 36 / 300;
 
 } // namespace
 
 int RenderLinePrintJob(const LinePrintJob& job, QPagedPaintDevice& device) {
     QPainter painter;
     if (!painter.begin(&device)) return 0;
+    // One fixed pitch, so that the columns of the lines stay aligned on paper.
     QFont font = job.font;
-    font.setFixedPitch(true);
+    if (!QFontInfo(font).fixedPitch())
+        font.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    font.setPointSizeF(kPrintPoints);
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
     const int lineHeight = metrics.lineSpacing();

@@ -51,10 +51,10 @@ void CreateMessageArea() {
     const int width = main ? main->width() : gApp.ScreenSize().width();
     const int bottom = main ? main->height() : gApp.ScreenSize().height();
     for (int i = gApp.m_WindowKinds.OpenCount(kWndMessage); i < kMessageWindows; ++i)
-        MakeFrame(&CMessageWindow::kClass, kWndMessage,
-                  QRect(0, bottom - CMessageWindow::kStripHeight, width,
-                        CMessageWindow::kStripHeight),
-                  i == 0);
+        MakeFrame(
+            &CMessageWindow::kClass, kWndMessage,
+            QRect(0, bottom - CMessageWindow::kStripHeight, width, CMessageWindow::kStripHeight),
+            i == 0);
     if (gApp.m_WindowKinds.OpenCount(kWndMessageServer) == 0)
         MakeFrame(&CMessageServer::kClass, kWndMessageServer, QRect(), false);
     if (gApp.m_WindowKinds.OpenCount(kWndReplyRelay) == 0)

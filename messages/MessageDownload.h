@@ -51,6 +51,7 @@ public:
 private:
     bool Post();
 
+    // The owner's thread only.
     int m_nMarket = 0;
     QByteArray m_Request; // the request that did not go yet
 };

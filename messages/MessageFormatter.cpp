@@ -1,8 +1,6 @@
 #include "messages/MessageFormatter.h"
 
-#include "services/MessageHeader.h"
-
-#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -42,18 +40,15 @@ CMessageFormatter::CMessageFormatter(COnlineFilterDlg* const* filters)
     Register(kDerivativesCodes);
 }
 
-void CMessageFormatter::Format(MessageFamily family, QByteArrayView message,
-                               MessageRecord* record, MessageFlags* flags) {
+void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, MessageRecord* record,
+                               MessageFlags* flags) {
     // Stand-in until the families' texts are built: a message of a shown family becomes its
-    // line prefix (time, machine) with the host's log time, shown and stored; the families
-    // that only update the local database leave no trace yet.
+    // line prefix (time, machine), shown and stored; the families that only update the local
+    // database leave no trace yet.
     if (IsStoreOnly(family)) {
         *flags = 0;
         return;
     }
-    if (message.size() >= int(sizeof(MessageHeader)))
-        std::memcpy(&record->logTime, message.data() + offsetof(MessageHeader, logTime),
-                    sizeof record->logTime);
     WritePrefix(*record, message, family);
     record->lineCount = 1;
     *flags = MessageFlag::kStore | MessageFlag::kShow;

@@ -6,7 +6,6 @@
 #include "platform/win/MessageQueue.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
-#include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
 #include "services/MessageHeader.h"
 #include "services/Messages.h"
@@ -22,39 +21,70 @@ using F = MessageFamily;
 
 // The codes every market's formatter knows, in the order they are registered.
 constexpr MessageCodeEntry kSharedCodes[] = {
-    {6531, F::MarketStatus},      {6511, F::MarketStatus},
-    {6521, F::MarketStatus},      {6571, F::MarketStatus},
-    {6501, F::JournalMessage},    {6581, F::SecurityStatus},
-    {9010, F::TurnoverAlert},     {9011, F::TurnoverAlert},
+    {6531, F::MarketStatus},
+    {6511, F::MarketStatus},
+    {6521, F::MarketStatus},
+    {6571, F::MarketStatus},
+    {6501, F::JournalMessage},
+    {6581, F::SecurityStatus},
+    {9010, F::TurnoverAlert},
+    {9011, F::TurnoverAlert},
     {7322, F::StoreSecurityStatusList},
-    {6013, F::StoreTokenUpdate},  {2301, F::SignOnOff},
-    {2321, F::SignOnOff},         {2311, F::SignOnOff},
-    {5717, F::BranchLimits},      {2009, F::OrderNotice},
-    {2008, F::RequestOutcome},    {2076, F::RequestOutcome},
-    {2172, F::RequestOutcome},    {2212, F::StopLossTriggered},
+    {6013, F::StoreTokenUpdate},
+    {2301, F::SignOnOff},
+    {2321, F::SignOnOff},
+    {2311, F::SignOnOff},
+    {5717, F::BranchLimits},
+    {2009, F::OrderNotice},
+    {2008, F::RequestOutcome},
+    {2076, F::RequestOutcome},
+    {2172, F::RequestOutcome},
+    {2212, F::StopLossTriggered},
     {2012, F::StoreOrderIndexNotice},
-    {2170, F::FreezeResult},      {2171, F::FreezeResult},
-    {2173, F::FreezeResult},      {2061, F::SpreadOrderNotice},
-    {5441, F::TradeChange},       {5442, F::TradeChange},
-    {5561, F::TradeChange},       {5446, F::TradeChange},
-    {5447, F::TradeChange},       {5566, F::TradeChange},
-    {2282, F::TradeChangeResult}, {2287, F::TradeChangeResult},
-    {2286, F::TradeChangeResult}, {2288, F::TradeChangeResult},
-    {2222, F::TradeConfirmation}, {2292, F::OrderConfirmation},
-    {2231, F::OrderConfirmation}, {2001, F::OrderConfirmation},
-    {2162, F::OrderConfirmation}, {2011, F::OrderConfirmation},
-    {2021, F::OrderConfirmation}, {2081, F::OrderConfirmation},
-    {2005, F::OrderConfirmation}, {2007, F::OrderConfirmation},
-    {2003, F::OrderConfirmation}, {2023, F::OrderConfirmation},
-    {2033, F::OrderConfirmation}, {2025, F::OrderConfirmation},
-    {2027, F::OrderConfirmation}, {2035, F::OrderConfirmation},
-    {2029, F::OrderConfirmation}, {2031, F::OrderConfirmation},
-    {2041, F::OrderConfirmation}, {2071, F::OrderConfirmation},
-    {2073, F::OrderConfirmation}, {2075, F::OrderConfirmation},
-    {2074, F::OrderConfirmation}, {9002, F::OrderConfirmation},
-    {2042, F::OrderConfirmation}, {2072, F::OrderConfirmation},
-    {2044, F::OrderConfirmation}, {2077, F::OrderConfirmation},
-    {2078, F::OrderConfirmation}, {5295, F::GeneralMessage},
+    {2170, F::FreezeResult},
+    {2171, F::FreezeResult},
+    {2173, F::FreezeResult},
+    {2061, F::SpreadOrderNotice},
+    {5441, F::TradeChange},
+    {5442, F::TradeChange},
+    {5561, F::TradeChange},
+    {5446, F::TradeChange},
+    {5447, F::TradeChange},
+    {5566, F::TradeChange},
+    {2282, F::TradeChangeResult},
+    {2287, F::TradeChangeResult},
+    {2286, F::TradeChangeResult},
+    {2288, F::TradeChangeResult},
+    {2222, F::TradeConfirmation},
+    {2292, F::OrderConfirmation},
+    {2231, F::OrderConfirmation},
+    {2001, F::OrderConfirmation},
+    {2162, F::OrderConfirmation},
+    {2011, F::OrderConfirmation},
+    {2021, F::OrderConfirmation},
+    {2081, F::OrderConfirmation},
+    {2005, F::OrderConfirmation},
+    {2007, F::OrderConfirmation},
+    {2003, F::OrderConfirmation},
+    {2023, F::OrderConfirmation},
+    {2033, F::OrderConfirmation},
+    {2025, F::OrderConfirmation},
+    {2027, F::OrderConfirmation},
+    {2035, F::OrderConfirmation},
+    {2029, F::OrderConfirmation},
+    {2031, F::OrderConfirmation},
+    {2041, F::OrderConfirmation},
+    {2071, F::OrderConfirmation},
+    {2073, F::OrderConfirmation},
+    {2075, F::OrderConfirmation},
+    {2074, F::OrderConfirmation},
+    {9002, F::OrderConfirmation},
+    {2042, F::OrderConfirmation},
+    {2072, F::OrderConfirmation},
+    {2044, F::OrderConfirmation},
+    {2077, F::OrderConfirmation},
+    {2078, F::OrderConfirmation},
+    {5295, F::GeneralMessage},
     {5294, F::Outage},
 };
 static_assert(std::size(kSharedCodes) == 65);
@@ -113,7 +143,6 @@ CMessageFormatterBase::CMessageFormatterBase(int market, COnlineFilterDlg* const
     // The message windows exist before the formatter; it never looks them up again.
     for (int i = 0; i < 2; ++i)
         m_Windows[size_t(i)] = gApp.m_WindowKinds.Slot(kWndMessage, i).hWnd;
-    m_pHostTransaction = GetHostTransaction();
     Register(kSharedCodes);
 }
 
@@ -236,11 +265,10 @@ void CMessageFormatterBase::ShowText(QByteArrayView text, win::WPARAM wParam) {
         gHandler.FormatHostDate(0, date);
         AppendToSlot(record.lines[0], time);
         CutIntoLines(record, 0, text, 0, true);
-        logTime = int32_t(gHandler.DateTimeToHostTime(nullptr, date.constData(), nullptr,
-                                                      time.constData()));
+        logTime = int32_t(
+            gHandler.DateTimeToHostTime(nullptr, date.constData(), nullptr, time.constData()));
     }
-    SendTextLines(MessageFlag::kStore | MessageFlag::kShow, record, logTime,
-                  int(wParam & 0xFF));
+    SendTextLines(MessageFlag::kStore | MessageFlag::kShow, record, logTime, int(wParam & 0xFF));
 }
 
 int CMessageFormatterBase::JoinLines(const MessageRecord& record) {
@@ -258,7 +286,8 @@ int CMessageFormatterBase::JoinLines(const MessageRecord& record) {
 
 void CMessageFormatterBase::SendToWindow(win::HWND window, int market) {
     // Sent, not posted: the window copies the lines before the buffer is used again.
-    win::SendMessage(window, Msg::StatusText, (win::WPARAM(market) << 16) | win::WPARAM(m_nLineCount),
+    win::SendMessage(window, Msg::StatusText,
+                     (win::WPARAM(market) << 16) | win::WPARAM(m_nLineCount),
                      reinterpret_cast<win::LPARAM>(m_OutputBuffer.data()));
 }
 
@@ -298,14 +327,16 @@ void CMessageFormatterBase::StoreRecord(int32_t logTime, const uint32_t* sequenc
         // One more than the newest stored sequence, so that each free text gets its own.
         int32_t newest[2] = {0, 0};
         if (gLocalDB && gLocalDB->GetLastMsgSeqByTime(newest, int16_t(m_nMarket)) == 0)
-            SetMessageSeq(record, ((uint64_t(uint32_t(newest[1])) << 32) | uint32_t(newest[0])) + 1);
+            SetMessageSeq(record,
+                          ((uint64_t(uint32_t(newest[1])) << 32) | uint32_t(newest[0])) + 1);
         else
             SetMessageSeq(record, kNoMessageSeq);
     }
     if (!gLocalDB) return;
     if (StoresInAllMarkets()) {
         for (int m = 0; m < kNumMarkets; ++m)
-            if (gApp.m_Sessions[m].m_bLoggedOn == 1) gLocalDB->AddMessageRecord(&record, int16_t(m));
+            if (gApp.m_Sessions[m].m_bLoggedOn == 1)
+                gLocalDB->AddMessageRecord(&record, int16_t(m));
     } else {
         gLocalDB->AddMessageRecord(&record, int16_t(m_nMarket));
     }
@@ -321,6 +352,7 @@ void CMessageFormatterBase::ReloadWindows() {
                                    });
     const QStringList* newestFirst[2] = {&lists.first, &lists.second};
     for (int k = 0; k < 2; ++k)
-        if (auto* w = dynamic_cast<CMessageWindow*>(win::CMsgTarget::FromHandle(m_Windows[size_t(k)])))
+        if (auto* w =
+                dynamic_cast<CMessageWindow*>(win::CMsgTarget::FromHandle(m_Windows[size_t(k)])))
             w->ReloadRing(*newestFirst[k], m_nMarket);
 }

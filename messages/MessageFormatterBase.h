@@ -24,7 +24,6 @@
 #include <span>
 
 class COnlineFilterDlg;
-class CHostTransaction;
 
 // The flags word a family fills.
 namespace MessageFlag {
@@ -149,7 +148,6 @@ public:
     // Refills both windows' rings from the newest stored lines of the market.
     void ReloadWindows();
 
-    int Market() const { return m_nMarket; }
     // The text of the last record sent to a window.
     const char* OutputBuffer() const { return m_OutputBuffer.data(); }
 
@@ -167,12 +165,9 @@ protected:
     const int m_nMarket;
     std::array<COnlineFilterDlg*, 2> m_Filters{};
     std::array<win::HWND, 2> m_Windows{}; // the two message windows (kind 4, instances 0, 1)
-    CHostTransaction* m_pHostTransaction = nullptr;
     // 1 while the message-area download replays stored messages: set and read on the relay's
-    // path; atomic, since the relay's thread may change it while a family reads it.
+    // path; atomic, so that any thread may ask.
     std::atomic<int> m_bDownloading{0};
-    // The relay's path only.
-    int m_nStrikeDecimals = 7;
 
 private:
     // Joins the record's lines, each followed by a line feed, into the output buffer; answers

@@ -15,10 +15,8 @@
 
 #include <cstring>
 
-const ViewClass CMessageServer::kClass{"CMessageServer", [] {
-                                           return static_cast<CMDIChildView*>(
-                                               new win::Final<CMessageServer>);
-                                       }};
+const ViewClass CMessageServer::kClass{
+    "CMessageServer", [] { return static_cast<CMDIChildView*>(new win::Final<CMessageServer>); }};
 
 CMessageServer::CMessageServer() {
     m_nWindowKind = kWndMessageServer;
@@ -29,11 +27,11 @@ CMessageServer::CMessageServer() {
     COnlineFilterDlg* filters[2] = {m_Filters[0].get(), m_Filters[1].get()};
     m_pFormatter = std::make_unique<CMessageFormatter>(filters);
 
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) {
-        return OnMessageRecord(w, l);
-    });
-    OnMessage(Msg::StatusText, [this](win::WPARAM w, win::LPARAM l) { return OnMessageText(w, l); });
-    OnMessage(kOpenWindow, [this](win::WPARAM w, win::LPARAM l) {
+    OnMessage(Msg::HostMessage,
+              [this](win::WPARAM w, win::LPARAM l) { return OnMessageRecord(w, l); });
+    OnMessage(Msg::StatusText,
+              [this](win::WPARAM w, win::LPARAM l) { return OnMessageText(w, l); });
+    OnMessage(Msg::OpenWindow, [this](win::WPARAM w, win::LPARAM l) {
         return win::LRESULT(ShowView(int(w), reinterpret_cast<const void*>(l)));
     });
     OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
@@ -92,7 +90,8 @@ void CMessageServer::SendMessageDownloadRequest(uint64_t start, int stream, int 
     // The download starts over: every part is to come, and its records are stored under the
     // message lock until it ends.
     session.m_bDownloadComplete = 0;
-    if (market == kMarketCD) gApp.m_nDownloadPartCounter = std::max<short>(1, session.m_nDownloadParts);
+    if (market == kMarketCD)
+        gApp.m_nDownloadPartCounter = std::max<short>(1, session.m_nDownloadParts);
     gApp.m_bMessageLocking = 1;
     m_Sender.Send(GetSafeHwnd(), market,
                   MessageDownload::BuildRequest(start, gApp.m_bMultiPartDownload ? stream : 0));

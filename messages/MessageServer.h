@@ -20,8 +20,6 @@ class CMessageServer : public CMDIChildView {
 public:
     static const ViewClass kClass;
     static constexpr const char* kDownloadText = "Message Area Download In Progress";
-    // 1250 to the server (0, 0): the logon is far enough on to ask for the download.
-    static constexpr win::UINT kOpenWindow = 1250;
 
     // The message windows must exist: the formatter takes their handles.
     CMessageServer();
@@ -34,7 +32,8 @@ public:
     // Filter 0 belongs to the first message window, filter 1 to the second.
     COnlineFilterDlg* Filter(int index) const;
 
-    // 1250: the message-area download of the current market.
+    // 1250 (0, 0), posted once the logon is far enough on: the message-area download of the
+    // current market.
     int ShowView(int mode, const void* record) override;
     int RequestMessageDownload();
     // Posts the request of a download part (stream) from start (the session's message

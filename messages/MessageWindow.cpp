@@ -39,7 +39,6 @@ constexpr int kPrintFontSlot = 7;
 constexpr int kColourCount = 2; // back colour, market text colour
 constexpr int kOrderPresetSource = 18;
 constexpr int kSystemConfigurationPage = 2;
-constexpr int kCaptionLocked = 3;
 constexpr uint8_t kMessageStackLevel = 0x32;
 constexpr const char* kCaption = "ZOVA-CDS";
 constexpr const char* kPrintTitle = "Message Header";
@@ -58,10 +57,8 @@ QString DefaultChooser(QWidget* parent, const QString& proposed) {
 
 } // namespace
 
-const ViewClass CMessageWindow::kClass{"CMessageWindow", [] {
-                                           return static_cast<CMDIChildView*>(
-                                               new win::Final<CMessageWindow>);
-                                       }};
+const ViewClass CMessageWindow::kClass{
+    "CMessageWindow", [] { return static_cast<CMDIChildView*>(new win::Final<CMessageWindow>); }};
 
 std::function<QString(QWidget*, const QString&)> CMessageWindow::s_fnChooseExportFile =
     DefaultChooser;
@@ -72,7 +69,8 @@ CMessageWindow::CMessageWindow() : m_Colours(kColourCount) {
         m_Colours.Set(ColourKinds::Resolve(kind->reset));
     // The handle now, so that the colour scheme finds the window's colours by it.
     m_Colours.Attach(CreateHandle());
-    OnMessage(Msg::StatusText, [this](win::WPARAM w, win::LPARAM l) { return OnMessageLines(w, l); });
+    OnMessage(Msg::StatusText,
+              [this](win::WPARAM w, win::LPARAM l) { return OnMessageLines(w, l); });
     OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
         OnColoursChanged();
         return win::LRESULT(0);
@@ -317,7 +315,7 @@ void CMessageWindow::SetDefaultPlacement() {
     p.minWidth = p.maxWidth = screenWidth;
     p.minHeight = p.maxHeight = kStripHeight;
     p.displayMode = kDisplayStays;
-    p.captionState = kCaptionLocked;
+    p.captionState = kStateLockedOn;
     p.stackLevel = kMessageStackLevel;
     p.tabsState = kStateHidden;
     SetCaption(QString());

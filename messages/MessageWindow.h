@@ -41,8 +41,8 @@ public:
         kCopySelection = 8,
     };
     static constexpr const char* kExportFileName = "MessageWindow DataExport.txt";
-    static constexpr const char* kExportError = "ERROR ! File Could not be opened for Saving Messages ";
-    static constexpr const char* kDownloadText = "Message Area Download In Progress";
+    static constexpr const char* kExportError =
+        "ERROR ! File Could not be opened for Saving Messages ";
 
     // Where the export goes: given the proposed file, the file the user chose, or an empty text
     // when the user cancelled. Tests install their own; by default a save-file dialog asks.
@@ -98,6 +98,7 @@ private:
     QColor BackColour() const;
     QColor MarketTextColour() const;
 
+    // The GUI thread only: lines arrive by sent messages.
     CMessageRing m_Ring;
     QStringList m_ShownLines;
     CColourBlock m_Colours; // back colour, then the text colour of market 1's lines

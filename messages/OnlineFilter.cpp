@@ -27,8 +27,8 @@ constexpr CategoryRange kRanges[COnlineFilter::kMarkets] = {
 };
 
 QString CategoryOf(const MessageRecord& record) {
-    return QString::fromLatin1(record.category, qsizetype(strnlen(record.category,
-                                                                  sizeof record.category)));
+    return QString::fromLatin1(record.category,
+                               qsizetype(strnlen(record.category, sizeof record.category)));
 }
 
 } // namespace
@@ -39,7 +39,8 @@ COnlineFilter::COnlineFilter(int filterIndex) : m_nFilterIndex(filterIndex) {
         m_nCategoryCount[size_t(m)] = range.count;
         QHash<QString, int>& map = m_CategoryIndex[size_t(m)];
         for (int i = 0; i < range.named; ++i)
-            m_FixedCategories[size_t(m)].append(StringTable::LoadString(uint16_t(range.firstId + i)));
+            m_FixedCategories[size_t(m)].append(
+                StringTable::LoadString(uint16_t(range.firstId + i)));
         m_FixedCategories[size_t(m)].append(StringTable::LoadString(IDS_CATEGORY_TMD));
         for (const QString& category : m_FixedCategories[size_t(m)])
             map.insert(category, int(map.size()));
@@ -102,8 +103,8 @@ bool COnlineFilter::IsShown(const MessageRecord& record, int market) const {
 
 QStringList COnlineFilter::Categories(int market) const {
     QStringList list;
-    for (const QStringList* part : {&m_FixedCategories[size_t(market)],
-                                    &m_ExtraCategories[size_t(market)]})
+    for (const QStringList* part :
+         {&m_FixedCategories[size_t(market)], &m_ExtraCategories[size_t(market)]})
         for (const QString& category : *part)
             if (!category.isEmpty() && !list.contains(category)) list.append(category);
     return list;

@@ -61,6 +61,8 @@ private:
     void Load();
     void ForceSystem();
 
+    // The GUI thread only: the formatter's main-thread path, the reads of the stored lines and
+    // the dialogs ask it.
     int m_nFilterIndex;
     COnlineFilter* m_pPartner = nullptr;
     std::array<std::array<int16_t, kFlagCount>, kMarkets> m_Flags{};

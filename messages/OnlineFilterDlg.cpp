@@ -92,7 +92,8 @@ void COnlineFilterDlg::FillList() {
     m_pCategoryList->addItem(QString::fromLatin1(kAllEntry));
     for (const QString& category : m_Filter.Categories(market)) {
         m_pCategoryList->addItem(category);
-        if (m_Filter.IsTicked(market, category)) m_pCategoryList->item(m_pCategoryList->count() - 1)->setSelected(true);
+        if (m_Filter.IsTicked(market, category))
+            m_pCategoryList->item(m_pCategoryList->count() - 1)->setSelected(true);
     }
     KeepSystemEntry();
     m_bFilling = false;

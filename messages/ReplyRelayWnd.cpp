@@ -119,7 +119,7 @@ void CReplyDispatcher::OnPartEnd() {
     session.m_bDownloadComplete = 1;
     session.m_bMessageAreaReady = 1;
     for (const int kind : {kPrevTradesListKind, kOutstandingListKind})
-        gApp.PostToKindWindow(kind, 0, kRefreshLists, 0, 0);
+        gApp.PostToKindWindow(kind, 0, Msg::RefreshLists, 0, 0);
 }
 
 void CReplyDispatcher::OnRequestTimer() {
@@ -203,17 +203,18 @@ bool CReplyDispatcher::ReleaseDownloadLocks(int market) {
 
 CReplyRelayWnd::CReplyRelayWnd(CMessageFormatter* formatter)
     : m_pDispatcher(std::make_unique<CReplyDispatcher>(formatter, this)) {
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
-    OnMessage(kReleaseLocks, [this](win::WPARAM market, win::LPARAM) {
-        return OnReleaseLocks(int(market));
-    });
-    OnMessage(kTokenQuantities, [](win::WPARAM token, win::LPARAM out) {
+    OnMessage(Msg::HostMessage,
+              [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(Msg::CloseIndividualDatabase,
+              [this](win::WPARAM market, win::LPARAM) { return OnReleaseLocks(int(market)); });
+    OnMessage(Msg::TokenQuantities, [](win::WPARAM token, win::LPARAM out) {
         CHostTransaction* host = GetHostTransaction();
-        return win::LRESULT(host && out ? host->LookupTokenTotals(uint32_t(token),
-                                                                   reinterpret_cast<TokenTradeTotals*>(out))
-                                        : 0);
+        return win::LRESULT(
+            host && out
+                ? host->LookupTokenTotals(uint32_t(token), reinterpret_cast<TokenTradeTotals*>(out))
+                : 0);
     });
-    OnMessage(kRebuildTokenMap, [](win::WPARAM, win::LPARAM) {
+    OnMessage(Msg::RebuildTokenMap, [](win::WPARAM, win::LPARAM) {
         if (CHostTransaction* host = GetHostTransaction()) host->RebuildTokenMap();
         return win::LRESULT(1);
     });

@@ -24,8 +24,6 @@ public:
     static constexpr int16_t kDroppedRejections[16] = {1741, 2001, 2003, 2005, 2007, 2011,
                                                        2021, 2031, 2041, 2044, 2061, 2071,
                                                        2081, 5441, 5446, 5581};
-    // To the order and trade log windows once the download has ended: refresh.
-    static constexpr win::UINT kRefreshLists = 1293;
     static constexpr int kPrevTradesListKind = 64;
     static constexpr int kOutstandingListKind = 65;
 
@@ -64,10 +62,6 @@ private:
 class CReplyRelayWnd : public win::CMsgTarget {
 public:
     static constexpr int kControlId = 27;
-    // Messages: release a market's download locks, a token's traded quantities, rebuild them.
-    static constexpr win::UINT kReleaseLocks = 1266;
-    static constexpr win::UINT kTokenQuantities = 1316;
-    static constexpr win::UINT kRebuildTokenMap = 1317;
 
     // The formatter: the message server's, taken when the relay is made.
     explicit CReplyRelayWnd(CMessageFormatter* formatter);

@@ -16,8 +16,8 @@ constexpr int kQuantityWidth = 10;
 enum class Align { Left, Centre, Right };
 
 Align AlignOf(const QAbstractItemModel* list, int column) {
-    const Qt::Alignment a = Qt::Alignment(
-        list->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
+    const Qt::Alignment a =
+        Qt::Alignment(list->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
     if (a & Qt::AlignRight) return Align::Right;
     if (a & Qt::AlignHCenter) return Align::Centre;
     return Align::Left;
@@ -61,8 +61,7 @@ int CGlobalHandler::MaxColumnTextWidth(const QAbstractItemModel* list, int colum
 }
 
 int CGlobalHandler::ExportListRows(const ListExportRequest& request) const {
-    if (request.firstRow < 0 || request.firstColumn < 0 || !request.list || !request.out)
-        return 0;
+    if (request.firstRow < 0 || request.firstColumn < 0 || !request.list || !request.out) return 0;
     const QAbstractItemModel* list = request.list;
     QStringList& out = *request.out;
     if (request.clear) out.clear();
@@ -77,8 +76,7 @@ int CGlobalHandler::ExportListRows(const ListExportRequest& request) const {
     };
     std::vector<Column> columns;
     for (int c = request.firstColumn; c <= lastColumn; ++c) {
-        Column column{c,
-                      list->headerData(c, Qt::Horizontal).toString().left(kMaxHeaderText),
+        Column column{c, list->headerData(c, Qt::Horizontal).toString().left(kMaxHeaderText),
                       request.useFormat ? AlignOf(list, c) : Align::Centre,
                       MaxColumnTextWidth(list, c)};
         if (request.header) column.width = std::max(column.width, int(column.title.size()));

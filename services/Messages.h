@@ -59,4 +59,15 @@ inline constexpr uint32_t DestroyDialogSlot = 1282;
 inline constexpr uint32_t GridColumnsFitted = 1174;
 // To the window whose grid took a drop of contracts: add the dragged contracts (0, 0).
 inline constexpr uint32_t ContractsDropped = 1247;
+
+// --- the message area ---
+// To a window: open it for a purpose (mode, record); to the message server (0, 0) it starts the
+// message-area download.
+inline constexpr uint32_t OpenWindow = 1250;
+// To the order and trade log windows once the message-area download has ended: refresh (0, 0).
+inline constexpr uint32_t RefreshLists = 1293;
+// To the interactive reply relay, sent: the day's traded quantities of a token (token, two
+// doubles to fill), and rebuild them from the stored trades (0, 0).
+inline constexpr uint32_t TokenQuantities = 1316;
+inline constexpr uint32_t RebuildTokenMap = 1317;
 } // namespace Msg

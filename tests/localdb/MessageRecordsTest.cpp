@@ -20,8 +20,7 @@ protected:
     // A message of `lines` lines "<tag>.<n>", with a time, a sequence (none: all ones), a
     // stream and a category.
     static MessageRecord Message(const char* tag, int32_t time, uint64_t seq, int16_t stream,
-                                 int lines = 1, const char* category = "ORD",
-                                 int16_t code = 0) {
+                                 int lines = 1, const char* category = "ORD", int16_t code = 0) {
         MessageRecord r{};
         r.logTime = time;
         SetMessageSeq(r, seq);

@@ -54,18 +54,39 @@ TEST_F(FormatterTest, TheCodeTableHoldsEveryCodeOnce) {
         int16_t code;
         F family;
     } cases[] = {
-        {6585, F::MarketStatus},      {6502, F::JournalMessage},     {6581, F::SecurityStatus},
-        {9011, F::TurnoverAlert},     {7322, F::StoreSecurityStatusList},
-        {6013, F::StoreTokenUpdate},  {2311, F::SignOnOff},          {5717, F::BranchLimits},
-        {5731, F::UserLimits},        {5733, F::DealerLimits},       {5772, F::DealerSpreadLimits},
-        {5719, F::CollateralLimit},   {2009, F::OrderNotice},        {2172, F::RequestOutcome},
+        {6585, F::MarketStatus},
+        {6502, F::JournalMessage},
+        {6581, F::SecurityStatus},
+        {9011, F::TurnoverAlert},
+        {7322, F::StoreSecurityStatusList},
+        {6013, F::StoreTokenUpdate},
+        {2311, F::SignOnOff},
+        {5717, F::BranchLimits},
+        {5731, F::UserLimits},
+        {5733, F::DealerLimits},
+        {5772, F::DealerSpreadLimits},
+        {5719, F::CollateralLimit},
+        {2009, F::OrderNotice},
+        {2172, F::RequestOutcome},
         {2012, F::StoreOrderIndexNotice},
-        {2173, F::FreezeResult},      {2061, F::SpreadOrderNotice},  {5566, F::TradeChange},
-        {2288, F::TradeChangeResult}, {2222, F::TradeConfirmation},  {2078, F::OrderConfirmation},
-        {9002, F::OrderConfirmation}, {2101, F::SpreadOrder},        {9004, F::SpreadOrder},
-        {4010, F::ExPlReply},         {4507, F::GiveUpResult},       {4504, F::GiveUpRequest},
-        {4510, F::GiveUpTradeResult}, {4512, F::GiveUpApproval},     {5484, F::UnlockRequest},
-        {5295, F::GeneralMessage},    {5294, F::Outage},             {2212, F::StopLossTriggered},
+        {2173, F::FreezeResult},
+        {2061, F::SpreadOrderNotice},
+        {5566, F::TradeChange},
+        {2288, F::TradeChangeResult},
+        {2222, F::TradeConfirmation},
+        {2078, F::OrderConfirmation},
+        {9002, F::OrderConfirmation},
+        {2101, F::SpreadOrder},
+        {9004, F::SpreadOrder},
+        {4010, F::ExPlReply},
+        {4507, F::GiveUpResult},
+        {4504, F::GiveUpRequest},
+        {4510, F::GiveUpTradeResult},
+        {4512, F::GiveUpApproval},
+        {5484, F::UnlockRequest},
+        {5295, F::GeneralMessage},
+        {5294, F::Outage},
+        {2212, F::StopLossTriggered},
     };
     for (const auto& c : cases)
         EXPECT_EQ(familyOf(c.code), int(c.family)) << c.code;
@@ -81,12 +102,12 @@ TEST_F(FormatterTest, RepliesBecomePrefixedLines) {
         const char* line;
         MessageFlags flags;
     } cases[] = {
-        {2073, 37, 13, 0, "10:15:30  M/C :3  ", 3},   // last digit of byte 37
-        {6511, 30, 'A', 0, "10:15:30  M/C :A  ", 3},  // a live broadcast: byte 30 as it is
-        {6511, 37, -3, 1, "10:15:30  M/C :-3  ", 3},  // its replay in the download: byte 37
-        {9010, 21, 25, 0, "10:15:30  M/C :5  ", 3},   // turnover alerts: byte 21
-        {6013, 37, 1, 0, "", 0},                      // updates the database only
-        {7000, 37, 1, 0, "", 0},                      // not in the table: no trace at all
+        {2073, 37, 13, 0, "10:15:30  M/C :3  ", 3},  // last digit of byte 37
+        {6511, 30, 'A', 0, "10:15:30  M/C :A  ", 3}, // a live broadcast: byte 30 as it is
+        {6511, 37, -3, 1, "10:15:30  M/C :-3  ", 3}, // its replay in the download: byte 37
+        {9010, 21, 25, 0, "10:15:30  M/C :5  ", 3},  // turnover alerts: byte 21
+        {6013, 37, 1, 0, "", 0},                     // updates the database only
+        {7000, 37, 1, 0, "", 0},                     // not in the table: no trace at all
     };
     for (const Case& c : cases) {
         QByteArray m = Message(c.code, At(10, 15, 30));
@@ -112,9 +133,9 @@ TEST_F(FormatterTest, RepliesBecomePrefixedLines) {
 TEST_F(FormatterTest, TextsAreCutIntoLinesOfEightyCharacters) {
     const QByteArray x239(239, 'x');
     int lines = 0;
-    EXPECT_EQ(Cut(x239, false, &lines), QString::fromLatin1(QByteArray(80, 'x') + "\t|\t\t" +
-                                                            QByteArray(80, 'x') + "\t|\t\t" +
-                                                            QByteArray(79, 'x') + "\t"));
+    EXPECT_EQ(Cut(x239, false, &lines),
+              QString::fromLatin1(QByteArray(80, 'x') + "\t|\t\t" + QByteArray(80, 'x') +
+                                  "\t|\t\t" + QByteArray(79, 'x') + "\t"));
     EXPECT_EQ(lines, 3);
     Cut(QByteArray(160, 'y'), false, &lines);
     EXPECT_EQ(lines, 2);
@@ -124,7 +145,7 @@ TEST_F(FormatterTest, TextsAreCutIntoLinesOfEightyCharacters) {
         bool leadingTab;
         QByteArray cut;
     } cases[] = {
-        {"   \t\r\n  ", false, ""},         // nothing that prints: nothing added
+        {"   \t\r\n  ", false, ""}, // nothing that prints: nothing added
         {"  MARKET OPEN.  \0\0", true, "\tMARKET OPEN.\t"},
         // A break after the last blank within 80 characters; the blanks after it are skipped.
         {QByteArray(70, 'a') + " bbbbbbbbbbbbbbbbbbbb   cc", false,
@@ -190,8 +211,7 @@ TEST_F(FormatterTest, RecordsGoToTheirWindowAndFreeTextsAreStoredOnce) {
     int begin = 0;
     gLocalDB->ReadLDBMessages(0, 100, rows, &begin, 0, 0, 3, kMarket, {});
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(uint64_t(uint32_t(rows[1].seqHigh)) << 32 | uint32_t(rows[1].seqLow),
-              0x200000000ull);
+    EXPECT_EQ(uint64_t(uint32_t(rows[1].seqHigh)) << 32 | uint32_t(rows[1].seqLow), 0x200000000ull);
 
     // Before the market's message area is ready a text is dropped.
     gApp.m_Sessions[kMarket].m_bMessageAreaReady = 0;

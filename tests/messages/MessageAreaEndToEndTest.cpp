@@ -42,7 +42,66 @@ protected:
         return m;
     }
 
+    // Logs on as far as the message area needs, has the message server ask for the download
+    // of `parts` parts, and waits until the download is over and the confirmation sent behind
+    // the first part is shown.
+    void Download(int parts) {
+        sim.Load(LoadScenario("message-download.txt"));
+        ASSERT_TRUE(sim.Listen());
+        QObject::connect(&sim, &CHostSimulator::requestReceived, [this](int code) {
+            if (code == 7000 && !liveSent) {
+                sim.SendToClients(LiveConfirmation());
+                liveSent = true;
+            }
+        });
+        gApp.BuildRoutingTables();
+        gApp.InstallNetworkSite();
+        MakeArea();
+        CMarketSession& session = gApp.m_Sessions[kMarket];
+        session.m_nDownloadParts = short(parts);
+        session.m_nMsgSeqMark = 1000;
+        gApp.m_bMultiPartDownload = parts > 1 ? 1 : 0;
+
+        ASSERT_TRUE(networkThread.Start());
+        ASSERT_TRUE(relayThread.Start());
+        const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                             QString::number(sim.InteractivePort()),
+                                             QStringLiteral("127.0.0.1")};
+        networkThread.Run([&] {
+            network = CreateInteractiveNetworkWnd(kMarket, gApp.m_TxRouting.Tables(), profile);
+            gApp.m_hInteractiveNetworkWnd[kMarket] = network->GetSafeHwnd();
+        });
+        CMessageFormatter* formatter = Formatter();
+        relayThread.Run([&] {
+            gApp.SetThreadSlot(kRelayThread, win::GetCurrentThreadId());
+            Open(kUser, kMarket);
+            gApp.m_bIndividualDbOpen[kRelayThread][kMarket] = 1;
+            relay = std::make_unique<win::Final<CReplyRelayWnd>>(formatter);
+            relay->CreateHandle();
+            gApp.m_WindowKinds.Register(kWndReplyRelay, relay.get());
+        });
+
+        // The logon is far enough on: the server asks for the first part.
+        win::PostMessage(Server()->GetSafeHwnd(), Msg::OpenWindow, 0, 0);
+        ASSERT_TRUE(wintest::PumpUntil(
+            [&] { return session.m_bDownloadComplete && Window(0)->Ring().Line(0) == kLive; },
+            20000))
+            << sim.Log().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(gApp.m_bMsgDownload, 0);
+        EXPECT_EQ(session.m_bMessageAreaReady, 1);
+    }
+    // The parts the simulator sent, in order.
+    QStringList Downloads() const {
+        QStringList downloads;
+        for (const QString& line : sim.Log())
+            if (line.startsWith(QStringLiteral("download"))) downloads << line;
+        return downloads;
+    }
+
+    static constexpr char kLive[] = "11:00:00  M/C :4  ";
+    wintest::Watchdog watchdog{"the message-area download"};
     CHostSimulator sim;
+    bool liveSent = false;
     wintest::Worker networkThread;
     wintest::Worker relayThread;
     std::unique_ptr<CInteractiveNetworkWnd> network;
@@ -52,69 +111,27 @@ protected:
 } // namespace
 
 TEST_F(MessageAreaEndToEndTest, AHeldConfirmationFollowsTheThreePartDownload) {
-    wintest::Watchdog watchdog("the message-area download");
-    sim.Load(LoadScenario("message-download.txt"));
-    ASSERT_TRUE(sim.Listen());
-    bool liveSent = false;
-    QObject::connect(&sim, &CHostSimulator::requestReceived, [&](int code) {
-        // Sent behind the first part: the download is not over when it arrives.
-        if (code == 7000 && !liveSent) {
-            sim.SendToClients(LiveConfirmation());
-            liveSent = true;
-        }
-    });
-
-    gApp.BuildRoutingTables();
-    gApp.InstallNetworkSite();
-    MakeArea();
-    CMarketSession& session = gApp.m_Sessions[kMarket];
-    session.m_nDownloadParts = 3;
-    session.m_nMsgSeqMark = 1000;
-    gApp.m_bMultiPartDownload = 1;
-
-    ASSERT_TRUE(networkThread.Start());
-    ASSERT_TRUE(relayThread.Start());
-    const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                         QString::number(sim.InteractivePort()),
-                                         QStringLiteral("127.0.0.1")};
-    networkThread.Run([&] {
-        network = CreateInteractiveNetworkWnd(kMarket, gApp.m_TxRouting.Tables(), profile);
-        gApp.m_hInteractiveNetworkWnd[kMarket] = network->GetSafeHwnd();
-    });
-    CMessageFormatter* formatter = Formatter();
-    relayThread.Run([&] {
-        gApp.SetThreadSlot(kRelayThread, win::GetCurrentThreadId());
-        Open(kUser, kMarket);
-        gApp.m_bIndividualDbOpen[kRelayThread][kMarket] = 1;
-        relay = std::make_unique<win::Final<CReplyRelayWnd>>(formatter);
-        relay->CreateHandle();
-        gApp.m_WindowKinds.Register(kWndReplyRelay, relay.get());
-    });
-
-    // The logon is far enough on: the server asks for the first part.
-    win::PostMessage(Server()->GetSafeHwnd(), CMessageServer::kOpenWindow, 0, 0);
-    const QByteArray live = "11:00:00  M/C :4  ";
-    ASSERT_TRUE(wintest::PumpUntil(
-        [&] { return session.m_bDownloadComplete && Window(0)->Ring().Line(0) == live; }, 20000))
-        << sim.Log().join(QLatin1Char('\n')).toStdString();
-
-    // Each part was asked for after the previous one ended.
-    const QStringList log = sim.Log();
-    QStringList downloads;
-    for (const QString& line : log)
-        if (line.startsWith(QStringLiteral("download"))) downloads << line;
-    EXPECT_EQ(downloads, (QStringList{"download part 1 after 1000: 2", "download part 2 after 1000: 1",
-                                      "download part 3 after 1000: 1"}));
+    Download(3);
+    EXPECT_EQ(Downloads(),
+              (QStringList{"download part 1 after 1000: 2", "download part 2 after 1000: 1",
+                           "download part 3 after 1000: 1"}));
     // The day's messages, reloaded from the database, then the held confirmation.
     const CMessageRing& ring = Window(0)->Ring();
     ASSERT_EQ(ring.Count(), 5);
     EXPECT_EQ(ring.Line(4), QByteArray("00:00:00  M/C :1  "));
     EXPECT_EQ(ring.Line(1), QByteArray("00:01:30  M/C :3  "));
-    EXPECT_EQ(gApp.m_bMsgDownload, 0);
-    EXPECT_EQ(session.m_bMessageAreaReady, 1);
-    EXPECT_EQ(Window(0)->ShownLines(), (QStringList{QString::fromLatin1(live),
-                                                    QStringLiteral("00:01:30  M/C :3  ")}));
+    EXPECT_EQ(Window(0)->ShownLines(),
+              (QStringList{QString::fromLatin1(kLive), QStringLiteral("00:01:30  M/C :3  ")}));
     int32_t seq[2] = {0, 0};
     gLocalDB->GetLastSeqNoForDwnloadReq(seq, kMarket);
     EXPECT_EQ(MessageDownload::Sequence(seq), 3001u);
+}
+
+TEST_F(MessageAreaEndToEndTest, ASingleStreamDownload) {
+    Download(1);
+    // No part named: the host sends its first stream.
+    EXPECT_EQ(Downloads(), QStringList{"download part 1 after 1000: 2"});
+    const CMessageRing& ring = Window(0)->Ring();
+    ASSERT_EQ(ring.Count(), 3);
+    EXPECT_EQ(ring.Line(1), QByteArray("00:00:30  M/C :1  "));
 }

@@ -37,8 +37,7 @@ protected:
         Open(kUser, kMarket);
         ResetApp();
         gApp.InstallPathInputs();
-        ExchangeTime::SetClockInputs(
-            {[] { return 0; }, [] { return QByteArray(kClockText); }});
+        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(kClockText); }});
         CMarketSession& session = gApp.m_Sessions[kMarket];
         session.m_bLoggedOn = 1;
         session.m_bDownloadComplete = 1;
@@ -102,9 +101,7 @@ protected:
     }
     // Host time of a time of day on 2 Jan 1980.
     static int32_t At(int h, int m, int s) { return 86400 + h * 3600 + m * 60 + s; }
-    static QString Line(const MessageRecord& r, int i) {
-        return QString::fromLatin1(r.lines[i]);
-    }
+    static QString Line(const MessageRecord& r, int i) { return QString::fromLatin1(r.lines[i]); }
 
     std::unique_ptr<TestMainFrame> main;
 };

@@ -31,7 +31,7 @@ TEST_F(MessageServerTest, TheDownloadRequestStartsAfterTheNewestMessageHeld) {
     session.m_nDownloadParts = 3;
 
     // Nothing stored: from the session's message sequence, both bytes of the part blank.
-    win::PostMessage(Server()->GetSafeHwnd(), CMessageServer::kOpenWindow, 0, 0);
+    win::PostMessage(Server()->GetSafeHwnd(), Msg::OpenWindow, 0, 0);
     Settle();
     ASSERT_EQ(network.requests.size(), 1);
     const QByteArray& first = network.requests[0];

@@ -80,8 +80,7 @@ TEST_F(MessageWindowTest, LinesOfTheDownloadAppearWhenItEnds) {
     gApp.m_bMsgDownload = 1;
     SendNumbered(w, 3, 4);
     EXPECT_EQ(w->Ring().Line(0), QByteArray("line 4"));
-    EXPECT_EQ(Rows(w).mid(0, 2),
-              (QStringList{"CD - Message Area Download In Progress", ""}));
+    EXPECT_EQ(Rows(w).mid(0, 2), (QStringList{"CD - Message Area Download In Progress", ""}));
     gApp.m_bMsgDownload = 0;
     w->EndDownload();
     EXPECT_EQ(Rows(w).mid(0, 2), (QStringList{"line 3", "line 4"}));

@@ -103,8 +103,8 @@ TEST_F(OnlineFilterTest, TheDialogListsTicksAndSaves) {
     second.Filter().SetPartner(&first.Filter());
     second.OnInitDialog();
     EXPECT_EQ(second.windowTitle(), QStringLiteral("Online Filter 2"));
-    EXPECT_EQ(second.Entries(), (QStringList{"ALL", "SYS", "ORD", "OTH", "SPD", "TRD", "SPR",
-                                             "VFZ", "PFZ", "PRT", "MWL", "MAR", "TMD", "GEN"}));
+    EXPECT_EQ(second.Entries(), (QStringList{"ALL", "SYS", "ORD", "OTH", "SPD", "TRD", "SPR", "VFZ",
+                                             "PFZ", "PRT", "MWL", "MAR", "TMD", "GEN"}));
     EXPECT_TRUE(second.SelectedEntries().isEmpty());
 
     second.SelectAll();

@@ -35,7 +35,8 @@ protected:
     }
     // Delivers a message as a network window posts it: market, route byte, a pool block.
     win::LRESULT Deliver(const QByteArray& message, int market = kMarket, int route = kMarket) {
-        BlockDescriptor* copy = gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
+        BlockDescriptor* copy =
+            gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
         const win::LRESULT answer = win::SendMessage(
             relay->GetSafeHwnd(), Msg::HostMessage,
             (win::WPARAM(message.size()) << 16) | win::WPARAM(route << 8) | win::WPARAM(market),
@@ -76,7 +77,7 @@ protected:
 class ListStandIn : public win::CMsgTarget {
 public:
     explicit ListStandIn(int kind) {
-        OnMessage(CReplyDispatcher::kRefreshLists, [this](win::WPARAM, win::LPARAM) {
+        OnMessage(Msg::RefreshLists, [this](win::WPARAM, win::LPARAM) {
             ++refreshes;
             return win::LRESULT(0);
         });
@@ -200,8 +201,7 @@ TEST_F(ReplyRelayTest, TheDownloadsLocksAreGivenBackOnRequest) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(read, -1);
     // ...until the database is to be closed: 1266 gives them back.
-    EXPECT_EQ(win::SendMessage(relay->GetSafeHwnd(), CReplyRelayWnd::kReleaseLocks, kMarket, 0),
-              1);
+    EXPECT_EQ(win::SendMessage(relay->GetSafeHwnd(), Msg::CloseIndividualDatabase, kMarket, 0), 1);
     reader.join();
     EXPECT_EQ(read, 0);
     EXPECT_FALSE(relay->Dispatcher().HoldsDownloadLocks(kMarket));
@@ -209,14 +209,12 @@ TEST_F(ReplyRelayTest, TheDownloadsLocksAreGivenBackOnRequest) {
 
 TEST_F(ReplyRelayTest, TradedQuantitiesAreLookedUpInTheRelaysThread) {
     TokenTradeTotals totals{};
-    EXPECT_EQ(win::SendMessage(relay->GetSafeHwnd(), CReplyRelayWnd::kRebuildTokenMap, 0, 0), 1);
-    EXPECT_EQ(win::SendMessage(relay->GetSafeHwnd(), CReplyRelayWnd::kTokenQuantities, 77,
-                               win::LPARAM(&totals)),
-              0);
+    EXPECT_EQ(win::SendMessage(relay->GetSafeHwnd(), Msg::RebuildTokenMap, 0, 0), 1);
+    EXPECT_EQ(
+        win::SendMessage(relay->GetSafeHwnd(), Msg::TokenQuantities, 77, win::LPARAM(&totals)), 0);
     GetHostTransaction()->AddTradedQuantity(77, 5, 2);
-    EXPECT_EQ(win::SendMessage(relay->GetSafeHwnd(), CReplyRelayWnd::kTokenQuantities, 77,
-                               win::LPARAM(&totals)),
-              1);
+    EXPECT_EQ(
+        win::SendMessage(relay->GetSafeHwnd(), Msg::TokenQuantities, 77, win::LPARAM(&totals)), 1);
     EXPECT_EQ(totals.bought, 5);
     EXPECT_EQ(totals.sold, 2);
     DeleteHostTransaction();

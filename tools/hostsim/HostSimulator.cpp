@@ -4,10 +4,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <lzo/lzo1x.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -239,7 +239,10 @@ void CHostSimulator::SendDownload(Client* client, const QByteArray& request) {
     for (const SimStored& stored : messages)
         Send(client, SimWire::DownloadMessage(stored));
     Send(client, SimWire::DownloadPartEnd());
-    m_log << QStringLiteral("download part %1 after %2: %3").arg(part).arg(start).arg(messages.size());
+    m_log << QStringLiteral("download part %1 after %2: %3")
+                 .arg(part)
+                 .arg(start)
+                 .arg(messages.size());
 }
 
 CHostSimulator::Client* CHostSimulator::Find(const QTcpSocket* socket) const {
