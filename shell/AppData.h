@@ -241,8 +241,29 @@ public:
     // slot and database follows.
     int OpenCommonDatabase(int market);
     int CloseCommonDatabase();
+    // Makes the user's database folder first (a failure is told to the user), and after the
+    // open takes over what the backup drive retained of an earlier installation.
     int OpenIndividualDatabase(int market);
     int CloseIndividualDatabase(int market);
+    // The database of another user of the market, when that user's folder exists.
+    int OpenUserDatabase(int market, std::int32_t user);
+    // Every thread opens (1263, 1264) or closes (1265, 1266) its own: the main thread here, the
+    // workers by a sent request, each flag checked afterwards. A thread that fails is named in
+    // a message box; the opens then answer 0, the closes go on and answer 1. Slots without a
+    // running thread are passed over.
+    int OpenCommonDatabaseAllThreads(int market);
+    int OpenIndividualDatabaseAllThreads(int market);
+    int CloseCommonDatabaseAllThreads();
+    int CloseIndividualDatabaseAllThreads(int market);
+    // Carries out a request of 1263 to 1266 on the calling thread.
+    void RunDatabaseRequest(win::UINT message, int market);
+    // The main frame's box when its thread's individual database does not close.
+    static constexpr const char* kCloseIndividualError =
+        "Error while closing individual database for thread %d";
+
+    // Runs a request of 1263 to 1266 in a slot's thread: here when that is the calling thread,
+    // else by a send to its thread window; false when the slot holds no running thread.
+    bool RequestInSlot(int slot, win::UINT message, int market);
 
     // The main thread's thread window, set by the application object while it lives.
     std::atomic<win::HWND> m_hMainThreadWindow{0};
@@ -250,6 +271,9 @@ public:
     // the thread that sent it the request: atomic.
     std::atomic<int> m_bCommonDbOpen[kThreadSlots] = {};
     std::atomic<int> m_bIndividualDbOpen[kThreadSlots][kNumMarkets] = {};
+    // The result of the latest user-folder creation (CGlobalHandler::CreateIndividualDatabase),
+    // written by whichever thread opened last: atomic.
+    std::atomic<int> m_nUserFolderResult{0};
     // The modeless dialogs and tools that live in a thread of their own, by entry: the dialog,
     // its instance (non-null while it exists) and its owner thread. Written by the owner thread
     // while the main thread waits for it (requests are sends), read by the main thread.
