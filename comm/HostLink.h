@@ -12,6 +12,12 @@ class CHostLinkOwner {
 public:
     virtual ~CHostLinkOwner() = default;
     virtual void DeliverMessage(const uint8_t* message, int length, int stream) = 0;
+    // The owner's window: socket events, timers and the link's notices go there (0: none).
+    virtual uint32_t OwnerWindow() const { return 0; }
+    // The market whose interactive link this is; -1 for a broadcast owner.
+    virtual int GetMarketIndex() const { return -1; }
+    // The id of the owner's broadcast watchdog timer, which a broadcast link starts.
+    virtual uintptr_t GetWatchdogTimerId() const { return 0; }
 };
 
 // Which interactive link a profile's protocol text asks for: "TCP" exactly, anything else X.25.

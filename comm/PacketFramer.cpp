@@ -44,6 +44,12 @@ int CPacketFramer::CheckChecksum(const uint8_t* packet) const {
 }
 
 int CPacketFramer::Frame(const uint8_t* message, int messageLength, uint8_t* packet) {
+    const int length = FrameUnsequenced(message, messageLength, packet);
+    if (length) SetSequence(packet);
+    return length;
+}
+
+int CPacketFramer::FrameUnsequenced(const uint8_t* message, int messageLength, uint8_t* packet) {
     std::memset(packet, 0, kBufferSize);
     if (!SetLength(packet, messageLength)) {
         ShowLinkNotice(QStringLiteral("Error in Generating Length"));
@@ -54,7 +60,6 @@ int CPacketFramer::Frame(const uint8_t* message, int messageLength, uint8_t* pac
         ShowLinkNotice(QStringLiteral("Error in generating checksum"));
         return 0;
     }
-    SetSequence(packet);
     return messageLength + kFrameSize;
 }
 

@@ -37,12 +37,14 @@ public:
     int CheckSequence(const uint8_t* packet);
     // 1 when the digest at offset 6 matches the message; L in wire order at offset 0.
     int CheckChecksum(const uint8_t* packet) const;
-    void StepBackSequence(int n) { m_sendSequence -= n; }
 
     // Frames a message into packet (kBufferSize bytes): clear, copy, length, digest, sequence.
     // Answers L, or 0 after a notice ("Error in Generating Length", "Error in generating
     // checksum") when the message cannot be framed.
     int Frame(const uint8_t* message, int messageLength, uint8_t* packet);
+    // The same without the sequence number, for a packet that may have to wait: it takes its
+    // number with SetSequence when it is written, so numbers follow the order of writing.
+    int FrameUnsequenced(const uint8_t* message, int messageLength, uint8_t* packet);
 
     // Checks a received packet of `size` bytes (length field included): L from 3 to 1023 and
     // equal to size, then sequence, then digest. Answers the message length L-22, or -1 after a

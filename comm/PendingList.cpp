@@ -27,17 +27,24 @@ int CPendingList::AddMessageToPendingList(const PendingItem& item) {
 }
 
 int CPendingList::GetMessageFromList(uint8_t* message, int32_t* tag) {
-    Block* block = m_head;
-    if (!block) {
+    const PendingItem* first = Front();
+    if (!first) {
         m_count = 0;
         return 0;
     }
+    std::memcpy(message, first->message, sizeof first->message);
+    if (tag) *tag = first->tag;
+    RemoveFront();
+    return m_count;
+}
+
+void CPendingList::RemoveFront() {
+    Block* block = m_head;
+    if (!block) return;
     m_head = block->next;
     if (!m_head) m_tail = nullptr;
-    std::memcpy(message, block->item.message, sizeof block->item.message);
-    if (tag) *tag = block->item.tag;
     delete block;
-    return --m_count;
+    --m_count;
 }
 
 void CPendingList::DeleteList() {

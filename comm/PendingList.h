@@ -28,6 +28,10 @@ public:
     // Takes the oldest message into message (1024 bytes) and its tag; answers the number left
     // (0 for an empty list, when nothing is taken).
     int GetMessageFromList(uint8_t* message, int32_t* tag);
+    // The oldest message, left in the list; null when it is empty.
+    const PendingItem* Front() const { return m_head ? &m_head->item : nullptr; }
+    // Takes the oldest message off the list; nothing when it is empty.
+    void RemoveFront();
     void DeleteList();
     int GetCount() const { return m_count; }
 

@@ -3,22 +3,15 @@
 #include "localdb/DbFileGroups.h"
 #include "platform/db/DbEngine.h"
 #include "platform/fs/Drives.h"
-#include "platform/win/MessageBox.h"
+#include "services/GlobalHandler.h"
 
 #include <atomic>
 #include <cstdio>
-#include <ctime>
-#include <mutex>
 
 namespace {
 
 // Handle of the running transaction-file service; written by start and stop on the main thread.
 std::atomic<zdb::TfsHandle> gTfsHandle{0};
-
-// Serialises appends to the application log between threads.
-std::mutex gLogMutex;
-
-constexpr char kLogFile[] = ".\\appln.log";
 
 int32_t Plain(int status) {
     return status == zdb::kOkay ? 0 : 1;
@@ -251,25 +244,9 @@ void CRDMAppDatabase::RDMErrHandler(int, const char* text) {
 }
 
 void CRDMAppDatabase::WriteDbErrorLog(const char* text) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char head[96];
-    std::snprintf(head, sizeof head, "\n ERROR: Time: %2d:%2d:%2d  Date: %2d/%2d/%4d \n ",
-                  local.tm_hour, local.tm_min, local.tm_sec, local.tm_mday, local.tm_mon + 1,
-                  local.tm_year + 1900);
-    std::lock_guard<std::mutex> lock(gLogMutex);
-    std::FILE* log = OpenApplicationLog();
-    if (!log) return;
-    std::fprintf(log, "%s%s\n", head, text ? text : "");
-    std::fclose(log);
+    gHandler.WriteApplicationLog(text);
 }
 
 std::FILE* CRDMAppDatabase::OpenApplicationLog() {
-    std::FILE* log =
-        std::fopen(zfs::NativePath(QString::fromLatin1(kLogFile)).toLocal8Bit().constData(), "a+");
-    if (!log)
-        win::MessageBox(0, QStringLiteral("Error opening Application Log File."),
-                        QStringLiteral("ZOVA-CDS"), win::MB_OK);
-    return log;
+    return gHandler.OpenApplicationLog();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/win/Win.h"
 #include "services/ContractParams.h"
 #include "services/MarketWatchRegistry.h"
 
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -30,6 +32,7 @@ class QRect;
 class QWidget;
 struct FrameRect;
 class CBlockPoolManager;
+class CPendingList;
 class HolidayList;
 struct BlockDescriptor;
 struct LegQuotePair;
@@ -85,6 +88,9 @@ public:
     // (1224) to a network window with a TCP link uses up one send invitation of its market.
     int PostDataMessage(const win::CMsgTarget* target, uint32_t message, uint16_t subCode,
                         const void* data, int length);
+    // The same to a window named by its handle; a 1224 posted this way uses no invitation.
+    int PostDataMessage(win::HWND hwnd, uint32_t message, uint16_t subCode, const void* data,
+                        int length);
     // A block of the smallest fitting pool holding the data; the rest of the block is zero.
     // Null above 1024 bytes or when no block can be had.
     BlockDescriptor* CopyToMessageBuffer(const void* data, int length);
@@ -95,6 +101,32 @@ public:
     // Send invitations still open for market 0 and 1 (set by the TCP link, used up by posts).
     void SetInvitationCount(int market, int16_t count);
     int16_t GetInvitationCount(int market) const;
+    // The interactive network window of market 0 and 1, which takes the send requests: the
+    // window enters itself while it lives (null clears the entry). Null when there is none.
+    void SetInteractiveWindow(int market, win::CMsgTarget* window);
+    win::CMsgTarget* GetInteractiveWindow(int market) const;
+
+    // --- paced sending ---
+    // Whether a request of a bulk-sending window may go to market's host now: not while the
+    // caller's list holds requests (they leave in the order they were made) or the market has no
+    // send invitation left. 1: send it now; 0: it must wait, and it was appended to the list when
+    // queue is set and both message and list are given (at most 1024 bytes of it are kept).
+    int CanSendElseQueue(const void* message, CPendingList* list, int length, int market,
+                         bool queue);
+    // Posts the list's requests, oldest first, to the market's interactive network window while
+    // invitations last. 1 when done as far as invitations allowed; 0 when a post failed, and
+    // that request stays first in the list.
+    int SendPendingMessages(CPendingList* list, int market);
+
+    // --- application log ---
+    // Appends an entry to ".\appln.log" in the working folder: a line feed, the line
+    // " ERROR: Time: hh:mm:ss  Date: dd/mm/yyyy " (each number padded with blanks to its width),
+    // a line feed, a blank, the text and a line feed. When the file cannot be opened the box
+    // "Error opening Application Log File." is shown and the entry is lost.
+    void WriteApplicationLog(const QByteArray& text) const;
+    // Opens the application log for appending; when it cannot, shows the box above and answers
+    // null.
+    std::FILE* OpenApplicationLog() const;
 
     // --- host message header and byte order ---
     // Reverses the size bytes (1 to 8) of a field in place; other sizes leave it unchanged.
@@ -611,6 +643,8 @@ private:
     // Send invitations of market 0 and 1; written by the TCP link's thread, used up by posting
     // threads: atomic.
     std::atomic<int16_t> m_invitationCounts[2] = {0, 0};
+    // The interactive network windows: entered by their threads, read by any sender: atomic.
+    std::atomic<win::CMsgTarget*> m_interactiveWindows[2] = {nullptr, nullptr};
     QHash<std::int32_t, std::int16_t> m_tokenDecimals; // token -> price decimals
     QHash<QByteArray, std::int16_t> m_symbolDecimals;  // symbol -> price decimals
     QHash<std::int32_t, ContractParams> m_tokenParams; // token -> parameters

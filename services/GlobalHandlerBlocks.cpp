@@ -47,25 +47,32 @@ BlockDescriptor* CGlobalHandler::CopyToMessageBuffer(const void* data, int lengt
 
 int CGlobalHandler::PostDataMessage(const win::CMsgTarget* target, uint32_t message,
                                     uint16_t subCode, const void* data, int length) {
-    if (!target || !win::IsWindow(target->GetSafeHwnd())) return 0;
-    BlockDescriptor* block = CopyToMessageBuffer(data, length);
-    if (!block) return 0;
+    if (!target) return 0;
     int market = -1;
     if (message == Msg::SendRequest) {
         const auto* sendTarget = dynamic_cast<const CHostSendTarget*>(target);
         if (sendTarget && sendTarget->HasTcpLink()) market = sendTarget->GetMarketIndex();
-        if (market == 0 || market == 1) --m_invitationCounts[market];
     }
+    if (market != 0 && market != 1)
+        return PostDataMessage(target->GetSafeHwnd(), message, subCode, data, length);
+    --m_invitationCounts[market];
+    if (PostDataMessage(target->GetSafeHwnd(), message, subCode, data, length)) return 1;
+    // Not posted (the window went meanwhile): the invitation was not used.
+    ++m_invitationCounts[market];
+    return 0;
+}
+
+int CGlobalHandler::PostDataMessage(win::HWND hwnd, uint32_t message, uint16_t subCode,
+                                    const void* data, int length) {
+    if (!win::IsWindow(hwnd)) return 0;
+    BlockDescriptor* block = CopyToMessageBuffer(data, length);
+    if (!block) return 0;
     const win::WPARAM wParam = (win::WPARAM(uint16_t(length)) << 16) | subCode;
     InstallDropHandlerOnce();
     // Marked before the post: the receiver may give the block back at once on its thread.
     block->inFlight.store(true, std::memory_order_release);
-    if (win::PostMessage(target->GetSafeHwnd(), message, wParam,
-                         reinterpret_cast<win::LPARAM>(block)))
-        return 1;
-    // Not posted (the window went meanwhile): the invitation was not used and the block is
-    // still ours.
-    if (market == 0 || market == 1) ++m_invitationCounts[market];
+    if (win::PostMessage(hwnd, message, wParam, reinterpret_cast<win::LPARAM>(block))) return 1;
+    // Not posted: the block is still ours.
     GetPoolManager()->ReleaseBlock(block);
     return 0;
 }
@@ -90,4 +97,12 @@ void CGlobalHandler::SetInvitationCount(int market, int16_t count) {
 
 int16_t CGlobalHandler::GetInvitationCount(int market) const {
     return market == 0 || market == 1 ? m_invitationCounts[market].load() : int16_t(0);
+}
+
+void CGlobalHandler::SetInteractiveWindow(int market, win::CMsgTarget* window) {
+    if (market == 0 || market == 1) m_interactiveWindows[market] = window;
+}
+
+win::CMsgTarget* CGlobalHandler::GetInteractiveWindow(int market) const {
+    return market == 0 || market == 1 ? m_interactiveWindows[market].load() : nullptr;
 }

@@ -5,6 +5,11 @@
 // Window messages of the program, by number.
 namespace Msg {
 inline constexpr uint32_t SendRequest = 1224; // to an interactive network window: a host request
+inline constexpr uint32_t HostMessage = 1225; // a host message for this window (pooled block)
+inline constexpr uint32_t StatusText = 1229;  // to the message server: a status line
+inline constexpr uint32_t ReRoute = 1232;     // a network window replays held replies
+inline constexpr uint32_t LinkLost = 1243;    // a link lost its connection
+inline constexpr uint32_t UdpEvent = 1244;    // socket events of a UDP link
 // To a worker thread's window: destroy the window of a window-kind entry (kind, entry index).
 inline constexpr uint32_t DestroyKindWindow = 1261;
 // To a worker thread's window: make the view of a child frame (0, the creation record).
@@ -13,10 +18,15 @@ inline constexpr uint32_t CreateFrameView = 1262;
 inline constexpr uint32_t ColoursChanged = 1280;
 // To the window an opacity dialog serves: the chosen opacity (alpha 180 to 255, 0).
 inline constexpr uint32_t SetOpacity = 1289;
+inline constexpr uint32_t TcpEvent = 1291; // socket events of a TCP link
 // To the market watches: a contract's traded quantities changed (TradedQtyUpdate).
 inline constexpr uint32_t TradedQtyUpdate = 1315;
 // To the option chain: refresh.
 inline constexpr uint32_t RefreshOptionChain = 1379;
+inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wParam market
+// The send-error dialog of a TCP link ended with Cancel: wParam the dialog's ticket. A number
+// of the program's own range, apart from the numbered messages above.
+inline constexpr uint32_t SendErrorCancelled = 0x8001;
 
 // --- the main frame and the worker threads' windows ---
 inline constexpr uint32_t LogonComplete = 1226;     // to the main frame: a market logged on

@@ -148,6 +148,13 @@ public:
     // Points the global handler's path operations at the data drives, the session user ids,
     // the market indices and the market names held here (main thread, before the workers).
     void InstallPathInputs();
+    // Gives the network windows their view of the data held here: windows by kind, session
+    // flags and the network flags below (main thread, before the workers).
+    void InstallNetworkSite();
+    // Has the worker threads' windows make the broadcast network window (1258) and the
+    // interactive network windows (1259) from the profiles and routing tables held here (main
+    // thread, before the workers).
+    void InstallNetworkWindowMakers();
 
     // --- members ---
     QHash<QString, QString> m_PriceYieldMap; // filled once by the logon window; GUI thread
@@ -214,6 +221,14 @@ public:
     int m_nCurrentMarket = 1;
     int m_nLogonMarket = 1;
     std::int32_t m_nCurrentUserId = 0;
+    // Set while a network window handles a lost interactive connection (no question is asked
+    // then), while the main frame prepares the first market's windows (broadcasts are dropped
+    // meanwhile), and the broadcast-down indicator: 1 or 2 when the broadcast of market 0 or 1
+    // was not connected at logon completion, 3 when set again. Written and read by the network
+    // threads and the GUI thread: atomic.
+    std::atomic<int> m_bNetworkError{0};
+    std::atomic<int> m_bBcastSuspended{0};
+    std::atomic<int> m_nBcastDown{0};
     // Replaces the primary screen's size when set (tests install a screen of their own).
     std::function<QSize()> m_ScreenSize;
 

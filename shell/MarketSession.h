@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <atomic>
 #include <cstdint>
 
 // The state of one market's logon: what the host's sign-on and system information replies
@@ -101,9 +102,10 @@ public:
     char m_cSysChar24 = 0;
     short m_nDownloadParts = 0;
     std::int32_t m_nClockOffset = 0;
-    int m_bLoggedOn = 0;
+    // Read by the network threads while the logon flows write them: atomic.
+    std::atomic<int> m_bLoggedOn{0};
     int m_bSignOnPending = 0;
-    int m_bDownloadComplete = 0;
+    std::atomic<int> m_bDownloadComplete{0};
     SessionEntry m_Entries[kSessionEntries]{};
     short m_nLogonKind = 0;
     std::int32_t m_nAltUserId = 0;

@@ -14,3 +14,14 @@ void SetProfileField(NetworkProfile& profile, const NetworkProfileValue& value,
     std::memset(field, 0, value.width);
     std::memcpy(field, bytes.constData(), std::size_t(bytes.size()));
 }
+
+InteractiveLinkProfile InteractiveLinkProfileOf(const NetworkProfile& profile) {
+    return {FieldText(profile.InteractiveProtocol), FieldText(profile.InteractiveIPAddress),
+            FieldText(profile.InteractiveTCPPort), FieldText(profile.LocalIPAddress)};
+}
+
+BroadcastLinkProfile BroadcastLinkProfileOf(const NetworkProfile& profile) {
+    return {FieldText(profile.SecondaryMarketProtocol),
+            FieldText(profile.SecondaryMarketAddressUDP),
+            FieldText(profile.SecondaryMarketCallDataUDP), FieldText(profile.LocalIPAddress)};
+}

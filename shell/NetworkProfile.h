@@ -4,6 +4,8 @@
 // zero-terminated text fields; each is kept in the registry as one value of the configuration's
 // subkey, named as in kNetworkProfileValues.
 
+#include "comm/LinkProfile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
@@ -108,3 +110,8 @@ template <std::size_t N> void SetFieldText(char (&field)[N], const QString& text
     std::fill(field, field + N, '\0');
     std::copy(bytes.begin(), bytes.end(), field);
 }
+
+// What the network windows build their links from: the interactive channel's texts, and those
+// of the secondary broadcast channel (the currency-derivatives market's).
+InteractiveLinkProfile InteractiveLinkProfileOf(const NetworkProfile& profile);
+BroadcastLinkProfile BroadcastLinkProfileOf(const NetworkProfile& profile);

@@ -103,18 +103,22 @@ void TxRoutingTable::Build() {
 }
 
 TxRoutingTable::KindSet TxRoutingTable::KindsFor(std::int16_t code) const {
+    const TxRouteTables tables = Tables();
     KindSet kinds;
     for (int t = 0; t < kTables; ++t) {
-        const TxRouteEntry* const begin = m_Entries[t].data();
-        const TxRouteEntry* const end = begin + m_nCount[t];
-        const TxRouteEntry* entry =
-            std::lower_bound(begin, end, code, [](const TxRouteEntry& e, std::int16_t c) {
-                return e.nTransCode < c;
-            });
-        if (entry == end || entry->nTransCode != code || entry->bEnabled != 1) continue;
+        const TxRouteEntry* entry = tables.Find(t, code);
+        if (!entry || entry->bEnabled != 1) continue;
         for (int k = 0; k < kKindsPerTable; ++k) {
             if (entry->nKindMask & (1u << (k + 1))) kinds.set(t * kKindsPerTable + k);
         }
     }
     return kinds;
+}
+
+TxRouteTables TxRoutingTable::Tables() const {
+    TxRouteTables tables;
+    for (int t = 0; t < kTables; ++t)
+        tables.tables[std::size_t(t)] = std::span<const TxRouteEntry>(
+            m_Entries[std::size_t(t)].data(), std::size_t(m_nCount[std::size_t(t)]));
+    return tables;
 }

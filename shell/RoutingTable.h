@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/TxRoute.h"
 #include "shell/WindowKinds.h"
 
 #include <array>
@@ -7,13 +8,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
-
-// Which window kinds receive a host message, by its transaction code.
-struct TxRouteEntry {
-    std::int16_t nTransCode;
-    std::uint32_t nKindMask; // bit k + 1: kind 30t + k of table t receives the message
-    std::uint16_t bEnabled;  // 1: the entry routes
-};
 
 // The declared routes: each kind with the transaction codes it receives.
 struct KindRoutes {
@@ -27,9 +21,9 @@ extern const std::span<const KindRoutes> kTxRoutes;
 // a lock.
 class TxRoutingTable {
 public:
-    static constexpr int kTables = 3;
+    static constexpr int kTables = TxRouteTables::kTables;
     static constexpr int kMaxEntries = 200;
-    static constexpr int kKindsPerTable = 30;
+    static constexpr int kKindsPerTable = TxRouteTables::kKindsPerTable;
     using KindSet = std::bitset<kNumWindowKinds>;
 
     // Fills the tables from the declared routes: one entry per code and table, its mask the
@@ -37,6 +31,8 @@ public:
     void Build();
     // The kinds that receive a code: a binary search in each table, no allocation.
     KindSet KindsFor(std::int16_t code) const;
+    // The filled part of each table, as the network windows are given them.
+    TxRouteTables Tables() const;
 
     std::array<std::array<TxRouteEntry, kMaxEntries>, kTables> m_Entries{};
     std::array<int, kTables> m_nCount{};

@@ -40,8 +40,8 @@ BcastStreamPlan BuildBcastStreamList(const NetworkProfile& profile, const char c
 // that makes the window and answers the new object, or null; the thread window gives it its
 // handle there. Installed once at start-up (or by a test) before the threads run.
 struct ThreadWindowMakers {
-    // Stand-in until the network windows exist: the broadcast network window (1258) with the
-    // stream list, and an interactive network window of a market (1259).
+    // The broadcast network window (1258) with the stream list, and an interactive network
+    // window of a market (1259); CAppData::InstallNetworkWindowMakers installs them.
     std::function<std::unique_ptr<win::CMsgTarget>(const BcastStreamList&)> bcastNetworkWnd;
     std::function<std::unique_ptr<win::CMsgTarget>(int market)> interactiveNetworkWnd;
     // The windows of 1260, by kind (the kinds of kThreadWindowKinds).

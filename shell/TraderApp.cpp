@@ -12,6 +12,7 @@
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/RegistryKey.h"
+#include "shell/SendErrorDlg.h"
 #include "shell/ThreadWnd.h"
 #include "shell/ZOVAMain.h"
 #include "shell/ZPlusThread.h"
@@ -120,6 +121,9 @@ QString CTraderApp::GetCrashDumpFolder() {
 
 void CTraderApp::InstallServices() {
     gApp.InstallPathInputs();
+    gApp.InstallNetworkSite();
+    gApp.InstallNetworkWindowMakers();
+    InstallSendErrorDialogs();
     ExchangeTime::SetClockInputs({[] {
                                       const int market = gApp.m_nCurrentMarket;
                                       return market >= 0 && market < kNumMarkets

@@ -185,17 +185,6 @@ TEST_F(Notices, SentMessagesNeedAFullHeaderAndMustFitThePacket) {
     }
 }
 
-TEST(PacketFramer, DroppedPacketsStepTheSequenceBack) {
-    CPacketFramer framer;
-    uint8_t packet[CPacketFramer::kBufferSize];
-    const QByteArray message = Message(40);
-    framer.Frame(U(message), 40, packet);
-    framer.Frame(U(message), 40, packet);
-    framer.StepBackSequence(1);
-    framer.Frame(U(message), 40, packet);
-    EXPECT_EQ(QByteArray(reinterpret_cast<char*>(packet), 62), HandFramed(message, 2));
-}
-
 TEST(HostMessage, PreparedRequestIsInWireOrderWithStampAndClearedReserve) {
     uint8_t m[48];
     for (int i = 0; i < 48; ++i)

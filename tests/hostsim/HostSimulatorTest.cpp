@@ -2,6 +2,7 @@
 #include "SimClient.h"
 #include "comm/HostLink.h"
 #include "comm/HostUnpack.h"
+#include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/Sandbox.h"
 
 #include <QNetworkInterface>
@@ -25,14 +26,6 @@ struct Collected : CHostLinkOwner {
     QList<int> codes, lengths, streams;
     QList<QByteArray> bodies;
 };
-
-Scenario Load(const char* file) {
-    Scenario s;
-    QString error;
-    EXPECT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/") + QLatin1String(file), &error))
-        << qPrintable(error);
-    return s;
-}
 
 bool IsInvitation(const QByteArray& m, int count) {
     return m.size() == 42 && Get16(m, 10) == 15000 && Get16(m, 38) == 42 &&
@@ -60,7 +53,7 @@ TEST(SimWire, EncodersFollowTheLayoutsTheProgramDecodes) {
     EXPECT_EQ(invitation.toHex(), want.toHex());
 
     // A datagram the simulator builds is walked by the program's unpacker record by record.
-    Scenario s = Load("broadcast-raw-and-lzo.txt");
+    Scenario s = LoadScenario("broadcast-raw-and-lzo.txt");
     const QByteArray datagram = SimWire::Datagram(s.datagrams[0]);
     EXPECT_EQ(datagram[0], 4);
     EXPECT_EQ(Get16(datagram, 2), 2);
@@ -72,7 +65,7 @@ TEST(SimWire, EncodersFollowTheLayoutsTheProgramDecodes) {
     EXPECT_EQ(got.lengths, (QList<int>{44, 200}));
     EXPECT_EQ(got.bodies[1].left(10), QByteArray("CONTRACT A"));
 
-    const Scenario packed = Load("packed-replies.txt");
+    const Scenario packed = LoadScenario("packed-replies.txt");
     const QByteArray packet = SimWire::CompressedPacket(packed.answers[7000].replies);
     EXPECT_EQ(Get16(packet, 6), 3);
     EXPECT_EQ(Get16(packet, 10), 7777);
@@ -86,7 +79,7 @@ TEST(SimWire, EncodersFollowTheLayoutsTheProgramDecodes) {
 }
 
 TEST_F(Interactive, InvitesOnConnectAnswersRequestsAndInvitesAgain) {
-    sim.Load(Load("request-reply.txt"));
+    sim.Load(LoadScenario("request-reply.txt"));
     sim.SetInvitationCount(3);
     ASSERT_TRUE(client.Connect(sim.InteractivePort()));
     ASSERT_TRUE(client.Receive(1));
@@ -121,7 +114,7 @@ TEST_F(Interactive, InvitesOnConnectAnswersRequestsAndInvitesAgain) {
 }
 
 TEST_F(Interactive, PackedRepliesArriveAsOneCompressedPacket) {
-    sim.Load(Load("packed-replies.txt"));
+    sim.Load(LoadScenario("packed-replies.txt"));
     ASSERT_TRUE(client.Connect(sim.InteractivePort()));
     ASSERT_TRUE(client.Receive(1));
     client.Send(Request(7000));
@@ -200,7 +193,7 @@ TEST(Broadcast, MulticastDatagramsArriveOnLoopback) {
         group, QNetworkInterface::interfaceFromName(QStringLiteral("lo"))));
 
     CHostSimulator sim;
-    sim.Load(Load("broadcast-raw-and-lzo.txt"));
+    sim.Load(LoadScenario("broadcast-raw-and-lzo.txt"));
     ASSERT_TRUE(sim.StartBroadcast(group, configuredPort));
     Collected got;
     int datagrams = 0;

@@ -69,6 +69,13 @@ TEST(Scenario, BadLinesNameTheirLine) {
         // longer.
         {"on 1\nreply 2\nint8 1000 1\nint8 1001 1\n", "f:4: field ends beyond 1001 bytes"},
         {"on 1\nreply 2 size 1002\n", "f:2: size must be 40 to 1001"},
+        {"invite 1\n", "f:1: invite outside on"},
+        {"on connect\nwait soon\n", "f:2: wait needs a number"},
+        {"on 1\ncut 5\n", "f:2: cut needs a reply above it and a size"},
+        {"on 1\nreply 2\ninvite 0\ncut 5\n", "f:4: cut needs a reply above it and a size"},
+        {"on 1\ngarbage\n", "f:2: garbage needs bytes"},
+        {"on 1\nreply 2\nrest\n", "f:3: rest needs a cut above it"},
+        {"on 1\nreply 2\nclose\nint8 40 1\n", "f:4: int8 outside a message"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -77,6 +84,35 @@ TEST(Scenario, BadLinesNameTheirLine) {
         EXPECT_FALSE(s.Parse(QString::fromLatin1(c.text), QStringLiteral("f"), &error));
         EXPECT_EQ(error, QString::fromLatin1(c.error));
     }
+}
+
+TEST(Scenario, AnswersAreStepsInTheirOrder) {
+    Scenario s;
+    QString error;
+    ASSERT_TRUE(s.Parse(QStringLiteral("on connect\nwait 100\ninvite 0\n"
+                                       "on 1130\nreply 1131\ncut 30\ngarbage 04 00\nclose\n"
+                                       "on 1140\nsilent\n"
+                                       "on 1150\nreply 1151\n"),
+                        QStringLiteral("f"), &error))
+        << qPrintable(error);
+    auto steps = [](const SimAnswer& a) {
+        QStringList out;
+        for (const SimStep& step : a.steps)
+            out << QStringLiteral("%1:%2:%3:%4")
+                       .arg(step.kind)
+                       .arg(step.value)
+                       .arg(step.cut)
+                       .arg(QString::fromLatin1(step.bytes.toHex()));
+        return out;
+    };
+    ASSERT_TRUE(s.hasConnect);
+    EXPECT_EQ(steps(s.connect), (QStringList{"3:100:0:", "1:0:0:"}));
+    EXPECT_FALSE(s.connect.invite);
+    EXPECT_EQ(steps(s.answers[1130]), (QStringList{"0:0:30:", "2:0:0:0400", "4:0:0:"}));
+    EXPECT_FALSE(s.answers[1130].invite);
+    EXPECT_TRUE(s.answers[1140].steps.isEmpty());
+    EXPECT_FALSE(s.answers[1140].invite);
+    EXPECT_TRUE(s.answers[1150].invite); // the usual invitation follows its reply
 }
 
 // Replies packed together must compress into one packet; the error names the answer's line.

@@ -8,6 +8,7 @@
 #include "shell/RegistryKey.h"
 #include "shell/TraderApp.h"
 #include "shell/ZOVAMain.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <QApplication>
@@ -128,6 +129,13 @@ TEST_F(Startup, AConfiguredStartShowsTheMainFrameWithEverythingInstalled) {
     gHandler.FormatHostTime(0, time);
     EXPECT_EQ(time, gApp.m_ExchangeClock.GetTimeText().toLatin1());
     EXPECT_EQ(CurrentThreadTasks(), &app.MainThreadTasks());
+    // The worker threads made the interactive network windows, which take the send requests.
+    EXPECT_TRUE(wintest::PumpUntil(
+        [] {
+            return gHandler.GetInteractiveWindow(kMarketCD) &&
+                   gHandler.GetInteractiveWindow(kMarketCM);
+        },
+        5000));
     // The transaction service runs in the drive's database folder.
     EXPECT_EQ(gLocalDB->TermTransactionFileService(), 0);
 

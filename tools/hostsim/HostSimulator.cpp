@@ -7,6 +7,7 @@
 #include <lzo/lzo1x.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +91,10 @@ CHostSimulator::~CHostSimulator() = default;
 void CHostSimulator::Load(const Scenario& scenario) {
     for (auto it = scenario.answers.begin(); it != scenario.answers.end(); ++it)
         m_scenario.answers[it.key()] = it.value();
+    if (scenario.hasConnect) {
+        m_scenario.connect = scenario.connect;
+        m_scenario.hasConnect = true;
+    }
     m_scenario.datagrams += scenario.datagrams;
 }
 
@@ -110,9 +115,16 @@ void CHostSimulator::OnNewConnection() {
         m_clients.push_back(std::make_unique<Client>(Client{socket, {}, {}}));
         Client* client = m_clients.back().get();
         connect(socket, &QTcpSocket::readyRead, this, [this, client] { OnReadyRead(client); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, client] { Drop(client, {}); });
-        ScheduleInvitation(client);
+        connect(socket, &QTcpSocket::disconnected, this, [this, client] {
+            m_log << QStringLiteral("disconnect");
+            Drop(client, {});
+        });
+        m_log << QStringLiteral("connect");
         emit clientConnected();
+        if (m_scenario.hasConnect)
+            Perform(client, m_scenario.connect, 0);
+        else
+            ScheduleInvitation(client);
     }
 }
 
@@ -130,6 +142,7 @@ void CHostSimulator::Drop(Client* client, const QString& why) {
 }
 
 void CHostSimulator::OnReadyRead(Client* client) {
+    if (client->closing) return;
     client->pending += client->socket->readAll();
     while (client->pending.size() >= 2) {
         const int length = (uchar(client->pending[0]) << 8) | uchar(client->pending[1]);
@@ -150,52 +163,111 @@ void CHostSimulator::OnReadyRead(Client* client) {
         const QByteArray message = packet.mid(CPacketFramer::kMessageOffset);
         const int code = (uchar(message[10]) << 8) | uchar(message[11]);
         m_requests.append(SimRequest{code, message});
+        const quint32 sequence = (quint32(uchar(packet[2])) << 24) |
+                                 (quint32(uchar(packet[3])) << 16) |
+                                 (quint32(uchar(packet[4])) << 8) | uchar(packet[5]);
+        m_log << QStringLiteral("request %1 seq %2").arg(code).arg(sequence);
         Answer(client, code);
         emit requestReceived(code);
-        // The client may have gone while we answered.
+        // The client may have gone, or be closing, once answered.
         bool alive = false;
         for (const auto& c : m_clients)
             alive = alive || c.get() == client;
-        if (!alive) return;
+        if (!alive || client->closing) return;
     }
 }
 
 void CHostSimulator::Answer(Client* client, int code) {
     const auto it = m_scenario.answers.constFind(code);
-    if (it != m_scenario.answers.constEnd()) {
-        if (it->packed && !it->replies.isEmpty())
-            Send(client, SimWire::CompressedPacket(it->replies));
-        else
-            for (const SimMessage& reply : it->replies)
-                Send(client, reply.bytes);
-    }
-    ScheduleInvitation(client);
+    if (it == m_scenario.answers.constEnd())
+        ScheduleInvitation(client);
+    else
+        Perform(client, *it, 0);
 }
 
-void CHostSimulator::Send(Client* client, const QByteArray& message) {
+CHostSimulator::Client* CHostSimulator::Find(const QTcpSocket* socket) const {
+    for (const auto& c : m_clients)
+        if (socket && c->socket == socket) return c.get();
+    return nullptr;
+}
+
+void CHostSimulator::Perform(Client* client, const SimAnswer& answer, int from) {
+    for (int i = from; i < answer.steps.size(); ++i) {
+        const SimStep& step = answer.steps[i];
+        switch (step.kind) {
+        case SimStep::Reply:
+            if (!answer.packed) {
+                const QByteArray& reply = answer.replies[step.value].bytes;
+                Send(client, reply, step.cut);
+                const int code = SimMessage{reply}.code();
+                m_log << (step.cut ? QStringLiteral("cut %1 %2").arg(code).arg(step.cut)
+                                   : QStringLiteral("reply %1").arg(code));
+            } else if (step.value == 0) {
+                Send(client, SimWire::CompressedPacket(answer.replies));
+                m_log << QStringLiteral("packed %1").arg(answer.replies.size());
+            }
+            break;
+        case SimStep::Invite:
+            Invite(client, qint16(step.value));
+            break;
+        case SimStep::Rest:
+            m_log << QStringLiteral("rest %1").arg(client->heldBack.size());
+            client->socket->write(std::exchange(client->heldBack, {}));
+            break;
+        case SimStep::Garbage:
+            client->socket->write(step.bytes);
+            m_log << QStringLiteral("garbage %1").arg(step.bytes.size());
+            break;
+        case SimStep::Wait: {
+            QPointer<QTcpSocket> socket = client->socket;
+            QTimer::singleShot(step.value, this, [this, socket, answer, i] {
+                Client* c = Find(socket);
+                if (c && !c->closing) Perform(c, answer, i + 1);
+            });
+            return;
+        }
+        case SimStep::Close:
+            client->closing = true;
+            m_log << QStringLiteral("close");
+            client->socket->flush();
+            client->socket->disconnectFromHost();
+            return;
+        }
+    }
+    if (answer.invite) ScheduleInvitation(client);
+}
+
+void CHostSimulator::Send(Client* client, const QByteArray& message, int cut) {
     uint8_t packet[CPacketFramer::kBufferSize];
     const int length = client->framer.Frame(reinterpret_cast<const uint8_t*>(message.constData()),
                                             int(message.size()), packet);
-    if (length > 0) client->socket->write(reinterpret_cast<const char*>(packet), length);
+    if (length <= 0) return;
+    const int sent = cut > 0 ? std::min(cut, length) : length;
+    client->socket->write(reinterpret_cast<const char*>(packet), sent);
+    if (cut > 0)
+        client->heldBack = QByteArray(reinterpret_cast<const char*>(packet) + sent, length - sent);
+}
+
+void CHostSimulator::Invite(Client* client, qint16 count) {
+    Send(client, SimWire::Invitation(count));
+    m_log << QStringLiteral("invite %1").arg(count);
 }
 
 void CHostSimulator::ScheduleInvitation(Client* client) {
     if (m_invitationDelay < 0) return;
     if (m_invitationDelay == 0) {
-        Send(client, SimWire::Invitation(m_invitationCount));
+        Invite(client, m_invitationCount);
         return;
     }
     QPointer<QTcpSocket> socket = client->socket;
     QTimer::singleShot(m_invitationDelay, this, [this, socket] {
-        for (const auto& c : m_clients)
-            if (socket && c->socket == socket)
-                Send(c.get(), SimWire::Invitation(m_invitationCount));
+        if (Client* c = Find(socket)) Invite(c, m_invitationCount);
     });
 }
 
 void CHostSimulator::SendInvitation() {
     for (const auto& c : m_clients)
-        Send(c.get(), SimWire::Invitation(m_invitationCount));
+        if (!c->closing) Invite(c.get(), m_invitationCount);
 }
 
 void CHostSimulator::SendToClients(const QByteArray& message) {

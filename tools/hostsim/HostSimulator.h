@@ -62,6 +62,10 @@ public:
     void SendToClients(const QByteArray& message);
     int ClientCount() const { return int(m_clients.size()); }
     const QList<SimRequest>& Requests() const { return m_requests; }
+    // What happened on the interactive side, in order: "connect", "request <code> seq <n>",
+    // "reply <code>", "packed <count>", "cut <code> <bytes>", "invite <count>",
+    // "rest <bytes>", "garbage <bytes>", "close", "disconnect".
+    const QStringList& Log() const { return m_log; }
     // Framing faults of clients (each closes that client's connection).
     const QStringList& ProtocolErrors() const { return m_protocolErrors; }
 
@@ -82,11 +86,18 @@ private:
         QTcpSocket* socket;
         CPacketFramer framer;
         QByteArray pending;
+        bool closing = false;  // the scenario closed it: what it still sends is not read
+        QByteArray heldBack{}; // what the latest cut kept of its packet, for a later rest
     };
     void OnNewConnection();
     void OnReadyRead(Client* client);
     void Answer(Client* client, int code);
-    void Send(Client* client, const QByteArray& message);
+    // Takes the answer's steps from step `from` on.
+    void Perform(Client* client, const SimAnswer& answer, int from);
+    Client* Find(const QTcpSocket* socket) const;
+    // Frames and sends a message; with cut, only that many bytes of the packet go out.
+    void Send(Client* client, const QByteArray& message, int cut = 0);
+    void Invite(Client* client, qint16 count);
     void ScheduleInvitation(Client* client);
     void Drop(Client* client, const QString& why);
     void SendNextDatagram();
@@ -98,6 +109,7 @@ private:
     int m_invitationDelay = 0;
     QList<SimRequest> m_requests;
     QStringList m_protocolErrors;
+    QStringList m_log;
 
     QUdpSocket* m_udp = nullptr;
     QHostAddress m_group;

@@ -3,9 +3,18 @@
 // Numbers are decimal (a leading '-' allowed) or hexadecimal with "0x".
 //
 //   on <request code>             the answer to requests with this transaction code; the
-//                                 replies that follow are sent in order after each such request
+//                                 steps that follow are taken in order after each such request
+//   on connect                    the answer to a new connection (default: an invitation)
 //   packed                        (inside `on`) send the replies as one compressed packet 7777
 //   reply <code> [key value]...   a reply message of that transaction code
+//   invite <count>                an invitation carrying count; the answer then sends no
+//                                 invitation of its own at its end
+//   silent                        the answer sends no invitation at its end
+//   garbage <hex digits>          bytes sent as they are, without a frame
+//   cut <bytes>                   only the first bytes of the packet of the reply just above go
+//   rest                          the bytes of that packet which the latest cut held back
+//   wait <ms>                     the steps after it follow that much later
+//   close                         closes the connection (nothing follows)
 //   datagram <delay ms> <stream>  a broadcast datagram sent delay ms after the previous one
 //                                 (the first: after the broadcast starts), with that stream id
 //   raw <code> [key value]...     a record of the current datagram, sent uncompressed
@@ -45,6 +54,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -192,11 +202,13 @@ struct Parser {
         const QString& keyword = words[0];
         if (keyword == QLatin1String("on")) {
             qint64 code = 0;
-            if (words.size() != 2 || !ToNumber(words[1], &code))
+            const bool connect = words.size() == 2 && words[1] == QLatin1String("connect");
+            if (words.size() != 2 || (!connect && !ToNumber(words[1], &code)))
                 return Fail(QStringLiteral("on needs a request code"));
             if (!CloseAnswer()) return false;
             answerLine = line;
-            answer = &scenario.answers[int(code)];
+            answer = connect ? &scenario.connect : &scenario.answers[int(code)];
+            scenario.hasConnect = scenario.hasConnect || connect;
             *answer = SimAnswer{};
             datagram = nullptr;
             message = nullptr;
@@ -210,7 +222,53 @@ struct Parser {
         if (keyword == QLatin1String("reply")) {
             if (!answer) return Fail(QStringLiteral("reply outside on"));
             answer->replies.append(SimMessage{});
+            answer->steps.append(SimStep{SimStep::Reply, int(answer->replies.size() - 1), 0, {}});
             return NewMessage(words, &answer->replies.last(), kMaxReply);
+        }
+        if (keyword == QLatin1String("invite") || keyword == QLatin1String("wait") ||
+            keyword == QLatin1String("cut")) {
+            if (!answer) return Fail(QStringLiteral("%1 outside on").arg(keyword));
+            qint64 value = 0;
+            if (words.size() != 2 || !ToNumber(words[1], &value) || value < -32768 || value > 65535)
+                return Fail(QStringLiteral("%1 needs a number").arg(keyword));
+            message = nullptr;
+            if (keyword == QLatin1String("cut")) {
+                if (answer->packed || answer->steps.isEmpty() ||
+                    answer->steps.last().kind != SimStep::Reply || value < 1)
+                    return Fail(QStringLiteral("cut needs a reply above it and a size"));
+                answer->steps.last().cut = int(value);
+                return true;
+            }
+            const bool invite = keyword == QLatin1String("invite");
+            if (invite) answer->invite = false;
+            answer->steps.append(
+                SimStep{invite ? SimStep::Invite : SimStep::Wait, int(value), 0, {}});
+            return true;
+        }
+        if (keyword == QLatin1String("rest")) {
+            if (!answer) return Fail(QStringLiteral("rest outside on"));
+            const bool cut = std::any_of(answer->steps.begin(), answer->steps.end(),
+                                         [](const SimStep& step) { return step.cut > 0; });
+            if (words.size() != 1 || !cut) return Fail(QStringLiteral("rest needs a cut above it"));
+            message = nullptr;
+            answer->steps.append(SimStep{SimStep::Rest, 0, 0, {}});
+            return true;
+        }
+        if (keyword == QLatin1String("silent") || keyword == QLatin1String("close")) {
+            if (!answer) return Fail(QStringLiteral("%1 outside on").arg(keyword));
+            message = nullptr;
+            answer->invite = false;
+            if (keyword == QLatin1String("close"))
+                answer->steps.append(SimStep{SimStep::Close, 0, 0, {}});
+            return true;
+        }
+        if (keyword == QLatin1String("garbage")) {
+            if (!answer) return Fail(QStringLiteral("garbage outside on"));
+            const QByteArray bytes = QByteArray::fromHex(words.mid(1).join(QString()).toLatin1());
+            if (bytes.isEmpty()) return Fail(QStringLiteral("garbage needs bytes"));
+            message = nullptr;
+            answer->steps.append(SimStep{SimStep::Garbage, 0, 0, bytes});
+            return true;
         }
         if (keyword == QLatin1String("datagram")) {
             qint64 delay = 0, stream = 0;

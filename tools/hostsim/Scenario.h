@@ -13,11 +13,24 @@ struct SimMessage {
     int code() const;
 };
 
-// The answer to one request code: the replies in order, sent one by one or packed together in
-// one compressed packet (code 7777).
+// One step of an answer, in the order written.
+struct SimStep {
+    enum Kind { Reply, Invite, Garbage, Wait, Close, Rest };
+    Kind kind = Reply;
+    int value = 0;    // Reply: index in replies; Invite: the count; Wait: milliseconds
+    int cut = 0;      // Reply: only this many bytes of its packet go out (0: all of it)
+    QByteArray bytes; // Garbage: bytes sent as they are, without a frame
+};
+
+// The answer to one request code (or to a new connection): its steps in order. The replies go
+// one by one, or packed together in one compressed packet (code 7777) at the first reply's
+// place. After the steps comes an invitation with the simulator's count unless the answer
+// invites, is silent or closes.
 struct SimAnswer {
     QList<SimMessage> replies;
+    QList<SimStep> steps;
     bool packed = false;
+    bool invite = true;
 };
 
 // One broadcast record: the message, raw or LZO-compressed on the wire.
@@ -34,6 +47,8 @@ struct SimDatagram {
 
 struct Scenario {
     QMap<int, SimAnswer> answers; // by request code
+    SimAnswer connect;            // to a new connection
+    bool hasConnect = false;      // else a new connection gets an invitation
     QList<SimDatagram> datagrams;
 
     // Adds the file's content; false with `error` ("file:line: what") on the first bad line.

@@ -1,0 +1,207 @@
+// The interactive path of one request: posted to the market's network window (1224), prepared,
+// framed with its digest and sequence number and written to the socket by the TCP link, answered
+// by the exchange simulator, and the reply routed back to the window that takes it (1225). Beside
+// it, in the same run, the bare path of the same bytes: frame, digest and send on a plain socket
+// to the same simulator, and a blocking read of its answer. Both report round trips per second;
+// the time of one iteration is the latency of one request.
+
+#include "comm/InteractiveNetworkWnd.h"
+#include "comm/NetworkSite.h"
+#include "comm/PacketFramer.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/MsgTarget.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tools/hostsim/HostSimulator.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRequestCode = 1130;
+constexpr int kReplyCode = 1131;
+constexpr int kRequestLength = 214; // a sign-on request's length
+constexpr int kReplyRelay = 27;
+
+// The window the replies are routed to: counts them for the waiting benchmark thread.
+class ReplyWindow : public win::CMsgTarget {
+public:
+    ReplyWindow() {
+        OnMessage(Msg::HostMessage, [this](win::WPARAM, win::LPARAM block) {
+            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_replies;
+            }
+            m_cv.notify_one();
+            return 0;
+        });
+    }
+    void WaitFor(long replies) {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_replies >= replies; });
+    }
+    long Replies() {
+        std::lock_guard lock(m_mutex);
+        return m_replies;
+    }
+
+private:
+    std::mutex m_mutex; // guards m_replies
+    std::condition_variable m_cv;
+    long m_replies = 0;
+};
+
+class Site : public CNetworkSite {
+public:
+    int KindWindows(int kind, win::HWND* out) const override {
+        if (kind != kReplyRelay || !relay) return 0;
+        out[0] = relay;
+        return 1;
+    }
+    win::HWND relay = 0;
+};
+
+// The simulator on a thread of its own, answering every request with one reply and an
+// invitation.
+struct Exchange {
+    Exchange() {
+        Scenario scenario;
+        scenario.Parse(
+            QStringLiteral("on %1\nreply %2 size 100\n").arg(kRequestCode).arg(kReplyCode),
+            QStringLiteral("bench"), nullptr);
+        sim.Load(scenario);
+        sim.moveToThread(&thread);
+        thread.start();
+        QMetaObject::invokeMethod(
+            &sim, [this] { sim.Listen(); }, Qt::BlockingQueuedConnection);
+        port = sim.InteractivePort();
+    }
+    ~Exchange() {
+        QMetaObject::invokeMethod(
+            &sim, [this] { sim.deleteLater(); }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+    QThread thread;
+    CHostSimulator& sim = *new CHostSimulator;
+    quint16 port = 0;
+};
+
+QByteArray Request() {
+    QByteArray m(kRequestLength, 'r');
+    const int16_t code = kRequestCode, length = kRequestLength;
+    std::memset(m.data(), 0, 40);
+    std::memcpy(m.data() + 10, &code, 2);
+    std::memcpy(m.data() + 38, &length, 2);
+    return m;
+}
+
+void LinkRoundTrip(benchmark::State& state) {
+    Exchange exchange;
+    Site site;
+    SetNetworkSite(&site);
+    const TxRouteEntry entry{kReplyCode, 1u << (kReplyRelay + 1), 1};
+    TxRouteTables routes;
+    routes.tables[0] = std::span<const TxRouteEntry>(&entry, 1);
+
+    wintest::Worker replies, network;
+    replies.Start();
+    network.Start();
+    std::unique_ptr<win::Final<ReplyWindow>> relay;
+    replies.Run([&] {
+        relay = std::make_unique<win::Final<ReplyWindow>>();
+        relay->CreateHandle();
+    });
+    site.relay = relay->GetSafeHwnd();
+    std::unique_ptr<CInteractiveNetworkWnd> window;
+    network.Run([&] {
+        window = CreateInteractiveNetworkWnd(1, routes,
+                                             {QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                              QString::number(exchange.port), QString()});
+    });
+    const QByteArray request = Request();
+    auto roundTrip = [&] {
+        const long before = relay->Replies();
+        gHandler.PostDataMessage(window.get(), Msg::SendRequest, 0, request.constData(),
+                                 int(request.size()));
+        relay->WaitFor(before + 1);
+    };
+    roundTrip(); // connects and waits for the first invitation
+    for (auto _ : state)
+        roundTrip();
+    state.SetItemsProcessed(state.iterations());
+
+    network.Run([&] { window.reset(); });
+    replies.Run([&] { relay.reset(); });
+    SetNetworkSite(nullptr);
+}
+BENCHMARK(LinkRoundTrip)->UseRealTime();
+
+// Reads one framed packet from a blocking socket; false at its end.
+bool ReadPacket(int fd, uint8_t* packet) {
+    auto readAll = [fd](uint8_t* to, int length) {
+        for (int got = 0; got < length;) {
+            const ssize_t n = ::recv(fd, to + got, size_t(length - got), 0);
+            if (n <= 0) return false;
+            got += int(n);
+        }
+        return true;
+    };
+    if (!readAll(packet, 2)) return false;
+    const int length = (packet[0] << 8) | packet[1];
+    return length >= 2 && length <= CPacketFramer::kBufferSize && readAll(packet + 2, length - 2);
+}
+
+void BareRoundTrip(benchmark::State& state) {
+    Exchange exchange;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(exchange.port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        state.SkipWithError("no connection to the simulator");
+        return;
+    }
+    // The same bytes as the link sends: the request with its header in wire order.
+    QByteArray message = Request();
+    std::swap(message[10], message[11]);
+    std::swap(message[38], message[39]);
+    CPacketFramer framer;
+    uint8_t packet[CPacketFramer::kBufferSize];
+    ReadPacket(fd, packet); // the invitation sent on connection
+    for (auto _ : state) {
+        const int length = framer.Frame(reinterpret_cast<const uint8_t*>(message.constData()),
+                                        int(message.size()), packet);
+        ::send(fd, packet, size_t(length), 0);
+        ReadPacket(fd, packet); // the reply
+        ReadPacket(fd, packet); // the invitation behind it
+    }
+    state.SetItemsProcessed(state.iterations());
+    ::close(fd);
+}
+BENCHMARK(BareRoundTrip)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

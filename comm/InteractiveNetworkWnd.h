@@ -1,0 +1,43 @@
+#pragma once
+
+#include "comm/LinkProfile.h"
+#include "comm/NetworkWindow.h"
+#include "services/HostSendTarget.h"
+
+// The interactive network window of a market ("ZOVAPLUS CM Interactive" for market 0,
+// "ZOVAPLUS FO Interactive" for market 1): owns the market's interactive link, takes the send
+// requests of the whole program (message 1224) and routes the host's replies. Its link connects
+// with the first request. A lost connection closes the link, sends 1285 to the main frame and
+// logs the market off.
+class CInteractiveNetworkWnd : public CNetworkWindow, public CHostSendTarget {
+public:
+    static constexpr uintptr_t kIdleTimerId = 100;
+
+    // A "TCP" profile gives a TCP link unless forceX25 is set. Enters itself as the market's
+    // target of send requests while it lives.
+    CInteractiveNetworkWnd(int market, const TxRouteTables& routes,
+                           const InteractiveLinkProfile& profile, bool forceX25);
+    ~CInteractiveNetworkWnd() override;
+
+    void DeliverMessage(const uint8_t* message, int length, int stream) override;
+    void OnTimer(uintptr_t id) override;
+    int GetMarketIndex() const override { return m_nMarket; }
+    bool HasTcpLink() const override { return m_bTcp; }
+
+    int DeliveredCount() const { return m_nDelivered; }
+
+protected:
+    win::LRESULT OnSendRequest(win::WPARAM wParam, win::LPARAM lParam) override;
+    win::LRESULT OnLinkLost(win::WPARAM wParam, win::LPARAM lParam) override;
+    win::LRESULT OnSessionReset(win::WPARAM wParam, win::LPARAM lParam) override;
+
+private:
+    bool m_bTcp = false; // read by posting threads; set at construction only
+    int m_nDelivered = 0;
+};
+
+// Makes the interactive network window of a market on the calling thread, with its handle.
+// Nothing connects until the first request.
+std::unique_ptr<CInteractiveNetworkWnd>
+CreateInteractiveNetworkWnd(int market, const TxRouteTables& routes,
+                            const InteractiveLinkProfile& profile, bool forceX25 = false);

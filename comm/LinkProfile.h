@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// The texts of a connection profile that the network windows build their links from, as the
+// profile holds them.
+
+// The interactive channel of a market.
+struct InteractiveLinkProfile {
+    QString protocol;     // "TCP" gives a TCP link; anything else asks for X.25
+    QString hostAddress;  // the gateway's IP address
+    QString hostPort;     // its TCP port, decimal
+    QString localAddress; // the address to bind; "0.0.0.0" any interface
+};
+
+// The broadcast channel a market uses.
+struct BroadcastLinkProfile {
+    QString protocol;     // "UDP" or "X25"
+    QString group;        // the multicast group
+    QString port;         // the port text, bound as HostUnpack::BroadcastBindPort says
+    QString localAddress; // the interface of the membership; "0.0.0.0" any interface
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "comm/HostLink.h"
+#include "comm/TxRoute.h"
+#include "platform/win/MsgTarget.h"
+
+#include <QByteArray>
+#include <QString>
+#include <deque>
+#include <memory>
+
+// The hidden window that owns a host link in a worker thread. It turns the link's socket
+// events and the session messages into handlers, posts every message the link delivers (1225)
+// to all open windows of the kinds the routing tables name, and holds back a fixed set of reply
+// codes while the market's logon is still downloading messages, replaying them afterwards in
+// their order of arrival, 30 per pass. The broadcast and interactive network windows derive
+// from it; made as win::Final<T> and used on their own thread.
+class CNetworkWindow : public win::CMsgTarget, public CHostLinkOwner {
+public:
+    static constexpr int kHoldCodes = 80;
+    static constexpr int kReplayPerPass = 30;
+    static constexpr uintptr_t kWatchdogTimerBase = 200;
+    static constexpr uintptr_t kRestartTimerBase = 100;
+    // Window kinds these windows address.
+    static constexpr int kMainFrameKind = 0;
+    static constexpr int kMessageServerKind = 19;
+    // The sub-code of a status line for the message server: 256 + market index.
+    static constexpr int kStatusSubCode = 256;
+
+    // The routing tables are read, not copied: they outlive the window.
+    CNetworkWindow(int market, const TxRouteTables& routes);
+    ~CNetworkWindow() override;
+
+    // CHostLinkOwner.
+    void DeliverMessage(const uint8_t*, int, int) override {}
+    uint32_t OwnerWindow() const override { return GetSafeHwnd(); }
+    uintptr_t GetWatchdogTimerId() const override { return m_nWatchdogTimerId; }
+
+    virtual void OnTimer(uintptr_t id);
+    // One replay pass of at most kReplayPerPass held messages; answers how many are still held.
+    int ReRouteMessage();
+    bool IsLinkOpen() const { return m_pLink && m_pLink->IsOpen(); }
+    // Posts "<market name>  <text>" to the message server (kind 19) as a status line.
+    void ShowStatusLine(const QString& text);
+    int GetSubCode() const { return m_nSubCode; }
+    void SetSubCode(int subCode) { m_nSubCode = subCode; }
+    // Frees the held messages and returns to holding for the next logon.
+    void DeleteList();
+    // Handles the loss of the interactive connection of the window's market: logs the market
+    // off (with a session reset when it was the only one logged on) and tells the user.
+    void OnNetworkError();
+
+    CHostLink* Link() const { return m_pLink.get(); }
+    int HeldCount() const { return int(m_held.size()); }
+    bool IsHoldCode(int16_t code) const;
+
+protected:
+    // Passes the link's transport events, arriving as `message`, to the link.
+    void TakeLinkEvents(win::UINT message);
+    // Message handlers.
+    virtual win::LRESULT OnSendRequest(win::WPARAM wParam, win::LPARAM lParam);
+    virtual win::LRESULT OnReRoute(win::WPARAM wParam, win::LPARAM lParam);
+    virtual win::LRESULT OnLinkLost(win::WPARAM wParam, win::LPARAM lParam);
+    virtual win::LRESULT OnSessionReset(win::WPARAM wParam, win::LPARAM lParam);
+    virtual win::LRESULT OnLogonComplete(win::WPARAM wParam, win::LPARAM lParam);
+
+    // Routes a message (header in local order) of `length` bytes: posted at once with wParam
+    // low word w, or held while the market's download is not complete and its code is listed.
+    void Route(const uint8_t* message, int length, win::WORD w);
+    // The first open window of a kind, 0 when none.
+    static win::HWND FirstWindow(int kind);
+
+    std::unique_ptr<CHostLink> m_pLink;
+    int m_nMarket;
+    uintptr_t m_nWatchdogTimerId = kWatchdogTimerBase;
+    uintptr_t m_nRestartTimerId = kRestartTimerBase;
+
+private:
+    struct Held {
+        QByteArray message;
+        uint32_t mask;
+        int firstKind;
+    };
+    void PostToKinds(uint32_t mask, int firstKind, const uint8_t* message, int length, win::WORD w);
+
+    TxRouteTables m_Routes;
+    bool m_bReRouteDone = false;
+    bool m_bReRoutePending = true;
+    std::deque<Held> m_held; // in order of arrival; this window's thread only
+    int m_nSubCode = 0;
+};

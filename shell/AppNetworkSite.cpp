@@ -1,0 +1,65 @@
+// The network windows' view of the application data, and how the worker threads make them.
+#include "comm/BcastNetworkWnd.h"
+#include "comm/InteractiveNetworkWnd.h"
+#include "comm/NetworkSite.h"
+#include "shell/AppData.h"
+#include "shell/ThreadWnd.h"
+
+#include <algorithm>
+
+namespace {
+
+bool ValidMarket(int market) {
+    return market >= 0 && market < kNumMarkets;
+}
+
+class CAppNetworkSite : public CNetworkSite {
+public:
+    int KindWindows(int kind, win::HWND* out) const override {
+        const WindowKindTable::Snapshot open = gApp.m_WindowKinds.Windows(kind);
+        const int count = std::min(open.count, kMaxKindWindows);
+        std::copy_n(open.handles.begin(), count, out);
+        return count;
+    }
+    bool IsLoggedOn(int market) const override {
+        return ValidMarket(market) && gApp.m_Sessions[market].m_bLoggedOn != 0;
+    }
+    int LoggedOnCount() const override { return gApp.GetLoggedOnMarketCount(); }
+    bool IsDownloadComplete(int market) const override {
+        return ValidMarket(market) && gApp.m_Sessions[market].m_bDownloadComplete != 0;
+    }
+    bool IsBroadcastSuspended() const override { return gApp.m_bBcastSuspended != 0; }
+    void SetNetworkError(bool on) override { gApp.m_bNetworkError = on ? 1 : 0; }
+    int BroadcastDown() const override { return gApp.m_nBcastDown; }
+    void SetBroadcastDown(int value) override { gApp.m_nBcastDown = value; }
+    void ClearLoggedOn(int market) override {
+        if (ValidMarket(market)) gApp.m_Sessions[market].m_bLoggedOn = 0;
+    }
+    // Stand-in until the logoff services exist: saving the user's settings, telling the
+    // global handler that the market is gone, refreshing the security list and emptying the
+    // session's entries do nothing yet.
+};
+
+} // namespace
+
+void CAppData::InstallNetworkSite() {
+    static CAppNetworkSite site;
+    SetNetworkSite(&site);
+}
+
+void CAppData::InstallNetworkWindowMakers() {
+    ThreadWindowMakers makers = GetThreadWindowMakers();
+    // The broadcast window serves the currency-derivatives market from the current profile.
+    makers.bcastNetworkWnd = [](const BcastStreamList& list) -> std::unique_ptr<win::CMsgTarget> {
+        const int store = gApp.m_nConfiguredMarket >= 0 ? gApp.m_nConfiguredMarket : kMarketCD;
+        return CreateBcastNetworkWnd(
+            kMarketCD, gApp.m_TxRouting.Tables(), gApp.m_cChannelRole[kMarketCD],
+            BroadcastLinkProfileOf(gApp.m_ConfigStores[store].m_Profile), list.Bytes());
+    };
+    makers.interactiveNetworkWnd = [](int market) -> std::unique_ptr<win::CMsgTarget> {
+        return CreateInteractiveNetworkWnd(
+            market, gApp.m_TxRouting.Tables(),
+            InteractiveLinkProfileOf(gApp.m_ConfigStores[market].m_Profile));
+    };
+    SetThreadWindowMakers(std::move(makers));
+}

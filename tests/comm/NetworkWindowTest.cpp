@@ -1,0 +1,193 @@
+// The network window's routing by the three tables, the held replies and their replay, and the
+// handling of a lost interactive connection. Messages are handed to the window as its link
+// would hand them; no socket is involved.
+
+#include "comm/InteractiveNetworkWnd.h"
+#include "tests/comm/NetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace nettest;
+
+namespace {
+
+constexpr int kReplyRelay = 27;
+constexpr int kOrderStatus = 40;
+constexpr int kMainFrame = 0;
+
+class NetworkWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetNetworkSite(&site);
+        ASSERT_TRUE(worker.Start());
+    }
+    void TearDown() override {
+        worker.Run([&] { window.reset(); });
+        worker.Stop();
+        SetNetworkSite(nullptr);
+    }
+    // A window whose link never connects: no request reaches it.
+    void Make(int market, const Routes& routes) {
+        worker.Run([&] {
+            window = CreateInteractiveNetworkWnd(market, routes.Tables(),
+                                                 {QStringLiteral("X25"), {}, {}, {}});
+        });
+    }
+    void Deliver(const QByteArray& message) {
+        worker.Run([&] {
+            window->DeliverMessage(reinterpret_cast<const uint8_t*>(message.constData()),
+                                   int(message.size()), -1);
+        });
+    }
+    static QByteArray Numbered(int code, int i, int length = 62) {
+        QByteArray m = LocalMessage(code, length);
+        std::memcpy(m.data() + 40, &i, sizeof i);
+        return m;
+    }
+    static int NumberOf(const Received& r) {
+        int i = 0;
+        std::memcpy(&i, r.data.constData() + 40, sizeof i);
+        return i;
+    }
+
+    const Routes none{};
+    Site site;
+    wintest::Worker worker;
+    std::unique_ptr<CInteractiveNetworkWnd> window;
+};
+
+} // namespace
+
+TEST_F(NetworkWindowTest, RoutesACodeToEveryOpenWindowOfTheKindsItsEntriesName) {
+    Routes routes{{1131, kReplyRelay}, {1131, kOrderStatus}, {1071, 32}, {2001, kReplyRelay}};
+    routes.Disable(2001);
+    Recorder relayA, relayB, status, other;
+    site.Add(kReplyRelay, relayA.Hwnd());
+    site.Add(kReplyRelay, relayB.Hwnd());
+    site.Add(kOrderStatus, status.Hwnd());
+    site.Add(31, other.Hwnd()); // next to kind 32 in the same table: must not hear of 1071
+    Make(1, routes);
+
+    Deliver(LocalMessage(1131, 80));
+    Deliver(LocalMessage(9999)); // routed nowhere
+    Deliver(LocalMessage(1071)); // its one kind has no open window
+    Deliver(LocalMessage(2001)); // a listed code whose entry is disabled: neither posted
+    ASSERT_TRUE(wintest::PumpUntil([&] { return status.Count(Msg::HostMessage) == 1; }, 5000));
+    worker.Run([] {}); // everything the window posted is queued by now
+    QCoreApplication::processEvents();
+
+    for (const Recorder* r : {&relayA, &relayB, &status}) {
+        const auto got = r->Of(Msg::HostMessage);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].Word(), 257); // the market in both bytes
+        EXPECT_EQ(got[0].data, LocalMessage(1131, 80));
+    }
+    EXPECT_EQ(other.Count(Msg::HostMessage), 0u);
+    int held = -1;
+    worker.Run([&] { held = window->HeldCount(); });
+    EXPECT_EQ(held, 0); // nor held
+}
+
+TEST_F(NetworkWindowTest, ListedRepliesWaitForTheDownloadAndAreReplayedInOrderThirtyAPass) {
+    // 2003 is listed in two tables: it is held, and replayed, once per table.
+    Routes routes{
+        {2001, kReplyRelay}, {2003, kReplyRelay}, {2003, kOrderStatus}, {1131, kReplyRelay}};
+    Recorder relay, status;
+    site.Add(kReplyRelay, relay.Hwnd());
+    site.Add(kOrderStatus, status.Hwnd());
+    Make(1, routes);
+
+    for (int i = 0; i < 43; ++i)
+        Deliver(Numbered(2001, i, i == 7 ? 700 : 62)); // one longer than half a block
+    Deliver(Numbered(2003, 43));
+    Deliver(Numbered(1131, 100)); // not listed: posted at once
+    ASSERT_TRUE(wintest::PumpUntil([&] { return relay.Count(Msg::HostMessage) == 1; }, 5000));
+    int held = 0;
+    worker.Run([&] { held = window->HeldCount(); });
+    EXPECT_EQ(held, 45);
+
+    // Once the download is complete, the next routed message starts the replay: a pass of 30,
+    // then the message itself, then the other 15 in the next pass (message 1232); after that
+    // listed codes go at once.
+    site.downloaded[1] = true;
+    Deliver(Numbered(1131, 101));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return relay.Count(Msg::HostMessage) == 46; }, 5000));
+    Deliver(Numbered(2001, 102));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return relay.Count(Msg::HostMessage) == 47; }, 5000));
+
+    std::vector<int> order;
+    for (const Received& r : relay.Of(Msg::HostMessage))
+        order.push_back(NumberOf(r));
+    std::vector<int> want{100};
+    for (int i = 0; i < 30; ++i)
+        want.push_back(i);
+    want.push_back(101);
+    for (int i = 30; i < 44; ++i)
+        want.push_back(i);
+    want.push_back(102);
+    EXPECT_EQ(order, want);
+
+    const auto replies = relay.Of(Msg::HostMessage);
+    EXPECT_EQ(replies[0].Word(), 257);
+    EXPECT_EQ(replies[1].Word(), 1);                    // a replayed reply carries the market alone
+    EXPECT_EQ(replies[8].data, Numbered(2001, 7, 700)); // replayed whole, not cut at 512
+    ASSERT_EQ(status.Count(Msg::HostMessage), 1u);
+    EXPECT_EQ(NumberOf(status.Of(Msg::HostMessage)[0]), 43);
+
+    // A session reset returns the window to holding.
+    site.downloaded[1] = false;
+    win::SendMessage(window->GetSafeHwnd(), Msg::SessionReset, 0, 0);
+    Deliver(Numbered(2001, 103));
+    worker.Run([&] { held = window->HeldCount(); });
+    EXPECT_EQ(held, 1);
+}
+
+TEST_F(NetworkWindowTest, ALostConnectionLogsTheMarketOff) {
+    struct Case {
+        int market;
+        bool loggedOn0, loggedOn1;
+        QStringList boxes;
+        std::vector<win::UINT> toMainFrame;
+        QStringList steps;
+    } cases[] = {
+        // The only market logged on: its session is reset.
+        {0,
+         true,
+         false,
+         {QStringLiteral(": Network error - Interactive connection lost")},
+         {Msg::SessionEnded, Msg::SessionReset},
+         {"error on", "save 0", "entries", "logged off 0", "clear 0", "error off"}},
+        // One of two: the other stays, and its security list is refreshed.
+        {1,
+         true,
+         true,
+         {QStringLiteral("CD: Network error - Interactive connection lost")},
+         {Msg::SessionEnded},
+         {"error on", "save 1", "logged off 1", "clear 1", "refresh", "error off"}},
+        // Not logged on: the main frame hears of it, nothing else happens.
+        {1, false, false, {}, {Msg::SessionEnded}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.market);
+        Site caseSite;
+        SetNetworkSite(&caseSite);
+        caseSite.loggedOn[0] = c.loggedOn0;
+        caseSite.loggedOn[1] = c.loggedOn1;
+        Recorder mainFrame;
+        caseSite.Add(kMainFrame, mainFrame.Hwnd());
+        win::CMessageBoxResponder boxes;
+        Make(c.market, none);
+        win::PostMessage(window->GetSafeHwnd(), Msg::LinkLost, 0, 0);
+        ASSERT_TRUE(wintest::PumpUntil(
+            [&] {
+                return mainFrame.Messages().size() == c.toMainFrame.size() &&
+                       caseSite.Steps().size() == c.steps.size();
+            },
+            5000));
+        EXPECT_EQ(mainFrame.Messages(), c.toMainFrame);
+        EXPECT_EQ(BoxTexts(boxes), c.boxes);
+        EXPECT_EQ(caseSite.Steps(), c.steps);
+        worker.Run([&] { window.reset(); });
+    }
+    SetNetworkSite(&site);
+}
