@@ -270,6 +270,9 @@ public:
     int OpenIndividualDatabaseAllThreads(int market);
     int CloseCommonDatabaseAllThreads();
     int CloseIndividualDatabaseAllThreads(int market);
+    // Gives the local database the threads' database operations it calls (main thread, before
+    // the workers start).
+    void InstallLocalDbInputs();
     // Carries out a request of 1263 to 1266 on the calling thread.
     void RunDatabaseRequest(win::UINT message, int market);
     // The main frame's box when its thread's individual database does not close.

@@ -3,6 +3,7 @@
 
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
+#include "localdb/ShellInputs.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -219,4 +220,11 @@ int CAppData::CloseIndividualDatabaseAllThreads(int market) {
             ReportThread(kCloseIndividualError, slot);
     }
     return 1;
+}
+
+void CAppData::InstallLocalDbInputs() {
+    LocalDbShell::Inputs inputs;
+    inputs.openIndividualDatabase = [this](int market) { return OpenIndividualDatabase(market); };
+    inputs.closeIndividualDatabase = [this](int market) { return CloseIndividualDatabase(market); };
+    LocalDbShell::SetInputs(std::move(inputs));
 }
