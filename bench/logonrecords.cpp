@@ -3,15 +3,15 @@
 // - an index broadcast of 6 entries stored (one transaction, every index record walked);
 // - a host contract update that changes a leg value, so that the contract's spreads follow;
 // - a host contract update that changes only the contract;
-// - the check of a typed password against the stored digest (made slow on purpose).
+// - the check of a typed password against the stored digest (made slow on purpose);
+// - a ticker's open interest stored per token (the market-watch store window, per record);
+// - the whole contract table read at the end of a logon, and the symbols and expiries of all
+//   contracts collected (a lock per step).
 
-#include "localdb/DbFileGroups.h"
+#include "bench/BenchDatabases.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordText.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,25 +60,9 @@ QByteArray IndexBroadcast(int32_t logTime) {
 }
 
 struct Database {
-    QTemporaryDir dir;
+    BenchDatabases databases{kUser};
 
     Database() {
-        qputenv("ZOVA_DRIVES", dir.path().toLocal8Bit());
-        const QString root = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
-        for (const auto& [name, schema] :
-             {std::pair{DbFiles::kCommonDbName, DbFiles::kCommonSchema},
-              std::pair{kUser, DbFiles::kIndividualSchema}}) {
-            const QString folder = root + '/' + name;
-            QDir().mkpath(folder);
-            QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + schema,
-                        folder + '/' + name + ".dbd");
-        }
-        gLocalDB = new CLocalDB;
-        if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
-            gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bench", "", -1,
-                                   nullptr) != 0 ||
-            gLocalDB->OpenDatabase("", "", 0, kUser, "s", "benchU", "", 1, nullptr) != 0)
-            std::abort();
         Fill();
         if (gLocalDB->AddStoredPassword("Secret12", 1) != 0) std::abort();
     }
@@ -165,6 +149,42 @@ void BM_PasswordCheck(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PasswordCheck)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The open interest of one ticker record, the tokens in turn (the record exists after the
+// first round).
+void BM_TickerOpenInterest(benchmark::State& state) {
+    Db();
+    int32_t token = kFirstToken;
+    TmpOrdValueRecord values{};
+    for (auto _ : state) {
+        values.value[2] = token;
+        if (gLocalDB->UpdateTmpOrdValue(token, &values, 1) != 0) state.SkipWithError("not stored");
+        token = token + 1 < kFirstToken + kContracts ? token + 1 : kFirstToken;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TickerOpenInterest)->UseRealTime();
+
+void BM_WholeContractTable(benchmark::State& state) {
+    Db();
+    for (auto _ : state) {
+        std::vector<ContractRecord> table;
+        if (gLocalDB->ReadAllSecRecords(table) != kContracts) state.SkipWithError("not read");
+    }
+    state.SetItemsProcessed(state.iterations() * kContracts);
+}
+BENCHMARK(BM_WholeContractTable)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ContractSymbols(benchmark::State& state) {
+    Db();
+    for (auto _ : state) {
+        QHash<QByteArray, QByteArray> securities, contracts;
+        if (gLocalDB->CollectContractSymbols(&securities, &contracts, kFirstToken) != 0)
+            state.SkipWithError("not read");
+    }
+    state.SetItemsProcessed(state.iterations() * kContracts);
+}
+BENCHMARK(BM_ContractSymbols)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

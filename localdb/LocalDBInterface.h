@@ -5,24 +5,36 @@
 // record families are built.
 
 #include "localdb/AssetRecords.h"
+#include "localdb/ClientRecords.h"
 #include "localdb/GiveUpRecords.h"
 #include "localdb/IndexRecords.h"
+#include "localdb/IndexReportRecords.h"
 #include "localdb/InstrumentRecords.h"
+#include "localdb/MarketWatchStoreRecords.h"
+#include "localdb/OrderEntryRecords.h"
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
+#include "localdb/PriceLimitRecords.h"
 #include "localdb/RDMAppDatabase.h"
+#include "localdb/SecurityListRecords.h"
 #include "localdb/SecurityRecords.h"
+#include "localdb/ShortDescRecords.h"
 #include "localdb/SpreadContractLines.h"
 #include "localdb/SpreadContractRecords.h"
 #include "localdb/SpreadOrderRecords.h"
+#include "localdb/TmpOrdRecords.h"
 #include "localdb/UserStatusRecords.h"
+#include "localdb/VolIrateRecords.h"
+#include "services/ContractCriteria.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QMap>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zfs {
@@ -218,6 +230,86 @@ public:
     virtual int16_t IsIndexNamePresent() = 0;
     virtual int16_t InitializeIndexData() = 0;
     // --- end of the logon reference records ---
+    // --- temporary order values, volatility and rate settings, security lists, descriptors
+    // and the market-watch store ---
+    virtual int16_t SetDbInitMark() = 0;
+    virtual void InitializeAndMarkDb(InitMarkRequest request) = 0;
+    virtual int16_t UpdateTmpOrdValue(int32_t token, const TmpOrdValueRecord* source, int flag) = 0;
+    virtual int16_t WriteTmpOrdRecord(int32_t token, const TmpOrdValueRecord* source,
+                                      int16_t* status) = 0;
+    virtual int16_t GetTmpOrdValue(int32_t token, TmpOrdValueRecord* out) = 0;
+    virtual int16_t GetTmpOrdInfo(int32_t token, TmpOrdValueRecord* out) = 0;
+    virtual int16_t UpdateTmpOrdInfo(int16_t slot) = 0;
+
+    virtual int16_t GetAssetVolIntRateFromDB(int settingType, int32_t token,
+                                             AssetVolIrateRecord* out) = 0;
+    virtual int16_t InitAssetVolIntRateDB(int32_t volatility, int32_t foreignRate,
+                                          int32_t domesticRate, int settingType, int32_t token) = 0;
+    virtual int16_t WriteUserAssetVolIntRateDB(int32_t volatility, int32_t foreignRate,
+                                               int32_t domesticRate, int settingType, int32_t token,
+                                               int source) = 0;
+    virtual int16_t GetAllAssetVolIntRates(std::vector<AssetVolIrateRecord>& list) = 0;
+
+    virtual int16_t GetMultipleSecurity(ContractKey unused, std::vector<ContractRecord>& list) = 0;
+    virtual int16_t GetMultipleContracts(ContractKey unused, std::vector<ContractRecord>& list) = 0;
+    virtual int16_t GetMultipleSecurityByName(SecurityNameText name,
+                                              std::vector<ContractRecord>& list) = 0;
+    virtual int16_t GetMultipleSecBySelection(ContractKey criteria,
+                                              std::vector<ContractRecord>& list) = 0;
+    virtual int16_t GetMultipleSecByNameSelection(SecurityNameText name, ContractKey criteria,
+                                                  std::vector<ContractRecord>& list) = 0;
+    virtual int16_t GetOptionContracts(ContractKey criteria, std::vector<ContractRecord>& list,
+                                       int matchExpiry, int matchStrike) = 0;
+    virtual int16_t GetMultipleSecRecord(ContractKey unused, std::vector<ContractRecord>& list,
+                                         int flag) = 0;
+    virtual int16_t ReadMultipleSec(int32_t firstToken, std::vector<ContractRecord>& list,
+                                    std::span<const IndexCompositionEntry> composition) = 0;
+    virtual int16_t CollectContractSymbols(QHash<QByteArray, QByteArray>* securities,
+                                           QHash<QByteArray, QByteArray>* contracts,
+                                           int32_t tokenLimit) = 0;
+    virtual int16_t GetAllSD(std::vector<ContractRecord>& securities,
+                             std::vector<ShortDescRecord>& descriptors, int16_t slot) = 0;
+
+    virtual int16_t ReadIndustryIndexFirstRecord(IndustryRecord* out) = 0;
+    virtual int16_t ReadIndustryRecordGE(IndustryKey key, IndustryRecord* out) = 0;
+    virtual int16_t ReadIndustryRecordGT(IndustryKey key, IndustryRecord* out) = 0;
+    virtual int16_t ReadSectorRecordGE(SectorKey key, SectorRecord* out) = 0;
+    virtual int16_t ReadSectorRecordGT(SectorKey key, SectorRecord* out) = 0;
+    virtual int16_t ReadSubSectorRecordGE(SubSectorKey key, SubSectorRecord* out) = 0;
+    virtual int16_t ReadSubSectorRecordGT(SubSectorKey key, SubSectorRecord* out) = 0;
+    virtual int16_t AddSubSectorIndexToLDB(const SubSectorRecord* record) = 0;
+
+    virtual int16_t AddShortDescRecords(const std::vector<ShortDescRecord>& list, int16_t slot) = 0;
+    virtual int16_t GetMultipleSDName(const std::vector<ContractRecord>& contracts,
+                                      QList<QByteArray>& names, int16_t tokenKind,
+                                      int16_t slot) = 0;
+    virtual int16_t GetSDInfo(ShortDescText text, std::vector<ShortDescRecord>& list,
+                              int16_t slot) = 0;
+    virtual int16_t GetShortDescText(ShortDescText text, ShortDescRecord* out, int16_t slot) = 0;
+    virtual int16_t GetShortDescList(ShortDescText text, int16_t tokenKind, int32_t token,
+                                     int16_t slot) = 0;
+    virtual int16_t GetShortDescByToken(int16_t tokenKind, int32_t token, ShortDescRecord* out,
+                                        int16_t slot) = 0;
+    virtual int16_t ReadAllShortDesc(std::vector<ShortDescRecord>& list, int16_t slot) = 0;
+    virtual int16_t GetShortDescByNo(int32_t token, ShortDescRecord* out, int16_t slot) = 0;
+    virtual int16_t DeleteLDBSecDes(int16_t tokenKind, int32_t token, int16_t slot) = 0;
+    virtual int16_t AddOrRewriteSecDes(int16_t tokenKind, int32_t token, ShortDescText text,
+                                       int16_t slot) = 0;
+
+    virtual int16_t IsCompEmpty(MwListRecord* out, int16_t slot) = 0;
+    virtual int16_t GetMwListRecord(MwListKey key, MwListRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadMwListRecords(MwListKey start, std::vector<MwListRecord>& list,
+                                      int32_t count, int16_t slot) = 0;
+    virtual int16_t WriteMwListRecord(MwListKey key, const MwListRecord* entry, int overwrite,
+                                      int16_t slot) = 0;
+    virtual int16_t AddMwListRecord(const MwListRecord* entry, int addAnyway, int16_t slot) = 0;
+    virtual int16_t GetSubSectorRecord(MwRowKey key, MwRowRecord* out, int16_t slot) = 0;
+    virtual int16_t AddMwRowRecord(const MwRowRecord* row, int16_t slot) = 0;
+    virtual int16_t WriteMwRowRecord(MwRowKey key, const MwRowRecord* row, int16_t slot) = 0;
+    virtual int16_t StoreMwRow(int32_t token, int16_t marketType, int32_t secondToken,
+                               const MwRowRecord* image, int16_t* result, int16_t slot,
+                               int fillFromSecurity, int overwrite) = 0;
+    // --- end of the temporary order values ... market-watch store ---
     virtual int16_t LockRecType(int32_t recordType, const char* mode, int16_t slot) = 0;
     virtual int16_t FreeRecType(int32_t recordType, int16_t slot) = 0;
     virtual int16_t InitializeIdvDb(int16_t slot) = 0;
@@ -314,4 +406,119 @@ public:
                                           int16_t slot) = 0;
     virtual int16_t RewriteOrdTrdLDB(OrderTradeIndexB key, const OrderTradeRecord* record,
                                      int16_t slot) = 0;
+
+    // --- order-entry support records: order-entry defaults, transaction costs, the client
+    // master and debarred clients, SUOQL limits, order price limits, auction orders and trades ---
+    virtual int16_t GetOrderEntryDefaults(OrderEntryDefaults* out, int16_t slot) = 0;
+    virtual int16_t StoreOrderEntryDefaults(OrderEntryDefaults defaults, int16_t slot) = 0;
+    virtual int16_t RestoreOrderEntryDefaults(const OrderEntryDefaultsRecord* record,
+                                              int16_t slot) = 0;
+    virtual int16_t AddTransactionCostToDB(const TransactionCostRecord* record, int16_t slot) = 0;
+    virtual int16_t ReadTransactionCostFromDB(TransactionCostRecord* record, int16_t slot) = 0;
+    virtual int16_t ReadTransactionCostFromDBFirstRecord(TransactionCostRecord* out, int32_t kind,
+                                                         int16_t slot) = 0;
+    virtual void UpdateTransactionCostTableForNewInstruments(int16_t slot) = 0;
+    virtual int16_t RestoreTransactionCost(const std::vector<TransactionCostRecord>& records,
+                                           int16_t slot) = 0;
+    virtual int16_t RestoreUniqueSeqNo(int32_t number, int16_t slot) = 0;
+
+    virtual int16_t ReadMultipleClient(std::vector<ClientRecord>& list) = 0;
+    virtual int16_t SearchClientDB(QByteArrayView participant, ClientSearchKey key,
+                                   std::vector<ClientRecord>& list, int32_t market,
+                                   QByteArrayView pan) = 0;
+    virtual int16_t AddClient(ClientRecord client) = 0;
+    virtual int16_t ModifyClientDB(ClientRecord client) = 0;
+    virtual int16_t DeleteClient(ClientRecord client) = 0;
+    virtual int16_t ReadAllClientInfo(std::vector<ClientRecord>& list) = 0;
+    virtual int16_t ClientExists(ClientKey key) = 0;
+    virtual int16_t ReadClientInfo(ClientKey key, std::vector<ClientRecord>& list,
+                                   int32_t unused) = 0;
+    virtual int16_t GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& list,
+                                     int32_t market) = 0;
+    virtual int16_t RestoreClients(const std::vector<ClientRecord>& records) = 0;
+    virtual int16_t AddDebarredClient(ClientRecord client) = 0;
+    virtual int16_t SearchDebarredClientDB(QByteArrayView participant, ClientSearchKey key,
+                                           std::vector<ClientRecord>& list, int32_t market,
+                                           QByteArrayView pan) = 0;
+    virtual int16_t DeleteDebarredClient(ClientRecord client) = 0;
+    virtual int16_t ModifyDebarredClientDB(ClientRecord client) = 0;
+    virtual int16_t FindDebarredClient(ClientKey key) = 0;
+    virtual int16_t RestoreDebClients(const std::vector<ClientRecord>& records) = 0;
+    virtual int16_t GetClientInfo(ClientKey key, ClientRecord* out) = 0;
+    virtual int16_t IsDebarredCliDBEmpty() = 0;
+
+    virtual int16_t ReadSUOQLFirstRecord(SuoqlLimitRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadSUOQLRecordGT(const SuoqlSymbol* symbol, SuoqlLimitRecord* out,
+                                      int16_t slot) = 0;
+    virtual int16_t ReadSUOQLRecordEQ(const SuoqlSymbol* symbol, SuoqlLimitRecord* out,
+                                      int16_t slot) = 0;
+    virtual int16_t ReadSUOQLRecord(SuoqlSymbol symbol, SuoqlLimitRecord* out, int16_t slot) = 0;
+    virtual int16_t CheckSymbolInSUOQLLDB(const SuoqlSymbol* symbol, int16_t slot) = 0;
+    virtual int16_t RewriteSUOQLLDB(int16_t slot, SuoqlSymbol symbol,
+                                    const SuoqlLimitRecord* record) = 0;
+    virtual void AddSUOQLUsedQty(SuoqlSymbol symbol, int32_t firstDelta, int32_t secondDelta,
+                                 int16_t slot) = 0;
+    virtual int16_t UpdateSUOQLFromDownload(QByteArrayView message, int16_t slot) = 0;
+    virtual int16_t UpdateSUOQLLDBOnResponse(SuoqlLimitRecord record, SuoqlSymbol symbol,
+                                             QByteArrayView message, int16_t slot) = 0;
+    virtual int16_t ReadSUOQLTime(SuoqlTimeRecord* out, int16_t slot) = 0;
+
+    virtual int16_t InitOrderPriceLimits(UserPriceLimit* out) = 0;
+    virtual int16_t FetchEntryLimit(UserPriceLimit* out, PriceLimitSideKey key) = 0;
+    virtual int16_t UpdateOrderPriceLimit(UserPriceLimit setting) = 0;
+    virtual void UpdtLDBUserPriceLimits(QByteArrayView message) = 0;
+    virtual int16_t GetOrdEntLim(ContractCriteria criteria, std::vector<OrderEntryLimit>& list) = 0;
+    virtual int16_t GetOrdEntLimRecord(OrderEntryLimitKey key, OrderEntryLimit* out,
+                                       int16_t slot) = 0;
+    virtual int16_t GetOrdEntLimValues(OrderEntryLimitKey key, OrderEntryLimit* out,
+                                       int16_t slot) = 0;
+    virtual void ReinitCommonFilesOnce(int32_t market) = 0;
+    virtual int16_t SetFileReinitMark(int16_t value) = 0;
+
+    virtual int16_t GetAuctionTradeLT(const OrderTradeTrades* key, OrderTradeRecord* out,
+                                      int16_t slot) = 0;
+    virtual int16_t GetAuctionTradeGT(const OrderTradeTrades* key, OrderTradeRecord* out,
+                                      int16_t slot) = 0;
+    virtual int16_t GetAuctionTradeNext(OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t GetAuctionTradePrev(OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadAuctionOrderTrade(OrderTradeRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadAuctionOrderTradeIndexG(const OrderTradeIndexG* key, OrderTradeRecord* out,
+                                                int16_t slot) = 0;
+    virtual void GetAllAuctionData(std::vector<OrderTradeRecord>& out) = 0;
+    virtual int16_t GetAuctionOrdTrdByIndexB2(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                              int16_t slot) = 0;
+    virtual int16_t ReplaceAuctionOrdTrd(const OrderTradeRecord* record,
+                                         const OrderTradeRecord* held, OrderTradeIndexB key,
+                                         int flag, int16_t slot) = 0;
+    virtual int16_t ReplaceAuctionOrdTrd2(const OrderTradeRecord* record,
+                                          const OrderTradeRecord* held, OrderTradeIndexB key,
+                                          int flag, int16_t slot) = 0;
+    virtual int16_t ReadAuctionOrderTradeIndexL(const OrderTradeIndexL* key, OrderTradeRecord* out,
+                                                int16_t slot) = 0;
+    virtual int16_t RewriteAuctionOrderInfoLDB(int16_t slot, OrderTradeIndexL key,
+                                               const OrderTradeRecord* record) = 0;
+    virtual int16_t AddAuctionOrderInfoLDB(int16_t slot, const OrderTradeRecord* record) = 0;
+    virtual int16_t ReadTrdIdxFillNoAuction(int16_t slot, int32_t fillNumber,
+                                            OrderTradeRecord* first, OrderTradeRecord* other,
+                                            int32_t* found) = 0;
+    virtual int16_t ReadAuctionOrderTradeIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                                int16_t slot, int flag) = 0;
+    virtual int16_t GetAuctionOrdTrdByIndexB(const OrderTradeIndexB* key, OrderTradeRecord* out,
+                                             int16_t slot) = 0;
+    virtual int16_t AddAuctionOrdConOutLDB(const OrderTradeRecord* record, int16_t slot,
+                                           int flag) = 0;
+    virtual int16_t AddAuctionOrdTrdRecord(const OrderTradeRecord* record, int16_t slot) = 0;
+    virtual int16_t AddAuctionOrdTrdSupersede(const OrderTradeRecord* record,
+                                              OrderTradeIndexB current, int16_t errorCode,
+                                              int16_t slot) = 0;
+    virtual int16_t RewriteAuctionOrdTrdLDB_Ptr_sIndexB(const OrderTradeIndexB* key,
+                                                        const OrderTradeRecord* record,
+                                                        int16_t slot, int flag) = 0;
+    virtual int16_t RewriteAuctionOrdTrdLDB(const OrderTradeIndexB* key,
+                                            const OrderTradeRecord* record, int16_t slot) = 0;
+    virtual int16_t ReadAuctionTrdInfoLE(OrderTradeIndexB key, OrderTradeRecord* out,
+                                         int16_t slot) = 0;
+    virtual int16_t ReadAuctionTradeIndexB(int16_t slot, OrderTradeIndexB key,
+                                           OrderTradeRecord* out) = 0;
+    // --- end of the order-entry support records ---
 };

@@ -2,6 +2,7 @@
 // symbol code and by symbol and series, the validity tests, the corporate-action flags and the
 // ticker bits.
 
+#include "localdb/ContractFields.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordText.h"
@@ -19,49 +20,6 @@ constexpr int16_t kHighestCaLevel = 99;
 constexpr int32_t kLastAssetToken = 1000;
 constexpr size_t kTableStep = 5000; // ReadAllSecRecords sizes and grows its table by this
 constexpr qint64 kSecondsPerDay = 86400;
-
-// Fields of a contract record that the narrow reads copy into the caller's record.
-namespace Field {
-enum : uint32_t {
-    Token = 1u << 0,
-    AssetToken = 1u << 1,
-    Instrument = 1u << 2,
-    Symbol = 1u << 3,
-    Series = 1u << 4,
-    Expiry = 1u << 5,
-    Strike = 1u << 6,
-    OptionType = 1u << 7,
-    TickerBits = 1u << 8,
-    InterestPaymentDate = 1u << 9,
-    SymbolCode = 1u << 10,
-    PriceDecimals = 1u << 11,
-    SecurityName = 1u << 12,
-    MarketStatus = 1u << 13,
-    LastTradingDate = 1u << 14,
-    Descriptor = Token | Instrument | Symbol | Series | Expiry | Strike | OptionType,
-};
-} // namespace Field
-
-// Copies the named fields, texts up to and including their NUL.
-void CopyFields(ContractRecord& to, const ContractRecord& from, uint32_t fields) {
-    if (fields & Field::Token) to.token = from.token;
-    if (fields & Field::AssetToken) to.assetToken = from.assetToken;
-    if (fields & Field::Instrument) CopyFieldText(to.instrumentName, from.instrumentName);
-    if (fields & Field::Symbol) CopyFieldText(to.symbol, from.symbol);
-    if (fields & Field::Series) CopyFieldText(to.series, from.series);
-    if (fields & Field::Expiry) to.expiryDate = from.expiryDate;
-    if (fields & Field::Strike) to.strikePrice = from.strikePrice;
-    if (fields & Field::OptionType) CopyFieldText(to.optionType, from.optionType);
-    if (fields & Field::TickerBits) to.tickerBits = from.tickerBits;
-    if (fields & Field::InterestPaymentDate) to.interestPaymentDate = from.interestPaymentDate;
-    if (fields & Field::SymbolCode) CopyFieldText(to.symbolCode, from.symbolCode);
-    if (fields & Field::PriceDecimals) to.priceDecimals = from.priceDecimals;
-    if (fields & Field::SecurityName) CopyFieldText(to.securityName, from.securityName);
-    if (fields & Field::MarketStatus)
-        for (int i = 0; i < 4; ++i)
-            to.marketTypes[i].status = from.marketTypes[i].status;
-    if (fields & Field::LastTradingDate) to.lastTradingDate = from.lastTradingDate;
-}
 
 bool Read(int32_t status) {
     return !DbFailed(status);
@@ -92,19 +50,6 @@ int16_t WithContract(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, U
         use(rec);
         return kDone;
     });
-}
-
-// The lookup value of a contract by descriptor: texts up to their NUL, the rest zero.
-ContractKey KeyValue(const ContractKey& key, int16_t caLevel) {
-    ContractKey value{};
-    CopyFieldText(value.instrumentName, key.instrumentName);
-    CopyFieldText(value.symbol, key.symbol);
-    CopyFieldText(value.series, key.series);
-    value.expiryDate = key.expiryDate;
-    value.strikePrice = key.strikePrice;
-    CopyFieldText(value.optionType, key.optionType);
-    value.caLevel = caLevel;
-    return value;
 }
 
 // Where today lies against a contract's ex-date: 'C' before it (cum), 'X' on it (ex), 0 after
@@ -200,7 +145,7 @@ int16_t CLocalDB::GetSecRecordByDescriptor(ContractKey key, ContractRecord* out,
     // contract, which the comparison refuses.
     const int16_t level =
         key.caLevel < 0 || key.caLevel > kHighestCaLevel ? kHighestCaLevel : key.caLevel;
-    const ContractKey value = KeyValue(key, level);
+    const ContractKey value = ContractKeyValue(key, level);
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
@@ -357,7 +302,7 @@ int16_t WithExact(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, const 
 template <class Use>
 int16_t WithExactDescriptor(CRDMAppDatabase& db, const DbTaskBlock& b, const ContractKey& key,
                             int16_t notFound, Use use) {
-    const ContractKey value = KeyValue(key, key.caLevel);
+    const ContractKey value = ContractKeyValue(key, key.caLevel);
     return WithExact(db, b, ComKey::SECURITY_CONTRACT, &value, notFound, use);
 }
 
@@ -365,7 +310,7 @@ int16_t WithExactDescriptor(CRDMAppDatabase& db, const DbTaskBlock& b, const Con
 template <class Use>
 int16_t WithNearDescriptor(CRDMAppDatabase& db, const DbTaskBlock& b, const ContractKey& key,
                            bool after, int16_t none, Use use) {
-    const ContractKey value = KeyValue(key, key.caLevel);
+    const ContractKey value = ContractKeyValue(key, key.caLevel);
     return ReadOperation(db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
         const int32_t r = after ? db.ReadGE(b.dbn, ComKey::SECURITY_CONTRACT, &value, &rec, b.task)

@@ -141,15 +141,39 @@ int32_t LastUpdateTime(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t re
     return time;
 }
 
-// Hands every record of a type to `use` in record order (the order of insertion); false when
-// the type holds none. The caller holds the lock.
+// Hands every record of a type to `use` in record order (the order of insertion). How the walk
+// ended: Missing at the end of the table, Failed when the engine failed on the way, which a
+// write that must see every record tells from the end. The caller holds the lock.
 template <class Record, class Use>
-bool ForEachRecord(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, Use use) {
+Lookup WalkRecords(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, Use use) {
     Record rec;
     int32_t r = db.RecFirst(recordType, block.dbn, &rec, block.task);
-    const bool any = !DbFailed(r);
     for (; !DbFailed(r); r = db.RecNext(recordType, block.dbn, &rec, block.task))
         use(rec);
+    return LookupOf(r);
+}
+
+// The same in the order of one of the type's keys, from the key's first entry.
+template <class Record, class Use>
+Lookup WalkKey(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, int32_t key,
+               Use use) {
+    Record rec;
+    int32_t r = db.KeyFirst(block.dbn, key, block.task);
+    if (!DbFailed(r)) r = db.RecRead(recordType, block.dbn, &rec, block.task);
+    for (; !DbFailed(r); r = db.KeyNextRead(block.dbn, key, &rec, block.task))
+        use(rec);
+    return LookupOf(r);
+}
+
+// Hands every record of a type to `use` in record order; false when the type holds none. The
+// caller holds the lock.
+template <class Record, class Use>
+bool ForEachRecord(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, Use use) {
+    bool any = false;
+    WalkRecords<Record>(db, block, recordType, [&](Record& rec) {
+        any = true;
+        use(rec);
+    });
     return any;
 }
 
@@ -158,11 +182,10 @@ bool ForEachRecord(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t record
 template <class Record, class Use>
 bool ForEachInKey(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, int32_t key,
                   Use use) {
-    Record rec;
-    int32_t r = db.KeyFirst(block.dbn, key, block.task);
-    if (!DbFailed(r)) r = db.RecRead(recordType, block.dbn, &rec, block.task);
-    const bool any = !DbFailed(r);
-    for (; !DbFailed(r); r = db.KeyNextRead(block.dbn, key, &rec, block.task))
+    bool any = false;
+    WalkKey<Record>(db, block, recordType, key, [&](Record& rec) {
+        any = true;
         use(rec);
+    });
     return any;
 }

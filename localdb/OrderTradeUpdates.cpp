@@ -4,6 +4,7 @@
 // sides or one order's later states. A failed write aborts the whole change.
 
 #include "localdb/LocalDB.h"
+#include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
@@ -37,15 +38,15 @@ OrderTradeFillNo TradeSides(int32_t fillNumber) {
     return {fillNumber, LatestStatus::kTrade, {}, 0};
 }
 
-// Steps from the task's position on ORDER_TRADE_FILLNO (forward or back) to the next record of
+// Steps from the task's position on the fill-number key (forward or back) to the next record of
 // the trade of `side` (its fill number and latest status) on the other side; Missing when the
 // trade's entries end first.
 Lookup StepToOtherSide(CRDMAppDatabase& db, const DbTaskBlock& b, const OrderTradeRecord& side,
-                       bool forward, OrderTradeRecord& other) {
+                       bool forward, OrderTradeRecord& other,
+                       const OrderTradeTable& t = kOrderTrades) {
     for (;;) {
-        const Lookup step =
-            LookupOf(forward ? db.KeyNextRead(b.dbn, IdvKey::ORDER_TRADE_FILLNO, &other, b.task)
-                             : db.KeyPrevRead(b.dbn, IdvKey::ORDER_TRADE_FILLNO, &other, b.task));
+        const Lookup step = LookupOf(forward ? db.KeyNextRead(b.dbn, t.fillNo, &other, b.task)
+                                             : db.KeyPrevRead(b.dbn, t.fillNo, &other, b.task));
         if (step != Lookup::Found) return step;
         if (other.lFillNumber != side.lFillNumber) return Lookup::Missing;
         if (other.iLatestStatus == side.iLatestStatus && other.iBuySell != side.iBuySell)
@@ -56,9 +57,8 @@ Lookup StepToOtherSide(CRDMAppDatabase& db, const DbTaskBlock& b, const OrderTra
 // The first record at or after the key value, which must be of the trade asked (its fill number
 // and latest status): a neighbouring trade is never taken for it.
 Lookup FindTradeSide(CRDMAppDatabase& db, const DbTaskBlock& b, const OrderTradeFillNo& key,
-                     OrderTradeRecord& side) {
-    const Lookup found =
-        LookupOf(db.ReadGE(b.dbn, IdvKey::ORDER_TRADE_FILLNO, &key, &side, b.task));
+                     OrderTradeRecord& side, const OrderTradeTable& t = kOrderTrades) {
+    const Lookup found = LookupOf(db.ReadGE(b.dbn, t.fillNo, &key, &side, b.task));
     if (found != Lookup::Found) return found;
     return side.lFillNumber == key.lFillNumber && side.iLatestStatus == key.iLatestStatus
                ? Lookup::Found
@@ -197,22 +197,36 @@ int16_t CLocalDB::ReadTrdInfoOnPcptMod(int16_t slot, OrderTradeFillNo key,
     });
 }
 
-int16_t CLocalDB::ReadTrdIdxFillNo(int16_t slot, int32_t fillNumber, OrderTradeRecord* first,
-                                   OrderTradeRecord* other, int32_t* found) {
-    const DbTaskBlock* b = Block(slot);
+namespace {
+
+// The first side of a trade and, when there is one, the other.
+int16_t ReadBothSides(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
+                      int32_t fillNumber, OrderTradeRecord* first, OrderTradeRecord* other,
+                      int32_t* found) {
     if (!b) return kFailed;
     *found = 0;
-    return ReadOperation(m_db, *b, ORDER_TRADE, [&]() -> int16_t {
+    return ReadOperation(db, *b, t.record, [&]() -> int16_t {
         OrderTradeRecord side;
-        if (FindTradeSide(m_db, *b, TradeSides(fillNumber), side) != Lookup::Found) return kFailed;
+        if (FindTradeSide(db, *b, TradeSides(fillNumber), side, t) != Lookup::Found) return kFailed;
         *first = side;
         OrderTradeRecord opposite;
-        if (StepToOtherSide(m_db, *b, side, true, opposite) == Lookup::Found) {
+        if (StepToOtherSide(db, *b, side, true, opposite, t) == Lookup::Found) {
             *other = opposite;
             *found = 1;
         }
         return kDone;
     });
+}
+
+} // namespace
+
+int16_t CLocalDB::ReadTrdIdxFillNo(int16_t slot, int32_t fillNumber, OrderTradeRecord* first,
+                                   OrderTradeRecord* other, int32_t* found) {
+    return ReadBothSides(m_db, Block(slot), kOrderTrades, fillNumber, first, other, found);
+}
+int16_t CLocalDB::ReadTrdIdxFillNoAuction(int16_t slot, int32_t fillNumber, OrderTradeRecord* first,
+                                          OrderTradeRecord* other, int32_t* found) {
+    return ReadBothSides(m_db, Block(slot), kAuctionOrderTrades, fillNumber, first, other, found);
 }
 
 int16_t CLocalDB::UpdateTrdIdxFillNoLastTrdStatus(int32_t fillNumber, int16_t* state,

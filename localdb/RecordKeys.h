@@ -72,3 +72,44 @@ namespace IdvKey {
 inline constexpr int32_t GIVE_UP_TRADE = 12022;
 inline constexpr int32_t GIVE_UP_LIST = 12023;
 } // namespace IdvKey
+
+// Keys of the temporary order values, the index-composition store, the short descriptors, the
+// market-watch store and the volatility and rate settings.
+namespace ComKey {
+inline constexpr int32_t INDUSTRY_KEY = 4006;
+inline constexpr int32_t SECTOR_KEY = 5003;
+inline constexpr int32_t SUB_SECTOR_KEY = 6004;
+inline constexpr int32_t TMP_ORD_VALUE_TOKEN = 9009;
+} // namespace ComKey
+
+namespace IdvKey {
+inline constexpr int32_t SHORT_DESC_TEXT = 4003;
+inline constexpr int32_t SHORT_DESC_NO = 4004;
+inline constexpr int32_t SHORT_DESC_TOKEN = 4005;
+inline constexpr int32_t MW_LIST_KEY = 5006;
+inline constexpr int32_t MW_ROW_KEY = 6041;
+inline constexpr int32_t ASSET_VOL_IRATE_TYPE_TOKEN = 23006;
+} // namespace IdvKey
+
+// Keys of the order-entry support records: client master and debarred clients, price limits,
+// SUOQL limits, transaction costs and the auction book's order and trade records.
+namespace ComKey {
+inline constexpr int32_t CLIENT_ACC_NAME = 16006;
+inline constexpr int32_t CLIENT_ACC_MEMBER = 16007;
+inline constexpr int32_t DEBARRED_CLIENT_ACC_NAME = 19006;
+inline constexpr int32_t DEBARRED_CLIENT_ACC_MEMBER = 19007;
+} // namespace ComKey
+
+namespace IdvKey {
+inline constexpr int32_t ORDER_ENTRY_LIMIT_CONTRACT = 15013;
+inline constexpr int32_t USER_PRICE_LIMIT_INSTR = 16007;
+inline constexpr int32_t USER_PRICE_LIMIT_SIDE = 16008;
+inline constexpr int32_t SUOQL_LIMIT_SYMBOL = 19005;
+inline constexpr int32_t AUCTION_ORDER_TRADE_INDEXB = 22063;
+inline constexpr int32_t AUCTION_ORDER_TRADE_TRADES = 22065;
+inline constexpr int32_t AUCTION_ORDER_TRADE_INDEXG = 22066;
+inline constexpr int32_t AUCTION_ORDER_TRADE_FILLNO = 22068;
+inline constexpr int32_t AUCTION_ORDER_TRADE_CMBOOK = 22069;
+inline constexpr int32_t AUCTION_ORDER_TRADE_INDEXL = 22070;
+inline constexpr int32_t TRANSACTION_COST_INSTRUMENT = 25017;
+} // namespace IdvKey

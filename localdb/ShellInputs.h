@@ -3,10 +3,12 @@
 // What the local database's logon and expiry-list operations need of the application data,
 // which lives in the shell above this library; the shell installs the accessors at start-up.
 // Unset accessors answer: the individual database cannot be opened or closed, nobody is logged
-// on, user values are empty, and the expiry table and lists are not there.
+// on, user values are empty, the expiry table and lists are not there, no market is current,
+// member ids are empty and the debarred-clients flag is not kept.
 
 #include "platform/win/Win.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -29,6 +31,21 @@ struct Inputs {
     // only the expiries after today. They take the combo-box messages of their owner thread.
     std::function<win::HWND()> expiryList;
     std::function<win::HWND()> futureExpiryList;
+
+    // --- initialisation mark and short descriptors ---
+    // Opens the common database on the calling thread for the market's install drive and
+    // records it as open there: 1 done.
+    std::function<int(int market)> openCommonDatabase;
+    // The application's hidden short-descriptor pick list that the main frame owns; it takes
+    // the combo-box messages of its owner thread. 0 while there is none.
+    std::function<win::HWND()> shortDescriptorList;
+    // --- order-entry support records ---
+    // The trading member id of a market's session (up to 5 characters), and the current market
+    // index (the market most recently logged on).
+    std::function<QByteArray(int market)> tradingMemberId;
+    std::function<int()> currentMarket;
+    // Sets the application's debarred-clients flag: 1 while debarred clients may exist.
+    std::function<void(int32_t flag)> setDebarredClientsFlag;
 };
 
 // Installs the accessors (main thread, before the worker threads start); read-only after.

@@ -86,14 +86,18 @@ int CHostTransaction::PostOrderRequest(char* request, int length) {
     if (length < int(sizeof(MessageHeader)) + kSequenceNumberSize || !m_inputs.requestCounter ||
         !m_inputs.setRequestCounter || !m_inputs.interactiveWindow)
         return 0;
-    const int32_t number = m_inputs.requestCounter() + 1;
+    std::lock_guard lock(m_sequenceLock);
+    const int32_t last = m_inputs.requestCounter();
+    const int32_t number = last + 1;
     Wire::PutU32(reinterpret_cast<uint8_t*>(request + length - kSequenceNumberSize),
                  uint32_t(number));
-    if (!gHandler.PostDataMessage(m_inputs.interactiveWindow(), Msg::SendRequest, 0, request,
-                                  length))
-        return 0;
-    m_inputs.setRequestCounter(number);
     if (gLocalDB) gLocalDB->StoreUniqueSeqNo(number, kDerivativesSlot);
+    if (!gHandler.PostDataMessage(m_inputs.interactiveWindow(), Msg::SendRequest, 0, request,
+                                  length)) {
+        if (gLocalDB) gLocalDB->StoreUniqueSeqNo(last, kDerivativesSlot);
+        return 0;
+    }
+    m_inputs.setRequestCounter(number);
     return 1;
 }
 

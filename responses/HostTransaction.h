@@ -75,7 +75,10 @@ public:
 
     // Posts an order request (header and body, the body ending in its 4-byte sequence number)
     // to the interactive network window with the request counter plus 1 as its number; only a
-    // posted request advances the counter, which is then stored. 1 posted, 0 not.
+    // posted request advances the counter. 1 posted, 0 not. One request at a time takes its
+    // number, and the number is stored before the request leaves, so that no number is sent
+    // twice, from two threads or after a restart; a request that is not posted stores the
+    // counter back.
     int PostOrderRequest(char* request, int length);
 
 private:
@@ -86,6 +89,8 @@ private:
     // read by the relay's thread: locked.
     mutable std::mutex m_tokenLock;
     std::unordered_map<uint32_t, TokenTradeTotals> m_mapTokenTotals;
+    // Held while an order request takes, sends and keeps its sequence number.
+    std::mutex m_sequenceLock;
 };
 
 // The one object, made on first use by whichever thread asks first.

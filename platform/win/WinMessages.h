@@ -70,6 +70,7 @@ struct NMHDR {
 // Combo-box messages: lParam a NUL-terminated text; CB_FINDSTRINGEXACT searches from after
 // the item in wParam (-1: from the start) for a text equal but for case. CB_ERR when none.
 constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_DELETESTRING = 0x0144; // wParam the item index
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 constexpr LRESULT CB_ERR = -1;
 

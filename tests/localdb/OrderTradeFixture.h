@@ -67,31 +67,31 @@ protected:
             Store(r);
     }
 
-    // Every stored record, in the order of storing.
-    static std::vector<OrderTradeRecord> All() {
+    // Every stored record (of the auction book's table when asked), in the order of storing.
+    static std::vector<OrderTradeRecord> All(int32_t table = IdvRec::ORDER_TRADE) {
         const DbTaskBlock& b = Block(kSlot);
         std::vector<OrderTradeRecord> out;
         OrderTradeRecord r;
-        for (int s = zdb::RecFirst(IdvRec::ORDER_TRADE, b.task, b.dbn); s == zdb::kOkay;
-             s = zdb::RecNext(IdvRec::ORDER_TRADE, b.task, b.dbn)) {
+        for (int s = zdb::RecFirst(table, b.task, b.dbn); s == zdb::kOkay;
+             s = zdb::RecNext(table, b.task, b.dbn)) {
             EXPECT_EQ(zdb::RecRead(&r, b.task, b.dbn), zdb::kOkay);
             out.push_back(r);
         }
         return out;
     }
     // The stored bytes of every record, to see that nothing changed.
-    static QByteArray Image() {
+    static QByteArray Image(int32_t table = IdvRec::ORDER_TRADE) {
         QByteArray image;
-        for (const OrderTradeRecord& r : All())
+        for (const OrderTradeRecord& r : All(table))
             image.append(reinterpret_cast<const char*>(&r), sizeof r);
         return image;
     }
 
     using State = OrderState;
     // Kind and latest status of each record of an order, in the order of storing.
-    static std::vector<State> Chain(double number) {
+    static std::vector<State> Chain(double number, int32_t table = IdvRec::ORDER_TRADE) {
         std::vector<State> out;
-        for (const OrderTradeRecord& r : All())
+        for (const OrderTradeRecord& r : All(table))
             if (r.dOrderNumber == number) out.push_back({r.iOrderTradeStatus, r.iLatestStatus});
         return out;
     }

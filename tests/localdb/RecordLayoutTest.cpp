@@ -2,17 +2,25 @@
 // the engine reads: sizes, and where each key component sits in its lookup value.
 
 #include "localdb/AssetRecords.h"
+#include "localdb/ClientRecords.h"
 #include "localdb/GiveUpRecords.h"
 #include "localdb/IndexRecords.h"
+#include "localdb/IndexReportRecords.h"
 #include "localdb/InstrumentRecords.h"
+#include "localdb/MarketWatchStoreRecords.h"
+#include "localdb/OrderEntryRecords.h"
+#include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
+#include "localdb/PriceLimitRecords.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
 #include "localdb/ShortDescRecords.h"
 #include "localdb/SpreadContractLines.h"
 #include "localdb/SpreadContractRecords.h"
+#include "localdb/TmpOrdRecords.h"
 #include "localdb/UserStatusRecords.h"
+#include "localdb/VolIrateRecords.h"
 #include "platform/db/DbSchema.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +58,27 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
           Record{common, ComRec::BCAST_MAP, sizeof(BcastMapRecord)},
           Record{individual, IdvRec::USER_STATUS, sizeof(UserStatusRecord)},
           Record{individual, IdvRec::GIVE_UP, sizeof(GiveUpRecord)},
-          Record{individual, IdvRec::SHORT_DESC, sizeof(ShortDescRecord)}}) {
+          Record{individual, IdvRec::SHORT_DESC, sizeof(ShortDescRecord)},
+          Record{common, ComRec::DB_INIT_MARK, sizeof(DbInitMarkRecord)},
+          Record{common, ComRec::TMP_ORD_VALUE, sizeof(TmpOrdValueRecord)},
+          Record{individual, IdvRec::TMP_ORD_INFO, sizeof(OrderTradeRecord)},
+          Record{individual, IdvRec::ASSET_VOL_IRATE, sizeof(AssetVolIrateRecord)},
+          Record{common, ComRec::INDUSTRY, sizeof(IndustryRecord)},
+          Record{common, ComRec::SECTOR, sizeof(SectorRecord)},
+          Record{common, ComRec::SUB_SECTOR, sizeof(SubSectorRecord)},
+          Record{individual, IdvRec::MW_LIST, sizeof(MwListRecord)},
+          Record{individual, IdvRec::MW_ROW, sizeof(MwRowRecord)},
+          Record{individual, IdvRec::ORDER_ENTRY_DEFAULTS, sizeof(OrderEntryDefaultsRecord)},
+          Record{individual, IdvRec::TRANSACTION_COST, sizeof(TransactionCostRecord)},
+          Record{individual, IdvRec::UNIQUE_SEQ_NO, sizeof(int32_t)},
+          Record{common, ComRec::CLIENT, sizeof(ClientRecord)},
+          Record{common, ComRec::DEBARRED_CLIENT, sizeof(ClientRecord)},
+          Record{individual, IdvRec::SUOQL_LIMIT, sizeof(SuoqlLimitRecord)},
+          Record{individual, IdvRec::SUOQL_TIME, sizeof(SuoqlTimeRecord)},
+          Record{individual, IdvRec::USER_PRICE_LIMIT, sizeof(UserPriceLimit)},
+          Record{individual, IdvRec::ORDER_ENTRY_LIMIT, sizeof(OrderEntryLimit)},
+          Record{common, ComRec::FILE_REINIT_MARK, sizeof(FileReinitMark)},
+          Record{individual, IdvRec::AUCTION_ORDER_TRADE, sizeof(OrderTradeRecord)}}) {
         const zdb::DbRecordType* rec = r.schema.Record(r.type);
         ASSERT_NE(rec, nullptr) << r.type;
         EXPECT_EQ(size_t(rec->size), r.size) << rec->name;
@@ -89,6 +117,31 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
         {common, ComKey::CROSS_CURR_CONTRACT_SYMBOL, sizeof(CrossCurrCriteria), {0, 7, 20, 24}},
         {common, ComKey::CROSS_CURR_CONTRACT_NAME, sizeof(SpdContractNameKey), {0, 7, 18}},
         {individual, IdvKey::GIVE_UP_TRADE, sizeof(GiveUpKey), {0, 8, 12}},
+        {common, ComKey::TMP_ORD_VALUE_TOKEN, sizeof(int32_t), {0}},
+        {individual, IdvKey::ASSET_VOL_IRATE_TYPE_TOKEN, sizeof(AssetVolIrateKey), {0, 4}},
+        {common, ComKey::INDUSTRY_KEY, sizeof(IndustryKey), {0}},
+        {common, ComKey::SECTOR_KEY, sizeof(SectorKey), {0, 22}},
+        {common, ComKey::SUB_SECTOR_KEY, sizeof(SubSectorKey), {0, 22}},
+        {individual, IdvKey::SHORT_DESC_TEXT, sizeof(ShortDescText), {0}},
+        {individual, IdvKey::SHORT_DESC_NO, sizeof(int32_t), {0}},
+        {individual, IdvKey::SHORT_DESC_TOKEN, sizeof(ShortDescTokenKey), {0, 4}},
+        {individual, IdvKey::MW_LIST_KEY, sizeof(MwListKey), {0, 2}},
+        {individual, IdvKey::MW_ROW_KEY, sizeof(MwRowKey), {0, 4, 8}},
+        {individual,
+         IdvKey::TRANSACTION_COST_INSTRUMENT,
+         sizeof(TransactionCostRecord::instrumentName),
+         {0}},
+        {common, ComKey::CLIENT_ACC_NAME, sizeof(ClientSearchKey), {0, 11, 37}},
+        {common, ComKey::CLIENT_ACC_MEMBER, sizeof(ClientKey), {0, 11}},
+        {common, ComKey::DEBARRED_CLIENT_ACC_NAME, sizeof(ClientSearchKey), {0, 11, 37}},
+        {common, ComKey::DEBARRED_CLIENT_ACC_MEMBER, sizeof(ClientKey), {0, 11}},
+        {individual, IdvKey::SUOQL_LIMIT_SYMBOL, sizeof(SuoqlSymbol), {0}},
+        {individual, IdvKey::USER_PRICE_LIMIT_INSTR, sizeof(PriceLimitSideKey), {0}},
+        {individual, IdvKey::USER_PRICE_LIMIT_SIDE, sizeof(PriceLimitSideKey), {0, 7}},
+        {individual,
+         IdvKey::ORDER_ENTRY_LIMIT_CONTRACT,
+         sizeof(OrderEntryLimitKey),
+         {0, 7, 20, 24, 28}},
     };
     for (const Key& k : keys) {
         const zdb::DbKey* key = k.schema.Key(k.key);

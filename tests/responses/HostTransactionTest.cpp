@@ -1,6 +1,7 @@
 // The host-transaction object: the traded totals per token, kept under a lock from two threads
-// and not at all for a restricted user; the request counter, advanced only by a posted request;
-// the one object made once whichever threads ask; and the operations table by transaction code.
+// and not at all for a restricted user; the request counter, advanced only by a posted request
+// and never handing out a number twice; the one object made once whichever threads ask; and the
+// operations table by transaction code.
 
 #include "responses/HostTransaction.h"
 #include "comm/Wire.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -178,6 +180,55 @@ TEST_F(HostTransactionTest, OnlyAPostedOrderRequestAdvancesTheRequestCounter) {
     ASSERT_EQ(h.PostOrderRequest(request, sizeof request), 1);
     EXPECT_EQ(counter, 43);
     EXPECT_EQ(Wire::GetU32(reinterpret_cast<uint8_t*>(request) + 220), 43u);
+}
+
+TEST_F(HostTransactionTest, NoRequestNumberIsSentTwiceFromTwoThreadsOrAfterARestart) {
+    constexpr int kPerThread = 40;
+    std::atomic<int32_t> counter = 0; // the application's request counter
+    auto window = Window(Msg::SendRequest);
+    const win::CMsgTarget* target = window.get();
+    m_inputs.interactiveWindow = [&] { return target; };
+    // The other thread gets every chance to take a number between the read and the advance.
+    m_inputs.requestCounter = [&] {
+        const int32_t c = counter;
+        std::this_thread::yield();
+        return c;
+    };
+    m_inputs.setRequestCounter = [&](int32_t n) { counter = n; };
+    CHostTransaction h(m_inputs);
+    std::latch ready(2);
+    auto post = [&] {
+        EXPECT_EQ(gLocalDB->OpenDatabase("", "", 0, kUser, "s", "poster", "", kSlot, nullptr), 0);
+        ready.arrive_and_wait();
+        for (int i = 0; i < kPerThread; ++i) {
+            char request[224] = {};
+            EXPECT_EQ(h.PostOrderRequest(request, sizeof request), 1);
+        }
+        gLocalDB->CloseDatabase(kSlot, nullptr);
+    };
+    std::thread first(post), second(post);
+    first.join();
+    second.join();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return m_blocks.size() == 2 * kPerThread; }, 5000));
+    std::set<uint32_t> numbers;
+    for (const win::LPARAM block : m_blocks) {
+        uint8_t* sent = nullptr;
+        ASSERT_TRUE(gHandler.LockMessageBuffer(block, &sent, CGlobalHandler::PoolBlock));
+        numbers.insert(Wire::GetU32(sent + 220));
+    }
+    EXPECT_EQ(numbers.size(), size_t(2 * kPerThread));
+    EXPECT_EQ(*numbers.rbegin(), uint32_t(2 * kPerThread));
+
+    // After a restart the counter is read back from the database and goes on from there.
+    int32_t stored = 0;
+    ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);
+    EXPECT_EQ(stored, 2 * kPerThread);
+    counter = stored;
+    CHostTransaction restarted(m_inputs);
+    char request[224] = {};
+    ASSERT_EQ(restarted.PostOrderRequest(request, sizeof request), 1);
+    EXPECT_EQ(Wire::GetU32(reinterpret_cast<uint8_t*>(request) + 220),
+              uint32_t(2 * kPerThread + 1));
 }
 
 TEST(HostTransactionObject, IsMadeOnceWhicheverThreadsAskFirst) {

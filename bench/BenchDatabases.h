@@ -1,0 +1,44 @@
+#pragma once
+
+// The local databases of a benchmark: a database root of its own on drive D, the common database
+// and one user's individual database (slot 1) made from the real schemas and opened through
+// gLocalDB on the tasks of the calling thread. A setup that fails aborts the benchmark.
+
+#include "localdb/DbFileGroups.h"
+#include "localdb/LocalDB.h"
+#include "localdb/ThreadTasks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+class BenchDatabases {
+public:
+    explicit BenchDatabases(const char* user) {
+        qputenv("ZOVA_DRIVES", m_dir.path().toLocal8Bit());
+        const QString root = m_dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
+        for (const auto& [name, schema] :
+             {std::pair{DbFiles::kCommonDbName, DbFiles::kCommonSchema},
+              std::pair{user, DbFiles::kIndividualSchema}}) {
+            const QString folder = root + '/' + name;
+            QDir().mkpath(folder);
+            QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + schema,
+                        folder + '/' + name + ".dbd");
+        }
+        SetThreadTasksLookup([] {
+            thread_local DbThreadTasks tasks;
+            return &tasks;
+        });
+        gLocalDB = new CLocalDB;
+        if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
+            gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bench", "", -1,
+                                   nullptr) != 0 ||
+            gLocalDB->OpenDatabase("", "", 0, user, "s", "benchU", "", 1, nullptr) != 0)
+            std::abort();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
