@@ -107,7 +107,7 @@ int CAppData::CloseCommonDatabase() {
     return closed ? 1 : 0;
 }
 
-int CAppData::OpenIndividualDatabase(int market) {
+int CAppData::OpenIndividualDatabaseDay(const QString&, int market) {
     const int slot = CallingSlot();
     if (slot < 0 || !ValidMarket(market)) return 0;
     m_nUserFolderResult = gHandler.CreateIndividualDatabase(market);
@@ -118,6 +118,15 @@ int CAppData::OpenIndividualDatabase(int market) {
     if (m_bIndividualDbOpen[slot][market]) return 1;
     if (!OpenUserOnThread(market, m_Sessions[market].m_nUserId, slot)) return 0;
     m_bIndividualDbOpen[slot][market] = 1;
+    return 1;
+}
+
+int CAppData::OpenIndividualDatabase(int market) {
+    const int slot = CallingSlot();
+    if (slot < 0 || !ValidMarket(market)) return 0;
+    const bool wasOpen = m_bIndividualDbOpen[slot][market] != 0;
+    if (!OpenIndividualDatabaseDay(QString(), market)) return 0;
+    if (wasOpen) return 1;
     // What the backup drive kept of an earlier installation comes in once, in this order.
     gHandler.RestoreClientMaster(market);
     gHandler.RestoreDebarredClients(market);
@@ -136,6 +145,20 @@ int CAppData::OpenUserDatabase(int market, std::int32_t user) {
     if (!OpenUserOnThread(market, user, slot)) return 0;
     m_bIndividualDbOpen[slot][market] = 1;
     return 1;
+}
+
+int CAppData::OpenStartupDatabase(int market) {
+    if (!ValidMarket(market)) return 0;
+    const QByteArray name =
+        CGlobalHandler::UserDatabaseName(m_Sessions[market].m_nUserId).toLatin1();
+    m_bStartupDbOpen = OpenOnThread(name, QByteArrayLiteral("MainInit"), market) ? 1 : 0;
+    return m_bStartupDbOpen;
+}
+
+int CAppData::CloseStartupDatabase(int market) {
+    if (!ValidMarket(market) || !m_bStartupDbOpen) return 1;
+    m_bStartupDbOpen = CloseOnThread(market) ? 0 : 1;
+    return m_bStartupDbOpen ? 0 : 1;
 }
 
 int CAppData::CloseIndividualDatabase(int market) {
@@ -226,5 +249,7 @@ void CAppData::InstallLocalDbInputs() {
     LocalDbShell::Inputs inputs;
     inputs.openIndividualDatabase = [this](int market) { return OpenIndividualDatabase(market); };
     inputs.closeIndividualDatabase = [this](int market) { return CloseIndividualDatabase(market); };
+    inputs.openCommonDatabase = [this](int market) { return OpenCommonDatabase(market); };
+    inputs.shortDescriptorList = [this] { return m_hDescriptorList.load(); };
     LocalDbShell::SetInputs(std::move(inputs));
 }

@@ -5,18 +5,22 @@
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
+#include "localdb/ShellInputs.h"
+#include "localdb/ShortDescRecords.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbSchema.h"
 #include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
+#include "shell/HiddenComboBox.h"
 #include "shell/NetworkProfile.h"
 #include "shell/RegistryKey.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -422,4 +426,87 @@ TEST_F(CarryOvers, EachCarriedFileNamesTheRecordTypeItsCarryLocks) {
     check(common, DbFiles::kDebarredClientCarry);
     for (const DbFiles::CarryOver& carry : DbFiles::kUserDatabaseCarry)
         check(individual, carry);
+}
+
+TEST_F(CarryOvers, TheDayOpenAndTheStartUpTaskTakeNothingOver) {
+    Retain({"C1"}, {});
+    // The start-up task finds no user database before the user's folder is made.
+    EXPECT_EQ(gApp.OpenStartupDatabase(kMarketCD), 0);
+    EXPECT_EQ(gApp.m_bStartupDbOpen, 0);
+    EXPECT_EQ(gApp.OpenIndividualDatabaseDay(QStringLiteral("D:\\ZOVACDDB-PLW\\"), kMarketCD), 1);
+    EXPECT_EQ(gApp.m_nUserFolderResult, 2);
+    EXPECT_EQ(Accounts(ComRec::CLIENT), "");
+    EXPECT_TRUE(Retained("ldbclientinfo.dat"));
+    ASSERT_EQ(gApp.CloseIndividualDatabase(kMarketCD), 1);
+
+    EXPECT_EQ(gApp.OpenStartupDatabase(kMarketCD), 1);
+    EXPECT_EQ(gApp.m_bStartupDbOpen, 1);
+    EXPECT_TRUE(CurrentThreadBlock(kMarketCD)->task);
+    EXPECT_EQ(gApp.CloseStartupDatabase(kMarketCD), 1);
+    EXPECT_EQ(gApp.m_bStartupDbOpen, 0);
+    EXPECT_EQ(gApp.CloseStartupDatabase(kMarketCD), 1);
+    EXPECT_TRUE(Retained("ldbclientinfo.dat"));
+}
+
+namespace {
+
+QStringList Items(const CHiddenComboBox* list) {
+    QStringList items;
+    for (int i = 0; list && i < list->count(); ++i)
+        items << list->itemText(i);
+    return items;
+}
+
+ShortDescRecord Descriptor(std::int32_t token, const char* text) {
+    ShortDescRecord rec{};
+    rec.token = token;
+    rec.tokenKind = 1;
+    std::snprintf(rec.text, sizeof rec.text, "%s", text);
+    return rec;
+}
+
+} // namespace
+
+TEST_F(ThreadDatabases, SecurityListsHoldTheNamesOfTheCommonDatabaseAndThePickListTheDescriptors) {
+    // Nothing is done while the main thread has no common database.
+    EXPECT_EQ(gApp.LoadSecurityCombos(), 0);
+    EXPECT_TRUE(gApp.m_pSecurityList[0].isNull());
+    ASSERT_EQ(gApp.OpenCommonDatabase(kMarketCD), 1);
+    // No securities: the user is told, once per call, and the lists stay empty.
+    EXPECT_EQ(gApp.LoadSecurityCombos(), 0);
+    EXPECT_EQ(BoxTexts(),
+              std::vector<QString>{QStringLiteral("No Security in LDB. Please Upload")});
+    ASSERT_FALSE(gApp.m_pSecurityList[1].isNull());
+    EXPECT_TRUE(Items(gApp.m_pSecurityList[1]).isEmpty());
+
+    // Securities below token 1001 go to the first list, contracts to the second, each name once.
+    AddSecurity(5, "GSEC");
+    AddSecurity(1001, "USDINR");
+    AddSecurity(1002, "EURINR");
+    AddSecurity(1003, "USDINR");
+    ASSERT_EQ(gApp.OpenIndividualDatabase(kMarketCD), 1);
+    for (const ShortDescRecord& d : {Descriptor(1001, "beta"), Descriptor(1002, "Alpha")})
+        Add(kMarketCD, IdvRec::SHORT_DESC, &d);
+    EXPECT_EQ(gApp.LoadSecurityCombos(), 1);
+    EXPECT_EQ(Items(gApp.m_pSecurityList[0]), QStringList{QStringLiteral("GSEC")});
+    EXPECT_EQ(Items(gApp.m_pSecurityList[1]),
+              (QStringList{QStringLiteral("EURINR"), QStringLiteral("USDINR")}));
+    EXPECT_TRUE(Items(gApp.m_pSpareList[0]).isEmpty());
+    // Nobody is logged on: the pick list is empty.
+    EXPECT_TRUE(Items(gApp.m_pDescriptorList).isEmpty());
+    EXPECT_TRUE(gApp.m_pDescriptorList->isHidden());
+
+    gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
+    gApp.LoadSecurityDescriptorCombo();
+    EXPECT_EQ(Items(gApp.m_pDescriptorList),
+              (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta")}));
+    // The local database keeps the pick list in step with a descriptor it renames.
+    gApp.InstallLocalDbInputs();
+    ShortDescText gamma{};
+    std::snprintf(gamma.text, sizeof gamma.text, "GAMMA");
+    EXPECT_EQ(gLocalDB->AddOrRewriteSecDes(1, 1001, gamma, kMarketCD), 6);
+    LocalDbShell::SetInputs({});
+    EXPECT_EQ(Items(gApp.m_pDescriptorList),
+              (QStringList{QStringLiteral("Alpha"), QStringLiteral("GAMMA")}));
+    EXPECT_EQ(BoxTexts().size(), 1u);
 }
