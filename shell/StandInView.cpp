@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -40,7 +41,7 @@ const ViewClass* CStandInView::ClassOf(int kind, const char* title) {
 
 void CStandInView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRect area = rect().adjusted(4, 2, -4, -2);
+    QRect area = rect().adjusted(4, 2, -4, -2);
     // Readable on the kind's background, dark or light.
     const bool dark = autoFillBackground() && palette().color(QPalette::Window).lightness() < 128;
     painter.setPen(dark ? Qt::white : Qt::black);
@@ -48,8 +49,15 @@ void CStandInView::paintEvent(QPaintEvent*) {
     bold.setBold(true);
     painter.setFont(bold);
     const int line = painter.fontMetrics().height();
-    if (area.height() < 2 * line) {
-        painter.drawText(area, Qt::AlignCenter, m_strTitle);
+    // A thin window says both on one line, in a font that fits it.
+    if (area.height() < 3 * line) {
+        if (area.height() < line) {
+            bold.setPixelSize(std::max(1, rect().height() - 2));
+            painter.setFont(bold);
+            area = rect();
+        }
+        painter.drawText(area, Qt::AlignCenter,
+                         m_strTitle + QLatin1String(" - ") + QLatin1String(kNotAvailable));
         return;
     }
     // The name just above the middle, the note just below it.

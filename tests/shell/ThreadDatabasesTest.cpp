@@ -117,9 +117,10 @@ protected:
             accounts += std::string(c.account) + " ";
         return accounts;
     }
-    static void AddSecurity(std::int32_t token, const char* symbol) {
+    static void AddSecurity(std::int32_t token, const char* symbol, std::int32_t expiry = 0) {
         ContractRecord rec{};
         rec.token = token;
+        rec.expiryDate = expiry;
         std::snprintf(rec.symbol, sizeof rec.symbol, "%s", symbol);
         Add(-1, ComRec::SECURITY, &rec);
     }
@@ -483,7 +484,7 @@ TEST_F(ThreadDatabases, SecurityListsHoldTheNamesOfTheCommonDatabaseAndThePickLi
     AddSecurity(5, "GSEC");
     AddSecurity(1001, "USDINR");
     AddSecurity(1002, "EURINR");
-    AddSecurity(1003, "USDINR");
+    AddSecurity(1003, "USDINR", 86400);
     ASSERT_EQ(gApp.OpenIndividualDatabase(kMarketCD), 1);
     for (const ShortDescRecord& d : {Descriptor(1001, "beta"), Descriptor(1002, "Alpha")})
         Add(kMarketCD, IdvRec::SHORT_DESC, &d);
