@@ -161,6 +161,7 @@ int CGlobalHandler::RestoreCommonDatabase(int market) {
         return 1;
     }
     gLocalDB->ReinitParticipantIfEmpty();
+    gLocalDB->SetDbInitMark();
     return 0;
 }
 

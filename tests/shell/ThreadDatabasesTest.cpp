@@ -209,6 +209,8 @@ TEST_F(ThreadDatabases, TheCommonBackupComesBackWholeAndAFailedRestoreChangesNot
     EXPECT_FALSE(QFileInfo::exists(backup));
     AddSecurity(1001, "A");
     AddSecurity(1002, "B");
+    const std::int32_t unmarked = 0;
+    Add(-1, ComRec::DB_INIT_MARK, &unmarked);
     EXPECT_EQ(gHandler.BackupCommonDatabase(kMarketCD), 0);
     EXPECT_TRUE(QFileInfo::exists(backup));
     EXPECT_EQ(gApp.m_bCommonDbOpen[0], 0); // left closed
@@ -231,6 +233,8 @@ TEST_F(ThreadDatabases, TheCommonBackupComesBackWholeAndAFailedRestoreChangesNot
 
     EXPECT_EQ(gHandler.RestoreCommonDatabase(kMarketCD), 0);
     EXPECT_EQ(Tokens(), (std::set<std::int32_t>{1001, 1002}));
+    // The restored database is marked as initialised.
+    EXPECT_EQ(All<std::int32_t>(-1, ComRec::DB_INIT_MARK), std::vector<std::int32_t>{1});
     EXPECT_EQ(OpenSlots(true), kAllSlots);
     EXPECT_EQ(gApp.m_bIndividualDbOpen[0][kMarketCD], 1);
 
