@@ -16,6 +16,8 @@
 #include "services/ExchangeTime.h"
 #include "services/MessageHeader.h"
 #include "shell/AppData.h"
+#include "shell/ThreadWnd.h"
+#include "shell/WindowCreator.h"
 #include "tests/localdb/LocalDbFixture.h"
 #include "tests/shell/FrameTestSupport.h"
 
@@ -47,6 +49,9 @@ protected:
     }
     void TearDown() override {
         main.reset();
+        CWindowCreator::SetViewClass(kWndMessage, nullptr);
+        CWindowCreator::SetViewClass(kWndMessageServer, nullptr);
+        SetThreadKindWindowMaker(kWndReplyRelay, nullptr);
         ResetApp();
         gApp.InstallPathInputs();
         ExchangeTime::SetClockInputs({});
@@ -69,9 +74,12 @@ protected:
             slot = 0;
     }
 
-    // The two message windows and the server, as a logon makes them.
+    // The message windows and the server, as a logon makes them: through their creators.
     void MakeArea() {
-        CreateMessageArea();
+        InstallMessageArea();
+        CWindowCreator creator;
+        ASSERT_NE(creator.CreateMessageWindow(1), nullptr);
+        ASSERT_NE(creator.CreateMessageServer(1), nullptr);
         Settle();
         ASSERT_NE(Window(0), nullptr);
         ASSERT_NE(Window(1), nullptr);
