@@ -189,3 +189,16 @@ bool ForEachInKey(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordT
     });
     return any;
 }
+
+// Hands records to `take` from a first read (`first` fills the record and answers the engine's
+// result) on along a key, forward or backward, until `take` answers false or no entry follows.
+// The caller holds the lock.
+template <class Record, class First, class Take>
+void WalkFrom(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t key, bool forward, First first,
+              Take take) {
+    Record rec;
+    for (int32_t r = first(rec); !DbFailed(r);
+         r = forward ? db.KeyNextRead(block.dbn, key, &rec, block.task)
+                     : db.KeyPrevRead(block.dbn, key, &rec, block.task))
+        if (!take(rec)) return;
+}
