@@ -555,16 +555,14 @@ public:
                                                 TradeQueryConsumer& query, int16_t slot) = 0;
     virtual void GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
                                        TradeQueryConsumer& query, int16_t slot) = 0;
-    virtual void GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key,
-                                              OrderTradeRecord* buffer, TradeQueryConsumer& query,
-                                              int16_t slot) = 0;
+    virtual void GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                                              TradeQueryConsumer& query, int16_t slot) = 0;
     virtual int16_t GetActivityRecord(OrderTradeActivity key, int forward, int16_t slot,
                                       ActivityConsumer& log) = 0;
     virtual void GetDisplayRecordsForPrvTrdVList(std::vector<OrderTradeRecord>& out) = 0;
     virtual void GetDisplayRecordsForOutOrdVList(std::vector<OrderTradeRecord>& out) = 0;
     virtual int16_t GetOrderTradeInfo(std::vector<OrderTradeRecord>& out, int16_t slot) = 0;
-    virtual int16_t GetAuctionOrderTradeInfo(std::vector<OrderTradeRecord>& out,
-                                             int16_t slot) = 0;
+    virtual int16_t GetAuctionOrderTradeInfo(std::vector<OrderTradeRecord>& out, int16_t slot) = 0;
     virtual int16_t GetOrdTrdNumberList(std::vector<double>& out, int type, int16_t slot) = 0;
     virtual int16_t GetAuctionOrdTrdNumberList(std::vector<double>& out, int type,
                                                int16_t slot) = 0;
@@ -573,11 +571,9 @@ public:
                                              int16_t slot, double lower, double upper) = 0;
     virtual int16_t GetAuctionOrdTrdForOfflinePrint(std::vector<OrderTradeRecord>& out, int flag1,
                                                     int flag2, int flag3, int flag4, int type,
-                                                    int16_t slot, double lower,
-                                                    double upper) = 0;
+                                                    int16_t slot, double lower, double upper) = 0;
     virtual int16_t GetTrdRecordsFromFillNo(const OrderTradeFillNo* key,
-                                            std::vector<OrderTradeRecord>& out,
-                                            int16_t slot) = 0;
+                                            std::vector<OrderTradeRecord>& out, int16_t slot) = 0;
     virtual int16_t GetNetPosDetails(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,
                                      int16_t slot) = 0;
     virtual int16_t GetMultipleOrdInfo(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,

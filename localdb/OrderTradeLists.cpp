@@ -117,12 +117,10 @@ void TradePage(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable&
             if (position) {
                 forward = step == 0 || step == 2 || step == 3 || (step == 5 && query.Forward());
                 const OrderTradeTrades key = query.SearchKey(book);
-                r = forward ? db.ReadGT(b->dbn, t.trades, &key, &rec, b->task)
-                            : db.ReadLT(b->dbn, t.trades, &key, &rec, b->task);
+                r = ReadBeyond(db, *b, t.trades, forward, &key, &rec);
                 position = false;
             } else {
-                r = forward ? db.KeyNextRead(b->dbn, t.trades, &rec, b->task)
-                            : db.KeyPrevRead(b->dbn, t.trades, &rec, b->task);
+                r = ReadStep(db, *b, t.trades, forward, &rec);
             }
             const bool read = DbOk(r);
             if (read) *buffer = rec;
@@ -197,8 +195,7 @@ int16_t NumberList(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTa
             std::optional<int32_t> last;
             WalkFrom<OrderTradeRecord>(db, *b, t.fillNo, true, GE(db, *b, t.fillNo, &from),
                                        [&](const OrderTradeRecord& r) {
-                                           if (last != r.lFillNumber)
-                                               out.push_back(r.lFillNumber);
+                                           if (last != r.lFillNumber) out.push_back(r.lFillNumber);
                                            last = r.lFillNumber;
                                            return true;
                                        });
@@ -292,22 +289,13 @@ bool SameText(QByteArrayView a, QByteArrayView b) {
 // A trade of the contract of a stop-loss book value: instrument, symbol and option type in any
 // case, a stored strike of -1 for a criteria strike of 0 and a stored option type "XX" for an
 // empty one.
-bool OfContract(const OrderTradeRecord& r, const OrderTradeSLBook& c) {
+bool OfContract(const OrderTradeRecord& r, const OrderContract& c) {
     const QByteArrayView optionType = FieldText(r.cOptionType);
     return SameText(FieldText(r.cInstrumentName), FieldText(c.cInstrumentName)) &&
-           SameText(FieldText(r.cSymbol), FieldText(c.cSymbol)) &&
-           r.lExpiryDate == c.lExpiryDate &&
+           SameText(FieldText(r.cSymbol), FieldText(c.cSymbol)) && r.lExpiryDate == c.lExpiryDate &&
            (r.lStrikePrice == c.lStrikePrice || (r.lStrikePrice == -1 && c.lStrikePrice == 0)) &&
            (SameText(optionType, FieldText(c.cOptionType)) ||
             (optionType == "XX" && FieldText(c.cOptionType).isEmpty()));
-}
-
-bool SameContract(const OrderTradeRecord& r, const OrderContract& c) {
-    return FieldText(r.cInstrumentName) == FieldText(c.cInstrumentName) &&
-           FieldText(r.cSymbol) == FieldText(c.cSymbol) &&
-           FieldText(r.cSeries) == FieldText(c.cSeries) && r.lExpiryDate == c.lExpiryDate &&
-           r.lStrikePrice == c.lStrikePrice &&
-           FieldText(r.cOptionType) == FieldText(c.cOptionType);
 }
 
 } // namespace
@@ -343,8 +331,7 @@ int16_t CLocalDB::GetActivityRecord(OrderTradeActivity key, int forward, int16_t
         WalkFrom<OrderTradeRecord>(
             m_db, *b, byActivity, forward != 0,
             [&](OrderTradeRecord& rec) {
-                return forward ? m_db.ReadGT(b->dbn, byActivity, &key, &rec, b->task)
-                               : m_db.ReadLT(b->dbn, byActivity, &key, &rec, b->task);
+                return ReadBeyond(m_db, *b, byActivity, forward != 0, &key, &rec);
             },
             [&](const OrderTradeRecord& rec) {
                 const int answer = log.MatchRecord(rec, key);
@@ -395,8 +382,8 @@ int16_t CLocalDB::GetAuctionOrdTrdNumberList(std::vector<double>& out, int type,
     return NumberList(m_db, Block(slot), kAuctionOrderTrades, out, type, true);
 }
 
-int16_t CLocalDB::GetOrdTrdForOfflinePrint(std::vector<OrderTradeRecord>& out, int flag1,
-                                           int flag2, int flag3, int flag4, int type, int16_t slot,
+int16_t CLocalDB::GetOrdTrdForOfflinePrint(std::vector<OrderTradeRecord>& out, int flag1, int flag2,
+                                           int flag3, int flag4, int type, int16_t slot,
                                            double lower, double upper) {
     return OfflinePrint(m_db, Block(slot), kOrderTrades, out, {flag1, flag2, flag3, flag4}, type,
                         lower, upper);
@@ -486,8 +473,8 @@ void CLocalDB::UpdateTrdAccFromGiveUp(std::vector<OrderTradeRecord>& trades) {
             const OrderTradeStatusKind key{LatestStatus::kTrade, kGiveUpApproved,
                                            trade.lFillNumber};
             OrderTradeRecord approval;
-            if (DbFailed(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_STATUS_KIND, &key,
-                                          &approval, b->task)))
+            if (DbFailed(m_db.KeyFindRead(b->dbn, IdvKey::ORDER_TRADE_STATUS_KIND, &key, &approval,
+                                          b->task)))
                 continue;
             CopyFieldText(trade.cAccountNumber, approval.cAccountNumber);
             trade.iProClient = approval.iProClient;
@@ -536,7 +523,7 @@ int16_t CLocalDB::GetOrderNoFormAccCPCodeG(OrderTradeSLBook contract, QByteArray
         WalkFrom<OrderTradeRecord>(
             m_db, *b, IdvKey::ORDER_TRADE_SLBOOK, true,
             GE(m_db, *b, IdvKey::ORDER_TRADE_SLBOOK, &contract), [&](const OrderTradeRecord& r) {
-                if (OfContract(r, contract) &&
+                if (OfContract(r, contract.contract) &&
                     TextMatches(FieldText(r.cAccountNumber), account) &&
                     TextMatches(FieldText(r.cParticipant), counterParty) &&
                     r.iLatestStatus == LatestStatus::kTrade && IsTradeOfOrderNumberSets(r))

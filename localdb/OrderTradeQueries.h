@@ -99,8 +99,7 @@ public:
     virtual int MatchLeg(const OrderTradeRecord& trade) = 0;
     // A trade changed since it was done (not of kind 11): adds to `firstDone` the quantity the
     // trade had when it was done.
-    virtual void AddEarlierStateQty(int leg, const OrderTradeRecord& trade,
-                                    int32_t& firstDone) = 0;
+    virtual void AddEarlierStateQty(int leg, const OrderTradeRecord& trade, int32_t& firstDone) = 0;
     // A leg's figures after the walk: the quantity its trades stand at, and that of its trades
     // as they were done.
     virtual void SetLegFill(int leg, int32_t quantity, int32_t firstDone) = 0;

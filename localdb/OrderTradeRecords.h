@@ -5,6 +5,8 @@
 // prices and strikes in units of 1e-7, times host times; texts are NUL-terminated in a field
 // one byte longer than the longest text. Bytes no field covers are zero.
 
+#include "localdb/RecordText.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -301,15 +303,7 @@ static_assert(offsetof(OrderTradeBook, iBookType) == 54);
 // ORDER_TRADE_SLBOOK: the stop-loss order book, by side, trigger price and time, then order
 // number and latest status, so that a page can go on right after the last row it showed.
 struct OrderTradeSLBook {
-    char cInstrumentName[7];
-    char cSymbol[11];
-    char cSeries[3];
-    uint8_t zero21[3];
-    int32_t lExpiryDate;
-    int32_t lStrikePrice;
-    char cOptionType[3];
-    uint8_t zero35;
-    int16_t iCALevel;
+    OrderContract contract;
     int16_t iBookType;
     int16_t iBuySell;
     uint8_t zero42[2];
@@ -321,7 +315,6 @@ struct OrderTradeSLBook {
     uint8_t zero66[6];
 };
 static_assert(sizeof(OrderTradeSLBook) == 72);
-static_assert(offsetof(OrderTradeSLBook, iCALevel) == 36);
 static_assert(offsetof(OrderTradeSLBook, iBookType) == 38);
 static_assert(offsetof(OrderTradeSLBook, iBuySell) == 40);
 static_assert(offsetof(OrderTradeSLBook, lTriggerPrice) == 44);
@@ -372,4 +365,13 @@ static_assert(sizeof(OrderTradeTrdData) == 16);
 // The key value of an order's current record.
 inline OrderTradeIndexB CurrentOrderKey(double orderNumber) {
     return {orderNumber, LatestStatus::kCurrent, {}, 0, 0};
+}
+
+// Whether a record is of a contract: instrument, symbol, series, expiry, strike and option
+// type (the CA level aside).
+inline bool SameContract(const OrderTradeRecord& r, const OrderContract& c) {
+    return FieldText(r.cInstrumentName) == FieldText(c.cInstrumentName) &&
+           FieldText(r.cSymbol) == FieldText(c.cSymbol) &&
+           FieldText(r.cSeries) == FieldText(c.cSeries) && r.lExpiryDate == c.lExpiryDate &&
+           r.lStrikePrice == c.lStrikePrice && FieldText(r.cOptionType) == FieldText(c.cOptionType);
 }

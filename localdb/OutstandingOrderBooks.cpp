@@ -39,8 +39,8 @@ constexpr char kCMCaption[] = "ZovaPlus";
 // A read of the record type under lock "r"; a refused lock is shown in a message box and
 // answered -3.
 template <class Body>
-int16_t BookRead(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType,
-                 const char* caption, Body body) {
+int16_t BookRead(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType, const char* caption,
+                 Body body) {
     bool refused = true;
     const int16_t result = ReadOperation(db, b, recordType, [&]() -> int16_t {
         refused = false;
@@ -57,18 +57,6 @@ bool ReadsPage(int16_t mode) {
 }
 bool PageForward(int16_t mode) {
     return mode < BookPage::kPrevious;
-}
-
-// The first read of a page: the first entry after the value (forward) or the last before it.
-int32_t FirstRead(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, bool forward,
-                  const void* value, OrderTradeRecord& rec) {
-    return forward ? db.ReadGT(b.dbn, key, value, &rec, b.task)
-                   : db.ReadLT(b.dbn, key, value, &rec, b.task);
-}
-int32_t Step(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, bool forward,
-             OrderTradeRecord& rec) {
-    return forward ? db.KeyNextRead(b.dbn, key, &rec, b.task)
-                   : db.KeyPrevRead(b.dbn, key, &rec, b.task);
 }
 
 // The key a book selector reads and the value a read of it starts from: the regular book from
@@ -119,8 +107,8 @@ int16_t ReadPage(CRDMAppDatabase& db, const DbTaskBlock& b, const OrderTradeTabl
         OrderTradeRecord rec;
         int32_t rows = 0;
         for (bool firstRead = true; rows < rowLimit; firstRead = false) {
-            const int32_t read = firstRead ? FirstRead(db, b, at.Key(), forward, at.Value(), rec)
-                                           : Step(db, b, at.Key(), forward, rec);
+            const int32_t read = firstRead ? ReadBeyond(db, b, at.Key(), forward, at.Value(), &rec)
+                                           : ReadStep(db, b, at.Key(), forward, &rec);
             if (DbFailed(read)) return kFailed;
             bool stop = false;
             if (query.MatchOrder(value, rec, side, stop, mode)) {
@@ -141,7 +129,7 @@ int16_t FirstOfPage(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordTyp
     return BookRead(db, b, recordType, caption, [&]() -> int16_t {
         OrderTradeRecord rec{};
         const bool read =
-            ReadsPage(mode) && DbOk(FirstRead(db, b, key, PageForward(mode), value, rec));
+            ReadsPage(mode) && DbOk(ReadBeyond(db, b, key, PageForward(mode), value, &rec));
         *out = read ? rec : OrderTradeRecord{};
         return read ? kDone : kFailed;
     });
@@ -188,13 +176,13 @@ int16_t MoveToContract(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t record
         OrderTradeRecord rec;
         int32_t r;
         if (start.value) {
-            r = FirstRead(db, b, start.key, forward, start.value, rec);
+            r = ReadBeyond(db, b, start.key, forward, start.value, &rec);
         } else {
             r = forward ? db.KeyFirst(b.dbn, start.key, b.task)
                         : db.KeyLast(b.dbn, start.key, b.task);
             if (DbOk(r)) r = db.RecRead(recordType, b.dbn, &rec, b.task);
         }
-        for (; DbOk(r); r = Step(db, b, start.key, forward, rec)) {
+        for (; DbOk(r); r = ReadStep(db, b, start.key, forward, &rec)) {
             if (!leaving(rec)) {
                 found(rec);
                 return kDone;
@@ -245,13 +233,14 @@ int16_t MoveInBook(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t recordType
 
 OrderTradeSLBook FillIndexForStopLossBookFO(const OrderTradeBook& book) {
     OrderTradeSLBook sl{};
-    std::memcpy(sl.cInstrumentName, book.cInstrumentName, sizeof sl.cInstrumentName);
-    std::memcpy(sl.cSymbol, book.cSymbol, sizeof sl.cSymbol);
-    SetFieldText(sl.cSeries, "XX");
-    sl.lExpiryDate = book.lExpiryDate;
-    sl.lStrikePrice = book.lStrikePrice;
-    std::memcpy(sl.cOptionType, book.cOptionType, sizeof sl.cOptionType);
-    sl.iCALevel = book.iCALevel;
+    OrderContract& c = sl.contract;
+    std::memcpy(c.cInstrumentName, book.cInstrumentName, sizeof c.cInstrumentName);
+    std::memcpy(c.cSymbol, book.cSymbol, sizeof c.cSymbol);
+    SetFieldText(c.cSeries, "XX");
+    c.lExpiryDate = book.lExpiryDate;
+    c.lStrikePrice = book.lStrikePrice;
+    std::memcpy(c.cOptionType, book.cOptionType, sizeof c.cOptionType);
+    c.iCALevel = book.iCALevel;
     sl.iBookType = book.iBookType;
     sl.iBuySell = book.iBuySell;
     sl.lTriggerPrice = book.lPrice;
@@ -280,15 +269,15 @@ int16_t CLocalDB::GetCMLDBOORecords(int16_t mode, const OrderTradeCMBook* key,
 int16_t CLocalDB::GetAllFOLDBOORecords(int16_t mode, OrderTradeBook key, int32_t rowLimit,
                                        int16_t side, OutstandingOrdersQuery& query,
                                        BookPageBounds& bounds, int16_t bookSelector) {
-    return ReadPage(m_db, Task(kBookSlot), kOrderTrades, kCaption, mode, key, rowLimit, side,
-                    query, bounds, bookSelector);
+    return ReadPage(m_db, Task(kBookSlot), kOrderTrades, kCaption, mode, key, rowLimit, side, query,
+                    bounds, bookSelector);
 }
 
 int16_t CLocalDB::GetAllCMLDBOORecords(int16_t mode, OrderTradeBook key, int32_t rowLimit,
                                        int16_t side, OutstandingOrdersQuery& query,
                                        BookPageBounds& bounds, int16_t bookSelector) {
-    return ReadPage(m_db, Task(kBookSlot), kAuctionOrderTrades, kCaption, mode, key, rowLimit,
-                    side, query, bounds, bookSelector);
+    return ReadPage(m_db, Task(kBookSlot), kAuctionOrderTrades, kCaption, mode, key, rowLimit, side,
+                    query, bounds, bookSelector);
 }
 
 int16_t CLocalDB::GetFOOOTotals(OrderTradeBook key, BookTotals* totals, int16_t bookSelector,

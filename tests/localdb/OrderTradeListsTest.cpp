@@ -49,7 +49,8 @@ public:
         ends.emplace_back(book, step);
         return 0;
     }
-    bool OnTotalsRecord(TradeBook book, const OrderTradeIndexG&, const OrderTradeRecord& r) override {
+    bool OnTotalsRecord(TradeBook book, const OrderTradeIndexG&,
+                        const OrderTradeRecord& r) override {
         books.push_back(book);
         return r.iLatestStatus == LatestStatus::kTrade && r.lFillNumber != skipInTotals;
     }
@@ -102,19 +103,8 @@ protected:
         for (const OrderTradeRecord& r : records)
             ReferenceDbFixture::Store(IdvRec::AUCTION_ORDER_TRADE, r, kSlot);
     }
-    static OrderContract Contract() {
-        const OrderTradeRecord r = Order(0, 0, 0);
-        OrderContract c{};
-        std::memcpy(c.cInstrumentName, r.cInstrumentName, sizeof c.cInstrumentName);
-        std::memcpy(c.cSymbol, r.cSymbol, sizeof c.cSymbol);
-        std::memcpy(c.cSeries, r.cSeries, sizeof c.cSeries);
-        c.lExpiryDate = r.lExpiryDate;
-        c.lStrikePrice = r.lStrikePrice;
-        std::memcpy(c.cOptionType, r.cOptionType, sizeof c.cOptionType);
-        return c;
-    }
     static OrderTradeTrades TradeKey(int32_t time) {
-        return {Contract(), 1, 1, LatestStatus::kTrade, time, 0, 0, {}};
+        return {OrdersContract(), 1, 1, LatestStatus::kTrade, time, 0, 0, {}};
     }
     // A trade of kind `kind` with an account and a counter-party code.
     static OrderTradeRecord AccountTrade(double number, int32_t fill, int16_t kind,
@@ -185,7 +175,7 @@ TEST_F(OrderTradeListsTest, TradePagesFollowTheQueryOnEitherBook) {
     EXPECT_EQ(buffer.lFillNumber, 9502); // the last record read
 
     // Totals by side of the trades the query counts, from the contract's buy trades on.
-    const OrderTradeIndexG buyTrades{Contract(), 1, LatestStatus::kTrade, 1};
+    const OrderTradeIndexG buyTrades{OrdersContract(), 1, LatestStatus::kTrade, 1};
     query = FakeTradeQuery();
     query.skipInTotals = 9006;
     Db().GetTotalRecordsFromDB(&buyTrades, &buffer, query, kSlot);
@@ -206,9 +196,9 @@ TEST_F(OrderTradeListsTest, ActivityPagesHoldFourAndMoveThePosition) {
     Store({Order(101, kEntered, 0), Order(101, kModified, 1), Order(102, kEntered, 0),
            Trade(102, 9001, 1000), Order(103, kEntered, 1), Order(104, kEntered, 0),
            Order(104, kCancelled, 1)});
-    const OrderTradeActivity lowest{Contract(), 1, 0, 0, 0, {}, 0, 0};
-    const OrderTradeActivity highest{Contract(), 1, 1e16, INT_MAX, kTradeLastActivity, {},
-                                     INT_MAX, INT_MAX};
+    const OrderTradeActivity lowest{OrdersContract(), 1, 0, 0, 0, {}, 0, 0};
+    const OrderTradeActivity highest{OrdersContract(),   1,  1e16,    INT_MAX,
+                                     kTradeLastActivity, {}, INT_MAX, INT_MAX};
     struct Row {
         const char* name;
         OrderTradeActivity key;
@@ -219,8 +209,13 @@ TEST_F(OrderTradeListsTest, ActivityPagesHoldFourAndMoveThePosition) {
         int32_t position; // from 10
     };
     const Row rows[] = {
-        {"backward from the highest value: the last four", highest, 0, 0, 0,
-         {104, 104, 103, 9001}, 6},
+        {"backward from the highest value: the last four",
+         highest,
+         0,
+         0,
+         0,
+         {104, 104, 103, 9001},
+         6},
         {"forward from the lowest", lowest, 1, 0, 0, {101, 101, 102, 9001}, 14},
         {"skipped records do not count", lowest, 1, 0, kModified, {101, 102, 9001, 103}, 14},
         {"stopped by the log", lowest, 1, 102, 0, {101, 101}, 12},
@@ -353,7 +348,7 @@ TEST_F(OrderTradeListsTest, TheOfflinePrintSelectsByNumberStatusAndKind) {
 
 TEST_F(OrderTradeListsTest, AContractsRecordsFromAPosition) {
     CLocalDB& db = Db();
-    const OrderTradeIndexG buyTrades{Contract(), 1, LatestStatus::kTrade, 1};
+    const OrderTradeIndexG buyTrades{OrdersContract(), 1, LatestStatus::kTrade, 1};
     std::vector<OrderTradeRecord> out;
     EXPECT_EQ(db.GetNetPosDetails(buyTrades, out, kSlot), 8);
     EXPECT_TRUE(out.empty());
@@ -361,7 +356,7 @@ TEST_F(OrderTradeListsTest, AContractsRecordsFromAPosition) {
     Store({Order(101, kEntered, 1), Trade(102, 9001, 1000), Trade(102, 9002, 2000),
            Trade(106, 9001, 1000, 2)});
     // From the first entry after the value to the end of the key.
-    const OrderTradeIndexG orders{Contract(), 1, LatestStatus::kCurrent, 0};
+    const OrderTradeIndexG orders{OrdersContract(), 1, LatestStatus::kCurrent, 0};
     EXPECT_EQ(db.GetNetPosDetails(orders, out, kSlot), -2);
     EXPECT_EQ(Numbers(out), (std::vector<double>{101, 9001, 9002, 9001}));
     out.clear();
@@ -423,7 +418,7 @@ TEST_F(OrderTradeListsTest, TradesByAccountAndCounterParty) {
 
     // The contract's trades from its buy trades on; a cancelled trade is no trade of it, also
     // where it comes first.
-    const OrderTradeIndexG buyTrades{Contract(), 1, LatestStatus::kTrade, 1};
+    const OrderTradeIndexG buyTrades{OrdersContract(), 1, LatestStatus::kTrade, 1};
     out.clear();
     db.GetContractTradesData(buyTrades, out);
     EXPECT_EQ(Numbers(out), (std::vector<double>{9001, 9002, 9005, 9003}));
@@ -437,13 +432,13 @@ TEST_F(OrderTradeListsTest, TradesByAccountAndCounterParty) {
 
     // By contract: a future matches criteria that name no strike and no option type.
     OrderTradeSLBook contract{};
-    SetFieldText(contract.cInstrumentName, "FUTCUR");
-    SetFieldText(contract.cSymbol, "USDINR");
-    contract.lExpiryDate = Contract().lExpiryDate;
+    SetFieldText(contract.contract.cInstrumentName, "FUTCUR");
+    SetFieldText(contract.contract.cSymbol, "USDINR");
+    contract.contract.lExpiryDate = OrdersContract().lExpiryDate;
     numbers.clear();
     ASSERT_EQ(db.GetOrderNoFormAccCPCodeG(contract, "", "CP1", numbers), 0);
     EXPECT_EQ(numbers, (std::set<double>{101, 103, 105}));
-    contract.lExpiryDate += 86400;
+    contract.contract.lExpiryDate += 86400;
     numbers.clear();
     ASSERT_EQ(db.GetOrderNoFormAccCPCodeG(contract, "", "", numbers), 0);
     EXPECT_TRUE(numbers.empty());

@@ -75,14 +75,14 @@ protected:
     // The book value of a contract, side marker and bounds.
     static OrderTradeBook Book(int16_t side, int32_t price, int32_t time,
                                const char* symbol = "USDINR", int16_t bookType = 1) {
-        const OrderTradeRecord r = Order(0, 0, 0);
+        const OrderContract c = OrdersContract();
         OrderTradeBook b{};
-        std::memcpy(b.cInstrumentName, r.cInstrumentName, sizeof b.cInstrumentName);
+        std::memcpy(b.cInstrumentName, c.cInstrumentName, sizeof b.cInstrumentName);
         SetFieldText(b.cSymbol, symbol);
-        std::memcpy(b.cSeries, r.cSeries, sizeof b.cSeries);
-        b.lExpiryDate = r.lExpiryDate;
-        b.lStrikePrice = r.lStrikePrice;
-        std::memcpy(b.cOptionType, r.cOptionType, sizeof b.cOptionType);
+        std::memcpy(b.cSeries, c.cSeries, sizeof b.cSeries);
+        b.lExpiryDate = c.lExpiryDate;
+        b.lStrikePrice = c.lStrikePrice;
+        std::memcpy(b.cOptionType, c.cOptionType, sizeof b.cOptionType);
         b.iBuySell = side;
         b.lPrice = price;
         b.lLastModified = time;
@@ -112,8 +112,7 @@ TEST_F(OutstandingOrderBooksTest, APageOfASideEndsAtItsLimitAtTheQuerysStopOrAtT
     // A trade of the contract follows its orders.
     Store({BookOrder(7, 1, 74000000, 10, "EURINR"), BookOrder(1, 1, 74500000, 150), modified1,
            BookOrder(5, 2, 76000000, 100), BookOrder(3, 1, 74000000, 50),
-           BookOrder(2, 1, 75000000, 200), BookOrder(6, 2, 75500000, 300),
-           Trade(2, 9001, 1000)});
+           BookOrder(2, 1, 75000000, 200), BookOrder(6, 2, 75500000, 300), Trade(2, 9001, 1000)});
     struct Row {
         const char* name;
         int16_t mode;
@@ -135,9 +134,9 @@ TEST_F(OutstandingOrderBooksTest, APageOfASideEndsAtItsLimitAtTheQuerysStopOrAtT
         SCOPED_TRACE(row.name);
         FakeOrdersQuery query;
         BookPageBounds bounds{};
-        EXPECT_EQ(Db().GetAllFOLDBOORecords(row.mode, row.key, row.limit, row.side, query, bounds,
-                                            1),
-                  row.result);
+        EXPECT_EQ(
+            Db().GetAllFOLDBOORecords(row.mode, row.key, row.limit, row.side, query, bounds, 1),
+            row.result);
         EXPECT_EQ(query.rows[row.side - 1], row.rows);
         EXPECT_TRUE(query.rows[2 - row.side].empty());
         if (row.rows.empty()) continue;
@@ -196,7 +195,7 @@ TEST_F(OutstandingOrderBooksTest, AStopLossPageGoesOnRightBesideTheRowsShownAmon
 
     // The stop-loss value of a book value, and its first record.
     const OrderTradeSLBook sl = FillIndexForStopLossBookFO(first);
-    EXPECT_STREQ(sl.cSeries, "XX");
+    EXPECT_STREQ(sl.contract.cSeries, "XX");
     EXPECT_EQ(sl.iBookType, 3);
     EXPECT_EQ(sl.iBuySell, 2);
     OrderTradeRecord out{};
@@ -358,34 +357,20 @@ TEST_F(OutstandingOrderBooksTest, ARefusedLockIsShownAndReadsNothing) {
         const char* caption;
     };
     const Row rows[] = {
-        {"page",
-         IdvRec::ORDER_TRADE,
-         [&] { return db.GetAllFOLDBOORecords(2, top, 4, 1, query, bounds, 1); },
+        {"page", IdvRec::ORDER_TRADE,
+         [&] { return db.GetAllFOLDBOORecords(2, top, 4, 1, query, bounds, 1); }, "ZOVA-CDS"},
+        {"first record", IdvRec::ORDER_TRADE, [&] { return db.GetFOLDBOORecords(2, &top, &out); },
          "ZOVA-CDS"},
-        {"first record",
-         IdvRec::ORDER_TRADE,
-         [&] { return db.GetFOLDBOORecords(2, &top, &out); },
+        {"totals", IdvRec::ORDER_TRADE, [&] { return db.GetFOOOTotals(top, &totals, 1, query); },
          "ZOVA-CDS"},
-        {"totals",
-         IdvRec::ORDER_TRADE,
-         [&] { return db.GetFOOOTotals(top, &totals, 1, query); },
-         "ZOVA-CDS"},
-        {"contract move",
-         IdvRec::ORDER_TRADE,
-         [&] { return db.GetNewSecurityFO(1, top, &next, 1, &message, query); },
-         "ZOVA-CDS"},
-        {"auction page",
-         IdvRec::AUCTION_ORDER_TRADE,
-         [&] { return db.GetAllCMLDBOORecords(2, top, 4, 1, query, bounds, 1); },
-         "ZOVA-CDS"},
-        {"auction totals",
-         IdvRec::AUCTION_ORDER_TRADE,
-         [&] { return db.GetCMOOTotals(top, &totals, 1, query); },
-         "ZovaPlus"},
-        {"auction contract move",
-         IdvRec::AUCTION_ORDER_TRADE,
-         [&] { return db.GetNewSecurityCMAuction(1, top, &next, 1, &message, query); },
-         "ZOVA-CDS"},
+        {"contract move", IdvRec::ORDER_TRADE,
+         [&] { return db.GetNewSecurityFO(1, top, &next, 1, &message, query); }, "ZOVA-CDS"},
+        {"auction page", IdvRec::AUCTION_ORDER_TRADE,
+         [&] { return db.GetAllCMLDBOORecords(2, top, 4, 1, query, bounds, 1); }, "ZOVA-CDS"},
+        {"auction totals", IdvRec::AUCTION_ORDER_TRADE,
+         [&] { return db.GetCMOOTotals(top, &totals, 1, query); }, "ZovaPlus"},
+        {"auction contract move", IdvRec::AUCTION_ORDER_TRADE,
+         [&] { return db.GetNewSecurityCMAuction(1, top, &next, 1, &message, query); }, "ZOVA-CDS"},
     };
     size_t shown = 0;
     for (const Row& row : rows) {
@@ -394,7 +379,8 @@ TEST_F(OutstandingOrderBooksTest, ARefusedLockIsShownAndReadsNothing) {
         EXPECT_EQ(row.op(), -3);
         const auto boxes = BoxRecords();
         ASSERT_EQ(boxes.size(), ++shown);
-        EXPECT_EQ(boxes.back().text, QStringLiteral("Error while locking record in Outstanding Orders"));
+        EXPECT_EQ(boxes.back().text,
+                  QStringLiteral("Error while locking record in Outstanding Orders"));
         EXPECT_EQ(boxes.back().caption, QString::fromLatin1(row.caption));
         EXPECT_EQ(boxes.back().type, win::MB_OK | win::MB_ICONERROR);
     }
