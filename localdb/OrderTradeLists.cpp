@@ -153,8 +153,8 @@ void TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTabl
         WalkFrom<OrderTradeRecord>(db, *b, t.indexG, true, Find(db, *b, t.indexG, key),
                                    [&](const OrderTradeRecord& rec) {
                                        *buffer = rec;
-                                       if ((rec.iBuySell == kBuy || rec.iBuySell == kSell) &&
-                                           query.OnTotalsRecord(book, *key, rec))
+                                       if (query.OnTotalsRecord(book, *key, rec) &&
+                                           (rec.iBuySell == kBuy || rec.iBuySell == kSell))
                                            AddToTotals(query.Totals(rec.iBuySell), rec);
                                        return true;
                                    });
@@ -352,10 +352,11 @@ int16_t CLocalDB::GetActivityRecord(OrderTradeActivity key, int forward, int16_t
 
 void CLocalDB::GetDisplayRecordsForPrvTrdVList(std::vector<OrderTradeRecord>& out) {
     // The user's own cancelled trades are left out.
-    const QByteArray member = LocalDbShell::TradingMemberId(kListSlot);
+    const QByteArray memberId = LocalDbShell::TradingMemberId(kListSlot);
+    const QByteArrayView member = TrimmedRight(memberId);
     StatusList(m_db, Block(kListSlot), LatestStatus::kTrade, out, [&](const OrderTradeRecord& r) {
         return !(r.iOrderTradeStatus == kTradeCancelled &&
-                 TrimmedRight(FieldText(r.cBrokerId)) == QByteArrayView(member));
+                 TrimmedRight(FieldText(r.cBrokerId)) == member);
     });
 }
 

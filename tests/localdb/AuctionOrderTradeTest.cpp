@@ -6,7 +6,6 @@
 #include "platform/fault/FaultInjection.h"
 #include "tests/localdb/OrderTradeFixture.h"
 
-#include <cstring>
 #include <functional>
 #include <vector>
 

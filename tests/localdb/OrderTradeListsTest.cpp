@@ -9,9 +9,8 @@
 #include "localdb/SpreadOrderRecords.h"
 #include "tests/localdb/OrderTradeFixture.h"
 
+#include <array>
 #include <climits>
-#include <cstring>
-#include <functional>
 #include <set>
 #include <utility>
 #include <vector>

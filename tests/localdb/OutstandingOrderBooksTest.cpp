@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
