@@ -300,6 +300,13 @@ bool OfContract(const OrderTradeRecord& r, const OrderContract& c) {
 
 } // namespace
 
+bool SameContract(const OrderTradeRecord& r, const OrderContract& c) {
+    return FieldText(r.cInstrumentName) == FieldText(c.cInstrumentName) &&
+           FieldText(r.cSymbol) == FieldText(c.cSymbol) &&
+           FieldText(r.cSeries) == FieldText(c.cSeries) && r.lExpiryDate == c.lExpiryDate &&
+           r.lStrikePrice == c.lStrikePrice && FieldText(r.cOptionType) == FieldText(c.cOptionType);
+}
+
 // --- the previous-trades pages and totals ---
 
 void CLocalDB::GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,

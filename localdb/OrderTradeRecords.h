@@ -5,8 +5,6 @@
 // prices and strikes in units of 1e-7, times host times; texts are NUL-terminated in a field
 // one byte longer than the longest text. Bytes no field covers are zero.
 
-#include "localdb/RecordText.h"
-
 #include <cstddef>
 #include <cstdint>
 
@@ -369,9 +367,4 @@ inline OrderTradeIndexB CurrentOrderKey(double orderNumber) {
 
 // Whether a record is of a contract: instrument, symbol, series, expiry, strike and option
 // type (the CA level aside).
-inline bool SameContract(const OrderTradeRecord& r, const OrderContract& c) {
-    return FieldText(r.cInstrumentName) == FieldText(c.cInstrumentName) &&
-           FieldText(r.cSymbol) == FieldText(c.cSymbol) &&
-           FieldText(r.cSeries) == FieldText(c.cSeries) && r.lExpiryDate == c.lExpiryDate &&
-           r.lStrikePrice == c.lStrikePrice && FieldText(r.cOptionType) == FieldText(c.cOptionType);
-}
+bool SameContract(const OrderTradeRecord& r, const OrderContract& c);
