@@ -122,3 +122,9 @@ inline constexpr int32_t MESSAGE_SEQ = 27;
 inline constexpr int32_t MESSAGE_STREAM_SEQ = 29;
 inline constexpr int32_t INT_SEQ_KEY = 21003;
 } // namespace IdvKey
+
+// Keys of the outstanding-order books of the auction book.
+namespace IdvKey {
+inline constexpr int32_t AUCTION_ORDER_TRADE_BOOK = 22062;
+inline constexpr int32_t AUCTION_ORDER_TRADE_SLBOOK = 22067;
+} // namespace IdvKey

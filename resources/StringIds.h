@@ -91,4 +91,9 @@ enum StringId : std::uint16_t {
     IDS_CD_CATEGORY_FIRST = 65303,
     IDS_CD_CATEGORY_END = 65314,
     IDS_CATEGORY_TMD = 65387,
+
+    // Paging the outstanding-order books: no further contract or page that way.
+    IDS_END_OF_LIST = 61235,
+    IDS_FIRST_PAGE_VIEWED = 65088,
+    IDS_NO_OUTSTANDING_ORDERS_QUOTED = 65090,
 };
