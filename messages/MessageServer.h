@@ -25,7 +25,8 @@ public:
     CMessageServer();
     ~CMessageServer() override;
 
-    // The server of the window-kind table, on the GUI thread; null when there is none.
+    // The server of the window-kind table; null when there is none. The relay's maker asks
+    // from worker thread 3 while the GUI thread, which made the server, waits for the relay.
     static CMessageServer* Find();
     // The formatter of a market: only market 1 has one.
     CMessageFormatter* GetFormatter(int market) const;

@@ -48,17 +48,11 @@ COnlineFilter::COnlineFilter(int filterIndex) : m_nFilterIndex(filterIndex) {
     Load();
 }
 
-QString COnlineFilter::SettingName(int market, int filterIndex) {
-    return QStringLiteral("%1 OnLine Filter%2")
-        .arg(market == 0 ? QStringLiteral("CM") : QStringLiteral("CD"))
-        .arg(filterIndex);
-}
-
 void COnlineFilter::Load() {
     for (int m = 0; m < kMarkets; ++m) {
         auto& flags = m_Flags[size_t(m)];
         QString value;
-        CAppSettings().ReadUserValue(SettingName(m, m_nFilterIndex), value, gApp.m_nLogonMarket);
+        CAppSettings().ReadOnlineFilter(value, m, m_nFilterIndex, gApp.m_nLogonMarket);
         m_bNoneSelected[size_t(m)] = 1;
         if (value.isEmpty()) {
             // Nothing stored: the first window shows every category, the second none.
@@ -159,7 +153,6 @@ void COnlineFilter::Save(int market) const {
     for (const COnlineFilter* filter : {this, static_cast<const COnlineFilter*>(m_pPartner)}) {
         if (!filter) continue;
         for (int m = 0; m < kMarkets; ++m)
-            settings.WriteUserValue(SettingName(m, filter->m_nFilterIndex), filter->FlagText(m),
-                                    market);
+            settings.WriteOnlineFilter(m, filter->FlagText(m), filter->m_nFilterIndex, market);
     }
 }

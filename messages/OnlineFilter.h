@@ -54,8 +54,6 @@ public:
 
     // The stored value of one market's flags: 100 digits.
     QString FlagText(int market) const;
-    // The settings name of a market's flags of a filter: "CM OnLine Filter0" ...
-    static QString SettingName(int market, int filterIndex);
 
 private:
     void Load();

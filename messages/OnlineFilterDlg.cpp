@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kCaption = "Online Filter ";
 constexpr const char* kAppliedText = "          Filter Applied ";
 constexpr const char* kSavedText = "         Filter Saved";
+constexpr int kListRows = 18;
 
 QPushButton* Button(QWidget* parent, const char* text, int id) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
@@ -30,6 +31,8 @@ COnlineFilterDlg::COnlineFilterDlg(int filterIndex, QWidget* parent)
     m_pCategoryList = new QListWidget(this);
     m_pCategoryList->setObjectName(win::DialogItemName(kIdCategories));
     m_pCategoryList->setSelectionMode(QAbstractItemView::MultiSelection);
+    // Room for the fixed categories of a market and a few found in stored messages.
+    m_pCategoryList->setMinimumHeight(m_pCategoryList->fontMetrics().lineSpacing() * kListRows);
     m_pMarketCombo = new QComboBox(this);
     m_pMarketCombo->setObjectName(win::DialogItemName(kIdMarket));
     m_pStatus = new QLabel(this);

@@ -17,9 +17,7 @@ protected:
         return f.IsShown(Record(category), market);
     }
     static void Store(int market, int index, const QString& value) {
-        ASSERT_EQ(CAppSettings().WriteUserValue(COnlineFilter::SettingName(market, index), value,
-                                                kMarket),
-                  1);
+        ASSERT_EQ(CAppSettings().WriteOnlineFilter(market, value, index, kMarket), 1);
     }
 };
 
@@ -120,6 +118,6 @@ TEST_F(OnlineFilterTest, TheDialogListsTicksAndSaves) {
     EXPECT_EQ(first.SelectedEntries(), QStringList{"SYS"});
     first.OnSave();
     QString value;
-    CAppSettings().ReadUserValue(COnlineFilter::SettingName(kMarket, 1), value, kMarket);
+    CAppSettings().ReadOnlineFilter(value, kMarket, 1, kMarket);
     EXPECT_TRUE(value.startsWith(QStringLiteral("0111111111111")));
 }

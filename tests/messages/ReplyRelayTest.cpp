@@ -24,12 +24,14 @@ protected:
         gApp.SetThreadSlot(kRelaySlot, win::GetCurrentThreadId());
         gApp.m_bIndividualDbOpen[kRelaySlot][kMarket] = 1;
         network.Enter(kMarket);
-        relay = std::make_unique<win::Final<CReplyRelayWnd>>(Formatter());
-        relay->CreateHandle();
-        gApp.m_WindowKinds.Register(kWndReplyRelay, relay.get());
+        // Made as worker thread 3 makes it for the message server: with the server's formatter.
+        threadWindow.CreateHandle();
+        win::SendMessage(threadWindow.GetSafeHwnd(), Msg::CreateThreadWindow, kWndReplyRelay, 0);
+        relay = dynamic_cast<CReplyRelayWnd*>(gApp.m_WindowKinds.Slot(kWndReplyRelay, 0).pWnd);
+        ASSERT_NE(relay, nullptr);
     }
     void TearDown() override {
-        relay.reset();
+        win::SendMessage(threadWindow.GetSafeHwnd(), Msg::DestroyKindWindow, kWndReplyRelay, 0);
         gApp.m_bIndividualDbOpen[kRelaySlot][kMarket] = 0;
         MessageAreaTest::TearDown();
     }
@@ -70,7 +72,8 @@ protected:
     }
 
     win::Final<NetworkStandIn> network;
-    std::unique_ptr<CReplyRelayWnd> relay;
+    win::Final<CThreadWnd> threadWindow{kRelaySlot};
+    CReplyRelayWnd* relay = nullptr;
 };
 
 // A window of a kind that counts the refreshes of the order and trade logs (1293).
