@@ -8,10 +8,12 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/CommandTargets.h"
 #include "shell/FrameRules.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
+#include "shell/TraderApp.h"
 
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
@@ -228,4 +230,21 @@ void CGlobalHandler::RefreshMarketWatchFrame(CMDIChildView* marketWatch) const {
     const QRect place = frame->geometry();
     frame->setGeometry(place.adjusted(1, 1, -1, -1));
     frame->setGeometry(place);
+}
+
+int CGlobalHandler::GetMarketWatchSelectedRowKind() const {
+    CMDIChildView* watch = GetVisibleMarketWatch();
+    if (!watch) return -1;
+    auto* rows = dynamic_cast<CSelectedRowSource*>(watch);
+    ContractDescriptor contract{};
+    return rows ? rows->GetSelRowContract(contract) : 0;
+}
+
+int CGlobalHandler::IsFunctionAllowed(int functionId) const {
+    const CTraderApp* app = CTraderApp::Instance();
+    return app ? app->CheckFunctionAllowed(functionId) : 0;
+}
+
+void CGlobalHandler::ResetOptionChainWindow() {
+    // Stand-in until the window creators land: the option chain is not made here yet.
 }
