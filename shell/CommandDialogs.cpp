@@ -77,7 +77,7 @@ public:
         SetActivePage(page);
     }
     void SetActivePage(int page) override {
-        m_pPage->setText(QStringLiteral("Page %1").arg(page + 1));
+        m_pPage->setText(QStringLiteral("Page %1 of the sheet").arg(page + 1));
     }
 
 private:
