@@ -100,7 +100,6 @@ private:
     void OnAuctionInquiry();
     void OnSnapQuote();
     void OnSpreadMbp();
-    void OnMarketByAggregate();
     void OnTBillMbp();
     void OnOptionsChain();
     void OnChartingTool();
@@ -113,7 +112,6 @@ private:
     void OnNetPosition();
     void OnOnlineBackup();
     void OnSecurityList(int page);
-    void OnOptionsCalculator();
     void OnAdvancedOptionCalculator();
     void OnClientMaster(CommandDialogs::Dialog dialog);
     void OnLiquiditySchedule();
@@ -122,7 +120,6 @@ private:
     void OnOrderLimits();
     void OnUserBranchLimits();
     void OnCloseoutOrderEntry();
-    void OnActiveSecurityList();
     void OnHelp();
     void OnFullMessageWindow();
     void OnMessageWindow();
@@ -131,7 +128,6 @@ private:
     void OnMenuBar();
     void OnCDTicker();
     void OnAssetWindow();
-    void OnToggle(int id);
     void OnRestrictedKey();
 
     // The market-depth family by mode: the asset, spread and inquiry windows by the selected row.
@@ -153,8 +149,9 @@ private:
     // null when it could not be made. `made` tells a new one from an existing one.
     QDialog* ModelessInstance(CommandDialogs::Dialog dialog, bool& made,
                               const QString& caption = QString(), int page = 0);
-    // Shows a modeless single instance: a new one always, an existing one unless `onlyNew`.
-    void ShowModeless(CommandDialogs::Dialog dialog, bool onlyNew);
+    // Shows a modeless single instance: a new one always, an existing one unless `onlyNew`;
+    // tells the failure text (when there is one) if it could not be made.
+    void ShowModeless(CommandDialogs::Dialog dialog, bool onlyNew, const char* failure = nullptr);
     // Records a dialog as the window of a kind while it lives.
     static void RecordAsKindWindow(QDialog* dialog, int kind);
     // The restricted-user box.

@@ -40,8 +40,6 @@ using CommandDialogs::Dialog;
 constexpr const char* kCaption = "ZOVA-CDS";
 constexpr const char* kNotAvailable = "Function";
 constexpr const char* kNotAvailableTail = " not available!";
-constexpr const char* kCalculatorError = "Futures and Options Calculator could not be invoked.";
-constexpr const char* kActiveSecurityError = "Active Security List couldnot be invoked";
 constexpr const char* kTBillInstrument = "FUTIRT";
 constexpr const char* kNetPositionCaption = "Net Position";
 constexpr const char* kSecurityListCaption = "Security List";
@@ -147,6 +145,13 @@ bool CreateWindowOfKind(int) {
     return false;
 }
 
+// The first market watch handles a few commands itself.
+void SendToMarketWatch(int command) {
+    if (const CMDIChildView* watch = CMDIChildView::InSlot(kWndMarketWatch, 0))
+        win::SendMessage(watch->GetSafeHwnd(), win::WM_COMMAND, static_cast<win::WPARAM>(command),
+                         0);
+}
+
 QWidget* Owner() {
     return gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
 }
@@ -196,6 +201,15 @@ constexpr Toggle kToggles[] = {
     {Cmd::DefaultFromMarketWatch, &CAppData::m_bDefaultFromMW, nullptr, nullptr},
 };
 
+// Flips the flag, says what now holds (OK button) and gives the focus back to the market watch
+// or the option chain.
+void RunToggle(const Toggle& toggle) {
+    int& flag = gApp.*toggle.flag;
+    flag = flag ? 0 : 1;
+    if (toggle.setText) Box(QLatin1String(flag ? toggle.setText : toggle.clearedText));
+    gHandler.FocusMarketWatch();
+}
+
 // The dialogs that a command only runs modally.
 struct ModalCommand {
     int id;
@@ -215,20 +229,27 @@ constexpr ModalCommand kModalCommands[] = {
 };
 
 // The modeless single instances a command only shows: a new one always, an existing one
-// unless the command leaves an existing one alone.
+// unless the command leaves an existing one alone; some check a function first, and some say
+// so when the window cannot be made.
 struct ModelessCommand {
     int id;
     Dialog dialog;
     bool onlyNew;
+    int functionId;      // -1: none
+    const char* failure; // null: silent
 };
 constexpr ModelessCommand kModelessCommands[] = {
-    {Cmd::VolatilityAndRates, Dialog::VolatilityAndRates, false},
-    {Cmd::YieldCalculator, Dialog::YieldCalculator, true},
-    {Cmd::FuturePriceYieldCalculator, Dialog::FuturePriceYieldCalculator, true},
-    {Cmd::ShortDescriptor, Dialog::ShortDescriptor, true},
-    {Cmd::DbSnapshot, Dialog::DbSnapshot, false},
-    {Cmd::OfflinePrint, Dialog::OfflinePrint, false},
-    {Cmd::OnlinePrint, Dialog::OnlinePrint, false},
+    {Cmd::VolatilityAndRates, Dialog::VolatilityAndRates, false, -1, nullptr},
+    {Cmd::YieldCalculator, Dialog::YieldCalculator, true, -1, nullptr},
+    {Cmd::FuturePriceYieldCalculator, Dialog::FuturePriceYieldCalculator, true, -1, nullptr},
+    {Cmd::ShortDescriptor, Dialog::ShortDescriptor, true, -1, nullptr},
+    {Cmd::DbSnapshot, Dialog::DbSnapshot, false, -1, nullptr},
+    {Cmd::OfflinePrint, Dialog::OfflinePrint, false, -1, nullptr},
+    {Cmd::OnlinePrint, Dialog::OnlinePrint, false, -1, nullptr},
+    {Cmd::OptionsCalculator, Dialog::OptionsCalculator, false, -1,
+     "Futures and Options Calculator could not be invoked."},
+    {Cmd::ActiveSecurityList, Dialog::ActiveSecurityList, false, kFnActiveSecurityList,
+     "Active Security List couldnot be invoked"},
 };
 
 // Commands that keys reach but that do nothing.
@@ -258,163 +279,78 @@ bool CTraderApp::OnCommand(int id) {
         }
     for (const ModelessCommand& c : kModelessCommands)
         if (c.id == id) {
-            ShowModeless(c.dialog, c.onlyNew);
+            if (c.functionId < 0 || CheckFunctionAllowed(c.functionId))
+                ShowModeless(c.dialog, c.onlyNew, c.failure);
             return true;
         }
     for (const Toggle& t : kToggles)
         if (t.id == id) {
-            OnToggle(id);
+            RunToggle(t);
             return true;
         }
     for (const int empty : kEmptyCommands)
         if (empty == id) return true;
-    switch (id) {
-    case Cmd::MarketByOrder:
-        OnMarketByOrder();
-        return true;
-    case Cmd::MarketByPrice:
-        OnMarketByPrice();
-        return true;
-    case Cmd::MarketMovement:
-        OnMarketMovement();
-        return true;
-    case Cmd::MarketInquiry:
-        OnMarketInquiry();
-        return true;
-    case Cmd::AuctionInquiry:
-        OnAuctionInquiry();
-        return true;
-    case Cmd::SnapQuote:
-        OnSnapQuote();
-        return true;
-    case Cmd::SpreadMbp:
-        OnSpreadMbp();
-        return true;
-    case Cmd::MarketByAggregate:
-        OnMarketByAggregate();
-        return true;
-    case Cmd::TBillMbp:
-        OnTBillMbp();
-        return true;
-    case Cmd::OptionsChain:
-        OnOptionsChain();
-        return true;
-    case Cmd::ChartingTool:
-        OnChartingTool();
-        return true;
-    case Cmd::OutstandingOrders:
-        OnOutstandingOrders();
-        return true;
-    case Cmd::ActivityLog:
-        OnActivityLog();
-        return true;
-    case Cmd::PreviousTrades:
-        OnPreviousTrades();
-        return true;
-    case Cmd::SpreadOutstandingOrders:
-        OnSpreadOutstandingOrders();
-        return true;
-    case Cmd::SpreadActivityLog:
-        OnSpreadActivityLog();
-        return true;
-    case Cmd::FocusSwitch:
-        OnFocusSwitch();
-        return true;
-    case Cmd::NetPosition:
-        OnNetPosition();
-        return true;
-    case Cmd::OnlineBackup:
-        OnOnlineBackup();
-        return true;
-    case Cmd::SecurityList:
-        OnSecurityList(0);
-        return true;
-    case Cmd::SpreadCombinationList:
-        OnSecurityList(1);
-        return true;
-    case Cmd::AssetList:
-        OnSecurityList(2);
-        return true;
-    case Cmd::OptionsCalculator:
-        OnOptionsCalculator();
-        return true;
-    case Cmd::AdvancedOptionCalculator:
-        OnAdvancedOptionCalculator();
-        return true;
-    case Cmd::ClientMaster:
-        OnClientMaster(Dialog::ClientMaster);
-        return true;
-    case Cmd::DebarredClientMaster:
-        OnClientMaster(Dialog::DebarredClient);
-        return true;
-    case Cmd::LiquiditySchedule:
-        OnLiquiditySchedule();
-        return true;
-    case Cmd::OfflineOrderEntry:
-        OnOfflineOrderEntry();
-        return true;
-    case Cmd::GiveUpTrades:
-        OnGiveUpTrades();
-        return true;
-    case Cmd::OrderLimits:
-        OnOrderLimits();
-        return true;
-    case Cmd::UserBranchLimits:
-        OnUserBranchLimits();
-        return true;
-    case Cmd::CloseoutOrderEntry:
-        OnCloseoutOrderEntry();
-        return true;
-    case Cmd::MultipleTradeCxlMod:
-        RunModal(Dialog::MultiTradeCxlMod, -1, kKindMultiTradeCxlMod);
-        return true;
-    case Cmd::ActiveSecurityList:
-        OnActiveSecurityList();
-        return true;
-    case Cmd::SysConfig:
-        RunSystemConfiguration(0);
-        return true;
-    case Cmd::Help:
-        OnHelp();
-        return true;
-    case Cmd::FullMessageWindow:
-        OnFullMessageWindow();
-        return true;
-    case Cmd::MessageWindow:
-        OnMessageWindow();
-        return true;
-    case Cmd::OnlineFilter:
-        OnOnlineFilter();
-        return true;
-    case Cmd::OfflineFilter:
-        OnOfflineFilter();
-        return true;
-    case Cmd::MenuBar:
-        OnMenuBar();
-        return true;
-    case Cmd::CDTicker:
-        OnCDTicker();
-        return true;
-    case Cmd::AssetWindow:
-        OnAssetWindow();
-        return true;
-    case Cmd::MarketWatch:
-    case Cmd::ContractDescriptor:
-    case Cmd::SortMarketWatch:
-        // The first market watch handles these itself.
-        if (const CMDIChildView* watch = CMDIChildView::InSlot(kWndMarketWatch, 0))
-            win::SendMessage(watch->GetSafeHwnd(), win::WM_COMMAND, static_cast<win::WPARAM>(id),
-                             0);
-        return true;
-    case Cmd::NotAvailable:
-        Box(QLatin1String(kNotAvailable) + QLatin1String(kNotAvailableTail));
-        return true;
-    case Cmd::RestrictedKey:
-        OnRestrictedKey();
-        return true;
-    default:
-        return false;
-    }
+    using App = CTraderApp;
+    struct Handler {
+        int id;
+        void (*run)(App& app, int id);
+    };
+    static constexpr Handler kHandlers[] = {
+        {Cmd::MarketByOrder, [](App& a, int) { a.OnMarketByOrder(); }},
+        {Cmd::MarketByPrice, [](App& a, int) { a.OnMarketByPrice(); }},
+        {Cmd::MarketMovement, [](App& a, int) { a.OnMarketMovement(); }},
+        {Cmd::MarketInquiry, [](App& a, int) { a.OnMarketInquiry(); }},
+        {Cmd::AuctionInquiry, [](App& a, int) { a.OnAuctionInquiry(); }},
+        {Cmd::SnapQuote, [](App& a, int) { a.OnSnapQuote(); }},
+        {Cmd::SpreadMbp, [](App& a, int) { a.OnSpreadMbp(); }},
+        {Cmd::MarketByAggregate, [](App& a, int) { a.ReuseExistingWindow(kWndMBA); }},
+        {Cmd::TBillMbp, [](App& a, int) { a.OnTBillMbp(); }},
+        {Cmd::OptionsChain, [](App& a, int) { a.OnOptionsChain(); }},
+        {Cmd::ChartingTool, [](App& a, int) { a.OnChartingTool(); }},
+        {Cmd::OutstandingOrders, [](App& a, int) { a.OnOutstandingOrders(); }},
+        {Cmd::ActivityLog, [](App& a, int) { a.OnActivityLog(); }},
+        {Cmd::PreviousTrades, [](App& a, int) { a.OnPreviousTrades(); }},
+        {Cmd::SpreadOutstandingOrders, [](App& a, int) { a.OnSpreadOutstandingOrders(); }},
+        {Cmd::SpreadActivityLog, [](App& a, int) { a.OnSpreadActivityLog(); }},
+        {Cmd::FocusSwitch, [](App& a, int) { a.OnFocusSwitch(); }},
+        {Cmd::NetPosition, [](App& a, int) { a.OnNetPosition(); }},
+        {Cmd::OnlineBackup, [](App& a, int) { a.OnOnlineBackup(); }},
+        {Cmd::SecurityList, [](App& a, int) { a.OnSecurityList(0); }},
+        {Cmd::SpreadCombinationList, [](App& a, int) { a.OnSecurityList(1); }},
+        {Cmd::AssetList, [](App& a, int) { a.OnSecurityList(2); }},
+        {Cmd::AdvancedOptionCalculator, [](App& a, int) { a.OnAdvancedOptionCalculator(); }},
+        {Cmd::ClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::ClientMaster); }},
+        {Cmd::DebarredClientMaster, [](App& a, int) { a.OnClientMaster(Dialog::DebarredClient); }},
+        {Cmd::LiquiditySchedule, [](App& a, int) { a.OnLiquiditySchedule(); }},
+        {Cmd::OfflineOrderEntry, [](App& a, int) { a.OnOfflineOrderEntry(); }},
+        {Cmd::GiveUpTrades, [](App& a, int) { a.OnGiveUpTrades(); }},
+        {Cmd::OrderLimits, [](App& a, int) { a.OnOrderLimits(); }},
+        {Cmd::UserBranchLimits, [](App& a, int) { a.OnUserBranchLimits(); }},
+        {Cmd::CloseoutOrderEntry, [](App& a, int) { a.OnCloseoutOrderEntry(); }},
+        {Cmd::MultipleTradeCxlMod,
+         [](App& a, int) { a.RunModal(Dialog::MultiTradeCxlMod, -1, kKindMultiTradeCxlMod); }},
+        {Cmd::SysConfig, [](App& a, int) { a.RunSystemConfiguration(0); }},
+        {Cmd::Help, [](App& a, int) { a.OnHelp(); }},
+        {Cmd::FullMessageWindow, [](App& a, int) { a.OnFullMessageWindow(); }},
+        {Cmd::MessageWindow, [](App& a, int) { a.OnMessageWindow(); }},
+        {Cmd::OnlineFilter, [](App& a, int) { a.OnOnlineFilter(); }},
+        {Cmd::OfflineFilter, [](App& a, int) { a.OnOfflineFilter(); }},
+        {Cmd::MenuBar, [](App& a, int) { a.OnMenuBar(); }},
+        {Cmd::CDTicker, [](App& a, int) { a.OnCDTicker(); }},
+        {Cmd::AssetWindow, [](App& a, int) { a.OnAssetWindow(); }},
+        {Cmd::MarketWatch, [](App&, int command) { SendToMarketWatch(command); }},
+        {Cmd::ContractDescriptor, [](App&, int command) { SendToMarketWatch(command); }},
+        {Cmd::SortMarketWatch, [](App&, int command) { SendToMarketWatch(command); }},
+        {Cmd::NotAvailable,
+         [](App&, int) { Box(QLatin1String(kNotAvailable) + QLatin1String(kNotAvailableTail)); }},
+        {Cmd::RestrictedKey, [](App& a, int) { a.OnRestrictedKey(); }},
+    };
+    for (const Handler& h : kHandlers)
+        if (h.id == id) {
+            h.run(*this, id);
+            return true;
+        }
+    return false;
 }
 
 // --- rights ---
@@ -520,9 +456,10 @@ QDialog* CTraderApp::ModelessInstance(Dialog dialog, bool& made, const QString& 
     return instance;
 }
 
-void CTraderApp::ShowModeless(Dialog dialog, bool onlyNew) {
+void CTraderApp::ShowModeless(Dialog dialog, bool onlyNew, const char* failure) {
     bool made = false;
     QDialog* instance = ModelessInstance(dialog, made);
+    if (!instance && failure) Box(QLatin1String(failure));
     if (instance && (made || !onlyNew)) ShowNormal(instance);
 }
 
@@ -589,19 +526,9 @@ void CTraderApp::OnSpreadMbp() {
     OpenInInquiryWindow(kModeSpreadMbp);
 }
 
-void CTraderApp::OnMarketByAggregate() {
-    ReuseExistingWindow(kWndMBA);
-}
-
 void CTraderApp::OnTBillMbp() {
     ContractDescriptor contract{};
-    if (gApp.GetOptionChainActive()) {
-        if (auto* chain =
-                dynamic_cast<CSelectedContractSource*>(CMDIChildView::InSlot(kWndOptionChain, 0)))
-            chain->GetSelectedContract(contract);
-    } else {
-        gHandler.GetSelectedContract(contract);
-    }
+    GetCurrentSelectedContract(contract);
     const QString instrument = ContractSel::ReadDescriptor(contract).instrument;
     if (!instrument.isEmpty() && instrument != QLatin1String(kTBillInstrument)) return;
     OpenMarketByPrice(kModeTBillMbp);
@@ -727,16 +654,6 @@ void CTraderApp::OnSecurityList(int page) {
     sheet->setFocus();
 }
 
-void CTraderApp::OnOptionsCalculator() {
-    bool made = false;
-    QDialog* calculator = ModelessInstance(Dialog::OptionsCalculator, made);
-    if (!calculator) {
-        Box(QLatin1String(kCalculatorError));
-        return;
-    }
-    ShowNormal(calculator);
-}
-
 void CTraderApp::OnAdvancedOptionCalculator() {
     bool made = false;
     QDialog* calculator = ModelessInstance(Dialog::AdvancedOptionCalculator, made);
@@ -824,17 +741,6 @@ void CTraderApp::OnCloseoutOrderEntry() {
     if (!closeOut) return;
     if (made) RecordAsKindWindow(closeOut, kKindCloseOutOrder);
     ShowNormal(closeOut);
-}
-
-void CTraderApp::OnActiveSecurityList() {
-    if (!CheckFunctionAllowed(kFnActiveSecurityList)) return;
-    bool made = false;
-    QDialog* list = ModelessInstance(Dialog::ActiveSecurityList, made);
-    if (!list) {
-        Box(QLatin1String(kActiveSecurityError));
-        return;
-    }
-    ShowNormal(list);
 }
 
 void CTraderApp::OnHelp() {
@@ -931,17 +837,6 @@ void CTraderApp::OnCDTicker() {
 
 void CTraderApp::OnAssetWindow() {
     if (CMDIChild* asset = FrameOf(kWndIndex)) ToggleFrame(asset);
-}
-
-void CTraderApp::OnToggle(int id) {
-    for (const Toggle& t : kToggles) {
-        if (t.id != id) continue;
-        int& flag = gApp.*t.flag;
-        flag = flag ? 0 : 1;
-        if (t.setText) Box(QLatin1String(flag ? t.setText : t.clearedText));
-        gHandler.FocusMarketWatch();
-        return;
-    }
 }
 
 // --- printer defaults ---

@@ -196,10 +196,13 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
 
-    std::vector<QString> Boxes() const {
+    // The texts of the boxes shown, from the first-th on.
+    std::vector<QString> Boxes(std::size_t first = 0) const {
         std::vector<QString> texts;
         for (const win::MessageBoxRecord& box : responder->Boxes())
             texts.push_back(box.text);
+        texts.erase(texts.begin(),
+                    texts.begin() + static_cast<long>(std::min(first, texts.size())));
         return texts;
     }
 
@@ -319,8 +322,7 @@ TEST_F(AppCommandsTest, CommandsByUserClassOpenTheirDialogsOrAreRefused) {
         const std::size_t before = responder->Boxes().size();
         Run(c.command);
         EXPECT_EQ(s_log, c.log) << c.command;
-        const std::vector<QString> all = Boxes();
-        const std::vector<QString> boxes(all.begin() + static_cast<long>(before), all.end());
+        const std::vector<QString> boxes = Boxes(before);
         const std::vector<QString> said =
             c.box ? std::vector<QString>{QLatin1String(c.box)} : std::vector<QString>{};
         EXPECT_EQ(boxes, said) << c.command;
@@ -482,8 +484,7 @@ TEST_F(AppCommandsTest, TogglesFlipTheirFlagAndSayWhatNowHolds) {
         EXPECT_EQ(*t.flag, 1) << t.command;
         Run(t.command);
         EXPECT_EQ(*t.flag, 0) << t.command;
-        const std::vector<QString> all = Boxes();
-        const std::vector<QString> boxes(all.begin() + static_cast<long>(before), all.end());
+        const std::vector<QString> boxes = Boxes(before);
         const std::vector<QString> said =
             t.on ? std::vector<QString>{QLatin1String(t.on), QLatin1String(t.off)}
                  : std::vector<QString>{};
