@@ -420,6 +420,23 @@ TEST_F(AppCommandsTest, BookWindowsAreUsedAsTheyAreOrRefusedWhenHiddenAndTaken) 
         EXPECT_EQ(gApp.m_WindowKinds.Slot(b.kind, 0).bFree, 0);
     }
     EXPECT_EQ(Boxes(), (std::vector<QString>{kOpenTaskError, kOpenTaskError}));
+
+    // Ctrl+Tab between the market watch and the outstanding orders' results, once they are up.
+    TargetView* watch = Open(kWndMarketWatch, true);
+    auto* orders = static_cast<TargetView*>(CMDIChildView::InSlot(kWndOutstandingOrdersInq, 0));
+    ASSERT_NE(orders, nullptr);
+    orders->GetFrame()->show();
+    main->area->setActiveSubWindow(watch->GetFrame());
+    gApp.m_bMarketWatchHadFocus = 1;
+    Run(Cmd::FocusSwitch); // no results yet: nothing
+    EXPECT_EQ(main->area->activeSubWindow(), watch->GetFrame());
+    orders->listUp = true;
+    Run(Cmd::FocusSwitch);
+    EXPECT_EQ(main->area->activeSubWindow(), orders->GetFrame());
+    EXPECT_EQ(orders->GetFrame()->GetDefaultFocusMode(), 2);
+    gApp.m_bMarketWatchHadFocus = 0;
+    Run(Cmd::FocusSwitch);
+    EXPECT_EQ(main->area->activeSubWindow(), watch->GetFrame());
 }
 
 TEST_F(AppCommandsTest, ExistingWindowsAreFreedAndReopened) {
