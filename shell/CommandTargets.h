@@ -6,6 +6,13 @@
 
 struct ContractDescriptor;
 
+// Row kinds of the market watch's rows beside its contract rows (which have lower values), and
+// the kind the lookup answers when no market watch is shown.
+constexpr int kRowSpread = 5;
+constexpr int kRowAsset = 6;
+constexpr int kRowCrossCurrency = 7;
+constexpr int kRowNoMarketWatch = -1;
+
 // The market watch (kind 7): the selected row's contract and its row kind.
 class CSelectedRowSource {
 public:

@@ -234,7 +234,7 @@ void CGlobalHandler::RefreshMarketWatchFrame(CMDIChildView* marketWatch) const {
 
 int CGlobalHandler::GetMarketWatchSelectedRowKind() const {
     CMDIChildView* watch = GetVisibleMarketWatch();
-    if (!watch) return -1;
+    if (!watch) return kRowNoMarketWatch;
     auto* rows = dynamic_cast<CSelectedRowSource*>(watch);
     ContractDescriptor contract{};
     return rows ? rows->GetSelRowContract(contract) : 0;

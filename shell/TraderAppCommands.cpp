@@ -30,9 +30,6 @@
 #include <QPrinterInfo>
 #include <QUrl>
 
-#include <algorithm>
-#include <initializer_list>
-
 namespace {
 
 using CommandDialogs::Dialog;
@@ -82,11 +79,6 @@ enum Mode : int {
     kModeReopen = 0,
 };
 
-// Row kinds of the market watch's selected row.
-constexpr int kRowSpread = 5;
-constexpr int kRowAsset = 6;
-constexpr int kRowCrossCurrency = 7;
-
 // Member categories and the focus mode a frame takes for Ctrl+Tab.
 constexpr short kCategoryOne = 1;
 constexpr short kCategoryTwo = 2;
@@ -102,14 +94,6 @@ constexpr int kChartingRequest = 67;
 constexpr int kChartingThread = 6;
 constexpr int kChartingEntry = 27;
 
-// Window kinds the commands record dialogs as.
-constexpr int kKindNetPosition = 17;
-constexpr int kKindGiveUpTrades = 23;
-constexpr int kKindLiquiditySchedule = 45;
-constexpr int kKindCloseOutOrder = 69;
-constexpr int kKindMultiTradeCxlMod = 70;
-constexpr int kKindAuction = kWndAucInquiry;
-
 void Box(const QString& text) {
     win::MessageBox(0, text, QLatin1String(kCaption), win::MB_OK);
 }
@@ -124,12 +108,13 @@ bool FrameShown(int kind) {
     return frame && frame->isVisible();
 }
 
-bool IsRowKind(int row, std::initializer_list<int> kinds) {
-    return std::find(kinds.begin(), kinds.end(), row) != kinds.end();
-}
-
 int SelectedRowKind() {
     return gHandler.GetMarketWatchSelectedRowKind();
+}
+
+// The market-depth and book commands do nothing for an asset or a cross-currency row.
+bool AssetOrCrossCurrencyRow(int row) {
+    return row == kRowAsset || row == kRowCrossCurrency;
 }
 
 win::HWND MainFrameHandle() {
@@ -143,6 +128,14 @@ void PostToMainFrame(int command) {
 // Stand-in until the window creators land: no window of a kind is made here yet.
 bool CreateWindowOfKind(int) {
     return false;
+}
+
+// Enters a window as the one of a kind, in use; its entry's index, or -1 when it has none.
+int TakeKindEntry(int kind, win::CMsgTarget* window) {
+    if (!window || kind < 0) return -1;
+    const int index = gApp.m_WindowKinds.Register(kind, window);
+    if (index >= 0) gApp.m_WindowKinds.SetFree(kind, index, false);
+    return index;
 }
 
 // The first market watch handles a few commands itself.
@@ -328,7 +321,7 @@ bool CTraderApp::OnCommand(int id) {
         {Cmd::UserBranchLimits, [](App& a, int) { a.OnUserBranchLimits(); }},
         {Cmd::CloseoutOrderEntry, [](App& a, int) { a.OnCloseoutOrderEntry(); }},
         {Cmd::MultipleTradeCxlMod,
-         [](App& a, int) { a.RunModal(Dialog::MultiTradeCxlMod, -1, kKindMultiTradeCxlMod); }},
+         [](App& a, int) { a.RunModal(Dialog::MultiTradeCxlMod, -1, kWndMultiTradeCxlMod); }},
         {Cmd::SysConfig, [](App& a, int) { a.RunSystemConfiguration(0); }},
         {Cmd::Help, [](App& a, int) { a.OnHelp(); }},
         {Cmd::FullMessageWindow, [](App& a, int) { a.OnFullMessageWindow(); }},
@@ -415,10 +408,7 @@ void CTraderApp::ReuseExistingWindow(int kind) {
 
 void CTraderApp::RecordAsKindWindow(QDialog* dialog, int kind) {
     auto* target = dynamic_cast<win::CMsgTarget*>(dialog);
-    if (!target) return;
-    const int index = gApp.m_WindowKinds.Register(kind, target);
-    if (index < 0) return;
-    gApp.m_WindowKinds.SetFree(kind, index, false);
+    if (TakeKindEntry(kind, target) < 0) return;
     // The entry goes with the dialog.
     QObject::connect(dialog, &QObject::destroyed, [kind, target] {
         const int at = gApp.m_WindowKinds.FindWindowIndex(kind, target);
@@ -432,11 +422,7 @@ void CTraderApp::RunModal(Dialog dialog, int functionId, int kind, const QString
     const QPointer<QDialog> modal = CommandDialogs::Make(dialog, Owner(), caption, page);
     if (!modal) return;
     // A kind's entry holds the dialog while it runs and is cleared when it ends.
-    int index = -1;
-    if (auto* target = dynamic_cast<win::CMsgTarget*>(modal.data()); target && kind >= 0) {
-        index = gApp.m_WindowKinds.Register(kind, target);
-        if (index >= 0) gApp.m_WindowKinds.SetFree(kind, index, false);
-    }
+    const int index = TakeKindEntry(kind, dynamic_cast<win::CMsgTarget*>(modal.data()));
     modal->exec();
     if (index >= 0) {
         gApp.m_WindowKinds.SetFree(kind, index, true);
@@ -470,7 +456,7 @@ QDialog* CTraderApp::ModelessDialog(Dialog dialog) const {
 // --- market depth and inquiry windows ---
 
 void CTraderApp::OnMarketByOrder() {
-    if (IsRowKind(SelectedRowKind(), {kRowAsset, kRowCrossCurrency})) return;
+    if (AssetOrCrossCurrencyRow(SelectedRowKind())) return;
     OpenInInquiryWindow(kModeMarketByOrder);
 }
 
@@ -505,15 +491,15 @@ void CTraderApp::OnMarketMovement() {
 
 void CTraderApp::OnMarketInquiry() {
     if (!gApp.GetOptionChainActive()) {
-        if (IsRowKind(SelectedRowKind(), {kRowAsset, kRowCrossCurrency})) return;
+        if (AssetOrCrossCurrencyRow(SelectedRowKind())) return;
         if (!CheckFunctionAllowed(kFnMarketInquiry)) return;
     }
     OpenInInquiryWindow(kModeMarketInquiry);
 }
 
 void CTraderApp::OnAuctionInquiry() {
-    if (IsRowKind(SelectedRowKind(), {kRowAsset, kRowCrossCurrency})) return;
-    OpenCreatedWindow(kKindAuction, kModeAuctionInquiry, false);
+    if (AssetOrCrossCurrencyRow(SelectedRowKind())) return;
+    OpenCreatedWindow(kWndAucInquiry, kModeAuctionInquiry, false);
 }
 
 void CTraderApp::OnSnapQuote() {
@@ -522,7 +508,7 @@ void CTraderApp::OnSnapQuote() {
 }
 
 void CTraderApp::OnSpreadMbp() {
-    if (IsRowKind(SelectedRowKind(), {kRowAsset, kRowCrossCurrency})) return;
+    if (AssetOrCrossCurrencyRow(SelectedRowKind())) return;
     OpenInInquiryWindow(kModeSpreadMbp);
 }
 
@@ -560,7 +546,7 @@ void CTraderApp::OnChartingTool() {
 
 void CTraderApp::OnOutstandingOrders() {
     const int row = SelectedRowKind();
-    if (IsRowKind(row, {kRowAsset, kRowCrossCurrency})) return;
+    if (AssetOrCrossCurrencyRow(row)) return;
     if (!CheckFunctionAllowed(kFnOutstandingOrders)) return;
     if (row == kRowSpread) {
         if (CheckFunctionAllowed(kFnSpreadOutstandingOrders))
@@ -573,7 +559,7 @@ void CTraderApp::OnOutstandingOrders() {
 
 void CTraderApp::OnActivityLog() {
     const int row = SelectedRowKind();
-    if (IsRowKind(row, {kRowAsset, kRowCrossCurrency})) return;
+    if (AssetOrCrossCurrencyRow(row)) return;
     if (!CheckFunctionAllowed(kFnActivityLog)) return;
     if (row == kRowSpread) {
         if (CheckFunctionAllowed(kFnSpreadActivityLog)) PostToMainFrame(Cmd::SpreadActivityLog);
@@ -583,20 +569,20 @@ void CTraderApp::OnActivityLog() {
 }
 
 void CTraderApp::OnPreviousTrades() {
-    if (IsRowKind(SelectedRowKind(), {kRowAsset, kRowCrossCurrency})) return;
+    if (AssetOrCrossCurrencyRow(SelectedRowKind())) return;
     if (!CheckFunctionAllowed(kFnPreviousTrades)) return;
     if (CMDIChildView* view = TakeSingleWindow(kWndPreviousTradesInq, false))
         win::PostMessage(view->GetSafeHwnd(), Msg::OpenWindow, kModePreviousTrades, 0);
 }
 
 void CTraderApp::OnSpreadOutstandingOrders() {
-    if (IsRowKind(SelectedRowKind(), {kRowAsset, kRowCrossCurrency})) return;
+    if (AssetOrCrossCurrencyRow(SelectedRowKind())) return;
     if (!CheckFunctionAllowed(kFnSpreadOutstandingOrders)) return;
     OpenInInquiryWindow(kModeSpreadOutstanding);
 }
 
 void CTraderApp::OnSpreadActivityLog() {
-    if (IsRowKind(SelectedRowKind(), {kRowAsset, kRowCrossCurrency})) return;
+    if (AssetOrCrossCurrencyRow(SelectedRowKind())) return;
     if (!CheckFunctionAllowed(kFnSpreadActivityLog)) return;
     OpenInInquiryWindow(kModeSpreadActivityLog);
 }
@@ -619,7 +605,7 @@ void CTraderApp::OnFocusSwitch() {
 // --- dialogs, sheets and single-instance windows ---
 
 void CTraderApp::OnNetPosition() {
-    RunModal(Dialog::NetPosition, kFnNetPosition, kKindNetPosition,
+    RunModal(Dialog::NetPosition, kFnNetPosition, kWndNetPosition,
              QLatin1String(kNetPositionCaption));
 }
 
@@ -681,7 +667,7 @@ void CTraderApp::OnLiquiditySchedule() {
     bool made = false;
     QDialog* schedule = ModelessInstance(Dialog::LiquiditySchedule, made);
     if (!schedule) return;
-    RecordAsKindWindow(schedule, kKindLiquiditySchedule);
+    RecordAsKindWindow(schedule, kWndLiquiditySchedule);
     ShowNormal(schedule);
 }
 
@@ -706,7 +692,7 @@ void CTraderApp::OnGiveUpTrades() {
     if (cd.m_bLoggedOn != 1 || cd.m_nMemberCategory == kCategoryOne ||
         cd.m_nMemberCategory == kCategoryTwo)
         return;
-    RunModal(Dialog::GiveUpTrades, -1, kKindGiveUpTrades);
+    RunModal(Dialog::GiveUpTrades, -1, kWndGiveUpTrades);
 }
 
 void CTraderApp::OnOrderLimits() {
@@ -739,7 +725,7 @@ void CTraderApp::OnCloseoutOrderEntry() {
     bool made = false;
     QDialog* closeOut = ModelessInstance(Dialog::CloseOutOrder, made);
     if (!closeOut) return;
-    if (made) RecordAsKindWindow(closeOut, kKindCloseOutOrder);
+    if (made) RecordAsKindWindow(closeOut, kWndCloseOutOrder);
     ShowNormal(closeOut);
 }
 
