@@ -14,6 +14,7 @@
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/TraderApp.h"
+#include "shell/WindowCreator.h"
 
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
@@ -246,5 +247,13 @@ int CGlobalHandler::IsFunctionAllowed(int functionId) const {
 }
 
 void CGlobalHandler::ResetOptionChainWindow() {
-    // Stand-in until the window creators land: the option chain is not made here yet.
+    if (CMDIChildView::InSlot(kWndOptionChain, 0)) return;
+    CWindowCreator creator;
+    CMDIChild* frame = creator.CreateOptionChainWindow(1);
+    CMDIChildView* chain = frame ? frame->GetView() : nullptr;
+    if (!chain) return;
+    // Kept ready, hidden and free, for the option-chain command.
+    frame->hide();
+    const int index = gApp.m_WindowKinds.FindWindowIndex(kWndOptionChain, chain);
+    if (index >= 0) gApp.m_WindowKinds.SetFree(kWndOptionChain, index, true);
 }

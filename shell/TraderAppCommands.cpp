@@ -19,6 +19,7 @@
 #include "shell/MainFrameAccess.h"
 #include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
+#include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
 #include <QDesktopServices>
@@ -123,11 +124,6 @@ win::HWND MainFrameHandle() {
 
 void PostToMainFrame(int command) {
     win::PostMessage(MainFrameHandle(), win::WM_COMMAND, static_cast<win::WPARAM>(command), 0);
-}
-
-// Stand-in until the window creators land: no window of a kind is made here yet.
-bool CreateWindowOfKind(int) {
-    return false;
 }
 
 // Enters a window as the one of a kind, in use; its entry's index, or -1 when it has none.
@@ -391,7 +387,8 @@ void CTraderApp::OpenCreatedWindow(int kind, int mode, bool focus) {
     const int open = table.OpenCount(kind);
     if (open < table.MaxInstances(kind)) {
         table.SetFree(kind, open, true);
-        if (!CreateWindowOfKind(kind)) return;
+        CWindowCreator creator;
+        if (!creator.CreateByKind(kind, 1)) return;
     }
     CMDIChildView* view = TakeSingleWindow(kind, true);
     if (!view) return;

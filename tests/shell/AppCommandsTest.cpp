@@ -472,6 +472,26 @@ TEST_F(AppCommandsTest, ExistingWindowsAreFreedAndReopened) {
     }
 }
 
+TEST_F(AppCommandsTest, WindowsOfOneInstanceAreMadeByTheirCreatorsWhenFirstAsked) {
+    SetSessions({0, 0, 1, kUserDealer, 0});
+    // Made, taken and opened: the snap quote, the activity log, the auction inquiry.
+    for (const int command : {Cmd::SnapQuote, Cmd::ActivityLog, Cmd::AuctionInquiry})
+        Run(command);
+    for (const int kind : {kWndSnapQuote, kWndActivityLogInq, kWndAucInquiry}) {
+        EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kind), 1) << kind;
+        EXPECT_EQ(gApp.m_WindowKinds.Slot(kind, 0).bFree, 0) << kind;
+    }
+    EXPECT_TRUE(Boxes().empty());
+    // The option chain is made once, hidden and free, and reopened.
+    Run(Cmd::OptionsChain);
+    Run(Cmd::OptionsChain);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndOptionChain), 1);
+    const CMDIChildView* chain = CMDIChildView::InSlot(kWndOptionChain, 0);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_FALSE(chain->GetFrame()->isVisible());
+    EXPECT_EQ(gApp.m_WindowKinds.Slot(kWndOptionChain, 0).bFree, 1);
+}
+
 TEST_F(AppCommandsTest, TogglesFlipTheirFlagAndSayWhatNowHolds) {
     const struct {
         int command;
