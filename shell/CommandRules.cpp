@@ -52,19 +52,32 @@ constexpr Rule kRules[] = {
     {Cmd::Command214, [](S s) { return Enable(s.cdOn); }},
     {Cmd::GiveUpTrades,
      [](S s) {
-         return Enable(s.cdOn && s.category != 1 && s.category != 2 && s.cdType == kUserCorpMgr);
+         return Enable(s.cdOn && s.category != kMemberCategory1 && s.category != kMemberCategory2 &&
+                       s.cdType == kUserCorpMgr);
      }},
     {Cmd::CloseoutOrderEntry,
      [](S s) {
-         return Enable(s.cdOn && (s.category == 3 || s.category == 4) && s.cdType == kUserCorpMgr);
+         return Enable(
+             s.cdOn &&
+             (s.category == kRestrictedMemberCategory || s.category == kMemberCategory4) &&
+             s.cdType == kUserCorpMgr);
      }},
-    {Cmd::MultipleTradeCxlMod, [](S s) { return Enable(s.cdOn && s.category != 3); }},
+    {Cmd::MultipleTradeCxlMod,
+     [](S s) { return Enable(s.cdOn && s.category != kRestrictedMemberCategory); }},
     {Cmd::ResetPassword, [](S s) { return Enable(s.cdOn && s.cdType == kUserCorpMgr); }},
-    {Cmd::TradeModStatus, [](S s) { return Enable(s.cdType == kUserCorpMgr && s.category != 3); }},
+    {Cmd::TradeModStatus,
+     [](S s) {
+         return Enable(s.cdType == kUserCorpMgr && s.category != kRestrictedMemberCategory);
+     }},
     {Cmd::UnlockUser, [](S s) { return Enable(s.cdType == kUserCorpMgr); }},
-    {Cmd::KillSwitch, [](S s) { return Enable(s.cdType != kUserInquiry && s.category != 3); }},
+    {Cmd::KillSwitch,
+     [](S s) {
+         return Enable(s.cdType != kUserInquiry && s.category != kRestrictedMemberCategory);
+     }},
     {Cmd::TradingMemberKillSwitch,
-     [](S s) { return Enable(s.cdType == kUserCorpMgr && s.category != 3); }},
+     [](S s) {
+         return Enable(s.cdType == kUserCorpMgr && s.category != kRestrictedMemberCategory);
+     }},
     {Cmd::UserBranchLimits,
      [](S s) {
          return Enable(s.cmType == kUserCorpMgr || s.cmType == kUserBrMgr ||

@@ -80,10 +80,7 @@ enum Mode : int {
     kModeReopen = 0,
 };
 
-// Member categories and the focus mode a frame takes for Ctrl+Tab.
-constexpr short kCategoryOne = 1;
-constexpr short kCategoryTwo = 2;
-constexpr short kCategoryFour = 4;
+// The focus mode a frame takes for Ctrl+Tab.
 constexpr int kFocusFromSwitch = 2;
 
 // The requests of 1260 for the windows that live in worker threads, their threads and their
@@ -686,8 +683,8 @@ void CTraderApp::OnOfflineOrderEntry() {
 void CTraderApp::OnGiveUpTrades() {
     if (!CheckFunctionAllowed(kFnGiveUpTrades)) return;
     const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
-    if (cd.m_bLoggedOn != 1 || cd.m_nMemberCategory == kCategoryOne ||
-        cd.m_nMemberCategory == kCategoryTwo)
+    if (cd.m_bLoggedOn != 1 || cd.m_nMemberCategory == kMemberCategory1 ||
+        cd.m_nMemberCategory == kMemberCategory2)
         return;
     RunModal(Dialog::GiveUpTrades, -1, kWndGiveUpTrades);
 }
@@ -710,7 +707,7 @@ void CTraderApp::OnCloseoutOrderEntry() {
     if (FrameShown(kWndOrder) || FrameShown(kWndMultiLegOrder) || FrameShown(kWndTrade) ||
         cd.m_bLoggedOn != 1 ||
         (cd.m_nMemberCategory != kRestrictedMemberCategory &&
-         cd.m_nMemberCategory != kCategoryFour) ||
+         cd.m_nMemberCategory != kMemberCategory4) ||
         cd.m_nUserType != kUserCorpMgr)
         return;
     const CAppData::DialogSlot& sheet = gApp.m_DialogSlots[kOfflineSheetEntry];
