@@ -482,14 +482,28 @@ TEST_F(AppCommandsTest, WindowsOfOneInstanceAreMadeByTheirCreatorsWhenFirstAsked
         EXPECT_EQ(gApp.m_WindowKinds.Slot(kind, 0).bFree, 0) << kind;
     }
     EXPECT_TRUE(Boxes().empty());
-    // The option chain is made once, hidden and free, and reopened.
-    Run(Cmd::OptionsChain);
-    Run(Cmd::OptionsChain);
-    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndOptionChain), 1);
+    // Their stand-ins show as the windows would; shown and in use, one is hidden and opened
+    // again, and hidden by the user it is free for the next command.
+    const CMDIChildView* quote = CMDIChildView::InSlot(kWndSnapQuote, 0);
+    ASSERT_NE(quote, nullptr);
+    EXPECT_TRUE(quote->GetFrame()->isVisible());
+    Run(Cmd::SnapQuote);
+    EXPECT_TRUE(quote->GetFrame()->isVisible());
+    quote->GetFrame()->ShowFrame(0);
+    Run(Cmd::SnapQuote);
+    EXPECT_TRUE(quote->GetFrame()->isVisible());
+    EXPECT_TRUE(Boxes().empty());
+    // The option chain is made once, hidden and free, and opened by the command.
+    gHandler.ResetOptionChainWindow();
     const CMDIChildView* chain = CMDIChildView::InSlot(kWndOptionChain, 0);
     ASSERT_NE(chain, nullptr);
     EXPECT_FALSE(chain->GetFrame()->isVisible());
     EXPECT_EQ(gApp.m_WindowKinds.Slot(kWndOptionChain, 0).bFree, 1);
+    Run(Cmd::OptionsChain);
+    Run(Cmd::OptionsChain);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndOptionChain), 1);
+    EXPECT_TRUE(chain->GetFrame()->isVisible());
+    EXPECT_EQ(gApp.m_WindowKinds.Slot(kWndOptionChain, 0).bFree, 0);
 }
 
 TEST_F(AppCommandsTest, TogglesFlipTheirFlagAndSayWhatNowHolds) {
