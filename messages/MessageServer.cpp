@@ -57,6 +57,10 @@ COnlineFilterDlg* CMessageServer::Filter(int index) const {
     return index == 0 || index == 1 ? m_Filters[size_t(index)].get() : nullptr;
 }
 
+void CMessageServer::RunOnlineFilter(int messageWindow) {
+    if (COnlineFilterDlg* filter = Filter(messageWindow)) filter->exec();
+}
+
 int CMessageServer::ShowView(int, const void*) {
     return RequestMessageDownload();
 }

@@ -7,6 +7,7 @@
 // message-area download, 7000).
 
 #include "messages/MessageDownload.h"
+#include "shell/CommandTargets.h"
 #include "shell/MDIChildView.h"
 
 #include <array>
@@ -15,7 +16,7 @@
 class CMessageFormatter;
 class COnlineFilterDlg;
 
-class CMessageServer : public CMDIChildView {
+class CMessageServer : public CMDIChildView, public COnlineFilterHost {
     Q_OBJECT
 public:
     static const ViewClass kClass;
@@ -32,6 +33,8 @@ public:
     CMessageFormatter* GetFormatter(int market) const;
     // Filter 0 belongs to the first message window, filter 1 to the second.
     COnlineFilterDlg* Filter(int index) const;
+    // Opens the filter of a message window as a modal dialog.
+    void RunOnlineFilter(int messageWindow) override;
 
     // 1250 (0, 0), posted once the logon is far enough on: the message-area download of the
     // current market.

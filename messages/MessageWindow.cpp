@@ -6,7 +6,6 @@
 #include "messages/LinePrint.h"
 #include "messages/MessageFormatterBase.h"
 #include "messages/MessageServer.h"
-#include "messages/OnlineFilterDlg.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -245,7 +244,7 @@ void CMessageWindow::OnMenuCommand(int command) {
     case kFilter: {
         const int index = gApp.m_WindowKinds.FindWindowIndex(kWndMessage, this);
         if (CMessageServer* server = CMessageServer::Find())
-            if (COnlineFilterDlg* filter = server->Filter(index == 1 ? 1 : 0)) filter->exec();
+            server->RunOnlineFilter(index == 1 ? 1 : 0);
         break;
     }
     case kSystemConfiguration:

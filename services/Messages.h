@@ -60,11 +60,15 @@ inline constexpr uint32_t GridColumnsFitted = 1174;
 // To the window whose grid took a drop of contracts: add the dragged contracts (0, 0).
 inline constexpr uint32_t ContractsDropped = 1247;
 
-// --- the message area ---
-// To a window: open it for a purpose (mode, record); to the message server (0, 0) it starts the
-// message-area download.
+// --- the application's menu commands ---
+// To a window a command opens or presets: open in a mode (mode, 0).
 inline constexpr uint32_t OpenWindow = 1250;
+// To the advanced option calculator when its command is given again (0, 0).
+inline constexpr uint32_t AdvancedCalcAgain = 1313;
+
+// --- the message area ---
 // To the order and trade log windows once the message-area download has ended: refresh (0, 0).
+// (OpenWindow, 1250 (0, 0), starts the message-area download at the message server.)
 inline constexpr uint32_t RefreshLists = 1293;
 // To the interactive reply relay, sent: the day's traded quantities of a token (token, two
 // doubles to fill), and rebuild them from the stored trades (0, 0).
