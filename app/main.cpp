@@ -1,4 +1,5 @@
 #include "app/StartupOptions.h"
+#include "messages/MessageArea.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Keys.h"
 #include "shell/TraderApp.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     win::InstallWidgetPresenter();
     win::InstallKeyStateTracker();
+    InstallMessageArea();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
     app.exec();

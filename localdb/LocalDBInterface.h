@@ -11,6 +11,7 @@
 #include "localdb/IndexReportRecords.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
+#include "localdb/MessageRecords.h"
 #include "localdb/OrderEntryRecords.h"
 #include "localdb/OrderTradeQueries.h"
 #include "localdb/OrderTradeRecords.h"
@@ -523,6 +524,33 @@ public:
     virtual int16_t ReadAuctionTradeIndexB(int16_t slot, OrderTradeIndexB key,
                                            OrderTradeRecord* out) = 0;
     // --- end of the order-entry support records ---
+
+    // --- message records and the message sequence record ---
+    virtual int16_t AddMessageRecord(const MessageRecord* record, int16_t slot) = 0;
+    virtual int16_t AddMessageRecordTxn(const MessageRecord* record, int16_t slot,
+                                        int ownTransaction) = 0;
+    virtual int32_t ReadLDBMessages(int32_t time, int32_t lineLimit, std::vector<MessageRow>& rows,
+                                    int* beginningReached, int32_t seqLow, int32_t seqHigh,
+                                    int mode, int16_t slot, const MessageFilter& filter) = 0;
+    virtual int32_t GetAllFilteredMsgLines(QStringList& lines, int16_t slot,
+                                           const MessageFilter& filter) = 0;
+    virtual int16_t ReadLastMessages(MessageLineLists* lists, int32_t lineLimit, int16_t slot,
+                                     const MessageMarketFilter& onlineFilter) = 0;
+    virtual int16_t ReadMessagesByRef(QHash<QString, int>& categories, int16_t code, int16_t market,
+                                      QStringList& found) = 0;
+    virtual int16_t AnyNewMessage(int32_t time, int16_t slot) = 0;
+    virtual int16_t AnyNewMessageBySeq(int32_t seqLow, int32_t seqHigh, int16_t slot) = 0;
+    virtual int16_t IsMsgRecordPresent(const char* timeText, int16_t slot, int lock) = 0;
+    virtual int16_t IsMessageTimePresent(const char* timeText, int16_t slot) = 0;
+    virtual int16_t GetLastMessageTime(int32_t* time, int16_t slot) = 0;
+    virtual int16_t GetFirstMessageTime(int32_t* time, int16_t slot) = 0;
+    virtual int16_t GetLastMsgSeqByTime(int32_t seq[2], int16_t slot) = 0;
+    virtual void GetLastSeqNo(int32_t seq[2], int16_t stream, int16_t slot) = 0;
+    virtual void GetLastSeqNoForDwnloadReq(int32_t seq[2], int16_t slot) = 0;
+    virtual int16_t SetIntSeqNoTxn(int32_t seqLow, int32_t seqHigh, int16_t slot, int lock) = 0;
+    virtual int16_t SetIntSeq(int32_t seqLow, int32_t seqHigh, int16_t slot) = 0;
+    virtual int16_t GetLastIntSeqNo(int32_t seq[2], int16_t slot) = 0;
+    // --- end of the message records ---
 
     // --- outstanding-order books and order and trade lists ---
     virtual int16_t GetFOLDBOORecords(int16_t mode, const OrderTradeBook* key,

@@ -114,6 +114,15 @@ inline constexpr int32_t AUCTION_ORDER_TRADE_INDEXL = 22070;
 inline constexpr int32_t TRANSACTION_COST_INSTRUMENT = 25017;
 } // namespace IdvKey
 
+// Keys of the message records and the message sequence record.
+namespace IdvKey {
+inline constexpr int32_t MESSAGE_TIME = 24;
+inline constexpr int32_t MESSAGE_CODE = 25;
+inline constexpr int32_t MESSAGE_SEQ = 27;
+inline constexpr int32_t MESSAGE_STREAM_SEQ = 29;
+inline constexpr int32_t INT_SEQ_KEY = 21003;
+} // namespace IdvKey
+
 // Keys of the outstanding-order books of the auction book.
 namespace IdvKey {
 inline constexpr int32_t AUCTION_ORDER_TRADE_BOOK = 22062;
