@@ -60,3 +60,9 @@ inline constexpr uint32_t GridColumnsFitted = 1174;
 // To the window whose grid took a drop of contracts: add the dragged contracts (0, 0).
 inline constexpr uint32_t ContractsDropped = 1247;
 } // namespace Msg
+
+// Inquiries.
+namespace Msg {
+// To a window: open it for a purpose or preset it (wParam the purpose, lParam a record or 0).
+inline constexpr uint32_t OpenOrPreset = 1250;
+} // namespace Msg

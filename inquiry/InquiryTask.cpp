@@ -1,0 +1,45 @@
+#include "inquiry/InquiryTask.h"
+
+#include "platform/win/MessageBox.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/MDIChild.h"
+#include "shell/MDIChildView.h"
+#include "shell/UserTypes.h"
+#include "shell/WindowKinds.h"
+
+namespace {
+constexpr char kCaption[] = "ZOVA-CDS";
+} // namespace
+
+CMDIChildView* CInquiryTask::FreeView(int kind, int limit) {
+    const win::HWND hwnd = gApp.GetFreeWindow(kind, limit);
+    return hwnd ? dynamic_cast<CMDIChildView*>(win::CMsgTarget::FromHandle(hwnd)) : nullptr;
+}
+
+// Stand-in until the window creators exist: a result window is not made here, so a kind that
+// has no window yet answers as when none can be had.
+bool CInquiryTask::EnsureWindowOfKind(int kind) {
+    return gApp.m_WindowKinds.OpenCount(kind) > 0;
+}
+
+void CInquiryTask::ReleaseCriteriaWindow() {
+    CMDIChildView* criteria = CMDIChildView::InSlot(kWndComInquiry, 0);
+    if (criteria && criteria->GetFrame()) criteria->GetFrame()->ShowFrame(0);
+    gApp.m_WindowKinds.SetFree(kWndComInquiry, 0, true);
+}
+
+int CInquiryTask::NoWindow(const char* text) {
+    win::MessageBox(0, QString::fromLatin1(text), QString::fromLatin1(kCaption), win::MB_OK);
+    return 0;
+}
+
+int CInquiryTask::PostToHost(const void* request, int length) {
+    const win::CMsgTarget* link = gHandler.GetInteractiveWindow(kMarketCD);
+    return link ? gHandler.PostDataMessage(link, Msg::SendRequest, 0, request, length) : 0;
+}
+
+bool CInquiryTask::IsLoggedOn() {
+    return gApp.m_Sessions[kMarketCD].m_bLoggedOn.load() != 0;
+}
