@@ -51,3 +51,22 @@ protected:
     // Whether the currency-derivatives market is logged on.
     static bool IsLoggedOn();
 };
+
+// The tasks of one contract (market by price, market inquiry): the operations nothing calls
+// answer 1, and they are never started for two legs.
+class CSingleContractTask : public CInquiryTask {
+public:
+    int OnReply(QByteArrayView, int16_t) override { return 1; }
+    int StartAlternative(ContractCriteria, int*) override { return 1; }
+    int StartSpread(const ContractCriteria*, int, int16_t*) override { return 1; }
+};
+
+// The tasks of two legs: started with StartSpread alone, and done when it returns.
+class CTwoLegTask : public CInquiryTask {
+public:
+    int OnReply(QByteArrayView, int16_t) override { return 0; }
+    int StartAlternative(ContractCriteria, int*) override { return 0; }
+    int Start(ContractCriteria, int*) override { return 0; }
+    void TakeReply(QByteArrayView) override {}
+    int ShowResult() override { return 0; }
+};

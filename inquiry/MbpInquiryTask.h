@@ -8,13 +8,10 @@
 // The market-by-price inquiry (kinds 1 and 11): the local database's picture of the contract's
 // book, else request 1020; shown in a market-by-price window (kind 5, two of them) or the
 // treasury-bill market-by-price window (kind 74).
-class CMbpInquiryTask : public CInquiryTask {
+class CMbpInquiryTask : public CSingleContractTask {
 public:
     CMbpInquiryTask() = default;
 
-    int OnReply(QByteArrayView, int16_t) override { return 1; }
-    int StartAlternative(ContractCriteria, int*) override { return 1; }
-    int StartSpread(const ContractCriteria*, int, int16_t*) override { return 1; }
     int Start(ContractCriteria criteria, int* answeredLocally) override;
     void TakeReply(QByteArrayView reply) override;
     int ShowResult() override;

@@ -45,13 +45,10 @@ static_assert(offsetof(MktInqRecord, values) == 116);
 // The market inquiry (kind 2): the local picture of the contract with its temporary order
 // values and year's high and low, else request 1000; shown in the market-inquiry window (kind
 // 11). The interest and dividend typed with it are stored for the contract first.
-class CMktInqTask : public CInquiryTask {
+class CMktInqTask : public CSingleContractTask {
 public:
     CMktInqTask() = default;
 
-    int OnReply(QByteArrayView, int16_t) override { return 1; }
-    int StartAlternative(ContractCriteria, int*) override { return 1; }
-    int StartSpread(const ContractCriteria*, int, int16_t*) override { return 1; }
     int Start(ContractCriteria criteria, int* answeredLocally) override;
     void TakeReply(QByteArrayView reply) override;
     int ShowResult() override;

@@ -207,22 +207,31 @@ int16_t CLocalDB::GetBestTraderid(int32_t token, int32_t bookKey, MktInfoRecord*
     });
 }
 
+namespace {
+
+// The summary both market-by-price window records take from a picture.
+template <class WindowRecord> void CopySummary(WindowRecord* out, const MktInfoRecord& rec) {
+    out->bookType = rec.bookType;
+    out->tradingStatus = rec.tradingStatus;
+    out->volumeTradedToday = rec.volumeTradedToday;
+    out->lastTradedPrice = rec.lastTradedPrice;
+    out->netChangeIndicator = rec.netChangeIndicator;
+    out->netPriceChange = rec.netPriceChange;
+    out->lastTradeQuantity = rec.lastTradeQuantity;
+    out->lastTradeTime = rec.lastTradeTime;
+    out->averageTradePrice = rec.averageTradePrice;
+    out->highPrice = rec.highPrice;
+    out->lowPrice = rec.lowPrice;
+}
+
+} // namespace
+
 int16_t CLocalDB::GetMBPInfoFO(int32_t token, int32_t bookKey, MbpReply* out) {
     return ReadBook(m_db, Task(-1), token, bookKey, [&](const MktInfoRecord& rec) {
         out->token = rec.token;
-        out->bookType = rec.bookType;
-        out->tradingStatus = rec.tradingStatus;
-        out->volumeTradedToday = rec.volumeTradedToday;
-        out->lastTradedPrice = rec.lastTradedPrice;
-        out->netChangeIndicator = rec.netChangeIndicator;
-        out->netPriceChange = rec.netPriceChange;
-        out->lastTradeQuantity = rec.lastTradeQuantity;
-        out->lastTradeTime = rec.lastTradeTime;
-        out->averageTradePrice = rec.averageTradePrice;
+        CopySummary(out, rec);
         // The four words of the totals area, whichever picture filled it.
         std::memcpy(&out->totalBuyQuantity, rec.totals, sizeof rec.totals);
-        out->highPrice = rec.highPrice;
-        out->lowPrice = rec.lowPrice;
         for (int i = 0; i < 10; ++i)
             out->levels[i] = {rec.levels[i].quantity, rec.levels[i].price, rec.levels[i].orders};
     });
@@ -231,21 +240,11 @@ int16_t CLocalDB::GetMBPInfoFO(int32_t token, int32_t bookKey, MbpReply* out) {
 int16_t CLocalDB::GetMBPInfoCM(int32_t token, int32_t bookKey, CmMbpRecord* out) {
     return ReadBook(m_db, Task(-1), token, bookKey, [&](const MktInfoRecord& rec) {
         out->token = int16_t(rec.token);
-        out->bookType = rec.bookType;
-        out->tradingStatus = rec.tradingStatus;
-        out->volumeTradedToday = rec.volumeTradedToday;
-        out->lastTradedPrice = rec.lastTradedPrice;
-        out->netChangeIndicator = rec.netChangeIndicator;
-        out->netPriceChange = rec.netPriceChange;
-        out->lastTradeQuantity = rec.lastTradeQuantity;
-        out->lastTradeTime = rec.lastTradeTime;
-        out->averageTradePrice = rec.averageTradePrice;
+        CopySummary(out, rec);
         std::memcpy(out->levels, rec.levels, sizeof out->levels);
         out->totalBuyFlag = rec.totalBuyFlag;
         out->totalSellFlag = rec.totalSellFlag;
         std::memcpy(out->totals, rec.totals, sizeof out->totals);
-        out->highPrice = rec.highPrice;
-        out->lowPrice = rec.lowPrice;
     });
 }
 
