@@ -4,6 +4,7 @@
 #include "localdb/LocalDB.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "shell/AppData.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/UserTypes.h"

@@ -2,6 +2,7 @@
 
 #include "inquiry/InquiryRequests.h"
 #include "localdb/LocalDB.h"
+#include "platform/win/MessageQueue.h"
 #include "services/InquiryResultViews.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"

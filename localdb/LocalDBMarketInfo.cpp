@@ -58,7 +58,8 @@ int16_t StorePicture(CRDMAppDatabase& db, const DbTaskBlock& b, const MktInfoKey
     std::memset(rec.text465, 0, sizeof rec.text465);
     rec.statusChar = ' ';
     Copy(rec, image, kUpdated);
-    Copy(rec, image, picture == Picture::ByPrice ? std::span<const Bytes>(kByPrice) : kByOrder);
+    Copy(rec, image, picture == Picture::ByPrice ? std::span<const Bytes>(kByPrice)
+                                                  : std::span<const Bytes>(kByOrder));
     int32_t written;
     if (found == Lookup::Found) {
         written = db.RecWrite(b.dbn, &rec, b.task);

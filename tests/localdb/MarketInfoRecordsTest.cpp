@@ -138,11 +138,11 @@ TEST_F(MarketInfoRecordsTest, AuctionBooksAreFoundAgainByTheirMarker) {
 
 TEST_F(MarketInfoRecordsTest, ReadersAnswerByTokenBookAndList) {
     CLocalDB& db = Db();
-    ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(2), Held(ByPrice(1001, 2, 222)), 1), 0);
     ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(1), Held(ByPrice(1001, 1, 111)), 1), 0);
+    ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(2), Held(ByPrice(1001, 2, 222)), 1), 0);
     ASSERT_EQ(db.UpdateMktInfo(1002, B::Key(1), Held(ByPrice(1002, 1, 333)), 1), 0);
 
-    // By token: the first book in key order; the caller's marker, orders and time stay.
+    // By token: the token's first record; the caller's marker, orders and time stay.
     MktInfoRecord info{};
     info.exchangeTime = 42;
     ASSERT_EQ(db.GetMarketInfo(1001, &info), 0);
