@@ -100,6 +100,8 @@ TEST(InquiryRequests, InterestAndDividendAreReadExactly) {
         int32_t value = -1;
         EXPECT_EQ(CMktInqTask::Hundredths(c.text, std::strlen(c.text) + 1, &value), c.ok)
             << c.text;
-        if (c.ok) EXPECT_EQ(value, c.hundredths) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.hundredths) << c.text;
+        }
     }
 }

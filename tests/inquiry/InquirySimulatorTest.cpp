@@ -51,9 +51,9 @@ TEST_F(InquirySimulatorTest, RequestsGoToTheHostAndItsAnswersToTheirWindows) {
     gApp.BuildRoutingTables();
     gApp.InstallNetworkSite();
 
-    auto mbp = Open<MbpView>(true, kWndMBP);
-    auto inquiry = Open<MktInqView>(true);
-    auto spread = Open<SpdMbpView>(true);
+    auto mbp = OpenWindow<MbpView>(true, kWndMBP);
+    auto inquiry = OpenWindow<MktInqView>(true);
+    auto spread = OpenWindow<SpdMbpView>(true);
     // The criteria window hands a reply for its task on, as it does once a reply came.
     CInquiryTask* current = nullptr;
     wintest::Target criteria;

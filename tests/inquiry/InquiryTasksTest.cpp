@@ -70,7 +70,7 @@ protected:
 TEST_F(InquiryTasksTest, MarketByPriceFromTheLocalDatabaseNeverAsksTheHost) {
     StorePicture(1001, 745000000);
     RequestRecorder host;
-    auto window = Open<MbpView>(true, kWndMBP);
+    auto window = OpenWindow<MbpView>(true, kWndMBP);
     CMbpInquiryTask task;
     task.m_nInquiryKind = kMbpKind;
     int local = -1;
@@ -100,7 +100,7 @@ TEST_F(InquiryTasksTest, MarketByPriceFromTheLocalDatabaseNeverAsksTheHost) {
 
 TEST_F(InquiryTasksTest, MarketByPriceAsksTheHostOnlyWhenLoggedOn) {
     RequestRecorder host;
-    auto window = Open<MbpView>(true, kWndMBP);
+    auto window = OpenWindow<MbpView>(true, kWndMBP);
     {
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
         CMbpInquiryTask task;
@@ -142,8 +142,8 @@ TEST_F(InquiryTasksTest, MarketByPriceAsksTheHostOnlyWhenLoggedOn) {
 
 TEST_F(InquiryTasksTest, BusyMarketByPriceWindowsTakeAnswersByTurns) {
     StorePicture(1001, 745000000);
-    auto first = Open<MbpView>(false, kWndMBP);
-    auto second = Open<MbpView>(false, kWndMBP);
+    auto first = OpenWindow<MbpView>(false, kWndMBP);
+    auto second = OpenWindow<MbpView>(false, kWndMBP);
     for (int i = 0; i < 3; ++i) {
         CMbpInquiryTask task;
         task.m_nInquiryKind = kMbpKind;
@@ -169,7 +169,7 @@ TEST_F(InquiryTasksTest, MarketInquiryFromTheLocalDatabase) {
     StorePicture(1001, 745000000);
     StoreInquiryData(1001, 16);
     RequestRecorder host;
-    auto window = Open<MktInqView>(true);
+    auto window = OpenWindow<MktInqView>(true);
     ContractCriteria c = Future();
     std::strcpy(c.interest, "0.29");
     std::strcpy(c.dividend, "12.5");
@@ -206,7 +206,7 @@ TEST_F(InquiryTasksTest, MarketInquiryFromTheLocalDatabase) {
 
 TEST_F(InquiryTasksTest, MarketInquiryAsksTheHostAndSaysWhenItCouldNot) {
     RequestRecorder host;
-    auto window = Open<MktInqView>(true);
+    auto window = OpenWindow<MktInqView>(true);
     StorePicture(1001, 745000000);
     StoreInquiryData(1001, -1); // local data without the seventh value
 
@@ -242,7 +242,7 @@ TEST_F(InquiryTasksTest, SpreadMarketByPriceLocalOrRequested) {
     EXPECT_EQ(BoxTexts(),
               std::vector<QString>{QStringLiteral("No more spread MBP tasks can be started.")});
 
-    auto window = Open<SpdMbpView>(false);
+    auto window = OpenWindow<SpdMbpView>(false);
     CSpdMbpTask asked;
     ASSERT_EQ(asked.StartSpread(legs, sizeof legs, &result), 1);
     EXPECT_EQ(result, CSpdMbpTask::kRequested);
@@ -287,7 +287,7 @@ TEST_F(InquiryTasksTest, SpreadOutstandingOrdersOpenTheirWindow) {
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral(
                               "No more spread outstanding order tasks can be started.")});
 
-    auto window = Open<SpdOrdersView>(true);
+    auto window = OpenWindow<SpdOrdersView>(true);
     CSpdOrdersTask task;
     ASSERT_EQ(task.StartSpread(legs, sizeof legs, &result), 1);
     EXPECT_EQ(result, 1);

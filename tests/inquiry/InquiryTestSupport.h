@@ -5,6 +5,15 @@
 // the interactive network window that records the requests posted to it.
 
 #include "inquiry/InquiryRequests.h"
+#include "localdb/RecordText.h"
+#include "shell/NetworkProfile.h"
+
+// The shell and the local database each name a SetFieldText (from a QString, from bytes); a
+// test that uses both takes the bytes for a C text.
+template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
+    SetFieldText(field, QByteArrayView(text));
+}
+
 #include "platform/win/MessageBox.h"
 #include "services/GlobalHandler.h"
 #include "services/InquiryResultViews.h"
@@ -116,7 +125,7 @@ public:
 };
 
 // Makes a window of class T with its handle and registers it in its kind's next slot.
-template <class T, class... Args> std::unique_ptr<T> Open(bool isFree, Args&&... args) {
+template <class T, class... Args> std::unique_ptr<T> OpenWindow(bool isFree, Args&&... args) {
     auto view = std::make_unique<win::Final<T>>(std::forward<Args>(args)...);
     view->CreateHandle();
     const int slot = gApp.m_WindowKinds.Register(view->GetWindowKind(), view.get());

@@ -3,6 +3,7 @@
 // asset depth.
 
 #include "localdb/MarketInfoRecords.h"
+#include "localdb/RecordKeys.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include <cstring>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using B = MktInfoBook;
+namespace B = MktInfoBook;
 
 class MarketInfoRecordsTest : public ReferenceDbFixture {
 protected:

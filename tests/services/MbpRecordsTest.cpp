@@ -128,7 +128,9 @@ TEST(MbpConversion, CountsAndLengthsAreCheckedBeforeAnythingChanges) {
     for (const Case& c : cases) {
         QByteArray m = c.message;
         EXPECT_EQ(SwapOnlyMbpRecordsCD(Bytes(m)), c.converts) << c.what;
-        if (!c.converts) EXPECT_EQ(m, c.message) << c.what << ": refused whole";
+        if (!c.converts) {
+            EXPECT_EQ(m, c.message) << c.what << ": refused whole";
+        }
     }
     // A count of 0 converts the count and nothing else.
     QByteArray empty = OnlyMbp(0, 1, cd);
