@@ -31,8 +31,8 @@ struct SpreadMbpRequestLeg {
     int32_t token;
     char instrument[6];
     char symbol[10];
-    int32_t expiry; // host time of the expiry date at 14:30
-    int32_t strike; // units of 1e-7, -1 for none
+    int32_t expiry;     // host time of the expiry date at 14:30
+    int32_t strike;     // units of 1e-7, -1 for none
     char optionType[2]; // "XX" for none
     int16_t zero;
     char xx[2]; // "XX"

@@ -22,7 +22,7 @@ public:
 
     int m_nSource = InquirySource::kHost;
     ContractCriteria m_Criteria{};
-    MbpReply m_Record{};     // a reply 1021, or the local picture made to look like one
+    MbpReply m_Record{}; // a reply 1021, or the local picture made to look like one
     MbpRequest m_RequestKey{};
     MbpRequest m_SendBuffer{};
     MbpAssetKey m_AssetKey{};

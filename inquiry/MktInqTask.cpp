@@ -36,16 +36,14 @@ int16_t ContractStatus(const ContractCriteria& c, int bookType) {
     std::memcpy(key.series, c.series, sizeof key.series);
     std::memcpy(key.optionType, c.optionType, sizeof key.optionType);
     const QByteArray expiry = Text(c.expiry);
-    key.expiryDate =
-        expiry == "-1"
-            ? -1
-            : int32_t(gHandler.ToExpiryTime(
-                  gHandler.DateTimeToHostTime(nullptr, expiry.constData(), nullptr, nullptr)));
+    key.expiryDate = expiry == "-1" ? -1
+                                    : int32_t(gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(
+                                          nullptr, expiry.constData(), nullptr, nullptr)));
     QByteArray strike = Text(c.strike);
-    key.strikePrice = strike == "-1" || !gHandler.ToImpliedDecimalText(strike)
-                          ? -1
-                          : int32_t(std::clamp<qlonglong>(strike.toLongLong(), INT32_MIN,
-                                                          INT32_MAX));
+    key.strikePrice =
+        strike == "-1" || !gHandler.ToImpliedDecimalText(strike)
+            ? -1
+            : int32_t(std::clamp<qlonglong>(strike.toLongLong(), INT32_MIN, INT32_MAX));
     ContractRecord security{};
     if (gLocalDB->GetSecRecordByDescriptor(key, &security, -1) != 0) return kUnknownStatus;
     const int marketType = gHandler.MarketTypeOfBookType(int16_t(bookType));
@@ -94,11 +92,10 @@ int CMktInqTask::Start(ContractCriteria criteria, int* answeredLocally) {
     MktInfoRecord picture{};
     TmpOrdValueRecord values{};
     YearHighLowRecord yearly{};
-    const bool local =
-        gLocalDB->GetMktInfoRecord(m_Criteria.token, MktInfoBook::Key(int16_t(bookType)),
-                                   &picture) == 0 &&
-        gLocalDB->GetTmpOrdValue(m_Criteria.token, &values) == 0 &&
-        gLocalDB->GetYearHighLow(m_Criteria.token, &yearly) == 0;
+    const bool local = gLocalDB->GetMktInfoRecord(
+                           m_Criteria.token, MktInfoBook::Key(int16_t(bookType)), &picture) == 0 &&
+                       gLocalDB->GetTmpOrdValue(m_Criteria.token, &values) == 0 &&
+                       gLocalDB->GetYearHighLow(m_Criteria.token, &yearly) == 0;
     if (!local) return IsLoggedOn() ? SendRequest() : 0;
     // A picture without the seventh value is asked of the host all the same; the window waits
     // for that answer only when the request went.
@@ -160,7 +157,8 @@ int CMktInqTask::ShowResult() {
         criteria->GetFrame()->ShowFrame(0);
     window->SetContract(m_Criteria, m_nSource);
     window->SetPriceDecimals(gHandler.GetTokenDecimals(m_Criteria.token));
-    if (CMDIChild* frame = view->GetFrame()) frame->setWindowTitle(QStringLiteral("Market Inquiry"));
+    if (CMDIChild* frame = view->GetFrame())
+        frame->setWindowTitle(QStringLiteral("Market Inquiry"));
     window->UpdateTitle();
     return gHandler.PostDataMessage(view, Msg::HostMessage, kMarketCD, m_pReply.get(),
                                     int(sizeof(MktInqRecord)));

@@ -27,11 +27,11 @@ struct MktInqRecord {
     int32_t lowPrice;
     int32_t value84;
     int32_t value88;
-    int32_t bestBuyTrader;   // most significant byte first
-    int32_t bestBuyPrice;    // most significant byte first
-    int32_t bestBuyQuantity; // most significant byte first
-    int32_t bestSellTrader;  // most significant byte first
-    int32_t bestSellPrice;   // most significant byte first
+    int32_t bestBuyTrader;    // most significant byte first
+    int32_t bestBuyPrice;     // most significant byte first
+    int32_t bestBuyQuantity;  // most significant byte first
+    int32_t bestSellTrader;   // most significant byte first
+    int32_t bestSellPrice;    // most significant byte first
     int32_t bestSellQuantity; // most significant byte first
     int32_t values[7];        // the temporary order values 1 to 7
 };

@@ -33,8 +33,8 @@ int CSpdMbpTask::StartSpread(const ContractCriteria legs[2], int, int16_t* resul
     *result = kShown;
     EnsureWindowOfKind(kWndSpdMBPDetails);
     CMDIChildView* view = nullptr;
-    auto* window = TakeWindow<CSpdMbpResultView>(kWndSpdMBPDetails,
-                                                 FreeView(kWndSpdMBPDetails, 1), &view);
+    auto* window =
+        TakeWindow<CSpdMbpResultView>(kWndSpdMBPDetails, FreeView(kWndSpdMBPDetails, 1), &view);
     if (!window) return NoWindow("No more spread MBP tasks can be started.");
 
     std::copy(legs, legs + 2, m_Legs);

@@ -8,8 +8,8 @@
 class CSpdMbpTask : public CTwoLegTask {
 public:
     // The results of StartSpread beside its answer.
-    static constexpr int16_t kShown = 1;       // the local picture is shown
-    static constexpr int16_t kRequested = 0;   // request 1022 went to the host
+    static constexpr int16_t kShown = 1;         // the local picture is shown
+    static constexpr int16_t kRequested = 0;     // request 1022 went to the host
     static constexpr int16_t kNotRequested = -1; // it could not be sent
 
     int StartSpread(const ContractCriteria legs[2], int size, int16_t* result) override;

@@ -41,7 +41,9 @@ int16_t CLocalDB::UpdateCMMktInfo(const CmMktInfoRecord* record, int16_t slot) {
     if (!b) return kNotDone;
     return WriteOperation(
         m_db, *b, IdvRec::CM_MKT_INFO, "w", kLockRefused,
-        [&]() -> int16_t { return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kNotDone; },
+        [&]() -> int16_t {
+            return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kNotDone;
+        },
         kNotDone);
 }
 
@@ -60,8 +62,8 @@ int16_t CLocalDB::AddCMMktInfoRecord(const CmMktInfoRecord* record, int16_t slot
 int16_t CLocalDB::UpdateBuyBackLDB(BuyBackRecord record) {
     const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::BUY_BACK, "w", kFailed, [&] {
-        return AddRewriteOrDelete(m_db, b, ComRec::BUY_BACK, ComKey::BUY_BACK_ID,
-                                  &record.buyBackId, &record, false);
+        return AddRewriteOrDelete(m_db, b, ComRec::BUY_BACK, ComKey::BUY_BACK_ID, &record.buyBackId,
+                                  &record, false);
     });
 }
 
@@ -81,8 +83,8 @@ int16_t CLocalDB::UpdateCCILMktInfo(int32_t token, const CcilMktInfoRecord* imag
     const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::CCIL_MKT_INFO, "w", kFailed, [&]() -> int16_t {
         CcilMktInfoRecord rec{};
-        const Lookup found = LookupOf(
-            m_db.KeyFindRead(b.dbn, ComKey::CCIL_MKT_INFO_TOKEN, &token, &rec, b.task));
+        const Lookup found =
+            LookupOf(m_db.KeyFindRead(b.dbn, ComKey::CCIL_MKT_INFO_TOKEN, &token, &rec, b.task));
         if (found == Lookup::Failed) return kFailed;
         std::memcpy(rec.levels, image->levels, sizeof rec.levels);
         if (found == Lookup::Found)

@@ -527,8 +527,7 @@ public:
     // asset depth records ---
     virtual int16_t UpdateMktInfo(int32_t token, int32_t bookKey, const MktInfoRecord* image,
                                   int ownTransaction) = 0;
-    virtual int16_t UpdateMktInfoCm(int32_t token, int32_t bookKey,
-                                    const MktInfoRecord* image) = 0;
+    virtual int16_t UpdateMktInfoCm(int32_t token, int32_t bookKey, const MktInfoRecord* image) = 0;
     virtual int16_t UpdateMktInfoOnMBOUpdt(int32_t token, int32_t bookKey,
                                            const MktInfoRecord* image) = 0;
     virtual int16_t UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,

@@ -29,8 +29,8 @@ int16_t CLocalDB::UpdateYearHighLowData(int32_t token, const YearHighLowRecord* 
     const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::YEAR_HIGH_LOW, "w", kFailed, [&]() -> int16_t {
         YearHighLowRecord rec{};
-        const Lookup found = LookupOf(
-            m_db.KeyFindRead(b.dbn, ComKey::YEAR_HIGH_LOW_TOKEN, &token, &rec, b.task));
+        const Lookup found =
+            LookupOf(m_db.KeyFindRead(b.dbn, ComKey::YEAR_HIGH_LOW_TOKEN, &token, &rec, b.task));
         if (found == Lookup::Failed) return kFailed;
         rec.token = image->token;
         rec.yearHigh = image->yearHigh;
@@ -62,10 +62,10 @@ int16_t CLocalDB::UpdateSpdMktInfo(int32_t firstToken, int32_t secondToken,
         // The pair is the same whichever leg the broadcast names first.
         SpreadMbpView rec{};
         Lookup found = Lookup::Missing;
-        for (const SpreadKey key : {SpreadKey{firstToken, secondToken},
-                                    SpreadKey{secondToken, firstToken}}) {
-            found = LookupOf(
-                m_db.KeyFindRead(b.dbn, ComKey::SPREAD_MARKET_TOKENS, &key, &rec, b.task));
+        for (const SpreadKey key :
+             {SpreadKey{firstToken, secondToken}, SpreadKey{secondToken, firstToken}}) {
+            found =
+                LookupOf(m_db.KeyFindRead(b.dbn, ComKey::SPREAD_MARKET_TOKENS, &key, &rec, b.task));
             if (found != Lookup::Missing) break;
         }
         if (found == Lookup::Failed) return kFailed;
@@ -74,16 +74,14 @@ int16_t CLocalDB::UpdateSpdMktInfo(int32_t firstToken, int32_t secondToken,
         SpreadMbpView written = *image;
         std::memcpy(written.reserved20, rec.reserved20, sizeof rec.reserved20);
         std::memcpy(written.reserved188, rec.reserved188, sizeof rec.reserved188);
-        const int32_t status =
-            found == Lookup::Found
-                ? m_db.RecWrite(b.dbn, &written, b.task)
-                : m_db.FillNew(ComRec::SPREAD_MARKET_INFO, b.dbn, &written, b.task);
+        const int32_t status = found == Lookup::Found ? m_db.RecWrite(b.dbn, &written, b.task)
+                                                      : m_db.FillNew(ComRec::SPREAD_MARKET_INFO,
+                                                                     b.dbn, &written, b.task);
         return DbOk(status) ? kDone : kFailed;
     });
 }
 
-int16_t CLocalDB::GetSpdMktInfoRecord(int32_t firstToken, int32_t secondToken,
-                                      SpreadMbpView* out) {
+int16_t CLocalDB::GetSpdMktInfoRecord(int32_t firstToken, int32_t secondToken, SpreadMbpView* out) {
     const DbTaskBlock& b = Task(-1);
     const SpreadKey key{firstToken, secondToken};
     return ReadOperation(m_db, b, ComRec::SPREAD_MARKET_INFO, [&]() -> int16_t {

@@ -58,8 +58,9 @@ int16_t StorePicture(CRDMAppDatabase& db, const DbTaskBlock& b, const MktInfoKey
     std::memset(rec.text465, 0, sizeof rec.text465);
     rec.statusChar = ' ';
     Copy(rec, image, kUpdated);
-    Copy(rec, image, picture == Picture::ByPrice ? std::span<const Bytes>(kByPrice)
-                                                  : std::span<const Bytes>(kByOrder));
+    Copy(rec, image,
+         picture == Picture::ByPrice ? std::span<const Bytes>(kByPrice)
+                                     : std::span<const Bytes>(kByOrder));
     int32_t written;
     if (found == Lookup::Found) {
         written = db.RecWrite(b.dbn, &rec, b.task);
@@ -100,9 +101,8 @@ int16_t CLocalDB::UpdateMktInfoOnMBOUpdt(int32_t token, int32_t bookKey,
                                          const MktInfoRecord* image) {
     const DbTaskBlock& b = Task(-1);
     const MktInfoKey key = UpdateKey(token, bookKey, MktInfoBook::MarkerOf(bookKey));
-    return WriteOperation(m_db, b, ComRec::MKT_INFO, "w", kFailed, [&] {
-        return StorePicture(m_db, b, key, *image, Picture::ByOrder);
-    });
+    return WriteOperation(m_db, b, ComRec::MKT_INFO, "w", kFailed,
+                          [&] { return StorePicture(m_db, b, key, *image, Picture::ByOrder); });
 }
 
 int16_t CLocalDB::UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
@@ -166,10 +166,9 @@ int16_t CLocalDB::GetMktInfoRecordByAsset(int32_t token, MktInfoRecord* out) {
 }
 
 int16_t CLocalDB::GetSpotFromMktInfo(int32_t token, MktInfoRecord* out) {
-    return ReadPicture(m_db, Task(-1), ComKey::MKT_INFO_TOKEN, &token, kFailed,
-                       [&](const MktInfoRecord& rec) {
-                           out->lastTradedPrice = rec.lastTradedPrice;
-                       });
+    return ReadPicture(
+        m_db, Task(-1), ComKey::MKT_INFO_TOKEN, &token, kFailed,
+        [&](const MktInfoRecord& rec) { out->lastTradedPrice = rec.lastTradedPrice; });
 }
 
 int16_t CLocalDB::GetLtpFromMktInfo(int32_t token, int32_t* price) {
@@ -256,15 +255,14 @@ int16_t CLocalDB::ReadMktInfoRecords(std::vector<MktInfoRecord>& list,
         if (byList) {
             for (const MktInfoKey& key : keys) {
                 MktInfoRecord rec;
-                if (DbOk(m_db.KeyFindRead(b.dbn, ComKey::MKT_INFO_TOKEN_BOOK, &key, &rec,
-                                          b.task)))
+                if (DbOk(m_db.KeyFindRead(b.dbn, ComKey::MKT_INFO_TOKEN_BOOK, &key, &rec, b.task)))
                     list.push_back(rec);
             }
             return kDone;
         }
-        const bool any = ForEachInKey<MktInfoRecord>(
-            m_db, b, ComRec::MKT_INFO, ComKey::MKT_INFO_TOKEN_BOOK,
-            [&](const MktInfoRecord& rec) { list.push_back(rec); });
+        const bool any =
+            ForEachInKey<MktInfoRecord>(m_db, b, ComRec::MKT_INFO, ComKey::MKT_INFO_TOKEN_BOOK,
+                                        [&](const MktInfoRecord& rec) { list.push_back(rec); });
         return any ? kDone : kFailed;
     });
 }

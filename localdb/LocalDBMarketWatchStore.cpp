@@ -51,7 +51,9 @@ void FillChanges(MwRowRecord& row, const MktInfoRecord& picture) {
     if (close <= 0) return;
     const int64_t change = row.column15 < 1 ? 0 : int64_t(row.column15) - close;
     const long long percent = std::llround(double(change) / close * 100.0 * 100.0);
-    const auto narrow = [](long long v, long long lo, long long hi) { return std::clamp(v, lo, hi); };
+    const auto narrow = [](long long v, long long lo, long long hi) {
+        return std::clamp(v, lo, hi);
+    };
     row.column24 = int32_t(narrow(change, INT32_MIN, INT32_MAX));
     row.column23a = int16_t(narrow(percent, INT16_MIN, INT16_MAX));
     row.column23b = row.column23a;

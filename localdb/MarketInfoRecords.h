@@ -57,9 +57,9 @@ struct MktInfoRecord {
     int32_t initiatorQuantity;
     int32_t auctionPrice;
     int32_t auctionQuantity;
-    uint8_t sideFlags; // 1 buy side, 2 sell side, 3 both
-    char netChangeSign; // '+', '-' or a blank
-    char text82[2];     // kept empty
+    uint8_t sideFlags;   // 1 buy side, 2 sell side, 3 both
+    char netChangeSign;  // '+', '-' or a blank
+    char text82[2];      // kept empty
     MboEntry orders[10]; // five best buy orders, then five best sell orders
     MbpEntry levels[10]; // five buy levels, then five sell levels
     int16_t totalBuyFlag;
@@ -68,7 +68,7 @@ struct MktInfoRecord {
     // order: four int32 totals.
     uint8_t totals[16];
     char statusChar464;
-    char text465[3]; // kept empty
+    char text465[3];      // kept empty
     int32_t exchangeTime; // host time of the clock tick at the last market-by-price store
 };
 static_assert(sizeof(MktInfoRecord) == 472);
@@ -174,7 +174,7 @@ struct CmMktInfoRecord {
     char instrumentName[7]; // "EQUITY"
     char symbol[11];
     uint8_t reserved18[2];
-    int32_t expiry; // -1
+    int32_t expiry;      // -1
     int32_t strikePrice; // -1
     int32_t token;
     int32_t portfolioUpdateTime;

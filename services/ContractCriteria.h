@@ -17,11 +17,11 @@ struct ContractCriteria {
     char expiry[12]; // DDMMMYYYY
     char strike[12]; // decimal text, "-1" when none
     char optionType[3];
-    char caLevel[3];    // decimal
-    char bookType[14];  // the book type's name
-    char auctionNo[5];  // decimal
-    char interest[7];   // decimal, hundredths kept exactly (market inquiry only)
-    char dividend[11];  // decimal, hundredths kept exactly (market inquiry only)
+    char caLevel[3];   // decimal
+    char bookType[14]; // the book type's name
+    char auctionNo[5]; // decimal
+    char interest[7];  // decimal, hundredths kept exactly (market inquiry only)
+    char dividend[11]; // decimal, hundredths kept exactly (market inquiry only)
 };
 static_assert(sizeof(ContractCriteria) == 94);
 static_assert(offsetof(ContractCriteria, instrumentName) == 6);

@@ -35,8 +35,7 @@ bool SwapOnlyMbp(std::span<uint8_t> message, MbpSwap way, size_t recordSize,
     uint8_t* count = message.data() + 40;
     const uint8_t swapped[2] = {count[1], count[0]};
     const int16_t records = LocalInt16(way == MbpSwap::FromWire ? swapped : count);
-    if (records < 0 ||
-        MbpLayout::kOnlyMbpFirst + size_t(records) * recordSize > message.size())
+    if (records < 0 || MbpLayout::kOnlyMbpFirst + size_t(records) * recordSize > message.size())
         return false;
     Reverse(count, 2);
     for (int16_t i = 0; i < records; ++i)
@@ -51,7 +50,8 @@ bool SwapMbpRecord(std::span<uint8_t> message) {
     const bool broadcast = LocalInt16(message.data() + 10) == kMbpBroadcast;
     if (message.size() < (broadcast ? MbpLayout::kBroadcast : MbpLayout::kReply)) return false;
     uint8_t* m = message.data();
-    SwapFields(m, {{40, 4}, {44, 2}, {46, 2}, {48, 4}, {52, 4}, {58, 4}, {62, 4}, {66, 4}, {70, 4}});
+    SwapFields(m,
+               {{40, 4}, {44, 2}, {46, 2}, {48, 4}, {52, 4}, {58, 4}, {62, 4}, {66, 4}, {70, 4}});
     if (broadcast)
         SwapFields(m, {{376, 8}, {384, 8}, {394, 4}, {398, 4}, {402, 4}, {406, 4}});
     else
@@ -61,16 +61,44 @@ bool SwapMbpRecord(std::span<uint8_t> message) {
 
 bool SwapOnlyMbpRecordsCM(std::span<uint8_t> message, MbpSwap way) {
     return SwapOnlyMbp(message, way, MbpLayout::kOnlyMbpRecordCM,
-                       {{0, 2}, {2, 2}, {4, 2}, {6, 4}, {10, 4}, {16, 4}, {20, 4}, {24, 4},
-                        {28, 4}, {154, 2}, {156, 2}, {158, 8}, {166, 8}, {176, 4}, {180, 4},
-                        {184, 4}, {188, 4}});
+                       {{0, 2},
+                        {2, 2},
+                        {4, 2},
+                        {6, 4},
+                        {10, 4},
+                        {16, 4},
+                        {20, 4},
+                        {24, 4},
+                        {28, 4},
+                        {154, 2},
+                        {156, 2},
+                        {158, 8},
+                        {166, 8},
+                        {176, 4},
+                        {180, 4},
+                        {184, 4},
+                        {188, 4}});
 }
 
 bool SwapOnlyMbpRecordsCD(std::span<uint8_t> message, MbpSwap way) {
     return SwapOnlyMbp(message, way, MbpLayout::kOnlyMbpRecordCD,
-                       {{0, 4}, {4, 2}, {6, 2}, {8, 4}, {12, 4}, {18, 4}, {22, 4}, {26, 4},
-                        {30, 4}, {176, 2}, {178, 2}, {180, 8}, {188, 8}, {198, 4}, {202, 4},
-                        {206, 4}, {210, 4}});
+                       {{0, 4},
+                        {4, 2},
+                        {6, 2},
+                        {8, 4},
+                        {12, 4},
+                        {18, 4},
+                        {22, 4},
+                        {26, 4},
+                        {30, 4},
+                        {176, 2},
+                        {178, 2},
+                        {180, 8},
+                        {188, 8},
+                        {198, 4},
+                        {202, 4},
+                        {206, 4},
+                        {210, 4}});
 }
 
 bool SwapSpreadMbpRecord(std::span<uint8_t> message) {

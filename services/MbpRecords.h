@@ -125,10 +125,10 @@ static_assert(offsetof(SpreadMbpView, reserved188) == 188);
 #pragma pack(pop)
 
 namespace MbpLayout {
-inline constexpr size_t kReply = sizeof(MbpReply);     // 1021
-inline constexpr size_t kBroadcast = 410;              // 7200
+inline constexpr size_t kReply = sizeof(MbpReply); // 1021
+inline constexpr size_t kBroadcast = 410;          // 7200
 inline constexpr size_t kSpread = sizeof(SpreadMbpMessage);
-inline constexpr size_t kOnlyMbpFirst = 42;            // 7208: the first record
+inline constexpr size_t kOnlyMbpFirst = 42; // 7208: the first record
 inline constexpr size_t kOnlyMbpRecordCM = 192;
 inline constexpr size_t kOnlyMbpRecordCD = 214;
 } // namespace MbpLayout

@@ -33,13 +33,18 @@ TEST(InquiryRequests, MarketByPriceAndMarketInquiryBytes) {
     MbpRequest key{};
     InquiryRequests::SetRequestKey(c, &key);
     const MbpRequest mbp = InquiryRequests::MarketByPrice(key, c);
-    EXPECT_EQ(BytesOf(&mbp, sizeof mbp).toHex(),
-              Expected(1020, 48, "US", "000003e9" "0001" "000c").toHex());
+    EXPECT_EQ(BytesOf(&mbp, sizeof mbp).toHex(), Expected(1020, 48, "US",
+                                                          "000003e9"
+                                                          "0001"
+                                                          "000c")
+                                                     .toHex());
 
     c.marketType[0] = 'D';
     const MktInqRequest inq = InquiryRequests::MarketInquiry(c);
-    EXPECT_EQ(BytesOf(&inq, sizeof inq).toHex(),
-              Expected(1000, 46, "US", "000003e9" "0006").toHex());
+    EXPECT_EQ(BytesOf(&inq, sizeof inq).toHex(), Expected(1000, 46, "US",
+                                                          "000003e9"
+                                                          "0006")
+                                                     .toHex());
 }
 
 TEST(InquiryRequests, BookTypeCodesAndAuctionNumbers) {
@@ -64,22 +69,20 @@ TEST(InquiryRequests, BookTypeCodesAndAuctionNumbers) {
 }
 
 TEST(InquiryRequests, SpreadMarketByPriceBytes) {
-    const ContractCriteria legs[2] = {
-        Criteria(1003, "OPTCUR", "USDINR", "29JAN2024", "82.5", "CE"),
-        Criteria(1001, "FUTCUR", "USDINR", "29JAN2024", "-1", "PE")};
+    const ContractCriteria legs[2] = {Criteria(1003, "OPTCUR", "USDINR", "29JAN2024", "82.5", "CE"),
+                                      Criteria(1001, "FUTCUR", "USDINR", "29JAN2024", "-1", "PE")};
     SpreadMbpRequest r{};
     ASSERT_TRUE(InquiryRequests::SpreadMarketByPrice(legs, 7, &r));
     const qint64 expiry = QDate(1980, 1, 1).daysTo(QDate(2024, 1, 29)) * 86400 + 52200;
     const QByteArray wireExpiry = QByteArray::number(expiry, 16).rightJustified(8, '0');
-    const QByteArray body = "00000007"                                    // user id
-                            "000003eb" + QByteArray("OPTCUR").toHex() +   // leg 1
-                            QByteArray("USDINR    ").toHex() + wireExpiry +
-                            "312c8040" + QByteArray("CE").toHex() + "0000" +
-                            QByteArray("XX").toHex() +
-                            "000003e9" + QByteArray("FUTCUR").toHex() +   // leg 2
-                            QByteArray("USDINR    ").toHex() + wireExpiry +
-                            "ffffffff" + QByteArray("XX").toHex() + "0000" +
-                            QByteArray("XX").toHex();
+    const QByteArray body = "00000007" // user id
+                            "000003eb" +
+                            QByteArray("OPTCUR").toHex() + // leg 1
+                            QByteArray("USDINR    ").toHex() + wireExpiry + "312c8040" +
+                            QByteArray("CE").toHex() + "0000" + QByteArray("XX").toHex() +
+                            "000003e9" + QByteArray("FUTCUR").toHex() + // leg 2
+                            QByteArray("USDINR    ").toHex() + wireExpiry + "ffffffff" +
+                            QByteArray("XX").toHex() + "0000" + QByteArray("XX").toHex();
     EXPECT_EQ(BytesOf(&r, sizeof r).toHex(), Expected(1022, 112, nullptr, body).toHex());
 
     ContractCriteria bad[2] = {legs[0], legs[1]};
@@ -98,8 +101,7 @@ TEST(InquiryRequests, InterestAndDividendAreReadExactly) {
                           Case{"", true, 0}, Case{"0.00", true, 0}, Case{"1.234", false, 0},
                           Case{"1.2.3", false, 0}, Case{"abc", false, 0}}) {
         int32_t value = -1;
-        EXPECT_EQ(CMktInqTask::Hundredths(c.text, std::strlen(c.text) + 1, &value), c.ok)
-            << c.text;
+        EXPECT_EQ(CMktInqTask::Hundredths(c.text, std::strlen(c.text) + 1, &value), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(value, c.hundredths) << c.text;
         }

@@ -90,7 +90,7 @@ TEST_F(InquirySimulatorTest, RequestsGoToTheHostAndItsAnswersToTheirWindows) {
     const QByteArray& answer = mbp->answers[1].data;
     ASSERT_EQ(answer.size(), 200);
     const auto* reply = reinterpret_cast<const MbpReply*>(answer.constData());
-    EXPECT_EQ(reply->header.transCode, 1021);
+    EXPECT_EQ(+reply->header.transCode, 1021);
     EXPECT_EQ(qFromBigEndian(reply->lastTradedPrice), 745000000) << "the body as the host sent it";
 
     CMktInqTask marketInquiry;
@@ -123,10 +123,14 @@ TEST_F(InquirySimulatorTest, RequestsGoToTheHostAndItsAnswersToTheirWindows) {
     SpreadMbpRequest spreadRequest{};
     ASSERT_TRUE(InquiryRequests::SpreadMarketByPrice(legs, 7, &spreadRequest));
     const Expected expected[] = {
-        {1020, 48, "US", QByteArray::fromHex("000003e9" "0001" "0000")},
-        {1000, 46, "US", QByteArray::fromHex("000003e9" "0001")},
-        {1022, 112, "\0\0",
-         QByteArray(reinterpret_cast<const char*>(&spreadRequest) + 40, 72)},
+        {1020, 48, "US",
+         QByteArray::fromHex("000003e9"
+                             "0001"
+                             "0000")},
+        {1000, 46, "US",
+         QByteArray::fromHex("000003e9"
+                             "0001")},
+        {1022, 112, "\0\0", QByteArray(reinterpret_cast<const char*>(&spreadRequest) + 40, 72)},
     };
     for (int i = 0; i < 3; ++i) {
         const QByteArray& m = got[i].message;
@@ -163,7 +167,7 @@ TEST_F(InquirySimulatorTest, StatusBroadcastsCarryTheOneLayoutTheProgramReads) {
     ASSERT_EQ(db.UpdateMktInfoAuctionStatus(token, MktInfoBook::Key(7, number), auction), 0);
     MktInfoRecord stored{};
     ASSERT_EQ(db.GetMktInfoRecord(token, MktInfoBook::Key(7, 12), &stored), 0);
-    EXPECT_EQ(stored.auctionStatus, 'C');
+    EXPECT_EQ(+stored.auctionStatus, 'C');
 
     // 7305: the contract and its four status words; 6013: the token at 52.
     const QByteArray security = records[1].message.bytes;

@@ -48,6 +48,7 @@ protected:
         r.levels[5] = {400, 745500000, 3, 0};
         r.orders[0].values[0] = 55;
         ASSERT_EQ(Db().UpdateMktInfo(token, MktInfoBook::Key(1), &r, 1), 0);
+        ASSERT_EQ(Db().UpdateMktInfoOnMBOUpdt(token, MktInfoBook::Key(1), &r), 0);
     }
     static void StoreInquiryData(int32_t token, int32_t seventh) {
         TmpOrdValueRecord values{};
@@ -81,20 +82,21 @@ TEST_F(InquiryTasksTest, MarketByPriceFromTheLocalDatabaseNeverAsksTheHost) {
     EXPECT_EQ(window->source, InquirySource::kLocal);
     EXPECT_EQ(window->token, 1001);
     EXPECT_EQ(window->bookType, 1);
-    EXPECT_EQ(window->decimals, 4);
-    EXPECT_EQ(window->assetKey.token, 1);
-    EXPECT_EQ(window->assetKey.bookType, 1);
-    EXPECT_EQ(window->assetKey.dealPrice, 744000000);
+    EXPECT_EQ(window->decimals, gHandler.GetTokenDecimals(1001));
+    EXPECT_EQ(+window->assetKey.token, 1);
+    EXPECT_EQ(+window->assetKey.bookType, 1);
+    EXPECT_EQ(+window->assetKey.dealPrice, 744000000);
     EXPECT_STREQ(window->criteria.symbol, "USDINR");
-    EXPECT_FALSE(window->calls.contains(QStringLiteral("clear"))) << "a free window is used as it is";
+    EXPECT_FALSE(window->calls.contains(QStringLiteral("clear")))
+        << "a free window is used as it is";
     ASSERT_EQ(window->answers.size(), 1u);
     EXPECT_EQ(win::LOWORD(window->answers[0].wParam), 1);
     const MbpReply reply = ReplyOf(window->answers[0]);
-    EXPECT_EQ(reply.header.transCode, 1021);
-    EXPECT_EQ(reply.header.errorCode, 0);
-    EXPECT_EQ(reply.token, 1001);
-    EXPECT_EQ(reply.lastTradedPrice, 745000000);
-    EXPECT_EQ(reply.levels[5].price, 745500000);
+    EXPECT_EQ(+reply.header.transCode, 1021);
+    EXPECT_EQ(+reply.header.errorCode, 0);
+    EXPECT_EQ(+reply.token, 1001);
+    EXPECT_EQ(+reply.lastTradedPrice, 745000000);
+    EXPECT_EQ(+reply.levels[5].price, 745500000);
     EXPECT_EQ(task.ShowResult(), 0) << "shown once";
 }
 
@@ -116,10 +118,10 @@ TEST_F(InquiryTasksTest, MarketByPriceAsksTheHostOnlyWhenLoggedOn) {
     EXPECT_EQ(local, 0);
     Deliver();
     ASSERT_EQ(host.requests.size(), 1u);
-    EXPECT_EQ(host.requests[0].toHex(), QByteArray::fromRawData(
-                                            reinterpret_cast<const char*>(&task.m_SendBuffer),
-                                            sizeof task.m_SendBuffer)
-                                            .toHex());
+    EXPECT_EQ(host.requests[0].toHex(),
+              QByteArray::fromRawData(reinterpret_cast<const char*>(&task.m_SendBuffer),
+                                      sizeof task.m_SendBuffer)
+                  .toHex());
     EXPECT_TRUE(window->answers.empty());
 
     // The host's reply, as the criteria window hands it on.
@@ -132,7 +134,7 @@ TEST_F(InquiryTasksTest, MarketByPriceAsksTheHostOnlyWhenLoggedOn) {
     Deliver();
     EXPECT_EQ(window->source, InquirySource::kHost);
     ASSERT_EQ(window->answers.size(), 1u);
-    EXPECT_EQ(ReplyOf(window->answers[0]).lastTradedPrice, 745250000);
+    EXPECT_EQ(+ReplyOf(window->answers[0]).lastTradedPrice, 745250000);
 
     // No link at all: the request cannot go and the start fails.
     gHandler.SetInteractiveWindow(kMarketCD, nullptr);
@@ -192,16 +194,16 @@ TEST_F(InquiryTasksTest, MarketInquiryFromTheLocalDatabase) {
     ASSERT_EQ(window->answers.size(), 1u);
     const auto* r = reinterpret_cast<const MktInqRecord*>(window->answers[0].data.constData());
     ASSERT_EQ(window->answers[0].data.size(), 144);
-    EXPECT_EQ(r->header.transCode, 0) << "the header of a local answer is zero";
-    EXPECT_EQ(r->token, 1001);
-    EXPECT_EQ(r->status, 2);
-    EXPECT_EQ(r->lastTradedPrice, 745000000);
-    EXPECT_EQ(r->closingPrice, 740000000);
+    EXPECT_EQ(+r->header.transCode, 0) << "the header of a local answer is zero";
+    EXPECT_EQ(+r->token, 1001);
+    EXPECT_EQ(+r->status, 2);
+    EXPECT_EQ(+r->lastTradedPrice, 745000000);
+    EXPECT_EQ(+r->closingPrice, 740000000);
     EXPECT_EQ(qFromBigEndian(r->bestBuyPrice), 744500000);
     EXPECT_EQ(qFromBigEndian(r->bestSellQuantity), 400);
     EXPECT_EQ(qFromBigEndian(r->bestBuyTrader), 55);
-    EXPECT_EQ(r->values[0], 10);
-    EXPECT_EQ(r->values[5], 16);
+    EXPECT_EQ(+r->values[0], 10);
+    EXPECT_EQ(+r->values[5], 16);
 }
 
 TEST_F(InquiryTasksTest, MarketInquiryAsksTheHostAndSaysWhenItCouldNot) {
@@ -248,7 +250,7 @@ TEST_F(InquiryTasksTest, SpreadMarketByPriceLocalOrRequested) {
     EXPECT_EQ(result, CSpdMbpTask::kRequested);
     Deliver();
     EXPECT_EQ(window->status, QStringLiteral("No spread MBP found for this combination"));
-    EXPECT_EQ(window->legs[1].token, 1002);
+    EXPECT_EQ(+window->legs[1].token, 1002);
     EXPECT_EQ(window->calls, QStringList({QStringLiteral("clear"), QStringLiteral("open")}));
     ASSERT_EQ(host.requests.size(), 1u);
     SpreadMbpRequest expected{};
@@ -266,7 +268,7 @@ TEST_F(InquiryTasksTest, SpreadMarketByPriceLocalOrRequested) {
     EXPECT_EQ(result, CSpdMbpTask::kShown);
     Deliver();
     EXPECT_EQ(window->status, QString());
-    EXPECT_EQ(window->view.buy[0].priceDifference, 2500);
+    EXPECT_EQ(+window->view.buy[0].priceDifference, 2500);
     EXPECT_EQ(host.requests.size(), 1u) << "a local answer sends nothing";
 
     stored.leg1Token = 1002; // now stored the other way round
@@ -292,7 +294,7 @@ TEST_F(InquiryTasksTest, SpreadOutstandingOrdersOpenTheirWindow) {
     ASSERT_EQ(task.StartSpread(legs, sizeof legs, &result), 1);
     EXPECT_EQ(result, 1);
     Deliver();
-    EXPECT_EQ(window->legs[0].token, 1001);
+    EXPECT_EQ(+window->legs[0].token, 1001);
     EXPECT_EQ(window->status, QString());
     EXPECT_EQ(window->calls, QStringList{QStringLiteral("open")});
 }

@@ -69,36 +69,36 @@ TEST_F(MarketInfoRecordsTest, PriceAndOrderPicturesMergeIntoOneRecord) {
     ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(1), &price, 1), 0);
     MktInfoRecord rec{};
     ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(1), &rec), 0);
-    EXPECT_EQ(rec.lastTradedPrice, 745000000);
-    EXPECT_EQ(rec.statusChar, ' ');
-    EXPECT_EQ(rec.text82[0], '\0');
-    EXPECT_EQ(rec.levels[9].price, 745000009);
-    EXPECT_EQ(rec.orders[0].values[0], 0) << "an added record has no orders";
+    EXPECT_EQ(+rec.lastTradedPrice, 745000000);
+    EXPECT_EQ(+rec.statusChar, ' ');
+    EXPECT_EQ(+rec.text82[0], '\0');
+    EXPECT_EQ(+rec.levels[9].price, 745000009);
+    EXPECT_EQ(+rec.orders[0].values[0], 0) << "an added record has no orders";
 
     // The order picture fills the orders and keeps the price levels and the store time.
     ASSERT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, B::Key(1), Held(ByOrder(1001, 1, 77))), 0);
     ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(1), &rec), 0);
-    EXPECT_EQ(rec.orders[5].values[0], 82);
-    EXPECT_EQ(rec.levels[0].price, 745000000);
-    EXPECT_EQ(rec.exchangeTime, 1000);
-    EXPECT_EQ(rec.lastTradedPrice, 750000000);
-    EXPECT_EQ(rec.tradingStatus, 2) << "a rewrite keeps the stored trading status";
+    EXPECT_EQ(+rec.orders[5].values[0], 82);
+    EXPECT_EQ(+rec.levels[0].price, 745000000);
+    EXPECT_EQ(+rec.exchangeTime, 1000);
+    EXPECT_EQ(+rec.lastTradedPrice, 750000000);
+    EXPECT_EQ(+rec.tradingStatus, 2) << "a rewrite keeps the stored trading status";
 
     // A later price picture replaces the levels and keeps the orders and the auction number.
     MktInfoRecord later = ByPrice(1001, 1, 746000000);
     later.auctionNumber = 99;
     ASSERT_EQ(db.UpdateMktInfo(1001, B::Key(1), &later, 1), 0);
     ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(1), &rec), 0);
-    EXPECT_EQ(rec.levels[0].price, 746000000);
-    EXPECT_EQ(rec.orders[5].values[0], 82);
-    EXPECT_EQ(rec.auctionNumber, 3);
+    EXPECT_EQ(+rec.levels[0].price, 746000000);
+    EXPECT_EQ(+rec.orders[5].values[0], 82);
+    EXPECT_EQ(+rec.auctionNumber, 3);
     EXPECT_EQ(All().size(), 1u);
 
     MktInfoRecord best{};
     ASSERT_EQ(db.GetBestTraderid(1001, B::Key(1), &best), 0);
-    EXPECT_EQ(best.orders[0].values[0], 77);
-    EXPECT_EQ(best.orders[5].values[0], 82);
-    EXPECT_EQ(best.lastTradedPrice, 0) << "only the two trader ids are copied";
+    EXPECT_EQ(+best.orders[0].values[0], 77);
+    EXPECT_EQ(+best.orders[5].values[0], 82);
+    EXPECT_EQ(+best.lastTradedPrice, 0) << "only the two trader ids are copied";
 }
 
 TEST_F(MarketInfoRecordsTest, AnUpdateWithoutItsOwnTransactionJoinsTheCallersBatch) {
@@ -120,7 +120,7 @@ TEST_F(MarketInfoRecordsTest, AuctionBooksAreFoundAgainByTheirMarker) {
     ASSERT_EQ(All().size(), 1u);
     MktInfoRecord rec{};
     ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(7, 7), &rec), 0);
-    EXPECT_EQ(rec.lastTradedPrice, 2);
+    EXPECT_EQ(+rec.lastTradedPrice, 2);
 
     // The order picture of an auction book keeps the caller's marker, the auction number.
     ASSERT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, B::Key(7, 12), Held(ByOrder(1001, 7, 5))), 0);
@@ -131,7 +131,7 @@ TEST_F(MarketInfoRecordsTest, AuctionBooksAreFoundAgainByTheirMarker) {
     message[74] = 'C';
     ASSERT_EQ(db.UpdateMktInfoAuctionStatus(1001, B::Key(7, 12), message), 0);
     ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(7, 12), &rec), 0);
-    EXPECT_EQ(rec.auctionStatus, 'C');
+    EXPECT_EQ(+rec.auctionStatus, 'C');
     EXPECT_EQ(db.UpdateMktInfoAuctionStatus(1001, B::Key(7, 13), message), -2);
     EXPECT_EQ(db.UpdateMktInfoAuctionStatus(1001, B::Key(7, 12), message.left(74)), -2)
         << "a message without the status byte";
@@ -147,9 +147,9 @@ TEST_F(MarketInfoRecordsTest, ReadersAnswerByTokenBookAndList) {
     MktInfoRecord info{};
     info.exchangeTime = 42;
     ASSERT_EQ(db.GetMarketInfo(1001, &info), 0);
-    EXPECT_EQ(info.bookType, 1);
-    EXPECT_EQ(info.lastTradedPrice, 111);
-    EXPECT_EQ(info.exchangeTime, 42);
+    EXPECT_EQ(+info.bookType, 1);
+    EXPECT_EQ(+info.lastTradedPrice, 111);
+    EXPECT_EQ(+info.exchangeTime, 42);
     EXPECT_EQ(db.GetMarketInfo(1009, &info), 1);
     int32_t ltp = 0;
     ASSERT_EQ(db.GetLtpFromMktInfo(1002, &ltp), 0);
@@ -159,13 +159,13 @@ TEST_F(MarketInfoRecordsTest, ReadersAnswerByTokenBookAndList) {
     // The window's record in the layout of reply 1021.
     MbpReply reply{};
     ASSERT_EQ(db.GetMBPInfoFO(1001, B::Key(2), &reply), 0);
-    EXPECT_EQ(reply.token, 1001);
-    EXPECT_EQ(reply.bookType, 2);
-    EXPECT_EQ(reply.lastTradedPrice, 222);
-    EXPECT_EQ(reply.levels[9].quantity, 109);
-    EXPECT_EQ(reply.levels[9].orders, 10);
-    EXPECT_EQ(reply.totalSellQuantity, 5678.0);
-    EXPECT_EQ(reply.highPrice, 232);
+    EXPECT_EQ(+reply.token, 1001);
+    EXPECT_EQ(+reply.bookType, 2);
+    EXPECT_EQ(+reply.lastTradedPrice, 222);
+    EXPECT_EQ(+reply.levels[9].quantity, 109);
+    EXPECT_EQ(+reply.levels[9].orders, 10);
+    EXPECT_EQ(+reply.totalSellQuantity, 5678.0);
+    EXPECT_EQ(+reply.highPrice, 232);
     EXPECT_EQ(db.GetMBPInfoFO(1001, B::Key(5), &reply), -2);
 
     // A missing book still has the caller's texts and order counts cleared.
@@ -174,21 +174,21 @@ TEST_F(MarketInfoRecordsTest, ReadersAnswerByTokenBookAndList) {
     mbo.orders[3].value16 = 8;
     mbo.lastTradedPrice = 5;
     EXPECT_EQ(db.GetMBOInfo(1001, B::Key(6), &mbo), -2);
-    EXPECT_EQ(mbo.text465[0], '\0');
-    EXPECT_EQ(mbo.orders[3].value16, 0);
-    EXPECT_EQ(mbo.lastTradedPrice, 5);
+    EXPECT_EQ(+mbo.text465[0], '\0');
+    EXPECT_EQ(+mbo.orders[3].value16, 0);
+    EXPECT_EQ(+mbo.lastTradedPrice, 5);
 
     std::vector<MktInfoRecord> list;
     EXPECT_EQ(db.ReadMktInfoRecords(list, {{1009, 1, 0}}, 1), 0);
     EXPECT_TRUE(list.empty());
     ASSERT_EQ(db.ReadMktInfoRecords(list, {{1002, 1, 0}, {1009, 1, 0}, {1001, 2, 0}}, 1), 0);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1].lastTradedPrice, 222);
+    EXPECT_EQ(+list[1].lastTradedPrice, 222);
     list.clear();
     ASSERT_EQ(db.ReadMktInfoRecords(list, {}, 0), 0);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].bookType, 1);
-    EXPECT_EQ(list[2].token, 1002);
+    EXPECT_EQ(+list[0].bookType, 1);
+    EXPECT_EQ(+list[2].token, 1002);
 }
 
 TEST_F(MarketInfoRecordsTest, RefusedLocksWriteNothing) {
@@ -242,8 +242,8 @@ TEST_F(MarketInfoRecordsTest, SpreadPicturesAreOnePerPairOfLegsInEitherOrder) {
     SpreadMbpView out{};
     EXPECT_EQ(db.GetSpdMktInfoRecord(1001, 1002, &out), 1) << "the record took the new order";
     ASSERT_EQ(db.GetSpdMktInfoRecord(1002, 1001, &out), 0);
-    EXPECT_EQ(out.buy[0].priceDifference, -7);
-    EXPECT_EQ(out.reserved20[0], 0x5A);
+    EXPECT_EQ(+out.buy[0].priceDifference, -7);
+    EXPECT_EQ(+out.reserved20[0], 0x5A);
 }
 
 TEST_F(MarketInfoRecordsTest, YearHighLowAndIndexValues) {
@@ -253,7 +253,7 @@ TEST_F(MarketInfoRecordsTest, YearHighLowAndIndexValues) {
     ASSERT_EQ(db.UpdateYearHighLowData(1002, Held(YearHighLowRecord{1002, 5, 800, 200})), 0);
     YearHighLowRecord yearly{};
     ASSERT_EQ(db.GetYearHighLow(1001, &yearly), 0);
-    EXPECT_EQ(yearly.yearHigh, 900);
+    EXPECT_EQ(+yearly.yearHigh, 900);
     EXPECT_EQ(db.GetYearHighLow(1009, &yearly), -2);
     {
         const DbTaskBlock& b = Block(-1);
@@ -261,8 +261,8 @@ TEST_F(MarketInfoRecordsTest, YearHighLowAndIndexValues) {
         const int32_t token = 1001;
         ASSERT_EQ(zdb::KeyFind(ComKey::YEAR_HIGH_LOW_TOKEN, &token, b.task, b.dbn), zdb::kOkay);
         ASSERT_EQ(zdb::RecRead(&stored, b.task, b.dbn), zdb::kOkay);
-        EXPECT_EQ(stored.value4, 77);
-        EXPECT_EQ(stored.yearLow, 100);
+        EXPECT_EQ(+stored.value4, 77);
+        EXPECT_EQ(+stored.yearLow, 100);
     }
 
     IndexValueRecord last{};
@@ -281,13 +281,13 @@ TEST_F(MarketInfoRecordsTest, YearHighLowAndIndexValues) {
     std::strcpy(name.text, "S&P QRB Zelky   ");
     ASSERT_EQ(db.GetIndexValueHistory(name, points, &count), 0);
     ASSERT_EQ(count, 3);
-    EXPECT_EQ(points[0].time, 1000 + 315513000);
+    EXPECT_EQ(+points[0].time, 1000 + 315513000);
     EXPECT_FLOAT_EQ(points[2].value, 3.0f);
     std::strcpy(name.text, "OTHER");
     EXPECT_EQ(db.GetIndexValueHistory(name, points, &count), -2);
     EXPECT_EQ(count, 0);
     ASSERT_EQ(db.GetLastIndexValues(&last), 0);
-    EXPECT_EQ(last.time, 3000);
+    EXPECT_EQ(+last.time, 3000);
     EXPECT_STREQ(last.name, kIndex);
 }
 
@@ -296,7 +296,7 @@ TEST_F(MarketInfoRecordsTest, ClosingPricesRewriteTheRecordReadLast) {
     CmMktInfoRecord out{};
     out.underlyingClose = -9;
     EXPECT_EQ(db.ReadCMMktInfoByToken(7, &out, 1), 1);
-    EXPECT_EQ(out.underlyingClose, -9);
+    EXPECT_EQ(+out.underlyingClose, -9);
     for (int32_t token : {7, 8}) {
         CmMktInfoRecord r{};
         std::strcpy(r.instrumentName, "EQUITY");
@@ -310,9 +310,9 @@ TEST_F(MarketInfoRecordsTest, ClosingPricesRewriteTheRecordReadLast) {
     ASSERT_EQ(db.UpdateCMMktInfo(&changed, 1), 0);
     const int32_t token = 7;
     ASSERT_EQ(db.ReadCMMktInfoByToken(&token, &out, 1), 0);
-    EXPECT_EQ(out.underlyingClose, 12345);
+    EXPECT_EQ(+out.underlyingClose, 12345);
     ASSERT_EQ(db.ReadCMMktInfoByToken(8, &out, 1), 0);
-    EXPECT_EQ(out.underlyingClose, 800);
+    EXPECT_EQ(+out.underlyingClose, 800);
 }
 
 TEST_F(MarketInfoRecordsTest, BuyBacksAreOnePerId) {
@@ -328,8 +328,8 @@ TEST_F(MarketInfoRecordsTest, BuyBacksAreOnePerId) {
     }
     EXPECT_EQ(db.GetAllBuyBackRecs(list), -2);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].buyBackId, 1);
-    EXPECT_EQ(list[1].highToday, 30);
+    EXPECT_EQ(+list[0].buyBackId, 1);
+    EXPECT_EQ(+list[1].highToday, 30);
 }
 
 TEST_F(MarketInfoRecordsTest, AssetDepthKeepsTheBroadcastsLevels) {
@@ -346,22 +346,22 @@ TEST_F(MarketInfoRecordsTest, AssetDepthKeepsTheBroadcastsLevels) {
     AssetDepthImage depth{};
     std::memset(&depth, 0x7F, sizeof depth);
     ASSERT_EQ(db.GetCCILMBPInfo(5, &depth), 0);
-    EXPECT_EQ(depth.token, 5);
-    EXPECT_EQ(depth.text44[0], '\0');
-    EXPECT_EQ(depth.text256[5], '\0');
-    EXPECT_EQ(depth.levels[0][1], 999);
-    EXPECT_EQ(depth.levels[9][3], 27);
-    EXPECT_EQ(depth.levels[9][4], 36);
+    EXPECT_EQ(+depth.token, 5);
+    EXPECT_EQ(+depth.text44[0], '\0');
+    EXPECT_EQ(+depth.text256[5], '\0');
+    EXPECT_EQ(+depth.levels[0][1], 999);
+    EXPECT_EQ(+depth.levels[9][3], 27);
+    EXPECT_EQ(+depth.levels[9][4], 36);
     {
         const DbTaskBlock& b = Block(-1);
         CcilMktInfoRecord stored{};
         const int32_t token = 5;
         ASSERT_EQ(zdb::KeyFind(ComKey::CCIL_MKT_INFO_TOKEN, &token, b.task, b.dbn), zdb::kOkay);
         ASSERT_EQ(zdb::RecRead(&stored, b.task, b.dbn), zdb::kOkay);
-        EXPECT_EQ(stored.reserved4[35], 0) << "a rewrite changes the levels only";
+        EXPECT_EQ(+stored.reserved4[35], 0) << "a rewrite changes the levels only";
     }
     AssetDepthImage untouched{};
     untouched.token = -4;
     EXPECT_EQ(db.GetCCILMBPInfo(6, &untouched), -2);
-    EXPECT_EQ(untouched.token, -4);
+    EXPECT_EQ(+untouched.token, -4);
 }

@@ -196,8 +196,8 @@ TEST_F(MarketWatchStoreTest, ContractRowsTakeTheirChangesFromTheMarketPicture) {
     struct Case {
         int32_t token;
         int32_t ltp;
-        int32_t change;   // column 24
-        int32_t percent;  // column 23 times 100
+        int32_t change;  // column 24
+        int32_t percent; // column 23 times 100
     };
     for (const Case& c : {Case{1001, 820000000, 20000000, 250},   // +2.50 %
                           Case{1001, 790000000, -10000000, -125}, // -1.25 %
@@ -212,9 +212,9 @@ TEST_F(MarketWatchStoreTest, ContractRowsTakeTheirChangesFromTheMarketPicture) {
         int16_t result = 0;
         ASSERT_EQ(db.StoreMwRow(c.token, 1, 0, &image, &result, 1, 0, 1), 0);
         const MwRowRecord stored = ReadRow(c.token, 1);
-        EXPECT_EQ(stored.column24, c.change);
-        EXPECT_EQ(stored.column23a, c.percent);
-        EXPECT_EQ(stored.column23b, c.percent);
-        EXPECT_EQ(stored.column23c, c.percent);
+        EXPECT_EQ(+stored.column24, c.change);
+        EXPECT_EQ(+stored.column23a, c.percent);
+        EXPECT_EQ(+stored.column23b, c.percent);
+        EXPECT_EQ(+stored.column23c, c.percent);
     }
 }

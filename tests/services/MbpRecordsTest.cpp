@@ -69,8 +69,8 @@ TEST(MbpConversion, SwappingTwiceGivesBackEveryLayout) {
 
     // Each form of the only-MBP broadcast, from the wire and back.
     for (const size_t size : {MbpLayout::kOnlyMbpRecordCM, MbpLayout::kOnlyMbpRecordCD}) {
-        const auto swap = size == MbpLayout::kOnlyMbpRecordCD ? SwapOnlyMbpRecordsCD
-                                                              : SwapOnlyMbpRecordsCM;
+        const auto swap =
+            size == MbpLayout::kOnlyMbpRecordCD ? SwapOnlyMbpRecordsCD : SwapOnlyMbpRecordsCM;
         const QByteArray wire = OnlyMbp(2, 2, size);
         QByteArray m = wire;
         ASSERT_TRUE(swap(Bytes(m), MbpSwap::FromWire));
@@ -105,9 +105,9 @@ TEST(MbpConversion, FieldsComeOutInLocalOrder) {
     PutWire<int32_t>(spread, 68 + 6, -25000); // first buy level's price difference
     ASSERT_TRUE(SwapSpreadMbpRecord(Bytes(spread)));
     const auto* s = reinterpret_cast<const SpreadMbpMessage*>(spread.constData());
-    EXPECT_EQ(s->leg1Token, 1001);
-    EXPECT_EQ(s->leg2Token, 1002);
-    EXPECT_EQ(s->buy[0].priceDifference, -25000);
+    EXPECT_EQ(+s->leg1Token, 1001);
+    EXPECT_EQ(+s->leg2Token, 1002);
+    EXPECT_EQ(+s->buy[0].priceDifference, -25000);
 }
 
 TEST(MbpConversion, CountsAndLengthsAreCheckedBeforeAnythingChanges) {
@@ -164,21 +164,21 @@ TEST(SpreadView, BuiltFromTheMessageWithTheBuySideReversedOnRequest) {
 
     SpreadMbpView plain;
     BuildSpreadMbpView(m, &plain, false);
-    EXPECT_EQ(plain.leg1Token, 1001);
-    EXPECT_EQ(plain.value8, 4);
-    EXPECT_EQ(plain.value12, 52);
-    EXPECT_EQ(plain.halves24[1], 22);
-    EXPECT_EQ(plain.buy[0].orders, 3);
-    EXPECT_EQ(plain.buy[0].quantity, 100);
-    EXPECT_EQ(plain.totalBuyQuantity, 300);
-    EXPECT_EQ(plain.value168, 200);
-    EXPECT_EQ(plain.priceDifferences[3], 9);
+    EXPECT_EQ(+plain.leg1Token, 1001);
+    EXPECT_EQ(+plain.value8, 4);
+    EXPECT_EQ(+plain.value12, 52);
+    EXPECT_EQ(+plain.halves24[1], 22);
+    EXPECT_EQ(+plain.buy[0].orders, 3);
+    EXPECT_EQ(+plain.buy[0].quantity, 100);
+    EXPECT_EQ(+plain.totalBuyQuantity, 300);
+    EXPECT_EQ(+plain.value168, 200);
+    EXPECT_EQ(+plain.priceDifferences[3], 9);
 
     SpreadMbpView reversed;
     BuildSpreadMbpView(m, &reversed, true);
-    EXPECT_EQ(reversed.buy[0].priceDifference, -5);
-    EXPECT_EQ(reversed.buy[1].priceDifference, 3);
-    EXPECT_EQ(reversed.sell[0].priceDifference, 7);
+    EXPECT_EQ(+reversed.buy[0].priceDifference, -5);
+    EXPECT_EQ(+reversed.buy[1].priceDifference, 3);
+    EXPECT_EQ(+reversed.sell[0].priceDifference, 7);
 }
 
 TEST(SpreadView, TokensMatchTheLegsInEitherOrder) {
