@@ -7,6 +7,7 @@
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/UserTypes.h"
+#include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
 namespace {
@@ -18,9 +19,22 @@ CMDIChildView* CInquiryTask::FreeView(int kind, int limit) {
     return hwnd ? dynamic_cast<CMDIChildView*>(win::CMsgTarget::FromHandle(hwnd)) : nullptr;
 }
 
-// Stand-in until the window creators exist: a result window is not made here, so a kind that
-// has no window yet answers as when none can be had.
 bool CInquiryTask::EnsureWindowOfKind(int kind) {
+    if (gApp.m_WindowKinds.OpenCount(kind) > 0) return true;
+    CWindowCreator creator;
+    switch (kind) {
+    case kWndMktInq:
+        creator.CreateMarketInquiryWindow(1);
+        break;
+    case kWndSpdMBPDetails:
+        creator.CreateSpreadMBPWindow(1);
+        break;
+    case kWndSpdOutOrdDetails:
+        creator.CreateSpreadOutstandingOrdersWindow(1);
+        break;
+    default:
+        break;
+    }
     return gApp.m_WindowKinds.OpenCount(kind) > 0;
 }
 

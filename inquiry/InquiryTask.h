@@ -39,7 +39,8 @@ protected:
     // The first free window of the kind among its first `limit` slots (taken: no longer free),
     // null when none is free.
     static CMDIChildView* FreeView(int kind, int limit);
-    // Makes the window of a result kind when none exists yet; false when there still is none.
+    // Makes the window of a result kind through its window creator when none exists yet; false
+    // when there still is none.
     static bool EnsureWindowOfKind(int kind);
     // The criteria window gives way to the result: hidden, its slot free.
     static void ReleaseCriteriaWindow();
