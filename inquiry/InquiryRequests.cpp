@@ -62,19 +62,6 @@ int16_t BookTypeCode(const char* text) {
     return 0;
 }
 
-void SetRequestKey(const ContractCriteria& criteria, MbpRequest* key) {
-    char book[sizeof criteria.bookType + 1] = {};
-    std::memcpy(book, criteria.bookType, sizeof criteria.bookType);
-    key->token = criteria.token;
-    key->bookType = BookTypeCode(book);
-    int value = 0;
-    for (size_t i = 0; i < sizeof criteria.auctionNo && criteria.auctionNo[i] >= '0' &&
-                       criteria.auctionNo[i] <= '9';
-         ++i)
-        value = value * 10 + (criteria.auctionNo[i] - '0');
-    key->auctionNumber = int16_t(value); // at most four digits
-}
-
 MbpRequest MarketByPrice(const MbpRequest& key, const ContractCriteria& criteria) {
     MbpRequest r{};
     r.header = Header(TransCode::MarketByPrice, sizeof r, criteria.symbol);

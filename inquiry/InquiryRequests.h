@@ -53,9 +53,6 @@ namespace InquiryRequests {
 // The book type code of a book-type text: "Regular Lot" 1, "Special Terms" 2, "Odd Lot" 5,
 // "Retail Debt" 6, "Auction" 7; any other text 0.
 int16_t BookTypeCode(const char* text);
-// The request key of a criteria: token, book type code and auction number (0 when empty), in
-// local order.
-void SetRequestKey(const ContractCriteria& criteria, MbpRequest* key);
 // The 1020 request to send for a request key and its criteria's symbol.
 MbpRequest MarketByPrice(const MbpRequest& key, const ContractCriteria& criteria);
 // The 1000 request of a criteria.

@@ -10,6 +10,8 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
+#include <cstring>
+
 namespace {
 constexpr char kCaption[] = "ZOVA-CDS";
 } // namespace
@@ -56,4 +58,17 @@ int CInquiryTask::PostToHost(const void* request, int length) {
 
 bool CInquiryTask::IsLoggedOn() {
     return gApp.m_Sessions[kMarketCD].m_bLoggedOn.load() != 0;
+}
+
+void CInquiryTask::SetRequestKey(const ContractCriteria& criteria, MbpRequest* request) {
+    char book[sizeof criteria.bookType + 1] = {};
+    std::memcpy(book, criteria.bookType, sizeof criteria.bookType);
+    request->token = criteria.token;
+    request->bookType = InquiryRequests::BookTypeCode(book);
+    int value = 0;
+    for (size_t i = 0; i < sizeof criteria.auctionNo && criteria.auctionNo[i] >= '0' &&
+                       criteria.auctionNo[i] <= '9';
+         ++i)
+        value = value * 10 + (criteria.auctionNo[i] - '0');
+    request->auctionNumber = int16_t(value); // at most four digits
 }

@@ -7,6 +7,7 @@
 // result window and posts the answer to it as the host's reply would come. Tasks live on the
 // GUI thread.
 
+#include "inquiry/InquiryRequests.h"
 #include "services/ContractCriteria.h"
 
 #include <QByteArrayView>
@@ -32,6 +33,10 @@ public:
     virtual void TakeReply(QByteArrayView reply) = 0;
     // Non-zero when the result was handed to a result window.
     virtual int ShowResult() = 0;
+
+    // The request key of a criteria: its token, the book type code of its book-type text and
+    // its auction number (0 when empty), in local order.
+    static void SetRequestKey(const ContractCriteria& criteria, MbpRequest* request);
 
     int32_t m_nInquiryKind = 0;
 

@@ -4,6 +4,7 @@
 #include "localdb/LocalDB.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "shell/AppData.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/UserTypes.h"
@@ -27,7 +28,7 @@ void CMbpInquiryTask::ResetWindowToggle() {
 
 int CMbpInquiryTask::Start(ContractCriteria criteria, int* answeredLocally) {
     m_Criteria = criteria;
-    InquiryRequests::SetRequestKey(m_Criteria, &m_RequestKey);
+    CInquiryTask::SetRequestKey(m_Criteria, &m_RequestKey);
 
     ContractRecord security{};
     if (gLocalDB->GetSecRecordByToken(m_Criteria.token, &security) == 0) {
@@ -87,6 +88,7 @@ int CMbpInquiryTask::ShowResult() {
         view->update();
     }
     if (CMDIChild* frame = view->GetFrame()) frame->ShowFrame(1);
+    gApp.m_bAssetWindowMarker = 0;
 
     window->SetToken(m_RequestKey.token);
     window->InitBookType(m_RequestKey.bookType);

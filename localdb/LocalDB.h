@@ -520,6 +520,8 @@ public:
                                    const MktInfoRecord* image) override;
     int16_t UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
                                        QByteArrayView message) override;
+    // The auction status change of the book its token and auction number name.
+    int16_t UpdateAuctionStatusByNo(QByteArrayView message) override;
     int16_t GetMarketInfo(int32_t token, MktInfoRecord* out) override;
     int16_t GetMktInfoRecordByAsset(int32_t token, MktInfoRecord* out) override;
     int16_t GetSpotFromMktInfo(int32_t token, MktInfoRecord* out) override;

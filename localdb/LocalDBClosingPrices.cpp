@@ -4,6 +4,7 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
+#include "localdb/RecordReads.h"
 #include "localdb/RecordTypes.h"
 
 #include <cstring>
@@ -24,14 +25,10 @@ int16_t CLocalDB::ReadCMMktInfoByToken(const int32_t* token, CmMktInfoRecord* ou
 
 int16_t CLocalDB::ReadCMMktInfoByToken(int32_t token, CmMktInfoRecord* out, int16_t slot) {
     const DbTaskBlock* b = Block(slot);
-    if (!b) return kNotDone;
-    return ReadOperation(m_db, *b, IdvRec::CM_MKT_INFO, [&]() -> int16_t {
-        CmMktInfoRecord rec;
-        if (DbFailed(m_db.KeyFindRead(b->dbn, IdvKey::CM_MKT_INFO_TOKEN, &token, &rec, b->task)))
-            return kNotDone;
-        *out = rec;
-        return kDone;
-    });
+    return RecordReads::Locked(
+        m_db, b, IdvRec::CM_MKT_INFO, out, kNotDone, kLockRefused, [&](CmMktInfoRecord& rec) {
+            return m_db.KeyFindRead(b->dbn, IdvKey::CM_MKT_INFO_TOKEN, &token, &rec, b->task);
+        });
 }
 
 // The record read last on this thread's task is the one rewritten: the caller reads the token's

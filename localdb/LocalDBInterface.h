@@ -532,6 +532,8 @@ public:
                                            const MktInfoRecord* image) = 0;
     virtual int16_t UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
                                                QByteArrayView message) = 0;
+    // The auction status change of the book its token and auction number name.
+    virtual int16_t UpdateAuctionStatusByNo(QByteArrayView message) = 0;
     virtual int16_t GetMarketInfo(int32_t token, MktInfoRecord* out) = 0;
     virtual int16_t GetMktInfoRecordByAsset(int32_t token, MktInfoRecord* out) = 0;
     virtual int16_t GetSpotFromMktInfo(int32_t token, MktInfoRecord* out) = 0;

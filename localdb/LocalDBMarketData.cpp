@@ -4,6 +4,7 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
+#include "localdb/RecordReads.h"
 #include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
 #include "services/ExchangeTime.h"
@@ -84,13 +85,11 @@ int16_t CLocalDB::UpdateSpdMktInfo(int32_t firstToken, int32_t secondToken,
 int16_t CLocalDB::GetSpdMktInfoRecord(int32_t firstToken, int32_t secondToken, SpreadMbpView* out) {
     const DbTaskBlock& b = Task(-1);
     const SpreadKey key{firstToken, secondToken};
-    return ReadOperation(m_db, b, ComRec::SPREAD_MARKET_INFO, [&]() -> int16_t {
-        SpreadMbpView rec;
-        if (DbFailed(m_db.KeyFindRead(b.dbn, ComKey::SPREAD_MARKET_TOKENS, &key, &rec, b.task)))
-            return kNotFound;
-        *out = rec;
-        return kDone;
-    });
+    return RecordReads::Locked(m_db, &b, ComRec::SPREAD_MARKET_INFO, out, kNotFound, kLockRefused,
+                               [&](SpreadMbpView& rec) {
+                                   return m_db.KeyFindRead(b.dbn, ComKey::SPREAD_MARKET_TOKENS,
+                                                           &key, &rec, b.task);
+                               });
 }
 
 int16_t CLocalDB::AddIndexValuesToLDB(IndexValueRecord record) {

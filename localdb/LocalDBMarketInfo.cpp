@@ -12,7 +12,6 @@ namespace {
 
 using DbResult::kDone;
 using DbResult::kFailed;
-using DbResult::kLockRefused;
 
 constexpr int16_t kNotFound = 1; // GetMarketInfo's answer for a token without a record
 
@@ -105,9 +104,19 @@ int16_t CLocalDB::UpdateMktInfoOnMBOUpdt(int32_t token, int32_t bookKey,
                           [&] { return StorePicture(m_db, b, key, *image, Picture::ByOrder); });
 }
 
+namespace {
+// The auction status change (6581), numbers in local order: the token, the auction number and
+// the new status letter.
+namespace AuctionStatusMsg {
+constexpr qsizetype kToken = 40;
+constexpr qsizetype kAuctionNumber = 72;
+constexpr qsizetype kStatus = 74;
+} // namespace AuctionStatusMsg
+} // namespace
+
 int16_t CLocalDB::UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
                                              QByteArrayView message) {
-    constexpr qsizetype kStatusAt = 74;
+    constexpr qsizetype kStatusAt = AuctionStatusMsg::kStatus;
     if (message.size() <= kStatusAt) return kFailed;
     const DbTaskBlock& b = Task(-1);
     const MktInfoKey key = KeyOf(token, bookKey);
@@ -118,6 +127,19 @@ int16_t CLocalDB::UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
         rec.auctionStatus = message[kStatusAt];
         return DbOk(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kFailed;
     });
+}
+
+// The book of the message's own token and auction number takes the status letter, in the
+// auction status field (a write lock, since the record is rewritten).
+int16_t CLocalDB::UpdateAuctionStatusByNo(QByteArrayView message) {
+    if (message.size() <= AuctionStatusMsg::kStatus) return kFailed;
+    int32_t token;
+    int16_t auctionNumber;
+    std::memcpy(&token, message.data() + AuctionStatusMsg::kToken, sizeof token);
+    std::memcpy(&auctionNumber, message.data() + AuctionStatusMsg::kAuctionNumber,
+                sizeof auctionNumber);
+    return UpdateMktInfoAuctionStatus(token, MktInfoBook::Key(MktInfoBook::kAuction, auctionNumber),
+                                      message);
 }
 
 namespace {
@@ -195,8 +217,9 @@ int16_t CLocalDB::GetPrvTrdStatusInfo(const MktInfoKey* key, MktInfoRecord* out)
 int16_t CLocalDB::GetMBOInfo(int32_t token, int32_t bookKey, MktInfoRecord* out) {
     std::memset(out->text82, 0, sizeof out->text82);
     std::memset(out->text465, 0, sizeof out->text465);
+    // The int16 at offset 4 of each order.
     for (MboEntry& order : out->orders)
-        order.value16 = 0;
+        std::memset(&order.values[1], 0, sizeof(int16_t));
     return ReadBook(m_db, Task(-1), token, bookKey, [&](const MktInfoRecord& rec) { *out = rec; });
 }
 

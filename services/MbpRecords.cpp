@@ -125,7 +125,9 @@ void BuildSpreadMbpView(const SpreadMbpMessage& message, SpreadMbpView* view, bo
     const auto copy = [](const SpreadMbpLevel& from, SpreadMbpViewLevel& to, bool negate) {
         to.orders = from.orders;
         to.quantity = from.quantity;
-        to.priceDifference = negate ? -from.priceDifference : from.priceDifference;
+        // Negated in two's complement, so the lowest value from the wire cannot overflow.
+        to.priceDifference =
+            negate ? int32_t(0u - uint32_t(from.priceDifference)) : from.priceDifference;
     };
     for (int i = 0; i < 5; ++i) {
         copy(message.buy[i], view->buy[i], reverse);

@@ -353,6 +353,11 @@ public:
 
     // The application's one tooltip control, on which windows register rectangle tips.
     CGToolTipCtrl m_ToolTip;
+
+    // --- market depth; GUI thread ---
+    // 1 while a depth window is being opened from the asset window; a market-by-price inquiry
+    // clears it as it shows its answer.
+    int m_bAssetWindowMarker = 0;
 };
 
 extern CAppData gApp;

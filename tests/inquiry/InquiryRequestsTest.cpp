@@ -2,6 +2,7 @@
 // dividend texts.
 
 #include "inquiry/InquiryRequests.h"
+#include "inquiry/InquiryTask.h"
 #include "inquiry/MktInqTask.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 
@@ -31,7 +32,7 @@ TEST(InquiryRequests, MarketByPriceAndMarketInquiryBytes) {
     ContractCriteria c = Criteria(1001, "FUTCUR", "USDINR", "29JAN2024", "-1", "XX");
     std::strcpy(c.auctionNo, "12");
     MbpRequest key{};
-    InquiryRequests::SetRequestKey(c, &key);
+    CInquiryTask::SetRequestKey(c, &key);
     const MbpRequest mbp = InquiryRequests::MarketByPrice(key, c);
     EXPECT_EQ(BytesOf(&mbp, sizeof mbp).toHex(), Expected(1020, 48, "US",
                                                           "000003e9"
@@ -61,7 +62,7 @@ TEST(InquiryRequests, BookTypeCodesAndAuctionNumbers) {
         ContractCriteria criteria = Criteria(1001, "FUTCUR", "USDINR", "", "-1", "XX", c.book);
         std::strcpy(criteria.auctionNo, c.auction);
         MbpRequest key{};
-        InquiryRequests::SetRequestKey(criteria, &key);
+        CInquiryTask::SetRequestKey(criteria, &key);
         EXPECT_EQ(key.bookType, c.code) << c.book;
         EXPECT_EQ(key.auctionNumber, c.number) << c.auction;
         EXPECT_EQ(key.token, 1001);

@@ -169,7 +169,7 @@ TEST_F(InquirySimulatorTest, StatusBroadcastsCarryTheOneLayoutTheProgramReads) {
     ASSERT_EQ(db.GetMktInfoRecord(token, MktInfoBook::Key(7, 12), &stored), 0);
     EXPECT_EQ(+stored.auctionStatus, 'C');
 
-    // 7305: the contract and its four status words; 6013: the token at 52.
+    // 7305: the contract and its four status words; 6013: the token at 52 and a value at 56.
     const QByteArray security = records[1].message.bytes;
     ASSERT_EQ(records[1].message.code(), 7305);
     EXPECT_GE(security.size(), ContractInfoMessage::kSize);
@@ -181,5 +181,7 @@ TEST_F(InquirySimulatorTest, StatusBroadcastsCarryTheOneLayoutTheProgramReads) {
     EXPECT_EQ(statuses[0], 2);
     EXPECT_EQ(statuses[3], 4);
     ASSERT_EQ(records[2].message.code(), 6013);
+    ASSERT_EQ(records[2].message.bytes.size(), 60);
     EXPECT_EQ(WireAt<int32_t>(records[2].message.bytes, 52), 1001);
+    EXPECT_EQ(WireAt<int32_t>(records[2].message.bytes, 56), 2);
 }

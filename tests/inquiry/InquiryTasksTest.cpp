@@ -72,6 +72,7 @@ TEST_F(InquiryTasksTest, MarketByPriceFromTheLocalDatabaseNeverAsksTheHost) {
     StorePicture(1001, 745000000);
     RequestRecorder host;
     auto window = OpenWindow<MbpView>(true, kWndMBP);
+    gApp.m_bAssetWindowMarker = 1; // as when opened from the asset window
     CMbpInquiryTask task;
     task.m_nInquiryKind = kMbpKind;
     int local = -1;
@@ -79,6 +80,7 @@ TEST_F(InquiryTasksTest, MarketByPriceFromTheLocalDatabaseNeverAsksTheHost) {
     EXPECT_EQ(local, 1);
     Deliver();
     EXPECT_TRUE(host.requests.empty());
+    EXPECT_EQ(gApp.m_bAssetWindowMarker, 0) << "cleared as the answer is shown";
     EXPECT_EQ(window->source, InquirySource::kLocal);
     EXPECT_EQ(window->token, 1001);
     EXPECT_EQ(window->bookType, 1);

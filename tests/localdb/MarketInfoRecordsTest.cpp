@@ -135,6 +135,25 @@ TEST_F(MarketInfoRecordsTest, AuctionBooksAreFoundAgainByTheirMarker) {
     EXPECT_EQ(db.UpdateMktInfoAuctionStatus(1001, B::Key(7, 13), message), -2);
     EXPECT_EQ(db.UpdateMktInfoAuctionStatus(1001, B::Key(7, 12), message.left(74)), -2)
         << "a message without the status byte";
+
+    // By the message's own token and auction number: the status letter, the initiator's side
+    // untouched.
+    const int32_t token = 1001;
+    int16_t number = 12;
+    std::memcpy(message.data() + 40, &token, sizeof token);
+    std::memcpy(message.data() + 72, &number, sizeof number);
+    message[74] = 'D';
+    MktInfoRecord sided = ByOrder(1001, 7, 5);
+    sided.initiatorSide = 'B';
+    ASSERT_EQ(db.UpdateMktInfoOnMBOUpdt(1001, B::Key(7, 12), &sided), 0);
+    ASSERT_EQ(db.UpdateAuctionStatusByNo(message), 0);
+    ASSERT_EQ(db.GetMktInfoRecord(1001, B::Key(7, 12), &rec), 0);
+    EXPECT_EQ(+rec.auctionStatus, 'D');
+    EXPECT_EQ(+rec.initiatorSide, 'B');
+    number = 13;
+    std::memcpy(message.data() + 72, &number, sizeof number);
+    EXPECT_EQ(db.UpdateAuctionStatusByNo(message), -2) << "an auction without a book";
+    EXPECT_EQ(db.UpdateAuctionStatusByNo(message.left(74)), -2);
 }
 
 TEST_F(MarketInfoRecordsTest, ReadersAnswerByTokenBookAndList) {
@@ -171,11 +190,11 @@ TEST_F(MarketInfoRecordsTest, ReadersAnswerByTokenBookAndList) {
     // A missing book still has the caller's texts and order counts cleared.
     MktInfoRecord mbo{};
     std::memcpy(mbo.text465, "ab", 2);
-    mbo.orders[3].value16 = 8;
+    mbo.orders[3].values[1] = 8;
     mbo.lastTradedPrice = 5;
     EXPECT_EQ(db.GetMBOInfo(1001, B::Key(6), &mbo), -2);
     EXPECT_EQ(+mbo.text465[0], '\0');
-    EXPECT_EQ(+mbo.orders[3].value16, 0);
+    EXPECT_EQ(+mbo.orders[3].values[1], 0);
     EXPECT_EQ(+mbo.lastTradedPrice, 5);
 
     std::vector<MktInfoRecord> list;

@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -157,6 +158,7 @@ TEST(SpreadView, BuiltFromTheMessageWithTheBuySideReversedOnRequest) {
     std::memcpy(m.value60, halves, sizeof halves);
     m.buy[0] = {3, 100, 5};
     m.buy[1] = {1, 200, -3};
+    m.buy[2] = {1, 1, INT32_MIN}; // from the wire: negated without overflow
     m.sell[0] = {2, 300, 7};
     m.totalBuyQuantity = 300;
     m.priceDifferences[3] = 9;
@@ -178,6 +180,7 @@ TEST(SpreadView, BuiltFromTheMessageWithTheBuySideReversedOnRequest) {
     BuildSpreadMbpView(m, &reversed, true);
     EXPECT_EQ(+reversed.buy[0].priceDifference, -5);
     EXPECT_EQ(+reversed.buy[1].priceDifference, 3);
+    EXPECT_EQ(+reversed.buy[2].priceDifference, INT32_MIN);
     EXPECT_EQ(+reversed.sell[0].priceDifference, 7);
 }
 
