@@ -129,3 +129,9 @@ inline constexpr int32_t CCIL_MKT_INFO_TOKEN = 20008;
 namespace IdvKey {
 inline constexpr int32_t CM_MKT_INFO_TOKEN = 17008;
 } // namespace IdvKey
+
+// Keys of the outstanding-order books of the auction book.
+namespace IdvKey {
+inline constexpr int32_t AUCTION_ORDER_TRADE_BOOK = 22062;
+inline constexpr int32_t AUCTION_ORDER_TRADE_SLBOOK = 22067;
+} // namespace IdvKey
