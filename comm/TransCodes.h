@@ -60,3 +60,13 @@ inline constexpr int16_t TradeModNotice5566 = 5566;
 inline constexpr int16_t CollateralLimit = 5719;
 inline constexpr int16_t SystemCancellation = 9002;
 } // namespace TransCode
+
+// The inquiries of the common inquiry window and their replies.
+namespace TransCode {
+inline constexpr int16_t MarketInquiry = 1000;
+inline constexpr int16_t MarketInquiryReply = 1001;
+inline constexpr int16_t MarketByPrice = 1020;
+inline constexpr int16_t MarketByPriceReply = 1021;
+inline constexpr int16_t SpreadMarketByPrice = 1022;
+inline constexpr int16_t SpreadMarketByPriceReply = 1023;
+} // namespace TransCode

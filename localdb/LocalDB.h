@@ -543,6 +543,52 @@ public:
     bool MessageOrderBySequence() const { return m_bMessagesBySequence; }
     // --- end of the message records ---
 
+    // --- market-info, year high-low, spread market, index value, closing price, buy-back and
+    // asset depth records ---
+    int16_t UpdateMktInfo(int32_t token, int32_t bookKey, const MktInfoRecord* image,
+                          int ownTransaction) override;
+    int16_t UpdateMktInfoCm(int32_t token, int32_t bookKey, const MktInfoRecord* image) override;
+    int16_t UpdateMktInfoOnMBOUpdt(int32_t token, int32_t bookKey,
+                                   const MktInfoRecord* image) override;
+    int16_t UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
+                                       QByteArrayView message) override;
+    // The auction status change of the book its token and auction number name.
+    int16_t UpdateAuctionStatusByNo(QByteArrayView message) override;
+    int16_t GetMarketInfo(int32_t token, MktInfoRecord* out) override;
+    int16_t GetMktInfoRecordByAsset(int32_t token, MktInfoRecord* out) override;
+    int16_t GetSpotFromMktInfo(int32_t token, MktInfoRecord* out) override;
+    int16_t GetLtpFromMktInfo(int32_t token, int32_t* price) override;
+    int16_t GetMktInfoRecord(int32_t token, int32_t bookKey, MktInfoRecord* out) override;
+    int16_t ReadMktInfoRecord(int32_t token, int32_t bookKey, MktInfoRecord* out) override;
+    int16_t GetPrvTrdStatusInfo(const MktInfoKey* key, MktInfoRecord* out) override;
+    int16_t GetMBOInfo(int32_t token, int32_t bookKey, MktInfoRecord* out) override;
+    int16_t GetBestTraderid(int32_t token, int32_t bookKey, MktInfoRecord* out) override;
+    int16_t GetMBPInfoFO(int32_t token, int32_t bookKey, MbpReply* out) override;
+    int16_t GetMBPInfoCM(int32_t token, int32_t bookKey, CmMbpRecord* out) override;
+    int16_t ReadMktInfoRecords(std::vector<MktInfoRecord>& list,
+                               const std::vector<MktInfoKey>& keys, int byList) override;
+
+    int16_t UpdateYearHighLowData(int32_t token, const YearHighLowRecord* image) override;
+    int16_t GetYearHighLow(int32_t token, YearHighLowRecord* out) override;
+    int16_t UpdateSpdMktInfo(int32_t firstToken, int32_t secondToken,
+                             const SpreadMbpView* image) override;
+    int16_t GetSpdMktInfoRecord(int32_t firstToken, int32_t secondToken,
+                                SpreadMbpView* out) override;
+    int16_t AddIndexValuesToLDB(IndexValueRecord record) override;
+    int16_t GetIndexValueHistory(IndexValueName name, std::vector<IndexValuePoint>& points,
+                                 int32_t* count) override;
+    int16_t GetLastIndexValues(IndexValueRecord* out) override;
+
+    int16_t ReadCMMktInfoByToken(const int32_t* token, CmMktInfoRecord* out, int16_t slot) override;
+    int16_t ReadCMMktInfoByToken(int32_t token, CmMktInfoRecord* out, int16_t slot) override;
+    int16_t UpdateCMMktInfo(const CmMktInfoRecord* record, int16_t slot) override;
+    int16_t AddCMMktInfoRecord(const CmMktInfoRecord* record, int16_t slot) override;
+    int16_t UpdateBuyBackLDB(BuyBackRecord record) override;
+    int16_t GetAllBuyBackRecs(std::vector<BuyBackRecord>& list) override;
+    int16_t UpdateCCILMktInfo(int32_t token, const CcilMktInfoRecord* image) override;
+    int16_t GetCCILMBPInfo(int32_t token, AssetDepthImage* out) override;
+    // --- end of the market-info ... asset depth records ---
+
     // --- outstanding-order books and order and trade lists ---
     int16_t GetFOLDBOORecords(int16_t mode, const OrderTradeBook* key,
                               OrderTradeRecord* out) override;

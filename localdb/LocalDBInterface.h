@@ -10,6 +10,7 @@
 #include "localdb/IndexRecords.h"
 #include "localdb/IndexReportRecords.h"
 #include "localdb/InstrumentRecords.h"
+#include "localdb/MarketInfoRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
 #include "localdb/MessageRecords.h"
 #include "localdb/OrderEntryRecords.h"
@@ -28,6 +29,7 @@
 #include "localdb/UserStatusRecords.h"
 #include "localdb/VolIrateRecords.h"
 #include "services/ContractCriteria.h"
+#include "services/MbpRecords.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -524,6 +526,52 @@ public:
     virtual int16_t ReadAuctionTradeIndexB(int16_t slot, OrderTradeIndexB key,
                                            OrderTradeRecord* out) = 0;
     // --- end of the order-entry support records ---
+    // --- market-info, year high-low, spread market, index value, closing price, buy-back and
+    // asset depth records ---
+    virtual int16_t UpdateMktInfo(int32_t token, int32_t bookKey, const MktInfoRecord* image,
+                                  int ownTransaction) = 0;
+    virtual int16_t UpdateMktInfoCm(int32_t token, int32_t bookKey, const MktInfoRecord* image) = 0;
+    virtual int16_t UpdateMktInfoOnMBOUpdt(int32_t token, int32_t bookKey,
+                                           const MktInfoRecord* image) = 0;
+    virtual int16_t UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
+                                               QByteArrayView message) = 0;
+    // The auction status change of the book its token and auction number name.
+    virtual int16_t UpdateAuctionStatusByNo(QByteArrayView message) = 0;
+    virtual int16_t GetMarketInfo(int32_t token, MktInfoRecord* out) = 0;
+    virtual int16_t GetMktInfoRecordByAsset(int32_t token, MktInfoRecord* out) = 0;
+    virtual int16_t GetSpotFromMktInfo(int32_t token, MktInfoRecord* out) = 0;
+    virtual int16_t GetLtpFromMktInfo(int32_t token, int32_t* price) = 0;
+    virtual int16_t GetMktInfoRecord(int32_t token, int32_t bookKey, MktInfoRecord* out) = 0;
+    virtual int16_t ReadMktInfoRecord(int32_t token, int32_t bookKey, MktInfoRecord* out) = 0;
+    virtual int16_t GetPrvTrdStatusInfo(const MktInfoKey* key, MktInfoRecord* out) = 0;
+    virtual int16_t GetMBOInfo(int32_t token, int32_t bookKey, MktInfoRecord* out) = 0;
+    virtual int16_t GetBestTraderid(int32_t token, int32_t bookKey, MktInfoRecord* out) = 0;
+    virtual int16_t GetMBPInfoFO(int32_t token, int32_t bookKey, MbpReply* out) = 0;
+    virtual int16_t GetMBPInfoCM(int32_t token, int32_t bookKey, CmMbpRecord* out) = 0;
+    virtual int16_t ReadMktInfoRecords(std::vector<MktInfoRecord>& list,
+                                       const std::vector<MktInfoKey>& keys, int byList) = 0;
+
+    virtual int16_t UpdateYearHighLowData(int32_t token, const YearHighLowRecord* image) = 0;
+    virtual int16_t GetYearHighLow(int32_t token, YearHighLowRecord* out) = 0;
+    virtual int16_t UpdateSpdMktInfo(int32_t firstToken, int32_t secondToken,
+                                     const SpreadMbpView* image) = 0;
+    virtual int16_t GetSpdMktInfoRecord(int32_t firstToken, int32_t secondToken,
+                                        SpreadMbpView* out) = 0;
+    virtual int16_t AddIndexValuesToLDB(IndexValueRecord record) = 0;
+    virtual int16_t GetIndexValueHistory(IndexValueName name, std::vector<IndexValuePoint>& points,
+                                         int32_t* count) = 0;
+    virtual int16_t GetLastIndexValues(IndexValueRecord* out) = 0;
+
+    virtual int16_t ReadCMMktInfoByToken(const int32_t* token, CmMktInfoRecord* out,
+                                         int16_t slot) = 0;
+    virtual int16_t ReadCMMktInfoByToken(int32_t token, CmMktInfoRecord* out, int16_t slot) = 0;
+    virtual int16_t UpdateCMMktInfo(const CmMktInfoRecord* record, int16_t slot) = 0;
+    virtual int16_t AddCMMktInfoRecord(const CmMktInfoRecord* record, int16_t slot) = 0;
+    virtual int16_t UpdateBuyBackLDB(BuyBackRecord record) = 0;
+    virtual int16_t GetAllBuyBackRecs(std::vector<BuyBackRecord>& list) = 0;
+    virtual int16_t UpdateCCILMktInfo(int32_t token, const CcilMktInfoRecord* image) = 0;
+    virtual int16_t GetCCILMBPInfo(int32_t token, AssetDepthImage* out) = 0;
+    // --- end of the market-info ... asset depth records ---
 
     // --- message records and the message sequence record ---
     virtual int16_t AddMessageRecord(const MessageRecord* record, int16_t slot) = 0;

@@ -75,3 +75,9 @@ inline constexpr uint32_t RefreshLists = 1293;
 inline constexpr uint32_t TokenQuantities = 1316;
 inline constexpr uint32_t RebuildTokenMap = 1317;
 } // namespace Msg
+
+// Inquiries.
+namespace Msg {
+// To a window: open it for a purpose or preset it (wParam the purpose, lParam a record or 0).
+inline constexpr uint32_t OpenOrPreset = 1250;
+} // namespace Msg

@@ -369,6 +369,11 @@ public:
     // any: atomic.
     std::atomic<int> m_nLastReplyMarket{0};
 
+    // --- market depth; GUI thread ---
+    // 1 while a depth window is being opened from the asset window; a market-by-price inquiry
+    // clears it as it shows its answer.
+    int m_bAssetWindowMarker = 0;
+
     // --- the menu commands' settings and marks; GUI thread ---
     // The option flags the toggle commands flip (0 or 1), saved as the user values named.
     int m_bDisablePrimary = 0;    // DisablePrimary: the inquiry window stays hidden on defaulting
