@@ -80,4 +80,38 @@ inline constexpr uint32_t RebuildTokenMap = 1317;
 namespace Msg {
 // To a window: open it for a purpose or preset it (wParam the purpose, lParam a record or 0).
 inline constexpr uint32_t OpenOrPreset = 1250;
+// --- the broadcast subscription window ---
+// From a market watch or the options chain: a contract row (token, a heap SubscriptionRecord
+// that the receiver owns) and its end (token, subscriber index).
+inline constexpr uint32_t SubscribeContract = 1268;
+inline constexpr uint32_t UnsubscribeContract = 1269;
+// A spread row (pooled block of the two leg tokens, sub-code the subscriber index), its end.
+inline constexpr uint32_t SubscribeSpread = 1300;
+inline constexpr uint32_t UnsubscribeSpread = 1301;
+// An asset token (pooled block {market-watch id, flag, token}), its end (market-watch id,
+// token) and the end of every asset of a market watch (market-watch id, 0).
+inline constexpr uint32_t SubscribeAsset = 1303;
+inline constexpr uint32_t UnsubscribeAsset = 1304;
+inline constexpr uint32_t UnsubscribeAllAssets = 1305;
+// A cross-currency row's end and start (pooled block of the two leg tokens, sub-code the
+// subscriber index).
+inline constexpr uint32_t UnsubscribeCrossCurrency = 1309;
+inline constexpr uint32_t SubscribeCrossCurrency = 1310;
+// The volatility and interest-rate settings changed: reload them (0, 0).
+inline constexpr uint32_t ReloadRateSettings = 1312;
+// The options chain follows an asset / stops (asset token, 0; the stop answers 1 when it was
+// the followed one), and the same for its underlying contract.
+inline constexpr uint32_t ChainFollowAsset = 1376;
+inline constexpr uint32_t ChainStopAsset = 1377;
+inline constexpr uint32_t ChainFollowUnderlying = 1382;
+inline constexpr uint32_t ChainStopUnderlying = 1383;
+// To the market watches: an asset's market by price (sub-code 0 and length, pooled copy), and
+// an asset value with its derived values (delivery descriptor, pooled copy).
+inline constexpr uint32_t AssetDepthBroadcast = 1306;
+inline constexpr uint32_t AssetValueBroadcast = 1625;
+// To the options chain: the followed asset's current value (value, asset token) and the
+// followed underlying's last traded price (price, token).
+inline constexpr uint32_t ChainAssetValue = 1378;
+inline constexpr uint32_t ChainUnderlyingPrice = 1384;
+// --- end of the broadcast subscription window ---
 } // namespace Msg
