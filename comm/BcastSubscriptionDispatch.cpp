@@ -160,6 +160,16 @@ std::optional<BondData> CSubscriptionSite::Bond(int32_t) const {
 const HolidayList* CSubscriptionSite::Holidays() const {
     return nullptr;
 }
+bool CSubscriptionSite::DepthContract(win::HWND, int32_t&, int16_t&) const {
+    return false;
+}
+int CSubscriptionSite::AggregateMode(win::HWND) const {
+    return 0;
+}
+int32_t CSubscriptionSite::DepthAssetToken(win::HWND) const {
+    return 0;
+}
+void CSubscriptionSite::HandTickerRecord(win::HWND, std::span<const uint8_t>, int) {}
 
 namespace {
 CSubscriptionSite s_defaultSite;

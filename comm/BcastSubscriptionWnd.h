@@ -66,6 +66,16 @@ public:
     virtual std::optional<BondData> Bond(int32_t asset) const;
     // The exchange's holidays, null until they are loaded.
     virtual const HolidayList* Holidays() const;
+
+    // What the relays read of the depth windows and hand the tickers: a market-by-price or
+    // treasury-bill window's contract (false when the window has none), the market-by-aggregate
+    // window's display mode (1 to 3), the asset market-by-price window's asset token, and one
+    // ticker record for the ticker window of its market.
+    virtual bool DepthContract(win::HWND hwnd, int32_t& token, int16_t& marketType) const;
+    virtual int AggregateMode(win::HWND hwnd) const;
+    virtual int32_t DepthAssetToken(win::HWND hwnd) const;
+    virtual void HandTickerRecord(win::HWND ticker, std::span<const uint8_t> record,
+                                  int market);
 };
 
 // Installs the site (not owned; it outlives the window). Null restores the defaults.
