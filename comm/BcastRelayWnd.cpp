@@ -8,6 +8,7 @@
 #include "comm/Wire.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordTypes.h"
+#include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
 #include "services/MessageHeader.h"

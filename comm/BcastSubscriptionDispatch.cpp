@@ -12,6 +12,7 @@
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/SecurityRecords.h"
 #include "localdb/TmpOrdRecords.h"
+#include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
 #include "services/Messages.h"

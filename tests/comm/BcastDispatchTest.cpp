@@ -81,7 +81,7 @@ struct Receiver {
         target.CreateHandle();
     }
     win::HWND Hwnd() const { return target.GetSafeHwnd(); }
-    win::Final<win::CMsgTarget> target;
+    wintest::Target target;
     std::vector<Got> got;
 };
 

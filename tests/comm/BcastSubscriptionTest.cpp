@@ -6,6 +6,7 @@
 #include "localdb/AssetRecords.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/VolIrateRecords.h"
+#include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/localdb/ReferenceDbFixture.h"
