@@ -363,10 +363,11 @@ void CBcastSubscriptionWnd::UpdatePairs(int32_t token, const uint8_t* record) {
             const size_t i = size_t(leg);
             pair.volume[i] = I32(record, OnlyMbp::kVolume);
             pair.lastPrice[i] = I32(record, OnlyMbp::kLastPrice);
-            pair.buyQuantity[i] = I32(record, OnlyMbp::kBuyQuantity);
-            pair.buyPrice[i] = I32(record, OnlyMbp::kBuyPrice);
-            pair.sellQuantity[i] = I32(record, OnlyMbp::kSellQuantity);
-            pair.sellPrice[i] = I32(record, OnlyMbp::kSellPrice);
+            // The depth of a converted record is still in wire order.
+            pair.buyQuantity[i] = int32_t(Wire::GetU32(record + OnlyMbp::kBuyQuantity));
+            pair.buyPrice[i] = int32_t(Wire::GetU32(record + OnlyMbp::kBuyPrice));
+            pair.sellQuantity[i] = int32_t(Wire::GetU32(record + OnlyMbp::kSellQuantity));
+            pair.sellPrice[i] = int32_t(Wire::GetU32(record + OnlyMbp::kSellPrice));
             pair.spreadValue = pair.lastPrice[1] - pair.lastPrice[0];
             DerivedQuote quote = QuoteOf(pair, true);
             quote.spreadValid = pair.volume[0] > 0 && pair.volume[1] > 0 ? 1 : 0;

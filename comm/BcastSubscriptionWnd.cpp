@@ -44,17 +44,18 @@ template <size_t N> bool ReadBlockWords(win::LPARAM block, std::array<int32_t, N
     return true;
 }
 
-// Reads a leg's market picture into a pair record; a leg without one stays at zeros.
+// Reads a leg's market picture into a pair record; a leg without one stays at zeros. The
+// picture keeps its depth in wire order.
 void ReadLeg(int32_t token, int leg, SpreadPairRecord& pair) {
     MktInfoRecord picture{};
     if (gLocalDB->GetMarketInfo(token, &picture) != 0) return;
     const size_t i = size_t(leg);
     pair.lastPrice[i] = picture.lastTradedPrice;
     pair.volume[i] = picture.volumeTradedToday;
-    pair.buyPrice[i] = picture.levels[0].price;
-    pair.buyQuantity[i] = picture.levels[0].quantity;
-    pair.sellPrice[i] = picture.levels[5].price;
-    pair.sellQuantity[i] = picture.levels[5].quantity;
+    pair.buyPrice[i] = qFromBigEndian(picture.levels[0].price);
+    pair.buyQuantity[i] = qFromBigEndian(picture.levels[0].quantity);
+    pair.sellPrice[i] = qFromBigEndian(picture.levels[5].price);
+    pair.sellQuantity[i] = qFromBigEndian(picture.levels[5].quantity);
 }
 
 } // namespace

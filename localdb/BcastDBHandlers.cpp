@@ -125,24 +125,25 @@ MktInfoRecord OnlyMbpImage(const uint8_t* r, bool cd) {
     image.lastTradeQuantity = Get32(r + 22 + s);
     image.lastTradeTime = Get32(r + 26 + s);
     image.averageTradePrice = Get32(r + 30 + s);
-    image.auctionNumber = Get16(r + 34 + s);
-    image.auctionStatus = gHandler.CodeToLetter(Get16(r + 36 + s));
-    image.initiatorSide = InitiatorSide(Get16(r + 38 + s));
-    image.initiatorPrice = Get32(r + 40 + s);
-    image.initiatorQuantity = Get32(r + 44 + s);
-    image.auctionPrice = Get32(r + 48 + s);
-    image.auctionQuantity = Get32(r + 52 + s);
+    // The conversion leaves the auction fields, the depth and the indicator bits in wire order;
+    // the depth levels are stored so, as the depth windows and quotes read them.
+    const auto wire32 = [](const uint8_t* p) { return int32_t(Wire::GetU32(p)); };
+    image.auctionNumber = Wire::GetI16(r + 34 + s);
+    image.auctionStatus = gHandler.CodeToLetter(Wire::GetI16(r + 36 + s));
+    image.initiatorSide = InitiatorSide(Wire::GetI16(r + 38 + s));
+    image.initiatorPrice = wire32(r + 40 + s);
+    image.initiatorQuantity = wire32(r + 44 + s);
+    image.auctionPrice = wire32(r + 48 + s);
+    image.auctionQuantity = wire32(r + 52 + s);
     const int entry = cd ? 12 : 10;
-    for (int i = 0; i < 10; ++i) {
-        const uint8_t* e = r + 56 + s + i * entry;
-        image.levels[i] = {Get32(e), Get32(e + 4), Get16(e + 8), int16_t(cd ? Get16(e + 10) : 0)};
-    }
+    for (int i = 0; i < 10; ++i)
+        std::memcpy(&image.levels[i], r + 56 + s + i * entry, size_t(entry));
     const uint8_t* tail = r + 56 + s + 10 * entry; // total-buy flag onwards
     const bool contract = image.token >= kFirstContractToken;
     image.totalBuyFlag = contract ? 0 : Get16(tail);
     image.totalSellFlag = contract ? 0 : Get16(tail + 2);
     std::memcpy(image.totals, tail + 4, sizeof image.totals);
-    ApplyIndicator(Get16(tail + 20), image);
+    ApplyIndicator(Wire::GetI16(tail + 20), image);
     image.closingPrice = Get32(tail + 22);
     image.openingPrice = Get32(tail + 26);
     image.highPrice = Get32(tail + 30);

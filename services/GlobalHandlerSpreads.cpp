@@ -29,8 +29,8 @@ double Ratio(qint32 a, qint32 b) {
 constexpr qint32 kLastAssetToken = 1000;
 constexpr double kPriceUnit = 1e-7;
 
-// Both legs' last trades and best prices from their regular-lot books in the local database;
-// a leg without a book stays at zeros.
+// Both legs' last trades and best prices from their regular-lot books in the local database
+// (the books keep their depth in wire order); a leg without a book stays at zeros.
 LegQuotePair ReadLegs(qint32 token1, qint32 token2) {
     LegQuotePair legs;
     legs.token1 = token1;
@@ -42,10 +42,10 @@ LegQuotePair ReadLegs(qint32 token1, qint32 token2) {
         if (gLocalDB->GetMBPInfoFO(token, MktInfoBook::Key(1), &book) != 0) return;
         lastQuantity = book.volumeTradedToday;
         lastPrice = book.lastTradedPrice;
-        buyQuantity = book.levels[0].quantity;
-        buyPrice = book.levels[0].price;
-        sellQuantity = book.levels[5].quantity;
-        sellPrice = book.levels[5].price;
+        buyQuantity = qFromBigEndian(book.levels[0].quantity);
+        buyPrice = qFromBigEndian(book.levels[0].price);
+        sellQuantity = qFromBigEndian(book.levels[5].quantity);
+        sellPrice = qFromBigEndian(book.levels[5].price);
     };
     readLeg(token1, legs.lastPrice1, legs.lastQuantity1, legs.buyPrice1, legs.buyQuantity1,
             legs.sellPrice1, legs.sellQuantity1);

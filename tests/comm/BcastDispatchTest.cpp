@@ -156,6 +156,7 @@ protected:
         const qint64 now =
             QDateTime(QDate(2026, 3, 1), QTime(10, 0), QTimeZone(19800)).toMSecsSinceEpoch();
         ExchangeTime::SetClock([now] { return now; });
+        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
         SetNetworkSite(&netSite);
         SetSubscriptionSite(&site);
         for (int i = 0; i < 2; ++i) {
@@ -177,6 +178,7 @@ protected:
         SetSubscriptionSite(nullptr);
         SetNetworkSite(nullptr);
         ExchangeTime::SetClock({});
+        ExchangeTime::SetClockInputs({});
         ReferenceDbFixture::TearDown();
     }
     // A contract row of asset 7 for a market watch; its security record goes into the database.

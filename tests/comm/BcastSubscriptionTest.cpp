@@ -11,6 +11,8 @@
 #include "services/Messages.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
+#include <QtEndian>
+
 #include <cstring>
 #include <memory>
 
@@ -129,8 +131,8 @@ TEST_F(BcastSubscriptionTest, PairsAreSharedByReferenceAndReadTheirLegs) {
     leg.bookType = 1;
     leg.lastTradedPrice = 820000000;
     leg.volumeTradedToday = 12;
-    leg.levels[0] = {5, 819000000, 1, 0};
-    leg.levels[5] = {6, 821000000, 1, 0};
+    leg.levels[0] = {qToBigEndian(5), qToBigEndian(819000000), 1, 0}; // depth in wire order
+    leg.levels[5] = {qToBigEndian(6), qToBigEndian(821000000), 1, 0};
     ASSERT_EQ(gLocalDB->UpdateMktInfo(1101, MktInfoBook::Key(1), &leg, 1), 0);
 
     Wnd& w = *m_wnd;

@@ -53,8 +53,9 @@ class BcastDBHandlersTest : public ReferenceDbFixture {
 protected:
     void SetUp() override {
         ReferenceDbFixture::SetUp();
+        int day = 1;
         for (int32_t token : {5, 1001, 1002, 1003, 1004, 1005, 1006})
-            Store(Contract(token, "FUTCUR", "USDINR", Expiry(2026, 3, 28)));
+            Store(Contract(token, "FUTCUR", "USDINR", Expiry(2026, 3, day++)));
         inq = std::make_unique<win::Final<CInqDBHandler>>();
         inq->CreateHandle();
         index = std::make_unique<win::Final<CIndexDBHandler>>();
@@ -129,8 +130,9 @@ TEST_F(BcastDBHandlersTest, OnlyMbpImageAndBadRecords) {
     ASSERT_TRUE(Stored(1002, &contract));
     EXPECT_FALSE(Stored(4242));
     EXPECT_EQ(contract.lastTradedPrice, 10020);
-    EXPECT_EQ(contract.levels[0].price, 123456);
-    EXPECT_EQ(contract.levels[0].quantity, 7);
+    // The depth is kept in wire order.
+    EXPECT_EQ(Wire::GetU32(reinterpret_cast<const uint8_t*>(&contract.levels[0].price)), 123456u);
+    EXPECT_EQ(Wire::GetU32(reinterpret_cast<const uint8_t*>(&contract.levels[0].quantity)), 7u);
     EXPECT_EQ(contract.sideFlags, 1);
     EXPECT_EQ(contract.netChangeSign, '-');
     EXPECT_EQ(contract.initiatorSide, 'S');

@@ -116,8 +116,9 @@ protected:
         image.bookType = 1;
         image.lastTradedPrice = last;
         image.volumeTradedToday = volume;
-        image.levels[0] = buy;
-        image.levels[5] = sell;
+        // The depth is kept in wire order.
+        image.levels[0] = {qToBigEndian(buy.quantity), qToBigEndian(buy.price), 1, 0};
+        image.levels[5] = {qToBigEndian(sell.quantity), qToBigEndian(sell.price), 1, 0};
         ASSERT_EQ(gLocalDB->UpdateMktInfo(token, MktInfoBook::Key(1), &image, 1), 0);
     }
 };
