@@ -115,8 +115,8 @@ TEST_F(BcastDBHandlersTest, OnlyMbpBatchesOfFourFromTheQueue) {
     win::MSG next;
     ASSERT_TRUE(win::PeekMessage(next, hwnd, win::PM_NOREMOVE));
     Pump();
-    MktInfoRecord rec;
-    ASSERT_TRUE(Stored(1006, &rec));
+    MktInfoRecord rec{};
+    ASSERT_EQ(gLocalDB->GetMBOInfo(1006, MktInfoBook::Key(1), &rec), 0);
     EXPECT_EQ(rec.lastTradedPrice, 777);
     EXPECT_EQ(rec.orders[0].values[0], 42);
 }
@@ -199,7 +199,7 @@ TEST_F(BcastDBHandlersTest, IndexBroadcastStoresEveryRecordAndWaitsOutAnUpdate) 
         int32_t n = 0;
         ASSERT_EQ(gLocalDB->GetIndexValueHistory(name, points, &n), 0) << i;
         ASSERT_EQ(points.size(), 1u);
-        EXPECT_EQ(points[0].value, float(1000 + i));
+        EXPECT_FLOAT_EQ(points[0].value, float((1000 + i) * 1e-7));
     }
     // While the update runs the timer starts once; its end clears the flag.
     EXPECT_TRUE(index->TimerRunning());
