@@ -522,7 +522,7 @@ void CBcastSubscriptionWnd::AddDependentValues(SubscriptionRecord& asset,
 QByteArray CBcastSubscriptionWnd::ExpiryText(int32_t token) const {
     ContractRecord contract{};
     QByteArray date;
-    if (gLocalDB->GetSecInfoFields(token, &contract) == 0)
+    if (gLocalDB->GetSecRecordByToken(token, &contract) == 0)
         gHandler.FormatHostDate(contract.expiryDate, date);
     return date;
 }
