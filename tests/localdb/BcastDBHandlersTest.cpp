@@ -211,11 +211,10 @@ TEST_F(BcastDBHandlersTest, IndexBroadcastStoresEveryRecordAndWaitsOutAnUpdate) 
     EXPECT_FALSE(index->TimerRunning());
 
     // No records: a warning box; a count past the message: refused.
-    win::CMessageBoxResponder boxes;
     Wire::PutU16(Bytes(m) + 40, 0);
     EXPECT_EQ(Send(hwnd, m), 0);
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_TRUE(boxes.Boxes()[0].text.startsWith(QStringLiteral("Error in Index Broadcast")));
+    ASSERT_EQ(m_boxes->Boxes().size(), 1u);
+    EXPECT_TRUE(m_boxes->Boxes()[0].text.startsWith(QStringLiteral("Error in Index Broadcast")));
     Wire::PutU16(Bytes(m) + 40, kCount + 1);
     EXPECT_EQ(Send(hwnd, m), 0);
 }
@@ -255,14 +254,13 @@ TEST_F(BcastDBHandlersTest, IndexValuesAndTheBroadcastMap) {
 }
 
 TEST_F(BcastDBHandlersTest, AHostErrorIsShownAndNothingStored) {
-    win::CMessageBoxResponder boxes;
     QByteArray m = OnlyMbp({1001});
     const int16_t error = 16000;
     std::memcpy(m.data() + 12, &error, 2);
     std::memcpy(m.data() + 54, "Market closed. more", 19);
     EXPECT_EQ(Send(inq->GetSafeHwnd(), m), 0);
     EXPECT_FALSE(Stored(1001));
-    EXPECT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->Boxes().size(), 1u);
 }
 
 } // namespace
