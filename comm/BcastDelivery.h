@@ -18,12 +18,12 @@ using ComputedValues = std::array<double, 6>;
 struct SubscriptionEntry {
     int32_t token = 0;
     int32_t marketKind = 0;
-    int32_t openInterestChange = 0; // code 7130
-    double percentChange = 0;       // from the previous close
+    int32_t openInterestChange = 0;             // code 7130
+    double percentChange = 0;                   // from the previous close
     std::map<int32_t, ComputedValues> computed; // by contract token
-    int16_t status = 0;       // security status of the entry's market kind
-    int16_t secondStatus = 0; // 1 while today is within the security's dates
-    double ltpYield = 0;      // of an interest-rate future or a government-security asset
+    int16_t status = 0;                         // security status of the entry's market kind
+    int16_t secondStatus = 0;                   // 1 while today is within the security's dates
+    double ltpYield = 0; // of an interest-rate future or a government-security asset
 };
 
 // Prices in units of 1e-7 but for the cross prices, which are plain ratios.

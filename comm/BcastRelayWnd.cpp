@@ -108,8 +108,7 @@ win::LRESULT CBcastRelayWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM block) 
         } else if ((code == TransCode::AggregateBuyBcast ||
                     code == TransCode::AggregateSellBcast) &&
                    market == kMarketCD) {
-            const int mode =
-                code == TransCode::AggregateBuyBcast ? kAggregateBuy : kAggregateSell;
+            const int mode = code == TransCode::AggregateBuyBcast ? kAggregateBuy : kAggregateSell;
             for (const win::HWND hwnd : Windows(kAggregateKind)) {
                 int32_t token = 0;
                 int16_t type = 0;

@@ -339,8 +339,8 @@ void CBcastSubscriptionWnd::OnOnlyMbp(std::span<uint8_t> m) {
         const uint8_t* r = d + kRecordsAt + size_t(i) * MbpLayout::kOnlyMbpRecordCD;
         const int32_t token = I32(r, OnlyMbp::kToken);
         const int32_t last = I32(r, OnlyMbp::kLastPrice);
-        if (token != 0 && token == m_nChainUnderlying) PostToOptionChain(Msg::ChainUnderlyingPrice,
-                                                                         win::WPARAM(last), token);
+        if (token != 0 && token == m_nChainUnderlying)
+            PostToOptionChain(Msg::ChainUnderlyingPrice, win::WPARAM(last), token);
         const int32_t kind = KindOfMarketType(I16(r, OnlyMbp::kMarketType));
         if (kind == 1) UpdatePairs(token, r);
         SubscriptionRecord* entry = FindEntry(token, kind);
@@ -488,7 +488,7 @@ void CBcastSubscriptionWnd::OnAssetMbp(std::span<uint8_t> m) {
 // --- entries and derived values ---
 
 SubscriptionEntry CBcastSubscriptionWnd::MakeElement(int32_t token,
-                                                      const SubscriptionRecord& entry) const {
+                                                     const SubscriptionRecord& entry) const {
     SubscriptionEntry element;
     element.token = token;
     element.marketKind = entry.marketKind;
@@ -502,8 +502,8 @@ void CBcastSubscriptionWnd::AddOwnValues(int32_t token, SubscriptionRecord& entr
     if (asset && ComputeValues(token, entry, entry.assetToken, *asset, values))
         element.computed[token] = values;
     if (std::strncmp(entry.instrument, "FUTIRC", 6) == 0 && entry.lastTradedPrice > 0)
-        element.ltpYield = BondYield(entry.assetToken, entry.lastTradedPrice * kPriceUnit,
-                                     ExpiryText(token));
+        element.ltpYield =
+            BondYield(entry.assetToken, entry.lastTradedPrice * kPriceUnit, ExpiryText(token));
 }
 
 void CBcastSubscriptionWnd::AddDependentValues(SubscriptionRecord& asset,
@@ -585,10 +585,9 @@ bool CBcastSubscriptionWnd::ComputeValues(int32_t token, SubscriptionRecord& ent
         DivIrateRecord record{};
         if (gLocalDB->GetDivIrate(token, &record, -1) == 0) dividend = record.dividendYield;
     }
-    if (dividend == asset.lastTradedPrice || years == 0 || entry.lastTradedPrice == 0)
-        return false;
-    values[0] = gHandler.ContinuousRate(dividend, asset.lastTradedPrice, entry.lastTradedPrice,
-                                        years);
+    if (dividend == asset.lastTradedPrice || years == 0 || entry.lastTradedPrice == 0) return false;
+    values[0] =
+        gHandler.ContinuousRate(dividend, asset.lastTradedPrice, entry.lastTradedPrice, years);
     return true;
 }
 

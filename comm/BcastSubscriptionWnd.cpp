@@ -320,8 +320,8 @@ void CBcastSubscriptionWnd::DropAssets(int marketWatch) {
     }
 }
 
-const CBcastSubscriptionWnd::AssetCounts* CBcastSubscriptionWnd::AssetSubscription(
-    int32_t asset) const {
+const CBcastSubscriptionWnd::AssetCounts*
+CBcastSubscriptionWnd::AssetSubscription(int32_t asset) const {
     const auto found = m_Assets.find(asset);
     return found == m_Assets.end() ? nullptr : &found->second;
 }

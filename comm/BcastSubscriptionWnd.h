@@ -74,8 +74,7 @@ public:
     virtual bool DepthContract(win::HWND hwnd, int32_t& token, int16_t& marketType) const;
     virtual int AggregateMode(win::HWND hwnd) const;
     virtual int32_t DepthAssetToken(win::HWND hwnd) const;
-    virtual void HandTickerRecord(win::HWND ticker, std::span<const uint8_t> record,
-                                  int market);
+    virtual void HandTickerRecord(win::HWND ticker, std::span<const uint8_t> record, int market);
 };
 
 // Installs the site (not owned; it outlives the window). Null restores the defaults.

@@ -8,10 +8,10 @@
 #include <vector>
 
 struct SubscriptionRecord {
-    int32_t marketKind = 1; // 1 to 4
-    int32_t expiry = 0;     // host time
-    int32_t strike = 0;     // units of 1e-7
-    char optionType[3] = {}; // "XX" for a future
+    int32_t marketKind = 1;      // 1 to 4
+    int32_t expiry = 0;          // host time
+    int32_t strike = 0;          // units of 1e-7
+    char optionType[3] = {};     // "XX" for a future
     int32_t lastTradedPrice = 0; // units of 1e-7; kept by the subscription window
     int32_t openInterest = 0;    // an asset token's last open interest
     int32_t assetToken = 0;

@@ -459,9 +459,8 @@ win::LRESULT CIndexDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block)
                 }
                 const QByteArrayView name(reinterpret_cast<const char*>(r),
                                           qstrnlen(reinterpret_cast<const char*>(r), 22));
-                if (gLocalDB->AddIndexValuesToLDB(
-                        IndexValue(name, Get32(r + offsetof(IndexBroadcastEntry, values)),
-                                   logTime)) != 0)
+                if (gLocalDB->AddIndexValuesToLDB(IndexValue(
+                        name, Get32(r + offsetof(IndexBroadcastEntry, values)), logTime)) != 0)
                     answer = 0;
             }
             if (answer) {

@@ -35,9 +35,8 @@ LegQuotePair ReadLegs(qint32 token1, qint32 token2) {
     LegQuotePair legs;
     legs.token1 = token1;
     legs.token2 = token2;
-    const auto readLeg = [](qint32 token, qint32& lastPrice, qint32& lastQuantity,
-                            qint32& buyPrice, qint32& buyQuantity, qint32& sellPrice,
-                            qint32& sellQuantity) {
+    const auto readLeg = [](qint32 token, qint32& lastPrice, qint32& lastQuantity, qint32& buyPrice,
+                            qint32& buyQuantity, qint32& sellPrice, qint32& sellQuantity) {
         MbpReply book{};
         if (gLocalDB->GetMBPInfoFO(token, MktInfoBook::Key(1), &book) != 0) return;
         lastQuantity = book.volumeTradedToday;

@@ -67,9 +67,10 @@ struct Receiver {
                 gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
                 int16_t code = 0;
                 std::memcpy(&code, data + 10, 2);
-                got.push_back({msg, code, d->entries ? *d->entries : std::vector<SubscriptionEntry>{},
-                               d->entries != nullptr, d->quotes ? *d->quotes : std::vector<DerivedQuote>{},
-                               0, 0});
+                got.push_back({msg, code,
+                               d->entries ? *d->entries : std::vector<SubscriptionEntry>{},
+                               d->entries != nullptr,
+                               d->quotes ? *d->quotes : std::vector<DerivedQuote>{}, 0, 0});
                 gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
                 return 0;
             });
@@ -196,8 +197,8 @@ protected:
     }
     void Contract(int32_t token, const char* type, int32_t strike, int32_t expiry) {
         if (!m_stored.insert(token).second) return;
-        ContractRecord c = ReferenceDbFixture::Contract(
-            token, type[0] == 'X' ? "FUTCUR" : "OPTCUR", "USDINR", expiry, strike, type);
+        ContractRecord c = ReferenceDbFixture::Contract(token, type[0] == 'X' ? "FUTCUR" : "OPTCUR",
+                                                        "USDINR", expiry, strike, type);
         c.assetToken = kAsset;
         Store(c);
     }

@@ -20,8 +20,8 @@ namespace {
 
 using Wnd = CBcastSubscriptionWnd;
 
-SubscriptionRecord Row(int marketWatch, int32_t asset = 0, const char* type = "XX",
-                       int kind = 1, int fromMarketWatch = 1) {
+SubscriptionRecord Row(int marketWatch, int32_t asset = 0, const char* type = "XX", int kind = 1,
+                       int fromMarketWatch = 1) {
     SubscriptionRecord r;
     r.marketKind = kind;
     std::strncpy(r.optionType, type, 2);
@@ -207,8 +207,8 @@ TEST_F(BcastSubscriptionTest, RateSettingsFromTheUserOrTheExchange) {
     usd.foreignRate = 525;
     for (const AssetRecord& a : {exchange, usd})
         Store(ComRec::ASSET, a);
-    for (const char type : {VolIrateSetting::kModel, VolIrateSetting::kForeignRates,
-                            VolIrateSetting::kDomesticRate})
+    for (const char type :
+         {VolIrateSetting::kModel, VolIrateSetting::kForeignRates, VolIrateSetting::kDomesticRate})
         ASSERT_EQ(gLocalDB->InitAssetVolIntRateDB(0, 0, 0, type, 0), 0);
     ASSERT_EQ(gLocalDB->InitAssetVolIntRateDB(0, 0, 0, VolIrateSetting::kAssetValues, 7), 0);
     ASSERT_EQ(gLocalDB->WriteUserAssetVolIntRateDB(0, 0, 0, VolIrateSetting::kModel, 0, 'G'), 0);

@@ -1,9 +1,9 @@
 // The broadcast store windows: market pictures in batches of four 7208 messages per
 // transaction, by-order, spread, asset and auction pictures, index values and the broadcast map.
 
+#include "localdb/BcastDBHandlers.h"
 #include "comm/Wire.h"
 #include "localdb/AssetRecords.h"
-#include "localdb/BcastDBHandlers.h"
 #include "localdb/IndexRecords.h"
 #include "localdb/MarketInfoRecords.h"
 #include "platform/win/MessageBox.h"
@@ -41,9 +41,9 @@ QByteArray OnlyMbp(std::initializer_list<int32_t> tokens) {
         Wire::PutU32(r, uint32_t(token));
         Wire::PutU16(r + 4, 1);
         Wire::PutU32(r + 12, uint32_t(token * 10));
-        Wire::PutU32(r + 56, 7);       // best buy quantity
-        Wire::PutU32(r + 60, 123456);  // best buy price
-        Wire::PutU16(r + 176, 1);      // total-buy flag
+        Wire::PutU32(r + 56, 7);      // best buy quantity
+        Wire::PutU32(r + 60, 123456); // best buy price
+        Wire::PutU16(r + 176, 1);     // total-buy flag
         Wire::PutU16(r + 196, 0x40 | 0x20);
     }
     return m;
@@ -83,7 +83,9 @@ protected:
         if (out) *out = rec;
         return found;
     }
-    static void Pump() { wintest::PumpUntil([] { return false; }, 50); }
+    static void Pump() {
+        wintest::PumpUntil([] { return false; }, 50);
+    }
 
     std::unique_ptr<win::Final<CInqDBHandler>> inq;
     std::unique_ptr<win::Final<CIndexDBHandler>> index;
@@ -157,7 +159,7 @@ TEST_F(BcastDBHandlersTest, AssetDepthSetsBidFromTheBuySideAndAskFromTheSell) {
     Store(ComRec::ASSET, usd);
     QByteArray m = Message(7214, 254);
     Wire::PutU32(Bytes(m) + 40, 7);
-    Wire::PutU32(Bytes(m) + 54 + 4, 830000000);        // best buy
+    Wire::PutU32(Bytes(m) + 54 + 4, 830000000);          // best buy
     Wire::PutU32(Bytes(m) + 54 + 5 * 20 + 4, 831000000); // best sell
     EXPECT_EQ(Send(inq->GetSafeHwnd(), m), 1);
     AssetRecord stored{};
