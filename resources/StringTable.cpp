@@ -35,6 +35,8 @@ constexpr Entry kEntries[] = {
     {IDS_KIND_CAPTION_BASE + 11, "Market Inquiry"},
     {IDS_KIND_CAPTION_BASE + 12, "Market By Order"},
     {IDS_KIND_CAPTION_BASE + 13, "Index Graph"},
+    {IDS_MW_EXPELLED, "EXPELLED"},
+    {IDS_MW_SUSPENDED, "SUSPENDED"},
     {IDS_MKT_ALL, "ALL"},
     {IDS_MKT_NORMAL, "NORMAL"},
     {IDS_MKT_ODDLOT, "ODDLOT"},

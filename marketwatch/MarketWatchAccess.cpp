@@ -1,0 +1,146 @@
+// What other windows read of a market watch: the contract of the current row, its token and
+// prices, an order preset's quantity and price, the user's own traded quantities, and the marker
+// that the market watches' settings were saved.
+
+#include "marketwatch/MarketWatch.h"
+
+#include "controls/GGrid.h"
+#include "localdb/RecordText.h"
+#include "localdb/SecurityRecords.h"
+#include "platform/fs/FileOps.h"
+#include "platform/win/MessageQueue.h"
+#include "services/DataPaths.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "services/OrderPreset.h"
+#include "shell/AppData.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kSideBuy = 1;
+constexpr int kSideSell = 2;
+
+QString TempFilePath(int market) {
+    return gHandler.GetPath(market, DataPaths::kUserDatabase) + QLatin1String(MW::kTempFile);
+}
+
+} // namespace
+
+int CMarketWatch::GetSelRowContract(ContractDescriptor& out) const {
+    const int row = CurrentRow();
+    const int kind = GetRowKind(row);
+    if (kind < 0) return 0;
+    FillDescriptor(row, out);
+    return kind;
+}
+
+void CMarketWatch::GetSelRowToken(int32_t& token) const {
+    const int row = CurrentRow();
+    if (GetRowKind(row) >= 0) token = GetRowToken(row);
+}
+
+QString CMarketWatch::PriceOf(int row, int column) const {
+    return m_pGrid->GetItemText(row, column);
+}
+
+QString CMarketWatch::GetSelSpreadRowPrice(int side) const {
+    const int row = CurrentRow();
+    if (GetRowKind(row) != MW::Kind::Spread) return {};
+    if (side == kSideBuy) return PriceOf(row, MW::Col::SellPrice);
+    if (side == kSideSell) return PriceOf(row, MW::Col::BuyPrice);
+    return {};
+}
+
+QString CMarketWatch::GetSelCrossCurRowPrice(int side) const {
+    const int row = CurrentRow();
+    if (GetRowKind(row) != MW::Kind::CrossCurrency) return {};
+    if (side == kSideBuy) return PriceOf(row, MW::Col::SellPrice);
+    if (side == kSideSell) return PriceOf(row, MW::Col::BuyPrice);
+    return {};
+}
+
+void CMarketWatch::FillPresetFromSelRow(OrderPreset& preset) const {
+    if (!m_pGrid || (preset.side != kSideBuy && preset.side != kSideSell)) return;
+    // The preset names its contract by its texts.
+    ContractRecord contract{};
+    const QByteArray expiry = FieldText(preset.expiry).toByteArray();
+    if (!gHandler.FindContract(FieldText(preset.instrument), FieldText(preset.symbol), expiry.constData(),
+                               FieldText(preset.strike), FieldText(preset.optionType), contract))
+        return;
+    auto holds = [&](int row) {
+        return GetRowKind(row) == MW::Kind::Contract && GetRowToken(row) == contract.token;
+    };
+    int row = CurrentRow();
+    if (!holds(row)) {
+        row = -1;
+        for (int r = 0; r < static_cast<int>(m_pGrid->GetRowCount()) && row < 0; ++r)
+            if (holds(r)) row = r;
+    }
+    if (row < 0) return;
+    const bool buy = preset.side == kSideBuy;
+    SetFieldText(preset.quantity,
+                 m_pGrid->GetItemText(row, buy ? MW::Col::SellVolume : MW::Col::BuyVolume)
+                     .toLatin1());
+    SetFieldText(preset.price,
+                 m_pGrid->GetItemText(row, buy ? MW::Col::SellPrice : MW::Col::BuyPrice).toLatin1());
+}
+
+bool CMarketWatch::GetUserQuantities(int32_t token, double& buy, double& sell) {
+    const win::HWND relay = gApp.m_WindowKinds.Slot(kWndReplyRelay, 0).hWnd;
+    if (!win::IsWindow(relay)) return false;
+    UserQuantitiesAnswer answer{};
+    if (win::SendMessage(relay, Msg::UserQuantities, static_cast<win::WPARAM>(token),
+                         reinterpret_cast<win::LPARAM>(&answer)) != 1)
+        return false;
+    buy = answer.buy;
+    sell = answer.sell;
+    return true;
+}
+
+win::LRESULT CMarketWatch::OnUserQuantities(win::WPARAM wParam, win::LPARAM block) {
+    uint8_t* data = nullptr;
+    if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) return 0;
+    UserQuantitiesNotice notice{};
+    if (win::HIWORD(wParam) >= sizeof notice && m_pGrid) {
+        std::memcpy(&notice, data, sizeof notice);
+        const std::vector<int>& order = m_pGrid->GetRowOrderArray();
+        const int rows = std::min(RecordedRows(), static_cast<int>(order.size()));
+        for (int position = 0; position < rows; ++position) {
+            const int row = order[static_cast<std::size_t>(position)];
+            const int kind = GetRowKind(row);
+            if (kind == MW::Kind::Spread || kind == MW::Kind::Asset ||
+                kind == MW::Kind::CrossCurrency || GetRowToken(row) != notice.token)
+                continue;
+            m_pGrid->SetItemLong(row, MW::Col::UserBuyQty, static_cast<int32_t>(notice.buy), 0);
+            m_pGrid->SetItemLong(row, MW::Col::UserSellQty, static_cast<int32_t>(notice.sell), 0);
+        }
+    }
+    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    return 0;
+}
+
+void CMarketWatch::SetPriceColumnsType(int type) {
+    if (!m_pGrid) return;
+    for (int column : {MW::Col::BuyPrice, MW::Col::SellPrice, MW::Col::Ltp, MW::Col::Spread,
+                       MW::Col::BuyYield, MW::Col::SellYield, MW::Col::LtpYield})
+        m_pGrid->SetColumnType(column, type);
+}
+
+// --- the marker of saved settings ---
+
+void CMarketWatch::MarkSettingsSaved(int market) {
+    // Only its existence tells.
+    zfs::WriteWholeFile(TempFilePath(market), QByteArray());
+}
+
+bool CMarketWatch::TempFileExists(int market) {
+    return zfs::FindFile(TempFilePath(market)) == 0;
+}
+
+void CMarketWatch::RemoveTempFile(int market) {
+    const QString path = TempFilePath(market);
+    zfs::MakeWritable(path);
+    zfs::DeleteFile(path);
+}
