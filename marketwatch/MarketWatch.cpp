@@ -353,7 +353,7 @@ void CMarketWatch::ApplyEditors() {
         grid.SetColumnEdit(e.column, &e.spec);
         CGEdit* edit = grid.GetColumnEdit(e.column);
         if (!edit) continue;
-        if (e.upper) edit->SetStyle(ctrl::ES_UPPERCASE);
+        if (e.upper) edit->SetStyle(ctrl::WS_CHILD | ctrl::ES_UPPERCASE);
         if (e.limit) edit->SetLimitText(e.limit);
     }
     if (CGEdit* strike = grid.GetColumnEdit(MW::Col::Strike)) strike->EnableNumericCheck();

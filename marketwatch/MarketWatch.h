@@ -203,7 +203,7 @@ private:
     win::HWND StoreWindow() const;
     static win::HWND SubscriptionWindow();
     void PostPair(unsigned message, int32_t first, int32_t second);
-    QString PriceOf(int row, int column) const;
+    QString SelRowPrice(int kind, int side) const;
     int Tell(const char* text) const;
 
     int m_nId = 0;

@@ -15,6 +15,7 @@
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,24 +42,20 @@ void CMarketWatch::GetSelRowToken(int32_t& token) const {
     if (GetRowKind(row) >= 0) token = GetRowToken(row);
 }
 
-QString CMarketWatch::PriceOf(int row, int column) const {
-    return m_pGrid->GetItemText(row, column);
+QString CMarketWatch::SelRowPrice(int kind, int side) const {
+    const int row = CurrentRow();
+    if (GetRowKind(row) != kind) return {};
+    if (side == kSideBuy) return m_pGrid->GetItemText(row, MW::Col::SellPrice);
+    if (side == kSideSell) return m_pGrid->GetItemText(row, MW::Col::BuyPrice);
+    return {};
 }
 
 QString CMarketWatch::GetSelSpreadRowPrice(int side) const {
-    const int row = CurrentRow();
-    if (GetRowKind(row) != MW::Kind::Spread) return {};
-    if (side == kSideBuy) return PriceOf(row, MW::Col::SellPrice);
-    if (side == kSideSell) return PriceOf(row, MW::Col::BuyPrice);
-    return {};
+    return SelRowPrice(MW::Kind::Spread, side);
 }
 
 QString CMarketWatch::GetSelCrossCurRowPrice(int side) const {
-    const int row = CurrentRow();
-    if (GetRowKind(row) != MW::Kind::CrossCurrency) return {};
-    if (side == kSideBuy) return PriceOf(row, MW::Col::SellPrice);
-    if (side == kSideSell) return PriceOf(row, MW::Col::BuyPrice);
-    return {};
+    return SelRowPrice(MW::Kind::CrossCurrency, side);
 }
 
 void CMarketWatch::FillPresetFromSelRow(OrderPreset& preset) const {

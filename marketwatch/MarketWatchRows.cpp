@@ -7,6 +7,7 @@
 #include "comm/TransCodes.h"
 #include "comm/Wire.h"
 #include "controls/GGrid.h"
+#include "localdb/ContractFields.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordText.h"
 #include "marketwatch/SubscriptionRecord.h"
@@ -15,7 +16,9 @@
 #include "platform/win/Timers.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
+#include "services/GlobalHandlerCodes.h"
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -68,6 +71,20 @@ QString DateText(int64_t hostTime) {
     QByteArray text;
     gHandler.FormatHostDate(hostTime, text);
     return QString::fromLatin1(text);
+}
+
+// Request 1130 of a row: the header in local order, token and kind most-significant byte first
+// (the capital market's token in 16 bits).
+template <class Request> Request QuoteRequest(int32_t token, int kind) {
+    Request request{};
+    request.header.transCode = TransCode::MarketWatchQuote;
+    request.header.length = sizeof request;
+    if constexpr (sizeof request.token == sizeof(uint32_t))
+        Wire::PutU32(request.token, static_cast<uint32_t>(token));
+    else
+        Wire::PutU16(request.token, static_cast<uint16_t>(token));
+    Wire::PutU16(request.kind, static_cast<uint16_t>(kind));
+    return request;
 }
 
 } // namespace
@@ -385,7 +402,6 @@ void CMarketWatch::FillContractRow(int row, const ContractRecord& record) {
     const uint32_t flags = static_cast<uint32_t>(grid.GetRowData(row, Word::Flags));
     grid.SetRowData(row, static_cast<int>((flags & ~kKindMask & ~kAnnounced) | Kind::Contract),
                     Word::Flags);
-    SetRowStatus(row, record.marketTypes[0].status, ExpelledFlag(record));
 
     InstrumentName name{};
     SetFieldText(name.name, FieldText(record.instrumentName));
@@ -425,6 +441,8 @@ void CMarketWatch::FillContractRow(int row, const ContractRecord& record) {
         grid.SetItemLong(row, Col::UserBuyQty, static_cast<int32_t>(buy), 0);
         grid.SetItemLong(row, Col::UserSellQty, static_cast<int32_t>(sell), 0);
     }
+    // The status note last, so that the cells written above do not cover it.
+    SetRowStatus(row, record.marketTypes[0].status, ExpelledFlag(record));
 }
 
 void CMarketWatch::ResetRowColumns(int row, const InstrumentRecord& instrument) {
@@ -590,15 +608,7 @@ bool CMarketWatch::AddByShortDescriptor(const QString& text, int row) {
         if (gLocalDB->GetShortDescText(key, &descriptor, static_cast<int16_t>(market)) != 0 ||
             gLocalDB->GetSecRecordByToken(descriptor.token, &record) != 0)
             continue;
-        ContractKey contract{};
-        CopyFieldText(contract.instrumentName, record.instrumentName);
-        CopyFieldText(contract.symbol, record.symbol);
-        CopyFieldText(contract.series, record.series);
-        contract.expiryDate = record.expiryDate;
-        contract.strikePrice = record.strikePrice;
-        CopyFieldText(contract.optionType, record.optionType);
-        contract.caLevel = record.caLevel;
-        AddContractRow(contract, row, 0, 1, 0, nullptr);
+        AddContractRow(ContractKeyOf(record), row, 0, 1, 0, nullptr);
         return true;
     }
     Tell(kNoShortDescriptor);
@@ -724,20 +734,12 @@ int CMarketWatch::RequestRowQuote(int row) {
 }
 
 int CMarketWatch::RequestRowQuoteCM(int row) {
-    MarketWatchQuoteRequestCM request{};
-    request.header.transCode = TransCode::MarketWatchQuote;
-    request.header.length = sizeof request;
-    Wire::PutU16(request.token, static_cast<uint16_t>(GetRowToken(row)));
-    Wire::PutU16(request.kind, static_cast<uint16_t>(GetRowKind(row)));
+    const auto request = QuoteRequest<MarketWatchQuoteRequestCM>(GetRowToken(row), GetRowKind(row));
     return SendQuote(row, kMarketCM, &request, sizeof request);
 }
 
 int CMarketWatch::RequestRowQuoteCD(int row) {
-    MarketWatchQuoteRequestCD request{};
-    request.header.transCode = TransCode::MarketWatchQuote;
-    request.header.length = sizeof request;
-    Wire::PutU32(request.token, static_cast<uint32_t>(GetRowToken(row)));
-    Wire::PutU16(request.kind, static_cast<uint16_t>(GetRowKind(row)));
+    const auto request = QuoteRequest<MarketWatchQuoteRequestCD>(GetRowToken(row), GetRowKind(row));
     return SendQuote(row, kMarketCD, &request, sizeof request);
 }
 

@@ -7,6 +7,7 @@
 #include "localdb/RecordText.h"
 #include "marketwatch/MarketWatch.h"
 #include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/WinMessages.h"
 #include "services/DataPaths.h"
@@ -18,8 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cmath>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -74,13 +75,23 @@ int RegisteredRows(int id) {
     return 0;
 }
 
-// A price cell as the store keeps it: times 1e7, cut to an integer, held to the int32 range.
+// A number cell in units of 10^-decimals, read from its text exactly; 0 when the cell holds no
+// number, held to the int32 range.
+int32_t CellUnits(const CGGrid& grid, int row, int column, int decimals) {
+    constexpr int kImplied = 7;
+    QByteArray text = grid.GetItemText(row, column).toLatin1();
+    if (!gHandler.ToImpliedDecimalText(text)) return 0;
+    bool ok = false;
+    qint64 units = text.toLongLong(&ok);
+    if (!ok) return 0;
+    for (int i = decimals; i < kImplied; ++i)
+        units /= 10;
+    return static_cast<int32_t>(std::clamp<qint64>(units, INT32_MIN, INT32_MAX));
+}
+
+// A price cell as the store keeps it: in units of 1e-7.
 int32_t PriceUnits(const CGGrid& grid, int row, int column) {
-    double value = 0;
-    grid.GetItemDouble(row, column, value);
-    const double units = std::trunc(value * kPriceScale);
-    if (!std::isfinite(units)) return 0;
-    return static_cast<int32_t>(std::clamp(units, double(INT32_MIN), double(INT32_MAX)));
+    return CellUnits(grid, row, column, 7);
 }
 
 int32_t Number(const CGGrid& grid, int row, int column) {
@@ -469,13 +480,8 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
         const QString indicator = grid.GetItemText(row, LtpIndicator);
         image.status[2] = indicator.isEmpty() ? ' ' : indicator.at(0).toLatin1();
         image.column25 = Number(grid, row, ContractOi);
-        double percent = 0;
-        grid.GetItemDouble(row, PercentChange, percent);
-        const double hundredths = std::trunc(percent * 100);
-        const int32_t change = std::isfinite(hundredths)
-                                   ? static_cast<int32_t>(std::clamp(
-                                         hundredths, double(INT16_MIN), double(INT16_MAX)))
-                                   : 0;
+        const int32_t change = std::clamp<int32_t>(CellUnits(grid, row, PercentChange, 2),
+                                                   INT16_MIN, INT16_MAX);
         image.column23a = static_cast<int16_t>(change);
         image.column23b = static_cast<int16_t>(change);
         image.column23c = change;
