@@ -9,7 +9,6 @@
 
 #include "bench/BenchDatabases.h"
 #include "bench/WidgetBenchMain.h"
-#include "localdb/RecordText.h"
 #include "marketwatch/MarketWatch.h"
 #include "marketwatch/MarketWatchStoreFile.h"
 #include "marketwatch/MktWatchDBHandler.h"
@@ -44,17 +43,17 @@ struct Stage {
         gApp.InstallPathInputs();
         InstrumentRecord future{};
         future.instrumentId = 201;
-        SetFieldText(future.instrumentName, "FUTCUR");
+        SetFieldText(future.instrumentName, QStringLiteral("FUTCUR"));
         gLocalDB->WriteInstrumentRecord(201, future, 0);
         std::vector<MarketWatchStoreFile::Line> lines;
         for (int i = 0; i < kWatches * kRowsEach; ++i) {
             ContractRecord c{};
             c.token = kFirstToken + i;
             c.assetToken = 1;
-            SetFieldText(c.instrumentName, "FUTCUR");
-            SetFieldText(c.symbol, "USDINR");
-            SetFieldText(c.series, "XX");
-            SetFieldText(c.optionType, "XX");
+            SetFieldText(c.instrumentName, QStringLiteral("FUTCUR"));
+            SetFieldText(c.symbol, QStringLiteral("USDINR"));
+            SetFieldText(c.series, QStringLiteral("XX"));
+            SetFieldText(c.optionType, QStringLiteral("XX"));
             c.expiryDate = 1600000000 + i * 86400;
             c.strikePrice = -1;
             c.priceDecimals = 4;

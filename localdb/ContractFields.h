@@ -76,20 +76,6 @@ inline ContractRecord FieldsOf(const ContractRecord& from, uint32_t fields) {
     return to;
 }
 
-// The descriptor of a contract record: instrument, symbol, series, expiry, strike, option type
-// and corporate-action level.
-inline ContractKey ContractKeyOf(const ContractRecord& record) {
-    ContractKey key{};
-    CopyFieldText(key.instrumentName, record.instrumentName);
-    CopyFieldText(key.symbol, record.symbol);
-    CopyFieldText(key.series, record.series);
-    key.expiryDate = record.expiryDate;
-    key.strikePrice = record.strikePrice;
-    CopyFieldText(key.optionType, record.optionType);
-    key.caLevel = record.caLevel;
-    return key;
-}
-
 // The lookup value of a contract by descriptor: texts up to their NUL, the rest zero.
 inline ContractKey ContractKeyValue(const ContractKey& key, int16_t caLevel) {
     ContractKey value{};

@@ -10,7 +10,6 @@
 #include "controls/GGrid.h"
 #include "controls/ThemeHandler.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
@@ -331,7 +330,7 @@ void CMarketWatch::ApplyEditors() {
     if (gLocalDB && gLocalDB->GetAllInstruments(list) == 0)
         for (const InstrumentRecord& r : list)
             if (r.instrumentId > InstrumentIds::kLastCash)
-                instruments << QString::fromLatin1(FieldText(r.instrumentName));
+                instruments << FieldText(r.instrumentName);
     struct Editor {
         int column;
         GridColumnEditSpec spec;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/GDropTarget.h"
+#include "controls/GGrid.h"
 #include "marketwatch/MarketWatchDefs.h"
 #include "marketwatch/MarketWatchRecords.h"
 #include "services/MarketWatchRegistry.h"
@@ -13,7 +14,6 @@
 
 #include <cstdint>
 
-class CGGrid;
 struct ContractKey;
 struct ContractRecord;
 struct CrossCurrContractRecord;

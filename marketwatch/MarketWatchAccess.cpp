@@ -5,7 +5,6 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "controls/GGrid.h"
-#include "localdb/RecordText.h"
 #include "localdb/SecurityRecords.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/MessageQueue.h"
@@ -62,9 +61,11 @@ void CMarketWatch::FillPresetFromSelRow(OrderPreset& preset) const {
     if (!m_pGrid || (preset.side != kSideBuy && preset.side != kSideSell)) return;
     // The preset names its contract by its texts.
     ContractRecord contract{};
-    const QByteArray expiry = FieldText(preset.expiry).toByteArray();
-    if (!gHandler.FindContract(FieldText(preset.instrument), FieldText(preset.symbol), expiry.constData(),
-                               FieldText(preset.strike), FieldText(preset.optionType), contract))
+    const QByteArray expiry = FieldText(preset.expiry).toLatin1();
+    if (!gHandler.FindContract(FieldText(preset.instrument).toLatin1(),
+                               FieldText(preset.symbol).toLatin1(), expiry.constData(),
+                               FieldText(preset.strike).toLatin1(),
+                               FieldText(preset.optionType).toLatin1(), contract))
         return;
     auto holds = [&](int row) {
         return GetRowKind(row) == MW::Kind::Contract && GetRowToken(row) == contract.token;
@@ -78,10 +79,9 @@ void CMarketWatch::FillPresetFromSelRow(OrderPreset& preset) const {
     if (row < 0) return;
     const bool buy = preset.side == kSideBuy;
     SetFieldText(preset.quantity,
-                 m_pGrid->GetItemText(row, buy ? MW::Col::SellVolume : MW::Col::BuyVolume)
-                     .toLatin1());
+                 m_pGrid->GetItemText(row, buy ? MW::Col::SellVolume : MW::Col::BuyVolume));
     SetFieldText(preset.price,
-                 m_pGrid->GetItemText(row, buy ? MW::Col::SellPrice : MW::Col::BuyPrice).toLatin1());
+                 m_pGrid->GetItemText(row, buy ? MW::Col::SellPrice : MW::Col::BuyPrice));
 }
 
 bool CMarketWatch::GetUserQuantities(int32_t token, double& buy, double& sell) {

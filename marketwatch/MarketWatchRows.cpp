@@ -7,9 +7,7 @@
 #include "comm/TransCodes.h"
 #include "comm/Wire.h"
 #include "controls/GGrid.h"
-#include "localdb/ContractFields.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
 #include "marketwatch/SubscriptionRecord.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -45,10 +43,6 @@ int MarketOfToken(int32_t token) {
 
 bool LoggedOn(int market) {
     return market >= 0 && market < kNumMarkets && gApp.m_Sessions[market].m_bLoggedOn != 0;
-}
-
-QString Latin1(QByteArrayView text) {
-    return QString::fromLatin1(text.data(), text.size());
 }
 
 // Today's exchange date as a host time at 00:00.
@@ -327,10 +321,10 @@ int CMarketWatch::GrowForRow(int row, int limit) {
 
 bool CMarketWatch::LookupContractKey(ContractKey& key, ContractRecord& record) {
     if (!gLocalDB) return false;
-    if (FieldText(key.optionType).isEmpty()) SetFieldText(key.optionType, "XX");
+    if (FieldText(key.optionType).isEmpty()) SetFieldText(key.optionType, QStringLiteral("XX"));
     if (key.expiryDate < 1) key.expiryDate = -1;
     if (key.strikePrice == 0) key.strikePrice = -1;
-    if (FieldText(key.series).isEmpty()) SetFieldText(key.series, "XX");
+    if (FieldText(key.series).isEmpty()) SetFieldText(key.series, QStringLiteral("XX"));
     return gLocalDB->GetSecRecordByDescriptor(key, &record, static_cast<int16_t>(kMarketCD)) == 0;
 }
 
@@ -409,8 +403,8 @@ void CMarketWatch::FillContractRow(int row, const ContractRecord& record) {
     const int16_t id = gLocalDB && gLocalDB->ValidateInstrument(name, &instrument) == 0
                            ? instrument.instrumentId
                            : int16_t(0);
-    grid.SetItemText(row, Col::Instrument, Latin1(FieldText(record.instrumentName)), 0);
-    grid.SetItemText(row, Col::Symbol, Latin1(FieldText(record.symbol)), 0);
+    grid.SetItemText(row, Col::Instrument, FieldText(record.instrumentName), 0);
+    grid.SetItemText(row, Col::Symbol, FieldText(record.symbol), 0);
     if (id >= kFirstDatedInstrument) {
         grid.SetItemText(row, Col::Expiry, DateText(record.expiryDate), 0);
         grid.SetItemText(row, Col::ValueDate, DateText(record.interestPaymentDate), 0);
@@ -420,7 +414,7 @@ void CMarketWatch::FillContractRow(int row, const ContractRecord& record) {
     }
     if (id > InstrumentIds::kLastFutures) {
         grid.SetItemDouble(row, Col::Strike, record.strikePrice * kPriceUnit, 0, kStrikeDecimals);
-        grid.SetItemText(row, Col::OptionType, Latin1(FieldText(record.optionType)), 0);
+        grid.SetItemText(row, Col::OptionType, FieldText(record.optionType), 0);
     } else {
         grid.SetItemText(row, Col::Strike, QString(), 0);
         grid.SetItemText(row, Col::OptionType, QString(), 0);
@@ -455,9 +449,9 @@ void CMarketWatch::ResetRowColumns(int row, const InstrumentRecord& instrument) 
         grid.SetItemText(row, c, QStringLiteral("0"), 0);
     grid.SetItemDouble(row, Col::PercentChange, 0, 0, kChangeDecimals);
     grid.SetItemDouble(row, Col::Iv, 0, 0, kChangeDecimals);
-    const QByteArrayView name = FieldText(instrument.instrumentName);
-    if (name != "FUTIRT") grid.SetItemDouble(row, Col::CostOfCarry, 0, 0, kChangeDecimals);
-    if (name == "FUTIRD" || name == "FUTIRC")
+    const QString name = FieldText(instrument.instrumentName);
+    if (name != QLatin1String("FUTIRT")) grid.SetItemDouble(row, Col::CostOfCarry, 0, 0, kChangeDecimals);
+    if (name == QLatin1String("FUTIRD") || name == QLatin1String("FUTIRC"))
         for (int c : {Col::BuyYield, Col::SellYield, Col::LtpYield})
             grid.SetItemDouble(row, c, 0, 0, -1);
     if (instrument.instrumentId > InstrumentIds::kLastFutures) {
@@ -533,13 +527,13 @@ void CMarketWatch::FillSpreadRow(int row, const SpdContractRecord& spread, int t
     CGGrid& grid = *m_pGrid;
     if (grid.IsEditing()) grid.EndRowEdit(0);
     ClearRow(row);
-    const QByteArrayView leg1 = FieldText(spread.leg1Symbol);
-    const QByteArrayView leg2 = FieldText(spread.leg2Symbol);
-    grid.SetItemText(row, Col::Instrument, Latin1(FieldText(spread.leg1Instrument)), 0);
+    const QString leg1 = FieldText(spread.leg1Symbol);
+    const QString leg2 = FieldText(spread.leg2Symbol);
+    grid.SetItemText(row, Col::Instrument, FieldText(spread.leg1Instrument), 0);
     grid.SetItemText(row, Col::Symbol,
-                     leg1 == leg2 ? Latin1(leg1) : Latin1(leg1) + u'-' + Latin1(leg2), 0);
-    grid.SetItemText(row, Col::Expiry, Latin1(FieldText(spread.expiryPairName)), 0);
-    SetRowDecimals(row, gHandler.GetSymbolDecimals(leg1));
+                     leg1 == leg2 ? leg1 : leg1 + u'-' + leg2, 0);
+    grid.SetItemText(row, Col::Expiry, FieldText(spread.expiryPairName), 0);
+    SetRowDecimals(row, gHandler.GetSymbolDecimals(leg1.toLatin1()));
     SetRowKind(row, Kind::Spread);
     SetRowTokens(row, spread.leg1Token, spread.leg2Token);
     grid.SetRowData(row, grid.GetRowData(row, Word::Flags) & ~static_cast<int>(kAnnounced),
@@ -555,9 +549,9 @@ void CMarketWatch::FillCrossCurrencyRow(int row, const CrossCurrContractRecord& 
     CGGrid& grid = *m_pGrid;
     if (grid.IsEditing()) grid.EndRowEdit(0);
     ClearRow(row);
-    grid.SetItemText(row, Col::Instrument, Latin1(FieldText(pair.instrument)), 0);
-    grid.SetItemText(row, Col::Symbol, Latin1(FieldText(pair.combinationSymbol)), 0);
-    grid.SetItemText(row, Col::Expiry, Latin1(FieldText(pair.expiryPairName)), 0);
+    grid.SetItemText(row, Col::Instrument, FieldText(pair.instrument), 0);
+    grid.SetItemText(row, Col::Symbol, FieldText(pair.combinationSymbol), 0);
+    grid.SetItemText(row, Col::Expiry, FieldText(pair.expiryPairName), 0);
     SetRowDecimals(row, kCrossDecimals);
     grid.SetItemText(row, Col::MatchType, gHandler.GetMarketTypeText(matchType), 0);
     SetRowKind(row, Kind::CrossCurrency);
@@ -578,7 +572,7 @@ void CMarketWatch::FillAssetRow(int row, const AssetRecord& asset) {
     SetRowDecimals(row, asset.precision);
     grid.SetRowData(row, 0, Word::Second);
     grid.SetItemText(row, Col::Instrument, QStringLiteral("ASSET"), 0);
-    grid.SetItemText(row, Col::Symbol, Latin1(FieldText(asset.name)), 0);
+    grid.SetItemText(row, Col::Symbol, FieldText(asset.name), 0);
     grid.SetItemDouble(row, Col::BuyPrice, asset.bidPrice * kPriceUnit, 0, -1);
     grid.SetItemDouble(row, Col::SellPrice, asset.askPrice * kPriceUnit, 0, -1);
     grid.SetItemDouble(row, Col::Ltp, asset.dealPrice * kPriceUnit, 0, -1);
@@ -600,7 +594,7 @@ void CMarketWatch::FillAssetRow(int row, const AssetRecord& asset) {
 bool CMarketWatch::AddByShortDescriptor(const QString& text, int row) {
     if (!gLocalDB) return false;
     ShortDescText key{};
-    SetFieldText(key.text, text.toLatin1());
+    SetFieldText(key.text, text);
     for (int market = 0; market < kNumMarkets; ++market) {
         if (!LoggedOn(market)) continue;
         ShortDescRecord descriptor{};

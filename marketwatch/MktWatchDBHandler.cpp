@@ -4,7 +4,6 @@
 #include "comm/Wire.h"
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
 #include "marketwatch/MarketWatch.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
@@ -106,10 +105,10 @@ MwRowRecord SpareRowImage() {
     MwRowRecord row{};
     row.token = 0;
     row.marketType = kNoType;
-    SetFieldText(row.instrument, "******");
-    SetFieldText(row.symbol, "**********");
-    SetFieldText(row.series, "**");
-    SetFieldText(row.optionType, "**");
+    SetFieldText(row.instrument, QStringLiteral("******"));
+    SetFieldText(row.symbol, QStringLiteral("**********"));
+    SetFieldText(row.series, QStringLiteral("**"));
+    SetFieldText(row.optionType, QStringLiteral("**"));
     std::memset(row.status, ' ', sizeof row.status);
     return row;
 }
@@ -459,8 +458,8 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
     MwRowRecord image{};
     image.token = grid.GetRowData(row, MW::Word::Token);
     image.marketType = static_cast<int16_t>(marketType);
-    SetFieldText(image.instrument, grid.GetItemText(row, Instrument).toLatin1());
-    SetFieldText(image.symbol, grid.GetItemText(row, Symbol).toLatin1());
+    SetFieldText(image.instrument, grid.GetItemText(row, Instrument));
+    SetFieldText(image.symbol, grid.GetItemText(row, Symbol));
     std::memset(image.status, ' ', sizeof image.status);
     image.column9 = Number(grid, row, BuyVolume);
     image.column11 = PriceUnits(grid, row, BuyPrice);
@@ -472,7 +471,7 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
     image.column28 = PriceUnits(grid, row, LowPrice);
     const bool single = marketType >= MW::Kind::Contract && marketType <= 4;
     if (single) {
-        SetFieldText(image.optionType, grid.GetItemText(row, OptionType).toLatin1());
+        SetFieldText(image.optionType, grid.GetItemText(row, OptionType));
         image.strikePrice = PriceUnits(grid, row, Strike);
         image.dataBits = static_cast<int16_t>(
             (static_cast<uint32_t>(grid.GetRowData(row, MW::Word::Flags)) >> MW::kStatusShift) &
@@ -499,7 +498,7 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
                              ? INT32_MAX
                              : PriceUnits(grid, row, MW::Col::Spread);
         image.secondToken = grid.GetRowData(row, MW::Word::Second);
-        SetFieldText(image.legText, grid.GetItemText(row, Expiry).toLatin1());
+        SetFieldText(image.legText, grid.GetItemText(row, Expiry));
     }
     return image;
 }

@@ -32,6 +32,7 @@ protected:
         grid = watch->GetGrid();
     }
     void TearDown() override {
+        Deliver(); // the subscription records posted are taken
         watches.clear();
         main.reset();
         subscriptions.reset();
@@ -103,7 +104,7 @@ TEST_F(MarketWatchRowsTest, ContractsFillTheirRowsAndTellOfMissingOnesAndDuplica
     // A contract that does not exist: the note spans the row from the Update Indicator; a quiet
     // add says nothing.
     ContractKey missing = KeyOf(kFuture);
-    SetFieldText(missing.symbol, "NOSUCH");
+    SetFieldText(missing.symbol, QStringLiteral("NOSUCH"));
     EXPECT_EQ(watch->AddContractRow(missing, 2, 1, 0, 1, nullptr), -1);
     EXPECT_EQ(grid->GetRowSpan(2), -1);
     EXPECT_EQ(watch->AddContractRow(missing, 2, 0, 1, 0, nullptr), -1);
@@ -132,7 +133,7 @@ TEST_F(MarketWatchRowsTest, StatusNotesSpanTheRow) {
         {3, 0, 0, "SUSPENDED"},
         {0, 86400, 0, "EXPELLED"},                  // expelled since 1980, open-ended
         {0, 86400, 2 * 86400, nullptr},             // the exclusion has ended
-        {0, Expiry(2099, 1, 1), 0, nullptr},        // not yet
+        {0, Expiry(2035, 1, 1), 0, nullptr},        // not yet
         {0, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -331,11 +332,11 @@ TEST_F(MarketWatchRowsTest, OtherWindowsReadTheCurrentRow) {
     // contract, else from the first row that does.
     OrderPreset preset{};
     preset.side = 2;
-    SetFieldText(preset.instrument, "OPTCUR");
-    SetFieldText(preset.symbol, "USDINR");
-    SetFieldText(preset.expiry, "29JAN2031");
-    SetFieldText(preset.strike, "83");
-    SetFieldText(preset.optionType, "CE");
+    SetFieldText(preset.instrument, QStringLiteral("OPTCUR"));
+    SetFieldText(preset.symbol, QStringLiteral("USDINR"));
+    SetFieldText(preset.expiry, QStringLiteral("29JAN2031"));
+    SetFieldText(preset.strike, QStringLiteral("83"));
+    SetFieldText(preset.optionType, QStringLiteral("CE"));
     watch->FillPresetFromSelRow(preset);
     EXPECT_STREQ(preset.price, "1.2000");
     grid->SelectRow(2);

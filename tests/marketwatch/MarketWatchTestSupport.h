@@ -6,8 +6,10 @@
 // broadcast subscription window and the interactive network window and record what reaches
 // them.
 
+// First: the record fixtures' text helpers are bound before the settings' ones of the same name.
+#include "tests/localdb/ReferenceDbFixture.h"
+
 #include "controls/GGrid.h"
-#include "localdb/ContractFields.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/SpreadContractRecords.h"
 #include "marketwatch/MarketWatch.h"
@@ -16,11 +18,11 @@
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "services/DataPaths.h"
+#include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
-#include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/shell/FrameTestSupport.h"
 
@@ -145,6 +147,7 @@ protected:
         gApp.m_bRestoringWindows = 0;
         gApp.m_bThemeLoading = 0;
         gApp.InstallPathInputs();
+        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
         gHandler.m_MarketWatchRegistry = MarketWatchRegistry();
         CMarketWatch::Process() = CMarketWatch::Shared();
         QDir().mkpath(zfs::NativePath(gHandler.GetPath(kMarketCD, DataPaths::kMarketWatchBackup)));
@@ -158,21 +161,21 @@ protected:
         SpdContractRecord spread{};
         spread.leg1Token = kFuture;
         spread.leg2Token = kFuture2;
-        SetFieldText(spread.leg1Instrument, "FUTCUR");
-        SetFieldText(spread.leg1Symbol, "USDINR");
-        SetFieldText(spread.leg2Symbol, "USDINR");
-        SetFieldText(spread.expiryPairName, "JAN31-FEB31");
+        SetFieldText(spread.leg1Instrument, QStringLiteral("FUTCUR"));
+        SetFieldText(spread.leg1Symbol, QStringLiteral("USDINR"));
+        SetFieldText(spread.leg2Symbol, QStringLiteral("USDINR"));
+        SetFieldText(spread.expiryPairName, QStringLiteral("JAN31-FEB31"));
         Store(ComRec::SPD_CONTRACT, spread);
         CrossCurrContractRecord pair{};
         pair.leg1Token = kFuture;
         pair.leg2Token = kFuture2;
-        SetFieldText(pair.instrument, "FUTCUR");
-        SetFieldText(pair.combinationSymbol, "EURUSD");
+        SetFieldText(pair.instrument, QStringLiteral("FUTCUR"));
+        SetFieldText(pair.combinationSymbol, QStringLiteral("EURUSD"));
         Store(ComRec::CROSS_CURR_CONTRACT, pair);
         AssetRecord asset{};
         asset.token = kAsset;
         asset.precision = 4;
-        SetFieldText(asset.name, "USDINR");
+        SetFieldText(asset.name, QStringLiteral("USDINR"));
         Store(ComRec::ASSET, asset);
     }
     void TearDown() override {
@@ -184,6 +187,7 @@ protected:
                 if (gApp.m_WindowKinds.Slot(kind, i).pWnd) gApp.m_WindowKinds.Unregister(kind, i);
         gHandler.SetInteractiveWindow(kMarketCD, nullptr);
         DataPaths::SetInputs({});
+        ExchangeTime::SetClockInputs({});
         for (CMarketSession& session : gApp.m_Sessions)
             session.Reset();
         gHandler.m_MarketWatchRegistry = MarketWatchRegistry();

@@ -112,7 +112,7 @@ TEST_F(MarketWatchViewTest, ColumnsColoursAndTheUsersLayout) {
     CloseWatch(view);
 
     // A user layout other than the default applies; one equal to it does not.
-    SetUserValue(QStringLiteral("MarketWatchPriceFont"), QString());
+    SetUserValue(QStringLiteral("MarketWatchPriceFont"), QStringLiteral(""));
     QString user = layout;
     user.replace(QStringLiteral("0:64"), QStringLiteral("0:90"));
     SetUserValue(QStringLiteral("MWColSettingsUser-MW1"), user);
@@ -236,7 +236,7 @@ TEST_F(MarketWatchViewTest, TwentyFilledRowsAsTheDealerSeesThem) {
         const int month = 1 + (i / 4) % 3;
         const int32_t strike = option ? int32_t((spot[pair] + (i % 2 ? 0.5 : -0.5)) * 1e7) : -1;
         Store(Contract(token, option ? "OPTCUR" : "FUTCUR", symbols[pair],
-                       Expiry(2031, month, 26), strike, option ? (i % 2 ? "CE" : "PE") : "XX"));
+                       Expiry(2032, month, 26), strike, option ? (i % 2 ? "CE" : "PE") : "XX"));
         tokens.push_back(token);
     }
     CMarketWatch* view = OpenWatch({0, 0, 980, 420});

@@ -112,7 +112,9 @@ TEST_F(MktWatchDBHandlerTest, TheStoreFileRoundTripsWithSpreadAndCrossCurrencyRo
     // Its end writes the file again, read-only.
     CloseStore();
     EXPECT_EQ(ReadStoreFile(), file);
-    EXPECT_FALSE(QFileInfo(zfs::NativePath(StoreFile())).isWritable());
+    constexpr QFile::Permissions kWrite =
+        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther; // as stored, whoever reads
+    EXPECT_FALSE(QFileInfo(zfs::NativePath(StoreFile())).permissions() & kWrite);
     EXPECT_TRUE(Log().isEmpty());
 }
 
