@@ -1,4 +1,5 @@
 #include "app/StartupOptions.h"
+#include "marketwatch/MarketWatch.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Keys.h"
 #include "shell/TraderApp.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     win::InstallWidgetPresenter();
     win::InstallKeyStateTracker();
+    InstallMarketWatchWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
     app.exec();

@@ -7,9 +7,9 @@
 //   store and filled from their contracts, and its rows handed back to the store.
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_marketwatch
 
+#include "marketwatch/MarketWatch.h"
 #include "bench/BenchDatabases.h"
 #include "bench/WidgetBenchMain.h"
-#include "marketwatch/MarketWatch.h"
 #include "marketwatch/MarketWatchStoreFile.h"
 #include "marketwatch/MktWatchDBHandler.h"
 #include "platform/fs/Drives.h"

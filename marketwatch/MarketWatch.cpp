@@ -10,6 +10,7 @@
 #include "controls/GGrid.h"
 #include "controls/ThemeHandler.h"
 #include "localdb/LocalDB.h"
+#include "marketwatch/MktWatchDBHandler.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
@@ -19,6 +20,7 @@
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/MDIChild.h"
+#include "shell/WindowCreator.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -75,9 +77,9 @@ constexpr MW::Column kColumns[MW::kColumnCount] = {
     {"Rho", nullptr, kTypeNumber, Align::Right},
 };
 
-constexpr int kDefaultWidths[MW::kColumnCount] = {
-    64, 111, 86, 61, 26, 23, 36, -1, 23, 40, -1, 80, 80, -1, 55, 80, 80, 50,
-    50, 80,  39, 70, 23, 41, 64, 52, 23, 64, 64, 58, 58, 70, 70, 70, 70, 70};
+constexpr int kDefaultWidths[MW::kColumnCount] = {64, 111, 86, 61, 26, 23, 36, -1, 23, 40, -1, 80,
+                                                  80, -1,  55, 80, 80, 50, 50, 80, 39, 70, 23, 41,
+                                                  64, 52,  23, 64, 64, 58, 58, 70, 70, 70, 70, 70};
 
 // The colours a new market watch starts with, in the colour block's order.
 constexpr std::array<win::COLORREF, CMarketWatch::ColourCount> kDefaultColours = {
@@ -123,6 +125,11 @@ std::span<const int> DefaultWidths() {
     return kDefaultWidths;
 }
 } // namespace MW
+
+void InstallMarketWatchWindows() {
+    CWindowCreator::SetViewClass(kWndMarketWatch, &CMarketWatch::kClass);
+    CWindowCreator::SetViewClass(kWndMktWatchDBHandler, &CMktWatchDBHandler::kClass);
+}
 
 const ViewClass CMarketWatch::kClass{
     "CMarketWatch", [] { return static_cast<CMDIChildView*>(new win::Final<CMarketWatch>); }};
@@ -462,8 +469,8 @@ int CMarketWatch::RestoreLayout() {
     }
     CAppSettings settings;
     QString lines;
-    if (m_pGrid && settings.ReadCurrentUserValue(QString::fromLatin1(MW::kPaneValue).arg(n),
-                                                 lines)) {
+    if (m_pGrid &&
+        settings.ReadCurrentUserValue(QString::fromLatin1(MW::kPaneValue).arg(n), lines)) {
         const QString flag = lines.section(kFieldEnd, 0, 0);
         const bool blank = flag.isEmpty() || flag == QLatin1String(" ");
         if (blank || flag == QLatin1String("1"))
@@ -478,8 +485,8 @@ int CMarketWatch::SaveLayout(int) {
     const int n = gApp.m_WindowKinds.FindWindowIndex(kWndMarketWatch, this);
     CMDIChild* frame = GetFrame();
     const int tab = frame ? frame->GetCurrentTab() : -1;
-    const QString value = FormatLayoutValue(
-        {QString::number(GetTabsFlag()), QString::number(tab < 0 ? 0 : tab)});
+    const QString value =
+        FormatLayoutValue({QString::number(GetTabsFlag()), QString::number(tab < 0 ? 0 : tab)});
     if (!StoreLayoutValue(QString::fromLatin1(MW::kContainerValue), value)) return 0;
     CAppSettings().WriteCurrentUserValue(QString::fromLatin1(MW::kPaneValue).arg(n),
                                          QString::number(GridLinesShown() ? 1 : 0) + kFieldEnd);

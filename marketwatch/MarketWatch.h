@@ -29,6 +29,9 @@ struct SpdContractRecord;
 // five data words per row say which. The rows live on from one logon to the next through the
 // market-watch store window, which the market watch asks to save, clear or reload them.
 //
+// Enters the market watch and its store window as the views their window creators make.
+void InstallMarketWatchWindows();
+
 // A market watch lives on the GUI thread.
 class CMarketWatch : public CMDIChildView {
     Q_OBJECT
@@ -107,7 +110,8 @@ public:
     int LoadStoredRows(); // 1 when rows were read
     // Puts a contract into a row: 0 done (or rows not loaded yet), -1 no such contract, -2 the
     // row limit. flags and typed go on to the row's fill.
-    int AddContractRow(ContractKey key, int row, int quiet, int flag1, int flag2, const void* typed);
+    int AddContractRow(ContractKey key, int row, int quiet, int flag1, int flag2,
+                       const void* typed);
     // Completes the key and reads the contract; true when found.
     static bool LookupContractKey(ContractKey& key, ContractRecord& record);
     void FillContractRow(int row, const ContractRecord& record);
@@ -209,13 +213,13 @@ private:
     int m_nId = 0;
     QString m_strName;
     CColourBlock m_Colours{ColourCount};
-    int m_bGridLines = 1;          // the theme state: grid lines shown
-    QString m_strLayout;           // the theme state: the column layout
-    QString m_strThemeKey;         // "MW" and the number of open market watches
+    int m_bGridLines = 1;  // the theme state: grid lines shown
+    QString m_strLayout;   // the theme state: the column layout
+    QString m_strThemeKey; // "MW" and the number of open market watches
     QPointer<CGGrid> m_pGrid;
-    int m_bDuplicateShown = 0;     // "Security Already Set Up" was shown in this add
-    int m_bRequestAllowed = 1;     // a quote request may go out now
-    int m_bThrottle = 1;           // quote requests are paced by timer 1800
-    int m_bReloadOnClose = 0;      // the final store request reloads the stored rows
+    int m_bDuplicateShown = 0; // "Security Already Set Up" was shown in this add
+    int m_bRequestAllowed = 1; // a quote request may go out now
+    int m_bThrottle = 1;       // quote requests are paced by timer 1800
+    int m_bReloadOnClose = 0;  // the final store request reloads the stored rows
     CGDropTarget m_DropTarget;
 };

@@ -16,10 +16,10 @@
 struct MWStoreRequest {
     int32_t firstRow;
     int32_t lastRow;
-    int32_t id;    // the market watch concerned (positive)
-    int32_t close; // the market watch is being closed: store, snapshot, mark the id closed
-    int32_t del;   // the market watch is being deleted
-    int32_t purge; // the stored rows of the id are to give way to the market watch's grid
+    int32_t id;     // the market watch concerned (positive)
+    int32_t close;  // the market watch is being closed: store, snapshot, mark the id closed
+    int32_t del;    // the market watch is being deleted
+    int32_t purge;  // the stored rows of the id are to give way to the market watch's grid
     int32_t reload; // discard the changes since logon: reload from the store file
     int16_t market;
 };
@@ -48,11 +48,11 @@ static_assert(sizeof(MarketWatchQuoteRequestCD) == 46);
 
 // Reply 1131 as the market watch and its store window read it: offsets in the message.
 namespace QuoteReply {
-inline constexpr int kToken = 40;      // int32
-inline constexpr int kKind = 44;       // int16
-inline constexpr int kStatus = 46;     // int16
-inline constexpr int kIndicator = 48;  // two bytes, read as they are
-inline constexpr int kBuyQty = 50;     // int32, as are the four below
+inline constexpr int kToken = 40;     // int32
+inline constexpr int kKind = 44;      // int16
+inline constexpr int kStatus = 46;    // int16
+inline constexpr int kIndicator = 48; // two bytes, read as they are
+inline constexpr int kBuyQty = 50;    // int32, as are the four below
 inline constexpr int kBuyPrice = 54;
 inline constexpr int kSellQty = 58;
 inline constexpr int kSellPrice = 62;

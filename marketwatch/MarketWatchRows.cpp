@@ -28,10 +28,10 @@ namespace {
 
 using namespace MW;
 
-constexpr int kUserTypeAdmin = 6;          // no quote requests for this user type
-constexpr int kRestrictedMemberClass = 3;  // no own quantities shown for this member class
+constexpr int kUserTypeAdmin = 6;           // no quote requests for this user type
+constexpr int kRestrictedMemberClass = 3;   // no own quantities shown for this member class
 constexpr int kFirstDerivativeToken = 1001; // tokens up to 1000 are capital-market contracts
-constexpr int kFirstDatedInstrument = 101; // instruments from here on show expiry and CA level
+constexpr int kFirstDatedInstrument = 101;  // instruments from here on show expiry and CA level
 constexpr double kPriceUnit = 1e-7;
 constexpr int kStrikeDecimals = 4;
 constexpr int kChangeDecimals = 2;
@@ -95,8 +95,7 @@ int CMarketWatch::SetRowKind(int row, int kind) {
     const int old = GetRowKind(row);
     if (old < 0) return -1;
     const uint32_t flags = static_cast<uint32_t>(m_pGrid->GetRowData(row, Word::Flags));
-    m_pGrid->SetRowData(row,
-                        static_cast<int>((flags & ~kKindMask) | (uint32_t(kind) & kKindMask)),
+    m_pGrid->SetRowData(row, static_cast<int>((flags & ~kKindMask) | (uint32_t(kind) & kKindMask)),
                         Word::Flags);
     return old;
 }
@@ -223,8 +222,8 @@ int CMarketWatch::RecordedRows() const {
 
 int CMarketWatch::RequestStore(int first, int last, int id, int close, int del, int purge,
                                int reload, int market) {
-    MWStoreRequest request{first, last, id, close, del, purge, reload,
-                           static_cast<int16_t>(market)};
+    MWStoreRequest request{first, last,  id,     close,
+                           del,   purge, reload, static_cast<int16_t>(market)};
     const win::LPARAM grid = id == m_nId ? reinterpret_cast<win::LPARAM>(m_pGrid.data()) : 0;
     return static_cast<int>(win::SendMessage(StoreWindow(), Msg::MarketWatchStore,
                                              reinterpret_cast<win::WPARAM>(&request), grid));
@@ -241,8 +240,7 @@ void CMarketWatch::PostRowNotice(int row) {
     notice.marketType = static_cast<int16_t>(kind);
     notice.secondToken = GetSecondToken(row);
     notice.rowFlag = m_pGrid->GetRowData(row, Word::LegType);
-    gHandler.PostDataMessage(StoreWindow(), Msg::MarketWatchRowNotice, 0, &notice,
-                             sizeof notice);
+    gHandler.PostDataMessage(StoreWindow(), Msg::MarketWatchRowNotice, 0, &notice, sizeof notice);
 }
 
 // --- loading ---
@@ -444,13 +442,14 @@ void CMarketWatch::ResetRowColumns(int row, const InstrumentRecord& instrument) 
     for (int c : {Col::PriceChange, Col::HighPrice, Col::LowPrice, Col::BuyPrice, Col::SellPrice,
                   Col::Ltp, Col::Spread})
         grid.SetItemDouble(row, c, 0, 0, -1);
-    for (int c : {Col::BuyVolume, Col::SellVolume, Col::ContractOi, Col::TradedQuantity,
-                  Col::UnderlyingOi})
+    for (int c :
+         {Col::BuyVolume, Col::SellVolume, Col::ContractOi, Col::TradedQuantity, Col::UnderlyingOi})
         grid.SetItemText(row, c, QStringLiteral("0"), 0);
     grid.SetItemDouble(row, Col::PercentChange, 0, 0, kChangeDecimals);
     grid.SetItemDouble(row, Col::Iv, 0, 0, kChangeDecimals);
     const QString name = FieldText(instrument.instrumentName);
-    if (name != QLatin1String("FUTIRT")) grid.SetItemDouble(row, Col::CostOfCarry, 0, 0, kChangeDecimals);
+    if (name != QLatin1String("FUTIRT"))
+        grid.SetItemDouble(row, Col::CostOfCarry, 0, 0, kChangeDecimals);
     if (name == QLatin1String("FUTIRD") || name == QLatin1String("FUTIRC"))
         for (int c : {Col::BuyYield, Col::SellYield, Col::LtpYield})
             grid.SetItemDouble(row, c, 0, 0, -1);
@@ -530,8 +529,7 @@ void CMarketWatch::FillSpreadRow(int row, const SpdContractRecord& spread, int t
     const QString leg1 = FieldText(spread.leg1Symbol);
     const QString leg2 = FieldText(spread.leg2Symbol);
     grid.SetItemText(row, Col::Instrument, FieldText(spread.leg1Instrument), 0);
-    grid.SetItemText(row, Col::Symbol,
-                     leg1 == leg2 ? leg1 : leg1 + u'-' + leg2, 0);
+    grid.SetItemText(row, Col::Symbol, leg1 == leg2 ? leg1 : leg1 + u'-' + leg2, 0);
     grid.SetItemText(row, Col::Expiry, FieldText(spread.expiryPairName), 0);
     SetRowDecimals(row, gHandler.GetSymbolDecimals(leg1.toLatin1()));
     SetRowKind(row, Kind::Spread);

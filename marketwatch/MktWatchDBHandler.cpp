@@ -33,11 +33,11 @@ constexpr int32_t kEmptyFile = 1;
 constexpr int32_t kAllRecordTypes = 1;
 constexpr int32_t kNoRecordType = -1;
 
-constexpr int16_t kFreeNumber = -1;  // market-watch number of a free list entry
-constexpr int16_t kNoType = -1;      // market type of an empty row
-constexpr int kMinWatches = 2;       // a new store has entries for at least two market watches
-constexpr int kMaxFlag = 3;          // row flags of spread and cross-currency rows
-constexpr int kLoggedLines = 20;     // skipped lines a report names
+constexpr int16_t kFreeNumber = -1; // market-watch number of a free list entry
+constexpr int16_t kNoType = -1;     // market type of an empty row
+constexpr int kMinWatches = 2;      // a new store has entries for at least two market watches
+constexpr int kMaxFlag = 3;         // row flags of spread and cross-currency rows
+constexpr int kLoggedLines = 20;    // skipped lines a report names
 constexpr int kFirstDerivativeToken = 1001;
 constexpr double kPriceScale = 1e7;
 
@@ -163,8 +163,8 @@ int16_t StoreValues(int32_t token, std::array<int32_t, 7> values, int flag) {
 }
 
 int32_t Get32(QByteArrayView message, qsizetype offset) {
-    return static_cast<int32_t>(Wire::GetU32(reinterpret_cast<const uint8_t*>(message.data()) +
-                                             offset));
+    return static_cast<int32_t>(
+        Wire::GetU32(reinterpret_cast<const uint8_t*>(message.data()) + offset));
 }
 int16_t Get16(QByteArrayView message, qsizetype offset) {
     return Wire::GetI16(reinterpret_cast<const uint8_t*>(message.data()) + offset);
@@ -203,7 +203,8 @@ CMktWatchDBHandler::CMktWatchDBHandler() {
     });
     OnMessage(Msg::SaveUserSettings,
               [this](win::WPARAM w, win::LPARAM l) { return OnSaveSettings(w, l); });
-    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    OnMessage(Msg::HostMessage,
+              [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
 }
 
 // --- the store at logon ---
@@ -253,7 +254,8 @@ void CMktWatchDBHandler::FillStore(int market) const {
         gLocalDB->AddMwRowRecord(&spare, Slot(market));
     std::vector<Watch> watches = RegisteredWatches();
     for (int id = 1; static_cast<int>(watches.size()) < kMinWatches; ++id)
-        if (std::none_of(watches.begin(), watches.end(), [id](const Watch& w) { return w.id == id; }))
+        if (std::none_of(watches.begin(), watches.end(),
+                         [id](const Watch& w) { return w.id == id; }))
             watches.push_back({id, 0});
     const MwListRecord free = ListEntry(kFreeNumber, 0, -1, 0, 0, 0);
     for (const Watch& w : watches) {
@@ -276,7 +278,9 @@ void CMktWatchDBHandler::LoadStoreFile(int market) const {
     const int read = zfs::ReadWholeFile(path, MarketWatchStoreFile::kMaxBytes, &bytes);
     if (read == zfs::ERROR_FILE_TOO_LARGE) {
         gHandler.WriteApplicationLog(
-            QStringLiteral("Market watch store file %1 is too large; nothing read").arg(path).toLatin1());
+            QStringLiteral("Market watch store file %1 is too large; nothing read")
+                .arg(path)
+                .toLatin1());
         return;
     }
     if (read != zfs::ERROR_SUCCESS) return;
@@ -363,8 +367,7 @@ win::LRESULT CMktWatchDBHandler::OnRowNotice(win::WPARAM wParam, win::LPARAM blo
     return 0;
 }
 
-win::LRESULT CMktWatchDBHandler::OnStoreRequest(const MWStoreRequest& request,
-                                                const CGGrid* grid) {
+win::LRESULT CMktWatchDBHandler::OnStoreRequest(const MWStoreRequest& request, const CGGrid* grid) {
     const int market = request.market;
     if (!ValidMarket(market) || !gLocalDB) return 0;
     const int id = std::abs(request.id);
@@ -428,9 +431,8 @@ void CMktWatchDBHandler::SaveGrid(const MWStoreRequest& request, const CGGrid& g
     for (int m = first; m <= last; ++m) {
         const int row = order[static_cast<std::size_t>(m)];
         const int32_t token = grid.GetRowData(row, MW::Word::Token);
-        const int type =
-            static_cast<int>(static_cast<uint32_t>(grid.GetRowData(row, MW::Word::Flags)) &
-                             MW::kKindMask);
+        const int type = static_cast<int>(
+            static_cast<uint32_t>(grid.GetRowData(row, MW::Word::Flags)) & MW::kKindMask);
         const bool pair = MwMarketType::HasSecondToken(static_cast<int16_t>(type));
         const int32_t second = pair ? grid.GetRowData(row, MW::Word::Second) : 0;
         const MwListRecord entry =
@@ -479,13 +481,13 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
         const QString indicator = grid.GetItemText(row, LtpIndicator);
         image.status[2] = indicator.isEmpty() ? ' ' : indicator.at(0).toLatin1();
         image.column25 = Number(grid, row, ContractOi);
-        const int32_t change = std::clamp<int32_t>(CellUnits(grid, row, PercentChange, 2),
-                                                   INT16_MIN, INT16_MAX);
+        const int32_t change =
+            std::clamp<int32_t>(CellUnits(grid, row, PercentChange, 2), INT16_MIN, INT16_MAX);
         image.column23a = static_cast<int16_t>(change);
         image.column23b = static_cast<int16_t>(change);
         image.column23c = change;
         const QString money = grid.GetItemText(row, MoneyIndicator);
-        image.moneyness = money.isEmpty()             ? MwMoneyness::kNone
+        image.moneyness = money.isEmpty()                 ? MwMoneyness::kNone
                           : money == QLatin1String("ITM") ? MwMoneyness::kInTheMoney
                           : money == QLatin1String("OTM") ? MwMoneyness::kOutOfTheMoney
                                                           : MwMoneyness::kAtTheMoney;
@@ -564,11 +566,11 @@ void CMktWatchDBHandler::StoreTickerRecords(QByteArrayView message, bool all) co
     // first record alone, and what went wrong with it is told.
     for (int i = 0; i < (all ? held : std::min(held, 1)); ++i) {
         const qsizetype r = kFirst + i * kSize;
-        const int16_t result = StoreValues(Get32(message, r),
-                                           {-1, -1, Get32(message, r + kOi),
-                                            Get32(message, r + kHighOi),
-                                            Get32(message, r + kLowOi), -1, -1},
-                                           all ? 1 : 0);
+        const int16_t result =
+            StoreValues(Get32(message, r),
+                        {-1, -1, Get32(message, r + kOi), Get32(message, r + kHighOi),
+                         Get32(message, r + kLowOi), -1, -1},
+                        all ? 1 : 0);
         const char* trouble = result == -3   ? " Record not lOCKED"
                               : result == -2 ? " Record not Found"
                               : result == -1 ? " End of set"
@@ -594,8 +596,8 @@ void CMktWatchDBHandler::StoreUnderlyingOI(QByteArrayView message) const {
     constexpr qsizetype kFirst = 40;
     constexpr qsizetype kSize = 8;
     // The count is the header's field at offset 12, in local order like the rest of the header.
-    const int held = RecordsHeld(message, reinterpret_cast<const MessageHeader*>(message.data())->errorCode,
-                                 kFirst, kSize);
+    const int held = RecordsHeld(
+        message, reinterpret_cast<const MessageHeader*>(message.data())->errorCode, kFirst, kSize);
     for (int i = 0; i < held; ++i) {
         const qsizetype r = kFirst + i * kSize;
         StoreValues(Get32(message, r), {-1, -1, Get32(message, r + 4), -1, -1, -1, -1}, 0);

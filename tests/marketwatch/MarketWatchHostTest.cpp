@@ -22,10 +22,10 @@ protected:
         ASSERT_TRUE(worker.Start());
         const QString port = QString::number(sim.InteractivePort());
         worker.Run([&] {
-            window = CreateInteractiveNetworkWnd(
-                kMarketCD, gApp.m_TxRouting.Tables(),
-                {QStringLiteral("TCP"), QStringLiteral("127.0.0.1"), port,
-                 QStringLiteral("0.0.0.0")});
+            window =
+                CreateInteractiveNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(),
+                                            {QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                             port, QStringLiteral("0.0.0.0")});
         });
         // As after logon: the host has invited requests.
         gHandler.SetInvitationCount(kMarketCD, 5);
@@ -58,7 +58,9 @@ TEST_F(MarketWatchHostTest, AQuoteRequestIsPacedAndItsReplyKeptByTheStoreWindow)
 
     MwRowRecord row{};
     ASSERT_TRUE(wintest::PumpUntil(
-        [&] { return gLocalDB->GetSubSectorRecord({kFuture, 1, {}, 0}, &row, kMarketCD) == 0; },
+        [&] {
+            return gLocalDB->GetSubSectorRecord({kFuture, 1, {}, 0}, &row, kMarketCD) == 0;
+        },
         10000));
     EXPECT_EQ(row.column9, 500);
     EXPECT_EQ(row.column11, 823450000);

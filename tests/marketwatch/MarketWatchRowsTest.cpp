@@ -43,7 +43,9 @@ protected:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::sendPostedEvents();
     }
-    int Add(int32_t token, int row) { return watch->AddContractRow(KeyOf(token), row, 0, 1, 0, nullptr); }
+    int Add(int32_t token, int row) {
+        return watch->AddContractRow(KeyOf(token), row, 0, 1, 0, nullptr);
+    }
     QString Cell(int row, int column) const { return grid->GetItemText(row, column); }
 
     std::unique_ptr<Recorder> storeWindow;
@@ -89,11 +91,10 @@ TEST_F(MarketWatchRowsTest, ContractsFillTheirRowsAndTellOfMissingOnesAndDuplica
     ASSERT_EQ(Add(kFuture, 0), 0);
     ASSERT_EQ(Add(kOption, 1), 0);
     const std::tuple<int, int, const char*> cells[] = {
-        {0, 0, "FUTCUR"}, {0, 1, "USDINR"}, {0, 2, "29JAN2031"}, {0, 3, ""},
-        {0, 4, ""},       {0, 5, "0"},      {0, 8, "?"},         {0, 11, "0.0000"},
-        {0, 9, "0"},      {0, 23, "0.00"},  {0, 29, "0.00"},     {0, 19, "0.0000"},
-        {1, 3, "83.0000"}, {1, 4, "CE"},    {1, 31, "0.0000"},   {1, 19, ""},
-        {0, 17, "0"},     {0, 25, "0"}};
+        {0, 0, "FUTCUR"}, {0, 1, "USDINR"},  {0, 2, "29JAN2031"}, {0, 3, ""},   {0, 4, ""},
+        {0, 5, "0"},      {0, 8, "?"},       {0, 11, "0.0000"},   {0, 9, "0"},  {0, 23, "0.00"},
+        {0, 29, "0.00"},  {0, 19, "0.0000"}, {1, 3, "83.0000"},   {1, 4, "CE"}, {1, 31, "0.0000"},
+        {1, 19, ""},      {0, 17, "0"},      {0, 25, "0"}};
     for (const auto& [row, column, text] : cells)
         EXPECT_EQ(Cell(row, column), QString::fromLatin1(text)) << row << "," << column;
     EXPECT_EQ(watch->GetRowKind(0), MW::Kind::Contract);
@@ -131,9 +132,9 @@ TEST_F(MarketWatchRowsTest, StatusNotesSpanTheRow) {
     };
     const Case cases[] = {
         {3, 0, 0, "SUSPENDED"},
-        {0, 86400, 0, "EXPELLED"},                  // expelled since 1980, open-ended
-        {0, 86400, 2 * 86400, nullptr},             // the exclusion has ended
-        {0, Expiry(2035, 1, 1), 0, nullptr},        // not yet
+        {0, 86400, 0, "EXPELLED"},           // expelled since 1980, open-ended
+        {0, 86400, 2 * 86400, nullptr},      // the exclusion has ended
+        {0, Expiry(2035, 1, 1), 0, nullptr}, // not yet
         {0, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -322,7 +323,7 @@ TEST_F(MarketWatchRowsTest, OtherWindowsReadTheCurrentRow) {
         {Descriptor::kCaLevel, "0"}};
     for (const auto& [field, text] : fields)
         EXPECT_STREQ(descriptor.bytes + field.offset, text) << field.offset;
-    EXPECT_EQ(descriptor.bytes[0], 'z'); // the caller's kind letter stays
+    EXPECT_EQ(descriptor.bytes[0], 'z');                  // the caller's kind letter stays
     EXPECT_STREQ(gHandler.m_SelectedContract.bytes, "N"); // the add recorded its own
     int32_t token = 0;
     watch->GetSelRowToken(token);
@@ -391,7 +392,7 @@ TEST_F(MarketWatchRowsTest, RowWordsKeepTheirFields) {
     EXPECT_EQ(watch->GetSecondToken(0), 5);
     int32_t a = 0, b = 0;
     EXPECT_EQ(watch->GetCrossCurrencyTokens(0, a, b), 0); // a spread row now
-    const std::pair<const char*, int> letters[] = {{"N", 1}, {"A", 4}, {"S", 5}, {"T", 6},
+    const std::pair<const char*, int> letters[] = {{"N", 1}, {"A", 4},  {"S", 5}, {"T", 6},
                                                    {"C", 7}, {"X", -1}, {"", -1}};
     for (const auto& [letter, kind] : letters)
         EXPECT_EQ(CMarketWatch::MarketTypeFromLetter(QString::fromLatin1(letter)), kind) << letter;

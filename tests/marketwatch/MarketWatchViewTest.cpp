@@ -3,6 +3,8 @@
 
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 
+#include "shell/WindowCreator.h"
+
 #include <QImage>
 
 using namespace mwtest;
@@ -66,6 +68,22 @@ TEST_F(MarketWatchViewTest, ViewsTakeTheRegistryIdsUpToFiveAndReopenByName) {
     EXPECT_EQ(CMarketWatch::Process().liveViews, 2);
 }
 
+TEST_F(MarketWatchViewTest, TheCreatorMakesAPaneForEachOpenMarketWatch) {
+    InstallMarketWatchWindows();
+    const auto storeWindow = StoreRecorder(); // the store window is there already
+    Registry({{1, 0, "MW1"}, {-2, 0, "Closed"}, {3, 0, "Rupee"}});
+    CMDIChild* frame = CWindowCreator().CreateMarketWatch(1);
+    CWindowCreator::SetViewClass(kWndMarketWatch, nullptr);
+    CWindowCreator::SetViewClass(kWndMktWatchDBHandler, nullptr);
+    ASSERT_NE(frame, nullptr);
+    watches.push_back(frame);
+    EXPECT_EQ(CMarketWatch::GetMWNumber(frame->PaneAt(0)), 1);
+    EXPECT_EQ(CMarketWatch::GetMWNumber(frame->PaneAt(1)), 3);
+    EXPECT_EQ(frame->PaneAt(1)->GetCaption(), QStringLiteral("Rupee"));
+    EXPECT_EQ(frame->PaneAt(2), nullptr);
+    EXPECT_TRUE(frame->AreTabsVisible());
+}
+
 TEST_F(MarketWatchViewTest, TheGridStartsWithTheRecordedRowsInWholeSteps) {
     gApp.m_bRestoringWindows = 1; // the rows themselves are not loaded here
     const std::pair<int, int> cases[] = {{0, 100},   {99, 100},  {100, 100}, {101, 125},
@@ -87,9 +105,9 @@ TEST_F(MarketWatchViewTest, ColumnsColoursAndTheUsersLayout) {
     CGGrid& grid = *view->GetGrid();
     ASSERT_EQ(grid.GetColumnCount(), 36u);
     const std::tuple<int, const char*, int, int> columns[] = {
-        {0, "Instrument", 3, GridAlign::Left},     {2, "Expiry", 4, GridAlign::Left},
-        {3, "Strike", 9, GridAlign::Right},        {8, "Update Indicator", 3, GridAlign::Centre},
-        {11, "Buy Price", 2, GridAlign::Right},    {19, "Spread", 2, GridAlign::Right},
+        {0, "Instrument", 3, GridAlign::Left},       {2, "Expiry", 4, GridAlign::Left},
+        {3, "Strike", 9, GridAlign::Right},          {8, "Update Indicator", 3, GridAlign::Centre},
+        {11, "Buy Price", 2, GridAlign::Right},      {19, "Spread", 2, GridAlign::Right},
         {23, "% Price Change", 2, GridAlign::Right}, {35, "Rho", 2, GridAlign::Right}};
     for (const auto& [column, title, type, align] : columns) {
         EXPECT_EQ(grid.GetColumnTitle(column), QString::fromLatin1(title));
@@ -235,8 +253,8 @@ TEST_F(MarketWatchViewTest, TwentyFilledRowsAsTheDealerSeesThem) {
         const bool option = i >= 12;
         const int month = 1 + (i / 4) % 3;
         const int32_t strike = option ? int32_t((spot[pair] + (i % 2 ? 0.5 : -0.5)) * 1e7) : -1;
-        Store(Contract(token, option ? "OPTCUR" : "FUTCUR", symbols[pair],
-                       Expiry(2032, month, 26), strike, option ? (i % 2 ? "CE" : "PE") : "XX"));
+        Store(Contract(token, option ? "OPTCUR" : "FUTCUR", symbols[pair], Expiry(2032, month, 26),
+                       strike, option ? (i % 2 ? "CE" : "PE") : "XX"));
         tokens.push_back(token);
     }
     CMarketWatch* view = OpenWatch({0, 0, 980, 420});
@@ -250,8 +268,10 @@ TEST_F(MarketWatchViewTest, TwentyFilledRowsAsTheDealerSeesThem) {
         grid.SetItemLong(row, MW::Col::SellVolume, 80 + 15 * row, 0);
         grid.SetItemDouble(row, MW::Col::Ltp, mid, 0, -1);
         grid.SetItemLong(row, MW::Col::TradedQuantity, 1200 + 310 * row, 0);
-        grid.SetItemText(row, MW::Col::LtpIndicator, row % 3 ? QStringLiteral("+") : QStringLiteral("-"), 0);
-        grid.SetItemDouble(row, MW::Col::PercentChange, (row % 3 ? 0.12 : -0.08) * (1 + row % 5), 0, 2);
+        grid.SetItemText(row, MW::Col::LtpIndicator,
+                         row % 3 ? QStringLiteral("+") : QStringLiteral("-"), 0);
+        grid.SetItemDouble(row, MW::Col::PercentChange, (row % 3 ? 0.12 : -0.08) * (1 + row % 5), 0,
+                           2);
         grid.SetItemLong(row, MW::Col::ContractOi, 45000 + 1000 * row, 0);
         grid.SetItemText(row, MW::Col::UpdateIndicator, QString(), 0);
         // The latest changes show in the rise and fall colours.

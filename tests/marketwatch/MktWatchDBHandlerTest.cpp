@@ -122,8 +122,7 @@ TEST_F(MktWatchDBHandlerTest, AnOldVersionFileIsRead) {
     Panes({{1, 2, "MW1"}});
     WriteStoreFile("ZovaPlusMW\t100\n9\t1\t0\t1\t35001\t77\n9\t1\t1\t5\t35001\t35003\n");
     OpenStore();
-    EXPECT_EQ(Rows(1),
-              (std::vector<Row>{{0, 1, kFuture, 0, 0}, {1, 5, kFuture, kFuture2, 1}}));
+    EXPECT_EQ(Rows(1), (std::vector<Row>{{0, 1, kFuture, 0, 0}, {1, 5, kFuture, kFuture2, 1}}));
 }
 
 TEST_F(MktWatchDBHandlerTest, DamagedFilesAreReadWithinBoundsAndTheirBadLinesNamed) {
@@ -170,9 +169,8 @@ TEST_F(MktWatchDBHandlerTest, EveryRowIsLookedUpItselfAndAnAssetRowAddedOnce) {
     WriteStoreFile(QByteArray(kHeader) + "1\t0\t1\t35001\t0\t0\n1\t1\t2\t99999\t0\t0\n"
                                          "1\t2\t6\t12\t0\t0\n1\t3\t3\t35002\t0\t0\n");
     OpenStore();
-    EXPECT_EQ(Rows(1), (std::vector<Row>{{0, 1, kFuture, 0, 0},
-                                         {2, 6, kAsset, 0, 0},
-                                         {3, 3, kOption, 0, 0}}));
+    EXPECT_EQ(Rows(1), (std::vector<Row>{
+                           {0, 1, kFuture, 0, 0}, {2, 6, kAsset, 0, 0}, {3, 3, kOption, 0, 0}}));
     const std::vector<MwListRecord> entries = Entries(1);
     EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
                             [](const MwListRecord& e) { return e.rowIndex == 2; }),
@@ -212,9 +210,9 @@ TEST_F(MktWatchDBHandlerTest, MarketWatchesAreSavedClosedReopenedAndDeleted) {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents();
     // Row notices and a plain save keep list entries only; the market watch keeps its entry.
-    EXPECT_EQ(Rows(1), (std::vector<Row>{{0, 1, kFuture, 0, 0},
-                                         {2, 1, kOption, 0, 0},
-                                         {3, 5, kFuture, kFuture2, 2}}));
+    EXPECT_EQ(Rows(1),
+              (std::vector<Row>{
+                  {0, 1, kFuture, 0, 0}, {2, 1, kOption, 0, 0}, {3, 5, kFuture, kFuture2, 2}}));
     EXPECT_EQ(Count(IdvRec::MW_ROW, kMarketCD), 500);
     EXPECT_EQ(gHandler.GetMarketWatchRows(1), 4);
 
