@@ -117,15 +117,6 @@ int CurrentMarket() {
 
 } // namespace
 
-namespace MW {
-std::span<const Column> Columns() {
-    return kColumns;
-}
-std::span<const int> DefaultWidths() {
-    return kDefaultWidths;
-}
-} // namespace MW
-
 void InstallMarketWatchWindows() {
     CWindowCreator::SetViewClass(kWndMarketWatch, &CMarketWatch::kClass);
     CWindowCreator::SetViewClass(kWndMktWatchDBHandler, &CMktWatchDBHandler::kClass);

@@ -128,8 +128,14 @@ void CMarketWatch::SetPriceColumnsType(int type) {
 // --- the marker of saved settings ---
 
 void CMarketWatch::MarkSettingsSaved(int market) {
-    // Only its existence tells.
-    zfs::WriteWholeFile(TempFilePath(market), QByteArray());
+    // Only its existence tells: a copy of the user's market-watch backup of the market, or an
+    // empty file when there is none to copy.
+    const QString backup = gHandler.GetPath(market, DataPaths::kMarketWatchBackup) +
+                           QStringLiteral("\\MW") +
+                           QString::number(gApp.m_Sessions[market].m_nUserId) +
+                           CAppData::GetMarketName(market) + QStringLiteral(".dat");
+    const QString marker = TempFilePath(market);
+    if (zfs::CopyFile(backup, marker, false) != 0) zfs::WriteWholeFile(marker, QByteArray());
 }
 
 bool CMarketWatch::TempFileExists(int market) {

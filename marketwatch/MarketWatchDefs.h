@@ -5,31 +5,27 @@
 // texts the market watch shows.
 
 #include <cstdint>
-#include <span>
 
 namespace MW {
 
-// Market watches per user and market; the id AssignMarketWatchId gets when all are taken.
-inline constexpr int kMaxWatches = 5;
+// The id AssignMarketWatchId gets when the user's five market watches are all taken.
 inline constexpr int kRegistryFull = 100;
 
 // Rows: at most 500 hold contracts. The grid starts with 100 rows (or the recorded count
 // rounded up to a step) and grows by a step while its last row's position is below 476.
 inline constexpr int kMaxRows = 500;
-inline constexpr int kLastRowPosition = 499;     // of a contract put into a row by the user
-inline constexpr int kLastBulkRowPosition = 498; // of a contract put into a row by a bulk add
+inline constexpr int kLastRowPosition = 499; // of a contract put into a row
 inline constexpr int kGrowBelow = 476;
 inline constexpr int kGrowStep = 25;
 inline constexpr int kInitialRows = 100;
 
-// The grid: control id, columns, data words per row, the option word, the second font's height
-// difference and the height the pane tabs take from the frame's client area.
+// The grid: control id, columns, data words per row, the option word and the second font's
+// height difference.
 inline constexpr int kGridId = 500;
 inline constexpr int kColumnCount = 36;
 inline constexpr int kRowDataWords = 5;
 inline constexpr std::uint32_t kGridOptions = 0xE74F79BF;
 inline constexpr int kGridFontOffset = 5;
-inline constexpr int kPaneTabsHeight = 22;
 inline constexpr int kHighlightTicks = 3;
 
 // Timers: the change marks age on 1700; 1800 paces the quote requests.
@@ -122,12 +118,6 @@ struct Column {
     int type;        // display type, or kTypePrice
     Align align;
 };
-
-// The 36 columns in index order.
-std::span<const Column> Columns();
-
-// Widths of the columns when no user layout applies (-1: the grid's own).
-std::span<const int> DefaultWidths();
 
 // The column layout a theme saves for a new market watch.
 inline constexpr char kDefaultLayout[] =
