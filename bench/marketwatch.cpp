@@ -15,6 +15,7 @@
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "services/DataPaths.h"
+#include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -41,10 +43,21 @@ struct Stage {
         gApp.m_Sessions[kMarketCD].m_nUserId = 7;
         gApp.m_nCurrentMarket = kMarketCD;
         gApp.InstallPathInputs();
+        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
+        const auto check = [](int16_t result) {
+            if (result != 0) std::abort();
+        };
         InstrumentRecord future{};
         future.instrumentId = 201;
         SetFieldText(future.instrumentName, QStringLiteral("FUTCUR"));
-        gLocalDB->WriteInstrumentRecord(201, future, 0);
+        check(gLocalDB->WriteInstrumentRecord(201, future, 0));
+        // The contracts' underlying: a new contract is taken only with its asset.
+        AssetRecord asset{};
+        asset.token = 1;
+        SetFieldText(asset.name, QStringLiteral("USDINR"));
+        asset.multiplier = 1000;
+        asset.precision = 4;
+        check(gLocalDB->InitialiseAssetDB(asset, 0));
         std::vector<MarketWatchStoreFile::Line> lines;
         for (int i = 0; i < kWatches * kRowsEach; ++i) {
             ContractRecord c{};
@@ -57,7 +70,7 @@ struct Stage {
             c.expiryDate = 1600000000 + i * 86400;
             c.strikePrice = -1;
             c.priceDecimals = 4;
-            gLocalDB->UpdateContractFromHost(c, 0);
+            check(gLocalDB->UpdateContractFromHost(c, 0));
             lines.push_back({0, 1 + i / kRowsEach, i % kRowsEach, 1, c.token, 0, 0});
         }
         QDir().mkpath(zfs::NativePath(gHandler.GetPath(kMarketCD, DataPaths::kMarketWatchBackup)));
@@ -117,8 +130,10 @@ void BM_MarketWatchOpened(benchmark::State& state) {
         watch->setParent(&parent);
         watch->setGeometry(0, 0, 980, 420);
         watch->CreateHandle();
-        if (watch->GetRowToken(kRowsEach - 1) != kFirstToken + kRowsEach - 1)
+        if (watch->GetRowToken(kRowsEach - 1) != kFirstToken + kRowsEach - 1) {
             state.SkipWithError("the rows did not load");
+            break;
+        }
         state.PauseTiming();
         watch->DestroyHandle(); // its end saves its rows: not timed
         watch.reset();
