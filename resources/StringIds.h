@@ -86,4 +86,9 @@ enum StringId : std::uint16_t {
     IDS_STATUS1_S = 65087,
     IDS_STATUS0_P = 65183,
     IDS_STATUS0_S = 65184,
+
+    // Paging the outstanding-order books: no further contract or page that way.
+    IDS_END_OF_LIST = 61235,
+    IDS_FIRST_PAGE_VIEWED = 65088,
+    IDS_NO_OUTSTANDING_ORDERS_QUOTED = 65090,
 };
