@@ -249,7 +249,8 @@ CMDIChild* CWindowCreator::Make(int kind, int create) {
     info->height = place.height();
     info->style = StyleBits(row->style, gApp.gIsNewerWindows != 0);
     info->viewClass = GetViewClass(kind);
-    if (!info->viewClass) info->viewClass = CStandInView::ClassOf(kind, row->title);
+    if (!info->viewClass)
+        info->viewClass = CStandInView::ClassOf(kind, row->title, !(row->steps & Row::kHideFrame));
     if (row->brush != kNoBrush) info->background = QColor::fromRgb(QRgb(row->brush));
     info->threadSlot = row->thread;
     info->windowKind = kind;
