@@ -69,3 +69,13 @@ inline constexpr int16_t UnderlyingOpenInterest = 7130;
 inline constexpr int16_t MarketWatchRoundRobin = 7201;
 inline constexpr int16_t TickerTrade = 7202;
 } // namespace TransCode
+
+// The inquiries of the common inquiry window and their replies.
+namespace TransCode {
+inline constexpr int16_t MarketInquiry = 1000;
+inline constexpr int16_t MarketInquiryReply = 1001;
+inline constexpr int16_t MarketByPrice = 1020;
+inline constexpr int16_t MarketByPriceReply = 1021;
+inline constexpr int16_t SpreadMarketByPrice = 1022;
+inline constexpr int16_t SpreadMarketByPriceReply = 1023;
+} // namespace TransCode

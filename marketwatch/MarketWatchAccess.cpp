@@ -8,6 +8,7 @@
 #include "localdb/SecurityRecords.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/MessageQueue.h"
+#include "responses/HostTransaction.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -87,19 +88,19 @@ void CMarketWatch::FillPresetFromSelRow(OrderPreset& preset) const {
 bool CMarketWatch::GetUserQuantities(int32_t token, double& buy, double& sell) {
     const win::HWND relay = gApp.m_WindowKinds.Slot(kWndReplyRelay, 0).hWnd;
     if (!win::IsWindow(relay)) return false;
-    UserQuantitiesAnswer answer{};
-    if (win::SendMessage(relay, Msg::UserQuantities, static_cast<win::WPARAM>(token),
+    TokenTradeTotals answer{};
+    if (win::SendMessage(relay, Msg::TokenQuantities, static_cast<win::WPARAM>(token),
                          reinterpret_cast<win::LPARAM>(&answer)) != 1)
         return false;
-    buy = answer.buy;
-    sell = answer.sell;
+    buy = answer.bought;
+    sell = answer.sold;
     return true;
 }
 
 win::LRESULT CMarketWatch::OnUserQuantities(win::WPARAM wParam, win::LPARAM block) {
     uint8_t* data = nullptr;
     if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) return 0;
-    UserQuantitiesNotice notice{};
+    TradedQtyUpdate notice{};
     if (win::HIWORD(wParam) >= sizeof notice && m_pGrid) {
         std::memcpy(&notice, data, sizeof notice);
         const std::vector<int>& order = m_pGrid->GetRowOrderArray();
@@ -108,10 +109,11 @@ win::LRESULT CMarketWatch::OnUserQuantities(win::WPARAM wParam, win::LPARAM bloc
             const int row = order[static_cast<std::size_t>(position)];
             const int kind = GetRowKind(row);
             if (kind == MW::Kind::Spread || kind == MW::Kind::Asset ||
-                kind == MW::Kind::CrossCurrency || GetRowToken(row) != notice.token)
+                kind == MW::Kind::CrossCurrency ||
+                GetRowToken(row) != static_cast<int32_t>(notice.token))
                 continue;
-            m_pGrid->SetItemLong(row, MW::Col::UserBuyQty, static_cast<int32_t>(notice.buy), 0);
-            m_pGrid->SetItemLong(row, MW::Col::UserSellQty, static_cast<int32_t>(notice.sell), 0);
+            m_pGrid->SetItemLong(row, MW::Col::UserBuyQty, static_cast<int32_t>(notice.bought), 0);
+            m_pGrid->SetItemLong(row, MW::Col::UserSellQty, static_cast<int32_t>(notice.sold), 0);
         }
     }
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The records a market watch exchanges: with its store window (a store request, a row notice and
-// a stored row), with the host (the quote request of a row), with the interactive reply relay
-// (the user's traded quantities) and, through the contract descriptor, with other windows.
+// a stored row), with the host (the quote request of a row) and, through the contract
+// descriptor, with other windows.
 
 #include "localdb/MarketWatchStoreRecords.h"
 #include "services/MessageHeader.h"
@@ -60,23 +60,6 @@ inline constexpr int kLtp = 66;
 inline constexpr int kOpenInterest = 74; // int32
 inline constexpr int kLength = 78;
 } // namespace QuoteReply
-
-// Message 1315: a contract's traded quantities changed.
-struct UserQuantitiesNotice {
-    int32_t token;
-    uint8_t unused4[4];
-    double buy;
-    double sell;
-};
-static_assert(sizeof(UserQuantitiesNotice) == 24);
-static_assert(offsetof(UserQuantitiesNotice, buy) == 8);
-
-// The answer of message 1316.
-struct UserQuantitiesAnswer {
-    double buy;
-    double sell;
-};
-static_assert(sizeof(UserQuantitiesAnswer) == 16);
 
 #pragma pack(pop)
 

@@ -66,6 +66,21 @@ inline constexpr uint32_t OpenWindow = 1250;
 // To the advanced option calculator when its command is given again (0, 0).
 inline constexpr uint32_t AdvancedCalcAgain = 1313;
 
+// --- the message area ---
+// To the order and trade log windows once the message-area download has ended: refresh (0, 0).
+// (OpenWindow, 1250 (0, 0), starts the message-area download at the message server.)
+inline constexpr uint32_t RefreshLists = 1293;
+// To the interactive reply relay, sent: the day's traded quantities of a token (token, two
+// doubles to fill), and rebuild them from the stored trades (0, 0).
+inline constexpr uint32_t TokenQuantities = 1316;
+inline constexpr uint32_t RebuildTokenMap = 1317;
+} // namespace Msg
+
+// Inquiries.
+namespace Msg {
+// To a window: open it for a purpose or preset it (wParam the purpose, lParam a record or 0).
+inline constexpr uint32_t OpenOrPreset = 1250;
+
 // Market watches, their store window and their broadcast subscriptions.
 // To the market-watch store window: store one row (pooled block with an MWRowNotice).
 inline constexpr uint32_t MarketWatchRowNotice = 1250;
@@ -93,7 +108,4 @@ inline constexpr uint32_t UnsubscribeAllAssets = 1305;
 // block of the two leg tokens, sub-code the market-watch id).
 inline constexpr uint32_t UnsubscribeCrossCurrency = 1309;
 inline constexpr uint32_t SubscribeCrossCurrency = 1310;
-// To the interactive reply relay, sent: the user's traded quantities in a contract (token, the
-// address of a UserQuantitiesAnswer to fill); 1 when answered.
-inline constexpr uint32_t UserQuantities = 1316;
 } // namespace Msg

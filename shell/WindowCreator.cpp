@@ -41,8 +41,8 @@ int ListTop(const CreatorMetrics& m) {
     return static_cast<int>(static_cast<float>(ListHeight(m)) - 245.0f * m.yFactor);
 }
 
-// The kinds the shell creates by code. Stand-in until each window is built: every kind shows a
-// CStandInView with the window's name (the issue that builds a window gives it its class).
+// The kinds the shell creates by code. Stand-in until each window is built: a kind whose view
+// class the program has not entered (SetViewClass) shows a CStandInView with the window's name.
 const Row kRows[] = {
     {kWndLogon, "Logon",
      [](const CreatorMetrics& m) {

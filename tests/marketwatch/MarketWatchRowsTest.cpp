@@ -6,6 +6,7 @@
 
 #include "comm/Wire.h"
 #include "platform/win/Timers.h"
+#include "responses/HostTransaction.h"
 #include "services/OrderPreset.h"
 
 using namespace mwtest;
@@ -360,14 +361,14 @@ TEST_F(MarketWatchRowsTest, OtherWindowsReadTheCurrentRow) {
     EXPECT_EQ(CMarketWatch::Process().spreadTokens[1], 0); // the spread was not selected by an add
 
     // The user's traded quantities reach contract rows of the token, not spread rows.
-    const UserQuantitiesNotice notice{kFuture, {}, 12.9, 3.0};
+    const TradedQtyUpdate notice{kFuture, {}, 12.9, 3.0};
     ASSERT_EQ(gHandler.PostDataMessage(watch->GetSafeHwnd(), Msg::TradedQtyUpdate, 0, &notice,
                                        sizeof notice),
               1);
     Registry({{1, 10, "MW1"}});
     Deliver();
     EXPECT_EQ(Cell(2, MW::Col::UserBuyQty), QString());
-    const UserQuantitiesNotice option{kOption, {}, 12.9, 3.0};
+    const TradedQtyUpdate option{kOption, {}, 12.9, 3.0};
     gHandler.PostDataMessage(watch->GetSafeHwnd(), Msg::TradedQtyUpdate, 0, &option, sizeof option);
     Deliver();
     EXPECT_EQ(Cell(0, MW::Col::UserBuyQty), QStringLiteral("12"));
