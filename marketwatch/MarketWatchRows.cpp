@@ -514,8 +514,8 @@ int CMarketWatch::AddSpreadRow(int row, int32_t token1, int32_t token2, int type
     if (!Process().rowsLoaded) return -4;
     if (SpreadRowExists(token1, token2, type)) Tell(kSpreadAlreadySetUp);
     FillSpreadRow(row, spread, type);
-    // Stand-in until the market-info records, the combination quotes and the spread rows' price
-    // fills are built: the row shows the spread without its prices until its broadcasts come.
+    // Stand-in until the combination quotes and the spread rows' price fills are built: the row
+    // shows the spread without its prices until its broadcasts come.
     PostRowNotice(row);
     RequestStore(position, position, m_nId, 0, 0, 1, 0, gApp.m_nCurrentMarket);
     return 0;
