@@ -80,23 +80,35 @@ inline constexpr uint32_t RebuildTokenMap = 1317;
 namespace Msg {
 // To a window: open it for a purpose or preset it (wParam the purpose, lParam a record or 0).
 inline constexpr uint32_t OpenOrPreset = 1250;
-// --- the broadcast subscription window ---
-// From a market watch or the options chain: a contract row (token, a heap SubscriptionRecord
-// that the receiver owns) and its end (token, subscriber index).
+
+// Market watches, their store window and their broadcast subscriptions.
+// To the market-watch store window: store one row (pooled block with an MWRowNotice).
+inline constexpr uint32_t MarketWatchRowNotice = 1250;
+// To the market-watch store window, sent: save, clear or reload a market watch (the address of
+// an MWStoreRequest, the market watch's grid or 0).
+inline constexpr uint32_t MarketWatchStore = 1251;
+// To the market watches and their store window: the user's settings are being saved (market,
+// save reason).
+inline constexpr uint32_t SaveUserSettings = 1278;
+// To the broadcast subscription window: a contract row (token, a heap SubscriptionRecord that
+// the receiver owns) and its end (token, market-watch id).
 inline constexpr uint32_t SubscribeContract = 1268;
 inline constexpr uint32_t UnsubscribeContract = 1269;
-// A spread row (pooled block of the two leg tokens, sub-code the subscriber index), its end.
+// To the broadcast subscription window: a spread or combination row (pooled block of the two
+// leg tokens, sub-code the market-watch id), and its end.
 inline constexpr uint32_t SubscribeSpread = 1300;
 inline constexpr uint32_t UnsubscribeSpread = 1301;
-// An asset token (pooled block {market-watch id, flag, token}), its end (market-watch id,
-// token) and the end of every asset of a market watch (market-watch id, 0).
+// To the broadcast subscription window: an asset token (pooled block {market-watch id, flag,
+// token}), its end (market-watch id, token) and the end of every asset of a market watch
+// (market-watch id, 0).
 inline constexpr uint32_t SubscribeAsset = 1303;
 inline constexpr uint32_t UnsubscribeAsset = 1304;
 inline constexpr uint32_t UnsubscribeAllAssets = 1305;
-// A cross-currency row's end and start (pooled block of the two leg tokens, sub-code the
-// subscriber index).
+// To the broadcast subscription window: the end and the start of a cross-currency row (pooled
+// block of the two leg tokens, sub-code the market-watch id).
 inline constexpr uint32_t UnsubscribeCrossCurrency = 1309;
 inline constexpr uint32_t SubscribeCrossCurrency = 1310;
+// --- the broadcast subscription window ---
 // The volatility and interest-rate settings changed: reload them (0, 0).
 inline constexpr uint32_t ReloadRateSettings = 1312;
 // The options chain follows an asset / stops (asset token, 0; the stop answers 1 when it was
