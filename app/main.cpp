@@ -1,4 +1,5 @@
 #include "app/StartupOptions.h"
+#include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
 #include "platform/ui/WidgetPresenter.h"
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
     win::InstallWidgetPresenter();
     win::InstallKeyStateTracker();
     InstallMarketWatchWindows();
+    InstallTickerWindows();
     InstallMessageArea();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();

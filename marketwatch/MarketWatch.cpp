@@ -161,6 +161,7 @@ CMarketWatch::CMarketWatch() {
     });
     OnMessage(Msg::TradedQtyUpdate,
               [this](win::WPARAM w, win::LPARAM l) { return OnUserQuantities(w, l); });
+    InstallMessages();
 }
 
 CMarketWatch::~CMarketWatch() {
@@ -561,6 +562,7 @@ int CMarketWatch::Tell(const char* text) const {
 // --- destruction ---
 
 void CMarketWatch::OnDestroy() {
+    FreeQueuedMessages();
     Shared& shared = Process();
     const int market = CurrentMarket();
     if (shared.closeRequested || shared.deleteRequested) {

@@ -269,6 +269,11 @@ void ThreadState::ProcessQueue() {
     }
 }
 
+std::size_t ThreadState::PostedCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_posted.size();
+}
+
 bool ThreadState::Peek(MSG& msg, HWND hwnd, bool remove) {
     std::lock_guard lock(m_mutex);
     return m_posted.Find([hwnd](const MSG& queued) { return queued.hwnd == hwnd; }, msg, remove);

@@ -60,6 +60,8 @@ public:
     bool Send(SendRecord& record);
     // Owner thread: the next queued message of hwnd, optionally taken off the queue.
     bool Peek(MSG& msg, HWND hwnd, bool remove);
+    // The posted messages waiting; any thread (benchmarks watch a queue's depth with it).
+    std::size_t PostedCount() const;
 
     // Owner thread: the timers of this thread.
     UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, std::function<void()> callback);
@@ -96,7 +98,7 @@ private:
     std::atomic<bool> m_alive{true}; // atomic: read by any thread, cleared by Detach
     QObject* m_receiver = nullptr;   // lives in the owner thread; deleted by Detach
 
-    std::mutex
+    mutable std::mutex
         m_mutex; // guards the queues, the wake flag, and done of the sends this thread waits for
     std::condition_variable m_cv;
     RingQueue<MSG> m_posted;
