@@ -1,3 +1,4 @@
+#include "app/BcastWindows.h"
 #include "app/StartupOptions.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
     win::InstallKeyStateTracker();
     InstallMarketWatchWindows();
     InstallMessageArea();
+    InstallBroadcastWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
     app.exec();
