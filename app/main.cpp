@@ -1,3 +1,4 @@
+#include "app/BcastWindows.h"
 #include "app/StartupOptions.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
     InstallMarketWatchWindows();
     InstallTickerWindows();
     InstallMessageArea();
+    InstallBroadcastWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
     app.exec();

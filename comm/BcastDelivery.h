@@ -5,6 +5,8 @@
 // exchange does not send, and the derived quotes of spread and cross-currency pairs. The
 // receiver owns the delivery (wParam of 1225 and 1625) and the pooled message copy (lParam).
 
+#include "platform/win/Win.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -55,3 +57,7 @@ struct BcastDelivery {
     std::unique_ptr<std::vector<DerivedQuote>> quotes;       // null: none
     int16_t market = 0;
 };
+
+// Gives back what a receiver of 1225 or 1625 owns: the delivery (wParam) and the pooled message
+// copy (lParam). Either may be 0.
+void ReleaseDelivery(win::WPARAM delivery, win::LPARAM block);

@@ -2,7 +2,6 @@
 #include "comm/BcastRelayWnd.h"
 
 #include "comm/BcastSubscriptionWnd.h"
-#include "comm/BlockPool.h"
 #include "comm/NetworkSite.h"
 #include "comm/TransCodes.h"
 #include "comm/Wire.h"
@@ -13,6 +12,7 @@
 #include "services/MbpRecords.h"
 #include "services/MessageHeader.h"
 #include "services/Messages.h"
+#include "services/PooledMessage.h"
 
 #include <QByteArray>
 
@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kHeader = int(sizeof(MessageHeader));
 constexpr int kCountAt = 40;
 constexpr int kRecordsAt = 42;
 constexpr int kTokenAt = 40;
@@ -34,17 +33,6 @@ constexpr int kTickerRecordCM = 16;
 constexpr int kAggregateByPrice = 1;
 constexpr int kAggregateBuy = 2;
 constexpr int kAggregateSell = 3;
-
-std::span<const uint8_t> BlockMessage(win::LPARAM block) {
-    uint8_t* data = nullptr;
-    if (!block || !gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) return {};
-    const int size = reinterpret_cast<const BlockDescriptor*>(block)->blockSize;
-    int16_t length = 0;
-    if (size < kHeader) return {};
-    std::memcpy(&length, data + offsetof(MessageHeader, length), sizeof length);
-    if (length < kHeader || length > size) return {};
-    return {data, size_t(length)};
-}
 
 int16_t CodeOf(std::span<const uint8_t> m) {
     int16_t code = 0;
@@ -78,7 +66,7 @@ CBcastRelayWnd::CBcastRelayWnd() {
 }
 
 win::LRESULT CBcastRelayWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
-    const std::span<const uint8_t> m = BlockMessage(block);
+    const std::span<const uint8_t> m = PooledMessage(block);
     const int market = int(wParam & 0xFF);
     const uint16_t subCode = win::LOWORD(wParam);
     const CSubscriptionSite& site = SubscriptionSite();
@@ -172,7 +160,7 @@ CTickerRelayWnd::CTickerRelayWnd() {
 }
 
 win::LRESULT CTickerRelayWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
-    const std::span<const uint8_t> m = BlockMessage(block);
+    const std::span<const uint8_t> m = PooledMessage(block);
     const int market = int(wParam & 0xFF);
     if (!m.empty() && (market == kMarketCD || market == kMarketCM) &&
         CodeOf(m) == TransCode::TickerTrade && m.size() >= size_t(kRecordsAt)) {

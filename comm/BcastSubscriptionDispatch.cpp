@@ -16,6 +16,7 @@
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
 #include "services/Messages.h"
+#include "services/PooledMessage.h"
 #include "services/SpreadQuote.h"
 
 #include <atomic>
@@ -33,32 +34,49 @@ constexpr double kRateUnit = 0.0001;
 constexpr int kMarketCD = 1;
 
 // 7208 record of the currency-derivatives market (offsets within the record).
+// A 7208 record: the currency-derivatives form (214 bytes, 32-bit token) with the depth the pair
+// quotes read, and the capital-market form (192 bytes, 16-bit token).
+struct OnlyMbpLayout {
+    size_t record;
+    bool wideToken;
+    int marketType;
+    int lastPrice;
+    int previousClose;
+};
+constexpr OnlyMbpLayout kOnlyMbpCD{MbpLayout::kOnlyMbpRecordCD, true, 4, 12, 198};
+constexpr OnlyMbpLayout kOnlyMbpCM{MbpLayout::kOnlyMbpRecordCM, false, 2, 10, 176};
 namespace OnlyMbp {
-constexpr int kToken = 0;
-constexpr int kMarketType = 4;
 constexpr int kVolume = 8;
 constexpr int kLastPrice = 12;
 constexpr int kBuyQuantity = 56;
 constexpr int kBuyPrice = 60;
 constexpr int kSellQuantity = 116;
 constexpr int kSellPrice = 120;
-constexpr int kPreviousClose = 198;
 } // namespace OnlyMbp
 
-// 7200 of the currency-derivatives market (message offsets).
+// 7200 (message offsets): the token is 32-bit in the currency-derivatives market, 16-bit in the
+// capital market.
 namespace ByOrder {
 constexpr int kToken = 40;
 constexpr int kMarketType = 44;
 constexpr int kLastPrice = 52;
+constexpr int kPreviousClose = 394; // capital market
 } // namespace ByOrder
 
-// 7201 of the currency-derivatives market: 86-byte records of three 26-byte market blocks.
+// 7201: a count at 40, records from 42 of a token and three 26-byte market blocks with the last
+// traded price at 18 of a block; the currency-derivatives record (86 bytes, 32-bit token) ends
+// with the open interest.
+struct RoundRobinLayout {
+    int record;
+    bool wideToken;
+    int blocksAt;
+};
+constexpr RoundRobinLayout kRoundRobinCD{86, true, 4};
+constexpr RoundRobinLayout kRoundRobinCM{80, false, 2};
 namespace RoundRobin {
-constexpr int kRecord = 86;
-constexpr int kBlocksAt = 4;
 constexpr int kBlock = 26;
 constexpr int kBlockLastPrice = 18;
-constexpr int kOpenInterest = 82;
+constexpr int kOpenInterest = 82; // currency derivatives
 } // namespace RoundRobin
 
 // 7202 ticker records: int32 token, int16, five int32.
@@ -186,17 +204,16 @@ CSubscriptionSite& SubscriptionSite() {
     return site ? *site : s_defaultSite;
 }
 
+void ReleaseDelivery(win::WPARAM delivery, win::LPARAM block) {
+    delete reinterpret_cast<BcastDelivery*>(delivery);
+    if (block) gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+}
+
 // --- dispatch ---
 
 win::LRESULT CBcastSubscriptionWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
-    uint8_t* data = nullptr;
-    if (block && gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) {
-        const int size = reinterpret_cast<const BlockDescriptor*>(block)->blockSize;
-        int16_t length = 0;
-        if (size >= kHeader) std::memcpy(&length, data + offsetof(MessageHeader, length), 2);
-        if (size >= kHeader && length >= kHeader && length <= size)
-            HandleBroadcast(std::span<uint8_t>(data, size_t(length)), int(wParam & 0xFF));
-    }
+    if (const std::span<uint8_t> message = PooledMessage(block); !message.empty())
+        HandleBroadcast(message, int(wParam & 0xFF));
     m_pEntries.reset();
     m_pQuotes.reset();
     if (block) gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
@@ -216,16 +233,16 @@ void CBcastSubscriptionWnd::HandleBroadcast(std::span<uint8_t> message, int mark
         OnOpenInterest(message);
         break;
     case TransCode::MarketByOrderBcast:
-        if (cd) OnMarketByOrder(message);
+        OnMarketByOrder(message, cd);
         break;
     case TransCode::MarketWatchRoundRobin:
-        if (cd) OnRoundRobin(message);
+        OnRoundRobin(message, cd);
         break;
     case TransCode::TickerTrade:
         if (cd) OnTicker(message);
         break;
     case TransCode::OnlyMbpBcast:
-        if (cd) OnOnlyMbp(message);
+        OnOnlyMbp(message, cd);
         break;
     case TransCode::SpreadMbpBcast:
         OnSpreadMbp(message);
@@ -276,40 +293,66 @@ void CBcastSubscriptionWnd::OnOpenInterest(std::span<uint8_t> m) {
     }
 }
 
-void CBcastSubscriptionWnd::OnMarketByOrder(std::span<uint8_t> m) {
-    if (m.size() < size_t(ByOrder::kLastPrice + 4)) return;
+void CBcastSubscriptionWnd::OnMarketByOrder(std::span<uint8_t> m, bool cd) {
+    const int end = cd ? ByOrder::kLastPrice + 4 : ByOrder::kPreviousClose + 4;
+    if (m.size() < size_t(end)) return;
     uint8_t* d = m.data();
-    SwapMbpRecord(m);
+    if (cd) {
+        SwapMbpRecord(m);
+    } else {
+        Local16(d, ByOrder::kToken);
+        Local16(d, ByOrder::kMarketType);
+        Local32(d, ByOrder::kLastPrice);
+        Local32(d, ByOrder::kPreviousClose);
+    }
+    const int32_t token = cd ? I32(d, ByOrder::kToken) : I16(d, ByOrder::kToken);
     const int32_t kind = KindOfMarketType(I16(d, ByOrder::kMarketType));
-    SubscriptionRecord* entry = FindEntry(I32(d, ByOrder::kToken), kind);
+    SubscriptionRecord* entry = FindEntry(token, kind);
     if (!entry) return;
-    if (const int32_t last = I32(d, ByOrder::kLastPrice); last > 0) entry->lastTradedPrice = last;
-    Entries(); // an empty list: the broadcast is delivered
+    const int32_t last = I32(d, ByOrder::kLastPrice);
+    if (last > 0) entry->lastTradedPrice = last;
+    if (cd) {
+        Entries(); // an empty list: the broadcast is delivered
+        return;
+    }
+    SubscriptionEntry element = MakeElement(token, *entry);
+    element.percentChange = PercentChange(last, I32(d, ByOrder::kPreviousClose));
+    if (!entry->dependents.empty()) AddDependentValues(*entry, element);
+    Entries().push_back(std::move(element));
 }
 
-void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m) {
+void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
+    const RoundRobinLayout& layout = cd ? kRoundRobinCD : kRoundRobinCM;
     uint8_t* d = m.data();
     if (m.size() < size_t(kRecordsAt)) return;
     Local16(d, kCountAt);
     const int count = I16(d, kCountAt);
-    if (count < 0 || kRecordsAt + qsizetype(count) * RoundRobin::kRecord > qsizetype(m.size()))
-        return;
+    if (count < 0 || kRecordsAt + qsizetype(count) * layout.record > qsizetype(m.size())) return;
+    const int64_t today = TodayHostTime();
     for (int i = 0; i < count; ++i) {
-        uint8_t* r = d + kRecordsAt + i * RoundRobin::kRecord;
-        Local32(r, 0);
+        uint8_t* r = d + kRecordsAt + i * layout.record;
+        if (layout.wideToken)
+            Local32(r, 0);
+        else
+            Local16(r, 0);
         for (int k = 0; k < 3; ++k)
             for (int at = 0; at + 4 <= RoundRobin::kBlock - 2; at += 4)
-                Local32(r, RoundRobin::kBlocksAt + k * RoundRobin::kBlock + 2 + at);
-        Local32(r, RoundRobin::kOpenInterest);
-        const int32_t token = I32(r, 0);
+                Local32(r, layout.blocksAt + k * RoundRobin::kBlock + 2 + at);
+        if (cd) Local32(r, RoundRobin::kOpenInterest);
+        const int32_t token = layout.wideToken ? I32(r, 0) : I16(r, 0);
+        ContractRecord security{};
+        const bool secured = gLocalDB->GetSecRecordByToken(token, &security) == 0;
         for (int32_t kind = 1; kind <= 3; ++kind) {
             SubscriptionRecord* entry = FindEntry(token, kind);
             if (!entry) continue;
-            const int32_t last = I32(r, RoundRobin::kBlocksAt + (kind - 1) * RoundRobin::kBlock +
+            const int32_t last = I32(r, layout.blocksAt + (kind - 1) * RoundRobin::kBlock +
                                             RoundRobin::kBlockLastPrice);
             if (last > 0) entry->lastTradedPrice = last;
+            // The capital market's entries go only with their security record.
+            if (!cd && !secured) continue;
             SubscriptionEntry element = MakeElement(token, *entry);
-            AddOwnValues(token, *entry, element);
+            if (secured) SetStatusWords(security, kind, today, element);
+            if (cd) AddOwnValues(token, *entry, element);
             Entries().push_back(std::move(element));
         }
     }
@@ -331,23 +374,24 @@ void CBcastSubscriptionWnd::OnTicker(std::span<uint8_t> m) {
     Entries();
 }
 
-void CBcastSubscriptionWnd::OnOnlyMbp(std::span<uint8_t> m) {
-    if (!SwapOnlyMbpRecordsCD(m)) return;
+void CBcastSubscriptionWnd::OnOnlyMbp(std::span<uint8_t> m, bool cd) {
+    if (!(cd ? SwapOnlyMbpRecordsCD(m) : SwapOnlyMbpRecordsCM(m))) return;
+    const OnlyMbpLayout& layout = cd ? kOnlyMbpCD : kOnlyMbpCM;
     const uint8_t* d = m.data();
     const int count = I16(d, kCountAt);
     for (int i = 0; i < count; ++i) {
-        const uint8_t* r = d + kRecordsAt + size_t(i) * MbpLayout::kOnlyMbpRecordCD;
-        const int32_t token = I32(r, OnlyMbp::kToken);
-        const int32_t last = I32(r, OnlyMbp::kLastPrice);
-        if (token != 0 && token == m_nChainUnderlying)
+        const uint8_t* r = d + kRecordsAt + size_t(i) * layout.record;
+        const int32_t token = layout.wideToken ? I32(r, 0) : I16(r, 0);
+        const int32_t last = I32(r, layout.lastPrice);
+        if (cd && token != 0 && token == m_nChainUnderlying)
             PostToOptionChain(Msg::ChainUnderlyingPrice, win::WPARAM(last), token);
-        const int32_t kind = KindOfMarketType(I16(r, OnlyMbp::kMarketType));
-        if (kind == 1) UpdatePairs(token, r);
+        const int32_t kind = KindOfMarketType(I16(r, layout.marketType));
+        if (cd && kind == 1) UpdatePairs(token, r);
         SubscriptionRecord* entry = FindEntry(token, kind);
         if (!entry) continue;
         if (last > 0) entry->lastTradedPrice = last;
         SubscriptionEntry element = MakeElement(token, *entry);
-        element.percentChange = PercentChange(last, I32(r, OnlyMbp::kPreviousClose));
+        element.percentChange = PercentChange(last, I32(r, layout.previousClose));
         if (token > kLastAssetToken)
             AddOwnValues(token, *entry, element);
         else
@@ -493,6 +537,22 @@ SubscriptionEntry CBcastSubscriptionWnd::MakeElement(int32_t token,
     element.token = token;
     element.marketKind = entry.marketKind;
     return element;
+}
+
+int64_t CBcastSubscriptionWnd::TodayHostTime() {
+    QByteArray today;
+    gHandler.FormatHostDate(0, today);
+    short date[3] = {};
+    return gHandler.DateTimeToHostTime(date, today.constData(), nullptr, nullptr);
+}
+
+void CBcastSubscriptionWnd::SetStatusWords(const ContractRecord& security, int32_t kind,
+                                           int64_t today, SubscriptionEntry& element) {
+    element.status = security.marketTypes[kind - 1].status;
+    // Whether today lies within the security's date window.
+    const int32_t from = security.value116;
+    const int32_t to = security.value120;
+    element.secondStatus = from != 0 && today >= from && (to == 0 || today < to) ? 1 : 0;
 }
 
 void CBcastSubscriptionWnd::AddOwnValues(int32_t token, SubscriptionRecord& entry,

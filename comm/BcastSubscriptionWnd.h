@@ -44,6 +44,7 @@ struct SpreadPairRecord {
 };
 
 class HolidayList;
+struct ContractRecord;
 
 // What the window needs of the application data, which lives in the shell above this library.
 // The shell installs its implementation at start-up; until then (and in tests that install
@@ -147,10 +148,10 @@ public:
 private:
     void HandleBroadcast(std::span<uint8_t> message, int market);
     void OnOpenInterest(std::span<uint8_t> message);
-    void OnMarketByOrder(std::span<uint8_t> message);
-    void OnRoundRobin(std::span<uint8_t> message);
+    void OnMarketByOrder(std::span<uint8_t> message, bool cd);
+    void OnRoundRobin(std::span<uint8_t> message, bool cd);
     void OnTicker(std::span<uint8_t> message);
-    void OnOnlyMbp(std::span<uint8_t> message);
+    void OnOnlyMbp(std::span<uint8_t> message, bool cd);
     void OnSpreadMbp(std::span<uint8_t> message);
     void OnAssetValue(std::span<uint8_t> message);
     void OnAssetMbp(std::span<uint8_t> message);
@@ -159,6 +160,11 @@ private:
     std::vector<SubscriptionEntry>& Entries();
     std::vector<DerivedQuote>& Quotes();
     SubscriptionEntry MakeElement(int32_t token, const SubscriptionRecord& entry) const;
+    // The security status of the entry's market kind and whether today lies within the
+    // security's date window.
+    static int64_t TodayHostTime();
+    static void SetStatusWords(const ContractRecord& security, int32_t kind, int64_t today,
+                               SubscriptionEntry& element);
     // The derived values of an entry with its asset, or of every dependent of an asset entry.
     void AddOwnValues(int32_t token, SubscriptionRecord& entry, SubscriptionEntry& element);
     void AddDependentValues(SubscriptionRecord& asset, SubscriptionEntry& element);

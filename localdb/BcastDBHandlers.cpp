@@ -2,7 +2,6 @@
 // common local database.
 #include "localdb/BcastDBHandlers.h"
 
-#include "comm/BlockPool.h"
 #include "comm/TransCodes.h"
 #include "comm/Wire.h"
 #include "localdb/AssetRecords.h"
@@ -19,6 +18,7 @@
 #include "services/MbpRecords.h"
 #include "services/MessageHeader.h"
 #include "services/Messages.h"
+#include "services/PooledMessage.h"
 
 #include <QDebug>
 
@@ -38,7 +38,6 @@ const Inputs& GetInputs() {
 
 namespace {
 
-constexpr int kHeader = int(sizeof(MessageHeader));
 constexpr int kCountAt = 40;
 constexpr int kRecordsAt = 42;
 constexpr int kMarketCM = 0;
@@ -49,17 +48,6 @@ constexpr char kMainIndexName[] = "S&P QRB Zelky";
 
 // The message a pooled block holds: as long as its header says, never past the block; empty
 // when the block holds no whole header.
-std::span<uint8_t> BlockMessage(win::LPARAM block) {
-    uint8_t* data = nullptr;
-    if (!block || !gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) return {};
-    const int size = reinterpret_cast<const BlockDescriptor*>(block)->blockSize;
-    int16_t length = 0;
-    if (size < kHeader) return {};
-    std::memcpy(&length, data + offsetof(MessageHeader, length), sizeof length);
-    if (length < kHeader || length > size) return {};
-    return {data, size_t(length)};
-}
-
 void FreeBlock(win::LPARAM block) {
     if (block) gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
 }
@@ -328,7 +316,7 @@ CInqDBHandler::CInqDBHandler() {
 
 win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
     const int market = int(wParam & 0xFF);
-    const std::span<uint8_t> m = BlockMessage(block);
+    const std::span<uint8_t> m = PooledMessage(block);
     if (m.empty() || ShowHostError(m, market)) {
         FreeBlock(block);
         return 0;
@@ -377,7 +365,7 @@ win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(std::span<uint8_t> message, int ma
         if (++stored == kMaxBatch) break;
         block = TakeQueuedOnlyMbp(market);
         if (!block) break;
-        message = BlockMessage(block);
+        message = PooledMessage(block);
     }
     gLocalDB->EndTransactions(kCommon);
     ++m_nBatches;
@@ -386,10 +374,10 @@ win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(std::span<uint8_t> message, int ma
 
 win::LPARAM CInqDBHandler::TakeQueuedOnlyMbp(int& market) {
     win::MSG next;
-    const win::HWND self = GetSafeHwnd();
+    const win::HWND self = QueueWindow();
     if (!win::PeekMessage(next, self, win::PM_NOREMOVE) || next.message != Msg::HostMessage)
         return 0;
-    const std::span<uint8_t> m = BlockMessage(next.lParam);
+    const std::span<uint8_t> m = PooledMessage(next.lParam);
     if (m.empty() || Field16(m, offsetof(MessageHeader, errorCode)) != 0 ||
         Field16(m, offsetof(MessageHeader, transCode)) != TransCode::OnlyMbpBcast)
         return 0;
@@ -410,13 +398,13 @@ CIndexDBHandler::CIndexDBHandler() {
 }
 
 void CIndexDBHandler::OnUpdateTimer() {
-    win::KillTimer(GetSafeHwnd(), kUpdateTimer);
+    win::KillTimer(QueueWindow(), kUpdateTimer);
     m_bTimer = false;
     if (const auto& clear = BcastStoreShell::GetInputs().clearLocalDbUpdating) clear();
 }
 
 win::LRESULT CIndexDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
-    const std::span<uint8_t> m = BlockMessage(block);
+    const std::span<uint8_t> m = PooledMessage(block);
     if (m.empty() || ShowHostError(m, int(wParam & 0xFF))) {
         FreeBlock(block);
         return 0;
@@ -469,7 +457,7 @@ win::LRESULT CIndexDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block)
                     gLocalDB->UpdtIndexOnBcast(
                         QByteArrayView(reinterpret_cast<const char*>(d), qsizetype(m.size())));
                 } else if (!m_bTimer) {
-                    win::SetTimer(GetSafeHwnd(), kUpdateTimer, kUpdateTimerMs);
+                    win::SetTimer(QueueWindow(), kUpdateTimer, kUpdateTimerMs);
                     m_bTimer = true;
                 }
             }

@@ -33,7 +33,21 @@ void SetInputs(Inputs inputs);
 const Inputs& GetInputs();
 } // namespace BcastStoreShell
 
-class CInqDBHandler : public win::CMsgTarget {
+// What both store windows share: the window whose queue they batch from and whose timers they
+// set. That is their own, or the hidden view that hosts them in a worker thread and hands them
+// its messages.
+class CBcastStoreWnd : public win::CMsgTarget {
+public:
+    void SetHostWindow(win::HWND host) { m_hHost = host; }
+
+protected:
+    win::HWND QueueWindow() const { return m_hHost ? m_hHost : GetSafeHwnd(); }
+
+private:
+    win::HWND m_hHost = 0; // this window's thread only
+};
+
+class CInqDBHandler : public CBcastStoreWnd {
 public:
     static constexpr int kMaxBatch = 4; // 7208 messages stored under one transaction
 
@@ -53,7 +67,7 @@ private:
     int m_nBatches = 0; // this window's thread only
 };
 
-class CIndexDBHandler : public win::CMsgTarget {
+class CIndexDBHandler : public CBcastStoreWnd {
 public:
     static constexpr win::UINT_PTR kUpdateTimer = 1001;
     static constexpr unsigned kUpdateTimerMs = 60000;

@@ -2,7 +2,6 @@
 // carry, the derived values against figures worked out here, and the blocks given back.
 
 #include "comm/BcastSubscriptionWnd.h"
-#include "comm/BlockPool.h"
 #include "comm/TransCodes.h"
 #include "comm/Wire.h"
 #include "localdb/AssetRecords.h"
@@ -10,6 +9,7 @@
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "tests/comm/BlockPoolSupport.h"
 #include "tests/comm/NetTestSupport.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
@@ -25,6 +25,7 @@ namespace {
 
 using Wnd = CBcastSubscriptionWnd;
 constexpr int kMarketCD = 1;
+constexpr int kMarketCM = 0;
 constexpr int32_t kAsset = 7;
 
 double N(double x) {
@@ -37,14 +38,6 @@ double TextbookCall(double S, double K, double r, double v, double T, double* de
     const double d2 = d1 - v * std::sqrt(T);
     if (delta) *delta = N(d1);
     return S * N(d1) - K * std::exp(-r * T) * N(d2);
-}
-
-int BlocksOut() {
-    const CBlockPoolManager& pools = *GetBlockPoolManager();
-    int out = 0;
-    for (const int32_t id : {pools.SmallPoolId(), pools.MediumPoolId(), pools.LargePoolId()})
-        out += pools.FindPool(id)->BlocksMade() - pools.FindPool(id)->BlocksQueued();
-    return out;
 }
 
 // A market watch or the options chain as the window sees them: records what reaches it and
@@ -146,6 +139,39 @@ QByteArray AssetValueMessage(int32_t token, int32_t current) {
     std::memcpy(d + 38, &length, 2);
     Wire::PutU32(d + 40, uint32_t(token));
     Wire::PutU32(d + 52, uint32_t(current));
+    return m;
+}
+
+// A message of the given code and length with a local header.
+QByteArray Message(int16_t code, int length) {
+    QByteArray m(length, '\0');
+    const int16_t size = int16_t(length);
+    std::memcpy(m.data() + 10, &code, 2);
+    std::memcpy(m.data() + 38, &size, 2);
+    return m;
+}
+
+// A 7201 of either market: per record a token and the last traded prices of its three market
+// blocks (kinds 1 to 3).
+struct RoundRobinRow {
+    int32_t token;
+    std::array<int32_t, 3> last;
+};
+QByteArray RoundRobin(bool cd, const std::vector<RoundRobinRow>& rows) {
+    const int record = cd ? 86 : 80;
+    const int blocksAt = cd ? 4 : 2;
+    QByteArray m = Message(TransCode::MarketWatchRoundRobin, 42 + int(rows.size()) * record);
+    auto* d = reinterpret_cast<uint8_t*>(m.data());
+    Wire::PutU16(d + 40, uint16_t(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        uint8_t* r = d + 42 + i * size_t(record);
+        if (cd)
+            Wire::PutU32(r, uint32_t(rows[i].token));
+        else
+            Wire::PutU16(r, uint16_t(rows[i].token));
+        for (size_t k = 0; k < 3; ++k)
+            Wire::PutU32(r + blocksAt + k * 26 + 18, uint32_t(rows[i].last[k]));
+    }
     return m;
 }
 
@@ -344,3 +370,85 @@ TEST_F(BcastDispatchTest, AssetValuesGoToTheirMarketWatchesAndTheChain) {
 }
 
 } // namespace
+
+TEST_F(BcastDispatchTest, RoundRobinRecordsCarryStatusWords) {
+    // The second status: today (01MAR2026) within the security's date window.
+    struct Case {
+        int32_t token;
+        int32_t from;
+        int32_t to;
+        int16_t secondStatus;
+    };
+    const Case cases[] = {
+        {1601, 0, 0, 0},
+        {1602, HostDay(2026, 2, 1), 0, 1},
+        {1603, HostDay(2026, 3, 1), HostDay(2026, 3, 2), 1},
+        {1604, HostDay(2026, 2, 1), HostDay(2026, 3, 1), 0},
+        {1605, HostDay(2026, 3, 2), 0, 0},
+    };
+    std::vector<RoundRobinRow> rows;
+    for (const Case& c : cases) {
+        ContractRecord record =
+            ReferenceDbFixture::Contract(c.token, "FUTCUR", "USDINR", Expiry(2026, 3, 28));
+        record.assetToken = kAsset;
+        record.marketTypes[0].status = int16_t(c.token - 1600);
+        record.value116 = c.from;
+        record.value120 = c.to;
+        Store(record);
+        wnd->SubscribeContract(c.token, Row(1, "XX", -1, Expiry(2026, 3, 28)));
+        rows.push_back({c.token, {835000000, 0, 0}});
+    }
+    Broadcast(RoundRobin(true, rows));
+    // Not a 7208: every market watch takes the whole list, each record matched on its own token.
+    ASSERT_EQ(watch[1].got.size(), 1u);
+    const std::vector<SubscriptionEntry>& entries = watch[1].got[0].entries;
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(cases[i].token);
+        EXPECT_EQ(entries[i].token, cases[i].token);
+        EXPECT_EQ(entries[i].status, cases[i].token - 1600);
+        EXPECT_EQ(entries[i].secondStatus, cases[i].secondStatus);
+        EXPECT_EQ(entries[i].computed.count(cases[i].token), 1u); // the cost of carry
+        EXPECT_EQ(wnd->FindEntry(cases[i].token, 1)->lastTradedPrice, 835000000);
+    }
+}
+
+TEST_F(BcastDispatchTest, CapitalMarketPictures) {
+    // Capital-market contracts have 16-bit tokens; 301 has no security record.
+    Contract(300, "XX", -1, Expiry(2026, 3, 28));
+    for (const int32_t token : {300, 301})
+        wnd->SubscribeContract(token, Row(1, "XX", -1, Expiry(2026, 3, 28)));
+
+    QByteArray byPrice = Message(TransCode::OnlyMbpBcast, 42 + 192);
+    auto* p = reinterpret_cast<uint8_t*>(byPrice.data());
+    Wire::PutU16(p + 40, 1);
+    Wire::PutU16(p + 42, 300);
+    Wire::PutU16(p + 44, 2); // market type 2: kind 1
+    Wire::PutU32(p + 52, 25000000);
+    Wire::PutU32(p + 42 + 176, 20000000);
+    Broadcast(byPrice, kMarketCM);
+    ASSERT_EQ(watch[0].got.size(), 1u);
+    ASSERT_EQ(watch[0].got[0].entries.size(), 1u);
+    EXPECT_EQ(watch[0].got[0].entries[0].token, 300);
+    EXPECT_DOUBLE_EQ(watch[0].got[0].entries[0].percentChange, 25.0);
+    EXPECT_TRUE(watch[1].got.empty());
+
+    QByteArray byOrder = Message(TransCode::MarketByOrderBcast, 398);
+    auto* o = reinterpret_cast<uint8_t*>(byOrder.data());
+    Wire::PutU16(o + 40, 300);
+    Wire::PutU16(o + 44, 1);
+    Wire::PutU32(o + 52, 30000000);
+    Wire::PutU32(o + 394, 20000000);
+    Broadcast(byOrder, kMarketCM);
+    ASSERT_EQ(watch[1].got.size(), 1u);
+    ASSERT_EQ(watch[1].got[0].entries.size(), 1u);
+    EXPECT_DOUBLE_EQ(watch[1].got[0].entries[0].percentChange, 50.0);
+    EXPECT_EQ(wnd->FindEntry(300, 1)->lastTradedPrice, 30000000);
+
+    // The round robin: only the entry whose security record is found goes.
+    Broadcast(RoundRobin(false, {{300, {31000000, 0, 0}}, {301, {5, 0, 0}}}), kMarketCM);
+    ASSERT_EQ(watch[1].got.size(), 2u);
+    ASSERT_EQ(watch[1].got[1].entries.size(), 1u);
+    EXPECT_EQ(watch[1].got[1].entries[0].token, 300);
+    EXPECT_EQ(wnd->FindEntry(301, 1)->lastTradedPrice, 5);
+}

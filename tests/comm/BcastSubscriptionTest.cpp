@@ -2,13 +2,13 @@
 // spread and cross-currency pairs, assets, the options chain's tokens and the rate settings.
 
 #include "comm/BcastSubscriptionWnd.h"
-#include "comm/BlockPool.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/VolIrateRecords.h"
 #include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "tests/comm/BlockPoolSupport.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include <QtEndian>
@@ -29,15 +29,6 @@ SubscriptionRecord Row(int marketWatch, int32_t asset = 0, const char* type = "X
     r.marketWatchId = marketWatch;
     r.fromMarketWatch = fromMarketWatch;
     return r;
-}
-
-// Blocks handed out of the pools and not given back.
-int BlocksOut() {
-    const CBlockPoolManager& pools = *GetBlockPoolManager();
-    int out = 0;
-    for (const int32_t id : {pools.SmallPoolId(), pools.MediumPoolId(), pools.LargePoolId()})
-        out += pools.FindPool(id)->BlocksMade() - pools.FindPool(id)->BlocksQueued();
-    return out;
 }
 
 class BcastSubscriptionTest : public ReferenceDbFixture {
