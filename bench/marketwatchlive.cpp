@@ -109,6 +109,9 @@ struct Stage {
         gApp.m_Sessions[kMarketCD].m_nUserId = 7;
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0; // no quote requests leave
         gApp.m_nCurrentMarket = kMarketCD;
+        for (CConfigStore& store : gApp.m_ConfigStores)
+            SetFieldText(store.m_Profile.LogDrive, QStringLiteral("D"));
+        gApp.InstallPathInputs();
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
         const auto check = [](int16_t result) {
             if (result != 0) std::abort();
@@ -216,13 +219,12 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
         watches.push_back(std::move(watch));
         screens.push_back(std::move(screen));
     }
-    // The subscriptions reach the window before the burst.
-    win::SendMessage(subscription, win::WM_NULL, 0, 0);
-    while (QCoreApplication::hasPendingEvents())
-        QCoreApplication::processEvents();
-
     win::detail::ThreadState* gui = win::detail::ThreadState::Gui();
     win::detail::ThreadState* worker = win::detail::ThreadState::FromId(thread.ThreadId());
+    // The subscriptions reach the window before the burst.
+    while (worker && worker->PostedCount() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         for (auto& c : counters)
             c->paints = 0;

@@ -120,23 +120,6 @@ void Local16(uint8_t* m, int at) {
     std::memcpy(m + at, &v, sizeof v);
 }
 
-// Market kind of a market type: 1 and 2 regular, 5 odd lot, 6 spot, 7 auction; 0 for none.
-int32_t KindOfMarketType(int32_t type) {
-    switch (type) {
-    case 1:
-    case 2:
-        return 1;
-    case 5:
-        return 2;
-    case 6:
-        return 3;
-    case 7:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 double PercentChange(int32_t last, int32_t previousClose) {
     return previousClose == 0 ? 0 : (double(last) - previousClose) / previousClose * 100;
 }
@@ -445,27 +428,12 @@ DerivedQuote CBcastSubscriptionWnd::QuoteOf(const SpreadPairRecord& pair, bool w
     legs.spreadSellQuantity = pair.spreadSellQuantity;
     SpreadQuote q;
     gHandler.ComputeSpreadQuote(legs, q);
-    DerivedQuote quote;
+    if (withCross) gHandler.ComputeCrossQuote(legs, q);
+    DerivedQuote quote = DerivedQuoteOf(q);
     quote.firstToken = pair.firstToken;
     quote.secondToken = pair.secondToken;
     quote.kind = kPairCountMarker;
     quote.spreadValue = pair.spreadValue;
-    quote.buyPrice2 = q.syntheticBuyPrice;
-    quote.buyQuantity2 = q.syntheticBuyQuantity;
-    quote.sellPrice2 = q.syntheticSellPrice;
-    quote.sellQuantity2 = q.syntheticSellQuantity;
-    quote.buyPrice3 = q.buyEdge;
-    quote.buyQuantity3 = q.buyEdgeQuantity;
-    quote.sellPrice3 = q.sellEdge;
-    quote.sellQuantity3 = q.sellEdgeQuantity;
-    if (withCross) {
-        gHandler.ComputeCrossQuote(legs, q);
-        quote.crossBuyPrice = q.buyRatio;
-        quote.crossBuyQuantity = q.buyRatioQuantity;
-        quote.crossSellPrice = q.sellRatio;
-        quote.crossSellQuantity = q.sellRatioQuantity;
-        quote.crossLastPrice = q.lastPriceRatio;
-    }
     return quote;
 }
 

@@ -121,23 +121,6 @@ Picture ReadBlock(const uint8_t* r, int tokenWidth, int kind) {
 constexpr int kTickerRecord = 26;
 constexpr int kTickerOpenInterest = 14;
 
-// The row kind that a capital-market 7200 or a 7208 record of a market type serves; 0 none.
-int KindOfMarketType(int marketType) {
-    switch (marketType) {
-    case 1:
-    case 2:
-        return 1;
-    case 5:
-        return 2;
-    case 6:
-        return 3;
-    case 7:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 // The market type of the stored picture of a row kind.
 int MarketTypeOfKind(int kind) {
     switch (kind) {

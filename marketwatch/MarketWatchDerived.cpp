@@ -6,7 +6,6 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "comm/BcastDelivery.h"
-#include "comm/BlockPool.h"
 #include "comm/TransCodes.h"
 #include "controls/GGrid.h"
 #include "localdb/AssetRecords.h"
@@ -14,11 +13,11 @@
 #include "marketwatch/MarketWatchCells.h"
 #include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
+#include "services/PooledMessage.h"
 #include "shell/AppData.h"
 
 #include <array>
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -174,18 +173,16 @@ void CMarketWatch::UpdateGreeks(int row, const SubscriptionEntry& entry, const i
 // --- index values ---
 
 win::LRESULT CMarketWatch::OnIndexValue(win::WPARAM wParam, win::LPARAM block) {
-    std::unique_ptr<BcastDelivery> delivery(reinterpret_cast<BcastDelivery*>(wParam));
-    uint8_t* data = nullptr;
-    if (!block || !gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) return 0;
-    const int size = reinterpret_cast<const BlockDescriptor*>(block)->blockSize;
-    if (m_pGrid && size >= Index::kLength &&
-        Local16(data + offsetof(MessageHeader, transCode)) == TransCode::AssetValueBcast &&
-        Local16(data + offsetof(MessageHeader, errorCode)) == 0) {
-        const int32_t token = Local32(data + Index::kToken);
+    const auto* delivery = reinterpret_cast<const BcastDelivery*>(wParam);
+    const std::span<const uint8_t> m = PooledMessage(block);
+    if (m_pGrid && m.size() >= size_t(Index::kLength) &&
+        Local16(m.data() + offsetof(MessageHeader, transCode)) == TransCode::AssetValueBcast &&
+        Local16(m.data() + offsetof(MessageHeader, errorCode)) == 0) {
+        const int32_t token = Local32(m.data() + Index::kToken);
         if (token >= 1 && token <= kLastAssetToken)
-            ApplyIndexValue(data, token, delivery ? delivery->entries.get() : nullptr);
+            ApplyIndexValue(m.data(), token, delivery ? delivery->entries.get() : nullptr);
     }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    ReleaseDelivery(wParam, block);
     return 0;
 }
 

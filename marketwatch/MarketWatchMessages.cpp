@@ -14,6 +14,7 @@
 #include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "services/PooledMessage.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 
@@ -82,11 +83,11 @@ void CMarketWatch::FreeQueuedMessages() {
         switch (msg.message) {
         case Msg::HostMessage:
         case Msg::AssetValueBroadcast:
-            delete reinterpret_cast<BcastDelivery*>(msg.wParam);
-            [[fallthrough]];
+            ReleaseDelivery(msg.wParam, msg.lParam);
+            break;
         case Msg::AssetDepthBroadcast:
         case Msg::MarketWatchSelectContract:
-            if (msg.lParam) gHandler.FreeMessageBuffer(msg.lParam, CGlobalHandler::PoolBlock);
+            ReleaseDelivery(0, msg.lParam);
             break;
         case Msg::AddSpreadRows:
         case Msg::AddAssetRows:
@@ -103,17 +104,13 @@ void CMarketWatch::FreeQueuedMessages() {
 
 win::LRESULT CMarketWatch::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
     // Both the delivery and the block are ours.
-    const std::unique_ptr<BcastDelivery> delivery(reinterpret_cast<BcastDelivery*>(wParam));
-    uint8_t* data = nullptr;
-    if (!block || !gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) return 0;
-    const int size = reinterpret_cast<const BlockDescriptor*>(block)->blockSize;
-    if (m_pGrid && delivery && size >= int(sizeof(MessageHeader))) {
-        const int length = std::min<int>(size, Local16(data + offsetof(MessageHeader, length)));
-        const std::span<const uint8_t> m(data, size_t(std::max(0, length)));
+    const auto* delivery = reinterpret_cast<const BcastDelivery*>(wParam);
+    const std::span<const uint8_t> m = PooledMessage(block);
+    if (m_pGrid && delivery && !m.empty()) {
         const bool cd = delivery->market == kMarketCD;
         const auto* entries = delivery->entries.get();
         const auto* quotes = delivery->quotes.get();
-        switch (Local16(data + offsetof(MessageHeader, transCode))) {
+        switch (Local16(m.data() + offsetof(MessageHeader, transCode))) {
         case TransCode::MarketWatchQuoteReply:
             if (cd) FillRowFromSnapshot(m, 0);
             break;
@@ -142,7 +139,7 @@ win::LRESULT CMarketWatch::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
             break;
         }
     }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    ReleaseDelivery(wParam, block);
     return 0;
 }
 

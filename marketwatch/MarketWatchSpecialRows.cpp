@@ -6,7 +6,6 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "comm/BcastDelivery.h"
-#include "comm/BlockPool.h"
 #include "comm/TransCodes.h"
 #include "comm/Wire.h"
 #include "controls/GGrid.h"
@@ -18,6 +17,7 @@
 #include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
+#include "services/PooledMessage.h"
 #include "services/SpreadQuote.h"
 #include "shell/AppData.h"
 
@@ -60,30 +60,6 @@ constexpr int kLength = 166;
 constexpr int kExchangeSpread = 1;
 constexpr int kTwoLegCombo = 2;
 constexpr int kThreeLegCombo = 3;
-
-// The derived quote of a spread or cross-currency row that the global handler built from the
-// legs' stored pictures.
-DerivedQuote DerivedQuoteOf(const SpreadQuote& q) {
-    DerivedQuote d;
-    d.firstToken = q.token1;
-    d.secondToken = q.token2;
-    d.kind = Kind::Spread;
-    d.spreadValue = q.lastPriceDifference;
-    d.buyPrice2 = q.syntheticBuyPrice;
-    d.buyQuantity2 = q.syntheticBuyQuantity;
-    d.sellPrice2 = q.syntheticSellPrice;
-    d.sellQuantity2 = q.syntheticSellQuantity;
-    d.buyPrice3 = q.buyEdge;
-    d.buyQuantity3 = q.buyEdgeQuantity;
-    d.sellPrice3 = q.sellEdge;
-    d.sellQuantity3 = q.sellEdgeQuantity;
-    d.crossBuyPrice = q.buyRatio;
-    d.crossBuyQuantity = q.buyRatioQuantity;
-    d.crossSellPrice = q.sellRatio;
-    d.crossSellQuantity = q.sellRatioQuantity;
-    d.crossLastPrice = q.lastPriceRatio;
-    return d;
-}
 
 double Cross(double value) {
     int scaled = 0;
@@ -286,35 +262,33 @@ void CMarketWatch::ApplyCrossCurrencyQuote(int row, const DerivedQuote& q, bool 
 
 win::LRESULT CMarketWatch::OnAssetQuote(win::WPARAM, win::LPARAM block) {
     namespace A = AssetBcast;
-    uint8_t* d = nullptr;
-    if (!block || !gHandler.LockMessageBuffer(block, &d, CGlobalHandler::PoolBlock)) return 0;
-    const int size = reinterpret_cast<const BlockDescriptor*>(block)->blockSize;
-    if (m_pGrid && size >= A::kLength &&
+    const std::span<const uint8_t> m = PooledMessage(block);
+    AssetRecord asset{};
+    const uint8_t* d = m.data();
+    if (m_pGrid && m.size() >= size_t(A::kLength) &&
         Local16(d + offsetof(MessageHeader, transCode)) == TransCode::AssetMbpBcast &&
-        Local16(d + offsetof(MessageHeader, errorCode)) == 0) {
+        Local16(d + offsetof(MessageHeader, errorCode)) == 0 && Local32(d + A::kToken) >= 1 &&
+        Local32(d + A::kToken) <= kLastAssetToken && gLocalDB &&
+        gLocalDB->GetAssetInfoFromDB(Local32(d + A::kToken), &asset) == 0) {
         const int32_t token = Local32(d + A::kToken);
-        AssetRecord asset{};
-        if (token >= 1 && token <= kLastAssetToken && gLocalDB &&
-            gLocalDB->GetAssetInfoFromDB(token, &asset) == 0) {
-            const auto yield = [&](int at) {
-                QByteArray text;
-                gHandler.FormatPriceInt(int32_t(Wire::GetU32(d + at)), text, asset.precision, 1);
-                return QString::fromLatin1(text.trimmed());
-            };
-            for (const int row : RowsInOrder()) {
-                if (GetRowKind(row) != Kind::Asset || m_pGrid->GetRowData(row, Word::Token) != token)
-                    continue;
-                SetPriceIfChanged(row, Col::BuyPrice,
-                                  int32_t(Wire::GetU32(d + A::kBuyPrice)) * kPriceUnit, false);
-                SetPriceIfChanged(row, Col::SellPrice,
-                                  int32_t(Wire::GetU32(d + A::kSellPrice)) * kPriceUnit, true);
-                m_pGrid->SetItemText(row, Col::BuyYield, yield(A::kBuyYield), 0);
-                m_pGrid->SetItemText(row, Col::SellYield, yield(A::kSellYield), 0);
-                m_pGrid->SetItemText(row, Col::UpdateIndicator, QString(), 0);
-            }
+        const auto yield = [&](int at) {
+            QByteArray text;
+            gHandler.FormatPriceInt(int32_t(Wire::GetU32(d + at)), text, asset.precision, 1);
+            return QString::fromLatin1(text.trimmed());
+        };
+        for (const int row : RowsInOrder()) {
+            if (GetRowKind(row) != Kind::Asset || m_pGrid->GetRowData(row, Word::Token) != token)
+                continue;
+            SetPriceIfChanged(row, Col::BuyPrice,
+                              int32_t(Wire::GetU32(d + A::kBuyPrice)) * kPriceUnit, false);
+            SetPriceIfChanged(row, Col::SellPrice,
+                              int32_t(Wire::GetU32(d + A::kSellPrice)) * kPriceUnit, true);
+            m_pGrid->SetItemText(row, Col::BuyYield, yield(A::kBuyYield), 0);
+            m_pGrid->SetItemText(row, Col::SellYield, yield(A::kSellYield), 0);
+            m_pGrid->SetItemText(row, Col::UpdateIndicator, QString(), 0);
         }
     }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    ReleaseDelivery(0, block);
     return 0;
 }
 

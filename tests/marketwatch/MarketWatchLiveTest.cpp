@@ -207,3 +207,43 @@ TEST_F(MarketWatchLiveTest, UnderlyingOpenInterestOfTheAssetsRows) {
     ExpectCells(watch, kFutureRow, {{UnderlyingOi, "5000", 0, true}}, "7130");
     ExpectCells(watch, kOptionRow, {{UnderlyingOi, "5000", 0, true}}, "7130");
 }
+
+TEST_F(MarketWatchLiveTest, AContractAddedAgainShowsItsStoredSnapshot) {
+    CMarketWatch* watch = WatchWith({kFuture});
+    ASSERT_NE(watch, nullptr);
+    watch->GetGrid()->SetItemLong(0, ContractOi, 4321, 0);
+    // The store window's snapshot of the contract, with the implied volatility it keeps.
+    MwRowRecord snapshot{};
+    snapshot.token = kFuture;
+    snapshot.marketType = 1;
+    SetFieldText(snapshot.instrument, QStringLiteral("FUTCUR"));
+    snapshot.status[2] = '-';
+    snapshot.column9 = 70;
+    snapshot.column11 = 823000000;
+    snapshot.column14 = 80;
+    snapshot.column12 = 824000000;
+    snapshot.column15 = 823500000;
+    snapshot.column21 = 900;
+    snapshot.column23a = 43;
+    snapshot.column27 = 825000000;
+    snapshot.column28 = 822000000;
+    snapshot.column24 = 3500000;
+    snapshot.column29 = 5.25;
+    ASSERT_EQ(gLocalDB->AddMwRowRecord(&snapshot, kMarketCD), 0);
+
+    ASSERT_EQ(watch->AddContractRow(KeyOf(kFuture), 1, 1, 0, 1, nullptr), 0);
+    ExpectCells(watch, 1,
+                {{BuyVolume, "70"},
+                 {BuyPrice, "82.3000"},
+                 {SellVolume, "80"},
+                 {Ltp, "82.3500"},
+                 {LtpIndicator, "-"},
+                 {UpdateIndicator, "?"},
+                 {TradedQuantity, "900"},
+                 {PercentChange, "0.43"},
+                 {HighPrice, "82.5000"},
+                 {PriceChange, "0.3500"},
+                 {ContractOi, "4321"}, // as the row that holds the contract shows it
+                 {CostOfCarry, "5.25"}},
+                "stored snapshot");
+}
