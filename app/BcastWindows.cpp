@@ -43,8 +43,7 @@ public:
     // counts as visible.
 
     // The ticker broadcast's records go to the currency-derivatives ticker.
-    void HandTickerRecord(win::HWND ticker, std::span<const uint8_t> record,
-                          int market) override {
+    void HandTickerRecord(win::HWND ticker, std::span<const uint8_t> record, int market) override {
         if (market == kMarketCD) CFOTicker::HandRecord(ticker, record);
     }
 };

@@ -13,16 +13,16 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
-#include <set>
 #include <mutex>
+#include <set>
 
 namespace {
 
 // A record as the broadcast carries it.
-constexpr int kToken = 0;        // int32
-constexpr int kMarketType = 4;   // int16
-constexpr int kPrice = 6;        // int32, units of 1e-7
-constexpr int kQuantity = 10;    // int32
+constexpr int kToken = 0;                     // int32
+constexpr int kMarketType = 4;                // int16
+constexpr int kPrice = 6;                     // int32, units of 1e-7
+constexpr int kQuantity = 10;                 // int32
 constexpr int32_t kFirstContractToken = 1001; // tokens up to 1000 are no derivatives contracts
 
 // The strip's frame: the main frame's width, 23 pixels high, never smaller than 18.
@@ -101,18 +101,15 @@ void CFOTicker::ProcessTickerRecord(std::span<const uint8_t> record) {
     if (record.size() < size_t(kRecordSize)) return;
     const int32_t token = Int32(record.data() + kToken);
     // A hidden ticker collects nothing.
-    if (!IsShown() || token < kFirstContractToken ||
-        Int32(record.data() + kQuantity) == 0)
-        return;
+    if (!IsShown() || token < kFirstContractToken || Int32(record.data() + kQuantity) == 0) return;
     const int marketType = Wire::GetI16(record.data() + kMarketType);
     if (marketType < 1 || marketType > 4) return;
     // The relay holds the read lock of the contract records.
     ContractRecord contract{};
     if (!gLocalDB || gLocalDB->GetSecInfobLock(token, &contract, 0) != 0) return;
     if (!(contract.tickerBits & kMarketTypes[marketType - 1].tickerBit)) return;
-    const QByteArray text =
-        FormatTickerItem(contract, marketType, Int32(record.data() + kQuantity),
-                         Int32(record.data() + kPrice));
+    const QByteArray text = FormatTickerItem(contract, marketType, Int32(record.data() + kQuantity),
+                                             Int32(record.data() + kPrice));
     AddItem(text, TextWidth(text));
 }
 

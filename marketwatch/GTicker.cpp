@@ -76,7 +76,7 @@ void CGTicker::AddItem(const QByteArray& text, int width) {
 void CGTicker::CompactQueue() {
     // The run of the oldest items not yet shown gives way when it is long enough.
     const auto first = std::find_if(m_Items.begin(), m_Items.end(),
-                                     [](const TickerItem& i) { return i.state != i.Shown; });
+                                    [](const TickerItem& i) { return i.state != i.Shown; });
     if (first == m_Items.end()) return;
     const int shown = int(first - m_Items.begin());
     if (int(m_Items.size()) < shown + kCompactRun) return;
@@ -225,7 +225,8 @@ void CGTicker::mousePressEvent(QMouseEvent* e) {
         m_bDragging = 1;
         m_nDragStartX = x;
         m_bPaused = 1;
-        if (ctrl && m_bManual) m_nSpeed = m_nSpeed < kMaxSpeed - 4 ? m_nSpeed + kSpeedStep : kMaxSpeed;
+        if (ctrl && m_bManual)
+            m_nSpeed = m_nSpeed < kMaxSpeed - 4 ? m_nSpeed + kSpeedStep : kMaxSpeed;
         return;
     }
     if (e->button() != Qt::RightButton) return;

@@ -40,8 +40,8 @@ public:
     // One trade on the strip.
     struct TickerItem {
         enum State : int8_t { Shown = 0, Queued = 1 };
-        int width = 0;       // pixels
-        int colourFlag = 0;  // 1: the first text colour, 0: the second
+        int width = 0;      // pixels
+        int colourFlag = 0; // 1: the first text colour, 0: the second
         State state = Queued;
         QByteArray text;
     };

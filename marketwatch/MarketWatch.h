@@ -187,10 +187,8 @@ public:
     // The index of the first entry of the token and market kind in the list, -1 for none.
     static int FindSubscription(int32_t token, int32_t kind,
                                 const std::vector<SubscriptionEntry>* list);
-    void UpdateFromMbpCD(std::span<const uint8_t> m,
-                         const std::vector<SubscriptionEntry>* entries);
-    void UpdateFromMbpCM(std::span<const uint8_t> m,
-                         const std::vector<SubscriptionEntry>* entries);
+    void UpdateFromMbpCD(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>* entries);
+    void UpdateFromMbpCM(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>* entries);
     void UpdateFromOnlyMbp(std::span<const uint8_t> m,
                            const std::vector<SubscriptionEntry>* entries,
                            const std::vector<DerivedQuote>* quotes);
@@ -333,8 +331,8 @@ private:
     int SetQuantityCell(int row, int column, int32_t value, int mark);
     void SetQuantityWithPair(int row, int column, int32_t value, int pair);
     void SetTrend(int row, int indicator);
-    void SetQuotePair(int row, int quantityColumn, int priceColumn, int32_t quantity,
-                      double price, bool sell, bool colours);
+    void SetQuotePair(int row, int quantityColumn, int priceColumn, int32_t quantity, double price,
+                      bool sell, bool colours);
     void SetLongIfChanged(int row, int column, int32_t value, int mark);
     // Written with a change mark when it differs: pair 0 for a rise, 1 for a fall (reversed).
     void SetPriceIfChanged(int row, int column, double value, bool reversed);

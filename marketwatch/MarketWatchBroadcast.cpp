@@ -58,18 +58,18 @@ struct Picture {
 // Where the records keep those values. The subscription window converts the numbers it reads
 // itself to local order and leaves the depth and the indicator bits as they travel.
 struct Layout {
-    int size;        // of one record; the 7200 message is one record from its start
-    int token;       // local
-    int tokenWidth;  // 4, or 2 for the capital market
-    int marketType;  // int16, local
-    int volume;      // local
-    int ltp;         // local
-    int buyQty;      // wire, as are the three below
+    int size;       // of one record; the 7200 message is one record from its start
+    int token;      // local
+    int tokenWidth; // 4, or 2 for the capital market
+    int marketType; // int16, local
+    int volume;     // local
+    int ltp;        // local
+    int buyQty;     // wire, as are the three below
     int buyPrice;
     int sellQty;
     int sellPrice;
-    int indicator;   // int16, wire
-    int close;       // local, as are the two below
+    int indicator; // int16, wire
+    int close;     // local, as are the two below
     int high;
     int low;
 };
@@ -151,10 +151,10 @@ struct Variant {
 };
 constexpr Variant kMbpCDRules{kQuotes | kTrades | kChanges, true, true, true, true, false};
 constexpr Variant kMbpCMRules{kQuotes | kTrades | kChanges, true, true, false, true, false};
-constexpr Variant kOnlyMbpRules{kQuotes | kTrades | kChanges | kGreeks, false, true, true, true,
-                                true};
-constexpr Variant kRoundRobinCDRules{kQuotes | kContractOi | kGreeks, true, false, true, true,
-                                     false};
+constexpr Variant kOnlyMbpRules{
+    kQuotes | kTrades | kChanges | kGreeks, false, true, true, true, true};
+constexpr Variant kRoundRobinCDRules{
+    kQuotes | kContractOi | kGreeks, true, false, true, true, false};
 constexpr Variant kRoundRobinCMRules{kQuotes, true, false, false, false, false};
 constexpr Variant kOpenInterestRules{kContractOi, false, false, false, false, false};
 
@@ -243,7 +243,8 @@ void CMarketWatch::ApplyPicture(int row, const void* picture, const void* varian
             } else {
                 SetQuantityCell(row, Col::BuyVolume, p.buyQty, 1);
             }
-            if (const int pair = SetPriceCell(row, Col::SellPrice, p.sellPrice, true, v.sellZeroRule);
+            if (const int pair =
+                    SetPriceCell(row, Col::SellPrice, p.sellPrice, true, v.sellZeroRule);
                 pair >= 0) {
                 if (v.otherYields) UpdateYield(row, Col::SellYield, 0);
                 SetQuantityWithPair(row, Col::SellVolume, p.sellQty, pair);
@@ -340,8 +341,7 @@ void CMarketWatch::UpdateFromOnlyMbp(std::span<const uint8_t> m,
 }
 
 void CMarketWatch::UpdateFromRoundRobin(std::span<const uint8_t> m,
-                                        const std::vector<SubscriptionEntry>* entries,
-                                        int market) {
+                                        const std::vector<SubscriptionEntry>* entries, int market) {
     const bool cd = market == kMarketCD;
     const int size = cd ? kRoundRobinCD : kRoundRobinCM;
     if (m.size() < size_t(kRecordsAt)) return;
@@ -392,8 +392,7 @@ void CMarketWatch::UpdateOpenInterest(std::span<const uint8_t> m) {
         p.marketType = Local16(r + 4);
         p.openInterest = Local32(r + kTickerOpenInterest);
         for (const int row : rows)
-            if (m_pGrid->GetRowData(row, Word::Token) == p.token &&
-                GetRowKind(row) == p.marketType)
+            if (m_pGrid->GetRowData(row, Word::Token) == p.token && GetRowKind(row) == p.marketType)
                 ApplyPicture(row, &p, &kOpenInterestRules, nullptr);
     }
 }
@@ -436,8 +435,8 @@ void CMarketWatch::FillRowFromSnapshot(std::span<const uint8_t> m, int local) {
     const bool known = gLocalDB && gLocalDB->GetSecRecordByToken(token, &contract) == 0;
     MktInfoRecord picture{};
     const bool stored =
-        gLocalDB && gLocalDB->ReadMktInfoRecord(token, MktInfoBook::Key(int16_t(MarketTypeOfKind(kind))),
-                                                &picture) == 0;
+        gLocalDB && gLocalDB->ReadMktInfoRecord(
+                        token, MktInfoBook::Key(int16_t(MarketTypeOfKind(kind))), &picture) == 0;
     CGGrid& grid = *m_pGrid;
     for (const int row : RowsInOrder()) {
         if (grid.GetRowData(row, Word::Token) != token || GetRowKind(row) != kind) continue;
@@ -503,9 +502,8 @@ int CMarketWatch::BuildRowSnapshot(int row, int keep, int& result, bool cm,
         Wire::PutU32(d + Q::kToken, uint32_t(token));
     Wire::PutU16(d + Q::kKind + s, uint16_t(kind));
     MktInfoRecord picture{};
-    if (gLocalDB &&
-        gLocalDB->ReadMktInfoRecord(token, MktInfoBook::Key(int16_t(MarketTypeOfKind(kind))),
-                                    &picture) == 0) {
+    if (gLocalDB && gLocalDB->ReadMktInfoRecord(
+                        token, MktInfoBook::Key(int16_t(MarketTypeOfKind(kind))), &picture) == 0) {
         Wire::PutU16(d + Q::kStatus + s, uint16_t(picture.tradingStatus));
         Wire::PutU32(d + Q::kLtp + s, uint32_t(picture.lastTradedPrice));
         if (!cm) {
@@ -518,7 +516,9 @@ int CMarketWatch::BuildRowSnapshot(int row, int keep, int& result, bool cm,
         std::memcpy(d + Q::kBuyPrice + s, &picture.levels[0].price, 4);
         std::memcpy(d + Q::kSellQty + s, &picture.levels[5].quantity, 4);
         std::memcpy(d + Q::kSellPrice + s, &picture.levels[5].price, 4);
-        int bits = picture.netChangeSign == '-' ? kLower : picture.netChangeSign == '+' ? kHigher : 0;
+        int bits = picture.netChangeSign == '-'   ? kLower
+                   : picture.netChangeSign == '+' ? kHigher
+                                                  : 0;
         if (picture.sideFlags & 1) bits |= kTradeTypeFirst;
         if (picture.sideFlags & 2) bits |= kTradeTypeSecond;
         d[Q::kIndicator + s] = uint8_t(bits);
@@ -576,7 +576,8 @@ void CMarketWatch::FillFromStored(int row, const MwRowRecord& s, double unit) {
     if (optionType.isEmpty()) UpdateBasis(row, AssetPrice(row));
     const char trend = s.status[2];
     grid.SetItemText(row, Col::LtpIndicator,
-                     trend == '+' || trend == '-' ? QString(QChar::fromLatin1(trend)) : QString(), 0);
+                     trend == '+' || trend == '-' ? QString(QChar::fromLatin1(trend)) : QString(),
+                     0);
     grid.SetItemText(row, Col::UpdateIndicator, QStringLiteral("?"), 0);
     grid.SetItemLong(row, Col::TradedQuantity, s.column21, 0);
     grid.SetItemDouble(row, Col::PercentChange, s.column23a / 100.0, 0, kChangeDecimals);

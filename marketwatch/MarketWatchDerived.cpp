@@ -83,7 +83,8 @@ void CMarketWatch::UpdateYield(int row, int column, double ltpYield) {
 
 double CMarketWatch::AssetPrice(int row) const {
     AssetRecord asset{};
-    if (!gLocalDB || gLocalDB->GetAssetInfoFromDB(m_pGrid->GetRowData(row, Word::Second), &asset) != 0)
+    if (!gLocalDB ||
+        gLocalDB->GetAssetInfoFromDB(m_pGrid->GetRowData(row, Word::Second), &asset) != 0)
         return 0;
     return asset.dealPrice * kPriceUnit;
 }
@@ -217,8 +218,8 @@ void CMarketWatch::ApplyIndexValue(const uint8_t* m, int32_t token,
             if (quotes) {
                 SetPriceIfChanged(row, Col::BuyPrice, rounded(Local32(m + Index::kBuy) / divisor),
                                   false);
-                SetPriceIfChanged(row, Col::SellPrice,
-                                  rounded(Local32(m + Index::kSell) / divisor), true);
+                SetPriceIfChanged(row, Col::SellPrice, rounded(Local32(m + Index::kSell) / divisor),
+                                  true);
             }
             SetPriceIfChanged(row, Col::Ltp, rounded(current / divisor), false);
             grid.SetItemText(row, Col::UpdateIndicator, QString(), 0);

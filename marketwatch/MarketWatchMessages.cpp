@@ -169,15 +169,16 @@ win::LRESULT CMarketWatch::OnSelectContract(win::LPARAM block) {
     SetFieldText(key.instrumentName, DescriptorText(d, Descriptor::kInstrument));
     SetFieldText(key.symbol, DescriptorText(d, Descriptor::kSymbol));
     const QString series = DescriptorText(d, Descriptor::kSeries);
-    SetFieldText(key.series, series.isEmpty() ? QString::fromLatin1(Descriptor::kSeriesText) : series);
+    SetFieldText(key.series,
+                 series.isEmpty() ? QString::fromLatin1(Descriptor::kSeriesText) : series);
     const QString type = DescriptorText(d, Descriptor::kOptionType);
     SetFieldText(key.optionType, type.isEmpty() ? QStringLiteral("XX") : type);
     key.caLevel = int16_t(DescriptorText(d, Descriptor::kCaLevel).toInt());
     const QByteArray expiry = DescriptorText(d, Descriptor::kExpiry).toUpper().toLatin1();
     key.expiryDate = -1;
     if (!expiry.isEmpty()) {
-        const qint64 host = gHandler.DateTimeToHostTime(nullptr, expiry.constData(), nullptr,
-                                                        "14:30:00");
+        const qint64 host =
+            gHandler.DateTimeToHostTime(nullptr, expiry.constData(), nullptr, "14:30:00");
         if (host >= 1) key.expiryDate = int32_t(host);
     }
     // The strike as the price it shows, in units of 1e-7.
@@ -213,9 +214,8 @@ win::LRESULT CMarketWatch::QueueBulkAdd(win::UINT message, win::LPARAM list) {
         QWidget* page = Process().contractSource;
         const auto* source = dynamic_cast<const CContractSource*>(page);
         if (!source) return 0;
-        const std::vector<int32_t> tokens = message == Msg::ContractsDropped
-                                                ? source->SelectedTokens()
-                                                : source->PortfolioTokens();
+        const std::vector<int32_t> tokens =
+            message == Msg::ContractsDropped ? source->SelectedTokens() : source->PortfolioTokens();
         for (const int32_t token : tokens)
             add.list.items.push_back({token, 0, 0});
         add.list.source = page;
@@ -286,7 +286,8 @@ bool CMarketWatch::BulkStep(BulkAdd& add) {
         break;
     case Msg::AddCrossCurrencyRows: {
         CrossCurrContractRecord pair{};
-        if (!gLocalDB || gLocalDB->GetCrossCurrencyContractInfo(item.token, item.second, &pair) != 0)
+        if (!gLocalDB ||
+            gLocalDB->GetCrossCurrencyContractInfo(item.token, item.second, &pair) != 0)
             return true;
         if (AddCrossCurrencyRow(CurrentRow(), item.token, item.second, item.type) != 0)
             return false;

@@ -28,9 +28,9 @@ namespace {
 
 using namespace MW;
 
-constexpr int kUserTypeAdmin = 6;           // no quote requests for this user type
-constexpr int kRestrictedMemberClass = 3;   // no own quantities shown for this member class
-constexpr int kFirstDatedInstrument = 101;  // instruments from here on show expiry and CA level
+constexpr int kUserTypeAdmin = 6;          // no quote requests for this user type
+constexpr int kRestrictedMemberClass = 3;  // no own quantities shown for this member class
+constexpr int kFirstDatedInstrument = 101; // instruments from here on show expiry and CA level
 constexpr int kStrikeDecimals = 4;
 
 int MarketOfToken(int32_t token) {

@@ -155,8 +155,8 @@ void CMarketWatch::UpdateSpreadRows(std::span<const uint8_t> m,
         };
         side(Col::BuyVolume, Col::BuyPrice, Local32(d + S::kBuyQty), Local32(d + S::kBuyPrice),
              false);
-        side(Col::SellVolume, Col::SellPrice, Local32(d + S::kSellQty),
-             Local32(d + S::kSellPrice), true);
+        side(Col::SellVolume, Col::SellPrice, Local32(d + S::kSellQty), Local32(d + S::kSellPrice),
+             true);
         SetLongIfChanged(row, Col::TradedQuantity, Local32(d + S::kVolume), 0);
         SetPriceIfChanged(row, Col::HighPrice, Local32(d + S::kHigh) * kPriceUnit, false);
         SetPriceIfChanged(row, Col::LowPrice, Local32(d + S::kLow) * kPriceUnit, false);
@@ -240,8 +240,8 @@ void CMarketWatch::ApplyCrossCurrencyQuote(int row, const DerivedQuote& q, bool 
     if (GetRowKind(row) != Kind::CrossCurrency || m_pGrid->GetRowData(row, Word::LegType) != 0)
         return;
     if (q.crossBuyQuantity > 0)
-        SetQuotePair(row, Col::BuyVolume, Col::BuyPrice, q.crossBuyQuantity,
-                     Cross(q.crossBuyPrice), false, colours);
+        SetQuotePair(row, Col::BuyVolume, Col::BuyPrice, q.crossBuyQuantity, Cross(q.crossBuyPrice),
+                     false, colours);
     else
         BlankCells(row, {Col::BuyPrice, Col::BuyVolume});
     if (q.crossSellQuantity > 0)
@@ -361,10 +361,9 @@ void CMarketWatch::FillSpreadPrices(int row, int32_t token1, int32_t token2, int
         if (gLocalDB->GetMarketInfo(token1, &leg1) == 0 &&
             gLocalDB->GetMarketInfo(token2, &leg2) == 0 && leg1.volumeTradedToday > 0 &&
             leg2.volumeTradedToday > 0)
-            m_pGrid->SetItemDouble(row, Col::Spread,
-                                   (double(leg2.lastTradedPrice) - leg1.lastTradedPrice) *
-                                       kPriceUnit,
-                                   0, -1);
+            m_pGrid->SetItemDouble(
+                row, Col::Spread,
+                (double(leg2.lastTradedPrice) - leg1.lastTradedPrice) * kPriceUnit, 0, -1);
         SpreadMbpView picture{};
         if (gLocalDB->GetSpdMktInfoRecord(token1, token2, &picture) == 0)
             FillSpreadRowFromPicture(row, picture);

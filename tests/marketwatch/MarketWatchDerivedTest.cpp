@@ -81,8 +81,7 @@ TEST_F(MarketWatchDerivedTest, BasisMoneynessGreeksAndCostOfCarry) {
             OnlyMbp({{kFuture, 1, 1, 823000000, 1, 824000000, 823500000},
                      {kOption, 1, 1, 10000000, 1, 11000000, 10500000}}),
             std::vector{future, option});
-    ExpectCells(watch, 0, {{Spread, "0.3500", 0, true}, {CostOfCarry, "5.67", 0, true}},
-                "future");
+    ExpectCells(watch, 0, {{Spread, "0.3500", 0, true}, {CostOfCarry, "5.67", 0, true}}, "future");
     ExpectCells(watch, 1,
                 {{Spread, ""},
                  {Iv, "20.46", 0, true},

@@ -63,8 +63,8 @@ protected:
                 t->CreateHandle();
         });
         kindSlots = {gApp.m_WindowKinds.Register(kWndBcastSubscription, subscription.get()),
-                 gApp.m_WindowKinds.Register(kWndBcastRelay, relay.get()),
-                 gApp.m_WindowKinds.Register(kWndTickerThreadHandler, tickerRelay.get())};
+                     gApp.m_WindowKinds.Register(kWndBcastRelay, relay.get()),
+                     gApp.m_WindowKinds.Register(kWndTickerThreadHandler, tickerRelay.get())};
         static int next = 0;
         port = QString::number(21000 + (QCoreApplication::applicationPid() * 11 + next++) % 40000);
     }
@@ -116,11 +116,10 @@ TEST_F(MarketWatchEndToEndTest, ASimulatorBroadcastMovesAMarketWatchCellAndTheTi
     // The subscription of the row reaches the worker before the broadcast does.
     worker.Run([] {});
     worker.Run([&] {
-        network = CreateBcastNetworkWnd(
-            kMarketCD, gApp.m_TxRouting.Tables(), 'S',
-            {QStringLiteral("UDP"), QStringLiteral("239.194.8.11"), port,
-             QStringLiteral("127.0.0.1")},
-            QByteArray("\x01\x06", 2));
+        network = CreateBcastNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(), 'S',
+                                        {QStringLiteral("UDP"), QStringLiteral("239.194.8.11"),
+                                         port, QStringLiteral("127.0.0.1")},
+                                        QByteArray("\x01\x06", 2));
     });
     ASSERT_TRUE(network);
     sim.Load(LoadScenario("market-watch-live.txt"));

@@ -46,8 +46,8 @@ TEST_F(MarketWatchLiveTest, OnlyMbpRecordsToCells) {
           {PercentChange, "0.33"},
           {PriceChange, "0.1500"}}},
         {"the buy price falls, the sell volume shrinks",
-         {kFuture, 1, 100, 450800000, 150, 452000000, 451500000, 0x40, 1000, 450000000,
-          453000000, 450000000},
+         {kFuture, 1, 100, 450800000, 150, 452000000, 451500000, 0x40, 1000, 450000000, 453000000,
+          450000000},
          0.3333,
          {{BuyPrice, "45.0800", 1, true},
           {BuyVolume, "100", 1, true},
@@ -96,8 +96,8 @@ TEST_F(MarketWatchLiveTest, OnlyMbpRecordsToCells) {
 TEST_F(MarketWatchLiveTest, MarketByOrderSellZeroRuleAndRoundRobin) {
     CMarketWatch* watch = WatchWith({kFuture});
     ASSERT_NE(watch, nullptr);
-    Picture p{kFuture, 1, 10, 450000000, 20, 451000000, 450500000, 0x80, 300, 450000000,
-              451000000, 449000000};
+    Picture p{kFuture,   1,    10,  450000000, 20,        451000000,
+              450500000, 0x80, 300, 450000000, 451000000, 449000000};
     Deliver(watch, MarketByOrder(p), std::nullopt);
     ExpectCells(watch, kFutureRow,
                 {{SellPrice, "45.1000", 0, true}, // from 0: a rise of the sell side
@@ -181,7 +181,10 @@ TEST_F(MarketWatchLiveTest, SnapshotFillsFromTheHostAndFromTheLocalDatabase) {
     ExpectCells(watch, 1, {{BuyVolume, "0"}}, "rejected reply");
     Deliver(watch, reply.bytes);
     ExpectCells(watch, 1,
-                {{BuyVolume, "11"}, {BuyPrice, "83.0000"}, {Ltp, "83.0500"}, {LtpIndicator, "-"},
+                {{BuyVolume, "11"},
+                 {BuyPrice, "83.0000"},
+                 {Ltp, "83.0500"},
+                 {LtpIndicator, "-"},
                  {UpdateIndicator, ""}},
                 "host reply");
 

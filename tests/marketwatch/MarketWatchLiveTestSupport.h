@@ -8,10 +8,10 @@
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 
 #include "comm/BcastDelivery.h"
+#include "comm/BlockPool.h"
 #include "comm/TransCodes.h"
 #include "comm/Wire.h"
 #include "controls/GGrid.h"
-#include "comm/BlockPool.h"
 
 #include <initializer_list>
 
@@ -26,8 +26,12 @@ struct Message {
     }
     void L16(int at, int16_t v) { std::memcpy(bytes.data() + at, &v, 2); }
     void L32(int at, int32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
-    void W16(int at, int16_t v) { Wire::PutU16(reinterpret_cast<uint8_t*>(bytes.data()) + at, uint16_t(v)); }
-    void W32(int at, int32_t v) { Wire::PutU32(reinterpret_cast<uint8_t*>(bytes.data()) + at, uint32_t(v)); }
+    void W16(int at, int16_t v) {
+        Wire::PutU16(reinterpret_cast<uint8_t*>(bytes.data()) + at, uint16_t(v));
+    }
+    void W32(int at, int32_t v) {
+        Wire::PutU32(reinterpret_cast<uint8_t*>(bytes.data()) + at, uint32_t(v));
+    }
 };
 
 // One contract's market picture.
@@ -124,10 +128,10 @@ inline SubscriptionEntry Entry(int32_t token, int32_t kind = 1, double percent =
 
 // Hands a broadcast to a market watch as the subscription window posts it: a pooled copy and
 // a heap delivery, both the market watch's.
-inline void Deliver(CMarketWatch* watch, const QByteArray& message,
-                    std::optional<std::vector<SubscriptionEntry>> entries = std::vector<SubscriptionEntry>{},
-                    std::optional<std::vector<DerivedQuote>> quotes = std::nullopt,
-                    int market = kMarketCD) {
+inline void
+Deliver(CMarketWatch* watch, const QByteArray& message,
+        std::optional<std::vector<SubscriptionEntry>> entries = std::vector<SubscriptionEntry>{},
+        std::optional<std::vector<DerivedQuote>> quotes = std::nullopt, int market = kMarketCD) {
     auto* delivery = new BcastDelivery;
     if (entries) delivery->entries = std::make_unique<std::vector<SubscriptionEntry>>(*entries);
     if (quotes) delivery->quotes = std::make_unique<std::vector<DerivedQuote>>(*quotes);

@@ -78,8 +78,12 @@ TEST_F(MarketWatchLiveTest, BulkAddsOfEveryKind) {
         int32_t token;
         int kind;
     };
-    const Row rows[] = {{kFuture, 1},         {kOption, 1},       {kFuture, 1}, {kFuture2, 1},
-                        {kFuture, MW::Kind::Spread}, {kAsset, MW::Kind::Asset},
+    const Row rows[] = {{kFuture, 1},
+                        {kOption, 1},
+                        {kFuture, 1},
+                        {kFuture2, 1},
+                        {kFuture, MW::Kind::Spread},
+                        {kAsset, MW::Kind::Asset},
                         {kFuture, MW::Kind::CrossCurrency}};
     for (int r = 0; r < int(std::size(rows)); ++r) {
         EXPECT_EQ(watch->GetRowToken(r), rows[r].token) << r;
@@ -166,13 +170,12 @@ TEST_F(MarketWatchLiveTest, SettingsSaveByReason) {
         int settingsSaved;
         int networkError;
         std::vector<int> purges; // the store requests' purge flags, in order
-        bool layout; // the layout values written
+        bool layout;             // the layout values written
         bool marker;
     };
     const Case cases[] = {
-        {1, 1, 0, {0, 1}, true, true}, {1, 0, 0, {0, 1}, true, false},
-        {2, 0, 0, {1}, true, false},   {4, 0, 0, {}, true, false},
-        {6, 0, 0, {}, true, false},    {5, 0, 0, {}, false, false},
+        {1, 1, 0, {0, 1}, true, true}, {1, 0, 0, {0, 1}, true, false}, {2, 0, 0, {1}, true, false},
+        {4, 0, 0, {}, true, false},    {6, 0, 0, {}, true, false},     {5, 0, 0, {}, false, false},
         {5, 0, 1, {}, false, false},   {3, 0, 0, {}, false, false},
     };
     for (const Case& c : cases) {

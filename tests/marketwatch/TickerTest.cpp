@@ -30,8 +30,8 @@ protected:
         ContractRecord future = Contract(kTickerFuture, "FUTCUR", "USDINR", Expiry(2008, 12, 26));
         future.tickerBits = 4;
         Store(future);
-        ContractRecord option = Contract(kTickerOption, "OPTCUR", "USDINR", Expiry(2008, 12, 26),
-                                         480000000, "CE");
+        ContractRecord option =
+            Contract(kTickerOption, "OPTCUR", "USDINR", Expiry(2008, 12, 26), 480000000, "CE");
         option.tickerBits = 4 | 2;
         Store(option);
         ContractRecord first = Contract(kFirstToken, "FUTCUR", "EURINR", Expiry(2008, 12, 26));
