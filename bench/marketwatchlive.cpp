@@ -113,6 +113,7 @@ struct Stage {
         for (CConfigStore& store : gApp.m_ConfigStores)
             SetFieldText(store.m_Profile.LogDrive, QStringLiteral("D"));
         gApp.InstallPathInputs();
+        gApp.InstallNetworkSite();
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
         const auto check = [](int16_t result) {
             if (result != 0) std::abort();
@@ -272,6 +273,12 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
         int fewest = INT32_MAX;
         for (auto& c : counters)
             fewest = std::min(fewest, c->paints);
+        // The rows a broadcast reached: their update indicator was blanked.
+        int updated = 0;
+        for (auto& w : watches)
+            for (int row = 0; row < kRows; ++row)
+                updated += w->GetGrid()->GetItemText(row, MW::Col::UpdateIndicator).isEmpty();
+        state.counters["rowsUpdated"] = updated;
         state.counters["records"] = double(fed);
         state.counters["guiQueueMax"] = double(deepestGui);
         state.counters["guiQueueEnd"] = double(left);

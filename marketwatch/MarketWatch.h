@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 struct ContractKey;
@@ -339,7 +340,7 @@ private:
     void BlankCells(int row, std::initializer_list<int> columns);
     void UpdatePercentChange(int row, double percent, bool rounded);
     void UpdatePriceChange(int row, int64_t change);
-    double AssetPrice(int row) const;
+    double AssetPrice(int row);
     void ApplyIndexValue(const uint8_t* m, int32_t token,
                          const std::vector<SubscriptionEntry>* entries);
     void ApplySpreadValue(int row, int32_t value);
@@ -359,5 +360,7 @@ private:
     int m_bThrottle = 1;       // quote requests are paced by timer 1800
     int m_bReloadOnClose = 0;  // the final store request reloads the stored rows
     std::deque<BulkAdd> m_BulkAdds;
+    bool m_bInBroadcast = false;                       // a 1225 is being handled
+    std::unordered_map<int32_t, double> m_AssetPrices; // read during that broadcast's handling
     CGDropTarget m_DropTarget;
 };

@@ -81,12 +81,17 @@ void CMarketWatch::UpdateYield(int row, int column, double ltpYield) {
 
 // --- basis ---
 
-double CMarketWatch::AssetPrice(int row) const {
+double CMarketWatch::AssetPrice(int row) {
+    // While a broadcast is handled, an asset read once serves the rest of it.
+    const int32_t token = m_pGrid->GetRowData(row, Word::Second);
+    if (const auto found = m_AssetPrices.find(token); found != m_AssetPrices.end())
+        return found->second;
     AssetRecord asset{};
-    if (!gLocalDB ||
-        gLocalDB->GetAssetInfoFromDB(m_pGrid->GetRowData(row, Word::Second), &asset) != 0)
-        return 0;
-    return asset.dealPrice * kPriceUnit;
+    const double price = gLocalDB && gLocalDB->GetAssetInfoFromDB(token, &asset) == 0
+                             ? asset.dealPrice * kPriceUnit
+                             : 0;
+    if (m_bInBroadcast) m_AssetPrices.emplace(token, price);
+    return price;
 }
 
 void CMarketWatch::UpdateBasis(int row, double assetPrice) {

@@ -106,6 +106,7 @@ win::LRESULT CMarketWatch::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
     // Both the delivery and the block are ours.
     const auto* delivery = reinterpret_cast<const BcastDelivery*>(wParam);
     const std::span<const uint8_t> m = PooledMessage(block);
+    m_bInBroadcast = true;
     if (m_pGrid && delivery && !m.empty()) {
         const bool cd = delivery->market == kMarketCD;
         const auto* entries = delivery->entries.get();
@@ -139,6 +140,8 @@ win::LRESULT CMarketWatch::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
             break;
         }
     }
+    m_bInBroadcast = false;
+    m_AssetPrices.clear();
     ReleaseDelivery(wParam, block);
     return 0;
 }

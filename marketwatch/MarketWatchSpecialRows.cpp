@@ -22,6 +22,7 @@
 #include "shell/AppData.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -29,21 +30,6 @@ using namespace MW;
 
 constexpr int kCrossDecimals = 4;
 constexpr double kCrossScale = 10000;
-
-// The spread broadcast 7211 (local order).
-namespace SpreadBcast {
-constexpr int kFirst = 40;
-constexpr int kSecond = 44;
-constexpr int kVolume = 56;
-constexpr int kBuyQty = 70;
-constexpr int kBuyPrice = 74;
-constexpr int kSellQty = 120;
-constexpr int kSellPrice = 124;
-constexpr int kHigh = 188;
-constexpr int kLow = 192;
-constexpr int kLtp = 196;
-constexpr int kLength = 200;
-} // namespace SpreadBcast
 
 // The asset broadcast 7214 as message 1306 brings it: the token in local order, the prices and
 // yields as they travel.
@@ -123,11 +109,13 @@ void CMarketWatch::BlankCells(int row, std::initializer_list<int> columns) {
 
 void CMarketWatch::UpdateSpreadRows(std::span<const uint8_t> m,
                                     const std::vector<DerivedQuote>* quotes) {
-    namespace S = SpreadBcast;
-    if (m.size() < size_t(S::kLength)) return;
-    const uint8_t* d = m.data();
-    const int32_t first = Local32(d + S::kFirst);
-    const int32_t second = Local32(d + S::kSecond);
+    // Every number local: the two legs, the volume at 56, the best levels, and after the totals
+    // the high, low and last price differences.
+    SpreadMbpMessage spread;
+    if (m.size() < sizeof spread) return;
+    std::memcpy(&spread, m.data(), sizeof spread);
+    const int32_t first = spread.leg1Token;
+    const int32_t second = spread.leg2Token;
     CGGrid& grid = *m_pGrid;
     for (const int row : RowsInOrder()) {
         if (GetRowKind(row) != Kind::Spread || grid.GetRowData(row, Word::Token) != first ||
@@ -141,26 +129,25 @@ void CMarketWatch::UpdateSpreadRows(std::span<const uint8_t> m,
             continue;
         }
         if (legType != kExchangeSpread) continue;
-        const auto side = [&](int qtyColumn, int priceColumn, int32_t qty, int32_t price,
+        const auto side = [&](int qtyColumn, int priceColumn, const SpreadMbpLevel& level,
                               bool sell) {
             double old = 0;
             grid.GetItemDouble(row, priceColumn, old);
-            const int compared = gHandler.CompareDoublesByDigits(price * kPriceUnit, old);
-            if (compared == 0) return SetLongIfChanged(row, qtyColumn, qty, 1);
+            const double price = level.priceDifference * kPriceUnit;
+            const int compared = gHandler.CompareDoublesByDigits(price, old);
+            if (compared == 0) return SetLongIfChanged(row, qtyColumn, level.quantity, 1);
             const int pair = (compared > 0) != sell ? 0 : 1;
             grid.SetItemColorPair(row, qtyColumn, pair);
             grid.SetItemColorPair(row, priceColumn, pair);
-            grid.SetItemLong(row, qtyColumn, qty, 1);
-            grid.SetItemDouble(row, priceColumn, price * kPriceUnit, 1, -1);
+            grid.SetItemLong(row, qtyColumn, level.quantity, 1);
+            grid.SetItemDouble(row, priceColumn, price, 1, -1);
         };
-        side(Col::BuyVolume, Col::BuyPrice, Local32(d + S::kBuyQty), Local32(d + S::kBuyPrice),
-             false);
-        side(Col::SellVolume, Col::SellPrice, Local32(d + S::kSellQty), Local32(d + S::kSellPrice),
-             true);
-        SetLongIfChanged(row, Col::TradedQuantity, Local32(d + S::kVolume), 0);
-        SetPriceIfChanged(row, Col::HighPrice, Local32(d + S::kHigh) * kPriceUnit, false);
-        SetPriceIfChanged(row, Col::LowPrice, Local32(d + S::kLow) * kPriceUnit, false);
-        SetPriceIfChanged(row, Col::Ltp, Local32(d + S::kLtp) * kPriceUnit, false);
+        side(Col::BuyVolume, Col::BuyPrice, spread.buy[0], false);
+        side(Col::SellVolume, Col::SellPrice, spread.sell[0], true);
+        SetLongIfChanged(row, Col::TradedQuantity, spread.value56, 0);
+        SetPriceIfChanged(row, Col::HighPrice, spread.priceDifferences[1] * kPriceUnit, false);
+        SetPriceIfChanged(row, Col::LowPrice, spread.priceDifferences[2] * kPriceUnit, false);
+        SetPriceIfChanged(row, Col::Ltp, spread.priceDifferences[3] * kPriceUnit, false);
         grid.SetItemText(row, Col::UpdateIndicator, QString(), 0);
     }
 }
