@@ -184,14 +184,16 @@ TEST_F(BcastPathTest, MulticastPicturesReachTheSubscribedMarketWatchAndTheDataba
     ASSERT_EQ(asset.entries.size(), 1u);
     EXPECT_EQ(asset.entries[0].token, 1);
 
-    // The inquiry store kept the by-price picture in the common database.
+    // The inquiry store kept the contract's picture in the common database: the by-price one,
+    // then the by-order one that came after it.
     MktInfoRecord stored{};
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
             return gLocalDB->GetMarketInfo(kFuture, &stored) == 0 &&
-                   stored.lastTradedPrice == 823500000;
+                   stored.lastTradedPrice == 823600000;
         },
-        5000));
+        5000))
+        << stored.lastTradedPrice;
 
     // Every copy made on the way was given back.
     ASSERT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == blocksBefore; }, 5000))

@@ -388,14 +388,15 @@ TEST_F(BcastDispatchTest, RoundRobinRecordsCarryStatusWords) {
     };
     std::vector<RoundRobinRow> rows;
     for (const Case& c : cases) {
-        ContractRecord record =
-            ReferenceDbFixture::Contract(c.token, "FUTCUR", "USDINR", Expiry(2026, 3, 28));
+        // Expiries of their own: contracts are unique by their descriptor.
+        const int32_t expiry = Expiry(2026, 3, c.token - 1580);
+        ContractRecord record = ReferenceDbFixture::Contract(c.token, "FUTCUR", "USDINR", expiry);
         record.assetToken = kAsset;
         record.marketTypes[0].status = int16_t(c.token - 1600);
         record.value116 = c.from;
         record.value120 = c.to;
         Store(record);
-        wnd->SubscribeContract(c.token, Row(1, "XX", -1, Expiry(2026, 3, 28)));
+        wnd->SubscribeContract(c.token, Row(1, "XX", -1, expiry));
         rows.push_back({c.token, {835000000, 0, 0}});
     }
     Broadcast(RoundRobin(true, rows));
