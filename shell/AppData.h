@@ -12,6 +12,7 @@
 #include "shell/UserTypes.h"
 #include "shell/VersionNumber.h"
 #include "shell/WindowKindTable.h"
+#include "services/HolidayList.h"
 
 #include <QByteArrayView>
 #include <QColor>
@@ -297,6 +298,22 @@ public:
 
     // The application's one tooltip control, on which windows register rectangle tips.
     CGToolTipCtrl m_ToolTip;
+
+    // --- the logon exchange; GUI thread unless said ---
+    // The exchange's holidays, filled from the host during logon (locks inside).
+    HolidayList m_HolidayList;
+    // Set once a logon restored the common database from its backup: it is restored at most
+    // once while the logon window lives.
+    int m_bCommonDbRestored = 0;
+    // Set when the index information was found inconsistent during logon (both words).
+    int m_nIndexInfoInconsistent[2] = {0, 0};
+    // 1 from the sending of a sign-on until the logon ends either way.
+    int m_bLogonInProgress = 0;
+    // Set by the main frame's completion of a first logon, cleared by the logon window.
+    int m_bFreshLogon = 0;
+    // Hands a give-up reply that reaches the logon window to the host-transaction object,
+    // which lives above this library; installed at start-up.
+    std::function<void(QByteArrayView)> m_fnGiveUpReply;
 };
 
 extern CAppData gApp;

@@ -85,6 +85,11 @@ void CMarketSession::Reset() {
     m_nAltUserId = 0;
     std::memset(m_SignOnCopy, 0, sizeof m_SignOnCopy);
     m_dMarketPriceProtection = 0;
+    std::memset(m_nTradingStatus, 0, sizeof m_nTradingStatus);
+    m_nMwRefreshSeconds = 0;
+    m_nDealerId = 0;
+    std::memset(m_szLogonMemberId, 0, sizeof m_szLogonMemberId);
+    m_PasswordVerifier = PasswordVerifier{};
     for (short& flag : m_nFeatureFlags)
         flag = -1;
     m_nScaledParam = -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localdb/UserStatusRecords.h"
+
 #include <QByteArrayView>
 #include <atomic>
 #include <cstdint>
@@ -114,4 +116,16 @@ public:
     short m_nScaledParam = 0;
     std::int32_t m_nFurtherInts[2]{};
     double m_dMarketPriceProtection = 0;
+
+    // --- the logon exchange ---
+    // The market status of the system-information reply: normal, odd lot, spot, auction.
+    short m_nTradingStatus[4]{};
+    // The seconds between the market watch's quote refreshes (system information).
+    short m_nMwRefreshSeconds = 0;
+    // The dealer a control user signed on for, as a number.
+    std::int32_t m_nDealerId = 0;
+    // The member id the sign-on request named.
+    char m_szLogonMemberId[6]{};
+    // A salted digest of the password of the logon; never the password itself.
+    PasswordVerifier m_PasswordVerifier{};
 };

@@ -106,6 +106,17 @@ bool CZOVAMain::Create() {
         return win::LRESULT{0};
     });
     OnMessage(Msg::SessionEnded, [this](win::WPARAM, win::LPARAM) { return OnSessionEnded(); });
+    // Stand-in until the main frame's logon completion is built: a first logon is marked fresh
+    // and handed on to the logon window, whose frame gives way, and which records the session.
+    OnMessage(Msg::LogonComplete, [](win::WPARAM market, win::LPARAM) {
+        gApp.m_bFreshLogon = 1;
+        if (CMDIChild* logon = LogonFrame()) {
+            logon->hide();
+            if (const CMDIChildView* view = logon->GetView())
+                win::PostMessage(view->GetSafeHwnd(), Msg::LogonComplete, market, 0);
+        }
+        return win::LRESULT{0};
+    });
     OnMessage(Msg::CloseIndividualDatabase, [](win::WPARAM market, win::LPARAM) {
         if (gApp.CloseIndividualDatabase(static_cast<int>(market))) return win::LRESULT{1};
         win::MessageBox(

@@ -178,6 +178,14 @@ void CHostSimulator::OnReadyRead(Client* client) {
 }
 
 void CHostSimulator::Answer(Client* client, int code) {
+    if (m_logon && m_logon->Handles(code)) {
+        for (const QByteArray& reply : m_logon->Answer(m_requests.last().message)) {
+            Send(client, reply);
+            m_log << QStringLiteral("reply %1").arg(SimMessage{reply}.code());
+        }
+        ScheduleInvitation(client);
+        return;
+    }
     const auto it = m_scenario.answers.constFind(code);
     if (it == m_scenario.answers.constEnd())
         ScheduleInvitation(client);
