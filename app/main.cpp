@@ -1,3 +1,4 @@
+#include "app/SessionServices.h"
 #include "app/StartupOptions.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Keys.h"
@@ -25,6 +26,9 @@ int main(int argc, char* argv[]) {
     win::InstallKeyStateTracker();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
+    InstallSessionServices();
     app.exec();
-    return trader.ExitInstance();
+    const int result = trader.ExitInstance();
+    RemoveSessionServices();
+    return result;
 }

@@ -311,9 +311,6 @@ public:
     int m_bLogonInProgress = 0;
     // Set by the main frame's completion of a first logon, cleared by the logon window.
     int m_bFreshLogon = 0;
-    // Hands a give-up reply that reaches the logon window to the host-transaction object,
-    // which lives above this library; installed at start-up.
-    std::function<void(QByteArrayView)> m_fnGiveUpReply;
 };
 
 extern CAppData gApp;

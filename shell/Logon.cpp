@@ -260,7 +260,7 @@ void CLogon::SetStatus(const QString& text) {
 }
 
 void CLogon::StartTimer() {
-    win::SetTimer(GetSafeHwnd(), kLogonTimer, kLogonTimeoutMs);
+    win::SetTimer(GetSafeHwnd(), kLogonTimer, m_nTimeoutMs);
     m_bTimerRunning = true;
 }
 

@@ -55,6 +55,8 @@ public:
     bool TimerRunning() const { return m_bTimerRunning; }
     bool FieldsLocked() const { return m_bFieldsLocked; }
     bool NewPasswordRequired() const { return m_bNewPasswordRequired; }
+    // How long the window waits for the host's first answer (tests shorten it).
+    void SetLogonTimeout(win::UINT ms) { m_nTimeoutMs = ms; }
 
     // Entry points of the logon window's messages.
     void OnConfirm();
@@ -111,6 +113,7 @@ private:
     bool m_bFieldsLocked = false;
     bool m_bDealerStage = false;
     bool m_bNewPasswordRequired = false;
+    win::UINT m_nTimeoutMs = kLogonTimeoutMs;
     QColor m_BackColor{0, 0, 0};
     QColor m_LabelColor{255, 255, 255};
 };

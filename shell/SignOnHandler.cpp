@@ -672,8 +672,8 @@ void CSignOnHandler::PostToBroadcastWindows(win::UINT message, win::WPARAM wPara
         if (win::IsWindow(window.load())) win::PostMessage(window.load(), message, wParam, 0);
 }
 
-void CSignOnHandler::ForwardGiveUp(QByteArrayView message) {
-    if (gApp.m_fnGiveUpReply) gApp.m_fnGiveUpReply(message);
+void CSignOnHandler::ForwardGiveUp(QByteArrayView) {
+    // Stand-in until the host-transaction object takes give-up results: they are passed over.
 }
 
 void CSignOnHandler::ShowErrorBox(const QString& text) {

@@ -110,10 +110,9 @@ bool CZOVAMain::Create() {
     // and handed on to the logon window, whose frame gives way, and which records the session.
     OnMessage(Msg::LogonComplete, [](win::WPARAM market, win::LPARAM) {
         gApp.m_bFreshLogon = 1;
-        if (CMDIChild* logon = LogonFrame()) {
-            logon->hide();
-            if (const CMDIChildView* view = logon->GetView())
-                win::PostMessage(view->GetSafeHwnd(), Msg::LogonComplete, market, 0);
+        if (const CMDIChildView* view = CMDIChildView::InSlot(kWndLogon, 0)) {
+            if (CMDIChild* frame = view->GetFrame()) frame->hide();
+            win::PostMessage(view->GetSafeHwnd(), Msg::LogonComplete, market, 0);
         }
         return win::LRESULT{0};
     });

@@ -183,7 +183,14 @@ void CHostSimulator::Answer(Client* client, int code) {
             Send(client, reply);
             m_log << QStringLiteral("reply %1").arg(SimMessage{reply}.code());
         }
-        ScheduleInvitation(client);
+        if (m_logon->TakeClose()) {
+            client->closing = true;
+            m_log << QStringLiteral("close");
+            client->socket->flush();
+            client->socket->disconnectFromHost();
+            return;
+        }
+        if (!m_logon->TakeSilent()) ScheduleInvitation(client);
         return;
     }
     const auto it = m_scenario.answers.constFind(code);

@@ -192,6 +192,14 @@ QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
     if (it == m_users.end() || it->member != Text(request, 90, 5) || it->password != password)
         return {Rejection(2301, kWrongPassword,
                           "Invalid User Id or Password. Please enter them again.")};
+    if (it->state == QLatin1String("silent")) {
+        m_silent = true;
+        return {};
+    }
+    if (it->state == QLatin1String("drop")) {
+        m_close = true;
+        return {};
+    }
     if (it->state == QLatin1String("locked"))
         return {Rejection(2301, kUserLocked, "User is locked. Please call the exchange.")};
     if (!newPassword.isEmpty()) {

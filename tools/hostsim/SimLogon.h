@@ -6,6 +6,8 @@
 #include <QMap>
 #include <QString>
 
+#include <utility>
+
 // The exchange's side of the logon conversation, read from a logon script: the users it knows
 // (id, member, password, user type, state), the contracts, participants, instruments, assets,
 // broadcast-map entries and holidays it streams while a session is opened. It answers the
@@ -13,7 +15,9 @@
 // wire order; other codes are not its business.
 //
 // Script lines (blank lines and '#' comments are skipped; names with blanks in double quotes):
-//   user <id> <member> <password> <user type> <active|new|locked>
+//   user <id> <member> <password> <user type> <active|new|locked|silent|drop>
+//                                     silent: its sign-on is never answered; drop: the
+//                                     connection is closed on its sign-on
 //   contracts <count>                 futures of USDINR, one per month, tokens from 1001
 //   participant <id> "<name>"
 //   instrument <id> <name> "<description>"
@@ -34,6 +38,11 @@ public:
     bool Handles(int code) const;
     // The replies to a request (its header in wire order), in the order they go out.
     QList<QByteArray> Answer(const QByteArray& request);
+
+    // Whether the latest answer asked for the connection to be closed, or for no invitation to
+    // follow it; each is cleared as it is read.
+    bool TakeClose() { return std::exchange(m_close, false); }
+    bool TakeSilent() { return std::exchange(m_silent, false); }
 
     // The host time the simulator stamps on its replies (tests may fix it).
     void SetHostTime(qint32 hostTime) { m_fixedTime = hostTime; }
@@ -88,4 +97,6 @@ private:
     int m_userId = 0;
     qint32 m_signOnTime = 0;
     QByteArray m_address;
+    bool m_close = false;
+    bool m_silent = false;
 };

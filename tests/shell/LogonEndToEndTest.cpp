@@ -1,0 +1,222 @@
+// Logging on end to end: the main frame with its worker threads and their network windows, the
+// logon window, the local database and the simulated exchange on loopback. The user types into
+// the logon window; the host's refusals, its silence and a lost connection each end in their
+// message with the window usable again; an accepted logon reaches completion with the session,
+// the clock offset and the reference data in place.
+
+#include "controls/GButton.h"
+#include "localdb/DbFileGroups.h"
+#include "localdb/LocalDB.h"
+#include "platform/fs/Drives.h"
+#include "platform/win/MessageBox.h"
+#include "services/ExchangeTime.h"
+#include "shell/AppData.h"
+#include "shell/Logon.h"
+#include "shell/NetworkProfile.h"
+#include "shell/ThreadWnd.h"
+#include "shell/WindowKinds.h"
+#include "shell/ZOVAMain.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tests/shell/AppSettingsTestSupport.h"
+#include "tools/hostsim/HostSimulator.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr qint64 kHostEpochUnix = 315513000;
+constexpr int kAheadSeconds = 3600; // the simulated host's clock runs an hour ahead
+constexpr int kUser = 1001;
+
+class LogonEndToEnd : public SettingsSandbox {
+protected:
+    void SetUp() override {
+        SettingsSandbox::SetUp();
+        boxes = std::make_unique<win::CMessageBoxResponder>();
+        sim = std::make_unique<CHostSimulator>();
+        ASSERT_TRUE(sim->Listen());
+        auto script = std::make_unique<SimLogon>();
+        QString error;
+        ASSERT_TRUE(
+            script->LoadFile(QStringLiteral(ZOVA_SOURCE_DIR "/tools/hostsim/logon/logon.txt"),
+                             &error))
+            << error.toStdString();
+        script->SetHostTime(
+            qint32(QDateTime::currentSecsSinceEpoch() - kHostEpochUnix + kAheadSeconds));
+        sim->SetLogon(std::move(script));
+
+        SetRegValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Simulator"));
+        NetworkProfile& p = gApp.m_ConfigStores[kMarketCD].m_Profile;
+        SetFieldText(p.InteractiveProtocol, QStringLiteral("TCP"));
+        SetFieldText(p.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
+        SetFieldText(p.InteractiveTCPPort, QString::number(sim->InteractivePort()));
+        SetFieldText(p.LocalIPAddress, QStringLiteral("127.0.0.1"));
+        SetFieldText(p.LocalAddress, QStringLiteral("ZOVA-WS-0001"));
+        SetFieldText(p.LogDrive, QStringLiteral("D"));
+        SetFieldText(p.SecondaryMarketProtocol, QStringLiteral("UDP"));
+        SetFieldText(p.SecondaryMarketAddressUDP, QStringLiteral("239.255.10.29"));
+        SetFieldText(p.SecondaryMarketCallDataUDP, QStringLiteral("18029"));
+        gApp.m_cChannelRole[kMarketCD] = 'S';
+        gApp.m_nConfiguredMarket = kMarketCD;
+        gApp.InstallNetworkSite();
+        gApp.InstallNetworkWindowMakers();
+        ExchangeTime::SetClockInputs({[] { return gApp.m_Sessions[kMarketCD].m_nClockOffset; },
+                                      [] { return QByteArray("00:00:00"); }});
+
+        // The database root on drive D with the common and the user's schemas.
+        const QString root = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"));
+        InstallSchema(root, DbFiles::kCommonDbName, DbFiles::kCommonSchema);
+        InstallSchema(root, QStringLiteral("User%1").arg(kUser), DbFiles::kIndividualSchema);
+        gLocalDB = new CLocalDB;
+        ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
+
+        SetThreadTasksLookup([] { return CZPlusThread::CurrentTasks(); });
+        frame = std::make_unique<win::Final<CZOVAMain>>();
+        ASSERT_TRUE(frame->Create());
+        ASSERT_TRUE(wintest::PumpUntil([] { return gApp.m_hInteractiveNetworkWnd[kMarketCD] != 0; },
+                                       10000));
+        logon = std::make_unique<win::Final<CLogon>>();
+        logon->CreateHandle();
+        logon->resize(800, 600);
+        logon->show();
+        gApp.m_WindowKinds.Register(kWndLogon, logon.get());
+    }
+
+    void TearDown() override {
+        logon.reset();
+        frame.reset();
+        SetThreadTasksLookup({});
+        if (gLocalDB) gLocalDB->TermTransactionFileService();
+        delete gLocalDB;
+        gLocalDB = nullptr;
+        sim.reset();
+        ExchangeTime::SetClockInputs({});
+        SetNetworkSite(nullptr);
+        SetThreadWindowMakers({});
+        gApp.m_bFreshLogon = gApp.m_bLogonInProgress = 0;
+        for (CMarketSession& s : gApp.m_Sessions)
+            s.Reset();
+        boxes.reset();
+        SettingsSandbox::TearDown();
+    }
+
+    static void InstallSchema(const QString& root, const QString& name, const char* schema) {
+        ASSERT_TRUE(QDir().mkpath(root + '/' + name));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + schema,
+                                root + '/' + name + '/' + name + QStringLiteral(".dbd")));
+    }
+
+    // Types the three fields as a user does and presses Confirm.
+    void LogOn(int user, const char* password) {
+        auto type = [&](int field, const QString& text) {
+            auto* edit = static_cast<QLineEdit*>(logon->GetInput(field));
+            edit->setFocus();
+            edit->setText(text);
+        };
+        type(CLogonForm::kUserIdField, QString::number(user));
+        type(CLogonForm::kMemberIdField, QStringLiteral("ZOVA1"));
+        type(CLogonForm::kPasswordField, QLatin1String(password));
+        static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
+    }
+    // Waits until the window is usable again after an attempt.
+    bool Ended(int guardMs = 20000) {
+        return wintest::PumpUntil(
+            [this] {
+                return !logon->TimerRunning() &&
+                       logon->GetInput(CLogonForm::kUserIdField)->isEnabled() &&
+                       !logon->StatusText().startsWith(QStringLiteral("Sending"));
+            },
+            guardMs);
+    }
+    void ExpectUsable() {
+        EXPECT_TRUE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
+        EXPECT_TRUE(logon->GetInput(CLogon::kConfirmButton)->isEnabled());
+        EXPECT_EQ(gApp.m_Sessions[kMarketCD].m_bSignOnPending, 0);
+        EXPECT_EQ(gApp.m_Sessions[kMarketCD].m_bLoggedOn, 0);
+    }
+
+    std::unique_ptr<win::CMessageBoxResponder> boxes;
+    std::unique_ptr<CHostSimulator> sim;
+    std::unique_ptr<CZOVAMain> frame;
+    std::unique_ptr<CLogon> logon;
+    CMarketSession& session = gApp.m_Sessions[kMarketCD];
+};
+
+} // namespace
+
+TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
+    struct Refusal {
+        int user;
+        const char* password;
+        const char* status;
+    } refusals[] = {
+        {kUser, "Wrong123", "Invalid User Id or Password "},
+        {1003, "Trade@123", "User is locked "},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.status);
+        LogOn(r.user, r.password);
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(logon->StatusText(), QLatin1String(r.status));
+        ExpectUsable();
+    }
+
+    LogOn(kUser, "Trade@123");
+    ASSERT_TRUE(wintest::PumpUntil([this] { return session.m_bLoggedOn == 1; }, 60000))
+        << logon->StatusText().toStdString();
+    EXPECT_EQ(session.m_nUserId, kUser);
+    EXPECT_STREQ(session.m_szMemberId, "ZOVA1");
+    EXPECT_EQ(session.m_nUserType, kUserDealer);
+    EXPECT_EQ(session.m_nMwRefreshSeconds, 2);
+    EXPECT_NEAR(session.m_nClockOffset, kAheadSeconds, 5);
+    EXPECT_NEAR(ExchangeTime::CurrentMarketClockOffset(), kAheadSeconds, 5);
+    EXPECT_TRUE(PasswordMatches(session.m_PasswordVerifier, "Trade@123"));
+    EXPECT_EQ(session.m_Entries[0].nNumber, 1);
+    EXPECT_EQ(gApp.m_nLogonMarket, kMarketCD);
+    EXPECT_EQ(RegValue(kAppSettings, QStringLiteral("CD User ID")), QStringLiteral("1001"));
+
+    // The reference data is in the database of the main thread.
+    const int contracts = sim->Logon()->ContractCount();
+    ContractRecord c{};
+    EXPECT_EQ(gLocalDB->GetSecRecordByToken(1001, &c), 0);
+    EXPECT_EQ(gLocalDB->GetSecRecordByToken(1000 + contracts, &c), 0);
+    EXPECT_STREQ(c.instrumentName, "FUTCUR");
+    InstrumentRecord instrument{};
+    EXPECT_EQ(gLocalDB->GetInstrumentById(201, &instrument), 0);
+    EXPECT_NE(gLocalDB->GetInstrumentById(150, &instrument), 0);
+    PasswordVerifier stored{};
+    ASSERT_EQ(gLocalDB->GetStoredPassword(&stored, kMarketCD), 0);
+    EXPECT_TRUE(PasswordMatches(stored, "Trade@123"));
+
+    // The requests of the exchange, in order, and the address check the host accepted.
+    std::vector<int> codes;
+    for (const SimRequest& r : sim->Requests())
+        codes.push_back(r.code);
+    const std::vector<int> expected = {2300, 2300, 2300, 1600, 7300, 1110, 5326, 5133};
+    EXPECT_EQ(codes, expected);
+    EXPECT_TRUE(boxes->Boxes().empty());
+}
+
+TEST_F(LogonEndToEnd, AHostThatNeverAnswers) {
+    logon->SetLogonTimeout(300);
+    LogOn(1005, "Trade@123");
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(logon->StatusText(),
+              "Connection to the System cannot be established - please try again. If the "
+              "problem continues, please call support.");
+    ExpectUsable();
+}
+
+TEST_F(LogonEndToEnd, ALostConnection) {
+    LogOn(1006, "Trade@123");
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(logon->StatusText(), "Interactive connection is not available");
+    ExpectUsable();
+}
