@@ -78,7 +78,7 @@ public:
 struct Exchange {
     Exchange() {
         auto script = std::make_unique<SimLogon>();
-        script->Parse(QStringLiteral("user 1001 ZOVA1 Trade@123 0 active\n"
+        script->Parse(QStringLiteral("user 1001 ZOVA1 Dealer#1 0 active\n"
                                      "contracts %1\n"
                                      "instrument 201 FUTCUR \"Currency futures\"\n"
                                      "asset 1 USDINR 4 1000\n"

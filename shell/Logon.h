@@ -9,13 +9,12 @@
 
 #include "shell/LogonForm.h"
 #include "shell/MDIChildView.h"
+#include "shell/SignOnHandler.h"
 
 #include <QColor>
 #include <QString>
 
 #include <memory>
-
-class CSignOnHandler;
 
 class CLogon : public CMDIChildView {
     Q_OBJECT

@@ -395,7 +395,11 @@ int CSignOnHandler::OnSignOnReply(QByteArrayView message) {
         SetErrorFromReply(message);
         return 0;
     }
-    if (!gApp.ApplySignOnReply(kMarket, message)) {
+    // The application data reads the whole reply in wire order, its header's time included.
+    QByteArray wire = message.toByteArray();
+    if (wire.size() >= kHeaderSize)
+        qToBigEndian(reply.LogTime(), wire.data() + offsetof(MessageHeader, logTime));
+    if (!gApp.ApplySignOnReply(kMarket, wire)) {
         LogRefused(kSignOnReply, "too short");
         SetError(kLocalError, kReplyRefused);
         return 0;

@@ -4,7 +4,7 @@
 // message with the window usable again; an accepted logon reaches completion with the session,
 // the clock offset and the reference data in place.
 
-#include "controls/GButton.h"
+#include "comm/NetworkSite.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "platform/fs/Drives.h"
@@ -77,7 +77,10 @@ protected:
         gLocalDB = new CLocalDB;
         ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
 
-        SetThreadTasksLookup([] { return CZPlusThread::CurrentTasks(); });
+        // The main thread's tasks as the application object keeps them.
+        SetThreadTasksLookup([this]() -> DbThreadTasks* {
+            return win::IsGuiThread() ? &mainTasks : CZPlusThread::CurrentTasks();
+        });
         frame = std::make_unique<win::Final<CZOVAMain>>();
         ASSERT_TRUE(frame->Create());
         ASSERT_TRUE(wintest::PumpUntil([] { return gApp.m_hInteractiveNetworkWnd[kMarketCD] != 0; },
@@ -93,7 +96,11 @@ protected:
         logon.reset();
         frame.reset();
         SetThreadTasksLookup({});
-        if (gLocalDB) gLocalDB->TermTransactionFileService();
+        if (gLocalDB) {
+            for (DbTaskBlock& b : mainTasks.blocks)
+                if (b.task) gLocalDB->CloseDatabase(0, &b);
+            gLocalDB->TermTransactionFileService();
+        }
         delete gLocalDB;
         gLocalDB = nullptr;
         sim.reset();
@@ -142,6 +149,7 @@ protected:
         EXPECT_EQ(gApp.m_Sessions[kMarketCD].m_bLoggedOn, 0);
     }
 
+    DbThreadTasks mainTasks;
     std::unique_ptr<win::CMessageBoxResponder> boxes;
     std::unique_ptr<CHostSimulator> sim;
     std::unique_ptr<CZOVAMain> frame;
@@ -158,7 +166,7 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
         const char* status;
     } refusals[] = {
         {kUser, "Wrong123", "Invalid User Id or Password "},
-        {1003, "Trade@123", "User is locked "},
+        {1003, "Dealer#1", "User is locked "},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.status);
@@ -168,7 +176,7 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
         ExpectUsable();
     }
 
-    LogOn(kUser, "Trade@123");
+    LogOn(kUser, "Dealer#1");
     ASSERT_TRUE(wintest::PumpUntil([this] { return session.m_bLoggedOn == 1; }, 60000))
         << logon->StatusText().toStdString();
     EXPECT_EQ(session.m_nUserId, kUser);
@@ -177,7 +185,7 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     EXPECT_EQ(session.m_nMwRefreshSeconds, 2);
     EXPECT_NEAR(session.m_nClockOffset, kAheadSeconds, 5);
     EXPECT_NEAR(ExchangeTime::CurrentMarketClockOffset(), kAheadSeconds, 5);
-    EXPECT_TRUE(PasswordMatches(session.m_PasswordVerifier, "Trade@123"));
+    EXPECT_TRUE(PasswordMatches(session.m_PasswordVerifier, "Dealer#1"));
     EXPECT_EQ(session.m_Entries[0].nNumber, 1);
     EXPECT_EQ(gApp.m_nLogonMarket, kMarketCD);
     EXPECT_EQ(RegValue(kAppSettings, QStringLiteral("CD User ID")), QStringLiteral("1001"));
@@ -193,7 +201,7 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     EXPECT_NE(gLocalDB->GetInstrumentById(150, &instrument), 0);
     PasswordVerifier stored{};
     ASSERT_EQ(gLocalDB->GetStoredPassword(&stored, kMarketCD), 0);
-    EXPECT_TRUE(PasswordMatches(stored, "Trade@123"));
+    EXPECT_TRUE(PasswordMatches(stored, "Dealer#1"));
 
     // The requests of the exchange, in order, and the address check the host accepted.
     std::vector<int> codes;
@@ -201,12 +209,13 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
         codes.push_back(r.code);
     const std::vector<int> expected = {2300, 2300, 2300, 1600, 7300, 1110, 5326, 5133};
     EXPECT_EQ(codes, expected);
-    EXPECT_TRUE(boxes->Boxes().empty());
+    for (const win::MessageBoxRecord& box : boxes->Boxes())
+        ADD_FAILURE() << box.text.toStdString();
 }
 
 TEST_F(LogonEndToEnd, AHostThatNeverAnswers) {
     logon->SetLogonTimeout(300);
-    LogOn(1005, "Trade@123");
+    LogOn(1005, "Dealer#1");
     ASSERT_TRUE(Ended());
     EXPECT_EQ(logon->StatusText(),
               "Connection to the System cannot be established - please try again. If the "
@@ -215,7 +224,7 @@ TEST_F(LogonEndToEnd, AHostThatNeverAnswers) {
 }
 
 TEST_F(LogonEndToEnd, ALostConnection) {
-    LogOn(1006, "Trade@123");
+    LogOn(1006, "Dealer#1");
     ASSERT_TRUE(Ended());
     EXPECT_EQ(logon->StatusText(), "Interactive connection is not available");
     ExpectUsable();

@@ -1,7 +1,9 @@
 // The logon window: the checks of what the user typed, the password policy, what a sign-on
 // sends, how replies, the timer and a lost connection end, and what a completed logon keeps.
 
+#include "comm/BlockPool.h"
 #include "controls/GEdit.h"
+#include "controls/GLabel.h"
 #include "platform/win/MessageBox.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -54,7 +56,7 @@ protected:
         BlockDescriptor* block = gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
         ASSERT_NE(block, nullptr);
         block->inFlight = true;
-        logon->OnLogonReply(win::MAKEWPARAM(1, win::WORD(message.size())),
+        logon->OnLogonReply(win::WPARAM((message.size() << 16) | 1),
                             reinterpret_cast<win::LPARAM>(block));
     }
     QString Posted(int offset, int width) const {
@@ -194,6 +196,7 @@ TEST_F(LogonTest, RepliesTimerAndLostConnectionEndInTheirMessages) {
         const auto* user = static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField));
         EXPECT_EQ(user->text().isEmpty(), !c.newPasswordOffered);
         EXPECT_EQ(logon->NewPasswordRequired(), c.newPasswordOffered);
+        logon->CloseView(); // Escape: the next attempt starts afresh
     }
 }
 

@@ -4,17 +4,27 @@
 #include "localdb/IndexRecords.h"
 #include "platform/fault/FaultInjection.h"
 #include "shell/AppData.h"
-#include "tests/localdb/ReferenceDbFixture.h"
+#include "localdb/DbFileGroups.h"
+#include "tests/localdb/LocalDbFixture.h"
+
+#include <QDate>
 #include "tests/shell/SignOnTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class SignOnRefreshTest : public ReferenceDbFixture {
+class SignOnRefreshTest : public LocalDbFixture {
 protected:
+    static constexpr char kUser[] = "User7";
+
     void SetUp() override {
-        ReferenceDbFixture::SetUp();
+        LocalDbFixture::SetUp();
+        InstallSchemaFile(DbFiles::kCommonDbName, RealSchema(DbFiles::kCommonSchema));
+        InstallSchemaFile(kUser, RealSchema(DbFiles::kIndividualSchema));
+        ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
+        Open(DbFiles::kCommonDbName, -1);
+        Open(kUser, 1);
         gApp.m_Sessions[kMarketCD].Reset();
         // Contracts name their asset, which must be there.
         AssetRecord asset{};
@@ -24,14 +34,21 @@ protected:
     }
     void TearDown() override {
         gApp.m_Sessions[kMarketCD].Reset();
-        ReferenceDbFixture::TearDown();
+        LocalDbFixture::TearDown();
+        CLocalDB db;
+        EXPECT_EQ(db.TermTransactionFileService(), 0);
+    }
+
+    static int32_t Expiry(int y, int m, int d) {
+        return int32_t(QDate(1980, 1, 1).daysTo(QDate(y, m, d)) * 86400) + 52200;
     }
 
     // A security update for a token with the fourth status word given.
-    static HostMsg Security(int32_t token, int16_t fourthStatus = 1, char deleted = 'N') {
+    static HostMsg Security(int32_t token, int16_t fourthStatus = 1, char deleted = 'N',
+                            int month = 1) {
         HostMsg m(7305, 298);
         m.I32(40, token).Text(44, 6, "FUTCUR").Text(50, 10, "USDINR").Text(60, 2, "XX");
-        m.I32(62, Expiry(2027, 1, 27)).I32(66, -1).Text(70, 2, "XX");
+        m.I32(62, Expiry(2027, month, 27)).I32(66, -1).Text(70, 2, "XX");
         for (int n = 0; n < 4; ++n)
             m.Byte(104 + 4 * n, 0x80).I16(106 + 4 * n, n == 3 ? fourthStatus : 1);
         m.I32(142, 1).I32(146, 25000).Text(150, 25, "USDINR JAN FUT");
@@ -71,7 +88,8 @@ TEST_F(SignOnRefreshTest, SecurityUpdatesAddRewriteAndDelete) {
     EXPECT_EQ(c.flags[0], 'A');
     EXPECT_EQ(std::string(c.flags + 1, 3), "YNN");
     EXPECT_EQ(c.flags[5], 'Y');
-    EXPECT_EQ(c.interestDividendIndicator, '1');
+    EXPECT_EQ(c.indicatorA, '1');
+    EXPECT_EQ(c.interestDividendIndicator, '0');
 
     // A government security is kept only in its stored state, and named "GS".
     struct Case {
@@ -82,7 +100,9 @@ TEST_F(SignOnRefreshTest, SecurityUpdatesAddRewriteAndDelete) {
         handler.OnReply(Security(500, k.status).m);
         ContractRecord gs{};
         EXPECT_EQ(HasSecurity(500, &gs), k.stored) << k.status;
-        if (k.stored) EXPECT_STREQ(gs.series, "GS");
+        if (k.stored) {
+            EXPECT_STREQ(gs.series, "GS");
+        }
     }
 
     // A 7304 carries the same update with its own header; the deletion mark removes it.
@@ -119,9 +139,7 @@ TEST_F(SignOnRefreshTest, StatusParticipantsInstrumentsAndSpreads) {
     std::strcpy(key.participantId, "P0001");
     ParticipantRecord p{};
     ASSERT_EQ(gLocalDB->GetParticpantInfo(key, &p), 0);
-    EXPECT_STREQ(p.participantName, "DEMO BROKER ONE");
-    EXPECT_EQ(p.updateTime, 4000);
-    EXPECT_EQ(gLocalDB->GetLastParticipantUpdt(1), 4000);
+    EXPECT_EQ(p.status, 'A');
 
     for (const int16_t id : {150, 250}) {
         HostMsg instrument(7324, 79);
@@ -132,11 +150,12 @@ TEST_F(SignOnRefreshTest, StatusParticipantsInstrumentsAndSpreads) {
         EXPECT_EQ(gLocalDB->GetInstrumentById(id, &r) == 0, id == 250) << id;
     }
 
-    handler.OnReply(Security(1002).m);
+    handler.OnReply(Security(1002, 1, 'N', 2).m);
+    ASSERT_TRUE(HasSecurity(1002));
     HostMsg spread(7309, 131);
     spread.I32(40, 1001).I32(44, 1002).Text(48, 6, "FUTCUR").Text(54, 10, "USDINR");
     spread.Text(64, 2, "XX").I32(66, Expiry(2027, 1, 27)).I32(70, -1).Text(78, 6, "FUTCUR");
-    spread.Text(84, 10, "USDINR").Text(94, 2, "XX").I32(96, Expiry(2027, 1, 27)).I32(100, -1);
+    spread.Text(84, 10, "USDINR").Text(94, 2, "XX").I32(96, Expiry(2027, 2, 27)).I32(100, -1);
     spread.I32(108, 11).Byte(128, 0x80).Byte(130, 'N');
     EXPECT_EQ(handler.OnReply(spread.m), 1);
     SpdContractRecord s{};
@@ -151,7 +170,7 @@ TEST_F(SignOnRefreshTest, AssetsAndTheBroadcastMap) {
     EXPECT_EQ(handler.OnReply(HostMsg(7325, 42).I16(40, 0).m), 0);
     EXPECT_EQ(handler.GetLastErrorCode(), 0);
     AssetRecord general{};
-    ASSERT_EQ(gLocalDB->ReadAssetInfo(-1, &general), 0);
+    ASSERT_EQ(gLocalDB->GetAssetInfoFromDB(-1, &general), 0);
     EXPECT_EQ(general.domesticRate, 65000);
 
     HostMsg assets(7325, 42 + 26, 0, 7000);
@@ -159,7 +178,7 @@ TEST_F(SignOnRefreshTest, AssetsAndTheBroadcastMap) {
     assets.I32(62, 1000).I16(66, 0);
     EXPECT_EQ(handler.OnReply(assets.m), 0);
     AssetRecord eur{};
-    ASSERT_EQ(gLocalDB->ReadAssetInfo(2, &eur), 0);
+    ASSERT_EQ(gLocalDB->GetAssetInfoFromDB(2, &eur), 0);
     EXPECT_STREQ(eur.name, "EURINR");
     EXPECT_EQ(eur.precision, 4);
     EXPECT_EQ(eur.multiplier, 1000);

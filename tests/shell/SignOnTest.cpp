@@ -210,14 +210,15 @@ TEST_F(SignOnTest, SignOnRepliesFillTheSessionByUserType) {
         int16_t type;
         int result;
         std::size_t posts;
-    } cases[] = {{kUserControl1, 0, 0}, {kUserAdmin, 1, 0}, {kUserBrMgr, 1, 1}};
+        short logonKind;
+    } cases[] = {{kUserControl1, 0, 0, kUserControl1}, {kUserAdmin, 1, 0, 0}, {kUserBrMgr, 1, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         handler.posted.clear();
         EXPECT_EQ(handler.OnReply(SignOnReply(c.type).m), c.result);
         EXPECT_EQ(handler.posted.size(), c.posts);
+        EXPECT_EQ(session.m_nLogonKind, c.logonKind);
     }
-    EXPECT_EQ(session.m_nLogonKind, kUserControl1);
 
     // A rejection keeps the host's text; a database that does not open is an error the
     // window shows, not a silent stop.
