@@ -106,16 +106,17 @@ CLogon::~CLogon() {
 void CLogon::CreateControls() {
     using namespace ctrl;
     const QColor black(0, 0, 0), white(255, 255, 255);
-    CreateLabel(QStringLiteral("Welcome to the Currency Derivatives Segment of the Exchange"), 0,
-                QRect(), this, -1, white, black, kWelcomeLabel);
-    CreateLabel(QStringLiteral("ZOVA - CDS"), 0, QRect(), this, -1, white, black, kTitleLabel);
-    CreateLabel(QString(), 0, QRect(), this, -1, white, black, 2);
+    const std::uint32_t shown = WS_VISIBLE;
+    CreateLabel(QStringLiteral("Welcome to the Currency Derivatives Segment of the Exchange"),
+                shown, QRect(), this, -1, white, black, kWelcomeLabel);
+    CreateLabel(QStringLiteral("ZOVA - CDS"), shown, QRect(), this, -1, white, black, kTitleLabel);
+    CreateLabel(QString(), shown, QRect(), this, -1, white, black, 2);
     for (int i = 0; i < kFieldCount; ++i)
-        CreateLabel(QLatin1String(kCaptions[i]), 0, QRect(), this, -1, white, black,
+        CreateLabel(QLatin1String(kCaptions[i]), shown, QRect(), this, -1, white, black,
                     kCaptionLabel + i);
-    CreateLabel(QString(), 0, QRect(), this, -1, QColor(0, 255, 0), black, kStatusLabel);
-    CreateLabel(QStringLiteral("Copyright the Exchange - Version ") + gApp.GetVersionString(), 0,
-                QRect(), this, -1, white, black, kVersionLabel);
+    CreateLabel(QString(), shown, QRect(), this, -1, QColor(0, 255, 0), black, kStatusLabel);
+    CreateLabel(QStringLiteral("Copyright the Exchange - Version ") + gApp.GetVersionString(),
+                shown, QRect(), this, -1, white, black, kVersionLabel);
 
     const std::uint32_t field = WS_VISIBLE | WS_TABSTOP;
     CreateEdit(QStringLiteral("CD"), field | WS_DISABLED, QRect(), this,
