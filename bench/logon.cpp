@@ -7,6 +7,7 @@
 // database object.
 
 #include "bench/BenchDatabases.h"
+#include "bench/BenchExchange.h"
 #include "bench/WidgetBenchMain.h"
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
@@ -74,33 +75,20 @@ public:
     win::HWND logon = 0;
 };
 
-// The simulator on a thread of its own with a logon script of full master data.
-struct Exchange {
-    Exchange() {
-        auto script = std::make_unique<SimLogon>();
-        script->Parse(QStringLiteral("user 1001 ZOVA1 Dealer#1 0 active\n"
-                                     "contracts %1\n"
-                                     "instrument 201 FUTCUR \"Currency futures\"\n"
-                                     "asset 1 USDINR 4 1000\n"
-                                     "bcastmap \"US DOLLAR\" USDINR 1\n")
-                          .arg(kContracts),
-                      QStringLiteral("bench"), nullptr);
-        sim.SetLogon(std::move(script));
-        sim.moveToThread(&thread);
-        thread.start();
-        QMetaObject::invokeMethod(
-            &sim, [this] { sim.Listen(); }, Qt::BlockingQueuedConnection);
-        port = sim.InteractivePort();
-    }
-    ~Exchange() {
-        QMetaObject::invokeMethod(
-            &sim, [this] { sim.deleteLater(); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    QThread thread;
-    CHostSimulator& sim = *new CHostSimulator;
-    quint16 port = 0;
+// The simulator with a logon script of full master data.
+struct Exchange : BenchExchange {
+    Exchange()
+        : BenchExchange([](CHostSimulator& sim) {
+              auto script = std::make_unique<SimLogon>();
+              script->Parse(QStringLiteral("user 1001 ZOVA1 Dealer#1 0 active\n"
+                                           "contracts %1\n"
+                                           "instrument 201 FUTCUR \"Currency futures\"\n"
+                                           "asset 1 USDINR 4 1000\n"
+                                           "bcastmap \"US DOLLAR\" USDINR 1\n")
+                                .arg(kContracts),
+                            QStringLiteral("bench"), nullptr);
+              sim.SetLogon(std::move(script));
+          }) {}
 };
 
 // The databases of one run; the user's individual database is the one the handler writes.
@@ -143,10 +131,10 @@ void LogonWithFullMasterData(benchmark::State& state) {
         network.Start();
         std::unique_ptr<CInteractiveNetworkWnd> window;
         network.Run([&] {
-            window = CreateInteractiveNetworkWnd(
-                1, routes,
-                {QStringLiteral("TCP"), QStringLiteral("127.0.0.1"), QString::number(exchange->port),
-                 QString()});
+            window =
+                CreateInteractiveNetworkWnd(1, routes,
+                                            {QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                             QString::number(exchange->port), QString()});
         });
         handler.network = window.get();
         state.ResumeTiming();

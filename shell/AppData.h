@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/GToolTipCtrl.h"
+#include "services/HolidayList.h"
 #include "shell/ColourBlock.h"
 #include "shell/ConfigStore.h"
 #include "shell/ExchangeClock.h"
@@ -12,7 +13,6 @@
 #include "shell/UserTypes.h"
 #include "shell/VersionNumber.h"
 #include "shell/WindowKindTable.h"
-#include "services/HolidayList.h"
 
 #include <QByteArrayView>
 #include <QColor>

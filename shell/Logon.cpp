@@ -8,8 +8,8 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
-#include "platform/win/WinMessages.h"
 #include "platform/win/Timers.h"
+#include "platform/win/WinMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -57,9 +57,8 @@ float Factor(const QWidget* w) {
 
 } // namespace
 
-const ViewClass CLogon::kLogonClass{"CLogon", []() -> CMDIChildView* {
-                                        return new win::Final<CLogon>();
-                                    }};
+const ViewClass CLogon::kLogonClass{"CLogon",
+                                    []() -> CMDIChildView* { return new win::Final<CLogon>(); }};
 
 CLogon::CLogon(std::unique_ptr<CSignOnHandler> handler) : m_pHandler(std::move(handler)) {
     m_nWindowKind = kWndLogon;
@@ -119,18 +118,18 @@ void CLogon::CreateControls() {
                 shown, QRect(), this, -1, white, black, kVersionLabel);
 
     const std::uint32_t field = WS_VISIBLE | WS_TABSTOP;
-    CreateEdit(QStringLiteral("CD"), field | WS_DISABLED, QRect(), this,
-               CLogonForm::kMarketField, CGEdit::KindValueList, 1, 0, -1);
-    CreateEdit(QString(), field, QRect(), this, CLogonForm::kUserIdField, CGEdit::KindDigits, 1,
-               0, -1);
+    CreateEdit(QStringLiteral("CD"), field | WS_DISABLED, QRect(), this, CLogonForm::kMarketField,
+               CGEdit::KindValueList, 1, 0, -1);
+    CreateEdit(QString(), field, QRect(), this, CLogonForm::kUserIdField, CGEdit::KindDigits, 1, 0,
+               -1);
     CreateEdit(QString(), field | ES_UPPERCASE, QRect(), this, CLogonForm::kMemberIdField,
                CGEdit::KindAlphaNumeric, 1, 0, -1);
     CreateEdit(QString(), field | ES_PASSWORD, QRect(), this, CLogonForm::kPasswordField,
                CGEdit::KindFree, 1, 0, -1);
     CreateEdit(QString(), field | ES_PASSWORD, QRect(), this, CLogonForm::kNewPasswordField,
                CGEdit::KindFree, 1, 0, -1);
-    CreateEdit(QString(), WS_TABSTOP, QRect(), this, CLogonForm::kDealerIdField,
-               CGEdit::KindDigits, 1, 0, -1);
+    CreateEdit(QString(), WS_TABSTOP, QRect(), this, CLogonForm::kDealerIdField, CGEdit::KindDigits,
+               1, 0, -1);
     LimitEditText(CLogonForm::kUserIdField, 5);
     LimitEditText(CLogonForm::kMemberIdField, 5);
     LimitEditText(CLogonForm::kPasswordField, 8);
@@ -312,10 +311,9 @@ void CLogon::OnConfirm() {
     const bool dealerWanted =
         session.m_nUserType == kUserControl0 || session.m_nUserType == kUserControl1;
     if (!dealerWanted) {
-        const QString other =
-            gApp.m_Sessions[kMarketCM].m_bLoggedOn
-                ? QString::fromLatin1(gApp.m_Sessions[kMarketCM].m_szMemberId)
-                : QString();
+        const QString other = gApp.m_Sessions[kMarketCM].m_bLoggedOn
+                                  ? QString::fromLatin1(gApp.m_Sessions[kMarketCM].m_szMemberId)
+                                  : QString();
         const CLogonForm::Verdict v =
             m_Form.Check({m_strUserId, m_strMemberId, m_strPassword, m_strNewPassword}, other,
                          m_strDefaultPassword);
@@ -341,8 +339,8 @@ void CLogon::OnConfirm() {
     SetStatus(QLatin1String(kSending));
     const int sent = dealerWanted
                          ? m_pHandler->SendDealerSignOn(m_bDealerStage ? 1 : 0, m_strDealerId)
-                         : m_pHandler->BuildSignOnRequest(m_strUserId, m_strMemberId,
-                                                          m_strPassword, m_strNewPassword);
+                         : m_pHandler->BuildSignOnRequest(m_strUserId, m_strMemberId, m_strPassword,
+                                                          m_strNewPassword);
     if (!sent) {
         SetStatus(QLatin1String(kFatal));
         StopTimer();
@@ -374,8 +372,7 @@ void CLogon::OnLogonReply(win::WPARAM wParam, win::LPARAM lParam) {
         update();
         StopTimer();
         ShowError(CSignOnHandler::kLocalError, kAdminRefused, true);
-        win::SendMessage(gApp.m_hInteractiveNetworkWnd[kMarketCD].load(), Msg::SessionReset, 0,
-                         0);
+        win::SendMessage(gApp.m_hInteractiveNetworkWnd[kMarketCD].load(), Msg::SessionReset, 0, 0);
     } else {
         OnProgress();
     }
@@ -442,10 +439,9 @@ void CLogon::ShowError(int16_t code, const QByteArray& text, bool hasText) {
 void CLogon::LoadPriceYieldMap() {
     gApp.m_PriceYieldMap.clear();
     gApp.m_PriceYieldMap.reserve(kPriceYieldBuckets);
-    const QString drive =
-        ::FieldText(gApp.m_ConfigStores[gApp.m_nConfiguredMarket == kMarketCM ? kMarketCM
-                                                                              : kMarketCD]
-                        .m_Profile.LogDrive);
+    const QString drive = ::FieldText(
+        gApp.m_ConfigStores[gApp.m_nConfiguredMarket == kMarketCM ? kMarketCM : kMarketCD]
+            .m_Profile.LogDrive);
     QFile file(zfs::NativePath(drive.left(1) + QStringLiteral(":") + QLatin1String(kDbFolder) +
                                QLatin1String(kPriceYieldFile)));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;

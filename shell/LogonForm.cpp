@@ -4,7 +4,8 @@ namespace {
 
 constexpr char kEnterUserId[] = "The User Id must be entered";
 constexpr char kEnterMember[] = "Trading Member must be entered";
-constexpr char kOtherMember[] = "Logging into multiple markets from different member id is not allowed";
+constexpr char kOtherMember[] =
+    "Logging into multiple markets from different member id is not allowed";
 constexpr char kEnterPassword[] = "The Password must be entered";
 constexpr char kMustChange[] = "Password must be changed";
 constexpr char kPolicy[] = "Password set is not in lines of the password policy.";
@@ -66,7 +67,8 @@ CLogonForm::Verdict CLogonForm::Check(const Entry& entry, const QString& otherMe
         m_nNewPasswordStep = 2;
         return {Step::AskRetype, QLatin1String(kRetype), kNewPasswordField, kNewPasswordField};
     }
-    if (entry.newPassword == m_strFirstNewPassword) return {Step::Send, QString(), kNoField, kNoField};
+    if (entry.newPassword == m_strFirstNewPassword)
+        return {Step::Send, QString(), kNoField, kNoField};
     if (m_nConfirmationAttempt == 1) {
         m_nConfirmationAttempt = 2;
         return Refuse(kConfirmAgain, kNewPasswordField, kNewPasswordField);

@@ -27,11 +27,11 @@ public:
     };
 
     enum class Step {
-        Refuse,     // the text goes to the status line; nothing is sent
-        RefuseBox,  // the text is shown in a message box; nothing is sent
-        AskRetype,  // the new password was taken; the user retypes it
-        ResetAll,   // the text goes to the status line and the form is reset
-        Send,       // the sign-on may go out
+        Refuse,    // the text goes to the status line; nothing is sent
+        RefuseBox, // the text is shown in a message box; nothing is sent
+        AskRetype, // the new password was taken; the user retypes it
+        ResetAll,  // the text goes to the status line and the form is reset
+        Send,      // the sign-on may go out
     };
 
     struct Verdict {
@@ -44,8 +44,7 @@ public:
     // Checks an entry in the order the window tells its faults. `otherMemberId` is the member id
     // of the other market's session when that market is logged on, else null. `defaultPassword`
     // is the market's initial password, which a user must change.
-    Verdict Check(const Entry& entry, const QString& otherMemberId,
-                  const QString& defaultPassword);
+    Verdict Check(const Entry& entry, const QString& otherMemberId, const QString& defaultPassword);
 
     // Back to the first entry.
     void Reset();

@@ -62,7 +62,8 @@ template <class Request> QByteArray Bytes(const Request& r) {
 
 // The work station's own address from the currency-derivatives profile, at most 14 characters.
 QByteArray LocalAddress() {
-    const QByteArray text = FieldText(gApp.m_ConfigStores[kMarket].m_Profile.LocalAddress).toLatin1();
+    const QByteArray text =
+        FieldText(gApp.m_ConfigStores[kMarket].m_Profile.LocalAddress).toLatin1();
     return text.left(CSignOnHandler::kAddressLength);
 }
 
@@ -455,8 +456,7 @@ int CSignOnHandler::OnDealerSignOnReply(QByteArrayView message) {
     s.m_nUserType = s.m_nUserTypeCopy = reply.I16(158);
     reply.CopyText(s.m_szMemberId, 90, 5);
     const int16_t category = reply.I16(186);
-    s.m_nMemberCategory =
-        category == kAltSignOnCategoryWire ? kAltSignOnCategoryStored : category;
+    s.m_nMemberCategory = category == kAltSignOnCategoryWire ? kAltSignOnCategoryStored : category;
     s.m_cSignOnByte = char(reply.U8(188));
     return OpenDatabasesAndAskSystemInfo();
 }
@@ -595,8 +595,7 @@ int CSignOnHandler::OnEntryValues(QByteArrayView message) {
     const HostReply reply(message);
     const int count = reply.Count(kEntryValueSize);
     if (count < 0 || count > CMarketSession::kSessionEntries) {
-        LogRefused(kEntryValueUpdate,
-                   count < 0 ? "entries past its end" : "more than 20 entries");
+        LogRefused(kEntryValueUpdate, count < 0 ? "entries past its end" : "more than 20 entries");
         return 0;
     }
     CMarketSession& s = Session();
@@ -643,8 +642,9 @@ int CSignOnHandler::OnIdList(QByteArrayView message) {
 // --- outlets ---
 
 int CSignOnHandler::PostRequest(const QByteArray& request, uint16_t subCode) {
-    const win::HWND window = subCode == kReportSubCode ? gApp.m_hReportNetworkWnd[kMarket].load()
-                                                       : gApp.m_hInteractiveNetworkWnd[kMarket].load();
+    const win::HWND window = subCode == kReportSubCode
+                                 ? gApp.m_hReportNetworkWnd[kMarket].load()
+                                 : gApp.m_hInteractiveNetworkWnd[kMarket].load();
     return gHandler.PostDataMessage(window, Msg::SendRequest, subCode, request.constData(),
                                     int(request.size()));
 }

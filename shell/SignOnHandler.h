@@ -49,8 +49,8 @@ public:
     // --- requests; each answers 1 when posted, else 0 ---
     // Sign-on 2300 with what the user typed: the password and the new password are sent as
     // typed (their first 8 characters), never replaced by a built-in one.
-    int BuildSignOnRequest(const QString& userId, const QString& memberId,
-                           const QString& password, const QString& newPassword);
+    int BuildSignOnRequest(const QString& userId, const QString& memberId, const QString& password,
+                           const QString& newPassword);
     // Dealer sign-on 2310 on the interactive channel, or (report set) 1870 on the report channel.
     int SendDealerSignOn(int report, const QString& dealerId);
     int SendSystemInfoRequest();

@@ -39,7 +39,8 @@ public:
     // A number of `width` bytes, most significant first on the wire, in local order here.
     void Number(int wire, int width, int at) {
         for (int i = 0; i < width; ++i)
-            Bytes()[at + i] = m[wire + (QSysInfo::ByteOrder == QSysInfo::BigEndian ? i : width - 1 - i)];
+            Bytes()[at + i] =
+                m[wire + (QSysInfo::ByteOrder == QSysInfo::BigEndian ? i : width - 1 - i)];
     }
     // A blank-padded text into a field one byte longer, trailing blanks cut.
     void Text(int wire, int width, int at) {
@@ -104,10 +105,23 @@ int CSignOnHandler::ApplySecurityUpdate(QByteArrayView message) {
     for (int n = 0; n < 7; ++n)
         f.Number(122 + 4 * n, 4, 68 + 4 * n);
     f.Text(150, 25, 189);
-    for (const auto& [wire, at] : {std::pair{176, 112}, {180, 116}, {184, 120}, {188, 124},
-                                  {192, 136}, {196, 140}, {200, 144}, {204, 128}, {208, 132},
-                                  {214, 148}, {218, 152}, {222, 160}, {226, 164}, {230, 172},
-                                  {250, 4}, {264, 156}, {294, 272}})
+    for (const auto& [wire, at] : {std::pair{176, 112},
+                                   {180, 116},
+                                   {184, 120},
+                                   {188, 124},
+                                   {192, 136},
+                                   {196, 140},
+                                   {200, 144},
+                                   {204, 128},
+                                   {208, 132},
+                                   {214, 148},
+                                   {218, 152},
+                                   {222, 160},
+                                   {226, 164},
+                                   {230, 172},
+                                   {250, 4},
+                                   {264, 156},
+                                   {294, 272}})
         f.Number(wire, 4, at);
     f.Char(218, PairIndicator(reply.U8(212), 0x20, 0x40, '1', '2'));
     f.Text(234, 6, 262);

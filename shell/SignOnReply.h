@@ -58,9 +58,9 @@ inline constexpr int kMwRefreshOffset = 100;
 // Lists: a 16-bit count at 40, entries from 42.
 inline constexpr int kCountOffset = 40;
 inline constexpr int kListStart = 42;
-inline constexpr int kEntrySize = 22;      // 1111
-inline constexpr int kEntryValueSize = 20; // 7203
-inline constexpr int kIdEntrySize = 6;     // 5327
+inline constexpr int kEntrySize = 22;       // 1111
+inline constexpr int kEntryValueSize = 20;  // 7203
+inline constexpr int kIdEntrySize = 6;      // 5327
 inline constexpr int kStatusEntrySize = 12; // 7320
 inline constexpr int kAssetEntrySize = 26;  // 7325
 inline constexpr int kMapEntrySize = 42;    // 7326
@@ -68,7 +68,8 @@ inline constexpr int kMapEntrySize = 42;    // 7326
 // Texts of failures the work station finds itself. Each ends its first sentence with a '.',
 // as the logon window shows a text up to there.
 inline constexpr char kReplyRefused[] = "A reply of the host could not be read. Call Support";
-inline constexpr char kDatabaseOpenFailed[] = "The local database could not be opened. Call Support";
+inline constexpr char kDatabaseOpenFailed[] =
+    "The local database could not be opened. Call Support";
 inline constexpr char kReferenceDataRefused[] =
     "The local database refused the host's reference data. Call Support";
 

@@ -45,9 +45,8 @@ protected:
         ASSERT_TRUE(sim->Listen());
         auto script = std::make_unique<SimLogon>();
         QString error;
-        ASSERT_TRUE(
-            script->LoadFile(QStringLiteral(ZOVA_SOURCE_DIR "/tools/hostsim/logon/logon.txt"),
-                             &error))
+        ASSERT_TRUE(script->LoadFile(
+            QStringLiteral(ZOVA_SOURCE_DIR "/tools/hostsim/logon/logon.txt"), &error))
             << error.toStdString();
         script->SetHostTime(
             qint32(QDateTime::currentSecsSinceEpoch() - kHostEpochUnix + kAheadSeconds));

@@ -1,6 +1,7 @@
 // The logon window: the checks of what the user typed, the password policy, what a sign-on
 // sends, how replies, the timer and a lost connection end, and what a completed logon keeps.
 
+#include "shell/Logon.h"
 #include "comm/BlockPool.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
@@ -8,7 +9,6 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
-#include "shell/Logon.h"
 #include "tests/shell/AppSettingsTestSupport.h"
 #include "tests/shell/SignOnTestSupport.h"
 
@@ -53,7 +53,8 @@ protected:
     }
     // Hands the window a reply as the network window would: in a pooled block.
     void Deliver(const QByteArray& message) {
-        BlockDescriptor* block = gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
+        BlockDescriptor* block =
+            gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
         ASSERT_NE(block, nullptr);
         block->inFlight = true;
         logon->OnLogonReply(win::WPARAM((message.size() << 16) | 1),
@@ -79,7 +80,8 @@ TEST_F(LogonTest, WhatTheUserTypedIsCheckedInOrder) {
         {"1001", "", "Secret12", "", "Trading Member must be entered"},
         {"1001", "ZOVA1", "", "", "The Password must be entered"},
         {"1001", "ZOVA1", "", "Newpass1", "The Password must be entered"},
-        {"1001", "ZOVA1", "Secret12", "Newpas1", "Password set is not in lines of the password policy."},
+        {"1001", "ZOVA1", "Secret12", "Newpas1",
+         "Password set is not in lines of the password policy."},
         {"1001", "ZOVA1", "Secret12", "Secret12",
          "New Password entered is the same as the current one -please enter another."},
         {"1001", "ZOVA1", "Secret12", "Kipo@RW5", "New Password entered not valid"},
@@ -131,7 +133,8 @@ TEST_F(LogonTest, TheInitialPasswordMustBeChangedAndIsNeverSentInPlaceOfWhatWasT
     Confirm("1001", "ZOVA1", "Secret12", "Newpass3");
     EXPECT_EQ(logon->StatusText(),
               "New Password incorrectly typed twice - Please re-enter all fields");
-    EXPECT_TRUE(static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text().isEmpty());
+    EXPECT_TRUE(
+        static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text().isEmpty());
     EXPECT_EQ(handler->posted.size(), 2u);
 }
 

@@ -1,14 +1,14 @@
 // The reference data streamed during logon, written into the real local database: each update
 // from a hand-built message, short ones refused, and a refused asset or map record reported.
 
+#include "localdb/DbFileGroups.h"
 #include "localdb/IndexRecords.h"
 #include "platform/fault/FaultInjection.h"
 #include "shell/AppData.h"
-#include "localdb/DbFileGroups.h"
 #include "tests/localdb/LocalDbFixture.h"
 
-#include <QDate>
 #include "tests/shell/SignOnTestSupport.h"
+#include <QDate>
 
 #include <gtest/gtest.h>
 

@@ -211,7 +211,8 @@ TEST_F(SignOnTest, SignOnRepliesFillTheSessionByUserType) {
         int result;
         std::size_t posts;
         short logonKind;
-    } cases[] = {{kUserControl1, 0, 0, kUserControl1}, {kUserAdmin, 1, 0, 0}, {kUserBrMgr, 1, 1, 0}};
+    } cases[] = {
+        {kUserControl1, 0, 0, kUserControl1}, {kUserAdmin, 1, 0, 0}, {kUserBrMgr, 1, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         handler.posted.clear();
@@ -272,9 +273,9 @@ TEST_F(SignOnTest, SystemInformationAndMarketStatus) {
     for (int i = 0; i < 4; ++i)
         status.I16(40 + 2 * i, i + 1);
     EXPECT_EQ(handler.OnReply(status.m), 0);
-    EXPECT_EQ(handler.boxes,
-              QStringList{"Market Status is changing. Cannot logon for sometime."});
-    EXPECT_EQ(handler.postedToFrame.back(), std::make_pair(win::UINT(Msg::SessionReset), win::WPARAM(1)));
+    EXPECT_EQ(handler.boxes, QStringList{"Market Status is changing. Cannot logon for sometime."});
+    EXPECT_EQ(handler.postedToFrame.back(),
+              std::make_pair(win::UINT(Msg::SessionReset), win::WPARAM(1)));
     status.I16(40, 2);
     EXPECT_EQ(handler.OnReply(status.m), 1);
     EXPECT_EQ(session.m_nTradingStatus[0], 2);

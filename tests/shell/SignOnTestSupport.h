@@ -57,7 +57,9 @@ protected:
     void PostToBroadcastWindows(win::UINT m, win::WPARAM w) override {
         toBroadcast.emplace_back(m, w);
     }
-    void ForwardGiveUp(QByteArrayView message) override { giveUps.push_back(message.toByteArray()); }
+    void ForwardGiveUp(QByteArrayView message) override {
+        giveUps.push_back(message.toByteArray());
+    }
     void ShowErrorBox(const QString& text) override { boxes << text; }
 };
 

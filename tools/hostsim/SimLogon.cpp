@@ -137,8 +137,7 @@ bool SimLogon::Handles(int code) const {
 }
 
 qint32 SimLogon::Now() const {
-    return m_fixedTime ? m_fixedTime
-                       : qint32(QDateTime::currentSecsSinceEpoch() - kHostEpochUnix);
+    return m_fixedTime ? m_fixedTime : qint32(QDateTime::currentSecsSinceEpoch() - kHostEpochUnix);
 }
 
 QByteArray SimLogon::Rejection(int replyCode, int error, const char* text) const {
@@ -220,9 +219,8 @@ QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
     PutText(m, 60, 26, it->name);
     PutText(m, 90, 5, it->member);
     Put16(m, 96, 1);
-    Put32(m, 102, HostDay(QDateTime::fromSecsSinceEpoch(m_signOnTime + kHostEpochUnix)
-                              .toUTC()
-                              .date()));
+    Put32(m, 102,
+          HostDay(QDateTime::fromSecsSinceEpoch(m_signOnTime + kHostEpochUnix).toUTC().date()));
     PutText(m, 107, 50, QStringLiteral("Demo Trading Member"));
     Put16(m, 158, it->type);
     PutText(m, 189, 25, QStringLiteral("Demo Broker"));
@@ -239,8 +237,8 @@ QList<QByteArray> SimLogon::SystemInfo(const QByteArray& request) {
     for (int i = 0; i < 4; ++i)
         Put16(m, 40 + 2 * i, 1); // open
     Put32(m, 66, 1);
-    Put16(m, 100, 2);       // market-watch refresh: every 2 seconds
-    Put32(m, 102, 65000);   // the exchange's interest rate: 6.5 %
+    Put16(m, 100, 2);     // market-watch refresh: every 2 seconds
+    Put32(m, 102, 65000); // the exchange's interest rate: 6.5 %
     return {m};
 }
 
