@@ -21,6 +21,7 @@
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QThread>
+#include <QtEndian>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -122,7 +123,7 @@ void LogonWithFullMasterData(benchmark::State& state) {
         auto exchange = std::make_unique<Exchange>();
         auto databases = std::make_unique<Databases>();
         BenchHandler handler;
-        ReplyWindow logon(handler);
+        win::Final<ReplyWindow> logon(handler);
         logon.CreateHandle();
         Site site;
         site.logon = logon.GetSafeHwnd();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/GToolTipCtrl.h"
+#include "localdb/ShellInputs.h"
 #include "services/HolidayList.h"
 #include "shell/ColourBlock.h"
 #include "shell/ConfigStore.h"
@@ -311,6 +312,9 @@ public:
     int m_bLogonInProgress = 0;
     // Set by the main frame's completion of a first logon, cleared by the logon window.
     int m_bFreshLogon = 0;
+    // The accessors the local database calls for what the application data holds: the
+    // databases of the calling thread, the sessions and the user's values.
+    LocalDbShell::Inputs LocalDbInputs();
 };
 
 extern CAppData gApp;

@@ -1,5 +1,7 @@
 #include "shell/TraderApp.h"
 
+#include "localdb/ShellInputs.h"
+
 #include "localdb/LocalDB.h"
 #include "platform/fs/CrashReport.h"
 #include "platform/fs/SingleInstance.h"
@@ -131,6 +133,7 @@ void CTraderApp::InstallServices() {
                                                  : 0;
                                   },
                                   [] { return gApp.m_ExchangeClock.GetTimeText().toLatin1(); }});
+    LocalDbShell::SetInputs(gApp.LocalDbInputs());
     gHandler.m_fnChannelX25Address = [](int channel) {
         const int market = gApp.m_nConfiguredMarket;
         if (market < 0 || market >= kNumMarkets) return QString();

@@ -76,11 +76,7 @@ protected:
         const QString root = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"));
         InstallSchema(root, DbFiles::kCommonDbName, DbFiles::kCommonSchema);
         InstallSchema(root, QStringLiteral("User%1").arg(kUser), DbFiles::kIndividualSchema);
-        LocalDbShell::Inputs inputs;
-        inputs.openIndividualDatabase = [](int market) {
-            return gApp.OpenIndividualDatabase(market);
-        };
-        LocalDbShell::SetInputs(std::move(inputs));
+        LocalDbShell::SetInputs(gApp.LocalDbInputs());
         gLocalDB = new CLocalDB;
         ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
 
@@ -92,15 +88,15 @@ protected:
         ASSERT_TRUE(frame->Create());
         ASSERT_TRUE(wintest::PumpUntil([] { return gApp.m_hInteractiveNetworkWnd[kMarketCD] != 0; },
                                        10000));
-        logon = std::make_unique<win::Final<CLogon>>();
-        logon->CreateHandle();
-        logon->resize(800, 600);
-        logon->show();
-        gApp.m_WindowKinds.Register(kWndLogon, logon.get());
+        // The broadcast window's start-up notice has the logon window opened.
+        ASSERT_TRUE(wintest::PumpUntil(
+            [] { return CMDIChildView::InSlot(kWndLogon, 0) != nullptr; }, 10000));
+        logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+        ASSERT_NE(logon, nullptr);
     }
 
     void TearDown() override {
-        logon.reset();
+        logon = nullptr;
         frame.reset();
         SetThreadTasksLookup({});
         if (gLocalDB) {
@@ -161,7 +157,7 @@ protected:
     std::unique_ptr<win::CMessageBoxResponder> boxes;
     std::unique_ptr<CHostSimulator> sim;
     std::unique_ptr<CZOVAMain> frame;
-    std::unique_ptr<CLogon> logon;
+    CLogon* logon = nullptr; // the frame's, opened at start-up
     CMarketSession& session = gApp.m_Sessions[kMarketCD];
 };
 
@@ -211,7 +207,9 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     ASSERT_EQ(gLocalDB->GetStoredPassword(&stored, kMarketCD), 0);
     EXPECT_TRUE(PasswordMatches(stored, "Dealer#1"));
 
-    // The requests of the exchange, in order, and the address check the host accepted.
+    // The requests of the exchange, in order, and the address check the host accepted; the
+    // id list and user information go out after the logon completed.
+    ASSERT_TRUE(wintest::PumpUntil([this] { return sim->Requests().size() >= 8; }, 10000));
     std::vector<int> codes;
     for (const SimRequest& r : sim->Requests())
         codes.push_back(r.code);
