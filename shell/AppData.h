@@ -359,9 +359,6 @@ public:
     // --- the logon exchange; GUI thread unless said ---
     // The exchange's holidays, filled from the host during logon (locks inside).
     HolidayList m_HolidayList;
-    // Set once a logon restored the common database from its backup: it is restored at most
-    // once while the logon window lives.
-    int m_bCommonDbRestored = 0;
     // Set when the index information was found inconsistent during logon (both words).
     int m_nIndexInfoInconsistent[2] = {0, 0};
     // 1 from the sending of a sign-on until the logon ends either way.
@@ -369,7 +366,8 @@ public:
     // Set by the main frame's completion of a first logon, cleared by the logon window.
     int m_bFreshLogon = 0;
     // The accessors the local database calls for what the application data holds: the
-    // databases of the calling thread, the sessions and the user's values.
+    // databases of the calling thread, the sessions and the user's values (InstallLocalDbInputs
+    // adds the windows).
     LocalDbShell::Inputs LocalDbInputs();
 };
 

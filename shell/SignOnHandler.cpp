@@ -77,9 +77,7 @@ CMarketSession& Session() {
 
 } // namespace
 
-CSignOnHandler::CSignOnHandler() {
-    gApp.m_bCommonDbRestored = 0;
-}
+CSignOnHandler::CSignOnHandler() = default;
 
 // --- requests ---
 
@@ -215,10 +213,8 @@ int CSignOnHandler::SendDbUpdateRequest() {
     };
     std::array<int32_t, 4> times = readTimes();
     const bool missing = std::find(times.begin(), times.end(), 0) != times.end();
-    if (missing && !gApp.m_bCommonDbRestored && RestoreCommonDatabase()) {
-        gApp.m_bCommonDbRestored = 1;
-        times = readTimes();
-    }
+    // The backup of the common database is tried once a run (the restore marks it).
+    if (missing && !gHandler.m_bCommonRestoreTried && RestoreCommonDatabase()) times = readTimes();
     if (gApp.m_nIndexInfoInconsistent[0]) times[3] = 0;
     return PostRequest(MakeDbUpdateRequest(times, newBatch), kInteractiveSubCode);
 }
@@ -650,7 +646,8 @@ int CSignOnHandler::PostRequest(const QByteArray& request, uint16_t subCode) {
 }
 
 int CSignOnHandler::OpenSessionDatabases() {
-    return gApp.OpenCommonDatabase(kMarket) && gApp.OpenIndividualDatabase(kMarket);
+    return gApp.OpenCommonDatabaseAllThreads(kMarket) &&
+           gApp.OpenIndividualDatabaseAllThreads(kMarket);
 }
 
 int CSignOnHandler::OpenOwnIndividualDatabase() {
@@ -658,7 +655,7 @@ int CSignOnHandler::OpenOwnIndividualDatabase() {
 }
 
 int CSignOnHandler::RestoreCommonDatabase() {
-    return 0;
+    return gHandler.RestoreCommonDatabase(kMarket);
 }
 
 void CSignOnHandler::SendToMainFrame(win::UINT message, win::WPARAM wParam) {

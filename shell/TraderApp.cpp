@@ -134,7 +134,6 @@ void CTraderApp::InstallServices() {
                                                  : 0;
                                   },
                                   [] { return gApp.m_ExchangeClock.GetTimeText().toLatin1(); }});
-    LocalDbShell::SetInputs(gApp.LocalDbInputs());
     gHandler.m_fnChannelX25Address = [](int channel) {
         const int market = gApp.m_nConfiguredMarket;
         if (market < 0 || market >= kNumMarkets) return QString();

@@ -8,6 +8,7 @@
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MDIWindowCreateInfo.h"
+#include "shell/Logon.h"
 #include "shell/StandInView.h"
 #include "shell/WindowKinds.h"
 
@@ -232,7 +233,8 @@ CMDIChild* CWindowCreator::Make(int kind, int create) {
     info->width = place.width();
     info->height = place.height();
     info->style = StyleBits(row->style, gApp.gIsNewerWindows != 0);
-    info->viewClass = CStandInView::ClassOf(kind, row->title);
+    info->viewClass =
+        kind == kWndLogon ? &CLogon::kLogonClass : CStandInView::ClassOf(kind, row->title);
     if (row->brush != kNoBrush) info->background = QColor::fromRgb(QRgb(row->brush));
     info->threadSlot = row->thread;
     info->windowKind = kind;

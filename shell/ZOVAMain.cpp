@@ -1,6 +1,5 @@
 #include "shell/ZOVAMain.h"
 
-#include "controls/ControlStyles.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
@@ -13,7 +12,7 @@
 #include "shell/AboutBox.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
-#include "shell/Logon.h"
+#include "shell/WindowCreator.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
@@ -109,18 +108,11 @@ bool CZOVAMain::Create() {
     });
     OnMessage(Msg::SessionEnded, [this](win::WPARAM, win::LPARAM) { return OnSessionEnded(); });
     // Stand-in until the start-up ready handling is built: the first broadcast window that is
-    // up has the logon window opened over the main frame's client area.
-    OnMessage(Msg::StartupReady, [this](win::WPARAM, win::LPARAM) {
+    // up has the logon window opened.
+    OnMessage(Msg::StartupReady, [](win::WPARAM, win::LPARAM) {
         if (CMDIChildView::InSlot(kWndLogon, 0)) return win::LRESULT{0};
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        const QSize area = m_pMdiArea ? m_pMdiArea->viewport()->size() : size();
-        info->width = area.width();
-        info->height = area.height();
-        info->style = ctrl::WS_VISIBLE;
-        info->viewClass = &CLogon::kLogonClass;
-        info->background = QColor(Qt::black);
-        info->windowKind = kWndLogon;
-        CMDIChild* frame = CMDIChild::Create(std::move(info));
+        CWindowCreator creator;
+        CMDIChild* frame = creator.CreateLogonWindow(1);
         if (!frame) return win::LRESULT(-1);
         if (CMDIChildView* view = frame->GetView()) view->setFocus();
         return win::LRESULT{0};

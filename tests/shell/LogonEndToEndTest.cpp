@@ -76,7 +76,7 @@ protected:
         const QString root = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"));
         InstallSchema(root, DbFiles::kCommonDbName, DbFiles::kCommonSchema);
         InstallSchema(root, QStringLiteral("User%1").arg(kUser), DbFiles::kIndividualSchema);
-        LocalDbShell::SetInputs(gApp.LocalDbInputs());
+        gApp.InstallLocalDbInputs();
         gLocalDB = new CLocalDB;
         ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
 
