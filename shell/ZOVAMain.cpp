@@ -12,11 +12,11 @@
 #include "shell/AboutBox.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
-#include "shell/WindowCreator.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
 #include "shell/UserTypes.h"
+#include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
 #include <QAction>

@@ -11,6 +11,7 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "services/ExchangeTime.h"
+#include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/Logon.h"
 #include "shell/NetworkProfile.h"
@@ -74,8 +75,11 @@ protected:
         ASSERT_TRUE(QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\ZovaCDData-PLW\\Colour"))));
         // The database root on drive D with the common and the user's schemas.
         const QString root = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"));
-        InstallSchema(root, DbFiles::kCommonDbName, DbFiles::kCommonSchema);
-        InstallSchema(root, QStringLiteral("User%1").arg(kUser), DbFiles::kIndividualSchema);
+        InstallSchema(root, DbFiles::kCommonDbName, DbFiles::kCommonSchema,
+                      QLatin1String(DbFiles::kCommonSchema));
+        // Users' databases are made from the INITIAL template.
+        InstallSchema(root, QStringLiteral("INITIAL"), DbFiles::kIndividualSchema,
+                      QLatin1String(DbFiles::kIndividualSchema));
         gApp.InstallLocalDbInputs();
         gLocalDB = new CLocalDB;
         ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
@@ -112,16 +116,18 @@ protected:
         SetNetworkSite(nullptr);
         SetThreadWindowMakers({});
         gApp.m_bFreshLogon = gApp.m_bLogonInProgress = 0;
+        gHandler.m_bCommonRestoreTried = 0;
         for (CMarketSession& s : gApp.m_Sessions)
             s.Reset();
         boxes.reset();
         SettingsSandbox::TearDown();
     }
 
-    static void InstallSchema(const QString& root, const QString& name, const char* schema) {
-        ASSERT_TRUE(QDir().mkpath(root + '/' + name));
+    static void InstallSchema(const QString& root, const QString& folder, const char* schema,
+                              const QString& file) {
+        ASSERT_TRUE(QDir().mkpath(root + '/' + folder));
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + schema,
-                                root + '/' + name + '/' + name + QStringLiteral(".dbd")));
+                                root + '/' + folder + '/' + file));
     }
 
     // Types the three fields as a user does and presses Confirm.
