@@ -495,10 +495,15 @@ void CLogon::RecordSession() {
     const QString& used = m_strNewPassword.isEmpty() ? m_strPassword : m_strNewPassword;
     const QByteArray password = used.toLatin1().left(8);
     CMarketSession& session = gApp.m_Sessions[m_nMarketIndex];
-    session.m_PasswordVerifier = MakePasswordVerifier(password);
+    const int16_t slot = int16_t(m_nMarketIndex);
+    // The digest is slow to make on purpose: the one the status record keeps serves the session.
+    session.m_PasswordVerifier = PasswordVerifier{};
     if (gLocalDB && gApp.m_bIndividualDbOpen[0][m_nMarketIndex] &&
-        gLocalDB->UpdateStoredPassword(password, int16_t(m_nMarketIndex)) != 0)
-        gLocalDB->AddStoredPassword(password, int16_t(m_nMarketIndex));
+        (gLocalDB->AddStoredPassword(password, slot) != 0 ||
+         gLocalDB->GetStoredPassword(&session.m_PasswordVerifier, slot) != 0))
+        gHandler.WriteApplicationLog("The password digest could not be stored");
+    if (!HasPassword(session.m_PasswordVerifier))
+        session.m_PasswordVerifier = MakePasswordVerifier(password);
 }
 
 // --- timer, connection, commands ---
@@ -517,6 +522,8 @@ void CLogon::OnConnectTimeout() {
 }
 
 void CLogon::OnConnectionLost() {
+    // What the host streamed before the link went down is kept.
+    m_pHandler->FlushSecurityUpdates();
     if (m_bFieldsLocked) return;
     EnableInputs(true);
     gApp.m_Sessions[m_nMarketIndex].Reset();
@@ -562,6 +569,7 @@ void CLogon::CloseView() {
 }
 
 void CLogon::ResetForm() {
+    m_pHandler->FlushSecurityUpdates();
     gApp.m_nIndexInfoInconsistent[0] = 0;
     StopTimer();
     EnableInputs(true);

@@ -63,7 +63,6 @@ void CMarketSession::Reset() {
     std::memset(m_szText, 0, sizeof m_szText);
     std::memset(m_szSlipText, 0, sizeof m_szSlipText);
     m_nUserTypeCopy = m_nUserType = 0;
-    std::memset(m_PasswordDigest, 0, sizeof m_PasswordDigest);
     m_dLimitValues[0] = m_dLimitValues[1] = 0;
     std::memset(m_szMemberId, 0, sizeof m_szMemberId);
     m_nLimitShort = 0;

@@ -86,7 +86,6 @@ public:
     char m_szSlipText[27]{};
     short m_nUserTypeCopy = 0;
     short m_nUserType = 0;
-    unsigned char m_PasswordDigest[16]{};
     double m_dLimitValues[2]{};
     char m_szMemberId[6]{};
     short m_nLimitShort = 0;

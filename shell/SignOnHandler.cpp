@@ -297,6 +297,8 @@ int CSignOnHandler::OnReply(QByteArrayView message) {
         LogRefused(0, "shorter than its header");
         return 0;
     }
+    // Securities wait for their batch only while the stream goes on with more of them.
+    if (reply.Code() != kSecurityUpdate && reply.Code() != kWrappedMessage) FlushSecurityUpdates();
     switch (reply.Code()) {
     case kEntryListReply:
         if (reply.ErrorCode() != 0) {
@@ -343,7 +345,7 @@ int CSignOnHandler::OnReply(QByteArrayView message) {
         return 1;
     }
     case kSecurityUpdate:
-        if (ApplySecurityUpdate(message) && gLocalDB) gLocalDB->UpdtLDBUserPriceLimits(message);
+        ApplySecurityUpdate(message);
         return 1;
     case kParticipantUpdate:
         ApplyParticipantUpdate(message);

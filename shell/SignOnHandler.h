@@ -15,6 +15,7 @@
 // before a field is read; a short one, or one whose count runs past its end or past the slots
 // it fills, is refused with a line in the application log and changes nothing.
 
+#include "localdb/SecurityRecords.h"
 #include "platform/win/Win.h"
 
 #include <QByteArray>
@@ -23,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class CSignOnHandler {
 public:
@@ -38,6 +40,8 @@ public:
     static constexpr int kIdListSize = 50;
     // The address field of the sign-on requests holds this many characters.
     static constexpr int kAddressLength = 14;
+    // Security updates of the logon stream are written this many to a transaction.
+    static constexpr int kSecurityBatch = 1000;
     // The first sentence of a host text is looked for in this many characters.
     static constexpr int kSentenceScan = 78;
 
@@ -90,6 +94,9 @@ public:
         m_bHasErrorText = false;
     }
     bool HasError() const { return m_nLastErrorCode > 0; }
+    // Writes the security updates that wait for their batch (any other reply writes them
+    // first, so the stream's order holds); the logon window calls it when the stream stops.
+    void FlushSecurityUpdates();
     const QString& DealerId() const { return m_strDealerId; }
     int FullRefresh() const { return m_nFullRefresh; }
 
@@ -149,4 +156,10 @@ private:
     int16_t m_nLastErrorCode = 0;
     QString m_strDealerId;
     int m_nFullRefresh = 0;
+    // Security updates received and not written yet: the record and the message it came in.
+    struct PendingSecurity {
+        ContractRecord record;
+        QByteArray message;
+    };
+    std::vector<PendingSecurity> m_PendingSecurities;
 };

@@ -3,6 +3,7 @@
 // currency-derivatives market.
 
 #include "localdb/LocalDB.h"
+#include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/SignOnHandler.h"
 #include "shell/SignOnReply.h"
@@ -69,6 +70,23 @@ char PairIndicator(uint8_t flags, uint8_t a, uint8_t b, char first, char second)
 
 char YesNo(uint8_t flags, uint8_t bit) {
     return flags & bit ? 'Y' : 'N';
+}
+
+// Runs `write` over the items in one transaction of the slot's database: one commit for the
+// lot instead of one per item. When the transaction cannot begin, or its commit fails (the
+// engine then undoes it), every item is written again in a transaction of its own, so the
+// batch loses nothing that a write of its own would have kept.
+template <class Items, class Write> void WriteBatch(int16_t slot, const Items& items, Write write) {
+    if (gLocalDB->BeginTransactions(slot) == 0) {
+        for (const auto& item : items)
+            write(item);
+        if (gLocalDB->EndTransactions(slot) == 0) return;
+        gHandler.WriteApplicationLog(QByteArray("Logon reference data: a batch of ") +
+                                     QByteArray::number(qsizetype(items.size())) +
+                                     " updates is written one by one");
+    }
+    for (const auto& item : items)
+        write(item);
 }
 
 } // namespace
@@ -139,17 +157,37 @@ int CSignOnHandler::ApplySecurityUpdate(QByteArrayView message) {
     f.Text(269, 25, 219);
     f.r.tickerBits = kTickerAll;
 
-    // A government security is kept only in its stored state.
-    if (token < kFirstDerivativeToken && f.r.marketTypes[3].status != kStoredGovSecurityStatus)
-        return 1;
     if (!gLocalDB) return 0;
-    const bool deleted = reply.U8(268) == 'Y';
-    if (deleted) {
-        for (int16_t kind = 1; kind <= kMarketTypes; ++kind)
-            gLocalDB->DeleteLDBSecDes(kind, token, kSlot);
+    // A government security is kept only in its stored state.
+    if (token < kFirstDerivativeToken && f.r.marketTypes[3].status != kStoredGovSecurityStatus) {
+        gLocalDB->UpdtLDBUserPriceLimits(message);
+        return 1;
     }
-    gLocalDB->UpdateContractFromHost(f.r, deleted ? 1 : 0);
+    if (reply.U8(268) != 'Y') {
+        // The stream's securities are written in batches: a commit for each of tens of
+        // thousands of contracts would make the logon wait for the disk.
+        m_PendingSecurities.push_back({f.r, message.toByteArray()});
+        if (int(m_PendingSecurities.size()) >= kSecurityBatch) FlushSecurityUpdates();
+        return 1;
+    }
+    // A deletion goes after what came before it, the user's descriptors of the security first.
+    FlushSecurityUpdates();
+    for (int16_t kind = 1; kind <= kMarketTypes; ++kind)
+        gLocalDB->DeleteLDBSecDes(kind, token, kSlot);
+    gLocalDB->UpdateContractFromHost(f.r, 1);
+    gLocalDB->UpdtLDBUserPriceLimits(message);
     return 1;
+}
+
+void CSignOnHandler::FlushSecurityUpdates() {
+    if (m_PendingSecurities.empty() || !gLocalDB) return;
+    // The contracts into the common database, then the user's price limits that follow them.
+    WriteBatch(-1, m_PendingSecurities, [](const PendingSecurity& p) {
+        gLocalDB->UpdateContractFromHost(p.record, 0);
+    });
+    WriteBatch(kSlot, m_PendingSecurities,
+               [](const PendingSecurity& p) { gLocalDB->UpdtLDBUserPriceLimits(p.message); });
+    m_PendingSecurities.clear();
 }
 
 int CSignOnHandler::ApplySecurityStatus(QByteArrayView message) {

@@ -1,7 +1,6 @@
 // The reference data streamed during logon, written into the real local database: each update
 // from a hand-built message, short ones refused, and a refused asset or map record reported.
 
-#include "localdb/DbFileGroups.h"
 #include "localdb/IndexRecords.h"
 #include "platform/fault/FaultInjection.h"
 #include "shell/AppData.h"
@@ -14,17 +13,10 @@
 
 namespace {
 
-class SignOnRefreshTest : public LocalDbFixture {
+class SignOnRefreshTest : public OpenDbsFixture {
 protected:
-    static constexpr char kUser[] = "User7";
-
     void SetUp() override {
-        LocalDbFixture::SetUp();
-        InstallSchemaFile(DbFiles::kCommonDbName, RealSchema(DbFiles::kCommonSchema));
-        InstallSchemaFile(kUser, RealSchema(DbFiles::kIndividualSchema));
-        ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
-        Open(DbFiles::kCommonDbName, -1);
-        Open(kUser, 1);
+        OpenDbsFixture::SetUp();
         gApp.m_Sessions[kMarketCD].Reset();
         // Contracts name their asset, which must be there.
         AssetRecord asset{};
@@ -34,21 +26,22 @@ protected:
     }
     void TearDown() override {
         gApp.m_Sessions[kMarketCD].Reset();
-        LocalDbFixture::TearDown();
-        CLocalDB db;
-        EXPECT_EQ(db.TermTransactionFileService(), 0);
+        OpenDbsFixture::TearDown();
     }
 
     static int32_t Expiry(int y, int m, int d) {
         return int32_t(QDate(1980, 1, 1).daysTo(QDate(y, m, d)) * 86400) + 52200;
     }
 
-    // A security update for a token with the fourth status word given.
+    // A security update for a token with the fourth status word given; tokens from 1003 on
+    // expire a minute apart after the second month's expiry.
     static HostMsg Security(int32_t token, int16_t fourthStatus = 1, char deleted = 'N',
                             int month = 1) {
+        const int32_t expiry =
+            token > 1002 ? Expiry(2027, 2, 27) + 60 * (token - 1002) : Expiry(2027, month, 27);
         HostMsg m(7305, 298);
         m.I32(40, token).Text(44, 6, "FUTCUR").Text(50, 10, "USDINR").Text(60, 2, "XX");
-        m.I32(62, Expiry(2027, month, 27)).I32(66, -1).Text(70, 2, "XX");
+        m.I32(62, expiry).I32(66, -1).Text(70, 2, "XX");
         for (int n = 0; n < 4; ++n)
             m.Byte(104 + 4 * n, 0x80).I16(106 + 4 * n, n == 3 ? fourthStatus : 1);
         m.I32(142, 1).I32(146, 25000).Text(150, 25, "USDINR JAN FUT");
@@ -70,6 +63,9 @@ protected:
 
 TEST_F(SignOnRefreshTest, SecurityUpdatesAddRewriteAndDelete) {
     EXPECT_EQ(handler.OnReply(Security(1001).m), 1);
+    // The security waits for its batch; any other message of the stream writes it first.
+    EXPECT_FALSE(HasSecurity(1001));
+    EXPECT_EQ(handler.OnReply(HostMsg(7307, 40).m), 1);
     ContractRecord c{};
     ASSERT_TRUE(HasSecurity(1001, &c));
     EXPECT_STREQ(c.instrumentName, "FUTCUR");
@@ -98,6 +94,7 @@ TEST_F(SignOnRefreshTest, SecurityUpdatesAddRewriteAndDelete) {
     } cases[] = {{1, false}, {2, true}};
     for (const Case& k : cases) {
         handler.OnReply(Security(500, k.status).m);
+        handler.FlushSecurityUpdates();
         ContractRecord gs{};
         EXPECT_EQ(HasSecurity(500, &gs), k.stored) << k.status;
         if (k.stored) {
@@ -114,11 +111,33 @@ TEST_F(SignOnRefreshTest, SecurityUpdatesAddRewriteAndDelete) {
 
     // A cut update changes nothing.
     EXPECT_EQ(handler.OnReply(Security(1002).m.left(297)), 1);
+    handler.FlushSecurityUpdates();
     EXPECT_FALSE(HasSecurity(1002));
+}
+
+TEST_F(SignOnRefreshTest, AFullBatchWritesItselfAndAFailedCommitLosesNothing) {
+    const int batch = CSignOnHandler::kSecurityBatch;
+    for (int32_t token = 1003; token < 1003 + batch; ++token)
+        handler.OnReply(Security(token).m);
+    EXPECT_TRUE(HasSecurity(1003));
+    EXPECT_TRUE(HasSecurity(1002 + batch));
+
+    // The batch's commit fails: the engine undoes it, and each update is written on its own.
+    handler.OnReply(Security(1003 + batch).m);
+    handler.OnReply(Security(1004 + batch).m);
+    {
+        fault::ScopedReset disarm;
+        fault::FailOnCall("db.commit", 1);
+        handler.FlushSecurityUpdates();
+    }
+    EXPECT_TRUE(HasSecurity(1003 + batch));
+    EXPECT_TRUE(HasSecurity(1004 + batch));
+    EXPECT_TRUE(Log().contains("a batch of 2 updates is written one by one")) << Log().data();
 }
 
 TEST_F(SignOnRefreshTest, StatusParticipantsInstrumentsAndSpreads) {
     handler.OnReply(Security(1001).m);
+    handler.OnReply(Security(1002, 1, 'N', 2).m);
     HostMsg status(7320, 42 + 12);
     status.I16(40, 1).I32(42, 1001).I16(46, 3).I16(48, 4).I16(50, 5).I16(52, 6);
     EXPECT_EQ(handler.OnReply(status.m), 1);
@@ -140,6 +159,8 @@ TEST_F(SignOnRefreshTest, StatusParticipantsInstrumentsAndSpreads) {
     ParticipantRecord p{};
     ASSERT_EQ(gLocalDB->GetParticpantInfo(key, &p), 0);
     EXPECT_EQ(p.status, 'A');
+    // The next logon asks for what came after it.
+    EXPECT_EQ(gLocalDB->GetLastParticipantUpdt(kMarketCD), 4000);
 
     for (const int16_t id : {150, 250}) {
         HostMsg instrument(7324, 79);
@@ -150,7 +171,6 @@ TEST_F(SignOnRefreshTest, StatusParticipantsInstrumentsAndSpreads) {
         EXPECT_EQ(gLocalDB->GetInstrumentById(id, &r) == 0, id == 250) << id;
     }
 
-    handler.OnReply(Security(1002, 1, 'N', 2).m);
     ASSERT_TRUE(HasSecurity(1002));
     HostMsg spread(7309, 131);
     spread.I32(40, 1001).I32(44, 1002).Text(48, 6, "FUTCUR").Text(54, 10, "USDINR");
