@@ -101,13 +101,13 @@ protected:
 
     void TearDown() override {
         logon = nullptr;
+        // The main thread's databases close as the program closes them (their open flags with
+        // them); the workers close theirs as they end.
+        gApp.CloseIndividualDatabase(kMarketCD);
+        gApp.CloseCommonDatabase();
         frame.reset();
         SetThreadTasksLookup({});
-        if (gLocalDB) {
-            for (DbTaskBlock& b : mainTasks.blocks)
-                if (b.task) gLocalDB->CloseDatabase(0, &b);
-            gLocalDB->TermTransactionFileService();
-        }
+        if (gLocalDB) gLocalDB->TermTransactionFileService();
         delete gLocalDB;
         gLocalDB = nullptr;
         sim.reset();
