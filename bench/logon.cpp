@@ -157,8 +157,10 @@ void LogonWithFullMasterData(benchmark::State& state) {
 }
 BENCHMARK(LogonWithFullMasterData)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same contract records written straight into the common database.
+// The same contract records written straight into the common database: each in a transaction
+// of its own (argument 0), or all in one (argument 1).
 void BareContractInserts(benchmark::State& state) {
+    const bool oneTransaction = state.range(0) != 0;
     std::vector<ContractRecord> records;
     for (int i = 0; i < kContracts; ++i) {
         const QByteArray m = SimLogon::ContractUpdate(i, 1400000000);
@@ -183,15 +185,24 @@ void BareContractInserts(benchmark::State& state) {
         std::memcpy(asset.name, "USDINR", 7);
         gLocalDB->InitialiseAssetDB(asset, 0);
         state.ResumeTiming();
+        if (oneTransaction) gLocalDB->BeginTransactions(-1);
         for (const ContractRecord& c : records)
             gLocalDB->UpdateContractFromHost(c, 0);
+        if (oneTransaction && gLocalDB->EndTransactions(-1) != 0)
+            state.SkipWithError("the transaction was not committed");
         state.PauseTiming();
         databases.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kContracts);
 }
-BENCHMARK(BareContractInserts)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BareContractInserts)
+    ->ArgName("oneTransaction")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

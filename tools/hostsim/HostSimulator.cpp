@@ -15,6 +15,7 @@ namespace {
 constexpr int kInvitationCode = 15000;
 constexpr int kCompressedCode = 7777;
 constexpr int kFramedMax = 1023;
+constexpr int kStreamFlush = 64; // replies of a long logon stream written between flushes
 
 void Put16(QByteArray& bytes, int offset, int value) {
     bytes[offset] = char((value >> 8) & 0xFF);
@@ -179,9 +180,12 @@ void CHostSimulator::OnReadyRead(Client* client) {
 
 void CHostSimulator::Answer(Client* client, int code) {
     if (m_logon && m_logon->Handles(code)) {
-        for (const QByteArray& reply : m_logon->Answer(m_requests.last().message)) {
-            Send(client, reply);
-            m_log << QStringLiteral("reply %1").arg(SimMessage{reply}.code());
+        const QList<QByteArray> replies = m_logon->Answer(m_requests.last().message);
+        for (qsizetype i = 0; i < replies.size(); ++i) {
+            Send(client, replies[i]);
+            m_log << QStringLiteral("reply %1").arg(SimMessage{replies[i]}.code());
+            // A long stream goes out as it is framed, as a host's would, not at its end.
+            if (i % kStreamFlush == kStreamFlush - 1) client->socket->flush();
         }
         if (m_logon->TakeClose()) {
             client->closing = true;
