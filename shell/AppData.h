@@ -365,6 +365,9 @@ public:
     int m_bLogonInProgress = 0;
     // Set by the main frame's completion of a first logon, cleared by the logon window.
     int m_bFreshLogon = 0;
+    // 1 while the local database may hold debarred clients (order entry looks accounts up only
+    // then); set at logon completion and by the local database from any thread: atomic.
+    std::atomic<int> m_nDebarredClients{0};
     // The accessors the local database calls for what the application data holds: the
     // databases of the calling thread, the sessions and the user's values (InstallLocalDbInputs
     // adds the windows).

@@ -121,6 +121,7 @@ bool CZOVAMain::Create() {
     // and handed on to the logon window, whose frame gives way, and which records the session.
     OnMessage(Msg::LogonComplete, [](win::WPARAM market, win::LPARAM) {
         gApp.m_bFreshLogon = 1;
+        gApp.m_nDebarredClients = gLocalDB && gLocalDB->IsDebarredCliDBEmpty() != 1 ? 1 : 0;
         if (const CMDIChildView* view = CMDIChildView::InSlot(kWndLogon, 0)) {
             if (CMDIChild* frame = view->GetFrame()) frame->hide();
             win::PostMessage(view->GetSafeHwnd(), Msg::LogonComplete, market, 0);

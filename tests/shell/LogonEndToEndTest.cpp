@@ -12,6 +12,7 @@
 #include "platform/win/MessageBox.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/Logon.h"
 #include "shell/NetworkProfile.h"
@@ -23,6 +24,7 @@
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QAbstractButton>
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -116,6 +118,7 @@ protected:
         SetNetworkSite(nullptr);
         SetThreadWindowMakers({});
         gApp.m_bFreshLogon = gApp.m_bLogonInProgress = 0;
+        gApp.m_nDebarredClients = 0;
         gHandler.m_bCommonRestoreTried = 0;
         for (CMarketSession& s : gApp.m_Sessions)
             s.Reset();
@@ -186,6 +189,7 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
         ExpectUsable();
     }
 
+    gApp.m_nDebarredClients = 1;
     LogOn(kUser, "Dealer#1");
     ASSERT_TRUE(wintest::PumpUntil([this] { return session.m_bLoggedOn == 1; }, 60000))
         << logon->StatusText().toStdString();
@@ -199,6 +203,8 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     EXPECT_EQ(session.m_Entries[0].nNumber, 1);
     EXPECT_EQ(gApp.m_nLogonMarket, kMarketCD);
     EXPECT_EQ(RegValue(kAppSettings, QStringLiteral("CD User ID")), QStringLiteral("1001"));
+    // The database holds no debarred client: order entry need not look accounts up.
+    EXPECT_EQ(gApp.m_nDebarredClients, 0);
 
     // The reference data is in the database of the main thread.
     const int contracts = sim->Logon()->ContractCount();
@@ -221,6 +227,13 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
         codes.push_back(r.code);
     const std::vector<int> expected = {2300, 2300, 2300, 1600, 7300, 1110, 5326, 5133};
     EXPECT_EQ(codes, expected);
+    // The exchange's holidays come with the id list, which the network window holds until the
+    // day's message download is complete; the reply relay marks that and has the held replies
+    // routed.
+    session.m_bDownloadComplete = 1;
+    win::PostMessage(gApp.m_hInteractiveNetworkWnd[kMarketCD].load(), Msg::ReRoute, 0, 0);
+    const qint64 holiday = QDate(1980, 1, 1).daysTo(QDate(2026, 8, 15)) * 86400;
+    EXPECT_TRUE(wintest::PumpUntil([&] { return gApp.m_HolidayList.Contains(holiday); }, 10000));
     // The one box: the first progress reply comes before the instruments, and the transaction
     // costs find none yet on a first logon.
     for (const win::MessageBoxRecord& box : boxes->Boxes())
