@@ -90,4 +90,8 @@ enum StringId : std::uint16_t {
     IDS_MARKET_STATUS_CHANGING = 183,
     IDS_UPDATING_SECURITY_STATUS = 8592,
     IDS_NO_BROADCAST_CIRCUIT = 61761,
+    // Paging the outstanding-order books: no further contract or page that way.
+    IDS_END_OF_LIST = 61235,
+    IDS_FIRST_PAGE_VIEWED = 65088,
+    IDS_NO_OUTSTANDING_ORDERS_QUOTED = 65090,
 };

@@ -59,4 +59,10 @@ inline constexpr uint32_t DestroyDialogSlot = 1282;
 inline constexpr uint32_t GridColumnsFitted = 1174;
 // To the window whose grid took a drop of contracts: add the dragged contracts (0, 0).
 inline constexpr uint32_t ContractsDropped = 1247;
+
+// --- the application's menu commands ---
+// To a window a command opens or presets: open in a mode (mode, 0).
+inline constexpr uint32_t OpenWindow = 1250;
+// To the advanced option calculator when its command is given again (0, 0).
+inline constexpr uint32_t AdvancedCalcAgain = 1313;
 } // namespace Msg

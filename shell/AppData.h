@@ -83,8 +83,14 @@ public:
     static int FunctionWord(int functionId);
     static int FunctionBit(int functionId);
     void BuildRestrictionMask(int restrictionClass);
-    // The class of the users logged on, kNoRestrictionClass when none applies.
-    int GetRestrictionClass() const;
+    // The class of the users logged on, kNoRestrictionClass when none applies, and whether it
+    // was chosen from a logged-on session: a refusal is told to the user only then.
+    struct RestrictionChoice {
+        int nClass = kNoRestrictionClass;
+        bool bTold = false;
+    };
+    RestrictionChoice ChooseRestrictionClass() const;
+    int GetRestrictionClass() const { return ChooseRestrictionClass().nClass; }
     // True when the class of the users logged on refuses the function (never an id below 0).
     bool IsFunctionRestricted(int functionId) const;
 
@@ -361,8 +367,6 @@ public:
     HolidayList m_HolidayList;
     // Set when the index information was found inconsistent during logon (both words).
     int m_nIndexInfoInconsistent[2] = {0, 0};
-    // 1 from the sending of a sign-on until the logon ends either way.
-    int m_bLogonInProgress = 0;
     // Set by the main frame's completion of a first logon, cleared by the logon window.
     int m_bFreshLogon = 0;
     // 1 while the local database may hold debarred clients (order entry looks accounts up only
@@ -372,6 +376,22 @@ public:
     // databases of the calling thread, the sessions and the user's values (InstallLocalDbInputs
     // adds the windows).
     LocalDbShell::Inputs LocalDbInputs();
+    // --- the menu commands' settings and marks; GUI thread ---
+    // The option flags the toggle commands flip (0 or 1), saved as the user values named.
+    int m_bDisablePrimary = 0;    // DisablePrimary: the inquiry window stays hidden on defaulting
+    int m_bOrderConfirmation = 0; // OrderConfirmation: warnings before order entry/mod/cxl
+    int m_bOrderPriceFocus = 0;   // OrderPriceFocus: 1 the paisa field takes the focus
+    int m_bImpVolatility = 0;     // ImpVolatility: implied volatilities are computed
+    int m_bOptionGreeks = 0;      // OptionGreeks: option greeks are computed
+    int m_bDefaultFromMW = 0;     // DefaultFromMW: orders default from the market watch
+    int m_bLogonInProgress = 0;   // 1 from logon completion until its progress box completes
+    int m_bFullMsgMode = 0;       // 1 while the full message window is the message area
+    int m_bLargeMsgWindow = 0;    // 1 while the docked message window is the tall one
+    // Where the focus was last: the market watch or the option chain (for Ctrl+Tab).
+    int m_bMarketWatchHadFocus = 0;
+    int m_bOptionChainHadFocus = 0;
+    // 1 while the offline order sheet is sending its orders.
+    int m_bOfflineSheetSending = 0;
 };
 
 extern CAppData gApp;

@@ -346,7 +346,7 @@ void CLogon::OnConfirm() {
         StopTimer();
         return;
     }
-    gApp.m_bLogonInProgress = 1;
+    m_bLogonInProgress = true;
     StartTimer();
     EnableInputs(false);
     setFocus();
@@ -466,7 +466,7 @@ void CLogon::OnLogonComplete() {
         m_pHandler->SendUserInfoRequest();
         RecordSession();
         session.m_bLoggedOn = 1;
-        gApp.m_bLogonInProgress = 0;
+        m_bLogonInProgress = false;
         gApp.m_bFreshLogon = 0;
         session.m_bSignOnPending = 0;
         EnableInputs(true);
@@ -556,7 +556,7 @@ void CLogon::OnExit() {
 }
 
 void CLogon::CloseView() {
-    if (gApp.m_bLogonInProgress) {
+    if (m_bLogonInProgress) {
         if (gApp.m_pMainFrame && gApp.m_pMainFrame->MainWindow())
             if (auto* target = dynamic_cast<win::CMsgTarget*>(gApp.m_pMainFrame->MainWindow()))
                 win::SendMessage(target->GetSafeHwnd(), Msg::SessionReset,
@@ -583,7 +583,7 @@ void CLogon::ResetForm() {
         session.m_bSignOnPending = 0;
         session.m_nUserType = kUserNone;
     }
-    gApp.m_bLogonInProgress = 0;
+    m_bLogonInProgress = false;
     m_strUserId.clear();
     m_strMemberId.clear();
     m_strPassword.clear();

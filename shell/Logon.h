@@ -54,6 +54,7 @@ public:
     bool TimerRunning() const { return m_bTimerRunning; }
     bool FieldsLocked() const { return m_bFieldsLocked; }
     bool NewPasswordRequired() const { return m_bNewPasswordRequired; }
+    bool LogonInProgress() const { return m_bLogonInProgress; }
     // How long the window waits for the host's first answer (tests shorten it).
     void SetLogonTimeout(win::UINT ms) { m_nTimeoutMs = ms; }
 
@@ -112,6 +113,8 @@ private:
     bool m_bFieldsLocked = false;
     bool m_bDealerStage = false;
     bool m_bNewPasswordRequired = false;
+    // From the sending of a sign-on until the logon ends either way.
+    bool m_bLogonInProgress = false;
     win::UINT m_nTimeoutMs = kLogonTimeoutMs;
     QColor m_BackColor{0, 0, 0};
     QColor m_LabelColor{255, 255, 255};

@@ -117,7 +117,7 @@ protected:
         ExchangeTime::SetClockInputs({});
         SetNetworkSite(nullptr);
         SetThreadWindowMakers({});
-        gApp.m_bFreshLogon = gApp.m_bLogonInProgress = 0;
+        gApp.m_bFreshLogon = 0;
         gApp.m_nDebarredClients = 0;
         gHandler.m_bCommonRestoreTried = 0;
         for (CMarketSession& s : gApp.m_Sessions)

@@ -36,7 +36,7 @@ protected:
         boxes.reset();
         logon.reset();
         gApp.m_bCommonDbOpen[0] = 0;
-        gApp.m_bFreshLogon = gApp.m_bLogonInProgress = 0;
+        gApp.m_bFreshLogon = 0;
         SettingsSandbox::TearDown();
     }
 
@@ -192,7 +192,7 @@ TEST_F(LogonTest, RepliesTimerAndLostConnectionEndInTheirMessages) {
         EXPECT_EQ(logon->StatusText(), c.status);
         EXPECT_FALSE(logon->TimerRunning());
         EXPECT_EQ(session.m_bSignOnPending, 0);
-        EXPECT_EQ(gApp.m_bLogonInProgress, 0);
+        EXPECT_FALSE(logon->LogonInProgress());
         // The window is usable again.
         EXPECT_TRUE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
         EXPECT_TRUE(logon->GetInput(CLogon::kConfirmButton)->isEnabled());
