@@ -182,9 +182,8 @@ int CSignOnHandler::ApplySecurityUpdate(QByteArrayView message) {
 void CSignOnHandler::FlushSecurityUpdates() {
     if (m_PendingSecurities.empty() || !gLocalDB) return;
     // The contracts into the common database, then the user's price limits that follow them.
-    WriteBatch(-1, m_PendingSecurities, [](const PendingSecurity& p) {
-        gLocalDB->UpdateContractFromHost(p.record, 0);
-    });
+    WriteBatch(-1, m_PendingSecurities,
+               [](const PendingSecurity& p) { gLocalDB->UpdateContractFromHost(p.record, 0); });
     WriteBatch(kSlot, m_PendingSecurities,
                [](const PendingSecurity& p) { gLocalDB->UpdtLDBUserPriceLimits(p.message); });
     m_PendingSecurities.clear();

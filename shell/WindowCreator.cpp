@@ -5,10 +5,10 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/Logon.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MDIWindowCreateInfo.h"
-#include "shell/Logon.h"
 #include "shell/StandInView.h"
 #include "shell/WindowKinds.h"
 
@@ -233,9 +233,9 @@ CMDIChild* CWindowCreator::Make(int kind, int create) {
     info->width = place.width();
     info->height = place.height();
     info->style = StyleBits(row->style, gApp.gIsNewerWindows != 0);
-    info->viewClass = kind == kWndLogon
-                          ? &CLogon::kLogonClass
-                          : CStandInView::ClassOf(kind, row->title, !(row->steps & Row::kHideFrame));
+    info->viewClass = kind == kWndLogon ? &CLogon::kLogonClass
+                                        : CStandInView::ClassOf(kind, row->title,
+                                                                !(row->steps & Row::kHideFrame));
     if (row->brush != kNoBrush) info->background = QColor::fromRgb(QRgb(row->brush));
     info->threadSlot = row->thread;
     info->windowKind = kind;
