@@ -86,6 +86,11 @@ CLogon::CLogon(std::unique_ptr<CSignOnHandler> handler) : m_pHandler(std::move(h
         OnConnectionLost();
         return win::LRESULT{0};
     });
+    // Asked to open (after a logoff, or from the window list), it shows its frame.
+    OnMessage(Msg::OpenWindow, [this](win::WPARAM, win::LPARAM) {
+        if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
+        return win::LRESULT{0};
+    });
     OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
         update();
         return win::LRESULT{0};
