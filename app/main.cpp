@@ -1,5 +1,6 @@
 #include "app/SessionServices.h"
 #include "app/StartupOptions.h"
+#include "messages/MessageArea.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Keys.h"
 #include "shell/TraderApp.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     win::InstallWidgetPresenter();
     win::InstallKeyStateTracker();
+    InstallMessageArea();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
     InstallSessionServices();

@@ -4,8 +4,8 @@
 
 // Transaction codes of host messages (header offset 10).
 namespace TransCode {
-inline constexpr int16_t SystemInfoReply = 1601;  // system information reply
-inline constexpr int16_t SignOnReply = 2301;      // sign-on reply
+inline constexpr int16_t SystemInfoReply = 1601; // system information reply
+inline constexpr int16_t SignOnReply = 2301;     // sign-on reply
 
 inline constexpr int16_t SendInvitation = 15000;  // the host's send invitation; count at offset 40
 inline constexpr int16_t CompressedPacket = 7777; // several replies in one LZO1X block
@@ -90,4 +90,14 @@ inline constexpr int16_t MarketStatusReply = 7321;
 inline constexpr int16_t InstrumentUpdate = 7324;
 inline constexpr int16_t AssetUpdate = 7325;
 inline constexpr int16_t BcastMapUpdate = 7326;
+} // namespace TransCode
+
+// The inquiries of the common inquiry window and their replies.
+namespace TransCode {
+inline constexpr int16_t MarketInquiry = 1000;
+inline constexpr int16_t MarketInquiryReply = 1001;
+inline constexpr int16_t MarketByPrice = 1020;
+inline constexpr int16_t MarketByPriceReply = 1021;
+inline constexpr int16_t SpreadMarketByPrice = 1022;
+inline constexpr int16_t SpreadMarketByPriceReply = 1023;
 } // namespace TransCode

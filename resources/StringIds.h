@@ -90,6 +90,15 @@ enum StringId : std::uint16_t {
     IDS_MARKET_STATUS_CHANGING = 183,
     IDS_UPDATING_SECURITY_STATUS = 8592,
     IDS_NO_BROADCAST_CIRCUIT = 61761,
+    // Message area: the machine field of a message line's prefix, and the categories of the
+    // online filter (capital market 61448 to 61455, currency derivatives 65303 to 65313; 65314
+    // ends the derivatives range and names no category), "TMD" after both.
+    IDS_CM_CATEGORY_FIRST = 61448,
+    IDS_MACHINE_PREFIX = 61478,
+    IDS_CD_CATEGORY_FIRST = 65303,
+    IDS_CD_CATEGORY_END = 65314,
+    IDS_CATEGORY_TMD = 65387,
+
     // Paging the outstanding-order books: no further contract or page that way.
     IDS_END_OF_LIST = 61235,
     IDS_FIRST_PAGE_VIEWED = 65088,

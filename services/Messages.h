@@ -65,4 +65,19 @@ inline constexpr uint32_t ContractsDropped = 1247;
 inline constexpr uint32_t OpenWindow = 1250;
 // To the advanced option calculator when its command is given again (0, 0).
 inline constexpr uint32_t AdvancedCalcAgain = 1313;
+
+// --- the message area ---
+// To the order and trade log windows once the message-area download has ended: refresh (0, 0).
+// (OpenWindow, 1250 (0, 0), starts the message-area download at the message server.)
+inline constexpr uint32_t RefreshLists = 1293;
+// To the interactive reply relay, sent: the day's traded quantities of a token (token, two
+// doubles to fill), and rebuild them from the stored trades (0, 0).
+inline constexpr uint32_t TokenQuantities = 1316;
+inline constexpr uint32_t RebuildTokenMap = 1317;
+} // namespace Msg
+
+// Inquiries.
+namespace Msg {
+// To a window: open it for a purpose or preset it (wParam the purpose, lParam a record or 0).
+inline constexpr uint32_t OpenOrPreset = 1250;
 } // namespace Msg

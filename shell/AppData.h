@@ -376,6 +376,20 @@ public:
     // databases of the calling thread, the sessions and the user's values (InstallLocalDbInputs
     // adds the windows).
     LocalDbShell::Inputs LocalDbInputs();
+    // --- the message area ---
+    // On from the start of a market's message-area download to its logoff: while the download
+    // runs its records are stored under the message locks, which 1266 to the reply relay gives
+    // back. Set by the message server (GUI thread), read by the reply relay's thread: atomic.
+    std::atomic<int> m_bMessageLocking{0};
+    // The market of the latest interactive reply: written by the reply relay's thread, read by
+    // any: atomic.
+    std::atomic<int> m_nLastReplyMarket{0};
+
+    // --- market depth; GUI thread ---
+    // 1 while a depth window is being opened from the asset window; a market-by-price inquiry
+    // clears it as it shows its answer.
+    int m_bAssetWindowMarker = 0;
+
     // --- the menu commands' settings and marks; GUI thread ---
     // The option flags the toggle commands flip (0 or 1), saved as the user values named.
     int m_bDisablePrimary = 0;    // DisablePrimary: the inquiry window stays hidden on defaulting

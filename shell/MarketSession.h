@@ -127,4 +127,8 @@ public:
     char m_szLogonMemberId[6]{};
     // A salted digest of the password of the logon; never the password itself.
     PasswordVerifier m_PasswordVerifier{};
+    // --- the message area ---
+    // 0 from the message-area download request on, 1 once the market's download has ended:
+    // written by the message server (GUI thread) and the reply relay's thread, read by both.
+    std::atomic<int> m_bMessageAreaReady{0};
 };
