@@ -213,9 +213,9 @@ void CHostSimulator::OnReadyRead(Client* client) {
     }
 }
 
-void CHostSimulator::Answer(Client* client, int code) {
+void CHostSimulator::Answer(Client* client, int code, const QByteArray& request) {
     if (m_logon && m_logon->Handles(code)) {
-        const QList<QByteArray> replies = m_logon->Answer(m_requests.last().message);
+        const QList<QByteArray> replies = m_logon->Answer(request);
         for (qsizetype i = 0; i < replies.size(); ++i) {
             Send(client, replies[i]);
             m_log << QStringLiteral("reply %1").arg(SimMessage{replies[i]}.code());
@@ -232,7 +232,6 @@ void CHostSimulator::Answer(Client* client, int code) {
         if (!m_logon->TakeSilent()) ScheduleInvitation(client);
         return;
     }
-void CHostSimulator::Answer(Client* client, int code, const QByteArray& request) {
     if (code == SimWire::kDownloadRequestCode && !m_scenario.stored.isEmpty())
         SendDownload(client, request);
     const auto it = m_scenario.answers.constFind(code);
