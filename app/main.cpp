@@ -1,5 +1,6 @@
 #include "app/SessionServices.h"
 #include "app/StartupOptions.h"
+#include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Keys.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     win::InstallWidgetPresenter();
     win::InstallKeyStateTracker();
+    InstallMarketWatchWindows();
     InstallMessageArea();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();

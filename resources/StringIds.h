@@ -19,6 +19,10 @@ enum StringId : std::uint16_t {
     IDS_MONTH_NOV = 61254,
     IDS_MONTH_DEC = 61255,
 
+    // Notes across a market-watch row whose contract cannot be traded.
+    IDS_MW_EXPELLED = 61519,
+    IDS_MW_SUSPENDED = 61520,
+
     // Market types: "ALL", the long names, "L" and the one-letter names.
     IDS_MKT_ALL = 61537,
     IDS_MKT_NORMAL = 61538,

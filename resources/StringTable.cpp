@@ -51,6 +51,8 @@ constexpr Entry kEntries[] = {
     {IDS_CM_CATEGORY_FIRST + 6, "SPD"},
     {IDS_CM_CATEGORY_FIRST + 7, "TRD"},
     {IDS_MACHINE_PREFIX, "M/C :"},
+    {IDS_MW_EXPELLED, "EXPELLED"},
+    {IDS_MW_SUSPENDED, "SUSPENDED"},
     {IDS_MKT_ALL, "ALL"},
     {IDS_MKT_NORMAL, "NORMAL"},
     {IDS_MKT_ODDLOT, "ODDLOT"},

@@ -519,7 +519,8 @@ public:
     int GetBroadcastStream(int value, int mode) const;
 
     // The market-watch registry and the selected contract that the operations above keep:
-    // written and read on the GUI thread only.
+    // written and read on the GUI thread (the registry also by the market-watch store window
+    // while the GUI thread waits for it).
     MarketWatchRegistry m_MarketWatchRegistry;
     ContractDescriptor m_SelectedContract{};
     // The broadcast stream number of each market: the network windows store the ones they use

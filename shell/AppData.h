@@ -274,6 +274,13 @@ public:
     // The pick list's handle for the threads that edit it by messages: atomic.
     std::atomic<win::HWND> m_hDescriptorList{0};
 
+    // --- what the market watches read of the application; GUI thread ---
+    // Set while the windows of a first logon are made: the market watches load their rows once
+    // the logon is done instead of as they are made.
+    int m_bRestoringWindows = 0;
+    // Set while a theme makes its windows: market watches keep the theme's column layouts.
+    int m_bThemeLoading = 0;
+
     // --- worker threads, their databases and windows (AppDataThreads.cpp) ---
     // The thread window of a slot's thread (slot 0: the main thread's), 0 when the slot holds no
     // running thread.
