@@ -1,4 +1,5 @@
 #include "app/BcastWindows.h"
+#include "app/SessionServices.h"
 #include "app/StartupOptions.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
@@ -31,6 +32,9 @@ int main(int argc, char* argv[]) {
     InstallBroadcastWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
+    InstallSessionServices();
     app.exec();
-    return trader.ExitInstance();
+    const int result = trader.ExitInstance();
+    RemoveSessionServices();
+    return result;
 }
