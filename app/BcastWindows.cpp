@@ -39,6 +39,7 @@ public:
     std::optional<BondData> Bond(int32_t asset) const override {
         return gApp.m_BondDataMap.Find(asset);
     }
+    const HolidayList* Holidays() const override { return &gApp.m_HolidayList; }
     // Stand-in until the options chain is built: no options chain takes broadcasts, so none
     // counts as visible.
 
