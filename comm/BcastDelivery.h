@@ -53,9 +53,11 @@ struct DerivedQuote {
     double crossLastPrice = 0;
 };
 
+// The lists are shared by the deliveries of one broadcast to several windows, and never
+// changed once posted.
 struct BcastDelivery {
-    std::unique_ptr<std::vector<SubscriptionEntry>> entries; // null: derived quotes only
-    std::unique_ptr<std::vector<DerivedQuote>> quotes;       // null: none
+    std::shared_ptr<const std::vector<SubscriptionEntry>> entries; // null: derived quotes only
+    std::shared_ptr<const std::vector<DerivedQuote>> quotes;       // null: none
     int16_t market = 0;
 };
 

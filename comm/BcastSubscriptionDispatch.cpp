@@ -210,7 +210,7 @@ void CBcastSubscriptionWnd::HandleBroadcast(std::span<uint8_t> message, int mark
     const bool cd = market == kMarketCD;
     switch (code) {
     case TransCode::MarketWatchQuoteReply:
-        m_pEntries = std::make_unique<std::vector<SubscriptionEntry>>();
+        m_pEntries = std::make_shared<std::vector<SubscriptionEntry>>();
         break;
     case TransCode::UnderlyingOpenInterest:
         OnOpenInterest(message);
@@ -246,7 +246,7 @@ void CBcastSubscriptionWnd::HandleBroadcast(std::span<uint8_t> message, int mark
 }
 
 std::vector<SubscriptionEntry>& CBcastSubscriptionWnd::Entries() {
-    if (!m_pEntries) m_pEntries = std::make_unique<std::vector<SubscriptionEntry>>();
+    if (!m_pEntries) m_pEntries = std::make_shared<std::vector<SubscriptionEntry>>();
     return *m_pEntries;
 }
 
@@ -404,7 +404,7 @@ void CBcastSubscriptionWnd::UpdatePairs(int32_t token, const uint8_t* record) {
 }
 
 std::vector<DerivedQuote>& CBcastSubscriptionWnd::Quotes() {
-    if (!m_pQuotes) m_pQuotes = std::make_unique<std::vector<DerivedQuote>>();
+    if (!m_pQuotes) m_pQuotes = std::make_shared<std::vector<DerivedQuote>>();
     return *m_pQuotes;
 }
 
@@ -647,10 +647,8 @@ bool CBcastSubscriptionWnd::Post(win::HWND target, uint32_t msg, std::span<const
     BlockDescriptor* copy = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
     if (!copy) return false;
     auto delivery = std::make_unique<BcastDelivery>();
-    if (withEntries && m_pEntries)
-        delivery->entries = std::make_unique<std::vector<SubscriptionEntry>>(*m_pEntries);
-    if (withQuotes && m_pQuotes)
-        delivery->quotes = std::make_unique<std::vector<DerivedQuote>>(*m_pQuotes);
+    if (withEntries) delivery->entries = m_pEntries;
+    if (withQuotes) delivery->quotes = m_pQuotes;
     delivery->market = int16_t(m_nMarket);
     if (!win::PostMessage(target, msg, reinterpret_cast<win::WPARAM>(delivery.get()),
                           reinterpret_cast<win::LPARAM>(copy))) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -190,9 +191,15 @@ public:
                                 const std::vector<SubscriptionEntry>* list);
     void UpdateFromMbpCD(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>* entries);
     void UpdateFromMbpCM(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>* entries);
+    // 7208: the derived quotes are applied at once; the records wait for the next turn of the
+    // event loop, where the latest record of each contract and market kind is applied (a
+    // newer one that arrives before an older one was applied takes its place).
     void UpdateFromOnlyMbp(std::span<const uint8_t> m,
-                           const std::vector<SubscriptionEntry>* entries,
+                           const std::shared_ptr<const std::vector<SubscriptionEntry>>& entries,
                            const std::vector<DerivedQuote>* quotes);
+    // Applies the records waiting; every other message that changes rows applies them first.
+    void ApplyPendingPictures();
+    size_t PendingPictures() const { return m_PendingPictures.size(); }
     void UpdateFromRoundRobinCD(std::span<const uint8_t> m,
                                 const std::vector<SubscriptionEntry>* entries);
     void UpdateFromRoundRobinCM(std::span<const uint8_t> m,
@@ -327,6 +334,12 @@ private:
                          std::array<uint8_t, QuoteReply::kLength>& out) const;
     void FillFromStored(int row, const MwRowRecord& snapshot, double unit);
 
+    // The number of a price (units of 1e-7) or quantity cell, from its shadow while the cell
+    // still holds the text the shadow was taken of, else read from the text; empty: the cell
+    // shows nothing.
+    int64_t CellNumber(int row, int column, bool price, bool* empty = nullptr);
+    // The number just written to a cell, kept as its shadow.
+    void KeepCellNumber(int row, int column, int64_t value);
     // Cell rules. A price or quantity compared and set: -1 unchanged, else the colour pair.
     int SetPriceCell(int row, int column, int32_t value, bool sell, bool zeroRule);
     int SetQuantityCell(int row, int column, int32_t value, int mark);
@@ -360,6 +373,22 @@ private:
     int m_bThrottle = 1;       // quote requests are paced by timer 1800
     int m_bReloadOnClose = 0;  // the final store request reloads the stored rows
     std::deque<BulkAdd> m_BulkAdds;
+    // The 7208 records waiting, one for each contract and market kind, in order of arrival.
+    struct PendingPicture {
+        std::array<uint8_t, MW::kPictureRecord> record{};
+        std::shared_ptr<const std::vector<SubscriptionEntry>> entries; // the record's list
+        size_t entry = 0;                                              // its entry in the list
+    };
+    std::vector<PendingPicture> m_PendingPictures;
+    // The numbers of the cells the broadcast rules compare, by row and column: the text each
+    // was taken of (shared with the cell's own while no one wrote the cell since) and its value.
+    struct CellShadow {
+        QString text;
+        int64_t value = 0;
+    };
+    std::vector<CellShadow> m_CellShadows;
+    std::unordered_map<int64_t, size_t> m_PendingIndex; // by token and kind
+    bool m_bApplyQueued = false;
     bool m_bInBroadcast = false;                       // a 1225 is being handled
     std::unordered_map<int32_t, double> m_AssetPrices; // read during that broadcast's handling
     CGDropTarget m_DropTarget;

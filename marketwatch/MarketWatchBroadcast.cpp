@@ -17,7 +17,9 @@
 #include "services/MessageHeader.h"
 #include "shell/AppData.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -75,7 +77,7 @@ struct Layout {
 };
 constexpr Layout kMbpCD{410, 40, 4, 44, 48, 52, 276, 280, 326, 330, 392, 394, 402, 406};
 constexpr Layout kMbpCM{410, 40, 2, 44, 48, 52, 276, 280, 326, 330, 392, 394, 402, 406};
-constexpr Layout kOnlyMbpCD{214, 0, 4, 4, 8, 12, 56, 60, 116, 120, 196, 198, 206, 210};
+constexpr Layout kOnlyMbpCD{kPictureRecord, 0, 4, 4, 8, 12, 56, 60, 116, 120, 196, 198, 206, 210};
 
 Picture Read(const uint8_t* r, const Layout& l) {
     Picture p;
@@ -185,8 +187,39 @@ void CMarketWatch::TouchRow(int row) {
 
 // --- cell rules ---
 
+int64_t CMarketWatch::CellNumber(int row, int column, bool price, bool* empty) {
+    const QString text = m_pGrid->GetItemText(row, column);
+    if (empty) *empty = text.isEmpty();
+    CellShadow* shadow = nullptr;
+    if (m_pGrid->IsValidRow(row) && m_pGrid->IsValidColumn(column)) {
+        const size_t columns = m_pGrid->GetColumnCount();
+        const size_t at = size_t(row) * columns + size_t(column);
+        if (at >= m_CellShadows.size()) m_CellShadows.resize(m_pGrid->GetRowCount() * columns);
+        shadow = &m_CellShadows[at];
+        // The same characters in the same place: the cell was not written since.
+        if (shadow->text.constData() == text.constData() && shadow->text.size() == text.size())
+            return shadow->value;
+    }
+    int64_t value = 0;
+    if (price) {
+        value = PriceUnits(*m_pGrid, row, column);
+    } else {
+        int32_t quantity = 0;
+        m_pGrid->GetItemLong(row, column, quantity);
+        value = quantity;
+    }
+    if (shadow) *shadow = CellShadow{text, value};
+    return value;
+}
+
+void CMarketWatch::KeepCellNumber(int row, int column, int64_t value) {
+    const size_t at = size_t(row) * m_pGrid->GetColumnCount() + size_t(column);
+    if (m_pGrid->IsValidRow(row) && m_pGrid->IsValidColumn(column) && at < m_CellShadows.size())
+        m_CellShadows[at] = CellShadow{m_pGrid->GetItemText(row, column), value};
+}
+
 int CMarketWatch::SetPriceCell(int row, int column, int32_t value, bool sell, bool zeroRule) {
-    const int64_t old = PriceUnits(*m_pGrid, row, column);
+    const int64_t old = CellNumber(row, column, true);
     if (old == value) return -1;
     int pair;
     if (!sell)
@@ -199,22 +232,25 @@ int CMarketWatch::SetPriceCell(int row, int column, int32_t value, bool sell, bo
         pair = old <= value ? 1 : 0;
     m_pGrid->SetItemColorPair(row, column, pair);
     m_pGrid->SetItemDouble(row, column, value * kPriceUnit, 1, -1);
+    KeepCellNumber(row, column, value);
     return pair;
 }
 
 int CMarketWatch::SetQuantityCell(int row, int column, int32_t value, int mark) {
-    int32_t old = 0;
-    m_pGrid->GetItemLong(row, column, old);
-    if (old == value && !m_pGrid->GetItemText(row, column).isEmpty()) return -1;
+    bool empty = true;
+    const int64_t old = CellNumber(row, column, false, &empty);
+    if (old == value && !empty) return -1;
     const int pair = old >= value ? 1 : 0;
     m_pGrid->SetItemColorPair(row, column, pair);
     m_pGrid->SetItemLong(row, column, value, mark);
+    KeepCellNumber(row, column, value);
     return pair;
 }
 
 void CMarketWatch::SetQuantityWithPair(int row, int column, int32_t value, int pair) {
     m_pGrid->SetItemColorPair(row, column, pair);
     m_pGrid->SetItemLong(row, column, value, 1);
+    KeepCellNumber(row, column, value);
 }
 
 void CMarketWatch::SetTrend(int row, int indicator) {
@@ -311,33 +347,78 @@ void CMarketWatch::UpdateFromMbpCM(std::span<const uint8_t> m,
     UpdateFromMbp(m, entries, kMarketCM);
 }
 
-void CMarketWatch::UpdateFromOnlyMbp(std::span<const uint8_t> m,
-                                     const std::vector<SubscriptionEntry>* entries,
-                                     const std::vector<DerivedQuote>* quotes) {
+void CMarketWatch::UpdateFromOnlyMbp(
+    std::span<const uint8_t> m,
+    const std::shared_ptr<const std::vector<SubscriptionEntry>>& entries,
+    const std::vector<DerivedQuote>* quotes) {
     if (m.size() < size_t(kRecordsAt)) return;
     const int count = Local16(m.data() + kCountAt);
     const int fitting = std::clamp(count, 0, int((m.size() - kRecordsAt) / kOnlyMbpCD.size));
-    const std::vector<int> rows = RowsInOrder();
+    if (fitting > 0 && quotes) UpdateFromDerivedQuotes(*quotes);
+    // Without entries the broadcast brought only the derived quotes.
+    if (!entries) return;
     for (int i = 0; i < fitting; ++i) {
-        if (i == 0 && quotes) UpdateFromDerivedQuotes(*quotes);
-        // Without entries the broadcast brought only the derived quotes.
-        if (!entries) break;
-        const Picture p = Read(m.data() + kRecordsAt + i * kOnlyMbpCD.size, kOnlyMbpCD);
-        const int kind = KindOfMarketType(p.marketType);
-        const int found = FindSubscription(p.token, kind, entries);
+        const uint8_t* r = m.data() + kRecordsAt + i * kOnlyMbpCD.size;
+        const int32_t token = Local32(r + kOnlyMbpCD.token);
+        const int kind = KindOfMarketType(Local16(r + kOnlyMbpCD.marketType));
+        const int found = FindSubscription(token, kind, entries.get());
         if (kind == 0 || found < 0) continue;
-        const SubscriptionEntry& entry = (*entries)[size_t(found)];
-        for (const int row : rows) {
+        const auto [at, added] =
+            m_PendingIndex.try_emplace((int64_t(token) << 8) | kind, m_PendingPictures.size());
+        if (added) m_PendingPictures.emplace_back();
+        PendingPicture& pending = m_PendingPictures[at->second];
+        std::memcpy(pending.record.data(), r, pending.record.size());
+        pending.entries = entries;
+        pending.entry = size_t(found);
+    }
+    if (!m_PendingPictures.empty() && !m_bApplyQueued) {
+        m_bApplyQueued = true;
+        QMetaObject::invokeMethod(this, &CMarketWatch::ApplyPendingPictures, Qt::QueuedConnection);
+    }
+}
+
+void CMarketWatch::ApplyPendingPictures() {
+    m_bApplyQueued = false;
+    if (m_PendingPictures.empty()) return;
+    std::vector<PendingPicture> pending;
+    pending.swap(m_PendingPictures);
+    m_PendingIndex.clear();
+    if (!m_pGrid) return;
+    // The rows by the tokens they hold (a contract's own and its underlying), in display order.
+    const std::vector<int> rows = RowsInOrder();
+    std::vector<std::pair<int32_t, int>> byToken; // token, place in rows
+    byToken.reserve(rows.size() * 2);
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const int32_t first = m_pGrid->GetRowData(rows[size_t(i)], Word::Token);
+        const int32_t second = m_pGrid->GetRowData(rows[size_t(i)], Word::Second);
+        byToken.emplace_back(first, i);
+        if (second != first) byToken.emplace_back(second, i);
+    }
+    std::sort(byToken.begin(), byToken.end());
+    m_bInBroadcast = true;
+    // The cells changed are painted together.
+    m_pGrid->LockUpdate(1, kBroadcastPaintQueue);
+    for (const PendingPicture& item : pending) {
+        const Picture p = Read(item.record.data(), kOnlyMbpCD);
+        const int kind = KindOfMarketType(p.marketType);
+        const SubscriptionEntry& entry = (*item.entries)[item.entry];
+        const auto from = std::lower_bound(byToken.begin(), byToken.end(), std::pair(p.token, 0));
+        const auto to = std::upper_bound(from, byToken.end(), std::pair(p.token, INT_MAX));
+        for (auto it = from; it != to; ++it) {
+            const int row = rows[size_t(it->second)];
             if (GetRowKind(row) != kind) continue;
             if (m_pGrid->GetRowData(row, Word::Token) == p.token) {
                 ApplyPicture(row, &p, &kOnlyMbpRules, &entry);
-            } else if (m_pGrid->GetRowData(row, Word::Second) == p.token) {
+            } else {
                 // The contracts on it as an underlying: their moneyness.
                 TouchRow(row);
                 UpdateMoneyness(row, p.ltp);
             }
         }
     }
+    m_pGrid->LockUpdate(0, kBroadcastPaintQueue);
+    m_bInBroadcast = false;
+    m_AssetPrices.clear();
 }
 
 void CMarketWatch::UpdateFromRoundRobin(std::span<const uint8_t> m,

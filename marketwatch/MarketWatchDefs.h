@@ -75,6 +75,8 @@ inline constexpr int kGreekDecimals = 4;
 
 // The cells a broadcast changes are painted together, up to this many.
 inline constexpr int kBroadcastPaintQueue = 200;
+// The bytes of one currency-derivatives market-picture record (7208).
+inline constexpr int kPictureRecord = 214;
 
 // Columns.
 constexpr bool IsColumn(int column) {

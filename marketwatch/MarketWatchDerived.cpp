@@ -179,6 +179,7 @@ void CMarketWatch::UpdateGreeks(int row, const SubscriptionEntry& entry, const i
 // --- index values ---
 
 win::LRESULT CMarketWatch::OnIndexValue(win::WPARAM wParam, win::LPARAM block) {
+    ApplyPendingPictures();
     const auto* delivery = reinterpret_cast<const BcastDelivery*>(wParam);
     const std::span<const uint8_t> m = PooledMessage(block);
     if (m_pGrid && m.size() >= size_t(Index::kLength) &&

@@ -106,12 +106,15 @@ win::LRESULT CMarketWatch::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
     // Both the delivery and the block are ours.
     const auto* delivery = reinterpret_cast<const BcastDelivery*>(wParam);
     const std::span<const uint8_t> m = PooledMessage(block);
+    const int16_t code = m.empty() ? 0 : Local16(m.data() + offsetof(MessageHeader, transCode));
+    // The records of 7208 waiting go first, so that rows change in the order of the broadcasts.
+    if (code != TransCode::OnlyMbpBcast) ApplyPendingPictures();
     m_bInBroadcast = true;
     if (m_pGrid && delivery && !m.empty()) {
         const bool cd = delivery->market == kMarketCD;
         const auto* entries = delivery->entries.get();
         const auto* quotes = delivery->quotes.get();
-        switch (Local16(m.data() + offsetof(MessageHeader, transCode))) {
+        switch (code) {
         case TransCode::MarketWatchQuoteReply:
             if (cd) FillRowFromSnapshot(m, 0);
             break;
@@ -130,7 +133,7 @@ win::LRESULT CMarketWatch::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
         case TransCode::OnlyMbpBcast:
             // The cells changed by one message are painted together.
             m_pGrid->LockUpdate(1, kBroadcastPaintQueue);
-            if (cd) UpdateFromOnlyMbp(m, entries, quotes);
+            if (cd) UpdateFromOnlyMbp(m, delivery->entries, quotes);
             m_pGrid->LockUpdate(0, kBroadcastPaintQueue);
             break;
         case TransCode::SpreadMbpBcast:

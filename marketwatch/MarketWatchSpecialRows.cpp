@@ -248,6 +248,7 @@ void CMarketWatch::ApplyCrossCurrencyQuote(int row, const DerivedQuote& q, bool 
 // --- asset rows ---
 
 win::LRESULT CMarketWatch::OnAssetQuote(win::WPARAM, win::LPARAM block) {
+    ApplyPendingPictures();
     namespace A = AssetBcast;
     const std::span<const uint8_t> m = PooledMessage(block);
     AssetRecord asset{};

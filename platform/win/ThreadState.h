@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,10 @@ class ThreadState;
 // ends before handling completes with 0.
 inline constexpr LRESULT kWorkDone = 1;
 inline constexpr LRESULT kWorkFailed = 2;
+
+// The longest one pass of the queue handler spends on posted messages before it lets the
+// thread's other events run (a GUI thread paints at 60 Hz or more under a backlog).
+inline constexpr std::chrono::milliseconds kPostedSlice{8};
 
 // A send waiting for its answer. It lives on the sender's stack until done is set.
 struct SendRecord {

@@ -130,6 +130,72 @@ TEST_F(MarketWatchLiveTest, MarketByOrderSellZeroRuleAndRoundRobin) {
     EXPECT_LT(watch->GetGrid()->GetRowSpan(kFutureRow), 0) << "a broadcast takes the note off";
 }
 
+// A broadcast as the subscription window hands it over: handled at once, or posted for the
+// event loop.
+void HandOver(CMarketWatch* watch, const QByteArray& message,
+              std::vector<SubscriptionEntry> entries, bool post) {
+    auto* delivery = new BcastDelivery;
+    delivery->entries = std::make_shared<std::vector<SubscriptionEntry>>(std::move(entries));
+    delivery->market = int16_t(kMarketCD);
+    BlockDescriptor* block = gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
+    ASSERT_NE(block, nullptr);
+    const auto w = reinterpret_cast<win::WPARAM>(delivery);
+    const auto l = reinterpret_cast<win::LPARAM>(block);
+    if (post)
+        ASSERT_TRUE(win::PostMessage(watch->GetSafeHwnd(), Msg::HostMessage, w, l));
+    else
+        watch->OnBroadcast(w, l);
+}
+
+TEST_F(MarketWatchLiveTest, WaitingPicturesOfAContractCoalesceAndGoBeforeOtherBroadcasts) {
+    CMarketWatch* watch = WatchWith({kFuture, kFuture2});
+    ASSERT_NE(watch, nullptr);
+    const auto picture = [](int32_t token, int32_t buy) {
+        return Picture{token, 1, 10, buy, 20, 0, buy, 0, 100, 0, 0, 0};
+    };
+    Deliver(watch, OnlyMbp({picture(kFuture, 450000000)}), std::vector{Entry(kFuture)});
+
+    // Two pictures of the future before either was applied: the later one alone shows,
+    // coloured against what the row showed (45.00 to 45.10 is a rise; through 45.20 it would
+    // end as a fall). The other contract's picture in between is kept.
+    ClearMarks(watch);
+    HandOver(watch, OnlyMbp({picture(kFuture, 452000000)}), {Entry(kFuture)}, false);
+    HandOver(watch, OnlyMbp({picture(kFuture2, 460000000)}), {Entry(kFuture2)}, false);
+    HandOver(watch, OnlyMbp({picture(kFuture, 451000000)}), {Entry(kFuture)}, false);
+    EXPECT_EQ(watch->PendingPictures(), 2u);
+    ExpectCells(watch, kFutureRow, {{BuyPrice, "45.0000"}}, "nothing applied yet");
+    watch->ApplyPendingPictures();
+    EXPECT_EQ(watch->PendingPictures(), 0u);
+    ExpectCells(watch, kFutureRow, {{BuyPrice, "45.1000", 0, true}}, "latest picture");
+    ExpectCells(watch, 1, {{BuyPrice, "46.0000", 0, true}}, "other contract");
+
+    // A picture still waiting is applied before a later broadcast of another kind: the round
+    // robin's price is the one that stays.
+    HandOver(watch, OnlyMbp({picture(kFuture, 453000000)}), {Entry(kFuture)}, false);
+    Picture block{kFuture, 1, 40, 452500000, 50, 453000000, 452500000};
+    HandOver(watch, RoundRobin(block, 7000), {Entry(kFuture)}, false);
+    EXPECT_EQ(watch->PendingPictures(), 0u);
+    ExpectCells(watch, kFutureRow, {{BuyPrice, "45.2500", 1, true}}, "round robin after");
+
+    // Through the event loop: the waiting pictures are applied on a later turn.
+    HandOver(watch, OnlyMbp({picture(kFuture, 454000000)}), {Entry(kFuture)}, true);
+    HandOver(watch, OnlyMbp({picture(kFuture2, 464000000)}), {Entry(kFuture2)}, true);
+    for (int turn = 0; turn < 100 && (watch->PendingPictures() > 0 ||
+                                      watch->GetGrid()->GetItemText(1, BuyPrice) != "46.4000");
+         ++turn)
+        QCoreApplication::processEvents();
+    ExpectCells(watch, kFutureRow, {{BuyPrice, "45.4000", -1, true}}, "event loop");
+    ExpectCells(watch, 1, {{BuyPrice, "46.4000", -1, true}}, "event loop");
+
+    // A cell written by another hand is read again: the next picture compares with its text.
+    watch->GetGrid()->SetItemText(kFutureRow, BuyPrice, QStringLiteral("45.9000"), 0);
+    ClearMarks(watch);
+    Deliver(watch, OnlyMbp({picture(kFuture, 455000000)}), std::vector{Entry(kFuture)});
+    ExpectCells(watch, kFutureRow, {{BuyPrice, "45.5000", 1, true}}, "after another writer");
+    // A market watch closing with pictures waiting gives them up (the leak check sees them).
+    HandOver(watch, OnlyMbp({picture(kFuture, 456000000)}), {Entry(kFuture)}, false);
+}
+
 TEST_F(MarketWatchLiveTest, SnapshotFillsFromTheHostAndFromTheLocalDatabase) {
     // A stored picture of the future: the row's local snapshot shows it.
     MktInfoRecord picture{};

@@ -140,6 +140,8 @@ Deliver(CMarketWatch* watch, const QByteArray& message,
     ASSERT_NE(block, nullptr);
     watch->OnBroadcast(reinterpret_cast<win::WPARAM>(delivery),
                        reinterpret_cast<win::LPARAM>(block));
+    // As the next turn of the event loop would.
+    watch->ApplyPendingPictures();
 }
 
 // What a cell shows: its text, its colour pair (-1: not looked at) and its change mark.
