@@ -130,16 +130,7 @@ struct Stage {
         asset.precision = 4;
         check(gLocalDB->InitialiseAssetDB(asset, 0));
         for (int i = 0; i < kWatches * kRows; ++i) {
-            ContractRecord c{};
-            c.token = kFirstToken + i;
-            c.assetToken = 1;
-            SetFieldText(c.instrumentName, QStringLiteral("FUTCUR"));
-            SetFieldText(c.symbol, QStringLiteral("USDINR"));
-            SetFieldText(c.series, QStringLiteral("XX"));
-            SetFieldText(c.optionType, QStringLiteral("XX"));
-            c.expiryDate = 1600000000 + i * 86400;
-            c.strikePrice = -1;
-            c.priceDecimals = 4;
+            const ContractRecord c = BenchFuture(kFirstToken, i);
             check(gLocalDB->UpdateContractFromHost(c, 0));
         }
         for (int w = 0; w < kWatches; ++w) {
