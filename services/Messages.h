@@ -59,4 +59,16 @@ inline constexpr uint32_t DestroyDialogSlot = 1282;
 inline constexpr uint32_t GridColumnsFitted = 1174;
 // To the window whose grid took a drop of contracts: add the dragged contracts (0, 0).
 inline constexpr uint32_t ContractsDropped = 1247;
+
+// Order entry.
+// To an order, trade or status window (or a dialog a contract is handed to): open or preset
+// (sub-code 0 and an OrderPreset, or another sub-code and its record).
+inline constexpr uint32_t OpenOrPreset = 1250;
+// Order commands passed on to the window that carries them out itself (operation, 0): the
+// outstanding orders, previous trades and auction inquiries; the previous trades list; the
+// outstanding orders list; the spread outstanding orders.
+inline constexpr uint32_t InquiryOrderCommand = 1283;
+inline constexpr uint32_t PrevTradesListCommand = 1294;
+inline constexpr uint32_t OutstandingListCommand = 1296;
+inline constexpr uint32_t SpreadOutstandingCommand = 1298;
 } // namespace Msg
