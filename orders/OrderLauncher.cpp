@@ -1,7 +1,7 @@
 #include "orders/OrderLauncher.h"
 
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
+#include "orders/PresetText.h"
 #include "orders/OrderSession.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
@@ -68,14 +68,14 @@ void COrderLauncher::NormalizeBookType(char (&bookType)[3]) {
                                           {IDS_MKT_ODDLOT_LETTER, IDS_BOOK_OL},
                                           {IDS_MKT_RETDEBT_LETTER, IDS_BOOK_RD},
                                           {IDS_MKT_AUCTION_LETTER, IDS_BOOK_AU}};
-    const QByteArray text = FieldText(bookType).toByteArray();
+    const QByteArray text = FixedText(bookType).toByteArray();
     for (const Letter& l : kLetters) {
         if (text.compare(StringTable::Load(l.letter), Qt::CaseInsensitive) == 0) {
-            SetFieldText(bookType, StringTable::Load(l.book));
+            SetFixedText(bookType, StringTable::Load(l.book));
             return;
         }
     }
-    SetFieldText(bookType, StringTable::Load(IDS_BOOK_RL));
+    SetFixedText(bookType, StringTable::Load(IDS_BOOK_RL));
 }
 
 std::int16_t COrderLauncher::LookUpInstrumentId(const char* instrument) {
@@ -97,9 +97,9 @@ int COrderLauncher::TakeSecurityListSelection(OrderPreset& preset) const {
     SetPresetText(preset.expiry, columns[4]);
     SetPresetText(preset.strike, columns[5]);
     SetPresetText(preset.optionType, columns[6]);
-    SetFieldText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO));
+    SetFixedText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO));
     const int rowMarket = market >= 1 ? kMarketCD : kMarketCM;
-    SetFieldText(preset.quantity, QByteArray::number(OrderSession::DefaultLot(rowMarket)));
+    SetFixedText(preset.quantity, QByteArray::number(OrderSession::DefaultLot(rowMarket)));
     return 1;
 }
 
@@ -109,52 +109,52 @@ void COrderLauncher::ResetToMarketDefaults(OrderPreset& preset) const {
     const QByteArray instrumentPlaceholder = StringTable::Load(IDS_INSTRUMENT_PLACEHOLDER);
     if (market == kMarketCD) {
         preset.market = kMarketCD;
-        SetFieldText(preset.instrument,
+        SetFixedText(preset.instrument,
                      quickCancel ? instrumentPlaceholder : QByteArrayView(kCurrencyFutures));
-        SetFieldText(preset.symbol, StringTable::Load(IDS_SYMBOL_PLACEHOLDER));
-        SetFieldText(preset.series, "");
-        SetFieldText(preset.expiry, StringTable::Load(IDS_DATE_PLACEHOLDER));
+        SetFixedText(preset.symbol, StringTable::Load(IDS_SYMBOL_PLACEHOLDER));
+        SetFixedText(preset.series, "");
+        SetFixedText(preset.expiry, StringTable::Load(IDS_DATE_PLACEHOLDER));
         if (preset.operation == PresetOp::kOfflineSheet)
-            SetFieldText(preset.leg2Expiry, StringTable::Load(IDS_DATE_PLACEHOLDER));
-        SetFieldText(preset.strike, "");
-        SetFieldText(preset.optionType, "");
+            SetFixedText(preset.leg2Expiry, StringTable::Load(IDS_DATE_PLACEHOLDER));
+        SetFixedText(preset.strike, "");
+        SetFixedText(preset.optionType, "");
     } else if (market == kMarketCM) {
         preset.market = kMarketCM;
-        SetFieldText(preset.instrument,
+        SetFixedText(preset.instrument,
                      quickCancel ? instrumentPlaceholder : QByteArrayView(kEquity));
-        SetFieldText(preset.symbol, StringTable::Load(IDS_SYMBOL_PLACEHOLDER));
-        SetFieldText(preset.series, kSeriesPlaceholder);
-        SetFieldText(preset.expiry, "");
-        SetFieldText(preset.strike, "");
-        SetFieldText(preset.optionType, "");
+        SetFixedText(preset.symbol, StringTable::Load(IDS_SYMBOL_PLACEHOLDER));
+        SetFixedText(preset.series, kSeriesPlaceholder);
+        SetFixedText(preset.expiry, "");
+        SetFixedText(preset.strike, "");
+        SetFixedText(preset.optionType, "");
     } else {
         return;
     }
-    SetFieldText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO));
-    SetFieldText(preset.quantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
+    SetFixedText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO));
+    SetFixedText(preset.quantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
     ApplyOrderDefaults(preset);
 }
 
 void COrderLauncher::ApplyOrderDefaults(OrderPreset& preset) const {
     const OrderEntryDefaultsRecord& defaults = m_Defaults[kMarketCD];
     if (preset.operation != PresetOp::kSpreadOrder && ReadsAsZero(preset.price)) {
-        SetFieldText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO) + "." +
+        SetFixedText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO) + "." +
                                        StringTable::Load(IDS_PRICE_DECIMAL_ZERO));
     }
-    if (defaults.marketType == 1 && FieldText(preset.bookType) != StringTable::Load(IDS_BOOK_AU))
-        SetFieldText(preset.bookType, StringTable::Load(IDS_BOOK_RL));
-    SetFieldText(preset.remarks, FieldText(defaults.remarks));
+    if (defaults.marketType == 1 && FixedText(preset.bookType) != StringTable::Load(IDS_BOOK_AU))
+        SetFixedText(preset.bookType, StringTable::Load(IDS_BOOK_RL));
+    SetFixedText(preset.remarks, FixedText(defaults.remarks));
 
     const PreviousOrderDetails& previous = m_PreviousOrderDetails[kMarketCD];
     if (previous.accountSwitch) {
         preset.proClient = previous.proClient;
-        SetFieldText(preset.account, FieldText(previous.account));
+        SetFixedText(preset.account, FixedText(previous.account));
     } else if (defaults.proClient == 1) {
         preset.proClient = 1;
-        SetFieldText(preset.account, OrderSession::MemberId(kMarketCD));
+        SetFixedText(preset.account, OrderSession::MemberId(kMarketCD));
     } else if (defaults.proClient == 2) {
         preset.proClient = 2;
-        SetFieldText(preset.account, FieldText(defaults.accountNumber));
+        SetFixedText(preset.account, FixedText(defaults.accountNumber));
     }
 
     if (GetMarketWatchSelectedRowKind() != WatchRowKind::kCrossCurrency)
@@ -166,7 +166,7 @@ void COrderLauncher::ApplyQuantityDefaults(OrderPreset& preset,
                                            const OrderEntryDefaultsRecord& defaults) const {
     const QByteArray symbolPlaceholder = StringTable::Load(IDS_SYMBOL_PLACEHOLDER);
     const int rule = defaults.quantityChoice;
-    if (FieldText(preset.symbol) != symbolPlaceholder) {
+    if (FixedText(preset.symbol) != symbolPlaceholder) {
         const bool depth = KeepsDepthQuantity(preset.source);
         QByteArray lot;
         auto contractLot = [&]() -> const QByteArray& {
@@ -184,22 +184,22 @@ void COrderLauncher::ApplyQuantityDefaults(OrderPreset& preset,
         };
         auto fill = [&](auto& quantity) {
             const bool replace = rule == 0 || (rule == 1 && ReadsAsZero(quantity));
-            if (replace && !depth) SetFieldText(quantity, contractLot());
+            if (replace && !depth) SetFixedText(quantity, contractLot());
         };
         fill(preset.quantity);
         fill(preset.secondQuantity);
     } else if (ReadsAsZero(preset.quantity)) {
-        SetFieldText(preset.quantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
-        SetFieldText(preset.secondQuantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
+        SetFixedText(preset.quantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
+        SetFixedText(preset.secondQuantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
     }
     if (rule == 2 && preset.source != PresetSource::kMarketByAggregate &&
         preset.source != PresetSource::kMarketByAggregateToo) {
-        const QByteArray typed = FieldText(defaults.defaultQuantity).toByteArray();
+        const QByteArray typed = FixedText(defaults.defaultQuantity).toByteArray();
         const QByteArray quantity = ReadsAsZero(typed)
                                         ? QByteArray::number(OrderSession::DefaultLot(kMarketCD))
                                         : typed.left(10);
-        SetFieldText(preset.quantity, quantity);
-        SetFieldText(preset.secondQuantity, quantity);
+        SetFixedText(preset.quantity, quantity);
+        SetFixedText(preset.secondQuantity, quantity);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "orders/OrderSession.h"
 
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
+#include "orders/PresetText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 
@@ -30,7 +30,7 @@ bool IsLoggedOn(int market) {
 
 QByteArray MemberId(int market) {
     const CMarketSession* s = Session(market);
-    return s ? FieldText(s->m_szMemberId).toByteArray() : QByteArray();
+    return s ? FixedText(s->m_szMemberId).toByteArray() : QByteArray();
 }
 
 std::int32_t DefaultLot(int market) {
@@ -57,7 +57,7 @@ int AuctionTime(int market, int i) {
 
 short UserType(int market) {
     const CMarketSession* s = Session(market);
-    return s ? s->m_nUserType : kUserNone;
+    return s ? s->m_nUserType : short(kUserNone);
 }
 
 short BranchId(int market) {

@@ -3,9 +3,9 @@
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
-#include "localdb/RecordText.h"
 #include "orders/OrderLauncher.h"
 #include "orders/PresetCodes.h"
+#include "orders/PresetText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -164,8 +164,6 @@ const ViewClass COrderWindow::kClass{"COrderWindow",
 COrderWindow::COrderWindow() {
     m_nWindowKind = kWndOrder;
     SetSlotCounts(kFieldCount, 0, kLabelCount);
-    m_nMarketTagIds[kMarketCM] = IDS_MARKET_TAG_CM;
-    m_nMarketTagIds[kMarketCD] = IDS_MARKET_TAG_CD;
     OnMessage(Msg::OpenOrPreset,
               [this](win::WPARAM w, win::LPARAM l) { return OnPresetMessage(w, l); });
     CreateControls();
@@ -245,7 +243,7 @@ void COrderWindow::CloseView() {
 
 QString COrderWindow::GetDefaultQuantityText() {
     const OrderEntryDefaultsRecord& defaults = GetOrderLauncher()->m_Defaults[kMarketCD];
-    const QByteArrayView typed = ::FieldText(defaults.defaultQuantity);
+    const QByteArrayView typed = FixedText(defaults.defaultQuantity);
     if (defaults.quantityChoice == DefaultQuantity::kTyped &&
         typed.toByteArray().toDouble() != 0.0)
         return QString::fromLatin1(typed);

@@ -5,7 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
+#include "orders/PresetText.h"
 #include "orders/OrderLauncher.h"
 #include "orders/OrderSession.h"
 #include "orders/OrderWindow.h"
@@ -25,30 +25,30 @@ QString Text(std::uint16_t id) {
 }
 
 // Placeholders that name their field.
-const QString kSymbol = QStringLiteral("SYMBOL");
-const QString kExpiry = QStringLiteral("DDMMMYYYY");
-const QString kStrike = QStringLiteral("STRIKE");
-const QString kPriceWhole = QStringLiteral("000");
-const QString kPriceDecimals = QStringLiteral("0000000");
-const QString kYield = QStringLiteral("YIELD");
-const QString kDays = QStringLiteral("DAYS");
-const QString kAuctionNumber = QStringLiteral("AU NO");
-const QString kDisclosed = QStringLiteral("DISCLOSED");
-const QString kCounterParty = QStringLiteral("CPID");
-const QString kAuctionValue = QStringLiteral("1");
-const QString kAuctionTime1 = QStringLiteral("00:00");
-const QString kMinimumFill = QStringLiteral("MF QTY");
-const QString kAuctionTime2 = QStringLiteral("HH:MM");
-const QString kAccount = QStringLiteral("ACCOUNT");
-const QString kParticipant = QStringLiteral("PARTICIPANT");
-const QString kRemarks = QStringLiteral("REMARKS");
-const QString kOrderTypePlain = QStringLiteral("OTYPE");
-const QString kOrderTypeCol = QStringLiteral("COL");
-const QString kAllOptions = QStringLiteral("OP");
-const QString kFutures = QStringLiteral("FUTCUR");
-const QString kUnderlying = QStringLiteral("UNDIRD");
-const QString kSeriesPlaceholder = QStringLiteral("SE");
-const QString kPriceModes[] = {QStringLiteral("QP"), QStringLiteral("YD"), QStringLiteral("VP")};
+const QString kSymbolText = QStringLiteral("SYMBOL");
+const QString kExpiryText = QStringLiteral("DDMMMYYYY");
+const QString kStrikeText = QStringLiteral("STRIKE");
+const QString kPriceWholeText = QStringLiteral("000");
+const QString kPriceDecimalsText = QStringLiteral("0000000");
+const QString kYieldText = QStringLiteral("YIELD");
+const QString kDaysText = QStringLiteral("DAYS");
+const QString kAuctionNumberText = QStringLiteral("AU NO");
+const QString kDisclosedText = QStringLiteral("DISCLOSED");
+const QString kCounterPartyText = QStringLiteral("CPID");
+const QString kAuctionValueText = QStringLiteral("1");
+const QString kAuctionTime1Text = QStringLiteral("00:00");
+const QString kMinimumFillText = QStringLiteral("MF QTY");
+const QString kAuctionTime2Text = QStringLiteral("HH:MM");
+const QString kAccountText = QStringLiteral("ACCOUNT");
+const QString kParticipantText = QStringLiteral("PARTICIPANT");
+const QString kRemarksText = QStringLiteral("REMARKS");
+const QString kOrderTypePlainText = QStringLiteral("OTYPE");
+const QString kOrderTypeColText = QStringLiteral("COL");
+const QString kAllOptionsText = QStringLiteral("OP");
+const QString kFuturesText = QStringLiteral("FUTCUR");
+const QString kUnderlyingText = QStringLiteral("UNDIRD");
+const QString kSeriesPlaceholderText = QStringLiteral("SE");
+const QString kPriceModesText[] = {QStringLiteral("QP"), QStringLiteral("YD"), QStringLiteral("VP")};
 
 constexpr int kRemarksLimit = 24;
 constexpr int kPriceWholeLimit = 3;
@@ -198,34 +198,34 @@ int COrderWindow::ResetEntryForm() {
     ClearEdit(kOrderType);
     FillColList(kOrderType);
 
-    Show(kSymbol, kSymbol);
+    Show(kSymbol, kSymbolText);
 
     if (quick) {
         ShowDisabled(kSeries, QString());
-        Show(kExpiry, kExpiry);
-        Show(kStrike, kStrike);
+        Show(kExpiry, kExpiryText);
+        Show(kStrike, kStrikeText);
         ClearEdit(kOptionType);
         FillOptionTypeList(kOptionType);
-        Select(kOptionType, kAllOptions);
+        Select(kOptionType, kAllOptionsText);
         ShowField(kOptionType, true);
         EnableField(kOptionType, true);
         Clear(kYield);
     } else {
         ShowDisabled(kSeries, QString());
-        Show(kExpiry, kExpiry);
+        Show(kExpiry, kExpiryText);
         ShowDisabled(kStrike, QString());
         ClearEdit(kOptionType);
         FillOptionTypeList(kOptionType);
         EnableField(kOptionType, false);
         ShowField(kOptionType, true);
-        ShowDisabled(kYield, kYield);
+        ShowDisabled(kYield, kYieldText);
         ShowField(kPriceMode, true);
         if (m_strPriceMode.isEmpty()) FillPriceModeList(kPriceMode);
     }
 
     Show(kQuantity, GetDefaultQuantityText());
-    Show(kPriceWhole, kPriceWhole);
-    Show(kPriceDecimals, kPriceDecimals);
+    Show(kPriceWhole, kPriceWholeText);
+    Show(kPriceDecimals, kPriceDecimalsText);
     ShowLabel(kPricePoint, true);
 
     ClearEdit(kDuration);
@@ -235,7 +235,7 @@ int COrderWindow::ResetEntryForm() {
     ShowDisabled(kGoodTillDate, QString());
     Clear(kGoodForDays);
     Clear(kAuctionNumber);
-    Show(kDisclosed, kDisclosed);
+    Show(kDisclosed, kDisclosedText);
     Clear(kTriggerWhole);
     Clear(kTriggerDecimals);
     ShowLabel(kTriggerPoint, false);
@@ -291,10 +291,10 @@ void COrderWindow::ResetField(int field) {
             SetText(kOpenClose, QString());
         break;
     case kOrderType:
-        Select(kOrderType, kOrderTypePlain);
+        Select(kOrderType, kOrderTypePlainText);
         break;
     case kInstrument:
-        Select(kInstrument, kFutures);
+        Select(kInstrument, kFuturesText);
         ShowFuturesFields(kInstrument);
         break;
     case kSeries:
@@ -302,7 +302,7 @@ void COrderWindow::ResetField(int field) {
         break;
     case kOptionType:
         if (quick)
-            Select(kOptionType, kAllOptions);
+            Select(kOptionType, kAllOptionsText);
         else
             SelectId(kOptionType, IDS_OPT_CA);
         break;
@@ -336,16 +336,16 @@ void COrderWindow::ResetField(int field) {
             int field;
             const QString* text;
         } kPlaceholders[] = {
-            {kSymbol, &kSymbol},           {kExpiry, &kExpiry},
-            {kStrike, &kStrike},           {kPriceDecimals, &kPriceDecimals},
-            {kPriceWhole, &kPriceWhole},   {kYield, &kYield},
-            {kGoodTillDate, &kExpiry},     {kGoodForDays, &kDays},
-            {kAuctionNumber, &kAuctionNumber}, {kDisclosed, &kDisclosed},
-            {kTriggerDecimals, &kPriceDecimals}, {kTriggerWhole, &kPriceWhole},
-            {kCounterParty, &kCounterParty}, {kAuctionValue, &kAuctionValue},
-            {kAuctionTime1, &kAuctionTime1}, {kMinimumFill, &kMinimumFill},
-            {kAuctionTime2, &kAuctionTime2}, {kAccount, &kAccount},
-            {kParticipant, &kParticipant}, {kRemarks, &kRemarks},
+            {kSymbol, &kSymbolText},           {kExpiry, &kExpiryText},
+            {kStrike, &kStrikeText},           {kPriceDecimals, &kPriceDecimalsText},
+            {kPriceWhole, &kPriceWholeText},   {kYield, &kYieldText},
+            {kGoodTillDate, &kExpiryText},     {kGoodForDays, &kDaysText},
+            {kAuctionNumber, &kAuctionNumberText}, {kDisclosed, &kDisclosedText},
+            {kTriggerDecimals, &kPriceDecimalsText}, {kTriggerWhole, &kPriceWholeText},
+            {kCounterParty, &kCounterPartyText}, {kAuctionValue, &kAuctionValueText},
+            {kAuctionTime1, &kAuctionTime1Text}, {kMinimumFill, &kMinimumFillText},
+            {kAuctionTime2, &kAuctionTime2Text}, {kAccount, &kAccountText},
+            {kParticipant, &kParticipantText}, {kRemarks, &kRemarksText},
         };
         if (field == kQuantity) {
             SetText(kQuantity, GetDefaultQuantityText());
@@ -387,7 +387,7 @@ int COrderWindow::FillBookTypeList(int field) {
         // A modification offers the books the fetched order may move between.
         const std::uint16_t book = BookTextOfCode(m_pFetchedDetails->bookType);
         const bool derivative =
-            OrderSession::InstrumentId(FieldText(m_pFetchedDetails->instrument)) >
+            OrderSession::InstrumentId(FixedText(m_pFetchedDetails->instrument)) >
             InstrumentIds::kLastCash;
         auto bookIn = [book](std::initializer_list<std::uint16_t> books) {
             return std::find(books.begin(), books.end(), book) != books.end();
@@ -449,9 +449,9 @@ int COrderWindow::FillColList(int field) {
     }
     ShowField(field, true);
     EnableField(field, true);
-    AddEditItem(field, kOrderTypePlain, 1);
-    AddEditItem(field, kOrderTypeCol, 2);
-    Select(field, kOrderTypePlain);
+    AddEditItem(field, kOrderTypePlainText, 1);
+    AddEditItem(field, kOrderTypeColText, 2);
+    Select(field, kOrderTypePlainText);
     SetEditListWrap(field, 1);
     return 1;
 }
@@ -470,7 +470,7 @@ int COrderWindow::FillInstrumentList(int field) {
     unsigned added = 0;
     for (const InstrumentRecord& rec : instruments) {
         if (rec.instrumentId <= InstrumentIds::kLastCash) continue;
-        AddEditItem(field, QString::fromLatin1(FieldText(rec.instrumentName)),
+        AddEditItem(field, QString::fromLatin1(FixedText(rec.instrumentName)),
                     unsigned(rec.instrumentId));
         ++added;
     }
@@ -483,7 +483,7 @@ int COrderWindow::FillInstrumentList(int field) {
     LimitText(kRemarks, kRemarksLimit);
     EnableField(field, GetOperation() != PresetOp::kOrderModification);
     if (BookIs(IDS_BOOK_AU)) {
-        Select(field, kUnderlying);
+        Select(field, kUnderlyingText);
         EnableField(field, false);
     }
     SetEditListWrap(field, 1);
@@ -495,8 +495,8 @@ int COrderWindow::FillOptionTypeList(int field) {
     for (std::size_t i = 0; i < std::size(kOptionTypes); ++i)
         AddEditItem(field, Text(kOptionTypes[i]), unsigned(i + 1));
     if (IsQuickCancel()) {
-        AddEditItem(field, kAllOptions, unsigned(std::size(kOptionTypes) + 1));
-        Select(field, kAllOptions);
+        AddEditItem(field, kAllOptionsText, unsigned(std::size(kOptionTypes) + 1));
+        Select(field, kAllOptionsText);
     }
     SetEditListWrap(field, 1);
     return 1;
@@ -570,9 +570,9 @@ int COrderWindow::FillParticipantList(int field) {
 
 int COrderWindow::FillPriceModeList(int field) {
     ClearEdit(field);
-    for (std::size_t i = 0; i < std::size(kPriceModes); ++i)
-        AddEditItem(field, kPriceModes[i], unsigned(i + 1));
-    m_strPriceMode = kPriceModes[0];
+    for (std::size_t i = 0; i < std::size(kPriceModesText); ++i)
+        AddEditItem(field, kPriceModesText[i], unsigned(i + 1));
+    m_strPriceMode = kPriceModesText[0];
     SetEditListWrap(field, 1);
     return 1;
 }
@@ -582,7 +582,7 @@ int COrderWindow::FillPriceModeList(int field) {
 void COrderWindow::ShowFuturesFields(int field) {
     if (BookIs(IDS_BOOK_AU)) return;
     Clear(field + 2);
-    Show(field + 3, kExpiry);
+    Show(field + 3, kExpiryText);
     ShowDisabled(field + 4, QString());
     SetText(field + 5, QString());
     EnableField(field + 5, false);
@@ -591,10 +591,10 @@ void COrderWindow::ShowFuturesFields(int field) {
 void COrderWindow::ShowOptionFields(int field) {
     if (BookIs(IDS_BOOK_AU)) return;
     Clear(field + 2);
-    Show(field + 3, kExpiry);
-    Show(field + 4, kStrike);
+    Show(field + 3, kExpiryText);
+    Show(field + 4, kStrikeText);
     if (IsQuickCancel())
-        Select(field + 5, kAllOptions);
+        Select(field + 5, kAllOptionsText);
     else
         SelectId(field + 5, IDS_OPT_CA);
     ShowField(field + 5, true);
@@ -602,7 +602,7 @@ void COrderWindow::ShowOptionFields(int field) {
 }
 
 void COrderWindow::ShowSeriesFields(int field) {
-    Show(field + 2, kSeriesPlaceholder);
+    Show(field + 2, kSeriesPlaceholderText);
     Clear(field + 3);
     ShowDisabled(field + 4, QString());
     SetText(field + 5, QString());
@@ -625,7 +625,7 @@ void COrderWindow::SetupRegularLot(int field) {
     Clear(kGoodForDays);
     Clear(kAuctionNumber);
     Show(kDisclosed, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->disclosedQuantity : nullptr,
-                               kDisclosed, false));
+                               kDisclosedText, false));
     Clear(kTriggerWhole);
     Clear(kTriggerDecimals);
     ShowLabel(kTriggerPoint, false);
@@ -645,7 +645,7 @@ void COrderWindow::SetupSpecialTerms(int field) {
     ShowField(kSpecialTerms, true);
     EnableField(kSpecialTerms, true);
     Show(kMinimumFill, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->minimumFill : nullptr,
-                                 kMinimumFill, false));
+                                 kMinimumFillText, false));
 }
 
 void COrderWindow::SetupStopLoss(int field) {
@@ -667,7 +667,7 @@ void COrderWindow::SetupStopLoss(int field) {
         // The trigger price takes as many decimals as the contract's prices.
         ContractParams params{};
         gHandler.GetSymbolContractParams(FieldText(kSymbol).toLatin1(), params);
-        Show(kTriggerWhole, kPriceWhole);
+        Show(kTriggerWhole, kPriceWholeText);
         LimitText(kTriggerDecimals, params.decimals);
         Show(kTriggerDecimals, QString(params.decimals, QLatin1Char('0')));
     }
@@ -680,7 +680,7 @@ void COrderWindow::SetupStopLoss(int field) {
     EnableField(kSpecialTerms, true);
     Clear(kAuctionTime1);
     Show(kMinimumFill, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->minimumFill : nullptr,
-                                 kMinimumFill, false));
+                                 kMinimumFillText, false));
     Clear(kAuctionTime2);
 }
 
@@ -689,7 +689,7 @@ void COrderWindow::SetupNegotiated(int field) {
     SetupRegularLot(kBookType);
     Clear(kDisclosed);
     Show(kCounterParty, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->counterParty : nullptr,
-                                  kCounterParty, false));
+                                  kCounterPartyText, false));
 }
 
 void COrderWindow::SetupOddLot(int field) {
@@ -705,7 +705,7 @@ void COrderWindow::SetupAuction(int field) {
     Clear(kGoodForDays);
     const bool fromInquiry = m_pPreset && m_pPreset->source == PresetSource::kAuctionInquiry;
     Show(kAuctionNumber,
-         fromInquiry ? QString::number(m_pPreset->auctionNumber) : kAuctionNumber);
+         fromInquiry ? QString::number(m_pPreset->auctionNumber) : kAuctionNumberText);
     Clear(kDisclosed);
     Clear(kTriggerWhole);
     Clear(kTriggerDecimals);
@@ -723,7 +723,7 @@ void COrderWindow::SetupAuction(int field) {
         QByteArray text;
         gHandler.FormatMinSec(short(OrderSession::AuctionTime(kMarketCD, i)), text);
         if (cancelling)
-            text = FieldText(i == 0 ? m_pFetchedDetails->auctionTime1
+            text = FixedText(i == 0 ? m_pFetchedDetails->auctionTime1
                                     : m_pFetchedDetails->auctionTime2)
                        .toByteArray();
         Show(timeField, QString::fromLatin1(text));
@@ -751,7 +751,7 @@ void COrderWindow::OnOtherDuration() {
     const CGEdit* disclosed = Field(kDisclosed);
     if (FieldIs(kDuration, IDS_DURATION_IOC)) {
         if (disclosed->isVisible()) {
-            SetText(kDisclosed, kDisclosed);
+            SetText(kDisclosed, kDisclosedText);
             ShowField(kDisclosed, false);
         }
     } else if (disclosed->isHidden() && !FieldIs(kSpecialTerms, IDS_TERMS_AON)) {
@@ -767,7 +767,7 @@ void COrderWindow::OnOtherDuration() {
 void COrderWindow::OnGoodTillDate() {
     if (!BookIs(IDS_BOOK_AU)) {
         Show(kGoodTillDate,
-             FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->goodTillDate : nullptr, kExpiry,
+             FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->goodTillDate : nullptr, kExpiryText,
                        false));
         Clear(kGoodForDays);
         Clear(kAuctionNumber);
@@ -780,7 +780,7 @@ void COrderWindow::OnGoodForDays() {
     if (!BookIs(IDS_BOOK_AU)) {
         Clear(kGoodTillDate);
         Show(kGoodForDays,
-             FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->goodTillDays : nullptr, kDays,
+             FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->goodTillDays : nullptr, kDaysText,
                        false));
         Clear(kAuctionNumber);
     }
@@ -790,7 +790,7 @@ void COrderWindow::OnGoodForDays() {
 
 void COrderWindow::OnMinimumFill() {
     Show(kMinimumFill, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->minimumFill : nullptr,
-                                 kMinimumFill, false));
+                                 kMinimumFillText, false));
     Clear(kAuctionTime2);
     if (Field(kDisclosed)->isHidden() && !FieldIs(kDuration, IDS_DURATION_IOC))
         ShowField(kDisclosed, true);
@@ -810,7 +810,7 @@ void COrderWindow::OnProSelected() {
 }
 
 void COrderWindow::OnClientSelected() {
-    Show(kAccount, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->account : nullptr, kAccount,
+    Show(kAccount, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->account : nullptr, kAccountText,
                              true));
     EnableField(kParticipant, true);
     SetText(kParticipant,
@@ -833,7 +833,7 @@ void COrderWindow::EnableAccountCriterion() {
 
 int COrderWindow::SetUpBranchUserCriteria() {
     // With no market logged on the criteria are those of no user: both fields typed freely.
-    const short type = CdLoggedOn() ? OrderSession::UserType(kMarketCD) : kUserCorpMgr;
+    const short type = CdLoggedOn() ? OrderSession::UserType(kMarketCD) : short(kUserCorpMgr);
     if (type == kUserCorpMgr) {
         Show(kBranchId, Text(IDS_BRANCH_PLACEHOLDER));
         Show(kUserId, Text(IDS_USER_PLACEHOLDER));
@@ -869,8 +869,8 @@ void COrderWindow::OnFieldChanged(int index) {
         // Stand-in until the treasury-bill price modes are built: the mode is kept and the
         // price starts again.
         m_strPriceMode = FieldText(kPriceMode);
-        SetText(kPriceWhole, kPriceWhole);
-        SetText(kPriceDecimals, kPriceDecimals);
+        SetText(kPriceWhole, kPriceWholeText);
+        SetText(kPriceDecimals, kPriceDecimalsText);
         break;
     case kDuration:
         if (FieldIs(kDuration, IDS_DURATION_GTDT))
@@ -912,7 +912,7 @@ void COrderWindow::OnFieldChanged(int index) {
 void COrderWindow::OnBookTypeChanged() {
     const bool auction = BookIs(IDS_BOOK_AU);
     auto saveContract = [this] {
-        if (FieldText(kInstrument) != kUnderlying) {
+        if (FieldText(kInstrument) != kUnderlyingText) {
             m_strSavedInstrument = FieldText(kInstrument);
             m_strSavedSymbol = FieldText(kSymbol);
         }
@@ -957,7 +957,7 @@ void COrderWindow::OnInstrumentChanged() {
             GetOperation() != PresetOp::kSpreadOrder) {
             const QString name = FieldText(kInstrument);
             if (name == QLatin1String("FUTIRD") || name == QLatin1String("FUTIRC"))
-                ShowDisabled(kYield, kYield);
+                ShowDisabled(kYield, kYieldText);
             else
                 Clear(kYield);
             const bool priceModes = name == QLatin1String("FUTIRT") && BookIs(IDS_BOOK_RL);
@@ -982,20 +982,20 @@ void COrderWindow::OnInstrumentChanged() {
     }
     if (quick) {
         OnQuickCancelContract();
-        SetText(kSymbol, kSymbol);
+        SetText(kSymbol, kSymbolText);
         return;
     }
     FillOpenCloseList(kOpenClose);
     FillDurationList(kDuration);
-    SetText(kSymbol, kSymbol);
+    SetText(kSymbol, kSymbolText);
     SetText(kQuantity, GetDefaultQuantityText());
     if (Field(kPriceWhole)->isHidden()) {
         ShowField(kPriceWhole, true);
         ShowLabel(kPricePoint, true);
         m_bMarketPrice = 0;
     }
-    SetText(kPriceWhole, kPriceWhole);
-    SetText(kPriceDecimals, kPriceDecimals);
+    SetText(kPriceWhole, kPriceWholeText);
+    SetText(kPriceDecimals, kPriceDecimalsText);
 }
 
 void COrderWindow::OnMarketTagChanged() {
@@ -1004,5 +1004,5 @@ void COrderWindow::OnMarketTagChanged() {
         SetUpBranchUserCriteria();
         OnQuickCancelContract();
     }
-    SetText(kSymbol, kSymbol);
+    SetText(kSymbol, kSymbolText);
 }
