@@ -1,4 +1,5 @@
 #include "app/StartupOptions.h"
+#include "orders/OrderCommands.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Keys.h"
 #include "shell/TraderApp.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
     win::InstallKeyStateTracker();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
+    InstallOrderCommands(trader);
     app.exec();
     return trader.ExitInstance();
 }

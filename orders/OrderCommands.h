@@ -1,0 +1,7 @@
+#pragma once
+
+class CTraderApp;
+
+// Lets the application's order-entry commands answer the main frame's commands: after the main
+// frame exists, every command it issues that is an order-entry command runs its handler.
+void InstallOrderCommands(CTraderApp& app);
