@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -318,6 +319,15 @@ win::LRESULT COrderWindow::OnPresetMessage(win::WPARAM wParam, win::LPARAM lPara
         m_pPreset = std::move(preset);
         m_nLastDetailsCode = kPlainPreset;
         ResetEntryForm();
+        const QByteArrayView instrument = FixedText(m_pPreset->instrument);
+        Select(kInstrument, QString::fromLatin1(instrument.isEmpty() ? kCurrencyFutures
+                                                                     : instrument));
+        ShowFuturesFields(kInstrument);
+        for (const auto& [field, text] :
+             {std::pair{kSymbol, FixedText(m_pPreset->symbol)},
+              std::pair{kExpiry, FixedText(m_pPreset->expiry)},
+              std::pair{kQuantity, FixedText(m_pPreset->quantity)}})
+            if (!text.isEmpty()) SetText(field, QString::fromLatin1(text));
         ApplySideColours();
         if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
         show();

@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,9 +90,23 @@ public:
             }
             return 0;
         });
+        for (const win::UINT m : {Msg::InquiryOrderCommand, Msg::PrevTradesListCommand,
+                                  Msg::OutstandingListCommand, Msg::SpreadOutstandingCommand})
+            OnMessage(m, [this, m](win::WPARAM w, win::LPARAM) {
+                commands.push_back({int(m), int(w)});
+                return 0;
+            });
+    }
+    // The window's selection as an order command asks for it.
+    int GetOrderDefaults(OrderPreset* preset) override {
+        asked.push_back(*preset);
+        return fill ? fill(*preset) : 0;
     }
     std::vector<OrderPreset> presets;
     std::vector<int> subCodes;
+    std::vector<std::pair<int, int>> commands; // message, operation
+    std::vector<OrderPreset> asked;
+    std::function<int(OrderPreset&)> fill;
 };
 
 class OrdersFixture : public Sandbox {
