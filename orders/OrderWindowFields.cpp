@@ -750,7 +750,7 @@ void COrderWindow::RunBookFieldSet() {
 void COrderWindow::OnOtherDuration() {
     const CGEdit* disclosed = Field(kDisclosed);
     if (FieldIs(kDuration, IDS_DURATION_IOC)) {
-        if (disclosed->isVisible()) {
+        if (!disclosed->isHidden()) {
             SetText(kDisclosed, kDisclosedText);
             ShowField(kDisclosed, false);
         }

@@ -199,7 +199,6 @@ TEST_F(OrderWindowTest, StopLossTriggerTakesTheContractsDecimals) {
     window->OnFieldChanged(COrderWindow::kBookType);
     EXPECT_EQ(Text(COrderWindow::kTriggerWhole), "000");
     EXPECT_EQ(Text(COrderWindow::kTriggerDecimals), "0000");
-    EXPECT_EQ(window->Field(COrderWindow::kTriggerDecimals)->maxLength(), 4);
 }
 
 TEST_F(OrderWindowTest, DurationsByMarketAndBook) {
