@@ -32,8 +32,8 @@ struct OrderEntryRecord {
     uint8_t unused202[12];
     char priceKind; // 'L' limit, 'M' market, 'A' at the open
     uint8_t unused215;
-    int16_t side;     // 1 buy, 2 sell
-    int16_t bookType; // 1 RL, 2 ST, 3 SL, 4 NT, 5 OL, 6 RD, 7 AU, 10 MT
+    int16_t side;        // 1 buy, 2 sell
+    int16_t bookType;    // 1 RL, 2 ST, 3 SL, 4 NT, 5 OL, 6 RD, 7 AU, 10 MT
     int16_t accountKind; // 1 PRO, 2 CLI
     int16_t duration;    // 1 DAY, 2 IOC, 3 GTC, 4 GTDT, 5 GTD
     int16_t triggerKind;

@@ -1,7 +1,6 @@
 #include "orders/OrderLauncher.h"
 
 #include "localdb/LocalDB.h"
-#include "orders/PresetText.h"
 #include "orders/OrderSession.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
@@ -274,8 +273,7 @@ win::HWND COrderLauncher::TakeWindow(int kind, int limit) const {
         // The status windows are made on first use and reused afterwards, free or not.
         WindowSlot first = gApp.m_WindowKinds.Slot(kind, 0);
         if (win::IsWindow(first.hWnd)) return first.hWnd;
-        if (gApp.m_WindowKinds.OpenCount(kind) >= gApp.m_WindowKinds.MaxInstances(kind))
-            return 0;
+        if (gApp.m_WindowKinds.OpenCount(kind) >= gApp.m_WindowKinds.MaxInstances(kind)) return 0;
         if (!m_fnCreateStatusWindow || !m_fnCreateStatusWindow(kind)) return 0;
         first = gApp.m_WindowKinds.Slot(kind, 0);
         return win::IsWindow(first.hWnd) ? first.hWnd : 0;

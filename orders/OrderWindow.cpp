@@ -55,8 +55,14 @@ struct FieldSpec {
     int limit;
 };
 constexpr FieldSpec kFields[] = {
-    {COrderWindow::kSide, {10, 0}, {16, 0}, 5, 18, CGEdit::KindValueList,
-     kChild | ES_READONLY | ES_UPPERCASE, 0},
+    {COrderWindow::kSide,
+     {10, 0},
+     {16, 0},
+     5,
+     18,
+     CGEdit::KindValueList,
+     kChild | ES_READONLY | ES_UPPERCASE,
+     0},
     {COrderWindow::kBookType, {28, 0}, {48, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
     {COrderWindow::kOpenClose, {60, 0}, {75, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
     {COrderWindow::kOrderType, {87, 0}, {117, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
@@ -67,43 +73,92 @@ constexpr FieldSpec kFields[] = {
     {COrderWindow::kStrike, {390, 0}, {450, 0}, 5, 18, CGEdit::KindDecimal, kTextStyle, 11},
     {COrderWindow::kOptionType, {462, 0}, {482, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
     {COrderWindow::kQuantity, {487, 0}, {537, 0}, 5, 18, CGEdit::KindDigits, kTextStyle, 9},
-    {COrderWindow::kPriceWhole, {567, 0}, {567, 28}, 7, 20, CGEdit::KindDigits,
-     kTextStyle | ES_RIGHT, 3},
-    {COrderWindow::kPriceDecimals, {567, 33}, {567, 98}, 5, 23, CGEdit::KindDigits, kTextStyle,
-     7},
+    {COrderWindow::kPriceWhole,
+     {567, 0},
+     {567, 28},
+     7,
+     20,
+     CGEdit::KindDigits,
+     kTextStyle | ES_RIGHT,
+     3},
+    {COrderWindow::kPriceDecimals, {567, 33}, {567, 98}, 5, 23, CGEdit::KindDigits, kTextStyle, 7},
     {COrderWindow::kPriceMode, {542, 0}, {562, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
     {COrderWindow::kYield, {579, 98}, {639, 98}, 5, 18, CGEdit::KindFree, kListStyle, 0},
     {COrderWindow::kDuration, {651, 98}, {676, 98}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
     {COrderWindow::kGoodTillDate, {688, 98}, {763, 98}, 5, 18, CGEdit::KindDate, kTextStyle, 0},
     {COrderWindow::kGoodForDays, {688, 98}, {763, 98}, 5, 18, CGEdit::KindDigits, kTextStyle, 2},
-    {COrderWindow::kAuctionNumber, {681, 98}, {709, 98}, 5, 18, CGEdit::KindDigits, kTextStyle,
-     4},
+    {COrderWindow::kAuctionNumber, {681, 98}, {709, 98}, 5, 18, CGEdit::KindDigits, kTextStyle, 4},
     {COrderWindow::kDisclosed, {28, 0}, {28, 70}, 23, 36, CGEdit::KindDigits, kTextStyle, 9},
-    {COrderWindow::kTriggerWhole, {28, 75}, {28, 94}, 25, 38, CGEdit::KindDigits,
-     kTextStyle | ES_RIGHT, 3},
-    {COrderWindow::kTriggerDecimals, {28, 99}, {28, 164}, 23, 41, CGEdit::KindDigits, kTextStyle,
+    {COrderWindow::kTriggerWhole,
+     {28, 75},
+     {28, 94},
+     25,
+     38,
+     CGEdit::KindDigits,
+     kTextStyle | ES_RIGHT,
+     3},
+    {COrderWindow::kTriggerDecimals,
+     {28, 99},
+     {28, 164},
+     23,
+     41,
+     CGEdit::KindDigits,
+     kTextStyle,
      7},
-    {COrderWindow::kCounterParty, {40, 70}, {40, 140}, 23, 36, CGEdit::KindAlphaNumeric,
-     kTextStyle, 5},
-    {COrderWindow::kAuctionValue, {40, 164}, {40, 234}, 23, 36, CGEdit::KindValueList, kListStyle,
+    {COrderWindow::kCounterParty,
+     {40, 70},
+     {40, 140},
+     23,
+     36,
+     CGEdit::KindAlphaNumeric,
+     kTextStyle,
+     5},
+    {COrderWindow::kAuctionValue,
+     {40, 164},
+     {40, 234},
+     23,
+     36,
+     CGEdit::KindValueList,
+     kListStyle,
      0},
-    {COrderWindow::kSpecialTerms, {52, 234}, {122, 234}, 23, 36, CGEdit::KindValueList,
-     kListStyle, 0},
+    {COrderWindow::kSpecialTerms,
+     {52, 234},
+     {122, 234},
+     23,
+     36,
+     CGEdit::KindValueList,
+     kListStyle,
+     0},
     {COrderWindow::kAuctionTime1, {52, 234}, {122, 234}, 23, 36, CGEdit::KindTime, kTextStyle, 0},
-    {COrderWindow::kMinimumFill, {134, 234}, {204, 234}, 23, 36, CGEdit::KindDigits, kTextStyle,
-     9},
+    {COrderWindow::kMinimumFill, {134, 234}, {204, 234}, 23, 36, CGEdit::KindDigits, kTextStyle, 9},
     {COrderWindow::kAuctionTime2, {134, 234}, {204, 234}, 23, 36, CGEdit::KindTime, kTextStyle, 0},
-    {COrderWindow::kProClient, {216, 234}, {246, 234}, 23, 36, CGEdit::KindValueList, kListStyle,
+    {COrderWindow::kProClient,
+     {216, 234},
+     {246, 234},
+     23,
+     36,
+     CGEdit::KindValueList,
+     kListStyle,
      0},
-    {COrderWindow::kAccount, {258, 234}, {328, 234}, 23, 36, CGEdit::KindAlphaNumeric, kTextStyle,
+    {COrderWindow::kAccount,
+     {258, 234},
+     {328, 234},
+     23,
+     36,
+     CGEdit::KindAlphaNumeric,
+     kTextStyle,
      10},
-    {COrderWindow::kParticipant, {340, 234}, {405, 234}, 23, 36, CGEdit::KindValueList,
-     kTextStyle, 12},
+    {COrderWindow::kParticipant,
+     {340, 234},
+     {405, 234},
+     23,
+     36,
+     CGEdit::KindValueList,
+     kTextStyle,
+     12},
     {COrderWindow::kRemarks, {417, 234}, {417, 234}, 23, 36, CGEdit::KindFree, kTextStyle, 24},
-    {COrderWindow::kMarketTag, {212, 60}, {242, 60}, 23, 36, CGEdit::KindValueList, kListStyle,
-     0},
-    {COrderWindow::kOrderNumber, {376, 60}, {556, 60}, 23, 36, CGEdit::KindDigits, kTextStyle,
-     16},
+    {COrderWindow::kMarketTag, {212, 60}, {242, 60}, 23, 36, CGEdit::KindValueList, kListStyle, 0},
+    {COrderWindow::kOrderNumber, {376, 60}, {556, 60}, 23, 36, CGEdit::KindDigits, kTextStyle, 16},
     {COrderWindow::kBranchId, {86, 0}, {126, 0}, 23, 36, CGEdit::KindDigits, kTextStyle, 3},
     {COrderWindow::kUserId, {138, 0}, {178, 0}, 23, 36, CGEdit::KindDigits, kTextStyle, 5},
 };
@@ -151,16 +206,15 @@ int LabelCreatedBefore(int label) {
 }
 
 constexpr int kPasteRefused[] = {
-    COrderWindow::kPriceMode,      COrderWindow::kAccount,    COrderWindow::kQuantity,
-    COrderWindow::kPriceWhole,     COrderWindow::kPriceDecimals, COrderWindow::kStrike,
-    COrderWindow::kExpiry,         COrderWindow::kDisclosed,  COrderWindow::kTriggerDecimals,
-    COrderWindow::kTriggerWhole,   COrderWindow::kMinimumFill, COrderWindow::kOrderNumber,
+    COrderWindow::kPriceMode,    COrderWindow::kAccount,       COrderWindow::kQuantity,
+    COrderWindow::kPriceWhole,   COrderWindow::kPriceDecimals, COrderWindow::kStrike,
+    COrderWindow::kExpiry,       COrderWindow::kDisclosed,     COrderWindow::kTriggerDecimals,
+    COrderWindow::kTriggerWhole, COrderWindow::kMinimumFill,   COrderWindow::kOrderNumber,
     COrderWindow::kSeries};
 
 } // namespace
 
-const ViewClass COrderWindow::kClass{"COrderWindow",
-                                     [] { return new win::Final<COrderWindow>; }};
+const ViewClass COrderWindow::kClass{"COrderWindow", [] { return new win::Final<COrderWindow>; }};
 
 COrderWindow::COrderWindow() {
     m_nWindowKind = kWndOrder;
@@ -245,8 +299,7 @@ void COrderWindow::CloseView() {
 QString COrderWindow::GetDefaultQuantityText() {
     const OrderEntryDefaultsRecord& defaults = GetOrderLauncher()->m_Defaults[kMarketCD];
     const QByteArrayView typed = FixedText(defaults.defaultQuantity);
-    if (defaults.quantityChoice == DefaultQuantity::kTyped &&
-        typed.toByteArray().toDouble() != 0.0)
+    if (defaults.quantityChoice == DefaultQuantity::kTyped && typed.toByteArray().toDouble() != 0.0)
         return QString::fromLatin1(typed);
     return StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER);
 }
@@ -313,20 +366,20 @@ win::LRESULT COrderWindow::OnPresetMessage(win::WPARAM wParam, win::LPARAM lPara
     std::uint8_t* data = nullptr;
     const auto handle = static_cast<intptr_t>(lParam);
     if (!gHandler.LockMessageBuffer(handle, &data, CGlobalHandler::PoolBlock)) return 0;
-    if (win::LOWORD(static_cast<std::uint32_t>(wParam)) == 0 && length >= int(sizeof(OrderPreset))) {
+    if (win::LOWORD(static_cast<std::uint32_t>(wParam)) == 0 &&
+        length >= int(sizeof(OrderPreset))) {
         auto preset = std::make_unique<OrderPreset>();
         std::memcpy(preset.get(), data, sizeof(OrderPreset));
         m_pPreset = std::move(preset);
         m_nLastDetailsCode = kPlainPreset;
         ResetEntryForm();
         const QByteArrayView instrument = FixedText(m_pPreset->instrument);
-        Select(kInstrument, QString::fromLatin1(instrument.isEmpty() ? kCurrencyFutures
-                                                                     : instrument));
+        Select(kInstrument,
+               QString::fromLatin1(instrument.isEmpty() ? kCurrencyFutures : instrument));
         ShowFuturesFields(kInstrument);
-        for (const auto& [field, text] :
-             {std::pair{kSymbol, FixedText(m_pPreset->symbol)},
-              std::pair{kExpiry, FixedText(m_pPreset->expiry)},
-              std::pair{kQuantity, FixedText(m_pPreset->quantity)}})
+        for (const auto& [field, text] : {std::pair{kSymbol, FixedText(m_pPreset->symbol)},
+                                          std::pair{kExpiry, FixedText(m_pPreset->expiry)},
+                                          std::pair{kQuantity, FixedText(m_pPreset->quantity)}})
             if (!text.isEmpty()) SetText(field, QString::fromLatin1(text));
         ApplySideColours();
         if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);

@@ -85,8 +85,12 @@ public:
         kLabelCount = 12,
     };
     // The sub-codes of message 1250 after which fetched details fill the fields.
-    enum DetailsCode : int { kPlainPreset = -1, kModificationDetails = 1, kCancellationDetails = 2,
-                             kAuctionDetails = 4 };
+    enum DetailsCode : int {
+        kPlainPreset = -1,
+        kModificationDetails = 1,
+        kCancellationDetails = 2,
+        kAuctionDetails = 4
+    };
 
     // Colours of the two sides and of the error line.
     static constexpr QRgb kBuyBack = qRgb(6, 6, 152);

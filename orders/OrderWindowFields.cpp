@@ -5,11 +5,11 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "localdb/LocalDB.h"
-#include "orders/PresetText.h"
 #include "orders/OrderLauncher.h"
 #include "orders/OrderSession.h"
 #include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
+#include "orders/PresetText.h"
 #include "platform/win/MessageBox.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -48,15 +48,16 @@ const QString kAllOptionsText = QStringLiteral("OP");
 const QString kFuturesText = QStringLiteral("FUTCUR");
 const QString kUnderlyingText = QStringLiteral("UNDIRD");
 const QString kSeriesPlaceholderText = QStringLiteral("SE");
-const QString kPriceModesText[] = {QStringLiteral("QP"), QStringLiteral("YD"), QStringLiteral("VP")};
+const QString kPriceModesText[] = {QStringLiteral("QP"), QStringLiteral("YD"),
+                                   QStringLiteral("VP")};
 
 constexpr int kRemarksLimit = 24;
 constexpr int kPriceWholeLimit = 3;
 constexpr int kPriceDecimalsLimit = 7;
 
 // The value tables of the lists, in table order; an item's number is its place from 1.
-constexpr std::uint16_t kBookTypes[] = {IDS_BOOK_RL, IDS_BOOK_ST, IDS_BOOK_OL,
-                                        IDS_BOOK_RD, IDS_BOOK_AU, IDS_BOOK_SL,
+constexpr std::uint16_t kBookTypes[] = {IDS_BOOK_RL, IDS_BOOK_ST,      IDS_BOOK_OL,
+                                        IDS_BOOK_RD, IDS_BOOK_AU,      IDS_BOOK_SL,
                                         IDS_BOOK_NT, IDS_BOOK_LIST_MT, IDS_BOOK_ALL};
 constexpr std::uint16_t kOptionTypes[] = {IDS_OPT_CA, IDS_OPT_PA, IDS_OPT_CE, IDS_OPT_PE};
 constexpr std::uint16_t kDurations[] = {IDS_DURATION_DAY, IDS_DURATION_IOC, IDS_DURATION_GTDT,
@@ -68,8 +69,8 @@ struct BookCode {
     int code;
     std::uint16_t text;
 };
-constexpr BookCode kBookCodes[] = {{1, IDS_BOOK_RL}, {2, IDS_BOOK_ST}, {3, IDS_BOOK_SL},
-                                   {4, IDS_BOOK_NT}, {5, IDS_BOOK_OL}, {6, IDS_BOOK_RD},
+constexpr BookCode kBookCodes[] = {{1, IDS_BOOK_RL}, {2, IDS_BOOK_ST},      {3, IDS_BOOK_SL},
+                                   {4, IDS_BOOK_NT}, {5, IDS_BOOK_OL},      {6, IDS_BOOK_RD},
                                    {7, IDS_BOOK_AU}, {10, IDS_BOOK_LIST_MT}};
 
 std::uint16_t BookTextOfCode(int code) {
@@ -336,16 +337,26 @@ void COrderWindow::ResetField(int field) {
             int field;
             const QString* text;
         } kPlaceholders[] = {
-            {kSymbol, &kSymbolText},           {kExpiry, &kExpiryText},
-            {kStrike, &kStrikeText},           {kPriceDecimals, &kPriceDecimalsText},
-            {kPriceWhole, &kPriceWholeText},   {kYield, &kYieldText},
-            {kGoodTillDate, &kExpiryText},     {kGoodForDays, &kDaysText},
-            {kAuctionNumber, &kAuctionNumberText}, {kDisclosed, &kDisclosedText},
-            {kTriggerDecimals, &kPriceDecimalsText}, {kTriggerWhole, &kPriceWholeText},
-            {kCounterParty, &kCounterPartyText}, {kAuctionValue, &kAuctionValueText},
-            {kAuctionTime1, &kAuctionTime1Text}, {kMinimumFill, &kMinimumFillText},
-            {kAuctionTime2, &kAuctionTime2Text}, {kAccount, &kAccountText},
-            {kParticipant, &kParticipantText}, {kRemarks, &kRemarksText},
+            {kSymbol, &kSymbolText},
+            {kExpiry, &kExpiryText},
+            {kStrike, &kStrikeText},
+            {kPriceDecimals, &kPriceDecimalsText},
+            {kPriceWhole, &kPriceWholeText},
+            {kYield, &kYieldText},
+            {kGoodTillDate, &kExpiryText},
+            {kGoodForDays, &kDaysText},
+            {kAuctionNumber, &kAuctionNumberText},
+            {kDisclosed, &kDisclosedText},
+            {kTriggerDecimals, &kPriceDecimalsText},
+            {kTriggerWhole, &kPriceWholeText},
+            {kCounterParty, &kCounterPartyText},
+            {kAuctionValue, &kAuctionValueText},
+            {kAuctionTime1, &kAuctionTime1Text},
+            {kMinimumFill, &kMinimumFillText},
+            {kAuctionTime2, &kAuctionTime2Text},
+            {kAccount, &kAccountText},
+            {kParticipant, &kParticipantText},
+            {kRemarks, &kRemarksText},
         };
         if (field == kQuantity) {
             SetText(kQuantity, GetDefaultQuantityText());
@@ -766,9 +777,8 @@ void COrderWindow::OnOtherDuration() {
 
 void COrderWindow::OnGoodTillDate() {
     if (!BookIs(IDS_BOOK_AU)) {
-        Show(kGoodTillDate,
-             FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->goodTillDate : nullptr, kExpiryText,
-                       false));
+        Show(kGoodTillDate, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->goodTillDate : nullptr,
+                                      kExpiryText, false));
         Clear(kGoodForDays);
         Clear(kAuctionNumber);
     }
@@ -779,9 +789,8 @@ void COrderWindow::OnGoodTillDate() {
 void COrderWindow::OnGoodForDays() {
     if (!BookIs(IDS_BOOK_AU)) {
         Clear(kGoodTillDate);
-        Show(kGoodForDays,
-             FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->goodTillDays : nullptr, kDaysText,
-                       false));
+        Show(kGoodForDays, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->goodTillDays : nullptr,
+                                     kDaysText, false));
         Clear(kAuctionNumber);
     }
     if (Field(kDisclosed)->isHidden() && !FieldIs(kSpecialTerms, IDS_TERMS_AON))
@@ -810,12 +819,11 @@ void COrderWindow::OnProSelected() {
 }
 
 void COrderWindow::OnClientSelected() {
-    Show(kAccount, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->account : nullptr, kAccountText,
-                             true));
+    Show(kAccount,
+         FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->account : nullptr, kAccountText, true));
     EnableField(kParticipant, true);
-    SetText(kParticipant,
-            FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->participant : nullptr,
-                      FieldText(kParticipant), true));
+    SetText(kParticipant, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->participant : nullptr,
+                                    FieldText(kParticipant), true));
     SetSavedAccountTexts(FieldText(kAccount), FieldText(kParticipant));
 }
 
@@ -999,7 +1007,8 @@ void COrderWindow::OnInstrumentChanged() {
 }
 
 void COrderWindow::OnMarketTagChanged() {
-    if (m_pPreset) m_pPreset->market = std::int16_t(CAppData::GetMarketIndex(FieldText(kMarketTag)));
+    if (m_pPreset)
+        m_pPreset->market = std::int16_t(CAppData::GetMarketIndex(FieldText(kMarketTag)));
     if (IsQuickCancel()) {
         SetUpBranchUserCriteria();
         OnQuickCancelContract();

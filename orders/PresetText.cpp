@@ -27,11 +27,10 @@ ContractKey PresetContractKey(const OrderPreset& preset) {
     const QByteArrayView series = FixedText(preset.series);
     SetFixedText(key.series, series.isEmpty() ? QByteArrayView(kNoSeries) : series);
     const QByteArray expiry = FixedText(preset.expiry).toByteArray();
-    key.expiryDate =
-        expiry.isEmpty()
-            ? kNone
-            : std::int32_t(gHandler.ToExpiryTime(
-                  gHandler.DateTimeToHostTime(nullptr, expiry.constData(), nullptr, nullptr)));
+    key.expiryDate = expiry.isEmpty()
+                         ? kNone
+                         : std::int32_t(gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(
+                               nullptr, expiry.constData(), nullptr, nullptr)));
     QByteArray strike = FixedText(preset.strike).toByteArray();
     key.strikePrice = kNone;
     if (!strike.isEmpty() && strike != kNoStrike && gHandler.ToImpliedDecimalText(strike)) {

@@ -321,7 +321,8 @@ static void OpenStatus(int functionId, int kind, int16_t operation) {
         if (!create || !create(kind)) return;
     }
     const bool spread = operation == PresetOp::kSpreadOrderStatus;
-    if (CMDIChildView* inquiry = Visible(spread ? kWndSpdOutOrdDetails : kWndOutstandingOrdersInq)) {
+    if (CMDIChildView* inquiry =
+            Visible(spread ? kWndSpdOutOrdDetails : kWndOutstandingOrdersInq)) {
         SendOperation(inquiry, spread ? Msg::SpreadOutstandingCommand : Msg::InquiryOrderCommand,
                       operation);
         return;
@@ -341,8 +342,7 @@ void CTraderApp::OnOrderStatus() {
 }
 
 void CTraderApp::OnSpreadOrderStatus() {
-    OpenStatus(OrderFunction::kSpreadOrderStatus, kWndSpdOrderStatus,
-               PresetOp::kSpreadOrderStatus);
+    OpenStatus(OrderFunction::kSpreadOrderStatus, kWndSpdOrderStatus, PresetOp::kSpreadOrderStatus);
 }
 
 bool CTraderApp::OnOrderCommand(int id) {

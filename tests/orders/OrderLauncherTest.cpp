@@ -16,7 +16,7 @@ TEST_F(OrderLauncherTest, OneLetterMarketTypesBecomeBookTypes) {
     const struct {
         const char* in;
         const char* out;
-    } cases[] = {{"o", "OL"}, {"O", "OL"}, {"a", "AU"}, {"d", "RD"}, {"N", "RL"},
+    } cases[] = {{"o", "OL"}, {"O", "OL"},  {"a", "AU"},  {"d", "RD"}, {"N", "RL"},
                  {"", "RL"},  {"RL", "RL"}, {"AU", "RL"}, {"x", "RL"}};
     for (const auto& c : cases) {
         char book[3]{};
@@ -121,9 +121,8 @@ TEST_F(OrderLauncherTest, ContractKeyOfThePreset) {
     const ContractKey& key = db->lastKey;
     EXPECT_EQ(Text(FixedText(key.series)), "XX");
     EXPECT_EQ(key.strikePrice, 832500000);
-    EXPECT_EQ(key.expiryDate,
-              gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(nullptr, "27JUN2024", nullptr,
-                                                                nullptr)));
+    EXPECT_EQ(key.expiryDate, gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(
+                                  nullptr, "27JUN2024", nullptr, nullptr)));
     EXPECT_EQ(Text(FixedText(key.optionType)), "CE");
 
     SetFixedText(p.expiry, "");

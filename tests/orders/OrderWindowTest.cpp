@@ -1,6 +1,6 @@
+#include "orders/OrderWindow.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
-#include "orders/OrderWindow.h"
 #include "resources/StringTable.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
@@ -153,10 +153,10 @@ TEST_F(OrderWindowTest, BookFieldSets) {
     LogOnCd();
     Make();
     using W = COrderWindow;
-    const int fields[] = {W::kGoodTillDate, W::kGoodForDays, W::kAuctionNumber, W::kDisclosed,
-                          W::kTriggerWhole, W::kTriggerDecimals, W::kCounterParty,
-                          W::kAuctionValue, W::kSpecialTerms, W::kAuctionTime1, W::kMinimumFill,
-                          W::kAuctionTime2};
+    const int fields[] = {W::kGoodTillDate, W::kGoodForDays,  W::kAuctionNumber,
+                          W::kDisclosed,    W::kTriggerWhole, W::kTriggerDecimals,
+                          W::kCounterParty, W::kAuctionValue, W::kSpecialTerms,
+                          W::kAuctionTime1, W::kMinimumFill,  W::kAuctionTime2};
     const struct {
         const char* book;
         void (COrderWindow::*setup)(int);
@@ -227,8 +227,7 @@ TEST_F(OrderWindowTest, DurationsByMarketAndBook) {
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
     window->SelectEditItem(COrderWindow::kBookType, QStringLiteral("RL"), 0, 1);
     window->FillDurationList(COrderWindow::kDuration);
-    EXPECT_EQ(Items(COrderWindow::kDuration),
-              Sorted({"DAY", "IOC", "GTDT", "GTD", "GTC", "BOC"}));
+    EXPECT_EQ(Items(COrderWindow::kDuration), Sorted({"DAY", "IOC", "GTDT", "GTD", "GTC", "BOC"}));
 }
 
 TEST_F(OrderWindowTest, DisclosedQuantityFollowsDurationAndTerms) {
@@ -345,11 +344,11 @@ TEST_F(OrderWindowTest, ResetPutsPlaceholdersBack) {
     const struct {
         int field;
         const char* text;
-    } cases[] = {{W::kSymbol, "SYMBOL"},        {W::kStrike, "STRIKE"},
-                 {W::kQuantity, "ORD QTY"},     {W::kGoodForDays, "DAYS"},
-                 {W::kCounterParty, "CPID"},    {W::kAuctionTime2, "HH:MM"},
-                 {W::kRemarks, "REMARKS"},      {W::kParticipant, "PARTICIPANT"},
-                 {W::kSeries, ""},              {W::kOrderType, "OTYPE"}};
+    } cases[] = {{W::kSymbol, "SYMBOL"},     {W::kStrike, "STRIKE"},
+                 {W::kQuantity, "ORD QTY"},  {W::kGoodForDays, "DAYS"},
+                 {W::kCounterParty, "CPID"}, {W::kAuctionTime2, "HH:MM"},
+                 {W::kRemarks, "REMARKS"},   {W::kParticipant, "PARTICIPANT"},
+                 {W::kSeries, ""},           {W::kOrderType, "OTYPE"}};
     for (const auto& c : cases) {
         window->SetText(c.field, QStringLiteral("TYPED"));
         window->ResetField(c.field);
@@ -414,8 +413,8 @@ TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
         const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR");
         if (!dir.isEmpty()) {
             const QImage image = w->grab().toImage();
-            image.save(QDir(dir).filePath(side == PresetSide::kBuy ? "order-buy.png"
-                                                                    : "order-sell.png"));
+            image.save(
+                QDir(dir).filePath(side == PresetSide::kBuy ? "order-buy.png" : "order-sell.png"));
         }
     }
 }

@@ -6,9 +6,9 @@
 // the application data, the launcher and the sessions as it found them.
 
 #include "localdb/LocalDB.h"
-#include "orders/PresetText.h"
 #include "orders/OrderLauncher.h"
 #include "orders/PresetCodes.h"
+#include "orders/PresetText.h"
 #include "platform/win/MessageBox.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -20,10 +20,10 @@
 
 #include <cstring>
 #include <functional>
-#include <utility>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Instruments and contracts kept in memory.
