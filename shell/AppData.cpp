@@ -82,11 +82,17 @@ constexpr int kDefaultFrameTop = 40;
 constexpr int kDefaultFrameRight = 802;
 constexpr int kDefaultFrameBottomGap = 36;
 
+// "MS Sans Serif" is a face of fixed sizes: asked for a smaller height, the original system
+// gave its smallest size, 13 pixels, where a scalable font would shrink to nothing.
+constexpr char kFixedSizeFace[] = "MS Sans Serif";
+constexpr int kFixedSizeFaceSmallest = 13;
+
 QFont MakeFont(int height, int weight, bool italic, QFont::StyleHint hint, bool fixedPitch,
                const QString& face) {
     QFont font;
     if (!face.isEmpty()) font.setFamily(face);
     font.setStyleHint(hint);
+    if (face == QLatin1String(kFixedSizeFace)) height = std::max(height, kFixedSizeFaceSmallest);
     font.setPixelSize(std::max(1, height));
     font.setWeight(static_cast<QFont::Weight>(weight));
     font.setItalic(italic);

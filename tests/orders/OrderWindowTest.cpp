@@ -108,8 +108,8 @@ TEST_F(OrderWindowTest, LayoutScalesWithTheScreen) {
     EXPECT_EQ(point.left(), 754);
     EXPECT_EQ(window->Field(COrderWindow::kPriceDecimals)->font().pixelSize(),
               gApp.m_pFonts[16]->pixelSize());
-    EXPECT_EQ(window->Field(COrderWindow::kQuantity)->font().pixelSize(),
-              gApp.m_pFonts[8]->pixelSize());
+    // Font 8 asks for a height below the smallest of its fixed-size face: it gets that size.
+    EXPECT_EQ(window->Field(COrderWindow::kQuantity)->font().pixelSize(), 13);
 }
 
 TEST_F(OrderWindowTest, FreshEntryForm) {
