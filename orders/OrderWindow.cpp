@@ -299,7 +299,7 @@ void COrderWindow::CloseView() {
 QString COrderWindow::GetDefaultQuantityText() {
     const OrderEntryDefaultsRecord& defaults = GetOrderLauncher()->m_Defaults[kMarketCD];
     const QByteArrayView typed = FixedText(defaults.defaultQuantity);
-    if (defaults.quantityChoice == DefaultQuantity::kTyped && typed.toByteArray().toDouble() != 0.0)
+    if (defaults.quantityChoice == DefaultQuantity::kTyped && !ReadsAsZero(typed))
         return QString::fromLatin1(typed);
     return StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER);
 }
