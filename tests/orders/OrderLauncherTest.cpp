@@ -246,7 +246,7 @@ TEST_F(OrderLauncherTest, SpreadStatusWithoutAnOrderNeedsTheMarket) {
 TEST_F(OrderLauncherTest, ContractsHandedOverGoToTheirDialogs) {
     LogOnCd();
     PresetTarget* closeOut = AddTarget(kWndCloseOutOrder, true, false);
-    PresetTarget* calculator = AddTarget(kWndOrder, false, true);
+    PresetTarget* calculator = AddTarget(kWndSnapQuote, false, true);
     GetOrderLauncher()->m_hFutPriceYieldCalc = calculator->GetSafeHwnd();
 
     OrderPreset handOver = Preset(PresetOp::kCloseOutDialog);
