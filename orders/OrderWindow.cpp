@@ -381,6 +381,8 @@ win::LRESULT COrderWindow::OnPresetMessage(win::WPARAM wParam, win::LPARAM lPara
                                           std::pair{kExpiry, FixedText(m_pPreset->expiry)},
                                           std::pair{kQuantity, FixedText(m_pPreset->quantity)}})
             if (!text.isEmpty()) SetText(field, QString::fromLatin1(text));
+        // The window is ready for entry: no error to show.
+        if (CGLabel* error = GetLabel(kErrorLine)) error->hide();
         ApplySideColours();
         if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
         show();

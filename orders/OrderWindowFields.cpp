@@ -92,7 +92,12 @@ template <std::size_t N> QString Fetched(const char (&field)[N]) {
 // --- small field operations ---
 
 void COrderWindow::SetText(int field, const QString& text) {
-    if (CGEdit* edit = Field(field)) edit->setText(text);
+    CGEdit* edit = Field(field);
+    if (!edit) return;
+    // A text the window puts in is shown whole, as a placeholder longer than the field's
+    // typing limit ("AU NO", "DAYS") must be.
+    if (text.size() > edit->maxLength()) edit->setMaxLength(int(text.size()));
+    edit->setText(text);
 }
 
 void COrderWindow::ShowField(int field, bool shown) {

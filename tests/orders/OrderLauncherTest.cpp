@@ -47,6 +47,7 @@ TEST_F(OrderLauncherTest, BuyWithNothingSelectedOpensTheMarketPlaceholders) {
     OrderEntryDefaultsRecord& d = GetOrderLauncher()->m_Defaults[kMarketCD];
     d.quantityChoice = DefaultQuantity::kTyped;
     SetFixedText(d.defaultQuantity, "25");
+    gApp.m_WindowKinds.SetFree(kWndOrder, 0, true); // the window was closed meanwhile
     GetOrderLauncher()->OpenOrderWindow(Preset(PresetOp::kOrderEntry));
     Deliver();
     ASSERT_EQ(window->presets.size(), 2u);

@@ -6,6 +6,7 @@
 #include "tests/orders/OrdersFixture.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST_F(OrderWindowTest, BookFieldSets) {
         for (const int f : fields)
             states += State(f);
         EXPECT_EQ(states, c.states) << c.book;
-        EXPECT_EQ(window->GetLabel(W::kTriggerPoint)->isVisible(), c.triggerPoint) << c.book;
+        EXPECT_EQ(!window->GetLabel(W::kTriggerPoint)->isHidden(), c.triggerPoint) << c.book;
     }
     // Called with another field, a book field set does nothing.
     window->SetupRegularLot(W::kDuration);
@@ -409,6 +410,10 @@ TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
         EXPECT_EQ(w->FieldText(COrderWindow::kSide).toStdString(),
                   side == PresetSide::kBuy ? "BUY" : "SELL");
         EXPECT_EQ(w->FieldText(COrderWindow::kInstrument).toStdString(), "FUTCUR");
+        // The seven price decimals fit their field in font 16.
+        const CGEdit* decimals = w->Field(COrderWindow::kPriceDecimals);
+        EXPECT_LE(QFontMetrics(decimals->font()).horizontalAdvance(decimals->text()),
+                  decimals->width());
         // The picture of the window, for a person to look at.
         const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR");
         if (!dir.isEmpty()) {
