@@ -100,18 +100,23 @@ constexpr int kDefaultFrameTop = 40;
 constexpr int kDefaultFrameRight = 802;
 constexpr int kDefaultFrameBottomGap = 36;
 
-// "MS Sans Serif" is a face of fixed sizes: asked for a smaller height, the original system
-// gave its smallest size, 13 pixels, where a scalable font would shrink to nothing.
+// "MS Sans Serif" is a proportional sans-serif face of fixed sizes: asked for a smaller height,
+// the original system gave its smallest size, 13 pixels, where a scalable font would shrink to
+// nothing; and a face found by its name kept its own family and pitch whatever was asked.
 constexpr char kFixedSizeFace[] = "MS Sans Serif";
 constexpr int kFixedSizeFaceSmallest = 13;
 constexpr int kFixedSizeFaceSmallestWidth = 5; // its average character width in that size
 
 QFont MakeFont(int height, int weight, bool italic, QFont::StyleHint hint, bool fixedPitch,
                const QString& face) {
+    if (face == QLatin1String(kFixedSizeFace)) {
+        height = std::max(height, kFixedSizeFaceSmallest);
+        hint = QFont::SansSerif;
+        fixedPitch = false;
+    }
     QFont font;
     if (!face.isEmpty()) font.setFamily(face);
     font.setStyleHint(hint);
-    if (face == QLatin1String(kFixedSizeFace)) height = std::max(height, kFixedSizeFaceSmallest);
     font.setPixelSize(std::max(1, height));
     font.setWeight(static_cast<QFont::Weight>(weight));
     font.setItalic(italic);
