@@ -26,7 +26,11 @@ protected:
         QWheelEvent e(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(grid->viewport(), &e);
-        Settle();
+        // The scroll steps the wheel posted are handled here, without running Qt's event loop,
+        // so the reselect timer cannot fire on a busy machine before the test looks at the row.
+        MSG msg{};
+        while (PeekMessage(msg, grid->GetSafeHwnd(), 1))
+            SendMessage(msg.hwnd, msg.message, msg.wParam, msg.lParam);
     }
     void Key(Qt::Key key) {
         QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
