@@ -3,10 +3,14 @@
 // of the program's process with the libraries it loads, measured apart as the process ends at
 // once with --version.
 //
+// The databases of a logon: the common and the user's database opened in the main thread and
+// the six workers, and closed again as a session reset closes them.
+//
 // Run offscreen: QT_QPA_PLATFORM=offscreen bench_startup
 
 #include "bench/WidgetBenchMain.h"
 #include "platform/win/MessageBox.h"
+#include "shell/AppData.h"
 #include "shell/RegistryKey.h"
 #include "shell/TraderApp.h"
 #include "shell/ZOVAMain.h"
@@ -50,6 +54,14 @@ struct Sandbox {
     }
 };
 
+// Gives a start a single-instance lock of its own.
+void OwnRuntimeFolder(const Sandbox& sandbox, int run) {
+    const QString runtime = sandbox.dir.filePath(QStringLiteral("run%1").arg(run));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+}
+
 void BM_StartToMainFrameShown(benchmark::State& state) {
     Sandbox sandbox;
     win::CMessageBoxResponder boxes; // a box would stop the start: counted below
@@ -57,10 +69,7 @@ void BM_StartToMainFrameShown(benchmark::State& state) {
     for (auto _ : state) {
         // Each start holds the single-instance lock of a runtime folder of its own.
         state.PauseTiming();
-        const QString runtime = sandbox.dir.filePath(QStringLiteral("run%1").arg(run++));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        OwnRuntimeFolder(sandbox, run++);
         state.ResumeTiming();
 
         CTraderApp app;
@@ -77,6 +86,35 @@ void BM_StartToMainFrameShown(benchmark::State& state) {
     state.counters["boxes"] = double(boxes.Boxes().size());
 }
 BENCHMARK(BM_StartToMainFrameShown)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_LogonDatabasesInEveryThread(benchmark::State& state) {
+    Sandbox sandbox;
+    // The common database's schema, and the template of a user's database.
+    const QString root = sandbox.dir.filePath(QStringLiteral("drives/D/ZOVACDDB-PLW/"));
+    for (const auto& [folder, schema] :
+         {std::pair{"ComZovaCDDB", "ComZovaCDDB.dbd"}, std::pair{"INITIAL", "IdvZovaCDDB.dbd"}}) {
+        QDir().mkpath(root + QLatin1String(folder));
+        if (!QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + QLatin1String(schema),
+                         root + QLatin1String(folder) + '/' + QLatin1String(schema)))
+            std::abort();
+    }
+    OwnRuntimeFolder(sandbox, 0);
+    win::CMessageBoxResponder boxes;
+    CTraderApp app;
+    if (!app.InitInstance()) std::abort();
+    gApp.m_Sessions[kMarketCD].m_nUserId = 4711;
+    for (auto _ : state) {
+        if (!gApp.OpenCommonDatabaseAllThreads(kMarketCD) ||
+            !gApp.OpenIndividualDatabaseAllThreads(kMarketCD))
+            std::abort();
+        gApp.CloseIndividualDatabaseAllThreads(kMarketCD);
+        gApp.CloseCommonDatabaseAllThreads();
+    }
+    state.counters["boxes"] = double(boxes.Boxes().size());
+    app.MainFrame()->OnClose();
+    app.ExitInstance();
+}
+BENCHMARK(BM_LogonDatabasesInEveryThread)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ProcessLaunch(benchmark::State& state) {
     for (auto _ : state) {

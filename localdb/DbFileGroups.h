@@ -4,9 +4,11 @@
 // that the re-initialisations empty and the named files that the restores bring back.
 
 #include "localdb/RecordTypes.h"
+#include "platform/db/DbEngine.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace DbFiles {
 
@@ -94,4 +96,39 @@ inline constexpr std::array<int, 1> kVolIrateSettings = {23};
 inline constexpr std::array<int, 6> kSpdContractFiles = {18, 57, 58, 59, 60, 61};
 inline constexpr std::array<int, 6> kCrossCurrFiles = {65, 66, 67, 68, 69, 70};
 inline constexpr std::array<int, 5> kIndexInfoFiles = {12, 37, 38, 39, 40};
+} // namespace DbFiles
+
+// The database files of the user folders and the backup drive.
+namespace DbFiles {
+// The template of an individual database in the INITIAL folder: its schema and its data file,
+// which a new user's database takes under its own name.
+inline constexpr char kIndividualDbName[] = "IdvZovaCDDB";
+
+// Tables of retained copies on the backup drive that come into today's databases once: the
+// named files (one table), the record type they hold and how its records come in (lists are
+// added to, the one-record settings replaced when the copy has one).
+struct CarryOver {
+    std::span<const char* const> files;
+    int32_t recordType;
+    zdb::CopyMode mode;
+};
+inline constexpr std::array<const char*, 3> kDebarredClientFiles = {
+    "ldbdebarredcliinfo.dat", "ldbdebarredclientinfoaccname.ka", "ldbdebarredclientinfoacc.kb"};
+inline constexpr std::array<const char*, 2> kTransactionCostFiles = {"ldbtransactioncostinst.dat",
+                                                                     "ldbtransactioncostinst.ka"};
+inline constexpr std::array<const char*, 1> kUniqueSeqNoFiles = {"ldbseqnoinfo.dat"};
+
+// Into the common database, from <backup>\ComZovaCDDB.
+inline constexpr CarryOver kClientMasterCarry{kRestoreClientMaster, ComRec::CLIENT,
+                                              zdb::CopyMode::Add};
+inline constexpr CarryOver kDebarredClientCarry{kDebarredClientFiles, ComRec::DEBARRED_CLIENT,
+                                                zdb::CopyMode::Add};
+// Into the user's database, from the retained user database.
+inline constexpr std::array<CarryOver, 5> kUserDatabaseCarry = {{
+    {kRestoreOED, IdvRec::ORDER_ENTRY_DEFAULTS, zdb::CopyMode::ReplaceIfAny},
+    {kRestoreSD, IdvRec::SHORT_DESC, zdb::CopyMode::Add},
+    {kRestorePortf, IdvRec::PORTFOLIO, zdb::CopyMode::Add},
+    {kTransactionCostFiles, IdvRec::TRANSACTION_COST, zdb::CopyMode::Add},
+    {kUniqueSeqNoFiles, IdvRec::UNIQUE_SEQ_NO, zdb::CopyMode::ReplaceIfAny},
+}};
 } // namespace DbFiles

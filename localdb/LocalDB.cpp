@@ -7,11 +7,7 @@ CLocalDB* gLocalDB = nullptr;
 CLocalDB::CLocalDB() = default;
 
 DbTaskBlock* CLocalDB::Block(int16_t slot) {
-    DbThreadTasks* thread = CurrentThreadTasks();
-    if (!thread) return nullptr;
-    if (slot == -1) return &thread->blocks[0];
-    if (slot == 0 || slot == 1) return &thread->blocks[2 + slot];
-    return nullptr;
+    return CurrentThreadBlock(slot);
 }
 
 const DbTaskBlock& CLocalDB::Task(int16_t slot) {

@@ -5,6 +5,7 @@
 // threads share the object without locks of their own; tasks exclude each other only through
 // the engine's record-type locks.
 
+#include "localdb/DbFileGroups.h"
 #include "localdb/LocalDBInterface.h"
 #include "localdb/OperationShape.h"
 #include "localdb/RDMAppDatabase.h"
@@ -509,6 +510,14 @@ public:
     int16_t ReadAuctionTradeIndexB(int16_t slot, OrderTradeIndexB key,
                                    OrderTradeRecord* out) override;
     // --- end of the order-entry support records ---
+
+    // --- carry-overs of retained tables ---
+    // Takes the tables of `carries` from the retained copy `sourceDataFile` into the calling
+    // thread's database of `slot`, in one transaction, each record type under a write lock:
+    // 0 when all came in; -2 when not (the database is as it was), -3 when a lock is refused.
+    int16_t CarryTablesIn(int16_t slot, const std::string& sourceDataFile,
+                          std::span<const DbFiles::CarryOver> carries);
+    // --- end of the carry-overs ---
 
     // Fills the expiry lists of the contract dialogs from the contract expiries (host times):
     // runs on the GUI thread, which owns the lists.

@@ -160,16 +160,15 @@ int16_t CLocalDB::Restore(int32_t market, bool userFolder,
     const QString folder =
         zfs::NativePath(gHandler.GetDBFolderPath(market, QString(), userFolder, true));
     const std::string source = zdb::DataFilePath(folder.toStdString(), b->name);
-    for (const char* name : names) {
-        if (zdb::FileExists(name, source, b->task, b->dbn) != zdb::kOkay) continue;
-        if (zdb::CopyFileIn(name, source, b->task, b->dbn) != zdb::kOkay) {
-            const std::string text =
-                std::string("Restore of ") + name + " failed; its backup stays in " + source;
-            CRDMAppDatabase::WriteDbErrorLog(text.c_str());
-            continue;
-        }
-        zdb::RemoveFile(name, source, b->task, b->dbn);
+    const std::vector<std::string> files(names.begin(), names.end());
+    if (zdb::FilesExist(files, source, b->task, b->dbn) != zdb::kOkay) return kRestoreDone;
+    if (zdb::CopyFilesIn(files, source, zdb::CopyMode::Replace, b->task, b->dbn) != zdb::kOkay) {
+        const std::string text =
+            std::string("Restore of ") + names[0] + " failed; its backup stays in " + source;
+        CRDMAppDatabase::WriteDbErrorLog(text.c_str());
+        return kRestoreDone;
     }
+    zdb::RemoveFiles(files, source, b->task, b->dbn);
     return kRestoreDone;
 }
 

@@ -12,3 +12,11 @@ void SetThreadTasksLookup(std::function<DbThreadTasks*()> lookup) {
 DbThreadTasks* CurrentThreadTasks() {
     return s_lookup ? s_lookup() : nullptr;
 }
+
+DbTaskBlock* CurrentThreadBlock(int slot) {
+    DbThreadTasks* thread = CurrentThreadTasks();
+    if (!thread) return nullptr;
+    if (slot == -1) return &thread->blocks[0];
+    if (slot == 0 || slot == 1) return &thread->blocks[2 + slot];
+    return nullptr;
+}

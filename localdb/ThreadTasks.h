@@ -20,3 +20,6 @@ void SetThreadTasksLookup(std::function<DbThreadTasks*()> lookup);
 // The calling thread's tasks; null when the thread has none (no lookup installed, or a thread
 // that is neither the main thread nor a worker).
 DbThreadTasks* CurrentThreadTasks();
+// The calling thread's block of a database slot: -1 the common database, 0 or 1 the individual
+// database of that market index; null for any other slot and on a thread without tasks.
+DbTaskBlock* CurrentThreadBlock(int slot);

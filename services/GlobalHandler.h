@@ -547,6 +547,43 @@ public:
     // "Color_<user id>_<market name>" of the current market.
     QString GetColorSchemeName() const;
 
+    // --- the local database's files: the user's database, backups and carry-overs ---
+    // The name of a user's database and of its folders: "User" and the whole user id.
+    static QString UserDatabaseName(std::int32_t user);
+    // D:\ZOVACDDB-PLW\User<id>: the folder of the market user's database (where the engine
+    // finds the database of that name).
+    QString GetUserDatabaseFolder(int market) const;
+    // Makes the market user's database folder and fills a new (or empty) one from the template
+    // of an individual database in the INITIAL folder, keeping files already there. 2 made and
+    // filled, 1 there already with content, 0 not there afterwards (after a warning box whose
+    // whole text is the folder that could not be made).
+    int CreateIndividualDatabase(int market) const;
+    // Deletes a folder with everything in it; a file that cannot be deleted stops the deletion
+    // of its folder, which stays with what is left.
+    void DeleteFolderTree(const QString& path) const;
+    // These open and close the calling thread's databases through the application data, which
+    // the shell owns: they are implemented by the shell (shell/GlobalHandlerDatabases.cpp).
+    // Copies the common database's backup set into the BACKUP folder, leaving the database
+    // closed in the calling thread: 0 copied, 1 nothing copied (no securities, or a failure,
+    // which keeps the previous backup whole).
+    int BackupCommonDatabase(int market);
+    // Brings the backup set back into the common database, closing it in every thread for the
+    // copy and opening it again where it was open: 0 restored, 1 no complete backup or a
+    // database that does not open (or no securities after it), 2 the copy failed (the database
+    // is unchanged).
+    int RestoreCommonDatabase(int market);
+    // Deletes the backup set.
+    void DeleteCommonBackup(int market) const;
+    // Carry-overs from the backup drive into the calling thread's databases: the retained
+    // client master and debarred clients (common database) and the retained user database of
+    // the market (individual database). Each runs once: the retained copy is deleted after it
+    // came in, and kept when it could not be taken over.
+    void RestoreClientMaster(int market) const;
+    void RestoreDebarredClients(int market) const;
+    void RestoreUserDatabase(int market) const;
+    // Set by the first RestoreCommonDatabase of the run; the sign-on flow tries it only once.
+    std::atomic<int> m_bCommonRestoreTried{0};
+
     // --- window lookups, focus and small window operations ---
     // These walk the child frames and their views, which the shell owns: they are implemented
     // by the shell (shell/GlobalHandlerWindows.cpp) and run on the GUI thread.

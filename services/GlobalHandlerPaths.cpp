@@ -3,12 +3,18 @@
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 
+#include "localdb/DbFileGroups.h"
+#include "platform/db/DbEngine.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 
+#include "platform/win/MessageBox.h"
+
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstring>
 
@@ -34,6 +40,7 @@ constexpr QLatin1StringView kUserSettingsSubKey("\\User Settings");
 constexpr QLatin1StringView kDefaultBackupDrive("A");
 
 constexpr QLatin1StringView kColorSchemePrefix("Color");
+constexpr char kCaption[] = "ZOVA-CDS";
 
 // The installed accessors: written once on the main thread before the workers start, read-only
 // afterwards.
@@ -93,6 +100,23 @@ bool MakeFolder(const QString& path) {
     return rc == zfs::ERROR_SUCCESS || rc == zfs::ERROR_ALREADY_EXISTS;
 }
 
+// Deletes a folder's files and subfolders, then the folder; a file that cannot be deleted ends
+// the deletion of its folder there.
+void DeleteTree(const QString& native) {
+    const QDir folder(native);
+    if (!folder.exists()) return;
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System)) {
+        if (entry.isDir() && !entry.isSymLink()) {
+            DeleteTree(entry.absoluteFilePath());
+        } else if (zfs::DeleteFile(entry.absoluteFilePath()) != zfs::ERROR_SUCCESS) {
+            qInfo("%s cannot be deleted; its folder stays", qPrintable(entry.absoluteFilePath()));
+            return;
+        }
+    }
+    zfs::RemoveFolder(native);
+}
+
 } // namespace
 
 namespace DataPaths {
@@ -148,7 +172,7 @@ QString CGlobalHandler::GetPath(int market, int kind) const {
         return data + QLatin1Char('\\') + kImagesFolderName;
     case kUserDataFolder:
         return data + QLatin1Char('\\') + MarketName(market) + QLatin1Char('\\') +
-               kUserFolderPrefix + QString::number(UserOf(market));
+               UserDatabaseName(UserOf(market));
     case kDatabaseRoot:
         return root + kDatabaseRootName;
     case kDatabaseBackup:
@@ -158,7 +182,7 @@ QString CGlobalHandler::GetPath(int market, int kind) const {
     case kUserDatabase:
         return root + kDatabaseRootName +
                (market == 0 ? QString(kCapitalMarketDbSuffix) : QString()) + QLatin1Char('\\') +
-               kUserFolderPrefix + QString::number(UserOf(market));
+               UserDatabaseName(UserOf(market));
     case kThemeFolder:
         return data + QLatin1Char('\\') + kThemeFolderName;
     case kMarketWatchBackup:
@@ -178,9 +202,19 @@ QString CGlobalHandler::GetDBFolderPath(int market, const QString& subPath, bool
     if (perUser) {
         if (market == 0) path += QLatin1String("CM\\");
         if (market == 1) path += QLatin1String("CD\\");
-        path += kUserFolderPrefix + QString::number(UserOf(market)) + QLatin1Char('\\');
+        path += UserDatabaseName(UserOf(market)) + QLatin1Char('\\');
     }
     return path + subPath;
+}
+
+QString CGlobalHandler::UserDatabaseName(std::int32_t user) {
+    // The whole id: two users never share a folder or a database.
+    return kUserFolderPrefix + QString::number(user);
+}
+
+QString CGlobalHandler::GetUserDatabaseFolder(int market) const {
+    const QString root = GetPath(market, DataPaths::kDatabaseRoot);
+    return root.isEmpty() ? root : root + QLatin1Char('\\') + UserDatabaseName(UserOf(market));
 }
 
 QString CGlobalHandler::GetUserKeyPath(int market, const QString& user) const {
@@ -194,13 +228,44 @@ int CGlobalHandler::CreateUserDataFolders() const {
     const QString steps[] = {
         data,
         marketFolder,
-        marketFolder + kUserFolderPrefix + QString::number(UserOf(market)),
+        marketFolder + UserDatabaseName(UserOf(market)),
         GetPath(market, DataPaths::kImagesFolder),
         GetPath(market, DataPaths::kColourFolder),
     };
     for (const QString& folder : steps)
         if (!MakeFolder(folder)) return 0;
     return 1;
+}
+
+int CGlobalHandler::CreateIndividualDatabase(int market) const {
+    // A folder that is not there afterwards is named to the user, whatever stopped it.
+    const auto refused = [](const QString& folder) {
+        win::MessageBox(0, folder, QLatin1String(kCaption), win::MB_OK | win::MB_ICONWARNING);
+        return 0;
+    };
+    const QString root = GetPath(market, DataPaths::kDatabaseRoot);
+    if (root.isEmpty() || !MakeFolder(root)) return refused(root);
+    const QString folder = GetUserDatabaseFolder(market);
+    const QDir existing(zfs::NativePath(folder));
+    if (existing.exists() && !existing.isEmpty()) return 1;
+    if (!MakeFolder(folder) || !QFileInfo(zfs::NativePath(folder)).isDir()) return refused(folder);
+    // The template's schema and data under the user's database name; files there stay, and a
+    // template file that cannot be copied is passed over (the open reports what is missing).
+    const std::string from =
+        zfs::NativePath(GetPath(market, DataPaths::kDatabaseInitial)).toStdString();
+    const std::string to = zfs::NativePath(folder).toStdString();
+    const std::string name = UserDatabaseName(UserOf(market)).toStdString();
+    const std::pair<std::string, std::string> files[] = {
+        {zdb::SchemaFilePath(from, DbFiles::kIndividualDbName), zdb::SchemaFilePath(to, name)},
+        {zdb::DataFilePath(from, DbFiles::kIndividualDbName), zdb::DataFilePath(to, name)},
+    };
+    for (const auto& [source, target] : files)
+        zfs::CopyFile(QString::fromStdString(source), QString::fromStdString(target), true);
+    return 2;
+}
+
+void CGlobalHandler::DeleteFolderTree(const QString& path) const {
+    if (!path.isEmpty()) DeleteTree(zfs::NativePath(path));
 }
 
 int CGlobalHandler::CheckOsChange() const {

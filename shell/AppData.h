@@ -17,6 +17,7 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <array>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+class CHiddenComboBox;
 class CMainFrameAccess;
 class QWidget;
 
@@ -251,6 +253,23 @@ public:
     FrameRect m_MarketWatchRect;
     FrameRect m_AssetWindowRect;
 
+    // --- security name lists (AppDataSecurityLists.cpp); GUI thread ---
+    // Makes security lists 1 and 2 anew and fills them with the security and contract names of
+    // the common database (after the master files are in), then the short-descriptor pick list:
+    // 1 filled; 0 when the main thread's common database is not open, or when it holds no
+    // securities (the user is told to upload them).
+    int LoadSecurityCombos();
+    // Refills the short-descriptor pick list (made when missing) with the short descriptors of
+    // the markets logged on.
+    void LoadSecurityDescriptorCombo();
+    // Hidden combo boxes of the main frame, null until made: security lists 1 and 2, two further
+    // lists made empty, and the short-descriptor pick list.
+    QPointer<CHiddenComboBox> m_pSecurityList[2];
+    QPointer<CHiddenComboBox> m_pSpareList[2];
+    QPointer<CHiddenComboBox> m_pDescriptorList;
+    // The pick list's handle for the threads that edit it by messages: atomic.
+    std::atomic<win::HWND> m_hDescriptorList{0};
+
     // --- worker threads, their databases and windows (AppDataThreads.cpp) ---
     // The thread window of a slot's thread (slot 0: the main thread's), 0 when the slot holds no
     // running thread.
@@ -260,8 +279,40 @@ public:
     // slot and database follows.
     int OpenCommonDatabase(int market);
     int CloseCommonDatabase();
+    // Makes the user's database folder first (a failure is told to the user), and after the
+    // open takes over what the backup drive retained of an earlier installation.
     int OpenIndividualDatabase(int market);
     int CloseIndividualDatabase(int market);
+    // The database of another user of the market, when that user's folder exists.
+    int OpenUserDatabase(int market, std::int32_t user);
+    // The user's database as OpenIndividualDatabase opens it, without taking anything over from
+    // the backup drive (the folder names where the day's copy is kept; the engine finds the
+    // database under its data root).
+    int OpenIndividualDatabaseDay(const QString& folder, int market);
+    // The user's database on the start-up task of the calling thread, apart from the threads'
+    // flags: 1 open (or closed) afterwards, 0 on failure.
+    int OpenStartupDatabase(int market);
+    int CloseStartupDatabase(int market);
+    // Every thread opens (1263, 1264) or closes (1265, 1266) its own: the main thread here, the
+    // workers by a sent request, each flag checked afterwards. A thread that fails is named in
+    // a message box; the opens then answer 0, the closes go on and answer 1. Slots without a
+    // running thread are passed over.
+    int OpenCommonDatabaseAllThreads(int market);
+    int OpenIndividualDatabaseAllThreads(int market);
+    int CloseCommonDatabaseAllThreads();
+    int CloseIndividualDatabaseAllThreads(int market);
+    // Gives the local database the threads' database operations it calls (main thread, before
+    // the workers start).
+    void InstallLocalDbInputs();
+    // Carries out a request of 1263 to 1266 on the calling thread.
+    void RunDatabaseRequest(win::UINT message, int market);
+    // The main frame's box when its thread's individual database does not close.
+    static constexpr const char* kCloseIndividualError =
+        "Error while closing individual database for thread %d";
+
+    // Runs a request of 1263 to 1266 in a slot's thread: here when that is the calling thread,
+    // else by a send to its thread window; false when the slot holds no running thread.
+    bool RequestInSlot(int slot, win::UINT message, int market);
 
     // The main thread's thread window, set by the application object while it lives.
     std::atomic<win::HWND> m_hMainThreadWindow{0};
@@ -269,6 +320,11 @@ public:
     // the thread that sent it the request: atomic.
     std::atomic<int> m_bCommonDbOpen[kThreadSlots] = {};
     std::atomic<int> m_bIndividualDbOpen[kThreadSlots][kNumMarkets] = {};
+    // The result of the latest user-folder creation (CGlobalHandler::CreateIndividualDatabase),
+    // written by whichever thread opened last: atomic.
+    std::atomic<int> m_nUserFolderResult{0};
+    // 1 while the start-up task holds the user's database open; main thread.
+    int m_bStartupDbOpen = 0;
     // The modeless dialogs and tools that live in a thread of their own, by entry: the dialog,
     // its instance (non-null while it exists) and its owner thread. Written by the owner thread
     // while the main thread waits for it (requests are sends), read by the main thread.

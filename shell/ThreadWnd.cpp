@@ -129,27 +129,12 @@ CThreadWnd::CThreadWnd(int index) : m_nThreadIndex(index) {
     OnMessage(Msg::CreateFrameView, [](win::WPARAM, win::LPARAM info) {
         return CreateFrameView(reinterpret_cast<MDIWindowCreateInfo*>(info));
     });
-    OnMessage(Msg::OpenCommonDatabase, [this](win::WPARAM market, win::LPARAM) {
-        if (!gApp.m_bCommonDbOpen[m_nThreadIndex] &&
-            gApp.OpenCommonDatabase(static_cast<int>(market)))
-            gApp.m_bCommonDbOpen[m_nThreadIndex] = 1;
-        return win::LRESULT{1};
-    });
-    OnMessage(Msg::OpenIndividualDatabase, [](win::WPARAM market, win::LPARAM) {
-        const int slot = gApp.GetThreadSlot(win::GetCurrentThreadId());
-        if (slot >= 0 && market < kNumMarkets && !gApp.m_bIndividualDbOpen[slot][market] &&
-            gApp.OpenIndividualDatabase(static_cast<int>(market)))
-            gApp.m_bIndividualDbOpen[slot][market] = 1;
-        return win::LRESULT{1};
-    });
-    OnMessage(Msg::CloseCommonDatabase, [](win::WPARAM, win::LPARAM) {
-        gApp.CloseCommonDatabase();
-        return win::LRESULT{1};
-    });
-    OnMessage(Msg::CloseIndividualDatabase, [](win::WPARAM market, win::LPARAM) {
-        gApp.CloseIndividualDatabase(static_cast<int>(market));
-        return win::LRESULT{1};
-    });
+    for (const win::UINT request : {Msg::OpenCommonDatabase, Msg::OpenIndividualDatabase,
+                                    Msg::CloseCommonDatabase, Msg::CloseIndividualDatabase})
+        OnMessage(request, [request](win::WPARAM market, win::LPARAM) {
+            gApp.RunDatabaseRequest(request, static_cast<int>(market));
+            return win::LRESULT{1};
+        });
     OnMessage(Msg::StopThread, [this](win::WPARAM, win::LPARAM) { return OnStop(); });
     OnMessage(Msg::DestroyDialogSlot, [this](win::WPARAM entry, win::LPARAM) {
         return OnDestroyDialogSlot(static_cast<int>(entry));

@@ -121,6 +121,7 @@ QString CTraderApp::GetCrashDumpFolder() {
 
 void CTraderApp::InstallServices() {
     gApp.InstallPathInputs();
+    gApp.InstallLocalDbInputs();
     gApp.InstallNetworkSite();
     gApp.InstallNetworkWindowMakers();
     InstallSendErrorDialogs();

@@ -108,9 +108,8 @@ bool CZOVAMain::Create() {
     OnMessage(Msg::SessionEnded, [this](win::WPARAM, win::LPARAM) { return OnSessionEnded(); });
     OnMessage(Msg::CloseIndividualDatabase, [](win::WPARAM market, win::LPARAM) {
         if (gApp.CloseIndividualDatabase(static_cast<int>(market))) return win::LRESULT{1};
-        win::MessageBox(
-            0, QStringLiteral("Error while closing individual database for thread %1").arg(0),
-            QLatin1String(kTitle), win::MB_OK);
+        win::MessageBox(0, QString::asprintf(CAppData::kCloseIndividualError, 0),
+                        QLatin1String(kTitle), win::MB_OK);
         return win::LRESULT{0};
     });
 

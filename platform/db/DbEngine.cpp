@@ -268,15 +268,17 @@ int StorageError(Task& task, Conn& c, const char* call) {
 }
 
 // The insert of a record of the type with its key columns.
+std::string InsertSql(const DbRecordType& rec) {
+    std::string cols = "rec", params = "?1";
+    for (size_t i = 0; i < rec.keys.size(); ++i) {
+        cols += ", " + KeyColumn(rec.keys[i]);
+        params += ", ?" + std::to_string(i + 2);
+    }
+    return "INSERT INTO " + TableName(rec.type) + "(" + cols + ") VALUES(" + params + ")";
+}
+
 sqlite3_stmt* InsertStmt(Conn& c, int type, const DbRecordType& rec) {
-    return Prepare(c, Stmts(c, type).insert, [&] {
-        std::string cols = "rec", params = "?1";
-        for (size_t i = 0; i < rec.keys.size(); ++i) {
-            cols += ", " + KeyColumn(rec.keys[i]);
-            params += ", ?" + std::to_string(i + 2);
-        }
-        return "INSERT INTO " + TableName(type) + "(" + cols + ") VALUES(" + params + ")";
-    });
+    return Prepare(c, Stmts(c, type).insert, [&] { return InsertSql(rec); });
 }
 
 // Binds the record and its key columns to parameters 1..n+1 of an insert or update.
@@ -540,7 +542,7 @@ int SharedDatabase(const char* name, std::shared_ptr<SharedDb>* out, std::string
     fresh->name = name;
     fresh->dataPath = dataPath;
     std::string error;
-    const std::string schemaPath = (folder / (std::string(name) + ".dbd")).string();
+    const std::string schemaPath = SchemaFilePath(folder.string(), name);
     std::error_code ec;
     if (!fs::exists(schemaPath, ec)) {
         *detail = name;
@@ -972,103 +974,209 @@ std::string DataFilePath(const std::string& folder, const std::string& name) {
     return (fs::path(folder) / (name + ".db")).string();
 }
 
+std::string SchemaFilePath(const std::string& folder, const std::string& name) {
+    return (fs::path(folder) / (name + ".dbd")).string();
+}
+
 namespace {
 
-// Resolves a file name of the task's schema to its record type.
-int ResolveFile(const char* fileName, TaskHandle handle, int dbn, const char* call, Call* out,
-                int* type) {
+using FileHandle = std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)>;
+
+// Resolves file names of the task's schema to their record types, each type once, in the order
+// first named.
+int ResolveFiles(const std::vector<std::string>& names, TaskHandle handle, int dbn,
+                 const char* call, Call* out, std::vector<int>* types) {
     *out = Resolve(handle, dbn, call);
     if (!out->conn) return out->status;
-    const DbFile* f = fileName ? out->conn->db->schema.FileByName(fileName) : nullptr;
-    if (!f) return Report(out->task, kErrFile, call, fileName ? fileName : "");
-    *type = f->recordType;
+    for (const std::string& name : names) {
+        const DbFile* f = out->conn->db->schema.FileByName(name);
+        if (!f) return Report(out->task, kErrFile, call, name);
+        if (std::find(types->begin(), types->end(), f->recordType) == types->end())
+            types->push_back(f->recordType);
+    }
     return kOkay;
+}
+
+// Opens a database file outside the service's root for one call; null (and the reason in
+// *error) when it cannot be opened.
+FileHandle OpenFile(const std::string& path, int flags, std::string* error) {
+    sqlite3* sql = nullptr;
+    OpenConnection(path, flags, &sql, error);
+    return FileHandle(sql, &sqlite3_close_v2);
+}
+
+// Every record of a table in the order of insertion, each checked against the type's size.
+int ReadRecords(sqlite3* sql, const DbRecordType& rec, std::vector<std::string>* records,
+                std::string* error) {
+    sqlite3_stmt* s = nullptr;
+    const std::string q = "SELECT rec FROM " + TableName(rec.type) + " ORDER BY id";
+    if (sqlite3_prepare_v2(sql, q.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        *error = sqlite3_errmsg(sql);
+        return kErrStorage;
+    }
+    int rc;
+    while ((rc = Step(s)) == SQLITE_ROW) {
+        records->emplace_back(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                              static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+        if (static_cast<int>(records->back().size()) != rec.size) rc = SQLITE_MISMATCH;
+        if (rc != SQLITE_ROW) break;
+    }
+    sqlite3_finalize(s);
+    if (rc == SQLITE_DONE) return kOkay;
+    *error = rc == SQLITE_MISMATCH ? "record of wrong size in " + TableName(rec.type)
+                                   : std::string(sqlite3_errmsg(sql));
+    return kErrStorage;
+}
+
+// Inserts records with their key columns into the type's table; with `skipTaken` a record whose
+// unique key is taken is passed over.
+int InsertRecords(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
+                  const std::vector<std::string>& records, bool skipTaken, std::string* error) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(sql, InsertSql(rec).c_str(), -1, &s, nullptr) != SQLITE_OK) {
+        *error = sqlite3_errmsg(sql);
+        return kErrStorage;
+    }
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(s, &sqlite3_finalize);
+    std::vector<std::string> keys;
+    for (const std::string& data : records) {
+        Reset reset{s};
+        BindRecord(s, schema, rec, data.data(), &keys);
+        const int rc = Step(s);
+        if (rc == SQLITE_DONE) continue;
+        if (skipTaken && rc == SQLITE_CONSTRAINT && IsUniqueViolation(sql)) continue;
+        *error = rc == SQLITE_CONSTRAINT ? sqlite3_errmsg(sql) : sqlite3_errstr(rc);
+        return kErrStorage;
+    }
+    return kOkay;
+}
+
+bool CommitFile(sqlite3* sql, std::string* error) {
+    if (fault::ShouldFail("db.commit")) {
+        *error = sqlite3_errstr(SQLITE_IOERR);
+        return false;
+    }
+    return Exec(sql, "COMMIT", error) == SQLITE_OK;
 }
 
 } // namespace
 
-int FileExists(const char* fileName, const std::string& dataFile, TaskHandle handle, int dbn) {
+int FilesExist(const std::vector<std::string>& names, const std::string& dataFile,
+               TaskHandle handle, int dbn) {
     Call r;
-    int type = 0;
-    if (int s = ResolveFile(fileName, handle, dbn, "FileExists", &r, &type); s != kOkay) return s;
+    std::vector<int> types;
+    if (int s = ResolveFiles(names, handle, dbn, "FilesExist", &r, &types); s != kOkay) return s;
     std::error_code ec;
     if (!fs::is_regular_file(dataFile, ec)) return kNotFound;
-    sqlite3* sql = nullptr;
-    if (OpenConnection(dataFile, SQLITE_OPEN_READONLY, &sql, nullptr) != SQLITE_OK)
-        return kNotFound;
-    const bool found = HasTable(sql, type);
-    sqlite3_close_v2(sql);
-    return found ? kOkay : kNotFound;
+    const FileHandle file = OpenFile(dataFile, SQLITE_OPEN_READONLY, nullptr);
+    if (!file) return kNotFound;
+    for (int type : types)
+        if (!HasTable(file.get(), type)) return kNotFound;
+    return kOkay;
 }
 
-int CopyFileIn(const char* fileName, const std::string& sourceDataFile, TaskHandle handle,
-               int dbn) {
+int CopyFilesIn(const std::vector<std::string>& names, const std::string& sourceDataFile,
+                CopyMode mode, TaskHandle handle, int dbn) {
     Call r;
-    int type = 0;
-    if (int s = ResolveFile(fileName, handle, dbn, "CopyFileIn", &r, &type); s != kOkay) return s;
-    std::error_code ec;
-    if (!fs::is_regular_file(sourceDataFile, ec)) return kNotFound;
-    sqlite3* src = nullptr;
-    std::string error;
-    if (OpenConnection(sourceDataFile, SQLITE_OPEN_READONLY, &src, &error) != SQLITE_OK)
-        return Report(r.task, kErrAccess, "CopyFileIn", sourceDataFile + ": " + error);
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> srcGuard(src, &sqlite3_close_v2);
-    if (!HasTable(src, type)) return kNotFound;
-    if (CheckTableLayout(src, r.conn->db->schema, type, sourceDataFile, &error) != kOkay)
-        return Report(r.task, kErrLayout, "CopyFileIn", error);
-
-    std::vector<std::string> records;
-    {
-        sqlite3_stmt* s = nullptr;
-        const std::string q = "SELECT rec FROM " + TableName(type) + " ORDER BY id";
-        if (sqlite3_prepare_v2(src, q.c_str(), -1, &s, nullptr) != SQLITE_OK)
-            return Report(r.task, kErrStorage, "CopyFileIn", sqlite3_errmsg(src));
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            records.emplace_back(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                                 static_cast<size_t>(sqlite3_column_bytes(s, 0)));
-        sqlite3_finalize(s);
-        if (rc != SQLITE_DONE)
-            return Report(r.task, kErrStorage, "CopyFileIn", sqlite3_errmsg(src));
-    }
+    std::vector<int> types;
+    if (int s = ResolveFiles(names, handle, dbn, "CopyFilesIn", &r, &types); s != kOkay) return s;
     const DbSchema& schema = r.conn->db->schema;
-    const DbRecordType* rec = schema.Record(type);
-    for (const std::string& data : records)
-        if (static_cast<int>(data.size()) != rec->size)
-            return Report(r.task, kErrStorage, "CopyFileIn",
-                          "record of wrong size in " + sourceDataFile);
-
+    std::vector<std::pair<const DbRecordType*, std::vector<std::string>>> incoming;
+    std::error_code ec;
+    if (fs::is_regular_file(sourceDataFile, ec)) {
+        std::string error;
+        const FileHandle src = OpenFile(sourceDataFile, SQLITE_OPEN_READONLY, &error);
+        if (!src) return Report(r.task, kErrAccess, "CopyFilesIn", sourceDataFile + ": " + error);
+        for (int type : types) {
+            if (!HasTable(src.get(), type)) {
+                if (mode == CopyMode::Replace) return kNotFound;
+                continue;
+            }
+            if (CheckTableLayout(src.get(), schema, type, sourceDataFile, &error) != kOkay)
+                return Report(r.task, kErrLayout, "CopyFilesIn", error);
+            std::vector<std::string> records;
+            if (ReadRecords(src.get(), *schema.Record(type), &records, &error) != kOkay)
+                return Report(r.task, kErrStorage, "CopyFilesIn", sourceDataFile + ": " + error);
+            if (mode != CopyMode::Replace && records.empty()) continue;
+            incoming.emplace_back(schema.Record(type), std::move(records));
+        }
+    } else if (mode == CopyMode::Replace) {
+        return kNotFound;
+    }
+    if (incoming.empty()) return kOkay;
     Conn& c = *r.conn;
-    return Write(*r.task, c, "CopyFileIn", [&] {
-        std::string error2;
-        if (Exec(c.sql, ("DELETE FROM " + TableName(type)).c_str(), &error2) != SQLITE_OK)
-            return Report(r.task, kErrStorage, "CopyFileIn", error2);
-        if (c.curType == type) c.curType = 0;
-        sqlite3_stmt* s = InsertStmt(c, type, *rec);
-        if (!s) return StorageError(*r.task, c, "CopyFileIn");
-        std::vector<std::string> keys;
-        for (const std::string& data : records) {
-            Reset reset{s};
-            BindRecord(s, schema, *rec, data.data(), &keys);
-            if (Step(s) != SQLITE_DONE) return StorageError(*r.task, c, "CopyFileIn");
+    return Write(*r.task, c, "CopyFilesIn", [&] {
+        std::string error;
+        for (const auto& [rec, records] : incoming) {
+            if (mode != CopyMode::Add &&
+                Exec(c.sql, ("DELETE FROM " + TableName(rec->type)).c_str(), &error) != SQLITE_OK)
+                return Report(r.task, kErrStorage, "CopyFilesIn", error);
+            if (c.curType == rec->type) c.curType = 0;
+            if (InsertRecords(c.sql, schema, *rec, records, mode == CopyMode::Add, &error) != kOkay)
+                return Report(r.task, kErrStorage, "CopyFilesIn", error);
         }
         return static_cast<int>(kOkay);
     });
 }
 
-int RemoveFile(const char* fileName, const std::string& dataFile, TaskHandle handle, int dbn) {
+int CopyFilesOut(const std::vector<std::string>& names, const std::string& targetDataFile,
+                 TaskHandle handle, int dbn) {
     Call r;
-    int type = 0;
-    if (int s = ResolveFile(fileName, handle, dbn, "RemoveFile", &r, &type); s != kOkay) return s;
+    std::vector<int> types;
+    if (int s = ResolveFiles(names, handle, dbn, "CopyFilesOut", &r, &types); s != kOkay) return s;
+    const DbSchema& schema = r.conn->db->schema;
+    std::string error;
+    std::vector<std::vector<std::string>> outgoing(types.size());
+    {
+        // One read of all the tables, as they stand at one moment.
+        const bool own = !r.conn->sqlTxn && Exec(r.conn->sql, "BEGIN", nullptr) == SQLITE_OK;
+        int read = kOkay;
+        for (size_t i = 0; i < types.size() && read == kOkay; ++i)
+            read = ReadRecords(r.conn->sql, *schema.Record(types[i]), &outgoing[i], &error);
+        if (own) Exec(r.conn->sql, "COMMIT", nullptr);
+        if (read != kOkay) return Report(r.task, kErrStorage, "CopyFilesOut", error);
+    }
+    const FileHandle target =
+        OpenFile(targetDataFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &error);
+    if (!target) return Report(r.task, kErrAccess, "CopyFilesOut", targetDataFile + ": " + error);
+    sqlite3* sql = target.get();
+    if (Exec(sql, "BEGIN IMMEDIATE", &error) != SQLITE_OK)
+        return Report(r.task, kErrStorage, "CopyFilesOut", targetDataFile + ": " + error);
+    int status = kOkay;
+    for (size_t i = 0; i < types.size() && status == kOkay; ++i) {
+        // The copy there is made afresh in the schema's layout.
+        if (Exec(sql, ("DROP TABLE IF EXISTS " + TableName(types[i])).c_str(), &error) != SQLITE_OK)
+            status = kErrStorage;
+        else
+            status = PrepareTable(sql, schema, types[i], targetDataFile, &error);
+        if (status == kOkay)
+            status =
+                InsertRecords(sql, schema, *schema.Record(types[i]), outgoing[i], false, &error);
+    }
+    if (status == kOkay && !CommitFile(sql, &error)) status = kErrStorage;
+    if (status == kOkay) return kOkay;
+    Exec(sql, "ROLLBACK", nullptr);
+    return Report(r.task, status, "CopyFilesOut", targetDataFile + ": " + error);
+}
+
+int RemoveFiles(const std::vector<std::string>& names, const std::string& dataFile,
+                TaskHandle handle, int dbn) {
+    Call r;
+    std::vector<int> types;
+    if (int s = ResolveFiles(names, handle, dbn, "RemoveFiles", &r, &types); s != kOkay) return s;
     std::error_code ec;
     if (!fs::is_regular_file(dataFile, ec)) return kNotFound;
-    sqlite3* sql = nullptr;
     std::string error;
-    if (OpenConnection(dataFile, SQLITE_OPEN_READWRITE, &sql, &error) != SQLITE_OK)
-        return Report(r.task, kErrAccess, "RemoveFile", dataFile + ": " + error);
-    const int rc = Exec(sql, ("DROP TABLE IF EXISTS " + TableName(type)).c_str(), &error);
-    sqlite3_close_v2(sql);
-    return rc == SQLITE_OK ? kOkay : Report(r.task, kErrStorage, "RemoveFile", error);
+    const FileHandle file = OpenFile(dataFile, SQLITE_OPEN_READWRITE, &error);
+    if (!file) return Report(r.task, kErrAccess, "RemoveFiles", dataFile + ": " + error);
+    std::string drop = "BEGIN IMMEDIATE;";
+    for (int type : types)
+        drop += "DROP TABLE IF EXISTS " + TableName(type) + ";";
+    if (Exec(file.get(), drop.c_str(), &error) != SQLITE_OK || !CommitFile(file.get(), &error)) {
+        Exec(file.get(), "ROLLBACK", nullptr);
+        return Report(r.task, kErrStorage, "RemoveFiles", dataFile + ": " + error);
+    }
+    return kOkay;
 }
 
 } // namespace zdb

@@ -47,6 +47,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zdb {
 
@@ -114,18 +115,36 @@ int SavepointRelease(TaskHandle task);
 // The schema's named files (a data file and the key files of its record type) are kept
 // together as that record type's table. A copy of them outside the database's own folder is a
 // SQLite file of the same layout, folder/<database name>.db, holding the tables copied there.
-// File names resolve through the schema of the task's database.
+// File names resolve through the schema of the task's database; a set of names copies each
+// record type they name once. Every copy is whole or nothing: a failure changes neither side.
 std::string DataFilePath(const std::string& folder, const std::string& name);
-// kOkay when `dataFile` holds the record type of `fileName`, kNotFound when it does not (or the
+// folder/<name>.dbd: the schema of the database `name` in its folder.
+std::string SchemaFilePath(const std::string& folder, const std::string& name);
+
+// How the records of a copy come into the task's database.
+enum class CopyMode {
+    Replace,      // the type's records become those of the source
+    Add,          // the source's records are added; one whose unique key is taken is passed over
+    ReplaceIfAny, // Replace when the source holds records of the type; otherwise nothing changes
+};
+// kOkay when `dataFile` holds the table of every named file, kNotFound when it lacks one (or the
 // file is missing).
-int FileExists(const char* fileName, const std::string& dataFile, TaskHandle task, int dbn);
-// Replaces the records of `fileName`'s record type in the task's database by those held in
-// `sourceDataFile` (keys rebuilt), inside the task's transaction or a transaction of its own.
-// kNotFound when the source does not hold them; kErrLayout when it holds them in another layout
+int FilesExist(const std::vector<std::string>& names, const std::string& dataFile, TaskHandle task,
+               int dbn);
+// Copies the tables of the named files from `sourceDataFile` into the task's database (keys
+// rebuilt), inside the task's transaction or a transaction of its own. kNotFound (nothing
+// copied) when Replace finds a table missing from the source; Add and ReplaceIfAny take a
+// missing table as an empty one. kErrLayout when the source holds a table in another layout
 // than the task's schema gives.
-int CopyFileIn(const char* fileName, const std::string& sourceDataFile, TaskHandle task, int dbn);
-// Removes `fileName`'s record type from `dataFile`.
-int RemoveFile(const char* fileName, const std::string& dataFile, TaskHandle task, int dbn);
+int CopyFilesIn(const std::vector<std::string>& names, const std::string& sourceDataFile,
+                CopyMode mode, TaskHandle task, int dbn);
+// Writes the tables of the named files from the task's database into `targetDataFile` (made
+// when missing), replacing those tables there, in one transaction of the target file.
+int CopyFilesOut(const std::vector<std::string>& names, const std::string& targetDataFile,
+                 TaskHandle task, int dbn);
+// Removes the tables of the named files from `dataFile`.
+int RemoveFiles(const std::vector<std::string>& names, const std::string& dataFile, TaskHandle task,
+                int dbn);
 
 // --- errors ---
 // Shows an engine error to the user at once, in a message box ("ZOVA-CDS", OK).

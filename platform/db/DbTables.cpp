@@ -8,6 +8,9 @@
 namespace zdb {
 namespace {
 
+constexpr char kCreateLayoutTable[] =
+    "CREATE TABLE IF NOT EXISTS zdb_layout(type INTEGER PRIMARY KEY, layout TEXT NOT NULL)";
+
 // The first column of the first row of a query with one integer parameter, as text; false when
 // the query answers no row.
 bool QueryText(sqlite3* sql, const std::string& query, int param, std::string* out) {
@@ -70,9 +73,31 @@ std::string CreateTableSql(const DbSchema& schema, int type) {
     return ddl;
 }
 
-// Within PrepareTables' transaction: the type's table in the schema's layout, or kErrLayout.
+} // namespace
+
+std::string TableName(int type) {
+    return "r" + std::to_string(type);
+}
+
+std::string KeyColumn(int key) {
+    return "k" + std::to_string(key);
+}
+
+int Exec(sqlite3* sql, const char* text, std::string* error) {
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(sql, text, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK && error) *error = msg ? msg : sqlite3_errstr(rc);
+    sqlite3_free(msg);
+    return rc;
+}
+
+bool HasTable(sqlite3* sql, int type) {
+    return HasTableNamed(sql, TableName(type));
+}
+
 int PrepareTable(sqlite3* sql, const DbSchema& schema, int type, const std::string& file,
                  std::string* detail) {
+    if (Exec(sql, kCreateLayoutTable, detail) != SQLITE_OK) return kErrStorage;
     const std::string stamp = schema.LayoutStamp(type);
     if (HasTable(sql, type)) {
         const std::string stored = StoredStamp(sql, type);
@@ -99,34 +124,9 @@ int PrepareTable(sqlite3* sql, const DbSchema& schema, int type, const std::stri
     return rc == SQLITE_OK ? kOkay : kErrStorage;
 }
 
-} // namespace
-
-std::string TableName(int type) {
-    return "r" + std::to_string(type);
-}
-
-std::string KeyColumn(int key) {
-    return "k" + std::to_string(key);
-}
-
-int Exec(sqlite3* sql, const char* text, std::string* error) {
-    char* msg = nullptr;
-    const int rc = sqlite3_exec(sql, text, nullptr, nullptr, &msg);
-    if (rc != SQLITE_OK && error) *error = msg ? msg : sqlite3_errstr(rc);
-    sqlite3_free(msg);
-    return rc;
-}
-
-bool HasTable(sqlite3* sql, int type) {
-    return HasTableNamed(sql, TableName(type));
-}
-
 int PrepareTables(sqlite3* sql, const DbSchema& schema, const std::string& file,
                   std::string* detail) {
-    if (Exec(sql,
-             "BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS zdb_layout(type INTEGER PRIMARY KEY, "
-             "layout TEXT NOT NULL)",
-             detail) != SQLITE_OK) {
+    if (Exec(sql, "BEGIN IMMEDIATE", detail) != SQLITE_OK) {
         Exec(sql, "ROLLBACK", nullptr);
         return kErrStorage;
     }

@@ -23,6 +23,12 @@ int Exec(sqlite3* sql, const char* text, std::string* error);
 
 bool HasTable(sqlite3* sql, int type);
 
+// Within a transaction of the caller: the layout table when the file lacks it, and the table of
+// record type `type` in the schema's layout (an empty table of another layout is made again):
+// kOkay, kErrLayout (a table holding records in another layout, named in *detail) or kErrStorage.
+int PrepareTable(sqlite3* sql, const DbSchema& schema, int type, const std::string& file,
+                 std::string* detail);
+
 // Creates the tables of every record type of the schema that the file lacks and checks the
 // stamps of those it has, in one transaction: kOkay, kErrLayout (a table that holds records
 // was stamped with another layout, or with none; the file is left as it was and *detail names

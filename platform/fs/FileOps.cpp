@@ -179,7 +179,7 @@ int MoveFile(const QString& from, const QString& to) {
 
 int DeleteFile(const QString& path) {
     const QString native = NativePath(path);
-    if (IsFolder(native)) return ERROR_ACCESS_DENIED;
+    if (IsFolder(native) || fault::ShouldFail("file.delete")) return ERROR_ACCESS_DENIED;
     return ::unlink(Encoded(native).constData()) == 0 ? ERROR_SUCCESS : LastError(native);
 }
 

@@ -94,8 +94,7 @@ protected:
             if (types.count(entry.first)) continue;
             for (const zdb::DbFile& f : schema.Files()) {
                 if (!f.key && f.recordType == entry.first) {
-                    ASSERT_EQ(zdb::RemoveFile(f.name.c_str(), target, live.task, live.dbn),
-                              zdb::kOkay);
+                    ASSERT_EQ(zdb::RemoveFiles({f.name}, target, live.task, live.dbn), zdb::kOkay);
                 }
             }
         }
@@ -103,8 +102,8 @@ protected:
 
     bool InBackup(bool user, const char* file) const {
         const DbTaskBlock& live = user ? Block(1) : Block(-1);
-        return zdb::FileExists(
-                   file,
+        return zdb::FilesExist(
+                   {file},
                    zdb::DataFilePath(BackupFolder(user), user ? kUser : DbFiles::kCommonDbName),
                    live.task, live.dbn) == zdb::kOkay;
     }

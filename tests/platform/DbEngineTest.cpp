@@ -1,4 +1,5 @@
 #include "platform/db/DbEngine.h"
+#include "platform/fault/FaultInjection.h"
 #include "tests/platform/DbFixture.h"
 
 #include <QProcess>
@@ -405,12 +406,113 @@ TEST_F(DbEngineTest, FilesWithoutALayoutStampAndBackupsOfAnotherLayoutAreNotRead
     Errors().clear();
     const std::string backup =
         DataFilePath((DbRoot() + QStringLiteral("/Moved")).toStdString(), "Moved");
-    EXPECT_EQ(CopyFileIn("item.dat", backup, t, 0), kErrLayout);
+    EXPECT_EQ(CopyFilesIn({"item.dat"}, backup, CopyMode::Replace, t, 0), kErrLayout);
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_NE(Errors()[0].find("Moved.db: record type 10000 (ITEM) is stored with another layout"),
               std::string::npos)
         << Errors()[0];
     EXPECT_EQ(AllNames(t), "live");
+    CloseTask(t);
+}
+
+TEST_F(DbEngineTest, NamedFilesCopyOutAndBackAsWholeTables) {
+    const TaskHandle t = OpenDb("Items");
+    for (const auto& [id, name] : {std::pair{1, "a"}, {2, "b"}, {3, "c"}})
+        ASSERT_EQ(Add(t, id, name), kOkay);
+    const int32_t note[2] = {7, 8};
+    ASSERT_EQ(FillNew(kNote, note, t, 0), kOkay);
+    const std::string folder = (DbRoot() + QStringLiteral("/Copy")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string copy = DataFilePath(folder, "Items");
+
+    // The item's three files are one table: copied once, and only it.
+    ASSERT_EQ(CopyFilesOut({"item.dat", "item.ka", "item.kb"}, copy, t, 0), kOkay);
+    EXPECT_EQ(FilesExist({"item.kb"}, copy, t, 0), kOkay);
+    EXPECT_EQ(FilesExist({"item.dat", "note.dat"}, copy, t, 0), kNotFound);
+
+    // Restored over a changed table, the records and their keys are those of the copy.
+    ASSERT_EQ(RecFirst(kItem, t, 0), kOkay);
+    ASSERT_EQ(Delete(t, 0), kOkay);
+    ASSERT_EQ(Add(t, 4, "d"), kOkay);
+    ASSERT_EQ(CopyFilesIn({"item.dat"}, copy, CopyMode::Replace, t, 0), kOkay);
+    EXPECT_EQ(AllNames(t), "abc");
+    const Item d = MakeItem(0, "d");
+    EXPECT_EQ(KeyFind(kItemName, d.name, t, 0), kNotFound);
+    const Item b = MakeItem(0, "b");
+    EXPECT_EQ(KeyFind(kItemName, b.name, t, 0), kOkay);
+    EXPECT_EQ(CurrentName(t), "b");
+
+    // A restore that lacks one of its tables copies none of them.
+    ASSERT_EQ(Add(t, 5, "e"), kOkay);
+    EXPECT_EQ(CopyFilesIn({"item.dat", "note.dat"}, copy, CopyMode::Replace, t, 0), kNotFound);
+    EXPECT_EQ(AllNames(t), "abce");
+    EXPECT_EQ(CopyFilesIn({"item.dat"}, folder + "/none.db", CopyMode::Replace, t, 0), kNotFound);
+
+    EXPECT_EQ(RemoveFiles({"item.ka"}, copy, t, 0), kOkay);
+    EXPECT_EQ(FilesExist({"item.dat"}, copy, t, 0), kNotFound);
+    Errors().clear();
+    EXPECT_EQ(FilesExist({"nofile.dat"}, copy, t, 0), kErrFile);
+    CloseTask(t);
+}
+
+TEST_F(DbEngineTest, CopyModesAddReplaceOrKeepTheTasksRecords) {
+    const std::string folder = (DbRoot() + QStringLiteral("/Copy")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string withItems = DataFilePath(folder, "WithItems");
+    const std::string emptyItems = DataFilePath(folder, "EmptyItems");
+    const TaskHandle t = OpenDb("Items");
+    ASSERT_EQ(Add(t, 1, "a"), kOkay);
+    ASSERT_EQ(Add(t, 2, "x"), kOkay);
+    ASSERT_EQ(CopyFilesOut({"item.dat"}, withItems, t, 0), kOkay);
+    ASSERT_EQ(InitFile(0, t, 0), kOkay);
+    ASSERT_EQ(CopyFilesOut({"item.dat"}, emptyItems, t, 0), kOkay);
+
+    const struct {
+        const char* what;
+        std::string source;
+        CopyMode mode;
+        const char* after; // the task's items were "b", "x"
+    } cases[] = {
+        {"add passes over a taken name", withItems, CopyMode::Add, "bxa"},
+        {"replace if any, with records", withItems, CopyMode::ReplaceIfAny, "ax"},
+        {"replace if any, from an empty table", emptyItems, CopyMode::ReplaceIfAny, "bx"},
+        {"replace, from an empty table", emptyItems, CopyMode::Replace, ""},
+        {"add from a missing file", folder + "/none.db", CopyMode::Add, "bx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(InitFile(0, t, 0), kOkay);
+        ASSERT_EQ(Add(t, 3, "b"), kOkay);
+        ASSERT_EQ(Add(t, 4, "x"), kOkay);
+        EXPECT_EQ(CopyFilesIn({"item.dat"}, c.source, c.mode, t, 0), kOkay);
+        EXPECT_EQ(AllNames(t), c.after);
+    }
+    CloseTask(t);
+}
+
+TEST_F(DbEngineTest, AFailedCopyChangesNeitherSide) {
+    fault::ScopedReset disarm;
+    const std::string folder = (DbRoot() + QStringLiteral("/Copy")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string copy = DataFilePath(folder, "Items");
+    const TaskHandle t = OpenDb("Items");
+    ASSERT_EQ(Add(t, 1, "a"), kOkay);
+    ASSERT_EQ(CopyFilesOut({"item.dat"}, copy, t, 0), kOkay);
+    ASSERT_EQ(Add(t, 2, "b"), kOkay);
+
+    // A backup whose commit fails keeps the previous backup.
+    fault::FailOnCall("db.commit", 1);
+    EXPECT_EQ(CopyFilesOut({"item.dat"}, copy, t, 0), kErrStorage);
+    // A restore whose second insert fails leaves the table as it was.
+    ASSERT_EQ(CopyFilesOut({"item.dat"}, folder + "/Two.db", t, 0), kOkay);
+    ASSERT_EQ(RecFirst(kItem, t, 0), kOkay);
+    ASSERT_EQ(Delete(t, 0), kOkay);
+    // Three steps read the source's two records, two more insert them: the second insert fails.
+    fault::FailOnCall("db.step", 5);
+    EXPECT_EQ(CopyFilesIn({"item.dat"}, folder + "/Two.db", CopyMode::Replace, t, 0), kErrStorage);
+    EXPECT_EQ(AllNames(t), "b");
+    ASSERT_EQ(CopyFilesIn({"item.dat"}, copy, CopyMode::Replace, t, 0), kOkay);
+    EXPECT_EQ(AllNames(t), "a");
     CloseTask(t);
 }
 

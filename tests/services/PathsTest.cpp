@@ -2,6 +2,7 @@
 #include "services/GlobalHandler.h"
 #include "tests/support/Sandbox.h"
 
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/MessageBox.h"
@@ -253,4 +254,83 @@ TEST(PathInputs, APathWithoutItsDriveIsAnErrorThatNamesTheInput) {
     EXPECT_TRUE(s_logged[0].contains(QLatin1String("dataDrive"))) << s_logged[0].toStdString();
     EXPECT_TRUE(s_logged.last().contains(QLatin1String("LogDrive of market 1")))
         << s_logged.last().toStdString();
+}
+
+namespace {
+
+// The template of an individual database in D:\ZOVACDDB-PLW\INITIAL.
+class UserDatabaseFolderTest : public PathsTest {
+protected:
+    void SetUp() override {
+        PathsTest::SetUp();
+        drive = QStringLiteral("D");
+        ASSERT_TRUE(QDir().mkpath(Native("INITIAL")));
+        Write(Native("INITIAL\\IdvZovaCDDB.dbd"), "schema");
+        Write(Native("INITIAL\\IdvZovaCDDB.db"), "data");
+    }
+    static QString Native(const QString& below) {
+        return zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW\\") + below);
+    }
+    static void Write(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    win::CMessageBoxResponder boxes;
+};
+
+} // namespace
+
+TEST_F(UserDatabaseFolderTest, ANewOrEmptyFolderIsFilledFromTheTemplateUnderTheUsersName) {
+    // Two users whose ids share their first five digits get folders of their own.
+    userCD = 123456;
+    EXPECT_EQ(h.CreateIndividualDatabase(1), 2);
+    EXPECT_EQ(Read(Native("User123456\\User123456.dbd")), "schema");
+    EXPECT_EQ(Read(Native("User123456\\User123456.db")), "data");
+    EXPECT_EQ(h.CreateIndividualDatabase(1), 1);
+    userCD = 12345;
+    EXPECT_EQ(h.GetUserDatabaseFolder(1), QStringLiteral("D:\\ZOVACDDB-PLW\\User12345"));
+    // An empty folder is filled as a new one.
+    ASSERT_TRUE(QDir().mkpath(Native("User12345")));
+    EXPECT_EQ(h.CreateIndividualDatabase(1), 2);
+    EXPECT_EQ(Read(Native("User12345\\User12345.dbd")), "schema");
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(UserDatabaseFolderTest, AFolderThatCannotBeMadeIsNamedAndAnsweredAsFailure) {
+    // A file where the folder should be, and a drive that does not exist.
+    userCD = 55;
+    Write(Native("User55"), "not a folder");
+    EXPECT_EQ(h.CreateIndividualDatabase(1), 0);
+    drive = QStringLiteral("Q");
+    EXPECT_EQ(h.CreateIndividualDatabase(1), 0);
+    const std::vector<win::MessageBoxRecord> shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("D:\\ZOVACDDB-PLW\\User55"));
+    EXPECT_EQ(shown[1].text, QStringLiteral("Q:\\ZOVACDDB-PLW"));
+    EXPECT_EQ(shown[0].caption, QStringLiteral("ZOVA-CDS"));
+    EXPECT_EQ(shown[0].type & win::MB_ICONMASK, win::MB_ICONWARNING);
+}
+
+TEST_F(UserDatabaseFolderTest, DeleteFolderTreeStopsAtAFileThatCannotGo) {
+    fault::ScopedReset disarm;
+    const QString tree = Native("Tree");
+    ASSERT_TRUE(QDir().mkpath(tree + "/a/b"));
+    ASSERT_TRUE(QDir().mkpath(tree + "/locked"));
+    Write(tree + "/a/b/f", "x");
+    Write(tree + "/locked/g", "y");
+    // The second file (in name order) cannot be deleted: its folder keeps it, and the folders
+    // above it stay; the rest goes.
+    fault::FailOnCall("file.delete", 2);
+    h.DeleteFolderTree(QStringLiteral("D:\\ZOVACDDB-PLW\\Tree"));
+    EXPECT_FALSE(QFileInfo::exists(tree + "/a"));
+    EXPECT_TRUE(QFileInfo::exists(tree + "/locked/g"));
+    h.DeleteFolderTree(QStringLiteral("D:\\ZOVACDDB-PLW\\Tree"));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    h.DeleteFolderTree(QStringLiteral("D:\\ZOVACDDB-PLW\\Tree")); // a missing one: nothing
 }

@@ -1,0 +1,405 @@
+#include "shell/WindowCreator.h"
+
+#include "controls/ControlStyles.h"
+#include "platform/win/MessageQueue.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/MDIChild.h"
+#include "shell/MDIChildView.h"
+#include "shell/MDIWindowCreateInfo.h"
+#include "shell/StandInView.h"
+#include "shell/WindowKinds.h"
+
+#include <QApplication>
+#include <QStyle>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Row = WindowCreatorRow;
+using S = CreatorStyle;
+using C = CWindowCreator;
+
+constexpr std::int32_t kNoBrush = -1; // no erase: "none" and the stock null brush alike
+constexpr int kMessageWindowHeight = 36;
+constexpr int kPrintRelayThread = 3;
+constexpr int kCompanionThread = 3;
+constexpr int kSubscriptionThread = 5;
+constexpr int kMarketWatchDBThread = 4; // and the inquiry store
+constexpr int kIndexDBThread = 3;
+
+// The two list windows share their height and top.
+int ListHeight(const CreatorMetrics& m) {
+    return m.screenHeight - 46;
+}
+int ListTop(const CreatorMetrics& m) {
+    return static_cast<int>(static_cast<float>(ListHeight(m)) - 245.0f * m.yFactor);
+}
+
+// The kinds the shell creates by code. Stand-in until each window is built: every kind shows a
+// CStandInView with the window's name (the issue that builds a window gives it its class).
+const Row kRows[] = {
+    {kWndLogon, "Logon",
+     [](const CreatorMetrics& m) {
+         return QRect(m.client.left(), m.client.top(), m.client.right(), m.client.bottom());
+     },
+     S::Visible, 0x000000, 0, 0, 0, 0, &C::CreateLogonWindow},
+    {kWndFOTicker, "Currency Derivatives Ticker", [](const CreatorMetrics&) { return QRect(); },
+     S::HiddenSizing, 0x004F4F, 0, Row::kArrange, 0, 0, &C::CreateFOTicker},
+    {kWndMessage, "Message Window",
+     [](const CreatorMetrics&) { return QRect(0, 740, 1020, kMessageWindowHeight); }, S::Visible,
+     0xC0C0C0, 0, 0, 0, 0, &C::CreateMessageWindow},
+    {kWndMBP, "Market By Price",
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth - 410, 203); },
+     S::VisibleSizing, 0x649600, 0, 0, 0, 0, &C::CreateMBPWindow},
+    {kWndIndex, "Asset Window", [](const CreatorMetrics&) { return QRect(565, 20, 217, 20); },
+     S::HiddenAsset, 0x00FFFF, 0, 0, 0, 0, &C::CreateAssetWindow},
+    {kWndMarketWatch, "Market Watch",
+     [](const CreatorMetrics& m) {
+         return QRect(m.client.left(), m.client.top() - m.toolbar + 73, m.client.right(), 455);
+     },
+     S::VisibleSizingAlways, kNoBrush, 0, 0, 0, 0, &C::CreateMarketWatch},
+    {kWndSpdMBPDetails, "Spread Market By Price",
+     [](const CreatorMetrics&) { return QRect(0, 212, 644, 145); }, S::VisibleSizing, 0x000064, 0,
+     0, 0, 0, &C::CreateSpreadMBPWindow},
+    {kWndComInquiry, "Inquiry",
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, S::HiddenSizing,
+     0x649600, 0, 0, 0, 0, &C::CreateInquiryWindow},
+    {kWndFullMessage, "Full Message Window",
+     [](const CreatorMetrics& m) {
+         return QRect(0, 0, m.client.right(), m.screenHeight - m.captionHeight - 36);
+     },
+     S::VisibleSizingAlways, kNoBrush, 0, Row::kArrange | Row::kHideFrame, 0, 0,
+     &C::CreateFullMessageWindow},
+    {kWndMktInq, "Market Inquiry",
+     [](const CreatorMetrics& m) { return QRect(0, 300, m.screenWidth, 195); }, S::VisibleSizing,
+     0xC8C8C8, 0, 0, 0, 0, &C::CreateMarketInquiryWindow},
+    {kWndMBO, "Market By Order",
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 203); }, S::VisibleSizing,
+     0x96009B, 0, 0, kWndWorkerHidden, kCompanionThread, &C::CreateMBOWindow},
+    {kWndMktWatchDBHandler, "Market Watch Store", [](const CreatorMetrics&) { return QRect(); },
+     S::HiddenCaption, 0x649600, kMarketWatchDBThread, Row::kHideFrame | Row::kLeaveThemes, 0, 0,
+     &C::CreateMarketWatchDBHandler},
+    {kWndIndexDBHandler, "Index Store",
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, S::HiddenCaption,
+     0xC86432, kIndexDBThread, Row::kHideFrame | Row::kLeaveThemes, 0, 0, &C::CreateIndexDBHandler},
+    {kWndInqDBHandler, "Inquiry Store",
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, S::HiddenCaption,
+     0x649600, kMarketWatchDBThread, Row::kHideFrame | Row::kLeaveThemes, 0, 0,
+     &C::CreateInquiryDBHandler},
+    {kWndMessageServer, "Message Server", [](const CreatorMetrics&) { return QRect(); }, S::Hidden,
+     0xC0C0C0, 0, Row::kHideFrame | Row::kLeaveThemes, kWndReplyRelay, kCompanionThread,
+     &C::CreateMessageServer},
+    {kWndOrder, "Order Entry",
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 93); }, S::HiddenSizing,
+     kNoBrush, 0, 0, 0, 0, &C::CreateOrderWindow},
+    {kWndMultiLegOrder, "Multi-Leg Order Entry",
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 125); }, S::HiddenSizing,
+     kNoBrush, 0, 0, 0, 0, &C::CreateMultiLegOrderWindow},
+    {kWndTrade, "Trade", [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 93); },
+     S::VisibleSizing, kNoBrush, 0, 0, 0, 0, &C::CreateTradeWindow},
+    {kWndOutstandingOrdersInq, "Outstanding Orders",
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 203); }, S::VisibleSizing,
+     kNoBrush, 0, 0, 0, 0, &C::CreateOutstandingOrdersInquiry},
+    {kWndSnapQuote, "Snap Quote",
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth - 20, 16); }, S::HiddenSizing,
+     0x649600, 0, 0, 0, 0, &C::CreateSnapQuoteWindow},
+    {kWndSpdOutOrdDetails, "Spread Outstanding Orders",
+     [](const CreatorMetrics&) { return QRect(0, 212, 710, 200); }, S::VisibleSizing, 0x000064, 0,
+     0, 0, 0, &C::CreateSpreadOutstandingOrdersWindow},
+    {kWndPreviousTradesInq, "Previous Trades",
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 203); }, S::VisibleSizing,
+     kNoBrush, 0, 0, 0, 0, &C::CreatePreviousTradesInquiry},
+    {kWndActivityLogInq, "Activity Log",
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 170); }, S::VisibleSizing,
+     kNoBrush, 0, 0, 0, 0, &C::CreateActivityLogInquiry},
+    {kWndSpdActivityLog, "Spread Activity Log",
+     [](const CreatorMetrics&) { return QRect(0, 150, 695, 130); }, S::VisibleSizing, 0x649600, 0,
+     0, 0, 0, &C::CreateSpreadActivityLogWindow},
+    {kWndOrderStatus, "Order Status",
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 125); }, S::HiddenSizing,
+     0xF4A4D3, 0, 0, 0, 0, &C::CreateOrderStatusWindow},
+    {kWndSpdOrderStatus, "Spread Order Status",
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth - 180, 150); },
+     S::VisibleSizing, 0xB0B204, 0, 0, 0, 0, &C::CreateSpreadOrderStatusWindow},
+    {kWndReport, "Reports",
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, S::HiddenCaption,
+     0x0000FF, 0, Row::kHideFrame | Row::kLeaveThemes, 0, 0, &C::CreateReportWindow},
+    {kWndAucInquiry, "Auction Inquiry",
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 170); }, S::VisibleSizing,
+     0x649600, 0, 0, 0, 0, &C::CreateAuctionInquiry},
+    {kWndPrevTradesVList, "Previous Trades List",
+     [](const CreatorMetrics& m) {
+         return QRect(m.screenWidth / 2, ListTop(m), 520, ListHeight(m));
+     },
+     S::Hidden, 0xECE7D5, 0, 0, 0, 0, &C::CreatePreviousTradesList},
+    {kWndOutstandingVList, "Outstanding Orders List",
+     [](const CreatorMetrics& m) { return QRect(0, ListTop(m), m.screenWidth / 2, ListHeight(m)); },
+     S::Visible, 0xECE7D5, 0, 0, 0, 0, &C::CreateOutstandingOrdersList},
+    {kWndCCILMBP, "CCIL Market By Price",
+     [](const CreatorMetrics& m) {
+         return QRect(0, static_cast<int>(159.0f * m.yFactor), m.screenWidth / 2 + 200, 150);
+     },
+     S::VisibleSizing, 0x649600, 0, 0, 0, 0, &C::CreateCCILMBPWindow},
+    {kWndMBA, "Market By Aggregate",
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, S::VisibleSizing,
+     0x649600, 0, 0, 0, 0, &C::CreateMBAWindow},
+    {kWnd91TBillMBP, "Treasury Bill Market By Price",
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth - 410, 203); },
+     S::VisibleSizing, 0x649600, 0, 0, 0, 0, &C::CreateTBillMBPWindow},
+    {kWndOptionChain, "Option Chain",
+     [](const CreatorMetrics& m) {
+         return QRect(m.client.left(), m.client.top() - m.toolbar + 73, m.client.right(), 455);
+     },
+     S::VisibleDialogFrame, kNoBrush, 0, 0, 0, 0, &C::CreateOptionChainWindow},
+};
+
+const Row* RowOf(int kind) {
+    const auto it = std::find_if(std::begin(kRows), std::end(kRows),
+                                 [kind](const Row& r) { return r.kind == kind; });
+    return it == std::end(kRows) ? nullptr : &*it;
+}
+
+int OpenCount(int kind) {
+    return gApp.m_WindowKinds.OpenCount(kind);
+}
+
+// Asks worker thread `thread` for a window of a kind (1260), and waits for it.
+void RequestThreadWindow(int thread, int kind) {
+    if (const win::HWND window = gApp.GetThreadWindow(thread))
+        win::SendMessage(window, Msg::CreateThreadWindow, static_cast<win::WPARAM>(kind), 0);
+}
+
+} // namespace
+
+std::span<const WindowCreatorRow> CWindowCreator::Rows() {
+    return kRows;
+}
+
+CMDIChild* CWindowCreator::CreateByKind(int kind, int create) {
+    const Row* row = RowOf(kind);
+    return row ? (this->*row->method)(create) : nullptr;
+}
+
+std::uint32_t CWindowCreator::StyleBits(CreatorStyle style, bool newer) {
+    using namespace ctrl;
+    const std::uint32_t sizing = newer ? 0 : WS_THICKFRAME;
+    switch (style) {
+    case S::VisibleSizing:
+        return WS_CHILD | WS_VISIBLE | sizing;
+    case S::HiddenSizing:
+        return WS_CHILD | sizing;
+    case S::Visible:
+        return WS_CHILD | WS_VISIBLE;
+    case S::Hidden:
+        return WS_CHILD;
+    case S::HiddenCaption:
+        return WS_CHILD | WS_CAPTION;
+    case S::VisibleSizingAlways:
+        return WS_CHILD | WS_VISIBLE | WS_THICKFRAME;
+    case S::VisibleDialogFrame:
+        return WS_CHILD | WS_VISIBLE | (newer ? 0 : WS_DLGFRAME);
+    case S::HiddenAsset:
+        return WS_CHILD | (newer ? WS_DLGFRAME : WS_THICKFRAME);
+    }
+    return WS_CHILD;
+}
+
+CreatorMetrics CWindowCreator::CurrentMetrics() {
+    CreatorMetrics m;
+    const CFrameLayout::Inputs layout = gApp.m_FrameLayout.CurrentInputs();
+    m.client = layout.client;
+    m.toolbar = gApp.GetToolbarHeight();
+    const QSize screen = gApp.ScreenSize();
+    m.screenWidth = screen.width();
+    m.screenHeight = screen.height();
+    m.captionHeight = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    m.yFactor = gApp.m_fYFactor;
+    return m;
+}
+
+CMDIChild* CWindowCreator::Make(int kind, int create) {
+    const Row* row = RowOf(kind);
+    if (!create || !row) return nullptr;
+    auto info = std::make_unique<MDIWindowCreateInfo>();
+    const QRect place = row->place(CurrentMetrics());
+    info->left = place.x();
+    info->top = place.y();
+    info->width = place.width();
+    info->height = place.height();
+    info->style = StyleBits(row->style, gApp.gIsNewerWindows != 0);
+    info->viewClass = CStandInView::ClassOf(kind, row->title);
+    if (row->brush != kNoBrush) info->background = QColor::fromRgb(QRgb(row->brush));
+    info->threadSlot = row->thread;
+    info->windowKind = kind;
+    CMDIChild* frame = CMDIChild::Create(std::move(info));
+    if (!frame) return nullptr;
+    if (row->steps & Row::kHideFrame) frame->hide();
+    if (row->steps & Row::kLeaveThemes) {
+        const int index = gApp.m_WindowKinds.FindWindowIndex(kind, frame->GetView());
+        gApp.m_WindowKinds.SetThemed(kind, index, false);
+    }
+    if (row->steps & Row::kArrange) gApp.m_FrameLayout.Arrange(kind);
+    if (row->companionThread && OpenCount(row->companionKind) == 0)
+        RequestThreadWindow(row->companionThread, row->companionKind);
+    return frame;
+}
+
+CMDIChild* CWindowCreator::CreateLogonWindow(int create) {
+    if (OpenCount(kWndLogon) > 0) return nullptr;
+    CMDIChild* frame = Make(kWndLogon, create);
+    // The view covers its frame's client area edge to edge, without a border of its own.
+    if (CMDIChildView* view = frame ? frame->GetView() : nullptr)
+        view->setGeometry(view->geometry().adjusted(-1, -1, 1, 1));
+    return frame;
+}
+
+CMDIChild* CWindowCreator::CreateMessageWindow(int create) {
+    CMDIChild* frame = Make(kWndMessage, create);
+    if (!frame) return nullptr;
+    // The second message window is the frame's second pane.
+    const int index = gApp.m_WindowKinds.FindWindowIndex(kWndMessage, frame->GetView());
+    if (index == 0 || index == 1) gApp.m_nMessageWindowHeight[index] = kMessageWindowHeight;
+    frame->SetVerticalTabs(1);
+    frame->ShowTabs();
+    frame->AddPane(0);
+    if (CMDIChildView* first = CMDIChildView::InSlot(kWndMessage, 0)) first->SetDefaultPlacement();
+    return frame;
+}
+
+CMDIChild* CWindowCreator::CreateMarketWatch(int create) {
+    // Its store and the broadcast subscription come first, also when nothing is created.
+    if (OpenCount(kWndMktWatchDBHandler) == 0) {
+        CMDIChild* store = CreateMarketWatchDBHandler(1);
+        if (!store) return nullptr;
+        store->hide();
+    }
+    if (OpenCount(kWndBcastSubscription) == 0)
+        RequestThreadWindow(kSubscriptionThread, kWndBcastSubscription);
+    CMDIChild* frame = Make(kWndMarketWatch, create);
+    if (!frame) return nullptr;
+    // One pane for each market watch of the user's registry.
+    std::vector<std::uint32_t> ids;
+    const int watches = gHandler.GetMarketWatchIds(ids);
+    if (watches >= 1) {
+        frame->SetScrollBarFlag(1);
+        frame->ShowTabs();
+    }
+    for (int pane = 1; pane < watches; ++pane) {
+        frame->AddPane(0);
+        if (CMDIChildView* added = CMDIChildView::InSlot(kWndMarketWatch, pane))
+            added->SetDefaultPlacement();
+    }
+    return frame;
+}
+
+int CWindowCreator::RequestPrintRelay() {
+    RequestThreadWindow(kPrintRelayThread, kPrintRelayRequest);
+    return win::IsWindow(gApp.m_hPrintRelayWnd) ? 1 : 0;
+}
+
+int CWindowCreator::RequestTickerThreadWindow() {
+    RequestThreadWindow(kSubscriptionThread, kWndTickerThreadHandler);
+    const int newest = OpenCount(kWndTickerThreadHandler) - 1;
+    const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndTickerThreadHandler, newest);
+    return slot.pWnd && win::IsWindow(slot.hWnd) ? 1 : 0;
+}
+
+// The kinds without steps of their own.
+CMDIChild* CWindowCreator::CreateFOTicker(int create) {
+    return Make(kWndFOTicker, create);
+}
+CMDIChild* CWindowCreator::CreateMBPWindow(int create) {
+    return Make(kWndMBP, create);
+}
+CMDIChild* CWindowCreator::CreateAssetWindow(int create) {
+    return Make(kWndIndex, create);
+}
+CMDIChild* CWindowCreator::CreateSpreadMBPWindow(int create) {
+    return Make(kWndSpdMBPDetails, create);
+}
+CMDIChild* CWindowCreator::CreateInquiryWindow(int create) {
+    return Make(kWndComInquiry, create);
+}
+CMDIChild* CWindowCreator::CreateFullMessageWindow(int create) {
+    return Make(kWndFullMessage, create);
+}
+CMDIChild* CWindowCreator::CreateMarketInquiryWindow(int create) {
+    return Make(kWndMktInq, create);
+}
+CMDIChild* CWindowCreator::CreateMBOWindow(int create) {
+    return Make(kWndMBO, create);
+}
+CMDIChild* CWindowCreator::CreateMarketWatchDBHandler(int create) {
+    return Make(kWndMktWatchDBHandler, create);
+}
+CMDIChild* CWindowCreator::CreateIndexDBHandler(int create) {
+    return Make(kWndIndexDBHandler, create);
+}
+CMDIChild* CWindowCreator::CreateInquiryDBHandler(int create) {
+    return Make(kWndInqDBHandler, create);
+}
+CMDIChild* CWindowCreator::CreateMessageServer(int create) {
+    return Make(kWndMessageServer, create);
+}
+CMDIChild* CWindowCreator::CreateOrderWindow(int create) {
+    return Make(kWndOrder, create);
+}
+CMDIChild* CWindowCreator::CreateMultiLegOrderWindow(int create) {
+    return Make(kWndMultiLegOrder, create);
+}
+CMDIChild* CWindowCreator::CreateTradeWindow(int create) {
+    return Make(kWndTrade, create);
+}
+CMDIChild* CWindowCreator::CreateOutstandingOrdersInquiry(int create) {
+    return Make(kWndOutstandingOrdersInq, create);
+}
+CMDIChild* CWindowCreator::CreateSnapQuoteWindow(int create) {
+    return Make(kWndSnapQuote, create);
+}
+CMDIChild* CWindowCreator::CreateSpreadOutstandingOrdersWindow(int create) {
+    return Make(kWndSpdOutOrdDetails, create);
+}
+CMDIChild* CWindowCreator::CreatePreviousTradesInquiry(int create) {
+    return Make(kWndPreviousTradesInq, create);
+}
+CMDIChild* CWindowCreator::CreateActivityLogInquiry(int create) {
+    return Make(kWndActivityLogInq, create);
+}
+CMDIChild* CWindowCreator::CreateSpreadActivityLogWindow(int create) {
+    return Make(kWndSpdActivityLog, create);
+}
+CMDIChild* CWindowCreator::CreateOrderStatusWindow(int create) {
+    return Make(kWndOrderStatus, create);
+}
+CMDIChild* CWindowCreator::CreateSpreadOrderStatusWindow(int create) {
+    return Make(kWndSpdOrderStatus, create);
+}
+CMDIChild* CWindowCreator::CreateReportWindow(int create) {
+    return Make(kWndReport, create);
+}
+CMDIChild* CWindowCreator::CreateAuctionInquiry(int create) {
+    return Make(kWndAucInquiry, create);
+}
+CMDIChild* CWindowCreator::CreatePreviousTradesList(int create) {
+    return Make(kWndPrevTradesVList, create);
+}
+CMDIChild* CWindowCreator::CreateOutstandingOrdersList(int create) {
+    return Make(kWndOutstandingVList, create);
+}
+CMDIChild* CWindowCreator::CreateCCILMBPWindow(int create) {
+    return Make(kWndCCILMBP, create);
+}
+CMDIChild* CWindowCreator::CreateMBAWindow(int create) {
+    return Make(kWndMBA, create);
+}
+CMDIChild* CWindowCreator::CreateTBillMBPWindow(int create) {
+    return Make(kWnd91TBillMBP, create);
+}
+CMDIChild* CWindowCreator::CreateOptionChainWindow(int create) {
+    return Make(kWndOptionChain, create);
+}
