@@ -11,6 +11,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/MDIChildView.h"
+#include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
 #include <memory>
@@ -56,6 +57,12 @@ COrderLauncher* GetOrderLauncher() {
 
 void DeleteOrderLauncher() {
     gLauncher.reset();
+}
+
+bool COrderLauncher::CreateStatusWindow(int kind) {
+    gApp.m_WindowKinds.SetFree(kind, 0, true);
+    CWindowCreator creator;
+    return creator.CreateByKind(kind, 1) != nullptr;
 }
 
 void COrderLauncher::NormalizeBookType(char (&bookType)[3]) {
@@ -274,7 +281,7 @@ win::HWND COrderLauncher::TakeWindow(int kind, int limit) const {
         WindowSlot first = gApp.m_WindowKinds.Slot(kind, 0);
         if (win::IsWindow(first.hWnd)) return first.hWnd;
         if (gApp.m_WindowKinds.OpenCount(kind) >= gApp.m_WindowKinds.MaxInstances(kind)) return 0;
-        if (!m_fnCreateStatusWindow || !m_fnCreateStatusWindow(kind)) return 0;
+        if (!CreateStatusWindow(kind)) return 0;
         first = gApp.m_WindowKinds.Slot(kind, 0);
         return win::IsWindow(first.hWnd) ? first.hWnd : 0;
     }

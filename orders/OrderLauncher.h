@@ -83,9 +83,11 @@ public:
     std::function<void()> m_fnCloseOfflineSheet;
     win::HWND m_hFutPriceYieldCalc = 0;
     CSecurityListSelection* m_pSecurityList = nullptr;
-    // Stand-in until the window creators land: creates the order status window (kind 40) or
-    // the spread order status window (kind 41) hidden; false when it cannot.
-    std::function<bool(int kind)> m_fnCreateStatusWindow;
+
+    // Makes the order status window (kind 40) or the spread order status window (kind 41)
+    // through its window creator, the kind's first slot marked free first so that the new
+    // window is free to take; false when it could not be made.
+    static bool CreateStatusWindow(int kind);
 
 private:
     // The window kind an operation opens and how many of its instances may serve; false for an

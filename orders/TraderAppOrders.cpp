@@ -316,10 +316,9 @@ void CTraderApp::OnTradeCancellation() {
 static void OpenStatus(int functionId, int kind, int16_t operation) {
     if (!Allowed(functionId)) return;
     OrderPreset preset = NewPreset(PresetSide::kNone, operation);
-    if (gApp.m_WindowKinds.OpenCount(kind) < gApp.m_WindowKinds.MaxInstances(kind)) {
-        const auto& create = GetOrderLauncher()->m_fnCreateStatusWindow;
-        if (!create || !create(kind)) return;
-    }
+    if (gApp.m_WindowKinds.OpenCount(kind) < gApp.m_WindowKinds.MaxInstances(kind) &&
+        !COrderLauncher::CreateStatusWindow(kind))
+        return;
     const bool spread = operation == PresetOp::kSpreadOrderStatus;
     if (CMDIChildView* inquiry =
             Visible(spread ? kWndSpdOutOrdDetails : kWndOutstandingOrdersInq)) {

@@ -122,6 +122,7 @@ struct HandleEntry {
 HWND RegisterHandle(CMsgTarget* target, ThreadState* owner);
 void UnregisterHandle(HWND hwnd);
 HandleEntry LookupHandle(HWND hwnd); // empty entry for a dead handle
+bool HasTarget(const CMsgTarget* target); // a live handle names the target
 void UnregisterHandlesOf(ThreadState* owner);
 
 // Reports an exception that escaped a handler at the edge of the event loop.

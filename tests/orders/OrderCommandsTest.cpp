@@ -9,32 +9,10 @@
 
 namespace {
 
-// A main frame that records the commands posted to it.
-class CommandMain : public win::CMsgTarget, public CMainFrameAccess {
-public:
-    CommandMain() {
-        OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
-            commands.push_back(int(w));
-            return 0;
-        });
-    }
-    QWidget* MainWindow() const override { return nullptr; }
-    QMdiArea* MdiArea() const override { return nullptr; }
-    int ToolbarWindowHeight() const override { return 0; }
-    bool IsToolbarVisible() const override { return false; }
-    bool IsToolbarDocked() const override { return false; }
-    bool HasMenu() const override { return false; }
-    int MenuBarHeight() const override { return 0; }
-    std::vector<int> commands;
-};
-
 class OrderCommandsTest : public OrdersFixture {
 protected:
     void SetUp() override {
         OrdersFixture::SetUp();
-        main = std::make_unique<win::Final<CommandMain>>();
-        main->CreateHandle();
-        gApp.m_pMainFrame = main.get();
         gApp.m_bDefaultFromMarketWatch = 0;
         gApp.m_bMultiLegEntryOpen = 0;
         gApp.m_bOptionChainActive = 0;
@@ -43,8 +21,6 @@ protected:
     }
     void TearDown() override {
         app.reset();
-        gApp.m_pMainFrame = nullptr;
-        main.reset();
         OrdersFixture::TearDown();
     }
     // A market watch on screen whose selected row fills the preset with a contract.
@@ -59,7 +35,6 @@ protected:
         return watch;
     }
 
-    std::unique_ptr<win::Final<CommandMain>> main;
     std::unique_ptr<CTraderApp> app;
 };
 
@@ -147,23 +122,18 @@ TEST_F(OrderCommandsTest, WindowsThatCarryOutTheOperationGetTheCommand) {
 }
 
 TEST_F(OrderCommandsTest, StatusWindowOpensWhenNothingOffersDefaults) {
-    int made = 0;
-    GetOrderLauncher()->m_fnCreateStatusWindow = [&](int kind) {
-        ++made;
-        AddTarget(kind, false, true);
-        return true;
-    };
-    app->OnOrderCommand(OrderCommand::kOrderStatus);
+    // No status window yet: the command makes it through its creator.
     app->OnOrderCommand(OrderCommand::kSpreadOrderStatus);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndSpdOrderStatus), 1);
+    EXPECT_NE(CMDIChildView::InSlot(kWndSpdOrderStatus, 0), nullptr);
+
+    // No window offers defaults: the status window gets the command's own operation.
+    PresetTarget* status = AddTarget(kWndOrderStatus, false, true);
+    app->OnOrderCommand(OrderCommand::kOrderStatus);
     Deliver();
-    EXPECT_EQ(made, 2);
-    ASSERT_EQ(targets.size(), 2u);
-    const auto* status = static_cast<PresetTarget*>(targets[0].get());
-    const auto* spreadStatus = static_cast<PresetTarget*>(targets[1].get());
     ASSERT_EQ(status->presets.size(), 1u);
     EXPECT_EQ(status->presets[0].operation, PresetOp::kOrderStatus);
-    ASSERT_EQ(spreadStatus->presets.size(), 1u);
-    EXPECT_EQ(spreadStatus->presets[0].operation, PresetOp::kSpreadOrderStatus);
+    EXPECT_EQ(status->presets[0].side, PresetSide::kNone);
 }
 
 TEST_F(OrderCommandsTest, RestrictedUsersGetNoOrderWindow) {

@@ -219,29 +219,24 @@ TEST_F(OrderLauncherTest, AHiddenWindowInUseCannotBeTaken) {
 
 TEST_F(OrderLauncherTest, StatusWindowIsMadeOnFirstUseAndReused) {
     LogOnCd();
-    int made = 0;
-    GetOrderLauncher()->m_fnCreateStatusWindow = [&](int kind) {
-        ++made;
-        AddTarget(kind, false, true);
-        return true;
-    };
     OrderPreset status = Preset(PresetOp::kOrderStatus, PresetSide::kNone);
     GetOrderLauncher()->OpenOrderWindow(status);
+    const CMDIChildView* made = CMDIChildView::InSlot(kWndOrderStatus, 0);
+    ASSERT_NE(made, nullptr);
+    // The second preset finds it and takes it, free or not.
+    gApp.m_WindowKinds.SetFree(kWndOrderStatus, 0, false);
     GetOrderLauncher()->OpenOrderWindow(status);
-    Deliver();
-    EXPECT_EQ(made, 1);
-    ASSERT_FALSE(targets.empty());
-    EXPECT_EQ(static_cast<PresetTarget*>(targets.back().get())->presets.size(), 2u);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndOrderStatus), 1);
+    EXPECT_EQ(CMDIChildView::InSlot(kWndOrderStatus, 0), made);
+    EXPECT_TRUE(boxes->Boxes().empty());
 }
 
 TEST_F(OrderLauncherTest, SpreadStatusWithoutAnOrderNeedsTheMarket) {
-    int made = 0;
-    GetOrderLauncher()->m_fnCreateStatusWindow = [&](int) { return ++made, false; };
     GetOrderLauncher()->OpenOrderWindow(Preset(PresetOp::kSpreadOrderStatus));
-    EXPECT_EQ(made, 0);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndSpdOrderStatus), 0);
     LogOnCd();
     GetOrderLauncher()->OpenOrderWindow(Preset(PresetOp::kSpreadOrderStatus));
-    EXPECT_EQ(made, 1);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndSpdOrderStatus), 1);
 }
 
 TEST_F(OrderLauncherTest, ContractsHandedOverGoToTheirDialogs) {

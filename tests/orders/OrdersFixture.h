@@ -12,11 +12,14 @@
 #include "platform/win/MessageBox.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "platform/win/WinMessages.h"
 #include "shell/AppData.h"
 #include "shell/MDIChildView.h"
+#include "shell/MainFrameAccess.h"
 #include "tests/support/Sandbox.h"
 
 #include <QCoreApplication>
+#include <QMdiArea>
 
 #include <cstring>
 #include <functional>
@@ -109,10 +112,36 @@ public:
     std::function<int(OrderPreset&)> fill;
 };
 
+// The main frame as order entry sees it: an MDI area for the frames the window creators make,
+// and a record of the commands posted to it.
+class OrdersMain : public win::CMsgTarget, public CMainFrameAccess {
+public:
+    OrdersMain() {
+        area.resize(1024, 600);
+        OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
+            commands.push_back(int(w));
+            return 0;
+        });
+    }
+    QWidget* MainWindow() const override { return nullptr; }
+    QMdiArea* MdiArea() const override { return const_cast<QMdiArea*>(&area); }
+    int ToolbarWindowHeight() const override { return 0; }
+    bool IsToolbarVisible() const override { return false; }
+    bool IsToolbarDocked() const override { return false; }
+    bool HasMenu() const override { return false; }
+    int MenuBarHeight() const override { return 0; }
+
+    QMdiArea area;
+    std::vector<int> commands;
+};
+
 class OrdersFixture : public Sandbox {
 protected:
     void SetUp() override {
         Sandbox::SetUp();
+        main = std::make_unique<win::Final<OrdersMain>>();
+        main->CreateHandle();
+        gApp.m_pMainFrame = main.get();
         boxes = std::make_unique<win::CMessageBoxResponder>();
         db = new FakeLocalDB;
         gLocalDB = db;
@@ -128,6 +157,8 @@ protected:
         gLocalDB = nullptr;
         delete db;
         boxes.reset();
+        gApp.m_pMainFrame = nullptr;
+        main.reset(); // with the frames the creators made
         Sandbox::TearDown();
     }
     static void ResetState() {
@@ -178,6 +209,7 @@ protected:
         return out;
     }
 
+    std::unique_ptr<win::Final<OrdersMain>> main;
     FakeLocalDB* db = nullptr;
     std::unique_ptr<win::CMessageBoxResponder> boxes;
     std::vector<std::unique_ptr<CMDIChildView>> targets;
