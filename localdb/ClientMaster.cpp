@@ -29,11 +29,6 @@ constexpr ClientTable kClients{ComRec::CLIENT, ComKey::CLIENT_ACC_NAME, ComKey::
 constexpr ClientTable kDebarred{ComRec::DEBARRED_CLIENT, ComKey::DEBARRED_CLIENT_ACC_NAME,
                                 ComKey::DEBARRED_CLIENT_ACC_MEMBER};
 
-QByteArray MemberIdOf(int market) {
-    const LocalDbShell::Inputs& in = LocalDbShell::GetInputs();
-    return in.tradingMemberId ? in.tradingMemberId(market) : QByteArray();
-}
-
 int CurrentMarket() {
     const LocalDbShell::Inputs& in = LocalDbShell::GetInputs();
     return in.currentMarket ? in.currentMarket() : -1;
@@ -89,7 +84,7 @@ int16_t Read(CRDMAppDatabase& db, const DbTaskBlock& b, const ClientTable& t, in
 int16_t Search(CRDMAppDatabase& db, const DbTaskBlock& b, const ClientTable& t,
                QByteArrayView participant, const ClientSearchKey& key,
                std::vector<ClientRecord>& list, int32_t market, QByteArrayView pan) {
-    const QByteArray member = MemberIdOf(market);
+    const QByteArray member = LocalDbShell::TradingMemberId(market);
     return Read(db, b, t, kDone, [&]() -> int16_t {
         ClientRecord rec;
         const int32_t first = db.ReadGE(b.dbn, t.byAccountName, &key, &rec, b.task);
@@ -204,7 +199,7 @@ int16_t CLocalDB::DeleteClient(ClientRecord client) {
 }
 
 int16_t CLocalDB::ReadAllClientInfo(std::vector<ClientRecord>& list) {
-    const QByteArray member = MemberIdOf(CurrentMarket());
+    const QByteArray member = LocalDbShell::TradingMemberId(CurrentMarket());
     const DbTaskBlock& b = Task(-1);
     return Read(m_db, b, kClients, kDone, [&]() -> int16_t {
         ClientRecord rec;
@@ -241,7 +236,7 @@ int16_t CLocalDB::ReadClientInfo(ClientKey key, std::vector<ClientRecord>& list,
 }
 
 int16_t CLocalDB::GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& list, int32_t market) {
-    const QByteArray member = MemberIdOf(market);
+    const QByteArray member = LocalDbShell::TradingMemberId(market);
     const size_t before = list.size();
     const DbTaskBlock& b = Task(-1);
     Read(m_db, b, kClients, kFailed, [&]() -> int16_t {

@@ -511,6 +511,72 @@ public:
                                    OrderTradeRecord* out) override;
     // --- end of the order-entry support records ---
 
+    // --- outstanding-order books and order and trade lists ---
+    int16_t GetFOLDBOORecords(int16_t mode, const OrderTradeBook* key,
+                              OrderTradeRecord* out) override;
+    int16_t GetFOLDBOORecordsSL(int16_t mode, const OrderTradeSLBook* key,
+                                OrderTradeRecord* out) override;
+    int16_t GetCMLDBOORecords(int16_t mode, const OrderTradeCMBook* key,
+                              OrderTradeRecord* out) override;
+    int16_t GetAllFOLDBOORecords(int16_t mode, OrderTradeBook key, int32_t rowLimit, int16_t side,
+                                 OutstandingOrdersQuery& query, BookPageBounds& bounds,
+                                 int16_t bookSelector) override;
+    int16_t GetAllCMLDBOORecords(int16_t mode, OrderTradeBook key, int32_t rowLimit, int16_t side,
+                                 OutstandingOrdersQuery& query, BookPageBounds& bounds,
+                                 int16_t bookSelector) override;
+    int16_t GetFOOOTotals(OrderTradeBook key, BookTotals* totals, int16_t bookSelector,
+                          OutstandingOrdersQuery& query) override;
+    int16_t GetCMOOTotals(OrderTradeBook key, BookTotals* totals, int16_t bookSelector,
+                          OutstandingOrdersQuery& query) override;
+    int16_t GetNewSecurityFO(int16_t mode, OrderTradeBook key, ContractCriteria* next,
+                             int16_t bookSelector, int32_t* messageId,
+                             OutstandingOrdersQuery& query) override;
+    int16_t GetNewSecurityCMAuction(int16_t mode, OrderTradeBook key, ContractCriteria* next,
+                                    int16_t bookSelector, int32_t* messageId,
+                                    OutstandingOrdersQuery& query) override;
+    int16_t GetNewSecurityCM(int16_t mode, OrderTradeCMBook key, int32_t* messageId) override;
+
+    void GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer, TradeQueryConsumer& query,
+                                 int16_t slot) override;
+    void GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                        TradeQueryConsumer& query, int16_t slot) override;
+    void GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                               TradeQueryConsumer& query, int16_t slot) override;
+    void GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                                      TradeQueryConsumer& query, int16_t slot) override;
+    int16_t GetActivityRecord(OrderTradeActivity key, int forward, int16_t slot,
+                              ActivityConsumer& log) override;
+    void GetDisplayRecordsForPrvTrdVList(std::vector<OrderTradeRecord>& out) override;
+    void GetDisplayRecordsForOutOrdVList(std::vector<OrderTradeRecord>& out) override;
+    int16_t GetOrderTradeInfo(std::vector<OrderTradeRecord>& out, int16_t slot) override;
+    int16_t GetAuctionOrderTradeInfo(std::vector<OrderTradeRecord>& out, int16_t slot) override;
+    int16_t GetOrdTrdNumberList(std::vector<double>& out, int type, int16_t slot) override;
+    int16_t GetAuctionOrdTrdNumberList(std::vector<double>& out, int type, int16_t slot) override;
+    int16_t GetOrdTrdForOfflinePrint(std::vector<OrderTradeRecord>& out, int flag1, int flag2,
+                                     int flag3, int flag4, int type, int16_t slot, double lower,
+                                     double upper) override;
+    int16_t GetAuctionOrdTrdForOfflinePrint(std::vector<OrderTradeRecord>& out, int flag1,
+                                            int flag2, int flag3, int flag4, int type, int16_t slot,
+                                            double lower, double upper) override;
+    int16_t GetTrdRecordsFromFillNo(const OrderTradeFillNo* key, std::vector<OrderTradeRecord>& out,
+                                    int16_t slot) override;
+    int16_t GetNetPosDetails(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,
+                             int16_t slot) override;
+    int16_t GetMultipleOrdInfo(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,
+                               int16_t slot) override;
+    int16_t GetMultipleOrderTradeStatus(std::vector<OrderTradeRecord>& out, int16_t slot) override;
+    int16_t GetTradesData(OrderTradeTrdData criteria, std::vector<OrderTradeRecord>& out) override;
+    void GetAllTradesData(std::vector<OrderTradeRecord>& out) override;
+    void UpdateTrdAccFromGiveUp(std::vector<OrderTradeRecord>& trades) override;
+    void GetContractTradesData(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out) override;
+    int16_t GetOrderNoFormAccCPCode(OrderTradeAccount criteria, std::set<double>& orders) override;
+    int16_t GetOrderNoFormAccCPCodeG(OrderTradeSLBook contract, QByteArrayView account,
+                                     QByteArrayView counterParty,
+                                     std::set<double>& orders) override;
+    int16_t GetSpdTradeData(std::vector<SpreadTradeRow>& rows, SpreadOrderView& view,
+                            OrderTradeIndexB key, int16_t slot) override;
+    // --- end of the outstanding-order books and order and trade lists ---
+
     // --- carry-overs of retained tables ---
     // Takes the tables of `carries` from the retained copy `sourceDataFile` into the calling
     // thread's database of `slot`, in one transaction, each record type under a write lock:

@@ -12,6 +12,7 @@
 #include "localdb/InstrumentRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
 #include "localdb/OrderEntryRecords.h"
+#include "localdb/OrderTradeQueries.h"
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
 #include "localdb/PriceLimitRecords.h"
@@ -34,6 +35,7 @@
 #include <QMap>
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -521,4 +523,75 @@ public:
     virtual int16_t ReadAuctionTradeIndexB(int16_t slot, OrderTradeIndexB key,
                                            OrderTradeRecord* out) = 0;
     // --- end of the order-entry support records ---
+
+    // --- outstanding-order books and order and trade lists ---
+    virtual int16_t GetFOLDBOORecords(int16_t mode, const OrderTradeBook* key,
+                                      OrderTradeRecord* out) = 0;
+    virtual int16_t GetFOLDBOORecordsSL(int16_t mode, const OrderTradeSLBook* key,
+                                        OrderTradeRecord* out) = 0;
+    virtual int16_t GetCMLDBOORecords(int16_t mode, const OrderTradeCMBook* key,
+                                      OrderTradeRecord* out) = 0;
+    virtual int16_t GetAllFOLDBOORecords(int16_t mode, OrderTradeBook key, int32_t rowLimit,
+                                         int16_t side, OutstandingOrdersQuery& query,
+                                         BookPageBounds& bounds, int16_t bookSelector) = 0;
+    virtual int16_t GetAllCMLDBOORecords(int16_t mode, OrderTradeBook key, int32_t rowLimit,
+                                         int16_t side, OutstandingOrdersQuery& query,
+                                         BookPageBounds& bounds, int16_t bookSelector) = 0;
+    virtual int16_t GetFOOOTotals(OrderTradeBook key, BookTotals* totals, int16_t bookSelector,
+                                  OutstandingOrdersQuery& query) = 0;
+    virtual int16_t GetCMOOTotals(OrderTradeBook key, BookTotals* totals, int16_t bookSelector,
+                                  OutstandingOrdersQuery& query) = 0;
+    virtual int16_t GetNewSecurityFO(int16_t mode, OrderTradeBook key, ContractCriteria* next,
+                                     int16_t bookSelector, int32_t* messageId,
+                                     OutstandingOrdersQuery& query) = 0;
+    virtual int16_t GetNewSecurityCMAuction(int16_t mode, OrderTradeBook key,
+                                            ContractCriteria* next, int16_t bookSelector,
+                                            int32_t* messageId, OutstandingOrdersQuery& query) = 0;
+    virtual int16_t GetNewSecurityCM(int16_t mode, OrderTradeCMBook key, int32_t* messageId) = 0;
+
+    virtual void GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                         TradeQueryConsumer& query, int16_t slot) = 0;
+    virtual void GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                                TradeQueryConsumer& query, int16_t slot) = 0;
+    virtual void GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                                       TradeQueryConsumer& query, int16_t slot) = 0;
+    virtual void GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                                              TradeQueryConsumer& query, int16_t slot) = 0;
+    virtual int16_t GetActivityRecord(OrderTradeActivity key, int forward, int16_t slot,
+                                      ActivityConsumer& log) = 0;
+    virtual void GetDisplayRecordsForPrvTrdVList(std::vector<OrderTradeRecord>& out) = 0;
+    virtual void GetDisplayRecordsForOutOrdVList(std::vector<OrderTradeRecord>& out) = 0;
+    virtual int16_t GetOrderTradeInfo(std::vector<OrderTradeRecord>& out, int16_t slot) = 0;
+    virtual int16_t GetAuctionOrderTradeInfo(std::vector<OrderTradeRecord>& out, int16_t slot) = 0;
+    virtual int16_t GetOrdTrdNumberList(std::vector<double>& out, int type, int16_t slot) = 0;
+    virtual int16_t GetAuctionOrdTrdNumberList(std::vector<double>& out, int type,
+                                               int16_t slot) = 0;
+    virtual int16_t GetOrdTrdForOfflinePrint(std::vector<OrderTradeRecord>& out, int flag1,
+                                             int flag2, int flag3, int flag4, int type,
+                                             int16_t slot, double lower, double upper) = 0;
+    virtual int16_t GetAuctionOrdTrdForOfflinePrint(std::vector<OrderTradeRecord>& out, int flag1,
+                                                    int flag2, int flag3, int flag4, int type,
+                                                    int16_t slot, double lower, double upper) = 0;
+    virtual int16_t GetTrdRecordsFromFillNo(const OrderTradeFillNo* key,
+                                            std::vector<OrderTradeRecord>& out, int16_t slot) = 0;
+    virtual int16_t GetNetPosDetails(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,
+                                     int16_t slot) = 0;
+    virtual int16_t GetMultipleOrdInfo(OrderTradeIndexG key, std::vector<OrderTradeRecord>& out,
+                                       int16_t slot) = 0;
+    virtual int16_t GetMultipleOrderTradeStatus(std::vector<OrderTradeRecord>& out,
+                                                int16_t slot) = 0;
+    virtual int16_t GetTradesData(OrderTradeTrdData criteria,
+                                  std::vector<OrderTradeRecord>& out) = 0;
+    virtual void GetAllTradesData(std::vector<OrderTradeRecord>& out) = 0;
+    virtual void UpdateTrdAccFromGiveUp(std::vector<OrderTradeRecord>& trades) = 0;
+    virtual void GetContractTradesData(OrderTradeIndexG key,
+                                       std::vector<OrderTradeRecord>& out) = 0;
+    virtual int16_t GetOrderNoFormAccCPCode(OrderTradeAccount criteria,
+                                            std::set<double>& orders) = 0;
+    virtual int16_t GetOrderNoFormAccCPCodeG(OrderTradeSLBook contract, QByteArrayView account,
+                                             QByteArrayView counterParty,
+                                             std::set<double>& orders) = 0;
+    virtual int16_t GetSpdTradeData(std::vector<SpreadTradeRow>& rows, SpreadOrderView& view,
+                                    OrderTradeIndexB key, int16_t slot) = 0;
+    // --- end of the outstanding-order books and order and trade lists ---
 };

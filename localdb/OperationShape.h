@@ -189,3 +189,27 @@ bool ForEachInKey(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordT
     });
     return any;
 }
+
+// Reads the first entry of a key after a value (forward) or the last before it.
+inline int32_t ReadBeyond(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t key, bool forward,
+                          const void* value, void* record) {
+    return forward ? db.ReadGT(block.dbn, key, value, record, block.task)
+                   : db.ReadLT(block.dbn, key, value, record, block.task);
+}
+// Reads the next (forward) or previous entry of a key from the task's position.
+inline int32_t ReadStep(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t key, bool forward,
+                        void* record) {
+    return forward ? db.KeyNextRead(block.dbn, key, record, block.task)
+                   : db.KeyPrevRead(block.dbn, key, record, block.task);
+}
+
+// Hands records to `take` from a first read (`first` fills the record and answers the engine's
+// result) on along a key, forward or backward, until `take` answers false or no entry follows.
+// The caller holds the lock.
+template <class Record, class First, class Take>
+void WalkFrom(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t key, bool forward, First first,
+              Take take) {
+    Record rec;
+    for (int32_t r = first(rec); !DbFailed(r); r = ReadStep(db, block, key, forward, &rec))
+        if (!take(rec)) return;
+}

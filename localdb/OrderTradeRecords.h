@@ -266,9 +266,105 @@ static_assert(offsetof(StopNotification, newBookType) == 32);
 static_assert(offsetof(StopNotification, lastModified) == 36);
 static_assert(offsetof(StopNotification, entryTime) == 44);
 
+// --- the book keys and the account keys ---
+
+// ORDER_TRADE_BOOK: a contract's orders by side, price and time, the regular order book. The
+// orders (fill number 0) come before the contract's trades. A page of one side reads from a
+// value whose side marker, price and time bound it: (1, -2147483647, 0) before the first buy
+// order, (3, 2147483647, 2147483647) after the last sell order.
+struct OrderTradeBook {
+    char cInstrumentName[7];
+    char cSymbol[11];
+    char cSeries[3];
+    uint8_t zero21[3];
+    int32_t lFillNumber;
+    int32_t lExpiryDate;
+    int32_t lStrikePrice;
+    char cOptionType[3];
+    uint8_t zero39;
+    int16_t iCALevel;
+    int16_t iBuySell;      // the side marker
+    int32_t lPrice;        // the price bound, as the record keeps it (negative for a buy order)
+    int32_t lLastModified; // the time bound
+    int16_t iAuctionNumber;
+    int16_t iBookType;
+};
+static_assert(sizeof(OrderTradeBook) == 56);
+static_assert(offsetof(OrderTradeBook, lExpiryDate) == 28);
+static_assert(offsetof(OrderTradeBook, cOptionType) == 36);
+static_assert(offsetof(OrderTradeBook, iCALevel) == 40);
+static_assert(offsetof(OrderTradeBook, iBuySell) == 42);
+static_assert(offsetof(OrderTradeBook, lPrice) == 44);
+static_assert(offsetof(OrderTradeBook, lLastModified) == 48);
+static_assert(offsetof(OrderTradeBook, iBookType) == 54);
+
+// ORDER_TRADE_SLBOOK: the stop-loss order book, by side, trigger price and time, then order
+// number and latest status, so that a page can go on right after the last row it showed.
+struct OrderTradeSLBook {
+    OrderContract contract;
+    int16_t iBookType;
+    int16_t iBuySell;
+    uint8_t zero42[2];
+    int32_t lTriggerPrice; // as the record keeps it (negative for a buy order)
+    int32_t lLastModified;
+    uint8_t zero52[4];
+    double dOrderNumber;
+    int16_t iLatestStatus;
+    uint8_t zero66[6];
+};
+static_assert(sizeof(OrderTradeSLBook) == 72);
+static_assert(offsetof(OrderTradeSLBook, iBookType) == 38);
+static_assert(offsetof(OrderTradeSLBook, iBuySell) == 40);
+static_assert(offsetof(OrderTradeSLBook, lTriggerPrice) == 44);
+static_assert(offsetof(OrderTradeSLBook, lLastModified) == 48);
+static_assert(offsetof(OrderTradeSLBook, dOrderNumber) == 56);
+static_assert(offsetof(OrderTradeSLBook, iLatestStatus) == 64);
+
+// ORDER_TRADE_CMBOOK: the capital-market order book.
+struct OrderTradeCMBook {
+    char cInstrumentName[7];
+    char cSymbol[11];
+    char cSeries[3];
+    uint8_t zero21[3];
+    int32_t lFillNumber;
+    int16_t iBuySell;
+    int16_t iMarketType;
+    int32_t lSortPrice;
+    int32_t lLastModified;
+    int16_t iLatestStatus;
+    int16_t iBookType;
+    int16_t iCALevel;
+    uint8_t zero46[2];
+};
+static_assert(sizeof(OrderTradeCMBook) == 48);
+static_assert(offsetof(OrderTradeCMBook, lSortPrice) == 32);
+static_assert(offsetof(OrderTradeCMBook, iCALevel) == 44);
+
+// ORDER_TRADE_ACCOUNT: by latest status, account and counter-party.
+struct OrderTradeAccount {
+    int16_t iLatestStatus;
+    char cAccountNumber[11];
+    char cParticipant[13]; // the counter-party code
+};
+static_assert(sizeof(OrderTradeAccount) == 26);
+static_assert(offsetof(OrderTradeAccount, cParticipant) == 13);
+
+// ORDER_TRADE_TRDDATA: trades by account type and account.
+struct OrderTradeTrdData {
+    int16_t iLatestStatus;
+    int16_t iProClient; // the account type
+    char cAccountNumber[11];
+    uint8_t zero15;
+};
+static_assert(sizeof(OrderTradeTrdData) == 16);
+
 #pragma pack(pop)
 
 // The key value of an order's current record.
 inline OrderTradeIndexB CurrentOrderKey(double orderNumber) {
     return {orderNumber, LatestStatus::kCurrent, {}, 0, 0};
 }
+
+// Whether a record is of a contract: instrument, symbol, series, expiry, strike and option
+// type (the CA level aside).
+bool SameContract(const OrderTradeRecord& r, const OrderContract& c);

@@ -17,13 +17,17 @@ struct OrderTradeTable {
     int32_t indexG; // OrderTradeIndexG
     int32_t fillNo; // OrderTradeFillNo
     int32_t indexL; // OrderTradeIndexL
+    int32_t book;   // OrderTradeBook
+    int32_t slBook; // OrderTradeSLBook
 };
 
 inline constexpr OrderTradeTable kOrderTrades{
     IdvRec::ORDER_TRADE,        IdvKey::ORDER_TRADE_INDEXB, IdvKey::ORDER_TRADE_TRADES,
-    IdvKey::ORDER_TRADE_INDEXG, IdvKey::ORDER_TRADE_FILLNO, IdvKey::ORDER_TRADE_INDEXL};
+    IdvKey::ORDER_TRADE_INDEXG, IdvKey::ORDER_TRADE_FILLNO, IdvKey::ORDER_TRADE_INDEXL,
+    IdvKey::ORDER_TRADE_BOOK,   IdvKey::ORDER_TRADE_SLBOOK};
 
 inline constexpr OrderTradeTable kAuctionOrderTrades{
     IdvRec::AUCTION_ORDER_TRADE,        IdvKey::AUCTION_ORDER_TRADE_INDEXB,
     IdvKey::AUCTION_ORDER_TRADE_TRADES, IdvKey::AUCTION_ORDER_TRADE_INDEXG,
-    IdvKey::AUCTION_ORDER_TRADE_FILLNO, IdvKey::AUCTION_ORDER_TRADE_INDEXL};
+    IdvKey::AUCTION_ORDER_TRADE_FILLNO, IdvKey::AUCTION_ORDER_TRADE_INDEXL,
+    IdvKey::AUCTION_ORDER_TRADE_BOOK,   IdvKey::AUCTION_ORDER_TRADE_SLBOOK};

@@ -90,13 +90,6 @@ void CopyOwnParticipant(OrderTradeRecord& to, OrderTradeRecord& from) {
                 sizeof from.cBuyParticipant);
 }
 
-bool SameContract(const OrderTradeRecord& r, const OrderContract& c) {
-    return FieldText(r.cInstrumentName) == FieldText(c.cInstrumentName) &&
-           FieldText(r.cSymbol) == FieldText(c.cSymbol) &&
-           FieldText(r.cSeries) == FieldText(c.cSeries) && r.lExpiryDate == c.lExpiryDate &&
-           r.lStrikePrice == c.lStrikePrice && FieldText(r.cOptionType) == FieldText(c.cOptionType);
-}
-
 } // namespace
 
 int16_t CLocalDB::UpdateOnStopNotfnLDB(StopNotification notice) {

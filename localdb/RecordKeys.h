@@ -113,3 +113,9 @@ inline constexpr int32_t AUCTION_ORDER_TRADE_CMBOOK = 22069;
 inline constexpr int32_t AUCTION_ORDER_TRADE_INDEXL = 22070;
 inline constexpr int32_t TRANSACTION_COST_INSTRUMENT = 25017;
 } // namespace IdvKey
+
+// Keys of the outstanding-order books of the auction book.
+namespace IdvKey {
+inline constexpr int32_t AUCTION_ORDER_TRADE_BOOK = 22062;
+inline constexpr int32_t AUCTION_ORDER_TRADE_SLBOOK = 22067;
+} // namespace IdvKey

@@ -19,4 +19,9 @@ const Inputs& GetInputs() {
     return Installed();
 }
 
+QByteArray TradingMemberId(int market) {
+    const Inputs& in = Installed();
+    return in.tradingMemberId ? in.tradingMemberId(market) : QByteArray();
+}
+
 } // namespace LocalDbShell

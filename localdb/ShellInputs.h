@@ -52,4 +52,8 @@ struct Inputs {
 void SetInputs(Inputs inputs);
 const Inputs& GetInputs();
 
+// The trading member id of a market's session: the logged-on user's broker id (empty while
+// none is installed).
+QByteArray TradingMemberId(int market);
+
 } // namespace LocalDbShell

@@ -24,15 +24,6 @@ bool IsOpen(const SpdOrderRecord& r) {
            r.iOrderTradeStatus != OrderKind::kSystemCancelled;
 }
 
-// Every record from a first read on a key to the key's end, handed to `take` until it answers
-// false. `first` makes the first read.
-template <class First, class Take>
-void Walk(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, First first, Take take) {
-    SpdOrderRecord rec;
-    for (int32_t r = first(rec); DbOk(r); r = db.KeyNextRead(b.dbn, key, &rec, b.task))
-        if (!take(rec)) return;
-}
-
 // The legs' texts (instrument, symbol, option type) of a record against a key value's.
 template <class Key> bool SameLegNames(const SpdOrderRecord& r, const Key& k) {
     return FieldText(r.cLeg1Instrument) == FieldText(k.leg1.cInstrumentName) &&
@@ -134,8 +125,8 @@ void CLocalDB::GetSpdDisplayRecordsForOutOrdVList(std::vector<SpdOrderRecord>& o
     if (!b) return;
     ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
         const SpdOrderIndexB from{-1.0, LatestStatus::kCurrent, {}};
-        Walk(
-            m_db, *b, IdvKey::SPD_ORDER_INDEXB,
+        WalkFrom<SpdOrderRecord>(
+            m_db, *b, IdvKey::SPD_ORDER_INDEXB, true,
             [&](SpdOrderRecord& rec) {
                 return m_db.ReadGE(b->dbn, IdvKey::SPD_ORDER_INDEXB, &from, &rec, b->task);
             },
@@ -167,8 +158,8 @@ int16_t CLocalDB::LDBReadSpdOrd(SpdOrderCriteria criteria) {
     const DbTaskBlock* b = Block(criteria.slot);
     if (!b) return kLockRefused;
     const int16_t result = ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
-        Walk(
-            m_db, *b, IdvKey::SPD_ORDER_BOOK,
+        WalkFrom<SpdOrderRecord>(
+            m_db, *b, IdvKey::SPD_ORDER_BOOK, true,
             [&](SpdOrderRecord& rec) {
                 return m_db.ReadGT(b->dbn, IdvKey::SPD_ORDER_BOOK, &criteria.book, &rec, b->task);
             },
@@ -195,8 +186,8 @@ int16_t CLocalDB::ReadOfflnPrintSpdOrder(std::vector<SpdOrderRecord>& out, int e
     if (!b) return kFailed;
     const size_t before = out.size();
     ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
-        Walk(
-            m_db, *b, IdvKey::SPD_ORDER_INDEXB,
+        WalkFrom<SpdOrderRecord>(
+            m_db, *b, IdvKey::SPD_ORDER_INDEXB, true,
             [&](SpdOrderRecord& rec) {
                 const int32_t r = m_db.KeyFirst(b->dbn, IdvKey::SPD_ORDER_INDEXB, b->task);
                 return DbOk(r) ? m_db.RecRead(SPD_ORDER, b->dbn, &rec, b->task) : r;
@@ -222,8 +213,8 @@ int16_t CLocalDB::GetSpdActivityLog(SpdOrderLegs legs, std::vector<SpdOrderRecor
     const DbTaskBlock* b = Block(1);
     if (!b) return kFailed;
     ReadOperation(m_db, *b, SPD_ORDER, [&]() -> int16_t {
-        Walk(
-            m_db, *b, IdvKey::SPD_ORDER_LEGS,
+        WalkFrom<SpdOrderRecord>(
+            m_db, *b, IdvKey::SPD_ORDER_LEGS, true,
             [&](SpdOrderRecord& rec) {
                 return m_db.ReadGE(b->dbn, IdvKey::SPD_ORDER_LEGS, &legs, &rec, b->task);
             },

@@ -125,4 +125,9 @@ enum StringId : std::uint16_t {
     IDS_OPENCLOSE_A = 65116,
     IDS_PRICE_DECIMAL_ZERO = 65287,
     IDS_DURATION_BOC = 65412,
+
+    // Paging the outstanding-order books: no further contract or page that way.
+    IDS_END_OF_LIST = 61235,
+    IDS_FIRST_PAGE_VIEWED = 65088,
+    IDS_NO_OUTSTANDING_ORDERS_QUOTED = 65090,
 };

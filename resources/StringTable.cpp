@@ -9,6 +9,7 @@ namespace {
 
 // Keep in ascending id order: lookups are binary searches (a test checks the order).
 constexpr Entry kEntries[] = {
+    {IDS_END_OF_LIST, "End of list."},
     {IDS_MONTH_JAN, "JAN"},
     {IDS_MONTH_FEB, "FEB"},
     {IDS_MONTH_MAR, "MAR"},
@@ -98,6 +99,8 @@ constexpr Entry kEntries[] = {
     {IDS_STATUS1_X, "X"},
     {IDS_STATUS1_O, "O"},
     {IDS_STATUS1_S, "S"},
+    {IDS_FIRST_PAGE_VIEWED, "First page is being viewed."},
+    {IDS_NO_OUTSTANDING_ORDERS_QUOTED, "\" No Outstanding Orders.\""},
     {IDS_INDICATOR_REJ, "REJ"},
     {IDS_INDICATOR_MOD, "MOD"},
     {IDS_INDICATOR_CXL, "CXL"},

@@ -6,7 +6,6 @@
 #include "platform/fault/FaultInjection.h"
 #include "tests/localdb/OrderTradeFixture.h"
 
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -46,20 +45,7 @@ TEST_F(AuctionOrderTradeTest, TheSharedOperationsWorkOnTheAuctionTableOnly) {
                   Trade(202, 9001, 1000), Trade(206, 9001, 1000, 2)});
     const OrderTradeIndexB current201 = B(201, 1);
     const OrderTradeIndexL sell9001{9001, 2, 2};
-    const OrderTradeIndexG buyTrades = [] {
-        const OrderTradeRecord r = Trade(0, 0, 0);
-        OrderTradeIndexG g{};
-        std::memcpy(g.contract.cInstrumentName, r.cInstrumentName, 7);
-        std::memcpy(g.contract.cSymbol, r.cSymbol, 11);
-        std::memcpy(g.contract.cSeries, r.cSeries, 3);
-        g.contract.lExpiryDate = r.lExpiryDate;
-        g.contract.lStrikePrice = r.lStrikePrice;
-        std::memcpy(g.contract.cOptionType, r.cOptionType, 3);
-        g.iMarketType = 1;
-        g.iLatestStatus = 2;
-        g.iBuySell = 1;
-        return g;
-    }();
+    const OrderTradeIndexG buyTrades{OrdersContract(), 1, 2, 1};
     // The buy trades of the contract from their start.
     OrderTradeTrades trades{};
     trades.contract = buyTrades.contract;

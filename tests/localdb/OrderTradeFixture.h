@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 
+#include <cstring>
+
 #include <map>
 #include <vector>
 
@@ -57,6 +59,19 @@ protected:
         r.lFillQty = quantity;
         r.lFillPrice = 745000000;
         return r;
+    }
+
+    // The contract of the fixture's orders.
+    static OrderContract OrdersContract() {
+        const OrderTradeRecord r = Order(0, 0, 0);
+        OrderContract c{};
+        std::memcpy(c.cInstrumentName, r.cInstrumentName, sizeof c.cInstrumentName);
+        std::memcpy(c.cSymbol, r.cSymbol, sizeof c.cSymbol);
+        std::memcpy(c.cSeries, r.cSeries, sizeof c.cSeries);
+        c.lExpiryDate = r.lExpiryDate;
+        c.lStrikePrice = r.lStrikePrice;
+        std::memcpy(c.cOptionType, r.cOptionType, sizeof c.cOptionType);
+        return c;
     }
 
     static void Store(const OrderTradeRecord& r) {

@@ -23,14 +23,8 @@ protected:
     }
 
     static OrderContract Contract(const char* instrument = "FUTCUR") {
-        const OrderTradeRecord r = Order(0, 0, 0);
-        OrderContract c{};
+        OrderContract c = OrdersContract();
         SetFieldText(c.cInstrumentName, instrument);
-        std::memcpy(c.cSymbol, r.cSymbol, sizeof c.cSymbol);
-        std::memcpy(c.cSeries, r.cSeries, sizeof c.cSeries);
-        c.lExpiryDate = r.lExpiryDate;
-        c.lStrikePrice = r.lStrikePrice;
-        std::memcpy(c.cOptionType, r.cOptionType, sizeof c.cOptionType);
         return c;
     }
     static OrderTradeIndexB B(double number, int16_t latest, int32_t time = 0, int32_t fill = 0) {
