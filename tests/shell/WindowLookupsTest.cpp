@@ -214,7 +214,7 @@ TEST_F(WindowLookupsTest, UsableWindowsAndTheVisibleMarketWatchFrame) {
     EXPECT_TRUE(gHandler.IsWindowShown(view));
     EXPECT_EQ(gHandler.GetVisibleMarketWatchFrame(), watch);
 
-    watch->hide();
+    watch->QMdiSubWindow::setVisible(false);
     EXPECT_TRUE(gHandler.IsValidWindow(view));
     EXPECT_FALSE(gHandler.IsWindowShown(view));
     EXPECT_EQ(gHandler.GetVisibleMarketWatchFrame(), nullptr);
