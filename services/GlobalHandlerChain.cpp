@@ -34,9 +34,9 @@ bool CGlobalHandler::IsTextOne(QByteArrayView text) const {
 }
 
 bool CGlobalHandler::IsRecordFlagOne(const ContractRecord* record) const {
-    return record && IsTextOne(QByteArrayView(record->flagText,
-                                              qsizetype(strnlen(record->flagText,
-                                                                sizeof record->flagText))));
+    return record &&
+           IsTextOne(QByteArrayView(record->flagText,
+                                    qsizetype(strnlen(record->flagText, sizeof record->flagText))));
 }
 
 bool CGlobalHandler::IsThree(int value) const {
