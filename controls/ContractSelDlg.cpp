@@ -5,9 +5,6 @@
 #include "platform/win/DialogItems.h"
 #include "services/GlobalHandler.h"
 #include "services/MarketWatchRegistry.h"
-#include "shell/AppData.h"
-#include "shell/MDIChildView.h"
-#include "shell/WindowKinds.h"
 
 #include <QComboBox>
 
@@ -49,14 +46,7 @@ void CContractSelDlg::FillOptionTypeCombo(uint32_t flags, int) {
 
 int CContractSelDlg::SelectCurrentContract() {
     ContractDescriptor descriptor{};
-    if (gApp.GetOptionChainActive()) {
-        // No options chain window: nothing is selected.
-        if (auto* chain =
-                dynamic_cast<CSelectedContractSource*>(CMDIChildView::InSlot(kWndOptionChain, 0)))
-            chain->GetSelectedContract(descriptor);
-    } else {
-        gHandler.GetSelectedContract(descriptor);
-    }
+    GetCurrentSelectedContract(descriptor);
     ContractSel::DescriptorFields fields = ContractSel::ReadDescriptor(descriptor);
     if (fields.marketType == gHandler.MarketTypeToText(kSpreadMarketType) ||
         fields.marketType == gHandler.MarketTypeToText(kCrossCurrencyMarketType))

@@ -10,3 +10,7 @@ public:
     // Fills the descriptor; 0 when nothing is selected.
     virtual int GetSelectedContract(ContractDescriptor& out) = 0;
 };
+
+// The contract selected now: the options chain's while it is active (nothing when it has no
+// window), else the one the market watch selected last.
+void GetCurrentSelectedContract(ContractDescriptor& out);

@@ -16,12 +16,6 @@
 
 #include <memory>
 
-std::function<int()> gSelectedWatchRowKind;
-
-int GetMarketWatchSelectedRowKind() {
-    return gSelectedWatchRowKind ? gSelectedWatchRowKind() : WatchRowKind::kNone;
-}
-
 namespace {
 
 std::unique_ptr<COrderLauncher> gLauncher;
@@ -163,7 +157,7 @@ void COrderLauncher::ApplyOrderDefaults(OrderPreset& preset) const {
         SetFixedText(preset.account, FixedText(defaults.accountNumber));
     }
 
-    if (GetMarketWatchSelectedRowKind() != WatchRowKind::kCrossCurrency)
+    if (gHandler.GetMarketWatchSelectedRowKind() != WatchRowKind::kCrossCurrency)
         ApplyQuantityDefaults(preset, defaults);
     preset.colOrder = m_nColOrderDefault;
 }

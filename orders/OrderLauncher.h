@@ -103,8 +103,3 @@ private:
 COrderLauncher* GetOrderLauncher();
 // Deletes the launcher at exit; nothing uses it afterwards.
 void DeleteOrderLauncher();
-
-// Stand-in until the market watch lands: the kind of the selected row of the first visible
-// market watch (-1 when none is visible), installed by the market watch.
-extern std::function<int()> gSelectedWatchRowKind;
-int GetMarketWatchSelectedRowKind();

@@ -24,14 +24,13 @@
 
 namespace {
 
-// Stand-in until the menu commands' rights check lands: a function the restriction class of
-// the logged-on users refuses is refused, without the message that check shows.
+// The application's check of the user's rights, which tells a refusal to the user.
 bool Allowed(int functionId) {
-    return !gApp.IsFunctionRestricted(functionId);
+    return gHandler.IsFunctionAllowed(functionId) != 0;
 }
 
 int RowKind() {
-    return GetMarketWatchSelectedRowKind();
+    return gHandler.GetMarketWatchSelectedRowKind();
 }
 
 int PendingSideOf(int side) {
@@ -103,7 +102,7 @@ void PostMainCommand(int id) {
 // (unless a market by aggregate is the contract window).
 bool WatchIsSource(const CMDIChildView* active) {
     return !active || active->GetWindowKind() == kWndMBO || gApp.m_bPresetFromMarketWatch ||
-           (gApp.m_bDefaultFromMarketWatch && active->GetWindowKind() != kWndMBA);
+           (gApp.m_bDefaultFromMW && active->GetWindowKind() != kWndMBA);
 }
 
 } // namespace
@@ -220,7 +219,7 @@ void CTraderApp::OnSpreadOrder() {
         m_nPendingSpreadSide == PresetSide::kSpreadSell ? PresetSide::kSell : PresetSide::kBuy,
         PresetOp::kSpreadOrder);
     preset.origin = m_nPendingSpreadSide;
-    if (!active || gApp.m_bPresetFromMarketWatch || gApp.m_bDefaultFromMarketWatch) {
+    if (!active || gApp.m_bPresetFromMarketWatch || gApp.m_bDefaultFromMW) {
         if (!FillFromMarketWatch(preset)) {
             m_nPendingSpreadSide = kNoSpreadSide;
             return;
@@ -241,7 +240,7 @@ void CTraderApp::SpreadFromMarketWatch() {
         PresetOp::kSpreadOrder);
     preset.origin = m_nPendingSpreadSide;
     const CMDIChildView* active = gHandler.GetActiveContractWindow();
-    if (!active || gApp.m_bPresetFromMarketWatch || gApp.m_bDefaultFromMarketWatch)
+    if (!active || gApp.m_bPresetFromMarketWatch || gApp.m_bDefaultFromMW)
         if (FillFromMarketWatch(preset)) Launch(preset);
     m_nPendingSpreadSide = kNoSpreadSide;
 }

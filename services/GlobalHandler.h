@@ -669,6 +669,14 @@ public:
     void ShowLogonWindow() const;
     // Lets a market watch's frame lay itself out and repaint.
     void RefreshMarketWatchFrame(CMDIChildView* marketWatch) const;
+    // The row kind of the selected row of the first visible market watch (5 spread, 6 asset,
+    // 7 cross-currency, lower values contract rows); -1 when no market watch is visible.
+    int GetMarketWatchSelectedRowKind() const;
+    // The application's check of the user's rights for a function: 1 allowed, 0 refused (and
+    // 0 while there is no application object).
+    int IsFunctionAllowed(int functionId) const;
+    // Makes the option chain (hidden, its slot free) when no usable one exists.
+    void ResetOptionChainWindow();
 
 private:
     // One contract's entries in the lookup maps.

@@ -71,4 +71,10 @@ inline constexpr uint32_t InquiryOrderCommand = 1283;
 inline constexpr uint32_t PrevTradesListCommand = 1294;
 inline constexpr uint32_t OutstandingListCommand = 1296;
 inline constexpr uint32_t SpreadOutstandingCommand = 1298;
+
+// --- the application's menu commands ---
+// To a window a command opens or presets: open in a mode (mode, 0).
+inline constexpr uint32_t OpenWindow = 1250;
+// To the advanced option calculator when its command is given again (0, 0).
+inline constexpr uint32_t AdvancedCalcAgain = 1313;
 } // namespace Msg

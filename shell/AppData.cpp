@@ -227,23 +227,20 @@ void CAppData::BuildRestrictionMask(int restrictionClass) {
     }
 }
 
-int CAppData::GetRestrictionClass() const {
+CAppData::RestrictionChoice CAppData::ChooseRestrictionClass() const {
     const CMarketSession& cm = m_Sessions[kMarketCM];
-    if (cm.m_bLoggedOn && cm.m_nUserType == kUserInquiry) return 0;
     const CMarketSession& cd = m_Sessions[kMarketCD];
-    if (!cd.m_bLoggedOn) return kNoRestrictionClass;
-    switch (cd.m_nUserType) {
-    case kUserInquiry:
-        return 1;
-    case kUserCorpMgr:
-        return cd.m_nMemberCategory == kRestrictedMemberCategory ? 2 : kNoRestrictionClass;
-    case kUserDealer:
-        return cd.m_nMemberCategory == kRestrictedMemberCategory ? 3 : kNoRestrictionClass;
-    case kUserAdmin:
-        return 4;
-    default:
-        return kNoRestrictionClass;
-    }
+    const bool cdOn = cd.m_bLoggedOn == 1;
+    if (cm.m_bLoggedOn == 1 && cm.m_nUserType == kUserInquiry) return {0, true};
+    if (cdOn && cd.m_nUserType == kUserInquiry) return {1, true};
+    // The member category and user type stay in the record after a logoff: the restricted
+    // managers and dealers stay refused then, without being told.
+    if (cd.m_nMemberCategory == kRestrictedMemberCategory && cd.m_nUserType == kUserCorpMgr)
+        return {2, cdOn};
+    if (cd.m_nMemberCategory == kRestrictedMemberCategory && cd.m_nUserType == kUserDealer)
+        return {3, cdOn};
+    if (cdOn && cd.m_nUserType == kUserAdmin) return {4, true};
+    return {};
 }
 
 bool CAppData::IsFunctionRestricted(int functionId) const {

@@ -81,8 +81,14 @@ public:
     static int FunctionWord(int functionId);
     static int FunctionBit(int functionId);
     void BuildRestrictionMask(int restrictionClass);
-    // The class of the users logged on, kNoRestrictionClass when none applies.
-    int GetRestrictionClass() const;
+    // The class of the users logged on, kNoRestrictionClass when none applies, and whether it
+    // was chosen from a logged-on session: a refusal is told to the user only then.
+    struct RestrictionChoice {
+        int nClass = kNoRestrictionClass;
+        bool bTold = false;
+    };
+    RestrictionChoice ChooseRestrictionClass() const;
+    int GetRestrictionClass() const { return ChooseRestrictionClass().nClass; }
     // True when the class of the users logged on refuses the function (never an id below 0).
     bool IsFunctionRestricted(int functionId) const;
 
@@ -173,9 +179,7 @@ public:
     int m_nPreviousView = 1;
     int m_nResetView = 0;
     int m_bPresetFromMarketWatch = 1;
-    // Order entry: order presets come from the market watch (command 32852, user value
-    // "DefaultFromMW"); a multi-leg order the market watch started is open. GUI thread.
-    int m_bDefaultFromMarketWatch = 0;
+    // Order entry: a multi-leg order the market watch started is open. GUI thread.
     int m_bMultiLegEntryOpen = 0;
     std::array<std::unique_ptr<QFont>, kFontSlots> m_pFonts; // GUI thread
     WindowKindTable m_WindowKinds;          // locked inside: read by the network threads
@@ -357,6 +361,23 @@ public:
 
     // The application's one tooltip control, on which windows register rectangle tips.
     CGToolTipCtrl m_ToolTip;
+
+    // --- the menu commands' settings and marks; GUI thread ---
+    // The option flags the toggle commands flip (0 or 1), saved as the user values named.
+    int m_bDisablePrimary = 0;    // DisablePrimary: the inquiry window stays hidden on defaulting
+    int m_bOrderConfirmation = 0; // OrderConfirmation: warnings before order entry/mod/cxl
+    int m_bOrderPriceFocus = 0;   // OrderPriceFocus: 1 the paisa field takes the focus
+    int m_bImpVolatility = 0;     // ImpVolatility: implied volatilities are computed
+    int m_bOptionGreeks = 0;      // OptionGreeks: option greeks are computed
+    int m_bDefaultFromMW = 0;     // DefaultFromMW: orders default from the market watch
+    int m_bLogonInProgress = 0;   // 1 from logon completion until its progress box completes
+    int m_bFullMsgMode = 0;       // 1 while the full message window is the message area
+    int m_bLargeMsgWindow = 0;    // 1 while the docked message window is the tall one
+    // Where the focus was last: the market watch or the option chain (for Ctrl+Tab).
+    int m_bMarketWatchHadFocus = 0;
+    int m_bOptionChainHadFocus = 0;
+    // 1 while the offline order sheet is sending its orders.
+    int m_bOfflineSheetSending = 0;
 };
 
 extern CAppData gApp;

@@ -15,6 +15,10 @@ public:
     static constexpr int kFullMessageLine = 17;
     static constexpr int kFullMessageGap = 36; // below the full message window
     static constexpr double kFullMessageListInset = 34.5;
+    // The docked message window's two heights: small, and the tall one of the message-window
+    // command.
+    static constexpr int kSmallMessageHeight = 36;
+    static constexpr int kLargeMessageHeight = 196;
 
     // What a placement reads of the frame and the screen, in the frame's client coordinates
     // (the docked toolbar's band included, as the placements subtract it themselves).

@@ -32,6 +32,6 @@ CMDIChild* CGlobalHandler::GetVisibleMarketWatchFrame() const {
 }
 
 int CGlobalHandler::SaveDefaultFromMW(int market) const {
-    const QString value = QLatin1String(gApp.m_bDefaultFromMarketWatch ? "1" : "0");
+    const QString value = QLatin1String(gApp.m_bDefaultFromMW ? "1" : "0");
     return CAppSettings().WriteUserValue(QLatin1String(kDefaultFromMW), value, market);
 }

@@ -8,10 +8,13 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/CommandTargets.h"
 #include "shell/FrameRules.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
+#include "shell/TraderApp.h"
+#include "shell/WindowCreator.h"
 
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
@@ -228,4 +231,29 @@ void CGlobalHandler::RefreshMarketWatchFrame(CMDIChildView* marketWatch) const {
     const QRect place = frame->geometry();
     frame->setGeometry(place.adjusted(1, 1, -1, -1));
     frame->setGeometry(place);
+}
+
+int CGlobalHandler::GetMarketWatchSelectedRowKind() const {
+    CMDIChildView* watch = GetVisibleMarketWatch();
+    if (!watch) return kRowNoMarketWatch;
+    auto* rows = dynamic_cast<CSelectedRowSource*>(watch);
+    ContractDescriptor contract{};
+    return rows ? rows->GetSelRowContract(contract) : 0;
+}
+
+int CGlobalHandler::IsFunctionAllowed(int functionId) const {
+    const CTraderApp* app = CTraderApp::Instance();
+    return app ? app->CheckFunctionAllowed(functionId) : 0;
+}
+
+void CGlobalHandler::ResetOptionChainWindow() {
+    if (CMDIChildView::InSlot(kWndOptionChain, 0)) return;
+    CWindowCreator creator;
+    CMDIChild* frame = creator.CreateOptionChainWindow(1);
+    CMDIChildView* chain = frame ? frame->GetView() : nullptr;
+    if (!chain) return;
+    // Kept ready, hidden and free, for the option-chain command.
+    frame->hide();
+    const int index = gApp.m_WindowKinds.FindWindowIndex(kWndOptionChain, chain);
+    if (index >= 0) gApp.m_WindowKinds.SetFree(kWndOptionChain, index, true);
 }

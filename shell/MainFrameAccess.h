@@ -20,5 +20,7 @@ public:
     virtual bool IsToolbarDocked() const = 0;
     // Whether the main window shows its menu bar, and the height a menu bar takes.
     virtual bool HasMenu() const = 0;
+    // Attaches the main menu to the main window, or removes it.
+    virtual void SetMenuShown(bool shown) = 0;
     virtual int MenuBarHeight() const = 0;
 };

@@ -1,6 +1,7 @@
 #include "shell/StandInView.h"
 
 #include "platform/win/MsgTarget.h"
+#include "services/Messages.h"
 #include "shell/FramePlacement.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
@@ -16,26 +17,32 @@ namespace {
 constexpr char kNotAvailable[] = "not available in this version";
 } // namespace
 
-CStandInView::CStandInView(int kind, const QString& title) : m_strTitle(title) {
+CStandInView::CStandInView(int kind, const QString& title, bool showsOnOpen) : m_strTitle(title) {
     m_nWindowKind = kind;
     setObjectName(QStringLiteral("StandIn%1").arg(kind));
+    if (showsOnOpen)
+        OnMessage(Msg::OpenWindow, [this](win::WPARAM, win::LPARAM) {
+            if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
+            return win::LRESULT{0};
+        });
 }
 
 void CStandInView::SetDefaultPlacement() {
     if (CMDIChild* frame = GetFrame()) frame->Placement().displayMode = kDisplayNormal;
 }
 
-const ViewClass* CStandInView::ClassOf(int kind, const char* title) {
+const ViewClass* CStandInView::ClassOf(int kind, const char* title, bool showsOnOpen) {
     if (kind < 0 || kind >= kNumWindowKinds) return nullptr;
     static std::mutex lock; // creators run on the GUI thread, their worker views elsewhere
     static std::array<std::unique_ptr<ViewClass>, kNumWindowKinds> classes;
     std::lock_guard<std::mutex> guard(lock);
     auto& slot = classes[static_cast<size_t>(kind)];
     if (!slot)
-        slot = std::make_unique<ViewClass>(ViewClass{
-            "CStandInView", [kind, text = QString::fromLatin1(title)]() -> CMDIChildView* {
-                return new win::Final<CStandInView>(kind, text);
-            }});
+        slot = std::make_unique<ViewClass>(
+            ViewClass{"CStandInView",
+                      [kind, text = QString::fromLatin1(title), showsOnOpen]() -> CMDIChildView* {
+                          return new win::Final<CStandInView>(kind, text, showsOnOpen);
+                      }});
     return slot.get();
 }
 

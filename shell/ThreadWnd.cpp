@@ -222,7 +222,13 @@ win::LRESULT CThreadWnd::OnDestroyDialogSlot(int entry) {
     const bool held = dialog && slot.pInstance == dialog;
     slot.pDialog = nullptr;
     slot.pInstance = nullptr;
-    if (held) DestroyTarget(dialog);
+    if (!held) return 0;
+    // A tool the commands recorded as the window of a kind leaves that entry with it.
+    WindowKindTable& table = gApp.m_WindowKinds;
+    for (int kind = 0; kind < kNumWindowKinds; ++kind)
+        for (int index = 0; index < table.MaxInstances(kind); ++index)
+            if (table.Slot(kind, index).pWnd == dialog) table.Unregister(kind, index);
+    DestroyTarget(dialog);
     return 0;
 }
 

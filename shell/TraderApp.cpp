@@ -23,6 +23,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPrinter>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,7 +93,17 @@ win::UINT MessageOf(const QEvent* e) {
 
 } // namespace
 
+namespace {
+// The application object while it lives; GUI thread.
+CTraderApp* s_pApp = nullptr;
+} // namespace
+
+CTraderApp* CTraderApp::Instance() {
+    return s_pApp;
+}
+
 CTraderApp::CTraderApp() {
+    s_pApp = this;
     // The one local-database object lives until the process ends.
     if (!gLocalDB) gLocalDB = new CLocalDB;
     SetThreadTasksLookup([this]() -> DbThreadTasks* {
@@ -103,6 +114,7 @@ CTraderApp::CTraderApp() {
 CTraderApp::~CTraderApp() {
     ExitInstance();
     SetThreadTasksLookup({});
+    if (s_pApp == this) s_pApp = nullptr;
 }
 
 QString CTraderApp::GetCrashDumpFolder() {
@@ -154,6 +166,7 @@ bool CTraderApp::InitInstance() {
     gApp.m_hMainThreadWindow = m_pThreadWnd->CreateHandle();
     m_pMainFrame = std::make_unique<win::Final<CZOVAMain>>();
     m_pMainFrame->m_fnRunSystemConfiguration = [this](int page) { RunSystemConfiguration(page); };
+    connect(m_pMainFrame.get(), &CZOVAMain::CommandIssued, this, [this](int id) { OnCommand(id); });
 
     CRegistryKey windowsKey;
     if (windowsKey.Open(zreg::HKEY_CURRENT_USER, QLatin1String(kWindowsKey),

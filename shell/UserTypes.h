@@ -14,6 +14,10 @@ enum UserType : short {
 
 // Member category that places corporate managers and dealers in a restriction class.
 constexpr short kRestrictedMemberCategory = 3;
+// Other member categories that commands and their enable rules test.
+constexpr short kMemberCategory1 = 1;
+constexpr short kMemberCategory2 = 2;
+constexpr short kMemberCategory4 = 4;
 // Member category that the alternate sign-on reply sends, and what it is stored as.
 constexpr short kAltSignOnCategoryWire = 4;
 constexpr short kAltSignOnCategoryStored = 2;

@@ -232,7 +232,7 @@ CMDIChild* CWindowCreator::Make(int kind, int create) {
     info->width = place.width();
     info->height = place.height();
     info->style = StyleBits(row->style, gApp.gIsNewerWindows != 0);
-    info->viewClass = CStandInView::ClassOf(kind, row->title);
+    info->viewClass = CStandInView::ClassOf(kind, row->title, !(row->steps & Row::kHideFrame));
     if (row->brush != kNoBrush) info->background = QColor::fromRgb(QRgb(row->brush));
     info->threadSlot = row->thread;
     info->windowKind = kind;

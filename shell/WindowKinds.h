@@ -55,6 +55,12 @@ enum WindowKind : int {
     kWndMBA = 73,
     kWnd91TBillMBP = 74,
     kWndOptionChain = 77,
+    // Dialogs the menu commands record as the window of a kind while they are open.
+    kWndNetPosition = 17,
+    kWndGiveUpTrades = 23,
+    kWndLiquiditySchedule = 45,
+    kWndCloseOutOrder = 69,
+    kWndMultiTradeCxlMod = 70,
 };
 
 constexpr int kNumWindowKinds = 78;

@@ -12,6 +12,7 @@
 #include "shell/AboutBox.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/CommandRules.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
@@ -149,7 +150,10 @@ bool CZOVAMain::Create() {
         connect(screen, &QScreen::geometryChanged, this,
                 [this](const QRect& geometry) { OnDisplayChange(geometry.size()); });
 
-    gApp.m_ExchangeClock.m_fnRepaintCaption = [this] { UpdateCaption(); };
+    gApp.m_ExchangeClock.m_fnRepaintCaption = [this] {
+        UpdateCaption();
+        UpdateCommandUi();
+    };
     UpdateCaption();
     return true;
 }
@@ -231,8 +235,34 @@ void CZOVAMain::BuildMainMenu() {
             action->setObjectName(QString::number(item.id));
             const int id = item.id;
             connect(action, &QAction::triggered, this, [this, id] { RouteCommand(id); });
+            m_MenuActions[id] = action;
         }
+        if (popup && item.id == MainMenu::kPopup)
+            connect(popup, &QMenu::aboutToShow, this, [this] { UpdateCommandUi(); });
     }
+}
+
+void CZOVAMain::UpdateCommandUi() {
+    const CommandRules::State state = CommandRules::State::Current();
+    auto apply = [&state](int id, QAction* action) {
+        const std::optional<CommandRules::Ui> ui = CommandRules::Evaluate(id, state);
+        if (!ui) return;
+        action->setEnabled(ui->enabled);
+        if (ui->checked) {
+            action->setCheckable(true);
+            action->setChecked(*ui->checked);
+        }
+    };
+    for (const auto& [id, action] : m_MenuActions)
+        apply(id, action);
+    for (const auto& [id, action] : m_ToolbarActions)
+        apply(id, action);
+}
+
+bool CZOVAMain::IsCommandEnabled(int id) const {
+    const std::optional<CommandRules::Ui> ui =
+        CommandRules::Evaluate(id, CommandRules::State::Current());
+    return !ui || ui->enabled;
 }
 
 void CZOVAMain::SetMenuShown(bool shown) {
@@ -260,10 +290,12 @@ bool CZOVAMain::HandleAccelerator(QKeyEvent* e) {
 }
 
 void CZOVAMain::RouteCommand(int id) {
+    // A command whose rule disables it does not run, from whatever menu, key or sender.
+    if (!IsCommandEnabled(id)) return;
     // The active window's view and frame, then this frame, then the application.
     auto* active = m_pMdiArea ? dynamic_cast<CMDIChild*>(m_pMdiArea->currentSubWindow()) : nullptr;
-    if (active && active->OnCmdMsg(id)) return;
-    if (!OnFrameCommand(id)) emit CommandIssued(id);
+    if (!(active && active->OnCmdMsg(id)) && !OnFrameCommand(id)) emit CommandIssued(id);
+    UpdateCommandUi();
 }
 
 bool CZOVAMain::OnFrameCommand(int id) {
@@ -328,6 +360,7 @@ int CZOVAMain::CreateToolbar() {
     addToolBar(Qt::TopToolBarArea, bar);
     m_pToolbar = bar;
     SetToolbarButtonData();
+    UpdateCommandUi();
     return 1;
 }
 
@@ -501,19 +534,19 @@ void CZOVAMain::OnDisplayChange(const QSize& screen) {
 
 // --- caption ---
 
-QString CZOVAMain::SessionText() const {
+QString CZOVAMain::SessionText(const QString& prefix) const {
     const int current = gApp.m_nCurrentMarket == kMarketCM ? kMarketCM : kMarketCD;
     const int logon = gApp.m_nLogonMarket == kMarketCM ? kMarketCM : kMarketCD;
     const CMarketSession& c = gApp.m_Sessions[current];
     const CMarketSession& l = gApp.m_Sessions[logon];
-    QString text = QStringLiteral(" - ");
+    QString text = prefix;
     if (c.m_bLoggedOn == 1) {
         text += FieldText(c.m_szTradingMemberName) + QLatin1Char(' ');
         TrimRight(text);
         text += QStringLiteral(" [") + FieldText(c.m_szMemberId) + QStringLiteral("] ");
         TrimRight(text);
         text += current == kMarketCM ? QStringLiteral(" CM-") : QStringLiteral(" CD-");
-        text += QString::number(c.m_nUserId) + SessionUserType(c.m_nUserType, 6);
+        text += QString::number(c.m_nUserId) + SessionUserType(c.m_nUserType, kUserAdmin);
     }
     if (gApp.m_Sessions[kMarketCM].m_bLoggedOn == 1 &&
         gApp.m_Sessions[kMarketCD].m_bLoggedOn == 1) {
@@ -523,21 +556,27 @@ QString CZOVAMain::SessionText() const {
             TrimRight(text);
         }
         text += logon == kMarketCD ? QStringLiteral(" CD-") : QStringLiteral(" CM-");
-        text += QString::number(l.m_nUserId) + SessionUserType(l.m_nUserType, 5);
+        // The logon market's user type is named only up to BR MGR.
+        text += QString::number(l.m_nUserId) + SessionUserType(l.m_nUserType, kUserBrMgr);
     }
     return text;
 }
 
 QString CZOVAMain::CaptionText() const {
+    // The drawn caption leads the sessions with a blank, the window text with " - ".
+    const QString prefix = gApp.gIsNewerWindows == 1 ? QStringLiteral(" - ") : QStringLiteral(" ");
     QString text = QLatin1String(kTitle);
     if (gApp.GetLoggedOnMarketCount() == 0)
         text += QStringLiteral("- Version ") + gApp.GetVersionString();
     else
-        text += SessionText();
+        text += SessionText(prefix);
     return text + gApp.m_ExchangeClock.GetCaptionText();
 }
 
 void CZOVAMain::UpdateCaption() {
+    // The window manager draws the caption strip from the window text, whichever painter the
+    // system's class asks for: the drawn caption's texts and the window text's are both shown
+    // there, in their order.
     setWindowTitle(CaptionText());
 }
 

@@ -73,14 +73,18 @@ public:
 
     // --- menu, accelerators, commands ---
     // Shows (attaches) or hides (removes) the main menu.
-    void SetMenuShown(bool shown);
+    void SetMenuShown(bool shown) override;
     // Makes an accelerator table the one in force.
     void LoadAccelerators(int tableId);
     int CurrentAccelerators() const { return m_nAccelTable; }
     // Runs a command of the menu, an accelerator or the toolbar: the active window's view and
     // frame get it first, then the frame's own commands here; every other command is announced
-    // by CommandIssued for the application's handlers.
+    // by CommandIssued for the application's handlers. A disabled command does not run.
     void RouteCommand(int id);
+    // Enables, disables and checks the menu items and toolbar buttons by the command rules:
+    // before a menu shows, every second with the clock, and after every command.
+    void UpdateCommandUi();
+    bool IsCommandEnabled(int id) const;
 
     // --- toolbar ---
     // Makes the main toolbar (once), docked at the top; 1, or -1 when it cannot be made.
@@ -107,7 +111,8 @@ public:
     // A change of the screen's size.
     void OnDisplayChange(const QSize& screen);
 
-    // The caption text: the product, the version or the sessions, and the exchange clock.
+    // The caption text: the product, the version or the sessions, and the exchange clock. The
+    // sessions follow " - " on a system of the newer class, a blank otherwise.
     QString CaptionText() const;
     void UpdateCaption();
 
@@ -137,11 +142,12 @@ private:
     void RecalcLayout();
     bool HandleAccelerator(QKeyEvent* e);
     void RunSignOffBar(bool byIdle);
-    QString SessionText() const;
+    QString SessionText(const QString& prefix) const;
 
     QMdiArea* m_pMdiArea = nullptr;
     QPointer<QToolBar> m_pToolbar;
     std::unordered_map<int, QAction*> m_ToolbarActions; // by command
+    std::unordered_map<int, QAction*> m_MenuActions;    // by command
     bool m_bToolbarFlat = true;
     int m_nAccelTable = 0;
     bool m_bClosing = false;

@@ -13,7 +13,7 @@ class OrderCommandsTest : public OrdersFixture {
 protected:
     void SetUp() override {
         OrdersFixture::SetUp();
-        gApp.m_bDefaultFromMarketWatch = 0;
+        gApp.m_bDefaultFromMW = 0;
         gApp.m_bMultiLegEntryOpen = 0;
         gApp.m_bOptionChainActive = 0;
         LogOnCd();
@@ -25,8 +25,8 @@ protected:
     }
     // A market watch on screen whose selected row fills the preset with a contract.
     PresetTarget* Watch(int rowKind) {
-        gSelectedWatchRowKind = [rowKind] { return rowKind; };
         PresetTarget* watch = AddTarget(kWndMarketWatch, true, false);
+        watch->rowKind = rowKind;
         watch->fill = [](OrderPreset& p) {
             SetFixedText(p.instrument, "FUTCUR");
             SetFixedText(p.symbol, "USDINR");
@@ -51,7 +51,7 @@ TEST_F(OrderCommandsTest, BuyAndSellTakeTheMarketWatchRow) {
 }
 
 TEST_F(OrderCommandsTest, CrossCurrencyAndSpreadRowsBecomeSpreadOrders) {
-    Watch(WatchRowKind::kCrossCurrency);
+    PresetTarget* watch = Watch(WatchRowKind::kCrossCurrency);
     PresetTarget* multiLeg = AddTarget(kWndMultiLegOrder, false, true);
     const struct {
         int command;
@@ -72,12 +72,12 @@ TEST_F(OrderCommandsTest, CrossCurrencyAndSpreadRowsBecomeSpreadOrders) {
     }
 
     // A spread row posts the spread command, which runs with the pending side.
-    gSelectedWatchRowKind = [] { return int(WatchRowKind::kSpread); };
+    watch->rowKind = WatchRowKind::kSpread;
     app->OnOrderCommand(OrderCommand::kBuy);
     Deliver();
     EXPECT_EQ(main->commands, std::vector<int>{OrderCommand::kSpreadOrder});
     EXPECT_EQ(app->m_nPendingSpreadSide, PresetSide::kSpreadBuy);
-    gSelectedWatchRowKind = [] { return 1; };
+    watch->rowKind = 1;
     app->OnOrderCommand(OrderCommand::kSpreadOrder);
     Deliver();
     EXPECT_EQ(multiLeg->presets.back().origin, PresetSide::kSpreadBuy);

@@ -99,7 +99,7 @@ TEST_F(OrderLauncherTest, QuantityRules) {
 
 TEST_F(OrderLauncherTest, QuantityIsLeftAloneOnACrossCurrencyRow) {
     db->AddContract("FUTCUR", "USDINR", 10, 50);
-    gSelectedWatchRowKind = [] { return int(WatchRowKind::kCrossCurrency); };
+    AddTarget(kWndMarketWatch, true, false)->rowKind = WatchRowKind::kCrossCurrency;
     COrderLauncher launcher;
     OrderPreset p = Preset(PresetOp::kOrderEntry);
     SetFixedText(p.instrument, "FUTCUR");

@@ -14,6 +14,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/CommandTargets.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
 #include "tests/support/Sandbox.h"
@@ -77,8 +78,9 @@ public:
     ContractKey lastKey{};
 };
 
-// A window of a kind that takes presets: it keeps every preset posted to it.
-class PresetTarget : public CMDIChildView {
+// A window of a kind that takes presets: it keeps every preset posted to it. As a market watch
+// its selected row is of the row kind set.
+class PresetTarget : public CMDIChildView, public CSelectedRowSource {
 public:
     explicit PresetTarget(int kind) {
         m_nWindowKind = kind;
@@ -105,8 +107,10 @@ public:
         asked.push_back(*preset);
         return fill ? fill(*preset) : 0;
     }
+    int GetSelRowContract(ContractDescriptor&) override { return rowKind; }
     std::vector<OrderPreset> presets;
     std::vector<int> subCodes;
+    int rowKind = 1;
     std::vector<std::pair<int, int>> commands; // message, operation
     std::vector<OrderPreset> asked;
     std::function<int(OrderPreset&)> fill;
@@ -163,7 +167,6 @@ protected:
     }
     static void ResetState() {
         DeleteOrderLauncher();
-        gSelectedWatchRowKind = {};
         for (CMarketSession& s : gApp.m_Sessions)
             s.Reset();
         gApp.m_nCurrentMarket = kMarketCD;

@@ -218,6 +218,8 @@ TEST_F(AppDataTest, RestrictionClassOfTheUsersLoggedOn) {
         {1, kUserDealer, 1, kUserInquiry, 0, 1},
         {0, 0, 1, kUserCorpMgr, 3, 2},
         {0, 0, 1, kUserCorpMgr, 2, kNoRestrictionClass},
+        {0, 0, 0, kUserCorpMgr, 3, 2}, // kept in the record after a logoff
+        {0, 0, 0, kUserDealer, 3, 3},
         {0, 0, 1, kUserDealer, 3, 3},
         {0, 0, 1, kUserDealer, 4, kNoRestrictionClass},
         {0, 0, 1, kUserAdmin, 0, 4},

@@ -322,7 +322,7 @@ TEST_F(AppSettingsUser, ScreenScale) {
 TEST_F(AppSettingsUser, DefaultFromMarketWatchIsSavedAsOneOrZero) {
     SetSession(1, 42, 0, 0);
     for (const int flag : {1, 0}) {
-        gApp.m_bDefaultFromMarketWatch = flag;
+        gApp.m_bDefaultFromMW = flag;
         ASSERT_EQ(gHandler.SaveDefaultFromMW(1), 1);
         EXPECT_EQ(RegValue(CdUser("42"), QStringLiteral("DefaultFromMW")),
                   QLatin1String(flag ? "1" : "0"));

@@ -54,6 +54,7 @@ public:
     bool IsToolbarVisible() const override { return toolbarVisible; }
     bool IsToolbarDocked() const override { return true; }
     bool HasMenu() const override { return hasMenu; }
+    void SetMenuShown(bool shown) override { hasMenu = shown; }
     int MenuBarHeight() const override { return menuHeight; }
 
     QMainWindow window;

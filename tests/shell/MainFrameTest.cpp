@@ -9,10 +9,14 @@
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
 #include "shell/ResourceIds.h"
+#include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -55,16 +59,6 @@ public:
 
 class MainFrameBehaviour : public MainFrameTest {
 protected:
-    // A window of a kind in the main frame, shown or hidden.
-    static CMDIChild* MakeWindow(int kind, const ViewClass* viewClass, bool shown) {
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->width = 300;
-        info->height = 200;
-        info->style = ctrl::WS_CHILD | (shown ? ctrl::WS_VISIBLE : 0);
-        info->viewClass = viewClass;
-        info->windowKind = kind;
-        return CMDIChild::Create(std::move(info));
-    }
     // The logon window: the frame of kind 1.
     static CMDIChild* MakeLogonWindow(bool shown) {
         return MakeWindow(kWndLogon, &kKindView<kWndLogon>, shown);
@@ -216,6 +210,7 @@ TEST_F(MainFrameBehaviour, ToolbarDataWordsRightClicksAndButtonMoves) {
     EXPECT_EQ(buttons, 24);
 
     frame->show();
+    LogOn(kMarketCD); // the spread commands need the derivatives session
     std::vector<int> commands;
     QObject::connect(frame.get(), &CZOVAMain::CommandIssued,
                      [&](int id) { commands.push_back(id); });
@@ -258,7 +253,8 @@ TEST_F(MainFrameBehaviour, MenuAndAcceleratorsFollowTheLogonState) {
     QAction* logout = frame->menuBar()->findChild<QAction*>(QStringLiteral("32803"));
     ASSERT_NE(logout, nullptr);
     EXPECT_EQ(logout->text(), QStringLiteral("Log&out\tAlt+F4"));
-    // Logout closes through WM_CLOSE, posted.
+    // Logout closes through WM_CLOSE, posted; it is enabled while a session is logged on.
+    LogOn(kMarketCD);
     bool closed = false;
     frame->OnMessage(win::WM_CLOSE, [&](win::WPARAM, win::LPARAM) {
         closed = true;
@@ -287,16 +283,37 @@ TEST_F(MainFrameBehaviour, CaptionShowsVersionOrSessionsAndTheClock) {
         s.m_nUserId = user;
         s.m_nUserType = type;
     };
+    // The newer system's class puts " - " before the sessions, the older a blank.
+    const int newer = gApp.gIsNewerWindows;
     gApp.m_nCurrentMarket = kMarketCD;
     gApp.m_nLogonMarket = kMarketCD;
     session(kMarketCD, "XYZ FX LTD   ", "12345", 42, 0);
-    EXPECT_EQ(frame->CaptionText(),
-              QStringLiteral("ZOVA-CDS - XYZ FX LTD [12345] CD-42 [DEALER] ") + clock);
+    const struct {
+        int newer;
+        const char* text;
+    } alone[] = {{1, "ZOVA-CDS - XYZ FX LTD [12345] CD-42 [DEALER] "},
+                 {0, "ZOVA-CDS XYZ FX LTD [12345] CD-42 [DEALER] "}};
+    for (const auto& c : alone) {
+        gApp.gIsNewerWindows = c.newer;
+        EXPECT_EQ(frame->CaptionText(), QLatin1String(c.text) + clock) << c.newer;
+    }
+    gApp.gIsNewerWindows = 1;
     gApp.m_nCurrentMarket = kMarketCM;
     session(kMarketCM, "XYZ FX LTD", "12345", 7, 4);
     EXPECT_EQ(frame->CaptionText(),
               QStringLiteral("ZOVA-CDS - XYZ FX LTD [12345] CM-7 [CORP MGR] / CD-42 [DEALER] ") +
                   clock);
+    // ADMIN is named for the current market only; a second member is named when its id differs.
+    session(kMarketCM, "XYZ FX LTD", "12345", 7, kUserAdmin);
+    session(kMarketCD, "ABC BANK  ", "67890", 42, kUserAdmin);
+    EXPECT_EQ(frame->CaptionText(),
+              QStringLiteral("ZOVA-CDS - XYZ FX LTD [12345] CM-7 [ADMIN] /ABC BANK CD-42") + clock);
+    // The clock's repaint paints the caption again.
+    gApp.m_Sessions[kMarketCM].m_bLoggedOn = 0;
+    gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
+    gApp.m_ExchangeClock.m_fnRepaintCaption();
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("ZOVA-CDS- Version 3.2.0") + clock);
+    gApp.gIsNewerWindows = newer;
 }
 
 TEST_F(MainFrameBehaviour, AResolutionChangeOfTheWidthIsToldOnce) {
@@ -330,4 +347,50 @@ TEST_F(MainFrameBehaviour,
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(closing.isNull());
     EXPECT_EQ(issued, std::vector<int>{7013});
+}
+
+TEST_F(MainFrameBehaviour, DisabledCommandsDoNotRunFromKeysMenusOrButtons) {
+    frame->show();
+    frame->LoadAccelerators(MainMenu::kAccelSession);
+    ASSERT_EQ(frame->CreateToolbar(), 1);
+    std::vector<int> issued;
+    QObject::connect(frame.get(), &CZOVAMain::CommandIssued, [&](int id) { issued.push_back(id); });
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent e(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(frame->MdiArea(), &e);
+    };
+    QAction* item = frame->menuBar()->findChild<QAction*>(QStringLiteral("7024"));
+    QAction* button = nullptr;
+    for (QAction* a : frame->Toolbar()->actions())
+        if (a->objectName() == QStringLiteral("7024")) button = a;
+    ASSERT_TRUE(item && button);
+
+    // Nobody logged on: the spread order is disabled, its key runs nothing, and neither does a
+    // command posted to the frame; an enabled key runs.
+    press(Qt::Key_F3, Qt::ControlModifier);
+    win::PostMessage(frame->GetSafeHwnd(), win::WM_COMMAND, 7024, 0);
+    Deliver();
+    press(Qt::Key_F5, Qt::NoModifier);
+    EXPECT_EQ(issued, std::vector<int>{7001});
+    frame->UpdateCommandUi();
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+
+    // The derivatives session logged on: enabled everywhere, the key runs the command.
+    LogOn(kMarketCD);
+    frame->UpdateCommandUi();
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(button->isEnabled());
+    press(Qt::Key_F3, Qt::ControlModifier);
+    EXPECT_EQ(issued, (std::vector<int>{7001, 7024}));
+
+    // A menu about to show takes the check marks of the option flags.
+    QAction* greeks = frame->menuBar()->findChild<QAction*>(QStringLiteral("32865"));
+    ASSERT_NE(greeks, nullptr);
+    gApp.m_bOptionGreeks = 1;
+    emit qobject_cast<QMenu*>(greeks->parent())->aboutToShow();
+    EXPECT_TRUE(greeks->isChecked());
+    gApp.m_bOptionGreeks = 0;
+    emit qobject_cast<QMenu*>(greeks->parent())->aboutToShow();
+    EXPECT_FALSE(greeks->isChecked());
 }

@@ -3,8 +3,11 @@
 // A main frame made for a test, with its six worker threads, in a sandbox; the application
 // data's session and frame state put back afterwards.
 
+#include "controls/ControlStyles.h"
 #include "platform/win/MessageBox.h"
 #include "shell/AppData.h"
+#include "shell/MDIChild.h"
+#include "shell/MDIChildView.h"
 #include "shell/ThreadWnd.h"
 #include "shell/ZOVAMain.h"
 #include "tests/support/Sandbox.h"
@@ -46,6 +49,16 @@ protected:
         gApp.m_bMsgDownload = gApp.m_bMenuBarOn = gApp.m_bToolbarPending = 0;
         gApp.m_bLogonScreen = gApp.m_bScreenLocked = 0;
         gApp.m_DialogSlots = {};
+    }
+    // A window of a kind in the main frame, shown or hidden.
+    static CMDIChild* MakeWindow(int kind, const ViewClass* viewClass, bool shown) {
+        auto info = std::make_unique<MDIWindowCreateInfo>();
+        info->width = 300;
+        info->height = 200;
+        info->style = ctrl::WS_CHILD | (shown ? ctrl::WS_VISIBLE : 0);
+        info->viewClass = viewClass;
+        info->windowKind = kind;
+        return CMDIChild::Create(std::move(info));
     }
     // Runs what was posted to the GUI thread, and what that posted in turn.
     static void Deliver() {

@@ -3,6 +3,7 @@
 #include "controls/ControlStyles.h"
 #include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/StandInView.h"
@@ -114,6 +115,11 @@ TEST_F(WindowCreators, EveryKindOfTheTableIsCreatableWithItsPlaceStyleAndThread)
         if (!(row.steps & WindowCreatorRow::kArrange) && row.kind != kWndMessage) {
             EXPECT_EQ(made->geometry(), row.place(metrics));
         }
+        // Asked to open, it shows its frame, unless its kind lives hidden.
+        made->hide();
+        gApp.m_WindowKinds.PostToWindow(row.kind, 0, Msg::OpenWindow, 0, 0);
+        Deliver();
+        EXPECT_EQ(!made->isHidden(), !(row.steps & WindowCreatorRow::kHideFrame));
         CloseAll();
     }
 }
