@@ -50,8 +50,6 @@ enum WindowKind : int {
     kWndOutstandingVList = 65,
     kWndFreeAtStart = 67, // its one slot is marked free when the table is built
     kWndCCILMBP = 68,
-    kWndCloseOutOrder = 69,    // the Close Out Order Entry dialog
-    kWndMultiTradeCxlMod = 70, // the Multiple Trade Cxl/Mod dialog
     kWndMBA = 73,
     kWnd91TBillMBP = 74,
     kWndOptionChain = 77,
