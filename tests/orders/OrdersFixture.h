@@ -133,6 +133,7 @@ public:
     bool IsToolbarVisible() const override { return false; }
     bool IsToolbarDocked() const override { return false; }
     bool HasMenu() const override { return false; }
+    void SetMenuShown(bool) override {}
     int MenuBarHeight() const override { return 0; }
 
     QMdiArea area;
