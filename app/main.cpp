@@ -1,4 +1,6 @@
 #include "app/StartupOptions.h"
+#include "marketwatch/MarketWatch.h"
+#include "messages/MessageArea.h"
 #include "orders/OrderCommands.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Keys.h"
@@ -24,6 +26,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     win::InstallWidgetPresenter();
     win::InstallKeyStateTracker();
+    InstallMarketWatchWindows();
+    InstallMessageArea();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
     InstallOrderCommands(trader);

@@ -59,4 +59,23 @@ inline constexpr int16_t TradeCxlNotice5561 = 5561;
 inline constexpr int16_t TradeModNotice5566 = 5566;
 inline constexpr int16_t CollateralLimit = 5719;
 inline constexpr int16_t SystemCancellation = 9002;
+
+// Market watches: the quote request of a row and its reply, and the broadcasts the market-watch
+// store window keeps values of.
+inline constexpr int16_t MarketWatchQuote = 1130;
+inline constexpr int16_t MarketWatchQuoteReply = 1131;
+inline constexpr int16_t MarketWatchOpenInterest = 1250; // one ticker record, for its open interest
+inline constexpr int16_t UnderlyingOpenInterest = 7130;
+inline constexpr int16_t MarketWatchRoundRobin = 7201;
+inline constexpr int16_t TickerTrade = 7202;
+} // namespace TransCode
+
+// The inquiries of the common inquiry window and their replies.
+namespace TransCode {
+inline constexpr int16_t MarketInquiry = 1000;
+inline constexpr int16_t MarketInquiryReply = 1001;
+inline constexpr int16_t MarketByPrice = 1020;
+inline constexpr int16_t MarketByPriceReply = 1021;
+inline constexpr int16_t SpreadMarketByPrice = 1022;
+inline constexpr int16_t SpreadMarketByPriceReply = 1023;
 } // namespace TransCode

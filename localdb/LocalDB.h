@@ -14,6 +14,7 @@
 #include <QList>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -511,6 +512,83 @@ public:
                                    OrderTradeRecord* out) override;
     // --- end of the order-entry support records ---
 
+    // --- message records and the message sequence record ---
+    int16_t AddMessageRecord(const MessageRecord* record, int16_t slot) override;
+    int16_t AddMessageRecordTxn(const MessageRecord* record, int16_t slot,
+                                int ownTransaction) override;
+    int32_t ReadLDBMessages(int32_t time, int32_t lineLimit, std::vector<MessageRow>& rows,
+                            int* beginningReached, int32_t seqLow, int32_t seqHigh, int mode,
+                            int16_t slot, const MessageFilter& filter) override;
+    int32_t GetAllFilteredMsgLines(QStringList& lines, int16_t slot,
+                                   const MessageFilter& filter) override;
+    int16_t ReadLastMessages(MessageLineLists* lists, int32_t lineLimit, int16_t slot,
+                             const MessageMarketFilter& onlineFilter) override;
+    int16_t ReadMessagesByRef(QHash<QString, int>& categories, int16_t code, int16_t market,
+                              QStringList& found) override;
+    int16_t AnyNewMessage(int32_t time, int16_t slot) override;
+    int16_t AnyNewMessageBySeq(int32_t seqLow, int32_t seqHigh, int16_t slot) override;
+    int16_t IsMsgRecordPresent(const char* timeText, int16_t slot, int lock) override;
+    int16_t IsMessageTimePresent(const char* timeText, int16_t slot) override;
+    int16_t GetLastMessageTime(int32_t* time, int16_t slot) override;
+    int16_t GetFirstMessageTime(int32_t* time, int16_t slot) override;
+    int16_t GetLastMsgSeqByTime(int32_t seq[2], int16_t slot) override;
+    void GetLastSeqNo(int32_t seq[2], int16_t stream, int16_t slot) override;
+    void GetLastSeqNoForDwnloadReq(int32_t seq[2], int16_t slot) override;
+    int16_t SetIntSeqNoTxn(int32_t seqLow, int32_t seqHigh, int16_t slot, int lock) override;
+    int16_t SetIntSeq(int32_t seqLow, int32_t seqHigh, int16_t slot) override;
+    int16_t GetLastIntSeqNo(int32_t seq[2], int16_t slot) override;
+    // The message-order switch: on, the message reads walk the messages in sequence order
+    // instead of time order. Set from the host's system information at logon (any thread).
+    void SetMessageOrderBySequence(bool on) { m_bMessagesBySequence = on; }
+    bool MessageOrderBySequence() const { return m_bMessagesBySequence; }
+    // --- end of the message records ---
+
+    // --- market-info, year high-low, spread market, index value, closing price, buy-back and
+    // asset depth records ---
+    int16_t UpdateMktInfo(int32_t token, int32_t bookKey, const MktInfoRecord* image,
+                          int ownTransaction) override;
+    int16_t UpdateMktInfoCm(int32_t token, int32_t bookKey, const MktInfoRecord* image) override;
+    int16_t UpdateMktInfoOnMBOUpdt(int32_t token, int32_t bookKey,
+                                   const MktInfoRecord* image) override;
+    int16_t UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
+                                       QByteArrayView message) override;
+    // The auction status change of the book its token and auction number name.
+    int16_t UpdateAuctionStatusByNo(QByteArrayView message) override;
+    int16_t GetMarketInfo(int32_t token, MktInfoRecord* out) override;
+    int16_t GetMktInfoRecordByAsset(int32_t token, MktInfoRecord* out) override;
+    int16_t GetSpotFromMktInfo(int32_t token, MktInfoRecord* out) override;
+    int16_t GetLtpFromMktInfo(int32_t token, int32_t* price) override;
+    int16_t GetMktInfoRecord(int32_t token, int32_t bookKey, MktInfoRecord* out) override;
+    int16_t ReadMktInfoRecord(int32_t token, int32_t bookKey, MktInfoRecord* out) override;
+    int16_t GetPrvTrdStatusInfo(const MktInfoKey* key, MktInfoRecord* out) override;
+    int16_t GetMBOInfo(int32_t token, int32_t bookKey, MktInfoRecord* out) override;
+    int16_t GetBestTraderid(int32_t token, int32_t bookKey, MktInfoRecord* out) override;
+    int16_t GetMBPInfoFO(int32_t token, int32_t bookKey, MbpReply* out) override;
+    int16_t GetMBPInfoCM(int32_t token, int32_t bookKey, CmMbpRecord* out) override;
+    int16_t ReadMktInfoRecords(std::vector<MktInfoRecord>& list,
+                               const std::vector<MktInfoKey>& keys, int byList) override;
+
+    int16_t UpdateYearHighLowData(int32_t token, const YearHighLowRecord* image) override;
+    int16_t GetYearHighLow(int32_t token, YearHighLowRecord* out) override;
+    int16_t UpdateSpdMktInfo(int32_t firstToken, int32_t secondToken,
+                             const SpreadMbpView* image) override;
+    int16_t GetSpdMktInfoRecord(int32_t firstToken, int32_t secondToken,
+                                SpreadMbpView* out) override;
+    int16_t AddIndexValuesToLDB(IndexValueRecord record) override;
+    int16_t GetIndexValueHistory(IndexValueName name, std::vector<IndexValuePoint>& points,
+                                 int32_t* count) override;
+    int16_t GetLastIndexValues(IndexValueRecord* out) override;
+
+    int16_t ReadCMMktInfoByToken(const int32_t* token, CmMktInfoRecord* out, int16_t slot) override;
+    int16_t ReadCMMktInfoByToken(int32_t token, CmMktInfoRecord* out, int16_t slot) override;
+    int16_t UpdateCMMktInfo(const CmMktInfoRecord* record, int16_t slot) override;
+    int16_t AddCMMktInfoRecord(const CmMktInfoRecord* record, int16_t slot) override;
+    int16_t UpdateBuyBackLDB(BuyBackRecord record) override;
+    int16_t GetAllBuyBackRecs(std::vector<BuyBackRecord>& list) override;
+    int16_t UpdateCCILMktInfo(int32_t token, const CcilMktInfoRecord* image) override;
+    int16_t GetCCILMBPInfo(int32_t token, AssetDepthImage* out) override;
+    // --- end of the market-info ... asset depth records ---
+
     // --- outstanding-order books and order and trade lists ---
     int16_t GetFOLDBOORecords(int16_t mode, const OrderTradeBook* key,
                               OrderTradeRecord* out) override;
@@ -616,6 +694,9 @@ private:
     int16_t Restore(int32_t market, bool userFolder, const std::array<const char*, N>& names);
     // The one request sequence number record: written, or with `onlyHigher` raised only.
     int16_t WriteUniqueSeqNo(int32_t number, bool onlyHigher, int16_t slot);
+    // Written at logon by the thread that reads the system information, read by every thread
+    // that reads messages: atomic.
+    std::atomic<bool> m_bMessagesBySequence{false};
 };
 
 // The one local-database object; the application object creates it before any window exists.

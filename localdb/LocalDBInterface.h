@@ -10,7 +10,9 @@
 #include "localdb/IndexRecords.h"
 #include "localdb/IndexReportRecords.h"
 #include "localdb/InstrumentRecords.h"
+#include "localdb/MarketInfoRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
+#include "localdb/MessageRecords.h"
 #include "localdb/OrderEntryRecords.h"
 #include "localdb/OrderTradeQueries.h"
 #include "localdb/OrderTradeRecords.h"
@@ -27,6 +29,7 @@
 #include "localdb/UserStatusRecords.h"
 #include "localdb/VolIrateRecords.h"
 #include "services/ContractCriteria.h"
+#include "services/MbpRecords.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -523,6 +526,79 @@ public:
     virtual int16_t ReadAuctionTradeIndexB(int16_t slot, OrderTradeIndexB key,
                                            OrderTradeRecord* out) = 0;
     // --- end of the order-entry support records ---
+    // --- market-info, year high-low, spread market, index value, closing price, buy-back and
+    // asset depth records ---
+    virtual int16_t UpdateMktInfo(int32_t token, int32_t bookKey, const MktInfoRecord* image,
+                                  int ownTransaction) = 0;
+    virtual int16_t UpdateMktInfoCm(int32_t token, int32_t bookKey, const MktInfoRecord* image) = 0;
+    virtual int16_t UpdateMktInfoOnMBOUpdt(int32_t token, int32_t bookKey,
+                                           const MktInfoRecord* image) = 0;
+    virtual int16_t UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
+                                               QByteArrayView message) = 0;
+    // The auction status change of the book its token and auction number name.
+    virtual int16_t UpdateAuctionStatusByNo(QByteArrayView message) = 0;
+    virtual int16_t GetMarketInfo(int32_t token, MktInfoRecord* out) = 0;
+    virtual int16_t GetMktInfoRecordByAsset(int32_t token, MktInfoRecord* out) = 0;
+    virtual int16_t GetSpotFromMktInfo(int32_t token, MktInfoRecord* out) = 0;
+    virtual int16_t GetLtpFromMktInfo(int32_t token, int32_t* price) = 0;
+    virtual int16_t GetMktInfoRecord(int32_t token, int32_t bookKey, MktInfoRecord* out) = 0;
+    virtual int16_t ReadMktInfoRecord(int32_t token, int32_t bookKey, MktInfoRecord* out) = 0;
+    virtual int16_t GetPrvTrdStatusInfo(const MktInfoKey* key, MktInfoRecord* out) = 0;
+    virtual int16_t GetMBOInfo(int32_t token, int32_t bookKey, MktInfoRecord* out) = 0;
+    virtual int16_t GetBestTraderid(int32_t token, int32_t bookKey, MktInfoRecord* out) = 0;
+    virtual int16_t GetMBPInfoFO(int32_t token, int32_t bookKey, MbpReply* out) = 0;
+    virtual int16_t GetMBPInfoCM(int32_t token, int32_t bookKey, CmMbpRecord* out) = 0;
+    virtual int16_t ReadMktInfoRecords(std::vector<MktInfoRecord>& list,
+                                       const std::vector<MktInfoKey>& keys, int byList) = 0;
+
+    virtual int16_t UpdateYearHighLowData(int32_t token, const YearHighLowRecord* image) = 0;
+    virtual int16_t GetYearHighLow(int32_t token, YearHighLowRecord* out) = 0;
+    virtual int16_t UpdateSpdMktInfo(int32_t firstToken, int32_t secondToken,
+                                     const SpreadMbpView* image) = 0;
+    virtual int16_t GetSpdMktInfoRecord(int32_t firstToken, int32_t secondToken,
+                                        SpreadMbpView* out) = 0;
+    virtual int16_t AddIndexValuesToLDB(IndexValueRecord record) = 0;
+    virtual int16_t GetIndexValueHistory(IndexValueName name, std::vector<IndexValuePoint>& points,
+                                         int32_t* count) = 0;
+    virtual int16_t GetLastIndexValues(IndexValueRecord* out) = 0;
+
+    virtual int16_t ReadCMMktInfoByToken(const int32_t* token, CmMktInfoRecord* out,
+                                         int16_t slot) = 0;
+    virtual int16_t ReadCMMktInfoByToken(int32_t token, CmMktInfoRecord* out, int16_t slot) = 0;
+    virtual int16_t UpdateCMMktInfo(const CmMktInfoRecord* record, int16_t slot) = 0;
+    virtual int16_t AddCMMktInfoRecord(const CmMktInfoRecord* record, int16_t slot) = 0;
+    virtual int16_t UpdateBuyBackLDB(BuyBackRecord record) = 0;
+    virtual int16_t GetAllBuyBackRecs(std::vector<BuyBackRecord>& list) = 0;
+    virtual int16_t UpdateCCILMktInfo(int32_t token, const CcilMktInfoRecord* image) = 0;
+    virtual int16_t GetCCILMBPInfo(int32_t token, AssetDepthImage* out) = 0;
+    // --- end of the market-info ... asset depth records ---
+
+    // --- message records and the message sequence record ---
+    virtual int16_t AddMessageRecord(const MessageRecord* record, int16_t slot) = 0;
+    virtual int16_t AddMessageRecordTxn(const MessageRecord* record, int16_t slot,
+                                        int ownTransaction) = 0;
+    virtual int32_t ReadLDBMessages(int32_t time, int32_t lineLimit, std::vector<MessageRow>& rows,
+                                    int* beginningReached, int32_t seqLow, int32_t seqHigh,
+                                    int mode, int16_t slot, const MessageFilter& filter) = 0;
+    virtual int32_t GetAllFilteredMsgLines(QStringList& lines, int16_t slot,
+                                           const MessageFilter& filter) = 0;
+    virtual int16_t ReadLastMessages(MessageLineLists* lists, int32_t lineLimit, int16_t slot,
+                                     const MessageMarketFilter& onlineFilter) = 0;
+    virtual int16_t ReadMessagesByRef(QHash<QString, int>& categories, int16_t code, int16_t market,
+                                      QStringList& found) = 0;
+    virtual int16_t AnyNewMessage(int32_t time, int16_t slot) = 0;
+    virtual int16_t AnyNewMessageBySeq(int32_t seqLow, int32_t seqHigh, int16_t slot) = 0;
+    virtual int16_t IsMsgRecordPresent(const char* timeText, int16_t slot, int lock) = 0;
+    virtual int16_t IsMessageTimePresent(const char* timeText, int16_t slot) = 0;
+    virtual int16_t GetLastMessageTime(int32_t* time, int16_t slot) = 0;
+    virtual int16_t GetFirstMessageTime(int32_t* time, int16_t slot) = 0;
+    virtual int16_t GetLastMsgSeqByTime(int32_t seq[2], int16_t slot) = 0;
+    virtual void GetLastSeqNo(int32_t seq[2], int16_t stream, int16_t slot) = 0;
+    virtual void GetLastSeqNoForDwnloadReq(int32_t seq[2], int16_t slot) = 0;
+    virtual int16_t SetIntSeqNoTxn(int32_t seqLow, int32_t seqHigh, int16_t slot, int lock) = 0;
+    virtual int16_t SetIntSeq(int32_t seqLow, int32_t seqHigh, int16_t slot) = 0;
+    virtual int16_t GetLastIntSeqNo(int32_t seq[2], int16_t slot) = 0;
+    // --- end of the message records ---
 
     // --- outstanding-order books and order and trade lists ---
     virtual int16_t GetFOLDBOORecords(int16_t mode, const OrderTradeBook* key,

@@ -7,7 +7,9 @@
 #include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -39,6 +41,23 @@ bool IsSingleContract(int16_t marketType) {
 bool IsCall(const ContractRecord& contract) {
     const QByteArrayView type = FieldText(contract.optionType);
     return type == "CE" || type == "CA";
+}
+
+// The change columns of a contract row against the previous close of the contract's market
+// picture: % Price Change (times 100, in three fields) and Price Change, the difference taken as
+// 0 while the row has no last price. A row of a contract without a close keeps its values.
+void FillChanges(MwRowRecord& row, const MktInfoRecord& picture) {
+    const int32_t close = picture.closingPrice;
+    if (close <= 0) return;
+    const int64_t change = row.column15 < 1 ? 0 : int64_t(row.column15) - close;
+    const long long percent = std::llround(double(change) / close * 100.0 * 100.0);
+    const auto narrow = [](long long v, long long lo, long long hi) {
+        return std::clamp(v, lo, hi);
+    };
+    row.column24 = int32_t(narrow(change, INT32_MIN, INT32_MAX));
+    row.column23a = int16_t(narrow(percent, INT16_MIN, INT16_MAX));
+    row.column23b = row.column23a;
+    row.column23c = int32_t(narrow(percent, INT32_MIN, INT32_MAX));
 }
 
 // Where an option's strike lies against its underlying's last price.
@@ -182,6 +201,8 @@ int16_t CLocalDB::StoreMwRow(int32_t token, int16_t marketType, int32_t secondTo
     const bool hasContract = GetSecRecordByToken(image->token, &contract) == kDone;
     AssetRecord asset{};
     if (hasContract) GetAssetInfoFromDB(contract.assetToken, &asset);
+    MktInfoRecord picture{};
+    const bool hasPicture = GetMarketInfo(image->token, &picture) == kDone;
 
     const MwRowKey key = RowKey(token, marketType, secondToken);
     const int16_t written = WriteOperation(
@@ -210,10 +231,10 @@ int16_t CLocalDB::StoreMwRow(int32_t token, int16_t marketType, int32_t secondTo
                 CopyFieldText(row.optionType, contract.optionType);
                 row.strikePrice = contract.strikePrice;
             }
-            // Stand-in until the market-info records are built: the change columns keep the
-            // image's values; only the moneyness is derived here.
-            if (hasContract && IsSingleContract(row.marketType))
-                row.moneyness = Moneyness(contract, asset);
+            if (IsSingleContract(row.marketType)) {
+                if (hasContract) row.moneyness = Moneyness(contract, asset);
+                if (hasPicture) FillChanges(row, picture);
+            }
             return EngineResult(found == Lookup::Found
                                     ? m_db.RecWrite(b->dbn, &row, b->task)
                                     : m_db.FillNew(IdvRec::MW_ROW, b->dbn, &row, b->task));

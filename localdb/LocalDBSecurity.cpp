@@ -436,3 +436,15 @@ int16_t CLocalDB::GetSecTokenByKey8(int32_t first, int32_t second, int32_t, int3
         return kDone;
     });
 }
+
+ContractKey ContractKeyOf(const ContractRecord& record) {
+    ContractKey key{};
+    CopyFieldText(key.instrumentName, record.instrumentName);
+    CopyFieldText(key.symbol, record.symbol);
+    CopyFieldText(key.series, record.series);
+    key.expiryDate = record.expiryDate;
+    key.strikePrice = record.strikePrice;
+    CopyFieldText(key.optionType, record.optionType);
+    key.caLevel = record.caLevel;
+    return key;
+}

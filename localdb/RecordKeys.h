@@ -114,6 +114,31 @@ inline constexpr int32_t AUCTION_ORDER_TRADE_INDEXL = 22070;
 inline constexpr int32_t TRANSACTION_COST_INSTRUMENT = 25017;
 } // namespace IdvKey
 
+// Keys of the message records and the message sequence record.
+namespace IdvKey {
+inline constexpr int32_t MESSAGE_TIME = 24;
+inline constexpr int32_t MESSAGE_CODE = 25;
+inline constexpr int32_t MESSAGE_SEQ = 27;
+inline constexpr int32_t MESSAGE_STREAM_SEQ = 29;
+inline constexpr int32_t INT_SEQ_KEY = 21003;
+} // namespace IdvKey
+
+// Keys of the market-info, year high-low, spread market, index value, closing price, buy-back
+// and asset depth records.
+namespace ComKey {
+inline constexpr int32_t MKT_INFO_TOKEN_BOOK = 1046;
+inline constexpr int32_t MKT_INFO_TOKEN = 1047;
+inline constexpr int32_t YEAR_HIGH_LOW_TOKEN = 7004;
+inline constexpr int32_t SPREAD_MARKET_TOKENS = 13023;
+inline constexpr int32_t INDEX_VALUE_KEY = 14003;
+inline constexpr int32_t BUY_BACK_ID = 17013;
+inline constexpr int32_t CCIL_MKT_INFO_TOKEN = 20008;
+} // namespace ComKey
+
+namespace IdvKey {
+inline constexpr int32_t CM_MKT_INFO_TOKEN = 17008;
+} // namespace IdvKey
+
 // Keys of the outstanding-order books of the auction book.
 namespace IdvKey {
 inline constexpr int32_t AUCTION_ORDER_TRADE_BOOK = 22062;

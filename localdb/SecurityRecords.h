@@ -122,6 +122,10 @@ static_assert(offsetof(ContractKey, strikePrice) == 28);
 static_assert(offsetof(ContractKey, optionType) == 32);
 static_assert(offsetof(ContractKey, caLevel) == 36);
 
+// The descriptor of a contract record: instrument, symbol, series, expiry, strike, option type
+// and corporate-action level.
+ContractKey ContractKeyOf(const ContractRecord& record);
+
 // Lookup value of SECURITY_SYMBOL_SERIES.
 struct SymbolSeriesKey {
     char symbol[11];

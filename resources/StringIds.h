@@ -19,6 +19,10 @@ enum StringId : std::uint16_t {
     IDS_MONTH_NOV = 61254,
     IDS_MONTH_DEC = 61255,
 
+    // Notes across a market-watch row whose contract cannot be traded.
+    IDS_MW_EXPELLED = 61519,
+    IDS_MW_SUSPENDED = 61520,
+
     // Market types: "ALL", the long names, "L" and the one-letter names.
     IDS_MKT_ALL = 61537,
     IDS_MKT_NORMAL = 61538,
@@ -125,6 +129,15 @@ enum StringId : std::uint16_t {
     IDS_OPENCLOSE_A = 65116,
     IDS_PRICE_DECIMAL_ZERO = 65287,
     IDS_DURATION_BOC = 65412,
+
+    // Message area: the machine field of a message line's prefix, and the categories of the
+    // online filter (capital market 61448 to 61455, currency derivatives 65303 to 65313; 65314
+    // ends the derivatives range and names no category), "TMD" after both.
+    IDS_CM_CATEGORY_FIRST = 61448,
+    IDS_MACHINE_PREFIX = 61478,
+    IDS_CD_CATEGORY_FIRST = 65303,
+    IDS_CD_CATEGORY_END = 65314,
+    IDS_CATEGORY_TMD = 65387,
 
     // Paging the outstanding-order books: no further contract or page that way.
     IDS_END_OF_LIST = 61235,

@@ -28,6 +28,7 @@ struct CrossCurrContractRecord;
 struct OrderPreset;
 struct OrderTradeRecord;
 struct SpdContractRecord;
+class QAbstractItemModel;
 class QRect;
 class QWidget;
 struct FrameRect;
@@ -520,7 +521,8 @@ public:
     int GetBroadcastStream(int value, int mode) const;
 
     // The market-watch registry and the selected contract that the operations above keep:
-    // written and read on the GUI thread only.
+    // written and read on the GUI thread (the registry also by the market-watch store window
+    // while the GUI thread waits for it).
     MarketWatchRegistry m_MarketWatchRegistry;
     ContractDescriptor m_SelectedContract{};
     // The broadcast stream number of each market: the network windows store the ones they use
@@ -531,6 +533,42 @@ public:
     // network profile of the default market's configuration, which the shell holds; installed
     // at start-up. Unset means no address is configured.
     std::function<QString(int channel)> m_fnChannelX25Address;
+
+    // --- list export lines and message field texts (GlobalHandlerLines.cpp) ---
+    // The rows first to last and columns first to last of a list's model (its horizontal
+    // header gives the column titles and alignments) as aligned text lines in out: with header
+    // a centred line of the titles first, columns joined by the separator; each column as wide
+    // as its longest item (and title, with header), padded by its title's alignment (useFormat)
+    // or centred. The last row and column are cut to the list's; clear empties out first.
+    struct ListExportRequest {
+        const QAbstractItemModel* list = nullptr;
+        QStringList* out = nullptr;
+        int firstRow = 0;
+        int firstColumn = 0;
+        int lastRow = 0;
+        int lastColumn = 0;
+        bool header = false;
+        bool clear = false;
+        QString separator;
+        bool useFormat = false;
+    };
+    // 1; 0 when the first row or column is negative (nothing is added then).
+    int ExportListRows(const ListExportRequest& request) const;
+    // The length of the longest item text of a column (0 for an empty list).
+    int MaxColumnTextWidth(const QAbstractItemModel* list, int column) const;
+    // Append a field of a host message, still in wire order, to text: a 16-bit number ("%d"),
+    // a 32-bit number ("%ld"), an IEEE double ("%.0f"), each followed by two blanks; a 32-bit
+    // quantity as FormatQuantity prints it without its leading blanks, one blank before it
+    // unless noBlank, and at most 10 less those leading blanks characters of it.
+    void AppendWireShort(const void* field, QByteArray& text) const;
+    void AppendWireLong(const void* field, QByteArray& text) const;
+    void AppendWireDouble(const void* field, QByteArray& text) const;
+    void AppendWireQuantity(const void* field, QByteArray& text, bool noBlank) const;
+    // Makes the text end with exactly n blanks.
+    void SetTrailingBlanks(QByteArray& text, int n) const;
+    // The instrument (first 6 bytes) and symbol (next 10) of a 16-byte field, each up to its
+    // first blank or NUL, joined by a blank and padded with blanks to 17 characters.
+    void FormatInstrumentSymbol(const char* field, QByteArray& out) const;
 
     // --- data folders, registry key paths, operating-system check ---
     // A data folder, database folder or registry key path of a market by kind (DataPaths.h);

@@ -7,7 +7,8 @@
 
 // The user's market watches: up to five entries in order of creation, each {id, row count}.
 // id > 0: open; id < 0: closed (its number is -id), kept so that it can be reopened by name;
-// id 0: free. The names run parallel to the entries. Used on the GUI thread only.
+// id 0: free. The names run parallel to the entries. Used on the GUI thread, and by the
+// market-watch store window on its own thread only while the GUI thread waits for its answer.
 struct MarketWatchRegistry {
     static constexpr int kMaxEntries = 5;
     static constexpr int kMaxRows = 500; // a stored row count above this reads as 0

@@ -60,10 +60,7 @@ inline constexpr uint32_t GridColumnsFitted = 1174;
 // To the window whose grid took a drop of contracts: add the dragged contracts (0, 0).
 inline constexpr uint32_t ContractsDropped = 1247;
 
-// Order entry.
-// To an order, trade or status window (or a dialog a contract is handed to): open or preset
-// (sub-code 0 and an OrderPreset, or another sub-code and its record).
-inline constexpr uint32_t OpenOrPreset = 1250;
+// Order entry (OpenOrPreset, 1250, opens or presets an order, trade or status window).
 // Order commands passed on to the window that carries them out itself (operation, 0): the
 // outstanding orders, previous trades and auction inquiries; the previous trades list; the
 // outstanding orders list; the spread outstanding orders.
@@ -77,4 +74,47 @@ inline constexpr uint32_t SpreadOutstandingCommand = 1298;
 inline constexpr uint32_t OpenWindow = 1250;
 // To the advanced option calculator when its command is given again (0, 0).
 inline constexpr uint32_t AdvancedCalcAgain = 1313;
+
+// --- the message area ---
+// To the order and trade log windows once the message-area download has ended: refresh (0, 0).
+// (OpenWindow, 1250 (0, 0), starts the message-area download at the message server.)
+inline constexpr uint32_t RefreshLists = 1293;
+// To the interactive reply relay, sent: the day's traded quantities of a token (token, two
+// doubles to fill), and rebuild them from the stored trades (0, 0).
+inline constexpr uint32_t TokenQuantities = 1316;
+inline constexpr uint32_t RebuildTokenMap = 1317;
+} // namespace Msg
+
+// Inquiries.
+namespace Msg {
+// To a window: open it for a purpose or preset it (wParam the purpose, lParam a record or 0).
+inline constexpr uint32_t OpenOrPreset = 1250;
+
+// Market watches, their store window and their broadcast subscriptions.
+// To the market-watch store window: store one row (pooled block with an MWRowNotice).
+inline constexpr uint32_t MarketWatchRowNotice = 1250;
+// To the market-watch store window, sent: save, clear or reload a market watch (the address of
+// an MWStoreRequest, the market watch's grid or 0).
+inline constexpr uint32_t MarketWatchStore = 1251;
+// To the market watches and their store window: the user's settings are being saved (market,
+// save reason).
+inline constexpr uint32_t SaveUserSettings = 1278;
+// To the broadcast subscription window: a contract row (token, a heap SubscriptionRecord that
+// the receiver owns) and its end (token, market-watch id).
+inline constexpr uint32_t SubscribeContract = 1268;
+inline constexpr uint32_t UnsubscribeContract = 1269;
+// To the broadcast subscription window: a spread or combination row (pooled block of the two
+// leg tokens, sub-code the market-watch id), and its end.
+inline constexpr uint32_t SubscribeSpread = 1300;
+inline constexpr uint32_t UnsubscribeSpread = 1301;
+// To the broadcast subscription window: an asset token (pooled block {market-watch id, flag,
+// token}), its end (market-watch id, token) and the end of every asset of a market watch
+// (market-watch id, 0).
+inline constexpr uint32_t SubscribeAsset = 1303;
+inline constexpr uint32_t UnsubscribeAsset = 1304;
+inline constexpr uint32_t UnsubscribeAllAssets = 1305;
+// To the broadcast subscription window: the end and the start of a cross-currency row (pooled
+// block of the two leg tokens, sub-code the market-watch id).
+inline constexpr uint32_t UnsubscribeCrossCurrency = 1309;
+inline constexpr uint32_t SubscribeCrossCurrency = 1310;
 } // namespace Msg

@@ -1,5 +1,6 @@
 #include "shell/AppData.h"
 
+#include "localdb/LocalDB.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/DataPaths.h"
@@ -195,6 +196,8 @@ bool CAppData::ApplySystemInfoReply(int market, QByteArrayView reply) {
         m_bMultiPartDownload = parts == ' ' ? 0 : 1;
         m_nDownloadPartCounter = count;
         session.m_nDownloadParts = count;
+        // Parts given: the stored messages are read in the host's sequence order.
+        if (gLocalDB) gLocalDB->SetMessageOrderBySequence(parts != ' ');
     }
     return true;
 }

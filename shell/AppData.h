@@ -274,6 +274,13 @@ public:
     // The pick list's handle for the threads that edit it by messages: atomic.
     std::atomic<win::HWND> m_hDescriptorList{0};
 
+    // --- what the market watches read of the application; GUI thread ---
+    // Set while the windows of a first logon are made: the market watches load their rows once
+    // the logon is done instead of as they are made.
+    int m_bRestoringWindows = 0;
+    // Set while a theme makes its windows: market watches keep the theme's column layouts.
+    int m_bThemeLoading = 0;
+
     // --- worker threads, their databases and windows (AppDataThreads.cpp) ---
     // The thread window of a slot's thread (slot 0: the main thread's), 0 when the slot holds no
     // running thread.
@@ -361,6 +368,20 @@ public:
 
     // The application's one tooltip control, on which windows register rectangle tips.
     CGToolTipCtrl m_ToolTip;
+
+    // --- the message area ---
+    // On from the start of a market's message-area download to its logoff: while the download
+    // runs its records are stored under the message locks, which 1266 to the reply relay gives
+    // back. Set by the message server (GUI thread), read by the reply relay's thread: atomic.
+    std::atomic<int> m_bMessageLocking{0};
+    // The market of the latest interactive reply: written by the reply relay's thread, read by
+    // any: atomic.
+    std::atomic<int> m_nLastReplyMarket{0};
+
+    // --- market depth; GUI thread ---
+    // 1 while a depth window is being opened from the asset window; a market-by-price inquiry
+    // clears it as it shows its answer.
+    int m_bAssetWindowMarker = 0;
 
     // --- the menu commands' settings and marks; GUI thread ---
     // The option flags the toggle commands flip (0 or 1), saved as the user values named.

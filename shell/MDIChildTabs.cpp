@@ -106,9 +106,11 @@ bool CMDIChild::CreateTabStrip() {
             win::WORD code = SB_THUMBTRACK;
             for (const auto& [slider, scroll] : kScrollCodes)
                 if (slider == action) code = scroll;
+            // The bar names itself, as a scroll bar control does.
             if (m_pView)
                 win::PostMessage(m_pView->GetSafeHwnd(), win::WM_HSCROLL,
-                                 win::MAKELONG(code, win::WORD(m_pScrollBar->sliderPosition())), 0);
+                                 win::MAKELONG(code, win::WORD(m_pScrollBar->sliderPosition())),
+                                 reinterpret_cast<win::LPARAM>(m_pScrollBar.data()));
         });
         m_pScrollBar = bar;
     }

@@ -114,4 +114,9 @@ public:
     short m_nScaledParam = 0;
     std::int32_t m_nFurtherInts[2]{};
     double m_dMarketPriceProtection = 0;
+
+    // --- the message area ---
+    // 0 from the message-area download request on, 1 once the market's download has ended:
+    // written by the message server (GUI thread) and the reply relay's thread, read by both.
+    std::atomic<int> m_bMessageAreaReady{0};
 };

@@ -14,11 +14,20 @@
 #include <QWidget>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
 // Written once at start-up before the threads run; read-only afterwards.
 ThreadWindowMakers s_makers;
+std::map<int, std::function<std::unique_ptr<win::CMsgTarget>()>> s_kindMakers;
+
+// The window of a kind of 1260 from the kind's own maker, else from the general one.
+std::unique_ptr<win::CMsgTarget> MakeKindWindow(int kind) {
+    if (const auto it = s_kindMakers.find(kind); it != s_kindMakers.end() && it->second)
+        return it->second();
+    return s_makers.kindWindow ? s_makers.kindWindow(kind) : nullptr;
+}
 
 constexpr char kPrimaryRole = 'P';
 constexpr char kSecondaryRole = 'S';
@@ -114,6 +123,13 @@ const ThreadWindowMakers& GetThreadWindowMakers() {
     return s_makers;
 }
 
+void SetThreadKindWindowMaker(int kind, std::function<std::unique_ptr<win::CMsgTarget>()> maker) {
+    if (maker)
+        s_kindMakers[kind] = std::move(maker);
+    else
+        s_kindMakers.erase(kind);
+}
+
 CThreadWnd::CThreadWnd(int index) : m_nThreadIndex(index) {
     OnMessage(Msg::CreateBcastNetworkWnd,
               [this](win::WPARAM, win::LPARAM) { return OnCreateBcastNetworkWnd(); });
@@ -179,8 +195,7 @@ win::LRESULT CThreadWnd::OnCreateThreadWindow(int kind) {
         CAppData::DialogSlot& slot = gApp.m_DialogSlots[static_cast<size_t>(entry->dialogEntry)];
         // A tool that exists already is not made twice.
         if (slot.pInstance) return 0;
-        std::unique_ptr<win::CMsgTarget> dialog =
-            s_makers.kindWindow ? s_makers.kindWindow(kind) : nullptr;
+        std::unique_ptr<win::CMsgTarget> dialog = MakeKindWindow(kind);
         slot.nThreadId = me;
         if (!dialog) return 0;
         dialog->CreateHandle();
@@ -188,8 +203,7 @@ win::LRESULT CThreadWnd::OnCreateThreadWindow(int kind) {
         slot.pInstance = dialog.release();
         return 0;
     }
-    std::unique_ptr<win::CMsgTarget> window =
-        s_makers.kindWindow ? s_makers.kindWindow(kind) : nullptr;
+    std::unique_ptr<win::CMsgTarget> window = MakeKindWindow(kind);
     const bool needed = entry->record == ThreadWindowRecord::KindTableShown ||
                         entry->record == ThreadWindowRecord::PrintRelay;
     if (!window) {

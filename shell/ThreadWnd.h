@@ -49,6 +49,10 @@ struct ThreadWindowMakers {
 };
 void SetThreadWindowMakers(ThreadWindowMakers makers);
 const ThreadWindowMakers& GetThreadWindowMakers();
+// The maker of one kind's window of 1260, which the subsystem that builds that window installs
+// (at start-up, before the threads run); it makes the kind in place of kindWindow. Null removes
+// it.
+void SetThreadKindWindowMaker(int kind, std::function<std::unique_ptr<win::CMsgTarget>()> maker);
 
 // How 1260 records the window it made for a kind.
 enum class ThreadWindowRecord {

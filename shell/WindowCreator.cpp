@@ -15,6 +15,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -40,8 +41,8 @@ int ListTop(const CreatorMetrics& m) {
     return static_cast<int>(static_cast<float>(ListHeight(m)) - 245.0f * m.yFactor);
 }
 
-// The kinds the shell creates by code. Stand-in until each window is built: every kind shows a
-// CStandInView with the window's name (the issue that builds a window gives it its class).
+// The kinds the shell creates by code. Stand-in until each window is built: a kind whose view
+// class the program has not entered (SetViewClass) shows a CStandInView with the window's name.
 const Row kRows[] = {
     {kWndLogon, "Logon",
      [](const CreatorMetrics& m) {
@@ -180,6 +181,21 @@ std::span<const WindowCreatorRow> CWindowCreator::Rows() {
     return kRows;
 }
 
+namespace {
+// The view classes entered at start-up, by kind; written before the first window is made.
+std::array<const ViewClass*, kNumWindowKinds> s_viewClasses{};
+} // namespace
+
+void CWindowCreator::SetViewClass(int kind, const ViewClass* viewClass) {
+    if (kind >= 0 && kind < kNumWindowKinds)
+        s_viewClasses[static_cast<std::size_t>(kind)] = viewClass;
+}
+
+const ViewClass* CWindowCreator::GetViewClass(int kind) {
+    return kind >= 0 && kind < kNumWindowKinds ? s_viewClasses[static_cast<std::size_t>(kind)]
+                                               : nullptr;
+}
+
 CMDIChild* CWindowCreator::CreateByKind(int kind, int create) {
     const Row* row = RowOf(kind);
     return row ? (this->*row->method)(create) : nullptr;
@@ -232,7 +248,9 @@ CMDIChild* CWindowCreator::Make(int kind, int create) {
     info->width = place.width();
     info->height = place.height();
     info->style = StyleBits(row->style, gApp.gIsNewerWindows != 0);
-    info->viewClass = CStandInView::ClassOf(kind, row->title, !(row->steps & Row::kHideFrame));
+    info->viewClass = GetViewClass(kind);
+    if (!info->viewClass)
+        info->viewClass = CStandInView::ClassOf(kind, row->title, !(row->steps & Row::kHideFrame));
     if (row->brush != kNoBrush) info->background = QColor::fromRgb(QRgb(row->brush));
     info->threadSlot = row->thread;
     info->windowKind = kind;

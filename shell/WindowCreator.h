@@ -19,6 +19,7 @@
 
 class CMDIChild;
 class CWindowCreator;
+struct ViewClass;
 
 // What the places of the creator table are worked out from.
 struct CreatorMetrics {
@@ -73,6 +74,11 @@ public:
 
     // The table of kinds, in kind order; and the creator of a kind (null for another kind).
     static std::span<const WindowCreatorRow> Rows();
+    // The view class a kind's windows are made of, entered by the program at start-up for each
+    // window that is built (the folders of the windows lie above the shell); a kind without one
+    // shows a stand-in.
+    static void SetViewClass(int kind, const ViewClass* viewClass);
+    static const ViewClass* GetViewClass(int kind);
     CMDIChild* CreateByKind(int kind, int create);
 
     // The frame style words of a style, for the operating-system class flag given.

@@ -191,6 +191,14 @@ int MakeWritable(const QString& path) {
     return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS : LastError(native);
 }
 
+int MakeReadOnly(const QString& path) {
+    const QString native = NativePath(path);
+    struct stat st;
+    if (::stat(Encoded(native).constData(), &st) != 0) return LastError(native);
+    const mode_t mode = (st.st_mode & 07777) & ~(S_IWUSR | S_IWGRP | S_IWOTH);
+    return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS : LastError(native);
+}
+
 int CreateFolder(const QString& path) {
     const QString native = NativePath(path);
     if (native.isEmpty()) return ERROR_PATH_NOT_FOUND;

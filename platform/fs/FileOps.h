@@ -29,6 +29,8 @@ int MoveFile(const QString& from, const QString& to);
 int DeleteFile(const QString& path);
 // Makes a file readable and writable by its owner (clears the read-only state).
 int MakeWritable(const QString& path);
+// Takes the write permission away from everyone (the read-only state).
+int MakeReadOnly(const QString& path);
 // Creates one folder (not its parents): ERROR_ALREADY_EXISTS when there is one by that name,
 // ERROR_ACCESS_DENIED when it may not be made, ERROR_PATH_NOT_FOUND when the parent is missing.
 int CreateFolder(const QString& path);

@@ -1,6 +1,7 @@
 #include "platform/win/MsgTarget.h"
 
 #include "platform/win/ThreadState.h"
+#include "platform/win/WinMessages.h"
 
 namespace win {
 
@@ -11,17 +12,24 @@ CMsgTarget::~CMsgTarget() {
 HWND CMsgTarget::CreateHandle() {
     if (m_hwnd && IsWindow(m_hwnd)) return m_hwnd;
     m_hwnd = detail::RegisterHandle(this, detail::ThreadState::Current());
+    WindowProc(WM_CREATE, 0, 0);
     return m_hwnd;
 }
 
 void CMsgTarget::DestroyHandle() {
     const HWND hwnd = m_hwnd;
-    if (!hwnd) return;
-    m_hwnd = 0;
+    if (!hwnd || m_bDestroying) return;
     const detail::HandleEntry entry = detail::LookupHandle(hwnd);
+    const bool own = entry.owner && entry.owner == detail::ThreadState::Current();
+    // The target's last message, while its handle still names it; only its own thread runs it.
+    if (own) {
+        m_bDestroying = true;
+        WindowProc(WM_DESTROY, 0, 0);
+        m_bDestroying = false;
+    }
+    m_hwnd = 0;
     detail::UnregisterHandle(hwnd);
-    if (entry.owner && entry.owner == detail::ThreadState::Current())
-        entry.owner->StopTimersOf(hwnd);
+    if (own) entry.owner->StopTimersOf(hwnd);
 }
 
 LRESULT CMsgTarget::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -26,11 +26,12 @@ public:
     // Destroy a target on its owner thread, or after that thread ended.
     virtual ~CMsgTarget();
 
-    // Enters the target into the handle table with the calling thread as its owner and returns
-    // its new handle; a target that already has a live handle keeps it.
+    // Enters the target into the handle table with the calling thread as its owner, hands it
+    // WM_CREATE and returns its new handle; a target that already has a live handle keeps it.
     HWND CreateHandle();
-    // Takes the handle out of the table and kills the target's timers; messages still queued
-    // for it are dropped. Called on the owner thread.
+    // Hands the target WM_DESTROY (on its owner thread only), then takes the handle out of the
+    // table and kills the target's timers; messages still queued for it are dropped. Called on
+    // the owner thread.
     void DestroyHandle();
     // The handle, 0 before CreateHandle and after DestroyHandle.
     HWND GetSafeHwnd() const { return m_hwnd; }
@@ -52,6 +53,7 @@ private:
     virtual void MadeAsFinal() = 0;
 
     HWND m_hwnd = 0;
+    bool m_bDestroying = false; // while WM_DESTROY runs; owner thread
     std::unordered_map<UINT, Handler> m_handlers;
 };
 

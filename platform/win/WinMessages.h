@@ -7,6 +7,10 @@
 
 namespace win {
 
+// The first message of a target, when its handle is made, and its last, before the handle goes;
+// both on the owner thread, answered 0.
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_KEYDOWN = 0x0100;

@@ -126,6 +126,44 @@ TEST_F(Interactive, PackedRepliesArriveAsOneCompressedPacket) {
     EXPECT_EQ(got.bodies[1].left(14), QByteArray("SECOND MESSAGE"));
 }
 
+TEST_F(Interactive, TheDownloadSendsAPartsKeptMessagesAfterTheRequestedOne) {
+    sim.Load(LoadScenario("message-download.txt"));
+    ASSERT_TRUE(client.Connect(sim.InteractivePort()));
+    ASSERT_TRUE(client.Receive(1));
+    // Part byte, start sequence (most significant byte first), and the messages of the answer.
+    const struct {
+        char part;
+        quint64 start;
+        QList<quint64> sequences;
+    } cases[] = {{'1', 1001, {1002}}, {' ', 0, {1001, 1002}}, {'2', 0, {2001}}, {'3', 3001, {}}};
+    for (const auto& c : cases) {
+        QByteArray request = Request(7000, 48);
+        request[8] = c.part;
+        request[9] = ' ';
+        for (int i = 0; i < 8; ++i)
+            request[40 + i] = char(c.start >> (8 * (7 - i)));
+        const int first = int(client.messages.size());
+        client.Send(request);
+        const int count = int(c.sequences.size()) + 3; // start, messages, end, invitation
+        ASSERT_TRUE(client.Receive(count));
+        EXPECT_EQ(Get16(client.messages[first], 10), 7011);
+        for (int i = 0; i < c.sequences.size(); ++i) {
+            const QByteArray& wrapped = client.messages[first + 1 + i];
+            EXPECT_EQ(Get16(wrapped, 10), 7021);
+            EXPECT_EQ(Get16(wrapped, 38), wrapped.size());
+            const QByteArray inner = wrapped.mid(40);
+            EXPECT_EQ(Get16(inner, 38), inner.size());
+            EXPECT_EQ(int(inner[37]), c.part == ' ' ? 1 : c.part - '0');
+            const quint64 sequence = (quint64(Get32(inner, 22)) << 32) | Get32(inner, 26);
+            EXPECT_EQ(sequence, c.sequences[i]);
+        }
+        EXPECT_EQ(Get16(client.messages[first + count - 2], 10), 7031);
+        EXPECT_TRUE(IsInvitation(client.messages[first + count - 1], 10));
+    }
+    EXPECT_EQ(Get32(client.messages[6], 40 + 4), 86400u); // the message's own log time
+    EXPECT_TRUE(client.faults.isEmpty());
+}
+
 TEST_F(Interactive, InvitationHooks) {
     sim.SetInvitationCount(0);
     sim.SetInvitationDelay(-1);

@@ -76,6 +76,10 @@ TEST(Scenario, BadLinesNameTheirLine) {
         {"on 1\ngarbage\n", "f:2: garbage needs bytes"},
         {"on 1\nreply 2\nrest\n", "f:3: rest needs a cut above it"},
         {"on 1\nreply 2\nclose\nint8 40 1\n", "f:4: int8 outside a message"},
+        {"stored 0 5 2073\n", "f:1: stored needs a part 1 to 9 and a sequence number"},
+        {"stored 1 5\n", "f:1: stored needs a part 1 to 9 and a sequence number"},
+        // A kept message travels wrapped: 40 bytes of its packet are the wrapper's.
+        {"stored 1 5 2073 size 962\n", "f:1: size must be 40 to 961"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

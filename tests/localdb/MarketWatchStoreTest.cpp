@@ -2,6 +2,7 @@
 // row records with the display values of each watched contract.
 
 #include "localdb/AssetRecords.h"
+#include "localdb/MarketInfoRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
@@ -179,4 +180,41 @@ TEST_F(MarketWatchStoreTest, StoreRowAddsOrRewritesAndDerivesMoneyness) {
     result = 0;
     EXPECT_EQ(db.StoreMwRow(1001, 1, 0, &later, &result, 1, 1, 1), -3);
     EXPECT_EQ(result, -3);
+}
+
+TEST_F(MarketWatchStoreTest, ContractRowsTakeTheirChangesFromTheMarketPicture) {
+    CLocalDB& db = Db();
+    const int32_t jan = Expiry(2024, 1, 29);
+    Store(Contract(1001, "FUTCUR", "USDINR", jan));
+    Store(Contract(1002, "FUTCUR", "EURINR", jan));
+    MktInfoRecord picture{};
+    picture.token = 1001;
+    picture.bookType = 1;
+    picture.closingPrice = 800000000; // 80.0000
+    ASSERT_EQ(db.UpdateMktInfo(1001, MktInfoBook::Key(1), &picture, 1), 0);
+
+    struct Case {
+        int32_t token;
+        int32_t ltp;
+        int32_t change;  // column 24
+        int32_t percent; // column 23 times 100
+    };
+    for (const Case& c : {Case{1001, 820000000, 20000000, 250},   // +2.50 %
+                          Case{1001, 790000000, -10000000, -125}, // -1.25 %
+                          Case{1001, 0, 0, 0},                    // no last price yet
+                          Case{1002, 820000000, 24, 23}}) {       // no picture: the image's
+        SCOPED_TRACE(c.ltp);
+        MwRowRecord image = Row(c.token, 1);
+        image.column15 = c.ltp;
+        image.column24 = 24;
+        image.column23a = image.column23b = 23;
+        image.column23c = 23;
+        int16_t result = 0;
+        ASSERT_EQ(db.StoreMwRow(c.token, 1, 0, &image, &result, 1, 0, 1), 0);
+        const MwRowRecord stored = ReadRow(c.token, 1);
+        EXPECT_EQ(+stored.column24, c.change);
+        EXPECT_EQ(+stored.column23a, c.percent);
+        EXPECT_EQ(+stored.column23b, c.percent);
+        EXPECT_EQ(+stored.column23c, c.percent);
+    }
 }

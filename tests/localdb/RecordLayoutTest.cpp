@@ -7,6 +7,7 @@
 #include "localdb/IndexRecords.h"
 #include "localdb/IndexReportRecords.h"
 #include "localdb/InstrumentRecords.h"
+#include "localdb/MarketInfoRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
 #include "localdb/OrderEntryRecords.h"
 #include "localdb/OrderTradeRecords.h"
@@ -22,6 +23,7 @@
 #include "localdb/UserStatusRecords.h"
 #include "localdb/VolIrateRecords.h"
 #include "platform/db/DbSchema.h"
+#include "services/MbpRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +80,14 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
           Record{individual, IdvRec::USER_PRICE_LIMIT, sizeof(UserPriceLimit)},
           Record{individual, IdvRec::ORDER_ENTRY_LIMIT, sizeof(OrderEntryLimit)},
           Record{common, ComRec::FILE_REINIT_MARK, sizeof(FileReinitMark)},
-          Record{individual, IdvRec::AUCTION_ORDER_TRADE, sizeof(OrderTradeRecord)}}) {
+          Record{individual, IdvRec::AUCTION_ORDER_TRADE, sizeof(OrderTradeRecord)},
+          Record{common, ComRec::MKT_INFO, sizeof(MktInfoRecord)},
+          Record{common, ComRec::YEAR_HIGH_LOW, sizeof(YearHighLowRecord)},
+          Record{common, ComRec::SPREAD_MARKET_INFO, sizeof(SpreadMbpView)},
+          Record{common, ComRec::INDEX_VALUE, sizeof(IndexValueRecord)},
+          Record{common, ComRec::BUY_BACK, sizeof(BuyBackRecord)},
+          Record{common, ComRec::CCIL_MKT_INFO, sizeof(CcilMktInfoRecord)},
+          Record{individual, IdvRec::CM_MKT_INFO, sizeof(CmMktInfoRecord)}}) {
         const zdb::DbRecordType* rec = r.schema.Record(r.type);
         ASSERT_NE(rec, nullptr) << r.type;
         EXPECT_EQ(size_t(rec->size), r.size) << rec->name;
@@ -142,6 +151,13 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
          IdvKey::ORDER_ENTRY_LIMIT_CONTRACT,
          sizeof(OrderEntryLimitKey),
          {0, 7, 20, 24, 28}},
+        {common, ComKey::MKT_INFO_TOKEN_BOOK, sizeof(MktInfoKey), {0, 4, 6}},
+        {common, ComKey::MKT_INFO_TOKEN, sizeof(int32_t), {0}},
+        {common, ComKey::YEAR_HIGH_LOW_TOKEN, sizeof(int32_t), {0}},
+        {common, ComKey::SPREAD_MARKET_TOKENS, 2 * sizeof(int32_t), {0, 4}},
+        {common, ComKey::BUY_BACK_ID, sizeof(int16_t), {0}},
+        {common, ComKey::CCIL_MKT_INFO_TOKEN, sizeof(int32_t), {0}},
+        {individual, IdvKey::CM_MKT_INFO_TOKEN, sizeof(int32_t), {0}},
         {individual,
          IdvKey::ORDER_TRADE_BOOK,
          sizeof(OrderTradeBook),

@@ -286,3 +286,41 @@ TEST(WinPost, RingQueueKeepsOrderThroughWrapGrowthAndMiddleRemoval) {
         ASSERT_EQ(rest[i], want) << i;
     }
 }
+
+TEST(WinPost, ATargetHearsOfItsHandleBeingMadeAndTakenOnItsOwnThread) {
+    std::vector<std::pair<UINT, HWND>> seen;
+    HWND hwnd = 0;
+    {
+        Target t;
+        t.OnMessage(WM_CREATE, [&](WPARAM, LPARAM) {
+            seen.emplace_back(WM_CREATE, t.GetSafeHwnd());
+            return 0;
+        });
+        t.OnMessage(WM_DESTROY, [&](WPARAM, LPARAM) {
+            // The handle still names the target; taking it again from here changes nothing.
+            seen.emplace_back(WM_DESTROY, t.GetSafeHwnd());
+            EXPECT_TRUE(IsWindow(t.GetSafeHwnd()));
+            t.DestroyHandle();
+            EXPECT_TRUE(IsWindow(t.GetSafeHwnd()));
+            return 0;
+        });
+        hwnd = t.CreateHandle();
+        EXPECT_EQ(t.CreateHandle(), hwnd); // a live handle is kept, without a second WM_CREATE
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<UINT, HWND>>{{WM_CREATE, hwnd}, {WM_DESTROY, hwnd}}));
+    EXPECT_FALSE(IsWindow(hwnd));
+
+    // A target whose thread has ended is taken away without a message.
+    int destroyed = 0;
+    std::unique_ptr<Target> onWorker;
+    Worker w;
+    ASSERT_TRUE(w.Start());
+    w.Run([&] {
+        onWorker = std::make_unique<Target>();
+        onWorker->OnMessage(WM_DESTROY, [&](WPARAM, LPARAM) { return LRESULT(++destroyed); });
+        onWorker->CreateHandle();
+    });
+    w.Stop();
+    onWorker.reset();
+    EXPECT_EQ(destroyed, 0);
+}

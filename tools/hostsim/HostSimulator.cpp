@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
 #include <lzo/lzo1x.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,6 +16,23 @@ namespace {
 constexpr int kInvitationCode = 15000;
 constexpr int kCompressedCode = 7777;
 constexpr int kFramedMax = 1023;
+constexpr int kHeaderSize = 40;
+constexpr int kDownloadStart = 7011;
+constexpr int kDownloadMessage = 7021;
+constexpr int kDownloadPartEnd = 7031;
+constexpr int kPartByte = 37;
+constexpr int kSequenceOffset = 22;
+constexpr int kRequestPartByte = 8;
+constexpr int kRequestStartOffset = 40;
+
+QByteArray Header(int code, int length) {
+    QByteArray m(kHeaderSize, '\0');
+    m[10] = char((code >> 8) & 0xFF);
+    m[11] = char(code & 0xFF);
+    m[38] = char((length >> 8) & 0xFF);
+    m[39] = char(length & 0xFF);
+    return m;
+}
 
 void Put16(QByteArray& bytes, int offset, int value) {
     bytes[offset] = char((value >> 8) & 0xFF);
@@ -77,6 +95,22 @@ QByteArray Datagram(const SimDatagram& datagram) {
     return d;
 }
 
+QByteArray DownloadStart() {
+    return Header(kDownloadStart, kHeaderSize);
+}
+
+QByteArray DownloadMessage(const SimStored& stored) {
+    QByteArray inner = stored.message.bytes;
+    inner[kPartByte] = char(stored.part);
+    for (int i = 0; i < 8; ++i)
+        inner[kSequenceOffset + i] = char((stored.sequence >> (8 * (7 - i))) & 0xFF);
+    return Header(kDownloadMessage, kHeaderSize + int(inner.size())) + inner;
+}
+
+QByteArray DownloadPartEnd() {
+    return Header(kDownloadPartEnd, kHeaderSize);
+}
+
 quint16 BroadcastPort(const QString& portText) {
     const quint16 port = quint16(portText.toUInt());
     return quint16((port >> 8) | (port << 8));
@@ -96,6 +130,7 @@ void CHostSimulator::Load(const Scenario& scenario) {
         m_scenario.hasConnect = true;
     }
     m_scenario.datagrams += scenario.datagrams;
+    m_scenario.stored += scenario.stored;
 }
 
 bool CHostSimulator::Listen(quint16 port) {
@@ -167,7 +202,7 @@ void CHostSimulator::OnReadyRead(Client* client) {
                                  (quint32(uchar(packet[3])) << 16) |
                                  (quint32(uchar(packet[4])) << 8) | uchar(packet[5]);
         m_log << QStringLiteral("request %1 seq %2").arg(code).arg(sequence);
-        Answer(client, code);
+        Answer(client, code, message);
         emit requestReceived(code);
         // The client may have gone, or be closing, once answered.
         bool alive = false;
@@ -177,12 +212,37 @@ void CHostSimulator::OnReadyRead(Client* client) {
     }
 }
 
-void CHostSimulator::Answer(Client* client, int code) {
+void CHostSimulator::Answer(Client* client, int code, const QByteArray& request) {
+    if (code == SimWire::kDownloadRequestCode && !m_scenario.stored.isEmpty())
+        SendDownload(client, request);
     const auto it = m_scenario.answers.constFind(code);
     if (it == m_scenario.answers.constEnd())
         ScheduleInvitation(client);
     else
         Perform(client, *it, 0);
+}
+
+void CHostSimulator::SendDownload(Client* client, const QByteArray& request) {
+    if (request.size() < kRequestStartOffset + 8) return;
+    const char digit = request[kRequestPartByte];
+    const int part = digit >= '1' && digit <= '9' ? digit - '0' : 1;
+    quint64 start = 0;
+    for (int i = 0; i < 8; ++i)
+        start = (start << 8) | uchar(request[kRequestStartOffset + i]);
+    QList<SimStored> messages;
+    for (const SimStored& stored : m_scenario.stored)
+        if (stored.part == part && stored.sequence > start) messages.append(stored);
+    std::stable_sort(messages.begin(), messages.end(), [](const SimStored& a, const SimStored& b) {
+        return a.sequence < b.sequence;
+    });
+    Send(client, SimWire::DownloadStart());
+    for (const SimStored& stored : messages)
+        Send(client, SimWire::DownloadMessage(stored));
+    Send(client, SimWire::DownloadPartEnd());
+    m_log << QStringLiteral("download part %1 after %2: %3")
+                 .arg(part)
+                 .arg(start)
+                 .arg(messages.size());
 }
 
 CHostSimulator::Client* CHostSimulator::Find(const QTcpSocket* socket) const {

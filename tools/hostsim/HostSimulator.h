@@ -28,6 +28,13 @@ QByteArray Datagram(const SimDatagram& datagram);
 // The UDP port a receiver configured with portText listens on: the value with its bytes
 // exchanged, as the exchange's senders and stored settings have it.
 quint16 BroadcastPort(const QString& portText);
+// The messages of the message-area download: its start (7011), a kept message wrapped in a
+// 7021 with its part in header byte 37 and its sequence number in bytes 22 to 29, and the end
+// of a part (7031).
+inline constexpr int kDownloadRequestCode = 7000;
+QByteArray DownloadStart();
+QByteArray DownloadMessage(const SimStored& stored);
+QByteArray DownloadPartEnd();
 } // namespace SimWire
 
 // One request the simulator received: the message as it came (header in wire order).
@@ -91,7 +98,9 @@ private:
     };
     void OnNewConnection();
     void OnReadyRead(Client* client);
-    void Answer(Client* client, int code);
+    void Answer(Client* client, int code, const QByteArray& request);
+    // Answers a message-area download request from the kept messages.
+    void SendDownload(Client* client, const QByteArray& request);
     // Takes the answer's steps from step `from` on.
     void Perform(Client* client, const SimAnswer& answer, int from);
     Client* Find(const QTcpSocket* socket) const;

@@ -17,6 +17,12 @@
 //   close                         closes the connection (nothing follows)
 //   datagram <delay ms> <stream>  a broadcast datagram sent delay ms after the previous one
 //                                 (the first: after the broadcast starts), with that stream id
+//   stored <part> <seq> <code> [key value]...
+//                                 a message the host keeps for the message-area download
+//                                 (7000): part (stream) 1 to 9, sequence number; a request 7000
+//                                 for a part is answered by 7011, a 7021 wrapping each kept
+//                                 message of the part after the request's sequence (in sequence
+//                                 order), and 7031, before the steps of any `on 7000`
 //   raw <code> [key value]...     a record of the current datagram, sent uncompressed
 //   lzo <code> [key value]...     a record of the current datagram, LZO1X-compressed
 //
@@ -281,6 +287,19 @@ struct Parser {
             answer = nullptr;
             message = nullptr;
             return true;
+        }
+        if (keyword == QLatin1String("stored")) {
+            qint64 part = 0, sequence = 0;
+            if (words.size() < 4 || !ToNumber(words[1], &part) || !ToNumber(words[2], &sequence) ||
+                part < 1 || part > 9 || sequence < 1)
+                return Fail(QStringLiteral("stored needs a part 1 to 9 and a sequence number"));
+            if (!CloseAnswer()) return false;
+            answer = nullptr;
+            datagram = nullptr;
+            scenario.stored.append(SimStored{int(part), quint64(sequence), {}});
+            // The message travels wrapped in a 7021, whose header takes 40 bytes of the packet.
+            return NewMessage(words.mid(2), &scenario.stored.last().message,
+                              kMaxReply - kHeaderSize);
         }
         if (keyword == QLatin1String("raw") || keyword == QLatin1String("lzo")) {
             if (!datagram) return Fail(QStringLiteral("%1 outside datagram").arg(keyword));

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QtGlobal>
 
 // What the exchange simulator says, read from scenario files (format: Scenario.cpp).
 
@@ -45,8 +46,17 @@ struct SimDatagram {
     QList<SimRecord> records;
 };
 
+// A message the host keeps for the message-area download: its part (stream) and sequence
+// number, which the download writes into the message's header (byte 37 and bytes 22 to 29).
+struct SimStored {
+    int part = 1;
+    quint64 sequence = 0;
+    SimMessage message;
+};
+
 struct Scenario {
     QMap<int, SimAnswer> answers; // by request code
+    QList<SimStored> stored;      // the download's messages, in the order written
     SimAnswer connect;            // to a new connection
     bool hasConnect = false;      // else a new connection gets an invitation
     QList<SimDatagram> datagrams;

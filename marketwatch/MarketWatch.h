@@ -1,0 +1,225 @@
+#pragma once
+
+#include "controls/GDropTarget.h"
+#include "controls/GGrid.h"
+#include "marketwatch/MarketWatchDefs.h"
+#include "marketwatch/MarketWatchRecords.h"
+#include "services/MarketWatchRegistry.h"
+#include "shell/ColourBlock.h"
+#include "shell/MDIChildView.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+
+struct ContractKey;
+struct ContractRecord;
+struct CrossCurrContractRecord;
+struct AssetRecord;
+struct InstrumentRecord;
+struct OrderPreset;
+struct SpdContractRecord;
+
+// The market watch: the dealer's grid of chosen contracts, one to a row, with their live prices.
+// Up to five exist per user and market, each with an id 1 to 5 and a name; each is open as a
+// pane of the market-watch frame or closed and reopenable by name (the registry of the global
+// handler). A row holds a contract, a spread or combination, a cross-currency pair or an asset;
+// five data words per row say which. The rows live on from one logon to the next through the
+// market-watch store window, which the market watch asks to save, clear or reload them.
+//
+// Enters the market watch and its store window as the views their window creators make.
+void InstallMarketWatchWindows();
+
+// A market watch lives on the GUI thread.
+class CMarketWatch : public CMDIChildView {
+    Q_OBJECT
+public:
+    static const ViewClass kClass;
+
+    // What all market watches of the process share (GUI thread).
+    struct Shared {
+        int liveViews = 0;
+        QString nameToOpen;      // the market watch the next new view reopens; empty: a new one
+        int closeRequested = 0;  // "C&lose Market Watch", until the view goes
+        int deleteRequested = 0; // "&Delete Market Watch", until the view goes
+        int rowsLoaded = 0;      // once the stored rows were loaded; rows take contracts only then
+        int settingsSaved = 0;   // set before message 1278 goes out
+        int32_t spreadTokens[2] = {0, 0}; // of the selected row when it is a spread
+    };
+    static Shared& Process();
+
+    CMarketWatch();
+    ~CMarketWatch() override;
+
+    int GetMarketWatchId() const { return m_nId; }
+    const QString& GetName() const { return m_strName; }
+    CGGrid* GetGrid() const { return m_pGrid; }
+    // The market-watch id of a view, -1 for none or another window.
+    static int GetMWNumber(const CMDIChildView* view);
+
+    // --- virtual operations of the view ---
+    int SetCaption(const QString& text) override;
+    void SetDefaultPlacement() override;
+    QByteArray GetThemeState() override;
+    int RestoreLayout() override;
+    int SaveLayout(int n) override;
+    int GetWindowId() override { return MW::kWindowId; }
+    void OnFrameLayoutChanged() override { SyncFrameScrollBar(); }
+
+    // --- row data words; a row outside the grid gives -1 (or 0 where said) ---
+    int GetRowKind(int row) const;
+    int SetRowKind(int row, int kind); // the old kind
+    int GetRowStatus(int row) const;
+    int GetRowExpelled(int row) const;
+    int SetRowStatusBits(int row, int status, int expelled);
+    int GetRowToken(int row) const;
+    int SetRowToken(int row, int32_t token);
+    int SetRowTokens(int row, int32_t first, int32_t second);
+    int GetAssetToken(int row) const;
+    int GetSecondToken(int row) const; // of a spread or cross-currency row, else 0
+    // Words 0 and 2 of a spread row: 1; 0 for another row, outputs untouched.
+    int GetSpreadTokens(int row, int32_t& first, int32_t& second) const;
+    int GetCrossCurrencyTokens(int row, int32_t& first, int32_t& second) const;
+    int SetCrossCurrencyTokens(int row, int32_t first, int32_t second);
+    int SetRowDecimals(int row, int decimals); // 0, or -1 for a bad row or value
+    int GetLegType(int row) const;
+    int SetLegType(int row, int type); // 1 when 1 to 3 was stored, else 0 is stored
+    int GetSelRowKind() const;
+
+    // The 16-bit status of market kind k in the contract record of a token; all ones in the low
+    // 16 bits when there is none.
+    static int GetRecordShort(int32_t token, int kind);
+    // A market-type letter back to its kind ("N" 1 ... "C" 7); -1 for anything else.
+    static int MarketTypeFromLetter(const QString& letter);
+
+    // --- the store window ---
+    // Sends the request to the store window; its answer (0 when there is none).
+    int RequestStore(int first, int last, int id, int close, int del, int purge, int reload,
+                     int market);
+    // The marker that a market's settings were saved since logon ("MWTemp.dat").
+    static void MarkSettingsSaved(int market);
+    static bool TempFileExists(int market);
+    static void RemoveTempFile(int market);
+
+    // --- rows ---
+    // Sizes the grid to the recorded rows and, with load, loads the stored rows; then rows take
+    // contracts.
+    void LoadRowsOnce(int load);
+    int LoadStoredRows(); // 1 when rows were read
+    // Puts a contract into a row: 0 done (or rows not loaded yet), -1 no such contract, -2 the
+    // row limit. flags and typed go on to the row's fill.
+    int AddContractRow(ContractKey key, int row, int quiet, int flag1, int flag2,
+                       const void* typed);
+    // Completes the key and reads the contract; true when found.
+    static bool LookupContractKey(ContractKey& key, ContractRecord& record);
+    void FillContractRow(int row, const ContractRecord& record);
+    // A spread or combination of two legs: 0 done, -1 no such combination, -3 bad row, -4 rows
+    // not loaded.
+    int AddSpreadRow(int row, int32_t token1, int32_t token2, int type);
+    void FillSpreadRow(int row, const SpdContractRecord& spread, int type);
+    void FillCrossCurrencyRow(int row, const CrossCurrContractRecord& pair, int matchType);
+    void FillAssetRow(int row, const AssetRecord& asset);
+    // True when a row of that kind holds the two tokens with that word 4.
+    bool SpreadRowExists(int32_t token1, int32_t token2, int legType) const;
+    bool AddByShortDescriptor(const QString& text, int row);
+    // Empties a row and ends its subscriptions; the row, or -1 beyond the grid.
+    int ClearRow(int row);
+    void SetRowStatus(int row, int status, int expelled);
+    void ShowRowNote(int row, const QString& text);
+    void ClearRowNote(int row);
+    // Refreshes the selected-contract record from a row.
+    void UpdateSelectedContract(int row);
+
+    // --- quote requests ---
+    void RequestRowFill(int row, int flag1, int flag2, const void* typed);
+    int RequestRowQuote(int row);
+    int RequestRowQuoteCM(int row);
+    int RequestRowQuoteCD(int row);
+    int IsRequestAllowed() const { return m_bRequestAllowed; }
+    // Bulk adds turn the pacing of quote requests off and on again.
+    void SetThrottle(int on) { m_bThrottle = on; }
+
+    // --- accessors for other windows ---
+    // Fills bytes 2 to 63 of the descriptor from the current row; its kind, 0 when none.
+    int GetSelRowContract(ContractDescriptor& out) const;
+    void GetSelRowToken(int32_t& token) const;
+    // Side 1 the Sell Price, 2 the Buy Price of a selected spread (cross-currency) row.
+    QString GetSelSpreadRowPrice(int side) const;
+    QString GetSelCrossCurRowPrice(int side) const;
+    void FillPresetFromSelRow(OrderPreset& preset) const;
+    static bool GetUserQuantities(int32_t token, double& buy, double& sell);
+    void SetPriceColumnsType(int type);
+    void SyncFrameScrollBar();
+
+    // --- look ---
+    bool GridLinesShown() const;
+    void OnColoursChanged();
+    CColourBlock& Colours() { return m_Colours; }
+    // The colours of the colour block, in its order.
+    enum ColourIndex {
+        NormalBack,
+        NormalText,
+        Pair0Back,
+        Pair1Back,
+        Pair0Text,
+        Pair1Text,
+        SelectedBack,
+        RangeBack,
+        RangeText,
+        Pair3Back,
+        GridLine,
+        ColourCount
+    };
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+
+private:
+    // Creation and destruction (WM_CREATE, WM_DESTROY).
+    void AssignMarketWatchId();
+    void OnCreate();
+    void SetupGrid();
+    void SetColumnAlignments();
+    void SetDefaultColumnWidths();
+    void ApplyEditors();
+    void OnDestroy();
+    void SetDefaultColours();
+    void OnTimer(unsigned id);
+    win::LRESULT OnGridNotify(win::LPARAM lParam);
+    win::LRESULT OnUserQuantities(win::WPARAM wParam, win::LPARAM block);
+    win::LRESULT OnHScroll(win::WPARAM wParam, win::LPARAM lParam);
+
+    // Rows.
+    int GrowForRow(int row, int limit); // 0 go on, -2 refused
+    void ResetRowColumns(int row, const InstrumentRecord& instrument);
+    void SubscribeRow(int row, const ContractRecord& record);
+    void SubscribeAsset(int flag, int32_t token);
+    void UnsubscribeAsset(int32_t token);
+    void PostRowNotice(int row);
+    int StartQuoteThrottle(int market);
+    int SendQuote(int row, int market, const void* request, int length);
+    void FillDescriptor(int row, ContractDescriptor& out) const;
+    int CurrentRow() const;
+    int RecordedRows() const;
+    win::HWND StoreWindow() const;
+    static win::HWND SubscriptionWindow();
+    void PostPair(unsigned message, int32_t first, int32_t second);
+    QString SelRowPrice(int kind, int side) const;
+    int Tell(const char* text) const;
+
+    int m_nId = 0;
+    QString m_strName;
+    CColourBlock m_Colours{ColourCount};
+    int m_bGridLines = 1;  // the theme state: grid lines shown
+    QString m_strLayout;   // the theme state: the column layout
+    QString m_strThemeKey; // "MW" and the number of open market watches
+    QPointer<CGGrid> m_pGrid;
+    int m_bDuplicateShown = 0; // "Security Already Set Up" was shown in this add
+    int m_bRequestAllowed = 1; // a quote request may go out now
+    int m_bThrottle = 1;       // quote requests are paced by timer 1800
+    int m_bReloadOnClose = 0;  // the final store request reloads the stored rows
+    CGDropTarget m_DropTarget;
+};

@@ -1,0 +1,81 @@
+#pragma once
+
+// The records a market watch exchanges: with its store window (a store request, a row notice and
+// a stored row), with the host (the quote request of a row) and, through the contract
+// descriptor, with other windows.
+
+#include "localdb/MarketWatchStoreRecords.h"
+#include "services/MessageHeader.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#pragma pack(push, 1)
+
+// Message 1251: what the store window is to do with a market watch's rows. Native order.
+struct MWStoreRequest {
+    int32_t firstRow;
+    int32_t lastRow;
+    int32_t id;     // the market watch concerned (positive)
+    int32_t close;  // the market watch is being closed: store, snapshot, mark the id closed
+    int32_t del;    // the market watch is being deleted
+    int32_t purge;  // the stored rows of the id are to give way to the market watch's grid
+    int32_t reload; // discard the changes since logon: reload from the store file
+    int16_t market;
+};
+static_assert(sizeof(MWStoreRequest) == 30);
+static_assert(offsetof(MWStoreRequest, market) == 28);
+
+// Message 1250 carries one row as the store keeps it, and the store gives its rows back in the
+// same layout: a list entry of the market-watch store.
+using MWRowNotice = MwListRecord;
+using MWRowRecord = MwListRecord;
+
+// Request 1130, the prices of one row: header in local order, body most-significant byte first.
+struct MarketWatchQuoteRequestCM {
+    MessageHeader header;
+    uint8_t token[2];
+    uint8_t kind[2];
+};
+static_assert(sizeof(MarketWatchQuoteRequestCM) == 44);
+
+struct MarketWatchQuoteRequestCD {
+    MessageHeader header;
+    uint8_t token[4];
+    uint8_t kind[2];
+};
+static_assert(sizeof(MarketWatchQuoteRequestCD) == 46);
+
+// Reply 1131 as the market watch and its store window read it: offsets in the message.
+namespace QuoteReply {
+inline constexpr int kToken = 40;     // int32
+inline constexpr int kKind = 44;      // int16
+inline constexpr int kStatus = 46;    // int16
+inline constexpr int kIndicator = 48; // two bytes, read as they are
+inline constexpr int kBuyQty = 50;    // int32, as are the four below
+inline constexpr int kBuyPrice = 54;
+inline constexpr int kSellQty = 58;
+inline constexpr int kSellPrice = 62;
+inline constexpr int kLtp = 66;
+inline constexpr int kOpenInterest = 74; // int32
+inline constexpr int kLength = 78;
+} // namespace QuoteReply
+
+#pragma pack(pop)
+
+// Fields of the 64-byte ContractDescriptor: NUL-terminated texts at fixed places.
+namespace Descriptor {
+struct Field {
+    int offset;
+    int width;
+};
+inline constexpr Field kKind{0, 2};
+inline constexpr Field kInstrument{2, 7};
+inline constexpr Field kSymbol{9, 22};
+inline constexpr Field kSeries{31, 3};
+inline constexpr Field kExpiry{34, 12};
+inline constexpr Field kStrike{46, 12};
+inline constexpr Field kOptionType{58, 3};
+inline constexpr Field kCaLevel{61, 3};
+inline constexpr char kSeriesText[] = "XX";
+} // namespace Descriptor

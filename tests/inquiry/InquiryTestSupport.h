@@ -1,0 +1,202 @@
+#pragma once
+
+// The inquiry tests' stage: the local databases on their real schemas, result windows of each
+// kind that record what the tasks tell them and the answers posted to them, and a stand-in for
+// the interactive network window that records the requests posted to it.
+
+#include "inquiry/InquiryRequests.h"
+#include "localdb/RecordText.h"
+#include "shell/NetworkProfile.h"
+
+// The shell and the local database each name a SetFieldText (from a QString, from bytes); a
+// test that uses both takes the bytes for a C text.
+template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
+    SetFieldText(field, QByteArrayView(text));
+}
+
+#include "platform/win/MessageBox.h"
+#include "services/GlobalHandler.h"
+#include "services/InquiryResultViews.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/MDIChildView.h"
+#include "shell/UserTypes.h"
+#include "tests/localdb/ReferenceDbFixture.h"
+#include "tests/platform/WinTestSupport.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace inqtest {
+
+// What reached a window as message 1225: the block's data and the word parameter.
+struct Answer {
+    win::WPARAM wParam = 0;
+    QByteArray data;
+    int16_t Code() const {
+        int16_t code = 0;
+        std::memcpy(&code, data.constData() + 10, 2);
+        return code;
+    }
+};
+
+// A result window: a view of its kind that records the host messages posted to it.
+class RecordingView : public CMDIChildView {
+public:
+    explicit RecordingView(int kind) {
+        m_nWindowKind = kind;
+        OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) {
+            uint8_t* data = nullptr;
+            gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
+            answers.push_back({w, QByteArray(reinterpret_cast<char*>(data), win::HIWORD(w))});
+            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+            return 0;
+        });
+        OnMessage(Msg::OpenOrPreset, [this](win::WPARAM, win::LPARAM) {
+            calls << QStringLiteral("open");
+            return 0;
+        });
+    }
+    std::vector<Answer> answers;
+    QStringList calls;
+};
+
+class MbpView : public RecordingView, public CMbpResultView {
+public:
+    explicit MbpView(int kind) : RecordingView(kind) {}
+    void ClearDisplay() override { calls << QStringLiteral("clear"); }
+    void SetToken(int32_t t) override { token = t; }
+    void InitBookType(int16_t b) override { bookType = b; }
+    void SetRequestKey(const MbpAssetKey& k) override { assetKey = k; }
+    void SetContract(ContractCriteria c, int s) override {
+        criteria = c;
+        source = s;
+    }
+    void SetPriceDecimals(int d) override { decimals = d; }
+    int32_t token = 0;
+    int16_t bookType = -1;
+    MbpAssetKey assetKey{};
+    ContractCriteria criteria{};
+    int source = -1;
+    int decimals = -1;
+};
+
+class MktInqView : public RecordingView, public CMktInqResultView {
+public:
+    MktInqView() : RecordingView(kWndMktInq) {}
+    void SetContract(ContractCriteria c, int s) override {
+        criteria = c;
+        source = s;
+    }
+    void SetPriceDecimals(int d) override { decimals = d; }
+    void UpdateTitle() override { calls << QStringLiteral("title"); }
+    ContractCriteria criteria{};
+    int source = -1;
+    int decimals = -1;
+};
+
+class SpdMbpView : public RecordingView, public CSpdMbpResultView {
+public:
+    SpdMbpView() : RecordingView(kWndSpdMBPDetails) {}
+    void SetLegs(const ContractCriteria l[2]) override { std::copy(l, l + 2, legs); }
+    void ClearSpreadMbp() override { calls << QStringLiteral("clear"); }
+    void SetSpreadMbp(const SpreadMbpView& v) override { view = v; }
+    void SetStatusMessage(const char* text, int flag) override {
+        status = flag && text ? QString::fromLatin1(text) : QString();
+    }
+    ContractCriteria legs[2]{};
+    SpreadMbpView view{};
+    QString status = QStringLiteral("unset");
+};
+
+class SpdOrdersView : public RecordingView, public CSpdOrdersResultView {
+public:
+    SpdOrdersView() : RecordingView(kWndSpdOutOrdDetails) {}
+    void SetLegs(const ContractCriteria l[2]) override { std::copy(l, l + 2, legs); }
+    void SetStatusMessage(const char* text, int flag) override {
+        status = flag && text ? QString::fromLatin1(text) : QString();
+    }
+    ContractCriteria legs[2]{};
+    QString status = QStringLiteral("unset");
+};
+
+// Makes a window of class T with its handle and registers it in its kind's next slot.
+template <class T, class... Args> std::unique_ptr<T> OpenWindow(bool isFree, Args&&... args) {
+    auto view = std::make_unique<win::Final<T>>(std::forward<Args>(args)...);
+    view->CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(view->GetWindowKind(), view.get());
+    EXPECT_GE(slot, 0);
+    gApp.m_WindowKinds.SetFree(view->GetWindowKind(), slot, isFree);
+    return view;
+}
+
+// The interactive network window of the currency-derivatives market as the tasks see it: it
+// records every request posted to it.
+class RequestRecorder {
+public:
+    RequestRecorder() {
+        m_target.OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM l) {
+            uint8_t* data = nullptr;
+            gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
+            requests.push_back(QByteArray(reinterpret_cast<char*>(data), win::HIWORD(w)));
+            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+            return 0;
+        });
+        m_target.CreateHandle();
+        gHandler.SetInteractiveWindow(kMarketCD, &m_target);
+    }
+    ~RequestRecorder() { gHandler.SetInteractiveWindow(kMarketCD, nullptr); }
+    std::vector<QByteArray> requests;
+
+private:
+    wintest::Target m_target;
+};
+
+inline ContractCriteria Criteria(int32_t token, const char* instrument, const char* symbol,
+                                 const char* expiry, const char* strike, const char* optionType,
+                                 const char* book = "Regular Lot") {
+    ContractCriteria c{};
+    c.token = token;
+    c.marketType[0] = 'N';
+    std::strcpy(c.instrumentName, instrument);
+    std::strcpy(c.symbol, symbol);
+    std::strcpy(c.series, "XX");
+    std::strcpy(c.expiry, expiry);
+    std::strcpy(c.strike, strike);
+    std::strcpy(c.optionType, optionType);
+    std::strcpy(c.bookType, book);
+    return c;
+}
+
+// The local databases open on the test's thread, the market logged on or off, the message
+// boxes answered and recorded.
+class InquiryFixture : public ReferenceDbFixture {
+protected:
+    void SetUp() override {
+        ReferenceDbFixture::SetUp();
+        gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
+        gApp.m_Sessions[kMarketCD].m_nUserId = 7;
+    }
+    void TearDown() override {
+        gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
+        gApp.m_Sessions[kMarketCD].m_nUserId = 0;
+        ReferenceDbFixture::TearDown();
+    }
+    // Lets the posted messages arrive.
+    static void Deliver() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    std::vector<QString> BoxTexts() const {
+        std::vector<QString> out;
+        for (const win::MessageBoxRecord& b : m_boxes->Boxes())
+            out.push_back(b.text);
+        return out;
+    }
+};
+
+} // namespace inqtest

@@ -1,0 +1,137 @@
+// The message area against the exchange simulator, with the program's own threads and links:
+// after logon the message server asks for the download, the host sends it in three parts, a
+// confirmation that arrives meanwhile is held by the network window and replayed at the end,
+// and the message window shows the day's messages and then the confirmation.
+
+#include "comm/InteractiveNetworkWnd.h"
+#include "comm/NetworkSite.h"
+#include "messages/ReplyRelayWnd.h"
+#include "tests/hostsim/ScenarioFiles.h"
+#include "tests/messages/MessageAreaFixture.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tools/hostsim/HostSimulator.h"
+
+namespace {
+
+constexpr int kRelayThread = 3;
+
+class MessageAreaEndToEndTest : public MessageAreaTest {
+protected:
+    void TearDown() override {
+        relayThread.Run([&] {
+            relay.reset();
+            gLocalDB->CloseDatabase(kMarket, nullptr);
+        });
+        networkThread.Run([&] { network.reset(); });
+        relayThread.Stop();
+        networkThread.Stop();
+        SetNetworkSite(nullptr);
+        MessageAreaTest::TearDown();
+    }
+
+    // A confirmation as the host sends it: wire order, machine 4 in byte 37.
+    static QByteArray LiveConfirmation() {
+        QByteArray m(60, '\0');
+        const int32_t time = At(11, 0, 0);
+        for (int i = 0; i < 4; ++i)
+            m[4 + i] = char(time >> (8 * (3 - i)));
+        m[10] = char(2073 >> 8);
+        m[11] = char(2073 & 0xFF);
+        m[37] = 4;
+        m[39] = 60;
+        return m;
+    }
+
+    // Logs on as far as the message area needs, has the message server ask for the download
+    // of `parts` parts, and waits until the download is over and the confirmation sent behind
+    // the first part is shown.
+    void Download(int parts) {
+        sim.Load(LoadScenario("message-download.txt"));
+        ASSERT_TRUE(sim.Listen());
+        QObject::connect(&sim, &CHostSimulator::requestReceived, [this](int code) {
+            if (code == 7000 && !liveSent) {
+                sim.SendToClients(LiveConfirmation());
+                liveSent = true;
+            }
+        });
+        gApp.BuildRoutingTables();
+        gApp.InstallNetworkSite();
+        MakeArea();
+        CMarketSession& session = gApp.m_Sessions[kMarket];
+        session.m_nDownloadParts = short(parts);
+        session.m_nMsgSeqMark = 1000;
+        gApp.m_bMultiPartDownload = parts > 1 ? 1 : 0;
+
+        ASSERT_TRUE(networkThread.Start());
+        ASSERT_TRUE(relayThread.Start());
+        const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                             QString::number(sim.InteractivePort()),
+                                             QStringLiteral("127.0.0.1")};
+        networkThread.Run([&] {
+            network = CreateInteractiveNetworkWnd(kMarket, gApp.m_TxRouting.Tables(), profile);
+            gApp.m_hInteractiveNetworkWnd[kMarket] = network->GetSafeHwnd();
+        });
+        CMessageFormatter* formatter = Formatter();
+        relayThread.Run([&] {
+            gApp.SetThreadSlot(kRelayThread, win::GetCurrentThreadId());
+            Open(kUser, kMarket);
+            gApp.m_bIndividualDbOpen[kRelayThread][kMarket] = 1;
+            relay = std::make_unique<win::Final<CReplyRelayWnd>>(formatter);
+            relay->CreateHandle();
+            gApp.m_WindowKinds.Register(kWndReplyRelay, relay.get());
+        });
+
+        // The logon is far enough on: the server asks for the first part.
+        win::PostMessage(Server()->GetSafeHwnd(), Msg::OpenWindow, 0, 0);
+        ASSERT_TRUE(wintest::PumpUntil(
+            [&] { return session.m_bDownloadComplete && Window(0)->Ring().Line(0) == kLive; },
+            20000))
+            << sim.Log().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(gApp.m_bMsgDownload, 0);
+        EXPECT_EQ(session.m_bMessageAreaReady, 1);
+    }
+    // The parts the simulator sent, in order.
+    QStringList Downloads() const {
+        QStringList downloads;
+        for (const QString& line : sim.Log())
+            if (line.startsWith(QStringLiteral("download"))) downloads << line;
+        return downloads;
+    }
+
+    static constexpr char kLive[] = "11:00:00  M/C :4  ";
+    wintest::Watchdog watchdog{"the message-area download"};
+    CHostSimulator sim;
+    bool liveSent = false;
+    wintest::Worker networkThread;
+    wintest::Worker relayThread;
+    std::unique_ptr<CInteractiveNetworkWnd> network;
+    std::unique_ptr<win::CMsgTarget> relay;
+};
+
+} // namespace
+
+TEST_F(MessageAreaEndToEndTest, AHeldConfirmationFollowsTheThreePartDownload) {
+    Download(3);
+    EXPECT_EQ(Downloads(),
+              (QStringList{"download part 1 after 1000: 2", "download part 2 after 1000: 1",
+                           "download part 3 after 1000: 1"}));
+    // The day's messages, reloaded from the database, then the held confirmation.
+    const CMessageRing& ring = Window(0)->Ring();
+    ASSERT_EQ(ring.Count(), 5);
+    EXPECT_EQ(ring.Line(4), QByteArray("00:00:00  M/C :1  "));
+    EXPECT_EQ(ring.Line(1), QByteArray("00:01:30  M/C :3  "));
+    EXPECT_EQ(Window(0)->ShownLines(),
+              (QStringList{QString::fromLatin1(kLive), QStringLiteral("00:01:30  M/C :3  ")}));
+    int32_t seq[2] = {0, 0};
+    gLocalDB->GetLastSeqNoForDwnloadReq(seq, kMarket);
+    EXPECT_EQ(MessageDownload::Sequence(seq), 3001u);
+}
+
+TEST_F(MessageAreaEndToEndTest, ASingleStreamDownload) {
+    Download(1);
+    // No part named: the host sends its first stream.
+    EXPECT_EQ(Downloads(), QStringList{"download part 1 after 1000: 2"});
+    const CMessageRing& ring = Window(0)->Ring();
+    ASSERT_EQ(ring.Count(), 3);
+    EXPECT_EQ(ring.Line(1), QByteArray("00:00:30  M/C :1  "));
+}

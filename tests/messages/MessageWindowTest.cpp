@@ -1,0 +1,163 @@
+// The message windows: the ring of twelve lines, the two row modes, the download line, export,
+// print and the context menu.
+
+#include "controls/GGrid.h"
+#include "messages/LinePrint.h"
+#include "tests/messages/MessageAreaFixture.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QPdfWriter>
+
+namespace {
+
+class MessageWindowTest : public MessageAreaTest {
+protected:
+    void TearDown() override {
+        CMessageWindow::s_fnChooseExportFile = {};
+        SetLinePrintPresenter({});
+        MessageAreaTest::TearDown();
+    }
+    // Lines as the formatter sends them: one 1229 with each line ended by a line feed.
+    static void Send(CMessageWindow* w, const QByteArray& text, int lines, int market = kMarket) {
+        win::SendMessage(w->GetSafeHwnd(), Msg::StatusText,
+                         (win::WPARAM(market) << 16) | win::WPARAM(lines),
+                         reinterpret_cast<win::LPARAM>(text.constData()));
+    }
+    static void SendNumbered(CMessageWindow* w, int from, int to) {
+        for (int i = from; i <= to; ++i)
+            Send(w, "line " + QByteArray::number(i) + "\n", 1);
+    }
+    static QStringList Rows(const CMessageWindow* w) {
+        QStringList rows;
+        for (int r = 0; r < CMessageRing::kLines; ++r)
+            rows << w->Grid()->GetItemText(r, 0);
+        return rows;
+    }
+    static void Resize(CMessageWindow* w, int height) {
+        w->GetFrame()->resize(w->GetFrame()->width(), height);
+        w->resize(w->width(), height);
+        Settle();
+    }
+};
+
+} // namespace
+
+TEST_F(MessageWindowTest, TheRingKeepsTwelveLinesAndTheStripShowsTwoOrTwelve) {
+    MakeArea();
+    CMessageWindow* w = Window(0);
+    SendNumbered(w, 1, 13);
+    EXPECT_EQ(w->Ring().Count(), 12);
+    EXPECT_EQ(w->Ring().Line(0), QByteArray("line 13"));
+    EXPECT_EQ(w->Ring().Line(11), QByteArray("line 2")); // the first was overwritten
+    EXPECT_EQ(w->Ring().NextSlot(), 1);
+
+    // A strip shows the newest two, the newest at the bottom.
+    Resize(w, CMessageWindow::kStripHeight);
+    EXPECT_EQ(Rows(w).mid(0, 3), (QStringList{"line 12", "line 13", ""}));
+    EXPECT_EQ(w->ShownLines(), (QStringList{"line 13", "line 12"}));
+    // Enlarged to 196 pixels it shows all twelve.
+    Resize(w, CMessageWindow::kEnlargedHeight);
+    EXPECT_EQ(Rows(w).first(), QStringLiteral("line 2"));
+    EXPECT_EQ(Rows(w).last(), QStringLiteral("line 13"));
+    EXPECT_EQ(w->ShownLines().size(), 12);
+
+    // A line longer than a slot is cut to 150 characters, never past the slot.
+    Send(w, QByteArray(400, 'w') + "\nshort\n", 2);
+    EXPECT_EQ(w->Ring().Line(1), QByteArray(150, 'w'));
+    EXPECT_EQ(w->Ring().Line(0), QByteArray("short"));
+    // More lines announced than the text holds: only those it holds.
+    Send(w, "only one\n", 3);
+    EXPECT_EQ(w->Ring().Line(0), QByteArray("only one"));
+    EXPECT_EQ(w->Ring().Line(1), QByteArray("short"));
+}
+
+TEST_F(MessageWindowTest, LinesOfTheDownloadAppearWhenItEnds) {
+    MakeArea();
+    CMessageWindow* w = Window(0);
+    SendNumbered(w, 1, 2);
+    w->ShowDownloadLine(QStringLiteral("CD - Message Area Download In Progress"), kMarket);
+    gApp.m_bMsgDownload = 1;
+    SendNumbered(w, 3, 4);
+    EXPECT_EQ(w->Ring().Line(0), QByteArray("line 4"));
+    EXPECT_EQ(Rows(w).mid(0, 2), (QStringList{"CD - Message Area Download In Progress", ""}));
+    gApp.m_bMsgDownload = 0;
+    w->EndDownload();
+    EXPECT_EQ(Rows(w).mid(0, 2), (QStringList{"line 3", "line 4"}));
+}
+
+TEST_F(MessageWindowTest, ExportWritesTheShownLinesOldestFirst) {
+    MakeArea();
+    CMessageWindow* w = Window(0);
+    Resize(w, CMessageWindow::kEnlargedHeight);
+    SendNumbered(w, 1, 5);
+    const QString file = workFolder() + QStringLiteral("/export.txt");
+    QString proposed;
+    CMessageWindow::s_fnChooseExportFile = [&](QWidget*, const QString& p) {
+        proposed = p;
+        return file;
+    };
+    const auto contents = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    w->OnMenuCommand(CMessageWindow::kExportFull);
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/MessageWindow DataExport.txt")));
+    EXPECT_EQ(contents(), QByteArray("line 1\r\nline 2\r\nline 3\r\nline 4\r\nline 5\r\n"));
+
+    // The selection: of rows 5 to 8 only rows 7 and 8 show lines (the oldest two).
+    w->Grid()->SelectRange(5, 0, 8, 0);
+    w->OnMenuCommand(CMessageWindow::kExportSelection);
+    EXPECT_EQ(contents(), QByteArray("line 1\r\nline 2\r\n"));
+    w->Grid()->SelectRange(0, 0, 3, 0);
+    QFile::remove(file);
+    w->OnMenuCommand(CMessageWindow::kExportSelection);
+    EXPECT_EQ(contents(), QByteArray("(none)"));
+
+    // A file that cannot be made is reported, and nothing is written.
+    CMessageWindow::s_fnChooseExportFile = [&](QWidget*, const QString&) {
+        return workFolder() + QStringLiteral("/no/such/folder/x.txt");
+    };
+    w->OnMenuCommand(CMessageWindow::kExportFull);
+    ASSERT_EQ(m_boxes->Boxes().size(), 1u);
+    EXPECT_EQ(m_boxes->Boxes()[0].text,
+              QStringLiteral("ERROR ! File Could not be opened for Saving Messages "));
+    EXPECT_EQ(m_boxes->Boxes()[0].caption, QStringLiteral("ZOVA-CDS"));
+}
+
+TEST_F(MessageWindowTest, PrintAndTheContextMenu) {
+    MakeArea();
+    CMessageWindow* w = Window(0);
+    SendNumbered(w, 1, 2);
+    const QString pdf = workFolder() + QStringLiteral("/messages.pdf");
+    LinePrintJob printed;
+    int pages = 0;
+    SetLinePrintPresenter([&](const LinePrintJob& job) {
+        printed = job;
+        QPdfWriter writer(pdf);
+        pages = RenderLinePrintJob(job, writer);
+        // While a job is on its way the print entries are greyed and a second job is refused.
+        const std::unique_ptr<QMenu> menu = w->BuildContextMenu();
+        EXPECT_FALSE(menu->actions()[2]->isEnabled());
+    });
+    w->OnMenuCommand(CMessageWindow::kPrintFull);
+    EXPECT_EQ(printed.title, QStringLiteral("Message Header"));
+    EXPECT_EQ(printed.footer, QStringLiteral("End Of Message"));
+    EXPECT_EQ(printed.lines, (QStringList{"line 1", "line 2"}));
+    EXPECT_EQ(pages, 1);
+    EXPECT_GT(QFile(pdf).size(), 500);
+
+    const std::unique_ptr<QMenu> menu = w->BuildContextMenu();
+    QStringList entries;
+    for (const QAction* a : menu->actions())
+        entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(entries, (QStringList{"&Copy", "&Export", "&Print", "-", "&Filter", "-",
+                                    "System &Configuration"}));
+    // Without a range selection the "Selection" entries are greyed.
+    const QMenu* copy = menu->actions()[0]->menu();
+    EXPECT_TRUE(copy->actions()[0]->isEnabled());
+    EXPECT_FALSE(copy->actions()[1]->isEnabled());
+    EXPECT_TRUE(menu->actions()[2]->isEnabled());
+    w->Grid()->SelectRange(0, 0, 1, 0);
+    EXPECT_TRUE(w->BuildContextMenu()->actions()[1]->menu()->actions()[1]->isEnabled());
+}

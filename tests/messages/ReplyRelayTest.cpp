@@ -1,0 +1,224 @@
+// The interactive reply relay and its dispatcher: which replies go on, how the message-area
+// download runs part by part, and the services it runs in its thread.
+
+#include "localdb/RecordTypes.h"
+#include "messages/ReplyRelayWnd.h"
+#include "platform/win/MessageQueue.h"
+#include "responses/HostTransaction.h"
+#include "tests/messages/MessageAreaFixture.h"
+#include "tests/messages/NetworkStandIn.h"
+#include "tests/platform/WinTestSupport.h"
+
+#include <thread>
+
+namespace {
+
+// The relay's thread is the test's: it has opened the individual database of market 1.
+constexpr int kRelaySlot = 3;
+
+class ReplyRelayTest : public MessageAreaTest {
+protected:
+    void SetUp() override {
+        MessageAreaTest::SetUp();
+        MakeArea();
+        gApp.SetThreadSlot(kRelaySlot, win::GetCurrentThreadId());
+        gApp.m_bIndividualDbOpen[kRelaySlot][kMarket] = 1;
+        network.Enter(kMarket);
+        // Made as worker thread 3 makes it for the message server: with the server's formatter.
+        threadWindow.CreateHandle();
+        win::SendMessage(threadWindow.GetSafeHwnd(), Msg::CreateThreadWindow, kWndReplyRelay, 0);
+        relay = dynamic_cast<CReplyRelayWnd*>(gApp.m_WindowKinds.Slot(kWndReplyRelay, 0).pWnd);
+        ASSERT_NE(relay, nullptr);
+    }
+    void TearDown() override {
+        win::SendMessage(threadWindow.GetSafeHwnd(), Msg::DestroyKindWindow, kWndReplyRelay, 0);
+        gApp.m_bIndividualDbOpen[kRelaySlot][kMarket] = 0;
+        MessageAreaTest::TearDown();
+    }
+    // Delivers a message as a network window posts it: market, route byte, a pool block.
+    win::LRESULT Deliver(const QByteArray& message, int market = kMarket, int route = kMarket) {
+        BlockDescriptor* copy =
+            gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
+        const win::LRESULT answer = win::SendMessage(
+            relay->GetSafeHwnd(), Msg::HostMessage,
+            (win::WPARAM(message.size()) << 16) | win::WPARAM(route << 8) | win::WPARAM(market),
+            win::LPARAM(copy));
+        Settle();
+        return answer;
+    }
+    // A reply with its sequence (bytes 22 to 29, most significant first) and stream (byte 37).
+    static QByteArray Reply(int16_t code, uint64_t seq, int stream, int16_t error = 0) {
+        QByteArray m = Message(code, At(9, 0, 0));
+        std::memcpy(m.data() + 12, &error, 2);
+        for (int i = 0; i < 8; ++i)
+            m[22 + i] = char(seq >> (8 * (7 - i)));
+        m[37] = char(stream);
+        return m;
+    }
+    // The same wrapped as a message of the download (7021), its header in wire order.
+    static QByteArray Downloaded(int16_t code, uint64_t seq, int stream) {
+        QByteArray inner = Reply(code, seq, stream);
+        gHandler.SwapMessageHeader(reinterpret_cast<MessageHeader*>(inner.data()));
+        return Message(7021, 0, 40 + int(inner.size())).left(40) + inner;
+    }
+    static std::vector<MessageRow> Stored() {
+        std::vector<MessageRow> rows;
+        int begin = 0;
+        gLocalDB->ReadLDBMessages(0, 1000, rows, &begin, 0, 0, 3, kMarket, {});
+        return rows;
+    }
+    static uint64_t Seq(const MessageRow& r) {
+        return (uint64_t(uint32_t(r.seqHigh)) << 32) | uint32_t(r.seqLow);
+    }
+
+    win::Final<NetworkStandIn> network;
+    win::Final<CThreadWnd> threadWindow{kRelaySlot};
+    CReplyRelayWnd* relay = nullptr;
+};
+
+// A window of a kind that counts the refreshes of the order and trade logs (1293).
+class ListStandIn : public win::CMsgTarget {
+public:
+    explicit ListStandIn(int kind) {
+        OnMessage(Msg::RefreshLists, [this](win::WPARAM, win::LPARAM) {
+            ++refreshes;
+            return win::LRESULT(0);
+        });
+        CreateHandle();
+        gApp.m_WindowKinds.Register(kind, this);
+    }
+    int refreshes = 0;
+};
+
+} // namespace
+
+TEST_F(ReplyRelayTest, RejectionsAndOtherMarketsGoNoFurther) {
+    struct Case {
+        int16_t code;
+        int16_t error;
+        int market;
+        int route;
+        win::LRESULT answer;
+        int lines; // lines shown in the first message window afterwards
+    } cases[] = {
+        {2001, 16000, kMarket, kMarket, 0, 0}, // a rejection the order windows get themselves
+        {2001, 0, kMarket, kMarket, 1, 1},     // the entry confirmed: formatted and shown
+        {2073, 0, 0, 0, 1, 1},                 // market 0: released without a line
+        {2073, 16000, kMarket, kMarket, 1, 2}, // not a dropped rejection
+        {6501, 0, kMarket, 3, 1, 3},           // a broadcast of market 1
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Deliver(Reply(c.code, 0, 1, c.error), c.market, c.route), c.answer) << c.code;
+        EXPECT_EQ(Window(0)->Ring().Count(), c.lines) << c.code;
+    }
+    EXPECT_EQ(gApp.m_nLastReplyMarket, kMarket);
+    // Replies that were shown are stored, a broadcast too; a reply without a number has none.
+    const std::vector<MessageRow> rows = Stored();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Seq(rows[0]), kNoMessageSeq);
+
+    // A reply while the relay's thread has not opened the market's database is dropped.
+    gApp.m_bIndividualDbOpen[kRelaySlot][kMarket] = 0;
+    EXPECT_EQ(Deliver(Reply(2001, 0, 1)), 1);
+    EXPECT_EQ(Window(0)->Ring().Count(), 3);
+}
+
+TEST_F(ReplyRelayTest, ADownloadOfThreeParts) {
+    CMarketSession& session = gApp.m_Sessions[kMarket];
+    session.m_nDownloadParts = 3;
+    session.m_nMsgSeqMark = 1000;
+    win::Final<ListStandIn> trades(CReplyDispatcher::kPrevTradesListKind);
+    win::Final<ListStandIn> orders(CReplyDispatcher::kOutstandingListKind);
+    gApp.m_bMultiPartDownload = 1;
+    // Part 3 of an earlier download of the day.
+    MessageRecord earlier{};
+    earlier.logTime = 50;
+    SetMessageSeq(earlier, 3000);
+    earlier.stream = 3;
+    earlier.lineCount = 1;
+    ASSERT_EQ(gLocalDB->AddMessageRecord(&earlier, kMarket), 0);
+    Server()->RequestMessageDownload();
+    Settle();
+    ASSERT_EQ(network.requests.size(), 1);
+    EXPECT_EQ(network.requests[0].mid(8, 2), QByteArray("1 "));
+    EXPECT_EQ(Formatter()->IsDownloading(), 0);
+
+    Deliver(Message(7011, 0, 40));
+    EXPECT_EQ(Formatter()->IsDownloading(), 1);
+    Deliver(Downloaded(2073, 1001, 1));
+    Deliver(Downloaded(2073, 1002, 1));
+    // Stored under the download's locks, which the relay keeps to the end of the part.
+    EXPECT_TRUE(relay->Dispatcher().HoldsDownloadLocks(kMarket));
+    Deliver(Message(7031, 0, 40));
+    EXPECT_FALSE(relay->Dispatcher().HoldsDownloadLocks(kMarket));
+    ASSERT_EQ(network.requests.size(), 2);
+    EXPECT_EQ(network.requests[1].mid(8, 2), QByteArray("2 "));
+    EXPECT_EQ(NetworkStandIn::Start(network.requests[1]), 1000u); // none of part 2 stored
+
+    Deliver(Downloaded(2222, 2005, 2));
+    Deliver(Downloaded(2222, 2004, 2));
+    Deliver(Message(7031, 0, 40));
+    ASSERT_EQ(network.requests.size(), 3);
+    EXPECT_EQ(network.requests[2].mid(8, 2), QByteArray("3 "));
+    EXPECT_EQ(NetworkStandIn::Start(network.requests[2]), 3000u); // after the newest held
+    EXPECT_EQ(session.m_bDownloadComplete, 0);
+    EXPECT_EQ(gApp.m_bMsgDownload, 1);
+
+    Deliver(Message(7031, 0, 40));
+    EXPECT_EQ(session.m_bDownloadComplete, 1);
+    EXPECT_EQ(session.m_bMessageAreaReady, 1);
+    EXPECT_EQ(Formatter()->IsDownloading(), 0);
+    EXPECT_FALSE(relay->Dispatcher().HoldsDownloadLocks(kMarket));
+    EXPECT_EQ(trades.refreshes, 1);
+    EXPECT_EQ(orders.refreshes, 1);
+    // The message server ended the download in the windows: the stored lines are back and the
+    // held replies are let go.
+    EXPECT_EQ(gApp.m_bMsgDownload, 0);
+    EXPECT_EQ(network.replays, 1);
+    EXPECT_EQ(Window(0)->Ring().Count(), 5);
+
+    const std::vector<MessageRow> rows = Stored();
+    ASSERT_EQ(rows.size(), 5u);
+    int32_t seq[2] = {0, 0};
+    gLocalDB->GetLastSeqNo(seq, 2, kMarket);
+    EXPECT_EQ(MessageDownload::Sequence(seq), 2005u);
+    // A message of the download after its end is not taken again.
+    Deliver(Downloaded(2073, 1003, 1));
+    EXPECT_EQ(Stored().size(), 5u);
+}
+
+TEST_F(ReplyRelayTest, TheDownloadsLocksAreGivenBackOnRequest) {
+    gApp.m_Sessions[kMarket].m_nDownloadParts = 1;
+    Server()->RequestMessageDownload();
+    Deliver(Message(7011, 0, 40));
+    Deliver(Downloaded(2073, 7, 1));
+    ASSERT_TRUE(relay->Dispatcher().HoldsDownloadLocks(kMarket));
+    // Another thread cannot read the messages while the download holds them...
+    std::atomic<int> read{-1};
+    std::thread reader([&] {
+        gLocalDB->OpenDatabase("", "", 0, kUser, "s", "reader", "", kMarket, nullptr);
+        int32_t time = 0;
+        read = gLocalDB->GetLastMessageTime(&time, kMarket);
+        gLocalDB->CloseDatabase(kMarket, nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(read, -1);
+    // ...until the database is to be closed: 1266 gives them back.
+    EXPECT_EQ(win::SendMessage(relay->GetSafeHwnd(), Msg::CloseIndividualDatabase, kMarket, 0), 1);
+    reader.join();
+    EXPECT_EQ(read, 0);
+    EXPECT_FALSE(relay->Dispatcher().HoldsDownloadLocks(kMarket));
+}
+
+TEST_F(ReplyRelayTest, TradedQuantitiesAreLookedUpInTheRelaysThread) {
+    TokenTradeTotals totals{};
+    EXPECT_EQ(win::SendMessage(relay->GetSafeHwnd(), Msg::RebuildTokenMap, 0, 0), 1);
+    EXPECT_EQ(
+        win::SendMessage(relay->GetSafeHwnd(), Msg::TokenQuantities, 77, win::LPARAM(&totals)), 0);
+    GetHostTransaction()->AddTradedQuantity(77, 5, 2);
+    EXPECT_EQ(
+        win::SendMessage(relay->GetSafeHwnd(), Msg::TokenQuantities, 77, win::LPARAM(&totals)), 1);
+    EXPECT_EQ(totals.bought, 5);
+    EXPECT_EQ(totals.sold, 2);
+    DeleteHostTransaction();
+}
