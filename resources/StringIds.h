@@ -116,6 +116,7 @@ enum StringId : std::uint16_t {
     IDS_AUCTION_VALUE_1 = 61663,
     IDS_AUCTION_VALUE_7 = 61664,
     IDS_BOOK_LIST_MT = 61665,
+    IDS_PRICE_MARKET = 61667,
     IDS_TITLE_ORDER_CANCELLATION = 61746,
     IDS_TITLE_ORDER_MODIFICATION = 61747,
     IDS_BRANCH_PLACEHOLDER = 61748,
@@ -128,6 +129,7 @@ enum StringId : std::uint16_t {
     IDS_MARKET_TAG_CD = 61759,
     IDS_OPENCLOSE_A = 65116,
     IDS_PRICE_DECIMAL_ZERO = 65287,
+    IDS_PRICE_PLACEHOLDER = 65339,
     IDS_DURATION_BOC = 65412,
 
     // Message area: the machine field of a message line's prefix, and the categories of the
