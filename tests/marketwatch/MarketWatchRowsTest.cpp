@@ -440,7 +440,8 @@ TEST_F(MarketWatchRowsTest, OrderPresetsFromTheCurrentRow) {
          "1.2000", "LEG2", 0, 0},
         {"cross-currency order: legs and placeholders", 2, 1, 7, 1, "N", "FUTCUR", "", "ORD QTY",
          "ORD PRC", "ORD QTY", "ORD PRC", "", 1, 0},
-        {"asset row: nothing of a contract", 3, 1, 5, 1, "", "", "", "", "", "", "", "", 1, 0},
+        {"asset row: nothing of a contract", 3, 1, 5, 1, "", "", "", "", "0.0000", "", "0.0000", "",
+         1, 0},
     };
     for (const Case& c : cases) {
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = c.loggedOn;
@@ -493,7 +494,7 @@ TEST_F(MarketWatchRowsTest, TheHandlerReadsTheVisibleMarketWatchsRow) {
     EXPECT_EQ(token, kOption);
 
     // With no market watch on screen: -1, empty prices, the token untouched.
-    watch->GetFrame()->hide();
+    watch->hide();
     EXPECT_EQ(gHandler.GetSelContractFromMW(descriptor), -1);
     price = QStringLiteral("x");
     gHandler.GetSelSpreadPriceFromMW(price, 1);
