@@ -4,6 +4,7 @@
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
+#include "orders/OrderCommands.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Keys.h"
 #include "shell/TraderApp.h"
@@ -31,9 +32,11 @@ int main(int argc, char* argv[]) {
     InstallMarketWatchWindows();
     InstallTickerWindows();
     InstallMessageArea();
+    InstallOrderWindows();
     InstallBroadcastWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
+    InstallOrderCommands(trader);
     InstallSessionServices();
     app.exec();
     const int result = trader.ExitInstance();
