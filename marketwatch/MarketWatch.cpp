@@ -120,6 +120,10 @@ int CurrentMarket() {
 void InstallMarketWatchWindows() {
     CWindowCreator::SetViewClass(kWndMarketWatch, &CMarketWatch::kClass);
     CWindowCreator::SetViewClass(kWndMktWatchDBHandler, &CMktWatchDBHandler::kClass);
+    gApp.m_fnSettingsMarker.tempFileExists = [](int market) {
+        return CMarketWatch::TempFileExists(market);
+    };
+    gApp.m_fnSettingsMarker.markSaving = [] { CMarketWatch::Process().settingsSaved = 1; };
 }
 
 const ViewClass CMarketWatch::kClass{
@@ -161,6 +165,12 @@ CMarketWatch::CMarketWatch() {
     });
     OnMessage(Msg::TradedQtyUpdate,
               [this](win::WPARAM w, win::LPARAM l) { return OnUserQuantities(w, l); });
+    // Stand-in until the market watch stores its state for each save reason: it takes the save
+    // and clears the one-shot mark, so that a sign-off is not refused.
+    OnMessage(Msg::SaveUserSettings, [](win::WPARAM, win::LPARAM) {
+        Process().settingsSaved = 0;
+        return win::LRESULT(1);
+    });
 }
 
 CMarketWatch::~CMarketWatch() {

@@ -15,7 +15,9 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/Logon.h"
+#include "shell/MDIChild.h"
 #include "shell/NetworkProfile.h"
+#include "shell/SignOffBar.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
@@ -24,6 +26,7 @@
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -31,9 +34,34 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
+
+// Plays the user at the sign-off bar: each time the bar opens, the next step of the script runs
+// once the bar's modal loop has started.
+class BarUser : public QObject {
+public:
+    explicit BarUser(std::vector<std::function<void(CSignOffBar&)>> steps)
+        : m_steps(std::move(steps)) {
+        qApp->installEventFilter(this);
+    }
+    ~BarUser() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* bar = qobject_cast<CSignOffBar*>(watched);
+        if (bar && e->type() == QEvent::Show && m_next < m_steps.size()) {
+            const auto step = m_steps[m_next++];
+            QMetaObject::invokeMethod(
+                bar, [bar, step] { step(*bar); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::function<void(CSignOffBar&)>> m_steps;
+    size_t m_next = 0;
+};
 
 constexpr qint64 kHostEpochUnix = 315513000;
 constexpr int kAheadSeconds = 3600; // the simulated host's clock runs an hour ahead
@@ -66,7 +94,11 @@ protected:
         SetFieldText(p.SecondaryMarketProtocol, QStringLiteral("UDP"));
         SetFieldText(p.SecondaryMarketAddressUDP, QStringLiteral("239.255.10.29"));
         SetFieldText(p.SecondaryMarketCallDataUDP, QStringLiteral("18029"));
+        SetFieldText(p.ReportDrive, QStringLiteral("D"));
         gApp.m_cChannelRole[kMarketCD] = 'S';
+        // The dealer made his self-trade-prevention choice at an earlier logon.
+        SetRegValue(kUserSettings + QStringLiteral("\\CD\\1001"),
+                    QStringLiteral("STP Default Value"), QStringLiteral("0"));
         gApp.m_nConfiguredMarket = kMarketCD;
         gApp.InstallNetworkSite();
         gApp.InstallNetworkWindowMakers();
@@ -117,7 +149,8 @@ protected:
         ExchangeTime::SetClockInputs({});
         SetNetworkSite(nullptr);
         SetThreadWindowMakers({});
-        gApp.m_bFreshLogon = 0;
+        gApp.m_bFreshLogon = 1;
+        gApp.m_bLogonScreen = 0;
         gApp.m_nDebarredClients = 0;
         gHandler.m_bCommonRestoreTried = 0;
         for (CMarketSession& s : gApp.m_Sessions)
@@ -255,4 +288,67 @@ TEST_F(LogonEndToEnd, ALostConnection) {
     ASSERT_TRUE(Ended());
     EXPECT_EQ(logon->StatusText(), "Interactive connection is not available");
     ExpectUsable();
+}
+
+TEST_F(LogonEndToEnd, ASessionLocksSignsOffLogsOnAgainAndEndsWithALostLink) {
+    const auto loggedOn = [this] {
+        return session.m_bLoggedOn == 1 && gApp.m_bLogonInProgress == 0;
+    };
+    const auto password = [](CSignOffBar& bar, const char* text) {
+        bar.findChild<QLineEdit*>(QString::number(CSignOffBar::kIdPassword))
+            ->setText(QLatin1String(text));
+        bar.OnPasswordEnter();
+    };
+    BarUser user({
+        // Locked by the idle watch: a wrong password, then the right one.
+        [&](CSignOffBar& bar) {
+            password(bar, "Wrong123");
+            password(bar, "Dealer#1");
+        },
+        // Closed by the user: a permanent sign-off.
+        [](CSignOffBar& bar) {
+            bar.OnPermanent();
+            bar.OnSignOff();
+        },
+    });
+
+    frame->show();
+    LogOn(kUser, "Dealer#1");
+    ASSERT_TRUE(wintest::PumpUntil(loggedOn, 60000)) << logon->StatusText().toStdString();
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 1);
+    EXPECT_EQ(frame->CurrentAccelerators(), MainMenu::kAccelSession);
+
+    frame->RunSignOffBar(true);
+    EXPECT_EQ(gApp.m_bScreenLocked, 0);
+    EXPECT_EQ(session.m_bLoggedOn, 1);
+
+    const win::DWORD thread4 = gApp.m_nThreadSlots[4];
+    frame->RunSignOffBar(false);
+    EXPECT_EQ(session.m_bLoggedOn, 0);
+    EXPECT_EQ(gApp.m_bLogonScreen, 1);
+    EXPECT_TRUE(logon->GetFrame()->isVisible());
+    EXPECT_EQ(frame->CurrentAccelerators(), MainMenu::kAccelStartup);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 0);
+    EXPECT_NE(gApp.m_nThreadSlots[4].load(), thread4);
+    EXPECT_TRUE(wintest::PumpUntil([this] { return sim->ClientCount() == 0; }, 10000));
+
+    // The same user again (the reset emptied the market field): a new session with its windows.
+    static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kMarketField))
+        ->setText(QStringLiteral("CD"));
+    LogOn(kUser, "Dealer#1");
+    ASSERT_TRUE(wintest::PumpUntil(loggedOn, 60000)) << logon->StatusText().toStdString();
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 1);
+    EXPECT_FALSE(logon->GetFrame()->isVisible());
+
+    // The host goes away: the market is logged off and the logon window comes back.
+    sim->DropClients();
+    // Done when the network window has cleared its connection-lost flag.
+    ASSERT_TRUE(wintest::PumpUntil(
+        [] { return gApp.m_bLogonScreen == 1 && gApp.m_bNetworkError == 0; }, 20000));
+    EXPECT_EQ(session.m_bLoggedOn, 0);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 0);
+    EXPECT_TRUE(logon->GetFrame()->isVisible());
+    // Saved without a question: only the progress replies' box of the first logons was shown.
+    for (const win::MessageBoxRecord& box : boxes->Boxes())
+        EXPECT_NE(box.text, QLatin1String(CGlobalHandler::kSaveSettingsQuestion));
 }
