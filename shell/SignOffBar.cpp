@@ -102,10 +102,18 @@ QString CSignOffBar::Prompt() const {
 
 // --- the three states ---
 
+void CSignOffBar::SetPrompt(bool on, const char* text) {
+    if (!on) {
+        m_pPrompt->clear();
+        return;
+    }
+    m_pPrompt->setText(QLatin1String(text));
+    m_pPrompt->show();
+}
+
 void CSignOffBar::ShowChoice(bool on) {
     m_bChoiceShown = on;
-    m_pPrompt->setText(on ? QLatin1String(kSignOff) : QString());
-    m_pPrompt->setVisible(on || m_pPrompt->isVisible());
+    SetPrompt(on, kSignOff);
     for (QPushButton* button : {m_pPermanent, m_pTemporary, m_pChoiceExit}) {
         button->setVisible(on);
         button->setEnabled(on);
@@ -114,24 +122,14 @@ void CSignOffBar::ShowChoice(bool on) {
 
 void CSignOffBar::ShowPassword(bool on) {
     m_bPasswordShown = on;
-    if (on) {
-        m_pPrompt->setText(QLatin1String(kEnterPassword));
-        m_pPrompt->show();
-    } else {
-        m_pPrompt->clear();
-    }
+    SetPrompt(on, kEnterPassword);
     m_pPassword->setVisible(on);
     if (on) m_pPassword->setFocus();
 }
 
 void CSignOffBar::ShowConfirmation(bool on) {
     m_bConfirmShown = on;
-    if (on) {
-        m_pPrompt->setText(QLatin1String(kConfirm));
-        m_pPrompt->show();
-    } else {
-        m_pPrompt->clear();
-    }
+    SetPrompt(on, kConfirm);
     m_pEnter->setVisible(on);
     m_pConfirmExit->setVisible(on);
     m_pEnter->setEnabled(on);

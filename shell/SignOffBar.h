@@ -78,6 +78,8 @@ protected:
     void reject() override { OnCancel(); }
 
 private:
+    // The prompt line of a state: its text while the state is on, else empty.
+    void SetPrompt(bool on, const char* text);
     void ShowChoice(bool on);
     void ShowPassword(bool on);
     void ShowConfirmation(bool on);

@@ -117,10 +117,7 @@ win::LRESULT CZOVAMain::OnLogonCompleted(int market) {
         return -1;
     }
 
-    if (CMDIChild* asset = FirstFrame(kWndIndex)) {
-        asset->show();
-        asset->lower();
-    }
+    if (CMDIChild* asset = FirstFrame(kWndIndex)) asset->show();
     for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndLogon); ++i) {
         CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, i);
         if (!logon) continue;

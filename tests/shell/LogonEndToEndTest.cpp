@@ -8,6 +8,8 @@
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "localdb/ShellInputs.h"
+#include "messages/MessageArea.h"
+#include "messages/MessageWindow.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "services/ExchangeTime.h"
@@ -19,8 +21,10 @@
 #include "shell/NetworkProfile.h"
 #include "shell/SignOffBar.h"
 #include "shell/ThreadWnd.h"
+#include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
+#include "tests/hostsim/ScenarioFiles.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/shell/AppSettingsTestSupport.h"
 #include "tools/hostsim/HostSimulator.h"
@@ -351,4 +355,30 @@ TEST_F(LogonEndToEnd, ASessionLocksSignsOffLogsOnAgainAndEndsWithALostLink) {
     // Saved without a question: only the progress replies' box of the first logons was shown.
     for (const win::MessageBoxRecord& box : boxes->Boxes())
         EXPECT_NE(box.text, QLatin1String(CGlobalHandler::kSaveSettingsQuestion));
+}
+
+TEST_F(LogonEndToEnd, AfterTheLogonTheMessageAreaDownloadsTheDaysMessages) {
+    // The real message windows, server and reply relay in place of their stand-ins, for this
+    // test only.
+    struct RealMessageArea {
+        RealMessageArea() { InstallMessageArea(); }
+        ~RealMessageArea() {
+            CWindowCreator::SetViewClass(kWndMessage, nullptr);
+            CWindowCreator::SetViewClass(kWndMessageServer, nullptr);
+            SetThreadKindWindowMaker(kWndReplyRelay, nullptr);
+        }
+    } area;
+    sim->Load(LoadScenario("message-download.txt"));
+    LogOn(kUser, "Dealer#1");
+    ASSERT_TRUE(wintest::PumpUntil(
+        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
+        << sim->Log().join(QLatin1Char('\n')).toStdString();
+    int downloads = 0;
+    for (const SimRequest& r : sim->Requests())
+        downloads += r.code == SimWire::kDownloadRequestCode ? 1 : 0;
+    EXPECT_GE(downloads, 1);
+    const auto* window = dynamic_cast<const CMessageWindow*>(CMDIChildView::InSlot(kWndMessage, 0));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(wintest::PumpUntil([window] { return window->Ring().Count() > 0; }, 10000));
+    EXPECT_EQ(gApp.m_bMsgDownload, 0);
 }
