@@ -173,6 +173,7 @@ private:
     QString SessionText(const QString& prefix) const;
     // The working set of the first market's logon; 0, or -1 (toolbar or asset window).
     int BuildWorkingSet(int market);
+    void FillBondData();
     void SetProgress(int position);
 
     QMdiArea* m_pMdiArea = nullptr;

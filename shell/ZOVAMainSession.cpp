@@ -139,6 +139,19 @@ win::LRESULT CZOVAMain::OnLogonCompleted(int market) {
     return 0;
 }
 
+// The coupon data of the government-security assets, which the broadcast windows price their
+// futures' yields from.
+void CZOVAMain::FillBondData() {
+    if (!gLocalDB) return;
+    std::vector<AssetRecord> assets;
+    gLocalDB->GetIRFDataFromAssetInfo(assets);
+    QList<QByteArray> records;
+    records.reserve(qsizetype(assets.size()));
+    for (const AssetRecord& asset : assets)
+        records.append(QByteArray(reinterpret_cast<const char*>(&asset), sizeof asset));
+    gHandler.FillBondDataMap(gApp.m_BondDataMap, records);
+}
+
 int CZOVAMain::BuildWorkingSet(int market) {
     gHandler.CheckOsChange();
     if (gLocalDB) {
@@ -157,6 +170,7 @@ int CZOVAMain::BuildWorkingSet(int market) {
         m_pToolbar->hide(); // the user's setting decides below
         if (block.Toolbar) toggleToolbar();
     }
+    FillBondData();
 
     CAppSettings settings;
     settings.WriteUserValue(QStringLiteral("Batch1EndTime"),

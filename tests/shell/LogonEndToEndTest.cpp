@@ -252,6 +252,9 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     InstrumentRecord instrument{};
     EXPECT_EQ(gLocalDB->GetInstrumentById(201, &instrument), 0);
     EXPECT_NE(gLocalDB->GetInstrumentById(150, &instrument), 0);
+    // The assets written during the logon are in the bond data map the yields read.
+    EXPECT_TRUE(gApp.m_BondDataMap.Find(1).has_value());
+    EXPECT_TRUE(gApp.m_BondDataMap.Find(2).has_value());
     PasswordVerifier stored{};
     ASSERT_EQ(gLocalDB->GetStoredPassword(&stored, kMarketCD), 0);
     EXPECT_TRUE(PasswordMatches(stored, "Dealer#1"));
