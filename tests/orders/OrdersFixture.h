@@ -172,6 +172,7 @@ protected:
             s.Reset();
         gApp.m_nCurrentMarket = kMarketCD;
         gApp.m_bPresetFromMarketWatch = 1;
+        gApp.m_nCloseOutDefault = 0;
         gApp.m_FocusHistory.clear();
     }
 
