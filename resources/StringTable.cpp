@@ -9,6 +9,12 @@ namespace {
 
 // Keep in ascending id order: lookups are binary searches (a test checks the order).
 constexpr Entry kEntries[] = {
+    // The logon exchange.
+    {IDS_ENTER_DEALER_ID, "Please enter the Dealer Id"},
+    {IDS_LOCAL_DB_UPDATED, "Local Database Updation Complete"},
+    {IDS_UPDATING_LOCAL_DB, "Updating Local Database..."},
+    {IDS_MARKET_STATUS_CHANGING, "Market Status is changing. Cannot logon for sometime."},
+    {IDS_UPDATING_SECURITY_STATUS, "Updating Security Status..."},
     // Order checks.
     {IDS_ORDER_MEMBER_INACTIVE, "Trading member is not active."},
     {IDS_ORDER_MEMBER_NOT_NORMAL, "Trading Member is ineligible to trade in Normal Market."},
@@ -172,6 +178,7 @@ constexpr Entry kEntries[] = {
     {IDS_TITLE_QUICK_CANCELLATION, "Quick Order Cancellation"},
     {IDS_MARKET_TAG_CM, "CM"},
     {IDS_MARKET_TAG_CD, "CD"},
+    {IDS_NO_BROADCAST_CIRCUIT, "Unable to connect to Broadcast Circuit"},
     {IDS_STATUS1_P, "P"},
     {IDS_STATUS1_X, "X"},
     {IDS_STATUS1_O, "O"},
