@@ -29,6 +29,7 @@ int main(int argc, char* argv[]) {
     win::InstallKeyStateTracker();
     InstallMarketWatchWindows();
     InstallMessageArea();
+    InstallOrderWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
     InstallOrderCommands(trader);

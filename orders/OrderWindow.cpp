@@ -3,6 +3,7 @@
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "orders/OrderCommands.h"
 #include "orders/OrderLauncher.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
@@ -12,6 +13,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/MDIChild.h"
+#include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
 #include <QEvent>
@@ -215,6 +217,10 @@ constexpr int kPasteRefused[] = {
 } // namespace
 
 const ViewClass COrderWindow::kClass{"COrderWindow", [] { return new win::Final<COrderWindow>; }};
+
+void InstallOrderWindows() {
+    CWindowCreator::SetViewClass(kWndOrder, &COrderWindow::kClass);
+}
 
 COrderWindow::COrderWindow() {
     m_nWindowKind = kWndOrder;

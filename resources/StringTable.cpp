@@ -224,6 +224,7 @@ constexpr Entry kEntries[] = {
     {IDS_ORDER_ACCOUNT_DEBARRED, "The Account is debarred from trading"},
     {IDS_ORDER_AUCTION_NUMBER_INVALID, "Enter a valid auction number"},
     {IDS_KIND_CAPTION_ASSET_MBP, "ASSET MBP"},
+    {IDS_PRICE_PLACEHOLDER, "ORD PRC"},
     {IDS_KIND_CAPTION_MBA, "Market By Aggregate"},
     {IDS_ORDER_PRICE_OVER_FACE_VALUE, "Price should be less than face value"},
     {IDS_CATEGORY_TMD, "TMD"},
