@@ -225,4 +225,7 @@ enum StringId : std::uint16_t {
     IDS_END_OF_LIST = 61235,
     IDS_FIRST_PAGE_VIEWED = 65088,
     IDS_NO_OUTSTANDING_ORDERS_QUOTED = 65090,
+
+    // The broadcast store windows: an index broadcast without records.
+    IDS_INDEX_BCAST_ERROR = 61445,
 };
