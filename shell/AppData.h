@@ -381,9 +381,6 @@ public:
     // Set whenever the program returns to the logon window (at start-up, at sign-off and at a
     // session reset), cleared by the logon window as it records a completed logon.
     int m_bFreshLogon = 1;
-    // 1 while the local database may hold debarred clients (order entry looks accounts up only
-    // then); set at logon completion and by the local database from any thread: atomic.
-    std::atomic<int> m_nDebarredClients{0};
     // The accessors the local database calls for what the application data holds: the
     // databases of the calling thread, the sessions and the user's values (InstallLocalDbInputs
     // adds the windows).
@@ -440,6 +437,13 @@ public:
         std::function<bool(int market)> tempFileExists;
         std::function<void()> markSaving;
     } m_fnSettingsMarker;
+
+    // --- order entry ---
+    // 1 while the local database may hold debarred clients, so that the order checks look
+    // client accounts up in them: set at logon completion and by the debarred-client
+    // operations, read by the order checks (any thread may write it: atomic).
+    std::atomic<int> m_bDebarredClients{0};
+
     // --- the broadcast subscription and store windows ---
     // The government-security coupon data of the interest-rate-future assets, filled at logon
     // completion; read by the broadcast subscription window's yields (locks inside).

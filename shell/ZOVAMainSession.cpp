@@ -102,7 +102,7 @@ win::LRESULT CZOVAMain::OnLogonCompleted(int market) {
         gApp.m_bLogonInProgress = 1;
         gApp.m_bBcastSuspended = 1;
         CAppSettings().ComputeScreenScale(logonMarket);
-        gApp.m_nDebarredClients = gLocalDB && gLocalDB->IsDebarredCliDBEmpty() == 1 ? 0 : 1;
+        gApp.m_bDebarredClients = gLocalDB && gLocalDB->IsDebarredCliDBEmpty() == 1 ? 0 : 1;
     }
     CConfigStore& store = gApp.m_ConfigStores[logonMarket];
     const QString user = QString::number(gApp.m_Sessions[logonMarket].m_nUserId);

@@ -155,7 +155,7 @@ protected:
         SetThreadWindowMakers({});
         gApp.m_bFreshLogon = 1;
         gApp.m_bLogonScreen = 0;
-        gApp.m_nDebarredClients = 0;
+        gApp.m_bDebarredClients = 0;
         gHandler.m_bCommonRestoreTried = 0;
         for (CMarketSession& s : gApp.m_Sessions)
             s.Reset();
@@ -226,7 +226,7 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
         ExpectUsable();
     }
 
-    gApp.m_nDebarredClients = 1;
+    gApp.m_bDebarredClients = 1;
     LogOn(kUser, "Dealer#1");
     ASSERT_TRUE(wintest::PumpUntil([this] { return session.m_bLoggedOn == 1; }, 60000))
         << logon->StatusText().toStdString();
@@ -241,7 +241,7 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     EXPECT_EQ(gApp.m_nLogonMarket, kMarketCD);
     EXPECT_EQ(RegValue(kAppSettings, QStringLiteral("CD User ID")), QStringLiteral("1001"));
     // The database holds no debarred client: order entry need not look accounts up.
-    EXPECT_EQ(gApp.m_nDebarredClients, 0);
+    EXPECT_EQ(gApp.m_bDebarredClients, 0);
 
     // The reference data is in the database of the main thread.
     const int contracts = sim->Logon()->ContractCount();
