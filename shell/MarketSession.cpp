@@ -145,7 +145,6 @@ bool CMarketSession::FillFromSystemInfo(QByteArrayView msg) {
     m_nDefaultLot = Int(body, R::kDefaultLot);
     m_nDefaultTick = Int(body, R::kDefaultTick);
     m_nMaxGoodTillDays = Short(body, R::kMaxGoodTillDays);
-    m_nDisclosedPercent = Short(body, R::kDisclosedPercent);
 
     const unsigned char flags = Byte(body, R::kFlags);
     m_nSecondBatch = (flags & 0x02) ? 1 : 0;

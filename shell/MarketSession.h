@@ -42,7 +42,6 @@ public:
         static constexpr int kDefaultTick = 52;
         static constexpr int kMaxGoodTillDays = 56;
         static constexpr int kFlags = 58;
-        static constexpr int kDisclosedPercent = 60;
         static constexpr int kInt62 = 62;
         static constexpr int kBodySize = kInt62 + 4;
     };
@@ -136,7 +135,7 @@ public:
     // The tick size (units of 1e-7) of a contract that names none; the special-terms
     // eligibility ('0' none, '1' minimum fill, '2' all or none, '3' both); the most days a
     // good-till order may run; the least disclosed quantity, as a percentage of the order's
-    // quantity.
+    // quantity (no reply gives it: 0 leaves the disclosed-quantity floor to the host).
     std::int32_t m_nDefaultTick = 0;
     char m_cSpecialTermsEligibility = 0;
     short m_nMaxGoodTillDays = 0;

@@ -135,7 +135,6 @@ TEST_F(AppDataTest, SystemInfoReplyFillsTheSession) {
     m.Put32(SysInfo::kDefaultLot, 7);
     m.Put32(SysInfo::kDefaultTick, 25000);
     m.Put16(SysInfo::kMaxGoodTillDays, 56);
-    m.Put16(SysInfo::kDisclosedPercent, 10);
     m.Byte(SysInfo::kFlags, 0x80 | 0x20 | 0x08 | 0x02);
     m.Put32(SysInfo::kInt62, 620000);
     m.HeaderChar('\x03');
@@ -153,7 +152,6 @@ TEST_F(AppDataTest, SystemInfoReplyFillsTheSession) {
     EXPECT_EQ(s.m_nDefaultLot, 7);
     EXPECT_EQ(s.m_nDefaultTick, 25000);
     EXPECT_EQ(s.m_nMaxGoodTillDays, 56);
-    EXPECT_EQ(s.m_nDisclosedPercent, 10);
     EXPECT_EQ(s.m_nSecondBatch, 1);
     EXPECT_EQ(s.m_cSpecialTermsEligibility, '2'); // all or none
     EXPECT_EQ(s.m_nFeatureFlags[0], 0);           // 0x10
