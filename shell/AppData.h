@@ -417,6 +417,12 @@ public:
     // 1 while the offline order sheet is sending its orders.
     int m_bOfflineSheetSending = 0;
 
+    // --- order entry ---
+    // 1 while the local database may hold debarred clients, so that the order checks look
+    // client accounts up in them: set at logon completion and by the debarred-client
+    // operations, read by the order checks (any thread may write it: atomic).
+    std::atomic<int> m_bDebarredClients{0};
+
     // --- the broadcast subscription and store windows ---
     // The government-security coupon data of the interest-rate-future assets, filled at logon
     // completion; read by the broadcast subscription window's yields (locks inside).

@@ -248,5 +248,6 @@ int CAppData::CloseIndividualDatabaseAllThreads(int market) {
 void CAppData::InstallLocalDbInputs() {
     LocalDbShell::Inputs inputs = LocalDbInputs();
     inputs.shortDescriptorList = [this] { return m_hDescriptorList.load(); };
+    inputs.setDebarredClientsFlag = [this](int32_t flag) { m_bDebarredClients = flag; };
     LocalDbShell::SetInputs(std::move(inputs));
 }

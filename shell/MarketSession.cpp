@@ -93,6 +93,10 @@ void CMarketSession::Reset() {
         flag = -1;
     m_nScaledParam = -1;
     m_nFurtherInts[0] = m_nFurtherInts[1] = -1;
+    m_nDefaultTick = 0;
+    m_cSpecialTermsEligibility = 0;
+    m_nMaxGoodTillDays = 0;
+    m_nDisclosedPercent = 0;
 }
 
 bool CMarketSession::FillFromSignOnReply(QByteArrayView msg) {
