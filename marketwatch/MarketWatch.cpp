@@ -120,6 +120,10 @@ int CurrentMarket() {
 void InstallMarketWatchWindows() {
     CWindowCreator::SetViewClass(kWndMarketWatch, &CMarketWatch::kClass);
     CWindowCreator::SetViewClass(kWndMktWatchDBHandler, &CMktWatchDBHandler::kClass);
+    gApp.m_fnSettingsMarker.tempFileExists = [](int market) {
+        return CMarketWatch::TempFileExists(market);
+    };
+    gApp.m_fnSettingsMarker.markSaving = [] { CMarketWatch::Process().settingsSaved = 1; };
 }
 
 const ViewClass CMarketWatch::kClass{
