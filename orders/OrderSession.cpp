@@ -70,6 +70,61 @@ std::int32_t UserId(int market) {
     return s ? s->m_nUserId : 0;
 }
 
+short LogonKind(int market) {
+    const CMarketSession* s = Session(market);
+    return s ? s->m_nLogonKind : 0;
+}
+
+char MemberStatus(int market) {
+    // The sign-on reply's member status byte.
+    const CMarketSession* s = Session(market);
+    return s ? s->m_cSignOnByte : '\0';
+}
+
+int MarketEligibility(int market, int which) {
+    const CMarketSession* s = Session(market);
+    return s && which >= 0 && which < 4 ? s->m_nSignOnFlags[which] : 0;
+}
+
+short NormalMarketStatus(int market) {
+    const CMarketSession* s = Session(market);
+    return s ? s->m_nTradingStatus[kNormalMarket] : 0;
+}
+
+short AuctionMarketStatus(int market) {
+    const CMarketSession* s = Session(market);
+    return s ? s->m_nTradingStatus[kAuctionMarket] : 0;
+}
+
+std::int32_t DefaultTick(int market) {
+    const CMarketSession* s = Session(market);
+    return s ? s->m_nDefaultTick : 0;
+}
+
+char SpecialTermsEligibility(int market) {
+    const CMarketSession* s = Session(market);
+    return s ? s->m_cSpecialTermsEligibility : '\0';
+}
+
+short MaxGoodTillDays(int market) {
+    const CMarketSession* s = Session(market);
+    return s ? s->m_nMaxGoodTillDays : 0;
+}
+
+short DisclosedPercent(int market) {
+    const CMarketSession* s = Session(market);
+    return s ? s->m_nDisclosedPercent : 0;
+}
+
+double MarketPriceProtection(int market) {
+    const CMarketSession* s = Session(market);
+    return s ? s->m_dMarketPriceProtection : 0;
+}
+
+int DebarredClients() {
+    return gApp.m_bDebarredClients;
+}
+
 std::int16_t InstrumentId(QByteArrayView name) {
     return gLocalDB && !name.isEmpty() ? gHandler.GetInstrumentId(name) : std::int16_t(-1);
 }

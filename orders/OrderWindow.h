@@ -166,6 +166,46 @@ public:
     CGEdit* Field(int index) const;
     QString FieldText(int index) const;
 
+    // --- moving an order between the preset, the fields and the entry record ---
+    // The order as the fields hold it, for the request object.
+    OrderEntryRecord& BuildEntryRecord(OrderEntryRecord& record) const;
+    // Fills the fields from the window's preset: 1, or 0 when the preset does not suit the
+    // logged-on market (CheckPresetMarket has said so).
+    int FillFromPreset();
+    // 0 after the warning box when the preset's contract or book needs the capital market while
+    // the currency-derivatives market is logged on; else 1.
+    int CheckPresetMarket();
+    // A fetched order becomes the window's preset (side, operation, book, contract, quantity,
+    // price).
+    int PresetFromOrderRecord(const OrderEntryRecord& record);
+    int FillMarketList(int field);
+    // The first step of modification and cancellation: only the market and the order number.
+    int ShowOrderNumberLayout();
+    // Fields 0 to 9, 28, 29 and 32 at their entry places, or in the one row of the
+    // quick-cancellation criteria.
+    void LayoutStandardFields();
+    void LayoutQuickCancel();
+    // Quick cancellation: its criteria form, shown with the focus.
+    int OpenQuickCancel(const OrderPreset* preset);
+    int SetUpQuickCancelForm();
+    // The price fields take as many decimals as the contract's prices.
+    int FitPriceDecimals();
+    int LimitPriceDecimals();
+    int IsAuctionBook() const;
+    // The market field lists every logged-on market.
+    int FillMarketField();
+    // An order from the auction inquiry: the auction's security and time, the contract fixed.
+    void SetUpAuctionEntry();
+    // Every instrument of the currency-derivatives market chosen as a criterion: the option
+    // fields apply.
+    void ShowAllInstrumentsCriteria();
+    // The participant the client master holds for an account of the preset's market; empty
+    // when none.
+    QString GetClientParticipant(const QString& account) const;
+    // Whether the window is waiting for Enter to fetch the order (0) or shows its details (1).
+    int GetDetailsShown() const { return m_bDetailsShown; }
+    const OrderEntryRecord* GetFetchedDetails() const { return m_pFetchedDetails.get(); }
+
 protected:
     // The field a text reaches: shown and enabled, shown disabled, or cleared (empty, disabled,
     // hidden).
@@ -235,6 +275,32 @@ protected:
     QString m_strAccount;
     QString m_strParticipant;
 
+    // --- the preset and details fills ---
+    int m_bDetailsShown = 0;          // the fetched order's details fill the fields
+    int m_bAuctionInquiryPending = 0; // an auction inquiry waits for its answer
+    // The placeholder a field showed before the user emptied it, and its two restore marks;
+    // every preset arms both.
+    QString m_strPlaceholderRestore;
+    std::uint8_t m_bPlaceholderRestore[2] = {1, 0};
+    QString m_strPriceWhole; // field 13 as the entry fill left it
+
 private:
     win::LRESULT OnPresetMessage(win::WPARAM wParam, win::LPARAM lParam);
+    void CopyPreset(const OrderPreset& preset);
+    void KeepDetailsRecord(const OrderEntryRecord& record);
+    int FillForEntry();
+    // Modification and cancellation: the fetch step.
+    int FillForFetch();
+    // The fetched order's details in the fields, for modification or cancellation.
+    void ShowDetails(bool modification);
+    void ShowAuctionDetails();
+    // The first field an entry form focuses.
+    int FirstEntryFocus() const;
+    void FocusField(int field);
+    void UseWindowFontForPriceDecimals();
+    // A shown window of the kind takes the focus, its frame keeping it.
+    static bool FocusWindowOfKind(int kind);
+    // A price text into the whole part and the decimal part of a price's two fields.
+    void ShowPriceParts(const QString& price, int wholeField, int decimalsField);
+    void ShowDuration(const OrderEntryRecord& record);
 };

@@ -399,6 +399,12 @@ public:
     int m_bOptionChainHadFocus = 0;
     // 1 while the offline order sheet is sending its orders.
     int m_bOfflineSheetSending = 0;
+
+    // --- order entry ---
+    // 1 while the local database may hold debarred clients, so that the order checks look
+    // client accounts up in them: set at logon completion and by the debarred-client
+    // operations, read by the order checks (any thread may write it: atomic).
+    std::atomic<int> m_bDebarredClients{0};
 };
 
 extern CAppData gApp;

@@ -251,5 +251,6 @@ void CAppData::InstallLocalDbInputs() {
     inputs.closeIndividualDatabase = [this](int market) { return CloseIndividualDatabase(market); };
     inputs.openCommonDatabase = [this](int market) { return OpenCommonDatabase(market); };
     inputs.shortDescriptorList = [this] { return m_hDescriptorList.load(); };
+    inputs.setDebarredClientsFlag = [this](int32_t flag) { m_bDebarredClients = flag; };
     LocalDbShell::SetInputs(std::move(inputs));
 }

@@ -89,6 +89,11 @@ void CMarketSession::Reset() {
         flag = -1;
     m_nScaledParam = -1;
     m_nFurtherInts[0] = m_nFurtherInts[1] = -1;
+    m_nDefaultTick = 0;
+    m_cSpecialTermsEligibility = 0;
+    m_nMaxGoodTillDays = 0;
+    m_nDisclosedPercent = 0;
+    std::memset(m_nTradingStatus, 0, sizeof m_nTradingStatus);
 }
 
 bool CMarketSession::FillFromSignOnReply(QByteArrayView msg) {

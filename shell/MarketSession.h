@@ -119,4 +119,16 @@ public:
     // 0 from the message-area download request on, 1 once the market's download has ended:
     // written by the message server (GUI thread) and the reply relay's thread, read by both.
     std::atomic<int> m_bMessageAreaReady{0};
+
+    // --- what the order checks read of the market ---
+    // The tick size (units of 1e-7) of a contract that names none; the special-terms
+    // eligibility ('1' minimum fill, '2' all or none, '3' both); the most days a good-till
+    // order may run; the least disclosed quantity, as a percentage of the order's quantity.
+    std::int32_t m_nDefaultTick = 0;
+    char m_cSpecialTermsEligibility = 0;
+    short m_nMaxGoodTillDays = 0;
+    short m_nDisclosedPercent = 0;
+    // Stand-in until the sign-on's market status lands: the status of the normal, odd-lot,
+    // spot and auction markets.
+    short m_nTradingStatus[4]{};
 };

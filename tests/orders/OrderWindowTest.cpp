@@ -2,6 +2,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "resources/StringTable.h"
+#include "shell/TraderApp.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
 
@@ -396,6 +397,7 @@ TEST_F(OrderWindowTest, SideColours) {
 
 TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
     LogOnCd();
+    const CTraderApp app; // allows order entry
     gApp.m_fXFactor = 1.28f;
     for (const int16_t side : {PresetSide::kBuy, PresetSide::kSell}) {
         auto w = std::make_unique<win::Final<TestOrderWindow>>();

@@ -5,6 +5,7 @@
 // record what reaches them, message boxes answered by a responder, and a fixture that leaves
 // the application data, the launcher and the sessions as it found them.
 
+#include "localdb/ClientRecords.h"
 #include "localdb/LocalDB.h"
 #include "orders/OrderLauncher.h"
 #include "orders/PresetCodes.h"
@@ -73,8 +74,31 @@ public:
         contracts.push_back(rec);
     }
 
+    // The client master: participants of accounts; securities by symbol and series.
+    int16_t GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& list, int32_t) override {
+        for (const ClientRecord& rec : clients)
+            if (FixedText(rec.accountNumber) == FixedText(key.accountNumber)) list.push_back(rec);
+        return list.empty() ? -2 : 0;
+    }
+    int16_t GetCMSecurityInfo(SymbolSeriesKey key, ContractRecord* out) override {
+        for (const ContractRecord& rec : contracts)
+            if (FixedText(rec.symbol) == FixedText(key.symbol) &&
+                FixedText(rec.series) == FixedText(key.series)) {
+                *out = rec;
+                return 0;
+            }
+        return -2;
+    }
+    void AddClient(const char* account, const char* participant) {
+        ClientRecord rec{};
+        SetFixedText(rec.accountNumber, account);
+        SetFixedText(rec.participantId, participant);
+        clients.push_back(rec);
+    }
+
     std::vector<InstrumentRecord> instruments;
     std::vector<ContractRecord> contracts;
+    std::vector<ClientRecord> clients;
     ContractKey lastKey{};
 };
 
