@@ -63,12 +63,40 @@ TEST(OrderSteps, StatusAndPromptLinesOfEveryStep) {
 
 TEST(OrderSteps, ErrorCodesNameTheirFields) {
     const std::pair<int, int> cases[] = {
-        {1, 1},   {28, 1},  {2, 4},   {8, 10},  {72, 10},  {9, 12},  {10, 13}, {11, 28},
-        {62, 29}, {13, 15}, {17, 15}, {15, 16}, {16, 17},  {19, 30}, {64, 30}, {21, 26},
-        {22, 20}, {23, 21}, {24, 22}, {25, 18}, {26, 24},  {68, 33}, {71, 33}, {81, 33},
-        {100, 33}, {104, 34}, {105, 35},
+        {1, 1},
+        {28, 1},
+        {2, 4},
+        {8, 10},
+        {72, 10},
+        {9, 12},
+        {10, 13},
+        {11, 28},
+        {62, 29},
+        {13, 15},
+        {17, 15},
+        {15, 16},
+        {16, 17},
+        {19, 30},
+        {64, 30},
+        {21, 26},
+        {22, 20},
+        {23, 21},
+        {24, 22},
+        {25, 18},
+        {26, 24},
+        {68, 33},
+        {71, 33},
+        {81, 33},
+        {100, 33},
+        {104, 34},
+        {105, 35},
         // Another code up to 35 names the field of its index; above, none.
-        {0, 0},   {27, 27}, {35, 35}, {36, -1}, {82, -1},  {-1, -1},
+        {0, 0},
+        {27, 27},
+        {35, 35},
+        {36, -1},
+        {82, -1},
+        {-1, -1},
     };
     for (const auto& [code, field] : cases)
         EXPECT_EQ(ErrorFieldIndex(code), field) << code;
@@ -92,17 +120,16 @@ TEST(OrderSteps, KeysOfTheConfirmStep) {
         {"without warnings any Ctrl confirms", PresetOp::kOrderEntry, win::VK_CONTROL, 0, false,
          false, ConfirmKey::Confirm},
         {"Tab leaves", PresetOp::kOrderEntry, win::VK_TAB, 0, false, true, ConfirmKey::Leave},
-        {"the main Enter is a Tab", PresetOp::kOrderModification, win::VK_RETURN, kMainEnter,
-         false, true, ConfirmKey::Leave},
-        {"the keypad Enter is not", PresetOp::kOrderEntry, win::VK_RETURN, kKeypadEnterFlags,
-         false, true, ConfirmKey::End},
-        {"a cancellation is not left by Tab", PresetOp::kOrderCancellation, win::VK_TAB, 0,
-         false, true, ConfirmKey::Pass},
+        {"the main Enter is a Tab", PresetOp::kOrderModification, win::VK_RETURN, kMainEnter, false,
+         true, ConfirmKey::Leave},
+        {"the keypad Enter is not", PresetOp::kOrderEntry, win::VK_RETURN, kKeypadEnterFlags, false,
+         true, ConfirmKey::End},
+        {"a cancellation is not left by Tab", PresetOp::kOrderCancellation, win::VK_TAB, 0, false,
+         true, ConfirmKey::Pass},
         {"another key ends there", PresetOp::kOrderEntry, 'A', 0, true, true, ConfirmKey::End},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ConfirmStepKey(c.operation, c.key, c.flags, c.rightControl, c.warnings),
-                  c.want)
+        EXPECT_EQ(ConfirmStepKey(c.operation, c.key, c.flags, c.rightControl, c.warnings), c.want)
             << c.name;
 }
 
@@ -117,8 +144,8 @@ TEST(OrderSteps, FieldKeysWhileAStepRuns) {
         bool rightControl;
         FieldKey want;
     } cases[] = {
-        {"validating drops Escape too", PresetOp::kOrderEntry, Validating, kNoFill,
-         win::VK_ESCAPE, false, FieldKey::Drop},
+        {"validating drops Escape too", PresetOp::kOrderEntry, Validating, kNoFill, win::VK_ESCAPE,
+         false, FieldKey::Drop},
         {"sending drops", PresetOp::kOrderEntry, Sending, kNoFill, 'A', false, FieldKey::Drop},
         {"a rejection is edited", PresetOp::kOrderEntry, Rejected, kNoFill, '1', false,
          FieldKey::EditThenHandle},
@@ -128,8 +155,8 @@ TEST(OrderSteps, FieldKeysWhileAStepRuns) {
          FieldKey::ReadyThenHandle},
         {"editing", PresetOp::kOrderEntry, Editing, kNoFill, win::VK_RETURN, false,
          FieldKey::Handle},
-        {"after auction details a step takes keys", PresetOp::kOrderEntry, Validating,
-         kAuctionFill, win::VK_RETURN, false, FieldKey::Handle},
+        {"after auction details a step takes keys", PresetOp::kOrderEntry, Validating, kAuctionFill,
+         win::VK_RETURN, false, FieldKey::Handle},
         {"a quick cancellation sending takes only Escape, auction details or not",
          PresetOp::kQuickCancellation, Sending, kAuctionFill, 'A', false, FieldKey::Drop},
         {"right Ctrl from a field confirms", PresetOp::kOrderEntry, AwaitingConfirm, kNoFill,
