@@ -1,3 +1,4 @@
+#include "app/SessionServices.h"
 #include "app/StartupOptions.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
@@ -28,9 +29,13 @@ int main(int argc, char* argv[]) {
     win::InstallKeyStateTracker();
     InstallMarketWatchWindows();
     InstallMessageArea();
+    InstallOrderWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
     InstallOrderCommands(trader);
+    InstallSessionServices();
     app.exec();
-    return trader.ExitInstance();
+    const int result = trader.ExitInstance();
+    RemoveSessionServices();
+    return result;
 }

@@ -3,6 +3,7 @@
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "orders/OrderCommands.h"
 #include "orders/OrderLauncher.h"
 #include "orders/OrderRequest.h"
 #include "orders/PresetCodes.h"
@@ -14,6 +15,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/MDIChild.h"
+#include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
 #include <QEvent>
@@ -217,6 +219,10 @@ constexpr int kPasteRefused[] = {
 } // namespace
 
 const ViewClass COrderWindow::kClass{"COrderWindow", [] { return new win::Final<COrderWindow>; }};
+
+void InstallOrderWindows() {
+    CWindowCreator::SetViewClass(kWndOrder, &COrderWindow::kClass);
+}
 
 COrderWindow::COrderWindow() {
     m_nWindowKind = kWndOrder;

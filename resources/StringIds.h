@@ -116,6 +116,7 @@ enum StringId : std::uint16_t {
     IDS_AUCTION_VALUE_1 = 61663,
     IDS_AUCTION_VALUE_7 = 61664,
     IDS_BOOK_LIST_MT = 61665,
+    IDS_PRICE_MARKET = 61667,
     IDS_TITLE_ORDER_CANCELLATION = 61746,
     IDS_TITLE_ORDER_MODIFICATION = 61747,
     IDS_BRANCH_PLACEHOLDER = 61748,
@@ -128,8 +129,16 @@ enum StringId : std::uint16_t {
     IDS_MARKET_TAG_CD = 61759,
     IDS_OPENCLOSE_A = 65116,
     IDS_PRICE_DECIMAL_ZERO = 65287,
+    IDS_PRICE_PLACEHOLDER = 65339,
     IDS_DURATION_BOC = 65412,
 
+    // The logon exchange.
+    IDS_ENTER_DEALER_ID = 169,
+    IDS_LOCAL_DB_UPDATED = 180,
+    IDS_UPDATING_LOCAL_DB = 181,
+    IDS_MARKET_STATUS_CHANGING = 183,
+    IDS_UPDATING_SECURITY_STATUS = 8592,
+    IDS_NO_BROADCAST_CIRCUIT = 61761,
     // Message area: the machine field of a message line's prefix, and the categories of the
     // online filter (capital market 61448 to 61455, currency derivatives 65303 to 65313; 65314
     // ends the derivatives range and names no category), "TMD" after both.

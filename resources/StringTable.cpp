@@ -9,6 +9,12 @@ namespace {
 
 // Keep in ascending id order: lookups are binary searches (a test checks the order).
 constexpr Entry kEntries[] = {
+    // The logon exchange.
+    {IDS_ENTER_DEALER_ID, "Please enter the Dealer Id"},
+    {IDS_LOCAL_DB_UPDATED, "Local Database Updation Complete"},
+    {IDS_UPDATING_LOCAL_DB, "Updating Local Database..."},
+    {IDS_MARKET_STATUS_CHANGING, "Market Status is changing. Cannot logon for sometime."},
+    {IDS_UPDATING_SECURITY_STATUS, "Updating Security Status..."},
     // Order checks.
     {IDS_ORDER_MEMBER_INACTIVE, "Trading member is not active."},
     {IDS_ORDER_MEMBER_NOT_NORMAL, "Trading Member is ineligible to trade in Normal Market."},
@@ -189,6 +195,7 @@ constexpr Entry kEntries[] = {
     {IDS_TITLE_QUICK_CANCELLATION, "Quick Order Cancellation"},
     {IDS_MARKET_TAG_CM, "CM"},
     {IDS_MARKET_TAG_CD, "CD"},
+    {IDS_NO_BROADCAST_CIRCUIT, "Unable to connect to Broadcast Circuit"},
     {IDS_REPLY_TRADE_BAD_DETAILS, "Invalid Trade confirmation details received from Host.Contact Support.."},
     {IDS_REPLY_TRADE_NUMBER_ZERO, "Warning - Invalid Trade Number generated to this trade! Contact Support.."},
     {IDS_REPLY_TRADE_REQUESTED, " requested."},
@@ -242,6 +249,7 @@ constexpr Entry kEntries[] = {
     {IDS_ORDER_ACCOUNT_DEBARRED, "The Account is debarred from trading"},
     {IDS_ORDER_AUCTION_NUMBER_INVALID, "Enter a valid auction number"},
     {IDS_KIND_CAPTION_ASSET_MBP, "ASSET MBP"},
+    {IDS_PRICE_PLACEHOLDER, "ORD PRC"},
     {IDS_KIND_CAPTION_MBA, "Market By Aggregate"},
     {IDS_ORDER_PRICE_OVER_FACE_VALUE, "Price should be less than face value"},
     {IDS_CATEGORY_TMD, "TMD"},

@@ -635,6 +635,13 @@ public:
     // The child frame of the first visible market watch when the view and its frame are both
     // usable; null otherwise.
     CMDIChild* GetVisibleMarketWatchFrame() const;
+    // The selected row of the first visible market watch: its contract and row kind (-1 with no
+    // market watch shown), its token (nothing written then), and the price text a buy (side 1)
+    // or sell (side 2) order takes from a spread or cross-currency row (empty otherwise).
+    int GetSelContractFromMW(ContractDescriptor& out) const;
+    void GetSelTokenFromMW(std::int32_t& token) const;
+    void GetSelSpreadPriceFromMW(QString& out, int side) const;
+    void GetSelCrossPriceFromMW(QString& out, int side) const;
     // Writes the market's user value "DefaultFromMW": "1" while order presets come from the
     // market watch, else "0". 1 when it was written.
     int SaveDefaultFromMW(int market) const;
@@ -659,6 +666,17 @@ public:
     int ReturnZero() const { return 0; }
     // The domestic interest rate of the default asset record in percent; 0 without one.
     double GetDefaultInterestRate() const;
+    // One contract of the option chain: its token and its underlying and option prices in units
+    // of 1e-7 (0 or less: not known yet).
+    struct ChainEntry {
+        std::int32_t token = 0;
+        double underlyingPrice = 0;
+        double optionPrice = 0;
+    };
+    // The implied volatility of a chain entry in percent, 0 when none is found. Missing prices
+    // are looked up (the underlying's index value or stored price, the option's stored price)
+    // and kept in the entry.
+    double ComputeChainImpliedVolatility(ChainEntry& entry) const;
 
     // --- window lookups, focus and small window operations ---
     // These walk the child frames and their views, which the shell owns: they are implemented

@@ -1,8 +1,11 @@
 #include "orders/OrderWindow.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "orders/OrderCommands.h"
 #include "resources/StringTable.h"
+#include "shell/MDIChild.h"
 #include "shell/TraderApp.h"
+#include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
 
@@ -393,6 +396,14 @@ TEST_F(OrderWindowTest, SideColours) {
     // Before any preset the window is a sell window.
     auto fresh = std::make_unique<win::Final<TestOrderWindow>>();
     EXPECT_EQ(fresh->SideBack(), QColor(178, 45, 4));
+}
+
+TEST_F(OrderWindowTest, TheCreatorMakesTheOrderWindow) {
+    InstallOrderWindows();
+    CMDIChild* frame = CWindowCreator().CreateOrderWindow(1);
+    CWindowCreator::SetViewClass(kWndOrder, nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(dynamic_cast<COrderWindow*>(frame->GetView()), nullptr);
 }
 
 TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {

@@ -131,7 +131,7 @@ public:
         asked.push_back(*preset);
         return fill ? fill(*preset) : 0;
     }
-    int GetSelRowContract(ContractDescriptor&) override { return rowKind; }
+    int GetSelRowContract(ContractDescriptor&) const override { return rowKind; }
     std::vector<OrderPreset> presets;
     std::vector<int> subCodes;
     int rowKind = 1;
