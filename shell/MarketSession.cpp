@@ -97,7 +97,6 @@ void CMarketSession::Reset() {
     m_cSpecialTermsEligibility = 0;
     m_nMaxGoodTillDays = 0;
     m_nDisclosedPercent = 0;
-    std::memset(m_nTradingStatus, 0, sizeof m_nTradingStatus);
 }
 
 bool CMarketSession::FillFromSignOnReply(QByteArrayView msg) {

@@ -140,7 +140,4 @@ public:
     char m_cSpecialTermsEligibility = 0;
     short m_nMaxGoodTillDays = 0;
     short m_nDisclosedPercent = 0;
-    // Stand-in until the sign-on's market status lands: the status of the normal, odd-lot,
-    // spot and auction markets.
-    short m_nTradingStatus[4]{};
 };

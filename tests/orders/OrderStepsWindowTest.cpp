@@ -7,22 +7,17 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "orders/OrderRequest.h"
-#include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
-#include "platform/win/Keys.h"
-#include "responses/HostTransaction.h"
 #include "responses/OrderMessages.h"
-#include "services/ExchangeTime.h"
 #include "shell/MDIChild.h"
-#include "shell/TraderApp.h"
 #include "shell/WindowKinds.h"
-#include "tests/orders/OrdersFixture.h"
+#include "tests/orders/OrderStepsFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/WireMessage.h"
 
-#include <QDateTime>
+#include <QDir>
+#include <QImage>
 #include <QKeyEvent>
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -36,30 +31,10 @@ public:
     using COrderWindow::SetText;
 };
 
-class OrderStepsWindowTest : public OrdersFixture {
+class OrderStepsWindowTest : public OrderStepsFixture {
 protected:
     void SetUp() override {
-        OrdersFixture::SetUp();
-        // 15JAN2026 10:00 exchange time.
-        const qint64 nowMs =
-            QDateTime(QDate(2026, 1, 15), QTime(10, 0), QTimeZone(19800)).toMSecsSinceEpoch();
-        ExchangeTime::SetClock([nowMs] { return nowMs; });
-        gApp.m_ExchangeClock.SetHostTime(nowMs / 1000 - ExchangeTime::kHostEpochUnix);
-        win::InstallKeyStateTracker();
-        gApp.CreateFonts();
-        app = std::make_unique<CTraderApp>();
-        LogOnCd();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_cSignOnByte = 'A';
-        for (short& word : s.m_nSignOnFlags)
-            word = 1;
-        s.m_nTradingStatus[0] = 2; // the normal market is open
-        s.m_nDefaultTick = 25000;
-        s.m_cSpecialTermsEligibility = '3';
-        s.m_nMaxGoodTillDays = 10;
-        s.m_nDisclosedPercent = 25;
-        s.m_nUserType = 4;
-        db->contracts.push_back(Future());
+        OrderStepsFixture::SetUp();
 
         // The interactive network window of the market, as far as requests go.
         network.OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM block) {
@@ -96,38 +71,7 @@ protected:
         CMDIChild* frame = CMDIChild::Create(std::move(info));
         ASSERT_TRUE(frame);
         frame->Placement().displayMode = kDisplayNormal; // Escape hides it
-        gHandler.RegisterContract(Future());
         window = static_cast<StepWindow*>(frame->GetView());
-    }
-    void TearDown() override {
-        DeleteHostTransaction();
-        app.reset();
-        gApp.m_bOrderConfirmation = 0;
-        ExchangeTime::SetClock({});
-        OrdersFixture::TearDown();
-    }
-
-    // A tradable USDINR future: lots of 1, tick 0.0025, four decimals, freezing at 500.
-    static ContractRecord Future() {
-        ContractRecord c{};
-        c.token = 1500;
-        SetFieldText(c.instrumentName, "FUTCUR");
-        SetFieldText(c.symbol, "USDINR");
-        SetFieldText(c.series, "XX");
-        SetFieldText(c.optionType, "XX");
-        c.strikePrice = -1;
-        c.marketTypes[0] = {'1', 0, 2};
-        c.contractValue = 1;
-        c.regularLot = 1;
-        c.tickSize = 25000;
-        c.value96 = 1e9;
-        c.value104 = 500; // freeze quantity
-        c.value108 = 0;
-        c.priceRangeLow = 0;
-        c.priceRangeHigh = INT32_MAX;
-        c.indicatorB = '3';
-        c.priceDecimals = 4;
-        return c;
     }
     // A buy of the future for the member's own account.
     void OpenEntry(const char* quantity = "100") {
@@ -162,12 +106,7 @@ protected:
     // A key pressed and let go: in the window itself, or in a field.
     void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, quint32 scan = 0,
              QWidget* to = nullptr) {
-        QWidget* target = to ? to : static_cast<QWidget*>(window);
-        QKeyEvent press(QEvent::KeyPress, key, mods, scan, 0, 0);
-        QCoreApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, mods, scan, 0, 0);
-        QCoreApplication::sendEvent(target, &release);
-        Deliver();
+        OrderStepsFixture::Key(to ? to : static_cast<QWidget*>(window), key, mods, scan);
     }
     void RightControl() {
         Key(Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
@@ -176,6 +115,11 @@ protected:
     void KeypadEnter(QWidget* to = nullptr) { Key(Qt::Key_Enter, Qt::KeypadModifier, 0, to); }
     void MainEnter() { Key(Qt::Key_Return); }
 
+    // The picture of the window, for a person to look at.
+    void Grab(const char* name) const {
+        const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR");
+        if (!dir.isEmpty()) window->grab().toImage().save(QDir(dir).filePath(QLatin1String(name)));
+    }
     std::string Label(int label) const {
         const CGLabel* l = window->GetLabel(label);
         return l->isHidden() ? "<hidden>" : l->text().toStdString();
@@ -192,7 +136,6 @@ protected:
         return code;
     }
 
-    std::unique_ptr<CTraderApp> app;
     ViewClass viewClass;
     StepWindow* window = nullptr;
     wintest::Target network;
@@ -229,6 +172,7 @@ TEST_F(OrderStepsWindowTest, WithWarningsAFreezeQuantityWaitsForTheRightHandCtrl
     KeypadEnter(window->Field(W::kQuantity));
     EXPECT_EQ(window->GetStepState(), AwaitingConfirm);
     EXPECT_EQ(Label(W::kPromptLine), "Order Qty will cause Freeze. Press Confirm.");
+    Grab("order-confirm.png");
     EXPECT_TRUE(sent.empty());
     LeftControl();
     EXPECT_TRUE(sent.empty());
@@ -288,6 +232,7 @@ TEST_F(OrderStepsWindowTest, AValidationErrorNamesItsField) {
     EXPECT_NE(Label(W::kErrorLine), "<hidden>");
     EXPECT_EQ(Label(W::kStatusLine), "<hidden>");
     EXPECT_EQ(Focused(), W::kQuantity);
+    Grab("order-error.png");
     EXPECT_TRUE(sent.empty());
     // The next key in a field goes on editing.
     Key(Qt::Key_5, Qt::NoModifier, 0, window->Field(W::kQuantity));
