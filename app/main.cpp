@@ -1,3 +1,4 @@
+#include "app/BcastWindows.h"
 #include "app/SessionServices.h"
 #include "app/StartupOptions.h"
 #include "marketwatch/MarketWatch.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     InstallMarketWatchWindows();
     InstallMessageArea();
     InstallOrderWindows();
+    InstallBroadcastWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
     InstallOrderCommands(trader);

@@ -253,4 +253,7 @@ enum StringId : std::uint16_t {
     IDS_STEP_ORDER_MODIFICATION = 61798,
     IDS_STEP_ORDER_CANCELLATION = 61799,
     IDS_REPLY_ORDERS_TO_CANCEL = 65052,
+
+    // The broadcast store windows: an index broadcast without records.
+    IDS_INDEX_BCAST_ERROR = 61445,
 };

@@ -2,6 +2,7 @@
 
 #include "controls/GToolTipCtrl.h"
 #include "localdb/ShellInputs.h"
+#include "services/BondDataMap.h"
 #include "services/HolidayList.h"
 #include "shell/ColourBlock.h"
 #include "shell/ConfigStore.h"
@@ -421,6 +422,18 @@ public:
     // client accounts up in them: set at logon completion and by the debarred-client
     // operations, read by the order checks (any thread may write it: atomic).
     std::atomic<int> m_bDebarredClients{0};
+
+    // --- the broadcast subscription and store windows ---
+    // The government-security coupon data of the interest-rate-future assets, filled at logon
+    // completion; read by the broadcast subscription window's yields (locks inside).
+    BondDataMap m_BondDataMap;
+    // Set while the logon's local-database update runs; index broadcasts then leave the index
+    // table alone until the index store's timer clears it. Set and cleared in other threads
+    // than the logon's: atomic.
+    std::atomic<int> m_bLocalDbUpdating{0};
+    // Set by the inquiry store's first capital-market only-MBP store, read by the market-by-
+    // order window: atomic.
+    std::atomic<int> m_bCMOnlyMbp{0};
 };
 
 extern CAppData gApp;
