@@ -1,7 +1,8 @@
-// The first order end to end, against the exchange simulator, through the program's order
-// window, its interactive link in a worker thread and the routing of the host's answers: F1
-// opens the window, the keypad Enter validates, the right-hand Ctrl sends, and the simulator
-// checks the framed 2000 it receives field by field.
+// Orders end to end, against the exchange simulator, through the program's order window, its
+// interactive link in a worker thread and the routing of the host's answers: F1 opens the
+// window, the keypad Enter validates, the right-hand Ctrl sends, and the simulator checks the
+// framed 2000 it receives field by field; a modification asks the host for the order (1710) and
+// its answer (1711) fills the window.
 
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
@@ -49,6 +50,33 @@ field pro-client int16 214 2
 field market-word int16 216 3
 field marker text 219 1 P
 field sequence int32 220 1
+
+expect 1710
+field code int16 10 1710
+field user-type int16 40 4
+field broker text 42 5 M1234
+field branch int16 48 7
+field order-number hex 50 430f438dafe90a70
+
+# The order 1100000012345678 as the host keeps it: 100 USDINR futures bought at 80.0025.
+on 1710
+reply 1711 size 240
+int32 54 1500
+text 58 6 FUTCUR
+text 64 10 USDINR
+int32 74 1454077800
+int32 78 -1
+text 82 2 XX
+hex 98 430f438dafe90a70
+text 106 10 M1234
+int16 116 1
+int16 118 1
+int32 128 100
+int32 140 800025000
+hex 164 08
+text 172 5 M1234
+text 201 1 O
+int16 214 2
 )";
 
 class OrderEndToEndTest : public OrderStepsFixture {
@@ -63,6 +91,10 @@ protected:
         ASSERT_TRUE(frame);
         frame->Placement().displayMode = kDisplayNormal;
         gApp.m_WindowKinds.SetFree(kWndOrder, 0, true);
+
+        // The logon's message download is over: the network window holds the host's answers
+        // to orders and inquiries until then.
+        gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 1;
 
         // The exchange, and the market's interactive link to it in a worker thread.
         Scenario scenario;
@@ -110,6 +142,19 @@ protected:
         OrderStepsFixture::TearDown();
     }
 
+    // A market watch whose selected row is the USDINR future.
+    void WatchTheFuture() {
+        PresetTarget* watch = AddTarget(kWndMarketWatch, true, false);
+        watch->fill = [](OrderPreset& p) {
+            SetFixedText(p.instrument, "FUTCUR");
+            SetFixedText(p.symbol, "USDINR");
+            SetFixedText(p.expiry, "28JAN2026");
+            SetFixedText(p.quantity, "100");
+            SetFixedText(p.price, "80.0025");
+            p.proClient = 1;
+            return 1;
+        };
+    }
     COrderWindow* OrderWindow() const {
         return dynamic_cast<COrderWindow*>(CMDIChildView::InSlot(kWndOrder, 0));
     }
@@ -124,16 +169,7 @@ protected:
 
 TEST_F(OrderEndToEndTest, F1KeypadEnterAndTheRightCtrlPutTheOrderOnTheExchangesSocket) {
     // F1 on a market-watch row of the future.
-    PresetTarget* watch = AddTarget(kWndMarketWatch, true, false);
-    watch->fill = [](OrderPreset& p) {
-        SetFixedText(p.instrument, "FUTCUR");
-        SetFixedText(p.symbol, "USDINR");
-        SetFixedText(p.expiry, "28JAN2026");
-        SetFixedText(p.quantity, "100");
-        SetFixedText(p.price, "80.0025");
-        p.proClient = 1;
-        return 1;
-    };
+    WatchTheFuture();
     app->OnOrderCommand(OrderCommand::kBuy);
     Deliver();
     COrderWindow* window = OrderWindow();
@@ -152,4 +188,32 @@ TEST_F(OrderEndToEndTest, F1KeypadEnterAndTheRightCtrlPutTheOrderOnTheExchangesS
         << sim.Mismatches().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
     EXPECT_EQ(counter, 1);
+}
+
+TEST_F(OrderEndToEndTest, AModificationAsksTheHostForTheOrderAndItsAnswerFillsTheWindow) {
+    // The order window opened for a modification, as the outstanding-order windows open it.
+    OrderPreset preset{};
+    preset.operation = PresetOp::kOrderModification;
+    preset.side = PresetSide::kBuy;
+    preset.market = kMarketCD;
+    GetOrderLauncher()->OpenOrderWindow(preset);
+    Deliver();
+    COrderWindow* window = OrderWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_EQ(window->GetOperation(), PresetOp::kOrderModification);
+
+    // The dealer types the order's number and presses the keypad Enter: the inquiry goes to the
+    // exchange, whose answer comes back through the link and the routing to the window.
+    window->Field(COrderWindow::kOrderNumber)->setText(QStringLiteral("1100000012345678"));
+    Key(window->Field(COrderWindow::kOrderNumber), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return window->GetDetailsShown() == 1; }, 20000))
+        << "step " << window->GetStepState() << "; "
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sim.CheckedRequests(), 1);
+    EXPECT_TRUE(sim.Mismatches().isEmpty())
+        << sim.Mismatches().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->FieldText(COrderWindow::kSymbol), "USDINR");
+    EXPECT_EQ(window->FieldText(COrderWindow::kQuantity), "100");
+    EXPECT_EQ(window->GetRequest()->SavedEntry().orderNumber, 1100000012345678.0);
 }
