@@ -38,15 +38,15 @@ void InstallSessionServices() {
                 watches.push_back(live.handles[std::size_t(i)]);
         return watches;
     };
-    // The last request number is the user's unique sequence number in the local database.
+    // The last request number is the user's unique sequence number in the local database. The
+    // posting of a request stores each new number there before the request leaves, so the
+    // counter has nothing more to write.
     in.requestCounter = [] {
         int32_t number = 0;
         if (gLocalDB) gLocalDB->GetUniqueSeqNo(&number, kMarketCD);
         return number;
     };
-    in.setRequestCounter = [](int32_t number) {
-        if (gLocalDB) gLocalDB->StoreUniqueSeqNo(number, kMarketCD);
-    };
+    in.setRequestCounter = [](int32_t) {};
     GetHostTransaction()->SetInputs(std::move(in));
 }
 
