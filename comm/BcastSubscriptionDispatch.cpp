@@ -100,16 +100,6 @@ constexpr int kCurrent = 52;
 constexpr int kEnd = 76;
 } // namespace AssetValue
 
-int32_t I32(const uint8_t* m, int at) {
-    int32_t v;
-    std::memcpy(&v, m + at, sizeof v);
-    return v;
-}
-int16_t I16(const uint8_t* m, int at) {
-    int16_t v;
-    std::memcpy(&v, m + at, sizeof v);
-    return v;
-}
 // Turns wire-order fields into local order in place.
 void Local32(uint8_t* m, int at) {
     const int32_t v = int32_t(Wire::GetU32(m + at));
@@ -222,8 +212,7 @@ win::LRESULT CBcastSubscriptionWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM 
 
 void CBcastSubscriptionWnd::HandleBroadcast(std::span<uint8_t> message, int market) {
     m_nMarket = market;
-    int16_t code = 0;
-    std::memcpy(&code, message.data() + offsetof(MessageHeader, transCode), sizeof code);
+    const int16_t code = ReadAt<int16_t>(message.data(), offsetof(MessageHeader, transCode));
     const bool cd = market == kMarketCD;
     switch (code) {
     case TransCode::MarketWatchQuoteReply:
@@ -270,14 +259,14 @@ std::vector<SubscriptionEntry>& CBcastSubscriptionWnd::Entries() {
 void CBcastSubscriptionWnd::OnOpenInterest(std::span<uint8_t> m) {
     uint8_t* d = m.data();
     Local16(d, kOpenInterestCountAt);
-    const int count = I16(d, kOpenInterestCountAt);
+    const int count = ReadAt<int16_t>(d, kOpenInterestCountAt);
     if (count < 0 || kHeader + qsizetype(count) * kOpenInterestRecord > qsizetype(m.size())) return;
     for (int i = 0; i < count; ++i) {
         const int at = kHeader + i * kOpenInterestRecord;
         Local32(d, at);
         Local32(d, at + 4);
-        const int32_t token = I32(d, at);
-        const int32_t openInterest = I32(d, at + 4);
+        const int32_t token = ReadAt<int32_t>(d, at);
+        const int32_t openInterest = ReadAt<int32_t>(d, at + 4);
         if (token > kLastAssetToken) continue;
         SubscriptionRecord* entry = FirstEntry(token);
         if (!entry || entry->openInterest == openInterest) continue;
@@ -305,18 +294,19 @@ void CBcastSubscriptionWnd::OnMarketByOrder(std::span<uint8_t> m, bool cd) {
         Local32(d, ByOrder::kLastPrice);
         Local32(d, ByOrder::kPreviousClose);
     }
-    const int32_t token = cd ? I32(d, ByOrder::kToken) : I16(d, ByOrder::kToken);
-    const int32_t kind = KindOfMarketType(I16(d, ByOrder::kMarketType));
+    const int32_t token =
+        cd ? ReadAt<int32_t>(d, ByOrder::kToken) : ReadAt<int16_t>(d, ByOrder::kToken);
+    const int32_t kind = KindOfMarketType(ReadAt<int16_t>(d, ByOrder::kMarketType));
     SubscriptionRecord* entry = FindEntry(token, kind);
     if (!entry) return;
-    const int32_t last = I32(d, ByOrder::kLastPrice);
+    const int32_t last = ReadAt<int32_t>(d, ByOrder::kLastPrice);
     if (last > 0) entry->lastTradedPrice = last;
     if (cd) {
         Entries(); // an empty list: the broadcast is delivered
         return;
     }
     SubscriptionEntry element = MakeElement(token, *entry);
-    element.percentChange = PercentChange(last, I32(d, ByOrder::kPreviousClose));
+    element.percentChange = PercentChange(last, ReadAt<int32_t>(d, ByOrder::kPreviousClose));
     if (!entry->dependents.empty()) AddDependentValues(*entry, element);
     Entries().push_back(std::move(element));
 }
@@ -326,7 +316,7 @@ void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
     uint8_t* d = m.data();
     if (m.size() < size_t(kRecordsAt)) return;
     Local16(d, kCountAt);
-    const int count = I16(d, kCountAt);
+    const int count = ReadAt<int16_t>(d, kCountAt);
     if (count < 0 || kRecordsAt + qsizetype(count) * layout.record > qsizetype(m.size())) return;
     const int64_t today = TodayHostTime();
     for (int i = 0; i < count; ++i) {
@@ -339,14 +329,14 @@ void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
             for (int at = 0; at + 4 <= RoundRobin::kBlock - 2; at += 4)
                 Local32(r, layout.blocksAt + k * RoundRobin::kBlock + 2 + at);
         if (cd) Local32(r, RoundRobin::kOpenInterest);
-        const int32_t token = layout.wideToken ? I32(r, 0) : I16(r, 0);
+        const int32_t token = layout.wideToken ? ReadAt<int32_t>(r, 0) : ReadAt<int16_t>(r, 0);
         ContractRecord security{};
         const bool secured = gLocalDB->GetSecRecordByToken(token, &security) == 0;
         for (int32_t kind = 1; kind <= 3; ++kind) {
             SubscriptionRecord* entry = FindEntry(token, kind);
             if (!entry) continue;
-            const int32_t last = I32(r, layout.blocksAt + (kind - 1) * RoundRobin::kBlock +
-                                            RoundRobin::kBlockLastPrice);
+            const int32_t last = ReadAt<int32_t>(
+                r, layout.blocksAt + (kind - 1) * RoundRobin::kBlock + RoundRobin::kBlockLastPrice);
             if (last > 0) entry->lastTradedPrice = last;
             // The capital market's entries go only with their security record.
             if (!cd && !secured) continue;
@@ -362,7 +352,7 @@ void CBcastSubscriptionWnd::OnTicker(std::span<uint8_t> m) {
     uint8_t* d = m.data();
     if (m.size() < size_t(kRecordsAt)) return;
     Local16(d, kCountAt);
-    const int count = I16(d, kCountAt);
+    const int count = ReadAt<int16_t>(d, kCountAt);
     if (count < 0 || kRecordsAt + qsizetype(count) * kTickerRecord > qsizetype(m.size())) return;
     for (int i = 0; i < count; ++i) {
         uint8_t* r = d + kRecordsAt + i * kTickerRecord;
@@ -378,20 +368,20 @@ void CBcastSubscriptionWnd::OnOnlyMbp(std::span<uint8_t> m, bool cd) {
     if (!(cd ? SwapOnlyMbpRecordsCD(m) : SwapOnlyMbpRecordsCM(m))) return;
     const OnlyMbpLayout& layout = cd ? kOnlyMbpCD : kOnlyMbpCM;
     const uint8_t* d = m.data();
-    const int count = I16(d, kCountAt);
+    const int count = ReadAt<int16_t>(d, kCountAt);
     for (int i = 0; i < count; ++i) {
         const uint8_t* r = d + kRecordsAt + size_t(i) * layout.record;
-        const int32_t token = layout.wideToken ? I32(r, 0) : I16(r, 0);
-        const int32_t last = I32(r, layout.lastPrice);
+        const int32_t token = layout.wideToken ? ReadAt<int32_t>(r, 0) : ReadAt<int16_t>(r, 0);
+        const int32_t last = ReadAt<int32_t>(r, layout.lastPrice);
         if (cd && token != 0 && token == m_nChainUnderlying)
             PostToOptionChain(Msg::ChainUnderlyingPrice, win::WPARAM(last), token);
-        const int32_t kind = KindOfMarketType(I16(r, layout.marketType));
+        const int32_t kind = KindOfMarketType(ReadAt<int16_t>(r, layout.marketType));
         if (cd && kind == 1) UpdatePairs(token, r);
         SubscriptionRecord* entry = FindEntry(token, kind);
         if (!entry) continue;
         if (last > 0) entry->lastTradedPrice = last;
         SubscriptionEntry element = MakeElement(token, *entry);
-        element.percentChange = PercentChange(last, I32(r, layout.previousClose));
+        element.percentChange = PercentChange(last, ReadAt<int32_t>(r, layout.previousClose));
         if (token > kLastAssetToken)
             AddOwnValues(token, *entry, element);
         else
@@ -405,8 +395,8 @@ void CBcastSubscriptionWnd::UpdatePairs(int32_t token, const uint8_t* record) {
         for (auto [at, end] = m_Pairs.equal_range(key); at != end; ++at) {
             SpreadPairRecord& pair = *at->second;
             const size_t i = size_t(leg);
-            pair.volume[i] = I32(record, OnlyMbp::kVolume);
-            pair.lastPrice[i] = I32(record, OnlyMbp::kLastPrice);
+            pair.volume[i] = ReadAt<int32_t>(record, OnlyMbp::kVolume);
+            pair.lastPrice[i] = ReadAt<int32_t>(record, OnlyMbp::kLastPrice);
             // The depth of a converted record is still in wire order.
             pair.buyQuantity[i] = int32_t(Wire::GetU32(record + OnlyMbp::kBuyQuantity));
             pair.buyPrice[i] = int32_t(Wire::GetU32(record + OnlyMbp::kBuyPrice));
@@ -472,15 +462,15 @@ DerivedQuote CBcastSubscriptionWnd::QuoteOf(const SpreadPairRecord& pair, bool w
 void CBcastSubscriptionWnd::OnSpreadMbp(std::span<uint8_t> m) {
     if (!SwapSpreadMbpRecord(m)) return;
     const uint8_t* d = m.data();
-    const int32_t first = I32(d, SpreadMsg::kFirst);
-    const int32_t second = I32(d, SpreadMsg::kSecond);
+    const int32_t first = ReadAt<int32_t>(d, SpreadMsg::kFirst);
+    const int32_t second = ReadAt<int32_t>(d, SpreadMsg::kSecond);
     for (auto [at, end] = m_Pairs.equal_range(TokenKey(first)); at != end; ++at) {
         SpreadPairRecord& pair = *at->second;
         if (pair.firstToken != first || pair.secondToken != second) continue;
-        pair.spreadBuyPrice = I32(d, SpreadMsg::kBuyPrice);
-        pair.spreadBuyQuantity = I32(d, SpreadMsg::kBuyQuantity);
-        pair.spreadSellPrice = I32(d, SpreadMsg::kSellPrice);
-        pair.spreadSellQuantity = I32(d, SpreadMsg::kSellQuantity);
+        pair.spreadBuyPrice = ReadAt<int32_t>(d, SpreadMsg::kBuyPrice);
+        pair.spreadBuyQuantity = ReadAt<int32_t>(d, SpreadMsg::kBuyQuantity);
+        pair.spreadSellPrice = ReadAt<int32_t>(d, SpreadMsg::kSellPrice);
+        pair.spreadSellQuantity = ReadAt<int32_t>(d, SpreadMsg::kSellQuantity);
         Quotes().push_back(QuoteOf(pair, false));
     }
 }
@@ -490,8 +480,8 @@ void CBcastSubscriptionWnd::OnAssetValue(std::span<uint8_t> m) {
     uint8_t* d = m.data();
     for (int at = AssetValue::kToken; at < AssetValue::kEnd; at += 4)
         Local32(d, at);
-    const int32_t token = I32(d, AssetValue::kToken);
-    const int32_t current = I32(d, AssetValue::kCurrent);
+    const int32_t token = ReadAt<int32_t>(d, AssetValue::kToken);
+    const int32_t current = ReadAt<int32_t>(d, AssetValue::kCurrent);
     if (const AssetCounts* counts = AssetSubscription(token)) {
         SubscriptionEntry element;
         element.token = token;
@@ -517,7 +507,7 @@ void CBcastSubscriptionWnd::OnAssetValue(std::span<uint8_t> m) {
 void CBcastSubscriptionWnd::OnAssetMbp(std::span<uint8_t> m) {
     if (m.size() < size_t(AssetValue::kToken + 4)) return;
     Local32(m.data(), AssetValue::kToken);
-    const AssetCounts* counts = AssetSubscription(I32(m.data(), AssetValue::kToken));
+    const AssetCounts* counts = AssetSubscription(ReadAt<int32_t>(m.data(), AssetValue::kToken));
     if (!counts) return;
     win::HWND watches[CNetworkSite::kMaxKindWindows] = {};
     const int n = NetworkSite().KindWindows(kMarketWatchKind, watches);
@@ -744,9 +734,9 @@ void CBcastSubscriptionWnd::DeliverToOptionChain(std::span<const uint8_t> m, int
     };
     bool concerns = false;
     if (code == TransCode::TickerTrade) {
-        const int count = I16(m.data(), kCountAt);
+        const int count = ReadAt<int16_t>(m.data(), kCountAt);
         for (int i = 0; i < count && !concerns; ++i)
-            concerns = followed(I32(m.data(), kRecordsAt + i * kTickerRecord));
+            concerns = followed(ReadAt<int32_t>(m.data(), kRecordsAt + i * kTickerRecord));
     } else if (m_pEntries) {
         for (const SubscriptionEntry& element : *m_pEntries)
             concerns = concerns || followed(element.token);

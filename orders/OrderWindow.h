@@ -327,6 +327,8 @@ private:
     void CopyPreset(const OrderPreset& preset);
     void KeepDetailsRecord(const OrderEntryRecord& record);
     int FillForEntry();
+    // The digits the price fields take: a cash instrument's, or a derivative's.
+    void LimitPriceDigits(int instrumentId);
     // Modification and cancellation: the fetch step.
     int FillForFetch();
     // The fetched order's details in the fields, for modification or cancellation.

@@ -791,6 +791,8 @@ win::LRESULT COrderWindow::OnPresetMessage(win::WPARAM wParam, win::LPARAM lPara
         }
         }
     }
+    // Stand-in until the step states are built: a window ready for its order shows no error.
+    if (CGLabel* error = GetLabel(kErrorLine)) error->hide();
     ApplySideColours();
     gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
     return 1;
@@ -826,20 +828,23 @@ int COrderWindow::FirstEntryFocus() const {
     return kQuantity;
 }
 
+void COrderWindow::LimitPriceDigits(int instrumentId) {
+    if (instrumentId <= InstrumentIds::kLastCash) {
+        for (const int field : {kPriceWhole, kTriggerWhole})
+            if (CGEdit* e = Field(field)) e->SetDigits(kCashPriceDigits, kDefaultPriceDecimals);
+        return;
+    }
+    LimitText(kPriceWhole, kPriceWholeLimit);
+    LimitText(kTriggerWhole, kPriceWholeLimit);
+    LimitText(kPriceDecimals, kPriceDecimalsLimit);
+    LimitText(kTriggerDecimals, kPriceDecimalsLimit);
+    LimitText(kStrike, kStrikeLimit);
+}
+
 int COrderWindow::FillForEntry() {
     ResetEntryForm();
     LayoutStandardFields();
-    const int id = OrderSession::InstrumentId(FixedText(m_pPreset->instrument));
-    if (id <= InstrumentIds::kLastCash) {
-        for (const int field : {kPriceWhole, kTriggerWhole})
-            if (CGEdit* e = Field(field)) e->SetDigits(kCashPriceDigits, kDefaultPriceDecimals);
-    } else {
-        LimitText(kPriceWhole, kPriceWholeLimit);
-        LimitText(kTriggerWhole, kPriceWholeLimit);
-        LimitText(kPriceDecimals, kPriceDecimalsLimit);
-        LimitText(kTriggerDecimals, kPriceDecimalsLimit);
-        LimitText(kStrike, kStrikeLimit);
-    }
+    LimitPriceDigits(OrderSession::InstrumentId(FixedText(m_pPreset->instrument)));
     Clear(kRemarks);
     if (!FillFromPreset()) {
         CloseView();
@@ -908,19 +913,7 @@ void COrderWindow::ShowDetails(bool modification) {
     ResetEntryForm();
     FillFromPreset();
     LayoutStandardFields();
-    const int id = OrderSession::InstrumentId(FixedText(r.instrument));
-    if (modification) {
-        if (id <= InstrumentIds::kLastCash) {
-            for (const int field : {kPriceWhole, kTriggerWhole})
-                if (CGEdit* e = Field(field)) e->SetDigits(kCashPriceDigits, kDefaultPriceDecimals);
-        } else {
-            LimitText(kPriceWhole, kPriceWholeLimit);
-            LimitText(kTriggerWhole, kPriceWholeLimit);
-            LimitText(kPriceDecimals, kPriceDecimalsLimit);
-            LimitText(kTriggerDecimals, kPriceDecimalsLimit);
-            LimitText(kStrike, kStrikeLimit);
-        }
-    }
+    if (modification) LimitPriceDigits(OrderSession::InstrumentId(FixedText(r.instrument)));
     SetText(kAccount, Get(r.account));
     Clear(kRemarks);
     SetText(kParticipant, Get(r.participant));

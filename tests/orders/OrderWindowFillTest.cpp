@@ -256,6 +256,9 @@ TEST_F(OrderWindowFillTest, ModificationDetails) {
         EXPECT_FALSE(Enabled(field)) << "the contract stays " << field;
     EXPECT_TRUE(Enabled(W::kQuantity));
     EXPECT_EQ(Focused(), W::kBookType);
+    // The picture of the window, for a person to look at.
+    if (const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR"); !dir.isEmpty())
+        window->grab().toImage().save(QDir(dir).filePath("order-modification.png"));
 
     // A proprietary order keeps its account fields closed.
     OrderEntryRecord own = Fetched();
