@@ -121,6 +121,10 @@ int CurrentMarket() {
 void InstallMarketWatchWindows() {
     CWindowCreator::SetViewClass(kWndMarketWatch, &CMarketWatch::kClass);
     CWindowCreator::SetViewClass(kWndMktWatchDBHandler, &CMktWatchDBHandler::kClass);
+    gApp.m_fnSettingsMarker.tempFileExists = [](int market) {
+        return CMarketWatch::TempFileExists(market);
+    };
+    gApp.m_fnSettingsMarker.markSaving = [] { CMarketWatch::Process().settingsSaved = 1; };
 }
 
 const ViewClass CMarketWatch::kClass{
@@ -162,6 +166,12 @@ CMarketWatch::CMarketWatch() {
     });
     OnMessage(Msg::TradedQtyUpdate,
               [this](win::WPARAM w, win::LPARAM l) { return OnUserQuantities(w, l); });
+    // Stand-in until the market watch stores its state for each save reason: it takes the save
+    // and clears the one-shot mark, so that a sign-off is not refused.
+    OnMessage(Msg::SaveUserSettings, [](win::WPARAM, win::LPARAM) {
+        Process().settingsSaved = 0;
+        return win::LRESULT(1);
+    });
     // Stand-in until the live row updates are built: what the broadcast subscription window
     // delivers is given back unread, so that its message blocks return to their pool.
     for (const win::UINT delivered : {Msg::HostMessage, Msg::AssetValueBroadcast})

@@ -41,7 +41,7 @@ QByteArray MemberId(int market) {
 
 std::int32_t DefaultLot(int market) {
     const CMarketSession* s = Session(market);
-    return s ? s->m_nSysInts48[0] : 0;
+    return s ? s->m_nDefaultLot : 0;
 }
 
 int OpenCloseFlag(int market) {

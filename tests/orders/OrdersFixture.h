@@ -196,6 +196,7 @@ protected:
             s.Reset();
         gApp.m_nCurrentMarket = kMarketCD;
         gApp.m_bPresetFromMarketWatch = 1;
+        gApp.m_nCloseOutDefault = 0;
         gApp.m_FocusHistory.clear();
     }
 
@@ -204,7 +205,7 @@ protected:
         CMarketSession& s = gApp.m_Sessions[kMarketCD];
         s.m_bLoggedOn = 1;
         SetFixedText(s.m_szMemberId, "M1234");
-        s.m_nSysInts48[0] = 7;
+        s.m_nDefaultLot = 7;
     }
 
     // A window of the kind in the kind's next slot; shown when asked.

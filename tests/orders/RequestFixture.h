@@ -110,7 +110,7 @@ protected:
             word = 1;
         s.m_nTradingStatus[0] = 2; // normal market open
         s.m_nTradingStatus[3] = 1; // auction market open
-        s.m_nSysInts48[0] = 1;     // default lot
+        s.m_nDefaultLot = 1;       // default lot
         s.m_nDefaultTick = 25000;
         s.m_cSpecialTermsEligibility = '3';
         s.m_nMaxGoodTillDays = 10;

@@ -166,6 +166,11 @@ void CHostSimulator::OnNewConnection() {
     }
 }
 
+void CHostSimulator::DropClients() {
+    while (!m_clients.empty())
+        Drop(m_clients.front().get(), QString());
+}
+
 void CHostSimulator::Drop(Client* client, const QString& why) {
     if (!why.isEmpty()) m_protocolErrors << why;
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {

@@ -73,6 +73,8 @@ public:
     // Sends a message (wire order) to every client, framed.
     void SendToClients(const QByteArray& message);
     int ClientCount() const { return int(m_clients.size()); }
+    // Ends every client's connection at once, as a host that goes down does.
+    void DropClients();
     const QList<SimRequest>& Requests() const { return m_requests; }
     // What happened on the interactive side, in order: "connect", "request <code> seq <n>",
     // "reply <code>", "packed <count>", "cut <code> <bytes>", "invite <count>",
