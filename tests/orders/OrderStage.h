@@ -50,7 +50,7 @@ inline void Open() {
     CMarketSession& s = gApp.m_Sessions[kMarketCD];
     s.m_bLoggedOn = 1;
     SetFixedText(s.m_szMemberId, "M1234");
-    s.m_nSysInts48[0] = 7;
+    s.m_nDefaultLot = 7;
     s.m_cSignOnByte = 'A';
     for (short& word : s.m_nSignOnFlags)
         word = 1;
