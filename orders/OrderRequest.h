@@ -10,6 +10,8 @@
 #include "localdb/SecurityRecords.h"
 #include "orders/OrderEntryRecord.h"
 
+struct SpreadDetailsRecord;
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -92,6 +94,27 @@ inline constexpr char kMarketPrice = 'M';
 inline constexpr char kAtTheOpen = 'A';
 } // namespace EntryCode
 
+// What fetching an order by its number answers: filled from a local book, refused, or asked
+// of the host (the details come as the host's reply).
+namespace FetchResult {
+inline constexpr int kFilled = 0;
+inline constexpr int kNotFound = 68;
+inline constexpr int kMultiLeg = 70; // a spread, two-leg or three-leg order
+inline constexpr int kInquiryPosted = 71;
+inline constexpr int kRefused = 102;
+inline constexpr int kInquiryNotPosted = 103;
+inline constexpr int kFullyTraded = 61706;
+inline constexpr int kCancelled = 61707;
+inline constexpr int kNotInBook = 61709;
+inline constexpr int kAuctionNotModifiable = 61710;
+// Whether the answer refuses the order for a modification or a cancellation.
+inline bool Refuses(int result, bool modification) {
+    return result == kNotFound || result == kRefused || result == kInquiryNotPosted ||
+           result == kFullyTraded || result == kCancelled || result == kNotInBook ||
+           (modification && result == kAuctionNotModifiable);
+}
+} // namespace FetchResult
+
 // The interface the windows hold their request object by.
 class COrderRequestBase {
 public:
@@ -135,6 +158,22 @@ public:
     // anything else sells): the base moved by the session's protection percentage, cut to
     // whole units and raised to the next multiple of the tick.
     double ComputeProtectedPrice(int basePrice, int tick, const QString& side) const;
+
+    // --- the way to the host ---
+    // Sends the entry against the stored order (the saved entry) and clears it: the request
+    // builder's result, or 0 without sending while an error is pending.
+    int Send();
+    // Reads a host reply for the window into its record and the order area; the details of an
+    // order to change become the stored order. The reading's result.
+    int InterpretReplyInto(QByteArrayView message, OrderEntryRecord* record,
+                           SpreadDetailsRecord* orderArea, int* code, QString* text);
+    // Asks the host for an auction's details: 1 asked, 0 not.
+    int RequestAuctionInquiry(const QString& symbol, int auctionNumber, int side);
+    // Fetches the order of a number for the entry's operation (a FetchResult); a refusal leaves
+    // its error pending.
+    int FetchOrderByNumber(QByteArrayView number, OrderEntryRecord* entry);
+    // Cancels the orders the criteria match, for a window of the kind: 1 asked, 0 not.
+    int CancelAllOrders(OrderEntryRecord criteria, int windowKind);
 
     const OrderEntryRecord& Entry() const { return m_Entry; }
     const OrderEntryRecord& SavedEntry() const { return m_SavedEntry; }

@@ -5,8 +5,10 @@
 #include "controls/GLabel.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderLauncher.h"
+#include "orders/OrderRequest.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
+#include "platform/win/WinMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -227,6 +229,8 @@ COrderWindow::COrderWindow() {
     SetSlotCounts(kFieldCount, 0, kLabelCount);
     OnMessage(Msg::OpenOrPreset,
               [this](win::WPARAM w, win::LPARAM l) { return OnPresetMessage(w, l); });
+    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
+    OnMessage(win::WM_NOTIFY, [this](win::WPARAM w, win::LPARAM l) { return OnFieldNotify(w, l); });
     CreateControls();
     ApplySideColours();
 }

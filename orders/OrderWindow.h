@@ -24,6 +24,8 @@
 #include <memory>
 
 class CGEdit;
+class COrderRequest;
+class QKeyEvent;
 
 class COrderWindow : public CMDIChildView {
     Q_OBJECT
@@ -206,6 +208,40 @@ public:
     int GetDetailsShown() const { return m_bDetailsShown; }
     const OrderEntryRecord* GetFetchedDetails() const { return m_pFetchedDetails.get(); }
 
+    // --- the order's steps: Enter, the confirm step and the host's answers ---
+    // The Enter step of the preset's operation.
+    int Submit() override;
+    int SubmitNewOrder();
+    // Modification and cancellation fetch the order by its number first.
+    int FetchOrderForModify();
+    int FetchOrderForCancel();
+    int SubmitModification();
+    int SubmitCancellation();
+    int SubmitQuickCancel();
+    // A key of the window itself: from the confirm step on the fields are disabled and the
+    // window has the focus. flags: the high word of the key data.
+    void OnKeyDown(int key, std::uint16_t flags);
+    // The status and prompt lines of the step; the error line emptied and hidden.
+    void ShowStepStatus();
+    // The error line with the text, the status and prompt lines hidden, and the focus on the
+    // field the code names (none for -1) with its text selected.
+    void ShowFieldError(const QString& text, int errorFieldCode);
+    // Focuses the field the code names when it is enabled, else the book type; the field
+    // focused.
+    int FocusErrorField(int errorFieldCode);
+    int SaveFieldEnabled(int field);
+    void RestoreFieldEnabled(int field);
+    // The request's confirm prompt, "Press Confirm to Confirm the Order." when its order needs
+    // none; 0 and an empty text without a request.
+    int GetConfirmPromptText(QString* text) const;
+    // The entry record's code of a book-type text ("ALL" 8 in quick cancellation); 0 for any
+    // other text.
+    static std::int16_t BookTypeCodeOf(const QString& text);
+    // The criteria of a quick cancellation as the fields hold them.
+    OrderEntryRecord BuildQuickCancelCriteria() const;
+    int GetStepState() const { return m_nStepState; }
+    const COrderRequest* GetRequest() const { return m_pRequest.get(); }
+
 protected:
     // The field a text reaches: shown and enabled, shown disabled, or cleared (empty, disabled,
     // hidden).
@@ -244,6 +280,9 @@ protected:
     QColor SideBack() const;
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Tab in the window itself is a key of the confirm step, not a move to the next field.
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
     // Builds the fields and labels.
     void CreateControls();
@@ -270,7 +309,6 @@ protected:
     // The market's three auction values as FillAuctionValueList last copied them.
     std::int32_t m_nAuctionValues[3] = {0, 0, 0};
     std::int32_t m_nLastDetailsCode = kPlainPreset;
-    std::int32_t m_nSubStep = 0;
     // The texts of fields 29 and 30 as the window last set them.
     QString m_strAccount;
     QString m_strParticipant;
@@ -305,4 +343,28 @@ private:
     // A price text into the whole part and the decimal part of a price's two fields.
     void ShowPriceParts(const QString& price, int wholeField, int decimalsField);
     void ShowDuration(const OrderEntryRecord& record);
+
+    // --- the steps ---
+    void SetStepState(int state);
+    // Rejected, with the request's error on the error line.
+    void RejectWithRequestError();
+    // Fields 0 to 31 disabled, their enabled states kept for the way back.
+    void DisableEntryFields();
+    void RestoreEntryFields();
+    // Entry and the modification's second step.
+    int SubmitOrder(bool modification);
+    int FetchOrder(bool modification);
+    // The confirm key: the request goes, the step is complete.
+    void ConfirmStep();
+    // Sends the request; a request that did not leave puts the window back to editing.
+    void SendRequest(bool keepPreviousOrder);
+    void LeaveConfirmStep();
+    void KeepPreviousOrderDetails();
+    win::LRESULT OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
+
+    // The request of the order under way; null between orders.
+    std::unique_ptr<COrderRequest> m_pRequest;
+    // Whether each field was enabled before the confirm step disabled it.
+    std::uint8_t m_SavedEnabled[kFieldCount] = {};
 };

@@ -12,6 +12,7 @@
 #include "orders/OrderLauncher.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderSession.h"
+#include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
@@ -117,6 +118,10 @@ std::pair<QString, QString> SplitPrice(const QString& price) {
 }
 
 } // namespace
+
+std::int16_t COrderWindow::BookTypeCodeOf(const QString& text) {
+    return BookCodeOf(text);
+}
 
 // --- the entry record ---
 
@@ -547,7 +552,7 @@ int COrderWindow::OpenQuickCancel(const OrderPreset* preset) {
     const int market = CAppData::GetMarketIndex(FieldText(kMarketTag));
     const short type = OrderSession::UserType(market < 0 ? kMarketCD : market);
     FocusField(type == kUserCorpMgr ? kBranchId : type == kUserBrMgr ? kUserId : kProClient);
-    m_nStepState = 0;
+    SetStepState(Ready);
     EnableField(kMarketTag, false);
     SelectId(kMarketTag, IDS_MARKET_TAG_CD);
     update();
@@ -865,7 +870,7 @@ int COrderWindow::FillForEntry() {
                               : kWndMBP;
         FocusWindowOfKind(depth);
     }
-    m_nStepState = 0;
+    SetStepState(Ready);
     EnableField(kInstrument, true);
     update();
     return 1;
@@ -880,10 +885,9 @@ int COrderWindow::FillForFetch() {
     if (!FocusWindowOfKind(kWndOutstandingOrdersInq) && !FocusWindowOfKind(kWndSpdOutOrdDetails) &&
         !(number.size() == kOrderNumberDigits && FocusWindowOfKind(kWndOutstandingVList)))
         FocusField(kOrderNumber);
-    m_nStepState = 0;
+    SetStepState(Ready);
     update();
-    // Stand-in until the fetch steps are built: a preset that asks to fetch at once waits for
-    // Enter like any other.
+    if (m_pPreset->fetchAtOnce) Submit();
     return 1;
 }
 
@@ -971,7 +975,7 @@ void COrderWindow::ShowDetails(bool modification) {
             ShowDisabled(kSeries, kAuctionSeries);
         }
     }
-    m_nStepState = 0;
+    SetStepState(Ready);
     update();
 }
 
@@ -1013,7 +1017,7 @@ void COrderWindow::ShowAuctionDetails() {
     const bool client = FieldIs(kProClient, IDS_PROCLI_CLI);
     EnableField(kAccount, client);
     EnableField(kParticipant, client);
-    m_nStepState = 3;
+    SetStepState(Editing);
     FocusField(kQuantity);
 }
 

@@ -383,5 +383,7 @@ TEST_F(LogonEndToEnd, AfterTheLogonTheMessageAreaDownloadsTheDaysMessages) {
     const auto* window = dynamic_cast<const CMessageWindow*>(CMDIChildView::InSlot(kWndMessage, 0));
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(wintest::PumpUntil([window] { return window->Ring().Count() > 0; }, 10000));
-    EXPECT_EQ(gApp.m_bMsgDownload, 0);
+    // The message server clears the mark when it shows the download's end, after the relay has
+    // marked the session's download complete.
+    EXPECT_TRUE(wintest::PumpUntil([] { return gApp.m_bMsgDownload == 0; }, 10000));
 }
