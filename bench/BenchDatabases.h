@@ -6,6 +6,8 @@
 
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
+#include "localdb/RecordText.h"
+#include "localdb/SecurityRecords.h"
 #include "localdb/ThreadTasks.h"
 
 #include <QDir>
@@ -42,3 +44,19 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The i-th of a run of currency futures on asset 1 from a first token, each expiring a day
+// after the one before.
+inline ContractRecord BenchFuture(int32_t firstToken, int i) {
+    ContractRecord c{};
+    c.token = firstToken + i;
+    c.assetToken = 1;
+    SetFieldText(c.instrumentName, "FUTCUR");
+    SetFieldText(c.symbol, "USDINR");
+    SetFieldText(c.series, "XX");
+    SetFieldText(c.optionType, "XX");
+    c.expiryDate = 1600000000 + i * 86400;
+    c.strikePrice = -1;
+    c.priceDecimals = 4;
+    return c;
+}

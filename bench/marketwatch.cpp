@@ -60,16 +60,7 @@ struct Stage {
         check(gLocalDB->InitialiseAssetDB(asset, 0));
         std::vector<MarketWatchStoreFile::Line> lines;
         for (int i = 0; i < kWatches * kRowsEach; ++i) {
-            ContractRecord c{};
-            c.token = kFirstToken + i;
-            c.assetToken = 1;
-            SetFieldText(c.instrumentName, QStringLiteral("FUTCUR"));
-            SetFieldText(c.symbol, QStringLiteral("USDINR"));
-            SetFieldText(c.series, QStringLiteral("XX"));
-            SetFieldText(c.optionType, QStringLiteral("XX"));
-            c.expiryDate = 1600000000 + i * 86400;
-            c.strikePrice = -1;
-            c.priceDecimals = 4;
+            const ContractRecord c = BenchFuture(kFirstToken, i);
             check(gLocalDB->UpdateContractFromHost(c, 0));
             lines.push_back({0, 1 + i / kRowsEach, i % kRowsEach, 1, c.token, 0, 0});
         }

@@ -110,23 +110,6 @@ void Local16(uint8_t* m, int at) {
     std::memcpy(m + at, &v, sizeof v);
 }
 
-// Market kind of a market type: 1 and 2 regular, 5 odd lot, 6 spot, 7 auction; 0 for none.
-int32_t KindOfMarketType(int32_t type) {
-    switch (type) {
-    case 1:
-    case 2:
-        return 1;
-    case 5:
-        return 2;
-    case 6:
-        return 3;
-    case 7:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 double PercentChange(int32_t last, int32_t previousClose) {
     return previousClose == 0 ? 0 : (double(last) - previousClose) / previousClose * 100;
 }
@@ -216,7 +199,7 @@ void CBcastSubscriptionWnd::HandleBroadcast(std::span<uint8_t> message, int mark
     const bool cd = market == kMarketCD;
     switch (code) {
     case TransCode::MarketWatchQuoteReply:
-        m_pEntries = std::make_unique<std::vector<SubscriptionEntry>>();
+        m_pEntries = std::make_shared<std::vector<SubscriptionEntry>>();
         break;
     case TransCode::UnderlyingOpenInterest:
         OnOpenInterest(message);
@@ -252,7 +235,7 @@ void CBcastSubscriptionWnd::HandleBroadcast(std::span<uint8_t> message, int mark
 }
 
 std::vector<SubscriptionEntry>& CBcastSubscriptionWnd::Entries() {
-    if (!m_pEntries) m_pEntries = std::make_unique<std::vector<SubscriptionEntry>>();
+    if (!m_pEntries) m_pEntries = std::make_shared<std::vector<SubscriptionEntry>>();
     return *m_pEntries;
 }
 
@@ -411,7 +394,7 @@ void CBcastSubscriptionWnd::UpdatePairs(int32_t token, const uint8_t* record) {
 }
 
 std::vector<DerivedQuote>& CBcastSubscriptionWnd::Quotes() {
-    if (!m_pQuotes) m_pQuotes = std::make_unique<std::vector<DerivedQuote>>();
+    if (!m_pQuotes) m_pQuotes = std::make_shared<std::vector<DerivedQuote>>();
     return *m_pQuotes;
 }
 
@@ -435,27 +418,12 @@ DerivedQuote CBcastSubscriptionWnd::QuoteOf(const SpreadPairRecord& pair, bool w
     legs.spreadSellQuantity = pair.spreadSellQuantity;
     SpreadQuote q;
     gHandler.ComputeSpreadQuote(legs, q);
-    DerivedQuote quote;
+    if (withCross) gHandler.ComputeCrossQuote(legs, q);
+    DerivedQuote quote = DerivedQuoteOf(q);
     quote.firstToken = pair.firstToken;
     quote.secondToken = pair.secondToken;
     quote.kind = kPairCountMarker;
     quote.spreadValue = pair.spreadValue;
-    quote.buyPrice2 = q.syntheticBuyPrice;
-    quote.buyQuantity2 = q.syntheticBuyQuantity;
-    quote.sellPrice2 = q.syntheticSellPrice;
-    quote.sellQuantity2 = q.syntheticSellQuantity;
-    quote.buyPrice3 = q.buyEdge;
-    quote.buyQuantity3 = q.buyEdgeQuantity;
-    quote.sellPrice3 = q.sellEdge;
-    quote.sellQuantity3 = q.sellEdgeQuantity;
-    if (withCross) {
-        gHandler.ComputeCrossQuote(legs, q);
-        quote.crossBuyPrice = q.buyRatio;
-        quote.crossBuyQuantity = q.buyRatioQuantity;
-        quote.crossSellPrice = q.sellRatio;
-        quote.crossSellQuantity = q.sellRatioQuantity;
-        quote.crossLastPrice = q.lastPriceRatio;
-    }
     return quote;
 }
 
@@ -669,10 +637,8 @@ bool CBcastSubscriptionWnd::Post(win::HWND target, uint32_t msg, std::span<const
     BlockDescriptor* copy = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
     if (!copy) return false;
     auto delivery = std::make_unique<BcastDelivery>();
-    if (withEntries && m_pEntries)
-        delivery->entries = std::make_unique<std::vector<SubscriptionEntry>>(*m_pEntries);
-    if (withQuotes && m_pQuotes)
-        delivery->quotes = std::make_unique<std::vector<DerivedQuote>>(*m_pQuotes);
+    if (withEntries) delivery->entries = m_pEntries;
+    if (withQuotes) delivery->quotes = m_pQuotes;
     delivery->market = int16_t(m_nMarket);
     if (!win::PostMessage(target, msg, reinterpret_cast<win::WPARAM>(delivery.get()),
                           reinterpret_cast<win::LPARAM>(copy))) {

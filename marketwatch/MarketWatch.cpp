@@ -4,7 +4,6 @@
 
 #include "marketwatch/MarketWatch.h"
 
-#include "comm/BcastDelivery.h"
 #include "controls/ColourKinds.h"
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
@@ -166,23 +165,7 @@ CMarketWatch::CMarketWatch() {
     });
     OnMessage(Msg::TradedQtyUpdate,
               [this](win::WPARAM w, win::LPARAM l) { return OnUserQuantities(w, l); });
-    // Stand-in until the market watch stores its state for each save reason: it takes the save
-    // and clears the one-shot mark, so that a sign-off is not refused.
-    OnMessage(Msg::SaveUserSettings, [](win::WPARAM, win::LPARAM) {
-        Process().settingsSaved = 0;
-        return win::LRESULT(1);
-    });
-    // Stand-in until the live row updates are built: what the broadcast subscription window
-    // delivers is given back unread, so that its message blocks return to their pool.
-    for (const win::UINT delivered : {Msg::HostMessage, Msg::AssetValueBroadcast})
-        OnMessage(delivered, [](win::WPARAM w, win::LPARAM l) {
-            ReleaseDelivery(w, l);
-            return win::LRESULT(0);
-        });
-    OnMessage(Msg::AssetDepthBroadcast, [](win::WPARAM, win::LPARAM l) {
-        gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
-        return win::LRESULT(0);
-    });
+    InstallMessages();
 }
 
 CMarketWatch::~CMarketWatch() {
@@ -583,6 +566,7 @@ int CMarketWatch::Tell(const char* text) const {
 // --- destruction ---
 
 void CMarketWatch::OnDestroy() {
+    FreeQueuedMessages();
     Shared& shared = Process();
     const int market = CurrentMarket();
     if (shared.closeRequested || shared.deleteRequested) {
