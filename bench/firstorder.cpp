@@ -50,22 +50,6 @@ constexpr int kOrderLength = 240;
 constexpr qint16 kInvitations = 32000;
 constexpr int kReinviteEvery = 16000; // well before the link's invitations run out
 
-// The main frame as the order window's creator sees it: an MDI area.
-class BenchMain : public win::CMsgTarget, public CMainFrameAccess {
-public:
-    BenchMain() { area.resize(1024, 600); }
-    QWidget* MainWindow() const override { return nullptr; }
-    QMdiArea* MdiArea() const override { return const_cast<QMdiArea*>(&area); }
-    int ToolbarWindowHeight() const override { return 0; }
-    bool IsToolbarVisible() const override { return false; }
-    bool IsToolbarDocked() const override { return false; }
-    bool HasMenu() const override { return false; }
-    void SetMenuShown(bool) override {}
-    int MenuBarHeight() const override { return 0; }
-
-    QMdiArea area;
-};
-
 [[noreturn]] void Fail(const QString& why) {
     std::fprintf(stderr, "bench_firstorder: %s\n", qPrintable(why));
     std::abort();
@@ -154,7 +138,7 @@ struct Stage {
 
     CTraderApp app; // before the databases, whose thread tasks it would otherwise replace
     BenchDatabases databases;
-    win::Final<BenchMain> main;
+    win::Final<OrdersMain> main;
     COrderWindow* window = nullptr;
 };
 

@@ -47,17 +47,7 @@ struct Stage {
         const auto check = [](int16_t result) {
             if (result != 0) std::abort();
         };
-        InstrumentRecord future{};
-        future.instrumentId = 201;
-        SetFieldText(future.instrumentName, QStringLiteral("FUTCUR"));
-        check(gLocalDB->WriteInstrumentRecord(201, future, 0));
-        // The contracts' underlying: a new contract is taken only with its asset.
-        AssetRecord asset{};
-        asset.token = 1;
-        SetFieldText(asset.name, QStringLiteral("USDINR"));
-        asset.multiplier = 1000;
-        asset.precision = 4;
-        check(gLocalDB->InitialiseAssetDB(asset, 0));
+        StageFuturesAsset(0);
         std::vector<MarketWatchStoreFile::Line> lines;
         for (int i = 0; i < kWatches * kRowsEach; ++i) {
             const ContractRecord c = BenchFuture(kFirstToken, i);

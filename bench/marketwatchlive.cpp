@@ -118,17 +118,7 @@ struct Stage {
         const auto check = [](int16_t result) {
             if (result != 0) std::abort();
         };
-        InstrumentRecord future{};
-        future.instrumentId = 201;
-        SetFieldText(future.instrumentName, QStringLiteral("FUTCUR"));
-        check(gLocalDB->WriteInstrumentRecord(201, future, 0));
-        AssetRecord asset{};
-        asset.token = 1;
-        asset.dealPrice = 820000000;
-        SetFieldText(asset.name, QStringLiteral("USDINR"));
-        asset.multiplier = 1000;
-        asset.precision = 4;
-        check(gLocalDB->InitialiseAssetDB(asset, 0));
+        StageFuturesAsset(820000000);
         for (int i = 0; i < kWatches * kRows; ++i) {
             const ContractRecord c = BenchFuture(kFirstToken, i);
             check(gLocalDB->UpdateContractFromHost(c, 0));

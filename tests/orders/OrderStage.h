@@ -8,13 +8,42 @@
 #include "localdb/SecurityRecords.h"
 #include "orders/PresetText.h"
 #include "platform/win/Keys.h"
+#include "platform/win/MsgTarget.h"
+#include "platform/win/WinMessages.h"
 #include "services/ExchangeTime.h"
 #include "shell/AppData.h"
+#include "shell/MainFrameAccess.h"
 
 #include <QDateTime>
+#include <QMdiArea>
 #include <QTimeZone>
 
 #include <climits>
+#include <vector>
+
+// The main frame as order entry sees it: an MDI area for the frames the window creators make,
+// and a record of the commands posted to it.
+class OrdersMain : public win::CMsgTarget, public CMainFrameAccess {
+public:
+    OrdersMain() {
+        area.resize(1024, 600);
+        OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
+            commands.push_back(int(w));
+            return 0;
+        });
+    }
+    QWidget* MainWindow() const override { return nullptr; }
+    QMdiArea* MdiArea() const override { return const_cast<QMdiArea*>(&area); }
+    int ToolbarWindowHeight() const override { return 0; }
+    bool IsToolbarVisible() const override { return false; }
+    bool IsToolbarDocked() const override { return false; }
+    bool HasMenu() const override { return false; }
+    void SetMenuShown(bool) override {}
+    int MenuBarHeight() const override { return 0; }
+
+    QMdiArea area;
+    std::vector<int> commands;
+};
 
 namespace OrderStage {
 

@@ -18,6 +18,7 @@
 #include "shell/CommandTargets.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
+#include "tests/orders/OrderStage.h"
 #include "tests/support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -138,30 +139,6 @@ public:
     std::vector<std::pair<int, int>> commands; // message, operation
     std::vector<OrderPreset> asked;
     std::function<int(OrderPreset&)> fill;
-};
-
-// The main frame as order entry sees it: an MDI area for the frames the window creators make,
-// and a record of the commands posted to it.
-class OrdersMain : public win::CMsgTarget, public CMainFrameAccess {
-public:
-    OrdersMain() {
-        area.resize(1024, 600);
-        OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
-            commands.push_back(int(w));
-            return 0;
-        });
-    }
-    QWidget* MainWindow() const override { return nullptr; }
-    QMdiArea* MdiArea() const override { return const_cast<QMdiArea*>(&area); }
-    int ToolbarWindowHeight() const override { return 0; }
-    bool IsToolbarVisible() const override { return false; }
-    bool IsToolbarDocked() const override { return false; }
-    bool HasMenu() const override { return false; }
-    void SetMenuShown(bool) override {}
-    int MenuBarHeight() const override { return 0; }
-
-    QMdiArea area;
-    std::vector<int> commands;
 };
 
 class OrdersFixture : public Sandbox {
