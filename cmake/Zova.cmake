@@ -1,7 +1,7 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Targets use no precompiled headers: the build goes through ccache (scripts/build.sh), whose hits a
-# precompiled header of 100+ MB per target makes slow, and which it outruns on a cold build too.
+# No precompiled headers: the build goes through ccache (scripts/build.sh), whose cache hits a
+# header of 100+ MB per target makes slow; a cold build without them is faster here too.
 
 # Every .cpp below the calling folder, so that adding a file needs no edit of a list.
 function(zova_sources out)
