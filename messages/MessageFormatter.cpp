@@ -1,5 +1,22 @@
 #include "messages/MessageFormatter.h"
 
+#include "comm/TransCodes.h"
+#include "localdb/LocalDB.h"
+#include "localdb/RecordText.h"
+#include "messages/ConfirmationTexts.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "responses/HostTransaction.h"
+#include "responses/OrderMessages.h"
+#include "responses/RecordLines.h"
+#include "services/GlobalHandler.h"
+#include "services/GlobalHandlerCodes.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/WindowKinds.h"
+
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -33,23 +50,229 @@ bool IsStoreOnly(MessageFamily family) {
            family == F::StoreOrderIndexNotice;
 }
 
+// Where the families read the symbol whose decimals the texts print prices with.
+constexpr int kOrderSymbolAt = 64;
+constexpr int kTradeSymbolAt = 142;
+constexpr int kSymbolWidth = 10;
+constexpr int kTradeBookAt = 166;
+constexpr char kAuctionBookDigit = '7';
+
+// The slips of the confirmations, by the bytes they copy.
+struct Slip {
+    uint32_t message;
+    int length;
+};
+constexpr Slip kOrderSlip{Msg::OrderSlip, 240};
+constexpr Slip kTradeSlip{Msg::DerivTradeSlip, 210};
+constexpr Slip kSpreadSlip{Msg::SpreadOrderSlip, 404};
+
+// The order codes whose confirmation is printed as a slip, in either family and in the regular
+// family only; the spread codes whose answer is printed.
+constexpr int16_t kOrderSlipCodes[] = {2072, 2073, 2075, 2231, 9002};
+constexpr int16_t kRegularOrderSlipCodes[] = {2042, 2074};
+constexpr int16_t kSpreadSlipCodes[] = {2124, 2125, 2126, 2130, 2131, 2132,
+                                        2133, 2136, 2154, 2155, 2156, 9004};
+
+template <std::size_t N> bool Listed(const int16_t (&codes)[N], int16_t code) {
+    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+}
+
+int16_t CodeOf(QByteArrayView message) {
+    return message.size() >= int(sizeof(MessageHeader))
+               ? reinterpret_cast<const MessageHeader*>(message.data())->transCode
+               : int16_t(0);
+}
+
+// The symbol field at an offset, trailing blanks cut; empty when the message is too short.
+QByteArrayView SymbolAt(QByteArrayView message, int at) {
+    if (message.size() < at + kSymbolWidth) return {};
+    return TrimmedRight(message.sliced(at, kSymbolWidth));
+}
+
+// A copy of the first bytes of a confirmation, taken before its operation changes anything.
+QByteArray SlipCopy(QByteArrayView message, const Slip& slip) {
+    QByteArray copy(message.first(std::min<qsizetype>(message.size(), slip.length)).toByteArray());
+    copy.resize(slip.length, '\0');
+    return copy;
+}
+
+void PostSlip(const QByteArray& copy, const Slip& slip) {
+    if (!gApp.m_bOnlineSlipPrinting) return;
+    gHandler.PostDataMessage(gApp.m_hPrintRelayWnd.load(), slip.message, 1, copy.constData(),
+                             slip.length);
+}
+
 } // namespace
 
 CMessageFormatter::CMessageFormatter(COnlineFilterDlg* const* filters)
     : CMessageFormatterBase(kMarket, filters) {
     Register(kDerivativesCodes);
+    rejectionTexts.Add(ConfirmationTextTables::DerivativesRejections());
+    nameTexts.Add(ConfirmationTextTables::DerivativesNames());
+    InstallHostTransactionInputs();
 }
 
 void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, MessageRecord* record,
                                MessageFlags* flags) {
-    // Stand-in until the families' texts are built: a message of a shown family becomes its
-    // line prefix (time, machine), shown and stored; the families that only update the local
-    // database leave no trace yet.
     if (IsStoreOnly(family)) {
         *flags = 0;
+        if (family == F::StoreOrderIndexNotice) UpdateOrderIndex(message);
         return;
     }
+    *flags = MessageFlag::kStore | MessageFlag::kShow;
+    switch (family) {
+    case F::OrderConfirmation:
+        FormatOrderConfirmation(message, *record);
+        return;
+    case F::OrderNotice:
+        FormatOrderNotice(message, *record);
+        return;
+    case F::TradeConfirmation:
+        if (!FormatTradeConfirmation(message, *record)) *flags = 0;
+        return;
+    case F::SpreadOrder:
+        FormatSpreadOrder(message, *record);
+        return;
+    case F::StopLossTriggered:
+        FormatStopLossTriggered(message, *record);
+        return;
+    default:
+        break;
+    }
+    // Stand-in until the other families' texts are built: a message of a shown family becomes
+    // its line prefix (time, machine), shown and stored.
     WritePrefix(*record, message, family);
     record->lineCount = 1;
-    *flags = MessageFlag::kStore | MessageFlag::kShow;
+}
+
+CHostTransaction& CMessageFormatter::Host(QByteArrayView message, int symbolAt) {
+    CHostTransaction& host = *GetHostTransaction();
+    host.SetDecimals(gHandler.GetSymbolDecimals(SymbolAt(message, symbolAt)));
+    return host;
+}
+
+ConfirmationTexts CMessageFormatter::Texts() const {
+    return {&rejectionTexts, &nameTexts};
+}
+
+void CMessageFormatter::FormatOrderConfirmation(QByteArrayView message, MessageRecord& record) {
+    WritePrefix(record, message, F::OrderConfirmation);
+    record.lineCount = 2;
+    const auto order = ReadMessage<OrderMessage>(message);
+    if (!order) return;
+    const int16_t code = CodeOf(message);
+    const int16_t bookType = FromWire(order->iBookType);
+    const HostTxOp op = HostTxOperationFor(code, bookType);
+    // A code without an operation in its book's family keeps the prefix and an empty line.
+    if (op == HostTxOp::None) return;
+    const bool slip = Listed(kOrderSlipCodes, code) ||
+                      (bookType != BookType::Auction && Listed(kRegularOrderSlipCodes, code));
+    const QByteArray copy = slip ? SlipCopy(message, kOrderSlip) : QByteArray();
+    QByteArray working = message.toByteArray();
+    Host(message, kOrderSymbolAt).Format(op, working, record, Texts());
+    if (slip) PostSlip(copy, kOrderSlip);
+}
+
+void CMessageFormatter::FormatOrderNotice(QByteArrayView message, MessageRecord& record) {
+    WritePrefix(record, message, F::OrderNotice);
+    QByteArray working = message.toByteArray();
+    Host(message, kOrderSymbolAt)
+        .Format(HostTxOperationFor(CodeOf(message), BookType::RegularLot), working, record,
+                Texts());
+}
+
+int CMessageFormatter::FormatTradeConfirmation(QByteArrayView message, MessageRecord& record) {
+    // The operation writes the whole first line.
+    const QByteArray copy = SlipCopy(message, kTradeSlip);
+    const bool auction = message.size() > kTradeBookAt && message[kTradeBookAt] == kAuctionBookDigit;
+    QByteArray working = message.toByteArray();
+    const int shown = Host(message, kTradeSymbolAt)
+                          .Format(HostTxOperationFor(TransCode::TradeConfirmed,
+                                                     auction ? BookType::Auction
+                                                             : BookType::RegularLot),
+                                  working, record, Texts());
+    PostSlip(copy, kTradeSlip);
+    return auction ? 1 : shown;
+}
+
+void CMessageFormatter::FormatSpreadOrder(QByteArrayView message, MessageRecord& record) {
+    WritePrefix(record, message, F::SpreadOrder);
+    const int16_t code = CodeOf(message);
+    const bool slip = Listed(kSpreadSlipCodes, code);
+    const QByteArray copy = slip ? SlipCopy(message, kSpreadSlip) : QByteArray();
+    QByteArray working = message.toByteArray();
+    Host(message, kOrderSymbolAt).StoreSpreadOrder(code, working);
+    // Stand-in until the spread, two-leg and three-leg texts are built: the record keeps the
+    // prefix.
+    record.lineCount = 1;
+    if (slip) PostSlip(copy, kSpreadSlip);
+}
+
+void CMessageFormatter::FormatStopLossTriggered(QByteArrayView message, MessageRecord& record) {
+    const auto m = ReadMessage<TradeMessage>(message);
+    if (!m) {
+        WritePrefix(record, message, F::StopLossTriggered);
+        record.lineCount = 1;
+        return;
+    }
+    SetFieldText(record.symbol, TrimmedRight(QByteArrayView(m->contract.symbol, kSymbolWidth)));
+    SetFieldText(record.instrument, TrimmedRight(QByteArrayView(m->contract.instrument, 6)));
+    record.expiry = FromWire(m->contract.expiry);
+    record.strike = FromWire(m->contract.strike);
+    SetFieldText(record.optionType, TrimmedRight(QByteArrayView(m->contract.optionType, 2)));
+    SetFieldText(record.member, TrimmedRight(QByteArrayView(m->cBrokerId, 5)));
+    SetFieldText(record.category, QByteArrayView("ORD"));
+    record.logTime = m->header.logTime;
+    record.lineCount = 1;
+    CHostTransaction& host = Host(message, kTradeSymbolAt);
+    host.StoreStopLossTrigger(message);
+
+    WritePrefix(record, message, F::StopLossTriggered);
+    RecordLines out(record);
+    QByteArray number, name, date;
+    gHandler.AppendWireDouble(&m->dOrderNumber, number);
+    gHandler.FormatInstrumentSymbol(m->contract.instrument, name);
+    gHandler.FormatHostDateTime(record.expiry, &date, nullptr);
+    out << StringTable::Load(IDS_OT_ORDER) << ' ' << number << ' ' << name << ' ' << date << "  ";
+    if (record.strike != -1)
+        out << QByteArray::number(record.strike * 1e-7, 'f',
+                                  gHandler.GetSymbolDecimals(SymbolAt(message, kTradeSymbolAt)))
+            << ' ';
+    if (QByteArrayView(m->contract.optionType, 2) != "XX")
+        out << QByteArrayView(m->contract.optionType, 2) << ' ';
+    out << StringTable::Load(FromWire(m->iBuySell) == 1 ? IDS_OT_NT_BUY : IDS_OT_NT_SELL) << ' '
+        << StringTable::Load((m->terms[0] & OrderTerms::kMarketIfTouched) ? IDS_OT_MIT_TRIGGERED
+                                                                          : IDS_OT_SL_TRIGGERED);
+}
+
+void CMessageFormatter::UpdateOrderIndex(QByteArrayView message) {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m || !gLocalDB) return;
+    const OrderTradeIndexB key = CurrentOrderKey(FromWire(m->dOrderNumber));
+    gLocalDB->UpdateLDBIndexBRec(&key, CodeOf(message), FromWire(m->lPrice), 1);
+}
+
+void CMessageFormatter::InstallHostTransactionInputs() {
+    HostTransactionInputs inputs;
+    inputs.session = [] {
+        const CMarketSession& cd = gApp.m_Sessions[kMarket];
+        HostSession s;
+        s.userId = cd.m_nUserId;
+        s.branchId = cd.m_nBranch;
+        s.userType = cd.m_nUserType;
+        s.restrictionClass = cd.m_nMemberCategory;
+        s.normalMarketStatus = cd.m_nMarketStatus[0];
+        std::memcpy(s.tradingMember, cd.m_szMemberId, 5);
+        std::memcpy(s.brokerId, cd.m_szMemberId, 5);
+        s.marketWord = cd.m_nTradingParams[0];
+        return s;
+    };
+    inputs.marketWatches = [] {
+        std::vector<uint32_t> watches;
+        const WindowKindTable::Snapshot live = gApp.m_WindowKinds.Windows(kWndMarketWatch);
+        for (int i = 0; i < live.count; ++i)
+            if (win::IsWindow(live.handles[size_t(i)])) watches.push_back(live.handles[size_t(i)]);
+        return watches;
+    };
+    GetHostTransaction()->SetInputs(std::move(inputs));
 }

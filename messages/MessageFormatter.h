@@ -6,6 +6,9 @@
 
 #include "messages/MessageFormatterBase.h"
 
+class CHostTransaction;
+struct ConfirmationTexts;
+
 class CMessageFormatter : public CMessageFormatterBase {
 public:
     static constexpr int kMarket = 1;
@@ -20,4 +23,21 @@ public:
 protected:
     void Format(MessageFamily family, QByteArrayView message, MessageRecord* record,
                 MessageFlags* flags) override;
+
+private:
+    // The order confirmations: the operation of the code in the family of the order's book
+    // (the auction book's or the others'), with the order slip of the codes that print one.
+    void FormatOrderConfirmation(QByteArrayView message, MessageRecord& record);
+    void FormatOrderNotice(QByteArrayView message, MessageRecord& record);
+    // 0 when the trade is neither to be shown nor stored (a duplicate).
+    int FormatTradeConfirmation(QByteArrayView message, MessageRecord& record);
+    void FormatSpreadOrder(QByteArrayView message, MessageRecord& record);
+    void FormatStopLossTriggered(QByteArrayView message, MessageRecord& record);
+    // The host's new index value of an order (2012), into its current record.
+    void UpdateOrderIndex(QByteArrayView message);
+    // The host-transaction object, told the decimals of the message's symbol at an offset.
+    CHostTransaction& Host(QByteArrayView message, int symbolAt);
+    ConfirmationTexts Texts() const;
+    // What the host-transaction object reads of the session and the windows.
+    static void InstallHostTransactionInputs();
 };

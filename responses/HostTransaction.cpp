@@ -33,8 +33,12 @@ ContractKey ContractOf(const OrderTradeRecord& r) {
 
 } // namespace
 
+HostSession CHostTransaction::Session() const {
+    return m_inputs.session ? m_inputs.session() : HostSession{};
+}
+
 bool CHostTransaction::IsRestrictedUser() const {
-    return m_inputs.restrictionClass && m_inputs.restrictionClass() == kRestrictedClass;
+    return Session().restrictionClass == kRestrictedClass;
 }
 
 void CHostTransaction::RebuildTokenMap() {
@@ -78,19 +82,20 @@ void CHostTransaction::AddTradedQuantity(uint32_t token, double bought, double s
         update.sold = t.sold;
     }
     if (!m_inputs.marketWatches) return;
-    for (const win::CMsgTarget* watch : m_inputs.marketWatches())
-        gHandler.PostDataMessage(watch, Msg::TradedQtyUpdate, 0, &update, sizeof update);
+    for (const uint32_t watch : m_inputs.marketWatches())
+        gHandler.PostDataMessage(win::HWND(watch), Msg::TradedQtyUpdate, 0, &update,
+                                 sizeof update);
 }
 
-int CHostTransaction::PostOrderRequest(char* request, int length) {
-    if (length < int(sizeof(MessageHeader)) + kSequenceNumberSize || !m_inputs.requestCounter ||
-        !m_inputs.setRequestCounter || !m_inputs.interactiveWindow)
+int CHostTransaction::PostOrderRequest(char* request, int length, int sequenceAt) {
+    if (sequenceAt < 0) sequenceAt = length - kSequenceNumberSize;
+    if (sequenceAt < int(sizeof(MessageHeader)) || sequenceAt + kSequenceNumberSize > length ||
+        !m_inputs.requestCounter || !m_inputs.setRequestCounter || !m_inputs.interactiveWindow)
         return 0;
     std::lock_guard lock(m_sequenceLock);
     const int32_t last = m_inputs.requestCounter();
     const int32_t number = last + 1;
-    Wire::PutU32(reinterpret_cast<uint8_t*>(request + length - kSequenceNumberSize),
-                 uint32_t(number));
+    Wire::PutU32(reinterpret_cast<uint8_t*>(request + sequenceAt), uint32_t(number));
     if (gLocalDB) gLocalDB->StoreUniqueSeqNo(number, kDerivativesSlot);
     if (!gHandler.PostDataMessage(m_inputs.interactiveWindow(), Msg::SendRequest, 0, request,
                                   length)) {
@@ -98,6 +103,47 @@ int CHostTransaction::PostOrderRequest(char* request, int length) {
         return 0;
     }
     m_inputs.setRequestCounter(number);
+    return 1;
+}
+
+int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& record,
+                             const ConfirmationTexts& texts) {
+    using O = HostTxOp;
+    switch (op) {
+    case O::FormatOrderConfirmation:
+        FormatOrderConfirmation(message, record);
+        break;
+    case O::FormatRegularLotRequested:
+    case O::FormatOddLotRequested:
+    case O::FormatSpecialTermsRequested:
+    case O::FormatStopLossRequested:
+        FormatOrderRequested(message, record);
+        break;
+    case O::FormatModificationRequested:
+        FormatModificationRequested(message, record);
+        break;
+    case O::FormatOrderModification:
+        FormatOrderModification(message, record);
+        break;
+    case O::FormatNegotiatedOrderByCounterParty:
+        FormatNegotiatedOrderByCounterParty(message, record);
+        break;
+    case O::FormatOrderRejection:
+        FormatOrderRejection(message, record, texts);
+        break;
+    case O::StoreStopLossTrigger:
+        StoreStopLossTrigger(message);
+        break;
+    case O::FormatTradeConfirmation:
+        return FormatTradeConfirmation(message, record);
+    case O::FormatAuctionTradeConfirmation:
+        FormatAuctionTradeConfirmation(message, record);
+        break;
+    default:
+        // Stand-in until the cancellation, freeze, auction-order, trade-change, give-up and
+        // collateral texts are built: the record keeps the formatter's prefix.
+        break;
+    }
     return 1;
 }
 

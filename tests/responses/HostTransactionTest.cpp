@@ -28,7 +28,11 @@ protected:
     void SetUp() override {
         OrderTradeFixture::SetUp();
         ReferenceDbFixture::Store(Contract(kJanToken, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
-        m_inputs.restrictionClass = [this] { return m_class.load(); };
+        m_inputs.session = [this] {
+            HostSession s;
+            s.restrictionClass = int16_t(m_class.load());
+            return s;
+        };
     }
     void TearDown() override {
         for (const win::LPARAM block : m_blocks)
@@ -131,8 +135,8 @@ TEST_F(HostTransactionTest, TotalsAddedFromTwoThreadsAreAllKept) {
 TEST_F(HostTransactionTest, EveryMarketWatchHearsOfATokensNewTotals) {
     auto first = Window(Msg::TradedQtyUpdate);
     auto second = Window(Msg::TradedQtyUpdate);
-    m_inputs.marketWatches = [&]() -> std::vector<const win::CMsgTarget*> {
-        return {first.get(), second.get()};
+    m_inputs.marketWatches = [&]() -> std::vector<uint32_t> {
+        return {first->GetSafeHwnd(), second->GetSafeHwnd()};
     };
     CHostTransaction h(m_inputs);
     h.AddTradedQuantity(kJanToken, 2, 0);
