@@ -181,18 +181,9 @@ constexpr CodeText kDerivativesRejections[] = {
 static_assert(std::size(kDerivativesRejections) == 114);
 
 constexpr CodeText kSharedNames[] = {
-    {5, "SECURITY"},
-    {6, "BROKER"},
-    {7, "BROKER"},
-    {8, "USER"},
-    {9, "PARTICIPANT"},
-    {10, "COUNTER_BROKER"},
-    {11, "ORD_NUMBER"},
-    {12, "NORMAL"},
-    {13, "ODDLOT"},
-    {14, "SPOT"},
-    {15, "AUCTION"},
-    {17, "PRICE_FREEZE"},
+    {5, "SECURITY"},    {6, "BROKER"},          {7, "BROKER"},      {8, "USER"},
+    {9, "PARTICIPANT"}, {10, "COUNTER_BROKER"}, {11, "ORD_NUMBER"}, {12, "NORMAL"},
+    {13, "ODDLOT"},     {14, "SPOT"},           {15, "AUCTION"},    {17, "PRICE_FREEZE"},
     {18, "QTY_FREEZE"},
 };
 static_assert(std::size(kSharedNames) == 13);

@@ -184,13 +184,14 @@ void CMessageFormatter::FormatOrderNotice(QByteArrayView message, MessageRecord&
 int CMessageFormatter::FormatTradeConfirmation(QByteArrayView message, MessageRecord& record) {
     // The operation writes the whole first line.
     const QByteArray copy = SlipCopy(message, kTradeSlip);
-    const bool auction = message.size() > kTradeBookAt && message[kTradeBookAt] == kAuctionBookDigit;
+    const bool auction =
+        message.size() > kTradeBookAt && message[kTradeBookAt] == kAuctionBookDigit;
     QByteArray working = message.toByteArray();
-    const int shown = Host(message, kTradeSymbolAt)
-                          .Format(HostTxOperationFor(TransCode::TradeConfirmed,
-                                                     auction ? BookType::Auction
-                                                             : BookType::RegularLot),
-                                  working, record, Texts());
+    const int shown =
+        Host(message, kTradeSymbolAt)
+            .Format(HostTxOperationFor(TransCode::TradeConfirmed,
+                                       auction ? BookType::Auction : BookType::RegularLot),
+                    working, record, Texts());
     PostSlip(copy, kTradeSlip);
     return auction ? 1 : shown;
 }

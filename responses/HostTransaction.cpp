@@ -83,8 +83,7 @@ void CHostTransaction::AddTradedQuantity(uint32_t token, double bought, double s
     }
     if (!m_inputs.marketWatches) return;
     for (const uint32_t watch : m_inputs.marketWatches())
-        gHandler.PostDataMessage(win::HWND(watch), Msg::TradedQtyUpdate, 0, &update,
-                                 sizeof update);
+        gHandler.PostDataMessage(win::HWND(watch), Msg::TradedQtyUpdate, 0, &update, sizeof update);
 }
 
 int CHostTransaction::PostOrderRequest(char* request, int length, int sequenceAt) {

@@ -74,8 +74,8 @@ struct HostSession {
 // and order requests are not posted (there is no counter to number them).
 struct HostTransactionInputs {
     std::function<HostSession()> session;
-    std::function<const win::CMsgTarget*()> interactiveWindow;          // currency derivatives
-    std::function<std::vector<uint32_t>()> marketWatches; // handles of the live ones
+    std::function<const win::CMsgTarget*()> interactiveWindow; // currency derivatives
+    std::function<std::vector<uint32_t>()> marketWatches;      // handles of the live ones
     // The request counter: the last request sequence number used.
     std::function<int32_t()> requestCounter;
     std::function<void(int32_t)> setRequestCounter;
@@ -96,7 +96,7 @@ struct SpreadRequestLeg {
     int32_t expiry = 0;
     int32_t strike = -1; // -1 for a future
     QByteArray optionType;
-    int16_t side = 0; // 1 buy, 2 sell
+    int16_t side = 0;     // 1 buy, 2 sell
     QByteArray priceText; // "MARKET" for a market leg
     int32_t quantity = 0;
     int32_t price = 0; // units of 1e-7
@@ -104,7 +104,7 @@ struct SpreadRequestLeg {
 };
 struct SpreadRequest {
     SpreadRequestLeg legs[3];
-    int16_t legKind = 0;  // 0 or 1 a spread, 2 two-leg, 3 three-leg
+    int16_t legKind = 0;   // 0 or 1 a spread, 2 two-leg, 3 three-leg
     int16_t operation = 0; // 0 new, 1 cancellation, 2 modification
     bool allOrNone = false;
     bool immediate = false;
@@ -197,8 +197,7 @@ public:
     // Continues on the second line.
     void AppendOrderDetails(bool withExtras, const OrderMessage& m, RecordLines& out,
                             int32_t quantity) const;
-    void AppendBookTerms(const OrderMessage& m, RecordLines& out, int16_t bookType,
-                         int pass) const;
+    void AppendBookTerms(const OrderMessage& m, RecordLines& out, int16_t bookType, int pass) const;
     void AppendClientAndParticipant(const OrderMessage& m, RecordLines& out) const;
     void AppendRemarks(const OrderMessage& m, RecordLines& out) const;
     void AppendSystemCancelNote(const OrderMessage& m, RecordLines& out) const;

@@ -106,7 +106,8 @@ void CHostTransaction::AppendQuantityAndContract(RecordLines& out, int32_t quant
     const int32_t wire = ToWire(quantity);
     gHandler.AppendWireQuantity(&wire, text, false);
     out << text << "  " << ContractName(c) << ' ' << DateText(FromWire(c.expiry)) << "  ";
-    if (FromWire(c.strike) != kFutureStrike) out << PriceText(FromWire(c.strike), m_nDecimals) << ' ';
+    if (FromWire(c.strike) != kFutureStrike)
+        out << PriceText(FromWire(c.strike), m_nDecimals) << ' ';
     if (QByteArrayView(c.optionType, 2) != "XX") out << QByteArrayView(c.optionType, 2) << ' ';
     out << BookLetter(bookType) << "  ";
 }
@@ -271,9 +272,9 @@ void CHostTransaction::FormatOrderModification(QByteArrayView message, MessageRe
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     StoreOrderModification(message);
-    FormatOrderText(*m, record,
-                    {Word(m->cModifier == 'C' ? IDS_OT_MODIFIED_BY_EXCHANGE
-                                              : IDS_OT_MODIFIED_BY_TRADER)});
+    FormatOrderText(
+        *m, record,
+        {Word(m->cModifier == 'C' ? IDS_OT_MODIFIED_BY_EXCHANGE : IDS_OT_MODIFIED_BY_TRADER)});
 }
 
 void CHostTransaction::FormatNegotiatedOrderByCounterParty(QByteArrayView message,
@@ -287,8 +288,8 @@ void CHostTransaction::FormatNegotiatedOrderByCounterParty(QByteArrayView messag
     out << Word(IDS_OT_ORDER) << ' ' << number << ' ' << Word(IDS_OT_IN_NT_BOOK) << ' '
         << Word(FromWire(m->iBuySell) == kBuy ? IDS_OT_NT_BUY : IDS_OT_NT_SELL) << ' '
         << QByteArray::number(FromWire(m->lTotalVolRemaining)) << "  "
-        << TrimmedRight(ContractName(m->contract)) << ' '
-        << DateText(FromWire(m->contract.expiry)) << "  ";
+        << TrimmedRight(ContractName(m->contract)) << ' ' << DateText(FromWire(m->contract.expiry))
+        << "  ";
     if (FromWire(m->contract.strike) != kFutureStrike)
         out << PriceText(FromWire(m->contract.strike), m_nDecimals) << ' ';
     if (QByteArrayView(m->contract.optionType, 2) != "XX")
@@ -358,8 +359,8 @@ bool CHostTransaction::StoresOrderOf(int32_t traderId) const {
 void CHostTransaction::StoreOrderConfirmation(const OrderMessage& m) {
     if (!gLocalDB) return;
     OrderTradeRecord r{};
-    if (!gHandler.UnpackOrderMessage(
-            QByteArrayView(reinterpret_cast<const char*>(&m), sizeof m), r))
+    if (!gHandler.UnpackOrderMessage(QByteArrayView(reinterpret_cast<const char*>(&m), sizeof m),
+                                     r))
         return;
     // A confirmation seen before (the message area's download replays the day) leaves the
     // order's chain as it is: an order has one current record.

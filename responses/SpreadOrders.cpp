@@ -89,7 +89,8 @@ void FillLeg(const Block& b, char (&instrument)[7], char (&symbol)[11], SpdOrder
 // Blank-padded text into a message field.
 template <std::size_t N> void PutText(char (&field)[N], QByteArrayView text) {
     std::memset(field, ' ', N);
-    std::memcpy(field, text.data(), std::min<std::size_t>(N, std::size_t(text.size())));
+    if (!text.isEmpty())
+        std::memcpy(field, text.data(), std::min<std::size_t>(N, std::size_t(text.size())));
 }
 
 void PutContract(WireContract& c, const SpreadRequestLeg& leg) {
@@ -220,9 +221,9 @@ void CHostTransaction::StoreSpreadOrder(int16_t code, QByteArray& message) {
     }
     if (!ok || gLocalDB->EndTransactions(kSlot) != 0) {
         if (!ok) gLocalDB->AbortTransactions(kSlot);
-        gHandler.WriteApplicationLog("Spread order " + QByteArray::number(next.dOrderNumber, 'f', 0) +
-                                     " state " + QByteArray::number(code) +
-                                     " could not be stored in the local database.");
+        gHandler.WriteApplicationLog(
+            "Spread order " + QByteArray::number(next.dOrderNumber, 'f', 0) + " state " +
+            QByteArray::number(code) + " could not be stored in the local database.");
     }
 }
 
@@ -248,7 +249,7 @@ int CHostTransaction::SendSpreadOrderRequest(const SpreadRequest& q) {
     if (!spread || q.immediate) terms[0] = OrderTerms::kIoc;
     if (q.operation == Op::kModify) terms[1] |= OrderTerms::kModification;
     if (q.allOrNone) terms[0] |= OrderTerms::kAllOrNone;
-    const auto legTerms = [&](const SpreadRequestLeg& leg, uint8_t (&out)[2]) {
+    const auto legTerms = [&](const SpreadRequestLeg& leg, uint8_t(&out)[2]) {
         out[0] = terms[0] | (leg.priceText == "MARKET" ? OrderTerms::kMarket : 0);
         out[1] = terms[1];
     };

@@ -27,10 +27,10 @@ constexpr int16_t kClient = 1;
 constexpr int16_t kPro = 2;
 constexpr int16_t kOriginStoredOrder = 1;
 constexpr int16_t kOriginElsewhere = 2;
-constexpr int kBranchBytes = 7;     // header bytes 30 to 36
-constexpr int kBranchByteAt = 8;    // of header byte 30 in the header's reserved bytes
-constexpr int kMachineByteAt = 15;  // of header byte 37
-constexpr int kMatchingFlagAt = 2;  // of record byte 654 in its reserved bytes
+constexpr int kBranchBytes = 7;    // header bytes 30 to 36
+constexpr int kBranchByteAt = 8;   // of header byte 30 in the header's reserved bytes
+constexpr int kMachineByteAt = 15; // of header byte 37
+constexpr int kMatchingFlagAt = 2; // of record byte 654 in its reserved bytes
 constexpr int kAuctionNumberBits = 0xFFFF;
 // The kind of a two-leg or three-leg order after a partial fill.
 constexpr int16_t kMultiLegPartlyTraded = 5;
@@ -84,16 +84,19 @@ void FillLeg(const OrderTradeRecord& trade, SpdOrderLeg& leg, SpdLegFill* fill) 
 
 int16_t CHostTransaction::DecodeByteNumber(const int16_t* values, int n) {
     if (n <= 0) return 0;
+    // Hexadecimal digits, lowest first, each element taking a whole number of bytes: only the
+    // lowest four digits reach the result.
+    constexpr int kDigits = 4;
     uint32_t sum = 0;
     int power = 0;
     for (int i = n; i >= 1; --i) {
         auto value = uint16_t(values[i]);
         if (value == 0) power += 2;
         for (; value != 0; value >>= 4, ++power)
-            sum += uint32_t(value & 0xF) << (4 * std::min(power, 7));
+            if (power < kDigits) sum += uint32_t(value & 0xF) << (4 * power);
         power += power % 2;
     }
-    return int16_t(sum & 0xFFFF);
+    return int16_t(sum);
 }
 
 int16_t CHostTransaction::TradeBranch(const TradeMessage& m) const {
@@ -113,15 +116,14 @@ void CHostTransaction::BuildAuctionTradeRecord(const TradeMessage& m, OrderTrade
     FillTradeRecord(m, r, true);
 }
 
-std::optional<OrderTradeRecord> CHostTransaction::TradeOwner(const TradeMessage& m,
-                                                             const OrderTradeRecord& r,
-                                                             bool auction) const {
+std::optional<OrderTradeRecord>
+CHostTransaction::TradeOwner(const TradeMessage& m, const OrderTradeRecord& r, bool auction) const {
     if (!gLocalDB) return std::nullopt;
     OrderTradeRecord found{};
     if (m.header.transCode == Code::kTradeModified) {
         // A modification belongs to the trade it changes: the one at or before its key.
-        const OrderTradeIndexB key{r.dOrderNumber, LatestStatus::kTrade, {}, r.lActivityTime,
-                                   r.lFillNumber};
+        const OrderTradeIndexB key{
+            r.dOrderNumber, LatestStatus::kTrade, {}, r.lActivityTime, r.lFillNumber};
         const int16_t read = auction ? gLocalDB->ReadAuctionTrdInfoLE(key, &found, kSlot)
                                      : gLocalDB->ReadTrdInfoLE(key, &found, kSlot);
         if (read == 0) return found;
@@ -295,8 +297,9 @@ int CHostTransaction::IsDuplicateTrade(const OrderTradeRecord& trade, bool aucti
     const OrderTradeIndexL key{trade.lFillNumber, LatestStatus::kTrade, trade.iBuySell};
     if (auction) {
         OrderTradeRecord stored;
+        // 1 when the auction book holds no such trade.
         const int16_t read = gLocalDB->ReadAuctionOrderTradeIndexL(&key, &stored, kSlot);
-        return read == 0 ? 1 : read == DbResult::kFailed ? 0 : -1;
+        return read == 0 ? 1 : read == 1 ? 0 : -1;
     }
     const int16_t found = gLocalDB->CheckForDuplicateTrade(key, kSlot);
     // A refused lock says nothing about the trade: it is not taken for a new one.
@@ -323,9 +326,8 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
             OrderTradeRecord superseded = order;
             superseded.iLatestStatus = LatestStatus::kSuperseded;
             const int16_t rewritten =
-                auction
-                    ? gLocalDB->RewriteAuctionOrdTrdLDB_Ptr_sIndexB(&key, &superseded, kSlot, 0)
-                    : gLocalDB->RewriteOrdTrdLDB_Ptr_sIndexB(&key, &superseded, kSlot, 0);
+                auction ? gLocalDB->RewriteAuctionOrdTrdLDB_Ptr_sIndexB(&key, &superseded, kSlot, 0)
+                        : gLocalDB->RewriteOrdTrdLDB_Ptr_sIndexB(&key, &superseded, kSlot, 0);
             if (rewritten != 0 || !add(next)) return false;
         }
         trade.iProClient = order.iProClient;
@@ -336,8 +338,8 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
     } else {
         const int legs = ApplyFillToSpreadOrder(trade);
         if (legs < 0) return false;
-        trade.iProClient = FieldText(trade.cAccountNumber) == FieldText(trade.cBrokerId) ? kPro
-                                                                                         : kClient;
+        trade.iProClient =
+            FieldText(trade.cAccountNumber) == FieldText(trade.cBrokerId) ? kPro : kClient;
         trade.iTradeOrigin = (legs == 2 || legs == 3) ? kOriginStoredOrder : kOriginElsewhere;
     }
     trade.iOrderTradeStatus = OrderKind::kTrade;
@@ -370,8 +372,8 @@ TradeOutcome CHostTransaction::TryStoreTrade(const TradeMessage& m, OrderTradeRe
         }
         return TradeOutcome::Stored;
     }
-    gHandler.WriteApplicationLog("Trade " + QByteArray::number(trade.lFillNumber) +
-                                 " of order " + QByteArray::number(trade.dOrderNumber, 'f', 0) +
+    gHandler.WriteApplicationLog("Trade " + QByteArray::number(trade.lFillNumber) + " of order " +
+                                 QByteArray::number(trade.dOrderNumber, 'f', 0) +
                                  " could not be stored in the local database.");
     return TradeOutcome::NotStored;
 }
@@ -425,12 +427,15 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     gHandler.FormatHostTime(FromWire(m.lTradeTime), time);
     QByteArray number;
     gHandler.AppendWireDouble(&m.dOrderNumber, number);
-    out << time << "  " << "M/C :"
-        << QByteArray::number(int(int8_t(m.header.reserved2[kMachineByteAt])) % 10) << "  "
+    out << time << "  "
+        << "M/C :" << QByteArray::number(int(int8_t(m.header.reserved2[kMachineByteAt])) % 10)
+        << "  "
         << "TRD" << ' ' << ':' << ' ' << (side == kBuy ? "BOUGHT" : "SOLD") << ' ' << "for Ord"
         << ' ' << number << ' '
-        << (m.cOpenClose == 'O' ? "O" : m.cOpenClose == 'C' ? "C" : "****") << ' ' << "U" << ' '
-        << ContractName(m.contract);
+        << (m.cOpenClose == 'O'   ? "O"
+            : m.cOpenClose == 'C' ? "C"
+                                  : "****")
+        << ' ' << "U" << ' ' << ContractName(m.contract);
     out.SetTrailingBlanks(0);
     out << ' ';
     if (auction) {
@@ -461,17 +466,19 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
 
     // The second line: the order's quantity before the fill, the price and value, the parties.
     out.NextLine();
+    // A contract without a security record takes the default decimals and lot multiplier.
     ContractRecord security{};
-    const bool known = gLocalDB && gLocalDB->GetSecRecordByCode(symbol, &security) == 0;
+    security.priceDecimals = kDefaultPriceDecimals;
+    security.multiplier = kDefaultMultiplier;
+    if (gLocalDB) gLocalDB->GetSecRecordByCode(symbol, &security);
     const auto price = uint32_t(FromWire(m.lFillPrice));
     out << QByteArray::number(FromWire(m.lTotalVolRemaining) + fill) << ' ' << "at" << ' ';
     if (price > uint32_t(INT_MAX))
         out << "***";
     else
-        out << PriceText(int32_t(price), known ? security.priceDecimals : kDefaultPriceDecimals);
-    const double value = gHandler.ComputeTradeValue(
-        double(fill) * (known ? security.multiplier : kDefaultMultiplier), int32_t(price),
-        Trimmed(m.contract.instrument));
+        out << PriceText(int32_t(price), security.priceDecimals);
+    const double value = gHandler.ComputeTradeValue(double(fill) * security.multiplier,
+                                                    int32_t(price), Trimmed(m.contract.instrument));
     out << ' ' << "Amt" << ' ' << Printed("%.2lf", value) << ' ';
 
     bool clientShown;
@@ -499,8 +506,8 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     }
     QByteArray user;
     gHandler.AppendWireLong(&m.lTraderId, user);
-    out << "Usr" << ' ' << user << ' ' << "Br" << ' ' << QByteArray::number(TradeBranch(m))
-        << "  " << '\t';
+    out << "Usr" << ' ' << user << ' ' << "Br" << ' ' << QByteArray::number(TradeBranch(m)) << "  "
+        << '\t';
 }
 
 int CHostTransaction::FormatTradeConfirmation(QByteArrayView message, MessageRecord& record) {
