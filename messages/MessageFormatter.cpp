@@ -136,6 +136,9 @@ void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, Mes
     case F::StopLossTriggered:
         FormatStopLossTriggered(message, *record);
         return;
+    case F::FreezeResult:
+        FormatFreezeResult(message, *record);
+        return;
     default:
         break;
     }
@@ -171,6 +174,15 @@ void CMessageFormatter::FormatOrderConfirmation(QByteArrayView message, MessageR
     QByteArray working = message.toByteArray();
     Host(message, kOrderSymbolAt).Format(op, working, record, Texts());
     if (slip) PostSlip(copy, kOrderSlip);
+}
+
+void CMessageFormatter::FormatFreezeResult(QByteArrayView message, MessageRecord& record) {
+    WritePrefix(record, message, F::FreezeResult);
+    record.lineCount = 2;
+    QByteArray working = message.toByteArray();
+    Host(message, kOrderSymbolAt)
+        .Format(HostTxOperationFor(CodeOf(message), BookType::RegularLot), working, record,
+                Texts());
 }
 
 void CMessageFormatter::FormatOrderNotice(QByteArrayView message, MessageRecord& record) {

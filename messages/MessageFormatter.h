@@ -29,6 +29,8 @@ private:
     // (the auction book's or the others'), with the order slip of the codes that print one.
     void FormatOrderConfirmation(QByteArrayView message, MessageRecord& record);
     void FormatOrderNotice(QByteArrayView message, MessageRecord& record);
+    // Freezes reach their operation in every book.
+    void FormatFreezeResult(QByteArrayView message, MessageRecord& record);
     // 0 when the trade is neither to be shown nor stored (a duplicate).
     int FormatTradeConfirmation(QByteArrayView message, MessageRecord& record);
     void FormatSpreadOrder(QByteArrayView message, MessageRecord& record);

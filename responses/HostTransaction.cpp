@@ -138,8 +138,30 @@ int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& re
     case O::FormatAuctionTradeConfirmation:
         FormatAuctionTradeConfirmation(message, record);
         break;
+    case O::FormatCancellationRequested:
+        FormatCancellationRequested(message, record);
+        break;
+    case O::FormatSystemCancellation:
+        FormatSystemCancellation(message, record);
+        break;
+    case O::FormatOrderCancellation:
+        FormatOrderCancellation(message, record);
+        break;
+    case O::FormatCancelRejection:
+        FormatCancelRejection(message, record, texts);
+        break;
+    case O::FormatQuickCancelResult:
+        FormatQuickCancelResult(message, record, texts);
+        break;
+    case O::FormatFreeze:
+    case O::FormatFreezeApproved:
+    case O::FormatFreezeRejected:
+        if (message.size() >= int(sizeof(MessageHeader)))
+            FormatFreeze(reinterpret_cast<const MessageHeader*>(message.constData())->transCode,
+                         message, record, texts);
+        break;
     default:
-        // Stand-in until the cancellation, freeze, auction-order, trade-change, give-up and
+        // Stand-in until the auction-order, request-outcome, trade-change, give-up and
         // collateral texts are built: the record keeps the formatter's prefix.
         break;
     }

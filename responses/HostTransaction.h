@@ -14,6 +14,7 @@
 #include "localdb/SpreadOrderRecords.h"
 #include "responses/HostTxCodes.h"
 #include "responses/OrderMessages.h"
+#include "responses/RecordLines.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,7 +28,7 @@
 #include <vector>
 
 class CodeTexts;
-class RecordLines;
+
 struct MessageRecord;
 
 namespace win {
@@ -182,6 +183,23 @@ public:
     // byte gains the modification mark.
     void FormatOrderRejection(QByteArray& message, MessageRecord& record,
                               const ConfirmationTexts& texts);
+    // Cancellations, quick cancellations and freezes.
+    void FormatCancellationRequested(QByteArrayView message, MessageRecord& record);
+    void FormatSystemCancellation(QByteArrayView message, MessageRecord& record);
+    void FormatOrderCancellation(QByteArrayView message, MessageRecord& record);
+    void FormatCancelRejection(QByteArrayView message, MessageRecord& record,
+                               const ConfirmationTexts& texts);
+    void FormatQuickCancelResult(QByteArrayView message, MessageRecord& record,
+                                 const ConfirmationTexts& texts);
+    // A freeze raised (2170), approved (2171) or rejected (2173).
+    void FormatFreeze(int16_t code, QByteArrayView message, MessageRecord& record,
+                      const ConfirmationTexts& texts);
+    // Cancelled (2075) or cancelled by the system (9002): the order's new current state.
+    void StoreOrderCancellation(QByteArrayView message, bool bySystem);
+    void StoreCancelRejection(QByteArrayView message);
+    void StoreQuickCancelResult(QByteArrayView message);
+    static bool GetSystemCancelReason(int16_t error, QByteArray& text);
+
     void StoreOrderConfirmation(const OrderMessage& m);
     void StoreOrderModification(QByteArrayView message);
     void StoreOrderRejection(QByteArrayView message);
@@ -256,6 +274,13 @@ private:
     int16_t TradeBranch(const TradeMessage& m) const;
     void FormatOrderText(const OrderMessage& m, MessageRecord& record,
                          std::initializer_list<QByteArrayView> finalWords) const;
+    // The record's identification and the order text with a quantity; writing goes on where the
+    // order text stopped.
+    RecordLines BeginOrderText(const OrderMessage& m, MessageRecord& record,
+                               int32_t quantity) const;
+    // The reason of a rejected cancellation or quick cancellation, after " - ".
+    void AppendCancelReason(const OrderMessage& m, RecordLines& out,
+                            const ConfirmationTexts& texts, bool blanksAlways) const;
     void WriteTradeLines(const TradeMessage& m, MessageRecord& record, bool auction) const;
     void FillTradeRecord(const TradeMessage& m, OrderTradeRecord& trade, bool auction) const;
     // The record a trade belongs to (its order, or the earlier trade a modification changes).

@@ -241,12 +241,18 @@ void CHostTransaction::AppendOrderText(const OrderMessage& m, RecordLines& out,
 
 void CHostTransaction::FormatOrderText(const OrderMessage& m, MessageRecord& record,
                                        std::initializer_list<QByteArrayView> finalWords) const {
-    FillOrderMessageHeader(m, record);
-    RecordLines out(record);
-    AppendOrderText(m, out, FromWire(m.lVolume));
+    RecordLines out = BeginOrderText(m, record, FromWire(m.lVolume));
     for (const QByteArrayView word : finalWords)
         out << word;
     out << '\t';
+}
+
+RecordLines CHostTransaction::BeginOrderText(const OrderMessage& m, MessageRecord& record,
+                                             int32_t quantity) const {
+    FillOrderMessageHeader(m, record);
+    RecordLines out(record);
+    AppendOrderText(m, out, quantity);
+    return out;
 }
 
 // --- the operations ---
@@ -307,9 +313,7 @@ void CHostTransaction::FormatOrderRejection(QByteArray& message, MessageRecord& 
     auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     StoreOrderRejection(message);
-    FillOrderMessageHeader(*m, record);
-    RecordLines out(record);
-    AppendOrderText(*m, out, FromWire(m->lVolume));
+    RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
     out << Word(IDS_OT_CFO) << Word(IDS_OT_REJECTED);
 
     const int16_t error = m->header.errorCode;
