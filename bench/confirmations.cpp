@@ -7,10 +7,10 @@
 #include "localdb/MessageRecords.h"
 #include "localdb/RecordText.h"
 #include "responses/HostTransaction.h"
+#include "tests/responses/TradeStorm.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -19,50 +19,12 @@ namespace {
 constexpr int kOrders = 10000;
 constexpr int16_t kSlot = 1;
 
-OrderTradeRecord Order(int number) {
-    OrderTradeRecord r{};
-    r.iOrderTradeStatus = OrderKind::kEntered;
-    r.dOrderNumber = number;
-    SetFieldText(r.cInstrumentName, "FUTCUR");
-    SetFieldText(r.cSymbol, "USDINR");
-    SetFieldText(r.cSeries, "XX");
-    r.lStrikePrice = -1;
-    SetFieldText(r.cOptionType, "XX");
-    r.iBuySell = int16_t(1 + number % 2);
-    r.iBookType = 1;
-    r.lVolume = 1000000000;
-    r.lTotalVolRemaining = 1000000000;
-    return r;
-}
-
-TradeMessage Fill(int order, int32_t fillNumber) {
-    TradeMessage m{};
-    m.header.transCode = 2222;
-    m.header.length = int16_t(sizeof m);
-    m.dOrderNumber = ToWire(double(order));
-    std::memcpy(m.cBrokerId, "M0001", 5);
-    std::memcpy(m.cAccount, "M0001     ", 10);
-    m.iBuySell = ToWire(int16_t(1 + order % 2));
-    m.lFillNumber = ToWire(fillNumber);
-    m.lFillQty = ToWire(int32_t(1));
-    m.lFillPrice = ToWire(int32_t(745000000));
-    m.lTradeTime = ToWire(int32_t(86400 + fillNumber % 20000));
-    m.lToken = ToWire(int32_t(1001));
-    std::memcpy(m.contract.instrument, "FUTCUR", 6);
-    std::memcpy(m.contract.symbol, "USDINR    ", 10);
-    m.contract.strike = ToWire(int32_t(-1));
-    std::memcpy(m.contract.optionType, "XX", 2);
-    m.cOpenClose = 'O';
-    m.cBookType = '1';
-    std::memcpy(m.cParticipant, "M0001       ", 12);
-    return m;
-}
-
 void BM_TradeConfirmationBurst(benchmark::State& state) {
     static BenchDatabases databases("User7");
     static const bool filled = [] {
         for (int i = 1; i <= kOrders; ++i) {
-            const OrderTradeRecord r = Order(i);
+            OrderTradeRecord r = TradeStorm::Entered(i);
+            r.lVolume = r.lTotalVolRemaining = 1000000000; // room for every fill of the run
             if (gLocalDB->StoreOrderState(r, kSlot) != 0) std::abort();
         }
         return true;
@@ -74,7 +36,7 @@ void BM_TradeConfirmationBurst(benchmark::State& state) {
     static int32_t fillNumber = 0;
     for (auto _ : state) {
         MessageRecord record{};
-        const TradeMessage fill = Fill(pick(random), ++fillNumber);
+        const TradeMessage fill = TradeStorm::Fill(pick(random), ++fillNumber, 1);
         QByteArray message(reinterpret_cast<const char*>(&fill), sizeof fill);
         if (host.Format(HostTxOp::FormatTradeConfirmation, message, record, {}) != 1 ||
             record.lineCount != 2)

@@ -266,6 +266,10 @@ void CMessageFormatter::UpdateOrderIndex(QByteArrayView message) {
 }
 
 void CMessageFormatter::InstallHostTransactionInputs() {
+    // Once per object, before the reply relay's thread formats with it: the inputs read only
+    // the application data, which every formatter shares.
+    CHostTransaction* host = GetHostTransaction();
+    if (host->HasInputs()) return;
     HostTransactionInputs inputs;
     inputs.session = [] {
         const CMarketSession& cd = gApp.m_Sessions[kMarket];
@@ -287,5 +291,5 @@ void CMessageFormatter::InstallHostTransactionInputs() {
             if (win::IsWindow(live.handles[size_t(i)])) watches.push_back(live.handles[size_t(i)]);
         return watches;
     };
-    GetHostTransaction()->SetInputs(std::move(inputs));
+    host->SetInputs(std::move(inputs));
 }

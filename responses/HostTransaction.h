@@ -144,7 +144,9 @@ public:
     CHostTransaction(const CHostTransaction&) = delete;
     CHostTransaction& operator=(const CHostTransaction&) = delete;
 
+    // Installed before the threads that use the object start: the inputs are not locked.
     void SetInputs(HostTransactionInputs inputs) { m_inputs = std::move(inputs); }
+    bool HasInputs() const { return bool(m_inputs.session); }
 
     // Refills the totals from the day's trades in the local database (the calling thread's
     // task); a trade whose contract is not stored is left out. Nothing for a restricted user.
