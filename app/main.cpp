@@ -1,3 +1,4 @@
+#include "app/SessionServices.h"
 #include "app/StartupOptions.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
@@ -29,6 +30,9 @@ int main(int argc, char* argv[]) {
     InstallMessageArea();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
+    InstallSessionServices();
     app.exec();
-    return trader.ExitInstance();
+    const int result = trader.ExitInstance();
+    RemoveSessionServices();
+    return result;
 }

@@ -5,6 +5,7 @@
 // to the same simulator, and a blocking read of its answer. Both report round trips per second;
 // the time of one iteration is the latency of one request.
 
+#include "bench/BenchExchange.h"
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
 #include "comm/PacketFramer.h"
@@ -73,30 +74,16 @@ public:
     win::HWND relay = 0;
 };
 
-// The simulator on a thread of its own, answering every request with one reply and an
-// invitation.
-struct Exchange {
-    Exchange() {
-        Scenario scenario;
-        scenario.Parse(
-            QStringLiteral("on %1\nreply %2 size 100\n").arg(kRequestCode).arg(kReplyCode),
-            QStringLiteral("bench"), nullptr);
-        sim.Load(scenario);
-        sim.moveToThread(&thread);
-        thread.start();
-        QMetaObject::invokeMethod(
-            &sim, [this] { sim.Listen(); }, Qt::BlockingQueuedConnection);
-        port = sim.InteractivePort();
-    }
-    ~Exchange() {
-        QMetaObject::invokeMethod(
-            &sim, [this] { sim.deleteLater(); }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-    QThread thread;
-    CHostSimulator& sim = *new CHostSimulator;
-    quint16 port = 0;
+// The simulator answering every request with one reply and an invitation.
+struct Exchange : BenchExchange {
+    Exchange()
+        : BenchExchange([](CHostSimulator& sim) {
+              Scenario scenario;
+              scenario.Parse(
+                  QStringLiteral("on %1\nreply %2 size 100\n").arg(kRequestCode).arg(kReplyCode),
+                  QStringLiteral("bench"), nullptr);
+              sim.Load(scenario);
+          }) {}
 };
 
 QByteArray Request() {

@@ -70,6 +70,37 @@ inline constexpr int16_t MarketWatchRoundRobin = 7201;
 inline constexpr int16_t TickerTrade = 7202;
 } // namespace TransCode
 
+// The logon exchange: requests, their replies and the reference data the host streams while a
+// session is opened.
+namespace TransCode {
+inline constexpr int16_t LogonDone = 1110;
+inline constexpr int16_t EntryList = 1111;
+inline constexpr int16_t SystemInfo = 1600;
+inline constexpr int16_t ReportSignOn = 1870;
+inline constexpr int16_t SignOn = 2300;
+inline constexpr int16_t DealerSignOn = 2310;
+inline constexpr int16_t DealerSignOnReply = 2311;
+inline constexpr int16_t UserInfo = 5133;
+inline constexpr int16_t UserInfoReply = 5134;
+inline constexpr int16_t IdList = 5326;
+inline constexpr int16_t IdListReply = 5327;
+inline constexpr int16_t NothingToDo = 6503;
+inline constexpr int16_t EntryValueUpdate = 7203;
+inline constexpr int16_t SystemInfoBcast = 7206;
+inline constexpr int16_t DbUpdate = 7300;
+inline constexpr int16_t WrappedMessage = 7304;
+inline constexpr int16_t SecurityUpdate = 7305;
+inline constexpr int16_t ParticipantUpdate = 7306;
+inline constexpr int16_t DbUpdateStart = 7307;
+inline constexpr int16_t DbUpdateEnd = 7308;
+inline constexpr int16_t SpreadUpdate = 7309;
+inline constexpr int16_t SecurityStatusUpdate = 7320;
+inline constexpr int16_t MarketStatusReply = 7321;
+inline constexpr int16_t InstrumentUpdate = 7324;
+inline constexpr int16_t AssetUpdate = 7325;
+inline constexpr int16_t BcastMapUpdate = 7326;
+} // namespace TransCode
+
 // The inquiries of the common inquiry window and their replies.
 namespace TransCode {
 inline constexpr int16_t MarketInquiry = 1000;

@@ -87,6 +87,13 @@ enum StringId : std::uint16_t {
     IDS_STATUS0_P = 65183,
     IDS_STATUS0_S = 65184,
 
+    // The logon exchange.
+    IDS_ENTER_DEALER_ID = 169,
+    IDS_LOCAL_DB_UPDATED = 180,
+    IDS_UPDATING_LOCAL_DB = 181,
+    IDS_MARKET_STATUS_CHANGING = 183,
+    IDS_UPDATING_SECURITY_STATUS = 8592,
+    IDS_NO_BROADCAST_CIRCUIT = 61761,
     // Message area: the machine field of a message line's prefix, and the categories of the
     // online filter (capital market 61448 to 61455, currency derivatives 65303 to 65313; 65314
     // ends the derivatives range and names no category), "TMD" after both.

@@ -9,6 +9,12 @@ namespace {
 
 // Keep in ascending id order: lookups are binary searches (a test checks the order).
 constexpr Entry kEntries[] = {
+    // The logon exchange.
+    {IDS_ENTER_DEALER_ID, "Please enter the Dealer Id"},
+    {IDS_LOCAL_DB_UPDATED, "Local Database Updation Complete"},
+    {IDS_UPDATING_LOCAL_DB, "Updating Local Database..."},
+    {IDS_MARKET_STATUS_CHANGING, "Market Status is changing. Cannot logon for sometime."},
+    {IDS_UPDATING_SECURITY_STATUS, "Updating Security Status..."},
     {IDS_END_OF_LIST, "End of list."},
     {IDS_MONTH_JAN, "JAN"},
     {IDS_MONTH_FEB, "FEB"},
@@ -106,6 +112,7 @@ constexpr Entry kEntries[] = {
     {IDS_DATE_PLACEHOLDER, "DDMMMYYYY"},
     {IDS_INVALID_TRANS_CODE, "Invalid Trans Code %d received from Host. Contact Support"},
     {IDS_BOOK_MT, "MT"},
+<<<<<<< HEAD
     {IDS_OT_CFO, "CFO "},
     {IDS_OT_MODIFIED_BY_EXCHANGE, "Order Modified by Exchange."},
     {IDS_OT_MODIFIED_BY_TRADER, "Order Modified by Trader."},
@@ -117,6 +124,9 @@ constexpr Entry kEntries[] = {
     {IDS_OT_REJECTED_BY_EXCHANGE, "rejected by Exchange"},
     {IDS_OT_CANCELLED_BY_TRADER, "Order Cancelled By Trader."},
     {IDS_OT_CANCELLED_BY_EXCHANGE, "Order Cancelled by Exchange."},
+=======
+    {IDS_NO_BROADCAST_CIRCUIT, "Unable to connect to Broadcast Circuit"},
+>>>>>>> main
     {IDS_STATUS1_P, "P"},
     {IDS_STATUS1_X, "X"},
     {IDS_STATUS1_O, "O"},

@@ -36,7 +36,7 @@ Windows Registry Editor Version 5.00
 [$key\\Application Settings\\Simulator]
 "Market"="CD"
 "KeyBoard"="IBM PS/2"
-"LocalAddress"=""
+"LocalAddress"="ZOVA-WS-0001"
 "LocalIPAddress"="127.0.0.1"
 "LogDrive"="D"
 "ReportDrive"="D"
@@ -74,7 +74,8 @@ bin="$root/build/release"
 scenarios=()
 for f in "$root"/tools/hostsim/scenarios/*.txt; do scenarios+=(--scenario "$f"); done
 "$bin/tools/hostsim/zova-hostsim" --port "$port" \
-  --group "$group" --broadcast-port "$broadcast_port" "${scenarios[@]}" &
+  --group "$group" --broadcast-port "$broadcast_port" "${scenarios[@]}" \
+  --logon "$root/tools/hostsim/logon/logon.txt" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 "$bin/app/zova-cds" "$@"

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "controls/GToolTipCtrl.h"
+#include "localdb/ShellInputs.h"
+#include "services/HolidayList.h"
 #include "shell/ColourBlock.h"
 #include "shell/ConfigStore.h"
 #include "shell/ExchangeClock.h"
@@ -371,6 +373,20 @@ public:
     // The application's one tooltip control, on which windows register rectangle tips.
     CGToolTipCtrl m_ToolTip;
 
+    // --- the logon exchange; GUI thread unless said ---
+    // The exchange's holidays, filled from the host during logon (locks inside).
+    HolidayList m_HolidayList;
+    // Set when the index information was found inconsistent during logon (both words).
+    int m_nIndexInfoInconsistent[2] = {0, 0};
+    // Set by the main frame's completion of a first logon, cleared by the logon window.
+    int m_bFreshLogon = 0;
+    // 1 while the local database may hold debarred clients (order entry looks accounts up only
+    // then); set at logon completion and by the local database from any thread: atomic.
+    std::atomic<int> m_nDebarredClients{0};
+    // The accessors the local database calls for what the application data holds: the
+    // databases of the calling thread, the sessions and the user's values (InstallLocalDbInputs
+    // adds the windows).
+    LocalDbShell::Inputs LocalDbInputs();
     // --- the message area ---
     // On from the start of a market's message-area download to its logoff: while the download
     // runs its records are stored under the message locks, which 1266 to the reply relay gives

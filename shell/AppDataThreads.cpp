@@ -246,10 +246,7 @@ int CAppData::CloseIndividualDatabaseAllThreads(int market) {
 }
 
 void CAppData::InstallLocalDbInputs() {
-    LocalDbShell::Inputs inputs;
-    inputs.openIndividualDatabase = [this](int market) { return OpenIndividualDatabase(market); };
-    inputs.closeIndividualDatabase = [this](int market) { return CloseIndividualDatabase(market); };
-    inputs.openCommonDatabase = [this](int market) { return OpenCommonDatabase(market); };
+    LocalDbShell::Inputs inputs = LocalDbInputs();
     inputs.shortDescriptorList = [this] { return m_hDescriptorList.load(); };
     LocalDbShell::SetInputs(std::move(inputs));
 }

@@ -211,6 +211,15 @@ int CAppSettings::SetLastUserId(int market, const QString& text) {
     return OpenAndWrite(AppSettingsKey(), market == kMarketCM ? kCMUserId : kCDUserId, text);
 }
 
+QString CAppSettings::GetDefaultPassword(int market) {
+    const bool cm = market == kMarketCM;
+    const QLatin1String name(cm ? "CM Default Password" : "CD Default Password");
+    const QLatin1String exchangeValue(cm ? "TULPAX" : "Kipo@RW5");
+    if (!m_Key.Open(m_hRoot, AppSettingsKey(), QString(), true)) return exchangeValue;
+    const QString value = m_Key.ReadString(name);
+    return value.isEmpty() ? QString(exchangeValue) : value;
+}
+
 int CAppSettings::SetLastMemberId(int market, const QString& text) {
     if (!ValidMarket(market)) return 0;
     return OpenAndWrite(AppSettingsKey(), market == kMarketCM ? kCMMemberId : kCDMemberId, text);

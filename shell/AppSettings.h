@@ -45,6 +45,10 @@ public:
     int WriteNetworkProfile(const NetworkProfile& profile, const QString& configName);
     int SetLastUserId(int market, const QString& text);
     int SetLastMemberId(int market, const QString& text);
+    // The initial password the exchange gives a market's users, which the logon window makes
+    // them change: Application Settings value "CD Default Password" ("CM Default Password"),
+    // with the exchange's value when the setting is missing.
+    QString GetDefaultPassword(int market);
     int WriteTemplateUserDefaults();
 
     // --- user values ---

@@ -63,7 +63,6 @@ void CMarketSession::Reset() {
     std::memset(m_szText, 0, sizeof m_szText);
     std::memset(m_szSlipText, 0, sizeof m_szSlipText);
     m_nUserTypeCopy = m_nUserType = 0;
-    std::memset(m_PasswordDigest, 0, sizeof m_PasswordDigest);
     m_dLimitValues[0] = m_dLimitValues[1] = 0;
     std::memset(m_szMemberId, 0, sizeof m_szMemberId);
     m_nLimitShort = 0;
@@ -85,6 +84,11 @@ void CMarketSession::Reset() {
     m_nAltUserId = 0;
     std::memset(m_SignOnCopy, 0, sizeof m_SignOnCopy);
     m_dMarketPriceProtection = 0;
+    std::memset(m_nTradingStatus, 0, sizeof m_nTradingStatus);
+    m_nMwRefreshSeconds = 0;
+    m_nDealerId = 0;
+    std::memset(m_szLogonMemberId, 0, sizeof m_szLogonMemberId);
+    m_PasswordVerifier = PasswordVerifier{};
     for (short& flag : m_nFeatureFlags)
         flag = -1;
     m_nScaledParam = -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localdb/UserStatusRecords.h"
+
 #include <QByteArrayView>
 #include <atomic>
 #include <cstdint>
@@ -84,7 +86,6 @@ public:
     char m_szSlipText[27]{};
     short m_nUserTypeCopy = 0;
     short m_nUserType = 0;
-    unsigned char m_PasswordDigest[16]{};
     double m_dLimitValues[2]{};
     char m_szMemberId[6]{};
     short m_nLimitShort = 0;
@@ -115,6 +116,17 @@ public:
     std::int32_t m_nFurtherInts[2]{};
     double m_dMarketPriceProtection = 0;
 
+    // --- the logon exchange ---
+    // The market status of the system-information reply: normal, odd lot, spot, auction.
+    short m_nTradingStatus[4]{};
+    // The seconds between the market watch's quote refreshes (system information).
+    short m_nMwRefreshSeconds = 0;
+    // The dealer a control user signed on for, as a number.
+    std::int32_t m_nDealerId = 0;
+    // The member id the sign-on request named.
+    char m_szLogonMemberId[6]{};
+    // A salted digest of the password of the logon; never the password itself.
+    PasswordVerifier m_PasswordVerifier{};
     // --- the message area ---
     // 0 from the message-area download request on, 1 once the market's download has ended:
     // written by the message server (GUI thread) and the reply relay's thread, read by both.

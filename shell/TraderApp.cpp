@@ -1,5 +1,7 @@
 #include "shell/TraderApp.h"
 
+#include "localdb/ShellInputs.h"
+
 #include "localdb/LocalDB.h"
 #include "platform/fs/CrashReport.h"
 #include "platform/fs/SingleInstance.h"

@@ -5,6 +5,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/Logon.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MDIWindowCreateInfo.h"
@@ -182,8 +183,13 @@ std::span<const WindowCreatorRow> CWindowCreator::Rows() {
 }
 
 namespace {
-// The view classes entered at start-up, by kind; written before the first window is made.
-std::array<const ViewClass*, kNumWindowKinds> s_viewClasses{};
+// The view classes by kind: the shell's own logon window, and those entered at start-up; written
+// before the first window is made.
+std::array<const ViewClass*, kNumWindowKinds> s_viewClasses = [] {
+    std::array<const ViewClass*, kNumWindowKinds> classes{};
+    classes[kWndLogon] = &CLogon::kLogonClass;
+    return classes;
+}();
 } // namespace
 
 void CWindowCreator::SetViewClass(int kind, const ViewClass* viewClass) {

@@ -17,6 +17,7 @@
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
 #include "shell/UserTypes.h"
+#include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
 #include <QAction>
@@ -107,6 +108,27 @@ bool CZOVAMain::Create() {
         return win::LRESULT{0};
     });
     OnMessage(Msg::SessionEnded, [this](win::WPARAM, win::LPARAM) { return OnSessionEnded(); });
+    // Stand-in until the start-up ready handling is built: the first broadcast window that is
+    // up has the logon window opened.
+    OnMessage(Msg::StartupReady, [](win::WPARAM, win::LPARAM) {
+        if (CMDIChildView::InSlot(kWndLogon, 0)) return win::LRESULT{0};
+        CWindowCreator creator;
+        CMDIChild* frame = creator.CreateLogonWindow(1);
+        if (!frame) return win::LRESULT(-1);
+        if (CMDIChildView* view = frame->GetView()) view->setFocus();
+        return win::LRESULT{0};
+    });
+    // Stand-in until the main frame's logon completion is built: a first logon is marked fresh
+    // and handed on to the logon window, whose frame gives way, and which records the session.
+    OnMessage(Msg::LogonComplete, [](win::WPARAM market, win::LPARAM) {
+        gApp.m_bFreshLogon = 1;
+        gApp.m_nDebarredClients = gLocalDB && gLocalDB->IsDebarredCliDBEmpty() != 1 ? 1 : 0;
+        if (const CMDIChildView* view = CMDIChildView::InSlot(kWndLogon, 0)) {
+            if (CMDIChild* frame = view->GetFrame()) frame->hide();
+            win::PostMessage(view->GetSafeHwnd(), Msg::LogonComplete, market, 0);
+        }
+        return win::LRESULT{0};
+    });
     OnMessage(Msg::CloseIndividualDatabase, [](win::WPARAM market, win::LPARAM) {
         if (gApp.CloseIndividualDatabase(static_cast<int>(market))) return win::LRESULT{1};
         win::MessageBox(0, QString::asprintf(CAppData::kCloseIndividualError, 0),

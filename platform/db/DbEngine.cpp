@@ -230,7 +230,8 @@ int OpenConnection(const std::string& path, int flags, sqlite3** out, std::strin
     if (rc == SQLITE_OK) rc = sqlite3_busy_timeout(sql, 10000);
     if (rc == SQLITE_OK && !(flags & SQLITE_OPEN_READONLY))
         rc = Exec(sql,
-                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456;",
+                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456; "
+                  "PRAGMA temp_store=MEMORY;",
                   error);
     if (rc != SQLITE_OK) {
         if (error && error->empty()) *error = sql ? sqlite3_errmsg(sql) : sqlite3_errstr(rc);

@@ -3,6 +3,7 @@
 // The local-database tests' fixture: the engine's service on a sandboxed root, a fresh
 // gLocalDB, captured message boxes and displayed engine errors, and the application log.
 
+#include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "platform/db/DbSchema.h"
 #include "platform/win/MessageBox.h"
@@ -86,4 +87,25 @@ protected:
     }
 
     std::unique_ptr<win::CMessageBoxResponder> m_boxes;
+};
+
+// The common database and the individual database of market 1 on their real schemas, open on
+// the test's thread.
+class OpenDbsFixture : public LocalDbFixture {
+protected:
+    static constexpr char kUser[] = "User7";
+
+    void SetUp() override {
+        LocalDbFixture::SetUp();
+        InstallSchemaFile(DbFiles::kCommonDbName, RealSchema(DbFiles::kCommonSchema));
+        InstallSchemaFile(kUser, RealSchema(DbFiles::kIndividualSchema));
+        ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
+        Open(DbFiles::kCommonDbName, -1);
+        Open(kUser, 1);
+    }
+    void TearDown() override {
+        LocalDbFixture::TearDown();
+        CLocalDB db;
+        EXPECT_EQ(db.TermTransactionFileService(), 0);
+    }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// The common database and the individual database of market 1 on their real schemas, open on
-// the test's thread, with builders of the reference records the tests store.
+// The common database and the individual database of market 1 open (OpenDbsFixture), with
+// builders of the reference records the tests store.
 
 #include "localdb/DbFileGroups.h"
 #include "localdb/InstrumentRecords.h"
@@ -17,24 +17,8 @@
 
 #include <thread>
 
-class ReferenceDbFixture : public LocalDbFixture {
+class ReferenceDbFixture : public OpenDbsFixture {
 protected:
-    static constexpr char kUser[] = "User7";
-
-    void SetUp() override {
-        LocalDbFixture::SetUp();
-        InstallSchemaFile(DbFiles::kCommonDbName, RealSchema(DbFiles::kCommonSchema));
-        InstallSchemaFile(kUser, RealSchema(DbFiles::kIndividualSchema));
-        ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
-        Open(DbFiles::kCommonDbName, -1);
-        Open(kUser, 1);
-    }
-    void TearDown() override {
-        LocalDbFixture::TearDown();
-        CLocalDB db;
-        EXPECT_EQ(db.TermTransactionFileService(), 0);
-    }
-
     // Host time of a day at 00:00 and of its expiry time, 14:30.
     static int32_t HostDay(int y, int m, int d) {
         return int32_t(QDate(1980, 1, 1).daysTo(QDate(y, m, d)) * 86400);

@@ -92,10 +92,14 @@ TEST_F(WindowCreators, EveryKindOfTheTableIsCreatableWithItsPlaceStyleAndThread)
 
         CMDIChild* made = creator.CreateByKind(row.kind, 1);
         ASSERT_NE(made, nullptr);
-        auto* view = dynamic_cast<CStandInView*>(made->GetView());
+        CMDIChildView* view = made->GetView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->GetWindowKind(), row.kind);
-        EXPECT_EQ(view->Title(), QLatin1String(row.title));
+        // The kinds still to come show their name; the logon window is its own class.
+        if (auto* standIn = dynamic_cast<CStandInView*>(view))
+            EXPECT_EQ(standIn->Title(), QLatin1String(row.title));
+        else
+            EXPECT_EQ(row.kind, kWndLogon);
         EXPECT_EQ(gApp.m_WindowKinds.Slot(row.kind, 0).pWnd, view);
         // Made by the thread the row names.
         EXPECT_EQ(gApp.m_WindowKinds.Slot(row.kind, 0).nThreadId,

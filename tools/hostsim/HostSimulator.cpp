@@ -16,6 +16,7 @@ namespace {
 constexpr int kInvitationCode = 15000;
 constexpr int kCompressedCode = 7777;
 constexpr int kFramedMax = 1023;
+constexpr int kStreamFlush = 64; // replies of a long logon stream written between flushes
 constexpr int kHeaderSize = 40;
 constexpr int kDownloadStart = 7011;
 constexpr int kDownloadMessage = 7021;
@@ -213,6 +214,24 @@ void CHostSimulator::OnReadyRead(Client* client) {
 }
 
 void CHostSimulator::Answer(Client* client, int code, const QByteArray& request) {
+    if (m_logon && m_logon->Handles(code)) {
+        const QList<QByteArray> replies = m_logon->Answer(request);
+        for (qsizetype i = 0; i < replies.size(); ++i) {
+            Send(client, replies[i]);
+            m_log << QStringLiteral("reply %1").arg(SimMessage{replies[i]}.code());
+            // A long stream goes out as it is framed, as a host's would, not at its end.
+            if (i % kStreamFlush == kStreamFlush - 1) client->socket->flush();
+        }
+        if (m_logon->TakeClose()) {
+            client->closing = true;
+            m_log << QStringLiteral("close");
+            client->socket->flush();
+            client->socket->disconnectFromHost();
+            return;
+        }
+        if (!m_logon->TakeSilent()) ScheduleInvitation(client);
+        return;
+    }
     if (code == SimWire::kDownloadRequestCode && !m_scenario.stored.isEmpty())
         SendDownload(client, request);
     const auto it = m_scenario.answers.constFind(code);

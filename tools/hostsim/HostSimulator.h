@@ -2,6 +2,7 @@
 
 #include "comm/PacketFramer.h"
 #include "tools/hostsim/Scenario.h"
+#include "tools/hostsim/SimLogon.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -53,6 +54,10 @@ public:
     ~CHostSimulator() override;
 
     void Load(const Scenario& scenario);
+    // The logon conversation: the requests it handles are answered from its script before the
+    // scenarios are asked.
+    void SetLogon(std::unique_ptr<SimLogon> logon) { m_logon = std::move(logon); }
+    SimLogon* Logon() const { return m_logon.get(); }
 
     // --- interactive side ---
     // Listens on 127.0.0.1 (port 0: any free port).
@@ -112,6 +117,7 @@ private:
     void SendNextDatagram();
 
     Scenario m_scenario;
+    std::unique_ptr<SimLogon> m_logon;
     QTcpServer* m_server = nullptr;
     std::vector<std::unique_ptr<Client>> m_clients;
     qint16 m_invitationCount = 10;

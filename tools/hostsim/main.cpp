@@ -30,7 +30,10 @@ int main(int argc, char** argv) {
         QStringLiteral("broadcast-port"),
         QStringLiteral("Broadcast port as the receiver's settings give it."), QStringLiteral("n"),
         QStringLiteral("10100"));
-    args.addOptions({port, scenario, invitations, group, broadcastPort});
+    const QCommandLineOption logon(QStringLiteral("logon"),
+                                   QStringLiteral("Logon script: users, passwords, master data."),
+                                   QStringLiteral("file"));
+    args.addOptions({port, scenario, invitations, group, broadcastPort, logon});
     args.process(app);
 
     QTextStream out(stdout);
@@ -45,6 +48,15 @@ int main(int argc, char** argv) {
     }
     CHostSimulator sim;
     sim.Load(data);
+    if (args.isSet(logon)) {
+        auto script = std::make_unique<SimLogon>();
+        QString error;
+        if (!script->LoadFile(args.value(logon), &error)) {
+            err << error << Qt::endl;
+            return 2;
+        }
+        sim.SetLogon(std::move(script));
+    }
     sim.SetInvitationCount(qint16(args.value(invitations).toInt()));
     if (!sim.Listen(quint16(args.value(port).toUInt()))) {
         err << "cannot listen on port " << args.value(port) << Qt::endl;

@@ -1,0 +1,641 @@
+#include "shell/Logon.h"
+
+#include "controls/ColorScheme.h"
+#include "controls/ControlStyles.h"
+#include "controls/GEdit.h"
+#include "controls/GLabel.h"
+#include "localdb/LocalDB.h"
+#include "platform/fs/Drives.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
+#include "platform/win/WinMessages.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/AppSettings.h"
+#include "shell/MDIChild.h"
+#include "shell/NetworkProfile.h"
+#include "shell/SignOnHandler.h"
+#include "shell/WindowKinds.h"
+#include "shell/ZOVAMain.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr char kTitle[] = "ZOVA-CDS";
+constexpr char kSending[] = "Sending Logon message to Host - Please wait";
+constexpr char kFatal[] = "Fatal error";
+constexpr char kNoConfig[] =
+    "No Configuration Available for this Market. Please Enter Configuration Details ";
+constexpr char kCommonDbError[] = "Error while opening  common database";
+constexpr char kAdminRefused[] = "Admin user not supported.";
+constexpr char kNoConnection[] = "Interactive connection is not available";
+constexpr char kTimedOut[] = "Connection to the System cannot be established - please try again. "
+                             "If the problem continues, please call support.";
+constexpr char kReportTimedOut[] =
+    "Connection to the System cannot be established. Report process may not be up on the host.";
+constexpr char kMarketRefused[] = "Only the CD market can be logged on here.";
+constexpr char kPriceYieldFile[] = "PriceYield.txt";
+constexpr char kDbFolder[] = "\\ZOVACDDB-PLW\\";
+constexpr int kPriceYieldBuckets = 19207;
+
+constexpr int kFieldCount = 6;
+constexpr int kDealerCaption = CLogon::kCaptionLabel + int(CLogonForm::kDealerIdField);
+const char* const kCaptions[kFieldCount] = {"Market ID", "User ID",      "Member ID",
+                                            "Password",  "New Password", "Dealer ID"};
+const char* const kButtons[] = {"C&onfirm", "Ca&ncel", "&Upload", "&Report", "E&xit"};
+
+float Factor(const QWidget* w) {
+    return float(std::max(w->width(), 800)) / 800.0f;
+}
+
+} // namespace
+
+const ViewClass CLogon::kLogonClass{"CLogon",
+                                    []() -> CMDIChildView* { return new win::Final<CLogon>(); }};
+
+CLogon::CLogon(std::unique_ptr<CSignOnHandler> handler) : m_pHandler(std::move(handler)) {
+    m_nWindowKind = kWndLogon;
+    setObjectName(QStringLiteral("CLogon"));
+    if (!m_pHandler) m_pHandler = std::make_unique<CSignOnHandler>();
+    SetSlotCounts(kInputs, 0, kLabels);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, m_BackColor);
+    setPalette(p);
+    CreateControls();
+    // Zeroed when the window is made: no sign-on is outstanding and no offset is known yet.
+    gApp.m_Sessions[kMarketCD].m_nClockOffset = 0;
+    gApp.m_Sessions[kMarketCD].m_bSignOnPending = 0;
+
+    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) {
+        OnLogonReply(w, l);
+        return win::LRESULT{0};
+    });
+    OnMessage(Msg::LogonComplete, [this](win::WPARAM, win::LPARAM) {
+        OnLogonComplete();
+        return win::LRESULT{0};
+    });
+    OnMessage(Msg::SessionEnded, [this](win::WPARAM, win::LPARAM) {
+        OnConnectionLost();
+        return win::LRESULT{0};
+    });
+    // Asked to open (after a logoff, or from the window list), it shows its frame.
+    OnMessage(Msg::OpenWindow, [this](win::WPARAM, win::LPARAM) {
+        if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
+        return win::LRESULT{0};
+    });
+    OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
+        update();
+        return win::LRESULT{0};
+    });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (id == kLogonTimer) OnConnectTimeout();
+        return win::LRESULT{0};
+    });
+}
+
+CLogon::~CLogon() {
+    StopTimer();
+}
+
+// --- controls ---
+
+void CLogon::CreateControls() {
+    using namespace ctrl;
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    const std::uint32_t shown = WS_VISIBLE;
+    CreateLabel(QStringLiteral("Welcome to the Currency Derivatives Segment of the Exchange"),
+                shown, QRect(), this, -1, white, black, kWelcomeLabel);
+    CreateLabel(QStringLiteral("ZOVA - CDS"), shown, QRect(), this, -1, white, black, kTitleLabel);
+    CreateLabel(QString(), shown, QRect(), this, -1, white, black, 2);
+    for (int i = 0; i < kFieldCount; ++i)
+        CreateLabel(QLatin1String(kCaptions[i]), shown, QRect(), this, -1, white, black,
+                    kCaptionLabel + i);
+    CreateLabel(QString(), shown, QRect(), this, -1, QColor(0, 255, 0), black, kStatusLabel);
+    CreateLabel(QStringLiteral("Copyright the Exchange - Version ") + gApp.GetVersionString(),
+                shown, QRect(), this, -1, white, black, kVersionLabel);
+
+    const std::uint32_t field = WS_VISIBLE | WS_TABSTOP;
+    CreateEdit(QStringLiteral("CD"), field | WS_DISABLED, QRect(), this, CLogonForm::kMarketField,
+               CGEdit::KindValueList, 1, 0, -1);
+    CreateEdit(QString(), field, QRect(), this, CLogonForm::kUserIdField, CGEdit::KindDigits, 1, 0,
+               -1);
+    CreateEdit(QString(), field | ES_UPPERCASE, QRect(), this, CLogonForm::kMemberIdField,
+               CGEdit::KindAlphaNumeric, 1, 0, -1);
+    CreateEdit(QString(), field | ES_PASSWORD, QRect(), this, CLogonForm::kPasswordField,
+               CGEdit::KindFree, 1, 0, -1);
+    CreateEdit(QString(), field | ES_PASSWORD, QRect(), this, CLogonForm::kNewPasswordField,
+               CGEdit::KindFree, 1, 0, -1);
+    CreateEdit(QString(), WS_TABSTOP, QRect(), this, CLogonForm::kDealerIdField, CGEdit::KindDigits,
+               1, 0, -1);
+    LimitEditText(CLogonForm::kUserIdField, 5);
+    LimitEditText(CLogonForm::kMemberIdField, 5);
+    LimitEditText(CLogonForm::kPasswordField, 8);
+    LimitEditText(CLogonForm::kNewPasswordField, 8);
+    LimitEditText(CLogonForm::kDealerIdField, 5);
+    for (int i = 0; i < 5; ++i)
+        CreateButton(QLatin1String(kButtons[i]), WS_VISIBLE | WS_TABSTOP, QRect(), this,
+                     kConfirmButton + i);
+    if (QWidget* report = GetInput(kReportButton)) {
+        report->hide();
+        report->setEnabled(false);
+    }
+    // The master-file upload has a window of its own, still to come: until then the button is
+    // shown disabled.
+    if (QWidget* upload = GetInput(kUploadButton)) upload->setEnabled(false);
+    if (CGLabel* dealer = GetLabel(kDealerCaption)) dealer->hide();
+    if (CGLabel* status = GetLabel(kStatusLabel)) status->setAlignment(Qt::AlignCenter);
+    if (CGLabel* version = GetLabel(kVersionLabel)) version->setAlignment(Qt::AlignCenter);
+    if (CGLabel* welcome = GetLabel(kWelcomeLabel)) welcome->setAlignment(Qt::AlignCenter);
+    if (CGLabel* title = GetLabel(kTitleLabel)) {
+        title->setAlignment(Qt::AlignCenter);
+        QFont bold = title->font();
+        bold.setBold(true);
+        bold.setPointSize(bold.pointSize() + 8);
+        title->setFont(bold);
+    }
+    LayoutControls();
+}
+
+void CLogon::LayoutControls() {
+    const float f = Factor(this);
+    auto px = [f](float v) { return int(v * f); };
+    if (CGLabel* w = GetLabel(kWelcomeLabel)) w->setGeometry(px(30), px(60), px(740), 20);
+    if (CGLabel* t = GetLabel(kTitleLabel)) t->setGeometry(px(30), px(95), px(740), 40);
+    for (int i = 0; i < kFieldCount; ++i) {
+        const int y = int(165 * f + i * (25 * f + 15));
+        const int wider = i == CLogonForm::kNewPasswordField ? 15 : 0;
+        if (CGLabel* c = GetLabel(kCaptionLabel + i)) {
+            c->setGeometry(px(260) - wider - 20, y, px(100) + wider, 18);
+            c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (QWidget* e = GetInput(i)) e->setGeometry(px(420), y, px(100), 18);
+    }
+    const struct {
+        int id, left, right;
+    } buttons[] = {{kConfirmButton, 150, 250},
+                   {kCancelButton, 285, 385},
+                   {kUploadButton, 420, 520},
+                   {kExitButton, 550, 650}};
+    for (const auto& b : buttons)
+        if (QWidget* w = GetInput(b.id))
+            w->setGeometry(px(float(b.left)), px(405), px(float(b.right - b.left)), 25);
+    if (CGLabel* s = GetLabel(kStatusLabel)) s->setGeometry(px(80), px(510), px(620) + 100, px(20));
+    if (CGLabel* v = GetLabel(kVersionLabel)) v->setGeometry(px(30), px(546), px(770), px(14) + 4);
+}
+
+void CLogon::resizeEvent(QResizeEvent* e) {
+    CMDIChildView::resizeEvent(e);
+    LayoutControls();
+}
+
+void CLogon::showEvent(QShowEvent* e) {
+    CMDIChildView::showEvent(e);
+    RefreshMarketList();
+}
+
+void CLogon::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), m_BackColor);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < kFieldCount; ++i) {
+        const QWidget* e = GetInput(i);
+        if (!e || !e->isVisible()) continue;
+        const QRect r = e->geometry();
+        p.setPen(QColor(0xC0, 0xC0, 0xC0));
+        p.drawRoundedRect(r.adjusted(-5, -5, 5, 5), 6, 6);
+        p.setPen(Qt::white);
+        p.drawRoundedRect(r.adjusted(-2, -2, 2, 2), 7, 7);
+    }
+}
+
+void CLogon::RefreshMarketList() {
+    auto* market = qobject_cast<CGEdit*>(GetInput(CLogonForm::kMarketField));
+    if (!market) return;
+    const QString previous = market->text();
+    market->ClearList();
+    const bool anyLoggedOn = gApp.GetLoggedOnMarketCount() > 0;
+    if (!anyLoggedOn) {
+        market->AddListItem(QStringLiteral("CD"), kMarketCD);
+        market->SelectListItem(previous.isEmpty() ? QStringLiteral("CD") : previous, kMarketCD, 0);
+    } else {
+        for (const int m : {kMarketCM, kMarketCD}) {
+            if (gApp.m_Sessions[m].m_bLoggedOn) continue;
+            const QString name = m == kMarketCM ? QStringLiteral("CM") : QStringLiteral("CD");
+            market->AddListItem(name, unsigned(m));
+            market->SelectListItem(name, unsigned(m), 0);
+        }
+    }
+    market->setEnabled(false);
+}
+
+QString CLogon::FieldText(int field) const {
+    const auto* e = qobject_cast<const QLineEdit*>(GetInput(field));
+    return e ? e->text() : QString();
+}
+
+void CLogon::SetFieldText(int field, const QString& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(GetInput(field))) e->setText(text);
+}
+
+void CLogon::EnableInputs(bool enable) {
+    for (int i = 0; i < kInputs; ++i) {
+        QWidget* w = GetInput(i);
+        if (!w || i == CLogonForm::kMarketField || i == kReportButton || i == kUploadButton)
+            continue;
+        if (i == CLogonForm::kDealerIdField && !w->isVisibleTo(this)) continue;
+        w->setEnabled(enable);
+    }
+}
+
+QString CLogon::StatusText() const {
+    const CGLabel* s = GetLabel(kStatusLabel);
+    return s ? s->text() : QString();
+}
+
+void CLogon::SetStatus(const QString& text) {
+    if (CGLabel* s = GetLabel(kStatusLabel)) s->setText(text);
+}
+
+void CLogon::StartTimer() {
+    win::SetTimer(GetSafeHwnd(), kLogonTimer, m_nTimeoutMs);
+    m_bTimerRunning = true;
+}
+
+void CLogon::StopTimer() {
+    if (m_bTimerRunning) win::KillTimer(GetSafeHwnd(), kLogonTimer);
+    m_bTimerRunning = false;
+}
+
+// --- confirm ---
+
+void CLogon::OnConfirm() {
+    CMarketSession& session = gApp.m_Sessions[kMarketCD];
+    if (session.m_bSignOnPending) return;
+    const QString marketName = FieldText(CLogonForm::kMarketField);
+    const int market = CAppData::GetMarketIndex(marketName);
+    // Only the currency-derivatives market has a sign-on handler and a session record here: a
+    // market the lookup does not know is refused before anything is sent.
+    if (market != kMarketCD) {
+        SetStatus(QLatin1String(kMarketRefused));
+        return;
+    }
+    CAppSettings settings;
+    m_strDefaultPassword = settings.GetDefaultPassword(market);
+    m_strUserId = FieldText(CLogonForm::kUserIdField);
+    m_strMemberId = FieldText(CLogonForm::kMemberIdField);
+    m_strDealerId = FieldText(CLogonForm::kDealerIdField);
+
+    if (settings.GetMarketDefaultProfile(marketName).isEmpty()) {
+        win::MessageBox(GetSafeHwnd(), QLatin1String(kNoConfig), QLatin1String(kTitle), win::MB_OK);
+        if (auto* frame = dynamic_cast<CZOVAMain*>(gApp.m_pMainFrame);
+            frame && frame->m_fnRunSystemConfiguration)
+            frame->m_fnRunSystemConfiguration(0);
+        if (settings.GetMarketDefaultProfile(marketName).isEmpty()) {
+            ResetForm();
+            SetStatus(QString());
+            return;
+        }
+    }
+    if (!gApp.m_bCommonDbOpen[0] && !gApp.OpenCommonDatabase(market)) {
+        win::MessageBox(GetSafeHwnd(), QLatin1String(kCommonDbError), QLatin1String(kTitle),
+                        win::MB_OK);
+        return;
+    }
+    m_nMarketIndex = market;
+    if (!m_Form.MustChange()) m_strPassword = FieldText(CLogonForm::kPasswordField);
+    m_strNewPassword = FieldText(CLogonForm::kNewPasswordField);
+
+    const bool dealerWanted =
+        session.m_nUserType == kUserControl0 || session.m_nUserType == kUserControl1;
+    if (!dealerWanted) {
+        const QString other = gApp.m_Sessions[kMarketCM].m_bLoggedOn
+                                  ? QString::fromLatin1(gApp.m_Sessions[kMarketCM].m_szMemberId)
+                                  : QString();
+        const CLogonForm::Verdict v =
+            m_Form.Check({m_strUserId, m_strMemberId, m_strPassword, m_strNewPassword}, other,
+                         m_strDefaultPassword);
+        if (v.clearField != CLogonForm::kNoField) SetFieldText(v.clearField, QString());
+        switch (v.step) {
+        case CLogonForm::Step::RefuseBox:
+            win::MessageBox(GetSafeHwnd(), v.text, QLatin1String(kTitle), win::MB_OK);
+            return;
+        case CLogonForm::Step::ResetAll:
+            ResetForm();
+            SetStatus(v.text);
+            return;
+        case CLogonForm::Step::Refuse:
+        case CLogonForm::Step::AskRetype:
+            SetStatus(v.text);
+            if (QWidget* w = GetInput(v.focusField)) w->setFocus();
+            return;
+        case CLogonForm::Step::Send:
+            break;
+        }
+    }
+
+    SetStatus(QLatin1String(kSending));
+    const int sent = dealerWanted
+                         ? m_pHandler->SendDealerSignOn(m_bDealerStage ? 1 : 0, m_strDealerId)
+                         : m_pHandler->BuildSignOnRequest(m_strUserId, m_strMemberId, m_strPassword,
+                                                          m_strNewPassword);
+    if (!sent) {
+        SetStatus(QLatin1String(kFatal));
+        StopTimer();
+        return;
+    }
+    m_bLogonInProgress = true;
+    StartTimer();
+    EnableInputs(false);
+    setFocus();
+}
+
+// --- replies ---
+
+void CLogon::OnLogonReply(win::WPARAM wParam, win::LPARAM lParam) {
+    uint8_t* data = nullptr;
+    const int length = win::HIWORD(wParam);
+    if (!gHandler.LockMessageBuffer(lParam, &data, CGlobalHandler::PoolBlock) || !data) return;
+    const int result = m_pHandler->OnReply(QByteArrayView(data, length));
+    gHandler.FreeMessageBuffer(lParam, CGlobalHandler::PoolBlock);
+
+    const short userType = gApp.m_Sessions[kMarketCD].m_nUserType;
+    if (result == 0 && (userType == kUserControl0 || userType == kUserControl1)) {
+        AskDealerId(m_pHandler->HasError());
+    } else if (result == 0) {
+        ShowError(m_pHandler->GetLastErrorCode(), m_pHandler->GetLastErrorText(),
+                  m_pHandler->HasLastErrorText());
+        m_pHandler->ClearLastErrorText();
+    } else if (userType == kUserAdmin) {
+        update();
+        StopTimer();
+        ShowError(CSignOnHandler::kLocalError, kAdminRefused, true);
+        win::SendMessage(gApp.m_hInteractiveNetworkWnd[kMarketCD].load(), Msg::SessionReset, 0, 0);
+    } else {
+        OnProgress();
+    }
+}
+
+void CLogon::AskDealerId(bool hostSaid) {
+    SetStatus(hostSaid ? CSignOnHandler::CopyFirstSentence(m_pHandler->GetLastErrorText())
+                       : StringTable::LoadString(IDS_ENTER_DEALER_ID));
+    QWidget* dealer = GetInput(CLogonForm::kDealerIdField);
+    if (CGLabel* caption = GetLabel(kDealerCaption)) caption->show();
+    if (dealer) {
+        dealer->show();
+        dealer->setEnabled(true);
+    }
+    for (int i = CLogonForm::kUserIdField; i <= CLogonForm::kNewPasswordField; ++i)
+        if (QWidget* w = GetInput(i)) w->setEnabled(false);
+    for (int i = kConfirmButton; i < kInputs; ++i)
+        if (QWidget* w = GetInput(i); w && i != kReportButton && i != kUploadButton)
+            w->setEnabled(true);
+    if (dealer) dealer->setFocus();
+    gApp.m_Sessions[kMarketCD].m_bSignOnPending = 0;
+    update();
+    StopTimer();
+}
+
+void CLogon::OnProgress() {
+    m_bNewPasswordRequired = false;
+    if (m_pHandler->HasLastErrorText() && !m_pHandler->GetLastErrorText().isEmpty())
+        SetStatus(QString::fromLatin1(m_pHandler->GetLastErrorText()));
+    if (!m_bFieldsLocked && gApp.GetLoggedOnMarketCount() == 0) {
+        // From the first progress reply on, the logon is the host's to finish: the timer and
+        // a lost connection no longer reset the form.
+        m_bFieldsLocked = true;
+        if (gLocalDB && gApp.m_bIndividualDbOpen[0][kMarketCD])
+            gLocalDB->UpdateTransactionCostTableForNewInstruments(kMarketCD);
+        if (gApp.m_PriceYieldMap.isEmpty()) LoadPriceYieldMap();
+    }
+    StopTimer();
+}
+
+void CLogon::ShowError(int16_t code, const QByteArray& text, bool hasText) {
+    if (!hasText) return;
+    StopTimer();
+    SetStatus(CSignOnHandler::CopyFirstSentence(text));
+    if (code == CSignOnHandler::kNewPasswordRequired) {
+        const QString user = m_strUserId, member = m_strMemberId, password = m_strPassword;
+        const QString status = StatusText();
+        ResetForm();
+        m_bNewPasswordRequired = true;
+        SetFieldText(CLogonForm::kUserIdField, user);
+        SetFieldText(CLogonForm::kMemberIdField, member);
+        SetFieldText(CLogonForm::kPasswordField, password);
+        m_strPassword = password;
+        EnableInputs(true);
+        SetStatus(status);
+        if (QWidget* w = GetInput(CLogonForm::kNewPasswordField)) w->setFocus();
+        return;
+    }
+    const QString status = StatusText();
+    ResetForm();
+    SetStatus(status);
+}
+
+void CLogon::LoadPriceYieldMap() {
+    gApp.m_PriceYieldMap.clear();
+    gApp.m_PriceYieldMap.reserve(kPriceYieldBuckets);
+    const QString drive = ::FieldText(
+        gApp.m_ConfigStores[gApp.m_nConfiguredMarket == kMarketCM ? kMarketCM : kMarketCD]
+            .m_Profile.LogDrive);
+    QFile file(zfs::NativePath(drive.left(1) + QStringLiteral(":") + QLatin1String(kDbFolder) +
+                               QLatin1String(kPriceYieldFile)));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    while (!file.atEnd()) {
+        const QString line = QString::fromLatin1(file.readLine()).trimmed();
+        const qsizetype first = line.indexOf(QLatin1Char(','));
+        if (first < 0) continue;
+        const qsizetype last = line.lastIndexOf(QLatin1Char(','));
+        gApp.m_PriceYieldMap.insert(line.left(first), line.mid(last + 1));
+    }
+}
+
+// --- completion ---
+
+void CLogon::OnLogonComplete() {
+    CColorScheme scheme;
+    scheme.m_strName = gApp.m_strColorScheme;
+    scheme.Apply(-1, 0);
+    CMarketSession& session = gApp.m_Sessions[m_nMarketIndex];
+    if (gApp.m_bFreshLogon) {
+        SetStatus(QString());
+        m_pHandler->SendUserInfoRequest();
+        RecordSession();
+        session.m_bLoggedOn = 1;
+        m_bLogonInProgress = false;
+        gApp.m_bFreshLogon = 0;
+        session.m_bSignOnPending = 0;
+        EnableInputs(true);
+        CAppSettings settings;
+        settings.SetLastUserId(m_nMarketIndex, m_strUserId);
+        settings.SetLastMemberId(m_nMarketIndex, m_strMemberId);
+        ResetForm();
+        SetStatus(QString());
+        if (gLocalDB && gApp.m_bIndividualDbOpen[0][m_nMarketIndex] && gApp.m_bCommonDbOpen[0])
+            gLocalDB->PurgeShortDescriptors(int16_t(m_nMarketIndex));
+    }
+    const int down = gApp.m_nBcastDown.exchange(0);
+    if (down == 2 || down == 3)
+        win::MessageBox(GetSafeHwnd(),
+                        QStringLiteral("CD - ") + StringTable::LoadString(IDS_NO_BROADCAST_CIRCUIT),
+                        QLatin1String(kTitle), win::MB_OK);
+    if (CMDIChildView* watch = CMDIChildView::InSlot(kWndMarketWatch, 0)) {
+        if (CMDIChild* frame = watch->GetFrame()) frame->setFocus();
+        gApp.m_nIndexInfoInconsistent[0] = gApp.m_nIndexInfoInconsistent[1] = 0;
+    }
+}
+
+void CLogon::RecordSession() {
+    // Only a salted digest of the password in use is kept, in the session and in the user's
+    // status record; when none can be made, nothing is kept (never the password itself).
+    const QString& used = m_strNewPassword.isEmpty() ? m_strPassword : m_strNewPassword;
+    const QByteArray password = used.toLatin1().left(8);
+    CMarketSession& session = gApp.m_Sessions[m_nMarketIndex];
+    const int16_t slot = int16_t(m_nMarketIndex);
+    // The digest is slow to make on purpose: the one the status record keeps serves the session.
+    session.m_PasswordVerifier = PasswordVerifier{};
+    if (gLocalDB && gApp.m_bIndividualDbOpen[0][m_nMarketIndex] &&
+        (gLocalDB->AddStoredPassword(password, slot) != 0 ||
+         gLocalDB->GetStoredPassword(&session.m_PasswordVerifier, slot) != 0))
+        gHandler.WriteApplicationLog("The password digest could not be stored");
+    if (!HasPassword(session.m_PasswordVerifier))
+        session.m_PasswordVerifier = MakePasswordVerifier(password);
+}
+
+// --- timer, connection, commands ---
+
+void CLogon::OnConnectTimeout() {
+    StopTimer();
+    if (m_bFieldsLocked) return;
+    EnableInputs(true);
+    SetStatus(QLatin1String(kTimedOut));
+    const QString status = StatusText();
+    gApp.m_Sessions[m_nMarketIndex].Reset();
+    setEnabled(true);
+    setFocus();
+    ResetForm();
+    SetStatus(status);
+}
+
+void CLogon::OnConnectionLost() {
+    // What the host streamed before the link went down is kept.
+    m_pHandler->FlushSecurityUpdates();
+    if (m_bFieldsLocked) return;
+    EnableInputs(true);
+    gApp.m_Sessions[m_nMarketIndex].Reset();
+    ResetForm();
+    setEnabled(true);
+    if (QWidget* w = GetInput(CLogonForm::kUserIdField); w && isVisible()) w->setFocus();
+    SetStatus(QLatin1String(kNoConnection));
+}
+
+void CLogon::ClearFirstField() {
+    if (auto* market = qobject_cast<CGEdit*>(GetInput(CLogonForm::kMarketField))) {
+        market->ClearList();
+        market->clear();
+    }
+}
+
+void CLogon::OnCancel() {
+    if (gApp.m_Sessions[kMarketCD].m_bSignOnPending) return;
+    ResetForm();
+    SetStatus(QString());
+}
+
+void CLogon::OnExit() {
+    if (!isVisible() || gApp.m_Sessions[kMarketCD].m_bSignOnPending) return;
+    if (gApp.m_pMainFrame && gApp.m_pMainFrame->MainWindow())
+        if (auto* target = dynamic_cast<win::CMsgTarget*>(gApp.m_pMainFrame->MainWindow()))
+            win::PostMessage(target->GetSafeHwnd(), win::WM_CLOSE, 0, 0);
+    ResetForm();
+    SetStatus(QString());
+}
+
+void CLogon::CloseView() {
+    if (m_bLogonInProgress) {
+        if (gApp.m_pMainFrame && gApp.m_pMainFrame->MainWindow())
+            if (auto* target = dynamic_cast<win::CMsgTarget*>(gApp.m_pMainFrame->MainWindow()))
+                win::SendMessage(target->GetSafeHwnd(), Msg::SessionReset,
+                                 win::WPARAM(m_nMarketIndex), 0);
+        gApp.m_Sessions[m_nMarketIndex].Reset();
+    }
+    ResetForm();
+    SetStatus(QString());
+    m_bNewPasswordRequired = false;
+}
+
+void CLogon::ResetForm() {
+    m_pHandler->FlushSecurityUpdates();
+    gApp.m_nIndexInfoInconsistent[0] = 0;
+    StopTimer();
+    EnableInputs(true);
+    for (int i = CLogonForm::kUserIdField; i <= CLogonForm::kDealerIdField; ++i)
+        SetFieldText(i, QString());
+    m_Form.Reset();
+    m_bDealerStage = false;
+    m_bFieldsLocked = false;
+    CMarketSession& session = gApp.m_Sessions[m_nMarketIndex];
+    if (!session.m_bLoggedOn) {
+        session.m_bSignOnPending = 0;
+        session.m_nUserType = kUserNone;
+    }
+    m_bLogonInProgress = false;
+    m_strUserId.clear();
+    m_strMemberId.clear();
+    m_strPassword.clear();
+    m_strNewPassword.clear();
+    m_strDealerId.clear();
+    if (isVisible())
+        if (QWidget* w = GetInput(CLogonForm::kUserIdField)) w->setFocus();
+    if (gLocalDB && gApp.m_bIndividualDbOpen[0][m_nMarketIndex])
+        gLocalDB->SetUserLogonFlag(0, int16_t(m_nMarketIndex));
+    update();
+    if (QWidget* dealer = GetInput(CLogonForm::kDealerIdField)) {
+        dealer->hide();
+        dealer->setEnabled(false);
+    }
+    if (CGLabel* caption = GetLabel(kDealerCaption)) caption->hide();
+}
+
+void CLogon::SetDefaultPlacement() {
+    if (CMDIChild* frame = GetFrame()) frame->Placement().displayMode = kDisplayNormal;
+}
+
+int CLogon::OnEnterKey(int index, win::LPARAM) {
+    switch (index) {
+    case kConfirmButton:
+        OnConfirm();
+        break;
+    case kCancelButton:
+        OnCancel();
+        break;
+    case kExitButton:
+        OnExit();
+        break;
+    case kUploadButton:
+    case kReportButton:
+        break;
+    default:
+        if (index >= 0 && index < kConfirmButton) OnConfirm();
+        break;
+    }
+    return 1;
+}
+
+void CLogon::OnInputKey(int) {
+    SetStatus(QString());
+}
+
+int CLogon::Submit() {
+    OnConfirm();
+    return 1;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+// CLogon: the logon window (window kind 1), shown whenever no session is open. It takes the
+// market, user id, member id, password and, when needed, a new password or a dealer id; checks
+// them (CLogonForm); has its sign-on handler send the sign-on; waits for the host with a
+// 30-second timer; shows progress and errors on its status line; and when the main frame has
+// completed the logon records the session (a salted password digest, the logged-on word, the
+// user and member ids in the settings).
+
+#include "shell/LogonForm.h"
+#include "shell/MDIChildView.h"
+#include "shell/SignOnHandler.h"
+
+#include <QColor>
+#include <QString>
+
+#include <memory>
+
+class CLogon : public CMDIChildView {
+    Q_OBJECT
+public:
+    // Button ids follow the fields.
+    enum Control {
+        kConfirmButton = 6,
+        kCancelButton = 7,
+        kUploadButton = 8,
+        kReportButton = 9,
+        kExitButton = 10,
+        kInputs = 11,
+    };
+    // Labels: the captions of the fields are labels 4 to 9, the status line 10, the version 11.
+    enum Label {
+        kWelcomeLabel = 0,
+        kTitleLabel = 1,
+        kCaptionLabel = 4,
+        kStatusLabel = 10,
+        kVersionLabel = 11,
+        kLabels = 13,
+    };
+    static constexpr win::UINT_PTR kLogonTimer = 100;
+    static constexpr win::UINT kLogonTimeoutMs = 30000;
+
+    // The handler is made here unless one is given (tests give one that records).
+    explicit CLogon(std::unique_ptr<CSignOnHandler> handler = nullptr);
+    ~CLogon() override;
+
+    // The class by which frames make the logon window.
+    static const ViewClass kLogonClass;
+
+    CSignOnHandler& Handler() { return *m_pHandler; }
+    const CLogonForm& Form() const { return m_Form; }
+    QString StatusText() const;
+    int MarketIndex() const { return m_nMarketIndex; }
+    bool TimerRunning() const { return m_bTimerRunning; }
+    bool FieldsLocked() const { return m_bFieldsLocked; }
+    bool NewPasswordRequired() const { return m_bNewPasswordRequired; }
+    bool LogonInProgress() const { return m_bLogonInProgress; }
+    // How long the window waits for the host's first answer (tests shorten it).
+    void SetLogonTimeout(win::UINT ms) { m_nTimeoutMs = ms; }
+
+    // Entry points of the logon window's messages.
+    void OnConfirm();
+    void OnConnectTimeout();
+    void OnLogonReply(win::WPARAM wParam, win::LPARAM lParam);
+    void OnLogonComplete();
+    void OnConnectionLost();
+    void SetMarketIndex(int market) { m_nMarketIndex = market; }
+    void ClearFirstField();
+    // Cancel, Exit and Escape.
+    void OnCancel();
+    void OnExit();
+    void CloseView() override;
+
+    // --- overrides of the view ---
+    void SetDefaultPlacement() override;
+    int GetWindowId() override { return MakeWindowId(); }
+    int OnEnterKey(int index, win::LPARAM value) override;
+    void OnInputKey(int index) override;
+    int Submit() override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void CreateControls();
+    void LayoutControls();
+    void RefreshMarketList();
+    QString FieldText(int field) const;
+    void SetFieldText(int field, const QString& text);
+    void EnableInputs(bool enable);
+    void SetStatus(const QString& text);
+    void StartTimer();
+    void StopTimer();
+    void ShowError(int16_t code, const QByteArray& text, bool hasText);
+    void AskDealerId(bool hostSaid);
+    void OnProgress();
+    void ResetForm();
+    void LoadPriceYieldMap();
+    void RecordSession();
+
+    std::unique_ptr<CSignOnHandler> m_pHandler;
+    CLogonForm m_Form;
+    QString m_strUserId;
+    QString m_strMemberId;
+    QString m_strPassword;
+    QString m_strNewPassword;
+    QString m_strDealerId;
+    QString m_strDefaultPassword;
+    int m_nMarketIndex = 1;
+    bool m_bTimerRunning = false;
+    bool m_bFieldsLocked = false;
+    bool m_bDealerStage = false;
+    bool m_bNewPasswordRequired = false;
+    // From the sending of a sign-on until the logon ends either way.
+    bool m_bLogonInProgress = false;
+    win::UINT m_nTimeoutMs = kLogonTimeoutMs;
+    QColor m_BackColor{0, 0, 0};
+    QColor m_LabelColor{255, 255, 255};
+};

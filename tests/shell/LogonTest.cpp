@@ -1,0 +1,246 @@
+// The logon window: the checks of what the user typed, the password policy, what a sign-on
+// sends, how replies, the timer and a lost connection end, and what a completed logon keeps.
+
+#include "shell/Logon.h"
+#include "comm/BlockPool.h"
+#include "controls/GEdit.h"
+#include "controls/GLabel.h"
+#include "platform/win/MessageBox.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "tests/shell/AppSettingsTestSupport.h"
+#include "tests/shell/SignOnTestSupport.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class LogonTest : public SettingsSandbox {
+protected:
+    void SetUp() override {
+        SettingsSandbox::SetUp();
+        SetRegValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Simulator"));
+        gApp.m_bCommonDbOpen[0] = 1; // the window does not open it again
+        auto recording = std::make_unique<RecordingSignOnHandler>();
+        handler = recording.get();
+        logon = std::make_unique<win::Final<CLogon>>(std::move(recording));
+        logon->CreateHandle();
+        logon->resize(800, 600);
+        boxes = std::make_unique<win::CMessageBoxResponder>();
+    }
+    void TearDown() override {
+        boxes.reset();
+        logon.reset();
+        gApp.m_bCommonDbOpen[0] = 0;
+        gApp.m_bFreshLogon = 0;
+        SettingsSandbox::TearDown();
+    }
+
+    void Type(int field, const QString& text) {
+        static_cast<QLineEdit*>(logon->GetInput(field))->setText(text);
+    }
+    void Confirm(const QString& user, const QString& member, const QString& password,
+                 const QString& newPassword = QString()) {
+        Type(CLogonForm::kUserIdField, user);
+        Type(CLogonForm::kMemberIdField, member);
+        if (!logon->Form().MustChange()) Type(CLogonForm::kPasswordField, password);
+        Type(CLogonForm::kNewPasswordField, newPassword);
+        logon->OnConfirm();
+    }
+    // Hands the window a reply as the network window would: in a pooled block.
+    void Deliver(const QByteArray& message) {
+        BlockDescriptor* block =
+            gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
+        ASSERT_NE(block, nullptr);
+        block->inFlight = true;
+        logon->OnLogonReply(win::WPARAM((message.size() << 16) | 1),
+                            reinterpret_cast<win::LPARAM>(block));
+    }
+    QString Posted(int offset, int width) const {
+        return QString::fromLatin1(handler->posted.back().mid(offset, width));
+    }
+
+    RecordingSignOnHandler* handler = nullptr;
+    std::unique_ptr<CLogon> logon;
+    std::unique_ptr<win::CMessageBoxResponder> boxes;
+    CMarketSession& session = gApp.m_Sessions[kMarketCD];
+};
+
+} // namespace
+
+TEST_F(LogonTest, WhatTheUserTypedIsCheckedInOrder) {
+    struct Case {
+        const char *user, *member, *password, *newPassword, *status;
+    } cases[] = {
+        {"00000", "ZOVA1", "Secret12", "", "The User Id must be entered"},
+        {"1001", "", "Secret12", "", "Trading Member must be entered"},
+        {"1001", "ZOVA1", "", "", "The Password must be entered"},
+        {"1001", "ZOVA1", "", "Newpass1", "The Password must be entered"},
+        {"1001", "ZOVA1", "Secret12", "Newpas1",
+         "Password set is not in lines of the password policy."},
+        {"1001", "ZOVA1", "Secret12", "Secret12",
+         "New Password entered is the same as the current one -please enter another."},
+        {"1001", "ZOVA1", "Secret12", "Kipo@RW5", "New Password entered not valid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        logon->OnCancel();
+        Confirm(c.user, c.member, c.password, c.newPassword);
+        EXPECT_EQ(logon->StatusText(), QLatin1String(c.status));
+        EXPECT_TRUE(handler->posted.empty());
+    }
+    // The member id of the other market's session must be the one typed.
+    logon->OnCancel();
+    gApp.m_Sessions[kMarketCM].m_bLoggedOn = 1;
+    std::strcpy(gApp.m_Sessions[kMarketCM].m_szMemberId, "ZOVA2");
+    Confirm("1001", "ZOVA1", "Secret12");
+    ASSERT_EQ(boxes->Boxes().size(), 1u);
+    EXPECT_EQ(boxes->Boxes()[0].text,
+              "Logging into multiple markets from different member id is not allowed");
+    EXPECT_TRUE(handler->posted.empty());
+}
+
+TEST_F(LogonTest, TheInitialPasswordMustBeChangedAndIsNeverSentInPlaceOfWhatWasTyped) {
+    // The initial password alone asks for a new one.
+    Confirm("1001", "ZOVA1", "Kipo@RW5");
+    EXPECT_EQ(logon->StatusText(), "Password must be changed");
+    EXPECT_TRUE(logon->Form().MustChange());
+    Confirm("1001", "ZOVA1", "", "Newpass1");
+    EXPECT_EQ(logon->StatusText(), "Retype New Password to confirm");
+    Confirm("1001", "ZOVA1", "", "Newpass1");
+    ASSERT_EQ(handler->posted.size(), 1u);
+    EXPECT_EQ(Posted(44, 16), "Kipo@RW5Newpass1");
+    EXPECT_EQ(logon->StatusText(), "Sending Logon message to Host - Please wait");
+    EXPECT_TRUE(logon->TimerRunning());
+    EXPECT_FALSE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
+
+    // A leading part of the initial password goes out as typed, not as the whole one.
+    logon->OnConnectTimeout();
+    Confirm("1001", "ZOVA1", "K", "Newpass1");
+    Confirm("1001", "ZOVA1", "K", "Newpass1");
+    ASSERT_EQ(handler->posted.size(), 2u);
+    EXPECT_EQ(Posted(44, 16), "K       Newpass1");
+
+    // Two mismatching confirmations start again from an empty form.
+    logon->OnConnectTimeout();
+    Confirm("1001", "ZOVA1", "Secret12", "Newpass1");
+    Confirm("1001", "ZOVA1", "Secret12", "Newpass2");
+    EXPECT_EQ(logon->StatusText(), "Invalid Password confirmation - Please confirm");
+    Confirm("1001", "ZOVA1", "Secret12", "Newpass3");
+    EXPECT_EQ(logon->StatusText(),
+              "New Password incorrectly typed twice - Please re-enter all fields");
+    EXPECT_TRUE(
+        static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField))->text().isEmpty());
+    EXPECT_EQ(handler->posted.size(), 2u);
+}
+
+TEST_F(LogonTest, OnlyTheCurrencyMarketLogsOn) {
+    auto* market = static_cast<CGEdit*>(logon->GetInput(CLogonForm::kMarketField));
+    market->AddListItem("CM", 0);
+    market->SelectListItem("CM", 0, 0);
+    Confirm("1001", "ZOVA1", "Secret12");
+    EXPECT_EQ(logon->StatusText(), "Only the CD market can be logged on here.");
+    EXPECT_TRUE(handler->posted.empty());
+}
+
+TEST_F(LogonTest, RepliesTimerAndLostConnectionEndInTheirMessages) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        QString status;
+        bool newPasswordOffered;
+    } cases[] = {
+        {"wrong password",
+         [&] {
+             HostMsg r(2301, 120, 16004);
+             r.Text(54, 60, "Invalid User Id or Password. Please enter them again.");
+             Deliver(r.m);
+         },
+         "Invalid User Id or Password ", false},
+        {"new password required",
+         [&] {
+             HostMsg r(2301, 120, 16053);
+             r.Text(54, 60, "Password has expired. Please enter a new password.");
+             Deliver(r.m);
+         },
+         "Password has expired ", true},
+        {"no answer", [&] { logon->OnConnectTimeout(); },
+         "Connection to the System cannot be established - please try again. If the problem "
+         "continues, please call support.",
+         false},
+        {"connection lost", [&] { logon->OnConnectionLost(); },
+         "Interactive connection is not available", false},
+        {"database not opened",
+         [&] {
+             handler->openResult = 0;
+             HostMsg r(2301, 214, 0, 1000);
+             r.I32(40, 1001).Text(90, 5, "ZOVA1").I16(158, 0);
+             Deliver(r.m);
+             handler->openResult = 1;
+         },
+         "The local database could not be opened ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Confirm("1001", "ZOVA1", "Secret12");
+        ASSERT_TRUE(logon->TimerRunning());
+        c.end();
+        EXPECT_EQ(logon->StatusText(), c.status);
+        EXPECT_FALSE(logon->TimerRunning());
+        EXPECT_EQ(session.m_bSignOnPending, 0);
+        EXPECT_FALSE(logon->LogonInProgress());
+        // The window is usable again.
+        EXPECT_TRUE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
+        EXPECT_TRUE(logon->GetInput(CLogon::kConfirmButton)->isEnabled());
+        const auto* user = static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kUserIdField));
+        EXPECT_EQ(user->text().isEmpty(), !c.newPasswordOffered);
+        EXPECT_EQ(logon->NewPasswordRequired(), c.newPasswordOffered);
+        logon->CloseView(); // Escape: the next attempt starts afresh
+    }
+}
+
+TEST_F(LogonTest, ACompletedLogonKeepsOnlyADigestOfThePassword) {
+    Confirm("1001", "ZOVA1", "Secret12");
+    HostMsg r(2301, 214, 0, 1000);
+    r.I32(40, 1001).Text(90, 5, "ZOVA1").I16(158, 0);
+    Deliver(r.m);
+    EXPECT_FALSE(logon->TimerRunning());
+    EXPECT_TRUE(logon->FieldsLocked());
+    // A timer or a lost connection after the first progress reply leave the logon alone.
+    logon->OnConnectionLost();
+    EXPECT_NE(logon->StatusText(), "Interactive connection is not available");
+
+    gApp.m_bFreshLogon = 1;
+    logon->OnLogonComplete();
+    EXPECT_EQ(session.m_bLoggedOn, 1);
+    EXPECT_EQ(session.m_bSignOnPending, 0);
+    EXPECT_EQ(gApp.m_bFreshLogon, 0);
+    EXPECT_EQ(handler->PostedCodes().back(), 5133);
+    EXPECT_EQ(RegValue(kAppSettings, "CD User ID"), "1001");
+    EXPECT_EQ(RegValue(kAppSettings, "CD Member ID"), "ZOVA1");
+    EXPECT_TRUE(PasswordMatches(session.m_PasswordVerifier, "Secret12"));
+    EXPECT_FALSE(PasswordMatches(session.m_PasswordVerifier, "Secret13"));
+    const QByteArray bytes(reinterpret_cast<const char*>(&session), int(sizeof session));
+    EXPECT_FALSE(bytes.contains("Secret12"));
+    EXPECT_TRUE(logon->StatusText().isEmpty());
+    session.m_bLoggedOn = 0;
+}
+
+TEST_F(LogonTest, TheWindowAsADealerSeesIt) {
+    logon->show();
+    Type(CLogonForm::kUserIdField, "1001");
+    Type(CLogonForm::kMemberIdField, "ZOVA1");
+    Type(CLogonForm::kPasswordField, "Secret12");
+    logon->OnConfirm();
+    const QImage image = logon->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    image.save(QStringLiteral("logon-window.png"));
+    // Black behind the fields, the status line in green.
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::black));
+    EXPECT_EQ(logon->GetLabel(CLogon::kStatusLabel)->palette().color(QPalette::WindowText),
+              QColor(0, 255, 0));
+}

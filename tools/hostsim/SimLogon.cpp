@@ -1,0 +1,329 @@
+#include "tools/hostsim/SimLogon.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <array>
+
+namespace {
+
+constexpr qint64 kHostEpochUnix = 315513000; // a Unix time is host time plus this
+constexpr int kHeader = 40;
+constexpr int kFirstToken = 1001;
+constexpr int kAssetToken = 1;
+
+// Encoders written apart from the work station's decoders, so that a mistake in one shows.
+void Put16(QByteArray& m, int at, int v) {
+    m[at] = char((v >> 8) & 0xFF);
+    m[at + 1] = char(v & 0xFF);
+}
+void Put32(QByteArray& m, int at, qint64 v) {
+    for (int i = 0; i < 4; ++i)
+        m[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+}
+void PutText(QByteArray& m, int at, int width, const QString& text) {
+    const QByteArray t = text.toLatin1().left(width);
+    for (int i = 0; i < width; ++i)
+        m[at + i] = i < t.size() ? t[i] : ' ';
+}
+int Get16(const QByteArray& m, int at) {
+    return qint16((uchar(m[at]) << 8) | uchar(m[at + 1]));
+}
+qint32 Get32(const QByteArray& m, int at) {
+    return qint32((quint32(uchar(m[at])) << 24) | (quint32(uchar(m[at + 1])) << 16) |
+                  (quint32(uchar(m[at + 2])) << 8) | uchar(m[at + 3]));
+}
+QString Text(const QByteArray& m, int at, int width) {
+    return QString::fromLatin1(m.mid(at, width)).trimmed();
+}
+
+// A message of `size` bytes with its header filled.
+QByteArray Message(int code, int size, qint32 hostTime, int error = 0) {
+    QByteArray m(size, '\0');
+    Put32(m, 4, hostTime);
+    m[8] = m[9] = ' ';
+    Put16(m, 10, code);
+    Put16(m, 12, error);
+    Put16(m, 38, size);
+    return m;
+}
+
+qint32 HostDay(const QDate& date) {
+    return qint32(QDate(1980, 1, 1).daysTo(date) * 86400);
+}
+
+// The reflected CRC-32 the work station seeds with the sign-on time.
+quint32 AddressCheck(const QByteArray& text, quint32 seed) {
+    quint32 value = seed;
+    for (const char ch : text) {
+        quint32 c = (value ^ uchar(ch)) & 0xFF;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        value = (value >> 8) ^ c;
+    }
+    return value;
+}
+
+QStringList Split(const QString& line) {
+    QStringList parts;
+    static const QRegularExpression word(QStringLiteral("\"([^\"]*)\"|(\\S+)"));
+    for (auto it = word.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        parts << (m.hasCaptured(1) ? m.captured(1) : m.captured(2));
+    }
+    return parts;
+}
+
+} // namespace
+
+bool SimLogon::LoadFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (error) *error = path + QStringLiteral(": cannot be read");
+        return false;
+    }
+    return Parse(QString::fromUtf8(file.readAll()), path, error);
+}
+
+bool SimLogon::Parse(const QString& text, const QString& source, QString* error) {
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines[n].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const QStringList p = Split(line);
+        const QString& key = p[0];
+        auto bad = [&] {
+            if (error) *error = QStringLiteral("%1:%2: %3").arg(source).arg(n + 1).arg(line);
+            return false;
+        };
+        if (key == QLatin1String("user") && p.size() == 6) {
+            m_users[p[1].toInt()] =
+                User{p[2], p[3], p[4].toInt(), p[5], QStringLiteral("User ") + p[1]};
+        } else if (key == QLatin1String("contracts") && p.size() == 2) {
+            m_contracts = p[1].toInt();
+        } else if (key == QLatin1String("participant") && p.size() == 3) {
+            m_participants.append({p[1], p[2]});
+        } else if (key == QLatin1String("instrument") && p.size() == 4) {
+            m_instruments.append({p[1].toInt(), p[2], p[3]});
+        } else if (key == QLatin1String("asset") && p.size() == 5) {
+            m_assets.append({p[1].toInt(), p[2], p[3].toInt(), p[4].toInt()});
+        } else if (key == QLatin1String("bcastmap") && p.size() == 4) {
+            m_map.append({p[1], p[2], p[3].toInt()});
+        } else if (key == QLatin1String("holiday") && p.size() == 2) {
+            const QDate d = QDate::fromString(p[1], Qt::ISODate);
+            if (!d.isValid()) return bad();
+            m_holidays.append(d);
+        } else {
+            return bad();
+        }
+    }
+    return true;
+}
+
+bool SimLogon::Handles(int code) const {
+    if (m_users.isEmpty()) return false;
+    switch (code) {
+    case 2300:
+    case 1600:
+    case 7300:
+    case 1110:
+    case 5133:
+    case 5326:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint32 SimLogon::Now() const {
+    return m_fixedTime ? m_fixedTime : qint32(QDateTime::currentSecsSinceEpoch() - kHostEpochUnix);
+}
+
+QByteArray SimLogon::Rejection(int replyCode, int error, const char* text) const {
+    QByteArray m = Message(replyCode, 54 + 128, Now(), error);
+    PutText(m, 54, 128, QLatin1String(text));
+    return m;
+}
+
+QList<QByteArray> SimLogon::Answer(const QByteArray& request) {
+    if (request.size() < kHeader) return {};
+    switch (Get16(request, 10)) {
+    case 2300:
+        return SignOn(request);
+    case 1600:
+        return SystemInfo(request);
+    case 7300:
+        return DbUpdate(request);
+    case 1110: {
+        QByteArray m = Message(1111, 42 + 2 * 22, Now());
+        Put16(m, 40, 2);
+        for (int i = 0; i < 2; ++i) {
+            Put16(m, 42 + 22 * i, i + 1);
+            PutText(m, 44 + 22 * i, 15, i ? QStringLiteral("SPREAD") : QStringLiteral("REGULAR"));
+            Put32(m, 60 + 22 * i, 100000 * (i + 1));
+        }
+        return {m};
+    }
+    case 5133: {
+        QByteArray m = Message(5134, 66, Now());
+        Put32(m, 46, request.size() >= 50 ? Get32(request, 46) : 0);
+        return {m};
+    }
+    case 5326: {
+        QByteArray m = Message(5327, 42 + 6 * int(m_holidays.size()), Now());
+        Put16(m, 40, int(m_holidays.size()));
+        for (int i = 0; i < m_holidays.size(); ++i)
+            Put32(m, 42 + 6 * i, HostDay(m_holidays[i]));
+        return {m};
+    }
+    default:
+        return {};
+    }
+}
+
+QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
+    if (request.size() < 214) return {Rejection(2301, kWrongPassword, "Invalid sign-on request.")};
+    const int userId = Get32(request, 40);
+    const QString password = Text(request, 44, 8);
+    const QString newPassword = Text(request, 52, 8);
+    const auto it = m_users.find(userId);
+    if (it == m_users.end() || it->member != Text(request, 90, 5) || it->password != password)
+        return {Rejection(2301, kWrongPassword,
+                          "Invalid User Id or Password. Please enter them again.")};
+    if (it->state == QLatin1String("silent")) {
+        m_silent = true;
+        return {};
+    }
+    if (it->state == QLatin1String("drop")) {
+        m_close = true;
+        return {};
+    }
+    if (it->state == QLatin1String("locked"))
+        return {Rejection(2301, kUserLocked, "User is locked. Please call the exchange.")};
+    if (!newPassword.isEmpty()) {
+        it->password = newPassword;
+        it->state = QStringLiteral("active");
+    } else if (it->state == QLatin1String("new")) {
+        return {Rejection(2301, kNewPasswordRequired,
+                          "Password has expired. Please enter a new password.")};
+    }
+    m_userId = userId;
+    m_signOnTime = Now();
+    m_address = request.mid(168, 14);
+    while (m_address.endsWith(' '))
+        m_address.chop(1);
+
+    QByteArray m = Message(2301, 214, m_signOnTime);
+    Put32(m, 40, userId);
+    PutText(m, 60, 26, it->name);
+    PutText(m, 90, 5, it->member);
+    Put16(m, 96, 1);
+    Put32(m, 102,
+          HostDay(QDateTime::fromSecsSinceEpoch(m_signOnTime + kHostEpochUnix).toUTC().date()));
+    PutText(m, 107, 50, QStringLiteral("Demo Trading Member"));
+    Put16(m, 158, it->type);
+    PutText(m, 189, 25, QStringLiteral("Demo Broker"));
+    return {m};
+}
+
+QList<QByteArray> SimLogon::SystemInfo(const QByteArray& request) {
+    if (request.size() < 218) return {};
+    const quint32 check = quint32(uchar(request[4])) | (quint32(uchar(request[5])) << 8) |
+                          (quint32(uchar(request[6])) << 16) | (quint32(uchar(request[7])) << 24);
+    if (check != AddressCheck(m_address, quint32(m_signOnTime)))
+        return {Rejection(1601, kAddressCheckFailed, "Address check failed. Sign on again.")};
+    QByteArray m = Message(1601, 106, Now());
+    for (int i = 0; i < 4; ++i)
+        Put16(m, 40 + 2 * i, 1); // open
+    Put32(m, 66, 1);
+    Put16(m, 100, 2);     // market-watch refresh: every 2 seconds
+    Put32(m, 102, 65000); // the exchange's interest rate: 6.5 %
+    return {m};
+}
+
+QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
+    QByteArray m = Message(7305, 298, hostTime);
+    const QDate expiry = QDate(2027, 1, 1).addMonths(index % 120);
+    Put32(m, 40, kFirstToken + index);
+    PutText(m, 44, 6, QStringLiteral("FUTCUR"));
+    PutText(m, 50, 10, QStringLiteral("USDINR"));
+    PutText(m, 60, 2, QStringLiteral("XX"));
+    Put32(m, 62, HostDay(expiry) + 52200 + index / 120); // distinct per contract
+    Put32(m, 66, -1);
+    PutText(m, 70, 2, QStringLiteral("XX"));
+    for (int n = 0; n < 4; ++n) {
+        m[104 + 4 * n] = char(0x80);
+        Put16(m, 106 + 4 * n, 1);
+    }
+    Put32(m, 138, 1000);  // contract value
+    Put32(m, 142, 1);     // regular lot
+    Put32(m, 146, 25000); // tick size
+    PutText(m, 150, 25, QStringLiteral("USDINR FUT %1").arg(index));
+    Put32(m, 250, kAssetToken);
+    Put32(m, 264, hostTime - 86400 + index % 86400); // the update time
+    m[268] = 'N';
+    Put32(m, 294, 1000);
+    return m;
+}
+
+QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
+    if (request.size() < 82) return {};
+    const qint32 now = Now();
+    QList<QByteArray> out;
+    out << Message(7307, 40, now);
+    // What the work station holds already is not sent again.
+    const bool haveContracts = Get32(request, 40) != 0;
+    const bool haveParticipants = Get32(request, 44) != 0;
+    const bool haveInstruments = Get32(request, 48) != 0;
+    if (!haveInstruments) {
+        for (const Instrument& i : m_instruments) {
+            QByteArray u = Message(7324, 79, now);
+            Put16(u, 40, i.id);
+            PutText(u, 42, 6, i.name);
+            PutText(u, 48, 26, i.description);
+            Put32(u, 74, now - 86400);
+            u[78] = 'N';
+            out << u;
+        }
+    }
+    if (!haveParticipants) {
+        for (const Participant& p : m_participants) {
+            QByteArray u = Message(7306, 83, now);
+            PutText(u, 40, 12, p.id);
+            PutText(u, 52, 25, p.name);
+            u[77] = 'A';
+            Put32(u, 78, now - 86400);
+            u[82] = 'N';
+            out << u;
+        }
+    }
+    // Assets before the contracts that name them.
+    QByteArray a = Message(7325, 42 + 26 * int(m_assets.size()), now);
+    Put16(a, 40, int(m_assets.size()));
+    for (int i = 0; i < m_assets.size(); ++i) {
+        const int at = 42 + 26 * i;
+        PutText(a, at, 10, m_assets[i].name);
+        PutText(a, at + 10, 2, QString::number(m_assets[i].decimals));
+        Put32(a, at + 12, i + 1);
+        Put32(a, at + 16, m_assets[i].token);
+        Put32(a, at + 20, m_assets[i].multiplier);
+        Put16(a, at + 24, 0);
+    }
+    out << a;
+    if (!haveContracts)
+        for (int i = 0; i < m_contracts; ++i)
+            out << ContractUpdate(i, now);
+    QByteArray b = Message(7326, 42 + 42 * int(m_map.size()), now);
+    Put16(b, 40, int(m_map.size()));
+    for (int i = 0; i < m_map.size(); ++i) {
+        const int at = 42 + 42 * i;
+        PutText(b, at, 26, m_map[i].broadcastName);
+        PutText(b, at + 26, 10, m_map[i].indexName);
+        b[at + 36] = 'I';
+        Put32(b, at + 38, m_map[i].value);
+    }
+    out << b;
+    out << Message(7308, 40, now);
+    return out;
+}
