@@ -112,7 +112,7 @@ constexpr Entry kEntries[] = {
     {IDS_DATE_PLACEHOLDER, "DDMMMYYYY"},
     {IDS_INVALID_TRANS_CODE, "Invalid Trans Code %d received from Host. Contact Support"},
     {IDS_BOOK_MT, "MT"},
-<<<<<<< HEAD
+    {IDS_NO_BROADCAST_CIRCUIT, "Unable to connect to Broadcast Circuit"},
     {IDS_OT_CFO, "CFO "},
     {IDS_OT_MODIFIED_BY_EXCHANGE, "Order Modified by Exchange."},
     {IDS_OT_MODIFIED_BY_TRADER, "Order Modified by Trader."},
@@ -124,9 +124,6 @@ constexpr Entry kEntries[] = {
     {IDS_OT_REJECTED_BY_EXCHANGE, "rejected by Exchange"},
     {IDS_OT_CANCELLED_BY_TRADER, "Order Cancelled By Trader."},
     {IDS_OT_CANCELLED_BY_EXCHANGE, "Order Cancelled by Exchange."},
-=======
-    {IDS_NO_BROADCAST_CIRCUIT, "Unable to connect to Broadcast Circuit"},
->>>>>>> main
     {IDS_STATUS1_P, "P"},
     {IDS_STATUS1_X, "X"},
     {IDS_STATUS1_O, "O"},
