@@ -5,18 +5,31 @@
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
 
+#include <cstring>
+
 void InstallSessionServices() {
     HostTransactionInputs in;
-    in.restrictionClass = [] { return gApp.GetRestrictionClass(); };
+    in.session = [] {
+        const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
+        HostSession s;
+        s.userId = cd.m_nUserId;
+        s.branchId = cd.m_nBranch;
+        s.userType = cd.m_nUserType;
+        s.restrictionClass = int16_t(gApp.GetRestrictionClass());
+        s.normalMarketStatus = cd.m_nMarketStatus[0];
+        std::memcpy(s.tradingMember, cd.m_szMemberId, 5);
+        std::memcpy(s.brokerId, cd.m_szMemberId, 5);
+        s.marketWord = cd.m_nTradingParams[0];
+        return s;
+    };
     in.interactiveWindow = []() -> const win::CMsgTarget* {
         return win::CMsgTarget::FromHandle(gApp.m_hInteractiveNetworkWnd[kMarketCD].load());
     };
     in.marketWatches = [] {
-        std::vector<const win::CMsgTarget*> watches;
+        std::vector<uint32_t> watches;
         const WindowKindTable::Snapshot live = gApp.m_WindowKinds.Windows(kWndMarketWatch);
         for (int i = 0; i < live.count; ++i)
-            if (const win::CMsgTarget* watch = win::CMsgTarget::FromHandle(live.handles[i]))
-                watches.push_back(watch);
+            if (win::IsWindow(live.handles[size_t(i)])) watches.push_back(live.handles[size_t(i)]);
         return watches;
     };
     // The last request number is the user's unique sequence number in the local database.

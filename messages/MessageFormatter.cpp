@@ -13,7 +13,6 @@
 #include "services/GlobalHandlerCodes.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
-#include "shell/WindowKinds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -109,7 +108,6 @@ CMessageFormatter::CMessageFormatter(COnlineFilterDlg* const* filters)
     Register(kDerivativesCodes);
     rejectionTexts.Add(ConfirmationTextTables::DerivativesRejections());
     nameTexts.Add(ConfirmationTextTables::DerivativesNames());
-    InstallHostTransactionInputs();
 }
 
 void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, MessageRecord* record,
@@ -263,33 +261,4 @@ void CMessageFormatter::UpdateOrderIndex(QByteArrayView message) {
     if (!m || !gLocalDB) return;
     const OrderTradeIndexB key = CurrentOrderKey(FromWire(m->dOrderNumber));
     gLocalDB->UpdateLDBIndexBRec(&key, CodeOf(message), FromWire(m->lPrice), 1);
-}
-
-void CMessageFormatter::InstallHostTransactionInputs() {
-    // Once per object, before the reply relay's thread formats with it: the inputs read only
-    // the application data, which every formatter shares.
-    CHostTransaction* host = GetHostTransaction();
-    if (host->HasInputs()) return;
-    HostTransactionInputs inputs;
-    inputs.session = [] {
-        const CMarketSession& cd = gApp.m_Sessions[kMarket];
-        HostSession s;
-        s.userId = cd.m_nUserId;
-        s.branchId = cd.m_nBranch;
-        s.userType = cd.m_nUserType;
-        s.restrictionClass = cd.m_nMemberCategory;
-        s.normalMarketStatus = cd.m_nMarketStatus[0];
-        std::memcpy(s.tradingMember, cd.m_szMemberId, 5);
-        std::memcpy(s.brokerId, cd.m_szMemberId, 5);
-        s.marketWord = cd.m_nTradingParams[0];
-        return s;
-    };
-    inputs.marketWatches = [] {
-        std::vector<uint32_t> watches;
-        const WindowKindTable::Snapshot live = gApp.m_WindowKinds.Windows(kWndMarketWatch);
-        for (int i = 0; i < live.count; ++i)
-            if (win::IsWindow(live.handles[size_t(i)])) watches.push_back(live.handles[size_t(i)]);
-        return watches;
-    };
-    host->SetInputs(std::move(inputs));
 }

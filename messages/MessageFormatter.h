@@ -40,6 +40,4 @@ private:
     // The host-transaction object, told the decimals of the message's symbol at an offset.
     CHostTransaction& Host(QByteArrayView message, int symbolAt);
     ConfirmationTexts Texts() const;
-    // What the host-transaction object reads of the session and the windows.
-    static void InstallHostTransactionInputs();
 };

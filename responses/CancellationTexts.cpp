@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int16_t kSlot = 1; // the currency-derivatives database
+constexpr int16_t kSlot = 1;         // the currency-derivatives database
 constexpr int kReasonMoveAfter = 25; // characters of a line before a reason goes on the next
 constexpr int16_t kPriceFreezeReason = 17;
 constexpr int16_t kNoOrdersReason = 16;
@@ -67,8 +67,7 @@ bool CHostTransaction::GetSystemCancelReason(int16_t error, QByteArray& text) {
 }
 
 void CHostTransaction::AppendCancelReason(const OrderMessage& m, RecordLines& out,
-                                          const ConfirmationTexts& texts,
-                                          bool blanksAlways) const {
+                                          const ConfirmationTexts& texts, bool blanksAlways) const {
     const auto error = [&](int32_t code) {
         return texts.rejections ? texts.rejections->Find(code) : QByteArrayView();
     };
@@ -130,7 +129,8 @@ void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRe
                                           : "The Order could have resulted in self trade");
     } else if ((!(terms & OrderTerms::kIoc) || FromWire(m->iBookType) == BookType::StopLoss) &&
                error != Err::kIocCancelled) {
-        out << Word(m->cModifier == 'C' ? IDS_OT_CANCELLED_BY_EXCHANGE : IDS_OT_CANCELLED_BY_TRADER);
+        out << Word(m->cModifier == 'C' ? IDS_OT_CANCELLED_BY_EXCHANGE
+                                        : IDS_OT_CANCELLED_BY_TRADER);
     }
     out << '\t';
 }
@@ -227,10 +227,9 @@ void CHostTransaction::FormatFreeze(int16_t code, QByteArrayView message, Messag
 
     // Line 2: what became of the freeze.
     out.NextLine();
-    const QByteArrayView freeze = priceFreeze
-                                      ? (texts.names ? texts.names->Find(kPriceFreezeReason)
-                                                     : QByteArrayView())
-                                      : QByteArrayView(Word(IDS_OT_QUANTITY_FREEZE));
+    const QByteArrayView freeze =
+        priceFreeze ? (texts.names ? texts.names->Find(kPriceFreezeReason) : QByteArrayView())
+                    : QByteArrayView(Word(IDS_OT_QUANTITY_FREEZE));
     const QByteArray word = freeze.toByteArray();
     if (code == Code::kFreeze)
         out << Word(IDS_OT_HAS_CAUSED) << ' ' << word << ' ' << Word(IDS_OT_AWAITING_EXCHANGE);

@@ -146,7 +146,6 @@ public:
 
     // Installed before the threads that use the object start: the inputs are not locked.
     void SetInputs(HostTransactionInputs inputs) { m_inputs = std::move(inputs); }
-    bool HasInputs() const { return bool(m_inputs.session); }
 
     // Refills the totals from the day's trades in the local database (the calling thread's
     // task); a trade whose contract is not stored is left out. Nothing for a restricted user.
@@ -281,8 +280,8 @@ private:
     RecordLines BeginOrderText(const OrderMessage& m, MessageRecord& record,
                                int32_t quantity) const;
     // The reason of a rejected cancellation or quick cancellation, after " - ".
-    void AppendCancelReason(const OrderMessage& m, RecordLines& out,
-                            const ConfirmationTexts& texts, bool blanksAlways) const;
+    void AppendCancelReason(const OrderMessage& m, RecordLines& out, const ConfirmationTexts& texts,
+                            bool blanksAlways) const;
     void WriteTradeLines(const TradeMessage& m, MessageRecord& record, bool auction) const;
     void FillTradeRecord(const TradeMessage& m, OrderTradeRecord& trade, bool auction) const;
     // The record a trade belongs to (its order, or the earlier trade a modification changes).
