@@ -160,7 +160,11 @@ void CMessageFormatter::FormatOrderConfirmation(QByteArrayView message, MessageR
     WritePrefix(record, message, F::OrderConfirmation);
     record.lineCount = 2;
     const auto order = ReadMessage<OrderMessage>(message);
-    if (!order) return;
+    if (!order) {
+        // Too short for an order message: its prefix alone.
+        record.lineCount = 1;
+        return;
+    }
     const int16_t code = CodeOf(message);
     const int16_t bookType = FromWire(order->iBookType);
     const HostTxOp op = HostTxOperationFor(code, bookType);
@@ -192,6 +196,12 @@ void CMessageFormatter::FormatOrderNotice(QByteArrayView message, MessageRecord&
 }
 
 int CMessageFormatter::FormatTradeConfirmation(QByteArrayView message, MessageRecord& record) {
+    if (message.size() < qsizetype(sizeof(TradeMessage))) {
+        // Too short for a trade: its prefix alone.
+        WritePrefix(record, message, F::TradeConfirmation);
+        record.lineCount = 1;
+        return 1;
+    }
     // The operation writes the whole first line.
     const QByteArray copy = SlipCopy(message, kTradeSlip);
     const bool auction =

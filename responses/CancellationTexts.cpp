@@ -227,10 +227,9 @@ void CHostTransaction::FormatFreeze(int16_t code, QByteArrayView message, Messag
 
     // Line 2: what became of the freeze.
     out.NextLine();
-    const QByteArrayView freeze =
-        priceFreeze ? (texts.names ? texts.names->Find(kPriceFreezeReason) : QByteArrayView())
-                    : QByteArrayView(Word(IDS_OT_QUANTITY_FREEZE));
-    const QByteArray word = freeze.toByteArray();
+    QByteArray word = Word(IDS_OT_QUANTITY_FREEZE);
+    if (priceFreeze)
+        word = texts.names ? texts.names->Find(kPriceFreezeReason).toByteArray() : QByteArray();
     if (code == Code::kFreeze)
         out << Word(IDS_OT_HAS_CAUSED) << ' ' << word << ' ' << Word(IDS_OT_AWAITING_EXCHANGE);
     else if (code == Code::kFreezeApproved)

@@ -60,6 +60,7 @@ protected:
         m.lVolume = m.lTotalVolRemaining = ToWire(int32_t(100));
         m.lPrice = ToWire(int32_t(745000000));
         m.terms[0] = OrderTerms::kDay;
+        m.cOpenClose = 'O';
         Put(m.cBrokerId, "M0001");
         Put(m.cParticipant, "M0001");
         m.iProClient = ToWire(int16_t(2));

@@ -113,7 +113,9 @@ TEST_F(CancellationTextsTest, CancellationsSayWhyTheOrderEnded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const MessageRecord r = Text(c.op, OrderMsg(2075));
+        OrderMessage m = OrderMsg(2075);
+        c.change(m);
+        const MessageRecord r = Text(c.op, m);
         EXPECT_EQ(Line(r, 1), c.line2);
         EXPECT_EQ(Line(r, 2), c.line3);
         EXPECT_EQ(r.lineCount, c.line3.empty() ? 2 : 3);
