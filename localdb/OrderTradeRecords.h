@@ -102,8 +102,8 @@ struct OrderTradeRecord {
     int32_t iTraderNum;
     int32_t lReserved[3];
     int32_t lLastEntryDateTime; // the entry time the order's latest confirmation carried
-    int16_t iTradeOrigin; // of a trade: 1 of an order stored here, 2 otherwise
-    int16_t iBocColFlag; // 0 none, 1 "COL", 2 "BOC", 3 "BOC-COL"
+    int16_t iTradeOrigin;       // of a trade: 1 of an order stored here, 2 otherwise
+    int16_t iBocColFlag;        // 0 none, 1 "COL", 2 "BOC", 3 "BOC-COL"
     uint8_t zero292[4];
 };
 static_assert(sizeof(OrderTradeRecord) == 296);

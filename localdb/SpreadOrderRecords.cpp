@@ -168,9 +168,8 @@ int16_t CLocalDB::LDBReadSpdOrd(SpdOrderCriteria criteria) {
                 if (SameLegNames(rec, criteria.book) && SameLegDates(rec, criteria.book) &&
                     AccountPasses(rec, criteria) && kind >= OrderKind::kEntered &&
                     kind <= OrderKind::kPartlyTraded &&
-                    rec.iLatestStatus != LatestStatus::kSuperseded &&
-                    rec.iNumLegs == kSpreadLegs && rec.leg2.iBuySell == criteria.selector &&
-                    criteria.found)
+                    rec.iLatestStatus != LatestStatus::kSuperseded && rec.iNumLegs == kSpreadLegs &&
+                    rec.leg2.iBuySell == criteria.selector && criteria.found)
                     criteria.found->push_back(rec);
                 return true;
             });
