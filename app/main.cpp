@@ -1,3 +1,4 @@
+#include "app/BcastWindows.h"
 #include "app/SessionServices.h"
 #include "app/StartupOptions.h"
 #include "marketwatch/MarketWatch.h"
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
     win::InstallKeyStateTracker();
     InstallMarketWatchWindows();
     InstallMessageArea();
+    InstallBroadcastWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
     InstallSessionServices();

@@ -110,3 +110,18 @@ inline constexpr int16_t MarketByPriceReply = 1021;
 inline constexpr int16_t SpreadMarketByPrice = 1022;
 inline constexpr int16_t SpreadMarketByPriceReply = 1023;
 } // namespace TransCode
+
+// The market-picture broadcasts and the index messages the broadcast subscription window, the
+// relays and the broadcast store windows handle.
+namespace TransCode {
+inline constexpr int16_t IndexValuesReply = 1201;
+inline constexpr int16_t AuctionStatusChange = 6581;
+inline constexpr int16_t MarketByOrderBcast = 7200;
+inline constexpr int16_t OnlyMbpBcast = 7208;
+inline constexpr int16_t SpreadMbpBcast = 7211;
+inline constexpr int16_t AssetValueBcast = 7213;
+inline constexpr int16_t AssetMbpBcast = 7214;
+inline constexpr int16_t AggregateBuyBcast = 7215;
+inline constexpr int16_t AggregateSellBcast = 7216;
+inline constexpr int16_t BcastMapBcast = 7326;
+} // namespace TransCode

@@ -4,6 +4,7 @@
 
 #include "marketwatch/MarketWatch.h"
 
+#include "comm/BcastDelivery.h"
 #include "controls/ColourKinds.h"
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
@@ -161,6 +162,17 @@ CMarketWatch::CMarketWatch() {
     });
     OnMessage(Msg::TradedQtyUpdate,
               [this](win::WPARAM w, win::LPARAM l) { return OnUserQuantities(w, l); });
+    // Stand-in until the live row updates are built: what the broadcast subscription window
+    // delivers is given back unread, so that its message blocks return to their pool.
+    for (const win::UINT delivered : {Msg::HostMessage, Msg::AssetValueBroadcast})
+        OnMessage(delivered, [](win::WPARAM w, win::LPARAM l) {
+            ReleaseDelivery(w, l);
+            return win::LRESULT(0);
+        });
+    OnMessage(Msg::AssetDepthBroadcast, [](win::WPARAM, win::LPARAM l) {
+        gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+        return win::LRESULT(0);
+    });
 }
 
 CMarketWatch::~CMarketWatch() {

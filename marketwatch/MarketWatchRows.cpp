@@ -4,11 +4,11 @@
 
 #include "marketwatch/MarketWatch.h"
 
+#include "comm/SubscriptionRecord.h"
 #include "comm/TransCodes.h"
 #include "comm/Wire.h"
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
-#include "marketwatch/SubscriptionRecord.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"

@@ -161,4 +161,7 @@ enum StringId : std::uint16_t {
     IDS_OT_REJECTED_BY_EXCHANGE = 61781,
     IDS_OT_CANCELLED_BY_TRADER = 65050,
     IDS_OT_CANCELLED_BY_EXCHANGE = 65071,
+
+    // The broadcast store windows: an index broadcast without records.
+    IDS_INDEX_BCAST_ERROR = 61445,
 };

@@ -42,6 +42,7 @@ constexpr Entry kEntries[] = {
     {IDS_KIND_CAPTION_BASE + 11, "Market Inquiry"},
     {IDS_KIND_CAPTION_BASE + 12, "Market By Order"},
     {IDS_KIND_CAPTION_BASE + 13, "Index Graph"},
+    {IDS_INDEX_BCAST_ERROR, "Error in Index Broadcast"},
     {IDS_CM_CATEGORY_FIRST, "SYS"},
     {IDS_CM_CATEGORY_FIRST + 1, "AUC"},
     {IDS_CM_CATEGORY_FIRST + 2, "AUI"},

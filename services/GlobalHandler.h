@@ -429,6 +429,15 @@ public:
     // Turns the wire-order 32-bit fields of a broadcast quote record that the quotes read into
     // host order in place; false (nothing changed) when the record is too short for them.
     bool SwapQuoteRecordFields(char* record, qsizetype length) const;
+    // The quote of a spread row from both legs' regular-lot market by price and the spread's
+    // own book in the local database; a record that cannot be read counts as zeros. 0 and
+    // nothing written when either token is 1000 or less.
+    int BuildSpreadQuote(qint32 token1, qint32 token2, SpreadQuote* quote) const;
+    // The same for a cross-currency row, without the spread's own book.
+    int BuildCrossQuote(qint32 token1, qint32 token2, SpreadQuote* quote) const;
+    // a*b*(p + c*1e-7) + p*a*b, p being the asset's last traded price (its market information)
+    // or else the contract's face value, in rupees. 0 when neither record is found.
+    int ComputeAssetValue(qint32 token, double a, double* value, double b, double c) const;
 
     // --- contract lookup maps, instrument lookups, contract keys, two-leg texts ---
     // The maps are built from the local database's contract records at logon completion, on

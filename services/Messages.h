@@ -114,4 +114,22 @@ inline constexpr uint32_t UnsubscribeAllAssets = 1305;
 // block of the two leg tokens, sub-code the market-watch id).
 inline constexpr uint32_t UnsubscribeCrossCurrency = 1309;
 inline constexpr uint32_t SubscribeCrossCurrency = 1310;
+// --- the broadcast subscription window ---
+// The volatility and interest-rate settings changed: reload them (0, 0).
+inline constexpr uint32_t ReloadRateSettings = 1312;
+// The options chain follows an asset / stops (asset token, 0; the stop answers 1 when it was
+// the followed one), and the same for its underlying contract.
+inline constexpr uint32_t ChainFollowAsset = 1376;
+inline constexpr uint32_t ChainStopAsset = 1377;
+inline constexpr uint32_t ChainFollowUnderlying = 1382;
+inline constexpr uint32_t ChainStopUnderlying = 1383;
+// To the market watches: an asset's market by price (sub-code 0 and length, pooled copy), and
+// an asset value with its derived values (delivery descriptor, pooled copy).
+inline constexpr uint32_t AssetDepthBroadcast = 1306;
+inline constexpr uint32_t AssetValueBroadcast = 1625;
+// To the options chain: the followed asset's current value (value, asset token) and the
+// followed underlying's last traded price (price, token).
+inline constexpr uint32_t ChainAssetValue = 1378;
+inline constexpr uint32_t ChainUnderlyingPrice = 1384;
+// --- end of the broadcast subscription window ---
 } // namespace Msg

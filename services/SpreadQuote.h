@@ -26,6 +26,10 @@ struct LegQuotePair {
     qint32 spreadSellPrice = 0;
 };
 
+// Kinds of the two-leg rows a quote is made for.
+inline constexpr qint32 kSpreadQuoteKind = 5;
+inline constexpr qint32 kCrossQuoteKind = 7;
+
 // The derived quote of a spread row (kind 5) or a cross-currency row (kind 7) of the market
 // watch. Fields the row's kind does not compute stay 0.
 struct SpreadQuote {

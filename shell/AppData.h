@@ -2,6 +2,7 @@
 
 #include "controls/GToolTipCtrl.h"
 #include "localdb/ShellInputs.h"
+#include "services/BondDataMap.h"
 #include "services/HolidayList.h"
 #include "shell/ColourBlock.h"
 #include "shell/ConfigStore.h"
@@ -417,6 +418,18 @@ public:
     int m_bOptionChainHadFocus = 0;
     // 1 while the offline order sheet is sending its orders.
     int m_bOfflineSheetSending = 0;
+
+    // --- the broadcast subscription and store windows ---
+    // The government-security coupon data of the interest-rate-future assets, filled at logon
+    // completion; read by the broadcast subscription window's yields (locks inside).
+    BondDataMap m_BondDataMap;
+    // Set while the logon's local-database update runs; index broadcasts then leave the index
+    // table alone until the index store's timer clears it. Set and cleared in other threads
+    // than the logon's: atomic.
+    std::atomic<int> m_bLocalDbUpdating{0};
+    // Set by the inquiry store's first capital-market only-MBP store, read by the market-by-
+    // order window: atomic.
+    std::atomic<int> m_bCMOnlyMbp{0};
 };
 
 extern CAppData gApp;

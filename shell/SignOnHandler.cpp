@@ -351,6 +351,8 @@ int CSignOnHandler::OnReply(QByteArrayView message) {
         ApplyParticipantUpdate(message);
         return 1;
     case kDbUpdateStart:
+        // Index broadcasts leave the index table alone until the index store's timer ends it.
+        gApp.m_bLocalDbUpdating.store(1);
         SetStatusText(StringTable::Load(IDS_UPDATING_LOCAL_DB));
         return 1;
     case kDbUpdateEnd:

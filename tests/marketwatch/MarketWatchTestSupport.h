@@ -9,12 +9,12 @@
 // First: the record fixtures' text helpers are bound before the settings' ones of the same name.
 #include "tests/localdb/ReferenceDbFixture.h"
 
+#include "comm/SubscriptionRecord.h"
 #include "controls/GGrid.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/SpreadContractRecords.h"
 #include "marketwatch/MarketWatch.h"
 #include "marketwatch/MktWatchDBHandler.h"
-#include "marketwatch/SubscriptionRecord.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "services/DataPaths.h"

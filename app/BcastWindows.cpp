@@ -1,0 +1,94 @@
+#include "app/BcastWindows.h"
+
+#include "comm/BcastRelayWnd.h"
+#include "comm/BcastSubscriptionWnd.h"
+#include "localdb/BcastDBHandlers.h"
+#include "marketwatch/MarketWatch.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/MDIChildView.h"
+#include "shell/MDIWindowCreateInfo.h"
+#include "shell/ThreadWnd.h"
+#include "shell/WindowCreator.h"
+#include "shell/WindowKinds.h"
+
+#include <memory>
+
+namespace {
+
+// What the subscription window reads of the application data, from worker thread 5.
+class CAppSubscriptionSite final : public CSubscriptionSite {
+public:
+    int MarketWatchId(win::HWND hwnd) const override {
+        // A market watch takes its id as it is made, before its handle enters the kind table
+        // through which the subscription window found it.
+        const auto* view = dynamic_cast<const CMDIChildView*>(win::CMsgTarget::FromHandle(hwnd));
+        const int id = view ? CMarketWatch::GetMWNumber(view) : 0;
+        return id > 0 ? id : 0;
+    }
+    int32_t ExchangeInterestRate() const override {
+        const int market = gApp.m_nConfiguredMarket >= 0 ? gApp.m_nConfiguredMarket : kMarketCD;
+        return gApp.m_Sessions[market].m_nSysInt62;
+    }
+    bool DividendsKept() const override {
+        return gApp.m_Sessions[kMarketCD].m_nSignOnFlags[0] != 0;
+    }
+    bool ImpliedVolatilityOn() const override { return gApp.m_bImpVolatility != 0; }
+    bool GreeksOn() const override { return gApp.m_bOptionGreeks != 0; }
+    std::optional<BondData> Bond(int32_t asset) const override {
+        return gApp.m_BondDataMap.Find(asset);
+    }
+    const HolidayList* Holidays() const override { return &gApp.m_HolidayList; }
+    // Stand-in until the options chain is built: no options chain takes broadcasts, so none
+    // counts as visible.
+};
+
+CAppSubscriptionSite s_site;
+
+// A hidden view of the creator table that lives in a worker thread and hands its broadcasts and
+// timers to a store window of the local database, which batches from this view's queue.
+template <class Store, int Kind> class CStoreHostView : public CMDIChildView {
+public:
+    CStoreHostView() {
+        m_nWindowKind = Kind;
+        for (const win::UINT message : {win::UINT(Msg::HostMessage), win::UINT(win::WM_TIMER)})
+            OnMessage(message, [this, message](win::WPARAM w, win::LPARAM l) {
+                m_Store.SetHostWindow(GetSafeHwnd());
+                return m_Store.WindowProc(message, w, l);
+            });
+    }
+    int GetWindowId() override { return MakeWindowId(); }
+
+    static CMDIChildView* Make() { return new win::Final<CStoreHostView>; }
+
+private:
+    win::Final<Store> m_Store;
+};
+
+const ViewClass kIndexStoreClass{"CIndexDBHandler",
+                                 &CStoreHostView<CIndexDBHandler, kWndIndexDBHandler>::Make};
+const ViewClass kInquiryStoreClass{"CInqDBHandler",
+                                   &CStoreHostView<CInqDBHandler, kWndInqDBHandler>::Make};
+
+template <class Window> void SetThreadMaker(int kind) {
+    SetThreadKindWindowMaker(kind, []() -> std::unique_ptr<win::CMsgTarget> {
+        return std::make_unique<win::Final<Window>>();
+    });
+}
+
+} // namespace
+
+void InstallBroadcastWindows() {
+    SetSubscriptionSite(&s_site);
+    SetThreadMaker<CBcastSubscriptionWnd>(kWndBcastSubscription);
+    SetThreadMaker<CBcastRelayWnd>(kWndBcastRelay);
+    SetThreadMaker<CTickerRelayWnd>(kWndTickerThreadHandler);
+    CWindowCreator::SetViewClass(kWndIndexDBHandler, &kIndexStoreClass);
+    CWindowCreator::SetViewClass(kWndInqDBHandler, &kInquiryStoreClass);
+    BcastStoreShell::SetInputs({
+        [] { return gApp.m_bLocalDbUpdating.load() != 0; },
+        [] { gApp.m_bLocalDbUpdating.store(0); },
+        [] { gApp.m_bCMOnlyMbp.store(1); },
+        [] { return static_cast<int32_t>(gApp.m_ExchangeClock.GetExchangeTime()); },
+    });
+}

@@ -1,0 +1,486 @@
+// The broadcast store windows: market pictures, index values and the broadcast map into the
+// common local database.
+#include "localdb/BcastDBHandlers.h"
+
+#include "comm/TransCodes.h"
+#include "comm/Wire.h"
+#include "localdb/AssetRecords.h"
+#include "localdb/IndexRecords.h"
+#include "localdb/LocalDB.h"
+#include "localdb/MarketInfoRecords.h"
+#include "localdb/RecordTypes.h"
+#include "platform/win/MessageBoxTypes.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
+#include "platform/win/WinMessages.h"
+#include "resources/StringIds.h"
+#include "services/GlobalHandler.h"
+#include "services/MbpRecords.h"
+#include "services/MessageHeader.h"
+#include "services/Messages.h"
+#include "services/PooledMessage.h"
+
+#include <QDebug>
+
+#include <cstring>
+
+namespace BcastStoreShell {
+namespace {
+Inputs s_inputs; // written once at start-up, before the worker threads run
+} // namespace
+void SetInputs(Inputs inputs) {
+    s_inputs = std::move(inputs);
+}
+const Inputs& GetInputs() {
+    return s_inputs;
+}
+} // namespace BcastStoreShell
+
+namespace {
+
+constexpr int kCountAt = 40;
+constexpr int kRecordsAt = 42;
+constexpr int kMarketCM = 0;
+constexpr int kMarketCD = 1;
+constexpr int16_t kCommon = -1; // the common database's slot
+constexpr int32_t kFirstContractToken = 1001;
+constexpr char kMainIndexName[] = "S&P QRB Zelky";
+
+// The message a pooled block holds: as long as its header says, never past the block; empty
+// when the block holds no whole header.
+void FreeBlock(win::LPARAM block) {
+    if (block) gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+}
+
+int16_t Field16(std::span<const uint8_t> m, size_t at) {
+    int16_t v;
+    std::memcpy(&v, m.data() + at, sizeof v);
+    return v;
+}
+
+// The host's error of a rejected message, shown once; true when there was one.
+bool ShowHostError(std::span<const uint8_t> m, int market) {
+    if (Field16(m, offsetof(MessageHeader, errorCode)) == 0) return false;
+    QByteArray text;
+    gHandler.GetReplyErrorTextBuf(reinterpret_cast<const char*>(m.data()), int(m.size()), text,
+                                  market, true);
+    gHandler.ShowMessage(0, 0, win::MB_ICONWARNING, 0, text.constData());
+    return true;
+}
+
+int32_t Get32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+int16_t Get16(const uint8_t* p) {
+    int16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+char InitiatorSide(int16_t initiatorType) {
+    return initiatorType == 1 ? 'B' : 'S';
+}
+
+// Side flags and net-change sign of the indicator bits.
+void ApplyIndicator(int16_t bits, MktInfoRecord& image) {
+    image.sideFlags = uint8_t(((bits & 0x20) ? 1 : 0) + ((bits & 0x10) ? 2 : 0));
+    image.netChangeSign = (bits & 0x40) ? '-' : (bits & 0x80) ? '+' : ' ';
+}
+
+int32_t BookKey(int16_t bookType, int16_t auctionNumber) {
+    return MktInfoBook::Key(bookType, bookType == MktInfoBook::kAuction ? auctionNumber : 0);
+}
+
+int32_t ClockTime() {
+    const auto& clock = BcastStoreShell::GetInputs().exchangeTime;
+    return clock ? clock() : 0;
+}
+
+// The market picture of one converted only-MBP record. cd: the 214-byte form with a 32-bit
+// token; else the capital market's 192-byte form (16-bit token, 10-byte depth entries).
+MktInfoRecord OnlyMbpImage(const uint8_t* r, bool cd) {
+    MktInfoRecord image{};
+    const int s = cd ? 0 : -2; // later fields of the capital-market form stand 2 bytes earlier
+    image.token = cd ? Get32(r) : Get16(r);
+    image.bookType = Get16(r + 4 + s);
+    image.tradingStatus = Get16(r + 6 + s);
+    image.volumeTradedToday = Get32(r + 8 + s);
+    image.lastTradedPrice = Get32(r + 12 + s);
+    image.netChangeIndicator = char(r[16 + s]);
+    image.netPriceChange = Get32(r + 18 + s);
+    image.lastTradeQuantity = Get32(r + 22 + s);
+    image.lastTradeTime = Get32(r + 26 + s);
+    image.averageTradePrice = Get32(r + 30 + s);
+    // The conversion leaves the auction fields, the depth and the indicator bits in wire order;
+    // the depth levels are stored so, as the depth windows and quotes read them.
+    const auto wire32 = [](const uint8_t* p) { return int32_t(Wire::GetU32(p)); };
+    image.auctionNumber = Wire::GetI16(r + 34 + s);
+    image.auctionStatus = gHandler.CodeToLetter(Wire::GetI16(r + 36 + s));
+    image.initiatorSide = InitiatorSide(Wire::GetI16(r + 38 + s));
+    image.initiatorPrice = wire32(r + 40 + s);
+    image.initiatorQuantity = wire32(r + 44 + s);
+    image.auctionPrice = wire32(r + 48 + s);
+    image.auctionQuantity = wire32(r + 52 + s);
+    const int entry = cd ? 12 : 10;
+    for (int i = 0; i < 10; ++i)
+        std::memcpy(&image.levels[i], r + 56 + s + i * entry, size_t(entry));
+    const uint8_t* tail = r + 56 + s + 10 * entry; // total-buy flag onwards
+    const bool contract = image.token >= kFirstContractToken;
+    image.totalBuyFlag = contract ? 0 : Get16(tail);
+    image.totalSellFlag = contract ? 0 : Get16(tail + 2);
+    std::memcpy(image.totals, tail + 4, sizeof image.totals);
+    ApplyIndicator(Wire::GetI16(tail + 20), image);
+    image.closingPrice = Get32(tail + 22);
+    image.openingPrice = Get32(tail + 26);
+    image.highPrice = Get32(tail + 30);
+    image.lowPrice = Get32(tail + 34);
+    image.exchangeTime = ClockTime();
+    return image;
+}
+
+// Stores the records of one 7208 inside the running batch. A record whose token is not in the
+// security table is skipped; the others are kept. False when a store failed or the count does
+// not fit the message.
+bool StoreOnlyMbp(std::span<uint8_t> m, int market) {
+    const bool cd = market == kMarketCD;
+    if (market != kMarketCD && market != kMarketCM) return true;
+    if (!(cd ? SwapOnlyMbpRecordsCD(m) : SwapOnlyMbpRecordsCM(m))) {
+        qWarning("only-MBP broadcast dropped: its record count does not fit its length");
+        return false;
+    }
+    const size_t size = cd ? MbpLayout::kOnlyMbpRecordCD : MbpLayout::kOnlyMbpRecordCM;
+    const int count = Field16(m, kCountAt);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* r = m.data() + kRecordsAt + size_t(i) * size;
+        const MktInfoRecord image = OnlyMbpImage(r, cd);
+        if (gLocalDB->IsSecurityValidInTxn(image.token, 1) != 0) {
+            qWarning("only-MBP record of unknown token %d skipped", image.token);
+            continue;
+        }
+        if (cd) gLocalDB->UpdateSecurityInfo(image.token, image.bookType, image.tradingStatus);
+        if (gLocalDB->UpdateMktInfo(image.token, BookKey(image.bookType, image.auctionNumber),
+                                    &image, 0) != 0)
+            return false;
+        if (!cd)
+            if (const auto& mark = BcastStoreShell::GetInputs().setCmOnlyMbp) mark();
+    }
+    return true;
+}
+
+// Market by order (7200 of the currency-derivatives market), read from wire order.
+namespace ByOrder {
+constexpr size_t kOrdersAt = 96;
+constexpr size_t kOrderEntry = 18;
+constexpr size_t kTotalsAt = 376;
+constexpr size_t kEnd = 410;
+} // namespace ByOrder
+
+win::LRESULT StoreMarketByOrder(std::span<const uint8_t> m) {
+    if (m.size() < ByOrder::kEnd) return 0;
+    const uint8_t* d = m.data();
+    const auto u32 = [d](size_t at) { return int32_t(Wire::GetU32(d + at)); };
+    const auto u16 = [d](size_t at) { return Wire::GetI16(d + at); };
+    const int32_t token = u32(40);
+    if (gLocalDB->IsSecurityValid(token) != 0) return 0;
+    MktInfoRecord image{};
+    image.token = token;
+    image.bookType = u16(44);
+    image.tradingStatus = u16(46);
+    image.volumeTradedToday = u32(48);
+    image.lastTradedPrice = u32(52);
+    image.netChangeIndicator = char(d[56]);
+    image.netPriceChange = u32(58);
+    image.lastTradeQuantity = u32(62);
+    image.lastTradeTime = u32(66);
+    image.averageTradePrice = u32(70);
+    image.auctionNumber = u16(74);
+    image.auctionStatus = gHandler.CodeToLetter(u16(76));
+    image.initiatorSide = InitiatorSide(u16(78));
+    image.initiatorPrice = u32(80);
+    image.initiatorQuantity = u32(84);
+    image.auctionPrice = u32(88);
+    image.auctionQuantity = u32(92);
+    for (size_t i = 0; i < 10; ++i) {
+        const size_t at = ByOrder::kOrdersAt + i * ByOrder::kOrderEntry;
+        for (size_t k = 0; k < 4; ++k)
+            image.orders[i].values[k] = u32(at + 4 * k);
+        image.orders[i].value16 = u16(at + 16);
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        const int32_t total = u32(ByOrder::kTotalsAt + 4 * k);
+        std::memcpy(image.totals + 4 * k, &total, sizeof total);
+    }
+    ApplyIndicator(u16(392), image);
+    image.closingPrice = u32(394);
+    image.openingPrice = u32(398);
+    image.highPrice = u32(402);
+    image.lowPrice = u32(406);
+    return gLocalDB->UpdateMktInfoOnMBOUpdt(token, BookKey(image.bookType, image.auctionNumber),
+                                            &image) == 0
+               ? 1
+               : 0;
+}
+
+win::LRESULT StoreSpreadMbp(std::span<uint8_t> m) {
+    if (!SwapSpreadMbpRecord(m)) return 0;
+    SpreadMbpMessage message;
+    std::memcpy(&message, m.data(), sizeof message);
+    SpreadMbpView image;
+    BuildSpreadMbpView(message, &image, false);
+    image.value12 = int32_t(win::GetTickCount());
+    return gLocalDB->UpdateSpdMktInfo(image.leg1Token, image.leg2Token, &image) == 0 ? 1 : 0;
+}
+
+// Asset market by price (7214): ten 20-byte entries from 54, five buy then five sell.
+namespace AssetMbp {
+constexpr size_t kToken = 40;
+constexpr size_t kEntriesAt = 54;
+constexpr size_t kEntry = 20;
+constexpr size_t kEnd = kEntriesAt + 10 * kEntry;
+} // namespace AssetMbp
+
+win::LRESULT StoreAssetMbp(std::span<const uint8_t> m) {
+    if (m.size() < AssetMbp::kEnd) return 0;
+    const uint8_t* d = m.data();
+    const int32_t token = int32_t(Wire::GetU32(d + AssetMbp::kToken));
+    AssetRecord asset{};
+    if (gLocalDB->GetAssetInfoFromDB(token, &asset) != 0) return 0;
+    const auto price = [d](size_t entry) {
+        return int32_t(Wire::GetU32(d + AssetMbp::kEntriesAt + entry * AssetMbp::kEntry + 4));
+    };
+    // The best buy is the bid, the best sell the ask.
+    asset.bidPrice = price(0);
+    asset.askPrice = price(5);
+    if (gLocalDB->WriteBidAskPriceFromCCILMBP(asset) != 0) return 0;
+    CcilMktInfoRecord image{};
+    image.token = token;
+    for (size_t i = 0; i < 10; ++i) {
+        // Kept as received, in wire order: the asset depth window converts them as it reads.
+        const uint8_t* e = d + AssetMbp::kEntriesAt + i * AssetMbp::kEntry;
+        CcilLevel& level = image.levels[i];
+        std::memcpy(&level.value0, e, 4);
+        std::memcpy(&level.price, e + 4, 4);
+        std::memcpy(&level.value8, e + 8, 4);
+        std::memcpy(&level.value16, e + 12, 4);
+        std::memcpy(&level.value20, e + 16, 4);
+    }
+    return gLocalDB->UpdateCCILMktInfo(token, &image) == 0 ? 1 : 0;
+}
+
+win::LRESULT StoreAuctionStatus(std::span<uint8_t> m) {
+    constexpr size_t kToken = 40;
+    constexpr size_t kAuctionNumber = 72;
+    if (m.size() < kAuctionNumber + 3) return 0;
+    uint8_t* d = m.data();
+    const int32_t token = int32_t(Wire::GetU32(d + kToken));
+    const int16_t auction = Wire::GetI16(d + kAuctionNumber);
+    std::memcpy(d + kToken, &token, sizeof token);
+    std::memcpy(d + kAuctionNumber, &auction, sizeof auction);
+    const QByteArrayView message(reinterpret_cast<const char*>(d), qsizetype(m.size()));
+    return gLocalDB->UpdateMktInfoAuctionStatus(
+               token, MktInfoBook::Key(MktInfoBook::kAuction, auction), message) == 0
+               ? 1
+               : 0;
+}
+
+// The record count at 40 of a message whose records of the given size follow from 42, or -1
+// when the count is negative or the records run past the message.
+int FittingCount(std::span<const uint8_t> m, size_t recordSize) {
+    if (m.size() < size_t(kRecordsAt)) return -1;
+    const int count = Wire::GetI16(m.data() + kCountAt);
+    if (count < 0 || kRecordsAt + size_t(count) * recordSize > m.size()) {
+        qWarning("broadcast dropped: its count %d does not fit its length %zu", count, m.size());
+        return -1;
+    }
+    return count;
+}
+
+IndexValueRecord IndexValue(QByteArrayView name, int32_t value, int32_t time) {
+    IndexValueRecord record{};
+    std::memcpy(record.name, name.data(), size_t(std::min<qsizetype>(name.size(), 23)));
+    record.value = value;
+    record.time = time;
+    return record;
+}
+
+} // namespace
+
+// --- CInqDBHandler ---
+
+CInqDBHandler::CInqDBHandler() {
+    OnMessage(Msg::HostMessage,
+              [this](win::WPARAM wParam, win::LPARAM block) { return OnBroadcast(wParam, block); });
+}
+
+win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
+    const int market = int(wParam & 0xFF);
+    const std::span<uint8_t> m = PooledMessage(block);
+    if (m.empty() || ShowHostError(m, market)) {
+        FreeBlock(block);
+        return 0;
+    }
+    const int16_t code = Field16(m, offsetof(MessageHeader, transCode));
+    if (code == TransCode::OnlyMbpBcast) return StoreOnlyMbpBatch(m, market, block);
+    win::LRESULT answer = 1;
+    if (market == kMarketCD) {
+        switch (code) {
+        case TransCode::AuctionStatusChange:
+            answer = StoreAuctionStatus(m);
+            break;
+        case TransCode::MarketByOrderBcast:
+            answer = StoreMarketByOrder(m);
+            break;
+        case TransCode::SpreadMbpBcast:
+            answer = StoreSpreadMbp(m);
+            break;
+        case TransCode::AssetMbpBcast:
+            answer = StoreAssetMbp(m);
+            break;
+        default:
+            break;
+        }
+    }
+    FreeBlock(block);
+    return answer;
+}
+
+win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(std::span<uint8_t> message, int market,
+                                              win::LPARAM block) {
+    gLocalDB->BeginTransactions(kCommon);
+    if (gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) != 0) {
+        FreeBlock(block);
+        gLocalDB->EndTransactions(kCommon);
+        return 0;
+    }
+    win::LRESULT answer = 1;
+    for (int stored = 0;;) {
+        const bool ok = StoreOnlyMbp(message, market);
+        FreeBlock(block);
+        if (!ok) {
+            answer = 0;
+            break;
+        }
+        if (++stored == kMaxBatch) break;
+        block = TakeQueuedOnlyMbp(market);
+        if (!block) break;
+        message = PooledMessage(block);
+    }
+    gLocalDB->EndTransactions(kCommon);
+    ++m_nBatches;
+    return answer;
+}
+
+win::LPARAM CInqDBHandler::TakeQueuedOnlyMbp(int& market) {
+    win::MSG next;
+    const win::HWND self = QueueWindow();
+    if (!win::PeekMessage(next, self, win::PM_NOREMOVE) || next.message != Msg::HostMessage)
+        return 0;
+    const std::span<uint8_t> m = PooledMessage(next.lParam);
+    if (m.empty() || Field16(m, offsetof(MessageHeader, errorCode)) != 0 ||
+        Field16(m, offsetof(MessageHeader, transCode)) != TransCode::OnlyMbpBcast)
+        return 0;
+    if (!win::PeekMessage(next, self, win::PM_REMOVE)) return 0;
+    market = int(next.wParam & 0xFF);
+    return next.lParam;
+}
+
+// --- CIndexDBHandler ---
+
+CIndexDBHandler::CIndexDBHandler() {
+    OnMessage(Msg::HostMessage,
+              [this](win::WPARAM wParam, win::LPARAM block) { return OnBroadcast(wParam, block); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (id == kUpdateTimer) OnUpdateTimer();
+        return win::LRESULT(0);
+    });
+}
+
+void CIndexDBHandler::OnUpdateTimer() {
+    win::KillTimer(QueueWindow(), kUpdateTimer);
+    m_bTimer = false;
+    if (const auto& clear = BcastStoreShell::GetInputs().clearLocalDbUpdating) clear();
+}
+
+win::LRESULT CIndexDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
+    const std::span<uint8_t> m = PooledMessage(block);
+    if (m.empty() || ShowHostError(m, int(wParam & 0xFF))) {
+        FreeBlock(block);
+        return 0;
+    }
+    const int16_t code = Field16(m, offsetof(MessageHeader, transCode));
+    uint8_t* d = m.data();
+    win::LRESULT answer = 1;
+    if (code == TransCode::IndexValuesReply) {
+        constexpr size_t kEntry = 8;
+        const int count = FittingCount(m, kEntry);
+        answer = count < 0 ? 0 : 1;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* e = d + kRecordsAt + size_t(i) * kEntry;
+            const int32_t time = int32_t(Wire::GetU32(e));
+            const int32_t value = int32_t(Wire::GetU32(e + 4));
+            if (gLocalDB->AddIndexValuesToLDB(IndexValue(kMainIndexName, value, time)) != 0) {
+                answer = 0;
+                break;
+            }
+        }
+    } else if (code == TransCode::AssetValueBcast) {
+        const int count = FittingCount(m, sizeof(IndexBroadcastEntry));
+        if (count == 0) {
+            gHandler.ShowMessage(0, IDS_INDEX_BCAST_ERROR, win::MB_ICONWARNING, 0, "");
+            answer = 0;
+        } else if (count < 0) {
+            answer = 0;
+        } else {
+            // Every record, converted in place, so that the index table reads them as well.
+            const int16_t localCount = int16_t(count);
+            std::memcpy(d + kCountAt, &localCount, sizeof localCount);
+            int32_t logTime = 0;
+            std::memcpy(&logTime, d + offsetof(MessageHeader, logTime), sizeof logTime);
+            for (int i = 0; i < count && answer; ++i) {
+                uint8_t* r = d + kRecordsAt + size_t(i) * sizeof(IndexBroadcastEntry);
+                for (size_t at = offsetof(IndexBroadcastEntry, values);
+                     at < offsetof(IndexBroadcastEntry, entryChar); at += 4) {
+                    const int32_t v = int32_t(Wire::GetU32(r + at));
+                    std::memcpy(r + at, &v, sizeof v);
+                }
+                const QByteArrayView name(reinterpret_cast<const char*>(r),
+                                          qstrnlen(reinterpret_cast<const char*>(r), 22));
+                if (gLocalDB->AddIndexValuesToLDB(IndexValue(
+                        name, Get32(r + offsetof(IndexBroadcastEntry, values)), logTime)) != 0)
+                    answer = 0;
+            }
+            if (answer) {
+                const auto& updating = BcastStoreShell::GetInputs().localDbUpdating;
+                if (!(updating && updating())) {
+                    gLocalDB->UpdtIndexOnBcast(
+                        QByteArrayView(reinterpret_cast<const char*>(d), qsizetype(m.size())));
+                } else if (!m_bTimer) {
+                    win::SetTimer(QueueWindow(), kUpdateTimer, kUpdateTimerMs);
+                    m_bTimer = true;
+                }
+            }
+        }
+    } else if (code == TransCode::BcastMapBcast) {
+        constexpr size_t kEntry = 42;
+        const int count = FittingCount(m, kEntry);
+        answer = count < 0 ? 0 : 1;
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* e = d + kRecordsAt + size_t(i) * kEntry;
+            BcastMapRecord record{};
+            std::memcpy(record.broadcastName, e, 26);
+            std::memcpy(record.indexName, e + 26, 10);
+            gHandler.TrimRight(record.broadcastName);
+            gHandler.TrimRight(record.indexName);
+            record.code = char(e[36]);
+            record.value = int32_t(Wire::GetU32(e + 38));
+            if (gLocalDB->UpdateBcastMapTable(record) != 0) {
+                answer = 0;
+                break;
+            }
+        }
+    }
+    FreeBlock(block);
+    return answer;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The hidden windows that keep the common local database up to date from the broadcast:
+// CInqDBHandler (window kind 16) stores market pictures - by price (7208), by order (7200),
+// spread (7211), asset depth (7214) and auction status changes (6581); CIndexDBHandler (kind
+// 15) stores index values (7213, 1201) and the broadcast map of index names (7326). Each takes
+// a pooled host message (header in local order, body in wire order) with 1225 and gives the
+// block back on every path; they use the database task of the thread that made them.
+
+#include "platform/win/MsgTarget.h"
+
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace BcastStoreShell {
+// What the store windows need of the application data. Unset accessors answer: no update of
+// the local database is running, the clock reads 0, and the flags are not kept.
+struct Inputs {
+    // The session's local-database update flag: set while the logon's reference-data update
+    // runs; index broadcasts then leave the index table alone.
+    std::function<bool()> localDbUpdating;
+    std::function<void()> clearLocalDbUpdating;
+    // Marks that capital-market only-MBP broadcasts arrive (the market-by-order window reads it).
+    std::function<void()> setCmOnlyMbp;
+    // The exchange time of the latest clock tick.
+    std::function<int32_t()> exchangeTime;
+};
+// Installs the accessors (main thread, before the worker threads start); read-only after.
+void SetInputs(Inputs inputs);
+const Inputs& GetInputs();
+} // namespace BcastStoreShell
+
+// What both store windows share: the window whose queue they batch from and whose timers they
+// set. That is their own, or the hidden view that hosts them in a worker thread and hands them
+// its messages.
+class CBcastStoreWnd : public win::CMsgTarget {
+public:
+    void SetHostWindow(win::HWND host) { m_hHost = host; }
+
+protected:
+    win::HWND QueueWindow() const { return m_hHost ? m_hHost : GetSafeHwnd(); }
+
+private:
+    win::HWND m_hHost = 0; // this window's thread only
+};
+
+class CInqDBHandler : public CBcastStoreWnd {
+public:
+    static constexpr int kMaxBatch = 4; // 7208 messages stored under one transaction
+
+    CInqDBHandler();
+
+    // 1225: 1 stored or ignored, 0 a store failed or the message carried an error.
+    win::LRESULT OnBroadcast(win::WPARAM wParam, win::LPARAM block);
+    // Transactions the 7208 batches have ended.
+    int BatchCount() const { return m_nBatches; }
+
+private:
+    // Stores a run of 7208 messages, the first given, the others taken from the queue.
+    win::LRESULT StoreOnlyMbpBatch(std::span<uint8_t> message, int market, win::LPARAM block);
+    // The next queued message when it is a 7208 without error; its block and market, or 0.
+    win::LPARAM TakeQueuedOnlyMbp(int& market);
+
+    int m_nBatches = 0; // this window's thread only
+};
+
+class CIndexDBHandler : public CBcastStoreWnd {
+public:
+    static constexpr win::UINT_PTR kUpdateTimer = 1001;
+    static constexpr unsigned kUpdateTimerMs = 60000;
+
+    CIndexDBHandler();
+
+    win::LRESULT OnBroadcast(win::WPARAM wParam, win::LPARAM block);
+    void OnUpdateTimer();
+    bool TimerRunning() const { return m_bTimer; }
+
+private:
+    bool m_bTimer = false; // this window's thread only
+};

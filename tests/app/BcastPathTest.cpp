@@ -1,0 +1,202 @@
+// The broadcast path end to end: the simulator's multicast market pictures reach the broadcast
+// network window, the routing, the broadcast relay, the broadcast subscription window and the
+// inquiry store as the program installs them, and from there a market watch that subscribed
+// the contracts, and the common database. Every message block goes back to its pool.
+
+// First: the record fixtures' text helpers are bound before the settings' ones of the same name.
+#include "tests/marketwatch/MarketWatchTestSupport.h"
+
+#include "app/BcastWindows.h"
+#include "comm/BcastDelivery.h"
+#include "comm/BcastNetworkWnd.h"
+#include "comm/BcastRelayWnd.h"
+#include "comm/BcastSubscriptionWnd.h"
+#include "comm/NetworkSite.h"
+#include "localdb/BcastDBHandlers.h"
+#include "localdb/MarketInfoRecords.h"
+#include "shell/ThreadWnd.h"
+#include "shell/WindowCreator.h"
+#include "tests/comm/BlockPoolSupport.h"
+#include "tests/hostsim/ScenarioFiles.h"
+#include "tools/hostsim/HostSimulator.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+
+#include <cstring>
+
+using namespace mwtest;
+
+namespace {
+
+const QHostAddress kGroup(QStringLiteral("239.194.8.11"));
+
+// A market watch that notes what the subscription window delivers before giving it back.
+class SpyWatch : public CMarketWatch {
+public:
+    struct Got {
+        win::UINT message;
+        int16_t code;
+        std::vector<SubscriptionEntry> entries;
+        std::vector<DerivedQuote> quotes;
+    };
+    static inline std::vector<Got> got;
+
+    SpyWatch() {
+        for (const win::UINT message : {Msg::HostMessage, Msg::AssetValueBroadcast})
+            OnMessage(message, [message](win::WPARAM w, win::LPARAM l) {
+                const auto* delivery = reinterpret_cast<const BcastDelivery*>(w);
+                uint8_t* data = nullptr;
+                gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
+                int16_t code = 0;
+                std::memcpy(&code, data + 10, sizeof code);
+                got.push_back(
+                    {message, code,
+                     delivery->entries ? *delivery->entries : std::vector<SubscriptionEntry>{},
+                     delivery->quotes ? *delivery->quotes : std::vector<DerivedQuote>{}});
+                ReleaseDelivery(w, l);
+                return win::LRESULT(0);
+            });
+    }
+    static const Got* Find(win::UINT message, int16_t code) {
+        for (const Got& g : got)
+            if (g.message == message && g.code == code) return &g;
+        return nullptr;
+    }
+};
+const ViewClass kSpyClass{"SpyWatch",
+                          [] { return static_cast<CMDIChildView*>(new win::Final<SpyWatch>); }};
+
+class BcastPathTest : public MarketWatchTest {
+protected:
+    void SetUp() override {
+        MarketWatchTest::SetUp();
+        SpyWatch::got.clear();
+        InstallBroadcastWindows();
+        gApp.InstallNetworkSite();
+        blocksBefore = BlocksOut();
+        // The windows of worker threads 3 to 5, here on the test thread.
+        Make(subscription, kWndBcastSubscription);
+        Make(relay, kWndBcastRelay);
+        OpenStore();
+        auto info = std::make_unique<MDIWindowCreateInfo>();
+        info->viewClass = CWindowCreator::GetViewClass(kWndInqDBHandler);
+        info->windowKind = kWndInqDBHandler;
+        inquiryStore = CMDIChild::Create(std::move(info));
+        ASSERT_TRUE(inquiryStore);
+        static int next = 0;
+        port = QString::number(20000 + (QCoreApplication::applicationPid() * 11 + next++) % 40000);
+        ASSERT_TRUE(worker.Start());
+    }
+    void TearDown() override {
+        worker.Run([&] { network.reset(); });
+        worker.Stop();
+        delete inquiryStore;
+        subscription.reset();
+        relay.reset();
+        SetNetworkSite(nullptr);
+        SetSubscriptionSite(nullptr);
+        BcastStoreShell::SetInputs({});
+        for (const int kind : {kWndIndexDBHandler, kWndInqDBHandler})
+            CWindowCreator::SetViewClass(kind, nullptr);
+        for (const int kind : {kWndBcastSubscription, kWndBcastRelay, kWndTickerThreadHandler})
+            SetThreadKindWindowMaker(kind, nullptr);
+        MarketWatchTest::TearDown();
+    }
+    template <class T> void Make(std::unique_ptr<T>& window, int kind) {
+        window = std::make_unique<T>();
+        window->CreateHandle();
+        gApp.m_WindowKinds.Register(kind, window.get());
+    }
+    SpyWatch* OpenSpy() {
+        auto info = std::make_unique<MDIWindowCreateInfo>();
+        info->width = 900;
+        info->height = 400;
+        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_THICKFRAME;
+        info->viewClass = &kSpyClass;
+        info->windowKind = kWndMarketWatch;
+        CMDIChild* frame = CMDIChild::Create(std::move(info));
+        watches.push_back(frame);
+        return frame ? dynamic_cast<SpyWatch*>(frame->GetView()) : nullptr;
+    }
+    void Listen() {
+        worker.Run([&] {
+            network = CreateBcastNetworkWnd(
+                kMarketCD, gApp.m_TxRouting.Tables(), 'S',
+                {QStringLiteral("UDP"), kGroup.toString(), port, QStringLiteral("127.0.0.1")},
+                QByteArray("\x01\x06", 2));
+        });
+        ASSERT_TRUE(network);
+    }
+
+    std::unique_ptr<win::Final<CBcastSubscriptionWnd>> subscription;
+    std::unique_ptr<win::Final<CBcastRelayWnd>> relay;
+    CMDIChild* inquiryStore = nullptr;
+    int blocksBefore = 0;
+    QString port;
+    CHostSimulator sim;
+    wintest::Worker worker;
+    std::unique_ptr<CBcastNetworkWnd> network;
+};
+
+} // namespace
+
+TEST_F(BcastPathTest, MulticastPicturesReachTheSubscribedMarketWatchAndTheDatabase) {
+    SpyWatch* watch = OpenSpy();
+    ASSERT_TRUE(watch);
+    ASSERT_EQ(watch->AddContractRow(KeyOf(kFuture), 0, 0, 1, 0, nullptr), 0);
+    ASSERT_EQ(watch->AddSpreadRow(1, kFuture, kFuture2, 1), 0);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return subscription->FindEntry(kFuture, 1) && subscription->PairEntryCount() == 2; },
+        5000));
+    const CBcastSubscriptionWnd::Counts* counts = subscription->SubscriberCounts(kFuture);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ((*counts)[size_t(watch->GetMarketWatchId())], 1);
+
+    Listen();
+    sim.Load(LoadScenario("broadcast-to-market-watch.txt"));
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return SpyWatch::Find(Msg::HostMessage, 7208) &&
+                   SpyWatch::Find(Msg::HostMessage, 7200) &&
+                   SpyWatch::Find(Msg::HostMessage, 7211) &&
+                   SpyWatch::Find(Msg::AssetValueBroadcast, 7213);
+        },
+        10000));
+
+    // The by-price picture: the entry with its change from the previous close; the pair quote
+    // takes the contract as its first leg.
+    const SpyWatch::Got& byPrice = *SpyWatch::Find(Msg::HostMessage, 7208);
+    ASSERT_EQ(byPrice.entries.size(), 1u);
+    EXPECT_EQ(byPrice.entries[0].token, kFuture);
+    EXPECT_NEAR(byPrice.entries[0].percentChange, (82.35 - 82.0) / 82.0 * 100, 1e-9);
+    ASSERT_EQ(byPrice.quotes.size(), 1u);
+    EXPECT_EQ(byPrice.quotes[0].firstToken, kFuture);
+    EXPECT_EQ(byPrice.quotes[0].secondToken, kFuture2);
+    // The spread's own book.
+    const SpyWatch::Got& spread = *SpyWatch::Find(Msg::HostMessage, 7211);
+    EXPECT_TRUE(spread.entries.empty());
+    ASSERT_EQ(spread.quotes.size(), 1u);
+    EXPECT_EQ(spread.quotes[0].kind, 5);
+    // The asset value goes to the market watch that follows the contract's asset.
+    const SpyWatch::Got& asset = *SpyWatch::Find(Msg::AssetValueBroadcast, 7213);
+    ASSERT_EQ(asset.entries.size(), 1u);
+    EXPECT_EQ(asset.entries[0].token, 1);
+
+    // The inquiry store kept the contract's picture in the common database: the by-price one,
+    // then the by-order one that came after it.
+    MktInfoRecord stored{};
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return gLocalDB->GetMarketInfo(kFuture, &stored) == 0 &&
+                   stored.lastTradedPrice == 823600000;
+        },
+        5000))
+        << stored.lastTradedPrice;
+
+    // Every copy made on the way was given back.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == blocksBefore; }, 5000))
+        << BlocksOut() - blocksBefore << " blocks out";
+    EXPECT_TRUE(Boxes().empty());
+}

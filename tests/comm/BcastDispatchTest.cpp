@@ -1,0 +1,455 @@
+// The broadcast subscription window's handling of broadcasts: who gets a copy, what the copies
+// carry, the derived values against figures worked out here, and the blocks given back.
+
+#include "comm/BcastSubscriptionWnd.h"
+#include "comm/TransCodes.h"
+#include "comm/Wire.h"
+#include "localdb/AssetRecords.h"
+#include "localdb/MarketInfoRecords.h"
+#include "services/ExchangeTime.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "tests/comm/BlockPoolSupport.h"
+#include "tests/comm/NetTestSupport.h"
+#include "tests/localdb/ReferenceDbFixture.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+namespace {
+
+using Wnd = CBcastSubscriptionWnd;
+constexpr int kMarketCD = 1;
+constexpr int kMarketCM = 0;
+constexpr int32_t kAsset = 7;
+
+double N(double x) {
+    return 0.5 * std::erfc(-x / std::sqrt(2.0));
+}
+
+// Black-Scholes call and its delta, written out here apart from the code tested.
+double TextbookCall(double S, double K, double r, double v, double T, double* delta = nullptr) {
+    const double d1 = (std::log(S / K) + (r + v * v / 2) * T) / (v * std::sqrt(T));
+    const double d2 = d1 - v * std::sqrt(T);
+    if (delta) *delta = N(d1);
+    return S * N(d1) - K * std::exp(-r * T) * N(d2);
+}
+
+// A market watch or the options chain as the window sees them: records what reaches it and
+// gives back the delivery and the message copy.
+struct Receiver {
+    struct Got {
+        win::UINT message;
+        int16_t code;
+        std::vector<SubscriptionEntry> entries;
+        bool hadEntries;
+        std::vector<DerivedQuote> quotes;
+        win::WPARAM wParam;
+        win::LPARAM lParam;
+    };
+    Receiver() {
+        for (const win::UINT msg : {Msg::HostMessage, Msg::AssetValueBroadcast})
+            target.OnMessage(msg, [this, msg](win::WPARAM w, win::LPARAM l) {
+                std::unique_ptr<BcastDelivery> d(reinterpret_cast<BcastDelivery*>(w));
+                uint8_t* data = nullptr;
+                gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
+                int16_t code = 0;
+                std::memcpy(&code, data + 10, 2);
+                got.push_back({msg, code,
+                               d->entries ? *d->entries : std::vector<SubscriptionEntry>{},
+                               d->entries != nullptr,
+                               d->quotes ? *d->quotes : std::vector<DerivedQuote>{}, 0, 0});
+                gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+                return 0;
+            });
+        for (const win::UINT msg : {Msg::ChainAssetValue, Msg::ChainUnderlyingPrice})
+            target.OnMessage(msg, [this, msg](win::WPARAM w, win::LPARAM l) {
+                got.push_back({msg, 0, {}, false, {}, w, l});
+                return 0;
+            });
+        target.CreateHandle();
+    }
+    win::HWND Hwnd() const { return target.GetSafeHwnd(); }
+    wintest::Target target;
+    std::vector<Got> got;
+};
+
+class Site : public CSubscriptionSite {
+public:
+    int MarketWatchId(win::HWND hwnd) const override {
+        const auto it = ids.find(hwnd);
+        return it == ids.end() ? 0 : it->second;
+    }
+    bool IsVisible(win::HWND) const override { return true; }
+    int32_t ExchangeInterestRate() const override { return rate; }
+    bool ImpliedVolatilityOn() const override { return volatility; }
+    bool GreeksOn() const override { return greeks; }
+    std::map<win::HWND, int> ids;
+    int32_t rate = 0;
+    bool volatility = true;
+    bool greeks = true;
+};
+
+// A currency-derivatives 7208 with one 214-byte record per {token, last price, previous close},
+// in wire order behind a local header.
+struct MbpRow {
+    int32_t token;
+    int32_t last;
+    int32_t previousClose = 0;
+    int32_t volume = 0;
+    int32_t buyPrice = 0;
+    int32_t buyQuantity = 0;
+    int32_t sellPrice = 0;
+    int32_t sellQuantity = 0;
+};
+QByteArray OnlyMbp(const std::vector<MbpRow>& rows) {
+    QByteArray m(42 + int(rows.size()) * 214, '\0');
+    auto* d = reinterpret_cast<uint8_t*>(m.data());
+    const int16_t code = TransCode::OnlyMbpBcast;
+    const int16_t length = int16_t(m.size());
+    std::memcpy(d + 10, &code, 2);
+    std::memcpy(d + 38, &length, 2);
+    Wire::PutU16(d + 40, uint16_t(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        uint8_t* r = d + 42 + i * 214;
+        Wire::PutU32(r, uint32_t(rows[i].token));
+        Wire::PutU16(r + 4, 1); // market type 1: kind 1
+        Wire::PutU32(r + 8, uint32_t(rows[i].volume));
+        Wire::PutU32(r + 12, uint32_t(rows[i].last));
+        Wire::PutU32(r + 56, uint32_t(rows[i].buyQuantity));
+        Wire::PutU32(r + 60, uint32_t(rows[i].buyPrice));
+        Wire::PutU32(r + 116, uint32_t(rows[i].sellQuantity));
+        Wire::PutU32(r + 120, uint32_t(rows[i].sellPrice));
+        Wire::PutU32(r + 198, uint32_t(rows[i].previousClose));
+    }
+    return m;
+}
+
+QByteArray AssetValueMessage(int32_t token, int32_t current) {
+    QByteArray m(76, '\0');
+    auto* d = reinterpret_cast<uint8_t*>(m.data());
+    const int16_t code = TransCode::AssetValueBcast;
+    const int16_t length = int16_t(m.size());
+    std::memcpy(d + 10, &code, 2);
+    std::memcpy(d + 38, &length, 2);
+    Wire::PutU32(d + 40, uint32_t(token));
+    Wire::PutU32(d + 52, uint32_t(current));
+    return m;
+}
+
+// A message of the given code and length with a local header.
+QByteArray Message(int16_t code, int length) {
+    QByteArray m(length, '\0');
+    const int16_t size = int16_t(length);
+    std::memcpy(m.data() + 10, &code, 2);
+    std::memcpy(m.data() + 38, &size, 2);
+    return m;
+}
+
+// A 7201 of either market: per record a token and the last traded prices of its three market
+// blocks (kinds 1 to 3).
+struct RoundRobinRow {
+    int32_t token;
+    std::array<int32_t, 3> last;
+};
+QByteArray RoundRobin(bool cd, const std::vector<RoundRobinRow>& rows) {
+    const int record = cd ? 86 : 80;
+    const int blocksAt = cd ? 4 : 2;
+    QByteArray m = Message(TransCode::MarketWatchRoundRobin, 42 + int(rows.size()) * record);
+    auto* d = reinterpret_cast<uint8_t*>(m.data());
+    Wire::PutU16(d + 40, uint16_t(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        uint8_t* r = d + 42 + i * size_t(record);
+        if (cd)
+            Wire::PutU32(r, uint32_t(rows[i].token));
+        else
+            Wire::PutU16(r, uint16_t(rows[i].token));
+        for (size_t k = 0; k < 3; ++k)
+            Wire::PutU32(r + blocksAt + k * 26 + 18, uint32_t(rows[i].last[k]));
+    }
+    return m;
+}
+
+class BcastDispatchTest : public ReferenceDbFixture {
+protected:
+    void SetUp() override {
+        ReferenceDbFixture::SetUp();
+        // Today is 01MAR2026 at the exchange.
+        const qint64 now =
+            QDateTime(QDate(2026, 3, 1), QTime(10, 0), QTimeZone(19800)).toMSecsSinceEpoch();
+        ExchangeTime::SetClock([now] { return now; });
+        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
+        SetNetworkSite(&netSite);
+        SetSubscriptionSite(&site);
+        for (int i = 0; i < 2; ++i) {
+            netSite.Add(Wnd::kMarketWatchKind, watch[i].Hwnd());
+            site.ids[watch[i].Hwnd()] = i + 1;
+        }
+        netSite.Add(Wnd::kOptionChainKind, chain.Hwnd());
+        AssetRecord usd{};
+        usd.token = kAsset;
+        usd.dealPrice = 830000000; // 83
+        Store(ComRec::ASSET, usd);
+        wnd = std::make_unique<win::Final<Wnd>>();
+        wnd->CreateHandle();
+        wnd->SubscribeContract(1500, Row(1, "CE", 820000000, Expiry(2026, 3, 28)));
+        wnd->SubscribeContract(1600, Row(2, "XX", -1, Expiry(2026, 3, 28)));
+    }
+    void TearDown() override {
+        wnd.reset();
+        SetSubscriptionSite(nullptr);
+        SetNetworkSite(nullptr);
+        ExchangeTime::SetClock({});
+        ExchangeTime::SetClockInputs({});
+        ReferenceDbFixture::TearDown();
+    }
+    // A contract row of asset 7 for a market watch; its security record goes into the database.
+    static SubscriptionRecord Row(int marketWatch, const char* type, int32_t strike,
+                                  int32_t expiry) {
+        SubscriptionRecord r;
+        std::strncpy(r.optionType, type, 2);
+        r.strike = strike;
+        r.expiry = expiry;
+        r.assetToken = kAsset;
+        r.marketWatchId = marketWatch;
+        r.fromMarketWatch = 1;
+        std::strncpy(r.instrument, type[0] == 'X' ? "FUTCUR" : "OPTCUR", 6);
+        return r;
+    }
+    void Contract(int32_t token, const char* type, int32_t strike, int32_t expiry) {
+        if (!m_stored.insert(token).second) return;
+        ContractRecord c = ReferenceDbFixture::Contract(token, type[0] == 'X' ? "FUTCUR" : "OPTCUR",
+                                                        "USDINR", expiry, strike, type);
+        c.assetToken = kAsset;
+        Store(c);
+    }
+    void Broadcast(const QByteArray& message, int market = kMarketCD) {
+        auto* block = gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
+        ASSERT_NE(block, nullptr);
+        win::SendMessage(wnd->GetSafeHwnd(), Msg::HostMessage, win::WPARAM(market),
+                         reinterpret_cast<win::LPARAM>(block));
+        wintest::PumpUntil([] { return false; }, 50);
+    }
+
+    nettest::Site netSite;
+    Site site;
+    Receiver watch[2];
+    Receiver chain;
+    std::unique_ptr<win::Final<Wnd>> wnd;
+    std::set<int32_t> m_stored;
+};
+
+TEST_F(BcastDispatchTest, A7208ReachesTheSubscribersOfItsTokensAndNoOther) {
+    Contract(1500, "CE", 820000000, Expiry(2026, 3, 28));
+    Broadcast(OnlyMbp({{1500, 20000000, 16000000}, {1700, 5}}));
+    ASSERT_EQ(watch[0].got.size(), 1u);
+    EXPECT_TRUE(watch[1].got.empty()); // market watch 2 shows neither token
+    const Receiver::Got& got = watch[0].got[0];
+    EXPECT_EQ(got.code, TransCode::OnlyMbpBcast);
+    ASSERT_EQ(got.entries.size(), 1u); // 1700 has no entry
+    EXPECT_EQ(got.entries[0].token, 1500);
+    EXPECT_DOUBLE_EQ(got.entries[0].percentChange, 25.0);
+    EXPECT_EQ(wnd->FindEntry(1500, 1)->lastTradedPrice, 20000000);
+
+    // A storm: every block handed out comes back, whoever drops it.
+    const int before = BlocksOut();
+    for (int i = 0; i < 300; ++i)
+        Broadcast(OnlyMbp({{1500, 20000000 + i, 16000000}, {1600, 850000000}}));
+    EXPECT_EQ(watch[0].got.size(), 301u);
+    EXPECT_EQ(watch[1].got.size(), 300u);
+    EXPECT_EQ(BlocksOut(), before);
+    // A message whose count runs past its length is refused whole.
+    QByteArray bad = OnlyMbp({{1500, 1}});
+    Wire::PutU16(reinterpret_cast<uint8_t*>(bad.data()) + 40, 2);
+    Broadcast(bad);
+    EXPECT_EQ(watch[0].got.size(), 301u);
+    EXPECT_EQ(BlocksOut(), before);
+}
+
+TEST_F(BcastDispatchTest, OptionValuesAgainstTheTextbook) {
+    // Domestic rate 7 %, no foreign rate: the one-rate model at r = 0.07.
+    AssetRecord exchange{};
+    exchange.token = kDomesticRateToken;
+    exchange.domesticRate = 700;
+    Store(ComRec::ASSET, exchange);
+    wnd->LoadRateSettings();
+    ASSERT_EQ(wnd->DomesticRate(), 700);
+    const double T = 27.0 / 365;
+    double delta = 0;
+    const double premium = TextbookCall(83, 82, 0.07, 0.10, T, &delta);
+
+    struct Case {
+        const char* type;
+        int32_t rate; // the session's exchange rate
+        bool computed;
+    };
+    // "CA" is a call as much as "CE"; a rate at -100 % prices nothing, -99 does.
+    for (const Case& c : {Case{"CE", 0, true}, Case{"CA", -99, true}, Case{"CE", -100, false}}) {
+        SCOPED_TRACE(c.type);
+        site.rate = c.rate;
+        const int32_t token = c.type[1] == 'A' ? 1501 : 1500;
+        Contract(token, c.type, 820000000, Expiry(2026, 3, 28));
+        wnd->SubscribeContract(token, Row(1, c.type, 820000000, Expiry(2026, 3, 28)));
+        watch[0].got.clear();
+        Broadcast(OnlyMbp({{token, int32_t(std::lround(premium * 1e7))}}));
+        ASSERT_EQ(watch[0].got.size(), 1u);
+        const SubscriptionEntry& e = watch[0].got[0].entries.at(0);
+        ASSERT_EQ(e.computed.count(token), c.computed ? 1u : 0u);
+        if (!c.computed) continue;
+        const ComputedValues& v = e.computed.at(token);
+        EXPECT_NEAR(v[0], 10.0, 0.01);
+        EXPECT_NEAR(v[1], delta, 1e-3);
+    }
+}
+
+TEST_F(BcastDispatchTest, ExpiryDayAndSwitches) {
+    // An option expiring today: its volatility over one day, no greeks.
+    Contract(1502, "PE", 840000000, Expiry(2026, 3, 1));
+    wnd->SubscribeContract(1502, Row(1, "PE", 840000000, Expiry(2026, 3, 1)));
+    Broadcast(OnlyMbp({{1502, 11000000}}));
+    ASSERT_EQ(watch[0].got.size(), 1u);
+    const ComputedValues today = watch[0].got[0].entries.at(0).computed.at(1502);
+    EXPECT_GT(today[0], 0);
+    for (int i = 1; i < 6; ++i)
+        EXPECT_EQ(today[i], 0) << i;
+
+    // Both switches off: the element exists and holds six zeros.
+    site.volatility = site.greeks = false;
+    Contract(1500, "CE", 820000000, Expiry(2026, 3, 28));
+    watch[0].got.clear();
+    Broadcast(OnlyMbp({{1500, 15000000}}));
+    EXPECT_EQ(watch[0].got.at(0).entries.at(0).computed.at(1500), ComputedValues{});
+
+    // A future: the cost of carry ln(F / S) / T in hundredths of a percent.
+    Contract(1600, "XX", -1, Expiry(2026, 3, 28));
+    Broadcast(OnlyMbp({{1600, 835000000}}));
+    const ComputedValues future = watch[1].got.at(0).entries.at(0).computed.at(1600);
+    EXPECT_NEAR(future[0], std::log(83.5 / 83) / (27.0 / 365) * 10000, 0.5);
+}
+
+TEST_F(BcastDispatchTest, PairQuotesGoToEveryMarketWatchWithTheBroadcast) {
+    wnd->SubscribePair(2, 1101, 1102, true);
+    Broadcast(OnlyMbp({{1101, 1000, 0, 40, 98, 6, 100, 5}, {1102, 1030, 0, 30, 103, 8, 106, 2}}));
+    // Nobody shows the legs, yet the quotes go to both market watches.
+    for (Receiver& r : watch) {
+        ASSERT_EQ(r.got.size(), 1u);
+        EXPECT_FALSE(r.got[0].hadEntries);
+        ASSERT_EQ(r.got[0].quotes.size(), 2u); // one per leg update
+        const DerivedQuote& q = r.got[0].quotes[1];
+        EXPECT_EQ(q.firstToken, 1101);
+        EXPECT_EQ(q.spreadValue, 30);
+        EXPECT_EQ(q.buyPrice2, 3); // leg 2 bid 103 for 8, leg 1 offered 100 for 5
+        EXPECT_EQ(q.buyQuantity2, 5);
+        EXPECT_EQ(q.spreadValid, 1);
+        EXPECT_DOUBLE_EQ(q.crossBuyPrice, 98.0 / 106.0);
+    }
+}
+
+TEST_F(BcastDispatchTest, AssetValuesGoToTheirMarketWatchesAndTheChain) {
+    wnd->SubscribeAsset(2, 0, kAsset);
+    wnd->FollowChainAsset(kAsset);
+    Broadcast(AssetValueMessage(kAsset, 831000000));
+    EXPECT_TRUE(watch[0].got.empty());
+    ASSERT_EQ(watch[1].got.size(), 1u);
+    EXPECT_EQ(watch[1].got[0].message, Msg::AssetValueBroadcast);
+    EXPECT_TRUE(watch[1].got[0].quotes.empty());
+    ASSERT_EQ(chain.got.size(), 1u);
+    EXPECT_EQ(chain.got[0].message, Msg::ChainAssetValue);
+    EXPECT_EQ(chain.got[0].wParam, win::WPARAM(831000000));
+    EXPECT_EQ(chain.got[0].lParam, kAsset);
+    // An asset nobody subscribed: only the chain hears of it, when it follows it.
+    wnd->DropAssets(2);
+    Broadcast(AssetValueMessage(kAsset, 832000000));
+    EXPECT_EQ(watch[1].got.size(), 1u);
+    EXPECT_EQ(chain.got.size(), 2u);
+}
+
+} // namespace
+
+TEST_F(BcastDispatchTest, RoundRobinRecordsCarryStatusWords) {
+    // The second status: today (01MAR2026) within the security's date window.
+    struct Case {
+        int32_t token;
+        int32_t from;
+        int32_t to;
+        int16_t secondStatus;
+    };
+    const Case cases[] = {
+        {1601, 0, 0, 0},
+        {1602, HostDay(2026, 2, 1), 0, 1},
+        {1603, HostDay(2026, 3, 1), HostDay(2026, 3, 2), 1},
+        {1604, HostDay(2026, 2, 1), HostDay(2026, 3, 1), 0},
+        {1605, HostDay(2026, 3, 2), 0, 0},
+    };
+    std::vector<RoundRobinRow> rows;
+    for (const Case& c : cases) {
+        // Expiries of their own: contracts are unique by their descriptor.
+        const int32_t expiry = Expiry(2026, 3, c.token - 1580);
+        ContractRecord record = ReferenceDbFixture::Contract(c.token, "FUTCUR", "USDINR", expiry);
+        record.assetToken = kAsset;
+        record.marketTypes[0].status = int16_t(c.token - 1600);
+        record.value116 = c.from;
+        record.value120 = c.to;
+        Store(record);
+        wnd->SubscribeContract(c.token, Row(1, "XX", -1, expiry));
+        rows.push_back({c.token, {835000000, 0, 0}});
+    }
+    Broadcast(RoundRobin(true, rows));
+    // Not a 7208: every market watch takes the whole list, each record matched on its own token.
+    ASSERT_EQ(watch[1].got.size(), 1u);
+    const std::vector<SubscriptionEntry>& entries = watch[1].got[0].entries;
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(cases[i].token);
+        EXPECT_EQ(entries[i].token, cases[i].token);
+        EXPECT_EQ(entries[i].status, cases[i].token - 1600);
+        EXPECT_EQ(entries[i].secondStatus, cases[i].secondStatus);
+        EXPECT_EQ(entries[i].computed.count(cases[i].token), 1u); // the cost of carry
+        EXPECT_EQ(wnd->FindEntry(cases[i].token, 1)->lastTradedPrice, 835000000);
+    }
+}
+
+TEST_F(BcastDispatchTest, CapitalMarketPictures) {
+    // Capital-market contracts have 16-bit tokens; 301 has no security record.
+    Contract(300, "XX", -1, Expiry(2026, 3, 28));
+    for (const int32_t token : {300, 301})
+        wnd->SubscribeContract(token, Row(1, "XX", -1, Expiry(2026, 3, 28)));
+
+    QByteArray byPrice = Message(TransCode::OnlyMbpBcast, 42 + 192);
+    auto* p = reinterpret_cast<uint8_t*>(byPrice.data());
+    Wire::PutU16(p + 40, 1);
+    Wire::PutU16(p + 42, 300);
+    Wire::PutU16(p + 44, 2); // market type 2: kind 1
+    Wire::PutU32(p + 52, 25000000);
+    Wire::PutU32(p + 42 + 176, 20000000);
+    Broadcast(byPrice, kMarketCM);
+    ASSERT_EQ(watch[0].got.size(), 1u);
+    ASSERT_EQ(watch[0].got[0].entries.size(), 1u);
+    EXPECT_EQ(watch[0].got[0].entries[0].token, 300);
+    EXPECT_DOUBLE_EQ(watch[0].got[0].entries[0].percentChange, 25.0);
+    EXPECT_TRUE(watch[1].got.empty());
+
+    QByteArray byOrder = Message(TransCode::MarketByOrderBcast, 398);
+    auto* o = reinterpret_cast<uint8_t*>(byOrder.data());
+    Wire::PutU16(o + 40, 300);
+    Wire::PutU16(o + 44, 1);
+    Wire::PutU32(o + 52, 30000000);
+    Wire::PutU32(o + 394, 20000000);
+    Broadcast(byOrder, kMarketCM);
+    ASSERT_EQ(watch[1].got.size(), 1u);
+    ASSERT_EQ(watch[1].got[0].entries.size(), 1u);
+    EXPECT_DOUBLE_EQ(watch[1].got[0].entries[0].percentChange, 50.0);
+    EXPECT_EQ(wnd->FindEntry(300, 1)->lastTradedPrice, 30000000);
+
+    // The round robin: only the entry whose security record is found goes.
+    Broadcast(RoundRobin(false, {{300, {31000000, 0, 0}}, {301, {5, 0, 0}}}), kMarketCM);
+    ASSERT_EQ(watch[1].got.size(), 2u);
+    ASSERT_EQ(watch[1].got[1].entries.size(), 1u);
+    EXPECT_EQ(watch[1].got[1].entries[0].token, 300);
+    EXPECT_EQ(wnd->FindEntry(301, 1)->lastTradedPrice, 5);
+}

@@ -1,0 +1,268 @@
+// The broadcast store windows: market pictures in batches of four 7208 messages per
+// transaction, by-order, spread, asset and auction pictures, index values and the broadcast map.
+
+#include "localdb/BcastDBHandlers.h"
+#include "comm/Wire.h"
+#include "localdb/AssetRecords.h"
+#include "localdb/IndexRecords.h"
+#include "localdb/MarketInfoRecords.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "tests/localdb/ReferenceDbFixture.h"
+#include "tests/platform/WinTestSupport.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kMarketCD = 1;
+
+QByteArray Message(int16_t code, int length) {
+    QByteArray m(length, '\0');
+    const int16_t len = int16_t(length);
+    std::memcpy(m.data() + 10, &code, 2);
+    std::memcpy(m.data() + 38, &len, 2);
+    return m;
+}
+uint8_t* Bytes(QByteArray& m) {
+    return reinterpret_cast<uint8_t*>(m.data());
+}
+
+// A currency-derivatives 7208 with one record per token: last price = token * 10, total-buy
+// flag 1.
+QByteArray OnlyMbp(std::initializer_list<int32_t> tokens) {
+    QByteArray m = Message(7208, 42 + int(tokens.size()) * 214);
+    Wire::PutU16(Bytes(m) + 40, uint16_t(tokens.size()));
+    int i = 0;
+    for (const int32_t token : tokens) {
+        uint8_t* r = Bytes(m) + 42 + 214 * i++;
+        Wire::PutU32(r, uint32_t(token));
+        Wire::PutU16(r + 4, 1);
+        Wire::PutU32(r + 12, uint32_t(token * 10));
+        Wire::PutU32(r + 56, 7);      // best buy quantity
+        Wire::PutU32(r + 60, 123456); // best buy price
+        Wire::PutU16(r + 176, 1);     // total-buy flag
+        Wire::PutU16(r + 196, 0x40 | 0x20);
+    }
+    return m;
+}
+
+class BcastDBHandlersTest : public ReferenceDbFixture {
+protected:
+    void SetUp() override {
+        ReferenceDbFixture::SetUp();
+        int day = 1;
+        for (int32_t token : {5, 1001, 1002, 1003, 1004, 1005, 1006})
+            Store(Contract(token, "FUTCUR", "USDINR", Expiry(2026, 3, day++)));
+        inq = std::make_unique<win::Final<CInqDBHandler>>();
+        inq->CreateHandle();
+        index = std::make_unique<win::Final<CIndexDBHandler>>();
+        index->CreateHandle();
+    }
+    void TearDown() override {
+        inq.reset();
+        index.reset();
+        BcastStoreShell::SetInputs({});
+        ReferenceDbFixture::TearDown();
+    }
+    static win::LPARAM Block(const QByteArray& m) {
+        return reinterpret_cast<win::LPARAM>(
+            gHandler.CopyToMessageBuffer(m.constData(), int(m.size())));
+    }
+    static bool Post(win::HWND hwnd, const QByteArray& m) {
+        return win::PostMessage(hwnd, Msg::HostMessage, kMarketCD, Block(m));
+    }
+    static win::LRESULT Send(win::HWND hwnd, const QByteArray& m, int market = kMarketCD) {
+        return win::SendMessage(hwnd, Msg::HostMessage, win::WPARAM(market), Block(m));
+    }
+    static bool Stored(int32_t token, MktInfoRecord* out = nullptr) {
+        MktInfoRecord rec{};
+        const bool found = gLocalDB->GetMarketInfo(token, &rec) == 0;
+        if (out) *out = rec;
+        return found;
+    }
+    static void Pump() {
+        wintest::PumpUntil([] { return false; }, 50);
+    }
+
+    std::unique_ptr<win::Final<CInqDBHandler>> inq;
+    std::unique_ptr<win::Final<CIndexDBHandler>> index;
+};
+
+TEST_F(BcastDBHandlersTest, OnlyMbpBatchesOfFourFromTheQueue) {
+    const win::HWND hwnd = inq->GetSafeHwnd();
+    // Four queued behind the one handed over: that one and three of the queue make a batch.
+    for (const int32_t token : {1002, 1003, 1004, 1005})
+        ASSERT_TRUE(Post(hwnd, OnlyMbp({token})));
+    EXPECT_EQ(Send(hwnd, OnlyMbp({1001})), 1);
+    EXPECT_EQ(inq->BatchCount(), 1);
+    for (const int32_t token : {1001, 1002, 1003, 1004})
+        EXPECT_TRUE(Stored(token)) << token;
+    EXPECT_FALSE(Stored(1005));
+    Pump();
+    EXPECT_EQ(inq->BatchCount(), 2);
+    EXPECT_TRUE(Stored(1005));
+
+    // A 7200 in the queue ends the batch; the next dispatch stores it.
+    QByteArray byOrder = Message(7200, 410);
+    Wire::PutU32(Bytes(byOrder) + 40, 1006);
+    Wire::PutU16(Bytes(byOrder) + 44, 1);
+    Wire::PutU32(Bytes(byOrder) + 52, 777);
+    Wire::PutU32(Bytes(byOrder) + 96, 42); // first order's trader id
+    ASSERT_TRUE(Post(hwnd, byOrder));
+    EXPECT_EQ(Send(hwnd, OnlyMbp({1001})), 1);
+    EXPECT_EQ(inq->BatchCount(), 3);
+    win::MSG next;
+    ASSERT_TRUE(win::PeekMessage(next, hwnd, win::PM_NOREMOVE));
+    Pump();
+    MktInfoRecord rec{};
+    ASSERT_EQ(gLocalDB->GetMBOInfo(1006, MktInfoBook::Key(1), &rec), 0);
+    EXPECT_EQ(rec.lastTradedPrice, 777);
+    EXPECT_EQ(rec.orders[0].values[0], 42);
+}
+
+TEST_F(BcastDBHandlersTest, OnlyMbpImageAndBadRecords) {
+    const win::HWND hwnd = inq->GetSafeHwnd();
+    // An unknown token in the middle is skipped; the records after it are kept.
+    EXPECT_EQ(Send(hwnd, OnlyMbp({5, 4242, 1002})), 1);
+    MktInfoRecord asset, contract;
+    ASSERT_TRUE(Stored(5, &asset));
+    ASSERT_TRUE(Stored(1002, &contract));
+    EXPECT_FALSE(Stored(4242));
+    EXPECT_EQ(contract.lastTradedPrice, 10020);
+    // The depth is kept in wire order.
+    EXPECT_EQ(Wire::GetU32(reinterpret_cast<const uint8_t*>(&contract.levels[0].price)), 123456u);
+    EXPECT_EQ(Wire::GetU32(reinterpret_cast<const uint8_t*>(&contract.levels[0].quantity)), 7u);
+    EXPECT_EQ(contract.sideFlags, 1);
+    EXPECT_EQ(contract.netChangeSign, '-');
+    EXPECT_EQ(contract.initiatorSide, 'S');
+    EXPECT_EQ(contract.totalBuyFlag, 0); // contracts carry no total flags
+    EXPECT_EQ(asset.totalBuyFlag, 1);
+
+    // A count that runs past the message: nothing of it is stored.
+    QByteArray bad = OnlyMbp({1003});
+    Wire::PutU16(Bytes(bad) + 40, 2);
+    EXPECT_EQ(Send(hwnd, bad), 0);
+    EXPECT_FALSE(Stored(1003));
+    // A capital-market 7200 is given back unstored.
+    QByteArray cm = Message(7200, 410);
+    Wire::PutU32(Bytes(cm) + 40, 1004);
+    EXPECT_EQ(Send(hwnd, cm, 0), 1);
+    EXPECT_FALSE(Stored(1004));
+}
+
+TEST_F(BcastDBHandlersTest, AssetDepthSetsBidFromTheBuySideAndAskFromTheSell) {
+    AssetRecord usd{};
+    usd.token = 7;
+    Store(ComRec::ASSET, usd);
+    QByteArray m = Message(7214, 254);
+    Wire::PutU32(Bytes(m) + 40, 7);
+    Wire::PutU32(Bytes(m) + 54 + 4, 830000000);          // best buy
+    Wire::PutU32(Bytes(m) + 54 + 5 * 20 + 4, 831000000); // best sell
+    EXPECT_EQ(Send(inq->GetSafeHwnd(), m), 1);
+    AssetRecord stored{};
+    ASSERT_EQ(gLocalDB->GetAssetInfoFromDB(7, &stored), 0);
+    EXPECT_EQ(stored.bidPrice, 830000000);
+    EXPECT_EQ(stored.askPrice, 831000000);
+    AssetDepthImage depth{};
+    ASSERT_EQ(gLocalDB->GetCCILMBPInfo(7, &depth), 0);
+    EXPECT_EQ(depth.token, 7);
+}
+
+TEST_F(BcastDBHandlersTest, IndexBroadcastStoresEveryRecordAndWaitsOutAnUpdate) {
+    bool updating = true;
+    int cleared = 0;
+    BcastStoreShell::SetInputs({[&] { return updating; },
+                                [&] {
+                                    updating = false;
+                                    ++cleared;
+                                },
+                                {},
+                                {}});
+    // Every record from the first on; thirteen is the most a 1024-byte block holds.
+    constexpr int kCount = 13;
+    QByteArray m = Message(7213, 42 + kCount * 72);
+    const int32_t logTime = 1400000000;
+    std::memcpy(m.data() + 4, &logTime, 4);
+    Wire::PutU16(Bytes(m) + 40, kCount);
+    for (int i = 0; i < kCount; ++i) {
+        uint8_t* r = Bytes(m) + 42 + 72 * i;
+        std::snprintf(reinterpret_cast<char*>(r), 22, "INDEX%02d", i);
+        Wire::PutU32(r + 22, uint32_t(1000 + i));
+    }
+    const win::HWND hwnd = index->GetSafeHwnd();
+    EXPECT_EQ(Send(hwnd, m), 1);
+    for (const int i : {0, 6, 12}) {
+        IndexValueName name{};
+        std::snprintf(name.text, sizeof name.text, "INDEX%02d", i);
+        std::vector<IndexValuePoint> points;
+        int32_t n = 0;
+        ASSERT_EQ(gLocalDB->GetIndexValueHistory(name, points, &n), 0) << i;
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_FLOAT_EQ(points[0].value, float((1000 + i) * 1e-7));
+    }
+    // While the update runs the timer starts once; its end clears the flag.
+    EXPECT_TRUE(index->TimerRunning());
+    EXPECT_EQ(Send(hwnd, m), 1);
+    win::SendMessage(hwnd, win::WM_TIMER, CIndexDBHandler::kUpdateTimer, 0);
+    EXPECT_FALSE(index->TimerRunning());
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(Send(hwnd, m), 1);
+    EXPECT_FALSE(index->TimerRunning());
+
+    // No records: a warning box; a count past the message: refused.
+    Wire::PutU16(Bytes(m) + 40, 0);
+    EXPECT_EQ(Send(hwnd, m), 0);
+    ASSERT_EQ(m_boxes->Boxes().size(), 1u);
+    EXPECT_TRUE(m_boxes->Boxes()[0].text.startsWith(QStringLiteral("Error in Index Broadcast")));
+    Wire::PutU16(Bytes(m) + 40, kCount + 1);
+    EXPECT_EQ(Send(hwnd, m), 0);
+}
+
+TEST_F(BcastDBHandlersTest, IndexValuesAndTheBroadcastMap) {
+    const win::HWND hwnd = index->GetSafeHwnd();
+    QByteArray values = Message(1201, 42 + 2 * 8);
+    Wire::PutU16(Bytes(values) + 40, 2);
+    for (int i = 0; i < 2; ++i) {
+        Wire::PutU32(Bytes(values) + 42 + 8 * i, uint32_t(1400000000 + i));
+        Wire::PutU32(Bytes(values) + 46 + 8 * i, uint32_t(500 + i));
+    }
+    EXPECT_EQ(Send(hwnd, values), 1);
+    IndexValueName name{};
+    std::strcpy(name.text, "S&P QRB Zelky");
+    std::vector<IndexValuePoint> points;
+    int32_t n = 0;
+    ASSERT_EQ(gLocalDB->GetIndexValueHistory(name, points, &n), 0);
+    EXPECT_EQ(points.size(), 2u);
+    Wire::PutU16(Bytes(values) + 40, 3); // past the message
+    EXPECT_EQ(Send(hwnd, values), 0);
+
+    QByteArray map = Message(7326, 42 + 42);
+    Wire::PutU16(Bytes(map) + 40, 1);
+    std::memcpy(map.data() + 42, "USD INR REFERENCE RATE    ", 26);
+    std::memcpy(map.data() + 42 + 26, "USDINR    ", 10);
+    map[42 + 36] = 'R';
+    Wire::PutU32(Bytes(map) + 42 + 38, 17);
+    EXPECT_EQ(Send(hwnd, map), 1);
+    BcastMapRecord rec{};
+    BcastName key{};
+    std::strcpy(key.text, "USD INR REFERENCE RATE");
+    ASSERT_EQ(gLocalDB->ReadBcastMapByName(key, &rec), 0);
+    EXPECT_STREQ(rec.indexName, "USDINR");
+    EXPECT_EQ(rec.code, 'R');
+    EXPECT_EQ(rec.value, 17);
+}
+
+TEST_F(BcastDBHandlersTest, AHostErrorIsShownAndNothingStored) {
+    QByteArray m = OnlyMbp({1001});
+    const int16_t error = 16000;
+    std::memcpy(m.data() + 12, &error, 2);
+    std::memcpy(m.data() + 54, "Market closed. more", 19);
+    EXPECT_EQ(Send(inq->GetSafeHwnd(), m), 0);
+    EXPECT_FALSE(Stored(1001));
+    EXPECT_EQ(m_boxes->Boxes().size(), 1u);
+}
+
+} // namespace
