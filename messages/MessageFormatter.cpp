@@ -1,6 +1,7 @@
 #include "messages/MessageFormatter.h"
 
 #include "comm/TransCodes.h"
+#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordText.h"
 #include "messages/ConfirmationTexts.h"
@@ -13,10 +14,12 @@
 #include "services/GlobalHandlerCodes.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/WindowKinds.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <span>
 
 namespace {
 
@@ -53,8 +56,6 @@ bool IsStoreOnly(MessageFamily family) {
 constexpr int kOrderSymbolAt = 64;
 constexpr int kTradeSymbolAt = 142;
 constexpr int kSymbolWidth = 10;
-constexpr int kTradeBookAt = 166;
-constexpr char kAuctionBookDigit = '7';
 
 // The slips of the confirmations, by the bytes they copy.
 struct Slip {
@@ -71,9 +72,109 @@ constexpr int16_t kOrderSlipCodes[] = {2072, 2073, 2075, 2231, 9002};
 constexpr int16_t kRegularOrderSlipCodes[] = {2042, 2074};
 constexpr int16_t kSpreadSlipCodes[] = {2124, 2125, 2126, 2130, 2131, 2132,
                                         2133, 2136, 2154, 2155, 2156, 9004};
+// The give-up results the open Give up Trades dialog is told of.
+constexpr int16_t kGiveUpDialogCodes[] = {4502, 4505};
 
-template <std::size_t N> bool Listed(const int16_t (&codes)[N], int16_t code) {
-    return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
+bool Listed(std::span<const int16_t> codes, int16_t code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// What a family reads to choose its second set of operations, those of the auction book.
+enum class Selector : uint8_t {
+    None,
+    BookTypeAt116, // the 16-bit book type is 7
+    BookTypeAt98,
+    DigitAt84,  // the character "4"
+    DigitAt166, // the character "7"
+};
+
+// What the formatter does around the operation of a family's code.
+struct Route {
+    MessageFamily family;
+    int symbolAt = -1; // the symbol whose decimals prices print with; -1: the last ones stay
+    Selector selector = Selector::None;
+    bool prefix = true; // the formatter begins line 0; else the operation writes it whole
+    int lineCount = 1;  // before the operation, which may raise it
+    int minLength = 0;  // a shorter message is shown as its prefix alone
+    const Slip* slip = nullptr;
+    std::span<const int16_t> slipCodes = {}; // in either family; every code when both are empty
+    std::span<const int16_t> regularSlipCodes = {}; // in the regular family only
+    bool slipRegularOnly = false;                   // no slip in the second family
+    int dialogCopy = 0; // bytes posted to the open Give up Trades dialog; 0 none
+    std::span<const int16_t> dialogCodes = {}; // every code when empty
+};
+
+constexpr Route kRoutes[] = {
+    {.family = F::OrderConfirmation,
+     .symbolAt = kOrderSymbolAt,
+     .selector = Selector::BookTypeAt116,
+     .lineCount = 2,
+     .minLength = int(sizeof(OrderMessage)),
+     .slip = &kOrderSlip,
+     .slipCodes = kOrderSlipCodes,
+     .regularSlipCodes = kRegularOrderSlipCodes},
+    {.family = F::OrderNotice, .symbolAt = kOrderSymbolAt},
+    {.family = F::RequestOutcome, .symbolAt = kOrderSymbolAt},
+    {.family = F::SpreadOrderNotice, .symbolAt = kOrderSymbolAt},
+    {.family = F::FreezeResult, .symbolAt = kOrderSymbolAt, .lineCount = 2},
+    {.family = F::TradeChange, .symbolAt = 50, .selector = Selector::DigitAt84},
+    {.family = F::TradeChangeResult,
+     .symbolAt = kTradeSymbolAt,
+     .selector = Selector::DigitAt166,
+     .slip = &kTradeSlip,
+     .slipRegularOnly = true},
+    {.family = F::TradeConfirmation,
+     .symbolAt = kTradeSymbolAt,
+     .selector = Selector::DigitAt166,
+     .prefix = false,
+     .minLength = int(sizeof(TradeMessage)),
+     .slip = &kTradeSlip},
+    {.family = F::GiveUpResult,
+     .symbolAt = 60,
+     .selector = Selector::BookTypeAt98,
+     .prefix = false,
+     .dialogCopy = 122,
+     .dialogCodes = kGiveUpDialogCodes},
+    {.family = F::GiveUpRequest, .symbolAt = 60, .prefix = false},
+    {.family = F::GiveUpTradeResult, .symbolAt = kTradeSymbolAt, .slip = &kTradeSlip},
+    {.family = F::GiveUpApproval, .prefix = false, .dialogCopy = 290},
+    {.family = F::CollateralLimit, .prefix = false},
+};
+
+const Route* RouteOf(MessageFamily family) {
+    for (const Route& route : kRoutes)
+        if (route.family == family) return &route;
+    return nullptr;
+}
+
+// Whether the message asks for the second family's operation; a message too short to say is of
+// the regular family.
+bool SecondFamily(QByteArrayView message, Selector selector) {
+    const auto bookType = [&](int at) {
+        return message.size() >= at + 2 &&
+               Wire::GetI16(reinterpret_cast<const uint8_t*>(message.data()) + at) ==
+                   BookType::Auction;
+    };
+    const auto digit = [&](int at, char c) { return message.size() > at && message[at] == c; };
+    switch (selector) {
+    case Selector::BookTypeAt116:
+        return bookType(116);
+    case Selector::BookTypeAt98:
+        return bookType(98);
+    case Selector::DigitAt84:
+        return digit(84, '4');
+    case Selector::DigitAt166:
+        return digit(166, '7');
+    case Selector::None:
+        break;
+    }
+    return false;
+}
+
+bool PostsSlip(const Route& route, int16_t code, bool second) {
+    if (!route.slip || (second && route.slipRegularOnly)) return false;
+    if (route.slipCodes.empty() && route.regularSlipCodes.empty()) return true;
+    return Listed(route.slipCodes, code) || (!second && Listed(route.regularSlipCodes, code));
 }
 
 int16_t CodeOf(QByteArrayView message) {
@@ -88,10 +189,11 @@ QByteArrayView SymbolAt(QByteArrayView message, int at) {
     return TrimmedRight(message.sliced(at, kSymbolWidth));
 }
 
-// A copy of the first bytes of a confirmation, taken before its operation changes anything.
-QByteArray SlipCopy(QByteArrayView message, const Slip& slip) {
-    QByteArray copy(message.first(std::min<qsizetype>(message.size(), slip.length)).toByteArray());
-    copy.resize(slip.length, '\0');
+// A copy of the first bytes of a message, taken before its operation changes anything; zeros
+// after a short message.
+QByteArray CopyOf(QByteArrayView message, int length) {
+    QByteArray copy(message.first(std::min<qsizetype>(message.size(), length)).toByteArray());
+    copy.resize(length, '\0');
     return copy;
 }
 
@@ -99,6 +201,13 @@ void PostSlip(const QByteArray& copy, const Slip& slip) {
     if (!gApp.m_bOnlineSlipPrinting) return;
     gHandler.PostDataMessage(gApp.m_hPrintRelayWnd.load(), slip.message, 1, copy.constData(),
                              slip.length);
+}
+
+void PostToGiveUpDialog(const QByteArray& copy) {
+    const WindowKindTable::Snapshot open = gApp.m_WindowKinds.Windows(kWndGiveUpTrades);
+    if (open.count > 0)
+        gHandler.PostDataMessage(open.handles[0], Msg::HostMessage, 0, copy.constData(),
+                                 int(copy.size()));
 }
 
 } // namespace
@@ -118,24 +227,16 @@ void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, Mes
         return;
     }
     *flags = MessageFlag::kStore | MessageFlag::kShow;
+    if (RouteOf(family)) {
+        if (!RunOperation(family, message, *record)) *flags = 0;
+        return;
+    }
     switch (family) {
-    case F::OrderConfirmation:
-        FormatOrderConfirmation(message, *record);
-        return;
-    case F::OrderNotice:
-        FormatOrderNotice(message, *record);
-        return;
-    case F::TradeConfirmation:
-        if (!FormatTradeConfirmation(message, *record)) *flags = 0;
-        return;
     case F::SpreadOrder:
         FormatSpreadOrder(message, *record);
         return;
     case F::StopLossTriggered:
         FormatStopLossTriggered(message, *record);
-        return;
-    case F::FreezeResult:
-        FormatFreezeResult(message, *record);
         return;
     default:
         break;
@@ -148,7 +249,7 @@ void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, Mes
 
 CHostTransaction& CMessageFormatter::Host(QByteArrayView message, int symbolAt) {
     CHostTransaction& host = *GetHostTransaction();
-    host.SetDecimals(gHandler.GetSymbolDecimals(SymbolAt(message, symbolAt)));
+    if (symbolAt >= 0) host.SetDecimals(gHandler.GetSymbolDecimals(SymbolAt(message, symbolAt)));
     return host;
 }
 
@@ -156,71 +257,47 @@ ConfirmationTexts CMessageFormatter::Texts() const {
     return {&rejectionTexts, &nameTexts};
 }
 
-void CMessageFormatter::FormatOrderConfirmation(QByteArrayView message, MessageRecord& record) {
-    WritePrefix(record, message, F::OrderConfirmation);
-    record.lineCount = 2;
-    const auto order = ReadMessage<OrderMessage>(message);
-    if (!order) {
-        // Too short for an order message: its prefix alone.
-        record.lineCount = 1;
-        return;
-    }
-    const int16_t code = CodeOf(message);
-    const int16_t bookType = FromWire(order->iBookType);
-    const HostTxOp op = HostTxOperationFor(code, bookType);
-    // A code without an operation in its book's family keeps the prefix and an empty line.
-    if (op == HostTxOp::None) return;
-    const bool slip = Listed(kOrderSlipCodes, code) ||
-                      (bookType != BookType::Auction && Listed(kRegularOrderSlipCodes, code));
-    const QByteArray copy = slip ? SlipCopy(message, kOrderSlip) : QByteArray();
-    QByteArray working = message.toByteArray();
-    Host(message, kOrderSymbolAt).Format(op, working, record, Texts());
-    if (slip) PostSlip(copy, kOrderSlip);
-}
-
-void CMessageFormatter::FormatFreezeResult(QByteArrayView message, MessageRecord& record) {
-    WritePrefix(record, message, F::FreezeResult);
-    record.lineCount = 2;
-    QByteArray working = message.toByteArray();
-    Host(message, kOrderSymbolAt)
-        .Format(HostTxOperationFor(CodeOf(message), BookType::RegularLot), working, record,
-                Texts());
-}
-
-void CMessageFormatter::FormatOrderNotice(QByteArrayView message, MessageRecord& record) {
-    WritePrefix(record, message, F::OrderNotice);
-    QByteArray working = message.toByteArray();
-    Host(message, kOrderSymbolAt)
-        .Format(HostTxOperationFor(CodeOf(message), BookType::RegularLot), working, record,
-                Texts());
-}
-
-int CMessageFormatter::FormatTradeConfirmation(QByteArrayView message, MessageRecord& record) {
-    if (message.size() < qsizetype(sizeof(TradeMessage))) {
-        // Too short for a trade: its prefix alone.
-        WritePrefix(record, message, F::TradeConfirmation);
+int CMessageFormatter::RunOperation(MessageFamily family, QByteArrayView message,
+                                    MessageRecord& record) {
+    const Route& route = *RouteOf(family);
+    if (message.size() < route.minLength) {
+        // Too short for its layout: the prefix alone.
+        WritePrefix(record, message, route.family);
         record.lineCount = 1;
         return 1;
     }
-    // The operation writes the whole first line.
-    const QByteArray copy = SlipCopy(message, kTradeSlip);
-    const bool auction =
-        message.size() > kTradeBookAt && message[kTradeBookAt] == kAuctionBookDigit;
+    if (route.prefix) {
+        WritePrefix(record, message, route.family);
+        record.lineCount = route.lineCount;
+    }
+    const int16_t code = CodeOf(message);
+    const bool second = SecondFamily(message, route.selector);
+    const HostTxOp op = HostTxOperationFor(code, second ? BookType::Auction : BookType::RegularLot);
+    // A code without an operation in its family keeps the prefix (and the empty lines counted).
+    if (op == HostTxOp::None) return 1;
+    const bool slip = PostsSlip(route, code, second);
+    const bool toDialog =
+        route.dialogCopy && (route.dialogCodes.empty() || Listed(route.dialogCodes, code));
+    const QByteArray slipCopy = slip ? CopyOf(message, route.slip->length) : QByteArray();
+    const QByteArray dialogCopy = toDialog ? CopyOf(message, route.dialogCopy) : QByteArray();
     QByteArray working = message.toByteArray();
-    const int shown =
-        Host(message, kTradeSymbolAt)
-            .Format(HostTxOperationFor(TransCode::TradeConfirmed,
-                                       auction ? BookType::Auction : BookType::RegularLot),
-                    working, record, Texts());
-    PostSlip(copy, kTradeSlip);
-    return auction ? 1 : shown;
+    const int shown = Host(message, route.symbolAt).Format(op, working, record, Texts());
+    if (shown && !route.prefix && record.lines[0][0] == '\0') {
+        // Stand-in until the give-up and collateral texts are built: their operations write
+        // the whole first line; until then it is the prefix.
+        WritePrefix(record, message, route.family);
+        record.lineCount = std::max<int16_t>(record.lineCount, 1);
+    }
+    if (slip) PostSlip(slipCopy, *route.slip);
+    if (toDialog) PostToGiveUpDialog(dialogCopy);
+    return shown;
 }
 
 void CMessageFormatter::FormatSpreadOrder(QByteArrayView message, MessageRecord& record) {
     WritePrefix(record, message, F::SpreadOrder);
     const int16_t code = CodeOf(message);
     const bool slip = Listed(kSpreadSlipCodes, code);
-    const QByteArray copy = slip ? SlipCopy(message, kSpreadSlip) : QByteArray();
+    const QByteArray copy = slip ? CopyOf(message, kSpreadSlip.length) : QByteArray();
     QByteArray working = message.toByteArray();
     Host(message, kOrderSymbolAt).StoreSpreadOrder(code, working);
     // Stand-in until the spread, two-leg and three-leg texts are built: the record keeps the

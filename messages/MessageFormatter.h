@@ -25,19 +25,17 @@ protected:
                 MessageFlags* flags) override;
 
 private:
-    // The order confirmations: the operation of the code in the family of the order's book
-    // (the auction book's or the others'), with the order slip of the codes that print one.
-    void FormatOrderConfirmation(QByteArrayView message, MessageRecord& record);
-    void FormatOrderNotice(QByteArrayView message, MessageRecord& record);
-    // Freezes reach their operation in every book.
-    void FormatFreezeResult(QByteArrayView message, MessageRecord& record);
-    // 0 when the trade is neither to be shown nor stored (a duplicate).
-    int FormatTradeConfirmation(QByteArrayView message, MessageRecord& record);
+    // The confirmation families: the operation of the message's code in the family its
+    // selector picks, with what the formatter does around it: the prefix, the line count, the
+    // decimals of the message's symbol, the slip and the copy for the Give up Trades dialog.
+    // 0 when the message is to be neither shown nor stored (a trade stored before).
+    int RunOperation(MessageFamily family, QByteArrayView message, MessageRecord& record);
     void FormatSpreadOrder(QByteArrayView message, MessageRecord& record);
     void FormatStopLossTriggered(QByteArrayView message, MessageRecord& record);
     // The host's new index value of an order (2012), into its current record.
     void UpdateOrderIndex(QByteArrayView message);
-    // The host-transaction object, told the decimals of the message's symbol at an offset.
+    // The host-transaction object, told the decimals of the message's symbol at an offset
+    // (none when negative).
     CHostTransaction& Host(QByteArrayView message, int symbolAt);
     ConfirmationTexts Texts() const;
 };

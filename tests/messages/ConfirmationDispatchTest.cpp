@@ -7,11 +7,13 @@
 #include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "shell/WindowKinds.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/platform/WinTestSupport.h"
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -224,4 +226,76 @@ TEST_F(ConfirmationDispatchTest, AnIndexNoticeChangesTheStoredOrderAndShowsNothi
     const OrderTradeIndexB key = CurrentOrderKey(1234);
     ASSERT_EQ(gLocalDB->GetOrdTrdByIndexB(&key, &order, kMarket), 0);
     EXPECT_EQ(order.lPrice, 123);
+}
+
+TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirCopies) {
+    // The Give up Trades dialog, open while the first cases run.
+    std::vector<QByteArray> toDialog;
+    auto dialog = std::make_unique<wintest::Target>();
+    dialog->OnMessage(Msg::HostMessage, [&](win::WPARAM wParam, win::LPARAM block) {
+        uint8_t* bytes = nullptr;
+        if (gHandler.LockMessageBuffer(block, &bytes, CGlobalHandler::PoolBlock))
+            toDialog.emplace_back(reinterpret_cast<const char*>(bytes), int(wParam >> 16));
+        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+        return 0;
+    });
+    dialog->CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(kWndGiveUpTrades, dialog.get());
+    ASSERT_GE(slot, 0);
+
+    using Slips = std::vector<win::UINT>;
+    const Slips trade{Msg::DerivTradeSlip};
+    struct Case {
+        int16_t code;
+        int selectorAt; // where the second family's mark goes; -1 none
+        std::string_view mark;
+        Slips slips;
+        int dialogBytes; // 0: nothing to the dialog
+    } cases[] = {
+        {2282, -1, {}, trade, 0},
+        {2282, 166, "7", {}, 0}, // the auction book's trade changes print no slip
+        {2287, -1, {}, trade, 0},
+        {5441, 84, "4", {}, 0},
+        {4508, -1, {}, trade, 0},
+        {4510, -1, {}, trade, 0},
+        {4502, -1, {}, {}, 122},
+        {4505, 98, std::string_view("\0\7", 2), {}, 122}, // the auction book's give-up result
+        {4506, -1, {}, {}, 0},
+        {4511, -1, {}, {}, 290},
+        {4501, -1, {}, {}, 0},
+        {5719, -1, {}, {}, 0},
+        {2008, -1, {}, {}, 0},
+        {2061, -1, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        QByteArray message = Message(c.code, At(10, 15, 30), 300);
+        for (int i = 0; i < 300 - 40; ++i)
+            message[40 + i] = char('a' + i % 26);
+        if (c.selectorAt >= 0)
+            message.replace(c.selectorAt, int(c.mark.size()), c.mark.data(), int(c.mark.size()));
+        const size_t slipsBefore = m_slips.size();
+        const size_t dialogBefore = toDialog.size();
+        MessageFlags flags = 0;
+        const MessageRecord r = Format(message, &flags);
+        EXPECT_EQ(flags, MessageFlag::kStore | MessageFlag::kShow);
+        EXPECT_TRUE(Line(r, 0).startsWith(kPrefix)) << Line(r, 0).toStdString();
+        EXPECT_GE(r.lineCount, 1);
+        EXPECT_EQ(SlipsSince(slipsBefore), c.slips);
+        if (c.dialogBytes) {
+            // The message as it came, before its operation read or changed it.
+            ASSERT_EQ(toDialog.size(), dialogBefore + 1);
+            EXPECT_EQ(toDialog.back(), message.first(c.dialogBytes));
+        } else {
+            EXPECT_EQ(toDialog.size(), dialogBefore);
+        }
+    }
+
+    // Closed, the dialog is told nothing; the result is only shown.
+    gApp.m_WindowKinds.Unregister(kWndGiveUpTrades, slot);
+    MessageFlags flags = 0;
+    const MessageRecord r = Format(Message(4505, At(10, 15, 30), 300), &flags);
+    EXPECT_EQ(flags, MessageFlag::kStore | MessageFlag::kShow);
+    EXPECT_EQ(Line(r, 0), kPrefix);
+    EXPECT_EQ(toDialog.size(), 3u);
 }

@@ -24,11 +24,11 @@ inline OrderTradeRecord Entered(int order) {
     OrderTradeRecord r{};
     r.iOrderTradeStatus = OrderKind::kEntered;
     r.dOrderNumber = order;
-    SetFieldText(r.cInstrumentName, "FUTCUR");
-    SetFieldText(r.cSymbol, "USDINR");
-    SetFieldText(r.cSeries, "XX");
+    SetFieldText(r.cInstrumentName, QByteArrayView("FUTCUR"));
+    SetFieldText(r.cSymbol, QByteArrayView("USDINR"));
+    SetFieldText(r.cSeries, QByteArrayView("XX"));
     r.lStrikePrice = -1;
-    SetFieldText(r.cOptionType, "XX");
+    SetFieldText(r.cOptionType, QByteArrayView("XX"));
     r.iBuySell = 1;
     r.iBookType = 1;
     r.lVolume = kUnits;
