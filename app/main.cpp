@@ -3,6 +3,7 @@
 #include "app/StartupOptions.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
+#include "orders/OrderCommands.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Keys.h"
 #include "shell/TraderApp.h"
@@ -29,9 +30,11 @@ int main(int argc, char* argv[]) {
     win::InstallKeyStateTracker();
     InstallMarketWatchWindows();
     InstallMessageArea();
+    InstallOrderWindows();
     InstallBroadcastWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
+    InstallOrderCommands(trader);
     InstallSessionServices();
     app.exec();
     const int result = trader.ExitInstance();

@@ -6,6 +6,7 @@
 #include "marketwatch/MarketWatchRecords.h"
 #include "services/MarketWatchRegistry.h"
 #include "shell/ColourBlock.h"
+#include "shell/CommandTargets.h"
 #include "shell/MDIChildView.h"
 
 #include <QByteArray>
@@ -33,7 +34,7 @@ struct SpdContractRecord;
 void InstallMarketWatchWindows();
 
 // A market watch lives on the GUI thread.
-class CMarketWatch : public CMDIChildView {
+class CMarketWatch : public CMDIChildView, public CSelectedRowSource {
     Q_OBJECT
 public:
     static const ViewClass kClass;
@@ -143,12 +144,16 @@ public:
 
     // --- accessors for other windows ---
     // Fills bytes 2 to 63 of the descriptor from the current row; its kind, 0 when none.
-    int GetSelRowContract(ContractDescriptor& out) const;
-    void GetSelRowToken(int32_t& token) const;
+    int GetSelRowContract(ContractDescriptor& out) const override;
+    void GetSelRowToken(int32_t& token) const override;
     // Side 1 the Sell Price, 2 the Buy Price of a selected spread (cross-currency) row.
-    QString GetSelSpreadRowPrice(int side) const;
-    QString GetSelCrossCurRowPrice(int side) const;
+    QString GetSelSpreadRowPrice(int side) const override;
+    QString GetSelCrossCurRowPrice(int side) const override;
     void FillPresetFromSelRow(OrderPreset& preset) const;
+    // Fills an order preset from the current row for the order commands: the contract texts
+    // and, by the preset's side, quantity and price; for a spread or cross-currency order both
+    // legs. Non-zero when it filled the preset.
+    int GetOrderDefaults(OrderPreset* preset) override;
     static bool GetUserQuantities(int32_t token, double& buy, double& sell);
     void SetPriceColumnsType(int type);
     void SyncFrameScrollBar();

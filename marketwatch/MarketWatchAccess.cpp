@@ -5,15 +5,20 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "controls/GGrid.h"
+#include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
+#include "localdb/SpreadContractRecords.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/MessageQueue.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "responses/HostTransaction.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
+#include "shell/UserTypes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +27,32 @@ namespace {
 
 constexpr int kSideBuy = 1;
 constexpr int kSideSell = 2;
+// The preset's source when the market watch filled it, and the spread and multi-leg operations.
+constexpr int16_t kSourceMarketWatch = 1;
+constexpr int16_t kOpSpreadOrder = 7;
+constexpr int16_t kOpLastMultiLeg = 9;
+
+template <std::size_t N> void ClearText(char (&field)[N]) {
+    std::memset(field, 0, N);
+}
+
+void ClearContractTexts(OrderPreset& p) {
+    ClearText(p.bookType);
+    ClearText(p.instrument);
+    ClearText(p.symbol);
+    ClearText(p.expiry);
+    ClearText(p.strike);
+    ClearText(p.optionType);
+}
+
+void ClearSecondLeg(OrderPreset& p) {
+    ClearText(p.leg2Instrument);
+    ClearText(p.leg2Symbol);
+    ClearText(p.leg2Series);
+    ClearText(p.leg2Expiry);
+    ClearText(p.leg2Strike);
+    ClearText(p.leg2OptionType);
+}
 
 QString TempFilePath(int market) {
     return gHandler.GetPath(market, DataPaths::kUserDatabase) + QLatin1String(MW::kTempFile);
@@ -83,6 +114,67 @@ void CMarketWatch::FillPresetFromSelRow(OrderPreset& preset) const {
                  m_pGrid->GetItemText(row, buy ? MW::Col::SellVolume : MW::Col::BuyVolume));
     SetFieldText(preset.price,
                  m_pGrid->GetItemText(row, buy ? MW::Col::SellPrice : MW::Col::BuyPrice));
+}
+
+int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
+    const int row = CurrentRow();
+    const int kind = GetRowKind(row);
+    if (!preset || !m_pGrid || kind <= MW::Kind::Empty) return 1; // nothing to fill from
+    OrderPreset& p = *preset;
+    // A buy takes what is offered (the sell columns), a sell what is bid; the second leg of a
+    // two-leg order the other side.
+    if (p.side == kSideBuy || p.side == kSideSell) {
+        const bool buy = p.side == kSideBuy;
+        auto cell = [&](int column) { return m_pGrid->GetItemText(row, column); };
+        SetFieldText(p.quantity, cell(buy ? MW::Col::SellVolume : MW::Col::BuyVolume));
+        SetFieldText(p.price, cell(buy ? MW::Col::SellPrice : MW::Col::BuyPrice));
+        SetFieldText(p.secondQuantity, cell(buy ? MW::Col::BuyVolume : MW::Col::SellVolume));
+        SetFieldText(p.multiLegText, cell(buy ? MW::Col::BuyPrice : MW::Col::SellPrice));
+    }
+    const bool derivativesOn = gApp.m_Sessions[kMarketCD].m_bLoggedOn != 0;
+    int32_t first = 0;
+    int32_t second = 0;
+    if (derivativesOn && kind == MW::Kind::CrossCurrency && p.operation == kOpSpreadOrder) {
+        CrossCurrContractRecord pair{};
+        GetCrossCurrencyTokens(row, first, second);
+        if (gLocalDB && gLocalDB->GetCrossCurrencyContractInfo(first, second, &pair) == 0)
+            gHandler.FormatTwoLegContractTexts(pair, p);
+        p.source = kSourceMarketWatch;
+        p.multiLegValue = 0;
+        // Stand-in until the user's cross-currency default quantity is kept by the application:
+        // the order starts from the placeholders.
+        SetFieldText(p.quantity, StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER));
+        SetFieldText(p.secondQuantity, StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER));
+        SetFieldText(p.price, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
+        SetFieldText(p.multiLegText, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
+        return 1;
+    }
+    if (derivativesOn && kind == MW::Kind::Spread && p.operation >= kOpSpreadOrder &&
+        p.operation <= kOpLastMultiLeg) {
+        SpdContractRecord spread{};
+        GetSpreadTokens(row, first, second);
+        if (gLocalDB && gLocalDB->GetSpdContractInfo(first, second, &spread) == 0)
+            gHandler.FormatSpreadContractLegs(spread, p);
+        p.source = kSourceMarketWatch;
+        p.multiLegValue = GetLegType(row);
+        return 1;
+    }
+    if (kind == MW::Kind::Spread || kind == MW::Kind::CrossCurrency) {
+        ClearContractTexts(p);
+    } else if (kind == MW::Kind::Asset) {
+        ClearContractTexts(p);
+        ClearSecondLeg(p);
+        p.source = kSourceMarketWatch;
+    } else {
+        SetFieldText(p.instrument, m_pGrid->GetItemText(row, MW::Col::Instrument));
+        SetFieldText(p.symbol, m_pGrid->GetItemText(row, MW::Col::Symbol));
+        SetFieldText(p.expiry, m_pGrid->GetItemText(row, MW::Col::Expiry));
+        SetFieldText(p.strike, m_pGrid->GetItemText(row, MW::Col::Strike));
+        SetFieldText(p.optionType, m_pGrid->GetItemText(row, MW::Col::OptionType));
+        SetFieldText(p.bookType, gHandler.MarketTypeToText(kind));
+        p.source = kSourceMarketWatch;
+    }
+    return 1;
 }
 
 bool CMarketWatch::GetUserQuantities(int32_t token, double& buy, double& sell) {

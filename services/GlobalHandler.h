@@ -39,6 +39,8 @@ struct BlockDescriptor;
 struct LegQuotePair;
 struct MessageHeader;
 struct SpreadQuote;
+class CMDIChild;
+struct MwListRecord;
 namespace win {
 class CMsgTarget;
 }
@@ -630,6 +632,60 @@ public:
     void RestoreUserDatabase(int market) const;
     // Set by the first RestoreCommonDatabase of the run; the sign-on flow tries it only once.
     std::atomic<int> m_bCommonRestoreTried{0};
+
+    // --- usable windows, the market watch's frame and store rows, the option chain's tests ---
+    // The window operations and the user value are implemented by the shell
+    // (shell/GlobalHandlerWindowChecks.cpp), the rest in GlobalHandlerChain.cpp.
+    // A window is usable when its pointer is that of a live message target; the pointer is
+    // looked up, never followed, so the stale pointer of a deleted window is not usable.
+    bool IsValidWindow(const win::CMsgTarget* window) const;
+    // Usable and shown on screen (GUI thread).
+    bool IsWindowShown(const win::CMsgTarget* window) const;
+    // The child frame of the first visible market watch when the view and its frame are both
+    // usable; null otherwise.
+    CMDIChild* GetVisibleMarketWatchFrame() const;
+    // The selected row of the first visible market watch: its contract and row kind (-1 with no
+    // market watch shown), its token (nothing written then), and the price text a buy (side 1)
+    // or sell (side 2) order takes from a spread or cross-currency row (empty otherwise).
+    int GetSelContractFromMW(ContractDescriptor& out) const;
+    void GetSelTokenFromMW(std::int32_t& token) const;
+    void GetSelSpreadPriceFromMW(QString& out, int side) const;
+    void GetSelCrossPriceFromMW(QString& out, int side) const;
+    // Writes the market's user value "DefaultFromMW": "1" while order presets come from the
+    // market watch, else "0". 1 when it was written.
+    int SaveDefaultFromMW(int market) const;
+    // A row read from the market-watch store is kept when its token is above 0, its second
+    // token 0 or more, its kind 1 to 7, its market-watch number 0 to the number of market
+    // watches, its row flag 0 to 3 and its row 0 to 500; a null row is refused.
+    bool IsValidMarketWatchRow(const MwListRecord* row) const;
+    // The option chain's tests of a contract record (a null record answers false).
+    bool IsTextOne(QByteArrayView text) const; // the text is "1"
+    bool IsRecordFlagOne(const ContractRecord* record) const;
+    bool IsThree(int value) const;
+    // The status of market entry n (0 to 3) is 3.
+    bool IsMarketStatusThree(const ContractRecord* record, int n) const;
+    bool IsNotZeroChar(char c) const;
+    // The eligibility of market entry 0 is not "0".
+    bool IsFirstEligible(const ContractRecord* record) const;
+    // Host time of 00:00 of today's exchange date; 1, or 0 when the date cannot be formed.
+    int GetTodayHostDate(qint64& out) const;
+    // Start is set, start <= today, and end is unset or today < end.
+    bool IsTodayInWindow(qint64 start, qint64 end) const;
+    bool IsTodayInRecordWindow(const ContractRecord* record) const;
+    int ReturnZero() const { return 0; }
+    // The domestic interest rate of the default asset record in percent; 0 without one.
+    double GetDefaultInterestRate() const;
+    // One contract of the option chain: its token and its underlying and option prices in units
+    // of 1e-7 (0 or less: not known yet).
+    struct ChainEntry {
+        std::int32_t token = 0;
+        double underlyingPrice = 0;
+        double optionPrice = 0;
+    };
+    // The implied volatility of a chain entry in percent, 0 when none is found. Missing prices
+    // are looked up (the underlying's index value or stored price, the option's stored price)
+    // and kept in the entry.
+    double ComputeChainImpliedVolatility(ChainEntry& entry) const;
 
     // --- window lookups, focus and small window operations ---
     // These walk the child frames and their views, which the shell owns: they are implemented

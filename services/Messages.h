@@ -60,6 +60,15 @@ inline constexpr uint32_t GridColumnsFitted = 1174;
 // To the window whose grid took a drop of contracts: add the dragged contracts (0, 0).
 inline constexpr uint32_t ContractsDropped = 1247;
 
+// Order entry (OpenOrPreset, 1250, opens or presets an order, trade or status window).
+// Order commands passed on to the window that carries them out itself (operation, 0): the
+// outstanding orders, previous trades and auction inquiries; the previous trades list; the
+// outstanding orders list; the spread outstanding orders.
+inline constexpr uint32_t InquiryOrderCommand = 1283;
+inline constexpr uint32_t PrevTradesListCommand = 1294;
+inline constexpr uint32_t OutstandingListCommand = 1296;
+inline constexpr uint32_t SpreadOutstandingCommand = 1298;
+
 // --- the application's menu commands ---
 // To a window a command opens or presets: open in a mode (mode, 0).
 inline constexpr uint32_t OpenWindow = 1250;

@@ -8,9 +8,12 @@
 #include "shell/HostCodes.h"
 #include "shell/RegistryKey.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtEndian>
+
+#include <algorithm>
 
 CAppData gApp;
 
@@ -74,6 +77,21 @@ const FontSpec kFonts[] = {
 };
 constexpr int kUserFontWeight = 500;
 
+// The fonts given an average character width as well (slot, pixels): their glyphs are narrowed
+// or widened to it, so that a field sized for them holds its characters.
+struct FontWidth {
+    int slot;
+    int width;
+};
+constexpr FontWidth kFontWidths[] = {{7, 22}, {14, 7}, {16, 6}};
+constexpr int kFullStretch = 100;
+constexpr int kMaxStretch = 4000;
+
+void ApplyAverageWidth(QFont& font, int width) {
+    const int average = QFontMetrics(font).averageCharWidth();
+    if (average > 0) font.setStretch(std::clamp(kFullStretch * width / average, 1, kMaxStretch));
+}
+
 // Screen scale: one over the 800 x 600 screen the window geometry is given for.
 constexpr float kXFactorPerPixel = 0.00125f;
 constexpr float kYFactorPerPixel = 0.0016666667f;
@@ -83,8 +101,20 @@ constexpr int kDefaultFrameTop = 40;
 constexpr int kDefaultFrameRight = 802;
 constexpr int kDefaultFrameBottomGap = 36;
 
+// "MS Sans Serif" is a proportional sans-serif face of fixed sizes: asked for a smaller height,
+// the original system gave its smallest size, 13 pixels, where a scalable font would shrink to
+// nothing; and a face found by its name kept its own family and pitch whatever was asked.
+constexpr char kFixedSizeFace[] = "MS Sans Serif";
+constexpr int kFixedSizeFaceSmallest = 13;
+constexpr int kFixedSizeFaceSmallestWidth = 5; // its average character width in that size
+
 QFont MakeFont(int height, int weight, bool italic, QFont::StyleHint hint, bool fixedPitch,
                const QString& face) {
+    if (face == QLatin1String(kFixedSizeFace)) {
+        height = std::max(height, kFixedSizeFaceSmallest);
+        hint = QFont::SansSerif;
+        fixedPitch = false;
+    }
     QFont font;
     if (!face.isEmpty()) font.setFamily(face);
     font.setStyleHint(hint);
@@ -281,6 +311,11 @@ void CAppData::CreateFonts() {
         m_pFonts[f.slot] = std::make_unique<QFont>(MakeFont(
             f.height, f.weight, f.italic, f.hint, f.fixedPitch, QString::fromLatin1(f.face)));
     }
+    for (const FontSpec& f : kFonts)
+        if (f.height < kFixedSizeFaceSmallest && QLatin1String(f.face) == kFixedSizeFace)
+            ApplyAverageWidth(*m_pFonts[f.slot], kFixedSizeFaceSmallestWidth);
+    for (const FontWidth& w : kFontWidths)
+        ApplyAverageWidth(*m_pFonts[w.slot], w.width);
     // Slots 15, 18 and 19 stay plain fonts until the user's font is made.
     for (auto& font : m_pFonts) {
         if (!font) font = std::make_unique<QFont>();

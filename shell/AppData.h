@@ -182,6 +182,8 @@ public:
     int m_nPreviousView = 1;
     int m_nResetView = 0;
     int m_bPresetFromMarketWatch = 1;
+    // Order entry: a multi-leg order the market watch started is open. GUI thread.
+    int m_bMultiLegEntryOpen = 0;
     std::array<std::unique_ptr<QFont>, kFontSlots> m_pFonts; // GUI thread
     WindowKindTable m_WindowKinds;          // locked inside: read by the network threads
     TxRoutingTable m_TxRouting;             // read-only after construction

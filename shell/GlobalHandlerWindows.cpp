@@ -8,7 +8,6 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
-#include "shell/CommandTargets.h"
 #include "shell/FrameRules.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
@@ -234,11 +233,8 @@ void CGlobalHandler::RefreshMarketWatchFrame(CMDIChildView* marketWatch) const {
 }
 
 int CGlobalHandler::GetMarketWatchSelectedRowKind() const {
-    CMDIChildView* watch = GetVisibleMarketWatch();
-    if (!watch) return kRowNoMarketWatch;
-    auto* rows = dynamic_cast<CSelectedRowSource*>(watch);
     ContractDescriptor contract{};
-    return rows ? rows->GetSelRowContract(contract) : 0;
+    return GetSelContractFromMW(contract);
 }
 
 int CGlobalHandler::IsFunctionAllowed(int functionId) const {

@@ -84,6 +84,28 @@ public:
 
     int m_nPendingSpreadSide = kNoSpreadSide;
 
+    // --- order-entry commands (orders/TraderAppOrders.cpp, with the order launcher) ---
+    // Each asks the window the command starts from to fill an order preset and has the order
+    // launcher open the window of the operation; an inquiry or book window that carries out the
+    // operation itself gets the command instead.
+    void OnBuyOrderEntry();
+    void OnSellOrderEntry();
+    // 0 when the option chain is not active (the caller goes on), else 1.
+    int BuyFromOptionChain();
+    int SellFromOptionChain();
+    void OnSpreadOrder();
+    int SpreadFromOptionChain();
+    void SpreadFromMarketWatch();
+    void OnOrderModification();
+    void OnOrderCancellation();
+    void OnQuickOrderCancellation();
+    void OnTradeModification();
+    void OnTradeCancellation();
+    void OnOrderStatus();
+    void OnSpreadOrderStatus();
+    // Runs the order-entry command of the id; false for any other id.
+    bool OnOrderCommand(int id);
+
 protected:
     // Every event of the main thread passes the main frame's idle watch while the current
     // market's idle time-out is set.

@@ -49,6 +49,10 @@ bool IsWindow(HWND hwnd) {
     return hwnd && detail::LookupHandle(hwnd).target != nullptr;
 }
 
+bool IsLiveTarget(const CMsgTarget* target) {
+    return target && detail::HasTarget(target);
+}
+
 DWORD GetWindowThreadId(HWND hwnd) {
     const detail::HandleEntry entry = detail::LookupHandle(hwnd);
     return entry.owner ? entry.owner->Id() : 0;

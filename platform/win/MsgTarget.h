@@ -69,6 +69,9 @@ private:
 
 // True when hwnd names a live target.
 bool IsWindow(HWND hwnd);
+// True when the pointer is that of a live target: it is looked for among the live handles and
+// never followed, so the stale pointer of a destroyed target is answered false.
+bool IsLiveTarget(const CMsgTarget* target);
 // The id of the thread that owns a live target, 0 for a dead handle.
 DWORD GetWindowThreadId(HWND hwnd);
 

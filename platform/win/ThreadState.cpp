@@ -379,6 +379,13 @@ HandleEntry LookupHandle(HWND hwnd) {
     return it == table.entries.end() ? HandleEntry{} : it->second;
 }
 
+bool HasTarget(const CMsgTarget* target) {
+    HandleTable& table = TheHandles();
+    std::shared_lock lock(table.mutex);
+    return std::any_of(table.entries.begin(), table.entries.end(),
+                       [target](const auto& item) { return item.second.target == target; });
+}
+
 void UnregisterHandlesOf(ThreadState* owner) {
     HandleTable& table = TheHandles();
     std::unique_lock lock(table.mutex);

@@ -122,6 +122,8 @@ struct HandleEntry {
 HWND RegisterHandle(CMsgTarget* target, ThreadState* owner);
 void UnregisterHandle(HWND hwnd);
 HandleEntry LookupHandle(HWND hwnd); // empty entry for a dead handle
+// True when a live handle names the target.
+bool HasTarget(const CMsgTarget* target);
 void UnregisterHandlesOf(ThreadState* owner);
 
 // Reports an exception that escaped a handler at the edge of the event loop.

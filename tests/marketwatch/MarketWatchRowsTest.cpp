@@ -48,6 +48,18 @@ protected:
         return watch->AddContractRow(KeyOf(token), row, 0, 1, 0, nullptr);
     }
     QString Cell(int row, int column) const { return grid->GetItemText(row, column); }
+    // Row 0 the option, row 1 the spread of the two futures with that leg type, row 2 their
+    // cross-currency pair, row 3 the asset.
+    void AddEachRowKind(int spreadType) {
+        ASSERT_EQ(Add(kOption, 0), 0);
+        ASSERT_EQ(watch->AddSpreadRow(1, kFuture, kFuture2, spreadType), 0);
+        CrossCurrContractRecord pair{};
+        ASSERT_EQ(gLocalDB->GetCrossCurrencyContractInfo(kFuture, kFuture2, &pair), 0);
+        watch->FillCrossCurrencyRow(2, pair, 3);
+        AssetRecord asset{};
+        ASSERT_EQ(gLocalDB->GetAssetInfoFromDB(kAsset, &asset), 0);
+        watch->FillAssetRow(3, asset);
+    }
 
     std::unique_ptr<Recorder> storeWindow;
     std::unique_ptr<Recorder> subscriptions;
@@ -204,14 +216,7 @@ TEST_F(MarketWatchRowsTest, EveryOccasionTellsTheStoreWindow) {
 }
 
 TEST_F(MarketWatchRowsTest, EachRowKindSubscribesAndUnsubscribes) {
-    ASSERT_EQ(Add(kOption, 0), 0);
-    ASSERT_EQ(watch->AddSpreadRow(1, kFuture, kFuture2, 1), 0);
-    CrossCurrContractRecord pair{};
-    ASSERT_EQ(gLocalDB->GetCrossCurrencyContractInfo(kFuture, kFuture2, &pair), 0);
-    watch->FillCrossCurrencyRow(2, pair, 3);
-    AssetRecord asset{};
-    ASSERT_EQ(gLocalDB->GetAssetInfoFromDB(kAsset, &asset), 0);
-    watch->FillAssetRow(3, asset);
+    AddEachRowKind(1);
     Deliver();
 
     const std::vector<Taken> contracts = subscriptions->Of(Msg::SubscribeContract);
@@ -399,4 +404,102 @@ TEST_F(MarketWatchRowsTest, RowWordsKeepTheirFields) {
         EXPECT_EQ(CMarketWatch::MarketTypeFromLetter(QString::fromLatin1(letter)), kind) << letter;
     EXPECT_EQ(CMarketWatch::GetRecordShort(kFuture, 1), 0);
     EXPECT_EQ(CMarketWatch::GetRecordShort(99999, 1), 0xFFFF);
+}
+
+TEST_F(MarketWatchRowsTest, OrderPresetsFromTheCurrentRow) {
+    AddEachRowKind(2);
+    for (int row : {0, 1}) {
+        grid->SetItemText(row, MW::Col::BuyVolume, QStringLiteral("30"), 0);
+        grid->SetItemText(row, MW::Col::BuyPrice, QStringLiteral("1.2000"), 0);
+        grid->SetItemText(row, MW::Col::SellVolume, QStringLiteral("25"), 0);
+        grid->SetItemText(row, MW::Col::SellPrice, QStringLiteral("1.2500"), 0);
+    }
+    const int legType = watch->GetLegType(1);
+
+    struct Case {
+        const char* what;
+        int row;
+        int16_t side, operation;
+        int loggedOn;
+        // Expected: contract texts, quantities and prices, second leg, source and leg type.
+        const char *book, *instrument, *symbol, *quantity, *price, *secondQuantity, *secondPrice,
+            *leg2Symbol;
+        int16_t source;
+        int legType;
+    };
+    const Case cases[] = {
+        {"buy takes the offer", 0, 1, 5, 1, "N", "OPTCUR", "USDINR", "25", "1.2500", "30", "1.2000",
+         "LEG2", 1, 0},
+        {"sell takes the bid", 0, 2, 5, 1, "N", "OPTCUR", "USDINR", "30", "1.2000", "25", "1.2500",
+         "LEG2", 1, 0},
+        {"spread order: both legs", 1, 1, 7, 1, "N", "FUTCUR", "USDINR", "25", "1.2500", "30",
+         "1.2000", "USDINR", 1, legType},
+        {"single order on a spread row: no contract", 1, 1, 5, 1, "", "", "", "25", "1.2500", "30",
+         "1.2000", "LEG2", 0, 0},
+        {"spread order while logged off: no contract", 1, 1, 7, 0, "", "", "", "25", "1.2500", "30",
+         "1.2000", "LEG2", 0, 0},
+        {"cross-currency order: legs and placeholders", 2, 1, 7, 1, "N", "FUTCUR", "", "ORD QTY",
+         "ORD PRC", "ORD QTY", "ORD PRC", "", 1, 0},
+        {"asset row: nothing of a contract", 3, 1, 5, 1, "", "", "", "", "0.0000", "", "0.0000", "",
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        gApp.m_Sessions[kMarketCD].m_bLoggedOn = c.loggedOn;
+        grid->SelectRow(c.row);
+        OrderPreset preset{};
+        preset.side = c.side;
+        preset.operation = c.operation;
+        SetFieldText(preset.instrument, QStringLiteral("OLD"));
+        SetFieldText(preset.symbol, QStringLiteral("OLD"));
+        SetFieldText(preset.leg2Symbol, QStringLiteral("LEG2"));
+        EXPECT_EQ(watch->GetOrderDefaults(&preset), 1) << c.what;
+        EXPECT_STREQ(preset.bookType, c.book) << c.what;
+        EXPECT_STREQ(preset.instrument, c.instrument) << c.what;
+        EXPECT_STREQ(preset.symbol, c.symbol) << c.what;
+        EXPECT_STREQ(preset.quantity, c.quantity) << c.what;
+        EXPECT_STREQ(preset.price, c.price) << c.what;
+        EXPECT_STREQ(preset.secondQuantity, c.secondQuantity) << c.what;
+        EXPECT_STREQ(preset.multiLegText, c.secondPrice) << c.what;
+        EXPECT_STREQ(preset.leg2Symbol, c.leg2Symbol) << c.what;
+        EXPECT_EQ(preset.source, c.source) << c.what;
+        EXPECT_EQ(preset.multiLegValue, c.legType) << c.what;
+    }
+    OrderPreset contract{};
+    contract.side = 1;
+    grid->SelectRow(0);
+    watch->GetOrderDefaults(&contract);
+    EXPECT_STREQ(contract.expiry, "29JAN2031");
+    EXPECT_STREQ(contract.optionType, "CE");
+    EXPECT_EQ(QString::fromLatin1(contract.strike), Cell(0, MW::Col::Strike));
+}
+
+TEST_F(MarketWatchRowsTest, TheHandlerReadsTheVisibleMarketWatchsRow) {
+    ASSERT_EQ(Add(kOption, 0), 0);
+    ASSERT_EQ(watch->AddSpreadRow(1, kFuture, kFuture2, 1), 0);
+    grid->SetItemText(1, MW::Col::SellPrice, QStringLiteral("0.0125"), 0);
+    grid->SetItemText(1, MW::Col::BuyPrice, QStringLiteral("0.0100"), 0);
+    grid->SelectRow(1);
+
+    ContractDescriptor descriptor{};
+    EXPECT_EQ(gHandler.GetSelContractFromMW(descriptor), MW::Kind::Spread);
+    EXPECT_EQ(gHandler.GetMarketWatchSelectedRowKind(), MW::Kind::Spread);
+    QString price;
+    gHandler.GetSelSpreadPriceFromMW(price, 1);
+    EXPECT_EQ(price, QStringLiteral("0.0125"));
+    gHandler.GetSelCrossPriceFromMW(price, 1);
+    EXPECT_EQ(price, QString());
+    grid->SelectRow(0);
+    int32_t token = 0;
+    gHandler.GetSelTokenFromMW(token);
+    EXPECT_EQ(token, kOption);
+
+    // With no market watch on screen: -1, empty prices, the token untouched.
+    watch->hide();
+    EXPECT_EQ(gHandler.GetSelContractFromMW(descriptor), -1);
+    price = QStringLiteral("x");
+    gHandler.GetSelSpreadPriceFromMW(price, 1);
+    EXPECT_EQ(price, QString());
+    token = 7;
+    gHandler.GetSelTokenFromMW(token);
+    EXPECT_EQ(token, 7);
 }

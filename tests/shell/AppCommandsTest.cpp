@@ -54,7 +54,7 @@ public:
     void SetDefaultPlacement() override {
         if (CMDIChild* frame = GetFrame()) frame->Placement().displayMode = kDisplayNormal;
     }
-    int GetSelRowContract(ContractDescriptor&) override { return rowKind; }
+    int GetSelRowContract(ContractDescriptor&) const override { return rowKind; }
     bool IsResultListUp() const override { return listUp; }
     void RunOnlineFilter(int messageWindow) override { filterFor = messageWindow; }
 

@@ -318,3 +318,15 @@ TEST_F(AppSettingsUser, ScreenScale) {
         EXPECT_EQ(RegValue(CdUser("9"), QStringLiteral("SM_CXSCREEN")), QStringLiteral("1024"));
     }
 }
+
+TEST_F(AppSettingsUser, DefaultFromMarketWatchIsSavedAsOneOrZero) {
+    SetSession(1, 42, 0, 0);
+    for (const int flag : {1, 0}) {
+        gApp.m_bDefaultFromMW = flag;
+        ASSERT_EQ(gHandler.SaveDefaultFromMW(1), 1);
+        EXPECT_EQ(RegValue(CdUser("42"), QStringLiteral("DefaultFromMW")),
+                  QLatin1String(flag ? "1" : "0"));
+    }
+    // A market without a session has no user key to write.
+    EXPECT_EQ(gHandler.SaveDefaultFromMW(2), 0);
+}

@@ -205,4 +205,26 @@ TEST_F(WindowLookupsTest, SmallWindowOperations) {
     EXPECT_EQ(gApp.m_FocusList.size(), 1u);
 }
 
+TEST_F(WindowLookupsTest, UsableWindowsAndTheVisibleMarketWatchFrame) {
+    EXPECT_FALSE(gHandler.IsValidWindow(nullptr));
+    EXPECT_EQ(gHandler.GetVisibleMarketWatchFrame(), nullptr);
+    CMDIChild* watch = MakeFrame(ViewOf<kWndMarketWatch>(), kWndMarketWatch);
+    const win::CMsgTarget* view = watch->GetView();
+    EXPECT_TRUE(gHandler.IsValidWindow(view));
+    EXPECT_TRUE(gHandler.IsWindowShown(view));
+    EXPECT_EQ(gHandler.GetVisibleMarketWatchFrame(), watch);
+
+    watch->QMdiSubWindow::setVisible(false);
+    EXPECT_TRUE(gHandler.IsValidWindow(view));
+    EXPECT_FALSE(gHandler.IsWindowShown(view));
+    EXPECT_EQ(gHandler.GetVisibleMarketWatchFrame(), nullptr);
+
+    // The pointers of a deleted window are looked up, never followed.
+    const win::CMsgTarget* frame = watch;
+    delete watch;
+    EXPECT_FALSE(gHandler.IsValidWindow(view));
+    EXPECT_FALSE(gHandler.IsWindowShown(view));
+    EXPECT_FALSE(gHandler.IsValidWindow(frame));
+}
+
 } // namespace

@@ -1,0 +1,45 @@
+#include "orders/PresetText.h"
+
+#include "services/GlobalHandler.h"
+
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr char kNoSeries[] = "XX";
+constexpr char kNoOptionType[] = "XX";
+constexpr char kNoStrike[] = "-1";
+constexpr std::int32_t kNone = -1;
+constexpr std::int16_t kAnyLevel = -1;
+
+} // namespace
+
+bool ReadsAsZero(QByteArrayView text) {
+    const QByteArray copy = text.toByteArray(); // NUL-terminated for strtod
+    return std::strtod(copy.constData(), nullptr) == 0.0;
+}
+
+ContractKey PresetContractKey(const OrderPreset& preset) {
+    ContractKey key{};
+    SetFixedText(key.instrumentName, FixedText(preset.instrument));
+    SetFixedText(key.symbol, FixedText(preset.symbol));
+    const QByteArrayView series = FixedText(preset.series);
+    SetFixedText(key.series, series.isEmpty() ? QByteArrayView(kNoSeries) : series);
+    const QByteArray expiry = FixedText(preset.expiry).toByteArray();
+    key.expiryDate = expiry.isEmpty()
+                         ? kNone
+                         : std::int32_t(gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(
+                               nullptr, expiry.constData(), nullptr, nullptr)));
+    QByteArray strike = FixedText(preset.strike).toByteArray();
+    key.strikePrice = kNone;
+    if (!strike.isEmpty() && strike != kNoStrike && gHandler.ToImpliedDecimalText(strike)) {
+        const long long units = std::strtoll(strike.constData(), nullptr, 10);
+        if (units >= 0 && units <= std::numeric_limits<std::int32_t>::max())
+            key.strikePrice = std::int32_t(units);
+    }
+    const QByteArrayView optionType = FixedText(preset.optionType);
+    SetFixedText(key.optionType, optionType.isEmpty() ? QByteArrayView(kNoOptionType) : optionType);
+    key.caLevel = kAnyLevel;
+    return key;
+}

@@ -1,0 +1,220 @@
+#pragma once
+
+// What the order-entry tests share: a local database that answers the instrument and contract
+// lookups from tables of the test, views that stand for the windows a preset is posted to and
+// record what reaches them, message boxes answered by a responder, and a fixture that leaves
+// the application data, the launcher and the sessions as it found them.
+
+#include "localdb/LocalDB.h"
+#include "orders/OrderLauncher.h"
+#include "orders/PresetCodes.h"
+#include "orders/PresetText.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/WinMessages.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/CommandTargets.h"
+#include "shell/MDIChildView.h"
+#include "shell/MainFrameAccess.h"
+#include "tests/support/Sandbox.h"
+
+#include <QCoreApplication>
+#include <QMdiArea>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Instruments and contracts kept in memory.
+class FakeLocalDB : public CLocalDB {
+public:
+    int16_t GetInstrumentInfo(InstrumentName name, InstrumentRecord* out) override {
+        for (const InstrumentRecord& rec : instruments)
+            if (FixedText(rec.instrumentName) == FixedText(name.name)) {
+                *out = rec;
+                return 0;
+            }
+        return 2;
+    }
+    int16_t GetAllInstruments(std::vector<InstrumentRecord>& list) override {
+        list = instruments;
+        return 0;
+    }
+    int16_t GetSecRecordByDescriptor(ContractKey key, ContractRecord* out, int16_t) override {
+        lastKey = key;
+        for (const ContractRecord& rec : contracts)
+            if (FixedText(rec.symbol) == FixedText(key.symbol) &&
+                FixedText(rec.instrumentName) == FixedText(key.instrumentName)) {
+                *out = rec;
+                return 0;
+            }
+        return -2;
+    }
+
+    void AddInstrument(const char* name, int16_t id) {
+        InstrumentRecord rec{};
+        SetFixedText(rec.instrumentName, name);
+        rec.instrumentId = id;
+        instruments.push_back(rec);
+    }
+    // A contract with its minimum lot (offset 84) and regular lot.
+    void AddContract(const char* instrument, const char* symbol, int32_t minimumLot,
+                     int32_t regularLot) {
+        ContractRecord rec{};
+        SetFixedText(rec.instrumentName, instrument);
+        SetFixedText(rec.symbol, symbol);
+        rec.contractValue = minimumLot;
+        rec.regularLot = regularLot;
+        contracts.push_back(rec);
+    }
+
+    std::vector<InstrumentRecord> instruments;
+    std::vector<ContractRecord> contracts;
+    ContractKey lastKey{};
+};
+
+// A window of a kind that takes presets: it keeps every preset posted to it. As a market watch
+// its selected row is of the row kind set.
+class PresetTarget : public CMDIChildView, public CSelectedRowSource {
+public:
+    explicit PresetTarget(int kind) {
+        m_nWindowKind = kind;
+        OnMessage(Msg::OpenOrPreset, [this](win::WPARAM w, win::LPARAM l) {
+            std::uint8_t* data = nullptr;
+            if (gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock)) {
+                OrderPreset preset;
+                std::memcpy(&preset, data, sizeof preset);
+                presets.push_back(preset);
+                subCodes.push_back(int(win::LOWORD(std::uint32_t(w))));
+                gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+            }
+            return 0;
+        });
+        for (const win::UINT m : {Msg::InquiryOrderCommand, Msg::PrevTradesListCommand,
+                                  Msg::OutstandingListCommand, Msg::SpreadOutstandingCommand})
+            OnMessage(m, [this, m](win::WPARAM w, win::LPARAM) {
+                commands.push_back({int(m), int(w)});
+                return 0;
+            });
+    }
+    // The window's selection as an order command asks for it.
+    int GetOrderDefaults(OrderPreset* preset) override {
+        asked.push_back(*preset);
+        return fill ? fill(*preset) : 0;
+    }
+    int GetSelRowContract(ContractDescriptor&) const override { return rowKind; }
+    std::vector<OrderPreset> presets;
+    std::vector<int> subCodes;
+    int rowKind = 1;
+    std::vector<std::pair<int, int>> commands; // message, operation
+    std::vector<OrderPreset> asked;
+    std::function<int(OrderPreset&)> fill;
+};
+
+// The main frame as order entry sees it: an MDI area for the frames the window creators make,
+// and a record of the commands posted to it.
+class OrdersMain : public win::CMsgTarget, public CMainFrameAccess {
+public:
+    OrdersMain() {
+        area.resize(1024, 600);
+        OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
+            commands.push_back(int(w));
+            return 0;
+        });
+    }
+    QWidget* MainWindow() const override { return nullptr; }
+    QMdiArea* MdiArea() const override { return const_cast<QMdiArea*>(&area); }
+    int ToolbarWindowHeight() const override { return 0; }
+    bool IsToolbarVisible() const override { return false; }
+    bool IsToolbarDocked() const override { return false; }
+    bool HasMenu() const override { return false; }
+    void SetMenuShown(bool) override {}
+    int MenuBarHeight() const override { return 0; }
+
+    QMdiArea area;
+    std::vector<int> commands;
+};
+
+class OrdersFixture : public Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        main = std::make_unique<win::Final<OrdersMain>>();
+        main->CreateHandle();
+        gApp.m_pMainFrame = main.get();
+        boxes = std::make_unique<win::CMessageBoxResponder>();
+        db = new FakeLocalDB;
+        gLocalDB = db;
+        db->AddInstrument("FUTCUR", 201);
+        db->AddInstrument("FUTIRT", 202);
+        db->AddInstrument("OPTCUR", 1001);
+        db->AddInstrument("UNDCUR", 50);
+        ResetState();
+    }
+    void TearDown() override {
+        targets.clear();
+        ResetState();
+        gLocalDB = nullptr;
+        delete db;
+        boxes.reset();
+        gApp.m_pMainFrame = nullptr;
+        main.reset(); // with the frames the creators made
+        Sandbox::TearDown();
+    }
+    static void ResetState() {
+        DeleteOrderLauncher();
+        for (CMarketSession& s : gApp.m_Sessions)
+            s.Reset();
+        gApp.m_nCurrentMarket = kMarketCD;
+        gApp.m_bPresetFromMarketWatch = 1;
+        gApp.m_FocusHistory.clear();
+    }
+
+    // The currency-derivatives market logged on by member "M1234" with a default lot of 7.
+    static void LogOnCd() {
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_bLoggedOn = 1;
+        SetFixedText(s.m_szMemberId, "M1234");
+        s.m_nSysInts48[0] = 7;
+    }
+
+    // A window of the kind in the kind's next slot; shown when asked.
+    PresetTarget* AddTarget(int kind, bool shown, bool free) {
+        auto target = std::make_unique<win::Final<PresetTarget>>(kind);
+        target->CreateHandle();
+        const int slot = gApp.m_WindowKinds.Register(kind, target.get());
+        gApp.m_WindowKinds.SetFree(kind, slot, free);
+        if (shown) target->show();
+        targets.push_back(std::move(target));
+        return static_cast<PresetTarget*>(targets.back().get());
+    }
+
+    static void Deliver() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+
+    static OrderPreset Preset(int16_t operation, int16_t side = PresetSide::kBuy) {
+        OrderPreset p{};
+        p.operation = operation;
+        p.side = side;
+        return p;
+    }
+
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> out;
+        for (const win::MessageBoxRecord& b : boxes->Boxes())
+            out.push_back(b.text.toStdString());
+        return out;
+    }
+
+    std::unique_ptr<win::Final<OrdersMain>> main;
+    FakeLocalDB* db = nullptr;
+    std::unique_ptr<win::CMessageBoxResponder> boxes;
+    std::vector<std::unique_ptr<CMDIChildView>> targets;
+};
