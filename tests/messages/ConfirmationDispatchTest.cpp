@@ -8,6 +8,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/WindowKinds.h"
+#include "tests/messages/ConfirmationMessages.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/platform/WinTestSupport.h"
 
@@ -42,31 +43,9 @@ protected:
         MessageAreaTest::TearDown();
     }
 
-    template <std::size_t N> static void Put(char (&field)[N], const char* text) {
-        std::memset(field, ' ', N);
-        std::memcpy(field, text, std::min(N, std::strlen(text)));
-    }
     // A DAY buy of 100 USDINR futures at 74.5, order 1234, in the book given.
     static OrderMessage Order(int16_t code, int16_t bookType = 1) {
-        OrderMessage m{};
-        m.header.transCode = code;
-        m.header.length = int16_t(sizeof m);
-        m.header.logTime = At(10, 15, 30);
-        Put(m.contract.instrument, "FUTCUR");
-        Put(m.contract.symbol, "USDINR");
-        m.contract.strike = ToWire(int32_t(-1));
-        Put(m.contract.optionType, "XX");
-        m.dOrderNumber = ToWire(1234.0);
-        m.iBookType = ToWire(bookType);
-        m.iBuySell = ToWire(int16_t(1));
-        m.lVolume = m.lTotalVolRemaining = ToWire(int32_t(100));
-        m.lPrice = ToWire(int32_t(745000000));
-        m.terms[0] = OrderTerms::kDay;
-        m.cOpenClose = 'O';
-        Put(m.cBrokerId, "M0001");
-        Put(m.cParticipant, "M0001");
-        m.iProClient = ToWire(int16_t(2));
-        return m;
+        return msgtest::DayBuy(code, bookType, At(10, 15, 30));
     }
     template <class M> static QByteArray Bytes(const M& m) {
         return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
@@ -173,18 +152,18 @@ TEST_F(ConfirmationDispatchTest, TradesAndSpreadOrdersPostTheirSlipsAndADuplicat
     trade.header.transCode = 2222;
     trade.header.length = int16_t(sizeof trade);
     trade.dOrderNumber = ToWire(555.0);
-    Put(trade.cBrokerId, "M0001");
-    Put(trade.cAccount, "M0001");
+    msgtest::Put(trade.cBrokerId, "M0001");
+    msgtest::Put(trade.cAccount, "M0001");
     trade.iBuySell = ToWire(int16_t(1));
     trade.lFillNumber = ToWire(int32_t(91));
     trade.lFillQty = ToWire(int32_t(2));
     trade.lTradeTime = ToWire(At(11, 0, 0));
-    Put(trade.contract.instrument, "FUTCUR");
-    Put(trade.contract.symbol, "USDINR");
+    msgtest::Put(trade.contract.instrument, "FUTCUR");
+    msgtest::Put(trade.contract.symbol, "USDINR");
     trade.contract.strike = ToWire(int32_t(-1));
-    Put(trade.contract.optionType, "XX");
+    msgtest::Put(trade.contract.optionType, "XX");
     trade.cBookType = '1';
-    Put(trade.cParticipant, "M0001");
+    msgtest::Put(trade.cParticipant, "M0001");
 
     MessageFlags flags = 0;
     MessageRecord r = Format(Bytes(trade), &flags);

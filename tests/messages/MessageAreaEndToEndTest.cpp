@@ -11,6 +11,7 @@
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
 #include "tests/hostsim/ScenarioFiles.h"
+#include "tests/messages/ConfirmationMessages.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/TradeStorm.h"
@@ -113,10 +114,6 @@ protected:
         gHandler.SwapMessageHeader(&m.header);
         return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
     }
-    template <std::size_t N> static void Put(char (&field)[N], const char* text) {
-        std::memset(field, ' ', N);
-        std::memcpy(field, text, std::min(N, std::strlen(text)));
-    }
 
     static constexpr char kLive[] = "11:00:00  M/C :4  ";
     wintest::Watchdog watchdog{"the message-area download"};
@@ -188,25 +185,8 @@ TEST_F(MessageAreaEndToEndTest, AnOrdersConfirmationAndTradeBecomeRecordsLinesAn
     Download(1);
 
     // The host confirms a DAY buy of 100 and then fills it whole.
-    OrderMessage order{};
-    order.header.transCode = 2073;
-    order.header.length = int16_t(sizeof order);
-    order.header.logTime = At(11, 0, 5);
+    OrderMessage order = msgtest::DayBuy(2073, 1, At(11, 0, 5));
     order.header.reserved2[15] = 4; // machine 4
-    Put(order.contract.instrument, "FUTCUR");
-    Put(order.contract.symbol, "USDINR");
-    order.contract.strike = ToWire(int32_t(-1));
-    Put(order.contract.optionType, "XX");
-    order.dOrderNumber = ToWire(1234.0);
-    order.iBookType = ToWire(int16_t(1));
-    order.iBuySell = ToWire(int16_t(1));
-    order.lVolume = order.lTotalVolRemaining = ToWire(int32_t(100));
-    order.lPrice = ToWire(int32_t(745000000));
-    order.terms[0] = OrderTerms::kDay;
-    order.cOpenClose = 'O';
-    Put(order.cBrokerId, "M0001");
-    Put(order.cParticipant, "M0001");
-    order.iProClient = ToWire(int16_t(2));
     TradeMessage trade = TradeStorm::Fill(1234, 77, 1);
     trade.header.reserved2[15] = 4;
     trade.lVolume = ToWire(int32_t(100));
