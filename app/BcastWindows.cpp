@@ -3,6 +3,7 @@
 #include "comm/BcastRelayWnd.h"
 #include "comm/BcastSubscriptionWnd.h"
 #include "localdb/BcastDBHandlers.h"
+#include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -41,6 +42,11 @@ public:
     const HolidayList* Holidays() const override { return &gApp.m_HolidayList; }
     // Stand-in until the options chain is built: no options chain takes broadcasts, so none
     // counts as visible.
+
+    // The ticker broadcast's records go to the currency-derivatives ticker.
+    void HandTickerRecord(win::HWND ticker, std::span<const uint8_t> record, int market) override {
+        if (market == kMarketCD) CFOTicker::HandRecord(ticker, record);
+    }
 };
 
 CAppSubscriptionSite s_site;

@@ -1,6 +1,7 @@
 #include "app/SessionServices.h"
 
 #include "localdb/LocalDB.h"
+#include "platform/win/MsgTarget.h"
 #include "responses/HostTransaction.h"
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
@@ -9,17 +10,21 @@
 
 void InstallSessionServices() {
     HostTransactionInputs in;
+    // What the order requests carry of the currency-derivatives session.
     in.session = [] {
         const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
         HostSession s;
-        s.userId = cd.m_nUserId;
+        s.userId = cd.m_nUserIdCopy;
         s.branchId = cd.m_nBranch;
         s.userType = cd.m_nUserType;
         s.restrictionClass = int16_t(gApp.GetRestrictionClass());
         s.normalMarketStatus = cd.m_nMarketStatus[0];
+        // The member's code is its broker id too.
         std::memcpy(s.tradingMember, cd.m_szMemberId, 5);
         std::memcpy(s.brokerId, cd.m_szMemberId, 5);
         s.marketWord = cd.m_nTradingParams[0];
+        s.logonKind = cd.m_nLogonKind;
+        s.signOnFlag = cd.m_nSignOnFlags[3]; // bit 0x10 of the sign-on reply's flags
         return s;
     };
     in.interactiveWindow = []() -> const win::CMsgTarget* {
@@ -29,18 +34,19 @@ void InstallSessionServices() {
         std::vector<uint32_t> watches;
         const WindowKindTable::Snapshot live = gApp.m_WindowKinds.Windows(kWndMarketWatch);
         for (int i = 0; i < live.count; ++i)
-            if (win::IsWindow(live.handles[size_t(i)])) watches.push_back(live.handles[size_t(i)]);
+            if (win::IsWindow(live.handles[std::size_t(i)]))
+                watches.push_back(live.handles[std::size_t(i)]);
         return watches;
     };
-    // The last request number is the user's unique sequence number in the local database.
+    // The last request number is the user's unique sequence number in the local database. The
+    // posting of a request stores each new number there before the request leaves, so the
+    // counter has nothing more to write.
     in.requestCounter = [] {
         int32_t number = 0;
         if (gLocalDB) gLocalDB->GetUniqueSeqNo(&number, kMarketCD);
         return number;
     };
-    in.setRequestCounter = [](int32_t number) {
-        if (gLocalDB) gLocalDB->StoreUniqueSeqNo(number, kMarketCD);
-    };
+    in.setRequestCounter = [](int32_t) {};
     GetHostTransaction()->SetInputs(std::move(in));
 }
 

@@ -1,6 +1,7 @@
 #include "app/BcastWindows.h"
 #include "app/SessionServices.h"
 #include "app/StartupOptions.h"
+#include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
 #include "orders/OrderCommands.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
     win::InstallWidgetPresenter();
     win::InstallKeyStateTracker();
     InstallMarketWatchWindows();
+    InstallTickerWindows();
     InstallMessageArea();
     InstallOrderWindows();
     InstallBroadcastWindows();

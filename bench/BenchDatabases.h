@@ -4,8 +4,12 @@
 // and one user's individual database (slot 1) made from the real schemas and opened through
 // gLocalDB on the tasks of the calling thread. A setup that fails aborts the benchmark.
 
+#include "localdb/AssetRecords.h"
 #include "localdb/DbFileGroups.h"
+#include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
+#include "localdb/RecordText.h"
+#include "localdb/SecurityRecords.h"
 #include "localdb/ThreadTasks.h"
 
 #include <QDir>
@@ -42,3 +46,36 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// The i-th of a run of currency futures on asset 1 from a first token, each expiring a day
+// after the one before.
+inline ContractRecord BenchFuture(int32_t firstToken, int i) {
+    ContractRecord c{};
+    c.token = firstToken + i;
+    c.assetToken = 1;
+    SetFieldText(c.instrumentName, "FUTCUR");
+    SetFieldText(c.symbol, "USDINR");
+    SetFieldText(c.series, "XX");
+    SetFieldText(c.optionType, "XX");
+    c.expiryDate = 1600000000 + i * 86400;
+    c.strikePrice = -1;
+    c.priceDecimals = 4;
+    return c;
+}
+
+// The futures' instrument (201, FUTCUR) and their asset (token 1, USDINR) at a deal price: a new
+// contract is taken only with its asset.
+inline void StageFuturesAsset(int32_t dealPrice) {
+    InstrumentRecord future{};
+    future.instrumentId = 201;
+    SetFieldText(future.instrumentName, "FUTCUR");
+    AssetRecord asset{};
+    asset.token = 1;
+    asset.dealPrice = dealPrice;
+    SetFieldText(asset.name, "USDINR");
+    asset.multiplier = 1000;
+    asset.precision = 4;
+    if (gLocalDB->WriteInstrumentRecord(201, future, 0) != 0 ||
+        gLocalDB->InitialiseAssetDB(asset, 0) != 0)
+        std::abort();
+}

@@ -115,7 +115,7 @@ struct Stage {
             std::memcpy(c.instrumentName, "FUTCUR", 6);
             std::memcpy(c.symbol, "USDINR", 6);
             std::memcpy(c.optionType, "XX", 2);
-            c.expiryDate = 2000000000;
+            c.expiryDate = 2000000000 + i * 86400; // contracts differ by their key, not only token
             c.strikePrice = -1;
             if (gLocalDB->UpdateContractFromHost(c, 0) != 0) std::abort();
         }

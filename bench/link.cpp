@@ -6,6 +6,7 @@
 // the time of one iteration is the latency of one request.
 
 #include "bench/BenchExchange.h"
+#include "bench/BenchSocket.h"
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
 #include "comm/PacketFramer.h"
@@ -18,14 +19,10 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -136,31 +133,12 @@ void LinkRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(LinkRoundTrip)->UseRealTime();
 
-// Reads one framed packet from a blocking socket; false at its end.
-bool ReadPacket(int fd, uint8_t* packet) {
-    auto readAll = [fd](uint8_t* to, int length) {
-        for (int got = 0; got < length;) {
-            const ssize_t n = ::recv(fd, to + got, size_t(length - got), 0);
-            if (n <= 0) return false;
-            got += int(n);
-        }
-        return true;
-    };
-    if (!readAll(packet, 2)) return false;
-    const int length = (packet[0] << 8) | packet[1];
-    return length >= 2 && length <= CPacketFramer::kBufferSize && readAll(packet + 2, length - 2);
-}
+using BenchSocket::ReadPacket;
 
 void BareRoundTrip(benchmark::State& state) {
     Exchange exchange;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(exchange.port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    const int fd = BenchSocket::Connect(exchange.port);
+    if (fd < 0) {
         state.SkipWithError("no connection to the simulator");
         return;
     }

@@ -47,29 +47,10 @@ struct Stage {
         const auto check = [](int16_t result) {
             if (result != 0) std::abort();
         };
-        InstrumentRecord future{};
-        future.instrumentId = 201;
-        SetFieldText(future.instrumentName, QStringLiteral("FUTCUR"));
-        check(gLocalDB->WriteInstrumentRecord(201, future, 0));
-        // The contracts' underlying: a new contract is taken only with its asset.
-        AssetRecord asset{};
-        asset.token = 1;
-        SetFieldText(asset.name, QStringLiteral("USDINR"));
-        asset.multiplier = 1000;
-        asset.precision = 4;
-        check(gLocalDB->InitialiseAssetDB(asset, 0));
+        StageFuturesAsset(0);
         std::vector<MarketWatchStoreFile::Line> lines;
         for (int i = 0; i < kWatches * kRowsEach; ++i) {
-            ContractRecord c{};
-            c.token = kFirstToken + i;
-            c.assetToken = 1;
-            SetFieldText(c.instrumentName, QStringLiteral("FUTCUR"));
-            SetFieldText(c.symbol, QStringLiteral("USDINR"));
-            SetFieldText(c.series, QStringLiteral("XX"));
-            SetFieldText(c.optionType, QStringLiteral("XX"));
-            c.expiryDate = 1600000000 + i * 86400;
-            c.strikePrice = -1;
-            c.priceDecimals = 4;
+            const ContractRecord c = BenchFuture(kFirstToken, i);
             check(gLocalDB->UpdateContractFromHost(c, 0));
             lines.push_back({0, 1 + i / kRowsEach, i % kRowsEach, 1, c.token, 0, 0});
         }

@@ -6,6 +6,7 @@
 // receiver owns the delivery (wParam of 1225 and 1625) and the pooled message copy (lParam).
 
 #include "platform/win/Win.h"
+#include "services/SpreadQuote.h"
 
 #include <array>
 #include <cstdint>
@@ -52,12 +53,56 @@ struct DerivedQuote {
     double crossLastPrice = 0;
 };
 
+// The lists are shared by the deliveries of one broadcast to several windows, and never
+// changed once posted.
 struct BcastDelivery {
-    std::unique_ptr<std::vector<SubscriptionEntry>> entries; // null: derived quotes only
-    std::unique_ptr<std::vector<DerivedQuote>> quotes;       // null: none
+    std::shared_ptr<const std::vector<SubscriptionEntry>> entries; // null: derived quotes only
+    std::shared_ptr<const std::vector<DerivedQuote>> quotes;       // null: none
     int16_t market = 0;
 };
 
 // Gives back what a receiver of 1225 or 1625 owns: the delivery (wParam) and the pooled message
 // copy (lParam). Either may be 0.
 void ReleaseDelivery(win::WPARAM delivery, win::LPARAM block);
+
+// The market kind a market type of a market-picture record serves: 1 and 2 regular, 5 odd lot,
+// 6 spot, 7 auction; 0 for none.
+inline int32_t KindOfMarketType(int32_t type) {
+    switch (type) {
+    case 1:
+    case 2:
+        return 1;
+    case 5:
+        return 2;
+    case 6:
+        return 3;
+    case 7:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// The derived quote of a spread or cross-currency pair from its computed quote; the tokens,
+// kind and spread value are the quote's own.
+inline DerivedQuote DerivedQuoteOf(const SpreadQuote& q) {
+    DerivedQuote d;
+    d.firstToken = q.token1;
+    d.secondToken = q.token2;
+    d.kind = kSpreadQuoteKind;
+    d.spreadValue = q.lastPriceDifference;
+    d.buyPrice2 = q.syntheticBuyPrice;
+    d.buyQuantity2 = q.syntheticBuyQuantity;
+    d.sellPrice2 = q.syntheticSellPrice;
+    d.sellQuantity2 = q.syntheticSellQuantity;
+    d.buyPrice3 = q.buyEdge;
+    d.buyQuantity3 = q.buyEdgeQuantity;
+    d.sellPrice3 = q.sellEdge;
+    d.sellQuantity3 = q.sellEdgeQuantity;
+    d.crossBuyPrice = q.buyRatio;
+    d.crossBuyQuantity = q.buyRatioQuantity;
+    d.crossSellPrice = q.sellRatio;
+    d.crossSellQuantity = q.sellRatioQuantity;
+    d.crossLastPrice = q.lastPriceRatio;
+    return d;
+}

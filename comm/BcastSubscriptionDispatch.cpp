@@ -100,16 +100,6 @@ constexpr int kCurrent = 52;
 constexpr int kEnd = 76;
 } // namespace AssetValue
 
-int32_t I32(const uint8_t* m, int at) {
-    int32_t v;
-    std::memcpy(&v, m + at, sizeof v);
-    return v;
-}
-int16_t I16(const uint8_t* m, int at) {
-    int16_t v;
-    std::memcpy(&v, m + at, sizeof v);
-    return v;
-}
 // Turns wire-order fields into local order in place.
 void Local32(uint8_t* m, int at) {
     const int32_t v = int32_t(Wire::GetU32(m + at));
@@ -118,23 +108,6 @@ void Local32(uint8_t* m, int at) {
 void Local16(uint8_t* m, int at) {
     const int16_t v = Wire::GetI16(m + at);
     std::memcpy(m + at, &v, sizeof v);
-}
-
-// Market kind of a market type: 1 and 2 regular, 5 odd lot, 6 spot, 7 auction; 0 for none.
-int32_t KindOfMarketType(int32_t type) {
-    switch (type) {
-    case 1:
-    case 2:
-        return 1;
-    case 5:
-        return 2;
-    case 6:
-        return 3;
-    case 7:
-        return 4;
-    default:
-        return 0;
-    }
 }
 
 double PercentChange(int32_t last, int32_t previousClose) {
@@ -222,12 +195,11 @@ win::LRESULT CBcastSubscriptionWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM 
 
 void CBcastSubscriptionWnd::HandleBroadcast(std::span<uint8_t> message, int market) {
     m_nMarket = market;
-    int16_t code = 0;
-    std::memcpy(&code, message.data() + offsetof(MessageHeader, transCode), sizeof code);
+    const int16_t code = ReadAt<int16_t>(message.data(), offsetof(MessageHeader, transCode));
     const bool cd = market == kMarketCD;
     switch (code) {
     case TransCode::MarketWatchQuoteReply:
-        m_pEntries = std::make_unique<std::vector<SubscriptionEntry>>();
+        m_pEntries = std::make_shared<std::vector<SubscriptionEntry>>();
         break;
     case TransCode::UnderlyingOpenInterest:
         OnOpenInterest(message);
@@ -263,21 +235,21 @@ void CBcastSubscriptionWnd::HandleBroadcast(std::span<uint8_t> message, int mark
 }
 
 std::vector<SubscriptionEntry>& CBcastSubscriptionWnd::Entries() {
-    if (!m_pEntries) m_pEntries = std::make_unique<std::vector<SubscriptionEntry>>();
+    if (!m_pEntries) m_pEntries = std::make_shared<std::vector<SubscriptionEntry>>();
     return *m_pEntries;
 }
 
 void CBcastSubscriptionWnd::OnOpenInterest(std::span<uint8_t> m) {
     uint8_t* d = m.data();
     Local16(d, kOpenInterestCountAt);
-    const int count = I16(d, kOpenInterestCountAt);
+    const int count = ReadAt<int16_t>(d, kOpenInterestCountAt);
     if (count < 0 || kHeader + qsizetype(count) * kOpenInterestRecord > qsizetype(m.size())) return;
     for (int i = 0; i < count; ++i) {
         const int at = kHeader + i * kOpenInterestRecord;
         Local32(d, at);
         Local32(d, at + 4);
-        const int32_t token = I32(d, at);
-        const int32_t openInterest = I32(d, at + 4);
+        const int32_t token = ReadAt<int32_t>(d, at);
+        const int32_t openInterest = ReadAt<int32_t>(d, at + 4);
         if (token > kLastAssetToken) continue;
         SubscriptionRecord* entry = FirstEntry(token);
         if (!entry || entry->openInterest == openInterest) continue;
@@ -305,18 +277,19 @@ void CBcastSubscriptionWnd::OnMarketByOrder(std::span<uint8_t> m, bool cd) {
         Local32(d, ByOrder::kLastPrice);
         Local32(d, ByOrder::kPreviousClose);
     }
-    const int32_t token = cd ? I32(d, ByOrder::kToken) : I16(d, ByOrder::kToken);
-    const int32_t kind = KindOfMarketType(I16(d, ByOrder::kMarketType));
+    const int32_t token =
+        cd ? ReadAt<int32_t>(d, ByOrder::kToken) : ReadAt<int16_t>(d, ByOrder::kToken);
+    const int32_t kind = KindOfMarketType(ReadAt<int16_t>(d, ByOrder::kMarketType));
     SubscriptionRecord* entry = FindEntry(token, kind);
     if (!entry) return;
-    const int32_t last = I32(d, ByOrder::kLastPrice);
+    const int32_t last = ReadAt<int32_t>(d, ByOrder::kLastPrice);
     if (last > 0) entry->lastTradedPrice = last;
     if (cd) {
         Entries(); // an empty list: the broadcast is delivered
         return;
     }
     SubscriptionEntry element = MakeElement(token, *entry);
-    element.percentChange = PercentChange(last, I32(d, ByOrder::kPreviousClose));
+    element.percentChange = PercentChange(last, ReadAt<int32_t>(d, ByOrder::kPreviousClose));
     if (!entry->dependents.empty()) AddDependentValues(*entry, element);
     Entries().push_back(std::move(element));
 }
@@ -326,7 +299,7 @@ void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
     uint8_t* d = m.data();
     if (m.size() < size_t(kRecordsAt)) return;
     Local16(d, kCountAt);
-    const int count = I16(d, kCountAt);
+    const int count = ReadAt<int16_t>(d, kCountAt);
     if (count < 0 || kRecordsAt + qsizetype(count) * layout.record > qsizetype(m.size())) return;
     const int64_t today = TodayHostTime();
     for (int i = 0; i < count; ++i) {
@@ -339,14 +312,14 @@ void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
             for (int at = 0; at + 4 <= RoundRobin::kBlock - 2; at += 4)
                 Local32(r, layout.blocksAt + k * RoundRobin::kBlock + 2 + at);
         if (cd) Local32(r, RoundRobin::kOpenInterest);
-        const int32_t token = layout.wideToken ? I32(r, 0) : I16(r, 0);
+        const int32_t token = layout.wideToken ? ReadAt<int32_t>(r, 0) : ReadAt<int16_t>(r, 0);
         ContractRecord security{};
         const bool secured = gLocalDB->GetSecRecordByToken(token, &security) == 0;
         for (int32_t kind = 1; kind <= 3; ++kind) {
             SubscriptionRecord* entry = FindEntry(token, kind);
             if (!entry) continue;
-            const int32_t last = I32(r, layout.blocksAt + (kind - 1) * RoundRobin::kBlock +
-                                            RoundRobin::kBlockLastPrice);
+            const int32_t last = ReadAt<int32_t>(
+                r, layout.blocksAt + (kind - 1) * RoundRobin::kBlock + RoundRobin::kBlockLastPrice);
             if (last > 0) entry->lastTradedPrice = last;
             // The capital market's entries go only with their security record.
             if (!cd && !secured) continue;
@@ -362,7 +335,7 @@ void CBcastSubscriptionWnd::OnTicker(std::span<uint8_t> m) {
     uint8_t* d = m.data();
     if (m.size() < size_t(kRecordsAt)) return;
     Local16(d, kCountAt);
-    const int count = I16(d, kCountAt);
+    const int count = ReadAt<int16_t>(d, kCountAt);
     if (count < 0 || kRecordsAt + qsizetype(count) * kTickerRecord > qsizetype(m.size())) return;
     for (int i = 0; i < count; ++i) {
         uint8_t* r = d + kRecordsAt + i * kTickerRecord;
@@ -378,20 +351,20 @@ void CBcastSubscriptionWnd::OnOnlyMbp(std::span<uint8_t> m, bool cd) {
     if (!(cd ? SwapOnlyMbpRecordsCD(m) : SwapOnlyMbpRecordsCM(m))) return;
     const OnlyMbpLayout& layout = cd ? kOnlyMbpCD : kOnlyMbpCM;
     const uint8_t* d = m.data();
-    const int count = I16(d, kCountAt);
+    const int count = ReadAt<int16_t>(d, kCountAt);
     for (int i = 0; i < count; ++i) {
         const uint8_t* r = d + kRecordsAt + size_t(i) * layout.record;
-        const int32_t token = layout.wideToken ? I32(r, 0) : I16(r, 0);
-        const int32_t last = I32(r, layout.lastPrice);
+        const int32_t token = layout.wideToken ? ReadAt<int32_t>(r, 0) : ReadAt<int16_t>(r, 0);
+        const int32_t last = ReadAt<int32_t>(r, layout.lastPrice);
         if (cd && token != 0 && token == m_nChainUnderlying)
             PostToOptionChain(Msg::ChainUnderlyingPrice, win::WPARAM(last), token);
-        const int32_t kind = KindOfMarketType(I16(r, layout.marketType));
+        const int32_t kind = KindOfMarketType(ReadAt<int16_t>(r, layout.marketType));
         if (cd && kind == 1) UpdatePairs(token, r);
         SubscriptionRecord* entry = FindEntry(token, kind);
         if (!entry) continue;
         if (last > 0) entry->lastTradedPrice = last;
         SubscriptionEntry element = MakeElement(token, *entry);
-        element.percentChange = PercentChange(last, I32(r, layout.previousClose));
+        element.percentChange = PercentChange(last, ReadAt<int32_t>(r, layout.previousClose));
         if (token > kLastAssetToken)
             AddOwnValues(token, *entry, element);
         else
@@ -405,8 +378,8 @@ void CBcastSubscriptionWnd::UpdatePairs(int32_t token, const uint8_t* record) {
         for (auto [at, end] = m_Pairs.equal_range(key); at != end; ++at) {
             SpreadPairRecord& pair = *at->second;
             const size_t i = size_t(leg);
-            pair.volume[i] = I32(record, OnlyMbp::kVolume);
-            pair.lastPrice[i] = I32(record, OnlyMbp::kLastPrice);
+            pair.volume[i] = ReadAt<int32_t>(record, OnlyMbp::kVolume);
+            pair.lastPrice[i] = ReadAt<int32_t>(record, OnlyMbp::kLastPrice);
             // The depth of a converted record is still in wire order.
             pair.buyQuantity[i] = int32_t(Wire::GetU32(record + OnlyMbp::kBuyQuantity));
             pair.buyPrice[i] = int32_t(Wire::GetU32(record + OnlyMbp::kBuyPrice));
@@ -421,7 +394,7 @@ void CBcastSubscriptionWnd::UpdatePairs(int32_t token, const uint8_t* record) {
 }
 
 std::vector<DerivedQuote>& CBcastSubscriptionWnd::Quotes() {
-    if (!m_pQuotes) m_pQuotes = std::make_unique<std::vector<DerivedQuote>>();
+    if (!m_pQuotes) m_pQuotes = std::make_shared<std::vector<DerivedQuote>>();
     return *m_pQuotes;
 }
 
@@ -445,42 +418,27 @@ DerivedQuote CBcastSubscriptionWnd::QuoteOf(const SpreadPairRecord& pair, bool w
     legs.spreadSellQuantity = pair.spreadSellQuantity;
     SpreadQuote q;
     gHandler.ComputeSpreadQuote(legs, q);
-    DerivedQuote quote;
+    if (withCross) gHandler.ComputeCrossQuote(legs, q);
+    DerivedQuote quote = DerivedQuoteOf(q);
     quote.firstToken = pair.firstToken;
     quote.secondToken = pair.secondToken;
     quote.kind = kPairCountMarker;
     quote.spreadValue = pair.spreadValue;
-    quote.buyPrice2 = q.syntheticBuyPrice;
-    quote.buyQuantity2 = q.syntheticBuyQuantity;
-    quote.sellPrice2 = q.syntheticSellPrice;
-    quote.sellQuantity2 = q.syntheticSellQuantity;
-    quote.buyPrice3 = q.buyEdge;
-    quote.buyQuantity3 = q.buyEdgeQuantity;
-    quote.sellPrice3 = q.sellEdge;
-    quote.sellQuantity3 = q.sellEdgeQuantity;
-    if (withCross) {
-        gHandler.ComputeCrossQuote(legs, q);
-        quote.crossBuyPrice = q.buyRatio;
-        quote.crossBuyQuantity = q.buyRatioQuantity;
-        quote.crossSellPrice = q.sellRatio;
-        quote.crossSellQuantity = q.sellRatioQuantity;
-        quote.crossLastPrice = q.lastPriceRatio;
-    }
     return quote;
 }
 
 void CBcastSubscriptionWnd::OnSpreadMbp(std::span<uint8_t> m) {
     if (!SwapSpreadMbpRecord(m)) return;
     const uint8_t* d = m.data();
-    const int32_t first = I32(d, SpreadMsg::kFirst);
-    const int32_t second = I32(d, SpreadMsg::kSecond);
+    const int32_t first = ReadAt<int32_t>(d, SpreadMsg::kFirst);
+    const int32_t second = ReadAt<int32_t>(d, SpreadMsg::kSecond);
     for (auto [at, end] = m_Pairs.equal_range(TokenKey(first)); at != end; ++at) {
         SpreadPairRecord& pair = *at->second;
         if (pair.firstToken != first || pair.secondToken != second) continue;
-        pair.spreadBuyPrice = I32(d, SpreadMsg::kBuyPrice);
-        pair.spreadBuyQuantity = I32(d, SpreadMsg::kBuyQuantity);
-        pair.spreadSellPrice = I32(d, SpreadMsg::kSellPrice);
-        pair.spreadSellQuantity = I32(d, SpreadMsg::kSellQuantity);
+        pair.spreadBuyPrice = ReadAt<int32_t>(d, SpreadMsg::kBuyPrice);
+        pair.spreadBuyQuantity = ReadAt<int32_t>(d, SpreadMsg::kBuyQuantity);
+        pair.spreadSellPrice = ReadAt<int32_t>(d, SpreadMsg::kSellPrice);
+        pair.spreadSellQuantity = ReadAt<int32_t>(d, SpreadMsg::kSellQuantity);
         Quotes().push_back(QuoteOf(pair, false));
     }
 }
@@ -490,8 +448,8 @@ void CBcastSubscriptionWnd::OnAssetValue(std::span<uint8_t> m) {
     uint8_t* d = m.data();
     for (int at = AssetValue::kToken; at < AssetValue::kEnd; at += 4)
         Local32(d, at);
-    const int32_t token = I32(d, AssetValue::kToken);
-    const int32_t current = I32(d, AssetValue::kCurrent);
+    const int32_t token = ReadAt<int32_t>(d, AssetValue::kToken);
+    const int32_t current = ReadAt<int32_t>(d, AssetValue::kCurrent);
     if (const AssetCounts* counts = AssetSubscription(token)) {
         SubscriptionEntry element;
         element.token = token;
@@ -517,7 +475,7 @@ void CBcastSubscriptionWnd::OnAssetValue(std::span<uint8_t> m) {
 void CBcastSubscriptionWnd::OnAssetMbp(std::span<uint8_t> m) {
     if (m.size() < size_t(AssetValue::kToken + 4)) return;
     Local32(m.data(), AssetValue::kToken);
-    const AssetCounts* counts = AssetSubscription(I32(m.data(), AssetValue::kToken));
+    const AssetCounts* counts = AssetSubscription(ReadAt<int32_t>(m.data(), AssetValue::kToken));
     if (!counts) return;
     win::HWND watches[CNetworkSite::kMaxKindWindows] = {};
     const int n = NetworkSite().KindWindows(kMarketWatchKind, watches);
@@ -679,10 +637,8 @@ bool CBcastSubscriptionWnd::Post(win::HWND target, uint32_t msg, std::span<const
     BlockDescriptor* copy = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
     if (!copy) return false;
     auto delivery = std::make_unique<BcastDelivery>();
-    if (withEntries && m_pEntries)
-        delivery->entries = std::make_unique<std::vector<SubscriptionEntry>>(*m_pEntries);
-    if (withQuotes && m_pQuotes)
-        delivery->quotes = std::make_unique<std::vector<DerivedQuote>>(*m_pQuotes);
+    if (withEntries) delivery->entries = m_pEntries;
+    if (withQuotes) delivery->quotes = m_pQuotes;
     delivery->market = int16_t(m_nMarket);
     if (!win::PostMessage(target, msg, reinterpret_cast<win::WPARAM>(delivery.get()),
                           reinterpret_cast<win::LPARAM>(copy))) {
@@ -744,9 +700,9 @@ void CBcastSubscriptionWnd::DeliverToOptionChain(std::span<const uint8_t> m, int
     };
     bool concerns = false;
     if (code == TransCode::TickerTrade) {
-        const int count = I16(m.data(), kCountAt);
+        const int count = ReadAt<int16_t>(m.data(), kCountAt);
         for (int i = 0; i < count && !concerns; ++i)
-            concerns = followed(I32(m.data(), kRecordsAt + i * kTickerRecord));
+            concerns = followed(ReadAt<int32_t>(m.data(), kRecordsAt + i * kTickerRecord));
     } else if (m_pEntries) {
         for (const SubscriptionEntry& element : *m_pEntries)
             concerns = concerns || followed(element.token);

@@ -198,9 +198,9 @@ private:
     std::unordered_map<std::string, Counts> m_PairCounts;
     std::multimap<std::string, SpreadPairRecord*> m_Pairs; // each record filed twice
     std::unordered_map<int32_t, AssetCounts> m_Assets;
-    // The broadcast being handled.
+    // The broadcast being handled; its lists are shared with the deliveries posted.
     int m_nMarket = 0;
-    std::unique_ptr<std::vector<SubscriptionEntry>> m_pEntries;
-    std::unique_ptr<std::vector<DerivedQuote>> m_pQuotes;
+    std::shared_ptr<std::vector<SubscriptionEntry>> m_pEntries;
+    std::shared_ptr<std::vector<DerivedQuote>> m_pQuotes;
     QByteArray m_Settlement; // next working day after today, once computed
 };

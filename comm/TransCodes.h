@@ -4,8 +4,8 @@
 
 // Transaction codes of host messages (header offset 10).
 namespace TransCode {
-inline constexpr int16_t SystemInfoReply = 1601;  // system information reply
-inline constexpr int16_t SignOnReply = 2301;      // sign-on reply
+inline constexpr int16_t SystemInfoReply = 1601; // system information reply
+inline constexpr int16_t SignOnReply = 2301;     // sign-on reply
 
 inline constexpr int16_t SendInvitation = 15000;  // the host's send invitation; count at offset 40
 inline constexpr int16_t CompressedPacket = 7777; // several replies in one LZO1X block
@@ -109,6 +109,31 @@ inline constexpr int16_t MarketByPrice = 1020;
 inline constexpr int16_t MarketByPriceReply = 1021;
 inline constexpr int16_t SpreadMarketByPrice = 1022;
 inline constexpr int16_t SpreadMarketByPriceReply = 1023;
+} // namespace TransCode
+
+// Order requests of the order windows, the inquiries they make, and the host's immediate
+// answers to them.
+namespace TransCode {
+inline constexpr int16_t RegularLotOrder = 2000;
+inline constexpr int16_t AuctionOrder = 2004;
+inline constexpr int16_t NegotiatedOrder = 2006;
+inline constexpr int16_t OddLotOrder = 2010;
+inline constexpr int16_t SpecialTermsOrder = 2020;
+inline constexpr int16_t OrderModification = 2040;
+inline constexpr int16_t OrderCancellation = 2070;
+inline constexpr int16_t StopLossOrder = 2080;
+inline constexpr int16_t ModificationDetailsInquiry = 1710;
+inline constexpr int16_t CancellationDetailsInquiry = 1720;
+inline constexpr int16_t AuctionInquiry = 1740;
+
+inline constexpr int16_t OrderDetailsReply = 1151;
+inline constexpr int16_t TradeDetailsReply = 1701;
+inline constexpr int16_t ModificationDetailsReply = 1711;
+inline constexpr int16_t CancellationDetailsReply = 1721;
+inline constexpr int16_t SpreadDetailsReply1723 = 1723;
+inline constexpr int16_t SpreadDetailsReply1725 = 1725;
+inline constexpr int16_t CancelCountReply = 1731;
+inline constexpr int16_t AuctionDetailsReply = 1741;
 } // namespace TransCode
 
 // The market-picture broadcasts and the index messages the broadcast subscription window, the

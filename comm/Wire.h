@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Host numbers travel most-significant byte first. These read and write one field at a given
 // address; callers check the length of what they read before calling.
@@ -28,3 +29,11 @@ inline void PutU32(uint8_t* p, uint32_t v) {
 }
 
 } // namespace Wire
+
+// A number already in local order (a record, or a message after its conversion) read at a byte
+// offset whatever its alignment; callers check the length first.
+template <class T> T ReadAt(const void* bytes, std::size_t at = 0) {
+    T v;
+    std::memcpy(&v, static_cast<const uint8_t*>(bytes) + at, sizeof v);
+    return v;
+}

@@ -52,31 +52,14 @@ void FreeBlock(win::LPARAM block) {
     if (block) gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
 }
 
-int16_t Field16(std::span<const uint8_t> m, size_t at) {
-    int16_t v;
-    std::memcpy(&v, m.data() + at, sizeof v);
-    return v;
-}
-
 // The host's error of a rejected message, shown once; true when there was one.
 bool ShowHostError(std::span<const uint8_t> m, int market) {
-    if (Field16(m, offsetof(MessageHeader, errorCode)) == 0) return false;
+    if (ReadAt<int16_t>(m.data(), offsetof(MessageHeader, errorCode)) == 0) return false;
     QByteArray text;
     gHandler.GetReplyErrorTextBuf(reinterpret_cast<const char*>(m.data()), int(m.size()), text,
                                   market, true);
     gHandler.ShowMessage(0, 0, win::MB_ICONWARNING, 0, text.constData());
     return true;
-}
-
-int32_t Get32(const uint8_t* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-int16_t Get16(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 char InitiatorSide(int16_t initiatorType) {
@@ -103,16 +86,16 @@ int32_t ClockTime() {
 MktInfoRecord OnlyMbpImage(const uint8_t* r, bool cd) {
     MktInfoRecord image{};
     const int s = cd ? 0 : -2; // later fields of the capital-market form stand 2 bytes earlier
-    image.token = cd ? Get32(r) : Get16(r);
-    image.bookType = Get16(r + 4 + s);
-    image.tradingStatus = Get16(r + 6 + s);
-    image.volumeTradedToday = Get32(r + 8 + s);
-    image.lastTradedPrice = Get32(r + 12 + s);
+    image.token = cd ? ReadAt<int32_t>(r) : ReadAt<int16_t>(r);
+    image.bookType = ReadAt<int16_t>(r + 4 + s);
+    image.tradingStatus = ReadAt<int16_t>(r + 6 + s);
+    image.volumeTradedToday = ReadAt<int32_t>(r + 8 + s);
+    image.lastTradedPrice = ReadAt<int32_t>(r + 12 + s);
     image.netChangeIndicator = char(r[16 + s]);
-    image.netPriceChange = Get32(r + 18 + s);
-    image.lastTradeQuantity = Get32(r + 22 + s);
-    image.lastTradeTime = Get32(r + 26 + s);
-    image.averageTradePrice = Get32(r + 30 + s);
+    image.netPriceChange = ReadAt<int32_t>(r + 18 + s);
+    image.lastTradeQuantity = ReadAt<int32_t>(r + 22 + s);
+    image.lastTradeTime = ReadAt<int32_t>(r + 26 + s);
+    image.averageTradePrice = ReadAt<int32_t>(r + 30 + s);
     // The conversion leaves the auction fields, the depth and the indicator bits in wire order;
     // the depth levels are stored so, as the depth windows and quotes read them.
     const auto wire32 = [](const uint8_t* p) { return int32_t(Wire::GetU32(p)); };
@@ -128,14 +111,14 @@ MktInfoRecord OnlyMbpImage(const uint8_t* r, bool cd) {
         std::memcpy(&image.levels[i], r + 56 + s + i * entry, size_t(entry));
     const uint8_t* tail = r + 56 + s + 10 * entry; // total-buy flag onwards
     const bool contract = image.token >= kFirstContractToken;
-    image.totalBuyFlag = contract ? 0 : Get16(tail);
-    image.totalSellFlag = contract ? 0 : Get16(tail + 2);
+    image.totalBuyFlag = contract ? 0 : ReadAt<int16_t>(tail);
+    image.totalSellFlag = contract ? 0 : ReadAt<int16_t>(tail + 2);
     std::memcpy(image.totals, tail + 4, sizeof image.totals);
     ApplyIndicator(Wire::GetI16(tail + 20), image);
-    image.closingPrice = Get32(tail + 22);
-    image.openingPrice = Get32(tail + 26);
-    image.highPrice = Get32(tail + 30);
-    image.lowPrice = Get32(tail + 34);
+    image.closingPrice = ReadAt<int32_t>(tail + 22);
+    image.openingPrice = ReadAt<int32_t>(tail + 26);
+    image.highPrice = ReadAt<int32_t>(tail + 30);
+    image.lowPrice = ReadAt<int32_t>(tail + 34);
     image.exchangeTime = ClockTime();
     return image;
 }
@@ -151,7 +134,7 @@ bool StoreOnlyMbp(std::span<uint8_t> m, int market) {
         return false;
     }
     const size_t size = cd ? MbpLayout::kOnlyMbpRecordCD : MbpLayout::kOnlyMbpRecordCM;
-    const int count = Field16(m, kCountAt);
+    const int count = ReadAt<int16_t>(m.data(), kCountAt);
     for (int i = 0; i < count; ++i) {
         const uint8_t* r = m.data() + kRecordsAt + size_t(i) * size;
         const MktInfoRecord image = OnlyMbpImage(r, cd);
@@ -321,7 +304,7 @@ win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
         FreeBlock(block);
         return 0;
     }
-    const int16_t code = Field16(m, offsetof(MessageHeader, transCode));
+    const int16_t code = ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode));
     if (code == TransCode::OnlyMbpBcast) return StoreOnlyMbpBatch(m, market, block);
     win::LRESULT answer = 1;
     if (market == kMarketCD) {
@@ -378,8 +361,8 @@ win::LPARAM CInqDBHandler::TakeQueuedOnlyMbp(int& market) {
     if (!win::PeekMessage(next, self, win::PM_NOREMOVE) || next.message != Msg::HostMessage)
         return 0;
     const std::span<uint8_t> m = PooledMessage(next.lParam);
-    if (m.empty() || Field16(m, offsetof(MessageHeader, errorCode)) != 0 ||
-        Field16(m, offsetof(MessageHeader, transCode)) != TransCode::OnlyMbpBcast)
+    if (m.empty() || ReadAt<int16_t>(m.data(), offsetof(MessageHeader, errorCode)) != 0 ||
+        ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode)) != TransCode::OnlyMbpBcast)
         return 0;
     if (!win::PeekMessage(next, self, win::PM_REMOVE)) return 0;
     market = int(next.wParam & 0xFF);
@@ -409,7 +392,7 @@ win::LRESULT CIndexDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block)
         FreeBlock(block);
         return 0;
     }
-    const int16_t code = Field16(m, offsetof(MessageHeader, transCode));
+    const int16_t code = ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode));
     uint8_t* d = m.data();
     win::LRESULT answer = 1;
     if (code == TransCode::IndexValuesReply) {
@@ -436,8 +419,7 @@ win::LRESULT CIndexDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block)
             // Every record, converted in place, so that the index table reads them as well.
             const int16_t localCount = int16_t(count);
             std::memcpy(d + kCountAt, &localCount, sizeof localCount);
-            int32_t logTime = 0;
-            std::memcpy(&logTime, d + offsetof(MessageHeader, logTime), sizeof logTime);
+            const int32_t logTime = ReadAt<int32_t>(d, offsetof(MessageHeader, logTime));
             for (int i = 0; i < count && answer; ++i) {
                 uint8_t* r = d + kRecordsAt + size_t(i) * sizeof(IndexBroadcastEntry);
                 for (size_t at = offsetof(IndexBroadcastEntry, values);
@@ -447,8 +429,9 @@ win::LRESULT CIndexDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block)
                 }
                 const QByteArrayView name(reinterpret_cast<const char*>(r),
                                           qstrnlen(reinterpret_cast<const char*>(r), 22));
-                if (gLocalDB->AddIndexValuesToLDB(IndexValue(
-                        name, Get32(r + offsetof(IndexBroadcastEntry, values)), logTime)) != 0)
+                if (gLocalDB->AddIndexValuesToLDB(
+                        IndexValue(name, ReadAt<int32_t>(r + offsetof(IndexBroadcastEntry, values)),
+                                   logTime)) != 0)
                     answer = 0;
             }
             if (answer) {

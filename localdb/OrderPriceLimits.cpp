@@ -3,6 +3,7 @@
 // price range of every contract of a limited instrument; and the common database's mark that
 // its daily files were re-initialised once.
 
+#include "comm/Wire.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "localdb/PriceLimitDerivation.h"
@@ -62,11 +63,7 @@ LimitedContract FromContract(const ContractRecord& c) {
 std::optional<LimitedContract> FromMessage(QByteArrayView m) {
     namespace at = ContractInfoMessage;
     if (m.size() < at::kSize) return std::nullopt;
-    auto number = [&](int offset) {
-        int32_t v;
-        std::memcpy(&v, m.data() + offset, sizeof v);
-        return v;
-    };
+    auto number = [&](int offset) { return ReadAt<int32_t>(m.data(), offset); };
     LimitedContract l{};
     SetTrimmed(l.key.instrumentName, m.sliced(at::kInstrumentName, kNameLength));
     SetTrimmed(l.key.symbol, m.sliced(at::kSymbol, 10));

@@ -4,7 +4,6 @@
 
 #include "marketwatch/MarketWatch.h"
 
-#include "comm/BcastDelivery.h"
 #include "controls/ColourKinds.h"
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
@@ -121,6 +120,10 @@ int CurrentMarket() {
 void InstallMarketWatchWindows() {
     CWindowCreator::SetViewClass(kWndMarketWatch, &CMarketWatch::kClass);
     CWindowCreator::SetViewClass(kWndMktWatchDBHandler, &CMktWatchDBHandler::kClass);
+    gApp.m_fnSettingsMarker.tempFileExists = [](int market) {
+        return CMarketWatch::TempFileExists(market);
+    };
+    gApp.m_fnSettingsMarker.markSaving = [] { CMarketWatch::Process().settingsSaved = 1; };
 }
 
 const ViewClass CMarketWatch::kClass{
@@ -162,17 +165,7 @@ CMarketWatch::CMarketWatch() {
     });
     OnMessage(Msg::TradedQtyUpdate,
               [this](win::WPARAM w, win::LPARAM l) { return OnUserQuantities(w, l); });
-    // Stand-in until the live row updates are built: what the broadcast subscription window
-    // delivers is given back unread, so that its message blocks return to their pool.
-    for (const win::UINT delivered : {Msg::HostMessage, Msg::AssetValueBroadcast})
-        OnMessage(delivered, [](win::WPARAM w, win::LPARAM l) {
-            ReleaseDelivery(w, l);
-            return win::LRESULT(0);
-        });
-    OnMessage(Msg::AssetDepthBroadcast, [](win::WPARAM, win::LPARAM l) {
-        gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
-        return win::LRESULT(0);
-    });
+    InstallMessages();
 }
 
 CMarketWatch::~CMarketWatch() {
@@ -573,6 +566,7 @@ int CMarketWatch::Tell(const char* text) const {
 // --- destruction ---
 
 void CMarketWatch::OnDestroy() {
+    FreeQueuedMessages();
     Shared& shared = Process();
     const int market = CurrentMarket();
     if (shared.closeRequested || shared.deleteRequested) {

@@ -13,10 +13,19 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
 
 struct ContractKey;
 struct ContractRecord;
+struct DerivedQuote;
+struct SpreadMbpView;
+struct SubscriptionEntry;
 struct CrossCurrContractRecord;
 struct AssetRecord;
 struct InstrumentRecord;
@@ -48,6 +57,7 @@ public:
         int rowsLoaded = 0;      // once the stored rows were loaded; rows take contracts only then
         int settingsSaved = 0;   // set before message 1278 goes out
         int32_t spreadTokens[2] = {0, 0}; // of the selected row when it is a spread
+        QPointer<QWidget> contractSource; // the page of messages 1247 and 1252
     };
     static Shared& Process();
 
@@ -92,6 +102,10 @@ public:
     // The 16-bit status of market kind k in the contract record of a token; all ones in the low
     // 16 bits when there is none.
     static int GetRecordShort(int32_t token, int kind);
+    // 1 while the contract is excluded from trading: from its record's first date until its
+    // second (open when 0).
+    static int ExpelledFlag(const ContractRecord& record);
+    static bool LoggedOn(int market);
     // A market-type letter back to its kind ("N" 1 ... "C" 7); -1 for anything else.
     static int MarketTypeFromLetter(const QString& letter);
 
@@ -122,8 +136,13 @@ public:
     void FillSpreadRow(int row, const SpdContractRecord& spread, int type);
     void FillCrossCurrencyRow(int row, const CrossCurrContractRecord& pair, int matchType);
     void FillAssetRow(int row, const AssetRecord& asset);
+    // The asset into a row, announced and stored; 0 when there is no such asset.
+    int AddAssetRow(int row, int32_t token);
+    // A cross-currency pair: 0 done, -1 no such pair, -3 bad row, -4 rows not loaded.
+    int AddCrossCurrencyRow(int row, int32_t token1, int32_t token2, int matchType);
     // True when a row of that kind holds the two tokens with that word 4.
     bool SpreadRowExists(int32_t token1, int32_t token2, int legType) const;
+    bool CrossCurrencyRowExists(int32_t token1, int32_t token2, int matchType) const;
     bool AddByShortDescriptor(const QString& text, int row);
     // Empties a row and ends its subscriptions; the row, or -1 beyond the grid.
     int ClearRow(int row);
@@ -141,6 +160,80 @@ public:
     int IsRequestAllowed() const { return m_bRequestAllowed; }
     // Bulk adds turn the pacing of quote requests off and on again.
     void SetThrottle(int on) { m_bThrottle = on; }
+
+    // --- messages ---
+    // The list page whose contracts messages 1247 (its selected rows) and 1252 (its
+    // portfolio's rows) ask a market watch to add. An add ends when the page is closed or
+    // hidden.
+    class CContractSource {
+    public:
+        virtual ~CContractSource();
+        virtual std::vector<int32_t> SelectedTokens() const = 0;
+        virtual std::vector<int32_t> PortfolioTokens() const = 0;
+    };
+    // The page of 1247 and 1252: a widget that is a CContractSource, or none.
+    static void SetContractSource(QWidget* page);
+    // 1225 from the broadcast subscription window: the heap delivery and the pooled message,
+    // both given up here.
+    win::LRESULT OnBroadcast(win::WPARAM delivery, win::LPARAM block);
+    win::LRESULT OnLogonDone();
+    win::LRESULT OnLoadRows();
+    win::LRESULT OnSelectContract(win::LPARAM block);
+    win::LRESULT OnSaveSettings(int market, int reason);
+    // Selects the row after the current one, growing the grid when it is the last; the row, or
+    // -1 at the row limit.
+    int SelectNextRow();
+    // The bulk adds queued or running; they run one item per turn of the event loop.
+    size_t PendingBulkAdds() const { return m_BulkAdds.size(); }
+
+    // --- broadcast row updates ---
+    // The index of the first entry of the token and market kind in the list, -1 for none.
+    static int FindSubscription(int32_t token, int32_t kind,
+                                const std::vector<SubscriptionEntry>* list);
+    void UpdateFromMbpCD(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>* entries);
+    void UpdateFromMbpCM(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>* entries);
+    // 7208: the derived quotes are applied at once; the records wait for the next turn of the
+    // event loop, where the latest record of each contract and market kind is applied (a
+    // newer one that arrives before an older one was applied takes its place).
+    void UpdateFromOnlyMbp(std::span<const uint8_t> m,
+                           const std::shared_ptr<const std::vector<SubscriptionEntry>>& entries,
+                           const std::vector<DerivedQuote>* quotes);
+    // Applies the records waiting; every other message that changes rows applies them first.
+    void ApplyPendingPictures();
+    size_t PendingPictures() const { return m_PendingPictures.size(); }
+    void UpdateFromRoundRobinCD(std::span<const uint8_t> m,
+                                const std::vector<SubscriptionEntry>* entries);
+    void UpdateFromRoundRobinCM(std::span<const uint8_t> m,
+                                const std::vector<SubscriptionEntry>* entries);
+    void UpdateOpenInterest(std::span<const uint8_t> m);
+    void OnUnderlyingOI(std::span<const uint8_t> m);
+    // The quote reply 1131 (numbers as they travel); local: the record was built here.
+    void FillRowFromSnapshot(std::span<const uint8_t> m, int local);
+    // The local snapshot of a row: the result value when a stored picture exists, else 0.
+    int SnapshotRowByToken(int row, int announce, int keep, int result, int skip);
+    int RequestRowSnapshot(int row, int announce, int keep, int result);
+    int RequestRowSnapshotCM(int row, int announce, int keep, int result);
+    void FillRowFromStoredSnapshot(int row, const MwRowRecord& snapshot);
+    void FillRowFromStoredSnapshotCM(int row, const MwRowRecord& snapshot);
+
+    // --- derived columns ---
+    void UpdateYield(int row, int column, double ltpYield);
+    void UpdateBasis(int row, double assetPrice);
+    // underlying in units of 1e-7.
+    void UpdateMoneyness(int row, int64_t underlying);
+    // The values of the entry's first contract, or of the contract key names.
+    void UpdateGreeks(int row, const SubscriptionEntry& entry, const int32_t* key);
+    win::LRESULT OnIndexValue(win::WPARAM delivery, win::LPARAM block);
+
+    // --- spread, cross-currency and asset rows ---
+    void UpdateSpreadRows(std::span<const uint8_t> m, const std::vector<DerivedQuote>* quotes);
+    void UpdateFromDerivedQuotes(const std::vector<DerivedQuote>& quotes);
+    void ApplyComboQuote2(int row, const DerivedQuote& quote, bool colours);
+    void ApplyComboQuote3(int row, const DerivedQuote& quote, bool colours);
+    void ApplyCrossCurrencyQuote(int row, const DerivedQuote& quote, bool colours);
+    win::LRESULT OnAssetQuote(win::WPARAM wParam, win::LPARAM block);
+    void ResetSpreadRowCells(int row, int flag);
+    void FillSpreadRowFromPicture(int row, const SpreadMbpView& picture);
 
     // --- accessors for other windows ---
     // Fills bytes 2 to 63 of the descriptor from the current row; its kind, 0 when none.
@@ -215,6 +308,64 @@ private:
     QString SelRowPrice(int kind, int side) const;
     int Tell(const char* text) const;
 
+    // Messages and bulk adds.
+    void InstallMessages();
+    void FreeQueuedMessages();
+    void WriteLayoutValues(int market);
+    struct BulkAdd {
+        unsigned message = 0; // 1247, 1252, 1293, 1302 or 1308
+        MarketWatchAddList list;
+        bool watched = false; // the add ends with its page
+        size_t next = 0;
+        int row = -1; // contracts: the row the next one goes to
+    };
+    win::LRESULT QueueBulkAdd(unsigned message, win::LPARAM list);
+    void StartBulkAdd();
+    void ScheduleBulkStep();
+    void RunBulkStep();
+    bool BulkStep(BulkAdd& add); // false ends the add
+
+    // Broadcast updates: the rows in display order up to the recorded row count; the rules of
+    // one record applied to one row (a Picture under a Variant, of MarketWatchBroadcast.cpp).
+    std::vector<int> RowsInOrder() const;
+    void TouchRow(int row);
+    void ApplyPicture(int row, const void* picture, const void* variant,
+                      const SubscriptionEntry* entry);
+    void UpdateFromMbp(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>* entries,
+                       int market);
+    void UpdateFromRoundRobin(std::span<const uint8_t> m,
+                              const std::vector<SubscriptionEntry>* entries, int market);
+    int BuildRowSnapshot(int row, int keep, int& result, bool cm,
+                         std::array<uint8_t, QuoteReply::kLength>& out) const;
+    void FillFromStored(int row, const MwRowRecord& snapshot, double unit);
+
+    // The number of a price (units of 1e-7) or quantity cell, from its shadow while the cell
+    // still holds the text the shadow was taken of, else read from the text; empty: the cell
+    // shows nothing.
+    int64_t CellNumber(int row, int column, bool price, bool* empty = nullptr);
+    // The number just written to a cell, kept as its shadow.
+    void KeepCellNumber(int row, int column, int64_t value);
+    // Cell rules. A price or quantity compared and set: -1 unchanged, else the colour pair.
+    int SetPriceCell(int row, int column, int32_t value, bool sell, bool zeroRule);
+    int SetQuantityCell(int row, int column, int32_t value, int mark);
+    void SetQuantityWithPair(int row, int column, int32_t value, int pair);
+    void SetTrend(int row, int indicator);
+    void SetQuotePair(int row, int quantityColumn, int priceColumn, int32_t quantity, double price,
+                      bool sell, bool colours);
+    void SetLongIfChanged(int row, int column, int32_t value, int mark);
+    // Written with a change mark when it differs: pair 0 for a rise, 1 for a fall (reversed).
+    void SetPriceIfChanged(int row, int column, double value, bool reversed);
+    void BlankCells(int row, std::initializer_list<int> columns);
+    void UpdatePercentChange(int row, double percent, bool rounded);
+    void UpdatePriceChange(int row, int64_t change);
+    double AssetPrice(int row);
+    void ApplyIndexValue(const uint8_t* m, int32_t token,
+                         const std::vector<SubscriptionEntry>* entries);
+    void ApplySpreadValue(int row, int32_t value);
+    // The prices a new spread row shows: from the legs' stored pictures.
+    void FillSpreadPrices(int row, int32_t token1, int32_t token2, int type);
+    bool RowExists(int kind, int32_t token1, int32_t token2, int word4) const;
+
     int m_nId = 0;
     QString m_strName;
     CColourBlock m_Colours{ColourCount};
@@ -226,5 +377,24 @@ private:
     int m_bRequestAllowed = 1; // a quote request may go out now
     int m_bThrottle = 1;       // quote requests are paced by timer 1800
     int m_bReloadOnClose = 0;  // the final store request reloads the stored rows
+    std::deque<BulkAdd> m_BulkAdds;
+    // The 7208 records waiting, one for each contract and market kind, in order of arrival.
+    struct PendingPicture {
+        std::array<uint8_t, MW::kPictureRecord> record{};
+        std::shared_ptr<const std::vector<SubscriptionEntry>> entries; // the record's list
+        size_t entry = 0;                                              // its entry in the list
+    };
+    std::vector<PendingPicture> m_PendingPictures;
+    // The numbers of the cells the broadcast rules compare, by row and column: the text each
+    // was taken of (shared with the cell's own while no one wrote the cell since) and its value.
+    struct CellShadow {
+        QString text;
+        int64_t value = 0;
+    };
+    std::vector<CellShadow> m_CellShadows;
+    std::unordered_map<int64_t, size_t> m_PendingIndex; // by token and kind
+    bool m_bApplyQueued = false;
+    bool m_bInBroadcast = false;                       // a 1225 is being handled
+    std::unordered_map<int32_t, double> m_AssetPrices; // read during that broadcast's handling
     CGDropTarget m_DropTarget;
 };

@@ -64,6 +64,20 @@ inline constexpr int CrossCurrency = 7;
 // Security status of a suspended contract.
 inline constexpr int kSuspended = 3;
 
+// Tokens: up to 1000 assets and capital-market contracts, from 1001 derivatives contracts.
+inline constexpr int32_t kLastAssetToken = 1000;
+inline constexpr int32_t kFirstDerivativeToken = 1001;
+
+// Prices travel in units of 1e-7; changes show 2 decimals, greeks 4.
+inline constexpr double kPriceUnit = 1e-7;
+inline constexpr int kChangeDecimals = 2;
+inline constexpr int kGreekDecimals = 4;
+
+// The cells a broadcast changes are painted together, up to this many.
+inline constexpr int kBroadcastPaintQueue = 200;
+// The bytes of one currency-derivatives market-picture record (7208).
+inline constexpr int kPictureRecord = 214;
+
 // Columns.
 constexpr bool IsColumn(int column) {
     return column >= 0 && column < kColumnCount;
@@ -151,6 +165,8 @@ inline constexpr char kRowLimit[] = "Cannot Add Rows To this Market watch";
 inline constexpr char kAlreadySetUp[] = "Security Already Set Up";
 inline constexpr char kSpreadAlreadySetUp[] =
     "Spread contract already set up in this Market Watch!";
+inline constexpr char kCrossAlreadySetUp[] =
+    "Cross Currency Contract already set up in this Market Watch!";
 inline constexpr char kNoShortDescriptor[] = "Short Descriptor Does Not Exist";
 inline constexpr char kPanesFull[] =
     "Maximum Number of Panes possible have already been created !!";

@@ -7,8 +7,12 @@
 #include "localdb/MarketWatchStoreRecords.h"
 #include "services/MessageHeader.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #pragma pack(push, 1)
 
@@ -62,6 +66,20 @@ inline constexpr int kLength = 78;
 } // namespace QuoteReply
 
 #pragma pack(pop)
+
+// Messages 1293, 1302 and 1308: the rows a list page asks a market watch to add - spread
+// combinations {leg 1, leg 2, leg type}, assets {token} or cross-currency pairs {leg 1, leg 2,
+// match type} - made on the heap and owned by the market watch once posted (the sender keeps it
+// when the post fails). The page that asks goes with them: closing it ends the add.
+struct MarketWatchAddList {
+    struct Item {
+        int32_t token = 0;
+        int32_t second = 0;
+        int32_t type = 0;
+    };
+    std::vector<Item> items;
+    QPointer<QWidget> source; // none: the add runs to its end
+};
 
 // Fields of the 64-byte ContractDescriptor: NUL-terminated texts at fixed places.
 namespace Descriptor {

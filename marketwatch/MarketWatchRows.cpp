@@ -28,21 +28,13 @@ namespace {
 
 using namespace MW;
 
-constexpr int kUserTypeAdmin = 6;           // no quote requests for this user type
-constexpr int kRestrictedMemberClass = 3;   // no own quantities shown for this member class
-constexpr int kFirstDerivativeToken = 1001; // tokens up to 1000 are capital-market contracts
-constexpr int kFirstDatedInstrument = 101;  // instruments from here on show expiry and CA level
-constexpr double kPriceUnit = 1e-7;
+constexpr int kUserTypeAdmin = 6;          // no quote requests for this user type
+constexpr int kRestrictedMemberClass = 3;  // no own quantities shown for this member class
+constexpr int kFirstDatedInstrument = 101; // instruments from here on show expiry and CA level
 constexpr int kStrikeDecimals = 4;
-constexpr int kChangeDecimals = 2;
-constexpr int kGreekDecimals = 4;
 
 int MarketOfToken(int32_t token) {
     return token >= kFirstDerivativeToken ? kMarketCD : kMarketCM;
-}
-
-bool LoggedOn(int market) {
-    return market >= 0 && market < kNumMarkets && gApp.m_Sessions[market].m_bLoggedOn != 0;
 }
 
 // Today's exchange date as a host time at 00:00.
@@ -52,14 +44,22 @@ int64_t TodayHostDate() {
                       ExchangeTime::kSecondsPerDay;
 }
 
+} // namespace
+
+bool CMarketWatch::LoggedOn(int market) {
+    return market >= 0 && market < kNumMarkets && gApp.m_Sessions[market].m_bLoggedOn != 0;
+}
+
 // Excluded from trading: from the record's first date until its second (open when 0).
-int ExpelledFlag(const ContractRecord& record) {
+int CMarketWatch::ExpelledFlag(const ContractRecord& record) {
     const int64_t today = TodayHostDate();
     return record.value116 != 0 && record.value116 <= today &&
                    (record.value120 == 0 || today < record.value120)
                ? 1
                : 0;
 }
+
+namespace {
 
 QString DateText(int64_t hostTime) {
     QByteArray text;
@@ -285,11 +285,18 @@ int CMarketWatch::LoadStoredRows() {
             break;
         }
         default: {
-            // Stand-in until the broadcast row updates are built: a stored price snapshot is
-            // not shown yet; the row takes its contract alone.
+            MwRowRecord snapshot{};
             ContractRecord contract{};
-            if (r.token > 0 && gLocalDB->GetSecRecordByToken(r.token, &contract) == 0)
+            if (gLocalDB->GetSubSectorRecord({r.token, Kind::Contract, {}, 0}, &snapshot,
+                                             static_cast<int16_t>(market)) == 0) {
+                if (r.token >= kFirstDerivativeToken)
+                    FillRowFromStoredSnapshot(row, snapshot);
+                else
+                    FillRowFromStoredSnapshotCM(row, snapshot);
+            } else if (r.token > 0 && gLocalDB->GetSecRecordByToken(r.token, &contract) == 0) {
                 FillContractRow(row, contract);
+                SnapshotRowByToken(row, 0, 0, r.token >= kFirstDerivativeToken ? 1 : 0, 0);
+            }
             break;
         }
         }
@@ -365,9 +372,21 @@ int CMarketWatch::AddContractRow(ContractKey key, int row, int quiet, int flag1,
                                          static_cast<int16_t>(gApp.m_nCurrentMarket)) == 0;
         if (stored) {
             if (!(typed && here)) ClearRow(row);
-            // Stand-in until the broadcast row updates are built: the row takes its contract
-            // alone, without the stored prices.
-            fill = !typed || !here;
+            // The contract's open interest as the row that holds it shows it.
+            snapshot.column25 = 0;
+            for (int r = 0; elsewhere && r < static_cast<int>(m_pGrid->GetRowCount()); ++r)
+                if (r != row && m_pGrid->GetRowData(r, Word::Token) == record.token &&
+                    GetRowKind(r) == Kind::Contract) {
+                    m_pGrid->GetItemLong(r, Col::ContractOi, snapshot.column25);
+                    break;
+                }
+            if (!typed) {
+                if (record.token >= kFirstDerivativeToken)
+                    FillRowFromStoredSnapshot(row, snapshot);
+                else
+                    FillRowFromStoredSnapshotCM(row, snapshot);
+            }
+            fill = typed && !here;
         } else {
             fill = !here;
         }
@@ -493,14 +512,18 @@ void CMarketWatch::ClearRowNote(int row) {
 
 // --- spread, cross-currency and asset rows ---
 
-bool CMarketWatch::SpreadRowExists(int32_t token1, int32_t token2, int legType) const {
+bool CMarketWatch::RowExists(int kind, int32_t token1, int32_t token2, int word4) const {
     if (!m_pGrid) return false;
     for (int r = 0; r < static_cast<int>(m_pGrid->GetRowCount()); ++r)
-        if (GetRowKind(r) == Kind::Spread && m_pGrid->GetRowData(r, Word::Token) == token1 &&
+        if (GetRowKind(r) == kind && m_pGrid->GetRowData(r, Word::Token) == token1 &&
             m_pGrid->GetRowData(r, Word::Second) == token2 &&
-            m_pGrid->GetRowData(r, Word::LegType) == legType)
+            m_pGrid->GetRowData(r, Word::LegType) == word4)
             return true;
     return false;
+}
+
+bool CMarketWatch::SpreadRowExists(int32_t token1, int32_t token2, int legType) const {
+    return RowExists(Kind::Spread, token1, token2, legType);
 }
 
 int CMarketWatch::AddSpreadRow(int row, int32_t token1, int32_t token2, int type) {
@@ -514,8 +537,7 @@ int CMarketWatch::AddSpreadRow(int row, int32_t token1, int32_t token2, int type
     if (!Process().rowsLoaded) return -4;
     if (SpreadRowExists(token1, token2, type)) Tell(kSpreadAlreadySetUp);
     FillSpreadRow(row, spread, type);
-    // Stand-in until the combination quotes and the spread rows' price fills are built: the row
-    // shows the spread without its prices until its broadcasts come.
+    FillSpreadPrices(row, token1, token2, type);
     PostRowNotice(row);
     RequestStore(position, position, m_nId, 0, 0, 1, 0, gApp.m_nCurrentMarket);
     return 0;
@@ -537,6 +559,7 @@ void CMarketWatch::FillSpreadRow(int row, const SpdContractRecord& spread, int t
     grid.SetRowData(row, grid.GetRowData(row, Word::Flags) & ~static_cast<int>(kAnnounced),
                     Word::Flags);
     SetLegType(row, type);
+    ResetSpreadRowCells(row, 1);
     PostPair(Msg::SubscribeSpread, spread.leg1Token, spread.leg2Token);
 }
 
@@ -711,12 +734,14 @@ void CMarketWatch::PostPair(unsigned message, int32_t first, int32_t second) {
 
 // --- quote requests ---
 
-void CMarketWatch::RequestRowFill(int row, int, int, const void*) {
+void CMarketWatch::RequestRowFill(int row, int flag1, int flag2, const void* typed) {
     const int32_t token = GetRowToken(row);
     if (token == 0) return;
-    // Stand-in until the broadcast row updates are built: no local price snapshot fills the row
-    // yet, so it asks the host.
-    if (LoggedOn(MarketOfToken(token))) RequestRowQuote(row);
+    // The local snapshot first; the host is asked when it fills nothing.
+    if (SnapshotRowByToken(row, flag1, flag2, token >= kFirstDerivativeToken ? 1 : 0,
+                           typed ? 1 : 0) == 0 &&
+        LoggedOn(MarketOfToken(token)))
+        RequestRowQuote(row);
 }
 
 int CMarketWatch::RequestRowQuote(int row) {

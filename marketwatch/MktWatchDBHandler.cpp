@@ -5,6 +5,7 @@
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
 #include "marketwatch/MarketWatch.h"
+#include "marketwatch/MarketWatchCells.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
@@ -38,7 +39,6 @@ constexpr int16_t kNoType = -1;     // market type of an empty row
 constexpr int kMinWatches = 2;      // a new store has entries for at least two market watches
 constexpr int kMaxFlag = 3;         // row flags of spread and cross-currency rows
 constexpr int kLoggedLines = 20;    // skipped lines a report names
-constexpr int kFirstDerivativeToken = 1001;
 constexpr double kPriceScale = 1e7;
 
 // Logon kinds of a control user who signs on through a dealer: the store is made anew, from the
@@ -74,21 +74,11 @@ int RegisteredRows(int id) {
     return 0;
 }
 
-// A number cell in units of 10^-decimals, read from its text exactly; 0 when the cell holds no
-// number, held to the int32 range.
+// A number cell in units of 10^-decimals, held to the int32 range; a price in units of 1e-7.
 int32_t CellUnits(const CGGrid& grid, int row, int column, int decimals) {
-    constexpr int kImplied = 7;
-    QByteArray text = grid.GetItemText(row, column).toLatin1();
-    if (!gHandler.ToImpliedDecimalText(text)) return 0;
-    bool ok = false;
-    qint64 units = text.toLongLong(&ok);
-    if (!ok) return 0;
-    for (int i = decimals; i < kImplied; ++i)
-        units /= 10;
-    return static_cast<int32_t>(std::clamp<qint64>(units, INT32_MIN, INT32_MAX));
+    return static_cast<int32_t>(
+        std::clamp<qint64>(MW::CellUnits(grid, row, column, decimals), INT32_MIN, INT32_MAX));
 }
-
-// A price cell as the store keeps it: in units of 1e-7.
 int32_t PriceUnits(const CGGrid& grid, int row, int column) {
     return CellUnits(grid, row, column, 7);
 }
@@ -493,7 +483,7 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
                                                           : MwMoneyness::kAtTheMoney;
         grid.GetItemDouble(row, CostOfCarry, image.column29);
     }
-    if (single || image.token < kFirstDerivativeToken)
+    if (single || image.token < MW::kFirstDerivativeToken)
         image.column24 = PriceUnits(grid, row, PriceChange);
     if (MwMarketType::HasSecondToken(image.marketType)) {
         image.column19 = grid.GetItemText(row, MW::Col::Spread).isEmpty()

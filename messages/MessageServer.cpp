@@ -61,6 +61,11 @@ void CMessageServer::RunOnlineFilter(int messageWindow) {
     if (COnlineFilterDlg* filter = Filter(messageWindow)) filter->exec();
 }
 
+void CMessageServer::SaveOnlineFilters(int market) const {
+    // The first filter saves its partner's strings with its own.
+    if (const COnlineFilterDlg* filter = Filter(0)) filter->Filter().Save(market);
+}
+
 int CMessageServer::ShowView(int, const void*) {
     return RequestMessageDownload();
 }

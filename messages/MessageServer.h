@@ -35,6 +35,7 @@ public:
     COnlineFilterDlg* Filter(int index) const;
     // Opens the filter of a message window as a modal dialog.
     void RunOnlineFilter(int messageWindow) override;
+    void SaveOnlineFilters(int market) const override;
 
     // 1250 (0, 0), posted once the logon is far enough on: the message-area download of the
     // current market.

@@ -159,7 +159,8 @@ void COrderLauncher::ApplyOrderDefaults(OrderPreset& preset) const {
 
     if (gHandler.GetMarketWatchSelectedRowKind() != WatchRowKind::kCrossCurrency)
         ApplyQuantityDefaults(preset, defaults);
-    preset.colOrder = m_nColOrderDefault;
+    // The COL-order default is the user value that logon completion applies.
+    preset.colOrder = gApp.m_nCloseOutDefault;
 }
 
 void COrderLauncher::ApplyQuantityDefaults(OrderPreset& preset,

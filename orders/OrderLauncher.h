@@ -73,8 +73,6 @@ public:
     // by the "Order Entry Default" dialog and by logon completion; all zero until then.
     OrderEntryDefaultsRecord m_Defaults[kNumMarkets]{};
     PreviousOrderDetails m_PreviousOrderDetails[kNumMarkets];
-    // The COL-order default (user value "COL Default Value"), copied into every preset.
-    std::int32_t m_nColOrderDefault = 0;
 
     // The windows a preset can be handed to besides the order and trade windows. The offline
     // order sheet (window kind 26) installs whether it is sending and how it is closed while it

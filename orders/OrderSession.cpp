@@ -13,6 +13,12 @@ const CMarketSession* Session(int market) {
     return market >= 0 && market < kNumMarkets ? &gApp.m_Sessions[market] : nullptr;
 }
 
+// A member of a market's session record; `none` for a market there is none of.
+template <class T> T Read(int market, T CMarketSession::*member, T none = T{}) {
+    const CMarketSession* s = Session(market);
+    return s ? s->*member : none;
+}
+
 int Param(int market, int i) {
     const CMarketSession* s = Session(market);
     return s && i >= 0 && i < CMarketSession::kTradingParamWords ? s->m_nTradingParams[i] : 0;
@@ -35,7 +41,7 @@ QByteArray MemberId(int market) {
 
 std::int32_t DefaultLot(int market) {
     const CMarketSession* s = Session(market);
-    return s ? s->m_nSysInts48[0] : 0;
+    return s ? s->m_nDefaultLot : 0;
 }
 
 int OpenCloseFlag(int market) {
@@ -61,13 +67,60 @@ short UserType(int market) {
 }
 
 short BranchId(int market) {
-    const CMarketSession* s = Session(market);
-    return s ? s->m_nBranch : 0;
+    return Read(market, &CMarketSession::m_nBranch);
 }
 
 std::int32_t UserId(int market) {
+    return Read(market, &CMarketSession::m_nUserId);
+}
+
+short LogonKind(int market) {
+    return Read(market, &CMarketSession::m_nLogonKind);
+}
+
+char MemberStatus(int market) {
+    // The sign-on reply's member status byte.
+    return Read(market, &CMarketSession::m_cSignOnByte);
+}
+
+int MarketEligibility(int market, int which) {
     const CMarketSession* s = Session(market);
-    return s ? s->m_nUserId : 0;
+    return s && which >= 0 && which < 4 ? s->m_nSignOnFlags[which] : 0;
+}
+
+short NormalMarketStatus(int market) {
+    const CMarketSession* s = Session(market);
+    return s ? s->m_nTradingStatus[kNormalMarket] : 0;
+}
+
+short AuctionMarketStatus(int market) {
+    // The system information gives the statuses in the order of the eligibility words.
+    const CMarketSession* s = Session(market);
+    return s ? s->m_nTradingStatus[kAuctionMarket] : 0;
+}
+
+std::int32_t DefaultTick(int market) {
+    return Read(market, &CMarketSession::m_nDefaultTick);
+}
+
+char SpecialTermsEligibility(int market) {
+    return Read(market, &CMarketSession::m_cSpecialTermsEligibility);
+}
+
+short MaxGoodTillDays(int market) {
+    return Read(market, &CMarketSession::m_nMaxGoodTillDays);
+}
+
+short DisclosedPercent(int market) {
+    return Read(market, &CMarketSession::m_nDisclosedPercent);
+}
+
+double MarketPriceProtection(int market) {
+    return Read(market, &CMarketSession::m_dMarketPriceProtection);
+}
+
+int DebarredClients() {
+    return gApp.m_bDebarredClients;
 }
 
 std::int16_t InstrumentId(QByteArrayView name) {

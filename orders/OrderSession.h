@@ -38,4 +38,25 @@ std::int32_t UserId(int market);
 // The id of an instrument in the local database; -1 when it holds none of that name.
 std::int16_t InstrumentId(QByteArrayView name);
 
+// --- what the order checks read ---
+// The markets a member may be eligible for, in the order of the sign-on reply's four
+// permission bits.
+enum Eligibility : int { kNormalMarket, kOddLotMarket, kRetailDebtMarket, kAuctionMarket };
+// 1 or 2 when a control user signed on for a dealer, else 0.
+short LogonKind(int market);
+// The member's status letter ('A', 'C' and 'V' may trade).
+char MemberStatus(int market);
+// Not 0 when the member may trade in that market.
+int MarketEligibility(int market, int which);
+// The status of the normal market (4: postclose) and of the auction market (1: open).
+short NormalMarketStatus(int market);
+short AuctionMarketStatus(int market);
+std::int32_t DefaultTick(int market);
+char SpecialTermsEligibility(int market);
+short MaxGoodTillDays(int market);
+short DisclosedPercent(int market);
+double MarketPriceProtection(int market);
+// Not 0 while debarred clients may exist.
+int DebarredClients();
+
 } // namespace OrderSession

@@ -5,8 +5,10 @@
 #include "controls/GLabel.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderLauncher.h"
+#include "orders/OrderRequest.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
+#include "platform/win/WinMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -227,6 +229,8 @@ COrderWindow::COrderWindow() {
     SetSlotCounts(kFieldCount, 0, kLabelCount);
     OnMessage(Msg::OpenOrPreset,
               [this](win::WPARAM w, win::LPARAM l) { return OnPresetMessage(w, l); });
+    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
+    OnMessage(win::WM_NOTIFY, [this](win::WPARAM w, win::LPARAM l) { return OnFieldNotify(w, l); });
     CreateControls();
     ApplySideColours();
 }
@@ -361,38 +365,4 @@ bool COrderWindow::eventFilter(QObject* watched, QEvent* e) {
 void COrderWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), SideBack());
-}
-
-// --- message 1250 ---
-
-win::LRESULT COrderWindow::OnPresetMessage(win::WPARAM wParam, win::LPARAM lParam) {
-    // Stand-in until the preset fill is built: takes the preset, puts up the fresh entry form
-    // for it and shows the window.
-    const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
-    std::uint8_t* data = nullptr;
-    const auto handle = static_cast<intptr_t>(lParam);
-    if (!gHandler.LockMessageBuffer(handle, &data, CGlobalHandler::PoolBlock)) return 0;
-    if (win::LOWORD(static_cast<std::uint32_t>(wParam)) == 0 &&
-        length >= int(sizeof(OrderPreset))) {
-        auto preset = std::make_unique<OrderPreset>();
-        std::memcpy(preset.get(), data, sizeof(OrderPreset));
-        m_pPreset = std::move(preset);
-        m_nLastDetailsCode = kPlainPreset;
-        ResetEntryForm();
-        const QByteArrayView instrument = FixedText(m_pPreset->instrument);
-        Select(kInstrument,
-               QString::fromLatin1(instrument.isEmpty() ? kCurrencyFutures : instrument));
-        ShowFuturesFields(kInstrument);
-        for (const auto& [field, text] : {std::pair{kSymbol, FixedText(m_pPreset->symbol)},
-                                          std::pair{kExpiry, FixedText(m_pPreset->expiry)},
-                                          std::pair{kQuantity, FixedText(m_pPreset->quantity)}})
-            if (!text.isEmpty()) SetText(field, QString::fromLatin1(text));
-        // The window is ready for entry: no error to show.
-        if (CGLabel* error = GetLabel(kErrorLine)) error->hide();
-        ApplySideColours();
-        if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
-        show();
-    }
-    gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
-    return 0;
 }

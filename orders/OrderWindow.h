@@ -24,6 +24,8 @@
 #include <memory>
 
 class CGEdit;
+class COrderRequest;
+class QKeyEvent;
 
 class COrderWindow : public CMDIChildView {
     Q_OBJECT
@@ -166,6 +168,80 @@ public:
     CGEdit* Field(int index) const;
     QString FieldText(int index) const;
 
+    // --- moving an order between the preset, the fields and the entry record ---
+    // The order as the fields hold it, for the request object.
+    OrderEntryRecord& BuildEntryRecord(OrderEntryRecord& record) const;
+    // Fills the fields from the window's preset: 1, or 0 when the preset does not suit the
+    // logged-on market (CheckPresetMarket has said so).
+    int FillFromPreset();
+    // 0 after the warning box when the preset's contract or book needs the capital market while
+    // the currency-derivatives market is logged on; else 1.
+    int CheckPresetMarket();
+    // A fetched order becomes the window's preset (side, operation, book, contract, quantity,
+    // price).
+    int PresetFromOrderRecord(const OrderEntryRecord& record);
+    int FillMarketList(int field);
+    // The first step of modification and cancellation: only the market and the order number.
+    int ShowOrderNumberLayout();
+    // Fields 0 to 9, 28, 29 and 32 at their entry places, or in the one row of the
+    // quick-cancellation criteria.
+    void LayoutStandardFields();
+    void LayoutQuickCancel();
+    // Quick cancellation: its criteria form, shown with the focus.
+    int OpenQuickCancel(const OrderPreset* preset);
+    int SetUpQuickCancelForm();
+    // The price fields take as many decimals as the contract's prices.
+    int FitPriceDecimals();
+    int LimitPriceDecimals();
+    int IsAuctionBook() const;
+    // The market field lists every logged-on market.
+    int FillMarketField();
+    // An order from the auction inquiry: the auction's security and time, the contract fixed.
+    void SetUpAuctionEntry();
+    // Every instrument of the currency-derivatives market chosen as a criterion: the option
+    // fields apply.
+    void ShowAllInstrumentsCriteria();
+    // The participant the client master holds for an account of the preset's market; empty
+    // when none.
+    QString GetClientParticipant(const QString& account) const;
+    // Whether the window is waiting for Enter to fetch the order (0) or shows its details (1).
+    int GetDetailsShown() const { return m_bDetailsShown; }
+    const OrderEntryRecord* GetFetchedDetails() const { return m_pFetchedDetails.get(); }
+
+    // --- the order's steps: Enter, the confirm step and the host's answers ---
+    // The Enter step of the preset's operation.
+    int Submit() override;
+    int SubmitNewOrder();
+    // Modification and cancellation fetch the order by its number first.
+    int FetchOrderForModify();
+    int FetchOrderForCancel();
+    int SubmitModification();
+    int SubmitCancellation();
+    int SubmitQuickCancel();
+    // A key of the window itself: from the confirm step on the fields are disabled and the
+    // window has the focus. flags: the high word of the key data.
+    void OnKeyDown(int key, std::uint16_t flags);
+    // The status and prompt lines of the step; the error line emptied and hidden.
+    void ShowStepStatus();
+    // The error line with the text, the status and prompt lines hidden, and the focus on the
+    // field the code names (none for -1) with its text selected.
+    void ShowFieldError(const QString& text, int errorFieldCode);
+    // Focuses the field the code names when it is enabled, else the book type; the field
+    // focused.
+    int FocusErrorField(int errorFieldCode);
+    int SaveFieldEnabled(int field);
+    void RestoreFieldEnabled(int field);
+    // The request's confirm prompt, "Press Confirm to Confirm the Order." when its order needs
+    // none; 0 and an empty text without a request.
+    int GetConfirmPromptText(QString* text) const;
+    // The entry record's code of a book-type text ("ALL" 8 in quick cancellation); 0 for any
+    // other text.
+    static std::int16_t BookTypeCodeOf(const QString& text);
+    // The criteria of a quick cancellation as the fields hold them.
+    OrderEntryRecord BuildQuickCancelCriteria() const;
+    int GetStepState() const { return m_nStepState; }
+    const COrderRequest* GetRequest() const { return m_pRequest.get(); }
+
 protected:
     // The field a text reaches: shown and enabled, shown disabled, or cleared (empty, disabled,
     // hidden).
@@ -204,6 +280,9 @@ protected:
     QColor SideBack() const;
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Tab in the window itself is a key of the confirm step, not a move to the next field.
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
     // Builds the fields and labels.
     void CreateControls();
@@ -230,11 +309,62 @@ protected:
     // The market's three auction values as FillAuctionValueList last copied them.
     std::int32_t m_nAuctionValues[3] = {0, 0, 0};
     std::int32_t m_nLastDetailsCode = kPlainPreset;
-    std::int32_t m_nSubStep = 0;
     // The texts of fields 29 and 30 as the window last set them.
     QString m_strAccount;
     QString m_strParticipant;
 
+    // --- the preset and details fills ---
+    int m_bDetailsShown = 0;          // the fetched order's details fill the fields
+    int m_bAuctionInquiryPending = 0; // an auction inquiry waits for its answer
+    // The placeholder a field showed before the user emptied it, and its two restore marks;
+    // every preset arms both.
+    QString m_strPlaceholderRestore;
+    std::uint8_t m_bPlaceholderRestore[2] = {1, 0};
+    QString m_strPriceWhole; // field 13 as the entry fill left it
+
 private:
     win::LRESULT OnPresetMessage(win::WPARAM wParam, win::LPARAM lParam);
+    void CopyPreset(const OrderPreset& preset);
+    void KeepDetailsRecord(const OrderEntryRecord& record);
+    int FillForEntry();
+    // The digits the price fields take: a cash instrument's, or a derivative's.
+    void LimitPriceDigits(int instrumentId);
+    // Modification and cancellation: the fetch step.
+    int FillForFetch();
+    // The fetched order's details in the fields, for modification or cancellation.
+    void ShowDetails(bool modification);
+    void ShowAuctionDetails();
+    // The first field an entry form focuses.
+    int FirstEntryFocus() const;
+    void FocusField(int field);
+    void UseWindowFontForPriceDecimals();
+    // A shown window of the kind takes the focus, its frame keeping it.
+    static bool FocusWindowOfKind(int kind);
+    // A price text into the whole part and the decimal part of a price's two fields.
+    void ShowPriceParts(const QString& price, int wholeField, int decimalsField);
+    void ShowDuration(const OrderEntryRecord& record);
+
+    // --- the steps ---
+    void SetStepState(int state);
+    // Rejected, with the request's error on the error line.
+    void RejectWithRequestError();
+    // Fields 0 to 31 disabled, their enabled states kept for the way back.
+    void DisableEntryFields();
+    void RestoreEntryFields();
+    // Entry and the modification's second step.
+    int SubmitOrder(bool modification);
+    int FetchOrder(bool modification);
+    // The confirm key: the request goes, the step is complete.
+    void ConfirmStep();
+    // Sends the request; a request that did not leave puts the window back to editing.
+    void SendRequest(bool keepPreviousOrder);
+    void LeaveConfirmStep();
+    void KeepPreviousOrderDetails();
+    win::LRESULT OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
+
+    // The request of the order under way; null between orders.
+    std::unique_ptr<COrderRequest> m_pRequest;
+    // Whether each field was enabled before the confirm step disabled it.
+    std::uint8_t m_SavedEnabled[kFieldCount] = {};
 };

@@ -335,7 +335,7 @@ void COrderWindow::ResetField(int field) {
     case kBranchId:
     case kUserId:
         SetUpBranchUserCriteria();
-        // Stand-in until the quick-cancellation form is built: it is set up afresh here.
+        OpenQuickCancel(nullptr);
         break;
     default: {
         static const struct {
@@ -946,8 +946,7 @@ void COrderWindow::OnBookTypeChanged() {
         OnProSelected();
     }
     Clear(kRemarks);
-    // Stand-in until the auction entry is built: an auction order names the underlying, which
-    // the instrument list has just selected; leaving an auction keeps the fields as set here.
+    if (auction) SetUpAuctionEntry();
 }
 
 void COrderWindow::OnInstrumentChanged() {
@@ -988,10 +987,8 @@ void COrderWindow::OnInstrumentChanged() {
             for (int i = 0; i < 3; ++i)
                 ShowLabel(kQuotePriceLabel + i, false);
         }
-    } else if (FieldIs(kInstrument, IDS_INSTRUMENT_PLACEHOLDER) &&
-               CAppData::GetMarketIndex(FieldText(kMarketTag)) == kMarketCD) {
-        // Every instrument of the currency-derivatives market: the option criteria apply.
-        ShowOptionFields(kInstrument);
+    } else if (FieldIs(kInstrument, IDS_INSTRUMENT_PLACEHOLDER)) {
+        ShowAllInstrumentsCriteria();
     }
     if (quick) {
         OnQuickCancelContract();

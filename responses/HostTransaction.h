@@ -34,6 +34,11 @@ struct MessageRecord;
 namespace win {
 class CMsgTarget;
 }
+struct OrderEntryRecord;
+struct OrderMessage;
+struct SpreadDetailsRecord;
+struct TradeChangeRecord;
+class QString;
 
 #pragma pack(push, 1)
 // The day's traded quantities of one contract.
@@ -67,6 +72,9 @@ struct HostSession {
     int16_t marketWord = 0;   // of the system-information reply, sent with every order
     int32_t batchSending = 0; // 1 while the offline order sheet sends
     uint8_t selfTradePrevention = 0;
+    // Not 0 for a member exempt from the member checks; its orders carry no branch or broker.
+    int16_t logonKind = 0;
+    int16_t signOnFlag = 0; // 1 when the sign-on reply allowed auction initiation
 };
 
 // What the object reads and keeps of the application data and the windows, which live in the
@@ -266,7 +274,47 @@ public:
     static constexpr int kStoreAttempts = 5;
     static constexpr int kFirstRetryMs = 20;
 
+    // --- order requests ---
+    // What an order request is built for: an order of any book but the auction book (new,
+    // modification or cancellation), an auction-book order, or a close-out order.
+    enum class OrderRequestKind { Regular, Auction, CloseOut };
+    // Builds the 240-byte order request of an entry; stored is the order as fetched (for a
+    // modification or cancellation, else null) and closeOutBroker the broker id of a close-out
+    // order. 1 built; 0 when nothing may be sent: a book type without a request code (a
+    // close-out order of any book but the regular lot), or a good-till date that is no date.
+    int BuildOrderRequest(OrderRequestKind kind, const OrderEntryRecord& entry,
+                          const OrderEntryRecord* stored, QByteArrayView closeOutBroker,
+                          OrderMessage& out) const;
+    // Build and post: 1 posted (the request counter advanced), 0 not.
+    int SendOrderRequest(OrderEntryRecord entry, const OrderEntryRecord* stored);
+    int SendAuctionOrderRequest(OrderEntryRecord entry, const OrderEntryRecord* stored);
+    int SendCloseOutOrder(OrderEntryRecord entry, QByteArrayView broker);
+
+    // --- inquiries of the order window ---
+    // The order inquiry (1710 for kind 2, the details for a modification; 1720 for kind 1, for
+    // a cancellation): 71 posted, 103 not.
+    int SendOrderInquiry(double orderNumber, int kind);
+    // The auction inquiry (1740) for an auction number and a side (1 buy, 2 sell): 1 posted,
+    // 0 not.
+    int SendAuctionInquiry(QByteArrayView symbol, int auctionNumber, int side);
+
+    // --- immediate replies to the order and trade windows ---
+    // Reads a host message (header in local order, body in wire order) that answers a window's
+    // request: code gets its transaction code, text what the window shows, and the detail
+    // replies fill a record: order and auction details the entry, trade details the entry as
+    // the trade window's TradeChangeRecord, spread details spread. 1 accepted, 0 rejected or
+    // not understood.
+    int ProcessOrderReply(QByteArrayView message, OrderEntryRecord* entry,
+                          SpreadDetailsRecord* spread, int* code, QString* text);
+    int ProcessOrderInquiryReply(QByteArrayView message, OrderEntryRecord* entry, QString* text);
+    int ProcessTradeInquiryReply(QByteArrayView message, TradeChangeRecord* trade, QString* text);
+    // On while a quick cancellation of one contract waits for the host's count of its orders:
+    // the next call of the cancel-all flow then sends the cancellation itself.
+    void SetCancelCountSwitch(int on) { m_bCancelCountSwitch = on; }
+    int CancelCountSwitch() const { return m_bCancelCountSwitch; }
+
 private:
+    int ProcessCancelCountReply(QByteArrayView message, QString* text);
     bool IsRestrictedUser() const;
     HostSession Session() const;
     // Whether another dealer's order answer is stored for this user.
@@ -300,6 +348,8 @@ private:
     std::unordered_map<uint32_t, TokenTradeTotals> m_mapTokenTotals;
     // Held while an order request takes, sends and keeps its sequence number.
     std::mutex m_sequenceLock;
+    // Main thread only.
+    int m_bCancelCountSwitch = 0;
 };
 
 // The one object, made on first use by whichever thread asks first.

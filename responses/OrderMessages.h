@@ -47,7 +47,7 @@ struct WireContract {
     char instrument[6];
     char symbol[10];
     int32_t expiry;
-    int32_t strike;     // units of 1e-7; -1 for a future
+    int32_t strike; // units of 1e-7; -1 for a future
     char optionType[2]; // "XX" for a future
     int16_t caLevel;
 };

@@ -743,6 +743,29 @@ public:
     // Makes the option chain (hidden, its slot free) when no usable one exists.
     void ResetOptionChainWindow();
 
+    // --- logging a market off and saving its user's settings ---
+    // These read and write the application data and its windows, which the shell owns: they
+    // are implemented by the shell (shell/GlobalHandlerLogoff.cpp) and run on the GUI thread.
+    static constexpr const char* kSaveSettingsQuestion = "Do You Want To Save the Settings";
+    static constexpr const char* kStpFolderError = "Cannot Write Self Trade Prevention log";
+    static constexpr const char* kStpFileError = "Error opening Self Trade Prevention Log File.";
+    // Appends a dated entry to the user's self-trade-prevention log, <report drive>:
+    // \ZovaCDData-PLW\CD\User<id>\stp.log (the currency-derivatives user).
+    void WriteSelfTradePreventionLog(const QString& text) const;
+    // The save reason 1 to 6 of a market's logoff, asking the user where the reason needs it.
+    int AskSaveSettings(int market);
+    // Saves the market's user settings for the reason and has every window store its state: 1
+    // when the save reached every window, 0 when a market watch or the market-watch store
+    // refused it (the client detail is then kept) or a window could not be told.
+    int SaveUserSettings(int market, int reason);
+    // Completes the logoff of a market that the host has signed off: the settings saved (a
+    // window that refuses does not keep the market logged on, the host has let it go), the
+    // market's session reset and, when none remains, the logon window back.
+    void CompleteMarketLogoff(int market);
+    // The application's markets after a market went: current and logon market, its databases
+    // and the download mark; the market's session reset (its result).
+    int OnMarketLoggedOff(int market);
+
 private:
     // One contract's entries in the lookup maps.
     void AddContractDecimals(const ContractRecord& rec);

@@ -1,5 +1,7 @@
 #include "services/MbpRecords.h"
 
+#include "comm/Wire.h"
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -22,19 +24,13 @@ void SwapFields(uint8_t* base, std::initializer_list<Field> fields) {
         Reverse(base + f.offset, f.width);
 }
 
-int16_t LocalInt16(const uint8_t* p) {
-    int16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // The 7208 conversion of both forms: the count, then each record's fields.
 bool SwapOnlyMbp(std::span<uint8_t> message, MbpSwap way, size_t recordSize,
                  std::initializer_list<Field> fields) {
     if (message.size() < MbpLayout::kOnlyMbpFirst) return false;
     uint8_t* count = message.data() + 40;
     const uint8_t swapped[2] = {count[1], count[0]};
-    const int16_t records = LocalInt16(way == MbpSwap::FromWire ? swapped : count);
+    const int16_t records = ReadAt<int16_t>(way == MbpSwap::FromWire ? swapped : count);
     if (records < 0 || MbpLayout::kOnlyMbpFirst + size_t(records) * recordSize > message.size())
         return false;
     Reverse(count, 2);
@@ -47,7 +43,7 @@ bool SwapOnlyMbp(std::span<uint8_t> message, MbpSwap way, size_t recordSize,
 
 bool SwapMbpRecord(std::span<uint8_t> message) {
     if (message.size() < offsetof(MessageHeader, transCode) + 2) return false;
-    const bool broadcast = LocalInt16(message.data() + 10) == kMbpBroadcast;
+    const bool broadcast = ReadAt<int16_t>(message.data() + 10) == kMbpBroadcast;
     if (message.size() < (broadcast ? MbpLayout::kBroadcast : MbpLayout::kReply)) return false;
     uint8_t* m = message.data();
     SwapFields(m,

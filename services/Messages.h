@@ -142,3 +142,20 @@ inline constexpr uint32_t ChainAssetValue = 1378;
 inline constexpr uint32_t ChainUnderlyingPrice = 1384;
 // --- end of the broadcast subscription window ---
 } // namespace Msg
+
+// The market watch's own messages.
+namespace Msg {
+// Logon complete: load the stored rows when one market is logged on (0, 0).
+inline constexpr uint32_t MarketWatchLoggedOn = 1245;
+// Load the stored rows unless loaded (0, 0); answers the rows-loaded flag.
+inline constexpr uint32_t MarketWatchLoadRows = 1248;
+// Select the row of a contract (0, pooled block with a 64-byte ContractDescriptor).
+inline constexpr uint32_t MarketWatchSelectContract = 1249;
+// Add every contract of the security list page's portfolio list (0, 0).
+inline constexpr uint32_t AddPortfolioContracts = 1252;
+// Add spread rows, asset rows, cross-currency rows (0, a heap MarketWatchAddList that the
+// market watch owns once posted).
+inline constexpr uint32_t AddSpreadRows = 1293;
+inline constexpr uint32_t AddAssetRows = 1302;
+inline constexpr uint32_t AddCrossCurrencyRows = 1308;
+} // namespace Msg

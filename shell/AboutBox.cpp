@@ -32,6 +32,7 @@ constexpr int kTitlePixelHeight = 13;
 // Dialog units of the progress box and their size in pixels for the dialog font.
 constexpr int kProgressWidthDlu = 194;
 constexpr int kProgressHeightDlu = 38;
+constexpr int kProgressRange = 1000;
 constexpr int kDluX = 6;  // average character width of the dialog font, in pixels, over 4
 constexpr int kDluY = 13; // character height, over 8
 
@@ -98,6 +99,21 @@ CProgressBox::CProgressBox(QWidget* parent)
     auto* bar = new QProgressBar(this);
     bar->setObjectName(win::DialogItemName(kIdcProgressBar));
     bar->setTextVisible(false);
+    bar->setRange(0, kProgressRange);
+    bar->setValue(0);
     layout->addWidget(text);
     layout->addWidget(bar);
+}
+
+void CProgressBox::SetProgress(const QString& text, int position) {
+    findChild<QLabel*>(win::DialogItemName(kIdcProgressText))->setText(text);
+    findChild<QProgressBar*>(win::DialogItemName(kIdcProgressBar))->setValue(position);
+}
+
+QString CProgressBox::Text() const {
+    return findChild<QLabel*>(win::DialogItemName(kIdcProgressText))->text();
+}
+
+int CProgressBox::Position() const {
+    return findChild<QProgressBar*>(win::DialogItemName(kIdcProgressBar))->value();
 }

@@ -23,4 +23,9 @@ class CProgressBox : public QDialog {
     Q_OBJECT
 public:
     explicit CProgressBox(QWidget* parent = nullptr);
+
+    // The status line and the bar's position (its range 0 to 1000).
+    void SetProgress(const QString& text, int position);
+    QString Text() const;
+    int Position() const;
 };

@@ -13,6 +13,7 @@
 #include "shell/Restrictions.h"
 #include "shell/RoutingTable.h"
 #include "shell/UserTypes.h"
+#include "shell/UserValues.h"
 #include "shell/VersionNumber.h"
 #include "shell/WindowKindTable.h"
 
@@ -381,11 +382,9 @@ public:
     HolidayList m_HolidayList;
     // Set when the index information was found inconsistent during logon (both words).
     int m_nIndexInfoInconsistent[2] = {0, 0};
-    // Set by the main frame's completion of a first logon, cleared by the logon window.
-    int m_bFreshLogon = 0;
-    // 1 while the local database may hold debarred clients (order entry looks accounts up only
-    // then); set at logon completion and by the local database from any thread: atomic.
-    std::atomic<int> m_nDebarredClients{0};
+    // Set whenever the program returns to the logon window (at start-up, at sign-off and at a
+    // session reset), cleared by the logon window as it records a completed logon.
+    int m_bFreshLogon = 1;
     // The accessors the local database calls for what the application data holds: the
     // databases of the calling thread, the sessions and the user's values (InstallLocalDbInputs
     // adds the windows).
@@ -420,6 +419,34 @@ public:
     int m_bOptionChainHadFocus = 0;
     // 1 while the offline order sheet is sending its orders.
     int m_bOfflineSheetSending = 0;
+
+    // --- the user's values, applied at logon completion (UserValues.h); GUI thread ---
+    // The price-font flags of the market watch and the asset window (1: the large price font).
+    int m_bMWPriceFont = 0;
+    int m_bAssetWindowPriceFont = 0;
+    // "Order Entry Default" and "Client Detail" of each market; the order-entry defaults dialog
+    // changes them, the settings save writes the client detail back and clears it.
+    UserValues::OrderEntryModes m_OrderEntryModes[kNumMarkets];
+    UserValues::ClientDetail m_ClientDetail[kNumMarkets];
+    // "Cross Currency Value": the flag and the text after its ':'.
+    int m_bCrossCurrency = 0;
+    QString m_strCrossCurrency;
+    int m_nCloseOutDefault = 0; // "COL Default Value"
+    int m_nStpOption = 0;       // "STP Default Value": 0 cancels the passive order
+    UserValues::OnlineBackupOptions m_OnlineBackup;
+    // What the settings save asks of the market watches, which live above the shell and install
+    // it at start-up: whether a market's temporary market-watch file exists, and the one-shot
+    // mark that the first market watch to take the save tests and clears.
+    struct SettingsMarker {
+        std::function<bool(int market)> tempFileExists;
+        std::function<void()> markSaving;
+    } m_fnSettingsMarker;
+
+    // --- order entry ---
+    // 1 while the local database may hold debarred clients, so that the order checks look
+    // client accounts up in them: set at logon completion and by the debarred-client
+    // operations, read by the order checks (any thread may write it: atomic).
+    std::atomic<int> m_bDebarredClients{0};
 
     // --- the broadcast subscription and store windows ---
     // The government-security coupon data of the interest-rate-future assets, filled at logon

@@ -22,6 +22,6 @@ LocalDbShell::Inputs CAppData::LocalDbInputs() {
         return QByteArray(id, int(qstrnlen(id, sizeof m_Sessions[market].m_szMemberId)));
     };
     in.currentMarket = [this] { return m_nCurrentMarket; };
-    in.setDebarredClientsFlag = [this](int32_t flag) { m_nDebarredClients = flag; };
+    in.setDebarredClientsFlag = [this](int32_t flag) { m_bDebarredClients = flag; };
     return in;
 }

@@ -12,6 +12,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/HiddenComboBox.h"
 #include "shell/RegistryKey.h"
 #include "shell/WindowKinds.h"
 
@@ -248,5 +249,11 @@ int CAppData::CloseIndividualDatabaseAllThreads(int market) {
 void CAppData::InstallLocalDbInputs() {
     LocalDbShell::Inputs inputs = LocalDbInputs();
     inputs.shortDescriptorList = [this] { return m_hDescriptorList.load(); };
+    // The two further lists of the security lists hold the expiries the contract dialogs offer:
+    // every expiry and expiry pair, and the expiries still to come.
+    inputs.expiryList = [this] { return m_pSpareList[0] ? m_pSpareList[0]->GetSafeHwnd() : 0; };
+    inputs.futureExpiryList = [this] {
+        return m_pSpareList[1] ? m_pSpareList[1]->GetSafeHwnd() : 0;
+    };
     LocalDbShell::SetInputs(std::move(inputs));
 }

@@ -2,8 +2,12 @@
 #include "comm/BcastNetworkWnd.h"
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
+#include "platform/win/MessageQueue.h"
+#include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/ThreadWnd.h"
+#include "shell/WindowCreator.h"
+#include "shell/WindowKinds.h"
 
 #include <algorithm>
 
@@ -35,9 +39,23 @@ public:
     void ClearLoggedOn(int market) override {
         if (ValidMarket(market)) gApp.m_Sessions[market].m_bLoggedOn = 0;
     }
-    // Stand-in until the logoff services exist: saving the user's settings, telling the
-    // global handler that the market is gone, refreshing the security list and emptying the
-    // session's entries do nothing yet.
+    // The logoff after a lost connection: the network window's thread waits while the GUI
+    // thread, which owns the settings and the windows, does each step.
+    void SaveUserSettings(int market) override {
+        if (!ValidMarket(market)) return;
+        win::RunOnGuiThread(
+            [market] { gHandler.SaveUserSettings(market, gHandler.AskSaveSettings(market)); });
+    }
+    void MarketLoggedOff(int market) override {
+        if (ValidMarket(market))
+            win::RunOnGuiThread([market] { gHandler.OnMarketLoggedOff(market); });
+    }
+    void RefreshSecurityList() override {
+        win::RunOnGuiThread([] { gApp.LoadSecurityDescriptorCombo(); });
+    }
+    void ClearSessionEntries() override {
+        win::RunOnGuiThread([] { gHandler.ClearFrameStackingList(); });
+    }
 };
 
 } // namespace
@@ -60,6 +78,13 @@ void CAppData::InstallNetworkWindowMakers() {
         return CreateInteractiveNetworkWnd(
             market, gApp.m_TxRouting.Tables(),
             InteractiveLinkProfileOf(gApp.m_ConfigStores[market].m_Profile));
+    };
+    // Stand-in until the print relay and the ticker thread's handler window are built: a hidden
+    // window without handlers holds their place, so that start-up and logon find them made.
+    makers.kindWindow = [](int kind) -> std::unique_ptr<win::CMsgTarget> {
+        if (kind != CWindowCreator::kPrintRelayRequest && kind != kWndTickerThreadHandler)
+            return nullptr;
+        return std::make_unique<win::Final<win::CMsgTarget>>();
     };
     SetThreadWindowMakers(std::move(makers));
 }

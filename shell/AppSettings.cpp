@@ -3,6 +3,9 @@
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
+#include "shell/CommandTargets.h"
+#include "shell/MDIChildView.h"
+#include "shell/WindowKinds.h"
 
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
@@ -381,6 +384,17 @@ int CAppSettings::PrepareUserKey() {
 
 int CAppSettings::WriteColorScheme(int market) {
     return WriteUserValue(kColorScheme, gApp.m_strColorScheme, market);
+}
+
+int CAppSettings::SaveBarsAndScheme(int market, int reason) {
+    if (reason != 1 && reason != 2 && reason != 4 && reason != 6) return 1;
+    const CMDIChildView* server = CMDIChildView::InSlot(kWndMessageServer, 0);
+    if (auto* filters = dynamic_cast<const COnlineFilterHost*>(server))
+        filters->SaveOnlineFilters(market);
+    WriteColorScheme(market);
+    // Stand-in until the toolbar layout is kept in the user settings: the bars' visibility and
+    // the toolbar's buttons are not saved yet.
+    return 1;
 }
 
 int CAppSettings::ReadColorScheme(int market) {

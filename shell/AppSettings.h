@@ -73,6 +73,9 @@ public:
     // Fixes the colour-scheme and theme names of the current user after logon.
     int PrepareUserKey();
     int WriteColorScheme(int market);
+    // For save reasons 1, 2, 4 and 6: the message area's online filters and the colour-scheme
+    // name; the other reasons save nothing. 1.
+    int SaveBarsAndScheme(int market, int reason);
     int ReadColorScheme(int market);
     int WriteDefaultTheme(const QString& theme, int market);
     QString ReadDefaultTheme(int market);

@@ -80,6 +80,8 @@ constexpr int CDTicker = 32782;
 constexpr int AssetWindow = 32827;
 constexpr int ContractDescriptor = 32805;
 constexpr int SortMarketWatch = 32806;
+// The main frame's own command that runs the System Configuration sheet on its second page.
+constexpr int FrameSysConfig = 32804;
 // The full message window's own command that opens its offline filter.
 constexpr int FullMessageOfflineFilter = 7;
 

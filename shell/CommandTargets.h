@@ -50,6 +50,8 @@ class COnlineFilterHost {
 public:
     virtual ~COnlineFilterHost() = default;
     virtual void RunOnlineFilter(int messageWindow) = 0;
+    // Writes the filters' strings into the market's user settings.
+    virtual void SaveOnlineFilters(int market) const = 0;
 };
 
 // A property sheet a command opens on a page and later turns to another page.

@@ -473,6 +473,7 @@ void CLogon::OnLogonComplete() {
         session.m_bLoggedOn = 1;
         m_bLogonInProgress = false;
         gApp.m_bFreshLogon = 0;
+        gApp.m_bLogonScreen = 0;
         session.m_bSignOnPending = 0;
         EnableInputs(true);
         CAppSettings settings;
@@ -529,7 +530,9 @@ void CLogon::OnConnectTimeout() {
 void CLogon::OnConnectionLost() {
     // What the host streamed before the link went down is kept.
     m_pHandler->FlushSecurityUpdates();
-    if (m_bFieldsLocked) return;
+    // An open session is logged off by its network window, which needs it as it was; only a
+    // logon still under way is given up here.
+    if (m_bFieldsLocked || gApp.m_Sessions[m_nMarketIndex].m_bLoggedOn) return;
     EnableInputs(true);
     gApp.m_Sessions[m_nMarketIndex].Reset();
     ResetForm();

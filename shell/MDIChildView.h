@@ -169,8 +169,11 @@ protected:
 
     int m_nWindowKind = -1;
 
-private:
+    // The keys and clicks the inputs report (WM_NOTIFY); a window that filters them first takes
+    // the message and passes on what it lets through.
     win::LRESULT OnNotify(win::WPARAM wParam, win::LPARAM lParam);
+
+private:
     win::LRESULT OnCommand(win::WPARAM wParam, win::LPARAM lParam);
     void OnSetFocus();
     bool InputSlotFree(int index) const;

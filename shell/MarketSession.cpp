@@ -72,10 +72,10 @@ void CMarketSession::Reset() {
     std::memset(m_nMarketStatus, 0, sizeof m_nMarketStatus);
     m_nSysInt26 = 0;
     std::memset(m_nTradingParams, 0, sizeof m_nTradingParams);
-    m_nSysInts48[0] = m_nSysInts48[1] = 0;
-    m_nSysShort56 = m_nSecondBatch = 0;
+    m_nDefaultLot = 0;
+    m_nSecondBatch = 0;
     m_nSysInt62 = 0;
-    m_cTradingMode = m_cSysChar24 = 0;
+    m_cSysChar24 = 0;
     m_nDownloadParts = 0;
     m_nClockOffset = 0;
     m_bLoggedOn = m_bSignOnPending = m_bDownloadComplete = 0;
@@ -93,6 +93,10 @@ void CMarketSession::Reset() {
         flag = -1;
     m_nScaledParam = -1;
     m_nFurtherInts[0] = m_nFurtherInts[1] = -1;
+    m_nDefaultTick = 0;
+    m_cSpecialTermsEligibility = 0;
+    m_nMaxGoodTillDays = 0;
+    m_nDisclosedPercent = 0;
 }
 
 bool CMarketSession::FillFromSignOnReply(QByteArrayView msg) {
@@ -138,13 +142,14 @@ bool CMarketSession::FillFromSystemInfo(QByteArrayView msg) {
     // The product keeps its low 16 bits, as the field is a short.
     m_nScaledParam = static_cast<short>(static_cast<std::uint16_t>(
         static_cast<std::uint32_t>(Short(body, R::kScaledParam)) * 1000u));
-    m_nSysInts48[0] = Int(body, R::kInts);
-    m_nSysInts48[1] = Int(body, R::kInts + 4);
-    m_nSysShort56 = Short(body, R::kShort56);
+    m_nDefaultLot = Int(body, R::kDefaultLot);
+    m_nDefaultTick = Int(body, R::kDefaultTick);
+    m_nMaxGoodTillDays = Short(body, R::kMaxGoodTillDays);
 
     const unsigned char flags = Byte(body, R::kFlags);
     m_nSecondBatch = (flags & 0x02) ? 1 : 0;
-    m_cTradingMode = static_cast<char>('0' + ((flags >> 2) & 3));
+    // Bit 0x04 minimum fill, 0x08 all or none.
+    m_cSpecialTermsEligibility = static_cast<char>('0' + ((flags >> 2) & 3));
     for (int i = 0; i < 4; ++i)
         m_nFeatureFlags[i] = (flags >> (4 + i)) & 1; // 0x10 .. 0x80
     m_nShortFlag = (flags & 0x80) ? 1 : 0;

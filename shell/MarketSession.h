@@ -38,8 +38,9 @@ public:
         static constexpr int kInt26 = 26;
         static constexpr int kTradingParams = 30; // nine shorts
         static constexpr int kScaledParam = 34;   // kept again times 1000
-        static constexpr int kInts = 48;          // two ints
-        static constexpr int kShort56 = 56;
+        static constexpr int kDefaultLot = 48;
+        static constexpr int kDefaultTick = 52;
+        static constexpr int kMaxGoodTillDays = 56;
         static constexpr int kFlags = 58;
         static constexpr int kInt62 = 62;
         static constexpr int kBodySize = kInt62 + 4;
@@ -95,11 +96,9 @@ public:
     short m_nMarketStatus[kMarketStatusWords]{};
     std::int32_t m_nSysInt26 = 0;
     short m_nTradingParams[kTradingParamWords]{};
-    std::int32_t m_nSysInts48[2]{};
-    short m_nSysShort56 = 0;
+    std::int32_t m_nDefaultLot = 0; // the regular lot of a contract that names none
     short m_nSecondBatch = 0;
     std::int32_t m_nSysInt62 = 0;
-    char m_cTradingMode = 0;
     char m_cSysChar24 = 0;
     short m_nDownloadParts = 0;
     std::int32_t m_nClockOffset = 0;
@@ -131,4 +130,14 @@ public:
     // 0 from the message-area download request on, 1 once the market's download has ended:
     // written by the message server (GUI thread) and the reply relay's thread, read by both.
     std::atomic<int> m_bMessageAreaReady{0};
+
+    // --- what the order checks read of the market, from the system information reply ---
+    // The tick size (units of 1e-7) of a contract that names none; the special-terms
+    // eligibility ('0' none, '1' minimum fill, '2' all or none, '3' both); the most days a
+    // good-till order may run; the least disclosed quantity, as a percentage of the order's
+    // quantity (no reply gives it: 0 leaves the disclosed-quantity floor to the host).
+    std::int32_t m_nDefaultTick = 0;
+    char m_cSpecialTermsEligibility = 0;
+    short m_nMaxGoodTillDays = 0;
+    short m_nDisclosedPercent = 0;
 };

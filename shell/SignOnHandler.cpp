@@ -10,6 +10,7 @@
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/HostCodes.h"
+#include "shell/LockoutIntervalDlg.h"
 #include "shell/NetworkProfile.h"
 #include "shell/SignOnRecords.h"
 #include "shell/SignOnReply.h"
@@ -32,9 +33,6 @@ constexpr int32_t kSignOnVersion = 32000;     // version 3.2.0 as "03" "20" "00"
 constexpr int32_t kSystemInfoVersion = 10900; // version 1.0.9 as "01" "09" "00"
 constexpr int32_t kFirstDerivativeToken = 1001;
 constexpr char kCommsFailed[] = "Communications has failed - Call Support";
-constexpr char kUseSystemTimeOut[] = "UseSystemTimeOut";
-constexpr char kSystemTimeOut[] = "SystemTimeOutPeriod";
-constexpr char kUserTimeOut[] = "UserTimeOutPeriod";
 
 template <std::size_t N> void Blank(char (&field)[N]) {
     std::memset(field, ' ', N);
@@ -519,17 +517,11 @@ int CSignOnHandler::ApplySystemInfo(QByteArrayView message, bool systemInfo) {
     s.m_nMwRefreshSeconds = reply.I16(kMwRefreshOffset);
 
     // The host's idle time-out, unless the user chose a period of his own.
-    const int16_t timeOut = s.m_nTradingParams[CMarketSession::kIdleTimeoutParam];
-    CAppSettings settings;
-    settings.WriteUserValue(QLatin1String(kSystemTimeOut), QString::number(timeOut), kMarket);
-    QString useSystem;
-    settings.ReadUserValue(QLatin1String(kUseSystemTimeOut), useSystem, kMarket);
-    if (useSystem == QLatin1String("No")) {
-        QString user;
-        settings.ReadUserValue(QLatin1String(kUserTimeOut), user, kMarket);
+    CLockoutIntervalDlg::WriteSystemTimeOut(s.m_nTradingParams[CMarketSession::kIdleTimeoutParam],
+                                            kMarket);
+    if (!CLockoutIntervalDlg::ReadUseSystemTimeOut(kMarket))
         s.m_nTradingParams[CMarketSession::kIdleTimeoutParam] =
-            int16_t(user.isEmpty() ? timeOut : user.toInt());
-    }
+            int16_t(CLockoutIntervalDlg::ReadUserTimeOut(kMarket));
     return 1;
 }
 

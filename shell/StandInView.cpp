@@ -25,6 +25,8 @@ CStandInView::CStandInView(int kind, const QString& title, bool showsOnOpen) : m
             if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
             return win::LRESULT{0};
         });
+    // It has no state to store when the user's settings are saved: it takes the save.
+    OnMessage(Msg::SaveUserSettings, [](win::WPARAM, win::LPARAM) { return win::LRESULT{1}; });
 }
 
 void CStandInView::SetDefaultPlacement() {

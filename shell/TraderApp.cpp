@@ -13,6 +13,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/LockoutIntervalDlg.h"
 #include "shell/RegistryKey.h"
 #include "shell/SendErrorDlg.h"
 #include "shell/ThreadWnd.h"
@@ -139,6 +140,10 @@ void CTraderApp::InstallServices() {
     gApp.InstallNetworkSite();
     gApp.InstallNetworkWindowMakers();
     InstallSendErrorDialogs();
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::LockoutInterval,
+                             [](QWidget* owner, const QString&, int) -> QDialog* {
+                                 return new CLockoutIntervalDlg(owner);
+                             });
     ExchangeTime::SetClockInputs({[] {
                                       const int market = gApp.m_nCurrentMarket;
                                       return market >= 0 && market < kNumMarkets

@@ -108,26 +108,16 @@ bool CZOVAMain::Create() {
         return win::LRESULT{0};
     });
     OnMessage(Msg::SessionEnded, [this](win::WPARAM, win::LPARAM) { return OnSessionEnded(); });
-    // Stand-in until the start-up ready handling is built: the first broadcast window that is
-    // up has the logon window opened.
-    OnMessage(Msg::StartupReady, [](win::WPARAM, win::LPARAM) {
-        if (CMDIChildView::InSlot(kWndLogon, 0)) return win::LRESULT{0};
-        CWindowCreator creator;
-        CMDIChild* frame = creator.CreateLogonWindow(1);
-        if (!frame) return win::LRESULT(-1);
-        if (CMDIChildView* view = frame->GetView()) view->setFocus();
-        return win::LRESULT{0};
+    OnMessage(Msg::StartupReady, [this](win::WPARAM, win::LPARAM) { return OnStartupReady(); });
+    OnMessage(Msg::LogonComplete, [this](win::WPARAM market, win::LPARAM) {
+        return OnLogonCompleted(static_cast<int>(market));
     });
-    // Stand-in until the main frame's logon completion is built: a first logon is marked fresh
-    // and handed on to the logon window, whose frame gives way, and which records the session.
-    OnMessage(Msg::LogonComplete, [](win::WPARAM market, win::LPARAM) {
-        gApp.m_bFreshLogon = 1;
-        gApp.m_nDebarredClients = gLocalDB && gLocalDB->IsDebarredCliDBEmpty() != 1 ? 1 : 0;
-        if (const CMDIChildView* view = CMDIChildView::InSlot(kWndLogon, 0)) {
-            if (CMDIChild* frame = view->GetFrame()) frame->hide();
-            win::PostMessage(view->GetSafeHwnd(), Msg::LogonComplete, market, 0);
-        }
-        return win::LRESULT{0};
+    OnMessage(Msg::LogonProgress,
+              [this](win::WPARAM w, win::LPARAM) { return OnLogonProgress(w); });
+    OnMessage(Msg::LogonProgressDone,
+              [this](win::WPARAM, win::LPARAM) { return OnLogonProgressDone(); });
+    OnMessage(Msg::SessionReset, [this](win::WPARAM market, win::LPARAM) {
+        return OnSessionReset(static_cast<int>(market));
     });
     OnMessage(Msg::CloseIndividualDatabase, [](win::WPARAM market, win::LPARAM) {
         if (gApp.CloseIndividualDatabase(static_cast<int>(market))) return win::LRESULT{1};
@@ -541,9 +531,11 @@ void CZOVAMain::CheckIdleLock(win::UINT message) {
 }
 
 void CZOVAMain::RunSignOffBar(bool byIdle) {
-    if (!m_fnRunSignOffBar) return;
+    if (m_bSignOffBarOpen) return;
+    if (!m_pSignOffBar) m_pSignOffBar = new CSignOffBar(this);
     m_bSignOffBarOpen = true;
-    m_fnRunSignOffBar(byIdle);
+    m_pSignOffBar->Open(byIdle);
+    m_pSignOffBar->exec();
     m_bSignOffBarOpen = false;
 }
 

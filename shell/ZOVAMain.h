@@ -7,8 +7,10 @@
 // the one window of kind 0 and the main-frame access of the child frames.
 
 #include "platform/win/MsgTarget.h"
+#include "shell/AboutBox.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/MainMenu.h"
+#include "shell/SignOffBar.h"
 #include "shell/ZPlusThread.h"
 
 #include <QFont>
@@ -116,9 +118,36 @@ public:
     QString CaptionText() const;
     void UpdateCaption();
 
-    // Stand-in until the sign-off bar exists: runs the sign-off and lock bar modally (byIdle:
-    // opened by the idle timer, which locks the screen at once).
-    std::function<void(bool byIdle)> m_fnRunSignOffBar;
+    // Runs the sign-off bar modally (byIdle: opened by the idle watch, which locks the work
+    // station at once). The bar is made on first use and lives as long as the frame.
+    void RunSignOffBar(bool byIdle);
+    CSignOffBar* SignOffBar() const { return m_pSignOffBar; }
+
+    // --- logon and session (ZOVAMainSession.cpp) ---
+    static constexpr const char* kLogonProgressText = "Logon in Progress ..";
+    static constexpr const char* kDefaultsFailed = "Setting Default Registry Values unsuccessful";
+    // 1233, a broadcast network window is up: the logon window, the print relay, the hidden
+    // report window and the user key's defaults. 0; -1 when the logon window cannot be made.
+    win::LRESULT OnStartupReady();
+    // 1226, the host accepted a sign-on: the first market of a session builds the session's
+    // windows behind the progress box and applies the user's settings; a second market only
+    // restores the session's look. 0; -1 when the toolbar or the asset window cannot be made.
+    win::LRESULT OnLogonCompleted(int market);
+    // The hidden windows of a session, each made afresh; 0, or -1 when one cannot be made.
+    int CreateHiddenSessionWindows();
+    // 1245 (wParam 1226) and 1246: the windows told that the logon is done, the box closed.
+    win::LRESULT OnLogonProgress(win::WPARAM wParam);
+    win::LRESULT OnLogonProgressDone();
+    // 1231: the session ends and the logon window is the working screen again: every working
+    // window destroyed in its own thread, the sessions cleared, the databases closed, the
+    // logged-off look, and worker thread 4 started anew. While a sign-on is awaited only that
+    // market's link is reset. 0.
+    win::LRESULT OnSessionReset(int market);
+    // The tools and dialogs of the window list, and the windows of the window-kind table, that
+    // a session made (each destroyed by its own thread).
+    void DestroyThreadWindows();
+    void DestroyKindWindows();
+    CProgressBox* ProgressBox() const { return m_pProgressBox.get(); }
     // Stand-in until the System Configuration sheet exists: runs it modally on a page.
     std::function<void(int page)> m_fnRunSystemConfiguration;
 
@@ -141,8 +170,11 @@ private:
     bool OnFrameCommand(int id);
     void RecalcLayout();
     bool HandleAccelerator(QKeyEvent* e);
-    void RunSignOffBar(bool byIdle);
     QString SessionText(const QString& prefix) const;
+    // The working set of the first market's logon; 0, or -1 (toolbar or asset window).
+    int BuildWorkingSet(int market);
+    void FillBondData();
+    void SetProgress(int position);
 
     QMdiArea* m_pMdiArea = nullptr;
     QPointer<QToolBar> m_pToolbar;
@@ -158,4 +190,6 @@ private:
     QFont m_TitleFont;
     QFont m_ItalicTitleFont;
     QFont m_SmallTitleFont;
+    QPointer<CSignOffBar> m_pSignOffBar;
+    std::unique_ptr<CProgressBox> m_pProgressBox; // no parent: a window of its own
 };

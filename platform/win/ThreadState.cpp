@@ -10,6 +10,7 @@
 #include <QTimerEvent>
 #include <QtGlobal>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <shared_mutex>
@@ -244,8 +245,11 @@ void ThreadState::ProcessQueue() {
         budget = m_posted.size();
     }
     // Sent messages first, then at most the posted messages that were queued when the wake-up
-    // came, so that a steady stream of posts does not starve Qt's other events.
+    // came, and those only for one time slice: a steady stream of posts or a deep backlog does
+    // not starve Qt's other events (painting, timers, input), which run before the next pass.
+    const auto end = std::chrono::steady_clock::now() + kPostedSlice;
     for (;;) {
+        if (budget > 0 && std::chrono::steady_clock::now() >= end) budget = 0;
         SendRecord* sent = nullptr;
         MSG msg;
         {
@@ -267,6 +271,11 @@ void ThreadState::ProcessQueue() {
         else
             Dispatch(msg);
     }
+}
+
+std::size_t ThreadState::PostedCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_posted.size();
 }
 
 bool ThreadState::Peek(MSG& msg, HWND hwnd, bool remove) {

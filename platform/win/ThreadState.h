@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,10 @@ class ThreadState;
 // ends before handling completes with 0.
 inline constexpr LRESULT kWorkDone = 1;
 inline constexpr LRESULT kWorkFailed = 2;
+
+// The longest one pass of the queue handler spends on posted messages before it lets the
+// thread's other events run (a GUI thread paints at 60 Hz or more under a backlog).
+inline constexpr std::chrono::milliseconds kPostedSlice{8};
 
 // A send waiting for its answer. It lives on the sender's stack until done is set.
 struct SendRecord {
@@ -60,6 +65,8 @@ public:
     bool Send(SendRecord& record);
     // Owner thread: the next queued message of hwnd, optionally taken off the queue.
     bool Peek(MSG& msg, HWND hwnd, bool remove);
+    // The posted messages waiting; any thread (benchmarks watch a queue's depth with it).
+    std::size_t PostedCount() const;
 
     // Owner thread: the timers of this thread.
     UINT_PTR StartTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, std::function<void()> callback);
@@ -96,7 +103,7 @@ private:
     std::atomic<bool> m_alive{true}; // atomic: read by any thread, cleared by Detach
     QObject* m_receiver = nullptr;   // lives in the owner thread; deleted by Detach
 
-    std::mutex
+    mutable std::mutex
         m_mutex; // guards the queues, the wake flag, and done of the sends this thread waits for
     std::condition_variable m_cv;
     RingQueue<MSG> m_posted;

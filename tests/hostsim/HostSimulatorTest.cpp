@@ -113,6 +113,43 @@ TEST_F(Interactive, InvitesOnConnectAnswersRequestsAndInvitesAgain) {
     EXPECT_EQ(sim.Requests().size(), 2);
 }
 
+TEST_F(Interactive, RequestsAreCheckedFieldByFieldAgainstTheScenario) {
+    Scenario s;
+    QString error;
+    ASSERT_TRUE(s.Parse(QStringLiteral("expect 2000\n"
+                                       "field quantity int32 132 100\n"
+                                       "field symbol text 64 10 USDINR\n"
+                                       "field price int32 140 745000000\n"
+                                       "field marker text 219 1 P\n"),
+                        QStringLiteral("t"), &error))
+        << qPrintable(error);
+    sim.Load(s);
+    ASSERT_TRUE(client.Connect(sim.InteractivePort()));
+    ASSERT_TRUE(client.Receive(1));
+
+    QByteArray order = Request(2000, 240);
+    order.replace(40, 200, QByteArray(200, '\0'));
+    order.replace(64, 10, "USDINR    ");
+    order[135] = 100;
+    order[219] = 'P';
+    client.Send(order);
+    // A request cut short, and one of a code without an expectation.
+    client.Send(Request(2000, 120));
+    client.Send(Request(1130));
+    ASSERT_TRUE(WaitFor([&] { return sim.Requests().size() == 3; }));
+    EXPECT_EQ(sim.CheckedRequests(), 2);
+    EXPECT_EQ(sim.Mismatches(),
+              (QStringList{"2000 price (int32 at 140): expected 745000000, got 0",
+                           "2000 quantity (int32 at 132): expected 100, got nothing (the "
+                           "request ends first)",
+                           "2000 symbol (text at 64): expected \"USDINR    \", got "
+                           "\"mnopqrstuv\"",
+                           "2000 price (int32 at 140): expected 745000000, got nothing (the "
+                           "request ends first)",
+                           "2000 marker (text at 219): expected \"P\", got nothing (the request "
+                           "ends first)"}));
+}
+
 TEST_F(Interactive, PackedRepliesArriveAsOneCompressedPacket) {
     sim.Load(LoadScenario("packed-replies.txt"));
     ASSERT_TRUE(client.Connect(sim.InteractivePort()));

@@ -80,6 +80,13 @@ TEST(Scenario, BadLinesNameTheirLine) {
         {"stored 1 5\n", "f:1: stored needs a part 1 to 9 and a sequence number"},
         // A kept message travels wrapped: 40 bytes of its packet are the wrapper's.
         {"stored 1 5 2073 size 962\n", "f:1: size must be 40 to 961"},
+        {"field price int32 140 1\n", "f:1: field outside expect"},
+        {"expect\n", "f:1: expect needs a request code"},
+        {"expect 2000\nfield price int32 140\n",
+         "f:2: field needs a name, a kind, an offset and a value"},
+        {"expect 2000\nfield price float 140 1\n", "f:2: unknown statement float"},
+        {"expect 2000\nint32 140 1\n", "f:2: int32 outside a message"},
+        {"expect 2000\nreply 2001\n", "f:2: reply outside on"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -88,6 +95,35 @@ TEST(Scenario, BadLinesNameTheirLine) {
         EXPECT_FALSE(s.Parse(QString::fromLatin1(c.text), QStringLiteral("f"), &error));
         EXPECT_EQ(error, QString::fromLatin1(c.error));
     }
+}
+
+TEST(Scenario, ExpectedFieldsKeepTheBytesTheirStatementsWrite) {
+    Scenario s;
+    QString error;
+    ASSERT_TRUE(s.Parse(QStringLiteral("expect 2000\n"
+                                       "field code int16 10 2000\n"
+                                       "field price int32 140 -2\n"
+                                       "field symbol text 64 10 USD INR\n"
+                                       "field marker hex 219 50\n"
+                                       "on 2000\n"
+                                       "reply 2001\n"
+                                       "expect 2070\n"
+                                       "field side int16 118 1\n"),
+                        QStringLiteral("f"), &error))
+        << qPrintable(error);
+    ASSERT_EQ(s.expected.size(), 2);
+    const QList<SimCheck>& order = s.expected[2000];
+    ASSERT_EQ(order.size(), 4);
+    EXPECT_EQ(order[0].name, QStringLiteral("code"));
+    EXPECT_EQ(order[0].bytes.toHex(), QByteArray("07d0"));
+    EXPECT_EQ(order[1].offset, 140);
+    EXPECT_EQ(order[1].bytes.toHex(), QByteArray("fffffffe"));
+    EXPECT_EQ(order[2].bytes, QByteArray("USD INR   "));
+    EXPECT_EQ(order[3].kind, QStringLiteral("hex"));
+    EXPECT_EQ(order[3].bytes, QByteArray("P"));
+    // An answer between two expectations stays an answer.
+    EXPECT_EQ(s.answers[2000].replies.size(), 1);
+    EXPECT_EQ(s.expected[2070].size(), 1);
 }
 
 TEST(Scenario, AnswersAreStepsInTheirOrder) {

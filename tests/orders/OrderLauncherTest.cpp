@@ -142,7 +142,7 @@ TEST_F(OrderLauncherTest, AccountAndBookDefaults) {
     SetFixedText(d.remarks, "HEDGE");
     SetFixedText(d.accountNumber, "CL001");
     d.marketType = 1;
-    launcher.m_nColOrderDefault = 1;
+    gApp.m_nCloseOutDefault = 1; // the user's "COL Default Value"
 
     const struct {
         const char* name;

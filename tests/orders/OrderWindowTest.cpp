@@ -4,6 +4,7 @@
 #include "orders/OrderCommands.h"
 #include "resources/StringTable.h"
 #include "shell/MDIChild.h"
+#include "shell/TraderApp.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
@@ -407,6 +408,7 @@ TEST_F(OrderWindowTest, TheCreatorMakesTheOrderWindow) {
 
 TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
     LogOnCd();
+    const CTraderApp app; // allows order entry
     gApp.m_fXFactor = 1.28f;
     for (const int16_t side : {PresetSide::kBuy, PresetSide::kSell}) {
         auto w = std::make_unique<win::Final<TestOrderWindow>>();

@@ -5,6 +5,7 @@
 // record what reaches them, message boxes answered by a responder, and a fixture that leaves
 // the application data, the launcher and the sessions as it found them.
 
+#include "localdb/ClientRecords.h"
 #include "localdb/LocalDB.h"
 #include "orders/OrderLauncher.h"
 #include "orders/PresetCodes.h"
@@ -17,6 +18,7 @@
 #include "shell/CommandTargets.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
+#include "tests/orders/OrderStage.h"
 #include "tests/support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -73,8 +75,31 @@ public:
         contracts.push_back(rec);
     }
 
+    // The client master: participants of accounts; securities by symbol and series.
+    int16_t GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& list, int32_t) override {
+        for (const ClientRecord& rec : clients)
+            if (FixedText(rec.accountNumber) == FixedText(key.accountNumber)) list.push_back(rec);
+        return list.empty() ? -2 : 0;
+    }
+    int16_t GetCMSecurityInfo(SymbolSeriesKey key, ContractRecord* out) override {
+        for (const ContractRecord& rec : contracts)
+            if (FixedText(rec.symbol) == FixedText(key.symbol) &&
+                FixedText(rec.series) == FixedText(key.series)) {
+                *out = rec;
+                return 0;
+            }
+        return -2;
+    }
+    void AddClient(const char* account, const char* participant) {
+        ClientRecord rec{};
+        SetFixedText(rec.accountNumber, account);
+        SetFixedText(rec.participantId, participant);
+        clients.push_back(rec);
+    }
+
     std::vector<InstrumentRecord> instruments;
     std::vector<ContractRecord> contracts;
+    std::vector<ClientRecord> clients;
     ContractKey lastKey{};
 };
 
@@ -116,30 +141,6 @@ public:
     std::function<int(OrderPreset&)> fill;
 };
 
-// The main frame as order entry sees it: an MDI area for the frames the window creators make,
-// and a record of the commands posted to it.
-class OrdersMain : public win::CMsgTarget, public CMainFrameAccess {
-public:
-    OrdersMain() {
-        area.resize(1024, 600);
-        OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
-            commands.push_back(int(w));
-            return 0;
-        });
-    }
-    QWidget* MainWindow() const override { return nullptr; }
-    QMdiArea* MdiArea() const override { return const_cast<QMdiArea*>(&area); }
-    int ToolbarWindowHeight() const override { return 0; }
-    bool IsToolbarVisible() const override { return false; }
-    bool IsToolbarDocked() const override { return false; }
-    bool HasMenu() const override { return false; }
-    void SetMenuShown(bool) override {}
-    int MenuBarHeight() const override { return 0; }
-
-    QMdiArea area;
-    std::vector<int> commands;
-};
-
 class OrdersFixture : public Sandbox {
 protected:
     void SetUp() override {
@@ -172,6 +173,7 @@ protected:
             s.Reset();
         gApp.m_nCurrentMarket = kMarketCD;
         gApp.m_bPresetFromMarketWatch = 1;
+        gApp.m_nCloseOutDefault = 0;
         gApp.m_FocusHistory.clear();
     }
 
@@ -180,7 +182,7 @@ protected:
         CMarketSession& s = gApp.m_Sessions[kMarketCD];
         s.m_bLoggedOn = 1;
         SetFixedText(s.m_szMemberId, "M1234");
-        s.m_nSysInts48[0] = 7;
+        s.m_nDefaultLot = 7;
     }
 
     // A window of the kind in the kind's next slot; shown when asked.

@@ -324,3 +324,31 @@ TEST(WinPost, ATargetHearsOfItsHandleBeingMadeAndTakenOnItsOwnThread) {
     onWorker.reset();
     EXPECT_EQ(destroyed, 0);
 }
+
+TEST(WinPost, ABacklogOfPostedMessagesLetsTheThreadsOtherEventsRunBetweenPasses) {
+    // Each message takes a millisecond: the backlog outlasts many passes of the queue handler.
+    constexpr int backlog = 60;
+    Target t;
+    t.CreateHandle();
+    std::vector<LPARAM> handled;
+    t.OnMessage(MSG_DATA, [&](WPARAM, LPARAM seq) {
+        handled.push_back(seq);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    });
+    for (int i = 0; i < backlog; ++i)
+        ASSERT_TRUE(PostMessage(t.GetSafeHwnd(), MSG_DATA, 0, i));
+    // A queued call (as a repaint is) and a timer, both due while the backlog waits.
+    int handledAtCall = -1, handledAtTimer = -1;
+    QTimer::singleShot(0, [&] { handledAtCall = int(handled.size()); });
+    QTimer::singleShot(2, Qt::PreciseTimer, [&] { handledAtTimer = int(handled.size()); });
+
+    ASSERT_TRUE(
+        PumpUntil([&] { return handled.size() == size_t(backlog) && handledAtTimer >= 0; }));
+    EXPECT_GE(handledAtCall, 0);
+    EXPECT_LT(handledAtCall, backlog);
+    EXPECT_LT(handledAtTimer, backlog);
+    // Nothing lost or reordered by the passes.
+    for (int i = 0; i < backlog; ++i)
+        EXPECT_EQ(handled[size_t(i)], i);
+}

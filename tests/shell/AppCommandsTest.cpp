@@ -57,6 +57,7 @@ public:
     int GetSelRowContract(ContractDescriptor&) const override { return rowKind; }
     bool IsResultListUp() const override { return listUp; }
     void RunOnlineFilter(int messageWindow) override { filterFor = messageWindow; }
+    void SaveOnlineFilters(int) const override {}
 
     int rowKind = 0;
     bool listUp = false;

@@ -132,9 +132,9 @@ TEST_F(AppDataTest, SystemInfoReplyFillsTheSession) {
     m.Put32(SysInfo::kInt26, 123456);
     for (int i = 0; i < 9; ++i)
         m.Put16(SysInfo::kTradingParams + 2 * i, static_cast<short>(100 + i));
-    m.Put32(SysInfo::kInts, 7);
-    m.Put32(SysInfo::kInts + 4, -8);
-    m.Put16(SysInfo::kShort56, 56);
+    m.Put32(SysInfo::kDefaultLot, 7);
+    m.Put32(SysInfo::kDefaultTick, 25000);
+    m.Put16(SysInfo::kMaxGoodTillDays, 56);
     m.Byte(SysInfo::kFlags, 0x80 | 0x20 | 0x08 | 0x02);
     m.Put32(SysInfo::kInt62, 620000);
     m.HeaderChar('\x03');
@@ -149,15 +149,15 @@ TEST_F(AppDataTest, SystemInfoReplyFillsTheSession) {
         EXPECT_EQ(s.m_nTradingParams[i], 100 + i);
     // 102 x 1000 keeps its low 16 bits.
     EXPECT_EQ(s.m_nScaledParam, static_cast<short>(static_cast<std::uint16_t>(102000)));
-    EXPECT_EQ(s.m_nSysInts48[0], 7);
-    EXPECT_EQ(s.m_nSysInts48[1], -8);
-    EXPECT_EQ(s.m_nSysShort56, 56);
+    EXPECT_EQ(s.m_nDefaultLot, 7);
+    EXPECT_EQ(s.m_nDefaultTick, 25000);
+    EXPECT_EQ(s.m_nMaxGoodTillDays, 56);
     EXPECT_EQ(s.m_nSecondBatch, 1);
-    EXPECT_EQ(s.m_cTradingMode, '2');
-    EXPECT_EQ(s.m_nFeatureFlags[0], 0); // 0x10
-    EXPECT_EQ(s.m_nFeatureFlags[1], 1); // 0x20
-    EXPECT_EQ(s.m_nFeatureFlags[2], 0); // 0x40
-    EXPECT_EQ(s.m_nFeatureFlags[3], 1); // 0x80
+    EXPECT_EQ(s.m_cSpecialTermsEligibility, '2'); // all or none
+    EXPECT_EQ(s.m_nFeatureFlags[0], 0);           // 0x10
+    EXPECT_EQ(s.m_nFeatureFlags[1], 1);           // 0x20
+    EXPECT_EQ(s.m_nFeatureFlags[2], 0);           // 0x40
+    EXPECT_EQ(s.m_nFeatureFlags[3], 1);           // 0x80
     EXPECT_EQ(s.m_nShortFlag, 1);
     EXPECT_EQ(s.m_nSysInt62, 620000);
     EXPECT_EQ(app.m_bMultiPartDownload, 1);
@@ -169,7 +169,7 @@ TEST_F(AppDataTest, SystemInfoReplyFillsTheSession) {
     ASSERT_TRUE(app.ApplySystemInfoReply(kMarketCD, m.Bytes()));
     EXPECT_EQ(app.m_bMultiPartDownload, 0);
     EXPECT_EQ(app.m_nDownloadPartCounter, 1);
-    EXPECT_EQ(s.m_cTradingMode, '1');
+    EXPECT_EQ(s.m_cSpecialTermsEligibility, '1'); // minimum fill
     EXPECT_EQ(s.m_nShortFlag, 0);
 
     app.m_Sessions[kMarketCD].Reset();
@@ -177,6 +177,8 @@ TEST_F(AppDataTest, SystemInfoReplyFillsTheSession) {
     EXPECT_EQ(s.m_nFeatureFlags[3], -1);
     EXPECT_EQ(s.m_nScaledParam, -1);
     EXPECT_EQ(s.m_nFurtherInts[1], -1);
+    EXPECT_EQ(s.m_nDefaultTick, 0);
+    EXPECT_EQ(s.m_nMaxGoodTillDays, 0);
 }
 
 TEST_F(AppDataTest, ClockIsSetOnlyByTheFirstSignOnOfARun) {

@@ -8,6 +8,8 @@
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "localdb/ShellInputs.h"
+#include "messages/MessageArea.h"
+#include "messages/MessageWindow.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "services/ExchangeTime.h"
@@ -15,15 +17,20 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/Logon.h"
+#include "shell/MDIChild.h"
 #include "shell/NetworkProfile.h"
+#include "shell/SignOffBar.h"
 #include "shell/ThreadWnd.h"
+#include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
+#include "tests/hostsim/ScenarioFiles.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/shell/AppSettingsTestSupport.h"
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -31,9 +38,34 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
+
+// Plays the user at the sign-off bar: each time the bar opens, the next step of the script runs
+// once the bar's modal loop has started.
+class BarUser : public QObject {
+public:
+    explicit BarUser(std::vector<std::function<void(CSignOffBar&)>> steps)
+        : m_steps(std::move(steps)) {
+        qApp->installEventFilter(this);
+    }
+    ~BarUser() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* bar = qobject_cast<CSignOffBar*>(watched);
+        if (bar && e->type() == QEvent::Show && m_next < m_steps.size()) {
+            const auto step = m_steps[m_next++];
+            QMetaObject::invokeMethod(
+                bar, [bar, step] { step(*bar); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::function<void(CSignOffBar&)>> m_steps;
+    size_t m_next = 0;
+};
 
 constexpr qint64 kHostEpochUnix = 315513000;
 constexpr int kAheadSeconds = 3600; // the simulated host's clock runs an hour ahead
@@ -66,7 +98,11 @@ protected:
         SetFieldText(p.SecondaryMarketProtocol, QStringLiteral("UDP"));
         SetFieldText(p.SecondaryMarketAddressUDP, QStringLiteral("239.255.10.29"));
         SetFieldText(p.SecondaryMarketCallDataUDP, QStringLiteral("18029"));
+        SetFieldText(p.ReportDrive, QStringLiteral("D"));
         gApp.m_cChannelRole[kMarketCD] = 'S';
+        // The dealer made his self-trade-prevention choice at an earlier logon.
+        SetRegValue(kUserSettings + QStringLiteral("\\CD\\1001"),
+                    QStringLiteral("STP Default Value"), QStringLiteral("0"));
         gApp.m_nConfiguredMarket = kMarketCD;
         gApp.InstallNetworkSite();
         gApp.InstallNetworkWindowMakers();
@@ -117,8 +153,9 @@ protected:
         ExchangeTime::SetClockInputs({});
         SetNetworkSite(nullptr);
         SetThreadWindowMakers({});
-        gApp.m_bFreshLogon = 0;
-        gApp.m_nDebarredClients = 0;
+        gApp.m_bFreshLogon = 1;
+        gApp.m_bLogonScreen = 0;
+        gApp.m_bDebarredClients = 0;
         gHandler.m_bCommonRestoreTried = 0;
         for (CMarketSession& s : gApp.m_Sessions)
             s.Reset();
@@ -189,7 +226,7 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
         ExpectUsable();
     }
 
-    gApp.m_nDebarredClients = 1;
+    gApp.m_bDebarredClients = 1;
     LogOn(kUser, "Dealer#1");
     ASSERT_TRUE(wintest::PumpUntil([this] { return session.m_bLoggedOn == 1; }, 60000))
         << logon->StatusText().toStdString();
@@ -204,7 +241,7 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     EXPECT_EQ(gApp.m_nLogonMarket, kMarketCD);
     EXPECT_EQ(RegValue(kAppSettings, QStringLiteral("CD User ID")), QStringLiteral("1001"));
     // The database holds no debarred client: order entry need not look accounts up.
-    EXPECT_EQ(gApp.m_nDebarredClients, 0);
+    EXPECT_EQ(gApp.m_bDebarredClients, 0);
 
     // The reference data is in the database of the main thread.
     const int contracts = sim->Logon()->ContractCount();
@@ -215,6 +252,9 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     InstrumentRecord instrument{};
     EXPECT_EQ(gLocalDB->GetInstrumentById(201, &instrument), 0);
     EXPECT_NE(gLocalDB->GetInstrumentById(150, &instrument), 0);
+    // The assets written during the logon are in the bond data map the yields read.
+    EXPECT_TRUE(gApp.m_BondDataMap.Find(1).has_value());
+    EXPECT_TRUE(gApp.m_BondDataMap.Find(2).has_value());
     PasswordVerifier stored{};
     ASSERT_EQ(gLocalDB->GetStoredPassword(&stored, kMarketCD), 0);
     EXPECT_TRUE(PasswordMatches(stored, "Dealer#1"));
@@ -255,4 +295,95 @@ TEST_F(LogonEndToEnd, ALostConnection) {
     ASSERT_TRUE(Ended());
     EXPECT_EQ(logon->StatusText(), "Interactive connection is not available");
     ExpectUsable();
+}
+
+TEST_F(LogonEndToEnd, ASessionLocksSignsOffLogsOnAgainAndEndsWithALostLink) {
+    const auto loggedOn = [this] {
+        return session.m_bLoggedOn == 1 && gApp.m_bLogonInProgress == 0;
+    };
+    const auto password = [](CSignOffBar& bar, const char* text) {
+        bar.findChild<QLineEdit*>(QString::number(CSignOffBar::kIdPassword))
+            ->setText(QLatin1String(text));
+        bar.OnPasswordEnter();
+    };
+    BarUser user({
+        // Locked by the idle watch: a wrong password, then the right one.
+        [&](CSignOffBar& bar) {
+            password(bar, "Wrong123");
+            password(bar, "Dealer#1");
+        },
+        // Closed by the user: a permanent sign-off.
+        [](CSignOffBar& bar) {
+            bar.OnPermanent();
+            bar.OnSignOff();
+        },
+    });
+
+    frame->show();
+    LogOn(kUser, "Dealer#1");
+    ASSERT_TRUE(wintest::PumpUntil(loggedOn, 60000)) << logon->StatusText().toStdString();
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 1);
+    EXPECT_EQ(frame->CurrentAccelerators(), MainMenu::kAccelSession);
+
+    frame->RunSignOffBar(true);
+    EXPECT_EQ(gApp.m_bScreenLocked, 0);
+    EXPECT_EQ(session.m_bLoggedOn, 1);
+
+    const win::DWORD thread4 = gApp.m_nThreadSlots[4];
+    frame->RunSignOffBar(false);
+    EXPECT_EQ(session.m_bLoggedOn, 0);
+    EXPECT_EQ(gApp.m_bLogonScreen, 1);
+    EXPECT_TRUE(logon->GetFrame()->isVisible());
+    EXPECT_EQ(frame->CurrentAccelerators(), MainMenu::kAccelStartup);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 0);
+    EXPECT_NE(gApp.m_nThreadSlots[4].load(), thread4);
+    EXPECT_TRUE(wintest::PumpUntil([this] { return sim->ClientCount() == 0; }, 10000));
+
+    // The same user again (the reset emptied the market field): a new session with its windows.
+    static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kMarketField))
+        ->setText(QStringLiteral("CD"));
+    LogOn(kUser, "Dealer#1");
+    ASSERT_TRUE(wintest::PumpUntil(loggedOn, 60000)) << logon->StatusText().toStdString();
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 1);
+    EXPECT_FALSE(logon->GetFrame()->isVisible());
+
+    // The host goes away: the market is logged off and the logon window comes back.
+    sim->DropClients();
+    // Done when the network window has cleared its connection-lost flag.
+    ASSERT_TRUE(wintest::PumpUntil(
+        [] { return gApp.m_bLogonScreen == 1 && gApp.m_bNetworkError == 0; }, 20000));
+    EXPECT_EQ(session.m_bLoggedOn, 0);
+    EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 0);
+    EXPECT_TRUE(logon->GetFrame()->isVisible());
+    // Saved without a question: only the progress replies' box of the first logons was shown.
+    for (const win::MessageBoxRecord& box : boxes->Boxes())
+        EXPECT_NE(box.text, QLatin1String(CGlobalHandler::kSaveSettingsQuestion));
+}
+
+TEST_F(LogonEndToEnd, AfterTheLogonTheMessageAreaDownloadsTheDaysMessages) {
+    // The real message windows, server and reply relay in place of their stand-ins, for this
+    // test only.
+    struct RealMessageArea {
+        RealMessageArea() { InstallMessageArea(); }
+        ~RealMessageArea() {
+            CWindowCreator::SetViewClass(kWndMessage, nullptr);
+            CWindowCreator::SetViewClass(kWndMessageServer, nullptr);
+            SetThreadKindWindowMaker(kWndReplyRelay, nullptr);
+        }
+    } area;
+    sim->Load(LoadScenario("message-download.txt"));
+    LogOn(kUser, "Dealer#1");
+    ASSERT_TRUE(wintest::PumpUntil(
+        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
+        << sim->Log().join(QLatin1Char('\n')).toStdString();
+    int downloads = 0;
+    for (const SimRequest& r : sim->Requests())
+        downloads += r.code == SimWire::kDownloadRequestCode ? 1 : 0;
+    EXPECT_GE(downloads, 1);
+    const auto* window = dynamic_cast<const CMessageWindow*>(CMDIChildView::InSlot(kWndMessage, 0));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(wintest::PumpUntil([window] { return window->Ring().Count() > 0; }, 10000));
+    // The message server clears the mark when it shows the download's end, after the relay has
+    // marked the session's download complete.
+    EXPECT_TRUE(wintest::PumpUntil([] { return gApp.m_bMsgDownload == 0; }, 10000));
 }

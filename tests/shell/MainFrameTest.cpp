@@ -57,6 +57,25 @@ public:
     }
 };
 
+// Answers every sign-off bar that opens: counts it, notes whether it opened locked, and ends it.
+class SignOffBarAnswer : public QObject {
+public:
+    SignOffBarAnswer() { qApp->installEventFilter(this); }
+    ~SignOffBarAnswer() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* bar = qobject_cast<CSignOffBar*>(watched);
+        if (bar && e->type() == QEvent::Show) {
+            ++bars;
+            if (bar->PasswordShown()) ++locked;
+            QMetaObject::invokeMethod(
+                bar, [bar] { bar->done(0); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+    int bars = 0;
+    int locked = 0;
+};
+
 class MainFrameBehaviour : public MainFrameTest {
 protected:
     // The logon window: the frame of kind 1.
@@ -100,17 +119,15 @@ TEST_F(MainFrameBehaviour, CloseWithNobodyLoggedOnEndsTheProgramAndTurnsOnlinePr
 }
 
 TEST_F(MainFrameBehaviour, CloseInASessionOpensTheSignOffBarOrReturnsToTheSession) {
-    int bars = 0;
-    frame->m_fnRunSignOffBar = [&](bool byIdle) {
-        ++bars;
-        EXPECT_FALSE(byIdle);
-    };
+    SignOffBarAnswer answer;
+    const int& bars = answer.bars;
     frame->show();
     CMDIChild* logon = MakeLogonWindow(false);
     LogOn(kMarketCD);
     // A session in front: the sign-off bar, and the program goes on.
     frame->OnClose();
     EXPECT_EQ(bars, 1);
+    EXPECT_EQ(answer.locked, 0);
     EXPECT_TRUE(frame->isVisible());
     EXPECT_NE(gApp.m_nThreadSlots[1].load(), 0u);
 
@@ -148,11 +165,8 @@ TEST_F(MainFrameBehaviour, SessionEndedResetsTheMarketWhoseSignOnWasPendingAndTe
 }
 
 TEST_F(MainFrameBehaviour, IdleLockCountsKeysAndClicksButNotMouseMoves) {
-    int bars = 0;
-    frame->m_fnRunSignOffBar = [&](bool byIdle) {
-        ++bars;
-        EXPECT_TRUE(byIdle);
-    };
+    SignOffBarAnswer answer;
+    const int& bars = answer.bars;
     win::DWORD now = 1000;
     frame->m_fnTickCount = [&] { return now; };
     frame->show();
@@ -177,6 +191,7 @@ TEST_F(MainFrameBehaviour, IdleLockCountsKeysAndClicksButNotMouseMoves) {
     now += 2000;
     frame->CheckIdleLock(win::WM_MOUSEMOVE); // due: locked
     EXPECT_EQ(bars, 1);
+    EXPECT_EQ(answer.locked, 1);
     now += 1000;
     frame->CheckIdleLock(win::WM_TIMER); // the deadline started again after the bar
     EXPECT_EQ(bars, 1);

@@ -132,6 +132,8 @@ void CHostSimulator::Load(const Scenario& scenario) {
     }
     m_scenario.datagrams += scenario.datagrams;
     m_scenario.stored += scenario.stored;
+    for (auto it = scenario.expected.begin(); it != scenario.expected.end(); ++it)
+        m_scenario.expected[it.key()] = it.value();
 }
 
 bool CHostSimulator::Listen(quint16 port) {
@@ -162,6 +164,11 @@ void CHostSimulator::OnNewConnection() {
         else
             ScheduleInvitation(client);
     }
+}
+
+void CHostSimulator::DropClients() {
+    while (!m_clients.empty())
+        Drop(m_clients.front().get(), QString());
 }
 
 void CHostSimulator::Drop(Client* client, const QString& why) {
@@ -199,6 +206,7 @@ void CHostSimulator::OnReadyRead(Client* client) {
         const QByteArray message = packet.mid(CPacketFramer::kMessageOffset);
         const int code = (uchar(message[10]) << 8) | uchar(message[11]);
         m_requests.append(SimRequest{code, message});
+        CheckRequest(code, message);
         const quint32 sequence = (quint32(uchar(packet[2])) << 24) |
                                  (quint32(uchar(packet[3])) << 16) |
                                  (quint32(uchar(packet[4])) << 8) | uchar(packet[5]);
@@ -210,6 +218,41 @@ void CHostSimulator::OnReadyRead(Client* client) {
         for (const auto& c : m_clients)
             alive = alive || c.get() == client;
         if (!alive || client->closing) return;
+    }
+}
+
+namespace {
+
+// A field's bytes as the scenario writes them: a number in decimal, a text between quotes,
+// other bytes in hex.
+QString FieldValue(const QString& kind, const QByteArray& bytes) {
+    if (kind == QLatin1String("text"))
+        return QLatin1Char('"') + QString::fromLatin1(bytes) + QLatin1Char('"');
+    if (kind == QLatin1String("hex") || bytes.isEmpty() || bytes.size() > 8)
+        return QString::fromLatin1(bytes.toHex());
+    qint64 value = qint8(bytes[0]); // sign-extended from the first byte
+    for (int i = 1; i < bytes.size(); ++i)
+        value = (value << 8) | uchar(bytes[i]);
+    return QString::number(value);
+}
+
+} // namespace
+
+void CHostSimulator::CheckRequest(int code, const QByteArray& request) {
+    const auto it = m_scenario.expected.constFind(code);
+    if (it == m_scenario.expected.constEnd()) return;
+    ++m_checkedRequests;
+    for (const SimCheck& check : *it) {
+        const QByteArray got = request.mid(check.offset, check.bytes.size());
+        if (got == check.bytes) continue;
+        m_mismatches << QStringLiteral("%1 %2 (%3 at %4): expected %5, got %6")
+                            .arg(code)
+                            .arg(check.name, check.kind)
+                            .arg(check.offset)
+                            .arg(FieldValue(check.kind, check.bytes),
+                                 got.size() == check.bytes.size()
+                                     ? FieldValue(check.kind, got)
+                                     : QStringLiteral("nothing (the request ends first)"));
     }
 }
 

@@ -73,6 +73,8 @@ public:
     // Sends a message (wire order) to every client, framed.
     void SendToClients(const QByteArray& message);
     int ClientCount() const { return int(m_clients.size()); }
+    // Ends every client's connection at once, as a host that goes down does.
+    void DropClients();
     const QList<SimRequest>& Requests() const { return m_requests; }
     // What happened on the interactive side, in order: "connect", "request <code> seq <n>",
     // "reply <code>", "packed <count>", "cut <code> <bytes>", "invite <count>",
@@ -80,6 +82,11 @@ public:
     const QStringList& Log() const { return m_log; }
     // Framing faults of clients (each closes that client's connection).
     const QStringList& ProtocolErrors() const { return m_protocolErrors; }
+    // The fields of received requests that differ from the scenario's `expect`, one line each:
+    // "<code> <name> (<kind> at <offset>): expected <value>, got <value>".
+    const QStringList& Mismatches() const { return m_mismatches; }
+    // How many received requests had an `expect` to be checked against.
+    int CheckedRequests() const { return m_checkedRequests; }
 
     // --- broadcast side ---
     // Sends the scenario's datagrams to group:BroadcastPort(portText) from the loopback
@@ -104,6 +111,7 @@ private:
     void OnNewConnection();
     void OnReadyRead(Client* client);
     void Answer(Client* client, int code, const QByteArray& request);
+    void CheckRequest(int code, const QByteArray& request);
     // Answers a message-area download request from the kept messages.
     void SendDownload(Client* client, const QByteArray& request);
     // Takes the answer's steps from step `from` on.
@@ -125,6 +133,8 @@ private:
     QList<SimRequest> m_requests;
     QStringList m_protocolErrors;
     QStringList m_log;
+    QStringList m_mismatches;
+    int m_checkedRequests = 0;
 
     QUdpSocket* m_udp = nullptr;
     QHostAddress m_group;

@@ -23,6 +23,12 @@
 //                                 for a part is answered by 7011, a 7021 wrapping each kept
 //                                 message of the part after the request's sequence (in sequence
 //                                 order), and 7031, before the steps of any `on 7000`
+//   expect <request code>         the fields that follow are checked in every request of this
+//                                 code the simulator receives (CHostSimulator::Mismatches)
+//   field <name> <kind> <offset> <value>
+//                                 (inside `expect`) one field a request must hold, written as
+//                                 the field statements below write it (kind int8 to int64,
+//                                 text or hex)
 //   raw <code> [key value]...     a record of the current datagram, sent uncompressed
 //   lzo <code> [key value]...     a record of the current datagram, LZO1X-compressed
 //
@@ -51,6 +57,9 @@
 //   datagram 100 4
 //   lzo 7208 size 120
 //   int32 48 1234500
+//   expect 2000
+//   field quantity int32 132 100
+//   field symbol text 64 10 USDINR
 
 #include "tools/hostsim/Scenario.h"
 
@@ -92,8 +101,9 @@ struct Parser {
     SimDatagram* datagram = nullptr;
     int answerLine = 0; // the line of the latest `on`
     SimMessage* message = nullptr;
-    int fixedSize = 0;         // size given for the latest message, 0 when none
-    int maxSize = kMaxMessage; // the most bytes the latest message may hold
+    int fixedSize = 0;                 // size given for the latest message, 0 when none
+    int maxSize = kMaxMessage;         // the most bytes the latest message may hold
+    QList<SimCheck>* checks = nullptr; // of the latest `expect`
 
     bool Fail(const QString& what) {
         error = QStringLiteral("%1:%2: %3").arg(source).arg(line).arg(what);
@@ -201,6 +211,35 @@ struct Parser {
         return Fail(QStringLiteral("unknown statement %1").arg(keyword));
     }
 
+    // One `field` of an `expect`: written into a scratch message by the field statement it
+    // names, and kept as the bytes that statement wrote.
+    bool Check(const QStringList& words, const QString& rawLine) {
+        if (!checks) return Fail(QStringLiteral("field outside expect"));
+        if (words.size() < 5)
+            return Fail(QStringLiteral("field needs a name, a kind, an offset and a value"));
+        static const QRegularExpression head(QStringLiteral("^\\s*\\S+\\s+\\S+\\s+"));
+        QString statement = rawLine;
+        statement.remove(head);
+        SimMessage scratch{QByteArray(kHeaderSize, '\0')};
+        message = &scratch;
+        fixedSize = 0;
+        maxSize = kMaxMessage;
+        const bool written = Field(words[2], words.mid(2), statement);
+        message = nullptr;
+        if (!written) return false;
+        const QString& kind = words[2];
+        qint64 offset = 0, width = 0;
+        ToNumber(words[3], &offset);
+        if (kind == QLatin1String("text"))
+            ToNumber(words[4], &width);
+        else if (kind == QLatin1String("hex"))
+            width = QByteArray::fromHex(words.mid(4).join(QString()).toLatin1()).size();
+        else
+            width = kind.mid(3).toInt() / 8;
+        checks->append(SimCheck{words[1], kind, int(offset), scratch.bytes.mid(offset, width)});
+        return true;
+    }
+
     bool Statement(const QString& rawLine) {
         const QString trimmed = rawLine.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) return true;
@@ -218,8 +257,21 @@ struct Parser {
             *answer = SimAnswer{};
             datagram = nullptr;
             message = nullptr;
+            checks = nullptr;
             return true;
         }
+        if (keyword == QLatin1String("expect")) {
+            qint64 code = 0;
+            if (words.size() != 2 || !ToNumber(words[1], &code))
+                return Fail(QStringLiteral("expect needs a request code"));
+            if (!CloseAnswer()) return false;
+            answer = nullptr;
+            datagram = nullptr;
+            message = nullptr;
+            checks = &scenario.expected[int(code)];
+            return true;
+        }
+        if (keyword == QLatin1String("field")) return Check(words, rawLine);
         if (keyword == QLatin1String("packed")) {
             if (!answer) return Fail(QStringLiteral("packed outside on"));
             answer->packed = true;
@@ -286,6 +338,7 @@ struct Parser {
             datagram = &scenario.datagrams.last();
             answer = nullptr;
             message = nullptr;
+            checks = nullptr;
             return true;
         }
         if (keyword == QLatin1String("stored")) {
@@ -296,6 +349,7 @@ struct Parser {
             if (!CloseAnswer()) return false;
             answer = nullptr;
             datagram = nullptr;
+            checks = nullptr;
             scenario.stored.append(SimStored{int(part), quint64(sequence), {}});
             // The message travels wrapped in a 7021, whose header takes 40 bytes of the packet.
             return NewMessage(words.mid(2), &scenario.stored.last().message,

@@ -54,11 +54,21 @@ struct SimStored {
     SimMessage message;
 };
 
+// One field a received request must hold: its name, where it lies, and the bytes it must
+// carry there (numbers most-significant byte first, texts blank-padded to their width).
+struct SimCheck {
+    QString name;
+    QString kind; // the statement that wrote it: int8, int16, int32, int64, text or hex
+    int offset = 0;
+    QByteArray bytes;
+};
+
 struct Scenario {
-    QMap<int, SimAnswer> answers; // by request code
-    QList<SimStored> stored;      // the download's messages, in the order written
-    SimAnswer connect;            // to a new connection
-    bool hasConnect = false;      // else a new connection gets an invitation
+    QMap<int, SimAnswer> answers;        // by request code
+    QMap<int, QList<SimCheck>> expected; // by request code: the fields its requests must hold
+    QList<SimStored> stored;             // the download's messages, in the order written
+    SimAnswer connect;                   // to a new connection
+    bool hasConnect = false;             // else a new connection gets an invitation
     QList<SimDatagram> datagrams;
 
     // Adds the file's content; false with `error` ("file:line: what") on the first bad line.

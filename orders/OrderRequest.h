@@ -1,0 +1,255 @@
+#pragma once
+
+// The order request object: every window that enters, modifies or cancels orders owns one. The
+// window copies its fields into an OrderEntryRecord and hands it over; the object checks it
+// against the currency-derivatives session and the local database, keeps the first error as a
+// string-table id and an ErrorFieldCode (which field the window focuses), completes the record
+// (series, futures strike and option type, contract token and level, trigger kind, price kind)
+// and decides whether the user must confirm. All operations run on the main thread.
+
+#include "localdb/SecurityRecords.h"
+#include "orders/OrderEntryRecord.h"
+
+struct SpreadDetailsRecord;
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+// Which field or step an error belongs to; the order window focuses the field of the code.
+namespace ErrorFieldCode {
+inline constexpr int kNone = 0;
+inline constexpr int kMarket = 1; // market state, book type, member, log-on
+inline constexpr int kInstrument = 2;
+inline constexpr int kSymbol = 3;
+inline constexpr int kExpiry = 5;
+inline constexpr int kStrike = 6;
+inline constexpr int kQuantity = 8;
+inline constexpr int kPriceFormat = 9; // format, tick, trader's price limit
+inline constexpr int kPriceRange = 10; // range, market order
+inline constexpr int kAccount = 12;
+inline constexpr int kGoodTillDate = 15;
+inline constexpr int kGoodForDays = 16;
+inline constexpr int kDisclosed = 18;
+inline constexpr int kParticipant = 19;
+inline constexpr int kMinimumFill = 21;
+inline constexpr int kTriggerFormat = 22;
+inline constexpr int kTrigger = 23; // the trigger against the limit price
+inline constexpr int kCounterParty = 24;
+inline constexpr int kAuctionNumber = 25;
+inline constexpr int kSpecialTerms = 26; // all-or-none or minimum-fill eligibility
+inline constexpr int kDebarred = 62;
+inline constexpr int kUnchanged = 72;
+inline constexpr int kBranchCriterion = 104;
+inline constexpr int kUserCriterion = 105;
+} // namespace ErrorFieldCode
+
+// Whether the user must press Confirm before the order goes: not at all, because of the
+// contract's confirmation quantity, or because the quantity will cause a freeze.
+namespace ConfirmLevel {
+inline constexpr int kNone = 0;
+inline constexpr int kConfirm = 1;
+inline constexpr int kFreeze = 2;
+} // namespace ConfirmLevel
+
+// The codes of an OrderEntryRecord.
+namespace EntryCode {
+inline constexpr int16_t kModification = 3;
+inline constexpr int16_t kCancellation = 4;
+
+inline constexpr int16_t kBookRegularLot = 1;
+inline constexpr int16_t kBookSpecialTerms = 2;
+inline constexpr int16_t kBookStopLoss = 3;
+inline constexpr int16_t kBookNegotiated = 4;
+inline constexpr int16_t kBookOddLot = 5;
+inline constexpr int16_t kBookRetailDebt = 6;
+inline constexpr int16_t kBookAuction = 7;
+inline constexpr int16_t kBookMarketIfTouched = 10;
+
+inline constexpr int16_t kBuy = 1;
+inline constexpr int16_t kSell = 2;
+inline constexpr int16_t kProprietary = 1;
+inline constexpr int16_t kClient = 2;
+
+inline constexpr int16_t kDay = 1;
+inline constexpr int16_t kIoc = 2;
+inline constexpr int16_t kGoodTillCancelled = 3;
+inline constexpr int16_t kGoodTillDate = 4;
+inline constexpr int16_t kGoodForDays = 5;
+
+inline constexpr int16_t kTriggerMarketIfTouched = 3;
+inline constexpr int16_t kTriggerStopLoss = 4;
+
+inline constexpr int16_t kAllOrNone = 1;
+inline constexpr int16_t kMinimumFill = 2;
+
+// The order-type code: 1 a close-out (COL) order, plus 2 for book-or-cancel.
+inline constexpr int16_t kColOrder = 1;
+inline constexpr int16_t kBookOrCancel = 2;
+
+inline constexpr char kLimitPrice = 'L';
+inline constexpr char kMarketPrice = 'M';
+inline constexpr char kAtTheOpen = 'A';
+} // namespace EntryCode
+
+// What fetching an order by its number answers: filled from a local book, refused, or asked
+// of the host (the details come as the host's reply).
+namespace FetchResult {
+inline constexpr int kFilled = 0;
+inline constexpr int kNotFound = 68;
+inline constexpr int kMultiLeg = 70; // a spread, two-leg or three-leg order
+inline constexpr int kInquiryPosted = 71;
+inline constexpr int kRefused = 102;
+inline constexpr int kInquiryNotPosted = 103;
+inline constexpr int kFullyTraded = 61706;
+inline constexpr int kCancelled = 61707;
+inline constexpr int kNotInBook = 61709;
+inline constexpr int kAuctionNotModifiable = 61710;
+// Whether the answer refuses the order for a modification or a cancellation.
+inline bool Refuses(int result, bool modification) {
+    return result == kNotFound || result == kRefused || result == kInquiryNotPosted ||
+           result == kFullyTraded || result == kCancelled || result == kNotInBook ||
+           (modification && result == kAuctionNotModifiable);
+}
+} // namespace FetchResult
+
+// The interface the windows hold their request object by.
+class COrderRequestBase {
+public:
+    COrderRequestBase() = default;
+    virtual ~COrderRequestBase() = default;
+    COrderRequestBase(const COrderRequestBase&) = delete;
+    COrderRequestBase& operator=(const COrderRequestBase&) = delete;
+
+    // The pending error's string-table id with its text and field code; -1, an empty text and
+    // field code -1 when none is pending.
+    virtual int GetErrorText(QString* text, int* fieldCode) = 0;
+    // Checks the entry and keeps it: 1 valid, 0 an error is pending.
+    virtual int Validate(OrderEntryRecord entry) = 0;
+    // 1 when a modification changes nothing of the stored order.
+    virtual int IsUnchanged(const OrderEntryRecord* entry) = 0;
+    // 1 when the text is a whole number other than 0; else an error is pending and 0.
+    virtual int CheckAuctionNumber(const QString& number) = 0;
+};
+
+class COrderRequest : public COrderRequestBase {
+public:
+    COrderRequest();
+
+    int GetErrorText(QString* text, int* fieldCode) override;
+    int Validate(OrderEntryRecord entry) override;
+    int IsUnchanged(const OrderEntryRecord* entry) override;
+    int CheckAuctionNumber(const QString& number) override;
+
+    // The close-out order dialog's check: a regular-lot order with the contract, quantity,
+    // price and client account checks.
+    int ValidateCloseOut(OrderEntryRecord entry);
+
+    // The prompt of the confirm level (empty for none); answers the level.
+    int GetConfirmPrompt(QString* prompt) const;
+    int GetConfirmLevel() const { return m_nConfirmLevel; }
+    // Copies the source's participant into the entry; the bytes copied with the terminator.
+    int CopyParticipant(const OrderEntryRecord* source);
+    // The participant check alone, on the entry, for a market: 1 passed.
+    int CheckParticipant(int market);
+    // The market-price-protected price of a base price (units of 1e-7) for a side text ("BUY",
+    // anything else sells): the base moved by the session's protection percentage, cut to
+    // whole units and raised to the next multiple of the tick.
+    double ComputeProtectedPrice(int basePrice, int tick, const QString& side) const;
+
+    // --- the way to the host ---
+    // Sends the entry against the stored order (the saved entry) and clears it: the request
+    // builder's result, or 0 without sending while an error is pending.
+    int Send();
+    // Reads a host reply for the window into its record and the order area; the details of an
+    // order to change become the stored order. The reading's result.
+    int InterpretReplyInto(QByteArrayView message, OrderEntryRecord* record,
+                           SpreadDetailsRecord* orderArea, int* code, QString* text);
+    // Asks the host for an auction's details: 1 asked, 0 not.
+    int RequestAuctionInquiry(const QString& symbol, int auctionNumber, int side);
+    // Fetches the order of a number for the entry's operation (a FetchResult); a refusal leaves
+    // its error pending.
+    int FetchOrderByNumber(QByteArrayView number, OrderEntryRecord* entry);
+    // Cancels the orders the criteria match, for a window of the kind: 1 asked, 0 not.
+    int CancelAllOrders(OrderEntryRecord criteria, int windowKind);
+
+    const OrderEntryRecord& Entry() const { return m_Entry; }
+    const OrderEntryRecord& SavedEntry() const { return m_SavedEntry; }
+    // The stored order as fetched: the reference of a modification.
+    void SetSavedEntry(const OrderEntryRecord& saved) { m_SavedEntry = saved; }
+    const ContractRecord& Contract() const { return m_Contract; }
+    int GetMarketKind() const { return m_nMarketKind; }
+
+    // A price text as units of 1e-7, converted exactly from its decimal digits; false when the
+    // text is no decimal number.
+    static bool PriceUnits(QByteArrayView text, qint64& units);
+
+private:
+    using Check = bool (COrderRequest::*)();
+    // The checks of a book type in their order (none for a book no check takes), and those of
+    // a close-out order.
+    static std::span<const Check> ChecksOf(int bookType);
+    static std::span<const Check> CloseOutChecks();
+
+    // Stores the error and answers false, so a check can end with `return Fail(...)`; Refuse
+    // answers 0 for the operations that return a result.
+    bool Fail(int messageId, int fieldCode);
+    int Refuse(int messageId, int fieldCode);
+    void StartValidation();
+    // Runs the checks in turn until one fails, then the two final steps.
+    bool RunChecks(std::span<const Check> checks);
+
+    // --- the checks; true when passed ---
+    bool CheckMember();
+    bool CheckContract();
+    bool CheckAuctionContract();
+    bool CheckQuantity();
+    bool CheckPrice();
+    bool CheckCloseOutPrice();
+    bool CheckAuctionPrice();
+    bool CheckPostclose();
+    bool CheckStopLossPostclose();
+    bool CheckGoodTillDate();
+    bool CheckGoodForDays();
+    bool CheckDisclosed();
+    bool CheckMinimumFill();
+    bool CheckAllOrNone();
+    bool CheckTrigger();
+    bool CheckStopLimit();
+    bool CheckStopMinimumFill();
+    bool CheckAccount();
+    bool CheckClientAccountGiven();
+    bool CheckEntryParticipant();
+    bool CheckDebarred();
+    bool CheckRegularLotTerms();
+    bool CheckSpecialTermsTerms();
+    bool CheckStopTerms();
+    bool CheckNegotiatedMarket();
+    bool CheckNegotiatedPrice();
+    bool CheckCounterParty();
+    bool CheckAuctionNumberText();
+    bool CheckAuctionMarket();
+    bool CheckAuctionAccount();
+
+    // The price checks' shared steps: the format against the contract's decimals, the value
+    // limits and the tick, each failing with the given field codes.
+    bool CheckPriceText(QByteArrayView text, int formatCode, int rangeCode, bool futirt,
+                        bool traderLimit);
+    bool IsWithinTraderLimit(qint64 price, std::int32_t expiry, std::int32_t strike) const;
+    bool ParticipantPasses(int market, int& messageId) const;
+    void SetPriceKind();
+    void SetConfirmLevel();
+
+    std::int32_t RegularLot() const;
+    std::int32_t TickSize() const;
+
+    OrderEntryRecord m_Entry{};
+    OrderEntryRecord m_SavedEntry{};
+    std::int32_t m_nMarketKind = -1; // 1 normal market, 4 auction market
+    ContractRecord m_Contract{};
+    std::int32_t m_nErrorField = -1;
+    std::int32_t m_nErrorMsgId = -1;
+    std::int32_t m_nConfirmLevel = -1;
+};

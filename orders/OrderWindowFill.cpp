@@ -1,0 +1,1040 @@
+// How the order window fills itself: message 1250 with a preset (entry, modification,
+// cancellation, quick cancellation) or with a fetched order's details, the conversions between
+// the preset, the fields and the entry record, the first focus, and the layouts of the fetch
+// step and of the quick-cancellation criteria.
+
+#include "controls/GEdit.h"
+#include "controls/GLabel.h"
+#include "localdb/ClientRecords.h"
+#include "localdb/InstrumentRecords.h"
+#include "localdb/LocalDB.h"
+#include "localdb/RecordText.h"
+#include "orders/OrderLauncher.h"
+#include "orders/OrderRequest.h"
+#include "orders/OrderSession.h"
+#include "orders/OrderSteps.h"
+#include "orders/OrderWindow.h"
+#include "orders/PresetCodes.h"
+#include "orders/PresetText.h"
+#include "platform/win/MessageBoxTypes.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/FramePlacement.h"
+#include "shell/MDIChild.h"
+#include "shell/UserTypes.h"
+#include "shell/WindowKinds.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+QString Text(std::uint16_t id) {
+    return StringTable::LoadString(id);
+}
+
+const QString kFuturesText = QStringLiteral("FUTCUR");
+const QString kUnderlyingText = QStringLiteral("UNDIRD");
+const QString kAuctionSeries = QStringLiteral("GS");
+const QString kAllOptionsText = QStringLiteral("OP");
+const QString kOrderTypePlainText = QStringLiteral("OTYPE");
+const QString kOrderTypeColText = QStringLiteral("COL");
+const QString kQuotePriceText = QStringLiteral("QUOTE PRC");
+const QString kPriceModeLabels[] = {kQuotePriceText, QStringLiteral("  YIELD "),
+                                    QStringLiteral("VAL PRC")};
+const QString kYieldMode = QStringLiteral("YD");
+const QString kValuationMode = QStringLiteral("VP");
+constexpr char kTreasuryBillFuture[] = "FUTIRT";
+constexpr char kNoSeries[] = "XX";
+constexpr char kNoStrike[] = "-1";
+// The interest-rate futures whose price also shows as a yield.
+bool ShowsYield(QByteArrayView instrument) {
+    return instrument == "FUTIRD" || instrument == "FUTIRC";
+}
+
+// The order-number text of an order window's fetch step: 16 digits.
+constexpr int kOrderNumberDigits = 16;
+// Cash instruments: at most 6 integer digits in the price fields.
+constexpr int kCashPriceDigits = 6;
+constexpr int kPriceWholeLimit = 3;
+constexpr int kPriceDecimalsLimit = 7;
+constexpr int kStrikeLimit = 11;
+constexpr int kUserIdLimit = 5;
+
+// Book-type texts and their codes in the entry record.
+struct BookCode {
+    std::uint16_t text;
+    std::int16_t code;
+};
+constexpr BookCode kBookCodes[] = {
+    {IDS_BOOK_RL, 1}, {IDS_BOOK_ST, 2}, {IDS_BOOK_SL, 3},  {IDS_BOOK_NT, 4},       {IDS_BOOK_OL, 5},
+    {IDS_BOOK_RD, 6}, {IDS_BOOK_AU, 7}, {IDS_BOOK_ALL, 8}, {IDS_BOOK_LIST_MT, 10},
+};
+std::int16_t BookCodeOf(const QString& text) {
+    for (const BookCode& b : kBookCodes)
+        if (text == Text(b.text)) return b.code;
+    return 0;
+}
+QString BookTextOf(int code) {
+    // The quick-cancellation "ALL" is no book of an order.
+    for (const BookCode& b : kBookCodes)
+        if (b.code == code && b.text != IDS_BOOK_ALL) return Text(b.text);
+    return QString();
+}
+
+// Duration texts and codes; "BOC" is a day order of the book-or-cancel type.
+struct DurationCode {
+    std::uint16_t text;
+    std::int16_t code;
+};
+constexpr DurationCode kDurationCodes[] = {{IDS_DURATION_DAY, 1}, {IDS_DURATION_IOC, 2},
+                                           {IDS_DURATION_GTC, 3}, {IDS_DURATION_GTDT, 4},
+                                           {IDS_DURATION_GTD, 5}, {IDS_DURATION_BOC, 1}};
+
+namespace Code = EntryCode;
+// The open/close letter of an auction order and the flag every entry carries after it.
+constexpr char kAuctionOpenClose = '0';
+constexpr char kEntryFlag = 'U';
+// Books whose orders carry no disclosed quantity.
+bool HidesDisclosed(int book) {
+    return book == 3 || book == 4 || book == 6 || book == 7 || book == 10;
+}
+
+// At most n characters of a field's text into a record field.
+template <std::size_t N> void Put(char (&to)[N], const QString& text, int n) {
+    SetFixedText(to, text.left(n).toLatin1());
+}
+template <std::size_t N> QString Get(const char (&field)[N]) {
+    return QString::fromLatin1(FixedText(field));
+}
+
+// A price text's two parts: before the point, and after it (empty without a point).
+std::pair<QString, QString> SplitPrice(const QString& price) {
+    const qsizetype point = price.indexOf(QLatin1Char('.'));
+    if (point < 0) return {price, QString()};
+    return {price.left(point), price.mid(point + 1)};
+}
+
+} // namespace
+
+std::int16_t COrderWindow::BookTypeCodeOf(const QString& text) {
+    return BookCodeOf(text);
+}
+
+// --- the entry record ---
+
+OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) const {
+    r = OrderEntryRecord{};
+    r.operation = m_pPreset ? m_pPreset->operation : 0;
+    const QString instrument = FieldText(kInstrument).left(6);
+    Put(r.instrument, instrument, 6);
+    const int id = OrderSession::InstrumentId(instrument.toLatin1());
+    if (id <= InstrumentIds::kLastCash) {
+        Put(r.series, FieldText(kSeries), 2);
+        Put(r.expiry, QString::fromLatin1(kNoStrike), 11);
+        Put(r.strike, QString::fromLatin1(kNoStrike), 11);
+        Put(r.optionType, QString::fromLatin1(kNoSeries), 2);
+    } else {
+        Put(r.series, QString::fromLatin1(kNoSeries), 2);
+        Put(r.expiry, FieldText(kExpiry), 11);
+        if (id <= InstrumentIds::kLastFutures) {
+            Put(r.strike, QString::fromLatin1(kNoStrike), 11);
+            Put(r.optionType, QString::fromLatin1(kNoSeries), 2);
+        } else {
+            Put(r.strike, FieldText(kStrike), 11);
+            Put(r.optionType, FieldText(kOptionType), 2);
+        }
+    }
+    Put(r.symbol, FieldText(kSymbol), 10);
+
+    const QString book = FieldText(kBookType);
+    const bool auction = book == Text(IDS_BOOK_AU);
+    r.bookType = BookCodeOf(book);
+    // The trigger of a stop-loss or market-if-touched order: its two parts joined at the point,
+    // or "MARKET".
+    const auto trigger = [this] {
+        if (FieldIs(kTriggerDecimals, IDS_PRICE_MARKET)) return FieldText(kTriggerDecimals);
+        QByteArray joined;
+        gHandler.JoinDecimalParts(FieldText(kTriggerWhole).toLatin1().constData(),
+                                  FieldText(kTriggerDecimals).toLatin1().constData(), joined);
+        return QString::fromLatin1(joined);
+    };
+    switch (r.bookType) {
+    case 1:
+    case 2:
+    case 6:
+        Put(r.disclosedQuantity, FieldText(kDisclosed), 9);
+        break;
+    case 3:
+        r.triggerKind = Code::kTriggerStopLoss;
+        Put(r.triggerPrice, trigger(), 11);
+        break;
+    case 4:
+        Put(r.counterParty, FieldText(kCounterParty), 5);
+        break;
+    case 7:
+        Put(r.auctionNumber, FieldText(kAuctionNumber), 6);
+        Put(r.auctionTime1, FieldText(kAuctionTime1), 5);
+        r.marketWord = std::int16_t(FieldText(kAuctionValue).toInt());
+        Put(r.auctionTime2, FieldText(kAuctionTime2), 5);
+        break;
+    case 10:
+        // The whole trigger, as for a stop-loss order: its whole part alone would be another
+        // price.
+        Put(r.triggerPrice, trigger(), 11);
+        break;
+    default:
+        break;
+    }
+    Put(r.quantity, FieldText(kQuantity), 9);
+
+    QString price;
+    if (FieldIs(kPriceDecimals, IDS_PRICE_MARKET)) {
+        price = FieldText(kPriceDecimals);
+    } else {
+        QByteArray joined;
+        gHandler.JoinDecimalParts(FieldText(kPriceWhole).toLatin1().constData(),
+                                  FieldText(kPriceDecimals).toLatin1().constData(), joined);
+        price = QString::fromLatin1(joined);
+    }
+    if (instrument == QLatin1String(kTreasuryBillFuture) && r.bookType == 1 && !m_bMarketPrice) {
+        // A treasury-bill future goes as its quote price, which the first price label shows
+        // when the fields hold a yield or a valuation price.
+        const QString quote = GetLabel(kQuotePriceLabel) ? GetLabel(kQuotePriceLabel)->text() : "";
+        if (quote != kQuotePriceText)
+            price = quote;
+        else if (FieldText(kPriceMode) == kYieldMode || FieldText(kPriceMode) == kValuationMode)
+            price.clear();
+    }
+    Put(r.price, price, 11);
+
+    Put(r.account, FieldText(kAccount), 10);
+    Put(r.participant, FieldText(kParticipant), 12);
+    if (auction) {
+        r.openClose = kAuctionOpenClose;
+    } else {
+        Put(r.remarks, FieldText(kRemarks), 25);
+        const QString openClose = FieldText(kOpenClose);
+        r.openClose = openClose.isEmpty() ? '\0' : openClose.at(0).toLatin1();
+    }
+    r.carriedFlag = kEntryFlag;
+    r.side = FieldIs(kSide, IDS_SIDE_BUY)    ? Code::kBuy
+             : FieldIs(kSide, IDS_SIDE_SELL) ? Code::kSell
+                                             : 0;
+
+    if (auction) {
+        r.duration = 1;
+    } else {
+        for (const DurationCode& d : kDurationCodes)
+            if (FieldIs(kDuration, d.text)) r.duration = d.code;
+        if (FieldIs(kDuration, IDS_DURATION_GTDT))
+            Put(r.goodTillDate, FieldText(kGoodTillDate), 11);
+        if (FieldIs(kDuration, IDS_DURATION_GTD)) Put(r.goodTillDays, FieldText(kGoodForDays), 2);
+        if (FieldIs(kSpecialTerms, IDS_TERMS_MF)) {
+            r.specialTerms = Code::kMinimumFill;
+            Put(r.minimumFill, FieldText(kMinimumFill), 9);
+        } else if (FieldIs(kSpecialTerms, IDS_TERMS_AON)) {
+            r.specialTerms = Code::kAllOrNone;
+        }
+    }
+    r.accountKind = FieldIs(kProClient, IDS_PROCLI_PRO)   ? Code::kProprietary
+                    : FieldIs(kProClient, IDS_PROCLI_CLI) ? Code::kClient
+                                                          : 0;
+    r.orderType = std::int16_t((FieldText(kOrderType) == kOrderTypeColText ? Code::kColOrder : 0) +
+                               (FieldIs(kDuration, IDS_DURATION_BOC) ? Code::kBookOrCancel : 0));
+    return r;
+}
+
+// --- from the preset to the fields ---
+
+int COrderWindow::CheckPresetMarket() {
+    if (!m_pPreset) return 0;
+    const QByteArrayView named = FixedText(m_pPreset->instrument);
+    const QByteArray instrument =
+        named.isEmpty() ? QByteArray(kCurrencyFutures) : named.toByteArray();
+    const int id = OrderSession::InstrumentId(instrument);
+    const QByteArrayView book = FixedText(m_pPreset->bookType);
+    const bool cash = id <= InstrumentIds::kLastCash &&
+                      instrument != StringTable::Load(IDS_INSTRUMENT_PLACEHOLDER);
+    const bool capitalBook =
+        book == StringTable::Load(IDS_BOOK_OL) || book == StringTable::Load(IDS_BOOK_RD);
+    if (OrderSession::IsLoggedOn(kMarketCD) &&
+        ((cash && book != StringTable::Load(IDS_BOOK_AU)) || capitalBook)) {
+        gHandler.ShowMessage(GetSafeHwnd(), IDS_ORDER_LOG_INTO_CM, win::MB_OK | win::MB_ICONWARNING,
+                             0, nullptr);
+        return 0;
+    }
+    return 1;
+}
+
+void COrderWindow::ShowPriceParts(const QString& price, int wholeField, int decimalsField) {
+    const auto [whole, decimals] = SplitPrice(price);
+    SetText(wholeField, whole);
+    if (!decimals.isEmpty()) SetText(decimalsField, decimals);
+}
+
+QString COrderWindow::GetClientParticipant(const QString& account) const {
+    if (!gLocalDB || account.isEmpty()) return QString();
+    const int market = m_pPreset ? m_pPreset->market : kMarketCD;
+    ClientKey key{};
+    SetFixedText(key.accountNumber, account.toLatin1());
+    SetFixedText(key.memberId, OrderSession::MemberId(market));
+    std::vector<ClientRecord> clients;
+    if (gLocalDB->GetClientAccInfo(key, clients, market) != 0 || clients.empty()) return QString();
+    return Get(clients.front().participantId);
+}
+
+void COrderWindow::ShowAllInstrumentsCriteria() {
+    if (CAppData::GetMarketIndex(FieldText(kMarketTag)) == kMarketCD) ShowOptionFields(kInstrument);
+}
+
+int COrderWindow::FillFromPreset() {
+    if (!CheckPresetMarket()) return 0;
+    OrderPreset& p = *m_pPreset;
+    int market = p.market;
+    const bool quick = IsQuickCancel();
+
+    SelectId(kSide, p.side == Code::kBuy ? IDS_SIDE_BUY : IDS_SIDE_SELL);
+    const QString book = FixedText(p.bookType).isEmpty()
+                             ? Text(IDS_BOOK_RL)
+                             : QString::fromLatin1(FixedText(p.bookType));
+    if (BookCodeOf(book) != 0) {
+        Select(kBookType, book);
+        RunBookFieldSet();
+    }
+    const bool auction = book == Text(IDS_BOOK_AU);
+
+    const QString instrument = FixedText(p.instrument).isEmpty()
+                                   ? kFuturesText
+                                   : QString::fromLatin1(FixedText(p.instrument));
+    Select(kInstrument, instrument);
+    const int id = OrderSession::InstrumentId(instrument.toLatin1());
+    if ((id > InstrumentIds::kLastCash && id <= InstrumentIds::kLastFutures) || auction) {
+        ShowFuturesFields(kInstrument);
+        market = kMarketCD;
+        if (!auction && !FixedText(p.expiry).isEmpty()) SetText(kExpiry, Get(p.expiry));
+    } else if (id > InstrumentIds::kLastFutures) {
+        ShowOptionFields(kInstrument);
+        market = kMarketCD;
+        if (!FixedText(p.expiry).isEmpty()) SetText(kExpiry, Get(p.expiry));
+        if (!FixedText(p.strike).isEmpty()) SetText(kStrike, Get(p.strike));
+        if (!FixedText(p.optionType).isEmpty()) Select(kOptionType, Get(p.optionType));
+    } else if (instrument == Text(IDS_INSTRUMENT_PLACEHOLDER)) {
+        SetText(kInstrument, instrument);
+        SetText(kOptionType, kAllOptionsText);
+        ShowAllInstrumentsCriteria();
+    }
+
+    if (!FixedText(p.symbol).isEmpty()) SetText(kSymbol, Get(p.symbol));
+    m_strSavedSymbol = Get(p.symbol);
+    m_strSavedInstrument = Get(p.instrument);
+    if (!FixedText(p.quantity).isEmpty()) SetText(kQuantity, Get(p.quantity));
+
+    const bool treasuryBill =
+        instrument == QLatin1String(kTreasuryBillFuture) && BookIs(IDS_BOOK_RL);
+    if (!quick) {
+        ShowField(kPriceMode, treasuryBill);
+        EnableField(kPriceMode, treasuryBill);
+        if (treasuryBill) Select(kPriceMode, m_strPriceMode);
+        for (int i = 0; i < 3; ++i) {
+            if (treasuryBill) SetLabelText(kQuotePriceLabel + i, kPriceModeLabels[i]);
+            ShowLabel(kQuotePriceLabel + i, treasuryBill);
+        }
+    }
+    if (ShowsYield(instrument.toLatin1()))
+        ShowDisabled(kYield, Text(IDS_YIELD_PLACEHOLDER));
+    else
+        ShowField(kYield, false);
+
+    if (!FixedText(p.price).isEmpty()) {
+        QString price = Get(p.price);
+        if (treasuryBill && !quick) {
+            // The preset brings a quote price; the fields show it in the chosen price mode.
+            const double quote = price.toDouble();
+            if ((m_strPriceMode == kYieldMode || m_strPriceMode == kValuationMode) && quote > 0) {
+                m_bConvertedPrice = 0;
+                const double converted = m_strPriceMode == kYieldMode
+                                             ? gHandler.TBillYieldFromQuotePrice(quote)
+                                             : gHandler.TBillValuationFromQuotePrice(quote);
+                price = QString::asprintf("%.4lf", gHandler.RoundTo4Decimals(converted));
+                SetPresetText(p.price, price);
+                m_bConvertedPrice = 1;
+            }
+        }
+        ShowPriceParts(price, kPriceWhole, kPriceDecimals);
+    } else if (GetOperation() == PresetOp::kOrderModification ||
+               GetOperation() == PresetOp::kOrderCancellation) {
+        ShowField(kPriceWhole, false);
+        ShowLabel(kPricePoint, false);
+        m_bMarketPrice = 1;
+        SetText(kPriceDecimals, Text(IDS_PRICE_MARKET));
+    }
+
+    const PreviousOrderDetails& previous =
+        GetOrderLauncher()->m_PreviousOrderDetails[market == kMarketCM ? kMarketCM : kMarketCD];
+    const QString previousParticipant = Get(previous.participant);
+    const bool keepParticipant = previous.participantSwitch && !previousParticipant.isEmpty();
+    if (p.proClient == Code::kClient) {
+        SelectId(kProClient, IDS_PROCLI_CLI);
+        OnClientSelected();
+        if (!FixedText(p.account).isEmpty()) SetText(kAccount, Get(p.account));
+        if (keepParticipant) {
+            SetText(kParticipant, previousParticipant);
+        } else {
+            const QString participant = GetClientParticipant(Get(p.account));
+            if (!participant.isEmpty()) SetText(kParticipant, participant);
+        }
+    } else if (keepParticipant) {
+        SetText(kParticipant, QString::fromLatin1(OrderSession::MemberId(market)));
+    }
+
+    SetText(kRemarks,
+            FixedText(p.remarks).isEmpty() ? Text(IDS_REMARKS_PLACEHOLDER) : Get(p.remarks));
+    if (GetOperation() == PresetOp::kOrderEntry)
+        Select(kOrderType, p.colOrder == 1 ? kOrderTypeColText : kOrderTypePlainText);
+    return 1;
+}
+
+int COrderWindow::PresetFromOrderRecord(const OrderEntryRecord& r) {
+    if (!m_pPreset) m_pPreset = std::make_unique<OrderPreset>();
+    OrderPreset& p = *m_pPreset;
+    p.side = r.side;
+    p.operation = r.operation;
+    SetPresetText(p.bookType, BookTextOf(r.bookType));
+    SetFixedText(p.instrument, FixedText(r.instrument));
+    SetFixedText(p.symbol, FixedText(r.symbol));
+    const int id = OrderSession::InstrumentId(FixedText(r.instrument));
+    if (id > InstrumentIds::kLastCash) {
+        SetFixedText(p.series, kNoSeries);
+        SetFixedText(p.expiry, FixedText(r.expiry));
+        const bool option = id > InstrumentIds::kLastFutures;
+        SetFixedText(p.strike, option ? FixedText(r.strike) : QByteArrayView(kNoStrike));
+        SetFixedText(p.optionType, option ? FixedText(r.optionType) : QByteArrayView(kNoSeries));
+    } else {
+        SetFixedText(p.series, FixedText(r.series));
+        SetFixedText(p.expiry, kNoStrike);
+        SetFixedText(p.strike, kNoStrike);
+        SetFixedText(p.optionType, kNoSeries);
+    }
+    SetText(kInstrument, Get(r.instrument));
+    SetFixedText(p.quantity, FixedText(r.quantity));
+    QByteArray price = FixedText(r.price).toByteArray();
+    gHandler.TrimLeft(price.data());
+    SetFixedText(p.price, QByteArrayView(price.constData()));
+    return 1;
+}
+
+// --- lists and layouts ---
+
+int COrderWindow::FillMarketList(int field) {
+    ClearEdit(field);
+    if (OrderSession::IsLoggedOn(kMarketCD)) {
+        AddEditItem(field, Text(IDS_MARKET_TAG_CD), 1);
+        SelectId(field, IDS_MARKET_TAG_CD);
+    } else {
+        AddEditItem(field, Text(IDS_MARKET_TAG_CM), 1);
+        AddEditItem(field, Text(IDS_MARKET_TAG_CD), 2);
+    }
+    SetEditListWrap(field, 1);
+    return 1;
+}
+
+int COrderWindow::FillMarketField() {
+    ClearEdit(kMarketTag);
+    unsigned n = 0;
+    for (int market = 0; market < kNumMarkets; ++market)
+        if (OrderSession::IsLoggedOn(market))
+            AddEditItem(kMarketTag, CAppData::GetMarketName(market), ++n);
+    const int market = m_pPreset ? m_pPreset->market : gApp.m_nCurrentMarket;
+    Select(kMarketTag, CAppData::GetMarketName(market));
+    SetEditListWrap(kMarketTag, 1);
+    return 1;
+}
+
+int COrderWindow::ShowOrderNumberLayout() {
+    for (const int label : {kQuotePriceLabel, kYieldLabel, kValuationLabel})
+        ShowLabel(label, false);
+    for (int i = 0; i < kFieldCount; ++i)
+        ShowField(i, false);
+    for (const int field : {kMarketTag, kOrderNumber}) {
+        ShowField(field, true);
+        EnableField(field, true);
+    }
+    if (m_pPreset && m_pPreset->orderNumber != 0)
+        SetText(kOrderNumber, QString::asprintf("%.0f", m_pPreset->orderNumber));
+    const bool modification = GetOperation() == PresetOp::kOrderModification;
+    SetLabelText(kModeTitle,
+                 Text(modification ? IDS_TITLE_ORDER_MODIFICATION : IDS_TITLE_ORDER_CANCELLATION));
+    if (m_pPreset) m_pPreset->side = modification ? Code::kSell : Code::kBuy;
+    for (const int label : {kModeTitle, kMarketCaption, kOrderNumberCaption})
+        ShowLabel(label, true);
+    for (const int label : {kQuickCancelTitle, kPricePoint, kTriggerPoint})
+        ShowLabel(label, false);
+    FillMarketField();
+    return 1;
+}
+
+namespace {
+
+// Horizontal places on the 800-pixel screen the layouts are given for.
+struct Span {
+    int field;
+    int left;
+    int right;
+};
+// The quick-cancellation criteria in one row.
+constexpr Span kQuickCancelRow[] = {
+    {COrderWindow::kMarketTag, 12, 42},    {COrderWindow::kBookType, 54, 74},
+    {COrderWindow::kProClient, 190, 220},  {COrderWindow::kAccount, 232, 302},
+    {COrderWindow::kInstrument, 314, 374}, {COrderWindow::kSymbol, 386, 476},
+    {COrderWindow::kSeries, 488, 563},     {COrderWindow::kExpiry, 488, 563},
+    {COrderWindow::kStrike, 575, 635},     {COrderWindow::kOptionType, 647, 667},
+    {COrderWindow::kSide, 679, 705},       {COrderWindow::kOpenClose, 717, 732},
+    {COrderWindow::kOrderType, 744, 774},
+};
+constexpr int kQuickCancelTop = 23;
+constexpr int kQuickCancelBottom = 36;
+// The entry places of the fields the criteria row moves (the field table of the window).
+struct Place {
+    int field;
+    int left;
+    int right;
+    int top;
+    int bottom;
+    int rightAdd;
+};
+constexpr Place kStandardPlaces[] = {
+    {COrderWindow::kSide, 10, 16, 5, 18, 0},
+    {COrderWindow::kBookType, 28, 48, 5, 18, 0},
+    {COrderWindow::kOpenClose, 60, 75, 5, 18, 0},
+    {COrderWindow::kOrderType, 87, 117, 5, 18, 0},
+    {COrderWindow::kInstrument, 129, 189, 5, 18, 0},
+    {COrderWindow::kSymbol, 201, 291, 5, 18, 0},
+    {COrderWindow::kSeries, 303, 378, 5, 18, 0},
+    {COrderWindow::kExpiry, 303, 378, 5, 18, 0},
+    {COrderWindow::kStrike, 390, 450, 5, 18, 0},
+    {COrderWindow::kOptionType, 462, 482, 5, 18, 0},
+    {COrderWindow::kProClient, 216, 246, 23, 36, 234},
+    {COrderWindow::kAccount, 258, 328, 23, 36, 234},
+    {COrderWindow::kMarketTag, 212, 242, 23, 36, 60},
+};
+
+int Scaled(int x) {
+    return int(std::floor(float(x) * gApp.m_fXFactor));
+}
+
+} // namespace
+
+void COrderWindow::LayoutQuickCancel() {
+    for (const Span& s : kQuickCancelRow)
+        if (CGEdit* e = Field(s.field))
+            e->setGeometry(Scaled(s.left), kQuickCancelTop, Scaled(s.right) - Scaled(s.left),
+                           kQuickCancelBottom - kQuickCancelTop);
+}
+
+void COrderWindow::LayoutStandardFields() {
+    for (const Place& p : kStandardPlaces)
+        if (CGEdit* e = Field(p.field)) {
+            const int left = Scaled(p.left) + p.rightAdd;
+            const int right = Scaled(p.right) + p.rightAdd;
+            e->setGeometry(left, p.top, right - left, p.bottom - p.top);
+        }
+}
+
+int COrderWindow::OpenQuickCancel(const OrderPreset* preset) {
+    if (preset) m_pPreset = std::make_unique<OrderPreset>(*preset);
+    if (!SetUpQuickCancelForm()) return 1;
+    LayoutQuickCancel();
+    if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
+    show();
+    const int market = CAppData::GetMarketIndex(FieldText(kMarketTag));
+    const short type = OrderSession::UserType(market < 0 ? kMarketCD : market);
+    FocusField(type == kUserCorpMgr ? kBranchId : type == kUserBrMgr ? kUserId : kProClient);
+    SetStepState(Ready);
+    EnableField(kMarketTag, false);
+    SelectId(kMarketTag, IDS_MARKET_TAG_CD);
+    update();
+    return 1;
+}
+
+int COrderWindow::SetUpQuickCancelForm() {
+    for (const int label : {kQuotePriceLabel, kYieldLabel, kValuationLabel})
+        ShowLabel(label, false);
+    ResetEntryForm();
+    ShowField(kMarketTag, true);
+    EnableField(kMarketTag, true);
+    FillMarketList(kMarketTag);
+    LimitText(kUserId, kUserIdLimit);
+    // Stand-in until the quick-cancellation criteria lists are built: the branch and user
+    // criteria of the logged-on market.
+    SetUpBranchUserCriteria();
+    if (!m_pPreset || !FillFromPreset()) {
+        CloseView();
+        return 0;
+    }
+    if (IsAuctionBook()) {
+        // Stand-in until the quick-cancellation auction state is built: the auction's
+        // securities are named by their series alone.
+        ShowDisabled(kSeries, kAuctionSeries);
+        for (const int field : {kExpiry, kStrike, kOptionType})
+            ShowField(field, false);
+    }
+    ShowLabel(kQuickCancelTitle, true);
+    SetLabelText(kQuickCancelTitle, Text(IDS_TITLE_QUICK_CANCELLATION));
+    if (CGLabel* title = GetLabel(kQuickCancelTitle)) title->setEnabled(true);
+    EnableField(kSide, true);
+    SelectId(kProClient, IDS_PROCLI_PRO);
+    DisableAccountCriterion();
+    for (int field = kQuantity; field <= kAuctionTime2; ++field)
+        ShowField(field, false);
+    for (const int field : {kParticipant, kRemarks, kOrderNumber})
+        ShowField(field, false);
+    for (const int label :
+         {kModeTitle, kMarketCaption, kOrderNumberCaption, kPricePoint, kTriggerPoint})
+        ShowLabel(label, false);
+    return 1;
+}
+
+// --- price decimals ---
+
+int COrderWindow::FitPriceDecimals() {
+    if (FieldIs(kPriceDecimals, IDS_PRICE_MARKET)) return 0;
+    ContractKey key{};
+    SetFixedText(key.instrumentName, FieldText(kInstrument).toLatin1());
+    SetFixedText(key.symbol, FieldText(kSymbol).toLatin1());
+    if (IsAuctionBook()) {
+        SetFixedText(key.series, FieldText(kSeries).left(3).toLatin1());
+        key.expiryDate = -1;
+    } else {
+        SetFixedText(key.series, kNoSeries);
+        key.expiryDate =
+            std::int32_t(gHandler.ParseExpiryDate(FieldText(kExpiry).toLatin1().constData()));
+    }
+    const int id = InstrumentIdOf(kInstrument);
+    if (id > InstrumentIds::kLastFutures) {
+        QByteArray strike = FieldText(kStrike).toLatin1();
+        key.strikePrice = -1;
+        if (gHandler.ToImpliedDecimalText(strike))
+            key.strikePrice = std::int32_t(strike.toLongLong());
+        SetFixedText(key.optionType, FieldText(kOptionType).toLatin1());
+    } else if (id > InstrumentIds::kLastCash) {
+        key.strikePrice = -1;
+        SetFixedText(key.optionType, kNoSeries);
+    }
+    ContractRecord contract{};
+    const bool found =
+        gLocalDB && gLocalDB->GetSecRecordByDescriptor(key, &contract, kMarketCD) == 0;
+    const int decimals = found ? contract.priceDecimals : kDefaultPriceDecimals;
+    for (const int field : {kPriceDecimals, kTriggerDecimals}) {
+        LimitText(field, decimals);
+        if (found) {
+            SetText(field, FieldText(field).left(decimals));
+            if (CGEdit* e = Field(field)) e->selectAll();
+        }
+    }
+    return found ? 1 : 0;
+}
+
+int COrderWindow::LimitPriceDecimals() {
+    ContractKey key{};
+    SetFixedText(key.instrumentName, FieldText(kInstrument).toLatin1());
+    SetFixedText(key.symbol, FieldText(kSymbol).toLatin1());
+    SetFixedText(key.series, FieldText(kSeries).toLatin1());
+    key.expiryDate = -1;
+    key.strikePrice = -1;
+    SetFixedText(key.optionType, kNoSeries);
+    key.caLevel = -1;
+    ContractRecord contract{};
+    if (!gLocalDB || gLocalDB->GetSecRecordByDescriptor(key, &contract, kMarketCD) != 0) return 0;
+    LimitText(kPriceDecimals, contract.priceDecimals);
+    SetText(kPriceDecimals, FieldText(kPriceDecimals).left(contract.priceDecimals));
+    return 1;
+}
+
+int COrderWindow::IsAuctionBook() const {
+    return BookIs(IDS_BOOK_AU) ? 1 : 0;
+}
+
+// --- message 1250 ---
+
+void COrderWindow::CopyPreset(const OrderPreset& in) {
+    auto p = std::make_unique<OrderPreset>();
+    p->side = in.side;
+    p->operation = in.operation;
+    p->orderNumber = in.orderNumber;
+    p->source = in.source;
+    p->market = in.market;
+    std::memcpy(p->bookType, in.bookType, sizeof p->bookType);
+    std::memcpy(p->instrument, in.instrument, sizeof p->instrument);
+    std::memcpy(p->symbol, in.symbol, sizeof p->symbol);
+    std::memcpy(p->series, in.series, sizeof p->series);
+    std::memcpy(p->expiry, in.expiry, sizeof p->expiry);
+    std::memcpy(p->strike, in.strike, sizeof p->strike);
+    std::memcpy(p->optionType, in.optionType, sizeof p->optionType);
+    std::memcpy(p->quantity, in.quantity, sizeof p->quantity);
+    std::memcpy(p->price, in.price, sizeof p->price);
+    p->proClient = in.proClient;
+    std::memcpy(p->account, in.account, sizeof p->account);
+    std::memcpy(p->remarks, in.remarks, sizeof p->remarks);
+    p->fetchAtOnce = in.fetchAtOnce;
+    p->origin = in.origin;
+    p->multiLegValue = in.multiLegValue;
+    std::memcpy(p->multiLegText, in.multiLegText, sizeof p->multiLegText);
+    std::memcpy(p->secondQuantity, in.secondQuantity, sizeof p->secondQuantity);
+    p->colOrder = in.colOrder;
+    if (in.source == PresetSource::kAuctionInquiry) p->auctionNumber = in.auctionNumber;
+    const bool multiLeg =
+        in.operation >= PresetOp::kSpreadOrder && in.operation <= PresetOp::kMultiLegCancellation;
+    if (multiLeg && OrderSession::IsLoggedOn(kMarketCD) &&
+        !FixedText(in.leg2Instrument).isEmpty()) {
+        std::memcpy(p->leg2Instrument, in.leg2Instrument, sizeof p->leg2Instrument);
+        std::memcpy(p->leg2Symbol, in.leg2Symbol, sizeof p->leg2Symbol);
+        std::memcpy(p->leg2Series, in.leg2Series, sizeof p->leg2Series);
+        std::memcpy(p->leg2Expiry, in.leg2Expiry, sizeof p->leg2Expiry);
+        std::memcpy(p->leg2Strike, in.leg2Strike, sizeof p->leg2Strike);
+        std::memcpy(p->leg2OptionType, in.leg2OptionType, sizeof p->leg2OptionType);
+    }
+    m_pPreset = std::move(p);
+}
+
+void COrderWindow::KeepDetailsRecord(const OrderEntryRecord& record) {
+    m_pFetchedDetails = std::make_unique<OrderEntryRecord>(record);
+}
+
+win::LRESULT COrderWindow::OnPresetMessage(win::WPARAM wParam, win::LPARAM lParam) {
+    const auto handle = static_cast<intptr_t>(lParam);
+    const int subCode = int(win::LOWORD(static_cast<std::uint32_t>(wParam)));
+    const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
+    if (CGEdit* whole = Field(kPriceWhole)) whole->SetInputType(CGEdit::KindDigits);
+    if (!gHandler.IsFunctionAllowed(OrderFunction::kOrderEntry)) {
+        gApp.m_WindowKinds.SetFreeAll(m_nWindowKind, this, true);
+        gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
+        return 0;
+    }
+    m_strPlaceholderRestore.clear();
+    m_bPlaceholderRestore[0] = m_bPlaceholderRestore[1] = 1;
+    if (CGEdit* whole = Field(kPriceWhole)) {
+        const float x = gApp.m_fXFactor;
+        const int left = int(567 * x);
+        whole->setGeometry(left, 7, int(567 * x + 28) - left, 13);
+        whole->setFrame(true);
+    }
+
+    std::uint8_t* data = nullptr;
+    if (!gHandler.LockMessageBuffer(handle, &data, CGlobalHandler::PoolBlock)) return 0;
+    m_strAccount.clear();
+    m_strParticipant.clear();
+    m_bMarketPrice = 0;
+    m_nLastDetailsCode = subCode;
+
+    // A block shorter than its record is no record: it is given back unread.
+    const bool details = subCode == kModificationDetails || subCode == kCancellationDetails ||
+                         subCode == kAuctionDetails;
+    const int needed = details ? int(sizeof(OrderEntryRecord)) : int(sizeof(OrderPreset));
+    if (length >= needed) {
+        if (details) {
+            OrderEntryRecord record;
+            std::memcpy(&record, data, sizeof record);
+            KeepDetailsRecord(record);
+        }
+        switch (subCode) {
+        case kAuctionDetails:
+            ShowAuctionDetails();
+            UseWindowFontForPriceDecimals();
+            break;
+        case kModificationDetails:
+            m_bDetailsShown = 1;
+            ShowDetails(true);
+            SetSavedAccountTexts(FieldText(kAccount), FieldText(kParticipant));
+            FocusField(kBookType);
+            break;
+        case kCancellationDetails:
+            m_bDetailsShown = 1;
+            ShowDetails(false);
+            setFocus();
+            break;
+        default: {
+            m_nLastDetailsCode = kPlainPreset;
+            OrderPreset preset;
+            std::memcpy(&preset, data, sizeof preset);
+            // A preset from the order log takes over a modification or cancellation that the
+            // shown window is in.
+            const int current = GetOperation();
+            if (m_pPreset && isVisible() && preset.source == PresetSource::kOrderLog &&
+                (current == PresetOp::kOrderModification ||
+                 current == PresetOp::kOrderCancellation))
+                preset.operation = std::int16_t(current);
+            CopyPreset(preset);
+            switch (GetOperation()) {
+            case PresetOp::kOrderEntry:
+                m_bDetailsShown = m_bAuctionInquiryPending = m_bMarketPrice = 0;
+                if (!FillForEntry()) break;
+                SetSavedAccountTexts(FieldText(kAccount), FieldText(kParticipant));
+                FitPriceDecimals();
+                m_strPriceWhole = FieldText(kPriceWhole);
+                break;
+            case PresetOp::kOrderModification:
+            case PresetOp::kOrderCancellation:
+                m_bDetailsShown = 0;
+                FillForFetch();
+                break;
+            case PresetOp::kQuickCancellation:
+                OpenQuickCancel(nullptr);
+                break;
+            default:
+                UseWindowFontForPriceDecimals();
+                break;
+            }
+            break;
+        }
+        }
+    }
+    // Stand-in until the step states are built: a window ready for its order shows no error.
+    if (CGLabel* error = GetLabel(kErrorLine)) error->hide();
+    ApplySideColours();
+    gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
+    return 1;
+}
+
+void COrderWindow::UseWindowFontForPriceDecimals() {
+    for (const int field : {kPriceDecimals, kTriggerDecimals})
+        if (CGEdit* e = Field(field)) e->setFont(font());
+}
+
+void COrderWindow::FocusField(int field) {
+    if (CGEdit* e = Field(field)) {
+        e->setFocus(Qt::OtherFocusReason);
+        e->selectAll();
+    }
+}
+
+bool COrderWindow::FocusWindowOfKind(int kind) {
+    CMDIChildView* view = gHandler.FindVisibleWindow(kind);
+    if (!view) return false;
+    if (CMDIChild* frame = view->GetFrame()) frame->SetFocusMode(kFocusKeep);
+    view->TakeFocus();
+    return true;
+}
+
+int COrderWindow::FirstEntryFocus() const {
+    if (FieldIs(kSymbol, IDS_SYMBOL_PLACEHOLDER)) return kBookType;
+    if (BookIs(IDS_BOOK_AU)) return kAuctionNumber;
+    const OrderEntryDefaultsRecord& defaults =
+        GetOrderLauncher()->m_Defaults[gApp.m_nCurrentMarket];
+    if (defaults.quantityChoice == DefaultQuantity::kTyped)
+        return gApp.m_bOrderPriceFocus ? kPriceDecimals : kPriceWhole;
+    return kQuantity;
+}
+
+void COrderWindow::LimitPriceDigits(int instrumentId) {
+    if (instrumentId <= InstrumentIds::kLastCash) {
+        for (const int field : {kPriceWhole, kTriggerWhole})
+            if (CGEdit* e = Field(field)) e->SetDigits(kCashPriceDigits, kDefaultPriceDecimals);
+        return;
+    }
+    LimitText(kPriceWhole, kPriceWholeLimit);
+    LimitText(kTriggerWhole, kPriceWholeLimit);
+    LimitText(kPriceDecimals, kPriceDecimalsLimit);
+    LimitText(kTriggerDecimals, kPriceDecimalsLimit);
+    LimitText(kStrike, kStrikeLimit);
+}
+
+int COrderWindow::FillForEntry() {
+    ResetEntryForm();
+    LayoutStandardFields();
+    LimitPriceDigits(OrderSession::InstrumentId(FixedText(m_pPreset->instrument)));
+    Clear(kRemarks);
+    if (!FillFromPreset()) {
+        CloseView();
+        return 0;
+    }
+    FillOpenCloseList(kOpenClose);
+    if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
+    show();
+    FocusField(FirstEntryFocus());
+    if (m_pPreset->source == PresetSource::kAuctionInquiry) {
+        SetUpAuctionEntry();
+        Submit();
+    }
+    FocusWindowOfKind(kWndAucInquiry);
+    if (m_pPreset->origin == 1) {
+        const int source = m_pPreset->source;
+        const int depth = source == PresetSource::kMarketByAggregate ||
+                                  source == PresetSource::kMarketByAggregateToo
+                              ? kWndMBA
+                          : source == PresetSource::kTBillMarketByPrice ||
+                                  source == PresetSource::kTBillMarketByPriceToo
+                              ? kWnd91TBillMBP
+                              : kWndMBP;
+        FocusWindowOfKind(depth);
+    }
+    SetStepState(Ready);
+    EnableField(kInstrument, true);
+    update();
+    return 1;
+}
+
+int COrderWindow::FillForFetch() {
+    ShowOrderNumberLayout();
+    const QString number = QString::number(qint64(m_pPreset->orderNumber));
+    if (CMDIChild* frame = GetFrame()) frame->ShowFrame(1);
+    show();
+    // The focus goes back to the list the order came from.
+    if (!FocusWindowOfKind(kWndOutstandingOrdersInq) && !FocusWindowOfKind(kWndSpdOutOrdDetails) &&
+        !(number.size() == kOrderNumberDigits && FocusWindowOfKind(kWndOutstandingVList)))
+        FocusField(kOrderNumber);
+    SetStepState(Ready);
+    update();
+    if (m_pPreset->fetchAtOnce) Submit();
+    return 1;
+}
+
+void COrderWindow::ShowDuration(const OrderEntryRecord& r) {
+    // A day order of the book-or-cancel type shows as "BOC".
+    const bool bookOrCancel = r.orderType == 2 || r.orderType == 3;
+    if (r.duration == 1 && bookOrCancel) {
+        SelectId(kDuration, IDS_DURATION_BOC);
+    } else {
+        for (const DurationCode& d : kDurationCodes)
+            if (d.code == r.duration && d.text != IDS_DURATION_BOC) SelectId(kDuration, d.text);
+    }
+    OnFieldChanged(kDuration);
+}
+
+void COrderWindow::ShowDetails(bool modification) {
+    const OrderEntryRecord& r = *m_pFetchedDetails;
+    for (const int field : {kMarketTag, kOrderNumber})
+        ShowField(field, false);
+    for (const int label : {kModeTitle, kMarketCaption, kOrderNumberCaption})
+        ShowLabel(label, false);
+    PresetFromOrderRecord(r);
+    ResetEntryForm();
+    FillFromPreset();
+    LayoutStandardFields();
+    if (modification) LimitPriceDigits(OrderSession::InstrumentId(FixedText(r.instrument)));
+    SetText(kAccount, Get(r.account));
+    Clear(kRemarks);
+    SetText(kParticipant, Get(r.participant));
+    if (r.openClose) Select(kOpenClose, QString(QLatin1Char(r.openClose)));
+    Select(kOrderType,
+           r.orderType == 1 || r.orderType == 3 ? kOrderTypeColText : kOrderTypePlainText);
+    if (r.specialTerms == Code::kAllOrNone) {
+        SelectId(kSpecialTerms, IDS_TERMS_AON);
+        OnAllOrNone();
+    } else if (r.specialTerms == Code::kMinimumFill) {
+        SelectId(kSpecialTerms, IDS_TERMS_MF);
+        OnMinimumFill();
+    }
+    if (r.accountKind == Code::kProprietary) {
+        SelectId(kProClient, IDS_PROCLI_PRO);
+        OnProSelected();
+    } else if (r.accountKind == Code::kClient) {
+        SelectId(kProClient, IDS_PROCLI_CLI);
+        OnClientSelected();
+    }
+    if (modification) {
+        const bool cd = m_pPreset->market == kMarketCD;
+        EnableField(kProClient, cd);
+        EnableField(kAccount, cd && r.accountKind != Code::kProprietary);
+        EnableField(kParticipant, cd && r.accountKind != Code::kProprietary);
+    }
+    if (!FixedText(r.participant).isEmpty()) SetText(kParticipant, Get(r.participant));
+    if (!FixedText(r.account).isEmpty()) SetText(kAccount, Get(r.account));
+    ShowDuration(r);
+
+    const auto visible = [this](int field) { return Field(field) && !Field(field)->isHidden(); };
+    if (visible(kCounterParty)) SetText(kCounterParty, Get(r.counterParty));
+    if (HidesDisclosed(r.bookType))
+        ShowField(kDisclosed, false);
+    else if (visible(kDisclosed) && !FixedText(r.disclosedQuantity).isEmpty())
+        SetText(kDisclosed, Get(r.disclosedQuantity));
+    if (visible(kMinimumFill)) SetText(kMinimumFill, Get(r.minimumFill));
+    if (visible(kTriggerWhole)) {
+        const auto [whole, decimals] = SplitPrice(Get(r.triggerPrice));
+        SetText(kTriggerWhole, whole);
+        SetText(kTriggerDecimals, decimals);
+    }
+    if (visible(kGoodForDays)) SetText(kGoodForDays, Get(r.goodTillDays));
+    if (visible(kGoodTillDate)) SetText(kGoodTillDate, Get(r.goodTillDate));
+    if (visible(kAuctionNumber)) SetText(kAuctionNumber, Get(r.auctionNumber));
+    if (visible(kAuctionValue)) SetText(kAuctionValue, QString::asprintf("%d", r.marketWord));
+    if (visible(kAuctionTime1)) SetText(kAuctionTime1, Get(r.auctionTime1));
+    if (visible(kAuctionTime2)) SetText(kAuctionTime2, Get(r.auctionTime2));
+
+    if (modification) {
+        for (int field = kOrderType; field <= kOptionType; ++field)
+            if (visible(field)) EnableField(field, false);
+    } else {
+        for (int field = kSide; field <= kRemarks; ++field)
+            if (visible(field)) EnableField(field, false);
+        if (IsAuctionBook()) {
+            ShowField(kExpiry, false);
+            ShowDisabled(kInstrument, kUnderlyingText);
+            ShowDisabled(kSeries, kAuctionSeries);
+        }
+    }
+    SetStepState(Ready);
+    update();
+}
+
+void COrderWindow::ShowAuctionDetails() {
+    OrderEntryRecord& r = *m_pFetchedDetails;
+    SetFixedText(r.instrument, kUnderlyingText.toLatin1());
+    SetText(kInstrument, Get(r.instrument));
+    SetText(kSymbol, Get(r.symbol));
+    SetText(kSeries, Get(r.series));
+    SetText(kRemarks, Text(IDS_REMARKS_PLACEHOLDER));
+    for (const int field : {kBookType, kInstrument, kSymbol, kSeries, kAuctionNumber, kAuctionValue,
+                            kAuctionTime1, kAuctionTime2})
+        EnableField(field, false);
+    SetText(kAuctionNumber, Get(r.auctionNumber));
+    SetText(kAuctionValue, QString::asprintf("%d", r.marketWord));
+    SetText(kAuctionTime1, Get(r.auctionTime1));
+    SetText(kAuctionTime2, Get(r.auctionTime2));
+
+    // The security's own instrument, when the local database knows it by its series.
+    SymbolSeriesKey key{};
+    SetFixedText(key.symbol, FixedText(r.symbol));
+    SetFixedText(key.series, kAuctionSeries.toLatin1());
+    ContractRecord security{};
+    if (gLocalDB && gLocalDB->GetCMSecurityInfo(key, &security) == 0) {
+        SetFixedText(r.instrument, FixedText(security.instrumentName));
+        SetText(kInstrument, Get(security.instrumentName));
+    }
+    SetText(kSeries, kAuctionSeries);
+    ShowField(kSeries, true);
+    Show(kQuantity, Text(IDS_QUANTITY_PLACEHOLDER));
+    Show(kPriceWhole, QString());
+    Show(kPriceDecimals, QString());
+    ShowLabel(kPricePoint, true);
+    SetText(kPriceWhole, Text(IDS_PRICE_WHOLE_ZERO));
+    SetText(kPriceDecimals, Text(IDS_PRICE_DECIMAL_ZERO));
+    LimitPriceDecimals();
+    m_bMarketPrice = 0;
+    EnableField(kProClient, true);
+    const bool client = FieldIs(kProClient, IDS_PROCLI_CLI);
+    EnableField(kAccount, client);
+    EnableField(kParticipant, client);
+    SetStepState(Editing);
+    FocusField(kQuantity);
+}
+
+void COrderWindow::SetUpAuctionEntry() {
+    ShowDisabled(kSymbol, Text(IDS_SYMBOL_PLACEHOLDER));
+    ShowField(kExpiry, false);
+    for (const int field : {kQuantity, kPriceWhole, kProClient, kAccount, kParticipant})
+        EnableField(field, false);
+    ShowDisabled(kInstrument, kUnderlyingText);
+    ShowDisabled(kSeries, kAuctionSeries);
+    QByteArray time;
+    gHandler.FormatMinSec(short(OrderSession::AuctionTime(kMarketCD, 1)), time);
+    Show(kAuctionTime2, QString::fromLatin1(time));
+    Show(kAuctionValue, Text(IDS_AUCTION_VALUE_7));
+    ShowField(kYield, false);
+    for (const int field : {kStrike, kOptionType}) {
+        EnableField(field, false);
+        ShowField(field, false);
+    }
+}

@@ -1,0 +1,332 @@
+// The order requests of the order windows and the close-out order dialog: one 240-byte order
+// message built from the entry the window validated, numbered and posted to the currency-
+// derivatives interactive network window.
+
+#include "comm/TransCodes.h"
+#include "localdb/RecordText.h"
+#include "orders/OrderEntryRecord.h"
+#include "responses/HostTransaction.h"
+#include "responses/OrderMessages.h"
+#include "services/GlobalHandler.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The entry's codes (OrderEntryRecord) the requests read.
+constexpr int16_t kModification = 3;
+constexpr int16_t kCancellation = 4;
+constexpr int16_t kRegularLot = 1;
+constexpr int16_t kSpecialTerms = 2;
+constexpr int16_t kStopLoss = 3;
+constexpr int16_t kNegotiated = 4;
+constexpr int16_t kAuction = 7;
+constexpr int16_t kMarketIfTouched = 10;
+constexpr int16_t kProprietary = 1;
+constexpr int16_t kClient = 2;
+constexpr int16_t kDay = 1;
+constexpr int16_t kIoc = 2;
+constexpr int16_t kGtc = 3;
+constexpr int16_t kGoodTillDate = 4;
+constexpr int16_t kGoodForDays = 5;
+constexpr int16_t kTriggerMarketIfTouched = 3;
+constexpr int16_t kTriggerStopLoss = 4;
+constexpr int16_t kAllOrNone = 1;
+constexpr int16_t kMinimumFill = 2;
+
+// The wire's own codes.
+constexpr int16_t kMarketOrderType = 2;
+constexpr int16_t kWireClient = 1;
+constexpr int16_t kWireProprietary = 2;
+constexpr int kSequenceAt = offsetof(OrderMessage, lSequenceNumber);
+constexpr char kRequestMarker = 'P';
+constexpr char kAuctionOpenClose = 'O';
+
+// What the order window's empty fields show.
+constexpr char kEmptyPrice[] = "000";
+constexpr char kEmptyAccount[] = "ACCOUNT";
+constexpr char kEmptyParticipant[] = "PARTICIPANT";
+constexpr char kEmptyStrike[] = "Strike";
+constexpr char kClientAccount[] = "CLI";
+constexpr char kMarketPriceText[] = "MARKET";
+
+// The code and the book type sent of an entry's book type; code 0 for none.
+struct BookRoute {
+    int16_t entryBook;
+    int16_t code;
+    int16_t sentBook;
+};
+constexpr BookRoute kBookRoutes[] = {
+    {kRegularLot, TransCode::RegularLotOrder, kRegularLot},
+    {kSpecialTerms, TransCode::SpecialTermsOrder, kSpecialTerms},
+    {kStopLoss, TransCode::StopLossOrder, kStopLoss},
+    {kNegotiated, TransCode::NegotiatedOrder, kNegotiated},
+    {5, TransCode::OddLotOrder, 5},
+    {kAuction, TransCode::AuctionOrder, kAuction},
+    {kMarketIfTouched, TransCode::StopLossOrder, kStopLoss},
+};
+
+const BookRoute* RouteOf(int16_t book) {
+    for (const BookRoute& r : kBookRoutes)
+        if (r.entryBook == book) return &r;
+    return nullptr;
+}
+
+// A decimal text read as a number the way a C text-to-integer conversion reads it: leading
+// blanks, a sign, digits up to the first other character; 0 for none.
+int32_t TextNumber(QByteArrayView text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    qint64 value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<qint64>(value * 10 + (text[i] - '0'), qint64(1) << 31);
+    return int32_t(std::clamp<qint64>(negative ? -value : value, INT32_MIN, INT32_MAX));
+}
+template <std::size_t N> int32_t FieldNumberOf(const char (&field)[N]) {
+    return TextNumber(FieldText(field));
+}
+
+// A price text as units of 1e-7: its digits with seven implied decimals; a text that is no
+// decimal number reads as a text-to-integer conversion reads it.
+template <std::size_t N> int32_t ImpliedUnits(const char (&field)[N]) {
+    QByteArray text = FieldText(field).toByteArray();
+    if (!gHandler.ToImpliedDecimalText(text)) return FieldNumberOf(field);
+    bool ok = false;
+    const qint64 units = text.toLongLong(&ok);
+    return ok ? int32_t(std::clamp<qint64>(units, INT32_MIN, INT32_MAX)) : 0;
+}
+
+// Blank-padded text of the field's width, cut to it.
+template <std::size_t N> void PutText(char (&to)[N], QByteArrayView text) {
+    std::memset(to, ' ', N);
+    if (!text.isEmpty())
+        std::memcpy(to, text.data(), std::min<std::size_t>(N, std::size_t(text.size())));
+}
+
+// Numbers of the body travel most-significant byte first. They are assigned, never bound to a
+// reference: a packed message's fields lie at any address.
+int16_t Wire16(int16_t value) {
+    return ToWire(value);
+}
+int32_t Wire32(int32_t value) {
+    return ToWire(value);
+}
+
+// A field's text with a NUL after it, for the operations that read C texts.
+template <std::size_t N> QByteArray Terminated(const char (&field)[N]) {
+    return FieldText(field).toByteArray();
+}
+
+bool SameText(QByteArrayView a, const char* b) {
+    return a.compare(QByteArrayView(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryRecord& e,
+                                        const OrderEntryRecord* stored,
+                                        QByteArrayView closeOutBroker, OrderMessage& m) const {
+    const bool auction = kind == OrderRequestKind::Auction;
+    const bool closeOut = kind == OrderRequestKind::CloseOut;
+    const bool change =
+        !closeOut && stored && (e.operation == kModification || e.operation == kCancellation);
+    const HostSession session = Session();
+
+    const BookRoute* route = RouteOf(auction ? kAuction : e.bookType);
+    if (!route || (closeOut && e.bookType != kRegularLot)) return 0;
+    if (auction && route->entryBook != kAuction) return 0;
+
+    std::memset(&m, 0, sizeof m);
+    int16_t code = route->code;
+    if (!auction && !closeOut && e.operation == kModification) code = TransCode::OrderModification;
+    if (!auction && !closeOut && e.operation == kCancellation) code = TransCode::OrderCancellation;
+    m.header.transCode = code;
+    m.header.errorCode = 0;
+    m.header.length = int16_t(sizeof m);
+    const QByteArrayView symbol = FieldText(e.symbol);
+    m.header.twoChars[0] = symbol.size() > 0 ? symbol[0] : ' ';
+    m.header.twoChars[1] = symbol.size() > 1 ? symbol[1] : ' ';
+    if (closeOut) std::memcpy(&m.header.reserved1, &session.userId, sizeof session.userId);
+
+    // Contract.
+    m.lToken = Wire32(e.token);
+    PutText(m.contract.instrument, FieldText(e.instrument));
+    PutText(m.contract.symbol, symbol);
+    const QByteArrayView strikeText = FieldText(e.strike);
+    const bool future =
+        strikeText == "-1" || strikeText.isEmpty() || strikeText == QByteArrayView(kEmptyStrike);
+    PutText(m.contract.optionType, future ? QByteArrayView("XX") : FieldText(e.optionType));
+    if (auction) {
+        // The auction book names no expiry, and its strike is the text's whole number.
+        m.contract.expiry = Wire32(int32_t(-1));
+        m.contract.strike = Wire32(future ? int32_t(-1) : FieldNumberOf(e.strike));
+    } else {
+        m.contract.expiry =
+            Wire32(int32_t(gHandler.ParseExpiryDate(Terminated(e.expiry).constData())));
+        m.contract.strike = Wire32(future ? int32_t(-1) : ImpliedUnits(e.strike));
+    }
+    m.contract.caLevel = Wire16(e.level);
+    PutText(m.cOpBrokerId,
+            e.bookType == kNegotiated && !auction ? FieldText(e.counterParty) : QByteArrayView());
+    const QByteArrayView priceText = FieldText(e.price);
+    m.iOrderType = Wire16(SameText(priceText, kMarketPriceText) ? kMarketOrderType : int16_t(0));
+    if (session.batchSending) m.iReasonCode = Wire16(1);
+
+    // Account, book and side.
+    if (e.accountKind == kClient) {
+        const QByteArray account = FieldText(e.account).toByteArray().toUpper();
+        PutText(m.cAccount,
+                account.startsWith(kEmptyAccount) ? QByteArrayView(kClientAccount) : account);
+    } else if (e.accountKind == kProprietary) {
+        PutText(m.cAccount, closeOut ? FieldText(e.participant) : FieldText(session.brokerId));
+    } else {
+        PutText(m.cAccount, {});
+    }
+    m.iBookType = Wire16(route->sentBook);
+    m.iBuySell = Wire16(e.side == 1 || e.side == 2 ? e.side : int16_t(0));
+
+    // Quantities.
+    const int32_t quantity = FieldNumberOf(e.quantity);
+    const bool disclosedSent =
+        !auction && (e.bookType == kRegularLot ||
+                     (e.bookType == kSpecialTerms && e.specialTerms != kAllOrNone));
+    const int32_t disclosed = disclosedSent ? FieldNumberOf(e.disclosedQuantity) : 0;
+    m.lDisclosedVol = Wire32(disclosed);
+    m.lDisclosedVolRemaining = Wire32(disclosed);
+    m.lTotalVolRemaining = Wire32(quantity);
+    const bool secondQuantity =
+        e.operation == kCancellation && !FieldText(e.secondQuantity).isEmpty();
+    m.lVolume = Wire32(secondQuantity && !closeOut ? FieldNumberOf(e.secondQuantity) : quantity);
+
+    // Prices.
+    const bool emptyPrice = priceText == QByteArrayView(kEmptyPrice);
+    int32_t price = 0;
+    if (auction) {
+        price = ImpliedUnits(e.price);
+    } else if ((e.priceKind == 'M' || e.priceKind == 'A') && !emptyPrice) {
+        price = 0;
+    } else if ((e.bookType == kStopLoss || e.bookType == kMarketIfTouched) && emptyPrice) {
+        price = ImpliedUnits(e.triggerPrice);
+    } else {
+        price = ImpliedUnits(e.price);
+    }
+    m.lPrice = Wire32(price);
+    m.lTriggerPrice = Wire32(ImpliedUnits(e.triggerPrice));
+
+    // Good-till value: the auction number of an auction order, the date or the days of the
+    // durations that carry one.
+    if (auction) {
+        m.lGoodTill = Wire32(FieldNumberOf(e.auctionNumber));
+    } else if (!closeOut && e.duration == kGoodTillDate) {
+        QByteArray date;
+        if (!gHandler.ValidateDateText(Terminated(e.goodTillDate).constData(), date, true))
+            return 0;
+        m.lGoodTill = Wire32(
+            int32_t(gHandler.DateTimeToHostTime(nullptr, date.constData(), nullptr, nullptr)));
+    } else if (!closeOut && e.duration == kGoodForDays) {
+        m.lGoodTill = Wire32(FieldNumberOf(e.goodTillDays));
+    }
+    if (!closeOut && e.specialTerms == kMinimumFill)
+        m.lMinFillQty = Wire32(FieldNumberOf(e.minimumFill));
+    else if (!closeOut && e.specialTerms == kAllOrNone)
+        m.lMinFillQty = Wire32(quantity);
+
+    // The two flag bytes (not byte-swapped).
+    uint8_t terms0 = 0;
+    uint8_t terms1 = 0;
+    if (e.priceKind == 'A') terms0 |= OrderTerms::kAtTheOpen;
+    if (e.priceKind == 'M' && !emptyPrice) terms0 |= OrderTerms::kMarket;
+    if (e.duration == kDay) terms0 |= OrderTerms::kDay;
+    if (e.duration == kIoc) terms0 |= OrderTerms::kIoc;
+    if (!closeOut) {
+        if (e.duration == kGtc) terms0 |= OrderTerms::kGtc;
+        if (e.triggerKind == kTriggerStopLoss) terms0 |= OrderTerms::kStopLoss;
+        if (e.triggerKind == kTriggerMarketIfTouched) terms0 |= OrderTerms::kMarketIfTouched;
+        if (e.specialTerms == kAllOrNone) terms0 |= OrderTerms::kAllOrNone;
+        if (e.specialTerms == kMinimumFill &&
+            (e.bookType == kSpecialTerms ||
+             ((e.bookType == kStopLoss || e.bookType == kMarketIfTouched) &&
+              FieldNumberOf(e.minimumFill) != 0)))
+            terms1 |= OrderTerms::kMinimumFill;
+        if (e.operation == kModification) terms1 |= OrderTerms::kModification;
+    }
+    const int16_t yesNo = change ? stored->yesNoFlag : e.yesNoFlag;
+    if (yesNo == 1) terms1 |= OrderTerms::kYes;
+    m.terms[0] = terms0;
+    m.terms[1] = terms1;
+
+    // Who sends it.
+    const QByteArrayView broker = FieldText(session.brokerId);
+    if (closeOut) {
+        m.iBranchId = Wire16(int16_t(0));
+        m.lTraderId = Wire32(int32_t(0));
+        PutText(m.cBrokerId, closeOutBroker.first(std::min<qsizetype>(5, closeOutBroker.size())));
+    } else {
+        if (change) {
+            m.dOrderNumber = ToWire(stored->orderNumber);
+            m.lEntryDateTime = Wire32(stored->carried[0]);
+            m.lLastModified = Wire32(stored->carried[1]);
+            m.lVolFilledToday = Wire32(stored->carried[2]);
+            m.iBranchId = Wire16(int16_t(FieldNumberOf(stored->branchCriterion)));
+            m.lTraderId = Wire32(FieldNumberOf(stored->userCriterion));
+        } else {
+            m.iBranchId = Wire16(session.branchId);
+            m.lTraderId = Wire32(session.userId);
+        }
+        PutText(m.cBrokerId, broker);
+        if (session.logonKind != 0) {
+            m.iBranchId = Wire16(int16_t(0));
+            PutText(m.cBrokerId, {});
+        }
+    }
+
+    // Auction values carried from the stored order and the session.
+    if (auction) {
+        m.cAuctionByte = e.auctionByte;
+        m.iAuctionTime1 =
+            Wire16(int16_t(gHandler.TimeTextToMinutes(Terminated(e.auctionTime1).constData())));
+        m.iAuctionTime2 =
+            Wire16(int16_t(gHandler.TimeTextToMinutes(Terminated(e.auctionTime2).constData())));
+        m.cSignOnFlag = char(session.signOnFlag & 0xFF);
+    }
+    m.cOpenClose = auction ? kAuctionOpenClose : e.openClose;
+    const QByteArrayView participant = FieldText(e.participant);
+    PutText(m.cParticipant,
+            SameText(participant, kEmptyParticipant) ? QByteArrayView() : participant);
+    m.iProClient = Wire16(e.accountKind == kClient ? kWireClient : kWireProprietary);
+    m.iMarketWord = Wire16(auction ? e.marketWord : session.marketWord);
+    if (!closeOut) {
+        uint8_t flags = 0;
+        if (e.orderType == 1 || e.orderType == 3) flags |= OrderFlags::kCol;
+        if (e.orderType == 2 || e.orderType == 3) flags |= OrderFlags::kBoc;
+        if (session.selfTradePrevention & 0x01) flags |= OrderFlags::kSelfTradePrevention;
+        m.cOrderFlags = flags;
+    }
+    m.cMarker = kRequestMarker;
+    return 1;
+}
+
+int CHostTransaction::SendOrderRequest(OrderEntryRecord entry, const OrderEntryRecord* stored) {
+    OrderMessage m;
+    if (!BuildOrderRequest(OrderRequestKind::Regular, entry, stored, {}, m)) return 0;
+    return PostOrderRequest(reinterpret_cast<char*>(&m), int(sizeof m), kSequenceAt);
+}
+
+int CHostTransaction::SendAuctionOrderRequest(OrderEntryRecord entry,
+                                              const OrderEntryRecord* stored) {
+    OrderMessage m;
+    if (!BuildOrderRequest(OrderRequestKind::Auction, entry, stored, {}, m)) return 0;
+    return PostOrderRequest(reinterpret_cast<char*>(&m), int(sizeof m), kSequenceAt);
+}
+
+int CHostTransaction::SendCloseOutOrder(OrderEntryRecord entry, QByteArrayView broker) {
+    OrderMessage m;
+    if (!BuildOrderRequest(OrderRequestKind::CloseOut, entry, nullptr, broker, m)) return 0;
+    return PostOrderRequest(reinterpret_cast<char*>(&m), int(sizeof m), kSequenceAt);
+}

@@ -1,0 +1,158 @@
+#include "shell/LogonValues.h"
+
+#include "platform/fs/FsErrors.h"
+#include "platform/fs/TextFile.h"
+#include "platform/win/MessageBox.h"
+#include "services/DataPaths.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/AppSettings.h"
+#include "shell/MainFrameAccess.h"
+
+#include <QWidget>
+
+namespace LogonValues {
+
+namespace {
+
+// A user value of the market's user as single-byte text; empty when it cannot be read.
+QByteArray Read(const char* name, int market) {
+    CAppSettings settings;
+    QString text;
+    settings.ReadUserValue(QLatin1String(name), text, market);
+    return text.toLatin1();
+}
+
+void Write(const char* name, const QByteArray& text, int market) {
+    CAppSettings settings;
+    settings.WriteUserValue(QLatin1String(name), QString::fromLatin1(text), market);
+}
+
+bool ValidMarket(int market) {
+    return market >= 0 && market < kNumMarkets;
+}
+
+QString CdUserId() {
+    return QString::number(gApp.m_Sessions[kMarketCD].m_nUserId);
+}
+
+} // namespace
+
+void WriteOnlinePrint(int market) {
+    Write(kOnlinePrint, kOnlinePrintOn, market);
+}
+
+void ReadOnlineBackup(int market) {
+    using namespace UserValues;
+    OnlineBackupOptions& o = gApp.m_OnlineBackup;
+    o = OnlineBackupOptions{};
+    const struct {
+        const char* name;
+        void (*parse)(QByteArrayView, OnlineBackupOptions&);
+    } values[] = {
+        {"OnlBkpContract", ParseBackupContract}, {"OnlBkpSaveOptions", ParseBackupSaveOptions},
+        {"OnlBkpTrade", ParseBackupTrade},       {"OnlBkpOrder", ParseBackupOrder},
+        {"OnlBkpSpread", ParseBackupSpread},
+    };
+    for (const auto& value : values) {
+        const QByteArray text = Read(value.name, market);
+        if (!text.isEmpty()) value.parse(text, o);
+        // The category comes between the save options and the trade values.
+        if (value.parse == ParseBackupSaveOptions)
+            o.category = LeadingInt(Read("OnlBkpCategory", market));
+    }
+}
+
+void ApplyPriceFont(int market) {
+    const QByteArray font = Read("MarketWatchPriceFont", market);
+    gApp.m_bMWPriceFont = font.isEmpty() || font == "1" ? 1 : 0;
+}
+
+void ApplyOptionFlags(int market) {
+    using UserValues::LeadingInt;
+    using UserValues::OptionFlag;
+    const QByteArray primary = Read("DisablePrimary", market);
+    gApp.m_bDisablePrimary = primary.isEmpty() ? 1 : LeadingInt(primary);
+    for (const auto& [name, flag] : {std::pair{"OrderConfirmation", &gApp.m_bOrderConfirmation},
+                                     std::pair{"OrderPriceFocus", &gApp.m_bOrderPriceFocus},
+                                     std::pair{"ImpVolatility", &gApp.m_bImpVolatility},
+                                     std::pair{"OptionGreeks", &gApp.m_bOptionGreeks}})
+        *flag = OptionFlag(Read(name, market), *flag);
+    const QByteArray fromWatch = Read("DefaultFromMW", market);
+    gApp.m_bDefaultFromMW = fromWatch.isEmpty() ? 1 : LeadingInt(fromWatch);
+}
+
+void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntryDefault) {
+    if (!ValidMarket(market)) return;
+    using namespace UserValues;
+    gApp.m_ClientDetail[market] = ClientDetail{};
+    ParseOrderEntryDefault(Read("Order Entry Default", market), gApp.m_OrderEntryModes[market]);
+    ParseClientDetail(Read("Client Detail", market), gApp.m_ClientDetail[market]);
+
+    if (gApp.m_OrderEntryModes[market].a == 1) {
+        QByteArray cross;
+        ParseCrossCurrency(Read("Cross Currency Value", market), gApp.m_bCrossCurrency, cross);
+        gApp.m_strCrossCurrency = QString::fromLatin1(cross);
+        const QByteArray closeOut = Read("COL Default Value", market);
+        if (!closeOut.isEmpty()) gApp.m_nCloseOutDefault = LeadingInt(closeOut);
+    } else {
+        gApp.m_bCrossCurrency = 0;
+        gApp.m_strCrossCurrency.clear();
+        gApp.m_nCloseOutDefault = 0;
+    }
+
+    const QByteArray stp = Read("STP Default Value", market);
+    if (!stp.isEmpty()) {
+        gApp.m_nStpOption = LeadingInt(stp);
+        return;
+    }
+    // A user without a choice yet gets the default and is asked once whether to change it.
+    gApp.m_nStpOption = 0;
+    Write("STP Default Value", "0", market);
+    const QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
+    const auto* owner = dynamic_cast<const win::CMsgTarget*>(main);
+    if (win::MessageBox(owner ? owner->GetSafeHwnd() : 0, QLatin1String(kStpQuestion),
+                        QLatin1String(kStpCaption), win::MB_YESNO) == win::IDYES &&
+        runOrderEntryDefault)
+        runOrderEntryDefault();
+    if (gApp.m_nStpOption == 0)
+        gHandler.WriteSelfTradePreventionLog(
+            QString::asprintf("%s %s", kStpLogText, kCancelPassive));
+    Write("STP Default Value", QByteArray::number(gApp.m_nStpOption), market);
+}
+
+void ReadMarketPriceProtection() {
+    double& value = gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection;
+    value = 0;
+    const QString path = gHandler.GetPath(kMarketCD, DataPaths::kUserDataFolder) +
+                         QStringLiteral("\\MPP") + CdUserId() + QStringLiteral(".dat");
+    zfs::TextFile file;
+    QByteArray line;
+    if (file.open(path, zfs::TextFile::Mode::Read) != zfs::ERROR_SUCCESS || !file.readLine(&line))
+        return;
+    if (line.endsWith('\n')) line.chop(1);
+    if (!line.isEmpty()) value = UserValues::LeadingDouble(line);
+}
+
+void CopySpreadPriceDifferences() {
+    const QString user = CdUserId();
+    zfs::TextFile source;
+    if (source.open(QLatin1String(kSystemFolder) + QStringLiteral("\\Pricediff") + user +
+                        QStringLiteral("CD.dat"),
+                    zfs::TextFile::Mode::Read) != zfs::ERROR_SUCCESS)
+        return;
+    // One record's worth as the text file gives it; a shorter file leaves the rest zero.
+    QByteArray record;
+    QByteArray line;
+    while (record.size() < kPriceDiffBytes && source.readLine(&line))
+        record += line;
+    record.resize(kPriceDiffBytes, '\0');
+    zfs::TextFile target;
+    if (target.open(gHandler.GetPath(kMarketCD, DataPaths::kUserDatabase) +
+                        QStringLiteral("\\Pricediff") + user + QStringLiteral(".dat"),
+                    zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS)
+        return;
+    target.write(record);
+}
+
+} // namespace LogonValues

@@ -1,0 +1,158 @@
+// Spread, combination, cross-currency and asset rows: the spread broadcast, the derived quotes
+// handed with the market pictures, and the asset broadcast.
+
+#include "tests/marketwatch/MarketWatchLiveTestSupport.h"
+
+using namespace mwtest;
+
+namespace {
+
+using namespace MW::Col;
+
+// A price as a row shows it, with the row's decimals.
+QString Shown(const CMarketWatch* watch, int row, double value) {
+    return QString::asprintf("%.*f", watch->GetGrid()->GetRowData(row, MW::Word::Decimals), value);
+}
+
+// 7211 (every number local): the two legs, volume, best buy and sell, high, low, last price.
+QByteArray SpreadBroadcast(int32_t buyQty, int32_t buyPrice, int32_t sellQty, int32_t sellPrice) {
+    Message m(TransCode::SpreadMbpBcast, 204);
+    m.L32(40, kFuture);
+    m.L32(44, kFuture2);
+    m.L32(56, 11);
+    m.L32(70, buyQty);
+    m.L32(74, buyPrice);
+    m.L32(120, sellQty);
+    m.L32(124, sellPrice);
+    m.L32(188, 400000);
+    m.L32(192, 100000);
+    m.L32(196, 250000);
+    return m.bytes;
+}
+
+DerivedQuote Quote() {
+    DerivedQuote q;
+    q.firstToken = kFuture;
+    q.secondToken = kFuture2;
+    q.kind = 5;
+    return q;
+}
+
+} // namespace
+
+TEST_F(MarketWatchLiveTest, SpreadBroadcastByLegType) {
+    CMarketWatch* watch = OpenWatch();
+    ASSERT_NE(watch, nullptr);
+    for (int type = 1; type <= 3; ++type)
+        ASSERT_EQ(watch->AddSpreadRow(type - 1, kFuture, kFuture2, type), 0);
+    EXPECT_TRUE(Boxes().empty()) << "three leg types are three combinations";
+    ExpectCells(watch, 0, {{BuyVolume, "0"}, {UpdateIndicator, "?"}}, "a new spread row");
+    ClearMarks(watch);
+
+    DerivedQuote q3 = Quote();
+    q3.buyPrice3 = 100000;
+    q3.buyQuantity3 = 4;
+    Deliver(watch, SpreadBroadcast(5, 200000, 6, 300000), std::nullopt, std::vector{q3});
+    ExpectCells(watch, 0,
+                {{BuyPrice, Shown(watch, 0, 0.02), 0, true},
+                 {BuyVolume, "5", 0, true},
+                 {SellPrice, Shown(watch, 0, 0.03), 1, true},
+                 {SellVolume, "6", 1, true},
+                 {TradedQuantity, "11", -1, false},
+                 {HighPrice, Shown(watch, 0, 0.04), 0, true},
+                 {LowPrice, Shown(watch, 0, 0.01), 0, true},
+                 {Ltp, Shown(watch, 0, 0.025), 0, true},
+                 {UpdateIndicator, ""}},
+                "leg type 1: the spread's own book");
+    ExpectCells(watch, 1, {{BuyPrice, ""}, {UpdateIndicator, "?"}}, "leg type 2: untouched");
+    ExpectCells(watch, 2,
+                {{BuyPrice, Shown(watch, 2, 0.01), 0, true},
+                 {BuyVolume, "4", 0, true},
+                 {SellPrice, ""},
+                 {SellVolume, ""}},
+                "leg type 3: the derived quote");
+
+    // The same buy price: its volume alone.
+    ClearMarks(watch);
+    Deliver(watch, SpreadBroadcast(3, 200000, 6, 300000), std::nullopt, std::vector{q3});
+    ExpectCells(watch, 0, {{BuyPrice, Shown(watch, 0, 0.02), -1, false}, {BuyVolume, "3", 1, true}},
+                "volume alone");
+}
+
+TEST_F(MarketWatchLiveTest, DerivedQuotesOfSpreadAndCrossCurrencyRows) {
+    CMarketWatch* watch = OpenWatch();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_EQ(watch->AddSpreadRow(0, kFuture, kFuture2, 1), 0);
+    ASSERT_EQ(watch->AddSpreadRow(1, kFuture, kFuture2, 2), 0);
+    ASSERT_EQ(watch->AddCrossCurrencyRow(2, kFuture, kFuture2, 0), 0);
+    ASSERT_EQ(watch->AddCrossCurrencyRow(3, kFuture, kFuture2, 0), 0);
+    EXPECT_EQ(Boxes().size(), 1u) << "the second pair is warned of and still filled";
+    EXPECT_EQ(watch->GetGrid()->GetItemText(3, Symbol), "EURUSD");
+    ClearMarks(watch);
+
+    DerivedQuote q = Quote();
+    q.spreadValue = 5000000;
+    q.spreadValid = 1;
+    q.buyPrice2 = 1000000;
+    q.buyQuantity2 = 2;
+    q.sellPrice2 = 2000000;
+    q.sellQuantity2 = 0;
+    q.crossBuyPrice = 82.123456;
+    q.crossBuyQuantity = 0;
+    q.crossSellPrice = 82.123456;
+    q.crossSellQuantity = 9;
+    q.crossLastPrice = 82.12;
+    // Derived quotes alone come with the first record of a market picture.
+    Deliver(watch, OnlyMbp({{kFuture2, 1, 1, 1, 1, 1, 1}}), std::nullopt, std::vector{q});
+    ExpectCells(watch, 0, {{Spread, Shown(watch, 0, 0.5), -1, false}},
+                "leg type 1: the spread value, into an empty cell without a mark");
+    ExpectCells(watch, 1,
+                {{BuyPrice, Shown(watch, 1, 0.1), 0, true},
+                 {BuyVolume, "2", 0, true},
+                 {SellPrice, ""},
+                 {SellVolume, ""}},
+                "leg type 2");
+    ExpectCells(watch, 2,
+                {{BuyPrice, ""},
+                 {BuyVolume, ""},
+                 {SellPrice, "82.1235", 0, true},
+                 {SellVolume, "9", 0, true},
+                 {Ltp, "82.1200", 0, true}},
+                "cross currency, four decimals");
+}
+
+TEST_F(MarketWatchLiveTest, AssetBroadcastOfAssetRows) {
+    CMarketWatch* watch = OpenWatch();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_EQ(watch->AddAssetRow(0, kAsset), 1);
+    EXPECT_EQ(watch->AddAssetRow(1, 999), 0) << "no such asset";
+    ClearMarks(watch);
+    // 7214 as message 1306: the token local, prices and yields as they travel.
+    const auto asset = [](int32_t token, int16_t error) {
+        Message m(TransCode::AssetMbpBcast, 166);
+        m.L16(12, error);
+        m.L32(40, token);
+        m.W32(58, 820000000);
+        m.W32(62, 71234);
+        m.W32(158, 821000000);
+        m.W32(162, 71000);
+        return m.bytes;
+    };
+    const auto post = [&](const QByteArray& m) {
+        watch->OnAssetQuote(win::WPARAM(m.size()) << 16,
+                            reinterpret_cast<win::LPARAM>(
+                                gHandler.CopyToMessageBuffer(m.constData(), int(m.size()))));
+    };
+    post(asset(1200, 0));
+    post(asset(kAsset, 5));
+    ExpectCells(watch, 0, {{BuyPrice, "0.0000"}}, "a token above 1000, an error code");
+    post(asset(kAsset, 0));
+    QByteArray yield;
+    gHandler.FormatPriceInt(71234, yield, 4, 1);
+    ExpectCells(watch, 0,
+                {{BuyPrice, "82.0000", 0, true},
+                 {SellPrice, "82.1000", 1, true},
+                 {BuyYield, QString::fromLatin1(yield.trimmed()), -1, false},
+                 {UpdateIndicator, ""}},
+                "asset row");
+}

@@ -1,0 +1,219 @@
+// Orders end to end, against the exchange simulator, through the program's order window, its
+// interactive link in a worker thread and the routing of the host's answers: F1 opens the
+// window, the keypad Enter validates, the right-hand Ctrl sends, and the simulator checks the
+// framed 2000 it receives field by field; a modification asks the host for the order (1710) and
+// its answer (1711) fills the window.
+
+#include "comm/InteractiveNetworkWnd.h"
+#include "comm/NetworkSite.h"
+#include "controls/GEdit.h"
+#include "controls/GLabel.h"
+#include "orders/OrderCommands.h"
+#include "orders/OrderRequest.h"
+#include "orders/OrderWindow.h"
+#include "shell/MDIChild.h"
+#include "shell/WindowCreator.h"
+#include "shell/WindowKinds.h"
+#include "tests/orders/OrderStepsFixture.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tools/hostsim/HostSimulator.h"
+
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What the exchange expects of the order.
+constexpr char kScenario[] = R"(expect 2000
+field code int16 10 2000
+field length int16 38 240
+field symbol-start text 8 2 US
+field token int32 54 1500
+field instrument text 58 6 FUTCUR
+field symbol text 64 10 USDINR
+field expiry int32 74 1454077800
+field strike int32 78 -1
+field option-type text 82 2 XX
+field order-number int64 98 0
+field account text 106 10 M1234
+field book-type int16 116 1
+field side int16 118 1
+field quantity-remaining int32 128 100
+field quantity int32 132 100
+field price int32 140 800025000
+field terms hex 164 0800
+field branch int16 166 7
+field trader int32 168 12345
+field broker text 172 5 M1234
+field pro-client int16 214 2
+field market-word int16 216 3
+field marker text 219 1 P
+field sequence int32 220 1
+
+expect 1710
+field code int16 10 1710
+field user-type int16 40 4
+field broker text 42 5 M1234
+field branch int16 48 7
+field order-number hex 50 430f438dafe90a70
+
+# The order 1100000012345678 as the host keeps it: 100 USDINR futures bought at 80.0025.
+on 1710
+reply 1711 size 240
+int32 54 1500
+text 58 6 FUTCUR
+text 64 10 USDINR
+int32 74 1454077800
+int32 78 -1
+text 82 2 XX
+hex 98 430f438dafe90a70
+text 106 10 M1234
+int16 116 1
+int16 118 1
+int32 128 100
+int32 140 800025000
+hex 164 08
+text 172 5 M1234
+text 201 1 O
+int16 214 2
+)";
+
+class OrderEndToEndTest : public OrderStepsFixture {
+protected:
+    void SetUp() override {
+        OrderStepsFixture::SetUp();
+        gApp.m_bOrderConfirmation = 1;
+        main->area.show();
+        InstallOrderWindows();
+        // The order window as the logon's window creators make it, waiting for an order.
+        CMDIChild* frame = CWindowCreator().CreateOrderWindow(1);
+        ASSERT_TRUE(frame);
+        frame->Placement().displayMode = kDisplayNormal;
+        gApp.m_WindowKinds.SetFree(kWndOrder, 0, true);
+
+        // The logon's message download is over: the network window holds the host's answers
+        // to orders and inquiries until then.
+        gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 1;
+
+        // The exchange, and the market's interactive link to it in a worker thread.
+        Scenario scenario;
+        QString error;
+        ASSERT_TRUE(scenario.Parse(QString::fromLatin1(kScenario), QStringLiteral("e2e"), &error))
+            << error.toStdString();
+        sim.Load(scenario);
+        ASSERT_TRUE(sim.Listen());
+        gApp.BuildRoutingTables();
+        gApp.InstallNetworkSite();
+        ASSERT_TRUE(networkThread.Start());
+        const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                             QString::number(sim.InteractivePort()),
+                                             QStringLiteral("127.0.0.1")};
+        networkThread.Run([&] {
+            network = CreateInteractiveNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(), profile);
+            gApp.m_hInteractiveNetworkWnd[kMarketCD] = network->GetSafeHwnd();
+        });
+
+        // The host-transaction object as the program installs it at start-up.
+        HostTransactionInputs inputs;
+        inputs.session = [] {
+            const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
+            HostSession session;
+            session.userId = cd.m_nUserIdCopy;
+            session.branchId = cd.m_nBranch;
+            session.userType = cd.m_nUserType;
+            std::memcpy(session.brokerId, cd.m_szMemberId, 5);
+            session.marketWord = cd.m_nTradingParams[0];
+            return session;
+        };
+        inputs.interactiveWindow = []() -> const win::CMsgTarget* {
+            return win::CMsgTarget::FromHandle(gApp.m_hInteractiveNetworkWnd[kMarketCD].load());
+        };
+        inputs.requestCounter = [this] { return counter; };
+        inputs.setRequestCounter = [this](int32_t n) { counter = n; };
+        GetHostTransaction()->SetInputs(std::move(inputs));
+    }
+    void TearDown() override {
+        networkThread.Run([&] { network.reset(); });
+        networkThread.Stop();
+        gApp.m_hInteractiveNetworkWnd[kMarketCD] = 0;
+        SetNetworkSite(nullptr);
+        CWindowCreator::SetViewClass(kWndOrder, nullptr);
+        OrderStepsFixture::TearDown();
+    }
+
+    // A market watch whose selected row is the USDINR future.
+    void WatchTheFuture() {
+        PresetTarget* watch = AddTarget(kWndMarketWatch, true, false);
+        watch->fill = [](OrderPreset& p) {
+            SetFixedText(p.instrument, "FUTCUR");
+            SetFixedText(p.symbol, "USDINR");
+            SetFixedText(p.expiry, "28JAN2026");
+            SetFixedText(p.quantity, "100");
+            SetFixedText(p.price, "80.0025");
+            p.proClient = 1;
+            return 1;
+        };
+    }
+    COrderWindow* OrderWindow() const {
+        return dynamic_cast<COrderWindow*>(CMDIChildView::InSlot(kWndOrder, 0));
+    }
+    wintest::Watchdog watchdog{"the order end to end"};
+    CHostSimulator sim;
+    wintest::Worker networkThread;
+    std::unique_ptr<CInteractiveNetworkWnd> network;
+    int32_t counter = 0;
+};
+
+} // namespace
+
+TEST_F(OrderEndToEndTest, F1KeypadEnterAndTheRightCtrlPutTheOrderOnTheExchangesSocket) {
+    // F1 on a market-watch row of the future.
+    WatchTheFuture();
+    app->OnOrderCommand(OrderCommand::kBuy);
+    Deliver();
+    COrderWindow* window = OrderWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->isVisible());
+
+    // The dealer types the quantity and presses the keypad Enter.
+    window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("100"));
+    Key(window->Field(COrderWindow::kQuantity), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(window->GetStepState(), AwaitingConfirm);
+    Key(window, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
+    EXPECT_EQ(window->GetStepState(), Complete);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return sim.CheckedRequests() == 1; }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sim.Mismatches().isEmpty())
+        << sim.Mismatches().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
+    EXPECT_EQ(counter, 1);
+}
+
+TEST_F(OrderEndToEndTest, AModificationAsksTheHostForTheOrderAndItsAnswerFillsTheWindow) {
+    // The order window opened for a modification, as the outstanding-order windows open it.
+    OrderPreset preset{};
+    preset.operation = PresetOp::kOrderModification;
+    preset.side = PresetSide::kBuy;
+    preset.market = kMarketCD;
+    GetOrderLauncher()->OpenOrderWindow(preset);
+    Deliver();
+    COrderWindow* window = OrderWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_EQ(window->GetOperation(), PresetOp::kOrderModification);
+
+    // The dealer types the order's number and presses the keypad Enter: the inquiry goes to the
+    // exchange, whose answer comes back through the link and the routing to the window.
+    window->Field(COrderWindow::kOrderNumber)->setText(QStringLiteral("1100000012345678"));
+    Key(window->Field(COrderWindow::kOrderNumber), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return window->GetDetailsShown() == 1; }, 20000))
+        << "step " << window->GetStepState() << "; "
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(sim.CheckedRequests(), 1);
+    EXPECT_TRUE(sim.Mismatches().isEmpty())
+        << sim.Mismatches().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->FieldText(COrderWindow::kSymbol), "USDINR");
+    EXPECT_EQ(window->FieldText(COrderWindow::kQuantity), "100");
+    EXPECT_EQ(window->GetRequest()->SavedEntry().orderNumber, 1100000012345678.0);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// What the tests of the order window's steps share: the order stage (OrderStage.h) with its
+// USDINR future in the local database and the handler's contract maps, and the application that
+// allows order entry.
+
+#include "orders/OrderSteps.h"
+#include "platform/win/Keys.h"
+#include "responses/HostTransaction.h"
+#include "services/ExchangeTime.h"
+#include "shell/TraderApp.h"
+#include "tests/orders/OrderStage.h"
+#include "tests/orders/OrdersFixture.h"
+
+#include <QKeyEvent>
+
+class OrderStepsFixture : public OrdersFixture {
+protected:
+    void SetUp() override {
+        OrdersFixture::SetUp();
+        OrderStage::Open();
+        app = std::make_unique<CTraderApp>();
+        db->contracts.push_back(OrderStage::Future());
+        gHandler.RegisterContract(OrderStage::Future());
+    }
+    void TearDown() override {
+        DeleteHostTransaction();
+        app.reset();
+        gApp.m_bOrderConfirmation = 0;
+        ExchangeTime::SetClock({});
+        OrdersFixture::TearDown();
+    }
+
+    // A key pressed and let go in a widget (the right-hand Ctrl: scan code 105).
+    static void Key(QWidget* to, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                    quint32 scan = 0) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, scan, 0, 0);
+        QCoreApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, scan, 0, 0);
+        QCoreApplication::sendEvent(to, &release);
+        Deliver();
+    }
+
+    std::unique_ptr<CTraderApp> app;
+};

@@ -1,0 +1,352 @@
+// The order window's steps through its keys: Enter validates and, as the warning setting and
+// the order ask, sends at once or waits for the right-hand Ctrl key; Tab and the main Enter
+// leave the confirm step; the fetch of an order to change; the host's answers (message 1225);
+// a request that cannot leave; quick cancellation outside the derivatives market.
+
+#include "controls/ControlStyles.h"
+#include "controls/GEdit.h"
+#include "controls/GLabel.h"
+#include "orders/OrderRequest.h"
+#include "orders/OrderWindow.h"
+#include "responses/OrderMessages.h"
+#include "shell/MDIChild.h"
+#include "shell/WindowKinds.h"
+#include "tests/orders/OrderStepsFixture.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tests/responses/WireMessage.h"
+
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using W = COrderWindow;
+constexpr double kOrderNumber = 1100000012345678.0;
+
+class StepWindow : public COrderWindow {
+public:
+    using COrderWindow::SetText;
+};
+
+class OrderStepsWindowTest : public OrderStepsFixture {
+protected:
+    void SetUp() override {
+        OrderStepsFixture::SetUp();
+
+        // The interactive network window of the market, as far as requests go.
+        network.OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM block) {
+            std::uint8_t* data = nullptr;
+            gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock);
+            sent.emplace_back(reinterpret_cast<const char*>(data), int(win::HIWORD(w)));
+            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+            return 0;
+        });
+        network.CreateHandle();
+        HostTransactionInputs inputs;
+        inputs.session = [] {
+            HostSession s;
+            SetFieldText(s.brokerId, "M1234");
+            s.userType = 4;
+            return s;
+        };
+        inputs.interactiveWindow = [this]() -> const win::CMsgTarget* {
+            return linkUp ? &network : nullptr;
+        };
+        inputs.requestCounter = [this] { return counter; };
+        inputs.setRequestCounter = [this](int32_t n) { counter = n; };
+        GetHostTransaction()->SetInputs(std::move(inputs));
+
+        viewClass = {"StepWindow",
+                     [] { return static_cast<CMDIChildView*>(new win::Final<StepWindow>); }};
+        auto info = std::make_unique<MDIWindowCreateInfo>();
+        info->width = 1024;
+        info->height = 67;
+        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
+        info->viewClass = &viewClass;
+        info->windowKind = kWndOrder;
+        main->area.show();
+        CMDIChild* frame = CMDIChild::Create(std::move(info));
+        ASSERT_TRUE(frame);
+        frame->Placement().displayMode = kDisplayNormal; // Escape hides it
+        window = static_cast<StepWindow*>(frame->GetView());
+    }
+    // A buy of the future for the member's own account.
+    void OpenEntry(const char* quantity = "100") {
+        OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
+        p.market = kMarketCD;
+        SetFixedText(p.bookType, "RL");
+        SetFixedText(p.instrument, "FUTCUR");
+        SetFixedText(p.symbol, "USDINR");
+        SetFixedText(p.expiry, "28JAN2026");
+        SetFixedText(p.quantity, quantity);
+        SetFixedText(p.price, "80.0025");
+        p.proClient = 1;
+        Post(&p, sizeof p, 0);
+    }
+    void OpenChange(int16_t operation) {
+        OrderPreset p = Preset(operation, PresetSide::kBuy);
+        p.market = kMarketCD;
+        p.orderNumber = kOrderNumber;
+        Post(&p, sizeof p, 0);
+    }
+    void Post(const void* block, int length, int subCode) {
+        gHandler.PostDataMessage(window, Msg::OpenOrPreset, std::uint16_t(subCode), block, length);
+        Deliver();
+    }
+    // A host message for the window, as the network window posts it: market 1 in the low byte.
+    void Reply(const QByteArray& message) {
+        gHandler.PostDataMessage(window, Msg::HostMessage, 1, message.constData(),
+                                 int(message.size()));
+        Deliver();
+    }
+
+    // A key pressed and let go: in the window itself, or in a field.
+    void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier, quint32 scan = 0,
+             QWidget* to = nullptr) {
+        OrderStepsFixture::Key(to ? to : static_cast<QWidget*>(window), key, mods, scan);
+    }
+    void RightControl() {
+        Key(Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
+    }
+    void LeftControl() { Key(Qt::Key_Control, Qt::ControlModifier, 37); }
+    void KeypadEnter(QWidget* to = nullptr) { Key(Qt::Key_Enter, Qt::KeypadModifier, 0, to); }
+    void MainEnter() { Key(Qt::Key_Return); }
+
+    // The picture of the window, for a person to look at.
+    void Grab(const char* name) const {
+        const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR");
+        if (!dir.isEmpty()) window->grab().toImage().save(QDir(dir).filePath(QLatin1String(name)));
+    }
+    std::string Label(int label) const {
+        const CGLabel* l = window->GetLabel(label);
+        return l->isHidden() ? "<hidden>" : l->text().toStdString();
+    }
+    int Focused() const {
+        const auto* e = qobject_cast<const CGEdit*>(window->focusWidget());
+        for (int i = 0; i < W::kFieldCount; ++i)
+            if (window->Field(i) == e) return i;
+        return -1;
+    }
+    static int16_t Code(const QByteArray& request) {
+        int16_t code;
+        std::memcpy(&code, request.constData() + 10, 2);
+        return code;
+    }
+
+    ViewClass viewClass;
+    StepWindow* window = nullptr;
+    wintest::Target network;
+    bool linkUp = true;
+    int32_t counter = 41;
+    std::vector<QByteArray> sent;
+};
+
+} // namespace
+
+TEST_F(OrderStepsWindowTest, WithoutWarningsAValidOrderGoesAtOnce) {
+    OpenEntry();
+    EXPECT_EQ(Label(W::kStatusLine), "ORDER ENTRY");
+    EXPECT_EQ(Label(W::kPromptLine), "Press Enter to Validate the Order.");
+    KeypadEnter(window->Field(W::kQuantity));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Code(sent[0]), 2000);
+    EXPECT_EQ(qFromBigEndian<int32_t>(sent[0].constData() + 140), 800025000);
+    EXPECT_EQ(qFromBigEndian<int32_t>(sent[0].constData() + 220), 42);
+    EXPECT_EQ(window->GetStepState(), Complete);
+    EXPECT_EQ(Label(W::kStatusLine), "Order Complete...");
+    EXPECT_EQ(Label(W::kErrorLine), "<hidden>");
+    EXPECT_FALSE(window->GetRequest());
+    EXPECT_FALSE(window->Field(W::kQuantity)->isEnabled());
+    // Complete: the fields take no key but Escape.
+    KeypadEnter(window->Field(W::kQuantity));
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(OrderStepsWindowTest, WithWarningsAFreezeQuantityWaitsForTheRightHandCtrl) {
+    gApp.m_bOrderConfirmation = 1;
+    OpenEntry("600");
+    const PreviousOrderDetails before = GetOrderLauncher()->m_PreviousOrderDetails[kMarketCD];
+    KeypadEnter(window->Field(W::kQuantity));
+    EXPECT_EQ(window->GetStepState(), AwaitingConfirm);
+    EXPECT_EQ(Label(W::kPromptLine), "Order Qty will cause Freeze. Press Confirm.");
+    Grab("order-confirm.png");
+    EXPECT_TRUE(sent.empty());
+    LeftControl();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(window->GetStepState(), AwaitingConfirm);
+    RightControl();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(window->GetStepState(), Complete);
+    EXPECT_EQ(Label(W::kStatusLine), "Order Complete...");
+    // A send by the confirm key keeps the order's pro/client as the last order's.
+    EXPECT_EQ(before.proClient, 0);
+    EXPECT_EQ(GetOrderLauncher()->m_PreviousOrderDetails[kMarketCD].proClient, 1);
+}
+
+TEST_F(OrderStepsWindowTest, WithWarningsAnOrderThatNeedsNoConfirmationGoesAtOnce) {
+    gApp.m_bOrderConfirmation = 1;
+    db->contracts.back().value104 = 0; // no freeze, no confirmation quantity
+    OpenEntry();
+    KeypadEnter(window->Field(W::kQuantity));
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(window->GetStepState(), Complete);
+    // Sent without the confirm key: the last order's details stay as they were.
+    EXPECT_EQ(GetOrderLauncher()->m_PreviousOrderDetails[kMarketCD].proClient, 0);
+}
+
+TEST_F(OrderStepsWindowTest, TheMainEnterLeavesTheConfirmStepTheKeypadEnterDoesNot) {
+    gApp.m_bOrderConfirmation = 1;
+    OpenEntry("600");
+    std::vector<bool> enabled;
+    for (int i = 0; i < 32; ++i)
+        enabled.push_back(window->Field(i)->isEnabled());
+    KeypadEnter(window->Field(W::kQuantity));
+    ASSERT_EQ(window->GetStepState(), AwaitingConfirm);
+    KeypadEnter();
+    EXPECT_EQ(window->GetStepState(), AwaitingConfirm) << "the keypad Enter is no Tab";
+    MainEnter();
+    EXPECT_EQ(window->GetStepState(), Editing);
+    EXPECT_EQ(Label(W::kStatusLine), "Editing...");
+    EXPECT_EQ(Label(W::kPromptLine), "Press Enter to Validate the Order.");
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(window->Field(i)->isEnabled(), enabled[std::size_t(i)]) << "field " << i;
+    EXPECT_EQ(Focused(), W::kBookType);
+    EXPECT_TRUE(sent.empty());
+    // Tab does the same; then the order can be validated and confirmed again.
+    KeypadEnter(window->Field(W::kQuantity));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(window->GetStepState(), Editing);
+    KeypadEnter(window->Field(W::kQuantity));
+    RightControl();
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(OrderStepsWindowTest, AValidationErrorNamesItsField) {
+    OpenEntry();
+    window->SetText(W::kQuantity, QStringLiteral("0"));
+    KeypadEnter(window->Field(W::kQuantity));
+    EXPECT_EQ(window->GetStepState(), Rejected);
+    EXPECT_NE(Label(W::kErrorLine), "<hidden>");
+    EXPECT_EQ(Label(W::kStatusLine), "<hidden>");
+    EXPECT_EQ(Focused(), W::kQuantity);
+    Grab("order-error.png");
+    EXPECT_TRUE(sent.empty());
+    // The next key in a field goes on editing.
+    Key(Qt::Key_5, Qt::NoModifier, 0, window->Field(W::kQuantity));
+    EXPECT_EQ(window->GetStepState(), Editing);
+    EXPECT_EQ(Label(W::kStatusLine), "Editing...");
+}
+
+TEST_F(OrderStepsWindowTest, AnOrderThatCannotLeaveIsNotReportedComplete) {
+    linkUp = false;
+    OpenEntry();
+    KeypadEnter(window->Field(W::kQuantity));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(window->GetStepState(), Rejected);
+    EXPECT_EQ(Label(W::kErrorLine), "Communications has failed - Call Support");
+    EXPECT_TRUE(window->Field(W::kQuantity)->isEnabled());
+    EXPECT_EQ(counter, 41);
+    // With the link back the same order goes.
+    linkUp = true;
+    KeypadEnter(window->Field(W::kQuantity));
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(window->GetStepState(), Complete);
+}
+
+TEST_F(OrderStepsWindowTest, AModificationIsFetchedFromTheHostAndFillsTheWindow) {
+    OpenChange(PresetOp::kOrderModification);
+    EXPECT_EQ(Label(W::kPromptLine), "Press Enter to Get Order Details.");
+    window->SetText(W::kOrderNumber, QStringLiteral("1100000012345678"));
+    KeypadEnter(window->Field(W::kOrderNumber));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Code(sent[0]), 1710);
+    // The inquiry is out: the window waits for the host, its fields taking no key.
+    EXPECT_EQ(window->GetStepState(), Validating);
+    EXPECT_EQ(Label(W::kStatusLine), "Retrieving...");
+    KeypadEnter(window->Field(W::kOrderNumber));
+    EXPECT_EQ(sent.size(), 1u);
+
+    WireMessage details(1711, 240);
+    details.I32(54, 1500)
+        .Text(58, 6, "FUTCUR")
+        .Text(64, 10, "USDINR")
+        .I32(74, 1454077800)
+        .I32(78, -1)
+        .Text(82, 2, "XX")
+        .Double(98, kOrderNumber)
+        .Text(106, 10, "M1234")
+        .I16(116, 1)
+        .I16(118, 1)
+        .I32(128, 100)
+        .I32(140, 800025000)
+        .Byte(164, 0x08)
+        .Text(172, 5, "M1234")
+        .Byte(201, 'O')
+        .I16(214, 2);
+    Reply(details.Bytes());
+    EXPECT_EQ(window->GetDetailsShown(), 1);
+    EXPECT_EQ(window->FieldText(W::kQuantity), "100");
+    EXPECT_EQ(window->FieldText(W::kSymbol), "USDINR");
+    EXPECT_EQ(window->GetRequest()->SavedEntry().orderNumber, kOrderNumber);
+
+    // The second Enter sends the modification against the order as fetched.
+    window->SetText(W::kQuantity, QStringLiteral("60"));
+    KeypadEnter(window->Field(W::kQuantity));
+    ASSERT_EQ(sent.size(), 2u) << Label(W::kErrorLine) << " / " << window->GetStepState();
+    EXPECT_EQ(Code(sent[1]), 2040);
+    EXPECT_EQ(sent[1].mid(98, 8), details.Bytes().mid(98, 8)) << "the order number";
+    EXPECT_EQ(qFromBigEndian<int32_t>(sent[1].constData() + 132), 60);
+}
+
+TEST_F(OrderStepsWindowTest, FetchAnswersThatStopTheWindow) {
+    // No link: the inquiry is not posted and the window says so.
+    linkUp = false;
+    OpenChange(PresetOp::kOrderCancellation);
+    window->SetText(W::kOrderNumber, QStringLiteral("1100000012345678"));
+    KeypadEnter(window->Field(W::kOrderNumber));
+    EXPECT_EQ(window->GetStepState(), Rejected);
+    EXPECT_EQ(Label(W::kErrorLine), "Communications has failed - Call Support");
+    EXPECT_EQ(Focused(), W::kOrderNumber);
+
+    // The host refuses the inquiry: its text, and the window is ready for another number.
+    linkUp = true;
+    KeypadEnter(window->Field(W::kOrderNumber));
+    WireMessage refused(1721, 240);
+    refused.Error(16615).Text(54, 128, "Order does not exist.");
+    Reply(refused.Bytes());
+    EXPECT_EQ(window->GetStepState(), Ready);
+    EXPECT_EQ(Label(W::kErrorLine), "Order does not exist.");
+    EXPECT_EQ(window->GetDetailsShown(), 0);
+
+    // A modification whose market field names no market goes no further than a message box.
+    OpenChange(PresetOp::kOrderModification);
+    window->SetText(W::kMarketTag, QStringLiteral("XX"));
+    EXPECT_EQ(window->FetchOrderForModify(), 0);
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().back(), "Invalid mkt-type ! ");
+}
+
+TEST_F(OrderStepsWindowTest, ARepliedWindowThatWasClosedDropsTheReply) {
+    OpenChange(PresetOp::kOrderModification);
+    window->SetText(W::kOrderNumber, QStringLiteral("1100000012345678"));
+    KeypadEnter(window->Field(W::kOrderNumber));
+    window->CloseView();
+    WireMessage details(1711, 240);
+    details.Double(98, kOrderNumber).I16(118, 1);
+    Reply(details.Bytes());
+    EXPECT_EQ(window->GetDetailsShown(), 0);
+}
+
+TEST_F(OrderStepsWindowTest, AQuickCancellationOutsideTheDerivativesMarketIsRefused) {
+    OrderPreset p = Preset(PresetOp::kQuickCancellation, PresetSide::kBuy);
+    p.market = kMarketCM;
+    Post(&p, sizeof p, 0);
+    EXPECT_EQ(window->Submit(), 1);
+    EXPECT_EQ(window->GetStepState(), Rejected);
+    EXPECT_EQ(Label(W::kErrorLine), "Invalid mkt-type ! ");
+    EXPECT_FALSE(window->GetRequest());
+    EXPECT_TRUE(sent.empty());
+}

@@ -1,0 +1,495 @@
+// The order window's fills: message 1250 with a preset or a fetched order, the first focus,
+// the entry record built from the fields, the preset the market refuses, and the decimals the
+// price fields take.
+
+#include "controls/GEdit.h"
+#include "controls/GLabel.h"
+#include "orders/OrderWindow.h"
+#include "platform/win/WinMessages.h"
+#include "shell/TraderApp.h"
+#include "shell/UserTypes.h"
+#include "shell/WindowKinds.h"
+#include "tests/orders/OrdersFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using W = COrderWindow;
+
+class FillWindow : public COrderWindow {
+public:
+    using COrderWindow::SetText;
+};
+
+class OrderWindowFillTest : public OrdersFixture {
+protected:
+    void SetUp() override {
+        OrdersFixture::SetUp();
+        gApp.CreateFonts();
+        app = std::make_unique<CTraderApp>();
+        LogOnCd();
+        db->AddContract("FUTCUR", "USDINR", 1, 1);
+        db->contracts.back().priceDecimals = 4;
+        window = std::make_unique<win::Final<FillWindow>>();
+        window->CreateHandle();
+        window->resize(1024, 67);
+    }
+    void TearDown() override {
+        window.reset();
+        app.reset();
+        OrdersFixture::TearDown();
+    }
+
+    // A preset for a USDINR future, as the launcher completes one.
+    static OrderPreset Future(int16_t operation = PresetOp::kOrderEntry,
+                              int16_t side = PresetSide::kBuy) {
+        OrderPreset p = Preset(operation, side);
+        p.market = kMarketCD;
+        SetFixedText(p.bookType, "RL");
+        SetFixedText(p.instrument, "FUTCUR");
+        SetFixedText(p.symbol, "USDINR");
+        SetFixedText(p.expiry, "28JAN2026");
+        SetFixedText(p.quantity, "1000");
+        SetFixedText(p.price, "80.0025");
+        p.proClient = 1;
+        return p;
+    }
+    // A fetched USDINR order as its details come back.
+    static OrderEntryRecord Fetched(int16_t book = 1) {
+        OrderEntryRecord r{};
+        r.operation = PresetOp::kOrderModification;
+        SetFixedText(r.instrument, "FUTCUR");
+        SetFixedText(r.symbol, "USDINR");
+        SetFixedText(r.expiry, "28JAN2026");
+        SetFixedText(r.quantity, "500");
+        SetFixedText(r.price, "  80.0050");
+        SetFixedText(r.account, "C001");
+        SetFixedText(r.participant, "P0001");
+        SetFixedText(r.disclosedQuantity, "200");
+        r.side = 2;
+        r.bookType = book;
+        r.accountKind = 2;
+        r.duration = 1;
+        r.orderType = 2;
+        r.openClose = 'C';
+        return r;
+    }
+    void Post(const void* block, int length, int subCode) {
+        gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, std::uint16_t(subCode), block,
+                                 length);
+        Deliver();
+    }
+    void Post(const OrderPreset& p) { Post(&p, sizeof p, 0); }
+    void Post(const OrderEntryRecord& r, int subCode) { Post(&r, sizeof r, subCode); }
+
+    std::string Text(int field) const { return window->FieldText(field).toStdString(); }
+    bool Shown(int field) const { return !window->Field(field)->isHidden(); }
+    bool Enabled(int field) const { return window->Field(field)->isEnabled(); }
+    int Focused() const {
+        const auto* e = qobject_cast<const CGEdit*>(window->focusWidget());
+        for (int i = 0; i < W::kFieldCount; ++i)
+            if (window->Field(i) == e) return i;
+        return -1;
+    }
+    OrderEntryRecord Record() const {
+        OrderEntryRecord r;
+        return window->BuildEntryRecord(r);
+    }
+
+    std::unique_ptr<CTraderApp> app;
+    std::unique_ptr<win::Final<FillWindow>> window;
+};
+
+TEST_F(OrderWindowFillTest, EntryPresetFillsTheFields) {
+    OrderPreset p = Future();
+    SetFixedText(p.account, "C001");
+    SetFixedText(p.remarks, "hedge");
+    p.proClient = 2;
+    db->AddClient("C001", "P0001");
+    Post(p);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(Text(W::kSide), "BUY");
+    EXPECT_EQ(Text(W::kBookType), "RL");
+    EXPECT_EQ(Text(W::kInstrument), "FUTCUR");
+    EXPECT_EQ(Text(W::kSymbol), "USDINR");
+    EXPECT_EQ(Text(W::kExpiry), "28JAN2026");
+    EXPECT_EQ(Text(W::kQuantity), "1000");
+    EXPECT_EQ(Text(W::kPriceWhole), "80");
+    EXPECT_EQ(Text(W::kPriceDecimals), "0025");
+    EXPECT_EQ(Text(W::kProClient), "CLI");
+    EXPECT_EQ(Text(W::kAccount), "C001");
+    EXPECT_EQ(Text(W::kParticipant), "P0001") << "the client master's participant";
+    EXPECT_EQ(Text(W::kRemarks), "HEDGE");
+    EXPECT_EQ(Text(W::kOrderType), "OTYPE");
+    EXPECT_EQ(window->GetLastDetailsCode(), W::kPlainPreset);
+    // The price decimals fit the contract's four.
+    EXPECT_EQ(window->Field(W::kPriceDecimals)->maxLength(), 4);
+}
+
+TEST_F(OrderWindowFillTest, EntryPresetWithoutBookOrInstrument) {
+    OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kSell);
+    p.market = kMarketCD;
+    p.colOrder = 1;
+    Post(p);
+    EXPECT_EQ(Text(W::kSide), "SELL");
+    EXPECT_EQ(Text(W::kBookType), "RL");
+    EXPECT_EQ(Text(W::kInstrument), "FUTCUR");
+    EXPECT_EQ(Text(W::kRemarks), "REMARKS");
+    EXPECT_EQ(Text(W::kOrderType), "COL");
+}
+
+TEST_F(OrderWindowFillTest, FirstFocus) {
+    const struct {
+        const char* name;
+        const char* symbol;
+        const char* book;
+        int16_t quantityRule;
+        int priceFocus;
+        int field;
+    } cases[] = {
+        {"a contract", "USDINR", "RL", 0, 0, W::kQuantity},
+        {"no contract yet", "SYMBOL", "RL", 0, 0, W::kBookType},
+        {"an auction", "USDINR", "AU", 0, 0, W::kAuctionNumber},
+        {"a fixed quantity", "USDINR", "RL", DefaultQuantity::kTyped, 0, W::kPriceWhole},
+        {"a fixed quantity, price focus", "USDINR", "RL", DefaultQuantity::kTyped, 1,
+         W::kPriceDecimals},
+    };
+    db->AddInstrument("UNDIRD", 50);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetOrderLauncher()->m_Defaults[kMarketCD].quantityChoice = c.quantityRule;
+        gApp.m_bOrderPriceFocus = c.priceFocus;
+        OrderPreset p = Future();
+        SetFixedText(p.symbol, c.symbol);
+        SetFixedText(p.bookType, c.book);
+        Post(p);
+        EXPECT_EQ(Focused(), c.field);
+    }
+    gApp.m_bOrderPriceFocus = 0;
+}
+
+TEST_F(OrderWindowFillTest, PresetTheMarketCannotTake) {
+    db->AddInstrument("EQUITY", 10);
+    const int slot = gApp.m_WindowKinds.Register(kWndOrder, window.get());
+    const struct {
+        const char* name;
+        const char* instrument;
+        const char* book;
+        bool loggedOn;
+        bool refused;
+    } cases[] = {
+        {"cash in the regular lot", "EQUITY", "RL", true, true},
+        {"cash in the auction book", "EQUITY", "AU", true, false},
+        {"the odd-lot book", "FUTCUR", "OL", true, true},
+        {"cash with no market logged on", "EQUITY", "RL", false, false},
+        {"a future", "FUTCUR", "RL", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gApp.m_Sessions[kMarketCD].m_bLoggedOn = c.loggedOn ? 1 : 0;
+        const std::size_t before = BoxTexts().size();
+        OrderPreset p = Future();
+        SetFixedText(p.instrument, c.instrument);
+        SetFixedText(p.bookType, c.book);
+        window->show();
+        gApp.m_WindowKinds.SetFree(kWndOrder, slot, false);
+        Post(p);
+        const std::vector<std::string> texts = BoxTexts();
+        if (c.refused) {
+            ASSERT_EQ(texts.size(), before + 1);
+            EXPECT_EQ(texts.back(),
+                      "Request Failed.     Please Log Into CM Market For this Enquiry.");
+            EXPECT_TRUE(gApp.m_WindowKinds.Slot(kWndOrder, slot).bFree) << "the window closes";
+        } else {
+            EXPECT_EQ(texts.size(), before);
+            EXPECT_FALSE(gApp.m_WindowKinds.Slot(kWndOrder, slot).bFree);
+        }
+    }
+}
+
+TEST_F(OrderWindowFillTest, ModificationPresetAsksForTheOrderNumber) {
+    OrderPreset p = Future(PresetOp::kOrderModification, PresetSide::kBuy);
+    p.orderNumber = 1234567890123456.0;
+    Post(p);
+    for (int i = 0; i < W::kFieldCount; ++i)
+        EXPECT_EQ(Shown(i), i == W::kMarketTag || i == W::kOrderNumber) << i;
+    EXPECT_EQ(Text(W::kOrderNumber), "1234567890123456");
+    EXPECT_EQ(Text(W::kMarketTag), "CD");
+    EXPECT_EQ(window->GetLabel(W::kModeTitle)->text().toStdString(), "Order Modification");
+    EXPECT_EQ(window->GetPreset()->side, PresetSide::kSell);
+    EXPECT_EQ(window->GetDetailsShown(), 0);
+    EXPECT_EQ(Focused(), W::kOrderNumber);
+
+    // Another preset from the order log keeps the modification going.
+    OrderPreset fromLog = Future(PresetOp::kOrderEntry);
+    fromLog.source = PresetSource::kOrderLog;
+    Post(fromLog);
+    EXPECT_EQ(window->GetOperation(), PresetOp::kOrderModification);
+    OrderPreset fromElsewhere = Future(PresetOp::kOrderEntry);
+    Post(fromElsewhere);
+    EXPECT_EQ(window->GetOperation(), PresetOp::kOrderEntry);
+}
+
+TEST_F(OrderWindowFillTest, ModificationDetails) {
+    Post(Future(PresetOp::kOrderModification));
+    Post(Fetched(), W::kModificationDetails);
+    EXPECT_EQ(window->GetLastDetailsCode(), W::kModificationDetails);
+    EXPECT_EQ(window->GetDetailsShown(), 1);
+    EXPECT_FALSE(Shown(W::kOrderNumber));
+    EXPECT_EQ(Text(W::kSide), "SELL");
+    EXPECT_EQ(Text(W::kQuantity), "500");
+    EXPECT_EQ(Text(W::kPriceWhole), "80");
+    EXPECT_EQ(Text(W::kPriceDecimals), "0050");
+    EXPECT_EQ(Text(W::kDuration), "BOC") << "a day order of the book-or-cancel type";
+    EXPECT_EQ(Text(W::kOpenClose), "C");
+    EXPECT_EQ(Text(W::kProClient), "CLI");
+    EXPECT_EQ(Text(W::kAccount), "C001");
+    EXPECT_EQ(Text(W::kParticipant), "P0001");
+    EXPECT_EQ(Text(W::kDisclosed), "200");
+    EXPECT_FALSE(Shown(W::kRemarks));
+    for (const int field : {W::kInstrument, W::kSymbol, W::kExpiry})
+        EXPECT_FALSE(Enabled(field)) << "the contract stays " << field;
+    EXPECT_TRUE(Enabled(W::kQuantity));
+    EXPECT_EQ(Focused(), W::kBookType);
+    // The picture of the window, for a person to look at.
+    if (const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR"); !dir.isEmpty())
+        window->grab().toImage().save(QDir(dir).filePath("order-modification.png"));
+
+    // A proprietary order keeps its account fields closed.
+    OrderEntryRecord own = Fetched();
+    own.accountKind = 1;
+    Post(own, W::kModificationDetails);
+    EXPECT_TRUE(Enabled(W::kProClient));
+    EXPECT_FALSE(Enabled(W::kAccount));
+    EXPECT_FALSE(Enabled(W::kParticipant));
+
+    // Without a price the order is a market order.
+    OrderEntryRecord market = Fetched();
+    SetFixedText(market.price, "");
+    Post(market, W::kModificationDetails);
+    EXPECT_EQ(Text(W::kPriceDecimals), "MARKET");
+    EXPECT_FALSE(Shown(W::kPriceWhole));
+}
+
+TEST_F(OrderWindowFillTest, CancellationDetails) {
+    db->AddInstrument("UNDIRD", 50);
+    Post(Future(PresetOp::kOrderCancellation));
+    EXPECT_EQ(window->GetLabel(W::kModeTitle)->text().toStdString(), "Order Cancellation");
+    Post(Fetched(), W::kCancellationDetails);
+    for (int field = W::kSide; field <= W::kRemarks; ++field)
+        if (Shown(field)) {
+            EXPECT_FALSE(Enabled(field)) << field;
+        }
+
+    OrderEntryRecord auction = Fetched(7);
+    SetFixedText(auction.instrument, "UNDIRD");
+    SetFixedText(auction.series, "GS");
+    Post(auction, W::kCancellationDetails);
+    EXPECT_FALSE(Shown(W::kExpiry));
+    EXPECT_EQ(Text(W::kInstrument), "UNDIRD");
+    EXPECT_EQ(Text(W::kSeries), "GS");
+    EXPECT_FALSE(Shown(W::kDisclosed)) << "an auction order discloses nothing";
+
+    // A book the window does not know leaves the preset without one.
+    OrderEntryRecord odd = Fetched(9);
+    Post(odd, W::kCancellationDetails);
+    EXPECT_STREQ(window->GetPreset()->bookType, "");
+}
+
+TEST_F(OrderWindowFillTest, AuctionDetails) {
+    db->AddInstrument("UNDIRD", 50);
+    db->AddInstrument("GSEC", 60);
+    db->AddContract("GSEC", "GS2030", 1, 1);
+    SetFixedText(db->contracts.back().series, "GS");
+    db->contracts.back().priceDecimals = 2;
+    OrderPreset p = Future();
+    SetFixedText(p.bookType, "AU");
+    Post(p);
+    OrderEntryRecord r{};
+    SetFixedText(r.symbol, "GS2030");
+    SetFixedText(r.series, "GS");
+    SetFixedText(r.auctionNumber, "42");
+    r.marketWord = 7;
+    SetFixedText(r.auctionTime1, "10:30");
+    SetFixedText(r.auctionTime2, "11:00");
+    Post(r, W::kAuctionDetails);
+    EXPECT_EQ(Text(W::kInstrument), "GSEC") << "the security's own instrument";
+    EXPECT_EQ(Text(W::kSeries), "GS");
+    EXPECT_EQ(Text(W::kAuctionNumber), "42");
+    EXPECT_EQ(Text(W::kAuctionValue), "7");
+    EXPECT_EQ(Text(W::kAuctionTime1), "10:30");
+    EXPECT_EQ(Text(W::kAuctionTime2), "11:00");
+    EXPECT_EQ(Text(W::kQuantity), "ORD QTY");
+    EXPECT_EQ(Text(W::kPriceWhole), "000");
+    EXPECT_EQ(Text(W::kPriceDecimals), "00") << "cut to the security's decimals";
+    for (const int field : {W::kBookType, W::kInstrument, W::kSymbol, W::kAuctionNumber})
+        EXPECT_FALSE(Enabled(field)) << field;
+    EXPECT_TRUE(Enabled(W::kQuantity));
+    EXPECT_EQ(Focused(), W::kQuantity);
+}
+
+TEST_F(OrderWindowFillTest, QuickCancellationForm) {
+    const struct {
+        short userType;
+        int focus;
+    } cases[] = {
+        {kUserCorpMgr, W::kBranchId}, {kUserBrMgr, W::kUserId}, {kUserDealer, W::kProClient}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userType);
+        gApp.m_Sessions[kMarketCD].m_nUserType = c.userType;
+        Post(Future(PresetOp::kQuickCancellation));
+        EXPECT_EQ(window->GetLabel(W::kQuickCancelTitle)->text().toStdString(),
+                  "Quick Order Cancellation");
+        for (int field = W::kQuantity; field <= W::kAuctionTime2; ++field)
+            EXPECT_FALSE(Shown(field)) << field;
+        EXPECT_EQ(Text(W::kProClient), "PRO");
+        EXPECT_EQ(Text(W::kAccount), "ACCOUNT");
+        EXPECT_FALSE(Enabled(W::kAccount));
+        EXPECT_EQ(Text(W::kMarketTag), "CD");
+        EXPECT_FALSE(Enabled(W::kMarketTag));
+        EXPECT_EQ(Focused(), c.focus);
+        // The criteria stand in one row.
+        EXPECT_EQ(window->Field(W::kSymbol)->geometry().top(), 23);
+    }
+}
+
+TEST_F(OrderWindowFillTest, BuildEntryRecord) {
+    db->AddInstrument("UNDIRD", 50);
+    Post(Future());
+    using Set = std::function<void(FillWindow&)>;
+    const auto set = [](int field, const char* text) {
+        return [=](FillWindow& w) { w.SetText(field, QString::fromLatin1(text)); };
+    };
+    const auto both = [](Set a, Set b) {
+        return [=](FillWindow& w) {
+            a(w);
+            b(w);
+        };
+    };
+    const struct {
+        const char* name;
+        Set change;
+        std::function<void(const OrderEntryRecord&)> check;
+    } cases[] = {
+        {"a regular-lot future",
+         {},
+         [](const OrderEntryRecord& r) {
+             EXPECT_EQ(r.operation, PresetOp::kOrderEntry);
+             EXPECT_STREQ(r.instrument, "FUTCUR");
+             EXPECT_STREQ(r.symbol, "USDINR");
+             EXPECT_STREQ(r.series, "XX");
+             EXPECT_STREQ(r.expiry, "28JAN2026");
+             EXPECT_STREQ(r.strike, "-1");
+             EXPECT_STREQ(r.optionType, "XX");
+             EXPECT_STREQ(r.quantity, "1000");
+             EXPECT_STREQ(r.price, "80.0025");
+             EXPECT_STREQ(r.disclosedQuantity, "DISCLOSED");
+             EXPECT_EQ(r.bookType, 1);
+             EXPECT_EQ(r.side, 1);
+             EXPECT_EQ(r.duration, 1);
+             EXPECT_EQ(r.accountKind, 1);
+             EXPECT_STREQ(r.account, "M1234");
+             EXPECT_EQ(r.openClose, 'O');
+             EXPECT_EQ(r.carriedFlag, 'U');
+             EXPECT_EQ(r.orderType, 0);
+         }},
+        {"a market price", set(W::kPriceDecimals, "MARKET"),
+         [](const OrderEntryRecord& r) { EXPECT_STREQ(r.price, "MARKET"); }},
+        {"a long symbol is cut", set(W::kSymbol, "ABCDEFGHIJKL"),
+         [](const OrderEntryRecord& r) { EXPECT_STREQ(r.symbol, "ABCDEFGHIJ"); }},
+        {"a COL order for the day, book or cancel",
+         both(set(W::kOrderType, "COL"), set(W::kDuration, "BOC")),
+         [](const OrderEntryRecord& r) {
+             EXPECT_EQ(r.orderType, 3);
+             EXPECT_EQ(r.duration, 1);
+         }},
+        {"good till a date", both(set(W::kDuration, "GTDT"), set(W::kGoodTillDate, "30JAN2026")),
+         [](const OrderEntryRecord& r) {
+             EXPECT_EQ(r.duration, 4);
+             EXPECT_STREQ(r.goodTillDate, "30JAN2026");
+         }},
+        {"good for days", both(set(W::kDuration, "GTD"), set(W::kGoodForDays, "5")),
+         [](const OrderEntryRecord& r) {
+             EXPECT_EQ(r.duration, 5);
+             EXPECT_STREQ(r.goodTillDays, "5");
+         }},
+        {"a stop loss",
+         both(set(W::kBookType, "SL"),
+              both(set(W::kTriggerWhole, "79"), set(W::kTriggerDecimals, "9975"))),
+         [](const OrderEntryRecord& r) {
+             EXPECT_EQ(r.bookType, 3);
+             EXPECT_EQ(r.triggerKind, 4);
+             EXPECT_STREQ(r.triggerPrice, "79.9975");
+             EXPECT_STREQ(r.disclosedQuantity, "");
+         }},
+        {"a market-if-touched trigger keeps its decimals",
+         both(set(W::kBookType, "MT"),
+              both(set(W::kTriggerWhole, "80"), set(W::kTriggerDecimals, "0050"))),
+         [](const OrderEntryRecord& r) {
+             EXPECT_EQ(r.bookType, 10);
+             EXPECT_STREQ(r.triggerPrice, "80.0050");
+         }},
+        {"minimum fill", both(set(W::kSpecialTerms, "MF"), set(W::kMinimumFill, "200")),
+         [](const OrderEntryRecord& r) {
+             EXPECT_EQ(r.specialTerms, 2);
+             EXPECT_STREQ(r.minimumFill, "200");
+         }},
+        {"a client's account is cut to ten",
+         both(set(W::kProClient, "CLI"), set(W::kAccount, "ABCDEFGHIJKLMN")),
+         [](const OrderEntryRecord& r) {
+             EXPECT_EQ(r.accountKind, 2);
+             EXPECT_STREQ(r.account, "ABCDEFGHIJ");
+         }},
+        {"an auction order is a day order opening nothing",
+         both(set(W::kBookType, "AU"),
+              both(set(W::kDuration, "GTC"),
+                   both(set(W::kAuctionNumber, "42"), set(W::kAuctionValue, "7")))),
+         [](const OrderEntryRecord& r) {
+             EXPECT_EQ(r.bookType, 7);
+             EXPECT_EQ(r.duration, 1);
+             EXPECT_EQ(r.openClose, '0');
+             EXPECT_STREQ(r.auctionNumber, "42");
+             EXPECT_EQ(r.marketWord, 7);
+             EXPECT_STREQ(r.remarks, "");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Post(Future());
+        if (c.change) c.change(*window);
+        c.check(Record());
+    }
+}
+
+TEST_F(OrderWindowFillTest, PriceDecimalsFollowTheContract) {
+    Post(Future());
+    window->SetText(W::kPriceDecimals, "0025000");
+    EXPECT_EQ(window->FitPriceDecimals(), 1);
+    EXPECT_EQ(Text(W::kPriceDecimals), "0025");
+    EXPECT_EQ(window->Field(W::kTriggerDecimals)->maxLength(), 4);
+    window->SetText(W::kSymbol, "EURINR");
+    EXPECT_EQ(window->FitPriceDecimals(), 0);
+    EXPECT_EQ(window->Field(W::kPriceDecimals)->maxLength(), 7);
+}
+
+TEST_F(OrderWindowFillTest, RefusedUserAndShortBlocks) {
+    // A block shorter than its record is given back unread.
+    OrderEntryRecord r = Fetched();
+    Post(&r, 100, W::kModificationDetails);
+    EXPECT_EQ(window->GetFetchedDetails(), nullptr);
+    // Order entry refused (here with no application to allow it): the window's slot is free
+    // again and nothing shows.
+    const int slot = gApp.m_WindowKinds.Register(kWndOrder, window.get());
+    gApp.m_WindowKinds.SetFree(kWndOrder, slot, false);
+    app.reset();
+    Post(Future());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(gApp.m_WindowKinds.Slot(kWndOrder, slot).bFree);
+}
+
+} // namespace
