@@ -102,8 +102,8 @@ struct OrderTradeRecord {
     int32_t iTraderNum;
     int32_t lReserved[3];
     int32_t lLastEntryDateTime; // the entry time the order's latest confirmation carried
-    uint8_t zero288[2];
-    int16_t iBocColFlag; // 0 none, 1 "COL", 2 "BOC", 3 "BOC-COL"
+    int16_t iTradeOrigin;       // of a trade: 1 of an order stored here, 2 otherwise
+    int16_t iBocColFlag;        // 0 none, 1 "COL", 2 "BOC", 3 "BOC-COL"
     uint8_t zero292[4];
 };
 static_assert(sizeof(OrderTradeRecord) == 296);
@@ -157,6 +157,7 @@ static_assert(offsetof(OrderTradeRecord, lSortPrice) == 264);
 static_assert(offsetof(OrderTradeRecord, iTraderNum) == 268);
 static_assert(offsetof(OrderTradeRecord, lReserved) == 272);
 static_assert(offsetof(OrderTradeRecord, lLastEntryDateTime) == 284);
+static_assert(offsetof(OrderTradeRecord, iTradeOrigin) == 288);
 static_assert(offsetof(OrderTradeRecord, iBocColFlag) == 290);
 
 // ORDER_TRADE_INDEXB: one order's records, current first among its states, then its trades by

@@ -16,7 +16,7 @@ using DbResult::kLockRefused;
 using IdvRec::SPD_ORDER;
 
 constexpr int16_t kWriteFailed = -4;
-constexpr int16_t kListedMarker = 1;
+constexpr int16_t kSpreadLegs = 1; // the lists show spread orders only
 
 bool IsOpen(const SpdOrderRecord& r) {
     return r.iOrderTradeStatus != OrderKind::kFullyTraded &&
@@ -28,15 +28,15 @@ bool IsOpen(const SpdOrderRecord& r) {
 template <class Key> bool SameLegNames(const SpdOrderRecord& r, const Key& k) {
     return FieldText(r.cLeg1Instrument) == FieldText(k.leg1.cInstrumentName) &&
            FieldText(r.cLeg1Symbol) == FieldText(k.leg1.cSymbol) &&
-           FieldText(r.cLeg1OptionType) == FieldText(k.leg1.cOptionType) &&
+           FieldText(r.leg1.cOptionType) == FieldText(k.leg1.cOptionType) &&
            FieldText(r.cLeg2Instrument) == FieldText(k.cLeg2Instrument) &&
            FieldText(r.cLeg2Symbol) == FieldText(k.cLeg2Symbol) &&
-           FieldText(r.cLeg2OptionType) == FieldText(k.cLeg2OptionType);
+           FieldText(r.leg2.cOptionType) == FieldText(k.cLeg2OptionType);
 }
 
 template <class Key> bool SameLegDates(const SpdOrderRecord& r, const Key& k) {
-    return r.lLeg1Expiry == k.leg1.lExpiryDate && r.lLeg1Strike == k.leg1.lStrikePrice &&
-           r.lLeg2Expiry == k.lLeg2Expiry && r.lLeg2Strike == k.lLeg2Strike;
+    return r.leg1.lExpiryDate == k.leg1.lExpiryDate && r.leg1.lStrikePrice == k.leg1.lStrikePrice &&
+           r.leg2.lExpiryDate == k.lLeg2Expiry && r.leg2.lStrikePrice == k.lLeg2Strike;
 }
 
 // The account filter of the outstanding-orders search: "ALL CLIENT" passes client orders (an
@@ -131,7 +131,7 @@ void CLocalDB::GetSpdDisplayRecordsForOutOrdVList(std::vector<SpdOrderRecord>& o
                 return m_db.ReadGE(b->dbn, IdvKey::SPD_ORDER_INDEXB, &from, &rec, b->task);
             },
             [&](const SpdOrderRecord& rec) {
-                if (rec.iLatestStatus == LatestStatus::kCurrent && rec.iMarker == kListedMarker &&
+                if (rec.iLatestStatus == LatestStatus::kCurrent && rec.iNumLegs == kSpreadLegs &&
                     IsOpen(rec))
                     out.push_back(rec);
                 return true;
@@ -168,9 +168,8 @@ int16_t CLocalDB::LDBReadSpdOrd(SpdOrderCriteria criteria) {
                 if (SameLegNames(rec, criteria.book) && SameLegDates(rec, criteria.book) &&
                     AccountPasses(rec, criteria) && kind >= OrderKind::kEntered &&
                     kind <= OrderKind::kPartlyTraded &&
-                    rec.iLatestStatus != LatestStatus::kSuperseded &&
-                    rec.iMarker == kListedMarker && rec.iSelector == criteria.selector &&
-                    criteria.found)
+                    rec.iLatestStatus != LatestStatus::kSuperseded && rec.iNumLegs == kSpreadLegs &&
+                    rec.leg2.iBuySell == criteria.selector && criteria.found)
                     criteria.found->push_back(rec);
                 return true;
             });
@@ -221,7 +220,7 @@ int16_t CLocalDB::GetSpdActivityLog(SpdOrderLegs legs, std::vector<SpdOrderRecor
             [&](const SpdOrderRecord& rec) {
                 if (!SameLegNames(rec, legs)) return false;
                 // Other expiries and strikes of the same legs are passed over.
-                if (SameLegDates(rec, legs) && rec.iMarker == kListedMarker &&
+                if (SameLegDates(rec, legs) && rec.iNumLegs == kSpreadLegs &&
                     rec.iOrderTradeStatus >= OrderKind::kEntered &&
                     rec.iOrderTradeStatus <= OrderKind::kCancelled)
                     out.push_back(rec);

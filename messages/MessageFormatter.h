@@ -6,6 +6,9 @@
 
 #include "messages/MessageFormatterBase.h"
 
+class CHostTransaction;
+struct ConfirmationTexts;
+
 class CMessageFormatter : public CMessageFormatterBase {
 public:
     static constexpr int kMarket = 1;
@@ -20,4 +23,19 @@ public:
 protected:
     void Format(MessageFamily family, QByteArrayView message, MessageRecord* record,
                 MessageFlags* flags) override;
+
+private:
+    // The confirmation families: the operation of the message's code in the family its
+    // selector picks, with what the formatter does around it: the prefix, the line count, the
+    // decimals of the message's symbol, the slip and the copy for the Give up Trades dialog.
+    // 0 when the message is to be neither shown nor stored (a trade stored before).
+    int RunOperation(MessageFamily family, QByteArrayView message, MessageRecord& record);
+    void FormatSpreadOrder(QByteArrayView message, MessageRecord& record);
+    void FormatStopLossTriggered(QByteArrayView message, MessageRecord& record);
+    // The host's new index value of an order (2012), into its current record.
+    void UpdateOrderIndex(QByteArrayView message);
+    // The host-transaction object, told the decimals of the message's symbol at an offset
+    // (none when negative).
+    CHostTransaction& Host(QByteArrayView message, int symbolAt);
+    ConfirmationTexts Texts() const;
 };

@@ -1,6 +1,7 @@
 #include "messages/MessageFormatterBase.h"
 
 #include "localdb/LocalDB.h"
+#include "messages/ConfirmationTexts.h"
 #include "messages/MessageWindow.h"
 #include "messages/OnlineFilterDlg.h"
 #include "platform/win/MessageQueue.h"
@@ -144,6 +145,8 @@ CMessageFormatterBase::CMessageFormatterBase(int market, COnlineFilterDlg* const
     for (int i = 0; i < 2; ++i)
         m_Windows[size_t(i)] = gApp.m_WindowKinds.Slot(kWndMessage, i).hWnd;
     Register(kSharedCodes);
+    rejectionTexts.Add(ConfirmationTextTables::SharedRejections());
+    nameTexts.Add(ConfirmationTextTables::SharedNames());
 }
 
 void CMessageFormatterBase::Register(std::span<const MessageCodeEntry> entries) {

@@ -14,6 +14,7 @@
 
 #include "localdb/MessageRecords.h"
 #include "platform/win/Win.h"
+#include "responses/CodeTexts.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -151,6 +152,11 @@ public:
     // The text of the last record sent to a window.
     const char* OutputBuffer() const { return m_OutputBuffer.data(); }
 
+    // What a rejection says for each host error code, and the names of the reason codes, which
+    // the order-text operations look codes up in. Filled by the constructors, then only read.
+    const CodeTexts& RejectionTexts() const { return rejectionTexts; }
+    const CodeTexts& NameTexts() const { return nameTexts; }
+
 protected:
     // filters: the message server's pair (filter 1 decides for non-system lines).
     CMessageFormatterBase(int market, COnlineFilterDlg* const* filters);
@@ -168,6 +174,8 @@ protected:
     // 1 while the message-area download replays stored messages: set and read on the relay's
     // path; atomic, so that any thread may ask.
     std::atomic<int> m_bDownloading{0};
+    CodeTexts rejectionTexts;
+    CodeTexts nameTexts;
 
 private:
     // Joins the record's lines, each followed by a line feed, into the output buffer; answers

@@ -105,6 +105,69 @@ int CHostTransaction::PostOrderRequest(char* request, int length, int sequenceAt
     return 1;
 }
 
+int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& record,
+                             const ConfirmationTexts& texts) {
+    using O = HostTxOp;
+    switch (op) {
+    case O::FormatOrderConfirmation:
+        FormatOrderConfirmation(message, record);
+        break;
+    case O::FormatRegularLotRequested:
+    case O::FormatOddLotRequested:
+    case O::FormatSpecialTermsRequested:
+    case O::FormatStopLossRequested:
+        FormatOrderRequested(message, record);
+        break;
+    case O::FormatModificationRequested:
+        FormatModificationRequested(message, record);
+        break;
+    case O::FormatOrderModification:
+        FormatOrderModification(message, record);
+        break;
+    case O::FormatNegotiatedOrderByCounterParty:
+        FormatNegotiatedOrderByCounterParty(message, record);
+        break;
+    case O::FormatOrderRejection:
+        FormatOrderRejection(message, record, texts);
+        break;
+    case O::StoreStopLossTrigger:
+        StoreStopLossTrigger(message);
+        break;
+    case O::FormatTradeConfirmation:
+        return FormatTradeConfirmation(message, record);
+    case O::FormatAuctionTradeConfirmation:
+        FormatAuctionTradeConfirmation(message, record);
+        break;
+    case O::FormatCancellationRequested:
+        FormatCancellationRequested(message, record);
+        break;
+    case O::FormatSystemCancellation:
+        FormatSystemCancellation(message, record);
+        break;
+    case O::FormatOrderCancellation:
+        FormatOrderCancellation(message, record);
+        break;
+    case O::FormatCancelRejection:
+        FormatCancelRejection(message, record, texts);
+        break;
+    case O::FormatQuickCancelResult:
+        FormatQuickCancelResult(message, record, texts);
+        break;
+    case O::FormatFreeze:
+    case O::FormatFreezeApproved:
+    case O::FormatFreezeRejected:
+        if (message.size() >= int(sizeof(MessageHeader)))
+            FormatFreeze(reinterpret_cast<const MessageHeader*>(message.constData())->transCode,
+                         message, record, texts);
+        break;
+    default:
+        // Stand-in until the auction-order, request-outcome, trade-change, give-up and
+        // collateral texts are built: the record keeps the formatter's prefix.
+        break;
+    }
+    return 1;
+}
+
 CHostTransaction* GetHostTransaction() {
     if (CHostTransaction* object = gObject.load(std::memory_order_acquire)) return object;
     std::lock_guard lock(gObjectLock);

@@ -2,16 +2,34 @@
 
 // CHostTransaction: the one process-wide object that speaks the order and trade part of the
 // host's protocol. It numbers and posts the order requests to the currency-derivatives
-// interactive network window, and keeps, per contract token, the quantities bought and sold in
-// the day's trades for the reply relay and the market watches.
+// interactive network window; it turns the host's order and trade confirmations, rejections and
+// spread-order answers into records of the local database and lines of the message area; and it
+// keeps, per contract token, the quantities bought and sold in the day's trades for the reply
+// relay and the market watches.
+//
+// The text operations run on the thread that formats the message area (one message at a time)
+// and write through that thread's database task, on the currency-derivatives database.
 
+#include "localdb/OrderTradeRecords.h"
+#include "localdb/SpreadOrderRecords.h"
+#include "responses/HostTxCodes.h"
+#include "responses/OrderMessages.h"
+#include "responses/RecordLines.h"
+
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
+
+class CodeTexts;
+
+struct MessageRecord;
 
 namespace win {
 class CMsgTarget;
@@ -72,10 +90,56 @@ struct HostTransactionInputs {
     std::function<void(int32_t)> setRequestCounter;
 };
 
+// The formatter's two text tables, which the rejection texts look codes up in.
+struct ConfirmationTexts {
+    const CodeTexts* rejections = nullptr; // by host error code
+    const CodeTexts* names = nullptr;      // by reason code
+};
+
+// The leg area of the multi-leg order window from which a spread, two-leg or three-leg order
+// request is built.
+struct SpreadRequestLeg {
+    int32_t token = 0;
+    QByteArray instrument;
+    QByteArray symbol;
+    int32_t expiry = 0;
+    int32_t strike = -1; // -1 for a future
+    QByteArray optionType;
+    int16_t side = 0;     // 1 buy, 2 sell
+    QByteArray priceText; // "MARKET" for a market leg
+    int32_t quantity = 0;
+    int32_t price = 0; // units of 1e-7
+    int16_t caLevel = 0;
+};
+struct SpreadRequest {
+    SpreadRequestLeg legs[3];
+    int16_t legKind = 0;   // 0 or 1 a spread, 2 two-leg, 3 three-leg
+    int16_t operation = 0; // 0 new, 1 cancellation, 2 modification
+    bool allOrNone = false;
+    bool immediate = false;
+    char clientFlag = '0'; // '0' proprietary
+    QByteArray account;
+    QByteArray participant;
+    QByteArray remarks;
+    double orderNumber = 0;
+    int32_t carried[3] = {}; // echoed from the stored order (offsets 152, 160, 136)
+    int16_t branchId = 0;
+    int32_t userId = 0;
+    int16_t yesNo = 0;
+    bool col = false;
+};
+
 class CHostTransactionBase {
 public:
     virtual ~CHostTransactionBase() = default;
     virtual void RebuildTokenMap() = 0;
+};
+
+// What became of a trade confirmation.
+enum class TradeOutcome {
+    Stored,
+    Duplicate, // stored before: nothing done
+    NotStored, // the database refused it after every attempt: reported, not acknowledged
 };
 
 class CHostTransaction : public CHostTransactionBase {
@@ -88,6 +152,7 @@ public:
     CHostTransaction(const CHostTransaction&) = delete;
     CHostTransaction& operator=(const CHostTransaction&) = delete;
 
+    // Installed before the threads that use the object start: the inputs are not locked.
     void SetInputs(HostTransactionInputs inputs) { m_inputs = std::move(inputs); }
 
     // Refills the totals from the day's trades in the local database (the calling thread's
@@ -106,6 +171,108 @@ public:
     // twice, from two threads or after a restart; a request that is not posted stores the
     // counter back. The number goes to sequenceAt, by default the request's last four bytes.
     int PostOrderRequest(char* request, int length, int sequenceAt = -1);
+
+    // --- message-area texts and records ---
+    // The decimals of the symbol of the message being formatted; prices print with them.
+    void SetDecimals(int decimals) { m_nDecimals = decimals; }
+    // Runs the text operation of a host message (header in local order, body in wire order) on
+    // the formatter's record, whose first line holds the prefix. 0 when the message is to be
+    // neither shown nor stored (a duplicate trade), else 1.
+    int Format(HostTxOp op, QByteArray& message, MessageRecord& record,
+               const ConfirmationTexts& texts);
+
+    // Order texts: each stores first (where it stores), then writes the order text and its
+    // final words.
+    void FormatOrderConfirmation(QByteArrayView message, MessageRecord& record);
+    void FormatOrderRequested(QByteArrayView message, MessageRecord& record);
+    void FormatModificationRequested(QByteArrayView message, MessageRecord& record);
+    void FormatOrderModification(QByteArrayView message, MessageRecord& record);
+    void FormatNegotiatedOrderByCounterParty(QByteArrayView message, MessageRecord& record);
+    // The rejection of an order request; for a freeze's rejection the message's second terms
+    // byte gains the modification mark.
+    void FormatOrderRejection(QByteArray& message, MessageRecord& record,
+                              const ConfirmationTexts& texts);
+    // Cancellations, quick cancellations and freezes.
+    void FormatCancellationRequested(QByteArrayView message, MessageRecord& record);
+    void FormatSystemCancellation(QByteArrayView message, MessageRecord& record);
+    void FormatOrderCancellation(QByteArrayView message, MessageRecord& record);
+    void FormatCancelRejection(QByteArrayView message, MessageRecord& record,
+                               const ConfirmationTexts& texts);
+    void FormatQuickCancelResult(QByteArrayView message, MessageRecord& record,
+                                 const ConfirmationTexts& texts);
+    // A freeze raised (2170), approved (2171) or rejected (2173).
+    void FormatFreeze(int16_t code, QByteArrayView message, MessageRecord& record,
+                      const ConfirmationTexts& texts);
+    // Cancelled (2075) or cancelled by the system (9002): the order's new current state.
+    void StoreOrderCancellation(QByteArrayView message, bool bySystem);
+    void StoreCancelRejection(QByteArrayView message);
+    void StoreQuickCancelResult(QByteArrayView message);
+    static bool GetSystemCancelReason(int16_t error, QByteArray& text);
+
+    void StoreOrderConfirmation(const OrderMessage& m);
+    void StoreOrderModification(QByteArrayView message);
+    void StoreOrderRejection(QByteArrayView message);
+    // The stop-loss trigger notification: the stored order takes its new book type, or goes.
+    void StoreStopLossTrigger(QByteArrayView message);
+
+    // The identification fields of the record for an order message.
+    void FillOrderMessageHeader(const OrderMessage& m, MessageRecord& record) const;
+    // The shared pieces of the order texts.
+    void AppendOpenCloseCover(const OrderMessage& m, RecordLines& out) const;
+    void AppendQuantityAndContract(RecordLines& out, int32_t quantity, const WireContract& c,
+                                   int16_t bookType) const;
+    // Continues on the second line.
+    void AppendOrderDetails(bool withExtras, const OrderMessage& m, RecordLines& out,
+                            int32_t quantity) const;
+    void AppendBookTerms(const OrderMessage& m, RecordLines& out, int16_t bookType, int pass) const;
+    void AppendClientAndParticipant(const OrderMessage& m, RecordLines& out) const;
+    void AppendRemarks(const OrderMessage& m, RecordLines& out) const;
+    void AppendSystemCancelNote(const OrderMessage& m, RecordLines& out) const;
+    // "ORDER", the number and the order text with quantity; nothing for order number 0.
+    void AppendOrderText(const OrderMessage& m, RecordLines& out, int32_t quantity) const;
+    // The instrument and symbol of a contract, padded with blanks to 17 characters.
+    static QByteArray ContractName(const WireContract& c);
+
+    // --- trades ---
+    // 1 when the lines were written, 0 for a duplicate (nothing to show or store).
+    int FormatTradeConfirmation(QByteArrayView message, MessageRecord& record);
+    void FormatAuctionTradeConfirmation(QByteArrayView message, MessageRecord& record);
+    void FillTradeMessageHeader(const TradeMessage& m, MessageRecord& record) const;
+    void FillAuctionTradeMessageHeader(const TradeMessage& m, MessageRecord& record) const;
+    TradeOutcome StoreTrade(const TradeMessage& m);
+    TradeOutcome StoreAuctionTrade(const TradeMessage& m);
+    // The trade record of a trade message, with what it takes from the record it belongs to.
+    void BuildTradeRecord(const TradeMessage& m, OrderTradeRecord& trade) const;
+    void BuildAuctionTradeRecord(const TradeMessage& m, OrderTradeRecord& trade) const;
+    // Turns a copy of the order's current record into its new state after the fill; false,
+    // the copy unchanged, for a fill larger than what remains of an order without disclosed
+    // quantity.
+    static bool ApplyFillToOrder(const OrderTradeRecord& trade, OrderTradeRecord& order);
+    // The new state of a stored spread order after the fill, inside the caller's transaction:
+    // its number of legs, 0 when no spread order is stored or none of its legs is the trade's
+    // contract (then it is left as it was); -1 when the database failed.
+    int ApplyFillToSpreadOrder(const OrderTradeRecord& trade);
+    // Sets a spread order's leg from a fill; false when no leg has the trade's contract.
+    static bool ApplyFillToSpreadLegs(const OrderTradeRecord& trade, SpreadOrderRecord& order);
+    // 1 a trade of the fill number and side is stored, 0 not, -1 the database could not say.
+    int IsDuplicateTrade(const OrderTradeRecord& trade, bool auction = false) const;
+    static int16_t DecodeByteNumber(const int16_t* values, int n);
+
+    // --- spread, two-leg and three-leg orders ---
+    // The record of a spread-order answer; a later state keeps the order's first entry time.
+    static void BuildSpreadOrderRecord(const SpreadOrderMessage& m, int16_t code,
+                                       SpreadOrderRecord& record);
+    // The store of a spread-order answer by its code, before its text is written; the message's
+    // DAY mark is cleared for an IOC order, as the record reads it.
+    void StoreSpreadOrder(int16_t code, QByteArray& message);
+    // 1 posted, 0 not; only a posted request advances the request counter.
+    int SendSpreadOrderRequest(const SpreadRequest& request);
+    static int16_t SpreadRequestCode(int16_t legKind, int16_t operation);
+
+    // How often a refused write is tried again, and the pause before the first retry; the
+    // pause doubles each time.
+    static constexpr int kStoreAttempts = 5;
+    static constexpr int kFirstRetryMs = 20;
 
     // --- order requests ---
     // What an order request is built for: an order of any book but the auction book (new,
@@ -150,6 +317,29 @@ private:
     int ProcessCancelCountReply(QByteArrayView message, QString* text);
     bool IsRestrictedUser() const;
     HostSession Session() const;
+    // Whether another dealer's order answer is stored for this user.
+    bool StoresOrderOf(int32_t traderId) const;
+    // The branch of a trade: an administrator's from the header, else the session's.
+    int16_t TradeBranch(const TradeMessage& m) const;
+    void FormatOrderText(const OrderMessage& m, MessageRecord& record,
+                         std::initializer_list<QByteArrayView> finalWords) const;
+    // The record's identification and the order text with a quantity; writing goes on where the
+    // order text stopped.
+    RecordLines BeginOrderText(const OrderMessage& m, MessageRecord& record,
+                               int32_t quantity) const;
+    // The reason of a rejected cancellation or quick cancellation, after " - ".
+    void AppendCancelReason(const OrderMessage& m, RecordLines& out, const ConfirmationTexts& texts,
+                            bool blanksAlways) const;
+    void WriteTradeLines(const TradeMessage& m, MessageRecord& record, bool auction) const;
+    void FillTradeRecord(const TradeMessage& m, OrderTradeRecord& trade, bool auction) const;
+    // The record a trade belongs to (its order, or the earlier trade a modification changes).
+    std::optional<OrderTradeRecord> TradeOwner(const TradeMessage& m, const OrderTradeRecord& r,
+                                               bool auction) const;
+    TradeOutcome TryStoreTrade(const TradeMessage& m, OrderTradeRecord trade, bool auction);
+    bool StoreTradeRecords(OrderTradeRecord& trade, bool auction);
+
+    // Set by the formatter before each text operation; its thread only.
+    int m_nDecimals = 7;
 
     HostTransactionInputs m_inputs;
     // Written by the reply relay's thread (rebuild) and the main thread (traded quantities),

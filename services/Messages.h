@@ -83,6 +83,12 @@ inline constexpr uint32_t RefreshLists = 1293;
 // doubles to fill), and rebuild them from the stored trades (0, 0).
 inline constexpr uint32_t TokenQuantities = 1316;
 inline constexpr uint32_t RebuildTokenMap = 1317;
+
+// To the print relay: a slip to print, a pooled copy of the confirmation (lParam 1): an order's
+// 240 bytes, a trade's 210, a spread order's 404.
+inline constexpr uint32_t OrderSlip = 2027;
+inline constexpr uint32_t DerivTradeSlip = 2029;
+inline constexpr uint32_t SpreadOrderSlip = 2030;
 } // namespace Msg
 
 // Inquiries.

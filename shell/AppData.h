@@ -358,6 +358,10 @@ public:
     std::atomic<win::HWND> m_hReportNetworkWnd[kNumMarkets] = {};
     std::atomic<win::HWND> m_hPrintRelayWnd{0};
 
+    // 1 while confirmations are printed as slips as they arrive (online slip printing): set by
+    // the user's print settings, read by the message formatter's thread: atomic.
+    std::atomic<int> m_bOnlineSlipPrinting{0};
+
     // --- the main frame's session look; GUI thread ---
     int m_bLogonScreen = 0;    // 1 while the logon window is the screen the user works in
     int m_bMenuBarOn = 0;      // 1 while the main menu is shown on the frame

@@ -22,17 +22,17 @@ protected:
         r.iOrderTradeStatus = kind;
         r.iLatestStatus = latest;
         r.dOrderNumber = number;
-        r.iMarker = 1;
+        r.iNumLegs = 1;
         SetFieldText(r.cLeg1Instrument, "FUTCUR");
         SetFieldText(r.cLeg1Symbol, "USDINR");
-        r.lLeg1Expiry = kJan;
-        r.lLeg1Strike = -1;
-        SetFieldText(r.cLeg1OptionType, "XX");
+        r.leg1.lExpiryDate = kJan;
+        r.leg1.lStrikePrice = -1;
+        SetFieldText(r.leg1.cOptionType, "XX");
         SetFieldText(r.cLeg2Instrument, "FUTCUR");
         SetFieldText(r.cLeg2Symbol, "USDINR");
-        r.lLeg2Expiry = leg2Expiry;
-        r.lLeg2Strike = -1;
-        SetFieldText(r.cLeg2OptionType, "XX");
+        r.leg2.lExpiryDate = leg2Expiry;
+        r.leg2.lStrikePrice = -1;
+        SetFieldText(r.leg2.cOptionType, "XX");
         SetFieldText(r.cBrokerId, "M0001");
         SetFieldText(r.cAccountNumber, account);
         return r;
@@ -111,7 +111,7 @@ TEST_F(SpreadOrderRecordsTest, ASpreadOrderIsReadSupersededAndAddedLikeAnOrder) 
 
 TEST_F(SpreadOrderRecordsTest, TheOrderLogListsOnlyOpenCurrentSpreadOrders) {
     SpdOrderRecord unmarked = Spread(806, kEntered, 1);
-    unmarked.iMarker = 0;
+    unmarked.iNumLegs = 0;
     Store({Spread(801, kEntered, 0), Spread(801, kModified, 1), Spread(802, kPartlyTraded, 1),
            Spread(803, kFullyTraded, 1), Spread(804, kCancelled, 1),
            Spread(805, kSystemCancelled, 1), unmarked});
@@ -131,7 +131,7 @@ TEST_F(SpreadOrderRecordsTest, TheOrderLogListsOnlyOpenCurrentSpreadOrders) {
 TEST_F(SpreadOrderRecordsTest, TheOutstandingSearchFiltersByLegsAccountAndSelector) {
     SpdOrderRecord own = Spread(903, kEntered, 1, "M0001");
     SpdOrderRecord otherSelector = Spread(904, kEntered, 1);
-    otherSelector.iSelector = 1;
+    otherSelector.leg2.iBuySell = 1;
     Store({Spread(901, kEntered, 1, "CLIENT1"), Spread(902, kModified, 1, "CLIENT2"), own,
            otherSelector, Spread(905, kEntered, 1, "CLIENT1", kMar), Spread(906, kCancelled, 1)});
     const struct {

@@ -1,15 +1,26 @@
 // The message area against the exchange simulator, with the program's own threads and links:
 // after logon the message server asks for the download, the host sends it in three parts, a
 // confirmation that arrives meanwhile is held by the network window and replayed at the end,
-// and the message window shows the day's messages and then the confirmation.
+// and the message window shows the day's messages and then the confirmation. An order's
+// confirmation and its trade from the host become the order's records, their lines and the traded
+// totals of every market watch.
 
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
 #include "messages/ReplyRelayWnd.h"
+#include "responses/HostTransaction.h"
+#include "services/GlobalHandler.h"
 #include "tests/hostsim/ScenarioFiles.h"
+#include "tests/messages/ConfirmationMessages.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/responses/TradeStorm.h"
 #include "tools/hostsim/HostSimulator.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <cstring>
 
 namespace {
 
@@ -98,6 +109,12 @@ protected:
         return downloads;
     }
 
+    // A message as the host sends it: the header turned to wire order.
+    template <class M> static QByteArray OnWire(M m) {
+        gHandler.SwapMessageHeader(&m.header);
+        return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
+    }
+
     static constexpr char kLive[] = "11:00:00  M/C :4  ";
     wintest::Watchdog watchdog{"the message-area download"};
     CHostSimulator sim;
@@ -134,4 +151,77 @@ TEST_F(MessageAreaEndToEndTest, ASingleStreamDownload) {
     const CMessageRing& ring = Window(0)->Ring();
     ASSERT_EQ(ring.Count(), 3);
     EXPECT_EQ(ring.Line(1), QByteArray("00:00:30  M/C :1  "));
+}
+
+TEST_F(MessageAreaEndToEndTest, AnOrdersConfirmationAndTradeBecomeRecordsLinesAndTradedTotals) {
+    // Two market watches take the traded totals; the member is M0001.
+    std::vector<TradedQtyUpdate> totals[2];
+    std::unique_ptr<wintest::Target> watches[2];
+    for (int i = 0; i < 2; ++i) {
+        watches[i] = std::make_unique<wintest::Target>();
+        watches[i]->OnMessage(Msg::TradedQtyUpdate, [&totals, i](win::WPARAM, win::LPARAM block) {
+            uint8_t* data = nullptr;
+            if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) {
+                TradedQtyUpdate update{};
+                std::memcpy(&update, data, sizeof update);
+                totals[i].push_back(update);
+            }
+            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+            return 0;
+        });
+        watches[i]->CreateHandle();
+    }
+    HostTransactionInputs inputs;
+    inputs.session = [] {
+        HostSession s;
+        std::memcpy(s.tradingMember, "M0001", 5);
+        std::memcpy(s.brokerId, "M0001", 5);
+        return s;
+    };
+    inputs.marketWatches = [&watches] {
+        return std::vector<uint32_t>{watches[0]->GetSafeHwnd(), watches[1]->GetSafeHwnd()};
+    };
+    GetHostTransaction()->SetInputs(std::move(inputs));
+    Download(1);
+
+    // The host confirms a DAY buy of 100 and then fills it whole.
+    OrderMessage order = msgtest::DayBuy(2073, 1, At(11, 0, 5));
+    order.header.reserved2[15] = 4; // machine 4
+    TradeMessage trade = TradeStorm::Fill(1234, 77, 1);
+    trade.header.reserved2[15] = 4;
+    trade.lVolume = ToWire(int32_t(100));
+    trade.lFillQty = trade.lVolFilledToday = ToWire(int32_t(100));
+    trade.lTotalVolRemaining = ToWire(int32_t(0));
+    trade.lTradeTime = ToWire(At(11, 0, 6));
+    for (const QByteArray& message : {OnWire(order), OnWire(trade)})
+        sim.SendToClients(message);
+
+    // Each record shows two lines, newest last.
+    const CMessageRing& ring = Window(0)->Ring();
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return ring.Line(1).startsWith("11:00:06") && totals[0].size() == 1 &&
+                   totals[1].size() == 1;
+        },
+        20000))
+        << ring.Line(1).toStdString();
+    EXPECT_EQ(ring.Line(1).left(43), QByteArray("11:00:06  M/C :4  TRD : BOUGHT for Ord 1234"));
+    EXPECT_EQ(ring.Line(3).left(24), QByteArray("11:00:05  M/C :4  ORDER "));
+    for (const auto& got : totals) {
+        EXPECT_EQ(got[0].token, uint32_t(1001));
+        EXPECT_EQ(got[0].bought, 100.0);
+        EXPECT_EQ(got[0].sold, 0.0);
+    }
+    // The order's current record is the traded one; the trade is stored once.
+    const OrderTradeIndexB key = CurrentOrderKey(1234);
+    OrderTradeRecord current{};
+    ASSERT_EQ(gLocalDB->GetOrdTrdByIndexB(&key, &current, kMarket), 0);
+    EXPECT_EQ(current.iOrderTradeStatus, OrderKind::kFullyTraded);
+    EXPECT_EQ(current.lTotalVolRemaining, 0);
+
+    const QImage image = Window(0)->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    if (const QByteArray dir = qgetenv("ZOVA_GRAB_DIR"); !dir.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath("confirmation-road.png"));
+    GetHostTransaction()->SetInputs({});
 }

@@ -1,0 +1,218 @@
+// The texts the message formatter keeps for the order-text operations: what a rejection says
+// for each host error code, and the names of the reason codes. Every market's formatter has the
+// shared entries; the currency-derivatives formatter adds its own.
+
+#include "messages/ConfirmationTexts.h"
+
+namespace {
+
+constexpr CodeText kSharedRejections[] = {
+    {16000, "Market is not open for trading."},
+    {16003, "System Error was encountered.Please call the exchange."},
+    {16017, "Cambio en el internio. Por favor revise los campos."},
+    {16035, "Not available for trading. Try later."},
+    {16056, "Program Error."},
+    {16104, "System could not complete your transaction - ADMIN notified."},
+    {16169, "Order Priced ATO cannot be entered when a stock is open."},
+    {16198, "Duplicate Modification or Cancellation request for same trade encountered."},
+    {16251, "Trade Modification with difference in quantities is received."},
+    {16260, "has been deleted but exists in file."},
+    {16273, "not found."},
+    {16278, "The Markets have not been opened for trading."},
+    {16279, "The Contract has not yet been admitted for trading."},
+    {16282, "The Order quantity is greater than the Issued capital."},
+    {16283, "The Order Price is not a multiple of tick size."},
+    {16284, "The Order Price is out of the day's price range."},
+    {16285, "is not active."},
+    {16303, "The Auction is Pending."},
+    {16307, "The Order has been cancelled due to quantity freeze."},
+    {16308, "The Order has been cancelled due to price freeze."},
+    {16311, "The Solicitor period for the auction is over."},
+    {16312, "The Competitor period for the auction is over."},
+    {16313, "The auction period will cross Market closed time."},
+    {16314, "The Auction cannot be cancelled."},
+    {16315, "The limit price is worse than the trigger price."},
+    {16316, "The Trigger price is not a multiple of tick size."},
+    {16317, "AON attribute not allowed."},
+    {16318, "MF attribute not allowed."},
+    {16319, "AON attribute not allowed."},
+    {16320, "MF attribute not allowed."},
+    {16321, "MF quantity is greater than Disclosed quantity."},
+    {16322, "MF quantity is not a multiple regular lot."},
+    {16323, "MF quantity is greater than Original quantity."},
+    {16324, "MF quantity is greater than Original quantity."},
+    {16325, "Disclosed quantity is not a multiple regular lot."},
+    {16326, "GTD is greater than that specified at System."},
+    {16327, "Odd Lot Quantity cannot be greater than or equal to regular lot size."},
+    {16328, "Quantity is not a multiple of regular lot."},
+    {16329, "Trading member not permitted in market."},
+    {16330, "is suspended."},
+    {16343, "The Order to be cancelled has changed."},
+    {16344, "The Order cannot be cancelled."},
+    {16345, "Initiator Order cannot be cancelled."},
+    {16346, "The Order cannot be modified."},
+    {16348, "- Trading not allowed."},
+    {16357, "Control has rejected the Negotiated Trade."},
+    {16363, "Status is in the required state."},
+    {16372, "Order Entry Not Allowed as User is of Inquiry type."},
+    {16392, "TurnOver Limit not provided.Please Contact Exchange."},
+    {16400, "DQ is less than minimum allowed."},
+    {16532, "Branch Buy Order Limit has been exceeded."},
+    {16533, "Branch Sell Order Limit has been exceeded."},
+};
+static_assert(std::size(kSharedRejections) == 52);
+
+constexpr CodeText kDerivativesRejections[] = {
+    {16012, "Invalid Symbol/Series."},
+    {16049, "Contract Suspended."},
+    {16052, "Function Not Available"},
+    {16197, "Order entry not allowed since Stock already Open."},
+    {16199, "Price Limit Set."},
+    {16200, "Price is not within the limit set by trader."},
+    {16201, "Price Limit Not Set."},
+    {16202, "Price Exceeds the limit set by Exchange."},
+    {16203, "Price Difference Limit is Set."},
+    {16204, "Price Difference exceeds the limit set by trader."},
+    {16227, "Only market order is allowed."},
+    {16228, "MIT, Stop Loss or NT order entry is not allowed."},
+    {16229, "GTC / GTD / GTDays order entry is not allowed."},
+    {16230, "Order entry mod/can for open session not allowed."},
+    {16231, "Continuous session trades cannot be changed."},
+    {16233, "Propreitery requests cannot be made for participant."},
+    {16234, "Order modification to participant not Allowed."},
+    {16275, "does not belong to the Branch or trading member."},
+    {16280, "The Contract has matured."},
+    {16281, "The Contract has been expelled."},
+    {16300, "system is in wrong state for requested change."},
+    {16335, "No Valid Contracts."},
+    {16347, "request rejected as end of day processing has ended."},
+    {16369, "Contract is in Pre Open."},
+    {16375, "request rejected as end of day processing has started."},
+    {16379, "The broker is not allowed to enter soliciting orders."},
+    {16387, "Contract not allowed to trade in"},
+    {16404, "The Order has been cancelled due to admin suspension of Contract."},
+    {16416, "Invalid data in order entry."},
+    {16418, "Rate Exceeded."},
+    {16419, "Order contains invalid data."},
+    {16440, "GTD > Maturity Date."},
+    {16441, "DQ orders are not allowed during Preopen."},
+    {16442, "ST orders are not allowed during Preopen"},
+    {16443, "Order value exceeds the order limit value."},
+    {16444, "User Order Value Limit has been exceeded."},
+    {16445, "Stoploss orders are not allowed."},
+    {16446, "Market If Touched orders are not allowed."},
+    {16447, "Order Entry is not allowed in Preopen Session."},
+    {16500, "Not Allowed"},
+    {16501, "Invalid ExPl "},
+    {16541, "Invalid Participant"},
+    {16550, "Already approved participant trade cannot be modified or cancelled."},
+    {16554, "not permitted for this contract in Futures."},
+    {16555, "not permitted for this contract in Options."},
+    {16556, "Quantity Less Than Minimum Lot Size."},
+    {16557, "Quantity Less Than Minimum Lot Size."},
+    {16558, "Disclose Qty Less Than Minimum Lot Size."},
+    {16567, "Branch Manager can't view Net Position of Corporate Manager"},
+    {16582, "Invalid PriceDiff."},
+    {16583, "can't be the  Broker ID."},
+    {16585, "Not a valid account number."},
+    {16586, "Order Entry Not Allowed."},
+    {16594, "Trade quantity cannot be modified"},
+    {16596, "Only a Clearing Member can put an Ex/Pl for a Participant."},
+    {16602, "The value lmt exceeds the lmt set by CM."},
+    {16606, "Quantity is greater than freeze quantity."},
+    {16607, "Spread order entry not allowed."},
+    {16608, "Spread/2L/3L entry allowed only if market is open."},
+    {16609, "Spread/2L/3L entry not allowed as contract is not open."},
+    {16610, "Quantities must be same for both legs."},
+    {16611, "since modification to quantity freeze not allowed during PREOPEN"},
+    {16613, "C"},
+    {16614, "F"},
+    {16615, "Can't modify order of TM."},
+    {16616, "Can't cancel order of TM."},
+    {16617, "Can't manipulate trade of TM."},
+    {16626, "Expiry date not in ascending order."},
+    {16627, "Invalid contract combination."},
+    {16628, "Branch Manager can not cxl Corporate Managers Orders."},
+    {16629, "Branch Manager can not cxl other Branch Managers Orders. "},
+    {16630, "Corporate Manager can not cxl other Corporate Managers Orders."},
+    {16631, "Spread not allowed for different underlying."},
+    {16632, "Cannot modify Cli A/c as TM Id."},
+    {16633, "Combinations not allowed."},
+    {16636, "Futures Buy Branch Order Value Limit has been exceeded."},
+    {16637, "Futures Sell Branch Order Value Limit has been exceeded."},
+    {16638, "Options Buy Branch Order Value Limit has been exceeded."},
+    {16639, "Options Sell Branch Order Value Limit has been exceeded."},
+    {16640, "Futures Buy User Order Value Limit has been exceeded."},
+    {16641, "Futures Sell User Order Value Limit has been exceeded."},
+    {16642, "Options Buy User Order Value Limit has been exceeded."},
+    {16643, "Options Sell User Order Value Limit has been exceeded."},
+    {16686, "Close out order rejected by the system."},
+    {16687, "Close out order freeze rejected by the system."},
+    {16688, "Close out order entry not allowed."},
+    {16690, "Trade mod-rejected due to Broker Closeout"},
+    {16711, "Spread Combination Invalid"},
+    {16712, "Spread Combination not eligible for trading"},
+    {16713, "Price difference out of operating range of price difference"},
+    {16739, "Invalid link between PCM and TM."},
+    {16740, "Corporate Manager of TM is disabled."},
+    {16741, "Close out orders only allowed for other TMs."},
+    {16742, "Trading Member is not in Closeout."},
+    {16793, "Order entered has invalid data"},
+    {16794, "Order entered has invalid data"},
+    {16795, "Order Cancelled due to Voluntary Closeout."},
+    {16796, "Order Cancelled due to OI violation."},
+    {16807, "The Account is Debarred by Exchange."},
+    {17022, "Auction trade cannot be cancelled."},
+    {17038, "Outstanding quantity present for the order"},
+    {17039, "Client code/Participant modification not allowed"},
+    {17045, "Order quantity exceeds the order limit quantity"},
+    {17046, "Trade modification is not allowed for the user type"},
+    {17047, "Trade modification is not allowed for TM"},
+    {17048, "Trade modification is disabled for the user"},
+    {17050, "Trade Modification could have resulted in self-trade."},
+    {17060, "Market order is not allowed for BOC order type"},
+    {17061, "IOC and BOC order type combination is not allowed"},
+    {17062, "Spread Order with BOC order type is not allowed"},
+    {17063, "BOC order type is allowed only for Regular Lot orders"},
+    {17066, "BOC order is rejected as order is tradable"},
+    {17067, "BOC order modification is rejected as order is tradable"},
+    {17068, "BOC order is not allowed from CWS"},
+};
+static_assert(std::size(kDerivativesRejections) == 114);
+
+constexpr CodeText kSharedNames[] = {
+    {5, "SECURITY"},    {6, "BROKER"},          {7, "BROKER"},      {8, "USER"},
+    {9, "PARTICIPANT"}, {10, "COUNTER_BROKER"}, {11, "ORD_NUMBER"}, {12, "NORMAL"},
+    {13, "ODDLOT"},     {14, "SPOT"},           {15, "AUCTION"},    {17, "PRICE_FREEZE"},
+    {18, "QTY_FREEZE"},
+};
+static_assert(std::size(kSharedNames) == 13);
+
+constexpr CodeText kDerivativesNames[] = {
+    {19, "Instrument"},
+    {20, "Contract"},
+    {21, "Negotiated Order not Allowed"},
+    {22, "Negotiated Trade not Allowed"},
+    {34, "CLI Account No."},
+    {35, "Normal market is in postclose -"},
+};
+static_assert(std::size(kDerivativesNames) == 6);
+
+} // namespace
+
+namespace ConfirmationTextTables {
+
+std::span<const CodeText> SharedRejections() {
+    return kSharedRejections;
+}
+std::span<const CodeText> DerivativesRejections() {
+    return kDerivativesRejections;
+}
+std::span<const CodeText> SharedNames() {
+    return kSharedNames;
+}
+std::span<const CodeText> DerivativesNames() {
+    return kDerivativesNames;
+}
+
+} // namespace ConfirmationTextTables

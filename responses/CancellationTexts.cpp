@@ -1,0 +1,292 @@
+// The end of an order's life and the holds on it: cancellation requests, rejections and
+// confirmations, the system's cancellations, the results of quick cancellations and the freezes,
+// with the records they leave.
+
+#include "localdb/LocalDB.h"
+#include "localdb/MessageRecords.h"
+#include "localdb/RecordText.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "responses/CodeTexts.h"
+#include "responses/HostTransaction.h"
+#include "services/GlobalHandler.h"
+#include "services/GlobalHandlerCodes.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kSlot = 1;         // the currency-derivatives database
+constexpr int kReasonMoveAfter = 25; // characters of a line before a reason goes on the next
+constexpr int16_t kPriceFreezeReason = 17;
+constexpr int16_t kNoOrdersReason = 16;
+
+namespace Err {
+constexpr int16_t kClosedBySystem = 16677;
+constexpr int16_t kNotCompletelyCancelled = 16675;
+constexpr int16_t kNotAllowed = 16387;
+constexpr int16_t kInvalidContract = 16012;
+constexpr int16_t kNotFound = 16273;
+constexpr int16_t kCancelOfTm = 16616;
+constexpr int16_t kIocCancelled = 16332;
+constexpr int16_t kOutOfRange = 17070;
+constexpr int16_t kSelfTrade = 17071;
+} // namespace Err
+
+namespace Code {
+constexpr int16_t kFreeze = 2170;
+constexpr int16_t kFreezeApproved = 2171;
+} // namespace Code
+
+QByteArray Word(uint16_t id) {
+    return StringTable::Load(id);
+}
+
+// Moves to the next line when the current one is long, counting it.
+void MoveOnWhenLong(RecordLines& out) {
+    if (out.Length() > kReasonMoveAfter && out.NextLine()) out.CountLines();
+}
+
+} // namespace
+
+bool CHostTransaction::GetSystemCancelReason(int16_t error, QByteArray& text) {
+    switch (error) {
+    case 16793:
+    case 16794:
+        text = "Order entered has invalid data";
+        return true;
+    case 16795:
+        text = "Order Cancelled due to Voluntary Closeout.";
+        return true;
+    case 16796:
+        text = "Order Cancelled due to OI violation.";
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CHostTransaction::AppendCancelReason(const OrderMessage& m, RecordLines& out,
+                                          const ConfirmationTexts& texts, bool blanksAlways) const {
+    const auto error = [&](int32_t code) {
+        return texts.rejections ? texts.rejections->Find(code) : QByteArrayView();
+    };
+    const auto name = [&](int32_t code) {
+        return texts.names ? texts.names->Find(code) : QByteArrayView();
+    };
+    const int16_t code = m.header.errorCode;
+    const int16_t reason = FromWire(m.iReasonCode);
+    out << ' ' << "-" << ' ';
+    MoveOnWhenLong(out);
+    if (code == Err::kNotAllowed) {
+        out << error(code) << ' ' << name(reason) << ' ' << Word(IDS_OT_MARKET) << ' ';
+        return;
+    }
+    if (reason != 0 && code != Err::kInvalidContract && (blanksAlways || !name(reason).isEmpty()))
+        out << name(reason) << ' ';
+    if (m.dOrderNumber == 0 && code == Err::kNotFound && reason == kNoOrdersReason) {
+        out.Record().lineCount = 2;
+        out << "No Orders to cancel for this request." << ' ';
+        return;
+    }
+    if (blanksAlways || !error(code).isEmpty()) out << error(code) << ' ';
+}
+
+// --- the texts ---
+
+void CHostTransaction::FormatCancellationRequested(QByteArrayView message, MessageRecord& record) {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
+    out << Word(IDS_OT_CAN) << ' ' << Word(IDS_OT_REQUESTED) << '\t';
+}
+
+void CHostTransaction::FormatSystemCancellation(QByteArrayView message, MessageRecord& record) {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    StoreOrderCancellation(message, true);
+    RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
+    QByteArray reason;
+    if (!GetSystemCancelReason(m->header.errorCode, reason))
+        reason = Word(IDS_OT_CANCELLED_BY_SYSTEM);
+    out << reason << '\t';
+}
+
+void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRecord& record) {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    StoreOrderCancellation(message, false);
+    RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
+    const int16_t error = m->header.errorCode;
+    const uint8_t terms = m->terms[0];
+    if (error == Err::kOutOfRange || error == Err::kSelfTrade) {
+        const int32_t remaining = FromWire(m->lTotalVolRemaining);
+        // The remaining-quantity note of an IOC order stands for the first half.
+        if (!((terms & OrderTerms::kIoc) && remaining > 0 && remaining < FromWire(m->lVolume)))
+            out << "Order Cancelled by System - ";
+        if (out.NextLine()) out.CountLines();
+        out << (error == Err::kOutOfRange ? "The Price is out of the current execution range"
+                                          : "The Order could have resulted in self trade");
+    } else if ((!(terms & OrderTerms::kIoc) || FromWire(m->iBookType) == BookType::StopLoss) &&
+               error != Err::kIocCancelled) {
+        out << Word(m->cModifier == 'C' ? IDS_OT_CANCELLED_BY_EXCHANGE
+                                        : IDS_OT_CANCELLED_BY_TRADER);
+    }
+    out << '\t';
+}
+
+void CHostTransaction::FormatCancelRejection(QByteArrayView message, MessageRecord& record,
+                                             const ConfirmationTexts& texts) {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    StoreCancelRejection(message);
+    RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
+    out << Word(IDS_OT_REJECTED);
+    if (m->header.errorCode == Err::kCancelOfTm) {
+        out << ' ' << "-";
+        MoveOnWhenLong(out);
+        if (texts.rejections) out << texts.rejections->Find(Err::kCancelOfTm);
+    }
+    AppendCancelReason(*m, out, texts, true);
+    out << '\t';
+}
+
+void CHostTransaction::FormatQuickCancelResult(QByteArrayView message, MessageRecord& record,
+                                               const ConfirmationTexts& texts) {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    StoreQuickCancelResult(message);
+    RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
+    if (m->dOrderNumber != 0) {
+        out << Word(IDS_OT_CAN) << '\t';
+    } else {
+        record.lineCount = 1;
+        out << "Quick Cancellation" << ' ';
+    }
+    out << Word(IDS_OT_REJECTED);
+    const int16_t error = m->header.errorCode;
+    if (error == Err::kClosedBySystem) {
+        if (out.NextLine()) out.CountLines();
+        out << "Order Quantity " << QByteArray::number(FromWire(m->lTotalVolRemaining))
+            << " cancelled by the system." << ' ';
+    } else if (error == Err::kNotCompletelyCancelled) {
+        if (out.NextLine()) out.CountLines();
+        out << "System Error.Orders not completely cancelled by the system.Please request Quick "
+               "CXL again"
+            << ' ';
+    } else {
+        AppendCancelReason(*m, out, texts, false);
+    }
+    out << '\t';
+}
+
+void CHostTransaction::FormatFreeze(int16_t code, QByteArrayView message, MessageRecord& record,
+                                    const ConfirmationTexts& texts) {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    const bool priceFreeze = FromWire(m->iReasonCode) == kPriceFreezeReason;
+    SetFieldText(record.instrument, TrimmedRight(QByteArrayView(m->contract.instrument, 6)));
+    SetFieldText(record.symbol, TrimmedRight(QByteArrayView(m->contract.symbol, 10)));
+    record.expiry = FromWire(m->contract.expiry);
+    if (FromWire(m->contract.strike) != -1) record.strike = FromWire(m->contract.strike);
+    if (QByteArrayView(m->contract.optionType, 2) != "XX")
+        SetFieldText(record.optionType, QByteArrayView(m->contract.optionType, 2));
+    SetFieldText(record.member, TrimmedRight(QByteArrayView(m->cBrokerId, 5)));
+    SetFieldText(record.category, priceFreeze ? "PFZ" : "VFZ");
+    record.lineCount = 2;
+
+    // Line 1: the order as the freeze holds it. Stand-in until the auction book's freeze text is
+    // built: an auction order's freeze reads as any other order's.
+    RecordLines out(record);
+    QByteArray number, date;
+    gHandler.AppendWireDouble(&m->dOrderNumber, number);
+    gHandler.FormatHostDateTime(record.expiry, &date, nullptr);
+    out << Word(IDS_OT_ORDER) << ' ' << number << "  "
+        << Word(FromWire(m->iBuySell) == 1 ? IDS_OT_BUY : IDS_OT_SELL) << ' '
+        << QByteArray::number(FromWire(m->lTotalVolRemaining)) << ' '
+        << TrimmedRight(ContractName(m->contract)) << ' ' << date << "  ";
+    if (FromWire(m->contract.strike) != -1)
+        out << PriceText(FromWire(m->contract.strike), m_nDecimals) << ' ';
+    if (QByteArrayView(m->contract.optionType, 2) != "XX")
+        out << QByteArrayView(m->contract.optionType, 2) << ' ';
+    const int16_t bookType = FromWire(m->iBookType);
+    out << (bookType >= BookType::RegularLot && bookType <= BookType::Negotiated ? "N"
+            : bookType == BookType::OddLot                                       ? "O"
+            : bookType == BookType::RetailDebt                                   ? "D"
+            : bookType == BookType::Auction                                      ? "A"
+                                                                                 : "")
+        << ' ';
+    const uint8_t terms = m->terms[0];
+    if (terms & OrderTerms::kAtTheOpen)
+        out << Word(IDS_OT_ATO);
+    else if (terms & OrderTerms::kMarket)
+        out << Word(IDS_OT_MARKET);
+    else
+        out << Word(IDS_OT_AT) << ' ' << PriceText(FromWire(m->lPrice), m_nDecimals);
+    out << ' ' << '\t';
+
+    // Line 2: what became of the freeze.
+    out.NextLine();
+    QByteArray word = Word(IDS_OT_QUANTITY_FREEZE);
+    if (priceFreeze)
+        word = texts.names ? texts.names->Find(kPriceFreezeReason).toByteArray() : QByteArray();
+    if (code == Code::kFreeze)
+        out << Word(IDS_OT_HAS_CAUSED) << ' ' << word << ' ' << Word(IDS_OT_AWAITING_EXCHANGE);
+    else if (code == Code::kFreezeApproved)
+        out << word << ' ' << Word(IDS_OT_APPROVED_BY_EXCHANGE);
+    else
+        out << word << ' ' << Word(IDS_OT_REJECTED_BY_EXCHANGE);
+    out << ' ' << '\t';
+}
+
+// --- the stores ---
+
+void CHostTransaction::StoreOrderCancellation(QByteArrayView message, bool bySystem) {
+    OrderTradeRecord r{};
+    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return;
+    if (!bySystem && !StoresOrderOf(r.iTraderNum)) return;
+    OrderTradeRecord stored;
+    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
+    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) != 0) return;
+    r.iOrderTradeStatus = OrderKind::kCancelled;
+    SetFieldText(r.cActivity, "OC");
+    r.iUsrBranchNo = Session().branchId;
+    // The superseding and the new state in one transaction: the order keeps one current record.
+    gLocalDB->StoreOrderState(r, kSlot);
+}
+
+void CHostTransaction::StoreCancelRejection(QByteArrayView message) {
+    OrderTradeRecord r{};
+    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return;
+    if (!StoresOrderOf(r.iTraderNum)) return;
+    OrderTradeRecord stored;
+    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
+    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) != 0) return;
+    r.iOrderTradeStatus = OrderKind::kSystemCancelled;
+    r.iLatestStatus = LatestStatus::kSuperseded;
+    std::memset(r.cActivity, 0, sizeof r.cActivity);
+    r.iTraderNum = Session().userId;
+    gLocalDB->AddOrdTrdRecord(&r, kSlot);
+}
+
+void CHostTransaction::StoreQuickCancelResult(QByteArrayView message) {
+    OrderTradeRecord r{};
+    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return;
+    const int16_t error = reinterpret_cast<const MessageHeader*>(message.data())->errorCode;
+    r.iOrderTradeStatus = OrderKind::kSystemCancelled;
+    std::memset(r.cActivity, 0, sizeof r.cActivity);
+    // The result is the order's current state when it closes the order (or the order has no
+    // state here); an order that stays open keeps its own current record and the result is
+    // history, so that the order has one current record.
+    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
+    OrderTradeRecord stored;
+    bool current = true;
+    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) == 0) {
+        const int16_t kind = stored.iOrderTradeStatus;
+        current = error == Err::kClosedBySystem
+                      ? kind == OrderKind::kEntered || kind == OrderKind::kPartlyTraded
+                      : kind == OrderKind::kEntered;
+    }
+    r.iLatestStatus = current ? LatestStatus::kCurrent : LatestStatus::kSuperseded;
+    gLocalDB->AddOrdTrdSupersede(&r, key, error, kSlot);
+}

@@ -1,0 +1,424 @@
+// The order texts of the message area and the records the order answers leave: confirmations,
+// modifications, requests, the negotiated book's counter-party notice, rejections and the
+// stop-loss trigger.
+
+#include "localdb/LocalDB.h"
+#include "localdb/MessageRecords.h"
+#include "localdb/RecordText.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "responses/CodeTexts.h"
+#include "responses/HostTransaction.h"
+#include "responses/RecordLines.h"
+#include "services/GlobalHandler.h"
+#include "services/GlobalHandlerCodes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t kSlot = 1; // the currency-derivatives database
+constexpr int kBuy = 1;
+constexpr int kClient = 1;
+constexpr int kNoClientFlag = 0;
+constexpr int32_t kFutureStrike = -1;
+constexpr int32_t kMostGoodTillDays = 999;
+constexpr int kRemarksMoveAfter = 85; // characters of a line before the remarks go on the next
+constexpr int kReasonMoveAfter = 25;  // characters of a line before a reason goes on the next
+
+// Host error codes the order texts read.
+namespace Err {
+constexpr int16_t kSystemCancelled = 16388;
+constexpr int16_t kIocCancelled = 16332;
+constexpr int16_t kNotActive = 16285;
+constexpr int16_t kMarketNotOpen = 16000;
+constexpr int16_t kQuantityFreeze = 16307;
+constexpr int16_t kPriceFreeze = 16308;
+constexpr int16_t kAdminSuspension = 16404;
+} // namespace Err
+
+// The transaction codes whose order texts take two lines from the start.
+constexpr int16_t kTwoLineCodes[] = {2009, 2041, 2042, 2073, 2074, 2075, 9002};
+
+QByteArray Word(uint16_t id) {
+    return StringTable::Load(id);
+}
+
+// A text field of a message up to its first NUL (trailing blanks kept).
+template <std::size_t N> QByteArrayView UpToNul(const char (&field)[N]) {
+    return QByteArrayView(field, qsizetype(strnlen(field, N)));
+}
+// The same with its trailing blanks cut.
+template <std::size_t N> QByteArrayView Trimmed(const char (&field)[N]) {
+    return TrimmedRight(UpToNul(field));
+}
+
+QByteArray DateText(int32_t hostTime) {
+    QByteArray date;
+    gHandler.FormatHostDateTime(hostTime, &date, nullptr);
+    return date;
+}
+
+bool IsEmptyText(char first) {
+    return first == ' ' || first == '\0';
+}
+
+// The market letter of a book type, with what follows it.
+QByteArrayView BookLetter(int16_t bookType) {
+    if (bookType >= BookType::RegularLot && bookType <= BookType::Negotiated) return "N";
+    if (bookType == BookType::OddLot) return "O";
+    if (bookType == BookType::RetailDebt) return "D";
+    if (bookType == BookType::Auction) return "A ";
+    return {};
+}
+
+} // namespace
+
+// --- the shared pieces ---
+
+QByteArray CHostTransaction::ContractName(const WireContract& c) {
+    QByteArray name;
+    gHandler.FormatInstrumentSymbol(c.instrument, name);
+    return name;
+}
+
+void CHostTransaction::FillOrderMessageHeader(const OrderMessage& m, MessageRecord& r) const {
+    r.logTime = m.header.logTime;
+    SetFieldText(r.category, "ORD");
+    SetFieldText(r.symbol, Trimmed(m.contract.symbol));
+    SetFieldText(r.member, Trimmed(m.cBrokerId));
+    SetFieldText(r.instrument, Trimmed(m.contract.instrument));
+    r.expiry = FromWire(m.contract.expiry);
+    r.strike = FromWire(m.contract.strike);
+    SetFieldText(r.optionType, Trimmed(m.contract.optionType));
+    for (const int16_t code : kTwoLineCodes)
+        if (m.header.transCode == code) r.lineCount = 2;
+}
+
+void CHostTransaction::AppendOpenCloseCover(const OrderMessage& m, RecordLines& out) const {
+    out << (m.cOpenClose == 'O' ? Word(IDS_OT_OPEN) : QByteArray("C")) << ' ' << "U" << ' ';
+}
+
+void CHostTransaction::AppendQuantityAndContract(RecordLines& out, int32_t quantity,
+                                                 const WireContract& c, int16_t bookType) const {
+    QByteArray text;
+    const int32_t wire = ToWire(quantity);
+    gHandler.AppendWireQuantity(&wire, text, false);
+    out << text << "  " << ContractName(c) << ' ' << DateText(FromWire(c.expiry)) << "  ";
+    if (FromWire(c.strike) != kFutureStrike)
+        out << PriceText(FromWire(c.strike), m_nDecimals) << ' ';
+    if (QByteArrayView(c.optionType, 2) != "XX") out << QByteArrayView(c.optionType, 2) << ' ';
+    out << BookLetter(bookType) << "  ";
+}
+
+void CHostTransaction::AppendOrderDetails(bool withExtras, const OrderMessage& m, RecordLines& out,
+                                          int32_t quantity) const {
+    using namespace OrderTerms;
+    const int16_t bookType = FromWire(m.iBookType);
+    const uint8_t t = m.terms[0];
+    if (bookType == BookType::Negotiated) out << Word(IDS_OT_NT) << ' ';
+    if (bookType == BookType::StopLoss)
+        out << Word((t & kMarketIfTouched) ? IDS_OT_MT : IDS_OT_SL) << ' ';
+    out << Word(FromWire(m.iBuySell) == kBuy ? IDS_OT_BUY : IDS_OT_SELL) << ' ';
+    AppendQuantityAndContract(out, quantity, m.contract, bookType);
+    out.NextLine();
+
+    const int32_t price = FromWire(m.lPrice);
+    if ((t & kAtTheOpen) && !(t & kStopLoss))
+        out << Word(IDS_OT_ATO);
+    else if (price != 0)
+        out << Word(IDS_OT_AT) << ' ' << PriceText(price, m_nDecimals);
+    else if (!(t & kAtTheOpen) && Session().normalMarketStatus == 0 && (t & kStopLoss))
+        out << Word(IDS_OT_ATO);
+    else
+        out << Word(IDS_OT_MARKET);
+    out << ' ';
+
+    const int32_t goodTill = FromWire(m.lGoodTill);
+    if (t & kDay)
+        out << Word(IDS_OT_DAY) << ' ';
+    else if (t & kGtc)
+        out << Word(IDS_OT_GTC) << ' ';
+    else if (t & kIoc)
+        out << Word(IDS_OT_IOC) << ' ';
+    else if (goodTill > kMostGoodTillDays)
+        out << Word(IDS_OT_GTD_DATE) << ' ' << ' ' << DateText(goodTill);
+    else
+        out << Word(IDS_OT_GTD_DAYS) << ' ' << "  " << QByteArray::number(goodTill) << ' '
+            << Word(goodTill == 1 ? IDS_OT_DAY : IDS_OT_DAYS);
+    out << ' ';
+
+    const uint8_t flags = m.cOrderFlags & (OrderFlags::kBoc | OrderFlags::kCol);
+    if (flags == (OrderFlags::kBoc | OrderFlags::kCol))
+        out << "BOC-COL" << ' ';
+    else if (flags == OrderFlags::kCol)
+        out << "COL" << ' ';
+    else if (flags == OrderFlags::kBoc)
+        out << "BOC" << ' ';
+
+    QByteArray trader;
+    gHandler.AppendWireLong(&m.lTraderId, trader);
+    out << Word(IDS_OT_FOR) << ' ' << trader << ' ' << UpToNul(m.cBrokerId) << ' ';
+    if (t & kAllOrNone) out << Word(IDS_OT_AON) << ' ';
+    if (!withExtras) return;
+    if (m.terms[1] & kMinimumFill) {
+        QByteArray fill;
+        gHandler.AppendWireQuantity(&m.lMinFillQty, fill, false);
+        out << Word(IDS_OT_MF) << ' ' << fill << ' ';
+    }
+    if (m.lDisclosedVol != 0) {
+        QByteArray disclosed;
+        gHandler.AppendWireQuantity(&m.lDisclosedVol, disclosed, false);
+        out << Word(IDS_OT_DQ) << ' ' << disclosed << ' ';
+    }
+}
+
+void CHostTransaction::AppendBookTerms(const OrderMessage& m, RecordLines& out, int16_t bookType,
+                                       int pass) const {
+    if (pass == 1 && bookType == BookType::StopLoss)
+        out << Word(IDS_OT_TP) << ' ' << PriceText(FromWire(m.lTriggerPrice), m_nDecimals) << ' ';
+    if (pass == 2 && bookType == BookType::Negotiated)
+        out << Word(IDS_OT_CP) << ' ' << UpToNul(m.cOpBrokerId) << ' ';
+}
+
+void CHostTransaction::AppendClientAndParticipant(const OrderMessage& m, RecordLines& out) const {
+    const int16_t proClient = FromWire(m.iProClient);
+    const QByteArrayView account = UpToNul(m.cAccount);
+    const QByteArrayView broker(m.cBrokerId, sizeof m.cBrokerId);
+    const auto client = [&](bool onlyGiven) {
+        out << Word(IDS_OT_FOR) << ' ' << Word(IDS_OT_CLI) << ' ';
+        if (onlyGiven && IsEmptyText(m.cAccount[0])) return;
+        if (account.startsWith("CLI")) return;
+        out << account;
+        out.SetTrailingBlanks(1);
+    };
+    if (proClient == kClient)
+        client(true);
+    else if (proClient == kNoClientFlag && QByteArrayView(m.cAccount, 5) != broker)
+        client(false);
+    if (broker != QByteArrayView(m.cParticipant, 5)) {
+        out.SetTrailingBlanks(1);
+        out << Word(IDS_OT_PC) << ' ' << UpToNul(m.cParticipant);
+        out.SetTrailingBlanks(1);
+    }
+}
+
+void CHostTransaction::AppendRemarks(const OrderMessage& m, RecordLines& out) const {
+    if (IsEmptyText(m.cRemarks[0])) return;
+    if (out.Length() > kRemarksMoveAfter && out.NextLine()) ++out.Record().lineCount;
+    out << Word(IDS_OT_REMARKS) << UpToNul(m.cRemarks);
+    out.SetTrailingBlanks(1);
+}
+
+void CHostTransaction::AppendSystemCancelNote(const OrderMessage& m, RecordLines& out) const {
+    const int16_t error = m.header.errorCode;
+    if (!(m.terms[0] & OrderTerms::kIoc) && error != Err::kIocCancelled) return;
+    const int32_t remaining = FromWire(m.lTotalVolRemaining);
+    if (remaining > 0 && remaining < FromWire(m.lVolume))
+        out << "Remaining Quantity " << QByteArray::number(remaining) << " Cancelled by System."
+            << '\t';
+    else if (error == Err::kSystemCancelled || error == Err::kIocCancelled)
+        out << "Order Cancelled by System." << '\t';
+}
+
+void CHostTransaction::AppendOrderText(const OrderMessage& m, RecordLines& out,
+                                       int32_t quantity) const {
+    if (m.dOrderNumber == 0) return; // zero reads the same in either byte order
+    QByteArray number;
+    gHandler.AppendWireDouble(&m.dOrderNumber, number);
+    out << Word(IDS_OT_ORDER) << ' ' << number << ' ';
+    AppendOpenCloseCover(m, out);
+    out << ' ';
+    AppendOrderDetails(true, m, out, quantity);
+    const int16_t bookType = FromWire(m.iBookType);
+    AppendBookTerms(m, out, bookType, 1);
+    AppendClientAndParticipant(m, out);
+    AppendRemarks(m, out);
+    AppendBookTerms(m, out, bookType, 2);
+    AppendSystemCancelNote(m, out);
+}
+
+void CHostTransaction::FormatOrderText(const OrderMessage& m, MessageRecord& record,
+                                       std::initializer_list<QByteArrayView> finalWords) const {
+    RecordLines out = BeginOrderText(m, record, FromWire(m.lVolume));
+    for (const QByteArrayView word : finalWords)
+        out << word;
+    out << '\t';
+}
+
+RecordLines CHostTransaction::BeginOrderText(const OrderMessage& m, MessageRecord& record,
+                                             int32_t quantity) const {
+    FillOrderMessageHeader(m, record);
+    RecordLines out(record);
+    AppendOrderText(m, out, quantity);
+    return out;
+}
+
+// --- the operations ---
+
+void CHostTransaction::FormatOrderConfirmation(QByteArrayView message, MessageRecord& record) {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    StoreOrderConfirmation(*m);
+    FormatOrderText(*m, record, {Word(IDS_OT_CONFIRMED)});
+}
+
+void CHostTransaction::FormatOrderRequested(QByteArrayView message, MessageRecord& record) {
+    if (const auto m = ReadMessage<OrderMessage>(message))
+        FormatOrderText(*m, record, {Word(IDS_OT_REQUESTED)});
+}
+
+void CHostTransaction::FormatModificationRequested(QByteArrayView message, MessageRecord& record) {
+    if (const auto m = ReadMessage<OrderMessage>(message))
+        FormatOrderText(*m, record, {Word(IDS_OT_CFO), Word(IDS_OT_REQUESTED)});
+}
+
+void CHostTransaction::FormatOrderModification(QByteArrayView message, MessageRecord& record) {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    StoreOrderModification(message);
+    FormatOrderText(
+        *m, record,
+        {Word(m->cModifier == 'C' ? IDS_OT_MODIFIED_BY_EXCHANGE : IDS_OT_MODIFIED_BY_TRADER)});
+}
+
+void CHostTransaction::FormatNegotiatedOrderByCounterParty(QByteArrayView message,
+                                                           MessageRecord& record) {
+    const auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    FillOrderMessageHeader(*m, record);
+    RecordLines out(record);
+    QByteArray number;
+    gHandler.AppendWireDouble(&m->dOrderNumber, number);
+    out << Word(IDS_OT_ORDER) << ' ' << number << ' ' << Word(IDS_OT_IN_NT_BOOK) << ' '
+        << Word(FromWire(m->iBuySell) == kBuy ? IDS_OT_NT_BUY : IDS_OT_NT_SELL) << ' '
+        << QByteArray::number(FromWire(m->lTotalVolRemaining)) << "  "
+        << TrimmedRight(ContractName(m->contract)) << ' ' << DateText(FromWire(m->contract.expiry))
+        << "  ";
+    if (FromWire(m->contract.strike) != kFutureStrike)
+        out << PriceText(FromWire(m->contract.strike), m_nDecimals) << ' ';
+    if (QByteArrayView(m->contract.optionType, 2) != "XX")
+        out << QByteArrayView(m->contract.optionType, 2) << ' ';
+    out << '\t';
+    out.NextLine();
+    out << Word(IDS_OT_AT) << ' ' << PriceText(FromWire(m->lPrice), m_nDecimals) << "  "
+        << Word(IDS_OT_NT_DAY) << ' '
+        << Word(m->cModifier == 'T' ? IDS_OT_CP_CANCELLED : IDS_OT_CP_ENTERED) << ' '
+        << UpToNul(m->cBrokerId) << '\t';
+}
+
+void CHostTransaction::FormatOrderRejection(QByteArray& message, MessageRecord& record,
+                                            const ConfirmationTexts& texts) {
+    auto m = ReadMessage<OrderMessage>(message);
+    if (!m) return;
+    StoreOrderRejection(message);
+    RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
+    out << Word(IDS_OT_CFO) << Word(IDS_OT_REJECTED);
+
+    const int16_t error = m->header.errorCode;
+    const int16_t reason = FromWire(m->iReasonCode);
+    const auto errorText = [&](int32_t code) {
+        return texts.rejections ? texts.rejections->Find(code) : QByteArrayView();
+    };
+    const auto nameText = [&](int32_t code) {
+        return texts.names ? texts.names->Find(code) : QByteArrayView();
+    };
+    const bool freeze = error == Err::kQuantityFreeze || error == Err::kPriceFreeze ||
+                        error == Err::kAdminSuspension;
+    static constexpr int16_t kReasonShown[] = {16346, 16615, 16611, 16586, 16636, 16637, 16638,
+                                               16639, 16640, 16641, 16642, 16643, 16443, 17045,
+                                               16284, 16445, 16446, 16807, 17039, 17067, 16418};
+    const bool shown = std::find(std::begin(kReasonShown), std::end(kReasonShown), error) !=
+                       std::end(kReasonShown);
+    if (shown || freeze || error == Err::kNotActive || error == Err::kMarketNotOpen) {
+        out << ' ' << "-";
+        if (out.Length() > kReasonMoveAfter && out.NextLine()) out.CountLines();
+        if (error == Err::kQuantityFreeze)
+            out << "Qty Freeze Rejected . Original Order will be Cancelled By The System.";
+        else if (error == Err::kPriceFreeze)
+            out << "Price Freeze Rejected . Original Order will be Cancelled By The System.";
+        else if (error == Err::kAdminSuspension)
+            out << "Freeze has been cancelled due to admin suspension of Contract.";
+        else if (error == Err::kNotActive)
+            out << nameText(reason) << ' ' << errorText(error);
+        else if (error == Err::kMarketNotOpen) {
+            if (reason != 0) out << nameText(reason) << ' ';
+            out << errorText(error);
+        } else
+            out << errorText(error);
+        // The order slip of the rejected freeze shows the order as a modification.
+        if (freeze) message[offsetof(OrderMessage, terms) + 1] |= char(OrderTerms::kModification);
+    }
+    out << '\t';
+}
+
+// --- the stores ---
+
+bool CHostTransaction::StoresOrderOf(int32_t traderId) const {
+    const HostSession s = Session();
+    return traderId == s.userId || s.restrictionClass == 3 || s.restrictionClass == 4;
+}
+
+void CHostTransaction::StoreOrderConfirmation(const OrderMessage& m) {
+    if (!gLocalDB) return;
+    OrderTradeRecord r{};
+    if (!gHandler.UnpackOrderMessage(QByteArrayView(reinterpret_cast<const char*>(&m), sizeof m),
+                                     r))
+        return;
+    // A confirmation seen before (the message area's download replays the day) leaves the
+    // order's chain as it is: an order has one current record.
+    OrderTradeRecord stored;
+    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
+    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) == 0) return;
+    SetFieldText(r.cActivity, "  ");
+    r.iUsrBranchNo = Session().branchId;
+    r.iOrderTradeStatus = OrderKind::kEntered;
+    r.iLatestStatus = LatestStatus::kCurrent;
+    gLocalDB->AddOrdTrdRecord(&r, kSlot);
+}
+
+void CHostTransaction::StoreOrderModification(QByteArrayView message) {
+    OrderTradeRecord r{};
+    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return;
+    const HostSession s = Session();
+    SetFieldText(r.cActivity, "OM");
+    r.iUsrBranchNo = s.branchId;
+    if (!StoresOrderOf(r.iTraderNum)) return;
+    OrderTradeRecord stored;
+    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
+    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) != 0) return;
+    r.iTraderNum = s.userId;
+    r.iOrderTradeStatus = OrderKind::kModified;
+    // The superseding and the new state in one transaction: the order keeps one current record.
+    gLocalDB->StoreOrderState(r, kSlot);
+}
+
+void CHostTransaction::StoreOrderRejection(QByteArrayView message) {
+    OrderTradeRecord r{};
+    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return;
+    const HostSession s = Session();
+    r.iUsrBranchNo = s.branchId;
+    std::memset(r.cActivity, 0, sizeof r.cActivity);
+    if (!StoresOrderOf(r.iTraderNum)) return;
+    OrderTradeRecord stored;
+    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
+    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) != 0) return;
+    r.iOrderTradeStatus = OrderKind::kSystemCancelled;
+    r.iTraderNum = s.userId;
+    gLocalDB->AddOrdTrdRecord(&r, kSlot);
+}
+
+void CHostTransaction::StoreStopLossTrigger(QByteArrayView message) {
+    constexpr uint8_t kOrderGone = 0x08;
+    const auto m = ReadMessage<TradeMessage>(message);
+    if (!m || !gLocalDB) return;
+    StopNotification notice{};
+    notice.key = CurrentOrderKey(FromWire(m->dOrderNumber));
+    notice.market = kSlot;
+    notice.deleteFlag = (m->terms[1] & kOrderGone) ? 1 : 0;
+    notice.newBookType = int16_t(m->cBookType - '0');
+    notice.lastModified = FromWire(m->lTradeTime);
+    notice.entryTime = m->header.logTime;
+    gLocalDB->UpdateOnStopNotfnLDB(notice);
+}

@@ -1,0 +1,153 @@
+// Cancellations, quick cancellations and freezes: the chains they leave (one current record per
+// order), the reasons they give and the freeze lines.
+
+#include "responses/CodeTexts.h"
+#include "tests/responses/ConfirmationFixture.h"
+
+#include <functional>
+
+namespace {
+
+using namespace OrderTerms;
+
+class CancellationTextsTest : public ConfirmationFixture {
+protected:
+    void SetUp() override {
+        ConfirmationFixture::SetUp();
+        m_errors.Add(std::initializer_list<CodeText>{{16273, "not found."}});
+        m_names.Add(std::initializer_list<CodeText>{{16, "ORDERS"}, {17, "PRICE_FREEZE"}});
+    }
+    MessageRecord Text(HostTxOp op, const OrderMessage& m) {
+        MessageRecord r{};
+        r.lineCount = 2;
+        QByteArray bytes = Bytes(m);
+        m_host.Format(op, bytes, r, {&m_errors, &m_names});
+        return r;
+    }
+    CodeTexts m_errors, m_names;
+};
+
+const std::string kDetails = "\t\tat 74.5000 DAY  For 55   M0001 ";
+
+} // namespace
+
+TEST_F(CancellationTextsTest, EndingAnOrderLeavesOneCurrentRecord) {
+    const auto stored = [](double number, int16_t kind) {
+        Store(Order(number, kind, LatestStatus::kCurrent));
+    };
+    stored(1, OrderKind::kEntered);
+    Text(HostTxOp::FormatOrderCancellation, OrderMsg(2075, 1));
+    EXPECT_EQ(Chain(1), (std::vector<State>{{1, 0}, {5, 1}}));
+    EXPECT_STREQ(Current(1).cActivity, "OC");
+
+    // The system's cancellation of another dealer's order is stored for every user.
+    stored(2, OrderKind::kPartlyTraded);
+    OrderMessage others = OrderMsg(9002, 2);
+    others.lTraderId = ToWire(int32_t(77));
+    Text(HostTxOp::FormatSystemCancellation, others);
+    EXPECT_EQ(Chain(2), (std::vector<State>{{3, 0}, {5, 1}}));
+    // Their cancellation by the dealer is not, for a class-0 user.
+    stored(3, OrderKind::kEntered);
+    others.header.transCode = 2075;
+    others.dOrderNumber = ToWire(3.0);
+    Text(HostTxOp::FormatOrderCancellation, others);
+    EXPECT_EQ(Chain(3), (std::vector<State>{{1, 1}}));
+
+    // A rejected cancellation is history beside the order's current state.
+    Text(HostTxOp::FormatCancelRejection, OrderMsg(2072, 3));
+    EXPECT_EQ(Chain(3), (std::vector<State>{{1, 1}, {6, 0}}));
+
+    // A quick cancellation closing the orders, and one that leaves a modified order open.
+    stored(4, OrderKind::kPartlyTraded);
+    stored(5, OrderKind::kModified);
+    for (const double number : {4.0, 5.0}) {
+        OrderMessage result = OrderMsg(2231, number);
+        result.header.errorCode = 16677;
+        Text(HostTxOp::FormatQuickCancelResult, result);
+    }
+    EXPECT_EQ(Chain(4), (std::vector<State>{{6, 0}, {6, 1}}));
+    EXPECT_EQ(Chain(5), (std::vector<State>{{2, 1}, {6, 0}}));
+    for (const auto& [number, count] : CurrentCounts())
+        EXPECT_EQ(count, 1) << number;
+}
+
+TEST_F(CancellationTextsTest, CancellationsSayWhyTheOrderEnded) {
+    struct Case {
+        const char* name;
+        HostTxOp op;
+        std::function<void(OrderMessage&)> change;
+        std::string line2, line3 = {};
+    } cases[] = {
+        {"out of the execution range", HostTxOp::FormatOrderCancellation,
+         [](OrderMessage& m) { m.header.errorCode = 17070; },
+         kDetails + "Order Cancelled by System - ",
+         "\t\tThe Price is out of the current execution range\t"},
+        {"an IOC order's part out of range", HostTxOp::FormatOrderCancellation,
+         [](OrderMessage& m) {
+             m.header.errorCode = 17070;
+             m.terms[0] = kIoc;
+             m.lTotalVolRemaining = ToWire(int32_t(30));
+         },
+         "\t\tat 74.5000 IOC  For 55   M0001 Remaining Quantity 30 Cancelled by System.\t",
+         "\t\tThe Price is out of the current execution range\t"},
+        {"by the exchange", HostTxOp::FormatOrderCancellation,
+         [](OrderMessage& m) { m.cModifier = 'C'; }, kDetails + "Order Cancelled by Exchange.\t"},
+        {"by the dealer", HostTxOp::FormatOrderCancellation, [](OrderMessage&) {},
+         kDetails + "Order Cancelled By Trader.\t"},
+        {"an IOC order: no word", HostTxOp::FormatOrderCancellation,
+         [](OrderMessage& m) { m.terms[0] = kIoc; }, "\t\tat 74.5000 IOC  For 55   M0001 \t"},
+        {"by the system for OI", HostTxOp::FormatSystemCancellation,
+         [](OrderMessage& m) { m.header.errorCode = 16796; },
+         kDetails + "Order Cancelled due to OI violation.\t"},
+        {"by the system", HostTxOp::FormatSystemCancellation,
+         [](OrderMessage& m) { m.header.errorCode = 16001; },
+         kDetails + "Order Cancelled By System.\t"},
+        {"a requested cancellation", HostTxOp::FormatCancellationRequested, [](OrderMessage&) {},
+         kDetails + "CAN REQUESTED\t"},
+        {"a quick cancellation closing the order", HostTxOp::FormatQuickCancelResult,
+         [](OrderMessage& m) {
+             m.header.errorCode = 16677;
+             m.lTotalVolRemaining = ToWire(int32_t(12));
+         },
+         kDetails + "CAN\trequest rejected", "\t\tOrder Quantity 12 cancelled by the system. \t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderMessage m = OrderMsg(2075);
+        c.change(m);
+        const MessageRecord r = Text(c.op, m);
+        EXPECT_EQ(Line(r, 1), c.line2);
+        EXPECT_EQ(Line(r, 2), c.line3);
+        EXPECT_EQ(r.lineCount, c.line3.empty() ? 2 : 3);
+    }
+
+    // A quick cancellation of all orders that found none.
+    OrderMessage none = OrderMsg(2231, 0);
+    none.header.errorCode = 16273;
+    none.iReasonCode = ToWire(int16_t(16));
+    const MessageRecord r = Text(HostTxOp::FormatQuickCancelResult, none);
+    EXPECT_EQ(Line(r, 0), "Quick Cancellation request rejected - ");
+    EXPECT_EQ(Line(r, 1), "\t\tORDERS No Orders to cancel for this request. \t");
+    EXPECT_EQ(r.lineCount, 2);
+}
+
+TEST_F(CancellationTextsTest, AFreezeShowsTheOrderItHoldsAndWhatTheExchangeDid) {
+    OrderMessage m = OrderMsg(2170);
+    m.lTotalVolRemaining = ToWire(int32_t(500));
+    MessageRecord r = Text(HostTxOp::FormatFreeze, m);
+    EXPECT_EQ(Line(r, 0), "ORDER 1234    BUY 500 FUTCUR USDINR 27JAN2022  N at 74.5000 \t");
+    EXPECT_EQ(Line(r, 1), "\t\thas caused a Quantity Freeze  awaiting Exchange action \t");
+    EXPECT_STREQ(r.category, "VFZ");
+    EXPECT_EQ(r.lineCount, 2);
+
+    m.header.transCode = 2171;
+    m.iReasonCode = ToWire(int16_t(17)); // a price freeze
+    r = Text(HostTxOp::FormatFreezeApproved, m);
+    EXPECT_EQ(Line(r, 1), "\t\tPRICE_FREEZE approved by Exchange \t");
+    EXPECT_STREQ(r.category, "PFZ");
+    m.header.transCode = 2173;
+    m.terms[0] |= kMarket;
+    r = Text(HostTxOp::FormatFreezeRejected, m);
+    EXPECT_EQ(Line(r, 0), "ORDER 1234    BUY 500 FUTCUR USDINR 27JAN2022  N Market \t");
+    EXPECT_EQ(Line(r, 1), "\t\tPRICE_FREEZE rejected by Exchange \t");
+}
