@@ -321,6 +321,17 @@ TEST_F(OrderStepsWindowTest, FetchAnswersThatStopTheWindow) {
     EXPECT_EQ(Label(W::kErrorLine), "Order does not exist.");
     EXPECT_EQ(window->GetDetailsShown(), 0);
 
+    // A preset that fetches at once without a link: the fill leaves the fetch's error on show.
+    linkUp = false;
+    OrderPreset atOnce = Preset(PresetOp::kOrderModification, PresetSide::kBuy);
+    atOnce.market = kMarketCD;
+    atOnce.orderNumber = kOrderNumber;
+    atOnce.fetchAtOnce = 1;
+    Post(&atOnce, sizeof atOnce, 0);
+    EXPECT_EQ(window->GetStepState(), Rejected);
+    EXPECT_EQ(Label(W::kErrorLine), "Communications has failed - Call Support");
+    linkUp = true;
+
     // A modification whose market field names no market goes no further than a message box.
     OpenChange(PresetOp::kOrderModification);
     window->SetText(W::kMarketTag, QStringLiteral("XX"));
