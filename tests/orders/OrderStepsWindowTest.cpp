@@ -330,6 +330,7 @@ TEST_F(OrderStepsWindowTest, FetchAnswersThatStopTheWindow) {
     Post(&atOnce, sizeof atOnce, 0);
     EXPECT_EQ(window->GetStepState(), Rejected);
     EXPECT_EQ(Label(W::kErrorLine), "Communications has failed - Call Support");
+    Grab("order-fetch-at-once-error.png");
     linkUp = true;
 
     // A modification whose market field names no market goes no further than a message box.
