@@ -39,9 +39,11 @@
 #include <QMdiArea>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -193,12 +195,26 @@ double Seconds(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double>(end - start).count();
 }
 
+// The typical and the rare order beside the mean that the benchmark reports: the median and the
+// 99th percentile of the iterations' times, in microseconds.
+void ReportSpread(benchmark::State& state, std::vector<double>& seconds) {
+    if (seconds.empty()) return;
+    std::sort(seconds.begin(), seconds.end());
+    const auto at = [&](double share) {
+        return seconds[std::min(seconds.size() - 1, std::size_t(share * double(seconds.size())))] *
+               1e6;
+    };
+    state.counters["p50_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+}
+
 void ConfirmKeyToSocket(benchmark::State& state) {
     Stage& stage = TheStage();
     Link link(stage);
     uint8_t packet[CPacketFramer::kBufferSize];
     long orders = 0;
     double keyPart = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         if (!stage.AwaitConfirm()) {
             state.SkipWithError(qPrintable(stage.Refusal()));
@@ -208,7 +224,8 @@ void ConfirmKeyToSocket(benchmark::State& state) {
         stage.RightControl(true);
         const Clock::time_point mid = Clock::now();
         const int length = link.peer.ReadPacket(packet);
-        state.SetIterationTime(Seconds(start, Clock::now()));
+        times.push_back(Seconds(start, Clock::now()));
+        state.SetIterationTime(times.back());
         keyPart += Seconds(start, mid);
         stage.RightControl(false);
         if (length != CPacketFramer::kFrameSize + kOrderLength ||
@@ -221,6 +238,7 @@ void ConfirmKeyToSocket(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     // The share of the GUI thread: from the key to the request handed to the network window.
     state.counters["window_us"] = keyPart * 1e6 / double(state.iterations());
+    ReportSpread(state, times);
 }
 BENCHMARK(ConfirmKeyToSocket)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -240,15 +258,18 @@ void BareFrameDigestSend(benchmark::State& state) {
     CPacketFramer framer;
     uint8_t packet[CPacketFramer::kBufferSize];
     uint8_t received[CPacketFramer::kBufferSize];
+    std::vector<double> times;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         const int length = framer.Frame(reinterpret_cast<const uint8_t*>(message.constData()),
                                         int(message.size()), packet);
         BenchSocket::SendAll(fd, packet, length);
         peer.ReadPacket(received);
-        state.SetIterationTime(Seconds(start, Clock::now()));
+        times.push_back(Seconds(start, Clock::now()));
+        state.SetIterationTime(times.back());
     }
     state.SetItemsProcessed(state.iterations());
+    ReportSpread(state, times);
     ::close(fd);
 }
 BENCHMARK(BareFrameDigestSend)->UseManualTime()->Unit(benchmark::kMicrosecond);
