@@ -117,9 +117,7 @@ protected:
     void MainEnter() { Key(Qt::Key_Return); }
 
     // The picture of the window, for a person to look at.
-    void Grab(const char* name) const {
-        SaveGrab(window->grab().toImage(), name);
-    }
+    void Grab(const char* name) const { SaveGrab(window->grab().toImage(), name); }
     std::string Label(int label) const {
         const CGLabel* l = window->GetLabel(label);
         return l->isHidden() ? "<hidden>" : l->text().toStdString();
