@@ -38,9 +38,9 @@ void InstallSessionServices() {
                 watches.push_back(live.handles[std::size_t(i)]);
         return watches;
     };
-    // The last request number is the user's unique sequence number in the local database. The
-    // posting of a request stores each new number there before the request leaves, so the
-    // counter has nothing more to write.
+    // The request numbers go on from the user's unique sequence number in the local database,
+    // which the posting of requests keeps at or ahead of every number sent: the counter has
+    // nothing more to write.
     in.requestCounter = [] {
         int32_t number = 0;
         if (gLocalDB) gLocalDB->GetUniqueSeqNo(&number, kMarketCD);

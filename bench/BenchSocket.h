@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -48,11 +49,13 @@ inline bool SendAll(int fd, const uint8_t* bytes, int length) {
 }
 
 // Reads one framed packet (CPacketFramer::kBufferSize bytes at most); its length, or 0 at the
-// connection's end or for a length no packet has.
-inline int ReadPacket(int fd, uint8_t* packet) {
-    auto readAll = [fd](uint8_t* to, int length) {
+// connection's end or for a length no packet has. With `poll` the reader never sleeps: it asks
+// the socket again until the bytes are there.
+inline int ReadPacket(int fd, uint8_t* packet, bool poll = false) {
+    auto readAll = [fd, poll](uint8_t* to, int length) {
         for (int got = 0; got < length;) {
-            const ssize_t n = ::recv(fd, to + got, size_t(length - got), 0);
+            const ssize_t n = ::recv(fd, to + got, size_t(length - got), poll ? MSG_DONTWAIT : 0);
+            if (n < 0 && poll && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
             if (n <= 0) return false;
             got += int(n);
         }
@@ -103,7 +106,9 @@ public:
                                           int(message.size()), packet);
         return length > 0 && BenchSocket::SendAll(m_client, packet, length);
     }
-    int ReadPacket(uint8_t* packet) const { return BenchSocket::ReadPacket(m_client, packet); }
+    int ReadPacket(uint8_t* packet, bool poll = false) const {
+        return BenchSocket::ReadPacket(m_client, packet, poll);
+    }
 
 private:
     int m_listener = -1;

@@ -39,9 +39,13 @@
 #include <QMdiArea>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -193,23 +197,94 @@ double Seconds(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double>(end - start).count();
 }
 
+// A reader on a thread of its own that notes when a whole packet has reached the peer. Armed
+// before the timed work starts, it polls the socket without sleeping, so the time it notes is
+// when the bytes arrived: not when a sleeping reader was woken, nor when the thread that pressed
+// the key was done with its window and came to read.
+class ArrivalWatch {
+public:
+    explicit ArrivalWatch(const BenchPeer& peer) : m_peer(peer), m_thread([this] { Run(); }) {}
+    ~ArrivalWatch() {
+        m_stop = true;
+        Set(kArmed);
+        m_thread.join();
+    }
+    ArrivalWatch(const ArrivalWatch&) = delete;
+    ArrivalWatch& operator=(const ArrivalWatch&) = delete;
+
+    // Returns once the watcher polls the socket.
+    void Arm() {
+        Set(kArmed);
+        m_state.wait(kArmed);
+    }
+    // Waits for the packet; when it arrived, and its length.
+    Clock::time_point Wait(int* length) {
+        m_state.wait(kWatching);
+        *length = m_length;
+        m_state = kIdle;
+        return m_arrived;
+    }
+
+private:
+    enum : int { kIdle, kArmed, kWatching, kArrived };
+    void Set(int state) {
+        m_state = state;
+        m_state.notify_all();
+    }
+    void Run() {
+        uint8_t packet[CPacketFramer::kBufferSize];
+        for (;;) {
+            for (int now = m_state; now != kArmed; now = m_state)
+                m_state.wait(now);
+            if (m_stop) return;
+            Set(kWatching);
+            m_length = m_peer.ReadPacket(packet, true);
+            m_arrived = Clock::now();
+            Set(kArrived);
+        }
+    }
+
+    const BenchPeer& m_peer;
+    std::atomic<int> m_state{kIdle};
+    std::atomic<bool> m_stop{false};
+    int m_length = 0;            // written before kArrived, read after it
+    Clock::time_point m_arrived; // likewise
+    std::thread m_thread;
+};
+
+// The typical and the rare order beside the mean that the benchmark reports: the median and the
+// 99th percentile of the iterations' times, in microseconds.
+void ReportSpread(benchmark::State& state, std::vector<double>& seconds) {
+    if (seconds.empty()) return;
+    std::sort(seconds.begin(), seconds.end());
+    const auto at = [&](double share) {
+        return seconds[std::min(seconds.size() - 1, std::size_t(share * double(seconds.size())))] *
+               1e6;
+    };
+    state.counters["p50_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+}
+
 void ConfirmKeyToSocket(benchmark::State& state) {
     Stage& stage = TheStage();
     Link link(stage);
-    uint8_t packet[CPacketFramer::kBufferSize];
+    ArrivalWatch arrival(link.peer);
     long orders = 0;
     double keyPart = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         if (!stage.AwaitConfirm()) {
             state.SkipWithError(qPrintable(stage.Refusal()));
             break;
         }
+        arrival.Arm();
         const Clock::time_point start = Clock::now();
         stage.RightControl(true);
-        const Clock::time_point mid = Clock::now();
-        const int length = link.peer.ReadPacket(packet);
-        state.SetIterationTime(Seconds(start, Clock::now()));
-        keyPart += Seconds(start, mid);
+        const Clock::time_point keyDone = Clock::now();
+        int length = 0;
+        times.push_back(Seconds(start, arrival.Wait(&length)));
+        state.SetIterationTime(times.back());
+        keyPart += Seconds(start, keyDone);
         stage.RightControl(false);
         if (length != CPacketFramer::kFrameSize + kOrderLength ||
             stage.window->GetStepState() != Complete) {
@@ -219,8 +294,10 @@ void ConfirmKeyToSocket(benchmark::State& state) {
         if (++orders % kReinviteEvery == 0) link.peer.Send(SimWire::Invitation(kInvitations));
     }
     state.SetItemsProcessed(state.iterations());
-    // The share of the GUI thread: from the key to the request handed to the network window.
+    // The share of the GUI thread: from the key to the end of its handling, which goes on for a
+    // while after the request has been handed to the network window.
     state.counters["window_us"] = keyPart * 1e6 / double(state.iterations());
+    ReportSpread(state, times);
 }
 BENCHMARK(ConfirmKeyToSocket)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -239,16 +316,20 @@ void BareFrameDigestSend(benchmark::State& state) {
     }
     CPacketFramer framer;
     uint8_t packet[CPacketFramer::kBufferSize];
-    uint8_t received[CPacketFramer::kBufferSize];
+    ArrivalWatch arrival(peer);
+    std::vector<double> times;
     for (auto _ : state) {
+        arrival.Arm();
         const Clock::time_point start = Clock::now();
         const int length = framer.Frame(reinterpret_cast<const uint8_t*>(message.constData()),
                                         int(message.size()), packet);
         BenchSocket::SendAll(fd, packet, length);
-        peer.ReadPacket(received);
-        state.SetIterationTime(Seconds(start, Clock::now()));
+        int received = 0;
+        times.push_back(Seconds(start, arrival.Wait(&received)));
+        state.SetIterationTime(times.back());
     }
     state.SetItemsProcessed(state.iterations());
+    ReportSpread(state, times);
     ::close(fd);
 }
 BENCHMARK(BareFrameDigestSend)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -791,8 +791,6 @@ win::LRESULT COrderWindow::OnPresetMessage(win::WPARAM wParam, win::LPARAM lPara
         }
         }
     }
-    // Stand-in until the step states are built: a window ready for its order shows no error.
-    if (CGLabel* error = GetLabel(kErrorLine)) error->hide();
     ApplySideColours();
     gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
     return 1;

@@ -302,7 +302,9 @@ void COrderWindow::SendRequest(bool keepPrevious) {
 }
 
 void COrderWindow::ConfirmStep() {
-    SetStepState(Sending);
+    // The request leaves before the window can paint again: the lines are written once, for
+    // the state the step ends in.
+    m_nStepState = Sending;
     if (GetOperation() == PresetOp::kQuickCancellation) {
         m_pRequest->CancelAllOrders(BuildQuickCancelCriteria(), kQuickCancelWindowKind);
         SetStepState(Complete);

@@ -7,6 +7,7 @@
 #include "services/MessageHeader.h"
 #include "services/Messages.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -86,21 +87,32 @@ void CHostTransaction::AddTradedQuantity(uint32_t token, double bought, double s
         gHandler.PostDataMessage(win::HWND(watch), Msg::TradedQtyUpdate, 0, &update, sizeof update);
 }
 
+void CHostTransaction::SetInputs(HostTransactionInputs inputs) {
+    std::lock_guard lock(m_sequenceLock);
+    m_inputs = std::move(inputs);
+    m_nLastRequestNumber = m_nReservedRequestNumber = 0;
+}
+
 int CHostTransaction::PostOrderRequest(char* request, int length, int sequenceAt) {
     if (sequenceAt < 0) sequenceAt = length - kSequenceNumberSize;
     if (sequenceAt < int(sizeof(MessageHeader)) || sequenceAt + kSequenceNumberSize > length ||
         !m_inputs.requestCounter || !m_inputs.setRequestCounter || !m_inputs.interactiveWindow)
         return 0;
     std::lock_guard lock(m_sequenceLock);
-    const int32_t last = m_inputs.requestCounter();
-    const int32_t number = last + 1;
-    Wire::PutU32(reinterpret_cast<uint8_t*>(request + sequenceAt), uint32_t(number));
-    if (gLocalDB) gLocalDB->StoreUniqueSeqNo(number, kDerivativesSlot);
-    if (!gHandler.PostDataMessage(m_inputs.interactiveWindow(), Msg::SendRequest, 0, request,
-                                  length)) {
-        if (gLocalDB) gLocalDB->StoreUniqueSeqNo(last, kDerivativesSlot);
-        return 0;
+    if (m_nLastRequestNumber >= m_nReservedRequestNumber) {
+        // The next block, after the counter as the application keeps it when that is ahead.
+        const int32_t last = std::max(m_nLastRequestNumber, m_inputs.requestCounter());
+        const int32_t reserved = last + kReservedRequestNumbers;
+        if (gLocalDB && gLocalDB->StoreUniqueSeqNo(reserved, kDerivativesSlot) != 0) return 0;
+        m_nLastRequestNumber = last;
+        m_nReservedRequestNumber = reserved;
     }
+    const int32_t number = m_nLastRequestNumber + 1;
+    Wire::PutU32(reinterpret_cast<uint8_t*>(request + sequenceAt), uint32_t(number));
+    if (!gHandler.PostDataMessage(m_inputs.interactiveWindow(), Msg::SendRequest, 0, request,
+                                  length))
+        return 0;
+    m_nLastRequestNumber = number;
     m_inputs.setRequestCounter(number);
     return 1;
 }

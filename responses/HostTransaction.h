@@ -152,8 +152,8 @@ public:
     CHostTransaction(const CHostTransaction&) = delete;
     CHostTransaction& operator=(const CHostTransaction&) = delete;
 
-    // Installed before the threads that use the object start: the inputs are not locked.
-    void SetInputs(HostTransactionInputs inputs) { m_inputs = std::move(inputs); }
+    // New inputs start the request numbers again from their counter.
+    void SetInputs(HostTransactionInputs inputs);
 
     // Refills the totals from the day's trades in the local database (the calling thread's
     // task); a trade whose contract is not stored is left out. Nothing for a restricted user.
@@ -167,10 +167,14 @@ public:
     // Posts an order request (header and body, the body ending in its 4-byte sequence number)
     // to the interactive network window with the request counter plus 1 as its number; only a
     // posted request advances the counter. 1 posted, 0 not. One request at a time takes its
-    // number, and the number is stored before the request leaves, so that no number is sent
-    // twice, from two threads or after a restart; a request that is not posted stores the
-    // counter back. The number goes to sequenceAt, by default the request's last four bytes.
+    // number. Numbers are reserved in blocks: before the first number of a block leaves, the
+    // block's last number is stored in the local database, so that one committed write serves
+    // a block of requests and no number is sent twice, from two threads or after a crash or a
+    // restart, which go on after the stored number (the rest of that block is never sent). A
+    // reservation that cannot be stored sends nothing. The number goes to sequenceAt, by
+    // default the request's last four bytes.
     int PostOrderRequest(char* request, int length, int sequenceAt = -1);
+    static constexpr int32_t kReservedRequestNumbers = 64;
 
     // --- message-area texts and records ---
     // The decimals of the symbol of the message being formatted; prices print with them.
@@ -348,6 +352,9 @@ private:
     std::unordered_map<uint32_t, TokenTradeTotals> m_mapTokenTotals;
     // Held while an order request takes, sends and keeps its sequence number.
     std::mutex m_sequenceLock;
+    // The last request number sent and the last one reserved in the local database.
+    int32_t m_nLastRequestNumber = 0;
+    int32_t m_nReservedRequestNumber = 0;
     // Main thread only.
     int m_bCancelCountSwitch = 0;
 };

@@ -117,9 +117,7 @@ protected:
     void MainEnter() { Key(Qt::Key_Return); }
 
     // The picture of the window, for a person to look at.
-    void Grab(const char* name) const {
-        SaveGrab(window->grab().toImage(), name);
-    }
+    void Grab(const char* name) const { SaveGrab(window->grab().toImage(), name); }
     std::string Label(int label) const {
         const CGLabel* l = window->GetLabel(label);
         return l->isHidden() ? "<hidden>" : l->text().toStdString();
@@ -320,6 +318,18 @@ TEST_F(OrderStepsWindowTest, FetchAnswersThatStopTheWindow) {
     EXPECT_EQ(window->GetStepState(), Ready);
     EXPECT_EQ(Label(W::kErrorLine), "Order does not exist.");
     EXPECT_EQ(window->GetDetailsShown(), 0);
+
+    // A preset that fetches at once without a link: the fill leaves the fetch's error on show.
+    linkUp = false;
+    OrderPreset atOnce = Preset(PresetOp::kOrderModification, PresetSide::kBuy);
+    atOnce.market = kMarketCD;
+    atOnce.orderNumber = kOrderNumber;
+    atOnce.fetchAtOnce = 1;
+    Post(&atOnce, sizeof atOnce, 0);
+    EXPECT_EQ(window->GetStepState(), Rejected);
+    EXPECT_EQ(Label(W::kErrorLine), "Communications has failed - Call Support");
+    Grab("order-fetch-at-once-error.png");
+    linkUp = true;
 
     // A modification whose market field names no market goes no further than a message box.
     OpenChange(PresetOp::kOrderModification);

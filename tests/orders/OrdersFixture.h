@@ -32,9 +32,17 @@
 #include <utility>
 #include <vector>
 
-// Instruments and contracts kept in memory.
+// Instruments, contracts and the user's unique sequence number kept in memory.
 class FakeLocalDB : public CLocalDB {
 public:
+    int16_t StoreUniqueSeqNo(int32_t number, int16_t) override {
+        uniqueSeqNo = number;
+        return 0;
+    }
+    int16_t GetUniqueSeqNo(int32_t* number, int16_t) override {
+        *number = uniqueSeqNo;
+        return 0;
+    }
     int16_t GetInstrumentInfo(InstrumentName name, InstrumentRecord* out) override {
         for (const InstrumentRecord& rec : instruments)
             if (FixedText(rec.instrumentName) == FixedText(name.name)) {
@@ -101,6 +109,7 @@ public:
     std::vector<ContractRecord> contracts;
     std::vector<ClientRecord> clients;
     ContractKey lastKey{};
+    int32_t uniqueSeqNo = 0;
 };
 
 // A window of a kind that takes presets: it keeps every preset posted to it. As a market watch

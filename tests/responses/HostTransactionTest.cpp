@@ -6,6 +6,7 @@
 #include "responses/HostTransaction.h"
 #include "comm/Wire.h"
 #include "localdb/LocalDB.h"
+#include "platform/fault/FaultInjection.h"
 #include "responses/HostTxCodes.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -154,6 +155,7 @@ TEST_F(HostTransactionTest, EveryMarketWatchHearsOfATokensNewTotals) {
 }
 
 TEST_F(HostTransactionTest, OnlyAPostedOrderRequestAdvancesTheRequestCounter) {
+    constexpr int32_t kBlock = CHostTransaction::kReservedRequestNumbers;
     int32_t counter = 41;
     auto window = Window(Msg::SendRequest);
     const win::CMsgTarget* target = window.get();
@@ -163,6 +165,7 @@ TEST_F(HostTransactionTest, OnlyAPostedOrderRequestAdvancesTheRequestCounter) {
     CHostTransaction h(m_inputs);
     char request[224] = {};
 
+    // The first request reserves a block of numbers in the database before it leaves.
     ASSERT_EQ(h.PostOrderRequest(request, sizeof request), 1);
     EXPECT_EQ(counter, 42);
     ASSERT_TRUE(wintest::PumpUntil([&] { return m_blocks.size() == 1; }, 5000));
@@ -171,19 +174,31 @@ TEST_F(HostTransactionTest, OnlyAPostedOrderRequestAdvancesTheRequestCounter) {
     EXPECT_EQ(Wire::GetU32(sent + 220), 42u); // the last four bytes, big-endian
     int32_t stored = 0;
     ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);
-    EXPECT_EQ(stored, 42);
+    EXPECT_EQ(stored, 41 + kBlock);
 
     // The window is gone: nothing posted, the counter and the stored number stay.
     target = nullptr;
     EXPECT_EQ(h.PostOrderRequest(request, sizeof request), 0);
     EXPECT_EQ(counter, 42);
     ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);
-    EXPECT_EQ(stored, 42);
-    // The next posted request carries the next number.
+    EXPECT_EQ(stored, 41 + kBlock);
+    // The next posted requests carry the next numbers; the one after the block reserves the
+    // next block first, and goes nowhere when that cannot be stored.
     target = window.get();
+    for (int32_t number = 43; number <= 41 + kBlock; ++number) {
+        ASSERT_EQ(h.PostOrderRequest(request, sizeof request), 1);
+        ASSERT_EQ(Wire::GetU32(reinterpret_cast<uint8_t*>(request) + 220), uint32_t(number));
+    }
+    {
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", 1, 100);
+        EXPECT_EQ(h.PostOrderRequest(request, sizeof request), 0);
+    }
+    EXPECT_EQ(counter, 41 + kBlock);
     ASSERT_EQ(h.PostOrderRequest(request, sizeof request), 1);
-    EXPECT_EQ(counter, 43);
-    EXPECT_EQ(Wire::GetU32(reinterpret_cast<uint8_t*>(request) + 220), 43u);
+    EXPECT_EQ(Wire::GetU32(reinterpret_cast<uint8_t*>(request) + 220), uint32_t(42 + kBlock));
+    ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);
+    EXPECT_EQ(stored, 41 + 2 * kBlock);
 }
 
 TEST_F(HostTransactionTest, NoRequestNumberIsSentTwiceFromTwoThreadsOrAfterARestart) {
@@ -223,16 +238,16 @@ TEST_F(HostTransactionTest, NoRequestNumberIsSentTwiceFromTwoThreadsOrAfterARest
     EXPECT_EQ(numbers.size(), size_t(2 * kPerThread));
     EXPECT_EQ(*numbers.rbegin(), uint32_t(2 * kPerThread));
 
-    // After a restart the counter is read back from the database and goes on from there.
+    // After a crash or a restart the counter is read back from the database, which is not
+    // behind any number sent, and goes on after it.
     int32_t stored = 0;
     ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);
-    EXPECT_EQ(stored, 2 * kPerThread);
+    EXPECT_GE(stored, 2 * kPerThread);
     counter = stored;
     CHostTransaction restarted(m_inputs);
     char request[224] = {};
     ASSERT_EQ(restarted.PostOrderRequest(request, sizeof request), 1);
-    EXPECT_EQ(Wire::GetU32(reinterpret_cast<uint8_t*>(request) + 220),
-              uint32_t(2 * kPerThread + 1));
+    EXPECT_EQ(Wire::GetU32(reinterpret_cast<uint8_t*>(request) + 220), uint32_t(stored + 1));
 }
 
 TEST(HostTransactionObject, IsMadeOnceWhicheverThreadsAskFirst) {
