@@ -5,6 +5,8 @@
 
 #include "tools/hostsim/Scenario.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 // The scenario of a shipped file; a file that does not load fails the test.
@@ -13,5 +15,21 @@ inline Scenario LoadScenario(const char* file) {
     QString error;
     EXPECT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/") + QLatin1String(file), &error))
         << qPrintable(error);
+    return s;
+}
+
+// The exchange the run command starts: the scenario files its list names, in order. The list
+// is tools/hostsim/exchange.list, beside the folder.
+inline Scenario LoadExchange() {
+    Scenario s;
+    QFile list(QStringLiteral(ZOVA_SCENARIOS "/../exchange.list"));
+    EXPECT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text));
+    while (!list.atEnd()) {
+        const QString name = QString::fromUtf8(list.readLine()).trimmed();
+        if (name.isEmpty() || name.startsWith(QLatin1Char('#'))) continue;
+        QString error;
+        EXPECT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/") + name, &error))
+            << qPrintable(error);
+    }
     return s;
 }
