@@ -3,4 +3,3 @@
 # lines, on 10,000 open orders.
 zova_bench(confirmations SOURCES ${CMAKE_CURRENT_LIST_DIR}/confirmations.cpp
            LINKS responses localdb services platform Qt6::Core)
-target_compile_definitions(bench_confirmations PRIVATE ZOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

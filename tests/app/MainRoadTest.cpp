@@ -34,6 +34,7 @@
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QAbstractButton>
@@ -41,6 +42,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -90,8 +93,7 @@ protected:
         sim.Load(LoadExchange());
         QString error;
         auto logon = std::make_unique<SimLogon>();
-        ASSERT_TRUE(logon->LoadFile(
-            QStringLiteral(ZOVA_SOURCE_DIR "/tools/hostsim/logon/logon.txt"), &error))
+        ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error))
             << error.toStdString();
         sim.SetLogon(std::move(logon));
         ASSERT_TRUE(sim.Listen());
@@ -156,16 +158,15 @@ protected:
             {root + QStringLiteral("/INITIAL"), DbFiles::kIndividualSchema}};
         for (const auto& [folder, schema] : schemas) {
             ASSERT_TRUE(QDir().mkpath(folder));
-            ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + schema,
+            ASSERT_TRUE(QFile::copy(SourcePath("resources/db/") + QLatin1String(schema),
                                     folder + QLatin1Char('/') + schema));
         }
     }
 
-    void Grab(const char* step) {
+    void Grab(const char* name) {
         const QImage image = app->MainFrame()->grab().toImage();
-        EXPECT_FALSE(image.isNull()) << step;
-        if (const QByteArray dir = qgetenv("ZOVA_GRAB_DIR"); !dir.isEmpty())
-            image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QLatin1String(step) + ".png"));
+        EXPECT_FALSE(image.isNull()) << name;
+        SaveGrab(image, name);
     }
     static void Key(QWidget* to, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
                     quint32 scan = 0) {
@@ -199,7 +200,7 @@ TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
         edit->setFocus();
         edit->setText(QLatin1String(text));
     }
-    Grab("1-logon");
+    Grab("1-logon.png");
     static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
     ASSERT_TRUE(wintest::PumpUntil(
         [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
@@ -239,7 +240,7 @@ TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
         [this] { return QApplication::activeWindow() == app->MainFrame(); }, 10000));
     grid->SelectRow(0, 1);
     grid->setFocus();
-    Grab("2-market-watch");
+    Grab("2-market-watch.png");
 
     // F1 on the row: the order window, on top, with the row's contract and best offer.
     Key(grid, Qt::Key_F1);
@@ -255,9 +256,9 @@ TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
               "82.3550");
     // One lot; the keypad Enter validates, the right-hand Ctrl sends.
     order->Field(COrderWindow::kQuantity)->setText(QStringLiteral("1000"));
-    Grab("3-order-window");
+    Grab("3-order-window.png");
     Key(order->Field(COrderWindow::kQuantity), Qt::Key_Enter, Qt::KeypadModifier);
-    Grab("4-order-awaiting-confirmation");
+    Grab("4-order-awaiting-confirmation.png");
     ASSERT_EQ(order->GetStepState(), AwaitingConfirm);
     Key(order, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
 
@@ -298,7 +299,7 @@ TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
     EXPECT_EQ(current.iOrderTradeStatus, OrderKind::kFullyTraded);
     EXPECT_EQ(current.lTotalVolRemaining, 0);
     EXPECT_EQ(current.lVolume, 1000);
-    Grab("5-confirmed-and-traded");
+    Grab("5-confirmed-and-traded.png");
     // The one box: a first logon's progress reply comes before the instruments.
     for (const win::MessageBoxRecord& box : boxes->Boxes())
         EXPECT_EQ(box.text, QStringLiteral("No instruments in LDB"));

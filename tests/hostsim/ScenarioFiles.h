@@ -1,8 +1,8 @@
 #pragma once
 
-// The simulator's shipped scenario files, for the tests that play them (ZOVA_SCENARIOS names
-// their folder).
+// The simulator's shipped scenario files, for the tests that play them.
 
+#include "tests/support/SourceTree.h"
 #include "tools/hostsim/Scenario.h"
 
 #include <QFile>
@@ -13,22 +13,22 @@
 inline Scenario LoadScenario(const char* file) {
     Scenario s;
     QString error;
-    EXPECT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/") + QLatin1String(file), &error))
+    EXPECT_TRUE(s.LoadFile(SourcePath("tools/hostsim/scenarios/") + QLatin1String(file), &error))
         << qPrintable(error);
     return s;
 }
 
-// The exchange the run command starts: the scenario files its list names, in order. The list
-// is tools/hostsim/exchange.list, beside the folder.
+// The exchange the run command starts: the scenario files its list (tools/hostsim/exchange.list)
+// names, in order.
 inline Scenario LoadExchange() {
     Scenario s;
-    QFile list(QStringLiteral(ZOVA_SCENARIOS "/../exchange.list"));
+    QFile list(SourcePath("tools/hostsim/exchange.list"));
     EXPECT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text));
     while (!list.atEnd()) {
         const QString name = QString::fromUtf8(list.readLine()).trimmed();
         if (name.isEmpty() || name.startsWith(QLatin1Char('#'))) continue;
         QString error;
-        EXPECT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/") + name, &error))
+        EXPECT_TRUE(s.LoadFile(SourcePath("tools/hostsim/scenarios/") + name, &error))
             << qPrintable(error);
     }
     return s;
