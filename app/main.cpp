@@ -1,10 +1,5 @@
-#include "app/BcastWindows.h"
-#include "app/SessionServices.h"
+#include "app/Program.h"
 #include "app/StartupOptions.h"
-#include "marketwatch/FOTicker.h"
-#include "marketwatch/MarketWatch.h"
-#include "messages/MessageArea.h"
-#include "orders/OrderCommands.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Keys.h"
 #include "shell/TraderApp.h"
@@ -29,17 +24,12 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     win::InstallWidgetPresenter();
     win::InstallKeyStateTracker();
-    InstallMarketWatchWindows();
-    InstallTickerWindows();
-    InstallMessageArea();
-    InstallOrderWindows();
-    InstallBroadcastWindows();
+    InstallProgramWindows();
     CTraderApp trader;
     if (!trader.InitInstance()) return trader.ExitInstance();
-    InstallOrderCommands(trader);
-    InstallSessionServices();
+    InstallProgramServices(trader);
     app.exec();
     const int result = trader.ExitInstance();
-    RemoveSessionServices();
+    RemoveProgramServices();
     return result;
 }

@@ -394,8 +394,10 @@ int CMarketWatch::AddContractRow(ContractKey key, int row, int quiet, int flag1,
     if (fill) FillContractRow(row, record);
     UpdateSelectedContract(row);
     PostRowNotice(row);
+    // A row at or beyond the recorded count is stored, and so recorded: the broadcast walks
+    // only the recorded rows.
     const int position = m_pGrid->GetRowPosition(row);
-    if (RecordedRows() < position)
+    if (RecordedRows() <= position)
         RequestStore(position, position, m_nId, 0, 0, 0, 0, gApp.m_nCurrentMarket);
     m_pGrid->SetRowData(row, m_pGrid->GetRowData(row, Word::Flags) | static_cast<int>(kAnnounced),
                         Word::Flags);

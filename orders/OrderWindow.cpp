@@ -301,6 +301,22 @@ bool COrderWindow::IsQuickCancel() const {
     return GetOperation() == PresetOp::kQuickCancellation;
 }
 
+void COrderWindow::SetDefaultPlacement() {
+    constexpr int kTop = 325;
+    constexpr int kHeight = 67;
+    constexpr std::uint8_t kStackLevel = 40;
+    CMDIChild* frame = GetFrame();
+    if (!frame) return;
+    FramePlacement& p = frame->Placement();
+    p.rect.left = 0;
+    p.rect.top = static_cast<int>(kTop * gApp.m_fYFactor);
+    p.rect.right = gApp.ScreenSize().width();
+    p.rect.bottom = p.rect.top + kHeight;
+    p.displayMode = kDisplayNormal;
+    p.stackLevel = kStackLevel;
+    frame->setWindowTitle(QString::fromLatin1(kFrameTitle));
+}
+
 void COrderWindow::CloseView() {
     ResetEntryForm();
     CMDIChildView::CloseView();

@@ -106,6 +106,11 @@ public:
     ~COrderWindow() override;
 
     // --- CMDIChildView ---
+    // The frame's default place: the screen's width, 67 pixels high, 325 scaled lines down;
+    // shown when an order command opens it.
+    void SetDefaultPlacement() override;
+    // 20000 and the count of open order windows: the frame keeps its layout under it.
+    int GetWindowId() override { return MakeWindowId(); }
     // Escape, or closing from the menu: the window comes back as a fresh entry form.
     void CloseView() override;
     // A list field stepped or completed its value.

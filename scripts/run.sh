@@ -59,20 +59,30 @@ Windows Registry Editor Version 5.00
 
 REG
   mv "$settings.new" "$settings"
-  # The configuration's drive D holds the database folder the program's database service
-  # starts in.
-  local drives=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}
-  mkdir -p "$drives/D/ZOVACDDB-PLW"
   echo "run: settings for the simulator written to $settings"
+}
+
+# The database folder of drive D holds what an installation puts there: the common database's
+# schema in its own folder, and the schema new users' databases are made from in INITIAL. A
+# schema already there is left as it is.
+install_database_schemas() {
+  local db=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D/ZOVACDDB-PLW
+  mkdir -p "$db/ComZovaCDDB" "$db/INITIAL"
+  [[ -e "$db/ComZovaCDDB/ComZovaCDDB.dbd" ]] || cp "$root/resources/db/ComZovaCDDB.dbd" "$db/ComZovaCDDB/"
+  [[ -e "$db/INITIAL/IdvZovaCDDB.dbd" ]] || cp "$root/resources/db/IdvZovaCDDB.dbd" "$db/INITIAL/"
 }
 
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" release
 bin="$root/build/release"
 [[ -e "$settings" ]] || write_simulator_settings
+install_database_schemas
 
+# The scenarios of the exchange as a dealer meets it, as its list names them.
 scenarios=()
-for f in "$root"/tools/hostsim/scenarios/*.txt; do scenarios+=(--scenario "$f"); done
+while read -r f; do
+  [[ -z "$f" || "$f" == \#* ]] || scenarios+=(--scenario "$root/tools/hostsim/scenarios/$f")
+done <"$root/tools/hostsim/exchange.list"
 "$bin/tools/hostsim/zova-hostsim" --port "$port" \
   --group "$group" --broadcast-port "$broadcast_port" "${scenarios[@]}" \
   --logon "$root/tools/hostsim/logon/logon.txt" &

@@ -8,6 +8,7 @@
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QUdpSocket>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,6 +149,41 @@ TEST_F(Interactive, RequestsAreCheckedFieldByFieldAgainstTheScenario) {
                            "request ends first)",
                            "2000 marker (text at 219): expected \"P\", got nothing (the request "
                            "ends first)"}));
+}
+
+TEST_F(Interactive, RepliesTakeTheRequestsFieldsTheAnswersCountAndTheTime) {
+    Scenario s;
+    QString error;
+    ASSERT_TRUE(s.Parse(QStringLiteral("on 2000\n"
+                                       "reply 2073 size 90\n"
+                                       "int32 80 5\n"
+                                       "copy 54 40 4\n"
+                                       "serial double 44 1100000000000001\n"
+                                       "serial int32 52 7\n"
+                                       "now 56\n"
+                                       "copy 100 80 4\n"),
+                        QStringLiteral("t"), &error))
+        << qPrintable(error);
+    sim.Load(s);
+    ASSERT_TRUE(client.Connect(sim.InteractivePort()));
+    ASSERT_TRUE(client.Receive(1));
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        client.messages.clear();
+        client.Send(Request(2000, 70 + n));
+        ASSERT_TRUE(client.Receive(2));
+        const QByteArray& reply = client.messages[0];
+        ASSERT_EQ(reply.size(), 90);
+        EXPECT_EQ(reply.mid(40, 4), Request(2000, 70 + n).mid(54, 4));
+        const quint64 bits = (quint64(Get32(reply, 44)) << 32) | Get32(reply, 48);
+        double number = 0;
+        std::memcpy(&number, &bits, sizeof number);
+        EXPECT_EQ(number, 1100000000000001.0 + n);
+        EXPECT_EQ(Get32(reply, 52), quint32(7 + n));
+        EXPECT_NEAR(double(Get32(reply, 56)), double(SimLogon::CurrentHostTime()), 5.0);
+        // A request too short for a copy leaves the reply's bytes as written.
+        EXPECT_EQ(Get32(reply, 80), 5u);
+    }
 }
 
 TEST_F(Interactive, PackedRepliesArriveAsOneCompressedPacket) {

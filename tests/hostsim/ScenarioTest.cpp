@@ -88,6 +88,13 @@ TEST(Scenario, BadLinesNameTheirLine) {
         {"expect 2000\nfield price float 140 1\n", "f:2: unknown statement float"},
         {"expect 2000\nint32 140 1\n", "f:2: int32 outside a message"},
         {"expect 2000\nreply 2001\n", "f:2: reply outside on"},
+        {"on 1\ncopy 40 40 4\n", "f:2: copy outside a reply"},
+        {"datagram 0 4\nraw 1\nnow 40\n", "f:3: now outside a reply"},
+        {"on 1\nreply 2\ncopy 40 40\n", "f:3: copy needs a request offset, an offset and a width"},
+        {"on 1\nreply 2 size 50\ncopy 40 48 4\n", "f:3: field ends beyond the size 50"},
+        {"on 1\nreply 2\nserial float 40 1\n",
+         "f:3: serial needs int32 or double, an offset and a value"},
+        {"on 1\nreply 2\nnow\n", "f:3: now needs an offset"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -195,6 +195,9 @@ TEST_F(MarketWatchRowsTest, EveryOccasionTellsTheStoreWindow) {
     EXPECT_EQ(notice.rowIndex, 5);
     EXPECT_EQ(notice.token, kFuture);
     EXPECT_EQ(notice.marketType, 1);
+    // The row right after the recorded ones, too.
+    ASSERT_EQ(Add(kFuture2, grid->GetRowOrderArray()[3]), 0);
+    expectRequest(lastRequest(), {3, 3, 1, 0, 0, 0, 0, kMarketCD});
 
     // A spread row.
     ASSERT_EQ(watch->AddSpreadRow(1, kFuture, kFuture2, 2), 0);

@@ -15,9 +15,9 @@
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/TradeStorm.h"
+#include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
 
-#include <QDir>
 #include <QImage>
 
 #include <cstring>
@@ -221,7 +221,6 @@ TEST_F(MessageAreaEndToEndTest, AnOrdersConfirmationAndTradeBecomeRecordsLinesAn
 
     const QImage image = Window(0)->grab().toImage();
     EXPECT_FALSE(image.isNull());
-    if (const QByteArray dir = qgetenv("ZOVA_GRAB_DIR"); !dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath("confirmation-road.png"));
+    SaveGrab(image, "confirmation-road.png");
     GetHostTransaction()->SetInputs({});
 }

@@ -404,7 +404,17 @@ TEST_F(OrderWindowTest, TheCreatorMakesTheOrderWindow) {
     CMDIChild* frame = CWindowCreator().CreateOrderWindow(1);
     CWindowCreator::SetViewClass(kWndOrder, nullptr);
     ASSERT_NE(frame, nullptr);
-    EXPECT_NE(dynamic_cast<COrderWindow*>(frame->GetView()), nullptr);
+    ASSERT_NE(dynamic_cast<COrderWindow*>(frame->GetView()), nullptr);
+    EXPECT_EQ(frame->GetView()->GetWindowId() / 1000, kWndOrder);
+    // Its own place, in which an order command can show it.
+    const FramePlacement& p = frame->Placement();
+    EXPECT_EQ(p.displayMode, kDisplayNormal);
+    EXPECT_EQ(p.stackLevel, 40);
+    EXPECT_EQ(p.rect.top, int(325 * gApp.m_fYFactor));
+    EXPECT_EQ(p.rect.bottom - p.rect.top, 67);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Order Window"));
+    frame->ShowFrame(1);
+    EXPECT_FALSE(frame->isHidden());
 }
 
 TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -150,6 +151,14 @@ TEST_F(ScriptsTest, RunCommandPointsANewUsersSettingsAtTheSimulatorAndKeepsAUser
         file.close();
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     }
+    // What the command installs and plays from the tree: the database schemas and the list of
+    // the exchange's scenarios.
+    for (const char* file : {"resources/db/ComZovaCDDB.dbd", "resources/db/IdvZovaCDDB.dbd",
+                             "tools/hostsim/exchange.list"}) {
+        const QString to = tree() + QLatin1Char('/') + QLatin1String(file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+        ASSERT_TRUE(QFile::copy(SourcePath(file), to)) << file;
+    }
     const QStringList env{"ZOVA_REGISTRY=" + registryFile(), QStringLiteral("ZOVA_SIM_PORT=17123")};
 
     const Result first = run(QStringLiteral("bash"), {script("run.sh")}, env);
@@ -183,8 +192,10 @@ TEST_F(ScriptsTest, RunCommandPointsANewUsersSettingsAtTheSimulatorAndKeepsAUser
     for (const auto& [name, text] : expected)
         EXPECT_EQ(value(profile, name), QLatin1String(text)) << name;
     EXPECT_TRUE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, product + "\\User Settings"));
-    // The database folder of the configuration's drive is there for the program to start in.
-    EXPECT_TRUE(QDir(drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW")).exists());
+    // The database folder of the configuration's drive holds the schemas the program starts on.
+    const QString db = drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW");
+    EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("/ComZovaCDDB/ComZovaCDDB.dbd")));
+    EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("/INITIAL/IdvZovaCDDB.dbd")));
 
     // A settings file of the user's own is never touched.
     QFile own(registryFile());

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <algorithm>
+#include <cstring>
 #include <lzo/lzo1x.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -35,9 +36,13 @@ QByteArray Header(int code, int length) {
     return m;
 }
 
+void PutBigEndian(QByteArray& bytes, int offset, quint64 value, int width) {
+    for (int i = 0; i < width; ++i)
+        bytes[offset + i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
+}
+
 void Put16(QByteArray& bytes, int offset, int value) {
-    bytes[offset] = char((value >> 8) & 0xFF);
-    bytes[offset + 1] = char(value & 0xFF);
+    PutBigEndian(bytes, offset, quint64(value), 2);
 }
 
 QByteArray Lzo(const QByteArray& in) {
@@ -281,7 +286,38 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
     if (it == m_scenario.answers.constEnd())
         ScheduleInvitation(client);
     else
-        Perform(client, *it, 0);
+        Perform(client, Tailor(*it, request, ++m_answered[code]), 0);
+}
+
+SimAnswer CHostSimulator::Tailor(const SimAnswer& answer, const QByteArray& request,
+                                 int nth) const {
+    SimAnswer tailored = answer;
+    for (SimMessage& reply : tailored.replies) {
+        for (const SimPatch& p : reply.patches) {
+            switch (p.kind) {
+            case SimPatch::Copy:
+                if (request.size() >= p.from + p.width)
+                    reply.bytes.replace(p.offset, p.width, request.mid(p.from, p.width));
+                break;
+            case SimPatch::Serial32:
+                PutBigEndian(reply.bytes, p.offset, quint64(p.first + nth - 1), 4);
+                break;
+            case SimPatch::SerialDouble: {
+                const double value = double(p.first + nth - 1);
+                quint64 bits = 0;
+                std::memcpy(&bits, &value, sizeof bits);
+                PutBigEndian(reply.bytes, p.offset, bits, 8);
+                break;
+            }
+            case SimPatch::Now:
+                PutBigEndian(
+                    reply.bytes, p.offset,
+                    quint64(quint32(m_logon ? m_logon->Now() : SimLogon::CurrentHostTime())), 4);
+                break;
+            }
+        }
+    }
+    return tailored;
 }
 
 void CHostSimulator::SendDownload(Client* client, const QByteArray& request) {

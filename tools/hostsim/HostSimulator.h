@@ -111,6 +111,9 @@ private:
     void OnNewConnection();
     void OnReadyRead(Client* client);
     void Answer(Client* client, int code, const QByteArray& request);
+    // The answer with what its replies take from the request written over them; nth counts
+    // the answers of its code from 1.
+    SimAnswer Tailor(const SimAnswer& answer, const QByteArray& request, int nth) const;
     void CheckRequest(int code, const QByteArray& request);
     // Answers a message-area download request from the kept messages.
     void SendDownload(Client* client, const QByteArray& request);
@@ -135,6 +138,7 @@ private:
     QStringList m_log;
     QStringList m_mismatches;
     int m_checkedRequests = 0;
+    QMap<int, int> m_answered; // answers given, by request code
 
     QUdpSocket* m_udp = nullptr;
     QHostAddress m_group;

@@ -29,6 +29,14 @@
 //                                 (inside `expect`) one field a request must hold, written as
 //                                 the field statements below write it (kind int8 to int64,
 //                                 text or hex)
+//   copy <from> <offset> <width>  (after a reply) the width bytes of the request at from go to
+//                                 the reply's offset as it is sent; a shorter request leaves
+//                                 them as written
+//   serial int32|double <offset> <first>
+//                                 (after a reply) a number that counts the answers of its `on`:
+//                                 first in the first answer, one more in each later one
+//   now <offset>                  (after a reply) the host time the reply is sent at (seconds
+//                                 since 1980 in the exchange's zone), int32
 //   raw <code> [key value]...     a record of the current datagram, sent uncompressed
 //   lzo <code> [key value]...     a record of the current datagram, LZO1X-compressed
 //
@@ -211,6 +219,38 @@ struct Parser {
         return Fail(QStringLiteral("unknown statement %1").arg(keyword));
     }
 
+    // A copy, serial or now statement of the latest reply: the field must fit the reply.
+    bool Patch(const QStringList& words) {
+        if (!message || !answer || answer->replies.isEmpty() || message != &answer->replies.last())
+            return Fail(QStringLiteral("%1 outside a reply").arg(words[0]));
+        QList<qint64> n;
+        for (const QString& w : words.mid(words[0] == QLatin1String("serial") ? 2 : 1)) {
+            qint64 value = 0;
+            if (!ToNumber(w, &value)) return Fail(QStringLiteral("bad number %1").arg(w));
+            n << value;
+        }
+        SimPatch patch;
+        if (words[0] == QLatin1String("copy")) {
+            if (n.size() != 3 || n[0] < 0 || n[1] < 0 || n[2] < 1 || n[0] + n[2] > kMaxMessage)
+                return Fail(QStringLiteral("copy needs a request offset, an offset and a width"));
+            patch = SimPatch{SimPatch::Copy, int(n[1]), int(n[0]), int(n[2]), 0};
+        } else if (words[0] == QLatin1String("serial")) {
+            const QString kind = words.size() > 1 ? words[1] : QString();
+            if (n.size() != 2 || n[0] < 0 ||
+                (kind != QLatin1String("int32") && kind != QLatin1String("double")))
+                return Fail(QStringLiteral("serial needs int32 or double, an offset and a value"));
+            const bool wide = kind == QLatin1String("double");
+            patch = SimPatch{wide ? SimPatch::SerialDouble : SimPatch::Serial32, int(n[0]), 0,
+                             wide ? 8 : 4, n[1]};
+        } else {
+            if (n.size() != 1 || n[0] < 0) return Fail(QStringLiteral("now needs an offset"));
+            patch = SimPatch{SimPatch::Now, int(n[0]), 0, 4, 0};
+        }
+        if (!Reach(patch.offset + patch.width)) return false;
+        message->patches.append(patch);
+        return true;
+    }
+
     // One `field` of an `expect`: written into a scratch message by the field statement it
     // names, and kept as the bytes that statement wrote.
     bool Check(const QStringList& words, const QString& rawLine) {
@@ -355,6 +395,9 @@ struct Parser {
             return NewMessage(words.mid(2), &scenario.stored.last().message,
                               kMaxReply - kHeaderSize);
         }
+        if (keyword == QLatin1String("copy") || keyword == QLatin1String("serial") ||
+            keyword == QLatin1String("now"))
+            return Patch(words);
         if (keyword == QLatin1String("raw") || keyword == QLatin1String("lzo")) {
             if (!datagram) return Fail(QStringLiteral("%1 outside datagram").arg(keyword));
             datagram->records.append(SimRecord{{}, keyword == QLatin1String("lzo")});

@@ -8,9 +8,20 @@
 
 // What the exchange simulator says, read from scenario files (format: Scenario.cpp).
 
+// What a reply takes from the request it answers, written over its bytes as it goes out.
+struct SimPatch {
+    enum Kind { Copy, Serial32, SerialDouble, Now };
+    Kind kind = Copy;
+    int offset = 0;   // in the reply
+    int from = 0;     // Copy: in the request
+    int width = 0;    // Copy
+    qint64 first = 0; // Serial: the value of the first answer
+};
+
 // One host message, complete and in wire order (header numbers most-significant byte first).
 struct SimMessage {
     QByteArray bytes;
+    QList<SimPatch> patches{}; // replies only, in the order written
     int code() const;
 };
 

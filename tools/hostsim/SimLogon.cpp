@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -137,7 +138,11 @@ bool SimLogon::Handles(int code) const {
 }
 
 qint32 SimLogon::Now() const {
-    return m_fixedTime ? m_fixedTime : qint32(QDateTime::currentSecsSinceEpoch() - kHostEpochUnix);
+    return m_fixedTime ? m_fixedTime : CurrentHostTime();
+}
+
+qint32 SimLogon::CurrentHostTime() {
+    return qint32(QDateTime::currentSecsSinceEpoch() - kHostEpochUnix);
 }
 
 QByteArray SimLogon::Rejection(int replyCode, int error, const char* text) const {
@@ -223,6 +228,8 @@ QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
           HostDay(QDateTime::fromSecsSinceEpoch(m_signOnTime + kHostEpochUnix).toUTC().date()));
     PutText(m, 107, 50, QStringLiteral("Demo Trading Member"));
     Put16(m, 158, it->type);
+    m[184] = char(0xF0); // the member may trade in each of the four markets
+    m[188] = 'A';        // an active member
     PutText(m, 189, 25, QStringLiteral("Demo Broker"));
     return {m};
 }
@@ -256,9 +263,23 @@ QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
         m[104 + 4 * n] = char(0x80);
         Put16(m, 106 + 4 * n, 1);
     }
-    Put32(m, 138, 1000);  // contract value
+    // What an order for the contract is checked against: the issued capital (a double), the
+    // quantity from which an order waits for the dealer's confirmation (one lot: every order),
+    // the freeze quantity, the lot sizes, the tick, the price band (50 to 150) and the
+    // eligibility for both special terms.
+    const double issuedCapital = 1e12;
+    quint64 bits = 0;
+    std::memcpy(&bits, &issuedCapital, sizeof bits);
+    Put32(m, 76, qint64(bits >> 32));
+    Put32(m, 80, qint64(bits & 0xFFFFFFFF));
+    Put32(m, 84, 1000);
+    Put32(m, 88, 10000000);
+    Put32(m, 138, 1000);  // contract value: the minimum lot
     Put32(m, 142, 1);     // regular lot
     Put32(m, 146, 25000); // tick size
+    Put32(m, 204, 500000000);
+    Put32(m, 208, 1500000000);
+    m[212] = char(0x60);
     PutText(m, 150, 25, QStringLiteral("USDINR FUT %1").arg(index));
     Put32(m, 250, kAssetToken);
     Put32(m, 264, hostTime - 86400 + index % 86400); // the update time

@@ -46,6 +46,9 @@ public:
 
     // The host time the simulator stamps on its replies (tests may fix it).
     void SetHostTime(qint32 hostTime) { m_fixedTime = hostTime; }
+    qint32 Now() const;
+    // The host time of the moment: seconds since 1980-01-01 in the exchange's zone.
+    static qint32 CurrentHostTime();
     int ContractCount() const { return m_contracts; }
     // The password a user has now (changed by a sign-on with a new password).
     QString Password(int userId) const { return m_users.value(userId).password; }
@@ -79,7 +82,6 @@ private:
         int value = 0;
     };
 
-    qint32 Now() const;
     QList<QByteArray> SignOn(const QByteArray& request);
     QList<QByteArray> SystemInfo(const QByteArray& request);
     QList<QByteArray> DbUpdate(const QByteArray& request);

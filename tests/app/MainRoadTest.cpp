@@ -1,0 +1,306 @@
+// The main road end to end, through the program as main() puts it together and the exchange
+// simulator as the README's run command starts it (the scenarios of its list and the logon
+// script):
+// the dealer logs on, a market-watch row of the USDINR future moves with the exchange's
+// broadcast, F1 on that row opens the order window, the keypad Enter validates and the right
+// Ctrl sends the order; the exchange's confirmation (2073) and trade (2222) become the order's
+// records, lines of the message window and the traded totals of the market watch. A grab of
+// the main frame is taken at each step (saved under $ZOVA_GRAB_DIR when it is set).
+
+#include "app/Program.h"
+#include "controls/GEdit.h"
+#include "controls/GGrid.h"
+#include "localdb/DbFileGroups.h"
+#include "localdb/LocalDB.h"
+#include "localdb/OrderTradeRecords.h"
+#include "localdb/SecurityRecords.h"
+#include "marketwatch/MarketWatch.h"
+#include "marketwatch/MarketWatchDefs.h"
+#include "messages/MessageWindow.h"
+#include "orders/OrderSteps.h"
+#include "orders/OrderWindow.h"
+#include "platform/fs/Drives.h"
+#include "platform/win/Keys.h"
+#include "platform/win/MessageBox.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/Logon.h"
+#include "shell/MDIChild.h"
+#include "shell/MDIChildView.h"
+#include "shell/RegistryKey.h"
+#include "shell/TraderApp.h"
+#include "shell/WindowKinds.h"
+#include "shell/ZOVAMain.h"
+#include "tests/hostsim/ScenarioFiles.h"
+#include "tests/platform/WinTestSupport.h"
+#include "tests/support/Sandbox.h"
+#include "tests/support/SourceTree.h"
+#include "tools/hostsim/HostSimulator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+const QString kProduct = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
+const QString kAppSettings = kProduct + QStringLiteral("\\Application Settings");
+const QHostAddress kGroup(QStringLiteral("239.255.10.41"));
+constexpr int32_t kFuture = 1001; // the simulator's first contract
+
+// The broadcast picture of the future: 500 to buy at 82.3450, 300 to sell at 82.3550.
+constexpr char kPicture[] = R"(datagram 0 6
+lzo 7208
+int16 40 1
+int32 42 1001
+int16 46 1
+int32 50 1200
+int32 54 823500000
+int32 98 500
+int32 102 823450000
+int32 158 300
+int32 162 823550000
+int16 238 128
+int32 240 820000000
+int32 248 824000000
+int32 252 819000000
+)";
+
+void SetValue(const QString& path, const QString& name, const QString& text) {
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(zreg::HKEY_CURRENT_USER, path, QString(), true));
+    ASSERT_TRUE(key.WriteString(name, text));
+}
+
+class MainRoadTest : public Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QString runtime = root() + QStringLiteral("/runtime");
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        boxes = std::make_unique<win::CMessageBoxResponder>();
+
+        // The simulator as the run command starts it.
+        sim.Load(LoadExchange());
+        QString error;
+        auto logon = std::make_unique<SimLogon>();
+        ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error))
+            << error.toStdString();
+        sim.SetLogon(std::move(logon));
+        ASSERT_TRUE(sim.Listen());
+        static int next = 0;
+        broadcastPort =
+            QString::number(20000 + (QCoreApplication::applicationPid() * 11 + next++) % 40000);
+
+        // The settings the run command writes for a new user, on this test's ports.
+        SetValue(kProduct, QStringLiteral("DefaultMarket"), QStringLiteral("CD"));
+        SetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Simulator"));
+        const QString config = kAppSettings + QStringLiteral("\\Simulator");
+        const std::pair<const char*, QString> values[] = {
+            {"Market", QStringLiteral("CD")},
+            {"KeyBoard", QStringLiteral("IBM PS/2")},
+            {"LocalAddress", QStringLiteral("ZOVA-WS-0001")},
+            {"LocalIPAddress", QStringLiteral("127.0.0.1")},
+            {"LogDrive", QStringLiteral("D")},
+            {"ReportDrive", QStringLiteral("D")},
+            {"InteractiveProtocol", QStringLiteral("TCP")},
+            {"Interactive IP Address", QStringLiteral("127.0.0.1")},
+            {"Interactive TCP Port", QString::number(sim.InteractivePort())},
+            {"PrimaryMarketProtocol", QStringLiteral("UDP")},
+            {"PrimaryMarketAddressUDP", kGroup.toString()},
+            {"PrimaryMarketCallDataUDP", broadcastPort},
+            {"SecondaryMarketProtocol", QStringLiteral("UDP")},
+            {"SecondaryMarketAddressUDP", kGroup.toString()},
+            {"SecondaryMarketCallDataUDP", broadcastPort},
+        };
+        for (const auto& [name, value] : values)
+            SetValue(config, QLatin1String(name), value);
+        // The dealer made his self-trade-prevention choice at an earlier logon, and confirms
+        // each order with the right-hand Ctrl.
+        const QString dealer = kProduct + QStringLiteral("\\User Settings\\CD\\1001");
+        SetValue(dealer, QStringLiteral("STP Default Value"), QStringLiteral("0"));
+        SetValue(dealer, QStringLiteral("OrderConfirmation"), QStringLiteral("1"));
+        InstallDatabaseSchemas();
+
+        // What main() does; the keys the order window reads are tracked as the program's are.
+        win::InstallKeyStateTracker();
+        InstallProgramWindows();
+        app = std::make_unique<CTraderApp>();
+        ASSERT_TRUE(app->InitInstance());
+        InstallProgramServices(*app);
+        ASSERT_TRUE(wintest::PumpUntil(
+            [] { return CMDIChildView::InSlot(kWndLogon, 0) != nullptr; }, 20000));
+    }
+    void TearDown() override {
+        RemoveProgramServices();
+        if (app) app->ExitInstance();
+        app.reset();
+        boxes.reset();
+        RestoreEnv("XDG_RUNTIME_DIR", oldRuntime);
+        Sandbox::TearDown();
+    }
+
+    // The schemas an installation puts in the database folder of drive D.
+    static void InstallDatabaseSchemas() {
+        const QString root = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"));
+        const std::pair<QString, const char*> schemas[] = {
+            {root + QLatin1Char('/') + QLatin1String(DbFiles::kCommonDbName),
+             DbFiles::kCommonSchema},
+            {root + QStringLiteral("/INITIAL"), DbFiles::kIndividualSchema}};
+        for (const auto& [folder, schema] : schemas) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::copy(SourcePath("resources/db/") + QLatin1String(schema),
+                                    folder + QLatin1Char('/') + schema));
+        }
+    }
+
+    void Grab(const char* name) {
+        const QImage image = app->MainFrame()->grab().toImage();
+        EXPECT_FALSE(image.isNull()) << name;
+        SaveGrab(image, name);
+    }
+    static void Key(QWidget* to, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                    quint32 scan = 0) {
+        QKeyEvent press(QEvent::KeyPress, key, mods, scan, 0, 0);
+        QCoreApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, scan, 0, 0);
+        QCoreApplication::sendEvent(to, &release);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    QByteArray oldRuntime;
+    wintest::Watchdog watchdog{"the main road", std::chrono::seconds(240)};
+    std::unique_ptr<win::CMessageBoxResponder> boxes;
+    CHostSimulator sim;
+    QString broadcastPort;
+    std::unique_ptr<CTraderApp> app;
+    CMarketSession& session = gApp.m_Sessions[kMarketCD];
+};
+
+} // namespace
+
+TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
+    // The dealer logs on; the day's messages are downloaded.
+    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+    ASSERT_NE(logon, nullptr);
+    const std::pair<int, const char*> typed[] = {{CLogonForm::kUserIdField, "1001"},
+                                                 {CLogonForm::kMemberIdField, "ZOVA1"},
+                                                 {CLogonForm::kPasswordField, "Dealer#1"}};
+    for (const auto& [field, text] : typed) {
+        auto* edit = static_cast<QLineEdit*>(logon->GetInput(field));
+        edit->setFocus();
+        edit->setText(QLatin1String(text));
+    }
+    Grab("1-logon.png");
+    static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
+    ASSERT_TRUE(wintest::PumpUntil(
+        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
+        << logon->StatusText().toStdString();
+    const auto* messages =
+        dynamic_cast<const CMessageWindow*>(CMDIChildView::InSlot(kWndMessage, 0));
+    ASSERT_NE(messages, nullptr);
+
+    // The future's row in the logon's market watch, moved by the exchange's broadcast. The row
+    // is put in as the market watch's row entry puts a typed contract.
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    ASSERT_NE(watch, nullptr);
+    ContractRecord future{};
+    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kFuture, &future), 0);
+    ASSERT_EQ(watch->AddContractRow(ContractKeyOf(future), 0, 0, 1, 0, nullptr), 0);
+    Scenario picture;
+    QString error;
+    ASSERT_TRUE(picture.Parse(QLatin1String(kPicture), QStringLiteral("picture"), &error))
+        << error.toStdString();
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
+    CGGrid* grid = watch->GetGrid();
+    QElapsedTimer sent;
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            // Sent again now and then: a datagram may be lost.
+            if (!sent.isValid() || sent.hasExpired(200)) {
+                sim.SendDatagram(picture.datagrams[0]);
+                sent.start();
+            }
+            return grid->GetItemText(0, MW::Col::SellPrice) == "82.3550";
+        },
+        20000));
+    // The main frame is the active window again, as the desktop makes it once the logon's
+    // progress box has gone; the dealer is in the market watch, on the row.
+    app->MainFrame()->activateWindow();
+    ASSERT_TRUE(wintest::PumpUntil(
+        [this] { return QApplication::activeWindow() == app->MainFrame(); }, 10000));
+    grid->SelectRow(0, 1);
+    grid->setFocus();
+    Grab("2-market-watch.png");
+
+    // F1 on the row: the order window, on top, with the row's contract and best offer.
+    Key(grid, Qt::Key_F1);
+    auto* order = dynamic_cast<COrderWindow*>(CMDIChildView::InSlot(kWndOrder, 0));
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return order->isVisible(); }, 10000));
+    // Above the market watch: later children of the area stand higher.
+    const QObjectList& stacked = order->GetFrame()->parentWidget()->children();
+    EXPECT_GT(stacked.indexOf(order->GetFrame()), stacked.indexOf(watch->GetFrame()));
+    EXPECT_EQ(order->FieldText(COrderWindow::kSymbol), "USDINR");
+    EXPECT_EQ(order->FieldText(COrderWindow::kPriceWhole) + '.' +
+                  order->FieldText(COrderWindow::kPriceDecimals),
+              "82.3550");
+    // One lot; the keypad Enter validates, the right-hand Ctrl sends.
+    order->Field(COrderWindow::kQuantity)->setText(QStringLiteral("1000"));
+    Grab("3-order-window.png");
+    Key(order->Field(COrderWindow::kQuantity), Qt::Key_Enter, Qt::KeypadModifier);
+    Grab("4-order-awaiting-confirmation.png");
+    ASSERT_EQ(order->GetStepState(), AwaitingConfirm);
+    Key(order, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
+
+    // The exchange confirms the order and fills it whole: the market watch shows the dealer's
+    // bought quantity.
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return grid->GetItemText(0, MW::Col::UserBuyQty) == "1000"; }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    int orders = 0;
+    for (const SimRequest& r : sim.Requests())
+        orders += r.code == 2000 ? 1 : 0;
+    EXPECT_EQ(orders, 1);
+
+    // Each record shows two lines, newest first: the trade, then the confirmation.
+    const CMessageRing& ring = messages->Ring();
+    const auto lines = [&ring] {
+        QStringList out;
+        for (int i = 0; i < ring.Count(); ++i)
+            out << QString::fromLatin1(ring.Line(i));
+        return out;
+    };
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return !lines().filter(QStringLiteral("TRD : BOUGHT")).isEmpty(); }, 10000))
+        << lines().join('\n').toStdString();
+    const QStringList shown = lines();
+    ASSERT_GE(shown.size(), 4);
+    EXPECT_TRUE(shown[1].contains(QStringLiteral("TRD : BOUGHT for Ord 1100000000000001")))
+        << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown[2].contains(QStringLiteral("at 82.3550 DAY"))) << shown[2].toStdString();
+    EXPECT_TRUE(shown[2].contains(QStringLiteral("CONFIRMED"))) << shown[2].toStdString();
+    EXPECT_TRUE(shown[3].contains(QStringLiteral("ORDER 1100000000000001")))
+        << shown[3].toStdString();
+
+    // The order's current record is the traded one.
+    const OrderTradeIndexB key = CurrentOrderKey(1100000000000001.0);
+    OrderTradeRecord current{};
+    ASSERT_EQ(gLocalDB->GetOrdTrdByIndexB(&key, &current, kMarketCD), 0);
+    EXPECT_EQ(current.iOrderTradeStatus, OrderKind::kFullyTraded);
+    EXPECT_EQ(current.lTotalVolRemaining, 0);
+    EXPECT_EQ(current.lVolume, 1000);
+    Grab("5-confirmed-and-traded.png");
+    // The one box: a first logon's progress reply comes before the instruments.
+    for (const win::MessageBoxRecord& box : boxes->Boxes())
+        EXPECT_EQ(box.text, QStringLiteral("No instruments in LDB"));
+}
