@@ -11,6 +11,7 @@
 #include "localdb/RecordText.h"
 #include "localdb/SecurityRecords.h"
 #include "localdb/ThreadTasks.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ public:
               std::pair{user, DbFiles::kIndividualSchema}}) {
             const QString folder = root + '/' + name;
             QDir().mkpath(folder);
-            QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + schema,
+            QFile::copy(SourcePath("resources/db/") + schema,
                         folder + '/' + name + ".dbd");
         }
         SetThreadTasksLookup([] {

@@ -9,6 +9,7 @@
 #include "localdb/RecordText.h"
 #include "platform/db/DbEngine.h"
 #include "services/GlobalHandler.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDate>
 #include <QDir>
@@ -43,7 +44,7 @@ struct Database {
         const QString root = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
         const QString folder = root + '/' + DbFiles::kCommonDbName;
         QDir().mkpath(folder);
-        QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + DbFiles::kCommonSchema,
+        QFile::copy(SourcePath("resources/db/") + DbFiles::kCommonSchema,
                     folder + '/' + DbFiles::kCommonSchema);
         SetThreadTasksLookup([] {
             thread_local DbThreadTasks tasks;

@@ -9,6 +9,7 @@
 #include "localdb/OperationShape.h"
 #include "localdb/RDMAppDatabase.h"
 #include "localdb/RecordTypes.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ struct Database {
         const QString root = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
         const QString folder = root + QStringLiteral("/ComZovaCDDB");
         QDir().mkpath(folder);
-        QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/ComZovaCDDB.dbd"),
+        QFile::copy(SourcePath("resources/db/ComZovaCDDB.dbd"),
                     folder + QStringLiteral("/ComZovaCDDB.dbd"));
         if (db.InitTfs(root.toLocal8Bit().constData()) != 0) std::abort();
         db.OpenTask(&block.task);

@@ -2,4 +2,3 @@
 # exchange's socket, beside the bare frame, digest and send of the same bytes.
 zova_bench(firstorder SOURCES ${CMAKE_CURRENT_LIST_DIR}/firstorder.cpp ${PROJECT_SOURCE_DIR}/app/SessionServices.cpp
            LINKS orders comm responses localdb shell hostsim Qt6::Network PkgConfig::LZO2)
-target_compile_definitions(bench_firstorder PRIVATE ZOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

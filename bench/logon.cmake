@@ -1,4 +1,3 @@
 # A logon streaming 50,000 contracts from the simulator through the interactive link into the
 # local database, beside the bare insert rate of the same records.
 zova_bench(logon SOURCES ${CMAKE_CURRENT_LIST_DIR}/logon.cpp LINKS shell comm hostsim Qt6::Widgets)
-target_compile_definitions(bench_logon PRIVATE ZOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -1,4 +1,3 @@
 # The market pictures of the broadcast path: the byte-order conversion of an only-MBP broadcast
 # and the store of its records in the local database.
 zova_bench(marketinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/marketinfo.cpp LINKS localdb services platform Qt6::Core)
-target_compile_definitions(bench_marketinfo PRIVATE ZOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

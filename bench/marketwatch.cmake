@@ -1,4 +1,3 @@
 # The market watch on the logon path: the store window's rebuild from the store file, and a
 # market watch of 100 stored rows opened.
 zova_bench(marketwatch SOURCES ${CMAKE_CURRENT_LIST_DIR}/marketwatch.cpp LINKS marketwatch)
-target_compile_definitions(bench_marketwatch PRIVATE ZOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

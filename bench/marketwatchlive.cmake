@@ -1,4 +1,3 @@
 # The market watch under a broadcast burst: five market watches of 500 rows fed through the
 # broadcast subscription window at 100,000 records a second.
 zova_bench(marketwatchlive SOURCES ${CMAKE_CURRENT_LIST_DIR}/marketwatchlive.cpp LINKS marketwatch)
-target_compile_definitions(bench_marketwatchlive PRIVATE ZOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

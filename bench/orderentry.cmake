@@ -1,4 +1,3 @@
 # The look-ups order entry makes for every order: the account in the client master and among
 # the debarred clients, and the contract's price limits.
 zova_bench(orderentry SOURCES ${CMAKE_CURRENT_LIST_DIR}/orderentry.cpp LINKS localdb services platform Qt6::Core)
-target_compile_definitions(bench_orderentry PRIVATE ZOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -9,6 +9,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/RecordText.h"
 #include "platform/db/DbEngine.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,7 +59,7 @@ struct Database {
         qputenv("ZOVA_DRIVES", dir.path().toLocal8Bit());
         const QString root = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
         QDir().mkpath(root + QStringLiteral("/User7"));
-        QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + DbFiles::kIndividualSchema,
+        QFile::copy(SourcePath("resources/db/") + DbFiles::kIndividualSchema,
                     root + QStringLiteral("/User7/User7.dbd"));
         SetThreadTasksLookup([] {
             thread_local DbThreadTasks tasks;

@@ -2,6 +2,4 @@
 # initialisation with a configured settings store, and the bare launch of the program; and the
 # databases a logon opens in every thread.
 zova_bench(startup SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup.cpp LINKS shell)
-target_compile_definitions(bench_startup PRIVATE ZOVA_PROGRAM="$<TARGET_FILE:zova-cds>")
 add_dependencies(bench_startup zova-cds)
-target_compile_definitions(bench_startup PRIVATE ZOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -14,6 +14,7 @@
 #include "shell/RegistryKey.h"
 #include "shell/TraderApp.h"
 #include "shell/ZOVAMain.h"
+#include "tests/support/SourceTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +95,7 @@ void BM_LogonDatabasesInEveryThread(benchmark::State& state) {
     for (const auto& [folder, schema] :
          {std::pair{"ComZovaCDDB", "ComZovaCDDB.dbd"}, std::pair{"INITIAL", "IdvZovaCDDB.dbd"}}) {
         QDir().mkpath(root + QLatin1String(folder));
-        if (!QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + QLatin1String(schema),
+        if (!QFile::copy(SourcePath("resources/db/") + QLatin1String(schema),
                          root + QLatin1String(folder) + '/' + QLatin1String(schema)))
             std::abort();
     }
@@ -119,7 +120,7 @@ BENCHMARK(BM_LogonDatabasesInEveryThread)->Unit(benchmark::kMillisecond)->Iterat
 void BM_ProcessLaunch(benchmark::State& state) {
     for (auto _ : state) {
         QProcess process;
-        process.start(QStringLiteral(ZOVA_PROGRAM), {QStringLiteral("--version")});
+        process.start(BuiltProgram(QStringLiteral("zova-cds")), {QStringLiteral("--version")});
         if (!process.waitForFinished(30000)) std::abort();
     }
 }

@@ -1,8 +1,7 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# Qt headers most targets include, compiled once per target.
-set(ZOVA_PCH_CORE <QtCore/QByteArray> <QtCore/QString> <QtCore/QObject> <vector> <string> <memory>)
-set(ZOVA_PCH_WIDGETS ${ZOVA_PCH_CORE} <QtWidgets/QWidget> <QtWidgets/QDialog>)
+# No precompiled headers: the build goes through ccache (scripts/build.sh), whose cache hits a
+# header of 100+ MB per target makes slow; a cold build without them is faster here too.
 
 # Every .cpp below the calling folder, so that adding a file needs no edit of a list.
 function(zova_sources out)
@@ -10,23 +9,18 @@ function(zova_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# zova_library(<name> [SOURCES ...] [LINKS ...] [WIDGETS])
+# zova_library(<name> [SOURCES ...] [LINKS ...])
 # A static library for one folder (by default every .cpp below it); its headers are included
 # as "<folder>/<File>.h". Folders that call each other (the global handler and the host
 # connection) may link each other: CMake repeats cyclic static libraries on the link line.
 function(zova_library name)
-  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_SOURCES)
     zova_sources(ARG_SOURCES)
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
-  if(ARG_WIDGETS)
-    target_precompile_headers(${name} PRIVATE ${ZOVA_PCH_WIDGETS})
-  else()
-    target_precompile_headers(${name} PRIVATE ${ZOVA_PCH_CORE})
-  endif()
 endfunction()
 
 # zova_test(<folder> [SOURCES ...] [LINKS ...])
@@ -40,7 +34,6 @@ function(zova_test folder)
   string(REPLACE "/" "_" target "test_${folder}")
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE zova_testsupport ${ARG_LINKS})
-  target_precompile_headers(${target} PRIVATE ${ZOVA_PCH_WIDGETS} <gtest/gtest.h>)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
@@ -51,5 +44,5 @@ endfunction()
 function(zova_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(bench_${name} ${ARG_SOURCES})
-  target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_LINKS})
+  target_link_libraries(bench_${name} PRIVATE benchmark::benchmark zova_sourcetree ${ARG_LINKS})
 endfunction()

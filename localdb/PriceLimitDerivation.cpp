@@ -1,6 +1,7 @@
 #include "localdb/PriceLimitDerivation.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace PriceLimits {

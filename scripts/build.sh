@@ -9,7 +9,13 @@ kind=${1:?release, test or bench}
 shift
 dir="$root/build/$kind"
 args=(-G Ninja -S "$root" -B "$dir")
-if command -v ccache >/dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+# The compiler cache takes paths from the checkout's root, so that every clone of the tree on
+# the machine (CI's among them) reuses what another compiled.
+if command -v ccache >/dev/null; then
+  launcher="env;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=true"
+  launcher+=";CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
+  args+=("-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher")
+fi
 case "$kind" in
   release) args+=(-DCMAKE_BUILD_TYPE=Release -DZOVA_TESTS=OFF) ;;
   bench) args+=(-DCMAKE_BUILD_TYPE=Release -DZOVA_TESTS=ON) ;;

@@ -294,7 +294,7 @@ TEST_F(Program, ClientTalksToTheSimulatorProgram) {
     ASSERT_FALSE(program.isEmpty());
     QProcess sim;
     sim.start(program,
-              {QStringLiteral("--scenario"), QStringLiteral(ZOVA_SCENARIOS "/request-reply.txt"),
+              {QStringLiteral("--scenario"), SourcePath("tools/hostsim/scenarios/request-reply.txt"),
                QStringLiteral("--invitations"), QStringLiteral("7")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray out;

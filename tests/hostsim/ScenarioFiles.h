@@ -1,9 +1,9 @@
 #pragma once
 
-// The simulator's shipped scenario files, for the tests that play them (ZOVA_SCENARIOS names
-// their folder).
+// The simulator's shipped scenario files, for the tests that play them.
 
 #include "tools/hostsim/Scenario.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 inline Scenario LoadScenario(const char* file) {
     Scenario s;
     QString error;
-    EXPECT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/") + QLatin1String(file), &error))
+    EXPECT_TRUE(s.LoadFile(SourcePath("tools/hostsim/scenarios/") + QLatin1String(file), &error))
         << qPrintable(error);
     return s;
 }

@@ -1,4 +1,5 @@
 #include "tools/hostsim/Scenario.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ TEST(Scenario, PackedRepliesThatCannotShareAPacketAreRefused) {
 }
 
 TEST(Scenario, ShippedScenarioFilesParse) {
-    const QDir dir(QStringLiteral(ZOVA_SCENARIOS));
+    const QDir dir(SourcePath("tools/hostsim/scenarios"));
     const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString& file : files) {

@@ -13,6 +13,7 @@
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 #include "tools/hostsim/HostSimulator.h"
+#include "tests/support/SourceTree.h"
 
 #include <QtEndian>
 
@@ -23,7 +24,7 @@ using namespace inqtest;
 Scenario LoadScenario(const char* file) {
     Scenario s;
     QString error;
-    EXPECT_TRUE(s.LoadFile(QStringLiteral(ZOVA_SCENARIOS "/") + QLatin1String(file), &error))
+    EXPECT_TRUE(s.LoadFile(SourcePath("tools/hostsim/scenarios/") + QLatin1String(file), &error))
         << error.toStdString();
     return s;
 }

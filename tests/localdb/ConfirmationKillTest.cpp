@@ -6,6 +6,7 @@
 #include "localdb/RecordTypes.h"
 #include "tests/localdb/LocalDbFixture.h"
 #include "tests/localdb/OrderTradeFixture.h"
+#include "tests/support/SourceTree.h"
 
 #include <QProcess>
 

@@ -8,6 +8,7 @@
 #include "platform/db/DbSchema.h"
 #include "platform/win/MessageBox.h"
 #include "tests/platform/DbFixture.h"
+#include "tests/support/SourceTree.h"
 
 #include <QFile>
 
@@ -51,7 +52,7 @@ protected:
     static TestLocalDB& Db() { return static_cast<TestLocalDB&>(*gLocalDB); }
 
     static QString RealSchema(const char* file) {
-        return QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + QLatin1String(file);
+        return SourcePath("resources/db/") + QLatin1String(file);
     }
 
     static zdb::DbSchema LoadSchema(const QString& path) {

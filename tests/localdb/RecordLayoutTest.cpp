@@ -24,6 +24,7 @@
 #include "localdb/VolIrateRecords.h"
 #include "platform/db/DbSchema.h"
 #include "services/MbpRecords.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ namespace {
 zdb::DbSchema Schema(const char* file) {
     zdb::DbSchema schema;
     std::string error;
-    EXPECT_TRUE(schema.Load(std::string(ZOVA_SOURCE_DIR "/resources/db/") + file, &error)) << error;
+    EXPECT_TRUE(schema.Load(SourcePath("resources/db/").toStdString() + file, &error)) << error;
     return schema;
 }
 

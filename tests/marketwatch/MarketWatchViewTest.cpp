@@ -4,6 +4,7 @@
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 
 #include "shell/WindowCreator.h"
+#include "tests/support/SourceTree.h"
 
 #include <QImage>
 
@@ -290,7 +291,7 @@ TEST_F(MarketWatchViewTest, TwentyFilledRowsAsTheDealerSeesThem) {
         QCoreApplication::processEvents();
     const QImage image = view->GetFrame()->grab().toImage();
     ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(image.save(QStringLiteral(ZOVA_BINARY_DIR "/marketwatch-20-rows.png")));
+    SaveGrab(image, "marketwatch-20-rows.png");
     // Rows below the twentieth are empty black cells.
     EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 40), QColor(0, 0, 0));
     EXPECT_EQ(grid.GetItemText(19, MW::Col::Symbol), QStringLiteral("JPYINR"));

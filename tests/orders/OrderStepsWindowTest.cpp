@@ -14,6 +14,7 @@
 #include "tests/orders/OrderStepsFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/WireMessage.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QImage>
@@ -117,8 +118,7 @@ protected:
 
     // The picture of the window, for a person to look at.
     void Grab(const char* name) const {
-        const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR");
-        if (!dir.isEmpty()) window->grab().toImage().save(QDir(dir).filePath(QLatin1String(name)));
+        SaveGrab(window->grab().toImage(), name);
     }
     std::string Label(int label) const {
         const CGLabel* l = window->GetLabel(label);

@@ -10,6 +10,7 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
+#include "tests/support/SourceTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -257,8 +258,7 @@ TEST_F(OrderWindowFillTest, ModificationDetails) {
     EXPECT_TRUE(Enabled(W::kQuantity));
     EXPECT_EQ(Focused(), W::kBookType);
     // The picture of the window, for a person to look at.
-    if (const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR"); !dir.isEmpty())
-        window->grab().toImage().save(QDir(dir).filePath("order-modification.png"));
+    SaveGrab(window->grab().toImage(), "order-modification.png");
 
     // A proprietary order keeps its account fields closed.
     OrderEntryRecord own = Fetched();

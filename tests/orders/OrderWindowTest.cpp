@@ -8,6 +8,7 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -428,12 +429,7 @@ TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
         EXPECT_LE(QFontMetrics(decimals->font()).horizontalAdvance(decimals->text()),
                   decimals->width());
         // The picture of the window, for a person to look at.
-        const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR");
-        if (!dir.isEmpty()) {
-            const QImage image = w->grab().toImage();
-            image.save(
-                QDir(dir).filePath(side == PresetSide::kBuy ? "order-buy.png" : "order-sell.png"));
-        }
+        SaveGrab(w->grab().toImage(), side == PresetSide::kBuy ? "order-buy.png" : "order-sell.png");
     }
 }
 

@@ -3,6 +3,7 @@
 // record operations and their callers give, from tables written down from those layouts.
 
 #include "platform/db/DbSchema.h"
+#include "tests/support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +22,24 @@ using zdb::DbKey;
 using zdb::DbRecordType;
 using zdb::DbSchema;
 
-const char kCommonPath[] = ZOVA_DBD_DIR "/ComZovaCDDB.dbd";
-const char kIndividualPath[] = ZOVA_DBD_DIR "/IdvZovaCDDB.dbd";
+const char kCommonFile[] = "resources/db/ComZovaCDDB.dbd";
+const char kIndividualFile[] = "resources/db/IdvZovaCDDB.dbd";
 
 // A schema as the engine loads it; a file that does not load leaves it empty, which the parse
 // test reports and the other tests fail on.
-DbSchema Loaded(const char* path) {
+DbSchema Loaded(const char* file) {
     DbSchema schema;
-    schema.Load(path, nullptr);
+    schema.Load(SourcePath(file).toStdString(), nullptr);
     return schema;
 }
 
 const DbSchema& Common() {
-    static const DbSchema schema = Loaded(kCommonPath);
+    static const DbSchema schema = Loaded(kCommonFile);
     return schema;
 }
 
 const DbSchema& Individual() {
-    static const DbSchema schema = Loaded(kIndividualPath);
+    static const DbSchema schema = Loaded(kIndividualFile);
     return schema;
 }
 
@@ -46,11 +47,11 @@ using SchemaOf = const DbSchema& (*)();
 
 struct Named {
     const char* label;
-    const char* path;
+    const char* file;
     SchemaOf schema;
 };
-const Named kSchemas[] = {{"ComZovaCDDB", kCommonPath, Common},
-                          {"IdvZovaCDDB", kIndividualPath, Individual}};
+const Named kSchemas[] = {{"ComZovaCDDB", kCommonFile, Common},
+                          {"IdvZovaCDDB", kIndividualFile, Individual}};
 
 const DbRecordType* RecordNamed(const DbSchema& s, const std::string& name) {
     for (const auto& [type, record] : s.Records())
@@ -87,7 +88,7 @@ TEST(DbdSchema, BothFilesParseWithoutErrors) {
         SCOPED_TRACE(n.label);
         DbSchema schema;
         std::string error;
-        EXPECT_TRUE(schema.Load(n.path, &error)) << error;
+        EXPECT_TRUE(schema.Load(SourcePath(n.file).toStdString(), &error)) << error;
     }
 }
 

@@ -16,7 +16,7 @@ class ScriptsTest : public Sandbox {
 protected:
     void SetUp() override {
         Sandbox::SetUp();
-        const QDir source(QStringLiteral(ZOVA_SOURCE_DIR "/scripts"));
+        const QDir source(SourcePath("scripts"));
         ASSERT_TRUE(QDir().mkpath(tree() + QStringLiteral("/scripts")));
         ASSERT_TRUE(QDir().mkpath(stubs()));
         for (const QString& name : source.entryList({QStringLiteral("*.sh")}, QDir::Files))

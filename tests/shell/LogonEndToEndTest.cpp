@@ -28,6 +28,7 @@
 #include "tests/platform/WinTestSupport.h"
 #include "tests/shell/AppSettingsTestSupport.h"
 #include "tools/hostsim/HostSimulator.h"
+#include "tests/support/SourceTree.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -81,7 +82,7 @@ protected:
         auto script = std::make_unique<SimLogon>();
         QString error;
         ASSERT_TRUE(script->LoadFile(
-            QStringLiteral(ZOVA_SOURCE_DIR "/tools/hostsim/logon/logon.txt"), &error))
+            SourcePath("tools/hostsim/logon/logon.txt"), &error))
             << error.toStdString();
         script->SetHostTime(
             qint32(QDateTime::currentSecsSinceEpoch() - kHostEpochUnix + kAheadSeconds));
@@ -166,7 +167,7 @@ protected:
     static void InstallSchema(const QString& root, const QString& folder, const char* schema,
                               const QString& file) {
         ASSERT_TRUE(QDir().mkpath(root + '/' + folder));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + schema,
+        ASSERT_TRUE(QFile::copy(SourcePath("resources/db/") + schema,
                                 root + '/' + folder + '/' + file));
     }
 

@@ -11,6 +11,7 @@
 #include "shell/AppData.h"
 #include "tests/shell/AppSettingsTestSupport.h"
 #include "tests/shell/SignOnTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -238,7 +239,7 @@ TEST_F(LogonTest, TheWindowAsADealerSeesIt) {
     logon->OnConfirm();
     const QImage image = logon->grab().toImage();
     ASSERT_FALSE(image.isNull());
-    image.save(QStringLiteral("logon-window.png"));
+    SaveGrab(image, "logon-window.png");
     // Black behind the fields, the status line in green.
     EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::black));
     EXPECT_EQ(logon->GetLabel(CLogon::kStatusLabel)->palette().color(QPalette::WindowText),

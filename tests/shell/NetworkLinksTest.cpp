@@ -10,6 +10,7 @@
 #include "shell/ThreadWnd.h"
 #include "tests/comm/NetTestSupport.h"
 #include "tests/shell/AppSettingsTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -157,7 +158,7 @@ TEST_F(NetworkLinksTest, TheWorkerThreadsMakeTheNetworkWindowsOfTheStoredProfile
 TEST_F(NetworkLinksTest, AStoredProfileTakesTheInteractiveLinkToTheSimulatorProgram) {
     QProcess sim;
     sim.start(BuiltProgram(QStringLiteral("zova-hostsim")),
-              {QStringLiteral("--scenario"), QStringLiteral(ZOVA_SCENARIOS "/request-reply.txt")});
+              {QStringLiteral("--scenario"), SourcePath("tools/hostsim/scenarios/request-reply.txt")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray out;
     ASSERT_TRUE(wintest::PumpUntil(

@@ -6,6 +6,7 @@
 #include "platform/win/WinMessages.h"
 #include "shell/ResourceIds.h"
 #include "tests/shell/FrameTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QImage>
@@ -206,8 +207,7 @@ TEST_F(PaneTabsTest, AFrameWithThreePanesAsTheDealerSeesIt) {
     QCoreApplication::processEvents();
 
     const QImage image = frame->grab().toImage();
-    if (const QByteArray dir = qgetenv("ZOVA_GRAB_DIR"); !dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath("pane-tabs.png"));
+    SaveGrab(image, "pane-tabs.png");
     // The selected tab shows in its own colour, the view fills the rest above the tab row.
     const QRect tab = frame->TabStrip()->tabRect(1).translated(frame->TabStrip()->pos());
     EXPECT_EQ(image.pixelColor(tab.left() + 3, tab.center().y()), QColor(255, 255, 160));

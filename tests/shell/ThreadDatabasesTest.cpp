@@ -16,6 +16,7 @@
 #include "shell/HiddenComboBox.h"
 #include "shell/NetworkProfile.h"
 #include "shell/RegistryKey.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +91,7 @@ protected:
         const QString to = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW\\") + folder);
         ASSERT_TRUE(QDir().mkpath(to));
         ASSERT_TRUE(
-            QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + QLatin1String(schema),
+            QFile::copy(SourcePath("resources/db/") + QLatin1String(schema),
                         to + '/' + QLatin1String(name)));
     }
     static std::string Native(const QString& path) { return zfs::NativePath(path).toStdString(); }
@@ -418,8 +419,8 @@ TEST_F(CarryOvers, EachCarriedFileNamesTheRecordTypeItsCarryLocks) {
     // The lock of a carry-over must be on the table its files copy.
     zdb::DbSchema common, individual;
     std::string error;
-    ASSERT_TRUE(common.Load(ZOVA_SOURCE_DIR "/resources/db/ComZovaCDDB.dbd", &error)) << error;
-    ASSERT_TRUE(individual.Load(ZOVA_SOURCE_DIR "/resources/db/IdvZovaCDDB.dbd", &error)) << error;
+    ASSERT_TRUE(common.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error)) << error;
+    ASSERT_TRUE(individual.Load(SourcePath("resources/db/IdvZovaCDDB.dbd").toStdString(), &error)) << error;
     const auto check = [](const zdb::DbSchema& schema, const DbFiles::CarryOver& carry) {
         for (const char* name : carry.files) {
             const zdb::DbFile* file = schema.FileByName(name);

@@ -10,6 +10,7 @@
 #include "services/Messages.h"
 #include "shell/NetworkProfile.h"
 #include "shell/WindowKinds.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -188,7 +189,7 @@ TEST_F(WorkerThreads, EachThreadOpensAndClosesItsOwnCommonDatabase) {
     const QString root = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"));
     ASSERT_TRUE(QDir().mkpath(root + '/' + DbFiles::kCommonDbName));
     ASSERT_TRUE(
-        QFile::copy(QStringLiteral(ZOVA_SOURCE_DIR "/resources/db/") + DbFiles::kCommonSchema,
+        QFile::copy(SourcePath("resources/db/") + DbFiles::kCommonSchema,
                     root + '/' + DbFiles::kCommonDbName + '/' + DbFiles::kCommonSchema));
     if (!gLocalDB) gLocalDB = new CLocalDB;
     ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);

@@ -3,7 +3,6 @@
 #include "platform/registry/Registry.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 void Sandbox::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
@@ -32,11 +31,3 @@ void RestoreEnv(const char* name, const QByteArray& value) {
         qputenv(name, value);
 }
 
-QString BuiltProgram(const QString& name) {
-    for (const char* sub : {"", "/app", "/tools/hostsim"}) {
-        const QString path =
-            QStringLiteral(ZOVA_BINARY_DIR) + QLatin1String(sub) + QLatin1Char('/') + name;
-        if (QFileInfo::exists(path)) return path;
-    }
-    return {};
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/SourceTree.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -24,9 +26,6 @@ private:
     QByteArray m_oldDrives;
     QString m_oldWorkFolder;
 };
-
-// Path of a program built beside the tests (zova-cds, zova-hostsim, helpers of a test).
-QString BuiltProgram(const QString& name);
 
 // Sets an environment variable back to a value read with qgetenv (null: unset it).
 void RestoreEnv(const char* name, const QByteArray& value);

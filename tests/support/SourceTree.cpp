@@ -1,0 +1,23 @@
+#include "tests/support/SourceTree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+QString SourcePath(const char* relative) {
+    return QStringLiteral(ZOVA_SOURCE_DIR "/") + QLatin1String(relative);
+}
+
+QString BuiltProgram(const QString& name) {
+    for (const char* sub : {"", "/app", "/tools/hostsim"}) {
+        const QString path =
+            QStringLiteral(ZOVA_BINARY_DIR) + QLatin1String(sub) + QLatin1Char('/') + name;
+        if (QFileInfo::exists(path)) return path;
+    }
+    return {};
+}
+
+void SaveGrab(const QImage& image, const char* name) {
+    const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR");
+    if (!dir.isEmpty()) image.save(QDir(dir).filePath(QLatin1String(name)));
+}
