@@ -6,8 +6,10 @@
 //   prices and change, computes their cost of carry and posts each to the market watch that
 //   shows it; the inquiry store writes them to the common database, four to a transaction. The
 //   queues are run dry every iteration.
+// - DispatchPath: the same without the inquiry store (in the program it runs in a thread of its
+//   own), so that the dispatch is measured apart from the database writes.
 // - BareDecompress: lzo1x_decompress_safe and a copy of every record of the same datagrams.
-// Records per second are the items of both.
+// Records per second are the items of all three.
 
 #include "bench/BenchDatabases.h"
 #include "comm/BcastDelivery.h"
@@ -162,9 +164,11 @@ struct Stage {
     std::unique_ptr<win::Final<CBcastNetworkWnd>> network;
 };
 
-void BroadcastPath(benchmark::State& state) {
+void RunPath(benchmark::State& state, bool withStore) {
     // Made once and kept until the program ends.
     static Stage& stage = *new Stage;
+    const win::HWND store = stage.store.GetSafeHwnd();
+    if (!withStore) stage.sites.windows.erase(Stage::kInquiryStoreKind);
     std::vector<QByteArray> datagrams;
     for (int i = 0; i < kContracts; i += kRecords)
         datagrams.push_back(MakeDatagram(i));
@@ -180,9 +184,19 @@ void BroadcastPath(benchmark::State& state) {
     // The store's batches are run out of the queue as well: none may be left behind.
     QCoreApplication::processEvents();
     state.SetItemsProcessed(state.iterations() * kRecords);
-    state.counters["store batches"] = double(stage.store.BatchCount());
+    if (withStore) state.counters["store batches"] = double(stage.store.BatchCount());
+    stage.sites.windows[Stage::kInquiryStoreKind] = store;
+}
+
+void BroadcastPath(benchmark::State& state) {
+    RunPath(state, true);
 }
 BENCHMARK(BroadcastPath);
+
+void DispatchPath(benchmark::State& state) {
+    RunPath(state, false);
+}
+BENCHMARK(DispatchPath);
 
 void BareDecompress(benchmark::State& state) {
     std::vector<QByteArray> datagrams;

@@ -8,7 +8,9 @@
 // Counters: records fed, the deepest the GUI thread's posted-message queue got and its depth at
 // the end, the deepest the subscription window's queue got, the lowest paint rate of a market
 // watch's grid (paints a second), the seconds the GUI thread needed after the burst to empty its
-// queue, and the process's peak resident memory in megabytes.
+// queue, the processor time the GUI thread and the subscription thread spent per record fed
+// (microseconds; under 10 each keeps up with 100,000 records a second on a core of its own,
+// whatever else runs on the machine), and the process's peak resident memory in megabytes.
 // Run: scripts/bench.sh marketwatchlive
 
 #include "bench/BenchDatabases.h"
@@ -33,6 +35,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <pthread.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -63,6 +69,19 @@ double PeakMegabytes() {
     return 0;
 }
 
+// Processor seconds a thread has spent, by its clock.
+double CpuSeconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+clockid_t ThisThreadsClock() {
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
+    pthread_getcpuclockid(pthread_self(), &clock);
+    return clock;
+}
+
 // The market watches' ids and visibility as the shell would answer them.
 class Site : public CSubscriptionSite {
 public:
@@ -80,10 +99,12 @@ public:
 class SubscriptionThread : public win::CUIThread {
 public:
     ~SubscriptionThread() override { Stop(); }
-    std::unique_ptr<win::CMsgTarget> window; // made and destroyed on the thread
+    std::unique_ptr<win::CMsgTarget> window;   // made and destroyed on the thread
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID; // the thread's processor clock, set as it starts
 
 protected:
     bool InitInstance() override {
+        clock = ThisThreadsClock();
         if (gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bcast", "", -1,
                                    nullptr) != 0 ||
             gLocalDB->OpenDatabase("", "", 0, kUser, "s", "bcastU", "", 1, nullptr) != 0)
@@ -237,10 +258,17 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
             feeding = false;
         });
         size_t deepestGui = 0, deepestWorker = 0;
+        const clockid_t guiClock = ThisThreadsClock();
+        const double guiStart = CpuSeconds(guiClock);
+        const double workerStart = CpuSeconds(thread.clock);
         QElapsedTimer clock;
         clock.start();
+        // The GUI thread's loop sleeps while it has nothing to do, as the program's does; the
+        // timer wakes it to look at the queues.
+        QTimer wake;
+        wake.start(5);
         while (feeding) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             deepestGui = std::max(deepestGui, gui->PostedCount());
             deepestWorker = std::max(deepestWorker, worker ? worker->PostedCount() : 0);
         }
@@ -250,7 +278,11 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
         QElapsedTimer drain;
         drain.start();
         while (gui->PostedCount() > 0 || (worker && worker->PostedCount() > 0))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const double perRecord = 1e6 / double(std::max<int64_t>(fed, 1));
+        state.counters["guiMicrosPerRecord"] = (CpuSeconds(guiClock) - guiStart) * perRecord;
+        state.counters["subscriptionMicrosPerRecord"] =
+            (CpuSeconds(thread.clock) - workerStart) * perRecord;
         int fewest = INT32_MAX;
         for (auto& c : counters)
             fewest = std::min(fewest, c->paints);

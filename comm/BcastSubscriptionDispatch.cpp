@@ -10,9 +10,11 @@
 #include "localdb/AssetRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
+#include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
 #include "localdb/TmpOrdRecords.h"
 #include "platform/win/MessageQueue.h"
+#include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
 #include "services/Messages.h"
@@ -301,7 +303,6 @@ void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
     Local16(d, kCountAt);
     const int count = ReadAt<int16_t>(d, kCountAt);
     if (count < 0 || kRecordsAt + qsizetype(count) * layout.record > qsizetype(m.size())) return;
-    const int64_t today = TodayHostTime();
     for (int i = 0; i < count; ++i) {
         uint8_t* r = d + kRecordsAt + i * layout.record;
         if (layout.wideToken)
@@ -313,8 +314,8 @@ void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
                 Local32(r, layout.blocksAt + k * RoundRobin::kBlock + 2 + at);
         if (cd) Local32(r, RoundRobin::kOpenInterest);
         const int32_t token = layout.wideToken ? ReadAt<int32_t>(r, 0) : ReadAt<int16_t>(r, 0);
-        ContractRecord security{};
-        const bool secured = gLocalDB->GetSecRecordByToken(token, &security) == 0;
+        const ContractFacts& contract = Contract(token);
+        const bool secured = contract.found;
         for (int32_t kind = 1; kind <= 3; ++kind) {
             SubscriptionRecord* entry = FindEntry(token, kind);
             if (!entry) continue;
@@ -324,7 +325,7 @@ void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
             // The capital market's entries go only with their security record.
             if (!cd && !secured) continue;
             SubscriptionEntry element = MakeElement(token, *entry);
-            if (secured) SetStatusWords(security, kind, today, element);
+            if (secured) SetStatusWords(contract.record, kind, Today(), element);
             if (cd) AddOwnValues(token, *entry, element);
             Entries().push_back(std::move(element));
         }
@@ -369,7 +370,9 @@ void CBcastSubscriptionWnd::OnOnlyMbp(std::span<uint8_t> m, bool cd) {
             AddOwnValues(token, *entry, element);
         else
             AddDependentValues(*entry, element);
-        Entries().push_back(std::move(element));
+        std::vector<SubscriptionEntry>& list = Entries();
+        if (list.empty()) list.reserve(size_t(count - i)); // room for the records still to come
+        list.push_back(std::move(element));
     }
 }
 
@@ -497,11 +500,16 @@ SubscriptionEntry CBcastSubscriptionWnd::MakeElement(int32_t token,
     return element;
 }
 
-int64_t CBcastSubscriptionWnd::TodayHostTime() {
-    QByteArray today;
-    gHandler.FormatHostDate(0, today);
-    short date[3] = {};
-    return gHandler.DateTimeToHostTime(date, today.constData(), nullptr, nullptr);
+int64_t CBcastSubscriptionWnd::Today() {
+    // The date of the exchange clock's second: worked out again only when that moved on.
+    const qint64 now = ExchangeTime::NowUnix() + ExchangeTime::CurrentMarketClockOffset();
+    if (now != m_nTodayAt || m_nToday == 0) {
+        qint64 today = 0;
+        gHandler.GetTodayHostDate(today);
+        m_nToday = today;
+        m_nTodayAt = now;
+    }
+    return m_nToday;
 }
 
 void CBcastSubscriptionWnd::SetStatusWords(const ContractRecord& security, int32_t kind,
@@ -520,8 +528,8 @@ void CBcastSubscriptionWnd::AddOwnValues(int32_t token, SubscriptionRecord& entr
     if (asset && ComputeValues(token, entry, entry.assetToken, *asset, values))
         element.computed[token] = values;
     if (std::strncmp(entry.instrument, "FUTIRC", 6) == 0 && entry.lastTradedPrice > 0)
-        element.ltpYield =
-            BondYield(entry.assetToken, entry.lastTradedPrice * kPriceUnit, ExpiryText(token));
+        element.ltpYield = BondYield(entry.assetToken, entry.lastTradedPrice * kPriceUnit,
+                                     Contract(token).expiryText);
 }
 
 void CBcastSubscriptionWnd::AddDependentValues(SubscriptionRecord& asset,
@@ -537,27 +545,45 @@ void CBcastSubscriptionWnd::AddDependentValues(SubscriptionRecord& asset,
     }
 }
 
-QByteArray CBcastSubscriptionWnd::ExpiryText(int32_t token) const {
-    ContractRecord contract{};
-    QByteArray date;
-    if (gLocalDB->GetSecRecordByToken(token, &contract) == 0)
-        gHandler.FormatHostDate(contract.expiryDate, date);
-    return date;
+const CBcastSubscriptionWnd::ContractFacts& CBcastSubscriptionWnd::Contract(int32_t token) {
+    if (const uint64_t version = gLocalDB->RecordVersion(ComRec::SECURITY, -1);
+        version != m_nContractVersion || version == 0) {
+        m_Contracts.clear();
+        m_nContractVersion = version;
+    }
+    const auto [at, added] = m_Contracts.try_emplace(token);
+    ContractFacts& facts = at->second;
+    if (added) {
+        facts.found = gLocalDB->GetSecRecordByToken(token, &facts.record) == 0;
+        if (facts.found) gHandler.FormatHostDate(facts.record.expiryDate, facts.expiryText);
+        facts.expiryDay =
+            gHandler.DateTimeToHostTime(nullptr, facts.expiryText.constData(), nullptr, nullptr);
+    }
+    return facts;
+}
+
+std::optional<int32_t> CBcastSubscriptionWnd::AssetDealPrice(int32_t token) {
+    if (const uint64_t version = gLocalDB->RecordVersion(ComRec::ASSET, -1);
+        version != m_nAssetVersion || version == 0) {
+        m_AssetPrices.clear();
+        m_nAssetVersion = version;
+    }
+    const auto [at, added] = m_AssetPrices.try_emplace(token);
+    if (added) {
+        AssetRecord asset{};
+        if (gLocalDB->ReadAssetInfo(token, &asset) == 0) at->second = asset.dealPrice;
+    }
+    return at->second;
 }
 
 bool CBcastSubscriptionWnd::ComputeValues(int32_t token, SubscriptionRecord& entry,
                                           int32_t assetToken, SubscriptionRecord& asset,
                                           ComputedValues& values) {
-    const double years = gHandler.YearsToExpiry(ExpiryText(token).constData());
-    AssetRecord assetRecord{};
-    if (gLocalDB->ReadAssetInfo(assetToken, &assetRecord) == 0)
-        asset.lastTradedPrice = assetRecord.dealPrice;
+    const double years = gHandler.YearsBetween(Today(), Contract(token).expiryDay);
+    if (const std::optional<int32_t> price = AssetDealPrice(assetToken))
+        asset.lastTradedPrice = *price;
     if (asset.lastTradedPrice <= 0) return false;
-    if (entry.lastTradedPrice == 0) {
-        MktInfoRecord picture{};
-        if (gLocalDB->ReadMktInfoRecord(token, MktInfoBook::Key(1), &picture) == 0)
-            entry.lastTradedPrice = picture.lastTradedPrice;
-    }
+    if (entry.lastTradedPrice == 0) entry.lastTradedPrice = gHandler.StoredLastPrice(token);
     const CSubscriptionSite& site = SubscriptionSite();
     if (IsOption(entry.optionType)) {
         // A rate of -100 % or below prices nothing.

@@ -8,6 +8,7 @@
 
 #include "comm/BcastDelivery.h"
 #include "comm/SubscriptionRecord.h"
+#include "localdb/SecurityRecords.h"
 #include "platform/win/MsgTarget.h"
 #include "services/BondDataMap.h"
 
@@ -44,7 +45,6 @@ struct SpreadPairRecord {
 };
 
 class HolidayList;
-struct ContractRecord;
 
 // What the window needs of the application data, which lives in the shell above this library.
 // The shell installs its implementation at start-up; until then (and in tests that install
@@ -162,15 +162,26 @@ private:
     SubscriptionEntry MakeElement(int32_t token, const SubscriptionRecord& entry) const;
     // The security status of the entry's market kind and whether today lies within the
     // security's date window.
-    static int64_t TodayHostTime();
     static void SetStatusWords(const ContractRecord& security, int32_t kind, int64_t today,
                                SubscriptionEntry& element);
+    // Host time of today's midnight at the exchange.
+    int64_t Today();
     // The derived values of an entry with its asset, or of every dependent of an asset entry.
     void AddOwnValues(int32_t token, SubscriptionRecord& entry, SubscriptionEntry& element);
     void AddDependentValues(SubscriptionRecord& asset, SubscriptionEntry& element);
     bool ComputeValues(int32_t token, SubscriptionRecord& entry, int32_t assetToken,
                        SubscriptionRecord& asset, ComputedValues& values);
-    QByteArray ExpiryText(int32_t token) const;
+    // What the broadcasts read of a contract's security record and of an asset record, read
+    // once and kept while the records' versions stay where they were.
+    struct ContractFacts {
+        bool found = false;
+        ContractRecord record{};
+        QByteArray expiryText; // empty without a record
+        int64_t expiryDay = 0; // host time of the expiry date's midnight
+    };
+    const ContractFacts& Contract(int32_t token);
+    // The asset's deal price, none without an asset record.
+    std::optional<int32_t> AssetDealPrice(int32_t token);
     // Yield of a government security at a price per 100; expiry empty for an asset itself.
     double BondYield(int32_t asset, double price, QByteArray expiry);
     // Posts a pooled copy of the message with a delivery; false when no block could be had.
@@ -203,4 +214,10 @@ private:
     std::shared_ptr<std::vector<SubscriptionEntry>> m_pEntries;
     std::shared_ptr<std::vector<DerivedQuote>> m_pQuotes;
     QByteArray m_Settlement; // next working day after today, once computed
+    int64_t m_nToday = 0;    // today's midnight, as of the exchange clock's second below
+    int64_t m_nTodayAt = 0;
+    std::unordered_map<int32_t, ContractFacts> m_Contracts;
+    std::unordered_map<int32_t, std::optional<int32_t>> m_AssetPrices;
+    uint64_t m_nContractVersion = 0;
+    uint64_t m_nAssetVersion = 0;
 };

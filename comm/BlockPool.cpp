@@ -1,7 +1,10 @@
 #include "comm/BlockPool.h"
 
 #include <QDebug>
+
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace {
@@ -11,33 +14,58 @@ std::atomic<int32_t> s_lastPoolId{0}; // pools are made from any thread
 CBlockPool::CBlockPool(int32_t blockSize, int32_t countLimit)
     : m_countLimit(countLimit), m_poolId(++s_lastPoolId), m_blockSize(blockSize) {}
 
-CBlockPool::~CBlockPool() {
-    for (BlockDescriptor& block : m_blocks)
-        delete[] block.data;
+CBlockPool::~CBlockPool() = default;
+
+BlockDescriptor* CBlockPool::CutBlock() {
+    while (m_cutAt >= m_slabs[m_cutSlab].count) {
+        ++m_cutSlab;
+        m_cutAt = 0;
+    }
+    const Slab& slab = m_slabs[m_cutSlab];
+    BlockDescriptor* block = &slab.blocks[size_t(m_cutAt)];
+    block->data = slab.data.get() + size_t(m_cutAt) * size_t(m_blockSize);
+    block->poolId = m_poolId;
+    block->blockSize = m_blockSize;
+    ++m_cutAt;
+    ++m_made;
+    return block;
 }
 
 BlockDescriptor* CBlockPool::TakeBlock() {
     BlockDescriptor* block = nullptr;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_first) {
-            block = m_first;
-            m_first = block->next;
-            if (!m_first) m_last = nullptr;
-            --m_queued;
-            block->next = nullptr;
-            block->queued = false;
-        } else if (m_countLimit < 0 || int32_t(m_blocks.size()) < m_countLimit) {
-            uint8_t* data = new (std::nothrow) uint8_t[size_t(m_blockSize)];
-            if (!data) return nullptr;
-            block = &m_blocks.emplace_back();
-            block->data = data;
-            block->poolId = m_poolId;
-            block->blockSize = m_blockSize;
+    while (!block) {
+        int32_t count = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_first) {
+                block = m_first;
+                m_first = block->next;
+                if (!m_first) m_last = nullptr;
+                --m_queued;
+                block->next = nullptr;
+                block->queued = false;
+                break;
+            }
+            if (m_countLimit >= 0 && m_made >= m_countLimit) return nullptr;
+            if (m_made < m_capacity) {
+                block = CutBlock();
+                break;
+            }
+            count = std::max<int32_t>(1, int32_t(kSlabBytes / size_t(m_blockSize)));
+            if (m_countLimit >= 0) count = std::min(count, m_countLimit - m_capacity);
         }
+        // Every block made is out: a new slab, made outside the lock.
+        Slab slab;
+        slab.data.reset(new (std::nothrow) uint8_t[size_t(count) * size_t(m_blockSize)]);
+        slab.blocks.reset(new (std::nothrow) BlockDescriptor[size_t(count)]);
+        if (!slab.data || !slab.blocks) return nullptr;
+        slab.count = count;
+        std::lock_guard lock(m_mutex);
+        m_capacity += count;
+        m_slabs.push_back(std::move(slab));
     }
     // A block never shows what its previous user left in it.
-    if (block) std::memset(block->data, 0, size_t(m_blockSize));
+    std::memset(block->data, 0, size_t(m_blockSize));
     return block;
 }
 
@@ -62,14 +90,19 @@ bool CBlockPool::GiveBack(BlockDescriptor* block) {
 
 bool CBlockPool::Made(const BlockDescriptor* block) const {
     std::lock_guard lock(m_mutex);
-    for (const BlockDescriptor& b : m_blocks)
-        if (&b == block) return true;
+    const std::less<const BlockDescriptor*> before;
+    for (size_t i = 0; i < m_slabs.size(); ++i) {
+        const BlockDescriptor* first = m_slabs[i].blocks.get();
+        if (before(block, first) || !before(block, first + m_slabs[i].count)) continue;
+        // Only a block cut already is one; the slabs are cut in order.
+        return i < m_cutSlab || (i == m_cutSlab && block - first < m_cutAt);
+    }
     return false;
 }
 
 int32_t CBlockPool::BlocksMade() const {
     std::lock_guard lock(m_mutex);
-    return int32_t(m_blocks.size());
+    return m_made;
 }
 
 int32_t CBlockPool::BlocksQueued() const {

@@ -2,9 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 // Fixed-size message blocks that travel with posted window messages. Three process-wide pools
 // (128, 512 and 1024 bytes) hand blocks out and take them back; blocks are reused through
@@ -46,13 +47,30 @@ public:
     int32_t BlocksQueued() const;
 
 private:
+    // Blocks are cut from slabs: the bytes and descriptors of many blocks in two allocations,
+    // made outside the pool's lock, the bytes large enough to come straight from the system. A
+    // burst that needs new blocks then holds up neither the pool's other users nor the threads
+    // that share the heap with the one making them.
+    struct Slab {
+        std::unique_ptr<uint8_t[]> data;
+        std::unique_ptr<BlockDescriptor[]> blocks;
+        int32_t count = 0;
+    };
+    static constexpr size_t kSlabBytes = 256 * 1024;
+    // The next block of the slabs, made a block of this pool (under the lock, with room left).
+    BlockDescriptor* CutBlock();
+
     int32_t m_countLimit;
-    mutable std::mutex m_mutex; // guards the free queue and the list of blocks
+    mutable std::mutex m_mutex; // guards the free queue, the slabs and the counts
     BlockDescriptor* m_first = nullptr;
     BlockDescriptor* m_last = nullptr;
     int32_t m_queued = 0;
     int32_t m_poolId;
-    std::list<BlockDescriptor> m_blocks; // every block made; data freed with the pool
+    std::vector<Slab> m_slabs; // freed with the pool
+    int32_t m_made = 0;        // blocks cut so far, in slab order
+    int32_t m_capacity = 0;    // blocks the slabs hold
+    size_t m_cutSlab = 0;      // the slab the next block is cut from, and its place there
+    int32_t m_cutAt = 0;
     int32_t m_blockSize;
 };
 

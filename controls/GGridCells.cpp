@@ -5,6 +5,7 @@
 
 #include "controls/GEdit.h"
 #include "controls/GridHeaderModel.h"
+#include "services/FloatFormat.h"
 
 #include <QFontInfo>
 #include <QHeaderView>
@@ -176,7 +177,7 @@ int CGGrid::SetItemDouble(int row, int column, double value, int mark, int preci
         precision = 2;
     }
     precision = std::min(precision, kMaxPrecision);
-    return SetItemText(row, column, QString::asprintf("%.*f", precision, value), mark);
+    return SetItemText(row, column, FixedText(value, precision), mark);
 }
 
 // ---- colours that repaint ----

@@ -1,33 +1,43 @@
 #include "controls/GridModel.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <limits>
+#include <string_view>
 
 using win::CLR_INVALID;
 using win::COLORREF;
 
 namespace {
 
-// The text after leading blanks and one '+' (from_chars takes no '+'), as Latin-1 bytes.
-QByteArray NumberText(const QString& text) {
-    QByteArray bytes = text.toLatin1();
-    int i = 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || (bytes[i] >= '\t' && bytes[i] <= '\r')))
+// The text after leading blanks and one '+' (from_chars takes no '+'), as Latin-1 bytes: in
+// `room` when it fits there (the grid reads numbers of its cells often), else in `longer`.
+std::string_view NumberText(const QString& text, std::array<char, 64>& room, QByteArray& longer) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
         ++i;
-    bytes.remove(0, i);
-    if (bytes.startsWith('+') && !bytes.startsWith("+-")) bytes.remove(0, 1);
-    return bytes;
+    if (i < text.size() && text[i] == u'+' && !(i + 1 < text.size() && text[i + 1] == u'-')) ++i;
+    const QStringView rest = QStringView(text).mid(i);
+    if (rest.size() > qsizetype(room.size())) {
+        longer = rest.toLatin1();
+        return {longer.constData(), size_t(longer.size())};
+    }
+    for (qsizetype k = 0; k < rest.size(); ++k)
+        room[size_t(k)] = rest[k].unicode() < 0x100 ? char(rest[k].unicode()) : '?';
+    return {room.data(), size_t(rest.size())};
 }
 
 // atol: the leading integer of the text, 0 when there is none; saturated at the 32-bit ends.
 int32_t AtoL(const QString& text) {
-    const QByteArray t = NumberText(text);
+    std::array<char, 64> room;
+    QByteArray longer;
+    const std::string_view t = NumberText(text, room, longer);
     long long v = 0;
-    const auto [end, ec] = std::from_chars(t.constData(), t.constData() + t.size(), v);
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (ec == std::errc::result_out_of_range)
-        return t.startsWith('-') ? std::numeric_limits<int32_t>::min()
-                                 : std::numeric_limits<int32_t>::max();
+        return t.starts_with('-') ? std::numeric_limits<int32_t>::min()
+                                  : std::numeric_limits<int32_t>::max();
     if (ec != std::errc()) return 0;
     return int32_t(std::clamp<long long>(v, std::numeric_limits<int32_t>::min(),
                                          std::numeric_limits<int32_t>::max()));
@@ -35,9 +45,11 @@ int32_t AtoL(const QString& text) {
 
 // atof: the leading decimal number of the text, 0 when there is none.
 double AtoF(const QString& text) {
-    const QByteArray t = NumberText(text);
+    std::array<char, 64> room;
+    QByteArray longer;
+    const std::string_view t = NumberText(text, room, longer);
     double v = 0;
-    const auto [end, ec] = std::from_chars(t.constData(), t.constData() + t.size(), v);
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     return ec == std::errc() ? v : 0.0;
 }
 
@@ -77,6 +89,7 @@ void CGridModel::ResizeOrder(std::vector<int>& order, std::vector<int>& position
 }
 
 void CGridModel::ResizeRows(uint32_t count) {
+    ++m_rowVersion;
     ResizeOrder(m_rowOrder, m_rowPos, GetRowCount(), count);
     GridCell fresh;
     fresh.text = m_defaultText;
@@ -159,6 +172,7 @@ int CGridModel::SetColumnMargins(int column, int left, int right) {
 int CGridModel::SetRowDataCount(int count) {
     if (count <= 0) return -1;
     const int old = GetRowDataCount();
+    ++m_rowVersion;
     m_rowData.resize(size_t(count), std::vector<int32_t>(GetRowCount(), 0));
     return old;
 }
@@ -172,6 +186,7 @@ int CGridModel::GetRowData(int row, int slot) const {
 int CGridModel::SetRowData(int row, int value, int slot) {
     slot = uint16_t(slot);
     if (!IsValidRow(row) || slot >= GetRowDataCount()) return -1;
+    if (m_rowData[slot][row] != value) ++m_rowVersion;
     return std::exchange(m_rowData[slot][row], value);
 }
 
@@ -218,7 +233,12 @@ QString CGridModel::FillText(const QString& text, int index, int scope) {
 }
 
 QString CGridModel::GetItemText(int row, int column) const {
-    return ValidCell(row, column) ? m_cells[row][column].text : QString();
+    return ItemText(row, column);
+}
+
+const QString& CGridModel::ItemText(int row, int column) const {
+    static const QString kNone;
+    return ValidCell(row, column) ? m_cells[row][column].text : kNone;
 }
 
 int CGridModel::StoreText(int row, int column, const QString& text, int mark) {
@@ -521,6 +541,7 @@ void CGridModel::ReorderIn(std::vector<int>& order, std::vector<int>& positions,
 int CGridModel::ReorderRow(int row, int position) {
     if (!IsValidRow(row) || !IsValidRow(position)) return -1;
     const int old = m_rowPos[row];
+    ++m_rowVersion;
     ReorderIn(m_rowOrder, m_rowPos, row, position);
     return old;
 }
@@ -533,6 +554,7 @@ int CGridModel::ReorderColumn(int column, int position) {
 }
 
 void CGridModel::StoreRowOrder(const std::vector<int>& order) {
+    ++m_rowVersion;
     m_rowOrder = order;
     RebuildPositions(m_rowOrder, m_rowPos);
 }

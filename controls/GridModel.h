@@ -51,6 +51,9 @@ public:
     QString GetDefaultText() const { return m_defaultText; }
     QString FillText(const QString& text, int index, int scope);
     QString GetItemText(int row, int column) const;
+    // The cell's text as kept, without a copy (empty for a cell that does not exist); valid until
+    // the cell is written. For readers that look at many cells often.
+    const QString& ItemText(int row, int column) const;
     int GetItemChar(int row, int column, QChar& out) const;
     int GetItemLong(int row, int column, int32_t& out) const;
     int GetItemULong(int row, int column, uint32_t& out) const;
@@ -122,6 +125,9 @@ public:
     std::vector<int> GetColumnOrder() const { return m_colOrder; }
     const std::vector<int>& GetRowOrderArray() const { return m_rowOrder; }
     const std::vector<int>& GetColumnOrderArray() const { return m_colOrder; }
+    // Moves on whenever rows are added or removed, their display order changes or a data word
+    // of a row changes, so that an owner may keep what it worked out from them until then.
+    uint64_t RowVersion() const { return m_rowVersion; }
 
     // Range selection bounds, positions (-1 none).
     int RangeStartRow() const { return m_rangeStartRow; }
@@ -206,6 +212,7 @@ private:
     std::vector<uint16_t> m_colMargins;          // high byte left, low byte right
     std::vector<std::vector<int32_t>> m_rowData; // by slot, then row index
     std::vector<int> m_rowOrder, m_rowPos;       // index by position, position by index
+    uint64_t m_rowVersion = 0;
     std::vector<int> m_colOrder, m_colPos;
 
     QString m_defaultText;

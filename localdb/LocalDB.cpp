@@ -16,6 +16,11 @@ const DbTaskBlock& CLocalDB::Task(int16_t slot) {
     return b ? *b : kClosed;
 }
 
+uint64_t CLocalDB::RecordVersion(int32_t recordType, int16_t slot) {
+    const DbTaskBlock& b = Task(slot);
+    return m_db.TypeVersion(recordType, b.dbn, b.task);
+}
+
 void CLocalDB::WriteOperationTrace() {
     if (std::FILE* log = CRDMAppDatabase::OpenApplicationLog()) std::fclose(log);
 }

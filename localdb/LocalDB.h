@@ -667,6 +667,13 @@ public:
     // runs on the GUI thread, which owns the lists.
     void FillSpreadExpiryLists(QList<int32_t> expiries);
 
+    // --- versions of record types ---
+    // The version of a record type's records in the database of `slot` (-1 common, 0 or 1
+    // individual) as the calling thread's task sees it: it moves on once a change to them can be
+    // read, so a reader may keep what it read while it stays; 0 without a database.
+    uint64_t RecordVersion(int32_t recordType, int16_t slot);
+    // --- end of the versions of record types ---
+
 protected:
     // The calling thread's block for a slot: -1 the common database, 0 or 1 the individual
     // database of that market index; null for any other slot and on a thread without tasks.

@@ -209,10 +209,11 @@ int16_t CLocalDB::UpdateSecurityInfo(int32_t token, int kind, int16_t value) {
     ContractRecord rec;
     if (!FindByToken(m_db, b, token, rec)) return kNotWritten;
     // Kinds 1 to 4 are market type 1's, 5 to 7 those of market types 2 to 4.
-    if (kind >= 1 && kind <= 4)
-        rec.marketTypes[0].status = value;
-    else if (kind >= 5 && kind <= 7)
-        rec.marketTypes[kind - 4].status = value;
+    const int type = kind >= 1 && kind <= 4 ? 0 : kind >= 5 && kind <= 7 ? kind - 4 : -1;
+    // A status that stays leaves the record as it is: every market picture brings one, and a
+    // rewrite would tell the readers of security records that they changed.
+    if (type < 0 || rec.marketTypes[type].status == value) return kDone;
+    rec.marketTypes[type].status = value;
     return Done(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kNotWritten;
 }
 

@@ -70,6 +70,10 @@ int32_t CRDMAppDatabase::RecFree(int32_t type, int16_t dbn, uint32_t task) {
     return Plain(zdb::RecFree(type, task, dbn));
 }
 
+uint64_t CRDMAppDatabase::TypeVersion(int32_t type, int16_t dbn, uint32_t task) {
+    return zdb::TypeVersion(type, task, dbn);
+}
+
 int32_t CRDMAppDatabase::KeyFindRead(int16_t dbn, int32_t key, const void* value, void* record,
                                      uint32_t task) {
     int status = zdb::KeyFind(key, value, task, dbn);

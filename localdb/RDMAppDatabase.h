@@ -35,6 +35,8 @@ public:
     // Waits while another thread's task holds a conflicting lock.
     int32_t RecLock(int32_t type, int16_t dbn, const char* mode, uint32_t task);
     int32_t RecFree(int32_t type, int16_t dbn, uint32_t task);
+    // The version of a record type's records (zdb::TypeVersion): unchanged while they are.
+    uint64_t TypeVersion(int32_t type, int16_t dbn, uint32_t task);
 
     // The positioned reads find the value, then step (GT, LT: always; GE, LE: only when the
     // value is absent) and read. Entries of one key value are in order of insertion and a find

@@ -138,6 +138,12 @@ CMarketWatch::Shared& CMarketWatch::Process() {
 
 CMarketWatch::CMarketWatch() {
     m_nWindowKind = kWndMarketWatch;
+    m_PaintFrame.setSingleShot(true);
+    m_PaintFrame.setTimerType(Qt::PreciseTimer);
+    m_PaintFrame.setInterval(MW::kBroadcastPaintFrame);
+    QObject::connect(&m_PaintFrame, &QTimer::timeout, this, [this] {
+        if (m_pGrid) m_pGrid->LockUpdate(0, MW::kBroadcastPaintQueue);
+    });
     AssignMarketWatchId();
     SetPaneId(static_cast<std::int16_t>(m_nId));
     CMDIChildView::SetCaption(m_strName);

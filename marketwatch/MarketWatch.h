@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <cstdint>
@@ -328,6 +329,20 @@ private:
     // Broadcast updates: the rows in display order up to the recorded row count; the rules of
     // one record applied to one row (a Picture under a Variant, of MarketWatchBroadcast.cpp).
     std::vector<int> RowsInOrder() const;
+    // The rows in display order and, sorted by token, the tokens they hold (a contract's own and
+    // its underlying) with their places in that order; worked out again only when the rows
+    // changed.
+    struct TokenIndex {
+        const CGGrid* grid = nullptr;
+        uint64_t version = 0;
+        int recorded = -1;
+        std::vector<int> rows;
+        std::vector<std::pair<int32_t, int>> byToken;
+    };
+    const TokenIndex& RowsByToken();
+    // The cells that broadcasts change wait in the grid's queue until the frame ends (a burst
+    // paints once a frame, not once for each message).
+    void HoldPaintsForFrame();
     void TouchRow(int row);
     void ApplyPicture(int row, const void* picture, const void* variant,
                       const SubscriptionEntry* entry);
@@ -343,6 +358,8 @@ private:
     // still holds the text the shadow was taken of, else read from the text; empty: the cell
     // shows nothing.
     int64_t CellNumber(int row, int column, bool price, bool* empty = nullptr);
+    // The cell read as the grid reads a double, from its shadow while the text is the same.
+    double CellDouble(int row, int column);
     // The number just written to a cell, kept as its shadow.
     void KeepCellNumber(int row, int column, int64_t value);
     // Cell rules. A price or quantity compared and set: -1 unchanged, else the colour pair.
@@ -386,13 +403,23 @@ private:
     };
     std::vector<PendingPicture> m_PendingPictures;
     // The numbers of the cells the broadcast rules compare, by row and column: the text each
-    // was taken of (shared with the cell's own while no one wrote the cell since) and its value.
+    // was taken of (shared with the cell's own while no one wrote the cell since), its value
+    // (a price in units of 1e-7 or a quantity: the one last written, or read from the text) and
+    // the text read as a double, each once known.
     struct CellShadow {
         QString text;
         int64_t value = 0;
+        double number = 0;
+        bool hasValue = false;
+        bool hasNumber = false;
     };
     std::vector<CellShadow> m_CellShadows;
+    // The shadow of a cell, started afresh when the cell's text is not the one it was taken of;
+    // null for a cell that does not exist.
+    CellShadow* ShadowOf(int row, int column);
     std::unordered_map<int64_t, size_t> m_PendingIndex; // by token and kind
+    TokenIndex m_TokenIndex;
+    QTimer m_PaintFrame; // single shot: the end of the frame that holds broadcast paints
     bool m_bApplyQueued = false;
     bool m_bInBroadcast = false;                       // a 1225 is being handled
     std::unordered_map<int32_t, double> m_AssetPrices; // read during that broadcast's handling

@@ -181,25 +181,56 @@ std::vector<int> CMarketWatch::RowsInOrder() const {
     return rows;
 }
 
+const CMarketWatch::TokenIndex& CMarketWatch::RowsByToken() {
+    TokenIndex& index = m_TokenIndex;
+    const int recorded = RecordedRows();
+    if (index.grid == m_pGrid && index.version == m_pGrid->RowVersion() &&
+        index.recorded == recorded)
+        return index;
+    index.grid = m_pGrid;
+    index.version = m_pGrid->RowVersion();
+    index.recorded = recorded;
+    index.rows = RowsInOrder();
+    index.byToken.clear();
+    for (int i = 0; i < int(index.rows.size()); ++i) {
+        const int32_t first = m_pGrid->GetRowData(index.rows[size_t(i)], Word::Token);
+        const int32_t second = m_pGrid->GetRowData(index.rows[size_t(i)], Word::Second);
+        index.byToken.emplace_back(first, i);
+        if (second != first) index.byToken.emplace_back(second, i);
+    }
+    std::sort(index.byToken.begin(), index.byToken.end());
+    return index;
+}
+
+void CMarketWatch::HoldPaintsForFrame() {
+    if (m_PaintFrame.isActive()) return;
+    m_pGrid->LockUpdate(1, kBroadcastPaintQueue);
+    m_PaintFrame.start();
+}
+
 void CMarketWatch::TouchRow(int row) {
     ClearRowNote(row);
 }
 
 // --- cell rules ---
 
+CMarketWatch::CellShadow* CMarketWatch::ShadowOf(int row, int column) {
+    if (!m_pGrid->IsValidRow(row) || !m_pGrid->IsValidColumn(column)) return nullptr;
+    const size_t columns = m_pGrid->GetColumnCount();
+    const size_t at = size_t(row) * columns + size_t(column);
+    if (at >= m_CellShadows.size()) m_CellShadows.resize(m_pGrid->GetRowCount() * columns);
+    CellShadow& shadow = m_CellShadows[at];
+    const QString& text = m_pGrid->ItemText(row, column);
+    // The same characters in the same place: the cell was not written since.
+    if (shadow.text.constData() != text.constData() || shadow.text.size() != text.size())
+        shadow = CellShadow{text};
+    return &shadow;
+}
+
 int64_t CMarketWatch::CellNumber(int row, int column, bool price, bool* empty) {
-    const QString text = m_pGrid->GetItemText(row, column);
-    if (empty) *empty = text.isEmpty();
-    CellShadow* shadow = nullptr;
-    if (m_pGrid->IsValidRow(row) && m_pGrid->IsValidColumn(column)) {
-        const size_t columns = m_pGrid->GetColumnCount();
-        const size_t at = size_t(row) * columns + size_t(column);
-        if (at >= m_CellShadows.size()) m_CellShadows.resize(m_pGrid->GetRowCount() * columns);
-        shadow = &m_CellShadows[at];
-        // The same characters in the same place: the cell was not written since.
-        if (shadow->text.constData() == text.constData() && shadow->text.size() == text.size())
-            return shadow->value;
-    }
+    if (empty) *empty = m_pGrid->ItemText(row, column).isEmpty();
+    CellShadow* shadow = ShadowOf(row, column);
+    if (shadow && shadow->hasValue) return shadow->value;
     int64_t value = 0;
     if (price) {
         value = PriceUnits(*m_pGrid, row, column);
@@ -208,14 +239,30 @@ int64_t CMarketWatch::CellNumber(int row, int column, bool price, bool* empty) {
         m_pGrid->GetItemLong(row, column, quantity);
         value = quantity;
     }
-    if (shadow) *shadow = CellShadow{text, value};
+    if (shadow) {
+        shadow->value = value;
+        shadow->hasValue = true;
+    }
     return value;
 }
 
+double CMarketWatch::CellDouble(int row, int column) {
+    CellShadow* shadow = ShadowOf(row, column);
+    if (shadow && shadow->hasNumber) return shadow->number;
+    double number = 0;
+    m_pGrid->GetItemDouble(row, column, number);
+    if (shadow) {
+        shadow->number = number;
+        shadow->hasNumber = true;
+    }
+    return number;
+}
+
 void CMarketWatch::KeepCellNumber(int row, int column, int64_t value) {
-    const size_t at = size_t(row) * m_pGrid->GetColumnCount() + size_t(column);
-    if (m_pGrid->IsValidRow(row) && m_pGrid->IsValidColumn(column) && at < m_CellShadows.size())
-        m_CellShadows[at] = CellShadow{m_pGrid->GetItemText(row, column), value};
+    if (CellShadow* shadow = ShadowOf(row, column)) {
+        shadow->value = value;
+        shadow->hasValue = true;
+    }
 }
 
 int CMarketWatch::SetPriceCell(int row, int column, int32_t value, bool sell, bool zeroRule) {
@@ -257,7 +304,7 @@ void CMarketWatch::SetTrend(int row, int indicator) {
     const QString trend = (indicator & kHigher)  ? QStringLiteral("+")
                           : (indicator & kLower) ? QStringLiteral("-")
                                                  : QString();
-    if (m_pGrid->GetItemText(row, Col::LtpIndicator) != trend)
+    if (m_pGrid->ItemText(row, Col::LtpIndicator) != trend)
         m_pGrid->SetItemText(row, Col::LtpIndicator, trend, 0);
 }
 
@@ -289,12 +336,12 @@ void CMarketWatch::ApplyPicture(int row, const void* picture, const void* varian
             }
             if (SetPriceCell(row, Col::Ltp, p.ltp, false, false) >= 0) {
                 if (v.otherYields) UpdateYield(row, Col::LtpYield, ltpYield);
-                if (grid.GetItemText(row, Col::OptionType).isEmpty())
+                if (grid.ItemText(row, Col::OptionType).isEmpty())
                     UpdateBasis(row, AssetPrice(row));
             }
         }
         SetTrend(row, p.indicator);
-        if (!grid.GetItemText(row, Col::UpdateIndicator).isEmpty())
+        if (!grid.ItemText(row, Col::UpdateIndicator).isEmpty())
             grid.SetItemText(row, Col::UpdateIndicator, QString(), 0);
     }
     if (v.steps & kContractOi) SetQuantityCell(row, Col::ContractOi, p.openInterest, 0);
@@ -357,9 +404,13 @@ void CMarketWatch::UpdateFromOnlyMbp(
     if (fitting > 0 && quotes) UpdateFromDerivedQuotes(*quotes);
     // Without entries the broadcast brought only the derived quotes.
     if (!entries) return;
+    const std::vector<std::pair<int32_t, int>>& shown = RowsByToken().byToken;
     for (int i = 0; i < fitting; ++i) {
         const uint8_t* r = m.data() + kRecordsAt + i * kOnlyMbpCD.size;
         const int32_t token = Local32(r + kOnlyMbpCD.token);
+        // The records of contracts that other market watches show wait for nothing here.
+        const auto row = std::lower_bound(shown.begin(), shown.end(), std::pair(token, 0));
+        if (row == shown.end() || row->first != token) continue;
         const int kind = KindOfMarketType(Local16(r + kOnlyMbpCD.marketType));
         const int found = FindSubscription(token, kind, entries.get());
         if (kind == 0 || found < 0) continue;
@@ -384,20 +435,12 @@ void CMarketWatch::ApplyPendingPictures() {
     pending.swap(m_PendingPictures);
     m_PendingIndex.clear();
     if (!m_pGrid) return;
-    // The rows by the tokens they hold (a contract's own and its underlying), in display order.
-    const std::vector<int> rows = RowsInOrder();
-    std::vector<std::pair<int32_t, int>> byToken; // token, place in rows
-    byToken.reserve(rows.size() * 2);
-    for (int i = 0; i < int(rows.size()); ++i) {
-        const int32_t first = m_pGrid->GetRowData(rows[size_t(i)], Word::Token);
-        const int32_t second = m_pGrid->GetRowData(rows[size_t(i)], Word::Second);
-        byToken.emplace_back(first, i);
-        if (second != first) byToken.emplace_back(second, i);
-    }
-    std::sort(byToken.begin(), byToken.end());
+    // Nothing below works the index out again while it is read.
+    const TokenIndex& index = RowsByToken();
+    const std::vector<int>& rows = index.rows;
+    const std::vector<std::pair<int32_t, int>>& byToken = index.byToken;
     m_bInBroadcast = true;
-    // The cells changed are painted together.
-    m_pGrid->LockUpdate(1, kBroadcastPaintQueue);
+    HoldPaintsForFrame();
     for (const PendingPicture& item : pending) {
         const Picture p = Read(item.record.data(), kOnlyMbpCD);
         const int kind = KindOfMarketType(p.marketType);
@@ -416,9 +459,11 @@ void CMarketWatch::ApplyPendingPictures() {
             }
         }
     }
-    m_pGrid->LockUpdate(0, kBroadcastPaintQueue);
     m_bInBroadcast = false;
     m_AssetPrices.clear();
+    // The list's room serves the next turn's records.
+    pending.clear();
+    if (m_PendingPictures.empty()) m_PendingPictures.swap(pending);
 }
 
 void CMarketWatch::UpdateFromRoundRobin(std::span<const uint8_t> m,

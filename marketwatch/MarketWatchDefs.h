@@ -75,6 +75,8 @@ inline constexpr int kGreekDecimals = 4;
 
 // The cells a broadcast changes are painted together, up to this many.
 inline constexpr int kBroadcastPaintQueue = 200;
+// While broadcasts come, the cells they change are painted at most once a frame (milliseconds).
+inline constexpr int kBroadcastPaintFrame = 10;
 // The bytes of one currency-derivatives market-picture record (7208).
 inline constexpr int kPictureRecord = 214;
 

@@ -12,6 +12,7 @@
 #include "localdb/LocalDB.h"
 #include "marketwatch/MarketWatchCells.h"
 #include "platform/win/MessageQueue.h"
+#include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
 #include "services/PooledMessage.h"
 #include "shell/AppData.h"
@@ -48,10 +49,6 @@ constexpr int kClose = 72;
 constexpr int kLength = 76;
 } // namespace Index
 
-QString Fixed(double value, int decimals) {
-    return QString::asprintf("%.*f", decimals, value);
-}
-
 } // namespace
 
 // --- yields ---
@@ -59,7 +56,7 @@ QString Fixed(double value, int decimals) {
 void CMarketWatch::UpdateYield(int row, int column, double ltpYield) {
     if (!m_pGrid || row < 0 || row > kLastYieldRow || !m_pGrid->IsValidRow(row)) return;
     CGGrid& grid = *m_pGrid;
-    const QString instrument = grid.GetItemText(row, Col::Instrument);
+    const QString& instrument = grid.ItemText(row, Col::Instrument);
     int price = -1;
     for (const YieldSource& s : kYieldSources)
         if (s.yield == column) price = s.price;
@@ -73,9 +70,9 @@ void CMarketWatch::UpdateYield(int row, int column, double ltpYield) {
     } else if (instrument == QLatin1String("FUTIRT")) {
         double value = 0;
         grid.GetItemDouble(row, price, value);
-        grid.SetItemText(row, column, Fixed(gHandler.TBillYieldFromQuotePrice(value), 4), 0);
+        grid.SetItemText(row, column, FixedText(gHandler.TBillYieldFromQuotePrice(value), 4), 0);
     } else if (instrument == QLatin1String("FUTIRC") && column == Col::LtpYield) {
-        grid.SetItemText(row, column, Fixed(ltpYield, 4), 0);
+        grid.SetItemText(row, column, FixedText(ltpYield, 4), 0);
     }
 }
 
@@ -96,12 +93,11 @@ double CMarketWatch::AssetPrice(int row) {
 
 void CMarketWatch::UpdateBasis(int row, double assetPrice) {
     CGGrid& grid = *m_pGrid;
-    double ltp = 0, old = 0;
-    grid.GetItemDouble(row, Col::Ltp, ltp);
-    grid.GetItemDouble(row, Col::Spread, old);
+    const double ltp = CellDouble(row, Col::Ltp);
+    const double old = CellDouble(row, Col::Spread);
     const double basis = ltp - assetPrice;
     const int compared = gHandler.CompareDoublesByDigits(basis, old);
-    if (compared == 0 && !grid.GetItemText(row, Col::Spread).isEmpty()) return;
+    if (compared == 0 && !grid.ItemText(row, Col::Spread).isEmpty()) return;
     grid.SetItemColorPair(row, Col::Spread, compared > 0 ? 0 : 1);
     grid.SetItemDouble(row, Col::Spread, basis, 1, -1);
 }
@@ -110,7 +106,7 @@ void CMarketWatch::UpdateBasis(int row, double assetPrice) {
 
 void CMarketWatch::UpdateMoneyness(int row, int64_t underlying) {
     CGGrid& grid = *m_pGrid;
-    const int64_t strike = PriceUnits(grid, row, Col::Strike);
+    const int64_t strike = CellNumber(row, Col::Strike, true);
     if (strike <= 0) return;
     const QString type = grid.GetItemText(row, Col::OptionType);
     const bool call = type == QLatin1String("CA") || type == QLatin1String("CE");
@@ -127,20 +123,21 @@ void CMarketWatch::UpdateMoneyness(int row, int64_t underlying) {
 
 void CMarketWatch::UpdatePercentChange(int row, double percent, bool rounded) {
     CGGrid& grid = *m_pGrid;
-    double old = 0;
-    grid.GetItemDouble(row, Col::PercentChange, old);
-    const double compared = rounded ? Fixed(percent, kChangeDecimals).toDouble() : percent;
-    if (compared == old && !grid.GetItemText(row, Col::PercentChange).isEmpty()) return;
+    const double old = CellDouble(row, Col::PercentChange);
+    const double compared = rounded ? FixedText(percent, kChangeDecimals).toDouble() : percent;
+    if (compared == old && !grid.ItemText(row, Col::PercentChange).isEmpty()) return;
     grid.SetItemColorPair(row, Col::PercentChange, old < compared ? 0 : 1);
     grid.SetItemDouble(row, Col::PercentChange, percent, 0, kChangeDecimals);
 }
 
 void CMarketWatch::UpdatePriceChange(int row, int64_t change) {
     CGGrid& grid = *m_pGrid;
-    const int64_t old = PriceUnits(grid, row, Col::PriceChange);
-    if (old == change && !grid.GetItemText(row, Col::PriceChange).isEmpty()) return;
+    bool empty = true;
+    const int64_t old = CellNumber(row, Col::PriceChange, true, &empty);
+    if (old == change && !empty) return;
     grid.SetItemColorPair(row, Col::PriceChange, old >= change ? 1 : 0);
     grid.SetItemDouble(row, Col::PriceChange, change * kPriceUnit, 0, -1);
+    KeepCellNumber(row, Col::PriceChange, change);
 }
 
 // --- implied volatility, greeks, cost of carry ---
@@ -156,22 +153,22 @@ void CMarketWatch::UpdateGreeks(int row, const SubscriptionEntry& entry, const i
         values = &entry.computed.begin()->second;
     }
     const auto write = [&](int column, double value, int decimals) {
-        double old = 0;
-        grid.GetItemDouble(row, column, old);
+        const double old = CellDouble(row, column);
         const int compared = gHandler.CompareDoublesByDigits(value, old);
         if (compared == 0) return;
         grid.SetItemColorPair(row, column, compared > 0 ? 0 : 1);
         grid.SetItemDouble(row, column, value, 1, decimals);
     };
-    if (!grid.GetItemText(row, Col::OptionType).isEmpty()) {
+    if (!grid.ItemText(row, Col::OptionType).isEmpty()) {
         if (!values) return; // the old values stay
         // Delta, gamma, theta, vega, rho as shown, then the volatility.
         for (int i = 1; i < 6; ++i)
             write(Col::Iv + i,
-                  Fixed(gHandler.RoundTo4Decimals((*values)[size_t(i)]), kGreekDecimals).toDouble(),
+                  FixedText(gHandler.RoundTo4Decimals((*values)[size_t(i)]), kGreekDecimals)
+                      .toDouble(),
                   kGreekDecimals);
-        write(Col::Iv, Fixed((*values)[0], kChangeDecimals).toDouble(), kChangeDecimals);
-    } else if (values && grid.GetItemText(row, Col::Instrument) != QLatin1String("FUTIRT")) {
+        write(Col::Iv, FixedText((*values)[0], kChangeDecimals).toDouble(), kChangeDecimals);
+    } else if (values && grid.ItemText(row, Col::Instrument) != QLatin1String("FUTIRT")) {
         write(Col::CostOfCarry, std::trunc((*values)[0] * 100) * 0.01, kChangeDecimals);
     }
 }
@@ -219,7 +216,7 @@ void CMarketWatch::ApplyIndexValue(const uint8_t* m, int32_t token,
         } else if (kind == Kind::Asset && grid.GetRowData(row, Word::Token) == token) {
             const auto rounded = [&](double value) {
                 const int decimals = std::max(0, grid.GetRowData(row, Word::Decimals));
-                return Fixed(value, decimals).toDouble();
+                return FixedText(value, decimals).toDouble();
             };
             if (quotes) {
                 SetPriceIfChanged(row, Col::BuyPrice, rounded(Local32(m + Index::kBuy) / divisor),
@@ -235,7 +232,7 @@ void CMarketWatch::ApplyIndexValue(const uint8_t* m, int32_t token,
             SetPriceIfChanged(row, Col::PercentChange,
                               close == 0 ? 0.0 : rounded(change * 100 / (close / divisor)), false);
             if (first && first->token == token && first->ltpYield > 0)
-                grid.SetItemText(row, Col::LtpYield, Fixed(first->ltpYield, 4), 1);
+                grid.SetItemText(row, Col::LtpYield, FixedText(first->ltpYield, 4), 1);
         }
     }
 }

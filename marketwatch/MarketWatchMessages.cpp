@@ -131,10 +131,8 @@ win::LRESULT CMarketWatch::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
             if (cd) UpdateOpenInterest(m);
             break;
         case TransCode::OnlyMbpBcast:
-            // The cells changed by one message are painted together.
-            m_pGrid->LockUpdate(1, kBroadcastPaintQueue);
+            HoldPaintsForFrame();
             if (cd) UpdateFromOnlyMbp(m, delivery->entries, quotes);
-            m_pGrid->LockUpdate(0, kBroadcastPaintQueue);
             break;
         case TransCode::SpreadMbpBcast:
             UpdateSpreadRows(m, quotes);

@@ -1,9 +1,31 @@
 #include "services/FloatFormat.h"
 
+#include <charconv>
+#include <cmath>
+
 void BuildFloatFormat(QByteArray& format, int width, int precision, int force) {
     if (force) width = 3;
     format = "%";
     if (width >= 0) format += QByteArray::number(width);
     if (precision >= 0) format += '.' + QByteArray::number(precision);
     format += 'f';
+}
+
+QString FixedText(double value, int decimals) {
+    // The exact halves (value * 2^(decimals + 1) an odd whole number) round away from zero there
+    // and to even in to_chars: they and the non-numbers take the formatter's way.
+    if (value == 0 && decimals >= 0) {
+        QString zero(decimals > 0 ? decimals + 2 : 1, QLatin1Char('0'));
+        if (decimals > 0) zero[1] = QLatin1Char('.');
+        return zero;
+    }
+    const double scaled = std::ldexp(value, decimals + 1);
+    if (!std::isfinite(value) || decimals < 0 ||
+        (std::trunc(scaled) == scaled && std::fmod(scaled, 2.0) != 0))
+        return QString::asprintf("%.*f", decimals, value);
+    char text[420]; // a double's 309 whole digits, the point and 99 decimals
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (error != std::errc()) return QString::asprintf("%.*f", decimals, value);
+    return QString::fromLatin1(text, end - text);
 }

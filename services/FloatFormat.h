@@ -1,7 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // Builds a printf format for a double: "%<width>.<precision>f". A negative width or precision
 // leaves that part out ("%.4f", "%10f", "%f"); a non-zero force flag makes the width 3.
 void BuildFloatFormat(QByteArray& format, int width, int precision, int force);
+
+// The text QString::asprintf("%.*f", decimals, value) gives (decimals 0 to 99), written without
+// the formatter: the grids show every broadcast price through it. Like that formatter it rounds
+// an exact half away from zero and shows no sign on a negative zero or a NaN.
+QString FixedText(double value, int decimals);

@@ -228,6 +228,9 @@ public:
     void MonthNameToNumber(char* text) const;
     qint64 ToExpiryTime(qint64 hostDate) const;
     double YearsToExpiry(const char* dateText) const;
+    // The years from one host time to another as YearsToExpiry counts them (from today's
+    // midnight to the expiry date's).
+    double YearsBetween(qint64 from, qint64 to) const;
     int ValidateDateText(const char* text, QByteArray& out, bool strict) const;
     int ValidateTimeText(const char* text, QByteArray& out) const;
 
@@ -675,6 +678,9 @@ public:
     int ReturnZero() const { return 0; }
     // The domestic interest rate of the default asset record in percent; 0 without one.
     double GetDefaultInterestRate() const;
+    // The last price stored for a contract (units of 1e-7): its market-info record of the normal
+    // market, else the market watch's stored row of the current market; 0 when neither exists.
+    std::int32_t StoredLastPrice(std::int32_t token) const;
     // One contract of the option chain: its token and its underlying and option prices in units
     // of 1e-7 (0 or less: not known yet).
     struct ChainEntry {

@@ -27,9 +27,10 @@ constexpr double kRatePerPercent = 0.01;
 constexpr int16_t kNormalBook = 1;  // the market-info record of the normal market
 constexpr int16_t kContractRow = 1; // the stored market-watch row of a contract
 
-// The last price stored for a token: its market-info record, else the market watch's stored
-// row of the current market; 0 when neither exists.
-double StoredPrice(int32_t token) {
+} // namespace
+
+int32_t CGlobalHandler::StoredLastPrice(int32_t token) const {
+    if (!gLocalDB) return 0;
     MktInfoRecord info{};
     if (gLocalDB->ReadMktInfoRecord(token, MktInfoBook::Key(kNormalBook), &info) == 0)
         return info.lastTradedPrice;
@@ -40,8 +41,6 @@ double StoredPrice(int32_t token) {
         return row.column15;
     return 0;
 }
-
-} // namespace
 
 bool CGlobalHandler::IsValidMarketWatchRow(const MwListRecord* row) const {
     return row && row->token > 0 && row->secondToken >= 0 && row->marketType >= 1 &&
@@ -121,9 +120,9 @@ double CGlobalHandler::ComputeChainImpliedVolatility(ChainEntry& entry) const {
             entry.underlyingPrice =
                 gLocalDB->GetIndexValueByNo(underlying, &indexValue) == 0 ? indexValue : 0;
         else
-            entry.underlyingPrice = StoredPrice(underlying);
+            entry.underlyingPrice = StoredLastPrice(underlying);
     }
-    if (entry.optionPrice <= 0) entry.optionPrice = StoredPrice(entry.token);
+    if (entry.optionPrice <= 0) entry.optionPrice = StoredLastPrice(entry.token);
 
     const double rate = GetDefaultInterestRate() * kRatePerPercent;
     const double S = entry.underlyingPrice * kPriceUnit;

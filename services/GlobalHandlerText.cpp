@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -31,11 +32,12 @@ bool IsAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// "%.7f" of a value (the form prices are compared and converted in).
+// "%.7f" of a value (the form prices are compared and converted in), written without the
+// formatter: the market watch compares every broadcast value through it.
 QByteArray Fixed7(double v) {
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.7f", v);
-    return QByteArray(buf);
+    const auto [end, error] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 7);
+    return QByteArray(buf, error == std::errc() ? qsizetype(end - buf) : 0);
 }
 
 // A text cut after its last "." (empty when it has none).

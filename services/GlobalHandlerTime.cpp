@@ -206,7 +206,10 @@ double CGlobalHandler::YearsToExpiry(const char* dateText) const {
     QByteArray today;
     FormatHostDate(0, today);
     const qint64 from = DateTimeToHostTime(nullptr, today.constData(), nullptr, nullptr);
-    const qint64 to = DateTimeToHostTime(nullptr, dateText, nullptr, nullptr);
+    return YearsBetween(from, DateTimeToHostTime(nullptr, dateText, nullptr, nullptr));
+}
+
+double CGlobalHandler::YearsBetween(qint64 from, qint64 to) const {
     return double(to - from) * kYearsPerSecond;
 }
 

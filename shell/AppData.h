@@ -408,12 +408,14 @@ public:
     int m_bDisablePrimary = 0;    // DisablePrimary: the inquiry window stays hidden on defaulting
     int m_bOrderConfirmation = 0; // OrderConfirmation: warnings before order entry/mod/cxl
     int m_bOrderPriceFocus = 0;   // OrderPriceFocus: 1 the paisa field takes the focus
-    int m_bImpVolatility = 0;     // ImpVolatility: implied volatilities are computed
-    int m_bOptionGreeks = 0;      // OptionGreeks: option greeks are computed
-    int m_bDefaultFromMW = 0;     // DefaultFromMW: orders default from the market watch
-    int m_bLogonInProgress = 0;   // 1 from logon completion until its progress box completes
-    int m_bFullMsgMode = 0;       // 1 while the full message window is the message area
-    int m_bLargeMsgWindow = 0;    // 1 while the docked message window is the tall one
+    // ImpVolatility and OptionGreeks: implied volatilities and greeks are computed. Atomic: the
+    // broadcast subscription thread reads them.
+    std::atomic<int> m_bImpVolatility{0};
+    std::atomic<int> m_bOptionGreeks{0};
+    int m_bDefaultFromMW = 0;   // DefaultFromMW: orders default from the market watch
+    int m_bLogonInProgress = 0; // 1 from logon completion until its progress box completes
+    int m_bFullMsgMode = 0;     // 1 while the full message window is the message area
+    int m_bLargeMsgWindow = 0;  // 1 while the docked message window is the tall one
     // Where the focus was last: the market watch or the option chain (for Ctrl+Tab).
     int m_bMarketWatchHadFocus = 0;
     int m_bOptionChainHadFocus = 0;

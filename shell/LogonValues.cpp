@@ -73,11 +73,13 @@ void ApplyOptionFlags(int market) {
     using UserValues::OptionFlag;
     const QByteArray primary = Read("DisablePrimary", market);
     gApp.m_bDisablePrimary = primary.isEmpty() ? 1 : LeadingInt(primary);
-    for (const auto& [name, flag] : {std::pair{"OrderConfirmation", &gApp.m_bOrderConfirmation},
-                                     std::pair{"OrderPriceFocus", &gApp.m_bOrderPriceFocus},
-                                     std::pair{"ImpVolatility", &gApp.m_bImpVolatility},
-                                     std::pair{"OptionGreeks", &gApp.m_bOptionGreeks}})
-        *flag = OptionFlag(Read(name, market), *flag);
+    const auto apply = [market](const char* name, auto& flag) {
+        flag = OptionFlag(Read(name, market), flag);
+    };
+    apply("OrderConfirmation", gApp.m_bOrderConfirmation);
+    apply("OrderPriceFocus", gApp.m_bOrderPriceFocus);
+    apply("ImpVolatility", gApp.m_bImpVolatility);
+    apply("OptionGreeks", gApp.m_bOptionGreeks);
     const QByteArray fromWatch = Read("DefaultFromMW", market);
     gApp.m_bDefaultFromMW = fromWatch.isEmpty() ? 1 : LeadingInt(fromWatch);
 }

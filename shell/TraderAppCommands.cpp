@@ -163,35 +163,42 @@ void ShowNormal(QWidget* window) {
     window->activateWindow();
 }
 
+// Flips a flag of the application data (a plain or an atomic one) and answers its new value.
+template <auto Flag> int Flip() {
+    auto& flag = gApp.*Flag;
+    const int now = flag ? 0 : 1;
+    flag = now;
+    return now;
+}
+
 // The toggles: the flag, and the texts of its new state (none for the last).
 struct Toggle {
     int id;
-    int CAppData::*flag;
+    int (*flip)();
     const char* setText;
     const char* clearedText;
 };
 constexpr Toggle kToggles[] = {
-    {Cmd::DisableInquiry, &CAppData::m_bDisablePrimary,
+    {Cmd::DisableInquiry, &Flip<&CAppData::m_bDisablePrimary>,
      "Inquiry Window will be disabled on defaulting",
      "Inquiry Window will be visible on defaulting"},
-    {Cmd::WarningCheck, &CAppData::m_bOrderConfirmation,
+    {Cmd::WarningCheck, &Flip<&CAppData::m_bOrderConfirmation>,
      "Enabled Warning check's for Order Entry/Mod/Cxl",
      "Disabled Warning check's for Order Entry/Mod/Cxl"},
-    {Cmd::LimitPriceFocus, &CAppData::m_bOrderPriceFocus,
+    {Cmd::LimitPriceFocus, &Flip<&CAppData::m_bOrderPriceFocus>,
      "Default focus will be on PAISA field for Order Entry/Order Modification",
      "Default focus will be on RUPEE field for Order Entry/Order Modification"},
-    {Cmd::ImpliedVolatility, &CAppData::m_bImpVolatility, "Implied Volatility will be calculated.",
-     "Implied Volatility will not be calculated."},
-    {Cmd::OptionGreeks, &CAppData::m_bOptionGreeks, "Option Greeks will be calculated.",
+    {Cmd::ImpliedVolatility, &Flip<&CAppData::m_bImpVolatility>,
+     "Implied Volatility will be calculated.", "Implied Volatility will not be calculated."},
+    {Cmd::OptionGreeks, &Flip<&CAppData::m_bOptionGreeks>, "Option Greeks will be calculated.",
      "Option Greeks will not be calculated."},
-    {Cmd::DefaultFromMarketWatch, &CAppData::m_bDefaultFromMW, nullptr, nullptr},
+    {Cmd::DefaultFromMarketWatch, &Flip<&CAppData::m_bDefaultFromMW>, nullptr, nullptr},
 };
 
 // Flips the flag, says what now holds (OK button) and gives the focus back to the market watch
 // or the option chain.
 void RunToggle(const Toggle& toggle) {
-    int& flag = gApp.*toggle.flag;
-    flag = flag ? 0 : 1;
+    const int flag = toggle.flip();
     if (toggle.setText) Box(QLatin1String(flag ? toggle.setText : toggle.clearedText));
     gHandler.FocusMarketWatch();
 }

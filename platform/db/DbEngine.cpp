@@ -17,7 +17,9 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -82,6 +84,8 @@ struct Task {
     int savepoints = 0;            // marks open in the transaction
     std::vector<SharedDb*> txnDbs; // the databases of the transaction (kept for its capacity)
     std::string label;
+    // The record types the open transaction wrote: their versions move on when it ends.
+    std::vector<std::pair<SharedDb*, int>> written;
 };
 
 // Registry of tasks and of the transaction-file service. Guarded by gMutex.
@@ -242,10 +246,40 @@ int OpenConnection(const std::string& path, int flags, sqlite3** out, std::strin
     return SQLITE_OK;
 }
 
-// Runs `body` as a write: inside the task's transaction, or else in one of its own under the
-// writer gate. body returns a status; a failing body rolls its own transaction back.
-template <class Body> int Write(Task& task, Conn& c, const char* call, Body body) {
-    if (task.inTxn) return body();
+// Versions are taken from one clock for every database, so that a database opened again never
+// gives a number that an earlier one gave.
+std::atomic<uint64_t> gVersionClock{0};
+
+void MoveVersion(SharedDb& db, int type) {
+    if (const auto it = db.versions.find(type); it != db.versions.end())
+        it->second.store(gVersionClock.fetch_add(1, std::memory_order_relaxed) + 1,
+                         std::memory_order_release);
+}
+
+// The versions of what the task's transaction wrote move on: the change is committed (or
+// undone) and readable. `db` null: every database's; else only that one's.
+void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr) {
+    auto& written = task.written;
+    for (const auto& [shared, type] : written)
+        if (!db || shared == db) MoveVersion(*shared, type);
+    written.erase(std::remove_if(written.begin(), written.end(),
+                                 [db](const auto& w) { return !db || w.first == db; }),
+                  written.end());
+}
+
+// Runs `body` as a write of records of `types`: inside the task's transaction, or else in one of
+// its own under the writer gate. body returns a status; a failing body rolls its own transaction
+// back.
+template <class Body>
+int Write(Task& task, Conn& c, const char* call, std::span<const int> types, Body body) {
+    if (task.inTxn) {
+        for (const int type : types) {
+            const std::pair<SharedDb*, int> w{c.db.get(), type};
+            if (std::find(task.written.begin(), task.written.end(), w) == task.written.end())
+                task.written.push_back(w);
+        }
+        return body();
+    }
     if (const int gate = Locks().EnterWrite(c.db.get()); gate != kOkay) return gate;
     struct Leave {
         ~Leave() { Locks().LeaveWrite(); }
@@ -261,6 +295,8 @@ template <class Body> int Write(Task& task, Conn& c, const char* call, Body body
         Exec(c.sql, "ROLLBACK", nullptr);
         return Report(&task, kErrStorage, call, error);
     }
+    for (const int type : types)
+        MoveVersion(*c.db, type);
     return kOkay;
 }
 
@@ -360,7 +396,7 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
 
 // Deletes every record of the types, inside the task's transaction or one of its own.
 int EmptyTypes(Task& task, Conn& c, const std::vector<int>& types, const char* call) {
-    return Write(task, c, call, [&] {
+    return Write(task, c, call, types, [&] {
         for (int type : types) {
             const std::string sql = "DELETE FROM " + TableName(type);
             std::string error;
@@ -553,6 +589,8 @@ int SharedDatabase(const char* name, std::shared_ptr<SharedDb>* out, std::string
         *detail = schemaPath + ": " + error;
         return kErrSchema;
     }
+    for (const auto& [type, record] : fresh->schema.Records())
+        fresh->versions[type];
     sqlite3* sql = nullptr;
     if (OpenConnection(dataPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &sql, &error) !=
         SQLITE_OK) {
@@ -605,6 +643,7 @@ int CloseDb(TaskHandle handle, int dbn) {
         r.conn->sqlTxn = false;
     }
     SharedDb* db = r.conn->db.get();
+    MoveWrittenVersions(*r.task, db);
     Locks().ReleaseAll(handle, db);
     auto& txnDbs = r.task->txnDbs; // a transaction goes on without it
     txnDbs.erase(std::remove(txnDbs.begin(), txnDbs.end(), db), txnDbs.end());
@@ -659,6 +698,13 @@ int RecFree(int recordType, TaskHandle handle, int dbn) {
 
 int LockWaiters() {
     return Locks().Waiters();
+}
+
+uint64_t TypeVersion(int recordType, TaskHandle handle, int dbn) {
+    Call r = Resolve(handle, dbn, "TypeVersion", true);
+    if (!r.conn) return 0;
+    const auto it = r.conn->db->versions.find(recordType);
+    return it == r.conn->db->versions.end() ? 0 : it->second.load(std::memory_order_acquire);
 }
 
 // --- keys ----------------------------------------------------------------------------------------
@@ -774,7 +820,7 @@ int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
     const DbSchema& schema = c.db->schema;
     const DbRecordType* rec = schema.Record(recordType);
     if (!rec) return Report(r.task, kErrRecordType, "FillNew", std::to_string(recordType));
-    return Write(*r.task, c, "FillNew", [&] {
+    return Write(*r.task, c, "FillNew", std::span(&recordType, 1), [&] {
         sqlite3_stmt* s = InsertStmt(c, recordType, *rec);
         if (!s) return StorageError(*r.task, c, "FillNew");
         Reset reset{s};
@@ -795,7 +841,8 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
     if (!c.curType) return Report(r.task, kErrNoCurrent, "RecWrite");
     const DbSchema& schema = c.db->schema;
     const DbRecordType* rec = schema.Record(c.curType);
-    return Write(*r.task, c, "RecWrite", [&] {
+    const int type = c.curType;
+    return Write(*r.task, c, "RecWrite", std::span(&type, 1), [&] {
         // Only the key columns whose value changes are written, so unchanged indexes stay as
         // they are.
         TypeStmts& ts = Stmts(c, c.curType);
@@ -861,7 +908,8 @@ int Delete(TaskHandle handle, int dbn) {
     if (!r.conn) return r.status;
     Conn& c = *r.conn;
     if (!c.curType) return Report(r.task, kErrNoCurrent, "Delete");
-    return Write(*r.task, c, "Delete", [&] {
+    const int type = c.curType;
+    return Write(*r.task, c, "Delete", std::span(&type, 1), [&] {
         sqlite3_stmt* s = Prepare(c, Stmts(c, c.curType).del, [&] {
             return "DELETE FROM " + TableName(c.curType) + " WHERE id = ?1";
         });
@@ -923,6 +971,7 @@ static int TrFinish(TaskHandle handle, bool commit) {
     task->inTxn = false;
     task->savepoints = 0;
     task->label.clear();
+    MoveWrittenVersions(*task);
     Locks().EndTransaction(handle, task->txnDbs);
     return status;
 }
@@ -1106,7 +1155,7 @@ int CopyFilesIn(const std::vector<std::string>& names, const std::string& source
     }
     if (incoming.empty()) return kOkay;
     Conn& c = *r.conn;
-    return Write(*r.task, c, "CopyFilesIn", [&] {
+    return Write(*r.task, c, "CopyFilesIn", types, [&] {
         std::string error;
         for (const auto& [rec, records] : incoming) {
             if (mode != CopyMode::Add &&

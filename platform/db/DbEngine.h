@@ -77,6 +77,11 @@ int RecLock(int recordType, const char* mode, TaskHandle task, int dbn);
 int RecFree(int recordType, TaskHandle task, int dbn);
 // The number of threads asleep in a lock or writer-gate wait (diagnostics).
 int LockWaiters();
+// The version of a record type's records in the database: it moves on each time they change
+// (a write outside a transaction once it is committed; a transaction that wrote them once it
+// ends), never to a number it had before. A reader that finds it where it was may keep what it
+// read before: a change made since is readable once the version moves. 0 for an unknown type.
+uint64_t TypeVersion(int recordType, TaskHandle task, int dbn);
 
 // --- keys: positions are per task and key ---
 // A find lands on the first entry of the value (entries of one value are in order of

@@ -8,6 +8,7 @@
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbSchema.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <span>
@@ -38,6 +39,10 @@ struct SharedDb {
     std::unordered_map<int, int> waitingWriters; // exclusive requests asleep, by record type
     bool gated = false;
     std::thread::id gateOwner;
+    // The version of each record type's records: moved on once a change to them can be read
+    // (see TypeVersion). Made with the schema before the database is shared; the values are
+    // atomic, read and moved on by any thread.
+    std::unordered_map<int, std::atomic<uint64_t>> versions;
 
     SharedDb() = default;
     SharedDb(const SharedDb&) = delete;

@@ -6,6 +6,7 @@
 #include "comm/Wire.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/MarketInfoRecords.h"
+#include "localdb/MarketWatchStoreRecords.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -332,6 +333,29 @@ TEST_F(BcastDispatchTest, ExpiryDayAndSwitches) {
     EXPECT_NEAR(future[0], std::log(83.5 / 83) / (27.0 / 365) * 10000, 0.5);
 }
 
+TEST_F(BcastDispatchTest, TheCarryReadsStoredPricesAndRecordsThatChanged) {
+    Contract(1600, "XX", -1, Expiry(2026, 3, 28));
+    const double T = 27.0 / 365;
+    const auto carry = [&] { return watch[1].got.back().entries.at(0).computed.at(1600)[0]; };
+    // No price yet and no market picture stored: the market watch's stored row gives it.
+    MwRowRecord row{};
+    row.token = 1600;
+    row.marketType = 1;
+    row.column15 = 835000000;
+    ASSERT_EQ(gLocalDB->AddMwRowRecord(&row, 1), 0);
+    Broadcast(RoundRobin(true, {{1600, {0, 0, 0}}}));
+    ASSERT_EQ(watch[1].got.size(), 1u);
+    EXPECT_NEAR(carry(), std::log(83.5 / 83) / T * 10000, 0.5);
+    // The asset's deal price moves in the database: the next picture reads it again.
+    AssetRecord usd{};
+    usd.token = kAsset;
+    usd.dealPrice = 840000000;
+    ASSERT_EQ(gLocalDB->WriteDealPriceFromAssetBcast(usd), 0);
+    Broadcast(OnlyMbp({{1600, 835000000}}));
+    ASSERT_EQ(watch[1].got.size(), 2u);
+    EXPECT_NEAR(carry(), std::log(83.5 / 84) / T * 10000, 0.5);
+}
+
 TEST_F(BcastDispatchTest, PairQuotesGoToEveryMarketWatchWithTheBroadcast) {
     wnd->SubscribePair(2, 1101, 1102, true);
     Broadcast(OnlyMbp({{1101, 1000, 0, 40, 98, 6, 100, 5}, {1102, 1030, 0, 30, 103, 8, 106, 2}}));
@@ -412,6 +436,16 @@ TEST_F(BcastDispatchTest, RoundRobinRecordsCarryStatusWords) {
         EXPECT_EQ(entries[i].computed.count(cases[i].token), 1u); // the cost of carry
         EXPECT_EQ(wnd->FindEntry(cases[i].token, 1)->lastTradedPrice, 835000000);
     }
+    // A day later the windows hold otherwise: 1603's has closed, 1605's has opened.
+    ExchangeTime::SetClock([] {
+        return QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone(19800)).toMSecsSinceEpoch();
+    });
+    Broadcast(RoundRobin(true, rows));
+    ASSERT_EQ(watch[1].got.size(), 2u);
+    const std::vector<SubscriptionEntry>& later = watch[1].got[1].entries;
+    ASSERT_EQ(later.size(), std::size(cases));
+    EXPECT_EQ(later[2].secondStatus, 0);
+    EXPECT_EQ(later[4].secondStatus, 1);
 }
 
 TEST_F(BcastDispatchTest, CapitalMarketPictures) {

@@ -97,6 +97,24 @@ TEST(BlockPool, CountLimitStopsNewBlocks) {
     EXPECT_EQ(pool->TakeBlock(), a);
 }
 
+TEST(BlockPool, OnlyBlocksHandedOutAreKnownAsBlocks) {
+    CBlockPoolManager pools;
+    BlockDescriptor* first = pools.GetBlock(1000);
+    BlockDescriptor* second = pools.GetBlock(1000);
+    ASSERT_TRUE(first && second);
+    BlockDescriptor stray{nullptr, nullptr, pools.LargePoolId(), 1024, false};
+    // Blocks are cut in turn from larger stretches: the place after the last one cut is no
+    // block yet.
+    for (const auto& [handle, known] : {std::pair<const void*, bool>{first, true},
+                                        {second, true},
+                                        {second + 1, false},
+                                        {&stray, false},
+                                        {nullptr, false}})
+        EXPECT_EQ(pools.IsBlock(handle), known) << handle;
+    EXPECT_NE(first->data, second->data);
+    EXPECT_EQ(pools.FindPool(pools.LargePoolId())->BlocksMade(), 2);
+}
+
 TEST(BlockPool, ProcessManagerIsMadeOnce) {
     ASSERT_NE(GetBlockPoolManager(), nullptr);
     EXPECT_EQ(GetBlockPoolManager(), GetBlockPoolManager());

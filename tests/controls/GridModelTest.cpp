@@ -114,6 +114,32 @@ TEST_F(GridTest, RemovingRowsKeepsTheOrderOfTheRestAndMovesTheCurrentRow) {
     EXPECT_EQ(grid->SelectRow(0), -1); // nothing to select
 }
 
+TEST_F(GridTest, TheRowVersionMovesWithTheRowsTheirOrderAndTheirDataWords) {
+    Make(4, 3, 0);
+    grid->SetRowDataCount(2);
+    grid->SetRowData(1, 7, 1);
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        bool moves;
+    } steps[] = {
+        {"a cell written", [&] { grid->SetItemText(1, 1, "x", 1); }, false},
+        {"a data word set to what it holds", [&] { grid->SetRowData(1, 7, 1); }, false},
+        {"a data word changed", [&] { grid->SetRowData(1, 8, 1); }, true},
+        {"a row moved", [&] { grid->MoveRow(3, 0); }, true},
+        {"rows sorted", [&] { grid->SortByColumn(1, 0); }, true},
+        {"a row added", [&] { grid->SetRowCount(5); }, true},
+        {"another data word", [&] { grid->SetRowDataCount(3); }, true},
+    };
+    for (const auto& s : steps) {
+        const uint64_t before = grid->RowVersion();
+        s.run();
+        EXPECT_EQ(grid->RowVersion() != before, s.moves) << s.step;
+    }
+    EXPECT_EQ(grid->ItemText(1, 1), "x");
+    EXPECT_TRUE(grid->ItemText(9, 1).isEmpty());
+}
+
 TEST_F(GridTest, ColumnCountChangesKeepHeaderAndOrderInStep) {
     Make(2, 4, GridOpt::HeaderVisible | GridOpt::VertGridLines);
     grid->SetColumnTitle(3, "Last");

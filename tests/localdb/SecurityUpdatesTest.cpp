@@ -209,6 +209,18 @@ TEST_F(SecurityUpdatesTest, StatusWords) {
     EXPECT_EQ(db.UpdateSecurityInfo(1009, 6, 8), 1);
     ASSERT_EQ(db.EndTransactions(-1), 0);
     EXPECT_EQ(words(1003), (std::vector<int>{9, 2, 8, 2}));
+    // The same word again (every market picture brings one) changes nothing that readers of
+    // security records would have to read again.
+    const uint64_t version = db.RecordVersion(ComRec::SECURITY, -1);
+    ASSERT_EQ(db.BeginTransactions(-1), 0);
+    EXPECT_EQ(db.UpdateSecurityInfo(1003, 6, 8), 0);
+    ASSERT_EQ(db.EndTransactions(-1), 0);
+    EXPECT_EQ(db.RecordVersion(ComRec::SECURITY, -1), version);
+    ASSERT_EQ(db.BeginTransactions(-1), 0);
+    EXPECT_EQ(db.UpdateSecurityInfo(1003, 6, 4), 0);
+    ASSERT_EQ(db.EndTransactions(-1), 0);
+    EXPECT_NE(db.RecordVersion(ComRec::SECURITY, -1), version);
+    EXPECT_EQ(words(1003), (std::vector<int>{9, 2, 4, 2}));
 
     // Refused locks are failures, with nothing written.
     {

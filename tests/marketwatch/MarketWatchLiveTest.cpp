@@ -75,6 +75,17 @@ TEST_F(MarketWatchLiveTest, OnlyMbpRecordsToCells) {
           449000000},
          4.44,
          {{BuyPrice, "45.0800", -1, false}, {HighPrice, "45.3500", -1, false}}},
+        // A rise to a change that shows rounded up: its colour is that of the rise.
+        {"a change finer than the decimals shown",
+         {kFuture, 1, 100, 450800000, 150, 452000000, 451512655, 0, 1500, 450000000, 453500000,
+          449000000},
+         4.44,
+         {{Ltp, "45.1513", 0, true}, {PriceChange, "0.1513", 0}}},
+        {"the same again is no change, not a fall from what shows",
+         {kFuture, 1, 100, 450800000, 150, 452000000, 451512655, 0, 1500, 450000000, 453500000,
+          449000000},
+         4.44,
+         {{Ltp, "45.1513", 0, false}, {PriceChange, "0.1513", 0}}},
     };
     for (const Step& s : steps) {
         ClearMarks(watch);

@@ -273,6 +273,74 @@ TEST_F(DbEngineTest, AnAbortedTransactionLeavesNothingAndACommittedOneIsSeenByOt
     CloseTask(reader);
 }
 
+TEST_F(DbEngineTest, ATypesVersionMovesOnlyWhenItsChangesCanBeRead) {
+    const TaskHandle t = OpenDb("Items");
+    const TaskHandle reader = OpenDb("Items");
+    ASSERT_EQ(Add(t, 1, "a"), kOkay);
+    // What the reader sees: a version of each type, unchanged until a change is readable.
+    uint64_t item = TypeVersion(kItem, reader, 0);
+    uint64_t note = TypeVersion(kNote, reader, 0);
+    EXPECT_NE(item, 0u);
+    const auto moved = [&](int type, uint64_t& seen) {
+        const uint64_t now = TypeVersion(type, reader, 0);
+        const bool changed = now != seen;
+        seen = now;
+        return changed;
+    };
+    const struct {
+        const char* step;
+        std::function<void()> run;
+        bool itemMoves;
+    } steps[] = {
+        {"a read", [&] { AllNames(t); }, false},
+        {"an add", [&] { Add(t, 2, "b"); }, true},
+        {"a rewrite",
+         [&] {
+             const Item changed = MakeItem(2, "c");
+             KeyFind(kItemId, &changed.id, t, 0);
+             RecWrite(&changed, t, 0);
+         },
+         true},
+        {"a delete",
+         [&] {
+             const int32_t id = 2;
+             KeyFind(kItemId, &id, t, 0);
+             Delete(t, 0);
+         },
+         true},
+        {"a transaction's writes, before it ends",
+         [&] {
+             TrBegin("txn", t);
+             Add(t, 3, "d");
+         },
+         false},
+        {"its end", [&] { TrEnd(t); }, true},
+        {"an aborted one",
+         [&] {
+             TrBegin("txn", t);
+             Add(t, 4, "e");
+             TrAbort(t);
+         },
+         true},
+        {"a failed add (the name is taken)", [&] { Add(t, 5, "a"); }, false},
+        {"emptying the file", [&] { InitFile(0, t, 0); }, true},
+    };
+    for (const auto& s : steps) {
+        s.run();
+        EXPECT_EQ(moved(kItem, item), s.itemMoves) << s.step;
+        EXPECT_FALSE(moved(kNote, note)) << s.step;
+    }
+    // A database opened again never gives an earlier number; an unknown type has none.
+    const uint64_t last = TypeVersion(kItem, t, 0);
+    CloseTask(t);
+    CloseTask(reader);
+    const TaskHandle again = OpenDb("Items");
+    ASSERT_EQ(Add(again, 1, "a"), kOkay);
+    EXPECT_GT(TypeVersion(kItem, again, 0), last);
+    EXPECT_EQ(TypeVersion(9999, again, 0), 0u);
+    CloseTask(again);
+}
+
 TEST_F(DbEngineTest, InitFileEmptiesADataFileAndInitializeEveryOne) {
     const TaskHandle t = OpenDb("Items");
     ASSERT_EQ(Add(t, 1, "a"), kOkay);

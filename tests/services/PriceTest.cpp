@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 TEST(FloatFormat, WidthAndPrecisionParts) {
     struct {
@@ -17,6 +18,24 @@ TEST(FloatFormat, WidthAndPrecisionParts) {
         BuildFloatFormat(format, c.width, c.precision, c.force);
         EXPECT_EQ(format, c.format);
     }
+}
+
+TEST(FloatFormat, FixedTextIsTheFormattersText) {
+    // Against the formatter itself: its exact halves away from zero, its unsigned zeros and NaN,
+    // the widest numbers, and prices in units of 1e-7 as the grids show them.
+    std::vector<double> values = {0.0,           -0.0,       0.5,       2.5,        -2.5,
+                                  0.125,         1.005,      0.045,     -0.001,     1e300,
+                                  -1e-300,       5e-324,     1e22,      -1e21,      std::nan(""),
+                                  -std::nan(""), INFINITY,   -INFINITY, 82.1234567, 214.7483647,
+                                  -0.0000005,    99999.99995};
+    for (int64_t units = -3000000000; units <= 3000000000; units += 7777777)
+        values.push_back(double(units) * 1e-7);
+    for (int odd = -41; odd <= 41; odd += 2)
+        values.push_back(std::ldexp(double(odd), -3)); // halves at 2 decimals
+    for (const double value : values)
+        for (const int decimals : {0, 1, 2, 3, 4, 7, 15, 20, 99})
+            EXPECT_EQ(FixedText(value, decimals), QString::asprintf("%.*f", decimals, value))
+                << value << " " << decimals;
 }
 
 TEST(PriceText, OverflowMarkerBoundaries) {

@@ -510,32 +510,32 @@ TEST_F(AppCommandsTest, WindowsOfOneInstanceAreMadeByTheirCreatorsWhenFirstAsked
 TEST_F(AppCommandsTest, TogglesFlipTheirFlagAndSayWhatNowHolds) {
     const struct {
         int command;
-        int* flag;
+        int (*flag)();
         const char* on;
         const char* off;
     } toggles[] = {
-        {Cmd::DisableInquiry, &gApp.m_bDisablePrimary,
+        {Cmd::DisableInquiry, [] { return gApp.m_bDisablePrimary; },
          "Inquiry Window will be disabled on defaulting",
          "Inquiry Window will be visible on defaulting"},
-        {Cmd::WarningCheck, &gApp.m_bOrderConfirmation,
+        {Cmd::WarningCheck, [] { return gApp.m_bOrderConfirmation; },
          "Enabled Warning check's for Order Entry/Mod/Cxl",
          "Disabled Warning check's for Order Entry/Mod/Cxl"},
-        {Cmd::LimitPriceFocus, &gApp.m_bOrderPriceFocus,
+        {Cmd::LimitPriceFocus, [] { return gApp.m_bOrderPriceFocus; },
          "Default focus will be on PAISA field for Order Entry/Order Modification",
          "Default focus will be on RUPEE field for Order Entry/Order Modification"},
-        {Cmd::ImpliedVolatility, &gApp.m_bImpVolatility, "Implied Volatility will be calculated.",
-         "Implied Volatility will not be calculated."},
-        {Cmd::OptionGreeks, &gApp.m_bOptionGreeks, "Option Greeks will be calculated.",
-         "Option Greeks will not be calculated."},
-        {Cmd::DefaultFromMarketWatch, &gApp.m_bDefaultFromMW, nullptr, nullptr},
+        {Cmd::ImpliedVolatility, [] { return gApp.m_bImpVolatility.load(); },
+         "Implied Volatility will be calculated.", "Implied Volatility will not be calculated."},
+        {Cmd::OptionGreeks, [] { return gApp.m_bOptionGreeks.load(); },
+         "Option Greeks will be calculated.", "Option Greeks will not be calculated."},
+        {Cmd::DefaultFromMarketWatch, [] { return gApp.m_bDefaultFromMW; }, nullptr, nullptr},
     };
     TargetView* watch = Open(kWndMarketWatch, true);
     for (const auto& t : toggles) {
         const std::size_t before = responder->Boxes().size();
         Run(t.command);
-        EXPECT_EQ(*t.flag, 1) << t.command;
+        EXPECT_EQ(t.flag(), 1) << t.command;
         Run(t.command);
-        EXPECT_EQ(*t.flag, 0) << t.command;
+        EXPECT_EQ(t.flag(), 0) << t.command;
         const std::vector<QString> boxes = Boxes(before);
         const std::vector<QString> said =
             t.on ? std::vector<QString>{QLatin1String(t.on), QLatin1String(t.off)}

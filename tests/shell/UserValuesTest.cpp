@@ -269,8 +269,8 @@ TEST_F(LogonValuesTest, OptionFlagsAndPriceFont) {
     EXPECT_EQ(gApp.m_bDisablePrimary, 0);
     EXPECT_EQ(gApp.m_bOrderConfirmation, 0); // kept: the text is neither "0" nor "1"
     EXPECT_EQ(gApp.m_bOrderPriceFocus, 0);
-    EXPECT_EQ(gApp.m_bImpVolatility, 1); // missing
-    EXPECT_EQ(gApp.m_bOptionGreeks, 1);
+    EXPECT_EQ(gApp.m_bImpVolatility.load(), 1); // missing
+    EXPECT_EQ(gApp.m_bOptionGreeks.load(), 1);
     EXPECT_EQ(gApp.m_bDefaultFromMW, 1);
     EXPECT_EQ(gApp.m_bMWPriceFont, 0);
 }
