@@ -24,8 +24,8 @@ function(zova_library name)
 endfunction()
 
 # zova_test(<folder> [SOURCES ...] [LINKS ...])
-# One test executable per folder, test_<folder> (by default every .cpp below tests/<folder>),
-# each test case run by CTest on its own and labelled with the folder.
+# One test executable per folder, test_<folder> (by default every .cpp below tests/<folder>);
+# CTest runs each of its suites as one test, labelled with the folder (ZovaTestSuites.cmake).
 function(zova_test folder)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_SOURCES)
@@ -34,10 +34,14 @@ function(zova_test folder)
   string(REPLACE "/" "_" target "test_${folder}")
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE zova_testsupport ${ARG_LINKS})
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${folder} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+    "set(exe [==[$<TARGET_FILE:${target}>]==])
+set(label [==[${folder}]==])
+set(out [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/ZovaTestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # zova_bench(<name> SOURCES ... [LINKS ...])

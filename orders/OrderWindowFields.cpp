@@ -20,9 +20,7 @@
 
 namespace {
 
-QString Text(std::uint16_t id) {
-    return StringTable::LoadString(id);
-}
+using StringTable::LoadString;
 
 // Placeholders that name their field.
 const QString kSymbolText = QStringLiteral("SYMBOL");
@@ -139,7 +137,7 @@ void COrderWindow::Select(int field, const QString& text) {
 }
 
 void COrderWindow::SelectId(int field, std::uint16_t stringId) {
-    Select(field, Text(stringId));
+    Select(field, LoadString(stringId));
 }
 
 void COrderWindow::LimitText(int field, int limit) {
@@ -163,7 +161,7 @@ QString COrderWindow::FetchedOr(const char* fetched, const QString& placeholder,
 }
 
 bool COrderWindow::FieldIs(int field, std::uint16_t stringId) const {
-    return FieldText(field) == Text(stringId);
+    return FieldText(field) == LoadString(stringId);
 }
 
 bool COrderWindow::BookIs(std::uint16_t stringId) const {
@@ -379,10 +377,10 @@ void COrderWindow::ResetField(int field) {
 int COrderWindow::FillSideList(int field) {
     const bool quick = IsQuickCancel();
     ClearEdit(field);
-    AddEditItem(field, Text(IDS_SIDE_BUY), 1);
-    AddEditItem(field, Text(IDS_SIDE_SELL), 2);
+    AddEditItem(field, LoadString(IDS_SIDE_BUY), 1);
+    AddEditItem(field, LoadString(IDS_SIDE_SELL), 2);
     if (quick) {
-        AddEditItem(field, Text(IDS_SIDE_ALL), 3);
+        AddEditItem(field, LoadString(IDS_SIDE_ALL), 3);
         SelectId(field, IDS_SIDE_ALL);
     } else {
         const bool buy = m_pPreset && m_pPreset->side == PresetSide::kBuy;
@@ -397,7 +395,7 @@ int COrderWindow::FillBookTypeList(int field) {
     const bool quick = IsQuickCancel();
     auto add = [&](std::uint16_t id) {
         for (std::size_t i = 0; i < std::size(kBookTypes); ++i)
-            if (kBookTypes[i] == id) AddEditItem(field, Text(id), unsigned(i + 1));
+            if (kBookTypes[i] == id) AddEditItem(field, LoadString(id), unsigned(i + 1));
     };
     if (DetailsShown()) {
         // A modification offers the books the fetched order may move between.
@@ -443,10 +441,10 @@ int COrderWindow::FillOpenCloseList(int field) {
     ClearEdit(field);
     ShowField(field, true);
     EnableField(field, editable);
-    AddEditItem(field, Text(IDS_OPENCLOSE_O), 1);
-    AddEditItem(field, Text(IDS_OPENCLOSE_C), 2);
+    AddEditItem(field, LoadString(IDS_OPENCLOSE_O), 1);
+    AddEditItem(field, LoadString(IDS_OPENCLOSE_C), 2);
     if (quick) {
-        AddEditItem(field, Text(IDS_OPENCLOSE_A), 3);
+        AddEditItem(field, LoadString(IDS_OPENCLOSE_A), 3);
         SelectId(field, IDS_OPENCLOSE_A);
         ShowField(field, false);
     } else {
@@ -478,7 +476,7 @@ int COrderWindow::FillInstrumentList(int field) {
     std::vector<InstrumentRecord> instruments;
     if (gLocalDB) gLocalDB->GetAllInstruments(instruments);
     if (instruments.empty()) {
-        win::MessageBox(GetSafeHwnd(), Text(IDS_LOAD_DATA_ERROR),
+        win::MessageBox(GetSafeHwnd(), LoadString(IDS_LOAD_DATA_ERROR),
                         QString::fromLatin1(COrderLauncher::kMessageCaption),
                         win::MB_OK | win::MB_ICONWARNING);
         return 0;
@@ -490,7 +488,7 @@ int COrderWindow::FillInstrumentList(int field) {
                     unsigned(rec.instrumentId));
         ++added;
     }
-    if (IsQuickCancel()) AddEditItem(field, Text(IDS_INSTRUMENT_PLACEHOLDER), added);
+    if (IsQuickCancel()) AddEditItem(field, LoadString(IDS_INSTRUMENT_PLACEHOLDER), added);
     if (!noted.isEmpty()) Select(field, noted);
     LimitText(kPriceWhole, kPriceWholeLimit);
     LimitText(kPriceDecimals, kPriceDecimalsLimit);
@@ -509,7 +507,7 @@ int COrderWindow::FillInstrumentList(int field) {
 int COrderWindow::FillOptionTypeList(int field) {
     EnableField(field, true);
     for (std::size_t i = 0; i < std::size(kOptionTypes); ++i)
-        AddEditItem(field, Text(kOptionTypes[i]), unsigned(i + 1));
+        AddEditItem(field, LoadString(kOptionTypes[i]), unsigned(i + 1));
     if (IsQuickCancel()) {
         AddEditItem(field, kAllOptionsText, unsigned(std::size(kOptionTypes) + 1));
         Select(field, kAllOptionsText);
@@ -531,7 +529,7 @@ int COrderWindow::FillDurationList(int field) {
         if (id == IDS_DURATION_BOC && filtered) continue;
         if (goodTillKind && (!goodTill || negotiated)) continue;
         if (id == IDS_DURATION_IOC && (negotiated || noImmediate)) continue;
-        AddEditItem(field, Text(id), unsigned(i + 1));
+        AddEditItem(field, LoadString(id), unsigned(i + 1));
     }
     SelectId(field, IDS_DURATION_DAY);
     SetEditListWrap(field, 1);
@@ -540,8 +538,8 @@ int COrderWindow::FillDurationList(int field) {
 
 int COrderWindow::FillMfAonList(int field) {
     ClearEdit(field);
-    AddEditItem(field, Text(IDS_TERMS_MF), 1);
-    AddEditItem(field, Text(IDS_TERMS_AON), 2);
+    AddEditItem(field, LoadString(IDS_TERMS_MF), 1);
+    AddEditItem(field, LoadString(IDS_TERMS_AON), 2);
     SelectId(field, IDS_TERMS_MF);
     SetEditListWrap(field, 1);
     return 1;
@@ -549,10 +547,10 @@ int COrderWindow::FillMfAonList(int field) {
 
 int COrderWindow::FillProCliList(int field) {
     ClearEdit(field);
-    AddEditItem(field, Text(IDS_PROCLI_PRO), 1);
-    AddEditItem(field, Text(IDS_PROCLI_CLI), 2);
-    if (!CdLoggedOn()) AddEditItem(field, Text(IDS_PROCLI_WHS), 3);
-    if (IsQuickCancel()) AddEditItem(field, Text(IDS_PROCLI_ALL), 4);
+    AddEditItem(field, LoadString(IDS_PROCLI_PRO), 1);
+    AddEditItem(field, LoadString(IDS_PROCLI_CLI), 2);
+    if (!CdLoggedOn()) AddEditItem(field, LoadString(IDS_PROCLI_WHS), 3);
+    if (IsQuickCancel()) AddEditItem(field, LoadString(IDS_PROCLI_ALL), 4);
     SelectId(field, IDS_PROCLI_PRO);
     SetEditListWrap(field, 1);
     return 1;
@@ -566,7 +564,7 @@ int COrderWindow::FillAuctionValueList(int field) {
     // The currency-derivatives market offers none of its values: the list holds "1".
     const std::size_t offered = CdLoggedOn() ? 1 : std::size(kAuctionValues);
     for (std::size_t i = 0; i < offered; ++i)
-        AddEditItem(field, Text(kAuctionValues[i]), unsigned(i + 1));
+        AddEditItem(field, LoadString(kAuctionValues[i]), unsigned(i + 1));
     SelectId(field, IDS_AUCTION_VALUE_1);
     SetEditListWrap(field, 1);
     return 1;
@@ -833,13 +831,13 @@ void COrderWindow::OnClientSelected() {
 }
 
 void COrderWindow::DisableAccountCriterion() {
-    ShowDisabled(kAccount, Text(IDS_ACCOUNT_PLACEHOLDER));
+    ShowDisabled(kAccount, LoadString(IDS_ACCOUNT_PLACEHOLDER));
     EnableField(kParticipant, false);
     ShowField(kParticipant, false);
 }
 
 void COrderWindow::EnableAccountCriterion() {
-    Show(kAccount, Text(IDS_ACCOUNT_PLACEHOLDER));
+    Show(kAccount, LoadString(IDS_ACCOUNT_PLACEHOLDER));
     EnableField(kParticipant, false);
     ShowField(kParticipant, false);
 }
@@ -848,13 +846,13 @@ int COrderWindow::SetUpBranchUserCriteria() {
     // With no market logged on the criteria are those of no user: both fields typed freely.
     const short type = CdLoggedOn() ? OrderSession::UserType(kMarketCD) : short(kUserCorpMgr);
     if (type == kUserCorpMgr) {
-        Show(kBranchId, Text(IDS_BRANCH_PLACEHOLDER));
-        Show(kUserId, Text(IDS_USER_PLACEHOLDER));
+        Show(kBranchId, LoadString(IDS_BRANCH_PLACEHOLDER));
+        Show(kUserId, LoadString(IDS_USER_PLACEHOLDER));
         return 1;
     }
     ShowDisabled(kBranchId, QString::number(OrderSession::BranchId(kMarketCD)));
     if (type == kUserBrMgr)
-        Show(kUserId, Text(IDS_USER_PLACEHOLDER));
+        Show(kUserId, LoadString(IDS_USER_PLACEHOLDER));
     else
         ShowDisabled(kUserId, QString::number(OrderSession::UserId(kMarketCD)));
     return 1;

@@ -31,9 +31,7 @@
 
 namespace {
 
-QString Text(std::uint16_t id) {
-    return StringTable::LoadString(id);
-}
+using StringTable::LoadString;
 
 const QString kFuturesText = QStringLiteral("FUTCUR");
 const QString kUnderlyingText = QStringLiteral("UNDIRD");
@@ -74,13 +72,13 @@ constexpr BookCode kBookCodes[] = {
 };
 std::int16_t BookCodeOf(const QString& text) {
     for (const BookCode& b : kBookCodes)
-        if (text == Text(b.text)) return b.code;
+        if (text == LoadString(b.text)) return b.code;
     return 0;
 }
 QString BookTextOf(int code) {
     // The quick-cancellation "ALL" is no book of an order.
     for (const BookCode& b : kBookCodes)
-        if (b.code == code && b.text != IDS_BOOK_ALL) return Text(b.text);
+        if (b.code == code && b.text != IDS_BOOK_ALL) return LoadString(b.text);
     return QString();
 }
 
@@ -150,7 +148,7 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) const {
     Put(r.symbol, FieldText(kSymbol), 10);
 
     const QString book = FieldText(kBookType);
-    const bool auction = book == Text(IDS_BOOK_AU);
+    const bool auction = book == LoadString(IDS_BOOK_AU);
     r.bookType = BookCodeOf(book);
     // The trigger of a stop-loss or market-if-touched order: its two parts joined at the point,
     // or "MARKET".
@@ -298,13 +296,13 @@ int COrderWindow::FillFromPreset() {
 
     SelectId(kSide, p.side == Code::kBuy ? IDS_SIDE_BUY : IDS_SIDE_SELL);
     const QString book = FixedText(p.bookType).isEmpty()
-                             ? Text(IDS_BOOK_RL)
+                             ? LoadString(IDS_BOOK_RL)
                              : QString::fromLatin1(FixedText(p.bookType));
     if (BookCodeOf(book) != 0) {
         Select(kBookType, book);
         RunBookFieldSet();
     }
-    const bool auction = book == Text(IDS_BOOK_AU);
+    const bool auction = book == LoadString(IDS_BOOK_AU);
 
     const QString instrument = FixedText(p.instrument).isEmpty()
                                    ? kFuturesText
@@ -321,7 +319,7 @@ int COrderWindow::FillFromPreset() {
         if (!FixedText(p.expiry).isEmpty()) SetText(kExpiry, Get(p.expiry));
         if (!FixedText(p.strike).isEmpty()) SetText(kStrike, Get(p.strike));
         if (!FixedText(p.optionType).isEmpty()) Select(kOptionType, Get(p.optionType));
-    } else if (instrument == Text(IDS_INSTRUMENT_PLACEHOLDER)) {
+    } else if (instrument == LoadString(IDS_INSTRUMENT_PLACEHOLDER)) {
         SetText(kInstrument, instrument);
         SetText(kOptionType, kAllOptionsText);
         ShowAllInstrumentsCriteria();
@@ -344,7 +342,7 @@ int COrderWindow::FillFromPreset() {
         }
     }
     if (ShowsYield(instrument.toLatin1()))
-        ShowDisabled(kYield, Text(IDS_YIELD_PLACEHOLDER));
+        ShowDisabled(kYield, LoadString(IDS_YIELD_PLACEHOLDER));
     else
         ShowField(kYield, false);
 
@@ -369,7 +367,7 @@ int COrderWindow::FillFromPreset() {
         ShowField(kPriceWhole, false);
         ShowLabel(kPricePoint, false);
         m_bMarketPrice = 1;
-        SetText(kPriceDecimals, Text(IDS_PRICE_MARKET));
+        SetText(kPriceDecimals, LoadString(IDS_PRICE_MARKET));
     }
 
     const PreviousOrderDetails& previous =
@@ -391,7 +389,7 @@ int COrderWindow::FillFromPreset() {
     }
 
     SetText(kRemarks,
-            FixedText(p.remarks).isEmpty() ? Text(IDS_REMARKS_PLACEHOLDER) : Get(p.remarks));
+            FixedText(p.remarks).isEmpty() ? LoadString(IDS_REMARKS_PLACEHOLDER) : Get(p.remarks));
     if (GetOperation() == PresetOp::kOrderEntry)
         Select(kOrderType, p.colOrder == 1 ? kOrderTypeColText : kOrderTypePlainText);
     return 1;
@@ -431,11 +429,11 @@ int COrderWindow::PresetFromOrderRecord(const OrderEntryRecord& r) {
 int COrderWindow::FillMarketList(int field) {
     ClearEdit(field);
     if (OrderSession::IsLoggedOn(kMarketCD)) {
-        AddEditItem(field, Text(IDS_MARKET_TAG_CD), 1);
+        AddEditItem(field, LoadString(IDS_MARKET_TAG_CD), 1);
         SelectId(field, IDS_MARKET_TAG_CD);
     } else {
-        AddEditItem(field, Text(IDS_MARKET_TAG_CM), 1);
-        AddEditItem(field, Text(IDS_MARKET_TAG_CD), 2);
+        AddEditItem(field, LoadString(IDS_MARKET_TAG_CM), 1);
+        AddEditItem(field, LoadString(IDS_MARKET_TAG_CD), 2);
     }
     SetEditListWrap(field, 1);
     return 1;
@@ -465,8 +463,8 @@ int COrderWindow::ShowOrderNumberLayout() {
     if (m_pPreset && m_pPreset->orderNumber != 0)
         SetText(kOrderNumber, QString::asprintf("%.0f", m_pPreset->orderNumber));
     const bool modification = GetOperation() == PresetOp::kOrderModification;
-    SetLabelText(kModeTitle,
-                 Text(modification ? IDS_TITLE_ORDER_MODIFICATION : IDS_TITLE_ORDER_CANCELLATION));
+    SetLabelText(kModeTitle, LoadString(modification ? IDS_TITLE_ORDER_MODIFICATION
+                                                     : IDS_TITLE_ORDER_CANCELLATION));
     if (m_pPreset) m_pPreset->side = modification ? Code::kSell : Code::kBuy;
     for (const int label : {kModeTitle, kMarketCaption, kOrderNumberCaption})
         ShowLabel(label, true);
@@ -582,7 +580,7 @@ int COrderWindow::SetUpQuickCancelForm() {
             ShowField(field, false);
     }
     ShowLabel(kQuickCancelTitle, true);
-    SetLabelText(kQuickCancelTitle, Text(IDS_TITLE_QUICK_CANCELLATION));
+    SetLabelText(kQuickCancelTitle, LoadString(IDS_TITLE_QUICK_CANCELLATION));
     if (CGLabel* title = GetLabel(kQuickCancelTitle)) title->setEnabled(true);
     EnableField(kSide, true);
     SelectId(kProClient, IDS_PROCLI_PRO);
@@ -983,7 +981,7 @@ void COrderWindow::ShowAuctionDetails() {
     SetText(kInstrument, Get(r.instrument));
     SetText(kSymbol, Get(r.symbol));
     SetText(kSeries, Get(r.series));
-    SetText(kRemarks, Text(IDS_REMARKS_PLACEHOLDER));
+    SetText(kRemarks, LoadString(IDS_REMARKS_PLACEHOLDER));
     for (const int field : {kBookType, kInstrument, kSymbol, kSeries, kAuctionNumber, kAuctionValue,
                             kAuctionTime1, kAuctionTime2})
         EnableField(field, false);
@@ -1003,12 +1001,12 @@ void COrderWindow::ShowAuctionDetails() {
     }
     SetText(kSeries, kAuctionSeries);
     ShowField(kSeries, true);
-    Show(kQuantity, Text(IDS_QUANTITY_PLACEHOLDER));
+    Show(kQuantity, LoadString(IDS_QUANTITY_PLACEHOLDER));
     Show(kPriceWhole, QString());
     Show(kPriceDecimals, QString());
     ShowLabel(kPricePoint, true);
-    SetText(kPriceWhole, Text(IDS_PRICE_WHOLE_ZERO));
-    SetText(kPriceDecimals, Text(IDS_PRICE_DECIMAL_ZERO));
+    SetText(kPriceWhole, LoadString(IDS_PRICE_WHOLE_ZERO));
+    SetText(kPriceDecimals, LoadString(IDS_PRICE_DECIMAL_ZERO));
     LimitPriceDecimals();
     m_bMarketPrice = 0;
     EnableField(kProClient, true);
@@ -1020,7 +1018,7 @@ void COrderWindow::ShowAuctionDetails() {
 }
 
 void COrderWindow::SetUpAuctionEntry() {
-    ShowDisabled(kSymbol, Text(IDS_SYMBOL_PLACEHOLDER));
+    ShowDisabled(kSymbol, LoadString(IDS_SYMBOL_PLACEHOLDER));
     ShowField(kExpiry, false);
     for (const int field : {kQuantity, kPriceWhole, kProClient, kAccount, kParticipant})
         EnableField(field, false);
@@ -1029,7 +1027,7 @@ void COrderWindow::SetUpAuctionEntry() {
     QByteArray time;
     gHandler.FormatMinSec(short(OrderSession::AuctionTime(kMarketCD, 1)), time);
     Show(kAuctionTime2, QString::fromLatin1(time));
-    Show(kAuctionValue, Text(IDS_AUCTION_VALUE_7));
+    Show(kAuctionValue, LoadString(IDS_AUCTION_VALUE_7));
     ShowField(kYield, false);
     for (const int field : {kStrike, kOptionType}) {
         EnableField(field, false);

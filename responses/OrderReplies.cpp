@@ -54,9 +54,7 @@ template <std::size_t N> bool Among(const int16_t (&codes)[N], int16_t code) {
     return std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
 
-QString Text(std::uint16_t id) {
-    return StringTable::LoadString(id);
-}
+using StringTable::LoadString;
 
 // A blank-padded wire text without its trailing blanks.
 template <std::size_t N> QByteArrayView Trimmed(const char (&wire)[N]) {
@@ -308,7 +306,7 @@ QString SpreadAnswerText(const OrderMessage& m, int16_t code, int16_t errorCode)
 }
 
 QString TradeAnswerText(const TradeModMessage& m) {
-    QString text = Text(IDS_REPLY_TRADE_NUMBER);
+    QString text = LoadString(IDS_REPLY_TRADE_NUMBER);
     const int32_t number = FromWire(m.lTradeNumber);
     if (number == 0) {
         gHandler.ShowMessage(0, IDS_REPLY_TRADE_NUMBER_ZERO, win::MB_OK | win::MB_ICONWARNING, 0,
@@ -320,7 +318,7 @@ QString TradeAnswerText(const TradeModMessage& m) {
                              nullptr);
         return text;
     }
-    return text + QString::asprintf("  %ld ", long(number)) + Text(IDS_REPLY_TRADE_REQUESTED);
+    return text + QString::asprintf("  %ld ", long(number)) + LoadString(IDS_REPLY_TRADE_REQUESTED);
 }
 
 QString InvalidCodeText(int16_t code) {
@@ -431,7 +429,7 @@ int CHostTransaction::ProcessOrderInquiryReply(QByteArrayView message, OrderEntr
         return 0;
     }
     FillOrderDetails(*m, *entry);
-    *text = Text(entry->operation == kModification ? IDS_REPLY_ORD_MOD : IDS_REPLY_CXL_ORDER);
+    *text = LoadString(entry->operation == kModification ? IDS_REPLY_ORD_MOD : IDS_REPLY_CXL_ORDER);
     return 1;
 }
 
@@ -468,10 +466,10 @@ int CHostTransaction::ProcessCancelCountReply(QByteArrayView message, QString* t
     std::memcpy(counts, message.data() + kCountsAt, sizeof counts);
     const int total = FromWire(counts[0]) + FromWire(counts[1]);
     if (total == 0) {
-        *text = Text(IDS_REPLY_NO_ORDERS_TO_CANCEL);
+        *text = LoadString(IDS_REPLY_NO_ORDERS_TO_CANCEL);
         SetCancelCountSwitch(0);
         return 0;
     }
-    if (total > 0) *text = QString::asprintf("%d ", total) + Text(IDS_REPLY_ORDERS_TO_CANCEL);
+    if (total > 0) *text = QString::asprintf("%d ", total) + LoadString(IDS_REPLY_ORDERS_TO_CANCEL);
     return 1;
 }

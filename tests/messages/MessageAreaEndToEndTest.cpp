@@ -30,6 +30,7 @@ class MessageAreaEndToEndTest : public MessageAreaTest {
 protected:
     void TearDown() override {
         relayThread.Run([&] {
+            if (relay) gApp.m_WindowKinds.Unregister(kWndReplyRelay, relaySlot);
             relay.reset();
             gLocalDB->CloseDatabase(kMarket, nullptr);
         });
@@ -89,7 +90,7 @@ protected:
             gApp.m_bIndividualDbOpen[kRelayThread][kMarket] = 1;
             relay = std::make_unique<win::Final<CReplyRelayWnd>>(formatter);
             relay->CreateHandle();
-            gApp.m_WindowKinds.Register(kWndReplyRelay, relay.get());
+            relaySlot = gApp.m_WindowKinds.Register(kWndReplyRelay, relay.get());
         });
 
         // The logon is far enough on: the server asks for the first part.
@@ -123,6 +124,7 @@ protected:
     wintest::Worker relayThread;
     std::unique_ptr<CInteractiveNetworkWnd> network;
     std::unique_ptr<win::CMsgTarget> relay;
+    int relaySlot = -1;
 };
 
 } // namespace
