@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <shared_mutex>
+#include <utility>
 #include <vector>
 
 namespace win::detail {
@@ -154,27 +155,40 @@ ThreadState* ThreadState::FromId(DWORD id) {
     return it == registry.byId.end() ? nullptr : it->second;
 }
 
-void ThreadState::WakeLocked() {
-    if (m_wakePosted || !m_receiver) return;
+bool ThreadState::TakeWakeLocked() {
+    if (m_wakePosted || !m_alive.load(std::memory_order_relaxed)) return false;
     m_wakePosted = true;
-    QCoreApplication::postEvent(m_receiver, new QEvent(WakeEventType()));
+    return true;
+}
+
+void ThreadState::Wake() {
+    // Outside the queue's lock: the owner, woken at once, finds the queue free rather than
+    // blocking on it until the waking thread runs again.
+    std::lock_guard lock(m_receiverMutex);
+    if (m_receiver) QCoreApplication::postEvent(m_receiver, new QEvent(WakeEventType()));
 }
 
 bool ThreadState::Post(const MSG& msg) {
-    std::lock_guard lock(m_mutex);
-    if (!m_alive.load(std::memory_order_relaxed)) return false;
-    m_posted.push_back(msg);
-    WakeLocked();
+    bool wake = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_alive.load(std::memory_order_relaxed)) return false;
+        m_posted.push_back(msg);
+        wake = TakeWakeLocked();
+    }
+    if (wake) Wake();
     return true;
 }
 
 bool ThreadState::Send(SendRecord& record) {
+    bool wake = false;
     {
         std::lock_guard lock(m_mutex);
         if (!m_alive.load(std::memory_order_relaxed)) return false;
         m_sent.push_back(&record);
-        WakeLocked();
+        wake = TakeWakeLocked();
     }
+    if (wake) Wake();
     m_cv.notify_all(); // the owner may itself be waiting for a send of its own
     record.sender->WaitFor(record);
     return true;
@@ -250,26 +264,25 @@ void ThreadState::ProcessQueue() {
     const auto end = std::chrono::steady_clock::now() + kPostedSlice;
     for (;;) {
         if (budget > 0 && std::chrono::steady_clock::now() >= end) budget = 0;
-        SendRecord* sent = nullptr;
-        MSG msg;
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_sent.empty()) {
-                sent = m_sent.front();
-                m_sent.pop_front();
-            } else if (budget > 0 && !m_posted.empty()) {
-                msg = m_posted.front();
-                m_posted.pop_front();
-                --budget;
-            } else {
-                if (!m_posted.empty() && m_alive.load(std::memory_order_relaxed)) WakeLocked();
-                return;
-            }
-        }
-        if (sent)
+        std::unique_lock lock(m_mutex);
+        if (!m_sent.empty()) {
+            SendRecord* sent = m_sent.front();
+            m_sent.pop_front();
+            lock.unlock();
             Process(sent);
-        else
+        } else if (budget > 0 && !m_posted.empty()) {
+            const MSG msg = m_posted.front();
+            m_posted.pop_front();
+            --budget;
+            lock.unlock();
             Dispatch(msg);
+        } else {
+            // What is left waits for the next pass.
+            const bool wake = !m_posted.empty() && TakeWakeLocked();
+            lock.unlock();
+            if (wake) Wake();
+            return;
+        }
     }
 }
 
@@ -363,8 +376,12 @@ void ThreadState::Detach() {
     UnregisterHandlesOf(this);
     posted.Drain([](const MSG& msg) { DropMessage(msg); });
     m_timers.clear();
-    delete m_receiver; // also ends its Qt timers
-    m_receiver = nullptr;
+    QObject* receiver = nullptr;
+    {
+        std::lock_guard lock(m_receiverMutex); // no wake-up is being posted to it
+        receiver = std::exchange(m_receiver, nullptr);
+    }
+    delete receiver; // also ends its Qt timers
 }
 
 HWND RegisterHandle(CMsgTarget* target, ThreadState* owner) {

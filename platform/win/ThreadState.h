@@ -97,11 +97,16 @@ private:
     static ThreadState* Create(QThread* thread);
     void Process(SendRecord* record);
     void Dispatch(const MSG& msg);
-    void WakeLocked();
+    // With m_mutex held: true when the owner is to be woken, a wake-up not being on its way.
+    bool TakeWakeLocked();
+    // Posts the wake-up to the owner; called without m_mutex.
+    void Wake();
 
     const DWORD m_id;
     std::atomic<bool> m_alive{true}; // atomic: read by any thread, cleared by Detach
-    QObject* m_receiver = nullptr;   // lives in the owner thread; deleted by Detach
+    // Lives in the owner thread; deleted by Detach. Other threads use it under m_receiverMutex.
+    QObject* m_receiver = nullptr;
+    std::mutex m_receiverMutex;
 
     mutable std::mutex
         m_mutex; // guards the queues, the wake flag, and done of the sends this thread waits for

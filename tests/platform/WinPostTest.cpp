@@ -147,6 +147,43 @@ TEST(WinPost, MessagesLeftUndeliveredAreHandedToTheDropHandler) {
     EXPECT_EQ(drop.dropped, 2);
 }
 
+// A thread posting while the owner thread ends: each block is delivered, dropped or refused,
+// and the end of the owner's state never meets a wake-up being posted to it.
+TEST(WinPost, PostsRacingTheOwnerThreadsEndAreDeliveredDroppedOrRefused) {
+    CountingPool pool;
+    DropToPool drop(pool);
+    for (int round = 0; round < 20; ++round) {
+        Worker w;
+        ASSERT_TRUE(w.Start());
+        std::unique_ptr<Target> onWorker;
+        w.Run([&] {
+            onWorker = std::make_unique<Target>();
+            onWorker->OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) {
+                pool.GiveBack(block);
+                return 0;
+            });
+            onWorker->CreateHandle();
+        });
+        const HWND hwnd = onWorker->GetSafeHwnd();
+        std::atomic<int> posted{0};
+        std::thread poster([&] {
+            for (;;) {
+                const LPARAM block = pool.Take();
+                if (!PostMessage(hwnd, MSG_DATA, 0, block)) {
+                    pool.GiveBack(block);
+                    return;
+                }
+                ++posted;
+            }
+        });
+        while (posted < 100)
+            std::this_thread::yield();
+        w.Stop();
+        poster.join();
+        EXPECT_EQ(pool.Out(), 0) << "round " << round;
+    }
+}
+
 TEST(WinPost, PeekSeesAndTakesOnlyThatTargetsNextMessage) {
     Target t, u;
     t.CreateHandle();
