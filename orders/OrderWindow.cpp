@@ -59,9 +59,11 @@ struct FieldSpec {
     int limit;
 };
 constexpr FieldSpec kFields[] = {
+    // The side takes the room left of the book type, from the status line's left edge: it must
+    // hold "SELL" whole.
     {COrderWindow::kSide,
-     {10, 0},
-     {16, 0},
+     {1, 0},
+     {28, 0},
      5,
      18,
      CGEdit::KindValueList,
