@@ -119,19 +119,30 @@ TEST_F(OrderWindowTest, LayoutScalesWithTheScreen) {
 }
 
 TEST_F(OrderWindowTest, EverySideReadsWhole) {
-    // The side's text is drawn inside its field, clear of both edges: nothing of it is cut off.
+    // The side's text is drawn inside its field, clear of both edges, in the entry form and in
+    // the row of the quick-cancellation criteria: nothing of it is cut off.
+    LogOnCd();
+    const CTraderApp app; // allows order entry
     const struct {
         int16_t operation;
         int16_t side;
         const char* text;
     } cases[] = {{PresetOp::kOrderEntry, PresetSide::kBuy, "BUY"},
                  {PresetOp::kOrderEntry, PresetSide::kSell, "SELL"},
-                 {PresetOp::kQuickCancellation, PresetSide::kBuy, "ALL"}};
+                 {PresetOp::kQuickCancellation, PresetSide::kBuy, "ALL"},
+                 {PresetOp::kQuickCancellation, PresetSide::kBuy, "SELL"}};
     for (const float x : {1.0f, 1.28f}) {
         gApp.m_fXFactor = x;
         for (const auto& c : cases) {
-            Make(c.operation, c.side);
-            CGEdit* side = window->Field(COrderWindow::kSide);
+            auto w = std::make_unique<win::Final<TestOrderWindow>>();
+            w->CreateHandle();
+            w->resize(int(800 * x), 67);
+            OrderPreset p = Preset(c.operation, c.side);
+            SetFixedText(p.instrument, "FUTCUR");
+            gHandler.PostDataMessage(w.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
+            Deliver();
+            CGEdit* side = w->Field(COrderWindow::kSide);
+            w->SelectEditItem(COrderWindow::kSide, QLatin1String(c.text), 0, 0);
             ASSERT_EQ(side->text(), c.text);
             const QImage image = side->grab().toImage();
             const QRgb back = image.pixel(0, 0);
@@ -143,8 +154,10 @@ TEST_F(OrderWindowTest, EverySideReadsWhole) {
                         if (first < 0) first = col;
                         last = col;
                     }
-            EXPECT_GT(first, 0) << c.text << " at " << x;
-            EXPECT_LT(last, image.width() - 1) << c.text << " at " << x;
+            const std::string where = std::string(c.text) + " in operation " +
+                                      std::to_string(c.operation) + " at " + std::to_string(x);
+            EXPECT_GT(first, 0) << where;
+            EXPECT_LT(last, image.width() - 1) << where;
         }
     }
 }
