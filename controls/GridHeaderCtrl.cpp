@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QStyle>
+#include <QStyleOptionHeader>
 
 CGridHeaderCtrl::CGridHeaderCtrl(CGGrid* grid, QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent), m_grid(grid) {}
@@ -20,6 +21,13 @@ int CGridHeaderCtrl::DividerAt(int x) const {
     while (--visual >= 0)
         if (!isSectionHidden(logicalIndex(visual))) return logicalIndex(visual);
     return -1;
+}
+
+void CGridHeaderCtrl::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
+    option->text = fontMetrics().elidedText(option->text, Qt::ElideRight,
+                                            sectionSize(logicalIndex) - 2 * margin);
 }
 
 void CGridHeaderCtrl::mousePressEvent(QMouseEvent* event) {

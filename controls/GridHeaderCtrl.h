@@ -15,6 +15,8 @@ public:
     int DividerAt(int x) const;
 
 protected:
+    // A title wider than its item shows its beginning and an ellipsis, as a cell's text does.
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

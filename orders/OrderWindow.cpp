@@ -46,6 +46,13 @@ struct XPos {
     int At(float x) const { return int(std::floor(float(mul) * x)) + add; }
 };
 
+// A place on the current screen.
+QRect RectOf(XPos left, XPos right, int top, int bottom) {
+    const float x = gApp.m_fXFactor;
+    const int l = left.At(x);
+    return QRect(l, top, right.At(x) - l, bottom - top);
+}
+
 // The fields, in the order they are created, with their place, kind, style and text limit (0:
 // none).
 struct FieldSpec {
@@ -59,9 +66,11 @@ struct FieldSpec {
     int limit;
 };
 constexpr FieldSpec kFields[] = {
+    // The side takes the room left of the book type, from the status line's left edge: it must
+    // hold "SELL" whole.
     {COrderWindow::kSide,
-     {10, 0},
-     {16, 0},
+     {1, 0},
+     {28, 0},
      5,
      18,
      CGEdit::KindValueList,
@@ -237,15 +246,16 @@ COrderWindow::COrderWindow() {
 
 COrderWindow::~COrderWindow() = default;
 
+QRect COrderWindow::EntryPlace(int field) {
+    for (const FieldSpec& f : kFields)
+        if (f.field == field) return RectOf(f.left, f.right, f.top, f.bottom);
+    return {};
+}
+
 void COrderWindow::CreateControls() {
-    const float x = gApp.m_fXFactor;
-    auto rectOf = [x](XPos left, XPos right, int top, int bottom) {
-        const int l = left.At(x);
-        return QRect(l, top, right.At(x) - l, bottom - top);
-    };
     auto createLabel = [&](const LabelSpec& l) {
         CreateLabel(QString::fromLatin1(l.text), kLabelStyle | l.align,
-                    rectOf(l.left, l.right, l.top, l.bottom), this, kCreationFont, m_SellText,
+                    RectOf(l.left, l.right, l.top, l.bottom), this, kCreationFont, m_SellText,
                     m_SellBack, l.label);
     };
     for (const FieldSpec& f : kFields) {
@@ -253,8 +263,8 @@ void COrderWindow::CreateControls() {
             if (LabelCreatedBefore(l.label) == f.field) createLabel(l);
         const int listMode = f.field == kSymbol ? 1 : 0;
         const int subKind = f.field == kParticipant ? kSubKindParticipant : -1;
-        CreateEdit(QString(), f.style, rectOf(f.left, f.right, f.top, f.bottom), this, f.field,
-                   f.kind, 1, listMode, subKind);
+        CreateEdit(QString(), f.style, EntryPlace(f.field), this, f.field, f.kind, 1, listMode,
+                   subKind);
         if (f.limit) LimitEditText(f.field, f.limit);
         if (f.field == kStrike) {
             Field(kStrike)->EnableNumericCheck();

@@ -291,6 +291,8 @@ protected:
 
     // Builds the fields and labels.
     void CreateControls();
+    // A field's place in the entry form, in the window's client area.
+    static QRect EntryPlace(int field);
 
     // --- members, in the window's order ---
     QString m_strPriceMode; // the treasury-bill price mode of field 11, empty when none

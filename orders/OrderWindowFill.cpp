@@ -494,31 +494,6 @@ constexpr Span kQuickCancelRow[] = {
 };
 constexpr int kQuickCancelTop = 23;
 constexpr int kQuickCancelBottom = 36;
-// The entry places of the fields the criteria row moves (the field table of the window).
-struct Place {
-    int field;
-    int left;
-    int right;
-    int top;
-    int bottom;
-    int rightAdd;
-};
-constexpr Place kStandardPlaces[] = {
-    {COrderWindow::kSide, 10, 16, 5, 18, 0},
-    {COrderWindow::kBookType, 28, 48, 5, 18, 0},
-    {COrderWindow::kOpenClose, 60, 75, 5, 18, 0},
-    {COrderWindow::kOrderType, 87, 117, 5, 18, 0},
-    {COrderWindow::kInstrument, 129, 189, 5, 18, 0},
-    {COrderWindow::kSymbol, 201, 291, 5, 18, 0},
-    {COrderWindow::kSeries, 303, 378, 5, 18, 0},
-    {COrderWindow::kExpiry, 303, 378, 5, 18, 0},
-    {COrderWindow::kStrike, 390, 450, 5, 18, 0},
-    {COrderWindow::kOptionType, 462, 482, 5, 18, 0},
-    {COrderWindow::kProClient, 216, 246, 23, 36, 234},
-    {COrderWindow::kAccount, 258, 328, 23, 36, 234},
-    {COrderWindow::kMarketTag, 212, 242, 23, 36, 60},
-};
-
 int Scaled(int x) {
     return int(std::floor(float(x) * gApp.m_fXFactor));
 }
@@ -533,12 +508,8 @@ void COrderWindow::LayoutQuickCancel() {
 }
 
 void COrderWindow::LayoutStandardFields() {
-    for (const Place& p : kStandardPlaces)
-        if (CGEdit* e = Field(p.field)) {
-            const int left = Scaled(p.left) + p.rightAdd;
-            const int right = Scaled(p.right) + p.rightAdd;
-            e->setGeometry(left, p.top, right - left, p.bottom - p.top);
-        }
+    for (const Span& s : kQuickCancelRow)
+        if (CGEdit* e = Field(s.field)) e->setGeometry(EntryPlace(s.field));
 }
 
 int COrderWindow::OpenQuickCancel(const OrderPreset* preset) {

@@ -57,10 +57,23 @@ QMdiArea* Area() {
     return gApp.m_pMainFrame ? gApp.m_pMainFrame->MdiArea() : nullptr;
 }
 
+// Frame rectangles are screen coordinates measured across from the main window's client area:
+// the main window covers the screen from its left edge, and a border the window system draws on
+// its left is no room for frames. A frame placed at the screen's left edge thus shows whole at
+// the MDI area's left, as our frames have no border of their own to lose there.
+QPoint ScreenOffset() {
+    const QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
+    return main ? QPoint(main->mapToGlobal(QPoint(0, 0)).x(), 0) : QPoint();
+}
+
+QPoint ToScreen(const QWidget* widget) {
+    return widget->mapToGlobal(QPoint(0, 0)) - ScreenOffset();
+}
+
 // The MDI area's origin on the screen.
 QPoint AreaOrigin() {
     QMdiArea* area = Area();
-    return area ? area->viewport()->mapToGlobal(QPoint(0, 0)) : QPoint();
+    return area ? ToScreen(area->viewport()) : QPoint();
 }
 
 } // namespace
@@ -326,8 +339,7 @@ QRect CMDIChild::ClientRect() const {
 }
 
 FrameRect CMDIChild::WindowRect() const {
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    return FrameRect::FromQRect(QRect(origin, size()));
+    return FrameRect::FromQRect(QRect(ToScreen(this), size()));
 }
 
 void CMDIChild::MoveToScreenRect(const FrameRect& rect) {
@@ -573,7 +585,7 @@ PlacementContext CMDIChild::MakePlacementContext() const {
     const QPoint origin = AreaOrigin();
     if (const QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr) {
         c.reference = FrameRect::FromQRect(QRect(origin, main->size()));
-        c.mainWindow = FrameRect::FromQRect(main->frameGeometry());
+        c.mainWindow = FrameRect::FromQRect(main->frameGeometry().translated(-ScreenOffset()));
     }
     c.mdiOriginY = origin.y();
     c.captionHeight = kCaptionHeight;

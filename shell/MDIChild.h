@@ -82,7 +82,8 @@ public:
     void ToggleCaption(int extraHeight);
     void ApplyCaptionState();
 
-    // The frame's rectangle in screen coordinates, and a move to one.
+    // The frame's rectangle in screen coordinates, and a move to one; across, the screen is
+    // measured from the main window's client area.
     FrameRect WindowRect() const;
     void MoveToScreenRect(const FrameRect& rect);
     // The client area, in the frame's coordinates: inside the border and caption.

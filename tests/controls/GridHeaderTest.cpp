@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 using namespace gridtest;
 
@@ -111,6 +112,34 @@ TEST_F(GridHeaderTest, RightClickOpensTheMenuWhoseEntriesToggleColumns) {
         EXPECT_EQ(grid->GetColumnWidth(1), FitWidth(1));
     }
     EXPECT_EQ(owner.Of(GridNotify::ColumnToggle).back().column, 1);
+}
+
+TEST_F(GridHeaderTest, TitlesWiderThanTheirItemShowTheirBeginningAndAnEllipsis) {
+    // Each title is drawn as its elided form would be; a title that fits stays whole.
+    const struct {
+        const char* title;
+        int width;
+        bool fits;
+    } cases[] = {{"Instrument", 40, false}, {"Option Type", 26, false}, {"Symbol", 111, true}};
+    MakeTitled(2);
+    QHeaderView* header = grid->GetHeaderCtrl();
+    const auto picture = [header](int column) {
+        Settle();
+        const QRect item(header->sectionViewportPosition(column), 0, header->sectionSize(column),
+                         header->height());
+        return header->viewport()->grab(item).toImage();
+    };
+    for (const auto& c : cases) {
+        grid->SetColumnWidth(0, c.width, 1);
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const QString elided = header->fontMetrics().elidedText(
+            QLatin1String(c.title), Qt::ElideRight, header->sectionSize(0) - 2 * margin);
+        EXPECT_EQ(elided == QLatin1String(c.title), c.fits) << c.title;
+        grid->SetColumnTitle(0, QLatin1String(c.title));
+        const QImage shown = picture(0);
+        grid->SetColumnTitle(0, elided);
+        EXPECT_EQ(shown, picture(0)) << c.title;
+    }
 }
 
 TEST_F(GridHeaderTest, SizeToFitHidesEmptyColumns) {

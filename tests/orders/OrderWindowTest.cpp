@@ -91,7 +91,7 @@ TEST_F(OrderWindowTest, LayoutScalesWithTheScreen) {
         int top;
         int bottom;
     } cases[] = {
-        {1.0f, COrderWindow::kSide, 10, 16, 5, 18},
+        {1.0f, COrderWindow::kSide, 1, 28, 5, 18},
         {1.0f, COrderWindow::kPriceWhole, 567, 595, 7, 20},
         {1.28f, COrderWindow::kPriceWhole, 725, 753, 7, 20},
         {1.28f, COrderWindow::kPriceDecimals, 758, 823, 5, 23},
@@ -116,6 +116,50 @@ TEST_F(OrderWindowTest, LayoutScalesWithTheScreen) {
               gApp.m_pFonts[16]->pixelSize());
     // Font 8 asks for a height below the smallest of its fixed-size face: it gets that size.
     EXPECT_EQ(window->Field(COrderWindow::kQuantity)->font().pixelSize(), 13);
+}
+
+TEST_F(OrderWindowTest, EverySideReadsWhole) {
+    // The side's text is drawn inside its field, clear of both edges, in the entry form and in
+    // the row of the quick-cancellation criteria: nothing of it is cut off.
+    LogOnCd();
+    const CTraderApp app; // allows order entry
+    const struct {
+        int16_t operation;
+        int16_t side;
+        const char* text;
+    } cases[] = {{PresetOp::kOrderEntry, PresetSide::kBuy, "BUY"},
+                 {PresetOp::kOrderEntry, PresetSide::kSell, "SELL"},
+                 {PresetOp::kQuickCancellation, PresetSide::kBuy, "ALL"},
+                 {PresetOp::kQuickCancellation, PresetSide::kBuy, "SELL"}};
+    for (const float x : {1.0f, 1.28f}) {
+        gApp.m_fXFactor = x;
+        for (const auto& c : cases) {
+            auto w = std::make_unique<win::Final<TestOrderWindow>>();
+            w->CreateHandle();
+            w->resize(int(800 * x), 67);
+            OrderPreset p = Preset(c.operation, c.side);
+            SetFixedText(p.instrument, "FUTCUR");
+            gHandler.PostDataMessage(w.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
+            Deliver();
+            CGEdit* side = w->Field(COrderWindow::kSide);
+            w->SelectEditItem(COrderWindow::kSide, QLatin1String(c.text), 0, 0);
+            ASSERT_EQ(side->text(), c.text);
+            const QImage image = side->grab().toImage();
+            const QRgb back = image.pixel(0, 0);
+            int first = -1;
+            int last = -1;
+            for (int col = 0; col < image.width(); ++col)
+                for (int row = 0; row < image.height(); ++row)
+                    if (image.pixel(col, row) != back) {
+                        if (first < 0) first = col;
+                        last = col;
+                    }
+            const std::string where = std::string(c.text) + " in operation " +
+                                      std::to_string(c.operation) + " at " + std::to_string(x);
+            EXPECT_GT(first, 0) << where;
+            EXPECT_LT(last, image.width() - 1) << where;
+        }
+    }
 }
 
 TEST_F(OrderWindowTest, FreshEntryForm) {

@@ -336,6 +336,27 @@ TEST_F(ChildFrameTest, LayoutRecordsRoundTripAndShortOnesAreRefused) {
     EXPECT_EQ(plain->ApplyLayout(&record), 0);
 }
 
+TEST_F(ChildFrameTest, AFrameAtTheScreensLeftEdgeShowsWholeAtTheAreasLeft) {
+    // The main window's frame at the screen's corner, as the main frame keeps it: the window
+    // system's border puts the client area right of the screen's edge.
+    main->window.move(0, 0);
+    QCoreApplication::processEvents();
+    ASSERT_GT(main->window.geometry().x(), 0) << "the platform gives windows no border";
+    // A borderless frame, as the order window's, placed across the screen from its left edge.
+    CMDIChild* frame = MakeFrame(ViewOf<kWndOrder>(), kWndOrder, QRect(10, 10, 300, 60),
+                                 ctrl::WS_CHILD | ctrl::WS_VISIBLE);
+    ASSERT_NE(frame, nullptr);
+    const FrameRect placed{0, 300, 800, 367};
+    frame->Placement().rect = placed;
+    ASSERT_EQ(frame->ApplyLayout(nullptr), 1);
+    EXPECT_EQ(frame->geometry().left(), 0) << "its left edge is cut off by the area";
+    EXPECT_EQ(frame->mapToGlobal(QPoint(0, 0)).y(), placed.top) << "down, the screen's measure";
+    // Read back as placed, so that a saved placement comes back where it was.
+    EXPECT_EQ(frame->WindowRect(), placed);
+    ASSERT_EQ(frame->CaptureLayout(), 1);
+    EXPECT_EQ(frame->Placement().rect, placed);
+}
+
 TEST_F(ChildFrameTest, BordersSizeByTheirModeAndCtrlShiftDragsByTheContent) {
     CMDIChild* frame = MakeFrame(ViewOf<kWndMBP>(), kWndMBP, QRect(50, 50, 300, 150));
     frame->Placement().sizingMode = kSizeLeftRight;
