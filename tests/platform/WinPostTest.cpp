@@ -5,6 +5,8 @@
 #include "tests/platform/WinTestSupport.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -49,6 +51,23 @@ public:
     ~DropToPool() { SetDroppedMessageHandler(nullptr); }
     std::atomic<int> dropped{0};
 };
+
+// A target made on the worker's thread that gives every MSG_DATA block back to the pool; `more`
+// adds handlers before its handle is made.
+std::unique_ptr<Target> PoolTargetOn(Worker& w, CountingPool& pool,
+                                     const std::function<void(Target&)>& more = {}) {
+    std::unique_ptr<Target> target;
+    w.Run([&] {
+        target = std::make_unique<Target>();
+        target->OnMessage(MSG_DATA, [&pool](WPARAM, LPARAM block) {
+            pool.GiveBack(block);
+            return 0;
+        });
+        if (more) more(*target);
+        target->CreateHandle();
+    });
+    return target;
+}
 
 TEST(WinPost, MessagesToOneTargetArriveInPostingOrder) {
     constexpr int perThread = 5000;
@@ -127,19 +146,12 @@ TEST(WinPost, MessagesLeftUndeliveredAreHandedToTheDropHandler) {
     // The owner thread ends with the message still queued.
     Worker w;
     ASSERT_TRUE(w.Start());
-    std::unique_ptr<Target> onWorker;
-    w.Run([&] {
-        onWorker = std::make_unique<Target>();
-        onWorker->OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) {
-            pool.GiveBack(block);
-            return 0;
-        });
-        onWorker->OnMessage(MSG_HOLD, [&](WPARAM, LPARAM) {
-            PostMessage(onWorker->GetSafeHwnd(), MSG_DATA, 0, pool.Take());
+    const std::unique_ptr<Target> onWorker = PoolTargetOn(w, pool, [&](Target& target) {
+        target.OnMessage(MSG_HOLD, [&](WPARAM, LPARAM) {
+            PostMessage(target.GetSafeHwnd(), MSG_DATA, 0, pool.Take());
             QThread::currentThread()->exit(0); // ends the loop before the post is handled
             return 0;
         });
-        onWorker->CreateHandle();
     });
     ASSERT_TRUE(PostMessage(onWorker->GetSafeHwnd(), MSG_HOLD, 0, 0));
     w.wait();
@@ -155,15 +167,7 @@ TEST(WinPost, PostsRacingTheOwnerThreadsEndAreDeliveredDroppedOrRefused) {
     for (int round = 0; round < 20; ++round) {
         Worker w;
         ASSERT_TRUE(w.Start());
-        std::unique_ptr<Target> onWorker;
-        w.Run([&] {
-            onWorker = std::make_unique<Target>();
-            onWorker->OnMessage(MSG_DATA, [&](WPARAM, LPARAM block) {
-                pool.GiveBack(block);
-                return 0;
-            });
-            onWorker->CreateHandle();
-        });
+        const std::unique_ptr<Target> onWorker = PoolTargetOn(w, pool);
         const HWND hwnd = onWorker->GetSafeHwnd();
         std::atomic<int> posted{0};
         std::thread poster([&] {
