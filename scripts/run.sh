@@ -62,12 +62,14 @@ REG
   echo "run: settings for the simulator written to $settings"
 }
 
-# The database folder of drive D holds what an installation puts there: the common database's
-# schema in its own folder, and the schema new users' databases are made from in INITIAL. A
-# schema already there is left as it is.
-install_database_schemas() {
-  local db=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D/ZOVACDDB-PLW
-  mkdir -p "$db/ComZovaCDDB" "$db/INITIAL"
+# Drive D holds what an installation puts there: in the database folder the common database's
+# schema in its own folder and the schema new users' databases are made from in INITIAL; the
+# data folder with its colour-scheme folder, which a first logon saves the user's scheme into
+# before it makes the user's own folders. A schema already there is left as it is.
+install_data_folders() {
+  local drive=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D
+  local db=$drive/ZOVACDDB-PLW
+  mkdir -p "$db/ComZovaCDDB" "$db/INITIAL" "$drive/ZovaCDData-PLW/Colour"
   [[ -e "$db/ComZovaCDDB/ComZovaCDDB.dbd" ]] || cp "$root/resources/db/ComZovaCDDB.dbd" "$db/ComZovaCDDB/"
   [[ -e "$db/INITIAL/IdvZovaCDDB.dbd" ]] || cp "$root/resources/db/IdvZovaCDDB.dbd" "$db/INITIAL/"
 }
@@ -76,7 +78,7 @@ install_database_schemas() {
 "$root/scripts/build.sh" release
 bin="$root/build/release"
 [[ -e "$settings" ]] || write_simulator_settings
-install_database_schemas
+install_data_folders
 
 # The scenarios of the exchange as a dealer meets it, as its list names them.
 scenarios=()

@@ -192,10 +192,12 @@ TEST_F(ScriptsTest, RunCommandPointsANewUsersSettingsAtTheSimulatorAndKeepsAUser
     for (const auto& [name, text] : expected)
         EXPECT_EQ(value(profile, name), QLatin1String(text)) << name;
     EXPECT_TRUE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, product + "\\User Settings"));
-    // The database folder of the configuration's drive holds the schemas the program starts on.
+    // The configuration's drive holds the schemas the program starts on, and the data folder
+    // a first logon saves the user's colour scheme into.
     const QString db = drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW");
     EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("/ComZovaCDDB/ComZovaCDDB.dbd")));
     EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("/INITIAL/IdvZovaCDDB.dbd")));
+    EXPECT_TRUE(QFileInfo(drivesRoot() + QStringLiteral("/D/ZovaCDData-PLW/Colour")).isDir());
 
     // A settings file of the user's own is never touched.
     QFile own(registryFile());
