@@ -37,6 +37,11 @@ inline QByteArrayView TrimmedRight(QByteArrayView text) {
     return text;
 }
 
+// A field's text up to its NUL or its width, without its trailing blanks.
+template <std::size_t N> QByteArrayView TrimmedFieldText(const char (&field)[N]) {
+    return TrimmedRight(FieldText(field));
+}
+
 // The number at the start of a master-file field as a decimal text-to-integer conversion reads
 // it: leading blanks, a sign, then digits up to the first other character or the field's end;
 // held to the int32 range.

@@ -38,9 +38,7 @@ constexpr int16_t kFreeze = 2170;
 constexpr int16_t kFreezeApproved = 2171;
 } // namespace Code
 
-QByteArray Word(uint16_t id) {
-    return StringTable::Load(id);
-}
+using StringTable::Load;
 
 // Moves to the next line when the current one is long, counting it.
 void MoveOnWhenLong(RecordLines& out) {
@@ -79,7 +77,7 @@ void CHostTransaction::AppendCancelReason(const OrderMessage& m, RecordLines& ou
     out << ' ' << "-" << ' ';
     MoveOnWhenLong(out);
     if (code == Err::kNotAllowed) {
-        out << error(code) << ' ' << name(reason) << ' ' << Word(IDS_OT_MARKET) << ' ';
+        out << error(code) << ' ' << name(reason) << ' ' << Load(IDS_OT_MARKET) << ' ';
         return;
     }
     if (reason != 0 && code != Err::kInvalidContract && (blanksAlways || !name(reason).isEmpty()))
@@ -98,7 +96,7 @@ void CHostTransaction::FormatCancellationRequested(QByteArrayView message, Messa
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
-    out << Word(IDS_OT_CAN) << ' ' << Word(IDS_OT_REQUESTED) << '\t';
+    out << Load(IDS_OT_CAN) << ' ' << Load(IDS_OT_REQUESTED) << '\t';
 }
 
 void CHostTransaction::FormatSystemCancellation(QByteArrayView message, MessageRecord& record) {
@@ -108,7 +106,7 @@ void CHostTransaction::FormatSystemCancellation(QByteArrayView message, MessageR
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
     QByteArray reason;
     if (!GetSystemCancelReason(m->header.errorCode, reason))
-        reason = Word(IDS_OT_CANCELLED_BY_SYSTEM);
+        reason = Load(IDS_OT_CANCELLED_BY_SYSTEM);
     out << reason << '\t';
 }
 
@@ -129,7 +127,7 @@ void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRe
                                           : "The Order could have resulted in self trade");
     } else if ((!(terms & OrderTerms::kIoc) || FromWire(m->iBookType) == BookType::StopLoss) &&
                error != Err::kIocCancelled) {
-        out << Word(m->cModifier == 'C' ? IDS_OT_CANCELLED_BY_EXCHANGE
+        out << Load(m->cModifier == 'C' ? IDS_OT_CANCELLED_BY_EXCHANGE
                                         : IDS_OT_CANCELLED_BY_TRADER);
     }
     out << '\t';
@@ -141,7 +139,7 @@ void CHostTransaction::FormatCancelRejection(QByteArrayView message, MessageReco
     if (!m) return;
     StoreCancelRejection(message);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
-    out << Word(IDS_OT_REJECTED);
+    out << Load(IDS_OT_REJECTED);
     if (m->header.errorCode == Err::kCancelOfTm) {
         out << ' ' << "-";
         MoveOnWhenLong(out);
@@ -158,12 +156,12 @@ void CHostTransaction::FormatQuickCancelResult(QByteArrayView message, MessageRe
     StoreQuickCancelResult(message);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
     if (m->dOrderNumber != 0) {
-        out << Word(IDS_OT_CAN) << '\t';
+        out << Load(IDS_OT_CAN) << '\t';
     } else {
         record.lineCount = 1;
         out << "Quick Cancellation" << ' ';
     }
-    out << Word(IDS_OT_REJECTED);
+    out << Load(IDS_OT_REJECTED);
     const int16_t error = m->header.errorCode;
     if (error == Err::kClosedBySystem) {
         if (out.NextLine()) out.CountLines();
@@ -201,8 +199,8 @@ void CHostTransaction::FormatFreeze(int16_t code, QByteArrayView message, Messag
     QByteArray number, date;
     gHandler.AppendWireDouble(&m->dOrderNumber, number);
     gHandler.FormatHostDateTime(record.expiry, &date, nullptr);
-    out << Word(IDS_OT_ORDER) << ' ' << number << "  "
-        << Word(FromWire(m->iBuySell) == 1 ? IDS_OT_BUY : IDS_OT_SELL) << ' '
+    out << Load(IDS_OT_ORDER) << ' ' << number << "  "
+        << Load(FromWire(m->iBuySell) == 1 ? IDS_OT_BUY : IDS_OT_SELL) << ' '
         << QByteArray::number(FromWire(m->lTotalVolRemaining)) << ' '
         << TrimmedRight(ContractName(m->contract)) << ' ' << date << "  ";
     if (FromWire(m->contract.strike) != -1)
@@ -218,24 +216,24 @@ void CHostTransaction::FormatFreeze(int16_t code, QByteArrayView message, Messag
         << ' ';
     const uint8_t terms = m->terms[0];
     if (terms & OrderTerms::kAtTheOpen)
-        out << Word(IDS_OT_ATO);
+        out << Load(IDS_OT_ATO);
     else if (terms & OrderTerms::kMarket)
-        out << Word(IDS_OT_MARKET);
+        out << Load(IDS_OT_MARKET);
     else
-        out << Word(IDS_OT_AT) << ' ' << PriceText(FromWire(m->lPrice), m_nDecimals);
+        out << Load(IDS_OT_AT) << ' ' << PriceText(FromWire(m->lPrice), m_nDecimals);
     out << ' ' << '\t';
 
     // Line 2: what became of the freeze.
     out.NextLine();
-    QByteArray word = Word(IDS_OT_QUANTITY_FREEZE);
+    QByteArray word = Load(IDS_OT_QUANTITY_FREEZE);
     if (priceFreeze)
         word = texts.names ? texts.names->Find(kPriceFreezeReason).toByteArray() : QByteArray();
     if (code == Code::kFreeze)
-        out << Word(IDS_OT_HAS_CAUSED) << ' ' << word << ' ' << Word(IDS_OT_AWAITING_EXCHANGE);
+        out << Load(IDS_OT_HAS_CAUSED) << ' ' << word << ' ' << Load(IDS_OT_AWAITING_EXCHANGE);
     else if (code == Code::kFreezeApproved)
-        out << word << ' ' << Word(IDS_OT_APPROVED_BY_EXCHANGE);
+        out << word << ' ' << Load(IDS_OT_APPROVED_BY_EXCHANGE);
     else
-        out << word << ' ' << Word(IDS_OT_REJECTED_BY_EXCHANGE);
+        out << word << ' ' << Load(IDS_OT_REJECTED_BY_EXCHANGE);
     out << ' ' << '\t';
 }
 

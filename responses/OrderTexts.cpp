@@ -41,18 +41,7 @@ constexpr int16_t kAdminSuspension = 16404;
 // The transaction codes whose order texts take two lines from the start.
 constexpr int16_t kTwoLineCodes[] = {2009, 2041, 2042, 2073, 2074, 2075, 9002};
 
-QByteArray Word(uint16_t id) {
-    return StringTable::Load(id);
-}
-
-// A text field of a message up to its first NUL (trailing blanks kept).
-template <std::size_t N> QByteArrayView UpToNul(const char (&field)[N]) {
-    return QByteArrayView(field, qsizetype(strnlen(field, N)));
-}
-// The same with its trailing blanks cut.
-template <std::size_t N> QByteArrayView Trimmed(const char (&field)[N]) {
-    return TrimmedRight(UpToNul(field));
-}
+using StringTable::Load;
 
 QByteArray DateText(int32_t hostTime) {
     QByteArray date;
@@ -86,18 +75,18 @@ QByteArray CHostTransaction::ContractName(const WireContract& c) {
 void CHostTransaction::FillOrderMessageHeader(const OrderMessage& m, MessageRecord& r) const {
     r.logTime = m.header.logTime;
     SetFieldText(r.category, "ORD");
-    SetFieldText(r.symbol, Trimmed(m.contract.symbol));
-    SetFieldText(r.member, Trimmed(m.cBrokerId));
-    SetFieldText(r.instrument, Trimmed(m.contract.instrument));
+    SetFieldText(r.symbol, TrimmedFieldText(m.contract.symbol));
+    SetFieldText(r.member, TrimmedFieldText(m.cBrokerId));
+    SetFieldText(r.instrument, TrimmedFieldText(m.contract.instrument));
     r.expiry = FromWire(m.contract.expiry);
     r.strike = FromWire(m.contract.strike);
-    SetFieldText(r.optionType, Trimmed(m.contract.optionType));
+    SetFieldText(r.optionType, TrimmedFieldText(m.contract.optionType));
     for (const int16_t code : kTwoLineCodes)
         if (m.header.transCode == code) r.lineCount = 2;
 }
 
 void CHostTransaction::AppendOpenCloseCover(const OrderMessage& m, RecordLines& out) const {
-    out << (m.cOpenClose == 'O' ? Word(IDS_OT_OPEN) : QByteArray("C")) << ' ' << "U" << ' ';
+    out << (m.cOpenClose == 'O' ? Load(IDS_OT_OPEN) : QByteArray("C")) << ' ' << "U" << ' ';
 }
 
 void CHostTransaction::AppendQuantityAndContract(RecordLines& out, int32_t quantity,
@@ -117,36 +106,36 @@ void CHostTransaction::AppendOrderDetails(bool withExtras, const OrderMessage& m
     using namespace OrderTerms;
     const int16_t bookType = FromWire(m.iBookType);
     const uint8_t t = m.terms[0];
-    if (bookType == BookType::Negotiated) out << Word(IDS_OT_NT) << ' ';
+    if (bookType == BookType::Negotiated) out << Load(IDS_OT_NT) << ' ';
     if (bookType == BookType::StopLoss)
-        out << Word((t & kMarketIfTouched) ? IDS_OT_MT : IDS_OT_SL) << ' ';
-    out << Word(FromWire(m.iBuySell) == kBuy ? IDS_OT_BUY : IDS_OT_SELL) << ' ';
+        out << Load((t & kMarketIfTouched) ? IDS_OT_MT : IDS_OT_SL) << ' ';
+    out << Load(FromWire(m.iBuySell) == kBuy ? IDS_OT_BUY : IDS_OT_SELL) << ' ';
     AppendQuantityAndContract(out, quantity, m.contract, bookType);
     out.NextLine();
 
     const int32_t price = FromWire(m.lPrice);
     if ((t & kAtTheOpen) && !(t & kStopLoss))
-        out << Word(IDS_OT_ATO);
+        out << Load(IDS_OT_ATO);
     else if (price != 0)
-        out << Word(IDS_OT_AT) << ' ' << PriceText(price, m_nDecimals);
+        out << Load(IDS_OT_AT) << ' ' << PriceText(price, m_nDecimals);
     else if (!(t & kAtTheOpen) && Session().normalMarketStatus == 0 && (t & kStopLoss))
-        out << Word(IDS_OT_ATO);
+        out << Load(IDS_OT_ATO);
     else
-        out << Word(IDS_OT_MARKET);
+        out << Load(IDS_OT_MARKET);
     out << ' ';
 
     const int32_t goodTill = FromWire(m.lGoodTill);
     if (t & kDay)
-        out << Word(IDS_OT_DAY) << ' ';
+        out << Load(IDS_OT_DAY) << ' ';
     else if (t & kGtc)
-        out << Word(IDS_OT_GTC) << ' ';
+        out << Load(IDS_OT_GTC) << ' ';
     else if (t & kIoc)
-        out << Word(IDS_OT_IOC) << ' ';
+        out << Load(IDS_OT_IOC) << ' ';
     else if (goodTill > kMostGoodTillDays)
-        out << Word(IDS_OT_GTD_DATE) << ' ' << ' ' << DateText(goodTill);
+        out << Load(IDS_OT_GTD_DATE) << ' ' << ' ' << DateText(goodTill);
     else
-        out << Word(IDS_OT_GTD_DAYS) << ' ' << "  " << QByteArray::number(goodTill) << ' '
-            << Word(goodTill == 1 ? IDS_OT_DAY : IDS_OT_DAYS);
+        out << Load(IDS_OT_GTD_DAYS) << ' ' << "  " << QByteArray::number(goodTill) << ' '
+            << Load(goodTill == 1 ? IDS_OT_DAY : IDS_OT_DAYS);
     out << ' ';
 
     const uint8_t flags = m.cOrderFlags & (OrderFlags::kBoc | OrderFlags::kCol);
@@ -159,35 +148,35 @@ void CHostTransaction::AppendOrderDetails(bool withExtras, const OrderMessage& m
 
     QByteArray trader;
     gHandler.AppendWireLong(&m.lTraderId, trader);
-    out << Word(IDS_OT_FOR) << ' ' << trader << ' ' << UpToNul(m.cBrokerId) << ' ';
-    if (t & kAllOrNone) out << Word(IDS_OT_AON) << ' ';
+    out << Load(IDS_OT_FOR) << ' ' << trader << ' ' << FieldText(m.cBrokerId) << ' ';
+    if (t & kAllOrNone) out << Load(IDS_OT_AON) << ' ';
     if (!withExtras) return;
     if (m.terms[1] & kMinimumFill) {
         QByteArray fill;
         gHandler.AppendWireQuantity(&m.lMinFillQty, fill, false);
-        out << Word(IDS_OT_MF) << ' ' << fill << ' ';
+        out << Load(IDS_OT_MF) << ' ' << fill << ' ';
     }
     if (m.lDisclosedVol != 0) {
         QByteArray disclosed;
         gHandler.AppendWireQuantity(&m.lDisclosedVol, disclosed, false);
-        out << Word(IDS_OT_DQ) << ' ' << disclosed << ' ';
+        out << Load(IDS_OT_DQ) << ' ' << disclosed << ' ';
     }
 }
 
 void CHostTransaction::AppendBookTerms(const OrderMessage& m, RecordLines& out, int16_t bookType,
                                        int pass) const {
     if (pass == 1 && bookType == BookType::StopLoss)
-        out << Word(IDS_OT_TP) << ' ' << PriceText(FromWire(m.lTriggerPrice), m_nDecimals) << ' ';
+        out << Load(IDS_OT_TP) << ' ' << PriceText(FromWire(m.lTriggerPrice), m_nDecimals) << ' ';
     if (pass == 2 && bookType == BookType::Negotiated)
-        out << Word(IDS_OT_CP) << ' ' << UpToNul(m.cOpBrokerId) << ' ';
+        out << Load(IDS_OT_CP) << ' ' << FieldText(m.cOpBrokerId) << ' ';
 }
 
 void CHostTransaction::AppendClientAndParticipant(const OrderMessage& m, RecordLines& out) const {
     const int16_t proClient = FromWire(m.iProClient);
-    const QByteArrayView account = UpToNul(m.cAccount);
+    const QByteArrayView account = FieldText(m.cAccount);
     const QByteArrayView broker(m.cBrokerId, sizeof m.cBrokerId);
     const auto client = [&](bool onlyGiven) {
-        out << Word(IDS_OT_FOR) << ' ' << Word(IDS_OT_CLI) << ' ';
+        out << Load(IDS_OT_FOR) << ' ' << Load(IDS_OT_CLI) << ' ';
         if (onlyGiven && IsEmptyText(m.cAccount[0])) return;
         if (account.startsWith("CLI")) return;
         out << account;
@@ -199,7 +188,7 @@ void CHostTransaction::AppendClientAndParticipant(const OrderMessage& m, RecordL
         client(false);
     if (broker != QByteArrayView(m.cParticipant, 5)) {
         out.SetTrailingBlanks(1);
-        out << Word(IDS_OT_PC) << ' ' << UpToNul(m.cParticipant);
+        out << Load(IDS_OT_PC) << ' ' << FieldText(m.cParticipant);
         out.SetTrailingBlanks(1);
     }
 }
@@ -207,7 +196,7 @@ void CHostTransaction::AppendClientAndParticipant(const OrderMessage& m, RecordL
 void CHostTransaction::AppendRemarks(const OrderMessage& m, RecordLines& out) const {
     if (IsEmptyText(m.cRemarks[0])) return;
     if (out.Length() > kRemarksMoveAfter && out.NextLine()) ++out.Record().lineCount;
-    out << Word(IDS_OT_REMARKS) << UpToNul(m.cRemarks);
+    out << Load(IDS_OT_REMARKS) << FieldText(m.cRemarks);
     out.SetTrailingBlanks(1);
 }
 
@@ -227,7 +216,7 @@ void CHostTransaction::AppendOrderText(const OrderMessage& m, RecordLines& out,
     if (m.dOrderNumber == 0) return; // zero reads the same in either byte order
     QByteArray number;
     gHandler.AppendWireDouble(&m.dOrderNumber, number);
-    out << Word(IDS_OT_ORDER) << ' ' << number << ' ';
+    out << Load(IDS_OT_ORDER) << ' ' << number << ' ';
     AppendOpenCloseCover(m, out);
     out << ' ';
     AppendOrderDetails(true, m, out, quantity);
@@ -261,17 +250,17 @@ void CHostTransaction::FormatOrderConfirmation(QByteArrayView message, MessageRe
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     StoreOrderConfirmation(*m);
-    FormatOrderText(*m, record, {Word(IDS_OT_CONFIRMED)});
+    FormatOrderText(*m, record, {Load(IDS_OT_CONFIRMED)});
 }
 
 void CHostTransaction::FormatOrderRequested(QByteArrayView message, MessageRecord& record) {
     if (const auto m = ReadMessage<OrderMessage>(message))
-        FormatOrderText(*m, record, {Word(IDS_OT_REQUESTED)});
+        FormatOrderText(*m, record, {Load(IDS_OT_REQUESTED)});
 }
 
 void CHostTransaction::FormatModificationRequested(QByteArrayView message, MessageRecord& record) {
     if (const auto m = ReadMessage<OrderMessage>(message))
-        FormatOrderText(*m, record, {Word(IDS_OT_CFO), Word(IDS_OT_REQUESTED)});
+        FormatOrderText(*m, record, {Load(IDS_OT_CFO), Load(IDS_OT_REQUESTED)});
 }
 
 void CHostTransaction::FormatOrderModification(QByteArrayView message, MessageRecord& record) {
@@ -280,7 +269,7 @@ void CHostTransaction::FormatOrderModification(QByteArrayView message, MessageRe
     StoreOrderModification(message);
     FormatOrderText(
         *m, record,
-        {Word(m->cModifier == 'C' ? IDS_OT_MODIFIED_BY_EXCHANGE : IDS_OT_MODIFIED_BY_TRADER)});
+        {Load(m->cModifier == 'C' ? IDS_OT_MODIFIED_BY_EXCHANGE : IDS_OT_MODIFIED_BY_TRADER)});
 }
 
 void CHostTransaction::FormatNegotiatedOrderByCounterParty(QByteArrayView message,
@@ -291,8 +280,8 @@ void CHostTransaction::FormatNegotiatedOrderByCounterParty(QByteArrayView messag
     RecordLines out(record);
     QByteArray number;
     gHandler.AppendWireDouble(&m->dOrderNumber, number);
-    out << Word(IDS_OT_ORDER) << ' ' << number << ' ' << Word(IDS_OT_IN_NT_BOOK) << ' '
-        << Word(FromWire(m->iBuySell) == kBuy ? IDS_OT_NT_BUY : IDS_OT_NT_SELL) << ' '
+    out << Load(IDS_OT_ORDER) << ' ' << number << ' ' << Load(IDS_OT_IN_NT_BOOK) << ' '
+        << Load(FromWire(m->iBuySell) == kBuy ? IDS_OT_NT_BUY : IDS_OT_NT_SELL) << ' '
         << QByteArray::number(FromWire(m->lTotalVolRemaining)) << "  "
         << TrimmedRight(ContractName(m->contract)) << ' ' << DateText(FromWire(m->contract.expiry))
         << "  ";
@@ -302,10 +291,10 @@ void CHostTransaction::FormatNegotiatedOrderByCounterParty(QByteArrayView messag
         out << QByteArrayView(m->contract.optionType, 2) << ' ';
     out << '\t';
     out.NextLine();
-    out << Word(IDS_OT_AT) << ' ' << PriceText(FromWire(m->lPrice), m_nDecimals) << "  "
-        << Word(IDS_OT_NT_DAY) << ' '
-        << Word(m->cModifier == 'T' ? IDS_OT_CP_CANCELLED : IDS_OT_CP_ENTERED) << ' '
-        << UpToNul(m->cBrokerId) << '\t';
+    out << Load(IDS_OT_AT) << ' ' << PriceText(FromWire(m->lPrice), m_nDecimals) << "  "
+        << Load(IDS_OT_NT_DAY) << ' '
+        << Load(m->cModifier == 'T' ? IDS_OT_CP_CANCELLED : IDS_OT_CP_ENTERED) << ' '
+        << FieldText(m->cBrokerId) << '\t';
 }
 
 void CHostTransaction::FormatOrderRejection(QByteArray& message, MessageRecord& record,
@@ -314,7 +303,7 @@ void CHostTransaction::FormatOrderRejection(QByteArray& message, MessageRecord& 
     if (!m) return;
     StoreOrderRejection(message);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
-    out << Word(IDS_OT_CFO) << Word(IDS_OT_REJECTED);
+    out << Load(IDS_OT_CFO) << Load(IDS_OT_REJECTED);
 
     const int16_t error = m->header.errorCode;
     const int16_t reason = FromWire(m->iReasonCode);

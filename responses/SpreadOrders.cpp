@@ -57,19 +57,15 @@ char PriceKind(uint8_t terms) {
     return (terms & OrderTerms::kMarket) ? '2' : (terms & OrderTerms::kAtTheOpen) ? '1' : '0';
 }
 
-template <std::size_t N> QByteArrayView Trimmed(const char (&field)[N]) {
-    return TrimmedRight(QByteArrayView(field, qsizetype(strnlen(field, N))));
-}
-
 // A leg's contract, quantities, price and marks from its place in the message.
 template <class Block>
 void FillLeg(const Block& b, char (&instrument)[7], char (&symbol)[11], SpdOrderLeg& leg,
              bool allOrNone) {
-    SetFieldText(instrument, Trimmed(b.contract.instrument));
-    SetFieldText(symbol, Trimmed(b.contract.symbol));
+    SetFieldText(instrument, TrimmedFieldText(b.contract.instrument));
+    SetFieldText(symbol, TrimmedFieldText(b.contract.symbol));
     leg.lExpiryDate = FromWire(b.contract.expiry);
     leg.lStrikePrice = FromWire(b.contract.strike);
-    SetFieldText(leg.cOptionType, Trimmed(b.contract.optionType));
+    SetFieldText(leg.cOptionType, TrimmedFieldText(b.contract.optionType));
     leg.iCALevel = FromWire(b.contract.caLevel);
     leg.lDisclosedVol = FromWire(b.lDisclosedVol);
     leg.lDisclosedVolRemaining = FromWire(b.lDisclosedVolRemaining);
@@ -124,16 +120,16 @@ void CHostTransaction::BuildSpreadOrderRecord(const SpreadOrderMessage& m, int16
     }
     const int32_t difference = FromWire(m.lPriceDifference);
     r.lPriceDifference = r.leg2.iBuySell == kBuy ? -difference : difference;
-    SetFieldText(r.cBrokerId, Trimmed(o.cBrokerId));
+    SetFieldText(r.cBrokerId, TrimmedFieldText(o.cBrokerId));
     r.iBranchId = FromWire(o.iBranchId);
     r.iProClient = FromWire(o.iProClient);
-    SetFieldText(r.cAccountNumber, Trimmed(o.cAccount));
-    SetFieldText(r.cParticipant, Trimmed(o.cParticipant));
+    SetFieldText(r.cAccountNumber, TrimmedFieldText(o.cAccount));
+    SetFieldText(r.cParticipant, TrimmedFieldText(o.cParticipant));
     r.cInitiatedByControl = (o.terms[1] & OrderTerms::kYes) ? 'Y' : 'N';
     r.iBookType = bookType;
     r.iMarketType = int16_t(gHandler.MarketTypeOfBookType(bookType));
     r.lLastModified = FromWire(o.lLastModified);
-    SetFieldText(r.cOERemarks, Trimmed(o.cRemarks));
+    SetFieldText(r.cOERemarks, TrimmedFieldText(o.cRemarks));
     r.iSettlementPeriod = FromWire(o.iMarketWord);
     if (allOrNone) r.cFillCondition = '1';
     if ((o.terms[1] & OrderTerms::kMinimumFill) || (bookType == BookType::StopLoss && !allOrNone))

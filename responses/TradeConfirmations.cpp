@@ -42,13 +42,6 @@ constexpr int16_t kTradeModified = 2287;
 constexpr int16_t kTradeModRejected = 2288;
 } // namespace Code
 
-template <std::size_t N> QByteArrayView UpToNul(const char (&field)[N]) {
-    return QByteArrayView(field, qsizetype(strnlen(field, N)));
-}
-template <std::size_t N> QByteArrayView Trimmed(const char (&field)[N]) {
-    return TrimmedRight(UpToNul(field));
-}
-
 bool IsTradeChange(int16_t code) {
     return code == Code::kTradeCancelled || code == Code::kTradeCxlRejected ||
            code == Code::kTradeModified || code == Code::kTradeModRejected;
@@ -59,11 +52,10 @@ char DurationOf(uint8_t terms) {
     return (terms & kDay) ? '0' : (terms & kIoc) ? '1' : (terms & kGtc) ? '2' : '3';
 }
 
-bool SameContract(const OrderTradeRecord& trade, const char* instrument, const char* symbol,
-                  const SpdOrderLeg& leg) {
-    return FieldText(trade.cSymbol) == QByteArrayView(symbol, qsizetype(strnlen(symbol, 11))) &&
-           FieldText(trade.cInstrumentName) ==
-               QByteArrayView(instrument, qsizetype(strnlen(instrument, 7))) &&
+bool SameContract(const OrderTradeRecord& trade, const char (&instrument)[7],
+                  const char (&symbol)[11], const SpdOrderLeg& leg) {
+    return FieldText(trade.cSymbol) == FieldText(symbol) &&
+           FieldText(trade.cInstrumentName) == FieldText(instrument) &&
            FieldText(trade.cOptionType) == FieldText(leg.cOptionType) &&
            trade.lStrikePrice == leg.lStrikePrice && trade.lExpiryDate == leg.lExpiryDate;
 }
@@ -151,12 +143,12 @@ void CHostTransaction::FillTradeRecord(const TradeMessage& m, OrderTradeRecord& 
     r = {};
     const uint8_t terms = m.terms[0];
     r.dOrderNumber = FromWire(m.dOrderNumber);
-    SetFieldText(r.cInstrumentName, Trimmed(m.contract.instrument));
-    SetFieldText(r.cSymbol, Trimmed(m.contract.symbol));
+    SetFieldText(r.cInstrumentName, TrimmedFieldText(m.contract.instrument));
+    SetFieldText(r.cSymbol, TrimmedFieldText(m.contract.symbol));
     SetFieldText(r.cSeries, auction ? "GS" : "XX");
     r.lExpiryDate = auction ? -1 : FromWire(m.contract.expiry);
     r.lStrikePrice = FromWire(m.contract.strike);
-    SetFieldText(r.cOptionType, Trimmed(m.contract.optionType));
+    SetFieldText(r.cOptionType, TrimmedFieldText(m.contract.optionType));
     r.iCALevel = FromWire(m.contract.caLevel);
     r.lDisclosedVol = FromWire(m.lDisclosedVol);
     r.lDisclosedVolRemaining = FromWire(m.lDisclosedVolRemaining);
@@ -167,10 +159,10 @@ void CHostTransaction::FillTradeRecord(const TradeMessage& m, OrderTradeRecord& 
         r.iAuctionNumber = int16_t(FromWire(m.lGoodTill) & kAuctionNumberBits);
     else
         r.lGoodTillDate = FromWire(m.lGoodTill);
-    SetFieldText(r.cBrokerId, UpToNul(m.cBrokerId));
+    SetFieldText(r.cBrokerId, FieldText(m.cBrokerId));
     r.iMITtype = (terms & OrderTerms::kMarketIfTouched) ? 1 : 0;
     r.iBuySell = FromWire(m.iBuySell);
-    SetFieldText(r.cAccountNumber, Trimmed(m.cAccount));
+    SetFieldText(r.cAccountNumber, TrimmedFieldText(m.cAccount));
     r.iBookType = int16_t(m.cBookType - '0');
     r.iMarketType = int16_t(gHandler.MarketTypeOfBookType(r.iBookType));
     r.lLastModified = FromWire(m.lTradeTime);
@@ -198,8 +190,8 @@ void CHostTransaction::FillTradeRecord(const TradeMessage& m, OrderTradeRecord& 
     const int16_t code = m.header.transCode;
     if (IsTradeChange(code)) r.lActivityTime = owner ? owner->lActivityTime : 0;
     r.iTraderNum = FromWire(m.lTraderId);
-    SetFieldText(r.cParticipant, Trimmed(m.cParticipant));
-    SetFieldText(r.cOpBrokerId, Trimmed(m.cOpBrokerId));
+    SetFieldText(r.cParticipant, TrimmedFieldText(m.cParticipant));
+    SetFieldText(r.cOpBrokerId, TrimmedFieldText(m.cOpBrokerId));
     if (code == Code::kTradeCancelled)
         SetFieldText(r.cActivity, "TC");
     else if (code == Code::kTradeModified)
@@ -393,12 +385,12 @@ TradeOutcome CHostTransaction::StoreAuctionTrade(const TradeMessage& m) {
 // --- the lines ---
 
 void CHostTransaction::FillTradeMessageHeader(const TradeMessage& m, MessageRecord& r) const {
-    SetFieldText(r.symbol, Trimmed(m.contract.symbol));
-    SetFieldText(r.instrument, Trimmed(m.contract.instrument));
+    SetFieldText(r.symbol, TrimmedFieldText(m.contract.symbol));
+    SetFieldText(r.instrument, TrimmedFieldText(m.contract.instrument));
     r.expiry = FromWire(m.contract.expiry);
     r.strike = FromWire(m.contract.strike);
-    SetFieldText(r.optionType, Trimmed(m.contract.optionType));
-    SetFieldText(r.member, Trimmed(m.cBrokerId));
+    SetFieldText(r.optionType, TrimmedFieldText(m.contract.optionType));
+    SetFieldText(r.member, TrimmedFieldText(m.cBrokerId));
     SetFieldText(r.category, "TRD");
     r.logTime = m.header.logTime;
     r.reserved652[kMatchingFlagAt] = m.header.reserved2[kMachineByteAt] != 0 ? '1' : 0;
@@ -420,7 +412,7 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     const QByteArrayView account(m.cAccount, sizeof m.cAccount);
     const int16_t side = FromWire(m.iBuySell);
     const int32_t fill = FromWire(m.lFillQty);
-    const QByteArrayView symbol = Trimmed(m.contract.symbol);
+    const QByteArrayView symbol = TrimmedFieldText(m.contract.symbol);
 
     RecordLines out(record);
     QByteArray time;
@@ -477,8 +469,9 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
         out << "***";
     else
         out << PriceText(int32_t(price), security.priceDecimals);
-    const double value = gHandler.ComputeTradeValue(double(fill) * security.multiplier,
-                                                    int32_t(price), Trimmed(m.contract.instrument));
+    const double value =
+        gHandler.ComputeTradeValue(double(fill) * security.multiplier, int32_t(price),
+                                   TrimmedFieldText(m.contract.instrument));
     out << ' ' << "Amt" << ' ' << Printed("%.2lf", value) << ' ';
 
     bool clientShown;
@@ -491,17 +484,17 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     if (clientShown) {
         out << "CLI" << ' ';
         if (!account.startsWith("CLI")) {
-            out << UpToNul(m.cAccount);
+            out << FieldText(m.cAccount);
             out.SetTrailingBlanks(1);
         }
     }
     QByteArray fillNumber;
     gHandler.AppendWireLong(&m.lFillNumber, fillNumber);
     out << "Trd" << ' ' << fillNumber << ' ';
-    const QByteArrayView participant = Trimmed(m.cParticipant);
+    const QByteArrayView participant = TrimmedFieldText(m.cParticipant);
     if ((auction || broker == own) && !participant.isEmpty() &&
         QByteArrayView(m.cParticipant, 5) != own) {
-        out << "Pcpt" << ' ' << UpToNul(m.cParticipant);
+        out << "Pcpt" << ' ' << FieldText(m.cParticipant);
         out.SetTrailingBlanks(1);
     }
     QByteArray user;
