@@ -44,7 +44,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace {
@@ -168,12 +167,10 @@ protected:
         EXPECT_FALSE(image.isNull()) << name;
         SaveGrab(image, name);
     }
+    // A key pressed and let go in a widget, and what it posted delivered.
     static void Key(QWidget* to, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
                     quint32 scan = 0) {
-        QKeyEvent press(QEvent::KeyPress, key, mods, scan, 0, 0);
-        QCoreApplication::sendEvent(to, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, mods, scan, 0, 0);
-        QCoreApplication::sendEvent(to, &release);
+        wintest::PressAndRelease(to, key, mods, scan);
         QCoreApplication::sendPostedEvents();
     }
 

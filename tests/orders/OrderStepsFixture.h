@@ -11,8 +11,7 @@
 #include "shell/TraderApp.h"
 #include "tests/orders/OrderStage.h"
 #include "tests/orders/OrdersFixture.h"
-
-#include <QKeyEvent>
+#include "tests/platform/WinTestSupport.h"
 
 class OrderStepsFixture : public OrdersFixture {
 protected:
@@ -31,13 +30,10 @@ protected:
         OrdersFixture::TearDown();
     }
 
-    // A key pressed and let go in a widget (the right-hand Ctrl: scan code 105).
+    // A key pressed and let go in a widget, and what it posted delivered.
     static void Key(QWidget* to, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
                     quint32 scan = 0) {
-        QKeyEvent press(QEvent::KeyPress, key, mods, scan, 0, 0);
-        QCoreApplication::sendEvent(to, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, mods, scan, 0, 0);
-        QCoreApplication::sendEvent(to, &release);
+        wintest::PressAndRelease(to, key, mods, scan);
         Deliver();
     }
 

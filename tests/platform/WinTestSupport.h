@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,15 @@
 #include <thread>
 
 namespace wintest {
+
+// A key pressed and let go in a widget, sent at once (the right-hand Ctrl: scan code 105).
+inline void PressAndRelease(QObject* to, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                            quint32 scan = 0) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, scan, 0, 0);
+    QCoreApplication::sendEvent(to, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, scan, 0, 0);
+    QCoreApplication::sendEvent(to, &release);
+}
 
 // Message numbers the tests use among themselves.
 constexpr win::UINT MSG_RUN = win::WM_USER + 900; // lParam: const std::function<void()>*
