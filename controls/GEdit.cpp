@@ -266,6 +266,9 @@ bool CGEdit::OnKeyDown(int vk, win::LPARAM keyData) {
     case KindDate:
         DateKey(vk);
         break;
+    case KindTime:
+        if (vk == win::VK_DELETE && !TimeDeleteAllowed()) return false;
+        break;
     case KindValueList:
         if (m_nSubKind == KindDecimal || m_nSubKind == KindDecimal37) {
             if (JoinDecimal(vk, m_nSubKind == KindDecimal ? m_nIntDigits : 3)) return false;
@@ -328,8 +331,7 @@ CGEdit::CharStep CGEdit::OnChar(QChar c) {
     case KindTime:
         return TimeChar(c);
     case KindSignedInteger:
-        return accept(digit || control ||
-                      ((c == QChar('-') || c == QChar('+')) && GetSel().start == 0));
+        return SignedIntegerChar(c);
     case KindSignedAmount:
         return m_bNumericCheck ? AmountChar(c) : CharStep::Insert;
     default:

@@ -121,10 +121,17 @@ private:
     CharStep OnChar(QChar c);
     void DefaultKey(QKeyEvent* e);
 
-    // Character rules (GEditChars.cpp).
+    // Character rules (GEditChars.cpp). Typed: the text once the character replaces the
+    // selection; Deleted: the text once Delete (forward) or Backspace has taken the selection or
+    // the character beside the caret.
+    QString Typed(QChar c) const;
+    QString Deleted(bool forward) const;
     CharStep DecimalChar(QChar c, int integerDigits, int decimals);
     CharStep AmountChar(QChar c);
     CharStep TimeChar(QChar c);
+    // Whether Delete leaves the time within 23:59.
+    bool TimeDeleteAllowed() const;
+    CharStep SignedIntegerChar(QChar c) const;
     CharStep DateChar(QChar c) const;
     bool JoinDecimal(int vk, int integerDigits);
     void SignStep(int vk);

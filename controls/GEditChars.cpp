@@ -1,5 +1,5 @@
-// Character rules of the typed edit field: the decimal digits, the signed amount, the time and
-// the date kinds, the decimal join and the sign of the signed-number kind.
+// Character rules of the typed edit field: the decimal digits, the signed integer and amount,
+// the time and the date kinds, the decimal join and the sign of the signed-number kind.
 
 #include "controls/GEdit.h"
 
@@ -22,7 +22,48 @@ bool IsControl(QChar c) {
     return c == QChar(8) || c == QChar(9) || c == QChar(13);
 }
 
+bool IsSign(QChar c) {
+    return c == QChar('-') || c == QChar('+');
+}
+
+// A sign, if there is one, stands alone in front.
+bool SignOnlyInFront(const QString& t) {
+    return std::none_of(t.begin() + std::min<qsizetype>(1, t.size()), t.end(), IsSign);
+}
+
+// A time of day as far as it is typed ("HH:MM" or a beginning of it) that does not pass 23:59:
+// at most two digits on either side of the one separator, two hour digits at most 23, and a
+// first minute digit (the tens) at most 5.
+bool IsTimeSoFar(const QString& t) {
+    const qsizetype colon = t.indexOf(QChar(':'));
+    const QString hours = colon < 0 ? t : t.left(colon);
+    const QString minutes = colon < 0 ? QString() : t.mid(colon + 1);
+    const auto twoDigits = [](const QString& part) {
+        return part.size() <= 2 && std::all_of(part.begin(), part.end(), IsDigit);
+    };
+    if (!twoDigits(hours) || !twoDigits(minutes)) return false;
+    if (hours.size() == 2 && hours.toInt() > 23) return false;
+    return minutes.isEmpty() || minutes.front() <= QChar('5');
+}
+
 } // namespace
+
+QString CGEdit::Typed(QChar c) const {
+    const Selection sel = GetSel();
+    return QString(text()).replace(sel.start, sel.end - sel.start, c);
+}
+
+QString CGEdit::Deleted(bool forward) const {
+    const Selection sel = GetSel();
+    QString t = text();
+    if (sel.end > sel.start)
+        t.remove(sel.start, sel.end - sel.start);
+    else if (forward)
+        t.remove(sel.start, 1);
+    else if (sel.start > 0)
+        t.remove(sel.start - 1, 1);
+    return t;
+}
 
 CGEdit::CharStep CGEdit::DecimalChar(QChar c, int integerDigits, int decimals) {
     const int limit = integerDigits + decimals + 1;
@@ -67,7 +108,8 @@ CGEdit::CharStep CGEdit::AmountChar(QChar c) {
     const QString t = text();
     const Selection sel = GetSel();
     if (c == QChar(8)) return CharStep::Insert;
-    if ((c == QChar('-') || c == QChar('+')) && sel.start == 0) return CharStep::Insert;
+    if (!IsControl(c) && !SignOnlyInFront(Typed(c))) return CharStep::Drop;
+    if (IsSign(c) && sel.start == 0) return CharStep::Insert;
     if (!IsDigit(c) && c != QChar('.') && !IsControl(c)) return CharStep::Drop;
     const bool hasPoint = t.contains(QChar('.'));
     if (c == QChar('.')) {
@@ -84,29 +126,54 @@ CGEdit::CharStep CGEdit::TimeChar(QChar c) {
     static const QString kPlaceholder = QStringLiteral("HH:MM");
     if (!IsDigit(c) && !IsControl(c)) return CharStep::Drop;
     const Selection sel = GetSel();
+    const QString t = text();
     if (c == QChar(8)) {
-        // Deleting the first minute digit takes the separator with it.
-        if (sel.start == 4) {
-            setText(text().remove(QChar(':')));
+        // Deleting the first minute digit takes the separator with it. A Backspace that would
+        // leave a time past 23:59 (joining hours and minutes) is refused.
+        const bool separator = sel.start == 4;
+        const QString after =
+            separator ? QString(t).remove(QChar(':')).remove(2, 1) : Deleted(false);
+        if (IsTimeSoFar(t) && !IsTimeSoFar(after)) return CharStep::Drop;
+        if (separator) {
+            setText(QString(t).remove(QChar(':')));
             setCursorPosition(3);
         }
         return CharStep::Insert;
     }
-    QString t = text();
+    if (!IsDigit(c)) return CharStep::Insert;
     if (t != kPlaceholder && t.size() - (sel.end - sel.start) >= 5) return CharStep::Drop;
     switch (sel.start) {
     case 0:
-        return c <= QChar('2') ? CharStep::Insert : CharStep::Drop;
+        if (c > QChar('2')) return CharStep::Drop;
+        break;
     case 1:
-        return t.front() != QChar('2') || c <= QChar('3') ? CharStep::Insert : CharStep::Drop;
-    case 2:
+        if (t.front() == QChar('2') && c > QChar('3')) return CharStep::Drop;
+        break;
+    case 2: {
+        // The first minute digit: the separator comes before it.
         if (c > QChar('5')) return CharStep::Drop;
-        setText(t + QChar(':'));
+        QString before = QString(t).remove(sel.start, sel.end - sel.start);
+        if (before.mid(2, 1) != QLatin1String(":")) before.insert(2, QChar(':'));
+        if (!IsTimeSoFar(QString(before).insert(3, c))) return CharStep::Drop;
+        setText(before);
         setCursorPosition(3);
         return CharStep::Insert;
-    default:
-        return CharStep::Insert;
     }
+    default:
+        break;
+    }
+    // Whatever the position, the time the digit leaves does not pass 23:59.
+    return IsTimeSoFar(Typed(c)) ? CharStep::Insert : CharStep::Drop;
+}
+
+bool CGEdit::TimeDeleteAllowed() const {
+    return !IsTimeSoFar(text()) || IsTimeSoFar(Deleted(true));
+}
+
+CGEdit::CharStep CGEdit::SignedIntegerChar(QChar c) const {
+    if (IsControl(c)) return CharStep::Insert;
+    const bool sign = IsSign(c) && GetSel().start == 0;
+    return (IsDigit(c) || sign) && SignOnlyInFront(Typed(c)) ? CharStep::Insert : CharStep::Drop;
 }
 
 CGEdit::CharStep CGEdit::DateChar(QChar c) const {

@@ -477,6 +477,9 @@ private:
     int FrozenScrollPosition() const;
     int FullWidth() const;
     void RecomputeFrozenWidth();
+    // The vertical lines were switched or resized: the header items, the frozen width and the
+    // scroll bars follow.
+    void VertLinesChanged();
 
     // Row editing and tips.
     void ShowTip(const QString& text, const QPoint& globalPos, QWidget* tool, const QRect& rect);

@@ -56,6 +56,7 @@ uint32_t CGGrid::SetColumnCount(uint32_t count) {
                        m_keyColumns.end());
     ResizeColumns(count);
     m_leftCol = std::max(0, std::min(m_leftCol, int(count) - 1));
+    m_sortColumn = std::min(m_sortColumn, int(count) - 1);
     if (m_frameColRange && (m_frameFirstCol >= int(count) || m_frameLastCol >= int(count)))
         m_frameColRange = false;
     m_inHeaderUpdate = true;
@@ -213,14 +214,19 @@ int CGGrid::SetHorzLineWidth(int width) {
     return old;
 }
 
-int CGGrid::SetVertLineWidth(int width) {
-    const int old = GetVertLineWidth();
-    StoreLines(GetHorzLineWidth(), width, GetHorzGridLines(), GetVertGridLines());
+void CGGrid::VertLinesChanged() {
     for (int c = 0; c < int(GetColumnCount()); ++c)
         SyncHeaderSection(c);
+    if (m_frozen) RecomputeFrozenWidth();
     UpdateScrollBars();
     LayoutHeader();
     Invalidate();
+}
+
+int CGGrid::SetVertLineWidth(int width) {
+    const int old = GetVertLineWidth();
+    StoreLines(GetHorzLineWidth(), width, GetHorzGridLines(), GetVertGridLines());
+    VertLinesChanged();
     return old;
 }
 
@@ -235,11 +241,7 @@ int CGGrid::SetHorzGridLines(int on) {
 int CGGrid::SetVertGridLines(int on) {
     const int old = SetOpt(GridOpt::VertGridLines, on);
     StoreLines(GetHorzLineWidth(), GetVertLineWidth(), GetHorzGridLines(), on != 0);
-    for (int c = 0; c < int(GetColumnCount()); ++c)
-        SyncHeaderSection(c);
-    UpdateScrollBars();
-    LayoutHeader();
-    Invalidate();
+    VertLinesChanged();
     return old;
 }
 

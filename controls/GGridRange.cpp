@@ -122,8 +122,6 @@ void CGGrid::OnEditCopy() {
 bool CGGrid::GetRangeText(QStringList& lines, int startRow, int startCol, int endRow, int endCol,
                           bool heading, bool empty, const QString& separator) {
     const int rows = int(GetRowCount()), columns = int(GetColumnCount());
-    if (startRow >= rows || endRow >= rows || startCol >= columns || endCol >= columns)
-        return false;
     const auto startBound = [](int value, int visible, int range) {
         return value == -2 ? visible : value == -3 ? range : value < 0 ? 0 : value;
     };
@@ -134,7 +132,12 @@ bool CGGrid::GetRangeText(QStringList& lines, int startRow, int startCol, int en
     startCol = startBound(startCol, m_leftCol, RangeStartCol());
     endRow = endBound(endRow, LastFullyVisiblePosition(), RangeEndRow(), rows - 1);
     endCol = endBound(endCol, LastFullyVisibleColumn(), RangeEndCol(), columns - 1);
-    if (startRow < 0 || startCol < 0 || endRow < 0 || endCol < 0) return false;
+    // A bound still outside the grid (past a count, a range bound without a range, or the
+    // first or last line of a grid without any) names no cell.
+    const auto valid = [](int value, int count) { return value >= 0 && value < count; };
+    if (!valid(startRow, rows) || !valid(endRow, rows) || !valid(startCol, columns) ||
+        !valid(endCol, columns))
+        return false;
     if (endRow < startRow) std::swap(startRow, endRow);
     if (endCol < startCol) std::swap(startCol, endCol);
 

@@ -139,6 +139,8 @@ int CGGrid::CompareRows(int first, int second) const {
         if (GetRowData(first, 0) == 0) return 1;
         if (GetRowData(second, 0) == 0) return -1;
     }
+    // Without a sort column (or rows) there is nothing more to compare.
+    if (!ValidCell(first, m_sortColumn) || !ValidCell(second, m_sortColumn)) return 0;
     const QString& a = CellAt(first, m_sortColumn).text;
     const QString& b = CellAt(second, m_sortColumn).text;
     if (a.isEmpty()) return 1;

@@ -9,6 +9,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/FrameRules.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 const QString CThemeHandler::kStandardTheme = QStringLiteral("ZovaCD Standard");
@@ -100,6 +102,21 @@ ReadResult ReadTheme(const QString& path, ThemeFile::Theme& theme, bool quiet) {
 int FrameKeyOf(CMDIChildView* view) {
     const CMDIChild* frame = view->GetFrame();
     return frame ? frame->GetWindowId() : view->GetWindowId();
+}
+
+// A frame record's placement as the frame would take it, judged before it is applied: theme
+// files are outside input, and their checksum is no more than a sum anyone can redo.
+static_assert(ThemeFile::kMinFrameData == sizeof(FramePlacement) + 1);
+bool FrameRecordInBounds(const ThemeFile::Record& record) {
+    FramePlacement p;
+    std::memcpy(&p, record.data.constData(), sizeof p);
+    const QSize screen = gApp.ScreenSize();
+    if (IsSavedPlacementInBounds(p, gApp.m_fThemeXFactor, gApp.m_fThemeYFactor, screen.width(),
+                                 screen.height()))
+        return true;
+    qWarning("theme: the frame record of window %d is out of bounds and was not applied",
+             int(record.frameKey));
+    return false;
 }
 
 QByteArray HandedOutRecord(const ThemeFile::Record& record) {
@@ -254,7 +271,8 @@ int CThemeHandler::LoadTheme(const QString& path, int apply, int kindFilter, int
     for (const ThemeFile::Record& r : theme.records) {
         if (r.IsFrame()) {
             if (!apply || kindFilter != -1) continue;
-            if (const auto it = frames.find(r.frameKey); it != frames.end() && it->second)
+            if (const auto it = frames.find(r.frameKey);
+                it != frames.end() && it->second && FrameRecordInBounds(r))
                 it->second->ApplyLayout(&r.data);
             continue;
         }

@@ -1,32 +1,89 @@
 #include "shell/FrameRules.h"
 
+#include "shell/LayoutValue.h"
 #include "shell/WindowKinds.h"
 
 #include <QRect>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 
-QRect FrameRect::ToQRect() const {
-    return QRect(left, top, right - left, bottom - top);
-}
-
-FrameRect FrameRect::FromQRect(const QRect& rect) {
-    return FrameRect{rect.left(), rect.top(), rect.left() + rect.width(),
-                     rect.top() + rect.height()};
-}
+// Rectangles come from theme files and the settings as well as from the window system: edges
+// near the ends of the int range are worked on in 64 bits and held to the range.
 
 namespace {
+
+int Saturated(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+// Towards zero, as a cast does, with values beyond the int range held at its ends (not a number
+// is 0).
+int Truncate(float value) {
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<float>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (value >= static_cast<float>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(value);
+}
+
+std::int64_t Width64(const FrameRect& r) {
+    return std::int64_t{r.right} - r.left;
+}
+
+std::int64_t Height64(const FrameRect& r) {
+    return std::int64_t{r.bottom} - r.top;
+}
+
+bool InCoordinateRange(std::int64_t value) {
+    return value >= -LayoutValue::kCoordinateLimit && value <= LayoutValue::kCoordinateLimit;
+}
 
 bool IsOneOf(int value, std::initializer_list<int> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-int Truncate(float value) {
-    return static_cast<int>(value);
+} // namespace
+
+QRect FrameRect::ToQRect() const {
+    return QRect(QPoint(left, top),
+                 QPoint(Saturated(std::int64_t{right} - 1), Saturated(std::int64_t{bottom} - 1)));
 }
 
-} // namespace
+FrameRect FrameRect::FromQRect(const QRect& rect) {
+    return FrameRect{rect.left(), rect.top(), Saturated(std::int64_t{rect.right()} + 1),
+                     Saturated(std::int64_t{rect.bottom()} + 1)};
+}
+
+int FrameSizeLimit(int screenSize) {
+    return screenSize + screenSize / 4;
+}
+
+bool IsRectInBounds(const FrameRect& r, int screenWidth, int screenHeight) {
+    return InCoordinateRange(r.left) && InCoordinateRange(r.top) && InCoordinateRange(r.right) &&
+           InCoordinateRange(r.bottom) && Width64(r) > 0 && Height64(r) > 0 &&
+           Width64(r) <= FrameSizeLimit(screenWidth) && Height64(r) <= FrameSizeLimit(screenHeight);
+}
+
+bool IsSavedPlacementInBounds(const FramePlacement& p, float themeX, float themeY, int screenWidth,
+                              int screenHeight) {
+    if (!InCoordinateRange(p.rect.left) || !InCoordinateRange(p.rect.top) ||
+        !InCoordinateRange(p.rect.right) || !InCoordinateRange(p.rect.bottom))
+        return false;
+    // A limit of 0 is none; the others are sizes on the theme's screen.
+    const auto limitFits = [](std::int32_t limit, float factor, int screen) {
+        return limit >= 0 && limit <= LayoutValue::kCoordinateLimit &&
+               Truncate(static_cast<float>(limit) * factor) <= FrameSizeLimit(screen);
+    };
+    return limitFits(p.minWidth, themeX, screenWidth) &&
+           limitFits(p.maxWidth, themeX, screenWidth) &&
+           limitFits(p.minHeight, themeY, screenHeight) &&
+           limitFits(p.maxHeight, themeY, screenHeight);
+}
 
 int ApplyFrameHitTest(int answer, const FramePlacement& p, bool ctrlAndShift, bool leftButtonDown) {
     int a = answer;
@@ -72,20 +129,22 @@ int ApplyFrameHitTest(int answer, const FramePlacement& p, bool ctrlAndShift, bo
 FrameRect ApplyTrackingLimits(FrameRect r, int handle, const FramePlacement& p) {
     // A maximum of 0 is no maximum: a placement that sets none would otherwise collapse the
     // frame to nothing on the first sizing.
-    auto limited = [](int size, int minimum, int maximum) {
+    auto limited = [](std::int64_t size, std::int64_t minimum, std::int64_t maximum) {
         if (size < minimum) return minimum;
         if (maximum > 0 && size > maximum) return maximum;
         return size;
     };
-    const int width = limited(r.Width(), p.minWidth, p.maxWidth);
-    if (width != r.Width()) {
-        if (IsOneOf(handle, {HTLEFT, HTTOPLEFT, HTBOTTOMLEFT})) r.left = r.right - width;
-        if (IsOneOf(handle, {HTRIGHT, HTTOPRIGHT, HTBOTTOMRIGHT})) r.right = r.left + width;
+    const std::int64_t width = limited(Width64(r), p.minWidth, p.maxWidth);
+    if (width != Width64(r)) {
+        if (IsOneOf(handle, {HTLEFT, HTTOPLEFT, HTBOTTOMLEFT})) r.left = Saturated(r.right - width);
+        if (IsOneOf(handle, {HTRIGHT, HTTOPRIGHT, HTBOTTOMRIGHT}))
+            r.right = Saturated(r.left + width);
     }
-    const int height = limited(r.Height(), p.minHeight, p.maxHeight);
-    if (height != r.Height()) {
-        if (IsOneOf(handle, {HTTOP, HTTOPLEFT, HTTOPRIGHT})) r.top = r.bottom - height;
-        if (IsOneOf(handle, {HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT})) r.bottom = r.top + height;
+    const std::int64_t height = limited(Height64(r), p.minHeight, p.maxHeight);
+    if (height != Height64(r)) {
+        if (IsOneOf(handle, {HTTOP, HTTOPLEFT, HTTOPRIGHT})) r.top = Saturated(r.bottom - height);
+        if (IsOneOf(handle, {HTBOTTOM, HTBOTTOMLEFT, HTBOTTOMRIGHT}))
+            r.bottom = Saturated(r.top + height);
     }
     return r;
 }
@@ -97,9 +156,9 @@ int ScaleRectBy(FrameRect& r, float xFactor, float yFactor, float themeX, float 
     if (xFactor != kUnchanged) r.right = Truncate(r.right * (xFactor == 0 ? themeX : xFactor));
     if (yFactor == kUnchanged) return 1;
     if (yFactor == kKeepHeight) {
-        const auto height = static_cast<std::int16_t>(r.bottom - r.top);
+        const auto height = static_cast<std::int16_t>(Height64(r));
         r.top = Truncate(r.top * themeY);
-        r.bottom = r.top + height;
+        r.bottom = Saturated(std::int64_t{r.top} + height);
     } else {
         r.bottom = Truncate(r.bottom * (yFactor == 0 ? themeY : yFactor));
     }
@@ -116,9 +175,9 @@ FrameRect ScaleSavedRect(int kind, FrameRect r, float themeX, float themeY) {
                               33, 34, 37, 38, 39, 40, 41, 48, 68, 73, 74})) {
         ScaleRectBy(r, 0, 1000, themeX, themeY);
     } else if (kind == kWndIndex) {
-        const auto width = static_cast<std::int16_t>(r.right - r.left);
+        const auto width = static_cast<std::int16_t>(Width64(r));
         r.right = Truncate(r.right * themeX);
-        r.left = r.right - width;
+        r.left = Saturated(std::int64_t{r.right} - width);
     }
     return r;
 }
@@ -296,7 +355,8 @@ FrameRect CheckPlacement(int kind, FrameRect rect, const PlacementContext& c) {
                                                   : SpecialResetRect(kind, *rule, c);
         if (rule->shift && c.standardViewZero) rect.Offset(0, Truncate(c.yFactor * 191));
     }
-    if (!rect.Overlaps(c.reference)) rect = rule->fallback(c);
+    if (!IsRectInBounds(rect, c.screenWidth, c.screenHeight) || !rect.Overlaps(c.reference))
+        rect = rule->fallback(c);
     return rect;
 }
 

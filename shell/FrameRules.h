@@ -29,6 +29,21 @@ enum HitTest : int {
 int ApplyFrameHitTest(int answer, const FramePlacement& placement, bool ctrlAndShift,
                       bool leftButtonDown);
 
+// The largest size of a frame on a screen of screenSize pixels: the screen with a quarter to
+// spare, for frames a little larger than it (the standard market watch is 802/800 of the
+// screen wide, the logon frame takes the main window's outer frame).
+int FrameSizeLimit(int screenSize);
+
+// A rectangle a frame may take: not empty, its edges within the coordinate range of the layout
+// values (LayoutValue::kCoordinateLimit) and its sizes at most the screen's limits.
+bool IsRectInBounds(const FrameRect& rect, int screenWidth, int screenHeight);
+
+// Whether a placement read from a theme may be applied: its edges within the coordinate range
+// and its tracking limits 0 (none) or sizes that, scaled by the theme factors to this screen,
+// stay within the screen's limits. Its rectangle is checked once scaled (CheckPlacement).
+bool IsSavedPlacementInBounds(const FramePlacement& placement, float themeX, float themeY,
+                              int screenWidth, int screenHeight);
+
 // The rectangle of a user sizing by the handle `handle` (one of the border answers above) held
 // within the placement's tracking limits: the dragged edges move so that the width and height
 // stay between the minimum and the maximum.
@@ -64,8 +79,9 @@ struct PlacementContext {
 };
 
 // The rectangle a frame of `kind` takes from a saved one: on a reset the kind's standard
-// rectangle, and a rectangle that does not overlap the reference is replaced by the kind's
-// fallback. Kinds without a fallback keep their rectangle.
+// rectangle, and a rectangle that does not overlap the reference, or is out of bounds
+// (IsRectInBounds), is replaced by the kind's fallback. Kinds without a fallback keep their
+// rectangle.
 FrameRect CheckPlacement(int kind, FrameRect rect, const PlacementContext& context);
 
 // What a frame does when the keyboard focus comes to it from another window.

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ struct KindCase {
     int integerDigits; // -1: the default limits
     int decimals;
     bool numericCheck;
-    const char* start; // text before typing; a '|' in it is the caret (else at the end)
+    const char* start; // text before typing: "a|b" puts the caret between a and b, "a[b]" selects b
     const char* keys;
     const char* expect;
 };
@@ -58,14 +59,33 @@ const KindCase kKinds[] = {
     {"time: Backspace takes the separator along", 5, -1, -1, -1, false, "23:5", "{BS}", "23"},
     {"time: Backspace after the first digit", 5, -1, -1, -1, false, "2", "{BS}", ""},
     {"time: typing replaces a full selection", 5, -1, -1, -1, false, "[12:30]", "1", "1"},
+    {"time: minutes stay within 59 over a selection", 5, -1, -1, -1, false, "23:[4]5", "9",
+     "23:45"},
+    {"time: hours stay within 23 over a selection", 5, -1, -1, -1, false, "[1]9:3", "2", "19:3"},
+    {"time: no third hour digit before the last", 5, -1, -1, -1, false, "2|3", "1", "23"},
+    {"time: no third hour digit in front", 5, -1, -1, -1, false, "|13", "2", "13"},
+    {"time: a minute after the hours replaces them", 5, -1, -1, -1, false, "12[:30]", "4", "12:4"},
+    {"time: a minute typed before the separator", 5, -1, -1, -1, false, "23|:4", "5", "23:54"},
+    {"time: no digit inside the placeholder", 5, -1, -1, -1, false, "HH|:MM", "1", "HH:MM"},
+    {"time: Backspace keeps the separator between", 5, -1, -1, -1, false, "23:|59", "{BS}",
+     "23:59"},
+    {"time: Backspace in the minutes keeps them", 5, -1, -1, -1, false, "23:5|9", "{BS}", "23:59"},
+    {"time: Backspace at the end", 5, -1, -1, -1, false, "23:59", "{BS}{BS}", "23"},
+    {"time: Delete keeps the separator between", 5, -1, -1, -1, false, "23|:59", "{DEL}", "23:59"},
+    {"time: Delete of an hour digit", 5, -1, -1, -1, false, "|23:59", "{DEL}", "3:59"},
     {"value list without a sub-kind drops typing", 6, -1, -1, -1, false, "", "ab1", ""},
     {"value list typing by sub-kind", 6, 1, -1, -1, false, "", "a1b2", "12"},
+    {"value list typing by the time sub-kind", 6, 5, -1, -1, false, "2|3", "1", "23"},
     {"signed integer: sign only first", 7, -1, -1, -1, false, "", "-1-2", "-12"},
     {"signed integer: plus first", 7, -1, -1, -1, false, "", "+5", "+5"},
+    {"signed integer: no second sign", 7, -1, -1, -1, false, "|-5", "-+", "-5"},
+    {"signed integer: no digit before the sign", 7, -1, -1, -1, false, "|-5", "3", "-5"},
+    {"signed integer: a selected sign is replaced", 7, -1, -1, -1, false, "[-]5", "+", "+5"},
     {"signed amount without the check takes anything", 8, -1, -1, -1, false, "", "ab", "ab"},
     {"signed amount: integer digits", 8, -1, -1, -1, true, "", "123456789", "12345678"},
     {"signed amount: one more with a sign", 8, -1, -1, -1, true, "", "-123456789", "-12345678"},
     {"signed amount: decimals after one point", 8, -1, -1, -1, true, "", "12.34.5", "12.345"},
+    {"signed amount: no second sign", 8, -1, -1, -1, true, "|-5", "-+3", "-5"},
     {"decimal 3.7", 9, -1, -1, -1, false, "", "1234.123456789", "123.1234567"},
     {"any text", 10, -1, -1, -1, false, "", "x y", "x y"},
     {"signed number: a fourth digit is taken back", 11, -1, 3, 2, false, "", "1234", "123"},
@@ -75,24 +95,83 @@ const KindCase kKinds[] = {
     {"signed number: a minus inside is taken back", 11, -1, 3, 2, false, "12", "{KPMINUS}", "12"},
 };
 
+// What a field of the case's kind may hold: no key of a case may leave anything else.
+bool Allowed(const KindCase& c, const QString& text) {
+    const int kind = c.kind == CGEdit::KindValueList ? c.subKind : c.kind;
+    const QString digits = QString::number(c.integerDigits < 0 ? 3 : c.integerDigits);
+    const QString decimals = QString::number(c.decimals < 0 ? 7 : c.decimals);
+    QString pattern = QStringLiteral(".*");
+    switch (kind) {
+    case CGEdit::KindDigits:
+        pattern = "[0-9]*";
+        break;
+    case CGEdit::KindDecimal: // without the numeric check Backspace may join the digits
+        pattern = (c.numericCheck ? "[0-9]{0," + digits + "}" : "[0-9]*") + "(\\.[0-9]{0," +
+                  decimals + "})?";
+        break;
+    case CGEdit::KindAlphaNumeric:
+        pattern = "[A-Za-z0-9]*";
+        break;
+    case CGEdit::KindDate:
+        pattern = "[0-9]{0,2}|[0-9]{2}[A-Za-z]{1,3}|[0-9]{2}[A-Za-z]{3}[0-9]{1,4}";
+        break;
+    case CGEdit::KindTime: // up to 23:59, or as much of it as is typed
+        pattern = "HH:MM|([0-9]|[01][0-9]|2[0-3])?(:([0-5][0-9]?)?)?";
+        break;
+    case CGEdit::KindSignedInteger:
+        pattern = "[+-]?[0-9]*";
+        break;
+    case CGEdit::KindSignedAmount:
+        if (c.numericCheck) pattern = "[+-]?[0-9]*(\\.[0-9]*)?";
+        break;
+    case CGEdit::KindDecimal37:
+        pattern = "[0-9]{0,3}(\\.[0-9]{0,7})?";
+        break;
+    case CGEdit::KindSignedNumber:
+        pattern = "-?[0-9]{0," + digits + "}(\\.[0-9]{0," + decimals + "})?";
+        break;
+    case -1: // a value list that takes no typing
+        pattern = QString();
+        break;
+    default:
+        break;
+    }
+    return QRegularExpression("\\A(?:" + pattern + ")\\z").match(text).hasMatch();
+}
+
+// The keys of a script one by one: a character, or a named key in braces.
+QStringList Keys(const QString& script) {
+    QStringList keys;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const qsizetype end = script[i] == QChar('{') ? script.indexOf(QChar('}'), i) : i;
+        keys << script.mid(i, end - i + 1);
+        i = end;
+    }
+    return keys;
+}
+
 TEST_F(GEditTest, EachKindTakesOnlyWhatItsRulesAllow) {
     for (const KindCase& c : kKinds) {
         CGEdit* edit = MakeField(c.kind, 0, c.subKind);
         if (c.integerDigits >= 0) edit->SetDigits(c.integerDigits, c.decimals);
         if (c.numericCheck) edit->EnableNumericCheck();
         edit->setMaxLength(11);
-        // "[text]" starts with the text selected, "a|b" with the caret between a and b.
         QString start = QString::fromLatin1(c.start);
-        const bool selected = start.startsWith(QChar('['));
+        const qsizetype open = start.indexOf(QChar('['));
+        const qsizetype close = start.indexOf(QChar(']'));
         start.remove(QChar('[')).remove(QChar(']'));
         const qsizetype caret = start.indexOf(QChar('|'));
         start.remove(QChar('|'));
         edit->setText(start);
-        if (selected)
-            edit->selectAll();
+        if (open >= 0)
+            edit->setSelection(int(open), int(close - open - 1));
         else if (caret >= 0)
             edit->setCursorPosition(int(caret));
-        Type(edit, QString::fromLatin1(c.keys));
+        for (const QString& key : Keys(QString::fromLatin1(c.keys))) {
+            Type(edit, key);
+            EXPECT_TRUE(Allowed(c, edit->text())) << c.name << ": \"" << edit->text().toStdString()
+                                                  << "\" after " << key.toStdString();
+        }
         EXPECT_EQ(edit->text().toStdString(), c.expect) << c.name;
         delete edit;
     }

@@ -114,6 +114,13 @@ TEST_F(GridCopyTest, RangeTextPadsByAlignment) {
     ASSERT_TRUE(grid->GetRangeText(lines, -3, -3, -3, -3, false, true, QStringLiteral(",")));
     EXPECT_EQ(lines, (QStringList{"90.0025,09:16", "104.5  ,09:17"}));
     EXPECT_EQ(CGGrid::PadText(QStringLiteral("abc"), 3, true), QStringLiteral("   abc"));
+
+    // The special bounds of a grid without columns or rows name no cell.
+    Make(3, 0, GridOpt::HeaderVisible);
+    EXPECT_FALSE(grid->GetRangeText(lines, 0, -1, 2, -2, true, true, QStringLiteral(" ")));
+    EXPECT_FALSE(grid->GetRangeText(lines, -2, -2, -1, -1, false, true, QStringLiteral(" ")));
+    Make(0, 2, GridOpt::HeaderVisible);
+    EXPECT_FALSE(grid->GetRangeText(lines, -2, 0, -2, 1, false, true, QStringLiteral(" ")));
 }
 
 } // namespace

@@ -258,6 +258,19 @@ TEST_F(GridHeaderTest, FrozenColumnsStayWhileTheOthersCollapse) {
     EXPECT_EQ(grid->GetColumnWidth(6), -1);
 }
 
+TEST_F(GridHeaderTest, LineChangesKeepTheFrozenWidth) {
+    MakeTitled(6, kHeader, {300, 200});
+    ASSERT_EQ(grid->FreezeColumns(1), 1);
+    const QScrollBar* bar = grid->horizontalScrollBar();
+    EXPECT_EQ(bar->minimum(), 2 * 71); // the frozen columns with their lines
+    grid->SetVertLineWidth(3);
+    EXPECT_EQ(bar->minimum(), 2 * 73);
+    grid->SetVertGridLines(0);
+    EXPECT_EQ(bar->minimum(), 2 * 70);
+    grid->SetVertGridLines(1);
+    EXPECT_EQ(bar->minimum(), 2 * 73);
+}
+
 TEST_F(GridHeaderTest, LayoutStringsAreTakenWholeOrRefused) {
     const struct {
         const char* text;

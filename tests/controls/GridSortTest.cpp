@@ -81,6 +81,19 @@ TEST_F(GridSortTest, RowsWhoseFirstSlotIsZeroGoLast) {
     }
 }
 
+TEST_F(GridSortTest, RemovedColumnsTakeTheSortColumnAlong) {
+    Make(3, 3, 0);
+    Fill(0, {"z", "y", "x"});
+    Fill(2, {"a", "b", "c"});
+    grid->SortByColumn(2, GridSort::Ascending);
+    grid->SetColumnCount(1);
+    EXPECT_EQ(grid->GetSortColumn(), 0);
+    EXPECT_GT(grid->CompareRows(0, 1), 0); // by the column that is left: "z" after "y"
+    grid->SetColumnCount(0);
+    EXPECT_EQ(grid->GetSortColumn(), -1);
+    EXPECT_EQ(grid->CompareRows(0, 1), 0);
+}
+
 TEST_F(GridSortTest, FastSortAgreesWithTheExchangeSort) {
     Make(300, 1, 0);
     QRandomGenerator random(19);

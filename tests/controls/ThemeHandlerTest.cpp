@@ -5,6 +5,10 @@
 
 #include <QtEndian>
 
+#include <cstring>
+#include <functional>
+#include <limits>
+
 namespace {
 
 using ThemeFile::Record;
@@ -353,6 +357,50 @@ TEST_F(ThemeHandlerTest, DamagedFilesAreRefusedAndTheArrangementStays) {
     ClearApplied();
     EXPECT_EQ(themes.LoadTheme(path, 1, -1, -1, nullptr, 1), 1);
     EXPECT_EQ(mbp->applied, QList<QByteArray>{"after"});
+}
+
+TEST_F(ThemeHandlerTest, FrameRecordsOutOfBoundsAreRefused) {
+    const QString path = InThemes("Mine.thm");
+    Write("Mine", path, 1001);
+    const Record frame = Parsed(ReadFile(path)).records.front();
+    ASSERT_EQ(frame.frameKey, mbp->GetFrame()->GetWindowId());
+    const FrameRect place = Where(mbp);
+    // The theme with the frame record changed, and a record of the window after it.
+    const auto themeWith = [&](const std::function<void(FramePlacement&)>& change) {
+        FramePlacement p;
+        std::memcpy(&p, frame.data.constData(), sizeof p);
+        change(p);
+        Record changed = frame;
+        changed.data.replace(0, sizeof p, QByteArray(reinterpret_cast<const char*>(&p), sizeof p));
+        return Theme("Mine", 1001, {changed, {kWndMBP, 0, frame.frameKey, "after"}});
+    };
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const struct {
+        const char* name;
+        std::function<void(FramePlacement&)> change;
+    } cases[] = {
+        {"an edge at the end of int", [](FramePlacement& p) { p.rect.right = kMax; }},
+        {"an edge past the coordinates", [](FramePlacement& p) { p.rect.left = -40000; }},
+        {"a negative tracking limit", [](FramePlacement& p) { p.minWidth = -1; }},
+        {"a tracking limit at the end of int", [](FramePlacement& p) { p.maxHeight = kMax; }},
+        {"a tracking limit far beyond the screen", [](FramePlacement& p) { p.maxWidth = 30000; }},
+    };
+    Move(mbp, {400, 300, 600, 400});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFile(path, themeWith(c.change)));
+        ClearApplied();
+        EXPECT_EQ(themes.LoadTheme(path, 1, -1, -1, nullptr, 1), 1);
+        EXPECT_EQ(Where(mbp), (FrameRect{400, 300, 600, 400}));
+        EXPECT_EQ(mbp->applied, QList<QByteArray>{"after"}); // the rest of the file applies
+    }
+    // Within bounds the record applies, tracking limits as large as the screen included.
+    ASSERT_TRUE(WriteFile(path, themeWith([](FramePlacement& p) {
+                              p.maxWidth = 800;
+                              p.maxHeight = 600;
+                          })));
+    EXPECT_EQ(themes.LoadTheme(path, 1, -1, -1, nullptr, 1), 1);
+    EXPECT_EQ(Where(mbp), place);
 }
 
 } // namespace

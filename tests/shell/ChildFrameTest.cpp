@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -110,6 +111,72 @@ TEST(FrameRules, SavedRectanglesFollowTheScreenByKind) {
     EXPECT_EQ(ScaleRectBy(empty, 0, 0, 2.0f, 2.0f), 0);
 }
 
+// Inputs on which the rules overflowed (found by fuzzing theme files): edges and sizes near the
+// ends of int are worked on in 64 bits and held to the int range.
+TEST(FrameRules, EdgesNearTheEndsOfIntStayInRange) {
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    EXPECT_EQ((FrameRect{kMin, kMin, kMax, kMax}.ToQRect()),
+              QRect(QPoint(kMin, kMin), QPoint(kMax - 1, kMax - 1)));
+    EXPECT_EQ(FrameRect::FromQRect(QRect(QPoint(-5, 0), QPoint(kMax, kMax))),
+              (FrameRect{-5, 0, kMax, kMax}));
+
+    struct Scaled {
+        int kind;
+        FrameRect saved;
+        float x, y;
+        FrameRect scaled;
+    };
+    const Scaled scaled[] = {
+        {kWndMarketWatch, {0, 0, kMax, 1 << 30}, 2.0f, 4.0f, {0, 0, kMax, kMax}},
+        {kWndMarketWatch, {kMin, kMin, -(1 << 30) - 1000, -2}, 2.0f, 2.0f, {kMin, kMin, kMin, -4}},
+        {kWndMBP, {0, 1 << 30, 10, (1 << 30) + 100}, 2.0f, 4.0f, {0, kMax, 20, kMax}},
+        {kWndIndex, {kMin, 0, 100, 10}, 1.0f, 1.0f, {0, 0, 100, 10}}, // a 16-bit width of 100
+        {kWndMBP, {0, 0, 10, 10}, std::numeric_limits<float>::quiet_NaN(), 1.0f, {0, 0, 0, 10}},
+    };
+    for (const Scaled& c : scaled)
+        EXPECT_EQ(ScaleSavedRect(c.kind, c.saved, c.x, c.y), c.scaled) << c.kind;
+
+    FramePlacement p{};
+    p.minWidth = 100;
+    p.maxHeight = 400;
+    EXPECT_EQ(ApplyTrackingLimits({kMax - 10, 0, kMax, 10}, HTRIGHT, p),
+              (FrameRect{kMax - 10, 0, kMax, 10}));
+    EXPECT_EQ(ApplyTrackingLimits({kMin, kMin, kMax, kMax}, HTTOPLEFT, p),
+              (FrameRect{kMin, kMax - 400, kMax, kMax}));
+}
+
+TEST(FrameRules, SavedPlacementsAreHeldToTheScreen) {
+    const auto placement = [](FrameRect rect, int minWidth, int maxWidth, int maxHeight) {
+        FramePlacement p{};
+        p.rect = rect;
+        p.minWidth = minWidth;
+        p.maxWidth = maxWidth;
+        p.maxHeight = maxHeight;
+        return p;
+    };
+    constexpr int kMax = std::numeric_limits<int>::max();
+    // On an 800 x 600 screen, from a theme saved on one twice as wide and as high.
+    const struct {
+        FramePlacement p;
+        bool inBounds;
+    } cases[] = {
+        {placement({0, 100, 1600, 400}, 150, 2000, 1500), true},
+        {placement({0, 100, 1600, 400}, 0, 0, 0), true},    // no limits
+        {placement({-32767, 0, 32767, 10}, 0, 0, 0), true}, // scaled and placed later
+        {placement({0, 100, 32768, 400}, 0, 0, 0), false},  // past the coordinates
+        {placement({-40000, 100, 400, 400}, 0, 0, 0), false},
+        {placement({0, 100, 1600, 400}, -1, 0, 0), false},   // a negative limit
+        {placement({0, 100, 1600, 400}, 0, 2002, 0), false}, // past the screen's limit
+        {placement({0, 100, 1600, 400}, 0, 0, 1502), false},
+        {placement({0, 100, 1600, 400}, kMax, 0, 0), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSavedPlacementInBounds(c.p, 0.5f, 0.5f, 800, 600), c.inBounds)
+            << c.p.rect.left << "," << c.p.rect.right << " " << c.p.minWidth << " " << c.p.maxWidth
+            << " " << c.p.maxHeight;
+}
+
 TEST(FrameRules, RectanglesOffTheMainWindowFallBackByKind) {
     PlacementContext c;
     c.xFactor = 1.28f; // 1024 x 768
@@ -141,6 +208,12 @@ TEST(FrameRules, RectanglesOffTheMainWindowFallBackByKind) {
         {kWndFullMessage, outside, {0, 0, 1024, 714}},
         {kWndOptionChain, outside, {1, 40, 1026, 662}},
         {kWndReport, outside, outside}, // a kind without a fallback keeps its rectangle
+        // Overlapping, but larger than the screen with its quarter to spare, or past the
+        // coordinates.
+        {kWndMBP, {-30000, -30000, 30000, 30000}, {0, 203, 512, 411}},
+        {kWndMBP, {0, 100, 1281, 300}, {0, 203, 512, 411}},
+        {kWndMBP, {0, 100, 1280, 300}, {0, 100, 1280, 300}},
+        {kWndMBP, {-40000, 100, 40, 300}, {0, 203, 512, 411}},
     };
     for (const Case& k : cases)
         EXPECT_EQ(CheckPlacement(k.kind, k.rect, c), k.result) << k.kind;
