@@ -368,6 +368,9 @@ public:
     int m_bToolbarPending = 0; // the toolbar was shown when the logon window came back
     int m_bScreenLocked = 0;   // 1 while the sign-off bar holds the screen locked
     int m_bMsgDownload = 0;    // 1 while the host's message-area download is in progress
+    // 1 once the message server has emptied the day's stored messages: done once a run, the
+    // server's first download request (main thread).
+    int m_bMessageFilesReinitialised = 0;
     // The docked message window: which instance of kind 4, and each instance's height.
     int m_nCurrentMsgWindow = 0;
     int m_nMessageWindowHeight[2] = {36, 36};
