@@ -452,6 +452,10 @@ public:
     // client accounts up in them: set at logon completion and by the debarred-client
     // operations, read by the order checks (any thread may write it: atomic).
     std::atomic<int> m_bDebarredClients{0};
+    // Loads a market's order-entry defaults from the user's database into the order launcher,
+    // or (not enabled) clears them there. Order entry lives above the shell and installs it at
+    // start-up; logon completion calls it (main thread).
+    std::function<void(int market, bool enabled)> m_fnLoadOrderEntryDefaults;
 
     // --- the broadcast subscription and store windows ---
     // The government-security coupon data of the interest-rate-future assets, filled at logon
