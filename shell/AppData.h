@@ -300,6 +300,11 @@ public:
     int CloseIndividualDatabase(int market);
     // The database of another user of the market, when that user's folder exists.
     int OpenUserDatabase(int market, std::int32_t user);
+    // Whether a slot holds the user's database of the market open (not another user's).
+    bool HoldsUserDatabase(int slot, int market, std::int32_t user) const;
+    // Opens the user's database on the calling thread (of that slot), closing another user's
+    // there first; 1 when the user's is open.
+    int OpenUserDatabaseOnThread(int slot, int market, std::int32_t user);
     // The user's database as OpenIndividualDatabase opens it, without taking anything over from
     // the backup drive (the folder names where the day's copy is kept; the engine finds the
     // database under its data root).
@@ -335,6 +340,9 @@ public:
     // the thread that sent it the request: atomic.
     std::atomic<int> m_bCommonDbOpen[kThreadSlots] = {};
     std::atomic<int> m_bIndividualDbOpen[kThreadSlots][kNumMarkets] = {};
+    // Whose individual database each slot holds open (the user id): another user's is never
+    // taken for the session's. Written and read as the open flags are: atomic.
+    std::atomic<std::int32_t> m_nIndividualDbUser[kThreadSlots][kNumMarkets] = {};
     // The result of the latest user-folder creation (CGlobalHandler::CreateIndividualDatabase),
     // written by whichever thread opened last: atomic.
     std::atomic<int> m_nUserFolderResult{0};
