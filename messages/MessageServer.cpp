@@ -77,10 +77,11 @@ int CMessageServer::RequestMessageDownload() {
     const uint64_t mark = gApp.m_Sessions[market].m_nMsgSeqMark;
     int32_t newest[2] = {0, 0};
     gLocalDB->GetLastSeqNoForDwnloadReq(newest, slot);
-    // Messages older than the host's first of the session are another day's: they go, once.
-    if (MessageDownload::Sequence(newest) < mark && !m_bFilesReinitialised) {
+    // Messages older than the host's first of the session are another day's: they go, once a
+    // run (a later logon's server is a new one).
+    if (MessageDownload::Sequence(newest) < mark && !gApp.m_bMessageFilesReinitialised) {
         gLocalDB->ReinitMessageFiles(slot);
-        m_bFilesReinitialised = 1;
+        gApp.m_bMessageFilesReinitialised = 1;
     }
     int32_t start[2] = {0, 0};
     if (market == 0)

@@ -46,7 +46,6 @@ public:
     // cannot be posted is posted again until it goes.
     void SendMessageDownloadRequest(uint64_t start, int stream, int market);
     bool DownloadRequestPending() const { return m_Sender.Pending(); }
-    bool FilesReinitialised() const { return m_bFilesReinitialised != 0; }
 
 private:
     win::LRESULT OnMessageRecord(win::WPARAM wParam, win::LPARAM lParam);
@@ -54,6 +53,5 @@ private:
 
     std::array<std::unique_ptr<COnlineFilterDlg>, 2> m_Filters;
     std::unique_ptr<CMessageFormatter> m_pFormatter; // market 1's
-    int m_bFilesReinitialised = 0;
     CDownloadRequestSender m_Sender;
 };

@@ -53,6 +53,21 @@ void DeleteOrderLauncher() {
     gLauncher.reset();
 }
 
+void COrderLauncher::LoadDefaults(int market, bool enabled) {
+    if (market < 0 || market >= kNumMarkets) return;
+    OrderEntryDefaultsRecord& record = m_Defaults[market];
+    record = OrderEntryDefaultsRecord{};
+    OrderEntryDefaults saved{};
+    if (!enabled || !gLocalDB || gLocalDB->GetOrderEntryDefaults(&saved, int16_t(market)) != 0)
+        return;
+    SetFixedText(record.defaultQuantity, FixedText(saved.defaultQuantity));
+    SetFixedText(record.remarks, FixedText(saved.remarks));
+    record.quantityChoice = saved.quantityChoice;
+    record.marketType = saved.marketType;
+    record.proClient = saved.proClient;
+    SetFixedText(record.accountNumber, FixedText(saved.accountNumber));
+}
+
 bool COrderLauncher::CreateStatusWindow(int kind) {
     gApp.m_WindowKinds.SetFree(kind, 0, true);
     CWindowCreator creator;

@@ -72,6 +72,9 @@ public:
     // The order-entry defaults of each market (0 capital market, 1 currency derivatives): written
     // by the "Order Entry Default" dialog and by logon completion; all zero until then.
     OrderEntryDefaultsRecord m_Defaults[kNumMarkets]{};
+    // Logon completion: the market's defaults as the user saved them in his database when he
+    // has them on (enabled), else none.
+    void LoadDefaults(int market, bool enabled);
     PreviousOrderDetails m_PreviousOrderDetails[kNumMarkets];
 
     // The windows a preset can be handed to besides the order and trade windows. The offline

@@ -231,6 +231,10 @@ const ViewClass COrderWindow::kClass{"COrderWindow", [] { return new win::Final<
 
 void InstallOrderWindows() {
     CWindowCreator::SetViewClass(kWndOrder, &COrderWindow::kClass);
+    // Logon completion hands the user's order-entry defaults to the launcher that opens them.
+    gApp.m_fnLoadOrderEntryDefaults = [](int market, bool enabled) {
+        GetOrderLauncher()->LoadDefaults(market, enabled);
+    };
 }
 
 COrderWindow::COrderWindow() {

@@ -300,6 +300,11 @@ public:
     int CloseIndividualDatabase(int market);
     // The database of another user of the market, when that user's folder exists.
     int OpenUserDatabase(int market, std::int32_t user);
+    // Whether a slot holds the user's database of the market open (not another user's).
+    bool HoldsUserDatabase(int slot, int market, std::int32_t user) const;
+    // Opens the user's database on the calling thread (of that slot), closing another user's
+    // there first; 1 when the user's is open.
+    int OpenUserDatabaseOnThread(int slot, int market, std::int32_t user);
     // The user's database as OpenIndividualDatabase opens it, without taking anything over from
     // the backup drive (the folder names where the day's copy is kept; the engine finds the
     // database under its data root).
@@ -335,6 +340,9 @@ public:
     // the thread that sent it the request: atomic.
     std::atomic<int> m_bCommonDbOpen[kThreadSlots] = {};
     std::atomic<int> m_bIndividualDbOpen[kThreadSlots][kNumMarkets] = {};
+    // Whose individual database each slot holds open (the user id): another user's is never
+    // taken for the session's. Written and read as the open flags are: atomic.
+    std::atomic<std::int32_t> m_nIndividualDbUser[kThreadSlots][kNumMarkets] = {};
     // The result of the latest user-folder creation (CGlobalHandler::CreateIndividualDatabase),
     // written by whichever thread opened last: atomic.
     std::atomic<int> m_nUserFolderResult{0};
@@ -368,6 +376,9 @@ public:
     int m_bToolbarPending = 0; // the toolbar was shown when the logon window came back
     int m_bScreenLocked = 0;   // 1 while the sign-off bar holds the screen locked
     int m_bMsgDownload = 0;    // 1 while the host's message-area download is in progress
+    // 1 once the message server has emptied the day's stored messages: done once a run, the
+    // server's first download request (main thread).
+    int m_bMessageFilesReinitialised = 0;
     // The docked message window: which instance of kind 4, and each instance's height.
     int m_nCurrentMsgWindow = 0;
     int m_nMessageWindowHeight[2] = {36, 36};
@@ -449,6 +460,10 @@ public:
     // client accounts up in them: set at logon completion and by the debarred-client
     // operations, read by the order checks (any thread may write it: atomic).
     std::atomic<int> m_bDebarredClients{0};
+    // Loads a market's order-entry defaults from the user's database into the order launcher,
+    // or (not enabled) clears them there. Order entry lives above the shell and installs it at
+    // start-up; logon completion calls it (main thread).
+    std::function<void(int market, bool enabled)> m_fnLoadOrderEntryDefaults;
 
     // --- the broadcast subscription and store windows ---
     // The government-security coupon data of the interest-rate-future assets, filled at logon

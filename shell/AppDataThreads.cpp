@@ -108,6 +108,20 @@ int CAppData::CloseCommonDatabase() {
     return closed ? 1 : 0;
 }
 
+bool CAppData::HoldsUserDatabase(int slot, int market, std::int32_t user) const {
+    return m_bIndividualDbOpen[slot][market] && m_nIndividualDbUser[slot][market] == user;
+}
+
+int CAppData::OpenUserDatabaseOnThread(int slot, int market, std::int32_t user) {
+    if (HoldsUserDatabase(slot, market, user)) return 1;
+    // Another user's database is let go first: a database belongs to its user.
+    if (m_bIndividualDbOpen[slot][market] && !CloseIndividualDatabase(market)) return 0;
+    if (!OpenUserOnThread(market, user, slot)) return 0;
+    m_nIndividualDbUser[slot][market] = user;
+    m_bIndividualDbOpen[slot][market] = 1;
+    return 1;
+}
+
 int CAppData::OpenIndividualDatabaseDay(const QString&, int market) {
     const int slot = CallingSlot();
     if (slot < 0 || !ValidMarket(market)) return 0;
@@ -116,16 +130,13 @@ int CAppData::OpenIndividualDatabaseDay(const QString&, int market) {
         ShowError(kUserFolderError);
         return 0;
     }
-    if (m_bIndividualDbOpen[slot][market]) return 1;
-    if (!OpenUserOnThread(market, m_Sessions[market].m_nUserId, slot)) return 0;
-    m_bIndividualDbOpen[slot][market] = 1;
-    return 1;
+    return OpenUserDatabaseOnThread(slot, market, m_Sessions[market].m_nUserId);
 }
 
 int CAppData::OpenIndividualDatabase(int market) {
     const int slot = CallingSlot();
     if (slot < 0 || !ValidMarket(market)) return 0;
-    const bool wasOpen = m_bIndividualDbOpen[slot][market] != 0;
+    const bool wasOpen = HoldsUserDatabase(slot, market, m_Sessions[market].m_nUserId);
     if (!OpenIndividualDatabaseDay(QString(), market)) return 0;
     if (wasOpen) return 1;
     // What the backup drive kept of an earlier installation comes in once, in this order.
@@ -139,13 +150,11 @@ int CAppData::OpenIndividualDatabase(int market) {
 int CAppData::OpenUserDatabase(int market, std::int32_t user) {
     const int slot = CallingSlot();
     if (slot < 0 || !ValidMarket(market)) return 0;
-    if (m_bIndividualDbOpen[slot][market]) return 1;
+    if (HoldsUserDatabase(slot, market, user)) return 1;
     const QString root = gHandler.GetPath(market, DataPaths::kDatabaseRoot);
     const QString folder = root + QLatin1Char('\\') + CGlobalHandler::UserDatabaseName(user);
     if (root.isEmpty() || !QFileInfo(zfs::NativePath(folder)).isDir()) return 0;
-    if (!OpenUserOnThread(market, user, slot)) return 0;
-    m_bIndividualDbOpen[slot][market] = 1;
-    return 1;
+    return OpenUserDatabaseOnThread(slot, market, user);
 }
 
 int CAppData::OpenStartupDatabase(int market) {
@@ -213,6 +222,15 @@ int CAppData::OpenCommonDatabaseAllThreads(int market) {
 
 int CAppData::OpenIndividualDatabaseAllThreads(int market) {
     if (!ValidMarket(market)) return 0;
+    // Another user's database still open in a thread is closed in all of them first, the reply
+    // relay's locks let go as at any close.
+    const std::int32_t user = m_Sessions[market].m_nUserId;
+    for (int slot = 0; slot < kThreadSlots; ++slot) {
+        if (m_bIndividualDbOpen[slot][market] && !HoldsUserDatabase(slot, market, user)) {
+            CloseIndividualDatabaseAllThreads(market);
+            break;
+        }
+    }
     for (int slot = 0; slot < kThreadSlots; ++slot) {
         if (RequestInSlot(slot, Msg::OpenIndividualDatabase, market) &&
             !m_bIndividualDbOpen[slot][market]) {

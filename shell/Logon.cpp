@@ -19,6 +19,7 @@
 #include "shell/MDIChild.h"
 #include "shell/NetworkProfile.h"
 #include "shell/SignOnHandler.h"
+#include "shell/SignOnReply.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
 
@@ -84,6 +85,11 @@ CLogon::CLogon(std::unique_ptr<CSignOnHandler> handler) : m_pHandler(std::move(h
     });
     OnMessage(Msg::SessionEnded, [this](win::WPARAM, win::LPARAM) {
         OnConnectionLost();
+        return win::LRESULT{0};
+    });
+    // The main frame reset the session of the logon that waits for the host.
+    OnMessage(Msg::SessionReset, [this](win::WPARAM, win::LPARAM) {
+        if (EndLogon()) SetStatus(QString());
         return win::LRESULT{0};
     });
     // Asked to open (after a logoff, or from the window list), it shows its frame.
@@ -199,6 +205,13 @@ void CLogon::resizeEvent(QResizeEvent* e) {
 void CLogon::showEvent(QShowEvent* e) {
     CMDIChildView::showEvent(e);
     RefreshMarketList();
+}
+
+void CLogon::OnSetFocus() {
+    // Shown again over a session that was reset, the window takes the focus with its market
+    // field emptied: the list is built anew whenever the focus comes.
+    RefreshMarketList();
+    CMDIChildView::OnSetFocus();
 }
 
 void CLogon::paintEvent(QPaintEvent*) {
@@ -363,8 +376,11 @@ void CLogon::OnLogonReply(win::WPARAM wParam, win::LPARAM lParam) {
     uint8_t* data = nullptr;
     const int length = win::HIWORD(wParam);
     if (!gHandler.LockMessageBuffer(lParam, &data, CGlobalHandler::PoolBlock) || !data) return;
-    const int result = m_pHandler->OnReply(QByteArrayView(data, length));
+    const QByteArrayView reply(data, length);
+    const int code = SignOn::HostReply(reply).Code();
+    const int result = m_pHandler->OnReply(reply);
     gHandler.FreeMessageBuffer(lParam, CGlobalHandler::PoolBlock);
+    if (code == SignOn::kEntryListReply && result != 0) m_bCompleting = true;
 
     const short userType = gApp.m_Sessions[kMarketCD].m_nUserType;
     if (result == 0 && (userType == kUserControl0 || userType == kUserControl1)) {
@@ -379,7 +395,7 @@ void CLogon::OnLogonReply(win::WPARAM wParam, win::LPARAM lParam) {
         ShowError(CSignOnHandler::kLocalError, kAdminRefused, true);
         win::SendMessage(gApp.m_hInteractiveNetworkWnd[kMarketCD].load(), Msg::SessionReset, 0, 0);
     } else {
-        OnProgress();
+        OnProgress(code);
     }
 }
 
@@ -403,18 +419,22 @@ void CLogon::AskDealerId(bool hostSaid) {
     StopTimer();
 }
 
-void CLogon::OnProgress() {
+void CLogon::OnProgress(int code) {
     m_bNewPasswordRequired = false;
     if (m_pHandler->HasLastErrorText() && !m_pHandler->GetLastErrorText().isEmpty())
         SetStatus(QString::fromLatin1(m_pHandler->GetLastErrorText()));
-    if (!m_bFieldsLocked && gApp.GetLoggedOnMarketCount() == 0) {
-        // From the first progress reply on, the logon is the host's to finish: the timer and
-        // a lost connection no longer reset the form.
+    const bool firstMarket = gApp.GetLoggedOnMarketCount() == 0;
+    if (!m_bFieldsLocked && firstMarket) {
+        // From the first progress reply on, the logon is the host's to finish: the timer no
+        // longer resets the form.
         m_bFieldsLocked = true;
-        if (gLocalDB && gApp.m_bIndividualDbOpen[0][kMarketCD])
-            gLocalDB->UpdateTransactionCostTableForNewInstruments(kMarketCD);
         if (gApp.m_PriceYieldMap.isEmpty()) LoadPriceYieldMap();
     }
+    // New instruments take their transaction costs once the logon's reference data is in: on
+    // a first logon the instruments arrive only with it.
+    if (code == SignOn::kDbUpdateEnd && firstMarket && gLocalDB &&
+        gApp.m_bIndividualDbOpen[0][kMarketCD])
+        gLocalDB->UpdateTransactionCostTableForNewInstruments(kMarketCD);
     StopTimer();
 }
 
@@ -462,6 +482,7 @@ void CLogon::LoadPriceYieldMap() {
 // --- completion ---
 
 void CLogon::OnLogonComplete() {
+    m_bCompleting = false;
     CColorScheme scheme;
     scheme.m_strName = gApp.m_strColorScheme;
     scheme.Apply(-1, 0);
@@ -523,20 +544,27 @@ void CLogon::OnConnectTimeout() {
     gApp.m_Sessions[m_nMarketIndex].Reset();
     setEnabled(true);
     setFocus();
-    ResetForm();
+    // A sign-on the host answers after all still completes the logon, with what was typed.
+    ResetForm(Typed::Keep);
     SetStatus(status);
+}
+
+bool CLogon::EndLogon() {
+    // An open session is logged off by its own flows, which need it as it was, and one the main
+    // frame is completing is the main frame's; any other logon ends here, also after the host's
+    // first progress reply.
+    if (gApp.m_Sessions[m_nMarketIndex].m_bLoggedOn || m_bCompleting) return false;
+    EnableInputs(true);
+    gApp.m_Sessions[m_nMarketIndex].Reset();
+    ResetForm();
+    setEnabled(true);
+    return true;
 }
 
 void CLogon::OnConnectionLost() {
     // What the host streamed before the link went down is kept.
     m_pHandler->FlushSecurityUpdates();
-    // An open session is logged off by its network window, which needs it as it was; only a
-    // logon still under way is given up here.
-    if (m_bFieldsLocked || gApp.m_Sessions[m_nMarketIndex].m_bLoggedOn) return;
-    EnableInputs(true);
-    gApp.m_Sessions[m_nMarketIndex].Reset();
-    ResetForm();
-    setEnabled(true);
+    if (!EndLogon()) return;
     if (QWidget* w = GetInput(CLogonForm::kUserIdField); w && isVisible()) w->setFocus();
     SetStatus(QLatin1String(kNoConnection));
 }
@@ -576,7 +604,7 @@ void CLogon::CloseView() {
     m_bNewPasswordRequired = false;
 }
 
-void CLogon::ResetForm() {
+void CLogon::ResetForm(Typed typed) {
     m_pHandler->FlushSecurityUpdates();
     gApp.m_nIndexInfoInconsistent[0] = 0;
     StopTimer();
@@ -586,21 +614,27 @@ void CLogon::ResetForm() {
     m_Form.Reset();
     m_bDealerStage = false;
     m_bFieldsLocked = false;
+    m_bCompleting = false;
     CMarketSession& session = gApp.m_Sessions[m_nMarketIndex];
     if (!session.m_bLoggedOn) {
         session.m_bSignOnPending = 0;
         session.m_nUserType = kUserNone;
     }
     m_bLogonInProgress = false;
-    m_strUserId.clear();
-    m_strMemberId.clear();
-    m_strPassword.clear();
-    m_strNewPassword.clear();
-    m_strDealerId.clear();
+    if (typed == Typed::Forget) {
+        m_strUserId.clear();
+        m_strMemberId.clear();
+        m_strPassword.clear();
+        m_strNewPassword.clear();
+        m_strDealerId.clear();
+    }
     if (isVisible())
         if (QWidget* w = GetInput(CLogonForm::kUserIdField)) w->setFocus();
     if (gLocalDB && gApp.m_bIndividualDbOpen[0][m_nMarketIndex])
         gLocalDB->SetUserLogonFlag(0, int16_t(m_nMarketIndex));
+    // A user's databases are his: a logon that ends without a session leaves none of them
+    // open in any thread for the next user.
+    if (!session.m_bLoggedOn) gApp.CloseIndividualDatabaseAllThreads(m_nMarketIndex);
     update();
     if (QWidget* dealer = GetInput(CLogonForm::kDealerIdField)) {
         dealer->hide();

@@ -79,6 +79,7 @@ public:
     int Submit() override;
 
 protected:
+    void OnSetFocus() override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -95,8 +96,15 @@ private:
     void StopTimer();
     void ShowError(int16_t code, const QByteArray& text, bool hasText);
     void AskDealerId(bool hostSaid);
-    void OnProgress();
-    void ResetForm();
+    void OnProgress(int code);
+    // Gives up the logon under way: the session record and the form reset, the attempt's
+    // databases closed, the window usable; false (nothing done) when the session is open or
+    // the main frame is completing it.
+    bool EndLogon();
+    // What was typed for the attempt: forgotten when it ends, kept through a reset after which
+    // the host's late answer may still complete it.
+    enum class Typed { Forget, Keep };
+    void ResetForm(Typed typed = Typed::Forget);
     void LoadPriceYieldMap();
     void RecordSession();
 
@@ -115,6 +123,9 @@ private:
     bool m_bNewPasswordRequired = false;
     // From the sending of a sign-on until the logon ends either way.
     bool m_bLogonInProgress = false;
+    // From the host's acceptance of the logon (1111) until the window records the session: the
+    // main frame completes it meanwhile.
+    bool m_bCompleting = false;
     win::UINT m_nTimeoutMs = kLogonTimeoutMs;
     QColor m_BackColor{0, 0, 0};
     QColor m_LabelColor{255, 255, 255};

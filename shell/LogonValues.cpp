@@ -91,7 +91,10 @@ void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntr
     ParseOrderEntryDefault(Read("Order Entry Default", market), gApp.m_OrderEntryModes[market]);
     ParseClientDetail(Read("Client Detail", market), gApp.m_ClientDetail[market]);
 
-    if (gApp.m_OrderEntryModes[market].a == 1) {
+    // The user's saved order-entry defaults count while his first mode is 1.
+    const bool defaultsOn = gApp.m_OrderEntryModes[market].a == 1;
+    if (gApp.m_fnLoadOrderEntryDefaults) gApp.m_fnLoadOrderEntryDefaults(market, defaultsOn);
+    if (defaultsOn) {
         QByteArray cross;
         ParseCrossCurrency(Read("Cross Currency Value", market), gApp.m_bCrossCurrency, cross);
         gApp.m_strCrossCurrency = QString::fromLatin1(cross);

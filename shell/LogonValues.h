@@ -30,10 +30,10 @@ void ReadOnlineBackup(int market);
 void ApplyPriceFont(int market);
 // The option flags of the menus and order entry.
 void ApplyOptionFlags(int market);
-// The order-entry values of the logon market: the modes and client detail, the cross-currency
-// and close-out values when the first mode is 1, and the self-trade-prevention option. While
-// the user has no option yet he is asked whether to change the default; on Yes
-// runOrderEntryDefault lets him (the order-entry defaults dialog).
+// The order-entry values of the logon market: the modes and client detail, the saved
+// order-entry defaults, cross-currency and close-out values when the first mode is 1, and the
+// self-trade-prevention option. While the user has no option yet he is asked whether to change
+// the default; on Yes runOrderEntryDefault lets him (the order-entry defaults dialog).
 void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntryDefault);
 // The market-price-protection value of the currency-derivatives user from "MPP<id>.dat".
 void ReadMarketPriceProtection();

@@ -172,10 +172,11 @@ protected:
     // The keys and clicks the inputs report (WM_NOTIFY); a window that filters them first takes
     // the message and passes on what it lets through.
     win::LRESULT OnNotify(win::WPARAM wParam, win::LPARAM lParam);
+    // The view takes the focus: its first input that may take it gets it.
+    virtual void OnSetFocus();
 
 private:
     win::LRESULT OnCommand(win::WPARAM wParam, win::LPARAM lParam);
-    void OnSetFocus();
     bool InputSlotFree(int index) const;
     bool Eligible(int index) const;
     void PaintControl(QWidget* control) const;

@@ -58,11 +58,9 @@ template <class Request> QByteArray Bytes(const Request& r) {
     return QByteArray(reinterpret_cast<const char*>(&r), int(sizeof r));
 }
 
-// The work station's own address from the currency-derivatives profile, at most 14 characters.
+// The work station's own address from the currency-derivatives profile.
 QByteArray LocalAddress() {
-    const QByteArray text =
-        FieldText(gApp.m_ConfigStores[kMarket].m_Profile.LocalAddress).toLatin1();
-    return text.left(CSignOnHandler::kAddressLength);
+    return FieldText(gApp.m_ConfigStores[kMarket].m_Profile.LocalAddress).toLatin1();
 }
 
 int32_t DecimalNumber(const QString& text) {
@@ -91,7 +89,7 @@ QByteArray CSignOnHandler::MakeSignOnRequest(const QString& userId, const QStrin
     PutText(r.memberId, memberId.toLatin1());
     Put32(r.version, kSignOnVersion);
     Blank(r.blanks107);
-    PutText(r.address, LocalAddress());
+    PutText(r.address, LocalAddress()); // cut to its field
     Blank(r.blanks189);
     return Bytes(r);
 }
@@ -111,8 +109,9 @@ QByteArray CSignOnHandler::MakeSystemInfoRequest(int32_t portfolioTime) const {
     std::memset(&r, ' ', sizeof r);
     std::memset(&r.header, 0, sizeof r.header);
     SetHeader(r, kSystemInfoCode, ' ', 'P');
-    // The check goes out least significant byte first: the link reverses the header's time
-    // field, so it is held here most significant byte first.
+    // The check is over the whole address (the sign-ons carry it cut to their field), and
+    // goes out least significant byte first: the link reverses the header's time field, so it
+    // is held here most significant byte first.
     const uint32_t check =
         ComputeAddressCheck(LocalAddress(), uint32_t(Session().m_nHostSignOnTime));
     qToBigEndian(check, &r.header.logTime);

@@ -38,8 +38,6 @@ public:
     static constexpr int kDbUpdateSize = 82;
     static constexpr int kUserInfoSize = 50;
     static constexpr int kIdListSize = 50;
-    // The address field of the sign-on requests holds this many characters.
-    static constexpr int kAddressLength = 14;
     // Security updates of the logon stream are written this many to a transaction.
     static constexpr int kSecurityBatch = 1000;
     // The first sentence of a host text is looked for in this many characters.

@@ -284,10 +284,13 @@ win::LRESULT CZOVAMain::OnLogonProgressDone() {
 win::LRESULT CZOVAMain::OnSessionReset(int market) {
     if (market != kMarketCM && market != kMarketCD) market = kMarketCD;
     if (gApp.m_Sessions[market].m_bSignOnPending) {
-        // Only the logon that waits for its reply is given up.
+        // Only the logon that waits for its reply is given up: its link, and the logon window's
+        // attempt with the databases it opened.
         gApp.m_Sessions[market].m_bLoggedOn = 0;
         if (const win::HWND link = gApp.m_hInteractiveNetworkWnd[market]; win::IsWindow(link))
             win::SendMessage(link, Msg::SessionReset, 0, 0);
+        if (const CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, 0))
+            win::SendMessage(logon->GetSafeHwnd(), Msg::SessionReset, win::WPARAM(market), 0);
         return 0;
     }
     for (CMarketSession& session : gApp.m_Sessions)

@@ -297,7 +297,6 @@ TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
     EXPECT_EQ(current.lTotalVolRemaining, 0);
     EXPECT_EQ(current.lVolume, 1000);
     Grab("5-confirmed-and-traded.png");
-    // The one box: a first logon's progress reply comes before the instruments.
-    for (const win::MessageBoxRecord& box : boxes->Boxes())
-        EXPECT_EQ(box.text, QStringLiteral("No instruments in LDB"));
+    // No box: the instruments are looked for once the logon's reference data is in.
+    EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
 }

@@ -70,6 +70,7 @@ protected:
         gApp.m_bMessageLocking = 0;
         gApp.m_bMultiPartDownload = 0;
         gApp.m_nDownloadPartCounter = 0;
+        gApp.m_bMessageFilesReinitialised = 0;
         for (auto& slot : gApp.m_nThreadSlots)
             slot = 0;
     }

@@ -83,13 +83,19 @@ TEST_F(MessageServerTest, OlderMessagesThanTheSessionsGoOnce) {
     Store(400, 1);
     Server()->RequestMessageDownload();
     Settle();
-    EXPECT_TRUE(Server()->FilesReinitialised());
+    EXPECT_EQ(gApp.m_bMessageFilesReinitialised, 1);
     int32_t time = 0;
     EXPECT_EQ(gLocalDB->GetLastMessageTime(&time, kMarket), 1); // emptied
     EXPECT_EQ(NetworkStandIn::Start(network.requests.back()), 500u);
 
+    // A second logon of the run keeps them, from the server that logon makes anew (a session
+    // reset closes the first).
     Store(450, 1);
-    Server()->RequestMessageDownload(); // a second logon of the run keeps them
+    gHandler.CloseWindowsOfKind(kWndMessageServer);
+    Settle();
+    ASSERT_EQ(Server(), nullptr);
+    ASSERT_NE(CWindowCreator().CreateMessageServer(1), nullptr);
+    Server()->RequestMessageDownload();
     Settle();
     EXPECT_EQ(gLocalDB->GetLastMessageTime(&time, kMarket), 0);
     EXPECT_EQ(NetworkStandIn::Start(network.requests.back()), 450u);

@@ -1,4 +1,7 @@
 #include "orders/OrderLauncher.h"
+#include "orders/OrderCommands.h"
+#include "shell/AppSettings.h"
+#include "shell/LogonValues.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrdersFixture.h"
 
@@ -52,6 +55,53 @@ TEST_F(OrderLauncherTest, BuyWithNothingSelectedOpensTheMarketPlaceholders) {
     Deliver();
     ASSERT_EQ(window->presets.size(), 2u);
     EXPECT_EQ(Text(FixedText(window->presets[1].quantity)), "25");
+}
+
+TEST_F(OrderLauncherTest, LogonCompletionLoadsTheSavedDefaultsWhileTheUserHasThemOn) {
+    LogOnCd();
+    gApp.m_Sessions[kMarketCD].m_nUserId = 1001;
+    InstallOrderWindows(); // as the program does at start-up
+    OrderEntryDefaults saved{};
+    SetFixedText(saved.defaultQuantity, "25");
+    SetFixedText(saved.remarks, "HEDGE");
+    saved.quantityChoice = DefaultQuantity::kTyped;
+    saved.marketType = 1;
+    saved.proClient = 2;
+    SetFixedText(saved.accountNumber, "AC1");
+    db->orderDefaults = saved;
+    CAppSettings settings;
+    settings.WriteUserValue(QStringLiteral("STP Default Value"), QStringLiteral("0"), kMarketCD);
+    PresetTarget* window = AddTarget(kWndOrder, false, true);
+    const struct {
+        const char* mode;
+        const char* book;
+        const char* quantity;
+        const char* remarks;
+        int16_t proClient;
+        const char* account;
+    } cases[] = {
+        {"1", "RL", "25", "HEDGE", 2, "AC1"},
+        {"0", "OL", "ORD QTY", "", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        settings.WriteUserValue(QStringLiteral("Order Entry Default"), QLatin1String(c.mode),
+                                kMarketCD);
+        LogonValues::ApplyOrderEntryValues(kMarketCD, nullptr);
+        OrderPreset preset = Preset(PresetOp::kOrderEntry);
+        SetFixedText(preset.bookType, "O");
+        gApp.m_WindowKinds.SetFree(kWndOrder, 0, true);
+        GetOrderLauncher()->OpenOrderWindow(preset);
+        Deliver();
+        ASSERT_FALSE(window->presets.empty());
+        const OrderPreset& p = window->presets.back();
+        EXPECT_EQ(Text(FixedText(p.bookType)), c.book);
+        EXPECT_EQ(Text(FixedText(p.quantity)), c.quantity);
+        EXPECT_EQ(Text(FixedText(p.remarks)), c.remarks);
+        EXPECT_EQ(p.proClient, c.proClient);
+        EXPECT_EQ(Text(FixedText(p.account)), c.account);
+    }
+    EXPECT_TRUE(boxes->Boxes().empty());
 }
 
 TEST_F(OrderLauncherTest, QuantityRules) {

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,13 @@ public:
                 return 0;
             }
         return -2;
+    }
+
+    // The user's saved order-entry defaults; none while empty.
+    int16_t GetOrderEntryDefaults(OrderEntryDefaults* out, int16_t) override {
+        if (!orderDefaults) return -2;
+        *out = *orderDefaults;
+        return 0;
     }
 
     void AddInstrument(const char* name, int16_t id) {
@@ -110,6 +118,7 @@ public:
     std::vector<ClientRecord> clients;
     ContractKey lastKey{};
     int32_t uniqueSeqNo = 0;
+    std::optional<OrderEntryDefaults> orderDefaults;
 };
 
 // A window of a kind that takes presets: it keeps every preset posted to it. As a market watch

@@ -24,11 +24,12 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
+#include "shell/ZPlusThread.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/shell/AppSettingsTestSupport.h"
-#include "tools/hostsim/HostSimulator.h"
 #include "tests/support/SourceTree.h"
+#include "tools/hostsim/HostSimulator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,11 +37,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -81,9 +86,10 @@ protected:
         ASSERT_TRUE(sim->Listen());
         auto script = std::make_unique<SimLogon>();
         QString error;
-        ASSERT_TRUE(script->LoadFile(
-            SourcePath("tools/hostsim/logon/logon.txt"), &error))
-            << error.toStdString();
+        for (const char* file : {"logon.txt", "two-users.txt"})
+            ASSERT_TRUE(
+                script->LoadFile(SourcePath("tools/hostsim/logon/") + QLatin1String(file), &error))
+                << error.toStdString();
         script->SetHostTime(
             qint32(QDateTime::currentSecsSinceEpoch() - kHostEpochUnix + kAheadSeconds));
         sim->SetLogon(std::move(script));
@@ -101,9 +107,10 @@ protected:
         SetFieldText(p.SecondaryMarketCallDataUDP, QStringLiteral("18029"));
         SetFieldText(p.ReportDrive, QStringLiteral("D"));
         gApp.m_cChannelRole[kMarketCD] = 'S';
-        // The dealer made his self-trade-prevention choice at an earlier logon.
-        SetRegValue(kUserSettings + QStringLiteral("\\CD\\1001"),
-                    QStringLiteral("STP Default Value"), QStringLiteral("0"));
+        // The dealers made their self-trade-prevention choices at earlier logons.
+        for (const char* user : {"1001", "1007"})
+            SetRegValue(kUserSettings + QStringLiteral("\\CD\\") + QLatin1String(user),
+                        QStringLiteral("STP Default Value"), QStringLiteral("0"));
         gApp.m_nConfiguredMarket = kMarketCD;
         gApp.InstallNetworkSite();
         gApp.InstallNetworkWindowMakers();
@@ -158,6 +165,7 @@ protected:
         gApp.m_bLogonScreen = 0;
         gApp.m_bDebarredClients = 0;
         gHandler.m_bCommonRestoreTried = 0;
+        gApp.m_bMessageFilesReinitialised = 0;
         for (CMarketSession& s : gApp.m_Sessions)
             s.Reset();
         boxes.reset();
@@ -167,8 +175,8 @@ protected:
     static void InstallSchema(const QString& root, const QString& folder, const char* schema,
                               const QString& file) {
         ASSERT_TRUE(QDir().mkpath(root + '/' + folder));
-        ASSERT_TRUE(QFile::copy(SourcePath("resources/db/") + schema,
-                                root + '/' + folder + '/' + file));
+        ASSERT_TRUE(
+            QFile::copy(SourcePath("resources/db/") + schema, root + '/' + folder + '/' + file));
     }
 
     // Types the three fields as a user does and presses Confirm.
@@ -192,6 +200,49 @@ protected:
                        !logon->StatusText().startsWith(QStringLiteral("Sending"));
             },
             guardMs);
+    }
+    // Has the host accept a sign-on and then hold the logon: one invitation lets the sign-on go,
+    // none follows its reply, so the system-information request waits in the link while every
+    // thread has the user's databases open.
+    void SignOnAndHold(int user, const char* password) {
+        sim->SetInvitationCount(1);
+        sim->SetInvitationDelay(-1);
+        LogOn(user, password);
+        ASSERT_TRUE(wintest::PumpUntil([this] { return sim->ClientCount() == 1; }, 10000));
+        sim->SendInvitation();
+        ASSERT_TRUE(wintest::PumpUntil(
+            [] {
+                for (const auto& open : gApp.m_bIndividualDbOpen)
+                    if (!open[kMarketCD]) return false;
+                return true;
+            },
+            20000))
+            << logon->StatusText().toStdString();
+        sim->SetInvitationCount(10);
+        sim->SetInvitationDelay(0);
+    }
+    // The individual database each thread (the main thread, then workers 1 to 6) holds open for
+    // the market: its name, empty where none is open.
+    std::vector<std::string> IndividualDatabases() const {
+        std::vector<std::string> names;
+        const auto name = [](const DbTaskBlock& b) { return b.task ? std::string(b.name) : ""; };
+        names.push_back(name(mainTasks.blocks[2 + kMarketCD]));
+        for (int index = 1; index < CAppData::kThreadSlots; ++index) {
+            const CZPlusThread* thread = frame->WorkerThread(index);
+            names.push_back(thread ? name(thread->m_Tasks.blocks[2 + kMarketCD]) : "");
+        }
+        return names;
+    }
+    // Every file of a user's database folder, by name.
+    static std::map<QString, QByteArray> UserFolder(int user) {
+        std::map<QString, QByteArray> files;
+        const QDir folder(
+            zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW\\User") + QString::number(user)));
+        for (const QFileInfo& info : folder.entryInfoList(QDir::Files)) {
+            QFile file(info.filePath());
+            files[info.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
+        }
+        return files;
     }
     void ExpectUsable() {
         EXPECT_TRUE(logon->GetInput(CLogonForm::kUserIdField)->isEnabled());
@@ -275,10 +326,22 @@ TEST_F(LogonEndToEnd, ADealerLogsOnAfterAWrongPasswordAndALockedUser) {
     win::PostMessage(gApp.m_hInteractiveNetworkWnd[kMarketCD].load(), Msg::ReRoute, 0, 0);
     const qint64 holiday = QDate(1980, 1, 1).daysTo(QDate(2026, 8, 15)) * 86400;
     EXPECT_TRUE(wintest::PumpUntil([&] { return gApp.m_HolidayList.Contains(holiday); }, 10000));
-    // The one box: the first progress reply comes before the instruments, and the transaction
-    // costs find none yet on a first logon.
-    for (const win::MessageBoxRecord& box : boxes->Boxes())
-        EXPECT_EQ(box.text, QStringLiteral("No instruments in LDB"));
+    // The instruments are looked for once the logon's reference data is in: none is missing.
+    EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
+}
+
+TEST_F(LogonEndToEnd, InstrumentsStillMissingOnceTheReferenceDataIsInAreReported) {
+    auto script = std::make_unique<SimLogon>();
+    QString error;
+    ASSERT_TRUE(script->LoadFile(SourcePath("tools/hostsim/logon/no-instruments.txt"), &error))
+        << error.toStdString();
+    sim->SetLogon(std::move(script));
+    LogOn(kUser, "Dealer#1");
+    ASSERT_TRUE(wintest::PumpUntil([this] { return session.m_bLoggedOn == 1; }, 60000))
+        << logon->StatusText().toStdString();
+    ASSERT_EQ(boxes->Boxes().size(), 1u);
+    EXPECT_EQ(boxes->Boxes()[0].caption, QStringLiteral("LDB Error"));
+    EXPECT_EQ(boxes->Boxes()[0].text, QStringLiteral("No instruments in LDB"));
 }
 
 TEST_F(LogonEndToEnd, AHostThatNeverAnswers) {
@@ -340,9 +403,10 @@ TEST_F(LogonEndToEnd, ASessionLocksSignsOffLogsOnAgainAndEndsWithALostLink) {
     EXPECT_NE(gApp.m_nThreadSlots[4].load(), thread4);
     EXPECT_TRUE(wintest::PumpUntil([this] { return sim->ClientCount() == 0; }, 10000));
 
-    // The same user again (the reset emptied the market field): a new session with its windows.
-    static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kMarketField))
-        ->setText(QStringLiteral("CD"));
+    // The window offers the market again, and the same user starts a new session with its
+    // windows.
+    EXPECT_EQ(static_cast<QLineEdit*>(logon->GetInput(CLogonForm::kMarketField))->text(),
+              QStringLiteral("CD"));
     LogOn(kUser, "Dealer#1");
     ASSERT_TRUE(wintest::PumpUntil(loggedOn, 60000)) << logon->StatusText().toStdString();
     EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMarketWatch), 1);
@@ -387,4 +451,108 @@ TEST_F(LogonEndToEnd, AfterTheLogonTheMessageAreaDownloadsTheDaysMessages) {
     // The message server clears the mark when it shows the download's end, after the relay has
     // marked the session's download complete.
     EXPECT_TRUE(wintest::PumpUntil([] { return gApp.m_bMsgDownload == 0; }, 10000));
+}
+
+TEST_F(LogonEndToEnd, ALogonLeftAfterALostLinkLeavesNoDatabaseToTheNextUser) {
+    SignOnAndHold(kUser, "Dealer#1");
+    const std::vector<std::string> first(CAppData::kThreadSlots, "User1001");
+    EXPECT_EQ(IndividualDatabases(), first);
+
+    // The link drops after the sign-on reply: the window is given back with the lost link's
+    // text, and the user presses Escape.
+    sim->DropClients();
+    ASSERT_TRUE(Ended()) << logon->StatusText().toStdString();
+    EXPECT_EQ(logon->StatusText(), "Interactive connection is not available");
+    ExpectUsable();
+    wintest::PressAndRelease(logon, Qt::Key_Escape);
+    const std::map<QString, QByteArray> left = UserFolder(kUser);
+    ASSERT_FALSE(left.empty());
+
+    // The next dealer's session is his own in every thread; the first user's files stay as
+    // they were.
+    LogOn(1007, "Dealer#2");
+    ASSERT_TRUE(wintest::PumpUntil([this] { return session.m_bLoggedOn == 1; }, 60000))
+        << logon->StatusText().toStdString();
+    EXPECT_EQ(session.m_nUserId, 1007);
+    EXPECT_EQ(IndividualDatabases(), std::vector<std::string>(CAppData::kThreadSlots, "User1007"));
+    EXPECT_TRUE(UserFolder(kUser) == left);
+}
+
+TEST_F(LogonEndToEnd, ALogonLeftWithEscapeLeavesNoDatabaseToAControlUser) {
+    SignOnAndHold(kUser, "Dealer#1");
+    wintest::PressAndRelease(logon, Qt::Key_Escape);
+    ExpectUsable();
+    const std::vector<std::string> none(CAppData::kThreadSlots, "");
+    EXPECT_EQ(IndividualDatabases(), none);
+    const std::map<QString, QByteArray> left = UserFolder(kUser);
+    ASSERT_FALSE(left.empty());
+
+    // A control user's sign-on empties his own database, on the main thread only, and asks
+    // for the dealer he acts for.
+    LogOn(1008, "Control1");
+    ASSERT_TRUE(wintest::PumpUntil(
+        [this] { return logon->GetInput(CLogonForm::kDealerIdField)->isEnabled(); }, 20000))
+        << logon->StatusText().toStdString();
+    std::vector<std::string> control = none;
+    control[0] = "User1008";
+    EXPECT_EQ(IndividualDatabases(), control);
+    EXPECT_TRUE(UserFolder(kUser) == left);
+}
+
+TEST_F(LogonEndToEnd, AMarketStatusThatRefusesTheLogonGivesTheWindowBackWithoutDatabases) {
+    SignOnAndHold(kUser, "Dealer#1");
+    // A market status reply (7321) with the status the session holds: the market is changing.
+    QByteArray status(64, '\0');
+    status[8] = status[9] = ' ';
+    status[10] = char(7321 >> 8);
+    status[11] = char(7321 & 0xFF);
+    status[39] = char(status.size());
+    sim->SendToClients(status);
+    ASSERT_TRUE(Ended()) << logon->StatusText().toStdString();
+    ExpectUsable();
+    ASSERT_EQ(boxes->Boxes().size(), 1u);
+    EXPECT_EQ(boxes->Boxes()[0].text,
+              QStringLiteral("Market Status is changing. Cannot logon for sometime."));
+    EXPECT_EQ(IndividualDatabases(), std::vector<std::string>(CAppData::kThreadSlots, ""));
+}
+
+TEST_F(LogonEndToEnd, ASignOnAnsweredAfterTheTimerIsRecordedWithWhatWasTyped) {
+    // The sign-on waits in the link for the host's invitation until the window has given up.
+    sim->SetInvitationDelay(-1);
+    logon->SetLogonTimeout(300);
+    LogOn(kUser, "Dealer#1");
+    ASSERT_TRUE(wintest::PumpUntil([this] { return sim->ClientCount() == 1; }, 10000));
+    ASSERT_TRUE(Ended());
+    EXPECT_TRUE(logon->StatusText().startsWith(QStringLiteral("Connection to the System")));
+
+    // The host answers after all: the logon goes on, with the password and user typed.
+    sim->SetInvitationDelay(0);
+    sim->SendInvitation();
+    ASSERT_TRUE(wintest::PumpUntil([this] { return session.m_bLoggedOn == 1; }, 60000))
+        << logon->StatusText().toStdString();
+    EXPECT_TRUE(PasswordMatches(session.m_PasswordVerifier, "Dealer#1"));
+    EXPECT_EQ(RegValue(kAppSettings, QStringLiteral("CD User ID")), QStringLiteral("1001"));
+    EXPECT_EQ(RegValue(kAppSettings, QStringLiteral("CD Member ID")), QStringLiteral("ZOVA1"));
+}
+
+TEST_F(LogonEndToEnd, AWorkStationAddressLongerThanASignOnCarriesIsCheckedWhole) {
+    SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LocalAddress,
+                 QStringLiteral("ZOVA-WS-0001-DESK07"));
+    // A host that knows only what the sign-on carries refuses the check: the logon ends, and
+    // the databases its sign-on opened are closed.
+    LogOn(kUser, "Dealer#1");
+    ASSERT_TRUE(Ended()) << logon->StatusText().toStdString();
+    EXPECT_EQ(logon->StatusText(), "Address check failed ");
+    ExpectUsable();
+    EXPECT_EQ(IndividualDatabases(), std::vector<std::string>(CAppData::kThreadSlots, ""));
+
+    // The host that knows the station's whole address accepts it.
+    QString error;
+    ASSERT_TRUE(sim->Logon()->LoadFile(SourcePath("tools/hostsim/logon/long-address.txt"), &error))
+        << error.toStdString();
+    LogOn(kUser, "Dealer#1");
+    ASSERT_TRUE(wintest::PumpUntil([this] { return session.m_bLoggedOn == 1; }, 60000))
+        << logon->StatusText().toStdString();
+    // The sign-on carries the address cut to its field.
+    EXPECT_EQ(sim->Requests().first().message.mid(168, 14), QByteArray("ZOVA-WS-0001-D"));
 }

@@ -175,6 +175,15 @@ TEST_F(LogonTest, RepliesTimerAndLostConnectionEndInTheirMessages) {
          false},
         {"connection lost", [&] { logon->OnConnectionLost(); },
          "Interactive connection is not available", false},
+        {"connection lost after the sign-on was accepted",
+         [&] {
+             HostMsg r(2301, 214, 0, 1000);
+             r.I32(40, 1001).Text(90, 5, "ZOVA1").I16(158, 0);
+             Deliver(r.m);
+             ASSERT_TRUE(logon->FieldsLocked());
+             logon->OnConnectionLost();
+         },
+         "Interactive connection is not available", false},
         {"database not opened",
          [&] {
              handler->openResult = 0;
@@ -211,9 +220,10 @@ TEST_F(LogonTest, ACompletedLogonKeepsOnlyADigestOfThePassword) {
     Deliver(r.m);
     EXPECT_FALSE(logon->TimerRunning());
     EXPECT_TRUE(logon->FieldsLocked());
-    // A timer or a lost connection after the first progress reply leave the logon alone.
-    logon->OnConnectionLost();
-    EXPECT_NE(logon->StatusText(), "Interactive connection is not available");
+    // The timer after the first progress reply leaves the logon alone.
+    const QString progress = logon->StatusText();
+    logon->OnConnectTimeout();
+    EXPECT_EQ(logon->StatusText(), progress);
 
     gApp.m_bFreshLogon = 1;
     logon->OnLogonComplete();

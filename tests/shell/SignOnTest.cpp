@@ -107,7 +107,8 @@ TEST_F(SignOnTest, RequestsGoOutByteForByte) {
         session.m_nTradingStatus[i] = short(i + 1);
     for (int i = 0; i < 8; ++i)
         session.m_nMarketStatus[i] = short(0x100 + i);
-    const quint32 check = CSignOnHandler::ComputeAddressCheck("12345678901234", 0x1234abcd);
+    // The sign-ons carry the address cut to their field; the check is over the whole of it.
+    const quint32 check = CSignOnHandler::ComputeAddressCheck("12345678901234567890", 0x1234abcd);
 
     Expect signOn(214);
     signOn.Header("  ", 2300).Be32(40, 1001).Text(44, "K       ").Text(52, "Newpass1");

@@ -90,9 +90,8 @@ protected:
     static void Install(const QString& folder, const char* schema, const char* name) {
         const QString to = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW\\") + folder);
         ASSERT_TRUE(QDir().mkpath(to));
-        ASSERT_TRUE(
-            QFile::copy(SourcePath("resources/db/") + QLatin1String(schema),
-                        to + '/' + QLatin1String(name)));
+        ASSERT_TRUE(QFile::copy(SourcePath("resources/db/") + QLatin1String(schema),
+                                to + '/' + QLatin1String(name)));
     }
     static std::string Native(const QString& path) { return zfs::NativePath(path).toStdString(); }
 
@@ -180,6 +179,23 @@ TEST_F(ThreadDatabases, EveryThreadOpensAndClosesBothDatabasesOnItsOwnTasks) {
     // Another user's database opens only where that user's folder exists.
     EXPECT_EQ(gApp.OpenUserDatabase(kMarketCD, 12345), 0);
     EXPECT_EQ(gApp.OpenUserDatabase(kMarketCD, kUser), 1);
+}
+
+TEST_F(ThreadDatabases, AnotherUsersOpenDatabaseIsNeverTakenForTheSessionsUser) {
+    ASSERT_EQ(gApp.OpenIndividualDatabaseAllThreads(kMarketCD), 1);
+    // The session is another user's now: the main thread alone, then every thread, lets go of
+    // the first user's database and opens his.
+    gApp.m_Sessions[kMarketCD].m_nUserId = 654321;
+    EXPECT_EQ(gApp.OpenIndividualDatabase(kMarketCD), 1);
+    EXPECT_STREQ(Block(kMarketCD).name, "User654321");
+    EXPECT_EQ(gApp.OpenIndividualDatabaseAllThreads(kMarketCD), 1);
+    for (int index = 1; index < CAppData::kThreadSlots; ++index) {
+        const DbTaskBlock& b = frame->WorkerThread(index)->m_Tasks.blocks[2 + kMarketCD];
+        EXPECT_NE(b.task, 0u) << index;
+        EXPECT_STREQ(b.name, "User654321") << index;
+    }
+    EXPECT_EQ(OpenSlots(false), kAllSlots);
+    EXPECT_TRUE(responder->Boxes().empty());
 }
 
 TEST_F(ThreadDatabases, AThreadThatCannotOpenIsNamedAndThreadsThatAreGoneArePassedOver) {
@@ -419,8 +435,10 @@ TEST_F(CarryOvers, EachCarriedFileNamesTheRecordTypeItsCarryLocks) {
     // The lock of a carry-over must be on the table its files copy.
     zdb::DbSchema common, individual;
     std::string error;
-    ASSERT_TRUE(common.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error)) << error;
-    ASSERT_TRUE(individual.Load(SourcePath("resources/db/IdvZovaCDDB.dbd").toStdString(), &error)) << error;
+    ASSERT_TRUE(common.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error))
+        << error;
+    ASSERT_TRUE(individual.Load(SourcePath("resources/db/IdvZovaCDDB.dbd").toStdString(), &error))
+        << error;
     const auto check = [](const zdb::DbSchema& schema, const DbFiles::CarryOver& carry) {
         for (const char* name : carry.files) {
             const zdb::DbFile* file = schema.FileByName(name);

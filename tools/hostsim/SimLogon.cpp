@@ -115,6 +115,8 @@ bool SimLogon::Parse(const QString& text, const QString& source, QString* error)
             const QDate d = QDate::fromString(p[1], Qt::ISODate);
             if (!d.isValid()) return bad();
             m_holidays.append(d);
+        } else if (key == QLatin1String("station") && p.size() == 2) {
+            m_stations.append(p[1]);
         } else {
             return bad();
         }
@@ -218,6 +220,12 @@ QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
     m_address = request.mid(168, 14);
     while (m_address.endsWith(' '))
         m_address.chop(1);
+    // The sign-on names the station by the start of its address; the check is over all of it.
+    for (const QString& station : m_stations) {
+        if (!station.toLatin1().startsWith(m_address)) continue;
+        m_address = station.toLatin1();
+        break;
+    }
 
     QByteArray m = Message(2301, 214, m_signOnTime);
     Put32(m, 40, userId);

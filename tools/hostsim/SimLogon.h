@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -24,6 +25,9 @@
 //   asset <token> <name> <decimals> <multiplier>
 //   bcastmap "<broadcast name>" <index name> <value>
 //   holiday <yyyy-mm-dd>
+//   station "<address>"               a work station's whole address: a sign-on carries only
+//                                     its first 14 characters, and the address check of the
+//                                     station's 1600 is made over the whole of it
 class SimLogon {
 public:
     // Error codes and texts of the simulated host's refusals.
@@ -93,9 +97,10 @@ private:
     QList<Asset> m_assets;
     QList<MapEntry> m_map;
     QList<QDate> m_holidays;
+    QStringList m_stations;
     int m_contracts = 0;
     qint32 m_fixedTime = 0;
-    // The sign-on in progress: its user, time and the address the request named.
+    // The sign-on in progress: its user, time and the address of the station that sent it.
     int m_userId = 0;
     qint32 m_signOnTime = 0;
     QByteArray m_address;
