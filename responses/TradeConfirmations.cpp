@@ -12,11 +12,9 @@
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
 
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -342,32 +340,33 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
 TradeOutcome CHostTransaction::TryStoreTrade(const TradeMessage& m, OrderTradeRecord trade,
                                              bool auction) {
     if (!gLocalDB) return TradeOutcome::NotStored;
-    int wait = kFirstRetryMs;
-    for (int attempt = 1; attempt <= kStoreAttempts; ++attempt, wait *= 2) {
-        if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    const StoreStep step = RetryRefused([&] {
         const int duplicate = IsDuplicateTrade(trade, auction);
-        if (duplicate == 1) return TradeOutcome::Duplicate;
-        if (duplicate < 0 || gLocalDB->BeginTransactions(kSlot) != 0) continue;
+        if (duplicate == 1) return StoreStep::NothingToDo;
+        if (duplicate < 0 || gLocalDB->BeginTransactions(kSlot) != 0) return StoreStep::Refused;
         OrderTradeRecord stored = trade;
         if (!StoreTradeRecords(stored, auction)) {
             gLocalDB->AbortTransactions(kSlot);
-            continue;
+            return StoreStep::Refused;
         }
-        if (gLocalDB->EndTransactions(kSlot) != 0) continue;
-        if (!auction) {
-            const double fill = trade.lFillQty;
-            const uint32_t token = uint32_t(FromWire(m.lToken));
-            if (trade.iBuySell == kBuy)
-                AddTradedQuantity(token, fill, 0);
-            else
-                AddTradedQuantity(token, 0, fill);
-        }
-        return TradeOutcome::Stored;
+        return gLocalDB->EndTransactions(kSlot) == 0 ? StoreStep::Done : StoreStep::Refused;
+    });
+    if (step == StoreStep::NothingToDo) return TradeOutcome::Duplicate;
+    if (step == StoreStep::Refused) {
+        gHandler.WriteApplicationLog("Trade " + QByteArray::number(trade.lFillNumber) +
+                                     " of order " + QByteArray::number(trade.dOrderNumber, 'f', 0) +
+                                     " could not be stored in the local database.");
+        return TradeOutcome::NotStored;
     }
-    gHandler.WriteApplicationLog("Trade " + QByteArray::number(trade.lFillNumber) + " of order " +
-                                 QByteArray::number(trade.dOrderNumber, 'f', 0) +
-                                 " could not be stored in the local database.");
-    return TradeOutcome::NotStored;
+    if (!auction) {
+        const double fill = trade.lFillQty;
+        const uint32_t token = uint32_t(FromWire(m.lToken));
+        if (trade.iBuySell == kBuy)
+            AddTradedQuantity(token, fill, 0);
+        else
+            AddTradedQuantity(token, 0, fill);
+    }
+    return TradeOutcome::Stored;
 }
 
 TradeOutcome CHostTransaction::StoreTrade(const TradeMessage& m) {
@@ -510,13 +509,7 @@ int CHostTransaction::FormatTradeConfirmation(QByteArrayView message, MessageRec
     const TradeOutcome outcome = StoreTrade(*m);
     if (outcome == TradeOutcome::Duplicate) return 0;
     WriteTradeLines(*m, record, false);
-    if (outcome == TradeOutcome::NotStored) {
-        RecordLines out(record, 1);
-        if (out.NextLine()) {
-            out << "Trade not stored: the local database refused it." << '\t';
-            out.CountLines();
-        }
-    }
+    if (outcome == TradeOutcome::NotStored) AppendNotStoredLine(record, "Trade");
     return 1;
 }
 
