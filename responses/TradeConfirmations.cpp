@@ -58,6 +58,16 @@ bool SameContract(const OrderTradeRecord& trade, const char (&instrument)[7],
            trade.lStrikePrice == leg.lStrikePrice && trade.lExpiryDate == leg.lExpiryDate;
 }
 
+// Whether a trade's fill can be taken from its order: a fill of no units or fewer would leave
+// the order as large or make it larger.
+bool UsableFill(const OrderTradeRecord& trade) {
+    if (trade.lFillQty > 0) return true;
+    gHandler.WriteApplicationLog("A fill of " + QByteArray::number(trade.lFillQty) + " of order " +
+                                 QByteArray::number(trade.dOrderNumber, 'f', 0) +
+                                 " is not applied to the order.");
+    return false;
+}
+
 // Sets one leg from a fill: its traded quantity, its remaining quantity and its last fill.
 void FillLeg(const OrderTradeRecord& trade, SpdOrderLeg& leg, SpdLegFill* fill) {
     leg.lVolFilledToday = trade.lVolFilledToday;
@@ -203,23 +213,32 @@ void CHostTransaction::FillTradeRecord(const TradeMessage& m, OrderTradeRecord& 
 
 bool CHostTransaction::ApplyFillToOrder(const OrderTradeRecord& trade, OrderTradeRecord& order) {
     const int32_t fill = trade.lFillQty;
+    if (!UsableFill(trade)) return false;
     // More than the order has left is not the exchange's order as stored here: its state
     // stays as it is (and current) while the trade is kept.
     if (fill > order.lTotalVolRemaining) return false;
     order.lLastModified = trade.lActivityTime;
-    order.lVolFilledToday += fill;
+    if (order.lVolFilledToday > INT32_MAX - fill) {
+        gHandler.WriteApplicationLog(
+            "The quantity of order " + QByteArray::number(order.dOrderNumber, 'f', 0) +
+            " filled today is kept at " + QByteArray::number(INT32_MAX) + ".");
+        order.lVolFilledToday = INT32_MAX;
+    } else {
+        order.lVolFilledToday += fill;
+    }
     order.lTotalVolRemaining -= fill;
     if (order.lDisclosedVol == 0) {
         if (order.lTotalVolRemaining != 0 && order.lMinFillQty > order.lTotalVolRemaining)
             order.lMinFillQty = order.lTotalVolRemaining;
     } else {
-        order.lDisclosedVolRemaining -= fill;
-        if (order.lDisclosedVolRemaining <= 0) {
-            if (order.lTotalVolRemaining >= order.lDisclosedVol)
-                order.lDisclosedVolRemaining = order.lDisclosedVol;
-            else
-                order.lDisclosedVol = order.lDisclosedVolRemaining = order.lTotalVolRemaining;
-        }
+        // The disclosed part is refilled when the fill takes all of it (compared in 64 bits: a
+        // stored part at the end of its range takes no fill without leaving it).
+        if (int64_t(order.lDisclosedVolRemaining) - fill > 0)
+            order.lDisclosedVolRemaining -= fill;
+        else if (order.lTotalVolRemaining >= order.lDisclosedVol)
+            order.lDisclosedVolRemaining = order.lDisclosedVol;
+        else
+            order.lDisclosedVol = order.lDisclosedVolRemaining = order.lTotalVolRemaining;
         if (order.lMinFillQty > 0 && order.cAON == '0') {
             if (order.lMinFillQty > order.lTotalVolRemaining) {
                 order.lMinFillQty = order.lTotalVolRemaining;
@@ -248,7 +267,7 @@ bool CHostTransaction::ApplyFillToSpreadLegs(const OrderTradeRecord& trade,
     if (SameContract(trade, order.cLeg1Instrument, order.cLeg1Symbol, order.leg1)) leg = 1;
     if (SameContract(trade, order.cLeg2Instrument, order.cLeg2Symbol, order.leg2)) leg = 2;
     if (SameContract(trade, order.cLeg3Instrument, order.cLeg3Symbol, order.leg3)) leg = 3;
-    if (leg == 0) return false;
+    if (leg == 0 || !UsableFill(trade)) return false;
     order.lLastModified = trade.lActivityTime;
     order.iLatestStatus = LatestStatus::kCurrent;
     order.iOrderTradeStatus =
@@ -463,7 +482,7 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     security.multiplier = kDefaultMultiplier;
     if (gLocalDB) gLocalDB->GetSecRecordByCode(symbol, &security);
     const auto price = uint32_t(FromWire(m.lFillPrice));
-    out << QByteArray::number(FromWire(m.lTotalVolRemaining) + fill) << ' ' << "at" << ' ';
+    out << QByteArray::number(int64_t(FromWire(m.lTotalVolRemaining)) + fill) << ' ' << "at" << ' ';
     if (price > uint32_t(INT_MAX))
         out << "***";
     else
