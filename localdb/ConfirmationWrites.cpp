@@ -97,23 +97,26 @@ int16_t CLocalDB::StoreTrade(const OrderTradeRecord& trade,
 }
 
 int16_t CLocalDB::StoreOrderAnswer(const OrderTradeRecord& state, int16_t slot) {
+    const bool history = state.iLatestStatus == LatestStatus::kSuperseded;
     bool applied = true;
     const int16_t result = WriteConfirmation(slot, [&](const DbTaskBlock& b) {
-        OrderTradeRecord next = state;
-        next.iLatestStatus = LatestStatus::kCurrent;
         bool held = false;
+        bool stored = false;
         bool open = false;
         if (!ForEachOfOrder(m_db, b, state.dOrderNumber, LatestStatus::kSuperseded,
                             LatestStatus::kCurrent, [&](const OrderTradeRecord& rec) {
-                                held = held || SameState(rec, next);
-                                if (rec.iLatestStatus == LatestStatus::kCurrent) open = !Ended(rec);
+                                held = held || SameState(rec, state);
+                                if (rec.iLatestStatus != LatestStatus::kCurrent) return;
+                                stored = true;
+                                open = !Ended(rec);
                             }))
             return false;
-        applied = open && !held;
+        applied = !held && (history ? stored : open);
         if (!applied) return true;
+        if (history) return Add(m_db, b, state);
         OrderTradeRecord current;
         return SupersedeCurrent(m_db, b, state.dOrderNumber, current) == Lookup::Found &&
-               Add(m_db, b, next);
+               Add(m_db, b, state);
     });
     return result == DbResult::kDone && !applied ? kAnswerNotApplied : result;
 }

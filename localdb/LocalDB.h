@@ -226,8 +226,11 @@ public:
     // answers kAnswerNotApplied, for an answer seen before (the message area's download replays
     // the answers after the last message it kept, which may have been applied already).
     static constexpr int16_t kAnswerNotApplied = 1;
-    // A new state of a stored order (modified, cancelled) becomes its current record, unless the
-    // order is not stored, has ended (fully traded or cancelled) or has held this state already.
+    // A new state of a stored order, unless the order is not stored or has held this state
+    // already. Its place in the chain says how it is kept: a current one (modified, cancelled)
+    // becomes the order's current record, unless the order has ended (fully traded or
+    // cancelled); a history one (a rejected request) is added beside the current record, which
+    // stays as it is.
     int16_t StoreOrderAnswer(const OrderTradeRecord& state, int16_t slot);
     // A confirmed order's first state, unless the order has one already. Its trades stored before
     // it (the host may confirm a fill first) are applied to it in their order by `applyFill`

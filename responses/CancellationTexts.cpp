@@ -139,7 +139,7 @@ void CHostTransaction::FormatCancelRejection(QByteArrayView message, MessageReco
                                              const ConfirmationTexts& texts) {
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
-    StoreCancelRejection(message);
+    const bool stored = StoreCancelRejection(message);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
     out << Load(IDS_OT_REJECTED);
     if (m->header.errorCode == Err::kCancelOfTm) {
@@ -149,6 +149,7 @@ void CHostTransaction::FormatCancelRejection(QByteArrayView message, MessageReco
     }
     AppendCancelReason(*m, out, texts, true);
     out << '\t';
+    if (!stored) AppendNotStoredLine(record, "Rejection");
 }
 
 void CHostTransaction::FormatQuickCancelResult(QByteArrayView message, MessageRecord& record,
@@ -246,24 +247,23 @@ bool CHostTransaction::StoreOrderCancellation(QByteArrayView message, bool bySys
     if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return true;
     if (!bySystem && !StoresOrderOf(r.iTraderNum)) return true;
     r.iOrderTradeStatus = OrderKind::kCancelled;
+    r.iLatestStatus = LatestStatus::kCurrent;
     SetFieldText(r.cActivity, "OC");
     r.iUsrBranchNo = Session().branchId;
     return RetryAnswerWrite(bySystem ? "system cancellation" : "cancellation", r.dOrderNumber,
                             [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
 }
 
-void CHostTransaction::StoreCancelRejection(QByteArrayView message) {
+bool CHostTransaction::StoreCancelRejection(QByteArrayView message) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return;
-    if (!StoresOrderOf(r.iTraderNum)) return;
-    OrderTradeRecord stored;
-    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
-    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) != 0) return;
+    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return true;
+    if (!StoresOrderOf(r.iTraderNum)) return true;
     r.iOrderTradeStatus = OrderKind::kSystemCancelled;
     r.iLatestStatus = LatestStatus::kSuperseded;
     std::memset(r.cActivity, 0, sizeof r.cActivity);
     r.iTraderNum = Session().userId;
-    gLocalDB->AddOrdTrdRecord(&r, kSlot);
+    return RetryAnswerWrite("cancellation rejection", r.dOrderNumber,
+                            [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
 }
 
 void CHostTransaction::StoreQuickCancelResult(QByteArrayView message) {

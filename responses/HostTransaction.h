@@ -212,7 +212,8 @@ public:
     // which the application log tells.
     // Cancelled (2075) or cancelled by the system (9002): the order's new current state.
     bool StoreOrderCancellation(QByteArrayView message, bool bySystem);
-    void StoreCancelRejection(QByteArrayView message);
+    // A rejected cancellation (2072) of a stored order: a history record beside its current one.
+    bool StoreCancelRejection(QByteArrayView message);
     void StoreQuickCancelResult(QByteArrayView message);
     static bool GetSystemCancelReason(int16_t error, QByteArray& text);
 
@@ -220,7 +221,8 @@ public:
     // are applied to it.
     bool StoreOrderConfirmation(const OrderMessage& m);
     bool StoreOrderModification(QByteArrayView message);
-    void StoreOrderRejection(QByteArrayView message);
+    // A rejected request (2042) of a stored order: a history record beside its current one.
+    bool StoreOrderRejection(QByteArrayView message);
     // The stop-loss trigger notification: the stored order takes its new book type, or goes.
     void StoreStopLossTrigger(QByteArrayView message);
 

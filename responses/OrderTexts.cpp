@@ -303,7 +303,7 @@ void CHostTransaction::FormatOrderRejection(QByteArray& message, MessageRecord& 
                                             const ConfirmationTexts& texts) {
     auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
-    StoreOrderRejection(message);
+    const bool stored = StoreOrderRejection(message);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
     out << Load(IDS_OT_CFO) << Load(IDS_OT_REJECTED);
 
@@ -342,6 +342,7 @@ void CHostTransaction::FormatOrderRejection(QByteArray& message, MessageRecord& 
         if (freeze) message[offsetof(OrderMessage, terms) + 1] |= char(OrderTerms::kModification);
     }
     out << '\t';
+    if (!stored) AppendNotStoredLine(record, "Rejection");
 }
 
 // --- the stores ---
@@ -387,23 +388,23 @@ bool CHostTransaction::StoreOrderModification(QByteArrayView message) {
     r.iUsrBranchNo = s.branchId;
     r.iTraderNum = s.userId;
     r.iOrderTradeStatus = OrderKind::kModified;
+    r.iLatestStatus = LatestStatus::kCurrent;
     return RetryAnswerWrite("modification", r.dOrderNumber,
                             [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
 }
 
-void CHostTransaction::StoreOrderRejection(QByteArrayView message) {
+bool CHostTransaction::StoreOrderRejection(QByteArrayView message) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return;
+    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return true;
     const HostSession s = Session();
+    if (!StoresOrderOf(r.iTraderNum)) return true;
     r.iUsrBranchNo = s.branchId;
     std::memset(r.cActivity, 0, sizeof r.cActivity);
-    if (!StoresOrderOf(r.iTraderNum)) return;
-    OrderTradeRecord stored;
-    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
-    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) != 0) return;
     r.iOrderTradeStatus = OrderKind::kSystemCancelled;
+    r.iLatestStatus = LatestStatus::kSuperseded;
     r.iTraderNum = s.userId;
-    gLocalDB->AddOrdTrdRecord(&r, kSlot);
+    return RetryAnswerWrite("rejection", r.dOrderNumber,
+                            [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
 }
 
 void CHostTransaction::StoreStopLossTrigger(QByteArrayView message) {

@@ -6,6 +6,7 @@
 #include "platform/fault/FaultInjection.h"
 #include "tests/responses/ConfirmationFixture.h"
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -42,6 +43,18 @@ protected:
     }
     static Answer CancelledBySystem(double number) {
         return {HostTxOp::FormatSystemCancellation, Bytes(OrderMsg(9002, number))};
+    }
+    // The request to make the order one for `quantity` rejected.
+    static Answer Rejected(double number, int32_t quantity = 100) {
+        OrderMessage m = OrderMsg(2042, number);
+        m.header.errorCode = 16443;
+        m.lVolume = m.lTotalVolRemaining = ToWire(quantity);
+        return {HostTxOp::FormatOrderRejection, Bytes(m)};
+    }
+    static Answer CancelRejected(double number) {
+        OrderMessage m = OrderMsg(2072, number);
+        m.header.errorCode = 16616;
+        return {HostTxOp::FormatCancelRejection, Bytes(m)};
     }
     static Answer Filled(double number, int32_t fillNumber, int32_t quantity, int32_t left) {
         return {HostTxOp::FormatTradeConfirmation, Bytes(Fill(number, fillNumber, quantity, left))};
@@ -92,25 +105,46 @@ TEST_F(OrderAnswerStoresTest, AnAnswerSeenBeforeChangesNothing) {
              return {Confirmed(n), Cancelled(n), CancelledBySystem(n)};
          },
          2},
+        {"a rejected request before a modification",
+         [](double n) -> std::vector<Answer> {
+             return {Confirmed(n), Rejected(n, 60), Modified(n, 60, 5100)};
+         },
+         1},
+        {"a rejected cancellation",
+         [](double n) -> std::vector<Answer> {
+             return {Confirmed(n), CancelRejected(n)};
+         },
+         1},
+        {"a rejected cancellation of an order cancelled since",
+         [](double n) -> std::vector<Answer> {
+             return {Confirmed(n), CancelRejected(n), Cancelled(n)};
+         },
+         1},
     };
     double number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<Answer> answers = c.answers(++number);
-        for (const Answer& a : answers)
-            Apply(a);
+        MessageRecord first{};
+        for (size_t i = 0; i < answers.size(); ++i) {
+            const MessageRecord r = Apply(answers[i]);
+            if (i == c.replayed) first = r;
+        }
         const QByteArray before = Image();
         const MessageRecord r = Apply(answers[c.replayed]);
         EXPECT_EQ(Image(), before);
-        EXPECT_EQ(r.lineCount, 2);
-        EXPECT_NE(r.lines[1][0], '\0'); // the answer is still shown
+        // The answer is shown as it was the first time.
+        EXPECT_EQ(std::memcmp(&r, &first, sizeof r), 0);
     }
     for (const auto& [order, count] : CurrentCounts())
         EXPECT_EQ(count, 1) << order;
 
-    // A genuine change back to an earlier quantity is a new state.
+    // A genuine change back to an earlier quantity is a new state, and a rejection of another
+    // request is kept beside the one before.
     Apply(Modified(3, 60, 5300));
     EXPECT_EQ(Current(3).lVolume, 60);
+    Apply(Rejected(8, 80));
+    EXPECT_EQ(Chain(8), (std::vector<State>{{1, 0}, {6, 0}, {2, 1}, {6, 0}}));
 }
 
 TEST_F(OrderAnswerStoresTest, ARefusedAnswerIsTriedAgainAndOneStillRefusedIsTold) {
@@ -118,21 +152,36 @@ TEST_F(OrderAnswerStoresTest, ARefusedAnswerIsTriedAgainAndOneStillRefusedIsTold
         const char* name;
         Answer answer;
         std::vector<State> chain; // of order 1234 once the answer is stored
-        const char* said;         // in the line
+        int lines;                // of the answer's text
+        const char* said;         // in the line after it
         const char* logged;       // in the application log
     } cases[] = {
-        {"a confirmation", Confirmed(1234), {{1, 1}}, "Order", "The confirmation"},
+        {"a confirmation", Confirmed(1234), {{1, 1}}, 2, "Order", "The confirmation"},
         {"a modification",
          Modified(1234, 60, 5100),
          {{1, 0}, {2, 1}},
+         2,
          "Modification",
          "The modification"},
-        {"a cancellation", Cancelled(1234), {{1, 0}, {5, 1}}, "Cancellation", "The cancellation"},
+        {"a cancellation",
+         Cancelled(1234),
+         {{1, 0}, {5, 1}},
+         2,
+         "Cancellation",
+         "The cancellation"},
         {"a cancellation by the system",
          CancelledBySystem(1234),
          {{1, 0}, {5, 1}},
+         2,
          "Cancellation",
          "The system cancellation"},
+        {"a rejected request", Rejected(1234), {{1, 1}, {6, 0}}, 3, "Rejection", "The rejection"},
+        {"a rejected cancellation",
+         CancelRejected(1234),
+         {{1, 1}, {6, 0}},
+         3,
+         "Rejection",
+         "The cancellation rejection"},
     };
     fault::ScopedReset reset;
     for (const auto& c : cases) {
@@ -148,7 +197,7 @@ TEST_F(OrderAnswerStoresTest, ARefusedAnswerIsTriedAgainAndOneStillRefusedIsTold
         fault::FailOnCall("db.commit", 1);
         MessageRecord r = Apply(c.answer);
         EXPECT_EQ(Chain(1234), c.chain);
-        EXPECT_EQ(r.lineCount, 2);
+        EXPECT_EQ(r.lineCount, c.lines);
 
         // Refused on every attempt: nothing half-written, and the line and the log say so.
         fresh();
@@ -158,8 +207,8 @@ TEST_F(OrderAnswerStoresTest, ARefusedAnswerIsTriedAgainAndOneStillRefusedIsTold
             r = Apply(c.answer);
         }
         EXPECT_EQ(Image(), before);
-        EXPECT_EQ(r.lineCount, 3);
-        EXPECT_EQ(Line(r, 2),
+        EXPECT_EQ(r.lineCount, c.lines + 1);
+        EXPECT_EQ(Line(r, c.lines),
                   "\t\t" + std::string(c.said) + " not stored: the local database refused it.\t");
         EXPECT_TRUE(Log().contains(QByteArray(c.logged) +
                                    " of order 1234 could not be stored in the local database."));
