@@ -10,6 +10,7 @@
 #include "localdb/RecordTypes.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "services/GlobalHandler.h"
 #include "services/MessageHeader.h"
 
 #include <QByteArray>
@@ -367,7 +368,7 @@ int16_t CLocalDB::UpdateSecurityAndOrders(
             result = kDone;
             if (rec.cOrderType != '1') continue;
             rec.cOrderType = '0';
-            rec.lPrice = IsBuy(rec) ? -price : price;
+            rec.lPrice = gHandler.SignedPrice(price, IsBuy(rec));
             if (!DbOk(m_db.RecWrite(b->dbn, &rec, b->task))) return abort(kFailed);
         }
     }

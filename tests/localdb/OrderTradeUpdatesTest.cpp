@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -256,6 +257,13 @@ TEST_F(OrderTradeUpdatesTest, AtTheOpeningOrdersOfAContractWhoseStatusChangedAre
     orders.iLatestStatus = 1;
     ASSERT_EQ(Db().UpdateSecOrdFlagsByKey(byKey, orders, 5, kSlot), 0);
     EXPECT_EQ(Find(CurrentOrderKey(605)).lPrice, 5);
+
+    // The one opening price without a negative: a buy order keeps the largest price instead.
+    Store({ato(606, 1, 1), ato(607, 2, 1)});
+    ASSERT_EQ(Db().UpdateSecOrdFlagsByKey(byKey, orders, INT32_MIN, kSlot), 0);
+    EXPECT_EQ(Find(CurrentOrderKey(606)).lPrice, INT32_MAX);
+    EXPECT_EQ(Find(CurrentOrderKey(607)).lPrice, INT32_MIN);
+    EXPECT_TRUE(Log().contains("A price of -2147483648 from the host is kept as 2147483647."));
 }
 
 // The updates that answered success to a refused lock now say so: -3, and nothing written.

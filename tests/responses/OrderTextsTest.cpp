@@ -239,11 +239,13 @@ TEST_F(OrderTextsTest, RejectionsGiveTheirReasonAndCloseTheRequestInTheRecords) 
         {16443, 0, 0, "CFO request rejected -Order value exceeds the order limit value.\t", "", ""},
     };
     Store(Order(1234, OrderKind::kEntered, LatestStatus::kCurrent));
+    int32_t entered = 4000; // each a rejection of another request
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         OrderMessage m = OrderMsg(2042, c.number);
         m.header.errorCode = c.error;
         m.iReasonCode = ToWire(c.reason);
+        m.lEntryDateTime = ToWire(++entered);
         const MessageRecord r = Text(HostTxOp::FormatOrderRejection, m, texts);
         EXPECT_EQ(Line(r, 0), c.line1);
         EXPECT_EQ(Line(r, 1), c.line2);
@@ -261,6 +263,7 @@ TEST_F(OrderTextsTest, RejectionsGiveTheirReasonAndCloseTheRequestInTheRecords) 
     m_session.restrictionClass = 1;
     OrderMessage others = OrderMsg(2042);
     others.lTraderId = ToWire(int32_t(77));
+    others.lEntryDateTime = ToWire(++entered);
     Text(HostTxOp::FormatOrderRejection, others, texts);
     Text(HostTxOp::FormatOrderRejection, OrderMsg(2042, 999), texts);
     EXPECT_EQ(Chain(1234).size(), 6u);
