@@ -123,7 +123,8 @@ int16_t CLocalDB::CheckUserStatusAtLogon(int16_t slot) {
             // A status record that could not be read, or daily data that could not all be
             // emptied, leaves everything as it was.
             UserStatusRecord rec;
-            const Lookup stored = LookupOf(m_db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task));
+            const Lookup stored =
+                LookupOf(m_db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task));
             if (stored == Lookup::Missing) {
                 UserStatusRecord fresh{};
                 fresh.loggedOnFlag = kLoggedOn;

@@ -416,14 +416,14 @@ int16_t CLocalDB::GetOrdEntLim(ContractCriteria criteria, std::vector<OrderEntry
     }
     const size_t before = list.size();
     bool purged = true;
-    const Lookup walked = WalkKey<OrderEntryLimit>(
-        m_db, b, ORDER_ENTRY_LIMIT, IdvKey::ORDER_ENTRY_LIMIT_CONTRACT,
-        [&](const OrderEntryLimit& rec) {
-            if (rec.expiry < cutoff)
-                purged = purged && DbOk(m_db.Delete(b.dbn, b.task));
-            else if (matches(rec))
-                list.push_back(rec);
-        });
+    const Lookup walked =
+        WalkKey<OrderEntryLimit>(m_db, b, ORDER_ENTRY_LIMIT, IdvKey::ORDER_ENTRY_LIMIT_CONTRACT,
+                                 [&](const OrderEntryLimit& rec) {
+                                     if (rec.expiry < cutoff)
+                                         purged = purged && DbOk(m_db.Delete(b.dbn, b.task));
+                                     else if (matches(rec))
+                                         list.push_back(rec);
+                                 });
     // The listing with its purge, or neither.
     if (walked == Lookup::Failed || !purged) {
         txn.Abort();

@@ -203,8 +203,9 @@ int16_t CLocalDB::UpdateSUOQLLDBOnResponse(SuoqlLimitRecord record, SuoqlSymbol 
         return kDone;
     const bool remove = message[SuoqlMessage::kResponseDeleteFlag] == kDeleteFlag;
     // 0 when the time record existed, 1 when it was added; -2 when nothing could be written.
-    return StoreWithTimes(m_db, *b, TimesAt(message, SuoqlMessage::kResponseTimes),
-                          [&] { return Apply(m_db, *b, symbol, record, remove) ? kDone : kFailed; });
+    return StoreWithTimes(m_db, *b, TimesAt(message, SuoqlMessage::kResponseTimes), [&] {
+        return Apply(m_db, *b, symbol, record, remove) ? kDone : kFailed;
+    });
 }
 
 int16_t CLocalDB::ReadSUOQLTime(SuoqlTimeRecord* out, int16_t slot) {

@@ -192,6 +192,7 @@ void CGlobalHandler::RestoreUserDatabase(int market) const {
     // Its tables left with the carry-over; a folder that stays is reported.
     DeleteFolderTree(folder);
     if (QFileInfo::exists(zfs::NativePath(folder)))
-        WriteApplicationLog(
-            QStringLiteral("Retained user folder %1 could not be deleted").arg(folder).toLocal8Bit());
+        WriteApplicationLog(QStringLiteral("Retained user folder %1 could not be deleted")
+                                .arg(folder)
+                                .toLocal8Bit());
 }
