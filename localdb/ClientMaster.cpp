@@ -307,11 +307,13 @@ int16_t CLocalDB::GetClientInfo(ClientKey key, ClientRecord* out) {
 }
 
 int16_t CLocalDB::IsDebarredCliDBEmpty() {
-    // 1 only when the table is seen to be empty; a refused lock counts as "not empty", so order
-    // entry keeps looking accounts up.
+    // 1 only when the table is seen to be empty; a refused lock or a failed read counts as "not
+    // empty", so order entry keeps looking accounts up.
     const DbTaskBlock& b = Task(-1);
     return Read(m_db, b, kDebarred, 0, [&]() -> int16_t {
         ClientRecord first;
-        return DbFailed(m_db.RecFirst(kDebarred.record, b.dbn, &first, b.task)) ? 1 : 0;
+        return LookupOf(m_db.RecFirst(kDebarred.record, b.dbn, &first, b.task)) == Lookup::Missing
+                   ? 1
+                   : 0;
     });
 }

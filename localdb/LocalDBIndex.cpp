@@ -172,9 +172,13 @@ int16_t CLocalDB::InitialiseIndexDB(IndexInfoRecord record) {
 
 int16_t CLocalDB::IsIndexInfoConsistent() {
     const DbTaskBlock& b = *Block(-1);
+    // Consistent only when no record is seen to lack its number.
     const int16_t result = ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         const int32_t unset = kIndexNumberUnset;
-        return Done(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NO, &unset, b.task)) ? kFailed : kDone;
+        return LookupOf(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NO, &unset, b.task)) ==
+                       Lookup::Missing
+                   ? kDone
+                   : kFailed;
     });
     return result == kDone ? 1 : 0;
 }
