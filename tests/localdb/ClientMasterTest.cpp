@@ -193,6 +193,12 @@ TEST_F(ClientMasterTest, ADebarredAccountIsNeverClearedWithoutALook) {
         EXPECT_EQ(db.GetClientInfo(Key("AC1"), &info), -3);
         EXPECT_EQ(db.IsDebarredCliDBEmpty(), 0);
     }
+    {
+        // Nor is a look-up that the engine failed.
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", 1);
+        EXPECT_EQ(db.FindDebarredClient(Key("AC2")), -3);
+    }
 
     std::vector<ClientRecord> list;
     EXPECT_EQ(db.SearchDebarredClientDB("", SearchKey("AC"), list, 1, ""), 0);
