@@ -524,6 +524,20 @@ TEST_F(FaultSweep, WritesOfTheIndividualDatabase) {
              return db.AddTransactionCostToDB(&cost, kSlot);
          },
          failed},
+        {"UpdateTransactionCostTableForNewInstruments",
+         [&] {
+             Store(Instrument(201, "FUTCUR"));
+             Store(Instrument(202, "FUTIRD"));
+             Store(Instrument(203, "FUTNEW"));
+             Store(Instrument(204, "FUTTWO"));
+             Store(IdvRec::TRANSACTION_COST, Cost("FUTCUR", 1), kSlot);
+             Store(IdvRec::TRANSACTION_COST, Cost("FUTIRD", 7), kSlot);
+         },
+         [&] {
+             db.UpdateTransactionCostTableForNewInstruments(kSlot);
+             return 0;
+         },
+         {0}},
         {"RestoreTransactionCost", [] {},
          [&] {
              return db.RestoreTransactionCost({Cost("FUTCUR", 1), Cost("OPTCUR", 2)}, kSlot);
