@@ -377,6 +377,14 @@ TEST_F(FaultSweep, WritesOfTheCommonDatabase) {
              Store(ComRec::INDEX_INFO, Index("IDX B", 2));
          },
          [&] { return db.CopyBcastNamesToIndexInfo(); }, failed},
+        {"RestoreClients", [] {},
+         [&] {
+             ClientRecord a{}, b{};
+             SetFieldText(a.accountNumber, "AC1");
+             SetFieldText(b.accountNumber, "AC2");
+             return db.RestoreClients({a, b});
+         },
+         failed},
         {"UpdtAssetDBOnVolDomForIntRateBcast",
          [&] {
              AssetRecord a{};
@@ -612,6 +620,28 @@ TEST_F(FaultSweep, WritesOfTheIndividualDatabase) {
              return db.InitOrderPriceLimits(&last);
          },
          {0}},
+        {"UpdateOrderPriceLimit over the instrument's contracts",
+         [&] {
+             Store(Instrument(201, "FUTCUR"));
+             for (const int32_t token : {1001, 1002}) {
+                 ContractRecord c = Future(token);
+                 c.priceRangeLow = 700000000;
+                 c.priceRangeHigh = 800000000;
+                 c.faceValue = 745000000;
+                 Store(c);
+             }
+             UserPriceLimit last{};
+             ASSERT_EQ(db.InitOrderPriceLimits(&last), 0);
+         },
+         [&] {
+             UserPriceLimit s = PriceSetting("FUTCUR", 'S');
+             s.mode = 'Y';
+             s.minimum = 740000000;
+             s.maximum = 760000000;
+             s.checkFlag = 1;
+             return db.UpdateOrderPriceLimit(s);
+         },
+         {PriceLimitResult::kNotStored}},
         {"GetOrdEntLim with its purge of expired contracts",
          [&] {
              for (const int32_t expiry : {1, Expiry(2099, 1, 29), 2}) {
