@@ -1,7 +1,7 @@
 // Every write of the local database that changes several records, or looks records up or walks
 // them and then writes, run with the engine failing at each of its statements in turn and then
-// at its commit. A sound write ends either as the databases were, answering a failure, or as a
-// run without a failure leaves them, answering what that run answered.
+// at each of its commits. A sound write ends either as the databases were, answering a failure,
+// or as a run without a failure leaves them, answering what that run answered.
 
 #include "localdb/ClientRecords.h"
 #include "localdb/IndexRecords.h"
@@ -18,7 +18,9 @@
 #include "tests/localdb/OrderTradeFixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -148,7 +150,7 @@ protected:
         }
     }
 
-    // A contract of USDINR futures of asset `asset`, its status words those given.
+    // A USDINR future of the asset, each of its status words `status`.
     ContractRecord Future(int32_t token, int32_t asset = 1, int16_t status = 1) const {
         ContractRecord c = Contract(token, "FUTCUR", "USDINR", Expiry(2031, 1, 29) + token);
         c.assetToken = asset;
@@ -211,13 +213,15 @@ protected:
         return s;
     }
 
-    // An index broadcast: its log time and one entry per name.
+    // An index broadcast: the 40-byte header with the log time at 4, the entry count, one entry
+    // per name.
     static QByteArray IndexBroadcast(std::initializer_list<const char*> names) {
-        QByteArray m(42, '\0');
+        constexpr int kHeader = 40, kLogTime = 4;
+        QByteArray m(kHeader + 2, '\0');
         const int32_t logTime = 777;
         const int16_t count = int16_t(names.size());
-        std::memcpy(m.data() + 4, &logTime, sizeof logTime);
-        std::memcpy(m.data() + 40, &count, sizeof count);
+        std::memcpy(m.data() + kLogTime, &logTime, sizeof logTime);
+        std::memcpy(m.data() + kHeader, &count, sizeof count);
         for (const char* name : names) {
             IndexBroadcastEntry e{};
             SetFieldText(e.name, name);
@@ -226,7 +230,7 @@ protected:
         }
         return m;
     }
-    // A SUOQL download (or, with one entry, the tail of a response) with its two time stamps.
+    // A SUOQL download with its two time stamps and an entry per symbol and delete flag.
     static QByteArray SuoqlDownload(std::initializer_list<std::pair<const char*, char>> entries) {
         QByteArray m(SuoqlMessage::kDownloadEntries, '\0');
         const SuoqlTimeRecord times{11, 22};
