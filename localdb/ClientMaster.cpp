@@ -138,11 +138,20 @@ int16_t Remove(CRDMAppDatabase& db, const DbTaskBlock& b, const ClientTable& t,
     });
 }
 
-// -5 when the client exists, -2 when it does not, `lockRefused` when the lock is refused.
+// -5 when the client exists, -2 when it does not, `noAnswer` when the lock is refused or the
+// engine failed to look.
 int16_t Exists(CRDMAppDatabase& db, const DbTaskBlock& b, const ClientTable& t,
-               const ClientKey& key, int16_t lockRefused) {
-    return Read(db, b, t, lockRefused, [&]() -> int16_t {
-        return DbOk(db.KeyFind(b.dbn, t.byAccountMember, &key, b.task)) ? kExists : kFailed;
+               const ClientKey& key, int16_t noAnswer) {
+    return Read(db, b, t, noAnswer, [&]() -> int16_t {
+        switch (LookupOf(db.KeyFind(b.dbn, t.byAccountMember, &key, b.task))) {
+        case Lookup::Found:
+            return kExists;
+        case Lookup::Missing:
+            return kFailed;
+        case Lookup::Failed:
+            break;
+        }
+        return noAnswer;
     });
 }
 
@@ -280,8 +289,8 @@ int16_t CLocalDB::ModifyDebarredClientDB(ClientRecord client) {
 }
 
 int16_t CLocalDB::FindDebarredClient(ClientKey key) {
-    // A refused lock is no answer: the account could be debarred, so order entry must not take
-    // it for one that is not.
+    // A refused lock or a failed look-up is no answer: the account could be debarred, so order
+    // entry must not take it for one that is not.
     return Exists(m_db, Task(-1), kDebarred, Trimmed(key), kLockRefused);
 }
 
@@ -307,11 +316,13 @@ int16_t CLocalDB::GetClientInfo(ClientKey key, ClientRecord* out) {
 }
 
 int16_t CLocalDB::IsDebarredCliDBEmpty() {
-    // 1 only when the table is seen to be empty; a refused lock counts as "not empty", so order
-    // entry keeps looking accounts up.
+    // 1 only when the table is seen to be empty; a refused lock or a failed read counts as "not
+    // empty", so order entry keeps looking accounts up.
     const DbTaskBlock& b = Task(-1);
     return Read(m_db, b, kDebarred, 0, [&]() -> int16_t {
         ClientRecord first;
-        return DbFailed(m_db.RecFirst(kDebarred.record, b.dbn, &first, b.task)) ? 1 : 0;
+        return LookupOf(m_db.RecFirst(kDebarred.record, b.dbn, &first, b.task)) == Lookup::Missing
+                   ? 1
+                   : 0;
     });
 }

@@ -674,8 +674,11 @@ public:
 
     // --- carry-overs of retained tables ---
     // Takes the tables of `carries` from the retained copy `sourceDataFile` into the calling
-    // thread's database of `slot`, in one transaction, each record type under a write lock:
-    // 0 when all came in; -2 when not (the database is as it was), -3 when a lock is refused.
+    // thread's database of `slot`, in one transaction, each record type under a write lock,
+    // and removes them from the copy before that transaction commits, so that a copy is taken
+    // in once: 0 when all came in; -2 when not (the database and the copy are as they were,
+    // unless the commit failed after the removal, which goes to the application log), -3 when
+    // a lock is refused.
     int16_t CarryTablesIn(int16_t slot, const std::string& sourceDataFile,
                           std::span<const DbFiles::CarryOver> carries);
     // --- end of the carry-overs ---
@@ -711,9 +714,8 @@ private:
         const std::function<OrderTradeIndexG(const ContractRecord&)>& contractKey, int32_t price,
         int16_t slot);
     bool InitFiles(const DbTaskBlock& block, std::span<const int> files);
-    int16_t ReinitInTransaction(DbTaskBlock* block, bool common, std::span<const int> files);
-    int16_t ReinitLocked(DbTaskBlock* block, bool common, std::span<const int> files,
-                         int16_t lockFailed);
+    int16_t ReinitInTransaction(DbTaskBlock* block, bool common, std::span<const int> files,
+                                int16_t lockFailed = DbResult::kFailed);
     template <size_t N>
     int16_t Restore(int32_t market, bool userFolder, const std::array<const char*, N>& names);
     // The one request sequence number record: written, or with `onlyHigher` raised only.

@@ -21,8 +21,9 @@ bool Done(int32_t status) {
     return !DbFailed(status);
 }
 
-bool FindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, AssetRecord& rec) {
-    return Done(db.KeyFindRead(b.dbn, ComKey::ASSET_TOKEN, &token, &rec, b.task));
+// The asset of a token: found, missing, or not read because the engine failed.
+Lookup FindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, AssetRecord& rec) {
+    return LookupOf(db.KeyFindRead(b.dbn, ComKey::ASSET_TOKEN, &token, &rec, b.task));
 }
 
 bool Listed(const AssetRecord& rec) {
@@ -37,7 +38,7 @@ int16_t WriteAssetFields(CRDMAppDatabase& db, const DbTaskBlock& b, const AssetR
     const int16_t result =
         WriteOperation(db, b, ComRec::ASSET, "w", kLockRefused, [&]() -> int16_t {
             AssetRecord rec;
-            if (!FindByToken(db, b, asset.token, rec)) return kFailed;
+            if (FindByToken(db, b, asset.token, rec) != Lookup::Found) return kFailed;
             change(rec);
             return Done(db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kFailed;
         });
@@ -50,7 +51,7 @@ int16_t WithAsset(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, int1
                   Use use) {
     return ReadOperation(db, b, ComRec::ASSET, [&]() -> int16_t {
         AssetRecord rec;
-        if (!FindByToken(db, b, token, rec)) return missing;
+        if (FindByToken(db, b, token, rec) != Lookup::Found) return missing;
         use(rec);
         return kDone;
     });
@@ -63,7 +64,8 @@ int16_t CLocalDB::UpdtAssetDBOnVolDomForIntRateBcast(AssetRecord asset) {
     return WriteOperation(m_db, b, ComRec::ASSET, "w", kLockRefused, [&]() -> int16_t {
         AssetRecord rec;
         // An asset that is not stored takes nothing.
-        if (!FindByToken(m_db, b, asset.token, rec)) return kDone;
+        const Lookup found = FindByToken(m_db, b, asset.token, rec);
+        if (found != Lookup::Found) return found == Lookup::Missing ? kDone : kFailed;
         rec.volatility = asset.volatility;
         rec.foreignRate = asset.foreignRate;
         rec.domesticRate = asset.domesticRate;
@@ -161,7 +163,8 @@ int16_t CLocalDB::InitialiseAssetDB(AssetRecord asset, int mode) {
     const DbTaskBlock& b = *Block(-1);
     return WriteOperation(m_db, b, ComRec::ASSET, "w", kFailed, [&]() -> int16_t {
         AssetRecord rec{};
-        const bool found = FindByToken(m_db, b, asset.token, rec);
+        const Lookup found = FindByToken(m_db, b, asset.token, rec);
+        if (found == Lookup::Failed) return kFailed;
         rec.updateTime = asset.updateTime;
         std::memcpy(rec.name, asset.name, sizeof rec.name);
         rec.token = asset.token;
@@ -177,8 +180,9 @@ int16_t CLocalDB::InitialiseAssetDB(AssetRecord asset, int mode) {
             rec.maturityDate = asset.maturityDate;
             rec.couponRate = asset.couponRate;
         }
-        const int32_t written = found ? m_db.RecWrite(b.dbn, &rec, b.task)
-                                      : m_db.FillNew(ComRec::ASSET, b.dbn, &rec, b.task);
+        const int32_t written = found == Lookup::Found
+                                    ? m_db.RecWrite(b.dbn, &rec, b.task)
+                                    : m_db.FillNew(ComRec::ASSET, b.dbn, &rec, b.task);
         return Done(written) ? kDone : kFailed;
     });
 }
@@ -225,7 +229,7 @@ int16_t CLocalDB::GetAssetsByToken(std::vector<AssetRecord>& list,
         AssetRecord rec;
         if (flag) {
             for (int32_t token : tokens)
-                if (FindByToken(m_db, b, token, rec)) list.push_back(rec);
+                if (FindByToken(m_db, b, token, rec) == Lookup::Found) list.push_back(rec);
             return kDone;
         }
         const bool any =

@@ -95,22 +95,41 @@ int16_t CLocalDB::CopyBcastNamesToIndexInfo() {
     const DbTaskBlock& b = *Block(-1);
     OperationTransaction txn(m_db, b.task);
     if (!txn.Begun()) return kFailed;
+    if (!Done(m_db.RecLock(ComRec::BCAST_MAP, b.dbn, "r", b.task)) ||
+        !Done(m_db.RecLock(ComRec::INDEX_INFO, b.dbn, "w", b.task))) {
+        txn.End(); // nothing was written
+        return kFailed;
+    }
+    // 0 once an index record was rewritten; the engine failing on any entry leaves every
+    // index record as it was.
     int16_t result = kFailed;
-    if (Done(m_db.RecLock(ComRec::BCAST_MAP, b.dbn, "r", b.task)) &&
-        Done(m_db.RecLock(ComRec::INDEX_INFO, b.dbn, "w", b.task))) {
-        ForEachRecord<BcastMapRecord>(m_db, b, ComRec::BCAST_MAP, [&](const BcastMapRecord& map) {
+    bool failed = false;
+    const Lookup walked =
+        WalkRecords<BcastMapRecord>(m_db, b, ComRec::BCAST_MAP, [&](const BcastMapRecord& map) {
+            if (failed) return;
             IndexInfoRecord index;
             char name[sizeof index.name] = {};
             SetFieldText(name, FieldText(map.indexName));
-            if (!Done(m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NAME, name, &index, b.task)))
-                return;
-            // A broadcast name too long for the index record's field is cut, still ended.
-            SetFieldText(index.name, FieldText(map.broadcastName));
-            result = Done(m_db.RecWrite(b.dbn, &index, b.task)) ? kDone : kFailed;
+            switch (
+                LookupOf(m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NAME, name, &index, b.task))) {
+            case Lookup::Found:
+                // A broadcast name too long for the index record's field is cut, still ended.
+                SetFieldText(index.name, FieldText(map.broadcastName));
+                failed = !Done(m_db.RecWrite(b.dbn, &index, b.task));
+                result = kDone;
+                break;
+            case Lookup::Missing:
+                break;
+            case Lookup::Failed:
+                failed = true;
+                break;
+            }
         });
+    if (failed || walked == Lookup::Failed) {
+        txn.Abort();
+        return kFailed;
     }
-    txn.End();
-    return result;
+    return DbFailed(txn.End()) ? kFailed : result;
 }
 
 // --- give-up trades ---

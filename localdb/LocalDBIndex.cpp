@@ -98,27 +98,30 @@ int16_t CLocalDB::UpdtIndexOnBcast(QByteArrayView message) {
     for (const IndexBroadcastEntry& e : entries)
         names.emplace_back(TrimmedRight(FieldText(e.name)).toByteArray());
     const DbTaskBlock& b = *Block(-1);
+    // The whole broadcast is stored, or none of it.
     return WriteOperation(m_db, b, ComRec::INDEX_INFO, "w", kFailed, [&]() -> int16_t {
         bool doubledSeen = false;
-        ForEachInKey<IndexInfoRecord>(
+        bool written = true;
+        const Lookup walked = WalkKey<IndexInfoRecord>(
             m_db, b, ComRec::INDEX_INFO, ComKey::INDEX_INFO_NAME, [&](IndexInfoRecord rec) {
                 const QByteArrayView name = FieldText(rec.name);
-                for (size_t i = 0; i < names.size(); ++i) {
+                for (size_t i = 0; written && i < names.size(); ++i) {
                     if (!names[i] || *names[i] != name) continue;
                     const bool keep = name == kDoubledIndex && !doubledSeen;
                     if (name == kDoubledIndex) doubledSeen = true;
                     CopyEntry(rec, entries[i], *names[i], logTime);
                     if (!keep) names[i].reset();
-                    m_db.RecWrite(b.dbn, &rec, b.task);
+                    written = Done(m_db.RecWrite(b.dbn, &rec, b.task));
                     break;
                 }
             });
+        if (!written || walked == Lookup::Failed) return kFailed;
         for (size_t i = 0; i < names.size(); ++i) {
             if (!names[i]) continue;
             IndexInfoRecord rec{};
             CopyEntry(rec, entries[i], *names[i], logTime);
             rec.indexNumber = kIndexNumberUnset;
-            m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &rec, b.task);
+            if (!Done(m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &rec, b.task))) return kFailed;
         }
         return kDone;
     });
@@ -129,7 +132,10 @@ int16_t CLocalDB::UpdtIndexOnBcastIndices(IndexInfoRecord record) {
     const IndexName key = NameKey(FieldText(record.name));
     return WriteOperation(m_db, b, ComRec::INDEX_INFO, "w", kFailed, [&]() -> int16_t {
         IndexInfoRecord stored;
-        if (Done(m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NAME, &key, &stored, b.task))) {
+        const Lookup found =
+            LookupOf(m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NAME, &key, &stored, b.task));
+        if (found == Lookup::Failed) return kFailed;
+        if (found == Lookup::Found) {
             // The stored record keeps its number and its value at 44.
             record.values[10] = stored.values[10];
             record.indexNumber = stored.indexNumber;
@@ -145,8 +151,9 @@ int16_t CLocalDB::InitialiseIndexDB(IndexInfoRecord record) {
     const int32_t number = record.indexNumber;
     return WriteOperation(m_db, b, ComRec::INDEX_INFO, "w", kFailed, [&]() -> int16_t {
         IndexInfoRecord rec{};
-        const bool found =
-            Done(m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NO, &number, &rec, b.task));
+        const Lookup found =
+            LookupOf(m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NO, &number, &rec, b.task));
+        if (found == Lookup::Failed) return kFailed;
         // Only the value at 44 and the word at 60 are kept.
         const int32_t kept44 = rec.values[10];
         const int16_t kept60 = rec.zero60;
@@ -156,17 +163,22 @@ int16_t CLocalDB::InitialiseIndexDB(IndexInfoRecord record) {
         rec.updateTime = record.updateTime;
         rec.indexNumber = number;
         CopyFieldText(rec.name, record.name);
-        const int32_t written = found ? m_db.RecWrite(b.dbn, &rec, b.task)
-                                      : m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &rec, b.task);
+        const int32_t written = found == Lookup::Found
+                                    ? m_db.RecWrite(b.dbn, &rec, b.task)
+                                    : m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &rec, b.task);
         return Done(written) ? kDone : kFailed;
     });
 }
 
 int16_t CLocalDB::IsIndexInfoConsistent() {
     const DbTaskBlock& b = *Block(-1);
+    // Consistent only when no record is seen to lack its number.
     const int16_t result = ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         const int32_t unset = kIndexNumberUnset;
-        return Done(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NO, &unset, b.task)) ? kFailed : kDone;
+        return LookupOf(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NO, &unset, b.task)) ==
+                       Lookup::Missing
+                   ? kDone
+                   : kFailed;
     });
     return result == kDone ? 1 : 0;
 }
@@ -178,8 +190,15 @@ int16_t CLocalDB::DeleteInvalidIndexInfoData(const std::vector<IndexListEntry>& 
             for (const IndexListEntry& entry : list) {
                 if (entry.valid == 1) continue;
                 const IndexName key = NameKey(FieldText(entry.name));
-                if (Done(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NAME, &key, b.task)))
-                    m_db.Delete(b.dbn, b.task);
+                switch (LookupOf(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NAME, &key, b.task))) {
+                case Lookup::Found:
+                    if (!Done(m_db.Delete(b.dbn, b.task))) return kFailed;
+                    break;
+                case Lookup::Missing:
+                    break;
+                case Lookup::Failed:
+                    return kFailed;
+                }
             }
             return kDone;
         });
@@ -322,5 +341,5 @@ int16_t CLocalDB::IsIndexNamePresent() {
 }
 
 int16_t CLocalDB::InitializeIndexData() {
-    return ReinitLocked(Block(-1), true, DbFiles::kIndexInfoFiles, 1) == kDone ? 1 : 0;
+    return ReinitInTransaction(Block(-1), true, DbFiles::kIndexInfoFiles, 1) == kDone ? 1 : 0;
 }

@@ -45,31 +45,24 @@ bool CLocalDB::InitFiles(const DbTaskBlock& block, std::span<const int> files) {
     return all;
 }
 
-// Locks every record type inside a transaction, empties the group and commits; a refused lock
-// or a file that cannot be emptied rolls everything back: -2.
-int16_t CLocalDB::ReinitInTransaction(DbTaskBlock* b, bool common, std::span<const int> files) {
+// Locks every record type inside a transaction, empties the group and commits: the whole group
+// is emptied or none of it. A refused lock answers `lockFailed`; a file that cannot be emptied
+// -2.
+int16_t CLocalDB::ReinitInTransaction(DbTaskBlock* b, bool common, std::span<const int> files,
+                                      int16_t lockFailed) {
     if (!b) return DbResult::kFailed;
     OperationTransaction txn(m_db, b->task);
     if (!txn.Begun()) return DbResult::kFailed;
     const int32_t locked = common ? m_db.LockAllCommon(b->task) : m_db.LockAllIndividual(b->task);
-    if (DbFailed(locked) || !InitFiles(*b, files)) {
+    if (DbFailed(locked)) {
+        txn.Abort();
+        return lockFailed;
+    }
+    if (!InitFiles(*b, files)) {
         txn.Abort();
         return DbResult::kFailed;
     }
     return DbFailed(txn.End()) ? DbResult::kFailed : DbResult::kDone;
-}
-
-// Locks every record type without a transaction, empties the group and frees the locks. A
-// refused lock answers `lockFailed` (nothing is emptied); a file that cannot be emptied -2.
-int16_t CLocalDB::ReinitLocked(DbTaskBlock* b, bool common, std::span<const int> files,
-                               int16_t lockFailed) {
-    if (!b) return DbResult::kFailed;
-    const int32_t locked = common ? m_db.LockAllCommon(b->task) : m_db.LockAllIndividual(b->task);
-    if (DbFailed(locked)) return lockFailed;
-    const bool emptied = InitFiles(*b, files);
-    const int32_t freed = common ? m_db.FreeAllCommon(b->task) : m_db.FreeAllIndividual(b->task);
-    if (!emptied) return DbResult::kFailed;
-    return static_cast<int16_t>(freed);
 }
 
 int16_t CLocalDB::InitializeIdvDb(int16_t slot) {
@@ -88,7 +81,7 @@ int16_t CLocalDB::InitializeAtLogon(int16_t slot) {
 }
 
 int16_t CLocalDB::InitializeTmpOrdInfo(int16_t slot) {
-    return ReinitLocked(Block(slot), false, DbFiles::kTmpOrdInfo, DbResult::kFailed);
+    return ReinitInTransaction(Block(slot), false, DbFiles::kTmpOrdInfo);
 }
 
 int16_t CLocalDB::ReinitMessageFiles(int16_t slot) {
@@ -100,7 +93,7 @@ int16_t CLocalDB::ReinitIndividualGroup(int16_t slot) {
 }
 
 int16_t CLocalDB::InitializeRptLDB(int32_t) {
-    return ReinitLocked(Block(-1), true, DbFiles::kReportFiles, 1);
+    return ReinitInTransaction(Block(-1), true, DbFiles::kReportFiles, 1);
 }
 
 int16_t CLocalDB::ReinitCommonGroupA() {
@@ -111,11 +104,11 @@ int16_t CLocalDB::ReinitCommonGroupC() {
 }
 
 int16_t CLocalDB::ReinitCommonGroupB() {
-    return ReinitLocked(Block(-1), true, DbFiles::kCommonGroupB, DbResult::kFailed);
+    return ReinitInTransaction(Block(-1), true, DbFiles::kCommonGroupB);
 }
 
 int16_t CLocalDB::ReinitCommonGroupD() {
-    return ReinitLocked(Block(-1), true, DbFiles::kCommonGroupD, DbResult::kFailed);
+    return ReinitInTransaction(Block(-1), true, DbFiles::kCommonGroupD);
 }
 
 int16_t CLocalDB::InitializeDbFile(int32_t file, int32_t mode, int16_t slot, int32_t lockAll,
@@ -147,9 +140,11 @@ int16_t CLocalDB::InitializeDbFile(int32_t file, int32_t mode, int16_t slot, int
 // Brings the named files back from the backup folder into the calling thread's database: the
 // individual database of the market (its backup in the user's backup folder,
 // <backup>\CM|CD\User<id>\) or, for the client master, the common database (its backup in
-// <backup>\); there the files are kept in <database name>.db. Each file found there
-// replaces the database's records of its type and is then removed from the backup; a file
-// that cannot be copied stays in the backup and the failure goes to the application log.
+// <backup>\); there the files are kept in <database name>.db. The files found there replace
+// the database's records of their type and leave the backup in one change: a backup that
+// stayed would later be taken in again over the records of the day. A restore that cannot be
+// done, its backup not removed included, keeps both sides as they were; a backup removed
+// whose restore then failed to commit is lost. Each failure goes to the application log.
 template <size_t N>
 int16_t CLocalDB::Restore(int32_t market, bool userFolder,
                           const std::array<const char*, N>& names) {
@@ -162,13 +157,23 @@ int16_t CLocalDB::Restore(int32_t market, bool userFolder,
     const std::string source = zdb::DataFilePath(folder.toStdString(), b->name);
     const std::vector<std::string> files(names.begin(), names.end());
     if (zdb::FilesExist(files, source, b->task, b->dbn) != zdb::kOkay) return kRestoreDone;
-    if (zdb::CopyFilesIn(files, source, zdb::CopyMode::Replace, b->task, b->dbn) != zdb::kOkay) {
-        const std::string text =
-            std::string("Restore of ") + names[0] + " failed; its backup stays in " + source;
+    const auto log = [&](const char* what) {
+        const std::string text = std::string("Restore of ") + names[0] + what + source;
         CRDMAppDatabase::WriteDbErrorLog(text.c_str());
+    };
+    OperationTransaction txn(m_db, b->task);
+    if (!txn.Begun() ||
+        zdb::CopyFilesIn(files, source, zdb::CopyMode::Replace, b->task, b->dbn) != zdb::kOkay) {
+        txn.Abort();
+        log(" failed; its backup stays in ");
         return kRestoreDone;
     }
-    zdb::RemoveFiles(files, source, b->task, b->dbn);
+    if (zdb::RemoveFiles(files, source, b->task, b->dbn) != zdb::kOkay) {
+        txn.Abort();
+        log(" not done: its backup cannot be removed from ");
+        return kRestoreDone;
+    }
+    if (DbFailed(txn.End())) log(" failed after its backup was removed from ");
     return kRestoreDone;
 }
 
@@ -189,18 +194,20 @@ int16_t CLocalDB::RestoreOldClientMasterFromFile(int32_t market) {
 int16_t CLocalDB::ReinitParticipantIfEmpty() {
     DbTaskBlock* b = Block(-1);
     if (!b) return DbResult::kFailed;
-    bool any = false;
+    Lookup first = Lookup::Failed;
     {
         OperationTransaction txn(m_db, b->task);
         if (!txn.Begun() || DbFailed(m_db.LockAllCommon(b->task))) {
             txn.Abort();
             return DbResult::kFailed;
         }
-        ParticipantRecord first;
-        any = !DbFailed(m_db.RecFirst(ComRec::PARTICIPANT, b->dbn, &first, b->task));
+        ParticipantRecord rec;
+        first = LookupOf(m_db.RecFirst(ComRec::PARTICIPANT, b->dbn, &rec, b->task));
         txn.End();
     }
-    if (any) return DbResult::kDone;
+    // Only a table known to be empty is made again: one that could not be read keeps its records.
+    if (first == Lookup::Found) return DbResult::kDone;
+    if (first == Lookup::Failed) return DbResult::kFailed;
     // An empty table is made again from scratch, its data file and its id key file.
     WriteOperation(m_db, *b, ComRec::PARTICIPANT, "w", DbResult::kFailed, [&] {
         return InitFiles(*b, DbFiles::kParticipantFiles) ? DbResult::kDone : DbResult::kFailed;

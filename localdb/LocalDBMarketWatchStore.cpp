@@ -125,8 +125,10 @@ int16_t CLocalDB::WriteMwListRecord(MwListKey key, const MwListRecord* entry, in
             if (!overwrite) return kEngineRefused;
             // A missing entry takes a free one, or is added when there is none.
             const MwListKey free{kFreeEntry, SHRT_MIN};
-            if (DbOk(m_db.ReadGE(b->dbn, IdvKey::MW_LIST_KEY, &free, &found, b->task)) &&
-                found.mwNumber == kFreeEntry)
+            const Lookup first =
+                LookupOf(m_db.ReadGE(b->dbn, IdvKey::MW_LIST_KEY, &free, &found, b->task));
+            if (first == Lookup::Failed) return kEngineRefused;
+            if (first == Lookup::Found && found.mwNumber == kFreeEntry)
                 return EngineResult(m_db.RecWrite(b->dbn, entry, b->task));
             return EngineResult(m_db.FillNew(IdvRec::MW_LIST, b->dbn, entry, b->task));
         },

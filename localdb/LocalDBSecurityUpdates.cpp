@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -26,8 +27,19 @@ bool Done(int32_t status) {
     return !DbFailed(status);
 }
 
-bool FindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, ContractRecord& rec) {
-    return Done(db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &rec, b.task));
+// The contract of a token: found, missing, or not read because the engine failed, which a
+// write must never take for a contract that is not there.
+Lookup FindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, ContractRecord& rec) {
+    return LookupOf(db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &rec, b.task));
+}
+
+// A message that could not be stored goes to the application log; its change was rolled back.
+int16_t Logged(int16_t result, const char* what) {
+    if (result == kFailed) {
+        const std::string text = std::string(what) + " not stored: the database failed";
+        CRDMAppDatabase::WriteDbErrorLog(text.c_str());
+    }
+    return result;
 }
 
 // A change of these makes the spreads built on the contract follow.
@@ -51,7 +63,9 @@ int16_t CLocalDB::UpdateContractFromHost(ContractRecord in, int deleteFlag) {
         ContractRecord stored;
         bool spreadsFollow = false;
         int32_t written;
-        if (FindByToken(m_db, b, in.token, stored)) {
+        const Lookup found = FindByToken(m_db, b, in.token, stored);
+        if (found == Lookup::Failed) return kFailed;
+        if (found == Lookup::Found) {
             // Multiplier, decimals and symbol code come only from the master file and the
             // asset.
             in.multiplier = stored.multiplier;
@@ -71,9 +85,9 @@ int16_t CLocalDB::UpdateContractFromHost(ContractRecord in, int deleteFlag) {
             added = true;
         }
         if (!Done(written)) return kFailed;
-        if (spreadsFollow && UpdateSpdContractLegValues(in, deleting ? 1 : 0) == kLockRefused)
-            return kLockRefused;
-        return kDone;
+        if (!spreadsFollow) return kDone;
+        const int16_t spreads = UpdateSpdContractLegValues(in, deleting ? 1 : 0);
+        return spreads == kLockRefused || spreads == kFailed ? spreads : kDone;
     }();
     if (result != kDone) {
         txn.Abort();
@@ -88,7 +102,7 @@ int16_t CLocalDB::UpdateSecurityStatus(int32_t token, ContractRecord status) {
     const DbTaskBlock& b = *Block(-1);
     return WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
         ContractRecord rec;
-        if (!FindByToken(m_db, b, token, rec)) return kFailed;
+        if (FindByToken(m_db, b, token, rec) != Lookup::Found) return kFailed;
         // Market type 4 keeps its word.
         for (int i = 0; i < 3; ++i)
             rec.marketTypes[i].status = status.marketTypes[i].status;
@@ -97,44 +111,54 @@ int16_t CLocalDB::UpdateSecurityStatus(int32_t token, ContractRecord status) {
 }
 
 int16_t CLocalDB::UpdateSecurityStatusBcast(const std::vector<SecurityStatusEntry>& list) {
+    constexpr int16_t kEntryNotWritten = 1;
     const DbTaskBlock& b = *Block(-1);
-    return WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
-        // The answer of the last find or rewrite; an entry that fails leaves the others.
-        int16_t last = kDone;
-        for (const SecurityStatusEntry& entry : list) {
-            ContractRecord rec;
-            if (!FindByToken(m_db, b, entry.token, rec)) {
-                last = 1;
-                continue;
+    // The answer of the last entry: 0 written, 1 its contract is not stored. An entry whose
+    // contract is missing leaves the others; the engine failing on any entry leaves the whole
+    // message unstored.
+    const int16_t result =
+        WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
+            int16_t last = kDone;
+            for (const SecurityStatusEntry& entry : list) {
+                ContractRecord rec;
+                const Lookup found = FindByToken(m_db, b, entry.token, rec);
+                if (found == Lookup::Failed) return kFailed;
+                if (found == Lookup::Missing) {
+                    last = kEntryNotWritten;
+                    continue;
+                }
+                for (int i = 0; i < 4; ++i)
+                    rec.marketTypes[i].status = entry.status[i];
+                if (!Done(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
+                last = kDone;
             }
-            for (int i = 0; i < 4; ++i)
-                rec.marketTypes[i].status = entry.status[i];
-            last = Done(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : 1;
-        }
-        return last;
-    });
+            return last;
+        });
+    return Logged(result, "Security status broadcast");
 }
 
 int16_t CLocalDB::ResetSecurityFlag(int16_t value, int market) {
     constexpr int16_t kReset = 1;
     const DbTaskBlock& b = *Block(-1);
-    return WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
-        // The derivatives market's contracts are the tokens from 1001; of the capital market
-        // the first record and any below token 1.
-        if (market != 0 && market != 1) return kReset;
-        const int32_t from = market == 1 ? kFirstContractToken : 0;
-        ContractRecord rec;
-        bool first = true;
-        for (int32_t r = m_db.ReadGE(b.dbn, ComKey::SECURITY_TOKEN, &from, &rec, b.task); Done(r);
-             r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)) {
-            if (market == 1 || first || rec.token < 1) {
-                rec.marketTypes[0].status = value;
-                m_db.RecWrite(b.dbn, &rec, b.task);
+    const int16_t result =
+        WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
+            // The derivatives market's contracts are the tokens from 1001; of the capital
+            // market the first record and any below token 1.
+            if (market != 0 && market != 1) return kReset;
+            const int32_t from = market == 1 ? kFirstContractToken : 0;
+            ContractRecord rec;
+            bool first = true;
+            int32_t r = m_db.ReadGE(b.dbn, ComKey::SECURITY_TOKEN, &from, &rec, b.task);
+            for (; Done(r); r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)) {
+                if (market == 1 || first || rec.token < 1) {
+                    rec.marketTypes[0].status = value;
+                    if (!Done(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
+                }
+                first = false;
             }
-            first = false;
-        }
-        return kReset;
-    });
+            return LookupOf(r) == Lookup::Failed ? kFailed : kReset;
+        });
+    return Logged(result, "Market status change");
 }
 
 int16_t CLocalDB::SetSecurityStatusRange(int flag, int, int32_t firstToken, int32_t endToken) {
@@ -154,7 +178,8 @@ int16_t CLocalDB::SetSecurityStatusRange(int flag, int, int32_t firstToken, int3
             }
             if (changed && !Done(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
         }
-        return kDone;
+        // The end of the key ends the range; a step that failed never does.
+        return LookupOf(r) == Lookup::Failed ? kFailed : kDone;
     });
 }
 
@@ -167,14 +192,14 @@ int16_t CLocalDB::UpdateContractsOfAsset(int32_t assetToken, int32_t multiplier,
         WriteOperation(m_db, b, ComRec::SECURITY, "w", kFailed, [&]() -> int16_t {
             ContractRecord rec;
             int32_t r = m_db.KeyFindRead(b.dbn, ComKey::SECURITY_ASSET, &assetToken, &rec, b.task);
-            if (!Done(r)) return kKeyEnded;
             for (; Done(r); r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_ASSET, &rec, b.task)) {
                 if (rec.assetToken != assetToken) return kDone;
                 rec.multiplier = multiplier;
                 rec.priceDecimals = decimals;
                 if (!Done(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
             }
-            return kKeyEnded;
+            // A step that failed is no end of the key: nothing of the asset's change is kept.
+            return LookupOf(r) == Lookup::Failed ? kFailed : kKeyEnded;
         });
     return result == kDone ? kDone : kFailed;
 }
@@ -207,7 +232,7 @@ int16_t CLocalDB::UpdateSecurityInfo(int32_t token, int kind, int16_t value) {
     // Runs inside the caller's transaction bracket, whose end frees the lock.
     if (!Done(m_db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kFailed;
     ContractRecord rec;
-    if (!FindByToken(m_db, b, token, rec)) return kNotWritten;
+    if (FindByToken(m_db, b, token, rec) != Lookup::Found) return kNotWritten;
     // Kinds 1 to 4 are market type 1's, 5 to 7 those of market types 2 to 4.
     const int type = kind >= 1 && kind <= 4 ? 0 : kind >= 5 && kind <= 7 ? kind - 4 : -1;
     // A status that stays leaves the record as it is: every market picture brings one, and a
@@ -219,27 +244,43 @@ int16_t CLocalDB::UpdateSecurityInfo(int32_t token, int kind, int16_t value) {
 
 int16_t CLocalDB::PurgeShortDescriptors(int16_t slot) {
     constexpr int16_t kPurged = 1;
-    constexpr int16_t kRefused = 0;
+    constexpr int16_t kNothingDeleted = 0; // a lock was refused, or the engine failed
     constexpr int16_t kNone = -2;
     DbTaskBlock* idv = Block(slot);
     const DbTaskBlock& common = *Block(-1);
     if (!idv) return kNone;
     OperationTransaction txn(m_db, idv->task);
-    if (!txn.Begun()) return kRefused;
+    if (!txn.Begun()) return kNothingDeleted;
     if (!Done(m_db.RecLock(IdvRec::SHORT_DESC, idv->dbn, "w", idv->task)) ||
         !Done(m_db.RecLock(ComRec::SECURITY, common.dbn, "r", common.task))) {
         txn.Abort();
-        return kRefused;
+        return kNothingDeleted;
     }
-    ShortDescRecord rec;
-    int32_t r = m_db.RecFirst(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task);
-    const int16_t result = Done(r) ? kPurged : kNone;
-    for (; Done(r); r = m_db.RecNext(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task)) {
-        const int32_t token = rec.token;
-        if (!Done(m_db.KeyFind(common.dbn, ComKey::SECURITY_TOKEN, &token, common.task)))
-            m_db.Delete(idv->dbn, idv->task);
-    }
+    // Only a contract that the table does not hold takes its descriptor with it: a look-up
+    // that failed says nothing about the contract, and the purge stops with nothing deleted.
+    const int16_t result = [&]() -> int16_t {
+        ShortDescRecord rec;
+        int32_t r = m_db.RecFirst(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task);
+        if (LookupOf(r) == Lookup::Missing) return kNone;
+        for (; Done(r); r = m_db.RecNext(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task)) {
+            const int32_t token = rec.token;
+            switch (
+                LookupOf(m_db.KeyFind(common.dbn, ComKey::SECURITY_TOKEN, &token, common.task))) {
+            case Lookup::Found:
+                break;
+            case Lookup::Missing:
+                if (!Done(m_db.Delete(idv->dbn, idv->task))) return kNothingDeleted;
+                break;
+            case Lookup::Failed:
+                return kNothingDeleted;
+            }
+        }
+        return LookupOf(r) == Lookup::Failed ? kNothingDeleted : kPurged;
+    }();
     m_db.RecFree(ComRec::SECURITY, common.dbn, common.task);
-    txn.End();
-    return result;
+    if (result != kPurged) {
+        txn.Abort();
+        return result;
+    }
+    return DbFailed(txn.End()) ? kNothingDeleted : kPurged;
 }

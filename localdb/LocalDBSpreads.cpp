@@ -315,8 +315,10 @@ int16_t CLocalDB::UpdateSpdContractFromHost(SpdContractRecord spread, int delete
         WriteOperation(m_db, b, ComRec::SPD_CONTRACT, "w", kLockRefused, [&]() -> int16_t {
             const LegTokens tokens{spread.leg1Token, spread.leg2Token};
             SpdContractRecord stored;
-            if (Done(m_db.KeyFindRead(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &tokens, &stored,
-                                      b.task))) {
+            const Lookup found = LookupOf(
+                m_db.KeyFindRead(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &tokens, &stored, b.task));
+            if (found == Lookup::Failed) return kFailed;
+            if (found == Lookup::Found) {
                 if (deleting) return Done(m_db.Delete(b.dbn, b.task)) ? kDone : kFailed;
                 // The stored spread keeps where it came from, its legs' values and its name.
                 spread.originMark = stored.originMark;
@@ -355,32 +357,30 @@ int16_t CLocalDB::UpdateSpdContractLegValues(const ContractRecord& contract, int
     const DbTaskBlock& b = *Block(-1);
     // Each spread with the contract as a leg is deleted with it, or takes its values.
     const auto follow = [&](SpdContractRecord& rec, bool leg1) {
-        if (operation == kContractDeleted) {
-            m_db.Delete(b.dbn, b.task);
-            return;
-        }
+        if (operation == kContractDeleted) return Done(m_db.Delete(b.dbn, b.task));
         rec.eligibility = contract.marketTypes[0].eligibility;
         (leg1 ? rec.leg1RegularLot : rec.leg2RegularLot) = contract.regularLot;
         (leg1 ? rec.leg1ContractValue : rec.leg2ContractValue) = contract.contractValue;
         (leg1 ? rec.leg1TickSize : rec.leg2TickSize) = contract.tickSize;
-        m_db.RecWrite(b.dbn, &rec, b.task);
+        return Done(m_db.RecWrite(b.dbn, &rec, b.task));
     };
-    const int16_t result =
-        WriteOperation(m_db, b, ComRec::SPD_CONTRACT, "w", kLockRefused, [&]() -> int16_t {
-            SpdContractRecord rec;
-            const LegTokens first{token, 0};
-            for (int32_t r = m_db.ReadGE(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &first, &rec, b.task);
-                 Done(r) && rec.leg1Token == token;
-                 r = m_db.KeyNextRead(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &rec, b.task))
-                follow(rec, true);
-            for (int32_t r =
-                     m_db.KeyFindRead(b.dbn, ComKey::SPD_CONTRACT_TOKEN2, &token, &rec, b.task);
-                 Done(r) && rec.leg2Token == token;
-                 r = m_db.KeyNextRead(b.dbn, ComKey::SPD_CONTRACT_TOKEN2, &rec, b.task))
-                follow(rec, false);
-            return kWalked;
-        });
-    return result;
+    // The spreads of one leg from the entry `r` read on the key: false when the engine failed
+    // on the way (a step that failed is no end of the spreads).
+    const auto followLeg = [&](int32_t key, bool leg1, SpdContractRecord& rec, int32_t r) {
+        for (; Done(r) && (leg1 ? rec.leg1Token : rec.leg2Token) == token;
+             r = m_db.KeyNextRead(b.dbn, key, &rec, b.task))
+            if (!follow(rec, leg1)) return false;
+        return LookupOf(r) != Lookup::Failed;
+    };
+    return WriteOperation(m_db, b, ComRec::SPD_CONTRACT, "w", kLockRefused, [&]() -> int16_t {
+        SpdContractRecord rec;
+        const LegTokens first{token, 0};
+        int32_t r = m_db.ReadGE(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &first, &rec, b.task);
+        if (!followLeg(ComKey::SPD_CONTRACT_TOKENS, true, rec, r)) return kFailed;
+        r = m_db.KeyFindRead(b.dbn, ComKey::SPD_CONTRACT_TOKEN2, &token, &rec, b.task);
+        if (!followLeg(ComKey::SPD_CONTRACT_TOKEN2, false, rec, r)) return kFailed;
+        return kWalked;
+    });
 }
 
 // --- list searches ---

@@ -143,14 +143,15 @@ int16_t CLocalDB::UpdateTmpOrdInfo(int16_t slot) {
         txn.Abort();
         return kFailed;
     }
-    // The snapshot is whole or not at all.
+    // The snapshot is whole or not at all: a read that failed on the way is no end of the
+    // orders.
     bool copied = true;
-    ForEachRecord<OrderTradeRecord>(
+    const Lookup walked = WalkRecords<OrderTradeRecord>(
         m_db, *b, IdvRec::ORDER_TRADE, [&](const OrderTradeRecord& rec) {
             if (copied && DbFailed(m_db.FillNew(IdvRec::TMP_ORD_INFO, b->dbn, &rec, b->task)))
                 copied = false;
         });
-    if (!copied) {
+    if (!copied || walked == Lookup::Failed) {
         txn.Abort();
         return kFailed;
     }

@@ -46,11 +46,13 @@ int16_t WriteStatus(CRDMAppDatabase& db, const DbTaskBlock* b, bool add, Change 
     if (!b) return kFailed;
     return WriteOperation(db, *b, IdvRec::USER_STATUS, "w", kFailed, [&]() -> int16_t {
         UserStatusRecord rec{};
-        if (Done(db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task))) {
+        const Lookup found = LookupOf(db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task));
+        if (found == Lookup::Found) {
             change(rec);
             return Done(db.RecWrite(b->dbn, &rec, b->task)) ? kDone : kFailed;
         }
-        if (!add) return kFailed;
+        // A record that could not be read is no missing one: a second would never be read.
+        if (!add || found == Lookup::Failed) return kFailed;
         rec = UserStatusRecord{};
         change(rec);
         return Done(db.FillNew(IdvRec::USER_STATUS, b->dbn, &rec, b->task)) ? kAdded : kFailed;
@@ -118,23 +120,27 @@ int16_t CLocalDB::CheckUserStatusAtLogon(int16_t slot) {
         OperationTransaction txn(m_db, b->task);
         bool written = false;
         if (txn.Begun() && Done(m_db.LockAllIndividual(b->task))) {
+            // A status record that could not be read, or daily data that could not all be
+            // emptied, leaves everything as it was.
             UserStatusRecord rec;
-            if (!Done(m_db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task))) {
+            const Lookup stored =
+                LookupOf(m_db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task));
+            if (stored == Lookup::Missing) {
                 UserStatusRecord fresh{};
                 fresh.loggedOnFlag = kLoggedOn;
                 written = Done(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
-            } else if (rec.loggedOnFlag != kLoggedOn) {
+            } else if (stored == Lookup::Found && rec.loggedOnFlag != kLoggedOn) {
                 rec.loggedOnFlag = kLoggedOn;
                 written = Done(m_db.RecWrite(b->dbn, &rec, b->task));
-            } else {
+            } else if (stored == Lookup::Found) {
                 // The previous logon did not end through the logon window: its daily data is
                 // emptied, the status record with it, and a fresh record keeps the password.
-                InitializeAtLogon(slot);
                 UserStatusRecord fresh{};
                 std::memcpy(fresh.reserved9, rec.reserved9, sizeof fresh.reserved9);
                 fresh.password = rec.password;
                 fresh.loggedOnFlag = kLoggedOn;
-                written = Done(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
+                written = InitFiles(*b, DbFiles::kAtLogon) &&
+                          Done(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
             }
         }
         written ? void(txn.End()) : txn.Abort();
@@ -158,12 +164,12 @@ int16_t CLocalDB::Batch1EndTime(int32_t stored, int32_t current, int16_t slot) {
         OperationTransaction txn(m_db, b->task);
         bool written = false;
         if (txn.Begun() && Done(m_db.LockAllIndividual(b->task))) {
-            InitializeAtLogon(slot);
             UserStatusRecord fresh{};
             fresh.reloadFlag = kReloaded;
             fresh.batchEndTime = current;
             fresh.loggedOnFlag = kLoggedOn;
-            written = Done(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
+            written = InitFiles(*b, DbFiles::kAtLogon) &&
+                      Done(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
         }
         written ? void(txn.End()) : txn.Abort();
     }

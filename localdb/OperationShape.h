@@ -99,18 +99,17 @@ int16_t WriteOperation(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t re
 
 // The body of a keyed write of one record: a record found under the key value is deleted
 // (`remove`) or rewritten with `record`; none found, `record` is added, or, when deleting,
-// nothing is done and the answer is -2.
+// nothing is done and the answer is -2. A find that failed writes nothing (-2): over a key of
+// duplicates an add would put a second record beside the one it missed.
 inline int16_t AddRewriteOrDelete(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType,
                                   int32_t key, const void* keyValue, const void* record,
                                   bool remove) {
-    int32_t result;
-    if (!DbFailed(db.KeyFind(block.dbn, key, keyValue, block.task)))
-        result =
-            remove ? db.Delete(block.dbn, block.task) : db.RecWrite(block.dbn, record, block.task);
-    else if (remove)
-        return DbResult::kFailed;
-    else
-        result = db.FillNew(recordType, block.dbn, record, block.task);
+    const Lookup found = LookupOf(db.KeyFind(block.dbn, key, keyValue, block.task));
+    if (found == Lookup::Failed || (found == Lookup::Missing && remove)) return DbResult::kFailed;
+    const int32_t result = found == Lookup::Missing
+                               ? db.FillNew(recordType, block.dbn, record, block.task)
+                           : remove ? db.Delete(block.dbn, block.task)
+                                    : db.RecWrite(block.dbn, record, block.task);
     return DbFailed(result) ? DbResult::kFailed : DbResult::kDone;
 }
 
@@ -165,8 +164,9 @@ Lookup WalkKey(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType
     return LookupOf(r);
 }
 
-// Hands every record of a type to `use` in record order; false when the type holds none. The
-// caller holds the lock.
+// Hands every record of a type to `use` in record order; false when the type holds none (or
+// the engine failed before the first: a write walks with WalkRecords). The caller holds the
+// lock.
 template <class Record, class Use>
 bool ForEachRecord(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, Use use) {
     bool any = false;
@@ -178,7 +178,8 @@ bool ForEachRecord(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t record
 }
 
 // Hands every record of a type to `use` in the order of one of its keys, from the key's first
-// entry; false when the type holds none. The caller holds the lock.
+// entry; false when the type holds none (or the engine failed before the first: a write walks
+// with WalkKey). The caller holds the lock.
 template <class Record, class Use>
 bool ForEachInKey(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType, int32_t key,
                   Use use) {

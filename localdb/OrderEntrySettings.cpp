@@ -8,6 +8,9 @@
 #include "localdb/RecordTypes.h"
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -146,22 +149,49 @@ int16_t CLocalDB::ReadTransactionCostFromDBFirstRecord(TransactionCostRecord* ou
 }
 
 void CLocalDB::UpdateTransactionCostTableForNewInstruments(int16_t slot) {
+    const DbTaskBlock* b = Block(slot);
+    if (!b) return;
     // A new futures or options instrument takes the rates of the first instrument of its class
-    // that has them.
-    std::vector<InstrumentRecord> instruments;
-    GetAllInstruments(instruments);
-    for (const InstrumentRecord& instrument : instruments) {
-        TransactionCostRecord rec{};
-        SetFieldText(rec.instrumentName, FieldText(instrument.instrumentName));
-        if (ReadTransactionCostFromDB(&rec, slot) != kFailed) continue;
-        if (instrument.instrumentId <= InstrumentIds::kLastCash) continue;
-        const int32_t kind = instrument.instrumentId <= InstrumentIds::kLastFutures
-                                 ? CostInstrumentKind::kFutures
-                                 : CostInstrumentKind::kOptions;
-        if (ReadTransactionCostFromDBFirstRecord(&rec, kind, slot) != kDone) continue;
-        SetFieldText(rec.instrumentName, FieldText(instrument.instrumentName));
-        AddTransactionCostToDB(&rec, slot);
-    }
+    // that has them. Which instruments there are, which have rates and whose rates those are is
+    // read whole first: a read that failed is never taken for an instrument without rates (its
+    // own would be overwritten) or for the first of a class. The new records come in together.
+    std::map<QByteArray, int16_t> ids; // the instruments by the names the rates are kept under
+    const DbTaskBlock& common = Task(-1);
+    const int16_t listed = ReadOperation(m_db, common, ComRec::INSTRUMENT, [&]() -> int16_t {
+        const Lookup walked = WalkRecords<InstrumentRecord>(
+            m_db, common, ComRec::INSTRUMENT, [&](const InstrumentRecord& instrument) {
+                TransactionCostRecord named{};
+                SetFieldText(named.instrumentName, FieldText(instrument.instrumentName));
+                ids.emplace(FieldText(CostNameOf(named).text).toByteArray(),
+                            instrument.instrumentId);
+            });
+        return walked == Lookup::Failed ? kFailed : kDone;
+    });
+    if (listed != kDone) return;
+    WriteOperation(m_db, *b, TRANSACTION_COST, "w", kLockRefused, [&]() -> int16_t {
+        std::optional<TransactionCostRecord> futures, options;
+        std::set<QByteArray> withRates;
+        const Lookup walked = WalkRecords<TransactionCostRecord>(
+            m_db, *b, TRANSACTION_COST, [&](const TransactionCostRecord& rec) {
+                const QByteArray name = FieldText(CostNameOf(rec).text).toByteArray();
+                withRates.insert(name);
+                const auto id = ids.find(name);
+                if (id == ids.end()) return;
+                if (!futures && OfKind(id->second, CostInstrumentKind::kFutures)) futures = rec;
+                if (!options && OfKind(id->second, CostInstrumentKind::kOptions)) options = rec;
+            });
+        if (walked == Lookup::Failed) return kFailed;
+        for (const auto& [name, id] : ids) {
+            if (id <= InstrumentIds::kLastCash || withRates.count(name)) continue;
+            const std::optional<TransactionCostRecord>& first =
+                id <= InstrumentIds::kLastFutures ? futures : options;
+            if (!first) continue;
+            TransactionCostRecord rec = *first;
+            SetFieldText(rec.instrumentName, name);
+            if (DbFailed(m_db.FillNew(TRANSACTION_COST, b->dbn, &rec, b->task))) return kFailed;
+        }
+        return kDone;
+    });
 }
 
 int16_t CLocalDB::RestoreTransactionCost(const std::vector<TransactionCostRecord>& records,

@@ -415,20 +415,25 @@ int16_t CLocalDB::GetOrdEntLim(ContractCriteria criteria, std::vector<OrderEntry
         return 0;
     }
     const size_t before = list.size();
-    const Lookup walked = WalkKey<OrderEntryLimit>(
-        m_db, b, ORDER_ENTRY_LIMIT, IdvKey::ORDER_ENTRY_LIMIT_CONTRACT,
-        [&](const OrderEntryLimit& rec) {
-            if (rec.expiry < cutoff)
-                m_db.Delete(b.dbn, b.task); // one that cannot go now goes at the next listing
-            else if (matches(rec))
-                list.push_back(rec);
-        });
-    if (walked == Lookup::Failed) {
-        list.resize(before);
+    bool purged = true;
+    const Lookup walked =
+        WalkKey<OrderEntryLimit>(m_db, b, ORDER_ENTRY_LIMIT, IdvKey::ORDER_ENTRY_LIMIT_CONTRACT,
+                                 [&](const OrderEntryLimit& rec) {
+                                     if (rec.expiry < cutoff)
+                                         purged = purged && DbOk(m_db.Delete(b.dbn, b.task));
+                                     else if (matches(rec))
+                                         list.push_back(rec);
+                                 });
+    // The listing with its purge, or neither.
+    if (walked == Lookup::Failed || !purged) {
         txn.Abort();
+        list.resize(before);
         return 0;
     }
-    txn.End();
+    if (DbFailed(txn.End())) {
+        list.resize(before);
+        return 0;
+    }
     return 1;
 }
 
@@ -460,6 +465,10 @@ int16_t CLocalDB::GetOrdEntLimValues(OrderEntryLimitKey key, OrderEntryLimit* ou
 void CLocalDB::ReinitCommonFilesOnce(int32_t) {
     DbTaskBlock* common = Block(-1);
     if (!common) return;
+    // The mark and the files it stands for change together: a mark kept without its files
+    // would never let them be emptied.
+    OperationTransaction txn(m_db, common->task);
+    if (!txn.Begun()) return;
     const int16_t marked = WriteOperation(
         m_db, *common, ComRec::FILE_REINIT_MARK, "w", kLockRefused, [&]() -> int16_t {
             FileReinitMark mark{};
@@ -474,9 +483,12 @@ void CLocalDB::ReinitCommonFilesOnce(int32_t) {
                        ? kDone
                        : kFailed;
         });
-    if (marked != kDone) return;
-    ReinitLocked(common, true, DbFiles::kCommonGroupB, kFailed);
-    ReinitLocked(common, true, DbFiles::kCommonGroupD, kFailed);
+    if (marked != kDone || ReinitInTransaction(common, true, DbFiles::kCommonGroupB) != kDone ||
+        ReinitInTransaction(common, true, DbFiles::kCommonGroupD) != kDone) {
+        txn.Abort();
+        return;
+    }
+    txn.End();
 }
 
 int16_t CLocalDB::SetFileReinitMark(int16_t value) {

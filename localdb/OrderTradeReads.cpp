@@ -184,9 +184,17 @@ int16_t CLocalDB::ReadAuctionTradeIndexB(int16_t slot, OrderTradeIndexB key,
 int16_t CLocalDB::CheckForDuplicateTrade(OrderTradeIndexL key, int16_t slot) {
     const DbTaskBlock* b = Block(slot);
     if (!b) return kLockRefused;
+    // A look-up that the engine failed answers -2: the trade side is not taken for a new one.
     const int16_t result = ReadOperation(m_db, *b, ORDER_TRADE, [&]() -> int16_t {
-        return DbFailed(m_db.KeyFind(b->dbn, IdvKey::ORDER_TRADE_INDEXL, &key, b->task)) ? kDone
-                                                                                         : 1;
+        switch (LookupOf(m_db.KeyFind(b->dbn, IdvKey::ORDER_TRADE_INDEXL, &key, b->task))) {
+        case Lookup::Found:
+            return 1;
+        case Lookup::Missing:
+            return kDone;
+        case Lookup::Failed:
+            break;
+        }
+        return kFailed;
     });
     if (result == 1) CRDMAppDatabase::WriteDbErrorLog("Error# 2222");
     return result;

@@ -75,6 +75,25 @@ SuoqlTimeRecord TimesAt(QByteArrayView message, int offset) {
     return times;
 }
 
+// The limits of a message, changed by `apply` under lock w on SUOQL_LIMIT, and its time stamps
+// in one change: times stored without their limits would keep the limits from ever being asked
+// for again. The time record's answer (0 it existed, kAdded added); -2 when anything failed or
+// a lock was refused, and then nothing is written.
+template <class Apply>
+int16_t StoreWithTimes(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlTimeRecord& times,
+                       Apply apply) {
+    OperationTransaction txn(db, b.task);
+    if (!txn.Begun()) return kFailed;
+    const int16_t stored = WriteOperation(db, b, SUOQL_LIMIT, "w", kLockRefused, apply) == kDone
+                               ? StoreTimes(db, b, times)
+                               : kFailed;
+    if (stored != kDone && stored != kAdded) {
+        txn.Abort();
+        return kFailed;
+    }
+    return DbFailed(txn.End()) ? kFailed : stored;
+}
+
 } // namespace
 
 int16_t CLocalDB::ReadSUOQLFirstRecord(SuoqlLimitRecord* out, int16_t slot) {
@@ -154,7 +173,7 @@ int16_t CLocalDB::UpdateSUOQLFromDownload(QByteArrayView message, int16_t slot) 
     const qsizetype room = std::max<qsizetype>(message.size() - SuoqlMessage::kDownloadEntries, 0) /
                            qsizetype(sizeof(SuoqlDownloadEntry));
     const qsizetype entries = std::min<qsizetype>(std::max<int16_t>(count, 0), room);
-    WriteOperation(m_db, *b, SUOQL_LIMIT, "w", kLockRefused, [&]() -> int16_t {
+    const auto apply = [&]() -> int16_t {
         for (qsizetype i = 0; i < entries; ++i) {
             SuoqlDownloadEntry entry;
             std::memcpy(&entry, message.data() + SuoqlMessage::kDownloadEntries + i * sizeof entry,
@@ -170,10 +189,11 @@ int16_t CLocalDB::UpdateSUOQLFromDownload(QByteArrayView message, int16_t slot) 
             if (!Apply(m_db, *b, symbol, rec, entry.deleteFlag == kDeleteFlag)) return kFailed;
         }
         return kDone;
-    });
-    // 0 when the time record existed; -2 when it was added, or could not be written.
-    return StoreTimes(m_db, *b, TimesAt(message, SuoqlMessage::kDownloadTimes)) == kDone ? kDone
-                                                                                         : kFailed;
+    };
+    // 0 when the time record existed; -2 when it was added, or nothing could be written.
+    return StoreWithTimes(m_db, *b, TimesAt(message, SuoqlMessage::kDownloadTimes), apply) == kDone
+               ? kDone
+               : kFailed;
 }
 
 int16_t CLocalDB::UpdateSUOQLLDBOnResponse(SuoqlLimitRecord record, SuoqlSymbol symbol,
@@ -182,10 +202,10 @@ int16_t CLocalDB::UpdateSUOQLLDBOnResponse(SuoqlLimitRecord record, SuoqlSymbol 
     if (!b || message.size() < SuoqlMessage::kResponseTimes + qsizetype(sizeof(SuoqlTimeRecord)))
         return kDone;
     const bool remove = message[SuoqlMessage::kResponseDeleteFlag] == kDeleteFlag;
-    WriteOperation(m_db, *b, SUOQL_LIMIT, "w", kLockRefused,
-                   [&] { return Apply(m_db, *b, symbol, record, remove) ? kDone : kFailed; });
-    return StoreTimes(m_db, *b, TimesAt(message, SuoqlMessage::kResponseTimes)) == kAdded ? kAdded
-                                                                                          : kDone;
+    // 0 when the time record existed, 1 when it was added; -2 when nothing could be written.
+    return StoreWithTimes(m_db, *b, TimesAt(message, SuoqlMessage::kResponseTimes), [&] {
+        return Apply(m_db, *b, symbol, record, remove) ? kDone : kFailed;
+    });
 }
 
 int16_t CLocalDB::ReadSUOQLTime(SuoqlTimeRecord* out, int16_t slot) {

@@ -84,8 +84,8 @@ private:
 };
 
 // Takes one retained table of the backup drive's common copy into the calling thread's common
-// database, then removes it there. True when it came in; false when there was none or it could
-// not come in (then it stays retained for a later open).
+// database; it leaves the copy as it comes in. True when it came in; false when there was none
+// or it could not come in (then it stays retained for a later open).
 bool CarryRetainedCommonTable(int market, const DbFiles::CarryOver& carry) {
     const DbTaskBlock* common = CurrentThreadBlock(kCommonMarket);
     if (!common || !common->task || !gLocalDB) return false;
@@ -93,10 +93,7 @@ bool CarryRetainedCommonTable(int market, const DbFiles::CarryOver& carry) {
         Native(gHandler.GetDBFolderPath(market, QString(), false, true)), DbFiles::kCommonDbName);
     const std::vector<std::string> files = Names(carry.files);
     if (zdb::FilesExist(files, retained, common->task, common->dbn) != zdb::kOkay) return false;
-    if (gLocalDB->CarryTablesIn(kCommonMarket, retained, {&carry, 1}) != DbResult::kDone)
-        return false;
-    zdb::RemoveFiles(files, retained, common->task, common->dbn);
-    return true;
+    return gLocalDB->CarryTablesIn(kCommonMarket, retained, {&carry, 1}) == DbResult::kDone;
 }
 
 } // namespace
@@ -192,5 +189,10 @@ void CGlobalHandler::RestoreUserDatabase(int market) const {
     if (gLocalDB->CarryTablesIn(static_cast<int16_t>(market), retained,
                                 DbFiles::kUserDatabaseCarry) != DbResult::kDone)
         return; // kept for a later open
+    // Its tables left with the carry-over; a folder that stays is reported.
     DeleteFolderTree(folder);
+    if (QFileInfo::exists(zfs::NativePath(folder)))
+        WriteApplicationLog(QStringLiteral("Retained user folder %1 could not be deleted")
+                                .arg(folder)
+                                .toLocal8Bit());
 }

@@ -4,6 +4,7 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/ShellInputs.h"
+#include "platform/fault/FaultInjection.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include <string>
@@ -160,6 +161,12 @@ TEST_F(ClientMasterTest, SearchesAndListsGiveTheClientsOfTheSessionsMember) {
 TEST_F(ClientMasterTest, ADebarredAccountIsNeverClearedWithoutALook) {
     CLocalDB& db = Db();
     EXPECT_EQ(db.IsDebarredCliDBEmpty(), 1);
+    {
+        // A table that the engine failed to read is not seen to be empty.
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", 1);
+        EXPECT_EQ(db.IsDebarredCliDBEmpty(), 0);
+    }
     EXPECT_EQ(db.FindDebarredClient(Key("AC1")), -2);
 
     ASSERT_EQ(db.AddDebarredClient(Client("AC1", "Barred")), 0);
@@ -185,6 +192,12 @@ TEST_F(ClientMasterTest, ADebarredAccountIsNeverClearedWithoutALook) {
         EXPECT_EQ(db.FindDebarredClient(Key("AC2")), -3);
         EXPECT_EQ(db.GetClientInfo(Key("AC1"), &info), -3);
         EXPECT_EQ(db.IsDebarredCliDBEmpty(), 0);
+    }
+    {
+        // Nor is a look-up that the engine failed.
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", 1);
+        EXPECT_EQ(db.FindDebarredClient(Key("AC2")), -3);
     }
 
     std::vector<ClientRecord> list;

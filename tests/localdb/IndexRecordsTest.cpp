@@ -3,6 +3,7 @@
 
 #include "localdb/IndexRecords.h"
 #include "localdb/GiveUpRecords.h"
+#include "platform/fault/FaultInjection.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include <cstring>
@@ -78,6 +79,12 @@ TEST_F(IndexRecordsTest, BroadcastUpdatesAndAddsIndexesByTheirTrimmedNames) {
     CLocalDB& db = Db();
     ASSERT_EQ(db.InitialiseIndexDB(Index("NIFTY", 3)), 0);
     EXPECT_EQ(db.IsIndexInfoConsistent(), 1);
+    {
+        // A look-up that the engine failed shows no index to have its number.
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", 1);
+        EXPECT_EQ(db.IsIndexInfoConsistent(), 0);
+    }
 
     EXPECT_EQ(db.UpdtIndexOnBcast(Broadcast({{"NIFTY", 100}, {"BANKEX", 200}}, 5000)), 0);
     std::vector<IndexInfoRecord> recs = Records();

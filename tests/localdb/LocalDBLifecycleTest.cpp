@@ -279,3 +279,30 @@ TEST_F(LocalDBLifecycleTest, ARestoreWhoseCopyFailsKeepsBothSides) {
     EXPECT_TRUE(InBackup(true, "ldborddef.dat"));
     EXPECT_TRUE(Log().contains(" Restore of ldborddef.dat failed; its backup stays in "));
 }
+
+// The backup of a restore cannot be removed: nothing is restored, the backup stays and the
+// failure is in the log. The next restore takes it in and removes it, and one after the day's
+// record changed finds nothing to take in again.
+TEST_F(LocalDBLifecycleTest, ARestoreWhoseBackupCannotBeRemovedIsReportedAndTakenInOnce) {
+    fault::ScopedReset reset;
+    FillEveryType(Block(1), m_individual);
+    WriteBackup(true, {IdvRec::ORDER_ENTRY_DEFAULTS});
+    // The copy is a part of the restore's transaction: the first commit is the removal's.
+    fault::FailOnCall("db.commit", 1);
+    EXPECT_EQ(gLocalDB->RestoreOldOEDFromFile(1), 1);
+    fault::Reset();
+    EXPECT_EQ(First(Block(1), IdvRec::ORDER_ENTRY_DEFAULTS, m_individual), 'L');
+    EXPECT_TRUE(InBackup(true, "ldborddef.dat"));
+    EXPECT_TRUE(Log().contains(" Restore of ldborddef.dat not done: its backup cannot be removed "
+                               "from "));
+
+    EXPECT_EQ(gLocalDB->RestoreOldOEDFromFile(1), 1);
+    EXPECT_EQ(First(Block(1), IdvRec::ORDER_ENTRY_DEFAULTS, m_individual), 'B');
+    EXPECT_FALSE(InBackup(true, "ldborddef.dat"));
+    const DbTaskBlock& b = Block(1);
+    const std::string today(54, 'T');
+    ASSERT_EQ(zdb::RecFirst(IdvRec::ORDER_ENTRY_DEFAULTS, b.task, b.dbn), zdb::kOkay);
+    ASSERT_EQ(zdb::RecWrite(today.data(), b.task, b.dbn), zdb::kOkay);
+    EXPECT_EQ(gLocalDB->RestoreOldOEDFromFile(1), 1);
+    EXPECT_EQ(First(Block(1), IdvRec::ORDER_ENTRY_DEFAULTS, m_individual), 'T');
+}

@@ -2,6 +2,7 @@
 // outermost key values, with refused locks; and the duplicate-trade check.
 
 #include "localdb/LocalDB.h"
+#include "platform/fault/FaultInjection.h"
 #include "tests/localdb/OrderTradeFixture.h"
 
 #include <cstring>
@@ -233,6 +234,10 @@ TEST_F(OrderTradeReadsTest, ADuplicateTradeSideIsLoggedAndTheOtherSideIsNoDuplic
     EXPECT_FALSE(Log().mid(logged).contains("Error# 2222"));
     EXPECT_EQ(Db().CheckForDuplicateTrade({9001, 2, 2}, kSlot), 1);
     EXPECT_TRUE(Log().mid(logged).contains("Error# 2222"));
+    // A look-up that the engine failed says nothing about the side: it is no new trade.
+    fault::ScopedReset reset;
+    fault::FailOnCall("db.step", 1);
+    EXPECT_EQ(Db().CheckForDuplicateTrade({9002, 2, 2}, kSlot), DbResult::kFailed);
 }
 
 TEST_F(OrderTradeReadsTest, ARefusedLockReadsNothingAndAnswersTheOperationsValue) {

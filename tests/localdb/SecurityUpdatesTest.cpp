@@ -5,10 +5,14 @@
 #include "localdb/AssetRecords.h"
 #include "localdb/ShortDescRecords.h"
 #include "localdb/SpreadContractRecords.h"
+#include "platform/fault/FaultInjection.h"
 #include "services/GlobalHandler.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -230,6 +234,17 @@ TEST_F(SecurityUpdatesTest, StatusWords) {
         EXPECT_EQ(db.ResetSecurityFlag(1, 1), -3);
     }
     EXPECT_EQ(words(1001), (std::vector<int>{9, 6, 7, 2}));
+    // The engine failing on the way leaves the whole message unstored, and says so in the log.
+    for (const auto& [what, store] : std::vector<std::pair<const char*, std::function<int16_t()>>>{
+             {"Security status broadcast", [&] { return db.UpdateSecurityStatusBcast(list); }},
+             {"Market status change", [&] { return db.ResetSecurityFlag(1, 1); }}}) {
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", 2);
+        EXPECT_EQ(store(), -2) << what;
+        EXPECT_TRUE(Log().contains(QByteArray(what) + " not stored")) << what;
+    }
+    EXPECT_EQ(words(1001), (std::vector<int>{9, 6, 7, 2}));
+    EXPECT_EQ(words(1002), (std::vector<int>{9, 3, 3, 3}));
 }
 
 TEST_F(SecurityUpdatesTest, ShortDescriptorsOfGoneContractsArePurged) {

@@ -431,6 +431,46 @@ TEST_F(CarryOvers, ARetainedUserDatabaseBringsTheUsersSettingsAndGoes) {
     EXPECT_EQ(All<Defaults>(kMarketCD, IdvRec::ORDER_ENTRY_DEFAULTS)[0][0], '9');
 }
 
+// A retained user folder that cannot be deleted after its carry-over is reported, and the next
+// open does not take its lists in again.
+TEST_F(CarryOvers, ARetainedUserFolderThatStaysIsReportedAndNotTakenInTwice) {
+    fault::ScopedReset disarm;
+    const QString retained = QStringLiteral("A:\\BackUpCDDB-PLW\\CD\\User123456");
+    ASSERT_EQ(gApp.OpenIndividualDatabase(kMarketCD), 1);
+    const char descriptor[24] = {'\x11', '\x04'};
+    const char portfolio[24] = {'P'};
+    const char cost[136] = {'F'};
+    Add(kMarketCD, IdvRec::SHORT_DESC, descriptor);
+    Add(kMarketCD, IdvRec::PORTFOLIO, portfolio);
+    Add(kMarketCD, IdvRec::TRANSACTION_COST, cost);
+    ASSERT_TRUE(QDir().mkpath(zfs::NativePath(retained)));
+    const DbTaskBlock& b = Block(kMarketCD);
+    std::vector<std::string> names;
+    for (const DbFiles::CarryOver& carry : DbFiles::kUserDatabaseCarry)
+        names.insert(names.end(), carry.files.begin(), carry.files.end());
+    ASSERT_EQ(
+        zdb::CopyFilesOut(names, zdb::DataFilePath(Native(retained), "User123456"), b.task, b.dbn),
+        zdb::kOkay);
+    ASSERT_EQ(gLocalDB->InitializeIdvDb(kMarketCD), 0);
+    gApp.CloseIndividualDatabase(kMarketCD);
+
+    fault::FailOnCall("file.delete", 1);
+    ASSERT_EQ(gApp.OpenIndividualDatabase(kMarketCD), 1);
+    fault::Reset();
+    EXPECT_TRUE(QFileInfo::exists(zfs::NativePath(retained)));
+    QFile log(workFolder() + QStringLiteral("/appln.log"));
+    EXPECT_TRUE(log.open(QIODevice::ReadOnly) &&
+                log.readAll().contains("Retained user folder " + retained.toLocal8Bit() +
+                                       " could not be deleted"));
+    gApp.CloseIndividualDatabase(kMarketCD);
+
+    ASSERT_EQ(gApp.OpenIndividualDatabase(kMarketCD), 1);
+    EXPECT_FALSE(QFileInfo::exists(zfs::NativePath(retained)));
+    EXPECT_EQ((All<std::array<char, 24>>(kMarketCD, IdvRec::SHORT_DESC).size()), 1u);
+    EXPECT_EQ((All<std::array<char, 24>>(kMarketCD, IdvRec::PORTFOLIO).size()), 1u);
+    EXPECT_EQ((All<std::array<char, 136>>(kMarketCD, IdvRec::TRANSACTION_COST).size()), 1u);
+}
+
 TEST_F(CarryOvers, EachCarriedFileNamesTheRecordTypeItsCarryLocks) {
     // The lock of a carry-over must be on the table its files copy.
     zdb::DbSchema common, individual;
