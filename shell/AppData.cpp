@@ -1,7 +1,6 @@
 #include "shell/AppData.h"
 
 #include "localdb/LocalDB.h"
-#include "platform/win/Fonts.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/DataPaths.h"
@@ -9,12 +8,12 @@
 #include "shell/HostCodes.h"
 #include "shell/RegistryKey.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cmath>
 
 CAppData gApp;
 
@@ -89,10 +88,8 @@ constexpr int kFullStretch = 100;
 constexpr int kMaxStretch = 4000;
 
 void ApplyAverageWidth(QFont& font, int width) {
-    const double average = win::AverageCharWidth(font);
-    if (average > 0)
-        font.setStretch(
-            std::clamp(int(std::lround(kFullStretch * width / average)), 1, kMaxStretch));
+    const int average = QFontMetrics(font).averageCharWidth();
+    if (average > 0) font.setStretch(std::clamp(kFullStretch * width / average, 1, kMaxStretch));
 }
 
 // Screen scale: one over the 800 x 600 screen the window geometry is given for.

@@ -10,8 +10,6 @@
 // The application's own font, taken by every window that chooses none, is the system's default
 // GUI font: "MS Sans Serif" at 8 points.
 
-class QFont;
-
 namespace win {
 
 inline constexpr char kDefaultGuiFace[] = "MS Sans Serif";
@@ -26,12 +24,6 @@ inline constexpr FontFace kFontFaces[] = {
     {"Courier New", "Liberation Mono"},  {"MS Sans Serif", "Liberation Sans"},
     {"Tahoma", "DejaVu Sans Condensed"}, {"Verdana", "DejaVu Sans Condensed"},
 };
-
-// The average character width of a font as the original system measured it: the advances of
-// the lower-case letters and the space, weighted by their frequency in English text (Arial
-// gives 904 units of its 2048-unit em). A face's own figure is taken over all its glyphs in
-// newer faces and comes out wider, which would narrow a font fitted to a width too far.
-double AverageCharWidth(const QFont& font);
 
 // Maps the faces and sets the application's font; on the GUI thread, after the application
 // object is made and before any window is.

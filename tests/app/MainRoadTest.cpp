@@ -20,7 +20,6 @@
 #include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
 #include "platform/fs/Drives.h"
-#include "platform/win/Fonts.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
 #include "services/GlobalHandler.h"
@@ -134,9 +133,7 @@ protected:
         SetValue(dealer, QStringLiteral("OrderConfirmation"), QStringLiteral("1"));
         InstallDatabaseSchemas();
 
-        // What main() does: the program's faces, and the keys the order window reads tracked
-        // as the program's are.
-        win::InstallFontFaces();
+        // What main() does; the keys the order window reads are tracked as the program's are.
         win::InstallKeyStateTracker();
         InstallProgramWindows();
         app = std::make_unique<CTraderApp>();
