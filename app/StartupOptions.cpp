@@ -1,6 +1,6 @@
 #include "app/StartupOptions.h"
 
-#include "app/Version.h"
+#include "shell/AppData.h"
 
 StartupOptions ParseStartupOptions(const QStringList& arguments) {
     StartupOptions options;
@@ -18,7 +18,8 @@ StartupOptions ParseStartupOptions(const QStringList& arguments) {
         }
         if (arg == QLatin1String("--version")) {
             options.action = StartupOptions::Action::ShowVersion;
-            options.text = QStringLiteral("zova-cds " ZOVA_VERSION_TEXT "\n");
+            options.text =
+                QStringLiteral("zova-cds ") + gApp.GetVersionString() + QLatin1Char('\n');
             return options;
         }
     }

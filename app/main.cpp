@@ -1,6 +1,7 @@
 #include "app/Program.h"
 #include "app/StartupOptions.h"
 #include "platform/ui/WidgetPresenter.h"
+#include "platform/win/Fonts.h"
 #include "platform/win/Keys.h"
 #include "shell/TraderApp.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    win::InstallFontFaces();
     win::InstallWidgetPresenter();
     win::InstallKeyStateTracker();
     InstallProgramWindows();

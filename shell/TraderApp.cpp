@@ -5,6 +5,7 @@
 #include "localdb/LocalDB.h"
 #include "platform/fs/CrashReport.h"
 #include "platform/fs/SingleInstance.h"
+#include "platform/registry/Registry.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -42,7 +44,7 @@ constexpr const char* kLogDriveValue = "LogDrive";
 constexpr const char* kSysConfigCaption = "System Configuration";
 
 // Stand-in until the System Configuration sheet exists: a sheet with its caption that says the
-// configuration pages are still to come, and closes.
+// configuration pages are still to come and where the settings file is, and closes.
 class CSysConfigurationStandIn : public QDialog {
 public:
     CSysConfigurationStandIn(QWidget* owner, int page) : QDialog(owner) {
@@ -50,9 +52,11 @@ public:
         setObjectName(QStringLiteral("SysConfiguration%1").arg(page));
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new QLabel(
-            QStringLiteral(
-                "The configuration pages are not available in this version.\n"
-                "Default settings were written; edit the settings file to configure a connection."),
+            QStringLiteral("The configuration pages are not available in this version.\n"
+                           "The settings are kept in the file\n%1\n"
+                           "Configure a connection of the CD market there, then start the "
+                           "program again.")
+                .arg(QDir::toNativeSeparators(zreg::RegistryFilePath())),
             this));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -161,6 +165,7 @@ void CTraderApp::InstallServices() {
 }
 
 bool CTraderApp::InitInstance() {
+    m_nExitCode = kStartFailed; // until the main frame shows
     // The crash report first, so that a fault anywhere later is reported.
     zfs::InstallCrashReport(GetCrashDumpFolder(), QLatin1String(kCrashFileName));
     if (zfs::AcquireSingleInstance(QLatin1String(kMutexName)) == zfs::InstanceLock::AlreadyExists) {
@@ -200,6 +205,7 @@ bool CTraderApp::InitInstance() {
     if (!m_pMainFrame->Create()) return false;
     qApp->installEventFilter(this);
     m_pMainFrame->showMaximized();
+    m_nExitCode = 0;
     return true;
 }
 
@@ -213,7 +219,7 @@ int CTraderApp::ExitInstance() {
         m_pThreadWnd.reset();
     }
     gApp.DeleteFonts();
-    return 0;
+    return m_nExitCode;
 }
 
 void CTraderApp::RunSystemConfiguration(int page) {

@@ -36,8 +36,11 @@ public:
 
     // True when the main frame was created and shown; false ends the program.
     bool InitInstance();
-    // After the main frame's run (or a false InitInstance): the frame and the clock go; 0.
+    // After the main frame's run (or a false InitInstance): the frame and the clock go. The
+    // program's exit status: 0 after a run, kStartFailed when the start ended without the main
+    // frame (another instance runs, no configuration, no frame).
     int ExitInstance();
+    static constexpr int kStartFailed = 1;
 
     // The folder crash reports go to: the data drive's database folder of the default
     // configuration ("D:\ZOVACDDB-PLW\"), or ".\" when the settings do not name one.
@@ -184,6 +187,7 @@ private:
     bool m_bFullMsgToggled = false; // the full message window was shown by the sync
     std::unique_ptr<QPrinter> m_pPrinter;
 
+    int m_nExitCode = 0;
     std::unique_ptr<CZOVAMain> m_pMainFrame;
     std::unique_ptr<win::CMsgTarget> m_pThreadWnd; // the main thread's window (slot 0)
     DbThreadTasks m_Tasks;                         // the main thread's database tasks

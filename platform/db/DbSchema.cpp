@@ -281,12 +281,12 @@ std::string DbSchema::LayoutStamp(int type) const {
     };
     std::string out = "size " + std::to_string(rec->size) + "; fields";
     for (const DbField& f : rec->fields)
-        out += " " + field(f) + ",";
+        out.append(" ").append(field(f)).append(",");
     for (int id : rec->keys) {
         const DbKey& k = m_keys.at(id);
         out += "; key " + std::to_string(id) + (k.unique ? " unique" : " duplicate");
         for (const DbKeyComponent& c : k.components)
-            out += " " + field(rec->fields[static_cast<size_t>(c.field)]) + ",";
+            out.append(" ").append(field(rec->fields[static_cast<size_t>(c.field)])).append(",");
     }
     return out;
 }

@@ -76,11 +76,11 @@ std::string CreateTableSql(const DbSchema& schema, int type) {
 } // namespace
 
 std::string TableName(int type) {
-    return "r" + std::to_string(type);
+    return std::string("r").append(std::to_string(type));
 }
 
 std::string KeyColumn(int key) {
-    return "k" + std::to_string(key);
+    return std::string("k").append(std::to_string(key));
 }
 
 int Exec(sqlite3* sql, const char* text, std::string* error) {

@@ -89,7 +89,10 @@ protected:
         boxes = std::make_unique<win::CMessageBoxResponder>();
 
         // The simulator as the run command starts it.
-        sim.Load(LoadExchange());
+        // Its market stands still: the order is priced from the test's own broadcast picture.
+        Scenario exchange = LoadExchange();
+        exchange.moves = {};
+        sim.Load(exchange);
         QString error;
         auto logon = std::make_unique<SimLogon>();
         ASSERT_TRUE(logon->LoadFile(SourcePath("tools/hostsim/logon/logon.txt"), &error))

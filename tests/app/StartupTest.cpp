@@ -8,7 +8,7 @@ using Action = StartupOptions::Action;
 namespace {
 
 const char kHelpStart[] = "Usage: zova-cds [--help] [--version]\n";
-const char kVersionStart[] = "zova-cds 0.";
+const char kVersionStart[] = "zova-cds 3.2.0\n"; // the version the windows show
 
 } // namespace
 

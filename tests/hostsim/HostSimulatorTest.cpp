@@ -7,6 +7,7 @@
 
 #include <QNetworkInterface>
 #include <QProcess>
+#include <QSet>
 #include <QUdpSocket>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -320,7 +321,64 @@ TEST(Broadcast, MulticastDatagramsArriveOnLoopback) {
     EXPECT_EQ(got.codes, (QList<int>{7202, 7208, 7208}));
     EXPECT_EQ(got.streams, (QList<int>{4, 4, 4}));
     EXPECT_EQ(Get32(got.bodies[2], 20), 160275000u);
+    // A scenario without price moves sends its datagrams once: the market then stands still.
+    WaitFor([] { return false; }, 300);
     EXPECT_EQ(sim.DatagramsSent(), 2);
+}
+
+TEST(Broadcast, PriceMovesKeepComingWhileTheBroadcastRuns) {
+    const QHostAddress group(QStringLiteral("239.194.8.9"));
+    const QString configuredPort =
+        QString::number(10000 + (QCoreApplication::applicationPid() + 1) % 50000);
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::AnyIPv4, HostUnpack::BroadcastBindPort(configuredPort),
+                              QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    ASSERT_TRUE(receiver.joinMulticastGroup(
+        group, QNetworkInterface::interfaceFromName(QStringLiteral("lo"))));
+
+    Scenario s;
+    QString error;
+    ASSERT_TRUE(s.Parse(QStringLiteral("moves 20 6 1001 2 823500000"), QStringLiteral("f"), &error))
+        << qPrintable(error);
+    CHostSimulator sim;
+    sim.Load(s);
+    ASSERT_TRUE(sim.StartBroadcast(group, configuredPort));
+    Collected got;
+    ASSERT_TRUE(WaitFor([&] {
+        while (receiver.hasPendingDatagrams()) {
+            QByteArray d(int(receiver.pendingDatagramSize()), '\0');
+            receiver.readDatagram(d.data(), d.size());
+            HostUnpack::UnpackBroadcast(U(d), int(d.size()), d[0], got);
+        }
+        return got.codes.size() >= 20;
+    }));
+    // Market pictures of the two contracts on the stream, each price a tick from the last,
+    // the best buy a tick below it and the best sell a tick above.
+    constexpr qint32 kTick = 25000;
+    QSet<qint32> prices;
+    qint32 last[2] = {823500000, 823500000};
+    for (int i = 0; i < got.codes.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(got.codes[i], 7208);
+        EXPECT_EQ(got.streams[i], 6);
+        const QByteArray& body = got.bodies[i];
+        ASSERT_EQ(Get16(body, 0), 2);
+        for (int r = 0; r < 2; ++r) {
+            const int at = 2 + 214 * r;
+            EXPECT_EQ(Get32(body, at), 1001u + r);
+            const qint32 ltp = qint32(Get32(body, at + 12));
+            EXPECT_LE(std::abs(ltp - last[r]), kTick);
+            EXPECT_EQ(qint32(Get32(body, at + 60)), ltp - kTick);
+            EXPECT_EQ(qint32(Get32(body, at + 120)), ltp + kTick);
+            EXPECT_GT(Get32(body, at + 56), 0u);
+            last[r] = ltp;
+            prices.insert(ltp);
+        }
+    }
+    EXPECT_GT(prices.size(), 1); // the prices moved
+
+    // The run command's exchange keeps its market moving.
+    EXPECT_GT(LoadExchange().moves.intervalMs, 0);
 }
 
 class Program : public Sandbox {};
@@ -329,9 +387,9 @@ TEST_F(Program, ClientTalksToTheSimulatorProgram) {
     const QString program = BuiltProgram(QStringLiteral("zova-hostsim"));
     ASSERT_FALSE(program.isEmpty());
     QProcess sim;
-    sim.start(program,
-              {QStringLiteral("--scenario"), SourcePath("tools/hostsim/scenarios/request-reply.txt"),
-               QStringLiteral("--invitations"), QStringLiteral("7")});
+    sim.start(program, {QStringLiteral("--scenario"),
+                        SourcePath("tools/hostsim/scenarios/request-reply.txt"),
+                        QStringLiteral("--invitations"), QStringLiteral("7")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray out;
     ASSERT_TRUE(WaitFor([&] {

@@ -95,6 +95,13 @@ TEST(Scenario, BadLinesNameTheirLine) {
         {"on 1\nreply 2\nserial float 40 1\n",
          "f:3: serial needs int32 or double, an offset and a value"},
         {"on 1\nreply 2\nnow\n", "f:3: now needs an offset"},
+        {"moves 1000 6 1001 4\n",
+         "f:1: moves needs an interval, a stream id, a first token, a count of 1 to 4 and a "
+         "price"},
+        {"moves 1000 6 1001 5 823500000\n",
+         "f:1: moves needs an interval, a stream id, a first token, a count of 1 to 4 and a "
+         "price"},
+        {"moves 1000 6 1001 4 823500000\nint32 40 1\n", "f:2: int32 outside a message"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -2,7 +2,7 @@
 // programs they call (sudo, apt-get, cmake, ctest, the built programs) replaced by stubs that
 // log what they were asked.
 
-#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryFormat.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -137,48 +140,85 @@ TEST_F(ScriptsTest, BenchCommandRunsTheNamedBenchmarksOfAReleaseBuild) {
     EXPECT_EQ(unknown.code, 2);
 }
 
-TEST_F(ScriptsTest, RunCommandPointsANewUsersSettingsAtTheSimulatorAndKeepsAUsersOwn) {
-    // The built programs: a simulator that waits, a program that ends at once.
-    for (const auto& [path, body] :
-         {std::pair{QStringLiteral("/build/release/tools/hostsim/zova-hostsim"),
-                    QByteArray("#!/bin/sh\nexec sleep 60\n")},
-          std::pair{QStringLiteral("/build/release/app/zova-cds"),
-                    QByteArray("#!/bin/sh\necho program ran\n")}}) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(tree() + path).path()));
-        QFile file(tree() + path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(body);
-        file.close();
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    }
-    // What the command installs and plays from the tree: the database schemas and the list of
-    // the exchange's scenarios.
-    for (const char* file : {"resources/db/ComZovaCDDB.dbd", "resources/db/IdvZovaCDDB.dbd",
-                             "tools/hostsim/exchange.list"}) {
-        const QString to = tree() + QLatin1Char('/') + QLatin1String(file);
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
-        ASSERT_TRUE(QFile::copy(SourcePath(file), to)) << file;
-    }
-    const QStringList env{"ZOVA_REGISTRY=" + registryFile(), QStringLiteral("ZOVA_SIM_PORT=17123")};
+const QString kProduct = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\QXEIL\\ZovaCD-PLW");
+const QString kAppSettings = kProduct + QStringLiteral("\\Application Settings");
 
-    const Result first = run(QStringLiteral("bash"), {script("run.sh")}, env);
+// The settings file as its text reads, a value of it ("<missing>" when there is none), whether
+// a key is in it.
+struct SettingsText {
+    std::shared_ptr<zreg::RegNode> top = zreg::NewRegistryTop();
+    explicit SettingsText(const QString& file) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_FALSE(zreg::ParseRegistry(f.readAll(), *top).damaged);
+    }
+    std::shared_ptr<zreg::RegNode> Key(const QString& path) const {
+        std::shared_ptr<zreg::RegNode> node = top;
+        for (const QString& part : path.split(QLatin1Char('\\')))
+            if (!node || !(node = node->findChild(part))) return nullptr;
+        return node;
+    }
+    QString Value(const QString& path, const char* name) const {
+        const auto key = Key(path);
+        zreg::RegValue* value = key ? key->findValue(QLatin1String(name)) : nullptr;
+        return value ? value->text : QStringLiteral("<missing>");
+    }
+};
+
+class RunCommandTest : public ScriptsTest {
+protected:
+    void SetUp() override {
+        ScriptsTest::SetUp();
+        // The built programs: a simulator that waits, a program that ends at once with the
+        // status it is given.
+        for (const auto& [path, body] :
+             {std::pair{QStringLiteral("/build/release/tools/hostsim/zova-hostsim"),
+                        QByteArray("#!/bin/sh\nexec sleep 60\n")},
+              std::pair{QStringLiteral("/build/release/app/zova-cds"),
+                        QByteArray("#!/bin/sh\necho program ran\nexit ${STUB_STATUS:-0}\n")}}) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(tree() + path).path()));
+            QFile file(tree() + path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(body);
+            file.close();
+            file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        }
+        // What the command installs and plays from the tree: the database schemas and the list
+        // of the exchange's scenarios.
+        for (const char* file : {"resources/db/ComZovaCDDB.dbd", "resources/db/IdvZovaCDDB.dbd",
+                                 "tools/hostsim/exchange.list"}) {
+            const QString to = tree() + QLatin1Char('/') + QLatin1String(file);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+            ASSERT_TRUE(QFile::copy(SourcePath(file), to)) << file;
+        }
+    }
+    Result RunCommand(const QStringList& more = {}) {
+        return run(
+            QStringLiteral("bash"), {script("run.sh")},
+            QStringList{"ZOVA_REGISTRY=" + registryFile(), QStringLiteral("ZOVA_SIM_PORT=17123")} +
+                more);
+    }
+    void WriteSettings(const QByteArray& text) {
+        QFile file(registryFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QByteArray ReadSettings() {
+        QFile file(registryFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+TEST_F(RunCommandTest, ANewUserGetsTheSimulatorsConfigurationAndTheProgramsStatus) {
+    const Result first = RunCommand();
     ASSERT_EQ(first.code, 0) << first.err.toStdString();
     EXPECT_TRUE(first.out.contains(QStringLiteral("program ran")));
 
     // The settings the program reads name the simulator's configuration.
-    const QString product = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
-    auto value = [](const QString& path, const char* name) {
-        zreg::HKEY key = 0;
-        QString text = QStringLiteral("<missing>");
-        if (zreg::RegOpenKeyEx(zreg::HKEY_CURRENT_USER, path, &key) == zreg::ERROR_SUCCESS) {
-            zreg::RegGetString(key, QLatin1String(name), &text);
-            zreg::RegCloseKey(key);
-        }
-        return text;
-    };
-    EXPECT_EQ(value(product, "DefaultMarket"), QStringLiteral("CD"));
-    const QString config = value(product + QStringLiteral("\\Application Settings"), "CDDefault");
-    const QString profile = product + QStringLiteral("\\Application Settings\\") + config;
+    const SettingsText settings(registryFile());
+    EXPECT_EQ(settings.Value(kProduct, "DefaultMarket"), QStringLiteral("CD"));
+    const QString profile =
+        kAppSettings + QLatin1Char('\\') + settings.Value(kAppSettings, "CDDefault");
     const std::pair<const char*, const char*> expected[] = {
         {"Market", "CD"},
         {"InteractiveProtocol", "TCP"},
@@ -190,8 +230,8 @@ TEST_F(ScriptsTest, RunCommandPointsANewUsersSettingsAtTheSimulatorAndKeepsAUser
         {"LogDrive", "D"},
     };
     for (const auto& [name, text] : expected)
-        EXPECT_EQ(value(profile, name), QLatin1String(text)) << name;
-    EXPECT_TRUE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, product + "\\User Settings"));
+        EXPECT_EQ(settings.Value(profile, name), QLatin1String(text)) << name;
+    EXPECT_NE(settings.Key(kProduct + "\\User Settings"), nullptr);
     // The configuration's drive holds the schemas the program starts on, and the data folder
     // a first logon saves the user's colour scheme into.
     const QString db = drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW");
@@ -199,17 +239,103 @@ TEST_F(ScriptsTest, RunCommandPointsANewUsersSettingsAtTheSimulatorAndKeepsAUser
     EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("/INITIAL/IdvZovaCDDB.dbd")));
     EXPECT_TRUE(QFileInfo(drivesRoot() + QStringLiteral("/D/ZovaCDData-PLW/Colour")).isDir());
 
-    // A settings file of the user's own is never touched.
-    QFile own(registryFile());
-    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
-    own.write("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Mine]\n");
-    own.close();
-    const Result second = run(QStringLiteral("bash"), {script("run.sh")}, env);
-    ASSERT_EQ(second.code, 0) << second.err.toStdString();
-    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
-    EXPECT_EQ(own.readAll(),
-              QByteArray(
-                  "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Mine]\n"));
+    // The command ends with the program's status; the settings, usable now, stay as they are.
+    const QByteArray written = ReadSettings();
+    const Result failed = RunCommand({QStringLiteral("STUB_STATUS=3")});
+    EXPECT_EQ(failed.code, 3) << failed.err.toStdString();
+    EXPECT_EQ(ReadSettings(), written);
+}
+
+TEST_F(RunCommandTest, TheDefaultsOfAFirstStartGetTheSimulatorsConfigurationAndKeepTheRest) {
+    // What the program writes when it starts without settings, and what an earlier session
+    // left beside it.
+    WriteSettings(R"(Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Windows]
+"USERPostMessageLimit"="50000"
+
+[HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW]
+"DefaultMarket"=""
+
+[HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW\Application Settings]
+"CMDefault"=""
+"CDDefault"=""
+"CM User ID"=""
+"CM Member ID"=""
+"CD User ID"="1001"
+"CD Member ID"="ZOVA1"
+"Version"="1.0.9"
+
+[HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW\User Settings]
+
+[HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW\User Settings\CD\1001]
+"OrderConfirmation"="1"
+)");
+    const Result r = RunCommand();
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(registryFile())) << r.out.toStdString(); // where it was written
+
+    const SettingsText settings(registryFile());
+    EXPECT_EQ(settings.Value(kProduct, "DefaultMarket"), QStringLiteral("CD"));
+    EXPECT_EQ(settings.Value(kAppSettings, "CDDefault"), QStringLiteral("Simulator"));
+    EXPECT_EQ(settings.Value(kAppSettings + "\\Simulator", "Interactive TCP Port"),
+              QStringLiteral("17123"));
+    const std::tuple<QString, const char*, const char*> kept[] = {
+        {QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"
+                        "Windows"),
+         "USERPostMessageLimit", "50000"},
+        {kAppSettings, "CMDefault", ""},
+        {kAppSettings, "CD User ID", "1001"},
+        {kAppSettings, "CD Member ID", "ZOVA1"},
+        {kAppSettings, "Version", "1.0.9"},
+        {kProduct + "\\User Settings\\CD\\1001", "OrderConfirmation", "1"},
+    };
+    for (const auto& [key, name, text] : kept)
+        EXPECT_EQ(settings.Value(key, name), QLatin1String(text)) << name;
+}
+
+TEST_F(RunCommandTest, OnlySettingsWithoutAUsableConfigurationAreChanged) {
+    // Settings naming the configuration "Mine", spelled otherwise than its key, as names
+    // compare without case.
+    const QByteArray usable = R"(Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW]
+"DefaultMarket"="CD"
+
+[HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW\Application Settings]
+"CDDefault"="mine"
+
+[HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW\Application Settings\Mine]
+"Interactive TCP Port"="9999"
+
+[HKEY_CURRENT_USER\SOFTWARE\QXEIL\ZovaCD-PLW\User Settings]
+)";
+    const struct {
+        const char* what;
+        QByteArray text;
+        bool changed;
+    } cases[] = {
+        {"usable", usable, false},
+        {"another market", QByteArray(usable).replace("=\"CD\"", "=\"CM\""), true},
+        {"no such configuration", QByteArray(usable).replace("\"mine\"", "\"Gone\""), true},
+        {"no user settings", QByteArray(usable).replace("\\User Settings]", "\\Other]"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettings(c.text);
+        const Result r = RunCommand();
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        if (!c.changed) {
+            EXPECT_EQ(ReadSettings(), c.text);
+            continue;
+        }
+        const SettingsText settings(registryFile());
+        EXPECT_EQ(settings.Value(kProduct, "DefaultMarket"), QStringLiteral("CD"));
+        EXPECT_EQ(settings.Value(kAppSettings, "CDDefault"), QStringLiteral("Simulator"));
+        EXPECT_EQ(settings.Value(kAppSettings + "\\Mine", "Interactive TCP Port"),
+                  QStringLiteral("9999"));
+        EXPECT_NE(settings.Key(kProduct + "\\User Settings"), nullptr);
+    }
 }
 
 } // namespace

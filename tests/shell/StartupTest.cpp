@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTimer>
 
 namespace {
@@ -79,6 +80,7 @@ TEST_F(Startup, ASecondInstanceIsRefusedBeforeItTouchesAnything) {
               zfs::InstanceLock::Acquired);
     CTraderApp app;
     EXPECT_FALSE(app.InitInstance());
+    EXPECT_EQ(app.ExitInstance(), CTraderApp::kStartFailed); // the program's exit status
     ASSERT_EQ(responder->Boxes().size(), 1u);
     EXPECT_EQ(responder->Boxes()[0].text, QStringLiteral("APPLICATION ALREADY RUNNING"));
     EXPECT_EQ(responder->Boxes()[0].caption, QCoreApplication::applicationName());
@@ -90,21 +92,28 @@ TEST_F(Startup, ASecondInstanceIsRefusedBeforeItTouchesAnything) {
 
 TEST_F(Startup, FirstStartWritesTheDefaultsAndRunsOnlyTheConfigurationSheet) {
     QString sheetTitle;
+    QString sheetText;
     QTimer::singleShot(0, [&] {
         if (QWidget* sheet = QApplication::activeModalWidget()) {
             sheetTitle = sheet->windowTitle();
+            for (const QLabel* label : sheet->findChildren<QLabel*>())
+                sheetText += label->text();
             sheet->close();
         }
     });
     CTraderApp app;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(sheetTitle, QStringLiteral("System Configuration"));
+    // Until its pages exist, the sheet names the file where a connection is to be configured.
+    EXPECT_TRUE(sheetText.contains(registryFile())) << sheetText.toStdString();
     EXPECT_EQ(gApp.m_bFirstConfiguration, 1);
     EXPECT_EQ(PostLimit(), QStringLiteral("50000"));
     EXPECT_TRUE(CRegistryKey::KeyExists(zreg::HKEY_CURRENT_USER, kAppSettings));
     ASSERT_NE(app.MainFrame(), nullptr);
     EXPECT_FALSE(app.MainFrame()->isVisible());
     EXPECT_EQ(gApp.m_nThreadSlots[1].load(), 0u);
+    // The program ends unconfigured: a failed start.
+    EXPECT_EQ(app.ExitInstance(), CTraderApp::kStartFailed);
     gApp.m_bFirstConfiguration = 0;
 }
 
@@ -139,7 +148,7 @@ TEST_F(Startup, AConfiguredStartShowsTheMainFrameWithEverythingInstalled) {
     // The transaction service runs in the drive's database folder.
     EXPECT_EQ(gLocalDB->TermTransactionFileService(), 0);
 
-    app.ExitInstance();
+    EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_EQ(app.MainFrame(), nullptr);
     for (int slot = 1; slot < CAppData::kThreadSlots; ++slot)
         EXPECT_EQ(gApp.m_nThreadSlots[slot].load(), 0u) << slot;

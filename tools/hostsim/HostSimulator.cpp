@@ -16,6 +16,10 @@ namespace {
 
 constexpr int kInvitationCode = 15000;
 constexpr int kCompressedCode = 7777;
+constexpr int kOnlyMbpCode = 7208;
+constexpr qint32 kTick = 25000; // 0.0025 in the host's units
+constexpr int kMoveRange = 40;  // ticks a price strays from where it started, at most
+constexpr qint32 kLot = 1000;
 constexpr int kFramedMax = 1023;
 constexpr int kStreamFlush = 64; // replies of a long logon stream written between flushes
 constexpr int kHeaderSize = 40;
@@ -101,6 +105,29 @@ QByteArray Datagram(const SimDatagram& datagram) {
     return d;
 }
 
+QByteArray MarketPictures(const QList<SimPicture>& pictures) {
+    constexpr int kFirst = 42;
+    constexpr int kRecord = 214;
+    constexpr int kNormalMarket = 1;
+    constexpr int kIndicator = 0x80;
+    const int length = kFirst + kRecord * int(pictures.size());
+    QByteArray m = Header(kOnlyMbpCode, length);
+    m.resize(length, '\0');
+    Put16(m, kHeaderSize, int(pictures.size()));
+    int at = kFirst;
+    for (const SimPicture& p : pictures) {
+        const std::pair<int, qint32> fields[] = {
+            {0, p.token},     {8, p.volume},      {12, p.ltp},    {56, p.buyQty}, {60, p.buyPrice},
+            {116, p.sellQty}, {120, p.sellPrice}, {198, p.close}, {206, p.high},  {210, p.low}};
+        for (const auto& [offset, value] : fields)
+            PutBigEndian(m, at + offset, quint32(value), 4);
+        Put16(m, at + 4, kNormalMarket);
+        Put16(m, at + 196, kIndicator);
+        at += kRecord;
+    }
+    return m;
+}
+
 QByteArray DownloadStart() {
     return Header(kDownloadStart, kHeaderSize);
 }
@@ -136,6 +163,7 @@ void CHostSimulator::Load(const Scenario& scenario) {
         m_scenario.hasConnect = true;
     }
     m_scenario.datagrams += scenario.datagrams;
+    if (scenario.moves.intervalMs > 0) m_scenario.moves = scenario.moves;
     m_scenario.stored += scenario.stored;
     for (auto it = scenario.expected.begin(); it != scenario.expected.end(); ++it)
         m_scenario.expected[it.key()] = it.value();
@@ -452,9 +480,44 @@ bool CHostSimulator::StartBroadcast(const QHostAddress& group, const QString& po
     m_group = group;
     m_broadcastPort = SimWire::BroadcastPort(portText);
     m_nextDatagram = 0;
+    StartMoves();
     if (m_scenario.datagrams.isEmpty()) return true;
     m_broadcastTimer->start(m_scenario.datagrams.first().delayMs);
     return true;
+}
+
+void CHostSimulator::StartMoves() {
+    const SimMoves& moves = m_scenario.moves;
+    if (moves.intervalMs <= 0) return;
+    m_pictures.clear();
+    for (int i = 0; i < moves.count; ++i) {
+        const qint32 p = moves.price;
+        m_pictures.append({moves.firstToken + i, 0, p, kLot, p - kTick, kLot, p + kTick, p, p, p});
+    }
+    if (!m_movesTimer) {
+        m_movesTimer = new QTimer(this);
+        connect(m_movesTimer, &QTimer::timeout, this, &CHostSimulator::SendMoves);
+    }
+    m_movesTimer->start(moves.intervalMs);
+}
+
+void CHostSimulator::SendMoves() {
+    for (SimWire::SimPicture& p : m_pictures) {
+        // A tick down, none or up, within the range around the previous close.
+        const qint32 step = kTick * (qint32(m_random.bounded(3)) - 1);
+        p.ltp =
+            std::clamp(p.ltp + step, p.close - kMoveRange * kTick, p.close + kMoveRange * kTick);
+        p.volume += kLot * qint32(1 + m_random.bounded(5));
+        p.high = std::max(p.high, p.ltp);
+        p.low = std::min(p.low, p.ltp);
+        p.buyPrice = p.ltp - kTick;
+        p.sellPrice = p.ltp + kTick;
+        p.buyQty = kLot * qint32(1 + m_random.bounded(10));
+        p.sellQty = kLot * qint32(1 + m_random.bounded(10));
+    }
+    SendDatagram(SimDatagram{0,
+                             m_scenario.moves.stream,
+                             {SimRecord{SimMessage{SimWire::MarketPictures(m_pictures)}, true}}});
 }
 
 void CHostSimulator::SendNextDatagram() {

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <memory>
 
@@ -26,6 +27,23 @@ QByteArray Invitation(qint16 count);
 QByteArray CompressedPacket(const QList<SimMessage>& messages);
 // A broadcast datagram: stream id, record count, records (8-byte prefix, then the message).
 QByteArray Datagram(const SimDatagram& datagram);
+// One contract's market picture as the currency-derivatives market's 7208 carries it (prices
+// in the host's units).
+struct SimPicture {
+    qint32 token = 0;
+    qint32 volume = 0; // traded today
+    qint32 ltp = 0;
+    qint32 buyQty = 0;
+    qint32 buyPrice = 0;
+    qint32 sellQty = 0;
+    qint32 sellPrice = 0;
+    qint32 close = 0;
+    qint32 high = 0;
+    qint32 low = 0;
+};
+// The most pictures one 7208 holds: 214-byte records after 42 bytes, in at most 1024 bytes.
+inline constexpr int kMaxPictures = 4;
+QByteArray MarketPictures(const QList<SimPicture>& pictures);
 // The UDP port a receiver configured with portText listens on: the value with its bytes
 // exchanged, as the exchange's senders and stored settings have it.
 quint16 BroadcastPort(const QString& portText);
@@ -90,7 +108,7 @@ public:
 
     // --- broadcast side ---
     // Sends the scenario's datagrams to group:BroadcastPort(portText) from the loopback
-    // interface, each after its delay.
+    // interface, each after its delay, and from then on its price moves when it has them.
     bool StartBroadcast(const QHostAddress& group, const QString& portText);
     bool SendDatagram(const SimDatagram& datagram);
     int DatagramsSent() const { return m_datagramsSent; }
@@ -126,6 +144,8 @@ private:
     void ScheduleInvitation(Client* client);
     void Drop(Client* client, const QString& why);
     void SendNextDatagram();
+    void StartMoves();
+    void SendMoves();
 
     Scenario m_scenario;
     std::unique_ptr<SimLogon> m_logon;
@@ -146,4 +166,7 @@ private:
     QTimer* m_broadcastTimer = nullptr;
     int m_nextDatagram = 0;
     int m_datagramsSent = 0;
+    QTimer* m_movesTimer = nullptr;
+    QList<SimWire::SimPicture> m_pictures; // the contracts the moves keep, as last sent
+    QRandomGenerator m_random{20260101};   // the same moves in every run
 };

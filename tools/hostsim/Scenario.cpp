@@ -17,6 +17,11 @@
 //   close                         closes the connection (nothing follows)
 //   datagram <delay ms> <stream>  a broadcast datagram sent delay ms after the previous one
 //                                 (the first: after the broadcast starts), with that stream id
+//   moves <interval ms> <stream> <first token> <count> <price>
+//                                 while the broadcast runs, every interval ms a datagram with
+//                                 that stream id holding a market picture (7208, LZO) of each
+//                                 of count contracts (tokens from first token), their prices
+//                                 starting at price (host units) and moving a tick at a time
 //   stored <part> <seq> <code> [key value]...
 //                                 a message the host keeps for the message-area download
 //                                 (7000): part (stream) 1 to 9, sequence number; a request 7000
@@ -78,6 +83,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -379,6 +385,25 @@ struct Parser {
             answer = nullptr;
             message = nullptr;
             checks = nullptr;
+            return true;
+        }
+        if (keyword == QLatin1String("moves")) {
+            qint64 v[5] = {};
+            bool ok = words.size() == 6;
+            for (int i = 0; ok && i < 5; ++i)
+                ok = ToNumber(words[i + 1], &v[i]);
+            if (!ok || v[0] < 1 || v[1] < -128 || v[1] > 255 || v[2] < 1 || v[2] > INT32_MAX ||
+                v[3] < 1 || v[3] > SimWire::kMaxPictures || v[2] + v[3] - 1 > INT32_MAX ||
+                v[4] < 1 || v[4] > INT32_MAX / 2)
+                return Fail(QStringLiteral("moves needs an interval, a stream id, a first token, "
+                                           "a count of 1 to %1 and a price")
+                                .arg(SimWire::kMaxPictures));
+            if (!CloseAnswer()) return false;
+            answer = nullptr;
+            datagram = nullptr;
+            message = nullptr;
+            checks = nullptr;
+            scenario.moves = SimMoves{int(v[0]), int(v[1]), qint32(v[2]), int(v[3]), qint32(v[4])};
             return true;
         }
         if (keyword == QLatin1String("stored")) {

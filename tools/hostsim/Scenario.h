@@ -74,6 +74,17 @@ struct SimCheck {
     QByteArray bytes;
 };
 
+// Price moves the broadcast keeps up while it runs: every interval, one datagram on the stream
+// with a market picture (7208, LZO-compressed) of each of `count` contracts from `firstToken`,
+// whose last traded price starts at `price` and moves by a tick up or down (or stays) each time.
+struct SimMoves {
+    int intervalMs = 0; // 0: no moves, the market stands still
+    int stream = 0;
+    qint32 firstToken = 0;
+    int count = 0;
+    qint32 price = 0; // in the host's units (82.3500: 823500000)
+};
+
 struct Scenario {
     QMap<int, SimAnswer> answers;        // by request code
     QMap<int, QList<SimCheck>> expected; // by request code: the fields its requests must hold
@@ -81,6 +92,7 @@ struct Scenario {
     SimAnswer connect;                   // to a new connection
     bool hasConnect = false;             // else a new connection gets an invitation
     QList<SimDatagram> datagrams;
+    SimMoves moves;
 
     // Adds the file's content; false with `error` ("file:line: what") on the first bad line.
     bool LoadFile(const QString& path, QString* error);
