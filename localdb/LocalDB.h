@@ -705,6 +705,8 @@ protected:
     CRDMAppDatabase m_db;
 
 private:
+    // The box a read of every instrument shows when the table holds none.
+    static void ReportNoInstruments();
     int16_t WriteConfirmation(int16_t slot, const std::function<bool(const DbTaskBlock&)>& write);
     // The security record that findSecurity finds gets the normal market's status 2, and the
     // at-the-opening orders of its contract become priced orders at `price`; both databases in

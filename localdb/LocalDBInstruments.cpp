@@ -108,10 +108,13 @@ int16_t CLocalDB::GetAllInstruments(std::vector<InstrumentRecord>& list) {
             list.push_back(ListEntry(rec));
         return list.empty() ? kDone : kFailed;
     });
-    if (result == kDone)
-        win::MessageBox(0, QStringLiteral("No instruments in LDB"), QStringLiteral("LDB Error"),
-                        win::MB_OK);
+    if (result == kDone) ReportNoInstruments();
     return result;
+}
+
+void CLocalDB::ReportNoInstruments() {
+    win::MessageBox(0, QStringLiteral("No instruments in LDB"), QStringLiteral("LDB Error"),
+                    win::MB_OK);
 }
 
 int16_t CLocalDB::IsInstrumentTableEmpty() {

@@ -168,6 +168,10 @@ void CLocalDB::UpdateTransactionCostTableForNewInstruments(int16_t slot) {
         return walked == Lookup::Failed ? kFailed : kDone;
     });
     if (listed != kDone) return;
+    if (ids.empty()) {
+        ReportNoInstruments();
+        return;
+    }
     WriteOperation(m_db, *b, TRANSACTION_COST, "w", kLockRefused, [&]() -> int16_t {
         std::optional<TransactionCostRecord> futures, options;
         std::set<QByteArray> withRates;
