@@ -113,16 +113,22 @@ inline int16_t AddRewriteOrDelete(CRDMAppDatabase& db, const DbTaskBlock& block,
     return DbFailed(result) ? DbResult::kFailed : DbResult::kDone;
 }
 
-// Whether a record type holds a record: 0 when it does, -2 when it is empty or the lock is
-// refused.
+// Whether a record type holds a record: 0 when it does, -2 when it is empty, -3 when the lock is
+// refused or the read failed, so that no caller takes a storage failure for an empty table.
 template <class Record>
 int16_t HasRecords(CRDMAppDatabase& db, const DbTaskBlock& block, int32_t recordType) {
-    const int16_t result = ReadOperation(db, block, recordType, [&]() -> int16_t {
+    return ReadOperation(db, block, recordType, [&]() -> int16_t {
         Record first;
-        return DbFailed(db.RecFirst(recordType, block.dbn, &first, block.task)) ? DbResult::kFailed
-                                                                                : DbResult::kDone;
+        switch (LookupOf(db.RecFirst(recordType, block.dbn, &first, block.task))) {
+        case Lookup::Found:
+            return DbResult::kDone;
+        case Lookup::Missing:
+            return DbResult::kFailed;
+        case Lookup::Failed:
+            break;
+        }
+        return DbResult::kLockRefused;
     });
-    return result == DbResult::kDone ? DbResult::kDone : DbResult::kFailed;
 }
 
 // The newest update time on a key of update times: that of the record just before `value` in

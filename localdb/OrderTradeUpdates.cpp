@@ -110,7 +110,7 @@ int16_t CLocalDB::UpdateOnStopNotfnLDB(StopNotification notice) {
             rec.lLastModified = notice.lastModified;
             rec.lEntryDateTime = notice.entryTime;
             rec.lLastEntryDateTime = notice.entryTime;
-            if (slot == 0) rec.lSortPrice = IsBuy(rec) ? -notice.quantity : notice.quantity;
+            if (slot == 0) rec.lSortPrice = gHandler.SignedPrice(notice.quantity, IsBuy(rec));
             return DbOk(m_db.RecWrite(b->dbn, &rec, b->task)) ? kDone : 1;
         },
         1);

@@ -153,8 +153,10 @@ int CGlobalHandler::RestoreCommonDatabase(int market) {
         ShowBox(QLatin1String(kOpenIndividualFailed));
         return 1;
     }
-    if (gLocalDB->IsSecurityTableEmpty() != DbResult::kDone) {
-        DeleteCommonBackup(market);
+    // A backup that restores no contracts is of no use; one the database could not be read
+    // after stays for a later attempt.
+    if (const int16_t contracts = gLocalDB->IsSecurityTableEmpty(); contracts != DbResult::kDone) {
+        if (contracts == DbResult::kFailed) DeleteCommonBackup(market);
         return 1;
     }
     gLocalDB->ReinitParticipantIfEmpty();

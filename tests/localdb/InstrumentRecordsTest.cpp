@@ -79,7 +79,7 @@ TEST_F(InstrumentRecordsTest, ReadsAndListsWithRepeatedNames) {
     list.clear();
     EXPECT_EQ(db.GetAllInstruments(list), -3);
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(db.IsInstrumentTableEmpty(), -2);
+    EXPECT_EQ(db.IsInstrumentTableEmpty(), -3); // refused, not empty
     EXPECT_EQ(db.GetLastInstrumentUpdt(), 0);
     EXPECT_EQ(BoxRecords().size(), 1u);
 }

@@ -185,6 +185,27 @@ TEST_F(OrderTradeUpdatesTest, ATriggeredStopLossOrderIsRebookedOrDeleted) {
     EXPECT_EQ(Db().UpdateOnStopNotfnLDB(notice), 1); // gone
 }
 
+TEST_F(OrderTradeUpdatesTest, ATriggeredStopLossKeepsABuysSortValueInRange) {
+    // The capital-market database keeps a buy's sort value as its negated quantity; the host's
+    // most negative number has no negation and is held at the top of the range.
+    InstallSchemaFile(QStringLiteral("User7CM"), RealSchema(DbFiles::kIndividualSchema));
+    Open("User7CM", 0);
+    OrderTradeRecord stop = Order(411, kEntered, 1);
+    stop.iBookType = 3;
+    ReferenceDbFixture::Store(IdvRec::ORDER_TRADE, stop, 0);
+    StopNotification notice{};
+    notice.key = CurrentOrderKey(411);
+    notice.market = 0;
+    notice.newBookType = 1;
+    for (const auto& [quantity, sort] : {std::pair{5, -5}, std::pair{INT32_MIN, INT32_MAX}}) {
+        notice.quantity = quantity;
+        ASSERT_EQ(Db().UpdateOnStopNotfnLDB(notice), 0);
+        OrderTradeRecord after{};
+        ASSERT_EQ(Db().GetOrdTrdByIndexB(&notice.key, &after, 0), 0);
+        EXPECT_EQ(after.lSortPrice, sort) << quantity;
+    }
+}
+
 TEST_F(OrderTradeUpdatesTest, AnIndexUpdateSetsThePriceUnlessTheOrderWasRejected) {
     // The capital-market database keeps the sort price with the price.
     InstallSchemaFile(QStringLiteral("User7CM"), RealSchema(DbFiles::kIndividualSchema));

@@ -3,6 +3,7 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
+#include "platform/fault/FaultInjection.h"
 #include "services/ExchangeTime.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
@@ -357,7 +358,15 @@ TEST_F(SecurityRecordsTest, WholeTableReadGrowsByFiveThousandAndEmptyTest) {
     std::vector<ContractRecord> none;
     EXPECT_EQ(db.ReadAllSecRecords(none), 0);
     EXPECT_EQ(none.size(), 5000u);
-    EXPECT_EQ(db.IsSecurityTableEmpty(), -2);
+    EXPECT_EQ(db.IsSecurityTableEmpty(), -3); // refused: not taken for an empty table
+}
+
+TEST_F(SecurityRecordsTest, AFailedReadIsNoEmptyTable) {
+    fault::ScopedReset disarm;
+    Store(Contract(1001, "FUTCUR", "USDINR", kJan));
+    fault::FailOnCall("db.step", 1);
+    EXPECT_EQ(Db().IsSecurityTableEmpty(), -3);
+    EXPECT_EQ(Db().IsSecurityTableEmpty(), 0);
 }
 
 TEST_F(SecurityRecordsTest, CorporateActionFlagsAroundTheExDate) {

@@ -262,6 +262,30 @@ TEST_F(ThreadDatabases, TheCommonBackupComesBackWholeAndAFailedRestoreChangesNot
     EXPECT_TRUE(responder->Boxes().empty());
 }
 
+TEST_F(ThreadDatabases, AStorageFailureInARestoreNeverTakesTheBackupAway) {
+    fault::ScopedReset disarm;
+    ASSERT_EQ(gApp.OpenCommonDatabaseAllThreads(kMarketCD), 1);
+    const QString backup =
+        zfs::NativePath(QStringLiteral("D:\\ZovaCDDB-PLW\\BACKUP\\ComZovaCDDB.db"));
+    AddSecurity(1001, "A");
+    ASSERT_EQ(gHandler.BackupCommonDatabase(kMarketCD), 0);
+    ASSERT_EQ(gApp.OpenCommonDatabase(kMarketCD), 1);
+
+    // Every statement of a restore fails in turn: the backup holds contracts, so whatever the
+    // restore answers, it is still there for the next attempt.
+    fault::FailOnCall("db.step", 1000000);
+    ASSERT_EQ(gHandler.RestoreCommonDatabase(kMarketCD), 0);
+    const int steps = fault::CallCount("db.step");
+    ASSERT_GT(steps, 0);
+    for (int n = 1; n <= steps; ++n) {
+        fault::FailOnCall("db.step", n);
+        gHandler.RestoreCommonDatabase(kMarketCD);
+        fault::Reset();
+        EXPECT_TRUE(QFileInfo::exists(backup)) << "statement " << n;
+        ASSERT_EQ(gApp.OpenCommonDatabaseAllThreads(kMarketCD), 1);
+    }
+}
+
 TEST_F(ThreadDatabases, ARestoreWaitsForNoThreadAndOneThatCannotLetGoStopsIt) {
     ASSERT_EQ(gApp.OpenCommonDatabaseAllThreads(kMarketCD), 1);
     AddSecurity(1001, "A");
