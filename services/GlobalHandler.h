@@ -97,6 +97,12 @@ public:
     // A block of the smallest fitting pool holding the data; the rest of the block is zero.
     // Null above 1024 bytes or when no block can be had.
     BlockDescriptor* CopyToMessageBuffer(const void* data, int length);
+    // Posts a block of CopyToMessageBuffer in the long parameter, marked as travelling: when the
+    // message is thrown away undelivered, the block goes back to its pool and releaseWord, when
+    // given, is handed the word parameter (what it points to is the receiver's too). 1 posted;
+    // 0 not posted, the block then back in its pool and the word still the sender's.
+    int PostMessageBuffer(win::HWND hwnd, uint32_t message, win::WPARAM wParam,
+                          BlockDescriptor* block, void (*releaseWord)(win::WPARAM) = nullptr);
     // Stores the block's data pointer; non-zero when there is one.
     int LockMessageBuffer(intptr_t handle, uint8_t** data, int kind);
     void FreeMessageBuffer(intptr_t handle, int kind);
