@@ -483,6 +483,11 @@ public:
     // kind is always 3.
     void GetContractDecimals(QByteArrayView symbol, QByteArrayView instrument,
                              const char* expiryText, int& kind, int& decimals) const;
+    // The price of the asset under a contract as text, with the asset's decimals: of an
+    // option's asset when the option is found and still traded, of the asset of the first
+    // future of the instrument, symbol and expiry. The text stays as it was when there is no
+    // such contract or asset.
+    void GetUnderlyingPriceText(const ContractDescriptor& descriptor, QByteArray& out) const;
     // The id of the name in the instrument map; -1 when absent.
     std::int16_t LookupInstrumentId(QByteArrayView name) const;
     // The InstrumentClass (GlobalHandlerCodes.h) of the instrument record of the name.
