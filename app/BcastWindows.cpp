@@ -20,13 +20,7 @@ namespace {
 // What the subscription window reads of the application data, from worker thread 5.
 class CAppSubscriptionSite final : public CSubscriptionSite {
 public:
-    int MarketWatchId(win::HWND hwnd) const override {
-        // A market watch takes its id as it is made, before its handle enters the kind table
-        // through which the subscription window found it.
-        const auto* view = dynamic_cast<const CMDIChildView*>(win::CMsgTarget::FromHandle(hwnd));
-        const int id = view ? CMarketWatch::GetMWNumber(view) : 0;
-        return id > 0 ? id : 0;
-    }
+    int MarketWatchId(win::HWND hwnd) const override { return CMarketWatch::IdOfWindow(hwnd); }
     int32_t ExchangeInterestRate() const override {
         const int market = gApp.m_nConfiguredMarket >= 0 ? gApp.m_nConfiguredMarket : kMarketCD;
         return gApp.m_Sessions[market].m_nSysInt62;

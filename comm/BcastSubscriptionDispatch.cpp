@@ -83,7 +83,8 @@ constexpr int kOpenInterest = 82; // currency derivatives
 
 // 7202 ticker records: int32 token, int16, five int32.
 constexpr int kTickerRecord = 26;
-// 7130 open interest: the count at offset 12, 8-byte records {token, open interest} from 40.
+// 7130 open interest: the count at offset 12, in the header the link has already turned to local
+// order, and 8-byte records {token, open interest} from 40.
 constexpr int kOpenInterestCountAt = 12;
 constexpr int kOpenInterestRecord = 8;
 // 7211 spread market by price.
@@ -95,10 +96,13 @@ constexpr int kBuyPrice = 74;
 constexpr int kSellQuantity = 120;
 constexpr int kSellPrice = 124;
 } // namespace SpreadMsg
-// 7213 asset value.
+// 7213 asset value: the numbers converted here; the asset's instrument name at 66 stays text.
 namespace AssetValue {
 constexpr int kToken = 40;
+constexpr int kBuy = 44;
+constexpr int kSell = 48;
 constexpr int kCurrent = 52;
+constexpr int kPreviousClose = 72;
 constexpr int kEnd = 76;
 } // namespace AssetValue
 
@@ -243,7 +247,6 @@ std::vector<SubscriptionEntry>& CBcastSubscriptionWnd::Entries() {
 
 void CBcastSubscriptionWnd::OnOpenInterest(std::span<uint8_t> m) {
     uint8_t* d = m.data();
-    Local16(d, kOpenInterestCountAt);
     const int count = ReadAt<int16_t>(d, kOpenInterestCountAt);
     if (count < 0 || kHeader + qsizetype(count) * kOpenInterestRecord > qsizetype(m.size())) return;
     for (int i = 0; i < count; ++i) {
@@ -449,7 +452,8 @@ void CBcastSubscriptionWnd::OnSpreadMbp(std::span<uint8_t> m) {
 void CBcastSubscriptionWnd::OnAssetValue(std::span<uint8_t> m) {
     if (m.size() < size_t(AssetValue::kEnd)) return;
     uint8_t* d = m.data();
-    for (int at = AssetValue::kToken; at < AssetValue::kEnd; at += 4)
+    for (const int at : {AssetValue::kToken, AssetValue::kBuy, AssetValue::kSell,
+                         AssetValue::kCurrent, AssetValue::kPreviousClose})
         Local32(d, at);
     const int32_t token = ReadAt<int32_t>(d, AssetValue::kToken);
     const int32_t current = ReadAt<int32_t>(d, AssetValue::kCurrent);
@@ -635,7 +639,7 @@ bool CBcastSubscriptionWnd::ComputeValues(int32_t token, SubscriptionRecord& ent
     return true;
 }
 
-double CBcastSubscriptionWnd::BondYield(int32_t asset, double price, QByteArray expiry) {
+double CBcastSubscriptionWnd::BondYield(int32_t asset, double price, const QByteArray& expiry) {
     if (price <= 0) return 0;
     const CSubscriptionSite& site = SubscriptionSite();
     const std::optional<BondData> bond = site.Bond(asset);
@@ -643,16 +647,18 @@ double CBcastSubscriptionWnd::BondYield(int32_t asset, double price, QByteArray 
     if (!bond || !holidays) return 0;
     QByteArray today;
     gHandler.FormatHostDate(0, today);
-    if (expiry.isEmpty()) {
-        // An asset's yield settles afresh each time.
-        expiry = today;
+    // A future's bond is delivered the working day after the future expires; an asset's own
+    // yield runs to the bond's maturity and settles afresh each time.
+    QByteArray maturity = bond->maturity;
+    if (expiry.isEmpty())
         m_Settlement.clear();
-    }
+    else
+        maturity = gHandler.GetNextWorkingDay(expiry, *holidays);
     if (m_Settlement.isEmpty()) m_Settlement = gHandler.GetNextWorkingDay(today, *holidays);
-    const QByteArray maturity = gHandler.GetNextWorkingDay(expiry, *holidays);
     const QByteArray lastCoupon = gHandler.GetLastCouponDate(bond->maturity.left(5), m_Settlement);
     const QList<qint64> coupons = gHandler.FillCouponDates(lastCoupon, maturity);
-    return gHandler.BondYieldFromPrice(bond->coupon * 0.01 * 0.01, price, m_Settlement, lastCoupon,
+    // The map keeps the coupon in hundredths of a percent; the yield takes it in percent.
+    return gHandler.BondYieldFromPrice(bond->coupon * 0.01, price, m_Settlement, lastCoupon,
                                        coupons);
 }
 
@@ -666,12 +672,11 @@ bool CBcastSubscriptionWnd::Post(win::HWND target, uint32_t msg, std::span<const
     if (withEntries) delivery->entries = m_pEntries;
     if (withQuotes) delivery->quotes = m_pQuotes;
     delivery->market = int16_t(m_nMarket);
-    if (!win::PostMessage(target, msg, reinterpret_cast<win::WPARAM>(delivery.get()),
-                          reinterpret_cast<win::LPARAM>(copy))) {
-        gHandler.FreeMessageBuffer(reinterpret_cast<win::LPARAM>(copy), CGlobalHandler::PoolBlock);
-        return true; // a window gone meanwhile: the others are still served
-    }
-    delivery.release(); // the receiver's
+    // Dropped undelivered (the window closed first), the copy and the delivery come back.
+    if (gHandler.PostMessageBuffer(target, msg, reinterpret_cast<win::WPARAM>(delivery.get()), copy,
+                                   [](win::WPARAM w) { ReleaseDelivery(w, 0); }))
+        delivery.release(); // the receiver's
+    // Not posted, a window gone meanwhile: the others are still served.
     return true;
 }
 

@@ -182,8 +182,9 @@ private:
     const ContractFacts& Contract(int32_t token);
     // The asset's deal price, none without an asset record.
     std::optional<int32_t> AssetDealPrice(int32_t token);
-    // Yield of a government security at a price per 100; expiry empty for an asset itself.
-    double BondYield(int32_t asset, double price, QByteArray expiry);
+    // Yield of a government security at a price per 100: of a future on it expiring on the
+    // given date, or, with no expiry, of the asset itself.
+    double BondYield(int32_t asset, double price, const QByteArray& expiry);
     // Posts a pooled copy of the message with a delivery; false when no block could be had.
     bool Post(win::HWND target, uint32_t msg, std::span<const uint8_t> message, bool withEntries,
               bool withQuotes);

@@ -78,6 +78,7 @@ bool CBlockPool::GiveBack(BlockDescriptor* block) {
     }
     block->queued = true;
     block->inFlight.store(false, std::memory_order_relaxed);
+    block->releaseWord = nullptr;
     block->next = nullptr;
     if (m_last)
         m_last->next = block;

@@ -21,6 +21,10 @@ struct BlockDescriptor {
     // Travels in a posted message and has not been given back yet: set by the poster, cleared
     // when the block goes back to its pool.
     std::atomic<bool> inFlight{false};
+    // Gives back what the word parameter of that message points to when the message is thrown
+    // away undelivered; null when the word owns nothing. Set by the poster before inFlight,
+    // cleared when the block goes back to its pool.
+    void (*releaseWord)(uintptr_t) = nullptr;
 };
 
 class CBlockPool {

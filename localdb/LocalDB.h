@@ -82,6 +82,7 @@ public:
     int16_t GetSecurityToken(ContractKey key, int32_t* token) override;
     int16_t GetSecurityData(int32_t token, ContractRecord* out) override;
     int16_t GetAssetTokenWithStrike(int32_t token, ContractRecord* out) override;
+    int16_t GetAssetTokenWithLTP(int32_t token, MktInfoRecord* out) override;
     int16_t GetSecInfoFields(int32_t token, ContractRecord* out) override;
     int16_t GetCorpActionFlags(int32_t token, char* flags) override;
     int16_t GetSecTokenByKey8(int32_t first, int32_t second, int32_t unused,

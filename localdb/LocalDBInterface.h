@@ -94,6 +94,10 @@ public:
     virtual int16_t GetSecurityData(int32_t token, ContractRecord* out) = 0;
     virtual int16_t GetAssetTokenWithStrike(int32_t token, ContractRecord* out) = 0;
     virtual int16_t GetDivIrate(int32_t token, DivIrateRecord* out, int16_t slot) = 0;
+    // The normal-market picture of the contract's asset: its token, book type, the word at 60
+    // and the last traded price into out. Without that picture out names the asset's book
+    // (token, book type 1, word 0) and the answer is -2, as it is without the contract.
+    virtual int16_t GetAssetTokenWithLTP(int32_t token, MktInfoRecord* out) = 0;
     virtual int16_t GetSecRecordByDescriptor(ContractKey key, ContractRecord* out,
                                              int16_t slot) = 0;
     virtual int16_t GetSecInfoFields(int32_t token, ContractRecord* out) = 0;

@@ -17,6 +17,7 @@ using DbResult::kDone;
 using DbResult::kFailed;
 
 constexpr int16_t kHighestCaLevel = 99;
+constexpr int16_t kNormalBook = 1; // the book type of the normal market
 constexpr int32_t kLastAssetToken = 1000;
 constexpr size_t kTableStep = 5000; // ReadAllSecRecords sizes and grows its table by this
 constexpr qint64 kSecondsPerDay = 86400;
@@ -212,6 +213,29 @@ int16_t CLocalDB::GetSecInfoFields(int32_t token, ContractRecord* out) {
 
 int16_t CLocalDB::GetAssetTokenWithStrike(int32_t token, ContractRecord* out) {
     return ReadTokenFields(m_db, Task(-1), token, out, Field::AssetToken | Field::Strike, kFailed);
+}
+
+int16_t CLocalDB::GetAssetTokenWithLTP(int32_t token, MktInfoRecord* out) {
+    const DbTaskBlock& b = Task(-1);
+    return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
+        ContractRecord contract;
+        if (!FindByToken(m_db, b, token, contract)) return kFailed;
+        const MktInfoKey key{contract.assetToken, kNormalBook, 0};
+        return ReadOperation(m_db, b, ComRec::MKT_INFO, [&]() -> int16_t {
+            MktInfoRecord rec;
+            if (!Read(m_db.KeyFindRead(b.dbn, ComKey::MKT_INFO_TOKEN_BOOK, &key, &rec, b.task))) {
+                out->token = key.token;
+                out->bookType = key.bookType;
+                out->auctionNumber = 0;
+                return kFailed;
+            }
+            out->token = rec.token;
+            out->bookType = rec.bookType;
+            out->auctionNumber = rec.auctionNumber;
+            out->lastTradedPrice = rec.lastTradedPrice;
+            return kDone;
+        });
+    });
 }
 
 int16_t CLocalDB::GetSecNameByToken(int32_t token, ContractRecord* out) {

@@ -27,6 +27,8 @@
 
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -113,6 +115,17 @@ const QString kFieldEnd = QStringLiteral("|");
 
 int CurrentMarket() {
     return gApp.m_nCurrentMarket;
+}
+
+// The ids of the open market watches by handle: written on the GUI thread, read by the broadcast
+// subscription window's thread; the mutex guards the map.
+struct WindowIds {
+    std::mutex mutex;
+    std::unordered_map<win::HWND, int> ids;
+};
+WindowIds& TheWindowIds() {
+    static WindowIds table;
+    return table;
 }
 
 } // namespace
@@ -211,9 +224,21 @@ int CMarketWatch::GetMWNumber(const CMDIChildView* view) {
     return watch ? watch->m_nId : -1;
 }
 
+int CMarketWatch::IdOfWindow(win::HWND hwnd) {
+    WindowIds& table = TheWindowIds();
+    std::lock_guard lock(table.mutex);
+    const auto it = table.ids.find(hwnd);
+    return it == table.ids.end() ? 0 : it->second;
+}
+
 // --- creation ---
 
 void CMarketWatch::OnCreate() {
+    if (m_nId > 0) {
+        WindowIds& table = TheWindowIds();
+        std::lock_guard lock(table.mutex);
+        table.ids[GetSafeHwnd()] = m_nId;
+    }
     m_Colours.Attach(GetSafeHwnd());
     // 100 rows, or the recorded rows rounded up to whole growth steps.
     const int recorded = gHandler.GetMarketWatchRows(m_nId);
@@ -333,13 +358,13 @@ void CMarketWatch::SetDefaultColumnWidths() {
 
 void CMarketWatch::ApplyEditors() {
     CGGrid& grid = *m_pGrid;
-    // Instruments of the futures and options classes.
+    // Instruments of the futures and options classes: whatever the listing gave (it answers 0
+    // only when it found none).
     QStringList instruments;
     std::vector<InstrumentRecord> list;
-    if (gLocalDB && gLocalDB->GetAllInstruments(list) == 0)
-        for (const InstrumentRecord& r : list)
-            if (r.instrumentId > InstrumentIds::kLastCash)
-                instruments << FieldText(r.instrumentName);
+    if (gLocalDB) gLocalDB->GetAllInstruments(list);
+    for (const InstrumentRecord& r : list)
+        if (r.instrumentId > InstrumentIds::kLastCash) instruments << FieldText(r.instrumentName);
     struct Editor {
         int column;
         GridColumnEditSpec spec;
@@ -572,6 +597,12 @@ int CMarketWatch::Tell(const char* text) const {
 // --- destruction ---
 
 void CMarketWatch::OnDestroy() {
+    {
+        // No broadcast is meant for it from now on.
+        WindowIds& table = TheWindowIds();
+        std::lock_guard lock(table.mutex);
+        table.ids.erase(GetSafeHwnd());
+    }
     FreeQueuedMessages();
     Shared& shared = Process();
     const int market = CurrentMarket();

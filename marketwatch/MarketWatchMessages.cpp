@@ -43,9 +43,7 @@ enum SaveReason {
 };
 
 QString DescriptorText(const ContractDescriptor& d, Descriptor::Field f) {
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(d.bytes) + f.offset,
-                   qstrnlen(reinterpret_cast<const char*>(d.bytes) + f.offset, size_t(f.width))));
+    return QString::fromLatin1(DescriptorField(d, f));
 }
 
 } // namespace

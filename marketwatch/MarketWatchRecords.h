@@ -5,6 +5,7 @@
 // descriptor, with other windows.
 
 #include "localdb/MarketWatchStoreRecords.h"
+#include "services/ContractDescriptorLayout.h"
 #include "services/MessageHeader.h"
 
 #include <QPointer>
@@ -80,20 +81,3 @@ struct MarketWatchAddList {
     std::vector<Item> items;
     QPointer<QWidget> source; // none: the add runs to its end
 };
-
-// Fields of the 64-byte ContractDescriptor: NUL-terminated texts at fixed places.
-namespace Descriptor {
-struct Field {
-    int offset;
-    int width;
-};
-inline constexpr Field kKind{0, 2};
-inline constexpr Field kInstrument{2, 7};
-inline constexpr Field kSymbol{9, 22};
-inline constexpr Field kSeries{31, 3};
-inline constexpr Field kExpiry{34, 12};
-inline constexpr Field kStrike{46, 12};
-inline constexpr Field kOptionType{58, 3};
-inline constexpr Field kCaLevel{61, 3};
-inline constexpr char kSeriesText[] = "XX";
-} // namespace Descriptor

@@ -97,6 +97,12 @@ public:
     // A block of the smallest fitting pool holding the data; the rest of the block is zero.
     // Null above 1024 bytes or when no block can be had.
     BlockDescriptor* CopyToMessageBuffer(const void* data, int length);
+    // Posts a block of CopyToMessageBuffer in the long parameter, marked as travelling: when the
+    // message is thrown away undelivered, the block goes back to its pool and releaseWord, when
+    // given, is handed the word parameter (what it points to is the receiver's too). 1 posted;
+    // 0 not posted, the block then back in its pool and the word still the sender's.
+    int PostMessageBuffer(win::HWND hwnd, uint32_t message, win::WPARAM wParam,
+                          BlockDescriptor* block, void (*releaseWord)(win::WPARAM) = nullptr);
     // Stores the block's data pointer; non-zero when there is one.
     int LockMessageBuffer(intptr_t handle, uint8_t** data, int kind);
     void FreeMessageBuffer(intptr_t handle, int kind);
@@ -477,6 +483,11 @@ public:
     // kind is always 3.
     void GetContractDecimals(QByteArrayView symbol, QByteArrayView instrument,
                              const char* expiryText, int& kind, int& decimals) const;
+    // The price of the asset under a contract as text, with the asset's decimals: of an
+    // option's asset when the option is found and still traded, of the asset of the first
+    // future of the instrument, symbol and expiry. The text stays as it was when there is no
+    // such contract or asset.
+    void GetUnderlyingPriceText(const ContractDescriptor& descriptor, QByteArray& out) const;
     // The id of the name in the instrument map; -1 when absent.
     std::int16_t LookupInstrumentId(QByteArrayView name) const;
     // The InstrumentClass (GlobalHandlerCodes.h) of the instrument record of the name.

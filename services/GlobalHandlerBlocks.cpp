@@ -15,13 +15,16 @@ BlockDescriptor* AsBlock(intptr_t handle) {
 }
 
 // A message that the window layer throws away undelivered (its window died, its thread ended)
-// hands its long parameter here; a pool block still marked as travelling goes back to its pool.
-// Rare, so the search for the block among the pools' blocks costs nothing on the post path.
+// hands its long parameter here; a pool block still marked as travelling goes back to its pool,
+// with what the message's word parameter points to when the poster said so. Rare, so the search for
+// the block among the pools' blocks costs nothing on the post path.
 void DropUndelivered(const win::MSG& msg) {
     CBlockPoolManager* pools = GetBlockPoolManager();
     if (!pools || !pools->IsBlock(reinterpret_cast<const void*>(msg.lParam))) return;
     BlockDescriptor* block = AsBlock(msg.lParam);
-    if (block->inFlight.exchange(false, std::memory_order_acq_rel)) pools->ReleaseBlock(block);
+    if (!block->inFlight.exchange(false, std::memory_order_acq_rel)) return;
+    if (block->releaseWord) block->releaseWord(msg.wParam);
+    pools->ReleaseBlock(block);
 }
 
 void InstallDropHandlerOnce() {
@@ -68,8 +71,14 @@ int CGlobalHandler::PostDataMessage(win::HWND hwnd, uint32_t message, uint16_t s
     BlockDescriptor* block = CopyToMessageBuffer(data, length);
     if (!block) return 0;
     const win::WPARAM wParam = (win::WPARAM(uint16_t(length)) << 16) | subCode;
+    return PostMessageBuffer(hwnd, message, wParam, block);
+}
+
+int CGlobalHandler::PostMessageBuffer(win::HWND hwnd, uint32_t message, win::WPARAM wParam,
+                                      BlockDescriptor* block, void (*releaseWord)(win::WPARAM)) {
     InstallDropHandlerOnce();
     // Marked before the post: the receiver may give the block back at once on its thread.
+    block->releaseWord = releaseWord;
     block->inFlight.store(true, std::memory_order_release);
     if (win::PostMessage(hwnd, message, wParam, reinterpret_cast<win::LPARAM>(block))) return 1;
     // Not posted: the block is still ours.

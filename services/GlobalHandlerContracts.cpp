@@ -6,6 +6,7 @@
 #include "localdb/SpreadContractRecords.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "services/ContractDescriptorLayout.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
 #include "services/InstrumentIdMap.h"
@@ -28,6 +29,8 @@ constexpr char kFutureOptionType[] = "XX";
 constexpr int32_t kFutureStrike = -1;
 constexpr int16_t kAnyLevel = -1;
 constexpr int kContractDecimalsKind = 3;
+constexpr int32_t kLastAssetToken = 1000;
+constexpr short kPriceKind = 1; // a price in units of 1e-7
 
 QByteArrayView Prefix(QByteArrayView text, qsizetype n) {
     return text.first(std::min(text.size(), n));
@@ -79,6 +82,28 @@ int32_t StrikeUnits(QByteArrayView text) {
         units = std::min<qint64>(units * 10, qint64(INT_MAX) * 10);
     units = std::min<qint64>(units, INT_MAX);
     return int32_t(negative ? -units : units);
+}
+
+// The descriptor key of a contract given by its texts: an option's strike text (in units of
+// 1e-7) and option type at corporate-action level 0, or a future at any level. Contracts of the
+// derivatives market carry the series "XX", which their key must name.
+ContractKey KeyOfTexts(QByteArrayView instrument, QByteArrayView symbol, int32_t expiry,
+                       QByteArrayView strikeText, QByteArrayView optionType, bool option) {
+    ContractKey key{};
+    SetFieldText(key.instrumentName, instrument);
+    SetFieldText(key.symbol, symbol);
+    SetFieldText(key.series, kNoSeries);
+    key.expiryDate = expiry;
+    if (option) {
+        key.strikePrice = StrikeUnits(strikeText);
+        SetFieldText(key.optionType, optionType);
+        key.caLevel = 0;
+    } else {
+        key.strikePrice = kFutureStrike;
+        SetFieldText(key.optionType, kFutureOptionType);
+        key.caLevel = kAnyLevel;
+    }
+    return key;
 }
 
 // The contract texts of one leg of a preset.
@@ -204,21 +229,9 @@ int CGlobalHandler::GetInstrumentMarket(QByteArrayView name) const {
 int CGlobalHandler::FindContract(QByteArrayView instrument, QByteArrayView symbol,
                                  const char* expiryText, QByteArrayView strikeText,
                                  QByteArrayView optionType, ContractRecord& out) const {
-    // Contracts of the derivatives market carry the series "XX", which their key must name.
-    ContractKey key{};
-    SetFieldText(key.instrumentName, instrument);
-    SetFieldText(key.symbol, symbol);
-    SetFieldText(key.series, kNoSeries);
-    key.expiryDate = int32_t(ParseExpiryDate(expiryText));
-    if (GetInstrumentId(instrument) > InstrumentIds::kLastFutures) {
-        key.strikePrice = StrikeUnits(strikeText);
-        SetFieldText(key.optionType, optionType);
-        key.caLevel = 0;
-    } else {
-        key.strikePrice = kFutureStrike;
-        SetFieldText(key.optionType, kFutureOptionType);
-        key.caLevel = kAnyLevel;
-    }
+    const ContractKey key =
+        KeyOfTexts(instrument, symbol, int32_t(ParseExpiryDate(expiryText)), strikeText, optionType,
+                   GetInstrumentId(instrument) > InstrumentIds::kLastFutures);
     ContractRecord rec;
     if (gLocalDB->GetSecRecordByDescriptor(key, &rec, 1) != 0) return 0;
     out = rec;
@@ -228,17 +241,49 @@ int CGlobalHandler::FindContract(QByteArrayView instrument, QByteArrayView symbo
 void CGlobalHandler::GetContractDecimals(QByteArrayView symbol, QByteArrayView instrument,
                                          const char* expiryText, int& kind, int& decimals) const {
     kind = kContractDecimalsKind;
-    ContractKey key{};
-    SetFieldText(key.instrumentName, instrument);
-    SetFieldText(key.symbol, symbol);
-    SetFieldText(key.series, kNoSeries);
-    key.expiryDate = int32_t(ParseExpiryDate(expiryText));
-    key.strikePrice = kFutureStrike;
-    SetFieldText(key.optionType, kFutureOptionType);
-    key.caLevel = kAnyLevel;
+    const ContractKey key =
+        KeyOfTexts(instrument, symbol, int32_t(ParseExpiryDate(expiryText)), {}, {}, false);
     ContractRecord rec;
     decimals = gLocalDB->GetSecRecordByDescriptor(key, &rec, 1) == 0 ? rec.priceDecimals
                                                                      : kDefaultPriceDecimals;
+}
+
+void CGlobalHandler::GetUnderlyingPriceText(const ContractDescriptor& descriptor,
+                                            QByteArray& out) const {
+    const QByteArrayView instrument = DescriptorField(descriptor, Descriptor::kInstrument);
+    const QByteArrayView symbol = DescriptorField(descriptor, Descriptor::kSymbol);
+    const QByteArray expiryText = DescriptorField(descriptor, Descriptor::kExpiry).toByteArray();
+    const int32_t expiry = int32_t(ParseExpiryDate(expiryText.constData()));
+    const int16_t id = LookupInstrumentId(instrument);
+    int32_t token = 0;
+    if (id > InstrumentIds::kLastFutures) {
+        // An option of a contract that is still traded.
+        const ContractKey key =
+            KeyOfTexts(instrument, symbol, expiry, DescriptorField(descriptor, Descriptor::kStrike),
+                       DescriptorField(descriptor, Descriptor::kOptionType), true);
+        ContractRecord option;
+        if (gLocalDB->GetSecRecordByDescriptor(key, &option, 1) != 0 ||
+            option.token <= kLastAssetToken || IsMarketStatusThree(&option, 1))
+            return;
+        token = option.token;
+    } else if (id > InstrumentIds::kLastCash) {
+        // The first future of the instrument, symbol and expiry.
+        ContractKey criteria{};
+        SetFieldText(criteria.instrumentName, instrument);
+        SetFieldText(criteria.symbol, symbol);
+        criteria.expiryDate = expiry;
+        std::vector<ContractRecord> futures;
+        gLocalDB->GetMultipleSecBySelection(criteria, futures);
+        if (futures.empty()) return;
+        token = futures.front().token;
+    }
+    ContractRecord fields{};
+    if (token == 0 || gLocalDB->GetSecInfoFields(token, &fields) != 0) return;
+    AssetRecord asset;
+    if (fields.assetToken < 1 || fields.assetToken > kLastAssetToken ||
+        gLocalDB->ReadAssetInfo(fields.assetToken, &asset) != 0)
+        return;
+    FormatPriceInt(asset.dealPrice, out, asset.precision, kPriceKind);
 }
 
 std::int16_t CGlobalHandler::LookupInstrumentId(QByteArrayView name) const {

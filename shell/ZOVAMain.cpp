@@ -24,10 +24,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -54,6 +57,24 @@ QString PlainText(const char* text) {
     QString plain = QString::fromLatin1(text);
     plain = plain.left(plain.indexOf(QLatin1Char('\t')));
     return plain.remove(QLatin1Char('&')).trimmed();
+}
+
+// A field that takes typed text.
+bool TakesTyping(const QWidget* widget) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    return false;
+}
+
+// A character typed into a field: a printable key without Ctrl or Alt while the field (the
+// key's receiver or the focus) takes typing. Such a key is the field's, whatever accelerator
+// it matches ("USDINR" typed with Shift keeps its "R").
+bool TypedIntoField(const QKeyEvent& e, const QWidget* receiver) {
+    if (e.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    if (e.key() < Qt::Key_Space || e.key() > Qt::Key_ydiaeresis) return false;
+    return TakesTyping(receiver) || TakesTyping(QApplication::focusWidget());
 }
 
 // The logon window's frame (the first window of kind 1), null when there is none.
@@ -632,7 +653,9 @@ bool CZOVAMain::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         // Accelerators: keys typed anywhere in the frame, before the window with the focus.
         const auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this && HandleAccelerator(static_cast<QKeyEvent*>(e)))
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (widget && widget->window() == this && !TypedIntoField(*key, widget) &&
+            HandleAccelerator(key))
             return true;
     }
     const auto* watchedWidget = qobject_cast<QWidget*>(watched);

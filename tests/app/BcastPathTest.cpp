@@ -24,6 +24,8 @@
 #include <QHostAddress>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 using namespace mwtest;
 
@@ -62,6 +64,13 @@ public:
         for (const Got& g : got)
             if (g.message == message && g.code == code) return &g;
         return nullptr;
+    }
+    // Runs once the market watch has handled its WM_DESTROY, while its handle still names it.
+    static inline std::function<void()> closing;
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM w, win::LPARAM l) override {
+        const win::LRESULT result = CMarketWatch::WindowProc(message, w, l);
+        if (message == win::WM_DESTROY && closing) std::exchange(closing, nullptr)();
+        return result;
     }
 };
 const ViewClass kSpyClass{"SpyWatch",
@@ -199,4 +208,29 @@ TEST_F(BcastPathTest, MulticastPicturesReachTheSubscribedMarketWatchAndTheDataba
     ASSERT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == blocksBefore; }, 5000))
         << BlocksOut() - blocksBefore << " blocks out";
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BcastPathTest, ThreadFiveKnowsAMarketWatchByItsHandleUntilItBeginsToClose) {
+    SpyWatch* watch = OpenSpy();
+    ASSERT_TRUE(watch);
+    ASSERT_GT(watch->GetMarketWatchId(), 0);
+    const win::HWND hwnd = watch->GetSafeHwnd();
+    const auto seenByWorker = [&] {
+        int id = -1;
+        worker.Run([&] { id = SubscriptionSite().MarketWatchId(hwnd); });
+        return id;
+    };
+    EXPECT_EQ(seenByWorker(), watch->GetMarketWatchId());
+    EXPECT_EQ(SubscriptionSite().MarketWatchId(subscription->GetSafeHwnd()), 0);
+
+    // Closing, its handle still names the window, yet the look-up answers from what the market
+    // watch left behind, not from the window going away: it is no longer a market watch.
+    int whileClosing = -1;
+    SpyWatch::closing = [&] {
+        ASSERT_TRUE(win::IsWindow(hwnd));
+        whileClosing = seenByWorker();
+    };
+    CloseWatch(watch);
+    EXPECT_EQ(whileClosing, 0);
+    EXPECT_EQ(seenByWorker(), 0);
 }

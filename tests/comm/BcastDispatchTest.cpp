@@ -7,8 +7,10 @@
 #include "localdb/AssetRecords.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
+#include "localdb/TmpOrdRecords.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
+#include "services/HolidayList.h"
 #include "services/Messages.h"
 #include "tests/comm/BlockPoolSupport.h"
 #include "tests/comm/NetTestSupport.h"
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -52,6 +55,7 @@ struct Receiver {
         std::vector<DerivedQuote> quotes;
         win::WPARAM wParam;
         win::LPARAM lParam;
+        QByteArray bytes; // the copy delivered
     };
     Receiver() {
         for (const win::UINT msg : {Msg::HostMessage, Msg::AssetValueBroadcast})
@@ -61,16 +65,18 @@ struct Receiver {
                 gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
                 int16_t code = 0;
                 std::memcpy(&code, data + 10, 2);
-                got.push_back({msg, code,
-                               d->entries ? *d->entries : std::vector<SubscriptionEntry>{},
-                               d->entries != nullptr,
-                               d->quotes ? *d->quotes : std::vector<DerivedQuote>{}, 0, 0});
+                int16_t length = 0;
+                std::memcpy(&length, data + 38, 2);
+                got.push_back(
+                    {msg, code, d->entries ? *d->entries : std::vector<SubscriptionEntry>{},
+                     d->entries != nullptr, d->quotes ? *d->quotes : std::vector<DerivedQuote>{}, 0,
+                     0, QByteArray(reinterpret_cast<const char*>(data), length)});
                 gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
                 return 0;
             });
         for (const win::UINT msg : {Msg::ChainAssetValue, Msg::ChainUnderlyingPrice})
             target.OnMessage(msg, [this, msg](win::WPARAM w, win::LPARAM l) {
-                got.push_back({msg, 0, {}, false, {}, w, l});
+                got.push_back({msg, 0, {}, false, {}, w, l, {}});
                 return 0;
             });
         target.CreateHandle();
@@ -90,7 +96,14 @@ public:
     int32_t ExchangeInterestRate() const override { return rate; }
     bool ImpliedVolatilityOn() const override { return volatility; }
     bool GreeksOn() const override { return greeks; }
+    std::optional<BondData> Bond(int32_t asset) const override {
+        const auto it = bonds.find(asset);
+        return it == bonds.end() ? std::nullopt : std::optional<BondData>(it->second);
+    }
+    const HolidayList* Holidays() const override { return &holidays; }
     std::map<win::HWND, int> ids;
+    std::map<int32_t, BondData> bonds;
+    HolidayList holidays; // none: working days are the weekdays
     int32_t rate = 0;
     bool volatility = true;
     bool greeks = true;
@@ -131,16 +144,47 @@ QByteArray OnlyMbp(const std::vector<MbpRow>& rows) {
     return m;
 }
 
-QByteArray AssetValueMessage(int32_t token, int32_t current) {
+// A 7213 as the link hands it on: its header in local order, its body in wire order.
+struct AssetValue {
+    int32_t token;
+    int32_t current;
+    int32_t buy = 0;
+    int32_t sell = 0;
+    int32_t previousClose = 0;
+    const char* instrument = "";
+};
+QByteArray AssetValueMessage(const AssetValue& v) {
     QByteArray m(76, '\0');
     auto* d = reinterpret_cast<uint8_t*>(m.data());
     const int16_t code = TransCode::AssetValueBcast;
     const int16_t length = int16_t(m.size());
     std::memcpy(d + 10, &code, 2);
     std::memcpy(d + 38, &length, 2);
-    Wire::PutU32(d + 40, uint32_t(token));
-    Wire::PutU32(d + 52, uint32_t(current));
+    Wire::PutU32(d + 40, uint32_t(v.token));
+    Wire::PutU32(d + 44, uint32_t(v.buy));
+    Wire::PutU32(d + 48, uint32_t(v.sell));
+    Wire::PutU32(d + 52, uint32_t(v.current));
+    std::memcpy(d + 66, v.instrument, std::strlen(v.instrument));
+    Wire::PutU32(d + 72, uint32_t(v.previousClose));
     return m;
+}
+QByteArray AssetValueMessage(int32_t token, int32_t current) {
+    return AssetValueMessage(AssetValue{token, current});
+}
+
+// The yield in percent a year, by halving the range, of a bond bought on a coupon date at the
+// clean price per 100 with the coupon in percent and n half-yearly coupons to its maturity.
+double YieldByHand(double coupon, double price, int n) {
+    double low = 0;
+    double high = 50;
+    for (int i = 0; i < 100; ++i) {
+        const double y = (low + high) / 2;
+        double pv = 100 / std::pow(1 + y / 200, n);
+        for (int k = 1; k <= n; ++k)
+            pv += coupon / 2 / std::pow(1 + y / 200, k);
+        (pv > price ? low : high) = y;
+    }
+    return (low + high) / 2;
 }
 
 // A message of the given code and length with a local header.
@@ -230,11 +274,15 @@ protected:
         Store(c);
     }
     void Broadcast(const QByteArray& message, int market = kMarketCD) {
+        Hand(message, market);
+        wintest::PumpUntil([] { return false; }, 50);
+    }
+    // Hands the window a broadcast; what it posts is still queued.
+    void Hand(const QByteArray& message, int market = kMarketCD) {
         auto* block = gHandler.CopyToMessageBuffer(message.constData(), int(message.size()));
         ASSERT_NE(block, nullptr);
         win::SendMessage(wnd->GetSafeHwnd(), Msg::HostMessage, win::WPARAM(market),
                          reinterpret_cast<win::LPARAM>(block));
-        wintest::PumpUntil([] { return false; }, 50);
     }
 
     nettest::Site netSite;
@@ -486,4 +534,82 @@ TEST_F(BcastDispatchTest, CapitalMarketPictures) {
     ASSERT_EQ(watch[1].got[1].entries.size(), 1u);
     EXPECT_EQ(watch[1].got[1].entries[0].token, 300);
     EXPECT_EQ(wnd->FindEntry(301, 1)->lastTradedPrice, 5);
+}
+
+TEST_F(BcastDispatchTest, AnAssetValueConvertsItsNumbersAndKeepsItsInstrumentName) {
+    wnd->SubscribeAsset(1, 0, kAsset);
+    Broadcast(AssetValueMessage({kAsset, 831000000, 830000000, 832000000, 829000000, "UNDIRD"}));
+    ASSERT_EQ(watch[0].got.size(), 1u);
+    const QByteArray& m = watch[0].got[0].bytes;
+    ASSERT_EQ(m.size(), 76);
+    const auto local = [&m](int at) {
+        int32_t v = 0;
+        std::memcpy(&v, m.constData() + at, sizeof v);
+        return v;
+    };
+    EXPECT_EQ(local(40), kAsset);
+    EXPECT_EQ(local(44), 830000000);
+    EXPECT_EQ(local(48), 832000000);
+    EXPECT_EQ(local(52), 831000000);
+    EXPECT_EQ(local(72), 829000000);
+    // The name the market watch takes its divisor from, and the bytes around it, as they came.
+    EXPECT_EQ(m.mid(56, 16), QByteArray(10, '\0') + "UNDIRD");
+}
+
+TEST_F(BcastDispatchTest, UnderlyingOpenInterestReadsTheCountOfTheTurnedHeader) {
+    TmpOrdValueRecord previous{};
+    previous.token = kAsset;
+    previous.value[0] = 100;
+    Store(ComRec::TMP_ORD_VALUE, previous);
+    const auto openInterest = [](int32_t value) {
+        QByteArray m = Message(TransCode::UnderlyingOpenInterest, 48);
+        const int16_t count = 1; // the header arrives in local order
+        std::memcpy(m.data() + 12, &count, sizeof count);
+        Wire::PutU32(reinterpret_cast<uint8_t*>(m.data()) + 40, uint32_t(kAsset));
+        Wire::PutU32(reinterpret_cast<uint8_t*>(m.data()) + 44, uint32_t(value));
+        return m;
+    };
+    Broadcast(openInterest(150));
+    for (const Receiver& r : watch) {
+        ASSERT_EQ(r.got.size(), 1u);
+        ASSERT_EQ(r.got[0].entries.size(), 1u);
+        EXPECT_EQ(r.got[0].entries[0].token, kAsset);
+        EXPECT_EQ(r.got[0].entries[0].openInterestChange, 50);
+    }
+    // The same open interest again changes nothing and goes nowhere.
+    Broadcast(openInterest(150));
+    EXPECT_EQ(watch[0].got.size(), 1u);
+}
+
+TEST_F(BcastDispatchTest, GovernmentSecurityYieldsAgainstOnesWorkedOutByHand) {
+    // An 8 % bond paying on 2 March and 2 September until 02MAR2028. Today is Sunday 01MAR2026:
+    // settlement on Monday 02MAR2026, a coupon date, so no interest has accrued.
+    site.bonds[kAsset] = BondData{"02MAR2028", 800};
+
+    // A future on it expiring on Monday 01MAR2027, its bond delivered on Tuesday 02MAR2027:
+    // two coupons, the second with the redemption.
+    const int32_t expiry = Expiry(2027, 3, 1);
+    ContractRecord future = ReferenceDbFixture::Contract(1650, "FUTIRC", "GS2028", expiry);
+    future.assetToken = kAsset;
+    Store(future);
+    SubscriptionRecord row = Row(1, "XX", -1, expiry);
+    SetFieldText(row.instrument, "FUTIRC");
+    wnd->SubscribeContract(1650, row);
+    Broadcast(OnlyMbp({{1650, 992500000}})); // 99.25
+    ASSERT_EQ(watch[0].got.size(), 1u);
+    EXPECT_NEAR(watch[0].got[0].entries.at(0).ltpYield, YieldByHand(8, 99.25, 2), 1e-4);
+
+    // The bond itself at 98.50 runs to its own maturity: four coupons.
+    wnd->SubscribeAsset(2, 1, kAsset);
+    Broadcast(AssetValueMessage(kAsset, 985000000));
+    ASSERT_EQ(watch[1].got.size(), 1u);
+    EXPECT_NEAR(watch[1].got[0].entries.at(0).ltpYield, YieldByHand(8, 98.5, 4), 1e-4);
+}
+
+TEST_F(BcastDispatchTest, ACopyForAMarketWatchThatClosesFirstComesBack) {
+    const int before = BlocksOut();
+    Hand(OnlyMbp({{1500, 20000000, 16000000}})); // for market watch 1, still queued
+    watch[0].target.DestroyHandle();             // it closes before its queue is handled
+    EXPECT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == before; }, 2000));
+    EXPECT_TRUE(watch[0].got.empty());
 }

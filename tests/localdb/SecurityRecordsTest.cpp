@@ -2,6 +2,7 @@
 // corporate-action flags and the ticker bits.
 
 #include "localdb/LocalDB.h"
+#include "localdb/MarketInfoRecords.h"
 #include "localdb/RecordKeys.h"
 #include "platform/fault/FaultInjection.h"
 #include "services/ExchangeTime.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -175,6 +177,53 @@ TEST_F(SecurityRecordsTest, ReadsByTokenAnswerFoundMissingAndRefusedAndCopyOnlyT
     EXPECT_EQ(db.GetSecInfobLock(1001, &out, 0), 0);
     EXPECT_EQ(out.priceDecimals, 4);
     EXPECT_EQ(db.FreeRecType(ComRec::SECURITY, -1), 0);
+}
+
+TEST_F(SecurityRecordsTest, TheLastPriceOfAContractsAssetFromItsNormalBook) {
+    CLocalDB& db = Db();
+    for (const auto& [token, asset] : {std::pair{1001, 7}, {1002, 8}}) {
+        ContractRecord future = Contract(token, "FUTCUR", "USDINR", token == 1001 ? kJan : kFeb);
+        future.assetToken = asset;
+        Store(future);
+    }
+    // The asset's normal book, and another book of it that the read passes over.
+    MktInfoRecord book{};
+    book.token = 7;
+    book.bookType = 1;
+    book.auctionNumber = 4;
+    book.lastTradedPrice = 830000000;
+    book.closingPrice = 820000000;
+    Store(ComRec::MKT_INFO, book);
+    book.bookType = 2;
+    book.lastTradedPrice = 1;
+    Store(ComRec::MKT_INFO, book);
+
+    MktInfoRecord out{};
+    EXPECT_EQ(db.GetAssetTokenWithLTP(1001, &out), 0);
+    EXPECT_EQ(out.token, 7);
+    EXPECT_EQ(out.bookType, 1);
+    EXPECT_EQ(out.auctionNumber, 4);
+    EXPECT_EQ(out.lastTradedPrice, 830000000);
+    EXPECT_EQ(out.closingPrice, 0); // nothing else is copied
+
+    // Asset 8 has no picture: out names its book, its price left as it was.
+    out = {};
+    out.auctionNumber = 9;
+    out.lastTradedPrice = 5;
+    EXPECT_EQ(db.GetAssetTokenWithLTP(1002, &out), -2);
+    EXPECT_EQ(out.token, 8);
+    EXPECT_EQ(out.bookType, 1);
+    EXPECT_EQ(out.auctionNumber, 0);
+    EXPECT_EQ(out.lastTradedPrice, 5);
+    // No such contract, or either lock refused: nothing written.
+    out = {};
+    EXPECT_EQ(db.GetAssetTokenWithLTP(1003, &out), -2);
+    for (const int32_t type : {ComRec::SECURITY, ComRec::MKT_INFO}) {
+        LockHeldElsewhere refused(type, LockHeldElsewhere::Reading);
+        EXPECT_EQ(db.GetAssetTokenWithLTP(1001, &out), -3) << type;
+    }
+    EXPECT_EQ(out.token, 0);
+    EXPECT_EQ(out.lastTradedPrice, 0);
 }
 
 TEST_F(SecurityRecordsTest, DescriptorReadsTakeTheHighestLevelAndRefuseTheWrongNeighbour) {

@@ -3,6 +3,7 @@
 
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 
+#include "controls/GEdit.h"
 #include "shell/WindowCreator.h"
 #include "tests/support/SourceTree.h"
 
@@ -97,6 +98,18 @@ TEST_F(MarketWatchViewTest, TheGridStartsWithTheRecordedRowsInWholeSteps) {
         EXPECT_EQ(view->GetGrid()->GetRowDataCount(), 5);
         CloseWatch(view);
     }
+}
+
+TEST_F(MarketWatchViewTest, TheInstrumentEditorListsTheDerivativesInstruments) {
+    Store(Instrument(10, "INSTRA")); // a capital-market instrument
+    CMarketWatch* view = OpenWatch();
+    ASSERT_NE(view, nullptr);
+    CGEdit* instrument = view->GetGrid()->GetColumnEdit(MW::Col::Instrument);
+    ASSERT_NE(instrument, nullptr);
+    EXPECT_EQ(instrument->SelectListItem(QStringLiteral("OPTCUR"), 0, 0), 1);
+    EXPECT_EQ(instrument->text(), QStringLiteral("OPTCUR"));
+    EXPECT_EQ(instrument->SelectListItem(QStringLiteral("FUTCUR"), 0, 0), 1);
+    EXPECT_EQ(instrument->SelectListItem(QStringLiteral("INSTRA"), 0, 0), 0);
 }
 
 TEST_F(MarketWatchViewTest, ColumnsColoursAndTheUsersLayout) {

@@ -1,16 +1,22 @@
 // The global handler's contract lookup maps, contract reads by text, instrument lookups,
 // contract keys and two-leg texts, over a local database of a few thousand contracts.
 
+#include "localdb/AssetRecords.h"
 #include "localdb/SpreadContractRecords.h"
+#include "services/ContractDescriptorLayout.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
+#include "services/InstrumentIdMap.h"
 #include "services/OrderPreset.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include <QLineEdit>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -122,6 +128,77 @@ TEST_F(ContractLookupTest, FindContractReadsEveryContractByItsTexts) {
     EXPECT_EQ(decimals, 2);
     m_handler.GetContractDecimals("CHFINR", "FUTCUR", jan.constData(), kind, decimals);
     EXPECT_EQ(decimals, 7);
+}
+
+TEST_F(ContractLookupTest, UnderlyingPriceOfTheContractADescriptorNames) {
+    // The process-wide instrument map as the local database fills it, emptied again afterwards
+    // for the suite's other cases.
+    struct InstrumentMapEntries {
+        InstrumentMapEntries() { Fill(true); }
+        ~InstrumentMapEntries() { Fill(false); }
+        static void Fill(bool set) {
+            for (const auto& [name, id] :
+                 {std::pair{"CASHID", 200}, {"FUTCUR", 201}, {"FUTIRD", 1000}, {"OPTCUR", 1001}})
+                gInstrumentIdMap().Set(name, set ? int16_t(id) : int16_t{-1});
+        }
+    } instrumentMap;
+    // The fixture's contracts follow asset 1; a CHFINR future follows asset 2, a suspended
+    // CHFINR option asset 1, a TRYINR future asset 1001, which is no asset token.
+    for (const auto& [token, precision, price] :
+         {std::tuple{1, int16_t(4), 830250000}, {2, int16_t(2), 1234567}}) {
+        AssetRecord asset{};
+        asset.token = token;
+        asset.precision = precision;
+        asset.dealPrice = price;
+        Store(ComRec::ASSET, asset);
+    }
+    ContractRecord chf = Contract(9001, "FUTCUR", "CHFINR", Expiry(2022, 3, 25));
+    chf.assetToken = 2;
+    Store(chf);
+    ContractRecord suspended =
+        Contract(9002, "OPTCUR", "CHFINR", Expiry(2022, 3, 25), 900000000, "CE");
+    suspended.marketTypes[0].status = 3;
+    Store(suspended);
+    ContractRecord noAsset = Contract(9003, "FUTCUR", "TRYINR", Expiry(2022, 3, 25));
+    noAsset.assetToken = 1001;
+    Store(noAsset);
+
+    struct Case {
+        const char* what;
+        const char* instrument;
+        const char* symbol;
+        const char* expiry;
+        const char* strike;
+        const char* optionType;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"an option", "OPTCUR", "USDINR", "24JAN2022", "70.0000", "CE", "83.0250"},
+        {"a future", "FUTCUR", "USDINR", "24JAN2022", "", "", "83.0250"},
+        {"a future, with its asset's decimals", "FUTCUR", "CHFINR", "25MAR2022", "", "", "0.12"},
+        {"an option not traded", "OPTCUR", "CHFINR", "25MAR2022", "90.0000", "CE", "kept"},
+        {"a strike between two", "OPTCUR", "USDINR", "24JAN2022", "70.0100", "CE", "kept"},
+        {"an expiry without futures", "FUTCUR", "USDINR", "25JAN2022", "", "", "kept"},
+        {"an asset token out of range", "FUTCUR", "TRYINR", "25MAR2022", "", "", "kept"},
+        {"a capital-market instrument", "CASHID", "USDINR", "24JAN2022", "", "", "kept"},
+        {"an unknown instrument", "FUTXXX", "USDINR", "24JAN2022", "", "", "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ContractDescriptor d{};
+        const auto put = [&d](Descriptor::Field f, const char* text) {
+            std::memcpy(d.bytes + f.offset, text, std::strlen(text));
+        };
+        put(Descriptor::kKind, "N");
+        put(Descriptor::kInstrument, c.instrument);
+        put(Descriptor::kSymbol, c.symbol);
+        put(Descriptor::kExpiry, c.expiry);
+        put(Descriptor::kStrike, c.strike);
+        put(Descriptor::kOptionType, c.optionType);
+        QByteArray text = "kept";
+        m_handler.GetUnderlyingPriceText(d, text);
+        EXPECT_EQ(text, c.text);
+    }
 }
 
 TEST_F(ContractLookupTest, MapsAnswerDecimalsParametersAndExpiriesWithTheirDefaults) {

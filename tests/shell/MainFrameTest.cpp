@@ -5,6 +5,7 @@
 #include "platform/win/WinMessages.h"
 #include "services/Messages.h"
 #include "shell/AppSettings.h"
+#include "shell/CommandIds.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -282,6 +284,33 @@ TEST_F(MainFrameBehaviour, MenuAndAcceleratorsFollowTheLogonState) {
     // Every menu command and every key of a session is a distinct known command.
     for (const MainMenu::Accelerator& a : MainMenu::AcceleratorTable(MainMenu::kAccelSession))
         EXPECT_GT(a.id, 0);
+}
+
+TEST_F(MainFrameBehaviour, PrintableKeysTypedIntoAFieldAreTheFieldsUnlessCtrlOrAltIsHeld) {
+    frame->show();
+    frame->LoadAccelerators(MainMenu::kAccelSession);
+    LogOn(kMarketCM); // Shift+R runs while the capital market is logged on
+    std::vector<int> issued;
+    QObject::connect(frame.get(), &CZOVAMain::CommandIssued, [&](int id) { issued.push_back(id); });
+    QLineEdit field(frame->MdiArea());
+    const auto press = [](QObject* to, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                          const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(to, &e);
+    };
+
+    // "USDINR" typed with Shift keeps its "R"; so does Shift+L, another key of the table.
+    for (const QChar c : QStringLiteral("USDINRL"))
+        press(&field, Qt::Key(c.unicode()), Qt::ShiftModifier, c);
+    EXPECT_EQ(field.text(), QStringLiteral("USDINRL"));
+    EXPECT_TRUE(issued.empty());
+    // Keys that type nothing, and keys with Ctrl, are still the frame's; outside a field Shift+R
+    // is its command.
+    press(&field, Qt::Key_F5, Qt::ShiftModifier, QString());
+    press(&field, Qt::Key_F, Qt::ControlModifier, QStringLiteral("\x06"));
+    press(frame->MdiArea(), Qt::Key_R, Qt::ShiftModifier, QStringLiteral("R"));
+    EXPECT_EQ(issued, (std::vector<int>{32812, Cmd::OfflinePrint, Cmd::RestrictedKey}));
+    EXPECT_EQ(field.text(), QStringLiteral("USDINRL"));
 }
 
 TEST_F(MainFrameBehaviour, CaptionShowsVersionOrSessionsAndTheClock) {
