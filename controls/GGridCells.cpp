@@ -5,9 +5,9 @@
 
 #include "controls/GEdit.h"
 #include "controls/GridHeaderModel.h"
+#include "platform/win/Fonts.h"
 #include "services/FloatFormat.h"
 
-#include <QFontInfo>
 #include <QHeaderView>
 #include <algorithm>
 #include <cmath>
@@ -115,17 +115,9 @@ int CGGrid::SetColumnType(int column, int type) {
 
 void CGGrid::EnsureSecondFont() {
     if (m_text2) return;
-    // The offset applies to the font's logical height, which is minus its pixel size (a
-    // positive logical height names the height of the whole character cell instead).
-    const int pixels = QFontInfo(m_font).pixelSize();
-    const int logical = -pixels + m_fontHeightOffset;
+    // The offset applies to the grid font's logical height, the height of its character cell.
     m_font2 = m_font;
-    if (logical < 0) {
-        m_font2.setPixelSize(-logical);
-    } else if (logical > 0) {
-        const qreal cell = m_text->Metrics().ascent() + m_text->Metrics().descent();
-        m_font2.setPixelSize(std::max(1, int(std::lround(logical * pixels / cell))));
-    }
+    win::SetCellHeight(m_font2, win::CellHeight(m_font) + m_fontHeightOffset);
     m_text2 = std::make_unique<CGridText>(m_font2);
 }
 

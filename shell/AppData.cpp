@@ -1,6 +1,7 @@
 #include "shell/AppData.h"
 
 #include "localdb/LocalDB.h"
+#include "platform/win/Fonts.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/DataPaths.h"
@@ -118,7 +119,7 @@ QFont MakeFont(int height, int weight, bool italic, QFont::StyleHint hint, bool 
     QFont font;
     if (!face.isEmpty()) font.setFamily(face);
     font.setStyleHint(hint);
-    font.setPixelSize(std::max(1, height));
+    win::SetCellHeight(font, height);
     font.setWeight(static_cast<QFont::Weight>(weight));
     font.setItalic(italic);
     font.setFixedPitch(fixedPitch);

@@ -10,6 +10,8 @@
 // The application's own font, taken by every window that chooses none, is the system's default
 // GUI font: "MS Sans Serif" at 8 points.
 
+class QFont;
+
 namespace win {
 
 inline constexpr char kDefaultGuiFace[] = "MS Sans Serif";
@@ -28,5 +30,13 @@ inline constexpr FontFace kFontFaces[] = {
 // Maps the faces and sets the application's font; on the GUI thread, after the application
 // object is made and before any window is.
 void InstallFontFaces();
+
+// The windows give a font's height as the height of its whole character cell (ascent and
+// descent, internal leading included), not as its em size: sizes `font` so that its cell is
+// `pixels` high.
+void SetCellHeight(QFont& font, int pixels);
+
+// The height of the character cell of `font`, in pixels.
+int CellHeight(const QFont& font);
 
 } // namespace win

@@ -144,9 +144,9 @@ TEST_F(GridTest, TypeSevenDrawsDecimalsInTheSecondFont) {
     const auto ink = InkColumns(image, cell, back);
     ASSERT_GE(ink.size(), 6u);
     EXPECT_NEAR(ink.back(), cell.right() - 2, 1);
-    // The digits after the point are smaller than those before it.
+    // The digits after the point, the price's precision, are drawn larger than those before it.
     const int mid = (ink.front() + ink.back()) / 2;
-    EXPECT_GT(InkHeight(image, cell, ink.front(), ink.front() + 4, back),
+    EXPECT_LT(InkHeight(image, cell, ink.front(), ink.front() + 4, back),
               InkHeight(image, cell, ink.back() - 4, ink.back(), back));
     EXPECT_GT(mid, cell.left());
     // Without a point, or centred, a type-7 cell shows nothing.

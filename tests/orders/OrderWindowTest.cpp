@@ -2,6 +2,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "orders/OrderCommands.h"
+#include "platform/win/Fonts.h"
 #include "resources/StringTable.h"
 #include "shell/MDIChild.h"
 #include "shell/TraderApp.h"
@@ -115,7 +116,7 @@ TEST_F(OrderWindowTest, LayoutScalesWithTheScreen) {
     EXPECT_EQ(window->Field(COrderWindow::kPriceDecimals)->font().pixelSize(),
               gApp.m_pFonts[16]->pixelSize());
     // Font 8 asks for a height below the smallest of its fixed-size face: it gets that size.
-    EXPECT_EQ(window->Field(COrderWindow::kQuantity)->font().pixelSize(), 13);
+    EXPECT_NEAR(win::CellHeight(window->Field(COrderWindow::kQuantity)->font()), 13, 1);
 }
 
 TEST_F(OrderWindowTest, EverySideReadsWhole) {
@@ -483,7 +484,8 @@ TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
         EXPECT_LE(QFontMetrics(decimals->font()).horizontalAdvance(decimals->text()),
                   decimals->width());
         // The picture of the window, for a person to look at.
-        SaveGrab(w->grab().toImage(), side == PresetSide::kBuy ? "order-buy.png" : "order-sell.png");
+        SaveGrab(w->grab().toImage(),
+                 side == PresetSide::kBuy ? "order-buy.png" : "order-sell.png");
     }
 }
 

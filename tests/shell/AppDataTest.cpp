@@ -6,6 +6,7 @@
 #include "tests/support/Sandbox.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/win/Fonts.h"
 #include "platform/win/MessageQueue.h"
 
 #include <gtest/gtest.h>
@@ -329,11 +330,11 @@ TEST(AppDataConstruction, StartValues) {
     for (const auto& font : app.m_pFonts)
         EXPECT_NE(font, nullptr);
     EXPECT_EQ(app.m_pFonts[12]->italic(), true);
-    EXPECT_EQ(app.m_pFonts[0]->pixelSize(), 16);
+    EXPECT_NEAR(win::CellHeight(*app.m_pFonts[0]), 16, 1); // heights are character cells
     app.m_nUserFontHeight = 14;
     app.m_strUserFontFace = QStringLiteral("Verdana");
     app.CreateUserFont();
-    EXPECT_EQ(app.m_pFonts[CAppData::kUserFontSlot]->pixelSize(), 14);
+    EXPECT_NEAR(win::CellHeight(*app.m_pFonts[CAppData::kUserFontSlot]), 14, 1);
     EXPECT_EQ(app.m_pFonts[CAppData::kUserFontSlot]->weight(), QFont::Medium);
 }
 
