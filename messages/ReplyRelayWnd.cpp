@@ -141,10 +141,11 @@ void CReplyDispatcher::PostToMessageServers(QByteArrayView message, const Messag
         }
         block->market = kMarket;
         block->record = record;
-        if (!win::PostMessage(server, Msg::HostMessage, win::WPARAM(block), win::LPARAM(copy))) {
-            gHandler.FreeMessageBuffer(intptr_t(copy), CGlobalHandler::PoolBlock);
+        // Dropped undelivered (the server closed first), the copy and the record come back.
+        if (!gHandler.PostMessageBuffer(
+                server, Msg::HostMessage, win::WPARAM(block), copy,
+                [](win::WPARAM w) { std::free(reinterpret_cast<void*>(w)); }))
             std::free(block);
-        }
     }
 }
 

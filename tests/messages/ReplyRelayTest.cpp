@@ -5,6 +5,7 @@
 #include "messages/ReplyRelayWnd.h"
 #include "platform/win/MessageQueue.h"
 #include "responses/HostTransaction.h"
+#include "tests/comm/BlockPoolSupport.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/messages/NetworkStandIn.h"
 #include "tests/platform/WinTestSupport.h"
@@ -121,6 +122,21 @@ TEST_F(ReplyRelayTest, RejectionsAndOtherMarketsGoNoFurther) {
     gApp.m_bIndividualDbOpen[kRelaySlot][kMarket] = 0;
     EXPECT_EQ(Deliver(Reply(2001, 0, 1)), 1);
     EXPECT_EQ(Window(0)->Ring().Count(), 3);
+}
+
+TEST_F(ReplyRelayTest, ACopyForAMessageServerThatClosesFirstComesBack) {
+    const int before = BlocksOut();
+    const QByteArray reply = Reply(2001, 0, 1);
+    BlockDescriptor* copy = gHandler.CopyToMessageBuffer(reply.constData(), int(reply.size()));
+    ASSERT_EQ(win::SendMessage(relay->GetSafeHwnd(), Msg::HostMessage,
+                               (win::WPARAM(reply.size()) << 16) | win::WPARAM(kMarket << 8) |
+                                   win::WPARAM(kMarket),
+                               win::LPARAM(copy)),
+              1);
+    Server()->DestroyHandle(); // it closes before its queue is handled
+    // The server's copy and its record come back (the leak check sees the record).
+    EXPECT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == before; }, 2000));
+    EXPECT_EQ(Window(0)->Ring().Count(), 0);
 }
 
 TEST_F(ReplyRelayTest, ADownloadOfThreeParts) {
