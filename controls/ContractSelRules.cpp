@@ -1,5 +1,6 @@
 #include "controls/ContractSelRules.h"
 
+#include "services/ContractDescriptorLayout.h"
 #include "services/DateText.h"
 #include "services/GlobalHandler.h"
 #include "services/MarketWatchRegistry.h"
@@ -21,17 +22,6 @@ constexpr int kYearStart = 6;
 constexpr int kDateLength = 9;
 constexpr char kExpiryTime[] = "14:30:00";
 
-// Where the texts of a selected contract lie in its descriptor.
-struct DescriptorText {
-    int offset, width;
-};
-constexpr DescriptorText kMarketTypeText{0, 2};
-constexpr DescriptorText kInstrumentText{2, 7};
-constexpr DescriptorText kSymbolText{9, 22};
-constexpr DescriptorText kExpiryText{34, 12};
-constexpr DescriptorText kStrikeText{46, 12};
-constexpr DescriptorText kOptionTypeText{58, 3};
-
 bool IsDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
@@ -48,10 +38,9 @@ bool Refuse(QString& text, int& caret) {
     return true;
 }
 
-// The NUL-terminated text of a descriptor field.
-QString Field(const ContractDescriptor& d, DescriptorText field) {
-    const char* at = d.bytes + field.offset;
-    return QString::fromLatin1(at, qsizetype(strnlen(at, size_t(field.width))));
+// The text of a descriptor field.
+QString FieldText(const ContractDescriptor& d, Descriptor::Field field) {
+    return QString::fromLatin1(DescriptorField(d, field));
 }
 
 } // namespace
@@ -139,8 +128,9 @@ bool CheckDateText(QString& text, int& caret) {
 }
 
 DescriptorFields ReadDescriptor(const ContractDescriptor& d) {
-    return {Field(d, kMarketTypeText), Field(d, kInstrumentText), Field(d, kSymbolText),
-            Field(d, kExpiryText),     Field(d, kStrikeText),     Field(d, kOptionTypeText)};
+    using namespace Descriptor;
+    return {FieldText(d, kKind),   FieldText(d, kInstrument), FieldText(d, kSymbol),
+            FieldText(d, kExpiry), FieldText(d, kStrike),     FieldText(d, kOptionType)};
 }
 
 int64_t ExpiryHostTime(const QString& text) {
