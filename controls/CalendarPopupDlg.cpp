@@ -7,10 +7,10 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
+#include "resources/ControlIds.h"
 #include "resources/StringIds.h"
 #include "services/DateText.h"
 #include "services/ExpiryDateList.h"
-#include "shell/ResourceIds.h"
 
 #include <QCalendarWidget>
 #include <QKeyEvent>

@@ -1,7 +1,6 @@
 #include "controls/ContractSelDlg.h"
 
 #include "controls/GEdit.h"
-#include "controls/SelectedContractSource.h"
 #include "platform/win/DialogItems.h"
 #include "services/GlobalHandler.h"
 #include "services/MarketWatchRegistry.h"
@@ -13,6 +12,9 @@ namespace {
 // Market types whose contracts are no single contract: spreads and cross-currency pairs.
 constexpr int kSpreadMarketType = 5;
 constexpr int kCrossCurrencyMarketType = 7;
+
+// Installed at start-up on the GUI thread and read there only.
+CContractSelDlg::SelectedContractFinder g_selectedContractFinder = nullptr;
 
 } // namespace
 
@@ -44,9 +46,16 @@ void CContractSelDlg::FillOptionTypeCombo(uint32_t flags, int) {
     FillOptionTypes(flags & ContractFill::All, flags);
 }
 
+void CContractSelDlg::SetSelectedContractFinder(SelectedContractFinder finder) {
+    g_selectedContractFinder = finder;
+}
+
 int CContractSelDlg::SelectCurrentContract() {
     ContractDescriptor descriptor{};
-    GetCurrentSelectedContract(descriptor);
+    if (g_selectedContractFinder)
+        g_selectedContractFinder(descriptor);
+    else
+        gHandler.GetSelectedContract(descriptor);
     ContractSel::DescriptorFields fields = ContractSel::ReadDescriptor(descriptor);
     if (fields.marketType == gHandler.MarketTypeToText(kSpreadMarketType) ||
         fields.marketType == gHandler.MarketTypeToText(kCrossCurrencyMarketType))

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+struct ContractDescriptor;
+
 // The base of the dialogs in which the user names one contract by its parts: market type,
 // instrument, symbol, series, expiry date, strike price and option type. The derived dialog
 // builds its template with the contract controls (ids in ContractCtl; it places SymbolEdit()
@@ -24,6 +26,12 @@ public:
     // source, the options chain; 1 when it filled them, 0 for none, a spread or
     // cross-currency contract, or a cash instrument.
     int SelectCurrentContract();
+
+    // Where SelectCurrentContract finds the contract selected now. The shell installs its finder
+    // at start-up (the options chain's contract while the chain is the source); without one, and
+    // after SetSelectedContractFinder(nullptr), the contract the market watch selected last.
+    using SelectedContractFinder = void (*)(ContractDescriptor& out);
+    static void SetSelectedContractFinder(SelectedContractFinder finder);
 
 protected:
     void showEvent(QShowEvent* event) override;

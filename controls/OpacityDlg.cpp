@@ -2,9 +2,10 @@
 
 #include "controls/ControlNotify.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageBoxTypes.h"
 #include "platform/win/MessageQueue.h"
+#include "resources/ControlIds.h"
 #include "services/Messages.h"
-#include "shell/ResourceIds.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -38,7 +39,7 @@ COpacityDlg::COpacityDlg(QWidget* target, int opacity)
     setFixedSize(Dlu(0, 0, 178, 18).size());
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(win::DialogItemName(kIdOk));
+    ok->setObjectName(win::DialogItemName(win::IDOK));
     ok->setGeometry(Dlu(150, 4, 27, 13));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -4,8 +4,8 @@
 // runs on the raw placement, and the sanitizers stop at any overflow; a placement the theme
 // reader takes must land within the screen's bounds, as the frame would take it.
 
-#include "controls/ThemeFile.h"
 #include "shell/FrameRules.h"
+#include "shell/ThemeFile.h"
 #include "shell/WindowKinds.h"
 
 #include <QByteArray>

@@ -3,7 +3,6 @@
 
 #include "marketwatch/GTicker.h"
 
-#include "controls/ColourKinds.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
@@ -12,6 +11,7 @@
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
+#include "shell/ColourKinds.h"
 #include "shell/CommandIds.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"

@@ -4,11 +4,9 @@
 
 #include "marketwatch/MarketWatch.h"
 
-#include "controls/ColourKinds.h"
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
-#include "controls/ThemeHandler.h"
 #include "localdb/LocalDB.h"
 #include "marketwatch/MktWatchDBHandler.h"
 #include "platform/win/MessageBox.h"
@@ -19,7 +17,9 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/ColourKinds.h"
 #include "shell/MDIChild.h"
+#include "shell/ThemeHandler.h"
 #include "shell/WindowCreator.h"
 
 #include <QResizeEvent>

@@ -1,6 +1,5 @@
 #include "messages/MessageWindow.h"
 
-#include "controls/ColourKinds.h"
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "messages/LinePrint.h"
@@ -16,6 +15,7 @@
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
+#include "shell/ColourKinds.h"
 #include "shell/MDIChild.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/WindowKinds.h"

@@ -2,7 +2,6 @@
 // reason, the completion of a market's logoff, and the self-trade-prevention log. They read and
 // write the application data and its windows, so they live with the shell.
 
-#include "controls/ThemeHandler.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
@@ -17,6 +16,7 @@
 #include "shell/MainMenu.h"
 #include "shell/MarketLogoff.h"
 #include "shell/NetworkProfile.h"
+#include "shell/ThemeHandler.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
 

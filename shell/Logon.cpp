@@ -1,6 +1,5 @@
 #include "shell/Logon.h"
 
-#include "controls/ColorScheme.h"
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
@@ -16,6 +15,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/ColorScheme.h"
 #include "shell/MDIChild.h"
 #include "shell/NetworkProfile.h"
 #include "shell/SignOnHandler.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls/GCtrlFactory.h"
 #include "platform/win/MsgTarget.h"
+#include "shell/GCtrlFactory.h"
 #include "shell/MDIWindowCreateInfo.h"
 
 #include <QByteArray>

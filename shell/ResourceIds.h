@@ -16,12 +16,6 @@ constexpr int kIdProgressBox = 206;
 constexpr int kIdcProgressBar = 1086;
 constexpr int kIdcProgressText = 1149;
 
-// The calendar pop-up dialog of date fields, its month calendar, and the calendar control a
-// date field drops below itself.
-constexpr int kIdCalendarPopup = 204;
-constexpr int kIdcCalendarPopupMonth = 1127;
-constexpr int kIdcEditCalendar = 1005;
-
 // The pane tabs of a child frame: the tab strip, the scroll bar in the tab row and the in-place
 // title editor; the pane id of a frame's views; the frame's pane commands and the file-close
 // command.
@@ -33,9 +27,3 @@ constexpr int kIdAddPane = 50;
 constexpr int kIdRenamePane = 51;
 constexpr int kIdRemovePane = 52;
 constexpr int kIdFileClose = 57602;
-
-// The opacity dialog: its slider and the texts at the slider's ends.
-constexpr int kIdOpacityDlg = 202;
-constexpr int kIdcOpacitySlider = 1120;
-constexpr int kIdcOpacityLowText = 1121;
-constexpr int kIdcOpacityHighText = 1122;

@@ -2,6 +2,7 @@
 
 #include "localdb/ShellInputs.h"
 
+#include "controls/ContractSelDlg.h"
 #include "localdb/LocalDB.h"
 #include "platform/fs/CrashReport.h"
 #include "platform/fs/SingleInstance.h"
@@ -16,6 +17,7 @@
 #include "shell/AppSettings.h"
 #include "shell/LockoutIntervalDlg.h"
 #include "shell/RegistryKey.h"
+#include "shell/SelectedContractSource.h"
 #include "shell/SendErrorDlg.h"
 #include "shell/ThreadWnd.h"
 #include "shell/ZOVAMain.h"
@@ -144,6 +146,7 @@ void CTraderApp::InstallServices() {
     gApp.InstallNetworkSite();
     gApp.InstallNetworkWindowMakers();
     InstallSendErrorDialogs();
+    CContractSelDlg::SetSelectedContractFinder(GetCurrentSelectedContract);
     CommandDialogs::SetMaker(CommandDialogs::Dialog::LockoutInterval,
                              [](QWidget* owner, const QString&, int) -> QDialog* {
                                  return new CLockoutIntervalDlg(owner);

@@ -3,7 +3,7 @@
 // to the window that owns it.
 
 #include "controls/ContractSelRules.h"
-#include "controls/SelectedContractSource.h"
+#include "shell/SelectedContractSource.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"

@@ -2,8 +2,6 @@
 // of a completed logon, the logon progress, and the session reset that returns to the logon
 // screen.
 
-#include "controls/ColorScheme.h"
-#include "controls/ThemeHandler.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -12,11 +10,13 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/ColorScheme.h"
 #include "shell/CommandIds.h"
 #include "shell/Logon.h"
 #include "shell/LogonValues.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
+#include "shell/ThemeHandler.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"

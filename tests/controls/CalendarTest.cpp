@@ -6,8 +6,8 @@
 #include "controls/GEdit.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/VirtualKeys.h"
+#include "resources/ControlIds.h"
 #include "services/ExpiryDateList.h"
-#include "shell/ResourceIds.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 #include <QCalendarWidget>

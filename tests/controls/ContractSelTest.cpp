@@ -11,7 +11,6 @@
 #include "platform/win/DialogItems.h"
 #include "services/GlobalHandler.h"
 #include "services/InstrumentIdMap.h"
-#include "shell/AppData.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -69,7 +68,7 @@ protected:
     }
     void TearDown() override {
         gHandler.m_SelectedContract = {};
-        gApp.SetOptionChainActive(0);
+        CContractSelDlg::SetSelectedContractFinder(nullptr);
         ReferenceDbFixture::TearDown();
     }
 
@@ -297,22 +296,33 @@ TEST_F(ContractSelTest, PreFillsFromTheSelectedContract) {
     EXPECT_EQ(Edit(dlg, ContractCtl::Strike)->text(), QStringLiteral("83.25"));
     EXPECT_EQ(Combo(dlg, ContractCtl::OptionType)->currentText(), QStringLiteral("CE"));
 
-    // Spreads, cross-currency pairs, cash instruments and an options chain without a window
-    // fill nothing.
+    // An installed finder is asked instead of the market watch's selection.
+    static ContractDescriptor found;
+    Describe("N", "FUTCUR", "EURINR", "27JUL2008", "", "XX");
+    found = gHandler.m_SelectedContract;
+    gHandler.m_SelectedContract = {};
+    CContractSelDlg::SetSelectedContractFinder([](ContractDescriptor& out) { out = found; });
+    ASSERT_EQ(dlg.SelectCurrentContract(), 1);
+    EXPECT_EQ(dlg.SymbolEdit().text(), QStringLiteral("EURINR"));
+    EXPECT_EQ(Combo(dlg, ContractCtl::Instrument)->currentText(), QStringLiteral("FUTCUR"));
+
+    // Spreads, cross-currency pairs, cash instruments and a finder without a contract (an
+    // options chain without a window) fill nothing.
     const struct {
         const char* letter;
         const char* instrument;
-        bool chainActive;
+        bool emptyFinder;
     } refused[] = {{"S", "FUTCUR", false},
                    {"C", "FUTCUR", false},
                    {"N", "EQUITY", false},
                    {"N", "NOSUCH", false},
                    {"N", "FUTCUR", true}};
     for (const auto& r : refused) {
-        Describe(r.letter, r.instrument, "EURINR", "27JUL2008", "", "XX");
-        gApp.SetOptionChainActive(r.chainActive);
+        Describe(r.letter, r.instrument, "GBPINR", "27JUL2008", "", "XX");
+        CContractSelDlg::SetSelectedContractFinder(r.emptyFinder ? +[](ContractDescriptor&) {}
+                                                                 : nullptr);
         EXPECT_EQ(dlg.SelectCurrentContract(), 0) << r.letter << r.instrument;
-        EXPECT_EQ(dlg.SymbolEdit().text(), QStringLiteral("USDINR"));
+        EXPECT_EQ(dlg.SymbolEdit().text(), QStringLiteral("EURINR"));
     }
 }
 

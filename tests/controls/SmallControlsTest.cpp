@@ -1,17 +1,15 @@
-// Balloon tip and popup message window (their timers fired by hand), label clicks, the button's
-// key reports and the control factory.
+// Balloon tip and popup message window (their timers fired by hand), label clicks and the
+// button's key reports.
 
 #include "controls/BalloonTip.h"
 #include "controls/ControlStyles.h"
 #include "controls/GButton.h"
-#include "controls/GCtrlFactory.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "controls/PopupMsgWnd.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/VirtualKeys.h"
-#include "shell/AppData.h"
 #include "tests/controls/ControlsTestSupport.h"
 
 #include <QCursor>
@@ -191,28 +189,6 @@ TEST(GButton, TabEnterAndEscapeReachTheParentBeforeTheButtonGoesOn) {
     ASSERT_EQ(sink.notes.size(), 3u);
     EXPECT_EQ(sink.notes[1].nm.code, std::uint32_t(win::VK_TAB));
     EXPECT_EQ(sink.notes[2].nm.code, std::uint32_t(win::VK_ESCAPE));
-}
-
-TEST(GCtrlFactory, CountsWhatItMakesAndGivesLabelsTheTableFont) {
-    gApp.CreateFonts();
-    win::Final<NotifySink> sink;
-    CGCtrlFactory factory;
-    for (int id = 0; id < 3; ++id)
-        factory.CreateEdit("", WS_VISIBLE, QRect(0, 30 * id, 80, 24), &sink, id, CGEdit::KindFree,
-                           1, 0, -1);
-    EXPECT_EQ(factory.GetEditCount(), 3);
-    EXPECT_EQ(sink.findChild<CGEdit*>("2")->GetCtrlId(), 2);
-
-    CGLabel* label = factory.CreateLabel("Price", WS_VISIBLE, QRect(0, 100, 80, 20), &sink, 13,
-                                         Qt::black, Qt::gray, 5);
-    EXPECT_EQ(label->font(), *gApp.m_pFonts[13]);
-    EXPECT_EQ(label->GetBkColor(), QColor(Qt::gray));
-    EXPECT_EQ(label->objectName(), "5");
-    CGButton* button = factory.CreateButton("OK", WS_VISIBLE, QRect(0, 130, 80, 24), &sink, 6);
-    EXPECT_EQ(button->GetCtrlId(), 6);
-    EXPECT_EQ(factory.GetLabelCount(), 1);
-    EXPECT_EQ(factory.GetButtonCount(), 1);
-    gApp.DeleteFonts();
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/registry/Registry.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "tests/support/Sandbox.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -64,6 +67,20 @@ inline const QString kAppSettings = kProduct + QStringLiteral("\\Application Set
 inline const QString kUserSettings = kProduct + QStringLiteral("\\User Settings");
 
 // The value of a key, or a null text when the key or the value is missing.
-QString RegValue(const QString& path, const QString& name);
+inline QString RegValue(const QString& path, const QString& name) {
+    zreg::HKEY key = 0;
+    if (zreg::RegOpenKeyEx(zreg::HKEY_CURRENT_USER, path, &key) != zreg::ERROR_SUCCESS) return {};
+    QString text;
+    const bool found = zreg::RegGetString(key, name, &text) == zreg::ERROR_SUCCESS;
+    zreg::RegCloseKey(key);
+    if (!found) return {};
+    return text.isNull() ? QLatin1String("") : text;
+}
+
 // Writes a value, creating the key.
-void SetRegValue(const QString& path, const QString& name, const QString& text);
+inline void SetRegValue(const QString& path, const QString& name, const QString& text) {
+    zreg::HKEY key = 0;
+    ASSERT_EQ(zreg::RegCreateKeyEx(zreg::HKEY_CURRENT_USER, path, &key), zreg::ERROR_SUCCESS);
+    ASSERT_EQ(zreg::RegSetString(key, name, text), zreg::ERROR_SUCCESS);
+    zreg::RegCloseKey(key);
+}

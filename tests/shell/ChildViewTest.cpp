@@ -1,5 +1,5 @@
 // The child view base: routing of the controls' notifications, Tab order, Escape, control slots,
-// colours, window ids and layout values.
+// colours, window ids and layout values; the control factory of a view's input strip.
 
 #include "controls/ControlNotify.h"
 #include "controls/GButton.h"
@@ -9,7 +9,9 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/WinMessages.h"
 #include "shell/AppSettings.h"
+#include "shell/GCtrlFactory.h"
 #include "shell/LayoutValue.h"
+#include "tests/controls/ControlsTestSupport.h"
 #include "tests/shell/FrameTestSupport.h"
 
 #include <QKeyEvent>
@@ -287,6 +289,29 @@ TEST_F(ChildViewTest, ALayoutValueThatCannotBeStoredIsReported) {
     EXPECT_EQ(view->StoreLayoutValue("MBP-1", view->FormatLayoutValue({})), 0);
     ASSERT_EQ(responder.Boxes().size(), 1u);
     EXPECT_EQ(responder.Boxes()[0].text, "Couldn't store column settings!");
+}
+
+TEST(GCtrlFactory, CountsWhatItMakesAndGivesLabelsTheTableFont) {
+    gApp.CreateFonts();
+    win::Final<NotifySink> sink;
+    CGCtrlFactory factory;
+    for (int id = 0; id < 3; ++id)
+        factory.CreateEdit("", ctrl::WS_VISIBLE, QRect(0, 30 * id, 80, 24), &sink, id,
+                           CGEdit::KindFree, 1, 0, -1);
+    EXPECT_EQ(factory.GetEditCount(), 3);
+    EXPECT_EQ(sink.findChild<CGEdit*>("2")->GetCtrlId(), 2);
+
+    CGLabel* label = factory.CreateLabel("Price", ctrl::WS_VISIBLE, QRect(0, 100, 80, 20), &sink,
+                                         13, Qt::black, Qt::gray, 5);
+    EXPECT_EQ(label->font(), *gApp.m_pFonts[13]);
+    EXPECT_EQ(label->GetBkColor(), QColor(Qt::gray));
+    EXPECT_EQ(label->objectName(), "5");
+    CGButton* button =
+        factory.CreateButton("OK", ctrl::WS_VISIBLE, QRect(0, 130, 80, 24), &sink, 6);
+    EXPECT_EQ(button->GetCtrlId(), 6);
+    EXPECT_EQ(factory.GetLabelCount(), 1);
+    EXPECT_EQ(factory.GetButtonCount(), 1);
+    gApp.DeleteFonts();
 }
 
 } // namespace

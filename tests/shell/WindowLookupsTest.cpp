@@ -4,10 +4,14 @@
 #include "controls/ControlNotify.h"
 #include "platform/win/WinMessages.h"
 #include "services/GlobalHandler.h"
+#include "services/MarketWatchRegistry.h"
+#include "shell/SelectedContractSource.h"
 #include "tests/shell/FrameTestSupport.h"
 
 #include <QGraphicsOpacityEffect>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -68,6 +72,35 @@ TEST_F(WindowLookupsTest, FocusGoesToTheOptionChainOrTheFirstMarketWatch) {
     gApp.m_bOptionChainActive = 1;
     EXPECT_EQ(gHandler.FocusMarketWatch(), 1);
     EXPECT_EQ(Focused(), chain->GetView()->GetInput(0));
+}
+
+// An options chain that hands out a contract of its own.
+class ChainView : public RecordingView, public CSelectedContractSource {
+public:
+    ChainView() : RecordingView(kWndOptionChain, 0, 0) {}
+    int GetSelectedContract(ContractDescriptor& out) override {
+        std::strcpy(out.bytes, "chain");
+        return 1;
+    }
+};
+
+TEST_F(WindowLookupsTest, TheSelectedContractIsTheOptionChainsWhileItIsTheSource) {
+    std::strcpy(gHandler.m_SelectedContract.bytes, "watch");
+    const auto selected = [] {
+        ContractDescriptor d{};
+        GetCurrentSelectedContract(d);
+        return QByteArray(d.bytes);
+    };
+    EXPECT_EQ(selected(), "watch");
+    gApp.m_bOptionChainActive = 1;
+    EXPECT_EQ(selected(), ""); // no chain window
+    static const ViewClass chainClass{
+        "ChainView", [] { return static_cast<CMDIChildView*>(new win::Final<ChainView>()); }};
+    MakeFrame(&chainClass, kWndOptionChain);
+    EXPECT_EQ(selected(), "chain");
+    gApp.m_bOptionChainActive = 0;
+    EXPECT_EQ(selected(), "watch");
+    gHandler.m_SelectedContract = {};
 }
 
 TEST_F(WindowLookupsTest, FocusingTheMarketWatchGivesUpAfterAFewFailures) {

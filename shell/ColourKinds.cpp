@@ -1,4 +1,4 @@
-#include "controls/ColourKinds.h"
+#include "shell/ColourKinds.h"
 
 #include "resources/StringIds.h"
 #include "shell/WindowKinds.h"

@@ -1,7 +1,7 @@
-#include "controls/ThemeHandler.h"
-#include "controls/ThemeFile.h"
+#include "shell/ThemeHandler.h"
+#include "shell/ThemeFile.h"
 
-#include "tests/controls/AppearanceTestSupport.h"
+#include "tests/shell/AppearanceTestSupport.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // CColorScheme: a named set of colours for the program's windows, one colour block per window
-// of the kinds that take part (controls/ColourKinds.h). It reads a scheme file straight into the
+// of the kinds that take part (shell/ColourKinds.h). It reads a scheme file straight into the
 // open windows, captures the open windows' colours and writes them back to a scheme file, and
 // tells each window whose block it wrote by message 1280. Built where it is needed, on the GUI
 // thread, and destroyed after use; the Appearance page keeps one while it exists.

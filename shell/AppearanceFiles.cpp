@@ -1,4 +1,4 @@
-#include "controls/AppearanceFiles.h"
+#include "shell/AppearanceFiles.h"
 
 #include "platform/win/MessageBox.h"
 #include "shell/AppData.h"

@@ -1,4 +1,4 @@
-#include "controls/SelectedContractSource.h"
+#include "shell/SelectedContractSource.h"
 
 #include "services/GlobalHandler.h"
 #include "services/MarketWatchRegistry.h"

@@ -4,13 +4,13 @@
 // theme state of their own and record what reaches them, and a fixture with a main window, data
 // drive D, a logged-on user and a message-box responder.
 
-#include "controls/ColourKinds.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/MessageBox.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppSettings.h"
+#include "shell/ColourKinds.h"
 #include "shell/NetworkProfile.h"
 #include "tests/shell/FrameTestSupport.h"
 

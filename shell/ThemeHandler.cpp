@@ -1,7 +1,5 @@
-#include "controls/ThemeHandler.h"
+#include "shell/ThemeHandler.h"
 
-#include "controls/AppearanceFiles.h"
-#include "controls/ThemeFile.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
@@ -9,10 +7,12 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/AppearanceFiles.h"
 #include "shell/FrameRules.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
+#include "shell/ThemeFile.h"
 #include "shell/WindowKinds.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 // CThemeHandler: reads and writes themes, the named arrangements of the program's windows saved
-// in ".thm" files (controls/ThemeFile.h): the placement of every child frame and the state block
+// in ".thm" files (shell/ThemeFile.h): the placement of every child frame and the state block
 // of every window of the kinds themes cover. The user's theme is applied after logon and saved
 // when the user's settings are saved at logoff; the Appearance page lists, applies and saves
 // named themes; a market watch saves and re-applies its own records. Built on the stack where it

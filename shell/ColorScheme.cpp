@@ -1,7 +1,5 @@
-#include "controls/ColorScheme.h"
+#include "shell/ColorScheme.h"
 
-#include "controls/AppearanceFiles.h"
-#include "controls/ColourKinds.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/win/MessageQueue.h"
@@ -11,6 +9,8 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/AppearanceFiles.h"
+#include "shell/ColourKinds.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 

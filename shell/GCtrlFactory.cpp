@@ -1,4 +1,4 @@
-#include "controls/GCtrlFactory.h"
+#include "shell/GCtrlFactory.h"
 
 #include "controls/GButton.h"
 #include "controls/GEdit.h"

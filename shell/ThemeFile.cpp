@@ -1,4 +1,4 @@
-#include "controls/ThemeFile.h"
+#include "shell/ThemeFile.h"
 
 #include <QtEndian>
 

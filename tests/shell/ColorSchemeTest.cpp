@@ -1,6 +1,6 @@
-#include "controls/ColorScheme.h"
+#include "shell/ColorScheme.h"
 
-#include "tests/controls/AppearanceTestSupport.h"
+#include "tests/shell/AppearanceTestSupport.h"
 
 #include <QtEndian>
 
