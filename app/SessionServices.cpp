@@ -25,6 +25,8 @@ void InstallSessionServices() {
         s.marketWord = cd.m_nTradingParams[0];
         s.logonKind = cd.m_nLogonKind;
         s.signOnFlag = cd.m_nSignOnFlags[3]; // bit 0x10 of the sign-on reply's flags
+        // The user's "STP Default Value": its bit 0 marks every order for self-trade prevention.
+        s.selfTradePrevention = uint8_t(gApp.m_nStpOption);
         return s;
     };
     in.interactiveWindow = []() -> const win::CMsgTarget* {

@@ -222,6 +222,20 @@ public:
     // as a trade record. An order stored elsewhere (none current) gets only the trade.
     int16_t StoreTrade(const OrderTradeRecord& trade,
                        const std::function<void(OrderTradeRecord& state)>& applyFill, int16_t slot);
+    // The answers of the host about an order are applied once: each of these writes nothing, and
+    // answers kAnswerNotApplied, for an answer seen before (the message area's download replays
+    // the answers after the last message it kept, which may have been applied already).
+    static constexpr int16_t kAnswerNotApplied = 1;
+    // A new state of a stored order (modified, cancelled) becomes its current record, unless the
+    // order is not stored, has ended (fully traded or cancelled) or has held this state already.
+    int16_t StoreOrderAnswer(const OrderTradeRecord& state, int16_t slot);
+    // A confirmed order's first state, unless the order has one already. Its trades stored before
+    // it (the host may confirm a fill first) are applied to it in their order by `applyFill`
+    // (false: the fill is left out), each fill's state superseding the one before.
+    int16_t StoreOrderEntry(const OrderTradeRecord& entered,
+                            const std::function<bool(const OrderTradeRecord& trade,
+                                                     OrderTradeRecord& state)>& applyFill,
+                            int16_t slot);
     // --- logon reference records: user status, security updates, spread and cross-currency
     // contracts, assets, broadcast map and give-up trades, index information ---
     int16_t GetStoredPassword(PasswordVerifier* out, int16_t slot) override;

@@ -102,18 +102,19 @@ void CHostTransaction::FormatCancellationRequested(QByteArrayView message, Messa
 void CHostTransaction::FormatSystemCancellation(QByteArrayView message, MessageRecord& record) {
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
-    StoreOrderCancellation(message, true);
+    const bool stored = StoreOrderCancellation(message, true);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
     QByteArray reason;
     if (!GetSystemCancelReason(m->header.errorCode, reason))
         reason = Load(IDS_OT_CANCELLED_BY_SYSTEM);
     out << reason << '\t';
+    if (!stored) AppendNotStoredLine(record, "Cancellation");
 }
 
 void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRecord& record) {
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
-    StoreOrderCancellation(message, false);
+    const bool stored = StoreOrderCancellation(message, false);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
     const int16_t error = m->header.errorCode;
     const uint8_t terms = m->terms[0];
@@ -131,6 +132,7 @@ void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRe
                                         : IDS_OT_CANCELLED_BY_TRADER);
     }
     out << '\t';
+    if (!stored) AppendNotStoredLine(record, "Cancellation");
 }
 
 void CHostTransaction::FormatCancelRejection(QByteArrayView message, MessageRecord& record,
@@ -239,18 +241,15 @@ void CHostTransaction::FormatFreeze(int16_t code, QByteArrayView message, Messag
 
 // --- the stores ---
 
-void CHostTransaction::StoreOrderCancellation(QByteArrayView message, bool bySystem) {
+bool CHostTransaction::StoreOrderCancellation(QByteArrayView message, bool bySystem) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return;
-    if (!bySystem && !StoresOrderOf(r.iTraderNum)) return;
-    OrderTradeRecord stored;
-    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
-    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) != 0) return;
+    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return true;
+    if (!bySystem && !StoresOrderOf(r.iTraderNum)) return true;
     r.iOrderTradeStatus = OrderKind::kCancelled;
     SetFieldText(r.cActivity, "OC");
     r.iUsrBranchNo = Session().branchId;
-    // The superseding and the new state in one transaction: the order keeps one current record.
-    gLocalDB->StoreOrderState(r, kSlot);
+    return RetryAnswerWrite(bySystem ? "system cancellation" : "cancellation", r.dOrderNumber,
+                            [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
 }
 
 void CHostTransaction::StoreCancelRejection(QByteArrayView message) {

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -115,6 +117,24 @@ int CHostTransaction::PostOrderRequest(char* request, int length, int sequenceAt
     m_nLastRequestNumber = number;
     m_inputs.setRequestCounter(number);
     return 1;
+}
+
+CHostTransaction::StoreStep
+CHostTransaction::RetryRefused(const std::function<StoreStep()>& attempt) {
+    int wait = kFirstRetryMs;
+    for (int tried = 1;; ++tried, wait *= 2) {
+        const StoreStep step = attempt();
+        if (step != StoreStep::Refused || tried == kStoreAttempts) return step;
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    }
+}
+
+void CHostTransaction::AppendNotStoredLine(MessageRecord& record, QByteArrayView what) {
+    // After the last line of the text; when the text fills every line, at the end of the last.
+    RecordLines out(record, std::clamp<int>(record.lineCount, 1, MessageRecord::kLines) - 1);
+    out.NextLine();
+    out << what << " not stored: the local database refused it." << '\t';
+    out.CountLines();
 }
 
 int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& record,

@@ -207,14 +207,19 @@ public:
     // A freeze raised (2170), approved (2171) or rejected (2173).
     void FormatFreeze(int16_t code, QByteArrayView message, MessageRecord& record,
                       const ConfirmationTexts& texts);
+    // The stores of the order answers apply each answer once (one seen before changes nothing)
+    // and try a write the database refuses again, as a trade's; false when it still refused it,
+    // which the application log tells.
     // Cancelled (2075) or cancelled by the system (9002): the order's new current state.
-    void StoreOrderCancellation(QByteArrayView message, bool bySystem);
+    bool StoreOrderCancellation(QByteArrayView message, bool bySystem);
     void StoreCancelRejection(QByteArrayView message);
     void StoreQuickCancelResult(QByteArrayView message);
     static bool GetSystemCancelReason(int16_t error, QByteArray& text);
 
-    void StoreOrderConfirmation(const OrderMessage& m);
-    void StoreOrderModification(QByteArrayView message);
+    // The confirmed order; the fills of it stored before it (the host may confirm a fill first)
+    // are applied to it.
+    bool StoreOrderConfirmation(const OrderMessage& m);
+    bool StoreOrderModification(QByteArrayView message);
     void StoreOrderRejection(QByteArrayView message);
     // The stop-loss trigger notification: the stored order takes its new book type, or goes.
     void StoreStopLossTrigger(QByteArrayView message);
@@ -340,6 +345,18 @@ private:
     std::optional<OrderTradeRecord> TradeOwner(const TradeMessage& m, const OrderTradeRecord& r,
                                                bool auction) const;
     TradeOutcome TryStoreTrade(const TradeMessage& m, OrderTradeRecord trade, bool auction);
+    // What one attempt of a store came to.
+    enum class StoreStep { Done, NothingToDo, Refused };
+    // Runs the attempts of a store until one is not refused: kStoreAttempts in all, the pause
+    // before each retry doubling from kFirstRetryMs. Refused when every attempt was.
+    static StoreStep RetryRefused(const std::function<StoreStep()>& attempt);
+    // Runs the write of an order answer (one of the local database's answer writes, by its
+    // result) until the database takes it; false, told in the application log, when it refused
+    // it every time.
+    bool RetryAnswerWrite(QByteArrayView answer, double orderNumber,
+                          const std::function<int16_t()>& write) const;
+    // The line after the text that tells the dealer what the database could not keep.
+    static void AppendNotStoredLine(MessageRecord& record, QByteArrayView what);
     bool StoreTradeRecords(OrderTradeRecord& trade, bool auction);
 
     // Set by the formatter before each text operation; its thread only.

@@ -249,8 +249,9 @@ RecordLines CHostTransaction::BeginOrderText(const OrderMessage& m, MessageRecor
 void CHostTransaction::FormatOrderConfirmation(QByteArrayView message, MessageRecord& record) {
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
-    StoreOrderConfirmation(*m);
+    const bool stored = StoreOrderConfirmation(*m);
     FormatOrderText(*m, record, {Load(IDS_OT_CONFIRMED)});
+    if (!stored) AppendNotStoredLine(record, "Order");
 }
 
 void CHostTransaction::FormatOrderRequested(QByteArrayView message, MessageRecord& record) {
@@ -266,10 +267,11 @@ void CHostTransaction::FormatModificationRequested(QByteArrayView message, Messa
 void CHostTransaction::FormatOrderModification(QByteArrayView message, MessageRecord& record) {
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
-    StoreOrderModification(message);
+    const bool stored = StoreOrderModification(message);
     FormatOrderText(
         *m, record,
         {Load(m->cModifier == 'C' ? IDS_OT_MODIFIED_BY_EXCHANGE : IDS_OT_MODIFIED_BY_TRADER)});
+    if (!stored) AppendNotStoredLine(record, "Modification");
 }
 
 void CHostTransaction::FormatNegotiatedOrderByCounterParty(QByteArrayView message,
@@ -349,38 +351,44 @@ bool CHostTransaction::StoresOrderOf(int32_t traderId) const {
     return traderId == s.userId || s.restrictionClass == 3 || s.restrictionClass == 4;
 }
 
-void CHostTransaction::StoreOrderConfirmation(const OrderMessage& m) {
-    if (!gLocalDB) return;
+bool CHostTransaction::RetryAnswerWrite(QByteArrayView answer, double orderNumber,
+                                        const std::function<int16_t()>& write) const {
+    const StoreStep step = RetryRefused([&] {
+        const int16_t result = write();
+        if (result == DbResult::kDone) return StoreStep::Done;
+        return result == CLocalDB::kAnswerNotApplied ? StoreStep::NothingToDo : StoreStep::Refused;
+    });
+    if (step != StoreStep::Refused) return true;
+    gHandler.WriteApplicationLog("The " + answer.toByteArray() + " of order " +
+                                 QByteArray::number(orderNumber, 'f', 0) +
+                                 " could not be stored in the local database.");
+    return false;
+}
+
+bool CHostTransaction::StoreOrderConfirmation(const OrderMessage& m) {
     OrderTradeRecord r{};
-    if (!gHandler.UnpackOrderMessage(QByteArrayView(reinterpret_cast<const char*>(&m), sizeof m),
-                                     r))
-        return;
-    // A confirmation seen before (the message area's download replays the day) leaves the
-    // order's chain as it is: an order has one current record.
-    OrderTradeRecord stored;
-    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
-    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) == 0) return;
+    if (!gLocalDB || !gHandler.UnpackOrderMessage(
+                         QByteArrayView(reinterpret_cast<const char*>(&m), sizeof m), r))
+        return true;
     SetFieldText(r.cActivity, "  ");
     r.iUsrBranchNo = Session().branchId;
     r.iOrderTradeStatus = OrderKind::kEntered;
-    r.iLatestStatus = LatestStatus::kCurrent;
-    gLocalDB->AddOrdTrdRecord(&r, kSlot);
+    return RetryAnswerWrite("confirmation", r.dOrderNumber, [&] {
+        return gLocalDB->StoreOrderEntry(r, &CHostTransaction::ApplyFillToOrder, kSlot);
+    });
 }
 
-void CHostTransaction::StoreOrderModification(QByteArrayView message) {
+bool CHostTransaction::StoreOrderModification(QByteArrayView message) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return;
+    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return true;
     const HostSession s = Session();
+    if (!StoresOrderOf(r.iTraderNum)) return true;
     SetFieldText(r.cActivity, "OM");
     r.iUsrBranchNo = s.branchId;
-    if (!StoresOrderOf(r.iTraderNum)) return;
-    OrderTradeRecord stored;
-    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
-    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) != 0) return;
     r.iTraderNum = s.userId;
     r.iOrderTradeStatus = OrderKind::kModified;
-    // The superseding and the new state in one transaction: the order keeps one current record.
-    gLocalDB->StoreOrderState(r, kSlot);
+    return RetryAnswerWrite("modification", r.dOrderNumber,
+                            [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
 }
 
 void CHostTransaction::StoreOrderRejection(QByteArrayView message) {

@@ -73,8 +73,7 @@ void FillLeg(const Block& b, char (&instrument)[7], char (&symbol)[11], SpdOrder
     leg.lVolume = FromWire(b.lVolume);
     leg.lVolFilledToday = FromWire(b.lVolFilledToday);
     leg.iBuySell = FromWire(b.iBuySell);
-    const int32_t price = FromWire(b.lPrice);
-    leg.lPrice = leg.iBuySell == kBuy ? -price : price;
+    leg.lPrice = gHandler.SignedPrice(FromWire(b.lPrice), leg.iBuySell == kBuy);
     if (!allOrNone) leg.lMinFillQty = FromWire(b.lMinFillQty);
     leg.cOpenClose = b.cOpenClose;
     leg.cCoverUncover = 'U';
@@ -114,12 +113,11 @@ void CHostTransaction::BuildSpreadOrderRecord(const SpreadOrderMessage& m, int16
     FillLeg(o, r.cLeg1Instrument, r.cLeg1Symbol, r.leg1, allOrNone);
     FillLeg(m.leg2, r.cLeg2Instrument, r.cLeg2Symbol, r.leg2, allOrNone);
     FillLeg(m.leg3, r.cLeg3Instrument, r.cLeg3Symbol, r.leg3, allOrNone);
-    if (bookType == BookType::StopLoss) {
-        const int32_t trigger = FromWire(o.lTriggerPrice);
-        r.leg1.lTriggerPrice = r.leg1.iBuySell == kBuy ? -trigger : trigger;
-    }
-    const int32_t difference = FromWire(m.lPriceDifference);
-    r.lPriceDifference = r.leg2.iBuySell == kBuy ? -difference : difference;
+    if (bookType == BookType::StopLoss)
+        r.leg1.lTriggerPrice =
+            gHandler.SignedPrice(FromWire(o.lTriggerPrice), r.leg1.iBuySell == kBuy);
+    r.lPriceDifference =
+        gHandler.SignedPrice(FromWire(m.lPriceDifference), r.leg2.iBuySell == kBuy);
     SetFieldText(r.cBrokerId, TrimmedFieldText(o.cBrokerId));
     r.iBranchId = FromWire(o.iBranchId);
     r.iProClient = FromWire(o.iProClient);

@@ -12,11 +12,9 @@
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
 
-#include <chrono>
 #include <climits>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -58,6 +56,16 @@ bool SameContract(const OrderTradeRecord& trade, const char (&instrument)[7],
            FieldText(trade.cInstrumentName) == FieldText(instrument) &&
            FieldText(trade.cOptionType) == FieldText(leg.cOptionType) &&
            trade.lStrikePrice == leg.lStrikePrice && trade.lExpiryDate == leg.lExpiryDate;
+}
+
+// Whether a trade's fill can be taken from its order: a fill of no units or fewer would leave
+// the order as large or make it larger.
+bool UsableFill(const OrderTradeRecord& trade) {
+    if (trade.lFillQty > 0) return true;
+    gHandler.WriteApplicationLog("A fill of " + QByteArray::number(trade.lFillQty) + " of order " +
+                                 QByteArray::number(trade.dOrderNumber, 'f', 0) +
+                                 " is not applied to the order.");
+    return false;
 }
 
 // Sets one leg from a fill: its traded quantity, its remaining quantity and its last fill.
@@ -205,23 +213,32 @@ void CHostTransaction::FillTradeRecord(const TradeMessage& m, OrderTradeRecord& 
 
 bool CHostTransaction::ApplyFillToOrder(const OrderTradeRecord& trade, OrderTradeRecord& order) {
     const int32_t fill = trade.lFillQty;
+    if (!UsableFill(trade)) return false;
     // More than the order has left is not the exchange's order as stored here: its state
     // stays as it is (and current) while the trade is kept.
     if (fill > order.lTotalVolRemaining) return false;
     order.lLastModified = trade.lActivityTime;
-    order.lVolFilledToday += fill;
+    if (order.lVolFilledToday > INT32_MAX - fill) {
+        gHandler.WriteApplicationLog(
+            "The quantity of order " + QByteArray::number(order.dOrderNumber, 'f', 0) +
+            " filled today is kept at " + QByteArray::number(INT32_MAX) + ".");
+        order.lVolFilledToday = INT32_MAX;
+    } else {
+        order.lVolFilledToday += fill;
+    }
     order.lTotalVolRemaining -= fill;
     if (order.lDisclosedVol == 0) {
         if (order.lTotalVolRemaining != 0 && order.lMinFillQty > order.lTotalVolRemaining)
             order.lMinFillQty = order.lTotalVolRemaining;
     } else {
-        order.lDisclosedVolRemaining -= fill;
-        if (order.lDisclosedVolRemaining <= 0) {
-            if (order.lTotalVolRemaining >= order.lDisclosedVol)
-                order.lDisclosedVolRemaining = order.lDisclosedVol;
-            else
-                order.lDisclosedVol = order.lDisclosedVolRemaining = order.lTotalVolRemaining;
-        }
+        // The disclosed part is refilled when the fill takes all of it (compared in 64 bits: a
+        // stored part at the end of its range takes no fill without leaving it).
+        if (int64_t(order.lDisclosedVolRemaining) - fill > 0)
+            order.lDisclosedVolRemaining -= fill;
+        else if (order.lTotalVolRemaining >= order.lDisclosedVol)
+            order.lDisclosedVolRemaining = order.lDisclosedVol;
+        else
+            order.lDisclosedVol = order.lDisclosedVolRemaining = order.lTotalVolRemaining;
         if (order.lMinFillQty > 0 && order.cAON == '0') {
             if (order.lMinFillQty > order.lTotalVolRemaining) {
                 order.lMinFillQty = order.lTotalVolRemaining;
@@ -250,7 +267,7 @@ bool CHostTransaction::ApplyFillToSpreadLegs(const OrderTradeRecord& trade,
     if (SameContract(trade, order.cLeg1Instrument, order.cLeg1Symbol, order.leg1)) leg = 1;
     if (SameContract(trade, order.cLeg2Instrument, order.cLeg2Symbol, order.leg2)) leg = 2;
     if (SameContract(trade, order.cLeg3Instrument, order.cLeg3Symbol, order.leg3)) leg = 3;
-    if (leg == 0) return false;
+    if (leg == 0 || !UsableFill(trade)) return false;
     order.lLastModified = trade.lActivityTime;
     order.iLatestStatus = LatestStatus::kCurrent;
     order.iOrderTradeStatus =
@@ -342,32 +359,33 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
 TradeOutcome CHostTransaction::TryStoreTrade(const TradeMessage& m, OrderTradeRecord trade,
                                              bool auction) {
     if (!gLocalDB) return TradeOutcome::NotStored;
-    int wait = kFirstRetryMs;
-    for (int attempt = 1; attempt <= kStoreAttempts; ++attempt, wait *= 2) {
-        if (attempt > 1) std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    const StoreStep step = RetryRefused([&] {
         const int duplicate = IsDuplicateTrade(trade, auction);
-        if (duplicate == 1) return TradeOutcome::Duplicate;
-        if (duplicate < 0 || gLocalDB->BeginTransactions(kSlot) != 0) continue;
+        if (duplicate == 1) return StoreStep::NothingToDo;
+        if (duplicate < 0 || gLocalDB->BeginTransactions(kSlot) != 0) return StoreStep::Refused;
         OrderTradeRecord stored = trade;
         if (!StoreTradeRecords(stored, auction)) {
             gLocalDB->AbortTransactions(kSlot);
-            continue;
+            return StoreStep::Refused;
         }
-        if (gLocalDB->EndTransactions(kSlot) != 0) continue;
-        if (!auction) {
-            const double fill = trade.lFillQty;
-            const uint32_t token = uint32_t(FromWire(m.lToken));
-            if (trade.iBuySell == kBuy)
-                AddTradedQuantity(token, fill, 0);
-            else
-                AddTradedQuantity(token, 0, fill);
-        }
-        return TradeOutcome::Stored;
+        return gLocalDB->EndTransactions(kSlot) == 0 ? StoreStep::Done : StoreStep::Refused;
+    });
+    if (step == StoreStep::NothingToDo) return TradeOutcome::Duplicate;
+    if (step == StoreStep::Refused) {
+        gHandler.WriteApplicationLog("Trade " + QByteArray::number(trade.lFillNumber) +
+                                     " of order " + QByteArray::number(trade.dOrderNumber, 'f', 0) +
+                                     " could not be stored in the local database.");
+        return TradeOutcome::NotStored;
     }
-    gHandler.WriteApplicationLog("Trade " + QByteArray::number(trade.lFillNumber) + " of order " +
-                                 QByteArray::number(trade.dOrderNumber, 'f', 0) +
-                                 " could not be stored in the local database.");
-    return TradeOutcome::NotStored;
+    if (!auction) {
+        const double fill = trade.lFillQty;
+        const uint32_t token = uint32_t(FromWire(m.lToken));
+        if (trade.iBuySell == kBuy)
+            AddTradedQuantity(token, fill, 0);
+        else
+            AddTradedQuantity(token, 0, fill);
+    }
+    return TradeOutcome::Stored;
 }
 
 TradeOutcome CHostTransaction::StoreTrade(const TradeMessage& m) {
@@ -464,7 +482,7 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     security.multiplier = kDefaultMultiplier;
     if (gLocalDB) gLocalDB->GetSecRecordByCode(symbol, &security);
     const auto price = uint32_t(FromWire(m.lFillPrice));
-    out << QByteArray::number(FromWire(m.lTotalVolRemaining) + fill) << ' ' << "at" << ' ';
+    out << QByteArray::number(int64_t(FromWire(m.lTotalVolRemaining)) + fill) << ' ' << "at" << ' ';
     if (price > uint32_t(INT_MAX))
         out << "***";
     else
@@ -510,13 +528,7 @@ int CHostTransaction::FormatTradeConfirmation(QByteArrayView message, MessageRec
     const TradeOutcome outcome = StoreTrade(*m);
     if (outcome == TradeOutcome::Duplicate) return 0;
     WriteTradeLines(*m, record, false);
-    if (outcome == TradeOutcome::NotStored) {
-        RecordLines out(record, 1);
-        if (out.NextLine()) {
-            out << "Trade not stored: the local database refused it." << '\t';
-            out.CountLines();
-        }
-    }
+    if (outcome == TradeOutcome::NotStored) AppendNotStoredLine(record, "Trade");
     return 1;
 }
 

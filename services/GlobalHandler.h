@@ -508,6 +508,10 @@ public:
     // cancellation result come from the order's current record in the local database. False,
     // and the record untouched, when the message is too short for the fields read.
     [[nodiscard]] bool UnpackOrderMessage(QByteArrayView message, OrderTradeRecord& record) const;
+    // A host price (a limit or trigger price, a price difference) as the records keep it:
+    // negated for a buy. The one price without a negative, -2^31, is kept as the largest price
+    // and told in the application log.
+    int32_t SignedPrice(int32_t price, bool buy) const;
 
     // --- market-watch registry, delimited fields, rectangles, broadcast streams ---
     int AddMarketWatch(const QString& name, int rows);

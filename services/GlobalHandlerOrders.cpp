@@ -9,6 +9,7 @@
 #include "services/GlobalHandlerCodes.h"
 #include "services/MessageHeader.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -104,6 +105,14 @@ private:
 
 } // namespace
 
+int32_t CGlobalHandler::SignedPrice(int32_t price, bool buy) const {
+    if (!buy) return price;
+    if (price != INT32_MIN) return -price;
+    WriteApplicationLog("A price of " + QByteArray::number(price) + " from the host is kept as " +
+                        QByteArray::number(INT32_MAX) + ".");
+    return INT32_MAX;
+}
+
 bool CGlobalHandler::UnpackOrderMessage(QByteArrayView message, OrderTradeRecord& r) const {
     if (message.size() < At::End) return false;
     const OrderMessageReader m(message);
@@ -125,7 +134,7 @@ bool CGlobalHandler::UnpackOrderMessage(QByteArrayView message, OrderTradeRecord
     r.lTotalVolRemaining = m.Int32(At::TotalVolRemaining);
     r.lVolume = m.Int32(At::Volume);
     // Buy prices are kept negative.
-    r.lPrice = buy ? -m.Int32(At::Price) : m.Int32(At::Price);
+    r.lPrice = SignedPrice(m.Int32(At::Price), buy);
     r.lGoodTillDate = m.Int32(At::GoodTillDate);
     if (!(flags1 & kAllOrNone)) r.lMinFillQty = m.Int32(At::MinFillQty);
     m.Text(r.cBrokerId, At::BrokerId, 5);
@@ -134,7 +143,7 @@ bool CGlobalHandler::UnpackOrderMessage(QByteArrayView message, OrderTradeRecord
     m.Text(r.cAccountNumber, At::Account, 10);
     r.iBookType = bookType;
     if (bookType == BookType::StopLoss)
-        r.lTriggerPrice = buy ? -m.Int32(At::TriggerPrice) : m.Int32(At::TriggerPrice);
+        r.lTriggerPrice = SignedPrice(m.Int32(At::TriggerPrice), buy);
     r.iMITtype = (flags1 & kMarketIfTouched) ? 1 : 0;
     r.iMarketType = int16_t(MarketTypeOfBookType(bookType));
 

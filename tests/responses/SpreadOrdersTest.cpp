@@ -7,6 +7,7 @@
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/ConfirmationFixture.h"
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -252,6 +253,14 @@ TEST_F(SpreadOrdersTest, TheRecordKeepsEachLegSignedAndTheTermsAsTheHostMeantThe
     EXPECT_EQ(r.cFillCondition, '1');
     EXPECT_EQ(r.leg2.lMinFillQty, 0);
     EXPECT_EQ(r.cDuration, '1'); // IOC, whatever DAY says
+
+    // A buy's price at the end of the range has no negative: it is kept as the largest price.
+    m.leg1.iBookType = ToWire(int16_t(3));
+    m.leg1.lPrice = m.leg1.lTriggerPrice = m.lPriceDifference = ToWire(int32_t(INT32_MIN));
+    CHostTransaction::BuildSpreadOrderRecord(m, 2126, r);
+    EXPECT_EQ(r.leg1.lPrice, INT32_MAX);
+    EXPECT_EQ(r.leg1.lTriggerPrice, INT32_MAX);
+    EXPECT_EQ(r.lPriceDifference, INT32_MAX);
 
     // The store clears the DAY mark of an IOC order in the message the text reads next.
     QByteArray bytes = Bytes(m);

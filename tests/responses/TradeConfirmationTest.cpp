@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -167,6 +168,10 @@ TEST_F(TradeConfirmationTest, FillsRefillTheDisclosedQuantityAndLowerTheMinimumF
         {"minimum fill above the disclosed part", Resting(10, 3, 1, 5), 1, true, 9, 3, 3, 5, 3},
         {"more than an order with disclosed quantity has left", Resting(2, 3, 2), 3, false, 2, 3, 2,
          0, 1},
+        {"a negative fill", Resting(10, 3, 3, 5), -5, false, 10, 3, 3, 5, 1},
+        {"no units", Resting(10), 0, false, 10, 0, 0, 0, 1},
+        {"disclosed remaining at the end of its range", Resting(10, 3, INT32_MIN), 4, true, 6, 3, 3,
+         0, 3},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +185,32 @@ TEST_F(TradeConfirmationTest, FillsRefillTheDisclosedQuantityAndLowerTheMinimumF
         EXPECT_EQ(c.order.lMinFillQty, c.minFill);
         EXPECT_EQ(c.order.iOrderTradeStatus, c.kind);
     }
+    EXPECT_TRUE(Log().contains("A fill of -5 of order 0 is not applied to the order."));
+
+    // The quantity filled today stops at the end of its range.
+    OrderTradeRecord order = Resting(10);
+    order.lVolFilledToday = INT32_MAX - 1;
+    OrderTradeRecord trade{};
+    trade.lFillQty = 4;
+    EXPECT_TRUE(CHostTransaction::ApplyFillToOrder(trade, order));
+    EXPECT_EQ(order.lVolFilledToday, INT32_MAX);
+    EXPECT_TRUE(Log().contains("The quantity of order 0 filled today is kept at 2147483647."));
+    EXPECT_EQ(order.lTotalVolRemaining, 6);
+
+    // A spread order's leg never grows from a fill either.
+    SpreadOrderRecord spread{};
+    spread.iNumLegs = 1;
+    SetFieldText(spread.cLeg1Instrument, "FUTCUR");
+    SetFieldText(spread.cLeg1Symbol, "USDINR");
+    spread.leg1.lExpiryDate = Jan();
+    spread.leg1.lStrikePrice = -1;
+    SetFieldText(spread.leg1.cOptionType, "XX");
+    spread.leg1.lTotalVolRemaining = 10;
+    trade = Order(0, OrderKind::kTrade, LatestStatus::kTrade);
+    trade.lFillQty = -5;
+    const SpreadOrderRecord before = spread;
+    EXPECT_FALSE(CHostTransaction::ApplyFillToSpreadLegs(trade, spread));
+    EXPECT_EQ(std::memcmp(&spread, &before, sizeof spread), 0);
 }
 
 TEST_F(TradeConfirmationTest, AnOverfillKeepsTheOrderCurrentAndTheTrade) {
@@ -188,6 +219,11 @@ TEST_F(TradeConfirmationTest, AnOverfillKeepsTheOrderCurrentAndTheTrade) {
     EXPECT_EQ(Chain(1234), (std::vector<State>{{1, 1}, {11, 2}}));
     EXPECT_EQ(CurrentCounts()[1234], 1);
     EXPECT_EQ(Bought(), 5);
+
+    // A remaining quantity at the end of its range: the order before the fill is still shown.
+    MessageRecord r{};
+    EXPECT_EQ(Confirm(Fill(888, 503, 1, INT32_MAX), &r), 1);
+    EXPECT_TRUE(Line(r, 1).starts_with("\t\t2147483648 at 74.5000 "));
 }
 
 TEST_F(TradeConfirmationTest, ATradeOfAnOrderStoredElsewhereIsKeptWithItsAccountsKind) {

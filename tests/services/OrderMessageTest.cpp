@@ -6,6 +6,7 @@
 #include "services/GlobalHandler.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -194,6 +195,15 @@ TEST_F(OrderMessageTest, HostOrderMessagesGiveTheirRecords) {
              r.lTriggerPrice = -744000000;
              r.cAON = '0';
          }},
+        {"a buy stop-loss order at the end of the price range: the largest price",
+         [](Message& m, OrderTradeRecord& r) {
+             m.I16(116, 3).I16(118, 1).I32(140, INT32_MIN).I32(144, INT32_MIN);
+             r.iBookType = 3;
+             r.iBuySell = 1;
+             r.lPrice = INT32_MAX;
+             r.lTriggerPrice = INT32_MAX;
+             r.cAON = '0';
+         }},
         {"a negotiated order names the counter-party broker",
          [](Message& m, OrderTradeRecord& r) {
              m.I16(116, 4);
@@ -248,6 +258,7 @@ TEST_F(OrderMessageTest, HostOrderMessagesGiveTheirRecords) {
         EXPECT_EQ(Differences(got, want), "");
         EXPECT_EQ(m.Bytes(), sent); // the message is left as it came
     }
+    EXPECT_TRUE(Log().contains("A price of -2147483648 from the host is kept as 2147483647."));
 }
 
 // The entry times: a confirmation and a quick cancellation result carry the order's own; every
