@@ -4,9 +4,9 @@
 // broadcast datagrams), the order and trade confirmations the tests build, and one message of
 // each code the routing tables send to the windows the harnesses drive.
 
-#include "fuzz/FuzzSupport.h"
 #include "services/GlobalHandler.h"
 #include "shell/RoutingTable.h"
+#include "tests/comm/FeedSupport.h"
 #include "tests/messages/ConfirmationMessages.h"
 #include "tests/responses/TradeStorm.h"
 #include "tests/support/SourceTree.h"
@@ -67,7 +67,7 @@ QByteArray Packed(const QList<SimMessage>& messages) {
     QByteArray all(1, char(messages.size()));
     for (const SimMessage& m : messages)
         all += m.bytes;
-    return fuzz::ChunkBytes(kPacked, all);
+    return feed::ChunkBytes(kPacked, all);
 }
 
 void ReplySeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
@@ -78,15 +78,15 @@ void ReplySeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
                 input += Packed(answer.replies);
             else
                 for (const SimMessage& m : answer.replies)
-                    input += fuzz::ChunkBytes(kFramed, m.bytes);
+                    input += feed::ChunkBytes(kFramed, m.bytes);
             corpus.Add(input);
         }
         if (s.stored.isEmpty()) continue;
         // The download of the stored messages, part by part.
-        QByteArray input = fuzz::ChunkBytes(kFramed | kDownloading, SimWire::DownloadStart());
+        QByteArray input = feed::ChunkBytes(kFramed | kDownloading, SimWire::DownloadStart());
         for (const SimStored& stored : s.stored)
-            input += fuzz::ChunkBytes(kFramed, SimWire::DownloadMessage(stored)) +
-                     fuzz::ChunkBytes(kFramed, SimWire::DownloadPartEnd());
+            input += feed::ChunkBytes(kFramed, SimWire::DownloadMessage(stored)) +
+                     feed::ChunkBytes(kFramed, SimWire::DownloadPartEnd());
         corpus.Add(input);
     }
     // An order confirmed and filled in two trades, framed and packed.
@@ -96,27 +96,27 @@ void ReplySeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
     confirmed.lToken = ToWire(int32_t(1001));
     const QByteArray first = OnWire(TradeStorm::Fill(1, 101, 1));
     const QByteArray second = OnWire(TradeStorm::Fill(1, 102, 2));
-    corpus.Add(fuzz::ChunkBytes(kFramed, OnWire(confirmed)) + fuzz::ChunkBytes(kFramed, first) +
-               fuzz::ChunkBytes(kFramed, second));
+    corpus.Add(feed::ChunkBytes(kFramed, OnWire(confirmed)) + feed::ChunkBytes(kFramed, first) +
+               feed::ChunkBytes(kFramed, second));
     corpus.Add(Packed({SimMessage{OnWire(confirmed)}, SimMessage{first}}));
     // Each code of the reply relay and the order windows in an order's layout.
     for (const int16_t code : CodesOf({27, 20, 21, 22})) {
         OrderMessage m = msgtest::DayBuy(code, 1, 86400 + 7200);
         m.lToken = ToWire(int32_t(1001));
-        corpus.Add(fuzz::ChunkBytes(kFramed, OnWire(m)));
+        corpus.Add(feed::ChunkBytes(kFramed, OnWire(m)));
     }
     TradeMessage trade = TradeStorm::Fill(1, 103, 3);
     for (const int16_t code : {2222, 2282, 2287, 6013, 9002, 9004}) {
         trade.header.transCode = code;
-        corpus.Add(fuzz::ChunkBytes(kFramed, OnWire(trade)));
+        corpus.Add(feed::ChunkBytes(kFramed, OnWire(trade)));
     }
 }
 
 QByteArray Built(const SimDatagram& datagram) {
     QByteArray records;
     for (const SimRecord& r : datagram.records)
-        records += fuzz::ChunkBytes(r.compressed ? 1 : 0, r.message.bytes);
-    return fuzz::ChunkBytes(kBuilt, records);
+        records += feed::ChunkBytes(r.compressed ? 1 : 0, r.message.bytes);
+    return feed::ChunkBytes(kBuilt, records);
 }
 
 void BroadcastSeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
@@ -124,9 +124,9 @@ void BroadcastSeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
         if (s.datagrams.isEmpty()) continue;
         QByteArray raw, built;
         for (const SimDatagram& d : s.datagrams) {
-            raw += fuzz::ChunkBytes(kRaw, SimWire::Datagram(d));
+            raw += feed::ChunkBytes(kRaw, SimWire::Datagram(d));
             built += Built(d);
-            corpus.Add(fuzz::ChunkBytes(kRaw, SimWire::Datagram(d)));
+            corpus.Add(feed::ChunkBytes(kRaw, SimWire::Datagram(d)));
         }
         corpus.Add(raw);
         corpus.Add(built);
