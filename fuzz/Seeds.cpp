@@ -20,7 +20,7 @@
 
 namespace {
 
-enum ReplyKind : uint8_t { kFramed = 0, kPacked = 1, kDownloading = 0x80 };
+enum ReplyKind : uint8_t { kFramed = 0, kPacked = 1, kHolding = 0x40, kDownloading = 0x80 };
 enum BroadcastKind : uint8_t { kRaw = 0, kBuilt = 1 };
 
 class Corpus {
@@ -96,8 +96,9 @@ void ReplySeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
     confirmed.lToken = ToWire(int32_t(1001));
     const QByteArray first = OnWire(TradeStorm::Fill(1, 101, 1));
     const QByteArray second = OnWire(TradeStorm::Fill(1, 102, 2));
-    corpus.Add(feed::ChunkBytes(kFramed, OnWire(confirmed)) + feed::ChunkBytes(kFramed, first) +
-               feed::ChunkBytes(kFramed, second));
+    for (const uint8_t kind : {kFramed, kHolding})
+        corpus.Add(feed::ChunkBytes(kind, OnWire(confirmed)) + feed::ChunkBytes(kFramed, first) +
+                   feed::ChunkBytes(kFramed, second));
     corpus.Add(Packed({SimMessage{OnWire(confirmed)}, SimMessage{first}}));
     // Each code of the reply relay and the order windows in an order's layout.
     for (const int16_t code : CodesOf({27, 20, 21, 22})) {

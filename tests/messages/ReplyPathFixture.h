@@ -15,7 +15,8 @@
 //                  LZO1X, framed;
 //   kind % 3 == 2: the bytes as they are, without a frame (the connection is made anew after).
 // The first chunk's kind with bit 7 set plays the input while the message-area download of
-// three parts is under way.
+// three parts is under way; with bit 6 set, the network window holds the replies it holds until
+// a logon's download is complete, and replays them at the input's end.
 
 // First: the record fixtures' text helpers are bound before the settings' ones of the same name.
 #include "tests/localdb/ReferenceDbFixture.h"
@@ -151,6 +152,12 @@ protected:
         const std::vector<feed::Chunk> chunks = feed::Chunks(input);
         if (chunks.empty()) return true;
         StartSession((chunks[0].kind & 0x80) != 0);
+        const bool holding = (chunks[0].kind & 0x40) != 0;
+        if (holding) {
+            // As at a new logon: the window closes the link and holds again.
+            win::SendMessage(m_network->GetSafeHwnd(), Msg::SessionReset, 0, 0);
+            m_site.downloadComplete = false;
+        }
         if (!Connect()) return false;
         bool unframed = false;
         for (const feed::Chunk& chunk : chunks) {
@@ -173,6 +180,11 @@ protected:
                 break;
             }
             Send(packet);
+        }
+        if (holding) {
+            m_site.downloadComplete = true;
+            win::PostMessage(m_network->GetSafeHwnd(), Msg::ReRoute, 0, 0);
+            feed::Pump([&] { return m_network->HeldCount() == 0; });
         }
         if (unframed || !Connected()) Disconnect();
         StartSession(false);
@@ -200,9 +212,9 @@ private:
         void TestBody() override {}
     };
 
-    // What the network window asks of the application: the windows the replies go to; the
-    // market's download is complete (nothing is held back) and no market is logged on (a lost
-    // link logs nothing off).
+    // What the network window asks of the application: the windows the replies go to, whether
+    // the market's download is complete, and that no market is logged on (a lost link logs
+    // nothing off).
     class Site : public CNetworkSite {
     public:
         int KindWindows(int kind, win::HWND* out) const override {
@@ -211,8 +223,9 @@ private:
             *out = it->second;
             return 1;
         }
-        bool IsDownloadComplete(int) const override { return true; }
+        bool IsDownloadComplete(int) const override { return downloadComplete; }
         std::map<int, win::HWND> windows;
+        bool downloadComplete = true;
     };
 
     CTcpLink* Link() const { return static_cast<CTcpLink*>(m_network->Link()); }
