@@ -17,9 +17,11 @@ public:
 
     void Run(const uint8_t* data, size_t size) {
         if (++m_runs % 512 == 0) {
-            // The boxes of the link's notices are not kept for ever.
+            // The boxes of the link's notices are not kept for ever, nor the message area's
+            // records, whose reading at each download's end would slow every run down.
             m_boxes.reset();
             m_boxes = std::make_unique<win::CMessageBoxResponder>();
+            gLocalDB->ReinitMessageFiles(int16_t(kMarket));
         }
         if (!Play(QByteArrayView(data, qsizetype(size)))) fuzz::Fail("the link did not connect");
         if (!BlocksBack()) fuzz::Fail("message blocks not given back", BlocksStillOut());

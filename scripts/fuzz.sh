@@ -27,6 +27,8 @@ harnesses=(replies broadcast)
 seconds=${1:-300}
 [[ $# -gt 0 ]] && shift
 export QT_QPA_PLATFORM=offscreen
+# The fixtures' databases live in a temporary folder: in memory where there is room for it.
+[[ -z "${TMPDIR:-}" && -d /dev/shm ]] && export TMPDIR=/dev/shm
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
