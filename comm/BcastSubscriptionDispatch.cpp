@@ -391,7 +391,8 @@ void CBcastSubscriptionWnd::UpdatePairs(int32_t token, const uint8_t* record) {
             pair.buyPrice[i] = int32_t(Wire::GetU32(record + OnlyMbp::kBuyPrice));
             pair.sellQuantity[i] = int32_t(Wire::GetU32(record + OnlyMbp::kSellQuantity));
             pair.sellPrice[i] = int32_t(Wire::GetU32(record + OnlyMbp::kSellPrice));
-            pair.spreadValue = pair.lastPrice[1] - pair.lastPrice[0];
+            // In 64 bits, so that no picture overflows it; the field holds 32 bits.
+            pair.spreadValue = int32_t(int64_t(pair.lastPrice[1]) - pair.lastPrice[0]);
             DerivedQuote quote = QuoteOf(pair, true);
             quote.spreadValid = pair.volume[0] > 0 && pair.volume[1] > 0 ? 1 : 0;
             Quotes().push_back(quote);

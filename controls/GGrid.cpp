@@ -110,16 +110,21 @@ CGGrid::CGGrid(const GridCreateParams& params)
 
     CreateHeader(params);
 
+    // The bindings are captured by copy-initialisation: a compiler that cannot capture a
+    // structured binding itself (clang before 16, which the fuzz build uses) takes this too.
     for (auto [bar, orientation] : {std::pair{verticalScrollBar(), Qt::Vertical},
                                     std::pair{horizontalScrollBar(), Qt::Horizontal}}) {
         connect(bar, &QScrollBar::actionTriggered, this,
-                [this, orientation](int action) { OnScrollBarAction(orientation, action); });
-        connect(bar, &QScrollBar::sliderReleased, this, [this, bar, orientation] {
-            if (orientation == Qt::Vertical)
-                OnVScroll(SB_THUMBPOSITION, bar->sliderPosition());
-            else
-                OnHScroll(SB_THUMBPOSITION, bar->sliderPosition());
-        });
+                [this, orientation = orientation](int action) {
+                    OnScrollBarAction(orientation, action);
+                });
+        connect(bar, &QScrollBar::sliderReleased, this,
+                [this, bar = bar, orientation = orientation] {
+                    if (orientation == Qt::Vertical)
+                        OnVScroll(SB_THUMBPOSITION, bar->sliderPosition());
+                    else
+                        OnHScroll(SB_THUMBPOSITION, bar->sliderPosition());
+                });
     }
     UpdateScrollBars();
 
