@@ -3,10 +3,7 @@
 // options chain.
 #include "comm/BcastSubscriptionWnd.h"
 
-#include "comm/BlockPool.h"
 #include "comm/NetworkSite.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
@@ -14,6 +11,9 @@
 #include "localdb/SecurityRecords.h"
 #include "localdb/TmpOrdRecords.h"
 #include "platform/win/MessageQueue.h"
+#include "protocol/BlockPool.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"

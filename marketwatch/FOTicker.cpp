@@ -2,9 +2,9 @@
 
 #include "marketwatch/FOTicker.h"
 
-#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"

@@ -364,7 +364,7 @@ void CMarketWatch::ApplyEditors() {
     std::vector<InstrumentRecord> list;
     if (gLocalDB) gLocalDB->GetAllInstruments(list);
     for (const InstrumentRecord& r : list)
-        if (r.instrumentId > InstrumentIds::kLastCash) instruments << FieldText(r.instrumentName);
+        if (r.instrumentId > InstrumentIds::kLastCash) instruments << FieldString(r.instrumentName);
     struct Editor {
         int column;
         GridColumnEditSpec spec;

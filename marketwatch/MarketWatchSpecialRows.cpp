@@ -6,8 +6,6 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "comm/BcastDelivery.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "controls/GGrid.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/LocalDB.h"
@@ -15,6 +13,8 @@
 #include "localdb/SpreadContractRecords.h"
 #include "marketwatch/MarketWatchCells.h"
 #include "platform/win/MessageQueue.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
 #include "services/PooledMessage.h"

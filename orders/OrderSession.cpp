@@ -36,7 +36,7 @@ bool IsLoggedOn(int market) {
 
 QByteArray MemberId(int market) {
     const CMarketSession* s = Session(market);
-    return s ? FixedText(s->m_szMemberId).toByteArray() : QByteArray();
+    return s ? FieldText(s->m_szMemberId).toByteArray() : QByteArray();
 }
 
 std::int32_t DefaultLot(int market) {

@@ -4,7 +4,7 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/MessageRecords.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/CodeTexts.h"

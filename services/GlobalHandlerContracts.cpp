@@ -2,8 +2,8 @@
 // windows need of the local database's contract and instrument records.
 
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
 #include "localdb/SpreadContractRecords.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/ContractDescriptorLayout.h"

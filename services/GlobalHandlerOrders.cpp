@@ -1,13 +1,13 @@
 // Order records from the host's order messages of the derivatives market.
 
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
+#include "protocol/MessageHeader.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
-#include "services/MessageHeader.h"
 
 #include <climits>
 #include <cstring>

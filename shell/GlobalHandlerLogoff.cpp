@@ -58,7 +58,7 @@ template <class F> bool ForEachOpenWindow(int kind, F&& f) {
 
 void CGlobalHandler::WriteSelfTradePreventionLog(const QString& text) const {
     const NetworkProfile& profile = gApp.m_ConfigStores[kMarketCD].m_Profile;
-    QString folder = FieldText(profile.ReportDrive) + QStringLiteral(":\\ZovaCDData-PLW\\CD");
+    QString folder = FieldString(profile.ReportDrive) + QStringLiteral(":\\ZovaCDData-PLW\\CD");
     int rc = zfs::CreateFolder(folder);
     if (rc != zfs::ERROR_SUCCESS && rc != zfs::ERROR_ALREADY_EXISTS) {
         win::MessageBox(0, QLatin1String(kStpFolderError), QLatin1String(kCaption), win::MB_OK);

@@ -41,7 +41,7 @@ void CLogoffDlg::Fill() {
         const CMarketSession& s = gApp.m_Sessions[market];
         if (!s.m_bLoggedOn) continue;
         QString entry = CAppData::GetMarketName(market) + QStringLiteral(" - ") +
-                        FieldText(s.m_szTradingMemberName);
+                        FieldString(s.m_szTradingMemberName);
         while (entry.endsWith(QLatin1Char(' ')))
             entry.chop(1);
         m_pList->addItem(entry + QLatin1Char('-') + QString::number(s.m_nUserId));

@@ -60,7 +60,7 @@ template <class Request> QByteArray Bytes(const Request& r) {
 
 // The work station's own address from the currency-derivatives profile.
 QByteArray LocalAddress() {
-    return FieldText(gApp.m_ConfigStores[kMarket].m_Profile.LocalAddress).toLatin1();
+    return FieldString(gApp.m_ConfigStores[kMarket].m_Profile.LocalAddress).toLatin1();
 }
 
 int32_t DecimalNumber(const QString& text) {

@@ -138,7 +138,7 @@ TEST_F(OrderWindowTest, EverySideReadsWhole) {
             w->CreateHandle();
             w->resize(int(800 * x), 67);
             OrderPreset p = Preset(c.operation, c.side);
-            SetFixedText(p.instrument, "FUTCUR");
+            SetFieldText(p.instrument, "FUTCUR");
             gHandler.PostDataMessage(w.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
             Deliver();
             CGEdit* side = w->Field(COrderWindow::kSide);
@@ -239,8 +239,8 @@ TEST_F(OrderWindowTest, StopLossTriggerTakesTheContractsDecimals) {
     LogOnCd();
     ContractRecord rec{};
     rec.token = 5001;
-    SetFixedText(rec.symbol, "USDINR");
-    SetFixedText(rec.instrumentName, "FUTCUR");
+    SetFieldText(rec.symbol, "USDINR");
+    SetFieldText(rec.instrumentName, "FUTCUR");
     rec.priceDecimals = 4;
     gHandler.RegisterContract(rec);
     Make();
@@ -379,7 +379,7 @@ TEST_F(OrderWindowTest, ModificationOffersTheBooksTheOrderMayMoveTo) {
     };
     for (const auto& c : cases) {
         OrderEntryRecord rec{};
-        SetFixedText(rec.instrument, c.instrument);
+        SetFieldText(rec.instrument, c.instrument);
         rec.bookType = c.book;
         window->SetFetched(rec, COrderWindow::kModificationDetails);
         window->FillBookTypeList(COrderWindow::kBookType);
@@ -470,9 +470,9 @@ TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
         w->CreateHandle();
         w->resize(1024, 67);
         OrderPreset p = Preset(PresetOp::kOrderEntry, side);
-        SetFixedText(p.instrument, "FUTCUR");
-        SetFixedText(p.symbol, "SYMBOL");
-        SetFixedText(p.quantity, "ORD QTY");
+        SetFieldText(p.instrument, "FUTCUR");
+        SetFieldText(p.symbol, "SYMBOL");
+        SetFieldText(p.quantity, "ORD QTY");
         gHandler.PostDataMessage(w.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
         Deliver();
         EXPECT_EQ(w->FieldText(COrderWindow::kSide).toStdString(),
@@ -483,7 +483,8 @@ TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
         EXPECT_LE(QFontMetrics(decimals->font()).horizontalAdvance(decimals->text()),
                   decimals->width());
         // The picture of the window, for a person to look at.
-        SaveGrab(w->grab().toImage(), side == PresetSide::kBuy ? "order-buy.png" : "order-sell.png");
+        SaveGrab(w->grab().toImage(),
+                 side == PresetSide::kBuy ? "order-buy.png" : "order-sell.png");
     }
 }
 

@@ -3,9 +3,9 @@
 // wire layouts.
 
 #include "responses/OrderReplies.h"
-#include "localdb/RecordText.h"
 #include "localdb/SecurityRecords.h"
 #include "orders/OrderEntryRecord.h"
+#include "protocol/FieldText.h"
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
 #include "tests/responses/WireMessage.h"

@@ -1,8 +1,8 @@
 // Order records from host order messages: a table of hand-built messages and the whole records
 // they give, the entry-time rules against the stored order, and messages too short to read.
 
-#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 

@@ -276,7 +276,7 @@ TEST_F(AppSettingsUser, PaneInfo) {
 
 TEST_F(AppSettingsUser, ScreenScale) {
     SetSession(1, 9, 0, 0);
-    SetFieldText(gApp.m_ConfigStores[1].m_Profile.LogDrive, QStringLiteral("C"));
+    SetFieldString(gApp.m_ConfigStores[1].m_Profile.LogDrive, QStringLiteral("C"));
     zfs::EnsureStandardDrives();
     CAppSettings s;
     const QString themes = zfs::NativePath(QStringLiteral("C:\\ZovaCDData-PLW\\Theme"));

@@ -37,7 +37,7 @@ class LogoffTest : public SettingsSandbox {
 protected:
     void SetUp() override {
         SettingsSandbox::SetUp();
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
         SetSession(kMarketCD, kUser, 0, 0);
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
         gApp.m_bNetworkError = 0;

@@ -96,16 +96,16 @@ protected:
 
         SetRegValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Simulator"));
         NetworkProfile& p = gApp.m_ConfigStores[kMarketCD].m_Profile;
-        SetFieldText(p.InteractiveProtocol, QStringLiteral("TCP"));
-        SetFieldText(p.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
-        SetFieldText(p.InteractiveTCPPort, QString::number(sim->InteractivePort()));
-        SetFieldText(p.LocalIPAddress, QStringLiteral("127.0.0.1"));
-        SetFieldText(p.LocalAddress, QStringLiteral("ZOVA-WS-0001"));
-        SetFieldText(p.LogDrive, QStringLiteral("D"));
-        SetFieldText(p.SecondaryMarketProtocol, QStringLiteral("UDP"));
-        SetFieldText(p.SecondaryMarketAddressUDP, QStringLiteral("239.255.10.29"));
-        SetFieldText(p.SecondaryMarketCallDataUDP, QStringLiteral("18029"));
-        SetFieldText(p.ReportDrive, QStringLiteral("D"));
+        SetFieldString(p.InteractiveProtocol, QStringLiteral("TCP"));
+        SetFieldString(p.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
+        SetFieldString(p.InteractiveTCPPort, QString::number(sim->InteractivePort()));
+        SetFieldString(p.LocalIPAddress, QStringLiteral("127.0.0.1"));
+        SetFieldString(p.LocalAddress, QStringLiteral("ZOVA-WS-0001"));
+        SetFieldString(p.LogDrive, QStringLiteral("D"));
+        SetFieldString(p.SecondaryMarketProtocol, QStringLiteral("UDP"));
+        SetFieldString(p.SecondaryMarketAddressUDP, QStringLiteral("239.255.10.29"));
+        SetFieldString(p.SecondaryMarketCallDataUDP, QStringLiteral("18029"));
+        SetFieldString(p.ReportDrive, QStringLiteral("D"));
         gApp.m_cChannelRole[kMarketCD] = 'S';
         // The dealers made their self-trade-prevention choices at earlier logons.
         for (const char* user : {"1001", "1007"})
@@ -536,8 +536,8 @@ TEST_F(LogonEndToEnd, ASignOnAnsweredAfterTheTimerIsRecordedWithWhatWasTyped) {
 }
 
 TEST_F(LogonEndToEnd, AWorkStationAddressLongerThanASignOnCarriesIsCheckedWhole) {
-    SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LocalAddress,
-                 QStringLiteral("ZOVA-WS-0001-DESK07"));
+    SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LocalAddress,
+                   QStringLiteral("ZOVA-WS-0001-DESK07"));
     // A host that knows only what the sign-on carries refuses the check: the logon ends, and
     // the databases its sign-on opened are closed.
     LogOn(kUser, "Dealer#1");

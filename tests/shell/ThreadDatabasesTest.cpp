@@ -60,7 +60,7 @@ class ThreadDatabases : public MainFrameTest {
 protected:
     void SetUp() override {
         MainFrameTest::SetUp();
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
         gApp.m_Sessions[kMarketCD].m_nUserId = kUser;
         Install(QLatin1String(DbFiles::kCommonDbName), DbFiles::kCommonSchema,
                 DbFiles::kCommonSchema);

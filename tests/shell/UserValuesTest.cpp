@@ -152,8 +152,8 @@ protected:
         SettingsSandbox::SetUp();
         SetSession(kMarketCD, kUser, 0, 0);
         gApp.m_Sessions[kMarketCD].m_nUserIdCopy = kUser;
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("D"));
         gApp.m_nStpOption = 0;
         gApp.m_nCloseOutDefault = 0;
         gApp.m_bCrossCurrency = 0;
@@ -241,14 +241,14 @@ TEST_F(LogonValuesTest, TheSelfTradePreventionChoiceIsAskedOnceAndLogged) {
 }
 
 TEST_F(LogonValuesTest, TheSelfTradePreventionLogNeedsItsReportDrive) {
-    SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("R"));
+    SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("R"));
     gHandler.WriteSelfTradePreventionLog(QStringLiteral("x"));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QLatin1String(CGlobalHandler::kStpFolderError));
     EXPECT_FALSE(QDir(zfs::NativePath(QStringLiteral("R:\\"))).exists());
 
     // Entries are appended, the folders made on the first.
-    SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("D"));
+    SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("D"));
     gHandler.WriteSelfTradePreventionLog(QStringLiteral("first"));
     gHandler.WriteSelfTradePreventionLog(QStringLiteral("second"));
     const QList<QByteArray> lines = StpLog().split('\n');
