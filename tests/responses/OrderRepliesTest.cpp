@@ -4,9 +4,9 @@
 
 #include "responses/OrderReplies.h"
 #include "localdb/SecurityRecords.h"
-#include "orders/OrderEntryRecord.h"
 #include "protocol/FieldText.h"
 #include "responses/HostTransaction.h"
+#include "responses/OrderEntryRecord.h"
 #include "services/GlobalHandler.h"
 #include "tests/responses/WireMessage.h"
 
