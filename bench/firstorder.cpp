@@ -14,6 +14,7 @@
 #include "comm/InteractiveNetworkWnd.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
@@ -85,7 +86,7 @@ struct Stage {
         future.assetToken = asset.token;
         future.expiryDate = 1454077800;
         Check(gLocalDB->UpdateContractFromHost(future, 0));
-        gHandler.RegisterContract(future);
+        gHandlerDB.RegisterContract(future);
 
         main.CreateHandle();
         gApp.m_pMainFrame = &main;

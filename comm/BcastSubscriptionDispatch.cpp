@@ -5,6 +5,7 @@
 
 #include "comm/NetworkSite.h"
 #include "localdb/AssetRecords.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/RecordTypes.h"
@@ -587,7 +588,7 @@ bool CBcastSubscriptionWnd::ComputeValues(int32_t token, SubscriptionRecord& ent
     if (const std::optional<int32_t> price = AssetDealPrice(assetToken))
         asset.lastTradedPrice = *price;
     if (asset.lastTradedPrice <= 0) return false;
-    if (entry.lastTradedPrice == 0) entry.lastTradedPrice = gHandler.StoredLastPrice(token);
+    if (entry.lastTradedPrice == 0) entry.lastTradedPrice = gHandlerDB.StoredLastPrice(token);
     const CSubscriptionSite& site = SubscriptionSite();
     if (IsOption(entry.optionType)) {
         // A rate of -100 % or below prices nothing.

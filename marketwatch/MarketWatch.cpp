@@ -19,6 +19,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowCreator.h"
 
@@ -437,7 +438,7 @@ void CMarketWatch::SetDefaultPlacement() {
     CMDIChild* frame = GetFrame();
     if (!frame) return;
     const QSize screen = gApp.ScreenSize();
-    const int top = gHandler.GetMainFrameTopHeight() + kFrameSpacing;
+    const int top = gHandlerShell.GetMainFrameTopHeight() + kFrameSpacing;
     FramePlacement& p = frame->Placement();
     p.rect.left = kFrameLeft;
     p.rect.top = kFrameTop + top;

@@ -5,6 +5,7 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "controls/GGrid.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
 #include "localdb/SpreadContractRecords.h"
@@ -94,10 +95,10 @@ void CMarketWatch::FillPresetFromSelRow(OrderPreset& preset) const {
     // The preset names its contract by its texts.
     ContractRecord contract{};
     const QByteArray expiry = FieldString(preset.expiry).toLatin1();
-    if (!gHandler.FindContract(FieldString(preset.instrument).toLatin1(),
-                               FieldString(preset.symbol).toLatin1(), expiry.constData(),
-                               FieldString(preset.strike).toLatin1(),
-                               FieldString(preset.optionType).toLatin1(), contract))
+    if (!gHandlerDB.FindContract(FieldString(preset.instrument).toLatin1(),
+                                 FieldString(preset.symbol).toLatin1(), expiry.constData(),
+                                 FieldString(preset.strike).toLatin1(),
+                                 FieldString(preset.optionType).toLatin1(), contract))
         return;
     auto holds = [&](int row) {
         return GetRowKind(row) == MW::Kind::Contract && GetRowToken(row) == contract.token;
@@ -138,7 +139,7 @@ int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
         CrossCurrContractRecord pair{};
         GetCrossCurrencyTokens(row, first, second);
         if (gLocalDB && gLocalDB->GetCrossCurrencyContractInfo(first, second, &pair) == 0)
-            gHandler.FormatTwoLegContractTexts(pair, p);
+            gHandlerDB.FormatTwoLegContractTexts(pair, p);
         p.source = kSourceMarketWatch;
         p.multiLegValue = 0;
         // Stand-in until the user's cross-currency default quantity is kept by the application:
@@ -154,7 +155,7 @@ int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
         SpdContractRecord spread{};
         GetSpreadTokens(row, first, second);
         if (gLocalDB && gLocalDB->GetSpdContractInfo(first, second, &spread) == 0)
-            gHandler.FormatSpreadContractLegs(spread, p);
+            gHandlerDB.FormatSpreadContractLegs(spread, p);
         p.source = kSourceMarketWatch;
         p.multiLegValue = GetLegType(row);
         return 1;

@@ -10,6 +10,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChildView.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -172,7 +173,7 @@ void COrderLauncher::ApplyOrderDefaults(OrderPreset& preset) const {
         SetFieldText(preset.account, FieldText(defaults.accountNumber));
     }
 
-    if (gHandler.GetMarketWatchSelectedRowKind() != WatchRowKind::kCrossCurrency)
+    if (gHandlerShell.GetMarketWatchSelectedRowKind() != WatchRowKind::kCrossCurrency)
         ApplyQuantityDefaults(preset, defaults);
     // The COL-order default is the user value that logon completion applies.
     preset.colOrder = gApp.m_nCloseOutDefault;

@@ -1,5 +1,6 @@
 #include "orders/OrderSession.h"
 
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "orders/PresetText.h"
 #include "services/GlobalHandler.h"
@@ -124,7 +125,7 @@ int DebarredClients() {
 }
 
 std::int16_t InstrumentId(QByteArrayView name) {
-    return gLocalDB && !name.isEmpty() ? gHandler.GetInstrumentId(name) : std::int16_t(-1);
+    return gLocalDB && !name.isEmpty() ? gHandlerDB.GetInstrumentId(name) : std::int16_t(-1);
 }
 
 } // namespace OrderSession

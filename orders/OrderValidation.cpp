@@ -6,6 +6,7 @@
 #include "orders/OrderRequest.h"
 
 #include "localdb/ClientRecords.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OperationShape.h"
@@ -331,7 +332,7 @@ bool COrderRequest::CheckContract() {
         return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
     if (FieldText(e.symbol).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kSymbol);
     if (FieldText(e.expiry).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kExpiry);
-    if (gHandler.GetInstrumentId(FieldText(e.instrument)) > InstrumentIds::kLastFutures &&
+    if (gHandlerDB.GetInstrumentId(FieldText(e.instrument)) > InstrumentIds::kLastFutures &&
         FieldText(e.strike).isEmpty())
         return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kStrike);
     SetFieldText(e.series, kNoSeries);

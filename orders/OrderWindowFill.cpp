@@ -22,6 +22,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/FramePlacement.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
@@ -677,7 +678,7 @@ win::LRESULT COrderWindow::OnPresetMessage(win::WPARAM wParam, win::LPARAM lPara
     const int subCode = int(win::LOWORD(static_cast<std::uint32_t>(wParam)));
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
     if (CGEdit* whole = Field(kPriceWhole)) whole->SetInputType(CGEdit::KindDigits);
-    if (!gHandler.IsFunctionAllowed(OrderFunction::kOrderEntry)) {
+    if (!gHandlerShell.IsFunctionAllowed(OrderFunction::kOrderEntry)) {
         gApp.m_WindowKinds.SetFreeAll(m_nWindowKind, this, true);
         gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
         return 0;
@@ -778,7 +779,7 @@ void COrderWindow::FocusField(int field) {
 }
 
 bool COrderWindow::FocusWindowOfKind(int kind) {
-    CMDIChildView* view = gHandler.FindVisibleWindow(kind);
+    CMDIChildView* view = gHandlerShell.FindVisibleWindow(kind);
     if (!view) return false;
     if (CMDIChild* frame = view->GetFrame()) frame->SetFocusMode(kFocusKeep);
     view->TakeFocus();

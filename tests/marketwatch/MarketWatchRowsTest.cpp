@@ -8,6 +8,7 @@
 #include "protocol/Wire.h"
 #include "responses/HostTransaction.h"
 #include "services/OrderPreset.h"
+#include "shell/GlobalHandlerShell.h"
 
 using namespace mwtest;
 
@@ -484,25 +485,25 @@ TEST_F(MarketWatchRowsTest, TheHandlerReadsTheVisibleMarketWatchsRow) {
     grid->SelectRow(1);
 
     ContractDescriptor descriptor{};
-    EXPECT_EQ(gHandler.GetSelContractFromMW(descriptor), MW::Kind::Spread);
-    EXPECT_EQ(gHandler.GetMarketWatchSelectedRowKind(), MW::Kind::Spread);
+    EXPECT_EQ(gHandlerShell.GetSelContractFromMW(descriptor), MW::Kind::Spread);
+    EXPECT_EQ(gHandlerShell.GetMarketWatchSelectedRowKind(), MW::Kind::Spread);
     QString price;
-    gHandler.GetSelSpreadPriceFromMW(price, 1);
+    gHandlerShell.GetSelSpreadPriceFromMW(price, 1);
     EXPECT_EQ(price, QStringLiteral("0.0125"));
-    gHandler.GetSelCrossPriceFromMW(price, 1);
+    gHandlerShell.GetSelCrossPriceFromMW(price, 1);
     EXPECT_EQ(price, QString());
     grid->SelectRow(0);
     int32_t token = 0;
-    gHandler.GetSelTokenFromMW(token);
+    gHandlerShell.GetSelTokenFromMW(token);
     EXPECT_EQ(token, kOption);
 
     // With no market watch on screen: -1, empty prices, the token untouched.
     watch->hide();
-    EXPECT_EQ(gHandler.GetSelContractFromMW(descriptor), -1);
+    EXPECT_EQ(gHandlerShell.GetSelContractFromMW(descriptor), -1);
     price = QStringLiteral("x");
-    gHandler.GetSelSpreadPriceFromMW(price, 1);
+    gHandlerShell.GetSelSpreadPriceFromMW(price, 1);
     EXPECT_EQ(price, QString());
     token = 7;
-    gHandler.GetSelTokenFromMW(token);
+    gHandlerShell.GetSelTokenFromMW(token);
     EXPECT_EQ(token, 7);
 }

@@ -1,6 +1,7 @@
 #include "orders/OrderWindow.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "orders/OrderCommands.h"
 #include "resources/StringTable.h"
 #include "shell/MDIChild.h"
@@ -242,7 +243,7 @@ TEST_F(OrderWindowTest, StopLossTriggerTakesTheContractsDecimals) {
     SetFieldText(rec.symbol, "USDINR");
     SetFieldText(rec.instrumentName, "FUTCUR");
     rec.priceDecimals = 4;
-    gHandler.RegisterContract(rec);
+    gHandlerDB.RegisterContract(rec);
     Make();
     window->SetText(COrderWindow::kSymbol, QStringLiteral("USDINR"));
     window->SelectEditItem(COrderWindow::kBookType, QStringLiteral("SL"), 0, 1);

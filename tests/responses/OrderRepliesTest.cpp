@@ -3,6 +3,7 @@
 // wire layouts.
 
 #include "responses/OrderReplies.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/SecurityRecords.h"
 #include "protocol/FieldText.h"
 #include "responses/HostTransaction.h"
@@ -72,7 +73,7 @@ protected:
         usdinr.token = 1001;
         SetFieldText(usdinr.symbol, "USDINR");
         usdinr.priceDecimals = 4;
-        gHandler.RegisterContract(usdinr);
+        gHandlerDB.RegisterContract(usdinr);
     }
     CHostTransaction h;
 };

@@ -16,6 +16,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/Logon.h"
 #include "shell/MDIChild.h"
 #include "shell/NetworkProfile.h"
@@ -164,7 +165,7 @@ protected:
         gApp.m_bFreshLogon = 1;
         gApp.m_bLogonScreen = 0;
         gApp.m_bDebarredClients = 0;
-        gHandler.m_bCommonRestoreTried = 0;
+        gHandlerShell.m_bCommonRestoreTried = 0;
         gApp.m_bMessageFilesReinitialised = 0;
         for (CMarketSession& s : gApp.m_Sessions)
             s.Reset();
@@ -422,7 +423,7 @@ TEST_F(LogonEndToEnd, ASessionLocksSignsOffLogsOnAgainAndEndsWithALostLink) {
     EXPECT_TRUE(logon->GetFrame()->isVisible());
     // Saved without a question: only the progress replies' box of the first logons was shown.
     for (const win::MessageBoxRecord& box : boxes->Boxes())
-        EXPECT_NE(box.text, QLatin1String(CGlobalHandler::kSaveSettingsQuestion));
+        EXPECT_NE(box.text, QLatin1String(CGlobalHandlerShell::kSaveSettingsQuestion));
 }
 
 TEST_F(LogonEndToEnd, AfterTheLogonTheMessageAreaDownloadsTheDaysMessages) {
