@@ -8,6 +8,7 @@
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
 #include "localdb/SecurityRecords.h"
+#include "protocol/FieldText.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 
@@ -50,9 +51,7 @@ bool CGlobalHandlerDB::IsValidMarketWatchRow(const MwListRecord* row) const {
 }
 
 bool CGlobalHandlerDB::IsRecordFlagOne(const ContractRecord* record) const {
-    return record &&
-           m_handler.IsTextOne(QByteArrayView(
-               record->flagText, qsizetype(strnlen(record->flagText, sizeof record->flagText))));
+    return record && m_handler.IsTextOne(FieldText(record->flagText));
 }
 
 bool CGlobalHandlerDB::IsMarketStatusThree(const ContractRecord* record, int n) const {

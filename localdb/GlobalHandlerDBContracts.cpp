@@ -6,16 +6,10 @@
 #include "localdb/LocalDB.h"
 #include "localdb/SpreadContractRecords.h"
 #include "protocol/FieldText.h"
-#include "resources/StringIds.h"
-#include "resources/StringTable.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
-#include "services/InstrumentIdMap.h"
 #include "services/OrderPreset.h"
-
-#include <QObject>
-#include <QVariant>
 
 #include <algorithm>
 #include <climits>
