@@ -8,9 +8,9 @@
 #include "localdb/DbFileGroups.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
 #include "localdb/SecurityRecords.h"
 #include "localdb/ThreadTasks.h"
+#include "protocol/FieldText.h"
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
@@ -29,8 +29,7 @@ public:
               std::pair{user, DbFiles::kIndividualSchema}}) {
             const QString folder = root + '/' + name;
             QDir().mkpath(folder);
-            QFile::copy(SourcePath("resources/db/") + schema,
-                        folder + '/' + name + ".dbd");
+            QFile::copy(SourcePath("resources/db/") + schema, folder + '/' + name + ".dbd");
         }
         SetThreadTasksLookup([] {
             thread_local DbThreadTasks tasks;

@@ -3,7 +3,7 @@
 // Plain blocking loopback sockets of a benchmark: reading framed packets, and a peer that stands
 // for the exchange's interactive gateway (listens, accepts one client, frames what it sends).
 
-#include "comm/PacketFramer.h"
+#include "protocol/PacketFramer.h"
 
 #include <QByteArray>
 

@@ -5,7 +5,7 @@
 
 #include "bench/BenchDatabases.h"
 #include "localdb/MessageRecords.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
 #include "responses/HostTransaction.h"
 #include "tests/responses/TradeStorm.h"
 

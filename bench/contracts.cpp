@@ -5,9 +5,10 @@
 // - the read by token alone.
 
 #include "localdb/DbFileGroups.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
 #include "platform/db/DbEngine.h"
+#include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "tests/support/SourceTree.h"
 
@@ -56,8 +57,8 @@ struct Database {
                                    nullptr) != 0)
             std::abort();
         Fill(CurrentThreadTasks()->blocks[0]);
-        gHandler.BuildContractMaps();
-        gHandler.FillContractKeyMap();
+        gHandlerDB.BuildContractMaps();
+        gHandlerDB.FillContractKeyMap();
         for (Texts& t : contracts) {
             const ContractRecord& c = t.record;
             gHandler.MakeContractKey(t.key, t.instrument, t.symbol, c.expiryDate, c.strikePrice,
@@ -140,8 +141,8 @@ template <class Lookup> void Run(benchmark::State& state, Lookup lookup) {
 
 void BM_FindContractByTexts(benchmark::State& state) {
     Run(state, [](const Texts& t, ContractRecord& out) {
-        return gHandler.FindContract(t.instrument, t.symbol, t.expiry.constData(), t.strike,
-                                     t.optionType, out) == 1;
+        return gHandlerDB.FindContract(t.instrument, t.symbol, t.expiry.constData(), t.strike,
+                                       t.optionType, out) == 1;
     });
 }
 BENCHMARK(BM_FindContractByTexts)->UseRealTime();

@@ -12,16 +12,17 @@
 #include "bench/BenchSocket.h"
 #include "bench/WidgetBenchMain.h"
 #include "comm/InteractiveNetworkWnd.h"
-#include "comm/PacketFramer.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
-#include "localdb/RecordText.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
 #include "platform/win/Keys.h"
+#include "protocol/FieldText.h"
+#include "protocol/PacketFramer.h"
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -73,11 +74,11 @@ struct Stage {
 
         InstrumentRecord instrument{};
         instrument.instrumentId = 201;
-        SetFieldText(instrument.instrumentName, QStringLiteral("FUTCUR"));
+        SetFieldText(instrument.instrumentName, "FUTCUR");
         Check(gLocalDB->WriteInstrumentRecord(201, instrument, 0));
         AssetRecord asset{};
         asset.token = 1;
-        SetFieldText(asset.name, QStringLiteral("USDINR"));
+        SetFieldText(asset.name, "USDINR");
         asset.multiplier = 1000;
         asset.precision = 4;
         Check(gLocalDB->InitialiseAssetDB(asset, 0));
@@ -85,7 +86,7 @@ struct Stage {
         future.assetToken = asset.token;
         future.expiryDate = 1454077800;
         Check(gLocalDB->UpdateContractFromHost(future, 0));
-        gHandler.RegisterContract(future);
+        gHandlerDB.RegisterContract(future);
 
         main.CreateHandle();
         gApp.m_pMainFrame = &main;
@@ -106,12 +107,12 @@ struct Stage {
         p.operation = PresetOp::kOrderEntry;
         p.side = PresetSide::kBuy;
         p.market = kMarketCD;
-        SetFixedText(p.bookType, "RL");
-        SetFixedText(p.instrument, "FUTCUR");
-        SetFixedText(p.symbol, "USDINR");
-        SetFixedText(p.expiry, "28JAN2026");
-        SetFixedText(p.quantity, "100");
-        SetFixedText(p.price, "80.0025");
+        SetFieldText(p.bookType, "RL");
+        SetFieldText(p.instrument, "FUTCUR");
+        SetFieldText(p.symbol, "USDINR");
+        SetFieldText(p.expiry, "28JAN2026");
+        SetFieldText(p.quantity, "100");
+        SetFieldText(p.price, "80.0025");
         p.proClient = 1;
         gHandler.PostDataMessage(window, Msg::OpenOrPreset, 0, &p, int(sizeof p));
         Deliver();

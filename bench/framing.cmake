@@ -1,1 +1,1 @@
-zova_bench(framing SOURCES framing.cpp LINKS comm)
+zova_bench(framing SOURCES framing.cpp LINKS protocol)

@@ -1,5 +1,5 @@
 // Interactive packets: framing a request (length, MD5, sequence) and checking it on receipt.
-#include "comm/PacketFramer.h"
+#include "protocol/PacketFramer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 
 #include "bench/BenchDatabases.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
 
 #include <benchmark/benchmark.h>
 

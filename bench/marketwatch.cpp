@@ -39,7 +39,7 @@ struct Stage {
     Stage() : databases(kUser) {
         qputenv("ZOVA_REGISTRY", registry.filePath(QStringLiteral("registry.reg")).toLocal8Bit());
         for (CConfigStore& store : gApp.m_ConfigStores)
-            SetFieldText(store.m_Profile.LogDrive, QStringLiteral("D"));
+            SetFieldString(store.m_Profile.LogDrive, QStringLiteral("D"));
         gApp.m_Sessions[kMarketCD].m_nUserId = 7;
         gApp.m_nCurrentMarket = kMarketCD;
         gApp.InstallPathInputs();

@@ -16,15 +16,15 @@
 #include "bench/BenchDatabases.h"
 #include "bench/WidgetBenchMain.h"
 #include "comm/BcastSubscriptionWnd.h"
-#include "comm/BlockPool.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "controls/GGrid.h"
 #include "localdb/AssetRecords.h"
 #include "marketwatch/MarketWatch.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/ThreadState.h"
 #include "platform/win/UIThread.h"
+#include "protocol/BlockPool.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -132,7 +132,7 @@ struct Stage {
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0; // no quote requests leave
         gApp.m_nCurrentMarket = kMarketCD;
         for (CConfigStore& store : gApp.m_ConfigStores)
-            SetFieldText(store.m_Profile.LogDrive, QStringLiteral("D"));
+            SetFieldString(store.m_Profile.LogDrive, QStringLiteral("D"));
         gApp.InstallPathInputs();
         gApp.InstallNetworkSite();
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});

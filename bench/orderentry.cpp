@@ -6,8 +6,8 @@
 // order, a quarter of the accounts unknown.
 
 #include "bench/BenchDatabases.h"
-#include "localdb/RecordText.h"
 #include "platform/db/DbEngine.h"
+#include "protocol/FieldText.h"
 
 #include <benchmark/benchmark.h>
 

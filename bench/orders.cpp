@@ -7,8 +7,8 @@
 
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
 #include "platform/db/DbEngine.h"
+#include "protocol/FieldText.h"
 #include "tests/support/SourceTree.h"
 
 #include <QDir>

@@ -11,8 +11,7 @@ endfunction()
 
 # zova_library(<name> [SOURCES ...] [LINKS ...])
 # A static library for one folder (by default every .cpp below it); its headers are included
-# as "<folder>/<File>.h". Folders that call each other (the global handler and the host
-# connection) may link each other: CMake repeats cyclic static libraries on the link line.
+# as "<folder>/<File>.h". It links only folders listed before it in ZOVA_FOLDERS.
 function(zova_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_SOURCES)

@@ -3,14 +3,14 @@
 
 #include "comm/BcastSubscriptionWnd.h"
 #include "comm/NetworkSite.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordTypes.h"
 #include "platform/win/MessageQueue.h"
+#include "protocol/MessageHeader.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
-#include "services/MessageHeader.h"
 #include "services/Messages.h"
 #include "services/PooledMessage.h"
 

@@ -3,17 +3,18 @@
 // options chain.
 #include "comm/BcastSubscriptionWnd.h"
 
-#include "comm/BlockPool.h"
 #include "comm/NetworkSite.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "localdb/AssetRecords.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
 #include "localdb/TmpOrdRecords.h"
 #include "platform/win/MessageQueue.h"
+#include "protocol/BlockPool.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
@@ -588,7 +589,7 @@ bool CBcastSubscriptionWnd::ComputeValues(int32_t token, SubscriptionRecord& ent
     if (const std::optional<int32_t> price = AssetDealPrice(assetToken))
         asset.lastTradedPrice = *price;
     if (asset.lastTradedPrice <= 0) return false;
-    if (entry.lastTradedPrice == 0) entry.lastTradedPrice = gHandler.StoredLastPrice(token);
+    if (entry.lastTradedPrice == 0) entry.lastTradedPrice = gHandlerDB.StoredLastPrice(token);
     const CSubscriptionSite& site = SubscriptionSite();
     if (IsOption(entry.optionType)) {
         // A rate of -100 % or below prices nothing.

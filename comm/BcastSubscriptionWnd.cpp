@@ -1,11 +1,11 @@
 // The broadcast subscription window's tables and the messages that fill and empty them.
 #include "comm/BcastSubscriptionWnd.h"
 
-#include "comm/BlockPool.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/VolIrateRecords.h"
+#include "protocol/BlockPool.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
 #include "services/Messages.h"

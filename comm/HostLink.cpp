@@ -1,7 +1,7 @@
 #include "comm/HostLink.h"
 
-#include "comm/BlockPool.h"
 #include "comm/HostUnpack.h"
+#include "protocol/BlockPool.h"
 
 InteractiveLinkKind InteractiveLinkKindFor(const QString& protocol) {
     return protocol == QLatin1String("TCP") ? InteractiveLinkKind::Tcp : InteractiveLinkKind::X25;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/MessageHeader.h"
+#include "protocol/MessageHeader.h"
 
 #include <cstddef>
 #include <cstdint>

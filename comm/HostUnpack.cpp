@@ -2,8 +2,8 @@
 
 #include "comm/HostLink.h"
 #include "comm/HostMessage.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 
 #include <QDebug>
 #include <cstring>

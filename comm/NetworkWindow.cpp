@@ -1,10 +1,10 @@
 #include "comm/NetworkWindow.h"
 
 #include "comm/HostMessage.h"
-#include "comm/LinkNotice.h"
 #include "comm/NetworkSite.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/LinkNotice.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 

@@ -1,13 +1,13 @@
 #include "comm/TcpLink.h"
 
-#include "comm/BlockPool.h"
 #include "comm/HostMessage.h"
-#include "comm/LinkNotice.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "platform/net/Socket.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
+#include "protocol/BlockPool.h"
+#include "protocol/LinkNotice.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 

@@ -1,14 +1,14 @@
 #include "comm/TcpSession.h"
 
 #include "comm/HostMessage.h"
-#include "comm/LinkNotice.h"
 #include "comm/NetworkSite.h"
 #include "comm/SendErrorDialog.h"
 #include "comm/TcpLink.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "platform/net/Socket.h"
 #include "platform/win/MessageQueue.h"
+#include "protocol/LinkNotice.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 

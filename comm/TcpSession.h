@@ -1,7 +1,7 @@
 #pragma once
 
-#include "comm/PacketFramer.h"
 #include "platform/win/Win.h"
+#include "protocol/PacketFramer.h"
 
 #include <QByteArray>
 #include <cstdint>

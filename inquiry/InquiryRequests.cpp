@@ -1,6 +1,6 @@
 #include "inquiry/InquiryRequests.h"
 
-#include "comm/TransCodes.h"
+#include "protocol/TransCodes.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
 

@@ -4,8 +4,8 @@
 // (1000) and spread market by price (1022). The header is in local order (the link puts it into
 // wire order as it sends); the body numbers are in wire order, most significant byte first.
 
+#include "protocol/MessageHeader.h"
 #include "services/ContractCriteria.h"
-#include "services/MessageHeader.h"
 
 #include <cstdint>
 

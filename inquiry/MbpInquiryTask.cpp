@@ -1,7 +1,7 @@
 #include "inquiry/MbpInquiryTask.h"
 
-#include "comm/TransCodes.h"
 #include "localdb/LocalDB.h"
+#include "protocol/TransCodes.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"

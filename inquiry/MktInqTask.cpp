@@ -2,6 +2,7 @@
 
 #include "inquiry/InquiryRequests.h"
 #include "localdb/LocalDB.h"
+#include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -24,10 +25,6 @@ constexpr int32_t kNoValue = -1;
 constexpr int kValueSeven = 5; // T 7: the sixth of the seven temporary order values
 constexpr int16_t kDbSlot = kMarketCD;
 
-template <size_t N> QByteArray Text(const char (&field)[N]) {
-    return QByteArray(field, qsizetype(strnlen(field, N)));
-}
-
 // The contract's status in the market of a book type, from its security record.
 int16_t ContractStatus(const ContractCriteria& c, int bookType) {
     ContractKey key{};
@@ -35,11 +32,11 @@ int16_t ContractStatus(const ContractCriteria& c, int bookType) {
     std::memcpy(key.symbol, c.symbol, sizeof key.symbol);
     std::memcpy(key.series, c.series, sizeof key.series);
     std::memcpy(key.optionType, c.optionType, sizeof key.optionType);
-    const QByteArray expiry = Text(c.expiry);
+    const QByteArray expiry = FieldText(c.expiry).toByteArray();
     key.expiryDate = expiry == "-1" ? -1
                                     : int32_t(gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(
                                           nullptr, expiry.constData(), nullptr, nullptr)));
-    QByteArray strike = Text(c.strike);
+    QByteArray strike = FieldText(c.strike).toByteArray();
     key.strikePrice =
         strike == "-1" || !gHandler.ToImpliedDecimalText(strike)
             ? -1

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "inquiry/InquiryTask.h"
+#include "protocol/MessageHeader.h"
 #include "services/InquiryResultViews.h"
-#include "services/MessageHeader.h"
 
 #include <memory>
 

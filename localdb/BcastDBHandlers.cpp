@@ -2,8 +2,6 @@
 // common local database.
 #include "localdb/BcastDBHandlers.h"
 
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/IndexRecords.h"
 #include "localdb/LocalDB.h"
@@ -13,10 +11,12 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/MessageHeader.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
-#include "services/MessageHeader.h"
 #include "services/Messages.h"
 #include "services/PooledMessage.h"
 

@@ -5,9 +5,9 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/ShellInputs.h"
+#include "protocol/FieldText.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // Groups of contract-record fields that the narrow reads and the list reads copy into the
 // caller's records.
 
-#include "localdb/RecordText.h"
 #include "localdb/SecurityRecords.h"
+#include "protocol/FieldText.h"
 
 #include <cstdint>
 

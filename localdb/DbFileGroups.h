@@ -98,12 +98,8 @@ inline constexpr std::array<int, 6> kCrossCurrFiles = {65, 66, 67, 68, 69, 70};
 inline constexpr std::array<int, 5> kIndexInfoFiles = {12, 37, 38, 39, 40};
 } // namespace DbFiles
 
-// The database files of the user folders and the backup drive.
+// The database files of the backup drive.
 namespace DbFiles {
-// The template of an individual database in the INITIAL folder: its schema and its data file,
-// which a new user's database takes under its own name.
-inline constexpr char kIndividualDbName[] = "IdvZovaCDDB";
-
 // Tables of retained copies on the backup drive that come into today's databases once: the
 // named files (one table), the record type they hold and how its records come in (lists are
 // added to, the one-record settings replaced when the copy has one).

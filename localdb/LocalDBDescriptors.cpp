@@ -5,11 +5,11 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/ShellInputs.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/FieldText.h"
 
 namespace {
 
@@ -82,8 +82,7 @@ int16_t CLocalDB::ReadIndustryIndexFirstRecord(IndustryRecord* out) {
 }
 
 int16_t CLocalDB::ReadIndustryRecordGE(IndustryKey key, IndustryRecord* out) {
-    return ReadPositioned(m_db, Task(-1), ComRec::INDUSTRY, ComKey::INDUSTRY_KEY, key, false,
-                          out);
+    return ReadPositioned(m_db, Task(-1), ComRec::INDUSTRY, ComKey::INDUSTRY_KEY, key, false, out);
 }
 int16_t CLocalDB::ReadIndustryRecordGT(IndustryKey key, IndustryRecord* out) {
     return ReadPositioned(m_db, Task(-1), ComRec::INDUSTRY, ComKey::INDUSTRY_KEY, key, true, out);

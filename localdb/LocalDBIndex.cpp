@@ -4,8 +4,8 @@
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
+#include "protocol/FieldText.h"
 
 #include <QSet>
 

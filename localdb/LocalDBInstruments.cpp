@@ -2,9 +2,9 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
 #include "platform/win/MessageBox.h"
+#include "protocol/FieldText.h"
 #include "services/InstrumentIdMap.h"
 
 #include <climits>

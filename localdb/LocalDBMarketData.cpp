@@ -5,8 +5,8 @@
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordReads.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
+#include "protocol/FieldText.h"
 #include "services/ExchangeTime.h"
 
 #include <cstring>

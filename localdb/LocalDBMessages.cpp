@@ -4,6 +4,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
+#include "protocol/FieldText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,11 +33,11 @@ void WriteSeq(int32_t seq[2], const MessageRecord& r) {
 }
 
 QString LineText(const MessageRecord& r, int line) {
-    return QString::fromLatin1(r.lines[line], qsizetype(strnlen(r.lines[line], sizeof r.lines[0])));
+    return FieldString(r.lines[line]);
 }
 
 QString CategoryText(const MessageRecord& r) {
-    return QString::fromLatin1(r.category, qsizetype(strnlen(r.category, sizeof r.category)));
+    return FieldString(r.category);
 }
 
 int LinesOf(const MessageRecord& r) {

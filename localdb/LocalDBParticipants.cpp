@@ -4,10 +4,10 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/MessageBox.h"
+#include "protocol/FieldText.h"
 
 #include <QByteArray>
 

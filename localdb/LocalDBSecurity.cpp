@@ -5,8 +5,8 @@
 #include "localdb/ContractFields.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
+#include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 
 #include <cstring>

@@ -2,6 +2,7 @@
 // the day: contracts added, changed and deleted, their status words and their asset's
 // parameters, and the short descriptors whose contract has gone.
 
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
@@ -94,7 +95,7 @@ int16_t CLocalDB::UpdateContractFromHost(ContractRecord in, int deleteFlag) {
         return result;
     }
     if (DbFailed(txn.End())) return kFailed;
-    if (added) gHandler.RegisterContract(in);
+    if (added) gHandlerDB.RegisterContract(in);
     return kDone;
 }
 

@@ -6,12 +6,12 @@
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/ShellInputs.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/FieldText.h"
 #include "services/ExpiryDateList.h"
 #include "services/GlobalHandler.h"
 

@@ -3,14 +3,14 @@
 // price range of every contract of a limited instrument; and the common database's mark that
 // its daily files were re-initialised once.
 
-#include "comm/Wire.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "localdb/PriceLimitDerivation.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordReads.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
+#include "protocol/FieldText.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 
 #include <QByteArray>

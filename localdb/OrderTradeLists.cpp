@@ -8,9 +8,9 @@
 #include "localdb/OrderTradeQueries.h"
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/ShellInputs.h"
+#include "protocol/FieldText.h"
 
 #include <QByteArray>
 

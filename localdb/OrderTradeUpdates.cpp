@@ -6,12 +6,12 @@
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
+#include "protocol/FieldText.h"
+#include "protocol/MessageHeader.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
-#include "services/MessageHeader.h"
 
 #include <QByteArray>
 

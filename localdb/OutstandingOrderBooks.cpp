@@ -8,8 +8,8 @@
 #include "localdb/OrderTradeQueries.h"
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
-#include "localdb/RecordText.h"
 #include "platform/win/MessageBox.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "services/GlobalHandler.h"
 

@@ -136,10 +136,6 @@ static_assert(sizeof(SymbolSeriesKey) == 16);
 
 #pragma pack(pop)
 
-// Defaults a price display takes for a contract that is not found.
-inline constexpr int16_t kDefaultPriceDecimals = 7;
-inline constexpr int32_t kDefaultMultiplier = 1000;
-
 // One entry of the security-status broadcast: a token and the status words of market types 1
 // to 4.
 #pragma pack(push, 1)

@@ -2,13 +2,14 @@
 
 #include "marketwatch/FOTicker.h"
 
-#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -139,7 +140,7 @@ void CFOTicker::SetDefaultPlacement() {
     if (!frame) return;
     SetFrameFlag(1);
     const int screenWidth = gApp.ScreenSize().width();
-    const int top = gHandler.GetMainFrameTopHeight();
+    const int top = gHandlerShell.GetMainFrameTopHeight();
     FramePlacement& p = frame->Placement();
     p.rect = {0, top, screenWidth, top + kTickerHeight};
     frame->setWindowTitle(QString());

@@ -13,6 +13,7 @@
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
 #include "shell/CommandIds.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
 
@@ -353,7 +354,7 @@ void CGTicker::changeEvent(QEvent* e) {
 // --- view operations ---
 
 int CGTicker::GetOrderDefaults(OrderPreset* preset) {
-    CMDIChildView* watch = gHandler.GetVisibleMarketWatch();
+    CMDIChildView* watch = gHandlerShell.GetVisibleMarketWatch();
     if (!watch || !preset) return 1;
     watch->GetOrderDefaults(preset);
     preset->source = kTickerPresetSource;

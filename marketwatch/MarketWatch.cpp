@@ -18,6 +18,7 @@
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/ColourKinds.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/ThemeHandler.h"
 #include "shell/WindowCreator.h"
@@ -364,7 +365,7 @@ void CMarketWatch::ApplyEditors() {
     std::vector<InstrumentRecord> list;
     if (gLocalDB) gLocalDB->GetAllInstruments(list);
     for (const InstrumentRecord& r : list)
-        if (r.instrumentId > InstrumentIds::kLastCash) instruments << FieldText(r.instrumentName);
+        if (r.instrumentId > InstrumentIds::kLastCash) instruments << FieldString(r.instrumentName);
     struct Editor {
         int column;
         GridColumnEditSpec spec;
@@ -437,7 +438,7 @@ void CMarketWatch::SetDefaultPlacement() {
     CMDIChild* frame = GetFrame();
     if (!frame) return;
     const QSize screen = gApp.ScreenSize();
-    const int top = gHandler.GetMainFrameTopHeight() + kFrameSpacing;
+    const int top = gHandlerShell.GetMainFrameTopHeight() + kFrameSpacing;
     FramePlacement& p = frame->Placement();
     p.rect.left = kFrameLeft;
     p.rect.top = kFrameTop + top;

@@ -5,6 +5,7 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "controls/GGrid.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
 #include "localdb/SpreadContractRecords.h"
@@ -93,11 +94,11 @@ void CMarketWatch::FillPresetFromSelRow(OrderPreset& preset) const {
     if (!m_pGrid || (preset.side != kSideBuy && preset.side != kSideSell)) return;
     // The preset names its contract by its texts.
     ContractRecord contract{};
-    const QByteArray expiry = FieldText(preset.expiry).toLatin1();
-    if (!gHandler.FindContract(FieldText(preset.instrument).toLatin1(),
-                               FieldText(preset.symbol).toLatin1(), expiry.constData(),
-                               FieldText(preset.strike).toLatin1(),
-                               FieldText(preset.optionType).toLatin1(), contract))
+    const QByteArray expiry = FieldString(preset.expiry).toLatin1();
+    if (!gHandlerDB.FindContract(FieldString(preset.instrument).toLatin1(),
+                                 FieldString(preset.symbol).toLatin1(), expiry.constData(),
+                                 FieldString(preset.strike).toLatin1(),
+                                 FieldString(preset.optionType).toLatin1(), contract))
         return;
     auto holds = [&](int row) {
         return GetRowKind(row) == MW::Kind::Contract && GetRowToken(row) == contract.token;
@@ -110,10 +111,10 @@ void CMarketWatch::FillPresetFromSelRow(OrderPreset& preset) const {
     }
     if (row < 0) return;
     const bool buy = preset.side == kSideBuy;
-    SetFieldText(preset.quantity,
-                 m_pGrid->GetItemText(row, buy ? MW::Col::SellVolume : MW::Col::BuyVolume));
-    SetFieldText(preset.price,
-                 m_pGrid->GetItemText(row, buy ? MW::Col::SellPrice : MW::Col::BuyPrice));
+    SetFieldString(preset.quantity,
+                   m_pGrid->GetItemText(row, buy ? MW::Col::SellVolume : MW::Col::BuyVolume));
+    SetFieldString(preset.price,
+                   m_pGrid->GetItemText(row, buy ? MW::Col::SellPrice : MW::Col::BuyPrice));
 }
 
 int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
@@ -126,10 +127,10 @@ int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
     if (p.side == kSideBuy || p.side == kSideSell) {
         const bool buy = p.side == kSideBuy;
         auto cell = [&](int column) { return m_pGrid->GetItemText(row, column); };
-        SetFieldText(p.quantity, cell(buy ? MW::Col::SellVolume : MW::Col::BuyVolume));
-        SetFieldText(p.price, cell(buy ? MW::Col::SellPrice : MW::Col::BuyPrice));
-        SetFieldText(p.secondQuantity, cell(buy ? MW::Col::BuyVolume : MW::Col::SellVolume));
-        SetFieldText(p.multiLegText, cell(buy ? MW::Col::BuyPrice : MW::Col::SellPrice));
+        SetFieldString(p.quantity, cell(buy ? MW::Col::SellVolume : MW::Col::BuyVolume));
+        SetFieldString(p.price, cell(buy ? MW::Col::SellPrice : MW::Col::BuyPrice));
+        SetFieldString(p.secondQuantity, cell(buy ? MW::Col::BuyVolume : MW::Col::SellVolume));
+        SetFieldString(p.multiLegText, cell(buy ? MW::Col::BuyPrice : MW::Col::SellPrice));
     }
     const bool derivativesOn = gApp.m_Sessions[kMarketCD].m_bLoggedOn != 0;
     int32_t first = 0;
@@ -138,15 +139,15 @@ int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
         CrossCurrContractRecord pair{};
         GetCrossCurrencyTokens(row, first, second);
         if (gLocalDB && gLocalDB->GetCrossCurrencyContractInfo(first, second, &pair) == 0)
-            gHandler.FormatTwoLegContractTexts(pair, p);
+            gHandlerDB.FormatTwoLegContractTexts(pair, p);
         p.source = kSourceMarketWatch;
         p.multiLegValue = 0;
         // Stand-in until the user's cross-currency default quantity is kept by the application:
         // the order starts from the placeholders.
-        SetFieldText(p.quantity, StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER));
-        SetFieldText(p.secondQuantity, StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER));
-        SetFieldText(p.price, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
-        SetFieldText(p.multiLegText, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
+        SetFieldString(p.quantity, StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER));
+        SetFieldString(p.secondQuantity, StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER));
+        SetFieldString(p.price, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
+        SetFieldString(p.multiLegText, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
         return 1;
     }
     if (derivativesOn && kind == MW::Kind::Spread && p.operation >= kOpSpreadOrder &&
@@ -154,7 +155,7 @@ int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
         SpdContractRecord spread{};
         GetSpreadTokens(row, first, second);
         if (gLocalDB && gLocalDB->GetSpdContractInfo(first, second, &spread) == 0)
-            gHandler.FormatSpreadContractLegs(spread, p);
+            gHandlerDB.FormatSpreadContractLegs(spread, p);
         p.source = kSourceMarketWatch;
         p.multiLegValue = GetLegType(row);
         return 1;
@@ -166,12 +167,12 @@ int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
         ClearSecondLeg(p);
         p.source = kSourceMarketWatch;
     } else {
-        SetFieldText(p.instrument, m_pGrid->GetItemText(row, MW::Col::Instrument));
-        SetFieldText(p.symbol, m_pGrid->GetItemText(row, MW::Col::Symbol));
-        SetFieldText(p.expiry, m_pGrid->GetItemText(row, MW::Col::Expiry));
-        SetFieldText(p.strike, m_pGrid->GetItemText(row, MW::Col::Strike));
-        SetFieldText(p.optionType, m_pGrid->GetItemText(row, MW::Col::OptionType));
-        SetFieldText(p.bookType, gHandler.MarketTypeToText(kind));
+        SetFieldString(p.instrument, m_pGrid->GetItemText(row, MW::Col::Instrument));
+        SetFieldString(p.symbol, m_pGrid->GetItemText(row, MW::Col::Symbol));
+        SetFieldString(p.expiry, m_pGrid->GetItemText(row, MW::Col::Expiry));
+        SetFieldString(p.strike, m_pGrid->GetItemText(row, MW::Col::Strike));
+        SetFieldString(p.optionType, m_pGrid->GetItemText(row, MW::Col::OptionType));
+        SetFieldString(p.bookType, gHandler.MarketTypeToText(kind));
         p.source = kSourceMarketWatch;
     }
     return 1;

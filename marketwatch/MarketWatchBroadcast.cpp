@@ -6,15 +6,15 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "comm/BcastDelivery.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/TmpOrdRecords.h"
 #include "marketwatch/MarketWatchCells.h"
+#include "protocol/MessageHeader.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
-#include "services/MessageHeader.h"
 #include "shell/AppData.h"
 
 #include <algorithm>
@@ -698,7 +698,7 @@ void CMarketWatch::FillFromStored(int row, const MwRowRecord& s, double unit) {
     UpdateYield(row, Col::BuyYield, 0);
     UpdateYield(row, Col::SellYield, 0);
     UpdateYield(row, Col::LtpYield, 0);
-    const QString optionType = FieldText(s.optionType);
+    const QString optionType = FieldString(s.optionType);
     if (optionType.isEmpty()) UpdateBasis(row, AssetPrice(row));
     const char trend = s.status[2];
     grid.SetItemText(row, Col::LtpIndicator,
@@ -717,6 +717,6 @@ void CMarketWatch::FillFromStored(int row, const MwRowRecord& s, double unit) {
         grid.SetItemDouble(row, Col::Iv, iv, 0, kChangeDecimals);
     }
     // The store keeps the cost of carry as the row showed it.
-    if (FieldText(s.instrument) != QLatin1String("FUTIRT"))
+    if (FieldString(s.instrument) != QLatin1String("FUTIRT"))
         grid.SetItemDouble(row, Col::CostOfCarry, s.column29, 0, kChangeDecimals);
 }

@@ -6,12 +6,12 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "comm/BcastDelivery.h"
-#include "comm/TransCodes.h"
 #include "controls/GGrid.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/LocalDB.h"
 #include "marketwatch/MarketWatchCells.h"
 #include "platform/win/MessageQueue.h"
+#include "protocol/TransCodes.h"
 #include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
 #include "services/PooledMessage.h"

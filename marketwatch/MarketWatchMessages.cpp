@@ -5,13 +5,13 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "comm/BcastDelivery.h"
-#include "comm/BlockPool.h"
-#include "comm/TransCodes.h"
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SpreadContractRecords.h"
 #include "marketwatch/MarketWatchCells.h"
 #include "platform/win/MessageQueue.h"
+#include "protocol/BlockPool.h"
+#include "protocol/TransCodes.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "services/PooledMessage.h"
@@ -168,13 +168,13 @@ win::LRESULT CMarketWatch::OnSelectContract(win::LPARAM block) {
     if (!m_pGrid || !gLocalDB) return 1;
 
     ContractKey key{};
-    SetFieldText(key.instrumentName, DescriptorText(d, Descriptor::kInstrument));
-    SetFieldText(key.symbol, DescriptorText(d, Descriptor::kSymbol));
+    SetFieldString(key.instrumentName, DescriptorText(d, Descriptor::kInstrument));
+    SetFieldString(key.symbol, DescriptorText(d, Descriptor::kSymbol));
     const QString series = DescriptorText(d, Descriptor::kSeries);
-    SetFieldText(key.series,
-                 series.isEmpty() ? QString::fromLatin1(Descriptor::kSeriesText) : series);
+    SetFieldString(key.series,
+                   series.isEmpty() ? QString::fromLatin1(Descriptor::kSeriesText) : series);
     const QString type = DescriptorText(d, Descriptor::kOptionType);
-    SetFieldText(key.optionType, type.isEmpty() ? QStringLiteral("XX") : type);
+    SetFieldString(key.optionType, type.isEmpty() ? QStringLiteral("XX") : type);
     key.caLevel = int16_t(DescriptorText(d, Descriptor::kCaLevel).toInt());
     const QByteArray expiry = DescriptorText(d, Descriptor::kExpiry).toUpper().toLatin1();
     key.expiryDate = -1;

@@ -5,8 +5,8 @@
 // descriptor, with other windows.
 
 #include "localdb/MarketWatchStoreRecords.h"
+#include "protocol/MessageHeader.h"
 #include "services/ContractDescriptorLayout.h"
-#include "services/MessageHeader.h"
 
 #include <QPointer>
 #include <QWidget>

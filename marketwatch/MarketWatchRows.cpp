@@ -5,13 +5,13 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "comm/SubscriptionRecord.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/ExchangeTime.h"
@@ -326,10 +326,10 @@ int CMarketWatch::GrowForRow(int row, int limit) {
 
 bool CMarketWatch::LookupContractKey(ContractKey& key, ContractRecord& record) {
     if (!gLocalDB) return false;
-    if (FieldText(key.optionType).isEmpty()) SetFieldText(key.optionType, QStringLiteral("XX"));
+    if (FieldString(key.optionType).isEmpty()) SetFieldString(key.optionType, QStringLiteral("XX"));
     if (key.expiryDate < 1) key.expiryDate = -1;
     if (key.strikePrice == 0) key.strikePrice = -1;
-    if (FieldText(key.series).isEmpty()) SetFieldText(key.series, QStringLiteral("XX"));
+    if (FieldString(key.series).isEmpty()) SetFieldString(key.series, QStringLiteral("XX"));
     return gLocalDB->GetSecRecordByDescriptor(key, &record, static_cast<int16_t>(kMarketCD)) == 0;
 }
 
@@ -417,13 +417,13 @@ void CMarketWatch::FillContractRow(int row, const ContractRecord& record) {
                     Word::Flags);
 
     InstrumentName name{};
-    SetFieldText(name.name, FieldText(record.instrumentName));
+    SetFieldString(name.name, FieldString(record.instrumentName));
     InstrumentRecord instrument{};
     const int16_t id = gLocalDB && gLocalDB->ValidateInstrument(name, &instrument) == 0
                            ? instrument.instrumentId
                            : int16_t(0);
-    grid.SetItemText(row, Col::Instrument, FieldText(record.instrumentName), 0);
-    grid.SetItemText(row, Col::Symbol, FieldText(record.symbol), 0);
+    grid.SetItemText(row, Col::Instrument, FieldString(record.instrumentName), 0);
+    grid.SetItemText(row, Col::Symbol, FieldString(record.symbol), 0);
     if (id >= kFirstDatedInstrument) {
         grid.SetItemText(row, Col::Expiry, DateText(record.expiryDate), 0);
         grid.SetItemText(row, Col::ValueDate, DateText(record.interestPaymentDate), 0);
@@ -433,7 +433,7 @@ void CMarketWatch::FillContractRow(int row, const ContractRecord& record) {
     }
     if (id > InstrumentIds::kLastFutures) {
         grid.SetItemDouble(row, Col::Strike, record.strikePrice * kPriceUnit, 0, kStrikeDecimals);
-        grid.SetItemText(row, Col::OptionType, FieldText(record.optionType), 0);
+        grid.SetItemText(row, Col::OptionType, FieldString(record.optionType), 0);
     } else {
         grid.SetItemText(row, Col::Strike, QString(), 0);
         grid.SetItemText(row, Col::OptionType, QString(), 0);
@@ -468,7 +468,7 @@ void CMarketWatch::ResetRowColumns(int row, const InstrumentRecord& instrument) 
         grid.SetItemText(row, c, QStringLiteral("0"), 0);
     grid.SetItemDouble(row, Col::PercentChange, 0, 0, kChangeDecimals);
     grid.SetItemDouble(row, Col::Iv, 0, 0, kChangeDecimals);
-    const QString name = FieldText(instrument.instrumentName);
+    const QString name = FieldString(instrument.instrumentName);
     if (name != QLatin1String("FUTIRT"))
         grid.SetItemDouble(row, Col::CostOfCarry, 0, 0, kChangeDecimals);
     if (name == QLatin1String("FUTIRD") || name == QLatin1String("FUTIRC"))
@@ -550,11 +550,11 @@ void CMarketWatch::FillSpreadRow(int row, const SpdContractRecord& spread, int t
     CGGrid& grid = *m_pGrid;
     if (grid.IsEditing()) grid.EndRowEdit(0);
     ClearRow(row);
-    const QString leg1 = FieldText(spread.leg1Symbol);
-    const QString leg2 = FieldText(spread.leg2Symbol);
-    grid.SetItemText(row, Col::Instrument, FieldText(spread.leg1Instrument), 0);
+    const QString leg1 = FieldString(spread.leg1Symbol);
+    const QString leg2 = FieldString(spread.leg2Symbol);
+    grid.SetItemText(row, Col::Instrument, FieldString(spread.leg1Instrument), 0);
     grid.SetItemText(row, Col::Symbol, leg1 == leg2 ? leg1 : leg1 + u'-' + leg2, 0);
-    grid.SetItemText(row, Col::Expiry, FieldText(spread.expiryPairName), 0);
+    grid.SetItemText(row, Col::Expiry, FieldString(spread.expiryPairName), 0);
     SetRowDecimals(row, gHandler.GetSymbolDecimals(leg1.toLatin1()));
     SetRowKind(row, Kind::Spread);
     SetRowTokens(row, spread.leg1Token, spread.leg2Token);
@@ -572,9 +572,9 @@ void CMarketWatch::FillCrossCurrencyRow(int row, const CrossCurrContractRecord& 
     CGGrid& grid = *m_pGrid;
     if (grid.IsEditing()) grid.EndRowEdit(0);
     ClearRow(row);
-    grid.SetItemText(row, Col::Instrument, FieldText(pair.instrument), 0);
-    grid.SetItemText(row, Col::Symbol, FieldText(pair.combinationSymbol), 0);
-    grid.SetItemText(row, Col::Expiry, FieldText(pair.expiryPairName), 0);
+    grid.SetItemText(row, Col::Instrument, FieldString(pair.instrument), 0);
+    grid.SetItemText(row, Col::Symbol, FieldString(pair.combinationSymbol), 0);
+    grid.SetItemText(row, Col::Expiry, FieldString(pair.expiryPairName), 0);
     SetRowDecimals(row, kCrossDecimals);
     grid.SetItemText(row, Col::MatchType, gHandler.GetMarketTypeText(matchType), 0);
     SetRowKind(row, Kind::CrossCurrency);
@@ -595,7 +595,7 @@ void CMarketWatch::FillAssetRow(int row, const AssetRecord& asset) {
     SetRowDecimals(row, asset.precision);
     grid.SetRowData(row, 0, Word::Second);
     grid.SetItemText(row, Col::Instrument, QStringLiteral("ASSET"), 0);
-    grid.SetItemText(row, Col::Symbol, FieldText(asset.name), 0);
+    grid.SetItemText(row, Col::Symbol, FieldString(asset.name), 0);
     grid.SetItemDouble(row, Col::BuyPrice, asset.bidPrice * kPriceUnit, 0, -1);
     grid.SetItemDouble(row, Col::SellPrice, asset.askPrice * kPriceUnit, 0, -1);
     grid.SetItemDouble(row, Col::Ltp, asset.dealPrice * kPriceUnit, 0, -1);
@@ -617,7 +617,7 @@ void CMarketWatch::FillAssetRow(int row, const AssetRecord& asset) {
 bool CMarketWatch::AddByShortDescriptor(const QString& text, int row) {
     if (!gLocalDB) return false;
     ShortDescText key{};
-    SetFieldText(key.text, text);
+    SetFieldString(key.text, text);
     for (int market = 0; market < kNumMarkets; ++market) {
         if (!LoggedOn(market)) continue;
         ShortDescRecord descriptor{};
@@ -707,11 +707,11 @@ void CMarketWatch::SubscribeRow(int, const ContractRecord& record) {
     subscription->marketKind = Kind::Contract;
     subscription->expiry = record.expiryDate;
     subscription->strike = record.strikePrice;
-    SetFieldText(subscription->optionType, FieldText(record.optionType));
+    SetFieldString(subscription->optionType, FieldString(record.optionType));
     subscription->assetToken = record.assetToken;
     subscription->marketWatchId = m_nId;
     subscription->fromMarketWatch = 1;
-    SetFieldText(subscription->instrument, FieldText(record.instrumentName));
+    SetFieldString(subscription->instrument, FieldString(record.instrumentName));
     if (!win::PostMessage(SubscriptionWindow(), Msg::SubscribeContract,
                           static_cast<win::WPARAM>(record.token),
                           reinterpret_cast<win::LPARAM>(subscription)))

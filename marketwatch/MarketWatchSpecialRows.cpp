@@ -6,15 +6,16 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "comm/BcastDelivery.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "controls/GGrid.h"
 #include "localdb/AssetRecords.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/SpreadContractRecords.h"
 #include "marketwatch/MarketWatchCells.h"
 #include "platform/win/MessageQueue.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
 #include "services/PooledMessage.h"
@@ -306,7 +307,7 @@ int CMarketWatch::AddCrossCurrencyRow(int row, int32_t token1, int32_t token2, i
     if (CrossCurrencyRowExists(token1, token2, matchType)) Tell(kCrossAlreadySetUp);
     FillCrossCurrencyRow(row, pair, matchType);
     SpreadQuote quote;
-    if (matchType == 0 && gHandler.BuildCrossQuote(token1, token2, &quote))
+    if (matchType == 0 && gHandlerDB.BuildCrossQuote(token1, token2, &quote))
         ApplyCrossCurrencyQuote(row, DerivedQuoteOf(quote), false);
     PostRowNotice(row);
     RequestStore(position, position, m_nId, 0, 0, 1, 0, gApp.m_nCurrentMarket);
@@ -358,7 +359,7 @@ void CMarketWatch::FillSpreadPrices(int row, int32_t token1, int32_t token2, int
         return;
     }
     SpreadQuote quote;
-    if (!gHandler.BuildSpreadQuote(token1, token2, &quote)) return;
+    if (!gHandlerDB.BuildSpreadQuote(token1, token2, &quote)) return;
     if (type == kTwoLegCombo)
         ApplyComboQuote2(row, DerivedQuoteOf(quote), false);
     else if (type == kThreeLegCombo)

@@ -1,7 +1,5 @@
 #include "marketwatch/MktWatchDBHandler.h"
 
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
 #include "marketwatch/MarketWatch.h"
@@ -10,6 +8,8 @@
 #include "platform/fs/FsErrors.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -95,10 +95,10 @@ MwRowRecord SpareRowImage() {
     MwRowRecord row{};
     row.token = 0;
     row.marketType = kNoType;
-    SetFieldText(row.instrument, QStringLiteral("******"));
-    SetFieldText(row.symbol, QStringLiteral("**********"));
-    SetFieldText(row.series, QStringLiteral("**"));
-    SetFieldText(row.optionType, QStringLiteral("**"));
+    SetFieldString(row.instrument, QStringLiteral("******"));
+    SetFieldString(row.symbol, QStringLiteral("**********"));
+    SetFieldString(row.series, QStringLiteral("**"));
+    SetFieldString(row.optionType, QStringLiteral("**"));
     std::memset(row.status, ' ', sizeof row.status);
     return row;
 }
@@ -450,8 +450,8 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
     MwRowRecord image{};
     image.token = grid.GetRowData(row, MW::Word::Token);
     image.marketType = static_cast<int16_t>(marketType);
-    SetFieldText(image.instrument, grid.GetItemText(row, Instrument));
-    SetFieldText(image.symbol, grid.GetItemText(row, Symbol));
+    SetFieldString(image.instrument, grid.GetItemText(row, Instrument));
+    SetFieldString(image.symbol, grid.GetItemText(row, Symbol));
     std::memset(image.status, ' ', sizeof image.status);
     image.column9 = Number(grid, row, BuyVolume);
     image.column11 = PriceUnits(grid, row, BuyPrice);
@@ -463,7 +463,7 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
     image.column28 = PriceUnits(grid, row, LowPrice);
     const bool single = marketType >= MW::Kind::Contract && marketType <= 4;
     if (single) {
-        SetFieldText(image.optionType, grid.GetItemText(row, OptionType));
+        SetFieldString(image.optionType, grid.GetItemText(row, OptionType));
         image.strikePrice = PriceUnits(grid, row, Strike);
         image.dataBits = static_cast<int16_t>(
             (static_cast<uint32_t>(grid.GetRowData(row, MW::Word::Flags)) >> MW::kStatusShift) &
@@ -490,7 +490,7 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
                              ? INT32_MAX
                              : PriceUnits(grid, row, MW::Col::Spread);
         image.secondToken = grid.GetRowData(row, MW::Word::Second);
-        SetFieldText(image.legText, grid.GetItemText(row, Expiry));
+        SetFieldString(image.legText, grid.GetItemText(row, Expiry));
     }
     return image;
 }

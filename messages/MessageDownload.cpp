@@ -1,8 +1,8 @@
 #include "messages/MessageDownload.h"
 
 #include "platform/win/Timers.h"
+#include "protocol/MessageHeader.h"
 #include "services/GlobalHandler.h"
-#include "services/MessageHeader.h"
 #include "services/Messages.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "messages/MessageFormatter.h"
 
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
 #include "messages/ConfirmationTexts.h"
+#include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/HostTransaction.h"

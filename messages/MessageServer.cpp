@@ -1,6 +1,5 @@
 #include "messages/MessageServer.h"
 
-#include "comm/BlockPool.h"
 #include "localdb/LocalDB.h"
 #include "messages/MessageFormatter.h"
 #include "messages/MessageWindow.h"
@@ -8,6 +7,7 @@
 #include "messages/PostedMessage.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/BlockPool.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"

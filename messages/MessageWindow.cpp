@@ -16,6 +16,7 @@
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/WindowKinds.h"
@@ -294,7 +295,7 @@ void CMessageWindow::PrintLines(int from, int to) {
 }
 
 int CMessageWindow::GetOrderDefaults(OrderPreset* preset) {
-    if (CMDIChildView* watch = gHandler.GetVisibleMarketWatch()) {
+    if (CMDIChildView* watch = gHandlerShell.GetVisibleMarketWatch()) {
         watch->GetOrderDefaults(preset);
         preset->source = kOrderPresetSource;
         SetPresetSourceFlag(1);

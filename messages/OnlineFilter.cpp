@@ -2,6 +2,7 @@
 
 #include "localdb/LocalDB.h"
 #include "platform/win/MessageBox.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "shell/AppData.h"
@@ -27,8 +28,7 @@ constexpr CategoryRange kRanges[COnlineFilter::kMarkets] = {
 };
 
 QString CategoryOf(const MessageRecord& record) {
-    return QString::fromLatin1(record.category,
-                               qsizetype(strnlen(record.category, sizeof record.category)));
+    return FieldString(record.category);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "messages/PostedMessage.h"
 
-#include "comm/BlockPool.h"
+#include "protocol/BlockPool.h"
+#include "protocol/MessageHeader.h"
 #include "services/GlobalHandler.h"
-#include "services/MessageHeader.h"
 
 #include <algorithm>
 #include <cstring>

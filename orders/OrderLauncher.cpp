@@ -10,6 +10,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChildView.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -60,12 +61,12 @@ void COrderLauncher::LoadDefaults(int market, bool enabled) {
     OrderEntryDefaults saved{};
     if (!enabled || !gLocalDB || gLocalDB->GetOrderEntryDefaults(&saved, int16_t(market)) != 0)
         return;
-    SetFixedText(record.defaultQuantity, FixedText(saved.defaultQuantity));
-    SetFixedText(record.remarks, FixedText(saved.remarks));
+    SetFieldText(record.defaultQuantity, FieldText(saved.defaultQuantity));
+    SetFieldText(record.remarks, FieldText(saved.remarks));
     record.quantityChoice = saved.quantityChoice;
     record.marketType = saved.marketType;
     record.proClient = saved.proClient;
-    SetFixedText(record.accountNumber, FixedText(saved.accountNumber));
+    SetFieldText(record.accountNumber, FieldText(saved.accountNumber));
 }
 
 bool COrderLauncher::CreateStatusWindow(int kind) {
@@ -83,14 +84,14 @@ void COrderLauncher::NormalizeBookType(char (&bookType)[3]) {
                                           {IDS_MKT_ODDLOT_LETTER, IDS_BOOK_OL},
                                           {IDS_MKT_RETDEBT_LETTER, IDS_BOOK_RD},
                                           {IDS_MKT_AUCTION_LETTER, IDS_BOOK_AU}};
-    const QByteArray text = FixedText(bookType).toByteArray();
+    const QByteArray text = FieldText(bookType).toByteArray();
     for (const Letter& l : kLetters) {
         if (text.compare(StringTable::Load(l.letter), Qt::CaseInsensitive) == 0) {
-            SetFixedText(bookType, StringTable::Load(l.book));
+            SetFieldText(bookType, StringTable::Load(l.book));
             return;
         }
     }
-    SetFixedText(bookType, StringTable::Load(IDS_BOOK_RL));
+    SetFieldText(bookType, StringTable::Load(IDS_BOOK_RL));
 }
 
 std::int16_t COrderLauncher::LookUpInstrumentId(const char* instrument) {
@@ -105,16 +106,16 @@ int COrderLauncher::TakeSecurityListSelection(OrderPreset& preset) const {
     if (!m_pSecurityList->FirstSelectedRow(columns, market)) return 0;
     while (columns.size() < 7)
         columns << QString();
-    SetPresetText(preset.bookType, columns[0]);
-    SetPresetText(preset.instrument, columns[1]);
-    SetPresetText(preset.symbol, columns[2]);
-    SetPresetText(preset.series, columns[3]);
-    SetPresetText(preset.expiry, columns[4]);
-    SetPresetText(preset.strike, columns[5]);
-    SetPresetText(preset.optionType, columns[6]);
-    SetFixedText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO));
+    SetFieldString(preset.bookType, columns[0]);
+    SetFieldString(preset.instrument, columns[1]);
+    SetFieldString(preset.symbol, columns[2]);
+    SetFieldString(preset.series, columns[3]);
+    SetFieldString(preset.expiry, columns[4]);
+    SetFieldString(preset.strike, columns[5]);
+    SetFieldString(preset.optionType, columns[6]);
+    SetFieldText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO));
     const int rowMarket = market >= 1 ? kMarketCD : kMarketCM;
-    SetFixedText(preset.quantity, QByteArray::number(OrderSession::DefaultLot(rowMarket)));
+    SetFieldText(preset.quantity, QByteArray::number(OrderSession::DefaultLot(rowMarket)));
     return 1;
 }
 
@@ -124,55 +125,55 @@ void COrderLauncher::ResetToMarketDefaults(OrderPreset& preset) const {
     const QByteArray instrumentPlaceholder = StringTable::Load(IDS_INSTRUMENT_PLACEHOLDER);
     if (market == kMarketCD) {
         preset.market = kMarketCD;
-        SetFixedText(preset.instrument,
+        SetFieldText(preset.instrument,
                      quickCancel ? instrumentPlaceholder : QByteArrayView(kCurrencyFutures));
-        SetFixedText(preset.symbol, StringTable::Load(IDS_SYMBOL_PLACEHOLDER));
-        SetFixedText(preset.series, "");
-        SetFixedText(preset.expiry, StringTable::Load(IDS_DATE_PLACEHOLDER));
+        SetFieldText(preset.symbol, StringTable::Load(IDS_SYMBOL_PLACEHOLDER));
+        SetFieldText(preset.series, "");
+        SetFieldText(preset.expiry, StringTable::Load(IDS_DATE_PLACEHOLDER));
         if (preset.operation == PresetOp::kOfflineSheet)
-            SetFixedText(preset.leg2Expiry, StringTable::Load(IDS_DATE_PLACEHOLDER));
-        SetFixedText(preset.strike, "");
-        SetFixedText(preset.optionType, "");
+            SetFieldText(preset.leg2Expiry, StringTable::Load(IDS_DATE_PLACEHOLDER));
+        SetFieldText(preset.strike, "");
+        SetFieldText(preset.optionType, "");
     } else if (market == kMarketCM) {
         preset.market = kMarketCM;
-        SetFixedText(preset.instrument,
+        SetFieldText(preset.instrument,
                      quickCancel ? instrumentPlaceholder : QByteArrayView(kEquity));
-        SetFixedText(preset.symbol, StringTable::Load(IDS_SYMBOL_PLACEHOLDER));
-        SetFixedText(preset.series, kSeriesPlaceholder);
-        SetFixedText(preset.expiry, "");
-        SetFixedText(preset.strike, "");
-        SetFixedText(preset.optionType, "");
+        SetFieldText(preset.symbol, StringTable::Load(IDS_SYMBOL_PLACEHOLDER));
+        SetFieldText(preset.series, kSeriesPlaceholder);
+        SetFieldText(preset.expiry, "");
+        SetFieldText(preset.strike, "");
+        SetFieldText(preset.optionType, "");
     } else {
         return;
     }
-    SetFixedText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO));
-    SetFixedText(preset.quantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
+    SetFieldText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO));
+    SetFieldText(preset.quantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
     ApplyOrderDefaults(preset);
 }
 
 void COrderLauncher::ApplyOrderDefaults(OrderPreset& preset) const {
     const OrderEntryDefaultsRecord& defaults = m_Defaults[kMarketCD];
     if (preset.operation != PresetOp::kSpreadOrder && ReadsAsZero(preset.price)) {
-        SetFixedText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO) + "." +
+        SetFieldText(preset.price, StringTable::Load(IDS_PRICE_WHOLE_ZERO) + "." +
                                        StringTable::Load(IDS_PRICE_DECIMAL_ZERO));
     }
-    if (defaults.marketType == 1 && FixedText(preset.bookType) != StringTable::Load(IDS_BOOK_AU))
-        SetFixedText(preset.bookType, StringTable::Load(IDS_BOOK_RL));
-    SetFixedText(preset.remarks, FixedText(defaults.remarks));
+    if (defaults.marketType == 1 && FieldText(preset.bookType) != StringTable::Load(IDS_BOOK_AU))
+        SetFieldText(preset.bookType, StringTable::Load(IDS_BOOK_RL));
+    SetFieldText(preset.remarks, FieldText(defaults.remarks));
 
     const PreviousOrderDetails& previous = m_PreviousOrderDetails[kMarketCD];
     if (previous.accountSwitch) {
         preset.proClient = previous.proClient;
-        SetFixedText(preset.account, FixedText(previous.account));
+        SetFieldText(preset.account, FieldText(previous.account));
     } else if (defaults.proClient == 1) {
         preset.proClient = 1;
-        SetFixedText(preset.account, OrderSession::MemberId(kMarketCD));
+        SetFieldText(preset.account, OrderSession::MemberId(kMarketCD));
     } else if (defaults.proClient == 2) {
         preset.proClient = 2;
-        SetFixedText(preset.account, FixedText(defaults.accountNumber));
+        SetFieldText(preset.account, FieldText(defaults.accountNumber));
     }
 
-    if (gHandler.GetMarketWatchSelectedRowKind() != WatchRowKind::kCrossCurrency)
+    if (gHandlerShell.GetMarketWatchSelectedRowKind() != WatchRowKind::kCrossCurrency)
         ApplyQuantityDefaults(preset, defaults);
     // The COL-order default is the user value that logon completion applies.
     preset.colOrder = gApp.m_nCloseOutDefault;
@@ -182,7 +183,7 @@ void COrderLauncher::ApplyQuantityDefaults(OrderPreset& preset,
                                            const OrderEntryDefaultsRecord& defaults) const {
     const QByteArray symbolPlaceholder = StringTable::Load(IDS_SYMBOL_PLACEHOLDER);
     const int rule = defaults.quantityChoice;
-    if (FixedText(preset.symbol) != symbolPlaceholder) {
+    if (FieldText(preset.symbol) != symbolPlaceholder) {
         const bool depth = KeepsDepthQuantity(preset.source);
         QByteArray lot;
         auto contractLot = [&]() -> const QByteArray& {
@@ -200,22 +201,22 @@ void COrderLauncher::ApplyQuantityDefaults(OrderPreset& preset,
         };
         auto fill = [&](auto& quantity) {
             const bool replace = rule == 0 || (rule == 1 && ReadsAsZero(quantity));
-            if (replace && !depth) SetFixedText(quantity, contractLot());
+            if (replace && !depth) SetFieldText(quantity, contractLot());
         };
         fill(preset.quantity);
         fill(preset.secondQuantity);
     } else if (ReadsAsZero(preset.quantity)) {
-        SetFixedText(preset.quantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
-        SetFixedText(preset.secondQuantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
+        SetFieldText(preset.quantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
+        SetFieldText(preset.secondQuantity, StringTable::Load(IDS_QUANTITY_PLACEHOLDER));
     }
     if (rule == 2 && preset.source != PresetSource::kMarketByAggregate &&
         preset.source != PresetSource::kMarketByAggregateToo) {
-        const QByteArray typed = FixedText(defaults.defaultQuantity).toByteArray();
+        const QByteArray typed = FieldText(defaults.defaultQuantity).toByteArray();
         const QByteArray quantity = ReadsAsZero(typed)
                                         ? QByteArray::number(OrderSession::DefaultLot(kMarketCD))
                                         : typed.left(10);
-        SetFixedText(preset.quantity, quantity);
-        SetFixedText(preset.secondQuantity, quantity);
+        SetFieldText(preset.quantity, quantity);
+        SetFieldText(preset.secondQuantity, quantity);
     }
 }
 

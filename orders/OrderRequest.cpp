@@ -3,9 +3,9 @@
 
 #include "orders/OrderRequest.h"
 
-#include "localdb/RecordText.h"
 #include "orders/OrderSession.h"
 #include "orders/PresetText.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"

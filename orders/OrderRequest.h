@@ -8,7 +8,7 @@
 // and decides whether the user must confirm. All operations run on the main thread.
 
 #include "localdb/SecurityRecords.h"
-#include "orders/OrderEntryRecord.h"
+#include "responses/OrderEntryRecord.h"
 
 struct SpreadDetailsRecord;
 

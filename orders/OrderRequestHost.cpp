@@ -1,9 +1,9 @@
 // The request object's way to the host: sending the validated order, asking for an order's or
 // an auction's details, and reading the host's immediate answers.
 
-#include "comm/TransCodes.h"
 #include "orders/OrderRequest.h"
 #include "orders/PresetCodes.h"
+#include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
 #include "responses/HostTransaction.h"
 #include "responses/OrderReplies.h"

@@ -1,5 +1,6 @@
 #include "orders/OrderSession.h"
 
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "orders/PresetText.h"
 #include "services/GlobalHandler.h"
@@ -36,7 +37,7 @@ bool IsLoggedOn(int market) {
 
 QByteArray MemberId(int market) {
     const CMarketSession* s = Session(market);
-    return s ? FixedText(s->m_szMemberId).toByteArray() : QByteArray();
+    return s ? FieldText(s->m_szMemberId).toByteArray() : QByteArray();
 }
 
 std::int32_t DefaultLot(int market) {
@@ -124,7 +125,7 @@ int DebarredClients() {
 }
 
 std::int16_t InstrumentId(QByteArrayView name) {
-    return gLocalDB && !name.isEmpty() ? gHandler.GetInstrumentId(name) : std::int16_t(-1);
+    return gLocalDB && !name.isEmpty() ? gHandlerDB.GetInstrumentId(name) : std::int16_t(-1);
 }
 
 } // namespace OrderSession

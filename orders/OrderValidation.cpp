@@ -6,14 +6,15 @@
 #include "orders/OrderRequest.h"
 
 #include "localdb/ClientRecords.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OperationShape.h"
 #include "localdb/ParticipantRecords.h"
 #include "localdb/PriceLimitRecords.h"
-#include "localdb/RecordText.h"
 #include "orders/OrderSession.h"
 #include "orders/PresetText.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/ExchangeTime.h"
@@ -167,7 +168,7 @@ std::int16_t NormalMarketStatus(const ContractRecord& c) {
 
 bool ReadInstrument(QByteArrayView name, InstrumentRecord& rec) {
     InstrumentName key{};
-    SetFixedText(key.name, name);
+    SetFieldText(key.name, name);
     return gLocalDB->GetInstrumentInfo(key, &rec) == 0;
 }
 
@@ -272,7 +273,7 @@ int COrderRequest::Validate(OrderEntryRecord entry) {
     StartValidation();
     if (entry.operation == kModification || entry.operation == kCancellation) {
         // The stored order's account of a proprietary order is the member's own.
-        if (entry.accountKind == kProprietary) SetFixedText(m_SavedEntry.account, MemberId());
+        if (entry.accountKind == kProprietary) SetFieldText(m_SavedEntry.account, MemberId());
         entry.priceKind = m_SavedEntry.priceKind;
     }
     if (entry.operation == kModification && IsUnchanged(&entry))
@@ -327,33 +328,33 @@ bool COrderRequest::CheckMember() {
 
 bool COrderRequest::CheckContract() {
     OrderEntryRecord& e = m_Entry;
-    if (FixedText(e.instrument).isEmpty())
+    if (FieldText(e.instrument).isEmpty())
         return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
-    if (FixedText(e.symbol).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kSymbol);
-    if (FixedText(e.expiry).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kExpiry);
-    if (gHandler.GetInstrumentId(FixedText(e.instrument)) > InstrumentIds::kLastFutures &&
-        FixedText(e.strike).isEmpty())
+    if (FieldText(e.symbol).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kSymbol);
+    if (FieldText(e.expiry).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kExpiry);
+    if (gHandlerDB.GetInstrumentId(FieldText(e.instrument)) > InstrumentIds::kLastFutures &&
+        FieldText(e.strike).isEmpty())
         return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kStrike);
-    SetFixedText(e.series, kNoSeries);
+    SetFieldText(e.series, kNoSeries);
     InstrumentRecord instrument;
-    if (!ReadInstrument(FixedText(e.instrument), instrument))
+    if (!ReadInstrument(FieldText(e.instrument), instrument))
         return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
     if (instrument.instrumentId > InstrumentIds::kLastCash &&
         instrument.instrumentId <= InstrumentIds::kLastFutures) {
-        SetFixedText(e.strike, kNoStrike);
-        SetFixedText(e.optionType, kNoSeries);
+        SetFieldText(e.strike, kNoStrike);
+        SetFieldText(e.optionType, kNoSeries);
     }
 
     ContractKey key{};
-    SetFixedText(key.instrumentName, FixedText(e.instrument));
-    SetFixedText(key.symbol, FixedText(e.symbol));
-    SetFixedText(key.series, FixedText(e.series));
+    SetFieldText(key.instrumentName, FieldText(e.instrument));
+    SetFieldText(key.symbol, FieldText(e.symbol));
+    SetFieldText(key.series, FieldText(e.series));
     key.expiryDate =
-        std::int32_t(gHandler.ParseExpiryDate(FixedText(e.expiry).toByteArray().constData()));
+        std::int32_t(gHandler.ParseExpiryDate(FieldText(e.expiry).toByteArray().constData()));
     qint64 strike = kNone;
-    if (FixedText(e.strike) != kNoStrike) PriceUnits(FixedText(e.strike), strike);
+    if (FieldText(e.strike) != kNoStrike) PriceUnits(FieldText(e.strike), strike);
     key.strikePrice = std::int32_t(strike);
-    SetFixedText(key.optionType, FixedText(e.optionType));
+    SetFieldText(key.optionType, FieldText(e.optionType));
     key.caLevel = kAnyLevel;
     if (gLocalDB->GetSecRecordByDescriptor(key, &m_Contract, kMarketCD) != 0)
         return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
@@ -381,19 +382,19 @@ bool COrderRequest::CheckContract() {
 
 bool COrderRequest::CheckAuctionContract() {
     OrderEntryRecord& e = m_Entry;
-    if (FixedText(e.instrument).isEmpty())
+    if (FieldText(e.instrument).isEmpty())
         return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
-    if (FixedText(e.symbol).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kSymbol);
+    if (FieldText(e.symbol).isEmpty()) return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kSymbol);
     InstrumentRecord instrument;
-    if (!ReadInstrument(FixedText(e.instrument), instrument))
+    if (!ReadInstrument(FieldText(e.instrument), instrument))
         return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
     ContractKey key{};
-    SetFixedText(key.instrumentName, FixedText(e.instrument));
-    SetFixedText(key.symbol, FixedText(e.symbol));
-    SetFixedText(key.series, FixedText(e.series));
+    SetFieldText(key.instrumentName, FieldText(e.instrument));
+    SetFieldText(key.symbol, FieldText(e.symbol));
+    SetFieldText(key.series, FieldText(e.series));
     key.expiryDate = kNone;
     key.strikePrice = kNone;
-    SetFixedText(key.optionType, FixedText(e.optionType));
+    SetFieldText(key.optionType, FieldText(e.optionType));
     key.caLevel = kAnyLevel;
     if (gLocalDB->GetSecRecordByDescriptor(key, &m_Contract, kMarketCD) != 0)
         return Fail(IDS_ORDER_CONTRACT_INVALID, Field::kInstrument);
@@ -417,7 +418,7 @@ std::int32_t COrderRequest::TickSize() const {
 }
 
 bool COrderRequest::CheckQuantity() {
-    const QByteArrayView text = FixedText(m_Entry.quantity);
+    const QByteArrayView text = FieldText(m_Entry.quantity);
     if (!IsDigitText(text)) return Fail(IDS_ORDER_QUANTITY_INVALID, Field::kQuantity);
     const std::int32_t quantity = Number(m_Entry.quantity);
     if (quantity == 0) return Fail(IDS_ORDER_QUANTITY_MISSING, Field::kQuantity);
@@ -433,11 +434,11 @@ bool COrderRequest::CheckQuantity() {
 bool COrderRequest::IsWithinTraderLimit(qint64 price, std::int32_t expiry,
                                         std::int32_t strike) const {
     OrderEntryLimitKey key{};
-    SetFixedText(key.instrumentName, FixedText(m_Entry.instrument));
-    SetFixedText(key.symbol, FixedText(m_Entry.symbol));
+    SetFieldText(key.instrumentName, FieldText(m_Entry.instrument));
+    SetFieldText(key.symbol, FieldText(m_Entry.symbol));
     key.expiry = expiry;
     key.strikePrice = strike;
-    SetFixedText(key.optionType, FixedText(m_Entry.optionType));
+    SetFieldText(key.optionType, FieldText(m_Entry.optionType));
     OrderEntryLimit limit{};
     if (gLocalDB->GetOrdEntLimValues(key, &limit, kMarketCD) != 0) return true;
     // The trader's limit applies only inside the contract's price band.
@@ -453,7 +454,7 @@ bool COrderRequest::CheckPriceText(QByteArrayView text, int formatCode, int rang
         return Fail(IDS_ORDER_PRICE_MISSING, formatCode);
     const qint64 price = PriceValue(text);
     if (price == 0) return Fail(IDS_ORDER_PRICE_MISSING, formatCode);
-    if (futirt && FixedText(m_Entry.instrument) == kTreasuryBillFuture && price >= kFaceValue)
+    if (futirt && FieldText(m_Entry.instrument) == kTreasuryBillFuture && price >= kFaceValue)
         return Fail(IDS_ORDER_PRICE_OVER_FACE_VALUE, rangeCode);
     if (price > kLargestPrice) return Fail(IDS_ORDER_PRICE_OVER_MAXIMUM, rangeCode);
     const std::int32_t tick = TickSize();
@@ -464,7 +465,7 @@ bool COrderRequest::CheckPriceText(QByteArrayView text, int formatCode, int rang
 }
 
 bool COrderRequest::CheckPrice() {
-    const QByteArrayView text = FixedText(m_Entry.price);
+    const QByteArrayView text = FieldText(m_Entry.price);
     const bool triggered =
         m_Entry.bookType == kBookStopLoss || m_Entry.bookType == kBookMarketIfTouched;
     if (triggered && (IsMarketText(text) || IsIgnoringCase(text, kPriceZeroPlaceholder)))
@@ -478,13 +479,13 @@ bool COrderRequest::CheckPrice() {
 }
 
 bool COrderRequest::CheckCloseOutPrice() {
-    const QByteArrayView text = FixedText(m_Entry.price);
+    const QByteArrayView text = FieldText(m_Entry.price);
     if (IsMarketText(text)) return true;
     return CheckPriceText(text, Field::kPriceRange, Field::kPriceRange, false, false);
 }
 
 bool COrderRequest::CheckAuctionPrice() {
-    const QByteArrayView text = FixedText(m_Entry.price);
+    const QByteArrayView text = FieldText(m_Entry.price);
     const qint64 price = PriceValue(text);
     if (price == 0) return Fail(IDS_ORDER_PRICE_MISSING, Field::kPriceRange);
     if (!IsPriceFormat(text, m_Contract.priceDecimals))
@@ -513,7 +514,7 @@ bool COrderRequest::CheckStopLossPostclose() {
 
 bool COrderRequest::CheckGoodTillDate() {
     if (m_Entry.duration != kGoodTillDate) return true;
-    const QByteArray text = FixedText(m_Entry.goodTillDate).toByteArray();
+    const QByteArray text = FieldText(m_Entry.goodTillDate).toByteArray();
     if (IsText(text, IDS_DATE_PLACEHOLDER))
         return Fail(IDS_ORDER_GTD_INVALID, Field::kGoodTillDate);
     QByteArray date;
@@ -531,7 +532,7 @@ bool COrderRequest::CheckGoodTillDate() {
 
 bool COrderRequest::CheckGoodForDays() {
     if (m_Entry.duration != kGoodForDays) return true;
-    const QByteArrayView text = FixedText(m_Entry.goodTillDays);
+    const QByteArrayView text = FieldText(m_Entry.goodTillDays);
     if (text.isEmpty()) return Fail(IDS_ORDER_GTD_DAYS_INVALID, Field::kGoodForDays);
     if (text == kNoStrike) return Fail(IDS_ORDER_MAX_GTD_DAYS, Field::kGoodForDays);
     if (!IsDigitText(text)) return Fail(IDS_ORDER_GTD_DAYS_INVALID, Field::kGoodForDays);
@@ -543,7 +544,7 @@ bool COrderRequest::CheckGoodForDays() {
 }
 
 bool COrderRequest::CheckDisclosed() {
-    const QByteArrayView text = FixedText(m_Entry.disclosedQuantity);
+    const QByteArrayView text = FieldText(m_Entry.disclosedQuantity);
     if (IsText(text, IDS_DISCLOSED_PLACEHOLDER)) return true;
     if (!IsDigitText(text)) return Fail(IDS_ORDER_DQ_INVALID, Field::kDisclosed);
     const qint64 disclosed = Number(m_Entry.disclosedQuantity);
@@ -568,7 +569,7 @@ bool COrderRequest::CheckDisclosed() {
 
 bool COrderRequest::CheckMinimumFill() {
     if (m_Entry.specialTerms != kMinimumFill) return true;
-    if (!IsDigitText(FixedText(m_Entry.minimumFill)))
+    if (!IsDigitText(FieldText(m_Entry.minimumFill)))
         return Fail(IDS_ORDER_MF_INVALID, Field::kMinimumFill);
     if (!IsSpecialTermsEligible(OrderSession::SpecialTermsEligibility(kMarketCD),
                                 kMinimumFillEligible) ||
@@ -595,9 +596,9 @@ bool COrderRequest::CheckAllOrNone() {
 }
 
 bool COrderRequest::CheckTrigger() {
-    const QByteArrayView text = FixedText(m_Entry.triggerPrice);
+    const QByteArrayView text = FieldText(m_Entry.triggerPrice);
     const qint64 trigger = PriceValue(text);
-    if (FixedText(m_Entry.instrument) == kTreasuryBillFuture && trigger >= kFaceValue)
+    if (FieldText(m_Entry.instrument) == kTreasuryBillFuture && trigger >= kFaceValue)
         return Fail(IDS_ORDER_PRICE_OVER_FACE_VALUE, Field::kTrigger);
     if (!IsPriceFormat(text, m_Contract.priceDecimals) || trigger == 0)
         return Fail(IDS_ORDER_TRIGGER_MANDATORY, Field::kTriggerFormat);
@@ -609,9 +610,9 @@ bool COrderRequest::CheckTrigger() {
 }
 
 bool COrderRequest::CheckStopLimit() {
-    const qint64 price = PriceValue(FixedText(m_Entry.price));
+    const qint64 price = PriceValue(FieldText(m_Entry.price));
     if (price == 0) return true;
-    const qint64 trigger = PriceValue(FixedText(m_Entry.triggerPrice));
+    const qint64 trigger = PriceValue(FieldText(m_Entry.triggerPrice));
     const bool buy = m_Entry.side == kBuy;
     // A stop-loss buy triggers below its limit and a sell above it; a market-if-touched order
     // the other way round.
@@ -634,7 +635,7 @@ bool COrderRequest::CheckStopMinimumFill() {
 }
 
 bool COrderRequest::CheckClientAccountGiven() {
-    const QByteArrayView account = FixedText(m_Entry.account);
+    const QByteArrayView account = FieldText(m_Entry.account);
     if (account.isEmpty() || account.front() == ' ' || IsText(account, IDS_ACCOUNT_PLACEHOLDER))
         return Fail(IDS_ORDER_ACCOUNT_MISSING, Field::kAccount);
     return true;
@@ -642,22 +643,22 @@ bool COrderRequest::CheckClientAccountGiven() {
 
 bool COrderRequest::CheckAccount() {
     if (m_Entry.accountKind == kProprietary) {
-        if (!IsMemberId(FixedText(m_Entry.participant)))
+        if (!IsMemberId(FieldText(m_Entry.participant)))
             return Fail(IDS_ORDER_PROPRIETARY_FOR_PARTICIPANT, Field::kParticipant);
     } else if (m_Entry.accountKind == kClient) {
         if (!CheckClientAccountGiven()) return false;
-        if (IsMemberId(FixedText(m_Entry.account)))
+        if (IsMemberId(FieldText(m_Entry.account)))
             return Fail(IDS_ORDER_ACCOUNT_IS_MEMBER, Field::kAccount);
     }
     return true;
 }
 
 bool COrderRequest::ParticipantPasses(int market, int& messageId) const {
-    const QByteArrayView participant = FixedText(m_Entry.participant);
+    const QByteArrayView participant = FieldText(m_Entry.participant);
     if (IsIgnoringCase(TrimmedRight(participant), OrderSession::MemberId(market))) return true;
     ParticipantKey key{};
     key.market = market;
-    SetFixedText(key.participantId, participant);
+    SetFieldText(key.participantId, participant);
     ParticipantRecord rec{};
     // A participant the local database cannot answer for is not taken as valid.
     if (gLocalDB->GetParticpantInfo(key, &rec) != 0) {
@@ -678,8 +679,8 @@ bool COrderRequest::CheckEntryParticipant() {
 bool COrderRequest::CheckDebarred() {
     if (m_Entry.accountKind != kClient || !OrderSession::DebarredClients()) return true;
     ClientKey key{};
-    SetFixedText(key.accountNumber, FixedText(m_Entry.account));
-    SetFixedText(key.memberId, MemberId());
+    SetFieldText(key.accountNumber, FieldText(m_Entry.account));
+    SetFieldText(key.memberId, MemberId());
     // Only an account the table is seen not to hold may trade: a busy table refuses it too.
     const std::int16_t found = gLocalDB->FindDebarredClient(key);
     if (found == kDebarredFound || found == DbResult::kLockRefused)
@@ -721,19 +722,19 @@ bool COrderRequest::CheckNegotiatedMarket() {
 }
 
 bool COrderRequest::CheckNegotiatedPrice() {
-    if (PriceValue(FixedText(m_Entry.price)) == 0)
+    if (PriceValue(FieldText(m_Entry.price)) == 0)
         return Fail(IDS_ORDER_PRICE_MISSING, Field::kPriceRange);
     return true;
 }
 
 bool COrderRequest::CheckCounterParty() {
-    if (FixedText(m_Entry.counterParty) == kCounterPartyPlaceholder)
+    if (FieldText(m_Entry.counterParty) == kCounterPartyPlaceholder)
         return Fail(IDS_ORDER_CPID_MISSING, Field::kCounterParty);
     return true;
 }
 
 bool COrderRequest::CheckAuctionNumberText() {
-    const QByteArrayView text = FixedText(m_Entry.auctionNumber);
+    const QByteArrayView text = FieldText(m_Entry.auctionNumber);
     bool digits = !text.isEmpty();
     for (const char c : text)
         digits = digits && c >= '0' && c <= '9';
@@ -757,7 +758,7 @@ bool COrderRequest::CheckAuctionAccount() {
 
 void COrderRequest::SetPriceKind() {
     const std::int16_t status = NormalMarketStatus(m_Contract);
-    const bool market = IsMarketText(FixedText(m_Entry.price));
+    const bool market = IsMarketText(FieldText(m_Entry.price));
     if (!market)
         m_Entry.priceKind = kLimitPrice;
     else
@@ -795,27 +796,27 @@ int COrderRequest::IsUnchanged(const OrderEntryRecord* entry) {
         n.bookType == kBookRegularLot || (n.bookType == kBookSpecialTerms && !allOrNone);
     const bool fillBook = (n.bookType == kBookSpecialTerms && !allOrNone) ||
                           n.bookType == kBookStopLoss || n.bookType == kBookMarketIfTouched;
-    const QByteArrayView remarks = FixedText(n.remarks);
+    const QByteArrayView remarks = FieldText(n.remarks);
     constexpr qsizetype kRemarksCompared = 25;
-    const QByteArrayView newAccount = FixedText(n.account), savedAccount = FixedText(s.account);
+    const QByteArrayView newAccount = FieldText(n.account), savedAccount = FieldText(s.account);
 
     const bool same =
         n.bookType == s.bookType && Number(n.quantity) == Number(s.quantity) &&
-        samePrice(FixedText(n.price), FixedText(s.price)) &&
+        samePrice(FieldText(n.price), FieldText(s.price)) &&
         (!lotBook || Number(n.disclosedQuantity) == Number(s.disclosedQuantity)) &&
-        samePrefix(FixedText(n.counterParty), FixedText(s.counterParty),
-                   FixedText(s.counterParty).size()) &&
+        samePrefix(FieldText(n.counterParty), FieldText(s.counterParty),
+                   FieldText(s.counterParty).size()) &&
         (!fillBook || Number(n.minimumFill) == Number(s.minimumFill)) &&
-        samePrice(FixedText(n.triggerPrice), FixedText(s.triggerPrice)) &&
-        samePrefix(FixedText(n.goodTillDate), FixedText(s.goodTillDate),
-                   FixedText(n.goodTillDate).size()) &&
-        samePrefix(FixedText(n.goodTillDays), FixedText(s.goodTillDays),
-                   FixedText(n.goodTillDays).size()) &&
-        samePrefix(FixedText(n.participant), FixedText(s.participant),
-                   FixedText(n.participant).size()) &&
+        samePrice(FieldText(n.triggerPrice), FieldText(s.triggerPrice)) &&
+        samePrefix(FieldText(n.goodTillDate), FieldText(s.goodTillDate),
+                   FieldText(n.goodTillDate).size()) &&
+        samePrefix(FieldText(n.goodTillDays), FieldText(s.goodTillDays),
+                   FieldText(n.goodTillDays).size()) &&
+        samePrefix(FieldText(n.participant), FieldText(s.participant),
+                   FieldText(n.participant).size()) &&
         n.duration == s.duration &&
         (remarks == StringTable::Load(IDS_REMARKS_PLACEHOLDER) ||
-         samePrefix(remarks, FixedText(s.remarks), kRemarksCompared)) &&
+         samePrefix(remarks, FieldText(s.remarks), kRemarksCompared)) &&
         n.openClose == s.openClose && n.accountKind == s.accountKind &&
         samePrefix(newAccount, savedAccount, std::min(newAccount.size(), savedAccount.size())) &&
         n.triggerKind == s.triggerKind && n.specialTerms == s.specialTerms &&

@@ -338,7 +338,7 @@ void COrderWindow::CloseView() {
 
 QString COrderWindow::GetDefaultQuantityText() {
     const OrderEntryDefaultsRecord& defaults = GetOrderLauncher()->m_Defaults[kMarketCD];
-    const QByteArrayView typed = FixedText(defaults.defaultQuantity);
+    const QByteArrayView typed = ::FieldText(defaults.defaultQuantity);
     if (defaults.quantityChoice == DefaultQuantity::kTyped && !ReadsAsZero(typed))
         return QString::fromLatin1(typed);
     return StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER);

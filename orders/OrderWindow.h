@@ -12,7 +12,7 @@
 // (with no market logged on no market filter applies), and put a placeholder naming each field
 // into it.
 
-#include "orders/OrderEntryRecord.h"
+#include "responses/OrderEntryRecord.h"
 #include "services/OrderPreset.h"
 #include "shell/MDIChildView.h"
 

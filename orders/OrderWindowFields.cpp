@@ -401,7 +401,7 @@ int COrderWindow::FillBookTypeList(int field) {
         // A modification offers the books the fetched order may move between.
         const std::uint16_t book = BookTextOfCode(m_pFetchedDetails->bookType);
         const bool derivative =
-            OrderSession::InstrumentId(FixedText(m_pFetchedDetails->instrument)) >
+            OrderSession::InstrumentId(::FieldText(m_pFetchedDetails->instrument)) >
             InstrumentIds::kLastCash;
         auto bookIn = [book](std::initializer_list<std::uint16_t> books) {
             return std::find(books.begin(), books.end(), book) != books.end();
@@ -484,7 +484,7 @@ int COrderWindow::FillInstrumentList(int field) {
     unsigned added = 0;
     for (const InstrumentRecord& rec : instruments) {
         if (rec.instrumentId <= InstrumentIds::kLastCash) continue;
-        AddEditItem(field, QString::fromLatin1(FixedText(rec.instrumentName)),
+        AddEditItem(field, QString::fromLatin1(::FieldText(rec.instrumentName)),
                     unsigned(rec.instrumentId));
         ++added;
     }
@@ -737,8 +737,8 @@ void COrderWindow::SetupAuction(int field) {
         QByteArray text;
         gHandler.FormatMinSec(short(OrderSession::AuctionTime(kMarketCD, i)), text);
         if (cancelling)
-            text = FixedText(i == 0 ? m_pFetchedDetails->auctionTime1
-                                    : m_pFetchedDetails->auctionTime2)
+            text = ::FieldText(i == 0 ? m_pFetchedDetails->auctionTime1
+                                      : m_pFetchedDetails->auctionTime2)
                        .toByteArray();
         Show(timeField, QString::fromLatin1(text));
     }

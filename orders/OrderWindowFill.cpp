@@ -8,7 +8,6 @@
 #include "localdb/ClientRecords.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
 #include "orders/OrderLauncher.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderSession.h"
@@ -17,11 +16,13 @@
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
 #include "platform/win/MessageBoxTypes.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/FramePlacement.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
@@ -102,10 +103,10 @@ bool HidesDisclosed(int book) {
 
 // At most n characters of a field's text into a record field.
 template <std::size_t N> void Put(char (&to)[N], const QString& text, int n) {
-    SetFixedText(to, text.left(n).toLatin1());
+    SetFieldText(to, text.left(n).toLatin1());
 }
 template <std::size_t N> QString Get(const char (&field)[N]) {
-    return QString::fromLatin1(FixedText(field));
+    return QString::fromLatin1(::FieldText(field));
 }
 
 // A price text's two parts: before the point, and after it (empty without a point).
@@ -249,11 +250,11 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) const {
 
 int COrderWindow::CheckPresetMarket() {
     if (!m_pPreset) return 0;
-    const QByteArrayView named = FixedText(m_pPreset->instrument);
+    const QByteArrayView named = ::FieldText(m_pPreset->instrument);
     const QByteArray instrument =
         named.isEmpty() ? QByteArray(kCurrencyFutures) : named.toByteArray();
     const int id = OrderSession::InstrumentId(instrument);
-    const QByteArrayView book = FixedText(m_pPreset->bookType);
+    const QByteArrayView book = ::FieldText(m_pPreset->bookType);
     const bool cash = id <= InstrumentIds::kLastCash &&
                       instrument != StringTable::Load(IDS_INSTRUMENT_PLACEHOLDER);
     const bool capitalBook =
@@ -277,8 +278,8 @@ QString COrderWindow::GetClientParticipant(const QString& account) const {
     if (!gLocalDB || account.isEmpty()) return QString();
     const int market = m_pPreset ? m_pPreset->market : kMarketCD;
     ClientKey key{};
-    SetFixedText(key.accountNumber, account.toLatin1());
-    SetFixedText(key.memberId, OrderSession::MemberId(market));
+    SetFieldText(key.accountNumber, account.toLatin1());
+    SetFieldText(key.memberId, OrderSession::MemberId(market));
     std::vector<ClientRecord> clients;
     if (gLocalDB->GetClientAccInfo(key, clients, market) != 0 || clients.empty()) return QString();
     return Get(clients.front().participantId);
@@ -295,40 +296,40 @@ int COrderWindow::FillFromPreset() {
     const bool quick = IsQuickCancel();
 
     SelectId(kSide, p.side == Code::kBuy ? IDS_SIDE_BUY : IDS_SIDE_SELL);
-    const QString book = FixedText(p.bookType).isEmpty()
+    const QString book = ::FieldText(p.bookType).isEmpty()
                              ? LoadString(IDS_BOOK_RL)
-                             : QString::fromLatin1(FixedText(p.bookType));
+                             : QString::fromLatin1(::FieldText(p.bookType));
     if (BookCodeOf(book) != 0) {
         Select(kBookType, book);
         RunBookFieldSet();
     }
     const bool auction = book == LoadString(IDS_BOOK_AU);
 
-    const QString instrument = FixedText(p.instrument).isEmpty()
+    const QString instrument = ::FieldText(p.instrument).isEmpty()
                                    ? kFuturesText
-                                   : QString::fromLatin1(FixedText(p.instrument));
+                                   : QString::fromLatin1(::FieldText(p.instrument));
     Select(kInstrument, instrument);
     const int id = OrderSession::InstrumentId(instrument.toLatin1());
     if ((id > InstrumentIds::kLastCash && id <= InstrumentIds::kLastFutures) || auction) {
         ShowFuturesFields(kInstrument);
         market = kMarketCD;
-        if (!auction && !FixedText(p.expiry).isEmpty()) SetText(kExpiry, Get(p.expiry));
+        if (!auction && !::FieldText(p.expiry).isEmpty()) SetText(kExpiry, Get(p.expiry));
     } else if (id > InstrumentIds::kLastFutures) {
         ShowOptionFields(kInstrument);
         market = kMarketCD;
-        if (!FixedText(p.expiry).isEmpty()) SetText(kExpiry, Get(p.expiry));
-        if (!FixedText(p.strike).isEmpty()) SetText(kStrike, Get(p.strike));
-        if (!FixedText(p.optionType).isEmpty()) Select(kOptionType, Get(p.optionType));
+        if (!::FieldText(p.expiry).isEmpty()) SetText(kExpiry, Get(p.expiry));
+        if (!::FieldText(p.strike).isEmpty()) SetText(kStrike, Get(p.strike));
+        if (!::FieldText(p.optionType).isEmpty()) Select(kOptionType, Get(p.optionType));
     } else if (instrument == LoadString(IDS_INSTRUMENT_PLACEHOLDER)) {
         SetText(kInstrument, instrument);
         SetText(kOptionType, kAllOptionsText);
         ShowAllInstrumentsCriteria();
     }
 
-    if (!FixedText(p.symbol).isEmpty()) SetText(kSymbol, Get(p.symbol));
+    if (!::FieldText(p.symbol).isEmpty()) SetText(kSymbol, Get(p.symbol));
     m_strSavedSymbol = Get(p.symbol);
     m_strSavedInstrument = Get(p.instrument);
-    if (!FixedText(p.quantity).isEmpty()) SetText(kQuantity, Get(p.quantity));
+    if (!::FieldText(p.quantity).isEmpty()) SetText(kQuantity, Get(p.quantity));
 
     const bool treasuryBill =
         instrument == QLatin1String(kTreasuryBillFuture) && BookIs(IDS_BOOK_RL);
@@ -346,7 +347,7 @@ int COrderWindow::FillFromPreset() {
     else
         ShowField(kYield, false);
 
-    if (!FixedText(p.price).isEmpty()) {
+    if (!::FieldText(p.price).isEmpty()) {
         QString price = Get(p.price);
         if (treasuryBill && !quick) {
             // The preset brings a quote price; the fields show it in the chosen price mode.
@@ -357,7 +358,7 @@ int COrderWindow::FillFromPreset() {
                                              ? gHandler.TBillYieldFromQuotePrice(quote)
                                              : gHandler.TBillValuationFromQuotePrice(quote);
                 price = QString::asprintf("%.4lf", gHandler.RoundTo4Decimals(converted));
-                SetPresetText(p.price, price);
+                SetFieldString(p.price, price);
                 m_bConvertedPrice = 1;
             }
         }
@@ -377,7 +378,7 @@ int COrderWindow::FillFromPreset() {
     if (p.proClient == Code::kClient) {
         SelectId(kProClient, IDS_PROCLI_CLI);
         OnClientSelected();
-        if (!FixedText(p.account).isEmpty()) SetText(kAccount, Get(p.account));
+        if (!::FieldText(p.account).isEmpty()) SetText(kAccount, Get(p.account));
         if (keepParticipant) {
             SetText(kParticipant, previousParticipant);
         } else {
@@ -388,8 +389,8 @@ int COrderWindow::FillFromPreset() {
         SetText(kParticipant, QString::fromLatin1(OrderSession::MemberId(market)));
     }
 
-    SetText(kRemarks,
-            FixedText(p.remarks).isEmpty() ? LoadString(IDS_REMARKS_PLACEHOLDER) : Get(p.remarks));
+    SetText(kRemarks, ::FieldText(p.remarks).isEmpty() ? LoadString(IDS_REMARKS_PLACEHOLDER)
+                                                       : Get(p.remarks));
     if (GetOperation() == PresetOp::kOrderEntry)
         Select(kOrderType, p.colOrder == 1 ? kOrderTypeColText : kOrderTypePlainText);
     return 1;
@@ -400,27 +401,27 @@ int COrderWindow::PresetFromOrderRecord(const OrderEntryRecord& r) {
     OrderPreset& p = *m_pPreset;
     p.side = r.side;
     p.operation = r.operation;
-    SetPresetText(p.bookType, BookTextOf(r.bookType));
-    SetFixedText(p.instrument, FixedText(r.instrument));
-    SetFixedText(p.symbol, FixedText(r.symbol));
-    const int id = OrderSession::InstrumentId(FixedText(r.instrument));
+    SetFieldString(p.bookType, BookTextOf(r.bookType));
+    SetFieldText(p.instrument, ::FieldText(r.instrument));
+    SetFieldText(p.symbol, ::FieldText(r.symbol));
+    const int id = OrderSession::InstrumentId(::FieldText(r.instrument));
     if (id > InstrumentIds::kLastCash) {
-        SetFixedText(p.series, kNoSeries);
-        SetFixedText(p.expiry, FixedText(r.expiry));
+        SetFieldText(p.series, kNoSeries);
+        SetFieldText(p.expiry, ::FieldText(r.expiry));
         const bool option = id > InstrumentIds::kLastFutures;
-        SetFixedText(p.strike, option ? FixedText(r.strike) : QByteArrayView(kNoStrike));
-        SetFixedText(p.optionType, option ? FixedText(r.optionType) : QByteArrayView(kNoSeries));
+        SetFieldText(p.strike, option ? ::FieldText(r.strike) : QByteArrayView(kNoStrike));
+        SetFieldText(p.optionType, option ? ::FieldText(r.optionType) : QByteArrayView(kNoSeries));
     } else {
-        SetFixedText(p.series, FixedText(r.series));
-        SetFixedText(p.expiry, kNoStrike);
-        SetFixedText(p.strike, kNoStrike);
-        SetFixedText(p.optionType, kNoSeries);
+        SetFieldText(p.series, ::FieldText(r.series));
+        SetFieldText(p.expiry, kNoStrike);
+        SetFieldText(p.strike, kNoStrike);
+        SetFieldText(p.optionType, kNoSeries);
     }
     SetText(kInstrument, Get(r.instrument));
-    SetFixedText(p.quantity, FixedText(r.quantity));
-    QByteArray price = FixedText(r.price).toByteArray();
+    SetFieldText(p.quantity, ::FieldText(r.quantity));
+    QByteArray price = ::FieldText(r.price).toByteArray();
     gHandler.TrimLeft(price.data());
-    SetFixedText(p.price, QByteArrayView(price.constData()));
+    SetFieldText(p.price, QByteArrayView(price.constData()));
     return 1;
 }
 
@@ -571,13 +572,13 @@ int COrderWindow::SetUpQuickCancelForm() {
 int COrderWindow::FitPriceDecimals() {
     if (FieldIs(kPriceDecimals, IDS_PRICE_MARKET)) return 0;
     ContractKey key{};
-    SetFixedText(key.instrumentName, FieldText(kInstrument).toLatin1());
-    SetFixedText(key.symbol, FieldText(kSymbol).toLatin1());
+    SetFieldText(key.instrumentName, FieldText(kInstrument).toLatin1());
+    SetFieldText(key.symbol, FieldText(kSymbol).toLatin1());
     if (IsAuctionBook()) {
-        SetFixedText(key.series, FieldText(kSeries).left(3).toLatin1());
+        SetFieldText(key.series, FieldText(kSeries).left(3).toLatin1());
         key.expiryDate = -1;
     } else {
-        SetFixedText(key.series, kNoSeries);
+        SetFieldText(key.series, kNoSeries);
         key.expiryDate =
             std::int32_t(gHandler.ParseExpiryDate(FieldText(kExpiry).toLatin1().constData()));
     }
@@ -587,10 +588,10 @@ int COrderWindow::FitPriceDecimals() {
         key.strikePrice = -1;
         if (gHandler.ToImpliedDecimalText(strike))
             key.strikePrice = std::int32_t(strike.toLongLong());
-        SetFixedText(key.optionType, FieldText(kOptionType).toLatin1());
+        SetFieldText(key.optionType, FieldText(kOptionType).toLatin1());
     } else if (id > InstrumentIds::kLastCash) {
         key.strikePrice = -1;
-        SetFixedText(key.optionType, kNoSeries);
+        SetFieldText(key.optionType, kNoSeries);
     }
     ContractRecord contract{};
     const bool found =
@@ -608,12 +609,12 @@ int COrderWindow::FitPriceDecimals() {
 
 int COrderWindow::LimitPriceDecimals() {
     ContractKey key{};
-    SetFixedText(key.instrumentName, FieldText(kInstrument).toLatin1());
-    SetFixedText(key.symbol, FieldText(kSymbol).toLatin1());
-    SetFixedText(key.series, FieldText(kSeries).toLatin1());
+    SetFieldText(key.instrumentName, FieldText(kInstrument).toLatin1());
+    SetFieldText(key.symbol, FieldText(kSymbol).toLatin1());
+    SetFieldText(key.series, FieldText(kSeries).toLatin1());
     key.expiryDate = -1;
     key.strikePrice = -1;
-    SetFixedText(key.optionType, kNoSeries);
+    SetFieldText(key.optionType, kNoSeries);
     key.caLevel = -1;
     ContractRecord contract{};
     if (!gLocalDB || gLocalDB->GetSecRecordByDescriptor(key, &contract, kMarketCD) != 0) return 0;
@@ -657,7 +658,7 @@ void COrderWindow::CopyPreset(const OrderPreset& in) {
     const bool multiLeg =
         in.operation >= PresetOp::kSpreadOrder && in.operation <= PresetOp::kMultiLegCancellation;
     if (multiLeg && OrderSession::IsLoggedOn(kMarketCD) &&
-        !FixedText(in.leg2Instrument).isEmpty()) {
+        !::FieldText(in.leg2Instrument).isEmpty()) {
         std::memcpy(p->leg2Instrument, in.leg2Instrument, sizeof p->leg2Instrument);
         std::memcpy(p->leg2Symbol, in.leg2Symbol, sizeof p->leg2Symbol);
         std::memcpy(p->leg2Series, in.leg2Series, sizeof p->leg2Series);
@@ -677,7 +678,7 @@ win::LRESULT COrderWindow::OnPresetMessage(win::WPARAM wParam, win::LPARAM lPara
     const int subCode = int(win::LOWORD(static_cast<std::uint32_t>(wParam)));
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
     if (CGEdit* whole = Field(kPriceWhole)) whole->SetInputType(CGEdit::KindDigits);
-    if (!gHandler.IsFunctionAllowed(OrderFunction::kOrderEntry)) {
+    if (!gHandlerShell.IsFunctionAllowed(OrderFunction::kOrderEntry)) {
         gApp.m_WindowKinds.SetFreeAll(m_nWindowKind, this, true);
         gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
         return 0;
@@ -778,7 +779,7 @@ void COrderWindow::FocusField(int field) {
 }
 
 bool COrderWindow::FocusWindowOfKind(int kind) {
-    CMDIChildView* view = gHandler.FindVisibleWindow(kind);
+    CMDIChildView* view = gHandlerShell.FindVisibleWindow(kind);
     if (!view) return false;
     if (CMDIChild* frame = view->GetFrame()) frame->SetFocusMode(kFocusKeep);
     view->TakeFocus();
@@ -811,7 +812,7 @@ void COrderWindow::LimitPriceDigits(int instrumentId) {
 int COrderWindow::FillForEntry() {
     ResetEntryForm();
     LayoutStandardFields();
-    LimitPriceDigits(OrderSession::InstrumentId(FixedText(m_pPreset->instrument)));
+    LimitPriceDigits(OrderSession::InstrumentId(::FieldText(m_pPreset->instrument)));
     Clear(kRemarks);
     if (!FillFromPreset()) {
         CloseView();
@@ -880,7 +881,7 @@ void COrderWindow::ShowDetails(bool modification) {
     ResetEntryForm();
     FillFromPreset();
     LayoutStandardFields();
-    if (modification) LimitPriceDigits(OrderSession::InstrumentId(FixedText(r.instrument)));
+    if (modification) LimitPriceDigits(OrderSession::InstrumentId(::FieldText(r.instrument)));
     SetText(kAccount, Get(r.account));
     Clear(kRemarks);
     SetText(kParticipant, Get(r.participant));
@@ -907,15 +908,15 @@ void COrderWindow::ShowDetails(bool modification) {
         EnableField(kAccount, cd && r.accountKind != Code::kProprietary);
         EnableField(kParticipant, cd && r.accountKind != Code::kProprietary);
     }
-    if (!FixedText(r.participant).isEmpty()) SetText(kParticipant, Get(r.participant));
-    if (!FixedText(r.account).isEmpty()) SetText(kAccount, Get(r.account));
+    if (!::FieldText(r.participant).isEmpty()) SetText(kParticipant, Get(r.participant));
+    if (!::FieldText(r.account).isEmpty()) SetText(kAccount, Get(r.account));
     ShowDuration(r);
 
     const auto visible = [this](int field) { return Field(field) && !Field(field)->isHidden(); };
     if (visible(kCounterParty)) SetText(kCounterParty, Get(r.counterParty));
     if (HidesDisclosed(r.bookType))
         ShowField(kDisclosed, false);
-    else if (visible(kDisclosed) && !FixedText(r.disclosedQuantity).isEmpty())
+    else if (visible(kDisclosed) && !::FieldText(r.disclosedQuantity).isEmpty())
         SetText(kDisclosed, Get(r.disclosedQuantity));
     if (visible(kMinimumFill)) SetText(kMinimumFill, Get(r.minimumFill));
     if (visible(kTriggerWhole)) {
@@ -948,7 +949,7 @@ void COrderWindow::ShowDetails(bool modification) {
 
 void COrderWindow::ShowAuctionDetails() {
     OrderEntryRecord& r = *m_pFetchedDetails;
-    SetFixedText(r.instrument, kUnderlyingText.toLatin1());
+    SetFieldText(r.instrument, kUnderlyingText.toLatin1());
     SetText(kInstrument, Get(r.instrument));
     SetText(kSymbol, Get(r.symbol));
     SetText(kSeries, Get(r.series));
@@ -963,11 +964,11 @@ void COrderWindow::ShowAuctionDetails() {
 
     // The security's own instrument, when the local database knows it by its series.
     SymbolSeriesKey key{};
-    SetFixedText(key.symbol, FixedText(r.symbol));
-    SetFixedText(key.series, kAuctionSeries.toLatin1());
+    SetFieldText(key.symbol, ::FieldText(r.symbol));
+    SetFieldText(key.series, kAuctionSeries.toLatin1());
     ContractRecord security{};
     if (gLocalDB && gLocalDB->GetCMSecurityInfo(key, &security) == 0) {
-        SetFixedText(r.instrument, FixedText(security.instrumentName));
+        SetFieldText(r.instrument, ::FieldText(security.instrumentName));
         SetText(kInstrument, Get(security.instrumentName));
     }
     SetText(kSeries, kAuctionSeries);

@@ -1,12 +1,12 @@
 // The host's answers that reach the order window (message 1225): read through the window's
 // request object, they move its step and, with details, fill its fields through message 1250.
 
-#include "comm/TransCodes.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
+#include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
 #include "responses/OrderReplies.h"
 #include "services/GlobalHandler.h"
@@ -45,7 +45,7 @@ win::LRESULT COrderWindow::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     const bool fieldBook = GetOperation() == PresetOp::kOrderEntry ||
                            (GetOperation() == PresetOp::kQuickCancellation && BookIs(IDS_BOOK_AU));
     probe.bookType = BookTypeCodeOf(
-        fieldBook ? FieldText(kBookType) : QString::fromLatin1(FixedText(m_pPreset->bookType)));
+        fieldBook ? FieldText(kBookType) : QString::fromLatin1(::FieldText(m_pPreset->bookType)));
 
     constexpr int kNoAction = -1;
     int verdict = kNoAction;

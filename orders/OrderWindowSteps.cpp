@@ -326,8 +326,8 @@ void COrderWindow::KeepPreviousOrderDetails() {
     PreviousOrderDetails& previous = GetOrderLauncher()->m_PreviousOrderDetails[market];
     if (FieldIs(kProClient, IDS_PROCLI_PRO)) previous.proClient = 1;
     if (FieldIs(kProClient, IDS_PROCLI_CLI)) previous.proClient = 2;
-    SetFixedText(previous.account, FieldText(kAccount).toLatin1());
-    SetFixedText(previous.participant, FieldText(kParticipant).toLatin1());
+    SetFieldText(previous.account, FieldText(kAccount).toLatin1());
+    SetFieldText(previous.participant, FieldText(kParticipant).toLatin1());
 }
 
 bool COrderWindow::event(QEvent* e) {
@@ -409,15 +409,15 @@ OrderEntryRecord COrderWindow::BuildQuickCancelCriteria() const {
     OrderEntryRecord r{};
     r.operation = std::int16_t(GetOperation());
     const auto text = [this](int field) { return FieldText(field).toLatin1(); };
-    SetFixedText(r.instrument, text(kInstrument));
-    SetFixedText(r.symbol, text(kSymbol));
-    SetFixedText(r.series, text(kSeries));
-    SetFixedText(r.expiry, text(kExpiry));
-    SetFixedText(r.strike, text(kStrike));
-    SetFixedText(r.optionType, text(kOptionType));
+    SetFieldText(r.instrument, text(kInstrument));
+    SetFieldText(r.symbol, text(kSymbol));
+    SetFieldText(r.series, text(kSeries));
+    SetFieldText(r.expiry, text(kExpiry));
+    SetFieldText(r.strike, text(kStrike));
+    SetFieldText(r.optionType, text(kOptionType));
     r.bookType = BookTypeCodeOf(FieldText(kBookType));
     if (BookIs(IDS_BOOK_SL)) r.triggerKind = kTriggerStopLoss;
-    SetFixedText(r.accountCriterion, text(kAccount).left(kAccountWidth));
+    SetFieldText(r.accountCriterion, text(kAccount).left(kAccountWidth));
     r.side = FieldIs(kSide, IDS_SIDE_BUY)    ? 1
              : FieldIs(kSide, IDS_SIDE_SELL) ? 2
              : FieldIs(kSide, IDS_SIDE_ALL)  ? 3
@@ -426,8 +426,8 @@ OrderEntryRecord COrderWindow::BuildQuickCancelCriteria() const {
                     : FieldIs(kProClient, IDS_PROCLI_CLI) ? 2
                     : FieldIs(kProClient, IDS_PROCLI_ALL) ? 4
                                                           : 0;
-    SetFixedText(r.branchCriterion, text(kBranchId).left(kBranchWidth));
-    SetFixedText(r.userCriterion, text(kUserId).left(kUserWidth));
+    SetFieldText(r.branchCriterion, text(kBranchId).left(kBranchWidth));
+    SetFieldText(r.userCriterion, text(kUserId).left(kUserWidth));
     std::memset(reinterpret_cast<char*>(&r) + kZeroTexts, '0', 4);
     return r;
 }

@@ -22,24 +22,24 @@ bool ReadsAsZero(QByteArrayView text) {
 
 ContractKey PresetContractKey(const OrderPreset& preset) {
     ContractKey key{};
-    SetFixedText(key.instrumentName, FixedText(preset.instrument));
-    SetFixedText(key.symbol, FixedText(preset.symbol));
-    const QByteArrayView series = FixedText(preset.series);
-    SetFixedText(key.series, series.isEmpty() ? QByteArrayView(kNoSeries) : series);
-    const QByteArray expiry = FixedText(preset.expiry).toByteArray();
+    SetFieldText(key.instrumentName, FieldText(preset.instrument));
+    SetFieldText(key.symbol, FieldText(preset.symbol));
+    const QByteArrayView series = FieldText(preset.series);
+    SetFieldText(key.series, series.isEmpty() ? QByteArrayView(kNoSeries) : series);
+    const QByteArray expiry = FieldText(preset.expiry).toByteArray();
     key.expiryDate = expiry.isEmpty()
                          ? kNone
                          : std::int32_t(gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(
                                nullptr, expiry.constData(), nullptr, nullptr)));
-    QByteArray strike = FixedText(preset.strike).toByteArray();
+    QByteArray strike = FieldText(preset.strike).toByteArray();
     key.strikePrice = kNone;
     if (!strike.isEmpty() && strike != kNoStrike && gHandler.ToImpliedDecimalText(strike)) {
         const long long units = std::strtoll(strike.constData(), nullptr, 10);
         if (units >= 0 && units <= std::numeric_limits<std::int32_t>::max())
             key.strikePrice = std::int32_t(units);
     }
-    const QByteArrayView optionType = FixedText(preset.optionType);
-    SetFixedText(key.optionType, optionType.isEmpty() ? QByteArrayView(kNoOptionType) : optionType);
+    const QByteArrayView optionType = FieldText(preset.optionType);
+    SetFieldText(key.optionType, optionType.isEmpty() ? QByteArrayView(kNoOptionType) : optionType);
     key.caLevel = kAnyLevel;
     return key;
 }

@@ -13,6 +13,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
@@ -26,11 +27,11 @@ namespace {
 
 // The application's check of the user's rights, which tells a refusal to the user.
 bool Allowed(int functionId) {
-    return gHandler.IsFunctionAllowed(functionId) != 0;
+    return gHandlerShell.IsFunctionAllowed(functionId) != 0;
 }
 
 int RowKind() {
-    return gHandler.GetMarketWatchSelectedRowKind();
+    return gHandlerShell.GetMarketWatchSelectedRowKind();
 }
 
 int PendingSideOf(int side) {
@@ -46,7 +47,7 @@ OrderPreset NewPreset(int16_t side, int16_t operation) {
 
 // The view of a visible window of the kind, null when none is on screen.
 CMDIChildView* Visible(int kind) {
-    return gHandler.FindVisibleWindow(kind);
+    return gHandlerShell.FindVisibleWindow(kind);
 }
 
 void SendOperation(CMDIChildView* view, win::UINT message, int operation) {
@@ -66,7 +67,7 @@ CMDIChildView* FrameView(CMDIChildView* view) {
 // The visible market watch as the source of a preset; 0 when none is on screen or it offers
 // nothing.
 int FillFromMarketWatch(OrderPreset& preset) {
-    CMDIChildView* watch = gHandler.GetVisibleMarketWatch();
+    CMDIChildView* watch = gHandlerShell.GetVisibleMarketWatch();
     if (!watch) return 0;
     watch->SetPresetSourceFlag(1);
     return FrameView(watch)->GetOrderDefaults(&preset);
@@ -80,7 +81,7 @@ CMDIChildView* FallbackSource() {
     auto* frame = area ? dynamic_cast<CMDIChild*>(area->activeSubWindow()) : nullptr;
     if (!frame) return nullptr;
     if (frame->isHidden()) {
-        if (CMDIChildView* watch = gHandler.GetVisibleMarketWatch()) {
+        if (CMDIChildView* watch = gHandlerShell.GetVisibleMarketWatch()) {
             watch->SetPresetSourceFlag(1);
             return FrameView(watch);
         }
@@ -122,7 +123,7 @@ static void BuyOrSell(CTraderApp& app, int16_t side) {
         return;
     }
     OrderPreset preset = NewPreset(side, PresetOp::kOrderEntry);
-    CMDIChildView* active = gHandler.GetActiveContractWindow();
+    CMDIChildView* active = gHandlerShell.GetActiveContractWindow();
     if (WatchIsSource(active)) {
         if (row == WatchRowKind::kCrossCurrency) {
             app.m_nPendingSpreadSide = PendingSideOf(side);
@@ -163,7 +164,7 @@ static int BuyOrSellFromOptionChain(CTraderApp& app, int16_t side) {
         return 1;
     }
     OrderPreset preset = NewPreset(side, PresetOp::kOrderEntry);
-    CMDIChildView* active = gHandler.GetActiveContractWindow();
+    CMDIChildView* active = gHandlerShell.GetActiveContractWindow();
     CMDIChildView* chain = OptionChain();
     int filled = 0;
     if (active && active->GetWindowKind() == kWndMBO) {
@@ -214,7 +215,7 @@ void CTraderApp::OnSpreadOrder() {
         row == WatchRowKind::kAsset)
         return;
     if (!Allowed(OrderFunction::kSpreadOrder)) return;
-    CMDIChildView* active = gHandler.GetActiveContractWindow();
+    CMDIChildView* active = gHandlerShell.GetActiveContractWindow();
     OrderPreset preset = NewPreset(
         m_nPendingSpreadSide == PresetSide::kSpreadSell ? PresetSide::kSell : PresetSide::kBuy,
         PresetOp::kSpreadOrder);
@@ -239,7 +240,7 @@ void CTraderApp::SpreadFromMarketWatch() {
         m_nPendingSpreadSide == PresetSide::kSpreadSell ? PresetSide::kSell : PresetSide::kBuy,
         PresetOp::kSpreadOrder);
     preset.origin = m_nPendingSpreadSide;
-    const CMDIChildView* active = gHandler.GetActiveContractWindow();
+    const CMDIChildView* active = gHandlerShell.GetActiveContractWindow();
     if (!active || gApp.m_bPresetFromMarketWatch || gApp.m_bDefaultFromMW)
         if (FillFromMarketWatch(preset)) Launch(preset);
     m_nPendingSpreadSide = kNoSpreadSide;

@@ -2,9 +2,10 @@
 // confirmations, the system's cancellations, the results of quick cancellations and the freezes,
 // with the records they leave.
 
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MessageRecords.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/CodeTexts.h"
@@ -244,7 +245,7 @@ void CHostTransaction::FormatFreeze(int16_t code, QByteArrayView message, Messag
 
 bool CHostTransaction::StoreOrderCancellation(QByteArrayView message, bool bySystem) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return true;
+    if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return true;
     if (!bySystem && !StoresOrderOf(r.iTraderNum)) return true;
     r.iOrderTradeStatus = OrderKind::kCancelled;
     r.iLatestStatus = LatestStatus::kCurrent;
@@ -256,7 +257,7 @@ bool CHostTransaction::StoreOrderCancellation(QByteArrayView message, bool bySys
 
 bool CHostTransaction::StoreCancelRejection(QByteArrayView message) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return true;
+    if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return true;
     if (!StoresOrderOf(r.iTraderNum)) return true;
     r.iOrderTradeStatus = OrderKind::kSystemCancelled;
     r.iLatestStatus = LatestStatus::kSuperseded;
@@ -268,7 +269,7 @@ bool CHostTransaction::StoreCancelRejection(QByteArrayView message) {
 
 void CHostTransaction::StoreQuickCancelResult(QByteArrayView message) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return;
+    if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return;
     const int16_t error = reinterpret_cast<const MessageHeader*>(message.data())->errorCode;
     r.iOrderTradeStatus = OrderKind::kSystemCancelled;
     std::memset(r.cActivity, 0, sizeof r.cActivity);

@@ -1,10 +1,10 @@
 #include "responses/HostTransaction.h"
 
-#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
+#include "protocol/MessageHeader.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
-#include "services/MessageHeader.h"
 #include "services/Messages.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "responses/HostTxCodes.h"
 
-#include "comm/TransCodes.h"
+#include "protocol/TransCodes.h"
 #include "services/GlobalHandlerCodes.h"
 
 #include <algorithm>

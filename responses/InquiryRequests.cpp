@@ -1,8 +1,8 @@
 // The small inquiries of the order window: the details of an order that is to be modified or
 // cancelled, and the details of an auction. Neither carries a request sequence number.
 
-#include "comm/TransCodes.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "responses/HostTransaction.h"
 #include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"

@@ -6,15 +6,11 @@
 // order; body fields are read through FromWire. A message is copied into one of these only after
 // its length was checked (ReadMessage).
 
-#include "services/MessageHeader.h"
-
-#include <QByteArrayView>
+#include "protocol/MessageHeader.h"
+#include "protocol/Wire.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <optional>
-#include <utility>
 
 // The two flag bytes of an order (OrderTerms): the first holds the price kind and duration, the
 // second the minimum-fill and modification marks.
@@ -47,7 +43,7 @@ struct WireContract {
     char instrument[6];
     char symbol[10];
     int32_t expiry;
-    int32_t strike; // units of 1e-7; -1 for a future
+    int32_t strike;     // units of 1e-7; -1 for a future
     char optionType[2]; // "XX" for a future
     int16_t caLevel;
 };
@@ -228,25 +224,3 @@ static_assert(offsetof(TradeMessage, cParticipant) == 182);
 static_assert(offsetof(TradeMessage, cFlag) == 208);
 
 #pragma pack(pop)
-
-// A number field of a message body turned from the wire order to the local one (and back: the
-// same reversal).
-template <class T> T FromWire(T value) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof bytes);
-    for (std::size_t i = 0; i < sizeof(T) / 2; ++i)
-        std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
-    std::memcpy(&value, bytes, sizeof bytes);
-    return value;
-}
-template <class T> T ToWire(T value) {
-    return FromWire(value);
-}
-
-// A message of a fixed layout, copied from bytes long enough to hold it; none when shorter.
-template <class Message> std::optional<Message> ReadMessage(QByteArrayView bytes) {
-    if (bytes.size() < qsizetype(sizeof(Message))) return std::nullopt;
-    Message m;
-    std::memcpy(&m, bytes.data(), sizeof m);
-    return m;
-}

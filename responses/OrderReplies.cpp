@@ -3,13 +3,13 @@
 
 #include "responses/OrderReplies.h"
 
-#include "comm/TransCodes.h"
-#include "localdb/RecordText.h"
-#include "orders/OrderEntryRecord.h"
 #include "platform/win/MessageBoxTypes.h"
+#include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/HostTransaction.h"
+#include "responses/OrderEntryRecord.h"
 #include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 

@@ -4,7 +4,7 @@
 // answers are read into. Messages: header in local order, body most-significant byte first,
 // texts blank-padded. Records: local byte order, texts NUL-terminated within their width.
 
-#include "services/MessageHeader.h"
+#include "protocol/MessageHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // message built from the entry the window validated, numbered and posted to the currency-
 // derivatives interactive network window.
 
-#include "comm/TransCodes.h"
-#include "localdb/RecordText.h"
-#include "orders/OrderEntryRecord.h"
+#include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "responses/HostTransaction.h"
+#include "responses/OrderEntryRecord.h"
 #include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 

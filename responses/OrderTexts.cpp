@@ -2,9 +2,10 @@
 // modifications, requests, the negotiated book's counter-party notice, rejections and the
 // stop-loss trigger.
 
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MessageRecords.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/CodeTexts.h"
@@ -368,7 +369,7 @@ bool CHostTransaction::RetryAnswerWrite(QByteArrayView answer, double orderNumbe
 
 bool CHostTransaction::StoreOrderConfirmation(const OrderMessage& m) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandler.UnpackOrderMessage(
+    if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(
                          QByteArrayView(reinterpret_cast<const char*>(&m), sizeof m), r))
         return true;
     SetFieldText(r.cActivity, "  ");
@@ -381,7 +382,7 @@ bool CHostTransaction::StoreOrderConfirmation(const OrderMessage& m) {
 
 bool CHostTransaction::StoreOrderModification(QByteArrayView message) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return true;
+    if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return true;
     const HostSession s = Session();
     if (!StoresOrderOf(r.iTraderNum)) return true;
     SetFieldText(r.cActivity, "OM");
@@ -395,7 +396,7 @@ bool CHostTransaction::StoreOrderModification(QByteArrayView message) {
 
 bool CHostTransaction::StoreOrderRejection(QByteArrayView message) {
     OrderTradeRecord r{};
-    if (!gLocalDB || !gHandler.UnpackOrderMessage(message, r)) return true;
+    if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return true;
     const HostSession s = Session();
     if (!StoresOrderOf(r.iTraderNum)) return true;
     r.iUsrBranchNo = s.branchId;

@@ -2,8 +2,8 @@
 // host reports.
 
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
+#include "protocol/FieldText.h"
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"

@@ -1,12 +1,12 @@
 // Trade confirmations (2222) of the regular books and of the auction book: the trade record, the
 // order's new state, the traded totals and the two lines of the message area.
 
-#include "comm/TransCodes.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MessageRecords.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
+#include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "responses/HostTransaction.h"
 #include "responses/RecordLines.h"
 #include "services/GlobalHandler.h"

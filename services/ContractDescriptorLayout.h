@@ -2,6 +2,7 @@
 
 // Where the texts of a ContractDescriptor lie: NUL-terminated texts at fixed places.
 
+#include "protocol/FieldText.h"
 #include "services/MarketWatchRegistry.h"
 
 #include <QByteArrayView>
@@ -27,6 +28,5 @@ inline constexpr char kSeriesText[] = "XX";
 
 // The text of a descriptor field, up to its NUL or its width.
 inline QByteArrayView DescriptorField(const ContractDescriptor& d, Descriptor::Field f) {
-    const char* text = d.bytes + f.offset;
-    return QByteArrayView(text, qsizetype(strnlen(text, std::size_t(f.width))));
+    return FieldText(d.bytes + f.offset, std::size_t(f.width));
 }

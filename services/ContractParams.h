@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+// Defaults a price display takes for a contract that is not found.
+inline constexpr std::int16_t kDefaultPriceDecimals = 7;
+inline constexpr std::int32_t kDefaultMultiplier = 1000;
+
 // A contract's price parameters, held by token and by symbol in the global handler's maps.
 #pragma pack(push, 1)
 struct ContractParams {

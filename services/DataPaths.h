@@ -28,6 +28,10 @@ enum PathKind : int {
     kMarketWatchBackup = 13 // D:\ZovaCDData-PLW\MWBackup
 };
 
+// The template of an individual database in the INITIAL folder: its schema and its data file,
+// which a new user's database takes under its own name (CGlobalHandler::CreateIndividualDatabase).
+inline constexpr char kIndividualDbName[] = "IdvZovaCDDB";
+
 // The operating-system version this program reports. It runs on one kind of system only, so
 // the version is a fixed value of ours and never changes from one run to the next.
 inline constexpr int kSystemVersionMajor = 6;

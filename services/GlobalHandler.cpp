@@ -1,5 +1,7 @@
 #include "services/GlobalHandler.h"
 
+#include "platform/win/MsgTarget.h"
+
 namespace {
 
 // The local database's files, in the order the backup and restore operations walk them.
@@ -110,6 +112,10 @@ CGlobalHandler::~CGlobalHandler() = default;
 
 const QList<QByteArray>& CGlobalHandler::FileNameTable(FileNameTableId table) const {
     return m_fileNames[table];
+}
+
+bool CGlobalHandler::IsValidWindow(const win::CMsgTarget* window) const {
+    return win::IsLiveTarget(window);
 }
 
 // Stand-in owner until the application-data object holds the handler as its member.

@@ -4,8 +4,6 @@
 #include "services/ContractParams.h"
 #include "services/MarketWatchRegistry.h"
 
-#include "platform/win/Win.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
@@ -21,17 +19,8 @@
 #include <vector>
 
 class BondDataMap;
-class CMDIChildView;
 class QObject;
-struct ContractRecord;
-struct CrossCurrContractRecord;
-struct OrderPreset;
-struct OrderTradeRecord;
-struct SpdContractRecord;
 class QAbstractItemModel;
-class QRect;
-class QWidget;
-struct FrameRect;
 class CBlockPoolManager;
 class CPendingList;
 class HolidayList;
@@ -39,14 +28,15 @@ struct BlockDescriptor;
 struct LegQuotePair;
 struct MessageHeader;
 struct SpreadQuote;
-class CMDIChild;
-struct MwListRecord;
 namespace win {
 class CMsgTarget;
 }
 
 // CGlobalHandler: the one application-wide service object (gHandler). Its operations are
-// grouped below by area; each group is implemented in its own GlobalHandler<Area>.cpp.
+// grouped below by area; each group is implemented in its own GlobalHandler<Area>.cpp. It holds
+// what needs neither the local database nor the windows: the operations that read the database
+// are those of CGlobalHandlerDB (localdb/GlobalHandlerDB.h), the operations on windows and the
+// application data those of CGlobalHandlerShell (shell/GlobalHandlerShell.h).
 //
 // Text conventions: a "buffer" the operation writes is a QByteArray (single-byte text); a string
 // of the user interface is a QString; "char*" texts are NUL-terminated and changed in place. A
@@ -440,27 +430,18 @@ public:
     // Turns the wire-order 32-bit fields of a broadcast quote record that the quotes read into
     // host order in place; false (nothing changed) when the record is too short for them.
     bool SwapQuoteRecordFields(char* record, qsizetype length) const;
-    // The quote of a spread row from both legs' regular-lot market by price and the spread's
-    // own book in the local database; a record that cannot be read counts as zeros. 0 and
-    // nothing written when either token is 1000 or less.
-    int BuildSpreadQuote(qint32 token1, qint32 token2, SpreadQuote* quote) const;
-    // The same for a cross-currency row, without the spread's own book.
-    int BuildCrossQuote(qint32 token1, qint32 token2, SpreadQuote* quote) const;
-    // a*b*(p + c*1e-7) + p*a*b, p being the asset's last traded price (its market information)
-    // or else the contract's face value, in rupees. 0 when neither record is found.
-    int ComputeAssetValue(qint32 token, double a, double* value, double b, double c) const;
 
-    // --- contract lookup maps, instrument lookups, contract keys, two-leg texts ---
-    // The maps are built from the local database's contract records at logon completion, on
-    // the main thread; keys of contracts that have gone keep their old values. A symbol is
-    // looked up by its first 10 characters without trailing blanks; for a symbol shared by
-    // several contracts the contract read last wins. Missing keys give decimals 7, multiplier
-    // 1000 and an empty expiry text.
-    void BuildContractMaps();
-    void BuildContractParamMaps();
-    // Enters a contract the host added: its decimals, parameters and contract key (main thread,
-    // like the builds).
-    void RegisterContract(const ContractRecord& rec);
+    // --- contract lookup maps, contract keys ---
+    // The maps are filled from the local database's contract records at logon completion, on
+    // the main thread (CGlobalHandlerDB::BuildContractMaps and the operations beside it); keys
+    // of contracts that have gone keep their old values. A symbol is looked up by its first 10
+    // characters without trailing blanks; for a symbol shared by several contracts the entry
+    // made last wins. Missing keys give decimals 7, multiplier 1000 and an empty expiry text.
+    // Entries of one contract: its price decimals, its parameters, its expiry text, its key.
+    void AddContractDecimals(std::int32_t token, QByteArrayView symbol, std::int16_t decimals);
+    void AddContractParams(std::int32_t token, QByteArrayView symbol, const ContractParams& params);
+    void AddSymbolExpiryText(QByteArrayView symbol, const QByteArray& expiry);
+    void AddContractKey(const QByteArray& key, std::int32_t token);
     std::int16_t GetTokenDecimals(std::int32_t token) const;
     std::int16_t GetSymbolDecimals(QByteArrayView symbol) const;
     void GetSymbolContractParams(QByteArrayView symbol, ContractParams& out) const;
@@ -470,55 +451,17 @@ public:
     // Two edit controls: the expiry edit gets the expiry text of the symbol edit's symbol (0),
     // or the date placeholder when none is known (-1). -1 and nothing written otherwise.
     int FillExpiryFromSymbolEdit(QObject* symbolEdit, QObject* expiryEdit) const;
-    // The instrument id of a name from the instrument records (-1 when not found) and its
-    // market: 1 for a derivative (id above 200), else 0.
-    std::int16_t GetInstrumentId(QByteArrayView name) const;
-    int GetInstrumentMarket(QByteArrayView name) const;
-    // Reads a contract by its texts: instrument, symbol, DDMMMYYYY expiry (its 14:30), and for
-    // an option the strike text and option type; 1 and the record in out when found, else 0.
-    int FindContract(QByteArrayView instrument, QByteArrayView symbol, const char* expiryText,
-                     QByteArrayView strikeText, QByteArrayView optionType,
-                     ContractRecord& out) const;
-    // The price decimals of the future of symbol, instrument and expiry (7 when not found);
-    // kind is always 3.
-    void GetContractDecimals(QByteArrayView symbol, QByteArrayView instrument,
-                             const char* expiryText, int& kind, int& decimals) const;
-    // The price of the asset under a contract as text, with the asset's decimals: of an
-    // option's asset when the option is found and still traded, of the asset of the first
-    // future of the instrument, symbol and expiry. The text stays as it was when there is no
-    // such contract or asset.
-    void GetUnderlyingPriceText(const ContractDescriptor& descriptor, QByteArray& out) const;
     // The id of the name in the instrument map; -1 when absent.
     std::int16_t LookupInstrumentId(QByteArrayView name) const;
-    // The InstrumentClass (GlobalHandlerCodes.h) of the instrument record of the name.
-    int GetInstrumentClass(QByteArrayView name) const;
-    // 1 when an instrument record is named by the first six characters of the name.
-    int InstrumentExists(QByteArrayView name) const;
-    // The instrument name of the capital-market security of symbol and series; empty when
-    // there is none.
-    QByteArray GetCMSecurityText(QByteArrayView symbol, QByteArrayView series) const;
     // instrument + symbol + MMMYYYY of the expiry, then for a strike other than -1 the strike
     // with the symbol's decimals and the option type.
     void MakeContractKey(QByteArray& out, QByteArrayView instrument, QByteArrayView symbol,
                          qint64 expiry, std::int32_t strike, QByteArrayView optionType) const;
-    // Sets the contract key of every contract record to its token.
-    void FillContractKeyMap();
     const QHash<QByteArray, std::int32_t>& GetContractKeyMap() const { return m_contractKeyMap; }
     // Cuts the text's trailing blanks in place; out: its last seven characters.
     void LastSevenChars(QByteArray& out, char* text) const;
-    // The contract texts of both legs of the preset from a spread record (series included) or
-    // a cross-currency record (series left as they are); leg 1's market-type letter "N".
-    void FormatSpreadContractLegs(const SpdContractRecord& contract, OrderPreset& preset) const;
-    void FormatTwoLegContractTexts(const CrossCurrContractRecord& contract,
-                                   OrderPreset& preset) const;
 
-    // --- order records from host order messages ---
-    // Fills the caller's zeroed record from a host order message of the derivatives market:
-    // its header as the program holds it (local order), its body as received (wire order, left
-    // unchanged). The entry times of every message but an order confirmation or a quick
-    // cancellation result come from the order's current record in the local database. False,
-    // and the record untouched, when the message is too short for the fields read.
-    [[nodiscard]] bool UnpackOrderMessage(QByteArrayView message, OrderTradeRecord& record) const;
+    // --- prices of host order messages ---
     // A host price (a limit or trigger price, a price difference) as the records keep it:
     // negated for a buy. The one price without a negative, -2^31, is kept as the largest price
     // and told in the application log.
@@ -614,7 +557,7 @@ public:
     // "Color_<user id>_<market name>" of the current market.
     QString GetColorSchemeName() const;
 
-    // --- the local database's files: the user's database, backups and carry-overs ---
+    // --- the local database's folders ---
     // The name of a user's database and of its folders: "User" and the whole user id.
     static QString UserDatabaseName(std::int32_t user);
     // D:\ZOVACDDB-PLW\User<id>: the folder of the market user's database (where the engine
@@ -628,171 +571,22 @@ public:
     // Deletes a folder with everything in it; a file that cannot be deleted stops the deletion
     // of its folder, which stays with what is left.
     void DeleteFolderTree(const QString& path) const;
-    // These open and close the calling thread's databases through the application data, which
-    // the shell owns: they are implemented by the shell (shell/GlobalHandlerDatabases.cpp).
-    // Copies the common database's backup set into the BACKUP folder, leaving the database
-    // closed in the calling thread: 0 copied, 1 nothing copied (no securities, or a failure,
-    // which keeps the previous backup whole).
-    int BackupCommonDatabase(int market);
-    // Brings the backup set back into the common database, closing it in every thread for the
-    // copy and opening it again where it was open: 0 restored, 1 no complete backup or a
-    // database that does not open (or no securities after it), 2 the copy failed (the database
-    // is unchanged).
-    int RestoreCommonDatabase(int market);
-    // Deletes the backup set.
-    void DeleteCommonBackup(int market) const;
-    // Carry-overs from the backup drive into the calling thread's databases: the retained
-    // client master and debarred clients (common database) and the retained user database of
-    // the market (individual database). Each runs once: the retained copy is deleted after it
-    // came in, and kept when it could not be taken over.
-    void RestoreClientMaster(int market) const;
-    void RestoreDebarredClients(int market) const;
-    void RestoreUserDatabase(int market) const;
-    // Set by the first RestoreCommonDatabase of the run; the sign-on flow tries it only once.
-    std::atomic<int> m_bCommonRestoreTried{0};
 
-    // --- usable windows, the market watch's frame and store rows, the option chain's tests ---
-    // The window operations and the user value are implemented by the shell
-    // (shell/GlobalHandlerWindowChecks.cpp), the rest in GlobalHandlerChain.cpp.
+    // --- usable windows, the option chain's tests ---
     // A window is usable when its pointer is that of a live message target; the pointer is
     // looked up, never followed, so the stale pointer of a deleted window is not usable.
     bool IsValidWindow(const win::CMsgTarget* window) const;
-    // Usable and shown on screen (GUI thread).
-    bool IsWindowShown(const win::CMsgTarget* window) const;
-    // The child frame of the first visible market watch when the view and its frame are both
-    // usable; null otherwise.
-    CMDIChild* GetVisibleMarketWatchFrame() const;
-    // The selected row of the first visible market watch: its contract and row kind (-1 with no
-    // market watch shown), its token (nothing written then), and the price text a buy (side 1)
-    // or sell (side 2) order takes from a spread or cross-currency row (empty otherwise).
-    int GetSelContractFromMW(ContractDescriptor& out) const;
-    void GetSelTokenFromMW(std::int32_t& token) const;
-    void GetSelSpreadPriceFromMW(QString& out, int side) const;
-    void GetSelCrossPriceFromMW(QString& out, int side) const;
-    // Writes the market's user value "DefaultFromMW": "1" while order presets come from the
-    // market watch, else "0". 1 when it was written.
-    int SaveDefaultFromMW(int market) const;
-    // A row read from the market-watch store is kept when its token is above 0, its second
-    // token 0 or more, its kind 1 to 7, its market-watch number 0 to the number of market
-    // watches, its row flag 0 to 3 and its row 0 to 500; a null row is refused.
-    bool IsValidMarketWatchRow(const MwListRecord* row) const;
-    // The option chain's tests of a contract record (a null record answers false).
+    // The option chain's tests of values (those of contract records: CGlobalHandlerDB).
     bool IsTextOne(QByteArrayView text) const; // the text is "1"
-    bool IsRecordFlagOne(const ContractRecord* record) const;
     bool IsThree(int value) const;
-    // The status of market entry n (0 to 3) is 3.
-    bool IsMarketStatusThree(const ContractRecord* record, int n) const;
     bool IsNotZeroChar(char c) const;
-    // The eligibility of market entry 0 is not "0".
-    bool IsFirstEligible(const ContractRecord* record) const;
     // Host time of 00:00 of today's exchange date; 1, or 0 when the date cannot be formed.
     int GetTodayHostDate(qint64& out) const;
     // Start is set, start <= today, and end is unset or today < end.
     bool IsTodayInWindow(qint64 start, qint64 end) const;
-    bool IsTodayInRecordWindow(const ContractRecord* record) const;
     int ReturnZero() const { return 0; }
-    // The domestic interest rate of the default asset record in percent; 0 without one.
-    double GetDefaultInterestRate() const;
-    // The last price stored for a contract (units of 1e-7): its market-info record of the normal
-    // market, else the market watch's stored row of the current market; 0 when neither exists.
-    std::int32_t StoredLastPrice(std::int32_t token) const;
-    // One contract of the option chain: its token and its underlying and option prices in units
-    // of 1e-7 (0 or less: not known yet).
-    struct ChainEntry {
-        std::int32_t token = 0;
-        double underlyingPrice = 0;
-        double optionPrice = 0;
-    };
-    // The implied volatility of a chain entry in percent, 0 when none is found. Missing prices
-    // are looked up (the underlying's index value or stored price, the option's stored price)
-    // and kept in the entry.
-    double ComputeChainImpliedVolatility(ChainEntry& entry) const;
-
-    // --- window lookups, focus and small window operations ---
-    // These walk the child frames and their views, which the shell owns: they are implemented
-    // by the shell (shell/GlobalHandlerWindows.cpp) and run on the GUI thread.
-    // The shown view of a kind: the most recent in the focus history, or without a history the
-    // last shown one in the kind's table slots; null for none.
-    CMDIChildView* FindVisibleWindow(int kind) const;
-    // The first shown market watch in table order, and its index; null or -1 for none.
-    CMDIChildView* GetVisibleMarketWatch() const;
-    int FindVisibleMarketWatchIndex() const;
-    // The table index of the open market watch whose id (its pane id) is the given one; -1 when
-    // none is.
-    int FindMarketWatchIndex(int id) const;
-    // Empties ids and appends, ascending, each market-watch id 1 to 5 that no open market watch
-    // uses; answers their number.
-    int GetFreeMarketWatchIds(std::vector<std::uint32_t>& ids) const;
-    // The contract window a buy or sell command takes its order from: walking the focus history
-    // from the most recent frame, the first shown market-depth or market-inquiry window, shown
-    // order windows and the option chain passed over; anything else ends the walk.
-    CMDIChildView* GetActiveContractWindow() const;
-    // Gives the focus to the option chain while it is active, else to the first market watch;
-    // 0 when neither exists. A failing attempt is repeated a few times, not for ever.
-    int FocusMarketWatch();
-    // Sends WM_NOTIFY to a window with the 28-byte block {sender, id 0, code} (code 27 for the
-    // selection notice); the window's answer.
-    win::LRESULT SendSelectionNotify(win::HWND window, win::HWND sender) const;
-    win::LRESULT SendNotifyCode(win::HWND window, std::uint32_t code, win::HWND sender) const;
-    // Sends the notification to the view of the most recent frame of the focus history when
-    // that frame's default focus mode is 1 and it is shown, and answers that view; else null.
-    CMDIChildView* SendNotifyToActiveView(std::uint32_t code, win::HWND sender) const;
-    // Closes the windows of a kind before a theme is applied: windows of the GUI thread with
-    // their frames here, those of worker threads by their threads (message 1261, waited for).
-    // Answers the kind.
-    int CloseWindowsOfKind(int kind);
-    void ClearFrameStackingList() const;
-    // Makes a window translucent: alpha 0 (clear) to 255 (opaque).
-    void SetWindowTransparency(QWidget* window, int alpha) const;
-    // Moves the rectangle to end where the first window of the kind's frame begins.
-    void PlaceRectAboveWindow(int kind, QRect& rect) const;
-    // Scales a rectangle by the theme factors (FrameRules.h, ScaleRectBy); 0 when it is empty.
-    int ScaleRect(FrameRect& rect, float xFactor, float yFactor) const;
-    // The main window's toolbar (less 2), menu and caption heights, plus 1.
-    int GetMainFrameTopHeight() const;
-    // Shows the logon window over the main window (or the whole screen when the main window is
-    // minimised) with the focus.
-    void ShowLogonWindow() const;
-    // Lets a market watch's frame lay itself out and repaint.
-    void RefreshMarketWatchFrame(CMDIChildView* marketWatch) const;
-    // The row kind of the selected row of the first visible market watch (5 spread, 6 asset,
-    // 7 cross-currency, lower values contract rows); -1 when no market watch is visible.
-    int GetMarketWatchSelectedRowKind() const;
-    // The application's check of the user's rights for a function: 1 allowed, 0 refused (and
-    // 0 while there is no application object).
-    int IsFunctionAllowed(int functionId) const;
-    // Makes the option chain (hidden, its slot free) when no usable one exists.
-    void ResetOptionChainWindow();
-
-    // --- logging a market off and saving its user's settings ---
-    // These read and write the application data and its windows, which the shell owns: they
-    // are implemented by the shell (shell/GlobalHandlerLogoff.cpp) and run on the GUI thread.
-    static constexpr const char* kSaveSettingsQuestion = "Do You Want To Save the Settings";
-    static constexpr const char* kStpFolderError = "Cannot Write Self Trade Prevention log";
-    static constexpr const char* kStpFileError = "Error opening Self Trade Prevention Log File.";
-    // Appends a dated entry to the user's self-trade-prevention log, <report drive>:
-    // \ZovaCDData-PLW\CD\User<id>\stp.log (the currency-derivatives user).
-    void WriteSelfTradePreventionLog(const QString& text) const;
-    // The save reason 1 to 6 of a market's logoff, asking the user where the reason needs it.
-    int AskSaveSettings(int market);
-    // Saves the market's user settings for the reason and has every window store its state: 1
-    // when the save reached every window, 0 when a market watch or the market-watch store
-    // refused it (the client detail is then kept) or a window could not be told.
-    int SaveUserSettings(int market, int reason);
-    // Completes the logoff of a market that the host has signed off: the settings saved (a
-    // window that refuses does not keep the market logged on, the host has let it go), the
-    // market's session reset and, when none remains, the logon window back.
-    void CompleteMarketLogoff(int market);
-    // The application's markets after a market went: current and logon market, its databases
-    // and the download mark; the market's session reset (its result).
-    int OnMarketLoggedOff(int market);
 
 private:
-    // One contract's entries in the lookup maps.
-    void AddContractDecimals(const ContractRecord& rec);
-    void AddContractParams(const ContractRecord& rec);
-    void AddContractKey(const ContractRecord& rec);
-
     // Lookup maps, filled at logon completion on the main thread and read afterwards.
     QHash<QByteArray, std::int32_t> m_contractKeyMap; // contract key text -> token
     // Send invitations of market 0 and 1; written by the TCP link's thread, used up by posting

@@ -1,6 +1,6 @@
-#include "comm/BlockPool.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/MsgTarget.h"
+#include "protocol/BlockPool.h"
 #include "services/GlobalHandler.h"
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"

@@ -26,7 +26,7 @@ constexpr unsigned char Unknown = 255;
 // The instrument type whose contracts carry no symbol and no expiry.
 constexpr int kInstrumentTypeNoSymbol = 7;
 
-// Classes of CGlobalHandler::GetInstrumentClass, by instrument id.
+// Classes of CGlobalHandlerDB::GetInstrumentClass, by instrument id.
 namespace InstrumentClass {
 constexpr int Cash = 10010;    // ids up to 200
 constexpr int Futures = 10011; // 201 to 1000

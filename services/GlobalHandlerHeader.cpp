@@ -1,7 +1,7 @@
 // Host message header: byte-order conversions and the send time stamp.
+#include "protocol/MessageHeader.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
-#include "services/MessageHeader.h"
 
 #include <cstring>
 

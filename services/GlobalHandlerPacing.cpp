@@ -1,4 +1,4 @@
-#include "comm/PendingList.h"
+#include "protocol/PendingList.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 

@@ -3,7 +3,6 @@
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 
-#include "localdb/DbFileGroups.h"
 #include "platform/db/DbEngine.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
@@ -256,8 +255,8 @@ int CGlobalHandler::CreateIndividualDatabase(int market) const {
     const std::string to = zfs::NativePath(folder).toStdString();
     const std::string name = UserDatabaseName(UserOf(market)).toStdString();
     const std::pair<std::string, std::string> files[] = {
-        {zdb::SchemaFilePath(from, DbFiles::kIndividualDbName), zdb::SchemaFilePath(to, name)},
-        {zdb::DataFilePath(from, DbFiles::kIndividualDbName), zdb::DataFilePath(to, name)},
+        {zdb::SchemaFilePath(from, DataPaths::kIndividualDbName), zdb::SchemaFilePath(to, name)},
+        {zdb::DataFilePath(from, DataPaths::kIndividualDbName), zdb::DataFilePath(to, name)},
     };
     for (const auto& [source, target] : files)
         zfs::CopyFile(QString::fromStdString(source), QString::fromStdString(target), true);

@@ -6,9 +6,9 @@
 // orders window implement them beside their view class; a task finds the window by its kind
 // and uses it only on the GUI thread.
 
+#include "protocol/MessageHeader.h"
 #include "services/ContractCriteria.h"
 #include "services/MbpRecords.h"
-#include "services/MessageHeader.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "services/MbpRecords.h"
 
-#include "comm/Wire.h"
+#include "protocol/Wire.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 // 39) is the link's and is never touched. A message too short for its layout, or whose record
 // count does not fit its length, is refused whole: nothing is converted and the answer is false.
 
+#include "protocol/MessageHeader.h"
 #include "services/ContractCriteria.h"
-#include "services/MessageHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,9 @@
 // length its header gives and by the block's size. Empty for no block, a block that does not
 // lock, or a header whose length does not fit.
 
-#include "comm/BlockPool.h"
+#include "protocol/BlockPool.h"
+#include "protocol/MessageHeader.h"
 #include "services/GlobalHandler.h"
-#include "services/MessageHeader.h"
 
 #include <cstring>
 #include <span>

@@ -349,7 +349,7 @@ void CAppData::InstallPathInputs() {
     inputs.dataDrive = [this, valid](int market) {
         if (!valid(market)) return QString();
         // The first character of LogDrive names the drive.
-        return FieldText(m_ConfigStores[market].m_Profile.LogDrive).left(1);
+        return FieldString(m_ConfigStores[market].m_Profile.LogDrive).left(1);
     };
     inputs.userId = [this, valid](int market) {
         return valid(market) ? m_Sessions[market].m_nUserId : 0;

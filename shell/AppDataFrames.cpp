@@ -6,6 +6,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
@@ -77,7 +78,7 @@ void CAppData::ActivatePreviousWindow(win::HWND hiding) {
         const CMDIChild* hidingFrame = CMDIChild::FromHandle(hiding);
         if ((hidingFrame && hidingFrame->Placement().displayMode != kDisplayNormal) ||
             history.empty()) {
-            gHandler.FocusMarketWatch();
+            gHandlerShell.FocusMarketWatch();
             return;
         }
         // From the most recent entry back: the first other frame still shown is the target.
@@ -108,7 +109,7 @@ void CAppData::ActivatePreviousWindow(win::HWND hiding) {
             if (target && hidingSeen) break;
         }
         if (!target) {
-            gHandler.FocusMarketWatch();
+            gHandlerShell.FocusMarketWatch();
         } else if (target->isVisible()) {
             if (CMDIChildView* view = target->GetView()) view->TakeFocus();
             if (m_bFocusTracking && target->Placement().displayMode == kDisplayNormal)
@@ -116,7 +117,7 @@ void CAppData::ActivatePreviousWindow(win::HWND hiding) {
         }
         history.erase(std::remove(history.begin(), history.end(), hiding), history.end());
     } catch (const std::exception&) {
-        gHandler.FocusMarketWatch();
+        gHandlerShell.FocusMarketWatch();
     }
 }
 

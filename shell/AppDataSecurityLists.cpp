@@ -68,6 +68,6 @@ void CAppData::LoadSecurityDescriptorCombo() {
         std::vector<ShortDescRecord> descriptors;
         gLocalDB->ReadAllShortDesc(descriptors, static_cast<int16_t>(market));
         for (const ShortDescRecord& descriptor : descriptors)
-            m_pDescriptorList->AddString(FieldText(descriptor.text));
+            m_pDescriptorList->AddString(FieldString(descriptor.text));
     }
 }

@@ -12,6 +12,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/RegistryKey.h"
 #include "shell/WindowKinds.h"
@@ -140,9 +141,9 @@ int CAppData::OpenIndividualDatabase(int market) {
     if (!OpenIndividualDatabaseDay(QString(), market)) return 0;
     if (wasOpen) return 1;
     // What the backup drive kept of an earlier installation comes in once, in this order.
-    gHandler.RestoreClientMaster(market);
-    gHandler.RestoreDebarredClients(market);
-    gHandler.RestoreUserDatabase(market);
+    gHandlerShell.RestoreClientMaster(market);
+    gHandlerShell.RestoreDebarredClients(market);
+    gHandlerShell.RestoreUserDatabase(market);
     WriteRetentionDrive(market);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -43,18 +44,19 @@ public:
     // thread, which owns the settings and the windows, does each step.
     void SaveUserSettings(int market) override {
         if (!ValidMarket(market)) return;
-        win::RunOnGuiThread(
-            [market] { gHandler.SaveUserSettings(market, gHandler.AskSaveSettings(market)); });
+        win::RunOnGuiThread([market] {
+            gHandlerShell.SaveUserSettings(market, gHandlerShell.AskSaveSettings(market));
+        });
     }
     void MarketLoggedOff(int market) override {
         if (ValidMarket(market))
-            win::RunOnGuiThread([market] { gHandler.OnMarketLoggedOff(market); });
+            win::RunOnGuiThread([market] { gHandlerShell.OnMarketLoggedOff(market); });
     }
     void RefreshSecurityList() override {
         win::RunOnGuiThread([] { gApp.LoadSecurityDescriptorCombo(); });
     }
     void ClearSessionEntries() override {
-        win::RunOnGuiThread([] { gHandler.ClearFrameStackingList(); });
+        win::RunOnGuiThread([] { gHandlerShell.ClearFrameStackingList(); });
     }
 };
 

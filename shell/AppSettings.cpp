@@ -178,8 +178,8 @@ int CAppSettings::ReadNetworkProfile(NetworkProfile& profile, const QString& con
 
 int CAppSettings::WriteNetworkProfile(const NetworkProfile& profile, const QString& configName) {
     if (!m_Key.Open(m_hRoot, AppSettingsKey(), configName, true)) return 0;
-    const QString primary = FieldText(profile.PrimaryMarketProtocol);
-    const QString secondary = FieldText(profile.SecondaryMarketProtocol);
+    const QString primary = FieldString(profile.PrimaryMarketProtocol);
+    const QString secondary = FieldString(profile.SecondaryMarketProtocol);
     for (const NetworkProfileValue& value : kNetworkProfileValues) {
         bool write = true;
         switch (value.when) {
@@ -201,7 +201,7 @@ int CAppSettings::WriteNetworkProfile(const NetworkProfile& profile, const QStri
         if (write && !m_Key.WriteString(QLatin1String(value.name), ProfileField(profile, value)))
             return 0;
     }
-    const QString market = FieldText(profile.Market);
+    const QString market = FieldString(profile.Market);
     if (!m_Key.Open(m_hRoot, AppSettingsKey(), QString(), true)) return 0;
     if (CAppData::GetMarketIndex(market) != kMarketCD) return 0;
     if (!m_Key.WriteString(kCDDefault, configName)) return 0;

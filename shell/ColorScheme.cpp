@@ -11,6 +11,7 @@
 #include "shell/AppSettings.h"
 #include "shell/AppearanceFiles.h"
 #include "shell/ColourKinds.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 
@@ -362,7 +363,7 @@ QByteArray CColorScheme::BuildFile() {
             AppendLE32(out, i < block.size() ? block[i] : 0);
     };
     std::vector<std::uint32_t> freeIds;
-    gHandler.GetFreeMarketWatchIds(freeIds);
+    gHandlerShell.GetFreeMarketWatchIds(freeIds);
     const std::size_t listed = m_KindWindows.size() > std::size_t(kWndMarketWatch)
                                    ? m_KindWindows[kWndMarketWatch].instances.size()
                                    : 0;

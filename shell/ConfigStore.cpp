@@ -35,9 +35,10 @@ void CConfigStore::DeriveReportProfile() {
                 sizeof m_Profile.LocalAddress);
     std::memcpy(m_ReportProfile.EiconServerName, m_Profile.EiconServerName,
                 sizeof m_Profile.EiconServerName);
-    const QString callData = FieldText(m_Profile.InteractiveCallData);
-    SetFieldText(m_ReportProfile.InteractiveCallData,
-                 callData.left(callData.lastIndexOf(QLatin1Char('_')) + 1) + kReportCallDataSuffix);
+    const QString callData = FieldString(m_Profile.InteractiveCallData);
+    SetFieldString(m_ReportProfile.InteractiveCallData,
+                   callData.left(callData.lastIndexOf(QLatin1Char('_')) + 1) +
+                       kReportCallDataSuffix);
 }
 
 int CConfigStore::LoadUserSettings(const QString& user, int market) {

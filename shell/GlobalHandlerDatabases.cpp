@@ -14,6 +14,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 
 #include <QFileInfo>
 
@@ -98,11 +99,12 @@ bool CarryRetainedCommonTable(int market, const DbFiles::CarryOver& carry) {
 
 } // namespace
 
-int CGlobalHandler::BackupCommonDatabase(int market) {
+int CGlobalHandlerShell::BackupCommonDatabase(int market) {
     gApp.OpenCommonDatabase(market);
     if (!gLocalDB || gLocalDB->IsSecurityTableEmpty() != DbResult::kDone) return 1;
     if (!gApp.CloseCommonDatabase()) ShowBox(QLatin1String(kCloseCommonFailed));
-    zfs::CreateFolder(GetPath(market, DataPaths::kDatabaseBackup)); // an existing one stays
+    zfs::CreateFolder(
+        gHandler.GetPath(market, DataPaths::kDatabaseBackup)); // an existing one stays
     const PrivateCommonDatabase db;
     if (!db.IsOpen()) return 1;
     return zdb::CopyFilesOut(BackupSet(), BackupDataFile(market), db.Task(), db.Dbn()) == zdb::kOkay
@@ -110,7 +112,7 @@ int CGlobalHandler::BackupCommonDatabase(int market) {
                : 1;
 }
 
-int CGlobalHandler::RestoreCommonDatabase(int market) {
+int CGlobalHandlerShell::RestoreCommonDatabase(int market) {
     m_bCommonRestoreTried = 1;
     const std::string backup = BackupDataFile(market);
     {
@@ -164,37 +166,38 @@ int CGlobalHandler::RestoreCommonDatabase(int market) {
     return 0;
 }
 
-void CGlobalHandler::DeleteCommonBackup(int market) const {
-    zfs::CreateFolder(GetPath(market, DataPaths::kDatabaseBackup));
+void CGlobalHandlerShell::DeleteCommonBackup(int market) const {
+    zfs::CreateFolder(gHandler.GetPath(market, DataPaths::kDatabaseBackup));
     zfs::DeleteFile(QString::fromStdString(BackupDataFile(market)));
 }
 
-void CGlobalHandler::RestoreClientMaster(int market) const {
+void CGlobalHandlerShell::RestoreClientMaster(int market) const {
     CarryRetainedCommonTable(market, DbFiles::kClientMasterCarry);
 }
 
-void CGlobalHandler::RestoreDebarredClients(int market) const {
+void CGlobalHandlerShell::RestoreDebarredClients(int market) const {
     // The retained copy's schema goes with its last table.
     if (CarryRetainedCommonTable(market, DbFiles::kDebarredClientCarry))
         zfs::DeleteFile(
-            GetDBFolderPath(market, QLatin1String(DbFiles::kCommonSchema), false, true));
+            gHandler.GetDBFolderPath(market, QLatin1String(DbFiles::kCommonSchema), false, true));
 }
 
-void CGlobalHandler::RestoreUserDatabase(int market) const {
-    QString folder = GetDBFolderPath(market, QString(), true, true);
+void CGlobalHandlerShell::RestoreUserDatabase(int market) const {
+    QString folder = gHandler.GetDBFolderPath(market, QString(), true, true);
     folder.chop(1); // the trailing separator
     if (!QFileInfo(zfs::NativePath(folder)).isDir() || !gLocalDB) return;
     // The windows take their standard places in a user folder taken over.
     gApp.m_bNewUserFolder = 1;
     const std::string retained = zdb::DataFilePath(
-        Native(folder), UserDatabaseName(gApp.m_Sessions[market].m_nUserId).toStdString());
+        Native(folder),
+        CGlobalHandler::UserDatabaseName(gApp.m_Sessions[market].m_nUserId).toStdString());
     if (gLocalDB->CarryTablesIn(static_cast<int16_t>(market), retained,
                                 DbFiles::kUserDatabaseCarry) != DbResult::kDone)
         return; // kept for a later open
     // Its tables left with the carry-over; a folder that stays is reported.
-    DeleteFolderTree(folder);
+    gHandler.DeleteFolderTree(folder);
     if (QFileInfo::exists(zfs::NativePath(folder)))
-        WriteApplicationLog(QStringLiteral("Retained user folder %1 could not be deleted")
-                                .arg(folder)
-                                .toLocal8Bit());
+        gHandler.WriteApplicationLog(QStringLiteral("Retained user folder %1 could not be deleted")
+                                         .arg(folder)
+                                         .toLocal8Bit());
 }

@@ -11,6 +11,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainMenu.h"
@@ -56,9 +57,9 @@ template <class F> bool ForEachOpenWindow(int kind, F&& f) {
 
 // --- the self-trade-prevention log ---
 
-void CGlobalHandler::WriteSelfTradePreventionLog(const QString& text) const {
+void CGlobalHandlerShell::WriteSelfTradePreventionLog(const QString& text) const {
     const NetworkProfile& profile = gApp.m_ConfigStores[kMarketCD].m_Profile;
-    QString folder = FieldText(profile.ReportDrive) + QStringLiteral(":\\ZovaCDData-PLW\\CD");
+    QString folder = FieldString(profile.ReportDrive) + QStringLiteral(":\\ZovaCDData-PLW\\CD");
     int rc = zfs::CreateFolder(folder);
     if (rc != zfs::ERROR_SUCCESS && rc != zfs::ERROR_ALREADY_EXISTS) {
         win::MessageBox(0, QLatin1String(kStpFolderError), QLatin1String(kCaption), win::MB_OK);
@@ -86,7 +87,7 @@ void CGlobalHandler::WriteSelfTradePreventionLog(const QString& text) const {
 
 // --- the settings save ---
 
-int CGlobalHandler::AskSaveSettings(int market) {
+int CGlobalHandlerShell::AskSaveSettings(int market) {
     const bool connectionLost = gApp.m_bNetworkError != 0;
     auto ask = [] {
         return win::MessageBox(0, QLatin1String(kSaveSettingsQuestion), QLatin1String(kCaption),
@@ -104,7 +105,7 @@ int CGlobalHandler::AskSaveSettings(int market) {
     return connectionLost ? 5 : 6;
 }
 
-int CGlobalHandler::SaveUserSettings(int market, int reason) {
+int CGlobalHandlerShell::SaveUserSettings(int market, int reason) {
     if (!ValidMarket(market)) return 0;
     CAppSettings settings;
     if (reason == 1 || reason == 2 || reason == 4 || reason == 6) {
@@ -155,17 +156,18 @@ int CGlobalHandler::SaveUserSettings(int market, int reason) {
 
 // --- the market's logoff ---
 
-void CGlobalHandler::CompleteMarketLogoff(int market) {
+void CGlobalHandlerShell::CompleteMarketLogoff(int market) {
     if (!ValidMarket(market)) return;
     // The host has signed the market off already: a window that refuses the save keeps its
     // own state unsaved, but the market leaves the session all the same.
     if (!SaveUserSettings(market, AskSaveSettings(market)))
-        WriteApplicationLog("A window refused the settings save of a market the host signed off");
+        gHandler.WriteApplicationLog(
+            "A window refused the settings save of a market the host signed off");
     MarketLogoff::LogOff(market);
     MarketLogoff::Finish();
 }
 
-int CGlobalHandler::OnMarketLoggedOff(int market) {
+int CGlobalHandlerShell::OnMarketLoggedOff(int market) {
     if (!ValidMarket(market)) return 0;
     if (market == gApp.m_nLogonMarket) {
         gApp.m_nLogonMarket = gApp.m_nCurrentMarket;
@@ -199,9 +201,9 @@ void LogOff(int market) {
                              std::uint16_t(kCurrentMarketText + market), text.constData(),
                              int(text.size()) + 1);
     if (gApp.GetLoggedOnMarketCount() > 1)
-        gHandler.OnMarketLoggedOff(market);
+        gHandlerShell.OnMarketLoggedOff(market);
     else
-        gHandler.ClearFrameStackingList();
+        gHandlerShell.ClearFrameStackingList();
     gApp.m_Sessions[market].m_bLoggedOn = 0;
     if (const win::HWND link = gApp.m_hInteractiveNetworkWnd[market]; win::IsWindow(link))
         win::SendMessage(link, Msg::SessionReset, 0, 0);
@@ -220,7 +222,7 @@ void Finish() {
     gApp.m_bLogonScreen = 1;
     if (CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, 0)) {
         logon->setEnabled(true);
-        gHandler.ShowLogonWindow();
+        gHandlerShell.ShowLogonWindow();
     }
     if (frame) frame->LoadAccelerators(MainMenu::kAccelStartup);
 }

@@ -7,6 +7,7 @@
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/CommandTargets.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 
@@ -16,47 +17,43 @@ namespace {
 constexpr char kDefaultFromMW[] = "DefaultFromMW";
 
 const CSelectedRowSource* VisibleRows() {
-    return dynamic_cast<const CSelectedRowSource*>(gHandler.GetVisibleMarketWatch());
+    return dynamic_cast<const CSelectedRowSource*>(gHandlerShell.GetVisibleMarketWatch());
 }
 } // namespace
 
-bool CGlobalHandler::IsValidWindow(const win::CMsgTarget* window) const {
-    return win::IsLiveTarget(window);
-}
-
-bool CGlobalHandler::IsWindowShown(const win::CMsgTarget* window) const {
-    if (!IsValidWindow(window)) return false;
+bool CGlobalHandlerShell::IsWindowShown(const win::CMsgTarget* window) const {
+    if (!gHandler.IsValidWindow(window)) return false;
     const auto* widget = dynamic_cast<const QWidget*>(window);
     return widget && widget->isVisible();
 }
 
-CMDIChild* CGlobalHandler::GetVisibleMarketWatchFrame() const {
+CMDIChild* CGlobalHandlerShell::GetVisibleMarketWatchFrame() const {
     CMDIChildView* watch = GetVisibleMarketWatch();
-    if (!IsValidWindow(watch)) return nullptr;
+    if (!gHandler.IsValidWindow(watch)) return nullptr;
     CMDIChild* frame = watch->GetFrame();
-    return IsValidWindow(frame) ? frame : nullptr;
+    return gHandler.IsValidWindow(frame) ? frame : nullptr;
 }
 
-int CGlobalHandler::SaveDefaultFromMW(int market) const {
+int CGlobalHandlerShell::SaveDefaultFromMW(int market) const {
     const QString value = QLatin1String(gApp.m_bDefaultFromMW ? "1" : "0");
     return CAppSettings().WriteUserValue(QLatin1String(kDefaultFromMW), value, market);
 }
 
-int CGlobalHandler::GetSelContractFromMW(ContractDescriptor& out) const {
+int CGlobalHandlerShell::GetSelContractFromMW(ContractDescriptor& out) const {
     const CSelectedRowSource* rows = VisibleRows();
     return rows ? rows->GetSelRowContract(out) : kRowNoMarketWatch;
 }
 
-void CGlobalHandler::GetSelTokenFromMW(std::int32_t& token) const {
+void CGlobalHandlerShell::GetSelTokenFromMW(std::int32_t& token) const {
     if (const CSelectedRowSource* rows = VisibleRows()) rows->GetSelRowToken(token);
 }
 
-void CGlobalHandler::GetSelSpreadPriceFromMW(QString& out, int side) const {
+void CGlobalHandlerShell::GetSelSpreadPriceFromMW(QString& out, int side) const {
     const CSelectedRowSource* rows = VisibleRows();
     out = rows ? rows->GetSelSpreadRowPrice(side) : QString();
 }
 
-void CGlobalHandler::GetSelCrossPriceFromMW(QString& out, int side) const {
+void CGlobalHandlerShell::GetSelCrossPriceFromMW(QString& out, int side) const {
     const CSelectedRowSource* rows = VisibleRows();
     out = rows ? rows->GetSelCrossCurRowPrice(side) : QString();
 }

@@ -9,6 +9,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/FrameRules.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
@@ -57,7 +58,7 @@ int FocusMarketWatchOnce() {
 
 } // namespace
 
-CMDIChildView* CGlobalHandler::FindVisibleWindow(int kind) const {
+CMDIChildView* CGlobalHandlerShell::FindVisibleWindow(int kind) const {
     const auto& history = gApp.m_FocusHistory;
     if (!history.empty()) {
         for (auto it = history.rbegin(); it != history.rend(); ++it) {
@@ -73,7 +74,7 @@ CMDIChildView* CGlobalHandler::FindVisibleWindow(int kind) const {
     return nullptr;
 }
 
-int CGlobalHandler::FindVisibleMarketWatchIndex() const {
+int CGlobalHandlerShell::FindVisibleMarketWatchIndex() const {
     for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i)
         if (const CMDIChildView* view = CMDIChildView::InSlot(kWndMarketWatch, i);
             view && view->isVisible())
@@ -81,12 +82,12 @@ int CGlobalHandler::FindVisibleMarketWatchIndex() const {
     return -1;
 }
 
-CMDIChildView* CGlobalHandler::GetVisibleMarketWatch() const {
+CMDIChildView* CGlobalHandlerShell::GetVisibleMarketWatch() const {
     const int index = FindVisibleMarketWatchIndex();
     return index < 0 ? nullptr : CMDIChildView::InSlot(kWndMarketWatch, index);
 }
 
-int CGlobalHandler::FindMarketWatchIndex(int id) const {
+int CGlobalHandlerShell::FindMarketWatchIndex(int id) const {
     for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i)
         if (const CMDIChildView* view = CMDIChildView::InSlot(kWndMarketWatch, i);
             view && view->GetPaneId() == id)
@@ -94,14 +95,14 @@ int CGlobalHandler::FindMarketWatchIndex(int id) const {
     return -1;
 }
 
-int CGlobalHandler::GetFreeMarketWatchIds(std::vector<std::uint32_t>& ids) const {
+int CGlobalHandlerShell::GetFreeMarketWatchIds(std::vector<std::uint32_t>& ids) const {
     ids.clear();
     for (int id = 1; id <= MarketWatchRegistry::kMaxEntries; ++id)
         if (FindMarketWatchIndex(id) < 0) ids.push_back(static_cast<std::uint32_t>(id));
     return static_cast<int>(ids.size());
 }
 
-CMDIChildView* CGlobalHandler::GetActiveContractWindow() const {
+CMDIChildView* CGlobalHandlerShell::GetActiveContractWindow() const {
     const auto& history = gApp.m_FocusHistory;
     for (auto it = history.rbegin(); it != history.rend(); ++it) {
         const CMDIChild* frame = CMDIChild::FromHandle(*it);
@@ -116,7 +117,7 @@ CMDIChildView* CGlobalHandler::GetActiveContractWindow() const {
     return nullptr;
 }
 
-int CGlobalHandler::FocusMarketWatch() {
+int CGlobalHandlerShell::FocusMarketWatch() {
     for (int attempt = 0; attempt < kFocusAttempts; ++attempt) {
         try {
             return FocusMarketWatchOnce();
@@ -127,17 +128,18 @@ int CGlobalHandler::FocusMarketWatch() {
     return 0;
 }
 
-win::LRESULT CGlobalHandler::SendSelectionNotify(win::HWND window, win::HWND sender) const {
+win::LRESULT CGlobalHandlerShell::SendSelectionNotify(win::HWND window, win::HWND sender) const {
     return SendNotifyCode(window, kSelectionNotifyCode, sender);
 }
 
-win::LRESULT CGlobalHandler::SendNotifyCode(win::HWND window, std::uint32_t code,
-                                            win::HWND sender) const {
+win::LRESULT CGlobalHandlerShell::SendNotifyCode(win::HWND window, std::uint32_t code,
+                                                 win::HWND sender) const {
     ctrl::NMGPOINT nm{{sender, 0, code, 0, 0}, 0, 0};
     return win::SendMessage(window, win::WM_NOTIFY, 0, reinterpret_cast<win::LPARAM>(&nm));
 }
 
-CMDIChildView* CGlobalHandler::SendNotifyToActiveView(std::uint32_t code, win::HWND sender) const {
+CMDIChildView* CGlobalHandlerShell::SendNotifyToActiveView(std::uint32_t code,
+                                                           win::HWND sender) const {
     if (gApp.m_FocusHistory.empty()) return nullptr;
     const CMDIChild* frame = CMDIChild::FromHandle(gApp.m_FocusHistory.back());
     CMDIChildView* view = frame ? frame->GetView() : nullptr;
@@ -147,7 +149,7 @@ CMDIChildView* CGlobalHandler::SendNotifyToActiveView(std::uint32_t code, win::H
     return view;
 }
 
-int CGlobalHandler::CloseWindowsOfKind(int kind) {
+int CGlobalHandlerShell::CloseWindowsOfKind(int kind) {
     const win::DWORD mainThread =
         gApp.m_nThreadSlots[0] ? gApp.m_nThreadSlots[0].load() : win::GetCurrentThreadId();
     WindowKindTable& table = gApp.m_WindowKinds;
@@ -173,11 +175,11 @@ int CGlobalHandler::CloseWindowsOfKind(int kind) {
     return kind;
 }
 
-void CGlobalHandler::ClearFrameStackingList() const {
+void CGlobalHandlerShell::ClearFrameStackingList() const {
     gApp.m_StackedFrames.clear();
 }
 
-void CGlobalHandler::SetWindowTransparency(QWidget* window, int alpha) const {
+void CGlobalHandlerShell::SetWindowTransparency(QWidget* window, int alpha) const {
     if (!window) return;
     const double opacity = std::clamp(alpha, 0, 255) / 255.0;
     if (window->isWindow()) {
@@ -194,21 +196,21 @@ void CGlobalHandler::SetWindowTransparency(QWidget* window, int alpha) const {
     window->update();
 }
 
-void CGlobalHandler::PlaceRectAboveWindow(int kind, QRect& rect) const {
+void CGlobalHandlerShell::PlaceRectAboveWindow(int kind, QRect& rect) const {
     const CMDIChildView* view = CMDIChildView::InSlot(kind, 0);
     const CMDIChild* frame = view ? view->GetFrame() : nullptr;
     if (frame) rect.moveTop(frame->geometry().top() - rect.height());
 }
 
-int CGlobalHandler::ScaleRect(FrameRect& rect, float xFactor, float yFactor) const {
+int CGlobalHandlerShell::ScaleRect(FrameRect& rect, float xFactor, float yFactor) const {
     return ScaleRectBy(rect, xFactor, yFactor, gApp.m_fThemeXFactor, gApp.m_fThemeYFactor);
 }
 
-int CGlobalHandler::GetMainFrameTopHeight() const {
+int CGlobalHandlerShell::GetMainFrameTopHeight() const {
     return gApp.GetToolbarHeight() + gApp.GetMenuHeight() + CMDIChild::kCaptionHeight + 1;
 }
 
-void CGlobalHandler::ShowLogonWindow() const {
+void CGlobalHandlerShell::ShowLogonWindow() const {
     CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, 0);
     CMDIChild* frame = logon ? logon->GetFrame() : nullptr;
     const QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
@@ -224,7 +226,7 @@ void CGlobalHandler::ShowLogonWindow() const {
     logon->TakeFocus();
 }
 
-void CGlobalHandler::RefreshMarketWatchFrame(CMDIChildView* marketWatch) const {
+void CGlobalHandlerShell::RefreshMarketWatchFrame(CMDIChildView* marketWatch) const {
     CMDIChild* frame = marketWatch ? marketWatch->GetFrame() : nullptr;
     if (!frame) return;
     const QRect place = frame->geometry();
@@ -232,17 +234,17 @@ void CGlobalHandler::RefreshMarketWatchFrame(CMDIChildView* marketWatch) const {
     frame->setGeometry(place);
 }
 
-int CGlobalHandler::GetMarketWatchSelectedRowKind() const {
+int CGlobalHandlerShell::GetMarketWatchSelectedRowKind() const {
     ContractDescriptor contract{};
     return GetSelContractFromMW(contract);
 }
 
-int CGlobalHandler::IsFunctionAllowed(int functionId) const {
+int CGlobalHandlerShell::IsFunctionAllowed(int functionId) const {
     const CTraderApp* app = CTraderApp::Instance();
     return app ? app->CheckFunctionAllowed(functionId) : 0;
 }
 
-void CGlobalHandler::ResetOptionChainWindow() {
+void CGlobalHandlerShell::ResetOptionChainWindow() {
     if (CMDIChildView::InSlot(kWndOptionChain, 0)) return;
     CWindowCreator creator;
     CMDIChild* frame = creator.CreateOptionChainWindow(1);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "comm/TransCodes.h"
+#include "protocol/MessageHeader.h"
+#include "protocol/TransCodes.h"
 #include "services/ExchangeTime.h"
-#include "services/MessageHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/DialogParts.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MarketLogoff.h"
 #include "shell/NetworkProfile.h"
 #include "shell/TraderApp.h"
@@ -41,7 +42,7 @@ void CLogoffDlg::Fill() {
         const CMarketSession& s = gApp.m_Sessions[market];
         if (!s.m_bLoggedOn) continue;
         QString entry = CAppData::GetMarketName(market) + QStringLiteral(" - ") +
-                        FieldText(s.m_szTradingMemberName);
+                        FieldString(s.m_szTradingMemberName);
         while (entry.endsWith(QLatin1Char(' ')))
             entry.chop(1);
         m_pList->addItem(entry + QLatin1Char('-') + QString::number(s.m_nUserId));
@@ -56,13 +57,13 @@ void CLogoffDlg::OnOk() {
         if (!item->isSelected()) continue;
         const int market = CAppData::GetMarketIndex(item->text().left(2));
         if (market < 0 || !gApp.m_Sessions[market].m_bLoggedOn) continue;
-        const int reason = gHandler.AskSaveSettings(market);
+        const int reason = gHandlerShell.AskSaveSettings(market);
         if (gApp.m_bOfflineSheetSending) {
             win::MessageBox(0, QLatin1String(MarketLogoff::kOfflineInProgress),
                             QLatin1String(kBoxCaption), win::MB_OK);
             return;
         }
-        if (!gHandler.SaveUserSettings(market, reason)) return;
+        if (!gHandlerShell.SaveUserSettings(market, reason)) return;
         MarketLogoff::LogOff(market);
     }
     MarketLogoff::Finish();

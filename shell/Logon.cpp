@@ -464,7 +464,7 @@ void CLogon::ShowError(int16_t code, const QByteArray& text, bool hasText) {
 void CLogon::LoadPriceYieldMap() {
     gApp.m_PriceYieldMap.clear();
     gApp.m_PriceYieldMap.reserve(kPriceYieldBuckets);
-    const QString drive = ::FieldText(
+    const QString drive = ::FieldString(
         gApp.m_ConfigStores[gApp.m_nConfiguredMarket == kMarketCM ? kMarketCM : kMarketCD]
             .m_Profile.LogDrive);
     QFile file(zfs::NativePath(drive.left(1) + QStringLiteral(":") + QLatin1String(kDbFolder) +

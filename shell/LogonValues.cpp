@@ -7,6 +7,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MainFrameAccess.h"
 
 #include <QWidget>
@@ -121,7 +122,7 @@ void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntr
         runOrderEntryDefault)
         runOrderEntryDefault();
     if (gApp.m_nStpOption == 0)
-        gHandler.WriteSelfTradePreventionLog(
+        gHandlerShell.WriteSelfTradePreventionLog(
             QString::asprintf("%s %s", kStpLogText, kCancelPassive));
     Write("STP Default Value", QByteArray::number(gApp.m_nStpOption), market);
 }

@@ -10,6 +10,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/FrameRules.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/ResourceIds.h"
@@ -301,7 +302,7 @@ void CMDIChild::OnSetFocus(QWidget* old) {
             viewTakesFocus();
             break;
         case FrameFocusStep::ToMarketWatch:
-            gHandler.FocusMarketWatch();
+            gHandlerShell.FocusMarketWatch();
             break;
         case FrameFocusStep::BackToOld: {
             const ProgramFocus programFocus;
@@ -310,7 +311,7 @@ void CMDIChild::OnSetFocus(QWidget* old) {
         }
         case FrameFocusStep::RecordToMarketWatch:
             gApp.m_FocusHistory.push_back(GetSafeHwnd());
-            gHandler.FocusMarketWatch();
+            gHandlerShell.FocusMarketWatch();
             break;
         case FrameFocusStep::RecordViewTakesFocus:
             gApp.m_FocusHistory.push_back(GetSafeHwnd());
@@ -318,7 +319,7 @@ void CMDIChild::OnSetFocus(QWidget* old) {
             break;
         }
     } catch (const std::exception&) {
-        gHandler.FocusMarketWatch();
+        gHandlerShell.FocusMarketWatch();
     }
 }
 

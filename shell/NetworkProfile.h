@@ -5,10 +5,9 @@
 // subkey, named as in kNetworkProfileValues.
 
 #include "comm/LinkProfile.h"
+#include "protocol/FieldText.h"
 
-#include <QByteArray>
 #include <QString>
-#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -101,15 +100,6 @@ QString ProfileField(const NetworkProfile& profile, const NetworkProfileValue& v
 // Stores a text into a field, cut to the field's width less one so the terminator always fits.
 void SetProfileField(NetworkProfile& profile, const NetworkProfileValue& value,
                      const QString& text);
-// The same by field, for callers that name the field directly.
-template <std::size_t N> QString FieldText(const char (&field)[N]) {
-    return QString::fromLatin1(field, qsizetype(qstrnlen(field, N)));
-}
-template <std::size_t N> void SetFieldText(char (&field)[N], const QString& text) {
-    const QByteArray bytes = text.toLatin1().left(qsizetype(N - 1));
-    std::fill(field, field + N, '\0');
-    std::copy(bytes.begin(), bytes.end(), field);
-}
 
 // What the network windows build their links from: the interactive channel's texts, and those
 // of the secondary broadcast channel (the currency-derivatives market's).

@@ -5,6 +5,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/DialogParts.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/LogoffDlg.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
@@ -268,7 +269,7 @@ void CSignOffBar::OnSignOff() {
     }
     // The user's choice is saved before the market is signed off; a window that refuses the
     // save keeps the session open.
-    if (!gHandler.SaveUserSettings(market, gHandler.AskSaveSettings(market))) return;
+    if (!gHandlerShell.SaveUserSettings(market, gHandlerShell.AskSaveSettings(market))) return;
     MarketLogoff::LogOff(market);
     MarketLogoff::Finish();
 }
@@ -276,7 +277,7 @@ void CSignOffBar::OnSignOff() {
 bool CSignOffBar::SignAllMarketsOff() {
     for (int market = 0; market < kNumMarkets; ++market) {
         if (!gApp.m_Sessions[market].m_bLoggedOn) continue;
-        if (!gHandler.SaveUserSettings(market, 3)) return false;
+        if (!gHandlerShell.SaveUserSettings(market, 3)) return false;
         MarketLogoff::LogOff(market);
     }
     MarketLogoff::Finish();

@@ -9,6 +9,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/HostCodes.h"
 #include "shell/LockoutIntervalDlg.h"
 #include "shell/NetworkProfile.h"
@@ -60,7 +61,7 @@ template <class Request> QByteArray Bytes(const Request& r) {
 
 // The work station's own address from the currency-derivatives profile.
 QByteArray LocalAddress() {
-    return FieldText(gApp.m_ConfigStores[kMarket].m_Profile.LocalAddress).toLatin1();
+    return FieldString(gApp.m_ConfigStores[kMarket].m_Profile.LocalAddress).toLatin1();
 }
 
 int32_t DecimalNumber(const QString& text) {
@@ -211,7 +212,8 @@ int CSignOnHandler::SendDbUpdateRequest() {
     std::array<int32_t, 4> times = readTimes();
     const bool missing = std::find(times.begin(), times.end(), 0) != times.end();
     // The backup of the common database is tried once a run (the restore marks it).
-    if (missing && !gHandler.m_bCommonRestoreTried && RestoreCommonDatabase()) times = readTimes();
+    if (missing && !gHandlerShell.m_bCommonRestoreTried && RestoreCommonDatabase())
+        times = readTimes();
     if (gApp.m_nIndexInfoInconsistent[0]) times[3] = 0;
     return PostRequest(MakeDbUpdateRequest(times, newBatch), kInteractiveSubCode);
 }
@@ -650,7 +652,7 @@ int CSignOnHandler::OpenOwnIndividualDatabase() {
 }
 
 int CSignOnHandler::RestoreCommonDatabase() {
-    return gHandler.RestoreCommonDatabase(kMarket);
+    return gHandlerShell.RestoreCommonDatabase(kMarket);
 }
 
 void CSignOnHandler::SendToMainFrame(win::UINT message, win::WPARAM wParam) {

@@ -4,7 +4,7 @@
 // header in local byte order (the link converts it on sending), the body numbers already most
 // significant byte first, texts blank-padded.
 
-#include "services/MessageHeader.h"
+#include "protocol/MessageHeader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // field against the message's length. The header is in local byte order (the link converted
 // it); body numbers are read most significant byte first.
 
-#include "comm/TransCodes.h"
-#include "services/MessageHeader.h"
+#include "protocol/MessageHeader.h"
+#include "protocol/TransCodes.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -9,6 +9,7 @@
 #include "shell/AppSettings.h"
 #include "shell/AppearanceFiles.h"
 #include "shell/FrameRules.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
@@ -188,7 +189,7 @@ bool CThemeHandler::AppendWindowRecords(QByteArray& body) {
 
 bool CThemeHandler::AppendClosedMarketWatches(QByteArray& body) {
     std::vector<std::uint32_t> ids;
-    if (gHandler.GetFreeMarketWatchIds(ids) == 0) return true;
+    if (gHandlerShell.GetFreeMarketWatchIds(ids) == 0) return true;
     // The records of closed market watches come from the current theme when there is one,
     // else from the state of the first market watch.
     QString path;
@@ -267,7 +268,7 @@ int CThemeHandler::LoadTheme(const QString& path, int apply, int kindFilter, int
     case ReadResult::Read:
         break;
     }
-    if (kindFilter == -1 && numberFilter == -1) gHandler.ClearFrameStackingList();
+    if (kindFilter == -1 && numberFilter == -1) gHandlerShell.ClearFrameStackingList();
     for (const ThemeFile::Record& r : theme.records) {
         if (r.IsFrame()) {
             if (!apply || kindFilter != -1) continue;
@@ -279,7 +280,7 @@ int CThemeHandler::LoadTheme(const QString& path, int apply, int kindFilter, int
         if (r.kind < 0 || r.kind >= kNumWindowKinds) continue;
         const int number = std::abs(int(r.number));
         const int instance =
-            r.kind == kWndMarketWatch ? gHandler.FindMarketWatchIndex(number) : r.number;
+            r.kind == kWndMarketWatch ? gHandlerShell.FindMarketWatchIndex(number) : r.number;
         if (instance >= gApp.m_WindowKinds.MaxInstances(r.kind)) continue;
         if (CMDIChildView* view =
                 instance >= 0 ? CMDIChildView::InSlot(r.kind, instance) : nullptr) {
@@ -480,5 +481,5 @@ int CThemeHandler::DeleteTemporaryThemes() {
 
 void CThemeHandler::CloseNonThemeWindows() {
     for (int k = kThemeKindCount; k < kThemeKindCount + kClosedKindCount; ++k)
-        gHandler.CloseWindowsOfKind(m_WindowKinds[k]);
+        gHandlerShell.CloseWindowsOfKind(m_WindowKinds[k]);
 }

@@ -162,8 +162,8 @@ void CTraderApp::InstallServices() {
         const int market = gApp.m_nConfiguredMarket;
         if (market < 0 || market >= kNumMarkets) return QString();
         const NetworkProfile& profile = gApp.m_ConfigStores[market].m_Profile;
-        return channel == 2 ? FieldText(profile.PrimaryMarketAddressX25)
-                            : FieldText(profile.SecondaryMarketAddressX25);
+        return channel == 2 ? FieldString(profile.PrimaryMarketAddressX25)
+                            : FieldString(profile.SecondaryMarketAddressX25);
     };
 }
 
@@ -199,7 +199,7 @@ bool CTraderApp::InitInstance() {
         return false;
     }
     const int market = gApp.m_nConfiguredMarket >= 0 ? gApp.m_nConfiguredMarket : kMarketCD;
-    const QString drive = FieldText(gApp.m_ConfigStores[market].m_Profile.LogDrive).left(1);
+    const QString drive = FieldString(gApp.m_ConfigStores[market].m_Profile.LogDrive).left(1);
     const QByteArray folder = (drive + QLatin1String(kDbFolder)).toLatin1();
     gLocalDB->InitTransactionFileService(folder.constData());
     gApp.ComputeScreenFactors();

@@ -14,6 +14,7 @@
 #include "shell/AppData.h"
 #include "shell/CommandIds.h"
 #include "shell/CommandTargets.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
@@ -107,7 +108,7 @@ bool FrameShown(int kind) {
 }
 
 int SelectedRowKind() {
-    return gHandler.GetMarketWatchSelectedRowKind();
+    return gHandlerShell.GetMarketWatchSelectedRowKind();
 }
 
 // The market-depth and book commands do nothing for an asset or a cross-currency row.
@@ -200,7 +201,7 @@ constexpr Toggle kToggles[] = {
 void RunToggle(const Toggle& toggle) {
     const int flag = toggle.flip();
     if (toggle.setText) Box(QLatin1String(flag ? toggle.setText : toggle.clearedText));
-    gHandler.FocusMarketWatch();
+    gHandlerShell.FocusMarketWatch();
 }
 
 // The dialogs that a command only runs modally.
@@ -522,7 +523,7 @@ void CTraderApp::OnTBillMbp() {
 }
 
 void CTraderApp::OnOptionsChain() {
-    gHandler.ResetOptionChainWindow();
+    gHandlerShell.ResetOptionChainWindow();
     ReuseExistingWindow(kWndOptionChain);
 }
 
@@ -599,7 +600,7 @@ void CTraderApp::OnFocusSwitch() {
         frame->SetDefaultFocusMode(kFocusFromSwitch);
         FocusFrame(frame);
     } else {
-        gHandler.FocusMarketWatch();
+        gHandlerShell.FocusMarketWatch();
     }
 }
 

@@ -576,9 +576,9 @@ QString CZOVAMain::SessionText(const QString& prefix) const {
     const CMarketSession& l = gApp.m_Sessions[logon];
     QString text = prefix;
     if (c.m_bLoggedOn == 1) {
-        text += FieldText(c.m_szTradingMemberName) + QLatin1Char(' ');
+        text += FieldString(c.m_szTradingMemberName) + QLatin1Char(' ');
         TrimRight(text);
-        text += QStringLiteral(" [") + FieldText(c.m_szMemberId) + QStringLiteral("] ");
+        text += QStringLiteral(" [") + FieldString(c.m_szMemberId) + QStringLiteral("] ");
         TrimRight(text);
         text += current == kMarketCM ? QStringLiteral(" CM-") : QStringLiteral(" CD-");
         text += QString::number(c.m_nUserId) + SessionUserType(c.m_nUserType, kUserAdmin);
@@ -586,8 +586,8 @@ QString CZOVAMain::SessionText(const QString& prefix) const {
     if (gApp.m_Sessions[kMarketCM].m_bLoggedOn == 1 &&
         gApp.m_Sessions[kMarketCD].m_bLoggedOn == 1) {
         text += QLatin1Char('/');
-        if (FieldText(l.m_szMemberId) != FieldText(c.m_szMemberId)) {
-            text += FieldText(l.m_szTradingMemberName);
+        if (FieldString(l.m_szMemberId) != FieldString(c.m_szMemberId)) {
+            text += FieldString(l.m_szTradingMemberName);
             TrimRight(text);
         }
         text += logon == kMarketCD ? QStringLiteral(" CD-") : QStringLiteral(" CM-");

@@ -2,6 +2,7 @@
 // of a completed logon, the logon progress, and the session reset that returns to the logon
 // screen.
 
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -12,6 +13,7 @@
 #include "shell/AppSettings.h"
 #include "shell/ColorScheme.h"
 #include "shell/CommandIds.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/Logon.h"
 #include "shell/LogonValues.h"
 #include "shell/MDIChild.h"
@@ -135,7 +137,7 @@ win::LRESULT CZOVAMain::OnLogonCompleted(int market) {
     if (CMDIChild* watch = FirstFrame(kWndMarketWatch)) watch->setFocus();
     // The progress box belongs to the first market's logon.
     if (first) SetProgress(kProgressApplied);
-    gHandler.ResetOptionChainWindow();
+    gHandlerShell.ResetOptionChainWindow();
     return 0;
 }
 
@@ -155,8 +157,8 @@ void CZOVAMain::FillBondData() {
 int CZOVAMain::BuildWorkingSet(int market) {
     gHandler.CheckOsChange();
     if (gLocalDB) {
-        gHandler.BuildContractMaps();
-        gHandler.BuildContractParamMaps();
+        gHandlerDB.BuildContractMaps();
+        gHandlerDB.BuildContractParamMaps();
     }
     const int logonMarket = gApp.m_nLogonMarket == kMarketCM ? kMarketCM : kMarketCD;
     gApp.m_nCurrentMarket = market;
@@ -272,7 +274,7 @@ win::LRESULT CZOVAMain::OnLogonProgress(win::WPARAM wParam) {
 win::LRESULT CZOVAMain::OnLogonProgressDone() {
     SetProgress(kProgressDone);
     if (m_pProgressBox) m_pProgressBox->hide();
-    if (CMDIChildView* watch = gHandler.GetVisibleMarketWatch()) watch->TakeFocus();
+    if (CMDIChildView* watch = gHandlerShell.GetVisibleMarketWatch()) watch->TakeFocus();
     gApp.m_bLogonInProgress = 0;
     gApp.m_bBcastSuspended = 0;
     gApp.PostToKindWindow(kWndMessageServer, 0, Msg::OpenWindow, 0, 0);
@@ -318,7 +320,7 @@ win::LRESULT CZOVAMain::OnSessionReset(int market) {
         gApp.m_bLogonScreen = 1;
         // The next logon is recorded as a new session, whatever ended this one.
         gApp.m_bFreshLogon = 1;
-        gHandler.ShowLogonWindow();
+        gHandlerShell.ShowLogonWindow();
         first->setEnabled(true);
         if (m_pSignOffBar && m_bSignOffBarOpen) m_pSignOffBar->done(QDialog::Accepted);
         LoadAccelerators(MainMenu::kAccelStartup);
@@ -345,7 +347,7 @@ void CZOVAMain::DestroyThreadWindows() {
 }
 
 void CZOVAMain::DestroyKindWindows() {
-    gHandler.ClearFrameStackingList();
+    gHandlerShell.ClearFrameStackingList();
     for (int kind = 0; kind < kNumWindowKinds; ++kind)
-        if (!Contains(kKeptKinds, kind)) gHandler.CloseWindowsOfKind(kind);
+        if (!Contains(kKeptKinds, kind)) gHandlerShell.CloseWindowsOfKind(kind);
 }

@@ -16,8 +16,8 @@
 #include "localdb/MarketInfoRecords.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
-#include "tests/comm/BlockPoolSupport.h"
 #include "tests/hostsim/ScenarioFiles.h"
+#include "tests/protocol/BlockPoolSupport.h"
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // self-trade-prevention choice marks every order it builds.
 
 #include "app/SessionServices.h"
-#include "localdb/RecordText.h"
-#include "orders/OrderEntryRecord.h"
+#include "protocol/FieldText.h"
 #include "responses/HostTransaction.h"
+#include "responses/OrderEntryRecord.h"
 #include "responses/OrderMessages.h"
 #include "shell/AppData.h"
 

@@ -2,19 +2,19 @@
 // carry, the derived values against figures worked out here, and the blocks given back.
 
 #include "comm/BcastSubscriptionWnd.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
 #include "localdb/TmpOrdRecords.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/HolidayList.h"
 #include "services/Messages.h"
-#include "tests/comm/BlockPoolSupport.h"
 #include "tests/comm/NetTestSupport.h"
 #include "tests/localdb/ReferenceDbFixture.h"
+#include "tests/protocol/BlockPoolSupport.h"
 
 #include <QDateTime>
 #include <QTimeZone>

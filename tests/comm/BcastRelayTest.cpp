@@ -2,8 +2,8 @@
 
 #include "comm/BcastRelayWnd.h"
 #include "comm/BcastSubscriptionWnd.h"
-#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
+#include "protocol/Wire.h"
 #include "tests/comm/NetTestSupport.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 

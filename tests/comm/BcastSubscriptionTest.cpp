@@ -8,8 +8,8 @@
 #include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
-#include "tests/comm/BlockPoolSupport.h"
 #include "tests/localdb/ReferenceDbFixture.h"
+#include "tests/protocol/BlockPoolSupport.h"
 
 #include <QtEndian>
 

@@ -4,7 +4,7 @@
 // regression tests share: an input read as chunks, the socket a link made, and an event pump
 // that runs the thread's windows until the link has read what was written.
 
-#include "tests/comm/BlockPoolSupport.h"
+#include "tests/protocol/BlockPoolSupport.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -4,9 +4,9 @@
 
 #include "comm/TcpLink.h"
 #include "comm/InteractiveNetworkWnd.h"
-#include "comm/PendingList.h"
 #include "platform/net/Socket.h"
 #include "platform/win/Timers.h"
+#include "protocol/PendingList.h"
 #include "tests/comm/NetTestSupport.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/Sandbox.h"

@@ -1,7 +1,7 @@
-#include "comm/BlockPool.h"
 #include "comm/HostLink.h"
 #include "comm/HostUnpack.h"
-#include "tests/comm/Bytes.h"
+#include "protocol/BlockPool.h"
+#include "tests/protocol/Bytes.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // the interactive network window that records the requests posted to it.
 
 #include "inquiry/InquiryRequests.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
 #include "shell/NetworkProfile.h"
 
 // The shell and the local database each name a SetFieldText (from a QString, from bytes); a

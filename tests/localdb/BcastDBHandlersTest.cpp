@@ -2,12 +2,12 @@
 // transaction, by-order, spread, asset and auction pictures, index values and the broadcast map.
 
 #include "localdb/BcastDBHandlers.h"
-#include "comm/Wire.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/IndexRecords.h"
 #include "localdb/MarketInfoRecords.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/localdb/ReferenceDbFixture.h"

@@ -4,8 +4,8 @@
 // listed the way the order tests set their stage and check it.
 
 #include "localdb/OrderTradeRecords.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
+#include "protocol/FieldText.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include <QByteArray>

@@ -5,7 +5,7 @@
 
 #include "localdb/LocalDB.h"
 #include "platform/fault/FaultInjection.h"
-#include "services/MessageHeader.h"
+#include "protocol/MessageHeader.h"
 #include "tests/localdb/OrderTradeFixture.h"
 
 #include <QByteArray>

@@ -6,9 +6,9 @@
 #include "localdb/DbFileGroups.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/ParticipantRecords.h"
-#include "localdb/RecordText.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
+#include "protocol/FieldText.h"
 #include "tests/localdb/LocalDbFixture.h"
 
 #include <QDate>

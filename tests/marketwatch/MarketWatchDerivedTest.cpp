@@ -33,7 +33,7 @@ protected:
         asset.token = kUnderlying;
         asset.dealPrice = 820000000;
         asset.precision = 4;
-        SetFieldText(asset.name, QStringLiteral("USDSPOT"));
+        SetFieldString(asset.name, QStringLiteral("USDSPOT"));
         Store(ComRec::ASSET, asset);
         gApp.m_PriceYieldMap.insert(QStringLiteral("92.5000"), QStringLiteral("7.1234"));
     }

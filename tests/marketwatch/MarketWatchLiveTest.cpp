@@ -296,7 +296,7 @@ TEST_F(MarketWatchLiveTest, AContractAddedAgainShowsItsStoredSnapshot) {
     MwRowRecord snapshot{};
     snapshot.token = kFuture;
     snapshot.marketType = 1;
-    SetFieldText(snapshot.instrument, QStringLiteral("FUTCUR"));
+    SetFieldString(snapshot.instrument, QStringLiteral("FUTCUR"));
     snapshot.status[2] = '-';
     snapshot.column9 = 70;
     snapshot.column11 = 823000000;

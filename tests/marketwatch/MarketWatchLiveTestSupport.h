@@ -8,10 +8,10 @@
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 
 #include "comm/BcastDelivery.h"
-#include "comm/BlockPool.h"
-#include "comm/TransCodes.h"
-#include "comm/Wire.h"
 #include "controls/GGrid.h"
+#include "protocol/BlockPool.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 
 #include <initializer_list>
 

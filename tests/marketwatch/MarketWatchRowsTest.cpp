@@ -4,10 +4,11 @@
 
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 
-#include "comm/Wire.h"
 #include "platform/win/Timers.h"
+#include "protocol/Wire.h"
 #include "responses/HostTransaction.h"
 #include "services/OrderPreset.h"
+#include "shell/GlobalHandlerShell.h"
 
 using namespace mwtest;
 
@@ -118,7 +119,7 @@ TEST_F(MarketWatchRowsTest, ContractsFillTheirRowsAndTellOfMissingOnesAndDuplica
     // A contract that does not exist: the note spans the row from the Update Indicator; a quiet
     // add says nothing.
     ContractKey missing = KeyOf(kFuture);
-    SetFieldText(missing.symbol, QStringLiteral("NOSUCH"));
+    SetFieldString(missing.symbol, QStringLiteral("NOSUCH"));
     EXPECT_EQ(watch->AddContractRow(missing, 2, 1, 0, 1, nullptr), -1);
     EXPECT_EQ(grid->GetRowSpan(2), -1);
     EXPECT_EQ(watch->AddContractRow(missing, 2, 0, 1, 0, nullptr), -1);
@@ -342,11 +343,11 @@ TEST_F(MarketWatchRowsTest, OtherWindowsReadTheCurrentRow) {
     // contract, else from the first row that does.
     OrderPreset preset{};
     preset.side = 2;
-    SetFieldText(preset.instrument, QStringLiteral("OPTCUR"));
-    SetFieldText(preset.symbol, QStringLiteral("USDINR"));
-    SetFieldText(preset.expiry, QStringLiteral("29JAN2031"));
-    SetFieldText(preset.strike, QStringLiteral("83"));
-    SetFieldText(preset.optionType, QStringLiteral("CE"));
+    SetFieldString(preset.instrument, QStringLiteral("OPTCUR"));
+    SetFieldString(preset.symbol, QStringLiteral("USDINR"));
+    SetFieldString(preset.expiry, QStringLiteral("29JAN2031"));
+    SetFieldString(preset.strike, QStringLiteral("83"));
+    SetFieldString(preset.optionType, QStringLiteral("CE"));
     watch->FillPresetFromSelRow(preset);
     EXPECT_STREQ(preset.price, "1.2000");
     grid->SelectRow(2);
@@ -452,9 +453,9 @@ TEST_F(MarketWatchRowsTest, OrderPresetsFromTheCurrentRow) {
         OrderPreset preset{};
         preset.side = c.side;
         preset.operation = c.operation;
-        SetFieldText(preset.instrument, QStringLiteral("OLD"));
-        SetFieldText(preset.symbol, QStringLiteral("OLD"));
-        SetFieldText(preset.leg2Symbol, QStringLiteral("LEG2"));
+        SetFieldString(preset.instrument, QStringLiteral("OLD"));
+        SetFieldString(preset.symbol, QStringLiteral("OLD"));
+        SetFieldString(preset.leg2Symbol, QStringLiteral("LEG2"));
         EXPECT_EQ(watch->GetOrderDefaults(&preset), 1) << c.what;
         EXPECT_STREQ(preset.bookType, c.book) << c.what;
         EXPECT_STREQ(preset.instrument, c.instrument) << c.what;
@@ -484,25 +485,25 @@ TEST_F(MarketWatchRowsTest, TheHandlerReadsTheVisibleMarketWatchsRow) {
     grid->SelectRow(1);
 
     ContractDescriptor descriptor{};
-    EXPECT_EQ(gHandler.GetSelContractFromMW(descriptor), MW::Kind::Spread);
-    EXPECT_EQ(gHandler.GetMarketWatchSelectedRowKind(), MW::Kind::Spread);
+    EXPECT_EQ(gHandlerShell.GetSelContractFromMW(descriptor), MW::Kind::Spread);
+    EXPECT_EQ(gHandlerShell.GetMarketWatchSelectedRowKind(), MW::Kind::Spread);
     QString price;
-    gHandler.GetSelSpreadPriceFromMW(price, 1);
+    gHandlerShell.GetSelSpreadPriceFromMW(price, 1);
     EXPECT_EQ(price, QStringLiteral("0.0125"));
-    gHandler.GetSelCrossPriceFromMW(price, 1);
+    gHandlerShell.GetSelCrossPriceFromMW(price, 1);
     EXPECT_EQ(price, QString());
     grid->SelectRow(0);
     int32_t token = 0;
-    gHandler.GetSelTokenFromMW(token);
+    gHandlerShell.GetSelTokenFromMW(token);
     EXPECT_EQ(token, kOption);
 
     // With no market watch on screen: -1, empty prices, the token untouched.
     watch->hide();
-    EXPECT_EQ(gHandler.GetSelContractFromMW(descriptor), -1);
+    EXPECT_EQ(gHandlerShell.GetSelContractFromMW(descriptor), -1);
     price = QStringLiteral("x");
-    gHandler.GetSelSpreadPriceFromMW(price, 1);
+    gHandlerShell.GetSelSpreadPriceFromMW(price, 1);
     EXPECT_EQ(price, QString());
     token = 7;
-    gHandler.GetSelTokenFromMW(token);
+    gHandlerShell.GetSelTokenFromMW(token);
     EXPECT_EQ(token, 7);
 }

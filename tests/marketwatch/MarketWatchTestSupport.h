@@ -135,7 +135,7 @@ protected:
         ResetFrames();
         main = std::make_unique<TestMainFrame>();
         for (CConfigStore& store : gApp.m_ConfigStores)
-            SetFieldText(store.m_Profile.LogDrive, QStringLiteral("D"));
+            SetFieldString(store.m_Profile.LogDrive, QStringLiteral("D"));
         for (CMarketSession& session : gApp.m_Sessions)
             session.Reset();
         CMarketSession& cd = gApp.m_Sessions[kMarketCD];
@@ -161,21 +161,21 @@ protected:
         SpdContractRecord spread{};
         spread.leg1Token = kFuture;
         spread.leg2Token = kFuture2;
-        SetFieldText(spread.leg1Instrument, QStringLiteral("FUTCUR"));
-        SetFieldText(spread.leg1Symbol, QStringLiteral("USDINR"));
-        SetFieldText(spread.leg2Symbol, QStringLiteral("USDINR"));
-        SetFieldText(spread.expiryPairName, QStringLiteral("JAN31-FEB31"));
+        SetFieldString(spread.leg1Instrument, QStringLiteral("FUTCUR"));
+        SetFieldString(spread.leg1Symbol, QStringLiteral("USDINR"));
+        SetFieldString(spread.leg2Symbol, QStringLiteral("USDINR"));
+        SetFieldString(spread.expiryPairName, QStringLiteral("JAN31-FEB31"));
         Store(ComRec::SPD_CONTRACT, spread);
         CrossCurrContractRecord pair{};
         pair.leg1Token = kFuture;
         pair.leg2Token = kFuture2;
-        SetFieldText(pair.instrument, QStringLiteral("FUTCUR"));
-        SetFieldText(pair.combinationSymbol, QStringLiteral("EURUSD"));
+        SetFieldString(pair.instrument, QStringLiteral("FUTCUR"));
+        SetFieldString(pair.combinationSymbol, QStringLiteral("EURUSD"));
         Store(ComRec::CROSS_CURR_CONTRACT, pair);
         AssetRecord asset{};
         asset.token = kAsset;
         asset.precision = 4;
-        SetFieldText(asset.name, QStringLiteral("USDINR"));
+        SetFieldString(asset.name, QStringLiteral("USDINR"));
         Store(ComRec::ASSET, asset);
     }
     void TearDown() override {

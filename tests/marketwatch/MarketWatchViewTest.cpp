@@ -4,6 +4,7 @@
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 
 #include "controls/GEdit.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/WindowCreator.h"
 #include "tests/support/SourceTree.h"
 
@@ -225,7 +226,7 @@ TEST_F(MarketWatchViewTest, ThemeStateAndDefaultPlacement) {
     const FramePlacement& p = view->GetFrame()->Placement();
     EXPECT_EQ(p.rect.left, 1);
     EXPECT_EQ(p.rect.right, 1026);
-    EXPECT_EQ(p.rect.top, 20 + gHandler.GetMainFrameTopHeight() + 2);
+    EXPECT_EQ(p.rect.top, 20 + gHandlerShell.GetMainFrameTopHeight() + 2);
     EXPECT_EQ(p.maxWidth, 1024);
     EXPECT_EQ(p.displayMode, kDisplayStays);
     EXPECT_EQ(gApp.m_MarketWatchRect, p.rect);

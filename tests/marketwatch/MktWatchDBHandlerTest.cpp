@@ -4,7 +4,7 @@
 
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 
-#include "comm/Wire.h"
+#include "protocol/Wire.h"
 
 #include <QFileInfo>
 

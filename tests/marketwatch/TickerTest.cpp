@@ -3,9 +3,9 @@
 
 #include "tests/marketwatch/MarketWatchTestSupport.h"
 
-#include "comm/Wire.h"
 #include "marketwatch/FOTicker.h"
 #include "platform/win/Timers.h"
+#include "protocol/Wire.h"
 
 #include <QMouseEvent>
 

@@ -2,8 +2,8 @@
 // in the family of its book, what is shown and stored, which confirmations go to the print relay
 // as slips, and the one pair of rejection and name texts.
 
-#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
+#include "protocol/Wire.h"
 #include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"

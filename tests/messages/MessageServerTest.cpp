@@ -2,6 +2,7 @@
 // the texts and records it hands to the formatter.
 
 #include "platform/win/Timers.h"
+#include "shell/GlobalHandlerShell.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/messages/NetworkStandIn.h"
 
@@ -91,7 +92,7 @@ TEST_F(MessageServerTest, OlderMessagesThanTheSessionsGoOnce) {
     // A second logon of the run keeps them, from the server that logon makes anew (a session
     // reset closes the first).
     Store(450, 1);
-    gHandler.CloseWindowsOfKind(kWndMessageServer);
+    gHandlerShell.CloseWindowsOfKind(kWndMessageServer);
     Settle();
     ASSERT_EQ(Server(), nullptr);
     ASSERT_NE(CWindowCreator().CreateMessageServer(1), nullptr);

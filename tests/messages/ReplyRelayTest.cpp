@@ -5,7 +5,7 @@
 #include "messages/ReplyRelayWnd.h"
 #include "platform/win/MessageQueue.h"
 #include "responses/HostTransaction.h"
-#include "tests/comm/BlockPoolSupport.h"
+#include "tests/protocol/BlockPoolSupport.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/messages/NetworkStandIn.h"
 #include "tests/platform/WinTestSupport.h"

@@ -28,8 +28,8 @@ protected:
         PresetTarget* watch = AddTarget(kWndMarketWatch, true, false);
         watch->rowKind = rowKind;
         watch->fill = [](OrderPreset& p) {
-            SetFixedText(p.instrument, "FUTCUR");
-            SetFixedText(p.symbol, "USDINR");
+            SetFieldText(p.instrument, "FUTCUR");
+            SetFieldText(p.symbol, "USDINR");
             return 1;
         };
         return watch;
@@ -46,7 +46,7 @@ TEST_F(OrderCommandsTest, BuyAndSellTakeTheMarketWatchRow) {
     ASSERT_EQ(order->presets.size(), 1u);
     EXPECT_EQ(order->presets[0].side, PresetSide::kBuy);
     EXPECT_EQ(order->presets[0].operation, PresetOp::kOrderEntry);
-    EXPECT_EQ(FixedText(order->presets[0].symbol).toByteArray(), "USDINR");
+    EXPECT_EQ(FieldText(order->presets[0].symbol).toByteArray(), "USDINR");
     EXPECT_EQ(gApp.m_bPresetFromMarketWatch, 1);
 }
 

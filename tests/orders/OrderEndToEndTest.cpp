@@ -146,11 +146,11 @@ protected:
     void WatchTheFuture() {
         PresetTarget* watch = AddTarget(kWndMarketWatch, true, false);
         watch->fill = [](OrderPreset& p) {
-            SetFixedText(p.instrument, "FUTCUR");
-            SetFixedText(p.symbol, "USDINR");
-            SetFixedText(p.expiry, "28JAN2026");
-            SetFixedText(p.quantity, "100");
-            SetFixedText(p.price, "80.0025");
+            SetFieldText(p.instrument, "FUTCUR");
+            SetFieldText(p.symbol, "USDINR");
+            SetFieldText(p.expiry, "28JAN2026");
+            SetFieldText(p.quantity, "100");
+            SetFieldText(p.price, "80.0025");
             p.proClient = 1;
             return 1;
         };

@@ -23,9 +23,9 @@ TEST_F(OrderLauncherTest, OneLetterMarketTypesBecomeBookTypes) {
                  {"", "RL"},  {"RL", "RL"}, {"AU", "RL"}, {"x", "RL"}};
     for (const auto& c : cases) {
         char book[3]{};
-        SetFixedText(book, c.in);
+        SetFieldText(book, c.in);
         COrderLauncher::NormalizeBookType(book);
-        EXPECT_EQ(Text(FixedText(book)), c.out) << c.in;
+        EXPECT_EQ(Text(FieldText(book)), c.out) << c.in;
     }
 }
 
@@ -38,23 +38,23 @@ TEST_F(OrderLauncherTest, BuyWithNothingSelectedOpensTheMarketPlaceholders) {
     const OrderPreset& p = window->presets[0];
     EXPECT_EQ(window->subCodes[0], 0);
     EXPECT_EQ(p.market, kMarketCD);
-    EXPECT_EQ(Text(FixedText(p.bookType)), "RL");
-    EXPECT_EQ(Text(FixedText(p.instrument)), "FUTCUR");
-    EXPECT_EQ(Text(FixedText(p.symbol)), "SYMBOL");
-    EXPECT_EQ(Text(FixedText(p.expiry)), "DDMMMYYYY");
-    EXPECT_EQ(Text(FixedText(p.price)), "000.0000000");
-    EXPECT_EQ(Text(FixedText(p.quantity)), "ORD QTY");
+    EXPECT_EQ(Text(FieldText(p.bookType)), "RL");
+    EXPECT_EQ(Text(FieldText(p.instrument)), "FUTCUR");
+    EXPECT_EQ(Text(FieldText(p.symbol)), "SYMBOL");
+    EXPECT_EQ(Text(FieldText(p.expiry)), "DDMMMYYYY");
+    EXPECT_EQ(Text(FieldText(p.price)), "000.0000000");
+    EXPECT_EQ(Text(FieldText(p.quantity)), "ORD QTY");
     EXPECT_EQ(p.proClient, 0);
 
     // With a fixed default quantity the placeholder gives way to it.
     OrderEntryDefaultsRecord& d = GetOrderLauncher()->m_Defaults[kMarketCD];
     d.quantityChoice = DefaultQuantity::kTyped;
-    SetFixedText(d.defaultQuantity, "25");
+    SetFieldText(d.defaultQuantity, "25");
     gApp.m_WindowKinds.SetFree(kWndOrder, 0, true); // the window was closed meanwhile
     GetOrderLauncher()->OpenOrderWindow(Preset(PresetOp::kOrderEntry));
     Deliver();
     ASSERT_EQ(window->presets.size(), 2u);
-    EXPECT_EQ(Text(FixedText(window->presets[1].quantity)), "25");
+    EXPECT_EQ(Text(FieldText(window->presets[1].quantity)), "25");
 }
 
 TEST_F(OrderLauncherTest, LogonCompletionLoadsTheSavedDefaultsWhileTheUserHasThemOn) {
@@ -62,12 +62,12 @@ TEST_F(OrderLauncherTest, LogonCompletionLoadsTheSavedDefaultsWhileTheUserHasThe
     gApp.m_Sessions[kMarketCD].m_nUserId = 1001;
     InstallOrderWindows(); // as the program does at start-up
     OrderEntryDefaults saved{};
-    SetFixedText(saved.defaultQuantity, "25");
-    SetFixedText(saved.remarks, "HEDGE");
+    SetFieldText(saved.defaultQuantity, "25");
+    SetFieldText(saved.remarks, "HEDGE");
     saved.quantityChoice = DefaultQuantity::kTyped;
     saved.marketType = 1;
     saved.proClient = 2;
-    SetFixedText(saved.accountNumber, "AC1");
+    SetFieldText(saved.accountNumber, "AC1");
     db->orderDefaults = saved;
     CAppSettings settings;
     settings.WriteUserValue(QStringLiteral("STP Default Value"), QStringLiteral("0"), kMarketCD);
@@ -89,17 +89,17 @@ TEST_F(OrderLauncherTest, LogonCompletionLoadsTheSavedDefaultsWhileTheUserHasThe
                                 kMarketCD);
         LogonValues::ApplyOrderEntryValues(kMarketCD, nullptr);
         OrderPreset preset = Preset(PresetOp::kOrderEntry);
-        SetFixedText(preset.bookType, "O");
+        SetFieldText(preset.bookType, "O");
         gApp.m_WindowKinds.SetFree(kWndOrder, 0, true);
         GetOrderLauncher()->OpenOrderWindow(preset);
         Deliver();
         ASSERT_FALSE(window->presets.empty());
         const OrderPreset& p = window->presets.back();
-        EXPECT_EQ(Text(FixedText(p.bookType)), c.book);
-        EXPECT_EQ(Text(FixedText(p.quantity)), c.quantity);
-        EXPECT_EQ(Text(FixedText(p.remarks)), c.remarks);
+        EXPECT_EQ(Text(FieldText(p.bookType)), c.book);
+        EXPECT_EQ(Text(FieldText(p.quantity)), c.quantity);
+        EXPECT_EQ(Text(FieldText(p.remarks)), c.remarks);
         EXPECT_EQ(p.proClient, c.proClient);
-        EXPECT_EQ(Text(FixedText(p.account)), c.account);
+        EXPECT_EQ(Text(FieldText(p.account)), c.account);
     }
     EXPECT_TRUE(boxes->Boxes().empty());
 }
@@ -136,14 +136,14 @@ TEST_F(OrderLauncherTest, QuantityRules) {
     for (const auto& c : cases) {
         COrderLauncher launcher;
         launcher.m_Defaults[kMarketCD].quantityChoice = c.rule;
-        SetFixedText(launcher.m_Defaults[kMarketCD].defaultQuantity, c.typed);
+        SetFieldText(launcher.m_Defaults[kMarketCD].defaultQuantity, c.typed);
         OrderPreset p = Preset(PresetOp::kOrderEntry);
-        SetFixedText(p.instrument, "FUTCUR");
-        SetFixedText(p.symbol, c.symbol);
-        SetFixedText(p.quantity, c.given);
+        SetFieldText(p.instrument, "FUTCUR");
+        SetFieldText(p.symbol, c.symbol);
+        SetFieldText(p.quantity, c.given);
         p.source = c.source;
         launcher.ApplyOrderDefaults(p);
-        EXPECT_EQ(Text(FixedText(p.quantity)), c.expected) << c.name;
+        EXPECT_EQ(Text(FieldText(p.quantity)), c.expected) << c.name;
     }
 }
 
@@ -152,45 +152,45 @@ TEST_F(OrderLauncherTest, QuantityIsLeftAloneOnACrossCurrencyRow) {
     AddTarget(kWndMarketWatch, true, false)->rowKind = WatchRowKind::kCrossCurrency;
     COrderLauncher launcher;
     OrderPreset p = Preset(PresetOp::kOrderEntry);
-    SetFixedText(p.instrument, "FUTCUR");
-    SetFixedText(p.symbol, "USDINR");
-    SetFixedText(p.quantity, "3");
+    SetFieldText(p.instrument, "FUTCUR");
+    SetFieldText(p.symbol, "USDINR");
+    SetFieldText(p.quantity, "3");
     launcher.ApplyOrderDefaults(p);
-    EXPECT_EQ(Text(FixedText(p.quantity)), "3");
+    EXPECT_EQ(Text(FieldText(p.quantity)), "3");
 }
 
 TEST_F(OrderLauncherTest, ContractKeyOfThePreset) {
     db->AddContract("OPTCUR", "USDINR", 1, 1);
     COrderLauncher launcher;
     OrderPreset p = Preset(PresetOp::kOrderEntry);
-    SetFixedText(p.instrument, "OPTCUR");
-    SetFixedText(p.symbol, "USDINR");
-    SetFixedText(p.expiry, "27JUN2024");
-    SetFixedText(p.strike, "83.25");
-    SetFixedText(p.optionType, "CE");
+    SetFieldText(p.instrument, "OPTCUR");
+    SetFieldText(p.symbol, "USDINR");
+    SetFieldText(p.expiry, "27JUN2024");
+    SetFieldText(p.strike, "83.25");
+    SetFieldText(p.optionType, "CE");
     launcher.ApplyOrderDefaults(p);
     const ContractKey& key = db->lastKey;
-    EXPECT_EQ(Text(FixedText(key.series)), "XX");
+    EXPECT_EQ(Text(FieldText(key.series)), "XX");
     EXPECT_EQ(key.strikePrice, 832500000);
     EXPECT_EQ(key.expiryDate, gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(
                                   nullptr, "27JUN2024", nullptr, nullptr)));
-    EXPECT_EQ(Text(FixedText(key.optionType)), "CE");
+    EXPECT_EQ(Text(FieldText(key.optionType)), "CE");
 
-    SetFixedText(p.expiry, "");
-    SetFixedText(p.strike, "-1");
-    SetFixedText(p.optionType, "");
+    SetFieldText(p.expiry, "");
+    SetFieldText(p.strike, "-1");
+    SetFieldText(p.optionType, "");
     launcher.ApplyOrderDefaults(p);
     EXPECT_EQ(db->lastKey.expiryDate, -1);
     EXPECT_EQ(db->lastKey.strikePrice, -1);
-    EXPECT_EQ(Text(FixedText(db->lastKey.optionType)), "XX");
+    EXPECT_EQ(Text(FieldText(db->lastKey.optionType)), "XX");
 }
 
 TEST_F(OrderLauncherTest, AccountAndBookDefaults) {
     LogOnCd();
     COrderLauncher launcher;
     OrderEntryDefaultsRecord& d = launcher.m_Defaults[kMarketCD];
-    SetFixedText(d.remarks, "HEDGE");
-    SetFixedText(d.accountNumber, "CL001");
+    SetFieldText(d.remarks, "HEDGE");
+    SetFieldText(d.accountNumber, "CL001");
     d.marketType = 1;
     gApp.m_nCloseOutDefault = 1; // the user's "COL Default Value"
 
@@ -213,15 +213,15 @@ TEST_F(OrderLauncherTest, AccountAndBookDefaults) {
         PreviousOrderDetails& previous = launcher.m_PreviousOrderDetails[kMarketCD];
         previous.accountSwitch = c.previousSwitch;
         previous.proClient = 2;
-        SetFixedText(previous.account, "LAST9");
+        SetFieldText(previous.account, "LAST9");
         OrderPreset p = Preset(PresetOp::kOrderEntry);
-        SetFixedText(p.bookType, c.book);
-        SetFixedText(p.symbol, "SYMBOL");
+        SetFieldText(p.bookType, c.book);
+        SetFieldText(p.symbol, "SYMBOL");
         launcher.ApplyOrderDefaults(p);
         EXPECT_EQ(p.proClient, c.proClient) << c.name;
-        EXPECT_EQ(Text(FixedText(p.account)), c.account) << c.name;
-        EXPECT_EQ(Text(FixedText(p.bookType)), c.bookOut) << c.name;
-        EXPECT_EQ(Text(FixedText(p.remarks)), "HEDGE") << c.name;
+        EXPECT_EQ(Text(FieldText(p.account)), c.account) << c.name;
+        EXPECT_EQ(Text(FieldText(p.bookType)), c.bookOut) << c.name;
+        EXPECT_EQ(Text(FieldText(p.remarks)), "HEDGE") << c.name;
         EXPECT_EQ(p.colOrder, 1) << c.name;
     }
 }
@@ -229,9 +229,9 @@ TEST_F(OrderLauncherTest, AccountAndBookDefaults) {
 TEST_F(OrderLauncherTest, SpreadOrdersKeepAZeroPrice) {
     COrderLauncher launcher;
     OrderPreset p = Preset(PresetOp::kSpreadOrder);
-    SetFixedText(p.price, "0");
+    SetFieldText(p.price, "0");
     launcher.ApplyOrderDefaults(p);
-    EXPECT_EQ(Text(FixedText(p.price)), "0");
+    EXPECT_EQ(Text(FieldText(p.price)), "0");
 }
 
 TEST_F(OrderLauncherTest, EntryWindowsExcludeEachOther) {
@@ -329,10 +329,10 @@ TEST_F(OrderLauncherTest, TheSecurityListPageNamesTheContract) {
     GetOrderLauncher()->m_pSecurityList = nullptr;
     ASSERT_EQ(order->presets.size(), 1u);
     const OrderPreset& p = order->presets[0];
-    EXPECT_EQ(Text(FixedText(p.symbol)), "USDINR");
-    EXPECT_EQ(Text(FixedText(p.expiry)), "27JUN2024");
-    EXPECT_EQ(Text(FixedText(p.bookType)), "RL");
-    EXPECT_EQ(Text(FixedText(p.quantity)), "7");
+    EXPECT_EQ(Text(FieldText(p.symbol)), "USDINR");
+    EXPECT_EQ(Text(FieldText(p.expiry)), "27JUN2024");
+    EXPECT_EQ(Text(FieldText(p.bookType)), "RL");
+    EXPECT_EQ(Text(FieldText(p.quantity)), "7");
 }
 
 } // namespace

@@ -21,7 +21,7 @@ std::int32_t Day(int d) {
 }
 
 template <std::size_t N> void Set(char (&field)[N], const char* text) {
-    SetFixedText(field, text);
+    SetFieldText(field, text);
 }
 
 class OrderRequestTest : public RequestFixture {
@@ -321,8 +321,8 @@ TEST_F(OrderRequestTest, DebarredClientIsRefusedEvenWhenTheTableIsBusy) {
     db->debarredKeys.clear();
     Run({});
     ASSERT_EQ(db->debarredKeys.size(), 1u);
-    EXPECT_EQ(FixedText(db->debarredKeys[0].accountNumber), "C001");
-    EXPECT_EQ(FixedText(db->debarredKeys[0].memberId), "M1234");
+    EXPECT_EQ(FieldText(db->debarredKeys[0].accountNumber), "C001");
+    EXPECT_EQ(FieldText(db->debarredKeys[0].memberId), "M1234");
 }
 
 TEST_F(OrderRequestTest, TraderPriceLimit) {
@@ -361,8 +361,8 @@ TEST_F(OrderRequestTest, SpecialTermsChecks) {
     const auto mf = [](const char* fill, const char* disclosed = "DISCLOSED") {
         return [=](OrderEntryRecord& e, CMarketSession&, ContractRecord&) {
             e.specialTerms = 2;
-            SetFixedText(e.minimumFill, fill);
-            SetFixedText(e.disclosedQuantity, disclosed);
+            SetFieldText(e.minimumFill, fill);
+            SetFieldText(e.disclosedQuantity, disclosed);
         };
     };
     RunTable(
@@ -387,7 +387,7 @@ TEST_F(OrderRequestTest, SpecialTermsChecks) {
                  mf("50")(e, s, c);
                  c.regularLot = 20;
                  c.contractValue = 20;
-                 SetFixedText(e.quantity, "100");
+                 SetFieldText(e.quantity, "100");
              },
              10055, 21},
             {"minimum fill above the quantity", mf("101"), 10056, 21},
@@ -402,13 +402,13 @@ TEST_F(OrderRequestTest, SpecialTermsChecks) {
             {"all or none with a disclosed quantity",
              [](auto& e, auto&, auto&) {
                  e.specialTerms = 1;
-                 SetFixedText(e.disclosedQuantity, "10");
+                 SetFieldText(e.disclosedQuantity, "10");
              },
              10074, 18},
             {"all or none with a minimum fill",
              [](auto& e, auto&, auto&) {
                  e.specialTerms = 1;
-                 SetFixedText(e.minimumFill, "10");
+                 SetFieldText(e.minimumFill, "10");
              },
              10075, 21},
         },
@@ -418,8 +418,8 @@ TEST_F(OrderRequestTest, SpecialTermsChecks) {
 TEST_F(OrderRequestTest, StopLossAndMarketIfTouchedChecks) {
     const auto stop = [](const char* price, const char* trigger, int16_t side = 1) {
         return [=](OrderEntryRecord& e, CMarketSession&, ContractRecord&) {
-            SetFixedText(e.price, price);
-            SetFixedText(e.triggerPrice, trigger);
+            SetFieldText(e.price, price);
+            SetFieldText(e.triggerPrice, trigger);
             e.side = side;
         };
     };
@@ -442,7 +442,7 @@ TEST_F(OrderRequestTest, StopLossAndMarketIfTouchedChecks) {
             {"with a disclosed quantity",
              [&](auto& e, auto& s, auto& c) {
                  stop("80.0025", "80.0000")(e, s, c);
-                 SetFixedText(e.disclosedQuantity, "30");
+                 SetFieldText(e.disclosedQuantity, "30");
              },
              10074, 18},
         },
@@ -460,14 +460,14 @@ TEST_F(OrderRequestTest, StopLossAndMarketIfTouchedChecks) {
 TEST_F(OrderRequestTest, NegotiatedChecks) {
     const auto counterParty = [](const char* id) {
         return [=](OrderEntryRecord& e, CMarketSession&, ContractRecord&) {
-            SetFixedText(e.counterParty, id);
+            SetFieldText(e.counterParty, id);
         };
     };
     RunTable(
         {
             {"negotiated", counterParty("B0001"), 0, 0},
             {"counter-party placeholder", counterParty("CPID"), 10021, 24},
-            {"market price", [](auto& e, auto&, auto&) { SetFixedText(e.price, "MARKET"); }, 10020,
+            {"market price", [](auto& e, auto&, auto&) { SetFieldText(e.price, "MARKET"); }, 10020,
              10},
             {"contract not open", [](auto&, auto&, auto& c) { c.marketTypes[0].status = 1; }, 10059,
              1},
@@ -478,14 +478,14 @@ TEST_F(OrderRequestTest, NegotiatedChecks) {
 TEST_F(OrderRequestTest, AuctionChecks) {
     ContractRecord security = Future("UNDIRD", "GS2030");
     security.token = 800;
-    SetFixedText(security.series, "GS");
+    SetFieldText(security.series, "GS");
     db->contracts.push_back(security);
     const auto auction = [](OrderEntryRecord& e, CMarketSession&, ContractRecord&) {
-        SetFixedText(e.instrument, "UNDIRD");
-        SetFixedText(e.symbol, "GS2030");
-        SetFixedText(e.series, "GS");
-        SetFixedText(e.expiry, "");
-        SetFixedText(e.auctionNumber, "12");
+        SetFieldText(e.instrument, "UNDIRD");
+        SetFieldText(e.symbol, "GS2030");
+        SetFieldText(e.series, "GS");
+        SetFieldText(e.expiry, "");
+        SetFieldText(e.auctionNumber, "12");
     };
     const auto with = [&](std::function<void(OrderEntryRecord&, CMarketSession&)> more) {
         return [=](OrderEntryRecord& e, CMarketSession& s, ContractRecord& c) {
@@ -495,18 +495,18 @@ TEST_F(OrderRequestTest, AuctionChecks) {
     };
     for (const RequestCase& c : std::vector<RequestCase>{
              {"auction order", auction, 0, 0},
-             {"market price", with([](auto&e, auto&) { SetFixedText(e.price, "MARKET"); }), 10020,
+             {"market price", with([](auto&e, auto&) { SetFieldText(e.price, "MARKET"); }), 10020,
               10},
              {"auction number not digits",
-              with([](auto&e, auto&) { SetFixedText(e.auctionNumber, "1A"); }), 10023, 25},
+              with([](auto&e, auto&) { SetFieldText(e.auctionNumber, "1A"); }), 10023, 25},
              {"auction market closed", with([](auto&, auto&s) { s.m_nTradingStatus[3] = 2; }),
               10024, 1},
              {"member not in the auction market",
               with([](auto&, auto&s) { s.m_nSignOnFlags[3] = 0; }), 10004, 1},
              {"derivative contract", with([](auto&e, auto&) {
-                  SetFixedText(e.symbol, "USDINR");
-                  SetFixedText(e.instrument, "FUTCUR");
-                  SetFixedText(e.series, "XX");
+                  SetFieldText(e.symbol, "USDINR");
+                  SetFieldText(e.instrument, "FUTCUR");
+                  SetFieldText(e.series, "XX");
               }),
               10061, 3},
          }) {
@@ -529,13 +529,13 @@ TEST_F(OrderRequestTest, OtherBooksAndFailuresInsideAChecker) {
 TEST_F(OrderRequestTest, ValidationCompletesTheEntry) {
     OrderEntryRecord e = GoodEntry();
     e.bookType = 3;
-    SetFixedText(e.triggerPrice, "80.0000");
-    SetFixedText(e.strike, "");
+    SetFieldText(e.triggerPrice, "80.0000");
+    SetFieldText(e.strike, "");
     ASSERT_EQ(request.Validate(e), 1);
     const OrderEntryRecord& v = request.Entry();
-    EXPECT_EQ(FixedText(v.series), "XX");
-    EXPECT_EQ(FixedText(v.strike), "-1");
-    EXPECT_EQ(FixedText(v.optionType), "XX");
+    EXPECT_EQ(FieldText(v.series), "XX");
+    EXPECT_EQ(FieldText(v.strike), "-1");
+    EXPECT_EQ(FieldText(v.optionType), "XX");
     EXPECT_EQ(v.token, 1500);
     EXPECT_EQ(v.level, 3);
     EXPECT_EQ(v.triggerKind, 4);
@@ -543,7 +543,7 @@ TEST_F(OrderRequestTest, ValidationCompletesTheEntry) {
     // The contract was read by its expiry's 14:30.
     EXPECT_EQ(db->keys.back().expiryDate, Day(28) + 14 * 3600 + 30 * 60);
     e.bookType = 10;
-    SetFixedText(e.triggerPrice, "80.0050");
+    SetFieldText(e.triggerPrice, "80.0050");
     ASSERT_EQ(request.Validate(e), 1);
     EXPECT_EQ(request.Entry().triggerKind, 3);
 }
@@ -561,7 +561,7 @@ TEST_F(OrderRequestTest, PriceKindLetter) {
         SCOPED_TRACE(std::string(c.price) + " " + std::to_string(c.status));
         Contract().marketTypes[0].status = c.status;
         OrderEntryRecord e = GoodEntry();
-        SetFixedText(e.price, c.price);
+        SetFieldText(e.price, c.price);
         ASSERT_EQ(request.Validate(e), 1);
         EXPECT_EQ(request.Entry().priceKind, c.letter);
     }
@@ -587,8 +587,8 @@ TEST_F(OrderRequestTest, ConfirmLevelAndPrompt) {
         Contract().value108 = c.confirm;
         Contract().value104 = c.freeze;
         OrderEntryRecord e = GoodEntry();
-        SetFixedText(e.quantity, c.quantity);
-        SetFixedText(e.triggerPrice, "80.0000");
+        SetFieldText(e.quantity, c.quantity);
+        SetFieldText(e.triggerPrice, "80.0000");
         e.bookType = c.book;
         ASSERT_EQ(request.Validate(e), 1);
         QString prompt = "x";
@@ -603,14 +603,14 @@ TEST_F(OrderRequestTest, ErrorTextsNameTheSessionLimits) {
     int field = 0;
     Run([](auto& e, auto&, auto&) {
         e.duration = 5;
-        SetFixedText(e.goodTillDays, "30");
+        SetFieldText(e.goodTillDays, "30");
     });
     EXPECT_EQ(request.GetErrorText(&text, &field), 10012);
     EXPECT_EQ(text, "Maximum GTD days allowed is 10");
-    Run([](auto& e, auto&, auto&) { SetFixedText(e.disclosedQuantity, "10"); });
+    Run([](auto& e, auto&, auto&) { SetFieldText(e.disclosedQuantity, "10"); });
     EXPECT_EQ(request.GetErrorText(&text, &field), 10049);
     EXPECT_EQ(text, "DQ should be equal to 25% of original Volume");
-    Run([](auto& e, auto&, auto&) { SetFixedText(e.quantity, "0"); });
+    Run([](auto& e, auto&, auto&) { SetFieldText(e.quantity, "0"); });
     EXPECT_EQ(request.GetErrorText(&text, &field), 10039);
     EXPECT_EQ(text, "QUANTITY must be entered.");
 }
@@ -618,7 +618,7 @@ TEST_F(OrderRequestTest, ErrorTextsNameTheSessionLimits) {
 TEST_F(OrderRequestTest, ModificationAndCancellation) {
     // The stored order as fetched: the good entry, validated, marked a limit order.
     OrderEntryRecord stored = GoodEntry();
-    SetFixedText(stored.remarks, "hedge");
+    SetFieldText(stored.remarks, "hedge");
     stored.priceKind = 'L';
     request.SetSavedEntry(stored);
 
@@ -631,10 +631,10 @@ TEST_F(OrderRequestTest, ModificationAndCancellation) {
     EXPECT_EQ(text, "Order Information Unchanged.");
     EXPECT_EQ(field, 72);
 
-    SetFixedText(change.price, "80.00250"); // the same price written longer
+    SetFieldText(change.price, "80.00250"); // the same price written longer
     EXPECT_EQ(request.Validate(change), 0);
-    SetFixedText(change.price, "80.0025");
-    SetFixedText(change.quantity, "200");
+    SetFieldText(change.price, "80.0025");
+    SetFieldText(change.quantity, "200");
     EXPECT_EQ(request.Validate(change), 1);
 
     // A cancellation is taken as it is, whatever its fields hold.
@@ -661,18 +661,18 @@ TEST_F(OrderRequestTest, CloseOutChecks) {
     // price's range field, and only the client account must be given.
     EXPECT_EQ(closeOut([](auto&, auto& s, auto&) { s.m_bLoggedOn = 0; }), std::pair(0, 0));
     EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { e.bookType = 2; }), std::pair(10070, 1));
-    EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { SetFixedText(e.price, "80.0010"); }),
+    EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { SetFieldText(e.price, "80.0010"); }),
               std::pair(10016, 10));
-    EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { SetFixedText(e.price, "x"); }),
+    EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { SetFieldText(e.price, "x"); }),
               std::pair(10020, 10));
     EXPECT_EQ(closeOut([](auto& e, auto&, auto&) {
-                  SetFixedText(e.price, "MARKET");
+                  SetFieldText(e.price, "MARKET");
                   e.orderType = 2;
               }),
               std::pair(0, 0));
-    EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { SetFixedText(e.account, "ACCOUNT"); }),
+    EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { SetFieldText(e.account, "ACCOUNT"); }),
               std::pair(10045, 12));
-    EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { SetFixedText(e.participant, "P0009"); }),
+    EXPECT_EQ(closeOut([](auto& e, auto&, auto&) { SetFieldText(e.participant, "P0009"); }),
               std::pair(0, 0));
 }
 
@@ -705,7 +705,7 @@ TEST_F(OrderRequestTest, TypedPricesToUnitsExactly) {
         EXPECT_FALSE(COrderRequest::PriceUnits(text, units)) << text;
     }
     Contract().tickSize = 5000;
-    EXPECT_EQ(Run([](auto& e, auto&, auto&) { SetFixedText(e.price, "0.5005"); }), std::pair(0, 0));
+    EXPECT_EQ(Run([](auto& e, auto&, auto&) { SetFieldText(e.price, "0.5005"); }), std::pair(0, 0));
 }
 
 TEST_F(OrderRequestTest, ProtectedPrice) {
@@ -728,7 +728,7 @@ TEST_F(OrderRequestTest, AuctionNumberAndParticipantAlone) {
         EXPECT_EQ(field, 25);
     }
     OrderEntryRecord source{};
-    SetFixedText(source.participant, "P0002");
+    SetFieldText(source.participant, "P0002");
     EXPECT_EQ(request.CopyParticipant(&source), 6);
     EXPECT_EQ(request.CheckParticipant(1), 0);
     EXPECT_EQ(request.GetErrorText(&text, &field), 10008);

@@ -51,10 +51,10 @@ namespace OrderStage {
 inline ContractRecord Future() {
     ContractRecord c{};
     c.token = 1500;
-    SetFixedText(c.instrumentName, "FUTCUR");
-    SetFixedText(c.symbol, "USDINR");
-    SetFixedText(c.series, "XX");
-    SetFixedText(c.optionType, "XX");
+    SetFieldText(c.instrumentName, "FUTCUR");
+    SetFieldText(c.symbol, "USDINR");
+    SetFieldText(c.series, "XX");
+    SetFieldText(c.optionType, "XX");
     c.strikePrice = -1;
     c.marketTypes[0] = {'1', 0, 2};
     c.contractValue = 1;
@@ -78,7 +78,7 @@ inline void Open() {
     gApp.CreateFonts();
     CMarketSession& s = gApp.m_Sessions[kMarketCD];
     s.m_bLoggedOn = 1;
-    SetFixedText(s.m_szMemberId, "M1234");
+    SetFieldText(s.m_szMemberId, "M1234");
     s.m_nDefaultLot = 7;
     s.m_cSignOnByte = 'A';
     for (short& word : s.m_nSignOnFlags)

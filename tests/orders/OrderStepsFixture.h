@@ -4,6 +4,7 @@
 // USDINR future in the local database and the handler's contract maps, and the application that
 // allows order entry.
 
+#include "localdb/GlobalHandlerDB.h"
 #include "orders/OrderSteps.h"
 #include "platform/win/Keys.h"
 #include "responses/HostTransaction.h"
@@ -20,7 +21,7 @@ protected:
         OrderStage::Open();
         app = std::make_unique<CTraderApp>();
         db->contracts.push_back(OrderStage::Future());
-        gHandler.RegisterContract(OrderStage::Future());
+        gHandlerDB.RegisterContract(OrderStage::Future());
     }
     void TearDown() override {
         DeleteHostTransaction();

@@ -49,7 +49,7 @@ protected:
         HostTransactionInputs inputs;
         inputs.session = [] {
             HostSession s;
-            SetFieldText(s.brokerId, "M1234");
+            SetFieldString(s.brokerId, "M1234");
             s.userType = 4;
             return s;
         };
@@ -78,12 +78,12 @@ protected:
     void OpenEntry(const char* quantity = "100") {
         OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
         p.market = kMarketCD;
-        SetFixedText(p.bookType, "RL");
-        SetFixedText(p.instrument, "FUTCUR");
-        SetFixedText(p.symbol, "USDINR");
-        SetFixedText(p.expiry, "28JAN2026");
-        SetFixedText(p.quantity, quantity);
-        SetFixedText(p.price, "80.0025");
+        SetFieldText(p.bookType, "RL");
+        SetFieldText(p.instrument, "FUTCUR");
+        SetFieldText(p.symbol, "USDINR");
+        SetFieldText(p.expiry, "28JAN2026");
+        SetFieldText(p.quantity, quantity);
+        SetFieldText(p.price, "80.0025");
         p.proClient = 1;
         Post(&p, sizeof p, 0);
     }

@@ -51,12 +51,12 @@ protected:
                               int16_t side = PresetSide::kBuy) {
         OrderPreset p = Preset(operation, side);
         p.market = kMarketCD;
-        SetFixedText(p.bookType, "RL");
-        SetFixedText(p.instrument, "FUTCUR");
-        SetFixedText(p.symbol, "USDINR");
-        SetFixedText(p.expiry, "28JAN2026");
-        SetFixedText(p.quantity, "1000");
-        SetFixedText(p.price, "80.0025");
+        SetFieldText(p.bookType, "RL");
+        SetFieldText(p.instrument, "FUTCUR");
+        SetFieldText(p.symbol, "USDINR");
+        SetFieldText(p.expiry, "28JAN2026");
+        SetFieldText(p.quantity, "1000");
+        SetFieldText(p.price, "80.0025");
         p.proClient = 1;
         return p;
     }
@@ -64,14 +64,14 @@ protected:
     static OrderEntryRecord Fetched(int16_t book = 1) {
         OrderEntryRecord r{};
         r.operation = PresetOp::kOrderModification;
-        SetFixedText(r.instrument, "FUTCUR");
-        SetFixedText(r.symbol, "USDINR");
-        SetFixedText(r.expiry, "28JAN2026");
-        SetFixedText(r.quantity, "500");
-        SetFixedText(r.price, "  80.0050");
-        SetFixedText(r.account, "C001");
-        SetFixedText(r.participant, "P0001");
-        SetFixedText(r.disclosedQuantity, "200");
+        SetFieldText(r.instrument, "FUTCUR");
+        SetFieldText(r.symbol, "USDINR");
+        SetFieldText(r.expiry, "28JAN2026");
+        SetFieldText(r.quantity, "500");
+        SetFieldText(r.price, "  80.0050");
+        SetFieldText(r.account, "C001");
+        SetFieldText(r.participant, "P0001");
+        SetFieldText(r.disclosedQuantity, "200");
         r.side = 2;
         r.bookType = book;
         r.accountKind = 2;
@@ -108,8 +108,8 @@ protected:
 
 TEST_F(OrderWindowFillTest, EntryPresetFillsTheFields) {
     OrderPreset p = Future();
-    SetFixedText(p.account, "C001");
-    SetFixedText(p.remarks, "hedge");
+    SetFieldText(p.account, "C001");
+    SetFieldText(p.remarks, "hedge");
     p.proClient = 2;
     db->AddClient("C001", "P0001");
     Post(p);
@@ -166,8 +166,8 @@ TEST_F(OrderWindowFillTest, FirstFocus) {
         GetOrderLauncher()->m_Defaults[kMarketCD].quantityChoice = c.quantityRule;
         gApp.m_bOrderPriceFocus = c.priceFocus;
         OrderPreset p = Future();
-        SetFixedText(p.symbol, c.symbol);
-        SetFixedText(p.bookType, c.book);
+        SetFieldText(p.symbol, c.symbol);
+        SetFieldText(p.bookType, c.book);
         Post(p);
         EXPECT_EQ(Focused(), c.field);
     }
@@ -195,8 +195,8 @@ TEST_F(OrderWindowFillTest, PresetTheMarketCannotTake) {
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = c.loggedOn ? 1 : 0;
         const std::size_t before = BoxTexts().size();
         OrderPreset p = Future();
-        SetFixedText(p.instrument, c.instrument);
-        SetFixedText(p.bookType, c.book);
+        SetFieldText(p.instrument, c.instrument);
+        SetFieldText(p.bookType, c.book);
         window->show();
         gApp.m_WindowKinds.SetFree(kWndOrder, slot, false);
         Post(p);
@@ -270,7 +270,7 @@ TEST_F(OrderWindowFillTest, ModificationDetails) {
 
     // Without a price the order is a market order.
     OrderEntryRecord market = Fetched();
-    SetFixedText(market.price, "");
+    SetFieldText(market.price, "");
     Post(market, W::kModificationDetails);
     EXPECT_EQ(Text(W::kPriceDecimals), "MARKET");
     EXPECT_FALSE(Shown(W::kPriceWhole));
@@ -287,8 +287,8 @@ TEST_F(OrderWindowFillTest, CancellationDetails) {
         }
 
     OrderEntryRecord auction = Fetched(7);
-    SetFixedText(auction.instrument, "UNDIRD");
-    SetFixedText(auction.series, "GS");
+    SetFieldText(auction.instrument, "UNDIRD");
+    SetFieldText(auction.series, "GS");
     Post(auction, W::kCancellationDetails);
     EXPECT_FALSE(Shown(W::kExpiry));
     EXPECT_EQ(Text(W::kInstrument), "UNDIRD");
@@ -305,18 +305,18 @@ TEST_F(OrderWindowFillTest, AuctionDetails) {
     db->AddInstrument("UNDIRD", 50);
     db->AddInstrument("GSEC", 60);
     db->AddContract("GSEC", "GS2030", 1, 1);
-    SetFixedText(db->contracts.back().series, "GS");
+    SetFieldText(db->contracts.back().series, "GS");
     db->contracts.back().priceDecimals = 2;
     OrderPreset p = Future();
-    SetFixedText(p.bookType, "AU");
+    SetFieldText(p.bookType, "AU");
     Post(p);
     OrderEntryRecord r{};
-    SetFixedText(r.symbol, "GS2030");
-    SetFixedText(r.series, "GS");
-    SetFixedText(r.auctionNumber, "42");
+    SetFieldText(r.symbol, "GS2030");
+    SetFieldText(r.series, "GS");
+    SetFieldText(r.auctionNumber, "42");
     r.marketWord = 7;
-    SetFixedText(r.auctionTime1, "10:30");
-    SetFixedText(r.auctionTime2, "11:00");
+    SetFieldText(r.auctionTime1, "10:30");
+    SetFieldText(r.auctionTime2, "11:00");
     Post(r, W::kAuctionDetails);
     EXPECT_EQ(Text(W::kInstrument), "GSEC") << "the security's own instrument";
     EXPECT_EQ(Text(W::kSeries), "GS");

@@ -1,6 +1,7 @@
 #include "orders/OrderWindow.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "orders/OrderCommands.h"
 #include "platform/win/Fonts.h"
 #include "resources/StringTable.h"
@@ -139,7 +140,7 @@ TEST_F(OrderWindowTest, EverySideReadsWhole) {
             w->CreateHandle();
             w->resize(int(800 * x), 67);
             OrderPreset p = Preset(c.operation, c.side);
-            SetFixedText(p.instrument, "FUTCUR");
+            SetFieldText(p.instrument, "FUTCUR");
             gHandler.PostDataMessage(w.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
             Deliver();
             CGEdit* side = w->Field(COrderWindow::kSide);
@@ -240,10 +241,10 @@ TEST_F(OrderWindowTest, StopLossTriggerTakesTheContractsDecimals) {
     LogOnCd();
     ContractRecord rec{};
     rec.token = 5001;
-    SetFixedText(rec.symbol, "USDINR");
-    SetFixedText(rec.instrumentName, "FUTCUR");
+    SetFieldText(rec.symbol, "USDINR");
+    SetFieldText(rec.instrumentName, "FUTCUR");
     rec.priceDecimals = 4;
-    gHandler.RegisterContract(rec);
+    gHandlerDB.RegisterContract(rec);
     Make();
     window->SetText(COrderWindow::kSymbol, QStringLiteral("USDINR"));
     window->SelectEditItem(COrderWindow::kBookType, QStringLiteral("SL"), 0, 1);
@@ -380,7 +381,7 @@ TEST_F(OrderWindowTest, ModificationOffersTheBooksTheOrderMayMoveTo) {
     };
     for (const auto& c : cases) {
         OrderEntryRecord rec{};
-        SetFixedText(rec.instrument, c.instrument);
+        SetFieldText(rec.instrument, c.instrument);
         rec.bookType = c.book;
         window->SetFetched(rec, COrderWindow::kModificationDetails);
         window->FillBookTypeList(COrderWindow::kBookType);
@@ -471,9 +472,9 @@ TEST_F(OrderWindowTest, PresetOpensTheWindowForItsSide) {
         w->CreateHandle();
         w->resize(1024, 67);
         OrderPreset p = Preset(PresetOp::kOrderEntry, side);
-        SetFixedText(p.instrument, "FUTCUR");
-        SetFixedText(p.symbol, "SYMBOL");
-        SetFixedText(p.quantity, "ORD QTY");
+        SetFieldText(p.instrument, "FUTCUR");
+        SetFieldText(p.symbol, "SYMBOL");
+        SetFieldText(p.quantity, "ORD QTY");
         gHandler.PostDataMessage(w.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
         Deliver();
         EXPECT_EQ(w->FieldText(COrderWindow::kSide).toStdString(),

@@ -46,7 +46,7 @@ public:
     }
     int16_t GetInstrumentInfo(InstrumentName name, InstrumentRecord* out) override {
         for (const InstrumentRecord& rec : instruments)
-            if (FixedText(rec.instrumentName) == FixedText(name.name)) {
+            if (FieldText(rec.instrumentName) == FieldText(name.name)) {
                 *out = rec;
                 return 0;
             }
@@ -59,8 +59,8 @@ public:
     int16_t GetSecRecordByDescriptor(ContractKey key, ContractRecord* out, int16_t) override {
         lastKey = key;
         for (const ContractRecord& rec : contracts)
-            if (FixedText(rec.symbol) == FixedText(key.symbol) &&
-                FixedText(rec.instrumentName) == FixedText(key.instrumentName)) {
+            if (FieldText(rec.symbol) == FieldText(key.symbol) &&
+                FieldText(rec.instrumentName) == FieldText(key.instrumentName)) {
                 *out = rec;
                 return 0;
             }
@@ -76,7 +76,7 @@ public:
 
     void AddInstrument(const char* name, int16_t id) {
         InstrumentRecord rec{};
-        SetFixedText(rec.instrumentName, name);
+        SetFieldText(rec.instrumentName, name);
         rec.instrumentId = id;
         instruments.push_back(rec);
     }
@@ -84,8 +84,8 @@ public:
     void AddContract(const char* instrument, const char* symbol, int32_t minimumLot,
                      int32_t regularLot) {
         ContractRecord rec{};
-        SetFixedText(rec.instrumentName, instrument);
-        SetFixedText(rec.symbol, symbol);
+        SetFieldText(rec.instrumentName, instrument);
+        SetFieldText(rec.symbol, symbol);
         rec.contractValue = minimumLot;
         rec.regularLot = regularLot;
         contracts.push_back(rec);
@@ -94,13 +94,13 @@ public:
     // The client master: participants of accounts; securities by symbol and series.
     int16_t GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& list, int32_t) override {
         for (const ClientRecord& rec : clients)
-            if (FixedText(rec.accountNumber) == FixedText(key.accountNumber)) list.push_back(rec);
+            if (FieldText(rec.accountNumber) == FieldText(key.accountNumber)) list.push_back(rec);
         return list.empty() ? -2 : 0;
     }
     int16_t GetCMSecurityInfo(SymbolSeriesKey key, ContractRecord* out) override {
         for (const ContractRecord& rec : contracts)
-            if (FixedText(rec.symbol) == FixedText(key.symbol) &&
-                FixedText(rec.series) == FixedText(key.series)) {
+            if (FieldText(rec.symbol) == FieldText(key.symbol) &&
+                FieldText(rec.series) == FieldText(key.series)) {
                 *out = rec;
                 return 0;
             }
@@ -108,8 +108,8 @@ public:
     }
     void AddClient(const char* account, const char* participant) {
         ClientRecord rec{};
-        SetFixedText(rec.accountNumber, account);
-        SetFixedText(rec.participantId, participant);
+        SetFieldText(rec.accountNumber, account);
+        SetFieldText(rec.participantId, participant);
         clients.push_back(rec);
     }
 
@@ -199,7 +199,7 @@ protected:
     static void LogOnCd() {
         CMarketSession& s = gApp.m_Sessions[kMarketCD];
         s.m_bLoggedOn = 1;
-        SetFixedText(s.m_szMemberId, "M1234");
+        SetFieldText(s.m_szMemberId, "M1234");
         s.m_nDefaultLot = 7;
     }
 

@@ -10,9 +10,9 @@
 #include "localdb/LocalDB.h"
 #include "localdb/ParticipantRecords.h"
 #include "localdb/PriceLimitRecords.h"
-#include "localdb/RecordText.h"
 #include "orders/OrderRequest.h"
 #include "orders/PresetText.h"
+#include "protocol/FieldText.h"
 #include "services/ExchangeTime.h"
 #include "shell/AppData.h"
 #include "tests/support/Sandbox.h"
@@ -31,7 +31,7 @@ public:
     int16_t GetInstrumentInfo(InstrumentName name, InstrumentRecord* out) override {
         if (throwOnInstrument) throw std::runtime_error("instrument table damaged");
         for (const InstrumentRecord& rec : instruments)
-            if (FixedText(rec.instrumentName) == FixedText(name.name)) {
+            if (FieldText(rec.instrumentName) == FieldText(name.name)) {
                 *out = rec;
                 return 0;
             }
@@ -41,9 +41,9 @@ public:
     int16_t GetSecRecordByDescriptor(ContractKey key, ContractRecord* out, int16_t) override {
         keys.push_back(key);
         for (const ContractRecord& rec : contracts)
-            if (FixedText(rec.instrumentName) == FixedText(key.instrumentName) &&
-                FixedText(rec.symbol) == FixedText(key.symbol) &&
-                FixedText(rec.series) == FixedText(key.series)) {
+            if (FieldText(rec.instrumentName) == FieldText(key.instrumentName) &&
+                FieldText(rec.symbol) == FieldText(key.symbol) &&
+                FieldText(rec.series) == FieldText(key.series)) {
                 *out = rec;
                 return 0;
             }
@@ -51,7 +51,7 @@ public:
     }
     int16_t GetParticpantInfo(ParticipantKey key, ParticipantRecord* out) override {
         const auto it = participants.find(
-            std::string(FixedText(key.participantId).data(), FixedText(key.participantId).size()));
+            std::string(FieldText(key.participantId).data(), FieldText(key.participantId).size()));
         if (it == participants.end()) return -2;
         *out = ParticipantRecord{};
         out->status = it->second;
@@ -104,7 +104,7 @@ protected:
         CMarketSession& s = Session();
         s.Reset();
         s.m_bLoggedOn = 1;
-        SetFixedText(s.m_szMemberId, "M1234");
+        SetFieldText(s.m_szMemberId, "M1234");
         s.m_cSignOnByte = 'A';
         for (short& word : s.m_nSignOnFlags)
             word = 1;
@@ -130,7 +130,7 @@ protected:
 
     void AddInstrument(const char* name, int16_t id) {
         InstrumentRecord rec{};
-        SetFixedText(rec.instrumentName, name);
+        SetFieldText(rec.instrumentName, name);
         rec.instrumentId = id;
         db->instruments.push_back(rec);
     }
@@ -139,10 +139,10 @@ protected:
     static ContractRecord Future(const char* instrument, const char* symbol) {
         ContractRecord c{};
         c.token = 1500;
-        SetFixedText(c.instrumentName, instrument);
-        SetFixedText(c.symbol, symbol);
-        SetFixedText(c.series, "XX");
-        SetFixedText(c.optionType, "XX");
+        SetFieldText(c.instrumentName, instrument);
+        SetFieldText(c.symbol, symbol);
+        SetFieldText(c.series, "XX");
+        SetFieldText(c.optionType, "XX");
         c.strikePrice = -1;
         c.caLevel = 3;
         c.marketTypes[0] = {'1', 0, 2};
@@ -162,15 +162,15 @@ protected:
     // A regular-lot buy of 100 USDINR futures at 80.0025 for a client.
     static OrderEntryRecord GoodEntry() {
         OrderEntryRecord e{};
-        SetFixedText(e.instrument, "FUTCUR");
-        SetFixedText(e.symbol, "USDINR");
-        SetFixedText(e.expiry, "28JAN2026");
-        SetFixedText(e.quantity, "100");
-        SetFixedText(e.price, "80.0025");
-        SetFixedText(e.account, "C001");
-        SetFixedText(e.disclosedQuantity, "DISCLOSED");
-        SetFixedText(e.participant, "P0001");
-        SetFixedText(e.remarks, "REMARKS");
+        SetFieldText(e.instrument, "FUTCUR");
+        SetFieldText(e.symbol, "USDINR");
+        SetFieldText(e.expiry, "28JAN2026");
+        SetFieldText(e.quantity, "100");
+        SetFieldText(e.price, "80.0025");
+        SetFieldText(e.account, "C001");
+        SetFieldText(e.disclosedQuantity, "DISCLOSED");
+        SetFieldText(e.participant, "P0001");
+        SetFieldText(e.remarks, "REMARKS");
         e.side = 1;
         e.bookType = 1;
         e.accountKind = 2;

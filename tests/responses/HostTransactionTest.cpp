@@ -4,9 +4,9 @@
 // operations table by transaction code.
 
 #include "responses/HostTransaction.h"
-#include "comm/Wire.h"
 #include "localdb/LocalDB.h"
 #include "platform/fault/FaultInjection.h"
+#include "protocol/Wire.h"
 #include "responses/HostTxCodes.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"

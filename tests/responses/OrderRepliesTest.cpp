@@ -3,10 +3,11 @@
 // wire layouts.
 
 #include "responses/OrderReplies.h"
-#include "localdb/RecordText.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/SecurityRecords.h"
-#include "orders/OrderEntryRecord.h"
+#include "protocol/FieldText.h"
 #include "responses/HostTransaction.h"
+#include "responses/OrderEntryRecord.h"
 #include "services/GlobalHandler.h"
 #include "tests/responses/WireMessage.h"
 
@@ -72,7 +73,7 @@ protected:
         usdinr.token = 1001;
         SetFieldText(usdinr.symbol, "USDINR");
         usdinr.priceDecimals = 4;
-        gHandler.RegisterContract(usdinr);
+        gHandlerDB.RegisterContract(usdinr);
     }
     CHostTransaction h;
 };

@@ -3,9 +3,9 @@
 // first, every byte not named zero); requests that must not go; and the post that advances the
 // request counter only when the request left.
 
-#include "localdb/RecordText.h"
-#include "orders/OrderEntryRecord.h"
+#include "protocol/FieldText.h"
 #include "responses/HostTransaction.h"
+#include "responses/OrderEntryRecord.h"
 #include "responses/OrderMessages.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"

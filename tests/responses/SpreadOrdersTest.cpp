@@ -1,7 +1,7 @@
 // Spread, two-leg and three-leg orders: the requests as the host reads them, the record of each
 // state the host reports, and the chain of states an order keeps.
 
-#include "comm/Wire.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"

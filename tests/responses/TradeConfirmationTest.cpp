@@ -3,9 +3,9 @@
 // that reach every market watch, the two lines, the auction book, and what a refused database
 // does to a trade.
 
-#include "comm/Wire.h"
 #include "localdb/RecordTypes.h"
 #include "platform/fault/FaultInjection.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"

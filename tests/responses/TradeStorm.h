@@ -4,7 +4,7 @@
 // fills of all orders interleaved.
 
 #include "localdb/OrderTradeRecords.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
 #include "responses/OrderMessages.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
+#include "protocol/MessageHeader.h"
 #include "services/GlobalHandler.h"
-#include "services/MessageHeader.h"
 #include "tests/services/FixedClock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "comm/BlockPool.h"
+#include "protocol/BlockPool.h"
 #include "services/GlobalHandler.h"
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"

@@ -1,7 +1,7 @@
 // Paced sending: a bulk sender's requests wait in its list while the market has no invitation,
 // leave in the order they were made, and one that cannot be posted is not lost.
 
-#include "comm/PendingList.h"
+#include "protocol/PendingList.h"
 #include "services/GlobalHandler.h"
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"

@@ -11,6 +11,7 @@
 #include "shell/CommandTargets.h"
 #include "shell/FrameLayout.h"
 #include "shell/FramePlacement.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/ThreadWnd.h"
 #include "shell/TraderApp.h"
@@ -243,7 +244,7 @@ TEST_F(AppCommandsTest, UserClassesRefuseTheirFunctionsAndSaySoOnlyWithASessionL
         SetSessions(c.sessions);
         const std::size_t before = responder->Boxes().size();
         EXPECT_EQ(app->CheckFunctionAllowed(c.function), c.allowed) << c.function;
-        EXPECT_EQ(gHandler.IsFunctionAllowed(c.function), c.allowed) << c.function;
+        EXPECT_EQ(gHandlerShell.IsFunctionAllowed(c.function), c.allowed) << c.function;
         const std::size_t told = (responder->Boxes().size() - before) / 2;
         EXPECT_EQ(told, c.told ? 1u : 0u) << c.function;
     }
@@ -253,7 +254,7 @@ TEST_F(AppCommandsTest, UserClassesRefuseTheirFunctionsAndSaySoOnlyWithASessionL
     // Without the application object the global handler's check refuses.
     SetSessions({});
     app.reset();
-    EXPECT_EQ(gHandler.IsFunctionAllowed(20), 0);
+    EXPECT_EQ(gHandlerShell.IsFunctionAllowed(20), 0);
 }
 
 TEST_F(AppCommandsTest, CommandsByUserClassOpenTheirDialogsOrAreRefused) {
@@ -385,7 +386,7 @@ TEST_F(AppCommandsTest, TheInquiryWindowIsTakenReleasedOrRefusedByTheMarketWatch
     }
     // With no market watch every row test passes as for a contract row.
     delete watch->GetFrame();
-    EXPECT_EQ(gHandler.GetMarketWatchSelectedRowKind(), -1);
+    EXPECT_EQ(gHandlerShell.GetMarketWatchSelectedRowKind(), -1);
     inquiry->modes.clear();
     gApp.m_WindowKinds.SetFree(kWndComInquiry, 0, true);
     Run(Cmd::MarketByOrder);
@@ -495,7 +496,7 @@ TEST_F(AppCommandsTest, WindowsOfOneInstanceAreMadeByTheirCreatorsWhenFirstAsked
     EXPECT_TRUE(quote->GetFrame()->isVisible());
     EXPECT_TRUE(Boxes().empty());
     // The option chain is made once, hidden and free, and opened by the command.
-    gHandler.ResetOptionChainWindow();
+    gHandlerShell.ResetOptionChainWindow();
     const CMDIChildView* chain = CMDIChildView::InSlot(kWndOptionChain, 0);
     ASSERT_NE(chain, nullptr);
     EXPECT_FALSE(chain->GetFrame()->isVisible());

@@ -14,11 +14,11 @@ protected:
         CAppSettings s;
         ASSERT_EQ(s.WriteFirstRunDefaults(), 1);
         NetworkProfile p{};
-        SetFieldText(p.Market, QStringLiteral("CD"));
-        SetFieldText(p.LogDrive, QStringLiteral("D"));
-        SetFieldText(p.InteractiveProtocol, QStringLiteral("TCP"));
-        SetFieldText(p.PrimaryMarketProtocol, QStringLiteral("UDP"));
-        SetFieldText(p.SecondaryMarketProtocol, QStringLiteral("UDP"));
+        SetFieldString(p.Market, QStringLiteral("CD"));
+        SetFieldString(p.LogDrive, QStringLiteral("D"));
+        SetFieldString(p.InteractiveProtocol, QStringLiteral("TCP"));
+        SetFieldString(p.PrimaryMarketProtocol, QStringLiteral("UDP"));
+        SetFieldString(p.SecondaryMarketProtocol, QStringLiteral("UDP"));
         ASSERT_EQ(s.WriteNetworkProfile(p, QStringLiteral("Live")), 1);
         ASSERT_EQ(s.SetLastUserId(1, QStringLiteral("1234")), 1);
         ASSERT_EQ(s.SetLastMemberId(1, QStringLiteral("M01")), 1);
@@ -66,8 +66,8 @@ TEST_F(AppSettingsStartup, LoadsAConfiguredSystem) {
 
     const CConfigStore& cd = gApp.m_ConfigStores[1];
     EXPECT_EQ(cd.m_strConfigName, QStringLiteral("Live"));
-    EXPECT_EQ(FieldText(cd.m_Profile.LogDrive), QStringLiteral("D"));
-    EXPECT_EQ(FieldText(cd.m_ReportProfile.InteractiveCallData), QStringLiteral("rpt"));
+    EXPECT_EQ(FieldString(cd.m_Profile.LogDrive), QStringLiteral("D"));
+    EXPECT_EQ(FieldString(cd.m_ReportProfile.InteractiveCallData), QStringLiteral("rpt"));
 
     // The template user of the configured market got its defaults, and its store their block.
     const QString cdTemplate = kUserSettings + QStringLiteral("\\CD\\0");
@@ -82,10 +82,10 @@ TEST_F(AppSettingsStartup, LoadsAConfiguredSystem) {
               QString::number(gApp.m_ConfigStores[0].m_UserSettings.Toolbar));
     // The empty capital-market configuration name reads Application Settings itself and
     // leaves no subkey behind.
-    EXPECT_EQ(FieldText(gApp.m_ConfigStores[0].m_Profile.Market), QString());
+    EXPECT_EQ(FieldString(gApp.m_ConfigStores[0].m_Profile.Market), QString());
     EXPECT_FALSE(zreg::RegKeyExists(zreg::HKEY_CURRENT_USER, kAppSettings + QStringLiteral("\\0")));
     // The path operations now see the data drive of the configuration.
-    EXPECT_EQ(FieldText(gApp.m_ConfigStores[1].m_Profile.LogDrive), QStringLiteral("D"));
+    EXPECT_EQ(FieldString(gApp.m_ConfigStores[1].m_Profile.LogDrive), QStringLiteral("D"));
 }
 
 TEST_F(AppSettingsStartup, IncompleteConfigurationKeepsDefaultMarketAndLastIds) {

@@ -3,6 +3,7 @@
 
 #include "platform/fs/Drives.h"
 #include "platform/registry/Registry.h"
+#include "shell/GlobalHandlerShell.h"
 
 #include <QDir>
 #include <QFile>
@@ -276,7 +277,7 @@ TEST_F(AppSettingsUser, PaneInfo) {
 
 TEST_F(AppSettingsUser, ScreenScale) {
     SetSession(1, 9, 0, 0);
-    SetFieldText(gApp.m_ConfigStores[1].m_Profile.LogDrive, QStringLiteral("C"));
+    SetFieldString(gApp.m_ConfigStores[1].m_Profile.LogDrive, QStringLiteral("C"));
     zfs::EnsureStandardDrives();
     CAppSettings s;
     const QString themes = zfs::NativePath(QStringLiteral("C:\\ZovaCDData-PLW\\Theme"));
@@ -323,10 +324,10 @@ TEST_F(AppSettingsUser, DefaultFromMarketWatchIsSavedAsOneOrZero) {
     SetSession(1, 42, 0, 0);
     for (const int flag : {1, 0}) {
         gApp.m_bDefaultFromMW = flag;
-        ASSERT_EQ(gHandler.SaveDefaultFromMW(1), 1);
+        ASSERT_EQ(gHandlerShell.SaveDefaultFromMW(1), 1);
         EXPECT_EQ(RegValue(CdUser("42"), QStringLiteral("DefaultFromMW")),
                   QLatin1String(flag ? "1" : "0"));
     }
     // A market without a session has no user key to write.
-    EXPECT_EQ(gHandler.SaveDefaultFromMW(2), 0);
+    EXPECT_EQ(gHandlerShell.SaveDefaultFromMW(2), 0);
 }

@@ -88,7 +88,7 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         for (CConfigStore& store : gApp.m_ConfigStores)
-            SetFieldText(store.m_Profile.LogDrive, QStringLiteral("D"));
+            SetFieldString(store.m_Profile.LogDrive, QStringLiteral("D"));
         gApp.m_nConfiguredMarket = kMarketCD;
         for (CMarketSession& session : gApp.m_Sessions)
             session.Reset();

@@ -1,6 +1,7 @@
 #include "shell/ColorScheme.h"
 
 #include "tests/shell/AppearanceTestSupport.h"
+#include "shell/GlobalHandlerShell.h"
 
 #include <QtEndian>
 
@@ -136,7 +137,7 @@ TEST_F(ColorSchemeTest, ReachesWindowsOfTheGuiThreadAndOfWorkersOnTheirOwnThread
     EXPECT_EQ(owned->Seen(), Pattern(kWndMBP, 2));
     EXPECT_EQ(scheme.m_nApplied[kWndMBP], 2);
 
-    gHandler.CloseWindowsOfKind(kWndMBP);
+    gHandlerShell.CloseWindowsOfKind(kWndMBP);
 }
 
 // The later windows of a kind take the block of the first window no record reached, unless the

@@ -32,10 +32,10 @@ TEST(BcastStreamList, ChannelsDecideTheStreamsAndWhetherAWindowIsMade) {
                      c.secondaryPort);
         NetworkProfile profile;
         std::memset(&profile, 0, sizeof profile);
-        SetFieldText(profile.PrimaryMarketProtocol, QLatin1String(c.primary));
-        SetFieldText(profile.SecondaryMarketProtocol, QLatin1String(c.secondary));
-        SetFieldText(profile.PrimaryMarketCallDataUDP, QLatin1String(c.primaryPort));
-        SetFieldText(profile.SecondaryMarketCallDataUDP, QLatin1String(c.secondaryPort));
+        SetFieldString(profile.PrimaryMarketProtocol, QLatin1String(c.primary));
+        SetFieldString(profile.SecondaryMarketProtocol, QLatin1String(c.secondary));
+        SetFieldString(profile.PrimaryMarketCallDataUDP, QLatin1String(c.primaryPort));
+        SetFieldString(profile.SecondaryMarketCallDataUDP, QLatin1String(c.secondaryPort));
         const BcastStreamPlan plan = BuildBcastStreamList(profile, roles, streamOf);
         EXPECT_EQ(plan.createWindow, c.window);
         EXPECT_EQ(plan.list.Bytes(), c.list);

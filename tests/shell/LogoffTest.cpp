@@ -6,6 +6,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MarketLogoff.h"
 #include "shell/NetworkProfile.h"
 #include "shell/WindowKinds.h"
@@ -37,7 +38,7 @@ class LogoffTest : public SettingsSandbox {
 protected:
     void SetUp() override {
         SettingsSandbox::SetUp();
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
         SetSession(kMarketCD, kUser, 0, 0);
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
         gApp.m_bNetworkError = 0;
@@ -104,11 +105,11 @@ TEST_F(LogoffTest, SaveReasonsAskOnlyWhereTheyNeedTo) {
         gApp.m_bNetworkError = c.lost ? 1 : 0;
         const size_t asked = boxes.Boxes().size();
         if (c.answer) boxes.QueueAnswer(c.answer);
-        EXPECT_EQ(gHandler.AskSaveSettings(kMarketCD), c.reason);
+        EXPECT_EQ(gHandlerShell.AskSaveSettings(kMarketCD), c.reason);
         ASSERT_EQ(boxes.Boxes().size(), asked + (c.answer ? 1 : 0));
         if (c.answer) {
             EXPECT_EQ(boxes.Boxes().back().text,
-                      QLatin1String(CGlobalHandler::kSaveSettingsQuestion));
+                      QLatin1String(CGlobalHandlerShell::kSaveSettingsQuestion));
         }
     }
     gApp.m_Sessions[kMarketCM].m_bLoggedOn = 0;
@@ -120,7 +121,7 @@ TEST_F(LogoffTest, EachReasonWritesItsValuesAndTellsTheWindowsInOrder) {
     gApp.m_bOrderConfirmation = 0;
     gApp.m_bDefaultFromMW = 1;
     UserValues::ParseClientDetail("7;AB12;2;1;XYZ", gApp.m_ClientDetail[kMarketCD]);
-    ASSERT_EQ(gHandler.SaveUserSettings(kMarketCD, 6), 1);
+    ASSERT_EQ(gHandlerShell.SaveUserSettings(kMarketCD, 6), 1);
     EXPECT_EQ(Value("DisablePrimary"), QStringLiteral("1"));
     EXPECT_EQ(Value("MarketWatchPriceFont"), QStringLiteral("1"));
     EXPECT_EQ(Value("OrderConfirmation"), QStringLiteral("0"));
@@ -139,19 +140,19 @@ TEST_F(LogoffTest, EachReasonWritesItsValuesAndTellsTheWindowsInOrder) {
                 QStringLiteral("x"));
     UserValues::ParseClientDetail("8;CD;1;0;", gApp.m_ClientDetail[kMarketCD]);
     log.clear();
-    ASSERT_EQ(gHandler.SaveUserSettings(kMarketCD, 5), 1);
+    ASSERT_EQ(gHandlerShell.SaveUserSettings(kMarketCD, 5), 1);
     EXPECT_EQ(Value("DisablePrimary"), QStringLiteral("x"));
     EXPECT_EQ(Value("Client Detail"), QStringLiteral("8;CD;1;0;"));
     EXPECT_EQ(log.front(), (std::pair<char, win::LPARAM>{'W', 5}));
 
-    ASSERT_EQ(gHandler.SaveUserSettings(kMarketCD, 4), 1);
+    ASSERT_EQ(gHandlerShell.SaveUserSettings(kMarketCD, 4), 1);
     EXPECT_EQ(Value("SM_CXSCREEN"), QStringLiteral("1024"));
 }
 
 TEST_F(LogoffTest, AMarketWatchThatRefusesKeepsTheClientDetailAndStopsTheSave) {
     second = Make('V', kWndMarketWatch, 0); // the second market watch refuses
     UserValues::ParseClientDetail("7;AB12;2;1;XYZ", gApp.m_ClientDetail[kMarketCD]);
-    EXPECT_EQ(gHandler.SaveUserSettings(kMarketCD, 6), 0);
+    EXPECT_EQ(gHandlerShell.SaveUserSettings(kMarketCD, 6), 0);
     QCoreApplication::sendPostedEvents();
     // The first market watch took it; the store and the other windows were never told.
     EXPECT_EQ(log, (std::vector<std::pair<char, win::LPARAM>>{{'W', 6}, {'V', 6}}));
@@ -160,7 +161,7 @@ TEST_F(LogoffTest, AMarketWatchThatRefusesKeepsTheClientDetailAndStopsTheSave) {
 
 TEST_F(LogoffTest, ALogoffTheHostConfirmedEndsEvenWhenAWindowRefusesTheSave) {
     second = Make('V', kWndMarketWatch, 0);
-    gHandler.CompleteMarketLogoff(kMarketCD);
+    gHandlerShell.CompleteMarketLogoff(kMarketCD);
     EXPECT_EQ(gApp.m_Sessions[kMarketCD].m_bLoggedOn, 0);
     // The session itself is cleared by the main frame's session reset, which is posted.
     EXPECT_EQ(gApp.m_Sessions[kMarketCD].m_nUserId, 1001);
@@ -178,7 +179,7 @@ TEST_F(LogoffTest, OneOfTwoMarketsLeavesTheOtherInCharge) {
     gApp.m_nLogonMarket = kMarketCM;
     gApp.m_nCurrentMarket = kMarketCD;
     gApp.m_bMsgDownload = 1;
-    ASSERT_EQ(gHandler.OnMarketLoggedOff(kMarketCD), 1);
+    ASSERT_EQ(gHandlerShell.OnMarketLoggedOff(kMarketCD), 1);
     EXPECT_EQ(gApp.m_nCurrentMarket, kMarketCM);
     EXPECT_EQ(gApp.m_nCurrentUserId, 77);
     EXPECT_EQ(gApp.m_bMsgDownload, 0);
@@ -187,7 +188,7 @@ TEST_F(LogoffTest, OneOfTwoMarketsLeavesTheOtherInCharge) {
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
     gApp.m_nLogonMarket = kMarketCD;
     gApp.m_nCurrentMarket = kMarketCM;
-    gHandler.OnMarketLoggedOff(kMarketCD);
+    gHandlerShell.OnMarketLoggedOff(kMarketCD);
     EXPECT_EQ(gApp.m_nLogonMarket, kMarketCM);
     gApp.m_Sessions[kMarketCM].Reset();
 }

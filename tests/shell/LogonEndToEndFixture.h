@@ -14,6 +14,7 @@
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/Logon.h"
 #include "shell/LogonForm.h"
 #include "shell/MDIChildView.h"
@@ -62,16 +63,16 @@ protected:
 
         SetRegValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Simulator"));
         NetworkProfile& p = gApp.m_ConfigStores[kMarketCD].m_Profile;
-        SetFieldText(p.InteractiveProtocol, QStringLiteral("TCP"));
-        SetFieldText(p.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
-        SetFieldText(p.InteractiveTCPPort, QString::number(sim->InteractivePort()));
-        SetFieldText(p.LocalIPAddress, QStringLiteral("127.0.0.1"));
-        SetFieldText(p.LocalAddress, QStringLiteral("ZOVA-WS-0001"));
-        SetFieldText(p.LogDrive, QStringLiteral("D"));
-        SetFieldText(p.SecondaryMarketProtocol, QStringLiteral("UDP"));
-        SetFieldText(p.SecondaryMarketAddressUDP, QStringLiteral("239.255.10.29"));
-        SetFieldText(p.SecondaryMarketCallDataUDP, QStringLiteral("18029"));
-        SetFieldText(p.ReportDrive, QStringLiteral("D"));
+        SetFieldString(p.InteractiveProtocol, QStringLiteral("TCP"));
+        SetFieldString(p.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
+        SetFieldString(p.InteractiveTCPPort, QString::number(sim->InteractivePort()));
+        SetFieldString(p.LocalIPAddress, QStringLiteral("127.0.0.1"));
+        SetFieldString(p.LocalAddress, QStringLiteral("ZOVA-WS-0001"));
+        SetFieldString(p.LogDrive, QStringLiteral("D"));
+        SetFieldString(p.SecondaryMarketProtocol, QStringLiteral("UDP"));
+        SetFieldString(p.SecondaryMarketAddressUDP, QStringLiteral("239.255.10.29"));
+        SetFieldString(p.SecondaryMarketCallDataUDP, QStringLiteral("18029"));
+        SetFieldString(p.ReportDrive, QStringLiteral("D"));
         gApp.m_cChannelRole[kMarketCD] = 'S';
         // The dealers made their self-trade-prevention choices at earlier logons.
         for (const char* user : {"1001", "1007"})
@@ -130,7 +131,7 @@ protected:
         gApp.m_bFreshLogon = 1;
         gApp.m_bLogonScreen = 0;
         gApp.m_bDebarredClients = 0;
-        gHandler.m_bCommonRestoreTried = 0;
+        gHandlerShell.m_bCommonRestoreTried = 0;
         gApp.m_bMessageFilesReinitialised = 0;
         for (CMarketSession& s : gApp.m_Sessions)
             s.Reset();

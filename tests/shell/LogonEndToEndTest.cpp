@@ -11,6 +11,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/Logon.h"
 #include "shell/MDIChild.h"
 #include "shell/NetworkProfile.h"
@@ -228,7 +229,7 @@ TEST_F(LogonEndToEnd, ASessionLocksSignsOffLogsOnAgainAndEndsWithALostLink) {
     EXPECT_TRUE(logon->GetFrame()->isVisible());
     // Saved without a question: only the progress replies' box of the first logons was shown.
     for (const win::MessageBoxRecord& box : boxes->Boxes())
-        EXPECT_NE(box.text, QLatin1String(CGlobalHandler::kSaveSettingsQuestion));
+        EXPECT_NE(box.text, QLatin1String(CGlobalHandlerShell::kSaveSettingsQuestion));
 }
 
 TEST_F(LogonEndToEnd, ALogonLeftAfterALostLinkLeavesNoDatabaseToTheNextUser) {
@@ -314,7 +315,7 @@ TEST_F(LogonEndToEnd, ASignOnAnsweredAfterTheTimerIsRecordedWithWhatWasTyped) {
 }
 
 TEST_F(LogonEndToEnd, AWorkStationAddressLongerThanASignOnCarriesIsCheckedWhole) {
-    SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LocalAddress,
+    SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LocalAddress,
                  QStringLiteral("ZOVA-WS-0001-DESK07"));
     // A host that knows only what the sign-on carries refuses the check: the logon ends, and
     // the databases its sign-on opened are closed.

@@ -2,10 +2,10 @@
 // sends, how replies, the timer and a lost connection end, and what a completed logon keeps.
 
 #include "shell/Logon.h"
-#include "comm/BlockPool.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "platform/win/MessageBox.h"
+#include "protocol/BlockPool.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"

@@ -109,13 +109,13 @@ TEST_F(NetworkLinksTest, TheNetworkWindowsSeeTheApplicationData) {
 
 TEST_F(NetworkLinksTest, TheWorkerThreadsMakeTheNetworkWindowsOfTheStoredProfiles) {
     NetworkProfile& cd = gApp.m_ConfigStores[kMarketCD].m_Profile;
-    SetFieldText(cd.InteractiveProtocol, QStringLiteral("TCP"));
-    SetFieldText(cd.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
-    SetFieldText(cd.InteractiveTCPPort, QStringLiteral("1"));
-    SetFieldText(cd.LocalIPAddress, QStringLiteral("127.0.0.1"));
-    SetFieldText(cd.SecondaryMarketProtocol, QStringLiteral("UDP"));
-    SetFieldText(cd.SecondaryMarketAddressUDP, QStringLiteral("239.194.8.10"));
-    SetFieldText(cd.SecondaryMarketCallDataUDP, QStringLiteral("18000"));
+    SetFieldString(cd.InteractiveProtocol, QStringLiteral("TCP"));
+    SetFieldString(cd.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
+    SetFieldString(cd.InteractiveTCPPort, QStringLiteral("1"));
+    SetFieldString(cd.LocalIPAddress, QStringLiteral("127.0.0.1"));
+    SetFieldString(cd.SecondaryMarketProtocol, QStringLiteral("UDP"));
+    SetFieldString(cd.SecondaryMarketAddressUDP, QStringLiteral("239.194.8.10"));
+    SetFieldString(cd.SecondaryMarketCallDataUDP, QStringLiteral("18000"));
     gApp.m_cChannelRole[kMarketCD] = 'S';
     gApp.InstallNetworkWindowMakers();
     const ThreadWindowMakers& makers = GetThreadWindowMakers();
@@ -157,8 +157,9 @@ TEST_F(NetworkLinksTest, TheWorkerThreadsMakeTheNetworkWindowsOfTheStoredProfile
 
 TEST_F(NetworkLinksTest, AStoredProfileTakesTheInteractiveLinkToTheSimulatorProgram) {
     QProcess sim;
-    sim.start(BuiltProgram(QStringLiteral("zova-hostsim")),
-              {QStringLiteral("--scenario"), SourcePath("tools/hostsim/scenarios/request-reply.txt")});
+    sim.start(
+        BuiltProgram(QStringLiteral("zova-hostsim")),
+        {QStringLiteral("--scenario"), SourcePath("tools/hostsim/scenarios/request-reply.txt")});
     ASSERT_TRUE(sim.waitForStarted(5000));
     QByteArray out;
     ASSERT_TRUE(wintest::PumpUntil(
@@ -172,16 +173,16 @@ TEST_F(NetworkLinksTest, AStoredProfileTakesTheInteractiveLinkToTheSimulatorProg
     // The profile goes to the registry and comes back into the market's store.
     CConfigStore saved;
     NetworkProfile& p = saved.m_Profile;
-    SetFieldText(p.Market, QStringLiteral("CD"));
-    SetFieldText(p.InteractiveProtocol, QStringLiteral("TCP"));
-    SetFieldText(p.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
-    SetFieldText(p.InteractiveTCPPort, port);
-    SetFieldText(p.LocalIPAddress, QStringLiteral("0.0.0.0"));
-    SetFieldText(p.InteractiveCallData, QStringLiteral("ZOVA_07"));
+    SetFieldString(p.Market, QStringLiteral("CD"));
+    SetFieldString(p.InteractiveProtocol, QStringLiteral("TCP"));
+    SetFieldString(p.InteractiveIPAddress, QStringLiteral("127.0.0.1"));
+    SetFieldString(p.InteractiveTCPPort, port);
+    SetFieldString(p.LocalIPAddress, QStringLiteral("0.0.0.0"));
+    SetFieldString(p.InteractiveCallData, QStringLiteral("ZOVA_07"));
     ASSERT_EQ(saved.SaveProfile(QStringLiteral("Live")), 1);
     CConfigStore& store = gApp.m_ConfigStores[1];
     ASSERT_EQ(store.LoadProfile(QStringLiteral("Live")), 1);
-    EXPECT_EQ(FieldText(store.m_ReportProfile.InteractiveCallData), QStringLiteral("ZOVA_rpt"));
+    EXPECT_EQ(FieldString(store.m_ReportProfile.InteractiveCallData), QStringLiteral("ZOVA_rpt"));
     const InteractiveLinkProfile link = InteractiveLinkProfileOf(store.m_Profile);
     EXPECT_EQ(link.hostPort, port);
 

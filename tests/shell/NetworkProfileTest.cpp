@@ -13,12 +13,12 @@ protected:
         // Every field gets a text of its own, as long as it may be.
         for (const NetworkProfileValue& v : kNetworkProfileValues)
             SetProfileField(p, v, QString::fromLatin1(v.name).remove(QLatin1Char(' ')));
-        SetFieldText(p.Market, QStringLiteral("CD"));
-        SetFieldText(p.LogDrive, QStringLiteral("E"));
-        SetFieldText(p.ReportDrive, QStringLiteral("F"));
-        SetFieldText(p.InteractiveProtocol, QStringLiteral("TCP"));
-        SetFieldText(p.PrimaryMarketProtocol, QLatin1String(primary));
-        SetFieldText(p.SecondaryMarketProtocol, QLatin1String(secondary));
+        SetFieldString(p.Market, QStringLiteral("CD"));
+        SetFieldString(p.LogDrive, QStringLiteral("E"));
+        SetFieldString(p.ReportDrive, QStringLiteral("F"));
+        SetFieldString(p.InteractiveProtocol, QStringLiteral("TCP"));
+        SetFieldString(p.PrimaryMarketProtocol, QLatin1String(primary));
+        SetFieldString(p.SecondaryMarketProtocol, QLatin1String(secondary));
         return p;
     }
     static QString ConfigKey(const char* name) {
@@ -65,8 +65,8 @@ TEST_F(NetworkProfileTest, SwitchingATransportKeepsTheOtherPairsEarlierValues) {
     CAppSettings s;
     ASSERT_EQ(s.WriteNetworkProfile(Filled("X25", "X25"), QStringLiteral("Live")), 1);
     NetworkProfile udp = Filled("X25", "UDP");
-    SetFieldText(udp.SecondaryMarketAddressX25, QStringLiteral("changed"));
-    SetFieldText(udp.SecondaryMarketAddressUDP, QStringLiteral("239.1.1.1"));
+    SetFieldString(udp.SecondaryMarketAddressX25, QStringLiteral("changed"));
+    SetFieldString(udp.SecondaryMarketAddressUDP, QStringLiteral("239.1.1.1"));
     ASSERT_EQ(s.WriteNetworkProfile(udp, QStringLiteral("Live")), 1);
     EXPECT_EQ(RegValue(ConfigKey("Live"), QStringLiteral("SecondaryMarketAddressX25")),
               QStringLiteral("SecondaryMarketAddre"));
@@ -76,7 +76,7 @@ TEST_F(NetworkProfileTest, SwitchingATransportKeepsTheOtherPairsEarlierValues) {
 
 TEST_F(NetworkProfileTest, ACapitalMarketProfileIsWrittenButNotMadeDefault) {
     NetworkProfile p = Filled("UDP", "UDP");
-    SetFieldText(p.Market, QStringLiteral("CM"));
+    SetFieldString(p.Market, QStringLiteral("CM"));
     CAppSettings s;
     EXPECT_EQ(s.WriteNetworkProfile(p, QStringLiteral("Cap")), 0);
     EXPECT_EQ(RegValue(ConfigKey("Cap"), QStringLiteral("Market")), QStringLiteral("CM"));
@@ -91,8 +91,8 @@ TEST_F(NetworkProfileTest, ReadingCutsLongTextsAndCreatesTheNamedSubkey) {
     CAppSettings s;
     NetworkProfile p{};
     ASSERT_EQ(s.ReadNetworkProfile(p, QStringLiteral("Long")), 1);
-    EXPECT_EQ(FieldText(p.LogDrive), QStringLiteral("CDE"));
-    EXPECT_EQ(FieldText(p.KDSPort), QStringLiteral("12345"));
+    EXPECT_EQ(FieldString(p.LogDrive), QStringLiteral("CDE"));
+    EXPECT_EQ(FieldString(p.KDSPort), QStringLiteral("12345"));
     EXPECT_EQ(p.KDSIPAddress[0], '\0');
 
     ASSERT_EQ(s.ReadNetworkProfile(p, QStringLiteral("Nothing")), 1);
@@ -111,30 +111,30 @@ TEST_F(NetworkProfileTest, ConfigStoreDerivesTheReportLink) {
                  {"NINETEEN_CHARACTERS", "NINETEEN_rpt"},
                  {"ABCDEFGHIJKLMNOPQRS_", "ABCDEFGHIJKLMNOPQRS_"}};
     CConfigStore store;
-    SetFieldText(store.m_Profile.InteractiveAddress, QStringLiteral("40001"));
-    SetFieldText(store.m_Profile.LocalAddress, QStringLiteral("40002"));
-    SetFieldText(store.m_Profile.EiconServerName, QStringLiteral("srv"));
-    SetFieldText(store.m_Profile.KDSPort, QStringLiteral("9000"));
+    SetFieldString(store.m_Profile.InteractiveAddress, QStringLiteral("40001"));
+    SetFieldString(store.m_Profile.LocalAddress, QStringLiteral("40002"));
+    SetFieldString(store.m_Profile.EiconServerName, QStringLiteral("srv"));
+    SetFieldString(store.m_Profile.KDSPort, QStringLiteral("9000"));
     for (const auto& c : cases) {
-        SetFieldText(store.m_Profile.InteractiveCallData, QLatin1String(c.callData));
+        SetFieldString(store.m_Profile.InteractiveCallData, QLatin1String(c.callData));
         store.DeriveReportProfile();
         const NetworkProfile& r = store.m_ReportProfile;
-        EXPECT_EQ(FieldText(r.InteractiveCallData), QLatin1String(c.report)) << c.callData;
-        EXPECT_EQ(FieldText(r.InteractiveAddress), QStringLiteral("40001"));
-        EXPECT_EQ(FieldText(r.LocalAddress), QStringLiteral("40002"));
-        EXPECT_EQ(FieldText(r.EiconServerName), QStringLiteral("srv"));
-        EXPECT_EQ(FieldText(r.KDSPort), QString());
+        EXPECT_EQ(FieldString(r.InteractiveCallData), QLatin1String(c.report)) << c.callData;
+        EXPECT_EQ(FieldString(r.InteractiveAddress), QStringLiteral("40001"));
+        EXPECT_EQ(FieldString(r.LocalAddress), QStringLiteral("40002"));
+        EXPECT_EQ(FieldString(r.EiconServerName), QStringLiteral("srv"));
+        EXPECT_EQ(FieldString(r.KDSPort), QString());
     }
 
     // Save and load under the remembered name.
-    SetFieldText(store.m_Profile.Market, QStringLiteral("CD"));
-    SetFieldText(store.m_Profile.InteractiveCallData, QStringLiteral("ZOVA_07"));
+    SetFieldString(store.m_Profile.Market, QStringLiteral("CD"));
+    SetFieldString(store.m_Profile.InteractiveCallData, QStringLiteral("ZOVA_07"));
     ASSERT_EQ(store.SaveProfile(QStringLiteral("Live")), 1);
     CConfigStore other;
     ASSERT_EQ(other.LoadProfile(QStringLiteral("Live")), 1);
     EXPECT_EQ(other.m_strConfigName, QStringLiteral("Live"));
-    EXPECT_EQ(FieldText(other.m_ReportProfile.InteractiveCallData), QStringLiteral("ZOVA_rpt"));
-    SetFieldText(other.m_Profile.LocalAddress, QStringLiteral("40009"));
+    EXPECT_EQ(FieldString(other.m_ReportProfile.InteractiveCallData), QStringLiteral("ZOVA_rpt"));
+    SetFieldString(other.m_Profile.LocalAddress, QStringLiteral("40009"));
     ASSERT_EQ(other.SaveProfile(QString()), 1);
     EXPECT_EQ(RegValue(ConfigKey("Live"), QStringLiteral("LocalAddress")), QStringLiteral("40009"));
 }

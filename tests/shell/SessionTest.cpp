@@ -40,11 +40,11 @@ class SessionTest : public MainFrameTest {
 protected:
     void SetUp() override {
         MainFrameTest::SetUp();
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("D"));
         gApp.m_nConfiguredMarket = kMarketCD;
         gApp.m_nLogonMarket = gApp.m_nCurrentMarket = kMarketCD;
-        SetFieldText(gApp.m_ConfigStores[kMarketCM].m_Profile.LogDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCM].m_Profile.LogDrive, QStringLiteral("D"));
         // The user's settings: menu and toolbar shown, the classic market-watch view.
         for (const auto& [name, value] :
              {std::pair{"Menu", "1"}, std::pair{"Toolbar", "1"}, std::pair{"IntRptPrint", "0"},

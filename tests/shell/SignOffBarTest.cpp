@@ -31,7 +31,7 @@ class SignOffBarTest : public SettingsSandbox {
 protected:
     void SetUp() override {
         SettingsSandbox::SetUp();
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
         LogOn(kMarketCD, 1001, "Dealer#1");
         gApp.m_bScreenLocked = 0;
         gApp.m_bOfflineSheetSending = 0;

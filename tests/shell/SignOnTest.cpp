@@ -67,12 +67,12 @@ protected:
         SettingsSandbox::SetUp();
         gApp.m_Sessions[kMarketCD].Reset();
         gApp.m_Sessions[kMarketCD].m_nUserType = kUserNone;
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LocalAddress,
-                     QStringLiteral("12345678901234567890"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LocalAddress,
+                       QStringLiteral("12345678901234567890"));
     }
     void TearDown() override {
         gApp.m_Sessions[kMarketCD].Reset();
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LocalAddress, QString());
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LocalAddress, QString());
         SettingsSandbox::TearDown();
     }
 

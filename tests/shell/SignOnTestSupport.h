@@ -3,7 +3,7 @@
 // A sign-on handler whose outlets record instead of acting, and builders of host messages as
 // the network windows deliver them (header in local order, body most significant byte first).
 
-#include "services/MessageHeader.h"
+#include "protocol/MessageHeader.h"
 #include "shell/SignOnHandler.h"
 
 #include <QByteArray>

@@ -13,6 +13,7 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/NetworkProfile.h"
 #include "shell/RegistryKey.h"
@@ -60,7 +61,7 @@ class ThreadDatabases : public MainFrameTest {
 protected:
     void SetUp() override {
         MainFrameTest::SetUp();
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
         gApp.m_Sessions[kMarketCD].m_nUserId = kUser;
         Install(QLatin1String(DbFiles::kCommonDbName), DbFiles::kCommonSchema,
                 DbFiles::kCommonSchema);
@@ -82,7 +83,7 @@ protected:
         EXPECT_EQ(gLocalDB->TermTransactionFileService(), 0);
         std::memset(&gApp.m_ConfigStores[kMarketCD].m_Profile, 0, sizeof(NetworkProfile));
         gApp.m_bNewUserFolder = 0;
-        gHandler.m_bCommonRestoreTried = 0;
+        gHandlerShell.m_bCommonRestoreTried = 0;
         MainFrameTest::TearDown();
     }
 
@@ -222,13 +223,13 @@ TEST_F(ThreadDatabases, TheCommonBackupComesBackWholeAndAFailedRestoreChangesNot
     const QString backup =
         zfs::NativePath(QStringLiteral("D:\\ZovaCDDB-PLW\\BACKUP\\ComZovaCDDB.db"));
     // Without securities nothing is backed up.
-    EXPECT_EQ(gHandler.BackupCommonDatabase(kMarketCD), 1);
+    EXPECT_EQ(gHandlerShell.BackupCommonDatabase(kMarketCD), 1);
     EXPECT_FALSE(QFileInfo::exists(backup));
     AddSecurity(1001, "A");
     AddSecurity(1002, "B");
     const std::int32_t unmarked = 0;
     Add(-1, ComRec::DB_INIT_MARK, &unmarked);
-    EXPECT_EQ(gHandler.BackupCommonDatabase(kMarketCD), 0);
+    EXPECT_EQ(gHandlerShell.BackupCommonDatabase(kMarketCD), 0);
     EXPECT_TRUE(QFileInfo::exists(backup));
     EXPECT_EQ(gApp.m_bCommonDbOpen[0], 0); // left closed
 
@@ -242,13 +243,13 @@ TEST_F(ThreadDatabases, TheCommonBackupComesBackWholeAndAFailedRestoreChangesNot
 
     // A copy that fails leaves the database as it was, open where it was open.
     fault::FailOnCall("db.commit", 1);
-    EXPECT_EQ(gHandler.RestoreCommonDatabase(kMarketCD), 2);
-    EXPECT_EQ(gHandler.m_bCommonRestoreTried, 1);
+    EXPECT_EQ(gHandlerShell.RestoreCommonDatabase(kMarketCD), 2);
+    EXPECT_EQ(gHandlerShell.m_bCommonRestoreTried, 1);
     ASSERT_EQ(gApp.OpenCommonDatabase(kMarketCD), 1);
     EXPECT_EQ(Tokens(), (std::set<std::int32_t>{1002, 1003}));
     EXPECT_EQ(OpenSlots(true), kAllSlots);
 
-    EXPECT_EQ(gHandler.RestoreCommonDatabase(kMarketCD), 0);
+    EXPECT_EQ(gHandlerShell.RestoreCommonDatabase(kMarketCD), 0);
     EXPECT_EQ(Tokens(), (std::set<std::int32_t>{1001, 1002}));
     // The restored database is marked as initialised.
     EXPECT_EQ(All<std::int32_t>(-1, ComRec::DB_INIT_MARK), std::vector<std::int32_t>{1});
@@ -257,7 +258,7 @@ TEST_F(ThreadDatabases, TheCommonBackupComesBackWholeAndAFailedRestoreChangesNot
 
     // A backup without one of its tables is not restored, and nothing is closed for it.
     ASSERT_EQ(zdb::RemoveFiles({"ldbpar.ks"}, backup.toStdString(), b.task, b.dbn), zdb::kOkay);
-    EXPECT_EQ(gHandler.RestoreCommonDatabase(kMarketCD), 1);
+    EXPECT_EQ(gHandlerShell.RestoreCommonDatabase(kMarketCD), 1);
     EXPECT_EQ(OpenSlots(true), kAllSlots);
     EXPECT_TRUE(responder->Boxes().empty());
 }
@@ -268,18 +269,18 @@ TEST_F(ThreadDatabases, AStorageFailureInARestoreNeverTakesTheBackupAway) {
     const QString backup =
         zfs::NativePath(QStringLiteral("D:\\ZovaCDDB-PLW\\BACKUP\\ComZovaCDDB.db"));
     AddSecurity(1001, "A");
-    ASSERT_EQ(gHandler.BackupCommonDatabase(kMarketCD), 0);
+    ASSERT_EQ(gHandlerShell.BackupCommonDatabase(kMarketCD), 0);
     ASSERT_EQ(gApp.OpenCommonDatabase(kMarketCD), 1);
 
     // Every statement of a restore fails in turn: the backup holds contracts, so whatever the
     // restore answers, it is still there for the next attempt.
     fault::FailOnCall("db.step", 1000000);
-    ASSERT_EQ(gHandler.RestoreCommonDatabase(kMarketCD), 0);
+    ASSERT_EQ(gHandlerShell.RestoreCommonDatabase(kMarketCD), 0);
     const int steps = fault::CallCount("db.step");
     ASSERT_GT(steps, 0);
     for (int n = 1; n <= steps; ++n) {
         fault::FailOnCall("db.step", n);
-        gHandler.RestoreCommonDatabase(kMarketCD);
+        gHandlerShell.RestoreCommonDatabase(kMarketCD);
         fault::Reset();
         EXPECT_TRUE(QFileInfo::exists(backup)) << "statement " << n;
         ASSERT_EQ(gApp.OpenCommonDatabaseAllThreads(kMarketCD), 1);
@@ -289,13 +290,13 @@ TEST_F(ThreadDatabases, AStorageFailureInARestoreNeverTakesTheBackupAway) {
 TEST_F(ThreadDatabases, ARestoreWaitsForNoThreadAndOneThatCannotLetGoStopsIt) {
     ASSERT_EQ(gApp.OpenCommonDatabaseAllThreads(kMarketCD), 1);
     AddSecurity(1001, "A");
-    ASSERT_EQ(gHandler.BackupCommonDatabase(kMarketCD), 0);
+    ASSERT_EQ(gHandlerShell.BackupCommonDatabase(kMarketCD), 0);
     ASSERT_EQ(gApp.OpenCommonDatabase(kMarketCD), 1);
     AddSecurity(1002, "B");
     // Thread 6 ended without the application data hearing of its database.
     frame->StopWorkerThread(6);
     gApp.m_bCommonDbOpen[6] = 1;
-    EXPECT_EQ(gHandler.RestoreCommonDatabase(kMarketCD), 1);
+    EXPECT_EQ(gHandlerShell.RestoreCommonDatabase(kMarketCD), 1);
     gApp.m_bCommonDbOpen[6] = 0;
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral(
                               "The common database could not be closed in thread 6; the backup "
@@ -361,8 +362,8 @@ protected:
 
 TEST_F(CarryOvers, RetainedClientsComeInOnceWithNoneSomeOrAllOfTheirFiles) {
     // None retained: nothing is touched.
-    gHandler.RestoreClientMaster(kMarketCD);
-    gHandler.RestoreDebarredClients(kMarketCD);
+    gHandlerShell.RestoreClientMaster(kMarketCD);
+    gHandlerShell.RestoreDebarredClients(kMarketCD);
     EXPECT_EQ(Accounts(ComRec::CLIENT), "");
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(RetainedCommon())));
 
@@ -370,23 +371,23 @@ TEST_F(CarryOvers, RetainedClientsComeInOnceWithNoneSomeOrAllOfTheirFiles) {
     Retain({"C1", "C2"}, {});
     const Client live = MakeClient("C2");
     Add(-1, ComRec::CLIENT, &live);
-    gHandler.RestoreClientMaster(kMarketCD);
-    gHandler.RestoreDebarredClients(kMarketCD);
+    gHandlerShell.RestoreClientMaster(kMarketCD);
+    gHandlerShell.RestoreDebarredClients(kMarketCD);
     EXPECT_EQ(Accounts(ComRec::CLIENT), "C2 C1 ");
     EXPECT_FALSE(Retained("ldbclientinfo.dat"));
     EXPECT_TRUE(QFileInfo::exists(RetainedSchema())); // no debarred clients came with it
 
     // Both retained: both come in, and the copy's schema goes with the debarred clients.
     Retain({"C3"}, {"D1", "D2"});
-    gHandler.RestoreClientMaster(kMarketCD);
-    gHandler.RestoreDebarredClients(kMarketCD);
+    gHandlerShell.RestoreClientMaster(kMarketCD);
+    gHandlerShell.RestoreDebarredClients(kMarketCD);
     EXPECT_EQ(Accounts(ComRec::CLIENT), "C2 C1 C3 ");
     EXPECT_EQ(Accounts(ComRec::DEBARRED_CLIENT), "D1 D2 ");
     EXPECT_FALSE(Retained("ldbdebarredclientinfoacc.kb"));
     EXPECT_FALSE(QFileInfo::exists(RetainedSchema()));
     // A second run finds nothing more.
-    gHandler.RestoreClientMaster(kMarketCD);
-    gHandler.RestoreDebarredClients(kMarketCD);
+    gHandlerShell.RestoreClientMaster(kMarketCD);
+    gHandlerShell.RestoreDebarredClients(kMarketCD);
     EXPECT_EQ(Accounts(ComRec::DEBARRED_CLIENT), "D1 D2 ");
 }
 
@@ -394,8 +395,8 @@ TEST_F(CarryOvers, ACarryOverThatFailsLosesNothingAndIsDoneAtTheNextOpen) {
     fault::ScopedReset disarm;
     Retain({"C1"}, {"D1"});
     fault::FailOnCall("db.commit", 1, 2);
-    gHandler.RestoreClientMaster(kMarketCD);
-    gHandler.RestoreDebarredClients(kMarketCD);
+    gHandlerShell.RestoreClientMaster(kMarketCD);
+    gHandlerShell.RestoreDebarredClients(kMarketCD);
     EXPECT_EQ(Accounts(ComRec::CLIENT), "");
     EXPECT_EQ(Accounts(ComRec::DEBARRED_CLIENT), "");
     EXPECT_TRUE(Retained("ldbclientinfo.dat"));

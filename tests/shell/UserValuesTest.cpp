@@ -6,6 +6,7 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/LogonValues.h"
 #include "tests/shell/AppSettingsTestSupport.h"
 
@@ -152,8 +153,8 @@ protected:
         SettingsSandbox::SetUp();
         SetSession(kMarketCD, kUser, 0, 0);
         gApp.m_Sessions[kMarketCD].m_nUserIdCopy = kUser;
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
-        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
+        SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("D"));
         gApp.m_nStpOption = 0;
         gApp.m_nCloseOutDefault = 0;
         gApp.m_bCrossCurrency = 0;
@@ -241,16 +242,16 @@ TEST_F(LogonValuesTest, TheSelfTradePreventionChoiceIsAskedOnceAndLogged) {
 }
 
 TEST_F(LogonValuesTest, TheSelfTradePreventionLogNeedsItsReportDrive) {
-    SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("R"));
-    gHandler.WriteSelfTradePreventionLog(QStringLiteral("x"));
+    SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("R"));
+    gHandlerShell.WriteSelfTradePreventionLog(QStringLiteral("x"));
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, QLatin1String(CGlobalHandler::kStpFolderError));
+    EXPECT_EQ(boxes.Boxes()[0].text, QLatin1String(CGlobalHandlerShell::kStpFolderError));
     EXPECT_FALSE(QDir(zfs::NativePath(QStringLiteral("R:\\"))).exists());
 
     // Entries are appended, the folders made on the first.
-    SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("D"));
-    gHandler.WriteSelfTradePreventionLog(QStringLiteral("first"));
-    gHandler.WriteSelfTradePreventionLog(QStringLiteral("second"));
+    SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.ReportDrive, QStringLiteral("D"));
+    gHandlerShell.WriteSelfTradePreventionLog(QStringLiteral("first"));
+    gHandlerShell.WriteSelfTradePreventionLog(QStringLiteral("second"));
     const QList<QByteArray> lines = StpLog().split('\n');
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[1], "first\r");

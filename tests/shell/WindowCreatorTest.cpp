@@ -4,6 +4,7 @@
 #include "platform/win/MessageQueue.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/StandInView.h"
@@ -58,7 +59,7 @@ protected:
     // Every window a creator may have made, its worker's through its thread.
     static void CloseAll() {
         for (int kind = 1; kind < kNumWindowKinds; ++kind)
-            gHandler.CloseWindowsOfKind(kind);
+            gHandlerShell.CloseWindowsOfKind(kind);
         Deliver();
     }
     static std::vector<int> Asked(win::DWORD* thread = nullptr) {
@@ -213,7 +214,7 @@ TEST_F(WindowCreators, CompanionsAndTheMessageWindowsSecondPaneComeWithTheirWind
     // The market-by-order window and the message server each bring a window of thread 3, once.
     ASSERT_NE(creator.CreateMBOWindow(1), nullptr);
     ASSERT_NE(creator.CreateMessageServer(1), nullptr);
-    gHandler.CloseWindowsOfKind(kWndMBO);
+    gHandlerShell.CloseWindowsOfKind(kWndMBO);
     ASSERT_NE(creator.CreateMBOWindow(1), nullptr);
     win::DWORD by = 0;
     EXPECT_EQ(Asked(&by), (std::vector<int>{kWndWorkerHidden, kWndReplyRelay}));
@@ -222,7 +223,7 @@ TEST_F(WindowCreators, CompanionsAndTheMessageWindowsSecondPaneComeWithTheirWind
     EXPECT_EQ(creator.RequestPrintRelay(), 1);
     EXPECT_EQ(creator.RequestTickerThreadWindow(), 1);
     s_failTicker = true;
-    gHandler.CloseWindowsOfKind(kWndTickerThreadHandler);
+    gHandlerShell.CloseWindowsOfKind(kWndTickerThreadHandler);
     EXPECT_EQ(creator.RequestTickerThreadWindow(), 0);
     // The thread told the user that its window did not come up.
     EXPECT_EQ(responder->Boxes().size(), 1u);

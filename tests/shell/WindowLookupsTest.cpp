@@ -6,6 +6,7 @@
 #include "services/GlobalHandler.h"
 #include "services/MarketWatchRegistry.h"
 #include "shell/SelectedContractSource.h"
+#include "shell/GlobalHandlerShell.h"
 #include "tests/shell/FrameTestSupport.h"
 
 #include <QGraphicsOpacityEffect>
@@ -28,9 +29,9 @@ protected:
 
 TEST_F(WindowLookupsTest, WithoutAHistoryTheKindsSlotsAreLookedAt) {
     CMDIChild* order = MakeFrame(ViewOf<kWndOrder>(), kWndOrder);
-    EXPECT_EQ(gHandler.FindVisibleWindow(kWndOrder), order->GetView());
+    EXPECT_EQ(gHandlerShell.FindVisibleWindow(kWndOrder), order->GetView());
     order->hide();
-    EXPECT_EQ(gHandler.FindVisibleWindow(kWndOrder), nullptr);
+    EXPECT_EQ(gHandlerShell.FindVisibleWindow(kWndOrder), nullptr);
 
     CMDIChild* first = MakeFrame(ViewOf<kWndMarketWatch>(), kWndMarketWatch);
     CMDIChild* second = MakeFrame(ViewOf<kWndMarketWatch>(), kWndMarketWatch);
@@ -38,10 +39,10 @@ TEST_F(WindowLookupsTest, WithoutAHistoryTheKindsSlotsAreLookedAt) {
     // to take it).
     gApp.m_FocusHistory = {second->GetSafeHwnd()};
     first->hide();
-    EXPECT_EQ(gHandler.FindVisibleMarketWatchIndex(), 1);
-    EXPECT_EQ(gHandler.GetVisibleMarketWatch(), second->GetView());
+    EXPECT_EQ(gHandlerShell.FindVisibleMarketWatchIndex(), 1);
+    EXPECT_EQ(gHandlerShell.GetVisibleMarketWatch(), second->GetView());
     second->QMdiSubWindow::setVisible(false);
-    EXPECT_EQ(gHandler.GetVisibleMarketWatch(), nullptr);
+    EXPECT_EQ(gHandlerShell.GetVisibleMarketWatch(), nullptr);
 }
 
 TEST_F(WindowLookupsTest, TheFocusHistoryNamesTheWindowInFront) {
@@ -49,28 +50,29 @@ TEST_F(WindowLookupsTest, TheFocusHistoryNamesTheWindowInFront) {
     CMDIChild* order = MakeFrame(ViewOf<kWndOrder>(), kWndOrder);
     mbp->hide();
     gApp.m_FocusHistory = {order->GetSafeHwnd(), mbp->GetSafeHwnd()};
-    EXPECT_EQ(gHandler.FindVisibleWindow(kWndOrder), order->GetView());
-    EXPECT_EQ(gHandler.FindVisibleWindow(kWndMBP), nullptr);
-    EXPECT_EQ(gHandler.GetActiveContractWindow(), nullptr); // stops at the hidden frame
+    EXPECT_EQ(gHandlerShell.FindVisibleWindow(kWndOrder), order->GetView());
+    EXPECT_EQ(gHandlerShell.FindVisibleWindow(kWndMBP), nullptr);
+    EXPECT_EQ(gHandlerShell.GetActiveContractWindow(), nullptr); // stops at the hidden frame
 
     mbp->show();
     gApp.m_FocusHistory = {mbp->GetSafeHwnd(), order->GetSafeHwnd()};
-    EXPECT_EQ(gHandler.GetActiveContractWindow(), mbp->GetView()); // the order window is passed
+    EXPECT_EQ(gHandlerShell.GetActiveContractWindow(),
+              mbp->GetView()); // the order window is passed
     order->hide();
     gApp.m_FocusHistory = {mbp->GetSafeHwnd(), order->GetSafeHwnd()};
-    EXPECT_EQ(gHandler.GetActiveContractWindow(), nullptr);
+    EXPECT_EQ(gHandlerShell.GetActiveContractWindow(), nullptr);
     gApp.m_FocusHistory.clear();
-    EXPECT_EQ(gHandler.GetActiveContractWindow(), nullptr);
+    EXPECT_EQ(gHandlerShell.GetActiveContractWindow(), nullptr);
 }
 
 TEST_F(WindowLookupsTest, FocusGoesToTheOptionChainOrTheFirstMarketWatch) {
-    EXPECT_EQ(gHandler.FocusMarketWatch(), 0);
+    EXPECT_EQ(gHandlerShell.FocusMarketWatch(), 0);
     CMDIChild* watch = WithField(MakeFrame(ViewOf<kWndMarketWatch, 2>(), kWndMarketWatch));
     CMDIChild* chain = WithField(MakeFrame(ViewOf<kWndOptionChain, 2>(), kWndOptionChain));
-    EXPECT_EQ(gHandler.FocusMarketWatch(), 1);
+    EXPECT_EQ(gHandlerShell.FocusMarketWatch(), 1);
     EXPECT_EQ(Focused(), watch->GetView()->GetInput(0));
     gApp.m_bOptionChainActive = 1;
-    EXPECT_EQ(gHandler.FocusMarketWatch(), 1);
+    EXPECT_EQ(gHandlerShell.FocusMarketWatch(), 1);
     EXPECT_EQ(Focused(), chain->GetView()->GetInput(0));
 }
 
@@ -108,10 +110,10 @@ TEST_F(WindowLookupsTest, FocusingTheMarketWatchGivesUpAfterAFewFailures) {
     RecordingView* view = ViewIn(watch);
     view->throwOnPreset = true; // every attempt fails
     view->presetCalls = 0;
-    EXPECT_EQ(gHandler.FocusMarketWatch(), 0);
+    EXPECT_EQ(gHandlerShell.FocusMarketWatch(), 0);
     EXPECT_EQ(view->presetCalls, 3);
     view->throwOnPreset = false;
-    EXPECT_EQ(gHandler.FocusMarketWatch(), 1);
+    EXPECT_EQ(gHandlerShell.FocusMarketWatch(), 1);
 }
 
 TEST_F(WindowLookupsTest, NotificationsCarryTheSenderAndCode) {
@@ -119,11 +121,11 @@ TEST_F(WindowLookupsTest, NotificationsCarryTheSenderAndCode) {
     RecordingView* view = ViewIn(watch);
     const win::HWND sender = watch->GetSafeHwnd();
     // A letter reaches the view's key step for control 0, as a field's would.
-    EXPECT_EQ(gHandler.SendNotifyToActiveView('K', sender), nullptr); // no history
+    EXPECT_EQ(gHandlerShell.SendNotifyToActiveView('K', sender), nullptr); // no history
     gApp.m_FocusHistory = {watch->GetSafeHwnd()};
-    EXPECT_EQ(gHandler.SendNotifyToActiveView('K', sender), nullptr); // default focus mode 2
+    EXPECT_EQ(gHandlerShell.SendNotifyToActiveView('K', sender), nullptr); // default focus mode 2
     watch->SetDefaultFocusMode(kFocusMarketWatch);
-    EXPECT_EQ(gHandler.SendNotifyToActiveView('K', sender), view);
+    EXPECT_EQ(gHandlerShell.SendNotifyToActiveView('K', sender), view);
     EXPECT_EQ(view->calls, QStringList{"key 0"});
 
     // The selection notice is code 27 from the sender, in the 28-byte block.
@@ -139,7 +141,7 @@ TEST_F(WindowLookupsTest, NotificationsCarryTheSenderAndCode) {
     };
     win::Final<Sink> sink;
     sink.CreateHandle();
-    EXPECT_EQ(gHandler.SendSelectionNotify(sink.GetSafeHwnd(), sender), 5);
+    EXPECT_EQ(gHandlerShell.SendSelectionNotify(sink.GetSafeHwnd(), sender), 5);
     EXPECT_EQ(sink.block.hdr.code, 27u);
     EXPECT_EQ(sink.block.hdr.hwndFrom, sender);
     EXPECT_EQ(sink.block.hdr.idFrom, 0);
@@ -163,14 +165,14 @@ TEST_F(WindowLookupsTest, ClosingAKindWaitsForTheWorkerThatOwnsAWindow) {
 
     // The lookups find it like any other.
     gApp.m_FocusHistory = {local->GetSafeHwnd(), owned->GetSafeHwnd()};
-    EXPECT_EQ(gHandler.FindVisibleWindow(kWndMBP), ownedView);
-    EXPECT_EQ(gHandler.GetActiveContractWindow(), ownedView);
+    EXPECT_EQ(gHandlerShell.FindVisibleWindow(kWndMBP), ownedView);
+    EXPECT_EQ(gHandlerShell.GetActiveContractWindow(), ownedView);
     gApp.m_FocusHistory.clear();
 
     const QPointer<CMDIChild> localFrame = local;
     const QPointer<CMDIChild> ownedFrame = owned;
     const QPointer<CMDIChildView> ownedPointer = ownedView;
-    EXPECT_EQ(gHandler.CloseWindowsOfKind(kWndMBP), kWndMBP);
+    EXPECT_EQ(gHandlerShell.CloseWindowsOfKind(kWndMBP), kWndMBP);
     // By then the worker has destroyed its window and cleared its entry; nothing is left over
     // for it to clear later.
     EXPECT_TRUE(localFrame.isNull());
@@ -185,30 +187,30 @@ TEST_F(WindowLookupsTest, ClosingAKindWaitsForTheWorkerThatOwnsAWindow) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(gApp.m_WindowKinds.FindWindowIndex(kWndMBP, again->GetView()), 0);
     EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMBP), 1);
-    gHandler.CloseWindowsOfKind(kWndMBP);
+    gHandlerShell.CloseWindowsOfKind(kWndMBP);
     EXPECT_EQ(gApp.m_WindowKinds.OpenCount(kWndMBP), 0);
 }
 
 TEST_F(WindowLookupsTest, SmallWindowOperations) {
     CMDIChild* frame = MakeFrame(ViewOf<kWndMBP>(), kWndMBP);
-    gHandler.SetWindowTransparency(frame, 204);
+    gHandlerShell.SetWindowTransparency(frame, 204);
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(frame->graphicsEffect());
     ASSERT_NE(effect, nullptr);
     EXPECT_DOUBLE_EQ(effect->opacity(), 0.8);
     QWidget popup;
-    gHandler.SetWindowTransparency(&popup, 255);
+    gHandlerShell.SetWindowTransparency(&popup, 255);
     EXPECT_DOUBLE_EQ(popup.windowOpacity(), 1.0);
 
     FrameRect r{3, 4, 30, 40};
     gApp.m_fThemeXFactor = 2.0f;
-    EXPECT_EQ(gHandler.ScaleRect(r, -1, -1), 1);
+    EXPECT_EQ(gHandlerShell.ScaleRect(r, -1, -1), 1);
     EXPECT_EQ(r, (FrameRect{3, 4, 30, 40}));
-    EXPECT_EQ(gHandler.ScaleRect(r, 0, -1), 1);
+    EXPECT_EQ(gHandlerShell.ScaleRect(r, 0, -1), 1);
     EXPECT_EQ(r.right, 60);
 
-    EXPECT_EQ(gHandler.GetMainFrameTopHeight(), 28 + 20 + CMDIChild::kCaptionHeight + 1);
+    EXPECT_EQ(gHandlerShell.GetMainFrameTopHeight(), 28 + 20 + CMDIChild::kCaptionHeight + 1);
     QRect above(0, 0, 100, 30);
-    gHandler.PlaceRectAboveWindow(kWndMBP, above);
+    gHandlerShell.PlaceRectAboveWindow(kWndMBP, above);
     EXPECT_EQ(above.top() + above.height(), frame->geometry().top());
 
     // The client area leaves out the tickers above and the message window below.
@@ -224,7 +226,7 @@ TEST_F(WindowLookupsTest, SmallWindowOperations) {
     // The logon window goes over the main window.
     CMDIChild* logon =
         MakeFrame(ViewOf<kWndLogon>(), kWndLogon, QRect(0, 0, 50, 50), ctrl::WS_CHILD);
-    gHandler.ShowLogonWindow();
+    gHandlerShell.ShowLogonWindow();
     EXPECT_TRUE(logon->isVisible());
     EXPECT_EQ(logon->WindowRect(), FrameRect::FromQRect(main->window.frameGeometry()));
 
@@ -240,23 +242,23 @@ TEST_F(WindowLookupsTest, SmallWindowOperations) {
 
 TEST_F(WindowLookupsTest, UsableWindowsAndTheVisibleMarketWatchFrame) {
     EXPECT_FALSE(gHandler.IsValidWindow(nullptr));
-    EXPECT_EQ(gHandler.GetVisibleMarketWatchFrame(), nullptr);
+    EXPECT_EQ(gHandlerShell.GetVisibleMarketWatchFrame(), nullptr);
     CMDIChild* watch = MakeFrame(ViewOf<kWndMarketWatch>(), kWndMarketWatch);
     const win::CMsgTarget* view = watch->GetView();
     EXPECT_TRUE(gHandler.IsValidWindow(view));
-    EXPECT_TRUE(gHandler.IsWindowShown(view));
-    EXPECT_EQ(gHandler.GetVisibleMarketWatchFrame(), watch);
+    EXPECT_TRUE(gHandlerShell.IsWindowShown(view));
+    EXPECT_EQ(gHandlerShell.GetVisibleMarketWatchFrame(), watch);
 
     watch->QMdiSubWindow::setVisible(false);
     EXPECT_TRUE(gHandler.IsValidWindow(view));
-    EXPECT_FALSE(gHandler.IsWindowShown(view));
-    EXPECT_EQ(gHandler.GetVisibleMarketWatchFrame(), nullptr);
+    EXPECT_FALSE(gHandlerShell.IsWindowShown(view));
+    EXPECT_EQ(gHandlerShell.GetVisibleMarketWatchFrame(), nullptr);
 
     // The pointers of a deleted window are looked up, never followed.
     const win::CMsgTarget* frame = watch;
     delete watch;
     EXPECT_FALSE(gHandler.IsValidWindow(view));
-    EXPECT_FALSE(gHandler.IsWindowShown(view));
+    EXPECT_FALSE(gHandlerShell.IsWindowShown(view));
     EXPECT_FALSE(gHandler.IsValidWindow(frame));
 }
 

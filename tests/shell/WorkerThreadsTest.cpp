@@ -72,10 +72,10 @@ protected:
     // Both broadcast channels on one UDP port, as the simulator sends them.
     void SetUp() override {
         NetworkProfile& profile = gApp.m_ConfigStores[kMarketCD].m_Profile;
-        SetFieldText(profile.PrimaryMarketProtocol, QLatin1String(kTransportUdp));
-        SetFieldText(profile.SecondaryMarketProtocol, QLatin1String(kTransportUdp));
-        SetFieldText(profile.PrimaryMarketCallDataUDP, QStringLiteral("18000"));
-        SetFieldText(profile.SecondaryMarketCallDataUDP, QStringLiteral("18000"));
+        SetFieldString(profile.PrimaryMarketProtocol, QLatin1String(kTransportUdp));
+        SetFieldString(profile.SecondaryMarketProtocol, QLatin1String(kTransportUdp));
+        SetFieldString(profile.PrimaryMarketCallDataUDP, QStringLiteral("18000"));
+        SetFieldString(profile.SecondaryMarketCallDataUDP, QStringLiteral("18000"));
         gApp.m_cChannelRole[kMarketCM] = 'P';
         gApp.m_cChannelRole[kMarketCD] = 'S';
         MainFrameTest::SetUp();
@@ -188,9 +188,8 @@ TEST_F(WorkerThreads, EachThreadOpensAndClosesItsOwnCommonDatabase) {
     // A database root with the common database's schema, on drive D.
     const QString root = zfs::NativePath(QStringLiteral("D:\\ZOVACDDB-PLW"));
     ASSERT_TRUE(QDir().mkpath(root + '/' + DbFiles::kCommonDbName));
-    ASSERT_TRUE(
-        QFile::copy(SourcePath("resources/db/") + DbFiles::kCommonSchema,
-                    root + '/' + DbFiles::kCommonDbName + '/' + DbFiles::kCommonSchema));
+    ASSERT_TRUE(QFile::copy(SourcePath("resources/db/") + DbFiles::kCommonSchema,
+                            root + '/' + DbFiles::kCommonDbName + '/' + DbFiles::kCommonSchema));
     if (!gLocalDB) gLocalDB = new CLocalDB;
     ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
     for (int slot = 1; slot < CAppData::kThreadSlots; ++slot) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm/PacketFramer.h"
+#include "protocol/PacketFramer.h"
 #include "tools/hostsim/Scenario.h"
 #include "tools/hostsim/SimLogon.h"
 

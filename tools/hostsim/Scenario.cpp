@@ -76,7 +76,7 @@
 
 #include "tools/hostsim/Scenario.h"
 
-#include "comm/PacketFramer.h"
+#include "protocol/PacketFramer.h"
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 //   zova-localdb-helper <database root>
 
 #include "localdb/LocalDB.h"
-#include "localdb/RecordText.h"
+#include "protocol/FieldText.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "comm/MD5Checksum.h"
+#include "protocol/MD5Checksum.h"
 
 #include <QCryptographicHash>
 #include <cstring>

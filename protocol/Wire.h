@@ -1,8 +1,14 @@
 #pragma once
 
+// Byte order of host numbers and fixed layouts read from received bytes.
+
+#include <QByteArrayView>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 // Host numbers travel most-significant byte first. These read and write one field at a given
 // address; callers check the length of what they read before calling.
@@ -36,4 +42,26 @@ template <class T> T ReadAt(const void* bytes, std::size_t at = 0) {
     T v;
     std::memcpy(&v, static_cast<const uint8_t*>(bytes) + at, sizeof v);
     return v;
+}
+
+// A number field of a message body turned from the wire order to the local one (and back: the
+// same reversal).
+template <class T> T FromWire(T value) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof bytes);
+    for (std::size_t i = 0; i < sizeof(T) / 2; ++i)
+        std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+    std::memcpy(&value, bytes, sizeof bytes);
+    return value;
+}
+template <class T> T ToWire(T value) {
+    return FromWire(value);
+}
+
+// A message of a fixed layout, copied from bytes long enough to hold it; none when shorter.
+template <class Message> std::optional<Message> ReadMessage(QByteArrayView bytes) {
+    if (bytes.size() < qsizetype(sizeof(Message))) return std::nullopt;
+    Message m;
+    std::memcpy(&m, bytes.data(), sizeof m);
+    return m;
 }

@@ -1,4 +1,4 @@
-#include "comm/LinkNotice.h"
+#include "protocol/LinkNotice.h"
 
 #include "platform/win/MessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "comm/PendingList.h"
+#include "protocol/PendingList.h"
 
 #include <gtest/gtest.h>
 

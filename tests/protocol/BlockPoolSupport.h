@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm/BlockPool.h"
+#include "protocol/BlockPool.h"
 
 // Blocks handed out of the message-block pools and not given back.
 inline int BlocksOut() {

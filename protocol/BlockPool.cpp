@@ -1,4 +1,4 @@
-#include "comm/BlockPool.h"
+#include "protocol/BlockPool.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm/MD5Checksum.h"
+#include "protocol/MD5Checksum.h"
 
 #include <cstdint>
 

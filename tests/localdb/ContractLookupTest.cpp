@@ -2,6 +2,7 @@
 // contract keys and two-leg texts, over a local database of a few thousand contracts.
 
 #include "localdb/AssetRecords.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/SpreadContractRecords.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/GlobalHandler.h"
@@ -70,6 +71,7 @@ protected:
     }
 
     CGlobalHandler m_handler;
+    CGlobalHandlerDB m_handlerDB{m_handler};
     int m_contracts = 0;
 };
 
@@ -87,10 +89,10 @@ TEST_F(ContractLookupTest, FindContractReadsEveryContractByItsTexts) {
         std::snprintf(strike, sizeof strike, "%.4f", c.strikePrice / 1e7);
         ContractRecord out{};
         // A future's strike and option-type texts play no part.
-        ASSERT_EQ(
-            m_handler.FindContract(c.instrumentName, c.symbol, ExpiryText(c.expiryDate).constData(),
-                                   option ? strike : "12.5", option ? c.optionType : "PE", out),
-            1)
+        ASSERT_EQ(m_handlerDB.FindContract(
+                      c.instrumentName, c.symbol, ExpiryText(c.expiryDate).constData(),
+                      option ? strike : "12.5", option ? c.optionType : "PE", out),
+                  1)
             << c.token;
         ASSERT_EQ(out.token, c.token);
     }
@@ -118,15 +120,15 @@ TEST_F(ContractLookupTest, FindContractReadsEveryContractByItsTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(
-            m_handler.FindContract(c.instrument, "USDINR", c.expiry, c.strike, c.optionType, out),
+            m_handlerDB.FindContract(c.instrument, "USDINR", c.expiry, c.strike, c.optionType, out),
             c.found);
     }
 
     int kind = 0, decimals = 0;
-    m_handler.GetContractDecimals("JPYINR", "FUTCUR", jan.constData(), kind, decimals);
+    m_handlerDB.GetContractDecimals("JPYINR", "FUTCUR", jan.constData(), kind, decimals);
     EXPECT_EQ(kind, 3);
     EXPECT_EQ(decimals, 2);
-    m_handler.GetContractDecimals("CHFINR", "FUTCUR", jan.constData(), kind, decimals);
+    m_handlerDB.GetContractDecimals("CHFINR", "FUTCUR", jan.constData(), kind, decimals);
     EXPECT_EQ(decimals, 7);
 }
 
@@ -196,7 +198,7 @@ TEST_F(ContractLookupTest, UnderlyingPriceOfTheContractADescriptorNames) {
         put(Descriptor::kStrike, c.strike);
         put(Descriptor::kOptionType, c.optionType);
         QByteArray text = "kept";
-        m_handler.GetUnderlyingPriceText(d, text);
+        m_handlerDB.GetUnderlyingPriceText(d, text);
         EXPECT_EQ(text, c.text);
     }
 }
@@ -218,8 +220,8 @@ TEST_F(ContractLookupTest, MapsAnswerDecimalsParametersAndExpiriesWithTheirDefau
     ContractRecord last = Contract(9001, "FUTCUR", "USDINR", Expiry(2023, 1, 24));
     last.priceDecimals = 3;
     Store(last);
-    m_handler.BuildContractMaps();
-    m_handler.BuildContractParamMaps();
+    m_handlerDB.BuildContractMaps();
+    m_handlerDB.BuildContractParamMaps();
 
     const int32_t jpyFuture = 1001 + 3 * 12 * (1 + 2 * kStrikes);
     EXPECT_EQ(m_handler.GetTokenDecimals(jpyFuture), 2);
@@ -281,10 +283,10 @@ TEST_F(ContractLookupTest, InstrumentLookupsAndClasses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(m_handler.GetInstrumentId(c.name), c.id);
-        EXPECT_EQ(m_handler.GetInstrumentMarket(c.name), c.market);
-        EXPECT_EQ(m_handler.GetInstrumentClass(c.name), c.instrumentClass);
-        EXPECT_EQ(m_handler.InstrumentExists(c.name), c.exists);
+        EXPECT_EQ(m_handlerDB.GetInstrumentId(c.name), c.id);
+        EXPECT_EQ(m_handlerDB.GetInstrumentMarket(c.name), c.market);
+        EXPECT_EQ(m_handlerDB.GetInstrumentClass(c.name), c.instrumentClass);
+        EXPECT_EQ(m_handlerDB.InstrumentExists(c.name), c.exists);
     }
 
     // The map is what the local database has filled into it.
@@ -293,14 +295,14 @@ TEST_F(ContractLookupTest, InstrumentLookupsAndClasses) {
     EXPECT_EQ(m_handler.LookupInstrumentId("OPTCUR"), 1001);
     ASSERT_EQ(Db().WriteInstrumentRecord(1001, Instrument(1001, "OPTCUR"), 1), 0);
     EXPECT_EQ(m_handler.LookupInstrumentId("OPTCUR"), -1);
-    EXPECT_EQ(m_handler.GetInstrumentId("OPTCUR"), -1);
+    EXPECT_EQ(m_handlerDB.GetInstrumentId("OPTCUR"), -1);
 
     // The instrument of a capital-market security by symbol and series.
     ContractRecord asset = Contract(900, "FUTIRT", "GS2030", Expiry(2030, 1, 1));
     SetFieldText(asset.series, "GS");
     Store(asset);
-    EXPECT_EQ(m_handler.GetCMSecurityText("GS2030", "GS"), "FUTIRT");
-    EXPECT_EQ(m_handler.GetCMSecurityText("GS2030", "XX"), "");
+    EXPECT_EQ(m_handlerDB.GetCMSecurityText("GS2030", "GS"), "FUTIRT");
+    EXPECT_EQ(m_handlerDB.GetCMSecurityText("GS2030", "XX"), "");
 }
 
 TEST_F(ContractLookupTest, ContractKeysNameEveryContractByMonth) {
@@ -311,14 +313,14 @@ TEST_F(ContractLookupTest, ContractKeysNameEveryContractByMonth) {
     // The strike takes the decimals of its symbol, 7 while the maps are empty.
     m_handler.MakeContractKey(key, "OPTCUR", "USDINR", jan, 742500000, "CE");
     EXPECT_EQ(key, "OPTCURUSDINRJAN202274.2500000CE");
-    m_handler.BuildContractMaps();
+    m_handlerDB.BuildContractMaps();
     m_handler.MakeContractKey(key, "OPTCUR", "USDINR", jan, 742500000, "CE");
     EXPECT_EQ(key, "OPTCURUSDINRJAN202274.2500CE");
 
     // Two futures of one month: the one read last keeps the key.
     Store(Contract(9001, "FUTCUR", "CHFINR", Expiry(2022, 3, 10)));
     Store(Contract(9002, "FUTCUR", "CHFINR", Expiry(2022, 3, 25)));
-    m_handler.FillContractKeyMap();
+    m_handlerDB.FillContractKeyMap();
     const QHash<QByteArray, int32_t>& map = m_handler.GetContractKeyMap();
     EXPECT_EQ(map.value("FUTCURCHFINRMAR2022"), 9002);
     EXPECT_EQ(map.value("FUTCURJPYINRDEC2022"), 1001 + 3 * 12 * 61 + 11 * 61);
@@ -349,6 +351,7 @@ TEST_F(ContractLookupTest, ContractKeysNameEveryContractByMonth) {
 
 TEST(TwoLegTexts, LegsOfSpreadAndCrossCurrencyContractsFillThePreset) {
     CGlobalHandler handler;
+    CGlobalHandlerDB handlerDB(handler);
     const int32_t jan = int32_t(QDate(1980, 1, 1).daysTo(QDate(2022, 1, 27)) * 86400 + 52200);
     const int32_t feb = int32_t(QDate(1980, 1, 1).daysTo(QDate(2022, 2, 24)) * 86400 + 52200);
 
@@ -367,7 +370,7 @@ TEST(TwoLegTexts, LegsOfSpreadAndCrossCurrencyContractsFillThePreset) {
     spread.leg2Strike = -1;
 
     OrderPreset preset{};
-    handler.FormatSpreadContractLegs(spread, preset);
+    handlerDB.FormatSpreadContractLegs(spread, preset);
     EXPECT_STREQ(preset.instrument, "FUTCUR");
     EXPECT_STREQ(preset.symbol, "USDINR");
     EXPECT_STREQ(preset.series, "");
@@ -383,7 +386,7 @@ TEST(TwoLegTexts, LegsOfSpreadAndCrossCurrencyContractsFillThePreset) {
     SetFieldText(spread.leg2OptionType, "CE");
     SetFieldText(spread.leg2Code, "AB");
     spread.leg2Strike = 742500000;
-    handler.FormatSpreadContractLegs(spread, preset);
+    handlerDB.FormatSpreadContractLegs(spread, preset);
     EXPECT_STREQ(preset.leg2OptionType, "CE");
     EXPECT_STREQ(preset.leg2Strike, "742500000");
     EXPECT_STREQ(preset.leg2Series, "AB");
@@ -403,7 +406,7 @@ TEST(TwoLegTexts, LegsOfSpreadAndCrossCurrencyContractsFillThePreset) {
     OrderPreset crossPreset{};
     SetFieldText(crossPreset.series, "Q1");
     SetFieldText(crossPreset.leg2Series, "Q2");
-    handler.FormatTwoLegContractTexts(cross, crossPreset);
+    handlerDB.FormatTwoLegContractTexts(cross, crossPreset);
     EXPECT_STREQ(crossPreset.symbol, "EURUSD");
     EXPECT_STREQ(crossPreset.leg2Symbol, "USDINR");
     EXPECT_STREQ(crossPreset.series, "Q1");

@@ -1,26 +1,41 @@
 #pragma once
 
-// Text fields of laid-out records: NUL-terminated within a fixed width, the NUL left out when
-// the text fills the whole field.
+// Text fields of laid-out records, messages and settings: NUL-terminated within a fixed width,
+// the NUL left out when the text fills the whole field.
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// The text of a field, up to its NUL or its width.
+// The text of a field of width bytes, up to its NUL or its width.
+inline QByteArrayView FieldText(const char* field, std::size_t width) {
+    return QByteArrayView(field, qsizetype(strnlen(field, width)));
+}
 template <std::size_t N> QByteArrayView FieldText(const char (&field)[N]) {
-    return QByteArrayView(field, qsizetype(strnlen(field, N)));
+    return FieldText(field, N);
 }
 
-// Writes at most N - 1 characters of the text and zeroes the rest of the field.
-template <std::size_t N> void SetFieldText(char (&field)[N], QByteArrayView text) {
-    const std::size_t n = std::min<std::size_t>(std::size_t(text.size()), N - 1);
+// Writes at most width - 1 characters of the text and zeroes the rest of the field.
+inline void SetFieldText(char* field, std::size_t width, QByteArrayView text) {
+    const std::size_t n = std::min<std::size_t>(std::size_t(text.size()), width - 1);
     if (n) std::memcpy(field, text.data(), n);
-    std::memset(field + n, 0, N - n);
+    std::memset(field + n, 0, width - n);
+}
+template <std::size_t N> void SetFieldText(char (&field)[N], QByteArrayView text) {
+    SetFieldText(field, N, text);
+}
+
+// The same for a string of the user interface: its single-byte text.
+template <std::size_t N> QString FieldString(const char (&field)[N]) {
+    return QString::fromLatin1(FieldText(field));
+}
+template <std::size_t N> void SetFieldString(char (&field)[N], const QString& text) {
+    SetFieldText(field, text.toLatin1());
 }
 
 // Copies a field's text and its NUL, leaving the bytes after it as they were.

@@ -1,6 +1,6 @@
-#include "comm/PendingList.h"
+#include "protocol/PendingList.h"
 
-#include "comm/LinkNotice.h"
+#include "protocol/LinkNotice.h"
 
 #include <cstring>
 #include <new>

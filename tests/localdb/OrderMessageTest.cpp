@@ -1,8 +1,9 @@
 // Order records from host order messages: a table of hand-built messages and the whole records
 // they give, the entry-time rules against the stored order, and messages too short to read.
 
-#include "comm/Wire.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
@@ -254,7 +255,7 @@ TEST_F(OrderMessageTest, HostOrderMessagesGiveTheirRecords) {
         c.edit(m, want);
         const QByteArray sent = m.Bytes();
         OrderTradeRecord got{};
-        ASSERT_TRUE(gHandler.UnpackOrderMessage(m.Bytes(), got));
+        ASSERT_TRUE(gHandlerDB.UnpackOrderMessage(m.Bytes(), got));
         EXPECT_EQ(Differences(got, want), "");
         EXPECT_EQ(m.Bytes(), sent); // the message is left as it came
     }
@@ -281,7 +282,7 @@ TEST_F(OrderMessageTest, EntryTimesComeFromTheMessageOrFromTheStoredOrder) {
         ASSERT_EQ(zdb::Initialize(Block(1).task, Block(1).dbn), zdb::kOkay);
         if (c.stored) StoreOrder(first, latest);
         OrderTradeRecord got{};
-        ASSERT_TRUE(gHandler.UnpackOrderMessage(SellOrder(c.code).Bytes(), got));
+        ASSERT_TRUE(gHandlerDB.UnpackOrderMessage(SellOrder(c.code).Bytes(), got));
         EXPECT_EQ(got.lEntryDateTime, c.entry);
         EXPECT_EQ(got.lLastEntryDateTime, c.lastEntry);
     }
@@ -296,9 +297,9 @@ TEST_F(OrderMessageTest, AMessageShorterThanItsFieldsIsRefused) {
         OrderTradeRecord got;
         std::memset(&got, 0x5A, sizeof got);
         const OrderTradeRecord before = got;
-        EXPECT_FALSE(gHandler.UnpackOrderMessage(QByteArrayView(whole).first(size), got));
+        EXPECT_FALSE(gHandlerDB.UnpackOrderMessage(QByteArrayView(whole).first(size), got));
         EXPECT_EQ(std::memcmp(&got, &before, sizeof got), 0);
     }
     OrderTradeRecord got{};
-    EXPECT_TRUE(gHandler.UnpackOrderMessage(QByteArrayView(SellOrder().Bytes()).first(220), got));
+    EXPECT_TRUE(gHandlerDB.UnpackOrderMessage(QByteArrayView(SellOrder().Bytes()).first(220), got));
 }

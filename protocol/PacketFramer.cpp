@@ -1,7 +1,7 @@
-#include "comm/PacketFramer.h"
+#include "protocol/PacketFramer.h"
 
-#include "comm/LinkNotice.h"
-#include "comm/Wire.h"
+#include "protocol/LinkNotice.h"
+#include "protocol/Wire.h"
 
 #include <cstring>
 
