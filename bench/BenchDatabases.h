@@ -29,14 +29,13 @@ public:
               std::pair{user, DbFiles::kIndividualSchema}}) {
             const QString folder = root + '/' + name;
             QDir().mkpath(folder);
-            QFile::copy(SourcePath("resources/db/") + schema,
-                        folder + '/' + name + ".dbd");
+            QFile::copy(SourcePath("resources/db/") + schema, folder + '/' + name + ".dbd");
         }
         SetThreadTasksLookup([] {
             thread_local DbThreadTasks tasks;
             return &tasks;
         });
-        gLocalDB = new CLocalDB;
+        if (!gLocalDB) gLocalDB = new CLocalDB; // an application object may have made it
         if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
             gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bench", "", -1,
                                    nullptr) != 0 ||
