@@ -4,11 +4,15 @@
 #include "shell/ResourceIds.h"
 #include "shell/SaveThemeDlg.h"
 #include "shell/SysConfiguration.h"
+#include "shell/ThemeHandler.h"
 #include "tests/shell/AppearanceTestSupport.h"
 #include "tests/support/SourceTree.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QTimer>
 #include <QtEndian>
 
 namespace {
@@ -132,4 +136,37 @@ TEST_F(AppearanceSettings, AThemeNameMustMakeAFileName) {
     SaveGrab(dialog.grab().toImage(), "save-theme.png");
     dialog.accept();
     EXPECT_EQ(dialog.m_strName, QStringLiteral("Evening"));
+}
+
+TEST_F(AppearanceSettings, AStandardThemeIsNeverOverwrittenAndAUsersOnlyWhenTheUserAgrees) {
+    CThemeHandler themes;
+    std::uint32_t checksum = 0;
+    ASSERT_EQ(themes.WriteThemeFile("ZovaCD Standard",
+                                    themes.GetThemeFolder() + "\\ZovaCD Standard.thm", 1, checksum,
+                                    kThemeWrite, 0),
+              1);
+    ASSERT_TRUE(QDir().mkpath(zfs::NativePath(themes.GetUserFolder())));
+    const QString own = themes.GetUserFolder() + "\\Evening.thm";
+    ASSERT_EQ(themes.WriteThemeFile("Evening", own, 1001, checksum, kThemeWrite, 0), 1);
+    const QByteArray before = ReadFile(own);
+    ASSERT_NE(Open(kWndMBP), nullptr); // the arrangement now differs from the saved one
+    auto sheet = OpenSheet();
+    auto save = [&](const QString& name) {
+        QTimer::singleShot(0, [name] {
+            if (auto* d = qobject_cast<CSaveThemeDlg*>(QApplication::activeModalWidget())) {
+                d->NameEdit()->setText(name);
+                d->accept();
+            }
+        });
+        sheet->Appearance()->OnSaveTheme();
+    };
+    save("zovacd standard");
+    EXPECT_EQ(BoxTexts().value(0), QStringLiteral("Cannot overwrite theme zovacd standard"));
+    boxes.QueueAnswer(win::IDNO);
+    save("EVENING");
+    EXPECT_EQ(BoxTexts().value(1), QStringLiteral("Do you want to overwrite theme EVENING?"));
+    EXPECT_EQ(ReadFile(own), before);
+    boxes.QueueAnswer(win::IDYES);
+    save("EVENING");
+    EXPECT_NE(ReadFile(own), before);
 }
