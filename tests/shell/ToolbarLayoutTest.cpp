@@ -6,8 +6,10 @@
 #include "tests/support/SourceTree.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -185,4 +187,33 @@ TEST_F(ToolbarSettings, TheCustomizeDialogListsOnlyCustomisableButtonsAndCancelP
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->isVisible());
     EXPECT_FALSE(ToolbarLayout::IsFlat(*bar));
+}
+
+TEST_F(ToolbarSettings, TheFramesCommandAndAShiftRightDoubleClickOpenTheCustomizeDialog) {
+    ASSERT_EQ(frame->CreateToolbar(), 1);
+    frame->show();
+    QToolBar* bar = frame->Toolbar();
+    int opened = 0;
+    auto closeDialog = [&opened] {
+        QTimer::singleShot(0, [&opened] {
+            if (auto* d = qobject_cast<CCustomizeToolbarDlg*>(QApplication::activeModalWidget())) {
+                ++opened;
+                d->reject();
+            }
+        });
+    };
+    closeDialog();
+    frame->RouteCommand(7028);
+    EXPECT_EQ(opened, 1);
+
+    const QPoint at(bar->width() - 2, bar->height() / 2);
+    for (Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        closeDialog();
+        QMouseEvent click(QEvent::MouseButtonDblClick, at, bar->mapToGlobal(at), Qt::RightButton,
+                          Qt::RightButton, modifiers);
+        QCoreApplication::sendEvent(bar, &click);
+        QCoreApplication::processEvents(); // an unused close goes before the next dialog
+    }
+    EXPECT_EQ(opened, 2); // only with Shift
 }
