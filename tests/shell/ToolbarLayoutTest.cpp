@@ -129,6 +129,14 @@ TEST_F(ToolbarSettings, TheLayoutIsSavedWithTheUsersSettingsAndRestoredAtLogon) 
     ASSERT_TRUE(settings.ReadUserValue(QStringLiteral("ToolButtons"), buttons, kMarketCD));
     ASSERT_TRUE(settings.ReadUserValue(QStringLiteral("ToolPos"), position, kMarketCD));
     EXPECT_TRUE(position.startsWith(QLatin1Char('-'))) << position.toStdString();
+    // The bars' visibility goes with it.
+    gApp.m_bMenuBarOn = 0;
+    EXPECT_EQ(settings.SaveBarVisibility(kMarketCD), 1);
+    QString toolbarShown, menuShown;
+    settings.ReadUserValue(QStringLiteral("Toolbar"), toolbarShown, kMarketCD);
+    settings.ReadUserValue(QStringLiteral("Menu"), menuShown, kMarketCD);
+    EXPECT_EQ(toolbarShown, QStringLiteral("1"));
+    EXPECT_EQ(menuShown, QStringLiteral("0"));
 
     // Put back as first made, then restored from the settings.
     for (QAction* a : bar->actions())
