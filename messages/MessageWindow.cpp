@@ -20,9 +20,9 @@
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MainFrameAccess.h"
+#include "shell/SysConfiguration.h"
 #include "shell/TraderApp.h"
 #include "shell/WindowKinds.h"
-#include "shell/ZOVAMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,7 +39,6 @@ constexpr int kStripRows = 2;
 constexpr int kGridFontSlot = 2;
 constexpr int kColourCount = 2; // back colour, market text colour
 constexpr int kOrderPresetSource = 18;
-constexpr int kSystemConfigurationPage = 2;
 constexpr uint8_t kMessageStackLevel = 0x32;
 constexpr const char* kCaption = "ZOVA-CDS";
 constexpr const char* kPrintTitle = "Message Header";
@@ -253,9 +252,7 @@ void CMessageWindow::OnMenuCommand(int command) {
         break;
     }
     case kSystemConfiguration:
-        if (auto* frame = dynamic_cast<CZOVAMain*>(gApp.m_pMainFrame))
-            if (frame->m_fnRunSystemConfiguration)
-                frame->m_fnRunSystemConfiguration(kSystemConfigurationPage);
+        ShowAppearanceSettings(kWndMessage, gApp.m_WindowKinds.FindWindowIndex(kWndMessage, this));
         break;
     case kCopyFull:
         m_pGrid->SelectRange(-1, -1, -1, -1);
