@@ -5,11 +5,12 @@
 //
 // - EngineSingle: one confirmation at a time, nothing else waiting: its wall time beside its
 //   CPU time (the CPU time of the applying thread).
-// - EngineBurst: a burst of confirmations waiting, applied one after the other as the relay
-//   takes them from its queue; the sustained rate.
+// - EngineBurst: a burst of confirmations waiting, applied as the relay takes them from its
+//   queue: in groups of up to kGroupCount confirmations (or kGroupTime), one transaction
+//   each; the sustained rate.
 // - BareSingle and BareBurst: the same database work straight on SQLite in the same run, with
 //   prepared statements on a table of the same layout, indexes and connection settings, one
-//   confirmation per transaction and a group of confirmations per transaction: the duplicate
+//   confirmation per transaction and groups of the relay's count per transaction: the duplicate
 //   look-up, the read of the order's current record, the update that makes it history and the
 //   inserts of the new state and the trade. It checks what it stored at the end.
 //
@@ -20,6 +21,7 @@
 #include "localdb/MessageRecords.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
+#include "messages/ReplyRelayWnd.h"
 #include "platform/db/DbSchema.h"
 #include "platform/db/DbTables.h"
 #include "protocol/FieldText.h"
@@ -31,6 +33,7 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -41,7 +44,7 @@ namespace {
 
 constexpr int kOrders = 100000;
 constexpr int kBurst = 1000;          // confirmations per iteration of a burst
-constexpr int kGroup = 100;           // confirmations per transaction of the bare burst
+constexpr int kGroup = CReplyRelayWnd::kGroupCount;
 constexpr int32_t kRoom = 1000000000; // an order's volume: room for every fill of the run
 constexpr int16_t kSlot = 1;
 
@@ -120,8 +123,14 @@ void EngineBurst(benchmark::State& state) {
     CHostTransaction host;
     const int64_t written = WrittenBytes();
     for (auto _ : state)
-        for (int i = 0; i < kBurst; ++i)
-            if (!Confirm(host, EngineFills())) state.SkipWithError("a trade was not stored");
+        for (int i = 0; i < kBurst;) {
+            if (!host.BeginGroup()) state.SkipWithError("a group was refused");
+            const auto until = std::chrono::steady_clock::now() + CReplyRelayWnd::kGroupTime;
+            for (int n = 0; i < kBurst && n < kGroup && std::chrono::steady_clock::now() < until;
+                 ++n, ++i)
+                if (!Confirm(host, EngineFills())) state.SkipWithError("a trade was not stored");
+            if (!host.CommitGroup()) state.SkipWithError("a group was not committed");
+        }
     state.SetItemsProcessed(state.iterations() * kBurst);
     state.counters["kb_written"] = benchmark::Counter(
         double(WrittenBytes() - written) / 1024 / kBurst, benchmark::Counter::kAvgIterations);
@@ -325,9 +334,11 @@ void BareBurst(benchmark::State& state) {
     BareReference& bare = Bare();
     const int64_t written = WrittenBytes();
     for (auto _ : state)
-        for (int i = 0; i < kBurst; i += kGroup) {
+        for (int i = 0; i < kBurst;) {
             bare.Exec("BEGIN IMMEDIATE");
-            for (int j = 0; j < kGroup; ++j)
+            const auto until = std::chrono::steady_clock::now() + CReplyRelayWnd::kGroupTime;
+            for (int n = 0; i < kBurst && n < kGroup && std::chrono::steady_clock::now() < until;
+                 ++n, ++i)
                 bare.Confirm(BareFills());
             bare.Exec("COMMIT");
         }
