@@ -43,7 +43,7 @@
 namespace {
 
 constexpr int kOrders = 100000;
-constexpr int kBurst = 1000;          // confirmations per iteration of a burst
+constexpr int kBurst = 1000; // confirmations per iteration of a burst
 constexpr int kGroup = CReplyRelayWnd::kGroupCount;
 constexpr int32_t kRoom = 1000000000; // an order's volume: room for every fill of the run
 constexpr int16_t kSlot = 1;

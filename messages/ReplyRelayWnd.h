@@ -48,7 +48,9 @@ public:
     // lines are shown (and its slip posted) only once the group is committed. A group that
     // cannot be committed leaves nothing behind, and its confirmations are dispatched again
     // one by one, each retried or reported alone.
-    // Whether a message may join a group: a trade confirmation answering this user.
+    //
+    // Whether a message may join a group: a trade confirmation, not a rejection, in a reply
+    // once the message-area download is over.
     bool Groupable(QByteArrayView message) const;
     // False when the group's transaction could not be opened (dispatch the message alone).
     bool BeginGroup();

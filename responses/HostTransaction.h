@@ -187,7 +187,6 @@ public:
     // group's traded quantities are added. Otherwise nothing of the group is kept (the
     // transaction is rolled back) and false: the caller applies each confirmation again alone.
     bool CommitGroup();
-    bool InGroup() const { return m_group.has_value(); }
 
     // --- message-area texts and records ---
     // The decimals of the symbol of the message being formatted; prices print with them.
