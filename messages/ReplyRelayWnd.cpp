@@ -306,7 +306,7 @@ void CReplyRelayWnd::ApplyGroup(win::WPARAM wParam, QByteArrayView first) {
         return;
     }
     m_pDispatcher->AddToGroup(first);
-    const auto until = std::chrono::steady_clock::now() + kGroupTime;
+    const auto until = std::chrono::steady_clock::now() + m_groupTime;
     win::MSG next;
     for (int taken = 1; taken < kGroupCount && std::chrono::steady_clock::now() < until; ++taken) {
         if (!win::PeekMessage(next, GetSafeHwnd(), win::PM_NOREMOVE) ||

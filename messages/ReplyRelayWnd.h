@@ -97,9 +97,11 @@ public:
     CReplyDispatcher& Dispatcher() { return *m_pDispatcher; }
 
     // A group takes the confirmations queued behind its first while it holds fewer than
-    // kGroupCount and has run for less than kGroupTime.
+    // kGroupCount and has run for less than its time (kGroupTime unless set; a test on a slow
+    // build sets a longer one so that what it queued goes in one group).
     static constexpr int kGroupCount = 200;
     static constexpr std::chrono::milliseconds kGroupTime{3};
+    void SetGroupTime(std::chrono::milliseconds time) { m_groupTime = time; }
 
 private:
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
@@ -108,4 +110,5 @@ private:
     win::LRESULT OnReleaseLocks(int market);
 
     std::unique_ptr<CReplyDispatcher> m_pDispatcher;
+    std::chrono::milliseconds m_groupTime = kGroupTime;
 };

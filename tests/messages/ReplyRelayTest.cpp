@@ -244,6 +244,7 @@ TEST_F(ReplyRelayTest, TradedQuantitiesAreLookedUpInTheRelaysThread) {
 TEST_F(ReplyRelayTest, ConfirmationsWaitingTogetherGoInOneCommitAndAFailedOneGoesInOneByOne) {
     gApp.m_Sessions[kMarket].m_bDownloadComplete = 1;
     fault::ScopedReset reset;
+    relay->SetGroupTime(std::chrono::seconds(10));
     const auto stored = [](int32_t fill) {
         const OrderTradeIndexL key{fill, LatestStatus::kTrade, 1};
         return gLocalDB->CheckForDuplicateTrade(key, int16_t(kMarket)) == 1;
