@@ -12,9 +12,11 @@
 #include "shell/AboutBox.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/CommandIds.h"
 #include "shell/CommandRules.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
+#include "shell/PrintViewSite.h"
 #include "shell/RegistryKey.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
@@ -358,6 +360,17 @@ bool CZOVAMain::OnFrameCommand(int id) {
         return true;
     case kCmdNothing:
         return true;
+    case Cmd::FilePrint:
+        // Prints what the print view holds: after a preview, the lines, title, footer and
+        // column header kept from it.
+        if (CPrintViewSite* view = CPrintViewSite::Current()) {
+            view->SetHeaderMode(0);
+            win::SendMessage(view->PrintViewWindow(), win::WM_COMMAND, Cmd::FilePrint, 0);
+        }
+        return true;
+    case Cmd::PreviewClose:
+        if (CPrintViewSite* view = CPrintViewSite::Current()) view->ClosePreview();
+        return true;
     default:
         return false;
     }
@@ -464,6 +477,12 @@ void CZOVAMain::OnClose() {
     }
     if (isMinimized()) showMaximized();
     if (gApp.m_bMsgDownload) return;
+    // A print preview open in a session: closing closes the preview alone.
+    if (const CPrintViewSite* view = CPrintViewSite::Current();
+        view && view->IsPrinting() && loggedOn) {
+        win::SendMessage(GetSafeHwnd(), win::WM_COMMAND, Cmd::PreviewClose, 0);
+        return;
+    }
     CMDIChild* logon = LogonFrame();
     if (logon && !logon->isVisible()) {
         RunSignOffBar(false);
