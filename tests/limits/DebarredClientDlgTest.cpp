@@ -3,9 +3,11 @@
 // debarred; it leaves default accounts, folders and backups alone.
 
 #include "limits/DebarredClientDlg.h"
+#include "limits/ClientDialogs.h"
 #include "limits/ClientFiles.h"
 #include "localdb/OrderEntryRecords.h"
 #include "shell/AppSettings.h"
+#include "shell/CommandDialogs.h"
 #include "tests/limits/ClientDialogFixture.h"
 
 namespace {
@@ -29,6 +31,20 @@ TEST_F(DebarredClientDlgTest, IsTheClientMastersDialogOverTheDebarredClients) {
                          D::kIdBrowse, D::kIdUpload, D::kIdExit, D::kIdSearch, D::kIdMarket,
                          D::kIdFileName, D::kIdPan, D::kIdStatus})
         EXPECT_TRUE(Ctl(id)) << id;
+}
+
+TEST_F(DebarredClientDlgTest, TheTwoCommandsOpenTheTwoDialogs) {
+    using CommandDialogs::Dialog;
+    InstallClientDialogs();
+    const std::unique_ptr<QDialog> master(
+        CommandDialogs::Make(Dialog::ClientMaster, nullptr, QString(), 0));
+    const std::unique_ptr<QDialog> debarred(
+        CommandDialogs::Make(Dialog::DebarredClient, nullptr, QString(), 0));
+    CommandDialogs::SetMaker(Dialog::ClientMaster, {});
+    CommandDialogs::SetMaker(Dialog::DebarredClient, {});
+    EXPECT_TRUE(dynamic_cast<CClientMasterDlg*>(master.get()));
+    EXPECT_FALSE(dynamic_cast<CDebarredClientDlg*>(master.get()));
+    EXPECT_TRUE(dynamic_cast<CDebarredClientDlg*>(debarred.get()));
 }
 
 TEST_F(DebarredClientDlgTest, TheFlagIsSetByAnAddAndClearedOnlyWithTheLastClient) {
