@@ -2,6 +2,7 @@
 
 #include "app/BcastWindows.h"
 #include "app/SessionServices.h"
+#include "limits/ClientDialogs.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
@@ -18,6 +19,7 @@ void InstallProgramWindows() {
     InstallMessageArea();
     InstallOrderWindows();
     InstallBroadcastWindows();
+    InstallClientDialogs();
 }
 
 void InstallProgramServices(CTraderApp& app) {

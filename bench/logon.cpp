@@ -10,6 +10,7 @@
 //   result checked;
 // - LocalDbContractInserts: the same records written through the local-database object, each
 //   in a transaction of its own (argument 0) or all in one (argument 1).
+#include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
 #include "bench/BenchExchange.h"
 #include "bench/BenchOnce.h"
@@ -196,24 +197,6 @@ std::vector<ContractRecord> LogonContracts() {
     return records;
 }
 
-// A record type's table as the local database lays it out: the record, a column for each key,
-// an index on each (unique keys unique, the others ordered by row after the key).
-std::string TableSql(const zdb::DbSchema& schema, int type) {
-    const zdb::DbRecordType& record = *schema.Record(type);
-    const std::string table = zdb::TableName(type);
-    std::string sql = "CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, rec BLOB NOT NULL";
-    for (const int key : record.keys)
-        sql += ", " + zdb::KeyColumn(key) + " BLOB NOT NULL";
-    sql += ");";
-    for (const int key : record.keys) {
-        const bool unique = schema.Key(key)->unique;
-        sql += std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX i" +
-               std::to_string(key) + " ON " + table + "(" + zdb::KeyColumn(key) +
-               (unique ? "" : ", id") + ");";
-    }
-    return sql;
-}
-
 // The bare SQLite database of one run, with the statements of the contracts' store.
 class BareStore {
 public:
@@ -222,7 +205,8 @@ public:
         m_ok = sqlite3_open(path.constData(), &m_db) == SQLITE_OK &&
                Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
                     "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;") &&
-               Exec(TableSql(schema, ComRec::SECURITY)) && Exec(TableSql(schema, ComRec::ASSET));
+               Exec(BareTableSql(schema, ComRec::SECURITY)) &&
+               Exec(BareTableSql(schema, ComRec::ASSET));
         std::string columns = "rec", values = "?1";
         for (size_t i = 0; i < Keys(ComRec::SECURITY).size(); ++i) {
             columns += ", " + zdb::KeyColumn(Keys(ComRec::SECURITY)[i]);

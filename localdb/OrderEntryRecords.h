@@ -15,6 +15,12 @@ inline constexpr int16_t kFromMarketWatch = 1;
 inline constexpr int16_t kTyped = 2;
 } // namespace DefaultQuantity
 
+// What ORDER_ENTRY_DEFAULTS's pro/client choice means; only a client default has an account.
+namespace DefaultProClient {
+inline constexpr int16_t kPro = 1;
+inline constexpr int16_t kClient = 2;
+} // namespace DefaultProClient
+
 #pragma pack(push, 1)
 
 // The defaults as the Order Entry Default dialog passes them: the stored fields, then three

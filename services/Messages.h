@@ -24,6 +24,9 @@ inline constexpr uint32_t TradedQtyUpdate = 1315;
 // To the option chain: refresh.
 inline constexpr uint32_t RefreshOptionChain = 1379;
 inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wParam market
+// To the window that opened the client picker: the chosen client's account and participant (a
+// pooled 76-byte ClientRecord), or wParam 1 and no block when the picker was cancelled.
+inline constexpr uint32_t ClientChosen = 1627;
 // The send-error dialog of a TCP link ended with Cancel: wParam the dialog's ticket. A number
 // of the program's own range, apart from the numbered messages above.
 inline constexpr uint32_t SendErrorCancelled = 0x8001;

@@ -64,6 +64,13 @@ public:
     // Stores a system information reply in the market's session; for currency derivatives also
     // the number of message-download parts. False when too short or the market unknown.
     bool ApplySystemInfoReply(int market, QByteArrayView reply);
+    // The market's saved order-entry default account, kept only while it names a client: mode
+    // kForgetAccount when the client `account` has just been deleted, mode kCheckAccount at
+    // logon against the client master of the market's trading member. A reset default reads
+    // "ACCOUNT" in the database and in the order launcher. A PRO default has no account.
+    static constexpr int kForgetAccount = 0;
+    static constexpr int kCheckAccount = 1;
+    void ValidateDefaultAccount(int mode, QByteArrayView account, int market);
 
     // Versions.
     static QString FormatVersion(const CVersionNumber& version);

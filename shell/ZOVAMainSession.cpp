@@ -128,6 +128,8 @@ win::LRESULT CZOVAMain::OnLogonCompleted(int market) {
         LoadAccelerators(MainMenu::kAccelSession);
         win::PostMessage(logon->GetSafeHwnd(), Msg::LogonComplete, win::WPARAM(market), 0);
     }
+    // A default account the client master no longer holds is not offered to new orders.
+    gApp.ValidateDefaultAccount(CAppData::kCheckAccount, {}, logonMarket);
     LogonValues::ApplyOrderEntryValues(logonMarket,
                                        [this] { RouteCommand(Cmd::OrderEntryDefault); });
     gHandler.CreateUserDataFolders();

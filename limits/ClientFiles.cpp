@@ -1,0 +1,204 @@
+#include "limits/ClientFiles.h"
+
+#include "limits/ClientList.h"
+#include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
+#include "platform/fs/TextFile.h"
+#include "protocol/FieldText.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "services/DataPaths.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+namespace ClientFiles {
+namespace {
+
+// The codes of a refused upload line, per market.
+struct UploadCodes {
+    int badLine;
+    int reservedAccount; // "ACCOUNT", or the member's own id
+    int accountShape;    // empty, too long, or not letters and digits
+    int nameEmpty;
+    int nameShape;
+    int participant; // too long, not text, or unknown
+    int pan;
+    int duplicate;
+};
+constexpr UploadCodes kCodes[kNumMarkets] = {
+    {1535, 810, 16450, 1536, 1536, 542, 16578, 811}, // CM
+    {548, 810, 810, 812, 1536, 542, 16578, 811},     // CD
+};
+
+bool AllAlphaNumeric(QByteArrayView text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return gHandler.IsAlphaNumeric(static_cast<unsigned char>(c));
+    });
+}
+
+QByteArray Padded(QByteArrayView text, int width) {
+    QByteArray out = text.toByteArray();
+    if (out.size() < width) out.append(width - out.size(), ' ');
+    return out;
+}
+
+// The file's path and the file itself are one when both exist and resolve alike.
+bool SameFile(const QString& a, const QString& b) {
+    const QString first = QFileInfo(zfs::NativePath(a)).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(zfs::NativePath(b)).canonicalFilePath();
+}
+
+QByteArray WithoutLineEnd(QByteArray line) {
+    if (line.endsWith('\n')) line.chop(1);
+    return line;
+}
+
+} // namespace
+
+UploadFields SplitUploadLine(QByteArrayView line) {
+    UploadFields f;
+    f.commas = int(line.count(','));
+    if (f.commas < 1 || f.commas > kMaxCommas) {
+        f.badlyFormed = true;
+        return f;
+    }
+    QList<QByteArrayView> runs;
+    qsizetype from = 0;
+    for (int i = 0; i <= f.commas; ++i) {
+        const qsizetype comma = line.indexOf(',', from);
+        runs.append(line.sliced(from, (comma < 0 ? line.size() : comma) - from));
+        from = comma + 1;
+    }
+    // What follows a fourth comma would be a fifth field.
+    if (f.commas == kMaxCommas) {
+        if (!TrimmedRight(runs.back()).isEmpty()) {
+            f.badlyFormed = true;
+            return f;
+        }
+        runs.removeLast();
+    }
+    QByteArray* fields[] = {&f.account, &f.name, &f.participant, &f.pan};
+    int next = line.startsWith(',') ? 1 : 0;
+    for (QByteArrayView run : runs)
+        if (!run.isEmpty()) *fields[next++] = run.toByteArray().toUpper();
+    return f;
+}
+
+int ValidateUploadFields(UploadFields& f, const CClientList& list) {
+    const int market = list.Market() == kMarketCM ? kMarketCM : kMarketCD;
+    const UploadCodes& code = kCodes[market];
+    if (f.badlyFormed) return code.badLine;
+    for (QByteArray* field : {&f.account, &f.name, &f.participant, &f.pan})
+        *field = TrimmedRight(*field).toByteArray();
+    if (f.account == StringTable::Load(IDS_ACCOUNT_PLACEHOLDER) || f.account == list.MemberId())
+        return code.reservedAccount;
+    if (f.account.isEmpty() || f.account.size() > kAccountWidth || !AllAlphaNumeric(f.account))
+        return code.accountShape;
+    if (f.name.isEmpty()) return code.nameEmpty;
+    f.name.truncate(kNameWidth);
+    if (!AllAlphaNumeric(f.name)) return code.nameShape;
+    if (f.participant.size() > kParticipantWidth) return code.participant;
+    if (f.pan.size() > kPanWidth || !AllAlphaNumeric(f.pan)) return code.pan;
+    if (list.Exists(f.account) == CClientList::kExists) return code.duplicate;
+    // A participant id that is not plain text could be found under its leading part and
+    // stored cut short: it is refused as unknown.
+    if (!f.participant.isEmpty() &&
+        (!AllAlphaNumeric(f.participant) || !list.ParticipantKnown(f.participant)))
+        return code.participant;
+    return 0;
+}
+
+QString ErrorFileName(const QString& uploadFile) {
+    const qsizetype nameStart = std::max(uploadFile.lastIndexOf(QLatin1Char('\\')),
+                                         uploadFile.lastIndexOf(QLatin1Char('/'))) +
+                                1;
+    const qsizetype dot = uploadFile.lastIndexOf(QLatin1Char('.'));
+    return (dot >= nameStart ? uploadFile.left(dot) : uploadFile) + QStringLiteral(".out");
+}
+
+UploadResult UploadClientFile(const QString& path, const CClientList& list) {
+    UploadResult result;
+    result.errorFile = ErrorFileName(path);
+    if (zfs::FindFile(path) != zfs::ERROR_SUCCESS || QFileInfo(zfs::NativePath(path)).isDir()) {
+        result.status = UploadResult::NoFile;
+        return result;
+    }
+    // An error file that is the upload file itself would empty it before it is read.
+    zfs::TextFile errors;
+    if (SameFile(path, result.errorFile) ||
+        errors.open(result.errorFile, zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS) {
+        result.status = UploadResult::ErrorFileFailed;
+        return result;
+    }
+    zfs::TextFile upload;
+    if (upload.open(path, zfs::TextFile::Mode::Read) != zfs::ERROR_SUCCESS) {
+        result.status = UploadResult::UploadFileFailed;
+        return result;
+    }
+    QByteArray read;
+    if (!upload.readLine(&read)) {
+        result.status = UploadResult::BlankFile;
+        return result;
+    }
+    do {
+        ++result.lines;
+        const QByteArray line = WithoutLineEnd(read);
+        UploadFields fields = SplitUploadLine(line);
+        if (const int code = ValidateUploadFields(fields, list)) {
+            errors.write(line + (fields.commas < kMaxCommas ? "," : "") + QByteArray::number(code) +
+                         '\n');
+            continue;
+        }
+        const ClientRecord client =
+            list.Record(fields.account, fields.name, fields.participant, fields.pan);
+        if (list.Add(client) != 0) continue;
+        errors.write(line + '\n');
+        ++result.added;
+    } while (upload.readLine(&read));
+    return result;
+}
+
+bool SaveClientsToFile(const QString& path, const CClientList& list) {
+    zfs::TextFile file;
+    if (file.open(path, zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS) return false;
+    std::vector<ClientRecord> clients;
+    if (list.Search({}, {}, {}, {}, clients) != 0) return false;
+    QByteArray text;
+    for (const ClientRecord& c : clients)
+        text += Padded(FieldText(c.accountNumber), kAccountWidth) + ',' +
+                Padded(FieldText(c.clientName), kNameWidth) + ',' +
+                Padded(FieldText(c.participantId), kParticipantWidth) + ',' +
+                Padded(FieldText(c.pan), kPanWidth) + ",\n";
+    return file.write(text) && file.flush();
+}
+
+QString BackupFileName(const CClientList& list) {
+    return gHandler.GetPath(list.Market(), DataPaths::kDatabaseBackup) + QStringLiteral("\\CL") +
+           QString::fromLatin1(list.MemberId()) + QStringLiteral(".dat");
+}
+
+bool WriteBackupFile(const CClientList& list) {
+    const QString path = BackupFileName(list);
+    if (zfs::FindFile(path) == zfs::ERROR_SUCCESS) zfs::MakeWritable(path);
+    zfs::TextFile file;
+    if (file.open(path, zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS) return false;
+    std::vector<ClientRecord> clients;
+    QByteArray records;
+    if (list.Search({}, {}, {}, {}, clients) == 0)
+        for (const ClientRecord& c : clients)
+            records += Padded(FieldText(c.accountNumber), kAccountWidth) +
+                       Padded(FieldText(c.clientName), kNameWidth) +
+                       Padded(FieldText(c.participantId), kParticipantWidth) + ' ';
+    const bool written = file.write(records) && file.flush();
+    file.close();
+    zfs::MakeReadOnly(path);
+    return written;
+}
+
+} // namespace ClientFiles
