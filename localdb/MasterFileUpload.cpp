@@ -87,6 +87,8 @@ struct CMasterFileUpload::FileTexts {
 };
 
 CMasterFileUpload::CMasterFileUpload(QChar drive) : m_Drive(drive) {
+    // Without a drive there are no master files to read, nor a place for the report.
+    if (!drive.isLetter()) return;
     const QString path = FilePath(kReportFile);
     if (m_Report.open(path, zfs::TextFile::Mode::Write) != 0)
         Box("Could not open Output File of " + path.toLatin1(), "ZOVA-CDS");
