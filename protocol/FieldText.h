@@ -58,11 +58,11 @@ template <std::size_t N> QByteArrayView TrimmedFieldText(const char (&field)[N])
 }
 
 // The number at the start of a master-file text as a decimal text-to-integer conversion reads
-// it: leading blanks, a sign, then digits up to the first other character or the text's end;
-// held to the int32 range.
+// it: leading blanks and tabs, a sign, then digits up to the first other character or the
+// text's end; held to the int32 range.
 inline int32_t TextNumber(QByteArrayView text) {
     qsizetype i = 0;
-    while (i < text.size() && text[i] == ' ')
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
     const bool negative = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
