@@ -8,12 +8,15 @@
 
 #include <cstring>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr char kTag[] = "ZOVACD";
 constexpr char kStars[] = "*************************************************************\n";
 constexpr int32_t kLastAssetToken = 1000;
+constexpr size_t kBatchLines = 1000;
 
 constexpr LineSlot kParticipantSlots[] = {{0, 12}, {13, 25}, {39, 0}, {40, 0}, {41, 14}};
 static_assert(offsetof(ParticipantLine, participantName) == 13);
@@ -232,11 +235,38 @@ bool CMasterFileUpload::LoadFile(const FileTexts& texts, bool header,
         if (accepted && !accepted()) return false;
         Write(texts.startLine + Today() + "\n" + kStars);
     }
+    // The lines are stored in batches, each in one transaction of the common database: a
+    // commit for each of tens of thousands of lines would make the upload wait for the disk.
+    // When a batch's commit fails (the engine then undoes it), the report says so and its
+    // lines are stored again, each in a transaction of its own.
+    std::vector<std::pair<QByteArray, int>> batch;
+    bool batching = false;
+    const auto commit = [&](size_t kept) {
+        if (!batching) return true;
+        batching = false;
+        std::vector<std::pair<QByteArray, int>> lines;
+        lines.swap(batch);
+        if (gLocalDB->EndTransactions(-1) == 0) return true;
+        Write("\nThe database did not keep lines " + QByteArray::number(lines.front().second) +
+              " to " + QByteArray::number(lines.back().second) +
+              ": they are stored again one by one.\n");
+        for (size_t i = 0; i < kept; ++i)
+            if (store(lines[i].first, lines[i].second) == Next::Stop) return false;
+        return true;
+    };
     while (next()) {
         // A blank line carries no record.
         if (line.isEmpty()) continue;
-        if (store(line, number) == Next::Stop) return false;
+        if (!batching) batching = gLocalDB->BeginTransactions(-1) == 0;
+        if (batching) batch.emplace_back(line, number);
+        if (store(line, number) == Next::Stop) {
+            // What the lines before it stored is kept.
+            commit(batch.empty() ? 0 : batch.size() - 1);
+            return false;
+        }
+        if (batch.size() >= kBatchLines && !commit(batch.size())) return false;
     }
+    if (!commit(batch.size())) return false;
     if (header)
         Write("\n" + QByteArray(kStars) + texts.endLine + Today() + "\n" + kStars +
               (texts.programOver ? "Program Over\n" : ""));

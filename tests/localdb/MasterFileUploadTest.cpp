@@ -4,6 +4,7 @@
 #include "localdb/MasterFileUpload.h"
 #include "localdb/LocalDB.h"
 #include "localdb/RecordKeys.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "services/GlobalHandler.h"
 #include "tests/localdb/ReferenceDbFixture.h"
@@ -363,4 +364,24 @@ TEST_F(MasterFileUploadTest, ABadLineStopsItsFileKeepingTheLinesBeforeIt) {
         "Aborted.\r\n"));
     EXPECT_TRUE(ReportText().endsWith("\r\n Invalid or corrupt participant File "
                                       "D:\\cd_participant.txt"));
+}
+
+TEST_F(MasterFileUploadTest, ABatchTheDatabaseDidNotKeepIsStoredAgainLineByLine) {
+    fault::ScopedReset disarm;
+    WriteFile(CMasterFileUpload::kContractFile, "ZOVACD\n" + MasterLine(1001, "USDINR", "1") +
+                                                    "\n\n" + MasterLine(1002, "EURINR", "1") +
+                                                    "\n");
+    fault::FailOnCall("db.commit", 1);
+    {
+        CMasterFileUpload upload('D');
+        EXPECT_TRUE(upload.UploadContractFile());
+    }
+    EXPECT_EQ(Stored(1001).token, 1001);
+    EXPECT_EQ(Stored(1002).token, 1002);
+    const QByteArray report = ReportText();
+    EXPECT_TRUE(report.contains("USDINR XX Added to LDB.\r\nEURINR XX Added to LDB.\r\n"
+                                "\r\nThe database did not keep lines 2 to 4: they are stored "
+                                "again one by one.\r\nUSDINR XX Added to LDB.\r\nEURINR XX Added "
+                                "to LDB.\r\n"))
+        << report.toStdString();
 }

@@ -105,19 +105,19 @@ protected:
 
 } // namespace
 
-TEST_F(UploadTest, AllFilesLoadTheDatabaseCloseTheDialogAndAreBackedUp) {
-    // The participant file is found under the name stored with a trailing blank.
+TEST_F(UploadTest, TheMasterFilesLoadTheDatabaseCloseTheDialogAndAreBackedUp) {
+    // The participant file is found under the name stored with a trailing blank; without a
+    // spread file the upload still succeeds.
     WriteFile(CMasterFileUpload::kParticipantFile, kHeader + "P1|ALPHA||N|100\n");
     WriteFile(CMasterFileUpload::kContractFile,
               kHeader + ContractLineText(1001, "USDINR") + ContractLineText(1002, "EURINR"));
-    WriteFile(CMasterFileUpload::kSpreadFile, kHeader);
     WriteFile(CMasterFileUpload::kCombFile, kHeader);
     logon->OnUpload();
 
     const Dlg& dialog = logon->UploadDialog();
     EXPECT_EQ(Rows(), QStringList({"x Participant File.............Uploaded",
                                    "x Contract File...................Uploaded",
-                                   "x Spread Contract...................Uploaded",
+                                   "- Spread Contract.........File Not Found",
                                    "x Cross Currency Contract...............Uploaded"}));
     EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("1167"))->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.Status(), "Upload Completed Successfully");
@@ -133,10 +133,15 @@ TEST_F(UploadTest, AllFilesLoadTheDatabaseCloseTheDialogAndAreBackedUp) {
 }
 
 TEST_F(UploadTest, AMissingOrFailedMasterFileIsShownAndEndsTheUploadAsNotDone) {
+    const Dlg& dialog = logon->UploadDialog();
+    logon->OnUpload();
+    EXPECT_EQ(Rows().mid(0, 2), QStringList({"- Participant.........File Not Found",
+                                             "- Contract..............File Not Found"}));
+    EXPECT_EQ(dialog.Status(), "Upload Failed.");
+
     // Only the participant file: nothing is loaded.
     WriteFile(CMasterFileUpload::kParticipantFile, kHeader + "P1|ALPHA||N|100\n");
     logon->OnUpload();
-    const Dlg& dialog = logon->UploadDialog();
     EXPECT_EQ(Rows(), QStringList({"- Participant............File Found",
                                    "- Contract..............File Not Found", "- Spread Contracts",
                                    "- Combination Contracts"}));
