@@ -385,3 +385,21 @@ TEST_F(MasterFileUploadTest, ABatchTheDatabaseDidNotKeepIsStoredAgainLineByLine)
                                 "to LDB.\r\n"))
         << report.toStdString();
 }
+
+TEST_F(MasterFileUploadTest, ARefusedLockStopsTheFileWithItsReport) {
+    WriteFile(CMasterFileUpload::kContractFile, "ZOVACD\n" + MasterLine(1001, "USDINR", "1") +
+                                                    "\n" + MasterLine(1002, "EURINR", "1") + "\n");
+    {
+        CMasterFileUpload upload('D');
+        LockHeldElsewhere held(ComRec::SECURITY, LockHeldElsewhere::Writing);
+        EXPECT_FALSE(upload.UploadContractFile());
+    }
+    EXPECT_TRUE(ReportText().endsWith(
+        "USDINR XX Not stored in LDB: the database was locked.\r\nError in Updating the  "
+        "Database of Contract.Program Aborted."))
+        << ReportText().toStdString();
+    EXPECT_EQ(ErrorBoxes(), (std::vector<std::pair<std::string, std::string>>{
+                                {"Error in Updating the Database", "ZOVA-CDS"}}));
+    EXPECT_EQ(Stored(1001).token, -7);
+    EXPECT_EQ(Stored(1002).token, -7);
+}
