@@ -99,6 +99,18 @@ public:
     int16_t GetInstrument(SymbolSeriesKey key, char* instrumentName) override;
     int16_t CheckSymbolInLDB(SymbolSeriesKey key) override;
 
+    // --- contracts from the contract master file ---
+    // GetContractInfo: 0 stored (read into *out), -1 not stored, -3 the lock was refused, a
+    // positive engine error otherwise. UpdateContractData and UpdateSecurityData: 0 done, -1 or
+    // -2 the line failed but the next may follow, -3 nothing stored because a lock was refused.
+    int16_t GetContractInfo(int32_t token, ContractRecord* out) override;
+    int16_t UpdateContractData(int32_t token, const ContractLine* line, int mode,
+                               zfs::TextFile* report) override;
+    void LoadDBObjectContract(ContractRecord* out, const ContractLine* line) override;
+    int16_t UpdateSecurityData(int32_t token, const SecurityLine* line, int mode,
+                               zfs::TextFile* report) override;
+    void LoadDBObjectSecurity(ContractRecord* out, const SecurityLine* line) override;
+
     // --- participant and rate records ---
     int16_t GetParticpantInfo(ParticipantKey key, ParticipantRecord* out) override;
     int16_t UpdateParticipantData(ParticipantKey key, const ParticipantLine* line, int16_t previous,

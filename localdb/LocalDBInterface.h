@@ -6,6 +6,7 @@
 
 #include "localdb/AssetRecords.h"
 #include "localdb/ClientRecords.h"
+#include "localdb/ContractLine.h"
 #include "localdb/GiveUpRecords.h"
 #include "localdb/IndexRecords.h"
 #include "localdb/IndexReportRecords.h"
@@ -69,6 +70,13 @@ public:
     virtual int16_t GetParticpantInfo(ParticipantKey key, ParticipantRecord* out) = 0;
     virtual int16_t UpdateParticipantData(ParticipantKey key, const ParticipantLine* line,
                                           int16_t previous, zfs::TextFile* report) = 0;
+    virtual int16_t GetContractInfo(int32_t token, ContractRecord* out) = 0;
+    virtual int16_t UpdateContractData(int32_t token, const ContractLine* line, int mode,
+                                       zfs::TextFile* report) = 0;
+    virtual void LoadDBObjectContract(ContractRecord* out, const ContractLine* line) = 0;
+    virtual int16_t UpdateSecurityData(int32_t token, const SecurityLine* line, int mode,
+                                       zfs::TextFile* report) = 0;
+    virtual void LoadDBObjectSecurity(ContractRecord* out, const SecurityLine* line) = 0;
     virtual int16_t BeginTransactions(int16_t slot) = 0;
     virtual int16_t AbortTransactions(int16_t slot) = 0;
     virtual int16_t EndTransactions(int16_t slot) = 0;

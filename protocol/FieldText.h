@@ -57,13 +57,12 @@ template <std::size_t N> QByteArrayView TrimmedFieldText(const char (&field)[N])
     return TrimmedRight(FieldText(field));
 }
 
-// The number at the start of a master-file field as a decimal text-to-integer conversion reads
-// it: leading blanks, a sign, then digits up to the first other character or the field's end;
-// held to the int32 range.
-template <std::size_t N> int32_t FieldNumber(const char (&field)[N]) {
-    const QByteArrayView text = FieldText(field);
+// The number at the start of a master-file text as a decimal text-to-integer conversion reads
+// it: leading blanks and tabs, a sign, then digits up to the first other character or the
+// text's end; held to the int32 range.
+inline int32_t TextNumber(QByteArrayView text) {
     qsizetype i = 0;
-    while (i < text.size() && text[i] == ' ')
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
     const bool negative = i < text.size() && text[i] == '-';
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
@@ -72,6 +71,29 @@ template <std::size_t N> int32_t FieldNumber(const char (&field)[N]) {
         value = std::min(value * 10 + (text[i] - '0'), 1LL << 31);
     value = negative ? -value : value;
     return int32_t(std::clamp(value, -(1LL << 31), (1LL << 31) - 1));
+}
+template <std::size_t N> int32_t FieldNumber(const char (&field)[N]) {
+    return TextNumber(FieldText(field));
+}
+
+// The decimal number at the start of a master-file text as a text-to-double conversion reads
+// it: leading blanks, a sign, digits with at most one decimal point; 0 when there is none.
+inline double TextDecimal(QByteArrayView text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] == '.' && !point)
+            point = true;
+        else if (text[i] < '0' || text[i] > '9')
+            break;
+    }
+    bool ok = false;
+    const double value = text.sliced(start, i - start).toByteArray().toDouble(&ok);
+    return ok ? value : 0.0;
 }
 
 // Copies a master-file field's text into a record field, trailing blanks removed.

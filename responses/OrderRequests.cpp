@@ -75,28 +75,11 @@ const BookRoute* RouteOf(int16_t book) {
     return nullptr;
 }
 
-// A decimal text read as a number the way a C text-to-integer conversion reads it: leading
-// blanks, a sign, digits up to the first other character; 0 for none.
-int32_t TextNumber(QByteArrayView text) {
-    qsizetype i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    qint64 value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min<qint64>(value * 10 + (text[i] - '0'), qint64(1) << 31);
-    return int32_t(std::clamp<qint64>(negative ? -value : value, INT32_MIN, INT32_MAX));
-}
-template <std::size_t N> int32_t FieldNumberOf(const char (&field)[N]) {
-    return TextNumber(FieldText(field));
-}
-
 // A price text as units of 1e-7: its digits with seven implied decimals; a text that is no
 // decimal number reads as a text-to-integer conversion reads it.
 template <std::size_t N> int32_t ImpliedUnits(const char (&field)[N]) {
     QByteArray text = FieldText(field).toByteArray();
-    if (!gHandler.ToImpliedDecimalText(text)) return FieldNumberOf(field);
+    if (!gHandler.ToImpliedDecimalText(text)) return FieldNumber(field);
     bool ok = false;
     const qint64 units = text.toLongLong(&ok);
     return ok ? int32_t(std::clamp<qint64>(units, INT32_MIN, INT32_MAX)) : 0;
@@ -165,7 +148,7 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     if (auction) {
         // The auction book names no expiry, and its strike is the text's whole number.
         m.contract.expiry = Wire32(int32_t(-1));
-        m.contract.strike = Wire32(future ? int32_t(-1) : FieldNumberOf(e.strike));
+        m.contract.strike = Wire32(future ? int32_t(-1) : FieldNumber(e.strike));
     } else {
         m.contract.expiry =
             Wire32(int32_t(gHandler.ParseExpiryDate(Terminated(e.expiry).constData())));
@@ -192,17 +175,17 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     m.iBuySell = Wire16(e.side == 1 || e.side == 2 ? e.side : int16_t(0));
 
     // Quantities.
-    const int32_t quantity = FieldNumberOf(e.quantity);
+    const int32_t quantity = FieldNumber(e.quantity);
     const bool disclosedSent =
         !auction && (e.bookType == kRegularLot ||
                      (e.bookType == kSpecialTerms && e.specialTerms != kAllOrNone));
-    const int32_t disclosed = disclosedSent ? FieldNumberOf(e.disclosedQuantity) : 0;
+    const int32_t disclosed = disclosedSent ? FieldNumber(e.disclosedQuantity) : 0;
     m.lDisclosedVol = Wire32(disclosed);
     m.lDisclosedVolRemaining = Wire32(disclosed);
     m.lTotalVolRemaining = Wire32(quantity);
     const bool secondQuantity =
         e.operation == kCancellation && !FieldText(e.secondQuantity).isEmpty();
-    m.lVolume = Wire32(secondQuantity && !closeOut ? FieldNumberOf(e.secondQuantity) : quantity);
+    m.lVolume = Wire32(secondQuantity && !closeOut ? FieldNumber(e.secondQuantity) : quantity);
 
     // Prices.
     const bool emptyPrice = priceText == QByteArrayView(kEmptyPrice);
@@ -222,7 +205,7 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     // Good-till value: the auction number of an auction order, the date or the days of the
     // durations that carry one.
     if (auction) {
-        m.lGoodTill = Wire32(FieldNumberOf(e.auctionNumber));
+        m.lGoodTill = Wire32(FieldNumber(e.auctionNumber));
     } else if (!closeOut && e.duration == kGoodTillDate) {
         QByteArray date;
         if (!gHandler.ValidateDateText(Terminated(e.goodTillDate).constData(), date, true))
@@ -230,10 +213,10 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
         m.lGoodTill = Wire32(
             int32_t(gHandler.DateTimeToHostTime(nullptr, date.constData(), nullptr, nullptr)));
     } else if (!closeOut && e.duration == kGoodForDays) {
-        m.lGoodTill = Wire32(FieldNumberOf(e.goodTillDays));
+        m.lGoodTill = Wire32(FieldNumber(e.goodTillDays));
     }
     if (!closeOut && e.specialTerms == kMinimumFill)
-        m.lMinFillQty = Wire32(FieldNumberOf(e.minimumFill));
+        m.lMinFillQty = Wire32(FieldNumber(e.minimumFill));
     else if (!closeOut && e.specialTerms == kAllOrNone)
         m.lMinFillQty = Wire32(quantity);
 
@@ -252,7 +235,7 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
         if (e.specialTerms == kMinimumFill &&
             (e.bookType == kSpecialTerms ||
              ((e.bookType == kStopLoss || e.bookType == kMarketIfTouched) &&
-              FieldNumberOf(e.minimumFill) != 0)))
+              FieldNumber(e.minimumFill) != 0)))
             terms1 |= OrderTerms::kMinimumFill;
         if (e.operation == kModification) terms1 |= OrderTerms::kModification;
     }
@@ -273,8 +256,8 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
             m.lEntryDateTime = Wire32(stored->carried[0]);
             m.lLastModified = Wire32(stored->carried[1]);
             m.lVolFilledToday = Wire32(stored->carried[2]);
-            m.iBranchId = Wire16(int16_t(FieldNumberOf(stored->branchCriterion)));
-            m.lTraderId = Wire32(FieldNumberOf(stored->userCriterion));
+            m.iBranchId = Wire16(int16_t(FieldNumber(stored->branchCriterion)));
+            m.lTraderId = Wire32(FieldNumber(stored->userCriterion));
         } else {
             m.iBranchId = Wire16(session.branchId);
             m.lTraderId = Wire32(session.userId);

@@ -133,13 +133,18 @@ REG
 # Drive D holds what an installation puts there: in the database folder the common database's
 # schema in its own folder and the schema new users' databases are made from in INITIAL; the
 # data folder with its colour-scheme folder, which a first logon saves the user's scheme into
-# before it makes the user's own folders. A schema already there is left as it is.
+# before it makes the user's own folders; in its root the simulated exchange's master files, which
+# the logon window's Upload loads. A schema or master file already there is left as it is.
 install_data_folders() {
   local drive=${ZOVA_DRIVES:-${XDG_DATA_HOME:-$HOME/.local/share}/zova-cds/drives}/D
   local db=$drive/ZOVACDDB-PLW
   mkdir -p "$db/ComZovaCDDB" "$db/INITIAL" "$drive/ZovaCDData-PLW/Colour"
   [[ -e "$db/ComZovaCDDB/ComZovaCDDB.dbd" ]] || cp "$root/resources/db/ComZovaCDDB.dbd" "$db/ComZovaCDDB/"
   [[ -e "$db/INITIAL/IdvZovaCDDB.dbd" ]] || cp "$root/resources/db/IdvZovaCDDB.dbd" "$db/INITIAL/"
+  local file
+  for file in "$root"/tools/hostsim/master/*.txt; do
+    [[ ! -e "$file" || -e "$drive/$(basename "$file")" ]] || cp "$file" "$drive/"
+  done
 }
 
 "$root/scripts/setup.sh"

@@ -458,6 +458,8 @@ public:
     void MakeContractKey(QByteArray& out, QByteArrayView instrument, QByteArrayView symbol,
                          qint64 expiry, std::int32_t strike, QByteArrayView optionType) const;
     const QHash<QByteArray, std::int32_t>& GetContractKeyMap() const { return m_contractKeyMap; }
+    // Emptied before the master files are loaded again: the map is built anew from them.
+    void ClearContractKeyMap() { m_contractKeyMap.clear(); }
     // Cuts the text's trailing blanks in place; out: its last seven characters.
     void LastSevenChars(QByteArray& out, char* text) const;
 

@@ -4,7 +4,9 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "localdb/LocalDB.h"
+#include "localdb/MasterFileUpload.h"
 #include "platform/fs/Drives.h"
+#include "platform/fs/FileOps.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
@@ -16,12 +18,14 @@
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/ColorScheme.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/NetworkProfile.h"
 #include "shell/SignOnHandler.h"
 #include "shell/SignOnReply.h"
 #include "shell/SysConfiguration.h"
+#include "shell/UploadProcessDlg.h"
 #include "shell/WindowKinds.h"
 
 #include <QFile>
@@ -62,7 +66,8 @@ float Factor(const QWidget* w) {
 const ViewClass CLogon::kLogonClass{"CLogon",
                                     []() -> CMDIChildView* { return new win::Final<CLogon>(); }};
 
-CLogon::CLogon(std::unique_ptr<CSignOnHandler> handler) : m_pHandler(std::move(handler)) {
+CLogon::CLogon(std::unique_ptr<CSignOnHandler> handler)
+    : m_pHandler(std::move(handler)), m_pUploadDlg(std::make_unique<CUploadProcessDlg>()) {
     m_nWindowKind = kWndLogon;
     setObjectName(QStringLiteral("CLogon"));
     if (!m_pHandler) m_pHandler = std::make_unique<CSignOnHandler>();
@@ -154,9 +159,6 @@ void CLogon::CreateControls() {
         report->hide();
         report->setEnabled(false);
     }
-    // The master-file upload has a window of its own, still to come: until then the button is
-    // shown disabled.
-    if (QWidget* upload = GetInput(kUploadButton)) upload->setEnabled(false);
     if (CGLabel* dealer = GetLabel(kDealerCaption)) dealer->hide();
     if (CGLabel* status = GetLabel(kStatusLabel)) status->setAlignment(Qt::AlignCenter);
     if (CGLabel* version = GetLabel(kVersionLabel)) version->setAlignment(Qt::AlignCenter);
@@ -236,6 +238,8 @@ void CLogon::RefreshMarketList() {
     const QString previous = market->text();
     market->ClearList();
     const bool anyLoggedOn = gApp.GetLoggedOnMarketCount() > 0;
+    // The master files are loaded only while no market is logged on.
+    if (QWidget* upload = GetInput(kUploadButton)) upload->setEnabled(!anyLoggedOn);
     if (!anyLoggedOn) {
         market->AddListItem(QStringLiteral("CD"), kMarketCD);
         market->SelectListItem(previous.isEmpty() ? QStringLiteral("CD") : previous, kMarketCD, 0);
@@ -585,6 +589,71 @@ void CLogon::OnCancel() {
     SetStatus(QString());
 }
 
+void CLogon::OnUpload() {
+    if (gApp.GetLoggedOnMarketCount() > 0 || gApp.m_Sessions[kMarketCD].m_bSignOnPending) return;
+    const int market = gApp.m_nConfiguredMarket == kMarketCM ? kMarketCM : kMarketCD;
+    const QString drive = ::FieldString(gApp.m_ConfigStores[market].m_Profile.LogDrive).left(1);
+    gHandler.ClearContractKeyMap();
+    CMasterFileUpload upload(drive.isEmpty() ? QChar() : drive[0]);
+    CUploadProcessDlg& dialog = *m_pUploadDlg;
+    dialog.Begin();
+    m_bParticipantFound = m_bContractFound = m_bSpreadFound = m_bCombinationFound = false;
+    m_bMasterFilesFound = false;
+    SetStatus(QString());
+    if (!gApp.m_bCommonDbOpen[0] && !gApp.OpenCommonDatabase(market)) {
+        dialog.SetStatus(QStringLiteral("Error! Could't Open Common Database"));
+        dialog.Finish(true);
+        return;
+    }
+    // The participant file's name is stored with a trailing blank, which paths drop.
+    const auto found = [&](const char* name) {
+        return !drive.isEmpty() && zfs::FindFile(upload.FilePath(name)) == 0;
+    };
+    m_bParticipantFound = found("cd_participant.txt ");
+    m_bContractFound = found(CMasterFileUpload::kContractFile);
+    m_bSpreadFound = found(CMasterFileUpload::kSpreadFile);
+    m_bCombinationFound = found(CMasterFileUpload::kCombFile);
+    m_bMasterFilesFound = m_bParticipantFound && m_bContractFound;
+    const auto code = [](bool present) {
+        return present ? CUploadProcessDlg::kFound : CUploadProcessDlg::kNotFound;
+    };
+    if (m_bMasterFilesFound) {
+        dialog.ShowFound(CUploadProcessDlg::kParticipant, CUploadProcessDlg::kFound);
+        dialog.ShowFound(CUploadProcessDlg::kContract, CUploadProcessDlg::kFound);
+        dialog.ShowFound(CUploadProcessDlg::kSpread, code(m_bSpreadFound));
+        dialog.ShowFound(CUploadProcessDlg::kCombination, code(m_bCombinationFound));
+        // Each file is loaded whatever the earlier ones gave.
+        const auto load = [&](bool loaded, CUploadProcessDlg::Row row) {
+            if (loaded) dialog.MarkUploaded(row);
+            dialog.Step();
+            return loaded;
+        };
+        const bool participants = load(upload.UploadParticipantFile(CMasterFileUpload::kFromDrive),
+                                       CUploadProcessDlg::kParticipant);
+        const bool contracts = load(upload.UploadContractFile(), CUploadProcessDlg::kContract);
+        load(upload.UploadSpreadContractFile(), CUploadProcessDlg::kSpread);
+        load(upload.UploadCombContractFile(), CUploadProcessDlg::kCombination);
+        if (participants && contracts) {
+            const QString done = QStringLiteral("Upload Completed Successfully");
+            dialog.SetStatus(done);
+            dialog.Finish(false);
+            dialog.hide();
+            SetStatus(done);
+        } else {
+            dialog.SetStatus(QStringLiteral("Upload was not proper."));
+            dialog.Finish(false);
+        }
+    } else {
+        dialog.ShowFound(CUploadProcessDlg::kParticipant, code(m_bParticipantFound));
+        dialog.Step();
+        dialog.ShowFound(CUploadProcessDlg::kContract, code(m_bContractFound));
+        dialog.Step();
+        dialog.SetStatus(QStringLiteral("Upload Failed."));
+        dialog.Finish(true);
+    }
+    gHandlerShell.BackupCommonDatabase(market);
+}
+
 void CLogon::OnExit() {
     if (!isVisible() || gApp.m_Sessions[kMarketCD].m_bSignOnPending) return;
     if (gApp.m_pMainFrame && gApp.m_pMainFrame->MainWindow())
@@ -662,6 +731,8 @@ int CLogon::OnEnterKey(int index, win::LPARAM) {
         OnExit();
         break;
     case kUploadButton:
+        OnUpload();
+        break;
     case kReportButton:
         break;
     default:

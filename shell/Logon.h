@@ -16,6 +16,8 @@
 
 #include <memory>
 
+class CUploadProcessDlg;
+
 class CLogon : public CMDIChildView {
     Q_OBJECT
 public:
@@ -69,6 +71,10 @@ public:
     // Cancel, Exit and Escape.
     void OnCancel();
     void OnExit();
+    // Loads the master files of the configured drive into the common database, while no market
+    // is logged on and no sign-on is outstanding.
+    void OnUpload();
+    CUploadProcessDlg& UploadDialog() { return *m_pUploadDlg; }
     void CloseView() override;
 
     // --- overrides of the view ---
@@ -109,6 +115,13 @@ private:
     void RecordSession();
 
     std::unique_ptr<CSignOnHandler> m_pHandler;
+    std::unique_ptr<CUploadProcessDlg> m_pUploadDlg;
+    // What the last upload found of the four master files.
+    bool m_bParticipantFound = false;
+    bool m_bContractFound = false;
+    bool m_bSpreadFound = false;
+    bool m_bCombinationFound = false;
+    bool m_bMasterFilesFound = false;
     CLogonForm m_Form;
     QString m_strUserId;
     QString m_strMemberId;

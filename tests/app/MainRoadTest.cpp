@@ -30,6 +30,7 @@
 #include "shell/MDIChildView.h"
 #include "shell/RegistryKey.h"
 #include "shell/TraderApp.h"
+#include "shell/UploadProcessDlg.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
 #include "tests/hostsim/ScenarioFiles.h"
@@ -178,6 +179,10 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
 
+    // The main road from the logon window, or from the upload of the master files before it.
+    enum class Start { Logon, Upload };
+    void Run(Start start);
+
     QByteArray oldRuntime;
     wintest::Watchdog watchdog{"the main road", std::chrono::seconds(240)};
     std::unique_ptr<win::CMessageBoxResponder> boxes;
@@ -189,15 +194,24 @@ protected:
 
 } // namespace
 
-TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
+void MainRoadTest::Run(Start start) {
     // The start made the one print view, a hidden child of the main frame.
     ASSERT_NE(CPrintView::GetPrintView(), nullptr);
     EXPECT_EQ(CPrintView::GetPrintView()->parentWidget(), app->MainFrame());
     EXPECT_FALSE(CPrintView::GetPrintView()->isVisible());
 
-    // The dealer logs on; the day's messages are downloaded.
     auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
     ASSERT_NE(logon, nullptr);
+    if (start == Start::Upload) {
+        // The master files the run command puts on drive D are loaded before the first logon.
+        for (const QString& name : QDir(SourcePath("tools/hostsim/master")).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(SourcePath("tools/hostsim/master/") + name,
+                                    zfs::NativePath(QStringLiteral("D:\\") + name)));
+        static_cast<QAbstractButton*>(logon->GetInput(CLogon::kUploadButton))->click();
+        ASSERT_EQ(logon->StatusText(), "Upload Completed Successfully")
+            << logon->UploadDialog().Status().toStdString();
+    }
+    // The dealer logs on; the day's messages are downloaded.
     const std::pair<int, const char*> typed[] = {{CLogonForm::kUserIdField, "1001"},
                                                  {CLogonForm::kMemberIdField, "ZOVA1"},
                                                  {CLogonForm::kPasswordField, "Dealer#1"}};
@@ -297,6 +311,12 @@ TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
     EXPECT_TRUE(shown[2].contains(QStringLiteral("CONFIRMED"))) << shown[2].toStdString();
     EXPECT_TRUE(shown[3].contains(QStringLiteral("ORDER 1100000000000001")))
         << shown[3].toStdString();
+    // The trade's price takes the decimals of its contract, which the contract master file
+    // gives; a contract known only from the host's stream is shown with the default seven.
+    EXPECT_TRUE(shown[0].contains(start == Start::Upload
+                                      ? QStringLiteral("1000 at 82.3550 Amt")
+                                      : QStringLiteral("1000 at 82.3550000 Amt")))
+        << shown[0].toStdString();
 
     // The order's current record is the traded one.
     const OrderTradeIndexB key = CurrentOrderKey(1100000000000001.0);
@@ -308,4 +328,15 @@ TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
     Grab("5-confirmed-and-traded.png");
     // No box: the instruments are looked for once the logon's reference data is in.
     EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
+}
+
+TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
+    Run(Start::Logon);
+}
+
+// In a process of its own, as a fresh start of the program.
+class UploadRoadTest : public MainRoadTest {};
+
+TEST_F(UploadRoadTest, AfterTheUploadOfTheMasterFilesTheTradeShowsItsContractsDecimals) {
+    Run(Start::Upload);
 }

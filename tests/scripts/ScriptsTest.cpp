@@ -183,10 +183,11 @@ protected:
             file.close();
             file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
         }
-        // What the command installs and plays from the tree: the database schemas and the list
-        // of the exchange's scenarios.
-        for (const char* file : {"resources/db/ComZovaCDDB.dbd", "resources/db/IdvZovaCDDB.dbd",
-                                 "tools/hostsim/exchange.list"}) {
+        // What the command installs and plays from the tree: the database schemas, the list of
+        // the exchange's scenarios and one of its master files.
+        for (const char* file :
+             {"resources/db/ComZovaCDDB.dbd", "resources/db/IdvZovaCDDB.dbd",
+              "tools/hostsim/exchange.list", "tools/hostsim/master/cd_contract.txt"}) {
             const QString to = tree() + QLatin1Char('/') + QLatin1String(file);
             ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
             ASSERT_TRUE(QFile::copy(SourcePath(file), to)) << file;
@@ -232,12 +233,13 @@ TEST_F(RunCommandTest, ANewUserGetsTheSimulatorsConfigurationAndTheProgramsStatu
     for (const auto& [name, text] : expected)
         EXPECT_EQ(settings.Value(profile, name), QLatin1String(text)) << name;
     EXPECT_NE(settings.Key(kProduct + "\\User Settings"), nullptr);
-    // The configuration's drive holds the schemas the program starts on, and the data folder
-    // a first logon saves the user's colour scheme into.
+    // The configuration's drive holds the schemas the program starts on, the data folder a
+    // first logon saves the user's colour scheme into, and the master files Upload loads.
     const QString db = drivesRoot() + QStringLiteral("/D/ZOVACDDB-PLW");
     EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("/ComZovaCDDB/ComZovaCDDB.dbd")));
     EXPECT_TRUE(QFileInfo::exists(db + QStringLiteral("/INITIAL/IdvZovaCDDB.dbd")));
     EXPECT_TRUE(QFileInfo(drivesRoot() + QStringLiteral("/D/ZovaCDData-PLW/Colour")).isDir());
+    EXPECT_TRUE(QFileInfo::exists(drivesRoot() + QStringLiteral("/D/cd_contract.txt")));
 
     // The command ends with the program's status; the settings, usable now, stay as they are.
     const QByteArray written = ReadSettings();
