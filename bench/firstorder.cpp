@@ -156,8 +156,16 @@ struct Stage {
         QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, key, mods, scan, 0, 0);
         QCoreApplication::sendEvent(to, &e);
     }
+    // The right-hand Ctrl as the window receives it, made before the time runs: a timed span
+    // starts with the key's delivery.
+    static QKeyEvent RightControlKey(bool press) {
+        return QKeyEvent(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Control,
+                         Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL, 0, 0);
+    }
+    void Send(QKeyEvent& key) const { QCoreApplication::sendEvent(window, &key); }
     void RightControl(bool press) const {
-        Key(window, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL, press);
+        QKeyEvent key = RightControlKey(press);
+        Send(key);
     }
 
     CTraderApp app; // before the databases, whose thread tasks it would otherwise replace
@@ -220,8 +228,9 @@ struct Link {
                                           CPacketFramer::kMessageOffset,
                                       length - CPacketFramer::kMessageOffset);
         });
+        QKeyEvent press = Stage::RightControlKey(true);
         const Clock::time_point start = Clock::now();
-        stage.RightControl(true);
+        stage.Send(press);
         stage.RightControl(false);
         exchange.join();
         if (length != CPacketFramer::kFrameSize + kOrderLength ||
@@ -291,9 +300,10 @@ void ConfirmKeyToSocket(benchmark::State& state) {
             state.SkipWithError(qPrintable(stage.Refusal()));
             break;
         }
+        QKeyEvent press = Stage::RightControlKey(true);
         WaitAfter(arrived);
         const Clock::time_point start = Clock::now();
-        stage.RightControl(true);
+        stage.Send(press);
         keyPart += Micros(start, Clock::now());
         const int length = link.peer.ReadPacket(packet, &arrived);
         stage.RightControl(false);

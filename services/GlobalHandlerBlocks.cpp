@@ -67,7 +67,7 @@ int CGlobalHandler::PostDataMessage(const win::CMsgTarget* target, uint32_t mess
 
 int CGlobalHandler::PostDataMessage(win::HWND hwnd, uint32_t message, uint16_t subCode,
                                     const void* data, int length) {
-    if (!win::IsWindow(hwnd)) return 0;
+    // A dead window refuses the post, which gives the block back: no look-up of its own first.
     BlockDescriptor* block = CopyToMessageBuffer(data, length);
     if (!block) return 0;
     const win::WPARAM wParam = (win::WPARAM(uint16_t(length)) << 16) | subCode;

@@ -61,31 +61,39 @@ void CGlobalHandler::FormatQuantity(int value, QByteArray& out) const {
 }
 
 bool CGlobalHandler::ToImpliedDecimalText(QByteArray& text) const {
-    QByteArray number = text.trimmed();
+    // Read in place: the digits are the one text made (an order's price is read on the way
+    // from the confirm key to the host).
+    QByteArrayView number = QByteArrayView(text).trimmed();
     // A leading minus marks a negative value (also "-0.0", which is kept as a zero).
     const bool negative = number.startsWith('-');
-    if (negative) number.remove(0, 1);
-    const qsizetype point = number.indexOf('.');
-    QByteArray integer = point < 0 ? number : number.left(point);
-    QByteArray fraction = point < 0 ? QByteArray() : number.mid(point + 1);
-    const auto allDigits = [](const QByteArray& part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (negative) number = number.sliced(1);
+    const auto allOf = [](QByteArrayView part, char low, char high) {
+        return std::all_of(part.begin(), part.end(), [&](char c) { return c >= low && c <= high; });
     };
+    const qsizetype point = number.indexOf('.');
+    const QByteArrayView integer = point < 0 ? number : number.first(point);
+    QByteArrayView fraction = point < 0 ? QByteArrayView() : number.sliced(point + 1);
     if (integer.isEmpty() && fraction.isEmpty()) return false;
-    if (!allDigits(integer) || !allDigits(fraction)) return false;
+    if (!allOf(integer, '0', '9') || !allOf(fraction, '0', '9')) return false;
     // Decimals past the seventh can only be zeros, which the units drop.
     if (fraction.size() > kImpliedDecimals) {
-        const QByteArray rest = fraction.mid(kImpliedDecimals);
-        if (rest.count('0') != rest.size()) return false;
+        if (!allOf(fraction.sliced(kImpliedDecimals), '0', '0')) return false;
         fraction.truncate(kImpliedDecimals);
     }
-    if (point >= 0) integer = integer.rightJustified(kLeastIntegerDigits, '0');
-    const QByteArray digits = integer + fraction.leftJustified(kImpliedDecimals, '0');
+    const qsizetype padding =
+        point >= 0 ? std::max<qsizetype>(0, kLeastIntegerDigits - integer.size()) : 0;
+    const qsizetype sign = negative ? 1 : 0;
+    QByteArray digits(sign + padding + integer.size() + kImpliedDecimals, '0');
+    if (negative) digits[0] = '-';
+    char* at = digits.data() + sign + padding;
+    if (!integer.isEmpty()) std::memcpy(at, integer.data(), size_t(integer.size()));
+    if (!fraction.isEmpty())
+        std::memcpy(at + integer.size(), fraction.data(), size_t(fraction.size()));
     qsizetype leadingZeros = 0;
-    while (leadingZeros < digits.size() && digits[leadingZeros] == '0')
+    while (sign + leadingZeros < digits.size() && digits[sign + leadingZeros] == '0')
         ++leadingZeros;
-    if (digits.size() - leadingZeros > kLargestImpliedDigits) return false;
-    text = negative ? '-' + digits : digits;
+    if (digits.size() - sign - leadingZeros > kLargestImpliedDigits) return false;
+    text = std::move(digits);
     return true;
 }
 
