@@ -35,7 +35,7 @@ public:
             thread_local DbThreadTasks tasks;
             return &tasks;
         });
-        gLocalDB = new CLocalDB;
+        if (!gLocalDB) gLocalDB = new CLocalDB; // an application object may have made it
         if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
             gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bench", "", -1,
                                    nullptr) != 0 ||

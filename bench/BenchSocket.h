@@ -8,7 +8,8 @@
 #include <QByteArray>
 
 #include <arpa/inet.h>
-#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -19,6 +20,13 @@ namespace BenchSocket {
 inline void NoDelay(int fd) {
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// Reads and accepts on the socket give up after ten seconds: a benchmark whose bytes never come
+// reports so rather than waiting for ever.
+inline void GiveUpLate(int fd) {
+    const timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 }
 
 inline sockaddr_in Loopback(quint16 port) {
@@ -48,16 +56,48 @@ inline bool SendAll(int fd, const uint8_t* bytes, int length) {
     return true;
 }
 
+// Has the kernel note when bytes reach the socket (and the sockets a listener accepts), for
+// ReadPacket to tell. The kernel turns its stamps on a while after the first socket asks and off
+// when the last one closes: a socket of the process's own keeps them on from the first call.
+inline void StampArrivals(int fd) {
+    const auto stamp = [](int socket) {
+        const int on = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        return socket;
+    };
+    static const int keeper = stamp(::socket(AF_INET, SOCK_DGRAM, 0));
+    (void)keeper;
+    stamp(fd);
+}
+
 // Reads one framed packet (CPacketFramer::kBufferSize bytes at most); its length, or 0 at the
-// connection's end or for a length no packet has. With `poll` the reader never sleeps: it asks
-// the socket again until the bytes are there.
-inline int ReadPacket(int fd, uint8_t* packet, bool poll = false) {
-    auto readAll = [fd, poll](uint8_t* to, int length) {
+// connection's end or for a length no packet has. With `arrived`, from a socket given
+// StampArrivals: when the packet's last bytes reached the socket, by the kernel's stamp (on the
+// system clock), however late the reader was woken or came to read; 0 without a stamp.
+inline int ReadPacket(int fd, uint8_t* packet,
+                      std::chrono::system_clock::time_point* arrived = nullptr) {
+    std::chrono::system_clock::time_point stamped;
+    auto readAll = [fd, &stamped](uint8_t* to, int length) {
         for (int got = 0; got < length;) {
-            const ssize_t n = ::recv(fd, to + got, size_t(length - got), poll ? MSG_DONTWAIT : 0);
-            if (n < 0 && poll && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            iovec part{to + got, size_t(length - got)};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(fd, &message, 0);
             if (n <= 0) return false;
             got += int(n);
+            for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+                if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+                timespec stamp{};
+                std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+                stamped = std::chrono::system_clock::time_point(
+                    std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                        std::chrono::seconds(stamp.tv_sec) +
+                        std::chrono::nanoseconds(stamp.tv_nsec)));
+            }
         }
         return true;
     };
@@ -65,7 +105,9 @@ inline int ReadPacket(int fd, uint8_t* packet, bool poll = false) {
     const int length = (packet[0] << 8) | packet[1];
     if (length < 2 || length > CPacketFramer::kBufferSize || !readAll(packet + 2, length - 2))
         return 0;
-    return length;
+    if (!arrived) return length;
+    *arrived = stamped;
+    return stamped.time_since_epoch().count() ? length : 0;
 }
 
 } // namespace BenchSocket
@@ -76,6 +118,8 @@ class BenchPeer {
 public:
     BenchPeer() {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        BenchSocket::StampArrivals(m_listener);
+        BenchSocket::GiveUpLate(m_listener);
         sockaddr_in address = BenchSocket::Loopback(0);
         socklen_t size = sizeof address;
         if (::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
@@ -92,11 +136,21 @@ public:
     BenchPeer& operator=(const BenchPeer&) = delete;
 
     quint16 Port() const { return m_port; }
+    // Ends the connection with a reset: neither side keeps its address waiting (TIME_WAIT),
+    // which would slow the binding of new connections of a benchmark that makes many.
+    void Reset() {
+        if (m_client < 0) return;
+        const linger now{1, 0};
+        ::setsockopt(m_client, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(m_client);
+        m_client = -1;
+    }
     // Waits for the client; false when none could connect.
     bool Accept() {
         m_client = ::accept(m_listener, nullptr, nullptr);
         if (m_client < 0) return false;
         BenchSocket::NoDelay(m_client);
+        BenchSocket::GiveUpLate(m_client);
         return true;
     }
     // Frames a message (header in wire order) and sends it to the client.
@@ -106,8 +160,9 @@ public:
                                           int(message.size()), packet);
         return length > 0 && BenchSocket::SendAll(m_client, packet, length);
     }
-    int ReadPacket(uint8_t* packet, bool poll = false) const {
-        return BenchSocket::ReadPacket(m_client, packet, poll);
+    int ReadPacket(uint8_t* packet,
+                   std::chrono::system_clock::time_point* arrived = nullptr) const {
+        return BenchSocket::ReadPacket(m_client, packet, arrived);
     }
 
 private:

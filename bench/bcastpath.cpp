@@ -9,7 +9,8 @@
 // - DispatchPath: the same without the inquiry store (in the program it runs in a thread of its
 //   own), so that the dispatch is measured apart from the database writes.
 // - BareDecompress: lzo1x_decompress_safe and a copy of every record of the same datagrams.
-// Records per second are the items of all three.
+// Records per second are the items of all three. The market watch here only counts what it is
+// handed; bench_bcastcell follows a datagram to the real market watch's painted cell.
 
 #include "bench/BenchDatabases.h"
 #include "comm/BcastDelivery.h"
@@ -213,7 +214,12 @@ void BareDecompress(benchmark::State& state) {
         for (int i = 0; i < kRecords; ++i) {
             const int c = (bytes[offset] << 8) | bytes[offset + 1];
             lzo_uint length = sizeof out;
-            lzo1x_decompress_safe(bytes + offset + 2, lzo_uint(c), out, &length, nullptr);
+            if (lzo1x_decompress_safe(bytes + offset + 2, lzo_uint(c), out, &length, nullptr) !=
+                    LZO_E_OK ||
+                length != 8 + 42 + MbpLayout::kOnlyMbpRecordCD) {
+                state.SkipWithError("a record did not unpack");
+                return;
+            }
             std::memcpy(copy, out, length);
             benchmark::DoNotOptimize(copy);
             offset += 2 + c;

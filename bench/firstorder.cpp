@@ -1,14 +1,27 @@
 // The order path from the dealer's confirm key to the exchange's socket: a buy of the USDINR
 // future waits in the order window's confirm step (opened and validated by the keypad Enter, not
-// timed); the right-hand Ctrl is pressed, and the time runs until the peer that stands for the
-// exchange has read the whole framed, digested packet the market's interactive link wrote. The
-// window, the request object, the host-transaction object with the program's own session
-// services (the request counter in the local database), the network window in its worker thread
-// and its TCP link are the program's. Beside it, in the same run, the bare path of the same
-// message bytes: frame, digest and send on a plain socket, read by the same kind of peer.
+// timed); the right-hand Ctrl is pressed, and the time runs until the whole framed, digested
+// packet the market's interactive link wrote has reached the socket of the peer that stands for
+// the exchange (the kernel's arrival stamp: the reader's own wake-up is not counted, and it
+// sleeps rather than polls, so that it takes no processor from the program). The window, the
+// request object, the host-transaction object with the program's own session services (the
+// request counter in the local database), the network window in its worker thread and its TCP
+// link are the program's. Measured:
+// - ConfirmKeyToSocket: orders on an open connection, the link invited to send;
+// - FirstOrderOfALink: the first order of a link, which opens the connection and waits for the
+//   exchange's first invitation (the peer accepts and invites at once, on a thread of its own),
+//   each on a new network window; the very first order of the process is reported apart;
+// - BareFrameDigestSend: the bare path of the same message bytes in the same run: frame, digest
+//   and send on a plain socket, read by the same kind of peer;
+// - BareHandOverFrameDigestSend: the same, on a thread of its own that a post wakes, as the
+//   program's network thread is woken for each request: what the hand-over between two threads
+//   costs on the machine.
+// Orders go at least a millisecond apart (see WaitAfter). Each reports the median and the 99th
+// percentile beside the mean.
 
 #include "app/SessionServices.h"
 #include "bench/BenchDatabases.h"
+#include "bench/BenchOnce.h"
 #include "bench/BenchSocket.h"
 #include "bench/WidgetBenchMain.h"
 #include "comm/InteractiveNetworkWnd.h"
@@ -38,13 +51,14 @@
 
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -52,8 +66,9 @@ namespace {
 
 constexpr char kUser[] = "User7";
 constexpr int kOrderLength = 240;
+constexpr int kOrders = 10000; // the orders of a run, the bare ones alike
 constexpr qint16 kInvitations = 32000;
-constexpr int kReinviteEvery = 16000; // well before the link's invitations run out
+static_assert(kInvitations > kOrders, "a link's first invitation lets it send a run's orders");
 
 [[noreturn]] void Fail(const QString& why) {
     std::fprintf(stderr, "bench_firstorder: %s\n", qPrintable(why));
@@ -98,6 +113,10 @@ struct Stage {
         window = dynamic_cast<COrderWindow*>(frame->GetView());
         if (!window) Fail(QStringLiteral("the order window is not an order window"));
         InstallSessionServices();
+    }
+    ~Stage() {
+        RemoveSessionServices();
+        gApp.m_pMainFrame = nullptr;
     }
 
     // A new buy of 100 at 80.0025 for the member's own account, validated by the keypad Enter:
@@ -147,18 +166,28 @@ struct Stage {
     COrderWindow* window = nullptr;
 };
 
-// Made once and left to the end of the process: its windows cannot outlive the application
-// object, which goes first.
 Stage& TheStage() {
-    static Stage& stage = *new Stage;
-    return stage;
+    return SharedFixture<Stage>();
 }
 
-// The market's interactive network window in a worker thread and a peer of the benchmark's own
-// that stands for the exchange. The first order opens the connection; the peer then invites the
-// link to send and reads that order, whose message bytes are kept for the bare path.
+using Clock = std::chrono::system_clock; // the clock of the kernel's arrival stamps
+
+double Micros(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+// Orders go at least a millisecond apart, as a dealer's do (further still): a thread that sends
+// them has gone to sleep in between, and is woken for each. The calling thread stays busy until
+// then, as the order window's validation keeps the GUI thread.
+void WaitAfter(Clock::time_point previous) {
+    while (Clock::now() < previous + std::chrono::milliseconds(1)) {
+    }
+}
+
+// The market's interactive network window in a worker thread, with a peer of the benchmark's own
+// that stands for the exchange. The first order opens the connection.
 struct Link {
-    explicit Link(Stage& stage) {
+    Link() {
         network.Start();
         const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
                                              QString::number(peer.Port()),
@@ -167,173 +196,219 @@ struct Link {
             window = CreateInteractiveNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(), profile);
             gApp.m_hInteractiveNetworkWnd[kMarketCD] = window->GetSafeHwnd();
         });
-        if (!stage.AwaitConfirm()) Fail(stage.Refusal());
-        stage.RightControl(true);
-        stage.RightControl(false);
-        if (!peer.Accept() || !peer.Send(SimWire::Invitation(kInvitations)))
-            Fail(QStringLiteral("the link did not connect"));
-        uint8_t packet[CPacketFramer::kBufferSize];
-        const int length = peer.ReadPacket(packet);
-        if (length != CPacketFramer::kFrameSize + kOrderLength)
-            Fail(QStringLiteral("the first order did not arrive (%1 bytes)").arg(length));
-        firstOrder =
-            QByteArray(reinterpret_cast<const char*>(packet) + CPacketFramer::kMessageOffset,
-                       length - CPacketFramer::kMessageOffset);
     }
     ~Link() {
+        peer.Reset();
         network.Run([&] { window.reset(); });
         network.Stop();
         gApp.m_hInteractiveNetworkWnd[kMarketCD] = 0;
     }
 
+    // The first order: from the confirm key until it reached the peer, which accepts the
+    // connection and invites the link to send at once, on a thread of its own; its message
+    // bytes in `message`. The time in microseconds, or a negative number when it did not go.
+    double FirstOrder(Stage& stage, QByteArray* message) {
+        if (!stage.AwaitConfirm()) Fail(stage.Refusal());
+        int length = 0;
+        Clock::time_point arrived;
+        std::thread exchange([&] {
+            uint8_t packet[CPacketFramer::kBufferSize];
+            if (!peer.Accept() || !peer.Send(SimWire::Invitation(kInvitations))) return;
+            length = peer.ReadPacket(packet, &arrived);
+            if (length > CPacketFramer::kMessageOffset)
+                *message = QByteArray(reinterpret_cast<const char*>(packet) +
+                                          CPacketFramer::kMessageOffset,
+                                      length - CPacketFramer::kMessageOffset);
+        });
+        const Clock::time_point start = Clock::now();
+        stage.RightControl(true);
+        stage.RightControl(false);
+        exchange.join();
+        if (length != CPacketFramer::kFrameSize + kOrderLength ||
+            stage.window->GetStepState() != Complete)
+            return -1;
+        return Micros(start, arrived);
+    }
+
     BenchPeer peer;
     wintest::Worker network;
     std::unique_ptr<CInteractiveNetworkWnd> window;
-    QByteArray firstOrder;
-};
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start, Clock::time_point end) {
-    return std::chrono::duration<double>(end - start).count();
-}
-
-// A reader on a thread of its own that notes when a whole packet has reached the peer. Armed
-// before the timed work starts, it polls the socket without sleeping, so the time it notes is
-// when the bytes arrived: not when a sleeping reader was woken, nor when the thread that pressed
-// the key was done with its window and came to read.
-class ArrivalWatch {
-public:
-    explicit ArrivalWatch(const BenchPeer& peer) : m_peer(peer), m_thread([this] { Run(); }) {}
-    ~ArrivalWatch() {
-        m_stop = true;
-        Set(kArmed);
-        m_thread.join();
-    }
-    ArrivalWatch(const ArrivalWatch&) = delete;
-    ArrivalWatch& operator=(const ArrivalWatch&) = delete;
-
-    // Returns once the watcher polls the socket.
-    void Arm() {
-        Set(kArmed);
-        m_state.wait(kArmed);
-    }
-    // Waits for the packet; when it arrived, and its length.
-    Clock::time_point Wait(int* length) {
-        m_state.wait(kWatching);
-        *length = m_length;
-        m_state = kIdle;
-        return m_arrived;
-    }
-
-private:
-    enum : int { kIdle, kArmed, kWatching, kArrived };
-    void Set(int state) {
-        m_state = state;
-        m_state.notify_all();
-    }
-    void Run() {
-        uint8_t packet[CPacketFramer::kBufferSize];
-        for (;;) {
-            for (int now = m_state; now != kArmed; now = m_state)
-                m_state.wait(now);
-            if (m_stop) return;
-            Set(kWatching);
-            m_length = m_peer.ReadPacket(packet, true);
-            m_arrived = Clock::now();
-            Set(kArrived);
-        }
-    }
-
-    const BenchPeer& m_peer;
-    std::atomic<int> m_state{kIdle};
-    std::atomic<bool> m_stop{false};
-    int m_length = 0;            // written before kArrived, read after it
-    Clock::time_point m_arrived; // likewise
-    std::thread m_thread;
 };
 
 // The typical and the rare order beside the mean that the benchmark reports: the median and the
 // 99th percentile of the iterations' times, in microseconds.
-void ReportSpread(benchmark::State& state, std::vector<double>& seconds) {
-    if (seconds.empty()) return;
-    std::sort(seconds.begin(), seconds.end());
+void ReportSpread(benchmark::State& state, std::vector<double>& micros) {
+    if (micros.empty()) return;
+    std::sort(micros.begin(), micros.end());
     const auto at = [&](double share) {
-        return seconds[std::min(seconds.size() - 1, std::size_t(share * double(seconds.size())))] *
-               1e6;
+        return micros[std::min(micros.size() - 1, std::size_t(share * double(micros.size())))];
     };
     state.counters["p50_us"] = at(0.5);
     state.counters["p99_us"] = at(0.99);
 }
 
+// The first order of the process, whichever benchmark made it: it finds every cache cold.
+double s_processFirstOrder = 0;
+
+double FirstOrder(Link& link, QByteArray* message) {
+    const double micros = link.FirstOrder(TheStage(), message);
+    if (micros >= 0 && s_processFirstOrder == 0) s_processFirstOrder = micros;
+    return micros;
+}
+
+void FirstOrderOfALink(benchmark::State& state) {
+    std::vector<double> times;
+    for (auto _ : state) {
+        Link link;
+        QByteArray message;
+        const double micros = FirstOrder(link, &message);
+        if (micros < 0) {
+            state.SkipWithError("the first order did not go");
+            break;
+        }
+        times.push_back(micros);
+        state.SetIterationTime(micros * 1e-6);
+    }
+    state.counters["process_first_us"] = s_processFirstOrder;
+    ReportSpread(state, times);
+}
+BENCHMARK(FirstOrderOfALink)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 void ConfirmKeyToSocket(benchmark::State& state) {
     Stage& stage = TheStage();
-    Link link(stage);
-    ArrivalWatch arrival(link.peer);
-    long orders = 0;
+    Link link;
+    QByteArray first;
+    if (FirstOrder(link, &first) < 0) {
+        state.SkipWithError("the first order did not go");
+        return;
+    }
     double keyPart = 0;
     std::vector<double> times;
+    uint8_t packet[CPacketFramer::kBufferSize];
+    Clock::time_point arrived = Clock::now();
     for (auto _ : state) {
         if (!stage.AwaitConfirm()) {
             state.SkipWithError(qPrintable(stage.Refusal()));
             break;
         }
-        arrival.Arm();
+        WaitAfter(arrived);
         const Clock::time_point start = Clock::now();
         stage.RightControl(true);
-        const Clock::time_point keyDone = Clock::now();
-        int length = 0;
-        times.push_back(Seconds(start, arrival.Wait(&length)));
-        state.SetIterationTime(times.back());
-        keyPart += Seconds(start, keyDone);
+        keyPart += Micros(start, Clock::now());
+        const int length = link.peer.ReadPacket(packet, &arrived);
         stage.RightControl(false);
         if (length != CPacketFramer::kFrameSize + kOrderLength ||
             stage.window->GetStepState() != Complete) {
             state.SkipWithError("the order did not go");
             break;
         }
-        if (++orders % kReinviteEvery == 0) link.peer.Send(SimWire::Invitation(kInvitations));
+        times.push_back(Micros(start, arrived));
+        state.SetIterationTime(times.back() * 1e-6);
     }
     state.SetItemsProcessed(state.iterations());
     // The share of the GUI thread: from the key to the end of its handling, which goes on for a
     // while after the request has been handed to the network window.
-    state.counters["window_us"] = keyPart * 1e6 / double(state.iterations());
+    state.counters["window_us"] = keyPart / double(std::max<int64_t>(state.iterations(), 1));
     ReportSpread(state, times);
 }
-BENCHMARK(ConfirmKeyToSocket)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ConfirmKeyToSocket)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
 
-// The same message bytes as the link writes: framed, digested and sent on a plain socket.
-void BareFrameDigestSend(benchmark::State& state) {
-    QByteArray message;
-    {
-        Link link(TheStage());
-        message = link.firstOrder;
+// The message bytes of an order as the link writes them, and a peer connected to a plain socket
+// of the benchmark's own.
+struct BareStage {
+    BareStage() {
+        Link link;
+        if (FirstOrder(link, &message) < 0) return;
+        fd = BenchSocket::Connect(peer.Port());
+        if (fd >= 0 && !peer.Accept()) {
+            ::close(fd);
+            fd = -1;
+        }
     }
+    ~BareStage() {
+        if (fd >= 0) ::close(fd);
+    }
+    // The packet that arrived is as long as an order's, and when it arrived; 0 when none did.
+    Clock::time_point Arrival() const {
+        uint8_t packet[CPacketFramer::kBufferSize];
+        Clock::time_point arrived;
+        return peer.ReadPacket(packet, &arrived) == CPacketFramer::kFrameSize + kOrderLength
+                   ? arrived
+                   : Clock::time_point();
+    }
+    // Frames and sends the bytes; else shuts the socket, so that the peer reads no packet.
+    void FrameAndSend(CPacketFramer& framer, const QByteArray& bytes) const {
+        uint8_t packet[CPacketFramer::kBufferSize];
+        const int length = framer.Frame(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                        int(bytes.size()), packet);
+        if (length <= 0 || !BenchSocket::SendAll(fd, packet, length)) ::shutdown(fd, SHUT_WR);
+    }
+
+    QByteArray message;
     BenchPeer peer;
-    const int fd = BenchSocket::Connect(peer.Port());
-    if (fd < 0 || !peer.Accept()) {
-        state.SkipWithError("no connection to the peer");
+    int fd = -1;
+};
+
+// Times `send` from its start until the packet it sends arrives.
+template <class Send> void BareOrders(benchmark::State& state, const BareStage& bare, Send send) {
+    if (bare.fd < 0) {
+        state.SkipWithError("no order to send, or no connection to the peer");
         return;
     }
-    CPacketFramer framer;
-    uint8_t packet[CPacketFramer::kBufferSize];
-    ArrivalWatch arrival(peer);
     std::vector<double> times;
+    Clock::time_point arrived = Clock::now();
     for (auto _ : state) {
-        arrival.Arm();
+        WaitAfter(arrived);
         const Clock::time_point start = Clock::now();
-        const int length = framer.Frame(reinterpret_cast<const uint8_t*>(message.constData()),
-                                        int(message.size()), packet);
-        BenchSocket::SendAll(fd, packet, length);
-        int received = 0;
-        times.push_back(Seconds(start, arrival.Wait(&received)));
-        state.SetIterationTime(times.back());
+        send();
+        arrived = bare.Arrival();
+        if (arrived == Clock::time_point()) {
+            state.SkipWithError("the packet did not arrive");
+            break;
+        }
+        times.push_back(Micros(start, arrived));
+        state.SetIterationTime(times.back() * 1e-6);
     }
     state.SetItemsProcessed(state.iterations());
     ReportSpread(state, times);
-    ::close(fd);
 }
-BENCHMARK(BareFrameDigestSend)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same message bytes as the link writes: framed, digested and sent on a plain socket.
+void BareFrameDigestSend(benchmark::State& state) {
+    const BareStage bare;
+    CPacketFramer framer;
+    BareOrders(state, bare, [&] { bare.FrameAndSend(framer, bare.message); });
+}
+BENCHMARK(BareFrameDigestSend)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
+
+// The same, handed over to a thread of its own first, as the program hands a request to its
+// network thread: a copy of the bytes posted to the thread's event loop, which frames, digests
+// and sends them. What the hand-over alone costs on this machine.
+void BareHandOverFrameDigestSend(benchmark::State& state) {
+    const BareStage bare;
+    QThread thread;
+    QObject sender;
+    sender.moveToThread(&thread);
+    thread.start();
+    CPacketFramer framer; // the sending thread's
+    BareOrders(state, bare, [&] {
+        QMetaObject::invokeMethod(
+            &sender, [&, bytes = bare.message] { bare.FrameAndSend(framer, bytes); },
+            Qt::QueuedConnection);
+    });
+    thread.quit();
+    thread.wait();
+}
+BENCHMARK(BareHandOverFrameDigestSend)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
 
 } // namespace
 

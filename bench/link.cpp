@@ -12,6 +12,8 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/MsgTarget.h"
 #include "protocol/PacketFramer.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -46,9 +49,10 @@ public:
             return 0;
         });
     }
-    void WaitFor(long replies) {
+    // False when they did not come within ten seconds.
+    bool WaitFor(long replies) {
         std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [&] { return m_replies >= replies; });
+        return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_replies >= replies; });
     }
     long Replies() {
         std::lock_guard lock(m_mutex);
@@ -118,13 +122,18 @@ void LinkRoundTrip(benchmark::State& state) {
     const QByteArray request = Request();
     auto roundTrip = [&] {
         const long before = relay->Replies();
-        gHandler.PostDataMessage(window.get(), Msg::SendRequest, 0, request.constData(),
-                                 int(request.size()));
-        relay->WaitFor(before + 1);
+        return gHandler.PostDataMessage(window.get(), Msg::SendRequest, 0, request.constData(),
+                                        int(request.size())) &&
+               relay->WaitFor(before + 1);
     };
-    roundTrip(); // connects and waits for the first invitation
-    for (auto _ : state)
-        roundTrip();
+    // The first connects and waits for the first invitation.
+    if (!roundTrip()) state.SkipWithError("no reply to the first request");
+    for (auto _ : state) {
+        if (!roundTrip()) {
+            state.SkipWithError("no reply");
+            break;
+        }
+    }
     state.SetItemsProcessed(state.iterations());
 
     network.Run([&] { window.reset(); });
@@ -133,7 +142,12 @@ void LinkRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(LinkRoundTrip)->UseRealTime();
 
-using BenchSocket::ReadPacket;
+// The transaction code of the message in a packet of `length` bytes, or 0 when it has none.
+int16_t CodeOf(const uint8_t* packet, int length) {
+    return length >= CPacketFramer::kMessageOffset + 12
+               ? Wire::GetI16(packet + CPacketFramer::kMessageOffset + 10)
+               : 0;
+}
 
 void BareRoundTrip(benchmark::State& state) {
     Exchange exchange;
@@ -142,19 +156,31 @@ void BareRoundTrip(benchmark::State& state) {
         state.SkipWithError("no connection to the simulator");
         return;
     }
+    BenchSocket::GiveUpLate(fd);
     // The same bytes as the link sends: the request with its header in wire order.
     QByteArray message = Request();
     std::swap(message[10], message[11]);
     std::swap(message[38], message[39]);
     CPacketFramer framer;
     uint8_t packet[CPacketFramer::kBufferSize];
-    ReadPacket(fd, packet); // the invitation sent on connection
+    const auto read = [&] { return CodeOf(packet, BenchSocket::ReadPacket(fd, packet)); };
+    if (read() != TransCode::SendInvitation) { // the invitation sent on connection
+        state.SkipWithError("no invitation on connection");
+        ::close(fd);
+        return;
+    }
     for (auto _ : state) {
         const int length = framer.Frame(reinterpret_cast<const uint8_t*>(message.constData()),
                                         int(message.size()), packet);
-        ::send(fd, packet, size_t(length), 0);
-        ReadPacket(fd, packet); // the reply
-        ReadPacket(fd, packet); // the invitation behind it
+        if (length <= 0 || !BenchSocket::SendAll(fd, packet, length)) {
+            state.SkipWithError("the request was not sent");
+            break;
+        }
+        // The reply, and the invitation behind it.
+        if (read() != kReplyCode || read() != TransCode::SendInvitation) {
+            state.SkipWithError("no reply and invitation");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations());
     ::close(fd);

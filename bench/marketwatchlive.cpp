@@ -14,6 +14,7 @@
 // Run: scripts/bench.sh marketwatchlive
 
 #include "bench/BenchDatabases.h"
+#include "bench/BenchOnce.h"
 #include "bench/WidgetBenchMain.h"
 #include "comm/BcastSubscriptionWnd.h"
 #include "controls/GGrid.h"
@@ -240,7 +241,7 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
             std::vector<uint8_t> m(kMessageSize);
             const auto start = std::chrono::steady_clock::now();
             constexpr int kPerMillisecond = kRecordsPerSecond / kRecordsPerMessage / 1000;
-            for (int ms = 0; ms < kSeconds * 1000; ++ms) {
+            for (int ms = 0; ms < FixedCount(kSeconds) * 1000; ++ms) {
                 for (int i = 0; i < kPerMillisecond; ++i) {
                     FillMessage(m, random, prices);
                     BlockDescriptor* block = gHandler.CopyToMessageBuffer(m.data(), kMessageSize);

@@ -5,6 +5,7 @@
 // benchmark writes order modifications the same way (read, supersede, add). Throughput is
 // counted on the wall clock: a commit waits for its writes.
 
+#include "bench/BenchOnce.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "platform/db/DbEngine.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr int kOrders = 100000;
+// A thousand when the tests run the benchmarks once.
+const int kOrders = BenchOnce() ? 1000 : 100000;
 constexpr int16_t kSlot = 1;
 constexpr double kFirstOrder = 1100000000000001.0;
 

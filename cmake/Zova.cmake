@@ -48,4 +48,10 @@ function(zova_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(bench_${name} ${ARG_SOURCES})
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark zova_sourcetree ${ARG_LINKS})
+  # Each benchmark once, for the least time, among the tests: one that reports an error, fails
+  # or crashes (at its exit too) fails them. Its figures mean nothing there.
+  add_test(NAME bench_${name} COMMAND bench_${name} --benchmark_min_time=0.000001)
+  set_tests_properties(bench_${name} PROPERTIES LABELS bench
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZOVA_BENCH_ONCE=1"
+    FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
 endfunction()

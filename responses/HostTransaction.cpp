@@ -101,14 +101,7 @@ int CHostTransaction::PostOrderRequest(char* request, int length, int sequenceAt
         !m_inputs.requestCounter || !m_inputs.setRequestCounter || !m_inputs.interactiveWindow)
         return 0;
     std::lock_guard lock(m_sequenceLock);
-    if (m_nLastRequestNumber >= m_nReservedRequestNumber) {
-        // The next block, after the counter as the application keeps it when that is ahead.
-        const int32_t last = std::max(m_nLastRequestNumber, m_inputs.requestCounter());
-        const int32_t reserved = last + kReservedRequestNumbers;
-        if (gLocalDB && gLocalDB->StoreUniqueSeqNo(reserved, kDerivativesSlot) != 0) return 0;
-        m_nLastRequestNumber = last;
-        m_nReservedRequestNumber = reserved;
-    }
+    if (m_nLastRequestNumber >= m_nReservedRequestNumber && !ReserveRequestNumbers()) return 0;
     const int32_t number = m_nLastRequestNumber + 1;
     Wire::PutU32(reinterpret_cast<uint8_t*>(request + sequenceAt), uint32_t(number));
     if (!gHandler.PostDataMessage(m_inputs.interactiveWindow(), Msg::SendRequest, 0, request,
@@ -116,7 +109,21 @@ int CHostTransaction::PostOrderRequest(char* request, int length, int sequenceAt
         return 0;
     m_nLastRequestNumber = number;
     m_inputs.setRequestCounter(number);
+    // The block's last number has left: the next block is reserved now, while the request is on
+    // its way, rather than by the next request before it can leave. A reservation that fails
+    // here is tried again then.
+    if (number >= m_nReservedRequestNumber) ReserveRequestNumbers();
     return 1;
+}
+
+bool CHostTransaction::ReserveRequestNumbers() {
+    // The next block, after the counter as the application keeps it when that is ahead.
+    const int32_t last = std::max(m_nLastRequestNumber, m_inputs.requestCounter());
+    const int32_t reserved = last + kReservedRequestNumbers;
+    if (gLocalDB && gLocalDB->StoreUniqueSeqNo(reserved, kDerivativesSlot) != 0) return false;
+    m_nLastRequestNumber = last;
+    m_nReservedRequestNumber = reserved;
+    return true;
 }
 
 CHostTransaction::StoreStep

@@ -170,9 +170,10 @@ public:
     // number. Numbers are reserved in blocks: before the first number of a block leaves, the
     // block's last number is stored in the local database, so that one committed write serves
     // a block of requests and no number is sent twice, from two threads or after a crash or a
-    // restart, which go on after the stored number (the rest of that block is never sent). A
-    // reservation that cannot be stored sends nothing. The number goes to sequenceAt, by
-    // default the request's last four bytes.
+    // restart, which go on after the stored number (the rest of that block is never sent). The
+    // next block is reserved as soon as the last number of a block has been posted, so that no
+    // request but a session's first waits for the write; a reservation that cannot be stored
+    // sends nothing. The number goes to sequenceAt, by default the request's last four bytes.
     int PostOrderRequest(char* request, int length, int sequenceAt = -1);
     static constexpr int32_t kReservedRequestNumbers = 64;
 
@@ -352,6 +353,9 @@ private:
     // Runs the attempts of a store until one is not refused: kStoreAttempts in all, the pause
     // before each retry doubling from kFirstRetryMs. Refused when every attempt was.
     static StoreStep RetryRefused(const std::function<StoreStep()>& attempt);
+    // Stores the last number of the next block of request numbers and takes the block; false
+    // when it could not be stored. Under m_sequenceLock.
+    bool ReserveRequestNumbers();
     // Runs the write of an order answer (one of the local database's answer writes, by its
     // result) until the database takes it; false, told in the application log, when it refused
     // it every time.

@@ -182,23 +182,32 @@ TEST_F(HostTransactionTest, OnlyAPostedOrderRequestAdvancesTheRequestCounter) {
     EXPECT_EQ(counter, 42);
     ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);
     EXPECT_EQ(stored, 41 + kBlock);
-    // The next posted requests carry the next numbers; the one after the block reserves the
-    // next block first, and goes nowhere when that cannot be stored.
+    // The next posted requests carry the next numbers. Once the block's last number has left,
+    // the next block is reserved, before any request waits for it.
     target = window.get();
     for (int32_t number = 43; number <= 41 + kBlock; ++number) {
         ASSERT_EQ(h.PostOrderRequest(request, sizeof request), 1);
         ASSERT_EQ(Wire::GetU32(reinterpret_cast<uint8_t*>(request) + 220), uint32_t(number));
     }
+    ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);
+    EXPECT_EQ(stored, 41 + 2 * kBlock);
+    // A reservation that could not be stored then is tried again by the next request, which goes
+    // nowhere when it fails again.
+    for (int32_t number = 42 + kBlock; number < 41 + 2 * kBlock; ++number)
+        ASSERT_EQ(h.PostOrderRequest(request, sizeof request), 1);
     {
         fault::ScopedReset reset;
         fault::FailOnCall("db.step", 1, 100);
+        ASSERT_EQ(h.PostOrderRequest(request, sizeof request), 1); // the block's last number
         EXPECT_EQ(h.PostOrderRequest(request, sizeof request), 0);
     }
-    EXPECT_EQ(counter, 41 + kBlock);
-    ASSERT_EQ(h.PostOrderRequest(request, sizeof request), 1);
-    EXPECT_EQ(Wire::GetU32(reinterpret_cast<uint8_t*>(request) + 220), uint32_t(42 + kBlock));
+    EXPECT_EQ(counter, 41 + 2 * kBlock);
     ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);
     EXPECT_EQ(stored, 41 + 2 * kBlock);
+    ASSERT_EQ(h.PostOrderRequest(request, sizeof request), 1);
+    EXPECT_EQ(Wire::GetU32(reinterpret_cast<uint8_t*>(request) + 220), uint32_t(42 + 2 * kBlock));
+    ASSERT_EQ(Db().GetUniqueSeqNo(&stored, kSlot), 0);
+    EXPECT_EQ(stored, 41 + 3 * kBlock);
 }
 
 TEST_F(HostTransactionTest, NoRequestNumberIsSentTwiceFromTwoThreadsOrAfterARestart) {

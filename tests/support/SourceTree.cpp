@@ -9,7 +9,7 @@ QString SourcePath(const char* relative) {
 }
 
 QString BuiltProgram(const QString& name) {
-    for (const char* sub : {"", "/app", "/tools/hostsim"}) {
+    for (const char* sub : {"", "/app", "/tools/hostsim", "/bench"}) {
         const QString path =
             QStringLiteral(ZOVA_BINARY_DIR) + QLatin1String(sub) + QLatin1Char('/') + name;
         if (QFileInfo::exists(path)) return path;

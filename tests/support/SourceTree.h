@@ -11,7 +11,8 @@ class QImage;
 // A file or folder of the source tree, by its path from the tree's root ("resources/db/...").
 QString SourcePath(const char* relative);
 
-// Path of a program built beside the tests (zova-cds, zova-hostsim, helpers of a test).
+// Path of a program built beside the tests (zova-cds, zova-hostsim, helpers of a test or a
+// benchmark).
 QString BuiltProgram(const QString& name);
 
 // Saves a picture of a window for a person to look at, into the folder ZOVA_GRAB_DIR names; no
