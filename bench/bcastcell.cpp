@@ -24,12 +24,12 @@
 #include "comm/BcastRelayWnd.h"
 #include "comm/BcastSubscriptionWnd.h"
 #include "comm/NetworkSite.h"
-#include "protocol/TransCodes.h"
-#include "protocol/Wire.h"
 #include "controls/GGrid.h"
 #include "localdb/BcastDBHandlers.h"
 #include "marketwatch/MarketWatch.h"
 #include "marketwatch/MarketWatchDefs.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -220,7 +220,7 @@ struct Stage {
         gApp.m_Sessions[kMarketCD].m_nUserId = 7;
         gApp.m_nCurrentMarket = kMarketCD;
         for (CConfigStore& store : gApp.m_ConfigStores)
-            SetFieldString(store.m_Profile.LogDrive, QStringLiteral("D"));
+            SetFieldText(store.m_Profile.LogDrive, "D");
         gApp.InstallPathInputs();
         gApp.InstallNetworkSite();
         InstallBroadcastWindows();
