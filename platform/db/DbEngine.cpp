@@ -64,14 +64,18 @@ struct Conn {
     std::unordered_map<int, sqlite3_int64> recPos; // last current record of each type
     std::unordered_map<int, std::unique_ptr<TypeStmts>> typeStmts;
     std::unordered_map<int, std::unique_ptr<KeyStmts>> keyStmts;
-    Stmt begin, commit;
+    Stmt begin, commit, savepoint, release, rollbackTo;
+    // The task's marks that this connection has made in SQLite: a mark is made on a connection
+    // only before the first write after it, so that a part that only reads costs nothing.
+    int savepoints = 0;
 
     ~Conn() {
         typeStmts.clear();
         keyStmts.clear();
-        sqlite3_finalize(begin.s);
-        sqlite3_finalize(commit.s);
-        begin.s = commit.s = nullptr;
+        for (Stmt* st : {&begin, &commit, &savepoint, &release, &rollbackTo}) {
+            sqlite3_finalize(st->s);
+            st->s = nullptr;
+        }
         if (sql) sqlite3_close_v2(sql);
     }
 };
@@ -267,12 +271,24 @@ void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr) {
                   written.end());
 }
 
+// The task's marks that the connection has not made yet, made before its first write after
+// them: a part of a transaction that only reads, or writes nothing in this database, costs no
+// SQLite savepoint.
+int MakeMarks(Task& task, Conn& c, const char* call) {
+    std::string error;
+    for (; c.savepoints < task.savepoints; ++c.savepoints)
+        if (!Run(c, c.savepoint, "SAVEPOINT part", &error))
+            return Report(&task, kErrStorage, call, error);
+    return kOkay;
+}
+
 // Runs `body` as a write of records of `types`: inside the task's transaction, or else in one of
 // its own under the writer gate. body returns a status; a failing body rolls its own transaction
 // back.
 template <class Body>
 int Write(Task& task, Conn& c, const char* call, std::span<const int> types, Body body) {
     if (task.inTxn) {
+        if (const int marked = MakeMarks(task, c, call); marked != kOkay) return marked;
         for (const int type : types) {
             const std::pair<SharedDb*, int> w{c.db.get(), type};
             if (std::find(task.written.begin(), task.written.end(), w) == task.written.end())
@@ -966,6 +982,7 @@ static int TrFinish(TaskHandle handle, bool commit) {
         if (commit && status == kOkay && !Commit(*c, &error)) status = kErrStorage;
         if (!commit || status != kOkay) Exec(c->sql, "ROLLBACK", nullptr);
         c->sqlTxn = false;
+        c->savepoints = 0;
     }
     if (status != kOkay) Report(task, status, call, error);
     task->inTxn = false;
@@ -988,29 +1005,38 @@ bool InTransaction(TaskHandle handle) {
     return task && task->inTxn;
 }
 
-static int Savepoint(TaskHandle handle, const char* call, const char* sql, int change) {
+int SavepointBegin(TaskHandle handle) {
     auto task = FindTask(handle);
     if (!task) return kErrTask;
-    if (!task->inTxn || task->savepoints + change < 0) return Report(task, kErrTrNotActive, call);
+    if (!task->inTxn) return Report(task, kErrTrNotActive, "SavepointBegin");
+    ++task->savepoints; // made in a database before the first write there (MakeMarks)
+    return kOkay;
+}
+
+// Removes the latest mark, undoing what was written since it (`undo`) or keeping it.
+static int SavepointEnd(TaskHandle handle, bool undo) {
+    const char* call = undo ? "SavepointRollback" : "SavepointRelease";
+    auto task = FindTask(handle);
+    if (!task) return kErrTask;
+    if (!task->inTxn || task->savepoints == 0) return Report(task, kErrTrNotActive, call);
     int status = kOkay;
     std::string error;
     for (auto& c : task->dbs) {
-        if (!c || !c->sqlTxn) continue;
+        if (!c || !c->sqlTxn || c->savepoints < task->savepoints) continue;
         c->cached = false;
-        if (Exec(c->sql, sql, &error) != SQLITE_OK) status = kErrStorage;
+        if (undo && !Run(*c, c->rollbackTo, "ROLLBACK TO part", &error)) status = kErrStorage;
+        if (!Run(*c, c->release, "RELEASE part", &error)) status = kErrStorage;
+        --c->savepoints;
     }
-    task->savepoints += change;
+    --task->savepoints;
     return status == kOkay ? kOkay : Report(task, status, call, error);
 }
 
-int SavepointBegin(TaskHandle task) {
-    return Savepoint(task, "SavepointBegin", "SAVEPOINT part", 1);
-}
 int SavepointRollback(TaskHandle task) {
-    return Savepoint(task, "SavepointRollback", "ROLLBACK TO part; RELEASE part", -1);
+    return SavepointEnd(task, true);
 }
 int SavepointRelease(TaskHandle task) {
-    return Savepoint(task, "SavepointRelease", "RELEASE part", -1);
+    return SavepointEnd(task, false);
 }
 
 std::string TransactionLabel(TaskHandle handle) {
