@@ -6,6 +6,7 @@
 #include "localdb/IndexRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
+#include "localdb/OperationShape.h"
 #include "localdb/RecordTypes.h"
 #include "platform/win/MessageBoxTypes.h"
 #include "platform/win/MessageQueue.h"
@@ -22,7 +23,10 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace BcastStoreShell {
 namespace {
@@ -123,10 +127,16 @@ MktInfoRecord OnlyMbpImage(const uint8_t* r, bool cd) {
     return image;
 }
 
-// Stores the records of one 7208 inside the running batch. A record whose token is not in the
-// security table is skipped; the others are kept. False when a store failed or the count does
-// not fit the message.
-bool StoreOnlyMbp(std::span<uint8_t> m, int market) {
+// The market pictures of one 7208's records, converted in place, each with the index of its
+// message in the batch.
+struct OnlyMbpPicture {
+    MktInfoRecord image;
+    bool cd;
+    int message;
+};
+
+// Adds the pictures of one 7208 to `out`; false when its record count does not fit it.
+bool TakeOnlyMbp(std::span<uint8_t> m, int market, int message, std::vector<OnlyMbpPicture>& out) {
     const bool cd = market == kMarketCD;
     if (market != kMarketCD && market != kMarketCM) return true;
     if (!(cd ? SwapOnlyMbpRecordsCD(m) : SwapOnlyMbpRecordsCM(m))) {
@@ -135,21 +145,42 @@ bool StoreOnlyMbp(std::span<uint8_t> m, int market) {
     }
     const size_t size = cd ? MbpLayout::kOnlyMbpRecordCD : MbpLayout::kOnlyMbpRecordCM;
     const int count = ReadAt<int16_t>(m.data(), kCountAt);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* r = m.data() + kRecordsAt + size_t(i) * size;
-        const MktInfoRecord image = OnlyMbpImage(r, cd);
-        if (gLocalDB->IsSecurityValidInTxn(image.token, 1) != 0) {
-            qWarning("only-MBP record of unknown token %d skipped", image.token);
-            continue;
-        }
-        if (cd) gLocalDB->UpdateSecurityInfo(image.token, image.bookType, image.tradingStatus);
-        if (gLocalDB->UpdateMktInfo(image.token, BookKey(image.bookType, image.auctionNumber),
-                                    &image, 0) != 0)
-            return false;
-        if (!cd)
-            if (const auto& mark = BcastStoreShell::GetInputs().setCmOnlyMbp) mark();
-    }
+    for (int i = 0; i < count; ++i)
+        out.push_back({OnlyMbpImage(m.data() + kRecordsAt + size_t(i) * size, cd), cd, message});
     return true;
+}
+
+// Stores one picture inside the running transaction. A record whose token is not in the
+// security table is skipped. False when the engine failed.
+bool StoreOnlyMbp(const OnlyMbpPicture& p) {
+    const MktInfoRecord& image = p.image;
+    const int16_t valid = gLocalDB->IsSecurityValidInTxn(image.token, 1);
+    if (valid == DbResult::kFailed) {
+        qWarning("only-MBP record of unknown token %d skipped", image.token);
+        return true;
+    }
+    // The contract was found in this transaction: its status update fails only with the engine.
+    if (valid != 0 ||
+        (p.cd && gLocalDB->UpdateSecurityInfo(image.token, image.bookType, image.tradingStatus)) ||
+        gLocalDB->UpdateMktInfo(image.token, BookKey(image.bookType, image.auctionNumber), &image,
+                                0) != 0)
+        return false;
+    if (!p.cd)
+        if (const auto& mark = BcastStoreShell::GetInputs().setCmOnlyMbp) mark();
+    return true;
+}
+
+// Stores pictures under one transaction, all or none.
+bool StoreOnlyMbpRun(std::span<const OnlyMbpPicture> pictures) {
+    if (gLocalDB->BeginTransactions(kCommon) != 0) return false;
+    bool stored = gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) == 0;
+    for (size_t i = 0; stored && i < pictures.size(); ++i)
+        stored = StoreOnlyMbp(pictures[i]);
+    if (!stored) {
+        gLocalDB->AbortTransactions(kCommon);
+        return false;
+    }
+    return gLocalDB->EndTransactions(kCommon) == 0;
 }
 
 // Market by order (7200 of the currency-derivatives market), read from wire order.
@@ -331,27 +362,34 @@ win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
 
 win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(std::span<uint8_t> message, int market,
                                               win::LPARAM block) {
-    gLocalDB->BeginTransactions(kCommon);
-    if (gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) != 0) {
-        FreeBlock(block);
-        gLocalDB->EndTransactions(kCommon);
-        return 0;
-    }
+    // Every message is converted once, as it is taken, so that its pictures can be stored again.
+    std::vector<OnlyMbpPicture> pictures;
     win::LRESULT answer = 1;
-    for (int stored = 0;;) {
-        const bool ok = StoreOnlyMbp(message, market);
+    int messages = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxBatchMs);
+    for (;;) {
+        if (!TakeOnlyMbp(message, market, messages++, pictures)) answer = 0;
         FreeBlock(block);
-        if (!ok) {
-            answer = 0;
-            break;
-        }
-        if (++stored == kMaxBatch) break;
+        if (messages == kMaxBatch || std::chrono::steady_clock::now() >= deadline) break;
         block = TakeQueuedOnlyMbp(market);
         if (!block) break;
         message = PooledMessage(block);
     }
-    gLocalDB->EndTransactions(kCommon);
     ++m_nBatches;
+    if (pictures.empty() || StoreOnlyMbpRun(pictures)) return answer;
+    // The batch left nothing behind: each message on its own, so that one the database refuses
+    // costs only itself.
+    for (auto first = pictures.begin(); first != pictures.end();) {
+        const auto end = std::find_if(first, pictures.end(), [&](const OnlyMbpPicture& p) {
+            return p.message != first->message;
+        });
+        ++m_nBatches;
+        if (!StoreOnlyMbpRun(std::span(first, end))) {
+            qWarning("only-MBP broadcast not stored: the database failed");
+            answer = 0;
+        }
+        first = end;
+    }
     return answer;
 }
 

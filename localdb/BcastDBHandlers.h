@@ -49,7 +49,11 @@ private:
 
 class CInqDBHandler : public CBcastStoreWnd {
 public:
-    static constexpr int kMaxBatch = 4; // 7208 messages stored under one transaction
+    // A burst of 7208 messages is stored under one transaction: the one handed over and those
+    // waiting behind it in the queue, up to kMaxBatch messages or kMaxBatchMs of storing, so
+    // that a reader of the pictures never waits longer for the batch to commit.
+    static constexpr int kMaxBatch = 1000;
+    static constexpr int kMaxBatchMs = 5;
 
     CInqDBHandler();
 
@@ -59,7 +63,8 @@ public:
     int BatchCount() const { return m_nBatches; }
 
 private:
-    // Stores a run of 7208 messages, the first given, the others taken from the queue.
+    // Stores a run of 7208 messages, the first given, the others taken from the queue. A batch
+    // that fails is stored again message by message, each in a transaction of its own.
     win::LRESULT StoreOnlyMbpBatch(std::span<uint8_t> message, int market, win::LPARAM block);
     // The next queued message when it is a 7208 without error; its block and market, or 0.
     win::LPARAM TakeQueuedOnlyMbp(int& market);
