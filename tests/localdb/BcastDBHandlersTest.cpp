@@ -15,6 +15,7 @@
 #include "tests/platform/WinTestSupport.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -125,24 +126,29 @@ TEST_F(BcastDBHandlersTest, OnlyMbpBurstUnderOneTransaction) {
 // (the burst is stored again message by message and ends as a run without a failure) or from
 // then on (nothing of it is stored and the failure is answered).
 TEST_F(BcastDBHandlersTest, AFailingBurstEndsWholeOrAsBefore) {
-    const win::HWND hwnd = inq->GetSafeHwnd();
-    const auto image = [] {
+    // Both stores' records, their sizes.
+    const std::vector<std::pair<int32_t, size_t>> types = {
+        {ComRec::SECURITY, sizeof(ContractRecord)},
+        {ComRec::MKT_INFO, sizeof(MktInfoRecord)},
+        {ComRec::INDEX_VALUE, sizeof(IndexValueRecord)},
+        {ComRec::BCAST_MAP, sizeof(BcastMapRecord)},
+        {ComRec::INDEX_INFO, sizeof(IndexInfoRecord)}};
+    const DbTaskBlock& b = ReferenceDbFixture::Block(-1);
+    const auto image = [&] {
         QByteArray bytes;
-        for (const int32_t type : {ComRec::SECURITY, ComRec::MKT_INFO}) {
-            const DbTaskBlock& b = ReferenceDbFixture::Block(-1);
-            std::string rec(4096, '\0');
+        for (const auto& [type, size] : types) {
+            std::string rec(size, '\0');
             for (int r = zdb::RecFirst(type, b.task, b.dbn); r == zdb::kOkay;
                  r = zdb::RecNext(type, b.task, b.dbn)) {
                 EXPECT_EQ(zdb::RecRead(rec.data(), b.task, b.dbn), zdb::kOkay);
-                bytes.append(rec.data(),
-                             qsizetype(type == ComRec::SECURITY ? sizeof(ContractRecord)
-                                                                : sizeof(MktInfoRecord)));
+                bytes.append(rec.data(), qsizetype(size));
             }
         }
         return bytes;
     };
-    // Three messages of four records; each brings a new trading status to its contracts.
-    const auto burst = [&] {
+    // Three 7208s of four records; each brings a new trading status to its contracts.
+    const auto pictures = [&] {
+        const win::HWND hwnd = inq->GetSafeHwnd();
         QByteArray a = OnlyMbp({1001, 1002}), b = OnlyMbp({1003, 4242}), c = OnlyMbp({1004});
         for (QByteArray* m : {&a, &b, &c})
             for (int i = 0; i < Wire::GetI16(Bytes(*m) + 40); ++i)
@@ -151,38 +157,62 @@ TEST_F(BcastDBHandlersTest, AFailingBurstEndsWholeOrAsBefore) {
         EXPECT_TRUE(Post(hwnd, c));
         return Send(hwnd, a);
     };
-    const QByteArray before = image();
-    ASSERT_EQ(burst(), 1);
-    const QByteArray after = image();
-    ASSERT_NE(after, before);
-    const auto restage = [&] {
-        const DbTaskBlock& b = ReferenceDbFixture::Block(-1);
-        ASSERT_EQ(zdb::Initialize(b.task, b.dbn), zdb::kOkay);
-        int day = 1;
-        for (int32_t token : {5, 1001, 1002, 1003, 1004, 1005, 1006})
-            Store(Contract(token, "FUTCUR", "USDINR", Expiry(2026, 3, day++)));
-        ASSERT_EQ(image(), before);
+    // Index values, the broadcast map and an index broadcast.
+    const auto indexes = [&] {
+        const win::HWND hwnd = index->GetSafeHwnd();
+        QByteArray values = Message(1201, 42 + 8);
+        Wire::PutU16(Bytes(values) + 40, 1);
+        Wire::PutU32(Bytes(values) + 46, 500);
+        QByteArray map = Message(7326, 42 + 42);
+        Wire::PutU16(Bytes(map) + 40, 1);
+        std::memcpy(map.data() + 42, "USD INR REFERENCE RATE    ", 26);
+        QByteArray bcast = Message(7213, 42 + int(sizeof(IndexBroadcastEntry)));
+        Wire::PutU16(Bytes(bcast) + 40, 1);
+        std::memcpy(bcast.data() + 42, "USDINR", 6);
+        Wire::PutU32(Bytes(bcast) + 42 + offsetof(IndexBroadcastEntry, values), 777);
+        EXPECT_TRUE(Post(hwnd, map));
+        EXPECT_TRUE(Post(hwnd, bcast));
+        return Send(hwnd, values);
     };
-    for (const int times : {1, 1000}) {
-        for (const char* point : {"db.step", "db.commit"}) {
-            for (int n = 1;; ++n) {
-                restage();
-                win::LRESULT answer;
-                {
-                    fault::ScopedReset reset;
-                    fault::FailOnCall(point, n, times);
-                    answer = burst();
-                    if (fault::CallCount(point) < n) break;
+    const std::pair<std::function<win::LRESULT()>, CBcastStoreWnd*> stores[] = {
+        {pictures, inq.get()}, {indexes, index.get()}};
+    for (const auto& [burst, store] : stores) {
+        const QByteArray before = image();
+        const auto restage = [&] {
+            ASSERT_EQ(zdb::Initialize(b.task, b.dbn), zdb::kOkay);
+            int day = 1;
+            for (int32_t token : {5, 1001, 1002, 1003, 1004, 1005, 1006})
+                Store(Contract(token, "FUTCUR", "USDINR", Expiry(2026, 3, day++)));
+            ASSERT_EQ(image(), before);
+        };
+        const int batches = store->BatchCount();
+        ASSERT_EQ(burst(), 1);
+        EXPECT_EQ(store->BatchCount(), batches + 1); // the burst under one transaction
+        const QByteArray after = image();
+        ASSERT_NE(after, before);
+        for (const int times : {1, 1000}) {
+            for (const char* point : {"db.step", "db.commit"}) {
+                for (int n = 1;; ++n) {
+                    restage();
+                    win::LRESULT answer;
+                    {
+                        fault::ScopedReset reset;
+                        fault::FailOnCall(point, n, times);
+                        answer = burst();
+                        if (fault::CallCount(point) < n) break;
+                    }
+                    const QByteArray now = image();
+                    EXPECT_TRUE(times == 1 ? now == after && answer == 1
+                                           : now == before && answer == 0)
+                        << point << " " << n << " failing " << times << " times: answered "
+                        << answer << ", database "
+                        << (now == before  ? "as before"
+                            : now == after ? "as after"
+                                           : "half changed");
                 }
-                const QByteArray now = image();
-                EXPECT_TRUE(times == 1 ? now == after && answer == 1 : now == before && answer == 0)
-                    << point << " " << n << " failing " << times << " times: answered " << answer
-                    << ", database "
-                    << (now == before  ? "as before"
-                        : now == after ? "as after"
-                                       : "half changed");
             }
         }
+        restage();
     }
 }
 
