@@ -332,14 +332,16 @@ bool Storable(std::span<const uint8_t> m) {
 win::LRESULT CBcastStoreWnd::StoreBatch(int market, win::LPARAM block, const BatchSteps& steps) {
     win::LRESULT answer = 1;
     int taken = 0;
-    const bool began = gLocalDB->BeginTransactions(kCommon) == 0;
+    const bool began = gLocalDB->BeginBatchTransactions(kCommon) == 0;
     bool stored = began;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxBatchMs);
     for (;;) {
         if (!steps.take(market, block)) answer = 0;
         stored = stored && steps.store(taken);
         ++taken;
-        if (taken == kMaxBatch || std::chrono::steady_clock::now() >= deadline) break;
+        if (taken == kMaxBatch ||
+            (taken >= kMinBatch && std::chrono::steady_clock::now() >= deadline))
+            break;
         block = steps.next(market);
         if (!block) break;
     }

@@ -38,12 +38,15 @@ const Inputs& GetInputs();
 // its messages.
 //
 // A burst is stored under one transaction of the common database: the message handed over and
-// those waiting behind it in the queue, until kMaxBatch messages are stored or kMaxBatchMs have
-// passed, so that a reader of what they store never waits long for the batch to commit. A batch
+// those waiting behind it in the queue, until kMaxBatch messages are stored or, once kMinBatch
+// are, kMaxBatchMs have passed, so that a reader of what they store never waits long for the
+// batch to commit, and a slow moment of the machine does not cut a burst into a transaction
+// for each message. A batch
 // the database refuses leaves nothing behind; its messages are then stored again one by one,
 // each in a transaction of its own, and one that still fails is reported.
 class CBcastStoreWnd : public win::CMsgTarget {
 public:
+    static constexpr int kMinBatch = 16;
     static constexpr int kMaxBatch = 1000;
     static constexpr int kMaxBatchMs = 5;
 

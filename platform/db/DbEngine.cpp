@@ -85,6 +85,8 @@ struct Task {
     ErrorCallback callback = nullptr;
     std::vector<std::unique_ptr<Conn>> dbs; // index = database number; null once closed
     bool inTxn = false;
+    bool whole = false;            // a batch's transaction: its marks make no savepoints
+    bool spoiled = false;          // a part of a batch's transaction was rolled back
     int savepoints = 0;            // marks open in the transaction
     std::vector<SharedDb*> txnDbs; // the databases of the transaction (kept for its capacity)
     std::string label;
@@ -275,6 +277,7 @@ void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr) {
 // them: a part of a transaction that only reads, or writes nothing in this database, costs no
 // SQLite savepoint.
 int MakeMarks(Task& task, Conn& c, const char* call) {
+    if (task.whole) return kOkay;
     std::string error;
     for (; c.savepoints < task.savepoints; ++c.savepoints)
         if (!Run(c, c.savepoint, "SAVEPOINT part", &error))
@@ -942,7 +945,7 @@ int Delete(TaskHandle handle, int dbn) {
 
 // --- transactions ----------------------------------------------------------------------------
 
-int TrBegin(const char* label, TaskHandle handle) {
+static int TrStart(const char* label, TaskHandle handle, bool whole) {
     auto task = FindTask(handle);
     if (!task) return kErrTask;
     if (task->inTxn) return Report(task, kErrTrActive, "TrBegin", label ? label : "");
@@ -966,8 +969,16 @@ int TrBegin(const char* label, TaskHandle handle) {
         c->sqlTxn = true;
     }
     task->inTxn = true;
+    task->whole = whole;
     task->label = label ? label : "";
     return kOkay;
+}
+
+int TrBegin(const char* label, TaskHandle task) {
+    return TrStart(label, task, false);
+}
+int TrBeginWhole(const char* label, TaskHandle task) {
+    return TrStart(label, task, true);
 }
 
 static int TrFinish(TaskHandle handle, bool commit) {
@@ -977,6 +988,10 @@ static int TrFinish(TaskHandle handle, bool commit) {
     if (!task->inTxn) return Report(task, kErrTrNotActive, call);
     int status = kOkay;
     std::string error;
+    if (commit && task->spoiled) {
+        status = kErrStorage;
+        error = "a part of the batch failed";
+    }
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn) continue;
         if (commit && status == kOkay && !Commit(*c, &error)) status = kErrStorage;
@@ -985,7 +1000,7 @@ static int TrFinish(TaskHandle handle, bool commit) {
         c->savepoints = 0;
     }
     if (status != kOkay) Report(task, status, call, error);
-    task->inTxn = false;
+    task->inTxn = task->whole = task->spoiled = false;
     task->savepoints = 0;
     task->label.clear();
     MoveWrittenVersions(*task);
@@ -1019,6 +1034,7 @@ static int SavepointEnd(TaskHandle handle, bool undo) {
     auto task = FindTask(handle);
     if (!task) return kErrTask;
     if (!task->inTxn || task->savepoints == 0) return Report(task, kErrTrNotActive, call);
+    task->spoiled = task->spoiled || (undo && task->whole);
     int status = kOkay;
     std::string error;
     for (auto& c : task->dbs) {
