@@ -48,7 +48,7 @@ class CBcastStoreWnd : public win::CMsgTarget {
 public:
     static constexpr int kMinBatch = 16;
     static constexpr int kMaxBatch = 1000;
-    static constexpr int kMaxBatchMs = 5;
+    static constexpr int kMaxBatchMs = 1;
 
     void SetHostWindow(win::HWND host) { m_hHost = host; }
     // Transactions the batches have ended or aborted.
