@@ -42,6 +42,7 @@
 #include <lzo/lzo1x.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -53,7 +54,8 @@ namespace {
 
 constexpr int kRecords = 4; // 7208s in one datagram
 const int kDatagrams = BenchOnce() ? 100 : 10000;
-constexpr int kContracts = 2500;
+// Every contract has a record in each burst.
+const int kContracts = std::min(2500, kDatagrams* kRecords);
 constexpr int32_t kFirstToken = 35001;
 constexpr int kStream = 6;
 constexpr int kMarketCD = 1;
