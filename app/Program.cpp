@@ -6,6 +6,11 @@
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
 #include "orders/OrderCommands.h"
+#include "printing/PrintView.h"
+#include "shell/TraderApp.h"
+#include "shell/ZOVAMain.h"
+
+#include <QMdiArea>
 
 void InstallProgramWindows() {
     InstallMarketWatchWindows();
@@ -16,6 +21,8 @@ void InstallProgramWindows() {
 }
 
 void InstallProgramServices(CTraderApp& app) {
+    // The print view, a hidden child of the main frame that lives as long as the frame.
+    if (CZOVAMain* frame = app.MainFrame()) CPrintView::Create(frame, frame->MdiArea());
     InstallOrderCommands(app);
     InstallSessionServices();
 }

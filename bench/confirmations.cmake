@@ -1,5 +1,4 @@
-# Trade confirmations (2222) as the message area applies them: the duplicate check, the committed
-# transaction that supersedes the order's state and adds the trade, the traded totals and the two
-# lines, on 10,000 open orders.
+# Trade confirmations (2222) as the message area applies them, on 100,000 open orders, beside the
+# same database work straight on SQLite.
 zova_bench(confirmations SOURCES ${CMAKE_CURRENT_LIST_DIR}/confirmations.cpp
-           LINKS responses localdb services platform Qt6::Core)
+           LINKS responses localdb services platform Qt6::Core SQLite::SQLite3)

@@ -333,6 +333,7 @@ public:
     int FreezeColumns(int lastPosition);
     void UnfreezeColumns();
     int IsFrozen() const { return m_frozen ? 1 : 0; }
+    int GetFrozenCount() const { return m_frozenCount; }
     int CanSizeColumn(int position) const;
     int CanMoveColumn(int from, int to) const;
     int AreColumnsInPlace(int boundary) const;
@@ -372,7 +373,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    friend class CGridHeaderCtrl; // reports the header's mouse events
+    friend class CGridHeaderCtrl;      // reports the header's mouse events
+    friend class CCustomizeColumnsDlg; // reorders the header's items as a drag does
     // Geometry of the visible part, rebuilt lazily after scrolls and size changes.
     struct Band {
         int position; // display position

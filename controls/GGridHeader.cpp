@@ -4,6 +4,7 @@
 
 #include "controls/GGrid.h"
 
+#include "controls/CustomizeColumnsDlg.h"
 #include "controls/GridHeaderCtrl.h"
 
 #include "platform/win/MessageQueue.h"
@@ -201,12 +202,21 @@ void CGGrid::OnSizeColumnsToFit() {
     Invalidate();
 }
 
-// Stand-in until the column Customize dialog is built: it is what commands 71 and 72 (while
-// nothing is frozen) open; until then they do nothing.
-void CGGrid::OnCustomize() {}
+void CGGrid::OnCustomize() {
+    CCustomizeColumnsDlg dialog(this);
+    dialog.SetGrid(this);
+    dialog.DoModal();
+}
 
 void CGGrid::OnFreezeColumn() {
-    if (m_frozen) UnfreezeColumns();
+    if (m_frozen) {
+        UnfreezeColumns();
+        return;
+    }
+    CCustomizeColumnsDlg dialog(this);
+    dialog.SetGrid(this);
+    dialog.SetMode(CCustomizeColumnsDlg::kFreezeMode);
+    dialog.DoModal();
 }
 
 // ---- layout strings ----

@@ -52,10 +52,15 @@ int16_t ByIndexB(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTabl
 int16_t ReadIndexB(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
                    const OrderTradeIndexB* key, OrderTradeRecord* out, int flag) {
     if (flag) return ByIndexB(db, b, t, key, out);
-    // Inside the caller's lock: the task stays on the record for a rewrite that follows.
-    return Unlocked(b, out, kFailed, [&](OrderTradeRecord& rec) {
-        return db.KeyFindRead(b->dbn, t.indexB, key, &rec, b->task);
-    });
+    // Inside the caller's lock: the task stays on the record for a rewrite that follows. A find
+    // the engine failed answers -3, not "none": the caller would store the trade as one of an
+    // order kept elsewhere and leave its order as it was.
+    if (!b) return kFailed;
+    OrderTradeRecord rec;
+    const Lookup found = LookupOf(db.KeyFindRead(b->dbn, t.indexB, key, &rec, b->task));
+    if (found != Lookup::Found) return found == Lookup::Missing ? kFailed : kLockRefused;
+    *out = rec;
+    return kDone;
 }
 
 int16_t ReadIndexG(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,

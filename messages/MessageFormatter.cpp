@@ -288,9 +288,24 @@ int CMessageFormatter::RunOperation(MessageFamily family, QByteArrayView message
         WritePrefix(record, message, route.family);
         record.lineCount = std::max<int16_t>(record.lineCount, 1);
     }
-    if (slip) PostSlip(slipCopy, *route.slip);
-    if (toDialog) PostToGiveUpDialog(dialogCopy);
+    if (slip) Post([slipCopy, kind = route.slip] { PostSlip(slipCopy, *kind); });
+    if (toDialog) Post([dialogCopy] { PostToGiveUpDialog(dialogCopy); });
     return shown;
+}
+
+void CMessageFormatter::Post(std::function<void()> post) {
+    if (m_held)
+        m_held->push_back(std::move(post));
+    else
+        post();
+}
+
+void CMessageFormatter::ReleasePosts() {
+    if (!m_held) return;
+    const std::vector<std::function<void()>> held = std::move(*m_held);
+    m_held.reset();
+    for (const std::function<void()>& post : held)
+        post();
 }
 
 void CMessageFormatter::FormatSpreadOrder(QByteArrayView message, MessageRecord& record) {

@@ -6,6 +6,10 @@
 
 #include "messages/MessageFormatterBase.h"
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 class CHostTransaction;
 struct ConfirmationTexts;
 
@@ -19,6 +23,13 @@ public:
     // 1 from the host's start of the message-area download to the end of its last part.
     void SetDownloading(int downloading) { m_bDownloading = downloading; }
     int IsDownloading() const { return m_bDownloading; }
+
+    // While a group of confirmations is applied, the slips and the dialog's copies its
+    // messages would post are held: posted by ReleasePosts once the group is committed, thrown
+    // away by DropPosts when it was not (its messages are then formatted again, one by one).
+    void HoldPosts() { m_held.emplace(); }
+    void ReleasePosts();
+    void DropPosts() { m_held.reset(); }
 
 protected:
     void Format(MessageFamily family, QByteArrayView message, MessageRecord* record,
@@ -38,4 +49,8 @@ private:
     // (none when negative).
     CHostTransaction& Host(QByteArrayView message, int symbolAt);
     ConfirmationTexts Texts() const;
+    // Posts now, or holds the post while posts are held.
+    void Post(std::function<void()> post);
+
+    std::optional<std::vector<std::function<void()>>> m_held;
 };

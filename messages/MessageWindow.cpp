@@ -2,7 +2,6 @@
 
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
-#include "messages/LinePrint.h"
 #include "messages/MessageFormatterBase.h"
 #include "messages/MessageServer.h"
 #include "platform/fs/Drives.h"
@@ -10,17 +9,20 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
+#include "printing/PrintView.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
+#include "shell/CommandIds.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/MainFrameAccess.h"
+#include "shell/SysConfiguration.h"
+#include "shell/TraderApp.h"
 #include "shell/WindowKinds.h"
-#include "shell/ZOVAMain.h"
 
 #include <QApplication>
 #include <QFile>
@@ -35,10 +37,8 @@ namespace {
 constexpr int kRows = CMessageRing::kLines;
 constexpr int kStripRows = 2;
 constexpr int kGridFontSlot = 2;
-constexpr int kPrintFontSlot = 7;
 constexpr int kColourCount = 2; // back colour, market text colour
 constexpr int kOrderPresetSource = 18;
-constexpr int kSystemConfigurationPage = 2;
 constexpr uint8_t kMessageStackLevel = 0x32;
 constexpr const char* kCaption = "ZOVA-CDS";
 constexpr const char* kPrintTitle = "Message Header";
@@ -206,7 +206,10 @@ std::unique_ptr<QMenu> CMessageWindow::BuildContextMenu() {
     };
     popup("&Copy", kCopyFull, kCopySelection);
     popup("&Export", kExportFull, kExportSelection);
-    popup("&Print", kPrintFull, kPrintSelection)->menuAction()->setEnabled(!IsLinePrintBusy());
+    const CPrintView* printView = CPrintView::GetPrintView();
+    popup("&Print", kPrintFull, kPrintSelection)
+        ->menuAction()
+        ->setEnabled(!(printView && printView->IsPrinting()));
     menu->addSeparator();
     menu->addAction(QStringLiteral("&Filter"))->setData(kFilter);
     menu->addSeparator();
@@ -249,9 +252,7 @@ void CMessageWindow::OnMenuCommand(int command) {
         break;
     }
     case kSystemConfiguration:
-        if (auto* frame = dynamic_cast<CZOVAMain*>(gApp.m_pMainFrame))
-            if (frame->m_fnRunSystemConfiguration)
-                frame->m_fnRunSystemConfiguration(kSystemConfigurationPage);
+        ShowAppearanceSettings(kWndMessage, gApp.m_WindowKinds.FindWindowIndex(kWndMessage, this));
         break;
     case kCopyFull:
         m_pGrid->SelectRange(-1, -1, -1, -1);
@@ -284,14 +285,16 @@ void CMessageWindow::ExportLines(int from, int to) {
 }
 
 void CMessageWindow::PrintLines(int from, int to) {
-    if (IsLinePrintBusy()) return;
-    LinePrintJob job;
-    job.title = QString::fromLatin1(kPrintTitle);
-    job.footer = QString::fromLatin1(kPrintFooter);
-    if (const QFont* font = gApp.m_pFonts[kPrintFontSlot].get()) job.font = *font;
+    CPrintView* view = CPrintView::GetPrintView();
+    if (!view || view->IsPrinting()) return;
+    // Title, footer and an empty column header, then the lines oldest first.
+    QStringList& lines = view->Lines();
+    lines.clear();
+    lines << QString::fromLatin1(kPrintTitle) << QString::fromLatin1(kPrintFooter) << QString();
     for (int i = from; i >= to; --i)
-        job.lines.append(m_ShownLines[i]);
-    PreviewLinePrintJob(job);
+        lines << m_ShownLines[i];
+    if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
+    win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, Cmd::FilePrintPreview, 0);
 }
 
 int CMessageWindow::GetOrderDefaults(OrderPreset* preset) {

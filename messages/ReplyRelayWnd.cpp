@@ -8,6 +8,7 @@
 #include "platform/win/WinMessages.h"
 #include "protocol/BlockPool.h"
 #include "protocol/MessageHeader.h"
+#include "protocol/TransCodes.h"
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -15,6 +16,7 @@
 #include "shell/WindowKinds.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -97,6 +99,48 @@ void CReplyDispatcher::Dispatch(QByteArrayView message) {
         record.stream = int16_t(stream);
         StoreMessageRecord(message, record);
     }
+}
+
+bool CReplyDispatcher::Groupable(QByteArrayView message) const {
+    return m_pFormatter && message.size() >= kHeader &&
+           Code(message) == TransCode::TradeConfirmed && ErrorCode(message) == 0 &&
+           !IsBroadcast() && gApp.m_Sessions[kMarket].m_bDownloadComplete &&
+           !m_pFormatter->IsDownloading();
+}
+
+bool CReplyDispatcher::BeginGroup() {
+    CHostTransaction* host = GetHostTransaction();
+    if (!host || !host->BeginGroup()) return false;
+    m_pFormatter->HoldPosts();
+    return true;
+}
+
+void CReplyDispatcher::AddToGroup(QByteArrayView message) {
+    Grouped grouped{message.toByteArray(), {}, 0};
+    int handled = 0;
+    m_pFormatter->Dispatch(&handled, message, Code(message), &grouped.record, &grouped.flags);
+    if (grouped.flags & MessageFlag::kStore) {
+        // Stored as Dispatch stores it, shown as Dispatch shows it (before the store's marks).
+        MessageRecord stored = grouped.record;
+        stored.stream = int16_t(StreamOf(message, false));
+        StoreMessageRecord(message, stored);
+    }
+    m_group.push_back(std::move(grouped));
+}
+
+void CReplyDispatcher::EndGroup() {
+    const std::vector<Grouped> group = std::move(m_group);
+    m_group.clear();
+    CHostTransaction* host = GetHostTransaction();
+    if (host && host->CommitGroup()) {
+        m_pFormatter->ReleasePosts();
+        for (const Grouped& g : group)
+            if (g.flags & MessageFlag::kShow) PostToMessageServers(g.message, g.record);
+        return;
+    }
+    m_pFormatter->DropPosts();
+    for (const Grouped& g : group)
+        Dispatch(g.message);
 }
 
 void CReplyDispatcher::OnPartEnd() {
@@ -246,11 +290,34 @@ win::LRESULT CReplyRelayWnd::OnHostMessage(win::WPARAM wParam, win::LPARAM lPara
             answer = 0;
         } else if (market == CReplyDispatcher::kMarket) {
             m_pDispatcher->SetRouteByte(route);
-            m_pDispatcher->Dispatch(message);
+            if (m_pDispatcher->Groupable(message))
+                ApplyGroup(wParam, message);
+            else
+                m_pDispatcher->Dispatch(message);
         }
     }
     if (lParam) gHandler.FreeMessageBuffer(lParam, CGlobalHandler::PoolBlock);
     return answer;
+}
+
+void CReplyRelayWnd::ApplyGroup(win::WPARAM wParam, QByteArrayView first) {
+    if (!m_pDispatcher->BeginGroup()) {
+        m_pDispatcher->Dispatch(first);
+        return;
+    }
+    m_pDispatcher->AddToGroup(first);
+    const auto until = std::chrono::steady_clock::now() + kGroupTime;
+    win::MSG next;
+    for (int taken = 1; taken < kGroupCount && std::chrono::steady_clock::now() < until; ++taken) {
+        if (!win::PeekMessage(next, GetSafeHwnd(), win::PM_NOREMOVE) ||
+            next.message != Msg::HostMessage || next.wParam != wParam ||
+            !m_pDispatcher->Groupable(PostedMessage(next.lParam)) ||
+            !win::PeekMessage(next, GetSafeHwnd(), win::PM_REMOVE))
+            break;
+        m_pDispatcher->AddToGroup(PostedMessage(next.lParam));
+        gHandler.FreeMessageBuffer(next.lParam, CGlobalHandler::PoolBlock);
+    }
+    m_pDispatcher->EndGroup();
 }
 
 win::LRESULT CReplyRelayWnd::OnReleaseLocks(int market) {

@@ -9,11 +9,16 @@
 
 #include "localdb/MessageRecords.h"
 #include "messages/MessageDownload.h"
+#include "messages/MessageFormatterBase.h"
 #include "platform/win/MsgTarget.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <array>
+#include <chrono>
+#include <memory>
+#include <vector>
 
 class CMessageFormatter;
 
@@ -37,6 +42,20 @@ public:
 
     // One message (header in local order).
     void Dispatch(QByteArrayView message);
+
+    // Trade confirmations waiting together are applied as a group, in one transaction of the
+    // local database: each is formatted and stored, and its record kept, as Dispatch does; its
+    // lines are shown (and its slip posted) only once the group is committed. A group that
+    // cannot be committed leaves nothing behind, and its confirmations are dispatched again
+    // one by one, each retried or reported alone.
+    //
+    // Whether a message may join a group: a trade confirmation, not a rejection, in a reply
+    // once the message-area download is over.
+    bool Groupable(QByteArrayView message) const;
+    // False when the group's transaction could not be opened (dispatch the message alone).
+    bool BeginGroup();
+    void AddToGroup(QByteArrayView message);
+    void EndGroup();
     // The timer of the download request.
     void OnRequestTimer();
     // Releases the message locks a market's unfinished download holds; false when a release
@@ -52,7 +71,15 @@ private:
     // first record of a part takes and the end of the part gives back.
     void AddDuringDownload(const MessageRecord& record, int market);
 
+    // A confirmation of the open group: its message and what formatting it gave.
+    struct Grouped {
+        QByteArray message;
+        MessageRecord record;
+        MessageFlags flags;
+    };
+
     CMessageFormatter* m_pFormatter;
+    std::vector<Grouped> m_group;
     const win::CMsgTarget* m_pOwner;
     int m_nRouteByte = 0;
     CDownloadRequestSender m_Sender;
@@ -69,8 +96,15 @@ public:
 
     CReplyDispatcher& Dispatcher() { return *m_pDispatcher; }
 
+    // A group takes the confirmations queued behind its first while it holds fewer than
+    // kGroupCount and has run for less than kGroupTime.
+    static constexpr int kGroupCount = 200;
+    static constexpr std::chrono::milliseconds kGroupTime{3};
+
 private:
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
+    // Applies the confirmation `first` with those queued behind it, posted with the same wParam.
+    void ApplyGroup(win::WPARAM wParam, QByteArrayView first);
     win::LRESULT OnReleaseLocks(int market);
 
     std::unique_ptr<CReplyDispatcher> m_pDispatcher;

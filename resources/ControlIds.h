@@ -14,3 +14,12 @@ constexpr int kIdOpacityDlg = 202;
 constexpr int kIdcOpacitySlider = 1120;
 constexpr int kIdcOpacityLowText = 1121;
 constexpr int kIdcOpacityHighText = 1122;
+
+// The column Customize dialog: the column list, its move buttons, and the freeze colour's button
+// and its label.
+constexpr int kIdCustomizeColumnsDlg = 154;
+constexpr int kIdcColumnList = 1048;
+constexpr int kIdcMoveUp = 3;
+constexpr int kIdcMoveDown = 5;
+constexpr int kIdcFreezeColourButton = 1050;
+constexpr int kIdcFreezeColourLabel = 1119;

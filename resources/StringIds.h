@@ -221,6 +221,9 @@ enum StringId : std::uint16_t {
     IDS_ORDER_PRICE_OVER_FACE_VALUE = 65386,
     IDS_ORDER_MARKET_NOT_FOR_BOC = 65413,
 
+    // Printing: the printer cannot be opened or the job cannot start.
+    IDS_CANNOT_START_PRINT_JOB = 11002,
+
     // Paging the outstanding-order books: no further contract or page that way.
     IDS_END_OF_LIST = 61235,
     IDS_FIRST_PAGE_VIEWED = 65088,

@@ -77,6 +77,8 @@ constexpr Entry kEntries[] = {
     {IDS_ORDER_DQ_NOT_ALLOWED, "Disclosed Qty not allowed."},
     {IDS_ORDER_MF_NOT_ALLOWED_FOR_BOOK, "Min Fill not allowed."},
     {IDS_ORDER_FREEZE_ON_TRIGGER_PROMPT, "Order Qty will cause Freeze on Triggering. Press Confirm."},
+    // Printing.
+    {IDS_CANNOT_START_PRINT_JOB, "Error - cannot start print job"},
     {IDS_END_OF_LIST, "End of list."},
     {IDS_MONTH_JAN, "JAN"},
     {IDS_MONTH_FEB, "FEB"},

@@ -177,6 +177,17 @@ public:
     int PostOrderRequest(char* request, int length, int sequenceAt = -1);
     static constexpr int32_t kReservedRequestNumbers = 64;
 
+    // --- a group of trade confirmations in one transaction ---
+    // Opens the transaction that the trade confirmations formatted until CommitGroup share, on
+    // the calling thread's task; false when the database refused it (each is then applied
+    // alone). In a group a store is not retried: a store that fails spoils the group, and the
+    // stored trades' quantities wait for the commit.
+    bool BeginGroup();
+    // Commits the group: true when every store of it went in and the commit held, and then the
+    // group's traded quantities are added. Otherwise nothing of the group is kept (the
+    // transaction is rolled back) and false: the caller applies each confirmation again alone.
+    bool CommitGroup();
+
     // --- message-area texts and records ---
     // The decimals of the symbol of the message being formatted; prices print with them.
     void SetDecimals(int decimals) { m_nDecimals = decimals; }
@@ -348,6 +359,9 @@ private:
     std::optional<OrderTradeRecord> TradeOwner(const TradeMessage& m, const OrderTradeRecord& r,
                                                bool auction) const;
     TradeOutcome TryStoreTrade(const TradeMessage& m, OrderTradeRecord trade, bool auction);
+    // A trade's store as a part of the open group: once, without retries.
+    TradeOutcome StoreTradeInGroup(const TradeMessage& m, const OrderTradeRecord& trade,
+                                   bool auction);
     // What one attempt of a store came to.
     enum class StoreStep { Done, NothingToDo, Refused };
     // Runs the attempts of a store until one is not refused: kStoreAttempts in all, the pause
@@ -380,6 +394,20 @@ private:
     int32_t m_nReservedRequestNumber = 0;
     // Main thread only.
     int m_bCancelCountSwitch = 0;
+    // The open group of confirmations: whether a store of it failed, and the quantities its
+    // stored trades add to their tokens' totals once it is committed. The relay's thread only.
+    struct TradedQuantity {
+        uint32_t token;
+        double bought;
+        double sold;
+    };
+    struct Group {
+        bool spoilt = false;
+        std::vector<TradedQuantity> traded;
+    };
+    std::optional<Group> m_group;
+    // What a stored trade of the regular book adds to its token's totals.
+    static TradedQuantity TradedBy(const TradeMessage& m, const OrderTradeRecord& trade);
 };
 
 // The one object, made on first use by whichever thread asks first.

@@ -359,6 +359,7 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
 TradeOutcome CHostTransaction::TryStoreTrade(const TradeMessage& m, OrderTradeRecord trade,
                                              bool auction) {
     if (!gLocalDB) return TradeOutcome::NotStored;
+    if (m_group) return StoreTradeInGroup(m, trade, auction);
     const StoreStep step = RetryRefused([&] {
         const int duplicate = IsDuplicateTrade(trade, auction);
         if (duplicate == 1) return StoreStep::NothingToDo;
@@ -378,14 +379,51 @@ TradeOutcome CHostTransaction::TryStoreTrade(const TradeMessage& m, OrderTradeRe
         return TradeOutcome::NotStored;
     }
     if (!auction) {
-        const double fill = trade.lFillQty;
-        const uint32_t token = uint32_t(FromWire(m.lToken));
-        if (trade.iBuySell == kBuy)
-            AddTradedQuantity(token, fill, 0);
-        else
-            AddTradedQuantity(token, 0, fill);
+        const TradedQuantity q = TradedBy(m, trade);
+        AddTradedQuantity(q.token, q.bought, q.sold);
     }
     return TradeOutcome::Stored;
+}
+
+CHostTransaction::TradedQuantity CHostTransaction::TradedBy(const TradeMessage& m,
+                                                            const OrderTradeRecord& trade) {
+    const double fill = trade.lFillQty;
+    const auto token = uint32_t(FromWire(m.lToken));
+    return trade.iBuySell == kBuy ? TradedQuantity{token, fill, 0} : TradedQuantity{token, 0, fill};
+}
+
+TradeOutcome CHostTransaction::StoreTradeInGroup(const TradeMessage& m,
+                                                 const OrderTradeRecord& trade, bool auction) {
+    const int duplicate = IsDuplicateTrade(trade, auction);
+    if (duplicate == 1) return TradeOutcome::Duplicate;
+    OrderTradeRecord stored = trade;
+    if (duplicate < 0 || !StoreTradeRecords(stored, auction)) {
+        m_group->spoilt = true;
+        return TradeOutcome::NotStored;
+    }
+    if (!auction) m_group->traded.push_back(TradedBy(m, trade));
+    return TradeOutcome::Stored;
+}
+
+bool CHostTransaction::BeginGroup() {
+    if (!gLocalDB || m_group || gLocalDB->BeginTransactions(kSlot) != 0) return false;
+    m_group.emplace();
+    return true;
+}
+
+bool CHostTransaction::CommitGroup() {
+    if (!m_group) return false;
+    const Group group = std::move(*m_group);
+    m_group.reset();
+    if (group.spoilt) {
+        gLocalDB->AbortTransactions(kSlot);
+        return false;
+    }
+    // A commit that fails rolls the transaction back.
+    if (gLocalDB->EndTransactions(kSlot) != 0) return false;
+    for (const TradedQuantity& q : group.traded)
+        AddTradedQuantity(q.token, q.bought, q.sold);
+    return true;
 }
 
 TradeOutcome CHostTransaction::StoreTrade(const TradeMessage& m) {

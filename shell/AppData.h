@@ -414,6 +414,19 @@ public:
     // clears it as it shows its answer.
     int m_bAssetWindowMarker = 0;
 
+    // --- the System Configuration sheet; GUI thread ---
+    // The page the sheet opens on (0 General, 1 User, 2 Appearance), and the window the
+    // Appearance page starts with (a window's colour command sets them).
+    int m_nSysConfigPage = 0;
+    int m_nLastColourKind = 0;
+    int m_nLastColourInstance = 0;
+    // Set while the logon window has the sheet open because its market has no configuration.
+    int m_bNoConfiguration = 0;
+    // Set by a logoff, a sign-off and a session reset, cleared when a session is established.
+    int m_bLoggedOff = 0;
+    // Set while a configuration the General page named is new, until the User page saves.
+    int m_bNewConfiguration = 0;
+
     // --- the menu commands' settings and marks; GUI thread ---
     // The option flags the toggle commands flip (0 or 1), saved as the user values named.
     int m_bDisablePrimary = 0;    // DisablePrimary: the inquiry window stays hidden on defaulting

@@ -5,12 +5,18 @@
 #include "shell/AppData.h"
 #include "shell/CommandTargets.h"
 #include "shell/MDIChildView.h"
+#include "shell/MainFrameAccess.h"
+#include "shell/ToolbarLayout.h"
 #include "shell/WindowKinds.h"
 
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 
+#include "platform/win/MessageBox.h"
+
+#include <QMainWindow>
 #include <QStringList>
+#include <QToolBar>
 
 namespace {
 
@@ -46,6 +52,10 @@ constexpr L kScreenX("SM_CXSCREEN");
 constexpr L kScreenY("SM_CYSCREEN");
 constexpr L kOnlineFilterCM("CM OnLine Filter");
 constexpr L kOnlineFilterCD("CD OnLine Filter");
+constexpr L kToolButtons("ToolButtons");
+constexpr L kToolPos("ToolPos");
+constexpr char kToolbarNotStored[] = "Couldn't store toolbar settings!";
+constexpr char kCaption[] = "ZOVA-CDS";
 
 // Defaults.
 constexpr L kDefaultFont("Verdana");
@@ -392,9 +402,50 @@ int CAppSettings::SaveBarsAndScheme(int market, int reason) {
     if (auto* filters = dynamic_cast<const COnlineFilterHost*>(server))
         filters->SaveOnlineFilters(market);
     WriteColorScheme(market);
-    // Stand-in until the toolbar layout is kept in the user settings: the bars' visibility and
-    // the toolbar's buttons are not saved yet.
+    SaveBarVisibility(market);
+    SaveToolbar(market);
     return 1;
+}
+
+namespace {
+QToolBar* MainToolbar() {
+    return gApp.m_pMainFrame ? gApp.m_pMainFrame->MainToolbar() : nullptr;
+}
+QMainWindow* MainWindow() {
+    return gApp.m_pMainFrame ? qobject_cast<QMainWindow*>(gApp.m_pMainFrame->MainWindow())
+                             : nullptr;
+}
+} // namespace
+
+int CAppSettings::RestoreToolbar(int market) {
+    QToolBar* bar = MainToolbar();
+    QMainWindow* frame = MainWindow();
+    if (!bar || !frame) return 0;
+    QString buttons, position;
+    ReadUserValue(kToolButtons, buttons, market);
+    ReadUserValue(kToolPos, position, market);
+    if (const auto entries = ToolbarLayout::ParseButtons(buttons))
+        ToolbarLayout::ApplyButtons(*bar, *entries);
+    if (ToolbarLayout::IsDocked(*bar)) ToolbarLayout::Redock(*frame, *bar);
+    if (const auto place = ToolbarLayout::ParsePosition(position))
+        ToolbarLayout::ApplyPosition(*frame, *bar, *place);
+    return 1;
+}
+
+int CAppSettings::SaveToolbar(int market) {
+    const QToolBar* bar = MainToolbar();
+    if (!bar) return 0;
+    if (WriteUserValue(kToolButtons, ToolbarLayout::ButtonsText(*bar), market) &&
+        WriteUserValue(kToolPos, ToolbarLayout::PositionText(*bar), market))
+        return 1;
+    win::MessageBox(0, QLatin1String(kToolbarNotStored), QLatin1String(kCaption), win::MB_OK);
+    return 0;
+}
+
+int CAppSettings::SaveBarVisibility(int market) {
+    const QToolBar* bar = MainToolbar();
+    WriteUserValue(kToolbar, Flag(bar && bar->isVisible() ? 1 : 0), market);
+    return WriteUserValue(kMenu, Flag(gApp.m_bMenuBarOn ? 1 : 0), market);
 }
 
 int CAppSettings::ReadColorScheme(int market) {

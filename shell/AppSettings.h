@@ -73,9 +73,16 @@ public:
     // Fixes the colour-scheme and theme names of the current user after logon.
     int PrepareUserKey();
     int WriteColorScheme(int market);
-    // For save reasons 1, 2, 4 and 6: the message area's online filters and the colour-scheme
-    // name; the other reasons save nothing. 1.
+    // For save reasons 1, 2, 4 and 6: the message area's online filters, the colour-scheme name,
+    // the bars' visibility and the toolbar's layout; the other reasons save nothing. 1.
     int SaveBarsAndScheme(int market, int reason);
+    // The main toolbar's layout (ToolButtons, ToolPos) applied to it, or written from it (the
+    // user told when it cannot be written); missing or damaged values change nothing.
+    int RestoreToolbar(int market);
+    int SaveToolbar(int market);
+    // Toolbar and Menu: whether the main toolbar and the menu bar are shown. The Menu write's
+    // answer.
+    int SaveBarVisibility(int market);
     int ReadColorScheme(int market);
     int WriteDefaultTheme(const QString& theme, int market);
     QString ReadDefaultTheme(int market);

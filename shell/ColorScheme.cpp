@@ -296,7 +296,8 @@ void CColorScheme::ApplyToMarketWatch(const CColourBlock::Colours& block, int ta
         TellChanged(hwnd);
         stop = asked;
     } else if (asked) {
-        // Kept for the market watch that is about to open.
+        // Kept for the market watch that is about to open, or for the file a save writes.
+        m_ClosedMarketWatchIds[m_Blocks[kWndMarketWatch].size()] = static_cast<int>(id);
         m_Blocks[kWndMarketWatch].push_back(block);
         stop = true;
     }
@@ -383,6 +384,9 @@ QByteArray CColorScheme::BuildFile() {
                 int id = -1;
                 if (const CMDIChildView* view = CMDIChildView::InSlot(kind, static_cast<int>(i)))
                     id = view->GetPaneId();
+                else if (const auto kept = m_ClosedMarketWatchIds.find(i);
+                         kept != m_ClosedMarketWatchIds.end())
+                    id = kept->second; // a closed market watch's block keeps its own id
                 else if (i >= listed && i - listed < freeIds.size())
                     id = static_cast<int>(freeIds[i - listed]);
                 if (id > 0) put(kind, id, blocks[i]);
@@ -470,6 +474,15 @@ int CColorScheme::FindMarketWatchIndex(int marketWatchId) const {
             view && Listed(kWndMarketWatch, i) && view->GetPaneId() == marketWatchId)
             return i;
     return -1;
+}
+
+void CColorScheme::KeepOpenMarketWatchBlocks() {
+    const std::size_t listed = m_KindWindows.size() > std::size_t(kWndMarketWatch)
+                                   ? m_KindWindows[kWndMarketWatch].instances.size()
+                                   : 0;
+    m_Blocks[kWndMarketWatch].resize(
+        listed, CColourBlock::Colours(std::size_t(ColourKinds::BlockColours(kWndMarketWatch)), 0));
+    m_ClosedMarketWatchIds.clear();
 }
 
 int CColorScheme::ApplyToLastMarketWatch(int kind) {

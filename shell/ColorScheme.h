@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class CColorScheme {
@@ -74,6 +75,9 @@ public:
     int FindMarketWatchIndex(int marketWatchId) const;
     // Apply(kind, id of the last listed market watch); 1.
     int ApplyToLastMarketWatch(int kind);
+    // Drops the market-watch blocks beyond those of the listed market watches (those a read
+    // kept for closed ones).
+    void KeepOpenMarketWatchBlocks();
 
     // The file of the scheme name in the colour folder.
     QString FilePath() const;
@@ -83,6 +87,8 @@ public:
     QString m_strFolder;
     // Per kind, the blocks by instance number (market watches: one per market watch).
     std::array<std::vector<CColourBlock::Colours>, kNumWindowKinds> m_Blocks;
+    // The market-watch ids of the blocks a read kept for closed market watches, by block.
+    std::map<std::size_t, int> m_ClosedMarketWatchIds;
     std::array<int, kNumWindowKinds> m_nApplied{};
     std::array<ChangedWindowList, kNumWindowKinds> m_ChangedWindows{};
     std::vector<KindWindowList> m_KindWindows; // kinds 0 to the highest listed kind

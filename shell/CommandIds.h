@@ -110,6 +110,13 @@ constexpr int Unused32830 = 32830;
 constexpr int KeyCtrlShiftAltT = 32831;
 constexpr int ExPlOfflineOrderEntry = 32837;
 
+// The print commands every printing window sends the print view, and the close of the print
+// preview. The main frame prints what the print view holds on FilePrint.
+constexpr int FilePrint = 57607;        // with the Print dialog
+constexpr int FilePrintDirect = 57608;  // at once on the default printer
+constexpr int FilePrintPreview = 57609; // the print preview in the main frame
+constexpr int PreviewClose = 58112;
+
 // The main frame's own commands that the enable rules name.
 constexpr int LogonOtherMarket = 32783;
 constexpr int Logout = 32803;

@@ -219,6 +219,7 @@ void Finish() {
         win::PostMessage(frame->GetSafeHwnd(), Msg::SessionReset, win::WPARAM(gApp.m_nLogonMarket),
                          0);
     gApp.m_bFreshLogon = 1;
+    gApp.m_bLoggedOff = 1;
     gApp.m_bLogonScreen = 1;
     if (CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, 0)) {
         logon->setEnabled(true);

@@ -17,11 +17,12 @@
 #include "shell/AppSettings.h"
 #include "shell/ColorScheme.h"
 #include "shell/MDIChild.h"
+#include "shell/MainFrameAccess.h"
 #include "shell/NetworkProfile.h"
 #include "shell/SignOnHandler.h"
 #include "shell/SignOnReply.h"
+#include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
-#include "shell/ZOVAMain.h"
 
 #include <QFile>
 #include <QPainter>
@@ -308,9 +309,10 @@ void CLogon::OnConfirm() {
 
     if (settings.GetMarketDefaultProfile(marketName).isEmpty()) {
         win::MessageBox(GetSafeHwnd(), QLatin1String(kNoConfig), QLatin1String(kTitle), win::MB_OK);
-        if (auto* frame = dynamic_cast<CZOVAMain*>(gApp.m_pMainFrame);
-            frame && frame->m_fnRunSystemConfiguration)
-            frame->m_fnRunSystemConfiguration(0);
+        gApp.m_bNoConfiguration = 1;
+        gApp.m_nSysConfigPage = CSysConfiguration::kGeneralPage;
+        ShowSystemConfiguration();
+        gApp.m_bNoConfiguration = 0;
         if (settings.GetMarketDefaultProfile(marketName).isEmpty()) {
             ResetForm();
             SetStatus(QString());
@@ -494,6 +496,7 @@ void CLogon::OnLogonComplete() {
         session.m_bLoggedOn = 1;
         m_bLogonInProgress = false;
         gApp.m_bFreshLogon = 0;
+        gApp.m_bLoggedOff = 0;
         gApp.m_bLogonScreen = 0;
         session.m_bSignOnPending = 0;
         EnableInputs(true);

@@ -5,6 +5,7 @@
 // child frames in a plain main window with an MDI area through their own implementation.
 
 class QMdiArea;
+class QToolBar;
 class QWidget;
 
 class CMainFrameAccess {
@@ -18,6 +19,8 @@ public:
     virtual int ToolbarWindowHeight() const = 0;
     virtual bool IsToolbarVisible() const = 0;
     virtual bool IsToolbarDocked() const = 0;
+    // The main toolbar itself, null while there is none.
+    virtual QToolBar* MainToolbar() const { return nullptr; }
     // Whether the main window shows its menu bar, and the height a menu bar takes.
     virtual bool HasMenu() const = 0;
     // Attaches the main menu to the main window, or removes it.

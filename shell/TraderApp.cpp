@@ -19,19 +19,17 @@
 #include "shell/RegistryKey.h"
 #include "shell/SelectedContractSource.h"
 #include "shell/SendErrorDlg.h"
+#include "shell/SysConfiguration.h"
 #include "shell/ThreadWnd.h"
 #include "shell/ZOVAMain.h"
 #include "shell/ZPlusThread.h"
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPrinter>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -43,28 +41,6 @@ constexpr const char* kDbFolder = ":\\ZOVACDDB-PLW\\";
 constexpr const char* kCurrentFolder = ".\\";
 constexpr const char* kDefaultConfigValue = "CDDefault";
 constexpr const char* kLogDriveValue = "LogDrive";
-constexpr const char* kSysConfigCaption = "System Configuration";
-
-// Stand-in until the System Configuration sheet exists: a sheet with its caption that says the
-// configuration pages are still to come and where the settings file is, and closes.
-class CSysConfigurationStandIn : public QDialog {
-public:
-    CSysConfigurationStandIn(QWidget* owner, int page) : QDialog(owner) {
-        setWindowTitle(QLatin1String(kSysConfigCaption));
-        setObjectName(QStringLiteral("SysConfiguration%1").arg(page));
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(
-            QStringLiteral("The configuration pages are not available in this version.\n"
-                           "The settings are kept in the file\n%1\n"
-                           "Configure a connection of the CD market there, then start the "
-                           "program again.")
-                .arg(QDir::toNativeSeparators(zreg::RegistryFilePath())),
-            this));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-        layout->addWidget(buttons);
-    }
-};
 
 // The message number of an event, as the idle watch tells activity from the rest.
 win::UINT MessageOf(const QEvent* e) {
@@ -180,7 +156,6 @@ bool CTraderApp::InitInstance() {
     m_pThreadWnd = std::make_unique<win::Final<CThreadWnd>>(0);
     gApp.m_hMainThreadWindow = m_pThreadWnd->CreateHandle();
     m_pMainFrame = std::make_unique<win::Final<CZOVAMain>>();
-    m_pMainFrame->m_fnRunSystemConfiguration = [this](int page) { RunSystemConfiguration(page); };
     connect(m_pMainFrame.get(), &CZOVAMain::CommandIssued, this, [this](int id) { OnCommand(id); });
 
     CRegistryKey windowsKey;
@@ -195,7 +170,8 @@ bool CTraderApp::InitInstance() {
     if (!settings.LoadStartupSettings()) {
         settings.WriteFirstRunDefaults();
         gApp.m_bFirstConfiguration = 1;
-        RunSystemConfiguration(0);
+        gApp.m_nSysConfigPage = CSysConfiguration::kGeneralPage;
+        ShowSystemConfiguration();
         return false;
     }
     const int market = gApp.m_nConfiguredMarket >= 0 ? gApp.m_nConfiguredMarket : kMarketCD;
@@ -223,11 +199,6 @@ int CTraderApp::ExitInstance() {
     }
     gApp.DeleteFonts();
     return m_nExitCode;
-}
-
-void CTraderApp::RunSystemConfiguration(int page) {
-    CSysConfigurationStandIn sheet(m_pMainFrame.get(), page);
-    sheet.exec();
 }
 
 bool CTraderApp::eventFilter(QObject* watched, QEvent* e) {

@@ -46,9 +46,6 @@ public:
     // configuration ("D:\ZOVACDDB-PLW\"), or ".\" when the settings do not name one.
     static QString GetCrashDumpFolder();
 
-    // Runs the System Configuration sheet modally on a page, owned by the main frame.
-    void RunSystemConfiguration(int page);
-
     CZOVAMain* MainFrame() const { return m_pMainFrame.get(); }
     DbThreadTasks& MainThreadTasks() { return m_Tasks; }
 

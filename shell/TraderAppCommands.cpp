@@ -3,7 +3,6 @@
 // to the window that owns it.
 
 #include "controls/ContractSelRules.h"
-#include "shell/SelectedContractSource.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -18,6 +17,8 @@
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
+#include "shell/SelectedContractSource.h"
+#include "shell/SysConfiguration.h"
 #include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
@@ -323,7 +324,11 @@ bool CTraderApp::OnCommand(int id) {
         {Cmd::CloseoutOrderEntry, [](App& a, int) { a.OnCloseoutOrderEntry(); }},
         {Cmd::MultipleTradeCxlMod,
          [](App& a, int) { a.RunModal(Dialog::MultiTradeCxlMod, -1, kWndMultiTradeCxlMod); }},
-        {Cmd::SysConfig, [](App& a, int) { a.RunSystemConfiguration(0); }},
+        {Cmd::SysConfig,
+         [](App&, int) {
+             gApp.m_nSysConfigPage = CSysConfiguration::kGeneralPage;
+             ShowSystemConfiguration();
+         }},
         {Cmd::Help, [](App& a, int) { a.OnHelp(); }},
         {Cmd::FullMessageWindow, [](App& a, int) { a.OnFullMessageWindow(); }},
         {Cmd::MessageWindow, [](App& a, int) { a.OnMessageWindow(); }},

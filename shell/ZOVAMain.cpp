@@ -12,10 +12,15 @@
 #include "shell/AboutBox.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/CommandIds.h"
 #include "shell/CommandRules.h"
+#include "shell/CustomizeToolbarDlg.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
+#include "shell/PrintViewSite.h"
 #include "shell/RegistryKey.h"
+#include "shell/SysConfiguration.h"
+#include "shell/ToolbarLayout.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -37,11 +42,11 @@
 namespace {
 
 constexpr int kCmdToolbarLook = 7027;
+constexpr int kCmdCustomizeToolbar = 7028;
 constexpr int kCmdLogout = 32803;
 constexpr int kCmdAbout = 32798;
 constexpr int kCmdSysConfig = 32804;
 constexpr int kCmdNothing = 32833;
-constexpr int kSysConfigPage = 2;
 
 constexpr int kChartingDialog = 27;
 constexpr int kAdvancedCalcDialog = 31;
@@ -334,13 +339,10 @@ void CZOVAMain::RouteCommand(int id) {
 bool CZOVAMain::OnFrameCommand(int id) {
     switch (id) {
     case kCmdToolbarLook:
-        m_bToolbarFlat = !m_bToolbarFlat;
-        if (m_pToolbar) {
-            for (QAction* action : m_pToolbar->actions())
-                if (auto* button = qobject_cast<QToolButton*>(m_pToolbar->widgetForAction(action)))
-                    button->setAutoRaise(m_bToolbarFlat);
-            m_pToolbar->update();
-        }
+        if (m_pToolbar) ToolbarLayout::SetFlat(*m_pToolbar, !IsToolbarFlat());
+        return true;
+    case kCmdCustomizeToolbar:
+        RunCustomizeToolbar();
         return true;
     case kIdToolbar:
         if (m_pToolbar) m_pToolbar->setVisible(!m_pToolbar->isVisible());
@@ -354,9 +356,21 @@ bool CZOVAMain::OnFrameCommand(int id) {
         return true;
     }
     case kCmdSysConfig:
-        if (m_fnRunSystemConfiguration) m_fnRunSystemConfiguration(kSysConfigPage);
+        gApp.m_nSysConfigPage = CSysConfiguration::kAppearancePage;
+        ShowSystemConfiguration();
         return true;
     case kCmdNothing:
+        return true;
+    case Cmd::FilePrint:
+        // Prints what the print view holds: after a preview, the lines, title, footer and
+        // column header kept from it.
+        if (CPrintViewSite* view = CPrintViewSite::Current()) {
+            view->SetHeaderMode(0);
+            win::SendMessage(view->PrintViewWindow(), win::WM_COMMAND, Cmd::FilePrint, 0);
+        }
+        return true;
+    case Cmd::PreviewClose:
+        if (CPrintViewSite* view = CPrintViewSite::Current()) view->ClosePreview();
         return true;
     default:
         return false;
@@ -414,8 +428,8 @@ void CZOVAMain::OnToolbarRightClick(const QPoint& at, Qt::KeyboardModifiers modi
     if (ctrl) {
         QMenu popup(this);
         popup.setObjectName(QStringLiteral("toolbarPopup"));
-        popup.addAction(QStringLiteral("Customize..."))->setData(7028);
-        popup.addAction(m_bToolbarFlat ? QStringLiteral("3D Look") : QStringLiteral("Flat Look"))
+        popup.addAction(QStringLiteral("Customize..."))->setData(kCmdCustomizeToolbar);
+        popup.addAction(IsToolbarFlat() ? QStringLiteral("3D Look") : QStringLiteral("Flat Look"))
             ->setData(kCmdToolbarLook);
         if (const QAction* chosen = popup.exec(m_pToolbar->mapToGlobal(at)))
             RouteCommand(chosen->data().toInt());
@@ -442,10 +456,17 @@ bool CZOVAMain::MoveToolbarButton(int id, const QPoint& drop) {
     QAction* anchor = to > from ? (to + 1 < actions.size() ? actions[to + 1] : nullptr) : before;
     m_pToolbar->removeAction(moved);
     m_pToolbar->insertAction(anchor, moved);
-    if (QWidget* button = m_pToolbar->widgetForAction(moved)) button->installEventFilter(this);
-    if (auto* button = qobject_cast<QToolButton*>(m_pToolbar->widgetForAction(moved)))
-        button->setAutoRaise(m_bToolbarFlat);
     return true;
+}
+
+bool CZOVAMain::IsToolbarFlat() const {
+    return !m_pToolbar || ToolbarLayout::IsFlat(*m_pToolbar);
+}
+
+void CZOVAMain::RunCustomizeToolbar() {
+    if (!m_pToolbar) return;
+    CCustomizeToolbarDlg dialog(this);
+    dialog.DoModal();
 }
 
 // --- closing, session end, idle lock ---
@@ -464,6 +485,12 @@ void CZOVAMain::OnClose() {
     }
     if (isMinimized()) showMaximized();
     if (gApp.m_bMsgDownload) return;
+    // A print preview open in a session: closing closes the preview alone.
+    if (const CPrintViewSite* view = CPrintViewSite::Current();
+        view && view->IsPrinting() && loggedOn) {
+        win::SendMessage(GetSafeHwnd(), win::WM_COMMAND, Cmd::PreviewClose, 0);
+        return;
+    }
     CMDIChild* logon = LogonFrame();
     if (logon && !logon->isVisible()) {
         RunSignOffBar(false);
@@ -659,9 +686,25 @@ bool CZOVAMain::eventFilter(QObject* watched, QEvent* e) {
             return true;
     }
     const auto* watchedWidget = qobject_cast<QWidget*>(watched);
+    if (m_pToolbar && watched == m_pToolbar && e->type() == QEvent::ChildPolished) {
+        // Every button the toolbar makes (again, after a move) reports its mouse here and takes
+        // the toolbar's look.
+        if (auto* button = qobject_cast<QToolButton*>(static_cast<QChildEvent*>(e)->child())) {
+            button->installEventFilter(this);
+            button->setAutoRaise(IsToolbarFlat());
+        }
+    }
     if (m_pToolbar && watchedWidget &&
         (watchedWidget == m_pToolbar || m_pToolbar->isAncestorOf(watchedWidget))) {
         auto* widget = static_cast<QWidget*>(watched);
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            // Shift and a right double click: the Customize Toolbar dialog.
+            if (me->button() == Qt::RightButton) {
+                if (me->modifiers() & Qt::ShiftModifier) RunCustomizeToolbar();
+                return true;
+            }
+        }
         if (e->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(e);
             if (me->button() == Qt::RightButton) {

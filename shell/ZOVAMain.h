@@ -58,6 +58,7 @@ public:
     int ToolbarWindowHeight() const override;
     bool IsToolbarVisible() const override;
     bool IsToolbarDocked() const override;
+    QToolBar* MainToolbar() const override { return m_pToolbar; }
     bool HasMenu() const override;
     int MenuBarHeight() const override;
 
@@ -97,7 +98,9 @@ public:
     std::uint32_t ButtonData(int id) const;
     // Right click on the toolbar at a point of the toolbar, with the keyboard's modifiers.
     void OnToolbarRightClick(const QPoint& at, Qt::KeyboardModifiers modifiers);
-    bool IsToolbarFlat() const { return m_bToolbarFlat; }
+    bool IsToolbarFlat() const;
+    // The Customize Toolbar dialog, modal.
+    void RunCustomizeToolbar();
     // Moves a toolbar button to another place among the buttons; a place outside the toolbar
     // leaves it where it was. True when it moved.
     bool MoveToolbarButton(int id, const QPoint& dropAtToolbar);
@@ -148,8 +151,6 @@ public:
     void DestroyThreadWindows();
     void DestroyKindWindows();
     CProgressBox* ProgressBox() const { return m_pProgressBox.get(); }
-    // Stand-in until the System Configuration sheet exists: runs it modally on a page.
-    std::function<void(int page)> m_fnRunSystemConfiguration;
 
     const QFont& TitleFont() const { return m_TitleFont; }
 
@@ -180,7 +181,6 @@ private:
     QPointer<QToolBar> m_pToolbar;
     std::unordered_map<int, QAction*> m_ToolbarActions; // by command
     std::unordered_map<int, QAction*> m_MenuActions;    // by command
-    bool m_bToolbarFlat = true;
     int m_nAccelTable = 0;
     bool m_bClosing = false;
     bool m_bSignOffBarOpen = false;

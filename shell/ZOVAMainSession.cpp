@@ -177,9 +177,8 @@ int CZOVAMain::BuildWorkingSet(int market) {
     CAppSettings settings;
     settings.WriteUserValue(QStringLiteral("Batch1EndTime"),
                             QString::number(gApp.m_Sessions[kMarketCD].m_nBatchEndTime), kMarketCD);
+    if (m_pToolbar) settings.RestoreToolbar(logonMarket);
     settings.ReadColorScheme(logonMarket);
-    // Stand-in until the toolbar layout is kept in the user settings: the toolbar starts from
-    // its customisable buttons, not from the user's saved layout.
     toggleToolbar();
     toggleToolbar();
     for (const auto& [id, action] : m_ToolbarActions)
@@ -320,6 +319,7 @@ win::LRESULT CZOVAMain::OnSessionReset(int market) {
         gApp.m_bLogonScreen = 1;
         // The next logon is recorded as a new session, whatever ended this one.
         gApp.m_bFreshLogon = 1;
+        gApp.m_bLoggedOff = 1;
         gHandlerShell.ShowLogonWindow();
         first->setEnabled(true);
         if (m_pSignOffBar && m_bSignOffBarOpen) m_pSignOffBar->done(QDialog::Accepted);

@@ -619,6 +619,7 @@ int SharedDatabase(const char* name, std::shared_ptr<SharedDb>* out, std::string
     const int prepared = PrepareTables(sql, fresh->schema, dataPath, detail);
     sqlite3_close_v2(sql);
     if (prepared != kOkay) return prepared;
+    fresh->checkpointer = std::make_unique<Checkpointer>(dataPath);
     gShared[dataPath] = fresh;
     *out = fresh;
     return kOkay;
@@ -650,6 +651,7 @@ int Open(const char* name, const char* mode, TaskHandle handle) {
     std::string error;
     if (OpenConnection(db->dataPath, SQLITE_OPEN_READWRITE, &conn->sql, &error) != SQLITE_OK)
         return Report(task, kErrAccess, "Open", db->dataPath + ": " + error);
+    db->checkpointer->Attach(conn->sql);
     task->dbs.push_back(std::move(conn));
     return kOkay;
 }

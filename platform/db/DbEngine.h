@@ -36,7 +36,9 @@
 //
 // Durability: transactions commit to the WAL with synchronous=NORMAL: a committed transaction
 // survives the process being killed; an operating-system crash or power loss may lose the last
-// transactions, never the file's integrity.
+// transactions, never the file's integrity. A commit writes the log and does not wait for the
+// disk: the log is copied back into the file by a thread of the database's own (DbCheckpoint.h),
+// where the syncs are.
 //
 // The files are opened through SQLite's "unix-excl" file system: the process holds each open
 // database file for itself and keeps the WAL index in its own memory, so reads take no file

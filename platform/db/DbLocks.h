@@ -5,11 +5,13 @@
 // be granted what it asks for sleeps on a condition variable that only a release (or a
 // refused request that other threads queue behind) wakes, so waiting costs no processor time.
 
+#include "platform/db/DbCheckpoint.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbSchema.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -43,6 +45,8 @@ struct SharedDb {
     // (see TypeVersion). Made with the schema before the database is shared; the values are
     // atomic, read and moved on by any thread.
     std::unordered_map<int, std::atomic<uint64_t>> versions;
+    // Copies the write-ahead log back into the file for every connection of the database.
+    std::unique_ptr<Checkpointer> checkpointer;
 
     SharedDb() = default;
     SharedDb(const SharedDb&) = delete;

@@ -192,13 +192,15 @@ bool DbSchema::Parse(const std::string& text, std::string* error) {
         } else if (stmt == "key") {
             DbKey k;
             if (!current) return fail("key outside a record");
-            if (t.size() != 5 || !ToInt(t[1], &k.id) || (t[3] != "unique" && t[3] != "duplicate"))
+            if ((t.size() != 5 && !(t.size() == 6 && t[5] == "spare")) || !ToInt(t[1], &k.id) ||
+                (t[3] != "unique" && t[3] != "duplicate") || (t.size() == 6 && t[3] == "unique"))
                 return fail("bad key statement");
             if (m_keys.count(k.id)) return fail("key " + t[1] + " declared twice");
             if (current->keys.size() >= 64)
                 return fail("record " + current->name + " has more than 64 keys");
             k.name = t[2];
             k.unique = t[3] == "unique";
+            k.spare = t.size() == 6;
             k.recordType = current->type;
             int offset = 0, maxAlign = 1;
             std::stringstream parts(t[4]);

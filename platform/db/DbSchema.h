@@ -6,12 +6,15 @@
 //     database <Name>
 //     record <type> <NAME> <size>
 //     field <const> <NAME> <offset> <kind> <width>
-//     key <const> <NAME> unique|duplicate <FIELD>[,<FIELD>...]
+//     key <const> <NAME> unique|duplicate <FIELD>[,<FIELD>...] [spare]
 //     file <number> "<file name>" record <type>
 //     file <number> "<file name>" key <const>
 //
 // '#' starts a comment; field and key statements belong to the record above them; file
-// numbers run from 0 in the order of the file statements.
+// numbers run from 0 in the order of the file statements. A spare key (a duplicate key that
+// keeps a key file belonging to its record, through which no operation finds) has no index of
+// its own: every write of the record saves the index's upkeep, and a find through it reads the
+// whole table.
 //
 // A key's lookup value (what a caller passes to find a key) lays its components out as a C
 // structure would: each component at the next offset aligned to its natural alignment (1 for
@@ -49,6 +52,7 @@ struct DbKey {
     int id = 0;
     std::string name;
     bool unique = false;
+    bool spare = false; // no index: see the format above
     int recordType = 0;
     std::vector<DbKeyComponent> components;
     int valueSize = 0;   // bytes of a lookup value

@@ -66,6 +66,7 @@ std::string CreateTableSql(const DbSchema& schema, int type) {
         ddl += ", " + KeyColumn(k) + " BLOB NOT NULL";
     ddl += ");";
     for (int k : rec.keys) {
+        if (schema.Key(k)->spare) continue;
         const bool unique = schema.Key(k)->unique;
         ddl += std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX i" + std::to_string(k) +
                " ON " + table + "(" + KeyColumn(k) + (unique ? "" : ", id") + ");";

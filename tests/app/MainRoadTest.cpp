@@ -22,6 +22,7 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
+#include "printing/PrintView.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/Logon.h"
@@ -189,6 +190,11 @@ protected:
 } // namespace
 
 TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
+    // The start made the one print view, a hidden child of the main frame.
+    ASSERT_NE(CPrintView::GetPrintView(), nullptr);
+    EXPECT_EQ(CPrintView::GetPrintView()->parentWidget(), app->MainFrame());
+    EXPECT_FALSE(CPrintView::GetPrintView()->isVisible());
+
     // The dealer logs on; the day's messages are downloaded.
     auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
     ASSERT_NE(logon, nullptr);

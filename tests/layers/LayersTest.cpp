@@ -1,7 +1,7 @@
 // The layers of the source tree. The top-level ZOVA_FOLDERS list (compiled in) is the order of
 // the layers, bottom up: a product folder includes and links only folders before it. The window
-// subsystems after the shell may use one another where no cycle results; the exchange simulator
-// uses the platform and the protocol only; app/ may use every folder.
+// subsystems after the base layers may use one another where no cycle results; the exchange
+// simulator uses the platform and the protocol only; app/ may use every folder.
 
 #include "tests/support/SourceTree.h"
 
@@ -21,7 +21,12 @@
 namespace {
 
 constexpr char kApp[] = "app";
-constexpr char kShell[] = "shell";
+// The layers below the window subsystems, bottom up: the list begins with them.
+const QStringList kBaseLayers = {QStringLiteral("platform"),  QStringLiteral("resources"),
+                                 QStringLiteral("protocol"),  QStringLiteral("services"),
+                                 QStringLiteral("localdb"),   QStringLiteral("comm"),
+                                 QStringLiteral("responses"), QStringLiteral("controls"),
+                                 QStringLiteral("shell"),     QStringLiteral("printing")};
 constexpr char kHostSim[] = "tools/hostsim";
 // What the exchange simulator may use besides itself.
 const QStringList kHostSimUses = {QStringLiteral("platform"), QStringLiteral("protocol")};
@@ -36,10 +41,10 @@ QStringList Folders() {
 class Layers {
 public:
     Layers() : m_folders(Folders()) {
-        const qsizetype shell = m_folders.indexOf(QLatin1String(kShell));
+        const qsizetype base = m_folders.indexOf(kBaseLayers.last());
         for (qsizetype i = 0; i < m_folders.size(); ++i) {
             m_rank[m_folders[i]] = int(i);
-            if (shell >= 0 && i > shell && m_folders[i] != QLatin1String(kApp) &&
+            if (base >= 0 && i > base && m_folders[i] != QLatin1String(kApp) &&
                 !m_folders[i].startsWith(QLatin1String("tools/")))
                 m_windows.insert(m_folders[i]);
         }
@@ -188,11 +193,7 @@ QString WindowCycle(const Layers& layers,
 
 TEST(Layers, TheListNamesTheLayersInTheirOrder) {
     const QStringList folders = Folders();
-    const QStringList base = {
-        QStringLiteral("platform"),  QStringLiteral("resources"), QStringLiteral("protocol"),
-        QStringLiteral("services"),  QStringLiteral("localdb"),   QStringLiteral("comm"),
-        QStringLiteral("responses"), QStringLiteral("controls"),  QStringLiteral("shell")};
-    EXPECT_EQ(folders.mid(0, base.size()), base);
+    EXPECT_EQ(folders.mid(0, kBaseLayers.size()), kBaseLayers);
     EXPECT_TRUE(folders.contains(QLatin1String(kHostSim)));
 }
 

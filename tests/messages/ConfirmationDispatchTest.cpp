@@ -148,22 +148,7 @@ TEST_F(ConfirmationDispatchTest, ARejectionReadsTheFormattersOnePairOfTexts) {
 }
 
 TEST_F(ConfirmationDispatchTest, TradesAndSpreadOrdersPostTheirSlipsAndADuplicateIsNotShown) {
-    TradeMessage trade{};
-    trade.header.transCode = 2222;
-    trade.header.length = int16_t(sizeof trade);
-    trade.dOrderNumber = ToWire(555.0);
-    msgtest::Put(trade.cBrokerId, "M0001");
-    msgtest::Put(trade.cAccount, "M0001");
-    trade.iBuySell = ToWire(int16_t(1));
-    trade.lFillNumber = ToWire(int32_t(91));
-    trade.lFillQty = ToWire(int32_t(2));
-    trade.lTradeTime = ToWire(At(11, 0, 0));
-    msgtest::Put(trade.contract.instrument, "FUTCUR");
-    msgtest::Put(trade.contract.symbol, "USDINR");
-    trade.contract.strike = ToWire(int32_t(-1));
-    msgtest::Put(trade.contract.optionType, "XX");
-    trade.cBookType = '1';
-    msgtest::Put(trade.cParticipant, "M0001");
+    TradeMessage trade = msgtest::Bought(555, 91, At(11, 0, 0));
 
     MessageFlags flags = 0;
     MessageRecord r = Format(Bytes(trade), &flags);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Order confirmations as the message area's tests hand them on: header in local order, body in
-// wire order.
+// Order and trade confirmations as the message area's tests hand them on: header in local order,
+// body in wire order.
 
 #include "responses/OrderMessages.h"
 
@@ -36,6 +36,27 @@ inline OrderMessage DayBuy(int16_t code, int16_t bookType, int32_t logTime) {
     Put(m.cBrokerId, "M0001");
     Put(m.cParticipant, "M0001");
     m.iProClient = ToWire(int16_t(2));
+    return m;
+}
+
+// A fill of 2 bought by member M0001 for an order of USDINR futures in the regular book.
+inline TradeMessage Bought(double order, int32_t fillNumber, int32_t tradeTime) {
+    TradeMessage m{};
+    m.header.transCode = 2222;
+    m.header.length = int16_t(sizeof m);
+    m.dOrderNumber = ToWire(order);
+    Put(m.cBrokerId, "M0001");
+    Put(m.cAccount, "M0001");
+    m.iBuySell = ToWire(int16_t(1));
+    m.lFillNumber = ToWire(fillNumber);
+    m.lFillQty = ToWire(int32_t(2));
+    m.lTradeTime = ToWire(tradeTime);
+    Put(m.contract.instrument, "FUTCUR");
+    Put(m.contract.symbol, "USDINR");
+    m.contract.strike = ToWire(int32_t(-1));
+    Put(m.contract.optionType, "XX");
+    m.cBookType = '1';
+    Put(m.cParticipant, "M0001");
     return m;
 }
 

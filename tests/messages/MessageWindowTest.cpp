@@ -2,12 +2,11 @@
 // print and the context menu.
 
 #include "controls/GGrid.h"
-#include "messages/LinePrint.h"
 #include "tests/messages/MessageAreaFixture.h"
+#include "tests/printing/PrintTestSupport.h"
 
 #include <QFile>
 #include <QMenu>
-#include <QPdfWriter>
 
 namespace {
 
@@ -15,7 +14,6 @@ class MessageWindowTest : public MessageAreaTest {
 protected:
     void TearDown() override {
         CMessageWindow::s_fnChooseExportFile = {};
-        SetLinePrintPresenter({});
         MessageAreaTest::TearDown();
     }
     // Lines as the formatter sends them: one 1229 with each line ended by a line feed.
@@ -129,23 +127,26 @@ TEST_F(MessageWindowTest, PrintAndTheContextMenu) {
     MakeArea();
     CMessageWindow* w = Window(0);
     SendNumbered(w, 1, 2);
-    const QString pdf = workFolder() + QStringLiteral("/messages.pdf");
-    LinePrintJob printed;
-    int pages = 0;
-    SetLinePrintPresenter([&](const LinePrintJob& job) {
-        printed = job;
-        QPdfWriter writer(pdf);
-        pages = RenderLinePrintJob(job, writer);
-        // While a job is on its way the print entries are greyed and a second job is refused.
-        const std::unique_ptr<QMenu> menu = w->BuildContextMenu();
-        EXPECT_FALSE(menu->actions()[2]->isEnabled());
-    });
+    PdfPrinting printing(workFolder() + QStringLiteral("/messages.pdf"));
+    CPrintView* view = CPrintView::Create(main->MainWindow(), main->MdiArea());
+
+    // The lines go to the print view's preview under the message area's title, footer and an
+    // empty column header, oldest first.
     w->OnMenuCommand(CMessageWindow::kPrintFull);
-    EXPECT_EQ(printed.title, QStringLiteral("Message Header"));
-    EXPECT_EQ(printed.footer, QStringLiteral("End Of Message"));
-    EXPECT_EQ(printed.lines, (QStringList{"line 1", "line 2"}));
-    EXPECT_EQ(pages, 1);
-    EXPECT_GT(QFile(pdf).size(), 500);
+    ASSERT_NE(view->Preview(), nullptr);
+    EXPECT_EQ(view->Lines(), (QStringList{"line 1", "line 2"}));
+    EXPECT_EQ(view->Preview()->Pages()->pageCount(), 1);
+    // While it is open the print entries are greyed and a second request is dropped.
+    EXPECT_FALSE(w->BuildContextMenu()->actions()[2]->isEnabled());
+    SendNumbered(w, 3, 3);
+    w->OnMenuCommand(CMessageWindow::kPrintFull);
+    EXPECT_EQ(view->Lines(), (QStringList{"line 1", "line 2"}));
+    // Printed from the preview: the lines it showed, on one page.
+    view->ClosePreview();
+    view->SetHeaderMode(0);
+    SendCommand(*view, Cmd::FilePrint);
+    EXPECT_EQ(PdfPageCount(printing.printer.outputFileName()), 1);
+    delete view;
 
     const std::unique_ptr<QMenu> menu = w->BuildContextMenu();
     QStringList entries;

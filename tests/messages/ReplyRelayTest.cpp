@@ -3,12 +3,14 @@
 
 #include "localdb/RecordTypes.h"
 #include "messages/ReplyRelayWnd.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageQueue.h"
 #include "responses/HostTransaction.h"
-#include "tests/protocol/BlockPoolSupport.h"
+#include "tests/messages/ConfirmationMessages.h"
 #include "tests/messages/MessageAreaFixture.h"
 #include "tests/messages/NetworkStandIn.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/protocol/BlockPoolSupport.h"
 
 #include <thread>
 
@@ -237,4 +239,39 @@ TEST_F(ReplyRelayTest, TradedQuantitiesAreLookedUpInTheRelaysThread) {
     EXPECT_EQ(totals.bought, 5);
     EXPECT_EQ(totals.sold, 2);
     DeleteHostTransaction();
+}
+
+TEST_F(ReplyRelayTest, ConfirmationsWaitingTogetherGoInOneCommitAndAFailedOneGoesInOneByOne) {
+    gApp.m_Sessions[kMarket].m_bDownloadComplete = 1;
+    fault::ScopedReset reset;
+    const auto stored = [](int32_t fill) {
+        const OrderTradeIndexL key{fill, LatestStatus::kTrade, 1};
+        return gLocalDB->CheckForDuplicateTrade(key, int16_t(kMarket)) == 1;
+    };
+    int32_t fill = 700;
+    for (const bool commitFails : {false, true}) {
+        SCOPED_TRACE(commitFails);
+        const int shown = Window(0)->Ring().Count();
+        const size_t rows = Stored().size();
+        fault::FailOnCall("db.commit", commitFails ? 1 : 1000);
+        // Three confirmations queued before the relay takes the first.
+        for (int i = 0; i < 3; ++i) {
+            const TradeMessage m = msgtest::Bought(555, ++fill, At(11, 0, i));
+            BlockDescriptor* copy = gHandler.CopyToMessageBuffer(&m, int(sizeof m));
+            ASSERT_TRUE(win::PostMessage(relay->GetSafeHwnd(), Msg::HostMessage,
+                                         win::WPARAM(kMarket << 8) | win::WPARAM(kMarket),
+                                         win::LPARAM(copy)));
+        }
+        Settle();
+        // The trades and message records of the three in one commit; when it fails, each
+        // again alone: shown (two lines each) and stored once.
+        if (!commitFails) {
+            EXPECT_EQ(fault::CallCount("db.commit"), 1);
+        }
+        fault::Reset();
+        EXPECT_EQ(Window(0)->Ring().Count(), shown + 6);
+        EXPECT_EQ(Stored().size(), rows + 3);
+        for (int32_t f = fill - 2; f <= fill; ++f)
+            EXPECT_TRUE(stored(f)) << f;
+    }
 }

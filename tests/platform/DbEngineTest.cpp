@@ -1,10 +1,13 @@
 #include "platform/db/DbEngine.h"
+#include "platform/db/DbCheckpoint.h"
 #include "platform/fault/FaultInjection.h"
 #include "tests/platform/DbFixture.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 using namespace zdb;
 
@@ -944,4 +948,81 @@ TEST_F(DbEngineTest, ACommittedTransactionSurvivesTheProcessBeingKilled) {
                                             QStringLiteral("PRAGMA integrity_check;")});
     ASSERT_TRUE(check.waitForFinished(60000));
     EXPECT_EQ(check.readAllStandardOutput().trimmed(), QByteArray("ok"));
+}
+
+TEST_F(DbEngineTest, TheLogIsCopiedBackWhileWritersGoOnAndStartsAgainFromItsBeginning) {
+    InstallSchema("Pages", R"(database Pages
+record 10000 PAGE 2000
+field 0 ID 0 int32 4
+field 1 DATA 4 bytes 1996
+key 1 PAGE_ID duplicate ID
+file 0 "page.dat" record 10000
+file 1 "page.ka" key 1
+)");
+    const TaskHandle t = OpenDb("Pages");
+    const QString log = DbRoot() + QStringLiteral("/Pages/Pages.db-wal");
+    // Twelve times the log's length at which it is copied back, in commits of about 50 pages:
+    // the log never grows much past the length at which a commit waits for a checkpoint.
+    std::vector<char> page(2000, 'x');
+    int32_t id = 0;
+    qint64 longest = 0;
+    for (int commit = 0; commit < 240; ++commit) {
+        ASSERT_EQ(TrBegin("pages", t), kOkay);
+        ASSERT_EQ(RecLock(kItem, "w", t, 0), kOkay);
+        for (int i = 0; i < 100; ++i, ++id) {
+            std::memcpy(page.data(), &id, sizeof id);
+            ASSERT_EQ(FillNew(kItem, page.data(), t, 0), kOkay);
+        }
+        ASSERT_EQ(TrEnd(t), kOkay);
+        longest = std::max(longest, QFileInfo(log).size());
+    }
+    EXPECT_LT(longest, (Checkpointer::kLogLimit + 100) * (4096 + 24));
+    CloseTask(t);
+
+    QProcess check;
+    check.start(QStringLiteral("sqlite3"),
+                {DbRoot() + QStringLiteral("/Pages/Pages.db"),
+                 QStringLiteral("PRAGMA integrity_check; SELECT count(*) FROM r10000;")});
+    ASSERT_TRUE(check.waitForFinished(60000));
+    EXPECT_EQ(check.readAllStandardOutput().trimmed(), QByteArray("ok\n24000"));
+}
+
+TEST_F(DbEngineTest, ASpareKeyHasNoIndexAndFindsAsAnyOther) {
+    InstallSchema("Spares", R"(database Spares
+record 10000 ITEM 24
+field 0 ID 0 int32 4
+field 1 NAME 4 text 12
+field 2 PRICE 16 double 8
+key 3 ITEM_ID duplicate ID spare
+key 4 ITEM_NAME unique NAME
+file 0 "item.dat" record 10000
+file 1 "item.ka" key 3
+file 2 "item.kb" key 4
+)");
+    const TaskHandle t = OpenDb("Spares");
+    for (const auto& [id, name] : {std::pair{2, "b1"}, {1, "a"}, {2, "b2"}, {3, "c"}})
+        ASSERT_EQ(Add(t, id, name), kOkay);
+    const int32_t two = 2;
+    ASSERT_EQ(KeyFind(kItemId, &two, t, 0), kOkay);
+    EXPECT_EQ(CurrentName(t), "b1");
+    ASSERT_EQ(KeyNext(kItemId, t, 0), kOkay);
+    EXPECT_EQ(CurrentName(t), "b2");
+    ASSERT_EQ(KeyNext(kItemId, t, 0), kOkay);
+    EXPECT_EQ(CurrentName(t), "c");
+    CloseTask(t);
+
+    sqlite3* sql = nullptr;
+    ASSERT_EQ(
+        sqlite3_open((DbRoot() + QStringLiteral("/Spares/Spares.db")).toUtf8().constData(), &sql),
+        SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(sql, "SELECT name FROM sqlite_master WHERE type='index'", -1, &s,
+                                 nullptr),
+              SQLITE_OK);
+    std::vector<std::string> indexes;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(sql);
+    EXPECT_EQ(indexes, std::vector<std::string>{"i4"});
 }

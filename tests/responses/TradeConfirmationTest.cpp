@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -414,4 +415,66 @@ TEST_F(TradeConfirmationTest, ARefusedDatabaseIsTriedAgainAndATradeItCannotKeepI
     EXPECT_EQ(Confirm(Fill(1234, 502, 4, 2)), 1);
     EXPECT_EQ(Chain(1234), (std::vector<State>{{1, 0}, {3, 0}, {11, 2}, {3, 1}, {11, 2}}));
     EXPECT_EQ(Current(1234).lTotalVolRemaining, 2);
+}
+
+TEST_F(TradeConfirmationTest, AGroupFailingAtAnyStatementKeepsNothingAndItsTradesGoInAlone) {
+    // Two orders; a group of three fills, the second order's between two of the first's.
+    const auto stage = [] {
+        const DbTaskBlock& b = Block(kSlot);
+        while (zdb::RecFirst(IdvRec::ORDER_TRADE, b.task, b.dbn) == zdb::kOkay)
+            ASSERT_EQ(zdb::Delete(b.task, b.dbn), zdb::kOkay);
+        Store({Order(1234, OrderKind::kEntered, LatestStatus::kCurrent),
+               Order(1235, OrderKind::kEntered, LatestStatus::kCurrent)});
+    };
+    const std::vector<TradeMessage> fills = {Fill(1234, 501, 4, 6), Fill(1235, 601, 5, 5),
+                                             Fill(1234, 502, 4, 2)};
+    std::vector<MessageRecord> records(fills.size());
+    const auto group = [&] {
+        if (!m_host.BeginGroup()) return false;
+        for (size_t i = 0; i < fills.size(); ++i)
+            Confirm(fills[i], &records[i]);
+        return m_host.CommitGroup();
+    };
+    fault::ScopedReset reset;
+
+    // Without a failure: one commit, the chains and totals of the three fills applied in turn.
+    stage();
+    const QByteArray staged = Image();
+    fault::FailOnCall("db.step", 1000000);
+    fault::FailOnCall("db.commit", 1000000);
+    double bought = Bought();
+    ASSERT_TRUE(group());
+    const int statements = fault::CallCount("db.step");
+    EXPECT_EQ(fault::CallCount("db.commit"), 1);
+    fault::Reset();
+    EXPECT_EQ(Chain(1234), (std::vector<State>{{1, 0}, {3, 0}, {11, 2}, {3, 1}, {11, 2}}));
+    EXPECT_EQ(Chain(1235), (std::vector<State>{{1, 0}, {3, 1}, {11, 2}}));
+    EXPECT_EQ(Bought() - bought, 13);
+    for (const MessageRecord& r : records)
+        EXPECT_EQ(r.lineCount, 2);
+    const QByteArray applied = Image();
+
+    // Failing at each statement and at the commit: the group either commits whole (the failed
+    // statement only read for the lines) or leaves the table as staged and adds nothing, and
+    // then each confirmation applied alone gives what the group would have.
+    std::printf("fault at     group\n");
+    for (const auto& [point, calls] : {std::pair{"db.step", statements}, {"db.commit", 1}})
+        for (int n = 1; n <= calls; ++n) {
+            SCOPED_TRACE(testing::Message() << point << " " << n);
+            stage();
+            bought = Bought();
+            fault::FailOnCall(point, n);
+            const bool committed = group();
+            fault::Reset();
+            std::printf("%-9s %2d  %s\n", point, n,
+                        committed ? "committed whole" : "rolled back, applied alone");
+            if (!committed) {
+                EXPECT_EQ(Image(), staged);
+                EXPECT_EQ(Bought(), bought);
+                for (const TradeMessage& fill : fills)
+                    EXPECT_EQ(Confirm(fill), 1);
+            }
+            EXPECT_EQ(Image(), applied);
+            EXPECT_EQ(Bought() - bought, 13);
+        }
 }

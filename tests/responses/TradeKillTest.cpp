@@ -1,6 +1,7 @@
-// The program killed in a storm of trade confirmations: every trade it reported stored is there
-// once, every order has one current record that agrees with its stored trades, and the host's
-// replay of the day after a restart leaves every trade stored once.
+// The program killed in a storm of trade confirmations, applied one by one or in groups of one
+// transaction: every trade it reported stored is there once, every order has one current record
+// that agrees with its stored trades, and the host's replay of the day after a restart leaves
+// every trade stored once.
 
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
@@ -48,16 +49,28 @@ protected:
         return out;
     }
 
+    // Kills the storm applied in groups of `size` and checks what it left.
+    void Storm(int size);
+
     bool m_serviceStarted = false;
 };
 
 } // namespace
 
 TEST_F(TradeKillTest, NoAcknowledgedTradeIsLostAndTheReplayStoresEachOnce) {
+    Storm(1);
+}
+
+TEST_F(TradeKillTest, NoAcknowledgedTradeOfAGroupIsLostAndNoGroupIsHalfWritten) {
+    Storm(7);
+}
+
+void TradeKillTest::Storm(int size) {
     InstallSchemaFile(QStringLiteral("User7"), RealSchema(DbFiles::kIndividualSchema));
     QProcess storm;
     storm.setWorkingDirectory(workFolder());
-    storm.start(BuiltProgram(QStringLiteral("zova-responses-helper")), {DbRoot()});
+    storm.start(BuiltProgram(QStringLiteral("zova-responses-helper")),
+                {DbRoot(), QString::number(size)});
     ASSERT_TRUE(storm.waitForStarted());
     QByteArray out;
     while (out.count('\n') < 500 && storm.state() == QProcess::Running) {
@@ -91,8 +104,9 @@ TEST_F(TradeKillTest, NoAcknowledgedTradeIsLostAndTheReplayStoresEachOnce) {
                 EXPECT_EQ(view.fills.count(TradeStorm::FillNumber(order, unit)), 1u) << unit;
             }
     }
-    // At most the one confirmation being stored when the kill came is there unreported.
-    EXPECT_LE(stored - acknowledged.size(), 1u);
+    // At most the confirmations of the group being stored when the kill came are there
+    // unreported.
+    EXPECT_LE(stored - acknowledged.size(), size_t(size));
 
     // The host replays the day after the restart.
     CHostTransaction host;

@@ -1,3 +1,4 @@
+#include "controls/PropertySheet.h"
 #include "localdb/LocalDB.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/SingleInstance.h"
@@ -92,21 +93,23 @@ TEST_F(Startup, ASecondInstanceIsRefusedBeforeItTouchesAnything) {
 
 TEST_F(Startup, FirstStartWritesTheDefaultsAndRunsOnlyTheConfigurationSheet) {
     QString sheetTitle;
-    QString sheetText;
+    QStringList pages;
     QTimer::singleShot(0, [&] {
-        if (QWidget* sheet = QApplication::activeModalWidget()) {
+        if (auto* sheet = qobject_cast<CPropertySheet*>(QApplication::activeModalWidget())) {
             sheetTitle = sheet->windowTitle();
-            for (const QLabel* label : sheet->findChildren<QLabel*>())
-                sheetText += label->text();
-            sheet->close();
+            for (int i = 0; i < sheet->GetPageCount(); ++i)
+                pages << sheet->GetPage(i)->Caption();
+            sheet->PressCancel();
         }
     });
     CTraderApp app;
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(sheetTitle, QStringLiteral("System Configuration"));
-    // Until its pages exist, the sheet names the file where a connection is to be configured.
-    EXPECT_TRUE(sheetText.contains(registryFile())) << sheetText.toStdString();
-    EXPECT_EQ(gApp.m_bFirstConfiguration, 1);
+    // Nobody is logged on: no Appearance Settings page.
+    EXPECT_EQ(pages, QStringList({QStringLiteral("General Configuration"),
+                                  QStringLiteral("User Configuration")}));
+    // Cancelled, the sheet leaves the first configuration to the next start.
+    EXPECT_EQ(gApp.m_bFirstConfiguration, 0);
     EXPECT_EQ(PostLimit(), QStringLiteral("50000"));
     EXPECT_TRUE(CRegistryKey::KeyExists(zreg::HKEY_CURRENT_USER, kAppSettings));
     ASSERT_NE(app.MainFrame(), nullptr);

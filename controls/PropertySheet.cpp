@@ -1,0 +1,162 @@
+#include "controls/PropertySheet.h"
+
+#include "platform/win/DialogItems.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+// --- the page ---
+
+CPropertyPage::CPropertyPage(int templateId, const QString& caption)
+    : m_nTemplateId(templateId), m_strCaption(caption) {
+    setObjectName(win::DialogItemName(templateId));
+}
+
+void CPropertyPage::SetModified(bool modified) {
+    m_bModified = modified;
+    if (m_pSheet) m_pSheet->UpdateApply();
+}
+
+win::LRESULT CPropertyPage::QuerySiblings(win::WPARAM wParam, win::LPARAM lParam) {
+    return m_pSheet ? m_pSheet->QuerySiblings(wParam, lParam) : 0;
+}
+
+bool CPropertyPage::OnApply() {
+    OnOK();
+    return true;
+}
+
+// --- the sheet ---
+
+CPropertySheet::CPropertySheet(const QString& caption, QWidget* owner, int startPage)
+    : QDialog(owner), m_pTabs(new QTabWidget(this)), m_nStartPage(startPage) {
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pTabs);
+    auto* buttons = new QDialogButtonBox(this);
+    const struct {
+        int id;
+        const char* text;
+        void (CPropertySheet::*press)();
+    } kButtons[] = {{kIdOk, "OK", &CPropertySheet::PressOk},
+                    {kIdCancel, "Cancel", &CPropertySheet::PressCancel},
+                    {kIdApply, "&Apply", &CPropertySheet::PressApply}};
+    for (const auto& b : kButtons) {
+        QPushButton* button =
+            buttons->addButton(QLatin1String(b.text), QDialogButtonBox::ActionRole);
+        button->setObjectName(win::DialogItemName(b.id));
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, b.press);
+    }
+    Button(kIdOk)->setDefault(true);
+    Button(kIdApply)->setEnabled(false);
+    layout->addWidget(buttons);
+    connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!m_bSwitching && m_nShown >= 0) Switch(index);
+    });
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page) {
+    page->m_pSheet = this;
+    m_Pages.push_back(page);
+    m_bSwitching = true;
+    m_pTabs->addTab(page, page->Caption());
+    m_bSwitching = false;
+}
+
+CPropertyPage* CPropertySheet::GetPage(int index) const {
+    return index >= 0 && index < GetPageCount() ? m_Pages[size_t(index)] : nullptr;
+}
+
+int CPropertySheet::GetActiveIndex() const {
+    return m_nShown;
+}
+
+QPushButton* CPropertySheet::Button(int id) const {
+    return findChild<QPushButton*>(win::DialogItemName(id));
+}
+
+bool CPropertySheet::SetActivePage(int index) {
+    if (!GetPage(index)) return false;
+    return Switch(index);
+}
+
+bool CPropertySheet::Switch(int index) {
+    CPropertyPage* page = GetPage(index);
+    CPropertyPage* shown = GetPage(m_nShown);
+    const bool allowed = page && (shown == page || !shown || shown->OnKillActive());
+    m_bSwitching = true;
+    m_pTabs->setCurrentIndex(allowed ? index : m_nShown);
+    m_bSwitching = false;
+    if (!allowed) return false;
+    m_nShown = index;
+    if (!page->m_bFilled) {
+        page->m_bFilled = true;
+        page->OnInitDialog();
+    }
+    page->OnSetActive();
+    return true;
+}
+
+void CPropertySheet::Prepare() {
+    if (m_nShown >= 0) return;
+    Switch(GetPage(m_nStartPage) ? m_nStartPage : 0);
+    OnInitDialog();
+}
+
+int CPropertySheet::DoModal() {
+    Prepare();
+    return exec();
+}
+
+win::LRESULT CPropertySheet::QuerySiblings(win::WPARAM wParam, win::LPARAM lParam) {
+    for (CPropertyPage* page : m_Pages)
+        if (page->m_bFilled)
+            if (const win::LRESULT answer = page->OnQuerySiblings(wParam, lParam)) return answer;
+    return 0;
+}
+
+void CPropertySheet::UpdateApply() {
+    bool modified = false;
+    for (const CPropertyPage* page : m_Pages)
+        modified = modified || page->m_bModified;
+    Button(kIdApply)->setEnabled(modified);
+}
+
+bool CPropertySheet::ApplyPages() {
+    if (CPropertyPage* shown = GetActivePage(); shown && !shown->OnKillActive()) return false;
+    for (int i = 0; i < GetPageCount(); ++i) {
+        CPropertyPage* page = m_Pages[size_t(i)];
+        if (!page->m_bFilled) continue;
+        if (!page->OnApply()) {
+            SetActivePage(i);
+            return false;
+        }
+        if (m_bEnded) return false;
+    }
+    for (CPropertyPage* page : m_Pages)
+        page->m_bModified = false;
+    UpdateApply();
+    return true;
+}
+
+void CPropertySheet::PressOk() {
+    if (ApplyPages()) EndDialog(QDialog::Accepted);
+}
+
+void CPropertySheet::PressApply() {
+    ApplyPages();
+}
+
+void CPropertySheet::PressCancel() {
+    for (CPropertyPage* page : m_Pages)
+        if (page->m_bFilled) page->OnCancel();
+    EndDialog(QDialog::Rejected);
+}
+
+void CPropertySheet::EndDialog(int result) {
+    m_bEnded = true;
+    done(result);
+}

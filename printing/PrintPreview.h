@@ -1,0 +1,45 @@
+#pragma once
+
+// The print preview of the print view: the pages of a job over the main frame's client area,
+// with a toolbar to print them, turn the pages, zoom and close. It draws the pages by asking
+// for them (paintRequested); printing and closing are the print view's to do.
+
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QPrinter;
+class QPrintPreviewWidget;
+
+class CPrintPreview : public QWidget {
+    Q_OBJECT
+public:
+    // The toolbar's actions, by object name.
+    static constexpr const char* kPrint = "Print";
+    static constexpr const char* kNextPage = "NextPage";
+    static constexpr const char* kPrevPage = "PrevPage";
+    static constexpr const char* kZoomIn = "ZoomIn";
+    static constexpr const char* kZoomOut = "ZoomOut";
+    static constexpr const char* kClose = "Close";
+
+    // A preview of the pages of `printer`, a child of the frame over its client area.
+    CPrintPreview(QPrinter& printer, QWidget* frame, QWidget* clientArea);
+
+    QPrintPreviewWidget* Pages() const { return m_pPages; }
+    QAction* Action(const char* name) const;
+
+signals:
+    void paintRequested(QPrinter* printer);
+    void printRequested();
+    void closeRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void FollowClientArea();
+    void UpdateActions();
+
+    QPrintPreviewWidget* m_pPages = nullptr;
+    QPointer<QWidget> m_pClientArea;
+};

@@ -1,0 +1,121 @@
+#pragma once
+
+// CPrinterDC: a device context on the system's default printer with page metrics measured in
+// the printer's default font, for drawn output (the tabular slips, printed reports), and the
+// raw output that hands text or a prepared buffer straight to the default printer's queue
+// (one-line slips, downloaded report files). These paths offer no choice of printer.
+//
+// Drawn output: Open, StartDocument, per page StartPage, DrawText..., EndPage, then
+// EndDocument and Close. Callers place text by the metrics: x = column x char width,
+// y = row x line height. A holder is used by one thread.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFont>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// The text metrics of a font on a device, in device units.
+struct PrinterTextMetrics {
+    int height = 0; // ascent + descent
+    int externalLeading = 0;
+    int maxCharWidth = 0;
+};
+
+// The device context of a printer.
+class CPrinterDevice {
+public:
+    virtual ~CPrinterDevice() = default;
+    // The whole sheet, and the offset of the printable area on it.
+    virtual QSize PhysicalPageSize() const = 0;
+    virtual QPoint PrintingOffset() const = 0;
+    // The metrics of the device's default font; false when it gives none.
+    virtual bool DefaultTextMetrics(PrinterTextMetrics& metrics) const = 0;
+    virtual bool StartDoc(const QString& name) = 0;
+    virtual bool StartPage() = 0;
+    virtual bool EndPage() = 0;
+    virtual bool EndDoc() = 0;
+    // Text whose first character cell has its top left at (x, y) of the printable area.
+    virtual void TextOut(int x, int y, const QString& text, const QFont& font) = 0;
+};
+
+// The queue of a printer that takes raw documents, whose bytes reach the printer unchanged.
+// Destroying it closes the queue.
+class CRawSpooler {
+public:
+    virtual ~CRawSpooler() = default;
+    // Opens the queue of the system's default printer; false when there is none.
+    virtual bool Open() = 0;
+    // Starts a document (a job of its own) of the name; false when the queue refuses it.
+    virtual bool StartDocument(const QByteArray& name) = 0;
+    virtual void Write(QByteArrayView bytes) = 0;
+    // Ends the document; false when the queue did not take it.
+    virtual bool EndDocument() = 0;
+};
+
+class CPrinterDC {
+public:
+    CPrinterDC();
+    virtual ~CPrinterDC();
+    CPrinterDC(const CPrinterDC&) = delete;
+    CPrinterDC& operator=(const CPrinterDC&) = delete;
+
+    // A device context on the default printer, replacing one held, and the metrics below. 0
+    // when there is no default printer, or its default font gives no metrics (the device
+    // context then stays until the next Open or Close, or the holder's end).
+    int Open();
+    void Close();
+    // 1 when there is a device context and it took the call, else 0.
+    int StartDocument(const QString& name);
+    int StartPage();
+    int EndPage();
+    int EndDocument();
+    // Draws text in a font with its first character cell's top left at (x, y), device units
+    // from the printable area's top left.
+    void DrawText(int x, int y, const QString& text, const QFont& font);
+
+    // The default font's widest character; its height and external leading less 7.
+    int CharWidth() const { return m_nCharWidth; }
+    int LineHeight() const { return m_nLineHeight; }
+    // The printable width in char widths; the printable height in lines, and 10 more.
+    int CharsPerLine() const { return m_nCharsPerLine; }
+    int LinesPerPage() const { return m_nLinesPerPage; }
+
+    // Spools lines raw as one document named by the first line: every line but the last, each
+    // as it is (line breaks are part of the lines' text), the first included. 1 when the
+    // document was spooled; 0 when the printer could not be opened or the document was not
+    // started or not taken.
+    static int RawPrintLines(const QStringList& lines);
+    // Spools a buffer raw, unchanged, as `copies` documents named by the first four characters
+    // of the first line. 1 when every copy was spooled, else 0.
+    static int RawPrintBuffer(const QStringList& lines, quint16 copies, QByteArrayView buffer);
+
+    // The devices and queues of the system's default printer (through Qt and through the
+    // printing system's library), unless a test installed its own: a maker that gives null
+    // stands for a system without a default printer. Installed before anything prints; an
+    // empty one restores the system's.
+    using DeviceMaker = std::function<std::unique_ptr<CPrinterDevice>()>;
+    using SpoolerMaker = std::function<std::unique_ptr<CRawSpooler>()>;
+    static void SetDeviceMaker(DeviceMaker maker);
+    static void SetSpoolerMaker(SpoolerMaker maker);
+
+private:
+    // The default printer's queue, opened; null when it cannot be.
+    static std::unique_ptr<CRawSpooler> OpenSpooler();
+
+    int m_nCharWidth = 0;
+    int m_nLineHeight = 0;
+    int m_nCharsPerLine = 0;
+    int m_nLinesPerPage = 0;
+    std::unique_ptr<CPrinterDevice> m_pDC;
+};
+
+// The queue of the system's default printer through the printing system's library.
+std::unique_ptr<CRawSpooler> MakeSystemSpooler();
+// The device context of the system's default printer; null when there is none.
+std::unique_ptr<CPrinterDevice> MakeSystemPrinterDevice();

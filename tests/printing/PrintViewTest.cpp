@@ -1,0 +1,146 @@
+// The print view: print and preview jobs on a PDF printer, the busy flag, the Print dialog's
+// choices and the failures.
+
+#include "platform/win/MessageBox.h"
+#include "tests/printing/PrintTestSupport.h"
+#include "tests/support/Sandbox.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMdiArea>
+
+namespace {
+
+class PrintViewTest : public Sandbox {
+protected:
+    void SetUp() override {
+        Sandbox::SetUp();
+        pdf = root() + QStringLiteral("/job.pdf");
+        printing = std::make_unique<PdfPrinting>(pdf);
+        area = new QMdiArea;
+        frame.setCentralWidget(area);
+        frame.resize(1000, 700);
+        frame.show();
+        view = CPrintView::Create(&frame, area);
+    }
+    void TearDown() override {
+        delete view;
+        printing.reset();
+        Sandbox::TearDown();
+    }
+
+    QString pdf;
+    std::unique_ptr<PdfPrinting> printing;
+    QMainWindow frame;
+    QMdiArea* area = nullptr;
+    CPrintView* view = nullptr;
+    win::CMessageBoxResponder boxes;
+};
+
+TEST_F(PrintViewTest, IsTheHiddenChildOfTheFrameThatCallersFind) {
+    EXPECT_EQ(CPrintView::GetPrintView(), view);
+    EXPECT_EQ(CPrintViewSite::Current(), view);
+    EXPECT_EQ(view->parentWidget(), &frame);
+    EXPECT_EQ(view->objectName(), QStringLiteral("59649"));
+    EXPECT_EQ(view->windowTitle(), QStringLiteral("AnyWindowName"));
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(view->IsPrinting(), 0);
+    EXPECT_EQ(view->HeaderMode(), 1);
+}
+
+TEST_F(PrintViewTest, APrintPaginatesTheLinesOnThePrinterAndEmptiesTheList) {
+    // 300 lines, the first wider than a landscape page (155 characters of 58 lines): two
+    // strips of six row blocks.
+    QStringList body = NumberedLines(300);
+    body[0] += QString(200, QLatin1Char('-'));
+    Fill(*view, body);
+    SendCommand(*view, Cmd::FilePrintDirect);
+    EXPECT_EQ(printing->dialogs, 0);
+    EXPECT_EQ(PdfPageCount(pdf), 2 * 6);
+    EXPECT_TRUE(view->Lines().isEmpty());
+    EXPECT_EQ(view->IsPrinting(), 0);
+    EXPECT_EQ(view->HeaderMode(), 1);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(PrintViewTest, ThePrintDialogChoosesThePagesOrCancelsTheJob) {
+    // Pages 2 to 3 of a job of 3.
+    printing->answer = [](QPrinter& printer) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        return true;
+    };
+    Fill(*view, NumberedLines(300));
+    SendCommand(*view, Cmd::FilePrint);
+    EXPECT_EQ(printing->dialogs, 1);
+    EXPECT_EQ(PdfPageCount(pdf), 2);
+
+    // Cancelled: the list is emptied, nothing printed, the view never busy.
+    ASSERT_TRUE(QFile::remove(pdf));
+    printing->answer = [this](QPrinter&) {
+        EXPECT_EQ(view->IsPrinting(), 0);
+        return false;
+    };
+    Fill(*view, NumberedLines(10));
+    SendCommand(*view, Cmd::FilePrint);
+    EXPECT_TRUE(view->Lines().isEmpty());
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(PrintViewTest, APreviewKeepsTheViewBusyAndItsLinesUntilItCloses) {
+    Fill(*view, NumberedLines(130));
+    SendCommand(*view, Cmd::FilePrintPreview);
+    CPrintPreview* preview = view->Preview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->geometry(), area->geometry());
+    EXPECT_EQ(preview->Pages()->pageCount(), 3);
+    EXPECT_EQ(view->IsPrinting(), 1);
+
+    // A request while it is open is dropped: the lines stay, nothing prints.
+    SendCommand(*view, Cmd::FilePrintDirect);
+    SendCommand(*view, Cmd::FilePrintPreview);
+    EXPECT_EQ(view->Preview(), preview);
+    EXPECT_EQ(view->Lines(), NumberedLines(130));
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    // Its Close button ends the job; the body lines are kept.
+    preview->Action(CPrintPreview::kClose)->trigger();
+    EXPECT_EQ(view->Preview(), nullptr);
+    EXPECT_FALSE(preview->isVisible());
+    EXPECT_EQ(view->IsPrinting(), 0);
+    EXPECT_EQ(view->HeaderMode(), 1);
+    EXPECT_EQ(view->Lines(), NumberedLines(130));
+
+    // The next request prints normally.
+    Fill(*view, NumberedLines(10));
+    SendCommand(*view, Cmd::FilePrintDirect);
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+}
+
+TEST_F(PrintViewTest, AJobWithoutBodyLinesPrintsNothing) {
+    for (const int command : {Cmd::FilePrintDirect, Cmd::FilePrintPreview}) {
+        Fill(*view, {});
+        SendCommand(*view, command);
+        EXPECT_EQ(view->Preview(), nullptr);
+        EXPECT_EQ(view->IsPrinting(), 0);
+        EXPECT_TRUE(view->Lines().isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(PrintViewTest, WithoutAPrinterTheJobIsRefusedWithTheErrorBox) {
+    CPrintView::SetPrinterSource([] { return nullptr; });
+    for (const int command : {Cmd::FilePrint, Cmd::FilePrintPreview}) {
+        Fill(*view, NumberedLines(10));
+        SendCommand(*view, command);
+        EXPECT_TRUE(view->Lines().isEmpty());
+    }
+    EXPECT_EQ(printing->dialogs, 0);
+    EXPECT_EQ(view->Preview(), nullptr);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Error - cannot start print job"));
+}
+
+} // namespace
