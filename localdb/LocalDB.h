@@ -29,6 +29,7 @@ public:
     // --- protocol ---
     void WriteOperationTrace() override;
     int16_t BeginTransactions(int16_t slot) override;
+    int16_t BeginBatchTransactions(int16_t slot) override;
     int16_t AbortTransactions(int16_t slot) override;
     int16_t EndTransactions(int16_t slot) override;
     int16_t InitTransactionFileService(const char* rootFolder) override;

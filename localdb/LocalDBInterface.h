@@ -78,6 +78,10 @@ public:
                                        zfs::TextFile* report) = 0;
     virtual void LoadDBObjectSecurity(ContractRecord* out, const SecurityLine* line) = 0;
     virtual int16_t BeginTransactions(int16_t slot) = 0;
+    // A batch's transaction, for writes the caller can make again one by one: a write that
+    // fails inside it leaves the batch to be aborted, and EndTransactions then aborts it and
+    // answers a failure, so that the batch is stored whole or not at all.
+    virtual int16_t BeginBatchTransactions(int16_t slot) = 0;
     virtual int16_t AbortTransactions(int16_t slot) = 0;
     virtual int16_t EndTransactions(int16_t slot) = 0;
     virtual int16_t InitTransactionFileService(const char* rootFolder) = 0;
