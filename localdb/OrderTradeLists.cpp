@@ -104,11 +104,12 @@ bool TextMatches(QByteArrayView stored, QByteArrayView criteria) {
 
 // The previous-trades pages: from the query's search key, forward or backward by the step,
 // until the page holds four rows or the query stops it.
-void TradePage(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t, TradeBook book,
-               int16_t step, OrderTradeRecord* buffer, TradeQueryConsumer& query) {
+int16_t TradePage(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
+                  TradeBook book, int16_t step, OrderTradeRecord* buffer,
+                  TradeQueryConsumer& query) {
     // A step that reads nothing would hand the query the same record again and again.
-    if (step < 0 || step > 5) return;
-    ListRead(db, b, t.record, kLockRefused, [&]() -> int16_t {
+    if (step < 0 || step > 5) return kDone;
+    return ListRead(db, b, t.record, kLockRefused, [&]() -> int16_t {
         bool position = true;
         bool forward = true;
         while (query.RowCount() < TradeQueryConsumer::kPageRows) {
@@ -146,10 +147,10 @@ void AddToTotals(TradeQueryConsumer::SideTotals& side, const OrderTradeRecord& t
 
 // The trade totals: from the contract's key value to the end of the key, the trades the query
 // counts, by side.
-void TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
-                 TradeBook book, const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                 TradeQueryConsumer& query) {
-    ListRead(db, b, t.record, kLockRefused, [&]() -> int16_t {
+int16_t TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
+                    TradeBook book, const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                    TradeQueryConsumer& query) {
+    return ListRead(db, b, t.record, kLockRefused, [&]() -> int16_t {
         WalkFrom<OrderTradeRecord>(db, *b, t.indexG, true, Find(db, *b, t.indexG, key),
                                    [&](const OrderTradeRecord& rec) {
                                        *buffer = rec;
@@ -309,22 +310,25 @@ bool SameContract(const OrderTradeRecord& r, const OrderContract& c) {
 
 // --- the previous-trades pages and totals ---
 
-void CLocalDB::GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
-                                       TradeQueryConsumer& query, int16_t slot) {
-    TradePage(m_db, Block(slot), kOrderTrades, TradeBook::Ordinary, step, buffer, query);
+int16_t CLocalDB::GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                          TradeQueryConsumer& query, int16_t slot) {
+    return TradePage(m_db, Block(slot), kOrderTrades, TradeBook::Ordinary, step, buffer, query);
 }
-void CLocalDB::GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
-                                              TradeQueryConsumer& query, int16_t slot) {
-    TradePage(m_db, Block(slot), kAuctionOrderTrades, TradeBook::Auction, step, buffer, query);
+int16_t CLocalDB::GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                                 TradeQueryConsumer& query, int16_t slot) {
+    return TradePage(m_db, Block(slot), kAuctionOrderTrades, TradeBook::Auction, step, buffer,
+                     query);
 }
 
-void CLocalDB::GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                                     TradeQueryConsumer& query, int16_t slot) {
-    TradeTotals(m_db, Block(slot), kOrderTrades, TradeBook::Ordinary, key, buffer, query);
+int16_t CLocalDB::GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                                        TradeQueryConsumer& query, int16_t slot) {
+    return TradeTotals(m_db, Block(slot), kOrderTrades, TradeBook::Ordinary, key, buffer, query);
 }
-void CLocalDB::GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                                            TradeQueryConsumer& query, int16_t slot) {
-    TradeTotals(m_db, Block(slot), kAuctionOrderTrades, TradeBook::Auction, key, buffer, query);
+int16_t CLocalDB::GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key,
+                                               OrderTradeRecord* buffer, TradeQueryConsumer& query,
+                                               int16_t slot) {
+    return TradeTotals(m_db, Block(slot), kAuctionOrderTrades, TradeBook::Auction, key, buffer,
+                       query);
 }
 
 // --- the activity log ---

@@ -189,6 +189,33 @@ TEST_F(OrderTradeListsTest, TradePagesFollowTheQueryOnEitherBook) {
     EXPECT_EQ(query.books, (std::vector<TradeBook>{TradeBook::Auction, TradeBook::Auction}));
 }
 
+TEST_F(OrderTradeListsTest, TradePagesAndTotalsTellARefusedLock) {
+    Store({Trade(102, 9001, 1000)});
+    StoreAuction({Trade(202, 9501, 1000)});
+    const OrderTradeIndexG buyTrades{OrdersContract(), 1, LatestStatus::kTrade, 1};
+    OrderTradeRecord buffer{};
+    FakeTradeQuery query;
+    query.key[0] = query.key[1] = TradeKey(0);
+    {
+        LockHeldElsewhere refused(IdvRec::ORDER_TRADE, LockHeldElsewhere::Reading, kSlot);
+        EXPECT_EQ(Db().GetDisplayRecordsFromDB(0, &buffer, query, kSlot), -3);
+        EXPECT_EQ(Db().GetTotalRecordsFromDB(&buyTrades, &buffer, query, kSlot), -3);
+    }
+    {
+        LockHeldElsewhere refused(IdvRec::AUCTION_ORDER_TRADE, LockHeldElsewhere::Reading, kSlot);
+        EXPECT_EQ(Db().GetAuctionDisplayRecordsFromDB(0, &buffer, query, kSlot), -3);
+        EXPECT_EQ(Db().GetAuctionTotalRecordsFromDB(&buyTrades, &buffer, query, kSlot), -3);
+    }
+    EXPECT_TRUE(query.rows.empty());
+    EXPECT_TRUE(query.ends.empty());
+    EXPECT_EQ(query.totals[0].count, 0);
+
+    EXPECT_EQ(Db().GetDisplayRecordsFromDB(0, &buffer, query, kSlot), 0);
+    EXPECT_EQ(Db().GetAuctionTotalRecordsFromDB(&buyTrades, &buffer, query, kSlot), 0);
+    EXPECT_EQ(Numbers(query.rows), (std::vector<double>{9001}));
+    EXPECT_EQ(query.totals[0].count, 1);
+}
+
 TEST_F(OrderTradeListsTest, ActivityPagesHoldFourAndMoveThePosition) {
     // A contract's activities by order number: 101 entered and modified, 102 entered and traded
     // (9001), 103 entered, 104 entered and cancelled.
