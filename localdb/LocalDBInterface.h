@@ -630,6 +630,7 @@ public:
     virtual int16_t GetNewSecurityCM(int16_t mode, OrderTradeCMBook key, int32_t* messageId) = 0;
 
     // The previous-trades pages and totals: 0 walked, -3 the lock was refused (nothing read).
+    // The totals read the records of the key value (one side of a contract's trades) alone.
     virtual int16_t GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
                                             TradeQueryConsumer& query, int16_t slot) = 0;
     virtual int16_t GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,

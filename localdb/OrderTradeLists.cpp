@@ -145,14 +145,22 @@ void AddToTotals(TradeQueryConsumer::SideTotals& side, const OrderTradeRecord& t
     if (side.quantity != 0) side.averagePrice = side.value / side.quantity;
 }
 
-// The trade totals: from the contract's key value to the end of the key, the trades the query
-// counts, by side.
+// Whether a record carries the key value: its contract, market type, latest status and side.
+bool OfIndexG(const OrderTradeRecord& r, const OrderTradeIndexG& k) {
+    return SameContract(r, k.contract) && r.iCALevel == k.contract.iCALevel &&
+           r.iMarketType == k.iMarketType && r.iLatestStatus == k.iLatestStatus &&
+           r.iBuySell == k.iBuySell;
+}
+
+// The trade totals: the records of the key value (one side of a contract's trades), the trades
+// the query counts.
 int16_t TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
                     TradeBook book, const OrderTradeIndexG* key, OrderTradeRecord* buffer,
                     TradeQueryConsumer& query) {
     return ListRead(db, b, t.record, kLockRefused, [&]() -> int16_t {
         WalkFrom<OrderTradeRecord>(db, *b, t.indexG, true, Find(db, *b, t.indexG, key),
                                    [&](const OrderTradeRecord& rec) {
+                                       if (!OfIndexG(rec, *key)) return false;
                                        *buffer = rec;
                                        if (query.OnTotalsRecord(book, *key, rec) &&
                                            (rec.iBuySell == kBuy || rec.iBuySell == kSell))

@@ -584,6 +584,16 @@ TEST_F(TradeQueryTest, FirstSymbolAndAllContractsMoveFromContractToContract) {
     EXPECT_EQ(all.ErrorId, 0);
     EXPECT_EQ(Page(all), (std::vector<int32_t>{1, 2}));
 
+    // The search takes only contracts whose trades the pages would show.
+    m_contract = Criteria(0, "FUTCUR", "SYMBOL", "DDMMMYYYY", "-1", "XX");
+    TradeQueryCriteria window = Criteria_();
+    window.startTime = 1500;
+    window.endTime = 1800;
+    SetNow(1500000000);
+    CFOTradeQuery none;
+    none.Start(window, 1);
+    EXPECT_EQ(none.ErrorId, 65097);
+
     // Another user's trades over all contracts are not the local database's to give.
     m_contract = Criteria(0, "FUTCUR", "SYMBOL", "DDMMMYYYY", "-1", "XX");
     TradeQueryCriteria other = Criteria_();

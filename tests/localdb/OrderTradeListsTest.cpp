@@ -173,7 +173,7 @@ TEST_F(OrderTradeListsTest, TradePagesFollowTheQueryOnEitherBook) {
     EXPECT_EQ(query.ends, (std::vector<std::pair<TradeBook, int16_t>>{{TradeBook::Auction, 0}}));
     EXPECT_EQ(buffer.lFillNumber, 9502); // the last record read
 
-    // Totals by side of the trades the query counts, from the contract's buy trades on.
+    // Totals of the trades the query counts among those of the key value: the contract's buys.
     const OrderTradeIndexG buyTrades{OrdersContract(), 1, LatestStatus::kTrade, 1};
     query = FakeTradeQuery();
     query.skipInTotals = 9006;
@@ -182,7 +182,7 @@ TEST_F(OrderTradeListsTest, TradePagesFollowTheQueryOnEitherBook) {
     EXPECT_EQ(query.totals[0].quantity, 25);
     EXPECT_DOUBLE_EQ(query.totals[0].value, 25 * 74.5);
     EXPECT_DOUBLE_EQ(query.totals[0].averagePrice, 74.5);
-    EXPECT_EQ(query.totals[1].count, 1);
+    EXPECT_EQ(query.totals[1].count, 0); // the sell is of another key value
     query = FakeTradeQuery();
     Db().GetAuctionTotalRecordsFromDB(&buyTrades, &buffer, query, kSlot);
     EXPECT_EQ(query.totals[0].count, 2);
