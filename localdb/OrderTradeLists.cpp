@@ -157,8 +157,12 @@ bool OfIndexG(const OrderTradeRecord& r, const OrderTradeIndexG& k) {
 int16_t TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
                     TradeBook book, const OrderTradeIndexG* key, OrderTradeRecord* buffer,
                     TradeQueryConsumer& query) {
+    // The key value's records in trade order along the trade key, whose entries differ one
+    // from another: stepping along many equal entries of the contract key costs far more.
+    const OrderTradeTrades from{
+        key->contract, key->iMarketType, key->iBuySell, key->iLatestStatus, 0, 0, 0, {}};
     return ListRead(db, b, t.record, kLockRefused, [&]() -> int16_t {
-        WalkFrom<OrderTradeRecord>(db, *b, t.indexG, true, Find(db, *b, t.indexG, key),
+        WalkFrom<OrderTradeRecord>(db, *b, t.trades, true, GE(db, *b, t.trades, &from),
                                    [&](const OrderTradeRecord& rec) {
                                        if (!OfIndexG(rec, *key)) return false;
                                        *buffer = rec;
