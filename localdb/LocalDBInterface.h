@@ -641,14 +641,17 @@ public:
                                             int32_t* messageId, OutstandingOrdersQuery& query) = 0;
     virtual int16_t GetNewSecurityCM(int16_t mode, OrderTradeCMBook key, int32_t* messageId) = 0;
 
-    virtual void GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
-                                         TradeQueryConsumer& query, int16_t slot) = 0;
-    virtual void GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
-                                                TradeQueryConsumer& query, int16_t slot) = 0;
-    virtual void GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                                       TradeQueryConsumer& query, int16_t slot) = 0;
-    virtual void GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                                              TradeQueryConsumer& query, int16_t slot) = 0;
+    // The previous-trades pages and totals: 0 walked, -3 the lock was refused (nothing read).
+    // The totals read the records of the key value (one side of a contract's trades) alone.
+    virtual int16_t GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                            TradeQueryConsumer& query, int16_t slot) = 0;
+    virtual int16_t GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                                   TradeQueryConsumer& query, int16_t slot) = 0;
+    virtual int16_t GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                                          TradeQueryConsumer& query, int16_t slot) = 0;
+    virtual int16_t GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key,
+                                                 OrderTradeRecord* buffer,
+                                                 TradeQueryConsumer& query, int16_t slot) = 0;
     virtual int16_t GetActivityRecord(OrderTradeActivity key, int forward, int16_t slot,
                                       ActivityConsumer& log) = 0;
     virtual void GetDisplayRecordsForPrvTrdVList(std::vector<OrderTradeRecord>& out) = 0;
