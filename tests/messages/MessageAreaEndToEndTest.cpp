@@ -138,9 +138,10 @@ TEST_F(MessageAreaEndToEndTest, AHeldConfirmationFollowsTheThreePartDownload) {
     const CMessageRing& ring = Window(0)->Ring();
     ASSERT_EQ(ring.Count(), 5);
     EXPECT_EQ(ring.Line(4), QByteArray("00:00:00  M/C :1  "));
-    EXPECT_EQ(ring.Line(1), QByteArray("00:01:30  M/C :3  "));
+    const QByteArray journal("00:01:30  M/C :3  EXCHANGE OPENS AT 09:00\t");
+    EXPECT_EQ(ring.Line(1), journal);
     EXPECT_EQ(Window(0)->ShownLines(),
-              (QStringList{QString::fromLatin1(kLive), QStringLiteral("00:01:30  M/C :3  ")}));
+              (QStringList{QString::fromLatin1(kLive), QString::fromLatin1(journal)}));
     int32_t seq[2] = {0, 0};
     gLocalDB->GetLastSeqNoForDwnloadReq(seq, kMarket);
     EXPECT_EQ(MessageDownload::Sequence(seq), 3001u);
