@@ -297,3 +297,62 @@ TEST_F(ExchangeMessagesTest, TheUsersOwnLimitsBoundItsOrderValueLimit) {
     EXPECT_TRUE(QByteArray(Run(user(77)).record.lines[3])
                     .startsWith("\tOptions Sell User Order value limit for user No.   77 has"));
 }
+
+namespace {
+
+// With the common database open as well: the contracts whose statuses the lists change.
+class StatusListTest : public ExchangeMessagesTest {
+protected:
+    void SetUp() override {
+        ExchangeMessagesTest::SetUp();
+        InstallSchemaFile(DbFiles::kCommonDbName, RealSchema(DbFiles::kCommonSchema));
+        Open(DbFiles::kCommonDbName, -1);
+        for (int32_t token : {1001, 1002}) {
+            ContractRecord c{};
+            c.token = token;
+            SetFieldText(c.instrumentName, "FUTCUR");
+            SetFieldText(c.symbol, "USDINR");
+            SetFieldText(c.symbolCode, "USDINR");
+            SetFieldText(c.series, "XX");
+            SetFieldText(c.optionType, "XX");
+            c.strikePrice = -1;
+            c.expiryDate = token * 86400;
+            const DbTaskBlock& b = Block(-1);
+            ASSERT_EQ(zdb::FillNew(ComRec::SECURITY, &c, b.task, b.dbn), zdb::kOkay);
+        }
+    }
+    static std::vector<int> StatusOf(int32_t token) {
+        ContractRecord rec{};
+        gLocalDB->GetSecRecordByToken(token, &rec);
+        std::vector<int> words;
+        for (const auto& type : rec.marketTypes)
+            words.push_back(type.status);
+        return words;
+    }
+    // A status list of the entries, its count word as given.
+    static QByteArray List(int16_t count, std::initializer_list<int32_t> tokens) {
+        Msg m(7322, 42 + 12 * int(tokens.size()));
+        m.I16(40, count);
+        int at = 42;
+        for (int32_t token : tokens) {
+            m.I32(at, token).I16(at + 4, 1).I16(at + 6, 2).I16(at + 8, 3).I16(at + 10, 4);
+            at += 12;
+        }
+        return m.m;
+    }
+};
+
+} // namespace
+
+TEST_F(StatusListTest, AStatusListChangesTheStoredContractsUnlessItsCountOverstatesIt) {
+    // A count beyond the entries the message carries: refused whole.
+    Out out = Run(List(3, {1001, 1002}));
+    EXPECT_EQ(out.flags, 0);
+    EXPECT_EQ(StatusOf(1001), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(StatusOf(1002), (std::vector<int>{0, 0, 0, 0}));
+
+    out = Run(List(2, {1001, 1002}));
+    EXPECT_EQ(out.flags, 0); // stored in the contracts, never in the message area
+    EXPECT_EQ(StatusOf(1001), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(StatusOf(1002), (std::vector<int>{1, 2, 3, 4}));
+}
