@@ -356,3 +356,21 @@ TEST_F(StatusListTest, AStatusListChangesTheStoredContractsUnlessItsCountOversta
     EXPECT_EQ(StatusOf(1001), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(StatusOf(1002), (std::vector<int>{1, 2, 3, 4}));
 }
+
+TEST_F(ExchangeMessagesTest, ThePostCloseEndCancelsTheStoredOpenOrders) {
+    OrderTradeRecord order{};
+    order.dOrderNumber = 201;
+    order.iOrderTradeStatus = OrderKind::kEntered;
+    order.iLatestStatus = LatestStatus::kCurrent;
+    order.lTotalVolRemaining = 10;
+    const DbTaskBlock& b = Block(kMarket);
+    ASSERT_EQ(zdb::FillNew(IdvRec::ORDER_TRADE, &order, b.task, b.dbn), zdb::kOkay);
+
+    const Out out = Run(Status(6585, "  ", 1, "POST CLOSE ENDED"));
+    EXPECT_EQ(out.Lines(), QString::fromLatin1(kPrefix) + "POST CLOSE ENDED\t");
+    OrderTradeRecord current{};
+    const OrderTradeIndexB key = CurrentOrderKey(201);
+    ASSERT_EQ(gLocalDB->GetOrdTrdByIndexB(&key, &current, kMarket), 0);
+    EXPECT_EQ(current.iOrderTradeStatus, OrderKind::kCancelled);
+    EXPECT_EQ(current.lLastModified, At(10, 15, 30));
+}
