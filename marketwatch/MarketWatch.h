@@ -149,6 +149,18 @@ public:
     bool SpreadRowExists(int32_t token1, int32_t token2, int legType) const;
     bool CrossCurrencyRowExists(int32_t token1, int32_t token2, int matchType) const;
     bool AddByShortDescriptor(const QString& text, int row);
+    // Row entry: F4 (command 7007) or Insert starts typing a contract into the current row.
+    void OnMarketWatchCommand();
+    void EditCurrentRow();
+    // The instrument a new row starts with, by the markets logged on.
+    static QString DefaultInstrument();
+    // Whether the fields the row's instrument needs are typed; else the first missing one
+    // takes the focus.
+    bool EditorsComplete();
+    // The contract key of the typed fields.
+    ContractKey BuildKeyFromEditors() const;
+    bool IsShortDescriptorEntry() const { return m_bShortDescEntry != 0; }
+    bool OnCmdMsg(int id) override;
     // Empties a row and ends its subscriptions; the row, or -1 beyond the grid.
     int ClearRow(int row);
     void SetRowStatus(int row, int status, int expelled);
@@ -292,6 +304,26 @@ private:
     void SetDefaultColours();
     void OnTimer(unsigned id);
     win::LRESULT OnGridNotify(win::LPARAM lParam);
+    static const char* HeaderTip(int column);
+    // The grid's key notifications: 1 lets the grid act on the key, 0 stops it.
+    win::LRESULT OnGridKeyDown(int key);
+    win::LRESULT OnGridKeyUp(int key);
+    void OnGridSelChange(const NMGRID& nm);
+    // The contract cells of the current row keep the change mark and colour pair 2.
+    void MarkCurrentRow();
+    void UnmarkRow(int row, int lastColumn);
+    // Selects the first or last row in display order that holds a contract.
+    void SelectEdgeRow(bool last);
+    void InsertRowAtCurrent();
+    void EraseCurrentRow();
+
+    // Row entry: a contract typed into the row's editors, or a short descriptor.
+    win::LRESULT OnEditorKey(int column, int key);
+    void PrepareRowEntry(int row);
+    void SetupEditorsForInstrument(bool reset);
+    void BeginShortDescriptorEntry();
+    void FinishRowEntry(int row);
+    int m_bShortDescEntry = 0; // the row's symbol editor takes a short descriptor
     win::LRESULT OnUserQuantities(win::WPARAM wParam, win::LPARAM block);
     win::LRESULT OnHScroll(win::WPARAM wParam, win::LPARAM lParam);
 
@@ -395,6 +427,8 @@ private:
     QString m_strThemeKey; // "MW" and the number of open market watches
     QPointer<CGGrid> m_pGrid;
     int m_bDuplicateShown = 0; // "Security Already Set Up" was shown in this add
+    int m_nDragRow = -1;       // display position of a row being dragged
+    int m_bEditCommit = 1;     // 0: the edit just ended keeps the row's note
     int m_bRequestAllowed = 1; // a quote request may go out now
     int m_bThrottle = 1;       // quote requests are paced by timer 1800
     int m_bReloadOnClose = 0;  // the final store request reloads the stored rows

@@ -367,7 +367,7 @@ TEST_F(MarketWatchRowsTest, OtherWindowsReadTheCurrentRow) {
     first = second = -9;
     EXPECT_EQ(watch->GetSpreadTokens(0, first, second), 0);
     EXPECT_EQ(first, -9);
-    EXPECT_EQ(CMarketWatch::Process().spreadTokens[1], 0); // the spread was not selected by an add
+    EXPECT_EQ(CMarketWatch::Process().spreadTokens[1], kFuture2); // selecting it records its legs
 
     // The user's traded quantities reach contract rows of the token, not spread rows.
     const TradedQtyUpdate notice{kFuture, {}, 12.9, 3.0};
