@@ -35,7 +35,8 @@ int InstrumentId(const QString& text) {
 bool Typed(const CGEdit* edit, const char* placeholder) {
     if (!edit) return false;
     const QString text = edit->text();
-    return !text.isEmpty() && !text.toUpper().startsWith(QString::fromLatin1(placeholder).toUpper());
+    return !text.isEmpty() &&
+           !text.toUpper().startsWith(QString::fromLatin1(placeholder).toUpper());
 }
 
 } // namespace
@@ -75,8 +76,8 @@ void CMarketWatch::OnMarketWatchCommand() {
     PrepareRowEntry(row);
     CGEdit* symbol = m_pGrid->GetColumnEdit(Col::Symbol);
     if (symbol) symbol->SetLimitText(kSymbolChars);
-    CGEdit* first = gApp.m_nCurrentMarket == kMarketCD ? m_pGrid->GetColumnEdit(Col::Instrument)
-                                                       : symbol;
+    CGEdit* first =
+        gApp.m_nCurrentMarket == kMarketCD ? m_pGrid->GetColumnEdit(Col::Instrument) : symbol;
     if (first) first->setFocus();
 }
 
@@ -116,13 +117,13 @@ void CMarketWatch::SetupEditorsForInstrument(bool reset) {
     const CGEdit* instrument = grid.GetColumnEdit(Col::Instrument);
     if (!instrument) return;
     const int id = InstrumentId(instrument->text());
-    const auto set = [&grid](int column, bool enabled, const char* placeholder) {
+    const auto set = [&grid, reset](int column, bool enabled, const char* placeholder) {
         CGEdit* edit = grid.GetColumnEdit(column);
         if (!edit) return;
         edit->setEnabled(enabled);
         if (!enabled)
             edit->clear();
-        else if (placeholder && (edit->text().isEmpty() || !edit->isModified()))
+        else if (reset || edit->text().isEmpty())
             edit->setText(QString::fromLatin1(placeholder));
     };
     const bool futures = id > kLastCashInstrument;
@@ -255,9 +256,8 @@ win::LRESULT CMarketWatch::OnEditorKey(int column, int key) {
     default:
         break;
     }
-    const bool alphanumeric =
-        (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') || key == win::VK_UP ||
-        key == win::VK_DOWN;
+    const bool alphanumeric = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
+                              key == win::VK_UP || key == win::VK_DOWN;
     if (column == Col::Instrument && alphanumeric) SetupEditorsForInstrument(false);
     return 1;
 }

@@ -1,0 +1,243 @@
+// The market watch's grid events and keys, and typing a contract into a row.
+
+#include "tests/marketwatch/MarketWatchTestSupport.h"
+
+#include "controls/GEdit.h"
+#include "controls/GTabCtrl.h"
+#include "platform/win/Keys.h"
+#include "platform/win/VirtualKeys.h"
+#include "shell/MDIChild.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+using namespace mwtest;
+
+namespace {
+
+class MarketWatchKeysTest : public MarketWatchTest {
+protected:
+    void SetUp() override {
+        MarketWatchTest::SetUp();
+        win::InstallKeyStateTracker();
+        storeWindow = StoreRecorder();
+        subscriptions = SubscriptionRecorder();
+        watch = OpenWatch();
+        ASSERT_NE(watch, nullptr);
+        grid = watch->GetGrid();
+        CMarketWatch::Process().rowsLoaded = 1;
+    }
+    void TearDown() override {
+        Deliver();
+        watches.clear();
+        main.reset();
+        subscriptions.reset();
+        storeWindow.reset();
+        MarketWatchTest::TearDown();
+    }
+    static void Deliver() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+    int Add(int32_t token, int row) {
+        return watch->AddContractRow(KeyOf(token), row, 0, 1, 0, nullptr);
+    }
+    // A key pressed and released on a widget, with Shift or Ctrl held around it.
+    static void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                    const QString& text = {}) {
+        const int modifier = mods & Qt::ControlModifier ? Qt::Key_Control
+                             : mods & Qt::ShiftModifier ? Qt::Key_Shift
+                                                        : 0;
+        if (modifier) {
+            QKeyEvent down(QEvent::KeyPress, modifier, mods);
+            QApplication::sendEvent(target, &down);
+        }
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(target, &release);
+        if (modifier) {
+            QKeyEvent up(QEvent::KeyRelease, modifier, Qt::NoModifier);
+            QApplication::sendEvent(target, &up);
+        }
+        Deliver();
+    }
+    CGEdit* Editor(int column) const { return grid->GetColumnEdit(column); }
+    void Type(int column, const QString& text) {
+        Editor(column)->setText(text);
+        Editor(column)->setModified(true);
+    }
+
+    std::unique_ptr<Recorder> storeWindow;
+    std::unique_ptr<Recorder> subscriptions;
+    CMarketWatch* watch = nullptr;
+    CGGrid* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(MarketWatchKeysTest, CtrlArrowsWrapThroughThePaneTabs) {
+    CMDIChild* frame = watch->GetFrame();
+    frame->ShowTabs();
+    frame->AddPane(0);
+    frame->AddPane(0);
+    ASSERT_EQ(frame->TabStrip()->count(), 3);
+    frame->SelectTab(2);
+    Key(grid, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(frame->TabStrip()->currentIndex(), 0);
+    Key(grid, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(frame->TabStrip()->currentIndex(), 2);
+}
+
+TEST_F(MarketWatchKeysTest, ShiftDeleteErasesTheRowAndSelectsTheOneAbove) {
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    ASSERT_EQ(Add(kOption, 1), 0);
+    ASSERT_EQ(Add(kFuture2, 2), 0);
+    const int last = int(grid->GetRowCount()) - 1;
+
+    grid->SelectRow(1);
+    Key(grid, Qt::Key_Delete); // without Shift: nothing
+    EXPECT_EQ(watch->GetRowToken(1), kOption);
+    storeWindow->taken.clear();
+    Key(grid, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(watch->GetRowToken(1), 0);
+    EXPECT_EQ(grid->GetRowPosition(1), last);
+    EXPECT_EQ(grid->GetCurRow(), 0);
+    ASSERT_FALSE(storeWindow->Of(Msg::MarketWatchStore).empty());
+    const MWStoreRequest r = storeWindow->Of(Msg::MarketWatchStore).back().request;
+    EXPECT_EQ(r.firstRow, 1);
+    EXPECT_EQ(r.lastRow, last);
+
+    // On the first row the new first row is selected.
+    Key(grid, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(watch->GetRowToken(0), 0);
+    EXPECT_EQ(grid->GetCurRow(), 2);
+    EXPECT_EQ(grid->GetRowPosition(2), 0);
+}
+
+TEST_F(MarketWatchKeysTest, InsertOpensAnEmptyRowHereUntilTheRowLimit) {
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    ASSERT_EQ(Add(kOption, 1), 0);
+    grid->SelectRow(1);
+    const int empty = grid->GetRowOrderArray().back();
+    Key(grid, Qt::Key_Insert);
+    EXPECT_EQ(grid->GetRowPosition(empty), 1);
+    EXPECT_EQ(grid->GetCurRow(), empty);
+    EXPECT_EQ(grid->GetEditRow(), empty);
+    // The editors start from the row it was put before.
+    EXPECT_EQ(Editor(MW::Col::Instrument)->text(), QStringLiteral("OPTCUR"));
+    EXPECT_EQ(Editor(MW::Col::Strike)->text(), QStringLiteral("83.0000"));
+    grid->EndRowEdit(0);
+
+    // A filled last row grows the grid; 500 filled rows refuse.
+    grid->SetRowData(grid->GetRowOrderArray().back(), kFuture2, MW::Word::Token);
+    Key(grid, Qt::Key_Insert);
+    EXPECT_EQ(int(grid->GetRowCount()), MW::kInitialRows + MW::kGrowStep);
+    grid->EndRowEdit(0);
+    grid->SetRowCount(MW::kMaxRows);
+    grid->SetRowData(grid->GetRowOrderArray().back(), kFuture2, MW::Word::Token);
+    const size_t boxes = Boxes().size();
+    Key(grid, Qt::Key_Insert);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back().first, MW::kMoreRowsLimit);
+    EXPECT_FALSE(grid->IsEditing());
+}
+
+TEST_F(MarketWatchKeysTest, PagingClearsTheMarksOfTheCurrentRowOnly) {
+    grid->SelectRow(2);
+    for (const int row : {2, 33, 34})
+        for (int c = 0; c <= MW::Col::ValueDate; ++c)
+            grid->SetItemHighlight(row, c, 1);
+    Key(grid, Qt::Key_PageDown);
+    Key(grid, Qt::Key_PageUp);
+    for (int c = 0; c <= MW::Col::ValueDate; ++c) {
+        EXPECT_TRUE(grid->HasItemHighlight(33, c)) << c;
+        EXPECT_TRUE(grid->HasItemHighlight(34, c)) << c;
+    }
+    EXPECT_FALSE(grid->HasItemHighlight(2, MW::Col::ValueDate));
+}
+
+TEST_F(MarketWatchKeysTest, HeaderDragsKeepTheContractColumnsInPlace) {
+    const struct {
+        int column, position;
+        bool allowed;
+    } cases[] = {{3, 8, false}, {6, 10, true}, {12, 2, false}};
+    for (const auto& c : cases) {
+        grid->MoveColumn(c.column, c.position);
+        NMGRID nm{};
+        nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::HeaderDrag};
+        nm.column = c.column;
+        EXPECT_EQ(win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                                   reinterpret_cast<win::LPARAM>(&nm)),
+                  c.allowed ? 1 : 0)
+            << c.column;
+        grid->MoveColumn(c.column, c.column);
+    }
+}
+
+TEST_F(MarketWatchKeysTest, TypedContractsFillTheRow) {
+    grid->SelectRow(0);
+    watch->OnMarketWatchCommand();
+    ASSERT_EQ(grid->GetEditRow(), 0);
+    EXPECT_EQ(Editor(MW::Col::Instrument)->text(), QStringLiteral("FUTCUR"));
+    EXPECT_EQ(Editor(MW::Col::Symbol)->text(), QStringLiteral("SYMBOL"));
+    EXPECT_EQ(Editor(MW::Col::Expiry)->text(), QStringLiteral("DDMMMYYYY"));
+    EXPECT_FALSE(Editor(MW::Col::Strike)->isEnabled());
+
+    // The future: symbol and expiry.
+    Type(MW::Col::Symbol, QStringLiteral("usdinr"));
+    Key(Editor(MW::Col::Symbol), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(grid->GetEditRow(), 0); // the expiry is still to be typed
+    EXPECT_EQ(QApplication::focusWidget(), Editor(MW::Col::Expiry));
+    Type(MW::Col::Expiry, QStringLiteral("29JAN2031"));
+    Key(Editor(MW::Col::Expiry), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(watch->GetRowToken(0), kFuture);
+
+    // The option needs its strike, taken exactly from its decimal text.
+    grid->SelectRow(1);
+    watch->OnMarketWatchCommand();
+    Type(MW::Col::Instrument, QStringLiteral("OPTCUR"));
+    Key(Editor(MW::Col::Instrument), Qt::Key_Down);
+    Type(MW::Col::Instrument, QStringLiteral("OPTCUR"));
+    Key(Editor(MW::Col::Instrument), Qt::Key_O, Qt::NoModifier, QStringLiteral("O"));
+    ASSERT_TRUE(Editor(MW::Col::Strike)->isEnabled());
+    Type(MW::Col::Symbol, QStringLiteral("USDINR"));
+    Type(MW::Col::Expiry, QStringLiteral("29JAN2031"));
+    Type(MW::Col::OptionType, QStringLiteral("CE"));
+    Key(Editor(MW::Col::Symbol), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(grid->GetEditRow(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), Editor(MW::Col::Strike));
+    Type(MW::Col::Strike, QStringLiteral("83"));
+    Key(Editor(MW::Col::Strike), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(watch->GetRowToken(1), kOption);
+}
+
+TEST_F(MarketWatchKeysTest, StrikesAreTakenExactlyFromTheirText) {
+    grid->SelectRow(0);
+    watch->OnMarketWatchCommand();
+    Type(MW::Col::Instrument, QStringLiteral("OPTCUR"));
+    Key(Editor(MW::Col::Instrument), Qt::Key_O, Qt::NoModifier, QStringLiteral("O"));
+    const struct {
+        const char* text;
+        int32_t units;
+    } cases[] = {{"0.5005", 5005000}, {"83", 830000000}, {"1.0000001", 10000001}};
+    for (const auto& c : cases) {
+        Type(MW::Col::Strike, QString::fromLatin1(c.text));
+        EXPECT_EQ(watch->BuildKeyFromEditors().strikePrice, c.units) << c.text;
+    }
+}
+
+TEST_F(MarketWatchKeysTest, EscapeSwitchesToShortDescriptorsAndThenLeaves) {
+    grid->SelectRow(0);
+    watch->OnMarketWatchCommand();
+    Key(Editor(MW::Col::Instrument), Qt::Key_Escape);
+    ASSERT_TRUE(watch->IsShortDescriptorEntry());
+    EXPECT_EQ(grid->GetEditRow(), 0);
+    EXPECT_FALSE(Editor(MW::Col::Instrument)->isVisible());
+    EXPECT_TRUE(Editor(MW::Col::Symbol)->isVisible());
+    Key(Editor(MW::Col::Symbol), Qt::Key_Escape);
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_FALSE(watch->IsShortDescriptorEntry());
+}
