@@ -44,6 +44,8 @@ struct SpdContractRecord;
 void InstallMarketWatchWindows();
 
 // A market watch lives on the GUI thread.
+class QMenu;
+
 class CMarketWatch : public CMDIChildView, public CSelectedRowSource {
     Q_OBJECT
 public:
@@ -161,6 +163,18 @@ public:
     ContractKey BuildKeyFromEditors() const;
     bool IsShortDescriptorEntry() const { return m_bShortDescEntry != 0; }
     bool OnCmdMsg(int id) override;
+
+    // --- context menu and its commands ---
+    // The menu for a row (-1: none) as the right button, the Apps key or a pane tab opens it;
+    // each action's data is its command id.
+    std::unique_ptr<QMenu> BuildContextMenu(int contextRow);
+    void ShowContextMenu();
+    void OnContextCommand(int id);
+    // The range selection as comma-separated lines into a file; false when nothing is written.
+    bool WriteCsv(const QString& path) const;
+    // The range selection's lines in the print view, then its preview.
+    void PrintRange(int rangeCode);
+    void ToggleGridLines();
     // Empties a row and ends its subscriptions; the row, or -1 beyond the grid.
     int ClearRow(int row);
     void SetRowStatus(int row, int status, int expelled);
@@ -324,6 +338,9 @@ private:
     void BeginShortDescriptorEntry();
     void FinishRowEntry(int row);
     int m_bShortDescEntry = 0; // the row's symbol editor takes a short descriptor
+    int m_nContextRow = -1;    // the row the context menu was opened for
+    void ExportCsv(int rangeCode);
+    QString RowText(int row) const;
     win::LRESULT OnUserQuantities(win::WPARAM wParam, win::LPARAM block);
     win::LRESULT OnHScroll(win::WPARAM wParam, win::LPARAM lParam);
 

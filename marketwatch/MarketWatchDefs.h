@@ -184,6 +184,7 @@ inline constexpr char kSpreadAlreadySetUp[] =
 inline constexpr char kCrossAlreadySetUp[] =
     "Cross Currency Contract already set up in this Market Watch!";
 inline constexpr char kNoShortDescriptor[] = "Short Descriptor Does Not Exist";
+inline constexpr char kNoDescriptorWindow[] = "The contract descriptor is not available yet.";
 inline constexpr char kPanesFull[] =
     "Maximum Number of Panes possible have already been created !!";
 inline constexpr char kAgeTimerFailed[] = "Couldn't initialize random MW update timer!";

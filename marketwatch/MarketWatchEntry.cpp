@@ -53,6 +53,10 @@ bool CMarketWatch::OnCmdMsg(int id) {
     case Cmd::MarketWatch:
         OnMarketWatchCommand();
         return true;
+    case Cmd::ContractDescriptor:
+        // The descriptor popup is not part of this build yet: say so rather than do nothing.
+        Tell(kNoDescriptorWindow);
+        return true;
     case Cmd::SortMarketWatch:
         if (m_pGrid) m_pGrid->SortByColumn(m_pGrid->GetCurCol(), 1);
         return true;

@@ -65,6 +65,10 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
     case GridNotify::LButtonUp:
         if (grid.IsRowDragging()) m_nDragRow = grid.GetRowPosition(grid.GetDragRow());
         return 1;
+    case GridNotify::RButtonDown:
+        m_nContextRow = nm->row;
+        ShowContextMenu();
+        return 0;
     case GridNotify::LDblClk:
         // A double click never opens anything for a row being typed into or an empty row.
         return grid.IsEditing() ? 0 : 1;
@@ -180,6 +184,10 @@ win::LRESULT CMarketWatch::OnGridKeyUp(int key) {
     case win::VK_DELETE:
         if (Held(win::VK_SHIFT)) EraseCurrentRow();
         return 1;
+    case win::VK_APPS:
+        m_nContextRow = row;
+        ShowContextMenu();
+        return 0;
     case win::VK_MULTIPLY: {
         if (ClearRow(row) < 0) return 1;
         const int position = grid.GetRowPosition(row);

@@ -9,7 +9,9 @@
 #include "shell/MDIChild.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 
 using namespace mwtest;
 
@@ -240,4 +242,127 @@ TEST_F(MarketWatchKeysTest, EscapeSwitchesToShortDescriptorsAndThenLeaves) {
     Key(Editor(MW::Col::Symbol), Qt::Key_Escape);
     EXPECT_FALSE(grid->IsEditing());
     EXPECT_FALSE(watch->IsShortDescriptorEntry());
+}
+
+namespace {
+
+// The texts of a menu's actions, submenus' items after their title with a "/" between.
+QStringList MenuTexts(const QMenu& menu, const QString& prefix = {}) {
+    QStringList out;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator()) continue;
+        out << prefix + action->text();
+        if (const QMenu* sub = action->menu()) out << MenuTexts(*sub, action->text() + u'/');
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(MarketWatchKeysTest, ContextMenuItemsFollowTheRowKind) {
+    ASSERT_EQ(Add(kOption, 0), 0);
+    grid->SetRowData(1, 500, MW::Word::Token); // a capital-market contract
+    watch->SetRowKind(1, MW::Kind::Contract);
+    grid->SetItemText(1, MW::Col::Symbol, QStringLiteral("ACC"), 0);
+    ASSERT_EQ(watch->AddSpreadRow(2, kFuture, kFuture2, 1), 0);
+    CrossCurrContractRecord pair{};
+    ASSERT_EQ(gLocalDB->GetCrossCurrencyContractInfo(kFuture, kFuture2, &pair), 0);
+    watch->FillCrossCurrencyRow(3, pair, 3);
+
+    const QString option = QStringLiteral("OPTCUR USDINR 29JAN2031 83.0000 CE");
+    const struct {
+        int row;
+        QStringList present, absent;
+    } cases[] = {
+        {5, {}, {QStringLiteral("Era&se "), QStringLiteral("Transa&ct on ")}},
+        {1, {QStringLiteral("Era&se  ACC   ")}, {QStringLiteral("Transa&ct on ")}},
+        {0,
+         {QStringLiteral("Era&se ") + option,
+          QStringLiteral("Transa&ct on ") + option + QStringLiteral("/&Buy Order"),
+          QStringLiteral("Transa&ct on ") + option + QStringLiteral("/MB&P"),
+          QStringLiteral("Transa&ct on ") + option + QStringLiteral("/Ou&tstanding Orders")},
+         {}},
+        {3,
+         {QStringLiteral("/&Sell Order")},
+         {QStringLiteral("/MB&P"), QStringLiteral("/Ou&tstanding")}},
+    };
+    for (const auto& c : cases) {
+        const QString texts = MenuTexts(*watch->BuildContextMenu(c.row)).join(u'|');
+        for (const QString& want : c.present)
+            EXPECT_TRUE(texts.contains(want)) << c.row << " " << texts.toStdString();
+        for (const QString& not_ : c.absent)
+            EXPECT_FALSE(texts.contains(not_)) << c.row << " " << texts.toStdString();
+        // Copy and the selected range only with a range.
+        EXPECT_FALSE(texts.contains(QStringLiteral("&Copy"))) << c.row;
+        EXPECT_FALSE(texts.contains(QStringLiteral("/&Selected"))) << c.row;
+    }
+    grid->SelectRange(0, 0, 1, 1);
+    const QString texts = MenuTexts(*watch->BuildContextMenu(0)).join(u'|');
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Copy")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Export/&Selected")));
+}
+
+TEST_F(MarketWatchKeysTest, CsvExportLeavesOutHiddenColumns) {
+    // The default layout hides these three.
+    for (const int hidden : {MW::Col::MoneyIndicator, MW::Col::LowPrice, MW::Col::CostOfCarry})
+        grid->SetColumnWidth(hidden, 0, 1);
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    watch->OnContextCommand(9001); // select all
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("mwkeys-export.csv"));
+    ASSERT_TRUE(watch->WriteCsv(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.remove();
+    ASSERT_GE(lines.size(), 3);
+    const QList<QByteArray> header = lines[0].split(',');
+    EXPECT_EQ(header[0], "Mkt");
+    int shown = 0;
+    for (int c = 0; c < MW::kColumnCount; ++c)
+        if (grid->GetColumnWidth(c) != 0) ++shown;
+    EXPECT_EQ(header.size(), shown + 1);
+    for (const int hidden : {MW::Col::MoneyIndicator, MW::Col::LowPrice, MW::Col::CostOfCarry}) {
+        EXPECT_EQ(grid->GetColumnWidth(hidden), 0) << hidden;
+        EXPECT_FALSE(header.contains(grid->GetColumnTitle(hidden).toLatin1())) << hidden;
+    }
+    const QList<QByteArray> first = lines[1].split(',');
+    EXPECT_EQ(first.size(), header.size());
+    EXPECT_EQ(first[1], "FUTCUR");
+    EXPECT_EQ(first[2], "USDINR");
+    EXPECT_EQ(int(lines.size()), int(grid->GetRowCount()) + 2); // each row, and the last line feed
+}
+
+TEST_F(MarketWatchKeysTest, RowCommandsEraseAndTransact) {
+    wintest::Target mainFrame;
+    std::vector<int> commands;
+    mainFrame.OnMessage(win::WM_COMMAND, [&](win::WPARAM w, win::LPARAM) {
+        commands.push_back(int(w));
+        return win::LRESULT(0);
+    });
+    mainFrame.CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(kWndMain, &mainFrame);
+    ASSERT_EQ(Add(kOption, 0), 0);
+    ASSERT_EQ(Add(kFuture, 1), 0);
+    grid->SelectRow(0);
+    for (const int id : {9300, 9301, 9302, 9303})
+        watch->OnContextCommand(id);
+    Deliver();
+    EXPECT_EQ(commands, (std::vector<int>{7008, 7009, 7002, 7012}));
+    gApp.m_WindowKinds.Unregister(kWndMain, slot);
+
+    // Erasing the context row, then the whole market watch on Yes.
+    NMGRID nm{};
+    nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::KeyUp};
+    nm.extra = win::VK_MULTIPLY;
+    win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                     reinterpret_cast<win::LPARAM>(&nm));
+    EXPECT_EQ(watch->GetRowToken(0), 0);
+    EXPECT_EQ(watch->GetRowToken(1), kFuture);
+    m_boxes->QueueAnswer(win::IDNO);
+    watch->OnContextCommand(9047);
+    EXPECT_EQ(watch->GetRowToken(1), kFuture);
+    m_boxes->QueueAnswer(win::IDYES);
+    watch->OnContextCommand(9047);
+    EXPECT_EQ(watch->GetRowToken(1), 0);
+    EXPECT_EQ(BoxRecords().back().text, QStringLiteral("Do you want to erase this Market Watch"));
 }
