@@ -32,6 +32,8 @@ constexpr int kSideSell = 2;
 constexpr int16_t kSourceMarketWatch = 1;
 constexpr int16_t kOpSpreadOrder = 7;
 constexpr int16_t kOpLastMultiLeg = 9;
+// The largest second-leg quantity a cross-currency preset carries.
+constexpr int kMaxSecondQuantity = 999999999;
 
 template <std::size_t N> void ClearText(char (&field)[N]) {
     std::memset(field, 0, N);
@@ -142,12 +144,27 @@ int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
             gHandlerDB.FormatTwoLegContractTexts(pair, p);
         p.source = kSourceMarketWatch;
         p.multiLegValue = 0;
-        // Stand-in until the user's cross-currency default quantity is kept by the application:
-        // the order starts from the placeholders.
-        SetFieldString(p.quantity, StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER));
-        SetFieldString(p.secondQuantity, StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER));
-        SetFieldString(p.price, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
-        SetFieldString(p.multiLegText, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
+        // With the user's cross-currency default quantity the order goes at the market: the
+        // second quantity is the row's price times that quantity. Otherwise it starts from the
+        // placeholders.
+        const QString placeholder = StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER);
+        bool numeric = false;
+        const double quantity = gApp.m_strCrossCurrency.trimmed().toDouble(&numeric);
+        if (gApp.m_bCrossCurrency && numeric && quantity > 0) {
+            int second = 0;
+            const bool product =
+                gHandler.MultiplyAndRound(FieldString(p.price).toDouble(), quantity, second) &&
+                second > 0 && second <= kMaxSecondQuantity;
+            SetFieldString(p.quantity, gApp.m_strCrossCurrency.trimmed());
+            SetFieldString(p.secondQuantity, product ? QString::number(second) : placeholder);
+            SetFieldString(p.price, StringTable::LoadString(IDS_PRICE_MARKET));
+            SetFieldString(p.multiLegText, StringTable::LoadString(IDS_PRICE_MARKET));
+        } else {
+            SetFieldString(p.quantity, placeholder);
+            SetFieldString(p.secondQuantity, placeholder);
+            SetFieldString(p.price, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
+            SetFieldString(p.multiLegText, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
+        }
         return 1;
     }
     if (derivativesOn && kind == MW::Kind::Spread && p.operation >= kOpSpreadOrder &&
