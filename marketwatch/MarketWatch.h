@@ -278,6 +278,9 @@ public:
     // and, by the preset's side, quantity and price; for a spread or cross-currency order both
     // legs. Non-zero when it filled the preset.
     int GetOrderDefaults(OrderPreset* preset) override;
+    // A double click: the current row's contract into the order window the open windows call
+    // for. 1 when a window took it, 0 when none.
+    int OpenOrderFromRow(int spread);
     static bool GetUserQuantities(int32_t token, double& buy, double& sell);
     void SetPriceColumnsType(int type);
     void SyncFrameScrollBar();

@@ -19,7 +19,9 @@
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/UserTypes.h"
+#include "shell/WindowKinds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +34,11 @@ constexpr int kSideSell = 2;
 constexpr int16_t kSourceMarketWatch = 1;
 constexpr int16_t kOpSpreadOrder = 7;
 constexpr int16_t kOpLastMultiLeg = 9;
+// What a double click opens: its source, and the operations of the windows that take it.
+constexpr int16_t kSourceDoubleClick = 2;
+constexpr int16_t kOpOfflineOrder = 10;
+constexpr int16_t kOpMultiTrade = 15;
+constexpr int16_t kOpCloseOutOrder = 16;
 // The largest second-leg quantity a cross-currency preset carries.
 constexpr int kMaxSecondQuantity = 999999999;
 
@@ -192,6 +199,33 @@ int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
         SetFieldString(p.bookType, gHandler.MarketTypeToText(kind));
         p.source = kSourceMarketWatch;
     }
+    return 1;
+}
+
+int CMarketWatch::OpenOrderFromRow(int spread) {
+    const int kind = GetRowKind(CurrentRow());
+    if (kind <= MW::Kind::Empty || kind == MW::Kind::CrossCurrency) return 0;
+    OrderPreset preset{};
+    preset.side = kSideBuy;
+    if (spread) preset.operation = kOpSpreadOrder;
+    GetOrderDefaults(&preset);
+    preset.source = kSourceDoubleClick;
+    const auto exists = [](int windowKind) {
+        return gApp.m_WindowKinds.Slot(windowKind, 0).pWnd != nullptr;
+    };
+    if (gHandlerShell.FindVisibleWindow(kWndMultiLegOrder)) {
+        preset.operation = kOpSpreadOrder;
+    } else if (exists(kWndOfflineOrder)) {
+        preset.operation = kOpOfflineOrder;
+    } else if (exists(kWndCloseOutOrder)) {
+        preset.operation = kOpCloseOutOrder;
+    } else if (exists(kWndMultiTradeCxlMod)) {
+        preset.operation = kOpMultiTrade;
+    } else {
+        return 0;
+    }
+    if (!gApp.m_fnOpenOrderWindow) return 0;
+    gApp.m_fnOpenOrderWindow(preset);
     return 1;
 }
 

@@ -70,8 +70,10 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
         ShowContextMenu();
         return 0;
     case GridNotify::LDblClk:
-        // A double click never opens anything for a row being typed into or an empty row.
-        return grid.IsEditing() ? 0 : 1;
+        if (grid.IsEditing()) return 0;
+        // The contract descriptor that shows when no window takes the row is not built yet.
+        OpenOrderFromRow(GetRowKind(CurrentRow()) == Kind::Spread);
+        return 1;
     case GridNotify::KeyDown:
         return OnGridKeyDown(static_cast<int>(nm->extra));
     case GridNotify::KeyUp:

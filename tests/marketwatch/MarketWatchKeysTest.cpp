@@ -6,6 +6,7 @@
 #include "controls/GTabCtrl.h"
 #include "platform/win/Keys.h"
 #include "platform/win/VirtualKeys.h"
+#include "services/OrderPreset.h"
 #include "shell/MDIChild.h"
 
 #include <QApplication>
@@ -365,4 +366,39 @@ TEST_F(MarketWatchKeysTest, RowCommandsEraseAndTransact) {
     watch->OnContextCommand(9047);
     EXPECT_EQ(watch->GetRowToken(1), 0);
     EXPECT_EQ(BoxRecords().back().text, QStringLiteral("Do you want to erase this Market Watch"));
+}
+
+TEST_F(MarketWatchKeysTest, DoubleClicksOpenTheOrderTheOpenWindowsCallFor) {
+    std::vector<OrderPreset> opened;
+    gApp.m_fnOpenOrderWindow = [&](const OrderPreset& p) { opened.push_back(p); };
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    const auto doubleClick = [&](int row) {
+        grid->SelectRow(row);
+        NMGRID nm{};
+        nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::LDblClk};
+        nm.row = row;
+        return win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                                reinterpret_cast<win::LPARAM>(&nm));
+    };
+    doubleClick(0); // no window that takes a row is open
+    EXPECT_TRUE(opened.empty());
+
+    wintest::Target offline;
+    offline.CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(kWndOfflineOrder, &offline);
+    doubleClick(4); // an empty row
+    EXPECT_TRUE(opened.empty());
+    doubleClick(0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].operation, 10);
+    EXPECT_EQ(opened[0].source, 2);
+    EXPECT_EQ(opened[0].side, 1);
+    EXPECT_STREQ(opened[0].symbol, "USDINR");
+    // Not while the row is typed into.
+    grid->BeginRowEdit(0);
+    EXPECT_EQ(doubleClick(0), 0);
+    EXPECT_EQ(opened.size(), 1u);
+    grid->EndRowEdit(0);
+    gApp.m_WindowKinds.Unregister(kWndOfflineOrder, slot);
+    gApp.m_fnOpenOrderWindow = nullptr;
 }
