@@ -8,6 +8,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "services/OrderPreset.h"
 #include "shell/MDIChild.h"
+#include "tests/support/SourceTree.h"
 
 #include <QApplication>
 #include <QFile>
@@ -212,6 +213,7 @@ TEST_F(MarketWatchKeysTest, TypedContractsFillTheRow) {
     EXPECT_EQ(grid->GetEditRow(), 1);
     EXPECT_EQ(QApplication::focusWidget(), Editor(MW::Col::Strike));
     Type(MW::Col::Strike, QStringLiteral("83"));
+    SaveGrab(watch->GetFrame()->grab().toImage(), "marketwatch-row-entry.png");
     Key(Editor(MW::Col::Strike), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_FALSE(grid->IsEditing());
     EXPECT_EQ(watch->GetRowToken(1), kOption);
@@ -240,6 +242,8 @@ TEST_F(MarketWatchKeysTest, EscapeSwitchesToShortDescriptorsAndThenLeaves) {
     EXPECT_EQ(grid->GetEditRow(), 0);
     EXPECT_FALSE(Editor(MW::Col::Instrument)->isVisible());
     EXPECT_TRUE(Editor(MW::Col::Symbol)->isVisible());
+    Type(MW::Col::Symbol, QStringLiteral("USDFUTJAN"));
+    SaveGrab(watch->GetFrame()->grab().toImage(), "marketwatch-short-descriptor.png");
     Key(Editor(MW::Col::Symbol), Qt::Key_Escape);
     EXPECT_FALSE(grid->IsEditing());
     EXPECT_FALSE(watch->IsShortDescriptorEntry());
@@ -298,7 +302,10 @@ TEST_F(MarketWatchKeysTest, ContextMenuItemsFollowTheRowKind) {
         EXPECT_FALSE(texts.contains(QStringLiteral("/&Selected"))) << c.row;
     }
     grid->SelectRange(0, 0, 1, 1);
-    const QString texts = MenuTexts(*watch->BuildContextMenu(0)).join(u'|');
+    std::unique_ptr<QMenu> menu = watch->BuildContextMenu(0);
+    menu->adjustSize();
+    SaveGrab(menu->grab().toImage(), "marketwatch-menu.png");
+    const QString texts = MenuTexts(*menu).join(u'|');
     EXPECT_TRUE(texts.contains(QStringLiteral("&Copy")));
     EXPECT_TRUE(texts.contains(QStringLiteral("&Export/&Selected")));
 }
