@@ -170,6 +170,8 @@ public:
     std::unique_ptr<QMenu> BuildContextMenu(int contextRow);
     void ShowContextMenu();
     void OnContextCommand(int id);
+    // Open (500 + k), close (505 + k) or delete (510 + k) the market watch of registry entry k.
+    void OnMarketWatchListCommand(int id);
     // The range selection as comma-separated lines into a file; false when nothing is written.
     bool WriteCsv(const QString& path) const;
     // The range selection's lines in the print view, then its preview.

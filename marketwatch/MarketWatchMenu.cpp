@@ -41,7 +41,11 @@ constexpr int ExportPage = 9014;
 constexpr int PrintFull = 9018;
 constexpr int PrintSelected = 9019;
 constexpr int PrintPage = 9020;
+constexpr int NewWatch = 9045;
+constexpr int Rename = 9046;
 constexpr int EraseAll = 9047;
+constexpr int FirstList = 500; // open 500 + k, close 505 + k, delete 510 + k
+constexpr int ListGroup = 5;
 constexpr int EraseRow = 9201;
 constexpr int BuyOrder = 9300;
 constexpr int SellOrder = 9301;
@@ -59,6 +63,8 @@ constexpr char kPrintEnd[] = "End of Market Watch";
 constexpr char kPrintSeparator[] = "   ";
 constexpr char kEraseQuestion[] = "Do you want to erase this Market Watch";
 constexpr char kCsvName[] = "MWDataExport";
+constexpr char kNoMorePanes[] = "Maximum possible number of Panes have been created";
+constexpr char kDeleteQuestion[] = "Do you want to delete this Market Watch \"%1\"?";
 constexpr char kCsvFilter[] = "Comma Separated Value Files (*.csv)";
 
 } // namespace
@@ -119,10 +125,36 @@ std::unique_ptr<QMenu> CMarketWatch::BuildContextMenu(int contextRow) {
             add(sub, QStringLiteral("Ou&tstanding Orders"), Id::Outstanding);
         }
     }
-    if (!m_strName.isEmpty()) {
-        menu->addSeparator();
+    menu->addSeparator();
+    const MarketWatchRegistry& registry = gHandler.m_MarketWatchRegistry;
+    const int entries = static_cast<int>(registry.entries.size());
+    if (gHandler.CountMarketWatches() < MarketWatchRegistry::kMaxEntries)
+        add(menu.get(), QStringLiteral("&New Market Watch"), Id::NewWatch);
+    if (AreTabsVisible() && !m_strName.isEmpty())
+        add(menu.get(), QStringLiteral("&Rename ") + m_strName, Id::Rename);
+    if (!m_strName.isEmpty())
         add(menu.get(), QStringLiteral("Completel&y Erase ") + m_strName, Id::EraseAll);
-    }
+    // The registry's entries by kind: closed ones to open, open ones to close, any to delete.
+    int open = 0;
+    for (const auto& entry : registry.entries)
+        open += entry[0] > 0;
+    const auto list = [&](const char* title, int group, auto wanted) {
+        QMenu* sub = nullptr;
+        int n = 0;
+        for (int k = 0; k < entries; ++k) {
+            if (!wanted(registry.entries[static_cast<size_t>(k)][0])) continue;
+            if (!sub) sub = menu->addMenu(QString::fromLatin1(title));
+            ++n;
+            const QString number =
+                n < 10 ? QStringLiteral("&%1\t").arg(n) : QStringLiteral("1&0\t");
+            add(sub, number + registry.names[k], Id::FirstList + Id::ListGroup * group + k);
+        }
+    };
+    list("&Open Market Watch", 0, [](int id) { return id < 0; });
+    if (open > 1) list("C&lose Market Watch", 1, [](int id) { return id > 0; });
+    const bool alone = Process().liveViews <= 1;
+    list("&Delete Market Watch", 2,
+         [this, alone](int id) { return id != 0 && !(alone && id == m_nId); });
     return menu;
 }
 
@@ -192,6 +224,13 @@ void CMarketWatch::OnContextCommand(int id) {
     case Id::PrintPage:
         PrintRange(kRangeVisible);
         break;
+    case Id::NewWatch:
+        if (gHandler.CountMarketWatches() >= MarketWatchRegistry::kMaxEntries || !AddPane(1))
+            Tell(kNoMorePanes);
+        break;
+    case Id::Rename:
+        EditPaneTitle(-2);
+        break;
     case Id::EraseAll: {
         if (win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kEraseQuestion),
                             QString::fromLatin1(kCaption),
@@ -225,7 +264,50 @@ void CMarketWatch::OnContextCommand(int id) {
         break;
     }
     default:
+        if (id >= Id::FirstList && id < Id::FirstList + 3 * Id::ListGroup)
+            OnMarketWatchListCommand(id);
         break;
+    }
+}
+
+void CMarketWatch::OnMarketWatchListCommand(int id) {
+    const int group = (id - Id::FirstList) / Id::ListGroup;
+    const int k = (id - Id::FirstList) % Id::ListGroup;
+    MarketWatchRegistry& registry = gHandler.m_MarketWatchRegistry;
+    if (id < Id::FirstList || group > 2 || k >= static_cast<int>(registry.entries.size()) ||
+        registry.entries[static_cast<size_t>(k)][0] == 0)
+        return;
+    const int entryId = registry.entries[static_cast<size_t>(k)][0];
+    const QString name = registry.names[k];
+    const int market = gApp.m_nCurrentMarket;
+    switch (group) {
+    case 0:
+        Process().nameToOpen = name;
+        if (!AddPane(1)) Process().nameToOpen.clear();
+        break;
+    case 1:
+        Process().closeRequested = 1;
+        WriteLayoutValues(market);
+        if (!RemovePane(entryId, 1)) Process().closeRequested = 0;
+        break;
+    default: {
+        if (win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kDeleteQuestion).arg(name),
+                            QString::fromLatin1(kCaption),
+                            win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+            return;
+        Process().deleteRequested = 1;
+        for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i)
+            if (auto* watch =
+                    dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, i)))
+                if (watch->m_nId == std::abs(entryId)) watch->m_strName.clear();
+        if (!RemovePane(entryId, 1)) {
+            // Closed, or the frame's last pane: the store drops its rows directly.
+            Process().deleteRequested = 0;
+            RequestStore(0, registry.entries[static_cast<size_t>(k)][1], std::abs(entryId), 0, 1, 0,
+                         0, market);
+        }
+        break;
+    }
     }
 }
 

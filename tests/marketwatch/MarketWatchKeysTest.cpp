@@ -409,3 +409,31 @@ TEST_F(MarketWatchKeysTest, DoubleClicksOpenTheOrderTheOpenWindowsCallFor) {
     gApp.m_WindowKinds.Unregister(kWndOfflineOrder, slot);
     gApp.m_fnOpenOrderWindow = nullptr;
 }
+
+TEST_F(MarketWatchKeysTest, MarketWatchListsInTheMenu) {
+    Registry({{1, 12, "MW1"}, {-2, 7, "Dealer"}});
+    const QString texts = MenuTexts(*watch->BuildContextMenu(-1)).join(u'|');
+    EXPECT_TRUE(texts.contains(QStringLiteral("&New Market Watch"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Open Market Watch/&1\tDealer")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("C&lose Market Watch")));
+    // The only open view's own market watch is not offered for deletion.
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Delete Market Watch/&1\tDealer")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("&Delete Market Watch/&1\tMW1")));
+
+    // Deleting a closed one, and the frame's last pane: both stored with the delete flag.
+    for (const auto& [command, id, rows] : {std::tuple{511, 2, 7}, std::tuple{510, 1, 12}}) {
+        storeWindow->taken.clear();
+        m_boxes->QueueAnswer(win::IDYES);
+        watch->OnMarketWatchListCommand(command);
+        EXPECT_EQ(BoxRecords().back().text.toStdString(),
+                  "Do you want to delete this Market Watch \"" +
+                      std::string(id == 2 ? "Dealer" : "MW1") + "\"?");
+        ASSERT_EQ(storeWindow->Of(Msg::MarketWatchStore).size(), 1u) << command;
+        const MWStoreRequest r = storeWindow->Of(Msg::MarketWatchStore)[0].request;
+        EXPECT_EQ(r.id, id);
+        EXPECT_EQ(r.del, 1);
+        EXPECT_EQ(r.lastRow, rows);
+        EXPECT_EQ(CMarketWatch::Process().deleteRequested, 0);
+    }
+    EXPECT_EQ(watch->GetFrame()->GetView(), watch); // the last pane stays
+}
