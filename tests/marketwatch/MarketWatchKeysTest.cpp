@@ -437,3 +437,34 @@ TEST_F(MarketWatchKeysTest, MarketWatchListsInTheMenu) {
     }
     EXPECT_EQ(watch->GetFrame()->GetView(), watch); // the last pane stays
 }
+
+TEST_F(MarketWatchKeysTest, EnterHomeEndAndTheKeypadStar) {
+    ASSERT_EQ(Add(kFuture, 3), 0);
+    ASSERT_EQ(Add(kOption, 7), 0);
+    grid->SelectRow(0);
+    Key(grid, Qt::Key_End);
+    EXPECT_EQ(grid->GetCurRow(), 7);
+    Key(grid, Qt::Key_Home);
+    EXPECT_EQ(grid->GetCurRow(), 3);
+
+    // Enter on the last row grows the grid below 476 rows, and refuses from there on.
+    const struct {
+        int rows, rowsAfter;
+        bool refused;
+    } cases[] = {{100, 125, false}, {476, 501, false}, {477, 477, true}};
+    for (const auto& c : cases) {
+        grid->SetRowCount(uint32_t(c.rows));
+        grid->SelectRow(c.rows - 1);
+        const size_t boxes = Boxes().size();
+        Key(grid, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        EXPECT_EQ(int(grid->GetRowCount()), c.rowsAfter) << c.rows;
+        EXPECT_EQ(Boxes().size() - boxes, c.refused ? 1u : 0u) << c.rows;
+    }
+
+    // The keypad's star clears the current row where it stands.
+    grid->SelectRow(7);
+    Key(grid, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+    EXPECT_EQ(watch->GetRowToken(7), 0);
+    EXPECT_EQ(grid->GetRowPosition(7), 7);
+    EXPECT_EQ(watch->GetRowToken(3), kFuture);
+}
