@@ -468,3 +468,22 @@ TEST_F(MarketWatchKeysTest, EnterHomeEndAndTheKeypadStar) {
     EXPECT_EQ(grid->GetRowPosition(7), 7);
     EXPECT_EQ(watch->GetRowToken(3), kFuture);
 }
+
+TEST_F(MarketWatchKeysTest, TheCurrentRowKeepsItsContractCellsMarked) {
+    ASSERT_EQ(Add(kFuture, 2), 0);
+    ASSERT_EQ(Add(kOption, 4), 0);
+    const auto marked = [&](int row) {
+        int n = 0;
+        for (int c = MW::Col::Instrument; c <= MW::Col::CaLevel; ++c)
+            n += grid->HasItemHighlight(row, c) ? 1 : 0;
+        return n;
+    };
+    grid->SelectRow(2);
+    EXPECT_EQ(marked(2), 6);
+    grid->SelectRow(4);
+    EXPECT_EQ(marked(2), 0);
+    EXPECT_EQ(marked(4), 6);
+    // The selection is the contract other windows read.
+    EXPECT_EQ(QByteArray(gHandler.m_SelectedContract.bytes + Descriptor::kInstrument.offset),
+              "OPTCUR");
+}
