@@ -15,6 +15,9 @@
 #include "shell/AppData.h"
 #include "shell/CommandIds.h"
 #include "shell/GlobalHandlerShell.h"
+#include "shell/HiddenComboBox.h"
+
+#include <QComboBox>
 
 namespace {
 
@@ -109,6 +112,8 @@ void CMarketWatch::EditCurrentRow() {
 }
 
 void CMarketWatch::PrepareRowEntry(int row) {
+    // The symbol editor completes short descriptors only in short-descriptor entry.
+    if (CGEdit* symbol = m_pGrid->GetColumnEdit(Col::Symbol)) symbol->SetAutoCompleteCombo(nullptr);
     CGEdit* instrument = m_pGrid->GetColumnEdit(Col::Instrument);
     if (!instrument) return;
     const bool empty = GetRowToken(row) == 0 && instrument->text().isEmpty();
@@ -211,6 +216,9 @@ void CMarketWatch::BeginShortDescriptorEntry() {
     place.setRight(std::max(place.left(), kShortDescRight - 1));
     symbol->setGeometry(place);
     symbol->SetLimitText(kShortDescChars);
+    // Typing completes from the application's short-descriptor pick list.
+    QComboBox* list = gApp.m_pDescriptorList.data();
+    symbol->SetAutoCompleteCombo(list);
     QString text;
     const int32_t token = GetRowToken(row);
     if (token != 0 && gLocalDB) {
@@ -219,6 +227,7 @@ void CMarketWatch::BeginShortDescriptorEntry() {
                                           static_cast<int16_t>(gApp.m_nCurrentMarket)) == 0)
             text = FieldString(record.text);
     }
+    if (text.isEmpty() && token != 0 && list && list->count() > 0) text = list->itemText(0);
     symbol->setText(text);
     symbol->show();
     symbol->setFocus();

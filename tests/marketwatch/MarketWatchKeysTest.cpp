@@ -7,6 +7,7 @@
 #include "platform/win/Keys.h"
 #include "platform/win/VirtualKeys.h"
 #include "services/OrderPreset.h"
+#include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
 #include "tests/support/SourceTree.h"
 
@@ -235,6 +236,9 @@ TEST_F(MarketWatchKeysTest, StrikesAreTakenExactlyFromTheirText) {
 }
 
 TEST_F(MarketWatchKeysTest, EscapeSwitchesToShortDescriptorsAndThenLeaves) {
+    auto* list = new win::Final<CHiddenComboBox>(main->MainWindow(), true);
+    list->AddString(QStringLiteral("USDFUTJAN"));
+    gApp.m_pDescriptorList = list;
     grid->SelectRow(0);
     watch->OnMarketWatchCommand();
     Key(Editor(MW::Col::Instrument), Qt::Key_Escape);
@@ -242,7 +246,9 @@ TEST_F(MarketWatchKeysTest, EscapeSwitchesToShortDescriptorsAndThenLeaves) {
     EXPECT_EQ(grid->GetEditRow(), 0);
     EXPECT_FALSE(Editor(MW::Col::Instrument)->isVisible());
     EXPECT_TRUE(Editor(MW::Col::Symbol)->isVisible());
-    Type(MW::Col::Symbol, QStringLiteral("USDFUTJAN"));
+    // Typing completes from the application's short-descriptor list.
+    Key(Editor(MW::Col::Symbol), Qt::Key_U, Qt::NoModifier, QStringLiteral("U"));
+    EXPECT_EQ(Editor(MW::Col::Symbol)->text(), QStringLiteral("USDFUTJAN"));
     SaveGrab(watch->GetFrame()->grab().toImage(), "marketwatch-short-descriptor.png");
     Key(Editor(MW::Col::Symbol), Qt::Key_Escape);
     EXPECT_FALSE(grid->IsEditing());
