@@ -2,7 +2,11 @@
 
 #include "localdb/LocalDB.h"
 #include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
+#include "services/MbpRecords.h"
+#include "services/PooledMessage.h"
 
 #include <QByteArray>
 
@@ -28,6 +32,43 @@ void DropStrike(StrikeLadder& ladder, int32_t strike) {
     ladder.calls.erase(strike);
     ladder.puts.erase(strike);
     ladder.strikes.erase(it);
+}
+
+// The relayed messages: a record count at 40, the records from 42. The relay has turned every
+// number the chain reads to local order but the best bid and offer of a depth record, which
+// stay as they travel.
+constexpr size_t kCountAt = 40;
+constexpr size_t kRecordsAt = 42;
+constexpr size_t kDepthRecord = MbpLayout::kOnlyMbpRecordCD;      // 214
+constexpr size_t kUnderlyingRecord = MbpLayout::kOnlyMbpRecordCM; // 192
+constexpr size_t kWatchRecord = 86;
+constexpr size_t kOpenInterestRecord = 26;
+// The most records one message carries: the smallest record in the largest block.
+constexpr size_t kMostRecords = (CBlockPoolManager::kLargeBlock - kRecordsAt) / kOpenInterestRecord;
+constexpr int16_t kMarketCM = 0;
+constexpr int16_t kMarketCD = 1;
+constexpr int32_t kRegularKind = 1;
+constexpr int32_t kNoTradeBook = 2;
+
+// The records of a message, or none when the count is negative or overstates the length.
+std::span<const uint8_t> Records(std::span<const uint8_t> m, size_t record, int& count) {
+    count = 0;
+    if (m.size() < kRecordsAt) return {};
+    const int n = ReadAt<int16_t>(m.data(), kCountAt);
+    if (n < 0 || kRecordsAt + size_t(n) * record > m.size()) return {};
+    count = n;
+    return m.subspan(kRecordsAt, size_t(n) * record);
+}
+
+const SubscriptionEntry* EntryOf(const std::vector<SubscriptionEntry>& entries, int32_t token) {
+    for (const SubscriptionEntry& e : entries)
+        if (e.token == token && e.marketKind == kRegularKind) return &e;
+    return nullptr;
+}
+
+// The volatility the relay computed for the entry's contract, -1 when none.
+double FirstVolatility(const SubscriptionEntry& e) {
+    return e.computed.empty() ? -1 : e.computed.begin()->second[0];
 }
 
 // Today as host time at the day's start, on the exchange's clock.
@@ -92,4 +133,153 @@ bool COptionChainModel::IsContractActive(const ContractRecord* contract) {
     const int32_t start = contract->value116;
     const int32_t end = contract->value120;
     return !(start != 0 && start <= today && (end == 0 || end > today));
+}
+
+COptionChainModel::COptionChainModel() {
+    m_Depth.reserve(kMostRecords);
+    m_Watch.reserve(kMostRecords);
+    m_OpenInterest.reserve(kMostRecords);
+    m_Underlying.volatilities.reserve(kMostRecords);
+}
+
+void COptionChainModel::TakeBroadcast(win::WPARAM wParam, win::LPARAM block) {
+    m_nUpdateKind = NoUpdate;
+    m_bUpdated = false;
+    m_bFutureChanged = false;
+    const auto* delivery = reinterpret_cast<const BcastDelivery*>(wParam);
+    const std::span<const uint8_t> m = PooledMessage(block);
+    if (delivery && !m.empty()) {
+        static const std::vector<SubscriptionEntry> kNone;
+        const std::vector<SubscriptionEntry>& entries =
+            delivery->entries ? *delivery->entries : kNone;
+        const int16_t code = ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode));
+        if (code == TransCode::MarketWatchRoundRobin && delivery->market == kMarketCD)
+            TakeWatch(m, entries);
+        else if (code == TransCode::TickerTrade && delivery->market == kMarketCD)
+            TakeOpenInterest(m);
+        else if (code == TransCode::OnlyMbpBcast && delivery->market == kMarketCM)
+            TakeUnderlying(m, entries);
+        else if (code == TransCode::OnlyMbpBcast && delivery->market == kMarketCD)
+            TakeDepth(m, entries);
+    }
+    ReleaseDelivery(wParam, block);
+}
+
+void COptionChainModel::TakeDepth(std::span<const uint8_t> m,
+                                  const std::vector<SubscriptionEntry>& entries) {
+    m_Depth.clear();
+    int count = 0;
+    const std::span<const uint8_t> records = Records(m, kDepthRecord, count);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* r = records.data() + size_t(i) * kDepthRecord;
+        const int32_t token = ReadAt<int32_t>(r, 0);
+        const int16_t book = ReadAt<int16_t>(r, 4);
+        const int32_t last = ReadAt<int32_t>(r, 12);
+        if (token == m_nFuturesToken) {
+            if (book != kNoTradeBook) {
+                m_dFuturePrice = last;
+                m_bFutureChanged = true;
+            }
+            continue;
+        }
+        if (KindOfMarketType(book) != kRegularKind) continue;
+        const SubscriptionEntry* entry = EntryOf(entries, token);
+        if (!entry) continue;
+        ChainDepthUpdate& u = m_Depth.emplace_back();
+        u.token = token;
+        u.tradedQuantity = ReadAt<int32_t>(r, 8);
+        u.bidQuantity = int32_t(Wire::GetU32(r + 56));
+        u.bidPrice = int32_t(Wire::GetU32(r + 60));
+        u.offerQuantity = int32_t(Wire::GetU32(r + 116));
+        u.offerPrice = int32_t(Wire::GetU32(r + 120));
+        u.bookCode = book;
+        if (book == kNoTradeBook) {
+            u.lastPrice = -1;
+        } else {
+            u.lastPrice = last;
+            u.change = double(last) - ReadAt<int32_t>(r, 198);
+        }
+        u.impliedVolatility = FirstVolatility(*entry);
+    }
+    if (!m_Depth.empty()) {
+        m_nUpdateKind = DepthUpdate;
+        m_bUpdated = true;
+    }
+}
+
+void COptionChainModel::TakeWatch(std::span<const uint8_t> m,
+                                  const std::vector<SubscriptionEntry>& entries) {
+    m_Watch.clear();
+    int count = 0;
+    const std::span<const uint8_t> records = Records(m, kWatchRecord, count);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* r = records.data() + size_t(i) * kWatchRecord;
+        const int32_t token = ReadAt<int32_t>(r, 0);
+        const int32_t last = ReadAt<int32_t>(r, 22);
+        if (token == m_nFuturesToken) {
+            m_dFuturePrice = last;
+            m_bFutureChanged = true;
+            continue;
+        }
+        const SubscriptionEntry* entry = EntryOf(entries, token);
+        if (!entry) continue;
+        ChainWatchUpdate& u = m_Watch.emplace_back();
+        u.token = token;
+        u.bidQuantity = ReadAt<int32_t>(r, 6);
+        u.bidPrice = ReadAt<int32_t>(r, 10);
+        u.offerQuantity = ReadAt<int32_t>(r, 14);
+        u.offerPrice = ReadAt<int32_t>(r, 18);
+        u.lastPrice = last;
+        u.openInterest = ReadAt<int32_t>(r, 82);
+        u.impliedVolatility = FirstVolatility(*entry);
+    }
+    if (!m_Watch.empty()) {
+        m_nUpdateKind = WatchUpdate;
+        m_bUpdated = true;
+    }
+}
+
+void COptionChainModel::TakeOpenInterest(std::span<const uint8_t> m) {
+    m_OpenInterest.clear();
+    int count = 0;
+    const std::span<const uint8_t> records = Records(m, kOpenInterestRecord, count);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* r = records.data() + size_t(i) * kOpenInterestRecord;
+        if (ReadAt<int16_t>(r, 4) != kRegularKind) continue;
+        m_OpenInterest.push_back({ReadAt<int32_t>(r, 0), ReadAt<int32_t>(r, 14)});
+    }
+    if (!m_OpenInterest.empty()) {
+        m_nUpdateKind = OpenInterestUpdate;
+        m_bUpdated = true;
+    }
+}
+
+void COptionChainModel::TakeUnderlying(std::span<const uint8_t> m,
+                                       const std::vector<SubscriptionEntry>& entries) {
+    m_Underlying.token = 0;
+    m_Underlying.price = 0;
+    m_Underlying.volatilities.clear();
+    int count = 0;
+    const std::span<const uint8_t> records = Records(m, kUnderlyingRecord, count);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* r = records.data() + size_t(i) * kUnderlyingRecord;
+        const int32_t token = ReadAt<int16_t>(r, 0);
+        if (token != m_nUnderlyingToken || KindOfMarketType(ReadAt<int16_t>(r, 2)) != kRegularKind)
+            continue;
+        const SubscriptionEntry* entry = EntryOf(entries, token);
+        if (!entry) continue;
+        m_Underlying.token = token;
+        m_Underlying.price = ReadAt<int32_t>(r, 10);
+        for (const auto& [key, values] : entry->computed) {
+            auto& list = m_Underlying.volatilities;
+            const auto at = std::find_if(list.begin(), list.end(),
+                                         [key](const auto& kv) { return kv.first == key; });
+            if (at != list.end())
+                at->second = values[0];
+            else
+                list.emplace_back(key, values[0]);
+        }
+        m_nUpdateKind = UnderlyingUpdate;
+        m_bUpdated = true;
+    }
 }

@@ -4,12 +4,16 @@
 // database, the strike ladder with the call and the put of each strike, and which contracts
 // are live.
 
+#include "comm/BcastDelivery.h"
 #include "localdb/SecurityRecords.h"
+#include "platform/win/Win.h"
 
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The strikes of one series, ascending (units of 1e-7), with the call and the put contract of
@@ -21,8 +25,79 @@ struct StrikeLadder {
     std::unordered_map<int32_t, ContractRecord> puts;
 };
 
+// What one relayed broadcast changed, for the window to paint. Prices are in units of 1e-7.
+struct ChainDepthUpdate {
+    int32_t token = 0;
+    int32_t tradedQuantity = 0;
+    int32_t bidQuantity = 0;
+    double bidPrice = 0;
+    int32_t offerQuantity = 0;
+    double offerPrice = 0;
+    double lastPrice = 0;         // -1 for book code 2, which carries no trade
+    double impliedVolatility = 0; // percent; -1 when the relay computed none
+    int32_t bookCode = 0;
+    double change = 0; // last price less the previous close
+};
+struct ChainWatchUpdate {
+    int32_t token = 0;
+    int32_t bidQuantity = 0;
+    double bidPrice = 0;
+    int32_t offerQuantity = 0;
+    double offerPrice = 0;
+    double lastPrice = 0;
+    int32_t openInterest = 0;
+    double impliedVolatility = 0;
+};
+struct ChainOpenInterestUpdate {
+    int32_t token = 0;
+    int32_t openInterest = 0;
+};
+struct ChainUnderlyingUpdate {
+    int32_t token = 0;
+    int32_t price = 0;
+    std::vector<std::pair<int32_t, double>> volatilities; // by contract token
+};
+
 class COptionChainModel {
 public:
+    enum UpdateKind {
+        NoUpdate = -1,
+        UnderlyingUpdate = 0,
+        DepthUpdate = 1,
+        WatchUpdate = 2,
+        OpenInterestUpdate = 3
+    };
+
+    // The lists keep room for the most records one message carries, so that taking a
+    // broadcast allocates nothing.
+    COptionChainModel();
+
+    // A broadcast the subscription window relayed (1225): the delivery and the pooled message,
+    // both owned by the model from here on and given back before it answers. Fills the update
+    // list of the message's kind; a message whose record count overstates its length, or of
+    // another code or market, changes nothing.
+    void TakeBroadcast(win::WPARAM delivery, win::LPARAM block);
+
+    // The chain's asset and its future, set when the rows are filled, 0 when none.
+    void SetChainTokens(int32_t underlying, int32_t futures) {
+        m_nUnderlyingToken = underlying;
+        m_nFuturesToken = futures;
+    }
+    int32_t UnderlyingToken() const { return m_nUnderlyingToken; }
+    int32_t FuturesToken() const { return m_nFuturesToken; }
+
+    // What the last broadcast taken changed.
+    int LastUpdateKind() const { return m_nUpdateKind; }
+    bool Updated() const { return m_bUpdated; }
+    bool FutureChanged() const { return m_bFutureChanged; }
+    double FuturePrice() const { return m_dFuturePrice; }
+    const std::vector<ChainDepthUpdate>& DepthUpdates() const { return m_Depth; }
+    const std::vector<ChainWatchUpdate>& WatchUpdates() const { return m_Watch; }
+    const std::vector<ChainOpenInterestUpdate>& OpenInterestUpdates() const {
+        return m_OpenInterest;
+    }
+    const ChainUnderlyingUpdate& UnderlyingUpdateValues() const { return m_Underlying; }
+
     // Every contract of the instrument and symbol (both as prefixes) expiring on the day of
     // the "DDMMMYYYY" text, in key order. 1 when the query ran (the list may be empty), 0 when
     // the text is no date or the query failed.
@@ -39,4 +114,21 @@ public:
     // A contract is live when the normal market admits it, it is not suspended (status 3) and
     // today is not within its no-trading window (start set, started, end unset or later).
     static bool IsContractActive(const ContractRecord* contract);
+
+private:
+    void TakeDepth(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>& entries);
+    void TakeWatch(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>& entries);
+    void TakeOpenInterest(std::span<const uint8_t> m);
+    void TakeUnderlying(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>& entries);
+
+    int32_t m_nUnderlyingToken = 0;
+    int32_t m_nFuturesToken = 0;
+    double m_dFuturePrice = 0;
+    ChainUnderlyingUpdate m_Underlying;
+    std::vector<ChainDepthUpdate> m_Depth;
+    std::vector<ChainWatchUpdate> m_Watch;
+    std::vector<ChainOpenInterestUpdate> m_OpenInterest;
+    int m_nUpdateKind = NoUpdate;
+    bool m_bUpdated = false;
+    bool m_bFutureChanged = false;
 };
