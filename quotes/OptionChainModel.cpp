@@ -1,6 +1,10 @@
 #include "quotes/OptionChainModel.h"
 
+#include "localdb/AssetRecords.h"
 #include "localdb/LocalDB.h"
+#include "localdb/MarketInfoRecords.h"
+#include "localdb/TmpOrdRecords.h"
+#include "localdb/VolIrateRecords.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
@@ -69,6 +73,27 @@ const SubscriptionEntry* EntryOf(const std::vector<SubscriptionEntry>& entries, 
 // The volatility the relay computed for the entry's contract, -1 when none.
 double FirstVolatility(const SubscriptionEntry& e) {
     return e.computed.empty() ? -1 : e.computed.begin()->second[0];
+}
+
+constexpr double kPriceUnit = 1e-7;
+constexpr double kRateUnit = 0.0001;
+constexpr double kOneDay = 1.0 / 365;
+constexpr int32_t kLastIndexToken = 1000;
+
+bool IsIndex(int32_t token) {
+    return token >= 1 && token <= kLastIndexToken;
+}
+
+// A depth number the picture keeps in wire order.
+int32_t WireValue(const int32_t& field) {
+    return int32_t(Wire::GetU32(reinterpret_cast<const uint8_t*>(&field)));
+}
+
+// The years to a host date as the pricing counts them; 0 when the date is none.
+double YearsTo(int32_t date) {
+    QByteArray text;
+    if (date <= 0 || !gHandler.FormatHostDate(date, text)) return 0;
+    return gHandler.YearsToExpiry(text.constData());
 }
 
 // Today as host time at the day's start, on the exchange's clock.
@@ -282,4 +307,120 @@ void COptionChainModel::TakeUnderlying(std::span<const uint8_t> m,
         m_nUpdateKind = UnderlyingUpdate;
         m_bUpdated = true;
     }
+}
+
+void COptionChainModel::LoadPricingParameters(int32_t asset) {
+    // A record that cannot be read counts as all zero: no flag, rate 0.
+    const auto setting = [](char type, int32_t token) {
+        AssetVolIrateRecord r{};
+        if (gLocalDB->GetAssetVolIntRateFromDB(type, token, &r) != 0) r = {};
+        return r;
+    };
+    const auto assetRecord = [](int32_t token) {
+        AssetRecord r{};
+        if (gLocalDB->GetAssetInfoFromDB(token, &r) != 0) r = {};
+        return r;
+    };
+    const AssetVolIrateRecord domestic = setting(VolIrateSetting::kDomesticRate, 0);
+    m_nDomesticRate = domestic.source == VolIrateSource::kCustom
+                          ? domestic.domesticRate
+                          : assetRecord(kDomesticRateToken).domesticRate;
+    m_cFormula = setting(VolIrateSetting::kModel, 0).source;
+    m_nForeignRate = setting(VolIrateSetting::kForeignRates, 0).source == VolIrateSource::kCustom
+                         ? setting(VolIrateSetting::kAssetValues, asset).foreignRate
+                         : assetRecord(asset).foreignRate;
+}
+
+int32_t COptionChainModel::AssetPrice(int32_t asset) {
+    if (IsIndex(asset)) {
+        int32_t value = 0;
+        return gLocalDB->GetAssetValueByKey(asset, &value) == 0 ? value : 0;
+    }
+    MktInfoRecord picture{};
+    return gLocalDB->GetMktInfoRecordByAsset(asset, &picture) == 0 ? picture.lastTradedPrice : 0;
+}
+
+bool COptionChainModel::ComputeImpliedVolatility(int32_t token, int32_t asset, int32_t P, int32_t S,
+                                                 int32_t K, QByteArrayView optionType, int32_t date,
+                                                 double& volatility) const {
+    double T = 0;
+    if (date > 0) {
+        T = YearsTo(date);
+    } else {
+        ContractRecord contract{};
+        if (gLocalDB->GetSecInfoFields(token, &contract) == 0)
+            T = YearsTo(contract.lastTradingDate);
+    }
+    // On the expiry day itself the option still has a day to run.
+    if (T == 0) T = kOneDay;
+    if (S <= 0) S = AssetPrice(asset);
+    if (S <= 0) return false;
+    if (P == 0) P = AssetPrice(token);
+    if (optionType.isEmpty() || optionType == "XX" || P <= 0) return false;
+    const bool call = IsCall(optionType);
+    const double s = S * kPriceUnit, k = K * kPriceUnit, p = P * kPriceUnit;
+    double sigma;
+    if (m_cFormula == VolIrateSource::kBlackScholes) {
+        const double r = (m_nDomesticRate - m_nForeignRate) * kRateUnit;
+        sigma = call ? gHandler.ImpliedVolatilityCall(s, k, r, T, p)
+                     : gHandler.ImpliedVolatilityPut(s, k, r, T, p);
+    } else {
+        const double rd = m_nDomesticRate * kRateUnit, rf = m_nForeignRate * kRateUnit;
+        sigma = call ? gHandler.ImpliedVolatilityCallTwoRate(s, k, rd, rf, T, p)
+                     : gHandler.ImpliedVolatilityPutTwoRate(s, k, rd, rf, T, p);
+    }
+    volatility = sigma * 100;
+    return true;
+}
+
+int COptionChainModel::GetRowValues(const ContractRecord* contract, ChainRowValues& out) const {
+    out = {};
+    if (!contract) return 0;
+    const int32_t S = AssetPrice(contract->assetToken);
+    MktInfoRecord picture{};
+    if (gLocalDB->GetMktInfoRecordByAsset(contract->token, &picture) == 0) {
+        out.lastPrice = picture.lastTradedPrice * kPriceUnit;
+        out.tradedQuantity = picture.volumeTradedToday;
+        out.bidQuantity = WireValue(picture.levels[0].quantity);
+        out.bidPrice = WireValue(picture.levels[0].price) * kPriceUnit;
+        out.offerQuantity = WireValue(picture.levels[5].quantity);
+        out.offerPrice = WireValue(picture.levels[5].price) * kPriceUnit;
+        double volatility = 0;
+        if (ComputeImpliedVolatility(contract->token, contract->assetToken, picture.lastTradedPrice,
+                                     S, contract->strikePrice, FieldText(contract->optionType),
+                                     contract->lastTradingDate, volatility))
+            out.impliedVolatility = volatility;
+    }
+    TmpOrdValueRecord openInterest{};
+    if (gLocalDB->GetTmpOrdValue(contract->token, &openInterest) == 0)
+        out.openInterest = openInterest.value[2];
+    return 1;
+}
+
+int32_t COptionChainModel::FindFuturesToken(QByteArrayView instrument, QByteArrayView symbol,
+                                            const char* expiryText) {
+    if (instrument.size() < 3) return 0;
+    ContractKey key{};
+    const QByteArray name = QByteArray("FUT").append(instrument.last(3));
+    SetFieldText(key.instrumentName, name);
+    SetFieldText(key.symbol, symbol);
+    SetFieldText(key.series, "XX");
+    const qint64 day = expiryText && *expiryText
+                           ? gHandler.DateTimeToHostTime(nullptr, expiryText, nullptr, nullptr)
+                           : -1;
+    key.expiryDate = day > 0 ? int32_t(gHandler.ToExpiryTime(day)) : -1;
+    key.strikePrice = -1;
+    SetFieldText(key.optionType, "XX");
+    // The read may land on a neighbouring contract: only the future itself counts.
+    ContractRecord future{};
+    const bool found = gLocalDB->GetSecurityStatus(&key, &future) == 0 &&
+                       FieldText(future.instrumentName) == FieldText(key.instrumentName) &&
+                       FieldText(future.symbol) == FieldText(key.symbol) &&
+                       future.expiryDate == key.expiryDate && future.strikePrice == -1;
+    return found ? future.token : 0;
+}
+
+double COptionChainModel::GetFuturePrice(int32_t token) {
+    MktInfoRecord picture{};
+    return gLocalDB->GetMarketInfo(token, &picture) == 0 ? picture.lastTradedPrice * kPriceUnit : 0;
 }

@@ -58,6 +58,19 @@ struct ChainUnderlyingUpdate {
     std::vector<std::pair<int32_t, double>> volatilities; // by contract token
 };
 
+// A contract's values when its row is filled. Prices in rupees, the volatility in percent;
+// -1 for a volatility or an open interest there is none of.
+struct ChainRowValues {
+    double lastPrice = 0;
+    int32_t tradedQuantity = 0;
+    int32_t bidQuantity = 0;
+    double bidPrice = 0;
+    double offerPrice = 0;
+    int32_t offerQuantity = 0;
+    double impliedVolatility = -1;
+    int32_t openInterest = -1;
+};
+
 class COptionChainModel {
 public:
     enum UpdateKind {
@@ -115,12 +128,45 @@ public:
     // today is not within its no-trading window (start set, started, end unset or later).
     static bool IsContractActive(const ContractRecord* contract);
 
+    // The rates and the formula of the chain's volatility, read once per build: the user's
+    // domestic rate when set, else the exchange's; the formula letter ('B' one rate, anything
+    // else two); the user's foreign rate of the asset when set, else the asset's own.
+    void LoadPricingParameters(int32_t asset);
+    char PricingFormula() const { return m_cFormula; }
+    int32_t DomesticRate() const { return m_nDomesticRate; }
+    int32_t ForeignRate() const { return m_nForeignRate; }
+
+    // The implied volatility in percent of an option at price P against its asset at S
+    // (both 1e-7; 0 reads the stored last price), strike K (1e-7), expiring after the host
+    // date (0 or less: the contract's own). False when there is no price, no asset price or
+    // no option type.
+    bool ComputeImpliedVolatility(int32_t token, int32_t asset, int32_t P, int32_t S, int32_t K,
+                                  QByteArrayView optionType, int32_t date,
+                                  double& volatility) const;
+
+    // A contract's stored picture, open interest and volatility; 0 for no contract.
+    int GetRowValues(const ContractRecord* contract, ChainRowValues& out) const;
+
+    // The last price of an asset (1e-7): an index's value, else its stored last price; 0 when
+    // there is none.
+    static int32_t AssetPrice(int32_t asset);
+
+    // The future of the series: instrument "FUT" and the option instrument's last three
+    // letters, the symbol and the expiry's day. 0 when there is none.
+    static int32_t FindFuturesToken(QByteArrayView instrument, QByteArrayView symbol,
+                                    const char* expiryText);
+    // The future's stored last price in rupees; 0 when none is stored.
+    static double GetFuturePrice(int32_t token);
+
 private:
     void TakeDepth(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>& entries);
     void TakeWatch(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>& entries);
     void TakeOpenInterest(std::span<const uint8_t> m);
     void TakeUnderlying(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>& entries);
 
+    char m_cFormula = 0;
+    int32_t m_nDomesticRate = 0;
+    int32_t m_nForeignRate = 0;
     int32_t m_nUnderlyingToken = 0;
     int32_t m_nFuturesToken = 0;
     double m_dFuturePrice = 0;

@@ -2,7 +2,13 @@
 // database.
 
 #include "quotes/OptionChainModel.h"
+#include "localdb/AssetRecords.h"
+#include "localdb/MarketInfoRecords.h"
+#include "localdb/TmpOrdRecords.h"
+#include "localdb/VolIrateRecords.h"
+#include "protocol/Wire.h"
 #include "services/ExchangeTime.h"
+#include "services/GlobalHandler.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 namespace {
@@ -11,7 +17,6 @@ class OptionChainModelTest : public ReferenceDbFixture {
 protected:
     void SetUp() override {
         ReferenceDbFixture::SetUp();
-        Open(DbFiles::kCommonDbName, -1);
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
     }
     void TearDown() override {
@@ -24,6 +29,14 @@ protected:
     static constexpr int32_t k82 = 820000000;
     static constexpr int32_t k83 = 830000000;
     static constexpr int32_t k84 = 840000000;
+
+    // Today is 15JAN2024 on the exchange's clock.
+    static int32_t SetToday() {
+        const int32_t today = HostDay(2024, 1, 15);
+        const qint64 noon = (today + 43200 + ExchangeTime::kHostEpochUnix) * 1000;
+        ExchangeTime::SetClock([noon] { return noon; });
+        return today;
+    }
 
     static ContractRecord Option(int32_t token, const char* symbol, int32_t expiry, int32_t strike,
                                  const char* type) {
@@ -106,10 +119,7 @@ TEST_F(OptionChainModelTest, QueryRefusesAnExpiryThatIsNoDateAndLadderNeedsContr
 }
 
 TEST_F(OptionChainModelTest, ActivityByEligibilityStatusAndDateWindow) {
-    // Today is 15JAN2024 on the exchange's clock.
-    const int32_t today = HostDay(2024, 1, 15);
-    const qint64 noon = (today + 43200 + ExchangeTime::kHostEpochUnix) * 1000;
-    ExchangeTime::SetClock([noon] { return noon; });
+    const int32_t today = SetToday();
     struct Case {
         const char* what;
         char eligibility;
@@ -135,4 +145,135 @@ TEST_F(OptionChainModelTest, ActivityByEligibilityStatusAndDateWindow) {
         EXPECT_EQ(COptionChainModel::IsContractActive(&r), c.active) << c.what;
     }
     EXPECT_FALSE(COptionChainModel::IsContractActive(nullptr));
+}
+
+namespace {
+
+constexpr int32_t kAsset = 2001;
+
+AssetRecord Asset(int32_t token, int32_t foreignRate, int32_t domesticRate = 0) {
+    AssetRecord a{};
+    a.token = token;
+    a.foreignRate = foreignRate;
+    a.domesticRate = domesticRate;
+    SetFieldText(a.name, token < 0 ? "RATES" : "USD");
+    return a;
+}
+
+AssetVolIrateRecord Setting(char type, char source, int32_t asset = 0, int32_t rate = 0) {
+    AssetVolIrateRecord r{};
+    r.settingType = type;
+    r.source = source;
+    r.assetToken = asset;
+    if (type == VolIrateSetting::kDomesticRate)
+        r.domesticRate = rate;
+    else
+        r.foreignRate = rate;
+    return r;
+}
+
+// A stored picture: last price and traded quantity in local order, the best bid and offer as
+// they travel.
+MktInfoRecord Picture(int32_t token, int32_t last, int32_t bidQty = 0, int32_t bid = 0,
+                      int32_t offerQty = 0, int32_t offer = 0) {
+    MktInfoRecord m{};
+    m.token = token;
+    m.bookType = 1;
+    m.lastTradedPrice = last;
+    m.volumeTradedToday = 77;
+    const auto wire = [](int32_t& field, int32_t v) {
+        Wire::PutU32(reinterpret_cast<uint8_t*>(&field), uint32_t(v));
+    };
+    wire(m.levels[0].quantity, bidQty);
+    wire(m.levels[0].price, bid);
+    wire(m.levels[5].quantity, offerQty);
+    wire(m.levels[5].price, offer);
+    return m;
+}
+
+} // namespace
+
+TEST_F(OptionChainModelTest, PricingParametersFromTheSettingsOrTheExchange) {
+    Store(ComRec::ASSET, Asset(kDomesticRateToken, 0, 650));
+    Store(ComRec::ASSET, Asset(kAsset, 300));
+    COptionChainModel model;
+    model.LoadPricingParameters(kAsset);
+    EXPECT_EQ(model.PricingFormula(), 0); // no setting: two rates
+    EXPECT_EQ(model.DomesticRate(), 650);
+    EXPECT_EQ(model.ForeignRate(), 300);
+
+    Store(IdvRec::ASSET_VOL_IRATE, Setting(VolIrateSetting::kModel, 'B'), 1);
+    Store(IdvRec::ASSET_VOL_IRATE, Setting(VolIrateSetting::kDomesticRate, 'U', 0, 700), 1);
+    Store(IdvRec::ASSET_VOL_IRATE, Setting(VolIrateSetting::kForeignRates, 'U'), 1);
+    Store(IdvRec::ASSET_VOL_IRATE, Setting(VolIrateSetting::kAssetValues, ' ', kAsset, 100), 1);
+    model.LoadPricingParameters(kAsset);
+    EXPECT_EQ(model.PricingFormula(), 'B');
+    EXPECT_EQ(model.DomesticRate(), 700);
+    EXPECT_EQ(model.ForeignRate(), 100);
+}
+
+TEST_F(OptionChainModelTest, RowValuesWithTheVolatilityOfEitherFormula) {
+    const int32_t today = SetToday();
+    Store(ComRec::ASSET, Asset(kDomesticRateToken, 0, 650));
+    Store(ComRec::ASSET, Asset(kAsset, 300));
+    Store(ComRec::MKT_INFO, Picture(kAsset, 830000000));
+    Store(ComRec::MKT_INFO, Picture(1010, 12000000, 5, 11000000, 6, 13000000));
+    Store(ComRec::MKT_INFO, Picture(1011, 14000000));
+    TmpOrdValueRecord oi{};
+    oi.token = 1010;
+    oi.value[2] = 4400;
+    Store(ComRec::TMP_ORD_VALUE, oi);
+
+    ContractRecord call = Option(1010, "USDINR", kJan, k82, "CE");
+    call.assetToken = kAsset;
+    call.lastTradingDate = today; // the expiry day: one day to run
+    ContractRecord put = Option(1011, "USDINR", kJan, k84, "PE");
+    put.assetToken = kAsset;
+    put.lastTradingDate = today;
+    ContractRecord unpriced = Option(1012, "USDINR", kJan, k83, "CE");
+    unpriced.assetToken = kAsset;
+    const double T = 1.0 / 365;
+
+    COptionChainModel model;
+    model.LoadPricingParameters(kAsset);
+    ChainRowValues v;
+    ASSERT_EQ(model.GetRowValues(&call, v), 1);
+    EXPECT_DOUBLE_EQ(v.lastPrice, 1.2);
+    EXPECT_EQ(v.tradedQuantity, 77);
+    EXPECT_EQ(v.bidQuantity, 5);
+    EXPECT_DOUBLE_EQ(v.bidPrice, 1.1);
+    EXPECT_EQ(v.offerQuantity, 6);
+    EXPECT_DOUBLE_EQ(v.offerPrice, 1.3);
+    EXPECT_EQ(v.openInterest, 4400);
+    const double twoRate = gHandler.ImpliedVolatilityCallTwoRate(83, 82, 0.065, 0.03, T, 1.2);
+    ASSERT_GT(twoRate, 0);
+    EXPECT_DOUBLE_EQ(v.impliedVolatility, twoRate * 100);
+    ASSERT_EQ(model.GetRowValues(&put, v), 1);
+    const double put2 = gHandler.ImpliedVolatilityPutTwoRate(83, 84, 0.065, 0.03, T, 1.4);
+    ASSERT_GT(put2, 0);
+    EXPECT_DOUBLE_EQ(v.impliedVolatility, put2 * 100);
+
+    Store(IdvRec::ASSET_VOL_IRATE, Setting(VolIrateSetting::kModel, 'B'), 1);
+    model.LoadPricingParameters(kAsset);
+    ASSERT_EQ(model.GetRowValues(&call, v), 1);
+    EXPECT_DOUBLE_EQ(v.impliedVolatility,
+                     gHandler.ImpliedVolatilityCall(83, 82, 0.035, T, 1.2) * 100);
+
+    // No stored picture: nothing to show, no volatility, no open interest.
+    ASSERT_EQ(model.GetRowValues(&unpriced, v), 1);
+    EXPECT_EQ(v.lastPrice, 0);
+    EXPECT_EQ(v.impliedVolatility, -1);
+    EXPECT_EQ(v.openInterest, -1);
+    EXPECT_EQ(model.GetRowValues(nullptr, v), 0);
+}
+
+TEST_F(OptionChainModelTest, FutureOfTheSeriesAndItsPrice) {
+    Store(Contract(1001, "FUTCUR", "USDINR", kJan));
+    Store(Contract(1002, "FUTCUR", "USDINR", Expiry(2024, 2, 27)));
+    Store(ComRec::MKT_INFO, Picture(1001, 825000000));
+    EXPECT_EQ(COptionChainModel::FindFuturesToken("OPTCUR", "USDINR", "29JAN2024"), 1001);
+    EXPECT_EQ(COptionChainModel::FindFuturesToken("OPTCUR", "USDINR", "28JAN2024"), 0);
+    EXPECT_EQ(COptionChainModel::FindFuturesToken("OPTCUR", "EURINR", "29JAN2024"), 0);
+    EXPECT_DOUBLE_EQ(COptionChainModel::GetFuturePrice(1001), 82.5);
+    EXPECT_EQ(COptionChainModel::GetFuturePrice(1002), 0);
 }
