@@ -1,20 +1,28 @@
 #include "quotes/OptionChainModel.h"
 
+#include "comm/BcastSubscriptionWnd.h"
+#include "comm/SubscriptionRecord.h"
+
 #include "localdb/AssetRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/TmpOrdRecords.h"
 #include "localdb/VolIrateRecords.h"
+#include "platform/win/MessageQueue.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
+#include "services/Messages.h"
 #include "services/PooledMessage.h"
+#include "shell/AppData.h"
+#include "shell/WindowKinds.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -49,8 +57,6 @@ constexpr size_t kWatchRecord = 86;
 constexpr size_t kOpenInterestRecord = 26;
 // The most records one message carries: the smallest record in the largest block.
 constexpr size_t kMostRecords = (CBlockPoolManager::kLargeBlock - kRecordsAt) / kOpenInterestRecord;
-constexpr int16_t kMarketCM = 0;
-constexpr int16_t kMarketCD = 1;
 constexpr int32_t kRegularKind = 1;
 constexpr int32_t kNoTradeBook = 2;
 
@@ -94,6 +100,12 @@ double YearsTo(int32_t date) {
     QByteArray text;
     if (date <= 0 || !gHandler.FormatHostDate(date, text)) return 0;
     return gHandler.YearsToExpiry(text.constData());
+}
+
+// The broadcast subscription window, 0 when it is not a live window.
+win::HWND SubscriptionWindow() {
+    const win::HWND hwnd = gApp.m_WindowKinds.Slot(kWndBcastSubscription, 0).hWnd;
+    return win::IsWindow(hwnd) ? hwnd : 0;
 }
 
 // Today as host time at the day's start, on the exchange's clock.
@@ -423,4 +435,46 @@ int32_t COptionChainModel::FindFuturesToken(QByteArrayView instrument, QByteArra
 double COptionChainModel::GetFuturePrice(int32_t token) {
     MktInfoRecord picture{};
     return gLocalDB->GetMarketInfo(token, &picture) == 0 ? picture.lastTradedPrice * kPriceUnit : 0;
+}
+
+void COptionChainModel::SubscribeContract(const ContractRecord& contract) {
+    auto* subscription = new SubscriptionRecord;
+    subscription->marketKind = kRegularKind;
+    subscription->expiry = contract.expiryDate;
+    subscription->strike = contract.strikePrice;
+    std::memcpy(subscription->optionType, contract.optionType, sizeof subscription->optionType);
+    subscription->assetToken = contract.assetToken;
+    subscription->marketWatchId = CBcastSubscriptionWnd::kOptionChain;
+    if (!win::PostMessage(SubscriptionWindow(), Msg::SubscribeContract, win::WPARAM(contract.token),
+                          reinterpret_cast<win::LPARAM>(subscription))) {
+        delete subscription; // not posted: still ours
+        return;
+    }
+    m_Subscribed.push_back(contract.token);
+}
+
+void COptionChainModel::SubscribeUnderlying() {
+    const win::HWND window = SubscriptionWindow();
+    if (IsIndex(m_nUnderlyingToken) && window)
+        win::PostMessage(window, Msg::ChainFollowAsset, win::WPARAM(m_nUnderlyingToken), 0);
+}
+
+void COptionChainModel::SubscribeFuture() {
+    const win::HWND window = SubscriptionWindow();
+    if (m_nFuturesToken > 0 && window)
+        win::PostMessage(window, Msg::ChainFollowUnderlying, win::WPARAM(m_nFuturesToken), 0);
+}
+
+void COptionChainModel::ReleaseSubscriptions() {
+    const win::HWND window = SubscriptionWindow();
+    for (const int32_t token : m_Subscribed)
+        win::PostMessage(window, Msg::UnsubscribeContract, win::WPARAM(token),
+                         CBcastSubscriptionWnd::kOptionChain);
+    m_Subscribed.clear();
+    if (IsIndex(m_nUnderlyingToken))
+        win::PostMessage(window, Msg::ChainStopAsset, win::WPARAM(m_nUnderlyingToken), 0);
+    if (m_nFuturesToken > 0 && window)
+        win::PostMessage(window, Msg::ChainStopUnderlying, win::WPARAM(m_nFuturesToken), 0);
+    m_nUnderlyingToken = 0;
+    m_nFuturesToken = 0;
 }

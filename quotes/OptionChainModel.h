@@ -158,6 +158,18 @@ public:
     // The future's stored last price in rupees; 0 when none is stored.
     static double GetFuturePrice(int32_t token);
 
+    // --- subscriptions with the broadcast subscription window (as subscriber 6) ---
+    // A contract's broadcasts; the token is remembered until the next release, whether or not
+    // the contract is placed on a row.
+    void SubscribeContract(const ContractRecord& contract);
+    // The chain's index (an underlying token of 1 to 1000) and its future, when there are any.
+    void SubscribeUnderlying();
+    void SubscribeFuture();
+    // Ends every subscription made since the last release - each contract, the index and the
+    // future - and clears the two tokens.
+    void ReleaseSubscriptions();
+    const std::vector<int32_t>& SubscribedTokens() const { return m_Subscribed; }
+
 private:
     void TakeDepth(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>& entries);
     void TakeWatch(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>& entries);
@@ -174,6 +186,7 @@ private:
     std::vector<ChainDepthUpdate> m_Depth;
     std::vector<ChainWatchUpdate> m_Watch;
     std::vector<ChainOpenInterestUpdate> m_OpenInterest;
+    std::vector<int32_t> m_Subscribed;
     int m_nUpdateKind = NoUpdate;
     bool m_bUpdated = false;
     bool m_bFutureChanged = false;

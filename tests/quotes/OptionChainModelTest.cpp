@@ -2,6 +2,7 @@
 // database.
 
 #include "quotes/OptionChainModel.h"
+#include "comm/BcastSubscriptionWnd.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/TmpOrdRecords.h"
@@ -9,7 +10,11 @@
 #include "protocol/Wire.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/WindowKinds.h"
+
 #include "tests/localdb/ReferenceDbFixture.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -276,4 +281,42 @@ TEST_F(OptionChainModelTest, FutureOfTheSeriesAndItsPrice) {
     EXPECT_EQ(COptionChainModel::FindFuturesToken("OPTCUR", "EURINR", "29JAN2024"), 0);
     EXPECT_DOUBLE_EQ(COptionChainModel::GetFuturePrice(1001), 82.5);
     EXPECT_EQ(COptionChainModel::GetFuturePrice(1002), 0);
+}
+
+TEST_F(OptionChainModelTest, EverySubscriptionEndsWithTheNextRelease) {
+    win::Final<CBcastSubscriptionWnd> window;
+    window.CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(kWndBcastSubscription, &window);
+    const auto counts = [&](int32_t token) {
+        const CBcastSubscriptionWnd::Counts* c = window.SubscriberCounts(token);
+        return c ? (*c)[CBcastSubscriptionWnd::kOptionChain] : 0;
+    };
+
+    COptionChainModel model;
+    ContractRecord call = Option(1010, "USDINR", kJan, k82, "CE");
+    // A side shown as "-" (its contract not active) is subscribed all the same.
+    ContractRecord inactive = Option(1011, "USDINR", kJan, k82, "PE");
+    inactive.marketTypes[0].status = 3;
+    model.SubscribeContract(call);
+    model.SubscribeContract(inactive);
+    model.SetChainTokens(26, 1001);
+    model.SubscribeUnderlying();
+    model.SubscribeFuture();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts(1010), 1);
+    EXPECT_EQ(counts(1011), 1);
+    EXPECT_EQ(window.ChainAsset(), 26);
+    EXPECT_EQ(window.ChainUnderlying(), 1001);
+
+    model.ReleaseSubscriptions();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counts(1010), 0);
+    EXPECT_EQ(counts(1011), 0);
+    EXPECT_EQ(window.FindEntry(1011, 1), nullptr);
+    EXPECT_EQ(window.ChainAsset(), 0);
+    EXPECT_EQ(window.ChainUnderlying(), 0);
+    EXPECT_EQ(model.UnderlyingToken(), 0);
+    EXPECT_EQ(model.FuturesToken(), 0);
+    EXPECT_TRUE(model.SubscribedTokens().empty());
+    gApp.m_WindowKinds.RemoveSlot(kWndBcastSubscription, slot);
 }
