@@ -17,6 +17,7 @@
 #include "services/Messages.h"
 #include "services/PooledMessage.h"
 #include "shell/AppData.h"
+#include "shell/AppSettings.h"
 #include "shell/WindowKinds.h"
 
 #include <QByteArray>
@@ -106,6 +107,24 @@ double YearsTo(int32_t date) {
 win::HWND SubscriptionWindow() {
     const win::HWND hwnd = gApp.m_WindowKinds.Slot(kWndBcastSubscription, 0).hWnd;
     return win::IsWindow(hwnd) ? hwnd : 0;
+}
+
+const QString kColumnSetting = QStringLiteral("OptionChainColumnSettings");
+const QString kGridLinesSetting = QStringLiteral("OptionChainGridVisible");
+const QString kHighlightSetting = QStringLiteral("OptionChainGridHighlight");
+const QString kResolutionSetting = QStringLiteral("OptionChainResolution");
+
+QString ReadSetting(const QString& name) {
+    QString text;
+    CAppSettings().ReadCurrentUserValue(name, text);
+    return text;
+}
+int ReadFlag(const QString& name) {
+    return ReadSetting(name) == QLatin1String("FALSE") ? 0 : 1;
+}
+void WriteFlag(const QString& name, int on) {
+    CAppSettings().WriteCurrentUserValue(name, on == 1 ? QStringLiteral("TRUE")
+                                                       : QStringLiteral("FALSE"));
 }
 
 // Today as host time at the day's start, on the exchange's clock.
@@ -477,4 +496,30 @@ void COptionChainModel::ReleaseSubscriptions() {
         win::PostMessage(window, Msg::ChainStopUnderlying, win::WPARAM(m_nFuturesToken), 0);
     m_nUnderlyingToken = 0;
     m_nFuturesToken = 0;
+}
+
+QString COptionChainModel::ReadColumnSettings() {
+    return ReadSetting(kColumnSetting);
+}
+void COptionChainModel::WriteColumnSettings(const QString& layout) {
+    CAppSettings().WriteCurrentUserValue(kColumnSetting, layout);
+}
+int COptionChainModel::ReadGridLinesSetting() {
+    return ReadFlag(kGridLinesSetting);
+}
+void COptionChainModel::WriteGridLinesSetting(int on) {
+    WriteFlag(kGridLinesSetting, on);
+}
+int COptionChainModel::ReadHighlightSetting() {
+    return ReadFlag(kHighlightSetting);
+}
+void COptionChainModel::WriteHighlightSetting(int on) {
+    WriteFlag(kHighlightSetting, on);
+}
+int COptionChainModel::ReadResolutionSetting() {
+    return ReadSetting(kResolutionSetting).toInt();
+}
+void COptionChainModel::WriteResolutionSetting() {
+    CAppSettings().WriteCurrentUserValue(kResolutionSetting,
+                                         QString::number(gApp.ScreenSize().width()));
 }

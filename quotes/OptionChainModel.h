@@ -9,6 +9,7 @@
 #include "platform/win/Win.h"
 
 #include <QByteArrayView>
+#include <QString>
 
 #include <cstdint>
 #include <span>
@@ -169,6 +170,19 @@ public:
     // future - and clears the two tokens.
     void ReleaseSubscriptions();
     const std::vector<int32_t>& SubscribedTokens() const { return m_Subscribed; }
+
+    // --- the chain's settings, per user of the current market ---
+    // The grid's column layout ("column:width" pairs); empty when none is stored.
+    static QString ReadColumnSettings();
+    static void WriteColumnSettings(const QString& layout);
+    // The grid-lines and highlight flags: off only when stored as "FALSE" exactly.
+    static int ReadGridLinesSetting();
+    static void WriteGridLinesSetting(int on);
+    static int ReadHighlightSetting();
+    static void WriteHighlightSetting(int on);
+    // The screen width when the chain was last closed; 0 when none is stored.
+    static int ReadResolutionSetting();
+    static void WriteResolutionSetting();
 
 private:
     void TakeDepth(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>& entries);

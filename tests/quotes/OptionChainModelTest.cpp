@@ -11,6 +11,7 @@
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
+#include "shell/AppSettings.h"
 #include "shell/WindowKinds.h"
 
 #include "tests/localdb/ReferenceDbFixture.h"
@@ -319,4 +320,20 @@ TEST_F(OptionChainModelTest, EverySubscriptionEndsWithTheNextRelease) {
     EXPECT_EQ(model.FuturesToken(), 0);
     EXPECT_TRUE(model.SubscribedTokens().empty());
     gApp.m_WindowKinds.RemoveSlot(kWndBcastSubscription, slot);
+}
+
+TEST_F(OptionChainModelTest, SettingsReadBackAndFlagsAreOffOnlyForFALSE) {
+    EXPECT_EQ(COptionChainModel::ReadGridLinesSetting(), 1); // absent: on
+    EXPECT_EQ(COptionChainModel::ReadResolutionSetting(), 0);
+    EXPECT_EQ(COptionChainModel::ReadColumnSettings(), "");
+    COptionChainModel::WriteGridLinesSetting(0);
+    COptionChainModel::WriteHighlightSetting(1);
+    COptionChainModel::WriteColumnSettings("0:27,1:45");
+    COptionChainModel::WriteResolutionSetting();
+    EXPECT_EQ(COptionChainModel::ReadGridLinesSetting(), 0);
+    EXPECT_EQ(COptionChainModel::ReadHighlightSetting(), 1);
+    EXPECT_EQ(COptionChainModel::ReadColumnSettings(), "0:27,1:45");
+    EXPECT_EQ(COptionChainModel::ReadResolutionSetting(), gApp.ScreenSize().width());
+    CAppSettings().WriteCurrentUserValue("OptionChainGridVisible", "false");
+    EXPECT_EQ(COptionChainModel::ReadGridLinesSetting(), 1);
 }
