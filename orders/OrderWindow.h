@@ -24,6 +24,7 @@
 #include <memory>
 
 class CGEdit;
+struct ContractRecord;
 class COrderRequest;
 class QKeyEvent;
 
@@ -115,6 +116,13 @@ public:
     void CloseView() override;
     // A list field stepped or completed its value.
     void OnFieldChanged(int index) override;
+    // The keypad's "/" (32810) and "*" (32811).
+    bool OnCmdMsg(int id) override;
+    // The price becomes "MARKET", or from "MARKET" a limit price again; only with the focus in
+    // a price field.
+    void OnToggleMarketPrice();
+    // The visible entry fields back to their placeholders; not in quick cancellation.
+    void OnClearForm();
 
     // The quantity an empty quantity field shows: the fixed default quantity when the
     // currency-derivatives defaults fix one that reads as a non-zero number, else "ORD QTY".
@@ -367,7 +375,24 @@ private:
     void SendRequest(bool keepPreviousOrder);
     void LeaveConfirmStep();
     void KeepPreviousOrderDetails();
+    // --- the field keys ---
     win::LRESULT OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam);
+    void ShowMarketPrice();
+    // An auction-book entry before the auction's details came: the focus keeps to the book type
+    // and the auction number.
+    bool AuctionEntryBeforeDetails() const;
+    win::LRESULT OnTabKey(int field, win::WPARAM wParam, win::LPARAM notify);
+    bool Usable(int field) const;
+    // The field Tab (or Shift+Tab) moves on to after the base order; -1 keeps the base's.
+    int EntryTabTarget(int field, bool back) const;
+    int QuickCancelTabTarget(int field, bool back) const;
+    // The contract the fields name; cashSeries is the series a cash instrument's key takes.
+    bool ReadFieldContract(ContractRecord* out, const QString& cashSeries) const;
+    // Page Up: a price protected against the market, good for an immediate fill.
+    void OnQuickPriceKey(int field);
+    // Up and Down in the price and quantity fields; false leaves the key to the base.
+    bool OnStepKey(int field, bool up);
+    void StepPriceDecimals(bool up);
     win::LRESULT OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
 
     // The request of the order under way; null between orders.

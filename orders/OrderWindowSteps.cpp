@@ -376,30 +376,6 @@ void COrderWindow::OnKeyDown(int key, std::uint16_t flags) {
         SubmitCancellation();
 }
 
-win::LRESULT COrderWindow::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto* nm = reinterpret_cast<const ctrl::NMGEDIT*>(lParam);
-    if (nm && nm->code < ctrl::kNotifyDoubleClick && nm->code != ctrl::kNotifyFocus &&
-        nm->code != ctrl::kNotifyKillFocus) {
-        switch (OrderSteps::GateFieldKey(GetOperation(), m_nStepState, m_nLastDetailsCode,
-                                         int(nm->code), RightControlDown())) {
-        case OrderSteps::FieldKey::Drop:
-            return 0;
-        case OrderSteps::FieldKey::EditThenHandle:
-            SetStepState(Editing);
-            break;
-        case OrderSteps::FieldKey::ReadyThenHandle:
-            SetStepState(Ready);
-            break;
-        case OrderSteps::FieldKey::Confirm:
-            if (m_pRequest) ConfirmStep();
-            return 0;
-        case OrderSteps::FieldKey::Handle:
-            break;
-        }
-    }
-    return CMDIChildView::OnNotify(wParam, lParam);
-}
-
 OrderEntryRecord COrderWindow::BuildQuickCancelCriteria() const {
     constexpr std::size_t kZeroTexts = 316;
     constexpr qsizetype kAccountWidth = 10;

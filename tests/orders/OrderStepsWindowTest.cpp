@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,14 @@ protected:
     void LeftControl() { Key(Qt::Key_Control, Qt::ControlModifier, 37); }
     void KeypadEnter(QWidget* to = nullptr) { Key(Qt::Key_Enter, Qt::KeypadModifier, 0, to); }
     void MainEnter() { Key(Qt::Key_Return); }
+    // Shift+Tab, the Shift key held until the field's notice is in.
+    void ShiftTab(QWidget* to) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(to, &down);
+        Key(Qt::Key_Backtab, Qt::ShiftModifier, 0, to);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &up);
+    }
 
     // The picture of the window, for a person to look at.
     void Grab(const char* name) const { SaveGrab(window->grab().toImage(), name); }
@@ -359,4 +368,134 @@ TEST_F(OrderStepsWindowTest, AQuickCancellationOutsideTheDerivativesMarketIsRefu
     EXPECT_EQ(Label(W::kErrorLine), "Invalid mkt-type ! ");
     EXPECT_FALSE(window->GetRequest());
     EXPECT_TRUE(sent.empty());
+}
+
+// --- the field keys ---
+
+TEST_F(OrderStepsWindowTest, TheMainEnterMovesOnTheKeypadEnterAndADoubleClickSend) {
+    OpenEntry();
+    CGEdit* quantity = window->Field(W::kQuantity);
+    quantity->setFocus();
+    Key(Qt::Key_Return, Qt::NoModifier, 0, quantity);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_NE(Focused(), W::kQuantity);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(quantity, &click);
+    Deliver();
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(OrderStepsWindowTest, TabFollowsTheWindowsOrder) {
+    struct Case {
+        int priceFocus;
+        int from;
+        bool back;
+        int to;
+    };
+    const Case cases[] = {
+        {0, W::kQuantity, false, W::kPriceWhole},      {1, W::kQuantity, false, W::kPriceDecimals},
+        {0, W::kPriceWhole, false, W::kPriceDecimals}, {0, W::kPriceDecimals, false, W::kDuration},
+        {0, W::kPriceDecimals, true, W::kPriceWhole},  {0, W::kPriceWhole, true, W::kQuantity},
+        {1, W::kDuration, true, W::kPriceDecimals},    {0, W::kSide, true, W::kProClient},
+    };
+    OpenEntry();
+    for (const Case& c : cases) {
+        gApp.m_bOrderPriceFocus = c.priceFocus;
+        CGEdit* from = window->Field(c.from);
+        from->setFocus();
+        if (c.back)
+            ShiftTab(from);
+        else
+            Key(Qt::Key_Tab, Qt::NoModifier, 0, from);
+        EXPECT_EQ(Focused(), c.to)
+            << "from " << c.from << (c.back ? " back" : "") << " focus " << c.priceFocus;
+    }
+    gApp.m_bOrderPriceFocus = 0;
+}
+
+TEST_F(OrderStepsWindowTest, UpAndDownStepThePriceByTheTickAndTheQuantityByTheLot) {
+    struct Case {
+        const char* whole;
+        const char* decimals;
+        Qt::Key key;
+        const char* wantWhole;
+        const char* wantDecimals;
+    };
+    const Case cases[] = {
+        {"80", "9975", Qt::Key_Up, "81", "0000"}, {"80", "0000", Qt::Key_Down, "79", "9975"},
+        {"0", "0000", Qt::Key_Down, "0", "0000"}, {"80", "0025", Qt::Key_Up, "80", "0050"},
+        {"80", "0010", Qt::Key_Up, "80", "0010"}, // off the tick
+    };
+    OpenEntry();
+    CGEdit* decimals = window->Field(W::kPriceDecimals);
+    for (const Case& c : cases) {
+        window->SetText(W::kPriceWhole, QString::fromLatin1(c.whole));
+        window->SetText(W::kPriceDecimals, QString::fromLatin1(c.decimals));
+        decimals->setFocus();
+        Key(c.key, Qt::NoModifier, 0, decimals);
+        EXPECT_EQ(window->FieldText(W::kPriceWhole), c.wantWhole) << c.whole << "." << c.decimals;
+        EXPECT_EQ(window->FieldText(W::kPriceDecimals), c.wantDecimals)
+            << c.whole << "." << c.decimals;
+    }
+    // The whole part steps by one, never below 0; the quantity by the lot.
+    Key(Qt::Key_Down, Qt::NoModifier, 0, window->Field(W::kPriceWhole));
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "79");
+    db->contracts.back().regularLot = 5;
+    Key(Qt::Key_Up, Qt::NoModifier, 0, window->Field(W::kQuantity));
+    EXPECT_EQ(window->FieldText(W::kQuantity), "105");
+}
+
+TEST_F(OrderStepsWindowTest, PageUpPutsAProtectedPriceGoodForAnImmediateFill) {
+    gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection = 5;
+    db->contracts.back().faceValue = 800000000; // the reference price 80.0000
+    OpenEntry();
+    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(W::kQuantity));
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0025") << "only from a price field";
+    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(W::kPriceWhole));
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "84");
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0000");
+    EXPECT_EQ(window->FieldText(W::kDuration), "IOC");
+    EXPECT_EQ(Focused(), W::kPriceDecimals);
+    Grab("order-page-up.png");
+    // A price of 0 changes nothing.
+    db->contracts.back().faceValue = 0;
+    window->SetText(W::kPriceWhole, QStringLiteral("80"));
+    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(W::kPriceDecimals));
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "80");
+    gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection = 0;
+}
+
+TEST_F(OrderStepsWindowTest, TheKeypadSlashSwitchesToAMarketOrderAndBack) {
+    OpenEntry();
+    CGEdit* decimals = window->Field(W::kPriceDecimals);
+    window->Field(W::kQuantity)->setFocus();
+    EXPECT_TRUE(window->OnCmdMsg(32810));
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0025") << "not from the quantity";
+    decimals->setFocus();
+    window->OnCmdMsg(32810);
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "MARKET");
+    EXPECT_TRUE(window->Field(W::kPriceWhole)->isHidden());
+    EXPECT_TRUE(window->GetLabel(W::kPricePoint)->isHidden());
+    Grab("order-market.png");
+    // A digit typed into the market price leaves it a market price.
+    Key(Qt::Key_5, Qt::NoModifier, 0, decimals);
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "MARKET");
+    window->OnCmdMsg(32810);
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "000");
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0000");
+    EXPECT_FALSE(window->Field(W::kPriceWhole)->isHidden());
+}
+
+TEST_F(OrderStepsWindowTest, TheKeypadStarClearsTheVisibleFields) {
+    OpenEntry();
+    window->OnCmdMsg(32811);
+    EXPECT_EQ(window->FieldText(W::kBookType), "RL");
+    EXPECT_EQ(window->FieldText(W::kSymbol), "SYMBOL");
+    EXPECT_EQ(window->FieldText(W::kQuantity), "ORD QTY");
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "000");
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0000000");
+    EXPECT_EQ(window->FieldText(W::kProClient), "PRO");
+    EXPECT_EQ(window->FieldText(W::kAccount), "M1234");
+    EXPECT_FALSE(window->Field(W::kAccount)->isEnabled());
 }
