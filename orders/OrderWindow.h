@@ -395,6 +395,17 @@ private:
     void StepPriceDecimals(bool up);
     win::LRESULT OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
 
+    // --- messages from other windows ---
+    void InstallEventHandlers();
+    // Escape forwarded: the window closes and the market watch takes the focus.
+    void CloseForSender();
+    // A typed key forwarded: the field starts anew with it and takes the focus.
+    void PutForwardedKey(int field, int key);
+    void OnOrderNumberKey(std::uint32_t message, int key, win::LPARAM number);
+    void OnAuctionInquiryKey(int key, win::LPARAM auction);
+    win::LRESULT OnClientDetails(win::WPARAM wParam, win::LPARAM lParam);
+    void OnQuickCancelSent();
+
     // The request of the order under way; null between orders.
     std::unique_ptr<COrderRequest> m_pRequest;
     // Whether each field was enabled before the confirm step disabled it.

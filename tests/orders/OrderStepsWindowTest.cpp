@@ -6,9 +6,11 @@
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "localdb/ClientRecords.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderWindow.h"
 #include "responses/OrderMessages.h"
+#include "services/Messages.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrderStepsFixture.h"
@@ -498,4 +500,45 @@ TEST_F(OrderStepsWindowTest, TheKeypadStarClearsTheVisibleFields) {
     EXPECT_EQ(window->FieldText(W::kProClient), "PRO");
     EXPECT_EQ(window->FieldText(W::kAccount), "M1234");
     EXPECT_FALSE(window->Field(W::kAccount)->isEnabled());
+}
+
+// --- keys forwarded by other windows, the client picker ---
+
+TEST_F(OrderStepsWindowTest, ForwardedKeysFillTheOrderNumberAndEscapeCloses) {
+    OpenChange(PresetOp::kOrderModification);
+    const win::HWND hwnd = window->GetSafeHwnd();
+    double number = kOrderNumber;
+    win::SendMessage(hwnd, Msg::OrderLogKey, 0x22 /* Page Down */,
+                     reinterpret_cast<win::LPARAM>(&number));
+    EXPECT_EQ(window->FieldText(W::kOrderNumber), "1100000012345678");
+    // A digit typed in the list starts a new number.
+    win::SendMessage(hwnd, Msg::OrderListKey, '7', 0);
+    EXPECT_EQ(window->FieldText(W::kOrderNumber), "7");
+    EXPECT_EQ(Focused(), W::kOrderNumber);
+    win::SendMessage(hwnd, Msg::DepthKey, 'A', 0);
+    EXPECT_TRUE(window->isVisible());
+    for (const std::uint32_t message : {Msg::DepthKey, Msg::AggregateKey}) {
+        OpenChange(PresetOp::kOrderModification);
+        window->GetFrame()->show();
+        ASSERT_TRUE(window->isVisible());
+        win::SendMessage(hwnd, message, 0x1B, 0);
+        EXPECT_FALSE(window->isVisible()) << message;
+    }
+}
+
+TEST_F(OrderStepsWindowTest, TheClientPickersChoiceFillsTheAccount) {
+    OpenEntry();
+    window->SetText(W::kParticipant, QStringLiteral("P1"));
+    window->Field(W::kAccount)->setEnabled(true); // a client order
+    ClientRecord client{};
+    SetFieldText(client.accountNumber, "C100");
+    gHandler.PostDataMessage(window, Msg::ClientChosen, 0, &client, int(sizeof client));
+    Deliver();
+    EXPECT_EQ(window->FieldText(W::kAccount), "C100");
+    EXPECT_EQ(window->FieldText(W::kParticipant), "P1") << "an empty participant keeps the field";
+    EXPECT_EQ(window->GetSavedAccount(), "C100");
+    EXPECT_EQ(Focused(), W::kAccount);
+    win::PostMessage(window->GetSafeHwnd(), Msg::ClientChosen, 1, 0);
+    Deliver();
+    EXPECT_EQ(window->FieldText(W::kAccount), "C100");
 }

@@ -1,0 +1,129 @@
+// The order window's messages from other windows: the keys forwarded by a window that keeps the
+// focus while the order window serves one of its rows, the client picker's choice, a colour
+// change and the posting of a quick cancellation.
+
+#include "controls/GEdit.h"
+#include "controls/GLabel.h"
+#include "localdb/ClientRecords.h"
+#include "orders/OrderSteps.h"
+#include "orders/OrderWindow.h"
+#include "orders/PresetCodes.h"
+#include "platform/win/VirtualKeys.h"
+#include "protocol/FieldText.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+
+#include "shell/GlobalHandlerShell.h"
+#include "shell/WindowKinds.h"
+#include <cstring>
+
+void COrderWindow::InstallEventHandlers() {
+    for (const std::uint32_t message : {Msg::OrderListKey, Msg::OrderLogKey, Msg::SpreadOrderKey})
+        OnMessage(message, [this, message](win::WPARAM w, win::LPARAM l) {
+            OnOrderNumberKey(message, int(w), l);
+            return win::LRESULT(0);
+        });
+    OnMessage(Msg::AuctionKey, [this](win::WPARAM w, win::LPARAM l) {
+        OnAuctionInquiryKey(int(w), l);
+        return win::LRESULT(0);
+    });
+    for (const std::uint32_t message : {Msg::DepthKey, Msg::AggregateKey})
+        OnMessage(message, [this](win::WPARAM w, win::LPARAM) {
+            if (int(w) == win::VK_ESCAPE) CloseForSender();
+            return win::LRESULT(0);
+        });
+    OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
+        repaint();
+        return win::LRESULT(0);
+    });
+    OnMessage(Msg::ClientChosen,
+              [this](win::WPARAM w, win::LPARAM l) { return OnClientDetails(w, l); });
+    OnMessage(Msg::QuickCancelSent, [this](win::WPARAM, win::LPARAM) {
+        OnQuickCancelSent();
+        return win::LRESULT(0);
+    });
+}
+
+void COrderWindow::CloseForSender() {
+    CloseView();
+    gHandlerShell.FocusMarketWatch();
+}
+
+void COrderWindow::PutForwardedKey(int field, int key) {
+    SetText(field, QString(QChar(key)));
+    FocusField(field);
+    if (CGEdit* e = Field(field)) e->end(false);
+}
+
+void COrderWindow::OnOrderNumberKey(std::uint32_t message, int key, win::LPARAM number) {
+    if (key == win::VK_RETURN) {
+        if (Field(kOrderNumber)->isVisibleTo(this)) Submit();
+    } else if (key == win::VK_ESCAPE) {
+        CloseForSender();
+    } else if (key >= win::VK_PRIOR && key <= win::VK_DOWN) {
+        const double value = number ? *reinterpret_cast<const double*>(number) : 0;
+        SetText(kOrderNumber, QString::number(value, 'f', 0));
+        if (CGEdit* e = Field(kOrderNumber)) e->end(false);
+        // The order log keeps the focus for the next page.
+        if (message == Msg::OrderLogKey)
+            if (CMDIChildView* log = gHandlerShell.FindVisibleWindow(kWndOutstandingVList))
+                log->TakeFocus();
+    } else if (!number) {
+        PutForwardedKey(kOrderNumber, key);
+    }
+}
+
+void COrderWindow::OnAuctionInquiryKey(int key, win::LPARAM auction) {
+    if (key == win::VK_RETURN) {
+        Submit();
+        return;
+    }
+    if (key == win::VK_ESCAPE) {
+        CloseForSender();
+        return;
+    }
+    if (key >= win::VK_LEFT && key <= win::VK_DOWN)
+        SetText(kAuctionNumber, QString::number(std::int32_t(auction)));
+    else if (!auction)
+        PutForwardedKey(kAuctionNumber, key);
+    if (CGEdit* e = Field(kAuctionNumber)) e->end(false);
+}
+
+win::LRESULT COrderWindow::OnClientDetails(win::WPARAM wParam, win::LPARAM lParam) {
+    constexpr win::WPARAM kCancelled = 1;
+    if (wParam == kCancelled) {
+        if (CGEdit* e = Field(kAccount)) e->setFocus(Qt::OtherFocusReason);
+        return 0;
+    }
+    const auto handle = static_cast<intptr_t>(lParam);
+    std::uint8_t* data = nullptr;
+    if (gHandler.LockMessageBuffer(handle, &data, CGlobalHandler::PoolBlock) && data) {
+        ClientRecord client{};
+        std::memcpy(&client, data, sizeof client);
+        const QString account = QString::fromLatin1(::FieldText(client.accountNumber));
+        const QString participant = QString::fromLatin1(::FieldText(client.participantId));
+        if (!account.isEmpty()) {
+            SetText(kAccount, account);
+            m_strAccount = account;
+        }
+        if (!participant.isEmpty()) {
+            SetText(kParticipant, participant);
+            m_strParticipant = participant;
+        }
+    }
+    gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
+    FocusField(kAccount);
+    return 0;
+}
+
+void COrderWindow::OnQuickCancelSent() {
+    if (GetOperation() != PresetOp::kQuickCancellation || m_nStepState != Validating) return;
+    m_nStepState = AwaitingConfirm;
+    ShowStepStatus();
+    SetLabelText(kPromptLine, QString());
+    ShowLabel(kPromptLine, true);
+    for (int i = 0; i < kFieldCount; ++i)
+        EnableField(i, false);
+    setFocus(Qt::OtherFocusReason);
+    m_nStepState = Sending;
+}
