@@ -24,6 +24,7 @@
 #include <memory>
 
 class CGEdit;
+struct ClientRecord;
 struct ContractRecord;
 class COrderRequest;
 class QKeyEvent;
@@ -217,6 +218,12 @@ public:
     // The participant the client master holds for an account of the preset's market; empty
     // when none.
     QString GetClientParticipant(const QString& account) const;
+    // The account field changed since the last look-up: the client master's participant of the
+    // account into the participant field; 1 when one was put there.
+    int LookUpAccount();
+    // The account may not be the member's own id and should be a client of the client master;
+    // either fault goes on the error line, and an unknown account is looked up again next time.
+    void CheckClientAccount();
     // Whether the window is waiting for Enter to fetch the order (0) or shows its details (1).
     int GetDetailsShown() const { return m_bDetailsShown; }
     const OrderEntryRecord* GetFetchedDetails() const { return m_pFetchedDetails.get(); }
@@ -405,6 +412,8 @@ private:
     void OnAuctionInquiryKey(int key, win::LPARAM auction);
     win::LRESULT OnClientDetails(win::WPARAM wParam, win::LPARAM lParam);
     void OnQuickCancelSent();
+    // The client of an account of the preset's market in the client master.
+    bool FindClient(const QString& account, ClientRecord* out) const;
 
     // The request of the order under way; null between orders.
     std::unique_ptr<COrderRequest> m_pRequest;

@@ -5,17 +5,25 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "localdb/ClientRecords.h"
+#include "localdb/LocalDB.h"
+#include "orders/OrderSession.h"
 #include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/FieldText.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "shell/AppData.h"
 
 #include "shell/GlobalHandlerShell.h"
 #include "shell/WindowKinds.h"
+#include <QApplication>
+
 #include <cstring>
+#include <vector>
 
 void COrderWindow::InstallEventHandlers() {
     for (const std::uint32_t message : {Msg::OrderListKey, Msg::OrderLogKey, Msg::SpreadOrderKey})
@@ -126,4 +134,68 @@ void COrderWindow::OnQuickCancelSent() {
         EnableField(i, false);
     setFocus(Qt::OtherFocusReason);
     m_nStepState = Sending;
+}
+
+// --- the client account ---
+
+bool COrderWindow::FindClient(const QString& account, ClientRecord* out) const {
+    if (!gLocalDB || account.isEmpty()) return false;
+    const int market = m_pPreset ? m_pPreset->market : kMarketCD;
+    ClientKey key{};
+    SetFieldText(key.accountNumber, account.toLatin1());
+    SetFieldText(key.memberId, OrderSession::MemberId(market));
+    std::vector<ClientRecord> clients;
+    if (gLocalDB->GetClientAccInfo(key, clients, market) != 0) return false;
+    for (const ClientRecord& client : clients)
+        if (QString::fromLatin1(::FieldText(client.accountNumber)) == account) {
+            *out = client;
+            return true;
+        }
+    return false;
+}
+
+int COrderWindow::LookUpAccount() {
+    const QString text = FieldText(kAccount);
+    if (text == m_strAccount) return 0;
+    m_strAccount = text;
+    ClientRecord client{};
+    QString account = text;
+    gHandler.TrimRightInPlace(account);
+    if (!FindClient(account, &client)) return 0;
+    const QByteArray participant = ::FieldText(client.participantId).toByteArray();
+    const int market = m_pPreset ? m_pPreset->market : kMarketCD;
+    SetText(kParticipant, QString::fromLatin1(participant.isEmpty() ? OrderSession::MemberId(market)
+                                                                    : participant));
+    return 1;
+}
+
+void COrderWindow::CheckClientAccount() {
+    const QString text = FieldText(kAccount);
+    const QByteArray member = OrderSession::MemberId(kMarketCD);
+    if (text == QString::fromLatin1(member)) {
+        ShowFieldError(StringTable::LoadString(IDS_ORDER_ACCOUNT_IS_MEMBER), -1);
+        m_strAccount = text;
+        return;
+    }
+    QString account = text;
+    gHandler.TrimRightInPlace(account);
+    ClientRecord client{};
+    if (FindClient(account, &client)) {
+        if (account != m_strAccount) {
+            const QByteArray participant = ::FieldText(client.participantId).toByteArray();
+            SetText(kParticipant,
+                    QString::fromLatin1(participant.isEmpty() ? member : participant));
+            if (CGEdit* e = Field(kParticipant)) e->selectAll();
+        }
+        m_strAccount = account;
+        m_strParticipant = FieldText(kParticipant);
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    const QString message = StringTable::LoadString(IDS_ACCOUNT_NOT_IN_CLIENT_MASTER);
+    ShowFieldError(message, -1);
+    if (focus) focus->setFocus(Qt::OtherFocusReason);
+    // Not an account: the next look-up and check run again whatever the field holds.
+    m_strAccount = message;
+    m_strParticipant = FieldText(kParticipant);
 }

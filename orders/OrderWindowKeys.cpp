@@ -180,7 +180,10 @@ win::LRESULT COrderWindow::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam)
         return 0;
     }
     if (in->code == ctrl::kNotifyFocus) {
-        if (field == kPriceDecimals || field == kTriggerDecimals) FitPriceDecimals();
+        if (field == kParticipant)
+            LookUpAccount();
+        else if (field == kPriceDecimals || field == kTriggerDecimals)
+            FitPriceDecimals();
         return 0;
     }
     if (const CGLabel* error = GetLabel(kErrorLine);
@@ -293,6 +296,7 @@ win::LRESULT COrderWindow::OnTabKey(int field, win::WPARAM wParam, win::LPARAM n
                            back ? kProClientErrorCode : ErrorFieldCode::kParticipant);
             return 1;
         }
+        CheckClientAccount();
     }
     CMDIChildView::OnNotify(wParam, notify);
     const int target =

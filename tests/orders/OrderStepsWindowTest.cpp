@@ -542,3 +542,35 @@ TEST_F(OrderStepsWindowTest, TheClientPickersChoiceFillsTheAccount) {
     Deliver();
     EXPECT_EQ(window->FieldText(W::kAccount), "C100");
 }
+
+TEST_F(OrderStepsWindowTest, TabOutOfTheAccountChecksItAgainstTheClientMaster) {
+    OpenEntry();
+    window->SetText(W::kProClient, QStringLiteral("CLI"));
+    window->OnClientSelected();
+    CGEdit* account = window->Field(W::kAccount);
+    const auto tabOut = [&](const char* text) {
+        window->SetText(W::kAccount, QString::fromLatin1(text));
+        account->setFocus();
+        Key(Qt::Key_Tab, Qt::NoModifier, 0, account);
+    };
+    tabOut("ACCOUNT");
+    EXPECT_EQ(Label(W::kErrorLine), "Account no must be Entered.");
+    EXPECT_EQ(Focused(), W::kParticipant);
+    tabOut("M1234");
+    EXPECT_EQ(Label(W::kErrorLine),
+              "Client Account Number cannot be trading member's own Trading Member Id.");
+    tabOut("C100");
+    EXPECT_EQ(Label(W::kErrorLine), "Account Number not present in the Client Master \n Add the "
+                                    "Account Number in Client Master?");
+    Grab("order-unknown-account.png");
+    // Added to the master meanwhile: the same account is looked up again.
+    ClientRecord client{};
+    SetFieldText(client.accountNumber, "C100");
+    SetFieldText(client.participantId, "PART1");
+    SetFieldText(client.memberId, "M1234");
+    db->clients.push_back(client);
+    tabOut("C100");
+    EXPECT_EQ(Label(W::kErrorLine), "<hidden>");
+    EXPECT_EQ(window->FieldText(W::kParticipant), "PART1");
+    EXPECT_EQ(window->GetSavedAccount(), "C100");
+}
