@@ -218,6 +218,10 @@ public:
     // The participant the client master holds for an account of the preset's market; empty
     // when none.
     QString GetClientParticipant(const QString& account) const;
+    // After a change of book: the preset's client and account when the book is the preset's
+    // (stop-loss, negotiated, auction and market-to-limit books count as regular lot), else a
+    // PRO order.
+    void SetUpAccountForBook(const QString& bookType);
     // The account field changed since the last look-up: the client master's participant of the
     // account into the participant field; 1 when one was put there.
     int LookUpAccount();

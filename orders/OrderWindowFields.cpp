@@ -940,11 +940,31 @@ void COrderWindow::OnBookTypeChanged() {
     FillDurationList(kDuration);
     if (m_nLastDetailsCode != kModificationDetails) {
         FillProCliList(kProClient);
-        // Stand-in until the account checks are built: the PRO account of the member.
-        OnProSelected();
+        SetUpAccountForBook(FieldText(kBookType));
     }
     Clear(kRemarks);
     if (auction) SetUpAuctionEntry();
+}
+
+void COrderWindow::SetUpAccountForBook(const QString& bookType) {
+    // The books whose orders are regular-lot orders for the account.
+    QString book = bookType;
+    for (const std::uint16_t id : {IDS_BOOK_ST, IDS_BOOK_SL, IDS_BOOK_NT, IDS_BOOK_MT, IDS_BOOK_AU})
+        if (book == LoadString(id)) book = LoadString(IDS_BOOK_RL);
+    const bool sameClientOrder = m_pPreset && m_pPreset->proClient == 2 &&
+                                 book == QString::fromLatin1(::FieldText(m_pPreset->bookType));
+    if (!sameClientOrder) {
+        FillParticipantList(kParticipant);
+        OnProSelected();
+        return;
+    }
+    SelectId(kProClient, IDS_PROCLI_CLI);
+    OnClientSelected();
+    const QString account = QString::fromLatin1(::FieldText(m_pPreset->account));
+    if (account.isEmpty()) return;
+    SetText(kAccount, account);
+    const QString participant = GetClientParticipant(account);
+    if (!participant.isEmpty()) SetText(kParticipant, participant);
 }
 
 void COrderWindow::OnInstrumentChanged() {

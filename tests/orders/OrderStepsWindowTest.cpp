@@ -574,3 +574,32 @@ TEST_F(OrderStepsWindowTest, TabOutOfTheAccountChecksItAgainstTheClientMaster) {
     EXPECT_EQ(window->FieldText(W::kParticipant), "PART1");
     EXPECT_EQ(window->GetSavedAccount(), "C100");
 }
+
+TEST_F(OrderStepsWindowTest, AChangeOfBookKeepsThePresetsClientForItsOwnBook) {
+    ClientRecord client{};
+    SetFieldText(client.accountNumber, "C100");
+    SetFieldText(client.participantId, "PART1");
+    db->clients.push_back(client);
+    OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
+    p.market = kMarketCD;
+    SetFieldText(p.bookType, "RL");
+    SetFieldText(p.instrument, "FUTCUR");
+    SetFieldText(p.symbol, "USDINR");
+    p.proClient = 2;
+    SetFieldText(p.account, "C100");
+    Post(&p, sizeof p, 0);
+    struct Case {
+        const char* book;
+        const char* proClient;
+        const char* account;
+    };
+    for (const Case& c : {Case{"SL", "CLI", "C100"}, Case{"OL", "PRO", "M1234"}}) {
+        window->SetText(W::kBookType, QString::fromLatin1(c.book));
+        window->OnFieldChanged(W::kBookType);
+        EXPECT_EQ(window->FieldText(W::kProClient), c.proClient) << c.book;
+        EXPECT_EQ(window->FieldText(W::kAccount), c.account) << c.book;
+    }
+    window->SetText(W::kBookType, QStringLiteral("SL"));
+    window->OnFieldChanged(W::kBookType);
+    EXPECT_EQ(window->FieldText(W::kParticipant), "PART1");
+}
