@@ -204,7 +204,7 @@ win::LRESULT COrderWindow::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam)
     const auto notify = reinterpret_cast<win::LPARAM>(&nm);
     if (nm.code == win::VK_PRIOR && win::HIWORD(nm.flags) == kPageUpFlags) OnQuickPriceKey(field);
 
-    if (nm.code < ctrl::kNotifyDoubleClick && nm.code != ctrl::kNotifyKillFocus) {
+    if (nm.code < ctrl::kNotifyDoubleClick) {
         switch (OrderSteps::GateFieldKey(GetOperation(), m_nStepState, m_nLastDetailsCode,
                                          int(nm.code), win::GetKeyState(win::VK_RCONTROL) < 0)) {
         case OrderSteps::FieldKey::Drop:
@@ -232,12 +232,6 @@ win::LRESULT COrderWindow::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam)
         if (focusWidget() == GetLabel(i)) return 0;
 
     switch (nm.code) {
-    case ctrl::kNotifyKillFocus:
-        if (AuctionEntryBeforeDetails() && (field == kBookType || field == kAuctionNumber)) {
-            FocusField(field == kBookType ? kAuctionNumber : kBookType);
-            return 0;
-        }
-        break;
     case win::VK_TAB:
         return OnTabKey(field, wParam, notify);
     case win::VK_UP:
