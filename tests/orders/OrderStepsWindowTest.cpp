@@ -32,6 +32,7 @@ constexpr double kOrderNumber = 1100000012345678.0;
 
 class StepWindow : public COrderWindow {
 public:
+    using COrderWindow::m_nStepState;
     using COrderWindow::SetText;
 };
 
@@ -602,4 +603,17 @@ TEST_F(OrderStepsWindowTest, AChangeOfBookKeepsThePresetsClientForItsOwnBook) {
     window->SetText(W::kBookType, QStringLiteral("SL"));
     window->OnFieldChanged(W::kBookType);
     EXPECT_EQ(window->FieldText(W::kParticipant), "PART1");
+}
+
+TEST_F(OrderStepsWindowTest, APostedQuickCancellationIsBeingSent) {
+    OrderPreset p = Preset(PresetOp::kQuickCancellation, PresetSide::kBuy);
+    p.market = kMarketCD;
+    Post(&p, sizeof p, 0);
+    window->m_nStepState = Validating; // its criteria are being checked
+    win::SendMessage(window->GetSafeHwnd(), Msg::QuickCancelSent, 0, 0);
+    EXPECT_EQ(window->GetStepState(), Sending);
+    EXPECT_FALSE(window->Field(W::kSide)->isEnabled());
+    // Only once, and only in validation.
+    win::SendMessage(window->GetSafeHwnd(), Msg::QuickCancelSent, 0, 0);
+    EXPECT_EQ(window->GetStepState(), Sending);
 }
