@@ -218,6 +218,12 @@ public:
     // The participant the client master holds for an account of the preset's market; empty
     // when none.
     QString GetClientParticipant(const QString& account) const;
+    // Quick cancellation of the auction book: the auctions' securities by symbol, series "GS"
+    // and the underlying instrument; of any other book: the contract fields again, with the
+    // contract they held before.
+    void EnterQuickCancelAuctionState();
+    void FillAuctionInstrumentList();
+    void ShowQuickCancelContractFields();
     // After a change of book: the preset's client and account when the book is the preset's
     // (stop-loss, negotiated, auction and market-to-limit books count as regular lot), else a
     // PRO order.

@@ -45,6 +45,7 @@ const QString kOrderTypeColText = QStringLiteral("COL");
 const QString kAllOptionsText = QStringLiteral("OP");
 const QString kFuturesText = QStringLiteral("FUTCUR");
 const QString kUnderlyingText = QStringLiteral("UNDIRD");
+const QString kAuctionSeries = QStringLiteral("GS");
 const QString kSeriesPlaceholderText = QStringLiteral("SE");
 const QString kPriceModesText[] = {QStringLiteral("QP"), QStringLiteral("YD"),
                                    QStringLiteral("VP")};
@@ -929,8 +930,11 @@ void COrderWindow::OnBookTypeChanged() {
         }
     };
     if (IsQuickCancel()) {
-        // Stand-in until the quick-cancellation criteria are built: the contract is kept.
-        if (!auction) saveContract();
+        saveContract();
+        if (auction)
+            EnterQuickCancelAuctionState();
+        else
+            ShowQuickCancelContractFields();
         return;
     }
     if (!auction) saveContract();
@@ -944,6 +948,45 @@ void COrderWindow::OnBookTypeChanged() {
     }
     Clear(kRemarks);
     if (auction) SetUpAuctionEntry();
+}
+
+void COrderWindow::EnterQuickCancelAuctionState() {
+    for (const int field : {kExpiry, kStrike, kOptionType})
+        ShowField(field, false);
+    ShowDisabled(kSeries, kAuctionSeries);
+    FillAuctionInstrumentList();
+}
+
+void COrderWindow::FillAuctionInstrumentList() {
+    ClearEdit(kInstrument);
+    std::vector<InstrumentRecord> instruments;
+    if (gLocalDB) gLocalDB->GetAllInstruments(instruments);
+    unsigned added = 0;
+    for (const InstrumentRecord& rec : instruments)
+        if (QString::fromLatin1(::FieldText(rec.instrumentName)) == kUnderlyingText) {
+            AddEditItem(kInstrument, kUnderlyingText, added++);
+            break;
+        }
+    AddEditItem(kInstrument, LoadString(IDS_INSTRUMENT_PLACEHOLDER), added);
+    SelectEditItem(kInstrument, added ? kUnderlyingText : LoadString(IDS_INSTRUMENT_PLACEHOLDER), 0,
+                   0);
+    SetEditListWrap(kInstrument, 1);
+}
+
+void COrderWindow::ShowQuickCancelContractFields() {
+    ShowField(kSeries, false);
+    ShowField(kExpiry, true);
+    EnableField(kExpiry, true);
+    FillInstrumentList(kInstrument);
+    if (!m_strSavedSymbol.isEmpty()) SetText(kSymbol, m_strSavedSymbol);
+    if (!m_strSavedInstrument.isEmpty()) Select(kInstrument, m_strSavedInstrument);
+    if (InstrumentIdOf(kInstrument) > InstrumentIds::kLastFutures ||
+        FieldIs(kInstrument, IDS_INSTRUMENT_PLACEHOLDER))
+        for (const int field : {kStrike, kOptionType}) {
+            ShowField(field, true);
+            EnableField(field, true);
+        }
+    EnableField(kInstrument, true);
 }
 
 void COrderWindow::SetUpAccountForBook(const QString& bookType) {

@@ -617,3 +617,26 @@ TEST_F(OrderStepsWindowTest, APostedQuickCancellationIsBeingSent) {
     win::SendMessage(window->GetSafeHwnd(), Msg::QuickCancelSent, 0, 0);
     EXPECT_EQ(window->GetStepState(), Sending);
 }
+
+TEST_F(OrderStepsWindowTest, QuickCancellationOfTheAuctionBookAndBack) {
+    db->AddInstrument("UNDIRD", 60);
+    OrderPreset p = Preset(PresetOp::kQuickCancellation, PresetSide::kBuy);
+    p.market = kMarketCD;
+    Post(&p, sizeof p, 0);
+    window->SetText(W::kSymbol, QStringLiteral("USDINR"));
+    window->SetText(W::kInstrument, QStringLiteral("OPTCUR"));
+    window->SetText(W::kBookType, QStringLiteral("AU"));
+    window->OnFieldChanged(W::kBookType);
+    EXPECT_EQ(window->FieldText(W::kInstrument), "UNDIRD");
+    EXPECT_EQ(window->FieldText(W::kSeries), "GS");
+    EXPECT_FALSE(window->Field(W::kSeries)->isEnabled());
+    EXPECT_TRUE(window->Field(W::kExpiry)->isHidden());
+    Grab("order-quick-cancel-auction.png");
+    window->SetText(W::kBookType, QStringLiteral("RL"));
+    window->OnFieldChanged(W::kBookType);
+    EXPECT_TRUE(window->Field(W::kSeries)->isHidden());
+    EXPECT_FALSE(window->Field(W::kExpiry)->isHidden());
+    EXPECT_EQ(window->FieldText(W::kSymbol), "USDINR");
+    EXPECT_EQ(window->FieldText(W::kInstrument), "OPTCUR");
+    EXPECT_TRUE(window->Field(W::kStrike)->isEnabled()) << "an option: the option fields";
+}
