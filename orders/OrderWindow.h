@@ -111,6 +111,9 @@ public:
     // The frame's default place: the screen's width, 67 pixels high, 325 scaled lines down;
     // shown when an order command opens it.
     void SetDefaultPlacement() override;
+    // An order command while this window is active: of the two frames active last, the first
+    // that is not this window's fills the preset; 0 when there is none.
+    int GetOrderDefaults(OrderPreset* preset) override;
     // 20000 and the count of open order windows: the frame keeps its layout under it.
     int GetWindowId() override { return MakeWindowId(); }
     // Escape, or closing from the menu: the window comes back as a fresh entry form.

@@ -19,9 +19,11 @@
 #include "shell/AppData.h"
 
 #include "shell/GlobalHandlerShell.h"
+#include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
 #include <QApplication>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -198,4 +200,20 @@ void COrderWindow::CheckClientAccount() {
     // Not an account: the next look-up and check run again whatever the field holds.
     m_strAccount = message;
     m_strParticipant = FieldText(kParticipant);
+}
+
+// --- the order commands while the window is active ---
+
+int COrderWindow::GetOrderDefaults(OrderPreset* preset) {
+    const std::vector<win::HWND>& history = gApp.m_FocusHistory;
+    const std::size_t count = history.size();
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, 2); ++i) {
+        auto* frame = dynamic_cast<CMDIChild*>(win::CMsgTarget::FromHandle(history[count - 1 - i]));
+        CMDIChildView* view = frame ? frame->GetView() : nullptr;
+        if (!view || view == this) continue;
+        view->GetOrderDefaults(preset);
+        preset->source = PresetSource::kBehindOrderWindow;
+        return 1;
+    }
+    return 0;
 }

@@ -640,3 +640,31 @@ TEST_F(OrderStepsWindowTest, QuickCancellationOfTheAuctionBookAndBack) {
     EXPECT_EQ(window->FieldText(W::kInstrument), "OPTCUR");
     EXPECT_TRUE(window->Field(W::kStrike)->isEnabled()) << "an option: the option fields";
 }
+
+TEST_F(OrderStepsWindowTest, AnOrderCommandInTheOrderWindowTakesTheWindowActiveBefore) {
+    static const ViewClass watchClass{
+        "Watch",
+        [] { return static_cast<CMDIChildView*>(new win::Final<PresetTarget>(kWndMarketWatch)); }};
+    auto info = std::make_unique<MDIWindowCreateInfo>();
+    info->width = 300;
+    info->height = 100;
+    info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
+    info->viewClass = &watchClass;
+    info->windowKind = kWndMarketWatch;
+    CMDIChild* watchFrame = CMDIChild::Create(std::move(info));
+    ASSERT_TRUE(watchFrame);
+    auto* watch = static_cast<PresetTarget*>(watchFrame->GetView());
+    watch->fill = [](OrderPreset& p) {
+        SetFieldText(p.symbol, "USDINR");
+        return 1;
+    };
+    const win::HWND own = window->GetFrame()->GetSafeHwnd();
+    gApp.m_FocusHistory = {watchFrame->GetSafeHwnd(), own};
+    OrderPreset p{};
+    EXPECT_EQ(window->GetOrderDefaults(&p), 1);
+    EXPECT_EQ(p.source, 8);
+    EXPECT_STREQ(p.symbol, "USDINR");
+    gApp.m_FocusHistory = {own};
+    EXPECT_EQ(window->GetOrderDefaults(&p), 0) << "no other window to take it from";
+    gApp.m_FocusHistory.clear();
+}
