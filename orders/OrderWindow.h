@@ -28,6 +28,7 @@ struct ClientRecord;
 struct ContractRecord;
 class COrderRequest;
 class QKeyEvent;
+class QMenu;
 
 class COrderWindow : public CMDIChildView {
     Q_OBJECT
@@ -173,6 +174,13 @@ public:
     // Keeps the texts the account and participant fields were last given.
     void SetSavedAccountTexts(const QString& account, const QString& participant);
 
+    // The right button's menu: "System Config&uration" (51), and the caption command (52)
+    // unless the frame is never shown or always stays.
+    void FillContextMenu(QMenu& menu) const;
+    // 51 opens the System Configuration sheet on its Appearance page for this window; 52 shows
+    // or hides the frame's caption.
+    void OnContextCommand(int id);
+
     // --- state the field sets read ---
     int GetOperation() const { return m_pPreset ? m_pPreset->operation : 0; }
     bool IsQuickCancel() const;
@@ -316,6 +324,10 @@ protected:
     // Tab in the window itself is a key of the confirm step, not a move to the next field.
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    // A double click on the window is the Enter step, except while a confirm waits or the order
+    // is complete.
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
     // Builds the fields and labels.
     void CreateControls();

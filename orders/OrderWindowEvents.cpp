@@ -20,8 +20,12 @@
 
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
+#include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <cstring>
@@ -216,4 +220,46 @@ int COrderWindow::GetOrderDefaults(OrderPreset* preset) {
         return 1;
     }
     return 0;
+}
+
+// --- the mouse ---
+
+void COrderWindow::FillContextMenu(QMenu& menu) const {
+    constexpr int kSystemConfiguration = 51;
+    constexpr int kCaption = 52;
+    menu.addAction(QStringLiteral("System Config&uration"))->setData(kSystemConfiguration);
+    const CMDIChild* frame = GetFrame();
+    const int mode = frame ? int(frame->Placement().displayMode) : int(kDisplayNormal);
+    if (mode == kDisplayNever || mode == kDisplayStays) return;
+    menu.addSeparator();
+    menu.addAction(FrameHasCaption() ? QStringLiteral("&Hide Caption")
+                                     : QStringLiteral("&Show Caption"))
+        ->setData(kCaption);
+}
+
+void COrderWindow::OnContextCommand(int id) {
+    if (id == 51)
+        ShowAppearanceSettings(m_nWindowKind,
+                               gApp.m_WindowKinds.FindWindowIndex(m_nWindowKind, this));
+    else if (id == 52)
+        ToggleCaption(0);
+}
+
+void COrderWindow::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::RightButton) {
+        CMDIChildView::mousePressEvent(e);
+        return;
+    }
+    QMenu menu(this);
+    FillContextMenu(menu);
+    if (const QAction* chosen = menu.exec(e->globalPosition().toPoint()))
+        OnContextCommand(chosen->data().toInt());
+}
+
+void COrderWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        if (m_nStepState != AwaitingConfirm && m_nStepState != Complete) Submit();
+        return;
+    }
+    CMDIChildView::mouseDoubleClickEvent(e);
 }

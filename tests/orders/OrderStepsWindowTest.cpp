@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -667,4 +668,35 @@ TEST_F(OrderStepsWindowTest, AnOrderCommandInTheOrderWindowTakesTheWindowActiveB
     gApp.m_FocusHistory = {own};
     EXPECT_EQ(window->GetOrderDefaults(&p), 0) << "no other window to take it from";
     gApp.m_FocusHistory.clear();
+}
+
+TEST_F(OrderStepsWindowTest, TheRightButtonsMenuAndADoubleClickOnTheWindow) {
+    const auto items = [this] {
+        QMenu menu;
+        window->FillContextMenu(menu);
+        QStringList texts;
+        for (const QAction* a : menu.actions())
+            if (!a->isSeparator()) texts << a->text();
+        return texts.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(items(), "System Config&uration|&Show Caption") << "a frame made without caption";
+    window->OnContextCommand(52);
+    EXPECT_EQ(items(), "System Config&uration|&Hide Caption");
+    window->GetFrame()->Placement().displayMode = kDisplayStays;
+    EXPECT_EQ(items(), "System Config&uration");
+    window->GetFrame()->Placement().displayMode = kDisplayNormal;
+
+    const auto doubleClick = [this] {
+        QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(700, 60), QPointF(700, 60),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &e);
+        Deliver();
+    };
+    gApp.m_bOrderConfirmation = 1;
+    OpenEntry("600");
+    doubleClick();
+    ASSERT_EQ(window->GetStepState(), AwaitingConfirm);
+    doubleClick();
+    EXPECT_EQ(window->GetStepState(), AwaitingConfirm);
+    EXPECT_TRUE(sent.empty());
 }
