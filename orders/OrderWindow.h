@@ -425,6 +425,22 @@ private:
     // Up and Down in the price and quantity fields; false leaves the key to the base.
     bool OnStepKey(int field, bool up);
     void StepPriceDecimals(bool up);
+
+    // --- the interest-rate futures ---
+    // The price fields joined at the point, the whole part first.
+    QString JoinedPrice() const;
+    std::int32_t GetTickSize() const;
+    // 1 when a treasury-bill price may be converted; 2 a price of 0, 3 a quote price of 100 or
+    // more, 4 no tick or a quote price off the tick.
+    int CheckTBillPrice() const;
+    void ShowPriceModePlaceholders();
+    // Labels 9 to 11: the typed price as quote price, yield and valuation price; the quote
+    // price handed in stands while the price was converted to one.
+    void UpdatePriceModeLabels(double convertedQuote);
+    // The yield field of a rate or bond future for the typed price.
+    void ShowYieldForPrice();
+    void OnPriceFocusLost();
+    void OnPriceModeChanged();
     win::LRESULT OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
 
     // --- messages from other windows ---

@@ -878,11 +878,7 @@ void COrderWindow::OnFieldChanged(int index) {
         OnInstrumentChanged();
         break;
     case kPriceMode:
-        // Stand-in until the treasury-bill price modes are built: the mode is kept and the
-        // price starts again.
-        m_strPriceMode = FieldText(kPriceMode);
-        SetText(kPriceWhole, kPriceWholeText);
-        SetText(kPriceDecimals, kPriceDecimalsText);
+        OnPriceModeChanged();
         break;
     case kDuration:
         if (FieldIs(kDuration, IDS_DURATION_GTDT))

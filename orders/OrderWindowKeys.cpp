@@ -176,7 +176,7 @@ win::LRESULT COrderWindow::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam)
     if (!in) return 0;
     const int field = int(wParam);
     if (in->code == ctrl::kNotifyKillFocus && (field == kPriceDecimals || field == kPriceWhole)) {
-        m_strPriceWhole = FieldText(kPriceWhole);
+        OnPriceFocusLost();
         return 0;
     }
     if (in->code == ctrl::kNotifyFocus) {

@@ -19,6 +19,7 @@
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
+#include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -120,6 +121,12 @@ protected:
     void LeftControl() { Key(Qt::Key_Control, Qt::ControlModifier, 37); }
     void KeypadEnter(QWidget* to = nullptr) { Key(Qt::Key_Enter, Qt::KeypadModifier, 0, to); }
     void MainEnter() { Key(Qt::Key_Return); }
+    // A price field loses the focus.
+    static void LeavePrice(QWidget* field) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(field, &out);
+        Deliver();
+    }
     // Shift+Tab, the Shift key held until the field's notice is in.
     void ShiftTab(QWidget* to) {
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
@@ -699,4 +706,75 @@ TEST_F(OrderStepsWindowTest, TheRightButtonsMenuAndADoubleClickOnTheWindow) {
     doubleClick();
     EXPECT_EQ(window->GetStepState(), AwaitingConfirm);
     EXPECT_TRUE(sent.empty());
+}
+
+// --- the interest-rate futures ---
+
+TEST_F(OrderStepsWindowTest, ATreasuryBillPriceIsShownInItsThreeForms) {
+    ContractRecord bill = OrderStage::Future();
+    SetFieldText(bill.instrumentName, "FUTIRT");
+    SetFieldText(bill.symbol, "TB91");
+    bill.token = 1600;
+    db->contracts.push_back(bill);
+    gHandlerDB.RegisterContract(bill);
+    OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
+    p.market = kMarketCD;
+    SetFieldText(p.bookType, "RL");
+    SetFieldText(p.instrument, "FUTIRT");
+    SetFieldText(p.symbol, "TB91");
+    SetFieldText(p.expiry, "28JAN2026");
+    Post(&p, sizeof p, 0);
+    struct Case {
+        const char* mode;
+        const char* whole;
+        const char* decimals;
+        const char* quote;
+        const char* yield;
+        const char* valuation;
+    };
+    const Case cases[] = {
+        {"QP", "90", "0000", "90.0000", "10.2846", "97.5000"},
+        {"QP", "100", "0000", "QUOTE PRC", "  YIELD ", "VAL PRC"},
+        {"QP", "90", "0010", "QUOTE PRC", "  YIELD ", "VAL PRC"}, // off the tick
+        {"VP", "75", "0000", "QUOTE PRC", "133.6996", "75.0000"},
+        {"VP", "97", "5000", "90.0000", "10.2846", "97.5000"},
+    };
+    CGEdit* decimals = window->Field(W::kPriceDecimals);
+    for (const Case& c : cases) {
+        window->SetText(W::kPriceMode, QString::fromLatin1(c.mode));
+        window->OnFieldChanged(W::kPriceMode);
+        window->SetText(W::kPriceWhole, QString::fromLatin1(c.whole));
+        window->SetText(W::kPriceDecimals, QString::fromLatin1(c.decimals));
+        LeavePrice(decimals);
+        const std::string at = std::string(c.mode) + " " + c.whole + "." + c.decimals;
+        EXPECT_EQ(Label(W::kQuotePriceLabel), c.quote) << at;
+        EXPECT_EQ(Label(W::kYieldLabel), c.yield) << at;
+        EXPECT_EQ(Label(W::kValuationLabel), c.valuation) << at;
+    }
+    Grab("order-tbill.png");
+    // A yield or valuation price steps by 0.0001 whatever the tick.
+    window->SetText(W::kPriceDecimals, QStringLiteral("5000"));
+    Key(Qt::Key_Up, Qt::NoModifier, 0, decimals);
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "5001");
+}
+
+TEST_F(OrderStepsWindowTest, ARateFuturesYieldComesFromThePriceYieldTable) {
+    ContractRecord rate = OrderStage::Future();
+    SetFieldText(rate.instrumentName, "FUTIRD");
+    SetFieldText(rate.symbol, "GS10");
+    db->contracts.push_back(rate);
+    db->AddInstrument("FUTIRD", 203);
+    gApp.m_PriceYieldMap.insert(QStringLiteral("99.5000"), QStringLiteral("7.1234"));
+    OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
+    p.market = kMarketCD;
+    SetFieldText(p.bookType, "RL");
+    SetFieldText(p.instrument, "FUTIRD");
+    SetFieldText(p.symbol, "GS10");
+    SetFieldText(p.expiry, "28JAN2026");
+    Post(&p, sizeof p, 0);
+    window->SetText(W::kPriceWhole, QStringLiteral("099"));
+    window->SetText(W::kPriceDecimals, QStringLiteral("5000000"));
+    LeavePrice(window->Field(W::kPriceDecimals));
+    EXPECT_EQ(window->FieldText(W::kYield), "7.1234");
+    gApp.m_PriceYieldMap.clear();
 }
