@@ -10,6 +10,7 @@
 #include "orders/OrderRequest.h"
 #include "orders/OrderWindow.h"
 #include "responses/OrderMessages.h"
+#include "services/BondDataMap.h"
 #include "services/Messages.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
@@ -777,4 +778,19 @@ TEST_F(OrderStepsWindowTest, ARateFuturesYieldComesFromThePriceYieldTable) {
     LeavePrice(window->Field(W::kPriceDecimals));
     EXPECT_EQ(window->FieldText(W::kYield), "7.1234");
     gApp.m_PriceYieldMap.clear();
+
+    // A bond future at par, settling on a coupon date, yields its coupon: 8.5 %.
+    ContractRecord bond = rate;
+    SetFieldText(bond.instrumentName, "FUTIRC");
+    bond.token = 1700;
+    bond.lastTradingDate = 1452954600; // 15JAN2026: the bond settles on the 16th
+    db->contracts.push_back(bond);
+    db->AddInstrument("FUTIRC", 204);
+    gApp.m_BondDataMap.Insert(1700, BondData{"16JUL2030", 850});
+    SetFieldText(p.instrument, "FUTIRC");
+    Post(&p, sizeof p, 0);
+    window->SetText(W::kPriceWhole, QStringLiteral("100"));
+    window->SetText(W::kPriceDecimals, QStringLiteral("0000"));
+    LeavePrice(window->Field(W::kPriceDecimals));
+    EXPECT_EQ(window->FieldText(W::kYield), "8.5000");
 }
