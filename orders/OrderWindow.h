@@ -441,6 +441,9 @@ private:
     void ShowYieldForPrice();
     void OnPriceFocusLost();
     void OnPriceModeChanged();
+    // The regular layout back after a book change away from the auction book: the contract and
+    // the price as they were, the yield and price-mode fields as the instrument calls for.
+    void LeaveAuctionState();
     win::LRESULT OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
 
     // --- messages from other windows ---

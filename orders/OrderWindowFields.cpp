@@ -933,7 +933,10 @@ void COrderWindow::OnBookTypeChanged() {
             ShowQuickCancelContractFields();
         return;
     }
-    if (!auction) saveContract();
+    if (!auction) {
+        saveContract();
+        LeaveAuctionState();
+    }
     RunBookFieldSet();
     FillInstrumentList(kInstrument);
     FillOpenCloseList(kOpenClose);

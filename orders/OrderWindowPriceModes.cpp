@@ -7,7 +7,9 @@
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
+#include "orders/OrderSession.h"
 #include "orders/OrderWindow.h"
+#include "orders/PresetCodes.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -180,4 +182,79 @@ void COrderWindow::OnPriceModeChanged() {
     SetText(kPriceDecimals, QStringLiteral("0000000"));
     ShowPriceModePlaceholders();
     if (CGEdit* e = Field(kPriceMode)) e->selectAll();
+}
+
+void COrderWindow::LeaveAuctionState() {
+    const int op = GetOperation();
+    const bool entry = op == PresetOp::kOrderEntry;
+    const bool modification = op == PresetOp::kOrderModification;
+    const QString symbol = entry || !m_pPreset
+                               ? m_strSavedSymbol
+                               : QString::fromLatin1(::FieldText(m_pPreset->symbol));
+    if (!symbol.isEmpty()) SetText(kSymbol, symbol);
+    EnableField(kSymbol, true);
+    ShowField(kExpiry, true);
+    EnableField(kQuantity, true);
+    EnableField(kPriceWhole, true);
+    if (!modification && !m_strPriceWhole.isEmpty()) SetText(kPriceWhole, m_strPriceWhole);
+    ShowField(kPriceDecimals, true);
+    EnableField(kProClient, true);
+    const bool client = FieldIs(kProClient, IDS_PROCLI_CLI);
+    EnableField(kAccount, client);
+    EnableField(kParticipant, client);
+    EnableField(kInstrument, true);
+    ShowField(kOrderType, true);
+    ShowField(kOpenClose, true);
+    ShowField(kSeries, false);
+    const QString instrument = entry || !m_pPreset
+                                   ? m_strSavedInstrument
+                                   : QString::fromLatin1(::FieldText(m_pPreset->instrument));
+    if (!instrument.isEmpty()) Select(kInstrument, instrument);
+    ShowField(kAuctionValue, false);
+
+    const QString name = FieldText(kInstrument);
+    if (name == kRateFuture || name == kBondFuture) {
+        SetText(kYield, StringTable::LoadString(IDS_YIELD_PLACEHOLDER));
+    } else {
+        SetText(kYield, QString());
+        ShowField(kYield, false);
+    }
+    if (name == kTreasuryBillFuture && BookIs(IDS_BOOK_RL)) {
+        ShowField(kPriceMode, true);
+        EnableField(kPriceMode, true);
+        Select(kPriceMode, m_strPriceMode);
+        ShowPriceModePlaceholders();
+        for (const int label : {kQuotePriceLabel, kYieldLabel, kValuationLabel})
+            ShowLabel(label, true);
+    } else {
+        if (name == kTreasuryBillFuture) {
+            ShowField(kPriceWhole, true);
+            ShowLabel(kPricePoint, true);
+            m_bMarketPrice = 0;
+            SetText(kPriceWhole, StringTable::LoadString(IDS_PRICE_WHOLE_ZERO));
+            SetText(kPriceDecimals, QStringLiteral("0000000"));
+            FitPriceDecimals();
+        }
+        ShowField(kPriceMode, false);
+        for (const int label : {kQuotePriceLabel, kYieldLabel, kValuationLabel}) {
+            SetLabelText(label, QString());
+            ShowLabel(label, false);
+        }
+    }
+    const int id = m_pPreset ? OrderSession::InstrumentId(::FieldText(m_pPreset->instrument)) : -1;
+    if (id > InstrumentIds::kLastCash && id <= InstrumentIds::kLastFutures) {
+        for (const int field : {kStrike, kOptionType}) {
+            ShowField(field, false);
+            EnableField(field, false);
+        }
+    } else if (id > InstrumentIds::kLastFutures && !modification) {
+        for (const int field : {kStrike, kOptionType}) {
+            ShowField(field, true);
+            EnableField(field, true);
+        }
+    }
+    if (modification) {
+        EnableField(kInstrument, false);
+        EnableField(kSymbol, false);
+    }
 }

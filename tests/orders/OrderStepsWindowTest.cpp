@@ -794,3 +794,33 @@ TEST_F(OrderStepsWindowTest, ARateFuturesYieldComesFromThePriceYieldTable) {
     LeavePrice(window->Field(W::kPriceDecimals));
     EXPECT_EQ(window->FieldText(W::kYield), "8.5000");
 }
+
+TEST_F(OrderStepsWindowTest, LeavingTheAuctionBookBringsBackTheTreasuryBillLayout) {
+    ContractRecord bill = OrderStage::Future();
+    SetFieldText(bill.instrumentName, "FUTIRT");
+    SetFieldText(bill.symbol, "TB91");
+    db->contracts.push_back(bill);
+    OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
+    p.market = kMarketCD;
+    SetFieldText(p.bookType, "RL");
+    SetFieldText(p.instrument, "FUTIRT");
+    SetFieldText(p.symbol, "TB91");
+    SetFieldText(p.expiry, "28JAN2026");
+    Post(&p, sizeof p, 0);
+    const auto book = [this](const char* text) {
+        window->SetText(W::kBookType, QString::fromLatin1(text));
+        window->OnFieldChanged(W::kBookType);
+    };
+    book("AU");
+    book("RL");
+    EXPECT_EQ(window->FieldText(W::kInstrument), "FUTIRT");
+    EXPECT_EQ(window->FieldText(W::kSymbol), "TB91");
+    EXPECT_FALSE(window->Field(W::kPriceMode)->isHidden());
+    EXPECT_EQ(Label(W::kQuotePriceLabel), "QUOTE PRC");
+    EXPECT_EQ(Label(W::kValuationLabel), "VAL PRC");
+    window->SetText(W::kPriceWhole, QStringLiteral("90"));
+    book("ST");
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "000");
+    EXPECT_TRUE(window->Field(W::kPriceMode)->isHidden());
+    EXPECT_EQ(Label(W::kQuotePriceLabel), "<hidden>");
+}
