@@ -77,7 +77,7 @@ int COrderRequest::CheckParticipant(int market) {
     return 0;
 }
 
-double COrderRequest::ComputeProtectedPrice(int basePrice, int tick, const QString& side) const {
+double COrderRequest::ComputeProtectedPrice(int basePrice, int tick, const QString& side) {
     const double percent = OrderSession::MarketPriceProtection(kMarketCD);
     const double factor =
         side == StringTable::LoadString(IDS_SIDE_BUY) ? 1 + percent / 100 : 1 - percent / 100;

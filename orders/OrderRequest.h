@@ -157,7 +157,7 @@ public:
     // The market-price-protected price of a base price (units of 1e-7) for a side text ("BUY",
     // anything else sells): the base moved by the session's protection percentage, cut to
     // whole units and raised to the next multiple of the tick.
-    double ComputeProtectedPrice(int basePrice, int tick, const QString& side) const;
+    static double ComputeProtectedPrice(int basePrice, int tick, const QString& side);
 
     // --- the way to the host ---
     // Sends the entry against the stored order (the saved entry) and clears it: the request

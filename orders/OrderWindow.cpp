@@ -247,6 +247,7 @@ COrderWindow::COrderWindow() {
               [this](win::WPARAM w, win::LPARAM l) { return OnPresetMessage(w, l); });
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
     OnMessage(win::WM_NOTIFY, [this](win::WPARAM w, win::LPARAM l) { return OnFieldNotify(w, l); });
+    InstallEventHandlers();
     CreateControls();
     ApplySideColours();
 }

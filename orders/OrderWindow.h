@@ -24,8 +24,11 @@
 #include <memory>
 
 class CGEdit;
+struct ClientRecord;
+struct ContractRecord;
 class COrderRequest;
 class QKeyEvent;
+class QMenu;
 
 class COrderWindow : public CMDIChildView {
     Q_OBJECT
@@ -109,12 +112,22 @@ public:
     // The frame's default place: the screen's width, 67 pixels high, 325 scaled lines down;
     // shown when an order command opens it.
     void SetDefaultPlacement() override;
+    // An order command while this window is active: of the two frames active last, the first
+    // that is not this window's fills the preset; 0 when there is none.
+    int GetOrderDefaults(OrderPreset* preset) override;
     // 20000 and the count of open order windows: the frame keeps its layout under it.
     int GetWindowId() override { return MakeWindowId(); }
     // Escape, or closing from the menu: the window comes back as a fresh entry form.
     void CloseView() override;
     // A list field stepped or completed its value.
     void OnFieldChanged(int index) override;
+    // The keypad's "/" (32810) and "*" (32811).
+    bool OnCmdMsg(int id) override;
+    // The price becomes "MARKET", or from "MARKET" a limit price again; only with the focus in
+    // a price field.
+    void OnToggleMarketPrice();
+    // The visible entry fields back to their placeholders; not in quick cancellation.
+    void OnClearForm();
 
     // The quantity an empty quantity field shows: the fixed default quantity when the
     // currency-derivatives defaults fix one that reads as a non-zero number, else "ORD QTY".
@@ -160,6 +173,13 @@ public:
     int OnQuickCancelContract();
     // Keeps the texts the account and participant fields were last given.
     void SetSavedAccountTexts(const QString& account, const QString& participant);
+
+    // The right button's menu: "System Config&uration" (51), and the caption command (52)
+    // unless the frame is never shown or always stays.
+    void FillContextMenu(QMenu& menu) const;
+    // 51 opens the System Configuration sheet on its Appearance page for this window; 52 shows
+    // or hides the frame's caption.
+    void OnContextCommand(int id);
 
     // --- state the field sets read ---
     int GetOperation() const { return m_pPreset ? m_pPreset->operation : 0; }
@@ -209,6 +229,22 @@ public:
     // The participant the client master holds for an account of the preset's market; empty
     // when none.
     QString GetClientParticipant(const QString& account) const;
+    // Quick cancellation of the auction book: the auctions' securities by symbol, series "GS"
+    // and the underlying instrument; of any other book: the contract fields again, with the
+    // contract they held before.
+    void EnterQuickCancelAuctionState();
+    void FillAuctionInstrumentList();
+    void ShowQuickCancelContractFields();
+    // After a change of book: the preset's client and account when the book is the preset's
+    // (stop-loss, negotiated, auction and market-to-limit books count as regular lot), else a
+    // PRO order.
+    void SetUpAccountForBook(const QString& bookType);
+    // The account field changed since the last look-up: the client master's participant of the
+    // account into the participant field; 1 when one was put there.
+    int LookUpAccount();
+    // The account may not be the member's own id and should be a client of the client master;
+    // either fault goes on the error line, and an unknown account is looked up again next time.
+    void CheckClientAccount();
     // Whether the window is waiting for Enter to fetch the order (0) or shows its details (1).
     int GetDetailsShown() const { return m_bDetailsShown; }
     const OrderEntryRecord* GetFetchedDetails() const { return m_pFetchedDetails.get(); }
@@ -288,6 +324,10 @@ protected:
     // Tab in the window itself is a key of the confirm step, not a move to the next field.
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    // A double click on the window is the Enter step, except while a confirm waits or the order
+    // is complete.
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
     // Builds the fields and labels.
     void CreateControls();
@@ -367,8 +407,57 @@ private:
     void SendRequest(bool keepPreviousOrder);
     void LeaveConfirmStep();
     void KeepPreviousOrderDetails();
+    // --- the field keys ---
     win::LRESULT OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam);
+    void ShowMarketPrice();
+    // An auction-book entry before the auction's details came: the focus keeps to the book type
+    // and the auction number.
+    bool AuctionEntryBeforeDetails() const;
+    win::LRESULT OnTabKey(int field, win::WPARAM wParam, win::LPARAM notify);
+    bool Usable(int field) const;
+    // The field Tab (or Shift+Tab) moves on to after the base order; -1 keeps the base's.
+    int EntryTabTarget(int field, bool back) const;
+    int QuickCancelTabTarget(int field, bool back) const;
+    // The contract the fields name; cashSeries is the series a cash instrument's key takes.
+    bool ReadFieldContract(ContractRecord* out, const QString& cashSeries) const;
+    // Page Up: a price protected against the market, good for an immediate fill.
+    void OnQuickPriceKey(int field);
+    // Up and Down in the price and quantity fields; false leaves the key to the base.
+    bool OnStepKey(int field, bool up);
+    void StepPriceDecimals(bool up);
+
+    // --- the interest-rate futures ---
+    // The price fields joined at the point, the whole part first.
+    QString JoinedPrice() const;
+    std::int32_t GetTickSize() const;
+    // 1 when a treasury-bill price may be converted; 2 a price of 0, 3 a quote price of 100 or
+    // more, 4 no tick or a quote price off the tick.
+    int CheckTBillPrice() const;
+    void ShowPriceModePlaceholders();
+    // Labels 9 to 11: the typed price as quote price, yield and valuation price; the quote
+    // price handed in stands while the price was converted to one.
+    void UpdatePriceModeLabels(double convertedQuote);
+    // The yield field of a rate or bond future for the typed price.
+    void ShowYieldForPrice();
+    void OnPriceFocusLost();
+    void OnPriceModeChanged();
+    // The regular layout back after a book change away from the auction book: the contract and
+    // the price as they were, the yield and price-mode fields as the instrument calls for.
+    void LeaveAuctionState();
     win::LRESULT OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
+
+    // --- messages from other windows ---
+    void InstallEventHandlers();
+    // Escape forwarded: the window closes and the market watch takes the focus.
+    void CloseForSender();
+    // A typed key forwarded: the field starts anew with it and takes the focus.
+    void PutForwardedKey(int field, int key);
+    void OnOrderNumberKey(std::uint32_t message, int key, win::LPARAM number);
+    void OnAuctionInquiryKey(int key, win::LPARAM auction);
+    win::LRESULT OnClientDetails(win::WPARAM wParam, win::LPARAM lParam);
+    void OnQuickCancelSent();
+    // The client of an account of the preset's market in the client master.
+    bool FindClient(const QString& account, ClientRecord* out) const;
 
     // The request of the order under way; null between orders.
     std::unique_ptr<COrderRequest> m_pRequest;

@@ -45,6 +45,7 @@ const QString kOrderTypeColText = QStringLiteral("COL");
 const QString kAllOptionsText = QStringLiteral("OP");
 const QString kFuturesText = QStringLiteral("FUTCUR");
 const QString kUnderlyingText = QStringLiteral("UNDIRD");
+const QString kAuctionSeries = QStringLiteral("GS");
 const QString kSeriesPlaceholderText = QStringLiteral("SE");
 const QString kPriceModesText[] = {QStringLiteral("QP"), QStringLiteral("YD"),
                                    QStringLiteral("VP")};
@@ -877,11 +878,7 @@ void COrderWindow::OnFieldChanged(int index) {
         OnInstrumentChanged();
         break;
     case kPriceMode:
-        // Stand-in until the treasury-bill price modes are built: the mode is kept and the
-        // price starts again.
-        m_strPriceMode = FieldText(kPriceMode);
-        SetText(kPriceWhole, kPriceWholeText);
-        SetText(kPriceDecimals, kPriceDecimalsText);
+        OnPriceModeChanged();
         break;
     case kDuration:
         if (FieldIs(kDuration, IDS_DURATION_GTDT))
@@ -929,22 +926,87 @@ void COrderWindow::OnBookTypeChanged() {
         }
     };
     if (IsQuickCancel()) {
-        // Stand-in until the quick-cancellation criteria are built: the contract is kept.
-        if (!auction) saveContract();
+        saveContract();
+        if (auction)
+            EnterQuickCancelAuctionState();
+        else
+            ShowQuickCancelContractFields();
         return;
     }
-    if (!auction) saveContract();
+    if (!auction) {
+        saveContract();
+        LeaveAuctionState();
+    }
     RunBookFieldSet();
     FillInstrumentList(kInstrument);
     FillOpenCloseList(kOpenClose);
     FillDurationList(kDuration);
     if (m_nLastDetailsCode != kModificationDetails) {
         FillProCliList(kProClient);
-        // Stand-in until the account checks are built: the PRO account of the member.
-        OnProSelected();
+        SetUpAccountForBook(FieldText(kBookType));
     }
     Clear(kRemarks);
     if (auction) SetUpAuctionEntry();
+}
+
+void COrderWindow::EnterQuickCancelAuctionState() {
+    for (const int field : {kExpiry, kStrike, kOptionType})
+        ShowField(field, false);
+    ShowDisabled(kSeries, kAuctionSeries);
+    FillAuctionInstrumentList();
+}
+
+void COrderWindow::FillAuctionInstrumentList() {
+    ClearEdit(kInstrument);
+    std::vector<InstrumentRecord> instruments;
+    if (gLocalDB) gLocalDB->GetAllInstruments(instruments);
+    unsigned added = 0;
+    for (const InstrumentRecord& rec : instruments)
+        if (QString::fromLatin1(::FieldText(rec.instrumentName)) == kUnderlyingText) {
+            AddEditItem(kInstrument, kUnderlyingText, added++);
+            break;
+        }
+    AddEditItem(kInstrument, LoadString(IDS_INSTRUMENT_PLACEHOLDER), added);
+    SelectEditItem(kInstrument, added ? kUnderlyingText : LoadString(IDS_INSTRUMENT_PLACEHOLDER), 0,
+                   0);
+    SetEditListWrap(kInstrument, 1);
+}
+
+void COrderWindow::ShowQuickCancelContractFields() {
+    ShowField(kSeries, false);
+    ShowField(kExpiry, true);
+    EnableField(kExpiry, true);
+    FillInstrumentList(kInstrument);
+    if (!m_strSavedSymbol.isEmpty()) SetText(kSymbol, m_strSavedSymbol);
+    if (!m_strSavedInstrument.isEmpty()) Select(kInstrument, m_strSavedInstrument);
+    if (InstrumentIdOf(kInstrument) > InstrumentIds::kLastFutures ||
+        FieldIs(kInstrument, IDS_INSTRUMENT_PLACEHOLDER))
+        for (const int field : {kStrike, kOptionType}) {
+            ShowField(field, true);
+            EnableField(field, true);
+        }
+    EnableField(kInstrument, true);
+}
+
+void COrderWindow::SetUpAccountForBook(const QString& bookType) {
+    // The books whose orders are regular-lot orders for the account.
+    QString book = bookType;
+    for (const std::uint16_t id : {IDS_BOOK_ST, IDS_BOOK_SL, IDS_BOOK_NT, IDS_BOOK_MT, IDS_BOOK_AU})
+        if (book == LoadString(id)) book = LoadString(IDS_BOOK_RL);
+    const bool sameClientOrder = m_pPreset && m_pPreset->proClient == 2 &&
+                                 book == QString::fromLatin1(::FieldText(m_pPreset->bookType));
+    if (!sameClientOrder) {
+        FillParticipantList(kParticipant);
+        OnProSelected();
+        return;
+    }
+    SelectId(kProClient, IDS_PROCLI_CLI);
+    OnClientSelected();
+    const QString account = QString::fromLatin1(::FieldText(m_pPreset->account));
+    if (account.isEmpty()) return;
+    SetText(kAccount, account);
+    const QString participant = GetClientParticipant(account);
+    if (!participant.isEmpty()) SetText(kParticipant, participant);
 }
 
 void COrderWindow::OnInstrumentChanged() {

@@ -544,13 +544,7 @@ int COrderWindow::SetUpQuickCancelForm() {
         CloseView();
         return 0;
     }
-    if (IsAuctionBook()) {
-        // Stand-in until the quick-cancellation auction state is built: the auction's
-        // securities are named by their series alone.
-        ShowDisabled(kSeries, kAuctionSeries);
-        for (const int field : {kExpiry, kStrike, kOptionType})
-            ShowField(field, false);
-    }
+    if (IsAuctionBook()) EnterQuickCancelAuctionState();
     ShowLabel(kQuickCancelTitle, true);
     SetLabelText(kQuickCancelTitle, LoadString(IDS_TITLE_QUICK_CANCELLATION));
     if (CGLabel* title = GetLabel(kQuickCancelTitle)) title->setEnabled(true);

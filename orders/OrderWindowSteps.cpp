@@ -15,6 +15,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/HostTransaction.h"
@@ -150,8 +151,7 @@ int COrderWindow::Submit() {
 int COrderWindow::SubmitOrder(bool modification) {
     m_bAuctionInquiryPending = 0;
     SetStepState(Validating);
-    // Stand-in until the order window's account checks are built: the account is not looked up
-    // in the client master, and the participant stays as typed.
+    LookUpAccount();
     OrderEntryRecord record{};
     BuildEntryRecord(record);
     if (modification) {
@@ -177,6 +177,19 @@ int COrderWindow::SubmitOrder(bool modification) {
     if (!m_pRequest->Validate(record)) {
         RejectWithRequestError();
         return 1;
+    }
+    // A client order: the check may put the client's participant into its field.
+    if (record.accountKind != 1) {
+        CheckClientAccount();
+        const QByteArray participant = FieldText(kParticipant).toLatin1();
+        if (participant != ::FieldText(record.participant)) {
+            SetFieldText(record.participant, participant);
+            m_pRequest->CopyParticipant(&record);
+            if (!m_pRequest->CheckParticipant(kDerivativesMarket)) {
+                RejectWithRequestError();
+                return 1;
+            }
+        }
     }
 
     m_nStepState = AwaitingConfirm;
@@ -374,30 +387,6 @@ void COrderWindow::OnKeyDown(int key, std::uint16_t flags) {
     if (GetOperation() == PresetOp::kOrderCancellation && m_bDetailsShown &&
         m_nStepState != Complete && key == win::VK_RETURN && flags == OrderSteps::kKeypadEnterFlags)
         SubmitCancellation();
-}
-
-win::LRESULT COrderWindow::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto* nm = reinterpret_cast<const ctrl::NMGEDIT*>(lParam);
-    if (nm && nm->code < ctrl::kNotifyDoubleClick && nm->code != ctrl::kNotifyFocus &&
-        nm->code != ctrl::kNotifyKillFocus) {
-        switch (OrderSteps::GateFieldKey(GetOperation(), m_nStepState, m_nLastDetailsCode,
-                                         int(nm->code), RightControlDown())) {
-        case OrderSteps::FieldKey::Drop:
-            return 0;
-        case OrderSteps::FieldKey::EditThenHandle:
-            SetStepState(Editing);
-            break;
-        case OrderSteps::FieldKey::ReadyThenHandle:
-            SetStepState(Ready);
-            break;
-        case OrderSteps::FieldKey::Confirm:
-            if (m_pRequest) ConfirmStep();
-            return 0;
-        case OrderSteps::FieldKey::Handle:
-            break;
-        }
-    }
-    return CMDIChildView::OnNotify(wParam, lParam);
 }
 
 OrderEntryRecord COrderWindow::BuildQuickCancelCriteria() const {

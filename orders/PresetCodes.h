@@ -28,6 +28,7 @@ namespace PresetSource {
 inline constexpr int16_t kCommand = 0;
 inline constexpr int16_t kHandOver = 2; // a market watch or the options chain hands a contract on
 inline constexpr int16_t kMarketByPrice = 4;
+inline constexpr int16_t kBehindOrderWindow = 8; // the window active before the order window
 inline constexpr int16_t kOrderLog = 14;
 inline constexpr int16_t kSpreadOrderDetails = 15;
 inline constexpr int16_t kPreviousTrades = 16;

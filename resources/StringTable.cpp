@@ -323,6 +323,7 @@ constexpr Entry kEntries[] = {
     {IDS_STATUS0_S, "S"},
     {IDS_OT_MIT_TRIGGERED, "MIT TRIGGERED"},
     {IDS_OT_SL_TRIGGERED, "STOP LOSS TRIGGERED "},
+    {IDS_ACCOUNT_NOT_IN_CLIENT_MASTER, "Account Number not present in the Client Master \n Add the Account Number in Client Master?"},
     {IDS_KIND_CAPTION_AUCTION_INQ, "Auction Inquiry "},
     {IDS_KIND_CAPTION_AUCTION_INQ2, "Secondary Auction Inquiry"},
     {IDS_LMT_UNLIMITED, "Unlimited."},

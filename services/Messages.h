@@ -27,6 +27,18 @@ inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wPar
 // To the window that opened the client picker: the chosen client's account and participant (a
 // pooled 76-byte ClientRecord), or wParam 1 and no block when the picker was cancelled.
 inline constexpr uint32_t ClientChosen = 1627;
+// Keys forwarded to the order window by the window that opened it for one of its rows, which
+// keeps the focus: wParam the key (a character or a virtual-key code). The three order-number
+// senders pass the address of the selected order's number (a double) or 0; the auction inquiry
+// the selected auction number or 0; the two depth windows nothing.
+inline constexpr uint32_t OrderListKey = 1286;   // the outstanding orders inquiry
+inline constexpr uint32_t OrderLogKey = 1297;    // the order log
+inline constexpr uint32_t SpreadOrderKey = 1299; // the spread outstanding order details
+inline constexpr uint32_t AuctionKey = 1287;     // the auction inquiry
+inline constexpr uint32_t DepthKey = 1288;       // the market by price
+inline constexpr uint32_t AggregateKey = 1314;   // the market by aggregate
+// To the order window: its quick cancellation has been posted (0, 0).
+inline constexpr uint32_t QuickCancelSent = 1290;
 // The send-error dialog of a TCP link ended with Cancel: wParam the dialog's ticket. A number
 // of the program's own range, apart from the numbered messages above.
 inline constexpr uint32_t SendErrorCancelled = 0x8001;

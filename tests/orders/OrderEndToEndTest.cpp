@@ -99,7 +99,8 @@ protected:
         // The exchange, and the market's interactive link to it in a worker thread.
         Scenario scenario;
         QString error;
-        ASSERT_TRUE(scenario.Parse(QString::fromLatin1(kScenario), QStringLiteral("e2e"), &error))
+        ASSERT_TRUE(
+            scenario.Parse(QString::fromLatin1(scenarioText), QStringLiteral("e2e"), &error))
             << error.toStdString();
         sim.Load(scenario);
         ASSERT_TRUE(sim.Listen());
@@ -158,6 +159,7 @@ protected:
     COrderWindow* OrderWindow() const {
         return dynamic_cast<COrderWindow*>(CMDIChildView::InSlot(kWndOrder, 0));
     }
+    const char* scenarioText = kScenario;
     wintest::Watchdog watchdog{"the order end to end"};
     CHostSimulator sim;
     wintest::Worker networkThread;
@@ -165,7 +167,47 @@ protected:
     int32_t counter = 0;
 };
 
+// The same order priced by Page Up: 5 % above the reference price of 80, good for an immediate
+// fill.
+constexpr char kProtectedPriceScenario[] = R"(expect 2000
+field code int16 10 2000
+field token int32 54 1500
+field symbol text 64 10 USDINR
+field quantity int32 132 100
+field price int32 140 840000000
+field terms hex 164 0200
+field pro-client int16 214 2
+)";
+
+class OrderEndToEndPageUpTest : public OrderEndToEndTest {
+protected:
+    OrderEndToEndPageUpTest() { scenarioText = kProtectedPriceScenario; }
+};
+
 } // namespace
+
+TEST_F(OrderEndToEndPageUpTest, PageUpPricesTheOrderThatReachesTheExchange) {
+    gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection = 5;
+    db->contracts.back().faceValue = 800000000;
+    WatchTheFuture();
+    app->OnOrderCommand(OrderCommand::kBuy);
+    Deliver();
+    COrderWindow* window = OrderWindow();
+    ASSERT_TRUE(window);
+    window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("100"));
+    CGEdit* whole = window->Field(COrderWindow::kPriceWhole);
+    whole->setFocus();
+    Key(whole, Qt::Key_PageUp, Qt::NoModifier);
+    EXPECT_EQ(window->FieldText(COrderWindow::kDuration), "IOC");
+    Key(window->Field(COrderWindow::kPriceDecimals), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(window->GetStepState(), AwaitingConfirm);
+    Key(window, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return sim.CheckedRequests() == 1; }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sim.Mismatches().isEmpty())
+        << sim.Mismatches().join(QLatin1Char('\n')).toStdString();
+    gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection = 0;
+}
 
 TEST_F(OrderEndToEndTest, F1KeypadEnterAndTheRightCtrlPutTheOrderOnTheExchangesSocket) {
     // F1 on a market-watch row of the future.

@@ -6,9 +6,12 @@
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "localdb/ClientRecords.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderWindow.h"
 #include "responses/OrderMessages.h"
+#include "services/BondDataMap.h"
+#include "services/Messages.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrderStepsFixture.h"
@@ -17,8 +20,11 @@
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
+#include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +35,7 @@ constexpr double kOrderNumber = 1100000012345678.0;
 
 class StepWindow : public COrderWindow {
 public:
+    using COrderWindow::m_nStepState;
     using COrderWindow::SetText;
 };
 
@@ -115,6 +122,20 @@ protected:
     void LeftControl() { Key(Qt::Key_Control, Qt::ControlModifier, 37); }
     void KeypadEnter(QWidget* to = nullptr) { Key(Qt::Key_Enter, Qt::KeypadModifier, 0, to); }
     void MainEnter() { Key(Qt::Key_Return); }
+    // A price field loses the focus.
+    static void LeavePrice(QWidget* field) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(field, &out);
+        Deliver();
+    }
+    // Shift+Tab, the Shift key held until the field's notice is in.
+    void ShiftTab(QWidget* to) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(to, &down);
+        Key(Qt::Key_Backtab, Qt::ShiftModifier, 0, to);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &up);
+    }
 
     // The picture of the window, for a person to look at.
     void Grab(const char* name) const { SaveGrab(window->grab().toImage(), name); }
@@ -359,4 +380,447 @@ TEST_F(OrderStepsWindowTest, AQuickCancellationOutsideTheDerivativesMarketIsRefu
     EXPECT_EQ(Label(W::kErrorLine), "Invalid mkt-type ! ");
     EXPECT_FALSE(window->GetRequest());
     EXPECT_TRUE(sent.empty());
+}
+
+// --- the field keys ---
+
+TEST_F(OrderStepsWindowTest, TheMainEnterMovesOnTheKeypadEnterAndADoubleClickSend) {
+    OpenEntry();
+    CGEdit* quantity = window->Field(W::kQuantity);
+    quantity->setFocus();
+    Key(Qt::Key_Return, Qt::NoModifier, 0, quantity);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_NE(Focused(), W::kQuantity);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(quantity, &click);
+    Deliver();
+    EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(OrderStepsWindowTest, TabFollowsTheWindowsOrder) {
+    struct Case {
+        int priceFocus;
+        int from;
+        bool back;
+        int to;
+    };
+    const Case cases[] = {
+        {0, W::kQuantity, false, W::kPriceWhole},      {1, W::kQuantity, false, W::kPriceDecimals},
+        {0, W::kPriceWhole, false, W::kPriceDecimals}, {0, W::kPriceDecimals, false, W::kDuration},
+        {0, W::kPriceDecimals, true, W::kPriceWhole},  {0, W::kPriceWhole, true, W::kQuantity},
+        {1, W::kDuration, true, W::kPriceDecimals},    {0, W::kSide, true, W::kProClient},
+    };
+    OpenEntry();
+    for (const Case& c : cases) {
+        gApp.m_bOrderPriceFocus = c.priceFocus;
+        CGEdit* from = window->Field(c.from);
+        from->setFocus();
+        if (c.back)
+            ShiftTab(from);
+        else
+            Key(Qt::Key_Tab, Qt::NoModifier, 0, from);
+        EXPECT_EQ(Focused(), c.to)
+            << "from " << c.from << (c.back ? " back" : "") << " focus " << c.priceFocus;
+    }
+    gApp.m_bOrderPriceFocus = 0;
+}
+
+TEST_F(OrderStepsWindowTest, UpAndDownStepThePriceByTheTickAndTheQuantityByTheLot) {
+    struct Case {
+        const char* whole;
+        const char* decimals;
+        Qt::Key key;
+        const char* wantWhole;
+        const char* wantDecimals;
+    };
+    const Case cases[] = {
+        {"80", "9975", Qt::Key_Up, "81", "0000"}, {"80", "0000", Qt::Key_Down, "79", "9975"},
+        {"0", "0000", Qt::Key_Down, "0", "0000"}, {"80", "0025", Qt::Key_Up, "80", "0050"},
+        {"80", "0010", Qt::Key_Up, "80", "0010"}, // off the tick
+    };
+    OpenEntry();
+    CGEdit* decimals = window->Field(W::kPriceDecimals);
+    for (const Case& c : cases) {
+        window->SetText(W::kPriceWhole, QString::fromLatin1(c.whole));
+        window->SetText(W::kPriceDecimals, QString::fromLatin1(c.decimals));
+        decimals->setFocus();
+        Key(c.key, Qt::NoModifier, 0, decimals);
+        EXPECT_EQ(window->FieldText(W::kPriceWhole), c.wantWhole) << c.whole << "." << c.decimals;
+        EXPECT_EQ(window->FieldText(W::kPriceDecimals), c.wantDecimals)
+            << c.whole << "." << c.decimals;
+    }
+    // The whole part steps by one, never below 0; the quantity by the lot.
+    Key(Qt::Key_Down, Qt::NoModifier, 0, window->Field(W::kPriceWhole));
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "79");
+    db->contracts.back().regularLot = 5;
+    Key(Qt::Key_Up, Qt::NoModifier, 0, window->Field(W::kQuantity));
+    EXPECT_EQ(window->FieldText(W::kQuantity), "105");
+}
+
+TEST_F(OrderStepsWindowTest, PageUpPutsAProtectedPriceGoodForAnImmediateFill) {
+    gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection = 5;
+    db->contracts.back().faceValue = 800000000; // the reference price 80.0000
+    OpenEntry();
+    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(W::kQuantity));
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0025") << "only from a price field";
+    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(W::kPriceWhole));
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "84");
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0000");
+    EXPECT_EQ(window->FieldText(W::kDuration), "IOC");
+    EXPECT_EQ(Focused(), W::kPriceDecimals);
+    Grab("order-page-up.png");
+    // A price of 0 changes nothing.
+    db->contracts.back().faceValue = 0;
+    window->SetText(W::kPriceWhole, QStringLiteral("80"));
+    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(W::kPriceDecimals));
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "80");
+    gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection = 0;
+}
+
+TEST_F(OrderStepsWindowTest, TheKeypadSlashSwitchesToAMarketOrderAndBack) {
+    OpenEntry();
+    CGEdit* decimals = window->Field(W::kPriceDecimals);
+    window->Field(W::kQuantity)->setFocus();
+    EXPECT_TRUE(window->OnCmdMsg(32810));
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0025") << "not from the quantity";
+    decimals->setFocus();
+    window->OnCmdMsg(32810);
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "MARKET");
+    EXPECT_TRUE(window->Field(W::kPriceWhole)->isHidden());
+    EXPECT_TRUE(window->GetLabel(W::kPricePoint)->isHidden());
+    Grab("order-market.png");
+    // A digit typed into the market price leaves it a market price.
+    Key(Qt::Key_5, Qt::NoModifier, 0, decimals);
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "MARKET");
+    window->OnCmdMsg(32810);
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "000");
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0000");
+    EXPECT_FALSE(window->Field(W::kPriceWhole)->isHidden());
+}
+
+TEST_F(OrderStepsWindowTest, TheKeypadStarClearsTheVisibleFields) {
+    OpenEntry();
+    window->OnCmdMsg(32811);
+    EXPECT_EQ(window->FieldText(W::kBookType), "RL");
+    EXPECT_EQ(window->FieldText(W::kSymbol), "SYMBOL");
+    EXPECT_EQ(window->FieldText(W::kQuantity), "ORD QTY");
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "000");
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0000000");
+    EXPECT_EQ(window->FieldText(W::kProClient), "PRO");
+    EXPECT_EQ(window->FieldText(W::kAccount), "M1234");
+    EXPECT_FALSE(window->Field(W::kAccount)->isEnabled());
+}
+
+// --- keys forwarded by other windows, the client picker ---
+
+TEST_F(OrderStepsWindowTest, ForwardedKeysFillTheOrderNumberAndEscapeCloses) {
+    OpenChange(PresetOp::kOrderModification);
+    const win::HWND hwnd = window->GetSafeHwnd();
+    double number = kOrderNumber;
+    win::SendMessage(hwnd, Msg::OrderLogKey, 0x22 /* Page Down */,
+                     reinterpret_cast<win::LPARAM>(&number));
+    EXPECT_EQ(window->FieldText(W::kOrderNumber), "1100000012345678");
+    // A digit typed in the list starts a new number.
+    win::SendMessage(hwnd, Msg::OrderListKey, '7', 0);
+    EXPECT_EQ(window->FieldText(W::kOrderNumber), "7");
+    EXPECT_EQ(Focused(), W::kOrderNumber);
+    win::SendMessage(hwnd, Msg::DepthKey, 'A', 0);
+    EXPECT_TRUE(window->isVisible());
+    for (const std::uint32_t message : {Msg::DepthKey, Msg::AggregateKey}) {
+        OpenChange(PresetOp::kOrderModification);
+        window->GetFrame()->show();
+        ASSERT_TRUE(window->isVisible());
+        win::SendMessage(hwnd, message, 0x1B, 0);
+        EXPECT_FALSE(window->isVisible()) << message;
+    }
+}
+
+TEST_F(OrderStepsWindowTest, TheClientPickersChoiceFillsTheAccount) {
+    OpenEntry();
+    window->SetText(W::kParticipant, QStringLiteral("P1"));
+    window->Field(W::kAccount)->setEnabled(true); // a client order
+    ClientRecord client{};
+    SetFieldText(client.accountNumber, "C100");
+    gHandler.PostDataMessage(window, Msg::ClientChosen, 0, &client, int(sizeof client));
+    Deliver();
+    EXPECT_EQ(window->FieldText(W::kAccount), "C100");
+    EXPECT_EQ(window->FieldText(W::kParticipant), "P1") << "an empty participant keeps the field";
+    EXPECT_EQ(window->GetSavedAccount(), "C100");
+    EXPECT_EQ(Focused(), W::kAccount);
+    win::PostMessage(window->GetSafeHwnd(), Msg::ClientChosen, 1, 0);
+    Deliver();
+    EXPECT_EQ(window->FieldText(W::kAccount), "C100");
+}
+
+TEST_F(OrderStepsWindowTest, TabOutOfTheAccountChecksItAgainstTheClientMaster) {
+    OpenEntry();
+    window->SetText(W::kProClient, QStringLiteral("CLI"));
+    window->OnClientSelected();
+    CGEdit* account = window->Field(W::kAccount);
+    const auto tabOut = [&](const char* text) {
+        window->SetText(W::kAccount, QString::fromLatin1(text));
+        account->setFocus();
+        Key(Qt::Key_Tab, Qt::NoModifier, 0, account);
+    };
+    tabOut("ACCOUNT");
+    EXPECT_EQ(Label(W::kErrorLine), "Account no must be Entered.");
+    EXPECT_EQ(Focused(), W::kParticipant);
+    tabOut("M1234");
+    EXPECT_EQ(Label(W::kErrorLine),
+              "Client Account Number cannot be trading member's own Trading Member Id.");
+    tabOut("C100");
+    EXPECT_EQ(Label(W::kErrorLine), "Account Number not present in the Client Master \n Add the "
+                                    "Account Number in Client Master?");
+    Grab("order-unknown-account.png");
+    // Added to the master meanwhile: the same account is looked up again.
+    ClientRecord client{};
+    SetFieldText(client.accountNumber, "C100");
+    SetFieldText(client.participantId, "PART1");
+    SetFieldText(client.memberId, "M1234");
+    db->clients.push_back(client);
+    tabOut("C100");
+    EXPECT_EQ(Label(W::kErrorLine), "<hidden>");
+    EXPECT_EQ(window->FieldText(W::kParticipant), "PART1");
+    EXPECT_EQ(window->GetSavedAccount(), "C100");
+}
+
+TEST_F(OrderStepsWindowTest, AChangeOfBookKeepsThePresetsClientForItsOwnBook) {
+    ClientRecord client{};
+    SetFieldText(client.accountNumber, "C100");
+    SetFieldText(client.participantId, "PART1");
+    db->clients.push_back(client);
+    OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
+    p.market = kMarketCD;
+    SetFieldText(p.bookType, "RL");
+    SetFieldText(p.instrument, "FUTCUR");
+    SetFieldText(p.symbol, "USDINR");
+    p.proClient = 2;
+    SetFieldText(p.account, "C100");
+    Post(&p, sizeof p, 0);
+    struct Case {
+        const char* book;
+        const char* proClient;
+        const char* account;
+    };
+    for (const Case& c : {Case{"SL", "CLI", "C100"}, Case{"OL", "PRO", "M1234"}}) {
+        window->SetText(W::kBookType, QString::fromLatin1(c.book));
+        window->OnFieldChanged(W::kBookType);
+        EXPECT_EQ(window->FieldText(W::kProClient), c.proClient) << c.book;
+        EXPECT_EQ(window->FieldText(W::kAccount), c.account) << c.book;
+    }
+    window->SetText(W::kBookType, QStringLiteral("SL"));
+    window->OnFieldChanged(W::kBookType);
+    EXPECT_EQ(window->FieldText(W::kParticipant), "PART1");
+}
+
+TEST_F(OrderStepsWindowTest, APostedQuickCancellationIsBeingSent) {
+    OrderPreset p = Preset(PresetOp::kQuickCancellation, PresetSide::kBuy);
+    p.market = kMarketCD;
+    Post(&p, sizeof p, 0);
+    window->m_nStepState = Validating; // its criteria are being checked
+    win::SendMessage(window->GetSafeHwnd(), Msg::QuickCancelSent, 0, 0);
+    EXPECT_EQ(window->GetStepState(), Sending);
+    EXPECT_FALSE(window->Field(W::kSide)->isEnabled());
+    // Only once, and only in validation.
+    win::SendMessage(window->GetSafeHwnd(), Msg::QuickCancelSent, 0, 0);
+    EXPECT_EQ(window->GetStepState(), Sending);
+}
+
+TEST_F(OrderStepsWindowTest, QuickCancellationOfTheAuctionBookAndBack) {
+    db->AddInstrument("UNDIRD", 60);
+    OrderPreset p = Preset(PresetOp::kQuickCancellation, PresetSide::kBuy);
+    p.market = kMarketCD;
+    Post(&p, sizeof p, 0);
+    window->SetText(W::kSymbol, QStringLiteral("USDINR"));
+    window->SetText(W::kInstrument, QStringLiteral("OPTCUR"));
+    window->SetText(W::kBookType, QStringLiteral("AU"));
+    window->OnFieldChanged(W::kBookType);
+    EXPECT_EQ(window->FieldText(W::kInstrument), "UNDIRD");
+    EXPECT_EQ(window->FieldText(W::kSeries), "GS");
+    EXPECT_FALSE(window->Field(W::kSeries)->isEnabled());
+    EXPECT_TRUE(window->Field(W::kExpiry)->isHidden());
+    Grab("order-quick-cancel-auction.png");
+    window->SetText(W::kBookType, QStringLiteral("RL"));
+    window->OnFieldChanged(W::kBookType);
+    EXPECT_TRUE(window->Field(W::kSeries)->isHidden());
+    EXPECT_FALSE(window->Field(W::kExpiry)->isHidden());
+    EXPECT_EQ(window->FieldText(W::kSymbol), "USDINR");
+    EXPECT_EQ(window->FieldText(W::kInstrument), "OPTCUR");
+    EXPECT_TRUE(window->Field(W::kStrike)->isEnabled()) << "an option: the option fields";
+}
+
+TEST_F(OrderStepsWindowTest, AnOrderCommandInTheOrderWindowTakesTheWindowActiveBefore) {
+    static const ViewClass watchClass{
+        "Watch",
+        [] { return static_cast<CMDIChildView*>(new win::Final<PresetTarget>(kWndMarketWatch)); }};
+    auto info = std::make_unique<MDIWindowCreateInfo>();
+    info->width = 300;
+    info->height = 100;
+    info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
+    info->viewClass = &watchClass;
+    info->windowKind = kWndMarketWatch;
+    CMDIChild* watchFrame = CMDIChild::Create(std::move(info));
+    ASSERT_TRUE(watchFrame);
+    auto* watch = static_cast<PresetTarget*>(watchFrame->GetView());
+    watch->fill = [](OrderPreset& p) {
+        SetFieldText(p.symbol, "USDINR");
+        return 1;
+    };
+    const win::HWND own = window->GetFrame()->GetSafeHwnd();
+    gApp.m_FocusHistory = {watchFrame->GetSafeHwnd(), own};
+    OrderPreset p{};
+    EXPECT_EQ(window->GetOrderDefaults(&p), 1);
+    EXPECT_EQ(p.source, 8);
+    EXPECT_STREQ(p.symbol, "USDINR");
+    gApp.m_FocusHistory = {own};
+    EXPECT_EQ(window->GetOrderDefaults(&p), 0) << "no other window to take it from";
+    gApp.m_FocusHistory.clear();
+}
+
+TEST_F(OrderStepsWindowTest, TheRightButtonsMenuAndADoubleClickOnTheWindow) {
+    const auto items = [this] {
+        QMenu menu;
+        window->FillContextMenu(menu);
+        QStringList texts;
+        for (const QAction* a : menu.actions())
+            if (!a->isSeparator()) texts << a->text();
+        return texts.join(QLatin1Char('|')).toStdString();
+    };
+    EXPECT_EQ(items(), "System Config&uration|&Show Caption") << "a frame made without caption";
+    window->OnContextCommand(52);
+    EXPECT_EQ(items(), "System Config&uration|&Hide Caption");
+    window->GetFrame()->Placement().displayMode = kDisplayStays;
+    EXPECT_EQ(items(), "System Config&uration");
+    window->GetFrame()->Placement().displayMode = kDisplayNormal;
+
+    const auto doubleClick = [this] {
+        QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(700, 60), QPointF(700, 60),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &e);
+        Deliver();
+    };
+    gApp.m_bOrderConfirmation = 1;
+    OpenEntry("600");
+    doubleClick();
+    ASSERT_EQ(window->GetStepState(), AwaitingConfirm);
+    doubleClick();
+    EXPECT_EQ(window->GetStepState(), AwaitingConfirm);
+    EXPECT_TRUE(sent.empty());
+}
+
+// --- the interest-rate futures ---
+
+TEST_F(OrderStepsWindowTest, ATreasuryBillPriceIsShownInItsThreeForms) {
+    ContractRecord bill = OrderStage::Future();
+    SetFieldText(bill.instrumentName, "FUTIRT");
+    SetFieldText(bill.symbol, "TB91");
+    bill.token = 1600;
+    db->contracts.push_back(bill);
+    gHandlerDB.RegisterContract(bill);
+    OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
+    p.market = kMarketCD;
+    SetFieldText(p.bookType, "RL");
+    SetFieldText(p.instrument, "FUTIRT");
+    SetFieldText(p.symbol, "TB91");
+    SetFieldText(p.expiry, "28JAN2026");
+    Post(&p, sizeof p, 0);
+    struct Case {
+        const char* mode;
+        const char* whole;
+        const char* decimals;
+        const char* quote;
+        const char* yield;
+        const char* valuation;
+    };
+    const Case cases[] = {
+        {"QP", "90", "0000", "90.0000", "10.2846", "97.5000"},
+        {"QP", "100", "0000", "QUOTE PRC", "  YIELD ", "VAL PRC"},
+        {"QP", "90", "0010", "QUOTE PRC", "  YIELD ", "VAL PRC"}, // off the tick
+        {"VP", "75", "0000", "QUOTE PRC", "133.6996", "75.0000"},
+        {"VP", "97", "5000", "90.0000", "10.2846", "97.5000"},
+    };
+    CGEdit* decimals = window->Field(W::kPriceDecimals);
+    for (const Case& c : cases) {
+        window->SetText(W::kPriceMode, QString::fromLatin1(c.mode));
+        window->OnFieldChanged(W::kPriceMode);
+        window->SetText(W::kPriceWhole, QString::fromLatin1(c.whole));
+        window->SetText(W::kPriceDecimals, QString::fromLatin1(c.decimals));
+        LeavePrice(decimals);
+        const std::string at = std::string(c.mode) + " " + c.whole + "." + c.decimals;
+        EXPECT_EQ(Label(W::kQuotePriceLabel), c.quote) << at;
+        EXPECT_EQ(Label(W::kYieldLabel), c.yield) << at;
+        EXPECT_EQ(Label(W::kValuationLabel), c.valuation) << at;
+    }
+    Grab("order-tbill.png");
+    // A yield or valuation price steps by 0.0001 whatever the tick.
+    window->SetText(W::kPriceDecimals, QStringLiteral("5000"));
+    Key(Qt::Key_Up, Qt::NoModifier, 0, decimals);
+    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "5001");
+}
+
+TEST_F(OrderStepsWindowTest, ARateFuturesYieldComesFromThePriceYieldTable) {
+    ContractRecord rate = OrderStage::Future();
+    SetFieldText(rate.instrumentName, "FUTIRD");
+    SetFieldText(rate.symbol, "GS10");
+    db->contracts.push_back(rate);
+    db->AddInstrument("FUTIRD", 203);
+    gApp.m_PriceYieldMap.insert(QStringLiteral("99.5000"), QStringLiteral("7.1234"));
+    OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
+    p.market = kMarketCD;
+    SetFieldText(p.bookType, "RL");
+    SetFieldText(p.instrument, "FUTIRD");
+    SetFieldText(p.symbol, "GS10");
+    SetFieldText(p.expiry, "28JAN2026");
+    Post(&p, sizeof p, 0);
+    window->SetText(W::kPriceWhole, QStringLiteral("099"));
+    window->SetText(W::kPriceDecimals, QStringLiteral("5000000"));
+    LeavePrice(window->Field(W::kPriceDecimals));
+    EXPECT_EQ(window->FieldText(W::kYield), "7.1234");
+    gApp.m_PriceYieldMap.clear();
+
+    // A bond future at par, settling on a coupon date, yields its coupon: 8.5 %.
+    ContractRecord bond = rate;
+    SetFieldText(bond.instrumentName, "FUTIRC");
+    bond.token = 1700;
+    bond.lastTradingDate = 1452954600; // 15JAN2026: the bond settles on the 16th
+    db->contracts.push_back(bond);
+    db->AddInstrument("FUTIRC", 204);
+    gApp.m_BondDataMap.Insert(1700, BondData{"16JUL2030", 850});
+    SetFieldText(p.instrument, "FUTIRC");
+    Post(&p, sizeof p, 0);
+    window->SetText(W::kPriceWhole, QStringLiteral("100"));
+    window->SetText(W::kPriceDecimals, QStringLiteral("0000"));
+    LeavePrice(window->Field(W::kPriceDecimals));
+    EXPECT_EQ(window->FieldText(W::kYield), "8.5000");
+}
+
+TEST_F(OrderStepsWindowTest, LeavingTheAuctionBookBringsBackTheTreasuryBillLayout) {
+    ContractRecord bill = OrderStage::Future();
+    SetFieldText(bill.instrumentName, "FUTIRT");
+    SetFieldText(bill.symbol, "TB91");
+    db->contracts.push_back(bill);
+    OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
+    p.market = kMarketCD;
+    SetFieldText(p.bookType, "RL");
+    SetFieldText(p.instrument, "FUTIRT");
+    SetFieldText(p.symbol, "TB91");
+    SetFieldText(p.expiry, "28JAN2026");
+    Post(&p, sizeof p, 0);
+    const auto book = [this](const char* text) {
+        window->SetText(W::kBookType, QString::fromLatin1(text));
+        window->OnFieldChanged(W::kBookType);
+    };
+    book("AU");
+    book("RL");
+    EXPECT_EQ(window->FieldText(W::kInstrument), "FUTIRT");
+    EXPECT_EQ(window->FieldText(W::kSymbol), "TB91");
+    EXPECT_FALSE(window->Field(W::kPriceMode)->isHidden());
+    EXPECT_EQ(Label(W::kQuotePriceLabel), "QUOTE PRC");
+    EXPECT_EQ(Label(W::kValuationLabel), "VAL PRC");
+    window->SetText(W::kPriceWhole, QStringLiteral("90"));
+    book("ST");
+    EXPECT_EQ(window->FieldText(W::kPriceWhole), "000");
+    EXPECT_TRUE(window->Field(W::kPriceMode)->isHidden());
+    EXPECT_EQ(Label(W::kQuotePriceLabel), "<hidden>");
 }
