@@ -45,22 +45,6 @@ bool Missing(const QString& text, const char* holder = nullptr) {
     return text.left(h.size()).toUpper() == h;
 }
 
-// The host time of an expiry text at 14:30.
-qint64 ExpiryTime(const char* text) {
-    return gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(nullptr, text, nullptr, nullptr));
-}
-
-// A strike text in units of 1e-7; false when it is no such number.
-bool StrikeUnits(const char* text, int32_t* out) {
-    QByteArray digits(text);
-    if (!gHandler.ToImpliedDecimalText(digits)) return false;
-    bool ok = false;
-    const qlonglong value = digits.toLongLong(&ok);
-    if (!ok || value < INT32_MIN || value > INT32_MAX) return false;
-    *out = int32_t(value);
-    return true;
-}
-
 const char* LetterOfBook(const QByteArray& book) {
     if (book == "Auction") return "A";
     if (book == "Retail Debt") return "D";
@@ -69,6 +53,20 @@ const char* LetterOfBook(const QByteArray& book) {
 }
 
 } // namespace
+
+qint64 CComInquiryWnd::ExpiryTime(const char* text) {
+    return gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(nullptr, text, nullptr, nullptr));
+}
+
+bool CComInquiryWnd::StrikeUnits(const char* text, int32_t* out) {
+    QByteArray digits(text);
+    if (!gHandler.ToImpliedDecimalText(digits)) return false;
+    bool ok = false;
+    const qlonglong value = digits.toLongLong(&ok);
+    if (!ok || value < INT32_MIN || value > INT32_MAX) return false;
+    *out = int32_t(value);
+    return true;
+}
 
 int CComInquiryWnd::Fail(int id, int field) {
     SetStatusText(id);
@@ -272,10 +270,8 @@ void CComInquiryWnd::CopyCriteriaToTask() {
     m_TaskCriteria[0] = m_Criteria[0];
 }
 
-namespace {
-
 // The key of a leg's contract by its instrument id; false when its strike is no number.
-bool LegKey(const ContractCriteria& c, int id, ContractKey* key) {
+bool CComInquiryWnd::LegKey(const ContractCriteria& c, int id, ContractKey* key) {
     *key = ContractKey{};
     std::memcpy(key->instrumentName, c.instrumentName, sizeof key->instrumentName);
     std::memcpy(key->symbol, c.symbol, sizeof key->symbol);
@@ -297,8 +293,6 @@ bool LegKey(const ContractCriteria& c, int id, ContractKey* key) {
     std::memcpy(key->optionType, c.optionType, sizeof key->optionType);
     return StrikeUnits(c.strike, &key->strikePrice);
 }
-
-} // namespace
 
 int CComInquiryWnd::StartInquiryTask() {
     auto notFound = [&] {

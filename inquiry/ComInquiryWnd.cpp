@@ -8,6 +8,8 @@
 #include "platform/win/MessageBox.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "services/ContractDescriptorLayout.h"
+#include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/HiddenComboBox.h"
@@ -15,6 +17,8 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
+
+#include <QPainter>
 
 #include <cmath>
 #include <cstring>
@@ -139,10 +143,29 @@ CComInquiryWnd::CComInquiryWnd(int extraFields, int extraLabels) {
         return ShowView(int(w), reinterpret_cast<const void*>(l));
     });
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
+    OnMessage(Msg::ContractForInquiry,
+              [this](win::WPARAM, win::LPARAM) { return OnContractSelected(); });
     CreateControls();
 }
 
 CComInquiryWnd::~CComInquiryWnd() = default;
+
+int CComInquiryWnd::SaveLayout(int n) {
+    return StoreLayoutValue(QStringLiteral("COMINQ-%1").arg(n), FormatLayoutValue({}));
+}
+
+void CComInquiryWnd::resizeEvent(QResizeEvent* e) {
+    CMDIChildView::resizeEvent(e);
+    GetLabel(kStatusLabel)->setGeometry(0, 108, width(), 13);
+    GetLabel(kTitleLabel)->setGeometry((width() - 300) / 2, 5, 300, 16);
+}
+
+void CComInquiryWnd::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kGreen);
+    painter.setPen(kBlack);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
 
 bool CComInquiryWnd::IsSpreadKind(int kind) {
     return kind == kSpreadMarketByPrice || kind == kSpreadOutstandingOrders ||
@@ -348,15 +371,47 @@ int CComInquiryWnd::ShowView(int kind, const void*) {
         SetSymbolCompletion(kSymbolField, kMarketCD);
     }
     SetStatusText(0);
+    if (kind != kMarketByOrder) FillFromSelectedContract();
 
     m_bCaptionShown = FrameHasCaption() ? 1 : 0;
     EnableField(kMarketField, false);
     EnableField(kInstrumentField, true);
     EnableField(kSeriesField, false);
+    FocusField(kInstrumentField);
+
+    // With "Disable Inquiry" on, a contract selected in a market watch is asked for at once.
+    const ContractDescriptor selected = SelectedContract();
+    const bool spreadSelected = IsSpreadDescriptor(selected);
+    const bool hasSymbol = !DescriptorField(selected, Descriptor::kSymbol).isEmpty();
+    bool submitted = false;
+    if (gApp.m_bDisablePrimary &&
+        (kind == kMarketByPrice || kind == kMarketInquiry || kind == kTreasuryBillMbp)) {
+        if (hasSymbol && !spreadSelected) {
+            gApp.m_WindowKinds.SetFree(kWndComInquiry, 0, true);
+            if (GetFrame()) GetFrame()->ShowFrame(0);
+            Submit();
+            submitted = true;
+        }
+    } else if (gApp.m_bDisablePrimary && IsSpreadKind(kind) && spreadSelected) {
+        Submit();
+        submitted = true;
+    }
+    if (!submitted) {
+        ShowWindow();
+        return 1;
+    }
+    if (m_bFailure) {
+        ShowWindow();
+        SetStatusText(IDS_INQ_NO_DATA);
+        m_bFailure = 0;
+    }
+    return 1;
+}
+
+void CComInquiryWnd::ShowWindow() {
     if (GetFrame()) GetFrame()->ShowFrame(1);
     show();
     FocusField(kInstrumentField);
-    return 1;
 }
 
 void CComInquiryWnd::SetSymbolCompletion(int field, int market) {

@@ -9,6 +9,7 @@
 
 #include "platform/win/Win.h"
 #include "services/ContractCriteria.h"
+#include "services/MarketWatchRegistry.h"
 #include "shell/MDIChildView.h"
 
 #include <QString>
@@ -19,6 +20,7 @@
 
 class CGEdit;
 class CInquiryTask;
+struct ContractKey;
 
 class CComInquiryWnd : public CMDIChildView {
     Q_OBJECT
@@ -78,6 +80,8 @@ public:
     // Opens the window for an inquiry kind: 1 when shown (or submitted at once), 0 refused.
     int ShowView(int kind, const void* parameter) override;
     int RestoreLayout() override { return 1; }
+    // The frame's place, caption and title under "COMINQ-<n>".
+    int SaveLayout(int n) override;
     int GetWindowId() override { return MakeWindowId(); }
     // Any key but Enter clears the status line.
     void OnInputNotify(int index, std::uint32_t code, std::uint32_t value) override;
@@ -108,6 +112,12 @@ public:
     int CheckLeg1Complete();
     int CheckLeg2Complete();
     int CheckAuctionBookType();
+    // The criteria from the contract a market watch selected last.
+    void FillFromSelectedContract();
+    // Message 1272: a contract selected while a spread inquiry is open goes into leg 1, or into
+    // leg 2 when leg 1 already names a contract, and then the inquiry is submitted. 0 refused.
+    int OnContractSelected();
+    bool Leg1IsKnownContract() const;
 
     CGEdit* Field(int index) const;
     QString FieldText(int index) const;
@@ -128,6 +138,11 @@ public:
 protected:
     CComInquiryWnd(int extraFields, int extraLabels);
 
+    // The client area in the window's green inside a black frame line.
+    void paintEvent(QPaintEvent* e) override;
+    // The status line spans the width, the title stays centred.
+    void resizeEvent(QResizeEvent* e) override;
+
     void SetText(int field, const QString& text);
     void ShowField(int field, bool shown);
     void EnableField(int field, bool enabled);
@@ -136,6 +151,8 @@ protected:
 
 private:
     void CreateControls();
+    // The frame shown, the focus in the instrument field.
+    void ShowWindow();
     void PlaceColumns();
     void ShowCriteriaForKind();
     int FillPickLists();
@@ -148,6 +165,14 @@ private:
     // The instrument id of a leg's instrument field, -1 when the database does not know it.
     int InstrumentIdOf(int field) const;
     int ReadLegText(int field, int limit, char* out, std::size_t size) const;
+    static ContractDescriptor SelectedContract();
+    static bool IsSpreadDescriptor(const ContractDescriptor& d);
+    void FillLegFromDescriptor(const ContractDescriptor& d, int leg, int instrumentId);
+    // The host time of an expiry text at 14:30.
+    static qint64 ExpiryTime(const char* text);
+    // A strike text in units of 1e-7, converted exactly; false when it is no such number.
+    static bool StrikeUnits(const char* text, int32_t* out);
+    static bool LegKey(const ContractCriteria& c, int id, ContractKey* key);
     // Reports a check's failure: the status text, the focus and the failure flag.
     int Fail(int id, int field);
 

@@ -9,6 +9,8 @@
 #include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "services/ContractDescriptorLayout.h"
+#include "services/InstrumentIdMap.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 
@@ -240,6 +242,15 @@ TEST_F(ComInquiryWndTest, AStrikeResolvesExactly) {
     EXPECT_EQ(window->Submit(), 1) << window->StatusText().toStdString();
     EXPECT_EQ(+window->Leg1Criteria().token, 1003);
     EXPECT_TRUE(window->IsWaiting());
+
+    // The same contract in leg 1 of a spread inquiry is known, so a selection goes to leg 2.
+    auto spread = std::make_unique<win::Final<W>>();
+    spread->CreateHandle();
+    spread->ShowView(W::kSpreadMarketByPrice, nullptr);
+    Type(*spread, {{1, "OPTCUR"}});
+    spread->OnFieldChanged(W::kInstrumentField);
+    Type(*spread, {{2, "USDINR"}, {4, "29JAN2024"}, {5, "2.01"}, {6, "CA"}});
+    EXPECT_TRUE(spread->Leg1IsKnownContract());
 }
 
 TEST_F(ComInquiryWndTest, EqualExpiriesMakeASpread) {
@@ -311,4 +322,76 @@ TEST_F(ComInquiryWndTest, AReplyReachesTheResultOrShowsTheRejection) {
     Reply(*window, TransCode::MarketByPriceReply, 16);
     EXPECT_EQ(window->StatusText(), "Bad contract.");
     EXPECT_EQ(result->answers.size(), 1u);
+}
+
+namespace {
+
+// A market watch's selection of a contract.
+void Select(const char* letter, const char* instrument, const char* symbol, const char* expiry,
+            const char* strike = "", const char* optionType = "") {
+    ContractDescriptor& d = gHandler.m_SelectedContract;
+    d = ContractDescriptor{};
+    auto put = [&](Descriptor::Field f, const char* text) {
+        std::memcpy(d.bytes + f.offset, text, std::strlen(text));
+    };
+    put(Descriptor::kKind, letter);
+    put(Descriptor::kInstrument, instrument);
+    put(Descriptor::kSymbol, symbol);
+    put(Descriptor::kSeries, "XX");
+    put(Descriptor::kExpiry, expiry);
+    put(Descriptor::kStrike, strike);
+    put(Descriptor::kOptionType, optionType);
+}
+
+} // namespace
+
+TEST_F(ComInquiryWndTest, SelectedFuturesFillTheSpreadLegsAndSubmit) {
+    gInstrumentIdMap().Set("FUTCUR", 201);
+    gInstrumentIdMap().Set("UNDIRD", 1);
+    auto window = Open(W::kSpreadMarketByPrice);
+    Select("N", "UNDIRD", "ABC", "");
+    EXPECT_EQ(window->OnContractSelected(), 0);
+    EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NOT_VALID_CONTRACT));
+
+    Select("N", "FUTCUR", "USDINR", "27FEB2024");
+    EXPECT_EQ(window->OnContractSelected(), 1);
+    EXPECT_EQ(window->FieldText(W::kSymbolField), "USDINR");
+    EXPECT_EQ(window->FieldText(W::kExpiryField), "27FEB2024");
+    EXPECT_EQ(window->FieldText(W::kLeg2SymbolField), "SYMBOL") << "leg 2 still open";
+
+    Select("N", "FUTCUR", "USDINR", "29JAN2024");
+    EXPECT_EQ(window->OnContractSelected(), 0) << "leg 2 may not expire first";
+    EXPECT_EQ(window->StatusText(), Text(IDS_INQ_LATER_EXPIRY));
+    EXPECT_EQ(window->focusWidget(), window->Field(W::kLeg2ExpiryField));
+
+    Type(*window, {{W::kExpiryField, "29JAN2024"}});
+    Select("N", "FUTCUR", "USDINR", "27FEB2024");
+    EXPECT_EQ(window->OnContractSelected(), 1);
+    EXPECT_EQ(window->FieldText(W::kLeg2ExpiryField), "27FEB2024");
+    EXPECT_EQ(+window->Leg1Criteria().token, 1001) << "submitted";
+    EXPECT_EQ(+window->Leg2Criteria().token, 1002);
+}
+
+TEST_F(ComInquiryWndTest, DisableInquirySubmitsASelectedContractAtOnce) {
+    RequestRecorder host;
+    gApp.m_bDisablePrimary = 1;
+    auto window = OpenWindow<W>(true);
+    Select("N", "FUTCUR", "USDINR", "29JAN2024");
+    EXPECT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_TRUE(window->isHidden()) << "asked without showing the criteria";
+    EXPECT_EQ(+window->Leg1Criteria().token, 1001);
+    EXPECT_TRUE(window->IsWaiting());
+
+    Select("S", "FUTCUR", "USDINR", "29JAN2024");
+    window->hide();
+    EXPECT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_FALSE(window->isHidden()) << "a spread row shows the criteria";
+
+    Select("N", "FUTCUR", "EURINR", "29JAN2024");
+    window->hide();
+    EXPECT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_FALSE(window->isHidden()) << "a failed request shows the criteria";
+    EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NO_DATA));
+    gApp.m_bDisablePrimary = 0;
+    gHandler.m_SelectedContract = ContractDescriptor{};
 }
