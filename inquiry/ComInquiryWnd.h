@@ -103,6 +103,11 @@ public:
     void SetOptionsFields(int leg);
     void SetUnderlyingFields(int leg);
     void SetUnderlyingAuctionFields();
+    // Three criteria fields of a derived window take the member, branch and user of the
+    // logged-on session of the currency-derivatives (CD) or capital (CM) market, each enabled
+    // as far as the user's type and an alternate logon allow.
+    void SetUserScopeFieldsCD(int member, int branch, int user);
+    void SetUserScopeFieldsCM(int member, int branch, int user);
     void CopyCriteriaToTask();
     int StartInquiryTask();
     // Message 1225: a host reply for the waiting task; 1 when it was used up.
@@ -173,6 +178,9 @@ private:
     // A strike text in units of 1e-7, converted exactly; false when it is no such number.
     static bool StrikeUnits(const char* text, int32_t* out);
     static bool LegKey(const ContractCriteria& c, int id, ContractKey* key);
+    void FillUserScopeTexts(int market, int member, int branch, int user);
+    void ApplyUserScope(int member, int branch, int user, bool memberOn, bool branchOn,
+                        bool userOn);
     // Reports a check's failure: the status text, the focus and the failure flag.
     int Fail(int id, int field);
 

@@ -395,3 +395,70 @@ TEST_F(ComInquiryWndTest, DisableInquirySubmitsASelectedContractAtOnce) {
     gApp.m_bDisablePrimary = 0;
     gHandler.m_SelectedContract = ContractDescriptor{};
 }
+
+TEST_F(ComInquiryWndTest, UserScopeFieldsFollowTheUserType) {
+    struct Case {
+        int market;
+        short userType;
+        int alternate;
+        short userClass;
+        int kind;
+        std::array<bool, 3> enabled;
+    };
+    const Case cases[] = {
+        {kMarketCD, kUserDealer, 0, 2, 1, {false, false, false}},
+        {kMarketCD, kUserDealer, 1, 2, 1, {true, true, true}},
+        {kMarketCD, kUserDealer, 1, 2, W::kActivityLog, {false, false, false}},
+        {kMarketCD, kUserControl0, 0, 2, 1, {true, true, true}},
+        {kMarketCD, kUserCorpMgr, 0, 2, 1, {false, true, true}},
+        {kMarketCD, kUserCorpMgr, 0, 4, 1, {true, true, true}},
+        {kMarketCD, kUserCorpMgr, 1, 3, 1, {true, false, false}},
+        {kMarketCD, kUserCorpMgr, 0, 3, W::kPreviousTrades, {false, false, false}},
+        {kMarketCD, kUserCorpMgr, 1, 2, W::kActivityLog, {false, false, false}},
+        {kMarketCD, kUserBrMgr, 0, 2, 1, {false, false, true}},
+        {kMarketCD, kUserBrMgr, 1, 2, 1, {true, true, true}},
+        {kMarketCD, kUserBrMgr, 0, 2, W::kActivityLog, {false, false, false}},
+        {kMarketCM, kUserDealer, 1, 2, 1, {true, true, true}},
+        {kMarketCM, kUserCorpMgr, 0, 2, 1, {false, true, true}},
+        {kMarketCM, kUserBrMgr, 0, 2, 1, {false, false, true}},
+    };
+    constexpr int kMember = W::kSymbolField, kBranch = W::kLeg2SymbolField, kUser = W::kExpiryField;
+    auto window = OpenWindow<W>(true);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        CMarketSession& s = gApp.m_Sessions[c.market];
+        s.m_nUserType = c.userType;
+        s.m_bAltSignOn = c.alternate;
+        s.m_nMemberCategory = c.userClass;
+        std::strcpy(s.m_szMemberId, "M0042");
+        s.m_nBranch = 3;
+        s.m_nUserId = 11;
+        s.m_nUserIdCopy = 22;
+        window->ShowView(c.kind, nullptr);
+        if (c.market == kMarketCD)
+            window->SetUserScopeFieldsCD(kMember, kBranch, kUser);
+        else
+            window->SetUserScopeFieldsCM(kMember, kBranch, kUser);
+        EXPECT_EQ(window->Field(kMember)->isEnabled(), c.enabled[0]);
+        EXPECT_EQ(window->Field(kBranch)->isEnabled(), c.enabled[1]);
+        EXPECT_EQ(window->Field(kUser)->isEnabled(), c.enabled[2]);
+        if (c.userType == kUserControl0) {
+            EXPECT_EQ(window->FieldText(kMember), "");
+        } else {
+            EXPECT_EQ(window->FieldText(kMember), "M0042");
+            if (c.userClass != 3) {
+                EXPECT_EQ(window->FieldText(kBranch), "3");
+                EXPECT_EQ(window->FieldText(kUser), c.alternate ? "22" : "11");
+            }
+        }
+    }
+    for (CMarketSession& s : gApp.m_Sessions) {
+        s.m_nUserType = 0;
+        s.m_bAltSignOn = 0;
+        s.m_nMemberCategory = 0;
+        s.m_szMemberId[0] = 0;
+        s.m_nBranch = 0;
+        s.m_nUserId = s.m_nUserIdCopy = 0;
+    }
+}
