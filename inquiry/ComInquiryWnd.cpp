@@ -6,18 +6,24 @@
 #include "inquiry/InquiryTask.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "services/OrderPreset.h"
 #include "shell/AppData.h"
+#include "shell/CommandIds.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -35,6 +41,8 @@ constexpr std::uint32_t kLabelStyle = kChild | SS_CENTERIMAGE;
 constexpr int kFieldFont = 8;
 constexpr int kCreationFont = 0;
 constexpr char kBoxCaption[] = "ZOVA-CDS";
+// The window kind an order preset names as its source when this window passes one on.
+constexpr int16_t kWndComInquiryPresetSource = 8;
 
 const QColor kGreen(100, 150, 0);
 const QColor kCream(255, 255, 100);
@@ -149,6 +157,86 @@ CComInquiryWnd::CComInquiryWnd(int extraFields, int extraLabels) {
 }
 
 CComInquiryWnd::~CComInquiryWnd() = default;
+
+void CComInquiryWnd::SetDefaultPlacement() {
+    CMDIChild* frame = GetFrame();
+    if (!frame) return;
+    FramePlacement& p = frame->Placement();
+    p.rect.left = 0;
+    p.rect.top = int(170 * gApp.m_fYFactor);
+    p.rect.right = gApp.ScreenSize().width();
+    p.rect.bottom = p.rect.top + 130;
+    p.minWidth = 300;
+    p.maxWidth = 700;
+    p.minHeight = 120;
+    p.maxHeight = 158;
+    p.stackLevel = 30;
+    p.hitTestMode = kHitDragByContent;
+    p.sizingMode = 0;
+    p.displayMode = kDisplayNormal;
+    p.tabsState = kStateLockedOff;
+    p.captionState = kStateHidden;
+    p.flag52 = 1;
+    p.titleLimit = 25;
+    p.selectedTab = 0;
+    frame->setWindowTitle(QString());
+}
+
+int CComInquiryWnd::GetOrderDefaults(OrderPreset* preset) {
+    for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i) {
+        CMDIChildView* watch = CMDIChildView::InSlot(kWndMarketWatch, i);
+        if (!watch || !watch->isVisible()) continue;
+        watch->GetOrderDefaults(preset);
+        preset->source = kWndComInquiryPresetSource;
+        break;
+    }
+    return 1;
+}
+
+void CComInquiryWnd::OnSetFocus() {
+    SetPresetSourceFlag(0);
+    FocusField(IsSpreadKind(m_nInquiryKind) ? kInstrumentField : kSymbolField);
+    SetStatusText(0);
+}
+
+std::vector<CComInquiryWnd::MenuEntry> CComInquiryWnd::MenuEntries() const {
+    std::vector<MenuEntry> entries;
+    const bool auction = m_nInquiryKind == kAuctionInquiry;
+    if (!auction) entries.push_back({QStringLiteral("System Config&uration"), kCmdSysConfig});
+    const int mode = GetFrame() ? int(GetFrame()->Placement().displayMode) : int(kDisplayNormal);
+    if (mode != kDisplayNever && mode != kDisplayStays) {
+        if (!auction) entries.push_back({QString(), 0});
+        entries.push_back(
+            {m_bCaptionShown ? QStringLiteral("&Hide Caption") : QStringLiteral("&Show Caption"),
+             kCmdToggleCaption});
+    }
+    return entries;
+}
+
+void CComInquiryWnd::OnMenuCommand(int command) {
+    if (command == kCmdSysConfig) {
+        win::SendMessage(gApp.m_WindowKinds.Slot(kWndMain, 0).hWnd, win::WM_COMMAND,
+                         Cmd::FrameSysConfig, 0);
+    } else if (command == kCmdToggleCaption) {
+        m_bCaptionShown = !m_bCaptionShown;
+        ToggleCaption(0);
+    }
+}
+
+void CComInquiryWnd::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        QMenu menu(this);
+        for (const MenuEntry& entry : MenuEntries()) {
+            if (entry.text.isEmpty())
+                menu.addSeparator();
+            else
+                menu.addAction(entry.text)->setData(entry.command);
+        }
+        if (QAction* chosen = menu.exec(e->globalPosition().toPoint()))
+            OnMenuCommand(chosen->data().toInt());
+    }
+    CMDIChildView::mousePressEvent(e);
+}
 
 int CComInquiryWnd::SaveLayout(int n) {
     return StoreLayoutValue(QStringLiteral("COMINQ-%1").arg(n), FormatLayoutValue({}));

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CGEdit;
 class CInquiryTask;
@@ -79,6 +80,10 @@ public:
     // --- CMDIChildView ---
     // Opens the window for an inquiry kind: 1 when shown (or submitted at once), 0 refused.
     int ShowView(int kind, const void* parameter) override;
+    // The first visible market watch's order defaults, passed on as this window's.
+    int GetOrderDefaults(OrderPreset* preset) override;
+    // The whole screen's width, 130 pixels high, 170 scaled lines down, no title.
+    void SetDefaultPlacement() override;
     int RestoreLayout() override { return 1; }
     // The frame's place, caption and title under "COMINQ-<n>".
     int SaveLayout(int n) override;
@@ -133,6 +138,16 @@ public:
     const ContractCriteria& Leg1Criteria() const { return m_Criteria[0]; }
     const ContractCriteria& Leg2Criteria() const { return m_Criteria[1]; }
 
+    // The context menu: its entries (text and command; an empty text is a separator) and what
+    // a chosen command does.
+    enum MenuCommand : int { kCmdSysConfig = 51, kCmdToggleCaption = 52 };
+    struct MenuEntry {
+        QString text;
+        int command;
+    };
+    std::vector<MenuEntry> MenuEntries() const;
+    void OnMenuCommand(int command);
+
     // The column places of the layout factor f for the kind: label and field share them.
     struct Column {
         int left;
@@ -145,6 +160,10 @@ protected:
 
     // The client area in the window's green inside a black frame line.
     void paintEvent(QPaintEvent* e) override;
+    // The focus goes to the first field the user types: the instrument of a spread inquiry,
+    // else the symbol.
+    void OnSetFocus() override;
+    void mousePressEvent(QMouseEvent* e) override;
     // The status line spans the width, the title stays centred.
     void resizeEvent(QResizeEvent* e) override;
 

@@ -462,3 +462,18 @@ TEST_F(ComInquiryWndTest, UserScopeFieldsFollowTheUserType) {
         s.m_nUserId = s.m_nUserIdCopy = 0;
     }
 }
+
+TEST_F(ComInquiryWndTest, TheContextMenuOffersConfigurationAndTheCaption) {
+    auto texts = [](const W& w) {
+        QStringList out;
+        for (const W::MenuEntry& e : w.MenuEntries())
+            out << e.text;
+        return out;
+    };
+    auto window = Open(W::kMarketByPrice); // no frame, so no caption
+    EXPECT_EQ(texts(*window), (QStringList{"System Config&uration", "", "&Show Caption"}));
+    window->OnMenuCommand(W::kCmdToggleCaption);
+    EXPECT_EQ(texts(*window).last(), "&Hide Caption");
+    window->ShowView(W::kAuctionInquiry, nullptr);
+    EXPECT_EQ(texts(*window).size(), 1) << "kind 9 keeps only the caption";
+}
