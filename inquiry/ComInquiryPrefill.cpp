@@ -3,10 +3,15 @@
 
 #include "controls/GEdit.h"
 #include "inquiry/ComInquiryWnd.h"
+#include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
+#include "localdb/SpreadContractRecords.h"
+#include "marketwatch/MarketWatch.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/GlobalHandler.h"
+#include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
 
@@ -72,10 +77,33 @@ void CComInquiryWnd::FillLegFromDescriptor(const ContractDescriptor& d, int leg,
     }
 }
 
+void CComInquiryWnd::FillFromSelectedSpread() {
+    const int32_t* tokens = CMarketWatch::Process().spreadTokens;
+    SpdContractRecord spread{};
+    if (!gLocalDB || gLocalDB->GetSpdContractInfo(tokens[0], tokens[1], &spread) != 0) return;
+    OrderPreset legs{};
+    gHandlerDB.FormatSpreadContractLegs(spread, legs);
+    auto text = [](QByteArrayView v) { return QString::fromLatin1(v); };
+    SetText(kSymbolField, text(::FieldText(legs.symbol)));
+    SelectEditItem(kInstrumentField, text(::FieldText(legs.instrument)), 0, 0);
+    SetText(kSeriesField, text(::FieldText(legs.series)));
+    SetText(kExpiryField, text(::FieldText(legs.expiry)));
+    SetText(kOptionTypeField, text(::FieldText(legs.optionType)));
+    SetText(kLeg2SymbolField, text(::FieldText(legs.leg2Symbol)));
+    SelectEditItem(kLeg2InstrumentField, text(::FieldText(legs.leg2Instrument)), 0, 0);
+    SetText(kLeg2SeriesField, text(::FieldText(legs.leg2Series)));
+    SetText(kLeg2ExpiryField, text(::FieldText(legs.leg2Expiry)));
+    SetText(kLeg2OptionTypeField, text(::FieldText(legs.leg2OptionType)));
+}
+
 void CComInquiryWnd::FillFromSelectedContract() {
     const ContractDescriptor d = SelectedContract();
-    // A selected spread fills no single contract.
-    if (IsSpreadDescriptor(d)) return;
+    if (IsSpreadDescriptor(d)) {
+        // A selected spread fills the two legs of a spread inquiry, no single contract.
+        if (IsSpreadKind(m_nInquiryKind) && gApp.m_Sessions[kMarketCD].m_bLoggedOn.load())
+            FillFromSelectedSpread();
+        return;
+    }
     InstrumentName name{};
     const QByteArrayView instrument = DescriptorField(d, Descriptor::kInstrument);
     std::memcpy(name.name, instrument.data(), std::min<size_t>(6, size_t(instrument.size())));
@@ -113,7 +141,11 @@ bool CComInquiryWnd::Leg1IsKnownContract() const {
 int CComInquiryWnd::OnContractSelected() {
     if (!IsSpreadKind(m_nInquiryKind)) return 1;
     const ContractDescriptor d = SelectedContract();
-    if (IsSpreadDescriptor(d)) return 1; // see FillFromSelectedContract
+    if (IsSpreadDescriptor(d)) {
+        FillFromSelectedSpread();
+        FocusField(kSymbolField);
+        return 1;
+    }
     const int id = gHandler.LookupInstrumentId(DescriptorField(d, Descriptor::kInstrument));
     if (id < 201) {
         SetStatusText(IDS_INQ_NOT_VALID_CONTRACT);

@@ -191,6 +191,8 @@ private:
     int ReadLegText(int field, int limit, char* out, std::size_t size) const;
     static ContractDescriptor SelectedContract();
     static bool IsSpreadDescriptor(const ContractDescriptor& d);
+    // Both legs from the spread a market watch selected last.
+    void FillFromSelectedSpread();
     void FillLegFromDescriptor(const ContractDescriptor& d, int leg, int instrumentId);
     // The host time of an expiry text at 14:30.
     static qint64 ExpiryTime(const char* text);

@@ -5,6 +5,8 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "inquiry/MbpInquiryTask.h"
+#include "localdb/SpreadContractRecords.h"
+#include "marketwatch/MarketWatch.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/TransCodes.h"
 #include "resources/StringIds.h"
@@ -476,4 +478,43 @@ TEST_F(ComInquiryWndTest, TheContextMenuOffersConfigurationAndTheCaption) {
     EXPECT_EQ(texts(*window).last(), "&Hide Caption");
     window->ShowView(W::kAuctionInquiry, nullptr);
     EXPECT_EQ(texts(*window).size(), 1) << "kind 9 keeps only the caption";
+}
+
+TEST_F(ComInquiryWndTest, ASelectedSpreadFillsBothLegs) {
+    SpdContractRecord spread{};
+    spread.leg1Token = 1001;
+    spread.leg2Token = 1002;
+    SetFieldText(spread.leg1Instrument, "FUTCUR");
+    SetFieldText(spread.leg1Symbol, "USDINR");
+    SetFieldText(spread.leg1OptionType, "XX");
+    spread.leg1Expiry = Expiry(2024, 1, 29);
+    spread.leg1Strike = -1;
+    SetFieldText(spread.leg2Instrument, "FUTCUR");
+    SetFieldText(spread.leg2Symbol, "USDINR");
+    SetFieldText(spread.leg2OptionType, "XX");
+    spread.leg2Expiry = Expiry(2024, 2, 27);
+    spread.leg2Strike = -1;
+    Store(ComRec::SPD_CONTRACT, spread);
+    CMarketWatch::Process().spreadTokens[0] = 1001;
+    CMarketWatch::Process().spreadTokens[1] = 1002;
+    Select("S", "FUTCUR", "USDINR", "");
+
+    auto window = Open(W::kSpreadMarketByPrice);
+    EXPECT_EQ(window->FieldText(W::kExpiryField), "29JAN2024");
+    EXPECT_EQ(window->FieldText(W::kLeg2SymbolField), "USDINR");
+    EXPECT_EQ(window->FieldText(W::kLeg2ExpiryField), "27FEB2024");
+
+    Type(*window, {{W::kExpiryField, "DDMMMYYYY"}, {W::kLeg2ExpiryField, ""}});
+    EXPECT_EQ(window->OnContractSelected(), 1);
+    EXPECT_EQ(window->FieldText(W::kExpiryField), "29JAN2024");
+    EXPECT_EQ(window->FieldText(W::kLeg2ExpiryField), "27FEB2024");
+
+    gApp.m_bDisablePrimary = 1;
+    window->hide();
+    EXPECT_EQ(window->ShowView(W::kSpreadMarketByPrice, nullptr), 1);
+    EXPECT_EQ(+window->Leg1Criteria().token, 1001) << "submitted at once";
+    EXPECT_EQ(+window->Leg2Criteria().token, 1002);
+    gApp.m_bDisablePrimary = 0;
+    CMarketWatch::Process().spreadTokens[0] = CMarketWatch::Process().spreadTokens[1] = 0;
+    gHandler.m_SelectedContract = ContractDescriptor{};
 }
