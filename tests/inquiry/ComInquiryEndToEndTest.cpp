@@ -120,6 +120,7 @@ TEST_F(ComInquiryEndToEndTest, TypedInquiriesReachTheHostAndTheirAnswersTheirWin
     EXPECT_EQ(got[2].code, 1022);
     EXPECT_EQ(got[3].code, 1020);
     EXPECT_EQ(TokenOf(got[3]), 1004);
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
 
     // Without the currency-derivatives logon a spread inquiry is refused.
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
