@@ -21,9 +21,35 @@ using W = CComInquiryWnd;
 class ComInquiryEndToEndTest : public InquiryFixture {
 protected:
     void TearDown() override {
+        if (m_link) m_worker.Run([&] { m_link.reset(); });
+        m_worker.Stop();
         SetNetworkSite(nullptr);
         InquiryFixture::TearDown();
     }
+    // The simulator plays the scenario; the currency-derivatives link connects to it.
+    void Connect(const char* scenarioFile) {
+        Scenario scenario;
+        QString error;
+        ASSERT_TRUE(scenario.LoadFile(
+            SourcePath("tools/hostsim/scenarios/") + QLatin1String(scenarioFile), &error))
+            << error.toStdString();
+        m_sim.Load(scenario);
+        ASSERT_TRUE(m_sim.Listen());
+        gApp.BuildRoutingTables();
+        gApp.InstallNetworkSite();
+        ASSERT_TRUE(m_worker.Start());
+        const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                             QString::number(m_sim.InteractivePort()),
+                                             QStringLiteral("0.0.0.0")};
+        m_worker.Run(
+            [&] { m_link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
+    }
+
+    CHostSimulator m_sim; // outlives the link, which TearDown ends first
+
+private:
+    wintest::Worker m_worker;
+    std::unique_ptr<CInteractiveNetworkWnd> m_link;
 };
 
 int32_t TokenOf(const SimRequest& r) {
@@ -42,30 +68,13 @@ TEST_F(ComInquiryEndToEndTest, TypedInquiriesReachTheHostAndTheirAnswersTheirWin
     Store(Contract(1004, "FUTIRT", "TBILL", Expiry(2024, 1, 29)));
     CMbpInquiryTask::ResetWindowToggle();
 
-    CHostSimulator sim;
-    Scenario scenario;
-    QString error;
-    ASSERT_TRUE(
-        scenario.LoadFile(SourcePath("tools/hostsim/scenarios/inquiry-replies.txt"), &error))
-        << error.toStdString();
-    sim.Load(scenario);
-    ASSERT_TRUE(sim.Listen());
-    gApp.BuildRoutingTables();
-    gApp.InstallNetworkSite();
+    Connect("inquiry-replies.txt");
 
     auto mbp = OpenWindow<MbpView>(true, kWndMBP);
     auto bill = OpenWindow<MbpView>(true, kWnd91TBillMBP);
     auto inquiry = OpenWindow<MktInqView>(true);
     auto spread = OpenWindow<SpdMbpView>(true);
     auto window = OpenWindow<W>(false);
-
-    wintest::Worker worker;
-    ASSERT_TRUE(worker.Start());
-    std::unique_ptr<CInteractiveNetworkWnd> link;
-    const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                         QString::number(sim.InteractivePort()),
-                                         QStringLiteral("0.0.0.0")};
-    worker.Run([&] { link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
 
     auto type = [&](int field, const char* text) {
         window->Field(field)->setText(QString::fromLatin1(text));
@@ -111,7 +120,7 @@ TEST_F(ComInquiryEndToEndTest, TypedInquiriesReachTheHostAndTheirAnswersTheirWin
         [&] { return !window->IsWaiting() && bill->answers.size() == 1; }, 10000));
     EXPECT_EQ(bill->token, 1004);
 
-    const QList<SimRequest>& got = sim.Requests();
+    const QList<SimRequest>& got = m_sim.Requests();
     ASSERT_EQ(got.size(), 4);
     EXPECT_EQ(got[0].code, 1020);
     EXPECT_EQ(TokenOf(got[0]), 1001);
@@ -120,14 +129,29 @@ TEST_F(ComInquiryEndToEndTest, TypedInquiriesReachTheHostAndTheirAnswersTheirWin
     EXPECT_EQ(got[2].code, 1022);
     EXPECT_EQ(got[3].code, 1020);
     EXPECT_EQ(TokenOf(got[3]), 1004);
-    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+    EXPECT_TRUE(m_sim.Mismatches().isEmpty()) << m_sim.Mismatches().join('\n').toStdString();
 
     // Without the currency-derivatives logon a spread inquiry is refused.
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
     EXPECT_EQ(window->ShowView(W::kSpreadMarketByPrice, nullptr), 0);
     ASSERT_FALSE(BoxTexts().empty());
     EXPECT_EQ(BoxTexts().back(), "Request Failed.     Please Log Into CD Market For this Enquiry.");
+}
 
-    worker.Run([&] { link.reset(); });
-    worker.Stop();
+TEST_F(ComInquiryEndToEndTest, ARefusalShowsItsTextAndGivesTheCriteriaBack) {
+    Store(Instrument(201, "FUTCUR"));
+    Store(Contract(1001, "FUTCUR", "USDINR", Expiry(2024, 1, 29)));
+    Connect("inquiry-rejection.txt");
+    auto mbp = OpenWindow<MbpView>(true, kWndMBP);
+    auto window = OpenWindow<W>(false);
+
+    ASSERT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    window->Field(W::kSymbolField)->setText(QStringLiteral("USDINR"));
+    window->Field(W::kExpiryField)->setText(QStringLiteral("29JAN2024"));
+    ASSERT_EQ(window->Submit(), 1);
+    EXPECT_FALSE(window->Field(W::kExpiryField)->isEnabled()) << "while the host answers";
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !window->IsWaiting(); }, 10000));
+    EXPECT_EQ(window->StatusText(), "Contract is suspended.");
+    EXPECT_TRUE(window->Field(W::kExpiryField)->isEnabled());
+    EXPECT_EQ(window->FieldText(W::kSymbolField), "USDINR") << "the criteria stay for a retry";
 }
