@@ -381,6 +381,12 @@ int CComInquiryWnd::StartInquiryTask() {
     return 1;
 }
 
+QString CComInquiryWnd::GetReplyErrorText(const char* reply, int length, int market) {
+    QString text;
+    gHandler.GetReplyErrorText(reply, length, text, market, true);
+    return text;
+}
+
 int CComInquiryWnd::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     const auto block = static_cast<intptr_t>(lParam);
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
@@ -399,8 +405,7 @@ int CComInquiryWnd::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     std::memcpy(&header, data, sizeof header);
     const auto* bytes = reinterpret_cast<const char*>(data);
     if (header.errorCode != 0) {
-        QString text;
-        gHandler.GetReplyErrorText(bytes, length, text, market, true);
+        const QString text = GetReplyErrorText(bytes, length, market);
         m_strStatus = text;
         GetLabel(kStatusLabel)->setText(text);
         if (GetFrame()) GetFrame()->ShowFrame(1);

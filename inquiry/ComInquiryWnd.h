@@ -115,6 +115,8 @@ public:
     void SetUserScopeFieldsCM(int member, int branch, int user);
     void CopyCriteriaToTask();
     int StartInquiryTask();
+    // The text of a host's refusal (a whole reply of `length` bytes) cut after its last '.'.
+    static QString GetReplyErrorText(const char* reply, int length, int market);
     // Message 1225: a host reply for the waiting task; 1 when it was used up.
     int OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
     int ReadLeg1Criteria();

@@ -172,6 +172,11 @@ TEST_F(ComInquiryWndTest, ChangingAFieldKeepsTheOthersConsistent) {
     EXPECT_EQ(window->FieldText(W::kOptionTypeField), "CA");
     EXPECT_EQ(window->FieldText(W::kInterestField), "0.00");
     EXPECT_TRUE(window->Field(W::kStrikeField)->isEnabled());
+    window->SetStatusText(IDS_INQ_NO_DATA);
+    window->OnInputNotify(W::kSymbolField, 13, 0);
+    EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NO_DATA)) << "Enter keeps the status line";
+    window->OnInputNotify(W::kSymbolField, 'A', 0);
+    EXPECT_EQ(window->StatusText(), "") << "another key clears it";
     Type(*window, {{W::kInstrumentField, "NOSUCH"}});
     window->OnFieldChanged(W::kInstrumentField);
     EXPECT_EQ(window->FieldText(W::kStrikeField), "STRIKE") << "an unknown name changes nothing";

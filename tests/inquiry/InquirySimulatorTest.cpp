@@ -12,8 +12,8 @@
 #include "localdb/PriceLimitRecords.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
-#include "tools/hostsim/HostSimulator.h"
 #include "tests/support/SourceTree.h"
+#include "tools/hostsim/HostSimulator.h"
 
 #include <QtEndian>
 
