@@ -3,12 +3,15 @@
 // thread hands that window market pictures (7208, four records each, as the broadcast relay
 // hands them on) at 100,000 records a second for ten seconds, each record of a random watched
 // contract with a moving price. The subscription window computes and posts to the market
-// watches, which update their grids on the GUI thread.
+// watches, which update their grids on the GUI thread. The first 10,000 messages go to the
+// inquiry store as well, in a thread of its own, which stores them in the common database while
+// the market watches keep up.
 //
 // Counters: records fed, the deepest the GUI thread's posted-message queue got and its depth at
 // the end, the deepest the subscription window's queue got, the lowest paint rate of a market
 // watch's grid (paints a second), the seconds the GUI thread needed after the burst to empty its
-// queue, the processor time the GUI thread and the subscription thread spent per record fed
+// queue, the deepest the inquiry store's queue got and its transactions, the processor time
+// the GUI thread and the subscription thread spent per record fed
 // (microseconds; under 10 each keeps up with 100,000 records a second on a core of its own,
 // whatever else runs on the machine), and the process's peak resident memory in megabytes.
 // Run: scripts/bench.sh marketwatchlive
@@ -19,6 +22,7 @@
 #include "comm/BcastSubscriptionWnd.h"
 #include "controls/GGrid.h"
 #include "localdb/AssetRecords.h"
+#include "localdb/BcastDBHandlers.h"
 #include "marketwatch/MarketWatch.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/ThreadState.h"
@@ -59,6 +63,7 @@ constexpr int kSeconds = 10;
 constexpr int kRecordSize = 214;
 constexpr int kMessageSize = 42 + kRecordsPerMessage * kRecordSize;
 constexpr char kUser[] = "User7";
+const int kStoredMessages = BenchOnce() ? 100 : 10000;
 
 // Peak resident memory of the process, in megabytes.
 double PeakMegabytes() {
@@ -115,6 +120,27 @@ protected:
         return true;
     }
     void ExitInstance() override { window.reset(); }
+};
+
+// The inquiry store's thread, with its own database tasks.
+class StoreThread : public win::CUIThread {
+public:
+    ~StoreThread() override { Stop(); }
+    std::unique_ptr<win::Final<CInqDBHandler>> store; // made and destroyed on the thread
+
+protected:
+    bool InitInstance() override {
+        if (gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "inq", "", -1,
+                                   nullptr) != 0)
+            return false;
+        store = std::make_unique<win::Final<CInqDBHandler>>();
+        store->CreateHandle();
+        return true;
+    }
+    void ExitInstance() override {
+        store.reset();
+        gLocalDB->CloseDatabase(-1, nullptr);
+    }
 };
 
 // Counts the paints of a widget.
@@ -193,6 +219,12 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
         return;
     }
     const win::HWND subscription = thread.window->GetSafeHwnd();
+    StoreThread storeThread;
+    if (!storeThread.Start() || !storeThread.store) {
+        state.SkipWithError("the store thread did not start");
+        return;
+    }
+    const win::HWND store = storeThread.store->GetSafeHwnd();
     gApp.m_WindowKinds.Register(kWndBcastSubscription, thread.window.get());
 
     // Five market watches of 500 rows, each in a window of its own on the screen.
@@ -226,6 +258,7 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
     }
     win::detail::ThreadState* gui = win::detail::ThreadState::Gui();
     win::detail::ThreadState* worker = win::detail::ThreadState::FromId(thread.ThreadId());
+    win::detail::ThreadState* storing = win::detail::ThreadState::FromId(storeThread.ThreadId());
     // The subscriptions reach the window before the burst.
     while (worker && worker->PostedCount() > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -235,30 +268,36 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
             c->paints = 0;
         std::atomic<bool> feeding{true};
         std::atomic<int64_t> fed{0};
+        const int batchesBefore = storeThread.store->BatchCount();
         std::thread feeder([&] {
             std::mt19937 random(7);
             std::vector<int32_t> prices(size_t(kWatches * kRows), 820000000);
             std::vector<uint8_t> m(kMessageSize);
             const auto start = std::chrono::steady_clock::now();
             constexpr int kPerMillisecond = kRecordsPerSecond / kRecordsPerMessage / 1000;
+            int toStore = kStoredMessages;
+            const auto post = [](win::HWND to, const std::vector<uint8_t>& message) {
+                BlockDescriptor* block = gHandler.CopyToMessageBuffer(message.data(), kMessageSize);
+                if (!block) return false;
+                if (win::PostMessage(to, Msg::HostMessage,
+                                     win::WPARAM(kMarketCD) | (win::WPARAM(kMessageSize) << 16),
+                                     reinterpret_cast<win::LPARAM>(block)))
+                    return true;
+                gHandler.FreeMessageBuffer(reinterpret_cast<intptr_t>(block),
+                                           CGlobalHandler::PoolBlock);
+                return false;
+            };
             for (int ms = 0; ms < FixedCount(kSeconds) * 1000; ++ms) {
                 for (int i = 0; i < kPerMillisecond; ++i) {
                     FillMessage(m, random, prices);
-                    BlockDescriptor* block = gHandler.CopyToMessageBuffer(m.data(), kMessageSize);
-                    if (!block) continue;
-                    if (win::PostMessage(subscription, Msg::HostMessage,
-                                         win::WPARAM(kMarketCD) | (win::WPARAM(kMessageSize) << 16),
-                                         reinterpret_cast<win::LPARAM>(block)))
-                        fed += kRecordsPerMessage;
-                    else
-                        gHandler.FreeMessageBuffer(reinterpret_cast<intptr_t>(block),
-                                                   CGlobalHandler::PoolBlock);
+                    if (toStore > 0 && post(store, m)) --toStore;
+                    if (post(subscription, m)) fed += kRecordsPerMessage;
                 }
                 std::this_thread::sleep_until(start + std::chrono::milliseconds(ms + 1));
             }
             feeding = false;
         });
-        size_t deepestGui = 0, deepestWorker = 0;
+        size_t deepestGui = 0, deepestWorker = 0, deepestStore = 0;
         const clockid_t guiClock = ThisThreadsClock();
         const double guiStart = CpuSeconds(guiClock);
         const double workerStart = CpuSeconds(thread.clock);
@@ -272,6 +311,7 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             deepestGui = std::max(deepestGui, gui->PostedCount());
             deepestWorker = std::max(deepestWorker, worker ? worker->PostedCount() : 0);
+            deepestStore = std::max(deepestStore, storing ? storing->PostedCount() : 0);
         }
         feeder.join();
         const double burst = clock.elapsed() / 1000.0;
@@ -280,6 +320,9 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
         drain.start();
         while (gui->PostedCount() > 0 || (worker && worker->PostedCount() > 0))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        while (storing && storing->PostedCount() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        win::SendMessage(store, win::WM_NULL, 0, 0); // after the store's last batch
         const double perRecord = 1e6 / double(std::max<int64_t>(fed, 1));
         state.counters["guiMicrosPerRecord"] = (CpuSeconds(guiClock) - guiStart) * perRecord;
         state.counters["subscriptionMicrosPerRecord"] =
@@ -299,6 +342,9 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
         state.counters["subscriptionQueueMax"] = double(deepestWorker);
         state.counters["paintsPerSecondMin"] = fewest / burst;
         state.counters["drainSeconds"] = drain.elapsed() / 1000.0;
+        state.counters["storeQueueMax"] = double(deepestStore);
+        state.counters["storeTransactions"] =
+            double(storeThread.store->BatchCount() - batchesBefore);
     }
     state.counters["peakMB"] = PeakMegabytes();
 
@@ -309,6 +355,7 @@ void BM_BroadcastBurstIntoFiveMarketWatches(benchmark::State& state) {
         w->DestroyHandle();
     watches.clear();
     thread.Stop();
+    storeThread.Stop();
     SetSubscriptionSite(nullptr);
 }
 BENCHMARK(BM_BroadcastBurstIntoFiveMarketWatches)->Iterations(1)->Unit(benchmark::kSecond);

@@ -26,8 +26,11 @@ template <size_t N, size_t M> void Blanked(char (&to)[N], const char (&from)[M])
     std::memcpy(to, from, std::min(N, strnlen(from, M)));
 }
 
-// A strike text as units of 1e-7; -1 stays -1. Nothing for a text that is no such number.
-bool StrikeOf(const char (&text)[12], int32_t* strike) {
+} // namespace
+
+namespace InquiryRequests {
+
+bool StrikeUnits(const char (&text)[12], int32_t* strike) {
     const size_t n = strnlen(text, sizeof text);
     QByteArray digits(text, qsizetype(n));
     if (digits == "-1") {
@@ -43,10 +46,6 @@ bool StrikeOf(const char (&text)[12], int32_t* strike) {
     *strike = int32_t(value);
     return true;
 }
-
-} // namespace
-
-namespace InquiryRequests {
 
 int16_t BookTypeCode(const char* text) {
     static constexpr struct {
@@ -88,7 +87,7 @@ bool SpreadMarketByPrice(const ContractCriteria legs[2], int32_t userId, SpreadM
         const ContractCriteria& c = legs[i];
         SpreadMbpRequestLeg& leg = r.legs[i];
         int32_t strike = 0;
-        if (!StrikeOf(c.strike, &strike)) return false;
+        if (!StrikeUnits(c.strike, &strike)) return false;
         leg.token = qToBigEndian(c.token);
         Blanked(leg.instrument, c.instrumentName);
         Blanked(leg.symbol, c.symbol);

@@ -50,6 +50,10 @@ static_assert(sizeof(SpreadMbpRequest) == 112);
 
 namespace InquiryRequests {
 
+// A strike text as units of 1e-7, converted exactly ("2.01" is 20100000); "-1" stays -1. False
+// for a text that is no such number.
+bool StrikeUnits(const char (&text)[12], int32_t* strike);
+
 // The book type code of a book-type text: "Regular Lot" 1, "Special Terms" 2, "Odd Lot" 5,
 // "Retail Debt" 6, "Auction" 7; any other text 0.
 int16_t BookTypeCode(const char* text);

@@ -6,6 +6,7 @@
 #include "localdb/IndexRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
+#include "localdb/OperationShape.h"
 #include "localdb/RecordTypes.h"
 #include "platform/win/MessageBoxTypes.h"
 #include "platform/win/MessageQueue.h"
@@ -22,7 +23,10 @@
 
 #include <QDebug>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace BcastStoreShell {
 namespace {
@@ -45,6 +49,8 @@ constexpr int kMarketCD = 1;
 constexpr int16_t kCommon = -1; // the common database's slot
 constexpr int32_t kFirstContractToken = 1001;
 constexpr char kMainIndexName[] = "S&P QRB Zelky";
+constexpr size_t kIndexValueEntry = 8; // 7213: time and value
+constexpr size_t kBcastMapEntry = 42;  // 7326
 
 // The message a pooled block holds: as long as its header says, never past the block; empty
 // when the block holds no whole header.
@@ -123,32 +129,45 @@ MktInfoRecord OnlyMbpImage(const uint8_t* r, bool cd) {
     return image;
 }
 
-// Stores the records of one 7208 inside the running batch. A record whose token is not in the
-// security table is skipped; the others are kept. False when a store failed or the count does
-// not fit the message.
-bool StoreOnlyMbp(std::span<uint8_t> m, int market) {
+// The market picture of one 7208 record, and its market's form.
+struct OnlyMbpPicture {
+    MktInfoRecord image;
+    bool cd;
+};
+
+// Adds the pictures of one 7208, converted in place, to `out`; false when its record count does
+// not fit it.
+bool TakeOnlyMbp(std::span<uint8_t> m, int market, std::vector<OnlyMbpPicture>& out) {
     const bool cd = market == kMarketCD;
-    if (market != kMarketCD && market != kMarketCM) return true;
+    if (m.empty() || (market != kMarketCD && market != kMarketCM)) return true;
     if (!(cd ? SwapOnlyMbpRecordsCD(m) : SwapOnlyMbpRecordsCM(m))) {
         qWarning("only-MBP broadcast dropped: its record count does not fit its length");
         return false;
     }
     const size_t size = cd ? MbpLayout::kOnlyMbpRecordCD : MbpLayout::kOnlyMbpRecordCM;
     const int count = ReadAt<int16_t>(m.data(), kCountAt);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* r = m.data() + kRecordsAt + size_t(i) * size;
-        const MktInfoRecord image = OnlyMbpImage(r, cd);
-        if (gLocalDB->IsSecurityValidInTxn(image.token, 1) != 0) {
-            qWarning("only-MBP record of unknown token %d skipped", image.token);
-            continue;
-        }
-        if (cd) gLocalDB->UpdateSecurityInfo(image.token, image.bookType, image.tradingStatus);
-        if (gLocalDB->UpdateMktInfo(image.token, BookKey(image.bookType, image.auctionNumber),
-                                    &image, 0) != 0)
-            return false;
-        if (!cd)
-            if (const auto& mark = BcastStoreShell::GetInputs().setCmOnlyMbp) mark();
+    for (int i = 0; i < count; ++i)
+        out.push_back({OnlyMbpImage(m.data() + kRecordsAt + size_t(i) * size, cd), cd});
+    return true;
+}
+
+// Stores one picture inside the running transaction. A record whose token is not in the
+// security table is skipped. False when the engine failed.
+bool StoreOnlyMbp(const OnlyMbpPicture& p) {
+    const MktInfoRecord& image = p.image;
+    const int16_t valid = gLocalDB->IsSecurityValidInTxn(image.token, 1);
+    if (valid == DbResult::kFailed) {
+        qWarning("only-MBP record of unknown token %d skipped", image.token);
+        return true;
     }
+    // The contract was found in this transaction: its status update fails only with the engine.
+    if (valid != 0 ||
+        (p.cd && gLocalDB->UpdateSecurityInfo(image.token, image.bookType, image.tradingStatus)) ||
+        gLocalDB->UpdateMktInfo(image.token, BookKey(image.bookType, image.auctionNumber), &image,
+                                0) != 0)
+        return false;
+    if (!p.cd)
+        if (const auto& mark = BcastStoreShell::GetInputs().setCmOnlyMbp) mark();
     return true;
 }
 
@@ -288,7 +307,68 @@ IndexValueRecord IndexValue(QByteArrayView name, int32_t value, int32_t time) {
     return record;
 }
 
+// Whether an index broadcast's records fit it, so that it can be stored; an empty index
+// broadcast is shown.
+bool Storable(std::span<const uint8_t> m) {
+    switch (ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode))) {
+    case TransCode::IndexValuesReply:
+        return FittingCount(m, kIndexValueEntry) >= 0;
+    case TransCode::AssetValueBcast: {
+        const int count = FittingCount(m, sizeof(IndexBroadcastEntry));
+        if (count == 0) gHandler.ShowMessage(0, IDS_INDEX_BCAST_ERROR, win::MB_ICONWARNING, 0, "");
+        return count > 0;
+    }
+    case TransCode::BcastMapBcast:
+        return FittingCount(m, kBcastMapEntry) >= 0;
+    default:
+        return true;
+    }
+}
+
 } // namespace
+
+// --- CBcastStoreWnd ---
+
+win::LRESULT CBcastStoreWnd::StoreBatch(int market, win::LPARAM block, const BatchSteps& steps) {
+    win::LRESULT answer = 1;
+    int taken = 0;
+    const bool began = gLocalDB->BeginBatchTransactions(kCommon) == 0;
+    bool stored = began;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxBatchMs);
+    for (;;) {
+        if (!steps.take(market, block)) answer = 0;
+        stored = stored && steps.store(taken);
+        ++taken;
+        if (taken == kMaxBatch ||
+            (taken >= kMinBatch && std::chrono::steady_clock::now() >= deadline))
+            break;
+        block = steps.next(market);
+        if (!block) break;
+    }
+    if (began) {
+        ++m_nBatches;
+        if (stored)
+            stored = gLocalDB->EndTransactions(kCommon) == 0;
+        else
+            gLocalDB->AbortTransactions(kCommon);
+    }
+    if (stored) return answer;
+    // Nothing of the batch is left: each message on its own, so that one the database refuses
+    // costs only itself.
+    for (int n = 0; n < taken; ++n) {
+        ++m_nBatches;
+        bool one = gLocalDB->BeginTransactions(kCommon) == 0;
+        if (one && !steps.store(n)) {
+            gLocalDB->AbortTransactions(kCommon);
+            one = false;
+        }
+        if (!one || gLocalDB->EndTransactions(kCommon) != 0) {
+            qWarning("broadcast not stored: the database failed");
+            answer = 0;
+        }
+    }
+    return answer;
+}
 
 // --- CInqDBHandler ---
 
@@ -305,7 +385,7 @@ win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
         return 0;
     }
     const int16_t code = ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode));
-    if (code == TransCode::OnlyMbpBcast) return StoreOnlyMbpBatch(m, market, block);
+    if (code == TransCode::OnlyMbpBcast) return StoreOnlyMbpBatch(market, block);
     win::LRESULT answer = 1;
     if (market == kMarketCD) {
         switch (code) {
@@ -329,30 +409,25 @@ win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
     return answer;
 }
 
-win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(std::span<uint8_t> message, int market,
-                                              win::LPARAM block) {
-    gLocalDB->BeginTransactions(kCommon);
-    if (gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) != 0) {
-        FreeBlock(block);
-        gLocalDB->EndTransactions(kCommon);
-        return 0;
-    }
-    win::LRESULT answer = 1;
-    for (int stored = 0;;) {
-        const bool ok = StoreOnlyMbp(message, market);
-        FreeBlock(block);
-        if (!ok) {
-            answer = 0;
-            break;
-        }
-        if (++stored == kMaxBatch) break;
-        block = TakeQueuedOnlyMbp(market);
-        if (!block) break;
-        message = PooledMessage(block);
-    }
-    gLocalDB->EndTransactions(kCommon);
-    ++m_nBatches;
-    return answer;
+win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(int market, win::LPARAM block) {
+    // Each message is converted once, as it is taken; its pictures can be stored again.
+    std::vector<OnlyMbpPicture> pictures;
+    std::vector<size_t> ends; // where the pictures of each message taken end
+    return StoreBatch(market, block,
+                      {[&](int m, win::LPARAM b) {
+                           const bool fits = TakeOnlyMbp(PooledMessage(b), m, pictures);
+                           FreeBlock(b);
+                           ends.push_back(pictures.size());
+                           return fits;
+                       },
+                       [&](int n) {
+                           if (gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) != 0)
+                               return false;
+                           for (size_t i = n ? ends[size_t(n) - 1] : 0; i < ends[size_t(n)]; ++i)
+                               if (!StoreOnlyMbp(pictures[i])) return false;
+                           return true;
+                       },
+                       [this](int& m) { return TakeQueuedOnlyMbp(m); }});
 }
 
 win::LPARAM CInqDBHandler::TakeQueuedOnlyMbp(int& market) {
@@ -387,70 +462,81 @@ void CIndexDBHandler::OnUpdateTimer() {
 }
 
 win::LRESULT CIndexDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
-    const std::span<uint8_t> m = PooledMessage(block);
-    if (m.empty() || ShowHostError(m, int(wParam & 0xFF))) {
-        FreeBlock(block);
+    // Each message is copied as it is taken: every store converts a copy of its own.
+    std::vector<QByteArray> messages;
+    return StoreBatch(
+        int(wParam & 0xFF), block,
+        {[&](int market, win::LPARAM b) {
+             const std::span<uint8_t> m = PooledMessage(b);
+             // Checked and shown before the batch stores anything: a box waits for the user.
+             const bool storable = !m.empty() && !ShowHostError(m, market) && Storable(m);
+             messages.push_back(
+                 storable ? QByteArray(reinterpret_cast<const char*>(m.data()), qsizetype(m.size()))
+                          : QByteArray());
+             FreeBlock(b);
+             return storable;
+         },
+         [&](int n) {
+             QByteArray m = messages[size_t(n)];
+             return m.isEmpty() ||
+                    Store(std::span(reinterpret_cast<uint8_t*>(m.data()), size_t(m.size())));
+         },
+         [this](int& market) { return TakeQueued(market); }});
+}
+
+win::LPARAM CIndexDBHandler::TakeQueued(int& market) {
+    win::MSG next;
+    if (!win::PeekMessage(next, QueueWindow(), win::PM_NOREMOVE) ||
+        next.message != Msg::HostMessage || !win::PeekMessage(next, QueueWindow(), win::PM_REMOVE))
         return 0;
-    }
+    market = int(next.wParam & 0xFF);
+    return next.lParam;
+}
+
+bool CIndexDBHandler::Store(std::span<uint8_t> m) {
     const int16_t code = ReadAt<int16_t>(m.data(), offsetof(MessageHeader, transCode));
     uint8_t* d = m.data();
-    win::LRESULT answer = 1;
     if (code == TransCode::IndexValuesReply) {
-        constexpr size_t kEntry = 8;
-        const int count = FittingCount(m, kEntry);
-        answer = count < 0 ? 0 : 1;
+        const int count = FittingCount(m, kIndexValueEntry);
         for (int i = 0; i < count; ++i) {
-            const uint8_t* e = d + kRecordsAt + size_t(i) * kEntry;
+            const uint8_t* e = d + kRecordsAt + size_t(i) * kIndexValueEntry;
             const int32_t time = int32_t(Wire::GetU32(e));
             const int32_t value = int32_t(Wire::GetU32(e + 4));
-            if (gLocalDB->AddIndexValuesToLDB(IndexValue(kMainIndexName, value, time)) != 0) {
-                answer = 0;
-                break;
-            }
+            if (gLocalDB->AddIndexValuesToLDB(IndexValue(kMainIndexName, value, time)) != 0)
+                return false;
         }
     } else if (code == TransCode::AssetValueBcast) {
         const int count = FittingCount(m, sizeof(IndexBroadcastEntry));
-        if (count == 0) {
-            gHandler.ShowMessage(0, IDS_INDEX_BCAST_ERROR, win::MB_ICONWARNING, 0, "");
-            answer = 0;
-        } else if (count < 0) {
-            answer = 0;
-        } else {
-            // Every record, converted in place, so that the index table reads them as well.
-            const int16_t localCount = int16_t(count);
-            std::memcpy(d + kCountAt, &localCount, sizeof localCount);
-            const int32_t logTime = ReadAt<int32_t>(d, offsetof(MessageHeader, logTime));
-            for (int i = 0; i < count && answer; ++i) {
-                uint8_t* r = d + kRecordsAt + size_t(i) * sizeof(IndexBroadcastEntry);
-                for (size_t at = offsetof(IndexBroadcastEntry, values);
-                     at < offsetof(IndexBroadcastEntry, entryChar); at += 4) {
-                    const int32_t v = int32_t(Wire::GetU32(r + at));
-                    std::memcpy(r + at, &v, sizeof v);
-                }
-                const QByteArrayView name(reinterpret_cast<const char*>(r),
-                                          qstrnlen(reinterpret_cast<const char*>(r), 22));
-                if (gLocalDB->AddIndexValuesToLDB(
-                        IndexValue(name, ReadAt<int32_t>(r + offsetof(IndexBroadcastEntry, values)),
-                                   logTime)) != 0)
-                    answer = 0;
+        // Every record, converted in place, so that the index table reads them as well.
+        const int16_t localCount = int16_t(count);
+        std::memcpy(d + kCountAt, &localCount, sizeof localCount);
+        const int32_t logTime = ReadAt<int32_t>(d, offsetof(MessageHeader, logTime));
+        for (int i = 0; i < count; ++i) {
+            uint8_t* r = d + kRecordsAt + size_t(i) * sizeof(IndexBroadcastEntry);
+            for (size_t at = offsetof(IndexBroadcastEntry, values);
+                 at < offsetof(IndexBroadcastEntry, entryChar); at += 4) {
+                const int32_t v = int32_t(Wire::GetU32(r + at));
+                std::memcpy(r + at, &v, sizeof v);
             }
-            if (answer) {
-                const auto& updating = BcastStoreShell::GetInputs().localDbUpdating;
-                if (!(updating && updating())) {
-                    gLocalDB->UpdtIndexOnBcast(
-                        QByteArrayView(reinterpret_cast<const char*>(d), qsizetype(m.size())));
-                } else if (!m_bTimer) {
-                    win::SetTimer(QueueWindow(), kUpdateTimer, kUpdateTimerMs);
-                    m_bTimer = true;
-                }
-            }
+            const QByteArrayView name(reinterpret_cast<const char*>(r),
+                                      qstrnlen(reinterpret_cast<const char*>(r), 22));
+            if (gLocalDB->AddIndexValuesToLDB(IndexValue(
+                    name, ReadAt<int32_t>(r + offsetof(IndexBroadcastEntry, values)), logTime)) !=
+                0)
+                return false;
+        }
+        const auto& updating = BcastStoreShell::GetInputs().localDbUpdating;
+        if (!(updating && updating()))
+            return gLocalDB->UpdtIndexOnBcast(
+                       QByteArrayView(reinterpret_cast<const char*>(d), qsizetype(m.size()))) == 0;
+        if (!m_bTimer) {
+            win::SetTimer(QueueWindow(), kUpdateTimer, kUpdateTimerMs);
+            m_bTimer = true;
         }
     } else if (code == TransCode::BcastMapBcast) {
-        constexpr size_t kEntry = 42;
-        const int count = FittingCount(m, kEntry);
-        answer = count < 0 ? 0 : 1;
+        const int count = FittingCount(m, kBcastMapEntry);
         for (int i = 0; i < count; ++i) {
-            const uint8_t* e = d + kRecordsAt + size_t(i) * kEntry;
+            const uint8_t* e = d + kRecordsAt + size_t(i) * kBcastMapEntry;
             BcastMapRecord record{};
             std::memcpy(record.broadcastName, e, 26);
             std::memcpy(record.indexName, e + 26, 10);
@@ -458,12 +544,8 @@ win::LRESULT CIndexDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block)
             gHandler.TrimRight(record.indexName);
             record.code = char(e[36]);
             record.value = int32_t(Wire::GetU32(e + 38));
-            if (gLocalDB->UpdateBcastMapTable(record) != 0) {
-                answer = 0;
-                break;
-            }
+            if (gLocalDB->UpdateBcastMapTable(record) != 0) return false;
         }
     }
-    FreeBlock(block);
-    return answer;
+    return true;
 }

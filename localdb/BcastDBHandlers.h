@@ -36,35 +36,56 @@ const Inputs& GetInputs();
 // What both store windows share: the window whose queue they batch from and whose timers they
 // set. That is their own, or the hidden view that hosts them in a worker thread and hands them
 // its messages.
+//
+// A burst is stored under one transaction of the common database: the message handed over and
+// those waiting behind it in the queue, until kMaxBatch messages are stored or, once kMinBatch
+// are, kMaxBatchMs have passed, so that a reader of what they store never waits long for the
+// batch to commit, and a slow moment of the machine does not cut a burst into a transaction
+// for each message. A batch
+// the database refuses leaves nothing behind; its messages are then stored again one by one,
+// each in a transaction of its own, and one that still fails is reported.
 class CBcastStoreWnd : public win::CMsgTarget {
 public:
+    static constexpr int kMinBatch = 16;
+    static constexpr int kMaxBatch = 1000;
+    static constexpr int kMaxBatchMs = 1;
+
     void SetHostWindow(win::HWND host) { m_hHost = host; }
+    // Transactions the batches have ended or aborted.
+    int BatchCount() const { return m_nBatches; }
 
 protected:
     win::HWND QueueWindow() const { return m_hHost ? m_hHost : GetSafeHwnd(); }
 
+    // How a store window takes part in a batch: `take` makes what a message carries ready to
+    // store again (and gives its block back), answering it stored or ignored; `store` stores
+    // the n-th message taken inside the running transaction, false when the database failed;
+    // `next` takes the next queued message that may join the batch, or answers 0.
+    struct BatchSteps {
+        std::function<bool(int market, win::LPARAM block)> take;
+        std::function<bool(int n)> store;
+        std::function<win::LPARAM(int& market)> next;
+    };
+    // Stores a batch from the message handed over: 1 when every message was stored or ignored.
+    win::LRESULT StoreBatch(int market, win::LPARAM block, const BatchSteps& steps);
+
 private:
     win::HWND m_hHost = 0; // this window's thread only
+    int m_nBatches = 0;    // this window's thread only
 };
 
 class CInqDBHandler : public CBcastStoreWnd {
 public:
-    static constexpr int kMaxBatch = 4; // 7208 messages stored under one transaction
-
     CInqDBHandler();
 
     // 1225: 1 stored or ignored, 0 a store failed or the message carried an error.
     win::LRESULT OnBroadcast(win::WPARAM wParam, win::LPARAM block);
-    // Transactions the 7208 batches have ended.
-    int BatchCount() const { return m_nBatches; }
 
 private:
     // Stores a run of 7208 messages, the first given, the others taken from the queue.
-    win::LRESULT StoreOnlyMbpBatch(std::span<uint8_t> message, int market, win::LPARAM block);
+    win::LRESULT StoreOnlyMbpBatch(int market, win::LPARAM block);
     // The next queued message when it is a 7208 without error; its block and market, or 0.
     win::LPARAM TakeQueuedOnlyMbp(int& market);
-
-    int m_nBatches = 0; // this window's thread only
 };
 
 class CIndexDBHandler : public CBcastStoreWnd {
@@ -79,5 +100,10 @@ public:
     bool TimerRunning() const { return m_bTimer; }
 
 private:
+    // Stores one index broadcast (7213, 1201 or 7326) inside the running transaction.
+    bool Store(std::span<uint8_t> m);
+    // The next queued broadcast, or 0.
+    win::LPARAM TakeQueued(int& market);
+
     bool m_bTimer = false; // this window's thread only
 };

@@ -30,6 +30,11 @@ int16_t CLocalDB::BeginTransactions(int16_t slot) {
     return b ? static_cast<int16_t>(m_db.TrBegin(b->task)) : 1;
 }
 
+int16_t CLocalDB::BeginBatchTransactions(int16_t slot) {
+    DbTaskBlock* b = Block(slot);
+    return b ? static_cast<int16_t>(m_db.TrBeginWhole(b->task)) : 1;
+}
+
 int16_t CLocalDB::AbortTransactions(int16_t slot) {
     DbTaskBlock* b = Block(slot);
     return b ? static_cast<int16_t>(m_db.TrAbort(b->task)) : 1;

@@ -29,6 +29,7 @@ public:
     // --- protocol ---
     void WriteOperationTrace() override;
     int16_t BeginTransactions(int16_t slot) override;
+    int16_t BeginBatchTransactions(int16_t slot) override;
     int16_t AbortTransactions(int16_t slot) override;
     int16_t EndTransactions(int16_t slot) override;
     int16_t InitTransactionFileService(const char* rootFolder) override;
@@ -644,14 +645,14 @@ public:
                                     OutstandingOrdersQuery& query) override;
     int16_t GetNewSecurityCM(int16_t mode, OrderTradeCMBook key, int32_t* messageId) override;
 
-    void GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer, TradeQueryConsumer& query,
-                                 int16_t slot) override;
-    void GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
-                                        TradeQueryConsumer& query, int16_t slot) override;
-    void GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                               TradeQueryConsumer& query, int16_t slot) override;
-    void GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                                      TradeQueryConsumer& query, int16_t slot) override;
+    int16_t GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                    TradeQueryConsumer& query, int16_t slot) override;
+    int16_t GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                           TradeQueryConsumer& query, int16_t slot) override;
+    int16_t GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                                  TradeQueryConsumer& query, int16_t slot) override;
+    int16_t GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                                         TradeQueryConsumer& query, int16_t slot) override;
     int16_t GetActivityRecord(OrderTradeActivity key, int forward, int16_t slot,
                               ActivityConsumer& log) override;
     void GetDisplayRecordsForPrvTrdVList(std::vector<OrderTradeRecord>& out) override;

@@ -78,6 +78,10 @@ public:
                                        zfs::TextFile* report) = 0;
     virtual void LoadDBObjectSecurity(ContractRecord* out, const SecurityLine* line) = 0;
     virtual int16_t BeginTransactions(int16_t slot) = 0;
+    // A batch's transaction, for writes the caller can make again one by one: a write that
+    // fails inside it leaves the batch to be aborted, and EndTransactions then aborts it and
+    // answers a failure, so that the batch is stored whole or not at all.
+    virtual int16_t BeginBatchTransactions(int16_t slot) = 0;
     virtual int16_t AbortTransactions(int16_t slot) = 0;
     virtual int16_t EndTransactions(int16_t slot) = 0;
     virtual int16_t InitTransactionFileService(const char* rootFolder) = 0;
@@ -637,14 +641,17 @@ public:
                                             int32_t* messageId, OutstandingOrdersQuery& query) = 0;
     virtual int16_t GetNewSecurityCM(int16_t mode, OrderTradeCMBook key, int32_t* messageId) = 0;
 
-    virtual void GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
-                                         TradeQueryConsumer& query, int16_t slot) = 0;
-    virtual void GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
-                                                TradeQueryConsumer& query, int16_t slot) = 0;
-    virtual void GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                                       TradeQueryConsumer& query, int16_t slot) = 0;
-    virtual void GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                                              TradeQueryConsumer& query, int16_t slot) = 0;
+    // The previous-trades pages and totals: 0 walked, -3 the lock was refused (nothing read).
+    // The totals read the records of the key value (one side of a contract's trades) alone.
+    virtual int16_t GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                            TradeQueryConsumer& query, int16_t slot) = 0;
+    virtual int16_t GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                                   TradeQueryConsumer& query, int16_t slot) = 0;
+    virtual int16_t GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                                          TradeQueryConsumer& query, int16_t slot) = 0;
+    virtual int16_t GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key,
+                                                 OrderTradeRecord* buffer,
+                                                 TradeQueryConsumer& query, int16_t slot) = 0;
     virtual int16_t GetActivityRecord(OrderTradeActivity key, int forward, int16_t slot,
                                       ActivityConsumer& log) = 0;
     virtual void GetDisplayRecordsForPrvTrdVList(std::vector<OrderTradeRecord>& out) = 0;

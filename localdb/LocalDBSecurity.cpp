@@ -127,11 +127,22 @@ int16_t CLocalDB::GetSecRecordByToken(int32_t token, ContractRecord* out) {
 int16_t CLocalDB::IsSecurityValidInTxn(int32_t token, int mode) {
     // Runs inside the caller's transaction bracket, which holds the lock.
     const DbTaskBlock& b = Task(-1);
-    if (mode == 1)
-        return Read(m_db.KeyFind(b.dbn, ComKey::SECURITY_TOKEN, &token, b.task)) ? kDone : kFailed;
+    // -3 when the engine failed: the caller must not take the contract for one not stored.
+    const auto answer = [](int32_t status) -> int16_t {
+        switch (LookupOf(status)) {
+        case Lookup::Found:
+            return kDone;
+        case Lookup::Missing:
+            return kFailed;
+        case Lookup::Failed:
+            break;
+        }
+        return DbResult::kLockRefused;
+    };
+    if (mode == 1) return answer(m_db.KeyFind(b.dbn, ComKey::SECURITY_TOKEN, &token, b.task));
     if (mode == 0) {
         ContractRecord rec;
-        return FindByToken(m_db, b, token, rec) ? kDone : kFailed;
+        return answer(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &rec, b.task));
     }
     return -1;
 }

@@ -104,11 +104,12 @@ bool TextMatches(QByteArrayView stored, QByteArrayView criteria) {
 
 // The previous-trades pages: from the query's search key, forward or backward by the step,
 // until the page holds four rows or the query stops it.
-void TradePage(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t, TradeBook book,
-               int16_t step, OrderTradeRecord* buffer, TradeQueryConsumer& query) {
+int16_t TradePage(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
+                  TradeBook book, int16_t step, OrderTradeRecord* buffer,
+                  TradeQueryConsumer& query) {
     // A step that reads nothing would hand the query the same record again and again.
-    if (step < 0 || step > 5) return;
-    ListRead(db, b, t.record, kLockRefused, [&]() -> int16_t {
+    if (step < 0 || step > 5) return kDone;
+    return ListRead(db, b, t.record, kLockRefused, [&]() -> int16_t {
         bool position = true;
         bool forward = true;
         while (query.RowCount() < TradeQueryConsumer::kPageRows) {
@@ -144,14 +145,26 @@ void AddToTotals(TradeQueryConsumer::SideTotals& side, const OrderTradeRecord& t
     if (side.quantity != 0) side.averagePrice = side.value / side.quantity;
 }
 
-// The trade totals: from the contract's key value to the end of the key, the trades the query
-// counts, by side.
-void TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
-                 TradeBook book, const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                 TradeQueryConsumer& query) {
-    ListRead(db, b, t.record, kLockRefused, [&]() -> int16_t {
-        WalkFrom<OrderTradeRecord>(db, *b, t.indexG, true, Find(db, *b, t.indexG, key),
+// Whether a record carries the key value: its contract, market type, latest status and side.
+bool OfIndexG(const OrderTradeRecord& r, const OrderTradeIndexG& k) {
+    return SameContract(r, k.contract) && r.iCALevel == k.contract.iCALevel &&
+           r.iMarketType == k.iMarketType && r.iLatestStatus == k.iLatestStatus &&
+           r.iBuySell == k.iBuySell;
+}
+
+// The trade totals: the records of the key value (one side of a contract's trades), the trades
+// the query counts.
+int16_t TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
+                    TradeBook book, const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                    TradeQueryConsumer& query) {
+    // The key value's records in trade order along the trade key, whose entries differ one
+    // from another: stepping along many equal entries of the contract key costs far more.
+    const OrderTradeTrades from{
+        key->contract, key->iMarketType, key->iBuySell, key->iLatestStatus, 0, 0, 0, {}};
+    return ListRead(db, b, t.record, kLockRefused, [&]() -> int16_t {
+        WalkFrom<OrderTradeRecord>(db, *b, t.trades, true, GE(db, *b, t.trades, &from),
                                    [&](const OrderTradeRecord& rec) {
+                                       if (!OfIndexG(rec, *key)) return false;
                                        *buffer = rec;
                                        if (query.OnTotalsRecord(book, *key, rec) &&
                                            (rec.iBuySell == kBuy || rec.iBuySell == kSell))
@@ -309,22 +322,25 @@ bool SameContract(const OrderTradeRecord& r, const OrderContract& c) {
 
 // --- the previous-trades pages and totals ---
 
-void CLocalDB::GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
-                                       TradeQueryConsumer& query, int16_t slot) {
-    TradePage(m_db, Block(slot), kOrderTrades, TradeBook::Ordinary, step, buffer, query);
+int16_t CLocalDB::GetDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                          TradeQueryConsumer& query, int16_t slot) {
+    return TradePage(m_db, Block(slot), kOrderTrades, TradeBook::Ordinary, step, buffer, query);
 }
-void CLocalDB::GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
-                                              TradeQueryConsumer& query, int16_t slot) {
-    TradePage(m_db, Block(slot), kAuctionOrderTrades, TradeBook::Auction, step, buffer, query);
+int16_t CLocalDB::GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
+                                                 TradeQueryConsumer& query, int16_t slot) {
+    return TradePage(m_db, Block(slot), kAuctionOrderTrades, TradeBook::Auction, step, buffer,
+                     query);
 }
 
-void CLocalDB::GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                                     TradeQueryConsumer& query, int16_t slot) {
-    TradeTotals(m_db, Block(slot), kOrderTrades, TradeBook::Ordinary, key, buffer, query);
+int16_t CLocalDB::GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
+                                        TradeQueryConsumer& query, int16_t slot) {
+    return TradeTotals(m_db, Block(slot), kOrderTrades, TradeBook::Ordinary, key, buffer, query);
 }
-void CLocalDB::GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
-                                            TradeQueryConsumer& query, int16_t slot) {
-    TradeTotals(m_db, Block(slot), kAuctionOrderTrades, TradeBook::Auction, key, buffer, query);
+int16_t CLocalDB::GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key,
+                                               OrderTradeRecord* buffer, TradeQueryConsumer& query,
+                                               int16_t slot) {
+    return TradeTotals(m_db, Block(slot), kAuctionOrderTrades, TradeBook::Auction, key, buffer,
+                       query);
 }
 
 // --- the activity log ---

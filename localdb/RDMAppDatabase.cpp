@@ -162,6 +162,11 @@ int32_t CRDMAppDatabase::TrBegin(uint32_t task) {
     std::snprintf(label, sizeof label, "txn# %ld", static_cast<long>(++m_transactions));
     return Plain(zdb::TrBegin(label, task));
 }
+int32_t CRDMAppDatabase::TrBeginWhole(uint32_t task) {
+    char label[32];
+    std::snprintf(label, sizeof label, "batch# %ld", static_cast<long>(++m_transactions));
+    return Plain(zdb::TrBeginWhole(label, task));
+}
 
 int32_t CRDMAppDatabase::TrEnd(uint32_t task) {
     return Plain(zdb::TrEnd(task));

@@ -66,6 +66,7 @@ public:
 
     // Labels the transaction "txn# N" with the counter's next value.
     int32_t TrBegin(uint32_t task);
+    int32_t TrBeginWhole(uint32_t task); // a batch's, committed whole or not at all
     int32_t TrEnd(uint32_t task);
     int32_t TrAbort(uint32_t task);
     // Whether the task has a transaction active; marks inside it (see the engine's savepoints).

@@ -112,6 +112,14 @@ inline constexpr int16_t SpreadMarketByPrice = 1022;
 inline constexpr int16_t SpreadMarketByPriceReply = 1023;
 } // namespace TransCode
 
+// The previous trades inquiry and its contract's last-trade summary.
+namespace TransCode {
+inline constexpr int16_t PrevTrades = 1060;
+inline constexpr int16_t PrevTradesReply = 1061;
+inline constexpr int16_t PrevTradesSummary = 1140;
+inline constexpr int16_t PrevTradesSummaryReply = 1141;
+} // namespace TransCode
+
 // Order requests of the order windows, the inquiries they make, and the host's immediate
 // answers to them.
 namespace TransCode {

@@ -310,6 +310,18 @@ enum StringId : std::uint16_t {
     IDS_STEP_ORDER_CANCELLATION = 61799,
     IDS_REPLY_ORDERS_TO_CANCEL = 65052,
 
+    // The previous trades inquiry's checks and pages.
+    IDS_TRD_END_TIME_MISSING = 65271,
+    IDS_TRD_START_AFTER_NOW = 65278,
+    IDS_TRD_START_AFTER_END = 65095,
+    IDS_TRD_START_TIME_MISSING = 65289,
+    IDS_TRD_SYMBOL_REQUIRED = 57603,
+    IDS_TRD_DATA_NOT_AVAILABLE = 61231,
+    IDS_TRD_ACCOUNT_MISSING = 65099,
+    IDS_TRD_NO_TRADES = 65097,
+    IDS_TRD_NO_AUCTION_TRADES = 65329,
+    IDS_TRD_RECORDS_LOCKED = 65501,
+
     // The broadcast store windows: an index broadcast without records.
     IDS_INDEX_BCAST_ERROR = 61445,
     // The common inquiry window: captions, book types and status texts.
@@ -319,7 +331,7 @@ enum StringId : std::uint16_t {
     IDS_INQ_NOT_AVAILABLE = 61220,
     IDS_INQ_ALL_FIELDS = 61226,
     IDS_INQ_NOT_VALID_CONTRACT = 61230,
-    IDS_INQ_NO_DATA = 61231,
+    IDS_INQ_NO_DATA = IDS_TRD_DATA_NOT_AVAILABLE, // "Data not available"
     IDS_INQ_LOG_INTO_CD = 61260,
     IDS_INQ_CAPTION_MBO = 61440,
     IDS_INQ_CAPTION_MBP = 61441,

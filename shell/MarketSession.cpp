@@ -68,6 +68,8 @@ void CMarketSession::Reset() {
     m_nLimitShort = 0;
     m_bAltSignOn = 0;
     m_nShortFlag = 0;
+    m_nHostInquiry = 0;
+    m_nInquiryScope = 0;
     std::memset(m_szTradingMemberName, 0, sizeof m_szTradingMemberName);
     std::memset(m_nMarketStatus, 0, sizeof m_nMarketStatus);
     m_nSysInt26 = 0;

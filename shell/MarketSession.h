@@ -140,4 +140,11 @@ public:
     char m_cSpecialTermsEligibility = 0;
     short m_nMaxGoodTillDays = 0;
     short m_nDisclosedPercent = 0;
+
+    // --- what the order and trade inquiries read of the logon ---
+    // Non-zero sends the inquiries to the host (1 and 2 their paging too); the sign-on gives it
+    // to control users only.
+    short m_nHostInquiry = 0;
+    // Non-zero lets a corporate manager's inquiry about another branch or user go to the host.
+    short m_nInquiryScope = 0;
 };

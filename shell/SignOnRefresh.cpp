@@ -73,11 +73,11 @@ char YesNo(uint8_t flags, uint8_t bit) {
 }
 
 // Runs `write` over the items in one transaction of the slot's database: one commit for the
-// lot instead of one per item. When the transaction cannot begin, or its commit fails (the
-// engine then undoes it), every item is written again in a transaction of its own, so the
-// batch loses nothing that a write of its own would have kept.
+// lot instead of one per item. When the transaction cannot begin, or a write or the commit
+// fails (the engine then undoes the whole batch), every item is written again in a transaction
+// of its own, so the batch loses nothing that a write of its own would have kept.
 template <class Items, class Write> void WriteBatch(int16_t slot, const Items& items, Write write) {
-    if (gLocalDB->BeginTransactions(slot) == 0) {
+    if (gLocalDB->BeginBatchTransactions(slot) == 0) {
         for (const auto& item : items)
             write(item);
         if (gLocalDB->EndTransactions(slot) == 0) return;

@@ -64,14 +64,18 @@ struct Conn {
     std::unordered_map<int, sqlite3_int64> recPos; // last current record of each type
     std::unordered_map<int, std::unique_ptr<TypeStmts>> typeStmts;
     std::unordered_map<int, std::unique_ptr<KeyStmts>> keyStmts;
-    Stmt begin, commit;
+    Stmt begin, commit, savepoint, release, rollbackTo;
+    // The task's marks that this connection has made in SQLite: a mark is made on a connection
+    // only before the first write after it, so that a part that only reads costs nothing.
+    int savepoints = 0;
 
     ~Conn() {
         typeStmts.clear();
         keyStmts.clear();
-        sqlite3_finalize(begin.s);
-        sqlite3_finalize(commit.s);
-        begin.s = commit.s = nullptr;
+        for (Stmt* st : {&begin, &commit, &savepoint, &release, &rollbackTo}) {
+            sqlite3_finalize(st->s);
+            st->s = nullptr;
+        }
         if (sql) sqlite3_close_v2(sql);
     }
 };
@@ -81,6 +85,8 @@ struct Task {
     ErrorCallback callback = nullptr;
     std::vector<std::unique_ptr<Conn>> dbs; // index = database number; null once closed
     bool inTxn = false;
+    bool whole = false;            // a batch's transaction: its marks make no savepoints
+    bool spoiled = false;          // a part of a batch's transaction was rolled back
     int savepoints = 0;            // marks open in the transaction
     std::vector<SharedDb*> txnDbs; // the databases of the transaction (kept for its capacity)
     std::string label;
@@ -267,12 +273,25 @@ void MoveWrittenVersions(Task& task, const SharedDb* db = nullptr) {
                   written.end());
 }
 
+// The task's marks that the connection has not made yet, made before its first write after
+// them: a part of a transaction that only reads, or writes nothing in this database, costs no
+// SQLite savepoint.
+int MakeMarks(Task& task, Conn& c, const char* call) {
+    if (task.whole) return kOkay;
+    std::string error;
+    for (; c.savepoints < task.savepoints; ++c.savepoints)
+        if (!Run(c, c.savepoint, "SAVEPOINT part", &error))
+            return Report(&task, kErrStorage, call, error);
+    return kOkay;
+}
+
 // Runs `body` as a write of records of `types`: inside the task's transaction, or else in one of
 // its own under the writer gate. body returns a status; a failing body rolls its own transaction
 // back.
 template <class Body>
 int Write(Task& task, Conn& c, const char* call, std::span<const int> types, Body body) {
     if (task.inTxn) {
+        if (const int marked = MakeMarks(task, c, call); marked != kOkay) return marked;
         for (const int type : types) {
             const std::pair<SharedDb*, int> w{c.db.get(), type};
             if (std::find(task.written.begin(), task.written.end(), w) == task.written.end())
@@ -928,7 +947,7 @@ int Delete(TaskHandle handle, int dbn) {
 
 // --- transactions ----------------------------------------------------------------------------
 
-int TrBegin(const char* label, TaskHandle handle) {
+static int TrStart(const char* label, TaskHandle handle, bool whole) {
     auto task = FindTask(handle);
     if (!task) return kErrTask;
     if (task->inTxn) return Report(task, kErrTrActive, "TrBegin", label ? label : "");
@@ -952,8 +971,16 @@ int TrBegin(const char* label, TaskHandle handle) {
         c->sqlTxn = true;
     }
     task->inTxn = true;
+    task->whole = whole;
     task->label = label ? label : "";
     return kOkay;
+}
+
+int TrBegin(const char* label, TaskHandle task) {
+    return TrStart(label, task, false);
+}
+int TrBeginWhole(const char* label, TaskHandle task) {
+    return TrStart(label, task, true);
 }
 
 static int TrFinish(TaskHandle handle, bool commit) {
@@ -963,14 +990,19 @@ static int TrFinish(TaskHandle handle, bool commit) {
     if (!task->inTxn) return Report(task, kErrTrNotActive, call);
     int status = kOkay;
     std::string error;
+    if (commit && task->spoiled) {
+        status = kErrStorage;
+        error = "a part of the batch failed";
+    }
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn) continue;
         if (commit && status == kOkay && !Commit(*c, &error)) status = kErrStorage;
         if (!commit || status != kOkay) Exec(c->sql, "ROLLBACK", nullptr);
         c->sqlTxn = false;
+        c->savepoints = 0;
     }
     if (status != kOkay) Report(task, status, call, error);
-    task->inTxn = false;
+    task->inTxn = task->whole = task->spoiled = false;
     task->savepoints = 0;
     task->label.clear();
     MoveWrittenVersions(*task);
@@ -990,29 +1022,39 @@ bool InTransaction(TaskHandle handle) {
     return task && task->inTxn;
 }
 
-static int Savepoint(TaskHandle handle, const char* call, const char* sql, int change) {
+int SavepointBegin(TaskHandle handle) {
     auto task = FindTask(handle);
     if (!task) return kErrTask;
-    if (!task->inTxn || task->savepoints + change < 0) return Report(task, kErrTrNotActive, call);
+    if (!task->inTxn) return Report(task, kErrTrNotActive, "SavepointBegin");
+    ++task->savepoints; // made in a database before the first write there (MakeMarks)
+    return kOkay;
+}
+
+// Removes the latest mark, undoing what was written since it (`undo`) or keeping it.
+static int SavepointEnd(TaskHandle handle, bool undo) {
+    const char* call = undo ? "SavepointRollback" : "SavepointRelease";
+    auto task = FindTask(handle);
+    if (!task) return kErrTask;
+    if (!task->inTxn || task->savepoints == 0) return Report(task, kErrTrNotActive, call);
+    task->spoiled = task->spoiled || (undo && task->whole);
     int status = kOkay;
     std::string error;
     for (auto& c : task->dbs) {
-        if (!c || !c->sqlTxn) continue;
+        if (!c || !c->sqlTxn || c->savepoints < task->savepoints) continue;
         c->cached = false;
-        if (Exec(c->sql, sql, &error) != SQLITE_OK) status = kErrStorage;
+        if (undo && !Run(*c, c->rollbackTo, "ROLLBACK TO part", &error)) status = kErrStorage;
+        if (!Run(*c, c->release, "RELEASE part", &error)) status = kErrStorage;
+        --c->savepoints;
     }
-    task->savepoints += change;
+    --task->savepoints;
     return status == kOkay ? kOkay : Report(task, status, call, error);
 }
 
-int SavepointBegin(TaskHandle task) {
-    return Savepoint(task, "SavepointBegin", "SAVEPOINT part", 1);
-}
 int SavepointRollback(TaskHandle task) {
-    return Savepoint(task, "SavepointRollback", "ROLLBACK TO part; RELEASE part", -1);
+    return SavepointEnd(task, true);
 }
 int SavepointRelease(TaskHandle task) {
-    return Savepoint(task, "SavepointRelease", "RELEASE part", -1);
+    return SavepointEnd(task, false);
 }
 
 std::string TransactionLabel(TaskHandle handle) {

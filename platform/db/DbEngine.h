@@ -106,6 +106,10 @@ int Delete(TaskHandle task, int dbn);                       // deletes the curre
 // --- transactions: one per task, over every database it has open ---
 // A second TrBegin while one is active is refused (kErrTrActive).
 int TrBegin(const char* label, TaskHandle task);
+// A batch's transaction, for parts that the caller can store again one by one: its marks make
+// no savepoints, and a mark rolled back (a part that failed) spoils it: TrEnd then aborts it and
+// answers kErrStorage, so that the batch is committed whole or not at all.
+int TrBeginWhole(const char* label, TaskHandle task);
 int TrEnd(TaskHandle task);
 int TrAbort(TaskHandle task);
 bool InTransaction(TaskHandle task);

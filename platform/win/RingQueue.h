@@ -33,9 +33,17 @@ public:
             if (!pred(m_slots[Slot(i)])) continue;
             out = m_slots[Slot(i)];
             if (remove) {
-                for (std::size_t j = i; j + 1 < m_count; ++j)
-                    m_slots[Slot(j)] = std::move(m_slots[Slot(j + 1)]);
-                --m_count;
+                // The shorter side closes the gap: taking the front costs nothing however long
+                // the queue is.
+                if (i < m_count / 2) {
+                    for (std::size_t j = i; j > 0; --j)
+                        m_slots[Slot(j)] = std::move(m_slots[Slot(j - 1)]);
+                    pop_front();
+                } else {
+                    for (std::size_t j = i; j + 1 < m_count; ++j)
+                        m_slots[Slot(j)] = std::move(m_slots[Slot(j + 1)]);
+                    --m_count;
+                }
             }
             return true;
         }

@@ -1,10 +1,11 @@
-// The broadcast store windows: market pictures in batches of four 7208 messages per
-// transaction, by-order, spread, asset and auction pictures, index values and the broadcast map.
+// The broadcast store windows: market pictures, a burst of 7208 messages per transaction, by-order,
+// spread, asset and auction pictures, index values and the broadcast map.
 
 #include "localdb/BcastDBHandlers.h"
 #include "localdb/AssetRecords.h"
 #include "localdb/IndexRecords.h"
 #include "localdb/MarketInfoRecords.h"
+#include "platform/fault/FaultInjection.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "protocol/Wire.h"
@@ -14,6 +15,7 @@
 #include "tests/platform/WinTestSupport.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -91,19 +93,17 @@ protected:
     std::unique_ptr<win::Final<CIndexDBHandler>> index;
 };
 
-TEST_F(BcastDBHandlersTest, OnlyMbpBatchesOfFourFromTheQueue) {
+TEST_F(BcastDBHandlersTest, OnlyMbpBurstUnderOneTransaction) {
     const win::HWND hwnd = inq->GetSafeHwnd();
-    // Four queued behind the one handed over: that one and three of the queue make a batch.
+    // What waits in the queue behind the one handed over is stored with it.
     for (const int32_t token : {1002, 1003, 1004, 1005})
         ASSERT_TRUE(Post(hwnd, OnlyMbp({token})));
     EXPECT_EQ(Send(hwnd, OnlyMbp({1001})), 1);
     EXPECT_EQ(inq->BatchCount(), 1);
-    for (const int32_t token : {1001, 1002, 1003, 1004})
+    for (const int32_t token : {1001, 1002, 1003, 1004, 1005})
         EXPECT_TRUE(Stored(token)) << token;
-    EXPECT_FALSE(Stored(1005));
-    Pump();
-    EXPECT_EQ(inq->BatchCount(), 2);
-    EXPECT_TRUE(Stored(1005));
+    win::MSG next;
+    EXPECT_FALSE(win::PeekMessage(next, hwnd, win::PM_NOREMOVE));
 
     // A 7200 in the queue ends the batch; the next dispatch stores it.
     QByteArray byOrder = Message(7200, 410);
@@ -113,14 +113,107 @@ TEST_F(BcastDBHandlersTest, OnlyMbpBatchesOfFourFromTheQueue) {
     Wire::PutU32(Bytes(byOrder) + 96, 42); // first order's trader id
     ASSERT_TRUE(Post(hwnd, byOrder));
     EXPECT_EQ(Send(hwnd, OnlyMbp({1001})), 1);
-    EXPECT_EQ(inq->BatchCount(), 3);
-    win::MSG next;
+    EXPECT_EQ(inq->BatchCount(), 2);
     ASSERT_TRUE(win::PeekMessage(next, hwnd, win::PM_NOREMOVE));
     Pump();
     MktInfoRecord rec{};
     ASSERT_EQ(gLocalDB->GetMBOInfo(1006, MktInfoBook::Key(1), &rec), 0);
     EXPECT_EQ(rec.lastTradedPrice, 777);
     EXPECT_EQ(rec.orders[0].values[0], 42);
+}
+
+// A burst with the engine failing at each of its statements in turn, then at its commit, once
+// (the burst is stored again message by message and ends as a run without a failure) or from
+// then on (nothing of it is stored and the failure is answered).
+TEST_F(BcastDBHandlersTest, AFailingBurstEndsWholeOrAsBefore) {
+    // Both stores' records, their sizes.
+    const std::vector<std::pair<int32_t, size_t>> types = {
+        {ComRec::SECURITY, sizeof(ContractRecord)},
+        {ComRec::MKT_INFO, sizeof(MktInfoRecord)},
+        {ComRec::INDEX_VALUE, sizeof(IndexValueRecord)},
+        {ComRec::BCAST_MAP, sizeof(BcastMapRecord)},
+        {ComRec::INDEX_INFO, sizeof(IndexInfoRecord)}};
+    const DbTaskBlock& b = ReferenceDbFixture::Block(-1);
+    const auto image = [&] {
+        QByteArray bytes;
+        for (const auto& [type, size] : types) {
+            std::string rec(size, '\0');
+            for (int r = zdb::RecFirst(type, b.task, b.dbn); r == zdb::kOkay;
+                 r = zdb::RecNext(type, b.task, b.dbn)) {
+                EXPECT_EQ(zdb::RecRead(rec.data(), b.task, b.dbn), zdb::kOkay);
+                bytes.append(rec.data(), qsizetype(size));
+            }
+        }
+        return bytes;
+    };
+    // Three 7208s of four records; each brings a new trading status to its contracts.
+    const auto pictures = [&] {
+        const win::HWND hwnd = inq->GetSafeHwnd();
+        QByteArray a = OnlyMbp({1001, 1002}), b = OnlyMbp({1003, 4242}), c = OnlyMbp({1004});
+        for (QByteArray* m : {&a, &b, &c})
+            for (int i = 0; i < Wire::GetI16(Bytes(*m) + 40); ++i)
+                Wire::PutU16(Bytes(*m) + 42 + 214 * i + 6, 2);
+        EXPECT_TRUE(Post(hwnd, b));
+        EXPECT_TRUE(Post(hwnd, c));
+        return Send(hwnd, a);
+    };
+    // Index values, the broadcast map and an index broadcast.
+    const auto indexes = [&] {
+        const win::HWND hwnd = index->GetSafeHwnd();
+        QByteArray values = Message(1201, 42 + 8);
+        Wire::PutU16(Bytes(values) + 40, 1);
+        Wire::PutU32(Bytes(values) + 46, 500);
+        QByteArray map = Message(7326, 42 + 42);
+        Wire::PutU16(Bytes(map) + 40, 1);
+        std::memcpy(map.data() + 42, "USD INR REFERENCE RATE    ", 26);
+        QByteArray bcast = Message(7213, 42 + int(sizeof(IndexBroadcastEntry)));
+        Wire::PutU16(Bytes(bcast) + 40, 1);
+        std::memcpy(bcast.data() + 42, "USDINR", 6);
+        Wire::PutU32(Bytes(bcast) + 42 + offsetof(IndexBroadcastEntry, values), 777);
+        EXPECT_TRUE(Post(hwnd, map));
+        EXPECT_TRUE(Post(hwnd, bcast));
+        return Send(hwnd, values);
+    };
+    const std::pair<std::function<win::LRESULT()>, CBcastStoreWnd*> stores[] = {
+        {pictures, inq.get()}, {indexes, index.get()}};
+    for (const auto& [burst, store] : stores) {
+        const QByteArray before = image();
+        const auto restage = [&] {
+            ASSERT_EQ(zdb::Initialize(b.task, b.dbn), zdb::kOkay);
+            int day = 1;
+            for (int32_t token : {5, 1001, 1002, 1003, 1004, 1005, 1006})
+                Store(Contract(token, "FUTCUR", "USDINR", Expiry(2026, 3, day++)));
+            ASSERT_EQ(image(), before);
+        };
+        const int batches = store->BatchCount();
+        ASSERT_EQ(burst(), 1);
+        EXPECT_EQ(store->BatchCount(), batches + 1); // the burst under one transaction
+        const QByteArray after = image();
+        ASSERT_NE(after, before);
+        for (const int times : {1, 1000}) {
+            for (const char* point : {"db.step", "db.commit"}) {
+                for (int n = 1;; ++n) {
+                    restage();
+                    win::LRESULT answer;
+                    {
+                        fault::ScopedReset reset;
+                        fault::FailOnCall(point, n, times);
+                        answer = burst();
+                        if (fault::CallCount(point) < n) break;
+                    }
+                    const QByteArray now = image();
+                    EXPECT_TRUE(times == 1 ? now == after && answer == 1
+                                           : now == before && answer == 0)
+                        << point << " " << n << " failing " << times << " times: answered "
+                        << answer << ", database "
+                        << (now == before  ? "as before"
+                            : now == after ? "as after"
+                                           : "half changed");
+                }
+            }
+        }
+        restage();
+    }
 }
 
 TEST_F(BcastDBHandlersTest, OnlyMbpImageAndBadRecords) {

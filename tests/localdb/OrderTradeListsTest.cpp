@@ -173,7 +173,7 @@ TEST_F(OrderTradeListsTest, TradePagesFollowTheQueryOnEitherBook) {
     EXPECT_EQ(query.ends, (std::vector<std::pair<TradeBook, int16_t>>{{TradeBook::Auction, 0}}));
     EXPECT_EQ(buffer.lFillNumber, 9502); // the last record read
 
-    // Totals by side of the trades the query counts, from the contract's buy trades on.
+    // Totals of the trades the query counts among those of the key value: the contract's buys.
     const OrderTradeIndexG buyTrades{OrdersContract(), 1, LatestStatus::kTrade, 1};
     query = FakeTradeQuery();
     query.skipInTotals = 9006;
@@ -182,11 +182,38 @@ TEST_F(OrderTradeListsTest, TradePagesFollowTheQueryOnEitherBook) {
     EXPECT_EQ(query.totals[0].quantity, 25);
     EXPECT_DOUBLE_EQ(query.totals[0].value, 25 * 74.5);
     EXPECT_DOUBLE_EQ(query.totals[0].averagePrice, 74.5);
-    EXPECT_EQ(query.totals[1].count, 1);
+    EXPECT_EQ(query.totals[1].count, 0); // the sell is of another key value
     query = FakeTradeQuery();
     Db().GetAuctionTotalRecordsFromDB(&buyTrades, &buffer, query, kSlot);
     EXPECT_EQ(query.totals[0].count, 2);
     EXPECT_EQ(query.books, (std::vector<TradeBook>{TradeBook::Auction, TradeBook::Auction}));
+}
+
+TEST_F(OrderTradeListsTest, TradePagesAndTotalsTellARefusedLock) {
+    Store({Trade(102, 9001, 1000)});
+    StoreAuction({Trade(202, 9501, 1000)});
+    const OrderTradeIndexG buyTrades{OrdersContract(), 1, LatestStatus::kTrade, 1};
+    OrderTradeRecord buffer{};
+    FakeTradeQuery query;
+    query.key[0] = query.key[1] = TradeKey(0);
+    {
+        LockHeldElsewhere refused(IdvRec::ORDER_TRADE, LockHeldElsewhere::Reading, kSlot);
+        EXPECT_EQ(Db().GetDisplayRecordsFromDB(0, &buffer, query, kSlot), -3);
+        EXPECT_EQ(Db().GetTotalRecordsFromDB(&buyTrades, &buffer, query, kSlot), -3);
+    }
+    {
+        LockHeldElsewhere refused(IdvRec::AUCTION_ORDER_TRADE, LockHeldElsewhere::Reading, kSlot);
+        EXPECT_EQ(Db().GetAuctionDisplayRecordsFromDB(0, &buffer, query, kSlot), -3);
+        EXPECT_EQ(Db().GetAuctionTotalRecordsFromDB(&buyTrades, &buffer, query, kSlot), -3);
+    }
+    EXPECT_TRUE(query.rows.empty());
+    EXPECT_TRUE(query.ends.empty());
+    EXPECT_EQ(query.totals[0].count, 0);
+
+    EXPECT_EQ(Db().GetDisplayRecordsFromDB(0, &buffer, query, kSlot), 0);
+    EXPECT_EQ(Db().GetAuctionTotalRecordsFromDB(&buyTrades, &buffer, query, kSlot), 0);
+    EXPECT_EQ(Numbers(query.rows), (std::vector<double>{9001}));
+    EXPECT_EQ(query.totals[0].count, 1);
 }
 
 TEST_F(OrderTradeListsTest, ActivityPagesHoldFourAndMoveThePosition) {

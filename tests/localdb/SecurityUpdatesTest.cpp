@@ -214,10 +214,11 @@ TEST_F(SecurityUpdatesTest, StatusWords) {
     ASSERT_EQ(db.EndTransactions(-1), 0);
     EXPECT_EQ(words(1003), (std::vector<int>{9, 2, 8, 2}));
     // The same word again (every market picture brings one) changes nothing that readers of
-    // security records would have to read again.
+    // security records would have to read again, and locks nothing they would wait for.
     const uint64_t version = db.RecordVersion(ComRec::SECURITY, -1);
     ASSERT_EQ(db.BeginTransactions(-1), 0);
     EXPECT_EQ(db.UpdateSecurityInfo(1003, 6, 8), 0);
+    EXPECT_NE(db.FreeRecType(ComRec::SECURITY, -1), 0); // not locked
     ASSERT_EQ(db.EndTransactions(-1), 0);
     EXPECT_EQ(db.RecordVersion(ComRec::SECURITY, -1), version);
     ASSERT_EQ(db.BeginTransactions(-1), 0);

@@ -19,6 +19,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -275,6 +276,32 @@ TEST_F(DbEngineTest, AnAbortedTransactionLeavesNothingAndACommittedOneIsSeenByOt
     EXPECT_EQ(RecFree(kItem, t, 0), kErrNotLocked); // released with the transaction
     CloseTask(t);
     CloseTask(reader);
+}
+
+TEST_F(DbEngineTest, PartsOfATransactionAndOfABatch) {
+    const TaskHandle t = OpenDb("Items");
+    // A part rolled back undoes only itself; one kept stays.
+    ASSERT_EQ(TrBegin("txn# 1", t), kOkay);
+    for (const auto& [id, name, keep] : {std::tuple(1, "a", true), std::tuple(2, "b", false)}) {
+        ASSERT_EQ(SavepointBegin(t), kOkay);
+        ASSERT_EQ(Add(t, id, name), kOkay);
+        ASSERT_EQ(keep ? SavepointRelease(t) : SavepointRollback(t), kOkay);
+    }
+    ASSERT_EQ(TrEnd(t), kOkay);
+    EXPECT_EQ(AllNames(t), "a");
+    // A batch with a part rolled back is not committed at all; one whose parts all held is.
+    for (const bool fails : {true, false}) {
+        ASSERT_EQ(TrBeginWhole("batch# 1", t), kOkay);
+        for (const auto& [id, name] : {std::pair(3, "c"), std::pair(4, "d")}) {
+            ASSERT_EQ(SavepointBegin(t), kOkay);
+            ASSERT_EQ(Add(t, id, name), kOkay);
+            ASSERT_EQ(fails && id == 4 ? SavepointRollback(t) : SavepointRelease(t), kOkay);
+        }
+        EXPECT_EQ(TrEnd(t), fails ? kErrStorage : kOkay);
+        EXPECT_FALSE(InTransaction(t));
+        EXPECT_EQ(AllNames(t), fails ? "a" : "acd");
+    }
+    CloseTask(t);
 }
 
 TEST_F(DbEngineTest, ATypesVersionMovesOnlyWhenItsChangesCanBeRead) {

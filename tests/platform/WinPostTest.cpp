@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -317,15 +317,19 @@ TEST(WinPost, RingQueueKeepsOrderThroughWrapGrowthAndMiddleRemoval) {
     EXPECT_FALSE(q.Find([](int v) { return v == 75; }, taken, false));
     EXPECT_TRUE(q.Find([](int v) { return v == 76; }, taken, false));
     EXPECT_EQ(q.size(), 109u);
+    // The front, and one near the back.
+    for (const int v : {40, 140}) {
+        EXPECT_TRUE(q.Find([v](int queued) { return queued == v; }, taken, true));
+        EXPECT_EQ(taken, v);
+    }
 
     std::vector<int> rest;
     q.Drain([&](int v) { rest.push_back(v); });
     EXPECT_TRUE(q.empty());
-    ASSERT_EQ(rest.size(), 109u);
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        const int want = 40 + int(i) + (40 + int(i) >= 75 ? 1 : 0);
-        ASSERT_EQ(rest[i], want) << i;
-    }
+    std::vector<int> want;
+    for (int v = 41; v < 150; ++v)
+        if (v != 75 && v != 140) want.push_back(v);
+    EXPECT_EQ(rest, want);
 }
 
 TEST(WinPost, ATargetHearsOfItsHandleBeingMadeAndTakenOnItsOwnThread) {

@@ -9,6 +9,8 @@
 #include "tests/shell/SignOnTestSupport.h"
 #include <QDate>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,16 +124,26 @@ TEST_F(SignOnRefreshTest, AFullBatchWritesItselfAndAFailedCommitLosesNothing) {
     EXPECT_TRUE(HasSecurity(1003));
     EXPECT_TRUE(HasSecurity(1002 + batch));
 
-    // The batch's commit fails: the engine undoes it, and each update is written on its own.
-    handler.OnReply(Security(1003 + batch).m);
-    handler.OnReply(Security(1004 + batch).m);
-    {
-        fault::ScopedReset disarm;
-        fault::FailOnCall("db.commit", 1);
-        handler.FlushSecurityUpdates();
+    // A statement or the commit of the batch fails: the engine undoes the whole batch, and each
+    // update is written on its own.
+    int32_t token = 1003 + batch;
+    for (const char* point : {"db.commit", "db.step"}) {
+        for (int n = 1;; ++n) {
+            const int32_t first = token;
+            token += 2;
+            handler.OnReply(Security(first).m);
+            handler.OnReply(Security(first + 1).m);
+            {
+                fault::ScopedReset disarm;
+                fault::FailOnCall(point, n);
+                handler.FlushSecurityUpdates();
+                if (fault::CallCount(point) < n) break;
+            }
+            EXPECT_TRUE(HasSecurity(first)) << point << " " << n;
+            EXPECT_TRUE(HasSecurity(first + 1)) << point << " " << n;
+            if (std::strcmp(point, "db.commit") == 0) break;
+        }
     }
-    EXPECT_TRUE(HasSecurity(1003 + batch));
-    EXPECT_TRUE(HasSecurity(1004 + batch));
     EXPECT_TRUE(Log().contains("a batch of 2 updates is written one by one")) << Log().data();
 }
 
