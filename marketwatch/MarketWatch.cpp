@@ -562,15 +562,8 @@ win::LRESULT CMarketWatch::OnHScroll(win::WPARAM wParam, win::LPARAM lParam) {
 
 // --- notifications and timers ---
 
-win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
-    const auto* nm = reinterpret_cast<const NMGRID*>(lParam);
-    if (!nm || nm->hdr.idFrom != static_cast<win::UINT_PTR>(MW::kGridId)) return 0;
-    if (static_cast<int>(nm->hdr.code) == GridNotify::HeaderTip && nm->info == GridTip::Header) {
-        const char* tip = MW::IsColumn(nm->column) ? kColumns[nm->column].tip : nullptr;
-        if (!tip) return 0;
-        *reinterpret_cast<QString*>(nm->extra) = QString::fromLatin1(tip);
-    }
-    return 1;
+const char* CMarketWatch::HeaderTip(int column) {
+    return MW::IsColumn(column) ? kColumns[column].tip : nullptr;
 }
 
 void CMarketWatch::OnTimer(unsigned id) {

@@ -44,6 +44,8 @@ struct SpdContractRecord;
 void InstallMarketWatchWindows();
 
 // A market watch lives on the GUI thread.
+class QMenu;
+
 class CMarketWatch : public CMDIChildView, public CSelectedRowSource {
     Q_OBJECT
 public:
@@ -149,6 +151,32 @@ public:
     bool SpreadRowExists(int32_t token1, int32_t token2, int legType) const;
     bool CrossCurrencyRowExists(int32_t token1, int32_t token2, int matchType) const;
     bool AddByShortDescriptor(const QString& text, int row);
+    // Row entry: F4 (command 7007) or Insert starts typing a contract into the current row.
+    void OnMarketWatchCommand();
+    void EditCurrentRow();
+    // The instrument a new row starts with, by the markets logged on.
+    static QString DefaultInstrument();
+    // Whether the fields the row's instrument needs are typed; else the first missing one
+    // takes the focus.
+    bool EditorsComplete();
+    // The contract key of the typed fields.
+    ContractKey BuildKeyFromEditors() const;
+    bool IsShortDescriptorEntry() const { return m_bShortDescEntry != 0; }
+    bool OnCmdMsg(int id) override;
+
+    // --- context menu and its commands ---
+    // The menu for a row (-1: none) as the right button, the Apps key or a pane tab opens it;
+    // each action's data is its command id.
+    std::unique_ptr<QMenu> BuildContextMenu(int contextRow);
+    void ShowContextMenu();
+    void OnContextCommand(int id);
+    // Open (500 + k), close (505 + k) or delete (510 + k) the market watch of registry entry k.
+    void OnMarketWatchListCommand(int id);
+    // The range selection as comma-separated lines into a file; false when nothing is written.
+    bool WriteCsv(const QString& path) const;
+    // The range selection's lines in the print view, then its preview.
+    void PrintRange(int rangeCode);
+    void ToggleGridLines();
     // Empties a row and ends its subscriptions; the row, or -1 beyond the grid.
     int ClearRow(int row);
     void SetRowStatus(int row, int status, int expelled);
@@ -252,6 +280,9 @@ public:
     // and, by the preset's side, quantity and price; for a spread or cross-currency order both
     // legs. Non-zero when it filled the preset.
     int GetOrderDefaults(OrderPreset* preset) override;
+    // A double click: the current row's contract into the order window the open windows call
+    // for. 1 when a window took it, 0 when none.
+    int OpenOrderFromRow(int spread);
     static bool GetUserQuantities(int32_t token, double& buy, double& sell);
     void SetPriceColumnsType(int type);
     void SyncFrameScrollBar();
@@ -292,6 +323,29 @@ private:
     void SetDefaultColours();
     void OnTimer(unsigned id);
     win::LRESULT OnGridNotify(win::LPARAM lParam);
+    static const char* HeaderTip(int column);
+    // The grid's key notifications: 1 lets the grid act on the key, 0 stops it.
+    win::LRESULT OnGridKeyDown(int key);
+    win::LRESULT OnGridKeyUp(int key);
+    void OnGridSelChange(const NMGRID& nm);
+    // The contract cells of the current row keep the change mark and colour pair 2.
+    void MarkCurrentRow();
+    void UnmarkRow(int row, int lastColumn);
+    // Selects the first or last row in display order that holds a contract.
+    void SelectEdgeRow(bool last);
+    void InsertRowAtCurrent();
+    void EraseCurrentRow();
+
+    // Row entry: a contract typed into the row's editors, or a short descriptor.
+    win::LRESULT OnEditorKey(int column, int key);
+    void PrepareRowEntry(int row);
+    void SetupEditorsForInstrument(bool reset);
+    void BeginShortDescriptorEntry();
+    void FinishRowEntry(int row);
+    int m_bShortDescEntry = 0; // the row's symbol editor takes a short descriptor
+    int m_nContextRow = -1;    // the row the context menu was opened for
+    void ExportCsv(int rangeCode);
+    QString RowText(int row) const;
     win::LRESULT OnUserQuantities(win::WPARAM wParam, win::LPARAM block);
     win::LRESULT OnHScroll(win::WPARAM wParam, win::LPARAM lParam);
 
@@ -395,6 +449,8 @@ private:
     QString m_strThemeKey; // "MW" and the number of open market watches
     QPointer<CGGrid> m_pGrid;
     int m_bDuplicateShown = 0; // "Security Already Set Up" was shown in this add
+    int m_nDragRow = -1;       // display position of a row being dragged
+    int m_bEditCommit = 1;     // 0: the edit just ended keeps the row's note
     int m_bRequestAllowed = 1; // a quote request may go out now
     int m_bThrottle = 1;       // quote requests are paced by timer 1800
     int m_bReloadOnClose = 0;  // the final store request reloads the stored rows

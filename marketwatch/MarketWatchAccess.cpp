@@ -19,7 +19,9 @@
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/UserTypes.h"
+#include "shell/WindowKinds.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +34,13 @@ constexpr int kSideSell = 2;
 constexpr int16_t kSourceMarketWatch = 1;
 constexpr int16_t kOpSpreadOrder = 7;
 constexpr int16_t kOpLastMultiLeg = 9;
+// What a double click opens: its source, and the operations of the windows that take it.
+constexpr int16_t kSourceDoubleClick = 2;
+constexpr int16_t kOpOfflineOrder = 10;
+constexpr int16_t kOpMultiTrade = 15;
+constexpr int16_t kOpCloseOutOrder = 16;
+// The largest second-leg quantity a cross-currency preset carries.
+constexpr int kMaxSecondQuantity = 999999999;
 
 template <std::size_t N> void ClearText(char (&field)[N]) {
     std::memset(field, 0, N);
@@ -142,12 +151,27 @@ int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
             gHandlerDB.FormatTwoLegContractTexts(pair, p);
         p.source = kSourceMarketWatch;
         p.multiLegValue = 0;
-        // Stand-in until the user's cross-currency default quantity is kept by the application:
-        // the order starts from the placeholders.
-        SetFieldString(p.quantity, StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER));
-        SetFieldString(p.secondQuantity, StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER));
-        SetFieldString(p.price, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
-        SetFieldString(p.multiLegText, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
+        // With the user's cross-currency default quantity the order goes at the market: the
+        // second quantity is the row's price times that quantity. Otherwise it starts from the
+        // placeholders.
+        const QString placeholder = StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER);
+        bool numeric = false;
+        const double quantity = gApp.m_strCrossCurrency.trimmed().toDouble(&numeric);
+        if (gApp.m_bCrossCurrency && numeric && quantity > 0) {
+            int second = 0;
+            const bool product =
+                gHandler.MultiplyAndRound(FieldString(p.price).toDouble(), quantity, second) &&
+                second > 0 && second <= kMaxSecondQuantity;
+            SetFieldString(p.quantity, gApp.m_strCrossCurrency.trimmed());
+            SetFieldString(p.secondQuantity, product ? QString::number(second) : placeholder);
+            SetFieldString(p.price, StringTable::LoadString(IDS_PRICE_MARKET));
+            SetFieldString(p.multiLegText, StringTable::LoadString(IDS_PRICE_MARKET));
+        } else {
+            SetFieldString(p.quantity, placeholder);
+            SetFieldString(p.secondQuantity, placeholder);
+            SetFieldString(p.price, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
+            SetFieldString(p.multiLegText, StringTable::LoadString(IDS_PRICE_PLACEHOLDER));
+        }
         return 1;
     }
     if (derivativesOn && kind == MW::Kind::Spread && p.operation >= kOpSpreadOrder &&
@@ -175,6 +199,33 @@ int CMarketWatch::GetOrderDefaults(OrderPreset* preset) {
         SetFieldString(p.bookType, gHandler.MarketTypeToText(kind));
         p.source = kSourceMarketWatch;
     }
+    return 1;
+}
+
+int CMarketWatch::OpenOrderFromRow(int spread) {
+    const int kind = GetRowKind(CurrentRow());
+    if (kind <= MW::Kind::Empty || kind == MW::Kind::CrossCurrency) return 0;
+    OrderPreset preset{};
+    preset.side = kSideBuy;
+    if (spread) preset.operation = kOpSpreadOrder;
+    GetOrderDefaults(&preset);
+    preset.source = kSourceDoubleClick;
+    const auto exists = [](int windowKind) {
+        return gApp.m_WindowKinds.Slot(windowKind, 0).pWnd != nullptr;
+    };
+    if (gHandlerShell.FindVisibleWindow(kWndMultiLegOrder)) {
+        preset.operation = kOpSpreadOrder;
+    } else if (exists(kWndOfflineOrder)) {
+        preset.operation = kOpOfflineOrder;
+    } else if (exists(kWndCloseOutOrder)) {
+        preset.operation = kOpCloseOutOrder;
+    } else if (exists(kWndMultiTradeCxlMod)) {
+        preset.operation = kOpMultiTrade;
+    } else {
+        return 0;
+    }
+    if (!gApp.m_fnOpenOrderWindow) return 0;
+    gApp.m_fnOpenOrderWindow(preset);
     return 1;
 }
 

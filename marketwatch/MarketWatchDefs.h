@@ -145,6 +145,19 @@ inline constexpr int kSymbolChars = 10;
 inline constexpr int kStrikeChars = 11;
 inline constexpr int kCaLevelChars = 2;
 inline constexpr char kOptionTypes[] = "CA\nCE\nPA\nPE";
+// What the row editors show until something is typed, and the widths of short-descriptor entry.
+inline constexpr char kSymbolPlaceholder[] = "Symbol";
+inline constexpr char kExpiryPlaceholder[] = "DDMMMYYYY";
+inline constexpr char kStrikePlaceholder[] = "STRIKE";
+inline constexpr char kStrikeText[] = "Strike";
+inline constexpr char kOptionPlaceholder[] = "CA";
+inline constexpr char kCaLevelPlaceholder[] = "0";
+inline constexpr char kExpiryClose[] = "14:30:00";
+inline constexpr int kShortDescChars = 15;
+inline constexpr int kShortDescRight = 360;
+// Instrument ids: cash up to 100, futures up to 1000, options above.
+inline constexpr int kLastCashInstrument = 100;
+inline constexpr int kLastFuturesInstrument = 1000;
 
 // Registry values.
 inline constexpr char kDefaultColumnsValue[] = "MWColSettingsDefault";
@@ -164,12 +177,14 @@ inline constexpr char kFrameTitle[] = "Market Watch";
 inline constexpr char kNameFormat[] = "MW%1";
 inline constexpr char kNoSecurity[] = "Security Does Not Exist ";
 inline constexpr char kRowLimit[] = "Cannot Add Rows To this Market watch";
+inline constexpr char kMoreRowsLimit[] = "Cannot Add More Rows To this Market watch";
 inline constexpr char kAlreadySetUp[] = "Security Already Set Up";
 inline constexpr char kSpreadAlreadySetUp[] =
     "Spread contract already set up in this Market Watch!";
 inline constexpr char kCrossAlreadySetUp[] =
     "Cross Currency Contract already set up in this Market Watch!";
 inline constexpr char kNoShortDescriptor[] = "Short Descriptor Does Not Exist";
+inline constexpr char kNoDescriptorWindow[] = "The contract descriptor is not available yet.";
 inline constexpr char kPanesFull[] =
     "Maximum Number of Panes possible have already been created !!";
 inline constexpr char kAgeTimerFailed[] = "Couldn't initialize random MW update timer!";

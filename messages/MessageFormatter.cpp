@@ -224,6 +224,7 @@ void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, Mes
     if (IsStoreOnly(family)) {
         *flags = 0;
         if (family == F::StoreOrderIndexNotice) UpdateOrderIndex(message);
+        if (family == F::StoreSecurityStatusList) StoreSecurityStatusList(message);
         return;
     }
     *flags = MessageFlag::kStore | MessageFlag::kShow;
@@ -238,11 +239,43 @@ void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, Mes
     case F::StopLossTriggered:
         FormatStopLossTriggered(message, *record);
         return;
+    case F::MarketStatus:
+        FormatMarketStatus(message, *record, *flags);
+        return;
+    case F::JournalMessage:
+        FormatJournalMessage(message, *record, *flags);
+        return;
+    case F::SecurityStatus:
+        FormatSecurityStatus(message, *record, *flags);
+        return;
+    case F::TurnoverAlert:
+        FormatTurnoverAlert(message, *record, *flags);
+        return;
+    case F::Outage:
+        FormatOutage(message, *record);
+        return;
+    case F::GeneralMessage:
+        FormatGeneralMessage(message, *record, *flags);
+        return;
+    case F::SignOnOff:
+        FormatSignOnOff(message, *record);
+        return;
+    case F::UnlockRequest:
+        FormatUnlockRequest(message, *record, *flags);
+        return;
+    case F::BranchLimits:
+    case F::UserLimits:
+        FormatValueLimits(message, *record, *flags);
+        return;
+    case F::DealerLimits:
+    case F::DealerSpreadLimits:
+        FormatDealerLimits(message, *record, *flags);
+        return;
     default:
         break;
     }
-    // Stand-in until the other families' texts are built: a message of a shown family becomes
-    // its line prefix (time, machine), shown and stored.
+    // Stand-in until the exercise and position-liquidation replies' texts are built: their line
+    // is the prefix (time, machine), shown and stored.
     WritePrefix(*record, message, family);
     record->lineCount = 1;
 }

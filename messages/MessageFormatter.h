@@ -42,6 +42,24 @@ private:
     // 0 when the message is to be neither shown nor stored (a trade stored before).
     int RunOperation(MessageFamily family, QByteArrayView message, MessageRecord& record);
     void FormatSpreadOrder(QByteArrayView message, MessageRecord& record);
+    // The exchange's and the session's messages. The session's status words move only once the
+    // market's message area is ready, so that the download's replay does not move them again.
+    void FormatMarketStatus(QByteArrayView message, MessageRecord& record, MessageFlags& flags);
+    void FormatJournalMessage(QByteArrayView message, MessageRecord& record, MessageFlags& flags);
+    void FormatSecurityStatus(QByteArrayView message, MessageRecord& record, MessageFlags& flags);
+    void FormatTurnoverAlert(QByteArrayView message, MessageRecord& record, MessageFlags& flags);
+    void FormatOutage(QByteArrayView message, MessageRecord& record);
+    void FormatGeneralMessage(QByteArrayView message, MessageRecord& record, MessageFlags& flags);
+    void FormatSignOnOff(QByteArrayView message, MessageRecord& record);
+    void FormatUnlockRequest(QByteArrayView message, MessageRecord& record, MessageFlags& flags);
+    // The contracts' statuses of a status list into the local database; a list whose count
+    // overstates the message is refused whole.
+    void StoreSecurityStatusList(QByteArrayView message);
+    // The branch (5717) and user (5731) order value limits; the user's own limits also bound
+    // the session's order value limit, outside the download.
+    void FormatValueLimits(QByteArrayView message, MessageRecord& record, MessageFlags& flags);
+    // The dealer's (5733) and dealer spread (5772) order value and quantity limits.
+    void FormatDealerLimits(QByteArrayView message, MessageRecord& record, MessageFlags& flags);
     void FormatStopLossTriggered(QByteArrayView message, MessageRecord& record);
     // The host's new index value of an order (2012), into its current record.
     void UpdateOrderIndex(QByteArrayView message);

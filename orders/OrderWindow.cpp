@@ -235,6 +235,9 @@ void InstallOrderWindows() {
     gApp.m_fnLoadOrderEntryDefaults = [](int market, bool enabled) {
         GetOrderLauncher()->LoadDefaults(market, enabled);
     };
+    gApp.m_fnOpenOrderWindow = [](const OrderPreset& preset) {
+        GetOrderLauncher()->OpenOrderWindow(preset);
+    };
 }
 
 COrderWindow::COrderWindow() {

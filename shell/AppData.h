@@ -33,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+struct OrderPreset;
 class CHiddenComboBox;
 class CMainFrameAccess;
 class QWidget;
@@ -484,6 +485,9 @@ public:
     // or (not enabled) clears them there. Order entry lives above the shell and installs it at
     // start-up; logon completion calls it (main thread).
     std::function<void(int market, bool enabled)> m_fnLoadOrderEntryDefaults;
+    // Opens an order window from a preset (the order subsystem installs it); windows below the
+    // order subsystem open their orders through it.
+    std::function<void(const OrderPreset& preset)> m_fnOpenOrderWindow;
 
     // --- the broadcast subscription and store windows ---
     // The government-security coupon data of the interest-rate-future assets, filled at logon

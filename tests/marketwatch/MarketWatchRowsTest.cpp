@@ -367,7 +367,7 @@ TEST_F(MarketWatchRowsTest, OtherWindowsReadTheCurrentRow) {
     first = second = -9;
     EXPECT_EQ(watch->GetSpreadTokens(0, first, second), 0);
     EXPECT_EQ(first, -9);
-    EXPECT_EQ(CMarketWatch::Process().spreadTokens[1], 0); // the spread was not selected by an add
+    EXPECT_EQ(CMarketWatch::Process().spreadTokens[1], kFuture2); // selecting it records its legs
 
     // The user's traded quantities reach contract rows of the token, not spread rows.
     const TradedQtyUpdate notice{kFuture, {}, 12.9, 3.0};
@@ -412,7 +412,7 @@ TEST_F(MarketWatchRowsTest, RowWordsKeepTheirFields) {
 
 TEST_F(MarketWatchRowsTest, OrderPresetsFromTheCurrentRow) {
     AddEachRowKind(2);
-    for (int row : {0, 1}) {
+    for (int row : {0, 1, 2}) {
         grid->SetItemText(row, MW::Col::BuyVolume, QStringLiteral("30"), 0);
         grid->SetItemText(row, MW::Col::BuyPrice, QStringLiteral("1.2000"), 0);
         grid->SetItemText(row, MW::Col::SellVolume, QStringLiteral("25"), 0);
@@ -430,6 +430,7 @@ TEST_F(MarketWatchRowsTest, OrderPresetsFromTheCurrentRow) {
             *leg2Symbol;
         int16_t source;
         int legType;
+        const char* crossDefault = ""; // the user's cross-currency default quantity
     };
     const Case cases[] = {
         {"buy takes the offer", 0, 1, 5, 1, "N", "OPTCUR", "USDINR", "25", "1.2500", "30", "1.2000",
@@ -444,11 +445,15 @@ TEST_F(MarketWatchRowsTest, OrderPresetsFromTheCurrentRow) {
          "1.2000", "LEG2", 0, 0},
         {"cross-currency order: legs and placeholders", 2, 1, 7, 1, "N", "FUTCUR", "", "ORD QTY",
          "ORD PRC", "ORD QTY", "ORD PRC", "", 1, 0},
+        {"cross-currency order with a default quantity: at the market", 2, 1, 7, 1, "N", "FUTCUR",
+         "", "1000", "MARKET", "1250", "MARKET", "", 1, 0, "1000"},
         {"asset row: nothing of a contract", 3, 1, 5, 1, "", "", "", "", "0.0000", "", "0.0000", "",
          1, 0},
     };
     for (const Case& c : cases) {
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = c.loggedOn;
+        gApp.m_bCrossCurrency = *c.crossDefault ? 1 : 0;
+        gApp.m_strCrossCurrency = QString::fromLatin1(c.crossDefault);
         grid->SelectRow(c.row);
         OrderPreset preset{};
         preset.side = c.side;
@@ -468,6 +473,8 @@ TEST_F(MarketWatchRowsTest, OrderPresetsFromTheCurrentRow) {
         EXPECT_EQ(preset.source, c.source) << c.what;
         EXPECT_EQ(preset.multiLegValue, c.legType) << c.what;
     }
+    gApp.m_bCrossCurrency = 0;
+    gApp.m_strCrossCurrency.clear();
     OrderPreset contract{};
     contract.side = 1;
     grid->SelectRow(0);

@@ -102,15 +102,16 @@ TEST_F(FormatterTest, RepliesBecomePrefixedLines) {
         const char* line;
         MessageFlags flags;
     } cases[] = {
-        {2073, 37, 13, 0, "10:15:30  M/C :3  ", 3},  // last digit of byte 37
-        {6511, 30, 'A', 0, "10:15:30  M/C :A  ", 3}, // a live broadcast: byte 30 as it is
-        {6511, 37, -3, 1, "10:15:30  M/C :-3  ", 3}, // its replay in the download: byte 37
-        {9010, 21, 25, 0, "10:15:30  M/C :5  ", 3},  // turnover alerts: byte 21
-        {6013, 37, 1, 0, "", 0},                     // updates the database only
-        {7000, 37, 1, 0, "", 0},                     // not in the table: no trace at all
+        {2073, 37, 13, 0, "10:15:30  M/C :3  ", 3},   // last digit of byte 37
+        {6511, 30, 'A', 0, "10:15:30  M/C :A  ", 3},  // a live broadcast: byte 30 as it is
+        {6511, 37, -3, 1, "10:15:30  M/C :-3  ", 3},  // its replay in the download: byte 37
+        {9010, 21, 25, 0, "10:15:30  M/C :5  \t", 3}, // turnover alerts: byte 21
+        {6013, 37, 1, 0, "", 0},                      // updates the database only
+        {7000, 37, 1, 0, "", 0},                      // not in the table: no trace at all
     };
     for (const Case& c : cases) {
-        QByteArray m = Message(c.code, At(10, 15, 30));
+        QByteArray m = Message(c.code, At(10, 15, 30), 80);
+        m[76] = char(0x80); // a market-status broadcast to be shown
         m[c.offset] = char(c.value);
         f.SetDownloading(c.downloading);
         MessageRecord r{};

@@ -19,6 +19,9 @@
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QImage>
+#include <QtEndian>
+
+#include <functional>
 
 #include <cstring>
 
@@ -57,8 +60,8 @@ protected:
     // Logs on as far as the message area needs, has the message server ask for the download
     // of `parts` parts, and waits until the download is over and the confirmation sent behind
     // the first part is shown.
-    void Download(int parts) {
-        sim.Load(LoadScenario("message-download.txt"));
+    void Download(int parts, const char* scenario = "message-download.txt") {
+        sim.Load(LoadScenario(scenario));
         ASSERT_TRUE(sim.Listen());
         QObject::connect(&sim, &CHostSimulator::requestReceived, [this](int code) {
             if (code == 7000 && !liveSent) {
@@ -110,6 +113,18 @@ protected:
         return downloads;
     }
 
+    // A broadcast of the exchange as the host sends it: header and body numbers most significant
+    // byte first, machine '4' (byte 30); the body's fields set by the caller.
+    static QByteArray Broadcast(int16_t code, int size, const std::function<void(char*)>& body) {
+        QByteArray m(size, '\0');
+        qToBigEndian(At(11, 0, 0), m.data() + 4);
+        qToBigEndian(code, m.data() + 10);
+        qToBigEndian(int16_t(size), m.data() + 38);
+        m[30] = '4';
+        body(m.data());
+        return m;
+    }
+
     // A message as the host sends it: the header turned to wire order.
     template <class M> static QByteArray OnWire(M m) {
         gHandler.SwapMessageHeader(&m.header);
@@ -138,9 +153,10 @@ TEST_F(MessageAreaEndToEndTest, AHeldConfirmationFollowsTheThreePartDownload) {
     const CMessageRing& ring = Window(0)->Ring();
     ASSERT_EQ(ring.Count(), 5);
     EXPECT_EQ(ring.Line(4), QByteArray("00:00:00  M/C :1  "));
-    EXPECT_EQ(ring.Line(1), QByteArray("00:01:30  M/C :3  "));
+    const QByteArray journal("00:01:30  M/C :3  EXCHANGE OPENS AT 09:00\t");
+    EXPECT_EQ(ring.Line(1), journal);
     EXPECT_EQ(Window(0)->ShownLines(),
-              (QStringList{QString::fromLatin1(kLive), QStringLiteral("00:01:30  M/C :3  ")}));
+              (QStringList{QString::fromLatin1(kLive), QString::fromLatin1(journal)}));
     int32_t seq[2] = {0, 0};
     gLocalDB->GetLastSeqNoForDwnloadReq(seq, kMarket);
     EXPECT_EQ(MessageDownload::Sequence(seq), 3001u);
@@ -225,4 +241,42 @@ TEST_F(MessageAreaEndToEndTest, AnOrdersConfirmationAndTradeBecomeRecordsLinesAn
     EXPECT_FALSE(image.isNull());
     SaveGrab(image, "confirmation-road.png");
     GetHostTransaction()->SetInputs({});
+}
+
+TEST_F(MessageAreaEndToEndTest, OnlyLiveMarketMessagesMoveTheSessionsStatus) {
+    CMarketSession& session = gApp.m_Sessions[kMarket];
+    Download(1, "message-area-status.txt");
+    // The day's market opening, replayed by the download, is shown but moves nothing.
+    for (short word : session.m_nTradingStatus)
+        EXPECT_EQ(word, 0);
+    EXPECT_EQ(Window(0)->Ring().Line(1), QByteArray("00:00:00  M/C :1  MARKET OPEN\t"));
+
+    // Live: the auction market opens, a journal message, a general message, branch limits.
+    sim.SendToClients(Broadcast(6511, 92, [](char* m) {
+        std::memcpy(m + 8, "  ", 2);
+        qToBigEndian(int16_t(4), m + 74);
+        m[76] = char(0x80);
+        qToBigEndian(int16_t(12), m + 78);
+        std::memcpy(m + 80, "AUCTION OPEN", 12);
+    }));
+    sim.SendToClients(Broadcast(6501, 84, [](char* m) {
+        std::memcpy(m + 42, "     ", 5);
+        std::memcpy(m + 47, "SYS", 3);
+        m[76] = char(0x80);
+        qToBigEndian(int16_t(4), m + 78);
+        std::memcpy(m + 80, "NEWS", 4);
+    }));
+    sim.SendToClients(Broadcast(5295, 55, [](char* m) {
+        std::memcpy(m + 44, "SYS", 3);
+        qToBigEndian(int16_t(5), m + 48);
+        std::memcpy(m + 50, "HELLO", 5);
+    }));
+    const CMessageRing& ring = Window(0)->Ring();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return ring.Line(0).contains("HELLO"); }, 20000))
+        << ring.Line(0).toStdString();
+    EXPECT_EQ(ring.Line(2), QByteArray("11:00:00  M/C :4  AUCTION OPEN\t"));
+    EXPECT_EQ(ring.Line(1), QByteArray("11:00:00  M/C :4  NEWS\t"));
+    EXPECT_EQ(session.m_nTradingStatus[3], 1);
+    EXPECT_EQ(session.m_nTradingStatus[0], 0);
+    SaveGrab(Window(0)->grab().toImage(), "market-messages.png");
 }

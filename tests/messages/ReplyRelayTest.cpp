@@ -111,7 +111,16 @@ TEST_F(ReplyRelayTest, RejectionsAndOtherMarketsGoNoFurther) {
         {6501, 0, kMarket, 3, 1, 3},           // a broadcast of market 1
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Deliver(Reply(c.code, 0, 1, c.error), c.market, c.route), c.answer) << c.code;
+        QByteArray m = Reply(c.code, 0, 1, c.error);
+        if (c.code == 6501) {
+            // A journal message to every member and branch, shown.
+            m.resize(80, '\0');
+            m.replace(42, 5, "     ");
+            m[76] = char(0x80);
+            const int16_t length = 80;
+            std::memcpy(m.data() + offsetof(MessageHeader, length), &length, sizeof length);
+        }
+        EXPECT_EQ(Deliver(m, c.market, c.route), c.answer) << c.code;
         EXPECT_EQ(Window(0)->Ring().Count(), c.lines) << c.code;
     }
     EXPECT_EQ(gApp.m_nLastReplyMarket, kMarket);

@@ -1,0 +1,370 @@
+// The market watch's context menu and its commands: copy, select all, export, print, caption,
+// grid lines, configuration, default columns, price font, erasing rows and the order commands
+// on the context row.
+
+#include "marketwatch/MarketWatch.h"
+
+#include "controls/GGrid.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
+#include "printing/PrintView.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/AppSettings.h"
+#include "shell/CommandIds.h"
+#include "shell/MDIChild.h"
+#include "shell/SysConfiguration.h"
+#include "shell/TraderApp.h"
+#include "shell/WindowKinds.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+
+namespace {
+
+using namespace MW;
+
+namespace Id {
+constexpr int Copy = 9000;
+constexpr int SelectAll = 9001;
+constexpr int Caption = 9006;
+constexpr int GridLines = 9007;
+constexpr int Configuration = 9008;
+constexpr int DefaultColumns = 9009;
+constexpr int PriceFont = 9011;
+constexpr int ExportFull = 9012;
+constexpr int ExportSelected = 9013;
+constexpr int ExportPage = 9014;
+constexpr int PrintFull = 9018;
+constexpr int PrintSelected = 9019;
+constexpr int PrintPage = 9020;
+constexpr int NewWatch = 9045;
+constexpr int Rename = 9046;
+constexpr int EraseAll = 9047;
+constexpr int FirstList = 500; // open 500 + k, close 505 + k, delete 510 + k
+constexpr int ListGroup = 5;
+constexpr int EraseRow = 9201;
+constexpr int BuyOrder = 9300;
+constexpr int SellOrder = 9301;
+constexpr int Depth = 9302;
+constexpr int Outstanding = 9303;
+} // namespace Id
+
+// The range codes of the grid's text: all cells, the range selection, the visible cells.
+constexpr int kRangeAll = -1;
+constexpr int kRangeVisible = -2;
+constexpr int kRangeSelection = -3;
+constexpr int kFrameModeCaptionFixed[] = {2, 3};
+constexpr char kPrintTitle[] = "Market Watch";
+constexpr char kPrintEnd[] = "End of Market Watch";
+constexpr char kPrintSeparator[] = "   ";
+constexpr char kEraseQuestion[] = "Do you want to erase this Market Watch";
+constexpr char kCsvName[] = "MWDataExport";
+constexpr char kNoMorePanes[] = "Maximum possible number of Panes have been created";
+constexpr char kDeleteQuestion[] = "Do you want to delete this Market Watch \"%1\"?";
+constexpr char kCsvFilter[] = "Comma Separated Value Files (*.csv)";
+
+} // namespace
+
+QString CMarketWatch::RowText(int row) const {
+    QStringList parts;
+    for (int c = Col::Instrument; c <= Col::OptionType; ++c)
+        parts << m_pGrid->GetItemText(row, c);
+    return parts.join(QLatin1Char(' '));
+}
+
+std::unique_ptr<QMenu> CMarketWatch::BuildContextMenu(int contextRow) {
+    auto menu = std::make_unique<QMenu>(this);
+    const auto add = [](QMenu* to, const QString& text, int id) {
+        to->addAction(text)->setData(id);
+    };
+    const bool range = m_pGrid->GetSelStartRow() >= 0;
+    const auto triple = [&](const char* title, int full, int selected, int page) {
+        QMenu* sub = menu->addMenu(QString::fromLatin1(title));
+        add(sub, QStringLiteral("&Full "), full);
+        if (range) add(sub, QStringLiteral("&Selected"), selected);
+        add(sub, QStringLiteral("&Page"), page);
+    };
+    if (range) add(menu.get(), QStringLiteral("&Copy"), Id::Copy);
+    add(menu.get(), QStringLiteral("Select &All"), Id::SelectAll);
+    triple("&Export", Id::ExportFull, Id::ExportSelected, Id::ExportPage);
+    triple("&Print", Id::PrintFull, Id::PrintSelected, Id::PrintPage);
+    menu->addSeparator();
+    const CMDIChild* frame = GetFrame();
+    const int mode = frame ? frame->Placement().displayMode : 0;
+    if (mode != kFrameModeCaptionFixed[0] && mode != kFrameModeCaptionFixed[1])
+        add(menu.get(),
+            (FrameHasCaption() ? QStringLiteral("Hide ") : QStringLiteral("Show ")) +
+                QStringLiteral("Capt&ion"),
+            Id::Caption);
+    add(menu.get(),
+        (GridLinesShown() ? QStringLiteral("Hide ") : QStringLiteral("Show ")) +
+            QStringLiteral("&Grid Lines"),
+        Id::GridLines);
+    add(menu.get(), QStringLiteral("System Config&uration"), Id::Configuration);
+    add(menu.get(), QStringLiteral("Set Columns to De&fault"), Id::DefaultColumns);
+    add(menu.get(),
+        gApp.m_bMWPriceFont ? QStringLiteral("Switch to Normal Price Precision Font")
+                            : QStringLiteral("Switch to Enlarged Price Precision Font"),
+        Id::PriceFont);
+    const int kind = GetRowKind(contextRow);
+    const int32_t token = kind >= 0 ? GetRowToken(contextRow) : 0;
+    if (token != 0) {
+        menu->addSeparator();
+        add(menu.get(), QStringLiteral("Era&se ") + RowText(contextRow), Id::EraseRow);
+    }
+    if (token > kLastAssetToken) {
+        QMenu* sub = menu->addMenu(QStringLiteral("Transa&ct on ") + RowText(contextRow));
+        add(sub, QStringLiteral("&Buy Order"), Id::BuyOrder);
+        add(sub, QStringLiteral("&Sell Order"), Id::SellOrder);
+        if (kind != Kind::CrossCurrency) {
+            add(sub, QStringLiteral("MB&P"), Id::Depth);
+            add(sub, QStringLiteral("Ou&tstanding Orders"), Id::Outstanding);
+        }
+    }
+    menu->addSeparator();
+    const MarketWatchRegistry& registry = gHandler.m_MarketWatchRegistry;
+    const int entries = static_cast<int>(registry.entries.size());
+    if (gHandler.CountMarketWatches() < MarketWatchRegistry::kMaxEntries)
+        add(menu.get(), QStringLiteral("&New Market Watch"), Id::NewWatch);
+    if (AreTabsVisible() && !m_strName.isEmpty())
+        add(menu.get(), QStringLiteral("&Rename ") + m_strName, Id::Rename);
+    if (!m_strName.isEmpty())
+        add(menu.get(), QStringLiteral("Completel&y Erase ") + m_strName, Id::EraseAll);
+    // The registry's entries by kind: closed ones to open, open ones to close, any to delete.
+    int open = 0;
+    for (const auto& entry : registry.entries)
+        open += entry[0] > 0;
+    const auto list = [&](const char* title, int group, auto wanted) {
+        QMenu* sub = nullptr;
+        int n = 0;
+        for (int k = 0; k < entries; ++k) {
+            if (!wanted(registry.entries[static_cast<size_t>(k)][0])) continue;
+            if (!sub) sub = menu->addMenu(QString::fromLatin1(title));
+            ++n;
+            const QString number =
+                n < 10 ? QStringLiteral("&%1\t").arg(n) : QStringLiteral("1&0\t");
+            add(sub, number + registry.names[k], Id::FirstList + Id::ListGroup * group + k);
+        }
+    };
+    list("&Open Market Watch", 0, [](int id) { return id < 0; });
+    if (open > 1) list("C&lose Market Watch", 1, [](int id) { return id > 0; });
+    const bool alone = Process().liveViews <= 1;
+    list("&Delete Market Watch", 2,
+         [this, alone](int id) { return id != 0 && !(alone && id == m_nId); });
+    return menu;
+}
+
+void CMarketWatch::ShowContextMenu() {
+    if (!m_pGrid) return;
+    std::unique_ptr<QMenu> menu = BuildContextMenu(m_nContextRow);
+    const QAction* chosen = menu->exec(QCursor::pos());
+    const int id = chosen ? chosen->data().toInt() : 0;
+    menu.reset();
+    if (id) OnContextCommand(id);
+    if (m_pGrid && m_pGrid->IsValidRow(CurrentRow())) m_pGrid->SelectRow(CurrentRow(), 0);
+}
+
+void CMarketWatch::OnContextCommand(int id) {
+    if (!m_pGrid) return;
+    CGGrid& grid = *m_pGrid;
+    const int market = gApp.m_nCurrentMarket;
+    switch (id) {
+    case Id::Copy:
+        grid.OnEditCopy();
+        break;
+    case Id::SelectAll:
+        grid.SelectRange(-1, -1, -1, -1);
+        grid.viewport()->update();
+        break;
+    case Id::Caption:
+        ToggleCaption(0);
+        break;
+    case Id::GridLines:
+        ToggleGridLines();
+        break;
+    case Id::Configuration: {
+        int index = 0;
+        for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i)
+            if (gApp.m_WindowKinds.Slot(kWndMarketWatch, i).pWnd == this) index = i;
+        ShowAppearanceSettings(kWndMarketWatch, index);
+        break;
+    }
+    case Id::DefaultColumns:
+        grid.SetColumnLayout(QString());
+        SetDefaultColumnWidths();
+        break;
+    case Id::PriceFont: {
+        gApp.m_bMWPriceFont = gApp.m_bMWPriceFont ? 0 : 1;
+        const int type = gApp.m_bMWPriceFont ? kTypeLargePrice : kTypeNumber;
+        for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i)
+            if (auto* watch =
+                    dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, i)))
+                watch->SetPriceColumnsType(type);
+        grid.viewport()->update();
+        break;
+    }
+    case Id::ExportFull:
+    case Id::ExportPage:
+        ExportCsv(id == Id::ExportFull ? kRangeAll : kRangeVisible);
+        grid.ClearRangeSelection();
+        break;
+    case Id::ExportSelected:
+        ExportCsv(kRangeSelection);
+        break;
+    case Id::PrintFull:
+        PrintRange(kRangeAll);
+        break;
+    case Id::PrintSelected:
+        PrintRange(kRangeSelection);
+        break;
+    case Id::PrintPage:
+        PrintRange(kRangeVisible);
+        break;
+    case Id::NewWatch:
+        if (gHandler.CountMarketWatches() >= MarketWatchRegistry::kMaxEntries || !AddPane(1))
+            Tell(kNoMorePanes);
+        break;
+    case Id::Rename:
+        EditPaneTitle(-2);
+        break;
+    case Id::EraseAll: {
+        if (win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kEraseQuestion),
+                            QString::fromLatin1(kCaption),
+                            win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+            break;
+        const int redraw = grid.SetAutoRedraw(0);
+        for (int row = 0; row < static_cast<int>(grid.GetRowCount()); ++row)
+            ClearRow(row);
+        grid.SetAutoRedraw(redraw);
+        grid.viewport()->update();
+        RequestStore(0, static_cast<int>(grid.GetRowCount()) - 1, m_nId, 0, 0, 1, 0, market);
+        break;
+    }
+    case Id::EraseRow: {
+        if (ClearRow(m_nContextRow) < 0) break;
+        RequestStore(grid.GetRowPosition(m_nContextRow), static_cast<int>(grid.GetRowCount()) - 1,
+                     m_nId, 0, 0, 1, 0, market);
+        UpdateSelectedContract(CurrentRow());
+        break;
+    }
+    case Id::BuyOrder:
+    case Id::SellOrder:
+    case Id::Depth:
+    case Id::Outstanding: {
+        const int command = id == Id::BuyOrder    ? Cmd::BuyOrder
+                            : id == Id::SellOrder ? Cmd::SellOrder
+                            : id == Id::Depth     ? Cmd::MarketByPrice
+                                                  : Cmd::OutstandingOrders;
+        win::PostMessage(gApp.m_WindowKinds.Slot(kWndMain, 0).hWnd, win::WM_COMMAND,
+                         static_cast<win::WPARAM>(command), 0);
+        break;
+    }
+    default:
+        if (id >= Id::FirstList && id < Id::FirstList + 3 * Id::ListGroup)
+            OnMarketWatchListCommand(id);
+        break;
+    }
+}
+
+void CMarketWatch::OnMarketWatchListCommand(int id) {
+    const int group = (id - Id::FirstList) / Id::ListGroup;
+    const int k = (id - Id::FirstList) % Id::ListGroup;
+    MarketWatchRegistry& registry = gHandler.m_MarketWatchRegistry;
+    if (id < Id::FirstList || group > 2 || k >= static_cast<int>(registry.entries.size()) ||
+        registry.entries[static_cast<size_t>(k)][0] == 0)
+        return;
+    const int entryId = registry.entries[static_cast<size_t>(k)][0];
+    const QString name = registry.names[k];
+    const int market = gApp.m_nCurrentMarket;
+    switch (group) {
+    case 0:
+        Process().nameToOpen = name;
+        if (!AddPane(1)) Process().nameToOpen.clear();
+        break;
+    case 1:
+        Process().closeRequested = 1;
+        WriteLayoutValues(market);
+        if (!RemovePane(entryId, 1)) Process().closeRequested = 0;
+        break;
+    default: {
+        if (win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kDeleteQuestion).arg(name),
+                            QString::fromLatin1(kCaption),
+                            win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+            return;
+        Process().deleteRequested = 1;
+        for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndMarketWatch); ++i)
+            if (auto* watch =
+                    dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, i)))
+                if (watch->m_nId == std::abs(entryId)) watch->m_strName.clear();
+        if (!RemovePane(entryId, 1)) {
+            // Closed, or the frame's last pane: the store drops its rows directly.
+            Process().deleteRequested = 0;
+            RequestStore(0, registry.entries[static_cast<size_t>(k)][1], std::abs(entryId), 0, 1, 0,
+                         0, market);
+        }
+        break;
+    }
+    }
+}
+
+void CMarketWatch::ToggleGridLines() {
+    const CColourBlock::Colours c = m_Colours.Get();
+    m_pGrid->SetGridLineColor(GridLinesShown() ? c[NormalBack] : c[GridLine], 1);
+}
+
+void CMarketWatch::ExportCsv(int rangeCode) {
+    if (rangeCode == kRangeAll)
+        m_pGrid->SelectRange(-1, -1, -1, -1);
+    else if (rangeCode == kRangeVisible)
+        m_pGrid->SelectRange(-2, -2, -2, -2);
+    if (m_pGrid->GetSelStartRow() < 0) return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, QString(), QString::fromLatin1(kCsvName) + QStringLiteral(".csv"),
+        QString::fromLatin1(kCsvFilter));
+    if (!path.isEmpty()) WriteCsv(path);
+}
+
+bool CMarketWatch::WriteCsv(const QString& path) const {
+    const CGGrid& grid = *m_pGrid;
+    const int top = grid.GetSelStartRow(), bottom = grid.GetSelEndRow();
+    const int left = grid.GetSelStartCol(), right = grid.GetSelEndCol();
+    if (top < 0 || left < 0) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const std::vector<int>& rows = grid.GetRowOrderArray();
+    const std::vector<int>& columns = grid.GetColumnOrderArray();
+    std::vector<int> shown;
+    for (int p = left; p <= right; ++p)
+        if (grid.GetColumnWidth(columns[static_cast<size_t>(p)]) != 0)
+            shown.push_back(columns[static_cast<size_t>(p)]);
+    QByteArray line = "Mkt";
+    for (const int c : shown)
+        line += ',' + grid.GetColumnTitle(c).toLatin1();
+    if (file.write(line + '\n') != line.size() + 1) return true;
+    for (int p = top; p <= bottom; ++p) {
+        const int row = rows[static_cast<size_t>(p)];
+        if (grid.GetRowHeight(row) <= 0) continue;
+        line = gHandler.MarketTypeToText(std::max(GetRowKind(row), 0)).toLatin1();
+        for (const int c : shown)
+            line += ',' + grid.GetItemText(row, c).toLatin1();
+        if (file.write(line + '\n') != line.size() + 1) break;
+    }
+    return true;
+}
+
+void CMarketWatch::PrintRange(int rangeCode) {
+    CPrintView* view = CPrintView::GetPrintView();
+    if (!view || view->IsPrinting()) return;
+    QStringList& lines = view->Lines();
+    lines.clear();
+    m_pGrid->GetRangeText(lines, rangeCode, rangeCode, rangeCode, rangeCode, true, true,
+                          QString::fromLatin1(kPrintSeparator));
+    lines.prepend(QString::fromLatin1(kPrintEnd));
+    lines.prepend(QString::fromLatin1(kPrintTitle));
+    if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
+    win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, Cmd::FilePrintPreview, 0);
+}

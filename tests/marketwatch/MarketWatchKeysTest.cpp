@@ -1,0 +1,495 @@
+// The market watch's grid events and keys, and typing a contract into a row.
+
+#include "tests/marketwatch/MarketWatchTestSupport.h"
+
+#include "controls/GEdit.h"
+#include "controls/GTabCtrl.h"
+#include "platform/win/Keys.h"
+#include "platform/win/VirtualKeys.h"
+#include "services/OrderPreset.h"
+#include "shell/HiddenComboBox.h"
+#include "shell/MDIChild.h"
+#include "tests/support/SourceTree.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+
+using namespace mwtest;
+
+namespace {
+
+class MarketWatchKeysTest : public MarketWatchTest {
+protected:
+    void SetUp() override {
+        MarketWatchTest::SetUp();
+        win::InstallKeyStateTracker();
+        storeWindow = StoreRecorder();
+        subscriptions = SubscriptionRecorder();
+        watch = OpenWatch();
+        ASSERT_NE(watch, nullptr);
+        grid = watch->GetGrid();
+        CMarketWatch::Process().rowsLoaded = 1;
+    }
+    void TearDown() override {
+        Deliver();
+        watches.clear();
+        main.reset();
+        subscriptions.reset();
+        storeWindow.reset();
+        MarketWatchTest::TearDown();
+    }
+    static void Deliver() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+    int Add(int32_t token, int row) {
+        return watch->AddContractRow(KeyOf(token), row, 0, 1, 0, nullptr);
+    }
+    // A key pressed and released on a widget, with Shift or Ctrl held around it.
+    static void Key(QWidget* target, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                    const QString& text = {}) {
+        const int modifier = mods & Qt::ControlModifier ? Qt::Key_Control
+                             : mods & Qt::ShiftModifier ? Qt::Key_Shift
+                                                        : 0;
+        if (modifier) {
+            QKeyEvent down(QEvent::KeyPress, modifier, mods);
+            QApplication::sendEvent(target, &down);
+        }
+        QKeyEvent press(QEvent::KeyPress, key, mods, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+        QApplication::sendEvent(target, &release);
+        if (modifier) {
+            QKeyEvent up(QEvent::KeyRelease, modifier, Qt::NoModifier);
+            QApplication::sendEvent(target, &up);
+        }
+        Deliver();
+    }
+    CGEdit* Editor(int column) const { return grid->GetColumnEdit(column); }
+    void Type(int column, const QString& text) {
+        Editor(column)->setText(text);
+        Editor(column)->setModified(true);
+    }
+
+    std::unique_ptr<Recorder> storeWindow;
+    std::unique_ptr<Recorder> subscriptions;
+    CMarketWatch* watch = nullptr;
+    CGGrid* grid = nullptr;
+};
+
+} // namespace
+
+TEST_F(MarketWatchKeysTest, CtrlArrowsWrapThroughThePaneTabs) {
+    CMDIChild* frame = watch->GetFrame();
+    frame->ShowTabs();
+    frame->AddPane(0);
+    frame->AddPane(0);
+    ASSERT_EQ(frame->TabStrip()->count(), 3);
+    frame->SelectTab(2);
+    Key(grid, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(frame->TabStrip()->currentIndex(), 0);
+    Key(grid, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(frame->TabStrip()->currentIndex(), 2);
+}
+
+TEST_F(MarketWatchKeysTest, ShiftDeleteErasesTheRowAndSelectsTheOneAbove) {
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    ASSERT_EQ(Add(kOption, 1), 0);
+    ASSERT_EQ(Add(kFuture2, 2), 0);
+    const int last = int(grid->GetRowCount()) - 1;
+
+    grid->SelectRow(1);
+    Key(grid, Qt::Key_Delete); // without Shift: nothing
+    EXPECT_EQ(watch->GetRowToken(1), kOption);
+    storeWindow->taken.clear();
+    Key(grid, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(watch->GetRowToken(1), 0);
+    EXPECT_EQ(grid->GetRowPosition(1), last);
+    EXPECT_EQ(grid->GetCurRow(), 0);
+    ASSERT_FALSE(storeWindow->Of(Msg::MarketWatchStore).empty());
+    const MWStoreRequest r = storeWindow->Of(Msg::MarketWatchStore).back().request;
+    EXPECT_EQ(r.firstRow, 1);
+    EXPECT_EQ(r.lastRow, last);
+
+    // On the first row the new first row is selected.
+    Key(grid, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(watch->GetRowToken(0), 0);
+    EXPECT_EQ(grid->GetCurRow(), 2);
+    EXPECT_EQ(grid->GetRowPosition(2), 0);
+}
+
+TEST_F(MarketWatchKeysTest, InsertOpensAnEmptyRowHereUntilTheRowLimit) {
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    ASSERT_EQ(Add(kOption, 1), 0);
+    grid->SelectRow(1);
+    const int empty = grid->GetRowOrderArray().back();
+    Key(grid, Qt::Key_Insert);
+    EXPECT_EQ(grid->GetRowPosition(empty), 1);
+    EXPECT_EQ(grid->GetCurRow(), empty);
+    EXPECT_EQ(grid->GetEditRow(), empty);
+    // The editors start from the row it was put before.
+    EXPECT_EQ(Editor(MW::Col::Instrument)->text(), QStringLiteral("OPTCUR"));
+    EXPECT_EQ(Editor(MW::Col::Strike)->text(), QStringLiteral("83.0000"));
+    grid->EndRowEdit(0);
+
+    // A filled last row grows the grid; 500 filled rows refuse.
+    grid->SetRowData(grid->GetRowOrderArray().back(), kFuture2, MW::Word::Token);
+    Key(grid, Qt::Key_Insert);
+    EXPECT_EQ(int(grid->GetRowCount()), MW::kInitialRows + MW::kGrowStep);
+    grid->EndRowEdit(0);
+    grid->SetRowCount(MW::kMaxRows);
+    grid->SetRowData(grid->GetRowOrderArray().back(), kFuture2, MW::Word::Token);
+    const size_t boxes = Boxes().size();
+    Key(grid, Qt::Key_Insert);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back().first, MW::kMoreRowsLimit);
+    EXPECT_FALSE(grid->IsEditing());
+}
+
+TEST_F(MarketWatchKeysTest, PagingClearsTheMarksOfTheCurrentRowOnly) {
+    grid->SelectRow(2);
+    for (const int row : {2, 33, 34})
+        for (int c = 0; c <= MW::Col::ValueDate; ++c)
+            grid->SetItemHighlight(row, c, 1);
+    Key(grid, Qt::Key_PageDown);
+    Key(grid, Qt::Key_PageUp);
+    for (int c = 0; c <= MW::Col::ValueDate; ++c) {
+        EXPECT_TRUE(grid->HasItemHighlight(33, c)) << c;
+        EXPECT_TRUE(grid->HasItemHighlight(34, c)) << c;
+    }
+    EXPECT_FALSE(grid->HasItemHighlight(2, MW::Col::ValueDate));
+}
+
+TEST_F(MarketWatchKeysTest, HeaderDragsKeepTheContractColumnsInPlace) {
+    const struct {
+        int column, position;
+        bool allowed;
+    } cases[] = {{3, 8, false}, {6, 10, true}, {12, 2, false}};
+    for (const auto& c : cases) {
+        grid->MoveColumn(c.column, c.position);
+        NMGRID nm{};
+        nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::HeaderDrag};
+        nm.column = c.column;
+        EXPECT_EQ(win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                                   reinterpret_cast<win::LPARAM>(&nm)),
+                  c.allowed ? 1 : 0)
+            << c.column;
+        grid->MoveColumn(c.column, c.column);
+    }
+}
+
+TEST_F(MarketWatchKeysTest, TypedContractsFillTheRow) {
+    grid->SelectRow(0);
+    watch->OnMarketWatchCommand();
+    ASSERT_EQ(grid->GetEditRow(), 0);
+    EXPECT_EQ(Editor(MW::Col::Instrument)->text(), QStringLiteral("FUTCUR"));
+    EXPECT_EQ(Editor(MW::Col::Symbol)->text(), QStringLiteral("SYMBOL"));
+    EXPECT_EQ(Editor(MW::Col::Expiry)->text(), QStringLiteral("DDMMMYYYY"));
+    EXPECT_FALSE(Editor(MW::Col::Strike)->isEnabled());
+
+    // The future: symbol and expiry.
+    Type(MW::Col::Symbol, QStringLiteral("usdinr"));
+    Key(Editor(MW::Col::Symbol), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(grid->GetEditRow(), 0); // the expiry is still to be typed
+    EXPECT_EQ(QApplication::focusWidget(), Editor(MW::Col::Expiry));
+    Type(MW::Col::Expiry, QStringLiteral("29JAN2031"));
+    Key(Editor(MW::Col::Expiry), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(watch->GetRowToken(0), kFuture);
+
+    // The option needs its strike, taken exactly from its decimal text.
+    grid->SelectRow(1);
+    watch->OnMarketWatchCommand();
+    Type(MW::Col::Instrument, QStringLiteral("OPTCUR"));
+    Key(Editor(MW::Col::Instrument), Qt::Key_Down);
+    Type(MW::Col::Instrument, QStringLiteral("OPTCUR"));
+    Key(Editor(MW::Col::Instrument), Qt::Key_O, Qt::NoModifier, QStringLiteral("O"));
+    ASSERT_TRUE(Editor(MW::Col::Strike)->isEnabled());
+    Type(MW::Col::Symbol, QStringLiteral("USDINR"));
+    Type(MW::Col::Expiry, QStringLiteral("29JAN2031"));
+    Type(MW::Col::OptionType, QStringLiteral("CE"));
+    Key(Editor(MW::Col::Symbol), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(grid->GetEditRow(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), Editor(MW::Col::Strike));
+    Type(MW::Col::Strike, QStringLiteral("83"));
+    SaveGrab(watch->GetFrame()->grab().toImage(), "marketwatch-row-entry.png");
+    Key(Editor(MW::Col::Strike), Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(watch->GetRowToken(1), kOption);
+}
+
+TEST_F(MarketWatchKeysTest, StrikesAreTakenExactlyFromTheirText) {
+    grid->SelectRow(0);
+    watch->OnMarketWatchCommand();
+    Type(MW::Col::Instrument, QStringLiteral("OPTCUR"));
+    Key(Editor(MW::Col::Instrument), Qt::Key_O, Qt::NoModifier, QStringLiteral("O"));
+    const struct {
+        const char* text;
+        int32_t units;
+    } cases[] = {{"0.5005", 5005000}, {"83", 830000000}, {"1.0000001", 10000001}};
+    for (const auto& c : cases) {
+        Type(MW::Col::Strike, QString::fromLatin1(c.text));
+        EXPECT_EQ(watch->BuildKeyFromEditors().strikePrice, c.units) << c.text;
+    }
+}
+
+TEST_F(MarketWatchKeysTest, EscapeSwitchesToShortDescriptorsAndThenLeaves) {
+    auto* list = new win::Final<CHiddenComboBox>(main->MainWindow(), true);
+    list->AddString(QStringLiteral("USDFUTJAN"));
+    gApp.m_pDescriptorList = list;
+    grid->SelectRow(0);
+    watch->OnMarketWatchCommand();
+    Key(Editor(MW::Col::Instrument), Qt::Key_Escape);
+    ASSERT_TRUE(watch->IsShortDescriptorEntry());
+    EXPECT_EQ(grid->GetEditRow(), 0);
+    EXPECT_FALSE(Editor(MW::Col::Instrument)->isVisible());
+    EXPECT_TRUE(Editor(MW::Col::Symbol)->isVisible());
+    // Typing completes from the application's short-descriptor list.
+    Key(Editor(MW::Col::Symbol), Qt::Key_U, Qt::NoModifier, QStringLiteral("U"));
+    EXPECT_EQ(Editor(MW::Col::Symbol)->text(), QStringLiteral("USDFUTJAN"));
+    SaveGrab(watch->GetFrame()->grab().toImage(), "marketwatch-short-descriptor.png");
+    Key(Editor(MW::Col::Symbol), Qt::Key_Escape);
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_FALSE(watch->IsShortDescriptorEntry());
+}
+
+namespace {
+
+// The texts of a menu's actions, submenus' items after their title with a "/" between.
+QStringList MenuTexts(const QMenu& menu, const QString& prefix = {}) {
+    QStringList out;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator()) continue;
+        out << prefix + action->text();
+        if (const QMenu* sub = action->menu()) out << MenuTexts(*sub, action->text() + u'/');
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(MarketWatchKeysTest, ContextMenuItemsFollowTheRowKind) {
+    ASSERT_EQ(Add(kOption, 0), 0);
+    grid->SetRowData(1, 500, MW::Word::Token); // a capital-market contract
+    watch->SetRowKind(1, MW::Kind::Contract);
+    grid->SetItemText(1, MW::Col::Symbol, QStringLiteral("ACC"), 0);
+    ASSERT_EQ(watch->AddSpreadRow(2, kFuture, kFuture2, 1), 0);
+    CrossCurrContractRecord pair{};
+    ASSERT_EQ(gLocalDB->GetCrossCurrencyContractInfo(kFuture, kFuture2, &pair), 0);
+    watch->FillCrossCurrencyRow(3, pair, 3);
+
+    const QString option = QStringLiteral("OPTCUR USDINR 29JAN2031 83.0000 CE");
+    const struct {
+        int row;
+        QStringList present, absent;
+    } cases[] = {
+        {5, {}, {QStringLiteral("Era&se "), QStringLiteral("Transa&ct on ")}},
+        {1, {QStringLiteral("Era&se  ACC   ")}, {QStringLiteral("Transa&ct on ")}},
+        {0,
+         {QStringLiteral("Era&se ") + option,
+          QStringLiteral("Transa&ct on ") + option + QStringLiteral("/&Buy Order"),
+          QStringLiteral("Transa&ct on ") + option + QStringLiteral("/MB&P"),
+          QStringLiteral("Transa&ct on ") + option + QStringLiteral("/Ou&tstanding Orders")},
+         {}},
+        {3,
+         {QStringLiteral("/&Sell Order")},
+         {QStringLiteral("/MB&P"), QStringLiteral("/Ou&tstanding")}},
+    };
+    for (const auto& c : cases) {
+        const QString texts = MenuTexts(*watch->BuildContextMenu(c.row)).join(u'|');
+        for (const QString& want : c.present)
+            EXPECT_TRUE(texts.contains(want)) << c.row << " " << texts.toStdString();
+        for (const QString& not_ : c.absent)
+            EXPECT_FALSE(texts.contains(not_)) << c.row << " " << texts.toStdString();
+        // Copy and the selected range only with a range.
+        EXPECT_FALSE(texts.contains(QStringLiteral("&Copy"))) << c.row;
+        EXPECT_FALSE(texts.contains(QStringLiteral("/&Selected"))) << c.row;
+    }
+    grid->SelectRange(0, 0, 1, 1);
+    std::unique_ptr<QMenu> menu = watch->BuildContextMenu(0);
+    menu->adjustSize();
+    SaveGrab(menu->grab().toImage(), "marketwatch-menu.png");
+    const QString texts = MenuTexts(*menu).join(u'|');
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Copy")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Export/&Selected")));
+}
+
+TEST_F(MarketWatchKeysTest, CsvExportLeavesOutHiddenColumns) {
+    // The default layout hides these three.
+    for (const int hidden : {MW::Col::MoneyIndicator, MW::Col::LowPrice, MW::Col::CostOfCarry})
+        grid->SetColumnWidth(hidden, 0, 1);
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    watch->OnContextCommand(9001); // select all
+    const QString path = QDir(QDir::tempPath()).filePath(QStringLiteral("mwkeys-export.csv"));
+    ASSERT_TRUE(watch->WriteCsv(path));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    file.remove();
+    ASSERT_GE(lines.size(), 3);
+    const QList<QByteArray> header = lines[0].split(',');
+    EXPECT_EQ(header[0], "Mkt");
+    int shown = 0;
+    for (int c = 0; c < MW::kColumnCount; ++c)
+        if (grid->GetColumnWidth(c) != 0) ++shown;
+    EXPECT_EQ(header.size(), shown + 1);
+    for (const int hidden : {MW::Col::MoneyIndicator, MW::Col::LowPrice, MW::Col::CostOfCarry}) {
+        EXPECT_EQ(grid->GetColumnWidth(hidden), 0) << hidden;
+        EXPECT_FALSE(header.contains(grid->GetColumnTitle(hidden).toLatin1())) << hidden;
+    }
+    const QList<QByteArray> first = lines[1].split(',');
+    EXPECT_EQ(first.size(), header.size());
+    EXPECT_EQ(first[1], "FUTCUR");
+    EXPECT_EQ(first[2], "USDINR");
+    EXPECT_EQ(int(lines.size()), int(grid->GetRowCount()) + 2); // each row, and the last line feed
+}
+
+TEST_F(MarketWatchKeysTest, RowCommandsEraseAndTransact) {
+    wintest::Target mainFrame;
+    std::vector<int> commands;
+    mainFrame.OnMessage(win::WM_COMMAND, [&](win::WPARAM w, win::LPARAM) {
+        commands.push_back(int(w));
+        return win::LRESULT(0);
+    });
+    mainFrame.CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(kWndMain, &mainFrame);
+    ASSERT_EQ(Add(kOption, 0), 0);
+    ASSERT_EQ(Add(kFuture, 1), 0);
+    grid->SelectRow(0);
+    for (const int id : {9300, 9301, 9302, 9303})
+        watch->OnContextCommand(id);
+    Deliver();
+    EXPECT_EQ(commands, (std::vector<int>{7008, 7009, 7002, 7012}));
+    gApp.m_WindowKinds.Unregister(kWndMain, slot);
+
+    // Erasing the context row, then the whole market watch on Yes.
+    NMGRID nm{};
+    nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::KeyUp};
+    nm.extra = win::VK_MULTIPLY;
+    win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                     reinterpret_cast<win::LPARAM>(&nm));
+    EXPECT_EQ(watch->GetRowToken(0), 0);
+    EXPECT_EQ(watch->GetRowToken(1), kFuture);
+    m_boxes->QueueAnswer(win::IDNO);
+    watch->OnContextCommand(9047);
+    EXPECT_EQ(watch->GetRowToken(1), kFuture);
+    m_boxes->QueueAnswer(win::IDYES);
+    watch->OnContextCommand(9047);
+    EXPECT_EQ(watch->GetRowToken(1), 0);
+    EXPECT_EQ(BoxRecords().back().text, QStringLiteral("Do you want to erase this Market Watch"));
+}
+
+TEST_F(MarketWatchKeysTest, DoubleClicksOpenTheOrderTheOpenWindowsCallFor) {
+    std::vector<OrderPreset> opened;
+    gApp.m_fnOpenOrderWindow = [&](const OrderPreset& p) { opened.push_back(p); };
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    const auto doubleClick = [&](int row) {
+        grid->SelectRow(row);
+        NMGRID nm{};
+        nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::LDblClk};
+        nm.row = row;
+        return win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                                reinterpret_cast<win::LPARAM>(&nm));
+    };
+    doubleClick(0); // no window that takes a row is open
+    EXPECT_TRUE(opened.empty());
+
+    wintest::Target offline;
+    offline.CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(kWndOfflineOrder, &offline);
+    doubleClick(4); // an empty row
+    EXPECT_TRUE(opened.empty());
+    doubleClick(0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].operation, 10);
+    EXPECT_EQ(opened[0].source, 2);
+    EXPECT_EQ(opened[0].side, 1);
+    EXPECT_STREQ(opened[0].symbol, "USDINR");
+    // Not while the row is typed into.
+    grid->BeginRowEdit(0);
+    EXPECT_EQ(doubleClick(0), 0);
+    EXPECT_EQ(opened.size(), 1u);
+    grid->EndRowEdit(0);
+    gApp.m_WindowKinds.Unregister(kWndOfflineOrder, slot);
+    gApp.m_fnOpenOrderWindow = nullptr;
+}
+
+TEST_F(MarketWatchKeysTest, MarketWatchListsInTheMenu) {
+    Registry({{1, 12, "MW1"}, {-2, 7, "Dealer"}});
+    const QString texts = MenuTexts(*watch->BuildContextMenu(-1)).join(u'|');
+    EXPECT_TRUE(texts.contains(QStringLiteral("&New Market Watch"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Open Market Watch/&1\tDealer")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("C&lose Market Watch")));
+    // The only open view's own market watch is not offered for deletion.
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Delete Market Watch/&1\tDealer")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("&Delete Market Watch/&1\tMW1")));
+
+    // Deleting a closed one, and the frame's last pane: both stored with the delete flag.
+    for (const auto& [command, id, rows] : {std::tuple{511, 2, 7}, std::tuple{510, 1, 12}}) {
+        storeWindow->taken.clear();
+        m_boxes->QueueAnswer(win::IDYES);
+        watch->OnMarketWatchListCommand(command);
+        EXPECT_EQ(BoxRecords().back().text.toStdString(),
+                  "Do you want to delete this Market Watch \"" +
+                      std::string(id == 2 ? "Dealer" : "MW1") + "\"?");
+        ASSERT_EQ(storeWindow->Of(Msg::MarketWatchStore).size(), 1u) << command;
+        const MWStoreRequest r = storeWindow->Of(Msg::MarketWatchStore)[0].request;
+        EXPECT_EQ(r.id, id);
+        EXPECT_EQ(r.del, 1);
+        EXPECT_EQ(r.lastRow, rows);
+        EXPECT_EQ(CMarketWatch::Process().deleteRequested, 0);
+    }
+    EXPECT_EQ(watch->GetFrame()->GetView(), watch); // the last pane stays
+}
+
+TEST_F(MarketWatchKeysTest, EnterHomeEndAndTheKeypadStar) {
+    ASSERT_EQ(Add(kFuture, 3), 0);
+    ASSERT_EQ(Add(kOption, 7), 0);
+    grid->SelectRow(0);
+    Key(grid, Qt::Key_End);
+    EXPECT_EQ(grid->GetCurRow(), 7);
+    Key(grid, Qt::Key_Home);
+    EXPECT_EQ(grid->GetCurRow(), 3);
+
+    // Enter on the last row grows the grid below 476 rows, and refuses from there on.
+    const struct {
+        int rows, rowsAfter;
+        bool refused;
+    } cases[] = {{100, 125, false}, {476, 501, false}, {477, 477, true}};
+    for (const auto& c : cases) {
+        grid->SetRowCount(uint32_t(c.rows));
+        grid->SelectRow(c.rows - 1);
+        const size_t boxes = Boxes().size();
+        Key(grid, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        EXPECT_EQ(int(grid->GetRowCount()), c.rowsAfter) << c.rows;
+        EXPECT_EQ(Boxes().size() - boxes, c.refused ? 1u : 0u) << c.rows;
+    }
+
+    // The keypad's star clears the current row where it stands.
+    grid->SelectRow(7);
+    Key(grid, Qt::Key_Asterisk, Qt::KeypadModifier, QStringLiteral("*"));
+    EXPECT_EQ(watch->GetRowToken(7), 0);
+    EXPECT_EQ(grid->GetRowPosition(7), 7);
+    EXPECT_EQ(watch->GetRowToken(3), kFuture);
+}
+
+TEST_F(MarketWatchKeysTest, TheCurrentRowKeepsItsContractCellsMarked) {
+    ASSERT_EQ(Add(kFuture, 2), 0);
+    ASSERT_EQ(Add(kOption, 4), 0);
+    const auto marked = [&](int row) {
+        int n = 0;
+        for (int c = MW::Col::Instrument; c <= MW::Col::CaLevel; ++c)
+            n += grid->HasItemHighlight(row, c) ? 1 : 0;
+        return n;
+    };
+    grid->SelectRow(2);
+    EXPECT_EQ(marked(2), 6);
+    grid->SelectRow(4);
+    EXPECT_EQ(marked(2), 0);
+    EXPECT_EQ(marked(4), 6);
+    // The selection is the contract other windows read.
+    EXPECT_EQ(QByteArray(gHandler.m_SelectedContract.bytes + Descriptor::kInstrument.offset),
+              "OPTCUR");
+}
