@@ -2,6 +2,7 @@
 
 #include "app/BcastWindows.h"
 #include "app/SessionServices.h"
+#include "inquiry/ComInquiryWnd.h"
 #include "limits/ClientDialogs.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
@@ -18,6 +19,7 @@ void InstallProgramWindows() {
     InstallTickerWindows();
     InstallMessageArea();
     InstallOrderWindows();
+    InstallInquiryWindows();
     InstallBroadcastWindows();
     InstallClientDialogs();
 }

@@ -12,8 +12,8 @@
 #include "localdb/PriceLimitRecords.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
-#include "tools/hostsim/HostSimulator.h"
 #include "tests/support/SourceTree.h"
+#include "tools/hostsim/HostSimulator.h"
 
 #include <QtEndian>
 
@@ -115,6 +115,7 @@ TEST_F(InquirySimulatorTest, RequestsGoToTheHostAndItsAnswersToTheirWindows) {
     // What the host received, in order: the header's numbers and every body byte in wire order.
     const QList<SimRequest>& got = sim.Requests();
     ASSERT_EQ(got.size(), 3);
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
     struct Expected {
         int code;
         int length;

@@ -1,0 +1,525 @@
+// The common inquiry window: its fields for each inquiry kind, the checks at Enter with the
+// field each sends the user back to, the contract resolved to its token, and the host's reply.
+
+#include "inquiry/ComInquiryWnd.h"
+#include "controls/GEdit.h"
+#include "controls/GLabel.h"
+#include "inquiry/MbpInquiryTask.h"
+#include "localdb/SpreadContractRecords.h"
+#include "marketwatch/MarketWatch.h"
+#include "platform/win/VirtualKeys.h"
+#include "protocol/TransCodes.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "services/ContractDescriptorLayout.h"
+#include "services/InstrumentIdMap.h"
+#include "shell/WindowKinds.h"
+#include "tests/inquiry/InquiryTestSupport.h"
+
+#include <set>
+
+namespace {
+
+using namespace inqtest;
+using W = CComInquiryWnd;
+
+QString Text(int id) {
+    return StringTable::LoadString(std::uint16_t(id));
+}
+
+class ComInquiryWndTest : public InquiryFixture {
+protected:
+    void SetUp() override {
+        InquiryFixture::SetUp();
+        CMbpInquiryTask::ResetWindowToggle();
+        Store(Instrument(1, "UNDIRD"));
+        Store(Instrument(201, "FUTCUR"));
+        Store(Instrument(202, "FUTIRT"));
+        Store(Instrument(1001, "OPTCUR"));
+        Store(Contract(1001, "FUTCUR", "USDINR", Expiry(2024, 1, 29)));
+        Store(Contract(1002, "FUTCUR", "USDINR", Expiry(2024, 2, 27)));
+        Store(Contract(1003, "OPTCUR", "USDINR", Expiry(2024, 1, 29), 20100000, "CA"));
+    }
+    std::unique_ptr<W> Open(int kind) {
+        auto window = OpenWindow<W>(true);
+        EXPECT_EQ(window->ShowView(kind, nullptr), 1);
+        return window;
+    }
+    static std::set<int> Shown(const W& w) {
+        std::set<int> out;
+        for (int i = 0; i < W::kFieldCount; ++i)
+            if (!w.Field(i)->isHidden()) out.insert(i);
+        return out;
+    }
+    static std::set<int> Enabled(const W& w) {
+        std::set<int> out;
+        for (int i = 0; i < W::kFieldCount; ++i)
+            if (!w.Field(i)->isHidden() && w.Field(i)->isEnabled()) out.insert(i);
+        return out;
+    }
+    static void Type(W& w, std::initializer_list<std::pair<int, const char*>> fields) {
+        for (const auto& [field, text] : fields)
+            w.Field(field)->setText(QString::fromLatin1(text));
+    }
+    static void Reply(W& w, int16_t code, int16_t error) {
+        MbpReply reply{};
+        reply.header.transCode = code;
+        reply.header.errorCode = error;
+        reply.header.length = int16_t(sizeof reply);
+        if (error) std::memcpy(reinterpret_cast<char*>(&reply) + 54, "Bad contract. Retry", 19);
+        gHandler.PostDataMessage(&w, Msg::HostMessage, kMarketCD, &reply, int(sizeof reply));
+        Deliver();
+    }
+};
+
+} // namespace
+
+TEST_F(ComInquiryWndTest, EachKindShowsItsCaptionFieldsAndPresets) {
+    struct Case {
+        int kind;
+        const char* caption;
+        std::set<int> shown;
+        std::set<int> enabled;
+        std::vector<std::pair<int, const char*>> texts;
+        QStringList books;
+    };
+    const std::vector<Case> cases = {
+        {1,
+         "Market By Price",
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         {1, 2, 4, 7},
+         {{0, "N"}, {1, "FUTCUR"}, {2, "SYMBOL"}, {4, "DDMMMYYYY"}, {7, "Regular Lot"}},
+         {"Regular Lot", "Retail Debt"}},
+        {2,
+         "Mkt  Inquiry",
+         {0, 1, 2, 3, 4, 5, 6, 9, 10},
+         {1, 2, 4, 10},
+         {{1, "FUTCUR"}, {4, "DDMMMYYYY"}, {10, "0"}},
+         {"Regular Lot", "Odd Lot", "Retail Debt"}},
+        {3,
+         "Spread Market By Price",
+         {1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17},
+         {1, 2, 4, 7, 11, 12, 14, 17},
+         {{1, "FUTCUR"}, {11, "FUTCUR"}, {12, "SYMBOL"}, {14, "DDMMMYYYY"}},
+         {"Regular Lot"}},
+        {8,
+         "Spread Activity Log",
+         {1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16},
+         {1, 2, 4, 11, 12, 14},
+         {},
+         {"Regular Lot"}},
+        {0,
+         "Market By Order",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8},
+         {1, 2, 8},
+         {{0, "A"}, {1, "UNDIRD"}, {3, "GS"}, {7, "Auction"}, {8, "0"}},
+         {"Auction"}},
+        {11,
+         "91 Day T Bill MBP",
+         {0, 1, 2, 3, 4, 5, 6, 7},
+         {1, 2, 4, 7},
+         {{1, ""}},
+         {"Regular Lot", "Retail Debt"}},
+        {6, "Previous Trades", {0, 1, 2, 3, 4, 5, 6}, {1, 2, 4}, {}, {}},
+    };
+    auto window = OpenWindow<W>(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(window->ShowView(c.kind, nullptr), 1);
+        EXPECT_EQ(window->GetCaption(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(window->GetLabel(W::kTitleLabel)->text(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(Shown(*window), c.shown);
+        EXPECT_EQ(Enabled(*window), c.enabled);
+        for (const auto& [field, text] : c.texts)
+            EXPECT_EQ(window->FieldText(field), QString::fromLatin1(text)) << field;
+        if (!c.books.isEmpty()) {
+            QStringList books;
+            CGEdit* book = window->Field(W::kBookTypeField);
+            book->SelectListItem(c.books.first(), 0, 0);
+            for (int i = 0; i < c.books.size(); ++i) {
+                books << book->text();
+                book->SimulateKeyDown(win::VK_DOWN, 1, 0);
+            }
+            EXPECT_EQ(books, c.books);
+        }
+    }
+}
+
+TEST_F(ComInquiryWndTest, ColumnsFollowTheLayoutFactor) {
+    EXPECT_EQ(W::ColumnPlace(2, 1.0f, 1).left, 190);
+    EXPECT_EQ(W::ColumnPlace(2, 1.0f, 1).right, 280);
+    EXPECT_EQ(W::ColumnPlace(10, 1.0f, 1).left, 840);
+    EXPECT_EQ(W::ColumnPlace(10, 1.0f, 1).right, 890);
+    // Market inquiry: no book type column, the auction number shrunk away, the interest moved.
+    EXPECT_EQ(W::ColumnPlace(8, 0.5f, 2).right - W::ColumnPlace(8, 0.5f, 2).left, 0);
+    EXPECT_EQ(W::ColumnPlace(9, 0.5f, 2).left, 375 + 160);
+}
+
+TEST_F(ComInquiryWndTest, ASpreadInquiryNeedsTheDerivativesLogon) {
+    gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
+    auto window = OpenWindow<W>(false);
+    EXPECT_EQ(window->ShowView(W::kSpreadMarketByPrice, nullptr), 0);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], Text(IDS_INQ_LOG_INTO_CD));
+    EXPECT_TRUE(gApp.m_WindowKinds.Slot(kWndComInquiry, 0).bFree);
+}
+
+TEST_F(ComInquiryWndTest, ChangingAFieldKeepsTheOthersConsistent) {
+    auto window = Open(W::kMarketInquiry);
+    Type(*window, {{W::kInstrumentField, "OPTCUR"}});
+    window->OnFieldChanged(W::kInstrumentField);
+    EXPECT_EQ(window->FieldText(W::kStrikeField), "STRIKE");
+    EXPECT_EQ(window->FieldText(W::kOptionTypeField), "CA");
+    EXPECT_EQ(window->FieldText(W::kInterestField), "0.00");
+    EXPECT_TRUE(window->Field(W::kStrikeField)->isEnabled());
+    window->SetStatusText(IDS_INQ_NO_DATA);
+    window->OnInputNotify(W::kSymbolField, 13, 0);
+    EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NO_DATA)) << "Enter keeps the status line";
+    window->OnInputNotify(W::kSymbolField, 'A', 0);
+    EXPECT_EQ(window->StatusText(), "") << "another key clears it";
+    Type(*window, {{W::kInstrumentField, "NOSUCH"}});
+    window->OnFieldChanged(W::kInstrumentField);
+    EXPECT_EQ(window->FieldText(W::kStrikeField), "STRIKE") << "an unknown name changes nothing";
+    for (const auto& [book, letter] :
+         {std::pair{"Odd Lot", "O"}, {"Regular Lot", "N"}, {"Retail Debt", "D"}}) {
+        Type(*window, {{W::kBookTypeField, book}});
+        window->OnFieldChanged(W::kBookTypeField);
+        EXPECT_EQ(window->FieldText(W::kMarketField), letter) << book;
+    }
+}
+
+TEST_F(ComInquiryWndTest, EachFailedCheckNamesItsField) {
+    struct Case {
+        int kind;
+        std::vector<std::pair<int, const char*>> fields;
+        int status;
+        int focus;
+    };
+    const std::vector<Case> cases = {
+        {1, {{1, "NOSUCH"}}, IDS_INQ_INVALID_INSTRUMENT, 1},
+        {1, {{2, "SYMBOL"}}, IDS_INQ_ALL_FIELDS, 2},
+        {1, {{2, "USDINR"}}, IDS_INQ_ALL_FIELDS, 4},
+        {1,
+         {{1, "OPTCUR"}, {2, "USDINR"}, {4, "29JAN2024"}, {5, "STRIKE"}},
+         IDS_INQ_ALL_FIELDS,
+         -1},
+        {0, {{2, "ABC"}, {8, "0"}}, IDS_ORDER_AUCTION_NUMBER_INVALID, 8},
+        {0, {{2, "ABC"}, {8, ""}}, IDS_INQ_ALL_FIELDS, 8},
+        {6,
+         {{0, "A"}, {1, "UNDIRD"}, {2, "ABC"}, {3, "GS"}, {7, "Auction"}},
+         IDS_ORDER_AUCTION_NUMBER_MISSING,
+         -1}, // the field is not shown in this kind
+        {0, {{2, "ABC"}, {8, "5"}, {7, "Regular Lot"}}, IDS_INQ_NOT_AVAILABLE, -1},
+        {3, {{2, "USDINR"}, {4, "31FEB2024"}}, IDS_ORDER_CONTRACT_INVALID, 4},
+        {3, {{2, "USDINR"}, {4, "29JAN2024"}}, IDS_INQ_ALL_FIELDS, 12},
+        {3,
+         {{2, "USDINR"}, {4, "29JAN2024"}, {12, "USDINR"}, {14, "DDMMMYYYY"}},
+         IDS_INQ_ALL_FIELDS,
+         14},
+        {3,
+         {{2, "USDINR"}, {4, "29JAN2024"}, {12, "USDINR"}, {14, "28JAN2024"}},
+         IDS_INQ_LATER_EXPIRY,
+         14},
+        {1, {{2, "EURINR"}, {4, "29JAN2024"}}, IDS_INQ_NOT_VALID_CONTRACT, -1},
+    };
+    auto window = OpenWindow<W>(true);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        ASSERT_EQ(window->ShowView(c.kind, nullptr), 1);
+        Type(*window, {});
+        for (const auto& [field, text] : c.fields)
+            window->Field(field)->setText(QString::fromLatin1(text));
+        EXPECT_EQ(window->Submit(), 0);
+        EXPECT_EQ(window->StatusText(), Text(c.status));
+        if (c.focus >= 0) {
+            EXPECT_EQ(window->focusWidget(), window->Field(c.focus))
+                << window->focusWidget()->objectName().toStdString();
+        }
+        EXPECT_TRUE(window->Field(W::kInstrumentField)->isEnabled()) << "criteria usable again";
+    }
+}
+
+TEST_F(ComInquiryWndTest, AStrikeResolvesExactly) {
+    RequestRecorder host;
+    auto window = Open(W::kMarketByPrice);
+    Type(*window, {{1, "OPTCUR"}});
+    window->OnFieldChanged(W::kInstrumentField);
+    Type(*window, {{2, "USDINR"}, {4, "29JAN2024"}, {5, "2.01"}});
+    EXPECT_EQ(window->Submit(), 1) << window->StatusText().toStdString();
+    EXPECT_EQ(+window->Leg1Criteria().token, 1003);
+    EXPECT_TRUE(window->IsWaiting());
+
+    // The same contract in leg 1 of a spread inquiry is known, so a selection goes to leg 2.
+    auto spread = std::make_unique<win::Final<W>>();
+    spread->CreateHandle();
+    spread->ShowView(W::kSpreadMarketByPrice, nullptr);
+    Type(*spread, {{1, "OPTCUR"}});
+    spread->OnFieldChanged(W::kInstrumentField);
+    Type(*spread, {{2, "USDINR"}, {4, "29JAN2024"}, {5, "2.01"}, {6, "CA"}});
+    EXPECT_TRUE(spread->Leg1IsKnownContract());
+}
+
+TEST_F(ComInquiryWndTest, EqualExpiriesMakeASpread) {
+    auto window = Open(W::kSpreadMarketByPrice);
+    Type(*window, {{2, "USDINR"}, {4, "29JAN2024"}, {12, "USDINR"}, {14, "29JAN2024"}});
+    window->Submit();
+    EXPECT_NE(window->StatusText(), Text(IDS_INQ_LATER_EXPIRY));
+    EXPECT_EQ(+window->Leg1Criteria().token, 1001);
+    EXPECT_EQ(+window->Leg2Criteria().token, 1001);
+}
+
+TEST_F(ComInquiryWndTest, ATaskThatCannotStartSaysDataNotAvailable) {
+    gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
+    auto window = Open(W::kMarketByPrice);
+    Type(*window, {{2, "USDINR"}, {4, "29JAN2024"}});
+    EXPECT_EQ(window->Submit(), 0);
+    EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NO_DATA));
+    EXPECT_EQ(window->GetFailureFlag(), 1);
+    EXPECT_TRUE(window->Field(W::kSymbolField)->isEnabled());
+}
+
+TEST_F(ComInquiryWndTest, TwoWaitingWindowsEachGetTheirFieldsBack) {
+    RequestRecorder host;
+    auto mbpWindow = OpenWindow<MbpView>(true, kWndMBP);
+    for (const bool firstAnsweredFirst : {true, false}) {
+        SCOPED_TRACE(firstAnsweredFirst);
+        // Two inquiry windows (the common one and a derived one) wait at once.
+        std::unique_ptr<W> first = std::make_unique<win::Final<W>>();
+        std::unique_ptr<W> second = std::make_unique<win::Final<W>>();
+        for (W* w : {first.get(), second.get()}) {
+            w->CreateHandle();
+            w->ShowView(W::kMarketByPrice, nullptr);
+        }
+        for (W* w : {first.get(), second.get()}) {
+            Type(*w, {{2, "USDINR"}, {4, "29JAN2024"}});
+            ASSERT_EQ(w->Submit(), 1);
+            ASSERT_TRUE(w->IsWaiting());
+            EXPECT_FALSE(w->Field(W::kExpiryField)->isEnabled());
+        }
+        W* order[2] = {first.get(), second.get()};
+        if (!firstAnsweredFirst) std::swap(order[0], order[1]);
+        for (W* w : order)
+            Reply(*w, TransCode::MarketByPriceReply, 0);
+        for (W* w : order) {
+            EXPECT_FALSE(w->IsWaiting());
+            EXPECT_TRUE(w->Field(W::kExpiryField)->isEnabled());
+            EXPECT_TRUE(w->Field(W::kSymbolField)->isEnabled());
+        }
+    }
+}
+
+TEST_F(ComInquiryWndTest, AReplyReachesTheResultOrShowsTheRejection) {
+    RequestRecorder host;
+    auto result = OpenWindow<MbpView>(true, kWndMBP);
+    auto window = Open(W::kMarketByPrice);
+    Reply(*window, TransCode::MarketByPriceReply, 0);
+    EXPECT_TRUE(result->answers.empty()) << "not waiting: given back and ignored";
+
+    Type(*window, {{2, "USDINR"}, {4, "29JAN2024"}});
+    ASSERT_EQ(window->Submit(), 1);
+    Deliver();
+    ASSERT_EQ(host.requests.size(), 1u);
+    Reply(*window, TransCode::MarketByPriceReply, 0);
+    EXPECT_EQ(result->answers.size(), 1u);
+    EXPECT_EQ(result->token, 1001);
+
+    Type(*window, {{2, "USDINR"}, {4, "29JAN2024"}});
+    ASSERT_EQ(window->Submit(), 1);
+    Reply(*window, TransCode::MarketByPriceReply, 16);
+    EXPECT_EQ(window->StatusText(), "Bad contract.");
+    EXPECT_EQ(result->answers.size(), 1u);
+}
+
+namespace {
+
+// A market watch's selection of a contract.
+void Select(const char* letter, const char* instrument, const char* symbol, const char* expiry,
+            const char* strike = "", const char* optionType = "") {
+    ContractDescriptor& d = gHandler.m_SelectedContract;
+    d = ContractDescriptor{};
+    auto put = [&](Descriptor::Field f, const char* text) {
+        std::memcpy(d.bytes + f.offset, text, std::strlen(text));
+    };
+    put(Descriptor::kKind, letter);
+    put(Descriptor::kInstrument, instrument);
+    put(Descriptor::kSymbol, symbol);
+    put(Descriptor::kSeries, "XX");
+    put(Descriptor::kExpiry, expiry);
+    put(Descriptor::kStrike, strike);
+    put(Descriptor::kOptionType, optionType);
+}
+
+} // namespace
+
+TEST_F(ComInquiryWndTest, SelectedFuturesFillTheSpreadLegsAndSubmit) {
+    gInstrumentIdMap().Set("FUTCUR", 201);
+    gInstrumentIdMap().Set("UNDIRD", 1);
+    auto window = Open(W::kSpreadMarketByPrice);
+    Select("N", "UNDIRD", "ABC", "");
+    EXPECT_EQ(window->OnContractSelected(), 0);
+    EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NOT_VALID_CONTRACT));
+
+    Select("N", "FUTCUR", "USDINR", "27FEB2024");
+    EXPECT_EQ(window->OnContractSelected(), 1);
+    EXPECT_EQ(window->FieldText(W::kSymbolField), "USDINR");
+    EXPECT_EQ(window->FieldText(W::kExpiryField), "27FEB2024");
+    EXPECT_EQ(window->FieldText(W::kLeg2SymbolField), "SYMBOL") << "leg 2 still open";
+
+    Select("N", "FUTCUR", "USDINR", "29JAN2024");
+    EXPECT_EQ(window->OnContractSelected(), 0) << "leg 2 may not expire first";
+    EXPECT_EQ(window->StatusText(), Text(IDS_INQ_LATER_EXPIRY));
+    EXPECT_EQ(window->focusWidget(), window->Field(W::kLeg2ExpiryField));
+
+    Type(*window, {{W::kExpiryField, "29JAN2024"}});
+    Select("N", "FUTCUR", "USDINR", "27FEB2024");
+    EXPECT_EQ(window->OnContractSelected(), 1);
+    EXPECT_EQ(window->FieldText(W::kLeg2ExpiryField), "27FEB2024");
+    EXPECT_EQ(+window->Leg1Criteria().token, 1001) << "submitted";
+    EXPECT_EQ(+window->Leg2Criteria().token, 1002);
+}
+
+TEST_F(ComInquiryWndTest, DisableInquirySubmitsASelectedContractAtOnce) {
+    RequestRecorder host;
+    gApp.m_bDisablePrimary = 1;
+    auto window = OpenWindow<W>(true);
+    Select("N", "FUTCUR", "USDINR", "29JAN2024");
+    EXPECT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_TRUE(window->isHidden()) << "asked without showing the criteria";
+    EXPECT_EQ(+window->Leg1Criteria().token, 1001);
+    EXPECT_TRUE(window->IsWaiting());
+
+    Select("S", "FUTCUR", "USDINR", "29JAN2024");
+    window->hide();
+    EXPECT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_FALSE(window->isHidden()) << "a spread row shows the criteria";
+
+    Select("N", "FUTCUR", "EURINR", "29JAN2024");
+    window->hide();
+    EXPECT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_FALSE(window->isHidden()) << "a failed request shows the criteria";
+    EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NO_DATA));
+    gApp.m_bDisablePrimary = 0;
+    gHandler.m_SelectedContract = ContractDescriptor{};
+}
+
+TEST_F(ComInquiryWndTest, UserScopeFieldsFollowTheUserType) {
+    struct Case {
+        int market;
+        short userType;
+        int alternate;
+        short userClass;
+        int kind;
+        std::array<bool, 3> enabled;
+    };
+    const Case cases[] = {
+        {kMarketCD, kUserDealer, 0, 2, 1, {false, false, false}},
+        {kMarketCD, kUserDealer, 1, 2, 1, {true, true, true}},
+        {kMarketCD, kUserDealer, 1, 2, W::kActivityLog, {false, false, false}},
+        {kMarketCD, kUserControl0, 0, 2, 1, {true, true, true}},
+        {kMarketCD, kUserCorpMgr, 0, 2, 1, {false, true, true}},
+        {kMarketCD, kUserCorpMgr, 0, 4, 1, {true, true, true}},
+        {kMarketCD, kUserCorpMgr, 1, 3, 1, {true, false, false}},
+        {kMarketCD, kUserCorpMgr, 0, 3, W::kPreviousTrades, {false, false, false}},
+        {kMarketCD, kUserCorpMgr, 1, 2, W::kActivityLog, {false, false, false}},
+        {kMarketCD, kUserBrMgr, 0, 2, 1, {false, false, true}},
+        {kMarketCD, kUserBrMgr, 1, 2, 1, {true, true, true}},
+        {kMarketCD, kUserBrMgr, 0, 2, W::kActivityLog, {false, false, false}},
+        {kMarketCM, kUserDealer, 1, 2, 1, {true, true, true}},
+        {kMarketCM, kUserCorpMgr, 0, 2, 1, {false, true, true}},
+        {kMarketCM, kUserBrMgr, 0, 2, 1, {false, false, true}},
+    };
+    constexpr int kMember = W::kSymbolField, kBranch = W::kLeg2SymbolField, kUser = W::kExpiryField;
+    auto window = OpenWindow<W>(true);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        CMarketSession& s = gApp.m_Sessions[c.market];
+        s.m_nUserType = c.userType;
+        s.m_bAltSignOn = c.alternate;
+        s.m_nMemberCategory = c.userClass;
+        std::strcpy(s.m_szMemberId, "M0042");
+        s.m_nBranch = 3;
+        s.m_nUserId = 11;
+        s.m_nUserIdCopy = 22;
+        window->ShowView(c.kind, nullptr);
+        if (c.market == kMarketCD)
+            window->SetUserScopeFieldsCD(kMember, kBranch, kUser);
+        else
+            window->SetUserScopeFieldsCM(kMember, kBranch, kUser);
+        EXPECT_EQ(window->Field(kMember)->isEnabled(), c.enabled[0]);
+        EXPECT_EQ(window->Field(kBranch)->isEnabled(), c.enabled[1]);
+        EXPECT_EQ(window->Field(kUser)->isEnabled(), c.enabled[2]);
+        if (c.userType == kUserControl0) {
+            EXPECT_EQ(window->FieldText(kMember), "");
+        } else {
+            EXPECT_EQ(window->FieldText(kMember), "M0042");
+            if (c.userClass != 3) {
+                EXPECT_EQ(window->FieldText(kBranch), "3");
+                EXPECT_EQ(window->FieldText(kUser), c.alternate ? "22" : "11");
+            }
+        }
+    }
+    for (CMarketSession& s : gApp.m_Sessions) {
+        s.m_nUserType = 0;
+        s.m_bAltSignOn = 0;
+        s.m_nMemberCategory = 0;
+        s.m_szMemberId[0] = 0;
+        s.m_nBranch = 0;
+        s.m_nUserId = s.m_nUserIdCopy = 0;
+    }
+}
+
+TEST_F(ComInquiryWndTest, TheContextMenuOffersConfigurationAndTheCaption) {
+    auto texts = [](const W& w) {
+        QStringList out;
+        for (const W::MenuEntry& e : w.MenuEntries())
+            out << e.text;
+        return out;
+    };
+    auto window = Open(W::kMarketByPrice); // no frame, so no caption
+    EXPECT_EQ(texts(*window), (QStringList{"System Config&uration", "", "&Show Caption"}));
+    window->OnMenuCommand(W::kCmdToggleCaption);
+    EXPECT_EQ(texts(*window).last(), "&Hide Caption");
+    window->ShowView(W::kAuctionInquiry, nullptr);
+    EXPECT_EQ(texts(*window).size(), 1) << "kind 9 keeps only the caption";
+}
+
+TEST_F(ComInquiryWndTest, ASelectedSpreadFillsBothLegs) {
+    SpdContractRecord spread{};
+    spread.leg1Token = 1001;
+    spread.leg2Token = 1002;
+    SetFieldText(spread.leg1Instrument, "FUTCUR");
+    SetFieldText(spread.leg1Symbol, "USDINR");
+    SetFieldText(spread.leg1OptionType, "XX");
+    spread.leg1Expiry = Expiry(2024, 1, 29);
+    spread.leg1Strike = -1;
+    SetFieldText(spread.leg2Instrument, "FUTCUR");
+    SetFieldText(spread.leg2Symbol, "USDINR");
+    SetFieldText(spread.leg2OptionType, "XX");
+    spread.leg2Expiry = Expiry(2024, 2, 27);
+    spread.leg2Strike = -1;
+    Store(ComRec::SPD_CONTRACT, spread);
+    CMarketWatch::Process().spreadTokens[0] = 1001;
+    CMarketWatch::Process().spreadTokens[1] = 1002;
+    Select("S", "FUTCUR", "USDINR", "");
+
+    auto window = Open(W::kSpreadMarketByPrice);
+    EXPECT_EQ(window->FieldText(W::kExpiryField), "29JAN2024");
+    EXPECT_EQ(window->FieldText(W::kLeg2SymbolField), "USDINR");
+    EXPECT_EQ(window->FieldText(W::kLeg2ExpiryField), "27FEB2024");
+
+    Type(*window, {{W::kExpiryField, "DDMMMYYYY"}, {W::kLeg2ExpiryField, ""}});
+    EXPECT_EQ(window->OnContractSelected(), 1);
+    EXPECT_EQ(window->FieldText(W::kExpiryField), "29JAN2024");
+    EXPECT_EQ(window->FieldText(W::kLeg2ExpiryField), "27FEB2024");
+
+    gApp.m_bDisablePrimary = 1;
+    window->hide();
+    EXPECT_EQ(window->ShowView(W::kSpreadMarketByPrice, nullptr), 1);
+    EXPECT_EQ(+window->Leg1Criteria().token, 1001) << "submitted at once";
+    EXPECT_EQ(+window->Leg2Criteria().token, 1002);
+    gApp.m_bDisablePrimary = 0;
+    CMarketWatch::Process().spreadTokens[0] = CMarketWatch::Process().spreadTokens[1] = 0;
+    gHandler.m_SelectedContract = ContractDescriptor{};
+}
