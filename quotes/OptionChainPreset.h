@@ -1,12 +1,13 @@
 #pragma once
 
 // What the options chain hands out of its selection: the defaults of an order started from the
-// selected side of a strike's row.
+// selected side of a strike's row, and the selected contract other windows read.
 
 #include <QString>
 
 class CGGrid;
 class COptionChainCursor;
+struct ContractDescriptor;
 struct OrderPreset;
 
 namespace ChainPreset {
@@ -24,5 +25,12 @@ struct Series {
 // meets: a buy the offer, a sell the bid, the other side's pair in the second fields.
 void FillOrderDefaults(const CGGrid& grid, const COptionChainCursor& cursor, const Series& series,
                        OrderPreset& preset);
+
+// The selected side's contract when it is live and its strike is shown; otherwise only the
+// series, a "-" label giving an empty text (the instrument then as the user typed it). The
+// series (offset 31) and the CA level (61) of a selected contract stay as the caller gave them.
+void FillSelectedContract(const CGGrid& grid, const COptionChainCursor& cursor,
+                          const Series& series, const QString& typedInstrument,
+                          ContractDescriptor& out);
 
 } // namespace ChainPreset

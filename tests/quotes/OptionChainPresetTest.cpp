@@ -7,13 +7,16 @@
 #include "quotes/OptionChainCursor.h"
 #include "quotes/OptionChainPaint.h"
 #include "quotes/OptionChainRows.h"
+#include "services/MarketWatchRegistry.h"
 #include "services/OrderPreset.h"
 
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,56 @@ TEST_F(OptionChainPresetTest, BuyTakesTheOfferAndSellTheBid) {
     const OrderPreset empty = Defaults(2, COptionChainCursor::Puts, 1);
     EXPECT_EQ(empty.source, 25);
     EXPECT_EQ(FieldText(empty.quantity), "");
+}
+
+// The selected contract: whole for a live side, else only the series, "-" labels as empty.
+TEST_F(OptionChainPresetTest, SelectedContract) {
+    struct Text {
+        int at, width;
+        const char* text;
+    };
+    struct Case {
+        int side;
+        ChainPreset::Series shown;
+        std::vector<Text> expected;
+    };
+    const ChainPreset::Series reset{"-", "-", "-"};
+    const std::vector<Case> cases = {
+        {COptionChainCursor::Puts,
+         series,
+         {{0, 2, "N"},
+          {2, 7, "OPTCUR"},
+          {9, 11, "USDINR"},
+          {31, 3, "XX"},
+          {34, 12, "29JAN2024"},
+          {46, 12, "82.5000"},
+          {58, 3, "PE"},
+          {61, 3, "XX"}}},
+        {COptionChainCursor::Calls,
+         series,
+         {{0, 2, "N"},
+          {2, 7, "OPTCUR"},
+          {9, 11, "USDINR"},
+          {31, 3, ""},
+          {34, 12, "29JAN2024"},
+          {46, 12, ""},
+          {58, 3, ""},
+          {61, 3, ""}}},
+        {COptionChainCursor::NoSide,
+         reset,
+         {{2, 7, "OPTFUT"}, {9, 11, ""}, {34, 12, ""}, {46, 12, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        cursor.Select(c.side, 0, 0);
+        ContractDescriptor d;
+        std::memset(d.bytes, 'X', sizeof d.bytes);
+        d.bytes[33] = 0;
+        d.bytes[63] = 0;
+        ChainPreset::FillSelectedContract(*grid, cursor, c.shown, "OPTFUT", d);
+        for (const Text& t : c.expected)
+            EXPECT_EQ(FieldText(d.bytes + t.at, std::size_t(t.width)), t.text) << t.at;
+    }
 }
 
 } // namespace
