@@ -136,6 +136,12 @@ qint64 Today() {
 
 } // namespace
 
+bool COptionChainModel::IsHeaderUsable(QByteArrayView instrument, QByteArrayView symbol,
+                                       QByteArrayView expiry) {
+    return !instrument.isEmpty() && !symbol.isEmpty() && symbol != "SYMBOL" &&
+           gLocalDB->SymbolExists(symbol) == 1 && !expiry.isEmpty() && expiry != "DDMMMYYYY";
+}
+
 int COptionChainModel::QueryContracts(std::vector<ContractRecord>& list, QByteArrayView instrument,
                                       QByteArrayView symbol, const char* expiryText) {
     const qint64 day = gHandler.DateTimeToHostTime(nullptr, expiryText, nullptr, nullptr);

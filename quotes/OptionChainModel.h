@@ -112,6 +112,11 @@ public:
     }
     const ChainUnderlyingUpdate& UnderlyingUpdateValues() const { return m_Underlying; }
 
+    // Whether the header names a series: an instrument, a symbol that is not the "SYMBOL"
+    // placeholder and that the local database holds, and an expiry that is not "DDMMMYYYY".
+    static bool IsHeaderUsable(QByteArrayView instrument, QByteArrayView symbol,
+                               QByteArrayView expiry);
+
     // Every contract of the instrument and symbol (both as prefixes) expiring on the day of
     // the "DDMMMYYYY" text, in key order. 1 when the query ran (the list may be empty), 0 when
     // the text is no date or the query failed.

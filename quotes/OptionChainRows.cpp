@@ -114,6 +114,12 @@ void Reset(CGGrid& grid, COptionChainModel& model) {
     grid.SetRowCount(kEmptyRowCount);
 }
 
+int FindStrikeRow(const CGGrid& grid, const QString& strike) {
+    for (int row = 0; row < int(grid.GetRowCount()); ++row)
+        if (grid.GetItemText(row, kStrikeColumn) == strike) return row;
+    return -1;
+}
+
 int FindRow(const CGGrid& grid, int32_t token, bool& call) {
     if (token == 0) return -1;
     for (int row = 0; row < int(grid.GetRowCount()); ++row) {

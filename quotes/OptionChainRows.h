@@ -4,6 +4,8 @@
 // the put's right of it, and the tokens of both in the row's data slots; and the painting of a
 // broadcast the model took into the rows that hold its tokens.
 
+#include <QString>
+
 #include <cstdint>
 
 class CGGrid;
@@ -36,6 +38,8 @@ void Reset(CGGrid& grid, COptionChainModel& model);
 
 // The first row holding the token on either side, and the side's columns; -1 when none.
 int FindRow(const CGGrid& grid, int32_t token, bool& call);
+// The first row whose strike reads exactly as the text; -1 when none.
+int FindStrikeRow(const CGGrid& grid, const QString& strike);
 // Paints what the last broadcast the model took changed.
 void PaintUpdate(CGGrid& grid, const COptionChainModel& model, int decimals);
 

@@ -115,6 +115,23 @@ TEST_F(OptionChainModelTest, FlaggedContractDropsItsStrikeOnBothSides) {
     EXPECT_EQ(Put(l, k84), 1014);
 }
 
+TEST_F(OptionChainModelTest, HeaderNamesAStoredSymbolAndNoPlaceholder) {
+    Store(Option(1010, "USDINR", kJan, k83, "CE"));
+    struct Case {
+        const char *instrument, *symbol, *expiry;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"OPTCUR", "USDINR", "29JAN2024", true},  {"", "USDINR", "29JAN2024", false},
+        {"OPTCUR", "SYMBOL", "29JAN2024", false}, {"OPTCUR", "EURINR", "29JAN2024", false},
+        {"OPTCUR", "", "29JAN2024", false},       {"OPTCUR", "USDINR", "DDMMMYYYY", false},
+        {"OPTCUR", "USDINR", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(COptionChainModel::IsHeaderUsable(c.instrument, c.symbol, c.expiry), c.usable)
+            << c.instrument << "/" << c.symbol << "/" << c.expiry;
+}
+
 TEST_F(OptionChainModelTest, QueryRefusesAnExpiryThatIsNoDateAndLadderNeedsContracts) {
     std::vector<ContractRecord> list;
     EXPECT_EQ(COptionChainModel::QueryContracts(list, "OPTCUR", "USDINR", "DDMMMYYYY"), 0);

@@ -106,6 +106,8 @@ TEST_F(OptionChainRowsTest, RowsShowLiveSidesAndAResetEndsEverySubscription) {
     EXPECT_EQ(Text(1, kCallColumns.volatility), "-");
     EXPECT_EQ(grid->GetRowData(1, ChainRows::kPutToken), 1012);
     EXPECT_EQ(Text(2, kStrikeColumn), "");
+    EXPECT_EQ(ChainRows::FindStrikeRow(*grid, "83.0000"), 1);
+    EXPECT_EQ(ChainRows::FindStrikeRow(*grid, "83.00"), -1);
     // The suspended put is subscribed all the same.
     EXPECT_EQ(ChainCount(1010), 1);
     EXPECT_EQ(ChainCount(1011), 1);
