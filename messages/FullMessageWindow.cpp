@@ -2,6 +2,7 @@
 
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
+#include "controls/GTabCtrl.h"
 #include "localdb/LocalDB.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
@@ -28,6 +29,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include <algorithm>
@@ -45,6 +47,9 @@ constexpr const char* kCaption = "ZOVA-CDS";
 constexpr const char* kPrintTitle = "Message Header";
 constexpr const char* kPrintFooter = "End Of Message";
 constexpr win::COLORREF kLightGrey = win::RGB(192, 192, 192);
+constexpr int kTabHeight = 23, kTabStripWidth = 23;
+constexpr double kTabStripPerMarket = 62.7;
+constexpr int kTabStripShortening = 10;
 
 // The directions of a page query.
 enum Direction { kOlder = 1, kNewer = 2, kFirst = 3, kLast = 4 };
@@ -144,7 +149,40 @@ int CFullMessageWindow::ShowView(int, const void*) {
     }
     m_pGrid->SetItemAlign(0, 0, GridAlign::Left);
     ShowLastPage();
+    UpdateMarketTabs();
     return 1;
+}
+
+void CFullMessageWindow::UpdateMarketTabs() {
+    if (!m_pMarketTabs) {
+        m_pMarketTabs = new win::Final<CGTabCtrl>(this);
+        m_pMarketTabs->setShape(QTabBar::RoundedEast);
+        m_pMarketTabs->SetPaintStyle(CGTabCtrl::Boxes);
+        connect(m_pMarketTabs, &CGTabCtrl::selChanged, this, [this] { SwitchMarket(); });
+    }
+    m_TabBack = win::ToQColor(Colour(kBack));
+    m_TabText = win::ToQColor(Colour(kText));
+    if (int(m_TabMarkets.size()) != gApp.GetLoggedOnMarketCount()) {
+        // Rebuilding the tabs moves the selection: that is no user's market switch.
+        const QSignalBlocker quiet(m_pMarketTabs);
+        while (m_pMarketTabs->count() > 0)
+            m_pMarketTabs->DeleteItem(0);
+        m_TabMarkets.clear();
+        for (int market = 0; market < kNumMarkets; ++market) {
+            if (!gApp.m_Sessions[market].m_bLoggedOn) continue;
+            const int place = m_pMarketTabs->addTab(CAppData::GetMarketName(market));
+            m_pMarketTabs->SetTabData(place, &m_TabBack, &m_TabText);
+            m_TabMarkets.push_back(market);
+        }
+        m_pMarketTabs->SetItemHeight(kTabHeight);
+        const int n = int(m_TabMarkets.size());
+        m_pMarketTabs->setGeometry(width() - kTabStripWidth, 0, kTabStripWidth,
+                                   std::max(0, int(n * kTabStripPerMarket) - kTabStripShortening));
+        m_pMarketTabs->setVisible(n > 0);
+    }
+    const auto shown = std::find(m_TabMarkets.begin(), m_TabMarkets.end(), int(m_nMarket));
+    if (shown != m_TabMarkets.end()) m_pMarketTabs->SetCurSel(int(shown - m_TabMarkets.begin()));
+    m_pMarketTabs->update();
 }
 
 int CFullMessageWindow::Query(int direction, const MessageRow& from,
@@ -543,4 +581,5 @@ void CFullMessageWindow::resizeEvent(QResizeEvent* e) {
     CMDIChildView::resizeEvent(e);
     m_pGrid->setGeometry(0, 0, width(), Rows() * kRowHeight);
     m_pGrid->SetColumnWidth(0, width(), 1);
+    if (m_pMarketTabs) m_pMarketTabs->move(width() - kTabStripWidth, 0);
 }

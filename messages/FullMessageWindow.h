@@ -11,6 +11,7 @@
 #include "shell/ColourBlock.h"
 #include "shell/MDIChildView.h"
 
+#include <QColor>
 #include <QStringList>
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class CGGrid;
+class CGTabCtrl;
 class QMenu;
 
 // The market the full message window shows.
@@ -76,6 +78,10 @@ public:
     void OnMenuCommand(int command);
 
     CGGrid* Grid() const { return m_pGrid; }
+    // The tab strip of the logged-on markets (null until the window is first shown) and the
+    // market each tab stands for.
+    CGTabCtrl* MarketTabs() const { return m_pMarketTabs; }
+    const std::vector<int>& TabMarkets() const { return m_TabMarkets; }
     int Rows() const;
     int Market() const { return m_nMarket; }
     int GridLines() const { return m_bGridLines; }
@@ -108,6 +114,8 @@ private:
     void PrintLines(const QStringList& lines);
     void CopyLines(const QStringList& lines);
     void ToggleGridLines();
+    // One tab per logged-on market, the shown market's selected.
+    void UpdateMarketTabs();
     void ApplyColours();
     win::LRESULT OnGridNotify(win::LPARAM lParam);
     QString LayoutName() const;
@@ -117,8 +125,11 @@ private:
     std::vector<OfflineMsgCriterion> m_Criteria;
     int m_bGridLines = 0;
     CGGrid* m_pGrid = nullptr;
-    MessageRow m_TopEntry;    // the page's oldest entry
-    MessageRow m_BottomEntry; // the page's newest entry
+    CGTabCtrl* m_pMarketTabs = nullptr;
+    std::vector<int> m_TabMarkets;
+    QColor m_TabBack, m_TabText; // the tabs' colours, read by the strip at every paint
+    MessageRow m_TopEntry;       // the page's oldest entry
+    MessageRow m_BottomEntry;    // the page's newest entry
     int m_bAtFirstPage = 0;
     int m_bNoMessages = 0;
     int m_nPageFirstRow = 0;

@@ -2,6 +2,7 @@
 // value and the page's export.
 
 #include "messages/FullMessageWindow.h"
+#include "controls/GTabCtrl.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "shell/AppSettings.h"
@@ -147,6 +148,16 @@ TEST_F(FullMessageWindowTest, SwitchingMarketsTriesEachMarketOnce) {
         gApp.m_Sessions[1].m_bLoggedOn = c.loggedOn1;
         EXPECT_EQ(CFullMessageWindow::NextLoggedOnMarket(c.from), c.next) << c.from;
     }
+    // The tabs: one per logged-on market, the shown market's selected.
+    gApp.m_Sessions[0].m_bLoggedOn = gApp.m_Sessions[1].m_bLoggedOn = 1;
+    w->ShowView(0, nullptr);
+    ASSERT_NE(w->MarketTabs(), nullptr);
+    EXPECT_EQ(w->TabMarkets(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(w->MarketTabs()->currentIndex(), kMarket);
+    gApp.m_Sessions[0].m_bLoggedOn = gApp.m_Sessions[1].m_bLoggedOn = 0;
+    w->ShowView(0, nullptr);
+    EXPECT_TRUE(w->TabMarkets().empty());
+
     // With no market logged on the shown market stays and N posts nothing.
     w->OnKeyDown('n');
     EXPECT_EQ(gFullMessageMarket, kMarket);
