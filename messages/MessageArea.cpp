@@ -1,5 +1,6 @@
 #include "messages/MessageArea.h"
 
+#include "messages/FullMessageWindow.h"
 #include "messages/MessageFormatter.h"
 #include "messages/MessageServer.h"
 #include "messages/MessageWindow.h"
@@ -11,6 +12,7 @@
 void InstallMessageArea() {
     CWindowCreator::SetViewClass(kWndMessage, &CMessageWindow::kClass);
     CWindowCreator::SetViewClass(kWndMessageServer, &CMessageServer::kClass);
+    CWindowCreator::SetViewClass(kWndFullMessage, &CFullMessageWindow::kClass);
     SetThreadKindWindowMaker(kWndReplyRelay, []() -> std::unique_ptr<win::CMsgTarget> {
         CMessageServer* server = CMessageServer::Find();
         return std::make_unique<win::Final<CReplyRelayWnd>>(

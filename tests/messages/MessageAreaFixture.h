@@ -51,6 +51,7 @@ protected:
         main.reset();
         CWindowCreator::SetViewClass(kWndMessage, nullptr);
         CWindowCreator::SetViewClass(kWndMessageServer, nullptr);
+        CWindowCreator::SetViewClass(kWndFullMessage, nullptr);
         SetThreadKindWindowMaker(kWndReplyRelay, nullptr);
         ResetApp();
         gApp.InstallPathInputs();
