@@ -3,6 +3,9 @@
 
 #include "quotes/ShortDescriptorDlg.h"
 
+#include "quotes/QuoteDialogs.h"
+#include "shell/CommandDialogs.h"
+
 #include "localdb/LocalDB.h"
 #include "localdb/ShortDescRecords.h"
 #include "platform/win/DialogItems.h"
@@ -135,6 +138,15 @@ TEST_F(ShortDescriptorDlgTest, TypedBlankIsRemovedWithABeep) {
     }
     EXPECT_EQ(edit->text(), "ABC");
     EXPECT_EQ(m_boxes->BeepCount(), 1);
+}
+
+TEST(QuoteDialogsTest, ShortDescriptorCommandMakesTheDialog) {
+    using CommandDialogs::Dialog;
+    InstallQuoteDialogs();
+    std::unique_ptr<QDialog> made(CommandDialogs::Make(Dialog::ShortDescriptor, nullptr, {}, -1));
+    CommandDialogs::SetMaker(Dialog::ShortDescriptor, {});
+    EXPECT_NE(dynamic_cast<CShortDescriptorDlg*>(made.get()), nullptr);
+    EXPECT_EQ(made->parent(), nullptr);
 }
 
 } // namespace
