@@ -5,11 +5,15 @@
 #include "localdb/ShortDescRecords.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
+#include "printing/PrintView.h"
 #include "protocol/FieldText.h"
 #include "quotes/ShortDescriptorSave.h"
 #include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
+#include "shell/CommandIds.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -24,6 +28,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 CShortDescriptorDlg* CShortDescriptorDlg::s_pOpen = nullptr;
 
@@ -119,7 +126,8 @@ void CShortDescriptorDlg::BuildTemplate() {
     buttons->addWidget(m_pStatus, 1);
     m_pSave = new QPushButton(QStringLiteral("Sa&ve"), this);
     buttons->addWidget(named(m_pSave, IdSave));
-    buttons->addWidget(named(new QPushButton(QStringLiteral("&Print"), this), IdPrint));
+    auto* print = new QPushButton(QStringLiteral("&Print"), this);
+    buttons->addWidget(named(print, IdPrint));
     auto* exit = new QPushButton(QStringLiteral("E&xit"), this);
     buttons->addWidget(named(exit, IdExit));
 
@@ -132,6 +140,10 @@ void CShortDescriptorDlg::BuildTemplate() {
     connect(search, &QPushButton::clicked, this, [this] { OnSearch(); });
     connect(m_pSave, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(exit, &QPushButton::clicked, this, [this] { OnExit(); });
+    connect(print, &QPushButton::clicked, this, [this] { OnPrint(); });
+    m_pList->header()->setSectionsClickable(true);
+    connect(m_pList->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { OnSort(column); });
     connect(m_pForMarket, &QComboBox::activated, this, [this] { OnSelChangeForMarket(); });
     connect(m_pDescriptor, &QComboBox::activated, this, [this] { OnSelChangeDescriptor(); });
     connect(m_pDescriptor->lineEdit(), &QLineEdit::textEdited, this,
@@ -436,6 +448,95 @@ void CShortDescriptorDlg::OnTakeRowDescriptor(bool doubleClick) {
     m_pSave->setEnabled(true);
     m_strDescriptor = row->text(0);
     m_pDescriptor->setEditText(m_strDescriptor);
+}
+
+void CShortDescriptorDlg::OnPrint() {
+    CPrintView* view = CPrintView::GetPrintView();
+    if (view && view->IsPrinting()) return;
+    if (m_pList->topLevelItemCount() == 0) {
+        SetStatus(QStringLiteral("No Data avilable for Printing"));
+        return;
+    }
+    if (!view) return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList& lines = view->Lines();
+    lines.clear();
+    lines << QStringLiteral(" Short Descriptor Print Info") << QStringLiteral("End of Report")
+          << QStringLiteral("Short Desc Name     Mkt   Instr       Symbol          Ser     "
+                            "Exp Date         Str Price     Opt     ");
+    static constexpr int kWidths[] = {21, 6, 12, 16, 8, 17, 14};
+    for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = m_pList->topLevelItem(i);
+        QString line;
+        for (int c = 0; c < int(std::size(kWidths)); ++c) {
+            QString cell = row->text(c);
+            gHandler.AppendBlanks(cell, kWidths[c] - int(cell.size()));
+            line += cell;
+        }
+        lines << line + row->text(7);
+    }
+    win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, Cmd::FilePrintPreview, 0);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void CShortDescriptorDlg::OnSort(int column) {
+    struct Row {
+        QTreeWidgetItem* item;
+        std::optional<std::pair<ShortDescRecord, ContractRecord>> records;
+    };
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::vector<Row> rows;
+    while (m_pList->topLevelItemCount() > 0) {
+        QTreeWidgetItem* item = m_pList->takeTopLevelItem(0);
+        Row row{item, std::nullopt};
+        ShortDescRecord descriptor{};
+        ContractRecord contract{};
+        const int16_t code = int16_t(item->data(0, kIndexRole).toInt() + 1);
+        if (gLocalDB &&
+            gLocalDB->GetShortDescByToken(code, item->data(0, kTokenRole).toInt(), &descriptor,
+                                          m_nMarket) == 0 &&
+            gLocalDB->GetSecRecordByToken(descriptor.token, &contract) == 0)
+            row.records.emplace(descriptor, contract);
+        rows.push_back(row);
+    }
+    // A row whose records cannot be read compares equal to every row; the merge sort stays
+    // within the rows whatever the comparison says.
+    const auto less = [column](const Row& a, const Row& b) {
+        if (!a.records || !b.records) return false;
+        const auto& [da, ca] = *a.records;
+        const auto& [db, cb] = *b.records;
+        const auto text = [](const QString& x, const QString& y) {
+            return x.compare(y, Qt::CaseInsensitive) < 0;
+        };
+        const auto number = [](int32_t x, int32_t y) {
+            return (x == -1 ? 0 : int64_t(x)) < (y == -1 ? 0 : int64_t(y));
+        };
+        switch (column) {
+        case 0:
+            return text(FieldString(da.text), FieldString(db.text));
+        case 1:
+            return text(gHandler.MarketTypeToText(da.tokenKind),
+                        gHandler.MarketTypeToText(db.tokenKind));
+        case 2:
+            return text(FieldString(ca.instrumentName), FieldString(cb.instrumentName));
+        case 3:
+            return text(FieldString(ca.symbol), FieldString(cb.symbol));
+        case 4:
+            return text(FieldString(ca.series), FieldString(cb.series));
+        case 5:
+            return number(ca.expiryDate, cb.expiryDate);
+        case 6:
+            return number(ca.strikePrice, cb.strikePrice);
+        case 7:
+            return text(FieldString(ca.optionType), FieldString(cb.optionType));
+        default:
+            return false;
+        }
+    };
+    std::stable_sort(rows.begin(), rows.end(), less);
+    for (const Row& row : rows)
+        m_pList->addTopLevelItem(row.item);
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void CShortDescriptorDlg::OnExit() {

@@ -40,6 +40,9 @@ public:
     void OnSearch();
     void OnSave();
     void OnExit();
+    void OnPrint();
+    // Sorts the rows ascending by a column, reading each row's records from the database.
+    void OnSort(int column);
     QString StatusText() const;
 
 protected:

@@ -10,15 +10,19 @@
 #include "localdb/ShortDescRecords.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "printing/PrintView.h"
 #include "services/InstrumentIdMap.h"
 #include "shell/AppData.h"
 #include "tests/localdb/ReferenceDbFixture.h"
+#include "tests/printing/PrintTestSupport.h"
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -138,6 +142,36 @@ TEST_F(ShortDescriptorDlgTest, TypedBlankIsRemovedWithABeep) {
     }
     EXPECT_EQ(edit->text(), "ABC");
     EXPECT_EQ(m_boxes->BeepCount(), 1);
+}
+
+TEST_F(ShortDescriptorDlgTest, SortsByColumnAndPrintsTheRows) {
+    Give(1002, "AC");
+    Search("ALL");
+    m_dialog->OnSort(6); // a future's strike of -1 counts as 0
+    EXPECT_EQ(Column(0), (QStringList{"UJ", "EJ", "AC"}));
+    m_dialog->OnSort(0);
+    EXPECT_EQ(Column(0), (QStringList{"AC", "EJ", "UJ"}));
+    m_dialog->OnSort(3);
+    EXPECT_EQ(Column(0), (QStringList{"EJ", "AC", "UJ"}));
+
+    QMainWindow frame;
+    auto* area = new QMdiArea;
+    frame.setCentralWidget(area);
+    PdfPrinting printing(QDir::temp().filePath(QStringLiteral("short-descriptor.pdf")));
+    std::unique_ptr<CPrintView> view(CPrintView::Create(&frame, area));
+    m_dialog->OnPrint();
+    // The preview takes the title, footer and column header; the rows stay, one a line.
+    ASSERT_NE(view->Preview(), nullptr);
+    ASSERT_EQ(view->Lines().size(), 3);
+    EXPECT_EQ(view->Lines()[0], "EJ                   N     FUTCUR      EURINR                  "
+                                "27JAN2027                      ");
+    view->ClosePreview();
+
+    Search("X");
+    view->Lines().clear();
+    m_dialog->OnPrint();
+    EXPECT_EQ(m_dialog->StatusText(), "No Data avilable for Printing");
+    EXPECT_TRUE(view->Lines().isEmpty());
 }
 
 TEST(QuoteDialogsTest, ShortDescriptorCommandMakesTheDialog) {
