@@ -39,6 +39,8 @@ namespace {
 constexpr int kLastCash = 200;
 constexpr int kLastFutures = 1000;
 constexpr int kNameLength = 15;
+// An expiry or strike of 0 in a selection selects any; -1 is a cash contract's or a future's.
+constexpr int32_t kAny = 0;
 constexpr uint32_t kInstrumentFlags =
     ContractFill::All | ContractFill::Futures | ContractFill::Options; // 13
 constexpr int kTokenRole = Qt::UserRole;
@@ -304,7 +306,7 @@ void CShortDescriptorDlg::ListAllContracts() {
     std::vector<ContractRecord> contracts;
     QList<QByteArray> names;
     const int16_t code = int16_t(m_nMarketTypeIndex + 1);
-    if (gLocalDB && gLocalDB->GetMultipleSecurity(ContractKey{}, contracts) == 0)
+    if (gLocalDB && gLocalDB->GetMultipleSecurity(ContractKey{}, contracts) >= 0)
         gLocalDB->GetMultipleSDName(contracts, names, code, m_nMarket);
     for (size_t i = 0; i < contracts.size(); ++i) {
         const int32_t token = contracts[i].token;
@@ -328,7 +330,7 @@ void CShortDescriptorDlg::ListContractsBySelection() {
     const QString symbol = SymbolEdit().text().trimmed().left(10);
     const auto expiry = [this] {
         const QByteArray text = ExpiryEdit().text().trimmed().toLatin1();
-        if (text.isEmpty()) return int32_t(-1);
+        if (text.isEmpty()) return kAny;
         const qint64 host =
             gHandler.DateTimeToHostTime(nullptr, text.constData(), nullptr, nullptr);
         return host >= 1 ? int32_t(gHandler.ToExpiryTime(host)) : int32_t(-1);
@@ -347,6 +349,7 @@ void CShortDescriptorDlg::ListContractsBySelection() {
         if (type > kLastFutures) {
             // The strike's decimal text taken exactly, in units of 1e-7.
             QByteArray strike = Edit(ContractCtl::Strike)->text().trimmed().toLatin1();
+            key.strikePrice = kAny;
             if (!strike.isEmpty() && gHandler.ToImpliedDecimalText(strike))
                 key.strikePrice = int32_t(strike.toLongLong());
             const QString option = Combo(ContractCtl::OptionType)->currentText();

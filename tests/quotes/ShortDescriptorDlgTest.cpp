@@ -118,6 +118,24 @@ TEST_F(ShortDescriptorDlgTest, ListsNamesAndGivesOne) {
     EXPECT_EQ(Column(0), (QStringList{"USDJAN", "EJ"}));
 }
 
+TEST_F(ShortDescriptorDlgTest, ListsContractsByTheirFields) {
+    Search("");
+    // Instrument "ALL": every contract above token 1000, with its name or none.
+    EXPECT_EQ(Column(0), (QStringList{"EJ", "UJ", ""}));
+    auto* instrument = Item<QComboBox>(ContractCtl::Instrument);
+    instrument->setCurrentIndex(instrument->findText("OPTCUR"));
+    Item<QLineEdit>(ContractCtl::Symbol)->setText("USDINR");
+    Item<QLineEdit>(ContractCtl::Strike)->setText("83.0000");
+    auto* option = Item<QComboBox>(ContractCtl::OptionType);
+    option->setCurrentIndex(option->findText("CE"));
+    Search("");
+    EXPECT_EQ(Column(7), QStringList{"CE"}); // the strike's text taken exactly
+    Item<QLineEdit>(ContractCtl::Strike)->setText("83.5");
+    Search("");
+    EXPECT_EQ(List()->topLevelItemCount(), 0);
+    EXPECT_EQ(m_dialog->StatusText(), "No records found.");
+}
+
 TEST_F(ShortDescriptorDlgTest, RefusedWriteLeavesTheRow) {
     Search("ALL");
     SelectRow(0);
