@@ -166,6 +166,12 @@ void CShortDescriptorDlg::BuildTemplate() {
 void CShortDescriptorDlg::OnInitDialog() {
     CContractSelDlg::OnInitDialog();
     s_pOpen = this;
+    if (const QFont* font = gApp.m_pFonts[CAppData::kUserFontSlot].get())
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 Combo(ContractCtl::MarketType), Combo(ContractCtl::Instrument), &SymbolEdit(),
+                 Edit(ContractCtl::Series), &ExpiryEdit(), Edit(ContractCtl::Strike),
+                 Combo(ContractCtl::OptionType), m_pDescriptor, m_pList})
+            w->setFont(*font);
     for (QLineEdit* edit : {static_cast<QLineEdit*>(&SymbolEdit()), Edit(ContractCtl::Series),
                             static_cast<QLineEdit*>(&ExpiryEdit()), Edit(ContractCtl::Strike)})
         edit->setEnabled(false);
