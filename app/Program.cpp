@@ -9,6 +9,7 @@
 #include "messages/MessageArea.h"
 #include "orders/OrderCommands.h"
 #include "printing/PrintView.h"
+#include "quotes/QuoteDialogs.h"
 #include "shell/TraderApp.h"
 #include "shell/ZOVAMain.h"
 
@@ -22,6 +23,7 @@ void InstallProgramWindows() {
     InstallInquiryWindows();
     InstallBroadcastWindows();
     InstallClientDialogs();
+    InstallQuoteDialogs();
 }
 
 void InstallProgramServices(CTraderApp& app) {

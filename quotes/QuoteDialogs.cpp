@@ -1,0 +1,14 @@
+#include "quotes/QuoteDialogs.h"
+
+#include "quotes/ShortDescriptorDlg.h"
+#include "shell/CommandDialogs.h"
+
+void InstallQuoteDialogs() {
+    // The dialog has no owner window: it stays up beside whichever window is active.
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::ShortDescriptor,
+                             [](QWidget*, const QString&, int) -> QDialog* {
+                                 auto* dialog = new win::Final<CShortDescriptorDlg>();
+                                 dialog->CreateHandle();
+                                 return dialog;
+                             });
+}
