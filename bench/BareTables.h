@@ -7,7 +7,12 @@
 #include "platform/db/DbSchema.h"
 #include "platform/db/DbTables.h"
 
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 inline std::string BareTableSql(const zdb::DbSchema& schema, int type) {
     const zdb::DbRecordType& record = *schema.Record(type);
@@ -24,3 +29,82 @@ inline std::string BareTableSql(const zdb::DbSchema& schema, int type) {
     }
     return sql;
 }
+
+// A bare SQLite database of one run, in a folder of its own, with the local database's journal
+// settings; the statements it prepares last as long as it does.
+class BareSqliteDb {
+public:
+    explicit BareSqliteDb(const zdb::DbSchema& schema) : m_schema(schema) {
+        const QByteArray path = m_dir.filePath(QStringLiteral("common.db")).toLocal8Bit();
+        m_ok = sqlite3_open(path.constData(), &m_db) == SQLITE_OK &&
+               Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;");
+    }
+    ~BareSqliteDb() {
+        for (sqlite3_stmt* s : m_statements)
+            sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+    BareSqliteDb(const BareSqliteDb&) = delete;
+    BareSqliteDb& operator=(const BareSqliteDb&) = delete;
+
+    bool Ok() const { return m_ok; }
+    bool Exec(const std::string& sql) {
+        return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    int64_t Count(int type) {
+        sqlite3_stmt* s = nullptr;
+        const std::string sql = "SELECT count(*) FROM " + zdb::TableName(type);
+        const bool ok = sqlite3_prepare_v2(m_db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+                        sqlite3_step(s) == SQLITE_ROW;
+        const int64_t count = ok ? sqlite3_column_int64(s, 0) : -1;
+        sqlite3_finalize(s);
+        return count;
+    }
+
+protected:
+    bool Prepare(const std::string& sql, sqlite3_stmt** s) {
+        if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, s, nullptr) !=
+            SQLITE_OK)
+            return false;
+        m_statements.push_back(*s);
+        return true;
+    }
+    // The insert of a record with its key columns.
+    bool PrepareInsert(int type, sqlite3_stmt** s) {
+        std::string columns = "rec", values = "?1";
+        int n = 1;
+        for (const int key : m_schema.Record(type)->keys) {
+            columns += ", " + zdb::KeyColumn(key);
+            values += ", ?" + std::to_string(++n);
+        }
+        return Prepare(
+            "INSERT INTO " + zdb::TableName(type) + "(" + columns + ") VALUES(" + values + ")", s);
+    }
+    // The look-up of `what` by one key column.
+    bool PrepareFind(const char* what, int type, int key, sqlite3_stmt** s) {
+        return Prepare(std::string("SELECT ") + what + " FROM " + zdb::TableName(type) + " WHERE " +
+                           zdb::KeyColumn(key) + "=?1",
+                       s);
+    }
+    static bool Blob(sqlite3_stmt* s, int column, const void* data, size_t size) {
+        return sqlite3_bind_blob(s, column, data, int(size), SQLITE_STATIC) == SQLITE_OK;
+    }
+    // A step, the statement reset for the next.
+    static int Step(sqlite3_stmt* s) {
+        const int result = sqlite3_step(s);
+        sqlite3_reset(s);
+        return result;
+    }
+    static int Find(sqlite3_stmt* s, const std::string& key) {
+        return Blob(s, 1, key.data(), key.size()) ? Step(s) : SQLITE_ERROR;
+    }
+
+    const zdb::DbSchema& m_schema;
+    bool m_ok = false;
+
+private:
+    QTemporaryDir m_dir;
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_statements;
+};

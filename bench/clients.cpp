@@ -120,39 +120,20 @@ template <class Record> Row RowOf(const zdb::DbSchema& schema, int type, const R
 }
 
 // The bare database of one run: the client and participant tables, the participant stored.
-class BareStore {
+class BareStore : public BareSqliteDb {
 public:
-    BareStore(const zdb::DbSchema& schema, const Row& participant) : m_schema(schema) {
-        const QByteArray path = m_dir.filePath(QStringLiteral("common.db")).toLocal8Bit();
+    BareStore(const zdb::DbSchema& schema, const Row& participant) : BareSqliteDb(schema) {
         sqlite3_stmt* insertParticipant = nullptr;
-        m_ok = sqlite3_open(path.constData(), &m_db) == SQLITE_OK &&
-               Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;") &&
-               Exec(BareTableSql(schema, ComRec::CLIENT)) &&
+        m_ok = m_ok && Exec(BareTableSql(schema, ComRec::CLIENT)) &&
                Exec(BareTableSql(schema, ComRec::PARTICIPANT)) &&
                PrepareInsert(ComRec::CLIENT, &m_insert) &&
-               Prepare("SELECT id FROM " + zdb::TableName(ComRec::CLIENT) + " WHERE " +
-                           zdb::KeyColumn(ComKey::CLIENT_ACC_MEMBER) + "=?1",
-                       &m_find) &&
-               Prepare("SELECT rec FROM " + zdb::TableName(ComRec::PARTICIPANT) + " WHERE " +
-                           zdb::KeyColumn(ComKey::PARTICIPANT_MKT_ID) + "=?1",
-                       &m_findParticipant) &&
+               PrepareFind("id", ComRec::CLIENT, ComKey::CLIENT_ACC_MEMBER, &m_find) &&
+               PrepareFind("rec", ComRec::PARTICIPANT, ComKey::PARTICIPANT_MKT_ID,
+                           &m_findParticipant) &&
                PrepareInsert(ComRec::PARTICIPANT, &insertParticipant) &&
                Bind(insertParticipant, participant) && Step(insertParticipant) == SQLITE_DONE;
-        sqlite3_finalize(insertParticipant);
     }
-    ~BareStore() {
-        for (sqlite3_stmt* s : {m_insert, m_find, m_findParticipant})
-            sqlite3_finalize(s);
-        sqlite3_close(m_db);
-    }
-    BareStore(const BareStore&) = delete;
-    BareStore& operator=(const BareStore&) = delete;
 
-    bool Ok() const { return m_ok; }
-    bool Exec(const std::string& sql) {
-        return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
     // A client whose participant is known and whose account is not stored yet for the member:
     // looked up, inserted.
     bool StoreNewClient(const Row& client, const std::string& byAccount,
@@ -161,56 +142,19 @@ public:
                Find(m_find, byAccount) == SQLITE_DONE && Bind(m_insert, client) &&
                Step(m_insert) == SQLITE_DONE;
     }
-    int64_t Count() {
-        sqlite3_stmt* s = nullptr;
-        const bool ok = Prepare("SELECT count(*) FROM " + zdb::TableName(ComRec::CLIENT), &s) &&
-                        sqlite3_step(s) == SQLITE_ROW;
-        const int64_t count = ok ? sqlite3_column_int64(s, 0) : -1;
-        sqlite3_finalize(s);
-        return count;
-    }
+    int64_t Count() { return BareSqliteDb::Count(ComRec::CLIENT); }
 
 private:
-    bool Prepare(const std::string& sql, sqlite3_stmt** s) {
-        return sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, s, nullptr) ==
-               SQLITE_OK;
-    }
-    bool PrepareInsert(int type, sqlite3_stmt** s) {
-        std::string columns = "rec", values = "?1";
-        int n = 1;
-        for (const int key : m_schema.Record(type)->keys) {
-            columns += ", " + zdb::KeyColumn(key);
-            values += ", ?" + std::to_string(++n);
-        }
-        return Prepare(
-            "INSERT INTO " + zdb::TableName(type) + "(" + columns + ") VALUES(" + values + ")", s);
-    }
-    static bool Blob(sqlite3_stmt* s, int column, const std::string& bytes) {
-        return sqlite3_bind_blob(s, column, bytes.data(), int(bytes.size()), SQLITE_STATIC) ==
-               SQLITE_OK;
-    }
     static bool Bind(sqlite3_stmt* s, const Row& row) {
-        bool ok = Blob(s, 1, row.record);
+        bool ok = Blob(s, 1, row.record.data(), row.record.size());
         for (size_t i = 0; i < row.keys.size(); ++i)
-            ok = ok && Blob(s, int(i) + 2, row.keys[i]);
+            ok = ok && Blob(s, int(i) + 2, row.keys[i].data(), row.keys[i].size());
         return ok;
     }
-    static int Step(sqlite3_stmt* s) {
-        const int result = sqlite3_step(s);
-        sqlite3_reset(s);
-        return result;
-    }
-    static int Find(sqlite3_stmt* s, const std::string& key) {
-        return Blob(s, 1, key) ? Step(s) : SQLITE_ERROR;
-    }
 
-    const zdb::DbSchema& m_schema;
-    QTemporaryDir m_dir;
-    sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_find = nullptr;
     sqlite3_stmt* m_findParticipant = nullptr;
-    bool m_ok = false;
 };
 
 void BareSqliteClientInserts(benchmark::State& state) {

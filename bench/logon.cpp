@@ -198,43 +198,16 @@ std::vector<ContractRecord> LogonContracts() {
 }
 
 // The bare SQLite database of one run, with the statements of the contracts' store.
-class BareStore {
+class BareStore : public BareSqliteDb {
 public:
-    explicit BareStore(const zdb::DbSchema& schema) : m_schema(schema) {
-        const QByteArray path = m_dir.filePath(QStringLiteral("common.db")).toLocal8Bit();
-        m_ok = sqlite3_open(path.constData(), &m_db) == SQLITE_OK &&
-               Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;") &&
-               Exec(BareTableSql(schema, ComRec::SECURITY)) &&
-               Exec(BareTableSql(schema, ComRec::ASSET));
-        std::string columns = "rec", values = "?1";
-        for (size_t i = 0; i < Keys(ComRec::SECURITY).size(); ++i) {
-            columns += ", " + zdb::KeyColumn(Keys(ComRec::SECURITY)[i]);
-            values += ", ?" + std::to_string(i + 2);
-        }
-        m_ok = m_ok &&
-               Prepare("INSERT INTO " + zdb::TableName(ComRec::SECURITY) + "(" + columns +
-                           ") VALUES(" + values + ")",
-                       &m_insert) &&
-               Prepare("SELECT id FROM " + zdb::TableName(ComRec::SECURITY) + " WHERE k" +
-                           std::to_string(ComKey::SECURITY_TOKEN) + "=?1",
-                       &m_findContract) &&
-               Prepare("SELECT rec FROM " + zdb::TableName(ComRec::ASSET) + " WHERE k" +
-                           std::to_string(ComKey::ASSET_TOKEN) + "=?1",
-                       &m_findAsset);
+    explicit BareStore(const zdb::DbSchema& schema) : BareSqliteDb(schema) {
+        m_ok = m_ok && Exec(BareTableSql(schema, ComRec::SECURITY)) &&
+               Exec(BareTableSql(schema, ComRec::ASSET)) &&
+               PrepareInsert(ComRec::SECURITY, &m_insert) &&
+               PrepareFind("id", ComRec::SECURITY, ComKey::SECURITY_TOKEN, &m_findContract) &&
+               PrepareFind("rec", ComRec::ASSET, ComKey::ASSET_TOKEN, &m_findAsset);
     }
-    ~BareStore() {
-        for (sqlite3_stmt* s : {m_insert, m_findContract, m_findAsset})
-            sqlite3_finalize(s);
-        sqlite3_close(m_db);
-    }
-    BareStore(const BareStore&) = delete;
-    BareStore& operator=(const BareStore&) = delete;
 
-    bool Ok() const { return m_ok; }
-    bool Exec(const std::string& sql) {
-        return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
     // A record with its key columns, as stored.
     struct Row {
         std::vector<char> record;
@@ -244,24 +217,14 @@ public:
         Row row{std::vector<char>(reinterpret_cast<const char*>(&record),
                                   reinterpret_cast<const char*>(&record) + sizeof record),
                 {}};
-        for (const int key : Keys(type))
+        for (const int key : m_schema.Record(type)->keys)
             row.keys.push_back(m_schema.EncodeFromRecord(*m_schema.Key(key), &record));
         return row;
     }
     // Inserts a row of the type (the asset's, before the run).
     bool Insert(int type, const Row& row) {
         sqlite3_stmt* s = nullptr;
-        std::string columns = "rec", values = "?1";
-        for (size_t i = 0; i < row.keys.size(); ++i) {
-            columns += ", " + zdb::KeyColumn(Keys(type)[i]);
-            values += ", ?" + std::to_string(i + 2);
-        }
-        const bool ok = Prepare("INSERT INTO " + zdb::TableName(type) + "(" + columns +
-                                    ") VALUES(" + values + ")",
-                                &s) &&
-                        Bind(s, row) && sqlite3_step(s) == SQLITE_DONE;
-        sqlite3_finalize(s);
-        return ok;
+        return PrepareInsert(type, &s) && Bind(s, row) && Step(s) == SQLITE_DONE;
     }
     // A contract that is not stored yet, with an asset that is: looked up, the asset read,
     // inserted.
@@ -271,47 +234,18 @@ public:
                Find(m_findAsset, assetKey) == SQLITE_ROW && Bind(m_insert, contract) &&
                Step(m_insert) == SQLITE_DONE;
     }
-    int64_t Count(int type) {
-        sqlite3_stmt* s = nullptr;
-        const bool ok = Prepare("SELECT count(*) FROM " + zdb::TableName(type), &s) &&
-                        sqlite3_step(s) == SQLITE_ROW;
-        const int64_t count = ok ? sqlite3_column_int64(s, 0) : -1;
-        sqlite3_finalize(s);
-        return count;
-    }
 
 private:
-    const std::vector<int>& Keys(int type) const { return m_schema.Record(type)->keys; }
-    bool Prepare(const std::string& sql, sqlite3_stmt** s) {
-        return sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, s, nullptr) ==
-               SQLITE_OK;
-    }
     static bool Bind(sqlite3_stmt* s, const Row& row) {
-        bool ok = sqlite3_bind_blob(s, 1, row.record.data(), int(row.record.size()),
-                                    SQLITE_STATIC) == SQLITE_OK;
+        bool ok = Blob(s, 1, row.record.data(), row.record.size());
         for (size_t i = 0; i < row.keys.size(); ++i)
-            ok = ok && sqlite3_bind_blob(s, int(i) + 2, row.keys[i].data(), int(row.keys[i].size()),
-                                         SQLITE_STATIC) == SQLITE_OK;
+            ok = ok && Blob(s, int(i) + 2, row.keys[i].data(), row.keys[i].size());
         return ok;
     }
-    static int Step(sqlite3_stmt* s) {
-        const int result = sqlite3_step(s);
-        sqlite3_reset(s);
-        return result;
-    }
-    static int Find(sqlite3_stmt* s, const std::string& key) {
-        if (sqlite3_bind_blob(s, 1, key.data(), int(key.size()), SQLITE_STATIC) != SQLITE_OK)
-            return SQLITE_ERROR;
-        return Step(s);
-    }
 
-    const zdb::DbSchema& m_schema;
-    QTemporaryDir m_dir;
-    sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_findContract = nullptr;
     sqlite3_stmt* m_findAsset = nullptr;
-    bool m_ok = false;
 };
 
 void BareSqliteContractInserts(benchmark::State& state) {

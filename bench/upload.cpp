@@ -6,6 +6,7 @@
 //   record and a column and an index for each key, the same journal settings), in one
 //   transaction, each looked up by its token first, by prepared statements; every result
 //   checked.
+#include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
 #include "bench/BenchOnce.h"
 #include "localdb/MasterFileUpload.h"
@@ -113,42 +114,13 @@ BENCHMARK(UploadContractFile)
     ->Iterations(FixedCount(3));
 
 // The bare SQLite database of one run: the contract table and its two statements.
-class BareStore {
+class BareStore : public BareSqliteDb {
 public:
-    BareStore(const zdb::DbSchema& schema) : m_keys(schema.Record(ComRec::SECURITY)->keys) {
-        const QByteArray path = m_dir.filePath(QStringLiteral("common.db")).toLocal8Bit();
-        const std::string table = zdb::TableName(ComRec::SECURITY);
-        std::string sql = "CREATE TABLE " + table + "(id INTEGER PRIMARY KEY, rec BLOB NOT NULL";
-        std::string columns = "rec", values = "?1";
-        for (size_t i = 0; i < m_keys.size(); ++i) {
-            sql += ", " + zdb::KeyColumn(m_keys[i]) + " BLOB NOT NULL";
-            columns += ", " + zdb::KeyColumn(m_keys[i]);
-            values += ", ?" + std::to_string(i + 2);
-        }
-        sql += ");";
-        for (const int key : m_keys) {
-            const bool unique = schema.Key(key)->unique;
-            sql += std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX i" +
-                   std::to_string(key) + " ON " + table + "(" + zdb::KeyColumn(key) +
-                   (unique ? "" : ", id") + ");";
-        }
-        m_ok = sqlite3_open(path.constData(), &m_db) == SQLITE_OK &&
-               Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                    "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;") &&
-               Exec(sql) &&
-               Prepare("INSERT INTO " + table + "(" + columns + ") VALUES(" + values + ")",
-                       &m_insert) &&
-               Prepare("SELECT rec FROM " + table + " WHERE k" +
-                           std::to_string(ComKey::SECURITY_TOKEN) + "=?1",
-                       &m_find);
+    explicit BareStore(const zdb::DbSchema& schema) : BareSqliteDb(schema) {
+        m_ok = m_ok && Exec(BareTableSql(schema, ComRec::SECURITY)) &&
+               PrepareInsert(ComRec::SECURITY, &m_insert) &&
+               PrepareFind("rec", ComRec::SECURITY, ComKey::SECURITY_TOKEN, &m_find);
     }
-    ~BareStore() {
-        sqlite3_finalize(m_insert);
-        sqlite3_finalize(m_find);
-        sqlite3_close(m_db);
-    }
-    BareStore(const BareStore&) = delete;
-    BareStore& operator=(const BareStore&) = delete;
 
     // A record with its key columns, and its token's key.
     struct Row {
@@ -157,49 +129,19 @@ public:
         std::string token;
     };
 
-    bool Ok() const { return m_ok; }
-    bool Exec(const std::string& sql) {
-        return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
     // A contract that is not stored yet: looked up by its token, then inserted.
     bool StoreNew(const Row& row) {
-        if (sqlite3_bind_blob(m_find, 1, row.token.data(), int(row.token.size()), SQLITE_STATIC) !=
-                SQLITE_OK ||
-            Step(m_find) != SQLITE_DONE)
-            return false;
-        bool ok = sqlite3_bind_blob(m_insert, 1, &row.record, int(sizeof row.record),
-                                    SQLITE_STATIC) == SQLITE_OK;
+        if (Find(m_find, row.token) != SQLITE_DONE) return false;
+        bool ok = Blob(m_insert, 1, &row.record, sizeof row.record);
         for (size_t i = 0; i < row.keys.size(); ++i)
-            ok = ok && sqlite3_bind_blob(m_insert, int(i) + 2, row.keys[i].data(),
-                                         int(row.keys[i].size()), SQLITE_STATIC) == SQLITE_OK;
+            ok = ok && Blob(m_insert, int(i) + 2, row.keys[i].data(), row.keys[i].size());
         return ok && Step(m_insert) == SQLITE_DONE;
     }
-    int64_t Count() {
-        sqlite3_stmt* s = nullptr;
-        const bool ok = Prepare("SELECT count(*) FROM " + zdb::TableName(ComRec::SECURITY), &s) &&
-                        sqlite3_step(s) == SQLITE_ROW;
-        const int64_t count = ok ? sqlite3_column_int64(s, 0) : -1;
-        sqlite3_finalize(s);
-        return count;
-    }
+    int64_t Count() { return BareSqliteDb::Count(ComRec::SECURITY); }
 
 private:
-    bool Prepare(const std::string& sql, sqlite3_stmt** s) {
-        return sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, s, nullptr) ==
-               SQLITE_OK;
-    }
-    static int Step(sqlite3_stmt* s) {
-        const int result = sqlite3_step(s);
-        sqlite3_reset(s);
-        return result;
-    }
-
-    const std::vector<int>& m_keys;
-    QTemporaryDir m_dir;
-    sqlite3* m_db = nullptr;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_find = nullptr;
-    bool m_ok = false;
 };
 
 void BareSqliteContractInserts(benchmark::State& state) {

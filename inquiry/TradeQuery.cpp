@@ -575,6 +575,28 @@ bool CTradeQuery::Walk(int16_t step) {
     return result == 0;
 }
 
+int CTradeQuery::ShowPage(bool header) {
+    SetPositions();
+    if (header) BuildHeader();
+    LoadTotals();
+    LoadSummary();
+    return 1;
+}
+
+CTradeQuery::KeptPage CTradeQuery::KeepPage() const {
+    KeptPage page{{}, m_nRows, m_nBuys, m_nSells};
+    std::copy(std::begin(m_Rows), std::end(m_Rows), page.rows);
+    return page;
+}
+
+int CTradeQuery::RestorePage(const KeptPage& page) {
+    std::copy(std::begin(page.rows), std::end(page.rows), m_Rows);
+    m_nRows = page.count;
+    m_nBuys = page.buys;
+    m_nSells = page.sells;
+    return SetError(IDS_TRD_RECORDS_LOCKED), 0;
+}
+
 void CTradeQuery::SetPositions() {
     m_FirstBuy = m_LastBuy = kAfterAll;
     m_FirstSell = m_LastSell = kBeforeAll;
@@ -685,9 +707,7 @@ void CTradeQuery::LocalStart() {
         SetError(IDS_TRD_RECORDS_LOCKED);
         return;
     }
-    SetPositions();
-    LoadTotals();
-    LoadSummary();
+    ShowPage(false);
 }
 
 int CTradeQuery::NextPage() {
@@ -717,11 +737,7 @@ int CTradeQuery::NextPage() {
         m_nFlags = kEnd;
         return 0;
     }
-    SetPositions();
-    BuildHeader();
-    LoadTotals();
-    LoadSummary();
-    return 1;
+    return ShowPage(true);
 }
 
 int CTradeQuery::PrevPage() {
@@ -737,9 +753,7 @@ int CTradeQuery::PrevPage() {
         m_nFlags = kFirstPageReached;
         return 0;
     }
-    TradeRow kept[4];
-    std::copy(std::begin(m_Rows), std::end(m_Rows), kept);
-    const int16_t rows = m_nRows, buys = m_nBuys, sells = m_nSells;
+    const KeptPage kept = KeepPage();
 
     // Count up to four trades before the page shown, then read them back from the same place,
     // or the first page when fewer come before it.
@@ -772,17 +786,8 @@ int CTradeQuery::PrevPage() {
         }
         read = Walk(kStepRefill);
     }
-    if (!read) {
-        std::copy(std::begin(kept), std::end(kept), m_Rows);
-        m_nRows = rows;
-        m_nBuys = buys;
-        m_nSells = sells;
-        return SetError(IDS_TRD_RECORDS_LOCKED), 0;
-    }
-    SetPositions();
-    LoadTotals();
-    LoadSummary();
-    return 1;
+    if (!read) return RestorePage(kept);
+    return ShowPage(false);
 }
 
 int CTradeQuery::FirstPage() {
@@ -790,9 +795,7 @@ int CTradeQuery::FirstPage() {
     if (route < 0) return gHandler.Beep(), 0;
     if (route > 0) return HostPaging('H'), 1;
 
-    TradeRow kept[4];
-    std::copy(std::begin(m_Rows), std::end(m_Rows), kept);
-    const int16_t rows = m_nRows, buys = m_nBuys, sells = m_nSells;
+    const KeptPage kept = KeepPage();
     m_nFlags = kFirstPage;
     if (m_bFirstSymbol) StartOnFirstContract(false);
     m_Key = ContractKeyOf();
@@ -801,17 +804,8 @@ int CTradeQuery::FirstPage() {
     m_LastSell = kBeforeAll;
     m_nRows = m_nBuys = m_nSells = m_nRowIndex = 0;
     ClearPage();
-    if (!Walk(kStepFirst)) {
-        std::copy(std::begin(kept), std::end(kept), m_Rows);
-        m_nRows = rows;
-        m_nBuys = buys;
-        m_nSells = sells;
-        return SetError(IDS_TRD_RECORDS_LOCKED), 0;
-    }
-    SetPositions();
-    LoadTotals();
-    LoadSummary();
-    return 1;
+    if (!Walk(kStepFirst)) return RestorePage(kept);
+    return ShowPage(false);
 }
 
 int CTradeQuery::LastPage() {
@@ -824,9 +818,7 @@ int CTradeQuery::LastPage() {
     if (route < 0) return gHandler.Beep(), 0;
     if (route > 0) return HostPaging('E'), 1;
 
-    TradeRow kept[4];
-    std::copy(std::begin(m_Rows), std::end(m_Rows), kept);
-    const int16_t rows = m_nRows, buys = m_nBuys, sells = m_nSells;
+    const KeptPage kept = KeepPage();
     m_nFlags = kEnd;
     if (m_bFirstSymbol) StartOnFirstContract(true);
     m_Key = ContractKeyOf();
@@ -838,22 +830,12 @@ int CTradeQuery::LastPage() {
     m_nRowIndex = 3;
     m_nRows = m_nBuys = m_nSells = 0;
     ClearPage();
-    if (!Walk(kStepLast)) {
-        std::copy(std::begin(kept), std::end(kept), m_Rows);
-        m_nRows = rows;
-        m_nBuys = buys;
-        m_nSells = sells;
-        return SetError(IDS_TRD_RECORDS_LOCKED), 0;
-    }
+    if (!Walk(kStepLast)) return RestorePage(kept);
     if (m_nRows > 0 && m_nRows < kPageRows) {
         std::copy(m_Rows + (kPageRows - m_nRows), m_Rows + kPageRows, m_Rows);
         std::fill(m_Rows + m_nRows, m_Rows + kPageRows, TradeRow{});
     }
-    SetPositions();
-    BuildHeader();
-    LoadTotals();
-    LoadSummary();
-    return 1;
+    return ShowPage(true);
 }
 
 // --- all contracts ---

@@ -252,6 +252,17 @@ private:
     // Runs a walk step; false when the lock was refused (the error is set).
     bool Walk(int16_t step);
     void SetPositions();
+    // The page a walk has read: its positions, and its header (when asked), totals and summary.
+    // Answers 1.
+    int ShowPage(bool header);
+    // The page shown, kept while a walk reads another, and put back when the walk fails.
+    struct KeptPage {
+        TradeRow rows[4];
+        int16_t count, buys, sells;
+    };
+    KeptPage KeepPage() const;
+    // Puts the kept page back after a refused lock and says so. Answers 0.
+    int RestorePage(const KeptPage& page);
     void LocalStart();
     void StartOnFirstContract(bool last);
     void HostPaging(char direction);

@@ -72,6 +72,14 @@ void Refuse(QByteArrayView message, const char* why) {
                                  " refused: " + why);
 }
 
+// A message shorter than `end` is refused whole: logged, neither shown nor stored.
+bool RefusedShort(QByteArrayView message, int end, MessageFlags& flags) {
+    if (HostReply(message).Has(end)) return false;
+    Refuse(message, "too short");
+    flags = 0;
+    return true;
+}
+
 void ResetSecurityFlag(int16_t value, int market) {
     if (gLocalDB) gLocalDB->ResetSecurityFlag(value, market);
 }
@@ -82,11 +90,7 @@ void CMessageFormatter::FormatMarketStatus(QByteArrayView message, MessageRecord
                                            MessageFlags& flags) {
     constexpr int kEnd = 80;
     const HostReply m(message);
-    if (!m.Has(kEnd)) {
-        Refuse(message, "too short");
-        flags = 0;
-        return;
-    }
+    if (RefusedShort(message, kEnd, flags)) return;
     SetFieldText(record.symbol, TrimmedRight(message.sliced(50, 10)));
     SetFieldText(record.instrument, TrimmedRight(message.sliced(44, 6)));
     SetFieldText(record.optionType, TrimmedRight(message.sliced(70, 2)));
@@ -148,11 +152,7 @@ void CMessageFormatter::FormatJournalMessage(QByteArrayView message, MessageReco
                                              MessageFlags& flags) {
     constexpr int kEnd = 80;
     const HostReply m(message);
-    if (!m.Has(kEnd)) {
-        Refuse(message, "too short");
-        flags = 0;
-        return;
-    }
+    if (RefusedShort(message, kEnd, flags)) return;
     const QByteArrayView member = message.sliced(42, 5);
     SetFieldText(record.member, TrimmedRight(member));
     SetFieldText(record.category,
@@ -174,11 +174,7 @@ void CMessageFormatter::FormatJournalMessage(QByteArrayView message, MessageReco
 void CMessageFormatter::FormatSecurityStatus(QByteArrayView message, MessageRecord& record,
                                              MessageFlags& flags) {
     constexpr int kEnd = 82;
-    if (!HostReply(message).Has(kEnd)) {
-        Refuse(message, "too short");
-        flags = 0;
-        return;
-    }
+    if (RefusedShort(message, kEnd, flags)) return;
     SetFieldText(record.symbol, TrimmedRight(message.sliced(50, 10)));
     SetFieldText(record.series, QByteArrayView("GS"));
     SetFieldText(record.category, message.sliced(75, 3));
@@ -197,11 +193,7 @@ void CMessageFormatter::FormatTurnoverAlert(QByteArrayView message, MessageRecor
                                             MessageFlags& flags) {
     constexpr int kEnd = 64;
     const HostReply m(message);
-    if (!m.Has(kEnd)) {
-        Refuse(message, "too short");
-        flags = 0;
-        return;
-    }
+    if (RefusedShort(message, kEnd, flags)) return;
     SetFieldText(record.category, QByteArrayView("NCC"));
     record.logTime = m.LogTime();
     record.transCode = m.Code();
@@ -251,11 +243,7 @@ void CMessageFormatter::FormatGeneralMessage(QByteArrayView message, MessageReco
                                              MessageFlags& flags) {
     constexpr int kEnd = 50;
     const HostReply m(message);
-    if (!m.Has(kEnd)) {
-        Refuse(message, "too short");
-        flags = 0;
-        return;
-    }
+    if (RefusedShort(message, kEnd, flags)) return;
     SetFieldText(record.category, TrimmedRight(message.sliced(44, 3)));
     record.transCode = m.Code();
     record.lineCount = 1;
@@ -427,11 +415,7 @@ void CMessageFormatter::FormatDealerLimits(QByteArrayView message, MessageRecord
     default:
         break;
     }
-    if (!m.Has(66)) {
-        Refuse(message, "too short");
-        flags = 0;
-        return;
-    }
+    if (RefusedShort(message, 66, flags)) return;
     out << StringTable::Load(spread ? IDS_LMT_DEALER_SPREAD_VALUE : IDS_LMT_DEALER_VALUE) << ' '
         << StringTable::Load(IDS_LMT_DEALER_QTY) << ' ' << QByteArray::number(m.I32(46)) << ' '
         << StringTable::Load(IDS_LMT_DEALER_SET_TO) << ' ';

@@ -48,7 +48,7 @@ TEST(ClientUploadLines, TheErrorFileIsNamedAfterTheFileNotItsFolder) {
     } cases[] = {
         {"D:\\lists\\clients.txt", "D:\\lists\\clients.out"},
         {"C:\\a.b\\clients", "C:\\a.b\\clients.out"},
-        {"/home/x.y/clients", "/home/x.y/clients.out"},
+        {"lists/x.y/clients", "lists/x.y/clients.out"},
         {"clients.2026.txt", "clients.2026.out"},
         {"clients", "clients.out"},
     };
