@@ -3,7 +3,6 @@
 // with nothing sent on the interactive link to the exchange; an order for another client goes.
 
 #include "comm/InteractiveNetworkWnd.h"
-#include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "limits/DebarredClientDlg.h"
@@ -17,6 +16,7 @@
 #include "shell/MDIChild.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
+#include "tests/orders/OrderLink.h"
 #include "tests/orders/OrderStepsFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/support/SourceTree.h"
@@ -57,42 +57,12 @@ protected:
         gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 1;
 
         // The exchange, and the market's interactive link to it in a worker thread.
-        ASSERT_TRUE(sim.Listen());
         QObject::connect(&sim, &CHostSimulator::requestReceived,
                          [this](int code) { received.push_back(code); });
-        gApp.BuildRoutingTables();
-        gApp.InstallNetworkSite();
-        ASSERT_TRUE(networkThread.Start());
-        const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                             QString::number(sim.InteractivePort()),
-                                             QStringLiteral("127.0.0.1")};
-        networkThread.Run([&] {
-            network = CreateInteractiveNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(), profile);
-            gApp.m_hInteractiveNetworkWnd[kMarketCD] = network->GetSafeHwnd();
-        });
-        HostTransactionInputs inputs;
-        inputs.session = [] {
-            const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
-            HostSession session;
-            session.userId = cd.m_nUserIdCopy;
-            session.branchId = cd.m_nBranch;
-            session.userType = cd.m_nUserType;
-            std::memcpy(session.brokerId, cd.m_szMemberId, 5);
-            session.marketWord = cd.m_nTradingParams[0];
-            return session;
-        };
-        inputs.interactiveWindow = []() -> const win::CMsgTarget* {
-            return win::CMsgTarget::FromHandle(gApp.m_hInteractiveNetworkWnd[kMarketCD].load());
-        };
-        inputs.requestCounter = [this] { return counter; };
-        inputs.setRequestCounter = [this](int32_t n) { counter = n; };
-        GetHostTransaction()->SetInputs(std::move(inputs));
+        StartOrderLink(sim, networkThread, network, counter);
     }
     void TearDown() override {
-        networkThread.Run([&] { network.reset(); });
-        networkThread.Stop();
-        gApp.m_hInteractiveNetworkWnd[kMarketCD] = 0;
-        SetNetworkSite(nullptr);
+        StopOrderLink(networkThread, network);
         CWindowCreator::SetViewClass(kWndOrder, nullptr);
         for (DbTaskBlock& b : CurrentThreadTasks()->blocks)
             if (b.task) db->CloseDatabase(0, &b);

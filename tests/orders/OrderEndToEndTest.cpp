@@ -5,7 +5,6 @@
 // its answer (1711) fills the window.
 
 #include "comm/InteractiveNetworkWnd.h"
-#include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "orders/OrderCommands.h"
@@ -14,6 +13,7 @@
 #include "shell/MDIChild.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
+#include "tests/orders/OrderLink.h"
 #include "tests/orders/OrderStepsFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tools/hostsim/HostSimulator.h"
@@ -103,42 +103,10 @@ protected:
             scenario.Parse(QString::fromLatin1(scenarioText), QStringLiteral("e2e"), &error))
             << error.toStdString();
         sim.Load(scenario);
-        ASSERT_TRUE(sim.Listen());
-        gApp.BuildRoutingTables();
-        gApp.InstallNetworkSite();
-        ASSERT_TRUE(networkThread.Start());
-        const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                             QString::number(sim.InteractivePort()),
-                                             QStringLiteral("127.0.0.1")};
-        networkThread.Run([&] {
-            network = CreateInteractiveNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(), profile);
-            gApp.m_hInteractiveNetworkWnd[kMarketCD] = network->GetSafeHwnd();
-        });
-
-        // The host-transaction object as the program installs it at start-up.
-        HostTransactionInputs inputs;
-        inputs.session = [] {
-            const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
-            HostSession session;
-            session.userId = cd.m_nUserIdCopy;
-            session.branchId = cd.m_nBranch;
-            session.userType = cd.m_nUserType;
-            std::memcpy(session.brokerId, cd.m_szMemberId, 5);
-            session.marketWord = cd.m_nTradingParams[0];
-            return session;
-        };
-        inputs.interactiveWindow = []() -> const win::CMsgTarget* {
-            return win::CMsgTarget::FromHandle(gApp.m_hInteractiveNetworkWnd[kMarketCD].load());
-        };
-        inputs.requestCounter = [this] { return counter; };
-        inputs.setRequestCounter = [this](int32_t n) { counter = n; };
-        GetHostTransaction()->SetInputs(std::move(inputs));
+        StartOrderLink(sim, networkThread, network, counter);
     }
     void TearDown() override {
-        networkThread.Run([&] { network.reset(); });
-        networkThread.Stop();
-        gApp.m_hInteractiveNetworkWnd[kMarketCD] = 0;
-        SetNetworkSite(nullptr);
+        StopOrderLink(networkThread, network);
         CWindowCreator::SetViewClass(kWndOrder, nullptr);
         OrderStepsFixture::TearDown();
     }
