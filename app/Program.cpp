@@ -8,6 +8,7 @@
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
 #include "orders/OrderCommands.h"
+#include "orders/OrderEntryDefaultDlg.h"
 #include "printing/PrintView.h"
 #include "quotes/QuoteDialogs.h"
 #include "shell/TraderApp.h"
@@ -20,6 +21,7 @@ void InstallProgramWindows() {
     InstallTickerWindows();
     InstallMessageArea();
     InstallOrderWindows();
+    InstallOrderEntryDefaultDlg();
     InstallInquiryWindows();
     InstallBroadcastWindows();
     InstallClientDialogs();
