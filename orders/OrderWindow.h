@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CGEdit;
@@ -244,7 +245,12 @@ public:
     int LookUpAccount();
     // The account may not be the member's own id and should be a client of the client master;
     // either fault goes on the error line, and an unknown account is looked up again next time.
-    void CheckClientAccount();
+    // With the warning setting 1 an unknown account asks first whether to add it to the client
+    // master, which then opens ready for it.
+    void CheckClientAccount(int warning);
+    // Opens the Client Master modally, ready to add the account to the market's clients. The
+    // client master lives above order entry: the program installs it at start-up.
+    static std::function<void(QWidget* owner, int market, const QString& account)> s_fnAddClient;
     // Whether the window is waiting for Enter to fetch the order (0) or shows its details (1).
     int GetDetailsShown() const { return m_bDetailsShown; }
     const OrderEntryRecord* GetFetchedDetails() const { return m_pFetchedDetails.get(); }
