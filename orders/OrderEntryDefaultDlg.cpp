@@ -251,12 +251,13 @@ int COrderEntryDefaultDlg::exec() {
 void COrderEntryDefaultDlg::OnInitDialog() {
     const bool cm = LoggedOn(kMarketCM), cd = LoggedOn(kMarketCD);
     m_pMarket->clear();
-    if (cm) m_pMarket->addItem(CAppData::GetMarketName(kMarketCM));
+    if (cm) m_pMarket->addItem(StringTable::LoadString(IDS_MARKET_TAG_CM));
     // The derivatives market also stands when none is logged on.
-    if (cd || !cm) m_pMarket->addItem(CAppData::GetMarketName(kMarketCD));
+    if (cd || !cm) m_pMarket->addItem(StringTable::LoadString(IDS_MARKET_TAG_CD));
     m_nMarket = cm && !cd ? kMarketCM : kMarketCD;
     if (cm && cd && gApp.m_nCurrentMarket == kMarketCM) m_nMarket = kMarketCM;
-    m_pMarket->setCurrentText(CAppData::GetMarketName(m_nMarket));
+    m_pMarket->setCurrentText(
+        StringTable::LoadString(m_nMarket == kMarketCM ? IDS_MARKET_TAG_CM : IDS_MARKET_TAG_CD));
     SetUpMarket(m_nMarket);
     ShowUserChoices();
 
@@ -441,8 +442,8 @@ void COrderEntryDefaultDlg::OnMarketChange() {
     ShowAccount(false);
     m_pMktWatch->setEnabled(false);
     const bool onlyCd = LoggedOn(kMarketCD) && !LoggedOn(kMarketCM);
-    const int chosen = CAppData::GetMarketIndex(m_pMarket->currentText());
-    m_nMarket = onlyCd || chosen != kMarketCM ? kMarketCD : kMarketCM;
+    const bool cm = m_pMarket->currentText() == StringTable::LoadString(IDS_MARKET_TAG_CM);
+    m_nMarket = onlyCd || !cm ? kMarketCD : kMarketCM;
     SetUpMarket(m_nMarket);
     ShowUserChoices();
 }

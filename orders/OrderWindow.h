@@ -172,6 +172,19 @@ public:
     void EnableAccountCriterion();
     int SetUpBranchUserCriteria();
     int OnQuickCancelContract();
+    // The quick-cancellation criteria lists of a market (0 capital market, 1 derivatives), each
+    // refilled and wrapping: the book types with "ALL", PRO, CLI and ALL with the account
+    // criterion shown disabled, the market's instruments with "INSTR", the logged-on markets.
+    void FillCriteriaBookTypes(int market);
+    void FillCriteriaProCli(int market);
+    void FillCriteriaInstruments(int market);
+    void FillCriteriaInstrumentList(int market);
+    void FillCriteriaMarkets(int market);
+    // The branch and user criteria by the user type of the market's user: a corporate manager
+    // types both, a branch manager the user, anyone else only his own.
+    void SetUpBranchUserFields(int market);
+    // The market the quick-cancellation criteria are of: the preset's, else the current one.
+    int CriteriaMarket() const;
     // Keeps the texts the account and participant fields were last given.
     void SetSavedAccountTexts(const QString& account, const QString& participant);
 
