@@ -361,6 +361,9 @@ void COrderEntryDefaultDlg::SetUpMarket(int market) {
             m_pRegLot->setChecked(true);
         }
     }
+    if (const QFont* font = gApp.m_pFonts[CAppData::kUserFontSlot].get())
+        for (QComboBox* combo : {m_pMarket, m_pMarketType, m_pProCli, m_pAccount})
+            combo->setFont(*font);
     m_pMarket->setFocus();
 }
 
