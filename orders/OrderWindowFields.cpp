@@ -1054,7 +1054,7 @@ void COrderWindow::ShowQuickCancelContractFields() {
     ShowField(kSeries, false);
     ShowField(kExpiry, true);
     EnableField(kExpiry, true);
-    FillCriteriaInstrumentList(CriteriaMarket());
+    FillInstrumentList(kInstrument);
     if (!m_strSavedSymbol.isEmpty()) SetText(kSymbol, m_strSavedSymbol);
     if (!m_strSavedInstrument.isEmpty()) Select(kInstrument, m_strSavedInstrument);
     if (InstrumentIdOf(kInstrument) > InstrumentIds::kLastFutures ||
