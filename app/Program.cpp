@@ -4,10 +4,13 @@
 #include "app/SessionServices.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "limits/ClientDialogs.h"
+#include "limits/ClientMasterDlg.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
 #include "orders/OrderCommands.h"
+#include "orders/OrderEntryDefaultDlg.h"
+#include "orders/OrderWindow.h"
 #include "printing/PrintView.h"
 #include "quotes/QuoteDialogs.h"
 #include "shell/TraderApp.h"
@@ -20,9 +23,17 @@ void InstallProgramWindows() {
     InstallTickerWindows();
     InstallMessageArea();
     InstallOrderWindows();
+    InstallOrderEntryDefaultDlg();
     InstallInquiryWindows();
     InstallBroadcastWindows();
     InstallClientDialogs();
+    // An order window's unknown account opens the client master ready to add it.
+    COrderWindow::s_fnAddClient = [](QWidget* owner, int market, const QString& account) {
+        win::Final<CClientMasterDlg> dialog(owner);
+        dialog.CreateHandle();
+        dialog.PresetNewAccount(market, account);
+        dialog.exec();
+    };
     InstallQuoteDialogs();
 }
 

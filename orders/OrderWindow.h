@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CGEdit;
@@ -171,6 +172,19 @@ public:
     void EnableAccountCriterion();
     int SetUpBranchUserCriteria();
     int OnQuickCancelContract();
+    // The quick-cancellation criteria lists of a market (0 capital market, 1 derivatives), each
+    // refilled and wrapping: the book types with "ALL", PRO, CLI and ALL with the account
+    // criterion shown disabled, the market's instruments with "INSTR", the logged-on markets.
+    void FillCriteriaBookTypes(int market);
+    void FillCriteriaProCli(int market);
+    void FillCriteriaInstruments(int market);
+    void FillCriteriaInstrumentList(int market);
+    void FillCriteriaMarkets(int market);
+    // The branch and user criteria by the user type of the market's user: a corporate manager
+    // types both, a branch manager the user, anyone else only his own.
+    void SetUpBranchUserFields(int market);
+    // The market the quick-cancellation criteria are of: the preset's, else the current one.
+    int CriteriaMarket() const;
     // Keeps the texts the account and participant fields were last given.
     void SetSavedAccountTexts(const QString& account, const QString& participant);
 
@@ -244,7 +258,12 @@ public:
     int LookUpAccount();
     // The account may not be the member's own id and should be a client of the client master;
     // either fault goes on the error line, and an unknown account is looked up again next time.
-    void CheckClientAccount();
+    // With the warning setting 1 an unknown account asks first whether to add it to the client
+    // master, which then opens ready for it.
+    void CheckClientAccount(int warning);
+    // Opens the Client Master modally, ready to add the account to the market's clients. The
+    // client master lives above order entry: the program installs it at start-up.
+    static std::function<void(QWidget* owner, int market, const QString& account)> s_fnAddClient;
     // Whether the window is waiting for Enter to fetch the order (0) or shows its details (1).
     int GetDetailsShown() const { return m_bDetailsShown; }
     const OrderEntryRecord* GetFetchedDetails() const { return m_pFetchedDetails.get(); }

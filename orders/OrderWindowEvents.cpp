@@ -6,10 +6,12 @@
 #include "controls/GLabel.h"
 #include "localdb/ClientRecords.h"
 #include "localdb/LocalDB.h"
+#include "orders/OrderLauncher.h"
 #include "orders/OrderSession.h"
 #include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
@@ -175,7 +177,9 @@ int COrderWindow::LookUpAccount() {
     return 1;
 }
 
-void COrderWindow::CheckClientAccount() {
+std::function<void(QWidget*, int, const QString&)> COrderWindow::s_fnAddClient;
+
+void COrderWindow::CheckClientAccount(int warning) {
     const QString text = FieldText(kAccount);
     const QByteArray member = OrderSession::MemberId(kMarketCD);
     if (text == QString::fromLatin1(member)) {
@@ -197,10 +201,17 @@ void COrderWindow::CheckClientAccount() {
         m_strParticipant = FieldText(kParticipant);
         return;
     }
-    QWidget* focus = QApplication::focusWidget();
     const QString message = StringTable::LoadString(IDS_ACCOUNT_NOT_IN_CLIENT_MASTER);
-    ShowFieldError(message, -1);
-    if (focus) focus->setFocus(Qt::OtherFocusReason);
+    if (warning == 1 && s_fnAddClient &&
+        win::MessageBox(GetSafeHwnd(), message, QLatin1String(COrderLauncher::kMessageCaption),
+                        win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+        s_fnAddClient(this, kMarketCD, account);
+        FocusField(kAccount);
+    } else {
+        QWidget* focus = QApplication::focusWidget();
+        ShowFieldError(message, -1);
+        if (focus) focus->setFocus(Qt::OtherFocusReason);
+    }
     // Not an account: the next look-up and check run again whatever the field holds.
     m_strAccount = message;
     m_strParticipant = FieldText(kParticipant);

@@ -17,6 +17,8 @@
 #include "shell/AppData.h"
 
 #include <initializer_list>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,7 @@ const QString kOrderTypeColText = QStringLiteral("COL");
 const QString kAllOptionsText = QStringLiteral("OP");
 const QString kFuturesText = QStringLiteral("FUTCUR");
 const QString kUnderlyingText = QStringLiteral("UNDIRD");
+const QString kEquityText = QStringLiteral("EQUITY");
 const QString kAuctionSeries = QStringLiteral("GS");
 const QString kSeriesPlaceholderText = QStringLiteral("SE");
 const QString kPriceModesText[] = {QStringLiteral("QP"), QStringLiteral("YD"),
@@ -844,19 +847,94 @@ void COrderWindow::EnableAccountCriterion() {
 }
 
 int COrderWindow::SetUpBranchUserCriteria() {
+    if (CdLoggedOn()) {
+        SetUpBranchUserFields(kMarketCD);
+        return 1;
+    }
     // With no market logged on the criteria are those of no user: both fields typed freely.
-    const short type = CdLoggedOn() ? OrderSession::UserType(kMarketCD) : short(kUserCorpMgr);
+    Show(kBranchId, LoadString(IDS_BRANCH_PLACEHOLDER));
+    Show(kUserId, LoadString(IDS_USER_PLACEHOLDER));
+    return 1;
+}
+
+void COrderWindow::SetUpBranchUserFields(int market) {
+    const short type = OrderSession::UserType(market);
     if (type == kUserCorpMgr) {
         Show(kBranchId, LoadString(IDS_BRANCH_PLACEHOLDER));
         Show(kUserId, LoadString(IDS_USER_PLACEHOLDER));
-        return 1;
+        return;
     }
-    ShowDisabled(kBranchId, QString::number(OrderSession::BranchId(kMarketCD)));
+    ShowDisabled(kBranchId, QString::number(OrderSession::BranchId(market)));
     if (type == kUserBrMgr)
         Show(kUserId, LoadString(IDS_USER_PLACEHOLDER));
     else
-        ShowDisabled(kUserId, QString::number(OrderSession::UserId(kMarketCD)));
-    return 1;
+        ShowDisabled(kUserId, QString::number(OrderSession::UserId(market)));
+}
+
+int COrderWindow::CriteriaMarket() const {
+    const int market = m_pPreset ? m_pPreset->market : gApp.m_nCurrentMarket;
+    return market == kMarketCM ? kMarketCM : kMarketCD;
+}
+
+void COrderWindow::FillCriteriaBookTypes(int market) {
+    static constexpr std::uint16_t kCm[] = {IDS_BOOK_RL, IDS_BOOK_ST, IDS_BOOK_SL, IDS_BOOK_NT,
+                                            IDS_BOOK_OL, IDS_BOOK_RD, IDS_BOOK_AU, IDS_BOOK_ALL};
+    static constexpr std::uint16_t kCd[] = {IDS_BOOK_RL, IDS_BOOK_ST, IDS_BOOK_SL, IDS_BOOK_LIST_MT,
+                                            IDS_BOOK_NT, IDS_BOOK_AU, IDS_BOOK_ALL};
+    ClearEdit(kBookType);
+    unsigned id = 0;
+    for (const std::uint16_t book : market == kMarketCM ? std::span<const std::uint16_t>(kCm)
+                                                        : std::span<const std::uint16_t>(kCd))
+        AddEditItem(kBookType, LoadString(book), ++id);
+    SelectId(kBookType, IDS_BOOK_RL);
+    SetEditListWrap(kBookType, 1);
+}
+
+void COrderWindow::FillCriteriaProCli(int) {
+    ClearEdit(kProClient);
+    unsigned id = 0;
+    for (const std::uint16_t text : {IDS_PROCLI_PRO, IDS_PROCLI_CLI, IDS_PROCLI_ALL})
+        AddEditItem(kProClient, LoadString(text), ++id);
+    SelectId(kProClient, IDS_PROCLI_PRO);
+    SetEditListWrap(kProClient, 1);
+    ShowField(kAccount, true);
+    EnableField(kAccount, false);
+}
+
+void COrderWindow::FillCriteriaInstrumentList(int market) {
+    ClearEdit(kInstrument);
+    std::vector<InstrumentRecord> instruments;
+    if (gLocalDB) gLocalDB->GetAllInstruments(instruments);
+    unsigned added = 0;
+    for (const InstrumentRecord& rec : instruments)
+        if ((rec.instrumentId > InstrumentIds::kLastCash) == (market == kMarketCD))
+            AddEditItem(kInstrument, QString::fromLatin1(::FieldText(rec.instrumentName)), ++added);
+    AddEditItem(kInstrument, LoadString(IDS_INSTRUMENT_PLACEHOLDER), ++added);
+    SetEditListWrap(kInstrument, 1);
+}
+
+void COrderWindow::FillCriteriaInstruments(int market) {
+    FillCriteriaInstrumentList(market);
+    if (market == kMarketCM) {
+        Select(kInstrument, kEquityText);
+        return;
+    }
+    SelectId(kInstrument, IDS_INSTRUMENT_PLACEHOLDER);
+    SetText(kStrike, kStrikeText);
+    SetText(kOptionType, kAllOptionsText);
+}
+
+void COrderWindow::FillCriteriaMarkets(int market) {
+    // A market without a name (the capital market's lookup knows none) is no choice.
+    ClearEdit(kMarketTag);
+    unsigned id = 0;
+    for (const int m : {kMarketCM, kMarketCD}) {
+        const QString name = CAppData::GetMarketName(m);
+        if (OrderSession::IsLoggedOn(m) && !name.isEmpty()) AddEditItem(kMarketTag, name, ++id);
+    }
+    if (const QString name = CAppData::GetMarketName(market); !name.isEmpty())
+        Select(kMarketTag, name);
+    SetEditListWrap(kMarketTag, 1);
 }
 
 int COrderWindow::OnQuickCancelContract() {
@@ -1072,8 +1150,13 @@ void COrderWindow::OnMarketTagChanged() {
     if (m_pPreset)
         m_pPreset->market = std::int16_t(CAppData::GetMarketIndex(FieldText(kMarketTag)));
     if (IsQuickCancel()) {
+        const int market = CriteriaMarket();
+        FillCriteriaInstruments(market);
         SetUpBranchUserCriteria();
         OnQuickCancelContract();
+        SetUpBranchUserFields(market);
+        FillCriteriaBookTypes(market);
+        FillCriteriaProCli(market);
     }
     SetText(kSymbol, kSymbolText);
 }

@@ -537,9 +537,12 @@ int COrderWindow::SetUpQuickCancelForm() {
     EnableField(kMarketTag, true);
     FillMarketList(kMarketTag);
     LimitText(kUserId, kUserIdLimit);
-    // Stand-in until the quick-cancellation criteria lists are built: the branch and user
-    // criteria of the logged-on market.
-    SetUpBranchUserCriteria();
+    const int market = CriteriaMarket();
+    SetUpBranchUserFields(market);
+    FillCriteriaMarkets(market);
+    FillCriteriaBookTypes(market);
+    FillCriteriaInstruments(market);
+    FillCriteriaProCli(market);
     if (!m_pPreset || !FillFromPreset()) {
         CloseView();
         return 0;

@@ -290,7 +290,7 @@ win::LRESULT COrderWindow::OnTabKey(int field, win::WPARAM wParam, win::LPARAM n
                            back ? kProClientErrorCode : ErrorFieldCode::kParticipant);
             return 1;
         }
-        CheckClientAccount();
+        CheckClientAccount(0);
     }
     CMDIChildView::OnNotify(wParam, notify);
     const int target =

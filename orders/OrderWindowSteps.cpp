@@ -4,6 +4,7 @@
 #include "controls/ControlNotify.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "localdb/InstrumentRecords.h"
 #include "orders/OrderLauncher.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderSession.h"
@@ -25,6 +26,7 @@
 #include "shell/WindowKinds.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -76,7 +78,10 @@ void COrderWindow::ShowFieldError(const QString& text, int errorFieldCode) {
     ShowLabel(kStatusLine, false);
     ShowLabel(kPromptLine, false);
     if (!text.isEmpty()) {
-        SetLabelText(kErrorLine, text);
+        // The error line is one line high: a message of several lines is shown whole in one.
+        QString line = text;
+        line.replace(QRegularExpression(QStringLiteral(" *\n *")), QStringLiteral(" "));
+        SetLabelText(kErrorLine, line);
         ShowLabel(kErrorLine, true);
     }
     if (errorFieldCode == -1) return;
@@ -180,7 +185,10 @@ int COrderWindow::SubmitOrder(bool modification) {
     }
     // A client order: the check may put the client's participant into its field.
     if (record.accountKind != 1) {
-        CheckClientAccount();
+        // A modification of a capital-market order takes that market's warning setting.
+        const int id = InstrumentIdOf(kInstrument);
+        const bool cash = modification && id >= 0 && id <= InstrumentIds::kLastCash;
+        CheckClientAccount(gApp.m_OrderEntryModes[cash ? kMarketCM : kMarketCD].b);
         const QByteArray participant = FieldText(kParticipant).toLatin1();
         if (participant != ::FieldText(record.participant)) {
             SetFieldText(record.participant, participant);

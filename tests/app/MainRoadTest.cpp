@@ -138,6 +138,8 @@ protected:
         // What main() does; the keys the order window reads are tracked as the program's are.
         win::InstallKeyStateTracker();
         InstallProgramWindows();
+        // An order window's unknown account can open the client master.
+        EXPECT_TRUE(COrderWindow::s_fnAddClient);
         app = std::make_unique<CTraderApp>();
         ASSERT_TRUE(app->InitInstance());
         InstallProgramServices(*app);

@@ -570,8 +570,10 @@ TEST_F(OrderStepsWindowTest, TabOutOfTheAccountChecksItAgainstTheClientMaster) {
     EXPECT_EQ(Label(W::kErrorLine),
               "Client Account Number cannot be trading member's own Trading Member Id.");
     tabOut("C100");
-    EXPECT_EQ(Label(W::kErrorLine), "Account Number not present in the Client Master \n Add the "
+    // The message's two lines in the one line of the error line.
+    EXPECT_EQ(Label(W::kErrorLine), "Account Number not present in the Client Master Add the "
                                     "Account Number in Client Master?");
+    EXPECT_TRUE(boxes->Boxes().empty()) << "Tab checks without the question";
     Grab("order-unknown-account.png");
     // Added to the master meanwhile: the same account is looked up again.
     ClientRecord client{};
@@ -583,6 +585,41 @@ TEST_F(OrderStepsWindowTest, TabOutOfTheAccountChecksItAgainstTheClientMaster) {
     EXPECT_EQ(Label(W::kErrorLine), "<hidden>");
     EXPECT_EQ(window->FieldText(W::kParticipant), "PART1");
     EXPECT_EQ(window->GetSavedAccount(), "C100");
+}
+
+TEST_F(OrderStepsWindowTest, WithTheWarningOnEnterAsksToAddAnUnknownAccountToTheClientMaster) {
+    std::vector<std::pair<int, std::string>> opened;
+    W::s_fnAddClient = [&](QWidget* owner, int market, const QString& account) {
+        EXPECT_EQ(owner, window);
+        opened.emplace_back(market, account.toStdString());
+    };
+    const auto enterForClient = [&](int answer) {
+        sent.clear();
+        OpenEntry();
+        window->SetText(W::kProClient, QStringLiteral("CLI"));
+        window->OnClientSelected();
+        window->SetText(W::kAccount, QStringLiteral("C100"));
+        boxes->QueueAnswer(answer);
+        KeypadEnter(window->Field(W::kQuantity));
+    };
+    const std::string message = "Account Number not present in the Client Master \n Add the "
+                                "Account Number in Client Master?";
+    gApp.m_OrderEntryModes[kMarketCD].b = 1;
+    enterForClient(win::IDYES);
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{message});
+    EXPECT_EQ(boxes->Boxes()[0].type, win::MB_YESNO | win::MB_ICONQUESTION);
+    EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{kMarketCD, "C100"}}));
+    EXPECT_EQ(sent.size(), 1u) << "the order goes on whatever the answer";
+    enterForClient(win::IDNO);
+    EXPECT_EQ(BoxTexts().size(), 2u) << "asked again for the same account";
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(window->GetSavedAccount().toStdString(), message);
+    // Without the warning only the error line says so.
+    gApp.m_OrderEntryModes[kMarketCD].b = 0;
+    enterForClient(win::IDYES);
+    EXPECT_EQ(BoxTexts().size(), 2u);
+    EXPECT_EQ(opened.size(), 1u);
+    W::s_fnAddClient = nullptr;
 }
 
 TEST_F(OrderStepsWindowTest, AChangeOfBookKeepsThePresetsClientForItsOwnBook) {

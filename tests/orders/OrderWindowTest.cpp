@@ -201,6 +201,69 @@ TEST_F(OrderWindowTest, FreshEntryForm) {
     EXPECT_EQ(Items(COrderWindow::kProClient), Sorted({"PRO", "CLI", "ALL"}));
 }
 
+TEST_F(OrderWindowTest, QuickCancellationCriteriaOfEachMarket) {
+    LogOnCd();
+    gApp.m_Sessions[kMarketCM].m_bLoggedOn = 1;
+    Make(PresetOp::kQuickCancellation);
+    using W = COrderWindow;
+    const struct {
+        int market;
+        std::vector<std::string> books, instruments;
+        const char* instrument;
+    } markets[] = {
+        {kMarketCM,
+         {"RL", "ST", "SL", "NT", "OL", "RD", "AU", "ALL"},
+         {"UNDCUR", "INSTR", "EQUITY"},
+         "EQUITY"},
+        {kMarketCD,
+         {"RL", "ST", "SL", "MT", "NT", "AU", "ALL"},
+         {"FUTCUR", "FUTIRT", "OPTCUR", "INSTR"},
+         "INSTR"},
+    };
+    for (const auto& m : markets) {
+        SCOPED_TRACE(m.market);
+        window->FillCriteriaBookTypes(m.market);
+        EXPECT_EQ(Items(W::kBookType), Sorted(m.books));
+        EXPECT_EQ(Text(W::kBookType), "RL");
+        window->FillCriteriaInstruments(m.market);
+        EXPECT_EQ(Items(W::kInstrument), Sorted(m.instruments));
+        EXPECT_EQ(Text(W::kInstrument), m.instrument);
+        window->FillCriteriaProCli(m.market);
+        EXPECT_EQ(Items(W::kProClient), Sorted({"PRO", "CLI", "ALL"}));
+        EXPECT_EQ(Text(W::kProClient), "PRO");
+        EXPECT_EQ(State(W::kAccount), "D");
+        window->FillCriteriaMarkets(m.market);
+        EXPECT_EQ(Items(W::kMarketTag), std::vector<std::string>{"CD"}) << "named markets only";
+    }
+    EXPECT_EQ(Text(W::kStrike), "STRIKE");
+    EXPECT_EQ(Text(W::kOptionType), "OP");
+
+    // The branch and user criteria follow the user of the market asked for.
+    gApp.m_Sessions[kMarketCM].m_nUserType = kUserBrMgr;
+    gApp.m_Sessions[kMarketCM].m_nBranch = 3;
+    gApp.m_Sessions[kMarketCD].m_nBranch = 4;
+    gApp.m_Sessions[kMarketCD].m_nUserId = 1001;
+    const struct {
+        int market;
+        short type;
+        const char *branch, *user, *branchState, *userState;
+    } users[] = {
+        {kMarketCD, kUserCorpMgr, "BRID", "USER", "S", "S"},
+        {kMarketCD, kUserBrMgr, "4", "USER", "D", "S"},
+        {kMarketCD, kUserDealer, "4", "1001", "D", "D"},
+        {kMarketCM, kUserBrMgr, "3", "USER", "D", "S"},
+    };
+    for (const auto& u : users) {
+        SCOPED_TRACE(u.type);
+        if (u.market == kMarketCD) gApp.m_Sessions[kMarketCD].m_nUserType = u.type;
+        window->SetUpBranchUserFields(u.market);
+        EXPECT_EQ(Text(W::kBranchId), u.branch);
+        EXPECT_EQ(Text(W::kUserId), u.user);
+        EXPECT_EQ(State(W::kBranchId), u.branchState);
+        EXPECT_EQ(State(W::kUserId), u.userState);
+    }
+}
+
 TEST_F(OrderWindowTest, BookFieldSets) {
     LogOnCd();
     Make();
