@@ -2,6 +2,7 @@
 
 #include "app/BcastWindows.h"
 #include "app/SessionServices.h"
+#include "depth/DepthWindows.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "limits/ClientDialogs.h"
 #include "marketwatch/FOTicker.h"
@@ -21,6 +22,7 @@ void InstallProgramWindows() {
     InstallMessageArea();
     InstallOrderWindows();
     InstallInquiryWindows();
+    InstallDepthWindows();
     InstallBroadcastWindows();
     InstallClientDialogs();
     InstallQuoteDialogs();
