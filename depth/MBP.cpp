@@ -40,6 +40,9 @@ constexpr win::COLORREF kSelectedBack = win::RGB(255, 150, 100);
 constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
 
 constexpr int kGridFontSlot = 2;
+// Broadcast 6013: a security opened for trading. Message 1271: answered with 1, nothing done.
+constexpr int16_t kSecurityOpenCode = 6013;
+constexpr uint32_t kProbeMessage = 1271;
 constexpr uint32_t kDepthGridOptions = 0x101063f;
 constexpr uint32_t kOtherGridOptions = 1;
 constexpr int kPriceColumnType = 1;
@@ -123,6 +126,12 @@ QString Latin(const QByteArray& text) {
     return QString::fromLatin1(text);
 }
 
+// The conversions leave the depth levels in wire order, and the local database keeps them so.
+MbpViewLevel WireLevel(const uint8_t* p, int index) {
+    return {int32_t(Wire::GetU32(p)), int32_t(Wire::GetU32(p + 4)), Wire::GetI16(p + 8),
+            int16_t(index < 5 ? 1 : 2)};
+}
+
 MbpUpdate FromReplyOrBroadcast(std::span<const uint8_t> m, bool broadcast) {
     MbpUpdate u;
     u.token = At<int32_t>(m, 40);
@@ -136,8 +145,7 @@ MbpUpdate FromReplyOrBroadcast(std::span<const uint8_t> m, bool broadcast) {
     for (int i = 0; i < 10; ++i) {
         const size_t at = levels + size_t(i) * sizeof(MbpLevel);
         MbpViewLevel& l = i < 5 ? u.buy[i] : u.sell[i - 5];
-        l = {At<int32_t>(m, at), At<int32_t>(m, at + 4), At<int16_t>(m, at + 8),
-             int16_t(i < 5 ? 1 : 2)};
+        l = WireLevel(m.data() + at, i);
     }
     u.totalBuyQuantity = At<double>(m, broadcast ? kBcastTotalBuyAt : 174);
     u.totalSellQuantity = At<double>(m, broadcast ? kBcastTotalSellAt : 182);
@@ -158,8 +166,7 @@ MbpUpdate FromOnlyMbpRecord(std::span<const uint8_t> r) {
     for (int i = 0; i < 10; ++i) {
         const size_t at = kRecordLevelsAt + size_t(i) * kRecordLevelSize;
         MbpViewLevel& l = i < 5 ? u.buy[i] : u.sell[i - 5];
-        l = {At<int32_t>(r, at), At<int32_t>(r, at + 4), At<int16_t>(r, at + 8),
-             int16_t(i < 5 ? 1 : 2)};
+        l = WireLevel(r.data() + at, i);
     }
     u.totalBuyFlag = At<int16_t>(r, 176);
     u.totalSellFlag = At<int16_t>(r, 178);
@@ -246,7 +253,7 @@ CMBP::CMBP() {
         OnColoursChanged();
         return win::LRESULT(0);
     });
-    OnMessage(Msg::DepthProbe, [](win::WPARAM, win::LPARAM) { return win::LRESULT(1); });
+    OnMessage(kProbeMessage, [](win::WPARAM, win::LPARAM) { return win::LRESULT(1); });
     OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
         if (id == kTimerId) OnTimer();
         return win::LRESULT(0);
@@ -503,7 +510,7 @@ win::LRESULT CMBP::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam) {
     case TransCode::SecurityUpdate:
         taken = SecurityStatus(m, true);
         break;
-    case TransCode::SecurityOpenBcast:
+    case kSecurityOpenCode:
         taken = SecurityStatus(m, false);
         break;
     default:

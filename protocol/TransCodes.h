@@ -90,7 +90,6 @@ inline constexpr int16_t SystemInfoBcast = 7206;
 inline constexpr int16_t DbUpdate = 7300;
 inline constexpr int16_t WrappedMessage = 7304;
 inline constexpr int16_t SecurityUpdate = 7305;
-inline constexpr int16_t SecurityOpenBcast = 6013; // a security opened for trading
 inline constexpr int16_t ParticipantUpdate = 7306;
 inline constexpr int16_t DbUpdateStart = 7307;
 inline constexpr int16_t DbUpdateEnd = 7308;

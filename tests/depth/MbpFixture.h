@@ -88,12 +88,14 @@ inline void PutSummary(std::vector<uint8_t>& m, const Book& b) {
     Put(m, 70, b.average);
 }
 
+// The depth levels travel, and are kept, in wire order.
 inline void PutLevels(std::vector<uint8_t>& m, size_t at, size_t size, const Book& b) {
     for (int i = 0; i < 10; ++i) {
         const Level& l = i < 5 ? b.buy[i] : b.sell[i - 5];
-        Put(m, at + size_t(i) * size, l.quantity);
-        Put(m, at + size_t(i) * size + 4, l.price);
-        Put(m, at + size_t(i) * size + 8, l.orders);
+        uint8_t* p = m.data() + at + size_t(i) * size;
+        Wire::PutU32(p, uint32_t(l.quantity));
+        Wire::PutU32(p + 4, uint32_t(l.price));
+        Wire::PutU16(p + 8, uint16_t(l.orders));
     }
 }
 

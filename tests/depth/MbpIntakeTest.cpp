@@ -215,7 +215,7 @@ TEST_F(MbpIntakeTest, TheStatusCellFollowsEveryStatusChange) {
     EXPECT_EQ(Deliver(StatusUpdate(kOption, 1)), 0);
     EXPECT_EQ(Text(CMBP::kGridC, 0, 0), QStringLiteral("S"));
     std::vector<uint8_t> open(56);
-    Header(open, TransCode::SecurityOpenBcast);
+    Header(open, 6013);
     Wire::PutU32(open.data() + 52, uint32_t(kFuture));
     EXPECT_EQ(Deliver(open), 1);
     EXPECT_EQ(Text(CMBP::kGridC, 0, 0), QStringLiteral("O"));
