@@ -110,16 +110,18 @@ template <class T> T At(std::span<const uint8_t> m, size_t offset) {
     return ReadAt<T>(m.data() + offset);
 }
 
-// The direction pair of a value against the one shown before it.
-int Direction(double old, double now) {
-    if (old == 0 || old == now) return kPairNormal;
-    return now > old ? kPairRise : kPairFall;
-}
-
 double TextValue(const QString& text) {
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    const double v = QString(text).remove(QLatin1Char('*')).trimmed().toDouble(&ok);
     return ok ? v : 0;
+}
+
+// The direction pair of a cell's new text against the one it shows: the values compared are
+// those the dealer reads, so that a value shown unchanged keeps the normal colours.
+int Change(const QString& oldText, const QString& newText) {
+    const double old = TextValue(oldText), now = TextValue(newText);
+    if (old == 0 || old == now) return kPairNormal;
+    return now > old ? kPairRise : kPairFall;
 }
 
 QString Latin(const QByteArray& text) {
@@ -392,6 +394,10 @@ void CMBP::CreateGrids() {
     palette.setColor(QPalette::Window, Qt::white);
     m_pSeparator->setPalette(palette);
     m_pSeparator->setGeometry(half - 1, 70, 2, int(gApp.m_fYFactor * 159) + 203 - 70);
+    // The default state: headers hidden unless the screen is narrower than 800 pixels, no grid
+    // lines in the depth.
+    PlaceDepthGrids(gApp.m_fXFactor < 1);
+    ApplyGridLines();
 }
 
 // --- what the inquiry tells the window ---
@@ -581,9 +587,8 @@ win::LRESULT CMBP::OnUnderlyingPrice(win::WPARAM wParam, win::LPARAM lParam) {
             m_RequestKey.dealPrice = price;
             m_View.underlyingPrice = price;
             CGGrid* c = Grid(kGridC);
-            const short cmp =
-                gHandler.CompareDoubles(price * kPriceUnit, TextValue(c->GetItemText(0, 4)));
-            SetCell(c, 0, 4, PriceText(price), cmp > 0 ? kPairRise : cmp < 0 ? kPairFall : 0);
+            const QString text = PriceText(price);
+            SetCell(c, 0, 4, text, Change(c->GetItemText(0, 4), text));
         }
     }
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
@@ -683,26 +688,26 @@ void CMBP::ShowSummary() {
     SetCell(c, 0, 0, letter, changed ? kPairOpen : kPairNormal);
     if (v.statusLetter == ' ') SetTip(c, 0, "");
     const auto price = [&](CGGrid* g, int column, int32_t value) {
-        SetCell(g, 0, column, PriceText(value),
-                Direction(TextValue(g->GetItemText(0, column)), value * kPriceUnit));
+        const QString text = PriceText(value);
+        SetCell(g, 0, column, text, Change(g->GetItemText(0, column), text));
     };
     price(c, 1, v.highPrice);
     price(c, 2, v.lowPrice);
     price(c, 3, v.lastTradedPrice);
-    SetCell(d, 0, 3, QString::number(v.totalTradedQuantity),
-            Direction(TextValue(d->GetItemText(0, 3)), v.totalTradedQuantity));
+    const QString traded = QString::number(v.totalTradedQuantity);
+    SetCell(d, 0, 3, traded, Change(d->GetItemText(0, 3), traded));
     price(d, 2, v.averageTradePrice);
     const double value = gHandler.ComputeValueRounded(double(v.totalTradedQuantity) * v.multiplier,
                                                       v.averageTradePrice, true);
-    SetCell(d, 0, 4, QString::asprintf("%.2f", value),
-            Direction(TextValue(d->GetItemText(0, 4)), value));
+    const QString valueText = QString::asprintf("%.2f", value);
+    SetCell(d, 0, 4, valueText, Change(d->GetItemText(0, 4), valueText));
     // The net change indicator in the colours of its direction.
     const int indicatorPair = v.netChangeIndicator == '+'   ? kPairRise
                               : v.netChangeIndicator == '-' ? kPairFall
                                                             : kPairNormal;
     SetCell(d, 0, 0, QString(QLatin1Char(v.netChangeIndicator)), indicatorPair);
-    SetCell(d, 0, 1, QString::asprintf("%.2f", v.percentChange * 0.01),
-            Direction(TextValue(d->GetItemText(0, 1)) * 100, v.percentChange));
+    const QString percent = QString::asprintf("%.2f", v.percentChange * 0.01);
+    SetCell(d, 0, 1, percent, Change(d->GetItemText(0, 1), percent));
     price(c, 4, v.underlyingPrice);
 
     QByteArray now;
@@ -739,11 +744,11 @@ void CMBP::ShowDepthRow(int index) {
     if (l.price == kAtTheOpen) {
         SetCell(g, row, priceColumn, QStringLiteral("ATO"), kPairOpen);
     } else {
-        int pair = Direction(TextValue(g->GetItemText(row, priceColumn)), l.price * kPriceUnit);
-        // On the sell side a lower price is the better one.
-        if (sell && pair != kPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
         QByteArray text;
         gHandler.FormatPriceInt(l.price, text, m_nDecimals, 1);
+        int pair = Change(g->GetItemText(row, priceColumn), Latin(text));
+        // On the sell side a lower price is the better one.
+        if (sell && pair != kPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
         SetCell(g, row, priceColumn, Latin(text), pair);
     }
     QByteArray quantity;
@@ -764,14 +769,11 @@ void CMBP::ShowTotals() {
                                bool swapped) {
             double result = 0;
             QString text;
-            double shown = 0;
-            if (ComputeCarryingCost(price, &result)) {
-                shown = std::trunc(result * 100) * 0.01;
-                text = QString::asprintf("%.2f", shown);
-            } else {
+            if (ComputeCarryingCost(price, &result))
+                text = QString::asprintf("%.2f", std::trunc(result * 100) * 0.01);
+            else
                 text = QString::fromLatin1(invalid);
-            }
-            int pair = Direction(TextValue(g->GetItemText(0, column)), shown);
+            int pair = Change(g->GetItemText(0, column), text);
             if (swapped && pair != kPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
             SetCell(g, 0, column, text, pair);
         };
@@ -781,8 +783,7 @@ void CMBP::ShowTotals() {
     const auto total = [&](CGGrid* g, int column, double value, int16_t flag) {
         const double shown = value >= kTotalLimit ? 0 : value;
         const QString text = QString::asprintf(flag == 1 ? "*       %12.0f" : "%12.0f", shown);
-        const QString old = g->GetItemText(0, column).remove(QLatin1Char('*'));
-        SetCell(g, 0, column, text, Direction(TextValue(old), shown));
+        SetCell(g, 0, column, text, Change(g->GetItemText(0, column), text));
     };
     total(buy, 1, m_View.totalBuyQuantity, m_View.totalBuyFlag);
     total(sell, 0, m_View.totalSellQuantity, m_View.totalSellFlag);

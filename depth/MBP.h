@@ -194,6 +194,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
 
@@ -211,6 +212,7 @@ private:
     QString PriceText(int32_t price) const;
     void ApplyHighlight(bool on);
     void PlaceDepthGrids(bool headers);
+    void LayoutDepthGrids();
     void ApplyGridLines();
     void Publish();
     void ReselectDepthRows();

@@ -25,6 +25,7 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -173,13 +174,28 @@ void CMBP::ApplyGridLines() {
 }
 
 void CMBP::PlaceDepthGrids(bool headers) {
-    const int w = width(), xf10 = int(10 * gApp.m_fXFactor);
-    const int top = headers ? kDepthTop : kDepthTopNoHeader;
-    const int height = headers ? kDepthHeight : kDepthHeightNoHeader;
     Grid(kBuyGrid)->ShowHeader(headers ? 1 : 0);
     Grid(kSellGrid)->ShowHeader(headers ? 1 : 0);
-    Grid(kBuyGrid)->setGeometry(xf10, top, std::max(1, w / 2 - 2 * xf10), height);
-    Grid(kSellGrid)->setGeometry(w / 2 + xf10, top, std::max(1, w / 2 - 2 * xf10), height);
+    LayoutDepthGrids();
+}
+
+void CMBP::LayoutDepthGrids() {
+    // Each depth grid in its half of the client area, taller by its header while it shows one.
+    const int w = width(), xf10 = int(10 * gApp.m_fXFactor);
+    const int gridWidth = std::max(1, w / 2 - 2 * xf10);
+    const auto place = [&](CGGrid* grid, int left) {
+        const bool header = grid->IsHeaderVisible();
+        grid->setGeometry(left, header ? kDepthTop : kDepthTopNoHeader, gridWidth,
+                          header ? kDepthHeight : kDepthHeightNoHeader);
+    };
+    place(Grid(kBuyGrid), xf10);
+    place(Grid(kSellGrid), w / 2 + xf10);
+    m_pSeparator->move(w / 2 - 1, m_pSeparator->y());
+}
+
+void CMBP::resizeEvent(QResizeEvent* e) {
+    CMDIChildView::resizeEvent(e);
+    LayoutDepthGrids();
 }
 
 // --- orders ---
@@ -536,12 +552,10 @@ void CMBP::ApplyThemeState(const QByteArray* state) {
     m_strSellLayout = s.sellLayout;
     SetCaption(m_strTitle);
     if (GetFrame()) GetFrame()->setWindowTitle(m_strTitle);
-    const bool wide = gApp.m_fXFactor < 1;
-    PlaceDepthGrids(false);
-    if (s.buyHeader || wide) Grid(kBuyGrid)->ShowHeader(1);
-    if (s.sellHeader || wide) Grid(kSellGrid)->ShowHeader(1);
-    if (Grid(kBuyGrid)->IsHeaderVisible() && Grid(kSellGrid)->IsHeaderVisible())
-        PlaceDepthGrids(true);
+    const bool narrow = gApp.m_fXFactor < 1;
+    Grid(kBuyGrid)->ShowHeader(s.buyHeader || narrow ? 1 : 0);
+    Grid(kSellGrid)->ShowHeader(s.sellHeader || narrow ? 1 : 0);
+    LayoutDepthGrids();
     Grid(kBuyGrid)->SetColumnLayout(m_strBuyLayout);
     Grid(kSellGrid)->SetColumnLayout(m_strSellLayout);
     m_bGridLines = s.gridLines;

@@ -230,8 +230,8 @@ TEST_F(MbpCommandsTest, LayoutValueAndPackedStateRoundTrip) {
     ASSERT_EQ(mbp->SaveLayout(1), 1);
     QString value;
     ASSERT_EQ(CAppSettings().ReadCurrentUserValue(QStringLiteral("MBP-1"), value), 1);
-    // The headers were shown, and are hidden now.
-    EXPECT_TRUE(value.endsWith(QStringLiteral("|0|0|0:30,1:60,2:80|0:80,1:60,2:0|1|0|")))
+    // The headers were hidden, and are shown now.
+    EXPECT_TRUE(value.endsWith(QStringLiteral("|1|1|0:30,1:60,2:80|0:80,1:60,2:0|1|0|")))
         << value.toStdString();
 
     const QByteArray state = mbp->GetThemeState();
@@ -239,7 +239,8 @@ TEST_F(MbpCommandsTest, LayoutValueAndPackedStateRoundTrip) {
     other->ApplyThemeState(&state);
     EXPECT_EQ(other->GridLines(), 1);
     EXPECT_EQ(other->Highlight(), 0);
-    EXPECT_EQ(other->Grid(CMBP::kBuyGrid)->IsHeaderVisible(), 0);
+    EXPECT_EQ(other->Grid(CMBP::kBuyGrid)->IsHeaderVisible(), 1);
+    EXPECT_EQ(other->Grid(CMBP::kBuyGrid)->geometry().top(), 70);
     EXPECT_EQ(other->Grid(CMBP::kSellGrid)->GetColumnWidth(2), 0);
     EXPECT_EQ(other->Grid(CMBP::kSellGrid)->GetColumnWidth(1), 60);
     EXPECT_EQ(other->GetThemeState(), state);

@@ -1,6 +1,9 @@
 // The market-by-price window's intake of replies and broadcasts and what its cells show.
 
 #include "tests/depth/MbpFixture.h"
+#include "tests/support/SourceTree.h"
+
+#include <QImage>
 
 #include <QRegularExpression>
 
@@ -243,6 +246,28 @@ TEST_F(MbpIntakeTest, TheRelayLearnsTheWindowsContract) {
     ASSERT_TRUE(DepthKit::Find(mbp->GetSafeHwnd(), &shown));
     EXPECT_EQ(shown.token, -1);
     EXPECT_FALSE(shown.visible && shown.token >= 0);
+}
+
+} // namespace
+
+namespace {
+
+// The window as a dealer sees it after a reply, a broadcast that moves the best prices and a
+// status change (saved under $ZOVA_GRAB_DIR when it is set).
+TEST_F(MbpIntakeTest, AGrabOfTheFilledWindow) {
+    mbp->resize(640, 208);
+    ASSERT_EQ(Deliver(Reply(Book{})), 1);
+    Book moved;
+    moved.buy[0].price = 745100000;
+    moved.sell[0].price = 745200000;
+    moved.sell[3] = {400, 746000000, 2};
+    moved.last = 745200000;
+    ASSERT_EQ(Deliver(OnlyMbp({moved})), 1);
+    ASSERT_EQ(Deliver(StatusUpdate(kFuture, 3)), 1);
+    QCoreApplication::processEvents();
+    const QImage image = mbp->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    SaveGrab(image, "mbp-window.png");
 }
 
 } // namespace
