@@ -128,6 +128,11 @@ QString Latin(const QByteArray& text) {
     return QString::fromLatin1(text);
 }
 
+// "+", "-" or a blank; a NUL from the host shows as a blank.
+char Indicator(uint8_t byte) {
+    return byte == 0 ? ' ' : char(byte);
+}
+
 // The conversions leave the depth levels in wire order, and the local database keeps them so.
 MbpViewLevel WireLevel(const uint8_t* p, int index) {
     return {int32_t(Wire::GetU32(p)), int32_t(Wire::GetU32(p + 4)), Wire::GetI16(p + 8),
@@ -140,7 +145,7 @@ MbpUpdate FromReplyOrBroadcast(std::span<const uint8_t> m, bool broadcast) {
     u.bookType = At<int16_t>(m, 44);
     u.totalTradedQuantity = At<int32_t>(m, 48);
     u.lastTradedPrice = At<int32_t>(m, 52);
-    u.netChangeIndicator = char(m[56]);
+    u.netChangeIndicator = Indicator(m[56]);
     u.referencePrice = At<int32_t>(m, 58);
     u.averageTradePrice = At<int32_t>(m, 70);
     const size_t levels = broadcast ? kBcastLevelsAt : offsetof(MbpReply, levels);
@@ -162,7 +167,7 @@ MbpUpdate FromOnlyMbpRecord(std::span<const uint8_t> r) {
     u.bookType = At<int16_t>(r, 4);
     u.totalTradedQuantity = At<int32_t>(r, 8);
     u.lastTradedPrice = At<int32_t>(r, 12);
-    u.netChangeIndicator = char(r[16]);
+    u.netChangeIndicator = Indicator(r[16]);
     u.referencePrice = At<int32_t>(r, 18);
     u.averageTradePrice = At<int32_t>(r, 30);
     for (int i = 0; i < 10; ++i) {

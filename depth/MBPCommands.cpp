@@ -36,6 +36,9 @@ namespace {
 constexpr int kDepthTop = 70, kDepthHeight = 97;
 constexpr int kDepthTopNoHeader = 85, kDepthHeightNoHeader = 82;
 constexpr int kEscape = 27;
+// Above the market watch (15), below the inquiry window (30).
+constexpr uint8_t kStackLevel = 20;
+constexpr uint8_t kTitleLimit = 25;
 constexpr int16_t kDerivativeId = 200;
 constexpr const char* kReportTitle = "MARKET  BY  PRICE  REPORT";
 constexpr const char* kReportEnd = "End of MARKET  BY  PRICE  REPORT";
@@ -508,8 +511,15 @@ void CMBP::SetDefaultPlacement() {
     const int top = int(gApp.m_fYFactor * 159);
     p.rect = index == 1 ? FrameRect{screen / 2, top, screen, top + 208}
                         : FrameRect{0, top, screen / 2, top + 208};
+    p.hitTestMode = kHitDragByContent;
+    p.sizingMode = kSizeNone;
+    p.stackLevel = kStackLevel;
     p.displayMode = kDisplayNormal;
+    p.tabsState = kStateLockedOff;
     p.captionState = kStateHidden;
+    p.flag52 = 1;
+    p.titleLimit = kTitleLimit;
+    p.selectedTab = 0;
     SetCaption(QString::fromLatin1(kTitle));
     m_strTitle = QString::fromLatin1(kTitle);
     const bool headers = gApp.m_fXFactor < 1;

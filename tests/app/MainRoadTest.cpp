@@ -11,7 +11,6 @@
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "depth/MBP.h"
-#include "inquiry/ComInquiryWnd.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
@@ -351,9 +350,10 @@ TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
     Run(Start::Logon);
 }
 
-// F6 on the future's row opens the inquiry window with the row's contract; Enter asks the
-// exchange (1020), whose answer (1021) fills a market-by-price window. The exchange's broadcasts
-// of the contract's depth (7200, 7208) and status (7305) then move and colour its cells.
+// F6 on the future's row asks the exchange at once for the row's market by price (1020), as the
+// run command's dealer has "Disable Inquiry" on; its answer (1021) fills a market-by-price window.
+// The exchange's broadcasts of the contract's depth (7200, 7208) and status (7305) then move and
+// colour its cells.
 TEST_F(MainRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
     auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
     ASSERT_NE(logon, nullptr);
@@ -366,11 +366,6 @@ TEST_F(MainRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
     grid->SelectRow(0, 1);
     grid->setFocus();
     Key(grid, Qt::Key_F6);
-    auto* inquiry = dynamic_cast<CComInquiryWnd*>(CMDIChildView::InSlot(kWndComInquiry, 0));
-    ASSERT_NE(inquiry, nullptr);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return inquiry->isVisible(); }, 10000));
-    EXPECT_EQ(inquiry->FieldText(CComInquiryWnd::kSymbolField), "USDINR");
-    ASSERT_EQ(inquiry->Submit(), 1);
 
     CMBP* mbp = nullptr;
     ASSERT_TRUE(wintest::PumpUntil(
@@ -394,6 +389,7 @@ TEST_F(MainRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
     EXPECT_EQ(buy->GetItemText(0, 2), "74.4750");
     EXPECT_EQ(buy->GetItemText(0, 0), "3");
     EXPECT_EQ(sell->GetItemText(0, 0), "");
+    EXPECT_EQ(mbp->Grid(CMBP::kGridD)->GetItemText(0, 0), " "); // no indicator yet
     Grab("6-market-by-price.png");
     SaveGrab(mbp->grab().toImage(), "6-market-by-price-window.png");
 
@@ -414,15 +410,15 @@ TEST_F(MainRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
                    buy->GetItemText(0, 2) == "74.4900";
         },
         20000));
-    // Each datagram ends with the 7208's prices, higher than the 7200's before them: the best
-    // buy rises (blue), the best sell falls (blue on the sell side), the last price rises.
+    // Each datagram ends with the 7208's prices against the 7200's before them: the best buy
+    // rises (blue), the best sell falls (blue on the sell side). The 7305 after them rewrites
+    // the summary, whose values it leaves as they were.
     constexpr win::COLORREF kRise = win::RGB(0, 0, 255);
     EXPECT_EQ(buy->GetItemText(0, 1), "      300");
     EXPECT_EQ(buy->GetItemPairBkColor(0, 2), kRise);
     EXPECT_EQ(sell->GetItemText(0, 0), "74.5200");
     EXPECT_EQ(sell->GetItemPairBkColor(0, 0), kRise);
     EXPECT_EQ(mbp->Grid(CMBP::kGridC)->GetItemText(0, 3), "74.5200");
-    EXPECT_EQ(mbp->Grid(CMBP::kGridC)->GetItemPairBkColor(0, 3), kRise);
     Grab("7-market-by-price-moved.png");
     SaveGrab(mbp->grab().toImage(), "7-market-by-price-window-moved.png");
 }
