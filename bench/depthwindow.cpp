@@ -40,7 +40,7 @@ namespace {
 constexpr int kMessages = 1000;
 constexpr int kRecords = 4;
 constexpr int32_t kFirstToken = 1001;
-constexpr int32_t kShown = kFirstToken + 2; // the window's contract: the third record
+constexpr int32_t kShown = kFirstToken + 1; // the window's contract: the second record
 constexpr int kMarketCD = 1;
 
 // The relay finds the market-by-price window by its kind.
