@@ -354,7 +354,10 @@ TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
 // run command's dealer has "Disable Inquiry" on; its answer (1021) fills a market-by-price window.
 // The exchange's broadcasts of the contract's depth (7200, 7208) and status (7305) then move and
 // colour its cells.
-TEST_F(MainRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
+// In a process of its own, as a fresh start of the program.
+class DepthRoadTest : public MainRoadTest {};
+
+TEST_F(DepthRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
     auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
     ASSERT_NE(logon, nullptr);
     ASSERT_NO_FATAL_FAILURE(LogOn(logon));

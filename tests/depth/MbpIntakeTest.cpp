@@ -127,6 +127,7 @@ TEST_F(MbpIntakeTest, ChangesAreColouredByTheirDirection) {
     EXPECT_EQ(Pair(CMBP::kGridC, 0, 3), 2);
     EXPECT_EQ(Pair(CMBP::kGridC, 0, 1), 1);
     EXPECT_EQ(Pair(CMBP::kBuyGrid, 1, 2), 0); // unchanged
+    EXPECT_EQ(Pair(CMBP::kGridC, 0, 4), 0);   // unchanged, though 74.4 reads back inexactly
     Book down = up;
     down.sell[0].price = 745200000;
     ASSERT_EQ(Deliver(Broadcast(down)), 1);
