@@ -164,6 +164,28 @@ TEST_F(MbpCommandsTest, EscapeGoesToAVisibleOrderWindow) {
     gApp.m_WindowKinds.Unregister(kWndOrder, slot);
 }
 
+// Keys on the window itself act on the depth only while an order window is shown.
+TEST_F(MbpCommandsTest, WindowKeysWalkTheDepthWhileAnOrderWindowIsShown) {
+    auto order = std::make_unique<win::Final<OrderWindowStandIn>>();
+    const int slot = gApp.m_WindowKinds.Register(kWndOrder, order.get());
+    order->show();
+    mbp->OnKeyDown(win::VK_UP); // no current row anywhere: nothing selected
+    EXPECT_EQ(Current(CMBP::kBuyGrid), -1);
+    EXPECT_EQ(Current(CMBP::kSellGrid), -1);
+    mbp->OnKeyDown(win::VK_DOWN); // from no row: the sell grid's first
+    EXPECT_EQ(Current(CMBP::kSellGrid), 0);
+    mbp->OnKeyDown(win::VK_DOWN);
+    mbp->OnKeyDown(win::VK_RETURN);
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0].side, PresetSide::kBuy);
+    EXPECT_EQ(Field(FieldText(presets[0].price)), "74.5500");
+
+    order->hide();
+    mbp->OnKeyDown(win::VK_DOWN);
+    EXPECT_EQ(Current(CMBP::kSellGrid), 1);
+    gApp.m_WindowKinds.Unregister(kWndOrder, slot);
+}
+
 TEST_F(MbpCommandsTest, ThePopupMenuFollowsTheWindowsState) {
     const auto items = [this] {
         std::vector<std::pair<int, std::string>> out;
