@@ -2,6 +2,7 @@
 
 #include "comm/BcastRelayWnd.h"
 #include "comm/BcastSubscriptionWnd.h"
+#include "depth/DepthKit.h"
 #include "localdb/BcastDBHandlers.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
@@ -34,8 +35,19 @@ public:
         return gApp.m_BondDataMap.Find(asset);
     }
     const HolidayList* Holidays() const override { return &gApp.m_HolidayList; }
-    // Stand-in until the options chain is built: no options chain takes broadcasts, so none
-    // counts as visible.
+    // The depth windows publish whether they are shown and what contract they show; no other
+    // window counts as visible until it does the same.
+    bool IsVisible(win::HWND hwnd) const override {
+        DepthKit::DepthContract depth;
+        return DepthKit::Find(hwnd, &depth) && depth.visible;
+    }
+    bool DepthContract(win::HWND hwnd, int32_t& token, int16_t& marketType) const override {
+        DepthKit::DepthContract depth;
+        if (!DepthKit::Find(hwnd, &depth) || depth.token < 0) return false;
+        token = depth.token;
+        marketType = depth.bookType;
+        return true;
+    }
 
     // The ticker broadcast's records go to the currency-derivatives ticker.
     void HandTickerRecord(win::HWND ticker, std::span<const uint8_t> record, int market) override {

@@ -2,6 +2,7 @@
 
 #include "app/BcastWindows.h"
 #include "app/SessionServices.h"
+#include "depth/DepthWindows.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "limits/ClientDialogs.h"
 #include "limits/ClientMasterDlg.h"
@@ -25,6 +26,7 @@ void InstallProgramWindows() {
     InstallOrderWindows();
     InstallOrderEntryDefaultDlg();
     InstallInquiryWindows();
+    InstallDepthWindows();
     InstallBroadcastWindows();
     InstallClientDialogs();
     // An order window's unknown account opens the client master ready to add it.

@@ -2,4 +2,4 @@
 # watch's changed cell is painted, through the program's windows on their threads, beside a bare
 # receiver that paints the same price.
 zova_bench(bcastcell SOURCES ${CMAKE_CURRENT_LIST_DIR}/bcastcell.cpp ${PROJECT_SOURCE_DIR}/app/BcastWindows.cpp
-           LINKS marketwatch comm localdb shell hostsim PkgConfig::LZO2)
+           LINKS depth marketwatch comm localdb shell hostsim PkgConfig::LZO2)

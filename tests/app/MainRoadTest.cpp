@@ -10,6 +10,7 @@
 #include "app/Program.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
+#include "depth/MBP.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
@@ -184,6 +185,12 @@ protected:
     // The main road from the logon window, or from the upload of the master files before it.
     enum class Start { Logon, Upload };
     void Run(Start start);
+    // The dealer logs on through the logon window; the day's messages are downloaded.
+    void LogOn(CLogon* logon);
+    // The future's row put in the logon's market watch, as its row entry puts a typed contract.
+    CGGrid* AddFutureRow();
+    // The market-by-price window that F6 on the future's row opens.
+    void OpenDepth();
 
     QByteArray oldRuntime;
     wintest::Watchdog watchdog{"the main road", std::chrono::seconds(240)};
@@ -213,31 +220,15 @@ void MainRoadTest::Run(Start start) {
         ASSERT_EQ(logon->StatusText(), "Upload Completed Successfully")
             << logon->UploadDialog().Status().toStdString();
     }
-    // The dealer logs on; the day's messages are downloaded.
-    const std::pair<int, const char*> typed[] = {{CLogonForm::kUserIdField, "1001"},
-                                                 {CLogonForm::kMemberIdField, "ZOVA1"},
-                                                 {CLogonForm::kPasswordField, "Dealer#1"}};
-    for (const auto& [field, text] : typed) {
-        auto* edit = static_cast<QLineEdit*>(logon->GetInput(field));
-        edit->setFocus();
-        edit->setText(QLatin1String(text));
-    }
-    Grab("1-logon.png");
-    static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
-    ASSERT_TRUE(wintest::PumpUntil(
-        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
-        << logon->StatusText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(LogOn(logon));
     const auto* messages =
         dynamic_cast<const CMessageWindow*>(CMDIChildView::InSlot(kWndMessage, 0));
     ASSERT_NE(messages, nullptr);
 
-    // The future's row in the logon's market watch, moved by the exchange's broadcast. The row
-    // is put in as the market watch's row entry puts a typed contract.
+    // The future's row in the logon's market watch, moved by the exchange's broadcast.
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
     ASSERT_NE(watch, nullptr);
-    ContractRecord future{};
-    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kFuture, &future), 0);
-    ASSERT_EQ(watch->AddContractRow(ContractKeyOf(future), 0, 0, 1, 0, nullptr), 0);
+    ASSERT_NE(AddFutureRow(), nullptr);
     Scenario picture;
     QString error;
     ASSERT_TRUE(picture.Parse(QLatin1String(kPicture), QStringLiteral("picture"), &error))
@@ -332,8 +323,109 @@ void MainRoadTest::Run(Start start) {
     EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
 }
 
+void MainRoadTest::LogOn(CLogon* logon) {
+    const std::pair<int, const char*> typed[] = {{CLogonForm::kUserIdField, "1001"},
+                                                 {CLogonForm::kMemberIdField, "ZOVA1"},
+                                                 {CLogonForm::kPasswordField, "Dealer#1"}};
+    for (const auto& [field, text] : typed) {
+        auto* edit = static_cast<QLineEdit*>(logon->GetInput(field));
+        edit->setFocus();
+        edit->setText(QLatin1String(text));
+    }
+    Grab("1-logon.png");
+    static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
+    ASSERT_TRUE(wintest::PumpUntil(
+        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
+        << logon->StatusText().toStdString();
+}
+
+CGGrid* MainRoadTest::AddFutureRow() {
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    ContractRecord future{};
+    if (!watch || gLocalDB->GetSecRecordByToken(kFuture, &future) != 0 ||
+        watch->AddContractRow(ContractKeyOf(future), 0, 0, 1, 0, nullptr) != 0)
+        return nullptr;
+    return watch->GetGrid();
+}
+
 TEST_F(MainRoadTest, LogonPricesAnOrderItsConfirmationAndItsTrade) {
     Run(Start::Logon);
+}
+
+// F6 on the future's row asks the exchange at once for the row's market by price (1020), as the
+// run command's dealer has "Disable Inquiry" on; its answer (1021) fills a market-by-price window.
+// The exchange's broadcasts of the contract's depth (7200, 7208) and status (7305) then move and
+// colour its cells.
+// In a process of its own, as a fresh start of the program.
+class DepthRoadTest : public MainRoadTest {};
+
+TEST_F(DepthRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
+    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+    ASSERT_NE(logon, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LogOn(logon));
+    CGGrid* grid = AddFutureRow();
+    ASSERT_NE(grid, nullptr);
+    app->MainFrame()->activateWindow();
+    ASSERT_TRUE(wintest::PumpUntil(
+        [this] { return QApplication::activeWindow() == app->MainFrame(); }, 10000));
+    grid->SelectRow(0, 1);
+    grid->setFocus();
+    Key(grid, Qt::Key_F6);
+
+    CMBP* mbp = nullptr;
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            for (int i = 0; i < 2 && !mbp; ++i) {
+                auto* view = dynamic_cast<CMBP*>(CMDIChildView::InSlot(kWndMBP, i));
+                if (view && view->isVisible() &&
+                    view->Grid(CMBP::kGridC)->GetItemText(0, 3) == "74.5000")
+                    mbp = view;
+            }
+            return mbp != nullptr;
+        },
+        20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    int asked = 0;
+    for (const SimRequest& r : sim.Requests())
+        asked += r.code == 1020 ? 1 : 0;
+    EXPECT_EQ(asked, 1);
+    CGGrid* buy = mbp->Grid(CMBP::kBuyGrid);
+    CGGrid* sell = mbp->Grid(CMBP::kSellGrid);
+    EXPECT_EQ(buy->GetItemText(0, 2), "74.4750");
+    EXPECT_EQ(buy->GetItemText(0, 0), "3");
+    EXPECT_EQ(sell->GetItemText(0, 0), "");
+    EXPECT_EQ(mbp->Grid(CMBP::kGridD)->GetItemText(0, 0), " "); // no indicator yet
+    Grab("6-market-by-price.png");
+    SaveGrab(mbp->grab().toImage(), "6-market-by-price-window.png");
+
+    // The broadcasts, sent again now and then: a datagram may be lost.
+    Scenario depth;
+    QString error;
+    ASSERT_TRUE(depth.LoadFile(SourcePath("tools/hostsim/scenarios/depth-broadcasts.txt"), &error))
+        << error.toStdString();
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
+    QElapsedTimer sent;
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            if (!sent.isValid() || sent.hasExpired(200)) {
+                sim.SendDatagram(depth.datagrams[0]);
+                sent.start();
+            }
+            return mbp->Grid(CMBP::kGridC)->GetItemText(0, 0) == "S" &&
+                   buy->GetItemText(0, 2) == "74.4900";
+        },
+        20000));
+    // Each datagram ends with the 7208's prices against the 7200's before them: the best buy
+    // rises (blue), the best sell falls (blue on the sell side). The 7305 after them rewrites
+    // the summary, whose values it leaves as they were.
+    constexpr win::COLORREF kRise = win::RGB(0, 0, 255);
+    EXPECT_EQ(buy->GetItemText(0, 1), "      300");
+    EXPECT_EQ(buy->GetItemPairBkColor(0, 2), kRise);
+    EXPECT_EQ(sell->GetItemText(0, 0), "74.5200");
+    EXPECT_EQ(sell->GetItemPairBkColor(0, 0), kRise);
+    EXPECT_EQ(mbp->Grid(CMBP::kGridC)->GetItemText(0, 3), "74.5200");
+    Grab("7-market-by-price-moved.png");
+    SaveGrab(mbp->grab().toImage(), "7-market-by-price-window-moved.png");
 }
 
 // In a process of its own, as a fresh start of the program.

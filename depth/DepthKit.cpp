@@ -1,0 +1,229 @@
+#include "depth/DepthKit.h"
+
+#include "controls/GGrid.h"
+#include "platform/win/VirtualKeys.h"
+#include "services/GlobalHandler.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace DepthKit {
+
+namespace {
+
+constexpr int kStateInts = 4;
+constexpr int kStateTexts = 3;
+
+QString DefaultChooser(QWidget* parent, const QString& name, const QString&,
+                       const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, QString(), name, filter);
+}
+
+struct Registry {
+    std::mutex mutex; // the GUI thread publishes, the broadcast relay's thread reads
+    std::map<win::HWND, DepthContract> windows;
+};
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+ExportChooser g_fnChooseExportFile = DefaultChooser;
+
+// --- packed state ---
+
+QByteArray PackState(const PackedState& state) {
+    const int32_t ints[kStateInts] = {state.buyHeader, state.sellHeader, state.gridLines,
+                                      state.highlight};
+    QByteArray texts;
+    gHandler.PackStrings({state.buyLayout, state.sellLayout, state.title}, kStateTexts, texts);
+    QByteArray record(reinterpret_cast<const char*>(ints), sizeof ints);
+    return record + texts;
+}
+
+bool UnpackState(const QByteArray& record, PackedState* state) {
+    int32_t ints[kStateInts];
+    if (size_t(record.size()) < sizeof ints) return false;
+    std::memcpy(ints, record.constData(), sizeof ints);
+    state->buyHeader = ints[0];
+    state->sellHeader = ints[1];
+    state->gridLines = ints[2];
+    state->highlight = ints[3];
+    QStringList texts;
+    gHandler.UnpackStrings(texts, record.constData() + sizeof ints,
+                           int(record.size() - qsizetype(sizeof ints)), kStateTexts);
+    while (texts.size() < kStateTexts)
+        texts << QString();
+    state->buyLayout = texts[0];
+    state->sellLayout = texts[1];
+    state->title = texts[2];
+    return true;
+}
+
+QString LayoutName(const char* prefix, int number) {
+    return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(number);
+}
+
+// --- popup menu ---
+
+QAction* AddCommand(QMenu& menu, int id, const QString& text, bool enabled) {
+    QAction* action = menu.addAction(text);
+    action->setData(id);
+    action->setEnabled(enabled);
+    return action;
+}
+
+QAction* AddToggle(QMenu& menu, int id, bool on, const char* offText, const char* onText) {
+    return AddCommand(menu, id, QString::fromLatin1(on ? offText : onText));
+}
+
+void AddColumnsMenu(QMenu& menu, const std::vector<ColumnItem>& items) {
+    QMenu* columns = menu.addMenu(QStringLiteral("&Columns Visible"));
+    for (const ColumnItem& item : items) {
+        QAction* action = AddCommand(*columns, item.id, QString::fromLatin1(item.text));
+        action->setCheckable(true);
+        action->setChecked(item.grid->GetColumnWidth(item.column) != 0);
+    }
+}
+
+void ToggleColumn(CGGrid* grid, int column, int defaultWidth) {
+    grid->SetColumnWidth(column, grid->GetColumnWidth(column) != 0 ? 0 : defaultWidth, 1);
+}
+
+// --- selection ---
+
+int FilledRows(const CGGrid* grid) {
+    int rows = 0;
+    while (rows < int(grid->GetRowCount())) {
+        int value = 0;
+        grid->GetItemInt(rows, 0, value);
+        if (value == 0) break;
+        ++rows;
+    }
+    return rows;
+}
+
+void ClearSelection(CGGrid* grid) {
+    grid->SelectRow(-1);
+}
+
+namespace {
+
+void MoveTo(CGGrid* to, int row, CGGrid* other) {
+    if (other->GetCurRow() >= 0) ClearSelection(other);
+    to->SelectRow(row);
+    to->setFocus();
+}
+
+} // namespace
+
+void MoveSelection(CGGrid* buy, CGGrid* sell, CGGrid* from, int key) {
+    const int buyRows = FilledRows(buy), sellRows = FilledRows(sell);
+    if (key == win::VK_LEFT || key == win::VK_RIGHT) {
+        if (key == win::VK_LEFT && from == sell && buyRows > 0) MoveTo(buy, 0, sell);
+        if (key == win::VK_RIGHT && from == buy && sellRows > 0) MoveTo(sell, 0, buy);
+        return;
+    }
+    if (key != win::VK_UP && key != win::VK_DOWN) return;
+    // The place in the ring: buy rows first, then sell rows.
+    CGGrid* at = from->GetCurRow() >= 0 ? from : buy->GetCurRow() >= 0 ? buy : sell;
+    const int row = at->GetCurRow();
+    if (row < 0) {
+        if (buyRows > 0) MoveTo(buy, 0, sell);
+        return;
+    }
+    const bool onBuy = at == buy;
+    CGGrid* target = nullptr;
+    int next = -1;
+    if (key == win::VK_DOWN) {
+        const int filled = onBuy ? buyRows : sellRows;
+        if (row + 1 < filled) {
+            target = at;
+            next = row + 1;
+        } else {
+            target = onBuy ? sell : buy;
+            next = 0;
+        }
+    } else if (row > 0) {
+        target = at;
+        next = row - 1;
+    } else if (onBuy) {
+        target = sell;
+        next = 0;
+    } else {
+        target = buy;
+        next = buyRows - 1;
+    }
+    if (next < 0 || next >= (target == buy ? buyRows : sellRows)) return;
+    MoveTo(target, next, target == buy ? sell : buy);
+}
+
+// --- report lines ---
+
+QStringList RangeLines(CGGrid* grid, bool heading, const QString& separator) {
+    QStringList lines;
+    grid->GetRangeText(lines, -1, -1, -1, -1, heading, true, separator);
+    return lines;
+}
+
+void ForEachPair(const QStringList& first, const QStringList& second,
+                 const std::function<void(const QString&, const QString&)>& line) {
+    for (qsizetype i = 0; i < first.size() && i < second.size(); ++i)
+        line(first[i], second[i]);
+}
+
+// --- clipboard and export ---
+
+void CopyToClipboard(const QStringList& lines) {
+    QString text;
+    for (const QString& line : lines)
+        text += line + QStringLiteral("\r\n");
+    QApplication::clipboard()->setText(text);
+}
+
+bool IsTextPath(const QString& path) {
+    return path.right(3).compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+}
+
+bool WriteExport(const QString& path, const QStringList& lines) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    QByteArray text;
+    for (const QString& line : lines)
+        text += line.toLatin1() + '\n';
+    return file.write(text) == text.size();
+}
+
+// --- the registry ---
+
+void Publish(win::HWND hwnd, const DepthContract& contract) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    r.windows[hwnd] = contract;
+}
+
+void Forget(win::HWND hwnd) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    r.windows.erase(hwnd);
+}
+
+bool Find(win::HWND hwnd, DepthContract* contract) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    const auto it = r.windows.find(hwnd);
+    if (it == r.windows.end()) return false;
+    *contract = it->second;
+    return true;
+}
+
+} // namespace DepthKit

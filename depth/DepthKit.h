@@ -1,0 +1,97 @@
+#pragma once
+
+// What the depth windows share: the packed state they keep with their frame, the name of their
+// layout value, the popup menu's toggles and column checks, the walk of a selection through a
+// buy and a sell grid, the pairing of two grids' report lines, the clipboard and export writers,
+// and the registry from which the broadcast relay learns, on its own thread, which depth window
+// is visible and what contract it shows.
+
+#include "platform/win/Win.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CGGrid;
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace DepthKit {
+
+// --- packed state: four ints, then three NUL-terminated texts packed one after the other ---
+struct PackedState {
+    int buyHeader = 0;
+    int sellHeader = 0;
+    int gridLines = 0;
+    int highlight = 1;
+    QString buyLayout;
+    QString sellLayout;
+    QString title;
+};
+QByteArray PackState(const PackedState& state);
+// False (state untouched) for a record shorter than its four ints.
+bool UnpackState(const QByteArray& record, PackedState* state);
+
+// The name of a layout value: the prefix ("MBP", "SMBP", "MBO") followed by "-%d".
+QString LayoutName(const char* prefix, int number);
+
+// --- popup menu ---
+QAction* AddCommand(QMenu& menu, int id, const QString& text, bool enabled = true);
+// The text that turns a state off while it is on, else the one that turns it on.
+QAction* AddToggle(QMenu& menu, int id, bool on, const char* offText, const char* onText);
+struct ColumnItem {
+    int id;
+    const char* text;
+    const CGGrid* grid;
+    int column;
+};
+// The "&Columns Visible" popup: each item checked while its column's width is not 0.
+void AddColumnsMenu(QMenu& menu, const std::vector<ColumnItem>& items);
+// A column's width becomes 0 when it is shown, else its default width.
+void ToggleColumn(CGGrid* grid, int column, int defaultWidth);
+
+// --- selection across a buy and a sell grid ---
+// Rows from 0 up to the first whose first column is 0 read as an integer.
+int FilledRows(const CGGrid* grid);
+// Arrow keys (virtual key codes) on one of the two grids: Left and Right cross from sell to buy
+// and back at row 0; Up and Down walk buy rows, then sell rows, in a ring over filled rows.
+void MoveSelection(CGGrid* buy, CGGrid* sell, CGGrid* from, int key);
+// Clears a grid's current row (the selection frame goes).
+void ClearSelection(CGGrid* grid);
+
+// --- report lines ---
+// Every cell of the grid as GetRangeText gives it, with or without the header line.
+QStringList RangeLines(CGGrid* grid, bool heading, const QString& separator);
+// Two grids' lines pair by pair while both have lines.
+void ForEachPair(const QStringList& first, const QStringList& second,
+                 const std::function<void(const QString&, const QString&)>& line);
+
+// --- clipboard and export ---
+// Each line followed by "\r\n", as plain text.
+void CopyToClipboard(const QStringList& lines);
+// Whether an export path asks for the text form: its last three characters "txt", any case.
+bool IsTextPath(const QString& path);
+// Each line followed by "\n" into a file created anew; false when it cannot be written.
+bool WriteExport(const QString& path, const QStringList& lines);
+// Where an export goes (empty: cancelled). A save-file dialog by default; tests install theirs.
+using ExportChooser = std::function<QString(QWidget* parent, const QString& name,
+                                            const QString& extension, const QString& filter)>;
+extern ExportChooser g_fnChooseExportFile;
+
+// --- what the broadcast relay reads of the depth windows, from any thread ---
+struct DepthContract {
+    bool visible = false;
+    int32_t token = -1;
+    int16_t bookType = -1;
+};
+void Publish(win::HWND hwnd, const DepthContract& contract);
+void Forget(win::HWND hwnd);
+// False for a window that never published.
+bool Find(win::HWND hwnd, DepthContract* contract);
+
+} // namespace DepthKit

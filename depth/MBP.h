@@ -1,0 +1,240 @@
+#pragma once
+
+// CMBP: the market-by-price window (window kind 5, two instances). For one contract and book
+// type it shows a four-row summary (contract, prices, volumes, underlying price), the best five
+// buy and sell levels with their quantities and numbers of orders, the total buy and sell
+// quantities and, for futures, the carrying cost of the best prices. The market-by-price inquiry
+// fills it; from then on it keeps itself current from the reply and broadcast messages that the
+// routing tables and the broadcast relay post to it (1021, 7200, 7208, 7305, 6013) and the
+// underlying price that the asset window relays (1625), taking only its own token and book type.
+// Every changed value is coloured by its direction for five ticks of the window's timer.
+//
+// Its popup menu (commands 51 to 67) toggles highlighting, grid lines, headers, caption and
+// columns, and prints, copies and exports the market-by-price report; a depth row opens an
+// order preset from it.
+
+#include "services/InquiryResultViews.h"
+#include "services/OrderPreset.h"
+#include "shell/MDIChildView.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+
+class CGGrid;
+class QLabel;
+class QMenu;
+struct ContractRecord;
+
+// One price level as the window holds it.
+struct MbpViewLevel {
+    int32_t quantity = 0;
+    int32_t price = 0; // units of 1e-7; -1 an at-the-open level
+    int16_t orders = 0;
+    int16_t side = 0; // 1 buy, 2 sell
+};
+
+// What one market-by-price message (1021, 7200 or one 7208 record) carries, in local order.
+struct MbpUpdate {
+    int32_t token = 0;
+    int16_t bookType = 0;
+    int32_t totalTradedQuantity = 0;
+    int32_t lastTradedPrice = 0;
+    char netChangeIndicator = ' ';
+    int32_t referencePrice = 0;
+    int32_t averageTradePrice = 0;
+    MbpViewLevel buy[5];
+    MbpViewLevel sell[5];
+    int16_t totalBuyFlag = 0;
+    int16_t totalSellFlag = 0;
+    double totalBuyQuantity = 0;
+    double totalSellQuantity = 0;
+    int32_t highPrice = 0;
+    int32_t lowPrice = 0;
+};
+
+// The window's record of what it shows, cleared before every fill.
+struct MbpViewRecord {
+    char statusLetter = ' ';
+    int16_t bookType = 0;
+    QByteArray instrument, symbol, series, optionType;
+    int32_t expiry = -1;
+    int32_t strike = 0;
+    int16_t securityStatus = 0;
+    int32_t totalTradedQuantity = 0;
+    int32_t highPrice = 0, lowPrice = 0, lastTradedPrice = 0;
+    char netChangeIndicator = ' ';
+    int32_t percentChange = 0; // hundredths of a per cent
+    int32_t averageTradePrice = 0;
+    int16_t totalBuyFlag = 0, totalSellFlag = 0;
+    double totalBuyQuantity = 0, totalSellQuantity = 0;
+    int32_t underlyingPrice = 0;
+    int32_t multiplier = 1000;
+    MbpViewLevel buy[5], sell[5];
+};
+
+class CMBP : public CMDIChildView, public CMbpResultView {
+    Q_OBJECT
+public:
+    static const ViewClass kClass;
+
+    // Control ids of the eight grids.
+    enum GridId {
+        kGridA = 7,
+        kGridB = 1,
+        kGridC = 8,
+        kGridD = 2,
+        kBuyGrid = 3,
+        kBuyTotals = 4,
+        kSellGrid = 5,
+        kSellTotals = 6,
+    };
+    // The popup menu's commands.
+    enum Command {
+        kSystemConfiguration = 51,
+        kToggleGridLines = 52,
+        kExport = 53,
+        kCopy = 54,
+        kToggleCaption = 55,
+        kPrintPreview = 56,
+        kPrint = 57,
+        kToggleHighlight = 58,
+        kBuyOrdersColumn = 59,
+        kBuyQuantityColumn = 60,
+        kBuyPriceColumn = 61,
+        kSellPriceColumn = 62,
+        kSellQuantityColumn = 63,
+        kSellOrdersColumn = 64,
+        kToggleHeaders = 67,
+    };
+    static constexpr int kFirstCommand = 51;
+    static constexpr int kLastCommand = 67;
+    static constexpr int kTimerId = 1700;
+    static constexpr int kTimerMs = 1500;
+    static constexpr int kHighlightTicks = 5;
+    static constexpr int kLockLimit = 200;
+    static constexpr int kWindowIdBase = 5000;
+    static constexpr int kSourceSelection = 4;
+    static constexpr int kSourceDefaults = 3;
+    static constexpr const char* kLayoutPrefix = "MBP";
+    static constexpr const char* kTitle = "Market By Price";
+    static constexpr const char* kExportName = "MBPDataExport";
+
+    // How an order preset leaves the window; the order launcher by default, tests record it.
+    static std::function<void(const OrderPreset&)> s_fnOpenOrder;
+
+    CMBP();
+    ~CMBP() override;
+
+    // --- what the inquiry tells the window ---
+    void ClearDisplay() override;
+    void SetToken(int32_t token) override;
+    void InitBookType(int16_t bookType) override;
+    void SetRequestKey(const MbpAssetKey& key) override;
+    void SetContract(ContractCriteria criteria, int source) override;
+    void SetPriceDecimals(int decimals) override;
+
+    // --- display steps ---
+    virtual void ShowSummary();
+    // Even index: sell level index / 2; odd: buy level index / 2.
+    virtual void ShowDepthRow(int index);
+    virtual void ShowContextMenu();
+    virtual void OpenOrderFromSelection(int side, int click);
+    virtual void ClearUnusedLevels(int buyCount, int sellCount);
+    virtual void DoCommand(unsigned commandId);
+
+    // --- messages ---
+    // Message 1225: 1 when the message was this window's and the selections were redrawn.
+    win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM block);
+    // Message 1625: the underlying price relayed by the asset window.
+    win::LRESULT OnUnderlyingPrice(win::WPARAM wParam, win::LPARAM block);
+    void OnColoursChanged();
+    void OnTimer();
+
+    // --- commands, orders and reports ---
+    std::unique_ptr<QMenu> BuildContextMenu();
+    // The report's lines for the print view (title, footer, column header first), the clipboard
+    // and an export file (textForm: a ".txt" path).
+    QStringList PrintReportLines();
+    QStringList ClipboardLines();
+    QStringList ExportLines(bool textForm);
+    void PreparePrint();
+    void CopyToClipboard();
+    void ExportToFile();
+    void MoveSelection(CGGrid* grid, int key);
+    win::LRESULT OnGridNotify(win::LPARAM lParam);
+    // A key on the window itself (virtual key code).
+    void OnKeyDown(int key);
+
+    // --- view operations ---
+    int GetOrderDefaults(OrderPreset* preset) override;
+    void SetDefaultPlacement() override;
+    void ApplyThemeState(const QByteArray* state) override;
+    QByteArray GetThemeState() override;
+    int RestoreLayout() override;
+    int SaveLayout(int n) override;
+    int GetWindowId() override;
+    void CloseView() override;
+
+    // --- reading the window ---
+    CGGrid* Grid(int id) const;
+    const MbpViewRecord& View() const { return m_View; }
+    int32_t TokenFilter() const { return m_nTokenFilter; }
+    int16_t BookTypeFilter() const { return m_nBookTypeFilter; }
+    int HostOrder() const { return m_bHostOrder; }
+    int Highlight() const { return m_bHighlight; }
+    int GridLines() const { return m_bGridLines; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void CreateGrids();
+    void ResetView();
+    // The fill of one message's record; false when it is not this window's.
+    bool Fill(const MbpUpdate& update);
+    bool FillOnlyMbp(std::span<const uint8_t> message);
+    bool SecurityStatus(std::span<const uint8_t> message, bool statusUpdate);
+    void ShowTotals();
+    // The carrying cost of a price; false when it cannot be computed.
+    bool ComputeCarryingCost(int32_t price, double* result) const;
+    void SetCell(CGGrid* grid, int row, int column, const QString& text, int pair);
+    QString PriceText(int32_t price) const;
+    void ApplyHighlight(bool on);
+    void PlaceDepthGrids(bool headers);
+    void LayoutDepthGrids();
+    void ApplyGridLines();
+    void Publish();
+    void ReselectDepthRows();
+    QStringList SummaryLines(const QString& separatorCD);
+    QStringList DepthLines(const QString& separator, const QString& join, bool blankBefore);
+    QStringList TotalsLines(const QString& buySeparator, const QString& sellSeparator,
+                            const QString& prefix, const QString& join, int blanksBefore);
+    int InstrumentId() const;
+
+    std::array<CGGrid*, 9> m_Grids{}; // by control id 1 to 8
+    QLabel* m_pSeparator = nullptr;
+    int m_bHostOrder = 1;
+    ContractCriteria m_Criteria{};
+    ContractCriteria m_CarryCriteria{};
+    MbpAssetKey m_RequestKey{};
+    int16_t m_nBookTypeFilter = -1;
+    int32_t m_nTokenFilter = -1;
+    int m_bGridLines = 0;
+    int m_bHighlight = 1;
+    int m_nMarket = 1;
+    int m_nDecimals = 4;
+    QString m_strBuyLayout, m_strSellLayout, m_strTitle;
+    MbpViewRecord m_View;
+    std::array<int, 3> m_BuyWidths{}, m_SellWidths{};
+};

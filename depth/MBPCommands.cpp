@@ -1,0 +1,612 @@
+// The market-by-price window's user side: popup menu and commands, grid notifications, keys and
+// mouse, orders from the selection, the report, and the window's layout and packed state.
+
+#include "controls/GGrid.h"
+#include "depth/DepthKit.h"
+#include "depth/MBP.h"
+#include "localdb/LocalDB.h"
+#include "orders/OrderLauncher.h"
+#include "orders/PresetCodes.h"
+#include "platform/win/Keys.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/VirtualKeys.h"
+#include "platform/win/WinMessages.h"
+#include "printing/PrintView.h"
+#include "protocol/FieldText.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/CommandIds.h"
+#include "shell/GlobalHandlerShell.h"
+#include "shell/MDIChild.h"
+#include "shell/SysConfiguration.h"
+#include "shell/WindowKinds.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kDepthTop = 70, kDepthHeight = 97;
+constexpr int kDepthTopNoHeader = 85, kDepthHeightNoHeader = 82;
+constexpr int kEscape = 27;
+// Above the market watch (15), below the inquiry window (30).
+constexpr uint8_t kStackLevel = 20;
+constexpr uint8_t kTitleLimit = 25;
+constexpr int16_t kDerivativeId = 200;
+constexpr const char* kReportTitle = "MARKET  BY  PRICE  REPORT";
+constexpr const char* kReportEnd = "End of MARKET  BY  PRICE  REPORT";
+constexpr const char* kCostOfCarry = "Cost of Carry";
+constexpr const char* kExportFilter = "Text Files (*.txt);;Comma Separated Files (*.csv)";
+constexpr const char* kExportFailed = "The export file could not be written.";
+
+QString Blanks(int n) {
+    return QString(n, QLatin1Char(' '));
+}
+
+void OpenWithLauncher(const OrderPreset& preset) {
+    GetOrderLauncher()->OpenOrderWindow(preset);
+}
+
+// The price text of a depth cell without its leading blanks.
+QString PriceOf(const CGGrid* grid, int row, int column) {
+    QString text = grid->GetItemText(row, column);
+    while (text.startsWith(QLatin1Char(' ')))
+        text.remove(0, 1);
+    return text;
+}
+
+int32_t QuantityOf(const CGGrid* grid, int row) {
+    int32_t quantity = 0;
+    grid->GetItemLong(row, 1, quantity);
+    return quantity;
+}
+
+CMDIChildView* VisibleOrderWindow() {
+    return gHandlerShell.FindVisibleWindow(kWndOrder);
+}
+
+} // namespace
+
+std::function<void(const OrderPreset&)> CMBP::s_fnOpenOrder = OpenWithLauncher;
+
+// --- popup menu and commands ---
+
+std::unique_ptr<QMenu> CMBP::BuildContextMenu() {
+    using namespace DepthKit;
+    auto menu = std::make_unique<QMenu>(this);
+    AddCommand(*menu, kSystemConfiguration, QStringLiteral("System Config&uration"));
+    AddToggle(*menu, kToggleHighlight, m_bHighlight, "Disable &HighLight", "Enable &HighLight");
+    menu->addSeparator();
+    AddToggle(*menu, kToggleGridLines, m_bGridLines == 1, "Hide &Grid Lines", "Show &Grid Lines");
+    AddToggle(*menu, kToggleHeaders,
+              Grid(kBuyGrid)->IsHeaderVisible() || Grid(kSellGrid)->IsHeaderVisible(),
+              "Hide &Header", "Show &Header");
+    const CMDIChild* frame = GetFrame();
+    const int captionMode = frame ? frame->Placement().captionState : 0;
+    if (captionMode != kStateLockedOff && captionMode != kStateLockedOn)
+        AddToggle(*menu, kToggleCaption, FrameHasCaption(), "Hide &Caption", "Show &Caption");
+    AddColumnsMenu(*menu, {{kBuyOrdersColumn, "&No of Buy Order", Grid(kBuyGrid), 0},
+                           {kBuyQuantityColumn, "&Buy Order Qty", Grid(kBuyGrid), 1},
+                           {kBuyPriceColumn, "&Buy Order Price", Grid(kBuyGrid), 2},
+                           {kSellPriceColumn, "&Sell Order Price", Grid(kSellGrid), 0},
+                           {kSellQuantityColumn, "&Sell Order Qty", Grid(kSellGrid), 1},
+                           {kSellOrdersColumn, "&No of Sell Orders", Grid(kSellGrid), 2}});
+    menu->addSeparator();
+    const CPrintView* printView = CPrintView::GetPrintView();
+    const bool printing = printView && printView->IsPrinting();
+    AddCommand(*menu, kPrintPreview, QStringLiteral("Print P&review"), !printing);
+    AddCommand(*menu, kPrint, QStringLiteral("&Print"), !printing);
+    menu->addSeparator();
+    AddCommand(*menu, kExport, QStringLiteral("&Export"));
+    AddCommand(*menu, kCopy, QStringLiteral("&Copy"));
+    return menu;
+}
+
+void CMBP::ShowContextMenu() {
+    const std::unique_ptr<QMenu> menu = BuildContextMenu();
+    if (const QAction* chosen = menu->exec(QCursor::pos())) DoCommand(chosen->data().toUInt());
+}
+
+void CMBP::DoCommand(unsigned commandId) {
+    switch (int(commandId)) {
+    case kSystemConfiguration:
+        ShowAppearanceSettings(kWndMBP, gApp.m_WindowKinds.FindWindowIndex(kWndMBP, this));
+        break;
+    case kToggleGridLines:
+        m_bGridLines = m_bGridLines ? 0 : 1;
+        ApplyGridLines();
+        break;
+    case kExport:
+        for (const int id : {kGridB, kGridD, kBuyGrid, kSellGrid, kBuyTotals, kSellTotals})
+            Grid(id)->SelectRange(-1, -1, -1, -1);
+        ExportToFile();
+        break;
+    case kCopy:
+        CopyToClipboard();
+        break;
+    case kToggleCaption:
+        ToggleCaption(0);
+        break;
+    case kPrintPreview:
+    case kPrint:
+        if (CPrintView* view = CPrintView::GetPrintView(); view && !view->IsPrinting()) {
+            PreparePrint();
+            win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
+                             commandId == kPrint ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
+        }
+        break;
+    case kToggleHighlight:
+        m_bHighlight = m_bHighlight ? 0 : 1;
+        ApplyHighlight(m_bHighlight != 0);
+        break;
+    case kBuyOrdersColumn:
+    case kBuyQuantityColumn:
+    case kBuyPriceColumn: {
+        const int column = int(commandId) - kBuyOrdersColumn;
+        DepthKit::ToggleColumn(Grid(kBuyGrid), column, m_BuyWidths[size_t(column)]);
+        break;
+    }
+    case kSellPriceColumn:
+    case kSellQuantityColumn:
+    case kSellOrdersColumn: {
+        const int column = int(commandId) - kSellPriceColumn;
+        DepthKit::ToggleColumn(Grid(kSellGrid), column, m_SellWidths[size_t(column)]);
+        break;
+    }
+    case kToggleHeaders:
+        PlaceDepthGrids(!(Grid(kBuyGrid)->IsHeaderVisible() && Grid(kSellGrid)->IsHeaderVisible()));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMBP::ApplyGridLines() {
+    for (const int id : {kBuyGrid, kSellGrid}) {
+        Grid(id)->SetHorzGridLines(m_bGridLines);
+        Grid(id)->SetVertGridLines(m_bGridLines);
+        Grid(id)->viewport()->update();
+    }
+}
+
+void CMBP::PlaceDepthGrids(bool headers) {
+    Grid(kBuyGrid)->ShowHeader(headers ? 1 : 0);
+    Grid(kSellGrid)->ShowHeader(headers ? 1 : 0);
+    LayoutDepthGrids();
+}
+
+void CMBP::LayoutDepthGrids() {
+    // Each depth grid in its half of the client area, taller by its header while it shows one.
+    const int w = width(), xf10 = int(10 * gApp.m_fXFactor);
+    const int gridWidth = std::max(1, w / 2 - 2 * xf10);
+    const auto place = [&](CGGrid* grid, int left) {
+        const bool header = grid->IsHeaderVisible();
+        grid->setGeometry(left, header ? kDepthTop : kDepthTopNoHeader, gridWidth,
+                          header ? kDepthHeight : kDepthHeightNoHeader);
+    };
+    place(Grid(kBuyGrid), xf10);
+    place(Grid(kSellGrid), w / 2 + xf10);
+    m_pSeparator->move(w / 2 - 1, m_pSeparator->y());
+}
+
+void CMBP::resizeEvent(QResizeEvent* e) {
+    CMDIChildView::resizeEvent(e);
+    LayoutDepthGrids();
+}
+
+// --- orders ---
+
+void CMBP::OpenOrderFromSelection(int side, int click) {
+    OrderPreset p{};
+    CopyFieldText(p.instrument, m_Criteria.instrumentName);
+    CopyFieldText(p.symbol, m_Criteria.symbol);
+    CopyFieldText(p.series, m_Criteria.series);
+    CopyFieldText(p.expiry, m_Criteria.expiry);
+    CopyFieldText(p.strike, m_Criteria.strike);
+    CopyFieldText(p.optionType, m_Criteria.optionType);
+    SetFieldText(p.bookType, FieldText(m_Criteria.marketType));
+    p.side = int16_t(side);
+    p.origin = click;
+    p.operation = PresetOp::kOrderEntry;
+    p.source = kSourceSelection;
+    const int id = InstrumentId();
+    CGGrid* grid = Grid(side == PresetSide::kSell ? kBuyGrid : kSellGrid);
+    const int row = grid->GetCurRow();
+    if (row < 0) return;
+    const QString price = PriceOf(grid, row, side == PresetSide::kSell ? 2 : 0);
+    int64_t quantity = 0;
+    if (id > kDerivativeId) {
+        for (int r = 0; r <= row; ++r)
+            quantity += QuantityOf(grid, r);
+    } else {
+        quantity = QuantityOf(grid, row);
+    }
+    const QString quantityText = QString::number(quantity);
+    if (price.isEmpty() || quantityText == QLatin1String("0")) return;
+    SetFieldText(p.price, price.toLatin1());
+    SetFieldText(p.quantity, quantityText.toLatin1());
+    s_fnOpenOrder(p);
+}
+
+int CMBP::GetOrderDefaults(OrderPreset* preset) {
+    if (!preset) return 0;
+    OrderPreset& p = *preset;
+    SetFieldText(p.bookType, FieldText(m_Criteria.marketType));
+    CopyFieldText(p.instrument, m_Criteria.instrumentName);
+    CopyFieldText(p.symbol, m_Criteria.symbol);
+    p.source = kSourceDefaults;
+    if (InstrumentId() > kDerivativeId) {
+        CopyFieldText(p.expiry, m_Criteria.expiry);
+        CopyFieldText(p.strike, m_Criteria.strike);
+        CopyFieldText(p.optionType, m_Criteria.optionType);
+    } else {
+        CopyFieldText(p.series, m_Criteria.series);
+    }
+    const bool sell = p.side == PresetSide::kSell;
+    const CGGrid* grid = Grid(sell ? kBuyGrid : kSellGrid);
+    const QString price = PriceOf(grid, 0, sell ? 2 : 0);
+    const int32_t quantity = QuantityOf(grid, 0);
+    if (price.isEmpty() && quantity == 0) return 0;
+    SetFieldText(p.price, price.toLatin1());
+    SetFieldText(p.quantity, QByteArray::number(quantity));
+    return 1;
+}
+
+// --- grid notifications, keys and mouse ---
+
+win::LRESULT CMBP::OnGridNotify(win::LPARAM lParam) {
+    const auto* nm = reinterpret_cast<const NMGRID*>(lParam);
+    const int id = int(nm->hdr.idFrom);
+    const int code = int(nm->hdr.code);
+    CGGrid* grid = Grid(id);
+    if (!grid) {
+        if (code == kEscape) {
+            CloseView();
+        } else if (code < 33 || code > 36) {
+            if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
+            DepthKit::ClearSelection(Grid(kBuyGrid));
+            DepthKit::ClearSelection(Grid(kSellGrid));
+        }
+        return 1;
+    }
+    CMDIChild* frame = GetFrame();
+    const auto focusMode = [frame](int mode) {
+        if (frame) frame->SetFocusMode(mode);
+    };
+    if (code == GridNotify::RButtonDown) {
+        ShowContextMenu();
+        focusMode(kFocusKeep);
+        setFocus();
+    }
+    const bool depth = id == kBuyGrid || id == kSellGrid;
+    if (code == GridNotify::ColumnToggle && depth) {
+        const int column = nm->column;
+        if (column >= 0 && column < 3)
+            DepthKit::ToggleColumn(grid, column,
+                                   (id == kBuyGrid ? m_BuyWidths : m_SellWidths)[size_t(column)]);
+        return 0;
+    }
+    if (code == GridNotify::LButtonDown) SetPresetSourceFlag(0);
+    if (code == GridNotify::HeaderClick) return 0;
+    const int key = code == GridNotify::KeyDown ? int(nm->extra) : 0;
+    if (!depth) {
+        if (code == GridNotify::KeyDown && key == win::VK_ESCAPE)
+            CloseView();
+        else
+            focusMode(kFocusKeep);
+        return 1;
+    }
+    CGGrid* buy = Grid(kBuyGrid);
+    CGGrid* sell = Grid(kSellGrid);
+    const bool onBuy = id == kBuyGrid;
+    CGGrid* other = onBuy ? sell : buy;
+    switch (code) {
+    case GridNotify::LButtonDown:
+    case GridNotify::RButtonDown:
+    case GridNotify::LDblClk:
+    case GridNotify::RDblClk: {
+        const bool right = code == GridNotify::RButtonDown || code == GridNotify::RDblClk;
+        focusMode(onBuy || right ? kFocusKeep : kFocusMarketWatch);
+        DepthKit::ClearSelection(other);
+        if (onBuy || right) grid->setFocus();
+        if (nm->row >= 0) grid->SelectRow(nm->row);
+        if (right) break;
+        const int side = onBuy ? PresetSide::kSell : PresetSide::kBuy;
+        if (code == GridNotify::LDblClk) {
+            if (onBuy) focusMode(kFocusMarketWatch);
+            OpenOrderFromSelection(side, -1);
+        } else {
+            OpenOrderFromSelection(side, 1);
+        }
+        break;
+    }
+    case GridNotify::KeyDown:
+        if (key == win::VK_TAB) {
+            DepthKit::ClearSelection(grid);
+            other->SelectRow(0);
+            other->setFocus();
+        } else if (key == win::VK_RETURN) {
+            OpenOrderFromSelection(onBuy ? PresetSide::kSell : PresetSide::kBuy, -1);
+        } else if (key == win::VK_ESCAPE) {
+            if (CMDIChildView* order = VisibleOrderWindow()) {
+                focusMode(kFocusMarketWatch);
+                win::SendMessage(order->GetSafeHwnd(), Msg::DepthKey, kEscape, 0);
+                return 0;
+            }
+            DepthKit::ClearSelection(grid);
+            setFocus();
+        } else if (key == win::VK_LEFT || key == win::VK_RIGHT || key == win::VK_UP ||
+                   key == win::VK_DOWN) {
+            MoveSelection(grid, key);
+        }
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void CMBP::MoveSelection(CGGrid* grid, int key) {
+    DepthKit::MoveSelection(Grid(kBuyGrid), Grid(kSellGrid), grid, key);
+}
+
+void CMBP::keyPressEvent(QKeyEvent* e) {
+    CMDIChildView::keyPressEvent(e);
+    OnKeyDown(int(win::TranslateKeyEvent(*e).vk));
+}
+
+void CMBP::OnKeyDown(int key) {
+    if (key == win::VK_ESCAPE) return; // the view's own Escape closed it
+    if (!VisibleOrderWindow()) {
+        gHandlerShell.FocusMarketWatch();
+        return;
+    }
+    CGGrid* buy = Grid(kBuyGrid);
+    CGGrid* sell = Grid(kSellGrid);
+    CGGrid* grid = buy->GetCurRow() >= 0 ? buy : sell;
+    const int row = grid->GetCurRow();
+    if (key == win::VK_RETURN) {
+        OpenOrderFromSelection(grid == buy && row >= 0 ? PresetSide::kSell : PresetSide::kBuy, -1);
+    } else if (key == win::VK_UP) {
+        if (row < 0) return;
+        grid->setFocus();
+        if (row > 0) grid->SelectRow(row - 1);
+    } else if (key == win::VK_DOWN) {
+        grid->setFocus();
+        if (row + 1 < DepthKit::FilledRows(grid)) grid->SelectRow(row + 1);
+    }
+}
+
+void CMBP::mousePressEvent(QMouseEvent* e) {
+    CMDIChildView::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton) {
+        DepthKit::ClearSelection(Grid(kBuyGrid));
+        DepthKit::ClearSelection(Grid(kSellGrid));
+    } else if (e->button() == Qt::RightButton) {
+        ShowContextMenu();
+        DepthKit::ClearSelection(Grid(kBuyGrid));
+        DepthKit::ClearSelection(Grid(kSellGrid));
+        if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
+        setFocus();
+    }
+}
+
+// --- the report ---
+
+QStringList CMBP::SummaryLines(const QString& joinCD) {
+    using DepthKit::RangeLines;
+    QStringList lines;
+    const QString two = QStringLiteral("  ");
+    DepthKit::ForEachPair(RangeLines(Grid(kGridA), true, two), RangeLines(Grid(kGridB), true, two),
+                          [&](const QString& a, const QString& b) { lines << Blanks(23) + a + b; });
+    DepthKit::ForEachPair(
+        RangeLines(Grid(kGridC), true, two), RangeLines(Grid(kGridD), true, two),
+        [&](const QString& c, const QString& d) { lines << Blanks(14) + c + joinCD + d; });
+    return lines;
+}
+
+QStringList CMBP::DepthLines(const QString& separator, const QString& join, bool blankBefore) {
+    QStringList lines;
+    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, separator),
+                          DepthKit::RangeLines(Grid(kSellGrid), true, separator),
+                          [&](const QString& buy, const QString& sell) {
+                              if (blankBefore) lines << QString();
+                              lines << buy + join + sell;
+                          });
+    return lines;
+}
+
+QStringList CMBP::TotalsLines(const QString& buySeparator, const QString& sellSeparator,
+                              const QString& prefix, const QString& join, int blanksBefore) {
+    QStringList lines;
+    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyTotals), false, buySeparator),
+                          DepthKit::RangeLines(Grid(kSellTotals), false, sellSeparator),
+                          [&](const QString& buy, const QString& sell) {
+                              for (int i = 0; i < blanksBefore; ++i)
+                                  lines << QString();
+                              lines << prefix + buy + join + sell;
+                          });
+    return lines;
+}
+
+QStringList CMBP::PrintReportLines() {
+    QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
+    lines << SummaryLines(QStringLiteral("\t      "));
+    const QString two = QStringLiteral("  ");
+    QStringList depth;
+    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, two),
+                          DepthKit::RangeLines(Grid(kSellGrid), true, two),
+                          [&](const QString& buy, const QString& sell) {
+                              depth << QString()
+                                    << Blanks(9) + buy + QStringLiteral("\t|   ") + sell;
+                          });
+    lines << depth << QString();
+    const bool carry = !Grid(kBuyTotals)->GetItemText(0, 0).trimmed().isEmpty();
+    const QString cost = carry ? QString::fromLatin1(kCostOfCarry) : Blanks(13);
+    lines << Blanks(12) + cost + Blanks(5) + QStringLiteral("Total Buy") +
+                 QStringLiteral("                 |       ") + QStringLiteral(" ") +
+                 QStringLiteral("Total Sell") + two + cost;
+    lines << TotalsLines(QStringLiteral("   "), two, Blanks(17),
+                         QStringLiteral("\t\t        |     "), 1);
+    return lines;
+}
+
+void CMBP::PreparePrint() {
+    CPrintView* view = CPrintView::GetPrintView();
+    if (!view || view->IsPrinting()) return;
+    view->Lines() = PrintReportLines();
+}
+
+QStringList CMBP::ClipboardLines() {
+    const QString tab = QStringLiteral("\t");
+    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
+    lines << SummaryLines(QStringLiteral("\t      "));
+    lines << DepthLines(tab, QStringLiteral(" ") + tab, true);
+    lines << TotalsLines(tab, tab, Blanks(9), tab, 2);
+    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
+    return lines;
+}
+
+QStringList CMBP::ExportLines(bool textForm) {
+    const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
+    const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
+    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
+    lines << SummaryLines(QStringLiteral("\t      "));
+    lines << DepthLines(separator, QStringLiteral(" ") + join, true);
+    lines << TotalsLines(separator, separator, Blanks(9), join, 2);
+    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
+    return lines;
+}
+
+void CMBP::CopyToClipboard() {
+    DepthKit::CopyToClipboard(ClipboardLines());
+}
+
+void CMBP::ExportToFile() {
+    if (!DepthKit::g_fnChooseExportFile) return;
+    const QString path = DepthKit::g_fnChooseExportFile(this, QString::fromLatin1(kExportName),
+                                                        QStringLiteral(".csv.txt"),
+                                                        QString::fromLatin1(kExportFilter));
+    if (path.isEmpty()) return;
+    if (!DepthKit::WriteExport(path, ExportLines(DepthKit::IsTextPath(path))))
+        win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportFailed),
+                        QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
+}
+
+// --- layout and state ---
+
+void CMBP::SetDefaultPlacement() {
+    CMDIChild* frame = GetFrame();
+    if (!frame) return;
+    FramePlacement& p = frame->Placement();
+    const int screen = gApp.ScreenSize().width();
+    const int index = std::max(0, gApp.m_WindowKinds.FindWindowIndex(kWndMBP, this));
+    const int top = int(gApp.m_fYFactor * 159);
+    p.rect = index == 1 ? FrameRect{screen / 2, top, screen, top + 208}
+                        : FrameRect{0, top, screen / 2, top + 208};
+    p.hitTestMode = kHitDragByContent;
+    p.sizingMode = kSizeNone;
+    p.stackLevel = kStackLevel;
+    p.displayMode = kDisplayNormal;
+    p.tabsState = kStateLockedOff;
+    p.captionState = kStateHidden;
+    p.flag52 = 1;
+    p.titleLimit = kTitleLimit;
+    p.selectedTab = 0;
+    SetCaption(QString::fromLatin1(kTitle));
+    m_strTitle = QString::fromLatin1(kTitle);
+    const bool headers = gApp.m_fXFactor < 1;
+    PlaceDepthGrids(headers);
+    m_bGridLines = 0;
+    m_bHighlight = 1;
+    m_strBuyLayout =
+        QStringLiteral("0:30* gApp.m_fXFactor,1:60* gApp.m_fXFactor,2:80* gApp.m_fXFactor");
+    m_strSellLayout =
+        QStringLiteral("0:80* gApp.m_fXFactor,1:60* gApp.m_fXFactor,2:30* gApp.m_fXFactor");
+}
+
+QByteArray CMBP::GetThemeState() {
+    Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
+    Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
+    DepthKit::PackedState s;
+    s.buyHeader = Grid(kBuyGrid)->IsHeaderVisible();
+    s.sellHeader = Grid(kSellGrid)->IsHeaderVisible();
+    s.gridLines = m_bGridLines;
+    s.highlight = m_bHighlight;
+    s.buyLayout = m_strBuyLayout;
+    s.sellLayout = m_strSellLayout;
+    m_strTitle = GetFrame() ? GetFrame()->windowTitle() : GetCaption();
+    s.title = m_strTitle;
+    return DepthKit::PackState(s);
+}
+
+void CMBP::ApplyThemeState(const QByteArray* state) {
+    DepthKit::PackedState s;
+    s.buyHeader = Grid(kBuyGrid)->IsHeaderVisible();
+    s.sellHeader = Grid(kSellGrid)->IsHeaderVisible();
+    s.gridLines = m_bGridLines;
+    s.highlight = m_bHighlight;
+    s.buyLayout = m_strBuyLayout;
+    s.sellLayout = m_strSellLayout;
+    s.title = m_strTitle;
+    if (state) DepthKit::UnpackState(*state, &s);
+    m_strTitle = s.title;
+    m_strBuyLayout = s.buyLayout;
+    m_strSellLayout = s.sellLayout;
+    SetCaption(m_strTitle);
+    if (GetFrame()) GetFrame()->setWindowTitle(m_strTitle);
+    const bool narrow = gApp.m_fXFactor < 1;
+    Grid(kBuyGrid)->ShowHeader(s.buyHeader || narrow ? 1 : 0);
+    Grid(kSellGrid)->ShowHeader(s.sellHeader || narrow ? 1 : 0);
+    LayoutDepthGrids();
+    Grid(kBuyGrid)->SetColumnLayout(m_strBuyLayout);
+    Grid(kSellGrid)->SetColumnLayout(m_strSellLayout);
+    m_bGridLines = s.gridLines;
+    ApplyGridLines();
+    m_bHighlight = s.highlight ? 0 : 1;
+    DoCommand(kToggleHighlight);
+    CMDIChildView::ApplyThemeState(state);
+    if (CMDIChild* frame = GetFrame()) frame->SetDefaultFocusMode(kFocusMarketWatch);
+}
+
+int CMBP::RestoreLayout() {
+    return 1;
+}
+
+int CMBP::SaveLayout(int n) {
+    Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
+    Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
+    const QString value = FormatLayoutValue(
+        {QString::number(Grid(kBuyGrid)->IsHeaderVisible()),
+         QString::number(Grid(kSellGrid)->IsHeaderVisible()), m_strBuyLayout, m_strSellLayout,
+         QString::number(m_bGridLines), QString::number(m_bHighlight)});
+    return StoreLayoutValue(DepthKit::LayoutName(kLayoutPrefix, n), value);
+}
+
+int CMBP::GetWindowId() {
+    return kWindowIdBase + gApp.m_WindowKinds.OpenCount(kWndMBP);
+}
+
+void CMBP::CloseView() {
+    if (CMDIChildView* order = VisibleOrderWindow()) {
+        if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusMarketWatch);
+        win::SendMessage(order->GetSafeHwnd(), Msg::DepthKey, kEscape, 0);
+        if (CMDIChild* frame = order->GetFrame()) frame->setFocus();
+        return;
+    }
+    CMDIChild* frame = GetFrame();
+    if (frame && frame->Placement().displayMode == kDisplayStays) return;
+    m_nTokenFilter = -1;
+    m_nBookTypeFilter = -1;
+    ResetView();
+    ClearDisplay();
+    Publish();
+    CMDIChildView::CloseView();
+}
