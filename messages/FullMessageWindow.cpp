@@ -47,7 +47,7 @@ constexpr const char* kCaption = "ZOVA-CDS";
 constexpr const char* kPrintTitle = "Message Header";
 constexpr const char* kPrintFooter = "End Of Message";
 constexpr win::COLORREF kLightGrey = win::RGB(192, 192, 192);
-constexpr int kTabHeight = 23, kTabStripWidth = 23;
+constexpr int kTabWidth = 33, kTabHeight = 23, kTabStripWidth = 23;
 constexpr double kTabStripPerMarket = 62.7;
 constexpr int kTabStripShortening = 10;
 
@@ -174,7 +174,7 @@ void CFullMessageWindow::UpdateMarketTabs() {
             m_pMarketTabs->SetTabData(place, &m_TabBack, &m_TabText);
             m_TabMarkets.push_back(market);
         }
-        m_pMarketTabs->SetItemHeight(kTabHeight);
+        m_pMarketTabs->SetItemSize(kTabWidth, kTabHeight);
         const int n = int(m_TabMarkets.size());
         m_pMarketTabs->setGeometry(width() - kTabStripWidth, 0, kTabStripWidth,
                                    std::max(0, int(n * kTabStripPerMarket) - kTabStripShortening));
