@@ -226,3 +226,16 @@ TEST_F(OfflineFilterDlgTest, TheFullMessageWindowShowsWhatTheFilterLetsThrough) 
     EXPECT_TRUE(w->Criteria().empty());
     EXPECT_FALSE(w->isVisible());
 }
+
+TEST_F(OfflineFilterDlgTest, TheAccountListsPromptIsNoAccount) {
+    Store("CLI", On15Dec("10:00:00"), "client");
+    D dlg;
+    dlg.OnInitDialog();
+    Choose(Combo(&dlg, D::IdMessageCode), QStringLiteral("CLI"));
+    // The list's first entry asks for an account: a "CLI" criterion with it takes any account.
+    Combo(&dlg, D::IdAccount)->setCurrentIndex(0);
+    ASSERT_EQ(Combo(&dlg, D::IdAccount)->currentText(), QStringLiteral("ACCOUNT"));
+    dlg.OnSave();
+    ASSERT_EQ(dlg.Criteria().size(), 1u);
+    EXPECT_STREQ(dlg.Criteria()[0].account, "");
+}
