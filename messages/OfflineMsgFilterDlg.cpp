@@ -11,6 +11,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/HiddenComboBox.h"
+#include "shell/MainFrameAccess.h"
 #include "shell/UserTypes.h"
 
 #include <QComboBox>
@@ -296,6 +297,13 @@ void COfflineMsgFilterDlg::OnInitDialog() {
     ExpiryEdit().SetLimitText(kExpiryLimit);
 
     m_pMarket->setFocus();
+    // Centred over the main window: the dialog has no parent to be placed by.
+    if (const QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr) {
+        adjustSize();
+        QRect place = rect();
+        place.moveCenter(main->geometry().center());
+        move(place.topLeft());
+    }
     // The machine number and the pro/cli mark filter the capital market only.
     const bool capitalMarket = m_pMarket->currentText() != QLatin1String(kCdMarket);
     Field(IdMachine)->setEnabled(capitalMarket);

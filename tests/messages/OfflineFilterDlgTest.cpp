@@ -72,6 +72,8 @@ TEST_F(OfflineFilterDlgTest, TheFieldsGiveCriteriaWithinTheStoredPeriod) {
     Store("SYS", On15Dec("12:00:00"), "last");
     D dlg;
     dlg.OnInitDialog();
+    // Without a parent, it is centred over the main window.
+    EXPECT_LE((dlg.geometry().center() - main->window.geometry().center()).manhattanLength(), 2);
 
     // The stored period, 60 s past the newest message.
     EXPECT_EQ(Edit(&dlg, D::IdStartDate)->text(), QStringLiteral("15DEC2026"));
