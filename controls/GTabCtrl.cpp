@@ -68,12 +68,19 @@ void CGTabCtrl::SetItemHeight(int height) {
     update();
 }
 
+void CGTabCtrl::SetItemSize(int width, int height) {
+    m_nItemWidth = width;
+    SetItemHeight(height);
+}
+
 QSize CGTabCtrl::tabSizeHint(int index) const {
     // Sheet tabs leave room for their slants, which reach over their neighbours at the top.
     const int padding = kTextPadding + (m_nPaintStyle == Sheets ? 2 * kSlant : 0) +
                         (m_nPaintStyle == Sheets && index == 0 ? kFirstSheetShift : 0);
     const int length =
-        std::max(kMinTabLength, fontMetrics().horizontalAdvance(tabText(index)) + padding);
+        m_nItemWidth > 0
+            ? m_nItemWidth
+            : std::max(kMinTabLength, fontMetrics().horizontalAdvance(tabText(index)) + padding);
     const bool vertical = shape() == RoundedEast || shape() == RoundedWest ||
                           shape() == TriangularEast || shape() == TriangularWest;
     return vertical ? QSize(m_nItemHeight, length) : QSize(length, m_nItemHeight);

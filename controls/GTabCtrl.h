@@ -38,6 +38,8 @@ public:
     bool IsDragging() const { return m_bDragging; }
     // The height of every tab item.
     void SetItemHeight(int height);
+    // Fixed-size tabs: every item `width` long along the strip and `height` across it.
+    void SetItemSize(int width, int height);
 
     // Deletes the tab at a place, the colour pairs of the later places moving up with their tabs.
     void DeleteItem(int place);
@@ -80,6 +82,7 @@ private:
     int m_nDropTab = -1;
     int m_bDragEnabled = 1;
     int m_nItemHeight = 17;
+    int m_nItemWidth = 0; // 0: each tab as long as its text needs
     bool m_bLeftDown = false;
     bool m_bSilent = false; // selecting without notifications
     QPoint m_HoverPoint;    // where the mouse rests while the hover timer runs

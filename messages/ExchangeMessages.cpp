@@ -5,6 +5,7 @@
 // hold it, and text lengths are held to what the message carries.
 
 #include "localdb/LocalDB.h"
+#include "localdb/OrderTradeRecords.h"
 #include "localdb/SecurityRecords.h"
 #include "messages/MessageFormatter.h"
 #include "platform/win/MessageBox.h"
@@ -27,6 +28,8 @@ using F = MessageFamily;
 using SignOn::HostReply;
 
 constexpr int kHeader = SignOn::kHeaderSize;
+// The market type of the normal market in order records.
+constexpr int16_t kNormalMarketType = 1;
 
 // Header bytes 8-9 of a market-status message: the market the status is of.
 enum class StatusMarket : uint8_t { Trading, Exercise, Liquidation };
@@ -142,6 +145,8 @@ void CMessageFormatter::FormatMarketStatus(QByteArrayView message, MessageRecord
         break;
     case 6571:
         session.m_nTradingStatus[0] = 3;
+        // The pre-open's end is the day's first: yesterday's market pictures go, once.
+        if (gLocalDB) gLocalDB->ReinitCommonFilesOnce(m_nMarket);
         break;
     default:
         break;
@@ -313,6 +318,20 @@ void CMessageFormatter::StoreSecurityStatusList(QByteArrayView message) {
             list[size_t(i)].status[s] = m.I16(at + 4 + 2 * s);
     }
     if (gLocalDB && !list.empty()) gLocalDB->UpdateSecurityStatusBcast(list);
+}
+
+void CMessageFormatter::StoreTokenUpdate(QByteArrayView message) {
+    constexpr int kToken = 52, kValue = 56;
+    const HostReply m(message);
+    if (!m.Has(kValue + 4)) {
+        Refuse(message, "too short");
+        return;
+    }
+    // The contract opened: its security record says so, and its current at-the-opening orders
+    // of the normal market take the value.
+    if (gLocalDB)
+        gLocalDB->UpdateSecOrdFlags(m.I32(kToken), kNormalMarketType, LatestStatus::kCurrent,
+                                    m.I32(kValue), m_nMarket);
 }
 
 namespace {

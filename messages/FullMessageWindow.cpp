@@ -4,6 +4,7 @@
 #include "controls/GGrid.h"
 #include "controls/GTabCtrl.h"
 #include "localdb/LocalDB.h"
+#include "messages/OfflineMsgFilterDlg.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -47,7 +48,7 @@ constexpr const char* kCaption = "ZOVA-CDS";
 constexpr const char* kPrintTitle = "Message Header";
 constexpr const char* kPrintFooter = "End Of Message";
 constexpr win::COLORREF kLightGrey = win::RGB(192, 192, 192);
-constexpr int kTabHeight = 23, kTabStripWidth = 23;
+constexpr int kTabWidth = 33, kTabHeight = 23, kTabStripWidth = 23;
 constexpr double kTabStripPerMarket = 62.7;
 constexpr int kTabStripShortening = 10;
 
@@ -87,7 +88,8 @@ int CFullMessageWindow::NextLoggedOnMarket(int from) {
     return -1;
 }
 
-CFullMessageWindow::CFullMessageWindow() : m_Colours(kColourCount) {
+CFullMessageWindow::CFullMessageWindow()
+    : m_Colours(kColourCount), m_pOfflineFilter(std::make_unique<COfflineMsgFilterDlg>()) {
     m_nWindowKind = kWndFullMessage;
     m_nMarket = int16_t(gApp.m_nCurrentMarket);
     if (const ColourKinds::KindColours* kind = ColourKinds::Find(kWndFullMessage))
@@ -125,6 +127,10 @@ CFullMessageWindow::CFullMessageWindow() : m_Colours(kColourCount) {
 }
 
 CFullMessageWindow::~CFullMessageWindow() = default;
+
+std::vector<OfflineMsgCriterion>& CFullMessageWindow::Criteria() {
+    return m_pOfflineFilter->Criteria();
+}
 
 int CFullMessageWindow::Rows() const {
     return std::max(1, gApp.m_nFullMsgLines);
@@ -174,11 +180,12 @@ void CFullMessageWindow::UpdateMarketTabs() {
             m_pMarketTabs->SetTabData(place, &m_TabBack, &m_TabText);
             m_TabMarkets.push_back(market);
         }
-        m_pMarketTabs->SetItemHeight(kTabHeight);
+        m_pMarketTabs->SetItemSize(kTabWidth, kTabHeight);
         const int n = int(m_TabMarkets.size());
         m_pMarketTabs->setGeometry(width() - kTabStripWidth, 0, kTabStripWidth,
                                    std::max(0, int(n * kTabStripPerMarket) - kTabStripShortening));
         m_pMarketTabs->setVisible(n > 0);
+        LayoutGrid();
     }
     const auto shown = std::find(m_TabMarkets.begin(), m_TabMarkets.end(), int(m_nMarket));
     if (shown != m_TabMarkets.end()) m_pMarketTabs->SetCurSel(int(shown - m_TabMarkets.begin()));
@@ -187,7 +194,7 @@ void CFullMessageWindow::UpdateMarketTabs() {
 
 int CFullMessageWindow::Query(int direction, const MessageRow& from,
                               std::vector<MessageRow>& entries, int* beginningReached) {
-    const std::span<const OfflineMsgCriterion> criteria(m_Criteria);
+    const std::span<const OfflineMsgCriterion> criteria(Criteria());
     gLocalDB->ReadLDBMessages(
         from.time, Rows(), entries, beginningReached, from.seqLow, from.seqHigh, direction,
         m_nMarket,
@@ -281,6 +288,17 @@ void CFullMessageWindow::SwitchMarket() {
     win::PostMessage(GetSafeHwnd(), Msg::OpenWindow, 0, 0);
 }
 
+void CFullMessageWindow::RunOfflineFilter() {
+    if (m_pOfflineFilter->DoModal() != QDialog::Accepted) {
+        CloseView();
+        return;
+    }
+    setFocus();
+    m_pGrid->ClearRangeSelection();
+    m_bAtFirstPage = 0;
+    ShowLastPage();
+}
+
 void CFullMessageWindow::OnKeyDown(int key) {
     const int upper = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
     if (upper == 'N') {
@@ -309,6 +327,9 @@ void CFullMessageWindow::OnKeyDown(int key) {
         if (upper != 'P') setFocus();
         return;
     }
+    case 'F':
+        RunOfflineFilter();
+        return;
     case 'G':
         ToggleGridLines();
         setFocus();
@@ -393,6 +414,8 @@ std::unique_ptr<QMenu> CFullMessageWindow::BuildContextMenu() {
         ->menuAction()
         ->setEnabled(!(printView && printView->IsPrinting()));
     menu->addSeparator();
+    menu->addAction(QStringLiteral("&Filter"))->setData(kFilter);
+    menu->addSeparator();
     menu->addAction(QStringLiteral("System Config&uration"))->setData(kSystemConfiguration);
     menu->addSeparator();
     menu->addAction(m_bGridLines ? QStringLiteral("Hide &Grid") : QStringLiteral("Show &Grid"))
@@ -420,6 +443,9 @@ void CFullMessageWindow::OnMenuCommand(int command) {
     case kPrintPage:
         PrintLines(PageLines());
         break;
+    case kFilter:
+        RunOfflineFilter();
+        break;
     case kSystemConfiguration:
         ShowAppearanceSettings(kWndFullMessage,
                                gApp.m_WindowKinds.FindWindowIndex(kWndFullMessage, this));
@@ -445,7 +471,7 @@ void CFullMessageWindow::OnMenuCommand(int command) {
 
 QStringList CFullMessageWindow::AllLines() {
     QStringList lines;
-    const std::span<const OfflineMsgCriterion> criteria(m_Criteria);
+    const std::span<const OfflineMsgCriterion> criteria(Criteria());
     gLocalDB->GetAllFilteredMsgLines(lines, m_nMarket, [criteria](const MessageRecord& r) {
         return MatchOfflineMsgFilter(criteria, r);
     });
@@ -568,7 +594,7 @@ void CFullMessageWindow::CloseView() {
     CMDIChild* frame = GetFrame();
     if (frame && frame->Placement().displayMode == kDisplayStays) return;
     gApp.m_bFullMsgMode = 0;
-    m_Criteria.clear();
+    Criteria().clear();
     CMDIChildView::CloseView();
 }
 
@@ -579,7 +605,14 @@ void CFullMessageWindow::paintEvent(QPaintEvent*) {
 
 void CFullMessageWindow::resizeEvent(QResizeEvent* e) {
     CMDIChildView::resizeEvent(e);
-    m_pGrid->setGeometry(0, 0, width(), Rows() * kRowHeight);
-    m_pGrid->SetColumnWidth(0, width(), 1);
     if (m_pMarketTabs) m_pMarketTabs->move(width() - kTabStripWidth, 0);
+    LayoutGrid();
+}
+
+void CFullMessageWindow::LayoutGrid() {
+    // The grid ends where the market tabs begin, so that no line runs under them.
+    const bool tabs = m_pMarketTabs && !m_pMarketTabs->isHidden();
+    const int w = std::max(1, width() - (tabs ? kTabStripWidth : 0));
+    m_pGrid->setGeometry(0, 0, w, Rows() * kRowHeight);
+    m_pGrid->SetColumnWidth(0, w, 1);
 }

@@ -20,6 +20,7 @@
 
 class CGGrid;
 class CGTabCtrl;
+class COfflineMsgFilterDlg;
 class QMenu;
 
 // The market the full message window shows.
@@ -40,6 +41,7 @@ public:
         kPrintFull = 4,
         kPrintSelection = 5,
         kPrintPage = 6,
+        kFilter = 7,
         kSystemConfiguration = 8,
         kCopyFull = 10,
         kCopySelection = 11,
@@ -72,6 +74,9 @@ public:
     void OnKeyDown(int key);
     // Posts the window a reopen on the next logged-on market; with none the market stays.
     void SwitchMarket();
+    // The offline filter dialog, modal: on View the last page of the filtered messages shows,
+    // on Cancel the window closes.
+    void RunOfflineFilter();
 
     // --- commands ---
     std::unique_ptr<QMenu> BuildContextMenu();
@@ -87,8 +92,9 @@ public:
     int GridLines() const { return m_bGridLines; }
     int AtFirstPage() const { return m_bAtFirstPage; }
     int NoMessages() const { return m_bNoMessages; }
-    // The criteria of the offline filter the pages pass.
-    std::vector<OfflineMsgCriterion>& Criteria() { return m_Criteria; }
+    // The offline filter, whose criteria the pages pass.
+    COfflineMsgFilterDlg& OfflineFilter() { return *m_pOfflineFilter; }
+    std::vector<OfflineMsgCriterion>& Criteria();
 
     // --- view operations ---
     int ShowView(int mode, const void* record) override;
@@ -116,13 +122,14 @@ private:
     void ToggleGridLines();
     // One tab per logged-on market, the shown market's selected.
     void UpdateMarketTabs();
+    void LayoutGrid();
     void ApplyColours();
     win::LRESULT OnGridNotify(win::LPARAM lParam);
     QString LayoutName() const;
     win::COLORREF Colour(int index) const { return m_Colours.Colour(index); }
 
-    CColourBlock m_Colours; // back, text, grid-line colours
-    std::vector<OfflineMsgCriterion> m_Criteria;
+    CColourBlock m_Colours;                                 // back, text, grid-line colours
+    std::unique_ptr<COfflineMsgFilterDlg> m_pOfflineFilter; // without a parent
     int m_bGridLines = 0;
     CGGrid* m_pGrid = nullptr;
     CGTabCtrl* m_pMarketTabs = nullptr;

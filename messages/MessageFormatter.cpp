@@ -225,6 +225,7 @@ void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, Mes
         *flags = 0;
         if (family == F::StoreOrderIndexNotice) UpdateOrderIndex(message);
         if (family == F::StoreSecurityStatusList) StoreSecurityStatusList(message);
+        if (family == F::StoreTokenUpdate) StoreTokenUpdate(message);
         return;
     }
     *flags = MessageFlag::kStore | MessageFlag::kShow;

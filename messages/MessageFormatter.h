@@ -55,6 +55,9 @@ private:
     // The contracts' statuses of a status list into the local database; a list whose count
     // overstates the message is refused whole.
     void StoreSecurityStatusList(QByteArrayView message);
+    // A contract's opening (6013): its status and its at-the-opening orders in the local
+    // database.
+    void StoreTokenUpdate(QByteArrayView message);
     // The branch (5717) and user (5731) order value limits; the user's own limits also bound
     // the session's order value limit, outside the download.
     void FormatValueLimits(QByteArrayView message, MessageRecord& record, MessageFlags& flags);

@@ -97,6 +97,7 @@ enum StringId : std::uint16_t {
     IDS_PROCLI_PRO = 61480,
     IDS_PROCLI_CLI = 61481,
     IDS_PROCLI_WHS = 61482,
+    IDS_TRADE_STATUS_ALL = 61483, // then "APPROVED", "REJECTED"
     IDS_SIDE_BUY = 61488,
     IDS_SIDE_SELL = 61489,
     IDS_OPENCLOSE_O = 61621,
@@ -147,6 +148,10 @@ enum StringId : std::uint16_t {
     IDS_CD_CATEGORY_FIRST = 65303,
     IDS_CD_CATEGORY_END = 65314,
     IDS_CATEGORY_TMD = 65387,
+    // The message codes of the offline filter: the currency derivatives' ten, then "MWL",
+    // "MAR" and "TMD" for either market.
+    IDS_OFFLINE_CD_CATEGORY_FIRST = 65292,
+    IDS_OFFLINE_CATEGORY_MWL = 65356,
 
     // Order checks: the messages of the order request object, its confirmation prompts and the
     // texts the order window fills with.

@@ -1,6 +1,7 @@
 // The formatter's exchange, session and limit messages: their lines, and what they change in
 // the session and the local database.
 
+#include "localdb/MarketInfoRecords.h"
 #include "localdb/SecurityRecords.h"
 #include "tests/messages/MessageAreaFixture.h"
 
@@ -329,6 +330,15 @@ protected:
             words.push_back(type.status);
         return words;
     }
+    // The records of a type in the common database.
+    static int CommonCount(int32_t type) {
+        const DbTaskBlock& b = Block(-1);
+        int n = 0;
+        for (int r = zdb::RecFirst(type, b.task, b.dbn); r == zdb::kOkay;
+             r = zdb::RecNext(type, b.task, b.dbn))
+            ++n;
+        return n;
+    }
     // A status list of the entries, its count word as given.
     static QByteArray List(int16_t count, std::initializer_list<int32_t> tokens) {
         Msg m(7322, 42 + 12 * int(tokens.size()));
@@ -373,4 +383,77 @@ TEST_F(ExchangeMessagesTest, ThePostCloseEndCancelsTheStoredOpenOrders) {
     ASSERT_EQ(gLocalDB->GetOrdTrdByIndexB(&key, &current, kMarket), 0);
     EXPECT_EQ(current.iOrderTradeStatus, OrderKind::kCancelled);
     EXPECT_EQ(current.lLastModified, At(10, 15, 30));
+}
+
+TEST_F(StatusListTest, AContractsOpeningPricesItsAtTheOpeningOrdersAndMarksItOpen) {
+    // A buy and a sell at the opening and a priced order of contract 1001.
+    const auto order = [](double number, int16_t buySell, char type) {
+        OrderTradeRecord r{};
+        r.dOrderNumber = number;
+        r.iOrderTradeStatus = OrderKind::kEntered;
+        r.iLatestStatus = LatestStatus::kCurrent;
+        r.iMarketType = 1;
+        r.iBookType = 1;
+        r.iBuySell = buySell;
+        SetFieldText(r.cInstrumentName, "FUTCUR");
+        SetFieldText(r.cSymbol, "USDINR");
+        SetFieldText(r.cSeries, "XX");
+        SetFieldText(r.cOptionType, "XX");
+        r.lExpiryDate = 1001 * 86400;
+        r.lStrikePrice = -1;
+        r.lPrice = buySell == 1 ? -745000000 : 745000000;
+        r.cOrderType = type;
+        return r;
+    };
+    const DbTaskBlock& b = Block(kMarket);
+    for (const OrderTradeRecord& r : {order(301, 1, '1'), order(302, 2, '1'), order(303, 1, '0')})
+        ASSERT_EQ(zdb::FillNew(IdvRec::ORDER_TRADE, &r, b.task, b.dbn), zdb::kOkay);
+    const auto opening = [](int size) {
+        Msg m(6013, size);
+        m.I32(52, 1001).I32(56, 746000000);
+        return m.m;
+    };
+
+    // Too short for its value: refused, nothing changes.
+    EXPECT_EQ(Run(opening(58)).flags, 0);
+    EXPECT_EQ(StatusOf(1001).front(), 0);
+
+    EXPECT_EQ(Run(opening(60)).flags, 0); // never shown nor stored in the message area
+    EXPECT_EQ(StatusOf(1001), (std::vector<int>{2, 0, 0, 0}));
+    EXPECT_EQ(StatusOf(1002).front(), 0);
+    const struct {
+        double number;
+        char type;
+        int32_t price;
+    } want[] = {{301, '0', -746000000}, {302, '0', 746000000}, {303, '0', -745000000}};
+    for (const auto& w : want) {
+        OrderTradeRecord r{};
+        const OrderTradeIndexB key = CurrentOrderKey(w.number);
+        ASSERT_EQ(gLocalDB->GetOrdTrdByIndexB(&key, &r, kMarket), 0);
+        EXPECT_EQ(r.cOrderType, w.type) << w.number;
+        EXPECT_EQ(r.lPrice, w.price) << w.number;
+    }
+}
+
+TEST_F(StatusListTest, ThePreOpensEndEmptiesTheStoredMarketPicturesOnce) {
+    const DbTaskBlock& b = Block(-1);
+    const auto storePicture = [&](int32_t token) {
+        MktInfoRecord r{};
+        r.token = token;
+        r.bookType = 1;
+        ASSERT_EQ(zdb::FillNew(ComRec::MKT_INFO, &r, b.task, b.dbn), zdb::kOkay);
+    };
+    storePicture(1001);
+    // Replayed by the download: nothing goes.
+    Session().m_bMessageAreaReady = 0;
+    Run(Status(6571, "  ", 1));
+    EXPECT_EQ(CommonCount(ComRec::MKT_INFO), 1);
+
+    Session().m_bMessageAreaReady = 1;
+    Run(Status(6571, "  ", 1));
+    EXPECT_EQ(CommonCount(ComRec::MKT_INFO), 0);
+    // Today's pictures stay through a second end of the pre-open.
+    storePicture(1002);
+    Run(Status(6571, "  ", 1));
+    EXPECT_EQ(CommonCount(ComRec::MKT_INFO), 1);
 }

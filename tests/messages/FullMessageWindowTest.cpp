@@ -154,6 +154,11 @@ TEST_F(FullMessageWindowTest, SwitchingMarketsTriesEachMarketOnce) {
     ASSERT_NE(w->MarketTabs(), nullptr);
     EXPECT_EQ(w->TabMarkets(), (std::vector<int>{0, 1}));
     EXPECT_EQ(w->MarketTabs()->currentIndex(), kMarket);
+    // Fixed tabs, 33 long down the 23-pixel strip at the right edge.
+    for (int place : {0, 1})
+        EXPECT_EQ(w->MarketTabs()->tabRect(place).size(), QSize(23, 33)) << place;
+    // The grid ends where the tabs begin: no line runs under them.
+    EXPECT_EQ(w->Grid()->geometry().right() + 1, w->MarketTabs()->geometry().left());
     gApp.m_Sessions[0].m_bLoggedOn = gApp.m_Sessions[1].m_bLoggedOn = 0;
     w->ShowView(0, nullptr);
     EXPECT_TRUE(w->TabMarkets().empty());

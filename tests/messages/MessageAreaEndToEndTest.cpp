@@ -3,10 +3,13 @@
 // confirmation that arrives meanwhile is held by the network window and replayed at the end,
 // and the message window shows the day's messages and then the confirmation. An order's
 // confirmation and its trade from the host become the order's records, their lines and the traded
-// totals of every market watch.
+// totals of every market watch. The exchange's live messages move the session's market status,
+// the day's replayed ones do not, and the full message window shows them all under a "SYS"
+// filter.
 
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
+#include "messages/FullMessageWindow.h"
 #include "messages/ReplyRelayWnd.h"
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
@@ -21,6 +24,7 @@
 #include <QImage>
 #include <QtEndian>
 
+#include <bit>
 #include <functional>
 
 #include <cstring>
@@ -246,19 +250,26 @@ TEST_F(MessageAreaEndToEndTest, AnOrdersConfirmationAndTradeBecomeRecordsLinesAn
 TEST_F(MessageAreaEndToEndTest, OnlyLiveMarketMessagesMoveTheSessionsStatus) {
     CMarketSession& session = gApp.m_Sessions[kMarket];
     Download(1, "message-area-status.txt");
-    // The day's market opening, replayed by the download, is shown but moves nothing.
+    // The day's opening of every market type, replayed by the download, is shown but moves
+    // nothing.
     for (short word : session.m_nTradingStatus)
         EXPECT_EQ(word, 0);
-    EXPECT_EQ(Window(0)->Ring().Line(1), QByteArray("00:00:00  M/C :1  MARKET OPEN\t"));
+    const QByteArray replayed("00:00:00  M/C :1  MARKET OPEN\t");
+    EXPECT_EQ(Window(0)->Ring().Line(1), replayed);
 
-    // Live: the auction market opens, a journal message, a general message, branch limits.
-    sim.SendToClients(Broadcast(6511, 92, [](char* m) {
-        std::memcpy(m + 8, "  ", 2);
-        qToBigEndian(int16_t(4), m + 74);
-        m[76] = char(0x80);
-        qToBigEndian(int16_t(12), m + 78);
-        std::memcpy(m + 80, "AUCTION OPEN", 12);
-    }));
+    // Live: every market type opens, the normal market goes back to its pre-open, a journal
+    // message, a general message, branch limits.
+    const auto status = [](int16_t code, int16_t type, QByteArrayView text) {
+        return Broadcast(code, 80 + int(text.size()), [=](char* m) {
+            std::memcpy(m + 8, "  ", 2);
+            qToBigEndian(type, m + 74);
+            m[76] = char(0x80);
+            qToBigEndian(int16_t(text.size()), m + 78);
+            std::memcpy(m + 80, text.data(), size_t(text.size()));
+        });
+    };
+    sim.SendToClients(status(6511, 5, "ALL OPEN"));
+    sim.SendToClients(status(6531, 1, "PRE OPEN"));
     sim.SendToClients(Broadcast(6501, 84, [](char* m) {
         std::memcpy(m + 42, "     ", 5);
         std::memcpy(m + 47, "SYS", 3);
@@ -271,12 +282,64 @@ TEST_F(MessageAreaEndToEndTest, OnlyLiveMarketMessagesMoveTheSessionsStatus) {
         qToBigEndian(int16_t(5), m + 48);
         std::memcpy(m + 50, "HELLO", 5);
     }));
-    const CMessageRing& ring = Window(0)->Ring();
-    ASSERT_TRUE(wintest::PumpUntil([&] { return ring.Line(0).contains("HELLO"); }, 20000))
-        << ring.Line(0).toStdString();
-    EXPECT_EQ(ring.Line(2), QByteArray("11:00:00  M/C :4  AUCTION OPEN\t"));
-    EXPECT_EQ(ring.Line(1), QByteArray("11:00:00  M/C :4  NEWS\t"));
-    EXPECT_EQ(session.m_nTradingStatus[3], 1);
-    EXPECT_EQ(session.m_nTradingStatus[0], 0);
+    sim.SendToClients(Broadcast(5717, 120, [](char* m) {
+        qToBigEndian(int16_t(3), m + 70);
+        for (int at : {72, 80, 104, 112})
+            qToBigEndian(std::bit_cast<quint64>(2e12), m + at);
+    }));
+    // Every message stored: the day's one, the confirmation held through the download, four
+    // lines of the limits and the four others.
+    const auto stored = [] {
+        QStringList lines;
+        gLocalDB->GetAllFilteredMsgLines(lines, kMarket, nullptr);
+        return lines;
+    };
+    const auto shown = [] {
+        // Both windows' lines, oldest first.
+        QStringList lines;
+        for (int w : {0, 1})
+            for (int back = Window(w)->Ring().Count() - 1; back >= 0; --back)
+                lines << QString::fromLatin1(Window(w)->Ring().Line(back));
+        return lines;
+    };
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return stored().size() == 10 && shown().join(QString()).contains("Options Sell"); },
+        20000))
+        << stored().join(QLatin1Char('\n')).toStdString();
+    const QStringList lines = shown();
+    const QStringList live{"11:00:00  M/C :4  ALL OPEN\t", "11:00:00  M/C :4  PRE OPEN\t",
+                           "11:00:00  M/C :4  NEWS\t", "11:00:00  M/C :0    HELLO\t"};
+    const qsizetype first = lines.indexOf(live[0]);
+    ASSERT_GE(first, 0) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.mid(first, 4), live);
+    // Every market type opened; then the normal market's pre-open.
+    EXPECT_EQ(std::vector<short>(std::begin(session.m_nTradingStatus),
+                                 std::end(session.m_nTradingStatus)),
+              (std::vector<short>{0, 1, 1, 1}));
+    EXPECT_TRUE(stored().at(6).startsWith(
+        QLatin1String("11:00:00  M/C :0  Today's Currency Futures Buy branch order value limit")));
     SaveGrab(Window(0)->grab().toImage(), "market-messages.png");
+
+    // The full message window filtered on the exchange's messages: all of them, the day's
+    // and the live ones, and not the limits.
+    gApp.m_nFullMsgLines = 12;
+    CWindowCreator creator;
+    ASSERT_NE(creator.CreateFullMessageWindow(1), nullptr);
+    Settle();
+    auto* full = dynamic_cast<CFullMessageWindow*>(CMDIChildView::InSlot(kWndFullMessage, 0));
+    ASSERT_NE(full, nullptr);
+    OfflineMsgCriterion sys{};
+    SetFieldText(sys.market, "CD");
+    SetFieldText(sys.code, "SYS");
+    SetFieldText(sys.instrument, "ALL");
+    SetFieldText(sys.optionType, "ALL");
+    full->Criteria() = {sys};
+    full->ShowView(0, nullptr);
+    QStringList rows;
+    for (int row = 0; row < 6; ++row)
+        rows << full->Grid()->GetItemText(row, 0);
+    EXPECT_EQ(rows, (QStringList{QString::fromLatin1(replayed), "11:00:00  M/C :4  ALL OPEN\t",
+                                 "11:00:00  M/C :4  PRE OPEN\t", "11:00:00  M/C :4  NEWS\t",
+                                 "11:00:00  M/C :0    HELLO\t", ""}));
+    SaveGrab(full->grab().toImage(), "full-message-window-sys.png");
 }
