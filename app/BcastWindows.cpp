@@ -34,8 +34,10 @@ public:
         return gApp.m_BondDataMap.Find(asset);
     }
     const HolidayList* Holidays() const override { return &gApp.m_HolidayList; }
-    // Stand-in until the options chain is built: no options chain takes broadcasts, so none
-    // counts as visible.
+    // The options chain takes its broadcasts only while it is shown.
+    bool IsVisible(win::HWND hwnd) const override {
+        return hwnd != 0 && gApp.m_hShownOptionChain.load() == hwnd;
+    }
 
     // The ticker broadcast's records go to the currency-derivatives ticker.
     void HandTickerRecord(win::HWND ticker, std::span<const uint8_t> record, int market) override {

@@ -9,6 +9,7 @@
 #include "messages/MessageArea.h"
 #include "orders/OrderCommands.h"
 #include "printing/PrintView.h"
+#include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
 #include "shell/TraderApp.h"
 #include "shell/ZOVAMain.h"
@@ -24,6 +25,7 @@ void InstallProgramWindows() {
     InstallBroadcastWindows();
     InstallClientDialogs();
     InstallQuoteDialogs();
+    InstallQuoteWindows();
 }
 
 void InstallProgramServices(CTraderApp& app) {
