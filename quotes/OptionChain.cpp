@@ -7,6 +7,7 @@
 #include "controls/GLabel.h"
 #include "localdb/GlobalHandlerDB.h"
 #include "orders/OrderLauncher.h"
+#include "platform/win/Fonts.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -110,7 +111,7 @@ COptionChain::COptionChain() : m_Colours(ChainLayout::DefaultColours()) {
     SetSlotCounts(kEditCount, 0, kLabelCount);
     const bool scaled = gApp.m_fXFactor != 1.0f || gApp.m_fYFactor != 1.0f;
     m_GridFont = QFont(QStringLiteral("Verdana"));
-    m_GridFont.setPixelSize(scaled ? 15 : 14);
+    win::SetCellHeight(m_GridFont, scaled ? 15 : 14);
     m_GridFont.setWeight(QFont::Medium);
     setAttribute(Qt::WA_OpaquePaintEvent);
 

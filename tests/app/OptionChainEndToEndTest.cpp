@@ -18,6 +18,7 @@
 #include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
 #include "tests/hostsim/ScenarioFiles.h"
+#include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
 
 #include <QKeyEvent>
@@ -35,6 +36,9 @@ protected:
         MarketWatchLiveTest::SetUp();
         Store(Contract(kPut83, "OPTCUR", "USDINR", Expiry(2031, 1, 29), 830000000, "PE"));
         Store(Contract(kCall82, "OPTCUR", "USDINR", Expiry(2031, 1, 29), 820000000, "CE"));
+        // A dealer's screen of 1024 x 768, as start-up measures it.
+        gApp.m_ScreenSize = [] { return QSize(1024, 768); };
+        gApp.ComputeScreenFactors();
         // Logon leaves the symbol's price decimals with the handler.
         gHandler.AddContractDecimals(kCall82, "USDINR", 4);
         InstallBroadcastWindows();
@@ -77,13 +81,16 @@ protected:
         for (const int kind : {kWndBcastSubscription, kWndBcastRelay, kWndTickerThreadHandler})
             SetThreadKindWindowMaker(kind, nullptr);
         gApp.SetOptionChainActive(0);
+        gApp.m_ScreenSize = nullptr;
+        gApp.m_fXFactor = gApp.m_fYFactor = 1.0f;
+        gApp.m_DefaultFrameRect = {};
         MarketWatchLiveTest::TearDown();
     }
 
     COptionChain* OpenChain() {
         auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->width = 800;
-        info->height = 500;
+        info->width = 1020;
+        info->height = 420;
         info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
         info->viewClass = &COptionChain::kClass;
         info->windowKind = kWndOptionChain;
@@ -165,4 +172,5 @@ TEST_F(OptionChainEndToEndTest, ABroadcastRepaintsTheChainBuiltFromABlankRow) {
     // The put's side is untouched.
     EXPECT_EQ(grid->GetItemText(1, kPutColumns.bidPrice), "0.0000");
     EXPECT_TRUE(Boxes().empty());
+    SaveGrab(chain->GetFrame()->grab().toImage(), "options-chain-live.png");
 }

@@ -5,6 +5,7 @@
 #include "comm/BcastSubscriptionWnd.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
+#include "platform/win/Fonts.h"
 #include "platform/win/MessageQueue.h"
 #include "quotes/OptionChain.h"
 #include "quotes/OptionChainPaint.h"
@@ -145,6 +146,8 @@ TEST_F(OptionChainWindowTest, ABlankRowOpensAnEmptyChainAndAFutureRowIsRefused) 
     EXPECT_FALSE(chain->ChainShown());
     EXPECT_EQ(chain->LabelText(Chain::kInstrumentLabel), "-");
     EXPECT_EQ(gApp.GetOptionChainActive(), 1);
+    // The grid's font is 14 pixels high, its whole character cell, as the column widths expect.
+    EXPECT_EQ(win::CellHeight(chain->Grid()->GetFont()), 14);
     // While the chain is active the selected contract is its series, the typed instrument
     // standing in for the dashed label.
     const ContractDescriptor d = Selected();
