@@ -3,6 +3,7 @@
 // Escape.
 
 #include "comm/BcastSubscriptionWnd.h"
+#include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "platform/win/Fonts.h"
@@ -17,8 +18,10 @@
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/CommandTargets.h"
+#include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
 #include "tests/localdb/ReferenceDbFixture.h"
+#include "tests/shell/FrameTestSupport.h"
 
 #include <QCoreApplication>
 
@@ -333,4 +336,31 @@ TEST_F(OptionChainWindowTest, TheSubscriptionWindowSeesTheChainOnlyWhileItIsShow
     EXPECT_EQ(gApp.m_hShownOptionChain.load(), chain->GetSafeHwnd());
     chain->hide();
     EXPECT_EQ(gApp.m_hShownOptionChain.load(), 0u);
+}
+
+TEST_F(OptionChainWindowTest, EscapeGoesFirstToAnotherShownWindowOfTheStackingList) {
+    OpenOnCall();
+    TestMainFrame main;
+    auto info = std::make_unique<MDIWindowCreateInfo>();
+    info->width = 300;
+    info->height = 100;
+    info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
+    info->viewClass = &CMDIChildView::kClass;
+    info->windowKind = kWndMktInq;
+    CMDIChild* other = CMDIChild::Create(std::move(info)); // the main frame's to delete
+    ASSERT_TRUE(other);
+    other->Placement().stackLevel = 30;
+    other->Placement().displayMode = kDisplayNormal;
+    other->show();
+    gApp.InsertFrameByLevel(other->GetSafeHwnd(), 30);
+
+    // The other window takes the Escape and closes; the chain stays.
+    chain->CloseView();
+    EXPECT_EQ(gApp.GetOptionChainActive(), 1);
+    EXPECT_TRUE(chain->ChainShown());
+    EXPECT_FALSE(other->isVisible());
+    // Nothing else shown: the chain closes.
+    chain->CloseView();
+    EXPECT_EQ(gApp.GetOptionChainActive(), 0);
+    std::erase(gApp.m_StackedFrames, other->GetSafeHwnd());
 }
