@@ -39,8 +39,11 @@ int32_t ExpiryTime() {
 struct Stage {
     Stage() : databases(kUser) {
         qputenv("ZOVA_REGISTRY", registry.filePath(QStringLiteral("registry.reg")).toLocal8Bit());
+        for (CConfigStore& store : gApp.m_ConfigStores)
+            SetFieldString(store.m_Profile.LogDrive, QStringLiteral("D"));
         gApp.m_Sessions[kMarketCD].m_nUserId = 7;
         gApp.m_nCurrentMarket = kMarketCD;
+        gApp.InstallPathInputs();
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
         StageFuturesAsset(0);
         InstrumentRecord option{};
