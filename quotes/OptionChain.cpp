@@ -6,7 +6,6 @@
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
 #include "localdb/GlobalHandlerDB.h"
-#include "orders/OrderLauncher.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
@@ -581,7 +580,8 @@ int COptionChain::RouteSelectedContract() {
         preset.operation = kOpMultiTrade;
     else
         return 0;
-    GetOrderLauncher()->OpenOrderWindow(preset);
+    if (!gApp.m_fnOpenOrderWindow) return 0;
+    gApp.m_fnOpenOrderWindow(preset); // the order launcher
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/CommandTargets.h"
@@ -149,6 +150,10 @@ TEST_F(OptionChainWindowTest, ABlankRowOpensAnEmptyChainAndAFutureRowIsRefused) 
     EXPECT_FALSE(chain->ChainShown());
     EXPECT_EQ(chain->LabelText(Chain::kInstrumentLabel), "-");
     EXPECT_EQ(gApp.GetOptionChainActive(), 1);
+    // The instrument list holds the options only.
+    std::vector<std::pair<QString, int>> instruments;
+    ASSERT_EQ(COptionChainModel::LoadInstruments(instruments), 1);
+    EXPECT_EQ(instruments, (std::vector<std::pair<QString, int>>{{"OPTCUR", 1001}}));
     // The grid's font is 14 pixels high, its whole character cell, as the column widths expect.
     EXPECT_EQ(win::CellHeight(chain->Grid()->GetFont()), 14);
     // While the chain is active the selected contract is its series, the typed instrument
@@ -305,13 +310,43 @@ TEST_F(OptionChainWindowTest, MenuColoursAndSavedStateKeepTheCellsPairs) {
     EXPECT_EQ(other->GetCaption(), QString::fromLatin1(Chain::kTitle));
 }
 
-TEST_F(OptionChainWindowTest, ADoubleClickGoesToTheInquiryWindowOrNowhere) {
+TEST_F(OptionChainWindowTest, ADoubleClickGoesToTheFirstOpenTargetOrNowhere) {
     OpenOnCall();
+    std::vector<OrderPreset> launched;
+    gApp.m_fnOpenOrderWindow = [&](const OrderPreset& p) { launched.push_back(p); };
     EXPECT_EQ(chain->RouteSelectedContract(), 0);
+    EXPECT_TRUE(launched.empty());
+
+    // Opened from the last of the targets to the first: each takes precedence over the ones
+    // opened before it.
+    const struct {
+        int kind;
+        int16_t operation;
+    } targets[] = {{kWndMultiTradeCxlMod, 15},
+                   {kWndCloseOutOrder, 16},
+                   {kWndOfflineOrder, 10},
+                   {kWndMultiLegOrder, 7}};
+    std::vector<std::unique_ptr<Recorder>> open;
+    for (const auto& t : targets) {
+        open.push_back(Open<Recorder>(t.kind, Msg::OpenOrPreset));
+        open.back()->show();
+        ASSERT_EQ(chain->RouteSelectedContract(), 1) << t.kind;
+        ASSERT_EQ(launched.size(), open.size());
+        const OrderPreset& p = launched.back();
+        EXPECT_EQ(p.operation, t.operation) << t.kind;
+        EXPECT_EQ(p.side, 1);
+        EXPECT_EQ(p.source, 2);
+        EXPECT_STREQ(p.strike, "82.0000");
+        EXPECT_STREQ(p.optionType, "CE");
+    }
+
+    // The inquiry window, shown, comes before them all and fetches the contract itself.
     auto inquiry = Open<Recorder>(kWndComInquiry, Msg::ContractForInquiry);
     inquiry->show();
     EXPECT_EQ(win::SendMessage(chain->GetSafeHwnd(), Msg::RouteChainContract, 0, 0), 1);
     EXPECT_EQ(inquiry->count, 1);
+    EXPECT_EQ(launched.size(), open.size());
+    gApp.m_fnOpenOrderWindow = nullptr;
 }
 
 TEST_F(OptionChainWindowTest, AStoredLayoutStaysUnlessTheScreenWidthChanged) {
