@@ -187,6 +187,16 @@ TEST_F(OptionChainWindowTest, AnOptionRowBuildsItsSeriesWithTheRowsSideSelected)
     for (const int32_t token : {1010, 1011, 1012})
         EXPECT_EQ(ChainCount(token), 1) << token;
 
+    // The update timer ages a change mark out; another timer leaves it.
+    CGGrid& grid = *chain->Grid();
+    grid.SetItemLong(0, kCallColumns.bidQuantity, 9, 1);
+    ASSERT_EQ(grid.HasItemHighlight(0, kCallColumns.bidQuantity), 1);
+    win::SendMessage(chain->GetSafeHwnd(), win::WM_TIMER, Chain::kTimerId + 1, 0);
+    EXPECT_EQ(grid.HasItemHighlight(0, kCallColumns.bidQuantity), 1);
+    for (int tick = 0; tick < 5 && grid.HasItemHighlight(0, kCallColumns.bidQuantity); ++tick)
+        win::SendMessage(chain->GetSafeHwnd(), win::WM_TIMER, Chain::kTimerId, 0);
+    EXPECT_EQ(grid.HasItemHighlight(0, kCallColumns.bidQuantity), 0);
+
     // Other windows read the selected call whole.
     ContractDescriptor d = Selected();
     EXPECT_EQ(Field(d, Descriptor::kSymbol), "USDINR");
