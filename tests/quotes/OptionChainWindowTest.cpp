@@ -359,18 +359,26 @@ TEST_F(OptionChainWindowTest, ADoubleClickGoesToTheFirstOpenTargetOrNowhere) {
     gApp.m_fnOpenOrderWindow = nullptr;
 }
 
-TEST_F(OptionChainWindowTest, AStoredLayoutStaysUnlessTheScreenWidthChanged) {
-    for (const bool sameScreen : {true, false}) {
-        chain.reset();
-        COptionChainModel::WriteColumnSettings("0:60,1:45,2:45,3:42,4:35,5:35,6:45,7:45,8:35,9:47,"
-                                               "10:35,11:45,12:45,13:35,14:35,15:42,16:45,17:45,"
-                                               "18:27");
+TEST_F(OptionChainWindowTest, AStoredLayoutStaysUnlessTheScreenWidthChangedOrItIsDamaged) {
+    const QString layout = QStringLiteral("0:60,1:45,2:45,3:42,4:35,5:35,6:45,7:45,8:35,9:47,10:35,"
+                                          "11:45,12:45,13:35,14:35,15:42,16:45,17:45,18:27");
+    const struct {
+        QString stored;
+        int widthChange;
+        int width;
+    } cases[] = {
+        {layout, 0, 60},
+        {layout, 1, 27},
+        {QStringLiteral("0:60,1:x"), 0, 27},
+    };
+    for (const auto& c : cases) {
+        chain.reset(); // it stores its own layout as it goes
+        COptionChainModel::WriteColumnSettings(c.stored);
         CAppSettings().WriteCurrentUserValue(
-            "OptionChainResolution",
-            QString::number(gApp.ScreenSize().width() + (sameScreen ? 0 : 1)));
+            "OptionChainResolution", QString::number(gApp.ScreenSize().width() + c.widthChange));
         chain = Open<Chain>();
         ASSERT_EQ(chain->ShowView(0, nullptr), 1);
-        EXPECT_EQ(chain->Grid()->GetColumnWidth(0), sameScreen ? 60 : 27) << sameScreen;
+        EXPECT_EQ(chain->Grid()->GetColumnWidth(0), c.width) << c.stored.toStdString();
     }
 }
 
