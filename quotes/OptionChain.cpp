@@ -21,7 +21,6 @@
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
-#include "shell/CommandTargets.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
@@ -30,12 +29,10 @@
 #include "shell/WindowKinds.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QScreen>
 
 #include <cstring>
 
