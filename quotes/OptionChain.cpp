@@ -585,10 +585,15 @@ int COptionChain::RouteSelectedContract() {
 // --- Escape and placement ---
 
 void COptionChain::CloseView() {
+    // A window opened over the chain takes the Escape first. The windows the themes keep shown
+    // (tickers, message windows, market watches) are no such window: given the Escape, a
+    // ticker would hide, and one that stays shown would keep the chain open for good.
     for (const win::HWND hwnd : std::vector<win::HWND>(gApp.m_StackedFrames)) {
         const CMDIChild* frame = CMDIChild::FromHandle(hwnd);
         CMDIChildView* view = frame ? frame->GetView() : nullptr;
-        if (!view || !frame->isVisible() || view->GetWindowKind() == kWndOptionChain) continue;
+        if (!view || !frame->isVisible() || view->GetWindowKind() == kWndOptionChain ||
+            frame->Placement().displayMode != kDisplayNormal)
+            continue;
         gHandlerShell.SendSelectionNotify(view->GetSafeHwnd(), GetSafeHwnd());
         TakeFocus();
         return;

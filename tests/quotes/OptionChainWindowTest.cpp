@@ -391,29 +391,39 @@ TEST_F(OptionChainWindowTest, TheSubscriptionWindowSeesTheChainOnlyWhileItIsShow
     EXPECT_EQ(gApp.m_hShownOptionChain.load(), 0u);
 }
 
-TEST_F(OptionChainWindowTest, EscapeGoesFirstToAnotherShownWindowOfTheStackingList) {
+TEST_F(OptionChainWindowTest, EscapeGoesFirstToAnOpenWindowOfTheStackingListNotToAFixture) {
     OpenOnCall();
     TestMainFrame main;
-    auto info = std::make_unique<MDIWindowCreateInfo>();
-    info->width = 300;
-    info->height = 100;
-    info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
-    info->viewClass = &CMDIChildView::kClass;
-    info->windowKind = kWndMktInq;
-    CMDIChild* other = CMDIChild::Create(std::move(info)); // the main frame's to delete
-    ASSERT_TRUE(other);
-    other->Placement().stackLevel = 30;
-    other->Placement().displayMode = kDisplayNormal;
-    other->show();
-    gApp.InsertFrameByLevel(other->GetSafeHwnd(), 30);
+    // A shown frame of the stacking list of a kind, level and display mode (deleted with the
+    // main frame).
+    const auto frame = [](int kind, int level, std::uint8_t mode) {
+        auto info = std::make_unique<MDIWindowCreateInfo>();
+        info->width = 300;
+        info->height = 100;
+        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
+        info->viewClass = &CMDIChildView::kClass;
+        info->windowKind = kind;
+        CMDIChild* f = CMDIChild::Create(std::move(info));
+        EXPECT_TRUE(f);
+        f->Placement().stackLevel = std::uint8_t(level);
+        f->Placement().displayMode = mode;
+        f->show();
+        gApp.InsertFrameByLevel(f->GetSafeHwnd(), level);
+        return f;
+    };
+    // A ticker above everything that the themes show, and an inquiry opened over the chain.
+    CMDIChild* ticker = frame(kWndFOTicker, 51, kDisplayThemeShown);
+    CMDIChild* inquiry = frame(kWndMktInq, 30, kDisplayNormal);
 
-    // The other window takes the Escape and closes; the chain stays.
+    // The inquiry takes the Escape and closes; the chain stays.
     chain->CloseView();
     EXPECT_EQ(gApp.GetOptionChainActive(), 1);
     EXPECT_TRUE(chain->ChainShown());
-    EXPECT_FALSE(other->isVisible());
-    // Nothing else shown: the chain closes.
+    EXPECT_FALSE(inquiry->isVisible());
+    // Only the ticker is left: the chain closes and the ticker stays.
     chain->CloseView();
     EXPECT_EQ(gApp.GetOptionChainActive(), 0);
-    std::erase(gApp.m_StackedFrames, other->GetSafeHwnd());
+    EXPECT_TRUE(ticker->isVisible());
+    for (const CMDIChild* f : {ticker, inquiry})
+        std::erase(gApp.m_StackedFrames, f->GetSafeHwnd());
 }
