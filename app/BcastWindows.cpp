@@ -35,9 +35,10 @@ public:
         return gApp.m_BondDataMap.Find(asset);
     }
     const HolidayList* Holidays() const override { return &gApp.m_HolidayList; }
-    // The depth windows publish whether they are shown and what contract they show; no other
-    // window counts as visible until it does the same.
+    // The depth windows publish whether they are shown and what contract they show; the options
+    // chain takes its broadcasts only while it is shown.
     bool IsVisible(win::HWND hwnd) const override {
+        if (hwnd != 0 && gApp.m_hShownOptionChain.load() == hwnd) return true;
         DepthKit::DepthContract depth;
         return DepthKit::Find(hwnd, &depth) && depth.visible;
     }

@@ -13,6 +13,7 @@
 #include "orders/OrderEntryDefaultDlg.h"
 #include "orders/OrderWindow.h"
 #include "printing/PrintView.h"
+#include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
 #include "shell/TraderApp.h"
 #include "shell/ZOVAMain.h"
@@ -37,6 +38,7 @@ void InstallProgramWindows() {
         dialog.exec();
     };
     InstallQuoteDialogs();
+    InstallQuoteWindows();
 }
 
 void InstallProgramServices(CTraderApp& app) {

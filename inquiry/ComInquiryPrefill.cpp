@@ -13,6 +13,7 @@
 #include "services/GlobalHandler.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
+#include "shell/SelectedContractSource.h"
 #include "shell/UserTypes.h"
 
 #include <cstring>
@@ -36,7 +37,7 @@ QString BookOfLetter(const QString& letter) {
 
 ContractDescriptor CComInquiryWnd::SelectedContract() {
     ContractDescriptor d{};
-    gHandler.GetSelectedContract(d);
+    GetCurrentSelectedContract(d);
     return d;
 }
 
@@ -115,6 +116,22 @@ void CComInquiryWnd::FillFromSelectedContract() {
     }
     if (DescriptorField(d, Descriptor::kSymbol).isEmpty()) return;
     FillLegFromDescriptor(d, kInstrumentField, known ? record.instrumentId : -1);
+}
+
+void CComInquiryWnd::FillFromOptionChain() {
+    const ContractDescriptor d = SelectedContract();
+    const QByteArrayView instrument = DescriptorField(d, Descriptor::kInstrument);
+    if (instrument.isEmpty()) return; // no chain, or it names nothing
+    InstrumentName name{};
+    std::memcpy(name.name, instrument.data(), std::min<size_t>(6, size_t(instrument.size())));
+    InstrumentRecord record{};
+    const bool known = gLocalDB && gLocalDB->GetInstrumentInfo(name, &record) == 0;
+    if (!DescriptorField(d, Descriptor::kSymbol).isEmpty()) {
+        FillLegFromDescriptor(d, kInstrumentField, known ? record.instrumentId : -1);
+        return;
+    }
+    SetText(kMarketField, Part(d, Descriptor::kKind));
+    SelectEditItem(kInstrumentField, Part(d, Descriptor::kInstrument), 0, 0);
 }
 
 bool CComInquiryWnd::Leg1IsKnownContract() const {

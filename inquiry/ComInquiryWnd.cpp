@@ -153,6 +153,10 @@ CComInquiryWnd::CComInquiryWnd(int extraFields, int extraLabels) {
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
     OnMessage(Msg::ContractForInquiry,
               [this](win::WPARAM, win::LPARAM) { return OnContractSelected(); });
+    OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
+        repaint();
+        return win::LRESULT(0);
+    });
     CreateControls();
 }
 
@@ -459,7 +463,12 @@ int CComInquiryWnd::ShowView(int kind, const void*) {
         SetSymbolCompletion(kSymbolField, kMarketCD);
     }
     SetStatusText(0);
-    if (kind != kMarketByOrder) FillFromSelectedContract();
+    if (kind != kMarketByOrder) {
+        if (gApp.GetOptionChainActive())
+            FillFromOptionChain();
+        else
+            FillFromSelectedContract();
+    }
 
     m_bCaptionShown = FrameHasCaption() ? 1 : 0;
     EnableField(kMarketField, false);
@@ -467,14 +476,15 @@ int CComInquiryWnd::ShowView(int kind, const void*) {
     EnableField(kSeriesField, false);
     FocusField(kInstrumentField);
 
-    // With "Disable Inquiry" on, a contract selected in a market watch is asked for at once.
+    // With "Disable Inquiry" on, the contract selected in the options chain while it is active,
+    // or in a market watch, is asked for at once.
     const ContractDescriptor selected = SelectedContract();
     const bool spreadSelected = IsSpreadDescriptor(selected);
     const bool hasSymbol = !DescriptorField(selected, Descriptor::kSymbol).isEmpty();
     bool submitted = false;
     if (gApp.m_bDisablePrimary &&
         (kind == kMarketByPrice || kind == kMarketInquiry || kind == kTreasuryBillMbp)) {
-        if (hasSymbol && !spreadSelected) {
+        if (gApp.GetOptionChainActive() || (hasSymbol && !spreadSelected)) {
             gApp.m_WindowKinds.SetFree(kWndComInquiry, 0, true);
             if (GetFrame()) GetFrame()->ShowFrame(0);
             Submit();

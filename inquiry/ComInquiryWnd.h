@@ -126,8 +126,12 @@ public:
     int CheckAuctionBookType();
     // The criteria from the contract a market watch selected last.
     void FillFromSelectedContract();
-    // Message 1272: a contract selected while a spread inquiry is open goes into leg 1, or into
-    // leg 2 when leg 1 already names a contract, and then the inquiry is submitted. 0 refused.
+    // Leg 1 from the contract selected in the options chain; without a symbol only the market
+    // letter and the instrument.
+    void FillFromOptionChain();
+    // Message 1272: a contract selected (in the options chain while it is active, else in a
+    // market watch) while a spread inquiry is open goes into leg 1, or into leg 2 when leg 1
+    // already names a contract, and then the inquiry is submitted. 0 refused.
     int OnContractSelected();
     bool Leg1IsKnownContract() const;
 

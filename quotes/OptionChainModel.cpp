@@ -4,6 +4,7 @@
 #include "comm/SubscriptionRecord.h"
 
 #include "localdb/AssetRecords.h"
+#include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/TmpOrdRecords.h"
@@ -31,6 +32,8 @@ namespace {
 constexpr int32_t kAnyStrike = 0;
 constexpr int kNormalMarket = 0;
 constexpr int16_t kSuspended = 3;
+// Instrument ids above this are options.
+constexpr int kLastFutureInstrument = 1000;
 
 bool IsCall(QByteArrayView type) {
     return type == "CA" || type == "CE";
@@ -135,6 +138,17 @@ qint64 Today() {
 }
 
 } // namespace
+
+int COptionChainModel::LoadInstruments(std::vector<std::pair<QString, int>>& list) {
+    std::vector<InstrumentRecord> instruments;
+    if (gLocalDB) gLocalDB->GetAllInstruments(instruments);
+    if (instruments.empty()) return 0;
+    list.clear();
+    for (const InstrumentRecord& r : instruments)
+        if (r.instrumentId > kLastFutureInstrument)
+            list.emplace_back(QString::fromLatin1(FieldText(r.instrumentName)), r.instrumentId);
+    return 1;
+}
 
 bool COptionChainModel::IsHeaderUsable(QByteArrayView instrument, QByteArrayView symbol,
                                        QByteArrayView expiry) {

@@ -112,6 +112,10 @@ public:
     }
     const ChainUnderlyingUpdate& UnderlyingUpdateValues() const { return m_Underlying; }
 
+    // The option instruments of the local database (ids above 1000), by name and id, in the
+    // database's order. 0 when the database holds no instrument (the list is left as it was).
+    static int LoadInstruments(std::vector<std::pair<QString, int>>& list);
+
     // Whether the header names a series: an instrument, a symbol that is not the "SYMBOL"
     // placeholder and that the local database holds, and an expiry that is not "DDMMMYYYY".
     static bool IsHeaderUsable(QByteArrayView instrument, QByteArrayView symbol,

@@ -25,6 +25,11 @@ inline constexpr uint32_t TcpEvent = 1291; // socket events of a TCP link
 inline constexpr uint32_t TradedQtyUpdate = 1315;
 // To the option chain: refresh.
 inline constexpr uint32_t RefreshOptionChain = 1379;
+// To the option chain: hand the selected contract on (0, 0); take or give its colour block
+// (0, a block of 12 colours).
+inline constexpr uint32_t RouteChainContract = 1256;
+inline constexpr uint32_t SetChainColours = 1380;
+inline constexpr uint32_t GetChainColours = 1381;
 inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wParam market
 // To the window that opened the client picker: the chosen client's account and participant (a
 // pooled 76-byte ClientRecord), or wParam 1 and no block when the picker was cancelled.

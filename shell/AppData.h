@@ -212,6 +212,9 @@ public:
     static constexpr int kThreadSlots = 7;
     std::atomic<win::DWORD> m_nThreadSlots[kThreadSlots] = {};
     int m_bOptionChainActive = 0;
+    // The options chain's handle while it is shown, else 0: written by the chain on the GUI
+    // thread, read by the broadcast subscription window's thread (atomic).
+    std::atomic<win::HWND> m_hShownOptionChain{0};
     int m_nCounters[2] = {0, 0}; // zeroed by ClearCounters
 
     // Set to 1 by the operating-system check on a system of major version 6 or higher.

@@ -13,6 +13,7 @@
 #include "resources/StringTable.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/InstrumentIdMap.h"
+#include "shell/SelectedContractSource.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 
@@ -521,5 +522,82 @@ TEST_F(ComInquiryWndTest, ASelectedSpreadFillsBothLegs) {
     EXPECT_EQ(+window->Leg2Criteria().token, 1002);
     gApp.m_bDisablePrimary = 0;
     CMarketWatch::Process().spreadTokens[0] = CMarketWatch::Process().spreadTokens[1] = 0;
+    gHandler.m_SelectedContract = ContractDescriptor{};
+}
+
+namespace {
+
+// The options chain as the inquiry window sees it: a window of kind 77 that hands out the
+// contract selected in it.
+class ChainSource : public CMDIChildView, public CSelectedContractSource {
+public:
+    ChainSource() { m_nWindowKind = kWndOptionChain; }
+    int GetSelectedContract(ContractDescriptor& out) override {
+        out = selected;
+        return 1;
+    }
+    ContractDescriptor selected{};
+};
+
+// Makes the market watch's selection the chain's.
+void SelectInChain(ChainSource& chain, const char* instrument, const char* symbol,
+                   const char* expiry, const char* strike = "", const char* optionType = "") {
+    const ContractDescriptor kept = gHandler.m_SelectedContract;
+    Select("N", instrument, symbol, expiry, strike, optionType);
+    chain.selected = gHandler.m_SelectedContract;
+    gHandler.m_SelectedContract = kept;
+}
+
+} // namespace
+
+TEST_F(ComInquiryWndTest, WhileTheOptionsChainIsActiveItsSelectionFillsTheCriteria) {
+    RequestRecorder host;
+    gInstrumentIdMap().Set("FUTCUR", 201);
+    gInstrumentIdMap().Set("OPTCUR", 1001);
+    auto chain = OpenWindow<ChainSource>(false);
+    Select("N", "FUTCUR", "USDINR", "27FEB2024"); // the market watch's, passed over
+    gApp.SetOptionChainActive(1);
+
+    SelectInChain(*chain, "OPTCUR", "USDINR", "29JAN2024", "2.01", "CA");
+    auto window = Open(W::kMarketByPrice);
+    EXPECT_EQ(window->FieldText(W::kInstrumentField), "OPTCUR");
+    EXPECT_EQ(window->FieldText(W::kSymbolField), "USDINR");
+    EXPECT_EQ(window->FieldText(W::kExpiryField), "29JAN2024");
+    EXPECT_EQ(window->FieldText(W::kStrikeField), "2.01");
+    EXPECT_EQ(window->FieldText(W::kOptionTypeField), "CA");
+
+    // A chain showing no strike selected gives only its instrument.
+    SelectInChain(*chain, "OPTCUR", "", "");
+    window->hide();
+    ASSERT_EQ(window->ShowView(W::kMarketInquiry, nullptr), 1);
+    EXPECT_EQ(window->FieldText(W::kMarketField), "N");
+    EXPECT_EQ(window->FieldText(W::kInstrumentField), "OPTCUR");
+    EXPECT_EQ(window->FieldText(W::kSymbolField), "SYMBOL");
+
+    // "Disable Inquiry": the chain's contract is asked for at once; without one the criteria
+    // show with "Data not available".
+    gApp.m_bDisablePrimary = 1;
+    SelectInChain(*chain, "OPTCUR", "USDINR", "29JAN2024", "2.01", "CA");
+    window->hide();
+    ASSERT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_EQ(+window->Leg1Criteria().token, 1003);
+    SelectInChain(*chain, "OPTCUR", "", "");
+    window->hide();
+    ASSERT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NO_DATA));
+    gApp.m_bDisablePrimary = 0;
+
+    // 1272 takes the chain's contract into a spread inquiry's first leg.
+    SelectInChain(*chain, "FUTCUR", "USDINR", "29JAN2024");
+    window->hide();
+    ASSERT_EQ(window->ShowView(W::kSpreadMarketByPrice, nullptr), 1);
+    Type(*window, {{W::kSymbolField, "SYMBOL"}, {W::kExpiryField, "DDMMMYYYY"}});
+    EXPECT_EQ(window->OnContractSelected(), 1);
+    EXPECT_EQ(window->FieldText(W::kSymbolField), "USDINR");
+    EXPECT_EQ(window->FieldText(W::kExpiryField), "29JAN2024");
+
+    gApp.SetOptionChainActive(0);
     gHandler.m_SelectedContract = ContractDescriptor{};
 }

@@ -1,0 +1,3 @@
+# The options chain built by Enter for a series of 200 strikes, beside the bare query of the
+# series.
+zova_bench(optionchain SOURCES ${CMAKE_CURRENT_LIST_DIR}/optionchain.cpp LINKS quotes)
