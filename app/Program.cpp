@@ -7,6 +7,7 @@
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
+#include "orders/KillSwitchDlg.h"
 #include "orders/OrderCommands.h"
 #include "printing/PrintView.h"
 #include "quotes/QuoteDialogs.h"
@@ -24,6 +25,7 @@ void InstallProgramWindows() {
     InstallBroadcastWindows();
     InstallClientDialogs();
     InstallQuoteDialogs();
+    InstallKillSwitchDialogs();
 }
 
 void InstallProgramServices(CTraderApp& app) {

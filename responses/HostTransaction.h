@@ -100,6 +100,7 @@ struct HostTransactionInputs {
     std::function<void(int32_t)> setRequestCounter;
     // The first order window when it is shown: it hears when a quick cancellation was posted.
     std::function<const win::CMsgTarget*()> shownOrderWindow;
+    // Asked on the formatter's thread when the host confirms a cancellation.
     std::function<OrderListWatch()> outstandingOrders;
 };
 
