@@ -170,8 +170,8 @@ private:
 void BareSqliteKeyedRead(benchmark::State& state) {
     zdb::DbSchema schema;
     std::string error;
-    if (!schema.Load(
-            (SourcePath("resources/db/") + DbFiles::kIndividualSchema).toStdString(), &error)) {
+    if (!schema.Load((SourcePath("resources/db/") + DbFiles::kIndividualSchema).toStdString(),
+                     &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

@@ -12,6 +12,8 @@
 #include "orders/OrderCommands.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderWindow.h"
+#include "platform/win/DialogItems.h"
+#include "platform/win/MessageBoxTypes.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -273,8 +275,8 @@ TEST_F(QuickCancelEndToEndTest, OneContractIsCountedThenCancelledAndTheKillSwitc
         window->Field(field)->setText(QLatin1String(text));
     Key(window->Field(COrderWindow::kSymbol), Qt::Key_Enter, Qt::KeypadModifier);
     // The count comes back on the prompt line; the confirm key sends the cancellation.
-    ASSERT_TRUE(wintest::PumpUntil([&] { return window->GetStepState() == AwaitingConfirm; },
-                                   20000))
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return window->GetStepState() == AwaitingConfirm; }, 20000))
         << sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(window->GetLabel(COrderWindow::kPromptLine)->text().startsWith("2 "))
         << window->GetLabel(COrderWindow::kPromptLine)->text().toStdString();
