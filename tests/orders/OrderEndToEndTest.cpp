@@ -14,6 +14,7 @@
 #include "orders/OrderWindow.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBoxTypes.h"
+#include "responses/OrderReplies.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -301,4 +302,35 @@ TEST_F(QuickCancelEndToEndTest, OneContractIsCountedThenCancelledAndTheKillSwitc
     EXPECT_TRUE(sim.Mismatches().isEmpty())
         << sim.Mismatches().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
+}
+
+TEST_F(OrderEndToEndTest, ASpreadOrderToModifyIsHandedToTheMultiLegWindow) {
+    PresetTarget* multiLeg = AddTarget(kWndMultiLegOrder, false, true);
+    SpdOrderRecord spread{};
+    spread.iOrderTradeStatus = 1;
+    spread.iLatestStatus = 1;
+    spread.dOrderNumber = 1100000000000555.0;
+    spread.iBookType = 1;
+    SetFieldText(spread.cLeg1Symbol, "USDINR");
+    db->spreadOrders[spread.dOrderNumber] = spread;
+
+    OrderPreset preset{};
+    preset.operation = PresetOp::kOrderModification;
+    preset.side = PresetSide::kBuy;
+    preset.market = kMarketCD;
+    GetOrderLauncher()->OpenOrderWindow(preset);
+    Deliver();
+    COrderWindow* window = OrderWindow();
+    ASSERT_TRUE(window);
+    window->Field(COrderWindow::kOrderNumber)->setText(QStringLiteral("1100000000000555"));
+    Key(window->Field(COrderWindow::kOrderNumber), Qt::Key_Enter, Qt::KeypadModifier);
+    Deliver();
+    ASSERT_EQ(multiLeg->subCodes, std::vector<int>{3});
+    ASSERT_EQ(multiLeg->blocks[0].size(), int(sizeof(SpreadDetailsRecord)));
+    SpreadDetailsRecord handOver;
+    std::memcpy(&handOver, multiLeg->blocks[0].constData(), sizeof handOver);
+    EXPECT_EQ(handOver.orderNumber, 1100000000000555.0);
+    EXPECT_EQ(FieldText(handOver.legs[0].symbol), "USDINR");
+    EXPECT_TRUE(window->GetFrame()->isHidden()) << "the order window closed";
+    EXPECT_EQ(sim.Requests().size(), 0u) << "nothing asked of the host";
 }
