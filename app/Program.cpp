@@ -9,6 +9,7 @@
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
+#include "orders/KillSwitchDlg.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderEntryDefaultDlg.h"
 #include "orders/OrderWindow.h"
@@ -39,6 +40,7 @@ void InstallProgramWindows() {
     };
     InstallQuoteDialogs();
     InstallQuoteWindows();
+    InstallKillSwitchDialogs();
 }
 
 void InstallProgramServices(CTraderApp& app) {

@@ -4,6 +4,8 @@
 #include "platform/win/MsgTarget.h"
 #include "responses/HostTransaction.h"
 #include "shell/AppData.h"
+#include "shell/MDIChild.h"
+#include "shell/MDIChildView.h"
 #include "shell/WindowKinds.h"
 
 #include <cstring>
@@ -49,6 +51,10 @@ void InstallSessionServices() {
         return number;
     };
     in.setRequestCounter = [](int32_t) {};
+    in.shownOrderWindow = []() -> const win::CMsgTarget* {
+        const CMDIChildView* view = CMDIChildView::InSlot(kWndOrder, 0);
+        return view && view->GetFrame() && !view->GetFrame()->isHidden() ? view : nullptr;
+    };
     GetHostTransaction()->SetInputs(std::move(in));
 }
 

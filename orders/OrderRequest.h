@@ -11,6 +11,8 @@
 #include "responses/OrderEntryRecord.h"
 
 struct SpreadDetailsRecord;
+struct OrderTradeRecord;
+struct SpdOrderRecord;
 
 #include <QByteArrayView>
 #include <QString>
@@ -107,6 +109,7 @@ inline constexpr int kFullyTraded = 61706;
 inline constexpr int kCancelled = 61707;
 inline constexpr int kNotInBook = 61709;
 inline constexpr int kAuctionNotModifiable = 61710;
+inline constexpr int kLocalOnly = -1; // not in a local book while only they are searched
 // Whether the answer refuses the order for a modification or a cancellation.
 inline bool Refuses(int result, bool modification) {
     return result == kNotFound || result == kRefused || result == kInquiryNotPosted ||
@@ -169,11 +172,35 @@ public:
                            SpreadDetailsRecord* orderArea, int* code, QString* text);
     // Asks the host for an auction's details: 1 asked, 0 not.
     int RequestAuctionInquiry(const QString& symbol, int auctionNumber, int side);
-    // Fetches the order of a number for the entry's operation (a FetchResult); a refusal leaves
-    // its error pending.
-    int FetchOrderByNumber(QByteArrayView number, OrderEntryRecord* entry);
-    // Cancels the orders the criteria match, for a window of the kind: 1 asked, 0 not.
+    // --- fetching a stored order by its number (OrderFetch.cpp) ---
+    // The regular, the auction and the spread book in turn, for the entry's operation: a
+    // FetchResult; kFilled with the entry (and the saved entry) filled from the stored order,
+    // kMultiLeg with a spread order's hand-over record filled; an order no book holds is asked
+    // of the host. A refusal leaves its error pending.
+    int FetchOrderByNumber(QByteArrayView number, OrderEntryRecord* entry,
+                           SpreadDetailsRecord* handOver = nullptr);
+    // The regular book only: 1 filled, else a refusing state's id, kNotFound or kRefused.
+    int CheckOrderNumber(QByteArrayView number, OrderEntryRecord* entry);
+    // The auction book only: 1 filled and usable, 0 otherwise.
+    int PrepareCancelByNumber(QByteArrayView number, OrderEntryRecord* entry);
+    // The auction book, else the host: 3 filled, 0 a refusing state, kNotFound, kRefused, 2 the
+    // order inquiry posted, 1 not posted.
+    int FetchOrderForChange(QByteArrayView number, OrderEntryRecord* entry);
+    // 1 when the number is a spread order's and it was handed over, else 0.
+    int LookupOrderNumber(QByteArrayView number, SpreadDetailsRecord* handOver);
+    // On while the outstanding-orders windows fetch: nothing is asked of the host. Main thread.
+    static void SetLocalOnly(int on);
+    static int LocalOnly();
+    // The entry of a stored order (the caller zeroed it and set its operation), and the
+    // multi-leg window's record of a stored spread order.
+    static void FillFromOrder(const OrderTradeRecord& order, OrderEntryRecord& entry);
+    static void FillHandOver(const SpdOrderRecord& order, SpreadDetailsRecord& handOver);
+    // Cancels the orders the criteria match, for a window of the kind (the order window, the
+    // outstanding-orders inquiry or the spread outstanding orders): 1 asked (61723 pending), 0
+    // not (its reason pending, or told in a box). OrderCancelAll.cpp.
     int CancelAllOrders(OrderEntryRecord criteria, int windowKind);
+    // The question that confirms cancelling across all instruments; empty for none.
+    static QString CancelAllQuestion(const OrderEntryRecord& criteria, int windowKind);
 
     const OrderEntryRecord& Entry() const { return m_Entry; }
     const OrderEntryRecord& SavedEntry() const { return m_SavedEntry; }
@@ -241,6 +268,20 @@ private:
     bool ParticipantPasses(int market, int& messageId) const;
     void SetPriceKind();
     void SetConfirmLevel();
+
+    // One contract's criteria: its token and level from the contract the fields name, and the
+    // contract's market open for the book. False with the reason pending.
+    bool TakeCriteriaContract(OrderEntryRecord& criteria);
+    // The fetch's steps and rules; a rule that refuses leaves its error pending.
+    int RegularBookStep(OrderEntryRecord* entry);
+    int AuctionBookStep(OrderEntryRecord* entry);
+    int SpreadStep(double number, int kind, SpreadDetailsRecord* handOver, bool inquiry);
+    bool StateRefuses(std::int16_t status, std::int16_t bookType, bool modification,
+                      bool auctionRule);
+    bool MemberRefuses(QByteArrayView orderMember, bool modification);
+    bool InitiatorRefuses(const OrderTradeRecord& order, bool cancellation);
+    void TakeContractToken(const OrderTradeRecord& order, bool ownSeries,
+                           OrderEntryRecord* entry) const;
 
     std::int32_t RegularLot() const;
     std::int32_t TickSize() const;

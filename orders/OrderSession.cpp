@@ -94,6 +94,11 @@ short NormalMarketStatus(int market) {
     return s ? s->m_nTradingStatus[kNormalMarket] : 0;
 }
 
+short OddLotMarketStatus(int market) {
+    const CMarketSession* s = Session(market);
+    return s ? s->m_nTradingStatus[kOddLotMarket] : 0;
+}
+
 short AuctionMarketStatus(int market) {
     // The system information gives the statuses in the order of the eligibility words.
     const CMarketSession* s = Session(market);

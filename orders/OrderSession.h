@@ -51,6 +51,7 @@ int MarketEligibility(int market, int which);
 // The status of the normal market (4: postclose) and of the auction market (1: open).
 short NormalMarketStatus(int market);
 short AuctionMarketStatus(int market);
+short OddLotMarketStatus(int market); // 1: open
 std::int32_t DefaultTick(int market);
 char SpecialTermsEligibility(int market);
 short MaxGoodTillDays(int market);

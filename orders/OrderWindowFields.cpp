@@ -15,6 +15,7 @@
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
+#include "shell/HiddenComboBox.h"
 
 #include <initializer_list>
 #include <span>
@@ -53,6 +54,9 @@ const QString kSeriesPlaceholderText = QStringLiteral("SE");
 const QString kPriceModesText[] = {QStringLiteral("QP"), QStringLiteral("YD"),
                                    QStringLiteral("VP")};
 
+// The security lists of the main frame: cash and underlying symbols, derivative symbols.
+constexpr int kCashSymbols = 0;
+constexpr int kDerivativeSymbols = 1;
 constexpr int kRemarksLimit = 24;
 constexpr int kPriceWholeLimit = 3;
 constexpr int kPriceDecimalsLimit = 7;
@@ -1028,6 +1032,8 @@ void COrderWindow::OnBookTypeChanged() {
 }
 
 void COrderWindow::EnterQuickCancelAuctionState() {
+    // An auction is of a cash or underlying symbol.
+    Field(kSymbol)->SetAutoCompleteCombo(gApp.m_pSecurityList[kCashSymbols]);
     for (const int field : {kExpiry, kStrike, kOptionType})
         ShowField(field, false);
     ShowDisabled(kSeries, kAuctionSeries);
@@ -1055,6 +1061,7 @@ void COrderWindow::ShowQuickCancelContractFields() {
     ShowField(kExpiry, true);
     EnableField(kExpiry, true);
     FillInstrumentList(kInstrument);
+    Field(kSymbol)->SetAutoCompleteCombo(gApp.m_pSecurityList[kDerivativeSymbols]);
     if (!m_strSavedSymbol.isEmpty()) SetText(kSymbol, m_strSavedSymbol);
     if (!m_strSavedInstrument.isEmpty()) Select(kInstrument, m_strSavedInstrument);
     if (InstrumentIdOf(kInstrument) > InstrumentIds::kLastFutures ||

@@ -20,6 +20,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/HostTransaction.h"
+#include "responses/OrderReplies.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -35,6 +36,9 @@ namespace {
 constexpr int kEntryFields = 32; // fields 0 to 31 take part in the confirm step
 constexpr int kDerivativesMarket = 1;
 constexpr int kQuickCancelWindowKind = 20;
+// The multi-leg window's sub-codes of message 1250 for a spread order to modify or cancel.
+constexpr std::uint16_t kMultiLegModificationDetails = 3;
+constexpr std::uint16_t kMultiLegCancellationDetails = 4;
 constexpr std::int16_t kLastCapitalInstrument = 200;
 constexpr char kInvalidMarketText[] = "Invalid mkt-type ! ";
 
@@ -248,9 +252,9 @@ int COrderWindow::FetchOrder(bool modification) {
     m_pRequest = std::make_unique<COrderRequest>();
     OrderEntryRecord record{};
     record.operation = modification ? PresetOp::kOrderModification : PresetOp::kOrderCancellation;
-    // Stand-in until the fetch from the local order books is built: no order is handed to the
-    // multi-leg window, as none is found in the spread book.
-    const int result = m_pRequest->FetchOrderByNumber(FieldText(kOrderNumber).toLatin1(), &record);
+    SpreadDetailsRecord handOver{};
+    const int result =
+        m_pRequest->FetchOrderByNumber(FieldText(kOrderNumber).toLatin1(), &record, &handOver);
     switch (result) {
     case FetchResult::kFilled:
         m_nStepState = AwaitingConfirm;
@@ -260,6 +264,19 @@ int COrderWindow::FetchOrder(bool modification) {
         gHandler.PostDataMessage(this, Msg::OpenOrPreset,
                                  modification ? kModificationDetails : kCancellationDetails,
                                  &record, int(sizeof record));
+        break;
+    case FetchResult::kMultiLeg:
+        // A spread, two-leg or three-leg order: the multi-leg window takes it over.
+        gApp.m_bMultiLegEntryOpen = 0;
+        m_nStepState = AwaitingConfirm;
+        ShowStepStatus();
+        EnableField(kMarketTag, false);
+        EnableField(kOrderNumber, false);
+        CloseView();
+        gHandler.PostDataMessage(
+            gApp.m_WindowKinds.Slot(kWndMultiLegOrder, 0).hWnd, Msg::OpenOrPreset,
+            modification ? kMultiLegModificationDetails : kMultiLegCancellationDetails, &handOver,
+            int(sizeof handOver));
         break;
     case FetchResult::kInquiryPosted:
         // The host's answer moves the window on; until it comes the fields take no key.

@@ -45,6 +45,17 @@ template <std::size_t N> void CopyFieldText(char (&to)[N], const char (&from)[N]
     if (n < N) to[n] = '\0';
 }
 
+// Writes the text blank-padded to the field's width, cut to it, without a NUL: a text field of a
+// host message.
+inline void SetPaddedText(char* field, std::size_t width, QByteArrayView text) {
+    std::memset(field, ' ', width);
+    if (!text.isEmpty())
+        std::memcpy(field, text.data(), std::min<std::size_t>(width, std::size_t(text.size())));
+}
+template <std::size_t N> void SetPaddedText(char (&field)[N], QByteArrayView text) {
+    SetPaddedText(field, N, text);
+}
+
 // The text without its trailing blanks.
 inline QByteArrayView TrimmedRight(QByteArrayView text) {
     while (!text.isEmpty() && text.back() == ' ')

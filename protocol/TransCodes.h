@@ -134,6 +134,11 @@ inline constexpr int16_t StopLossOrder = 2080;
 inline constexpr int16_t ModificationDetailsInquiry = 1710;
 inline constexpr int16_t CancellationDetailsInquiry = 1720;
 inline constexpr int16_t AuctionInquiry = 1740;
+inline constexpr int16_t TradeInquiry = 1700;
+inline constexpr int16_t CancelCountRequest = 1730;
+inline constexpr int16_t QuickCancelRequest = 2060;
+inline constexpr int16_t TradeModificationRequest = 5445;
+inline constexpr int16_t TradeCancellationRequest = 5440;
 
 inline constexpr int16_t OrderDetailsReply = 1151;
 inline constexpr int16_t TradeDetailsReply = 1701;

@@ -12,6 +12,7 @@
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
+#include "services/Messages.h"
 
 #include <cstring>
 
@@ -116,6 +117,15 @@ void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRe
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     const bool stored = StoreOrderCancellation(message, false);
+    // An outstanding-orders list that shows results of all contracts or of this order's marks
+    // the order as cancelled.
+    if (m_inputs.outstandingOrders) {
+        const OrderListWatch list = m_inputs.outstandingOrders();
+        if (list.window && list.showingResults &&
+            (list.token == 0 || list.token == FromWire(m->lToken)))
+            gHandler.PostDataMessage(list.window, Msg::OrderCancelledNotice, 0, &m->dOrderNumber,
+                                     int(sizeof m->dOrderNumber));
+    }
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
     const int16_t error = m->header.errorCode;
     const uint8_t terms = m->terms[0];

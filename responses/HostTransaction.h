@@ -38,6 +38,8 @@ struct OrderEntryRecord;
 struct OrderMessage;
 struct SpreadDetailsRecord;
 struct TradeChangeRecord;
+struct TradeModMessage;
+struct CancelCountMessage;
 class QString;
 
 #pragma pack(push, 1)
@@ -77,6 +79,14 @@ struct HostSession {
     int16_t signOnFlag = 0; // 1 when the sign-on reply allowed auction initiation
 };
 
+// The outstanding-orders inquiry as a cancellation sees it: its window, whether it is shown with
+// its result list up, and the contract token of its criteria (0 all contracts).
+struct OrderListWatch {
+    const win::CMsgTarget* window = nullptr;
+    bool showingResults = false;
+    int32_t token = 0;
+};
+
 // What the object reads and keeps of the application data and the windows, which live in the
 // shell above this library; the shell installs them before the worker threads start. Unset,
 // the session is empty (no user restricted), there is no network window and no market watch,
@@ -88,6 +98,10 @@ struct HostTransactionInputs {
     // The request counter: the last request sequence number used.
     std::function<int32_t()> requestCounter;
     std::function<void(int32_t)> setRequestCounter;
+    // The first order window when it is shown: it hears when a quick cancellation was posted.
+    std::function<const win::CMsgTarget*()> shownOrderWindow;
+    // Asked on the formatter's thread when the host confirms a cancellation.
+    std::function<OrderListWatch()> outstandingOrders;
 };
 
 // The formatter's two text tables, which the rejection texts look codes up in.
@@ -320,6 +334,41 @@ public:
     // The auction inquiry (1740) for an auction number and a side (1 buy, 2 sell): 1 posted,
     // 0 not.
     int SendAuctionInquiry(QByteArrayView symbol, int auctionNumber, int side);
+    // The trade inquiry (1700) of the trade window: 0 posted, 3 not.
+    int SendTradeInquiry(int32_t fillNumber);
+
+    // --- cancelling many orders at once ---
+    // The quick cancellation (2060) of the orders the criteria match. A contract text left at
+    // its empty-field text names no contract field.
+    void BuildQuickCancelRequest(const OrderEntryRecord& criteria, OrderMessage& out) const;
+    // Turns the cancel-count switch off, tells the shown order window and posts: 1 posted, 0 not.
+    int SendQuickCancelRequest(OrderEntryRecord criteria);
+    // The count (1730) of the orders of one contract a quick cancellation would cancel.
+    void BuildCancelCountRequest(const OrderEntryRecord& criteria, CancelCountMessage& out) const;
+    // Turns the cancel-count switch on and posts: 1 posted, 0 not.
+    int SendCancelCountRequest(OrderEntryRecord criteria);
+
+    // --- the trade window's requests ---
+    // The trade modification (5445) or cancellation (5440) of a trade; an auction trade names
+    // no expiry, strike or option type.
+    static void BuildTradeModMessage(const TradeChangeRecord& trade, bool modification,
+                                     bool auction, TradeModMessage& out);
+    // The changed-field bits of a modification: which side's account, participant, open/close
+    // and cover characters differ from the trade as fetched, for the sides the trade names.
+    static uint8_t ChangedTradeFields(const TradeChangeRecord& modified,
+                                      const TradeChangeRecord& saved);
+    // Each records the changed fields of a modification under its trade number, then posts:
+    // 1 posted, 0 not.
+    int SendTradeModification(TradeChangeRecord modified, TradeChangeRecord saved);
+    int SendAuctionTradeModification(TradeChangeRecord modified, TradeChangeRecord saved);
+    int SendTradeCancellation(TradeChangeRecord trade);
+    int SendAuctionTradeCancellation(TradeChangeRecord trade);
+    // The changed-field bits of the last modification sent for the trade, when there was one.
+    std::optional<uint8_t> TradeModFlags(int32_t tradeNumber) const;
+
+    // A price or strike text as units of 1e-7 (seven implied decimals); a text that is no
+    // decimal number reads as a text-to-integer conversion reads it.
+    static int32_t ImpliedUnits(QByteArrayView text);
 
     // --- immediate replies to the order and trade windows ---
     // Reads a host message (header in local order, body in wire order) that answers a window's
@@ -338,6 +387,10 @@ public:
 
 private:
     int ProcessCancelCountReply(QByteArrayView message, QString* text);
+    // Posts a request without a sequence number to the interactive network window.
+    bool PostRequest(const void* request, int length) const;
+    int SendTradeChange(const TradeChangeRecord& trade, const TradeChangeRecord* saved,
+                        bool auction);
     bool IsRestrictedUser() const;
     HostSession Session() const;
     // Whether another dealer's order answer is stored for this user.
@@ -394,6 +447,9 @@ private:
     int32_t m_nReservedRequestNumber = 0;
     // Main thread only.
     int m_bCancelCountSwitch = 0;
+    // TradeModFlagMap: trade number -> changed-field bits of its last modification sent. Main
+    // thread only.
+    std::unordered_map<int32_t, uint8_t> m_TradeModFlagMap;
     // The open group of confirmations: whether a store of it failed, and the quantities its
     // stored trades add to their tokens' totals once it is committed. The relay's thread only.
     struct TradedQuantity {

@@ -125,6 +125,34 @@ static_assert(offsetof(OrderMessage, iMarketWord) == 216);
 static_assert(offsetof(OrderMessage, cOrderFlags) == 218);
 static_assert(offsetof(OrderMessage, lSequenceNumber) == 220);
 
+// The count request (1730) of the orders of one contract a quick cancellation would cancel,
+// 106 bytes.
+struct CancelCountMessage {
+    MessageHeader header;
+    int16_t iUserType;
+    int32_t lToken;
+    WireContract contract; // the contract level in caLevel
+    char cSide;            // '1', '2' or '3'
+    char cOpenClose;       // '0', '1' or '2'
+    int16_t iBookType;
+    int16_t iTriggerFlag; // 1 market-if-touched
+    char cBrokerId[5];
+    uint8_t zero85;
+    int16_t iBranchId;
+    int32_t lTraderId;
+    char cAccount[10];
+    int16_t iProClient;
+    uint8_t zero104[2];
+};
+static_assert(sizeof(CancelCountMessage) == 106);
+static_assert(offsetof(CancelCountMessage, contract) == 46);
+static_assert(offsetof(CancelCountMessage, cSide) == 74);
+static_assert(offsetof(CancelCountMessage, iBookType) == 76);
+static_assert(offsetof(CancelCountMessage, cBrokerId) == 80);
+static_assert(offsetof(CancelCountMessage, iBranchId) == 86);
+static_assert(offsetof(CancelCountMessage, cAccount) == 92);
+static_assert(offsetof(CancelCountMessage, iProClient) == 102);
+
 // The second and third legs of a spread order message.
 struct SpreadLegBlock {
     int32_t lToken;

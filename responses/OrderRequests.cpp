@@ -75,23 +75,6 @@ const BookRoute* RouteOf(int16_t book) {
     return nullptr;
 }
 
-// A price text as units of 1e-7: its digits with seven implied decimals; a text that is no
-// decimal number reads as a text-to-integer conversion reads it.
-template <std::size_t N> int32_t ImpliedUnits(const char (&field)[N]) {
-    QByteArray text = FieldText(field).toByteArray();
-    if (!gHandler.ToImpliedDecimalText(text)) return FieldNumber(field);
-    bool ok = false;
-    const qint64 units = text.toLongLong(&ok);
-    return ok ? int32_t(std::clamp<qint64>(units, INT32_MIN, INT32_MAX)) : 0;
-}
-
-// Blank-padded text of the field's width, cut to it.
-template <std::size_t N> void PutText(char (&to)[N], QByteArrayView text) {
-    std::memset(to, ' ', N);
-    if (!text.isEmpty())
-        std::memcpy(to, text.data(), std::min<std::size_t>(N, std::size_t(text.size())));
-}
-
 // Numbers of the body travel most-significant byte first. They are assigned, never bound to a
 // reference: a packed message's fields lie at any address.
 int16_t Wire16(int16_t value) {
@@ -111,6 +94,14 @@ bool SameText(QByteArrayView a, const char* b) {
 }
 
 } // namespace
+
+int32_t CHostTransaction::ImpliedUnits(QByteArrayView text) {
+    QByteArray digits = text.toByteArray();
+    if (!gHandler.ToImpliedDecimalText(digits)) return TextNumber(text);
+    bool ok = false;
+    const qint64 units = digits.toLongLong(&ok);
+    return ok ? int32_t(std::clamp<qint64>(units, INT32_MIN, INT32_MAX)) : 0;
+}
 
 int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryRecord& e,
                                         const OrderEntryRecord* stored,
@@ -139,12 +130,12 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
 
     // Contract.
     m.lToken = Wire32(e.token);
-    PutText(m.contract.instrument, FieldText(e.instrument));
-    PutText(m.contract.symbol, symbol);
+    SetPaddedText(m.contract.instrument, FieldText(e.instrument));
+    SetPaddedText(m.contract.symbol, symbol);
     const QByteArrayView strikeText = FieldText(e.strike);
     const bool future =
         strikeText == "-1" || strikeText.isEmpty() || strikeText == QByteArrayView(kEmptyStrike);
-    PutText(m.contract.optionType, future ? QByteArrayView("XX") : FieldText(e.optionType));
+    SetPaddedText(m.contract.optionType, future ? QByteArrayView("XX") : FieldText(e.optionType));
     if (auction) {
         // The auction book names no expiry, and its strike is the text's whole number.
         m.contract.expiry = Wire32(int32_t(-1));
@@ -152,11 +143,11 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     } else {
         m.contract.expiry =
             Wire32(int32_t(gHandler.ParseExpiryDate(Terminated(e.expiry).constData())));
-        m.contract.strike = Wire32(future ? int32_t(-1) : ImpliedUnits(e.strike));
+        m.contract.strike = Wire32(future ? int32_t(-1) : ImpliedUnits(FieldText(e.strike)));
     }
     m.contract.caLevel = Wire16(e.level);
-    PutText(m.cOpBrokerId,
-            e.bookType == kNegotiated && !auction ? FieldText(e.counterParty) : QByteArrayView());
+    SetPaddedText(m.cOpBrokerId, e.bookType == kNegotiated && !auction ? FieldText(e.counterParty)
+                                                                       : QByteArrayView());
     const QByteArrayView priceText = FieldText(e.price);
     m.iOrderType = Wire16(SameText(priceText, kMarketPriceText) ? kMarketOrderType : int16_t(0));
     if (session.batchSending) m.iReasonCode = Wire16(1);
@@ -164,12 +155,13 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     // Account, book and side.
     if (e.accountKind == kClient) {
         const QByteArray account = FieldText(e.account).toByteArray().toUpper();
-        PutText(m.cAccount,
-                account.startsWith(kEmptyAccount) ? QByteArrayView(kClientAccount) : account);
+        SetPaddedText(m.cAccount,
+                      account.startsWith(kEmptyAccount) ? QByteArrayView(kClientAccount) : account);
     } else if (e.accountKind == kProprietary) {
-        PutText(m.cAccount, closeOut ? FieldText(e.participant) : FieldText(session.brokerId));
+        SetPaddedText(m.cAccount,
+                      closeOut ? FieldText(e.participant) : FieldText(session.brokerId));
     } else {
-        PutText(m.cAccount, {});
+        SetPaddedText(m.cAccount, {});
     }
     m.iBookType = Wire16(route->sentBook);
     m.iBuySell = Wire16(e.side == 1 || e.side == 2 ? e.side : int16_t(0));
@@ -191,16 +183,16 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     const bool emptyPrice = priceText == QByteArrayView(kEmptyPrice);
     int32_t price = 0;
     if (auction) {
-        price = ImpliedUnits(e.price);
+        price = ImpliedUnits(FieldText(e.price));
     } else if ((e.priceKind == 'M' || e.priceKind == 'A') && !emptyPrice) {
         price = 0;
     } else if ((e.bookType == kStopLoss || e.bookType == kMarketIfTouched) && emptyPrice) {
-        price = ImpliedUnits(e.triggerPrice);
+        price = ImpliedUnits(FieldText(e.triggerPrice));
     } else {
-        price = ImpliedUnits(e.price);
+        price = ImpliedUnits(FieldText(e.price));
     }
     m.lPrice = Wire32(price);
-    m.lTriggerPrice = Wire32(ImpliedUnits(e.triggerPrice));
+    m.lTriggerPrice = Wire32(ImpliedUnits(FieldText(e.triggerPrice)));
 
     // Good-till value: the auction number of an auction order, the date or the days of the
     // durations that carry one.
@@ -249,7 +241,8 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     if (closeOut) {
         m.iBranchId = Wire16(int16_t(0));
         m.lTraderId = Wire32(int32_t(0));
-        PutText(m.cBrokerId, closeOutBroker.first(std::min<qsizetype>(5, closeOutBroker.size())));
+        SetPaddedText(m.cBrokerId,
+                      closeOutBroker.first(std::min<qsizetype>(5, closeOutBroker.size())));
     } else {
         if (change) {
             m.dOrderNumber = ToWire(stored->orderNumber);
@@ -262,10 +255,10 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
             m.iBranchId = Wire16(session.branchId);
             m.lTraderId = Wire32(session.userId);
         }
-        PutText(m.cBrokerId, broker);
+        SetPaddedText(m.cBrokerId, broker);
         if (session.logonKind != 0) {
             m.iBranchId = Wire16(int16_t(0));
-            PutText(m.cBrokerId, {});
+            SetPaddedText(m.cBrokerId, {});
         }
     }
 
@@ -280,8 +273,8 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     }
     m.cOpenClose = auction ? kAuctionOpenClose : e.openClose;
     const QByteArrayView participant = FieldText(e.participant);
-    PutText(m.cParticipant,
-            SameText(participant, kEmptyParticipant) ? QByteArrayView() : participant);
+    SetPaddedText(m.cParticipant,
+                  SameText(participant, kEmptyParticipant) ? QByteArrayView() : participant);
     m.iProClient = Wire16(e.accountKind == kClient ? kWireClient : kWireProprietary);
     m.iMarketWord = Wire16(auction ? e.marketWord : session.marketWord);
     if (!closeOut) {

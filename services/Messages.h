@@ -46,6 +46,9 @@ inline constexpr uint32_t DepthKey = 1288;       // the market by price
 inline constexpr uint32_t AggregateKey = 1314;   // the market by aggregate
 // To the order window: its quick cancellation has been posted (0, 0).
 inline constexpr uint32_t QuickCancelSent = 1290;
+// To the outstanding-orders inquiry: the host cancelled an order its list may show (0, pooled
+// block with the order number's 8 bytes as the host sent them).
+inline constexpr uint32_t OrderCancelledNotice = 1307;
 // The send-error dialog of a TCP link ended with Cancel: wParam the dialog's ticket. A number
 // of the program's own range, apart from the numbered messages above.
 inline constexpr uint32_t SendErrorCancelled = 0x8001;

@@ -2,23 +2,31 @@
 // interactive link in a worker thread and the routing of the host's answers: F1 opens the
 // window, the keypad Enter validates, the right-hand Ctrl sends, and the simulator checks the
 // framed 2000 it receives field by field; a modification asks the host for the order (1710) and
-// its answer (1711) fills the window.
+// its answer (1711) fills the window; a quick cancellation is counted (1730, 1731) and then
+// cancelled (2060, 2061, 2231); the kill switch cancels the user's orders (2060).
 
 #include "comm/InteractiveNetworkWnd.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "orders/KillSwitchDlg.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderWindow.h"
+#include "platform/win/DialogItems.h"
+#include "platform/win/MessageBoxTypes.h"
+#include "responses/OrderReplies.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrderLink.h"
 #include "tests/orders/OrderStepsFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
 
+#include <QFile>
 #include <QKeyEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +160,24 @@ protected:
     OrderEndToEndPageUpTest() { scenarioText = kProtectedPriceScenario; }
 };
 
+// The exchange of the shipped quick-cancellation scenario.
+class QuickCancelEndToEndTest : public OrderEndToEndTest {
+protected:
+    QuickCancelEndToEndTest() {
+        QFile file(SourcePath("tools/hostsim/scenarios/quick-cancel.txt"));
+        if (file.open(QIODevice::ReadOnly)) shipped = file.readAll();
+        scenarioText = shipped.constData();
+    }
+    // The codes of the requests the exchange has received.
+    std::vector<int> Codes() const {
+        std::vector<int> codes;
+        for (const SimRequest& r : sim.Requests())
+            codes.push_back(r.code);
+        return codes;
+    }
+    QByteArray shipped;
+};
+
 } // namespace
 
 TEST_F(OrderEndToEndPageUpTest, PageUpPricesTheOrderThatReachesTheExchange) {
@@ -226,4 +252,85 @@ TEST_F(OrderEndToEndTest, AModificationAsksTheHostForTheOrderAndItsAnswerFillsTh
     EXPECT_EQ(window->FieldText(COrderWindow::kSymbol), "USDINR");
     EXPECT_EQ(window->FieldText(COrderWindow::kQuantity), "100");
     EXPECT_EQ(window->GetRequest()->SavedEntry().orderNumber, 1100000012345678.0);
+}
+
+TEST_F(QuickCancelEndToEndTest, OneContractIsCountedThenCancelledAndTheKillSwitchCancelsAll) {
+    ASSERT_FALSE(shipped.isEmpty());
+    OrderPreset preset{};
+    preset.operation = PresetOp::kQuickCancellation;
+    preset.side = PresetSide::kBuy;
+    preset.market = kMarketCD;
+    GetOrderLauncher()->OpenOrderWindow(preset);
+    Deliver();
+    COrderWindow* window = OrderWindow();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->GetOperation(), PresetOp::kQuickCancellation);
+
+    // The corporate manager names the contract, the branch and the user.
+    const std::pair<int, const char*> typed[] = {{COrderWindow::kInstrument, "FUTCUR"},
+                                                 {COrderWindow::kSymbol, "USDINR"},
+                                                 {COrderWindow::kExpiry, "28JAN2026"},
+                                                 {COrderWindow::kBranchId, "7"},
+                                                 {COrderWindow::kUserId, "12345"}};
+    for (const auto& [field, text] : typed)
+        window->Field(field)->setText(QLatin1String(text));
+    Key(window->Field(COrderWindow::kSymbol), Qt::Key_Enter, Qt::KeypadModifier);
+    // The count comes back on the prompt line; the confirm key sends the cancellation.
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return window->GetStepState() == AwaitingConfirm; }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(window->GetLabel(COrderWindow::kPromptLine)->text().startsWith("2 "))
+        << window->GetLabel(COrderWindow::kPromptLine)->text().toStdString();
+    Key(window, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return window->GetLabel(COrderWindow::kPromptLine)->text() ==
+                   "Cancel Orders Requested.";
+        },
+        20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(window->GetStepState(), Sending);
+    EXPECT_EQ(Codes(), (std::vector<int>{1730, 2060}));
+
+    // Ctrl+K: the user's own orders, by branch and user id.
+    gApp.m_Sessions[kMarketCD].m_nUserId = 12345;
+    win::Final<CKillSwitchDlg> killSwitch;
+    static_cast<QPushButton*>(win::GetDlgItem(&killSwitch, win::IDOK))->click();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return sim.CheckedRequests() == 3; }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Codes(), (std::vector<int>{1730, 2060, 2060}));
+    EXPECT_TRUE(sim.Mismatches().isEmpty())
+        << sim.Mismatches().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
+}
+
+TEST_F(OrderEndToEndTest, ASpreadOrderToModifyIsHandedToTheMultiLegWindow) {
+    PresetTarget* multiLeg = AddTarget(kWndMultiLegOrder, false, true);
+    SpdOrderRecord spread{};
+    spread.iOrderTradeStatus = 1;
+    spread.iLatestStatus = 1;
+    spread.dOrderNumber = 1100000000000555.0;
+    spread.iBookType = 1;
+    SetFieldText(spread.cLeg1Symbol, "USDINR");
+    db->spreadOrders[spread.dOrderNumber] = spread;
+
+    OrderPreset preset{};
+    preset.operation = PresetOp::kOrderModification;
+    preset.side = PresetSide::kBuy;
+    preset.market = kMarketCD;
+    GetOrderLauncher()->OpenOrderWindow(preset);
+    Deliver();
+    COrderWindow* window = OrderWindow();
+    ASSERT_TRUE(window);
+    window->Field(COrderWindow::kOrderNumber)->setText(QStringLiteral("1100000000000555"));
+    Key(window->Field(COrderWindow::kOrderNumber), Qt::Key_Enter, Qt::KeypadModifier);
+    Deliver();
+    ASSERT_EQ(multiLeg->subCodes, std::vector<int>{3});
+    ASSERT_EQ(multiLeg->blocks[0].size(), int(sizeof(SpreadDetailsRecord)));
+    SpreadDetailsRecord handOver;
+    std::memcpy(&handOver, multiLeg->blocks[0].constData(), sizeof handOver);
+    EXPECT_EQ(handOver.orderNumber, 1100000000000555.0);
+    EXPECT_EQ(FieldText(handOver.legs[0].symbol), "USDINR");
+    EXPECT_TRUE(window->GetFrame()->isHidden()) << "the order window closed";
+    EXPECT_EQ(sim.Requests().size(), 0u) << "nothing asked of the host";
 }

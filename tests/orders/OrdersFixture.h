@@ -7,6 +7,7 @@
 
 #include "localdb/ClientRecords.h"
 #include "localdb/LocalDB.h"
+#include "localdb/SpreadOrderRecords.h"
 #include "orders/OrderLauncher.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QMdiArea>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -119,6 +121,15 @@ public:
     ContractKey lastKey{};
     int32_t uniqueSeqNo = 0;
     std::optional<OrderEntryDefaults> orderDefaults;
+
+    // The spread order book: the current state of each order, by its number.
+    int16_t GetSpdOrderRecord(const SpdOrderIndexB* key, SpdOrderRecord* out, int16_t) override {
+        const auto it = spreadOrders.find(key->dOrderNumber);
+        if (key->iLatestStatus != 1 || it == spreadOrders.end()) return -2;
+        *out = it->second;
+        return 0;
+    }
+    std::map<double, SpdOrderRecord> spreadOrders;
 };
 
 // A window of a kind that takes presets: it keeps every preset posted to it. As a market watch
@@ -130,8 +141,10 @@ public:
         OnMessage(Msg::OpenOrPreset, [this](win::WPARAM w, win::LPARAM l) {
             std::uint8_t* data = nullptr;
             if (gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock)) {
-                OrderPreset preset;
-                std::memcpy(&preset, data, sizeof preset);
+                const int length = int(win::HIWORD(std::uint32_t(w)));
+                blocks.emplace_back(reinterpret_cast<const char*>(data), length);
+                OrderPreset preset{};
+                std::memcpy(&preset, data, std::min<std::size_t>(sizeof preset, length));
                 presets.push_back(preset);
                 subCodes.push_back(int(win::LOWORD(std::uint32_t(w))));
                 gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
@@ -152,6 +165,7 @@ public:
     }
     int GetSelRowContract(ContractDescriptor&) const override { return rowKind; }
     std::vector<OrderPreset> presets;
+    std::vector<QByteArray> blocks; // each as posted
     std::vector<int> subCodes;
     int rowKind = 1;
     std::vector<std::pair<int, int>> commands; // message, operation

@@ -2,6 +2,9 @@
 // order), the reasons they give and the freeze lines.
 
 #include "responses/CodeTexts.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/responses/ConfirmationFixture.h"
 
 #include <functional>
@@ -150,4 +153,42 @@ TEST_F(CancellationTextsTest, AFreezeShowsTheOrderItHoldsAndWhatTheExchangeDid) 
     r = Text(HostTxOp::FormatFreezeRejected, m);
     EXPECT_EQ(Line(r, 0), "ORDER 1234    BUY 500 FUTCUR USDINR 27JAN2022  N Market \t");
     EXPECT_EQ(Line(r, 1), "\t\tPRICE_FREEZE rejected by Exchange \t");
+}
+
+TEST_F(CancellationTextsTest, OnlyAShownInquiryOfTheOrdersContractHearsOfTheCancellation) {
+    std::vector<QByteArray> notices;
+    wintest::Target inquiry;
+    inquiry.OnMessage(Msg::OrderCancelledNotice, [&](win::WPARAM w, win::LPARAM block) {
+        uint8_t* data = nullptr;
+        gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock);
+        notices.emplace_back(reinterpret_cast<const char*>(data), int(win::HIWORD(w)));
+        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+        return 0;
+    });
+    inquiry.CreateHandle();
+    OrderListWatch watch{&inquiry, true, 0};
+    m_inputs.outstandingOrders = [&] { return watch; };
+    m_host.SetInputs(m_inputs);
+    struct Case {
+        OrderListWatch watch;
+        bool heard;
+    };
+    const Case cases[] = {
+        {{&inquiry, true, 0}, true},
+        {{&inquiry, true, int32_t(kToken)}, true},
+        {{&inquiry, true, int32_t(kToken) + 1}, false},
+        {{&inquiry, false, 0}, false},
+        {{nullptr, true, 0}, false},
+    };
+    std::size_t expected = 0;
+    for (const Case& c : cases) {
+        watch = c.watch;
+        Text(HostTxOp::FormatOrderCancellation, OrderMsg(2075, 42));
+        expected += c.heard ? 1 : 0;
+    }
+    ASSERT_TRUE(wintest::PumpUntil([&] { return notices.size() == expected; }, 5000));
+    wintest::PumpUntil([] { return false; }, 50);
+    ASSERT_EQ(notices.size(), 2u);
+    const double wire = ToWire(42.0);
+    EXPECT_EQ(notices[0], QByteArray(reinterpret_cast<const char*>(&wire), 8));
 }
