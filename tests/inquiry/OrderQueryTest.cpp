@@ -5,6 +5,7 @@
 #include "inquiry/OrderQuery.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 
@@ -389,4 +390,237 @@ TEST_F(OrderQueryTest, StartChecksTheContractAndChoosesTheSourceByUserType) {
     int32_t error = 0;
     EXPECT_EQ(q.Start(&m_criteria, error, m_result), 0);
     EXPECT_EQ(error, 10061);
+}
+
+namespace {
+
+// One order of a 1041 as the host sends it (a buy price negated).
+struct HostOrder {
+    int32_t user;
+    char book;
+    const char* account;
+    int32_t price;
+    int32_t time;
+    double number;
+    int32_t quantity;
+};
+
+OrderInquiryEntry Entry(const HostOrder& o) {
+    OrderInquiryEntry e{};
+    e.userId = ToWire(o.user);
+    e.bookType = o.book;
+    e.openClose = 'O';
+    std::memset(e.account, ' ', sizeof e.account);
+    std::memcpy(e.account, o.account, strlen(o.account));
+    e.price = ToWire(o.price);
+    e.proClient = ToWire(int16_t(1));
+    e.lastModified = ToWire(o.time);
+    e.orderNumber = ToWire(o.number);
+    e.quantity = ToWire(o.quantity);
+    return e;
+}
+
+// A 1041 of the USDINR future: the header in local order, as the link hands it on.
+QByteArray Reply(std::vector<HostOrder> buys, std::vector<HostOrder> sells) {
+    OrderInquiryReply r{};
+    r.header.transCode = 1041;
+    r.header.length = int16_t(sizeof r);
+    r.token = ToWire(kToken);
+    r.count[0] = ToWire(int16_t(buys.size()));
+    r.count[1] = ToWire(int16_t(sells.size()));
+    r.status[0] = ToWire(int16_t(1));
+    r.status[1] = ToWire(int16_t(2));
+    for (size_t i = 0; i < buys.size() && i < 4; ++i)
+        r.entry[0][i] = Entry(buys[i]);
+    for (size_t i = 0; i < sells.size() && i < 4; ++i)
+        r.entry[1][i] = Entry(sells[i]);
+    r.total[0] = ToWire(20.0);
+    r.total[1] = ToWire(5.0);
+    return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+QByteArray Rejection(const char* text) {
+    QByteArray m(54 + 128, '\0');
+    MessageHeader h{};
+    h.transCode = 1041;
+    h.errorCode = 16;
+    h.length = int16_t(m.size());
+    std::memcpy(m.data(), &h, sizeof h);
+    std::memcpy(m.data() + 54, text, strlen(text));
+    return m;
+}
+
+template <class T> T At(const QByteArray& m, int offset) {
+    T v;
+    std::memcpy(&v, m.constData() + offset, sizeof v);
+    return FromWire(v);
+}
+
+class OrderQueryHostTest : public OrderQueryTest {
+protected:
+    void SetUp() override {
+        OrderQueryTest::SetUp();
+        gApp.m_Sessions[kMarketCD].m_nUserType = kUserControl0;
+        m_contract = Criteria(kToken, "FUTCUR", "USDINR", "27JAN2022", "-1", "XX");
+    }
+    // The request sent last, after the posted messages arrived.
+    QByteArray LastRequest() {
+        Deliver();
+        return m_recorder->requests.empty() ? QByteArray() : m_recorder->requests.back();
+    }
+    int32_t Answer(CFOOrderQuery& q, const QByteArray& reply) {
+        m_result = OrderQueryResult{};
+        int32_t error = 99;
+        std::memset(m_errorText, 'x', sizeof m_errorText);
+        q.OnReply(reply, error, m_result, m_errorText);
+        return error;
+    }
+    char m_errorText[129]{};
+};
+
+const HostOrder kRegular{7, '1', "ACC1", -745000000, 1000, 5001, 10};
+const HostOrder kStopLoss{7, '3', "ACC2", -1000000000, 1001, 5002, 4};
+
+} // namespace
+
+TEST_F(OrderQueryHostTest, TheFirstRequestAndItsReply) {
+    CFOOrderQuery q;
+    int32_t error = 99;
+    ASSERT_EQ(q.Start(&m_criteria, error, m_result), 1);
+    EXPECT_EQ(error, -1);
+    const QByteArray request = LastRequest();
+    ASSERT_EQ(request.size(), 150);
+    MessageHeader h{};
+    std::memcpy(&h, request.constData(), sizeof h);
+    EXPECT_EQ(h.transCode, 1040);
+    EXPECT_EQ(h.length, 150);
+    EXPECT_EQ(request.mid(40).toHex(), QByteArray("0001"                 // user type
+                                                  "00001389"             // token
+                                                  "31000000"             // book type '1'
+                                                  "30"                   // open/close: all
+                                                  "4d30303031"           // member id
+                                                  "0003"                 // branch
+                                                  "00000007"             // user id
+                                                  "414c4c20202020202020" // "ALL" and 7 blanks
+                                                  "4d30303031"           // member id again
+                                                  "00000000000000"
+                                                  "0000"                // auction number
+                                                  + QByteArray(72, '0') // no boundaries
+                                                  + "20"                // first page
+                                                  + QByteArray(54, '0')));
+
+    EXPECT_EQ(Answer(q, Reply({kRegular, kStopLoss}, {})), 0);
+    EXPECT_EQ(QByteArray(m_result.title), "NORMAL\tP\tFUTCUR\tUSDINR\t27JAN2022\t");
+    ASSERT_EQ(m_result.buyCount, 2);
+    EXPECT_EQ(m_result.sellCount, 0);
+    EXPECT_EQ(m_result.buyTotal, 20);
+    EXPECT_EQ(m_result.sellTotal, 5);
+    const OrderRow& regular = m_result.buy[0];
+    EXPECT_EQ(regular.UserId, 7);
+    EXPECT_EQ(regular.BookType, 1);
+    EXPECT_EQ(regular.Price, 745000000);
+    EXPECT_STREQ(regular.PriceText, "74.5000000");
+    EXPECT_STREQ(regular.BookTypeText, "RL");
+    EXPECT_STREQ(regular.AccountNumber, "ACC1");
+    EXPECT_EQ(regular.OpenClose, 'O');
+    EXPECT_EQ(regular.CoverUncover, 'U');
+    EXPECT_EQ(regular.ProClient, 1);
+    EXPECT_EQ(regular.LastModified, 1000);
+    EXPECT_EQ(regular.OrderNumber, 5001);
+    EXPECT_EQ(regular.TotalVolRemaining, 10);
+    const OrderRow& stopLoss = m_result.buy[1];
+    EXPECT_EQ(stopLoss.TriggerPrice, 1000000000);
+    EXPECT_EQ(stopLoss.Price, 0);
+    EXPECT_STREQ(stopLoss.PriceText, "100.0000000");
+    EXPECT_STREQ(stopLoss.BookTypeText, "SL");
+
+    // Page Down: the buy side's last row as its boundary, the stop-loss trigger negated; no sell
+    // row ever came, so the sell boundary is zero.
+    int changed = 0;
+    OrderQueryResult unused{};
+    q.Navigate(OrderQueryKey::kPageDown, unused, changed, error, &m_criteria);
+    EXPECT_EQ(error, -1);
+    const QByteArray down = LastRequest();
+    EXPECT_EQ(down[122], 'D');
+    EXPECT_EQ(At<int32_t>(down, 86), -1000000000);
+    EXPECT_EQ(At<int16_t>(down, 94), 1);
+    EXPECT_EQ(At<int32_t>(down, 98), 1001);
+    EXPECT_EQ(At<double>(down, 106), 5002);
+    EXPECT_EQ(down.mid(90, 4), QByteArray(4, '\0'));
+    EXPECT_EQ(At<int16_t>(down, 96), 0);
+    EXPECT_EQ(At<int32_t>(down, 102), 0);
+    EXPECT_EQ(down.mid(114, 8), QByteArray(8, '\0'));
+}
+
+TEST_F(OrderQueryHostTest, PagingKeysRepliesAndRefusals) {
+    CFOOrderQuery q;
+    int32_t error = 0;
+    ASSERT_EQ(q.Start(&m_criteria, error, m_result), 1);
+    ASSERT_EQ(Answer(q, Reply({kRegular}, {kStopLoss, kRegular})), 0);
+    struct Step {
+        int key;
+        int32_t error;
+        char action; // of a request sent, 0 for none
+    };
+    const Step steps[] = {
+        {OrderQueryKey::kEnd, -1, 'E'},
+        {OrderQueryKey::kEnd, IDS_END_OF_LIST, 0},
+        {OrderQueryKey::kPageDown, -1, 'D'},
+        {OrderQueryKey::kHome, -1, 'H'},
+        {OrderQueryKey::kHome, IDS_FIRST_PAGE_VIEWED, 0},
+        {OrderQueryKey::kPageUp, -1, 'U'},
+        {OrderQueryKey::kHome, -1, 'H'},
+        {13, 99, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        Deliver();
+        const size_t sent = m_recorder->requests.size();
+        int changed = 0;
+        error = 99;
+        q.Navigate(step.key, m_result, changed, error, &m_criteria);
+        EXPECT_EQ(error, step.error);
+        const QByteArray request = LastRequest();
+        EXPECT_EQ(m_recorder->requests.size(), sent + (step.action ? 1 : 0));
+        if (step.action) {
+            EXPECT_EQ(request[122], step.action);
+        }
+    }
+
+    // An empty answer to Page Down or Up says so, and the page shown stays: the next Page Up
+    // goes back from its first rows.
+    int changed = 0;
+    q.Navigate(OrderQueryKey::kPageDown, m_result, changed, error, &m_criteria);
+    EXPECT_EQ(Answer(q, Reply({}, {})), IDS_END_OF_LIST);
+    q.Navigate(OrderQueryKey::kPageUp, m_result, changed, error, &m_criteria);
+    const QByteArray up = LastRequest();
+    EXPECT_EQ(up[122], 'U');
+    EXPECT_EQ(At<double>(up, 106), 5001);
+    EXPECT_EQ(At<double>(up, 114), 5002);
+    EXPECT_EQ(Answer(q, Reply({}, {})), IDS_FIRST_PAGE_VIEWED);
+
+    // A rejection's text up to its last period; one without a period comes back empty.
+    EXPECT_EQ(Answer(q, Rejection("Contract is suspended. Call the exchange")), -1);
+    EXPECT_STREQ(m_errorText, "Contract is suspended.");
+    EXPECT_EQ(Answer(q, Rejection("No reason given")), -1);
+    EXPECT_STREQ(m_errorText, "");
+
+    // A reply counting more entries than it holds, or shorter than its layout, is not read: the
+    // page stays, and the log says why.
+    QByteArray five = Reply({kRegular}, {});
+    const int16_t count = ToWire(int16_t(5));
+    std::memcpy(five.data() + 44, &count, 2);
+    EXPECT_EQ(Answer(q, five), 0);
+    EXPECT_EQ(m_result.buyCount, 1);
+    EXPECT_EQ(m_result.sellCount, 2);
+    EXPECT_EQ(m_result.buy[0].OrderNumber, 5001);
+    EXPECT_TRUE(Log().contains("counts 5 entries")) << Log().toStdString();
+    EXPECT_EQ(Answer(q, Reply({kStopLoss}, {}).left(300)), 0);
+    EXPECT_EQ(m_result.buy[0].OrderNumber, 5001);
+    EXPECT_TRUE(Log().contains("300 bytes")) << Log().toStdString();
+
+    // A request that cannot be posted is said so, and nothing is awaited.
+    m_recorder.reset();
+    q.Navigate(OrderQueryKey::kPageDown, m_result, changed, error, &m_criteria);
+    EXPECT_EQ(error, 65109);
 }
