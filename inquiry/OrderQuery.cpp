@@ -18,18 +18,15 @@
 
 namespace {
 
-constexpr int16_t kBuy = 1;
-constexpr int16_t kSell = 2;
-constexpr int kPageRows = 4;
 constexpr int32_t kLowestDerivativeToken = 1001;
 constexpr int16_t kLookupCaLevel = 99;
 constexpr int16_t kFirstOptionInstrument = 1001;
-constexpr int16_t kStopLossBookType = 3;
 // The page modes of the book reads.
 constexpr int16_t kFirstRows = 2;
 
+// The index of side 1 (buy) or 2 (sell) in the engine's arrays.
 int Index(int16_t side) {
-    return side == kBuy ? 0 : 1;
+    return side == 1 ? 0 : 1;
 }
 
 bool IsOrderKind(int16_t kind) {
@@ -488,9 +485,8 @@ int32_t CFOOrderQuery::PageUp(int& contractChanged) {
 int32_t CFOOrderQuery::FirstPage() {
     if (m_side[0].atStart && m_side[1].atStart) return IDS_FIRST_PAGE_VIEWED;
     for (int16_t side : {kBuy, kSell}) {
-        const Rows rows = ReadFirstRows(side);
-        SetRows(side, rows);
-        m_side[Index(side)].atEnd = rows.size() < kPageRows;
+        SetRows(side, ReadFirstRows(side));
+        m_side[Index(side)].atEnd = false;
     }
     return 0;
 }
@@ -498,9 +494,8 @@ int32_t CFOOrderQuery::FirstPage() {
 int32_t CFOOrderQuery::LastPage() {
     if (m_side[0].atEnd && m_side[1].atEnd) return IDS_END_OF_LIST;
     for (int16_t side : {kBuy, kSell}) {
-        const Rows rows = ReadLastRows(side);
-        SetRows(side, rows);
-        m_side[Index(side)].atStart = rows.size() < kPageRows;
+        SetRows(side, ReadLastRows(side));
+        m_side[Index(side)].atStart = false;
     }
     return 0;
 }

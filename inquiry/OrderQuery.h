@@ -194,6 +194,10 @@ public:
 
 private:
     using Rows = std::vector<OrderRow>;
+    static constexpr int16_t kBuy = 1;
+    static constexpr int16_t kSell = 2;
+    static constexpr int kPageRows = 4; // orders of a side in a page, local or from the host
+    static constexpr int16_t kStopLossBookType = 3;
 
     // One side's state: index 0 buy (side 1), 1 sell (side 2).
     struct Side {

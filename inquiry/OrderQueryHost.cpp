@@ -16,14 +16,6 @@
 #include <climits>
 #include <cstring>
 
-namespace {
-
-constexpr int16_t kBuy = 1;
-constexpr int16_t kStopLossBookType = 3;
-constexpr int kEntriesPerSide = 4;
-
-} // namespace
-
 int CFOOrderQuery::StartHost(int32_t& error) {
     if (m_criteria->userId != m_userId && m_bookType == 0) {
         error = IDS_OO_ALL_BOOKS_OWN_USER_ONLY;
@@ -128,7 +120,7 @@ std::optional<CFOOrderQuery::HostPage> CFOOrderQuery::ReadReply(QByteArrayView m
     HostPage page;
     for (int i = 0; i < 2; ++i) {
         page.count[i] = FromWire(reply->count[i]);
-        if (page.count[i] < 0 || page.count[i] > kEntriesPerSide) {
+        if (page.count[i] < 0 || page.count[i] > kPageRows) {
             gHandler.WriteApplicationLog("Outstanding orders reply counts " +
                                          QByteArray::number(page.count[i]) + " entries of side " +
                                          QByteArray::number(i + 1) + "; the page is kept.");
