@@ -34,7 +34,9 @@ protected:
         m_recorder = std::make_unique<RequestRecorder>();
         const int32_t expiry = Expiry(2022, 1, 27);
         Store(Contract(kToken, "FUTCUR", "USDINR", expiry));
-        Store(Contract(kToken + 1, "FUTCUR", "EURINR", expiry));
+        ContractRecord euro = Contract(kToken + 1, "FUTCUR", "EURINR", expiry);
+        euro.marketTypes[0].status = 2; // the normal market open
+        Store(euro);
         Store(Contract(kToken + 2, "FUTCUR", "GBPINR", expiry));
         Store(Contract(kToken + 3, "FUTCUR", "JPYINR", expiry));
         Store(Contract(kToken + 4, "OPTCUR", "USDINR", expiry, 640007000, "CE"));
@@ -182,7 +184,7 @@ TEST_F(OrderQueryTest, LocalPagesShowEachOrderOnceAndMoveByTheirFlags) {
     m_contract = Criteria(kToken + 1, "FUTCUR", "EURINR", "27JAN2022", "-1", "XX", "ALL");
     CFOOrderQuery other;
     EXPECT_EQ(StartPage(other), (Page{0, {21, 22, 23, 24}, {}}));
-    EXPECT_EQ(Title(), "NORMAL\t\tFUTCUR\tEURINR\t27JAN2022\t");
+    EXPECT_EQ(Title(), "NORMAL\tO\tFUTCUR\tEURINR\t27JAN2022\t");
     EXPECT_EQ(Key(other, kEnd), (Page{0, {23, 24, 25, 26}, {}}));
     EXPECT_EQ(Key(other, kUp), (Page{0, {21, 22, 23, 24}, {}}));
     EXPECT_EQ(Key(other, kUp), (Page{IDS_FIRST_PAGE_VIEWED, {}, {}}));
@@ -319,7 +321,7 @@ TEST_F(OrderQueryTest, AllSecuritiesMoveOnlyToContractsWithRowsToShow) {
     CFOOrderQuery q;
     EXPECT_EQ(StartPage(q), (Page{0, {61}, {}}));
     EXPECT_STREQ(m_contract.symbol, "EURINR");
-    EXPECT_EQ(Title(), "NORMAL\t\tFUTCUR\tEURINR\t27JAN2022\t");
+    EXPECT_EQ(Title(), "NORMAL\tO\tFUTCUR\tEURINR\t27JAN2022\t");
     int changed = 0;
     EXPECT_EQ(Key(q, kDown, &changed), (Page{0, {}, {64}}));
     EXPECT_EQ(changed, 1);
@@ -550,6 +552,17 @@ TEST_F(OrderQueryHostTest, TheFirstRequestAndItsReply) {
     EXPECT_EQ(At<int16_t>(down, 96), 0);
     EXPECT_EQ(At<int32_t>(down, 102), 0);
     EXPECT_EQ(down.mid(114, 8), QByteArray(8, '\0'));
+
+    // A page without a buy row: the next Page Down sends the buy side's remembered last row (of
+    // the latest page with one to three buys) and the sell page's last row.
+    const HostOrder sell{7, '1', "ACC1", 750000000, 1100, 6004, 1};
+    EXPECT_EQ(Answer(q, Reply({}, {sell, sell, sell, sell})), 0);
+    q.Navigate(OrderQueryKey::kPageDown, unused, changed, error, &m_criteria);
+    const QByteArray next = LastRequest();
+    EXPECT_EQ(At<int32_t>(next, 86), -1000000000);
+    EXPECT_EQ(At<double>(next, 106), 5002);
+    EXPECT_EQ(At<int32_t>(next, 90), 750000000);
+    EXPECT_EQ(At<double>(next, 114), 6004);
 }
 
 TEST_F(OrderQueryHostTest, PagingKeysRepliesAndRefusals) {
