@@ -189,9 +189,6 @@ public:
                            bool& stop) override;
     bool MatchNewSecurityRecord(const OrderTradeBook& key, const OrderTradeRecord& record) override;
 
-    // The request the engine sent last.
-    const OrderInquiryRequest& LastRequest() const { return m_request; }
-
 private:
     using Rows = std::vector<OrderRow>;
     static constexpr int16_t kBuy = 1;
@@ -286,7 +283,6 @@ private:
     int16_t m_status[4]{};
     QByteArray m_statusLetter[4];
     BookTotals m_totals{};
-    OrderInquiryRequest m_request{};
     char m_action = ' ';
     bool m_hostAtStart = false;
     bool m_hostAtEnd = false;

@@ -45,8 +45,7 @@ void CFOOrderQuery::SendInquiry(char action, int32_t& error) {
     m_hostAtEnd = action == 'E';
 
     const OrderInquiryCriteria& k = *m_criteria;
-    OrderInquiryRequest& r = m_request;
-    r = OrderInquiryRequest{};
+    OrderInquiryRequest r{};
     r.header.transCode = TransCode::OutstandingOrders;
     r.header.length = int16_t(sizeof r);
     r.userType = ToWire(m_userType);
