@@ -272,7 +272,9 @@ static_assert(offsetof(StopNotification, entryTime) == 44);
 // ORDER_TRADE_BOOK: a contract's orders by side, price and time, the regular order book. The
 // orders (fill number 0) come before the contract's trades. A page of one side reads from a
 // value whose side marker, price and time bound it: (1, -2147483647, 0) before the first buy
-// order, (3, 2147483647, 2147483647) after the last sell order.
+// order, (3, 2147483647, 2147483647) after the last sell order. Order number and latest status
+// end the key, so that a page goes on right after the last row it showed, even among orders of
+// one price and time.
 struct OrderTradeBook {
     char cInstrumentName[7];
     char cSymbol[11];
@@ -289,8 +291,11 @@ struct OrderTradeBook {
     int32_t lLastModified; // the time bound
     int16_t iAuctionNumber;
     int16_t iBookType;
+    double dOrderNumber;
+    int16_t iLatestStatus;
+    uint8_t zero66[6];
 };
-static_assert(sizeof(OrderTradeBook) == 56);
+static_assert(sizeof(OrderTradeBook) == 72);
 static_assert(offsetof(OrderTradeBook, lExpiryDate) == 28);
 static_assert(offsetof(OrderTradeBook, cOptionType) == 36);
 static_assert(offsetof(OrderTradeBook, iCALevel) == 40);
@@ -298,6 +303,8 @@ static_assert(offsetof(OrderTradeBook, iBuySell) == 42);
 static_assert(offsetof(OrderTradeBook, lPrice) == 44);
 static_assert(offsetof(OrderTradeBook, lLastModified) == 48);
 static_assert(offsetof(OrderTradeBook, iBookType) == 54);
+static_assert(offsetof(OrderTradeBook, dOrderNumber) == 56);
+static_assert(offsetof(OrderTradeBook, iLatestStatus) == 64);
 
 // ORDER_TRADE_SLBOOK: the stop-loss order book, by side, trigger price and time, then order
 // number and latest status, so that a page can go on right after the last row it showed.

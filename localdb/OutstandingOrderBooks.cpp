@@ -72,14 +72,25 @@ public:
     const void* Value() const {
         return m_stopLoss ? static_cast<const void*>(&m_sl) : static_cast<const void*>(&m_book);
     }
-    // A stop-loss page goes on from a row it showed: its entry is named down to its order
-    // number and status, so the page starts right beside it even among equal trigger prices.
+    // A page goes on from a row it showed: the row's entry is named down to its order number
+    // and status, so the page starts right beside it even among orders of one price and time.
     void ContinueFrom(const OrderTradeRecord& row) {
-        if (!m_stopLoss) return;
-        m_sl.lTriggerPrice = row.lTriggerPrice;
-        m_sl.lLastModified = row.lLastModified;
-        m_sl.dOrderNumber = row.dOrderNumber;
-        m_sl.iLatestStatus = row.iLatestStatus;
+        if (m_stopLoss) {
+            m_sl.lTriggerPrice = row.lTriggerPrice;
+            m_sl.lLastModified = row.lLastModified;
+            m_sl.dOrderNumber = row.dOrderNumber;
+            m_sl.iLatestStatus = row.iLatestStatus;
+            return;
+        }
+        m_book.lFillNumber = row.lFillNumber;
+        m_book.iCALevel = row.iCALevel;
+        m_book.iBuySell = row.iBuySell;
+        m_book.lPrice = row.lPrice;
+        m_book.lLastModified = row.lLastModified;
+        m_book.iAuctionNumber = row.iAuctionNumber;
+        m_book.iBookType = row.iBookType;
+        m_book.dOrderNumber = row.dOrderNumber;
+        m_book.iLatestStatus = row.iLatestStatus;
     }
 
 private:

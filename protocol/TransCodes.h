@@ -120,6 +120,12 @@ inline constexpr int16_t PrevTradesSummary = 1140;
 inline constexpr int16_t PrevTradesSummaryReply = 1141;
 } // namespace TransCode
 
+// The outstanding orders inquiry.
+namespace TransCode {
+inline constexpr int16_t OutstandingOrders = 1040;
+inline constexpr int16_t OutstandingOrdersReply = 1041;
+} // namespace TransCode
+
 // Order requests of the order windows, the inquiries they make, and the host's immediate
 // answers to them.
 namespace TransCode {

@@ -233,6 +233,10 @@ enum StringId : std::uint16_t {
     IDS_END_OF_LIST = 61235,
     IDS_FIRST_PAGE_VIEWED = 65088,
     IDS_NO_OUTSTANDING_ORDERS_QUOTED = 65090,
+    // The outstanding orders inquiry's refusals.
+    IDS_OO_ALL_SECURITIES_OWN_ONLY = 65091,
+    IDS_OO_REQUEST_NOT_SENT = 65109,
+    IDS_OO_ALL_BOOKS_OWN_USER_ONLY = 65187,
 
     // The words of the order texts of the message area.
     IDS_OT_OPEN = 61562,

@@ -97,6 +97,8 @@ public:
     std::int32_t m_nSysInt26 = 0;
     short m_nTradingParams[kTradingParamWords]{};
     std::int32_t m_nDefaultLot = 0; // the regular lot of a contract that names none
+    // Bit 0x02 of the system information flags; also lets a regular-lot inquiry of the
+    // outstanding orders take special-terms orders.
     short m_nSecondBatch = 0;
     std::int32_t m_nSysInt62 = 0;
     char m_cSysChar24 = 0;

@@ -1,5 +1,5 @@
 // The outstanding-order books: pages of one side of a contract's orders through a query that
-// decides the rows, the stop-loss book going on right beside the rows shown, the open quantity
+// decides the rows, each book going on right beside the rows shown, the open quantity
 // of each side, the move to another contract with orders, the auction book's twins, and a
 // refused lock.
 
@@ -202,6 +202,33 @@ TEST_F(OutstandingOrderBooksTest, AStopLossPageGoesOnRightBesideTheRowsShownAmon
     ASSERT_EQ(Db().GetFOLDBOORecordsSL(2, &sl, &out), 0);
     EXPECT_EQ(out.dOrderNumber, 11);
     EXPECT_EQ(out.iLatestStatus, LatestStatus::kCurrent);
+}
+
+TEST_F(OutstandingOrderBooksTest, ARegularPageGoesOnRightBesideTheRowsShownAmongEqualPrices) {
+    // Five sell orders at one price and time, stored out of order, with an earlier state of
+    // order 12: the book keeps them by order number, and each page goes on after the last row
+    // it showed (or back from the first), whatever the rows share.
+    OrderTradeRecord earlier12 = BookOrder(12, 2, 73000000, 500);
+    earlier12.iLatestStatus = LatestStatus::kSuperseded;
+    Store({BookOrder(13, 2, 73000000, 500), earlier12, BookOrder(11, 2, 73000000, 500),
+           BookOrder(15, 2, 73000000, 500), BookOrder(12, 2, 73000000, 500),
+           BookOrder(14, 2, 73000000, 500)});
+    const OrderTradeBook first = Book(2, 0, 0);
+    FakeOrdersQuery query;
+    BookPageBounds bounds{};
+    auto page = [&](int16_t mode, const OrderTradeBook& key) {
+        query.rows[1].clear();
+        const int16_t result = Db().GetAllFOLDBOORecords(mode, key, 2, 2, query, bounds, 1);
+        return std::make_pair(result, query.rows[1]);
+    };
+    using Page = std::pair<int16_t, std::vector<double>>;
+    EXPECT_EQ(page(2, first), (Page{0, {11, 12}}));
+    EXPECT_EQ(page(BookPage::kNext, first), (Page{0, {13, 14}}));
+    EXPECT_EQ(page(BookPage::kNext, first), (Page{-2, {15}}));
+    bounds.first[1] = bounds.last[1];
+    EXPECT_EQ(page(BookPage::kPrevious, first), (Page{0, {14, 13}}));
+    std::swap(bounds.first[1], bounds.last[1]);
+    EXPECT_EQ(page(BookPage::kPrevious, first), (Page{0, {12, 11}}));
 }
 
 TEST_F(OutstandingOrderBooksTest, TotalsAddTheOpenQuantityOfEachSide) {

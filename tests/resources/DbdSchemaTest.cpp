@@ -375,9 +375,10 @@ struct KeyLayout {
 const KeyLayout kOrderTradeKeys[] = {
     // the outstanding-orders search key: CA level or status word at 40, side marker at 42,
     // price and time bounds at 44 and 48 (the order's signed price and its last activity),
-    // auction number at 52, book type at 54
-    {Individual, 8062, 56,
-     "0@16 7@23 18@34 28@40 32@44 36@48 40@52 42@96 44@72 48@124 52@170 54@114"},
+    // auction number at 52, book type at 54, then order number and latest status to go on
+    // right beside a row shown
+    {Individual, 8062, 72,
+     "0@16 7@23 18@34 28@40 32@44 36@48 40@52 42@96 44@72 48@124 52@170 54@114 56@8 64@2"},
     {Individual, 8063, 20, "0@8 8@2 12@192 16@176"},
     // the activity log's key: market type at 38, record kind at 52, trade number at 56
     {Individual, 8064, 64,

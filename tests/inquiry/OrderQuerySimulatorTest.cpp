@@ -1,0 +1,97 @@
+// The outstanding-order engine against the exchange simulator: its requests reach the host as
+// built, and the host's pages come back through the program's routing to the inquiry window.
+
+#include "comm/InteractiveNetworkWnd.h"
+#include "comm/NetworkSite.h"
+#include "inquiry/OrderQuery.h"
+#include "protocol/Wire.h"
+#include "shell/WindowKinds.h"
+#include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/support/SourceTree.h"
+#include "tools/hostsim/HostSimulator.h"
+
+namespace {
+
+using namespace inqtest;
+
+class OrderQuerySimulatorTest : public InquiryFixture {
+protected:
+    void SetUp() override {
+        InquiryFixture::SetUp();
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_nUserType = kUserControl0;
+        s.m_nBranch = 3;
+        Store(Contract(1001, "FUTCUR", "USDINR", Expiry(2024, 1, 29)));
+    }
+    void TearDown() override {
+        SetNetworkSite(nullptr);
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_nUserType = 0;
+        s.m_nBranch = 0;
+        InquiryFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(OrderQuerySimulatorTest, TwoHostPagesComeBackToTheInquiryWindow) {
+    CHostSimulator sim;
+    Scenario scenario;
+    QString problem;
+    ASSERT_TRUE(
+        scenario.LoadFile(SourcePath("tools/hostsim/scenarios/outstanding-orders.txt"), &problem))
+        << problem.toStdString();
+    sim.Load(scenario);
+    ASSERT_TRUE(sim.Listen());
+    gApp.BuildRoutingTables();
+    gApp.InstallNetworkSite();
+    auto window = OpenWindow<RecordingView>(true, kWndOutstandingOrdersInq);
+
+    wintest::Worker worker;
+    ASSERT_TRUE(worker.Start());
+    std::unique_ptr<CInteractiveNetworkWnd> link;
+    const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                         QString::number(sim.InteractivePort()),
+                                         QStringLiteral("0.0.0.0")};
+    worker.Run([&] { link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
+
+    ContractCriteria contract = Criteria(1001, "FUTCUR", "USDINR", "29JAN2024", "-1", "XX");
+    OrderInquiryCriteria criteria{&contract, "M0001", 3, 7, "ALL", '0', 0};
+    CFOOrderQuery query;
+    OrderQueryResult result{};
+    int32_t error = 0;
+    char errorText[129]{};
+    // The window hands each reply it received to the engine.
+    auto page = [&](size_t answers) {
+        EXPECT_TRUE(wintest::PumpUntil([&] { return window->answers.size() == answers; }, 10000));
+        result = OrderQueryResult{};
+        query.OnReply(window->answers.back().data, error, result, errorText);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(result.buyCount, 1);
+        return result.buy[0].OrderNumber;
+    };
+    ASSERT_EQ(query.Start(&criteria, error, result), 1);
+    ASSERT_EQ(error, -1);
+    EXPECT_EQ(page(1), 5001);
+    EXPECT_EQ(result.buy[0].Price, 745000000);
+    EXPECT_STREQ(result.buy[0].AccountNumber, "ACC1");
+    EXPECT_EQ(result.buyTotal, 10);
+    int changed = 0;
+    query.Navigate(OrderQueryKey::kPageDown, result, changed, error, &criteria);
+    ASSERT_EQ(error, -1);
+    EXPECT_EQ(page(2), 5002);
+
+    // The host saw a first page, then a Page Down from the first page's buy order.
+    const QList<SimRequest>& got = sim.Requests();
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+    EXPECT_EQ(got[0].message[122], ' ');
+    EXPECT_EQ(got[1].message[122], 'D');
+    EXPECT_EQ(got[1].message.size(), 150);
+    double boundary = 0;
+    std::memcpy(&boundary, got[1].message.constData() + 106, sizeof boundary);
+    EXPECT_EQ(FromWire(boundary), 5001);
+
+    worker.Run([&] { link.reset(); });
+    worker.Stop();
+}
