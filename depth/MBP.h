@@ -125,6 +125,8 @@ public:
     static constexpr const char* kLayoutPrefix = "MBP";
     static constexpr const char* kTitle = "Market By Price";
     static constexpr const char* kExportName = "MBPDataExport";
+    static constexpr const char* kReportTitle = "MARKET  BY  PRICE  REPORT";
+    static constexpr const char* kReportEnd = "End of MARKET  BY  PRICE  REPORT";
 
     // How an order preset leaves the window; the order launcher by default, tests record it.
     static std::function<void(const OrderPreset&)> s_fnOpenOrder;
