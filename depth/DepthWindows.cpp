@@ -1,6 +1,7 @@
 #include "depth/DepthWindows.h"
 
 #include "depth/MBP.h"
+#include "depth/SpdMBPDetails.h"
 #include "depth/TBillMBP.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -8,4 +9,5 @@
 void InstallDepthWindows() {
     CWindowCreator::SetViewClass(kWndMBP, &CMBP::kClass);
     CWindowCreator::SetViewClass(kWnd91TBillMBP, &C91TBillMBP::kClass);
+    CWindowCreator::SetViewClass(kWndSpdMBPDetails, &CSpdMBPDetails::kClass);
 }
