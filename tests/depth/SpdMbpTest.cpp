@@ -7,6 +7,9 @@
 #include "orders/PresetCodes.h"
 #include "shell/AppSettings.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/support/SourceTree.h"
+
+#include <QImage>
 
 #include <QLabel>
 
@@ -225,6 +228,22 @@ TEST_F(SpdMbpTest, LayoutValueAndPrint) {
                 (line.contains(QStringLiteral("1.50")) &&
                  line.contains(QStringLiteral("\t\t|\t")) && line.contains(QStringLiteral("1.75")));
     EXPECT_TRUE(depth);
+}
+
+} // namespace
+
+namespace {
+
+// The window after a broadcast of its legs (saved under $ZOVA_GRAB_DIR when it is set).
+TEST_F(SpdMbpTest, AGrabOfTheFilledWindow) {
+    ASSERT_EQ(
+        Send(Spread(TransCode::SpreadMbpBcast, kLegA, kLegB, {{2, 10, 15000000}, {1, 20, 12500000}},
+                    {{3, 30, 17500000}, {1, 5, 18000000}, {4, 25, 18500000}})),
+        1);
+    QCoreApplication::processEvents();
+    const QImage image = spread->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    SaveGrab(image, "spread-mbp-window.png");
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "depth/TBillMBP.h"
 #include "orders/PresetCodes.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/support/SourceTree.h"
+
+#include <QImage>
 
 #include <QFile>
 #include <QMenu>
@@ -254,6 +257,24 @@ TEST_F(TBillMbpTest, PrintLeavesABusyPrintViewAlone) {
     EXPECT_EQ(printing.dialogs, 0);
     view->ClosePreview();
     delete view;
+}
+
+} // namespace
+
+namespace {
+
+// The window as a dealer sees it after a reply and a broadcast that moves the bid (saved under
+// $ZOVA_GRAB_DIR when it is set).
+TEST_F(TBillMbpTest, AGrabOfTheFilledWindow) {
+    ASSERT_EQ(Deliver(bill, Reply(Bill())), 1);
+    Book moved = Bill();
+    moved.buy[0].price = 921000000;
+    moved.sell[2] = {90, 921500000, 1};
+    ASSERT_EQ(Deliver(bill, Broadcast(moved)), 1);
+    QCoreApplication::processEvents();
+    const QImage image = bill->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    SaveGrab(image, "tbill-mbp-window.png");
 }
 
 } // namespace
