@@ -1,5 +1,6 @@
 #pragma once
 
 // How the depth windows join the rest of the program: at start-up the window creators learn the
-// class of the market-by-price windows (kind 5).
+// classes of the market-by-price windows (kind 5), the treasury-bill window (kind 74) and the
+// spread market-by-price window (kind 8).
 void InstallDepthWindows();

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -116,14 +117,6 @@ double TextValue(const QString& text) {
     return ok ? v : 0;
 }
 
-// The direction pair of a cell's new text against the one it shows: the values compared are
-// those the dealer reads, so that a value shown unchanged keeps the normal colours.
-int Change(const QString& oldText, const QString& newText) {
-    const double old = TextValue(oldText), now = TextValue(newText);
-    if (old == 0 || old == now) return kPairNormal;
-    return now > old ? kPairRise : kPairFall;
-}
-
 QString Latin(const QByteArray& text) {
     return QString::fromLatin1(text);
 }
@@ -208,20 +201,23 @@ bool IsFilled(const MbpViewLevel& l) {
     return l.quantity != 0 || l.price != 0 || l.orders != 0;
 }
 
-// The per-cell tooltips of a grid, kept by the window so that they follow the contract.
+// The per-cell tooltips of a grid, kept by the window so that they follow the contract; a text
+// of row -1 stands for every row of its column.
 class CellTips : public QObject {
 public:
     CellTips(CGGrid* grid) : QObject(grid), m_pGrid(grid) {
         grid->viewport()->installEventFilter(this);
     }
-    QString texts[5];
+    std::map<std::pair<int, int>, QString> texts; // by row and column
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::ToolTip) return QObject::eventFilter(watched, e);
         const auto* help = static_cast<QHelpEvent*>(e);
         const CGGrid::Hit hit = m_pGrid->HitTest(help->pos().x(), help->pos().y());
-        const QString text = hit.column >= 0 && hit.column < 5 ? texts[hit.column] : QString();
+        auto it = texts.find({hit.row, hit.column});
+        if (it == texts.end()) it = texts.find({-1, hit.column});
+        const QString text = it != texts.end() ? it->second : QString();
         if (text.isEmpty())
             QToolTip::hideText();
         else
@@ -234,23 +230,36 @@ private:
     CGGrid* m_pGrid;
 };
 
-CellTips* TipsOf(CGGrid* grid) {
-    for (QObject* child : grid->children())
-        if (auto* tips = dynamic_cast<CellTips*>(child)) return tips;
-    return nullptr;
-}
-
-void SetTip(CGGrid* grid, int column, const char* text) {
-    if (CellTips* tips = TipsOf(grid)) tips->texts[column] = QString::fromLatin1(text);
-}
-
 } // namespace
 
 const ViewClass CMBP::kClass{"CMBP",
                              [] { return static_cast<CMDIChildView*>(new win::Final<CMBP>); }};
 
+int CMBP::Change(const QString& oldText, const QString& newText) {
+    const double old = TextValue(oldText), now = TextValue(newText);
+    if (old == 0 || old == now) return kPairNormal;
+    return now > old ? kPairRise : kPairFall;
+}
+
+void CMBP::SetTip(CGGrid* grid, int column, const char* text, int row) {
+    CellTips* tips = nullptr;
+    for (QObject* child : grid->children())
+        if ((tips = dynamic_cast<CellTips*>(child))) break;
+    if (!tips) tips = new CellTips(grid);
+    tips->texts[{row, column}] = QString::fromLatin1(text);
+}
+
 CMBP::CMBP() {
     m_nWindowKind = kWndMBP;
+    Init();
+    CreateGrids();
+}
+
+CMBP::CMBP(DerivedGrids) {
+    Init();
+}
+
+void CMBP::Init() {
     CreateHandle();
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
@@ -268,10 +277,9 @@ CMBP::CMBP() {
     OnMessage(win::WM_NOTIFY, [this](win::WPARAM, win::LPARAM l) { return OnGridNotify(l); });
     OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
         const int id = int(win::LOWORD(w));
-        if (id >= kFirstCommand && id <= kLastCommand) DoCommand(unsigned(id));
+        if (id >= kFirstCommand && id <= m_nLastCommand) DoCommand(unsigned(id));
         return win::LRESULT(0);
     });
-    CreateGrids();
     win::SetTimer(GetSafeHwnd(), kTimerId, kTimerMs);
     Publish();
 }
@@ -286,35 +294,39 @@ CGGrid* CMBP::Grid(int id) const {
 
 // --- creation ---
 
+CGGrid* CMBP::MakeGrid(int id, const QRect& rect, int rows, int columns, uint32_t options) {
+    GridCreateParams p;
+    p.rect = rect;
+    p.parent = this;
+    p.id = uint32_t(id);
+    p.style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_TABSTOP;
+    p.rows = uint32_t(rows);
+    p.columns = uint32_t(columns);
+    p.font = gApp.m_pFonts[kGridFontSlot].get();
+    p.textColor = kWhite;
+    p.backColor = kNormalBack;
+    p.pair0Text = kWhite;
+    p.pair0Back = kNormalBack;
+    p.options = options;
+    auto* grid = new win::Final<CGGrid>(p);
+    grid->setObjectName(QString::number(id));
+    grid->SetHorzLineWidth(1);
+    grid->SetVertLineWidth(1);
+    grid->SetHorzGridLines(1);
+    grid->SetVertGridLines(1);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            grid->SetItemAlign(row, column, GridAlign::Centre);
+    m_Grids[size_t(id)] = grid;
+    return grid;
+}
+
 void CMBP::CreateGrids() {
     const float xf = gApp.m_fXFactor;
     const int W = std::max(1, gApp.ScreenSize().width() / 2);
     const auto X = [xf](double v) { return int(v * xf); };
-    const auto make = [&](int id, const QRect& rect, int rows, int columns, uint32_t options) {
-        GridCreateParams p;
-        p.rect = rect;
-        p.parent = this;
-        p.id = uint32_t(id);
-        p.style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_TABSTOP;
-        p.rows = uint32_t(rows);
-        p.columns = uint32_t(columns);
-        p.font = gApp.m_pFonts[kGridFontSlot].get();
-        p.textColor = kWhite;
-        p.backColor = kNormalBack;
-        p.pair0Text = kWhite;
-        p.pair0Back = kNormalBack;
-        p.options = options;
-        auto* grid = new win::Final<CGGrid>(p);
-        grid->setObjectName(QString::number(id));
-        grid->SetHorzLineWidth(1);
-        grid->SetVertLineWidth(1);
-        grid->SetHorzGridLines(1);
-        grid->SetVertGridLines(1);
-        for (int row = 0; row < rows; ++row)
-            for (int column = 0; column < columns; ++column)
-                grid->SetItemAlign(row, column, GridAlign::Centre);
-        m_Grids[size_t(id)] = grid;
-        return grid;
+    const auto make = [this](int id, const QRect& rect, int rows, int columns, uint32_t options) {
+        return MakeGrid(id, rect, rows, columns, options);
     };
     const auto widths = [](CGGrid* grid, std::initializer_list<int> list) {
         int column = 0;
@@ -325,9 +337,7 @@ void CMBP::CreateGrids() {
     const int tops[4] = {2, 19, 36, 53};
     const int summaryIds[4] = {kGridA, kGridB, kGridC, kGridD};
     for (int i = 0; i < 4; ++i) {
-        CGGrid* g =
-            make(summaryIds[i], QRect(left, tops[i], right - left, 16), 1, 5, kOtherGridOptions);
-        new CellTips(g);
+        make(summaryIds[i], QRect(left, tops[i], right - left, 16), 1, 5, kOtherGridOptions);
     }
     widths(Grid(kGridA), {110, X(20), X(80), X(120), X(25)});
     widths(Grid(kGridB), {X(60), X(100), X(80), X(30), X(30)});
@@ -371,7 +381,6 @@ void CMBP::CreateGrids() {
     for (CGGrid* g : {buyTotals, sellTotals}) {
         g->SetColumnType(0, kPriceColumnType);
         g->SetColumnType(1, kPriceColumnType);
-        new CellTips(g);
     }
     for (const Tip& tip : kTips)
         SetTip(Grid(tip.grid), tip.column, tip.text);
@@ -445,8 +454,10 @@ int CMBP::InstrumentId() const {
 void CMBP::SetContract(ContractCriteria criteria, int source) {
     m_Criteria = criteria;
     m_bHostOrder = source == InquirySource::kHost ? 1 : 0;
-    const int id = InstrumentId();
-    const QByteArray instrument = FieldText(criteria.instrumentName).toByteArray();
+    ShowContractTips(InstrumentId(), FieldText(criteria.instrumentName).toByteArray());
+}
+
+void CMBP::ShowContractTips(int id, const QByteArray& instrument) {
     CGGrid *a = Grid(kGridA), *b = Grid(kGridB), *c = Grid(kGridC), *d = Grid(kGridD);
     if (id < kFirstFutureId) {
         SetTip(a, 4, "Series");
@@ -590,14 +601,18 @@ win::LRESULT CMBP::OnUnderlyingPrice(win::WPARAM wParam, win::LPARAM lParam) {
             asset.token == m_RequestKey.token) {
             const int32_t price = ReadAt<int32_t>(data + kAssetPriceAt);
             m_RequestKey.dealPrice = price;
-            m_View.underlyingPrice = price;
-            CGGrid* c = Grid(kGridC);
-            const QString text = PriceText(price);
-            SetCell(c, 0, 4, text, Change(c->GetItemText(0, 4), text));
+            ShowUnderlyingPrice(price);
         }
     }
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     return 1;
+}
+
+void CMBP::ShowUnderlyingPrice(int32_t price) {
+    m_View.underlyingPrice = price;
+    CGGrid* c = Grid(kGridC);
+    const QString text = PriceText(price);
+    SetCell(c, 0, 4, text, Change(c->GetItemText(0, 4), text));
 }
 
 // --- the fill ---
@@ -683,15 +698,20 @@ QString CMBP::PriceText(int32_t price) const {
     return QString::asprintf(format.constData(), price * kPriceUnit);
 }
 
-void CMBP::ShowSummary() {
-    const MbpViewRecord& v = m_View;
-    CGGrid *a = Grid(kGridA), *b = Grid(kGridB), *c = Grid(kGridC), *d = Grid(kGridD);
+void CMBP::ShowStatusLetter() {
+    CGGrid* c = Grid(kGridC);
     // The status letter follows every change; a changed letter stands out in pair 3.
-    const QString letter(QLatin1Char(v.statusLetter));
+    const QString letter(QLatin1Char(m_View.statusLetter));
     const QString oldLetter = c->GetItemText(0, 0);
     const bool changed = !oldLetter.trimmed().isEmpty() && oldLetter != letter;
     SetCell(c, 0, 0, letter, changed ? kPairOpen : kPairNormal);
-    if (v.statusLetter == ' ') SetTip(c, 0, "");
+    if (m_View.statusLetter == ' ') SetTip(c, 0, "");
+}
+
+void CMBP::ShowSummary() {
+    const MbpViewRecord& v = m_View;
+    CGGrid *c = Grid(kGridC), *d = Grid(kGridD);
+    ShowStatusLetter();
     const auto price = [&](CGGrid* g, int column, int32_t value) {
         const QString text = PriceText(value);
         SetCell(g, 0, column, text, Change(g->GetItemText(0, column), text));
@@ -714,7 +734,12 @@ void CMBP::ShowSummary() {
     const QString percent = QString::asprintf("%.2f", v.percentChange * 0.01);
     SetCell(d, 0, 1, percent, Change(d->GetItemText(0, 1), percent));
     price(c, 4, v.underlyingPrice);
+    ShowContractCells();
+}
 
+void CMBP::ShowContractCells() {
+    const MbpViewRecord& v = m_View;
+    CGGrid *a = Grid(kGridA), *b = Grid(kGridB);
     QByteArray now;
     gHandler.FormatHostTime(0, now);
     a->SetItemText(0, 0, QStringLiteral("MBP as of  ") + Latin(now), 1);
@@ -827,7 +852,7 @@ bool CMBP::ComputeCarryingCost(int32_t price, double* result) const {
 
 void CMBP::OnTimer() {
     for (const int id : {kGridC, kGridD, kBuyGrid, kSellGrid, kBuyTotals, kSellTotals})
-        Grid(id)->AgeHighlights();
+        if (CGGrid* g = Grid(id)) g->AgeHighlights();
 }
 
 void CMBP::OnColoursChanged() {

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 class CGGrid;
 class QLabel;
@@ -124,12 +125,18 @@ public:
     static constexpr const char* kLayoutPrefix = "MBP";
     static constexpr const char* kTitle = "Market By Price";
     static constexpr const char* kExportName = "MBPDataExport";
+    static constexpr const char* kReportTitle = "MARKET  BY  PRICE  REPORT";
+    static constexpr const char* kReportEnd = "End of MARKET  BY  PRICE  REPORT";
 
     // How an order preset leaves the window; the order launcher by default, tests record it.
     static std::function<void(const OrderPreset&)> s_fnOpenOrder;
 
     CMBP();
     ~CMBP() override;
+
+    // The direction pair of a cell's new text against the one it shows (0 normal, 1 fell, 2
+    // rose): the values compared are those the dealer reads.
+    static int Change(const QString& oldText, const QString& newText);
 
     // --- what the inquiry tells the window ---
     void ClearDisplay() override;
@@ -157,12 +164,12 @@ public:
     void OnTimer();
 
     // --- commands, orders and reports ---
-    std::unique_ptr<QMenu> BuildContextMenu();
+    virtual std::unique_ptr<QMenu> BuildContextMenu();
     // The report's lines for the print view (title, footer, column header first), the clipboard
     // and an export file (textForm: a ".txt" path).
-    QStringList PrintReportLines();
-    QStringList ClipboardLines();
-    QStringList ExportLines(bool textForm);
+    virtual QStringList PrintReportLines();
+    virtual QStringList ClipboardLines();
+    virtual QStringList ExportLines(bool textForm);
     void PreparePrint();
     void CopyToClipboard();
     void ExportToFile();
@@ -191,12 +198,59 @@ public:
     int GridLines() const { return m_bGridLines; }
 
 protected:
+    // Where the depth grids keep their prices and quantities, for orders from them.
+    struct DepthColumns {
+        int buyPrice, buyQuantity, sellPrice, sellQuantity;
+    };
+    // A window derived from this one builds its own grids (CreateGrids is not called) and sets
+    // its window kind, command range, order sources and depth columns.
+    struct DerivedGrids {};
+    explicit CMBP(DerivedGrids);
+
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+
+    // The per-class steps a derived window replaces.
+    virtual void ShowContractTips(int instrumentId, const QByteArray& instrument);
+    virtual void ShowUnderlyingPrice(int32_t price);
+    virtual void LayoutDepthGrids();
+    virtual void ApplyGridLines();
+
+    // A grid made with the window's font, colours and centred cells, kept by its control id.
+    CGGrid* MakeGrid(int id, const QRect& rect, int rows, int columns, uint32_t options);
+    // The column tooltips of a grid (row -1: every row) and of one cell.
+    static void SetTip(CGGrid* grid, int column, const char* text, int row = -1);
+    void ShowStatusLetter();
+    void ShowContractCells();
+    void SetCell(CGGrid* grid, int row, int column, const QString& text, int pair);
+    QString PriceText(int32_t price) const;
+    void ApplyHighlight(bool on);
+    void PlaceDepthGrids(bool headers);
+    QStringList ContractLines();
+    QStringList DepthLines(const QString& separator, const QString& join, bool blankBefore);
+    QStringList TotalsLines(const QString& buySeparator, const QString& sellSeparator,
+                            const QString& prefix, const QString& join, int blanksBefore);
+    int InstrumentId() const;
+
+    std::array<CGGrid*, 9> m_Grids{}; // by control id 1 to 8
+    QLabel* m_pSeparator = nullptr;
+    ContractCriteria m_Criteria{};
+    MbpAssetKey m_RequestKey{};
+    int m_bGridLines = 0;
+    int m_bHighlight = 1;
+    int m_nDecimals = 4;
+    int m_nLastCommand = kLastCommand;
+    int m_nSourceSelection = kSourceSelection;
+    int m_nSourceDefaults = kSourceDefaults;
+    DepthColumns m_DepthColumns{2, 1, 0, 1};
+    QString m_strBuyLayout, m_strSellLayout, m_strTitle;
+    MbpViewRecord m_View;
+    // The default widths of the depth columns, for the column toggles.
+    std::vector<int> m_BuyWidths, m_SellWidths;
 
 private:
     void CreateGrids();
@@ -208,33 +262,14 @@ private:
     void ShowTotals();
     // The carrying cost of a price; false when it cannot be computed.
     bool ComputeCarryingCost(int32_t price, double* result) const;
-    void SetCell(CGGrid* grid, int row, int column, const QString& text, int pair);
-    QString PriceText(int32_t price) const;
-    void ApplyHighlight(bool on);
-    void PlaceDepthGrids(bool headers);
-    void LayoutDepthGrids();
-    void ApplyGridLines();
     void Publish();
     void ReselectDepthRows();
-    QStringList SummaryLines(const QString& separatorCD);
-    QStringList DepthLines(const QString& separator, const QString& join, bool blankBefore);
-    QStringList TotalsLines(const QString& buySeparator, const QString& sellSeparator,
-                            const QString& prefix, const QString& join, int blanksBefore);
-    int InstrumentId() const;
+    void Init();
+    QStringList SummaryLines(const QString& joinCD);
 
-    std::array<CGGrid*, 9> m_Grids{}; // by control id 1 to 8
-    QLabel* m_pSeparator = nullptr;
     int m_bHostOrder = 1;
-    ContractCriteria m_Criteria{};
     ContractCriteria m_CarryCriteria{};
-    MbpAssetKey m_RequestKey{};
     int16_t m_nBookTypeFilter = -1;
     int32_t m_nTokenFilter = -1;
-    int m_bGridLines = 0;
-    int m_bHighlight = 1;
     int m_nMarket = 1;
-    int m_nDecimals = 4;
-    QString m_strBuyLayout, m_strSellLayout, m_strTitle;
-    MbpViewRecord m_View;
-    std::array<int, 3> m_BuyWidths{}, m_SellWidths{};
 };

@@ -40,8 +40,6 @@ constexpr int kEscape = 27;
 constexpr uint8_t kStackLevel = 20;
 constexpr uint8_t kTitleLimit = 25;
 constexpr int16_t kDerivativeId = 200;
-constexpr const char* kReportTitle = "MARKET  BY  PRICE  REPORT";
-constexpr const char* kReportEnd = "End of MARKET  BY  PRICE  REPORT";
 constexpr const char* kCostOfCarry = "Cost of Carry";
 constexpr const char* kExportFilter = "Text Files (*.txt);;Comma Separated Files (*.csv)";
 constexpr const char* kExportFailed = "The export file could not be written.";
@@ -62,9 +60,9 @@ QString PriceOf(const CGGrid* grid, int row, int column) {
     return text;
 }
 
-int32_t QuantityOf(const CGGrid* grid, int row) {
+int32_t QuantityOf(const CGGrid* grid, int row, int column) {
     int32_t quantity = 0;
-    grid->GetItemLong(row, 1, quantity);
+    grid->GetItemLong(row, column, quantity);
     return quantity;
 }
 
@@ -117,7 +115,8 @@ void CMBP::ShowContextMenu() {
 void CMBP::DoCommand(unsigned commandId) {
     switch (int(commandId)) {
     case kSystemConfiguration:
-        ShowAppearanceSettings(kWndMBP, gApp.m_WindowKinds.FindWindowIndex(kWndMBP, this));
+        ShowAppearanceSettings(m_nWindowKind,
+                               gApp.m_WindowKinds.FindWindowIndex(m_nWindowKind, this));
         break;
     case kToggleGridLines:
         m_bGridLines = m_bGridLines ? 0 : 1;
@@ -215,18 +214,21 @@ void CMBP::OpenOrderFromSelection(int side, int click) {
     p.side = int16_t(side);
     p.origin = click;
     p.operation = PresetOp::kOrderEntry;
-    p.source = kSourceSelection;
+    p.source = int16_t(m_nSourceSelection);
     const int id = InstrumentId();
-    CGGrid* grid = Grid(side == PresetSide::kSell ? kBuyGrid : kSellGrid);
+    const bool fromBuy = side == PresetSide::kSell;
+    CGGrid* grid = Grid(fromBuy ? kBuyGrid : kSellGrid);
     const int row = grid->GetCurRow();
     if (row < 0) return;
-    const QString price = PriceOf(grid, row, side == PresetSide::kSell ? 2 : 0);
+    const DepthColumns& c = m_DepthColumns;
+    const QString price = PriceOf(grid, row, fromBuy ? c.buyPrice : c.sellPrice);
+    const int quantityColumn = fromBuy ? c.buyQuantity : c.sellQuantity;
     int64_t quantity = 0;
     if (id > kDerivativeId) {
         for (int r = 0; r <= row; ++r)
-            quantity += QuantityOf(grid, r);
+            quantity += QuantityOf(grid, r, quantityColumn);
     } else {
-        quantity = QuantityOf(grid, row);
+        quantity = QuantityOf(grid, row, quantityColumn);
     }
     const QString quantityText = QString::number(quantity);
     if (price.isEmpty() || quantityText == QLatin1String("0")) return;
@@ -241,7 +243,7 @@ int CMBP::GetOrderDefaults(OrderPreset* preset) {
     SetFieldText(p.bookType, FieldText(m_Criteria.marketType));
     CopyFieldText(p.instrument, m_Criteria.instrumentName);
     CopyFieldText(p.symbol, m_Criteria.symbol);
-    p.source = kSourceDefaults;
+    p.source = int16_t(m_nSourceDefaults);
     if (InstrumentId() > kDerivativeId) {
         CopyFieldText(p.expiry, m_Criteria.expiry);
         CopyFieldText(p.strike, m_Criteria.strike);
@@ -251,8 +253,9 @@ int CMBP::GetOrderDefaults(OrderPreset* preset) {
     }
     const bool sell = p.side == PresetSide::kSell;
     const CGGrid* grid = Grid(sell ? kBuyGrid : kSellGrid);
-    const QString price = PriceOf(grid, 0, sell ? 2 : 0);
-    const int32_t quantity = QuantityOf(grid, 0);
+    const DepthColumns& c = m_DepthColumns;
+    const QString price = PriceOf(grid, 0, sell ? c.buyPrice : c.sellPrice);
+    const int32_t quantity = QuantityOf(grid, 0, sell ? c.buyQuantity : c.sellQuantity);
     if (price.isEmpty() && quantity == 0) return 0;
     SetFieldText(p.price, price.toLatin1());
     SetFieldText(p.quantity, QByteArray::number(quantity));
@@ -288,9 +291,9 @@ win::LRESULT CMBP::OnGridNotify(win::LPARAM lParam) {
     const bool depth = id == kBuyGrid || id == kSellGrid;
     if (code == GridNotify::ColumnToggle && depth) {
         const int column = nm->column;
-        if (column >= 0 && column < 3)
-            DepthKit::ToggleColumn(grid, column,
-                                   (id == kBuyGrid ? m_BuyWidths : m_SellWidths)[size_t(column)]);
+        const std::vector<int>& widths = id == kBuyGrid ? m_BuyWidths : m_SellWidths;
+        if (column >= 0 && size_t(column) < widths.size())
+            DepthKit::ToggleColumn(grid, column, widths[size_t(column)]);
         return 0;
     }
     if (code == GridNotify::LButtonDown) SetPresetSourceFlag(0);
@@ -400,12 +403,19 @@ void CMBP::mousePressEvent(QMouseEvent* e) {
 
 // --- the report ---
 
-QStringList CMBP::SummaryLines(const QString& joinCD) {
+QStringList CMBP::ContractLines() {
     using DepthKit::RangeLines;
     QStringList lines;
     const QString two = QStringLiteral("  ");
     DepthKit::ForEachPair(RangeLines(Grid(kGridA), true, two), RangeLines(Grid(kGridB), true, two),
                           [&](const QString& a, const QString& b) { lines << Blanks(23) + a + b; });
+    return lines;
+}
+
+QStringList CMBP::SummaryLines(const QString& joinCD) {
+    using DepthKit::RangeLines;
+    QStringList lines = ContractLines();
+    const QString two = QStringLiteral("  ");
     DepthKit::ForEachPair(
         RangeLines(Grid(kGridC), true, two), RangeLines(Grid(kGridD), true, two),
         [&](const QString& c, const QString& d) { lines << Blanks(14) + c + joinCD + d; });
