@@ -1,9 +1,17 @@
 #include "depth/DepthWindows.h"
 
+#include "depth/MBO.h"
 #include "depth/MBP.h"
+#include "depth/MboRelayWnd.h"
+#include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
 void InstallDepthWindows() {
     CWindowCreator::SetViewClass(kWndMBP, &CMBP::kClass);
+    CWindowCreator::SetViewClass(kWndMBO, &CMBO::kClass);
+    // The market-by-order window's companion, which its creator asks worker thread 3 for.
+    SetThreadKindWindowMaker(kWndWorkerHidden, []() -> std::unique_ptr<win::CMsgTarget> {
+        return std::make_unique<win::Final<CMboRelayWnd>>();
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
 // How the depth windows join the rest of the program: at start-up the window creators learn the
-// class of the market-by-price windows (kind 5).
+// classes of the market-by-price (kind 5) and market-by-order (kind 12) windows, and the
+// market-by-order relay (kind 43) is made in its worker thread.
 void InstallDepthWindows();

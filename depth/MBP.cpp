@@ -20,10 +20,8 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 
-#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -110,18 +108,8 @@ template <class T> T At(std::span<const uint8_t> m, size_t offset) {
     return ReadAt<T>(m.data() + offset);
 }
 
-double TextValue(const QString& text) {
-    bool ok = false;
-    const double v = QString(text).remove(QLatin1Char('*')).trimmed().toDouble(&ok);
-    return ok ? v : 0;
-}
-
-// The direction pair of a cell's new text against the one it shows: the values compared are
-// those the dealer reads, so that a value shown unchanged keeps the normal colours.
 int Change(const QString& oldText, const QString& newText) {
-    const double old = TextValue(oldText), now = TextValue(newText);
-    if (old == 0 || old == now) return kPairNormal;
-    return now > old ? kPairRise : kPairFall;
+    return DepthKit::ChangePair(oldText, newText);
 }
 
 QString Latin(const QByteArray& text) {
@@ -208,40 +196,8 @@ bool IsFilled(const MbpViewLevel& l) {
     return l.quantity != 0 || l.price != 0 || l.orders != 0;
 }
 
-// The per-cell tooltips of a grid, kept by the window so that they follow the contract.
-class CellTips : public QObject {
-public:
-    CellTips(CGGrid* grid) : QObject(grid), m_pGrid(grid) {
-        grid->viewport()->installEventFilter(this);
-    }
-    QString texts[5];
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() != QEvent::ToolTip) return QObject::eventFilter(watched, e);
-        const auto* help = static_cast<QHelpEvent*>(e);
-        const CGGrid::Hit hit = m_pGrid->HitTest(help->pos().x(), help->pos().y());
-        const QString text = hit.column >= 0 && hit.column < 5 ? texts[hit.column] : QString();
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, m_pGrid->viewport(),
-                               m_pGrid->GetCellRect(hit.row, hit.column));
-        return true;
-    }
-
-private:
-    CGGrid* m_pGrid;
-};
-
-CellTips* TipsOf(CGGrid* grid) {
-    for (QObject* child : grid->children())
-        if (auto* tips = dynamic_cast<CellTips*>(child)) return tips;
-    return nullptr;
-}
-
 void SetTip(CGGrid* grid, int column, const char* text) {
-    if (CellTips* tips = TipsOf(grid)) tips->texts[column] = QString::fromLatin1(text);
+    DepthKit::SetCellTip(grid, column, QString::fromLatin1(text));
 }
 
 } // namespace
@@ -327,7 +283,7 @@ void CMBP::CreateGrids() {
     for (int i = 0; i < 4; ++i) {
         CGGrid* g =
             make(summaryIds[i], QRect(left, tops[i], right - left, 16), 1, 5, kOtherGridOptions);
-        new CellTips(g);
+        DepthKit::AddCellTips(g);
     }
     widths(Grid(kGridA), {110, X(20), X(80), X(120), X(25)});
     widths(Grid(kGridB), {X(60), X(100), X(80), X(30), X(30)});
@@ -371,7 +327,7 @@ void CMBP::CreateGrids() {
     for (CGGrid* g : {buyTotals, sellTotals}) {
         g->SetColumnType(0, kPriceColumnType);
         g->SetColumnType(1, kPriceColumnType);
-        new CellTips(g);
+        DepthKit::AddCellTips(g);
     }
     for (const Tip& tip : kTips)
         SetTip(Grid(tip.grid), tip.column, tip.text);

@@ -73,3 +73,17 @@ public:
     virtual void SetLegs(const ContractCriteria legs[2]) = 0;
     virtual void SetStatusMessage(const char* text, int flag) = 0;
 };
+
+// The market-by-order window; the task posts it the reply 1011 (sub-code 0).
+class CMboResultView {
+public:
+    virtual ~CMboResultView() = default;
+    // The key's token, book type and auction number, each taken only while unset.
+    virtual void SetToken(int32_t token) = 0;
+    virtual void InitBookType(int16_t bookType) = 0;
+    virtual void InitAuctionNumber(int16_t auctionNumber) = 0;
+    // hostOrder 0: the reply that follows was built from the local database.
+    virtual void SetContract(ContractCriteria criteria, int hostOrder) = 0;
+    virtual void ShowCaptionTime() = 0;
+    virtual void SetPriceDecimals(int decimals) = 0;
+};

@@ -3,6 +3,7 @@
 // The market-by-order tests' stage: the market-by-price stage's contracts and clock, and
 // builders of market-by-order messages from a picture in local order.
 
+#include "depth/MBO.h"
 #include "depth/MboDecode.h"
 #include "services/MboRecords.h"
 #include "tests/depth/MbpFixture.h"
@@ -96,5 +97,79 @@ inline std::vector<uint8_t> AuctionStatus(int16_t number, char letter) {
     m[74] = uint8_t(letter);
     return m;
 }
+
+} // namespace mbotest
+
+namespace mbotest {
+
+constexpr int32_t kHighToken = 35001; // above 32767: FUTCUR on GBPINR
+
+// A market-by-order window as the inquiry leaves it, on the market-by-price stage.
+class MboFixture : public mbptest::MbpFixture {
+protected:
+    void SetUp() override {
+        MbpFixture::SetUp();
+        Store(Contract(kHighToken, "FUTCUR", "GBPINR", Expiry(2031, 1, 29)));
+        mbo = OpenMbo();
+    }
+    void TearDown() override {
+        for (const auto& w : mbos) {
+            const int slot = gApp.m_WindowKinds.FindWindowIndex(kWndMBO, w.get());
+            if (slot >= 0) gApp.m_WindowKinds.Unregister(kWndMBO, slot);
+        }
+        mbos.clear();
+        mbo = nullptr;
+        MbpFixture::TearDown();
+    }
+    CMBO* OpenMbo() {
+        auto view = std::make_unique<win::Final<CMBO>>();
+        view->resize(800, 208);
+        gApp.m_WindowKinds.Register(kWndMBO, view.get());
+        mbos.push_back(std::move(view));
+        return mbos.back().get();
+    }
+    void Inquire(int32_t token = mbptest::kFuture, int16_t bookType = 1, int16_t auction = 0,
+                 int hostOrder = 1) {
+        mbo->show();
+        mbo->SetToken(token);
+        mbo->InitBookType(bookType);
+        mbo->InitAuctionNumber(auction);
+        ContractCriteria c{};
+        c.token = token;
+        c.marketType[0] = 'N';
+        SetFieldText(c.instrumentName, "FUTCUR");
+        SetFieldText(c.symbol, "USDINR");
+        SetFieldText(c.series, "XX");
+        SetFieldText(c.expiry, "29JAN2031");
+        SetFieldText(c.strike, "-1");
+        SetFieldText(c.optionType, "XX");
+        mbo->SetContract(c, hostOrder);
+        mbo->ShowCaptionTime();
+        mbo->SetPriceDecimals(4);
+    }
+    win::LRESULT Deliver(const std::vector<uint8_t>& m) {
+        BlockDescriptor* block = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
+        const win::WPARAM wParam = (win::WPARAM(uint16_t(m.size())) << 16) | win::WPARAM(kMarketCD);
+        return mbo->OnDataMessage(wParam, reinterpret_cast<win::LPARAM>(block));
+    }
+    QString Cell(int grid, int row, int column) const {
+        return mbo->Grid(grid)->GetItemText(row, column);
+    }
+    int CellPair(int grid, int row, int column) const {
+        CGGrid* g = mbo->Grid(grid);
+        win::COLORREF saved[4];
+        for (int pair = 0; pair < 4; ++pair) {
+            saved[pair] = g->GetBkColorEntry(pair);
+            g->SetColorPair(g->GetTextColorEntry(pair), win::COLORREF(0x10 + pair), pair);
+        }
+        const int shown = int(g->GetItemPairBkColor(row, column)) - 0x10;
+        for (int pair = 0; pair < 4; ++pair)
+            g->SetColorPair(g->GetTextColorEntry(pair), saved[pair], pair);
+        return shown;
+    }
+
+    std::vector<std::unique_ptr<CMBO>> mbos;
+    CMBO* mbo = nullptr;
+};
 
 } // namespace mbotest
