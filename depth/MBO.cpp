@@ -544,9 +544,10 @@ void CMBO::ShowOrderRow(int index) {
         if (sell && pair != kPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
         SetCell(g, row, priceColumn, QString::fromLatin1(text), pair);
     }
-    // The minimum fill is a quantity, shown as the order quantity is.
+    // The minimum fill is a quantity, shown as the order quantity is; an order without the
+    // term has none.
     QByteArray fill;
-    gHandler.FormatQuantity(slot.minimumFill, fill);
+    if (std::strcmp(slot.terms, "MF") == 0) gHandler.FormatQuantity(slot.minimumFill, fill);
     g->SetItemText(row, fillColumn, QString::fromLatin1(fill), 1);
     QByteArray quantity;
     gHandler.FormatQuantity(slot.quantity, quantity);
