@@ -117,7 +117,6 @@ CMBO::CMBO() {
 }
 
 CMBO::~CMBO() {
-    m_Key = MboKey{};
     DepthKit::Forget(GetSafeHwnd());
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
 // What an inquiry task asks of the window that shows its answer, before it posts the answer to
-// it (message 1225, sub-code 1, in the layout of the host's reply). The market-by-price windows,
-// the market-inquiry window, the spread market-by-price window and the spread outstanding
-// orders window implement them beside their view class; a task finds the window by its kind
-// and uses it only on the GUI thread.
+// it (message 1225, in the layout of the host's reply). The market-by-price windows, the
+// market-by-order window, the market-inquiry window, the spread market-by-price window and the
+// spread outstanding orders window implement them beside their view class; a task finds the
+// window by its kind and uses it only on the GUI thread.
 
 #include "protocol/MessageHeader.h"
 #include "services/ContractCriteria.h"
