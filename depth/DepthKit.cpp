@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QToolTip>
 
 #include <cstring>
 #include <map>
@@ -35,7 +37,52 @@ Registry& TheRegistry() {
     return registry;
 }
 
+class CellTips : public QObject {
+public:
+    explicit CellTips(CGGrid* grid) : QObject(grid), m_pGrid(grid) {
+        grid->viewport()->installEventFilter(this);
+    }
+    std::map<std::pair<int, int>, QString> texts; // by row and column; row -1: every row
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::ToolTip) return QObject::eventFilter(watched, e);
+        const auto* help = static_cast<QHelpEvent*>(e);
+        const CGGrid::Hit hit = m_pGrid->HitTest(help->pos().x(), help->pos().y());
+        auto it = texts.find({hit.row, hit.column});
+        if (it == texts.end()) it = texts.find({-1, hit.column});
+        if (it == texts.end() || it->second.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), it->second, m_pGrid->viewport(),
+                               m_pGrid->GetCellRect(hit.row, hit.column));
+        return true;
+    }
+
+private:
+    CGGrid* m_pGrid;
+};
+
 } // namespace
+
+int ChangePair(const QString& oldText, const QString& newText) {
+    const auto value = [](const QString& text) {
+        bool ok = false;
+        const double v = QString(text).remove(QLatin1Char('*')).trimmed().toDouble(&ok);
+        return ok ? v : 0;
+    };
+    const double old = value(oldText), now = value(newText);
+    if (old == 0 || old == now) return 0;
+    return now > old ? 2 : 1;
+}
+
+void SetCellTip(CGGrid* grid, int column, const QString& text, int row) {
+    CellTips* tips = nullptr;
+    for (QObject* child : grid->children())
+        if ((tips = dynamic_cast<CellTips*>(child))) break;
+    if (!tips) tips = new CellTips(grid);
+    tips->texts[{row, column}] = text;
+}
 
 ExportChooser g_fnChooseExportFile = DefaultChooser;
 

@@ -40,6 +40,17 @@ bool UnpackState(const QByteArray& record, PackedState* state);
 // The name of a layout value: the prefix ("MBP", "SMBP", "MBO") followed by "-%d".
 QString LayoutName(const char* prefix, int number);
 
+// --- direction colours ---
+// The pair of a cell's new text against the one it shows (2 rose, 1 fell, 0 unchanged or no
+// value shown before): the values compared are those the dealer reads, so that a value shown
+// unchanged keeps the normal colours.
+int ChangePair(const QString& oldText, const QString& newText);
+
+// --- tooltips of single cells (summary grids), kept by the window so they follow the contract ---
+// A cell's tip (row -1: the column's, for every row without its own); an empty text shows
+// none. The grid gets its tips on the first one set.
+void SetCellTip(CGGrid* grid, int column, const QString& text, int row = -1);
+
 // --- popup menu ---
 QAction* AddCommand(QMenu& menu, int id, const QString& text, bool enabled = true);
 // The text that turns a state off while it is on, else the one that turns it on.

@@ -1,8 +1,11 @@
 #include "depth/DepthWindows.h"
 
+#include "depth/MBO.h"
 #include "depth/MBP.h"
+#include "depth/MboRelayWnd.h"
 #include "depth/SpdMBPDetails.h"
 #include "depth/TBillMBP.h"
+#include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
@@ -10,4 +13,9 @@ void InstallDepthWindows() {
     CWindowCreator::SetViewClass(kWndMBP, &CMBP::kClass);
     CWindowCreator::SetViewClass(kWnd91TBillMBP, &C91TBillMBP::kClass);
     CWindowCreator::SetViewClass(kWndSpdMBPDetails, &CSpdMBPDetails::kClass);
+    CWindowCreator::SetViewClass(kWndMBO, &CMBO::kClass);
+    // The market-by-order window's companion, which its creator asks worker thread 3 for.
+    SetThreadKindWindowMaker(kWndWorkerHidden, []() -> std::unique_ptr<win::CMsgTarget> {
+        return std::make_unique<win::Final<CMboRelayWnd>>();
+    });
 }

@@ -20,10 +20,8 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 
-#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -111,12 +109,6 @@ template <class T> T At(std::span<const uint8_t> m, size_t offset) {
     return ReadAt<T>(m.data() + offset);
 }
 
-double TextValue(const QString& text) {
-    bool ok = false;
-    const double v = QString(text).remove(QLatin1Char('*')).trimmed().toDouble(&ok);
-    return ok ? v : 0;
-}
-
 QString Latin(const QByteArray& text) {
     return QString::fromLatin1(text);
 }
@@ -201,52 +193,17 @@ bool IsFilled(const MbpViewLevel& l) {
     return l.quantity != 0 || l.price != 0 || l.orders != 0;
 }
 
-// The per-cell tooltips of a grid, kept by the window so that they follow the contract; a text
-// of row -1 stands for every row of its column.
-class CellTips : public QObject {
-public:
-    CellTips(CGGrid* grid) : QObject(grid), m_pGrid(grid) {
-        grid->viewport()->installEventFilter(this);
-    }
-    std::map<std::pair<int, int>, QString> texts; // by row and column
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() != QEvent::ToolTip) return QObject::eventFilter(watched, e);
-        const auto* help = static_cast<QHelpEvent*>(e);
-        const CGGrid::Hit hit = m_pGrid->HitTest(help->pos().x(), help->pos().y());
-        auto it = texts.find({hit.row, hit.column});
-        if (it == texts.end()) it = texts.find({-1, hit.column});
-        const QString text = it != texts.end() ? it->second : QString();
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, m_pGrid->viewport(),
-                               m_pGrid->GetCellRect(hit.row, hit.column));
-        return true;
-    }
-
-private:
-    CGGrid* m_pGrid;
-};
-
 } // namespace
 
 const ViewClass CMBP::kClass{"CMBP",
                              [] { return static_cast<CMDIChildView*>(new win::Final<CMBP>); }};
 
 int CMBP::Change(const QString& oldText, const QString& newText) {
-    const double old = TextValue(oldText), now = TextValue(newText);
-    if (old == 0 || old == now) return kPairNormal;
-    return now > old ? kPairRise : kPairFall;
+    return DepthKit::ChangePair(oldText, newText);
 }
 
 void CMBP::SetTip(CGGrid* grid, int column, const char* text, int row) {
-    CellTips* tips = nullptr;
-    for (QObject* child : grid->children())
-        if ((tips = dynamic_cast<CellTips*>(child))) break;
-    if (!tips) tips = new CellTips(grid);
-    tips->texts[{row, column}] = QString::fromLatin1(text);
+    DepthKit::SetCellTip(grid, column, QString::fromLatin1(text), row);
 }
 
 CMBP::CMBP() {

@@ -5,6 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "inquiry/ComInquiryWnd.h"
+#include "inquiry/MboInquiryTask.h"
 #include "inquiry/MbpInquiryTask.h"
 #include "inquiry/MktInqTask.h"
 #include "inquiry/SpreadInquiryTasks.h"
@@ -333,8 +334,10 @@ int CComInquiryWnd::StartInquiryTask() {
         m_pTask = std::make_unique<CSpdOrdersTask>();
         break;
     case kMarketByOrder:
+        m_pTask = std::make_unique<CMboInquiryTask>();
+        break;
     case kSpreadActivityLog:
-        // Their result windows are not part of this program yet.
+        // Its result window is not part of this program yet.
         EnableCriteria(1);
         m_bBusy = 0;
         m_strStatus = QStringLiteral("This inquiry is not available in this version");

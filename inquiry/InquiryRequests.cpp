@@ -70,6 +70,15 @@ MbpRequest MarketByPrice(const MbpRequest& key, const ContractCriteria& criteria
     return r;
 }
 
+MboRequest MarketByOrder(const MbpRequest& key, const ContractCriteria& criteria) {
+    MboRequest r{};
+    r.header = Header(TransCode::MarketByOrder, sizeof r, criteria.symbol);
+    r.token = qToBigEndian(key.token);
+    r.bookType = qToBigEndian(key.bookType);
+    r.auctionNumber = qToBigEndian(key.auctionNumber);
+    return r;
+}
+
 MktInqRequest MarketInquiry(const ContractCriteria& criteria) {
     MktInqRequest r{};
     r.header = Header(TransCode::MarketInquiry, sizeof r, criteria.symbol);

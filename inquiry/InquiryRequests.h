@@ -1,11 +1,13 @@
 #pragma once
 
-// The requests the inquiry tasks send to the host: market by price (1020), market inquiry
-// (1000) and spread market by price (1022). The header is in local order (the link puts it into
-// wire order as it sends); the body numbers are in wire order, most significant byte first.
+// The requests the inquiry tasks send to the host: market by price (1020), market by order
+// (1010), market inquiry (1000) and spread market by price (1022). The header is in local order
+// (the link puts it into wire order as it sends); the body numbers are in wire order, most
+// significant byte first.
 
 #include "protocol/MessageHeader.h"
 #include "services/ContractCriteria.h"
+#include "services/MboRecords.h"
 
 #include <cstdint>
 
@@ -59,6 +61,8 @@ bool StrikeUnits(const char (&text)[12], int32_t* strike);
 int16_t BookTypeCode(const char* text);
 // The 1020 request to send for a request key and its criteria's symbol.
 MbpRequest MarketByPrice(const MbpRequest& key, const ContractCriteria& criteria);
+// The 1010 request (market by order) of a request key and its criteria's symbol.
+MboRequest MarketByOrder(const MbpRequest& key, const ContractCriteria& criteria);
 // The 1000 request of a criteria.
 MktInqRequest MarketInquiry(const ContractCriteria& criteria);
 // The 1022 request of two legs for a user; false when a leg's strike text is no number of the

@@ -34,6 +34,11 @@ bool CInquiryTask::EnsureWindowOfKind(int kind) {
     case kWndSpdOutOrdDetails:
         creator.CreateSpreadOutstandingOrdersWindow(1);
         break;
+    case kWndMBO:
+        // The slot the new window takes is free for its first result.
+        gApp.m_WindowKinds.SetFree(kWndMBO, 0, true);
+        creator.CreateMBOWindow(1);
+        break;
     default:
         break;
     }

@@ -1,10 +1,10 @@
 #pragma once
 
 // What an inquiry task asks of the window that shows its answer, before it posts the answer to
-// it (message 1225, sub-code 1, in the layout of the host's reply). The market-by-price windows,
-// the market-inquiry window, the spread market-by-price window and the spread outstanding
-// orders window implement them beside their view class; a task finds the window by its kind
-// and uses it only on the GUI thread.
+// it (message 1225, in the layout of the host's reply). The market-by-price windows, the
+// market-by-order window, the market-inquiry window, the spread market-by-price window and the
+// spread outstanding orders window implement them beside their view class; a task finds the
+// window by its kind and uses it only on the GUI thread.
 
 #include "protocol/MessageHeader.h"
 #include "services/ContractCriteria.h"
@@ -72,4 +72,18 @@ public:
     virtual ~CSpdOrdersResultView() = default;
     virtual void SetLegs(const ContractCriteria legs[2]) = 0;
     virtual void SetStatusMessage(const char* text, int flag) = 0;
+};
+
+// The market-by-order window; the task posts it the reply 1011 (sub-code 0).
+class CMboResultView {
+public:
+    virtual ~CMboResultView() = default;
+    // The key's token, book type and auction number, each taken only while unset.
+    virtual void SetToken(int32_t token) = 0;
+    virtual void InitBookType(int16_t bookType) = 0;
+    virtual void InitAuctionNumber(int16_t auctionNumber) = 0;
+    // hostOrder 0: the reply that follows was built from the local database.
+    virtual void SetContract(ContractCriteria criteria, int hostOrder) = 0;
+    virtual void ShowCaptionTime() = 0;
+    virtual void SetPriceDecimals(int decimals) = 0;
 };

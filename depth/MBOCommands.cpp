@@ -1,0 +1,473 @@
+// The market-by-order window's user side: popup menu and commands, grid notifications, keys and
+// mouse, the order defaults, the report, and the window's layout and packed state.
+
+#include "controls/GGrid.h"
+#include "depth/DepthKit.h"
+#include "depth/MBO.h"
+#include "platform/win/Keys.h"
+#include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/VirtualKeys.h"
+#include "platform/win/WinMessages.h"
+#include "printing/PrintView.h"
+#include "protocol/FieldText.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/CommandIds.h"
+#include "shell/MDIChild.h"
+#include "shell/SysConfiguration.h"
+#include "shell/WindowKinds.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr int kCloseCode = 27;
+constexpr uint8_t kStackLevel = 20;
+constexpr uint8_t kTitleLimit = 25;
+constexpr int kHeaderTop = 53, kHeaderHeight = 97;
+constexpr int kNoHeaderTop = 68, kNoHeaderHeight = 82;
+constexpr const char* kReportTitle = "MARKET  BY  ORDER  REPORT";
+constexpr const char* kReportEnd = "End of MARKET  BY  ORDER  REPORT";
+constexpr const char* kExportFilter = "Text Files (*.txt);;Comma Separated Files (*.csv)";
+constexpr const char* kExportFailed = "The export file could not be written.";
+
+QString Blanks(int n) {
+    return QString(n, QLatin1Char(' '));
+}
+
+QString WithoutLeadingBlanks(QString text) {
+    while (text.startsWith(QLatin1Char(' ')))
+        text.remove(0, 1);
+    return text;
+}
+
+} // namespace
+
+// --- popup menu and commands ---
+
+std::unique_ptr<QMenu> CMBO::BuildContextMenu() {
+    using namespace DepthKit;
+    auto menu = std::make_unique<QMenu>(this);
+    AddToggle(*menu, kToggleHighlight, m_bHighlight, "Disable &HighLight", "Enable &HighLight");
+    menu->addSeparator();
+    AddToggle(*menu, kToggleGridLines, m_bGridLines == 1, "Hide &Grid Lines", "Show &Grid Lines");
+    AddToggle(*menu, kToggleHeaders,
+              Grid(kBuyGrid)->IsHeaderVisible() || Grid(kSellGrid)->IsHeaderVisible(),
+              "Hide &Header", "Show &Header");
+    const CMDIChild* frame = GetFrame();
+    const int captionMode = frame ? frame->Placement().captionState : 0;
+    if (captionMode != kStateLockedOff && captionMode != kStateLockedOn)
+        AddToggle(*menu, kToggleCaption, FrameHasCaption(), "Hide &Caption", "Show &Caption");
+    CGGrid *buy = Grid(kBuyGrid), *sell = Grid(kSellGrid);
+    AddColumnsMenu(*menu, {{59, "&Buy Trader Ids", buy, 0},
+                           {60, "&Buy Order Sp. Terms", buy, 1},
+                           {61, "&Buy Order Qty", buy, 2},
+                           {62, "&Buy Min Fill Qty", buy, 3},
+                           {63, "&Buy Order Price", buy, 4},
+                           {64, "&Sell Order Price", sell, 0},
+                           {65, "&Sell Min Fill Qty", sell, 1},
+                           {66, "&Sell Order Qty", sell, 2},
+                           {67, "&Sell Order Sp. Terms", sell, 3},
+                           {68, "&Sell Trader Ids", sell, 4}});
+    menu->addSeparator();
+    const CPrintView* printView = CPrintView::GetPrintView();
+    const bool printing = printView && printView->IsPrinting();
+    AddCommand(*menu, kPrintPreview, QStringLiteral("Print P&review"), !printing);
+    AddCommand(*menu, kPrint, QStringLiteral("&Print"), !printing);
+    menu->addSeparator();
+    AddCommand(*menu, kExport, QStringLiteral("&Export"));
+    AddCommand(*menu, kCopy, QStringLiteral("&Copy"));
+    return menu;
+}
+
+void CMBO::ShowContextMenu() {
+    const std::unique_ptr<QMenu> menu = BuildContextMenu();
+    if (const QAction* chosen = menu->exec(QCursor::pos())) DoCommand(chosen->data().toUInt());
+}
+
+void CMBO::DoCommand(unsigned commandId) {
+    const int id = int(commandId);
+    if (id >= kFirstBuyColumn && id < kFirstBuyColumn + 5) {
+        const int column = id - kFirstBuyColumn;
+        DepthKit::ToggleColumn(Grid(kBuyGrid), column, m_BuyWidths[size_t(column)]);
+        return;
+    }
+    if (id >= kFirstSellColumn && id < kFirstSellColumn + 5) {
+        const int column = id - kFirstSellColumn;
+        DepthKit::ToggleColumn(Grid(kSellGrid), column, m_SellWidths[size_t(column)]);
+        return;
+    }
+    switch (id) {
+    case kSystemConfiguration:
+        ShowAppearanceSettings(kWndMBO, gApp.m_WindowKinds.FindWindowIndex(kWndMBO, this));
+        break;
+    case kToggleGridLines:
+        m_bGridLines = m_bGridLines ? 0 : 1;
+        ApplyGridLines();
+        break;
+    case kExport:
+        for (int g = kSummaryGrid; g <= kSellTotals; ++g)
+            Grid(g)->SelectRange(-1, -1, -1, -1);
+        ExportToFile();
+        break;
+    case kCopy:
+        CopyToClipboard();
+        break;
+    case kToggleCaption:
+        ToggleCaption(0);
+        break;
+    case kPrintPreview:
+    case kPrint:
+        if (CPrintView* view = CPrintView::GetPrintView(); view && !view->IsPrinting()) {
+            PreparePrint();
+            win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
+                             id == kPrint ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
+        }
+        break;
+    case kToggleHighlight:
+        m_bHighlight = m_bHighlight ? 0 : 1;
+        ApplyHighlight(m_bHighlight != 0);
+        break;
+    case kToggleHeaders:
+        PlaceOrderGrids(!(Grid(kBuyGrid)->IsHeaderVisible() && Grid(kSellGrid)->IsHeaderVisible()));
+        break;
+    default:
+        break;
+    }
+}
+
+void CMBO::ApplyGridLines() {
+    for (const int id : {kBuyGrid, kSellGrid}) {
+        Grid(id)->SetHorzGridLines(m_bGridLines);
+        Grid(id)->SetVertGridLines(m_bGridLines);
+        Grid(id)->viewport()->update();
+    }
+}
+
+void CMBO::PlaceOrderGrids(bool headers) {
+    Grid(kBuyGrid)->ShowHeader(headers ? 1 : 0);
+    Grid(kSellGrid)->ShowHeader(headers ? 1 : 0);
+    LayoutGrids();
+}
+
+// --- orders ---
+
+int CMBO::GetOrderDefaults(OrderPreset* preset) {
+    if (!preset) return 0;
+    OrderPreset& p = *preset;
+    SetFieldText(p.bookType, FieldText(m_Criteria.marketType));
+    CopyFieldText(p.instrument, m_Criteria.instrumentName);
+    CopyFieldText(p.symbol, m_Criteria.symbol);
+    CopyFieldText(p.series, m_Criteria.series);
+    CopyFieldText(p.expiry, m_Criteria.expiry);
+    CopyFieldText(p.strike, m_Criteria.strike);
+    CopyFieldText(p.optionType, m_Criteria.optionType);
+    p.source = kSourceDefaults;
+    QString price, quantity;
+    if (p.side == 1) { // a buy takes the best sell order
+        price = Grid(kSellGrid)->GetItemText(0, 0);
+        quantity = Grid(kSellGrid)->GetItemText(0, 2);
+    } else if (p.side == 2) {
+        price = Grid(kBuyGrid)->GetItemText(0, 4);
+        quantity = Grid(kBuyGrid)->GetItemText(0, 2);
+    }
+    SetFieldText(p.price, WithoutLeadingBlanks(price).toLatin1());
+    SetFieldText(p.quantity, WithoutLeadingBlanks(quantity).toLatin1());
+    return 1;
+}
+
+// --- grid notifications, keys and mouse ---
+
+win::LRESULT CMBO::OnGridNotify(win::LPARAM lParam) {
+    const auto* nm = reinterpret_cast<const NMGRID*>(lParam);
+    const int id = int(nm->hdr.idFrom);
+    const int code = int(nm->hdr.code);
+    CMDIChild* frame = GetFrame();
+    const auto focusMode = [frame](int mode) {
+        if (frame) frame->SetFocusMode(mode);
+    };
+    CGGrid* grid = Grid(id);
+    if (!grid) {
+        if (code == kCloseCode) {
+            CloseView();
+        } else if (code < 33 || code > 36) {
+            focusMode(kFocusKeep);
+            DepthKit::ClearSelection(Grid(kBuyGrid));
+            DepthKit::ClearSelection(Grid(kSellGrid));
+        }
+        return 1;
+    }
+    if (code == GridNotify::RButtonDown) {
+        ShowContextMenu();
+        focusMode(kFocusKeep);
+        setFocus();
+    }
+    const bool order = id == kBuyGrid || id == kSellGrid;
+    if (code == GridNotify::ColumnToggle && order) {
+        if (nm->column >= 0 && nm->column < 5)
+            DepthKit::ToggleColumn(
+                grid, nm->column,
+                (id == kBuyGrid ? m_BuyWidths : m_SellWidths)[size_t(nm->column)]);
+        return 0;
+    }
+    if (code == GridNotify::LButtonDown) SetPresetSourceFlag(0);
+    if (code == GridNotify::HeaderClick) return 0;
+    const int key = code == GridNotify::KeyDown ? int(nm->extra) : 0;
+    if (!order) {
+        if (code == GridNotify::KeyDown && key == win::VK_ESCAPE)
+            CloseView();
+        else
+            focusMode(kFocusKeep);
+        return 1;
+    }
+    CGGrid* other = Grid(id == kBuyGrid ? kSellGrid : kBuyGrid);
+    switch (code) {
+    case GridNotify::LButtonDown:
+    case GridNotify::RButtonDown:
+    case GridNotify::LDblClk:
+    case GridNotify::RDblClk:
+        focusMode(kFocusKeep);
+        DepthKit::ClearSelection(other);
+        grid->setFocus();
+        break;
+    case GridNotify::KeyDown:
+        if (key == win::VK_TAB) {
+            DepthKit::ClearSelection(grid);
+            other->SelectRow(0);
+            other->setFocus();
+        } else if (key == win::VK_ESCAPE) {
+            DepthKit::ClearSelection(grid);
+            setFocus();
+        }
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void CMBO::keyPressEvent(QKeyEvent* e) {
+    CMDIChildView::keyPressEvent(e);
+    OnKeyDown(int(win::TranslateKeyEvent(*e).vk));
+}
+
+void CMBO::OnKeyDown(int key) {
+    if (key != win::VK_DOWN) return;
+    Grid(kBuyGrid)->SelectRow(0);
+    Grid(kBuyGrid)->setFocus();
+}
+
+void CMBO::mousePressEvent(QMouseEvent* e) {
+    CMDIChildView::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton) {
+        DepthKit::ClearSelection(Grid(kBuyGrid));
+        DepthKit::ClearSelection(Grid(kSellGrid));
+        DepthKit::SetCellTip(Grid(kSummaryGrid), 2, QString());
+    } else if (e->button() == Qt::RightButton) {
+        ShowContextMenu();
+        DepthKit::ClearSelection(Grid(kBuyGrid));
+        DepthKit::ClearSelection(Grid(kSellGrid));
+        if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
+        setFocus();
+    }
+}
+
+// --- the report ---
+
+QStringList CMBO::SummaryLines(const QString& separator, int blanks, bool blankBefore) {
+    QStringList lines;
+    for (const QString& line : DepthKit::RangeLines(Grid(kSummaryGrid), false, separator)) {
+        if (blankBefore) lines << QString();
+        lines << Blanks(blanks) + line;
+    }
+    return lines;
+}
+
+QStringList CMBO::OrderLines(const QString& separator, const QString& join, const QString& prefix) {
+    QStringList lines;
+    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, separator),
+                          DepthKit::RangeLines(Grid(kSellGrid), true, separator),
+                          [&](const QString& buy, const QString& sell) {
+                              lines << QString() << prefix + buy + join + sell;
+                          });
+    return lines;
+}
+
+QStringList CMBO::TotalsLines(const QString& separator, const QString& join,
+                              const QString& prefix) {
+    QStringList lines;
+    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyTotals), false, separator),
+                          DepthKit::RangeLines(Grid(kSellTotals), false, separator),
+                          [&](const QString& buy, const QString& sell) {
+                              lines << QString() << QString() << prefix + buy + join + sell;
+                          });
+    return lines;
+}
+
+QStringList CMBO::PrintReportLines() {
+    QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
+    lines << SummaryLines(Blanks(5), 0, true);
+    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, Blanks(8)))
+        lines << Blanks(11) + line << QString();
+    lines << OrderLines(Blanks(2), QStringLiteral("   |   "), QString());
+    lines << TotalsLines(Blanks(5), QStringLiteral("\t\t          |   "), QStringLiteral("\t    "));
+    return lines;
+}
+
+void CMBO::PreparePrint() {
+    CPrintView* view = CPrintView::GetPrintView();
+    if (!view || view->IsPrinting()) return;
+    view->Lines() = PrintReportLines();
+}
+
+// The clipboard's and the export's lines: the same but for the separators.
+QStringList CMBO::ExportLines(bool textForm) {
+    const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
+    const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
+    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
+    lines << SummaryLines(separator, 12, true);
+    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, separator))
+        lines << Blanks(4) + line << QString();
+    lines << OrderLines(separator, QStringLiteral(" ") + join, QString());
+    lines << TotalsLines(separator, join, Blanks(9));
+    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
+    return lines;
+}
+
+QStringList CMBO::ClipboardLines() {
+    const QString tab = QStringLiteral("\t");
+    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
+    lines << SummaryLines(tab, 12, true);
+    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, tab))
+        lines << Blanks(4) + line << QString();
+    lines << OrderLines(tab, QStringLiteral(" ") + tab, QString());
+    lines << TotalsLines(tab, tab, Blanks(9));
+    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
+    return lines;
+}
+
+void CMBO::CopyToClipboard() {
+    DepthKit::CopyToClipboard(ClipboardLines());
+}
+
+void CMBO::ExportToFile() {
+    if (!DepthKit::g_fnChooseExportFile) return;
+    const QString path = DepthKit::g_fnChooseExportFile(this, QString::fromLatin1(kExportName),
+                                                        QStringLiteral(".csv.txt"),
+                                                        QString::fromLatin1(kExportFilter));
+    if (path.isEmpty()) return;
+    if (!DepthKit::WriteExport(path, ExportLines(DepthKit::IsTextPath(path))))
+        win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportFailed),
+                        QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
+}
+
+// --- layout and state ---
+
+void CMBO::SetDefaultPlacement() {
+    CMDIChild* frame = GetFrame();
+    if (!frame) return;
+    FramePlacement& p = frame->Placement();
+    const int screen = gApp.ScreenSize().width();
+    const int top = int(gApp.m_fYFactor * 100);
+    p.rect = FrameRect{0, top, screen, top + 208};
+    p.minWidth = screen / 2;
+    p.maxWidth = screen;
+    p.minHeight = 50;
+    p.maxHeight = 203;
+    p.hitTestMode = kHitDragByContent;
+    p.sizingMode = kSizeNone;
+    p.stackLevel = kStackLevel;
+    p.displayMode = kDisplayNormal;
+    p.tabsState = kStateLockedOff;
+    p.captionState = kStateHidden;
+    p.flag52 = 1;
+    p.titleLimit = kTitleLimit;
+    p.selectedTab = 0;
+    m_strTitle = QString::fromLatin1(kTitle);
+    SetCaption(m_strTitle);
+    PlaceOrderGrids(gApp.m_fXFactor < 1);
+    m_bGridLines = 0;
+    m_bHighlight = 1;
+    m_strBuyLayout = QStringLiteral("0:60,1:57,2:90,3:90,4:80");
+    m_strSellLayout = QStringLiteral("0:80,1:90,2:90,3:57,4:60");
+}
+
+QByteArray CMBO::GetThemeState() {
+    Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
+    Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
+    DepthKit::PackedState s;
+    s.buyHeader = Grid(kBuyGrid)->IsHeaderVisible();
+    s.sellHeader = Grid(kSellGrid)->IsHeaderVisible();
+    s.gridLines = m_bGridLines;
+    s.highlight = m_bHighlight;
+    s.buyLayout = m_strBuyLayout;
+    s.sellLayout = m_strSellLayout;
+    m_strTitle = GetFrame() ? GetFrame()->windowTitle() : GetCaption();
+    s.title = m_strTitle;
+    return DepthKit::PackState(s);
+}
+
+void CMBO::ApplyThemeState(const QByteArray* state) {
+    DepthKit::PackedState s;
+    s.buyHeader = Grid(kBuyGrid)->IsHeaderVisible();
+    s.sellHeader = Grid(kSellGrid)->IsHeaderVisible();
+    s.gridLines = m_bGridLines;
+    s.highlight = m_bHighlight;
+    s.buyLayout = m_strBuyLayout;
+    s.sellLayout = m_strSellLayout;
+    s.title = m_strTitle;
+    if (state) DepthKit::UnpackState(*state, &s);
+    m_strTitle = s.title;
+    m_strBuyLayout = s.buyLayout;
+    m_strSellLayout = s.sellLayout;
+    SetCaption(m_strTitle);
+    if (GetFrame()) GetFrame()->setWindowTitle(m_strTitle);
+    const bool narrow = gApp.m_fXFactor < 1;
+    Grid(kBuyGrid)->ShowHeader(s.buyHeader || narrow ? 1 : 0);
+    Grid(kSellGrid)->ShowHeader(s.sellHeader || narrow ? 1 : 0);
+    LayoutGrids();
+    Grid(kBuyGrid)->SetColumnLayout(m_strBuyLayout);
+    Grid(kSellGrid)->SetColumnLayout(m_strSellLayout);
+    m_bGridLines = s.gridLines;
+    ApplyGridLines();
+    m_bHighlight = s.highlight ? 0 : 1;
+    DoCommand(kToggleHighlight);
+    CMDIChildView::ApplyThemeState(state);
+    if (CMDIChild* frame = GetFrame()) frame->SetDefaultFocusMode(kFocusMarketWatch);
+}
+
+int CMBO::RestoreLayout() {
+    return 1;
+}
+
+int CMBO::SaveLayout(int n) {
+    Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
+    Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
+    const QString value = FormatLayoutValue(
+        {QString::number(Grid(kBuyGrid)->IsHeaderVisible()),
+         QString::number(Grid(kSellGrid)->IsHeaderVisible()), m_strBuyLayout, m_strSellLayout,
+         QString::number(m_bGridLines), QString::number(m_bHighlight)});
+    return StoreLayoutValue(DepthKit::LayoutName(kLayoutPrefix, n), value);
+}
+
+int CMBO::GetWindowId() {
+    return kWindowIdBase + gApp.m_WindowKinds.OpenCount(kWndMBO);
+}
+
+void CMBO::CloseView() {
+    CMDIChild* frame = GetFrame();
+    if (frame && frame->Placement().displayMode == kDisplayStays) return;
+    m_Key = MboKey{};
+    ClearMboView(&m_View.summary, m_View.shown);
+    for (int id = kSummaryGrid; id <= kSellTotals; ++id) {
+        CGGrid* g = Grid(id);
+        for (int row = 0; row < int(g->GetRowCount()); ++row)
+            for (int column = 0; column < int(g->GetColumnCount()); ++column)
+                g->SetItemText(row, column, QStringLiteral(" "), 0);
+    }
+    CMDIChildView::CloseView();
+}
