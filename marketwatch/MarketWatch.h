@@ -11,12 +11,14 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -185,6 +187,28 @@ public:
     // Refreshes the selected-contract record from a row.
     void UpdateSelectedContract(int row);
 
+    // --- the contract-descriptor popup ---
+    // What a popup is made for: mode 1 for a derivatives token (above 1000), else 0; layout
+    // kind 5 for a spread row, else 1; the token (both legs of a spread); its place in the
+    // grid's viewport.
+    struct DescriptorRequest {
+        int mode = 0;
+        int layoutKind = 0;
+        int32_t first = 0;
+        int32_t second = 0;
+        QRect place;
+    };
+    // Makes, places and fills a popup as a child of parent; the quote windows install it at
+    // start-up.
+    using DescriptorMaker =
+        std::function<QWidget*(CMarketWatch& owner, QWidget* parent, const DescriptorRequest&)>;
+    static void SetDescriptorMaker(DescriptorMaker maker);
+    // The popup for a row: under it, or over it when the grid has no room below.
+    void ShowSecurityDescriptor(int row);
+    void HideSecurityDescriptor();
+    QWidget* GetSecurityDescriptor() const { return m_pDescriptor; }
+    bool IsDescriptorAbove() const { return m_bDescriptorAbove != 0; }
+
     // --- quote requests ---
     void RequestRowFill(int row, int flag1, int flag2, const void* typed);
     int RequestRowQuote(int row);
@@ -342,8 +366,10 @@ private:
     void SetupEditorsForInstrument(bool reset);
     void BeginShortDescriptorEntry();
     void FinishRowEntry(int row);
-    int m_bShortDescEntry = 0; // the row's symbol editor takes a short descriptor
-    int m_nContextRow = -1;    // the row the context menu was opened for
+    int m_bShortDescEntry = 0;       // the row's symbol editor takes a short descriptor
+    int m_nContextRow = -1;          // the row the context menu was opened for
+    QPointer<QWidget> m_pDescriptor; // the descriptor popup, deleted when the next one shows
+    int m_bDescriptorAbove = 0;      // the popup stands over its row
     void ExportCsv(int rangeCode);
     QString RowText(int row) const;
     win::LRESULT OnUserQuantities(win::WPARAM wParam, win::LPARAM block);

@@ -57,8 +57,8 @@ bool CMarketWatch::OnCmdMsg(int id) {
         OnMarketWatchCommand();
         return true;
     case Cmd::ContractDescriptor:
-        // The descriptor popup is not part of this build yet: say so rather than do nothing.
-        Tell(kNoDescriptorWindow);
+        m_nContextRow = CurrentRow();
+        ShowSecurityDescriptor(m_nContextRow);
         return true;
     case Cmd::SortMarketWatch:
         if (m_pGrid) m_pGrid->SortByColumn(m_pGrid->GetCurCol(), 1);
@@ -77,6 +77,7 @@ void CMarketWatch::OnMarketWatchCommand() {
     if (m_pGrid->IsEditing()) return;
     const int row = CurrentRow();
     if (!m_pGrid->IsValidRow(row)) return;
+    HideSecurityDescriptor();
     m_pGrid->BeginRowEdit(row);
     if (!m_pGrid->IsEditing()) return;
     m_bShortDescEntry = 0;
@@ -97,6 +98,7 @@ void CMarketWatch::EditCurrentRow() {
     }
     const int row = CurrentRow();
     if (!m_pGrid->IsValidRow(row)) return;
+    HideSecurityDescriptor();
     m_pGrid->BeginRowEdit(row);
     if (!m_pGrid->IsEditing()) return;
     m_bShortDescEntry = 0;

@@ -12,6 +12,7 @@
 #include "shell/AppData.h"
 #include "shell/GlobalHandlerShell.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace {
@@ -66,13 +67,17 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
         if (grid.IsRowDragging()) m_nDragRow = grid.GetRowPosition(grid.GetDragRow());
         return 1;
     case GridNotify::RButtonDown:
+        HideSecurityDescriptor();
         m_nContextRow = nm->row;
         ShowContextMenu();
         return 0;
     case GridNotify::LDblClk:
         if (grid.IsEditing()) return 0;
-        // The contract descriptor that shows when no window takes the row is not built yet.
-        OpenOrderFromRow(GetRowKind(CurrentRow()) == Kind::Spread);
+        if (!OpenOrderFromRow(GetRowKind(CurrentRow()) == Kind::Spread)) {
+            HideSecurityDescriptor();
+            m_nContextRow = nm->row;
+            ShowSecurityDescriptor(nm->row);
+        }
         return 1;
     case GridNotify::KeyDown:
         return OnGridKeyDown(static_cast<int>(nm->extra));
@@ -82,6 +87,7 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
         SyncFrameScrollBar();
         return 1;
     case GridNotify::HeaderClick:
+        HideSecurityDescriptor();
         // The grid sorts by the clicked column after this; the store then keeps the new order.
         QTimer::singleShot(0, this, [this] {
             if (m_pGrid)
@@ -92,6 +98,7 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
     case GridNotify::HeaderDblClk:
         return 0;
     case GridNotify::HeaderDrag:
+        HideSecurityDescriptor();
         return grid.AreColumnsInPlace(kFixedColumns) ? 1 : 0;
     case GridNotify::EditNotify:
         return OnEditorKey(nm->column, static_cast<int>(nm->extra));
@@ -106,6 +113,9 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
         else
             m_bEditCommit = 1;
         return 0;
+    case GridNotify::Scroll:
+        HideSecurityDescriptor();
+        return 1;
     case GridNotify::HeaderTip: {
         if (nm->info != GridTip::Header) return 1;
         const char* tip = HeaderTip(nm->column);
@@ -123,6 +133,7 @@ void CMarketWatch::OnGridSelChange(const NMGRID& nm) {
     if (m_pGrid->IsValidRow(previous)) UnmarkRow(previous, Col::CaLevel);
     MarkCurrentRow();
     const int row = CurrentRow();
+    if (row != m_nContextRow) HideSecurityDescriptor();
     if (m_nDragRow >= 0) {
         RequestStore(m_nDragRow, m_pGrid->GetRowPosition(row), m_nId, 0, 0, 1, 0,
                      gApp.m_nCurrentMarket);
@@ -169,6 +180,7 @@ win::LRESULT CMarketWatch::OnGridKeyUp(int key) {
         }
         return 1;
     case win::VK_ESCAPE:
+        HideSecurityDescriptor();
         grid.ClearRangeSelection();
         return 1;
     case win::VK_SPACE:
@@ -242,4 +254,65 @@ void CMarketWatch::EraseCurrentRow() {
     grid.MoveRow(row, last);
     RequestStore(position, last, m_nId, 0, 0, 1, 0, gApp.m_nCurrentMarket);
     grid.SelectRow(grid.GetRowOrderArray()[static_cast<size_t>(std::max(position - 1, 0))], 1);
+}
+
+// --- the contract-descriptor popup ---
+
+namespace {
+
+CMarketWatch::DescriptorMaker& TheDescriptorMaker() {
+    static CMarketWatch::DescriptorMaker maker;
+    return maker;
+}
+
+// Hiding moves the focus, whose handlers may hide again.
+bool gHidingDescriptor = false;
+
+} // namespace
+
+void CMarketWatch::SetDescriptorMaker(DescriptorMaker maker) {
+    TheDescriptorMaker() = std::move(maker);
+}
+
+void CMarketWatch::ShowSecurityDescriptor(int row) {
+    delete m_pDescriptor.data();
+    if (!m_pGrid || !m_pGrid->IsValidRow(row) || !TheDescriptorMaker()) return;
+    const int kind = GetRowKind(row);
+    if (kind == Kind::Asset || kind == Kind::CrossCurrency) return;
+    DescriptorRequest request;
+    if (kind == Kind::Spread) {
+        if (!GetSpreadTokens(row, request.first, request.second) || request.first <= 0 ||
+            request.second <= 0)
+            return;
+        request.layoutKind = kDescriptorSpreadLayout;
+    } else {
+        request.first = GetRowToken(row);
+        if (request.first <= 0) return;
+        request.layoutKind = kDescriptorContractLayout;
+    }
+    request.mode = request.first > kLastAssetToken ? 1 : 0;
+    if (CurrentRow() != row) m_pGrid->SelectRow(row, 1);
+    m_nContextRow = row;
+    // Under the row across the viewport, or over it when that would pass the grid's bottom.
+    QWidget* viewport = m_pGrid->viewport();
+    const QRect rowRect = m_pGrid->GetRowRect(row);
+    request.place = QRect(0, rowRect.bottom() + 1, viewport->width(), kDescriptorHeight);
+    m_bDescriptorAbove = request.place.bottom() >= viewport->height();
+    if (m_bDescriptorAbove) request.place.moveBottom(rowRect.top() - 1);
+    m_pDescriptor = TheDescriptorMaker()(*this, viewport, request);
+    if (!m_pDescriptor) return;
+    m_pDescriptor->show();
+    m_pDescriptor->raise();
+    m_pDescriptor->setFocus();
+}
+
+void CMarketWatch::HideSecurityDescriptor() {
+    if (gHidingDescriptor || !m_pDescriptor || m_pDescriptor->isHidden()) return;
+    gHidingDescriptor = true;
+    const bool focused =
+        m_pDescriptor->isAncestorOf(QApplication::focusWidget()) || m_pDescriptor->hasFocus();
+    m_pDescriptor->hide();
+    // The keys go back to the rows the popup stood over.
+    if (focused && m_pGrid) m_pGrid->setFocus();
+    gHidingDescriptor = false;
 }

@@ -46,6 +46,7 @@ constexpr int Rename = 9046;
 constexpr int EraseAll = 9047;
 constexpr int FirstList = 500; // open 500 + k, close 505 + k, delete 510 + k
 constexpr int ListGroup = 5;
+constexpr int Details = 9200;
 constexpr int EraseRow = 9201;
 constexpr int BuyOrder = 9300;
 constexpr int SellOrder = 9301;
@@ -112,10 +113,11 @@ std::unique_ptr<QMenu> CMarketWatch::BuildContextMenu(int contextRow) {
         Id::PriceFont);
     const int kind = GetRowKind(contextRow);
     const int32_t token = kind >= 0 ? GetRowToken(contextRow) : 0;
-    if (token != 0) {
-        menu->addSeparator();
-        add(menu.get(), QStringLiteral("Era&se ") + RowText(contextRow), Id::EraseRow);
-    }
+    const bool details = token > kLastAssetToken && kind != Kind::CrossCurrency;
+    if (details || token != 0) menu->addSeparator();
+    if (details)
+        add(menu.get(), QStringLiteral("&View Details for ") + RowText(contextRow), Id::Details);
+    if (token != 0) add(menu.get(), QStringLiteral("Era&se ") + RowText(contextRow), Id::EraseRow);
     if (token > kLastAssetToken) {
         QMenu* sub = menu->addMenu(QStringLiteral("Transa&ct on ") + RowText(contextRow));
         add(sub, QStringLiteral("&Buy Order"), Id::BuyOrder);
@@ -244,6 +246,9 @@ void CMarketWatch::OnContextCommand(int id) {
         RequestStore(0, static_cast<int>(grid.GetRowCount()) - 1, m_nId, 0, 0, 1, 0, market);
         break;
     }
+    case Id::Details:
+        ShowSecurityDescriptor(m_nContextRow);
+        break;
     case Id::EraseRow: {
         if (ClearRow(m_nContextRow) < 0) break;
         RequestStore(grid.GetRowPosition(m_nContextRow), static_cast<int>(grid.GetRowCount()) - 1,

@@ -7,6 +7,7 @@
 #include "platform/win/Keys.h"
 #include "platform/win/VirtualKeys.h"
 #include "services/OrderPreset.h"
+#include "shell/CommandIds.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
 #include "tests/support/SourceTree.h"
@@ -285,17 +286,23 @@ TEST_F(MarketWatchKeysTest, ContextMenuItemsFollowTheRowKind) {
         int row;
         QStringList present, absent;
     } cases[] = {
-        {5, {}, {QStringLiteral("Era&se "), QStringLiteral("Transa&ct on ")}},
-        {1, {QStringLiteral("Era&se  ACC   ")}, {QStringLiteral("Transa&ct on ")}},
+        {5,
+         {},
+         {QStringLiteral("Era&se "), QStringLiteral("Transa&ct on "),
+          QStringLiteral("&View Details for ")}},
+        {1,
+         {QStringLiteral("Era&se  ACC   ")},
+         {QStringLiteral("Transa&ct on "), QStringLiteral("&View Details for ")}},
         {0,
-         {QStringLiteral("Era&se ") + option,
+         {QStringLiteral("&View Details for ") + option, QStringLiteral("Era&se ") + option,
           QStringLiteral("Transa&ct on ") + option + QStringLiteral("/&Buy Order"),
           QStringLiteral("Transa&ct on ") + option + QStringLiteral("/MB&P"),
           QStringLiteral("Transa&ct on ") + option + QStringLiteral("/Ou&tstanding Orders")},
          {}},
         {3,
          {QStringLiteral("/&Sell Order")},
-         {QStringLiteral("/MB&P"), QStringLiteral("/Ou&tstanding")}},
+         {QStringLiteral("/MB&P"), QStringLiteral("/Ou&tstanding"),
+          QStringLiteral("&View Details for ")}},
     };
     for (const auto& c : cases) {
         const QString texts = MenuTexts(*watch->BuildContextMenu(c.row)).join(u'|');
@@ -492,4 +499,87 @@ TEST_F(MarketWatchKeysTest, TheCurrentRowKeepsItsContractCellsMarked) {
     // The selection is the contract other windows read.
     EXPECT_EQ(QByteArray(gHandler.m_SelectedContract.bytes + Descriptor::kInstrument.offset),
               "OPTCUR");
+}
+
+TEST_F(MarketWatchKeysTest, TheDescriptorPopsUpUnderTheRowAndHides) {
+    std::vector<CMarketWatch::DescriptorRequest> made;
+    CMarketWatch::SetDescriptorMaker(
+        [&](CMarketWatch&, QWidget* parent, const CMarketWatch::DescriptorRequest& request) {
+            made.push_back(request);
+            auto* popup = new QWidget(parent);
+            popup->setFocusPolicy(Qt::StrongFocus);
+            popup->setGeometry(request.place);
+            return popup;
+        });
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    grid->SetRowData(1, 500, MW::Word::Token); // a capital-market contract
+    watch->SetRowKind(1, MW::Kind::Contract);
+    ASSERT_EQ(watch->AddSpreadRow(2, kFuture, kFuture2, 1), 0);
+    CrossCurrContractRecord pair{};
+    ASSERT_EQ(gLocalDB->GetCrossCurrencyContractInfo(kFuture, kFuture2, &pair), 0);
+    watch->FillCrossCurrencyRow(3, pair, 3);
+    const auto shown = [&] {
+        return watch->GetSecurityDescriptor() && watch->GetSecurityDescriptor()->isVisible();
+    };
+
+    // Shift+F8 on a derivatives contract: the contract layout, under the row, across the grid.
+    grid->SelectRow(0);
+    EXPECT_TRUE(watch->OnCmdMsg(Cmd::ContractDescriptor));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].mode, 1);
+    EXPECT_EQ(made[0].layoutKind, 1);
+    EXPECT_EQ(made[0].first, kFuture);
+    const QRect row0 = grid->GetRowRect(0);
+    EXPECT_EQ(made[0].place, QRect(0, row0.bottom() + 1, grid->viewport()->width(), 65));
+    EXPECT_TRUE(shown());
+    EXPECT_FALSE(watch->IsDescriptorAbove());
+    EXPECT_TRUE(watch->GetSecurityDescriptor()->hasFocus());
+    // Escape hides it and gives the keys back to the grid.
+    Key(grid, Qt::Key_Escape);
+    EXPECT_FALSE(shown());
+
+    // A double click that no window takes shows it; moving to another row hides it.
+    const auto doubleClick = [&](int row) {
+        grid->SelectRow(row);
+        NMGRID nm{};
+        nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::LDblClk};
+        nm.row = row;
+        win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                         reinterpret_cast<win::LPARAM>(&nm));
+    };
+    doubleClick(1);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1].mode, 0); // a token up to 1000: the security layout
+    EXPECT_TRUE(shown());
+    grid->SelectRow(0);
+    EXPECT_FALSE(shown());
+    // A spread takes both legs; a cross-currency row and an empty row get none.
+    doubleClick(2);
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[2].layoutKind, 5);
+    EXPECT_EQ(made[2].first, kFuture);
+    EXPECT_EQ(made[2].second, kFuture2);
+    doubleClick(3);
+    doubleClick(6);
+    EXPECT_EQ(made.size(), 3u);
+    EXPECT_EQ(watch->GetSecurityDescriptor(), nullptr); // the last one went with the next try
+
+    // On the last visible row there is no room below: over the row.
+    const int last = grid->GetTopRow() + grid->CountVisibleRows() - 1;
+    ASSERT_EQ(Add(kOption, last), 0);
+    grid->SelectRow(last);
+    watch->OnCmdMsg(Cmd::ContractDescriptor);
+    EXPECT_EQ(made.back().first, kOption);
+    EXPECT_TRUE(watch->IsDescriptorAbove());
+    EXPECT_EQ(made.back().place.bottom(), grid->GetRowRect(last).top() - 1);
+    // Scrolling hides it; "&View Details for" shows it again for the context row.
+    NMGRID nm{};
+    nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::Scroll};
+    win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                     reinterpret_cast<win::LPARAM>(&nm));
+    EXPECT_FALSE(shown());
+    watch->OnContextCommand(9200);
+    EXPECT_EQ(made.size(), 5u);
+    EXPECT_TRUE(shown());
+    CMarketWatch::SetDescriptorMaker(nullptr);
 }
