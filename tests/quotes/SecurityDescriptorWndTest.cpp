@@ -203,6 +203,14 @@ TEST_F(SecurityDescriptorWndTest, SpreadLayout) {
                        {1, 7, "0.0000      0.0000"},
                    });
     SaveGrab(m_parent.grab().toImage(), "descriptor-spread.png");
+    // Every label shows whole in the grid's font.
+    for (int band = 0; band < 2; ++band)
+        for (int column = 0; column < 8; column += 2) {
+            CGGrid* grid = window->Band(band);
+            EXPECT_LT(grid->GetTextWidth(window->CellText(band, column)),
+                      grid->GetColumnWidth(column) - 2)
+                << window->CellText(band, column).toStdString();
+        }
 
     // A leg without a lot leaves the lot empty.
     CSecurityDescriptorWnd* noLot = Open(1, CSecurityDescriptorWnd::kSpreadLayout);
