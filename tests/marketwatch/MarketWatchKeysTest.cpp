@@ -419,6 +419,26 @@ TEST_F(MarketWatchKeysTest, DoubleClicksOpenTheOrderTheOpenWindowsCallFor) {
     EXPECT_EQ(doubleClick(0), 0);
     EXPECT_EQ(opened.size(), 1u);
     grid->EndRowEdit(0);
+
+    // A shown inquiry window takes the contract instead of any order window.
+    struct Inquiry : CMDIChildView {
+        int taken = 0;
+        Inquiry() {
+            m_nWindowKind = kWndComInquiry;
+            OnMessage(Msg::ContractForInquiry, [this](win::WPARAM, win::LPARAM) {
+                ++taken;
+                return win::LRESULT(0);
+            });
+        }
+    };
+    win::Final<Inquiry> inquiry;
+    inquiry.CreateHandle();
+    const int inquirySlot = gApp.m_WindowKinds.Register(kWndComInquiry, &inquiry);
+    inquiry.show();
+    EXPECT_EQ(doubleClick(0), 1);
+    EXPECT_EQ(inquiry.taken, 1);
+    EXPECT_EQ(opened.size(), 1u);
+    gApp.m_WindowKinds.Unregister(kWndComInquiry, inquirySlot);
     gApp.m_WindowKinds.Unregister(kWndOfflineOrder, slot);
     gApp.m_fnOpenOrderWindow = nullptr;
 }
