@@ -355,6 +355,11 @@ private:
     // The contract cells of the current row keep the change mark and colour pair 2.
     void MarkCurrentRow();
     void UnmarkRow(int row, int lastColumn);
+    // Escape: the focus goes back to the window at the head of the focus-return list (a frame
+    // that hands the focus to the market watch gets it back; another window is told of the
+    // selection), or that entry is dropped when its window is hidden.
+    void HandFocusBack();
+    void ReturnFocus(CMDIChild& frame);
     // Selects the first or last row in display order that holds a contract.
     void SelectEdgeRow(bool last);
     void InsertRowAtCurrent();

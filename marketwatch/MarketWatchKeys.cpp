@@ -11,6 +11,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "shell/AppData.h"
 #include "shell/GlobalHandlerShell.h"
+#include "shell/MDIChild.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -182,6 +183,7 @@ win::LRESULT CMarketWatch::OnGridKeyUp(int key) {
     case win::VK_ESCAPE:
         HideSecurityDescriptor();
         grid.ClearRangeSelection();
+        HandFocusBack();
         return 1;
     case win::VK_SPACE:
         if (kind >= 0 && kind != Kind::Spread && kind != Kind::Asset && kind != Kind::CrossCurrency)
@@ -213,6 +215,31 @@ win::LRESULT CMarketWatch::OnGridKeyUp(int key) {
         if (!Held(win::VK_CONTROL)) grid.FindByTyping(key, grid.GetCurCol());
         return 1;
     }
+}
+
+void CMarketWatch::HandFocusBack() {
+    std::deque<win::HWND>& list = gApp.m_FocusList;
+    if (list.empty()) return;
+    if (gApp.m_bSkipRefocus) {
+        gApp.m_bSkipRefocus = 0;
+        return;
+    }
+    CMDIChild* frame = CMDIChild::FromHandle(list.front());
+    CMDIChildView* view = frame ? frame->GetView() : nullptr;
+    if (!view || !frame->isVisible()) {
+        list.pop_front();
+        if (list.empty()) list.shrink_to_fit();
+    } else if (frame->GetFocusMode() == kFocusMarketWatch) {
+        ReturnFocus(*frame);
+    } else {
+        gHandlerShell.SendSelectionNotify(view->GetSafeHwnd(), GetSafeHwnd());
+        gApp.m_bSkipRefocus = 0;
+    }
+}
+
+void CMarketWatch::ReturnFocus(CMDIChild& frame) {
+    frame.activateWindow();
+    if (CMDIChildView* view = frame.GetView()) view->TakeFocus();
 }
 
 void CMarketWatch::SelectEdgeRow(bool last) {

@@ -603,3 +603,37 @@ TEST_F(MarketWatchKeysTest, TheDescriptorPopsUpUnderTheRowAndHides) {
     EXPECT_TRUE(shown());
     CMarketWatch::SetDescriptorMaker(nullptr);
 }
+
+TEST_F(MarketWatchKeysTest, EscapeHandsTheFocusBackToTheWindowThatSentTheUser) {
+    auto info = std::make_unique<MDIWindowCreateInfo>();
+    info->width = 300;
+    info->height = 100;
+    info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
+    info->viewClass = &CMDIChildView::kClass;
+    info->windowKind = kWndComInquiry;
+    CMDIChild* other = CMDIChild::Create(std::move(info));
+    ASSERT_NE(other, nullptr);
+    watches.push_back(other);
+    other->SetDefaultFocusMode(kFocusMarketWatch);
+    const win::HWND entry = other->GetSafeHwnd();
+    const auto escape = [&] {
+        grid->setFocus();
+        Key(grid, Qt::Key_Escape);
+    };
+
+    // A pending skip is used up first.
+    gApp.m_FocusList = {entry};
+    gApp.m_bSkipRefocus = 1;
+    escape();
+    EXPECT_EQ(gApp.m_bSkipRefocus, 0);
+    EXPECT_TRUE(grid->hasFocus());
+    // Then the window at the head of the list takes the focus back.
+    escape();
+    EXPECT_TRUE(other->GetView()->hasFocus());
+    EXPECT_EQ(gApp.m_FocusList.size(), 1u);
+    // A hidden one leaves the list.
+    other->hide();
+    escape();
+    EXPECT_TRUE(gApp.m_FocusList.empty());
+    EXPECT_TRUE(grid->hasFocus());
+}
