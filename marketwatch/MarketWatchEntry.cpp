@@ -114,8 +114,6 @@ void CMarketWatch::EditCurrentRow() {
 }
 
 void CMarketWatch::PrepareRowEntry(int row) {
-    // The symbol editor completes short descriptors only in short-descriptor entry.
-    if (CGEdit* symbol = m_pGrid->GetColumnEdit(Col::Symbol)) symbol->SetAutoCompleteCombo(nullptr);
     CGEdit* instrument = m_pGrid->GetColumnEdit(Col::Instrument);
     if (!instrument) return;
     const bool empty = GetRowToken(row) == 0 && instrument->text().isEmpty();
@@ -143,9 +141,12 @@ void CMarketWatch::SetupEditorsForInstrument(bool reset) {
     set(Col::Strike, options, kStrikePlaceholder);
     set(Col::OptionType, options, kOptionPlaceholder);
     set(Col::CaLevel, options, kCaLevelPlaceholder);
-    if (reset)
-        if (CGEdit* symbol = grid.GetColumnEdit(Col::Symbol))
-            symbol->setText(QString::fromLatin1(kSymbolPlaceholder));
+    CGEdit* symbol = grid.GetColumnEdit(Col::Symbol);
+    if (!symbol) return;
+    if (reset) symbol->setText(QString::fromLatin1(kSymbolPlaceholder));
+    // Typing completes from the symbols of the instrument's market: the capital market's
+    // securities for cash, the derivatives' contracts else.
+    symbol->SetAutoCompleteCombo(gApp.m_pSecurityList[futures ? 1 : 0].data());
 }
 
 bool CMarketWatch::EditorsComplete() {

@@ -240,8 +240,15 @@ TEST_F(MarketWatchKeysTest, EscapeSwitchesToShortDescriptorsAndThenLeaves) {
     auto* list = new win::Final<CHiddenComboBox>(main->MainWindow(), true);
     list->AddString(QStringLiteral("USDFUTJAN"));
     gApp.m_pDescriptorList = list;
+    auto* symbols = new win::Final<CHiddenComboBox>(main->MainWindow(), true);
+    symbols->AddString(QStringLiteral("USDINR"));
+    gApp.m_pSecurityList[1] = symbols;
     grid->SelectRow(0);
     watch->OnMarketWatchCommand();
+    // The symbol completes from the contracts' symbols.
+    Editor(MW::Col::Symbol)->setText(QString());
+    Key(Editor(MW::Col::Symbol), Qt::Key_U, Qt::NoModifier, QStringLiteral("U"));
+    EXPECT_EQ(Editor(MW::Col::Symbol)->text(), QStringLiteral("USDINR"));
     Key(Editor(MW::Col::Instrument), Qt::Key_Escape);
     ASSERT_TRUE(watch->IsShortDescriptorEntry());
     EXPECT_EQ(grid->GetEditRow(), 0);
