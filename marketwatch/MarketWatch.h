@@ -346,6 +346,8 @@ private:
     void OnDestroy();
     void SetDefaultColours();
     void OnTimer(unsigned id);
+    // The grid's notifications, and the pane tabs' (control id 102).
+    win::LRESULT OnNotifyMessage(win::WPARAM id, win::LPARAM lParam);
     win::LRESULT OnGridNotify(win::LPARAM lParam);
     static const char* HeaderTip(int column);
     // The grid's key notifications: 1 lets the grid act on the key, 0 stops it.
@@ -371,8 +373,9 @@ private:
     void SetupEditorsForInstrument(bool reset);
     void BeginShortDescriptorEntry();
     void FinishRowEntry(int row);
-    int m_bShortDescEntry = 0;       // the row's symbol editor takes a short descriptor
-    int m_nContextRow = -1;          // the row the context menu was opened for
+    int m_bShortDescEntry = 0; // the row's symbol editor takes a short descriptor
+    int m_nContextRow = -1;    // the row the context menu was opened for
+    int m_nMenuId = 0;         // the market watch the context menu is for: this one or a tab's
     QPointer<QWidget> m_pDescriptor; // the descriptor popup, deleted when the next one shows
     int m_bDescriptorAbove = 0;      // the popup stands over its row
     void ExportCsv(int rangeCode);

@@ -12,6 +12,7 @@
 #include "shell/AppData.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
+#include "shell/ResourceIds.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -51,6 +52,14 @@ void CMarketWatch::MarkCurrentRow() {
     m_pGrid->GetRowRect(row, 1);
 }
 
+win::LRESULT CMarketWatch::OnNotifyMessage(win::WPARAM id, win::LPARAM lParam) {
+    if (id != static_cast<win::WPARAM>(kIdcPaneTabs)) return OnGridNotify(lParam);
+    // A pane tab's right click: the menu of the market watch on that tab.
+    m_nMenuId = GetPaneIdAt(GetContextTabIndex());
+    ShowContextMenu();
+    return 1;
+}
+
 win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
     const auto* nm = reinterpret_cast<const NMGRID*>(lParam);
     if (!nm || nm->hdr.idFrom != static_cast<win::UINT_PTR>(kGridId) || !m_pGrid) return 1;
@@ -70,6 +79,7 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
     case GridNotify::RButtonDown:
         HideSecurityDescriptor();
         m_nContextRow = nm->row;
+        m_nMenuId = m_nId;
         ShowContextMenu();
         return 0;
     case GridNotify::LDblClk:
@@ -202,6 +212,7 @@ win::LRESULT CMarketWatch::OnGridKeyUp(int key) {
         return 1;
     case win::VK_APPS:
         m_nContextRow = row;
+        m_nMenuId = m_nId;
         ShowContextMenu();
         return 0;
     case win::VK_MULTIPLY: {

@@ -132,8 +132,9 @@ std::unique_ptr<QMenu> CMarketWatch::BuildContextMenu(int contextRow) {
     const int entries = static_cast<int>(registry.entries.size());
     if (gHandler.CountMarketWatches() < MarketWatchRegistry::kMaxEntries)
         add(menu.get(), QStringLiteral("&New Market Watch"), Id::NewWatch);
-    if (AreTabsVisible() && !m_strName.isEmpty())
-        add(menu.get(), QStringLiteral("&Rename ") + m_strName, Id::Rename);
+    QString menuName;
+    if (AreTabsVisible() && gHandler.GetMarketWatchName(m_nMenuId, menuName) && !menuName.isEmpty())
+        add(menu.get(), QStringLiteral("&Rename ") + menuName, Id::Rename);
     if (!m_strName.isEmpty())
         add(menu.get(), QStringLiteral("Completel&y Erase ") + m_strName, Id::EraseAll);
     // The registry's entries by kind: closed ones to open, open ones to close, any to delete.
@@ -231,7 +232,8 @@ void CMarketWatch::OnContextCommand(int id) {
             Tell(kNoMorePanes);
         break;
     case Id::Rename:
-        EditPaneTitle(-2);
+        // The selected tab for this market watch, else the tab clicked on.
+        EditPaneTitle(m_nMenuId == m_nId ? -2 : -1);
         break;
     case Id::EraseAll: {
         if (win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kEraseQuestion),

@@ -644,3 +644,28 @@ TEST_F(MarketWatchKeysTest, EscapeHandsTheFocusBackToTheWindowThatSentTheUser) {
     EXPECT_TRUE(gApp.m_FocusList.empty());
     EXPECT_TRUE(grid->hasFocus());
 }
+
+TEST_F(MarketWatchKeysTest, APaneTabsRightClickOpensTheMenuOfThatTabsMarketWatch) {
+    CMDIChild* frame = watch->GetFrame();
+    frame->ShowTabs();
+    frame->AddPane(0);
+    ASSERT_EQ(frame->TabStrip()->count(), 2);
+    const int other = frame->GetPaneIdAt(1);
+    ASSERT_NE(other, watch->GetMarketWatchId());
+    gHandler.RenameMarketWatch(watch->GetMarketWatchId(), QStringLiteral("Mine"));
+    gHandler.RenameMarketWatch(other, QStringLiteral("Dealer"));
+    frame->SelectTab(0);
+
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            texts = MenuTexts(*menu);
+            menu->close();
+        }
+    });
+    const QPoint at = frame->TabStrip()->tabRect(1).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, frame->TabStrip()->mapToGlobal(at),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(frame->TabStrip(), &press);
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Rename Dealer"))) << texts.join(u'|').toStdString();
+}
