@@ -179,6 +179,9 @@ public:
     // The range selection's lines in the print view, then its preview.
     void PrintRange(int rangeCode);
     void ToggleGridLines();
+    // A pane just added (new or reopened) takes the colour scheme's colours of its market
+    // watch and the current theme's state.
+    void ApplyLooksToNewPane();
     // Empties a row and ends its subscriptions; the row, or -1 beyond the grid.
     int ClearRow(int row);
     void SetRowStatus(int row, int status, int expelled);

@@ -12,9 +12,11 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/ColorScheme.h"
 #include "shell/CommandIds.h"
 #include "shell/MDIChild.h"
 #include "shell/SysConfiguration.h"
+#include "shell/ThemeHandler.h"
 #include "shell/TraderApp.h"
 #include "shell/WindowKinds.h"
 
@@ -230,6 +232,8 @@ void CMarketWatch::OnContextCommand(int id) {
     case Id::NewWatch:
         if (gHandler.CountMarketWatches() >= MarketWatchRegistry::kMaxEntries || !AddPane(1))
             Tell(kNoMorePanes);
+        else
+            ApplyLooksToNewPane();
         break;
     case Id::Rename:
         // The selected tab for this market watch, else the tab clicked on.
@@ -290,7 +294,10 @@ void CMarketWatch::OnMarketWatchListCommand(int id) {
     switch (group) {
     case 0:
         Process().nameToOpen = name;
-        if (!AddPane(1)) Process().nameToOpen.clear();
+        if (!AddPane(1))
+            Process().nameToOpen.clear();
+        else
+            ApplyLooksToNewPane();
         break;
     case 1:
         Process().closeRequested = 1;
@@ -316,6 +323,16 @@ void CMarketWatch::OnMarketWatchListCommand(int id) {
         break;
     }
     }
+}
+
+void CMarketWatch::ApplyLooksToNewPane() {
+    const CMDIChild* frame = GetFrame();
+    const auto* added = frame ? dynamic_cast<const CMarketWatch*>(frame->GetView()) : nullptr;
+    CColorScheme scheme;
+    scheme.RefreshWindowList();
+    if (added && !added->GetName().isEmpty()) scheme.ApplyToLastMarketWatch(kWndMarketWatch);
+    CThemeHandler themes;
+    themes.ReapplyTheme(kWndMarketWatch);
 }
 
 void CMarketWatch::ToggleGridLines() {

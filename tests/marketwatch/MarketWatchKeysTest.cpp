@@ -7,6 +7,7 @@
 #include "platform/win/Keys.h"
 #include "platform/win/VirtualKeys.h"
 #include "services/OrderPreset.h"
+#include "shell/ColorScheme.h"
 #include "shell/CommandIds.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
@@ -668,4 +669,39 @@ TEST_F(MarketWatchKeysTest, APaneTabsRightClickOpensTheMenuOfThatTabsMarketWatch
                       Qt::RightButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(frame->TabStrip(), &press);
     EXPECT_TRUE(texts.contains(QStringLiteral("&Rename Dealer"))) << texts.join(u'|').toStdString();
+}
+
+TEST_F(MarketWatchKeysTest, AReopenedMarketWatchTakesItsSchemeColoursBack) {
+    CMDIChild* frame = watch->GetFrame();
+    frame->ShowTabs();
+    watch->OnContextCommand(9045);
+    auto* second = dynamic_cast<CMarketWatch*>(frame->GetView());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, watch);
+    const int id = second->GetMarketWatchId();
+    // Its own back colour, kept in the user's colour scheme.
+    CColourBlock::Colours own = second->Colours().Get();
+    own[CMarketWatch::NormalBack] = win::RGB(1, 2, 3);
+    second->Colours().Set(own);
+    QDir().mkpath(zfs::NativePath(gHandler.GetPath(kMarketCD, DataPaths::kColourFolder)));
+    gApp.m_strColorScheme = QStringLiteral("Mine");
+    {
+        CColorScheme scheme;
+        scheme.RefreshWindowList();
+        scheme.CaptureFromWindows();
+        ASSERT_EQ(scheme.Save(), 1);
+    }
+    int k = 0;
+    while (gHandler.m_MarketWatchRegistry.entries[size_t(k)][0] != id)
+        ++k;
+
+    // Closed, then opened again from the menu: the scheme's colours come back with it.
+    watch->OnMarketWatchListCommand(505 + k);
+    Deliver();
+    watch->OnMarketWatchListCommand(500 + k);
+    auto* reopened = dynamic_cast<CMarketWatch*>(frame->GetView());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetMarketWatchId(), id);
+    EXPECT_EQ(reopened->Colours().Colour(CMarketWatch::NormalBack), win::RGB(1, 2, 3));
+    gApp.m_strColorScheme.clear();
 }
