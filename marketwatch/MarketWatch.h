@@ -163,6 +163,16 @@ public:
     bool EditorsComplete();
     // The contract key of the typed fields.
     ContractKey BuildKeyFromEditors() const;
+    // The contract key of the texts of columns 0 to 5 (instrument, symbol, expiry, strike,
+    // option type, CA level) by what the instrument's class needs.
+    static constexpr int kKeyTexts = 6;
+    static ContractKey KeyFromTexts(const std::array<QString, kKeyTexts>& texts);
+    // Create Portfolio: one entry per row of the range selection, in display order, that
+    // resolves to a contract.
+    std::vector<PortfolioEntry> CollectPortfolio() const;
+    // Hands the entries to the security list, opening it first when it is not open; tells the
+    // user when no row resolves.
+    void CreatePortfolio();
     bool IsShortDescriptorEntry() const { return m_bShortDescEntry != 0; }
     bool OnCmdMsg(int id) override;
 

@@ -173,11 +173,16 @@ bool CMarketWatch::EditorsComplete() {
 }
 
 ContractKey CMarketWatch::BuildKeyFromEditors() const {
-    const CGGrid& grid = *m_pGrid;
-    const auto text = [&grid](int column) {
-        const CGEdit* edit = grid.GetColumnEdit(column);
-        return edit ? edit->text().trimmed() : QString();
-    };
+    std::array<QString, kKeyTexts> texts;
+    for (int c = Col::Instrument; c <= Col::CaLevel; ++c) {
+        const CGEdit* edit = m_pGrid->GetColumnEdit(c);
+        texts[size_t(c)] = edit ? edit->text() : QString();
+    }
+    return KeyFromTexts(texts);
+}
+
+ContractKey CMarketWatch::KeyFromTexts(const std::array<QString, kKeyTexts>& texts) {
+    const auto text = [&texts](int column) { return texts[size_t(column)].trimmed(); };
     ContractKey key{};
     SetFieldString(key.instrumentName, text(Col::Instrument));
     SetFieldString(key.symbol, text(Col::Symbol).toUpper());

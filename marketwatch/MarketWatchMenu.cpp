@@ -5,11 +5,15 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "controls/GGrid.h"
+#include "localdb/LocalDB.h"
+#include "localdb/SecurityRecords.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
+#include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
 #include "shell/ColorScheme.h"
@@ -43,6 +47,9 @@ constexpr int ExportPage = 9014;
 constexpr int PrintFull = 9018;
 constexpr int PrintSelected = 9019;
 constexpr int PrintPage = 9020;
+constexpr int PortfolioFull = 9036;
+constexpr int PortfolioSelected = 9037;
+constexpr int PortfolioPage = 9038;
 constexpr int NewWatch = 9045;
 constexpr int Rename = 9046;
 constexpr int EraseAll = 9047;
@@ -69,6 +76,8 @@ constexpr char kCsvName[] = "MWDataExport";
 constexpr char kNoMorePanes[] = "Maximum possible number of Panes have been created";
 constexpr char kDeleteQuestion[] = "Do you want to delete this Market Watch \"%1\"?";
 constexpr char kCsvFilter[] = "Comma Separated Value Files (*.csv)";
+constexpr char kNoPortfolioRows[] =
+    "Please select at least one security/contract to create the portfolio.";
 
 } // namespace
 
@@ -109,6 +118,7 @@ std::unique_ptr<QMenu> CMarketWatch::BuildContextMenu(int contextRow) {
         Id::GridLines);
     add(menu.get(), QStringLiteral("System Config&uration"), Id::Configuration);
     add(menu.get(), QStringLiteral("Set Columns to De&fault"), Id::DefaultColumns);
+    triple("Create Portfolio", Id::PortfolioFull, Id::PortfolioSelected, Id::PortfolioPage);
     add(menu.get(),
         gApp.m_bMWPriceFont ? QStringLiteral("Switch to Normal Price Precision Font")
                             : QStringLiteral("Switch to Enlarged Price Precision Font"),
@@ -229,6 +239,16 @@ void CMarketWatch::OnContextCommand(int id) {
     case Id::PrintPage:
         PrintRange(kRangeVisible);
         break;
+    case Id::PortfolioFull:
+    case Id::PortfolioPage:
+        grid.SelectRange(id == Id::PortfolioFull ? -1 : -2, id == Id::PortfolioFull ? -1 : -2,
+                         id == Id::PortfolioFull ? -1 : -2, id == Id::PortfolioFull ? -1 : -2);
+        CreatePortfolio();
+        grid.ClearRangeSelection();
+        break;
+    case Id::PortfolioSelected:
+        CreatePortfolio();
+        break;
     case Id::NewWatch:
         if (gHandler.CountMarketWatches() >= MarketWatchRegistry::kMaxEntries || !AddPane(1))
             Tell(kNoMorePanes);
@@ -333,6 +353,55 @@ void CMarketWatch::ApplyLooksToNewPane() {
     if (added && !added->GetName().isEmpty()) scheme.ApplyToLastMarketWatch(kWndMarketWatch);
     CThemeHandler themes;
     themes.ReapplyTheme(kWndMarketWatch);
+}
+
+std::vector<PortfolioEntry> CMarketWatch::CollectPortfolio() const {
+    std::vector<PortfolioEntry> entries;
+    const CGGrid& grid = *m_pGrid;
+    const int top = grid.GetSelStartRow(), bottom = grid.GetSelEndRow();
+    if (top < 0 || !gLocalDB) return entries;
+    const std::vector<int>& order = grid.GetRowOrderArray();
+    for (int p = top; p <= bottom && p < static_cast<int>(order.size()); ++p) {
+        const int row = order[static_cast<size_t>(p)];
+        std::array<QString, kKeyTexts> texts;
+        for (int c = Col::Instrument; c <= Col::CaLevel; ++c)
+            texts[size_t(c)] = grid.GetItemText(row, c);
+        ContractRecord r{};
+        if (texts[Col::Instrument].trimmed().isEmpty() ||
+            gLocalDB->GetSecRecordByDescriptor(KeyFromTexts(texts), &r, -1) != 0)
+            continue;
+        PortfolioEntry e{};
+        e.token = r.token;
+        SetFieldString(e.kind, gHandler.MarketTypeToText(std::max(GetRowKind(row), 0)));
+        CopyLineText(e.instrument, r.instrumentName);
+        CopyLineText(e.symbol, r.symbol);
+        CopyLineText(e.series, r.series);
+        e.expiry = r.expiryDate;
+        e.strike = r.strikePrice;
+        CopyLineText(e.optionType, r.optionType);
+        e.caLevel = r.caLevel;
+        CopyLineText(e.description, r.securityName);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+void CMarketWatch::CreatePortfolio() {
+    const std::vector<PortfolioEntry> entries = CollectPortfolio();
+    if (entries.empty()) {
+        Tell(kNoPortfolioRows);
+        return;
+    }
+    const auto visibleList = [] {
+        const WindowSlot& slot = gApp.m_WindowKinds.Slot(kWndSecurityListSheet, 0);
+        const auto* widget = dynamic_cast<const QWidget*>(slot.pWnd);
+        return win::IsWindow(slot.hWnd) && widget && widget->isVisible() ? slot.hWnd : 0;
+    };
+    if (!win::IsWindow(gApp.m_WindowKinds.Slot(kWndSecurityListSheet, 0).hWnd))
+        win::SendMessage(gApp.m_WindowKinds.Slot(kWndMain, 0).hWnd, win::WM_COMMAND,
+                         static_cast<win::WPARAM>(Cmd::SecurityList), 0);
+    if (const win::HWND list = visibleList())
+        win::SendMessage(list, Msg::PortfolioRows, 0, reinterpret_cast<win::LPARAM>(&entries));
 }
 
 void CMarketWatch::ToggleGridLines() {

@@ -705,3 +705,50 @@ TEST_F(MarketWatchKeysTest, AReopenedMarketWatchTakesItsSchemeColoursBack) {
     EXPECT_EQ(reopened->Colours().Colour(CMarketWatch::NormalBack), win::RGB(1, 2, 3));
     gApp.m_strColorScheme.clear();
 }
+
+TEST_F(MarketWatchKeysTest, CreatePortfolioHandsTheSelectedContractsToTheSecurityList) {
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    ASSERT_EQ(Add(kOption, 2), 0);
+    ASSERT_EQ(watch->AddSpreadRow(3, kFuture, kFuture2, 1), 0);
+    // No security list open: the main frame is asked to open it; nothing is sent.
+    Recorder mainFrame(kWndMain, {}, {win::WM_COMMAND});
+    grid->SelectRange(0, 0, 3, 5);
+    watch->OnContextCommand(9037);
+    ASSERT_EQ(mainFrame.Of(win::WM_COMMAND).size(), 1u);
+    EXPECT_EQ(mainFrame.Of(win::WM_COMMAND)[0].wParam, win::WPARAM(Cmd::SecurityList));
+
+    struct List : QWidget, win::CMsgTarget {
+        std::vector<PortfolioEntry> rows;
+        List() {
+            OnMessage(Msg::PortfolioRows, [this](win::WPARAM, win::LPARAM l) {
+                rows = *reinterpret_cast<const std::vector<PortfolioEntry>*>(l);
+                return win::LRESULT(1);
+            });
+        }
+    };
+    win::Final<List> list;
+    list.CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(kWndSecurityListSheet, &list);
+    list.show();
+    watch->OnContextCommand(9037);
+    // The rows that hold contracts, in display order; the empty row and the spread give none.
+    ASSERT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(list.rows[0].token, kFuture);
+    EXPECT_STREQ(list.rows[0].kind, "N");
+    EXPECT_EQ(list.rows[1].token, kOption);
+    EXPECT_STREQ(list.rows[1].optionType, "CE");
+    EXPECT_EQ(list.rows[1].strike, 830000000);
+    EXPECT_EQ(grid->GetSelStartRow(), 0); // the selection stays after Selected
+
+    // Nothing that resolves: the user is told.
+    grid->SelectRange(5, 0, 6, 5);
+    watch->OnContextCommand(9037);
+    EXPECT_EQ(BoxRecords().back().text,
+              "Please select at least one security/contract to create the portfolio.");
+    // Full takes every row and clears the selection.
+    list.rows.clear();
+    watch->OnContextCommand(9036);
+    EXPECT_EQ(list.rows.size(), 2u);
+    EXPECT_LT(grid->GetSelStartRow(), 0);
+    gApp.m_WindowKinds.Unregister(kWndSecurityListSheet, slot);
+}
