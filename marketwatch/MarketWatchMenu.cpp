@@ -240,12 +240,13 @@ void CMarketWatch::OnContextCommand(int id) {
         PrintRange(kRangeVisible);
         break;
     case Id::PortfolioFull:
-    case Id::PortfolioPage:
-        grid.SelectRange(id == Id::PortfolioFull ? -1 : -2, id == Id::PortfolioFull ? -1 : -2,
-                         id == Id::PortfolioFull ? -1 : -2, id == Id::PortfolioFull ? -1 : -2);
+    case Id::PortfolioPage: {
+        const int bound = id == Id::PortfolioFull ? kRangeAll : kRangeVisible;
+        grid.SelectRange(bound, bound, bound, bound);
         CreatePortfolio();
         grid.ClearRangeSelection();
         break;
+    }
     case Id::PortfolioSelected:
         CreatePortfolio();
         break;

@@ -11,8 +11,6 @@
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
 
-#include <numeric>
-
 namespace {
 
 // The bands: red labels and blue values on cream.
