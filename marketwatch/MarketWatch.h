@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
@@ -184,6 +185,15 @@ public:
     void OnContextCommand(int id);
     // Open (500 + k), close (505 + k) or delete (510 + k) the market watch of registry entry k.
     void OnMarketWatchListCommand(int id);
+    // Import: rows from a file of the kind Export writes, from the current row down. The
+    // lines kept of a file are put into rows; the number of lines handled.
+    void ImportCsv();
+    int ReadImportFile(const QString& path);
+    int ApplyImportLines(const QStringList& titles, const std::vector<QStringList>& lines);
+    // The titles among "Mkt", "Instrument", "Symbol" and "Expiry"; 0 when fewer than four.
+    static int CheckImportTitles(const QStringList& titles);
+    // One line of the import error log for a contract the local database lacks.
+    static void LogImportError(const ContractKey& key);
     // The range selection as comma-separated lines into a file; false when nothing is written.
     bool WriteCsv(const QString& path) const;
     // The range selection's lines in the print view, then its preview.

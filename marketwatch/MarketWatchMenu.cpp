@@ -36,6 +36,7 @@ using namespace MW;
 namespace Id {
 constexpr int Copy = 9000;
 constexpr int SelectAll = 9001;
+constexpr int Import = 9003;
 constexpr int Caption = 9006;
 constexpr int GridLines = 9007;
 constexpr int Configuration = 9008;
@@ -103,6 +104,7 @@ std::unique_ptr<QMenu> CMarketWatch::BuildContextMenu(int contextRow) {
     if (range) add(menu.get(), QStringLiteral("&Copy"), Id::Copy);
     add(menu.get(), QStringLiteral("Select &All"), Id::SelectAll);
     triple("&Export", Id::ExportFull, Id::ExportSelected, Id::ExportPage);
+    add(menu.get(), QStringLiteral("&Import"), Id::Import);
     triple("&Print", Id::PrintFull, Id::PrintSelected, Id::PrintPage);
     menu->addSeparator();
     const CMDIChild* frame = GetFrame();
@@ -194,6 +196,9 @@ void CMarketWatch::OnContextCommand(int id) {
     case Id::SelectAll:
         grid.SelectRange(-1, -1, -1, -1);
         grid.viewport()->update();
+        break;
+    case Id::Import:
+        ImportCsv();
         break;
     case Id::Caption:
         ToggleCaption(0);

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTemporaryDir>
 
 using namespace mwtest;
 
@@ -751,4 +752,56 @@ TEST_F(MarketWatchKeysTest, CreatePortfolioHandsTheSelectedContractsToTheSecurit
     EXPECT_EQ(list.rows.size(), 2u);
     EXPECT_LT(grid->GetSelStartRow(), 0);
     gApp.m_WindowKinds.Unregister(kWndSecurityListSheet, slot);
+}
+
+TEST_F(MarketWatchKeysTest, ImportFillsRowsFromTheCurrentRowDown) {
+    QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\ZOVACDDATA-PLW")));
+    ASSERT_EQ(Add(kFuture2, 3), 0);
+    grid->SelectRow(2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.csv"));
+    const auto write = [&path](const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    // As export writes it, with an empty line, a line of one field too many, a contract the
+    // database lacks and a spread on a last line without its line feed.
+    write("Mkt,Instrument,Symbol,Expiry,Strike,Option Type,CA,Buy Price\r\n"
+          "N,FUTCUR,USDINR,29JAN2031,,,0,82.1000\r\n"
+          ",,,,,,,\n"
+          "N,FUTCUR,USDINR,29JAN2031,,,0,1,extra\n"
+          "N,OPTCUR,USDINR,29JAN2031,83.0000,CE,0,\n"
+          "N,FUTCUR,GBPINR,29JAN2031,,,0,\n"
+          "S,FUTCUR,USDINR,JAN31-FEB31,,,0,");
+    ASSERT_EQ(zfs::WriteWholeFile(QStringLiteral("D:\\ZOVACDDATA-PLW\\ImportError.log"), {}), 0);
+    EXPECT_EQ(watch->ReadImportFile(path), 5);
+    EXPECT_EQ(watch->GetRowToken(2), kFuture);
+    EXPECT_EQ(watch->GetRowToken(3), 0); // the empty line emptied it
+    EXPECT_EQ(watch->GetRowToken(4), kOption);
+    EXPECT_EQ(watch->GetRowToken(5), 0);
+    EXPECT_EQ(watch->GetRowKind(6), MW::Kind::Spread);
+    EXPECT_EQ(grid->GetCurRow(), 7);
+    QByteArray log;
+    ASSERT_EQ(zfs::ReadWholeFile(QStringLiteral("D:\\ZOVACDDATA-PLW\\ImportError.log"), 4096, &log),
+              0);
+    ASSERT_EQ(log.size(), 7 + 11 + 3 + 10 + 3 + 4 + 6 * 2 + 65);
+    EXPECT_TRUE(log.startsWith(QByteArray("FUTCUR\0,\0GBPINR", 15)));
+    EXPECT_TRUE(log.contains(QByteArray("29JAN2031\0,\0", 12)));
+    EXPECT_TRUE(
+        log.endsWith("\nSecurity does not exist.(Check if insufficient data to Import )\n"));
+
+    // At most 500 lines are taken, down to the last row.
+    grid->SelectRow(0);
+    write("Mkt,Instrument,Symbol,Expiry\n" + QByteArray(",,,\n").repeated(600));
+    EXPECT_EQ(watch->ReadImportFile(path), 500);
+    EXPECT_EQ(grid->GetRowPosition(grid->GetCurRow()), 499);
+
+    // Without the four titles nothing is put in.
+    write("Mkt,Instrument,Symbol\nN,FUTCUR,USDINR\n");
+    EXPECT_EQ(watch->ReadImportFile(path), 0);
+    EXPECT_EQ(BoxRecords().back().text, "Insufficient fields. Cannot Import Market Watch");
+    write("Mkt,Instrument,Symbol,Expiry\n");
+    EXPECT_EQ(watch->ReadImportFile(path), 0);
+    EXPECT_EQ(BoxRecords().back().text, "Import File does not contain any records.");
 }
