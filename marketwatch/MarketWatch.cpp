@@ -159,6 +159,7 @@ CMarketWatch::CMarketWatch() {
         if (m_pGrid) m_pGrid->LockUpdate(0, MW::kBroadcastPaintQueue);
     });
     AssignMarketWatchId();
+    m_nMenuId = m_nId;
     SetPaneId(static_cast<std::int16_t>(m_nId));
     CMDIChildView::SetCaption(m_strName);
     OnMessage(win::WM_CREATE, [this](win::WPARAM, win::LPARAM) {
@@ -173,7 +174,8 @@ CMarketWatch::CMarketWatch() {
         OnTimer(static_cast<unsigned>(id));
         return win::LRESULT(0);
     });
-    OnMessage(win::WM_NOTIFY, [this](win::WPARAM, win::LPARAM l) { return OnGridNotify(l); });
+    OnMessage(win::WM_NOTIFY,
+              [this](win::WPARAM w, win::LPARAM l) { return OnNotifyMessage(w, l); });
     OnMessage(win::WM_HSCROLL, [this](win::WPARAM w, win::LPARAM l) { return OnHScroll(w, l); });
     OnMessage(Msg::GridColumnsFitted, [this](win::WPARAM, win::LPARAM) {
         SyncFrameScrollBar();

@@ -11,12 +11,15 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -161,6 +164,16 @@ public:
     bool EditorsComplete();
     // The contract key of the typed fields.
     ContractKey BuildKeyFromEditors() const;
+    // The contract key of the texts of columns 0 to 5 (instrument, symbol, expiry, strike,
+    // option type, CA level) by what the instrument's class needs.
+    static constexpr int kKeyTexts = 6;
+    static ContractKey KeyFromTexts(const std::array<QString, kKeyTexts>& texts);
+    // Create Portfolio: one entry per row of the range selection, in display order, that
+    // resolves to a contract.
+    std::vector<PortfolioEntry> CollectPortfolio() const;
+    // Hands the entries to the security list, opening it first when it is not open; tells the
+    // user when no row resolves.
+    void CreatePortfolio();
     bool IsShortDescriptorEntry() const { return m_bShortDescEntry != 0; }
     bool OnCmdMsg(int id) override;
 
@@ -172,11 +185,23 @@ public:
     void OnContextCommand(int id);
     // Open (500 + k), close (505 + k) or delete (510 + k) the market watch of registry entry k.
     void OnMarketWatchListCommand(int id);
+    // Import: rows from a file of the kind Export writes, from the current row down. The
+    // lines kept of a file are put into rows; the number of lines handled.
+    void ImportCsv();
+    int ReadImportFile(const QString& path);
+    int ApplyImportLines(const QStringList& titles, const std::vector<QStringList>& lines);
+    // The titles among "Mkt", "Instrument", "Symbol" and "Expiry"; 0 when fewer than four.
+    static int CheckImportTitles(const QStringList& titles);
+    // One line of the import error log for a contract the local database lacks.
+    static void LogImportError(const ContractKey& key);
     // The range selection as comma-separated lines into a file; false when nothing is written.
     bool WriteCsv(const QString& path) const;
     // The range selection's lines in the print view, then its preview.
     void PrintRange(int rangeCode);
     void ToggleGridLines();
+    // A pane just added (new or reopened) takes the colour scheme's colours of its market
+    // watch and the current theme's state.
+    void ApplyLooksToNewPane();
     // Empties a row and ends its subscriptions; the row, or -1 beyond the grid.
     int ClearRow(int row);
     void SetRowStatus(int row, int status, int expelled);
@@ -184,6 +209,28 @@ public:
     void ClearRowNote(int row);
     // Refreshes the selected-contract record from a row.
     void UpdateSelectedContract(int row);
+
+    // --- the contract-descriptor popup ---
+    // What a popup is made for: mode 1 for a derivatives token (above 1000), else 0; layout
+    // kind 5 for a spread row, else 1; the token (both legs of a spread); its place in the
+    // grid's viewport.
+    struct DescriptorRequest {
+        int mode = 0;
+        int layoutKind = 0;
+        int32_t first = 0;
+        int32_t second = 0;
+        QRect place;
+    };
+    // Makes, places and fills a popup as a child of parent; the quote windows install it at
+    // start-up.
+    using DescriptorMaker =
+        std::function<QWidget*(CMarketWatch& owner, QWidget* parent, const DescriptorRequest&)>;
+    static void SetDescriptorMaker(DescriptorMaker maker);
+    // The popup for a row: under it, or over it when the grid has no room below.
+    void ShowSecurityDescriptor(int row);
+    void HideSecurityDescriptor();
+    QWidget* GetSecurityDescriptor() const { return m_pDescriptor; }
+    bool IsDescriptorAbove() const { return m_bDescriptorAbove != 0; }
 
     // --- quote requests ---
     void RequestRowFill(int row, int flag1, int flag2, const void* typed);
@@ -322,6 +369,8 @@ private:
     void OnDestroy();
     void SetDefaultColours();
     void OnTimer(unsigned id);
+    // The grid's notifications, and the pane tabs' (control id 102).
+    win::LRESULT OnNotifyMessage(win::WPARAM id, win::LPARAM lParam);
     win::LRESULT OnGridNotify(win::LPARAM lParam);
     static const char* HeaderTip(int column);
     // The grid's key notifications: 1 lets the grid act on the key, 0 stops it.
@@ -331,6 +380,11 @@ private:
     // The contract cells of the current row keep the change mark and colour pair 2.
     void MarkCurrentRow();
     void UnmarkRow(int row, int lastColumn);
+    // Escape: the focus goes back to the window at the head of the focus-return list (a frame
+    // that hands the focus to the market watch gets it back; another window is told of the
+    // selection), or that entry is dropped when its window is hidden.
+    void HandFocusBack();
+    void ReturnFocus(CMDIChild& frame);
     // Selects the first or last row in display order that holds a contract.
     void SelectEdgeRow(bool last);
     void InsertRowAtCurrent();
@@ -344,6 +398,9 @@ private:
     void FinishRowEntry(int row);
     int m_bShortDescEntry = 0; // the row's symbol editor takes a short descriptor
     int m_nContextRow = -1;    // the row the context menu was opened for
+    int m_nMenuId = 0;         // the market watch the context menu is for: this one or a tab's
+    QPointer<QWidget> m_pDescriptor; // the descriptor popup, deleted when the next one shows
+    int m_bDescriptorAbove = 0;      // the popup stands over its row
     void ExportCsv(int rangeCode);
     QString RowText(int row) const;
     win::LRESULT OnUserQuantities(win::WPARAM wParam, win::LPARAM block);

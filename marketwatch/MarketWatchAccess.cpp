@@ -19,7 +19,10 @@
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
+#include "shell/CommandDialogs.h"
 #include "shell/GlobalHandlerShell.h"
+#include "shell/MDIChildView.h"
+#include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 
@@ -39,6 +42,7 @@ constexpr int16_t kSourceDoubleClick = 2;
 constexpr int16_t kOpOfflineOrder = 10;
 constexpr int16_t kOpMultiTrade = 15;
 constexpr int16_t kOpCloseOutOrder = 16;
+constexpr int16_t kSourcePriceYieldCalculator = 26;
 // The largest second-leg quantity a cross-currency preset carries.
 constexpr int kMaxSecondQuantity = 999999999;
 
@@ -209,10 +213,16 @@ int CMarketWatch::OpenOrderFromRow(int spread) {
     preset.side = kSideBuy;
     if (spread) preset.operation = kOpSpreadOrder;
     GetOrderDefaults(&preset);
+    // A shown inquiry window takes the row's contract as its criteria instead.
+    if (CMDIChildView* inquiry = gHandlerShell.FindVisibleWindow(kWndComInquiry)) {
+        win::SendMessage(inquiry->GetSafeHwnd(), Msg::ContractForInquiry, 0, 0);
+        return 1;
+    }
     preset.source = kSourceDoubleClick;
     const auto exists = [](int windowKind) {
         return gApp.m_WindowKinds.Slot(windowKind, 0).pWnd != nullptr;
     };
+    const CTraderApp* app = CTraderApp::Instance();
     if (gHandlerShell.FindVisibleWindow(kWndMultiLegOrder)) {
         preset.operation = kOpSpreadOrder;
     } else if (exists(kWndOfflineOrder)) {
@@ -221,6 +231,8 @@ int CMarketWatch::OpenOrderFromRow(int spread) {
         preset.operation = kOpCloseOutOrder;
     } else if (exists(kWndMultiTradeCxlMod)) {
         preset.operation = kOpMultiTrade;
+    } else if (app && app->ModelessDialog(CommandDialogs::Dialog::FuturePriceYieldCalculator)) {
+        preset.source = kSourcePriceYieldCalculator;
     } else {
         return 0;
     }

@@ -159,6 +159,11 @@ inline constexpr int kShortDescRight = 360;
 inline constexpr int kLastCashInstrument = 100;
 inline constexpr int kLastFuturesInstrument = 1000;
 
+// The contract-descriptor popup: its height and its layout kinds.
+inline constexpr int kDescriptorHeight = 65;
+inline constexpr int kDescriptorContractLayout = 1;
+inline constexpr int kDescriptorSpreadLayout = 5;
+
 // Registry values.
 inline constexpr char kDefaultColumnsValue[] = "MWColSettingsDefault";
 inline constexpr char kUserColumnsValue[] = "MWColSettingsUser-MW%1";
@@ -184,7 +189,6 @@ inline constexpr char kSpreadAlreadySetUp[] =
 inline constexpr char kCrossAlreadySetUp[] =
     "Cross Currency Contract already set up in this Market Watch!";
 inline constexpr char kNoShortDescriptor[] = "Short Descriptor Does Not Exist";
-inline constexpr char kNoDescriptorWindow[] = "The contract descriptor is not available yet.";
 inline constexpr char kPanesFull[] =
     "Maximum Number of Panes possible have already been created !!";
 inline constexpr char kAgeTimerFailed[] = "Couldn't initialize random MW update timer!";

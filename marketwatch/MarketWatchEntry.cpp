@@ -57,8 +57,8 @@ bool CMarketWatch::OnCmdMsg(int id) {
         OnMarketWatchCommand();
         return true;
     case Cmd::ContractDescriptor:
-        // The descriptor popup is not part of this build yet: say so rather than do nothing.
-        Tell(kNoDescriptorWindow);
+        m_nContextRow = CurrentRow();
+        ShowSecurityDescriptor(m_nContextRow);
         return true;
     case Cmd::SortMarketWatch:
         if (m_pGrid) m_pGrid->SortByColumn(m_pGrid->GetCurCol(), 1);
@@ -77,6 +77,7 @@ void CMarketWatch::OnMarketWatchCommand() {
     if (m_pGrid->IsEditing()) return;
     const int row = CurrentRow();
     if (!m_pGrid->IsValidRow(row)) return;
+    HideSecurityDescriptor();
     m_pGrid->BeginRowEdit(row);
     if (!m_pGrid->IsEditing()) return;
     m_bShortDescEntry = 0;
@@ -97,6 +98,7 @@ void CMarketWatch::EditCurrentRow() {
     }
     const int row = CurrentRow();
     if (!m_pGrid->IsValidRow(row)) return;
+    HideSecurityDescriptor();
     m_pGrid->BeginRowEdit(row);
     if (!m_pGrid->IsEditing()) return;
     m_bShortDescEntry = 0;
@@ -112,8 +114,6 @@ void CMarketWatch::EditCurrentRow() {
 }
 
 void CMarketWatch::PrepareRowEntry(int row) {
-    // The symbol editor completes short descriptors only in short-descriptor entry.
-    if (CGEdit* symbol = m_pGrid->GetColumnEdit(Col::Symbol)) symbol->SetAutoCompleteCombo(nullptr);
     CGEdit* instrument = m_pGrid->GetColumnEdit(Col::Instrument);
     if (!instrument) return;
     const bool empty = GetRowToken(row) == 0 && instrument->text().isEmpty();
@@ -141,9 +141,12 @@ void CMarketWatch::SetupEditorsForInstrument(bool reset) {
     set(Col::Strike, options, kStrikePlaceholder);
     set(Col::OptionType, options, kOptionPlaceholder);
     set(Col::CaLevel, options, kCaLevelPlaceholder);
-    if (reset)
-        if (CGEdit* symbol = grid.GetColumnEdit(Col::Symbol))
-            symbol->setText(QString::fromLatin1(kSymbolPlaceholder));
+    CGEdit* symbol = grid.GetColumnEdit(Col::Symbol);
+    if (!symbol) return;
+    if (reset) symbol->setText(QString::fromLatin1(kSymbolPlaceholder));
+    // Typing completes from the symbols of the instrument's market: the capital market's
+    // securities for cash, the derivatives' contracts else.
+    symbol->SetAutoCompleteCombo(gApp.m_pSecurityList[futures ? 1 : 0].data());
 }
 
 bool CMarketWatch::EditorsComplete() {
@@ -170,11 +173,16 @@ bool CMarketWatch::EditorsComplete() {
 }
 
 ContractKey CMarketWatch::BuildKeyFromEditors() const {
-    const CGGrid& grid = *m_pGrid;
-    const auto text = [&grid](int column) {
-        const CGEdit* edit = grid.GetColumnEdit(column);
-        return edit ? edit->text().trimmed() : QString();
-    };
+    std::array<QString, kKeyTexts> texts;
+    for (int c = Col::Instrument; c <= Col::CaLevel; ++c) {
+        const CGEdit* edit = m_pGrid->GetColumnEdit(c);
+        texts[size_t(c)] = edit ? edit->text() : QString();
+    }
+    return KeyFromTexts(texts);
+}
+
+ContractKey CMarketWatch::KeyFromTexts(const std::array<QString, kKeyTexts>& texts) {
+    const auto text = [&texts](int column) { return texts[size_t(column)].trimmed(); };
     ContractKey key{};
     SetFieldString(key.instrumentName, text(Col::Instrument));
     SetFieldString(key.symbol, text(Col::Symbol).toUpper());

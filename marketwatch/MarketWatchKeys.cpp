@@ -11,7 +11,10 @@
 #include "platform/win/VirtualKeys.h"
 #include "shell/AppData.h"
 #include "shell/GlobalHandlerShell.h"
+#include "shell/MDIChild.h"
+#include "shell/ResourceIds.h"
 
+#include <QApplication>
 #include <QTimer>
 
 namespace {
@@ -49,6 +52,14 @@ void CMarketWatch::MarkCurrentRow() {
     m_pGrid->GetRowRect(row, 1);
 }
 
+win::LRESULT CMarketWatch::OnNotifyMessage(win::WPARAM id, win::LPARAM lParam) {
+    if (id != static_cast<win::WPARAM>(kIdcPaneTabs)) return OnGridNotify(lParam);
+    // A pane tab's right click: the menu of the market watch on that tab.
+    m_nMenuId = GetPaneIdAt(GetContextTabIndex());
+    ShowContextMenu();
+    return 1;
+}
+
 win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
     const auto* nm = reinterpret_cast<const NMGRID*>(lParam);
     if (!nm || nm->hdr.idFrom != static_cast<win::UINT_PTR>(kGridId) || !m_pGrid) return 1;
@@ -66,13 +77,18 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
         if (grid.IsRowDragging()) m_nDragRow = grid.GetRowPosition(grid.GetDragRow());
         return 1;
     case GridNotify::RButtonDown:
+        HideSecurityDescriptor();
         m_nContextRow = nm->row;
+        m_nMenuId = m_nId;
         ShowContextMenu();
         return 0;
     case GridNotify::LDblClk:
         if (grid.IsEditing()) return 0;
-        // The contract descriptor that shows when no window takes the row is not built yet.
-        OpenOrderFromRow(GetRowKind(CurrentRow()) == Kind::Spread);
+        if (!OpenOrderFromRow(GetRowKind(CurrentRow()) == Kind::Spread)) {
+            HideSecurityDescriptor();
+            m_nContextRow = nm->row;
+            ShowSecurityDescriptor(nm->row);
+        }
         return 1;
     case GridNotify::KeyDown:
         return OnGridKeyDown(static_cast<int>(nm->extra));
@@ -82,6 +98,7 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
         SyncFrameScrollBar();
         return 1;
     case GridNotify::HeaderClick:
+        HideSecurityDescriptor();
         // The grid sorts by the clicked column after this; the store then keeps the new order.
         QTimer::singleShot(0, this, [this] {
             if (m_pGrid)
@@ -92,6 +109,7 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
     case GridNotify::HeaderDblClk:
         return 0;
     case GridNotify::HeaderDrag:
+        HideSecurityDescriptor();
         return grid.AreColumnsInPlace(kFixedColumns) ? 1 : 0;
     case GridNotify::EditNotify:
         return OnEditorKey(nm->column, static_cast<int>(nm->extra));
@@ -106,6 +124,9 @@ win::LRESULT CMarketWatch::OnGridNotify(win::LPARAM lParam) {
         else
             m_bEditCommit = 1;
         return 0;
+    case GridNotify::Scroll:
+        HideSecurityDescriptor();
+        return 1;
     case GridNotify::HeaderTip: {
         if (nm->info != GridTip::Header) return 1;
         const char* tip = HeaderTip(nm->column);
@@ -123,6 +144,7 @@ void CMarketWatch::OnGridSelChange(const NMGRID& nm) {
     if (m_pGrid->IsValidRow(previous)) UnmarkRow(previous, Col::CaLevel);
     MarkCurrentRow();
     const int row = CurrentRow();
+    if (row != m_nContextRow) HideSecurityDescriptor();
     if (m_nDragRow >= 0) {
         RequestStore(m_nDragRow, m_pGrid->GetRowPosition(row), m_nId, 0, 0, 1, 0,
                      gApp.m_nCurrentMarket);
@@ -169,7 +191,9 @@ win::LRESULT CMarketWatch::OnGridKeyUp(int key) {
         }
         return 1;
     case win::VK_ESCAPE:
+        HideSecurityDescriptor();
         grid.ClearRangeSelection();
+        HandFocusBack();
         return 1;
     case win::VK_SPACE:
         if (kind >= 0 && kind != Kind::Spread && kind != Kind::Asset && kind != Kind::CrossCurrency)
@@ -188,6 +212,7 @@ win::LRESULT CMarketWatch::OnGridKeyUp(int key) {
         return 1;
     case win::VK_APPS:
         m_nContextRow = row;
+        m_nMenuId = m_nId;
         ShowContextMenu();
         return 0;
     case win::VK_MULTIPLY: {
@@ -201,6 +226,31 @@ win::LRESULT CMarketWatch::OnGridKeyUp(int key) {
         if (!Held(win::VK_CONTROL)) grid.FindByTyping(key, grid.GetCurCol());
         return 1;
     }
+}
+
+void CMarketWatch::HandFocusBack() {
+    std::deque<win::HWND>& list = gApp.m_FocusList;
+    if (list.empty()) return;
+    if (gApp.m_bSkipRefocus) {
+        gApp.m_bSkipRefocus = 0;
+        return;
+    }
+    CMDIChild* frame = CMDIChild::FromHandle(list.front());
+    CMDIChildView* view = frame ? frame->GetView() : nullptr;
+    if (!view || !frame->isVisible()) {
+        list.pop_front();
+        if (list.empty()) list.shrink_to_fit();
+    } else if (frame->GetFocusMode() == kFocusMarketWatch) {
+        ReturnFocus(*frame);
+    } else {
+        gHandlerShell.SendSelectionNotify(view->GetSafeHwnd(), GetSafeHwnd());
+        gApp.m_bSkipRefocus = 0;
+    }
+}
+
+void CMarketWatch::ReturnFocus(CMDIChild& frame) {
+    frame.activateWindow();
+    if (CMDIChildView* view = frame.GetView()) view->TakeFocus();
 }
 
 void CMarketWatch::SelectEdgeRow(bool last) {
@@ -242,4 +292,65 @@ void CMarketWatch::EraseCurrentRow() {
     grid.MoveRow(row, last);
     RequestStore(position, last, m_nId, 0, 0, 1, 0, gApp.m_nCurrentMarket);
     grid.SelectRow(grid.GetRowOrderArray()[static_cast<size_t>(std::max(position - 1, 0))], 1);
+}
+
+// --- the contract-descriptor popup ---
+
+namespace {
+
+CMarketWatch::DescriptorMaker& TheDescriptorMaker() {
+    static CMarketWatch::DescriptorMaker maker;
+    return maker;
+}
+
+// Hiding moves the focus, whose handlers may hide again.
+bool gHidingDescriptor = false;
+
+} // namespace
+
+void CMarketWatch::SetDescriptorMaker(DescriptorMaker maker) {
+    TheDescriptorMaker() = std::move(maker);
+}
+
+void CMarketWatch::ShowSecurityDescriptor(int row) {
+    delete m_pDescriptor.data();
+    if (!m_pGrid || !m_pGrid->IsValidRow(row) || !TheDescriptorMaker()) return;
+    const int kind = GetRowKind(row);
+    if (kind == Kind::Asset || kind == Kind::CrossCurrency) return;
+    DescriptorRequest request;
+    if (kind == Kind::Spread) {
+        if (!GetSpreadTokens(row, request.first, request.second) || request.first <= 0 ||
+            request.second <= 0)
+            return;
+        request.layoutKind = kDescriptorSpreadLayout;
+    } else {
+        request.first = GetRowToken(row);
+        if (request.first <= 0) return;
+        request.layoutKind = kDescriptorContractLayout;
+    }
+    request.mode = request.first > kLastAssetToken ? 1 : 0;
+    if (CurrentRow() != row) m_pGrid->SelectRow(row, 1);
+    m_nContextRow = row;
+    // Under the row across the viewport, or over it when that would pass the grid's bottom.
+    QWidget* viewport = m_pGrid->viewport();
+    const QRect rowRect = m_pGrid->GetRowRect(row);
+    request.place = QRect(0, rowRect.bottom() + 1, viewport->width(), kDescriptorHeight);
+    m_bDescriptorAbove = request.place.bottom() >= viewport->height();
+    if (m_bDescriptorAbove) request.place.moveBottom(rowRect.top() - 1);
+    m_pDescriptor = TheDescriptorMaker()(*this, viewport, request);
+    if (!m_pDescriptor) return;
+    m_pDescriptor->show();
+    m_pDescriptor->raise();
+    m_pDescriptor->setFocus();
+}
+
+void CMarketWatch::HideSecurityDescriptor() {
+    if (gHidingDescriptor || !m_pDescriptor || m_pDescriptor->isHidden()) return;
+    gHidingDescriptor = true;
+    const bool focused =
+        m_pDescriptor->isAncestorOf(QApplication::focusWidget()) || m_pDescriptor->hasFocus();
+    m_pDescriptor->hide();
+    // The keys go back to the rows the popup stood over.
+    if (focused && m_pGrid) m_pGrid->setFocus();
+    gHidingDescriptor = false;
 }

@@ -5,16 +5,22 @@
 #include "marketwatch/MarketWatch.h"
 
 #include "controls/GGrid.h"
+#include "localdb/LocalDB.h"
+#include "localdb/SecurityRecords.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
+#include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
+#include "shell/ColorScheme.h"
 #include "shell/CommandIds.h"
 #include "shell/MDIChild.h"
 #include "shell/SysConfiguration.h"
+#include "shell/ThemeHandler.h"
 #include "shell/TraderApp.h"
 #include "shell/WindowKinds.h"
 
@@ -30,6 +36,7 @@ using namespace MW;
 namespace Id {
 constexpr int Copy = 9000;
 constexpr int SelectAll = 9001;
+constexpr int Import = 9003;
 constexpr int Caption = 9006;
 constexpr int GridLines = 9007;
 constexpr int Configuration = 9008;
@@ -41,11 +48,15 @@ constexpr int ExportPage = 9014;
 constexpr int PrintFull = 9018;
 constexpr int PrintSelected = 9019;
 constexpr int PrintPage = 9020;
+constexpr int PortfolioFull = 9036;
+constexpr int PortfolioSelected = 9037;
+constexpr int PortfolioPage = 9038;
 constexpr int NewWatch = 9045;
 constexpr int Rename = 9046;
 constexpr int EraseAll = 9047;
 constexpr int FirstList = 500; // open 500 + k, close 505 + k, delete 510 + k
 constexpr int ListGroup = 5;
+constexpr int Details = 9200;
 constexpr int EraseRow = 9201;
 constexpr int BuyOrder = 9300;
 constexpr int SellOrder = 9301;
@@ -66,6 +77,8 @@ constexpr char kCsvName[] = "MWDataExport";
 constexpr char kNoMorePanes[] = "Maximum possible number of Panes have been created";
 constexpr char kDeleteQuestion[] = "Do you want to delete this Market Watch \"%1\"?";
 constexpr char kCsvFilter[] = "Comma Separated Value Files (*.csv)";
+constexpr char kNoPortfolioRows[] =
+    "Please select at least one security/contract to create the portfolio.";
 
 } // namespace
 
@@ -91,6 +104,7 @@ std::unique_ptr<QMenu> CMarketWatch::BuildContextMenu(int contextRow) {
     if (range) add(menu.get(), QStringLiteral("&Copy"), Id::Copy);
     add(menu.get(), QStringLiteral("Select &All"), Id::SelectAll);
     triple("&Export", Id::ExportFull, Id::ExportSelected, Id::ExportPage);
+    add(menu.get(), QStringLiteral("&Import"), Id::Import);
     triple("&Print", Id::PrintFull, Id::PrintSelected, Id::PrintPage);
     menu->addSeparator();
     const CMDIChild* frame = GetFrame();
@@ -106,16 +120,18 @@ std::unique_ptr<QMenu> CMarketWatch::BuildContextMenu(int contextRow) {
         Id::GridLines);
     add(menu.get(), QStringLiteral("System Config&uration"), Id::Configuration);
     add(menu.get(), QStringLiteral("Set Columns to De&fault"), Id::DefaultColumns);
+    triple("Create Portfolio", Id::PortfolioFull, Id::PortfolioSelected, Id::PortfolioPage);
     add(menu.get(),
         gApp.m_bMWPriceFont ? QStringLiteral("Switch to Normal Price Precision Font")
                             : QStringLiteral("Switch to Enlarged Price Precision Font"),
         Id::PriceFont);
     const int kind = GetRowKind(contextRow);
     const int32_t token = kind >= 0 ? GetRowToken(contextRow) : 0;
-    if (token != 0) {
-        menu->addSeparator();
-        add(menu.get(), QStringLiteral("Era&se ") + RowText(contextRow), Id::EraseRow);
-    }
+    const bool details = token > kLastAssetToken && kind != Kind::CrossCurrency;
+    if (details || token != 0) menu->addSeparator();
+    if (details)
+        add(menu.get(), QStringLiteral("&View Details for ") + RowText(contextRow), Id::Details);
+    if (token != 0) add(menu.get(), QStringLiteral("Era&se ") + RowText(contextRow), Id::EraseRow);
     if (token > kLastAssetToken) {
         QMenu* sub = menu->addMenu(QStringLiteral("Transa&ct on ") + RowText(contextRow));
         add(sub, QStringLiteral("&Buy Order"), Id::BuyOrder);
@@ -130,8 +146,9 @@ std::unique_ptr<QMenu> CMarketWatch::BuildContextMenu(int contextRow) {
     const int entries = static_cast<int>(registry.entries.size());
     if (gHandler.CountMarketWatches() < MarketWatchRegistry::kMaxEntries)
         add(menu.get(), QStringLiteral("&New Market Watch"), Id::NewWatch);
-    if (AreTabsVisible() && !m_strName.isEmpty())
-        add(menu.get(), QStringLiteral("&Rename ") + m_strName, Id::Rename);
+    QString menuName;
+    if (AreTabsVisible() && gHandler.GetMarketWatchName(m_nMenuId, menuName) && !menuName.isEmpty())
+        add(menu.get(), QStringLiteral("&Rename ") + menuName, Id::Rename);
     if (!m_strName.isEmpty())
         add(menu.get(), QStringLiteral("Completel&y Erase ") + m_strName, Id::EraseAll);
     // The registry's entries by kind: closed ones to open, open ones to close, any to delete.
@@ -180,6 +197,9 @@ void CMarketWatch::OnContextCommand(int id) {
         grid.SelectRange(-1, -1, -1, -1);
         grid.viewport()->update();
         break;
+    case Id::Import:
+        ImportCsv();
+        break;
     case Id::Caption:
         ToggleCaption(0);
         break;
@@ -224,12 +244,26 @@ void CMarketWatch::OnContextCommand(int id) {
     case Id::PrintPage:
         PrintRange(kRangeVisible);
         break;
+    case Id::PortfolioFull:
+    case Id::PortfolioPage: {
+        const int bound = id == Id::PortfolioFull ? kRangeAll : kRangeVisible;
+        grid.SelectRange(bound, bound, bound, bound);
+        CreatePortfolio();
+        grid.ClearRangeSelection();
+        break;
+    }
+    case Id::PortfolioSelected:
+        CreatePortfolio();
+        break;
     case Id::NewWatch:
         if (gHandler.CountMarketWatches() >= MarketWatchRegistry::kMaxEntries || !AddPane(1))
             Tell(kNoMorePanes);
+        else
+            ApplyLooksToNewPane();
         break;
     case Id::Rename:
-        EditPaneTitle(-2);
+        // The selected tab for this market watch, else the tab clicked on.
+        EditPaneTitle(m_nMenuId == m_nId ? -2 : -1);
         break;
     case Id::EraseAll: {
         if (win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kEraseQuestion),
@@ -244,6 +278,9 @@ void CMarketWatch::OnContextCommand(int id) {
         RequestStore(0, static_cast<int>(grid.GetRowCount()) - 1, m_nId, 0, 0, 1, 0, market);
         break;
     }
+    case Id::Details:
+        ShowSecurityDescriptor(m_nContextRow);
+        break;
     case Id::EraseRow: {
         if (ClearRow(m_nContextRow) < 0) break;
         RequestStore(grid.GetRowPosition(m_nContextRow), static_cast<int>(grid.GetRowCount()) - 1,
@@ -283,7 +320,10 @@ void CMarketWatch::OnMarketWatchListCommand(int id) {
     switch (group) {
     case 0:
         Process().nameToOpen = name;
-        if (!AddPane(1)) Process().nameToOpen.clear();
+        if (!AddPane(1))
+            Process().nameToOpen.clear();
+        else
+            ApplyLooksToNewPane();
         break;
     case 1:
         Process().closeRequested = 1;
@@ -309,6 +349,65 @@ void CMarketWatch::OnMarketWatchListCommand(int id) {
         break;
     }
     }
+}
+
+void CMarketWatch::ApplyLooksToNewPane() {
+    const CMDIChild* frame = GetFrame();
+    const auto* added = frame ? dynamic_cast<const CMarketWatch*>(frame->GetView()) : nullptr;
+    CColorScheme scheme;
+    scheme.RefreshWindowList();
+    if (added && !added->GetName().isEmpty()) scheme.ApplyToLastMarketWatch(kWndMarketWatch);
+    CThemeHandler themes;
+    themes.ReapplyTheme(kWndMarketWatch);
+}
+
+std::vector<PortfolioEntry> CMarketWatch::CollectPortfolio() const {
+    std::vector<PortfolioEntry> entries;
+    const CGGrid& grid = *m_pGrid;
+    const int top = grid.GetSelStartRow(), bottom = grid.GetSelEndRow();
+    if (top < 0 || !gLocalDB) return entries;
+    const std::vector<int>& order = grid.GetRowOrderArray();
+    for (int p = top; p <= bottom && p < static_cast<int>(order.size()); ++p) {
+        const int row = order[static_cast<size_t>(p)];
+        std::array<QString, kKeyTexts> texts;
+        for (int c = Col::Instrument; c <= Col::CaLevel; ++c)
+            texts[size_t(c)] = grid.GetItemText(row, c);
+        ContractRecord r{};
+        if (texts[Col::Instrument].trimmed().isEmpty() ||
+            gLocalDB->GetSecRecordByDescriptor(KeyFromTexts(texts), &r, -1) != 0)
+            continue;
+        PortfolioEntry e{};
+        e.token = r.token;
+        SetFieldString(e.kind, gHandler.MarketTypeToText(std::max(GetRowKind(row), 0)));
+        CopyLineText(e.instrument, r.instrumentName);
+        CopyLineText(e.symbol, r.symbol);
+        CopyLineText(e.series, r.series);
+        e.expiry = r.expiryDate;
+        e.strike = r.strikePrice;
+        CopyLineText(e.optionType, r.optionType);
+        e.caLevel = r.caLevel;
+        CopyLineText(e.description, r.securityName);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+void CMarketWatch::CreatePortfolio() {
+    const std::vector<PortfolioEntry> entries = CollectPortfolio();
+    if (entries.empty()) {
+        Tell(kNoPortfolioRows);
+        return;
+    }
+    const auto visibleList = [] {
+        const WindowSlot& slot = gApp.m_WindowKinds.Slot(kWndSecurityListSheet, 0);
+        const auto* widget = dynamic_cast<const QWidget*>(slot.pWnd);
+        return win::IsWindow(slot.hWnd) && widget && widget->isVisible() ? slot.hWnd : 0;
+    };
+    if (!win::IsWindow(gApp.m_WindowKinds.Slot(kWndSecurityListSheet, 0).hWnd))
+        win::SendMessage(gApp.m_WindowKinds.Slot(kWndMain, 0).hWnd, win::WM_COMMAND,
+                         static_cast<win::WPARAM>(Cmd::SecurityList), 0);
+    if (const win::HWND list = visibleList())
+        win::SendMessage(list, Msg::PortfolioRows, 0, reinterpret_cast<win::LPARAM>(&entries));
 }
 
 void CMarketWatch::ToggleGridLines() {

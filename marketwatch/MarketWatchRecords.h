@@ -36,6 +36,28 @@ static_assert(offsetof(MWStoreRequest, market) == 28);
 using MWRowNotice = MwListRecord;
 using MWRowRecord = MwListRecord;
 
+// Message 1292: one row of a portfolio a market watch hands the security list, which lists it
+// among its rows. Text fields NUL-terminated.
+struct PortfolioEntry {
+    int32_t token;
+    char kind[2]; // the row's market-type letter
+    char instrument[7];
+    char symbol[11];
+    char series[4];
+    int32_t expiry; // host time
+    int32_t strike; // units of 1e-7
+    char optionType[4];
+    int16_t caLevel;
+    char description[26]; // the contract's name
+};
+static_assert(sizeof(PortfolioEntry) == 68);
+static_assert(offsetof(PortfolioEntry, instrument) == 6);
+static_assert(offsetof(PortfolioEntry, symbol) == 13);
+static_assert(offsetof(PortfolioEntry, series) == 24);
+static_assert(offsetof(PortfolioEntry, expiry) == 28);
+static_assert(offsetof(PortfolioEntry, optionType) == 36);
+static_assert(offsetof(PortfolioEntry, description) == 42);
+
 // Request 1130, the prices of one row: header in local order, body most-significant byte first.
 struct MarketWatchQuoteRequestCM {
     MessageHeader header;

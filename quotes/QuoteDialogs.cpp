@@ -1,5 +1,6 @@
 #include "quotes/QuoteDialogs.h"
 
+#include "quotes/SecurityDescriptorWnd.h"
 #include "quotes/ShortDescriptorDlg.h"
 #include "shell/CommandDialogs.h"
 
@@ -11,4 +12,5 @@ void InstallQuoteDialogs() {
                                  dialog->CreateHandle();
                                  return dialog;
                              });
+    InstallSecurityDescriptor();
 }

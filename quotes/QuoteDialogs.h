@@ -1,5 +1,5 @@
 #pragma once
 
-// Enters the Short Descriptor dialog as the window of its application command (at start-up,
-// before any command runs).
+// Enters the Short Descriptor dialog as the window of its application command and the contract
+// descriptor as the market watch's popup (at start-up, before any command runs).
 void InstallQuoteDialogs();

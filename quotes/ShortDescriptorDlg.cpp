@@ -68,6 +68,10 @@ CShortDescriptorDlg::CShortDescriptorDlg(QWidget* parent) : CContractSelDlg(kIdT
 
 CShortDescriptorDlg::~CShortDescriptorDlg() {
     if (s_pOpen == this) s_pOpen = nullptr;
+    // The base hides the dialog after this part is gone, and a control losing the focus then
+    // still signals (the name combo reports its typed text as chosen): nothing reaches here.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 void CShortDescriptorDlg::BuildTemplate() {

@@ -21,6 +21,8 @@ inline constexpr uint32_t ColoursChanged = 1280;
 // To the window an opacity dialog serves: the chosen opacity (alpha 180 to 255, 0).
 inline constexpr uint32_t SetOpacity = 1289;
 inline constexpr uint32_t TcpEvent = 1291; // socket events of a TCP link
+// To the security list: the rows of a new portfolio (0, a std::vector of PortfolioEntry).
+inline constexpr uint32_t PortfolioRows = 1292;
 // To the market watches: a contract's traded quantities changed (TradedQtyUpdate).
 inline constexpr uint32_t TradedQtyUpdate = 1315;
 // To the option chain: refresh.

@@ -32,6 +32,7 @@ enum WindowKind : int {
     kWndOutstandingOrderDisplay = 29,
     kWndSnapQuote = 30,
     kWndSpdOutOrdDetails = 31,
+    kWndSecurityListSheet = 36,
     kWndPreviousTradesInq = 33,
     kWndPrevTrades = 34,
     kWndActivityLogInq = 37,

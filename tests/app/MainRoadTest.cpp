@@ -24,6 +24,7 @@
 #include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
 #include "printing/PrintView.h"
+#include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/Logon.h"
@@ -48,6 +49,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 
 namespace {
 
@@ -433,4 +435,101 @@ class UploadRoadTest : public MainRoadTest {};
 
 TEST_F(UploadRoadTest, AfterTheUploadOfTheMasterFilesTheTradeShowsItsContractsDecimals) {
     Run(Start::Upload);
+}
+
+// The market watch's own road, in a process of its own: F4 on an empty row, the future typed in
+// and Enter; the exchange's broadcast fills the row; a double click, with no order window that
+// takes rows open, shows the contract's descriptor under the row; Escape hides it and F1 opens
+// the order window preset from the row.
+class MarketWatchRoadTest : public MainRoadTest {};
+
+TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescriptor) {
+    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+    ASSERT_NE(logon, nullptr);
+    const std::pair<int, const char*> typed[] = {{CLogonForm::kUserIdField, "1001"},
+                                                 {CLogonForm::kMemberIdField, "ZOVA1"},
+                                                 {CLogonForm::kPasswordField, "Dealer#1"}};
+    for (const auto& [field, text] : typed)
+        static_cast<QLineEdit*>(logon->GetInput(field))->setText(QLatin1String(text));
+    static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
+    ASSERT_TRUE(wintest::PumpUntil(
+        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
+        << logon->StatusText().toStdString();
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    ASSERT_NE(watch, nullptr);
+    CGGrid* grid = watch->GetGrid();
+    app->MainFrame()->activateWindow();
+    ASSERT_TRUE(wintest::PumpUntil(
+        [this] { return QApplication::activeWindow() == app->MainFrame(); }, 10000));
+    grid->SelectRow(0, 1);
+    grid->setFocus();
+
+    // F4: the row's editors, the currency future preset; the dealer types symbol and expiry.
+    ContractRecord future{};
+    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kFuture, &future), 0);
+    QByteArray expiry;
+    ASSERT_TRUE(gHandler.FormatHostDate(future.expiryDate, expiry));
+    Key(grid, Qt::Key_F4);
+    ASSERT_TRUE(grid->IsEditing());
+    EXPECT_EQ(grid->GetColumnEdit(MW::Col::Instrument)->text(), "FUTCUR");
+    grid->GetColumnEdit(MW::Col::Symbol)->setText(FieldString(future.symbol));
+    grid->GetColumnEdit(MW::Col::Expiry)->setText(QString::fromLatin1(expiry));
+    Grab("mw-1-typing.png");
+    Key(grid->GetColumnEdit(MW::Col::Expiry), Qt::Key_Return);
+    ASSERT_FALSE(grid->IsEditing());
+    EXPECT_EQ(watch->GetRowToken(0), kFuture);
+
+    // The exchange's picture of the future fills the row.
+    Scenario picture;
+    QString error;
+    ASSERT_TRUE(picture.Parse(QLatin1String(kPicture), QStringLiteral("picture"), &error))
+        << error.toStdString();
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
+    QElapsedTimer sent;
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            if (!sent.isValid() || sent.hasExpired(200)) {
+                sim.SendDatagram(picture.datagrams[0]);
+                sent.start();
+            }
+            return grid->GetItemText(0, MW::Col::SellPrice) == "82.3550";
+        },
+        20000));
+    EXPECT_EQ(grid->GetItemText(0, MW::Col::BuyPrice), "82.3450");
+    Grab("mw-2-filled.png");
+
+    // A double click on the row: no window takes the row, so its descriptor shows under it.
+    const QPoint at = grid->GetCellRect(0, MW::Col::Symbol).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid->viewport()->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, grid->viewport()->mapToGlobal(at),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &release);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, grid->viewport()->mapToGlobal(at),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &twice);
+    QCoreApplication::sendPostedEvents();
+    const CMDIChildView* noOrder = CMDIChildView::InSlot(kWndOrder, 0);
+    EXPECT_TRUE(!noOrder || !noOrder->isVisible());
+    QWidget* descriptor = watch->GetSecurityDescriptor();
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_TRUE(descriptor->isVisible());
+    EXPECT_EQ(descriptor->geometry().top(), grid->GetRowRect(0).bottom() + 1);
+    Grab("mw-3-descriptor.png");
+    Key(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(descriptor->isVisible());
+
+    // F1 on the row: the order window with the row's contract and best offer.
+    grid->setFocus();
+    Key(grid, Qt::Key_F1);
+    auto* order = dynamic_cast<COrderWindow*>(CMDIChildView::InSlot(kWndOrder, 0));
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return order->isVisible(); }, 10000));
+    EXPECT_EQ(order->FieldText(COrderWindow::kSymbol), "USDINR");
+    EXPECT_EQ(order->FieldText(COrderWindow::kPriceWhole) + '.' +
+                  order->FieldText(COrderWindow::kPriceDecimals),
+              "82.3550");
+    Grab("mw-4-order-window.png");
+    EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
 }

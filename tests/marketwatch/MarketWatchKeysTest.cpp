@@ -7,6 +7,8 @@
 #include "platform/win/Keys.h"
 #include "platform/win/VirtualKeys.h"
 #include "services/OrderPreset.h"
+#include "shell/ColorScheme.h"
+#include "shell/CommandIds.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
 #include "tests/support/SourceTree.h"
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTemporaryDir>
 
 using namespace mwtest;
 
@@ -239,8 +242,15 @@ TEST_F(MarketWatchKeysTest, EscapeSwitchesToShortDescriptorsAndThenLeaves) {
     auto* list = new win::Final<CHiddenComboBox>(main->MainWindow(), true);
     list->AddString(QStringLiteral("USDFUTJAN"));
     gApp.m_pDescriptorList = list;
+    auto* symbols = new win::Final<CHiddenComboBox>(main->MainWindow(), true);
+    symbols->AddString(QStringLiteral("USDINR"));
+    gApp.m_pSecurityList[1] = symbols;
     grid->SelectRow(0);
     watch->OnMarketWatchCommand();
+    // The symbol completes from the contracts' symbols.
+    Editor(MW::Col::Symbol)->setText(QString());
+    Key(Editor(MW::Col::Symbol), Qt::Key_U, Qt::NoModifier, QStringLiteral("U"));
+    EXPECT_EQ(Editor(MW::Col::Symbol)->text(), QStringLiteral("USDINR"));
     Key(Editor(MW::Col::Instrument), Qt::Key_Escape);
     ASSERT_TRUE(watch->IsShortDescriptorEntry());
     EXPECT_EQ(grid->GetEditRow(), 0);
@@ -285,17 +295,23 @@ TEST_F(MarketWatchKeysTest, ContextMenuItemsFollowTheRowKind) {
         int row;
         QStringList present, absent;
     } cases[] = {
-        {5, {}, {QStringLiteral("Era&se "), QStringLiteral("Transa&ct on ")}},
-        {1, {QStringLiteral("Era&se  ACC   ")}, {QStringLiteral("Transa&ct on ")}},
+        {5,
+         {},
+         {QStringLiteral("Era&se "), QStringLiteral("Transa&ct on "),
+          QStringLiteral("&View Details for ")}},
+        {1,
+         {QStringLiteral("Era&se  ACC   ")},
+         {QStringLiteral("Transa&ct on "), QStringLiteral("&View Details for ")}},
         {0,
-         {QStringLiteral("Era&se ") + option,
+         {QStringLiteral("&View Details for ") + option, QStringLiteral("Era&se ") + option,
           QStringLiteral("Transa&ct on ") + option + QStringLiteral("/&Buy Order"),
           QStringLiteral("Transa&ct on ") + option + QStringLiteral("/MB&P"),
           QStringLiteral("Transa&ct on ") + option + QStringLiteral("/Ou&tstanding Orders")},
          {}},
         {3,
          {QStringLiteral("/&Sell Order")},
-         {QStringLiteral("/MB&P"), QStringLiteral("/Ou&tstanding")}},
+         {QStringLiteral("/MB&P"), QStringLiteral("/Ou&tstanding"),
+          QStringLiteral("&View Details for ")}},
     };
     for (const auto& c : cases) {
         const QString texts = MenuTexts(*watch->BuildContextMenu(c.row)).join(u'|');
@@ -412,6 +428,26 @@ TEST_F(MarketWatchKeysTest, DoubleClicksOpenTheOrderTheOpenWindowsCallFor) {
     EXPECT_EQ(doubleClick(0), 0);
     EXPECT_EQ(opened.size(), 1u);
     grid->EndRowEdit(0);
+
+    // A shown inquiry window takes the contract instead of any order window.
+    struct Inquiry : CMDIChildView {
+        int taken = 0;
+        Inquiry() {
+            m_nWindowKind = kWndComInquiry;
+            OnMessage(Msg::ContractForInquiry, [this](win::WPARAM, win::LPARAM) {
+                ++taken;
+                return win::LRESULT(0);
+            });
+        }
+    };
+    win::Final<Inquiry> inquiry;
+    inquiry.CreateHandle();
+    const int inquirySlot = gApp.m_WindowKinds.Register(kWndComInquiry, &inquiry);
+    inquiry.show();
+    EXPECT_EQ(doubleClick(0), 1);
+    EXPECT_EQ(inquiry.taken, 1);
+    EXPECT_EQ(opened.size(), 1u);
+    gApp.m_WindowKinds.Unregister(kWndComInquiry, inquirySlot);
     gApp.m_WindowKinds.Unregister(kWndOfflineOrder, slot);
     gApp.m_fnOpenOrderWindow = nullptr;
 }
@@ -492,4 +528,280 @@ TEST_F(MarketWatchKeysTest, TheCurrentRowKeepsItsContractCellsMarked) {
     // The selection is the contract other windows read.
     EXPECT_EQ(QByteArray(gHandler.m_SelectedContract.bytes + Descriptor::kInstrument.offset),
               "OPTCUR");
+}
+
+TEST_F(MarketWatchKeysTest, TheDescriptorPopsUpUnderTheRowAndHides) {
+    std::vector<CMarketWatch::DescriptorRequest> made;
+    CMarketWatch::SetDescriptorMaker(
+        [&](CMarketWatch&, QWidget* parent, const CMarketWatch::DescriptorRequest& request) {
+            made.push_back(request);
+            auto* popup = new QWidget(parent);
+            popup->setFocusPolicy(Qt::StrongFocus);
+            popup->setGeometry(request.place);
+            return popup;
+        });
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    grid->SetRowData(1, 500, MW::Word::Token); // a capital-market contract
+    watch->SetRowKind(1, MW::Kind::Contract);
+    ASSERT_EQ(watch->AddSpreadRow(2, kFuture, kFuture2, 1), 0);
+    CrossCurrContractRecord pair{};
+    ASSERT_EQ(gLocalDB->GetCrossCurrencyContractInfo(kFuture, kFuture2, &pair), 0);
+    watch->FillCrossCurrencyRow(3, pair, 3);
+    const auto shown = [&] {
+        return watch->GetSecurityDescriptor() && watch->GetSecurityDescriptor()->isVisible();
+    };
+
+    // Shift+F8 on a derivatives contract: the contract layout, under the row, across the grid.
+    grid->SelectRow(0);
+    EXPECT_TRUE(watch->OnCmdMsg(Cmd::ContractDescriptor));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].mode, 1);
+    EXPECT_EQ(made[0].layoutKind, 1);
+    EXPECT_EQ(made[0].first, kFuture);
+    const QRect row0 = grid->GetRowRect(0);
+    EXPECT_EQ(made[0].place, QRect(0, row0.bottom() + 1, grid->viewport()->width(), 65));
+    EXPECT_TRUE(shown());
+    EXPECT_FALSE(watch->IsDescriptorAbove());
+    EXPECT_TRUE(watch->GetSecurityDescriptor()->hasFocus());
+    // Escape hides it and gives the keys back to the grid.
+    Key(grid, Qt::Key_Escape);
+    EXPECT_FALSE(shown());
+
+    // A double click that no window takes shows it; moving to another row hides it.
+    const auto doubleClick = [&](int row) {
+        grid->SelectRow(row);
+        NMGRID nm{};
+        nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::LDblClk};
+        nm.row = row;
+        win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                         reinterpret_cast<win::LPARAM>(&nm));
+    };
+    doubleClick(1);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1].mode, 0); // a token up to 1000: the security layout
+    EXPECT_TRUE(shown());
+    grid->SelectRow(0);
+    EXPECT_FALSE(shown());
+    // A spread takes both legs; a cross-currency row and an empty row get none.
+    doubleClick(2);
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[2].layoutKind, 5);
+    EXPECT_EQ(made[2].first, kFuture);
+    EXPECT_EQ(made[2].second, kFuture2);
+    doubleClick(3);
+    doubleClick(6);
+    EXPECT_EQ(made.size(), 3u);
+    EXPECT_EQ(watch->GetSecurityDescriptor(), nullptr); // the last one went with the next try
+
+    // On the last visible row there is no room below: over the row.
+    const int last = grid->GetTopRow() + grid->CountVisibleRows() - 1;
+    ASSERT_EQ(Add(kOption, last), 0);
+    grid->SelectRow(last);
+    watch->OnCmdMsg(Cmd::ContractDescriptor);
+    EXPECT_EQ(made.back().first, kOption);
+    EXPECT_TRUE(watch->IsDescriptorAbove());
+    EXPECT_EQ(made.back().place.bottom(), grid->GetRowRect(last).top() - 1);
+    // Scrolling hides it; "&View Details for" shows it again for the context row.
+    NMGRID nm{};
+    nm.hdr = {grid->GetSafeHwnd(), MW::kGridId, GridNotify::Scroll};
+    win::SendMessage(watch->GetSafeHwnd(), win::WM_NOTIFY, MW::kGridId,
+                     reinterpret_cast<win::LPARAM>(&nm));
+    EXPECT_FALSE(shown());
+    watch->OnContextCommand(9200);
+    EXPECT_EQ(made.size(), 5u);
+    EXPECT_TRUE(shown());
+    CMarketWatch::SetDescriptorMaker(nullptr);
+}
+
+TEST_F(MarketWatchKeysTest, EscapeHandsTheFocusBackToTheWindowThatSentTheUser) {
+    auto info = std::make_unique<MDIWindowCreateInfo>();
+    info->width = 300;
+    info->height = 100;
+    info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
+    info->viewClass = &CMDIChildView::kClass;
+    info->windowKind = kWndComInquiry;
+    CMDIChild* other = CMDIChild::Create(std::move(info));
+    ASSERT_NE(other, nullptr);
+    watches.push_back(other);
+    other->SetDefaultFocusMode(kFocusMarketWatch);
+    const win::HWND entry = other->GetSafeHwnd();
+    const auto escape = [&] {
+        grid->setFocus();
+        Key(grid, Qt::Key_Escape);
+    };
+
+    // A pending skip is used up first.
+    gApp.m_FocusList = {entry};
+    gApp.m_bSkipRefocus = 1;
+    escape();
+    EXPECT_EQ(gApp.m_bSkipRefocus, 0);
+    EXPECT_TRUE(grid->hasFocus());
+    // Then the window at the head of the list takes the focus back.
+    escape();
+    EXPECT_TRUE(other->GetView()->hasFocus());
+    EXPECT_EQ(gApp.m_FocusList.size(), 1u);
+    // A hidden one leaves the list.
+    other->hide();
+    escape();
+    EXPECT_TRUE(gApp.m_FocusList.empty());
+    EXPECT_TRUE(grid->hasFocus());
+}
+
+TEST_F(MarketWatchKeysTest, APaneTabsRightClickOpensTheMenuOfThatTabsMarketWatch) {
+    CMDIChild* frame = watch->GetFrame();
+    frame->ShowTabs();
+    frame->AddPane(0);
+    ASSERT_EQ(frame->TabStrip()->count(), 2);
+    const int other = frame->GetPaneIdAt(1);
+    ASSERT_NE(other, watch->GetMarketWatchId());
+    gHandler.RenameMarketWatch(watch->GetMarketWatchId(), QStringLiteral("Mine"));
+    gHandler.RenameMarketWatch(other, QStringLiteral("Dealer"));
+    frame->SelectTab(0);
+
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            texts = MenuTexts(*menu);
+            menu->close();
+        }
+    });
+    const QPoint at = frame->TabStrip()->tabRect(1).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, frame->TabStrip()->mapToGlobal(at),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(frame->TabStrip(), &press);
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Rename Dealer"))) << texts.join(u'|').toStdString();
+}
+
+TEST_F(MarketWatchKeysTest, AReopenedMarketWatchTakesItsSchemeColoursBack) {
+    CMDIChild* frame = watch->GetFrame();
+    frame->ShowTabs();
+    watch->OnContextCommand(9045);
+    auto* second = dynamic_cast<CMarketWatch*>(frame->GetView());
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, watch);
+    const int id = second->GetMarketWatchId();
+    // Its own back colour, kept in the user's colour scheme.
+    CColourBlock::Colours own = second->Colours().Get();
+    own[CMarketWatch::NormalBack] = win::RGB(1, 2, 3);
+    second->Colours().Set(own);
+    QDir().mkpath(zfs::NativePath(gHandler.GetPath(kMarketCD, DataPaths::kColourFolder)));
+    gApp.m_strColorScheme = QStringLiteral("Mine");
+    {
+        CColorScheme scheme;
+        scheme.RefreshWindowList();
+        scheme.CaptureFromWindows();
+        ASSERT_EQ(scheme.Save(), 1);
+    }
+    int k = 0;
+    while (gHandler.m_MarketWatchRegistry.entries[size_t(k)][0] != id)
+        ++k;
+
+    // Closed, then opened again from the menu: the scheme's colours come back with it.
+    watch->OnMarketWatchListCommand(505 + k);
+    Deliver();
+    watch->OnMarketWatchListCommand(500 + k);
+    auto* reopened = dynamic_cast<CMarketWatch*>(frame->GetView());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetMarketWatchId(), id);
+    EXPECT_EQ(reopened->Colours().Colour(CMarketWatch::NormalBack), win::RGB(1, 2, 3));
+    gApp.m_strColorScheme.clear();
+}
+
+TEST_F(MarketWatchKeysTest, CreatePortfolioHandsTheSelectedContractsToTheSecurityList) {
+    ASSERT_EQ(Add(kFuture, 0), 0);
+    ASSERT_EQ(Add(kOption, 2), 0);
+    ASSERT_EQ(watch->AddSpreadRow(3, kFuture, kFuture2, 1), 0);
+    // No security list open: the main frame is asked to open it; nothing is sent.
+    Recorder mainFrame(kWndMain, {}, {win::WM_COMMAND});
+    grid->SelectRange(0, 0, 3, 5);
+    watch->OnContextCommand(9037);
+    ASSERT_EQ(mainFrame.Of(win::WM_COMMAND).size(), 1u);
+    EXPECT_EQ(mainFrame.Of(win::WM_COMMAND)[0].wParam, win::WPARAM(Cmd::SecurityList));
+
+    struct List : QWidget, win::CMsgTarget {
+        std::vector<PortfolioEntry> rows;
+        List() {
+            OnMessage(Msg::PortfolioRows, [this](win::WPARAM, win::LPARAM l) {
+                rows = *reinterpret_cast<const std::vector<PortfolioEntry>*>(l);
+                return win::LRESULT(1);
+            });
+        }
+    };
+    win::Final<List> list;
+    list.CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(kWndSecurityListSheet, &list);
+    list.show();
+    watch->OnContextCommand(9037);
+    // The rows that hold contracts, in display order; the empty row and the spread give none.
+    ASSERT_EQ(list.rows.size(), 2u);
+    EXPECT_EQ(list.rows[0].token, kFuture);
+    EXPECT_STREQ(list.rows[0].kind, "N");
+    EXPECT_EQ(list.rows[1].token, kOption);
+    EXPECT_STREQ(list.rows[1].optionType, "CE");
+    EXPECT_EQ(list.rows[1].strike, 830000000);
+    EXPECT_EQ(grid->GetSelStartRow(), 0); // the selection stays after Selected
+
+    // Nothing that resolves: the user is told.
+    grid->SelectRange(5, 0, 6, 5);
+    watch->OnContextCommand(9037);
+    EXPECT_EQ(BoxRecords().back().text,
+              "Please select at least one security/contract to create the portfolio.");
+    // Full takes every row and clears the selection.
+    list.rows.clear();
+    watch->OnContextCommand(9036);
+    EXPECT_EQ(list.rows.size(), 2u);
+    EXPECT_LT(grid->GetSelStartRow(), 0);
+    gApp.m_WindowKinds.Unregister(kWndSecurityListSheet, slot);
+}
+
+TEST_F(MarketWatchKeysTest, ImportFillsRowsFromTheCurrentRowDown) {
+    QDir().mkpath(zfs::NativePath(QStringLiteral("D:\\ZOVACDDATA-PLW")));
+    ASSERT_EQ(Add(kFuture2, 3), 0);
+    grid->SelectRow(2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.csv"));
+    const auto write = [&path](const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    // As export writes it, with an empty line, a line of one field too many, a contract the
+    // database lacks and a spread on a last line without its line feed.
+    write("Mkt,Instrument,Symbol,Expiry,Strike,Option Type,CA,Buy Price\r\n"
+          "N,FUTCUR,USDINR,29JAN2031,,,0,82.1000\r\n"
+          ",,,,,,,\n"
+          "N,FUTCUR,USDINR,29JAN2031,,,0,1,extra\n"
+          "N,OPTCUR,USDINR,29JAN2031,83.0000,CE,0,\n"
+          "N,FUTCUR,GBPINR,29JAN2031,,,0,\n"
+          "S,FUTCUR,USDINR,JAN31-FEB31,,,0,");
+    ASSERT_EQ(zfs::WriteWholeFile(QStringLiteral("D:\\ZOVACDDATA-PLW\\ImportError.log"), {}), 0);
+    EXPECT_EQ(watch->ReadImportFile(path), 5);
+    EXPECT_EQ(watch->GetRowToken(2), kFuture);
+    EXPECT_EQ(watch->GetRowToken(3), 0); // the empty line emptied it
+    EXPECT_EQ(watch->GetRowToken(4), kOption);
+    EXPECT_EQ(watch->GetRowToken(5), 0);
+    EXPECT_EQ(watch->GetRowKind(6), MW::Kind::Spread);
+    EXPECT_EQ(grid->GetCurRow(), 7);
+    QByteArray log;
+    ASSERT_EQ(zfs::ReadWholeFile(QStringLiteral("D:\\ZOVACDDATA-PLW\\ImportError.log"), 4096, &log),
+              0);
+    ASSERT_EQ(log.size(), 7 + 11 + 3 + 10 + 3 + 4 + 6 * 2 + 65);
+    EXPECT_TRUE(log.startsWith(QByteArray("FUTCUR\0,\0GBPINR", 15)));
+    EXPECT_TRUE(log.contains(QByteArray("29JAN2031\0,\0", 12)));
+    EXPECT_TRUE(
+        log.endsWith("\nSecurity does not exist.(Check if insufficient data to Import )\n"));
+
+    // At most 500 lines are taken, down to the last row.
+    grid->SelectRow(0);
+    write("Mkt,Instrument,Symbol,Expiry\n" + QByteArray(",,,\n").repeated(600));
+    EXPECT_EQ(watch->ReadImportFile(path), 500);
+    EXPECT_EQ(grid->GetRowPosition(grid->GetCurRow()), 499);
+
+    // Without the four titles nothing is put in.
+    write("Mkt,Instrument,Symbol\nN,FUTCUR,USDINR\n");
+    EXPECT_EQ(watch->ReadImportFile(path), 0);
+    EXPECT_EQ(BoxRecords().back().text, "Insufficient fields. Cannot Import Market Watch");
+    write("Mkt,Instrument,Symbol,Expiry\n");
+    EXPECT_EQ(watch->ReadImportFile(path), 0);
+    EXPECT_EQ(BoxRecords().back().text, "Import File does not contain any records.");
 }

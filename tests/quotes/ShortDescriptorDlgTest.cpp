@@ -192,6 +192,17 @@ TEST_F(ShortDescriptorDlgTest, SortsByColumnAndPrintsTheRows) {
     EXPECT_TRUE(view->Lines().isEmpty());
 }
 
+TEST_F(ShortDescriptorDlgTest, DeletedWhileANameIsTyped) {
+    // Deleting the shown dialog takes the focus from the typed name: the combo box reports the
+    // name as chosen to a dialog that is no longer whole, unless the dialog stopped listening.
+    QApplication::setActiveWindow(m_dialog);
+    Names()->lineEdit()->setFocus();
+    Names()->setEditText("ALL");
+    ASSERT_TRUE(Names()->lineEdit()->hasFocus());
+    delete m_dialog.data();
+    EXPECT_EQ(CShortDescriptorDlg::Open(), nullptr);
+}
+
 TEST(QuoteDialogsTest, ShortDescriptorCommandMakesTheDialog) {
     using CommandDialogs::Dialog;
     InstallQuoteDialogs();
