@@ -3,11 +3,13 @@
 #include "app/BcastWindows.h"
 #include "app/SessionServices.h"
 #include "inquiry/ComInquiryWnd.h"
+#include "limits/ClientDetailsDlg.h"
 #include "limits/ClientDialogs.h"
 #include "limits/ClientMasterDlg.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
+#include "orderbook/ActivityLogInq.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderEntryDefaultDlg.h"
 #include "orders/OrderWindow.h"
@@ -35,6 +37,14 @@ void InstallProgramWindows() {
         dialog.exec();
     };
     InstallQuoteDialogs();
+    InstallActivityLogWindow();
+    // Ctrl+Down in the activity log's "For" field picks a client of the market.
+    CActivityLogInq::s_fnOpenClientPicker = [](QWidget* owner, int market, int replyKind) {
+        CClientDetailsDlg dialog(owner);
+        dialog.SetMarketIndex(market);
+        dialog.SetReplyWindowKind(replyKind);
+        dialog.exec();
+    };
 }
 
 void InstallProgramServices(CTraderApp& app) {
