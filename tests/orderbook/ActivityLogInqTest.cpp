@@ -229,8 +229,8 @@ TEST_F(ActivityLogInqTest, GrabOfTheResultList) {
     w->resize(1024, 145);
     w->show();
     Deliver();
-    const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR");
-    if (path.isEmpty()) GTEST_SKIP() << "ZOVA_GRAB_DIR names no folder for the grabs";
+    // ZOVA_GRAB_DIR keeps the images for a look.
+    const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
     EXPECT_TRUE(w->grab().save(path + "/activity-results.png"));
     w->CloseView();
     w->ShowView(W::kOpenParameter, nullptr);
