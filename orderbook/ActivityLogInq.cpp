@@ -621,6 +621,14 @@ bool CActivityLogInq::OnGridNotify(const void* block) {
             OnContextCommand(chosen->data().toInt());
         break;
     }
+    case GridNotify::HeaderTip: {
+        // The activity grid's header shows the tips of its columns; cells keep the grid's own.
+        auto* text = reinterpret_cast<QString*>(nm->extra);
+        if (text && nm->info == GridTip::Header &&
+            nm->hdr.hwndFrom == m_pActivityGrid->GetSafeHwnd())
+            return GetHeaderTipText(nm->column, text) != 0;
+        return true;
+    }
     case GridNotify::ColumnToggle: {
         if (nm->hdr.hwndFrom != m_pActivityGrid->GetSafeHwnd()) return false;
         const int column = nm->column;

@@ -6,6 +6,7 @@
 
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
+#include "controls/GridTypes.h"
 #include "localdb/ClientRecords.h"
 #include "orderbook/ActivityCodes.h"
 #include "platform/win/VirtualKeys.h"
@@ -145,6 +146,9 @@ TEST_F(ActivityLogInqTest, ADealersOwnLogShowsAtOnceAndPages) {
     EXPECT_EQ(Column(*w, 1)[0], "1005");
     w->OnPageKey(win::VK_END);
     EXPECT_EQ(Column(*w, 1), (QStringList{"1003", "1004", "1005", "1006"}));
+    // The column header's tips are the columns' own.
+    EXPECT_EQ(w->ActivityGrid()->OnToolTipText(GridDefaults::HeaderId, QPoint(160, 5)),
+              "Pro/Cli Ind.");
     w->CloseView();
     EXPECT_EQ(w->Engine(), nullptr);
     EXPECT_FALSE(w->ActivityGrid()->isVisibleTo(w.get()));
