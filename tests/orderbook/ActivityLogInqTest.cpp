@@ -12,6 +12,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
+#include "services/OrderPreset.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 
@@ -146,6 +147,13 @@ TEST_F(ActivityLogInqTest, ADealersOwnLogShowsAtOnceAndPages) {
     EXPECT_EQ(Column(*w, 1)[0], "1005");
     w->OnPageKey(win::VK_END);
     EXPECT_EQ(Column(*w, 1), (QStringList{"1003", "1004", "1005", "1006"}));
+    // An order from the list takes the contract of its header.
+    OrderPreset preset{};
+    EXPECT_EQ(w->GetOrderDefaults(&preset), 1);
+    EXPECT_EQ(QByteArray(preset.instrument), "FUTCUR");
+    EXPECT_EQ(QByteArray(preset.symbol), "USDINR");
+    EXPECT_EQ(QByteArray(preset.expiry), "27JAN2022");
+    EXPECT_EQ(preset.market, kMarketCD);
     // The column header's tips are the columns' own.
     EXPECT_EQ(w->ActivityGrid()->OnToolTipText(GridDefaults::HeaderId, QPoint(160, 5)),
               "Pro/Cli Ind.");
