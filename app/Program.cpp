@@ -4,11 +4,13 @@
 #include "app/SessionServices.h"
 #include "depth/DepthWindows.h"
 #include "inquiry/ComInquiryWnd.h"
+#include "limits/ClientDetailsDlg.h"
 #include "limits/ClientDialogs.h"
 #include "limits/ClientMasterDlg.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
+#include "orderbook/ActivityLogInq.h"
 #include "orders/KillSwitchDlg.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderEntryDefaultDlg.h"
@@ -41,6 +43,14 @@ void InstallProgramWindows() {
     InstallQuoteDialogs();
     InstallQuoteWindows();
     InstallKillSwitchDialogs();
+    InstallActivityLogWindow();
+    // Ctrl+Down in the activity log's "For" field picks a client of the market.
+    CActivityLogInq::s_fnOpenClientPicker = [](QWidget* owner, int market, int replyKind) {
+        CClientDetailsDlg dialog(owner);
+        dialog.SetMarketIndex(market);
+        dialog.SetReplyWindowKind(replyKind);
+        dialog.exec();
+    };
 }
 
 void InstallProgramServices(CTraderApp& app) {

@@ -113,6 +113,12 @@ inline constexpr int16_t SpreadMarketByPrice = 1022;
 inline constexpr int16_t SpreadMarketByPriceReply = 1023;
 } // namespace TransCode
 
+// The activity log of a contract's orders and trades.
+namespace TransCode {
+inline constexpr int16_t ActivityLog = 1050;
+inline constexpr int16_t ActivityLogReply = 1051;
+} // namespace TransCode
+
 // The previous trades inquiry and its contract's last-trade summary.
 namespace TransCode {
 inline constexpr int16_t PrevTrades = 1060;

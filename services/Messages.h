@@ -36,6 +36,9 @@ inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wPar
 // To the window that opened the client picker: the chosen client's account and participant (a
 // pooled 76-byte ClientRecord), or wParam 1 and no block when the picker was cancelled.
 inline constexpr uint32_t ClientChosen = 1627;
+// To the activity log inquiry: wParam 0 closes it, another code shows the text at lParam (a
+// NUL-terminated text that stays the sender's).
+inline constexpr uint32_t ActivityLogStatus = 1279;
 // Keys forwarded to the order window by the window that opened it for one of its rows, which
 // keeps the focus: wParam the key (a character or a virtual-key code). The three order-number
 // senders pass the address of the selected order's number (a double) or 0; the auction inquiry

@@ -1,0 +1,254 @@
+// The activity log inquiry window: Enter with a dealer's own log shows the first page at once,
+// another user's log waits for the host, pages follow the keys, a rejection or a refused post
+// is shown, and the result list exports, copies and takes a picked client.
+
+#include "orderbook/ActivityLogInq.h"
+
+#include "controls/GEdit.h"
+#include "controls/GGrid.h"
+#include "controls/GridTypes.h"
+#include "localdb/ClientRecords.h"
+#include "orderbook/ActivityCodes.h"
+#include "platform/win/VirtualKeys.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
+#include "services/OrderPreset.h"
+#include "shell/WindowKinds.h"
+#include "tests/inquiry/InquiryTestSupport.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <cstring>
+
+namespace {
+
+using namespace inqtest;
+using W = CActivityLogInq;
+
+constexpr int16_t kSlot = 1;
+
+class ActivityLogInqTest : public InquiryFixture {
+protected:
+    void SetUp() override {
+        InquiryFixture::SetUp();
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_nUserType = kUserDealer;
+        s.m_nLogonKind = 0;
+        s.m_nBranch = 3;
+        std::strcpy(s.m_szMemberId, "M0001");
+        m_recorder = std::make_unique<RequestRecorder>();
+        Store(Instrument(201, "FUTCUR"));
+        Store(Contract(5001, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
+        for (int i = 1; i <= 6; ++i)
+            Store(IdvRec::ORDER_TRADE, Order(i), kSlot);
+    }
+    void TearDown() override {
+        m_recorder.reset();
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_nUserType = 0;
+        s.m_nBranch = 0;
+        std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
+        W::s_fnChooseExportFile = nullptr;
+        InquiryFixture::TearDown();
+    }
+
+    static OrderTradeRecord Order(int number) {
+        OrderTradeRecord r{};
+        r.iOrderTradeStatus = OrderKind::kEntered;
+        r.iLatestStatus = LatestStatus::kCurrent;
+        r.dOrderNumber = 1000 + number;
+        SetFieldText(r.cInstrumentName, "FUTCUR");
+        SetFieldText(r.cSymbol, "USDINR");
+        SetFieldText(r.cSeries, "XX");
+        r.lExpiryDate = Expiry(2022, 1, 27);
+        r.lStrikePrice = -1;
+        SetFieldText(r.cOptionType, "XX");
+        r.iMarketType = 1;
+        r.iBuySell = 1;
+        r.iProClient = ProClient::kClient;
+        r.iTraderNum = 7;
+        r.cOpenClose = 'O';
+        r.lLastModified = number;
+        r.lVolume = 100;
+        r.lPrice = -745250000;
+        r.cDuration = RecordLetter::kDay;
+        std::memcpy(r.cActivity, "  ", 2);
+        return r;
+    }
+
+    std::unique_ptr<W> OpenAndSubmit(const char* symbol = "USDINR") {
+        auto w = OpenWindow<W>(false);
+        w->resize(1024, 145);
+        w->ShowView(W::kOpenParameter, nullptr);
+        w->Field(W::kSymbolField)->setText(QString::fromLatin1(symbol));
+        w->Field(W::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+        w->Submit();
+        Deliver();
+        return w;
+    }
+    static QStringList Column(const W& w, int column) {
+        QStringList out;
+        for (int r = 0; r < 4; ++r)
+            out << w.ActivityGrid()->GetItemText(r, column);
+        return out;
+    }
+    static void PostReply(W& w, const QByteArray& reply) {
+        gHandler.PostDataMessage(&w, Msg::HostMessage, kMarketCD, reply.constData(),
+                                 int(reply.size()));
+        Deliver();
+    }
+    static QByteArray Reply(int16_t error, std::initializer_list<double> orders) {
+        MessageHeader h{};
+        h.transCode = TransCode::ActivityLogReply;
+        h.errorCode = error;
+        QByteArray out(reinterpret_cast<const char*>(&h), sizeof h);
+        if (error) {
+            out.resize(54);
+            out.append("Not your branch");
+            return out;
+        }
+        const int16_t n = ToWire(int16_t(orders.size()));
+        out.append(reinterpret_cast<const char*>(&n), 2);
+        for (const double number : orders) {
+            ActivityReplyRecord r{};
+            const double wire = ToWire(number);
+            std::memcpy(r.orderNumber, &wire, 8);
+            r.buySell = ToWire(int16_t(2));
+            r.quantity = ToWire(int32_t(5));
+            r.price = ToWire(int32_t(745000000));
+            std::memcpy(r.activityType, "OM", 2);
+            std::memcpy(r.continuationKey, "KEY00009", 8);
+            out.append(reinterpret_cast<const char*>(&r), sizeof r);
+        }
+        return out;
+    }
+
+    std::unique_ptr<RequestRecorder> m_recorder;
+};
+
+TEST_F(ActivityLogInqTest, ADealersOwnLogShowsAtOnceAndPages) {
+    auto w = OpenAndSubmit();
+    EXPECT_FALSE(w->InCriteriaMode());
+    EXPECT_TRUE(m_recorder->requests.empty());
+    EXPECT_TRUE(w->ActivityGrid()->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->Field(W::kSymbolField)->isHidden());
+    EXPECT_EQ(Column(*w, 1), (QStringList{"1001", "1002", "1003", "1004"}));
+    EXPECT_TRUE(Column(*w, 8)[0].startsWith("74.525")) << Column(*w, 8)[0].toStdString();
+    EXPECT_EQ(w->HeaderGrid()->GetItemText(0, 2), "USDINR");
+    w->OnPageKey(win::VK_NEXT);
+    EXPECT_EQ(Column(*w, 1), (QStringList{"1005", "1006", "", ""}));
+    w->OnPageKey(win::VK_NEXT);
+    EXPECT_EQ(w->StatusLine(), "End of list");
+    EXPECT_EQ(Column(*w, 1)[0], "1005");
+    w->OnPageKey(win::VK_END);
+    EXPECT_EQ(Column(*w, 1), (QStringList{"1003", "1004", "1005", "1006"}));
+    // An order from the list takes the contract of its header.
+    OrderPreset preset{};
+    EXPECT_EQ(w->GetOrderDefaults(&preset), 1);
+    EXPECT_EQ(QByteArray(preset.instrument), "FUTCUR");
+    EXPECT_EQ(QByteArray(preset.symbol), "USDINR");
+    EXPECT_EQ(QByteArray(preset.expiry), "27JAN2022");
+    EXPECT_EQ(preset.market, kMarketCD);
+    // The column header's tips are the columns' own.
+    EXPECT_EQ(w->ActivityGrid()->OnToolTipText(GridDefaults::HeaderId, QPoint(160, 5)),
+              "Pro/Cli Ind.");
+    w->CloseView();
+    EXPECT_EQ(w->Engine(), nullptr);
+    EXPECT_FALSE(w->ActivityGrid()->isVisibleTo(w.get()));
+}
+
+TEST_F(ActivityLogInqTest, AnotherUsersLogComesFromTheHost) {
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserInquiry;
+    auto w = OpenAndSubmit();
+    EXPECT_TRUE(w->AwaitingFirstReply());
+    ASSERT_EQ(m_recorder->requests.size(), 1u);
+    EXPECT_EQ(m_recorder->requests[0][86], 'H');
+    PostReply(*w, Reply(0, {2001, 2002}));
+    EXPECT_FALSE(w->InCriteriaMode());
+    EXPECT_EQ(Column(*w, 1), (QStringList{"2001", "2002", "", ""}));
+    EXPECT_EQ(Column(*w, 3)[0], "S");
+
+    // A request that cannot be posted says so, and the next key asks again.
+    m_recorder.reset();
+    w->OnPageKey(win::VK_NEXT);
+    EXPECT_EQ(w->StatusLine(), "Communications has failed - Call Support");
+    m_recorder = std::make_unique<RequestRecorder>();
+    w->OnPageKey(win::VK_NEXT);
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 1u);
+    EXPECT_EQ(m_recorder->requests[0][86], 'D');
+
+    // A later rejection keeps the page.
+    PostReply(*w, Reply(16001, {}));
+    EXPECT_EQ(w->StatusLine(), "Not your branch");
+    EXPECT_EQ(Column(*w, 1)[1], "2002");
+}
+
+TEST_F(ActivityLogInqTest, ARejectedFirstReplyOrABadContractBringsTheCriteriaBack) {
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserInquiry;
+    auto w = OpenAndSubmit();
+    w->show();
+    PostReply(*w, Reply(16001, {}));
+    EXPECT_TRUE(w->InCriteriaMode());
+    EXPECT_FALSE(w->Field(W::kSymbolField)->isHidden());
+    EXPECT_EQ(w->StatusLine(), "Not your branch");
+    EXPECT_EQ(w->focusWidget(), w->Field(W::kSymbolField));
+
+    w->Field(W::kSymbolField)->setText(QStringLiteral("JPYINR"));
+    w->Submit();
+    EXPECT_EQ(w->StatusLine(), "Not a valid contract");
+    EXPECT_FALSE(w->Field(W::kSymbolField)->isHidden());
+    EXPECT_EQ(w->Engine(), nullptr);
+}
+
+TEST_F(ActivityLogInqTest, ExportCopyAndAPickedClient) {
+    auto w = OpenAndSubmit();
+    const QString good = QDir::currentPath() + "/activity.TXT";
+    W::s_fnChooseExportFile = [&](QWidget*) { return good; };
+    w->OnContextCommand(W::kCmdExport);
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith(QByteArray(47, ' ') + "ACTIVITY  LOG  REPORT\r\n\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n  End of ACTIVITY  LOG  REPORT\r\n"));
+    EXPECT_EQ(w->StatusLine(), "");
+
+    const QString bad = QDir::currentPath() + "/none/activity.csv";
+    W::s_fnChooseExportFile = [&](QWidget*) { return bad; };
+    w->OnContextCommand(W::kCmdExport);
+    EXPECT_EQ(w->StatusLine(), "Unable to write the file " + bad);
+
+    w->OnContextCommand(W::kCmdCopy);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QRegularExpression("\t1001 *\t")));
+
+    // The picker's choice goes into "For".
+    W* picker = w.get();
+    picker->ShowView(W::kOpenParameter, nullptr);
+    ClientRecord client{};
+    std::strcpy(client.accountNumber, "CL42");
+    gHandler.PostDataMessage(picker, Msg::ClientChosen, 0, &client, int(sizeof client));
+    Deliver();
+    EXPECT_EQ(picker->Field(W::kForField)->text(), "CL42");
+}
+
+TEST_F(ActivityLogInqTest, GrabOfTheResultList) {
+    auto w = OpenAndSubmit();
+    w->resize(1024, 145);
+    w->show();
+    Deliver();
+    // ZOVA_GRAB_DIR keeps the images for a look.
+    const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
+    EXPECT_TRUE(w->grab().save(path + "/activity-results.png"));
+    w->CloseView();
+    w->ShowView(W::kOpenParameter, nullptr);
+    w->show();
+    Deliver();
+    EXPECT_TRUE(w->grab().save(path + "/activity-criteria.png"));
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// The activity log against the exchange simulator: a branch manager asks for another user's
+// activities; the 1050 reaches the host as built, the 1051 comes back through the program's
+// routing to the window, and Page Down brings the host's second page.
+
+#include "comm/InteractiveNetworkWnd.h"
+#include "comm/NetworkSite.h"
+#include "controls/GEdit.h"
+#include "controls/GGrid.h"
+#include "orderbook/ActivityLogInq.h"
+#include "platform/win/VirtualKeys.h"
+#include "shell/WindowKinds.h"
+#include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/support/SourceTree.h"
+#include "tools/hostsim/HostSimulator.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace inqtest;
+using W = CActivityLogInq;
+
+class ActivityLogSimulatorTest : public InquiryFixture {
+protected:
+    void SetUp() override {
+        InquiryFixture::SetUp();
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_nUserType = kUserBrMgr;
+        s.m_nBranch = 3;
+        std::strcpy(s.m_szMemberId, "M0001");
+        Store(Instrument(201, "FUTCUR"));
+        Store(Contract(5001, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
+    }
+    void TearDown() override {
+        SetNetworkSite(nullptr);
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_nUserType = 0;
+        s.m_nBranch = 0;
+        std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
+        InquiryFixture::TearDown();
+    }
+};
+
+TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost) {
+    Scenario scenario;
+    QString error;
+    ASSERT_TRUE(scenario.LoadFile(SourcePath("tools/hostsim/scenarios/activity-log.txt"), &error))
+        << error.toStdString();
+    CHostSimulator sim;
+    sim.Load(scenario);
+    ASSERT_TRUE(sim.Listen());
+    gApp.BuildRoutingTables();
+    gApp.InstallNetworkSite();
+
+    wintest::Worker worker;
+    ASSERT_TRUE(worker.Start());
+    std::unique_ptr<CInteractiveNetworkWnd> link;
+    const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                         QString::number(sim.InteractivePort()),
+                                         QStringLiteral("0.0.0.0")};
+    worker.Run([&] { link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
+
+    auto w = OpenWindow<W>(false);
+    w->resize(1024, 145);
+    w->ShowView(W::kOpenParameter, nullptr);
+    w->Field(W::kSymbolField)->setText(QStringLiteral("USDINR"));
+    w->Field(W::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+    w->Field(W::kDealerField)->setText(QStringLiteral("8")); // another user of the branch
+    w->Submit();
+    EXPECT_TRUE(w->AwaitingFirstReply());
+    auto cell = [&](int row, int column) { return w->ActivityGrid()->GetItemText(row, column); };
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !w->InCriteriaMode(); }, 10000));
+    EXPECT_EQ(cell(0, 1), "2001");
+    EXPECT_EQ(cell(0, 9), "DAY");
+    EXPECT_EQ(cell(1, 1), "3000");
+    EXPECT_EQ(cell(1, 3), "B");
+    EXPECT_EQ(cell(1, 9), "9001");
+    EXPECT_TRUE(cell(1, 8).startsWith("74.5")) << cell(1, 8).toStdString();
+
+    w->OnPageKey(win::VK_NEXT);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return cell(0, 1) == "2002"; }, 10000));
+
+    const QList<SimRequest>& got = sim.Requests();
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+    EXPECT_EQ(got[0].message[86], 'H');
+    EXPECT_EQ(got[1].message[86], 'D');
+    // 'D' goes on from the last row: order 3000 and its key.
+    EXPECT_EQ(got[1].message.mid(70, 16).toHex(), "40a77000000000004b45593030303032");
+
+    worker.Run([&] { link.reset(); });
+    worker.Stop();
+}
+
+} // namespace
