@@ -330,10 +330,17 @@ TEST_F(TradeRequestTest, RepliesAreReadWithOrWithoutARequest) {
     m.header.transCode = 1701;
     SetFieldText(m.cInstrument, "FUTCUR");
     m.lQuantity = ToWire(int32_t(50));
+    m.cMarketType = '1';
+    m.cSide = '3';
+    m.lUserId = ToWire(int32_t(77));
     CTradeRequest r;
     EXPECT_EQ(r.TakeReply(bytes, t, order, code, text), 1);
     EXPECT_EQ(code, 1701);
     EXPECT_EQ(r.Fetched().fetchedQuantityValue, 50);
+    // The sides the member may edit, the market type and the user come with the details.
+    EXPECT_EQ(r.Fetched().ownSides, 3);
+    EXPECT_EQ(FieldText(r.Fetched().marketType), "1");
+    EXPECT_EQ(FieldText(r.Fetched().userId), "77");
 }
 
 } // namespace
