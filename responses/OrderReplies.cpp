@@ -241,6 +241,10 @@ void FillTradeDetails(const TradeModMessage& m, TradeChangeRecord& t) {
     const int32_t strike = FromWire(m.lStrike);
     SetFieldText(t.strike, strike >= 0 ? PriceText(strike, decimals) : QByteArray("-1"));
     SetFieldText(t.optionType, QByteArrayView(m.cOptionType, 2));
+    // The market type and the sides of the member come as digits, as the window sends them back.
+    t.marketType[0] = m.cMarketType;
+    if (m.cSide >= '1' && m.cSide <= '3') t.ownSides = int16_t(m.cSide - '0');
+    SetFieldText(t.userId, QByteArray::number(FromWire(m.lUserId)));
 }
 
 // One leg of the spread details from the leg's contract, side and quantity.
