@@ -5,9 +5,9 @@
 // it into the local database, until 1111 completes the logon. Beside it, in the same run:
 // - BareSqliteContractInserts: the bare SQLite work of storing the same contracts, the floor:
 //   into tables laid out as the local database's (the record and its eight key columns, their
-//   indexes, the same journal settings), in one transaction, each contract looked up by its
-//   token first, its asset read, its key columns encoded and the contract inserted, by prepared
-//   statements; every result checked;
+//   indexes, the same journal settings), in one transaction: the asset read once, then each
+//   contract looked up by its token, its key columns encoded and the contract inserted, by
+//   prepared statements; every result checked;
 // - LocalDbContractInserts: the same records written through the local-database object, each
 //   in a transaction of its own (argument 0) or all in one batch transaction as the logon's
 //   (argument 1).
@@ -227,21 +227,21 @@ public:
         sqlite3_stmt* s = nullptr;
         return PrepareInsert(type, &s) && Bind(s, row) && Step(s) == SQLITE_DONE;
     }
-    // A contract that is not stored yet, with an asset that is: looked up by its token, its
-    // asset read for the multiplier and decimals it copies, its key columns encoded and the row
-    // inserted.
-    bool StoreNewContract(ContractRecord c, const std::string& assetKey) {
+    // The asset of the contracts, read once in the transaction as the program reads it once a
+    // batch; false when it is not stored.
+    bool ReadAsset(const std::string& assetKey, AssetRecord* asset) {
+        const bool read = Blob(m_findAsset, 1, assetKey.data(), assetKey.size()) &&
+                          sqlite3_step(m_findAsset) == SQLITE_ROW &&
+                          sqlite3_column_bytes(m_findAsset, 0) == int(sizeof *asset);
+        if (read) std::memcpy(asset, sqlite3_column_blob(m_findAsset, 0), sizeof *asset);
+        sqlite3_reset(m_findAsset);
+        return read;
+    }
+    // A contract that is not stored yet: looked up by its token, the asset's multiplier and
+    // decimals copied, its key columns encoded and the row inserted.
+    bool StoreNewContract(ContractRecord c, const AssetRecord& asset) {
         m_token = m_schema.EncodeFromValue(*m_schema.Key(ComKey::SECURITY_TOKEN), &c.token);
         if (Find(m_findContract, m_token) != SQLITE_DONE) return false;
-        AssetRecord asset;
-        if (!Blob(m_findAsset, 1, assetKey.data(), assetKey.size()) ||
-            sqlite3_step(m_findAsset) != SQLITE_ROW ||
-            sqlite3_column_bytes(m_findAsset, 0) != int(sizeof asset)) {
-            sqlite3_reset(m_findAsset);
-            return false;
-        }
-        std::memcpy(&asset, sqlite3_column_blob(m_findAsset, 0), sizeof asset);
-        sqlite3_reset(m_findAsset);
         c.multiplier = asset.multiplier;
         c.priceDecimals = asset.precision;
         return Bind(m_insert, RowOf(ComRec::SECURITY, c)) && Step(m_insert) == SQLITE_DONE;
@@ -282,9 +282,10 @@ void BareSqliteContractInserts(benchmark::State& state) {
             break;
         }
         state.ResumeTiming();
-        bool stored = store->Exec("BEGIN");
+        AssetRecord storedAsset{};
+        bool stored = store->Exec("BEGIN") && store->ReadAsset(assetToken, &storedAsset);
         for (size_t i = 0; stored && i < records.size(); ++i)
-            stored = store->StoreNewContract(records[i], assetToken);
+            stored = store->StoreNewContract(records[i], storedAsset);
         stored = stored && store->Exec("COMMIT");
         state.PauseTiming();
         if (!stored || store->Count(ComRec::SECURITY) != kContracts) {

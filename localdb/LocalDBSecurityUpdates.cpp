@@ -53,9 +53,33 @@ bool LegValuesChanged(const ContractRecord& in, const ContractRecord& stored) {
 } // namespace
 
 int16_t CLocalDB::UpdateContractFromHost(ContractRecord in, int deleteFlag) {
+    return StoreContractFromHost(in, deleteFlag != 0, nullptr);
+}
+
+void CLocalDB::UpdateContractsFromHost(std::span<const ContractRecord> records) {
+    // While the caller's transaction is open no other task writes the database, and storing a
+    // contract changes no asset: an asset read once holds for the lot.
+    std::vector<AssetRecord> assets;
+    const bool held = m_db.InTransaction(Block(-1)->task);
+    for (const ContractRecord& record : records)
+        StoreContractFromHost(record, false, held ? &assets : nullptr);
+}
+
+int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting,
+                                        std::vector<AssetRecord>* assets) {
     const DbTaskBlock& b = *Block(-1);
-    const bool deleting = deleteFlag != 0;
     bool added = false;
+    auto assetOf = [&](int32_t token, AssetRecord* out) {
+        if (assets)
+            for (const AssetRecord& kept : *assets)
+                if (kept.token == token) {
+                    *out = kept;
+                    return true;
+                }
+        if (ReadAssetInfo(token, out) != kDone) return false;
+        if (assets) assets->push_back(*out);
+        return true;
+    };
     // The contract and the spreads that follow it change together, or not at all.
     OperationTransaction txn(m_db, b.task);
     if (!txn.Begun()) return kFailed;
@@ -78,7 +102,7 @@ int16_t CLocalDB::UpdateContractFromHost(ContractRecord in, int deleteFlag) {
                                                    : m_db.Delete(b.dbn, b.task);
         } else {
             AssetRecord asset{};
-            if (deleting || ReadAssetInfo(in.assetToken, &asset) != kDone) return kFailed;
+            if (deleting || !assetOf(in.assetToken, &asset)) return kFailed;
             in.tickerBits = kAllTickers;
             in.multiplier = asset.multiplier;
             in.priceDecimals = asset.precision;
