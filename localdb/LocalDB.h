@@ -278,6 +278,10 @@ public:
                                    int16_t decimals) override;
     int32_t GetLastSecurityUpdt(int16_t market) override;
     int16_t UpdateSecurityInfo(int32_t token, int kind, int16_t value) override;
+    // A market picture's contract inside the caller's transaction bracket: found by its token and
+    // its status word of `kind` set as UpdateSecurityInfo sets it (0), not stored (-2), or -3
+    // when the engine failed to read or the status to be written; one look-up for both.
+    int16_t UpdatePictureStatusInTxn(int32_t token, int kind, int16_t value);
     int16_t PurgeShortDescriptors(int16_t slot) override;
 
     int16_t InitialiseSpdContractInfo() override;
