@@ -4,12 +4,13 @@
 // each reply is routed back to the window on the main thread, where the sign-on handler writes
 // it into the local database, until 1111 completes the logon. Beside it, in the same run:
 // - BareSqliteContractInserts: the bare SQLite work of storing the same contracts, the floor:
-//   into tables laid out as the local database's (the record and its seven key columns, their
-//   indexes, the same journal settings), in one transaction, each contract looked up by its
-//   token first, its asset read and the contract inserted, by prepared statements; every
-//   result checked;
+//   into tables laid out as the local database's (the record and its eight key columns, their
+//   indexes, the same journal settings), in one transaction: the asset read once, then each
+//   contract looked up by its token, its key columns encoded and the contract inserted, by
+//   prepared statements; every result checked;
 // - LocalDbContractInserts: the same records written through the local-database object, each
-//   in a transaction of its own (argument 0) or all in one (argument 1).
+//   in a transaction of its own (argument 0) or all in one batch transaction as the logon's
+//   (argument 1).
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
 #include "bench/BenchExchange.h"
@@ -226,13 +227,24 @@ public:
         sqlite3_stmt* s = nullptr;
         return PrepareInsert(type, &s) && Bind(s, row) && Step(s) == SQLITE_DONE;
     }
-    // A contract that is not stored yet, with an asset that is: looked up, the asset read,
-    // inserted.
-    bool StoreNewContract(const Row& contract, const std::string& tokenKey,
-                          const std::string& assetKey) {
-        return Find(m_findContract, tokenKey) == SQLITE_DONE &&
-               Find(m_findAsset, assetKey) == SQLITE_ROW && Bind(m_insert, contract) &&
-               Step(m_insert) == SQLITE_DONE;
+    // The asset of the contracts, read once in the transaction as the program reads it once a
+    // batch; false when it is not stored.
+    bool ReadAsset(const std::string& assetKey, AssetRecord* asset) {
+        const bool read = Blob(m_findAsset, 1, assetKey.data(), assetKey.size()) &&
+                          sqlite3_step(m_findAsset) == SQLITE_ROW &&
+                          sqlite3_column_bytes(m_findAsset, 0) == int(sizeof *asset);
+        if (read) std::memcpy(asset, sqlite3_column_blob(m_findAsset, 0), sizeof *asset);
+        sqlite3_reset(m_findAsset);
+        return read;
+    }
+    // A contract that is not stored yet: looked up by its token, the asset's multiplier and
+    // decimals copied, its key columns encoded and the row inserted.
+    bool StoreNewContract(ContractRecord c, const AssetRecord& asset) {
+        m_token = m_schema.EncodeFromValue(*m_schema.Key(ComKey::SECURITY_TOKEN), &c.token);
+        if (Find(m_findContract, m_token) != SQLITE_DONE) return false;
+        c.multiplier = asset.multiplier;
+        c.priceDecimals = asset.precision;
+        return Bind(m_insert, RowOf(ComRec::SECURITY, c)) && Step(m_insert) == SQLITE_DONE;
     }
 
 private:
@@ -246,6 +258,7 @@ private:
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_findContract = nullptr;
     sqlite3_stmt* m_findAsset = nullptr;
+    std::string m_token;
 };
 
 void BareSqliteContractInserts(benchmark::State& state) {
@@ -255,26 +268,12 @@ void BareSqliteContractInserts(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    // The rows as the local database stores them: the asset's precision and multiplier copied
-    // into each new contract, the key columns encoded beforehand.
     AssetRecord asset{};
     asset.token = 1;
     std::memcpy(asset.name, "USDINR", 7);
-    const zdb::DbKey& tokenKey = *schema.Key(ComKey::SECURITY_TOKEN);
-    const zdb::DbKey& assetKey = *schema.Key(ComKey::ASSET_TOKEN);
-    std::vector<BareStore::Row> rows;
-    std::vector<std::string> tokens;
-    std::string assetToken;
-    {
-        const BareStore layout(schema);
-        for (ContractRecord c : LogonContracts()) {
-            c.multiplier = asset.multiplier;
-            c.priceDecimals = asset.precision;
-            rows.push_back(layout.RowOf(ComRec::SECURITY, c));
-            tokens.push_back(schema.EncodeFromValue(tokenKey, &c.token));
-        }
-        assetToken = schema.EncodeFromValue(assetKey, &asset.token);
-    }
+    const std::vector<ContractRecord> records = LogonContracts();
+    const std::string assetToken =
+        schema.EncodeFromValue(*schema.Key(ComKey::ASSET_TOKEN), &asset.token);
     for (auto _ : state) {
         state.PauseTiming();
         auto store = std::make_unique<BareStore>(schema);
@@ -283,9 +282,10 @@ void BareSqliteContractInserts(benchmark::State& state) {
             break;
         }
         state.ResumeTiming();
-        bool stored = store->Exec("BEGIN");
-        for (size_t i = 0; stored && i < rows.size(); ++i)
-            stored = store->StoreNewContract(rows[i], tokens[i], assetToken);
+        AssetRecord storedAsset{};
+        bool stored = store->Exec("BEGIN") && store->ReadAsset(assetToken, &storedAsset);
+        for (size_t i = 0; stored && i < records.size(); ++i)
+            stored = store->StoreNewContract(records[i], storedAsset);
         stored = stored && store->Exec("COMMIT");
         state.PauseTiming();
         if (!stored || store->Count(ComRec::SECURITY) != kContracts) {
@@ -318,7 +318,7 @@ void LocalDbContractInserts(benchmark::State& state) {
             break;
         }
         state.ResumeTiming();
-        bool stored = !oneTransaction || gLocalDB->BeginTransactions(-1) == 0;
+        bool stored = !oneTransaction || gLocalDB->BeginBatchTransactions(-1) == 0;
         for (const ContractRecord& c : records)
             stored = stored && gLocalDB->UpdateContractFromHost(c, 0) == 0;
         stored = stored && (!oneTransaction || gLocalDB->EndTransactions(-1) == 0);

@@ -155,14 +155,16 @@ bool TakeOnlyMbp(std::span<uint8_t> m, int market, std::vector<OnlyMbpPicture>& 
 // security table is skipped. False when the engine failed.
 bool StoreOnlyMbp(const OnlyMbpPicture& p) {
     const MktInfoRecord& image = p.image;
-    const int16_t valid = gLocalDB->IsSecurityValidInTxn(image.token, 1);
+    // The contract is looked up once; a picture of the currency-derivatives market sets its
+    // trading status with the same look-up.
+    const int16_t valid =
+        p.cd ? gLocalDB->UpdatePictureStatusInTxn(image.token, image.bookType, image.tradingStatus)
+             : gLocalDB->IsSecurityValidInTxn(image.token, 1);
     if (valid == DbResult::kFailed) {
         qWarning("only-MBP record of unknown token %d skipped", image.token);
         return true;
     }
-    // The contract was found in this transaction: its status update fails only with the engine.
     if (valid != 0 ||
-        (p.cd && gLocalDB->UpdateSecurityInfo(image.token, image.bookType, image.tradingStatus)) ||
         gLocalDB->UpdateMktInfo(image.token, BookKey(image.bookType, image.auctionNumber), &image,
                                 0) != 0)
         return false;

@@ -266,6 +266,9 @@ public:
     int16_t Batch1EndTime(int32_t stored, int32_t current, int16_t slot) override;
 
     int16_t UpdateContractFromHost(ContractRecord record, int deleteFlag) override;
+    // Each record as UpdateContractFromHost(record, 0) stores it: inside the caller's transaction
+    // of the common database a new contract's asset is read once for the lot.
+    void UpdateContractsFromHost(std::span<const ContractRecord> records);
     int16_t UpdateSecurityStatus(int32_t token, ContractRecord status) override;
     int16_t UpdateSecurityStatusBcast(const std::vector<SecurityStatusEntry>& list) override;
     int16_t ResetSecurityFlag(int16_t value, int market) override;
@@ -275,6 +278,10 @@ public:
                                    int16_t decimals) override;
     int32_t GetLastSecurityUpdt(int16_t market) override;
     int16_t UpdateSecurityInfo(int32_t token, int kind, int16_t value) override;
+    // A market picture's contract inside the caller's transaction bracket: found by its token and
+    // its status word of `kind` set as UpdateSecurityInfo sets it (0), not stored (-2), or -3
+    // when the engine failed to read or the status to be written; one look-up for both.
+    int16_t UpdatePictureStatusInTxn(int32_t token, int kind, int16_t value);
     int16_t PurgeShortDescriptors(int16_t slot) override;
 
     int16_t InitialiseSpdContractInfo() override;
@@ -495,6 +502,9 @@ public:
     int16_t FetchEntryLimit(UserPriceLimit* out, PriceLimitSideKey key) override;
     int16_t UpdateOrderPriceLimit(UserPriceLimit setting) override;
     void UpdtLDBUserPriceLimits(QByteArrayView message) override;
+    // The same for each message of a logon batch: inside the caller's transaction of the user's
+    // database an instrument without limits is looked up once for the lot.
+    void UpdtLDBUserPriceLimits(std::span<const QByteArray> messages);
     int16_t GetOrdEntLim(ContractCriteria criteria, std::vector<OrderEntryLimit>& list) override;
     int16_t GetOrdEntLimRecord(OrderEntryLimitKey key, OrderEntryLimit* out, int16_t slot) override;
     int16_t GetOrdEntLimValues(OrderEntryLimitKey key, OrderEntryLimit* out, int16_t slot) override;
@@ -719,6 +729,10 @@ protected:
     CRDMAppDatabase m_db;
 
 private:
+    // UpdateContractFromHost with the assets already read in the caller's transaction (null:
+    // none kept).
+    int16_t StoreContractFromHost(ContractRecord record, bool deleting,
+                                  std::vector<AssetRecord>* assets);
     // The box a read of every instrument shows when the table holds none.
     static void ReportNoInstruments();
     int16_t WriteConfirmation(int16_t slot, const std::function<bool(const DbTaskBlock&)>& write);

@@ -53,9 +53,33 @@ bool LegValuesChanged(const ContractRecord& in, const ContractRecord& stored) {
 } // namespace
 
 int16_t CLocalDB::UpdateContractFromHost(ContractRecord in, int deleteFlag) {
+    return StoreContractFromHost(in, deleteFlag != 0, nullptr);
+}
+
+void CLocalDB::UpdateContractsFromHost(std::span<const ContractRecord> records) {
+    // While the caller's transaction is open no other task writes the database, and storing a
+    // contract changes no asset: an asset read once holds for the lot.
+    std::vector<AssetRecord> assets;
+    const bool held = m_db.InTransaction(Block(-1)->task);
+    for (const ContractRecord& record : records)
+        StoreContractFromHost(record, false, held ? &assets : nullptr);
+}
+
+int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting,
+                                        std::vector<AssetRecord>* assets) {
     const DbTaskBlock& b = *Block(-1);
-    const bool deleting = deleteFlag != 0;
     bool added = false;
+    auto assetOf = [&](int32_t token, AssetRecord* out) {
+        if (assets)
+            for (const AssetRecord& kept : *assets)
+                if (kept.token == token) {
+                    *out = kept;
+                    return true;
+                }
+        if (ReadAssetInfo(token, out) != kDone) return false;
+        if (assets) assets->push_back(*out);
+        return true;
+    };
     // The contract and the spreads that follow it change together, or not at all.
     OperationTransaction txn(m_db, b.task);
     if (!txn.Begun()) return kFailed;
@@ -78,7 +102,7 @@ int16_t CLocalDB::UpdateContractFromHost(ContractRecord in, int deleteFlag) {
                                                    : m_db.Delete(b.dbn, b.task);
         } else {
             AssetRecord asset{};
-            if (deleting || ReadAssetInfo(in.assetToken, &asset) != kDone) return kFailed;
+            if (deleting || !assetOf(in.assetToken, &asset)) return kFailed;
             in.tickerBits = kAllTickers;
             in.multiplier = asset.multiplier;
             in.priceDecimals = asset.precision;
@@ -227,23 +251,48 @@ int32_t CLocalDB::GetLastSecurityUpdt(int16_t market) {
     return time;
 }
 
-int16_t CLocalDB::UpdateSecurityInfo(int32_t token, int kind, int16_t value) {
+namespace {
+
+// Sets a found contract's status word of `kind` inside the caller's transaction bracket, whose end
+// frees the lock; the caller's transaction keeps other writers out, so the record read before
+// the lock is the one rewritten. 0 done (or nothing to change), -2 the lock was refused, 1 the
+// rewrite failed.
+int16_t SetStatusWord(CRDMAppDatabase& db, const DbTaskBlock& b, ContractRecord& rec, int kind,
+                      int16_t value) {
     constexpr int16_t kNotWritten = 1;
-    const DbTaskBlock& b = *Block(-1);
-    // Runs inside the caller's transaction bracket, whose end frees the lock. The caller's
-    // transaction keeps other writers out, so the record read before the lock is the one
-    // rewritten.
-    ContractRecord rec;
-    if (FindByToken(m_db, b, token, rec) != Lookup::Found) return kNotWritten;
     // Kinds 1 to 4 are market type 1's, 5 to 7 those of market types 2 to 4.
     const int type = kind >= 1 && kind <= 4 ? 0 : kind >= 5 && kind <= 7 ? kind - 4 : -1;
     // A status that stays leaves the record as it is, and unlocked: every market picture brings
     // one, and a rewrite or a lock held to the end of a store's batch would keep the readers of
     // security records waiting.
     if (type < 0 || rec.marketTypes[type].status == value) return kDone;
-    if (!Done(m_db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kFailed;
+    if (!Done(db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kFailed;
     rec.marketTypes[type].status = value;
-    return Done(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kNotWritten;
+    return Done(db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kNotWritten;
+}
+
+} // namespace
+
+int16_t CLocalDB::UpdateSecurityInfo(int32_t token, int kind, int16_t value) {
+    constexpr int16_t kNotWritten = 1;
+    const DbTaskBlock& b = *Block(-1);
+    ContractRecord rec;
+    if (FindByToken(m_db, b, token, rec) != Lookup::Found) return kNotWritten;
+    return SetStatusWord(m_db, b, rec, kind, value);
+}
+
+int16_t CLocalDB::UpdatePictureStatusInTxn(int32_t token, int kind, int16_t value) {
+    const DbTaskBlock& b = Task(-1);
+    ContractRecord rec;
+    switch (FindByToken(m_db, b, token, rec)) {
+    case Lookup::Found:
+        return SetStatusWord(m_db, b, rec, kind, value) == kDone ? kDone : kLockRefused;
+    case Lookup::Missing:
+        return kFailed;
+    case Lookup::Failed:
+        break;
+    }
+    return kLockRefused;
 }
 
 int16_t CLocalDB::PurgeShortDescriptors(int16_t slot) {

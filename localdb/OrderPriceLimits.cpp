@@ -336,15 +336,23 @@ int16_t CLocalDB::UpdateOrderPriceLimit(UserPriceLimit setting) {
     return DbFailed(txn.End()) ? kNotStored : kSet;
 }
 
-void CLocalDB::UpdtLDBUserPriceLimits(QByteArrayView message) {
+namespace {
+
+// A contract's limits derived from its instrument's, as UpdtLDBUserPriceLimits writes them.
+// `unlimited`, where given, holds the instrument names found without limits in the caller's
+// transaction: no other task writes the database while it is open, and a contract adds limits
+// only to an instrument that has some, so such a name is not looked up again.
+void DeriveUserPriceLimits(CRDMAppDatabase& db, const DbTaskBlock& b, QByteArrayView message,
+                           std::vector<QByteArray>* unlimited) {
     const std::optional<LimitedContract> contract = FromMessage(message);
     if (!contract) return;
     const QByteArrayView name = FieldText(contract->key.instrumentName);
-    const DbTaskBlock& b = Task(kLimitsSlot);
-    OperationTransaction txn(m_db, b.task);
+    if (unlimited && std::find(unlimited->begin(), unlimited->end(), name) != unlimited->end())
+        return;
+    OperationTransaction txn(db, b.task);
     if (!txn.Begun()) return;
-    if (DbFailed(m_db.RecLock(ORDER_ENTRY_LIMIT, b.dbn, "w", b.task)) ||
-        DbFailed(m_db.RecLock(USER_PRICE_LIMIT, b.dbn, "r", b.task))) {
+    if (DbFailed(db.RecLock(ORDER_ENTRY_LIMIT, b.dbn, "w", b.task)) ||
+        DbFailed(db.RecLock(USER_PRICE_LIMIT, b.dbn, "r", b.task))) {
         txn.Abort();
         return;
     }
@@ -352,9 +360,15 @@ void CLocalDB::UpdtLDBUserPriceLimits(QByteArrayView message) {
     OrderEntryLimitKey first{};
     CopyFieldText(first.instrumentName, contract->key.instrumentName);
     OrderEntryLimit limited;
-    if (DbFailed(
-            m_db.ReadGT(b.dbn, IdvKey::ORDER_ENTRY_LIMIT_CONTRACT, &first, &limited, b.task)) ||
-        NamePart(FieldText(limited.instrumentName)) != name) {
+    const Lookup read =
+        LookupOf(db.ReadGT(b.dbn, IdvKey::ORDER_ENTRY_LIMIT_CONTRACT, &first, &limited, b.task));
+    // A read that failed is not "no limits": the contract would go without the ones it has.
+    if (read == Lookup::Failed) {
+        txn.Abort();
+        return;
+    }
+    if (read == Lookup::Missing || NamePart(FieldText(limited.instrumentName)) != name) {
+        if (unlimited) unlimited->push_back(name.toByteArray());
         txn.End();
         return;
     }
@@ -364,7 +378,7 @@ void CLocalDB::UpdtLDBUserPriceLimits(QByteArrayView message) {
         const PriceLimitSideKey key = SideKey(name, side);
         UserPriceLimit rec;
         const Lookup found =
-            LookupOf(m_db.KeyFindRead(b.dbn, IdvKey::USER_PRICE_LIMIT_SIDE, &key, &rec, b.task));
+            LookupOf(db.KeyFindRead(b.dbn, IdvKey::USER_PRICE_LIMIT_SIDE, &key, &rec, b.task));
         if (found == Lookup::Failed) {
             txn.Abort();
             return;
@@ -373,11 +387,25 @@ void CLocalDB::UpdtLDBUserPriceLimits(QByteArrayView message) {
         settings.push_back(rec);
         if (side == PriceLimitSide::kSell) checkFlag = rec.checkFlag == 1 ? 1 : 0;
     }
-    if (!WriteDerived(m_db, b, *contract, settings, checkFlag)) {
+    if (!WriteDerived(db, b, *contract, settings, checkFlag)) {
         txn.Abort();
         return;
     }
     txn.End();
+}
+
+} // namespace
+
+void CLocalDB::UpdtLDBUserPriceLimits(QByteArrayView message) {
+    DeriveUserPriceLimits(m_db, Task(kLimitsSlot), message, nullptr);
+}
+
+void CLocalDB::UpdtLDBUserPriceLimits(std::span<const QByteArray> messages) {
+    const DbTaskBlock& b = Task(kLimitsSlot);
+    std::vector<QByteArray> unlimited;
+    const bool held = m_db.InTransaction(b.task);
+    for (const QByteArray& message : messages)
+        DeriveUserPriceLimits(m_db, b, message, held ? &unlimited : nullptr);
 }
 
 int16_t CLocalDB::GetOrdEntLim(ContractCriteria criteria, std::vector<OrderEntryLimit>& list) {

@@ -154,10 +154,8 @@ private:
     int16_t m_nLastErrorCode = 0;
     QString m_strDealerId;
     int m_nFullRefresh = 0;
-    // Security updates received and not written yet: the record and the message it came in.
-    struct PendingSecurity {
-        ContractRecord record;
-        QByteArray message;
-    };
-    std::vector<PendingSecurity> m_PendingSecurities;
+    // Security updates received and not written yet: the records and the messages they came in,
+    // in the same order.
+    std::vector<ContractRecord> m_PendingContracts;
+    std::vector<QByteArray> m_PendingMessages;
 };

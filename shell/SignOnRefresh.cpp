@@ -72,21 +72,22 @@ char YesNo(uint8_t flags, uint8_t bit) {
     return flags & bit ? 'Y' : 'N';
 }
 
-// Runs `write` over the items in one transaction of the slot's database: one commit for the
-// lot instead of one per item. When the transaction cannot begin, or a write or the commit
-// fails (the engine then undoes the whole batch), every item is written again in a transaction
-// of its own, so the batch loses nothing that a write of its own would have kept.
-template <class Items, class Write> void WriteBatch(int16_t slot, const Items& items, Write write) {
+// Writes the items in one transaction of the slot's database (writeAll): one commit for the lot
+// instead of one per item. When the transaction cannot begin, or a write or the commit fails
+// (the engine then undoes the whole batch), every item is written again in a transaction of its
+// own (writeOne), so the batch loses nothing that a write of its own would have kept.
+template <class Item, class WriteAll, class WriteOne>
+void WriteBatch(int16_t slot, const std::vector<Item>& items, WriteAll writeAll,
+                WriteOne writeOne) {
     if (gLocalDB->BeginBatchTransactions(slot) == 0) {
-        for (const auto& item : items)
-            write(item);
+        writeAll(items);
         if (gLocalDB->EndTransactions(slot) == 0) return;
         gHandler.WriteApplicationLog(QByteArray("Logon reference data: a batch of ") +
                                      QByteArray::number(qsizetype(items.size())) +
                                      " updates is written one by one");
     }
-    for (const auto& item : items)
-        write(item);
+    for (const Item& item : items)
+        writeOne(item);
 }
 
 } // namespace
@@ -166,8 +167,9 @@ int CSignOnHandler::ApplySecurityUpdate(QByteArrayView message) {
     if (reply.U8(268) != 'Y') {
         // The stream's securities are written in batches: a commit for each of tens of
         // thousands of contracts would make the logon wait for the disk.
-        m_PendingSecurities.push_back({f.r, message.toByteArray()});
-        if (int(m_PendingSecurities.size()) >= kSecurityBatch) FlushSecurityUpdates();
+        m_PendingContracts.push_back(f.r);
+        m_PendingMessages.push_back(message.toByteArray());
+        if (int(m_PendingContracts.size()) >= kSecurityBatch) FlushSecurityUpdates();
         return 1;
     }
     // A deletion goes after what came before it, the user's descriptors of the security first.
@@ -180,13 +182,18 @@ int CSignOnHandler::ApplySecurityUpdate(QByteArrayView message) {
 }
 
 void CSignOnHandler::FlushSecurityUpdates() {
-    if (m_PendingSecurities.empty() || !gLocalDB) return;
+    if (m_PendingContracts.empty() || !gLocalDB) return;
     // The contracts into the common database, then the user's price limits that follow them.
-    WriteBatch(-1, m_PendingSecurities,
-               [](const PendingSecurity& p) { gLocalDB->UpdateContractFromHost(p.record, 0); });
-    WriteBatch(kSlot, m_PendingSecurities,
-               [](const PendingSecurity& p) { gLocalDB->UpdtLDBUserPriceLimits(p.message); });
-    m_PendingSecurities.clear();
+    WriteBatch(
+        -1, m_PendingContracts,
+        [](const std::vector<ContractRecord>& all) { gLocalDB->UpdateContractsFromHost(all); },
+        [](const ContractRecord& one) { gLocalDB->UpdateContractFromHost(one, 0); });
+    WriteBatch(
+        kSlot, m_PendingMessages,
+        [](const std::vector<QByteArray>& all) { gLocalDB->UpdtLDBUserPriceLimits(all); },
+        [](const QByteArray& one) { gLocalDB->UpdtLDBUserPriceLimits(one); });
+    m_PendingContracts.clear();
+    m_PendingMessages.clear();
 }
 
 int CSignOnHandler::ApplySecurityStatus(QByteArrayView message) {

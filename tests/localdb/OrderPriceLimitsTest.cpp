@@ -271,6 +271,59 @@ TEST_F(OrderPriceLimitsTest, AContractUpdateDerivesOnlyForLimitedInstruments) {
     EXPECT_EQ(Image(), before);
 }
 
+// A logon batch derives in one transaction, message by message or as a whole, what each message
+// alone would: an instrument without limits is looked up once, yet a later contract of a limited
+// one still gets its limits; a
+// statement that fails anywhere in the batch leaves it uncommitted and the tables as they were,
+// or committed whole, never committed with a contract's limits missing.
+TEST_F(OrderPriceLimitsTest, ALogonBatchDerivesAsEachMessageAloneAndFailsWhole) {
+    UserPriceLimit last{};
+    Db().InitOrderPriceLimits(&last);
+    const ContractRecord jan = Future(1001, kJan, 100000000, 120000000, 110000000);
+    Store(jan);
+    ASSERT_EQ(Db().UpdateOrderPriceLimit(Setting("FUTCUR", 'O', 'Y', 107625001, 115000000)), 0);
+    const ContractRecord call = Contract(2001, "OPTCUR", "USDINR", kJan, 745000000, "CE");
+    const ContractRecord put = Contract(2002, "OPTCUR", "USDINR", kJan, 745000000, "PE");
+    const std::vector<int32_t> limited = {107650000, 115000000, 107650000, 115000000};
+    for (const bool whole : {false, true})
+        for (int n = 1;; ++n) {
+            // Two futures that are new to the limits in every round.
+            const int32_t day = kFeb + 86400 * (whole ? n + 200 : n);
+            const ContractRecord feb = Future(1002, day, 105000000, 125000000, 112000000);
+            const ContractRecord mar =
+                Future(1003, day + 86400 * 100, 105000000, 125000000, 112000000);
+            const std::vector<QByteArray> batch = {ContractInfo(call), ContractInfo(feb),
+                                                   ContractInfo(put), ContractInfo(mar)};
+            const QByteArray before = Image();
+            const int records = Count(IdvRec::ORDER_ENTRY_LIMIT, kSlot);
+            bool committed = false;
+            bool failed = false;
+            {
+                fault::ScopedReset reset;
+                fault::FailOnCall("db.step", n);
+                ASSERT_EQ(Db().BeginBatchTransactions(kSlot), 0);
+                if (whole)
+                    Db().UpdtLDBUserPriceLimits(batch);
+                else
+                    for (const QByteArray& message : batch)
+                        Db().UpdtLDBUserPriceLimits(message);
+                committed = Db().EndTransactions(kSlot) == 0;
+                failed = fault::CallCount("db.step") >= n;
+            }
+            if (!committed) {
+                EXPECT_EQ(Image(), before) << whole << " statement " << n;
+                continue;
+            }
+            EXPECT_EQ(Limits(feb), limited) << whole << " statement " << n;
+            EXPECT_EQ(Limits(mar), limited) << whole << " statement " << n;
+            EXPECT_EQ(Limits(call), std::vector<int32_t>{}) << whole << " statement " << n;
+            EXPECT_EQ(Limits(put), std::vector<int32_t>{}) << whole << " statement " << n;
+            EXPECT_EQ(Count(IdvRec::ORDER_ENTRY_LIMIT, kSlot), records + 2)
+                << whole << " statement " << n;
+            if (!failed) break;
+        }
+}
+
 TEST_F(OrderPriceLimitsTest, ReadsForOrderEntryTellARefusedLockFromNoLimits) {
     const ContractRecord jan = Future(1001, kJan, 700000000, 800000000, 745000000);
     OrderEntryLimit out{};

@@ -118,6 +118,27 @@ TEST_F(SecurityUpdatesTest, HostUpdatesKeepMasterFieldsAndCarryTheSpreads) {
     EXPECT_EQ(Stored(1003).token, -1);
 }
 
+TEST_F(SecurityUpdatesTest, ALogonBatchGivesEachContractItsOwnAssetsParameters) {
+    // Each takes its own asset's parameters, however often its asset was met before in the
+    // batch.
+    CLocalDB& db = Db();
+    Store(ComRec::ASSET, Asset(7, "EURINR", 3, 500));
+    Store(ComRec::ASSET, Asset(8, "GBPINR", 2, 250));
+    std::vector<ContractRecord> batch;
+    for (const int32_t token : {1010, 1011, 1012, 1013}) {
+        batch.push_back(Contract(token, "FUTCUR", token % 2 ? "GBPINR" : "EURINR",
+                                 kJan + 86400 * (token - 1010)));
+        batch.back().assetToken = token % 2 ? 8 : 7;
+    }
+    ASSERT_EQ(db.BeginBatchTransactions(-1), 0);
+    db.UpdateContractsFromHost(batch);
+    ASSERT_EQ(db.EndTransactions(-1), 0);
+    for (const ContractRecord& c : batch) {
+        EXPECT_EQ(Stored(c.token).multiplier, c.token % 2 ? 250 : 500) << c.token;
+        EXPECT_EQ(Stored(c.token).priceDecimals, c.token % 2 ? 2 : 3) << c.token;
+    }
+}
+
 TEST_F(SecurityUpdatesTest, NewContractsTakeTheirAssetsParameters) {
     CLocalDB& db = Db();
     ContractRecord fresh = Contract(1005, "FUTCUR", "EURINR", kJan);
