@@ -264,6 +264,9 @@ public:
     // The trader's price-difference limit file of the logged-on user against leg 1's price:
     // 0, or SpreadCode::kPriceDiffLimit with 61690 pending.
     int CheckPriceDiffLimit();
+    // 1 when a spread modification changes nothing the host would take (61744 pending, field
+    // code kUnchanged), else 0.
+    int IsSpreadUnchanged(SpreadDetailsRecord first, SpreadDetailsRecord second);
     // The leg's contract (leg 1 or 2) not eligible for the normal market: its message id
     // (65317 or 65318, pending), else 0.
     int CheckLegNormalMarket(ContractKey key, int leg);

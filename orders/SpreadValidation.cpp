@@ -255,3 +255,26 @@ int COrderRequest::CheckLegNormalMarket(ContractKey key, int leg) {
     m_nErrorField = leg == 1 ? Code::kContractMissing : Code::kContractMissing + 1;
     return id;
 }
+
+int COrderRequest::IsSpreadUnchanged(SpreadDetailsRecord first, SpreadDetailsRecord second) {
+    const auto sameLeg = [&](int i) {
+        return first.legs[i].openClose == second.legs[i].openClose &&
+               first.legs[i].cover == second.legs[i].cover;
+    };
+    // Account kind 1 is a client's (account and participant must match); a kind 2 order
+    // read back as kind 0 is the same proprietary order.
+    const bool sameAccount = (first.proClient == 2 && second.proClient == 0) ||
+                             (first.proClient == 1 && second.proClient == 1 &&
+                              FieldText(first.account) == FieldText(second.account) &&
+                              FieldText(first.participant) == FieldText(second.participant));
+    const bool unchanged = FieldText(first.legs[0].price) == FieldText(second.legs[0].price) &&
+                           first.carriedWord == second.carriedWord &&
+                           first.allOrNone == second.allOrNone && first.col == second.col &&
+                           sameLeg(0) && sameLeg(1) &&
+                           first.legs[0].remaining == second.legs[0].remaining && sameAccount &&
+                           FieldText(first.remarks) == FieldText(second.remarks);
+    if (!unchanged) return 0;
+    m_nErrorMsgId = IDS_ORDER_UNCHANGED;
+    m_nErrorField = ErrorFieldCode::kUnchanged;
+    return 1;
+}

@@ -236,3 +236,38 @@ TEST_F(SpreadValidationTest, ALegNotEligibleForTheNormalMarketIsNamed) {
     EXPECT_EQ(request->CheckLegNormalMarket(key, 2), IDS_SPREAD_LEG2_NOT_NORMAL);
     EXPECT_EQ(request->CheckLegNormalMarket(key, 1), IDS_SPREAD_LEG1_NOT_NORMAL);
 }
+
+TEST_F(SpreadValidationTest, AnUnchangedSpreadModificationIsTold) {
+    SpreadDetailsRecord stored = Spread();
+    stored.proClient = 1;
+    SetFieldText(stored.account, "C001");
+    SetFieldText(stored.participant, "P0001");
+    SetFieldText(stored.remarks, "R");
+    using Edit = std::function<void(SpreadDetailsRecord&)>;
+    const struct {
+        const char* name;
+        Edit edit;
+        int unchanged;
+    } cases[] = {
+        {"nothing changed", [](auto&) {}, 1},
+        {"the price difference", [](auto& r) { SetFieldText(r.legs[0].price, "0.0125"); }, 0},
+        {"the quantity", [](auto& r) { r.legs[0].remaining = 20; }, 0},
+        {"leg 2's open/close", [](auto& r) { r.legs[1].openClose = 'C'; }, 0},
+        {"the account", [](auto& r) { SetFieldText(r.account, "C002"); }, 0},
+        {"the participant", [](auto& r) { SetFieldText(r.participant, "P0002"); }, 0},
+        {"the remarks", [](auto& r) { SetFieldText(r.remarks, "S"); }, 0},
+        {"all or none", [](auto& r) { r.allOrNone = 1; }, 0},
+        {"proprietary both", [](auto& r) { r.proClient = 2; }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpreadDetailsRecord edited = stored;
+        c.edit(edited);
+        COrderRequest r;
+        EXPECT_EQ(r.IsSpreadUnchanged(edited, stored), c.unchanged);
+        EXPECT_EQ(r.GetErrorText(nullptr, nullptr), c.unchanged ? IDS_ORDER_UNCHANGED : -1);
+    }
+    SpreadDetailsRecord proprietary = Spread(), readBack = Spread();
+    proprietary.proClient = 2;
+    EXPECT_EQ(request->IsSpreadUnchanged(proprietary, readBack), 1);
+}
