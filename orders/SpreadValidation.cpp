@@ -83,6 +83,7 @@ void COrderRequest::CopyLegs(const SpreadDetailsRecord* entry, int first, int co
 
 int COrderRequest::LegContract(int i) {
     SpreadLegSlot& slot = m_Legs[i];
+    if (!gLocalDB) return LegFail(IDS_TRD_DATA_NOT_AVAILABLE, Code::kContractMissing + i);
     ContractRecord c{};
     int16_t found = -1;
     if (slot.token != 0) {
@@ -247,7 +248,7 @@ int COrderRequest::CheckPriceDiffLimit() {
 
 int COrderRequest::CheckLegNormalMarket(ContractKey key, int leg) {
     ContractRecord c{};
-    if (gLocalDB->GetSecRecordByDescriptor(key, &c, kMarketCD) != 0 ||
+    if (!gLocalDB || gLocalDB->GetSecRecordByDescriptor(key, &c, kMarketCD) != 0 ||
         c.marketTypes[ContractTerms::kNormalMarketSlot].eligibility != kNotEligible)
         return 0;
     const int id = leg == 1 ? IDS_SPREAD_LEG1_NOT_NORMAL : IDS_SPREAD_LEG2_NOT_NORMAL;
