@@ -87,6 +87,11 @@ public:
     // cancellation result come from the order's current record in the local database. False,
     // and the record untouched, when the message is too short for the fields read.
     [[nodiscard]] bool UnpackOrderMessage(QByteArrayView message, OrderTradeRecord& record) const;
+    // The same fill for the auction family: series "GS", expiry -1, the auction number from the
+    // good-till field (its low 16 bits; the good-till date stays 0), and the stored order read
+    // from the auction order table.
+    [[nodiscard]] bool UnpackOrderConfirmation(QByteArrayView message,
+                                               OrderTradeRecord& record) const;
 
     // --- the market-watch store's rows, the option chain's tests of contract records ---
     // A row read from the market-watch store is kept when its token is above 0, its second
@@ -119,6 +124,8 @@ public:
     double ComputeChainImpliedVolatility(ChainEntry& entry) const;
 
 private:
+    bool FillOrderRecord(QByteArrayView message, OrderTradeRecord& record, bool auction) const;
+
     CGlobalHandler& m_handler;
 };
 

@@ -108,6 +108,15 @@ private:
 } // namespace
 
 bool CGlobalHandlerDB::UnpackOrderMessage(QByteArrayView message, OrderTradeRecord& r) const {
+    return FillOrderRecord(message, r, false);
+}
+
+bool CGlobalHandlerDB::UnpackOrderConfirmation(QByteArrayView message, OrderTradeRecord& r) const {
+    return FillOrderRecord(message, r, true);
+}
+
+bool CGlobalHandlerDB::FillOrderRecord(QByteArrayView message, OrderTradeRecord& r,
+                                       bool auction) const {
     if (message.size() < At::End) return false;
     const OrderMessageReader m(message);
     const uint8_t flags1 = m.Byte(At::Flags1);
@@ -116,10 +125,11 @@ bool CGlobalHandlerDB::UnpackOrderMessage(QByteArrayView message, OrderTradeReco
     const bool buy = m.Int16(At::BuySell) == kBuy;
 
     r.dOrderNumber = m.Double(At::OrderNumber);
-    SetFieldText(r.cSeries, "XX");
+    SetFieldText(r.cSeries, auction ? "GS" : "XX");
     m.Text(r.cSymbol, At::Symbol, 10);
     m.Text(r.cInstrumentName, At::Instrument, 6);
-    r.lExpiryDate = m.Int32(At::Expiry);
+    // An auction order has no expiry; its auction number travels where the good-till date does.
+    r.lExpiryDate = auction ? -1 : m.Int32(At::Expiry);
     r.lStrikePrice = m.Int32(At::Strike);
     m.Text(r.cOptionType, At::OptionType, 2);
     r.iCALevel = m.Int16(At::CaLevel);
@@ -129,7 +139,10 @@ bool CGlobalHandlerDB::UnpackOrderMessage(QByteArrayView message, OrderTradeReco
     r.lVolume = m.Int32(At::Volume);
     // Buy prices are kept negative.
     r.lPrice = m_handler.SignedPrice(m.Int32(At::Price), buy);
-    r.lGoodTillDate = m.Int32(At::GoodTillDate);
+    if (auction)
+        r.iAuctionNumber = int16_t(m.Int32(At::GoodTillDate));
+    else
+        r.lGoodTillDate = m.Int32(At::GoodTillDate);
     if (!(flags1 & kAllOrNone)) r.lMinFillQty = m.Int32(At::MinFillQty);
     m.Text(r.cBrokerId, At::BrokerId, 5);
     if (bookType == BookType::Negotiated) m.Text(r.cOpBrokerId, At::OpBrokerId, 5);
@@ -152,7 +165,10 @@ bool CGlobalHandlerDB::UnpackOrderMessage(QByteArrayView message, OrderTradeReco
     } else {
         const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
         OrderTradeRecord stored;
-        if (gLocalDB && gLocalDB->GetOrdTrdByIndexB(&key, &stored, 1) == 0) {
+        const int16_t found = !gLocalDB ? -1
+                              : auction ? gLocalDB->GetAuctionOrdTrdByIndexB(&key, &stored, 1)
+                                        : gLocalDB->GetOrdTrdByIndexB(&key, &stored, 1);
+        if (found == 0) {
             r.lEntryDateTime = stored.lEntryDateTime;
             const bool keepLatest =
                 code == TransCode::OrderCancelled || code == TransCode::SystemCancellation;

@@ -10,7 +10,8 @@
 #include "localdb/SecurityRecords.h"
 #include "responses/OrderEntryRecord.h"
 
-struct SpreadDetailsRecord;
+#include "responses/OrderReplies.h"
+
 struct OrderTradeRecord;
 struct SpdOrderRecord;
 
@@ -95,6 +96,52 @@ inline constexpr char kLimitPrice = 'L';
 inline constexpr char kMarketPrice = 'M';
 inline constexpr char kAtTheOpen = 'A';
 } // namespace EntryCode
+
+// The result codes of the spread, two-leg and three-leg checks (0 passed); a code per leg
+// adds the leg's index (0 to 2) to the first leg's.
+namespace SpreadCode {
+inline constexpr int kPassed = 0;
+inline constexpr int kPriceDifference = 10;
+inline constexpr int kInquiryUser = 28;
+inline constexpr int kLaterExpiry = 29;
+inline constexpr int kContractMissing = 30;
+inline constexpr int kContractSuspended = 33;
+inline constexpr int kContractNotDerivative = 36;
+inline constexpr int kSameLegs1And2 = 39;
+inline constexpr int kSameLegs2And3 = 40;
+inline constexpr int kSameLegs1And3 = 41;
+inline constexpr int kPriceMissing = 42;
+inline constexpr int kPriceNotTick = 45;
+inline constexpr int kPriceDiffLimit = 51;
+inline constexpr int kBelowMinimumLot = 52;
+inline constexpr int kNotLotMultiple = 55;
+inline constexpr int kAtFreeze = 58;
+} // namespace SpreadCode
+
+// The kinds of a multi-leg entry: 0 spread and 1 two-leg (two legs), 2 and 3 three-leg kinds
+// (3 uses three legs, 2 two).
+namespace SpreadKind {
+inline constexpr int kSpread = 0;
+inline constexpr int kTwoLeg = 1;
+inline constexpr int kThreeLegOfTwo = 2;
+inline constexpr int kThreeLeg = 3;
+} // namespace SpreadKind
+
+// One leg as the spread checks hold it: the window's leg and what its contract gives.
+struct SpreadLegSlot {
+    SpreadDetailsLeg leg{};
+    std::int32_t token = 0;
+    std::int32_t price = 0; // units of 1e-7, from the leg's price text
+    std::int16_t level = 0;
+    std::int32_t tick = 0;
+    std::int32_t regularLot = 0;
+    std::int32_t minimumLot = 0;
+    std::int32_t confirmQuantity = 0;
+    std::int32_t freezeQuantity = 0;
+    std::int32_t bandLow = 0;
+    std::int32_t bandHigh = 0;
+    char allOrNoneEligibility = 0;
+};
 
 // What fetching an order by its number answers: filled from a local book, refused, or asked
 // of the host (the details come as the host's reply).
@@ -202,6 +249,29 @@ public:
     // The question that confirms cancelling across all instruments; empty for none.
     static QString CancelAllQuestion(const OrderEntryRecord& criteria, int windowKind);
 
+    // --- spread, two-leg and three-leg checks (SpreadValidation.cpp) ---
+    // Each returns 0 when passed, else a SpreadCode with its message pending.
+    // The first leg: the user, the legs' contracts and consistency, leg 1's price difference,
+    // tick and quantity. Clears the leg area first.
+    int ValidateSpreadLegs(const SpreadDetailsRecord* entry);
+    // The second leg: contracts, consistency, its price (three-leg kinds) and quantity.
+    int ValidateSecondLegPrice(const SpreadDetailsRecord* entry);
+    // The third leg: contracts, consistency, its price and quantity.
+    int ValidateThirdLeg(const SpreadDetailsRecord* entry);
+    // The contracts of legs 1 to lastLeg (and their consistency for more than one), for a
+    // window being preset with the kind.
+    int ValidateLegContracts(const SpreadDetailsLeg* legs, int lastLeg, int kind);
+    // The trader's price-difference limit file of the logged-on user against leg 1's price:
+    // 0, or SpreadCode::kPriceDiffLimit with 61690 pending.
+    int CheckPriceDiffLimit();
+    // 1 when a spread modification changes nothing the host would take (61744 pending, field
+    // code kUnchanged), else 0.
+    int IsSpreadUnchanged(SpreadDetailsRecord first, SpreadDetailsRecord second);
+    // The leg's contract (leg 1 or 2) not eligible for the normal market: its message id
+    // (65317 or 65318, pending), else 0.
+    int CheckLegNormalMarket(ContractKey key, int leg);
+    const SpreadLegSlot& LegSlot(int index) const { return m_Legs[index]; }
+
     const OrderEntryRecord& Entry() const { return m_Entry; }
     const OrderEntryRecord& SavedEntry() const { return m_SavedEntry; }
     // The stored order as fetched: the reference of a modification.
@@ -283,6 +353,15 @@ private:
     void TakeContractToken(const OrderTradeRecord& order, bool ownSeries,
                            OrderEntryRecord* entry) const;
 
+    // The spread checks' steps on leg slot i; each 0 or its code with the message pending.
+    int LegContract(int i);
+    int LegContracts(int count);
+    int LegConsistency();
+    int LegPriceAndTick(int i);
+    int LegQuantity(int i);
+    int LegFail(int messageId, int code, bool fieldCode = true);
+    void CopyLegs(const SpreadDetailsRecord* entry, int first, int count);
+
     std::int32_t RegularLot() const;
     std::int32_t TickSize() const;
 
@@ -293,4 +372,7 @@ private:
     std::int32_t m_nErrorField = -1;
     std::int32_t m_nErrorMsgId = -1;
     std::int32_t m_nConfirmLevel = -1;
+    SpreadLegSlot m_Legs[3]{};
+    std::int32_t m_nSpreadKind = 0;
+    std::int32_t m_nNoCheck = 0;
 };

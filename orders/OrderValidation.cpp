@@ -12,6 +12,7 @@
 #include "localdb/OperationShape.h"
 #include "localdb/ParticipantRecords.h"
 #include "localdb/PriceLimitRecords.h"
+#include "orders/ContractTerms.h"
 #include "orders/OrderSession.h"
 #include "orders/PresetText.h"
 #include "protocol/FieldText.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace EntryCode;
+using namespace ContractTerms;
 namespace Field = ErrorFieldCode;
 
 // The largest price, 214.7483647, in units of 1e-7.
@@ -56,7 +58,6 @@ constexpr std::int16_t kStatusPreOpen = 1;
 constexpr std::int16_t kStatusPostclose = 4;
 constexpr std::int16_t kAuctionMarketOpen = 1;
 // A contract's market-type slots.
-constexpr int kNormalMarketSlot = 0;
 constexpr int kAuctionMarketSlot = 3;
 constexpr char kNotEligible = '0';
 // Special-terms eligibility: minimum fill, all or none, both.
@@ -135,17 +136,8 @@ bool IsSpecialTermsEligible(char eligibility, char single) {
 }
 
 // What a contract record holds under the names the checks use.
-std::int32_t MinimumLot(const ContractRecord& c) {
-    return c.contractValue;
-}
 double IssuedCapital(const ContractRecord& c) {
     return c.value96;
-}
-std::int32_t FreezeQuantity(const ContractRecord& c) {
-    return c.value104;
-}
-std::int32_t ConfirmationQuantity(const ContractRecord& c) {
-    return c.value108;
 }
 std::int32_t IssueMaturity(const ContractRecord& c) {
     return c.lastTradingDate;
@@ -161,9 +153,6 @@ std::int32_t ReadmissionDate(const ContractRecord& c) {
 }
 char SpecialTermsEligibility(const ContractRecord& c) {
     return c.indicatorB;
-}
-std::int16_t NormalMarketStatus(const ContractRecord& c) {
-    return c.marketTypes[kNormalMarketSlot].status;
 }
 
 bool ReadInstrument(QByteArrayView name, InstrumentRecord& rec) {

@@ -155,10 +155,10 @@ static_assert(offsetof(SpreadDetailsLeg, openClose) == 60);
 // multi-leg order window. 296 bytes.
 struct SpreadDetailsRecord {
     SpreadDetailsLeg legs[3];
-    int32_t kind; // 0 when the second leg buys, else 1
-    uint8_t unused196[4];
+    int32_t kind;    // 0 when the second leg buys, else 1
+    int32_t noCheck; // 1: no suspension test of the legs, no price-difference limit
     int32_t allOrNone;
-    uint8_t unused204[4];
+    int32_t carriedWord;
     int16_t proClient;
     uint8_t unused210[2];
     char account[11];

@@ -1,5 +1,6 @@
 #include "shell/LogonValues.h"
 
+#include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/MessageBox.h"
@@ -15,6 +16,9 @@
 namespace LogonValues {
 
 namespace {
+
+// The most of a price-difference source file read; the record is its first kPriceDiffBytes.
+constexpr qint64 kPriceDiffSourceLimit = 64 * 1024;
 
 // A user value of the market's user as single-byte text; empty when it cannot be read.
 QByteArray Read(const char* name, int market) {
@@ -142,23 +146,17 @@ void ReadMarketPriceProtection() {
 
 void CopySpreadPriceDifferences() {
     const QString user = CdUserId();
-    zfs::TextFile source;
-    if (source.open(QLatin1String(kSystemFolder) + QStringLiteral("\\Pricediff") + user +
-                        QStringLiteral("CD.dat"),
-                    zfs::TextFile::Mode::Read) != zfs::ERROR_SUCCESS)
-        return;
-    // One record's worth as the text file gives it; a shorter file leaves the rest zero.
+    // The record is binary (doubles and flag words): copied byte for byte, never as text lines,
+    // whose line ends would be rewritten. A shorter file leaves the rest of the record zero.
     QByteArray record;
-    QByteArray line;
-    while (record.size() < kPriceDiffBytes && source.readLine(&line))
-        record += line;
-    record.resize(kPriceDiffBytes, '\0');
-    zfs::TextFile target;
-    if (target.open(gHandler.GetPath(kMarketCD, DataPaths::kUserDatabase) +
-                        QStringLiteral("\\Pricediff") + user + QStringLiteral(".dat"),
-                    zfs::TextFile::Mode::Write) != zfs::ERROR_SUCCESS)
+    if (zfs::ReadWholeFile(QLatin1String(kSystemFolder) + QStringLiteral("\\Pricediff") + user +
+                               QStringLiteral("CD.dat"),
+                           kPriceDiffSourceLimit, &record) != zfs::ERROR_SUCCESS)
         return;
-    target.write(record);
+    record.resize(kPriceDiffBytes, '\0');
+    zfs::WriteWholeFile(gHandler.GetPath(kMarketCD, DataPaths::kUserDatabase) +
+                            QStringLiteral("\\Pricediff") + user + QStringLiteral(".dat"),
+                        record);
 }
 
 } // namespace LogonValues

@@ -303,3 +303,33 @@ TEST_F(OrderMessageTest, AMessageShorterThanItsFieldsIsRefused) {
     OrderTradeRecord got{};
     EXPECT_TRUE(gHandlerDB.UnpackOrderMessage(QByteArrayView(SellOrder().Bytes()).first(220), got));
 }
+
+// The auction family reads the same bytes with three fields of its own, and takes the stored
+// order's entry times from the auction order table only.
+TEST_F(OrderMessageTest, AuctionConfirmationsFillTheirOwnFields) {
+    const Message m = SellOrder(2074).I32(148, 0x00050007);
+    OrderTradeRecord regular{}, auction{};
+    ASSERT_TRUE(gHandlerDB.UnpackOrderMessage(m.Bytes(), regular));
+    ASSERT_TRUE(gHandlerDB.UnpackOrderConfirmation(m.Bytes(), auction));
+    OrderTradeRecord want = regular;
+    SetFieldText(want.cSeries, "GS");
+    want.lExpiryDate = -1;
+    want.lGoodTillDate = 0;
+    want.iAuctionNumber = 7;
+    EXPECT_EQ(Differences(auction, want), "");
+    EXPECT_FALSE(gHandlerDB.UnpackOrderConfirmation(QByteArrayView(m.Bytes()).first(219), auction));
+
+    // A modification of an order held only in the regular table: no entry times.
+    StoreOrder(1325000000, 1325500000);
+    OrderTradeRecord got{};
+    ASSERT_TRUE(gHandlerDB.UnpackOrderConfirmation(SellOrder(2074).Bytes(), got));
+    EXPECT_EQ(got.lEntryDateTime, 0);
+    EXPECT_EQ(got.lLastEntryDateTime, 0);
+    OrderTradeRecord stored = SellRecord();
+    stored.iOrderTradeStatus = 1;
+    stored.iLatestStatus = 1;
+    stored.lEntryDateTime = 1324000000;
+    Store(IdvRec::AUCTION_ORDER_TRADE, stored, 1);
+    ASSERT_TRUE(gHandlerDB.UnpackOrderConfirmation(SellOrder(2074).Bytes(), got));
+    EXPECT_EQ(got.lEntryDateTime, 1324000000);
+}

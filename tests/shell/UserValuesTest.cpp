@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace UserValues;
@@ -307,6 +308,21 @@ TEST_F(LogonValuesTest, PriceProtectionAndPriceDifferenceFiles) {
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(),
               QByteArray("ABC") + QByteArray(LogonValues::kPriceDiffBytes - 3, '\0'));
+    copy.close();
+
+    // A binary record arrives byte for byte: a limit of 3.3 holds 0x0A, both limits on.
+    QByteArray record(LogonValues::kPriceDiffBytes, '\0');
+    const double limit = 3.3;
+    std::memcpy(record.data(), &limit, 8);
+    std::memcpy(record.data() + 8, &limit, 8);
+    record[32] = 1;
+    record[34] = 1;
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    source.write(record);
+    source.close();
+    LogonValues::CopySpreadPriceDifferences();
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll().toHex(' '), record.toHex(' '));
 }
 
 TEST_F(LogonValuesTest, OnlineBackupIsResetThenRead) {

@@ -1,0 +1,281 @@
+// The checks of spread, two-leg and three-leg orders: each leg's contract, the legs against
+// each other, the price difference and leg prices, the leg quantities and the trader's
+// price-difference limit. Unlike the single-order checks each operation returns its code.
+
+#include "orders/OrderRequest.h"
+
+#include "localdb/LocalDB.h"
+#include "orders/ContractTerms.h"
+#include "orders/OrderSession.h"
+#include "platform/fs/FileOps.h"
+#include "platform/fs/FsErrors.h"
+#include "protocol/FieldText.h"
+#include "resources/StringIds.h"
+#include "services/DataPaths.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/UserTypes.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace SpreadKind;
+namespace Code = SpreadCode;
+
+constexpr std::int32_t kLastCashToken = 1000;
+constexpr std::int16_t kStatusSuspended = 3;
+constexpr char kNotEligible = '0';
+constexpr qint64 kMaximumPrice = 2147483647; // 214.7483647 in units of 1e-7
+
+// The trader's price-difference limits: one binary record of 48 bytes, little-endian.
+constexpr int kLimitRecordBytes = 48;
+constexpr qint64 kLimitFileReadLimit = 64 * 1024;
+constexpr int kSpreadLimitAt = 0;
+constexpr int kTwoLegLimitAt = 8;
+constexpr int kSpreadLimitOnAt = 32;
+constexpr int kTwoLegLimitOnAt = 34;
+
+bool UsesThreeLegs(int kind) {
+    return kind == kThreeLeg;
+}
+bool IsTwoLegKind(int kind) {
+    return kind == kSpread || kind == kTwoLeg;
+}
+int LegCount(int kind) {
+    return UsesThreeLegs(kind) ? 3 : 2;
+}
+
+bool IsMarket(QByteArrayView text) {
+    return QByteArray(text.data(), text.size()).compare("MARKET", Qt::CaseInsensitive) == 0;
+}
+
+// The price text's value in 1e-7; 0 for a text that is no number.
+qint64 PriceValue(QByteArrayView text) {
+    qint64 units = 0;
+    return COrderRequest::PriceUnits(text, units) ? units : 0;
+}
+
+// A price not "MARKET" whose value is 0.
+bool IsZeroPrice(QByteArrayView text) {
+    return !IsMarket(text) && PriceValue(text) == 0;
+}
+
+template <class T> T ReadLittleEndian(const QByteArray& bytes, int at) {
+    T value;
+    std::memcpy(&value, bytes.constData() + at, sizeof value);
+    return value;
+}
+
+} // namespace
+
+int COrderRequest::LegFail(int messageId, int code, bool fieldCode) {
+    m_nErrorMsgId = messageId;
+    if (fieldCode) m_nErrorField = code;
+    return code;
+}
+
+void COrderRequest::CopyLegs(const SpreadDetailsRecord* entry, int first, int count) {
+    for (int i = first; i < first + count; ++i)
+        m_Legs[i].leg = entry->legs[i];
+}
+
+int COrderRequest::LegContract(int i) {
+    SpreadLegSlot& slot = m_Legs[i];
+    if (!gLocalDB) return LegFail(IDS_TRD_DATA_NOT_AVAILABLE, Code::kContractMissing + i);
+    ContractRecord c{};
+    int16_t found = -1;
+    if (slot.token != 0) {
+        found = gLocalDB->GetSecRecordByToken(slot.token, &c);
+    } else {
+        ContractKey key{};
+        CopyFieldText(key.instrumentName, slot.leg.instrument);
+        CopyFieldText(key.symbol, slot.leg.symbol);
+        SetFieldText(key.series, "XX");
+        key.expiryDate = slot.leg.expiry;
+        key.strikePrice = slot.leg.strike;
+        CopyFieldText(key.optionType, slot.leg.optionType);
+        key.caLevel = -1;
+        found = gLocalDB->GetSecRecordByDescriptor(key, &c, kMarketCD);
+    }
+    if (found != 0) return LegFail(IDS_TRD_DATA_NOT_AVAILABLE, Code::kContractMissing + i);
+    if (ContractTerms::NormalMarketStatus(c) == kStatusSuspended && m_nNoCheck != 1)
+        return LegFail(IDS_ORDER_CONTRACT_SUSPENDED, Code::kContractSuspended + i);
+    if (c.token <= kLastCashToken)
+        return LegFail(IDS_ORDER_CONTRACT_INVALID, Code::kContractNotDerivative + i);
+    slot.token = c.token;
+    slot.allOrNoneEligibility = c.indicatorB;
+    slot.tick = c.tickSize;
+    slot.regularLot = c.regularLot;
+    slot.minimumLot = ContractTerms::MinimumLot(c);
+    slot.confirmQuantity = ContractTerms::ConfirmationQuantity(c);
+    slot.freezeQuantity = ContractTerms::FreezeQuantity(c);
+    slot.bandLow = c.priceRangeLow;
+    slot.bandHigh = c.priceRangeHigh;
+    slot.level = c.caLevel;
+    return Code::kPassed;
+}
+
+int COrderRequest::LegContracts(int count) {
+    for (int i = 0; i < count; ++i)
+        if (const int code = LegContract(i)) return code;
+    return Code::kPassed;
+}
+
+int COrderRequest::LegConsistency() {
+    if (IsTwoLegKind(m_nSpreadKind)) {
+        if (m_Legs[1].leg.expiry < m_Legs[0].leg.expiry)
+            return LegFail(IDS_INQ_LATER_EXPIRY, Code::kLaterExpiry);
+    } else if (m_nSpreadKind == kThreeLegOfTwo || m_nSpreadKind == kThreeLeg) {
+        if (m_Legs[0].token == m_Legs[1].token)
+            return LegFail(IDS_SPREAD_SAME_CONTRACTS, Code::kSameLegs1And2);
+        if (m_Legs[0].token == m_Legs[2].token)
+            return LegFail(IDS_SPREAD_SAME_CONTRACTS, Code::kSameLegs1And3);
+        if (m_Legs[1].token == m_Legs[2].token)
+            return LegFail(IDS_SPREAD_SAME_CONTRACTS, Code::kSameLegs2And3);
+    }
+    return Code::kPassed;
+}
+
+int COrderRequest::LegPriceAndTick(int i) {
+    SpreadLegSlot& slot = m_Legs[i];
+    const QByteArrayView text = FieldText(slot.leg.price);
+    if (text.isEmpty() || text == "000" || text == "PRICE DIFF")
+        return LegFail(IDS_ORDER_PRICE_MISSING, Code::kPriceMissing + i);
+    qint64 units = 0;
+    if (!PriceUnits(text, units) || units > kMaximumPrice || units < -kMaximumPrice)
+        return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + i);
+    slot.price = std::int32_t(units);
+    // The legs after the first of a spread or two-leg order carry no price of their own.
+    if (i > 0 && IsTwoLegKind(m_nSpreadKind)) return Code::kPassed;
+    if (slot.tick != 0 && slot.price % slot.tick != 0)
+        return LegFail(IDS_ORDER_PRICE_NOT_TICK, Code::kPriceNotTick + i);
+    return Code::kPassed;
+}
+
+int COrderRequest::LegQuantity(int i) {
+    // A spread or two-leg order trades leg 1's quantity on both legs.
+    const SpreadLegSlot& slot = m_Legs[IsTwoLegKind(m_nSpreadKind) ? 0 : i];
+    const qint64 quantity = slot.leg.remaining;
+    if (quantity < slot.minimumLot)
+        return LegFail(IDS_ORDER_QUANTITY_BELOW_MIN_LOT, Code::kBelowMinimumLot + i, false);
+    if (slot.regularLot != 0 && (quantity - slot.minimumLot) % slot.regularLot != 0)
+        return LegFail(IDS_ORDER_QUANTITY_NOT_LOT, Code::kNotLotMultiple + i, false);
+    if (slot.freezeQuantity != 0 && quantity >= slot.freezeQuantity)
+        return LegFail(IDS_SPREAD_QUANTITY_AT_FREEZE, Code::kAtFreeze + i, false);
+    return Code::kPassed;
+}
+
+int COrderRequest::ValidateSpreadLegs(const SpreadDetailsRecord* entry) {
+    if (OrderSession::UserType(kMarketCD) == kUserInquiry)
+        return LegFail(IDS_SPREAD_INQUIRY_USER, Code::kInquiryUser);
+    for (SpreadLegSlot& slot : m_Legs)
+        slot = SpreadLegSlot{};
+    m_nSpreadKind = entry->kind;
+    m_nNoCheck = entry->noCheck;
+    const int legs = LegCount(m_nSpreadKind);
+    CopyLegs(entry, 0, legs);
+    if (const int code = LegContracts(legs)) return code;
+
+    const QByteArrayView price = FieldText(m_Legs[0].leg.price);
+    if (!IsTwoLegKind(m_nSpreadKind) && IsZeroPrice(price))
+        return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing, false);
+    if (const int code = LegConsistency()) return code;
+    if (PriceValue(price) > kMaximumPrice)
+        return LegFail(IDS_ORDER_PRICE_OVER_MAXIMUM, Code::kPriceDifference);
+    if (price == "." || price == "-" || price == "-.")
+        return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceDifference);
+    if (const int code = LegPriceAndTick(0)) return code;
+    return LegQuantity(0);
+}
+
+int COrderRequest::ValidateSecondLegPrice(const SpreadDetailsRecord* entry) {
+    CopyLegs(entry, 1, 2);
+    if (const int code = LegContracts(LegCount(m_nSpreadKind))) return code;
+    const bool threeLegKind = !IsTwoLegKind(m_nSpreadKind);
+    if (threeLegKind && IsZeroPrice(FieldText(m_Legs[1].leg.price)))
+        return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + 1, false);
+    if (const int code = LegConsistency()) return code;
+    if (threeLegKind)
+        if (const int code = LegPriceAndTick(1)) return code;
+    return LegQuantity(1);
+}
+
+int COrderRequest::ValidateThirdLeg(const SpreadDetailsRecord* entry) {
+    CopyLegs(entry, 2, 1);
+    if (const int code = LegContracts(LegCount(m_nSpreadKind))) return code;
+    if (UsesThreeLegs(m_nSpreadKind) && IsZeroPrice(FieldText(m_Legs[2].leg.price)))
+        return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + 2, false);
+    if (const int code = LegConsistency()) return code;
+    if (const int code = LegPriceAndTick(2)) return code;
+    return LegQuantity(2);
+}
+
+int COrderRequest::ValidateLegContracts(const SpreadDetailsLeg* legs, int lastLeg, int kind) {
+    m_nSpreadKind = kind;
+    const int count = std::min(lastLeg, 2) + 1;
+    for (int i = 0; i < count; ++i) {
+        m_Legs[i] = SpreadLegSlot{};
+        m_Legs[i].leg = legs[i];
+    }
+    if (const int code = LegContracts(count)) return code;
+    return count > 1 ? LegConsistency() : Code::kPassed;
+}
+
+int COrderRequest::CheckPriceDiffLimit() {
+    const QString path = gHandler.GetPath(kMarketCD, DataPaths::kUserDatabase) +
+                         QStringLiteral("\\Pricediff") +
+                         QString::number(OrderSession::UserId(kMarketCD)) + QStringLiteral(".dat");
+    QByteArray record;
+    // The record is binary: its first 48 bytes, read as they are. No file, no limit; a shorter
+    // one leaves the rest of the record zero (limits off).
+    if (zfs::ReadWholeFile(path, kLimitFileReadLimit, &record) != zfs::ERROR_SUCCESS) return 0;
+    record.resize(kLimitRecordBytes, '\0');
+    // The limits are in price units; the leg's price difference in 1e-7. Rounded to the
+    // nearest unit: a cut would turn 0.5005 into 0.5004999 and refuse a price at the limit.
+    const auto units = [](double limit) { return std::round(limit * 1e7); };
+    const double price = m_Legs[0].price;
+    bool breach = false;
+    if (m_nSpreadKind == kSpread && ReadLittleEndian<int16_t>(record, kSpreadLimitOnAt) == 1)
+        breach = price > units(ReadLittleEndian<double>(record, kSpreadLimitAt));
+    else if (m_nSpreadKind == kTwoLeg && ReadLittleEndian<int16_t>(record, kTwoLegLimitOnAt) == 1)
+        breach = price < units(ReadLittleEndian<double>(record, kTwoLegLimitAt));
+    if (!breach) return 0;
+    m_nErrorMsgId = IDS_SPREAD_PRICE_DIFF_LIMIT;
+    return Code::kPriceDiffLimit;
+}
+
+int COrderRequest::CheckLegNormalMarket(ContractKey key, int leg) {
+    ContractRecord c{};
+    if (!gLocalDB || gLocalDB->GetSecRecordByDescriptor(key, &c, kMarketCD) != 0 ||
+        c.marketTypes[ContractTerms::kNormalMarketSlot].eligibility != kNotEligible)
+        return 0;
+    const int id = leg == 1 ? IDS_SPREAD_LEG1_NOT_NORMAL : IDS_SPREAD_LEG2_NOT_NORMAL;
+    m_nErrorMsgId = id;
+    m_nErrorField = leg == 1 ? Code::kContractMissing : Code::kContractMissing + 1;
+    return id;
+}
+
+int COrderRequest::IsSpreadUnchanged(SpreadDetailsRecord first, SpreadDetailsRecord second) {
+    const auto sameLeg = [&](int i) {
+        return first.legs[i].openClose == second.legs[i].openClose &&
+               first.legs[i].cover == second.legs[i].cover;
+    };
+    // Account kind 1 is a client's (account and participant must match); a kind 2 order
+    // read back as kind 0 is the same proprietary order.
+    const bool sameAccount = (first.proClient == 2 && second.proClient == 0) ||
+                             (first.proClient == 1 && second.proClient == 1 &&
+                              FieldText(first.account) == FieldText(second.account) &&
+                              FieldText(first.participant) == FieldText(second.participant));
+    const bool unchanged = FieldText(first.legs[0].price) == FieldText(second.legs[0].price) &&
+                           first.carriedWord == second.carriedWord &&
+                           first.allOrNone == second.allOrNone && first.col == second.col &&
+                           sameLeg(0) && sameLeg(1) &&
+                           first.legs[0].remaining == second.legs[0].remaining && sameAccount &&
+                           FieldText(first.remarks) == FieldText(second.remarks);
+    if (!unchanged) return 0;
+    m_nErrorMsgId = IDS_ORDER_UNCHANGED;
+    m_nErrorField = ErrorFieldCode::kUnchanged;
+    return 1;
+}
