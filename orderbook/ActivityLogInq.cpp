@@ -8,7 +8,9 @@
 #include "controls/GridTypes.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
+#include "localdb/MarketWatchStoreRecords.h"
 #include "orderbook/ActivityLogList.h"
+#include "orders/PresetCodes.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
@@ -336,6 +338,19 @@ int CActivityLogInq::GetOrderDefaults(OrderPreset* preset) {
         SetFieldText(preset->optionType, cell(6));
     }
     preset->market = int16_t(id >= 201 ? kMarketCD : kMarketCM);
+    // The price an order would meet: a sell takes the best buy price the market watch stored for
+    // the contract, a buy the best sell price.
+    if (preset->side != PresetSide::kBuy && preset->side != PresetSide::kSell) return 1;
+    if (!m_pQuery || !gLocalDB) return 1;
+    const MwRowKey key{m_pQuery->GetToken(),
+                       int16_t(gHandler.MarketTypeFromText(QString::fromLatin1(cell(0)))),
+                       {},
+                       0};
+    MwRowRecord stored{};
+    if (gLocalDB->GetSubSectorRecord(key, &stored, preset->market) != 0) return 1;
+    const int32_t price = preset->side == PresetSide::kSell ? stored.column11 : stored.column12;
+    SetFieldText(preset->price,
+                 QByteArray::number(double(price) * 1e-7, 'f', Decimals()).rightJustified(3, ' '));
     return 1;
 }
 

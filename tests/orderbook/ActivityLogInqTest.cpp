@@ -8,7 +8,9 @@
 #include "controls/GGrid.h"
 #include "controls/GridTypes.h"
 #include "localdb/ClientRecords.h"
+#include "localdb/MarketWatchStoreRecords.h"
 #include "orderbook/ActivityCodes.h"
+#include "orders/PresetCodes.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
@@ -147,19 +149,40 @@ TEST_F(ActivityLogInqTest, ADealersOwnLogShowsAtOnceAndPages) {
     EXPECT_EQ(Column(*w, 1)[0], "1005");
     w->OnPageKey(win::VK_END);
     EXPECT_EQ(Column(*w, 1), (QStringList{"1003", "1004", "1005", "1006"}));
-    // An order from the list takes the contract of its header.
-    OrderPreset preset{};
-    EXPECT_EQ(w->GetOrderDefaults(&preset), 1);
-    EXPECT_EQ(QByteArray(preset.instrument), "FUTCUR");
-    EXPECT_EQ(QByteArray(preset.symbol), "USDINR");
-    EXPECT_EQ(QByteArray(preset.expiry), "27JAN2022");
-    EXPECT_EQ(preset.market, kMarketCD);
     // The column header's tips are the columns' own.
     EXPECT_EQ(w->ActivityGrid()->OnToolTipText(GridDefaults::HeaderId, QPoint(160, 5)),
               "Pro/Cli Ind.");
     w->CloseView();
     EXPECT_EQ(w->Engine(), nullptr);
     EXPECT_FALSE(w->ActivityGrid()->isVisibleTo(w.get()));
+}
+
+TEST_F(ActivityLogInqTest, AnOrderFromTheListTakesTheContractAndThePriceItWouldMeet) {
+    auto w = OpenAndSubmit();
+    auto preset = [&](int16_t side) {
+        OrderPreset p{};
+        p.side = side;
+        std::strcpy(p.price, "keep");
+        EXPECT_EQ(w->GetOrderDefaults(&p), 1);
+        return p;
+    };
+    // Nothing stored for the contract: the contract alone.
+    OrderPreset buy = preset(PresetSide::kBuy);
+    EXPECT_EQ(QByteArray(buy.instrument), "FUTCUR");
+    EXPECT_EQ(QByteArray(buy.symbol), "USDINR");
+    EXPECT_EQ(QByteArray(buy.expiry), "27JAN2022");
+    EXPECT_EQ(buy.market, kMarketCD);
+    EXPECT_EQ(QByteArray(buy.price), "keep");
+
+    MwRowRecord stored{};
+    stored.token = 5001;
+    stored.marketType = 1;
+    stored.column11 = 745000000; // best buy
+    stored.column12 = 745250000; // best sell
+    ASSERT_EQ(gLocalDB->AddMwRowRecord(&stored, kMarketCD), 0);
+    EXPECT_EQ(QByteArray(preset(PresetSide::kBuy).price), "74.5250000");
+    EXPECT_EQ(QByteArray(preset(PresetSide::kSell).price), "74.5000000");
+    EXPECT_EQ(QByteArray(preset(PresetSide::kNone).price), "keep");
 }
 
 TEST_F(ActivityLogInqTest, AnotherUsersLogComesFromTheHost) {
