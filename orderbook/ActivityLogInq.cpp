@@ -16,6 +16,7 @@
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
 #include "protocol/FieldText.h"
+#include "resources/StringIds.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
@@ -26,6 +27,7 @@
 #include "shell/CommandIds.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
+#include "shell/SelectedContractSource.h"
 #include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
@@ -216,22 +218,72 @@ int CActivityLogInq::ShowView(int, const void* parameter) {
         for (int f = kMemberField; f <= kPosField; ++f)
             Field(f)->setFont(*font);
     FillScopeLists();
-    InstrumentName name{};
-    SetFieldText(name.name, FieldText(kInstrumentField).toLatin1());
-    InstrumentRecord instrument{};
-    const bool known = gLocalDB && gLocalDB->GetInstrumentInfo(name, &instrument) == 0;
-    SetScopeForInstrument(known ? instrument.instrumentId : 201);
+    // The contract selected now (the options chain's while it is active); a spread is none of
+    // this inquiry's.
+    ContractDescriptor selected{};
+    GetCurrentSelectedContract(selected);
+    if (DescriptorField(selected, Descriptor::kKind) == QByteArrayView("S")) selected = {};
+    if (shown) {
+        // The base window's list holds every instrument.
+        FillInstrumentList();
+        PresetFromContract(
+            QString::fromLatin1(TrimmedRight(DescriptorField(selected, Descriptor::kInstrument))));
+    }
     ShowCriteriaFields(1);
     ShowResultGrids(false);
     FocusField(kInstrumentField);
     if (!shown) return 0;
 
     // With "Disable Inquiry" on, a contract chosen elsewhere is asked for at once.
-    ContractDescriptor selected{};
-    gHandler.GetSelectedContract(selected);
     const QByteArrayView symbol = TrimmedRight(DescriptorField(selected, Descriptor::kSymbol));
     if (gApp.m_bDisablePrimary && !symbol.isEmpty() && symbol != "SYMBOL") Submit();
     return 1;
+}
+
+void CActivityLogInq::FillInstrumentList() {
+    ClearEdit(kInstrumentField);
+    std::vector<InstrumentRecord> instruments;
+    if (gLocalDB) gLocalDB->GetAllInstruments(instruments);
+    // With one market logged on, only that market's instruments.
+    const bool cm = gApp.m_Sessions[kMarketCM].m_bLoggedOn.load() != 0;
+    const bool cd = gApp.m_Sessions[kMarketCD].m_bLoggedOn.load() != 0;
+    for (const InstrumentRecord& r : instruments) {
+        const bool cash = r.instrumentId <= kHighestCashInstrument;
+        if ((cd && !cm && cash) || (cm && !cd && !cash)) continue;
+        AddEditItem(kInstrumentField, QString::fromLatin1(r.instrumentName),
+                    unsigned(r.instrumentId));
+    }
+    SetEditListWrap(kInstrumentField, 1);
+}
+
+void CActivityLogInq::PresetFromContract(const QString& instrument) {
+    if (!instrument.isEmpty()) {
+        InstrumentName name{};
+        SetFieldText(name.name, instrument.left(6).toLatin1());
+        InstrumentRecord record{};
+        const int id =
+            gLocalDB && gLocalDB->GetInstrumentInfo(name, &record) == 0 ? record.instrumentId : 0;
+        const int market = id > kHighestCashInstrument ? kMarketCD : kMarketCM;
+        if (gApp.m_Sessions[market].m_bLoggedOn.load()) {
+            SelectEditItem(kInstrumentField, instrument, 0, 0);
+            SetScopeForInstrument(id);
+        } else {
+            PresetFromContract(QString());
+            SetStatusText(IDS_INQ_LOG_INTO_SEGMENT);
+        }
+    } else {
+        m_nMarket = gApp.m_nCurrentMarket == kMarketCM ? kMarketCM : kMarketCD;
+        if (m_nMarket == kMarketCM) {
+            SelectEditItem(kInstrumentField, QStringLiteral("EQUITY"), 0, 0);
+            SetUnderlyingFields(kInstrumentField);
+        } else {
+            SelectEditItem(kInstrumentField, QStringLiteral("FUTCUR"), 0, 0);
+            SetFuturesFields(kInstrumentField);
+        }
+        SetText(kSymbolField, QStringLiteral("SYMBOL"));
+        OnFieldChanged(kInstrumentField);
+    }
+    SelectEditItem(kForField, QStringLiteral("ALL"), 0, 0);
 }
 
 void CActivityLogInq::SetScopeForInstrument(int instrumentId) {

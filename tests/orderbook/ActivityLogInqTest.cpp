@@ -14,7 +14,9 @@
 #include "platform/win/VirtualKeys.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
+#include "services/ContractDescriptorLayout.h"
 #include "services/OrderPreset.h"
+#include "shell/SelectedContractSource.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 
@@ -183,6 +185,70 @@ TEST_F(ActivityLogInqTest, AnOrderFromTheListTakesTheContractAndThePriceItWouldM
     EXPECT_EQ(QByteArray(preset(PresetSide::kBuy).price), "74.5250000");
     EXPECT_EQ(QByteArray(preset(PresetSide::kSell).price), "74.5000000");
     EXPECT_EQ(QByteArray(preset(PresetSide::kNone).price), "keep");
+}
+
+// The options chain as the window sees it: a window of its kind handing out its selection.
+class ChainSource : public CMDIChildView, public CSelectedContractSource {
+public:
+    ChainSource() { m_nWindowKind = kWndOptionChain; }
+    int GetSelectedContract(ContractDescriptor& out) override {
+        out = selected;
+        return 1;
+    }
+    ContractDescriptor selected{};
+};
+
+ContractDescriptor Descriptor(const char* letter, const char* instrument, const char* symbol) {
+    ContractDescriptor d{};
+    auto put = [&](Descriptor::Field f, const char* text) {
+        std::memcpy(d.bytes + f.offset, text, std::strlen(text));
+    };
+    put(Descriptor::kKind, letter);
+    put(Descriptor::kInstrument, instrument);
+    put(Descriptor::kSymbol, symbol);
+    put(Descriptor::kSeries, "XX");
+    put(Descriptor::kExpiry, "27JAN2022");
+    return d;
+}
+
+TEST_F(ActivityLogInqTest, OpeningPresetsTheSelectedContractOfALoggedOnMarket) {
+    Store(Instrument(101, "EQUITY"));
+    auto w = OpenWindow<W>(false);
+    auto open = [&](const ContractDescriptor& selected) {
+        gHandler.m_SelectedContract = selected;
+        w->hide();
+        w->ShowView(W::kOpenParameter, nullptr);
+    };
+    // Only the derivatives market is logged on: its instruments alone.
+    open(Descriptor("N", "FUTCUR", "USDINR"));
+    EXPECT_EQ(w->FieldText(W::kInstrumentField), "FUTCUR");
+    EXPECT_EQ(w->FieldText(W::kSymbolField), "USDINR");
+    EXPECT_EQ(w->Field(W::kInstrumentField)->SelectListItem("EQUITY", 0, 0), 0);
+    EXPECT_EQ(w->StatusLine(), "");
+
+    // A contract of the capital market, not logged on: the defaults, and the user is told.
+    open(Descriptor("N", "EQUITY", "INFY"));
+    EXPECT_EQ(w->FieldText(W::kInstrumentField), "FUTCUR");
+    EXPECT_EQ(w->FieldText(W::kSymbolField), "SYMBOL");
+    EXPECT_EQ(w->FieldText(W::kForField), "ALL");
+    EXPECT_EQ(w->StatusLine(), "Please Log In Appropriate Market Segment ");
+
+    // "Disable Inquiry": a selected spread is no contract of this inquiry; while the options
+    // chain is active its contract is asked for at once.
+    gApp.m_bDisablePrimary = 1;
+    open(Descriptor("S", "FUTCUR", "USDINR"));
+    EXPECT_TRUE(w->InCriteriaMode());
+    EXPECT_EQ(w->Engine(), nullptr);
+    EXPECT_EQ(w->StatusLine(), "");
+    auto chain = OpenWindow<ChainSource>(false);
+    chain->selected = Descriptor("N", "FUTCUR", "USDINR");
+    gApp.SetOptionChainActive(1);
+    open(ContractDescriptor{});
+    EXPECT_FALSE(w->InCriteriaMode());
+    EXPECT_EQ(Column(*w, 1)[0], "1001");
+    gApp.SetOptionChainActive(0);
+    gApp.m_bDisablePrimary = 0;
+    gHandler.m_SelectedContract = ContractDescriptor{};
 }
 
 TEST_F(ActivityLogInqTest, AnotherUsersLogComesFromTheHost) {
