@@ -28,6 +28,7 @@
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/SelectedContractSource.h"
+#include "shell/SysConfiguration.h"
 #include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
@@ -744,7 +745,8 @@ std::vector<CActivityLogInq::ContextEntry> CActivityLogInq::ContextMenuEntries()
 void CActivityLogInq::OnContextCommand(int command) {
     switch (command) {
     case kCmdSystemConfig:
-        OnMenuCommand(kCmdSysConfig);
+        ShowAppearanceSettings(kWndActivityLogInq,
+                               gApp.m_WindowKinds.FindWindowIndex(kWndActivityLogInq, this));
         break;
     case kCmdHeader:
         m_pActivityGrid->ShowHeader(m_pActivityGrid->IsHeaderVisible() ? 0 : 1);

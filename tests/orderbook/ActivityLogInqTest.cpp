@@ -17,15 +17,18 @@
 #include "services/ContractDescriptorLayout.h"
 #include "services/OrderPreset.h"
 #include "shell/SelectedContractSource.h"
+#include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <cstring>
 
@@ -323,6 +326,22 @@ TEST_F(ActivityLogInqTest, ExportCopyAndAPickedClient) {
     gHandler.PostDataMessage(picker, Msg::ClientChosen, 0, &client, int(sizeof client));
     Deliver();
     EXPECT_EQ(picker->Field(W::kForField)->text(), "CL42");
+}
+
+TEST_F(ActivityLogInqTest, SystemConfigurationOpensOnTheAppearanceOfThisWindow) {
+    auto w = OpenAndSubmit();
+    int page = -1, kind = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* sheet = qobject_cast<CSysConfiguration*>(QApplication::activeModalWidget())) {
+            page = sheet->GetActiveIndex();
+            kind = gApp.m_nLastColourKind;
+            sheet->PressCancel();
+        }
+    });
+    w->OnContextCommand(W::kCmdSystemConfig);
+    EXPECT_EQ(page, CSysConfiguration::kAppearancePage);
+    EXPECT_EQ(kind, kWndActivityLogInq);
+    gApp.m_nSysConfigPage = gApp.m_nLastColourKind = gApp.m_nLastColourInstance = 0;
 }
 
 TEST_F(ActivityLogInqTest, GrabOfTheResultList) {
