@@ -199,6 +199,12 @@ void CActivityLogInq::CreateResultGrids() {
     m_pHeaderGrid = make(kHeaderGridId, 10, 25, kHeaderGridOptions);
     m_pActivityGrid = make(kActivityGridId, 35, 125, kActivityGridOptions);
     ActivityLog::FormatGrids(*m_pHeaderGrid, *m_pActivityGrid, gApp.m_fXFactor);
+    // Each header cell says what it shows.
+    for (int c = 0; c < ActivityLog::kHeaderColumns; ++c)
+        if (*ActivityLog::kHeader[c].tip)
+            gApp.m_ToolTip.AddRectTool(m_pHeaderGrid,
+                                       QString::fromLatin1(ActivityLog::kHeader[c].tip),
+                                       m_pHeaderGrid->GetCellRect(0, c), unsigned(c));
     m_pActivityGrid->SetHeaderTipNotify(1);
     m_pActivityGrid->SetGridLineColor(kWhite, 0);
     m_pActivityGrid->SetSelRowBkColor(kWhite);

@@ -26,9 +26,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstring>
 
@@ -154,6 +156,19 @@ TEST_F(ActivityLogInqTest, ADealersOwnLogShowsAtOnceAndPages) {
     EXPECT_EQ(Column(*w, 1)[0], "1005");
     w->OnPageKey(win::VK_END);
     EXPECT_EQ(Column(*w, 1), (QStringList{"1003", "1004", "1005", "1006"}));
+    // Each header cell has its tip; the caption cell none.
+    CGGrid* header = w->HeaderGrid();
+    QStringList tips;
+    for (int c = 0; c < 10; ++c) {
+        const QPoint at = header->GetCellRect(0, c).center();
+        const QPoint global = header->viewport()->mapToGlobal(at);
+        QToolTip::showText(global, QStringLiteral("-"), header->viewport()); // none replaces it
+        QHelpEvent e(QEvent::ToolTip, at, global);
+        QApplication::sendEvent(header->viewport(), &e);
+        tips << (QToolTip::text() == QLatin1String("-") ? QString() : QToolTip::text());
+    }
+    EXPECT_EQ(tips, (QStringList{"Market Type", "Instrument", "Symbol", "Series", "Expiry Date",
+                                 "Strike Price", "Option Type", "", "Time", "Date"}));
     // The column header's tips are the columns' own.
     EXPECT_EQ(w->ActivityGrid()->OnToolTipText(GridDefaults::HeaderId, QPoint(160, 5)),
               "Pro/Cli Ind.");
