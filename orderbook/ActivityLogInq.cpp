@@ -8,12 +8,15 @@
 #include "controls/GridTypes.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
+#include "localdb/MarketWatchStoreRecords.h"
 #include "orderbook/ActivityLogList.h"
+#include "orders/PresetCodes.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
 #include "protocol/FieldText.h"
+#include "resources/StringIds.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
@@ -24,6 +27,8 @@
 #include "shell/CommandIds.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
+#include "shell/SelectedContractSource.h"
+#include "shell/SysConfiguration.h"
 #include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
@@ -194,6 +199,12 @@ void CActivityLogInq::CreateResultGrids() {
     m_pHeaderGrid = make(kHeaderGridId, 10, 25, kHeaderGridOptions);
     m_pActivityGrid = make(kActivityGridId, 35, 125, kActivityGridOptions);
     ActivityLog::FormatGrids(*m_pHeaderGrid, *m_pActivityGrid, gApp.m_fXFactor);
+    // Each header cell says what it shows.
+    for (int c = 0; c < ActivityLog::kHeaderColumns; ++c)
+        if (*ActivityLog::kHeader[c].tip)
+            gApp.m_ToolTip.AddRectTool(m_pHeaderGrid,
+                                       QString::fromLatin1(ActivityLog::kHeader[c].tip),
+                                       m_pHeaderGrid->GetCellRect(0, c), unsigned(c));
     m_pActivityGrid->SetHeaderTipNotify(1);
     m_pActivityGrid->SetGridLineColor(kWhite, 0);
     m_pActivityGrid->SetSelRowBkColor(kWhite);
@@ -214,22 +225,72 @@ int CActivityLogInq::ShowView(int, const void* parameter) {
         for (int f = kMemberField; f <= kPosField; ++f)
             Field(f)->setFont(*font);
     FillScopeLists();
-    InstrumentName name{};
-    SetFieldText(name.name, FieldText(kInstrumentField).toLatin1());
-    InstrumentRecord instrument{};
-    const bool known = gLocalDB && gLocalDB->GetInstrumentInfo(name, &instrument) == 0;
-    SetScopeForInstrument(known ? instrument.instrumentId : 201);
+    // The contract selected now (the options chain's while it is active); a spread is none of
+    // this inquiry's.
+    ContractDescriptor selected{};
+    GetCurrentSelectedContract(selected);
+    if (DescriptorField(selected, Descriptor::kKind) == QByteArrayView("S")) selected = {};
+    if (shown) {
+        // The base window's list holds every instrument.
+        FillInstrumentList();
+        PresetFromContract(
+            QString::fromLatin1(TrimmedRight(DescriptorField(selected, Descriptor::kInstrument))));
+    }
     ShowCriteriaFields(1);
     ShowResultGrids(false);
     FocusField(kInstrumentField);
     if (!shown) return 0;
 
     // With "Disable Inquiry" on, a contract chosen elsewhere is asked for at once.
-    ContractDescriptor selected{};
-    gHandler.GetSelectedContract(selected);
     const QByteArrayView symbol = TrimmedRight(DescriptorField(selected, Descriptor::kSymbol));
     if (gApp.m_bDisablePrimary && !symbol.isEmpty() && symbol != "SYMBOL") Submit();
     return 1;
+}
+
+void CActivityLogInq::FillInstrumentList() {
+    ClearEdit(kInstrumentField);
+    std::vector<InstrumentRecord> instruments;
+    if (gLocalDB) gLocalDB->GetAllInstruments(instruments);
+    // With one market logged on, only that market's instruments.
+    const bool cm = gApp.m_Sessions[kMarketCM].m_bLoggedOn.load() != 0;
+    const bool cd = gApp.m_Sessions[kMarketCD].m_bLoggedOn.load() != 0;
+    for (const InstrumentRecord& r : instruments) {
+        const bool cash = r.instrumentId <= kHighestCashInstrument;
+        if ((cd && !cm && cash) || (cm && !cd && !cash)) continue;
+        AddEditItem(kInstrumentField, QString::fromLatin1(r.instrumentName),
+                    unsigned(r.instrumentId));
+    }
+    SetEditListWrap(kInstrumentField, 1);
+}
+
+void CActivityLogInq::PresetFromContract(const QString& instrument) {
+    if (!instrument.isEmpty()) {
+        InstrumentName name{};
+        SetFieldText(name.name, instrument.left(6).toLatin1());
+        InstrumentRecord record{};
+        const int id =
+            gLocalDB && gLocalDB->GetInstrumentInfo(name, &record) == 0 ? record.instrumentId : 0;
+        const int market = id > kHighestCashInstrument ? kMarketCD : kMarketCM;
+        if (gApp.m_Sessions[market].m_bLoggedOn.load()) {
+            SelectEditItem(kInstrumentField, instrument, 0, 0);
+            SetScopeForInstrument(id);
+        } else {
+            PresetFromContract(QString());
+            SetStatusText(IDS_INQ_LOG_INTO_SEGMENT);
+        }
+    } else {
+        m_nMarket = gApp.m_nCurrentMarket == kMarketCM ? kMarketCM : kMarketCD;
+        if (m_nMarket == kMarketCM) {
+            SelectEditItem(kInstrumentField, QStringLiteral("EQUITY"), 0, 0);
+            SetUnderlyingFields(kInstrumentField);
+        } else {
+            SelectEditItem(kInstrumentField, QStringLiteral("FUTCUR"), 0, 0);
+            SetFuturesFields(kInstrumentField);
+        }
+        SetText(kSymbolField, QStringLiteral("SYMBOL"));
+        OnFieldChanged(kInstrumentField);
+    }
+    SelectEditItem(kForField, QStringLiteral("ALL"), 0, 0);
 }
 
 void CActivityLogInq::SetScopeForInstrument(int instrumentId) {
@@ -336,6 +397,19 @@ int CActivityLogInq::GetOrderDefaults(OrderPreset* preset) {
         SetFieldText(preset->optionType, cell(6));
     }
     preset->market = int16_t(id >= 201 ? kMarketCD : kMarketCM);
+    // The price an order would meet: a sell takes the best buy price the market watch stored for
+    // the contract, a buy the best sell price.
+    if (preset->side != PresetSide::kBuy && preset->side != PresetSide::kSell) return 1;
+    if (!m_pQuery || !gLocalDB) return 1;
+    const MwRowKey key{m_pQuery->GetToken(),
+                       int16_t(gHandler.MarketTypeFromText(QString::fromLatin1(cell(0)))),
+                       {},
+                       0};
+    MwRowRecord stored{};
+    if (gLocalDB->GetSubSectorRecord(key, &stored, preset->market) != 0) return 1;
+    const int32_t price = preset->side == PresetSide::kSell ? stored.column11 : stored.column12;
+    SetFieldText(preset->price,
+                 QByteArray::number(double(price) * 1e-7, 'f', Decimals()).rightJustified(3, ' '));
     return 1;
 }
 
@@ -677,7 +751,8 @@ std::vector<CActivityLogInq::ContextEntry> CActivityLogInq::ContextMenuEntries()
 void CActivityLogInq::OnContextCommand(int command) {
     switch (command) {
     case kCmdSystemConfig:
-        OnMenuCommand(kCmdSysConfig);
+        ShowAppearanceSettings(kWndActivityLogInq,
+                               gApp.m_WindowKinds.FindWindowIndex(kWndActivityLogInq, this));
         break;
     case kCmdHeader:
         m_pActivityGrid->ShowHeader(m_pActivityGrid->IsHeaderVisible() ? 0 : 1);

@@ -71,6 +71,11 @@ public:
     void OnFieldChanged(int index) override;
 
     // --- the inquiry ---
+    // The instrument list: with only one market logged on, that market's instruments alone.
+    void FillInstrumentList();
+    // The criteria preset for a contract's instrument (empty: the current market's defaults);
+    // an instrument of a market not logged on gets the defaults and says so.
+    void PresetFromContract(const QString& instrument);
     void StartActivityQuery();
     void EnterResultMode();
     // Code 0 closes the view; another code shows the text in the status line, with the

@@ -367,6 +367,7 @@ constexpr Entry kEntries[] = {
     {IDS_INDICATOR_MOD, "MOD"},
     {IDS_INDICATOR_CXL, "CXL"},
     {IDS_OPENCLOSE_A, "A"},
+    {IDS_INQ_LOG_INTO_SEGMENT, "Please Log In Appropriate Market Segment "},
     {IDS_KIND_CAPTION_ORDER, "Order Window"},
     {IDS_KIND_CAPTION_TRADE, "Trade Window"},
     {IDS_KIND_CAPTION_OUTSTANDING, "Outstanding Orders"},

@@ -8,20 +8,29 @@
 #include "controls/GGrid.h"
 #include "controls/GridTypes.h"
 #include "localdb/ClientRecords.h"
+#include "localdb/MarketWatchStoreRecords.h"
 #include "orderbook/ActivityCodes.h"
+#include "orders/PresetCodes.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
+#include "services/ContractDescriptorLayout.h"
 #include "services/OrderPreset.h"
+#include "shell/SelectedContractSource.h"
+#include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QToolTip>
 
 #include <cstring>
 
@@ -147,19 +156,117 @@ TEST_F(ActivityLogInqTest, ADealersOwnLogShowsAtOnceAndPages) {
     EXPECT_EQ(Column(*w, 1)[0], "1005");
     w->OnPageKey(win::VK_END);
     EXPECT_EQ(Column(*w, 1), (QStringList{"1003", "1004", "1005", "1006"}));
-    // An order from the list takes the contract of its header.
-    OrderPreset preset{};
-    EXPECT_EQ(w->GetOrderDefaults(&preset), 1);
-    EXPECT_EQ(QByteArray(preset.instrument), "FUTCUR");
-    EXPECT_EQ(QByteArray(preset.symbol), "USDINR");
-    EXPECT_EQ(QByteArray(preset.expiry), "27JAN2022");
-    EXPECT_EQ(preset.market, kMarketCD);
+    // Each header cell has its tip; the caption cell none.
+    CGGrid* header = w->HeaderGrid();
+    QStringList tips;
+    for (int c = 0; c < 10; ++c) {
+        const QPoint at = header->GetCellRect(0, c).center();
+        const QPoint global = header->viewport()->mapToGlobal(at);
+        QToolTip::showText(global, QStringLiteral("-"), header->viewport()); // none replaces it
+        QHelpEvent e(QEvent::ToolTip, at, global);
+        QApplication::sendEvent(header->viewport(), &e);
+        tips << (QToolTip::text() == QLatin1String("-") ? QString() : QToolTip::text());
+    }
+    EXPECT_EQ(tips, (QStringList{"Market Type", "Instrument", "Symbol", "Series", "Expiry Date",
+                                 "Strike Price", "Option Type", "", "Time", "Date"}));
     // The column header's tips are the columns' own.
     EXPECT_EQ(w->ActivityGrid()->OnToolTipText(GridDefaults::HeaderId, QPoint(160, 5)),
               "Pro/Cli Ind.");
     w->CloseView();
     EXPECT_EQ(w->Engine(), nullptr);
     EXPECT_FALSE(w->ActivityGrid()->isVisibleTo(w.get()));
+}
+
+TEST_F(ActivityLogInqTest, AnOrderFromTheListTakesTheContractAndThePriceItWouldMeet) {
+    auto w = OpenAndSubmit();
+    auto preset = [&](int16_t side) {
+        OrderPreset p{};
+        p.side = side;
+        std::strcpy(p.price, "keep");
+        EXPECT_EQ(w->GetOrderDefaults(&p), 1);
+        return p;
+    };
+    // Nothing stored for the contract: the contract alone.
+    OrderPreset buy = preset(PresetSide::kBuy);
+    EXPECT_EQ(QByteArray(buy.instrument), "FUTCUR");
+    EXPECT_EQ(QByteArray(buy.symbol), "USDINR");
+    EXPECT_EQ(QByteArray(buy.expiry), "27JAN2022");
+    EXPECT_EQ(buy.market, kMarketCD);
+    EXPECT_EQ(QByteArray(buy.price), "keep");
+
+    MwRowRecord stored{};
+    stored.token = 5001;
+    stored.marketType = 1;
+    stored.column11 = 745000000; // best buy
+    stored.column12 = 745250000; // best sell
+    ASSERT_EQ(gLocalDB->AddMwRowRecord(&stored, kMarketCD), 0);
+    EXPECT_EQ(QByteArray(preset(PresetSide::kBuy).price), "74.5250000");
+    EXPECT_EQ(QByteArray(preset(PresetSide::kSell).price), "74.5000000");
+    EXPECT_EQ(QByteArray(preset(PresetSide::kNone).price), "keep");
+}
+
+// The options chain as the window sees it: a window of its kind handing out its selection.
+class ChainSource : public CMDIChildView, public CSelectedContractSource {
+public:
+    ChainSource() { m_nWindowKind = kWndOptionChain; }
+    int GetSelectedContract(ContractDescriptor& out) override {
+        out = selected;
+        return 1;
+    }
+    ContractDescriptor selected{};
+};
+
+ContractDescriptor Descriptor(const char* letter, const char* instrument, const char* symbol) {
+    ContractDescriptor d{};
+    auto put = [&](Descriptor::Field f, const char* text) {
+        std::memcpy(d.bytes + f.offset, text, std::strlen(text));
+    };
+    put(Descriptor::kKind, letter);
+    put(Descriptor::kInstrument, instrument);
+    put(Descriptor::kSymbol, symbol);
+    put(Descriptor::kSeries, "XX");
+    put(Descriptor::kExpiry, "27JAN2022");
+    return d;
+}
+
+TEST_F(ActivityLogInqTest, OpeningPresetsTheSelectedContractOfALoggedOnMarket) {
+    Store(Instrument(101, "EQUITY"));
+    auto w = OpenWindow<W>(false);
+    auto open = [&](const ContractDescriptor& selected) {
+        gHandler.m_SelectedContract = selected;
+        w->hide();
+        w->ShowView(W::kOpenParameter, nullptr);
+    };
+    // Only the derivatives market is logged on: its instruments alone.
+    open(Descriptor("N", "FUTCUR", "USDINR"));
+    EXPECT_EQ(w->FieldText(W::kInstrumentField), "FUTCUR");
+    EXPECT_EQ(w->FieldText(W::kSymbolField), "USDINR");
+    EXPECT_EQ(w->Field(W::kInstrumentField)->SelectListItem("EQUITY", 0, 0), 0);
+    EXPECT_EQ(w->StatusLine(), "");
+
+    // A contract of the capital market, not logged on: the defaults, and the user is told.
+    open(Descriptor("N", "EQUITY", "INFY"));
+    EXPECT_EQ(w->FieldText(W::kInstrumentField), "FUTCUR");
+    EXPECT_EQ(w->FieldText(W::kSymbolField), "SYMBOL");
+    EXPECT_EQ(w->FieldText(W::kForField), "ALL");
+    EXPECT_EQ(w->StatusLine(), "Please Log In Appropriate Market Segment ");
+
+    // "Disable Inquiry": a selected spread is no contract of this inquiry; while the options
+    // chain is active its contract is asked for at once.
+    gApp.m_bDisablePrimary = 1;
+    open(Descriptor("S", "FUTCUR", "USDINR"));
+    EXPECT_TRUE(w->InCriteriaMode());
+    EXPECT_EQ(w->Engine(), nullptr);
+    EXPECT_EQ(w->StatusLine(), "");
+    auto chain = OpenWindow<ChainSource>(false);
+    chain->selected = Descriptor("N", "FUTCUR", "USDINR");
+    gApp.SetOptionChainActive(1);
+    open(ContractDescriptor{});
+    EXPECT_FALSE(w->InCriteriaMode());
+    EXPECT_EQ(Column(*w, 1)[0], "1001");
+    gApp.SetOptionChainActive(0);
+    gApp.m_bDisablePrimary = 0;
+    gHandler.m_SelectedContract = ContractDescriptor{};
 }
 
 TEST_F(ActivityLogInqTest, AnotherUsersLogComesFromTheHost) {
@@ -234,6 +341,22 @@ TEST_F(ActivityLogInqTest, ExportCopyAndAPickedClient) {
     gHandler.PostDataMessage(picker, Msg::ClientChosen, 0, &client, int(sizeof client));
     Deliver();
     EXPECT_EQ(picker->Field(W::kForField)->text(), "CL42");
+}
+
+TEST_F(ActivityLogInqTest, SystemConfigurationOpensOnTheAppearanceOfThisWindow) {
+    auto w = OpenAndSubmit();
+    int page = -1, kind = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* sheet = qobject_cast<CSysConfiguration*>(QApplication::activeModalWidget())) {
+            page = sheet->GetActiveIndex();
+            kind = gApp.m_nLastColourKind;
+            sheet->PressCancel();
+        }
+    });
+    w->OnContextCommand(W::kCmdSystemConfig);
+    EXPECT_EQ(page, CSysConfiguration::kAppearancePage);
+    EXPECT_EQ(kind, kWndActivityLogInq);
+    gApp.m_nSysConfigPage = gApp.m_nLastColourKind = gApp.m_nLastColourInstance = 0;
 }
 
 TEST_F(ActivityLogInqTest, GrabOfTheResultList) {
