@@ -285,7 +285,7 @@ void CMktInqCells::Take(MktInqRecord r) {
     cell(2, 9) = Count(r.lastTradeQuantity);
     cell(2, 11) = Price(r.lastTradedPrice);
     cell(3, 1) = Count(r.volumeTradedToday);
-    cell(3, 3) = QString(QLatin1Char(r.netChangeIndicator));
+    cell(3, 3) = r.netChangeIndicator ? QString(QLatin1Char(r.netChangeIndicator)) : QString();
     cell(3, 5) = QString::asprintf("%.2f", change * 100);
     cell(3, 7) = closingOi == kNone ? QString() : Count(closingOi);
     cell(3, 9) = openingOi == kNone ? QString() : Count(openingOi);
