@@ -105,6 +105,8 @@ inline constexpr int16_t BcastMapUpdate = 7326;
 namespace TransCode {
 inline constexpr int16_t MarketInquiry = 1000;
 inline constexpr int16_t MarketInquiryReply = 1001;
+inline constexpr int16_t SnapQuote = 1120;
+inline constexpr int16_t SnapQuoteReply = 1121;
 inline constexpr int16_t MarketByOrder = 1010;
 inline constexpr int16_t MarketByOrderReply = 1011;
 inline constexpr int16_t MarketByPrice = 1020;

@@ -1,4 +1,5 @@
 #include "quotes/OptionChain.h"
+#include "quotes/MktInq.h"
 
 #include "controls/ControlNotify.h"
 #include "controls/ControlStyles.h"
@@ -100,6 +101,7 @@ const ViewClass COptionChain::kClass{
 
 void InstallQuoteWindows() {
     CWindowCreator::SetViewClass(kWndOptionChain, &COptionChain::kClass);
+    CWindowCreator::SetViewClass(kWndMktInq, &CMktInq::kClass);
 }
 
 COptionChain::COptionChain() : m_Colours(ChainLayout::DefaultColours()) {
