@@ -199,6 +199,18 @@ int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& re
             FormatFreeze(reinterpret_cast<const MessageHeader*>(message.constData())->transCode,
                          message, record, texts);
         break;
+    case O::FormatTradeCancelled:
+    case O::FormatTradeCxlRejected:
+    case O::FormatTradeModified:
+    case O::FormatTradeModRejected:
+        FormatTradeNotice(message, record, texts, false);
+        break;
+    case O::FormatAuctionTradeCancelled:
+    case O::FormatAuctionTradeCxlRejected:
+    case O::FormatAuctionTradeModified:
+    case O::FormatAuctionTradeModRejected:
+        FormatTradeNotice(message, record, texts, true);
+        break;
     default:
         // Stand-in until the auction-order, request-outcome, trade-change, give-up and
         // collateral texts are built: the record keeps the formatter's prefix.
