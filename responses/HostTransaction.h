@@ -420,6 +420,14 @@ private:
     std::optional<OrderTradeRecord>
     SupersedeStoredTrade(const TradeMessage& m, const OrderTradeRecord& built, bool auction);
     void StoreTradeChange(const TradeMessage& m, bool auction);
+    // The host's notices of the member's trade cancellation and modification requests (5441,
+    // 5442, 5561, 5446, 5447, 5566): lines only; a modification notice ends the trade's entry
+    // in TradeModFlagMap.
+    void FormatTradeModNotice(QByteArrayView message, MessageRecord& record, bool auction);
+    static void FillTradeModMessageHeader(const TradeModMessage& m, MessageRecord& record,
+                                          bool auction);
+    static void AppendTradeModDetails(const TradeModMessage& m, RecordLines& out, bool auction);
+    void EndTradeModFlags(int32_t tradeNumber);
     void FillTradeRecord(const TradeMessage& m, OrderTradeRecord& trade, bool auction) const;
     // The record a trade belongs to (its order, or the earlier trade a modification changes).
     std::optional<OrderTradeRecord> TradeOwner(const TradeMessage& m, const OrderTradeRecord& r,

@@ -7,10 +7,12 @@
 #include "protocol/FieldText.h"
 #include "responses/CodeTexts.h"
 #include "responses/HostTransaction.h"
+#include "responses/OrderReplies.h"
 #include "responses/RecordLines.h"
 #include "services/GlobalHandler.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -285,4 +287,252 @@ void CHostTransaction::FormatTradeNotice(QByteArrayView message, MessageRecord& 
         break;
     }
     }
+}
+
+// --- notices of the member's requests ---
+
+namespace {
+
+namespace Notice {
+constexpr int16_t kCxlRequested = 5441;
+constexpr int16_t kCxlAccepted = 5442;
+constexpr int16_t kCancelled = 5561;
+constexpr int16_t kModRequested = 5446;
+constexpr int16_t kModAccepted = 5447;
+constexpr int16_t kModified = 5566;
+} // namespace Notice
+
+namespace Changed {
+constexpr uint8_t kBuyAccount = 0x01;
+constexpr uint8_t kSellAccount = 0x02;
+constexpr uint8_t kBuyParticipant = 0x04;
+constexpr uint8_t kSellParticipant = 0x08;
+constexpr uint8_t kBuyOpenClose = 0x10;
+constexpr uint8_t kSellOpenClose = 0x20;
+constexpr uint8_t kBuyCover = 0x40;
+constexpr uint8_t kSellCover = 0x80;
+} // namespace Changed
+
+QByteArrayView ModSideWord(char side) {
+    return side == '1' ? "BUY" : side == '2' ? "SELL" : side == '3' ? "BUY/SELL" : "";
+}
+
+// The changed-field items of a modification notice. Items are written to `first`; from the
+// third on, an item that finds two written before it moves the text on: to the next line for
+// items on line 2, to line 2 (after the side) for items on line 1.
+class ModItems {
+public:
+    ModItems(MessageRecord& record, int slot) { m_out.emplace(record, slot); }
+    RecordLines& Out() { return *m_out; }
+    void Item(bool wraps, bool counted = true) {
+        if (wraps && m_count == 2 && !m_wrapped) {
+            m_wrapped = true;
+            if (m_out->Slot() == 0)
+                m_out.emplace(m_out->Record(), 1);
+            else
+                ContinueLine(*m_out);
+        }
+        if (counted) ++m_count;
+    }
+
+private:
+    std::optional<RecordLines> m_out;
+    int m_count = 0;
+    bool m_wrapped = false;
+};
+
+// The values of a pair whose sides changed as the two bits say: " %s / %s ", and for one side
+// "%s / - " or "- / %s ", with a leading blank when spaced.
+QByteArray Pair(uint8_t flags, uint8_t buyBit, uint8_t sellBit, QByteArrayView buy,
+                QByteArrayView sell, bool spaced) {
+    const bool b = flags & buyBit, s = flags & sellBit;
+    const QByteArray lead = spaced ? " " : "";
+    if (b && s) return ' ' + buy.toByteArray() + " / " + sell.toByteArray() + ' ';
+    if (b) return lead + buy.toByteArray() + " / - ";
+    return lead + "- / " + sell.toByteArray() + ' ';
+}
+
+} // namespace
+
+void CHostTransaction::FillTradeModMessageHeader(const TradeModMessage& m, MessageRecord& r,
+                                                 bool auction) {
+    SetFieldText(r.symbol, TrimmedFieldText(m.cSymbol));
+    SetFieldText(r.instrument, TrimmedFieldText(m.cInstrument));
+    r.expiry = auction ? -1 : FromWire(m.lExpiry);
+    r.strike = FromWire(m.lStrike);
+    SetFieldText(r.optionType, TrimmedFieldText(m.cOptionType));
+    SetFieldText(r.series, auction ? "GS" : "");
+    SetFieldText(r.category, "TRD");
+    r.lineCount = 2;
+    r.logTime = m.header.logTime;
+}
+
+void CHostTransaction::AppendTradeModDetails(const TradeModMessage& m, RecordLines& out,
+                                             bool auction) {
+    const QByteArrayView symbol = TrimmedFieldText(m.cSymbol);
+    const int decimals = gHandler.GetSymbolDecimals(symbol);
+    QByteArray name;
+    gHandler.FormatInstrumentSymbol(m.cInstrument, name);
+    out << name;
+    out.SetTrailingBlanks(1);
+    if (auction) {
+        out << "GS";
+    } else {
+        QByteArray date;
+        gHandler.FormatHostDateTime(FromWire(m.lExpiry), &date, nullptr);
+        out << date;
+    }
+    out << "  ";
+    const int32_t strike = FromWire(m.lStrike);
+    if (strike != -1)
+        out << PriceText(strike, decimals) << ' ' << QByteArrayView(m.cOptionType, 2) << ' ';
+    out << gHandler.MarketTypeToText(m.cMarketType - '0').toLatin1() << ' '
+        << Printed("%ld", long(FromWire(m.lQuantity))) << ' ' << "at" << ' '
+        << PriceText(FromWire(m.lPrice), decimals) << ' ' << "Trade "
+        << Printed("%ld", long(FromWire(m.lTradeNumber))) << ' ';
+    RecordLines second(out.Record(), out.Slot() + 1);
+    second << "\t\t" << ModSideWord(m.cSide) << ' ';
+}
+
+void CHostTransaction::EndTradeModFlags(int32_t tradeNumber) {
+    m_TradeModFlagMap.erase(tradeNumber);
+    if (m_TradeModFlagMap.empty()) m_TradeModFlagMap = {};
+}
+
+void CHostTransaction::FormatTradeModNotice(QByteArrayView message, MessageRecord& record,
+                                            bool auction) {
+    const auto m = ReadMessage<TradeModMessage>(message);
+    if (!m) return;
+    const int16_t code = m->header.transCode;
+    FillTradeModMessageHeader(*m, record, auction);
+    const bool cancellation =
+        code == Notice::kCxlRequested || code == Notice::kCxlAccepted || code == Notice::kCancelled;
+    RecordLines out(record);
+    out << (cancellation ? "Trade CXL :" : "Trade MOD :") << ' ';
+    AppendTradeModDetails(*m, out, auction);
+    RecordLines second(record, 1);
+    switch (code) {
+    case Notice::kCxlRequested:
+        second << "Trade Cancellation requested" << ' ' << '\t';
+        return;
+    case Notice::kCxlAccepted:
+        out << "Trade Cancellation requested" << ' ' << '\t';
+        return;
+    case Notice::kCancelled:
+        out << "Trade Cancelled" << ' ' << '\t';
+        return;
+    default:
+        break;
+    }
+
+    const int32_t number = FromWire(m->lTradeNumber);
+    const uint8_t f = TradeModFlags(number).value_or(0);
+    const bool quantityChanged = FromWire(m->lNewQuantity) != FromWire(m->lQuantity);
+    const QByteArrayView buyAccount = TrimmedFieldText(m->cBuyAccount);
+    const QByteArrayView sellAccount = TrimmedFieldText(m->cSellAccount);
+    const QByteArrayView buyParticipant = TrimmedFieldText(m->cBuyParticipant);
+    const QByteArrayView sellParticipant = TrimmedFieldText(m->cSellParticipant);
+    const QByteArray openClose[2] = {QByteArray(1, m->cBuyOpenClose),
+                                     QByteArray(1, m->cSellOpenClose)};
+    const QByteArray cover[2] = {QByteArray(1, m->cBuyCover), QByteArray(1, m->cSellCover)};
+    const auto flagPair = [&](uint8_t buyBit, uint8_t sellBit, const QByteArray(&v)[2],
+                              bool spacedSell) {
+        const bool b = f & buyBit, s = f & sellBit;
+        if (b && s) return ' ' + v[0] + '/' + v[1] + ' ';
+        if (b) return ' ' + v[0] + "/- ";
+        return QByteArray(spacedSell ? " -/" : "-/") + v[1] + (spacedSell ? " " : "");
+    };
+    using namespace Changed;
+
+    if (code == Notice::kModRequested || code == Notice::kModAccepted) {
+        const bool requested = code == Notice::kModRequested;
+        ModItems items(record, requested ? 1 : 0);
+        RecordLines& o = items.Out();
+        o << "Modification of" << ' ';
+        const bool both = f & kBuyAccount; // 5447 shows both values, or none
+        if (quantityChanged) {
+            items.Item(false);
+            o << "Trade Qty to" << ' ' << Printed("%ld", long(FromWire(m->lNewQuantity))) << "  ";
+        }
+        if (f & (kBuyAccount | kSellAccount)) {
+            items.Item(false);
+            o << "Acc No to" << ' ';
+            if (requested)
+                o << Pair(f, kBuyAccount, kSellAccount, buyAccount, sellAccount, false);
+            else if (both)
+                o << ' ' << buyAccount << " / " << sellAccount << ' ';
+            o << "  ";
+        }
+        if (f & (kBuyParticipant | kSellParticipant)) {
+            items.Item(true);
+            o << "Participant to" << ' ';
+            if (requested)
+                o << Pair(f, kBuyParticipant, kSellParticipant, buyParticipant, sellParticipant,
+                          true);
+            else if (both)
+                o << ' ' << buyParticipant << " / " << sellParticipant << ' ';
+            o << "  ";
+        }
+        if (f & (kBuyOpenClose | kSellOpenClose)) {
+            items.Item(true);
+            o << "Position Flag to" << ' ';
+            if (requested)
+                o << flagPair(kBuyOpenClose, kSellOpenClose, openClose, true);
+            else if (both)
+                o << ' ' << openClose[0] << '/' << openClose[1] << ' ';
+            o << "  ";
+        }
+        if (f & (kBuyCover | kSellCover)) {
+            items.Item(true);
+            o << "Cover/Uncover Flag to" << ' ';
+            if (requested)
+                o << flagPair(kBuyCover, kSellCover, cover, false);
+            else if (both)
+                o << ' ' << cover[0] << '/' << cover[1] << ' ';
+            o << "  ";
+        }
+        o << "REQUESTED" << ' ' << '\t';
+    } else { // Notice::kModified
+        ModItems items(record, 0);
+        RecordLines& o = items.Out();
+        o << ' ';
+        const bool shown = f & kBuyAccount;
+        if (quantityChanged) {
+            items.Item(false);
+            o << "Trade qty modified to" << ' ' << Printed("%ld", long(FromWire(m->lNewQuantity)))
+              << ' ';
+        }
+        if (f & (kBuyAccount | kSellAccount)) {
+            items.Item(false);
+            o << "Acc No to" << ' ';
+            if (shown) o << buyAccount;
+            o << "/";
+            if (shown) o << sellAccount << ' ';
+            o << "  ";
+        }
+        if (f & (kBuyParticipant | kSellParticipant)) {
+            items.Item(true);
+            o << "Participant to" << ' ';
+            if (shown) o << ' ' << buyParticipant;
+            o << "/";
+            if (shown) o << sellParticipant;
+            o << "  ";
+        }
+        if (f & (kBuyOpenClose | kSellOpenClose)) {
+            items.Item(true, false);
+            o << "Position Flag to" << ' ';
+            if (shown) o << openClose[0];
+            o << "/";
+            if (shown) o << openClose[1];
+        }
+        if (f & (kBuyCover | kSellCover)) {
+            items.Item(true);
+            o << "Covered/Uncovered Flag to " << ' ';
+            if (shown) o << cover[0];
+            o << "/";
+            if (shown) o << cover[1];
+        }
+        o << '\t';
+    }
+    EndTradeModFlags(number);
 }

@@ -5,9 +5,11 @@
 #include "localdb/RecordTypes.h"
 #include "protocol/Wire.h"
 #include "responses/CodeTexts.h"
+#include "responses/OrderReplies.h"
 #include "tests/responses/ConfirmationFixture.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -190,6 +192,178 @@ TEST_F(TradeNoticesTest, AuctionNoticeShowsTheAuctionSeries) {
     EXPECT_TRUE(Line(r, 0).starts_with("Trade MOD :  FUTCUR USDINR GS  A 5 at"));
     // The regular book's trade is not the auction book's.
     EXPECT_EQ(Chain(), (Links{{11, 2}}));
+}
+
+class TradeModNoticesTest : public TradeNoticesTest {
+protected:
+    // A notice of the member's request on trade 90001 of 5 at 74.5 between both own sides.
+    static TradeModMessage ModNotice(int16_t code, char side = '3') {
+        TradeModMessage m{};
+        m.header.transCode = code;
+        m.header.length = int16_t(sizeof m);
+        m.header.logTime = 7000;
+        std::memcpy(m.cInstrument, "FUTCUR", 6);
+        std::memcpy(m.cSymbol, "USDINR    ", 10);
+        m.lExpiry = ToWire(Expiry(2022, 1, 27));
+        m.lStrike = ToWire(int32_t(-1));
+        std::memcpy(m.cOptionType, "XX", 2);
+        m.lTradeNumber = ToWire(int32_t(90001));
+        m.lQuantity = m.lNewQuantity = ToWire(int32_t(5));
+        m.lPrice = ToWire(int32_t(745000000));
+        m.cMarketType = '1';
+        m.cSide = side;
+        m.cBuyOpenClose = 'C';
+        m.cSellOpenClose = 'O';
+        std::memcpy(m.cBuyAccount, "C1        ", 10);
+        std::memcpy(m.cSellAccount, "C2        ", 10);
+        std::memcpy(m.cBuyParticipant, "P1          ", 12);
+        std::memcpy(m.cSellParticipant, "P2          ", 12);
+        m.cBuyCover = 'V';
+        m.cSellCover = 'U';
+        return m;
+    }
+
+    // Records a modification of trade 90001 that changed the fields of the bits given.
+    void Requested(uint8_t bits) {
+        TradeChangeRecord saved{};
+        saved.tradeNumber = 90001;
+        saved.ownSides = 3;
+        TradeChangeRecord changed = saved;
+        if (bits & 0x01) SetFieldText(changed.buyAccount, "C1");
+        if (bits & 0x08) SetFieldText(changed.sellParticipant, "P2");
+        if (bits & 0x10) changed.buyOpenClose = 'C';
+        if (bits & 0x40) changed.buyCover = 'V';
+        m_host.SendTradeModification(changed, saved);
+        ASSERT_EQ(m_host.TradeModFlags(90001), std::optional<uint8_t>(bits));
+    }
+    MessageRecord ModText(const TradeModMessage& m, HostTxOp op) {
+        MessageRecord r{};
+        QByteArray bytes(reinterpret_cast<const char*>(&m), sizeof m);
+        m_host.Format(op, bytes, r, {&m_errors, nullptr});
+        return r;
+    }
+};
+
+const std::string kDetails = "FUTCUR USDINR 27JAN2022  N 5 at 74.5000000 Trade 90001 ";
+
+TEST_F(TradeModNoticesTest, CancellationRequests) {
+    struct Case {
+        int16_t code;
+        HostTxOp op;
+        std::string line1, line2;
+    };
+    const std::vector<Case> cases{
+        {5441, HostTxOp::FormatTradeCxlNotice5441, "Trade CXL : " + kDetails,
+         "\t\tBUY Trade Cancellation requested \t"},
+        {5442, HostTxOp::FormatTradeCxlNotice5442,
+         "Trade CXL : " + kDetails + "Trade Cancellation requested \t", "\t\tBUY "},
+        {5561, HostTxOp::FormatTradeCxlNotice5561, "Trade CXL : " + kDetails + "Trade Cancelled \t",
+         "\t\tBUY "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const MessageRecord r = ModText(ModNotice(c.code, '1'), c.op);
+        EXPECT_EQ(Line(r, 0), c.line1);
+        EXPECT_EQ(Line(r, 1), c.line2);
+        EXPECT_EQ(r.lineCount, 2);
+        EXPECT_STREQ(r.category, "TRD");
+    }
+}
+
+TEST_F(TradeModNoticesTest, RequestedModificationListsTheChangedSides) {
+    Requested(0x01 | 0x08 | 0x10);
+    MessageRecord r = ModText(ModNotice(5446), HostTxOp::FormatTradeModNotice5446);
+    EXPECT_EQ(Line(r, 0), "Trade MOD : " + kDetails);
+    EXPECT_EQ(Line(r, 1), "\t\tBUY/SELL Modification of Acc No to C1 / -   "
+                          "Participant to  - / P2   ");
+    EXPECT_EQ(Line(r, 2), "\t\tPosition Flag to  C/-   REQUESTED \t");
+    EXPECT_EQ(r.lineCount, 3);
+    // The entry ends with its notice: a second one shows no changed fields.
+    EXPECT_FALSE(m_host.TradeModFlags(90001));
+    r = ModText(ModNotice(5446), HostTxOp::FormatTradeModNotice5446);
+    EXPECT_EQ(Line(r, 1), "\t\tBUY/SELL Modification of REQUESTED \t");
+    EXPECT_EQ(r.lineCount, 2);
+}
+
+TEST_F(TradeModNoticesTest, AcceptedAndDoneModifications) {
+    Requested(0x01 | 0x40);
+    TradeModMessage m = ModNotice(5447);
+    m.lNewQuantity = ToWire(int32_t(3));
+    MessageRecord r = ModText(m, HostTxOp::FormatTradeModNotice5447);
+    EXPECT_EQ(Line(r, 0),
+              "Trade MOD : " + kDetails + "Modification of Trade Qty to 3  Acc No to  C1 / C2   ");
+    EXPECT_EQ(Line(r, 1), "\t\tBUY/SELL Cover/Uncover Flag to  V/U   REQUESTED \t");
+    EXPECT_FALSE(m_host.TradeModFlags(90001));
+
+    Requested(0x01 | 0x10);
+    m.header.transCode = 5566;
+    r = ModText(m, HostTxOp::FormatTradeModNotice5566);
+    EXPECT_EQ(Line(r, 0),
+              "Trade MOD : " + kDetails + " Trade qty modified to 3 Acc No to C1/C2   ");
+    // Two items written: the third goes on after the side.
+    EXPECT_EQ(Line(r, 1), "\t\tBUY/SELL Position Flag to C/O\t");
+    EXPECT_EQ(r.lineCount, 2);
+}
+
+TEST_F(TradeModNoticesTest, EveryNoticeKeepsWithinItsFourLines) {
+    // Long names, every field changed and every error: no line past its slot, no text past the
+    // line count.
+    static constexpr std::array<CodeText, 1> kLong{{{999, "An error text that is long enough to "
+                                                          "fill most of a line of the message "
+                                                          "area by itself, and then some more "
+                                                          "words to reach past it."}}};
+    m_errors.Add(kLong);
+    const std::vector<HostTxOp> trade{
+        HostTxOp::FormatTradeCancelled,        HostTxOp::FormatTradeCxlRejected,
+        HostTxOp::FormatTradeModified,         HostTxOp::FormatTradeModRejected,
+        HostTxOp::FormatAuctionTradeCancelled, HostTxOp::FormatAuctionTradeCxlRejected,
+        HostTxOp::FormatAuctionTradeModified,  HostTxOp::FormatAuctionTradeModRejected};
+    const std::vector<int16_t> tradeCodes{2282, 2286, 2287, 2288, 2282, 2286, 2287, 2288};
+    const auto check = [](const MessageRecord& r) {
+        ASSERT_GE(r.lineCount, 1);
+        ASSERT_LE(r.lineCount, MessageRecord::kLines);
+        for (int i = 0; i < MessageRecord::kLines; ++i) {
+            EXPECT_LE(std::strlen(r.lines[i]), size_t(MessageRecord::kLineChars));
+            if (i >= r.lineCount) {
+                EXPECT_STREQ(r.lines[i], "");
+            }
+        }
+    };
+    for (size_t i = 0; i < trade.size(); ++i)
+        for (const int16_t error : {int16_t(0), int16_t(16251), int16_t(16617), int16_t(999)}) {
+            SCOPED_TRACE(testing::Message() << tradeCodes[i] << " error " << error);
+            TradeMessage m = Notice(tradeCodes[i], error);
+            m.lNewTradeQty = ToWire(int32_t(1234567));
+            Put(m.cAccount, "ACCOUNT123");
+            Put(m.cParticipant, "PARTICIPANT1");
+            m.cOpenClose = 'C';
+            m.cChangedBy = 'C';
+            PutContract(m.contract, "USDINRLONG", 0, 1234567890, "CE");
+            check(Text(m, trade[i]));
+        }
+    const std::vector<std::pair<int16_t, HostTxOp>> notices{
+        {5441, HostTxOp::FormatTradeCxlNotice5441},
+        {5442, HostTxOp::FormatTradeCxlNotice5442},
+        {5561, HostTxOp::FormatTradeCxlNotice5561},
+        {5446, HostTxOp::FormatTradeModNotice5446},
+        {5447, HostTxOp::FormatTradeModNotice5447},
+        {5566, HostTxOp::FormatTradeModNotice5566},
+        {5446, HostTxOp::FormatAuctionTradeModNotice5446},
+        {5566, HostTxOp::FormatAuctionTradeModNotice5566}};
+    for (const auto& [code, op] : notices) {
+        SCOPED_TRACE(code);
+        Requested(0x01 | 0x08 | 0x10 | 0x40);
+        TradeModMessage m = ModNotice(code);
+        m.lNewQuantity = ToWire(int32_t(1234567));
+        std::memcpy(m.cSymbol, "USDINRLONG", 10);
+        m.lStrike = ToWire(int32_t(1234567890));
+        std::memcpy(m.cOptionType, "CE", 2);
+        std::memcpy(m.cBuyAccount, "ACCOUNT123", 10);
+        std::memcpy(m.cSellAccount, "ACCOUNT456", 10);
+        std::memcpy(m.cBuyParticipant, "PARTICIPANT1", 12);
+        std::memcpy(m.cSellParticipant, "PARTICIPANT2", 12);
+        check(ModText(m, op));
+    }
 }
 
 } // namespace
