@@ -199,6 +199,34 @@ int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& re
             FormatFreeze(reinterpret_cast<const MessageHeader*>(message.constData())->transCode,
                          message, record, texts);
         break;
+    case O::FormatTradeCancelled:
+    case O::FormatTradeCxlRejected:
+    case O::FormatTradeModified:
+    case O::FormatTradeModRejected:
+        FormatTradeNotice(message, record, texts, false);
+        break;
+    case O::FormatAuctionTradeCancelled:
+    case O::FormatAuctionTradeCxlRejected:
+    case O::FormatAuctionTradeModified:
+    case O::FormatAuctionTradeModRejected:
+        FormatTradeNotice(message, record, texts, true);
+        break;
+    case O::FormatTradeCxlNotice5441:
+    case O::FormatTradeCxlNotice5442:
+    case O::FormatTradeCxlNotice5561:
+    case O::FormatTradeModNotice5446:
+    case O::FormatTradeModNotice5447:
+    case O::FormatTradeModNotice5566:
+        FormatTradeModNotice(message, record, false);
+        break;
+    case O::FormatAuctionTradeCxlNotice5441:
+    case O::FormatAuctionTradeCxlNotice5442:
+    case O::FormatAuctionTradeCxlNotice5561:
+    case O::FormatAuctionTradeModNotice5446:
+    case O::FormatAuctionTradeModNotice5447:
+    case O::FormatAuctionTradeModNotice5566:
+        FormatTradeModNotice(message, record, true);
+        break;
     default:
         // Stand-in until the auction-order, request-outcome, trade-change, give-up and
         // collateral texts are built: the record keeps the formatter's prefix.

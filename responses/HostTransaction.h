@@ -407,6 +407,27 @@ private:
     void AppendCancelReason(const OrderMessage& m, RecordLines& out, const ConfirmationTexts& texts,
                             bool blanksAlways) const;
     void WriteTradeLines(const TradeMessage& m, MessageRecord& record, bool auction) const;
+    // The host's notices of a trade cancelled or modified, or of such a request rejected (2282,
+    // 2286, 2287, 2288): the trade's new record in the local database and the lines.
+    void FormatTradeNotice(QByteArrayView message, MessageRecord& record,
+                           const ConfirmationTexts& texts, bool auction);
+    void FillTradeNoticeHeader(const TradeMessage& m, MessageRecord& record, bool auction) const;
+    void AppendTradeNoticeDetails(const TradeMessage& m, RecordLines& out, bool auction) const;
+    static void AppendTradeNoticeError(const TradeMessage& m, RecordLines& out,
+                                       const ConfirmationTexts& texts);
+    // The stored trade a notice changes, superseded for a cancellation or a modification;
+    // nullopt when it is not stored.
+    std::optional<OrderTradeRecord>
+    SupersedeStoredTrade(const TradeMessage& m, const OrderTradeRecord& built, bool auction);
+    void StoreTradeChange(const TradeMessage& m, bool auction);
+    // The host's notices of the member's trade cancellation and modification requests (5441,
+    // 5442, 5561, 5446, 5447, 5566): lines only; a modification notice ends the trade's entry
+    // in TradeModFlagMap.
+    void FormatTradeModNotice(QByteArrayView message, MessageRecord& record, bool auction);
+    static void FillTradeModMessageHeader(const TradeModMessage& m, MessageRecord& record,
+                                          bool auction);
+    static void AppendTradeModDetails(const TradeModMessage& m, RecordLines& out, bool auction);
+    void EndTradeModFlags(int32_t tradeNumber);
     void FillTradeRecord(const TradeMessage& m, OrderTradeRecord& trade, bool auction) const;
     // The record a trade belongs to (its order, or the earlier trade a modification changes).
     std::optional<OrderTradeRecord> TradeOwner(const TradeMessage& m, const OrderTradeRecord& r,

@@ -202,7 +202,7 @@ struct TradeMessage {
     MessageHeader header; // bytes 30-36 carry an administrator's branch; 37 the machine
     double dOrderNumber;
     char cBrokerId[5];
-    uint8_t zero53;
+    char cChangedBy; // 'C' when the exchange changed the trade (trade-change notices)
     int32_t lTraderId;
     char cAccount[10];
     int16_t iBuySell;
@@ -225,11 +225,14 @@ struct TradeMessage {
     int32_t lToken;
     WireContract contract;
     char cOpenClose;
-    uint8_t zero165;
-    char cBookType; // '1' to '7'
-    uint8_t zero167[15];
+    char cPrevOpenClose; // of a modified trade, before the change
+    char cBookType;      // '1' to '7'
+    uint8_t zero167;
+    int32_t lNewTradeQty; // of a trade modification
+    char cPrevAccount[10];
     char cParticipant[12];
-    uint8_t zero194[14];
+    char cPrevParticipant[12];
+    uint8_t zero206[2];
     char cFlag;
     uint8_t zero209;
 };
@@ -248,7 +251,10 @@ static_assert(offsetof(TradeMessage, lToken) == 132);
 static_assert(offsetof(TradeMessage, contract) == 136);
 static_assert(offsetof(TradeMessage, cOpenClose) == 164);
 static_assert(offsetof(TradeMessage, cBookType) == 166);
+static_assert(offsetof(TradeMessage, lNewTradeQty) == 168);
+static_assert(offsetof(TradeMessage, cPrevAccount) == 172);
 static_assert(offsetof(TradeMessage, cParticipant) == 182);
+static_assert(offsetof(TradeMessage, cPrevParticipant) == 194);
 static_assert(offsetof(TradeMessage, cFlag) == 208);
 
 #pragma pack(pop)
