@@ -18,6 +18,12 @@
 #include <cstdint>
 #include <memory>
 
+// Keys forwarded to the trade window, with the selected trade number (an int32) in lParam.
+namespace Msg {
+inline constexpr std::uint32_t PrevTradesKey = 1284; // a previous trades window
+inline constexpr std::uint32_t TradeLogKey = 1295;   // the trade log
+} // namespace Msg
+
 class CGEdit;
 class QMenu;
 

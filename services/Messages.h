@@ -47,11 +47,8 @@ inline constexpr uint32_t OrderListKey = 1286;   // the outstanding orders inqui
 inline constexpr uint32_t OrderLogKey = 1297;    // the order log
 inline constexpr uint32_t SpreadOrderKey = 1299; // the spread outstanding order details
 inline constexpr uint32_t AuctionKey = 1287;     // the auction inquiry
-// Keys forwarded to the trade window with the selected trade number (an int32) in lParam.
-inline constexpr uint32_t PrevTradesKey = 1284; // a previous trades window
-inline constexpr uint32_t TradeLogKey = 1295;   // the trade log
-inline constexpr uint32_t DepthKey = 1288;      // the market by price
-inline constexpr uint32_t AggregateKey = 1314;  // the market by aggregate
+inline constexpr uint32_t DepthKey = 1288;       // the market by price
+inline constexpr uint32_t AggregateKey = 1314;   // the market by aggregate
 // To the order window: its quick cancellation has been posted (0, 0).
 inline constexpr uint32_t QuickCancelSent = 1290;
 // To the outstanding-orders inquiry: the host cancelled an order its list may show (0, pooled

@@ -3,6 +3,8 @@
 // a cancellation, the host's replies, forwarded keys and grabs of both phases.
 
 #include "orderbook/TradeWindow.h"
+#include "comm/InteractiveNetworkWnd.h"
+#include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "orders/PresetCodes.h"
@@ -15,6 +17,7 @@
 #include "tests/orderbook/TradeFixture.h"
 #include "tests/orders/OrderStage.h"
 #include "tests/support/SourceTree.h"
+#include "tools/hostsim/HostSimulator.h"
 
 #include <algorithm>
 
@@ -330,6 +333,67 @@ TEST_F(TradeWindowTest, KeysForwardedByTheTradeLists) {
     win::PostMessage(window->GetSafeHwnd(), Msg::PrevTradesKey, 27, 0);
     Deliver();
     EXPECT_TRUE(frame->isHidden());
+}
+
+// Against the exchange simulator, through the program's interactive link and routing: a branch
+// manager modifies a trade the host gives the details of and reads the confirmation in the
+// prompt; a dealer cancels an own trade found locally.
+TEST_F(TradeWindowTest, TradesChangedAgainstTheExchange) {
+    Scenario scenario;
+    QString error;
+    ASSERT_TRUE(scenario.LoadFile(SourcePath("tools/hostsim/scenarios/trade-change.txt"), &error))
+        << error.toStdString();
+    CHostSimulator sim;
+    sim.Load(scenario);
+    ASSERT_TRUE(sim.Listen());
+    gApp.BuildRoutingTables();
+    gApp.InstallNetworkSite();
+    wintest::Worker worker;
+    ASSERT_TRUE(worker.Start());
+    std::unique_ptr<CInteractiveNetworkWnd> link;
+    const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                         QString::number(sim.InteractivePort()),
+                                         QStringLiteral("0.0.0.0")};
+    worker.Run([&] { link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
+    HostTransactionInputs inputs;
+    inputs.session = [] {
+        HostSession s;
+        SetFieldText(s.brokerId, "M1234");
+        s.userType = gApp.m_Sessions[kMarketCD].m_nUserType;
+        return s;
+    };
+    inputs.interactiveWindow = [&link]() -> const win::CMsgTarget* { return link.get(); };
+    GetHostTransaction()->SetInputs(std::move(inputs));
+
+    Session().m_bDownloadComplete = 1; // replies are no longer held back
+    Session().m_nUserType = kUserBrMgr;
+    Open(PresetOp::kTradeModification, 8);
+    EXPECT_TRUE(wintest::PumpUntil([&] { return window->RecordShown(); }, 10000))
+        << LabelText(CTradeWindow::kMessageLine);
+    EXPECT_EQ(Text(kBuyAccount), "C001");
+    EXPECT_EQ(Text(kSellAccount), ""); // only the buy side is the member's
+    F(kQuantity)->setText(QStringLiteral("75"));
+    KeypadEnter(F(kQuantity));
+    ASSERT_EQ(window->GetState(), kAwaitingConfirm);
+    RightCtrl(window);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !window->GetReplyText().isEmpty(); }, 10000));
+    EXPECT_EQ(LabelText(CTradeWindow::kPromptLine), "Trade Number  8  requested.");
+    SaveGrab(window->grab().toImage(), "trade-mod-confirmed.png");
+
+    Session().m_nUserType = kUserDealer;
+    Open(PresetOp::kTradeCancellation, 7);
+    ASSERT_TRUE(window->RecordShown());
+    KeypadEnter(window);
+    RightCtrl(window);
+    EXPECT_EQ(window->GetState(), kComplete);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return sim.Requests().size() == 3; }, 10000));
+    wintest::PumpUntil([&] { return false; }, 200);
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+    EXPECT_EQ(sim.CheckedRequests(), 3);
+
+    worker.Run([&] { link.reset(); });
+    worker.Stop();
+    SetNetworkSite(nullptr);
 }
 
 TEST_F(TradeWindowTest, GrabsOfBothPhasesAndModes) {
