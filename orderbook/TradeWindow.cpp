@@ -12,7 +12,6 @@
 #include "platform/win/Keys.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
-#include "protocol/TransCodes.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -41,7 +40,6 @@ constexpr std::uint32_t kPlainStyle = kChild | ES_AUTOHSCROLL;
 constexpr std::uint32_t kLabelStyle = kChild | SS_CENTERIMAGE;
 constexpr int kFieldFont = 8;
 constexpr int kCreationFont = 0;
-constexpr int kFunctionTradeChange = OrderFunction::kTradeChange;
 constexpr std::int16_t kMarketWatchFillSource = 13;
 constexpr int kSystemConfiguration = 51;
 constexpr int kCaptionCommand = 52;

@@ -14,8 +14,8 @@
 #include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
-#include "platform/win/MessageBox.h"
 #include "platform/win/Keys.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
@@ -79,8 +79,8 @@ QString Latin(QByteArrayView text) {
 }
 
 // A field's text into a record's text: blank-filled to the width, then terminated.
-template <std::size_t N> void PutBlankFilled(char (&out)[N], const QString& text, char fill = ' ') {
-    std::memset(out, fill, N - 1);
+template <std::size_t N> void PutBlankFilled(char (&out)[N], const QString& text) {
+    std::memset(out, ' ', N - 1);
     const QByteArray bytes = text.toLatin1().left(int(N) - 1);
     std::memcpy(out, bytes.constData(), std::size_t(bytes.size()));
     out[N - 1] = 0;
@@ -376,10 +376,8 @@ void CTradeWindow::ReadFields(TradeChangeRecord& r) const {
     r.buyCover = FieldText(kBuyCover).toLatin1().append(' ').at(0);
     PutBlankFilled(r.buyAccount, FieldText(kBuyAccount));
     PutBlankFilled(r.buyParticipant, FieldText(kBuyParticipant));
-    char quantity[10];
-    PutBlankFilled(quantity, FieldText(kQuantity), '0');
+    // At most nine characters, zero-filled after them.
     std::memset(r.quantity, 0, sizeof r.quantity);
-    // At most nine characters: the text itself, not the fill.
     const QByteArray typed = FieldText(kQuantity).toLatin1().left(9);
     std::memcpy(r.quantity, typed.constData(), std::size_t(typed.size()));
     PutBlankFilled(r.sellMember, FieldText(kSellMember));

@@ -68,7 +68,7 @@ int ErrorField(int code) {
         return kSellParticipant;
     case C::kUnchanged:
     case C::kLotMultiple:
-    case 97:
+    case 97: // a quantity code no check gives today
     case C::kIssuedCapital:
     case C::kQuantityRaised:
         return kQuantity;
