@@ -11,6 +11,7 @@
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
 #include "orderbook/ActivityLogInq.h"
+#include "orderbook/TradeWindow.h"
 #include "orders/KillSwitchDlg.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderEntryDefaultDlg.h"
@@ -33,7 +34,7 @@ void InstallProgramWindows() {
     InstallDepthWindows();
     InstallBroadcastWindows();
     InstallClientDialogs();
-    // An order window's unknown account opens the client master ready to add it.
+    // An order or trade window's unknown account opens the client master ready to add it.
     COrderWindow::s_fnAddClient = [](QWidget* owner, int market, const QString& account) {
         win::Final<CClientMasterDlg> dialog(owner);
         dialog.CreateHandle();
@@ -44,7 +45,9 @@ void InstallProgramWindows() {
     InstallQuoteWindows();
     InstallKillSwitchDialogs();
     InstallActivityLogWindow();
-    // Ctrl+Down in the activity log's "For" field picks a client of the market.
+    InstallTradeWindow();
+    // Ctrl+Down in the activity log's "For" field, or Down in a trade window's account, picks a
+    // client of the market.
     CActivityLogInq::s_fnOpenClientPicker = [](QWidget* owner, int market, int replyKind) {
         CClientDetailsDlg dialog(owner);
         dialog.SetMarketIndex(market);

@@ -37,6 +37,8 @@ int ErrorFieldIndex(int errorFieldCode);
 
 // The key flags of the keypad's Enter: the extended bit and scan code 0x1C.
 inline constexpr std::uint16_t kKeypadEnterFlags = 0x11C;
+// The key flags of the main keyboard's Enter: scan code 0x1C without the extended bit.
+inline constexpr std::uint16_t kMainEnterFlags = 0x1C;
 
 // What a key-down does in AwaitingConfirm.
 enum class ConfirmKey {

@@ -31,7 +31,6 @@ using StringTable::LoadString;
 constexpr int kCmdToggleMarketPrice = 32810;
 constexpr int kCmdClearForm = 32811;
 
-constexpr std::uint16_t kMainEnterFlags = 0x1C;
 constexpr std::uint16_t kPageUpFlags = 0x149;
 constexpr int kPriceDigits = 7;
 constexpr std::int32_t kLargestDecimals = 9999999;
@@ -198,7 +197,7 @@ win::LRESULT COrderWindow::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam)
     if (nm.code == ctrl::kNotifyDoubleClick) {
         nm.code = win::VK_RETURN;
         nm.flags = std::uint32_t(win::MAKELONG(1, OrderSteps::kKeypadEnterFlags));
-    } else if (win::HIWORD(nm.flags) == kMainEnterFlags) {
+    } else if (win::HIWORD(nm.flags) == OrderSteps::kMainEnterFlags) {
         nm.code = win::VK_TAB;
     }
     const auto notify = reinterpret_cast<win::LPARAM>(&nm);
