@@ -95,9 +95,6 @@ void InstallOutstandingOrdersWindow() {
 COutstandingOrdersInq::COutstandingOrdersInq() : CComInquiryWnd(kAddedFields, kAddedLabels) {
     m_nWindowKind = kWndOutstandingOrdersInq;
     m_Query.contract = &m_QueryContract;
-    OnMessage(Msg::OpenWindow, [this](win::WPARAM w, win::LPARAM l) {
-        return ShowView(int(w), reinterpret_cast<const void*>(l));
-    });
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
     OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
         OnColoursChanged();
