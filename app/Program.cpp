@@ -4,6 +4,7 @@
 #include "app/SessionServices.h"
 #include "depth/DepthWindows.h"
 #include "inquiry/ComInquiryWnd.h"
+#include "inquiry/OutstandingOrdersInq.h"
 #include "limits/ClientDetailsDlg.h"
 #include "limits/ClientDialogs.h"
 #include "limits/ClientMasterDlg.h"
@@ -46,9 +47,10 @@ void InstallProgramWindows() {
     InstallKillSwitchDialogs();
     InstallActivityLogWindow();
     InstallTradeWindow();
-    // Ctrl+Down in the activity log's "For" field, or Down in a trade window's account, picks a
-    // client of the market.
-    CActivityLogInq::s_fnOpenClientPicker = [](QWidget* owner, int market, int replyKind) {
+    InstallOutstandingOrdersWindow();
+    // Ctrl+Down in the inquiries' "For" field, or Down in a trade window's account, picks a client
+    // of the market.
+    CComInquiryWnd::s_fnOpenClientPicker = [](QWidget* owner, int market, int replyKind) {
         CClientDetailsDlg dialog(owner);
         dialog.SetMarketIndex(market);
         dialog.SetReplyWindowKind(replyKind);

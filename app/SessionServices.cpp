@@ -1,5 +1,6 @@
 #include "app/SessionServices.h"
 
+#include "inquiry/OutstandingOrdersInq.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/MsgTarget.h"
 #include "responses/HostTransaction.h"
@@ -55,6 +56,7 @@ void InstallSessionServices() {
         const CMDIChildView* view = CMDIChildView::InSlot(kWndOrder, 0);
         return view && view->GetFrame() && !view->GetFrame()->isHidden() ? view : nullptr;
     };
+    in.outstandingOrders = &COutstandingOrdersInq::CancelWatch;
     GetHostTransaction()->SetInputs(std::move(in));
 }
 

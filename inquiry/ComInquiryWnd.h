@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,11 @@ public:
         kSnapQuote = 10,
         kTreasuryBillMbp = 11,
     };
+
+    // Opens the client picker for a market, answering the window kind (message 1627), for the
+    // "For" field of the derived windows. The program installs it; without one Ctrl+Down there
+    // says the picker is not there.
+    static std::function<void(QWidget* owner, int market, int replyKind)> s_fnOpenClientPicker;
 
     CComInquiryWnd();
     ~CComInquiryWnd() override;

@@ -15,6 +15,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
+#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "services/ContractDescriptorLayout.h"
@@ -109,7 +110,6 @@ QString DefaultExportChooser(QWidget* owner) {
 const ViewClass CActivityLogInq::kClass{"CActivityLogInq",
                                         [] { return new win::Final<CActivityLogInq>; }};
 
-std::function<void(QWidget*, int, int)> CActivityLogInq::s_fnOpenClientPicker;
 std::function<QString(QWidget*)> CActivityLogInq::s_fnChooseExportFile = DefaultExportChooser;
 
 void InstallActivityLogWindow() {
@@ -788,8 +788,8 @@ void CActivityLogInq::OnContextCommand(int command) {
 void CActivityLogInq::ExportToFile() {
     const QString path = s_fnChooseExportFile ? s_fnChooseExportFile(this) : QString();
     if (path.isEmpty()) return;
-    const QString failure = ActivityLog::WriteExport(
-        path, ActivityLog::ExportLines(*m_pHeaderGrid, *m_pActivityGrid, path));
+    const QString failure = ReportFile::Write(
+        path, ActivityLog::ExportLines(*m_pHeaderGrid, *m_pActivityGrid, path), "\r\n");
     if (!failure.isEmpty()) SetStatusLine(failure);
 }
 

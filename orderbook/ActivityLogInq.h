@@ -52,9 +52,6 @@ public:
     // What the application's command passes with message 1250.
     static constexpr int kOpenParameter = 99;
 
-    // Opens the client picker for a market, answering the window kind (message 1627). The
-    // program installs it; without one Ctrl+Down in "For" says the picker is not there.
-    static std::function<void(QWidget* owner, int market, int replyKind)> s_fnOpenClientPicker;
     // The export's save-file dialog: the chosen path, empty when cancelled.
     static std::function<QString(QWidget* owner)> s_fnChooseExportFile;
 

@@ -3,10 +3,9 @@
 #include "controls/GGrid.h"
 #include "controls/GridTypes.h"
 #include "orderbook/ActivityCodes.h"
+#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
-
-#include <QSaveFile>
 
 namespace ActivityLog {
 
@@ -198,14 +197,8 @@ QStringList GridLines(CGGrid& header, CGGrid& activity, const QString& headerSep
     return out;
 }
 
-QString ExportSeparator(const QString& path) {
-    return path.right(3).compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0
-               ? Blanks(7)
-               : Blanks(6) + QLatin1Char(',');
-}
-
 QStringList ExportLines(CGGrid& header, CGGrid& activity, const QString& path) {
-    const QString separator = ExportSeparator(path);
+    const QString separator = ReportFile::ExportSeparator(path);
     QStringList lines{Blanks(47) + QLatin1String(kReportTitle)};
     lines << GridLines(header, activity, separator, separator);
     lines << QString() << QStringLiteral("  ") + QLatin1String(kReportEnd);
@@ -232,18 +225,6 @@ QStringList PrintLines(CGGrid& header, CGGrid& activity) {
         lines[headerAt].size() < lines[titlesAt].size())
         lines[headerAt] = lines[headerAt].leftJustified(lines[titlesAt].size());
     return lines;
-}
-
-QString WriteExport(const QString& path, const QStringList& lines) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Unable to write the file %1").arg(path);
-    QByteArray bytes;
-    for (const QString& line : lines)
-        bytes += line.toLatin1() + "\r\n";
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Unable to write the file %1").arg(path);
-    return QString();
 }
 
 } // namespace ActivityLog

@@ -55,9 +55,7 @@ QString FillPage(CGGrid& activity, const CActivityQuery& query, int direction, i
 // to their columns' widest texts.
 QStringList GridLines(CGGrid& header, CGGrid& activity, const QString& headerSeparator,
                       const QString& activitySeparator);
-// The separator of an export to a path: 7 blanks for a ".txt" name (in any case), else 6
-// blanks and a comma.
-QString ExportSeparator(const QString& path);
+// The export file's lines; a ".txt" name (in any case) gets blank-padded columns.
 QStringList ExportLines(CGGrid& header, CGGrid& activity, const QString& path);
 // The clipboard's text: tab-separated, every line ending in CR LF.
 QString ClipboardText(CGGrid& header, CGGrid& activity);
@@ -65,8 +63,5 @@ QString ClipboardText(CGGrid& header, CGGrid& activity);
 inline constexpr char kPrintTitle[] = "ACTIVITY LOG  REPORT";
 inline constexpr char kPrintEnd[] = "End of ACTIVITY LOG  REPORT";
 QStringList PrintLines(CGGrid& header, CGGrid& activity);
-// Writes the lines, each ending in CR LF, in place of the file; the file is whole or left as it
-// was. Empty when written, else the status line's text of the failure.
-QString WriteExport(const QString& path, const QStringList& lines);
 
 } // namespace ActivityLog

@@ -4,10 +4,10 @@
 #include "controls/ControlNotify.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "inquiry/ComInquiryWnd.h"
 #include "localdb/ClientRecords.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
-#include "orderbook/ActivityLogInq.h"
 #include "orderbook/TradeWindow.h"
 #include "orders/OrderLauncher.h"
 #include "orders/OrderSession.h"
@@ -577,8 +577,8 @@ void CTradeWindow::CheckAccount(int accountField, bool prompt) {
 
 void CTradeWindow::OpenClientPicker(int accountField) {
     m_nPickerField = accountField;
-    if (CActivityLogInq::s_fnOpenClientPicker)
-        CActivityLogInq::s_fnOpenClientPicker(this, kMarketCD, kWndTrade);
+    if (CComInquiryWnd::s_fnOpenClientPicker)
+        CComInquiryWnd::s_fnOpenClientPicker(this, kMarketCD, kWndTrade);
     else
         ShowError(QStringLiteral("The client list is not available."), -1);
     FocusField(accountField);

@@ -236,6 +236,7 @@ enum StringId : std::uint16_t {
     // The outstanding orders inquiry's refusals.
     IDS_OO_ALL_SECURITIES_OWN_ONLY = 65091,
     IDS_OO_REQUEST_NOT_SENT = 65109,
+    IDS_NO_OUTSTANDING_ORDERS = 65125,
     IDS_OO_ALL_BOOKS_OWN_USER_ONLY = 65187,
 
     // The words of the order texts of the message area.

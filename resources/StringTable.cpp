@@ -368,6 +368,7 @@ constexpr Entry kEntries[] = {
     {IDS_INDICATOR_CXL, "CXL"},
     {IDS_OPENCLOSE_A, "A"},
     {IDS_INQ_LOG_INTO_SEGMENT, "Please Log In Appropriate Market Segment "},
+    {IDS_NO_OUTSTANDING_ORDERS, "No Outstanding Orders"},
     {IDS_KIND_CAPTION_ORDER, "Order Window"},
     {IDS_KIND_CAPTION_TRADE, "Trade Window"},
     {IDS_KIND_CAPTION_OUTSTANDING, "Outstanding Orders"},

@@ -1,9 +1,13 @@
-// The outstanding-order engine against the exchange simulator: its requests reach the host as
-// built, and the host's pages come back through the program's routing to the inquiry window.
+// The outstanding-order engine and its inquiry window against the exchange simulator: the
+// requests reach the host as built, and the host's pages come back through the program's routing
+// to the inquiry window.
 
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
+#include "controls/GEdit.h"
+#include "controls/GGrid.h"
 #include "inquiry/OrderQuery.h"
+#include "inquiry/OutstandingOrdersInq.h"
 #include "protocol/Wire.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
@@ -28,6 +32,7 @@ protected:
         CMarketSession& s = gApp.m_Sessions[kMarketCD];
         s.m_nUserType = 0;
         s.m_nBranch = 0;
+        std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
         InquiryFixture::TearDown();
     }
 };
@@ -91,6 +96,54 @@ TEST_F(OrderQuerySimulatorTest, TwoHostPagesComeBackToTheInquiryWindow) {
     double boundary = 0;
     std::memcpy(&boundary, got[1].message.constData() + 106, sizeof boundary);
     EXPECT_EQ(FromWire(boundary), 5001);
+
+    worker.Run([&] { link.reset(); });
+    worker.Stop();
+}
+
+// The inquiry window itself against the simulator: a control user's inquiry goes to the host,
+// its first page fills the list, and Page Down shows the host's next page.
+TEST_F(OrderQuerySimulatorTest, TheInquiryWindowPagesThroughTheHostsPages) {
+    std::strcpy(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
+    Store(Instrument(201, "FUTCUR"));
+    CHostSimulator sim;
+    Scenario scenario;
+    QString problem;
+    ASSERT_TRUE(
+        scenario.LoadFile(SourcePath("tools/hostsim/scenarios/outstanding-orders.txt"), &problem))
+        << problem.toStdString();
+    sim.Load(scenario);
+    ASSERT_TRUE(sim.Listen());
+    gApp.BuildRoutingTables();
+    gApp.InstallNetworkSite();
+    auto window = OpenWindow<COutstandingOrdersInq>(true);
+
+    wintest::Worker worker;
+    ASSERT_TRUE(worker.Start());
+    std::unique_ptr<CInteractiveNetworkWnd> link;
+    const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
+                                         QString::number(sim.InteractivePort()),
+                                         QStringLiteral("0.0.0.0")};
+    worker.Run([&] { link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
+
+    window->ShowView(CComInquiryWnd::kOutstandingOrders, nullptr);
+    window->Field(COutstandingOrdersInq::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
+    window->Field(COutstandingOrdersInq::kSymbolField)->setText(QStringLiteral("USDINR"));
+    window->Field(COutstandingOrdersInq::kExpiryField)->setText(QStringLiteral("29JAN2024"));
+    // A control user names whose orders are wanted.
+    window->Field(COutstandingOrdersInq::kMemberField)->setText(QStringLiteral("M0001"));
+    window->Field(COutstandingOrdersInq::kBranchField)->setText(QStringLiteral("3"));
+    window->Field(COutstandingOrdersInq::kDealerField)->setText(QStringLiteral("7"));
+    window->Submit();
+    CGGrid* buys = window->Grid(COutstandingOrdersInq::kBuyGridId);
+    auto firstBuy = [&] { return buys->GetItemText(0, 5).trimmed(); };
+    ASSERT_TRUE(wintest::PumpUntil([&] { return firstBuy() == "5001"; }, 10000));
+    EXPECT_EQ(window->GetDisplayState(), COutstandingOrdersInq::kListShown);
+    EXPECT_EQ(window->Grid(COutstandingOrdersInq::kBuyTotalGridId)->GetItemText(0, 1), "10");
+    window->OnPageKey(OrderQueryKey::kPageDown);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return firstBuy() == "5002"; }, 10000));
+    EXPECT_EQ(sim.Requests().size(), 2);
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
 
     worker.Run([&] { link.reset(); });
     worker.Stop();

@@ -6,6 +6,7 @@
 #include "controls/GGrid.h"
 #include "controls/GridTypes.h"
 #include "orderbook/ActivityCodes.h"
+#include "printing/ReportFile.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDate>
@@ -235,11 +236,11 @@ TEST_F(ActivityLogReportTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNoFile) 
     const QString folder = QDir::currentPath() + "/missing";
     const QString path = folder + "/log.txt";
     const QStringList lines = ActivityLog::ExportLines(*header, *activity, path);
-    EXPECT_EQ(ActivityLog::WriteExport(path, lines), "Unable to write the file " + path);
+    EXPECT_EQ(ReportFile::Write(path, lines, "\r\n"), "Unable to write the file " + path);
     EXPECT_FALSE(QFile::exists(path));
 
     const QString good = QDir::currentPath() + "/log.csv";
-    EXPECT_EQ(ActivityLog::WriteExport(good, {"a", "b"}), "");
+    EXPECT_EQ(ReportFile::Write(good, {"a", "b"}, "\r\n"), "");
     QFile f(good);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "a\r\nb\r\n");

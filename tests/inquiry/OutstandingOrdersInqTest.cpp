@@ -1,0 +1,495 @@
+// The outstanding orders inquiry window: its criteria rules, the host's pages and the remembered
+// ends, the ring of orders the arrow keys walk with the order window following, the presets
+// handed to the order window, cancelling from the list, and the report forms.
+
+#include "inquiry/OutstandingOrdersInq.h"
+
+#include "controls/ControlNotify.h"
+#include "controls/GEdit.h"
+#include "controls/GGrid.h"
+#include "localdb/LocalDB.h"
+#include "localdb/OrderTradeRecords.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/VirtualKeys.h"
+#include "platform/win/WinMessages.h"
+#include "printing/PrintView.h"
+#include "protocol/Wire.h"
+#include "responses/HostTransaction.h"
+#include "responses/OrderEntryRecord.h"
+#include "services/OrderPreset.h"
+#include "shell/WindowKinds.h"
+#include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/support/SourceTree.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <cstring>
+
+namespace {
+
+using namespace inqtest;
+using W = COutstandingOrdersInq;
+
+constexpr int16_t kSlot = 1;
+constexpr int32_t kToken = 5001;
+constexpr int kBuy = W::kBuyGridId, kSell = W::kSellGridId;
+
+// The order window as the list sees it: it records the keys forwarded to it (with the order
+// number they point at) and the presets posted to it.
+class OrderWindowRecorder : public CMDIChildView {
+public:
+    OrderWindowRecorder() {
+        m_nWindowKind = kWndOrder;
+        OnMessage(Msg::OrderListKey, [this](win::WPARAM w, win::LPARAM l) {
+            const double* number = reinterpret_cast<const double*>(l);
+            keys.push_back({int(w), number ? *number : -1});
+            return 0;
+        });
+        OnMessage(Msg::OpenOrPreset, [this](win::WPARAM, win::LPARAM l) {
+            uint8_t* data = nullptr;
+            gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
+            OrderPreset p{};
+            std::memcpy(&p, data, sizeof p);
+            presets.push_back(p);
+            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+            return 0;
+        });
+    }
+    struct Key {
+        int key;
+        double number;
+        bool operator==(const Key&) const = default;
+    };
+    std::vector<Key> keys;
+    std::vector<OrderPreset> presets;
+};
+
+class OutstandingOrdersInqTest : public InquiryFixture {
+protected:
+    void SetUp() override {
+        InquiryFixture::SetUp();
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_nUserType = kUserDealer;
+        s.m_nBranch = 3;
+        std::strcpy(s.m_szMemberId, "M0001");
+        m_recorder = std::make_unique<RequestRecorder>();
+        Store(Instrument(201, "FUTCUR"));
+        Store(Contract(kToken, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
+        Store(Contract(kToken + 1, "FUTCUR", "EURINR", Expiry(2022, 1, 27)));
+    }
+    void TearDown() override {
+        m_recorder.reset();
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_nUserType = 0;
+        s.m_nBranch = 0;
+        std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
+        W::s_fnChooseExportFile = nullptr;
+        InquiryFixture::TearDown();
+    }
+
+    // A current order of the user on the USDINR future.
+    static OrderTradeRecord Order(double number, int16_t side, int32_t price, int16_t book = 1) {
+        OrderTradeRecord r{};
+        r.iOrderTradeStatus = OrderKind::kEntered;
+        r.iLatestStatus = LatestStatus::kCurrent;
+        r.dOrderNumber = number;
+        SetFieldText(r.cInstrumentName, "FUTCUR");
+        SetFieldText(r.cSymbol, "USDINR");
+        SetFieldText(r.cSeries, "XX");
+        r.lExpiryDate = Expiry(2022, 1, 27);
+        r.lStrikePrice = -1;
+        SetFieldText(r.cOptionType, "XX");
+        r.iBuySell = side;
+        r.iBookType = book;
+        r.iMarketType = 1;
+        r.lVolume = 10;
+        r.lTotalVolRemaining = 10;
+        r.lPrice = side == 1 ? -price : price;
+        r.lLastModified = int32_t(number);
+        r.iProClient = 2;
+        r.iTraderNum = 7;
+        SetFieldText(r.cAccountNumber, "ACC1");
+        r.cOpenClose = 'O';
+        r.cCoverUncover = 'V';
+        r.cOrderType = '0';
+        return r;
+    }
+    static void StoreOrders(std::initializer_list<OrderTradeRecord> orders) {
+        for (const OrderTradeRecord& o : orders)
+            Store(IdvRec::ORDER_TRADE, o, kSlot);
+    }
+    // Two buys and three sells.
+    static void StorePage() {
+        StoreOrders({Order(1001, 1, 745000000), Order(1002, 1, 744000000),
+                     Order(2001, 2, 746000000), Order(2002, 2, 747000000),
+                     Order(2003, 2, 748000000)});
+    }
+
+    std::unique_ptr<W> Open() {
+        auto w = OpenWindow<W>(false);
+        w->resize(1024, 155);
+        w->ShowView(CComInquiryWnd::kOutstandingOrders, nullptr);
+        w->Field(W::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
+        w->Field(W::kSymbolField)->setText(QStringLiteral("USDINR"));
+        w->Field(W::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+        return w;
+    }
+    std::unique_ptr<W> OpenAndSubmit() {
+        auto w = Open();
+        w->Submit();
+        Deliver();
+        return w;
+    }
+    static QStringList Column(const W& w, int grid, int column) {
+        QStringList out;
+        for (int r = 0; r < 4; ++r)
+            out << w.Grid(grid)->GetItemText(r, column).trimmed();
+        return out;
+    }
+    static void Tab(W& w, int field) {
+        ctrl::NMGEDIT nm{};
+        nm.hwndFrom = w.Field(field)->GetSafeHwnd();
+        nm.idFrom = field;
+        nm.code = win::VK_TAB;
+        win::SendMessage(w.GetSafeHwnd(), win::WM_NOTIFY, win::WPARAM(field),
+                         reinterpret_cast<win::LPARAM>(&nm));
+    }
+    static void Post(W& w, uint32_t message, const void* data, int size) {
+        gHandler.PostDataMessage(&w, message, kMarketCD, data, size);
+        Deliver();
+    }
+
+    std::unique_ptr<RequestRecorder> m_recorder;
+};
+
+TEST_F(OutstandingOrdersInqTest, TheCriteriaRules) {
+    auto w = Open();
+    EXPECT_EQ(w->FieldText(W::kMemberField), "M0001");
+    EXPECT_TRUE(w->Field(W::kOrderTypeField)->isEnabled());
+
+    // Another dealer: leaving the field resets and disables the order type; a stale "COL" from
+    // before is refused on Enter.
+    w->Field(W::kOrderTypeField)->setText(QStringLiteral("COL"));
+    w->Field(W::kDealerField)->setText(QStringLiteral("8"));
+    Tab(*w, W::kDealerField);
+    EXPECT_EQ(w->FieldText(W::kOrderTypeField), "ALL");
+    EXPECT_FALSE(w->Field(W::kOrderTypeField)->isEnabled());
+    w->Field(W::kOrderTypeField)->setText(QStringLiteral("COL"));
+    EXPECT_EQ(w->Submit(), 0);
+    EXPECT_EQ(w->StatusLine(),
+              "Inquiry for COL order type is not allowed for other branches and users");
+    EXPECT_TRUE(m_recorder->requests.empty());
+
+    // The user's own orders, none there: "PRO" reaches the engine as the member id.
+    w->Field(W::kDealerField)->setText(QStringLiteral("7"));
+    w->Field(W::kOrderTypeField)->setText(QStringLiteral("ALL"));
+    w->Field(W::kForField)->setText(QStringLiteral("PRO"));
+    w->Submit();
+    EXPECT_EQ(QByteArray(w->QueryCriteria().account), "M0001");
+    EXPECT_EQ(w->StatusLine(), "No Outstanding Orders");
+    EXPECT_EQ(w->Engine(), nullptr);
+    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_TRUE(m_recorder->requests.empty());
+}
+
+// A 1041 of the USDINR future: the header in local order, as the link hands it on.
+QByteArray HostReply(std::initializer_list<double> buys, std::initializer_list<double> sells) {
+    OrderInquiryReply r{};
+    r.header.transCode = 1041;
+    r.header.length = int16_t(sizeof r);
+    r.token = ToWire(kToken);
+    r.count[0] = ToWire(int16_t(buys.size()));
+    r.count[1] = ToWire(int16_t(sells.size()));
+    r.status[0] = ToWire(int16_t(1));
+    auto entry = [](double number, int32_t price) {
+        OrderInquiryEntry e{};
+        e.userId = ToWire(int32_t(9));
+        e.bookType = '1';
+        e.openClose = 'O';
+        std::memcpy(e.account, "ACC9      ", 10);
+        e.price = ToWire(price);
+        e.proClient = ToWire(int16_t(2));
+        e.lastModified = ToWire(int32_t(number));
+        e.orderNumber = ToWire(number);
+        e.quantity = ToWire(int32_t(5));
+        return e;
+    };
+    int i = 0;
+    for (const double n : buys)
+        r.entry[0][i++] = entry(n, -745000000);
+    i = 0;
+    for (const double n : sells)
+        r.entry[1][i++] = entry(n, 746000000);
+    r.total[0] = ToWire(5.0 * double(buys.size()));
+    r.total[1] = ToWire(5.0 * double(sells.size()));
+    return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
+}
+
+TEST_F(OutstandingOrdersInqTest, TheHostsPagesAndTheRememberedEnds) {
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserControl0;
+    auto w = Open();
+    // A reply before any host request is given back unread.
+    const QByteArray first = HostReply({3001, 3002}, {4001});
+    Post(*w, Msg::HostMessage, first.constData(), int(first.size()));
+    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+
+    w->Submit();
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 1u);
+    EXPECT_EQ(m_recorder->requests[0][122], ' ');
+    // A short reply is given back unread; the whole one shows its page.
+    Post(*w, Msg::HostMessage, first.constData(), 100);
+    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    Post(*w, Msg::HostMessage, first.constData(), int(first.size()));
+    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
+    EXPECT_EQ(Column(*w, kBuy, 5), (QStringList{"3001", "3002", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, 1), (QStringList{"9", "", "", ""}));
+    EXPECT_EQ(w->Grid(W::kBuyTotalGridId)->GetItemText(0, 1), "10");
+
+    // Page Down past the end: the host's empty page keeps the list and is remembered, so the
+    // next Page Down says so without asking; Page Up asks again.
+    w->OnPageKey(win::VK_NEXT);
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 2u);
+    EXPECT_EQ(m_recorder->requests[1][122], 'D');
+    const QByteArray empty = HostReply({}, {});
+    Post(*w, Msg::HostMessage, empty.constData(), int(empty.size()));
+    EXPECT_EQ(w->LastReplyCode(), 61235);
+    EXPECT_EQ(Column(*w, kBuy, 5)[0], "3001");
+    w->OnPageKey(win::VK_NEXT);
+    Deliver();
+    EXPECT_EQ(w->StatusLine(), "End of list.");
+    EXPECT_EQ(m_recorder->requests.size(), 2u);
+    w->OnPageKey(win::VK_PRIOR);
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 3u);
+    EXPECT_EQ(m_recorder->requests[2][122], 'U');
+    EXPECT_EQ(w->LastReplyCode(), 0);
+
+    // Escape in the list brings the criteria back; the engine is gone.
+    w->CloseView();
+    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->Engine(), nullptr);
+    EXPECT_FALSE(w->Field(W::kSymbolField)->isHidden());
+}
+
+TEST_F(OutstandingOrdersInqTest, TheArrowRingAndTheOrderWindowFollowing) {
+    StorePage();
+    auto order = OpenWindow<OrderWindowRecorder>(false);
+    order->show();
+    auto w = OpenAndSubmit();
+    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
+    EXPECT_EQ(Column(*w, kBuy, 5), (QStringList{"1001", "1002", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, 5), (QStringList{"2001", "2002", "2003", ""}));
+    EXPECT_EQ(w->Grid(kBuy)->GetCurRow(), 0);
+
+    struct Step {
+        int grid, key;
+        int toGrid, toRow;
+    };
+    const Step steps[] = {
+        {kBuy, win::VK_UP, kSell, 0},    // up from buy row 0: sell row 0
+        {kSell, win::VK_LEFT, kBuy, 0},  // left: buy row 0
+        {kBuy, win::VK_DOWN, kBuy, 1},   // down within the buys
+        {kBuy, win::VK_DOWN, kSell, 0},  // down from the last buy: sell row 0
+        {kSell, win::VK_UP, kBuy, 1},    // up from sell row 0: the last buy
+        {kBuy, win::VK_RIGHT, kSell, 0}, // right: sell row 0
+        {kSell, win::VK_DOWN, kSell, 1}, //
+        {kSell, win::VK_DOWN, kSell, 2}, //
+        {kSell, win::VK_DOWN, kBuy, 0},  // down from the last sell: buy row 0
+    };
+    for (const Step& s : steps) {
+        order->keys.clear();
+        w->OnListKey(s.grid, s.key, 0, false);
+        const int other = s.toGrid == kBuy ? kSell : kBuy;
+        EXPECT_EQ(w->Grid(s.toGrid)->GetCurRow(), s.toRow) << s.grid << ' ' << s.key;
+        EXPECT_EQ(w->Grid(other)->GetCurRow(), -1) << s.grid << ' ' << s.key;
+        const double number = (s.toGrid == kBuy ? 1001 : 2001) + s.toRow;
+        EXPECT_EQ(order->keys, (std::vector<OrderWindowRecorder::Key>{{s.key, number}}));
+    }
+
+    // Digits and Escape go to the order window while it is shown.
+    order->keys.clear();
+    EXPECT_TRUE(w->OnListKey(kBuy, '5', 0, false));
+    EXPECT_TRUE(w->OnListKey(kBuy, win::VK_ESCAPE, 0, false));
+    EXPECT_EQ(order->keys, (std::vector<OrderWindowRecorder::Key>{{'5', -1}, {27, -1}}));
+    EXPECT_EQ(w->GetDisplayState(), W::kListShown);
+
+    // The presets: a click, a double click, an order command and the order defaults.
+    w->OnGridClick(kSell, 1, false);
+    w->OnGridClick(kSell, 2, true);
+    w->OnListKey(kBuy, win::VK_DOWN, 0, false); // buy row 1
+    Post(*w, Msg::InquiryOrderCommand, nullptr, 0);
+    win::SendMessage(w->GetSafeHwnd(), Msg::InquiryOrderCommand, 3, 0);
+    Deliver();
+    ASSERT_EQ(order->presets.size(), 3u);
+    struct Preset {
+        int operation;
+        double number;
+        int source, fetchAtOnce;
+    };
+    const Preset expected[] = {{4, 2002, 14, 0}, {4, 2003, 14, 1}, {3, 1002, 0, 1}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(order->presets[i].operation, expected[i].operation) << i;
+        EXPECT_EQ(order->presets[i].orderNumber, expected[i].number) << i;
+        EXPECT_EQ(order->presets[i].source, expected[i].source) << i;
+        EXPECT_EQ(order->presets[i].fetchAtOnce, expected[i].fetchAtOnce) << i;
+    }
+    OrderPreset defaults{};
+    EXPECT_EQ(w->GetOrderDefaults(&defaults), 1);
+    EXPECT_EQ(defaults.orderNumber, 1002);
+    EXPECT_EQ(defaults.source, 10);
+    EXPECT_EQ(QByteArray(defaults.symbol), "USDINR");
+    EXPECT_EQ(QByteArray(defaults.expiry), "27JAN2022");
+}
+
+TEST_F(OutstandingOrdersInqTest, ASellOnlyPageSelectsSellRowZero) {
+    StoreOrders({Order(2001, 2, 746000000)});
+    auto w = OpenAndSubmit();
+    EXPECT_EQ(w->Grid(kSell)->GetCurRow(), 0);
+    EXPECT_EQ(w->Grid(kBuy)->GetCurRow(), -1);
+    w->OnListKey(kSell, win::VK_LEFT, 0, false);
+    EXPECT_EQ(w->Grid(kSell)->GetCurRow(), 0);
+    // Without an order window Escape hides the list.
+    w->OnListKey(kSell, win::VK_ESCAPE, 0, false);
+    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+}
+
+TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
+    // The order requests go to the recorded network window.
+    HostTransactionInputs inputs;
+    inputs.session = [] {
+        HostSession s;
+        SetFieldText(s.brokerId, "M0001");
+        s.userType = gApp.m_Sessions[kMarketCD].m_nUserType;
+        return s;
+    };
+    inputs.interactiveWindow = [] { return gHandler.GetInteractiveWindow(kMarketCD); };
+    inputs.requestCounter = [] { return int32_t(1); };
+    inputs.setRequestCounter = [](int32_t) {};
+    GetHostTransaction()->SetInputs(std::move(inputs));
+    struct Reset {
+        ~Reset() { GetHostTransaction()->SetInputs({}); }
+    } reset;
+    StoreOrders({Order(1001, 1, 745000000), Order(2001, 2, 746000000), Order(2002, 2, 747000000)});
+    auto w = OpenAndSubmit();
+    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
+
+    // No selection: buy row 0 is cancelled and selected.
+    w->Grid(kBuy)->SelectRow(-1);
+    w->OnListKey(kBuy, win::VK_DELETE, 0, false);
+    Deliver();
+    EXPECT_EQ(w->Grid(kBuy)->GetCurRow(), 0);
+    ASSERT_EQ(m_recorder->requests.size(), 1u);
+    MessageHeader h{};
+    std::memcpy(&h, m_recorder->requests[0].constData(), sizeof h);
+    EXPECT_EQ(h.transCode, 2070);
+
+    // A row of book "AU" is fetched from the auction book, any other from the regular book,
+    // which does not hold an auction order.
+    OrderTradeRecord auction = Order(3001, 2, 746000000, 7);
+    auction.iAuctionNumber = 12;
+    Store(IdvRec::AUCTION_ORDER_TRADE, auction, kSlot);
+    w->Grid(kSell)->SetItemText(1, W::kOrderNumberColumn, QStringLiteral("3001"), 0);
+    w->Grid(kBuy)->SelectRow(-1);
+    w->Grid(kSell)->SelectRow(1);
+    w->Grid(kSell)->SetItemText(1, W::kBookColumn, QStringLiteral("RL"), 0);
+    w->OnListKey(kSell, win::VK_DELETE, 0, false);
+    Deliver();
+    EXPECT_EQ(w->StatusLine(), "Cannot cancel order");
+    EXPECT_EQ(m_recorder->requests.size(), 1u);
+    w->Grid(kSell)->SetItemText(1, W::kBookColumn, QStringLiteral("AU"), 0);
+    w->OnListKey(kSell, win::VK_DELETE, 0, false);
+    Deliver();
+    EXPECT_EQ(m_recorder->requests.size(), 2u);
+
+    // Ctrl+Delete for another dealer is refused even with the user's own member.
+    w->Field(W::kDealerField)->setText(QStringLiteral("8"));
+    w->OnListKey(kSell, win::VK_DELETE, 0, true);
+    Deliver();
+    EXPECT_EQ(w->StatusLine(), "Cannot cancel orders");
+    EXPECT_EQ(m_recorder->requests.size(), 2u);
+    w->Field(W::kDealerField)->setText(QStringLiteral("7"));
+    w->Field(W::kForField)->setText(QStringLiteral("ALL CLIENTS"));
+    OrderEntryRecord entry{};
+    EXPECT_TRUE(w->MatchingOrdersCriteria(&entry));
+    EXPECT_EQ(QByteArray(entry.accountCriterion), "ACCOUNT");
+    EXPECT_EQ(entry.accountKind, 2);
+    EXPECT_EQ(entry.operation, 6);
+
+    // The host's confirmation marks its own sell row only; a short block is not read.
+    w->Grid(kSell)->SetItemText(1, W::kOrderNumberColumn, QStringLiteral("2002"), 0);
+    const double number = ToWire(2002.0);
+    Post(*w, Msg::OrderCancelledNotice, &number, 4);
+    EXPECT_EQ(Column(*w, kSell, W::kCancelColumn), (QStringList{"", "", "", ""}));
+    Post(*w, Msg::OrderCancelledNotice, &number, int(sizeof number));
+    EXPECT_EQ(Column(*w, kSell, W::kCancelColumn), (QStringList{"", "CXL", "", ""}));
+    EXPECT_EQ(Column(*w, kBuy, W::kCancelColumn), (QStringList{"", "", "", ""}));
+
+    // The interpreter hears of the shown list and its contract.
+    const OrderListWatch watch = W::CancelWatch();
+    EXPECT_EQ(watch.window, w.get());
+    EXPECT_TRUE(watch.showingResults);
+    EXPECT_EQ(watch.token, kToken);
+}
+
+TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
+    StorePage();
+    auto w = OpenAndSubmit();
+    w->show();
+    Deliver();
+    const auto golden = [](const char* name) {
+        QFile f(SourcePath("tests/inquiry/goldens/") + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return QString::fromLatin1(f.readAll());
+    };
+    for (const char* name : {"orders.TXT", "orders.csv"}) {
+        const QString path = QDir::currentPath() + QLatin1Char('/') + QLatin1String(name);
+        W::s_fnChooseExportFile = [&](QWidget*) { return path; };
+        w->OnListCommand(W::kCmdExport);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(QString::fromLatin1(f.readAll()),
+                  golden(QByteArray(name).endsWith("TXT") ? "outstanding-export.txt"
+                                                          : "outstanding-export.csv"));
+    }
+    w->OnListCommand(W::kCmdCopy);
+    QString clip = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(clip.startsWith(QString(47, ' ') + "OUTSTANDING  ORDER  REPORT\r\n"));
+    EXPECT_EQ(clip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+              golden("outstanding-clipboard.txt"));
+
+    QWidget frame;
+    CPrintView* view = CPrintView::Create(&frame, new QWidget(&frame));
+    w->BuildPrintLines();
+    EXPECT_EQ(view->Lines().join(QLatin1Char('\n')) + QLatin1Char('\n'),
+              golden("outstanding-print.txt"));
+    delete view;
+
+    // A file that cannot be opened is reported and nothing is left.
+    const QString bad = QDir::currentPath() + "/none/orders.csv";
+    W::s_fnChooseExportFile = [&](QWidget*) { return bad; };
+    w->OnListCommand(W::kCmdExport);
+    EXPECT_EQ(w->StatusLine(), "Unable to write the file " + bad);
+    EXPECT_FALSE(QFile::exists(bad));
+}
+
+TEST_F(OutstandingOrdersInqTest, GrabOfTheResultList) {
+    StorePage();
+    auto w = OpenAndSubmit();
+    w->resize(1024, 155);
+    w->show();
+    Deliver();
+    const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
+    EXPECT_TRUE(w->grab().save(path + "/outstanding-results.png"));
+    w->CloseView();
+    w->ShowView(CComInquiryWnd::kOutstandingOrders, nullptr);
+    w->show();
+    Deliver();
+    EXPECT_TRUE(w->grab().save(path + "/outstanding-criteria.png"));
+}
+
+} // namespace
