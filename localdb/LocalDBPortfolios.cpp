@@ -404,15 +404,26 @@ int16_t CLocalDB::OnPortfResponce(std::span<const ExchPortfEntry> entries, int16
             // request asks from: the exchange's entry that follows it on the key carries it, or,
             // at the end of the key, the first in record order. A user's entry would hide it.
             std::optional<PortfolioRecord> next;
-            WalkFrom<PortfolioRecord>(
-                m_db, *b, IdvKey::PORTFOLIO_NAME_TOKEN, true,
-                [&](PortfolioRecord& r) {
-                    return m_db.ReadGT(b->dbn, IdvKey::PORTFOLIO_NAME_TOKEN, &key, &r, b->task);
-                },
-                [&](const PortfolioRecord& r) {
-                    if (r.type == kExchangePortfolio) next = r;
-                    return !next;
-                });
+            PortfolioRecord r;
+            // From the deleted entry's place: a failed find must fail the store, not pass for
+            // the end of the key.
+            int32_t step = m_db.KeyFind(b->dbn, IdvKey::PORTFOLIO_NAME_TOKEN, &key, b->task);
+            if (LookupOf(step) == Lookup::Failed) return kFailed;
+            step = LookupOf(step) == Lookup::Found
+                       ? m_db.RecRead(IdvRec::PORTFOLIO, b->dbn, &r, b->task)
+                       : m_db.KeyNextRead(b->dbn, IdvKey::PORTFOLIO_NAME_TOKEN, &r, b->task);
+            for (; DbOk(step) && r.type != kExchangePortfolio;
+                 step = m_db.KeyNextRead(b->dbn, IdvKey::PORTFOLIO_NAME_TOKEN, &r, b->task)) {
+            }
+            switch (LookupOf(step)) {
+            case Lookup::Failed:
+                return kFailed;
+            case Lookup::Found:
+                next = r;
+                break;
+            case Lookup::Missing:
+                break;
+            }
             if (!next &&
                 WalkRecords<PortfolioRecord>(m_db, *b, IdvRec::PORTFOLIO, [&](const auto& r) {
                     if (!next && r.type == kExchangePortfolio) next = r;
