@@ -18,6 +18,7 @@
 #include "localdb/OrderTradeQueries.h"
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
+#include "localdb/PortfolioRecords.h"
 #include "localdb/PriceLimitRecords.h"
 #include "localdb/RDMAppDatabase.h"
 #include "localdb/SecurityListRecords.h"
@@ -290,6 +291,33 @@ public:
                                            int32_t tokenLimit) = 0;
     virtual int16_t GetAllSD(std::vector<ContractRecord>& securities,
                              std::vector<ShortDescRecord>& descriptors, int16_t slot) = 0;
+
+    // Portfolio records (individual database; callers pass slot 1).
+    virtual int16_t GetPortfolioInfo(PortfolioRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadPortfolioInfo(PortfolioRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadPortfolioInfo1(PortfolioRecord* out, QByteArrayView name, int16_t slot) = 0;
+    virtual int16_t PortfolioExists(PortfolioKey key, PortfolioRecord* out, int16_t slot) = 0;
+    virtual int16_t ReadPortFolioRecord(const PortfolioNameToken* key, PortfolioRecord* out,
+                                        int16_t slot) = 0;
+    virtual int16_t GetPortfUpdateTime(int32_t* time, int16_t slot) = 0;
+    virtual int16_t IsPortfolioTableEmpty(int16_t slot) = 0;
+    virtual int16_t GetPortfolioNames(std::vector<PortfolioRecord>& list, int16_t slot) = 0;
+    virtual int16_t GetMultiplePortf(std::vector<PortfolioRecord>& list, int16_t mode,
+                                     int16_t slot) = 0;
+    virtual int16_t ReadPortfolioEntries(PortfolioKey key, std::vector<PortfolioRecord>& list,
+                                         int16_t slot) = 0;
+    virtual int16_t ReadMultiplePortf(PortfolioKey key, std::vector<PortfolioRecord>& list,
+                                      int16_t slot) = 0;
+    virtual int16_t GetTotalPortfSecurities(PortfolioKey key, std::vector<PortfolioRecord>& list,
+                                            int16_t slot) = 0;
+    virtual int16_t GetMultipleSecByPorf(PortfolioKey key, std::vector<ContractRecord>& securities,
+                                         std::vector<PortfolioRecord>& list, int16_t slot) = 0;
+    virtual int16_t ReadAllExchPortfsFull(std::vector<PortfolioRecord>& list, int16_t slot) = 0;
+    virtual int16_t AddPortfRecord(const PortfolioRecord* entry, int16_t slot) = 0;
+    virtual int16_t AddPortfRecords(const std::vector<PortfolioRecord>& list, int16_t slot) = 0;
+    virtual int16_t DeleteLDBPortfRecord(PortfolioKey key, int16_t slot) = 0;
+    virtual int16_t DeletePortfEntriesByToken(int32_t token, int16_t slot) = 0;
+    virtual int16_t OnPortfResponce(std::span<const ExchPortfEntry> entries, int16_t slot) = 0;
 
     virtual int16_t ReadIndustryIndexFirstRecord(IndustryRecord* out) = 0;
     virtual int16_t ReadIndustryRecordGE(IndustryKey key, IndustryRecord* out) = 0;

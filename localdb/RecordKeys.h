@@ -73,8 +73,8 @@ inline constexpr int32_t GIVE_UP_TRADE = 12022;
 inline constexpr int32_t GIVE_UP_LIST = 12023;
 } // namespace IdvKey
 
-// Keys of the temporary order values, the index-composition store, the short descriptors, the
-// market-watch store and the volatility and rate settings.
+// Keys of the temporary order values, the index-composition store, the portfolios, the short
+// descriptors, the market-watch store and the volatility and rate settings.
 namespace ComKey {
 inline constexpr int32_t INDUSTRY_KEY = 4006;
 inline constexpr int32_t SECTOR_KEY = 5003;
@@ -83,6 +83,9 @@ inline constexpr int32_t TMP_ORD_VALUE_TOKEN = 9009;
 } // namespace ComKey
 
 namespace IdvKey {
+inline constexpr int32_t PORTFOLIO_NAME_TOKEN = 2006;
+inline constexpr int32_t PORTFOLIO_NAME = 2007;
+inline constexpr int32_t PORTFOLIO_UPDT = 2008;
 inline constexpr int32_t SHORT_DESC_TEXT = 4003;
 inline constexpr int32_t SHORT_DESC_NO = 4004;
 inline constexpr int32_t SHORT_DESC_TOKEN = 4005;

@@ -184,8 +184,9 @@ int CSignOnHandler::SendDealerSignOn(int report, const QString& dealerId) {
 }
 
 int CSignOnHandler::SendSystemInfoRequest() {
-    // Stand-in until the portfolio records exist: no portfolio update time is held yet.
-    const int32_t portfolioTime = 0;
+    // The exchange's portfolios come as changes since the newest one held (0: all of them).
+    int32_t portfolioTime = 0;
+    if (gLocalDB) gLocalDB->GetPortfUpdateTime(&portfolioTime, kSlot);
     return PostRequest(MakeSystemInfoRequest(portfolioTime), kInteractiveSubCode);
 }
 

@@ -172,10 +172,12 @@ int CSignOnHandler::ApplySecurityUpdate(QByteArrayView message) {
         if (int(m_PendingContracts.size()) >= kSecurityBatch) FlushSecurityUpdates();
         return 1;
     }
-    // A deletion goes after what came before it, the user's descriptors of the security first.
+    // A deletion goes after what came before it, the user's descriptors of the security and
+    // its portfolio entries first.
     FlushSecurityUpdates();
     for (int16_t kind = 1; kind <= kMarketTypes; ++kind)
         gLocalDB->DeleteLDBSecDes(kind, token, kSlot);
+    gLocalDB->DeletePortfEntriesByToken(token, kSlot);
     gLocalDB->UpdateContractFromHost(f.r, 1);
     gLocalDB->UpdtLDBUserPriceLimits(message);
     return 1;

@@ -7,12 +7,14 @@
 #include "localdb/IndexRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
 #include "localdb/OrderEntryRecords.h"
+#include "localdb/PortfolioRecords.h"
 #include "localdb/PriceLimitRecords.h"
 #include "localdb/ShellInputs.h"
 #include "localdb/ShortDescRecords.h"
 #include "localdb/SpreadContractRecords.h"
 #include "localdb/UserStatusRecords.h"
 #include "platform/fault/FaultInjection.h"
+#include "protocol/Wire.h"
 #include "services/ContractCriteria.h"
 #include "services/DataPaths.h"
 #include "tests/localdb/OrderTradeFixture.h"
@@ -180,6 +182,24 @@ protected:
         SetFieldText(r.broadcastName, broadcastName);
         SetFieldText(r.indexName, indexName);
         return r;
+    }
+    static PortfolioRecord Portfolio(const char* name, int32_t token, char type = 'U',
+                                     int32_t time = 0) {
+        PortfolioRecord r{};
+        SetFieldText(r.name, name);
+        r.type = type;
+        r.token = token;
+        r.listKind = 1;
+        r.updateTime = time;
+        return r;
+    }
+    static ExchPortfEntry Download(const char* name, int32_t token, int32_t time, char flag) {
+        ExchPortfEntry e{};
+        SetPaddedText(e.name, name);
+        Wire::PutU32(e.token, uint32_t(token));
+        Wire::PutU32(e.updateTime, uint32_t(time));
+        e.deleteFlag = flag;
+        return e;
     }
     static ShortDescRecord Descriptor(int32_t token, const char* text) {
         ShortDescRecord r{};
@@ -479,6 +499,43 @@ TEST_F(FaultSweep, WritesOfTheIndividualDatabase) {
          [&] {
              return db.AddShortDescRecords(
                  {Descriptor(1001, "A"), Descriptor(1002, "B"), Descriptor(1003, "C")}, kSlot);
+         },
+         failed},
+        {"AddPortfRecords", [] {},
+         [&] {
+             return db.AddPortfRecords(
+                 {Portfolio("A", 1001), Portfolio("A", 1002), Portfolio("B", 1003)}, kSlot);
+         },
+         failed},
+        {"DeleteLDBPortfRecord",
+         [&] {
+             for (const PortfolioRecord& p :
+                  {Portfolio("A", 1001), Portfolio("A", 1002), Portfolio("B", 1003)})
+                 Store(IdvRec::PORTFOLIO, p, kSlot);
+         },
+         [&] {
+             PortfolioKey key{};
+             SetFieldText(key.name, "A");
+             return db.DeleteLDBPortfRecord(key, kSlot);
+         },
+         failed},
+        {"DeletePortfEntriesByToken",
+         [&] {
+             for (const PortfolioRecord& p :
+                  {Portfolio("A", 1001), Portfolio("A", 1002), Portfolio("B", 1001)})
+                 Store(IdvRec::PORTFOLIO, p, kSlot);
+         },
+         [&] { return db.DeletePortfEntriesByToken(1001, kSlot); }, failed},
+        {"OnPortfResponce",
+         [&] {
+             for (const PortfolioRecord& p :
+                  {Portfolio("E1", 1001, 'E', 10), Portfolio("E2", 1002, 'E', 20)})
+                 Store(IdvRec::PORTFOLIO, p, kSlot);
+         },
+         [&] {
+             const ExchPortfEntry entries[] = {Download("E3", 1003, 30, 'N'),
+                                               Download("E2", 1002, 40, 'Y')};
+             return db.OnPortfResponce(entries, kSlot);
          },
          failed},
         {"StoreOrderState",

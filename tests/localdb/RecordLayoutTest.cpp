@@ -16,6 +16,7 @@
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
+#include "localdb/PortfolioRecords.h"
 #include "localdb/ShortDescRecords.h"
 #include "localdb/SpreadContractLines.h"
 #include "localdb/SpreadContractRecords.h"
@@ -62,6 +63,7 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
           Record{individual, IdvRec::USER_STATUS, sizeof(UserStatusRecord)},
           Record{individual, IdvRec::GIVE_UP, sizeof(GiveUpRecord)},
           Record{individual, IdvRec::SHORT_DESC, sizeof(ShortDescRecord)},
+          Record{individual, IdvRec::PORTFOLIO, sizeof(PortfolioRecord)},
           Record{common, ComRec::DB_INIT_MARK, sizeof(DbInitMarkRecord)},
           Record{common, ComRec::TMP_ORD_VALUE, sizeof(TmpOrdValueRecord)},
           Record{individual, IdvRec::TMP_ORD_INFO, sizeof(OrderTradeRecord)},
@@ -132,6 +134,9 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
         {common, ComKey::INDUSTRY_KEY, sizeof(IndustryKey), {0}},
         {common, ComKey::SECTOR_KEY, sizeof(SectorKey), {0, 22}},
         {common, ComKey::SUB_SECTOR_KEY, sizeof(SubSectorKey), {0, 22}},
+        {individual, IdvKey::PORTFOLIO_NAME_TOKEN, sizeof(PortfolioNameToken), {0, 12}},
+        {individual, IdvKey::PORTFOLIO_NAME, sizeof(PortfolioRecord::name), {0}},
+        {individual, IdvKey::PORTFOLIO_UPDT, sizeof(int32_t), {0}},
         {individual, IdvKey::SHORT_DESC_TEXT, sizeof(ShortDescText), {0}},
         {individual, IdvKey::SHORT_DESC_NO, sizeof(int32_t), {0}},
         {individual, IdvKey::SHORT_DESC_TOKEN, sizeof(ShortDescTokenKey), {0, 4}},

@@ -245,3 +245,31 @@ TEST_F(SignOnRefreshTest, ARefusedAssetOrMapRecordIsReportedNotSuccess) {
         EXPECT_FALSE(CSignOnHandler::CopyFirstSentence(handler.GetLastErrorText()).isEmpty());
     }
 }
+
+namespace {
+
+// The exchange's portfolios: the system-information request asks for the changes since the
+// newest one held, and a contract the host deletes leaves every portfolio.
+TEST_F(SignOnRefreshTest, PortfoliosFollowTheHost) {
+    ASSERT_EQ(handler.SendSystemInfoRequest(), 1);
+    EXPECT_EQ(handler.posted.back(), handler.MakeSystemInfoRequest(0));
+
+    handler.OnReply(Security(1001).m);
+    handler.FlushSecurityUpdates();
+    for (const char* name : {"MINE", "OTHER"}) {
+        PortfolioRecord entry{};
+        std::strcpy(entry.name, name);
+        entry.type = kExchangePortfolio;
+        entry.token = 1001;
+        entry.listKind = 1;
+        entry.updateTime = 300;
+        ASSERT_EQ(gLocalDB->AddPortfRecord(&entry, 1), 0);
+    }
+    ASSERT_EQ(handler.SendSystemInfoRequest(), 1);
+    EXPECT_EQ(handler.posted.back(), handler.MakeSystemInfoRequest(300));
+
+    handler.OnReply(Security(1001, 1, 'Y').m);
+    EXPECT_EQ(gLocalDB->IsPortfolioTableEmpty(1), -2);
+}
+
+} // namespace
