@@ -59,7 +59,7 @@ constexpr uint32_t kGridOptions = 0x10107BF;
 constexpr int kColumnWidth = 100;
 constexpr int kLockLimit = 200;
 // The bottom of the client area the controls are laid out against (the frame's default height).
-constexpr int kClientBottom = 125;
+constexpr int kClientBottom = 160;
 constexpr int kSeparatorY = 95;
 constexpr int kFutureIdLimit = 1000; // ids above are options
 constexpr int kCashIdLimit = 200;    // ids up to this are cash instruments
@@ -861,6 +861,27 @@ void CMBAWnd::SelectAfterUpdate(int16_t code) {
 }
 
 // --- frame operations ---
+
+void CMBAWnd::SetDefaultPlacement() {
+    CMDIChild* frame = GetFrame();
+    if (!frame) return;
+    // Full screen width, below the market watch; held like the market-by-price windows.
+    FramePlacement& p = frame->Placement();
+    const int top = int(125 * gApp.m_fYFactor);
+    p.rect = FrameRect{0, top, gApp.ScreenSize().width(), top + 255};
+    p.hitTestMode = kHitDragByContent;
+    p.sizingMode = kSizeNone;
+    p.stackLevel = 20;
+    p.displayMode = kDisplayNormal;
+    p.tabsState = kStateLockedOff;
+    p.captionState = kStateHidden;
+    p.flag52 = 1;
+    p.titleLimit = 25;
+    p.selectedTab = 0;
+    SetCaption(QStringLiteral("Market By Aggregate"));
+    m_bHighlight = 1;
+    m_bGridLines = 0;
+}
 
 int CMBAWnd::GetWindowId() {
     return kWindowIdBase + gApp.m_WindowKinds.OpenCount(kWndMBA);

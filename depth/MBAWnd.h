@@ -53,6 +53,7 @@ public:
     // --- view operations ---
     int ShowView(int mode, const void* record) override;
     void OnFieldChanged(int index) override;
+    void SetDefaultPlacement() override;
     int GetWindowId() override;
     void CloseView() override;
 

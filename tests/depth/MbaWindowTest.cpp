@@ -90,7 +90,7 @@ protected:
         network.CreateHandle();
         gHandler.SetInteractiveWindow(kMarketCD, &network);
         window = std::make_unique<win::Final<CMBAWnd>>();
-        window->resize(800, 230);
+        window->resize(800, 260);
         slot = gApp.m_WindowKinds.Register(kWndMBA, window.get());
         gApp.m_WindowKinds.SetFree(kWndMBA, slot, true);
         window->show();
