@@ -49,6 +49,10 @@ public:
         marketType = depth.bookType;
         return true;
     }
+    int AggregateMode(win::HWND hwnd) const override {
+        DepthKit::DepthContract depth;
+        return DepthKit::Find(hwnd, &depth) ? depth.aggregateMode : 0;
+    }
 
     // The ticker broadcast's records go to the currency-derivatives ticker.
     void HandTickerRecord(win::HWND ticker, std::span<const uint8_t> record, int market) override {

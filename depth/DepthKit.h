@@ -99,6 +99,8 @@ struct DepthContract {
     bool visible = false;
     int32_t token = -1;
     int16_t bookType = -1;
+    // The market-by-aggregate window's view while it takes broadcasts (1 to 3), else 0.
+    int aggregateMode = 0;
 };
 void Publish(win::HWND hwnd, const DepthContract& contract);
 void Forget(win::HWND hwnd);

@@ -1,5 +1,6 @@
 #include "depth/DepthWindows.h"
 
+#include "depth/MBAWnd.h"
 #include "depth/MBO.h"
 #include "depth/MBP.h"
 #include "depth/MboRelayWnd.h"
@@ -14,6 +15,7 @@ void InstallDepthWindows() {
     CWindowCreator::SetViewClass(kWnd91TBillMBP, &C91TBillMBP::kClass);
     CWindowCreator::SetViewClass(kWndSpdMBPDetails, &CSpdMBPDetails::kClass);
     CWindowCreator::SetViewClass(kWndMBO, &CMBO::kClass);
+    CWindowCreator::SetViewClass(kWndMBA, &CMBAWnd::kClass);
     // The market-by-order window's companion, which its creator asks worker thread 3 for.
     SetThreadKindWindowMaker(kWndWorkerHidden, []() -> std::unique_ptr<win::CMsgTarget> {
         return std::make_unique<win::Final<CMboRelayWnd>>();

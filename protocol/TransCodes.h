@@ -115,6 +115,21 @@ inline constexpr int16_t SpreadMarketByPrice = 1022;
 inline constexpr int16_t SpreadMarketByPriceReply = 1023;
 } // namespace TransCode
 
+// The market-by-aggregate inquiries: standard cumulative quantity and value, and the user-defined
+// cumulative value, quantity and weighted average price of one side.
+namespace TransCode {
+inline constexpr int16_t AggregateStdCumQty = 1680;
+inline constexpr int16_t AggregateStdCumQtyReply = 1681;
+inline constexpr int16_t AggregateStdCumValue = 1682;
+inline constexpr int16_t AggregateStdCumValueReply = 1683;
+inline constexpr int16_t AggregateUserCumQty = 1684;
+inline constexpr int16_t AggregateUserCumQtyReply = 1685;
+inline constexpr int16_t AggregateUserCumValue = 1686;
+inline constexpr int16_t AggregateUserCumValueReply = 1687;
+inline constexpr int16_t AggregateUserWap = 1688;
+inline constexpr int16_t AggregateUserWapReply = 1689;
+} // namespace TransCode
+
 // The activity log of a contract's orders and trades.
 namespace TransCode {
 inline constexpr int16_t ActivityLog = 1050;

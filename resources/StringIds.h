@@ -333,6 +333,12 @@ enum StringId : std::uint16_t {
     IDS_TRD_NO_AUCTION_TRADES = 65329,
     IDS_TRD_RECORDS_LOCKED = 65501,
 
+    // The market-by-aggregate window's criteria checks.
+    IDS_MBA_VALUE_MISSING = 65377,
+    IDS_MBA_WAP_MISSING = 65380,
+    IDS_MBA_WAP_OVER_LIMIT = 65381,
+    IDS_MBA_WAP_OUT_OF_RANGE = 65383,
+
     // The broadcast store windows: an index broadcast without records.
     IDS_INDEX_BCAST_ERROR = 61445,
 
