@@ -167,6 +167,7 @@ void CTradeWindow::CreateControls() {
         if (font) edit->setFont(*font);
         edit->SetIgnoreEnable(1);
         edit->SetDblClkNotify(1);
+        edit->SetKillFocusNotify(1); // an emptied field shows its default text again
         edit->installEventFilter(this);
     }
     for (const int f : {kStrike, kPrice}) {
@@ -324,7 +325,7 @@ void CTradeWindow::OnFieldChanged(int) {
 bool CTradeWindow::OnCmdMsg(int id) {
     if (id != kDefaultTextCommand) return false;
     for (int i = 0; i < kFieldCount; ++i)
-        if (CGEdit* e = FieldAt(i); e && e->hasFocus()) {
+        if (CGEdit* e = FieldAt(i); e && e == focusWidget()) {
             ResetToDefault(i);
             e->selectAll();
         }

@@ -673,6 +673,11 @@ win::LRESULT CTradeWindow::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam)
         if (field == kSellParticipant) AccountToParticipant(kSellAccount);
         return 0;
     }
+    // Losing the focus keeps the message line: an error moves the focus to its field.
+    if (in->code == ctrl::kNotifyKillFocus) {
+        if (FieldText(field).isEmpty()) ResetToDefault(field);
+        return 0;
+    }
     HideMessage();
     ctrl::NMGEDIT nm = *in;
     if (nm.code == ctrl::kNotifyDoubleClick) {
@@ -734,9 +739,6 @@ win::LRESULT CTradeWindow::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam)
         }
         break;
     }
-    case ctrl::kNotifyKillFocus:
-        if (FieldText(field).isEmpty()) ResetToDefault(field);
-        return 0;
     case win::VK_UP:
         if ((field == kBuyAccount || field == kSellAccount) && Usable(field)) return 0;
         break;

@@ -3,6 +3,7 @@
 // Trades in the regular and auction books of a fixture database, and a host link that keeps
 // what is sent: shared by the trade request's and the trade window's tests.
 
+#include "localdb/ClientRecords.h"
 #include "localdb/OrderTradeRecords.h"
 #include "orderbook/TradeRequest.h"
 #include "protocol/FieldText.h"
@@ -38,7 +39,13 @@ public:
     int16_t ValidateInstrument(InstrumentName name, InstrumentRecord* out) override {
         return GetInstrumentInfo(name, out);
     }
+    int16_t GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& list, int32_t) override {
+        for (const ClientRecord& rec : clients)
+            if (FieldText(rec.accountNumber) == FieldText(key.accountNumber)) list.push_back(rec);
+        return list.empty() ? -2 : 0;
+    }
     std::map<int32_t, Sides> regular, auction;
+    std::vector<ClientRecord> clients; // the client master
     int reads = 0;
 
 private:

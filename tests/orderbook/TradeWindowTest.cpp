@@ -7,10 +7,15 @@
 #include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "localdb/ClientRecords.h"
+#include "orderbook/ActivityLogInq.h"
+#include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
 #include "platform/win/Keys.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/WinMessages.h"
 #include "shell/MDIChild.h"
+#include "shell/SysConfiguration.h"
 #include "shell/TraderApp.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -19,7 +24,12 @@
 #include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -143,6 +153,10 @@ protected:
     std::string LabelText(int l) const {
         const CGLabel* label = window->GetLabel(l);
         return label->isHidden() ? std::string("(hidden)") : label->text().toStdString();
+    }
+    void FocusField(int f) {
+        F(f)->setFocus(Qt::OtherFocusReason);
+        Deliver();
     }
     int Focused() const {
         for (int i = 0; i < kFieldCount; ++i)
@@ -333,6 +347,185 @@ TEST_F(TradeWindowTest, KeysForwardedByTheTradeLists) {
     win::PostMessage(window->GetSafeHwnd(), Msg::PrevTradesKey, 27, 0);
     Deliver();
     EXPECT_TRUE(frame->isHidden());
+}
+
+TEST_F(TradeWindowTest, AnInstrumentBelowTheFuturesLocksTheBuyAccountOnly) {
+    AddInstrument("UNDIRD", 50);
+    tradeDb->regular[9] = {Side(9, 1), Side(9, 2)};
+    for (OrderTradeRecord& side : tradeDb->regular[9])
+        SetFieldText(side.cInstrumentName, "UNDIRD");
+    Open(PresetOp::kTradeModification, 9);
+    ASSERT_TRUE(window->RecordShown());
+    EXPECT_FALSE(F(kBuyAccount)->isEnabled());
+    EXPECT_TRUE(F(kSellAccount)->isEnabled());
+    EXPECT_TRUE(F(kBuyParticipant)->isEnabled());
+    EXPECT_EQ(Text(kSeries), "GS");
+}
+
+// An emptied field shows its default text again on Tab and when it loses the focus; the keypad's
+// "/" brings it back over any text, selected.
+TEST_F(TradeWindowTest, EmptiedFieldsShowTheirDefaultTexts) {
+    constexpr int kKeypadSlash = 32810;
+    Open(PresetOp::kTradeModification, 0, 0);
+    F(kTradeNumber)->setText(QString());
+    Key(F(kTradeNumber), Qt::Key_Tab);
+    EXPECT_EQ(Text(kTradeNumber), "TRADE NUMBER");
+
+    Open(PresetOp::kTradeModification, 7);
+    ASSERT_TRUE(window->RecordShown());
+    enum How { kTab, kKillFocus, kSlash };
+    const struct {
+        int field;
+        How how;
+        const char* text;
+    } cases[] = {
+        {kQuantity, kTab, "ORD QTY"},
+        {kBuyParticipant, kKillFocus, "PARTICIPANT"},
+        {kQuantity, kSlash, "ORD QTY"},
+        {kSellAccount, kSlash, "ACCOUNT"},
+        {kBuyParticipant, kSlash, "PARTICIPANT"},
+    };
+    for (const auto& c : cases) {
+        FocusField(c.field);
+        F(c.field)->setText(c.how == kSlash ? QStringLiteral("75") : QString());
+        if (c.how == kTab) Key(F(c.field), Qt::Key_Tab);
+        if (c.how == kKillFocus) {
+            QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(F(c.field), &out);
+            Deliver();
+        }
+        if (c.how == kSlash) {
+            EXPECT_TRUE(window->OnCmdMsg(kKeypadSlash));
+            EXPECT_EQ(F(c.field)->selectedText().toStdString(), c.text) << c.field;
+        }
+        EXPECT_EQ(Text(c.field), c.text) << c.field << " " << c.how;
+    }
+    EXPECT_FALSE(window->OnCmdMsg(kKeypadSlash + 1));
+}
+
+// Down in an account opens the client picker for the currency-derivatives market; its choice
+// fills that side's account and participant; a cancel or a block too short for a choice leaves
+// the fields as they were.
+TEST_F(TradeWindowTest, TheClientPickerFillsTheSideItWasOpenedFor) {
+    std::vector<std::tuple<QWidget*, int, int>> opened;
+    CActivityLogInq::s_fnOpenClientPicker = [&](QWidget* owner, int market, int kind) {
+        opened.emplace_back(owner, market, kind);
+    };
+    Open(PresetOp::kTradeModification, 7);
+    ASSERT_TRUE(window->RecordShown());
+    FocusField(kSellAccount);
+    Key(F(kSellAccount), Qt::Key_Down);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0],
+              std::make_tuple(static_cast<QWidget*>(window), int(kMarketCD), int(kWndTrade)));
+    EXPECT_EQ(Focused(), kSellAccount);
+
+    ClientRecord client{};
+    std::strcpy(client.accountNumber, "C777");
+    std::strcpy(client.participantId, "P0002");
+    // Cancelled, then a short block: nothing changes.
+    win::PostMessage(window->GetSafeHwnd(), Msg::ClientChosen, 1, 0);
+    gHandler.PostDataMessage(window, Msg::ClientChosen, 0, &client, int(sizeof client) - 1);
+    Deliver();
+    EXPECT_EQ(Text(kSellAccount), "C002");
+    EXPECT_EQ(Text(kSellParticipant), "P0001");
+    gHandler.PostDataMessage(window, Msg::ClientChosen, 0, &client, int(sizeof client));
+    Deliver();
+    EXPECT_EQ(Text(kSellAccount), "C777");
+    EXPECT_EQ(Text(kSellParticipant), "P0002");
+    EXPECT_EQ(Text(kBuyAccount), "C001");
+    EXPECT_EQ(Focused(), kSellAccount);
+    EXPECT_EQ(F(kSellAccount)->selectedText(), QStringLiteral("C777"));
+    CActivityLogInq::s_fnOpenClientPicker = nullptr;
+}
+
+// An account missing from the client master: on validation a Yes/No box offers to add it (Yes
+// opens the client master for it); Tab only names the fault. Tab from "ACCOUNT" asks for one.
+TEST_F(TradeWindowTest, AnUnknownAccountIsOfferedToTheClientMaster) {
+    std::vector<QString> added;
+    COrderWindow::s_fnAddClient = [&](QWidget* owner, int market, const QString& account) {
+        EXPECT_EQ(owner, window);
+        EXPECT_EQ(market, int(kMarketCD));
+        added.push_back(account);
+    };
+    const QString unknown = QStringLiteral(
+        "Account Number not present in the Client Master \n Add the Account Number in Client "
+        "Master?");
+    ClientRecord known{};
+    std::strcpy(known.accountNumber, "C002");
+    std::strcpy(known.participantId, "P0001");
+    tradeDb->clients.push_back(known);
+    // Either answer goes on to the confirm step.
+    const std::pair<int, size_t> cases[] = {{win::IDYES, 1}, {win::IDNO, 0}};
+    for (const auto& [answer, count] : cases) {
+        win::CMessageBoxResponder boxes;
+        boxes.QueueAnswer(answer);
+        added.clear();
+        Open(PresetOp::kTradeModification, 7);
+        ASSERT_TRUE(window->RecordShown());
+        F(kQuantity)->setText(QStringLiteral("75"));
+        F(kBuyAccount)->setText(QStringLiteral(" C999 "));
+        KeypadEnter(F(kQuantity));
+        EXPECT_EQ(window->GetState(), kAwaitingConfirm);
+        EXPECT_EQ(LabelText(CTradeWindow::kPromptLine), "Press Confirm to Confirm.");
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, unknown);
+        EXPECT_EQ(boxes.Boxes()[0].type, unsigned(win::MB_YESNO | win::MB_ICONQUESTION));
+        EXPECT_EQ(added, std::vector<QString>(count, QStringLiteral("C999")));
+    }
+
+    win::CMessageBoxResponder boxes;
+    Open(PresetOp::kTradeModification, 7);
+    FocusField(kBuyAccount);
+    F(kBuyAccount)->setText(QStringLiteral("ACCOUNT"));
+    Key(F(kBuyAccount), Qt::Key_Tab);
+    EXPECT_EQ(LabelText(CTradeWindow::kMessageLine), "Account no must be Entered.");
+    EXPECT_EQ(Focused(), kBuyAccount);
+    F(kBuyAccount)->setText(QStringLiteral("C999"));
+    Key(F(kBuyAccount), Qt::Key_Tab);
+    // The message line shows the text on one line.
+    EXPECT_EQ(LabelText(CTradeWindow::kMessageLine),
+              QString(unknown).replace('\n', ' ').toStdString());
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(added.empty());
+    COrderWindow::s_fnAddClient = nullptr;
+}
+
+TEST_F(TradeWindowTest, MenuCommandsAndOrderDefaults) {
+    Open(PresetOp::kTradeModification, 0, 0);
+    QMenu menu;
+    window->FillContextMenu(menu);
+    std::vector<std::pair<QString, int>> items;
+    for (const QAction* a : menu.actions())
+        if (!a->isSeparator()) items.emplace_back(a->text(), a->data().toInt());
+    const bool caption = window->FrameHasCaption();
+    const std::vector<std::pair<QString, int>> expected = {
+        {QStringLiteral("System Config&uration"), 51},
+        {caption ? QStringLiteral("&Hide Caption") : QStringLiteral("&Show Caption"), 52}};
+    EXPECT_EQ(items, expected);
+    window->OnContextCommand(52);
+    EXPECT_NE(window->FrameHasCaption(), caption);
+    int page = -1, kind = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* sheet = qobject_cast<CSysConfiguration*>(QApplication::activeModalWidget())) {
+            page = sheet->GetActiveIndex();
+            kind = gApp.m_nLastColourKind;
+            sheet->PressCancel();
+        }
+    });
+    window->OnContextCommand(51);
+    EXPECT_EQ(kind, kWndTrade);
+    EXPECT_EQ(page, 2);
+
+    const std::pair<const char*, int32_t> numbers[] = {{"42", 42}, {"TRADE NUMBER", 0}};
+    for (const auto& [text, number] : numbers) {
+        F(kTradeNumber)->setText(QString::fromLatin1(text));
+        OrderPreset p{};
+        EXPECT_EQ(window->GetOrderDefaults(&p), 1);
+        EXPECT_EQ(p.tradeNumber, number) << text;
+        EXPECT_EQ(p.market, kMarketCD);
+        EXPECT_EQ(p.source, 0); // no market watch is shown
+    }
 }
 
 // Against the exchange simulator, through the program's interactive link and routing: a branch
