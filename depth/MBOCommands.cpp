@@ -325,9 +325,7 @@ void CMBO::PreparePrint() {
 }
 
 // The clipboard's and the export's lines: the same but for the separators.
-QStringList CMBO::ExportLines(bool textForm) {
-    const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
-    const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
+QStringList CMBO::ReportLines(const QString& separator, const QString& join) {
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines(separator, 12, true);
     for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, separator))
@@ -338,16 +336,15 @@ QStringList CMBO::ExportLines(bool textForm) {
     return lines;
 }
 
+QStringList CMBO::ExportLines(bool textForm) {
+    const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
+    const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
+    return ReportLines(separator, join);
+}
+
 QStringList CMBO::ClipboardLines() {
     const QString tab = QStringLiteral("\t");
-    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
-    lines << SummaryLines(tab, 12, true);
-    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, tab))
-        lines << Blanks(4) + line << QString();
-    lines << OrderLines(tab, QStringLiteral(" ") + tab, QString());
-    lines << TotalsLines(tab, tab, Blanks(9));
-    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
-    return lines;
+    return ReportLines(tab, tab);
 }
 
 void CMBO::CopyToClipboard() {
