@@ -86,6 +86,17 @@ void SetCellTip(CGGrid* grid, int column, const QString& text, int row) {
 
 ExportChooser g_fnChooseExportFile = DefaultChooser;
 
+// --- pooled message block ---
+
+PooledBlock::PooledBlock(win::LPARAM lParam) : m_Block(static_cast<intptr_t>(lParam)) {
+    if (!gHandler.LockMessageBuffer(m_Block, &m_pData, CGlobalHandler::PoolBlock))
+        m_pData = nullptr;
+}
+
+PooledBlock::~PooledBlock() {
+    gHandler.FreeMessageBuffer(m_Block, CGlobalHandler::PoolBlock);
+}
+
 // --- packed state ---
 
 QByteArray PackState(const PackedState& state) {

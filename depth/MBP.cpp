@@ -429,13 +429,9 @@ void CMBP::ShowContractTips(int id, const QByteArray& instrument) {
 // --- intake ---
 
 win::LRESULT CMBP::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    struct Release {
-        intptr_t block;
-        ~Release() { gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock); }
-    } release{block};
-    uint8_t* data = nullptr;
-    if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data) return 0;
+    const DepthKit::PooledBlock block(lParam);
+    const uint8_t* data = block.Data();
+    if (!data) return 0;
     if (!isVisible()) return 0;
     const size_t length = win::HIWORD(static_cast<uint32_t>(wParam));
     if (length < sizeof(MessageHeader)) return 0;
@@ -534,9 +530,8 @@ bool CMBP::SecurityStatus(std::span<const uint8_t> m, bool statusUpdate) {
 }
 
 win::LRESULT CMBP::OnUnderlyingPrice(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    uint8_t* data = nullptr;
-    if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data) {
+    const DepthKit::PooledBlock block(lParam);
+    if (const uint8_t* data = block.Data()) {
         const size_t length = win::HIWORD(static_cast<uint32_t>(wParam));
         AssetRecord asset{};
         if (length >= kAssetLength &&
@@ -547,7 +542,6 @@ win::LRESULT CMBP::OnUnderlyingPrice(win::WPARAM wParam, win::LPARAM lParam) {
             ShowUnderlyingPrice(price);
         }
     }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     return 1;
 }
 
