@@ -86,6 +86,17 @@ void SetCellTip(CGGrid* grid, int column, const QString& text, int row) {
 
 ExportChooser g_fnChooseExportFile = DefaultChooser;
 
+// --- pooled message block ---
+
+PooledBlock::PooledBlock(win::LPARAM lParam) : m_Block(static_cast<intptr_t>(lParam)) {
+    if (!gHandler.LockMessageBuffer(m_Block, &m_pData, CGlobalHandler::PoolBlock))
+        m_pData = nullptr;
+}
+
+PooledBlock::~PooledBlock() {
+    gHandler.FreeMessageBuffer(m_Block, CGlobalHandler::PoolBlock);
+}
+
 // --- packed state ---
 
 QByteArray PackState(const PackedState& state) {
@@ -114,6 +125,29 @@ bool UnpackState(const QByteArray& record, PackedState* state) {
     state->sellLayout = texts[1];
     state->title = texts[2];
     return true;
+}
+
+PackedState ShownState(const CGGrid* buy, const CGGrid* sell, int gridLines, int highlight,
+                       const QString& buyLayout, const QString& sellLayout, const QString& title) {
+    PackedState s;
+    s.buyHeader = buy->IsHeaderVisible();
+    s.sellHeader = sell->IsHeaderVisible();
+    s.gridLines = gridLines;
+    s.highlight = highlight;
+    s.buyLayout = buyLayout;
+    s.sellLayout = sellLayout;
+    s.title = title;
+    return s;
+}
+
+QStringList LayoutFields(const CGGrid* buy, const CGGrid* sell, const QString& buyLayout,
+                         const QString& sellLayout, int gridLines, int highlight) {
+    return {QString::number(buy->IsHeaderVisible()),
+            QString::number(sell->IsHeaderVisible()),
+            buyLayout,
+            sellLayout,
+            QString::number(gridLines),
+            QString::number(highlight)};
 }
 
 QString LayoutName(const char* prefix, int number) {

@@ -1,10 +1,10 @@
 #pragma once
 
-// What the depth windows share: the packed state they keep with their frame, the name of their
-// layout value, the popup menu's toggles and column checks, the walk of a selection through a
-// buy and a sell grid, the pairing of two grids' report lines, the clipboard and export writers,
-// and the registry from which the broadcast relay learns, on its own thread, which depth window
-// is visible and what contract it shows.
+// What the depth windows share: the pooled message blocks they are posted, the packed state they
+// keep with their frame, the name of their layout value, the popup menu's toggles and column
+// checks, the walk of a selection through a buy and a sell grid, the pairing of two grids' report
+// lines, the clipboard and export writers, and the registry from which the broadcast relay
+// learns, on its own thread, which depth window is visible and what contract it shows.
 
 #include "platform/win/Win.h"
 
@@ -37,8 +37,33 @@ QByteArray PackState(const PackedState& state);
 // False (state untouched) for a record shorter than its four ints.
 bool UnpackState(const QByteArray& record, PackedState* state);
 
+// The state of a window with a buy and a sell grid: whether each grid shows its header, the rest
+// as given.
+PackedState ShownState(const CGGrid* buy, const CGGrid* sell, int gridLines, int highlight,
+                       const QString& buyLayout, const QString& sellLayout, const QString& title);
+// The fields such a window adds to its layout value: both headers, both layouts, grid lines and
+// highlight.
+QStringList LayoutFields(const CGGrid* buy, const CGGrid* sell, const QString& buyLayout,
+                         const QString& sellLayout, int gridLines, int highlight);
+
 // The name of a layout value: the prefix ("MBP", "SMBP", "MBO") followed by "-%d".
 QString LayoutName(const char* prefix, int number);
+
+// --- a pooled message block posted to a window ---
+// Locks the block while it lives and gives it back to the pool when it goes, locked or not.
+class PooledBlock {
+public:
+    explicit PooledBlock(win::LPARAM lParam);
+    ~PooledBlock();
+    PooledBlock(const PooledBlock&) = delete;
+    PooledBlock& operator=(const PooledBlock&) = delete;
+    // The block's bytes; null when it could not be locked.
+    uint8_t* Data() const { return m_pData; }
+
+private:
+    intptr_t m_Block;
+    uint8_t* m_pData = nullptr;
+};
 
 // --- direction colours ---
 // The pair of a cell's new text against the one it shows (2 rose, 1 fell, 0 unchanged or no

@@ -304,13 +304,9 @@ void CMBO::SetPriceDecimals(int decimals) {
 // --- intake ---
 
 win::LRESULT CMBO::OnDataMessage(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    struct Release {
-        intptr_t block;
-        ~Release() { gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock); }
-    } release{block};
-    uint8_t* data = nullptr;
-    if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data) return 0;
+    const DepthKit::PooledBlock block(lParam);
+    const uint8_t* data = block.Data();
+    if (!data) return 0;
     if (!isVisible()) return 0;
     const size_t length = win::HIWORD(static_cast<uint32_t>(wParam));
     if (length < sizeof(MessageHeader)) return 0;

@@ -152,6 +152,9 @@ private:
     QStringList SummaryLines(const QString& separator, int blanks, bool blankBefore);
     QStringList OrderLines(const QString& separator, const QString& join, const QString& prefix);
     QStringList TotalsLines(const QString& separator, const QString& join, const QString& prefix);
+    // The clipboard's and the export's report, between the separators of their cells and of
+    // their halves.
+    QStringList ReportLines(const QString& separator, const QString& join);
 
     std::array<CGGrid*, 7> m_Grids{}; // by control id 1 to 6
     QLabel* m_pCaption = nullptr;

@@ -325,9 +325,7 @@ void CMBO::PreparePrint() {
 }
 
 // The clipboard's and the export's lines: the same but for the separators.
-QStringList CMBO::ExportLines(bool textForm) {
-    const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
-    const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
+QStringList CMBO::ReportLines(const QString& separator, const QString& join) {
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines(separator, 12, true);
     for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, separator))
@@ -338,16 +336,15 @@ QStringList CMBO::ExportLines(bool textForm) {
     return lines;
 }
 
+QStringList CMBO::ExportLines(bool textForm) {
+    const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
+    const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
+    return ReportLines(separator, join);
+}
+
 QStringList CMBO::ClipboardLines() {
     const QString tab = QStringLiteral("\t");
-    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
-    lines << SummaryLines(tab, 12, true);
-    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, tab))
-        lines << Blanks(4) + line << QString();
-    lines << OrderLines(tab, QStringLiteral(" ") + tab, QString());
-    lines << TotalsLines(tab, tab, Blanks(9));
-    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
-    return lines;
+    return ReportLines(tab, tab);
 }
 
 void CMBO::CopyToClipboard() {
@@ -399,27 +396,16 @@ void CMBO::SetDefaultPlacement() {
 QByteArray CMBO::GetThemeState() {
     Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
     Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
-    DepthKit::PackedState s;
-    s.buyHeader = Grid(kBuyGrid)->IsHeaderVisible();
-    s.sellHeader = Grid(kSellGrid)->IsHeaderVisible();
-    s.gridLines = m_bGridLines;
-    s.highlight = m_bHighlight;
-    s.buyLayout = m_strBuyLayout;
-    s.sellLayout = m_strSellLayout;
     m_strTitle = GetFrame() ? GetFrame()->windowTitle() : GetCaption();
-    s.title = m_strTitle;
-    return DepthKit::PackState(s);
+    return DepthKit::PackState(DepthKit::ShownState(Grid(kBuyGrid), Grid(kSellGrid), m_bGridLines,
+                                                    m_bHighlight, m_strBuyLayout, m_strSellLayout,
+                                                    m_strTitle));
 }
 
 void CMBO::ApplyThemeState(const QByteArray* state) {
-    DepthKit::PackedState s;
-    s.buyHeader = Grid(kBuyGrid)->IsHeaderVisible();
-    s.sellHeader = Grid(kSellGrid)->IsHeaderVisible();
-    s.gridLines = m_bGridLines;
-    s.highlight = m_bHighlight;
-    s.buyLayout = m_strBuyLayout;
-    s.sellLayout = m_strSellLayout;
-    s.title = m_strTitle;
+    DepthKit::PackedState s =
+        DepthKit::ShownState(Grid(kBuyGrid), Grid(kSellGrid), m_bGridLines, m_bHighlight,
+                             m_strBuyLayout, m_strSellLayout, m_strTitle);
     if (state) DepthKit::UnpackState(*state, &s);
     m_strTitle = s.title;
     m_strBuyLayout = s.buyLayout;
@@ -447,10 +433,9 @@ int CMBO::RestoreLayout() {
 int CMBO::SaveLayout(int n) {
     Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
     Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
-    const QString value = FormatLayoutValue(
-        {QString::number(Grid(kBuyGrid)->IsHeaderVisible()),
-         QString::number(Grid(kSellGrid)->IsHeaderVisible()), m_strBuyLayout, m_strSellLayout,
-         QString::number(m_bGridLines), QString::number(m_bHighlight)});
+    const QString value =
+        FormatLayoutValue(DepthKit::LayoutFields(Grid(kBuyGrid), Grid(kSellGrid), m_strBuyLayout,
+                                                 m_strSellLayout, m_bGridLines, m_bHighlight));
     return StoreLayoutValue(DepthKit::LayoutName(kLayoutPrefix, n), value);
 }
 

@@ -13,6 +13,7 @@
 #include "protocol/Wire.h"
 #include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
+#include "services/MboRecords.h"
 #include "services/MbpRecords.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -167,21 +168,6 @@ MbpUpdate FromOnlyMbpRecord(std::span<const uint8_t> r) {
     u.highPrice = At<int32_t>(r, 206);
     u.lowPrice = At<int32_t>(r, 210);
     return u;
-}
-
-char StatusLetter(int16_t status, char unchanged) {
-    switch (status) {
-    case 1:
-        return 'P';
-    case 2:
-        return 'O';
-    case 3:
-        return 'S';
-    case 4:
-        return 'E';
-    default:
-        return unchanged;
-    }
 }
 
 // The market-type slot of a book type: 1 to 4 the first, 5, 6, 7 the next three.
@@ -443,13 +429,9 @@ void CMBP::ShowContractTips(int id, const QByteArray& instrument) {
 // --- intake ---
 
 win::LRESULT CMBP::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    struct Release {
-        intptr_t block;
-        ~Release() { gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock); }
-    } release{block};
-    uint8_t* data = nullptr;
-    if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data) return 0;
+    const DepthKit::PooledBlock block(lParam);
+    const uint8_t* data = block.Data();
+    if (!data) return 0;
     if (!isVisible()) return 0;
     const size_t length = win::HIWORD(static_cast<uint32_t>(wParam));
     if (length < sizeof(MessageHeader)) return 0;
@@ -533,7 +515,7 @@ bool CMBP::SecurityStatus(std::span<const uint8_t> m, bool statusUpdate) {
         const int16_t status = Wire::GetI16(m.data() + at);
         if (status != m_View.securityStatus) {
             m_View.securityStatus = status;
-            m_View.statusLetter = StatusLetter(status, m_View.statusLetter);
+            m_View.statusLetter = MboStatusLetter(status, m_View.statusLetter);
         }
     } else {
         if (m.size() < kOpenLength) return false;
@@ -548,9 +530,8 @@ bool CMBP::SecurityStatus(std::span<const uint8_t> m, bool statusUpdate) {
 }
 
 win::LRESULT CMBP::OnUnderlyingPrice(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    uint8_t* data = nullptr;
-    if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data) {
+    const DepthKit::PooledBlock block(lParam);
+    if (const uint8_t* data = block.Data()) {
         const size_t length = win::HIWORD(static_cast<uint32_t>(wParam));
         AssetRecord asset{};
         if (length >= kAssetLength &&
@@ -561,7 +542,6 @@ win::LRESULT CMBP::OnUnderlyingPrice(win::WPARAM wParam, win::LPARAM lParam) {
             ShowUnderlyingPrice(price);
         }
     }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     return 1;
 }
 
@@ -594,7 +574,7 @@ bool CMBP::Fill(const MbpUpdate& u) {
     v.strike = security.strikePrice;
     v.optionType = FieldText(security.optionType).toByteArray();
     v.securityStatus = security.marketTypes[StatusSlot(u.bookType)].status;
-    v.statusLetter = StatusLetter(v.securityStatus, v.statusLetter);
+    v.statusLetter = MboStatusLetter(v.securityStatus, v.statusLetter);
     m_CarryCriteria = ContractCriteria{};
     SetFieldText(m_CarryCriteria.instrumentName, v.instrument);
     SetFieldText(m_CarryCriteria.symbol, v.symbol);

@@ -545,27 +545,16 @@ void CMBP::SetDefaultPlacement() {
 QByteArray CMBP::GetThemeState() {
     Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
     Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
-    DepthKit::PackedState s;
-    s.buyHeader = Grid(kBuyGrid)->IsHeaderVisible();
-    s.sellHeader = Grid(kSellGrid)->IsHeaderVisible();
-    s.gridLines = m_bGridLines;
-    s.highlight = m_bHighlight;
-    s.buyLayout = m_strBuyLayout;
-    s.sellLayout = m_strSellLayout;
     m_strTitle = GetFrame() ? GetFrame()->windowTitle() : GetCaption();
-    s.title = m_strTitle;
-    return DepthKit::PackState(s);
+    return DepthKit::PackState(DepthKit::ShownState(Grid(kBuyGrid), Grid(kSellGrid), m_bGridLines,
+                                                    m_bHighlight, m_strBuyLayout, m_strSellLayout,
+                                                    m_strTitle));
 }
 
 void CMBP::ApplyThemeState(const QByteArray* state) {
-    DepthKit::PackedState s;
-    s.buyHeader = Grid(kBuyGrid)->IsHeaderVisible();
-    s.sellHeader = Grid(kSellGrid)->IsHeaderVisible();
-    s.gridLines = m_bGridLines;
-    s.highlight = m_bHighlight;
-    s.buyLayout = m_strBuyLayout;
-    s.sellLayout = m_strSellLayout;
-    s.title = m_strTitle;
+    DepthKit::PackedState s =
+        DepthKit::ShownState(Grid(kBuyGrid), Grid(kSellGrid), m_bGridLines, m_bHighlight,
+                             m_strBuyLayout, m_strSellLayout, m_strTitle);
     if (state) DepthKit::UnpackState(*state, &s);
     m_strTitle = s.title;
     m_strBuyLayout = s.buyLayout;
@@ -593,10 +582,9 @@ int CMBP::RestoreLayout() {
 int CMBP::SaveLayout(int n) {
     Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
     Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
-    const QString value = FormatLayoutValue(
-        {QString::number(Grid(kBuyGrid)->IsHeaderVisible()),
-         QString::number(Grid(kSellGrid)->IsHeaderVisible()), m_strBuyLayout, m_strSellLayout,
-         QString::number(m_bGridLines), QString::number(m_bHighlight)});
+    const QString value =
+        FormatLayoutValue(DepthKit::LayoutFields(Grid(kBuyGrid), Grid(kSellGrid), m_strBuyLayout,
+                                                 m_strSellLayout, m_bGridLines, m_bHighlight));
     return StoreLayoutValue(DepthKit::LayoutName(kLayoutPrefix, n), value);
 }
 

@@ -50,12 +50,12 @@ win::LRESULT CMboRelayWnd::OnRegister(const MboRelayRegistration& r) {
 }
 
 win::LRESULT CMboRelayWnd::OnDataMessage(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    uint8_t* data = nullptr;
     std::vector<uint8_t> m;
-    if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data)
-        m.assign(data, data + win::HIWORD(static_cast<uint32_t>(wParam)));
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    {
+        const DepthKit::PooledBlock block(lParam);
+        if (const uint8_t* data = block.Data())
+            m.assign(data, data + win::HIWORD(static_cast<uint32_t>(wParam)));
+    }
     if (m.size() < sizeof(MessageHeader)) return 0;
     MessageHeader header{};
     std::memcpy(&header, m.data(), sizeof header);

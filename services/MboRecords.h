@@ -152,7 +152,8 @@ bool SwapMboRecord(std::span<uint8_t> message);
 // Every number of the summary 0, its indicator, auction letter and side blank, its texts empty;
 // the shown book all zero.
 void ClearMboView(MboSummary* summary, MboBookRow shown[5]);
-// The letter of a trading status: 1 'P', 2 'O', 3 'S', 4 'E'; any other keeps `unchanged`.
+// The letter of a trading status, the same in the market-by-price windows: 1 'P', 2 'O', 3 'S',
+// 4 'E'; any other keeps `unchanged`.
 char MboStatusLetter(int16_t status, char unchanged);
 // Where a 7305 keeps the status of a book type (1 to 4, 5, 6, 7); 0 for any other book type.
 size_t MboStatusOffset(int16_t bookType);

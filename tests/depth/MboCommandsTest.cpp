@@ -154,9 +154,8 @@ TEST_F(MboCommandsTest, TheRelayPostsEachWindowItsOwnCopy) {
         Book b;
         b.last = last;
         const std::vector<uint8_t> m = Message(b, TransCode::MarketByOrderBcast);
-        BlockDescriptor* block = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
-        return relay.OnDataMessage((win::WPARAM(uint16_t(m.size())) << 16) | kMarketCD,
-                                   reinterpret_cast<win::LPARAM>(block));
+        const mbptest::PooledMessage p = mbptest::Pool(m);
+        return relay.OnDataMessage(p.wParam, p.block);
     };
     ASSERT_EQ(relayed(746000000), 1);
     ASSERT_EQ(relayed(747000000), 1);

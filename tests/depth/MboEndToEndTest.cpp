@@ -97,10 +97,8 @@ TEST_F(MboEndToEndTest, AnAuctionInquiryIsAnsweredByTheHostAndFollowsItsStatus) 
 
     // The routing tables post an auction status change to the window.
     const std::vector<uint8_t> change = AuctionStatus(12, 'C');
-    BlockDescriptor* block = gHandler.CopyToMessageBuffer(change.data(), int(change.size()));
-    ASSERT_TRUE(win::PostMessage(mbo->GetSafeHwnd(), Msg::HostMessage,
-                                 (win::WPARAM(change.size()) << 16) | kMarketCD,
-                                 reinterpret_cast<win::LPARAM>(block)));
+    const mbptest::PooledMessage p = mbptest::Pool(change);
+    ASSERT_TRUE(win::PostMessage(mbo->GetSafeHwnd(), Msg::HostMessage, p.wParam, p.block));
     ASSERT_TRUE(wintest::PumpUntil([&] { return Cell(CMBO::kAuctionGrid, 0, 1) == "C"; }, 10000));
     EXPECT_EQ(CellPair(CMBO::kAuctionGrid, 0, 1), 3);
 }

@@ -148,24 +148,14 @@ protected:
         mbo->SetPriceDecimals(4);
     }
     win::LRESULT Deliver(const std::vector<uint8_t>& m) {
-        BlockDescriptor* block = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
-        const win::WPARAM wParam = (win::WPARAM(uint16_t(m.size())) << 16) | win::WPARAM(kMarketCD);
-        return mbo->OnDataMessage(wParam, reinterpret_cast<win::LPARAM>(block));
+        const mbptest::PooledMessage p = mbptest::Pool(m);
+        return mbo->OnDataMessage(p.wParam, p.block);
     }
     QString Cell(int grid, int row, int column) const {
         return mbo->Grid(grid)->GetItemText(row, column);
     }
     int CellPair(int grid, int row, int column) const {
-        CGGrid* g = mbo->Grid(grid);
-        win::COLORREF saved[4];
-        for (int pair = 0; pair < 4; ++pair) {
-            saved[pair] = g->GetBkColorEntry(pair);
-            g->SetColorPair(g->GetTextColorEntry(pair), win::COLORREF(0x10 + pair), pair);
-        }
-        const int shown = int(g->GetItemPairBkColor(row, column)) - 0x10;
-        for (int pair = 0; pair < 4; ++pair)
-            g->SetColorPair(g->GetTextColorEntry(pair), saved[pair], pair);
-        return shown;
+        return mbptest::ShownPair(mbo->Grid(grid), row, column);
     }
 
     std::vector<std::unique_ptr<CMBO>> mbos;

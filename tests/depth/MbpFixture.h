@@ -2,7 +2,8 @@
 
 // The market-by-price tests' stage: the local databases with a future, an option, an interest
 // rate future and a cash contract; a shown market-by-price window set up as the inquiry leaves
-// it; builders of the host's messages in wire order; and the colour pair a cell shows.
+// it; builders of the host's messages in wire order; the pooled block a message reaches a window
+// in; and the colour pair a cell shows.
 
 #include "protocol/FieldText.h"
 
@@ -164,6 +165,31 @@ inline std::vector<uint8_t> StatusUpdate(int32_t token, int16_t status) {
     return m;
 }
 
+// A message as the routing tables hand it on: copied into a pooled block, its length in the high
+// word of wParam and its market in the low word.
+struct PooledMessage {
+    win::WPARAM wParam;
+    win::LPARAM block;
+};
+inline PooledMessage Pool(const std::vector<uint8_t>& m, int market = kMarketCD) {
+    BlockDescriptor* block = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
+    return {(win::WPARAM(uint16_t(m.size())) << 16) | win::WPARAM(market),
+            reinterpret_cast<win::LPARAM>(block)};
+}
+
+// The colour pair a grid's cell shows: each pair's background is briefly made its own number.
+inline int ShownPair(CGGrid* g, int row, int column) {
+    win::COLORREF saved[4];
+    for (int pair = 0; pair < 4; ++pair) {
+        saved[pair] = g->GetBkColorEntry(pair);
+        g->SetColorPair(g->GetTextColorEntry(pair), win::COLORREF(0x10 + pair), pair);
+    }
+    const int shown = int(g->GetItemPairBkColor(row, column)) - 0x10;
+    for (int pair = 0; pair < 4; ++pair)
+        g->SetColorPair(g->GetTextColorEntry(pair), saved[pair], pair);
+    return shown;
+}
+
 class MbpFixture : public ReferenceDbFixture {
 protected:
     void SetUp() override {
@@ -239,9 +265,8 @@ protected:
     }
 
     static win::LRESULT Deliver(CMBP* w, const std::vector<uint8_t>& m, int market = kMarketCD) {
-        BlockDescriptor* block = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
-        const win::WPARAM wParam = (win::WPARAM(uint16_t(m.size())) << 16) | win::WPARAM(market);
-        return w->OnHostMessage(wParam, reinterpret_cast<win::LPARAM>(block));
+        const PooledMessage p = Pool(m, market);
+        return w->OnHostMessage(p.wParam, p.block);
     }
     win::LRESULT Deliver(const std::vector<uint8_t>& m) { return Deliver(mbp, m); }
 
@@ -250,16 +275,7 @@ protected:
     }
     // The colour pair the cell shows.
     int Pair(int grid, int row, int column) const {
-        CGGrid* g = mbp->Grid(grid);
-        win::COLORREF saved[4];
-        for (int pair = 0; pair < 4; ++pair) {
-            saved[pair] = g->GetBkColorEntry(pair);
-            g->SetColorPair(g->GetTextColorEntry(pair), win::COLORREF(0x10 + pair), pair);
-        }
-        const int shown = int(g->GetItemPairBkColor(row, column)) - 0x10;
-        for (int pair = 0; pair < 4; ++pair)
-            g->SetColorPair(g->GetTextColorEntry(pair), saved[pair], pair);
-        return shown;
+        return ShownPair(mbp->Grid(grid), row, column);
     }
 
     std::vector<std::unique_ptr<CMBP>> windows;

@@ -231,8 +231,8 @@ TEST_F(MbpIntakeTest, TheUnderlyingPriceFollowsTheAssetWindow) {
     Header(m, 0);
     Put(m, 40, int32_t(1));
     Put(m, 52, int32_t(745000000));
-    BlockDescriptor* block = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
-    mbp->OnUnderlyingPrice(win::WPARAM(m.size()) << 16, reinterpret_cast<win::LPARAM>(block));
+    const PooledMessage p = Pool(m, 0);
+    mbp->OnUnderlyingPrice(p.wParam, p.block);
     EXPECT_EQ(Text(CMBP::kGridC, 0, 4), QStringLiteral("74.5000"));
     EXPECT_EQ(Pair(CMBP::kGridC, 0, 4), 2);
 }

@@ -83,9 +83,8 @@ protected:
         MbpFixture::TearDown();
     }
     win::LRESULT Send(const std::vector<uint8_t>& m) {
-        BlockDescriptor* block = gHandler.CopyToMessageBuffer(m.data(), int(m.size()));
-        const win::WPARAM wParam = (win::WPARAM(uint16_t(m.size())) << 16) | kMarketCD;
-        return spread->OnMarketData(wParam, reinterpret_cast<win::LPARAM>(block));
+        const PooledMessage p = Pool(m);
+        return spread->OnMarketData(p.wParam, p.block);
     }
     QString Cell(int grid, int row, int column) const {
         return spread->Grid(grid)->GetItemText(row, column);
