@@ -12,6 +12,7 @@
 #include "shell/UserTypes.h"
 #include "tests/orders/RequestFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/responses/SentRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -94,25 +95,8 @@ protected:
         db->participants["P0002"] = 'S';
         Session().m_nUserType = kUserDealer;
 
-        network.OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM block) {
-            uint8_t* data = nullptr;
-            gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock);
-            sent.emplace_back(reinterpret_cast<const char*>(data), int(win::HIWORD(w)));
-            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-            return 0;
-        });
-        network.CreateHandle();
-        HostTransactionInputs inputs;
-        inputs.session = [] {
-            HostSession s;
-            SetFieldText(s.brokerId, "M1234");
-            s.userType = gApp.m_Sessions[kMarketCD].m_nUserType;
-            return s;
-        };
-        inputs.interactiveWindow = [this]() -> const win::CMsgTarget* {
-            return linkUp ? &network : nullptr;
-        };
-        GetHostTransaction()->SetInputs(std::move(inputs));
+        KeepSentRequests(network, sent);
+        GetHostTransaction()->SetInputs(LinkedHostInputs(network, linkUp));
     }
     void TearDown() override {
         GetHostTransaction()->SetInputs({});

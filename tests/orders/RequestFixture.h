@@ -13,8 +13,10 @@
 #include "orders/OrderRequest.h"
 #include "orders/PresetText.h"
 #include "protocol/FieldText.h"
+#include "responses/HostTransaction.h"
 #include "services/ExchangeTime.h"
 #include "shell/AppData.h"
+#include "shell/UserTypes.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDateTime>
@@ -180,6 +182,22 @@ protected:
 
     RequestDB* db = nullptr;
 };
+
+// Host inputs of member "M1234" with the logged-on session's user type, whose requests go to
+// `network` while `linkUp` holds.
+inline HostTransactionInputs LinkedHostInputs(const win::CMsgTarget& network, const bool& linkUp) {
+    HostTransactionInputs inputs;
+    inputs.session = [] {
+        HostSession s;
+        SetFieldText(s.brokerId, "M1234");
+        s.userType = gApp.m_Sessions[kMarketCD].m_nUserType;
+        return s;
+    };
+    inputs.interactiveWindow = [&network, &linkUp]() -> const win::CMsgTarget* {
+        return linkUp ? &network : nullptr;
+    };
+    return inputs;
+}
 
 // One case of a table: a change to the entry, the session or the contract, and the message id
 // and field code it must fail with (0 and 0: it passes).
