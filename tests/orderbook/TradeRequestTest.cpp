@@ -82,11 +82,7 @@ class TradeRequestTest : public RequestFixture {
 protected:
     void SetUp() override {
         RequestFixture::SetUp();
-        gLocalDB = nullptr;
-        delete db;
-        tradeDb = new TradeDB;
-        db = tradeDb;
-        gLocalDB = db;
+        tradeDb = ReplaceDatabase<TradeDB>();
         AddInstrument("FUTCUR", 201);
         db->contracts.push_back(Future("FUTCUR", "USDINR"));
         Contract().contractValue = 25; // minimum lot

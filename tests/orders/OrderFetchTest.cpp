@@ -100,11 +100,7 @@ class OrderFetchTest : public RequestFixture {
 protected:
     void SetUp() override {
         RequestFixture::SetUp();
-        gLocalDB = nullptr;
-        delete db;
-        fetchDb = new FetchDB;
-        db = fetchDb;
-        gLocalDB = db;
+        fetchDb = ReplaceDatabase<FetchDB>();
         AddInstrument("FUTCUR", 201);
         AddInstrument("UNDIRD", 50);
         db->contracts.push_back(Future("FUTCUR", "USDINR"));

@@ -180,6 +180,17 @@ protected:
         return e;
     }
 
+    // Puts a database of a kind of its own (a RequestDB with more answers) in the fixture's
+    // place, emptied of the set-up's records.
+    template <class DB> DB* ReplaceDatabase() {
+        gLocalDB = nullptr;
+        delete db;
+        auto* replaced = new DB;
+        db = replaced;
+        gLocalDB = db;
+        return replaced;
+    }
+
     RequestDB* db = nullptr;
 };
 
