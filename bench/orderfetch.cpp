@@ -4,6 +4,7 @@
 // by the same key from a bare SQLite table laid out as the local database lays it out.
 
 #include "bench/BareTables.h"
+#include "bench/BenchDatabases.h"
 #include "bench/BenchOnce.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
@@ -17,9 +18,6 @@
 #include "tests/support/SourceTree.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -65,22 +63,9 @@ OrderTradeRecord Order(int i) {
 
 // An individual database with the orders, written once for both benchmarks.
 struct Database {
-    QTemporaryDir dir;
+    BenchDatabases files{"User7"};
 
     Database() {
-        qputenv("ZOVA_DRIVES", dir.path().toLocal8Bit());
-        const QString root = dir.filePath(QStringLiteral("D/ZOVACDDB-PLW"));
-        QDir().mkpath(root + QStringLiteral("/User7"));
-        QFile::copy(SourcePath("resources/db/") + DbFiles::kIndividualSchema,
-                    root + QStringLiteral("/User7/User7.dbd"));
-        SetThreadTasksLookup([] {
-            thread_local DbThreadTasks tasks;
-            return &tasks;
-        });
-        gLocalDB = new CLocalDB;
-        if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
-            gLocalDB->OpenDatabase("", "", 0, "User7", "s", "bench", "", kSlot, nullptr) != 0)
-            std::abort();
         const DbTaskBlock& b = CurrentThreadTasks()->blocks[2 + kSlot];
         if (zdb::TrBegin("fill", b.task) != zdb::kOkay) std::abort();
         for (int i = 0; i < kOrders; ++i) {

@@ -127,18 +127,9 @@ OrderEntryRecord CTMKillSwitchDlg::BuildCancelRecord() const {
     return r;
 }
 
-namespace {
-
-template <class Dialog> QDialog* Make(QWidget* owner, const QString&, int) {
-    auto* dialog = new win::Final<Dialog>(owner);
-    dialog->CreateHandle();
-    return dialog;
-}
-
-} // namespace
-
 void InstallKillSwitchDialogs() {
     using CommandDialogs::Dialog;
-    CommandDialogs::SetMaker(Dialog::KillSwitch, Make<CKillSwitchDlg>);
-    CommandDialogs::SetMaker(Dialog::TradingMemberKillSwitch, Make<CTMKillSwitchDlg>);
+    using CommandDialogs::DialogMaker;
+    CommandDialogs::SetMaker(Dialog::KillSwitch, DialogMaker<CKillSwitchDlg>());
+    CommandDialogs::SetMaker(Dialog::TradingMemberKillSwitch, DialogMaker<CTMKillSwitchDlg>());
 }

@@ -610,9 +610,5 @@ void COrderEntryDefaultDlg::WriteBackupFile() {
 
 void InstallOrderEntryDefaultDlg() {
     CommandDialogs::SetMaker(CommandDialogs::Dialog::OrderEntryDefault,
-                             [](QWidget* owner, const QString&, int) -> QDialog* {
-                                 auto* dialog = new win::Final<COrderEntryDefaultDlg>(owner);
-                                 dialog->CreateHandle();
-                                 return dialog;
-                             });
+                             CommandDialogs::DialogMaker<COrderEntryDefaultDlg>());
 }

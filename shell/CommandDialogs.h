@@ -4,6 +4,8 @@
 // open. The shell knows them by entry; the subsystem that builds one installs its maker at
 // start-up, and until then the entry makes a stand-in that names the window.
 
+#include "platform/win/MsgTarget.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -64,6 +66,14 @@ const DialogClass& ClassOf(Dialog dialog);
 using Maker = std::function<QDialog*(QWidget* owner, const QString& caption, int page)>;
 // Installs the maker of an entry (an empty one brings the stand-in back).
 void SetMaker(Dialog dialog, Maker maker);
+// The maker of a dialog built on its owner alone (no caption or page), with its handle made.
+template <class D> Maker DialogMaker() {
+    return [](QWidget* owner, const QString&, int) -> QDialog* {
+        auto* dialog = new win::Final<D>(owner);
+        dialog->CreateHandle();
+        return dialog;
+    };
+}
 // The window of an entry, made by its maker or as the stand-in.
 QDialog* Make(Dialog dialog, QWidget* owner, const QString& caption, int page);
 

@@ -193,6 +193,9 @@ protected:
     CGGrid* AddFutureRow();
     // The market-by-price window that F6 on the future's row opens.
     void OpenDepth();
+    // The exchange broadcasts the future's picture until the row (the first of the grid) shows
+    // its sell price.
+    void BroadcastPicture(CGGrid* grid);
 
     QByteArray oldRuntime;
     wintest::Watchdog watchdog{"the main road", std::chrono::seconds(240)};
@@ -231,23 +234,8 @@ void MainRoadTest::Run(Start start) {
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
     ASSERT_NE(watch, nullptr);
     ASSERT_NE(AddFutureRow(), nullptr);
-    Scenario picture;
-    QString error;
-    ASSERT_TRUE(picture.Parse(QLatin1String(kPicture), QStringLiteral("picture"), &error))
-        << error.toStdString();
-    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
     CGGrid* grid = watch->GetGrid();
-    QElapsedTimer sent;
-    ASSERT_TRUE(wintest::PumpUntil(
-        [&] {
-            // Sent again now and then: a datagram may be lost.
-            if (!sent.isValid() || sent.hasExpired(200)) {
-                sim.SendDatagram(picture.datagrams[0]);
-                sent.start();
-            }
-            return grid->GetItemText(0, MW::Col::SellPrice) == "82.3550";
-        },
-        20000));
+    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
     // The main frame is the active window again, as the desktop makes it once the logon's
     // progress box has gone; the dealer is in the market watch, on the row.
     app->MainFrame()->activateWindow();
@@ -339,6 +327,25 @@ void MainRoadTest::LogOn(CLogon* logon) {
     ASSERT_TRUE(wintest::PumpUntil(
         [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
         << logon->StatusText().toStdString();
+}
+
+void MainRoadTest::BroadcastPicture(CGGrid* grid) {
+    Scenario picture;
+    QString error;
+    ASSERT_TRUE(picture.Parse(QLatin1String(kPicture), QStringLiteral("picture"), &error))
+        << error.toStdString();
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
+    QElapsedTimer sent;
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            // Sent again now and then: a datagram may be lost.
+            if (!sent.isValid() || sent.hasExpired(200)) {
+                sim.SendDatagram(picture.datagrams[0]);
+                sent.start();
+            }
+            return grid->GetItemText(0, MW::Col::SellPrice) == "82.3550";
+        },
+        20000));
 }
 
 CGGrid* MainRoadTest::AddFutureRow() {
@@ -480,21 +487,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
     EXPECT_EQ(watch->GetRowToken(0), kFuture);
 
     // The exchange's picture of the future fills the row.
-    Scenario picture;
-    QString error;
-    ASSERT_TRUE(picture.Parse(QLatin1String(kPicture), QStringLiteral("picture"), &error))
-        << error.toStdString();
-    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
-    QElapsedTimer sent;
-    ASSERT_TRUE(wintest::PumpUntil(
-        [&] {
-            if (!sent.isValid() || sent.hasExpired(200)) {
-                sim.SendDatagram(picture.datagrams[0]);
-                sent.start();
-            }
-            return grid->GetItemText(0, MW::Col::SellPrice) == "82.3550";
-        },
-        20000));
+    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
     EXPECT_EQ(grid->GetItemText(0, MW::Col::BuyPrice), "82.3450");
     Grab("mw-2-filled.png");
 

@@ -4,22 +4,16 @@
 // installs them, and from there the chain's cells and its underlying's price on the GUI thread.
 
 // First: the record fixtures' text helpers are bound before the settings' ones of the same name.
-#include "tests/marketwatch/MarketWatchLiveTestSupport.h"
+#include "tests/marketwatch/BcastEndToEndTest.h"
 
 #include "app/BcastWindows.h"
-#include "comm/BcastNetworkWnd.h"
-#include "comm/BcastRelayWnd.h"
-#include "comm/BcastSubscriptionWnd.h"
-#include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "localdb/BcastDBHandlers.h"
 #include "quotes/OptionChain.h"
 #include "quotes/OptionChainPaint.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
-#include "tests/hostsim/ScenarioFiles.h"
 #include "tests/support/SourceTree.h"
-#include "tools/hostsim/HostSimulator.h"
 
 #include <QKeyEvent>
 
@@ -30,7 +24,7 @@ namespace {
 constexpr int32_t kCall82 = 35005;
 constexpr int32_t kPut83 = 35004;
 
-class OptionChainEndToEndTest : public MarketWatchLiveTest {
+class OptionChainEndToEndTest : public BcastEndToEndTest {
 protected:
     void SetUp() override {
         MarketWatchLiveTest::SetUp();
@@ -43,38 +37,12 @@ protected:
         gHandler.AddContractDecimals(kCall82, "USDINR", 4);
         InstallBroadcastWindows();
         gApp.InstallNetworkSite();
-        ASSERT_TRUE(worker.Start());
-        worker.Run([&] {
-            Open(DbFiles::kCommonDbName, -1);
-            Open(kUser, 1);
-            subscription.reset(new win::Final<CBcastSubscriptionWnd>);
-            relay.reset(new win::Final<CBcastRelayWnd>);
-            tickerRelay.reset(new win::Final<CTickerRelayWnd>);
-            for (win::CMsgTarget* t :
-                 {subscription.get(), static_cast<win::CMsgTarget*>(relay.get()),
-                  static_cast<win::CMsgTarget*>(tickerRelay.get())})
-                t->CreateHandle();
-        });
-        gApp.m_WindowKinds.Register(kWndBcastSubscription, subscription.get());
-        gApp.m_WindowKinds.Register(kWndBcastRelay, relay.get());
-        gApp.m_WindowKinds.Register(kWndTickerThreadHandler, tickerRelay.get());
-        static int next = 0;
-        port = QString::number(23000 + (QCoreApplication::applicationPid() * 13 + next++) % 40000);
+        ASSERT_TRUE(StartWorker(23000, 13));
     }
     void TearDown() override {
         for (CMDIChild* frame : chains)
             delete frame;
-        worker.Run([&] {
-            network.reset();
-            subscription.reset();
-            relay.reset();
-            tickerRelay.reset();
-            for (DbTaskBlock& b : CurrentThreadTasks()->blocks)
-                if (b.task) gLocalDB->CloseDatabase(0, &b);
-        });
-        worker.Stop();
-        SetSubscriptionSite(nullptr);
-        SetNetworkSite(nullptr);
+        StopWorker();
         BcastStoreShell::SetInputs({});
         for (const int kind : {kWndIndexDBHandler, kWndInqDBHandler})
             CWindowCreator::SetViewClass(kind, nullptr);
@@ -115,12 +83,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    wintest::Worker worker;
-    std::unique_ptr<win::CMsgTarget> subscription, relay, tickerRelay;
-    std::unique_ptr<CBcastNetworkWnd> network;
     std::vector<CMDIChild*> chains;
-    CHostSimulator sim;
-    QString port;
 };
 
 } // namespace
@@ -143,16 +106,9 @@ TEST_F(OptionChainEndToEndTest, ABroadcastRepaintsTheChainBuiltFromABlankRow) {
     EXPECT_EQ(grid->GetItemText(1, kPutColumns.bidPrice), "0.0000");
 
     // The subscriptions reach the worker before the broadcast does.
-    worker.Run([] {});
-    worker.Run([&] {
-        network = CreateBcastNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(), 'S',
-                                        {QStringLiteral("UDP"), QStringLiteral("239.194.8.11"),
-                                         port, QStringLiteral("127.0.0.1")},
-                                        QByteArray("\x01\x06", 2));
-    });
+    OpenNetwork();
     ASSERT_TRUE(network);
-    sim.Load(LoadScenario("options-chain.txt"));
-    ASSERT_TRUE(sim.StartBroadcast(QHostAddress(QStringLiteral("239.194.8.11")), port));
+    ASSERT_TRUE(Broadcast("options-chain.txt"));
 
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {

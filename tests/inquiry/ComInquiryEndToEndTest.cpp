@@ -1,15 +1,12 @@
 // The common inquiry window against the exchange simulator: criteria typed as a user would,
 // the requests at the host, and the answers in their result windows.
 
-#include "comm/InteractiveNetworkWnd.h"
-#include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "inquiry/MbpInquiryTask.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
-#include "tests/support/SourceTree.h"
-#include "tools/hostsim/HostSimulator.h"
+#include "tests/shell/SimulatorLink.h"
 
 #include <QtEndian>
 
@@ -21,35 +18,11 @@ using W = CComInquiryWnd;
 class ComInquiryEndToEndTest : public InquiryFixture {
 protected:
     void TearDown() override {
-        if (m_link) m_worker.Run([&] { m_link.reset(); });
-        m_worker.Stop();
-        SetNetworkSite(nullptr);
+        m_host.Close();
         InquiryFixture::TearDown();
     }
-    // The simulator plays the scenario; the currency-derivatives link connects to it.
-    void Connect(const char* scenarioFile) {
-        Scenario scenario;
-        QString error;
-        ASSERT_TRUE(scenario.LoadFile(
-            SourcePath("tools/hostsim/scenarios/") + QLatin1String(scenarioFile), &error))
-            << error.toStdString();
-        m_sim.Load(scenario);
-        ASSERT_TRUE(m_sim.Listen());
-        gApp.BuildRoutingTables();
-        gApp.InstallNetworkSite();
-        ASSERT_TRUE(m_worker.Start());
-        const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                             QString::number(m_sim.InteractivePort()),
-                                             QStringLiteral("0.0.0.0")};
-        m_worker.Run(
-            [&] { m_link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
-    }
 
-    CHostSimulator m_sim; // outlives the link, which TearDown ends first
-
-private:
-    wintest::Worker m_worker;
-    std::unique_ptr<CInteractiveNetworkWnd> m_link;
+    SimulatorLink m_host;
 };
 
 int32_t TokenOf(const SimRequest& r) {
@@ -68,7 +41,7 @@ TEST_F(ComInquiryEndToEndTest, TypedInquiriesReachTheHostAndTheirAnswersTheirWin
     Store(Contract(1004, "FUTIRT", "TBILL", Expiry(2024, 1, 29)));
     CMbpInquiryTask::ResetWindowToggle();
 
-    Connect("inquiry-replies.txt");
+    m_host.Connect("inquiry-replies.txt");
 
     auto mbp = OpenWindow<MbpView>(true, kWndMBP);
     auto bill = OpenWindow<MbpView>(true, kWnd91TBillMBP);
@@ -120,7 +93,7 @@ TEST_F(ComInquiryEndToEndTest, TypedInquiriesReachTheHostAndTheirAnswersTheirWin
         [&] { return !window->IsWaiting() && bill->answers.size() == 1; }, 10000));
     EXPECT_EQ(bill->token, 1004);
 
-    const QList<SimRequest>& got = m_sim.Requests();
+    const QList<SimRequest>& got = m_host.sim.Requests();
     ASSERT_EQ(got.size(), 4);
     EXPECT_EQ(got[0].code, 1020);
     EXPECT_EQ(TokenOf(got[0]), 1001);
@@ -129,7 +102,8 @@ TEST_F(ComInquiryEndToEndTest, TypedInquiriesReachTheHostAndTheirAnswersTheirWin
     EXPECT_EQ(got[2].code, 1022);
     EXPECT_EQ(got[3].code, 1020);
     EXPECT_EQ(TokenOf(got[3]), 1004);
-    EXPECT_TRUE(m_sim.Mismatches().isEmpty()) << m_sim.Mismatches().join('\n').toStdString();
+    EXPECT_TRUE(m_host.sim.Mismatches().isEmpty())
+        << m_host.sim.Mismatches().join('\n').toStdString();
 
     // Without the currency-derivatives logon a spread inquiry is refused.
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
@@ -141,7 +115,7 @@ TEST_F(ComInquiryEndToEndTest, TypedInquiriesReachTheHostAndTheirAnswersTheirWin
 TEST_F(ComInquiryEndToEndTest, ARefusalShowsItsTextAndGivesTheCriteriaBack) {
     Store(Instrument(201, "FUTCUR"));
     Store(Contract(1001, "FUTCUR", "USDINR", Expiry(2024, 1, 29)));
-    Connect("inquiry-rejection.txt");
+    m_host.Connect("inquiry-rejection.txt");
     auto mbp = OpenWindow<MbpView>(true, kWndMBP);
     auto window = OpenWindow<W>(false);
 

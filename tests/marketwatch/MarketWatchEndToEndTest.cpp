@@ -2,16 +2,10 @@
 // relays and the broadcast subscription window in a worker thread, and from there a market
 // watch's cells and the ticker on the GUI thread.
 
-#include "tests/marketwatch/MarketWatchLiveTestSupport.h"
+#include "tests/marketwatch/BcastEndToEndTest.h"
 
-#include "comm/BcastNetworkWnd.h"
-#include "comm/BcastRelayWnd.h"
-#include "comm/BcastSubscriptionWnd.h"
-#include "comm/NetworkSite.h"
 #include "marketwatch/FOTicker.h"
 #include "platform/win/Timers.h"
-#include "tests/hostsim/ScenarioFiles.h"
-#include "tools/hostsim/HostSimulator.h"
 
 #include <map>
 #include <mutex>
@@ -39,7 +33,7 @@ public:
     std::map<win::HWND, int> ids; // under mutex
 };
 
-class MarketWatchEndToEndTest : public MarketWatchLiveTest {
+class MarketWatchEndToEndTest : public BcastEndToEndTest {
 protected:
     void SetUp() override {
         MarketWatchLiveTest::SetUp();
@@ -48,48 +42,15 @@ protected:
         Store(traded);
         gApp.InstallNetworkSite();
         SetSubscriptionSite(&site);
-        ASSERT_TRUE(worker.Start());
-        // The worker takes the threads' part: its own database tasks, the relays and the
-        // subscription window under their kinds.
-        worker.Run([&] {
-            Open(DbFiles::kCommonDbName, -1);
-            Open(kUser, 1);
-            subscription.reset(new win::Final<CBcastSubscriptionWnd>);
-            relay.reset(new win::Final<CBcastRelayWnd>);
-            tickerRelay.reset(new win::Final<CTickerRelayWnd>);
-            for (win::CMsgTarget* t :
-                 {subscription.get(), static_cast<win::CMsgTarget*>(relay.get()),
-                  static_cast<win::CMsgTarget*>(tickerRelay.get())})
-                t->CreateHandle();
-        });
-        kindSlots = {gApp.m_WindowKinds.Register(kWndBcastSubscription, subscription.get()),
-                     gApp.m_WindowKinds.Register(kWndBcastRelay, relay.get()),
-                     gApp.m_WindowKinds.Register(kWndTickerThreadHandler, tickerRelay.get())};
-        static int next = 0;
-        port = QString::number(21000 + (QCoreApplication::applicationPid() * 11 + next++) % 40000);
+        // The worker takes the threads' part.
+        ASSERT_TRUE(StartWorker(21000, 11));
     }
     void TearDown() override {
-        worker.Run([&] {
-            network.reset();
-            subscription.reset();
-            relay.reset();
-            tickerRelay.reset();
-            for (DbTaskBlock& b : CurrentThreadTasks()->blocks)
-                if (b.task) gLocalDB->CloseDatabase(0, &b);
-        });
-        worker.Stop();
-        SetSubscriptionSite(nullptr);
-        SetNetworkSite(nullptr);
+        StopWorker();
         MarketWatchLiveTest::TearDown();
     }
 
     Site site;
-    wintest::Worker worker;
-    std::unique_ptr<win::CMsgTarget> subscription, relay, tickerRelay;
-    std::unique_ptr<CBcastNetworkWnd> network;
-    std::vector<int> kindSlots;
-    CHostSimulator sim;
-    QString port;
 };
 
 } // namespace
@@ -114,16 +75,9 @@ TEST_F(MarketWatchEndToEndTest, ASimulatorBroadcastMovesAMarketWatchCellAndTheTi
     ASSERT_NE(ticker, nullptr);
 
     // The subscription of the row reaches the worker before the broadcast does.
-    worker.Run([] {});
-    worker.Run([&] {
-        network = CreateBcastNetworkWnd(kMarketCD, gApp.m_TxRouting.Tables(), 'S',
-                                        {QStringLiteral("UDP"), QStringLiteral("239.194.8.11"),
-                                         port, QStringLiteral("127.0.0.1")},
-                                        QByteArray("\x01\x06", 2));
-    });
+    OpenNetwork();
     ASSERT_TRUE(network);
-    sim.Load(LoadScenario("market-watch-live.txt"));
-    ASSERT_TRUE(sim.StartBroadcast(QHostAddress(QStringLiteral("239.194.8.11")), port));
+    ASSERT_TRUE(Broadcast("market-watch-live.txt"));
 
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {

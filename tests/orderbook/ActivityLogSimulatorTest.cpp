@@ -2,16 +2,13 @@
 // activities; the 1050 reaches the host as built, the 1051 comes back through the program's
 // routing to the window, and Page Down brings the host's second page.
 
-#include "comm/InteractiveNetworkWnd.h"
-#include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "orderbook/ActivityLogInq.h"
 #include "platform/win/VirtualKeys.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
-#include "tests/support/SourceTree.h"
-#include "tools/hostsim/HostSimulator.h"
+#include "tests/shell/SimulatorLink.h"
 
 #include <cstring>
 
@@ -42,23 +39,9 @@ protected:
 };
 
 TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost) {
-    Scenario scenario;
-    QString error;
-    ASSERT_TRUE(scenario.LoadFile(SourcePath("tools/hostsim/scenarios/activity-log.txt"), &error))
-        << error.toStdString();
-    CHostSimulator sim;
-    sim.Load(scenario);
-    ASSERT_TRUE(sim.Listen());
-    gApp.BuildRoutingTables();
-    gApp.InstallNetworkSite();
-
-    wintest::Worker worker;
-    ASSERT_TRUE(worker.Start());
-    std::unique_ptr<CInteractiveNetworkWnd> link;
-    const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                         QString::number(sim.InteractivePort()),
-                                         QStringLiteral("0.0.0.0")};
-    worker.Run([&] { link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
+    SimulatorLink host;
+    host.Connect("activity-log.txt");
+    if (HasFatalFailure()) return;
 
     auto w = OpenWindow<W>(false);
     w->resize(1024, 145);
@@ -80,16 +63,15 @@ TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost)
     w->OnPageKey(win::VK_NEXT);
     ASSERT_TRUE(wintest::PumpUntil([&] { return cell(0, 1) == "2002"; }, 10000));
 
-    const QList<SimRequest>& got = sim.Requests();
+    const QList<SimRequest>& got = host.sim.Requests();
     ASSERT_EQ(got.size(), 2);
-    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+    EXPECT_TRUE(host.sim.Mismatches().isEmpty()) << host.sim.Mismatches().join('\n').toStdString();
     EXPECT_EQ(got[0].message[86], 'H');
     EXPECT_EQ(got[1].message[86], 'D');
     // 'D' goes on from the last row: order 3000 and its key.
     EXPECT_EQ(got[1].message.mid(70, 16).toHex(), "40a77000000000004b45593030303032");
 
-    worker.Run([&] { link.reset(); });
-    worker.Stop();
+    host.Close();
 }
 
 } // namespace

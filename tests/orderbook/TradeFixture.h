@@ -15,6 +15,7 @@
 #include "shell/UserTypes.h"
 #include "tests/orders/RequestFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/responses/SentRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -88,11 +89,7 @@ class TradeFixture : public RequestFixture {
 protected:
     void SetUp() override {
         RequestFixture::SetUp();
-        gLocalDB = nullptr;
-        delete db;
-        tradeDb = new TradeDB;
-        db = tradeDb;
-        gLocalDB = db;
+        tradeDb = ReplaceDatabase<TradeDB>();
         AddInstrument("FUTCUR", 201);
         db->contracts.push_back(Future("FUTCUR", "USDINR"));
         Contract().contractValue = 25; // minimum lot
@@ -101,25 +98,8 @@ protected:
         db->participants["P0002"] = 'S';
         Session().m_nUserType = kUserDealer;
 
-        network.OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM block) {
-            uint8_t* data = nullptr;
-            gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock);
-            sent.emplace_back(reinterpret_cast<const char*>(data), int(win::HIWORD(w)));
-            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-            return 0;
-        });
-        network.CreateHandle();
-        HostTransactionInputs inputs;
-        inputs.session = [] {
-            HostSession s;
-            SetFieldText(s.brokerId, "M1234");
-            s.userType = gApp.m_Sessions[kMarketCD].m_nUserType;
-            return s;
-        };
-        inputs.interactiveWindow = [this]() -> const win::CMsgTarget* {
-            return linkUp ? &network : nullptr;
-        };
-        GetHostTransaction()->SetInputs(std::move(inputs));
+        KeepSentRequests(network, sent);
+        GetHostTransaction()->SetInputs(LinkedHostInputs(network, linkUp));
     }
     void TearDown() override {
         GetHostTransaction()->SetInputs({});

@@ -11,6 +11,7 @@
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/responses/SentRequests.h"
 #include "tests/responses/WireMessage.h"
 #include "tests/support/Sandbox.h"
 
@@ -33,14 +34,7 @@ protected:
         s.m_nUserId = 54321;
         s.m_nBranch = 9;
         SetFieldText(s.m_szMemberId, "M1234");
-        network.OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM block) {
-            uint8_t* data = nullptr;
-            gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock);
-            sent.emplace_back(reinterpret_cast<const char*>(data), int(win::HIWORD(w)));
-            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-            return 0;
-        });
-        network.CreateHandle();
+        KeepSentRequests(network, sent);
         HostTransactionInputs inputs;
         inputs.session = [] {
             HostSession h;

@@ -135,6 +135,17 @@ protected:
     COrderWindow* OrderWindow() const {
         return dynamic_cast<COrderWindow*>(CMDIChildView::InSlot(kWndOrder, 0));
     }
+    // The order window of the market opened for an operation on the buy side, as the other
+    // windows open it; null when none opened.
+    COrderWindow* OpenOrderWindow(int16_t operation) {
+        OrderPreset preset{};
+        preset.operation = operation;
+        preset.side = PresetSide::kBuy;
+        preset.market = kMarketCD;
+        GetOrderLauncher()->OpenOrderWindow(preset);
+        Deliver();
+        return OrderWindow();
+    }
     const char* scenarioText = kScenario;
     wintest::Watchdog watchdog{"the order end to end"};
     CHostSimulator sim;
@@ -228,13 +239,7 @@ TEST_F(OrderEndToEndTest, F1KeypadEnterAndTheRightCtrlPutTheOrderOnTheExchangesS
 
 TEST_F(OrderEndToEndTest, AModificationAsksTheHostForTheOrderAndItsAnswerFillsTheWindow) {
     // The order window opened for a modification, as the outstanding-order windows open it.
-    OrderPreset preset{};
-    preset.operation = PresetOp::kOrderModification;
-    preset.side = PresetSide::kBuy;
-    preset.market = kMarketCD;
-    GetOrderLauncher()->OpenOrderWindow(preset);
-    Deliver();
-    COrderWindow* window = OrderWindow();
+    COrderWindow* window = OpenOrderWindow(PresetOp::kOrderModification);
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->isVisible());
     ASSERT_EQ(window->GetOperation(), PresetOp::kOrderModification);
@@ -256,13 +261,7 @@ TEST_F(OrderEndToEndTest, AModificationAsksTheHostForTheOrderAndItsAnswerFillsTh
 
 TEST_F(QuickCancelEndToEndTest, OneContractIsCountedThenCancelledAndTheKillSwitchCancelsAll) {
     ASSERT_FALSE(shipped.isEmpty());
-    OrderPreset preset{};
-    preset.operation = PresetOp::kQuickCancellation;
-    preset.side = PresetSide::kBuy;
-    preset.market = kMarketCD;
-    GetOrderLauncher()->OpenOrderWindow(preset);
-    Deliver();
-    COrderWindow* window = OrderWindow();
+    COrderWindow* window = OpenOrderWindow(PresetOp::kQuickCancellation);
     ASSERT_TRUE(window);
     ASSERT_EQ(window->GetOperation(), PresetOp::kQuickCancellation);
 
@@ -314,13 +313,7 @@ TEST_F(OrderEndToEndTest, ASpreadOrderToModifyIsHandedToTheMultiLegWindow) {
     SetFieldText(spread.cLeg1Symbol, "USDINR");
     db->spreadOrders[spread.dOrderNumber] = spread;
 
-    OrderPreset preset{};
-    preset.operation = PresetOp::kOrderModification;
-    preset.side = PresetSide::kBuy;
-    preset.market = kMarketCD;
-    GetOrderLauncher()->OpenOrderWindow(preset);
-    Deliver();
-    COrderWindow* window = OrderWindow();
+    COrderWindow* window = OpenOrderWindow(PresetOp::kOrderModification);
     ASSERT_TRUE(window);
     window->Field(COrderWindow::kOrderNumber)->setText(QStringLiteral("1100000000000555"));
     Key(window->Field(COrderWindow::kOrderNumber), Qt::Key_Enter, Qt::KeypadModifier);

@@ -16,6 +16,7 @@
 #include "shell/WindowKinds.h"
 #include "tests/orders/RequestFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/responses/SentRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -99,35 +100,14 @@ class OrderFetchTest : public RequestFixture {
 protected:
     void SetUp() override {
         RequestFixture::SetUp();
-        gLocalDB = nullptr;
-        delete db;
-        fetchDb = new FetchDB;
-        db = fetchDb;
-        gLocalDB = db;
+        fetchDb = ReplaceDatabase<FetchDB>();
         AddInstrument("FUTCUR", 201);
         AddInstrument("UNDIRD", 50);
         db->contracts.push_back(Future("FUTCUR", "USDINR"));
         Session().m_nUserType = 1;
 
-        network.OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM block) {
-            uint8_t* data = nullptr;
-            gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock);
-            sent.emplace_back(reinterpret_cast<const char*>(data), int(win::HIWORD(w)));
-            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-            return 0;
-        });
-        network.CreateHandle();
-        HostTransactionInputs inputs;
-        inputs.session = [] {
-            HostSession s;
-            SetFieldText(s.brokerId, "M1234");
-            s.userType = gApp.m_Sessions[kMarketCD].m_nUserType;
-            return s;
-        };
-        inputs.interactiveWindow = [this]() -> const win::CMsgTarget* {
-            return linkUp ? &network : nullptr;
-        };
-        GetHostTransaction()->SetInputs(std::move(inputs));
+        KeepSentRequests(network, sent);
+        GetHostTransaction()->SetInputs(LinkedHostInputs(network, linkUp));
         GetHostTransaction()->SetCancelCountSwitch(0);
     }
     void TearDown() override {

@@ -16,6 +16,7 @@
 #include "shell/WindowKinds.h"
 #include "tests/orders/OrderStepsFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/responses/SentRequests.h"
 #include "tests/responses/WireMessage.h"
 #include "tests/support/SourceTree.h"
 
@@ -45,14 +46,7 @@ protected:
         OrderStepsFixture::SetUp();
 
         // The interactive network window of the market, as far as requests go.
-        network.OnMessage(Msg::SendRequest, [this](win::WPARAM w, win::LPARAM block) {
-            std::uint8_t* data = nullptr;
-            gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock);
-            sent.emplace_back(reinterpret_cast<const char*>(data), int(win::HIWORD(w)));
-            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-            return 0;
-        });
-        network.CreateHandle();
+        KeepSentRequests(network, sent);
         HostTransactionInputs inputs;
         inputs.session = [] {
             HostSession s;

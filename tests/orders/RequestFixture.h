@@ -13,8 +13,10 @@
 #include "orders/OrderRequest.h"
 #include "orders/PresetText.h"
 #include "protocol/FieldText.h"
+#include "responses/HostTransaction.h"
 #include "services/ExchangeTime.h"
 #include "shell/AppData.h"
+#include "shell/UserTypes.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDateTime>
@@ -178,8 +180,35 @@ protected:
         return e;
     }
 
+    // Puts a database of a kind of its own (a RequestDB with more answers) in the fixture's
+    // place, emptied of the set-up's records.
+    template <class DB> DB* ReplaceDatabase() {
+        gLocalDB = nullptr;
+        delete db;
+        auto* replaced = new DB;
+        db = replaced;
+        gLocalDB = db;
+        return replaced;
+    }
+
     RequestDB* db = nullptr;
 };
+
+// Host inputs of member "M1234" with the logged-on session's user type, whose requests go to
+// `network` while `linkUp` holds.
+inline HostTransactionInputs LinkedHostInputs(const win::CMsgTarget& network, const bool& linkUp) {
+    HostTransactionInputs inputs;
+    inputs.session = [] {
+        HostSession s;
+        SetFieldText(s.brokerId, "M1234");
+        s.userType = gApp.m_Sessions[kMarketCD].m_nUserType;
+        return s;
+    };
+    inputs.interactiveWindow = [&network, &linkUp]() -> const win::CMsgTarget* {
+        return linkUp ? &network : nullptr;
+    };
+    return inputs;
+}
 
 // One case of a table: a change to the entry, the session or the contract, and the message id
 // and field code it must fail with (0 and 0: it passes).

@@ -11,6 +11,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/responses/SentRequests.h"
 #include "tests/responses/WireMessage.h"
 
 #include <gtest/gtest.h>
@@ -229,14 +230,7 @@ TEST_F(CancelRequests, TheCountOfOneContractsOrders) {
 TEST_F(CancelRequests, PostingTurnsTheCountSwitchAndTellsTheShownOrderWindow) {
     std::vector<QByteArray> sent;
     wintest::Target network;
-    network.OnMessage(Msg::SendRequest, [&](win::WPARAM w, win::LPARAM block) {
-        uint8_t* data = nullptr;
-        gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock);
-        sent.emplace_back(reinterpret_cast<const char*>(data), int(win::HIWORD(w)));
-        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-        return 0;
-    });
-    network.CreateHandle();
+    KeepSentRequests(network, sent);
     int notices = 0;
     wintest::Target orderWindow;
     orderWindow.OnMessage(Msg::QuickCancelSent, [&](win::WPARAM w, win::LPARAM l) {

@@ -10,6 +10,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/responses/SentRequests.h"
 #include "tests/responses/WireMessage.h"
 
 #include <gtest/gtest.h>
@@ -435,14 +436,7 @@ TEST_F(OrderRequests, OnlyAPostedOrderAdvancesTheRequestCounter) {
 TEST_F(OrderRequests, TheOrderWindowsInquiries) {
     std::vector<QByteArray> sent;
     wintest::Target window;
-    window.OnMessage(Msg::SendRequest, [&](win::WPARAM w, win::LPARAM block) {
-        uint8_t* data = nullptr;
-        gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock);
-        sent.emplace_back(reinterpret_cast<const char*>(data), int(win::HIWORD(w)));
-        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-        return 0;
-    });
-    window.CreateHandle();
+    KeepSentRequests(window, sent);
     const win::CMsgTarget* target = &window;
     m_inputs.interactiveWindow = [&] { return target; };
     m_session.userType = 4;
