@@ -18,6 +18,7 @@
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "services/ContractDescriptorLayout.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
@@ -293,7 +294,21 @@ void CActivityLogInq::PresetFromContract(const QString& instrument) {
     SelectEditItem(kForField, QStringLiteral("ALL"), 0, 0);
 }
 
+void CActivityLogInq::FillMarketTypeList(int market) {
+    ClearEdit(kMarketField);
+    if (market == kMarketCD) {
+        AddEditItem(kMarketField, StringTable::LoadString(IDS_MKT_NORMAL_LETTER), 0);
+    } else {
+        for (int id = IDS_MKT_NORMAL_LETTER; id <= IDS_MKT_AUCTION_LETTER; ++id)
+            AddEditItem(kMarketField, StringTable::LoadString(std::uint16_t(id)),
+                        unsigned(id - IDS_MKT_NORMAL_LETTER));
+        SetEditListWrap(kMarketField, 1);
+    }
+    SelectEditItem(kMarketField, StringTable::LoadString(IDS_MKT_NORMAL_LETTER), 0, 0);
+}
+
 void CActivityLogInq::SetScopeForInstrument(int instrumentId) {
+    FillMarketTypeList(instrumentId > kHighestCashInstrument ? kMarketCD : kMarketCM);
     if (instrumentId > kHighestCashInstrument) {
         m_nMarket = kMarketCD;
         EnableField(kPosField, true);

@@ -73,6 +73,9 @@ public:
     // The criteria preset for a contract's instrument (empty: the current market's defaults);
     // an instrument of a market not logged on gets the defaults and says so.
     void PresetFromContract(const QString& instrument);
+    // The market-type letters of an instrument's market: "N" alone for the derivatives market,
+    // every letter for the capital market; "N" selected.
+    void FillMarketTypeList(int market);
     void StartActivityQuery();
     void EnterResultMode();
     // Code 0 closes the view; another code shows the text in the status line, with the

@@ -243,6 +243,16 @@ TEST_F(ActivityLogInqTest, OpeningPresetsTheSelectedContractOfALoggedOnMarket) {
     EXPECT_EQ(w->FieldText(W::kSymbolField), "USDINR");
     EXPECT_EQ(w->Field(W::kInstrumentField)->SelectListItem("EQUITY", 0, 0), 0);
     EXPECT_EQ(w->StatusLine(), "");
+    // A derivatives contract's market type is "N" alone; a capital-market instrument typed in
+    // offers every letter.
+    EXPECT_EQ(w->FieldText(W::kMarketField), "N");
+    EXPECT_EQ(w->Field(W::kMarketField)->SelectListItem("A", 0, 0), 0);
+    w->Field(W::kInstrumentField)->setText(QStringLiteral("EQUITY"));
+    w->OnFieldChanged(W::kInstrumentField);
+    EXPECT_EQ(w->Field(W::kMarketField)->SelectListItem("A", 0, 0), 1);
+    w->Field(W::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
+    w->OnFieldChanged(W::kInstrumentField);
+    EXPECT_EQ(w->Field(W::kMarketField)->SelectListItem("A", 0, 0), 0);
 
     // A contract of the capital market, not logged on: the defaults, and the user is told.
     open(Descriptor("N", "EQUITY", "INFY"));
