@@ -9,6 +9,7 @@
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
 #include "controls/GridTypes.h"
+#include "inquiry/InquiryListKit.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "orders/OrderLauncher.h"
@@ -32,7 +33,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QMenu>
 
 #include <algorithm>
@@ -85,27 +85,13 @@ int ColumnCommand(int firstCommand, int column) {
 }
 
 QColor WindowColour(int index) {
-    const ColourKinds::KindColours* kind = ColourKinds::Find(kWndOutstandingOrdersInq);
-    if (!kind || int(kind->reset.size()) <= index)
-        return index == 0 ? QColor(100, 150, 0) : Qt::black;
-    return win::ToQColor(kind->reset[size_t(index)]);
+    return inquiry_kit::WindowColour(kWndOutstandingOrdersInq, index);
 }
 
-win::COLORREF ToColorRef(const QColor& c) {
-    return win::RGB(c.red(), c.green(), c.blue());
-}
+using inquiry_kit::ToColorRef;
 
 QString DefaultExportChooser(QWidget* owner) {
-    QFileDialog dialog(owner);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("csv.txt"));
-    dialog.setNameFilters(
-        {QStringLiteral("Text Files (*.txt)"), QStringLiteral("Comma Separated Files (*.csv)")});
-    dialog.selectFile(QStringLiteral("OutStandingOrdersDataExport"));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return inquiry_kit::ChooseExportFile(owner, QStringLiteral("OutStandingOrdersDataExport"));
 }
 
 QString Blanks(int n) {

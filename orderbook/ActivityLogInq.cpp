@@ -6,6 +6,7 @@
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
 #include "controls/GridTypes.h"
+#include "inquiry/InquiryListKit.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketWatchStoreRecords.h"
@@ -38,7 +39,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -84,26 +84,13 @@ const ScopePlace kScopePlaces[] = {
 };
 
 QColor WindowColour(int index) {
-    const ColourKinds::KindColours* kind = ColourKinds::Find(kWndActivityLogInq);
-    if (!kind || int(kind->reset.size()) <= index)
-        return index == 0 ? QColor(100, 150, 0) : Qt::black;
-    return win::ToQColor(kind->reset[size_t(index)]);
+    return inquiry_kit::WindowColour(kWndActivityLogInq, index);
 }
 
-win::COLORREF ToColorRef(const QColor& c) {
-    return win::RGB(c.red(), c.green(), c.blue());
-}
+using inquiry_kit::ToColorRef;
 
 QString DefaultExportChooser(QWidget* owner) {
-    QFileDialog dialog(owner);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv.txt"));
-    dialog.setNameFilters(
-        {QStringLiteral("Text Files (*.txt)"), QStringLiteral("Comma Separated Files (*.csv)")});
-    dialog.selectFile(QStringLiteral("Activity Log Data Export"));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return inquiry_kit::ChooseExportFile(owner, QStringLiteral("Activity Log Data Export"));
 }
 
 } // namespace
