@@ -63,16 +63,19 @@ int16_t ReadRun(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t first, Portfo
     return LookupOf(r) == Lookup::Failed ? kFailed : kRunEnded;
 }
 
-// Appends the entries of a run, at most kMostEntries: -6 once the last one fits.
-template <class Same>
+// Appends the entries of the run of the name (in any case), at most kMostEntries: -6 once the
+// last one fits; a run that ends with the key is a failure.
 int16_t ReadEntries(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t first, PortfolioRecord& rec,
-                    Same same, std::vector<PortfolioRecord>& list) {
+                    QByteArrayView name, std::vector<PortfolioRecord>& list) {
     size_t taken = 0;
-    const int16_t end = ReadRun(db, b, first, rec, same, [&](const PortfolioRecord& r) {
-        list.push_back(Entry(r, true));
-        return ++taken < kMostEntries;
-    });
-    return taken == kMostEntries ? kListFull : end;
+    const int16_t end = ReadRun(
+        db, b, first, rec, [&](const PortfolioRecord& r) { return SameNameAnyCase(r, name); },
+        [&](const PortfolioRecord& r) {
+            list.push_back(Entry(r, true));
+            return ++taken < kMostEntries;
+        });
+    if (taken == kMostEntries) return kListFull;
+    return end == kRunEnded ? kFailed : end;
 }
 
 } // namespace
@@ -200,10 +203,7 @@ int16_t CLocalDB::ReadPortfolioEntries(PortfolioKey key, std::vector<PortfolioRe
         PortfolioRecord rec;
         const int32_t first = m_db.KeyFindRead(b.dbn, IdvKey::PORTFOLIO_NAME, value, &rec, b.task);
         if (DbFailed(first)) return kNameAbsent;
-        const int16_t end = ReadEntries(
-            m_db, b, first, rec, [&](const PortfolioRecord& r) { return SameNameAnyCase(r, name); },
-            list);
-        return end == kRunEnded ? kFailed : end;
+        return ReadEntries(m_db, b, first, rec, name, list);
     });
 }
 
@@ -216,10 +216,7 @@ int16_t CLocalDB::ReadMultiplePortf(PortfolioKey key, std::vector<PortfolioRecor
         int32_t first = m_db.KeyFirst(b.dbn, IdvKey::PORTFOLIO_NAME, b.task);
         if (DbFailed(first)) return kNameAbsent;
         first = m_db.RecRead(IdvRec::PORTFOLIO, b.dbn, &rec, b.task);
-        const int16_t end = ReadEntries(
-            m_db, b, first, rec, [&](const PortfolioRecord& r) { return SameNameAnyCase(r, name); },
-            list);
-        return end == kRunEnded ? kFailed : end;
+        return ReadEntries(m_db, b, first, rec, name, list);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "orders/OrderSession.h"
 #include "orders/OrderSteps.h"
 #include "orders/PresetCodes.h"
+#include "orders/ScreenPlace.h"
 #include "platform/win/Keys.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
@@ -25,8 +26,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-
-#include <cmath>
 
 namespace {
 
@@ -47,19 +46,8 @@ constexpr int kDefaultTextCommand = 32810;
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 constexpr QRgb kRed = qRgb(255, 0, 0);
 
-// A horizontal place on the 800-pixel screen the layout is given for: the scaled value cut to a
-// whole pixel, then pixels added.
-struct XPos {
-    int mul;
-    int add;
-    int At(float x) const { return int(std::floor(float(mul) * x)) + add; }
-};
-
-QRect RectOf(XPos left, XPos right, int top, int bottom) {
-    const float x = gApp.m_fXFactor;
-    const int l = left.At(x);
-    return QRect(l, top, right.At(x) - l, bottom - top);
-}
+using screenplace::RectOf;
+using screenplace::XPos;
 
 struct FieldSpec {
     int top, bottom;

@@ -8,6 +8,7 @@
 #include "orders/OrderRequest.h"
 #include "orders/PresetCodes.h"
 #include "orders/PresetText.h"
+#include "orders/ScreenPlace.h"
 #include "platform/win/WinMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -21,7 +22,6 @@
 #include <QEvent>
 #include <QPainter>
 
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -38,20 +38,8 @@ constexpr int kPriceDecimalsFont = 16;
 constexpr int kCreationFont = 0;
 constexpr int kSubKindParticipant = 10;
 
-// A horizontal place on the 800-pixel screen the layout is given for: mul x X cut to a whole
-// pixel, then add pixels.
-struct XPos {
-    int mul;
-    int add;
-    int At(float x) const { return int(std::floor(float(mul) * x)) + add; }
-};
-
-// A place on the current screen.
-QRect RectOf(XPos left, XPos right, int top, int bottom) {
-    const float x = gApp.m_fXFactor;
-    const int l = left.At(x);
-    return QRect(l, top, right.At(x) - l, bottom - top);
-}
+using screenplace::RectOf;
+using screenplace::XPos;
 
 // The fields, in the order they are created, with their place, kind, style and text limit (0:
 // none).

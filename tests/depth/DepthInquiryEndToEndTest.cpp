@@ -4,16 +4,13 @@
 
 #include "tests/depth/MbpFixture.h"
 
-#include "comm/InteractiveNetworkWnd.h"
-#include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "depth/SpdMBPDetails.h"
 #include "depth/TBillMBP.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "shell/NetworkProfile.h"
 #include "tests/platform/WinTestSupport.h"
-#include "tests/support/SourceTree.h"
-#include "tools/hostsim/HostSimulator.h"
+#include "tests/shell/SimulatorLink.h"
 
 #include <QLabel>
 
@@ -25,32 +22,13 @@ using W = CComInquiryWnd;
 class DepthInquiryEndToEndTest : public MbpFixture {
 protected:
     void TearDown() override {
-        if (m_link) m_worker.Run([&] { m_link.reset(); });
-        m_worker.Stop();
-        SetNetworkSite(nullptr);
+        m_host.Close();
         for (const auto& [kind, view] : m_views) {
             const int slot = gApp.m_WindowKinds.FindWindowIndex(kind, view);
             if (slot >= 0) gApp.m_WindowKinds.Unregister(kind, slot);
         }
         m_views.clear();
         MbpFixture::TearDown();
-    }
-    void Connect(const char* scenarioFile) {
-        Scenario scenario;
-        QString error;
-        ASSERT_TRUE(scenario.LoadFile(
-            SourcePath("tools/hostsim/scenarios/") + QLatin1String(scenarioFile), &error))
-            << error.toStdString();
-        m_sim.Load(scenario);
-        ASSERT_TRUE(m_sim.Listen());
-        gApp.BuildRoutingTables();
-        gApp.InstallNetworkSite();
-        ASSERT_TRUE(m_worker.Start());
-        const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                             QString::number(m_sim.InteractivePort()),
-                                             QStringLiteral("0.0.0.0")};
-        m_worker.Run(
-            [&] { m_link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
     }
     // A window of the kind, registered (free: for the inquiry tasks).
     template <class T> std::unique_ptr<T> Open(int kind, bool shown, bool isFree = true) {
@@ -64,11 +42,9 @@ protected:
         return view;
     }
 
-    CHostSimulator m_sim; // outlives the link, which TearDown ends first
+    SimulatorLink m_host;
 
 private:
-    wintest::Worker m_worker;
-    std::unique_ptr<CInteractiveNetworkWnd> m_link;
     std::vector<std::pair<int, CMDIChildView*>> m_views;
 };
 
@@ -78,7 +54,7 @@ TEST_F(DepthInquiryEndToEndTest, BothWindowsShowTheirAnswerAndThenTheBroadcast) 
     gApp.m_Sessions[kMarketCD].m_nUserId = 7;
     gHandler.AddContractDecimals(kRateFuture, "GS2031", 2);
     gHandler.AddContractDecimals(kFuture, "USDINR", 2);
-    Connect("depth-inquiries.txt");
+    m_host.Connect("depth-inquiries.txt");
     auto bill = Open<C91TBillMBP>(kWnd91TBillMBP, true);
     bill->resize(800, 238);
     auto spread = Open<CSpdMBPDetails>(kWndSpdMBPDetails, true);
@@ -96,7 +72,7 @@ TEST_F(DepthInquiryEndToEndTest, BothWindowsShowTheirAnswerAndThenTheBroadcast) 
     CGGrid* buy = bill->Grid(CMBP::kBuyGrid);
     ASSERT_TRUE(wintest::PumpUntil(
         [&] { return buy->GetItemText(0, 4).trimmed() == QLatin1String("92.00"); }, 10000))
-        << m_sim.Log().join(QLatin1Char('\n')).toStdString() << " shows "
+        << m_host.sim.Log().join(QLatin1Char('\n')).toStdString() << " shows "
         << buy->GetItemText(0, 4).toStdString() << " token " << bill->TokenFilter() << " C3 "
         << bill->Grid(CMBP::kGridC)->GetItemText(0, 3).toStdString();
     EXPECT_EQ(buy->GetItemText(0, 2).trimmed(), QStringLiteral("98.00"));
@@ -117,7 +93,7 @@ TEST_F(DepthInquiryEndToEndTest, BothWindowsShowTheirAnswerAndThenTheBroadcast) 
     CGGrid* spreadBuy = spread->Grid(CSpdMBPDetails::kBuyGrid);
     ASSERT_TRUE(wintest::PumpUntil(
         [&] { return spreadBuy->GetItemText(0, 2) == QLatin1String("-1.50"); }, 10000))
-        << m_sim.Log().join(QLatin1Char('\n')).toStdString();
+        << m_host.sim.Log().join(QLatin1Char('\n')).toStdString();
     ASSERT_TRUE(wintest::PumpUntil(
         [&] { return spreadBuy->GetItemText(0, 2) == QLatin1String("1.75"); }, 10000));
     EXPECT_EQ(spread->Label(CSpdMBPDetails::kTradedLabel)->text(), QStringLiteral("TTQ  900"));

@@ -4,15 +4,12 @@
 
 #include "tests/depth/MboFixture.h"
 
-#include "comm/InteractiveNetworkWnd.h"
-#include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "platform/win/MessageQueue.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
-#include "tests/support/SourceTree.h"
-#include "tools/hostsim/HostSimulator.h"
+#include "tests/shell/SimulatorLink.h"
 
 #include <QLabel>
 
@@ -24,17 +21,13 @@ using W = CComInquiryWnd;
 class MboEndToEndTest : public MboFixture {
 protected:
     void TearDown() override {
-        if (m_link) m_worker.Run([&] { m_link.reset(); });
-        m_worker.Stop();
-        SetNetworkSite(nullptr);
+        m_host.Close();
         if (m_criteriaSlot >= 0) gApp.m_WindowKinds.Unregister(kWndComInquiry, m_criteriaSlot);
         m_criteria.reset();
         MboFixture::TearDown();
     }
 
-    CHostSimulator m_sim;
-    wintest::Worker m_worker;
-    std::unique_ptr<CInteractiveNetworkWnd> m_link;
+    SimulatorLink m_host;
     std::unique_ptr<W> m_criteria;
     int m_criteriaSlot = -1;
 };
@@ -46,21 +39,7 @@ TEST_F(MboEndToEndTest, AnAuctionInquiryIsAnsweredByTheHostAndFollowsItsStatus) 
     gs.marketTypes[3].status = 2;
     Store(gs);
 
-    Scenario scenario;
-    QString error;
-    ASSERT_TRUE(
-        scenario.LoadFile(SourcePath("tools/hostsim/scenarios/market-by-order-reply.txt"), &error))
-        << error.toStdString();
-    m_sim.Load(scenario);
-    ASSERT_TRUE(m_sim.Listen());
-    gApp.BuildRoutingTables();
-    gApp.InstallNetworkSite();
-    ASSERT_TRUE(m_worker.Start());
-    const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                         QString::number(m_sim.InteractivePort()),
-                                         QStringLiteral("0.0.0.0")};
-    m_worker.Run(
-        [&] { m_link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
+    m_host.Connect("market-by-order-reply.txt");
 
     // The market-by-order window, free for a result and shown (its frame would show it).
     gApp.m_WindowKinds.SetFree(kWndMBO, gApp.m_WindowKinds.FindWindowIndex(kWndMBO, mbo), true);
@@ -76,8 +55,9 @@ TEST_F(MboEndToEndTest, AnAuctionInquiryIsAnsweredByTheHostAndFollowsItsStatus) 
     ASSERT_TRUE(
         wintest::PumpUntil([&] { return Cell(CMBO::kSummaryGrid, 0, 2) == "GS2031"; }, 10000));
 
-    EXPECT_EQ(m_sim.Requests().size(), 1);
-    EXPECT_TRUE(m_sim.Mismatches().isEmpty()) << m_sim.Mismatches().join('\n').toStdString();
+    EXPECT_EQ(m_host.sim.Requests().size(), 1);
+    EXPECT_TRUE(m_host.sim.Mismatches().isEmpty())
+        << m_host.sim.Mismatches().join('\n').toStdString();
     EXPECT_EQ(mbo->Key().token, 2001);
     EXPECT_EQ(mbo->Key().auctionNumber, 12);
     EXPECT_EQ(Cell(CMBO::kSummaryGrid, 0, 0), "AU");

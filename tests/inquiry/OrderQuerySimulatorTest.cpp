@@ -2,8 +2,6 @@
 // requests reach the host as built, and the host's pages come back through the program's routing
 // to the inquiry window.
 
-#include "comm/InteractiveNetworkWnd.h"
-#include "comm/NetworkSite.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "inquiry/OrderQuery.h"
@@ -11,8 +9,7 @@
 #include "protocol/Wire.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
-#include "tests/support/SourceTree.h"
-#include "tools/hostsim/HostSimulator.h"
+#include "tests/shell/SimulatorLink.h"
 
 namespace {
 
@@ -28,37 +25,22 @@ protected:
         Store(Contract(1001, "FUTCUR", "USDINR", Expiry(2024, 1, 29)));
     }
     void TearDown() override {
-        SetNetworkSite(nullptr);
+        m_host.Close();
         CMarketSession& s = gApp.m_Sessions[kMarketCD];
         s.m_nUserType = 0;
         s.m_nBranch = 0;
         std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
         InquiryFixture::TearDown();
     }
+
+    SimulatorLink m_host;
 };
 
 } // namespace
 
 TEST_F(OrderQuerySimulatorTest, TwoHostPagesComeBackToTheInquiryWindow) {
-    CHostSimulator sim;
-    Scenario scenario;
-    QString problem;
-    ASSERT_TRUE(
-        scenario.LoadFile(SourcePath("tools/hostsim/scenarios/outstanding-orders.txt"), &problem))
-        << problem.toStdString();
-    sim.Load(scenario);
-    ASSERT_TRUE(sim.Listen());
-    gApp.BuildRoutingTables();
-    gApp.InstallNetworkSite();
+    m_host.Connect("outstanding-orders.txt");
     auto window = OpenWindow<RecordingView>(true, kWndOutstandingOrdersInq);
-
-    wintest::Worker worker;
-    ASSERT_TRUE(worker.Start());
-    std::unique_ptr<CInteractiveNetworkWnd> link;
-    const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                         QString::number(sim.InteractivePort()),
-                                         QStringLiteral("0.0.0.0")};
-    worker.Run([&] { link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
 
     ContractCriteria contract = Criteria(1001, "FUTCUR", "USDINR", "29JAN2024", "-1", "XX");
     OrderInquiryCriteria criteria{&contract, "M0001", 3, 7, "ALL", '0', 0};
@@ -87,18 +69,16 @@ TEST_F(OrderQuerySimulatorTest, TwoHostPagesComeBackToTheInquiryWindow) {
     EXPECT_EQ(page(2), 5002);
 
     // The host saw a first page, then a Page Down from the first page's buy order.
-    const QList<SimRequest>& got = sim.Requests();
+    const QList<SimRequest>& got = m_host.sim.Requests();
     ASSERT_EQ(got.size(), 2);
-    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+    EXPECT_TRUE(m_host.sim.Mismatches().isEmpty())
+        << m_host.sim.Mismatches().join('\n').toStdString();
     EXPECT_EQ(got[0].message[122], ' ');
     EXPECT_EQ(got[1].message[122], 'D');
     EXPECT_EQ(got[1].message.size(), 150);
     double boundary = 0;
     std::memcpy(&boundary, got[1].message.constData() + 106, sizeof boundary);
     EXPECT_EQ(FromWire(boundary), 5001);
-
-    worker.Run([&] { link.reset(); });
-    worker.Stop();
 }
 
 // The inquiry window itself against the simulator: a control user's inquiry goes to the host,
@@ -106,25 +86,8 @@ TEST_F(OrderQuerySimulatorTest, TwoHostPagesComeBackToTheInquiryWindow) {
 TEST_F(OrderQuerySimulatorTest, TheInquiryWindowPagesThroughTheHostsPages) {
     std::strcpy(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
     Store(Instrument(201, "FUTCUR"));
-    CHostSimulator sim;
-    Scenario scenario;
-    QString problem;
-    ASSERT_TRUE(
-        scenario.LoadFile(SourcePath("tools/hostsim/scenarios/outstanding-orders.txt"), &problem))
-        << problem.toStdString();
-    sim.Load(scenario);
-    ASSERT_TRUE(sim.Listen());
-    gApp.BuildRoutingTables();
-    gApp.InstallNetworkSite();
+    m_host.Connect("outstanding-orders.txt");
     auto window = OpenWindow<COutstandingOrdersInq>(true);
-
-    wintest::Worker worker;
-    ASSERT_TRUE(worker.Start());
-    std::unique_ptr<CInteractiveNetworkWnd> link;
-    const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                         QString::number(sim.InteractivePort()),
-                                         QStringLiteral("0.0.0.0")};
-    worker.Run([&] { link = CreateInteractiveNetworkWnd(1, gApp.m_TxRouting.Tables(), profile); });
 
     window->ShowView(CComInquiryWnd::kOutstandingOrders, nullptr);
     window->Field(COutstandingOrdersInq::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
@@ -142,9 +105,7 @@ TEST_F(OrderQuerySimulatorTest, TheInquiryWindowPagesThroughTheHostsPages) {
     EXPECT_EQ(window->Grid(COutstandingOrdersInq::kBuyTotalGridId)->GetItemText(0, 1), "10");
     window->OnPageKey(OrderQueryKey::kPageDown);
     ASSERT_TRUE(wintest::PumpUntil([&] { return firstBuy() == "5002"; }, 10000));
-    EXPECT_EQ(sim.Requests().size(), 2);
-    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
-
-    worker.Run([&] { link.reset(); });
-    worker.Stop();
+    EXPECT_EQ(m_host.sim.Requests().size(), 2);
+    EXPECT_TRUE(m_host.sim.Mismatches().isEmpty())
+        << m_host.sim.Mismatches().join('\n').toStdString();
 }
