@@ -866,3 +866,24 @@ void CComInquiryWnd::EnableCriteria(int flag) {
     if (isVisible()) FocusField(kMarketField);
     m_Disabled = {};
 }
+
+int CComInquiryWnd::TakeChosenClient(win::WPARAM wParam, win::LPARAM lParam, int field) {
+    constexpr win::WPARAM kCancelled = 1;
+    if (wParam != kCancelled && lParam) {
+        const auto block = static_cast<intptr_t>(lParam);
+        uint8_t* data = nullptr;
+        const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
+        if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data) {
+            // The client's account code opens the block; a block too short for it is not read.
+            const auto* text = reinterpret_cast<const char*>(data);
+            if (length >= 11 || length == 0) {
+                const QByteArray account(text, qsizetype(strnlen(text, 11)));
+                if (!account.trimmed().isEmpty()) SetText(field, QString::fromLatin1(account));
+            }
+        }
+        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+        if (CGEdit* e = Field(field)) e->selectAll();
+    }
+    FocusField(field);
+    return 0;
+}

@@ -170,6 +170,10 @@ public:
 protected:
     CComInquiryWnd(int extraFields, int extraLabels);
 
+    // Message 1627 for the derived windows' "For" field: the chosen client's account code (the
+    // block's first 11 bytes; a shorter block is not read), selected, and the focus on the field.
+    int TakeChosenClient(win::WPARAM wParam, win::LPARAM lParam, int field);
+
     // The client area in the window's green inside a black frame line.
     void paintEvent(QPaintEvent* e) override;
     // The focus goes to the first field the user types: the instrument of a spread inquiry,

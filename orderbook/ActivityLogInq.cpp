@@ -552,21 +552,7 @@ void CActivityLogInq::ReportStatus(int code, const QString& text) {
 }
 
 int CActivityLogInq::OnClientChosen(win::WPARAM wParam, win::LPARAM lParam) {
-    constexpr win::WPARAM kCancelled = 1;
-    if (wParam != kCancelled && lParam) {
-        const auto block = static_cast<intptr_t>(lParam);
-        uint8_t* data = nullptr;
-        if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data) {
-            // The client's account code opens the choice.
-            const QByteArray account(reinterpret_cast<const char*>(data),
-                                     qsizetype(strnlen(reinterpret_cast<const char*>(data), 11)));
-            if (!account.trimmed().isEmpty()) SetText(kForField, QString::fromLatin1(account));
-        }
-        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-        if (CGEdit* e = Field(kForField)) e->selectAll();
-    }
-    FocusField(kForField);
-    return 0;
+    return TakeChosenClient(wParam, lParam, kForField);
 }
 
 void CActivityLogInq::CloseView() {
