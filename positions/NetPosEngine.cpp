@@ -8,6 +8,9 @@
 #include "platform/fs/Drives.h"
 #include "positions/NetPosUploadReader.h"
 #include "protocol/FieldText.h"
+#include "protocol/MessageHeader.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -377,6 +380,9 @@ int CNetPosEngineFO::SendNetPosRequest() {
 }
 
 int CNetPosEngineFO::OnHostReply(QByteArrayView message) {
+    // The sheet's kind takes other replies too (a market inquiry's): only 1772 answers here.
+    const auto header = ReadMessage<MessageHeader>(message);
+    if (header && header->transCode != TransCode::NetPositionReply) return 1;
     m_bRequestPending = false;
     m_Page[kStatus].enabled = true;
     NetPosCodec::Reply reply;

@@ -27,6 +27,12 @@ TEST_F(NetPosHostTest, PagesGoOnAfterTheLastTokenUntilAnEmptyReply) {
     EXPECT_EQ(TokenOf(requests[0]), 0);
     EXPECT_TRUE(Engine().RequestPending());
 
+    // A market inquiry's reply reaches the sheet's kind too: it is no page of the list.
+    QByteArray other = Reply({{1001, 5, 99999}});
+    reinterpret_cast<MessageHeader*>(other.data())->transCode = 1001;
+    Engine().OnHostReply(other);
+    EXPECT_TRUE(Engine().RequestPending());
+    EXPECT_EQ(requests.size(), 1u);
     Engine().OnHostReply(Reply({{1001, 5, 99999}, {1002, -3, 250000000000.0}}));
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(TokenOf(requests[1]), 1002);
