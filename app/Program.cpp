@@ -17,6 +17,7 @@
 #include "orders/OrderCommands.h"
 #include "orders/OrderEntryDefaultDlg.h"
 #include "orders/OrderWindow.h"
+#include "positions/NetPosSheet.h"
 #include "printing/PrintView.h"
 #include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
@@ -35,6 +36,7 @@ void InstallProgramWindows() {
     InstallDepthWindows();
     InstallBroadcastWindows();
     InstallClientDialogs();
+    InstallNetPositionSheet();
     // An order or trade window's unknown account opens the client master ready to add it.
     COrderWindow::s_fnAddClient = [](QWidget* owner, int market, const QString& account) {
         win::Final<CClientMasterDlg> dialog(owner);

@@ -723,6 +723,25 @@ public:
                             OrderTradeIndexB key, int16_t slot) override;
     // --- end of the outstanding-order books and order and trade lists ---
 
+    // --- opening, pro and cumulative net positions ---
+    // UpdateNetPos: 0 written, -2 the write or the lock failed. GetOpNpInfo: 0 found, -2 not
+    // found, -3 the lock refused. The list reads answer NetPosRead: 9 nothing at or after the
+    // key, -2 records appended, 0 the lock refused. WriteNetPosition replaces the cumulative
+    // table with the records in one transaction: 0 done, 1 nothing changed.
+    int16_t UpdateNetPos(OpNpKey key, OpNpRecord record, int16_t slot) override;
+    int16_t GetOpNpInfo(OpNpKey key, OpNpRecord* out, int16_t slot) override;
+    int16_t GetOpNpDetails(OpNpKey key, std::vector<OpNpRecord>& out, int16_t slot) override;
+    int16_t GetMultipleOpNpInfo(std::vector<OpNpRecord>& out, int16_t slot) override;
+    void GetAllCummulativeNetPositionData(QMap<QByteArray, CumNetPosRecord>& map) override;
+    int16_t WriteNetPosition(const std::vector<CumNetPosRecord>& records) override;
+    int16_t InitializeCummulativeNetPosInfo() override;
+    void GetAllCumNetPositionRecords(std::vector<CumNetPosRecord>& out) override;
+    int16_t GetMultipleProOpNpInfo(std::vector<ProOpNpRecord>& out, int16_t slot) override;
+    int16_t GetOpNpProDetails(ProOpNpKey criteria, std::vector<ProOpNpRecord>& out,
+                              int16_t slot) override;
+    int16_t GetOpNpInSeq(std::vector<ProOpNpRecord>& out, int16_t slot) override;
+    // --- end of the net positions ---
+
     // --- carry-overs of retained tables ---
     // Takes the tables of `carries` from the retained copy `sourceDataFile` into the calling
     // thread's database of `slot`, in one transaction, each record type under a write lock,

@@ -14,6 +14,7 @@
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
 #include "localdb/MessageRecords.h"
+#include "localdb/NetPositionRecords.h"
 #include "localdb/OrderEntryRecords.h"
 #include "localdb/OrderTradeQueries.h"
 #include "localdb/OrderTradeRecords.h"
@@ -717,4 +718,19 @@ public:
     virtual int16_t GetSpdTradeData(std::vector<SpreadTradeRow>& rows, SpreadOrderView& view,
                                     OrderTradeIndexB key, int16_t slot) = 0;
     // --- end of the outstanding-order books and order and trade lists ---
+
+    // --- opening, pro and cumulative net positions ---
+    virtual int16_t UpdateNetPos(OpNpKey key, OpNpRecord record, int16_t slot) = 0;
+    virtual int16_t GetOpNpInfo(OpNpKey key, OpNpRecord* out, int16_t slot) = 0;
+    virtual int16_t GetOpNpDetails(OpNpKey key, std::vector<OpNpRecord>& out, int16_t slot) = 0;
+    virtual int16_t GetMultipleOpNpInfo(std::vector<OpNpRecord>& out, int16_t slot) = 0;
+    virtual void GetAllCummulativeNetPositionData(QMap<QByteArray, CumNetPosRecord>& map) = 0;
+    virtual int16_t WriteNetPosition(const std::vector<CumNetPosRecord>& records) = 0;
+    virtual int16_t InitializeCummulativeNetPosInfo() = 0;
+    virtual void GetAllCumNetPositionRecords(std::vector<CumNetPosRecord>& out) = 0;
+    virtual int16_t GetMultipleProOpNpInfo(std::vector<ProOpNpRecord>& out, int16_t slot) = 0;
+    virtual int16_t GetOpNpProDetails(ProOpNpKey criteria, std::vector<ProOpNpRecord>& out,
+                                      int16_t slot) = 0;
+    virtual int16_t GetOpNpInSeq(std::vector<ProOpNpRecord>& out, int16_t slot) = 0;
+    // --- end of the net positions ---
 };

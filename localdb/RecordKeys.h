@@ -147,3 +147,9 @@ namespace IdvKey {
 inline constexpr int32_t AUCTION_ORDER_TRADE_BOOK = 22062;
 inline constexpr int32_t AUCTION_ORDER_TRADE_SLBOOK = 22067;
 } // namespace IdvKey
+
+// Keys of the opening-position records.
+namespace IdvKey {
+inline constexpr int32_t OPEN_NET_POSITION_KEY = 13008;
+inline constexpr int32_t PRO_OPEN_NET_POSITION_KEY = 18008;
+} // namespace IdvKey

@@ -194,3 +194,9 @@ inline constexpr int16_t AggregateBuyBcast = 7215;
 inline constexpr int16_t AggregateSellBcast = 7216;
 inline constexpr int16_t BcastMapBcast = 7326;
 } // namespace TransCode
+
+// Net positions of a member, asked page by page.
+namespace TransCode {
+inline constexpr int16_t NetPosition = 1771;
+inline constexpr int16_t NetPositionReply = 1772;
+} // namespace TransCode

@@ -36,6 +36,9 @@ public:
     // The next line with its "\n" (none on a last line without one); false at the end of the
     // file or on a read error.
     bool readLine(QByteArray* line);
+    // Up to `size` bytes as they are on disk (no line-end translation); the count read, -1 on
+    // an error.
+    qint64 readRaw(char* data, qint64 size) { return m_file.read(data, size); }
     bool atEnd() const { return m_file.atEnd(); }
 
     bool seek(qint64 offset) { return m_file.seek(offset); }

@@ -102,6 +102,8 @@ TEST(Scenario, BadLinesNameTheirLine) {
          "f:1: moves needs an interval, a stream id, a first token, a count of 1 to 4 and a "
          "price"},
         {"moves 1000 6 1001 4 823500000\nint32 40 1\n", "f:2: int32 outside a message"},
+        {"on 1771 when float 58 0\n",
+         "f:1: on when needs a code, a number kind, an offset and a value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -171,6 +173,23 @@ TEST(Scenario, AnswersAreStepsInTheirOrder) {
 }
 
 // Replies packed together must compress into one packet; the error names the answer's line.
+TEST(Scenario, AnswersChosenByARequestFieldKeepTheirBytesAndOrder) {
+    Scenario s;
+    QString error;
+    ASSERT_TRUE(s.Parse(QStringLiteral("on 1771 when int32 58 1002\nreply 1772\n"
+                                       "on 1771 when int16 50 -2\nreply 1772 error 5\n"
+                                       "on 1771\nreply 1772 error 9\n"),
+                        QStringLiteral("f"), &error))
+        << error.toStdString();
+    const QList<SimChosen> chosen = s.chosen.value(1771);
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen[0].offset, 58);
+    EXPECT_EQ(chosen[0].bytes.toHex(), "000003ea");
+    EXPECT_EQ(chosen[1].bytes.toHex(), "fffe");
+    EXPECT_EQ(chosen[1].answer.replies.size(), 1);
+    EXPECT_EQ(s.answers.value(1771).replies.size(), 1); // the plain answer beside them
+}
+
 TEST(Scenario, PackedRepliesThatCannotShareAPacketAreRefused) {
     Scenario fits;
     QString error;

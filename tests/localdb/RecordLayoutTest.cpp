@@ -9,14 +9,15 @@
 #include "localdb/InstrumentRecords.h"
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/MarketWatchStoreRecords.h"
+#include "localdb/NetPositionRecords.h"
 #include "localdb/OrderEntryRecords.h"
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
+#include "localdb/PortfolioRecords.h"
 #include "localdb/PriceLimitRecords.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
-#include "localdb/PortfolioRecords.h"
 #include "localdb/ShortDescRecords.h"
 #include "localdb/SpreadContractLines.h"
 #include "localdb/SpreadContractRecords.h"
@@ -68,6 +69,9 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
           Record{common, ComRec::TMP_ORD_VALUE, sizeof(TmpOrdValueRecord)},
           Record{individual, IdvRec::TMP_ORD_INFO, sizeof(OrderTradeRecord)},
           Record{individual, IdvRec::ASSET_VOL_IRATE, sizeof(AssetVolIrateRecord)},
+          Record{individual, IdvRec::OPEN_NET_POSITION, sizeof(OpNpRecord)},
+          Record{individual, IdvRec::PRO_OPEN_NET_POSITION, sizeof(ProOpNpRecord)},
+          Record{individual, IdvRec::CUM_NET_POSITION, sizeof(CumNetPosRecord)},
           Record{common, ComRec::INDUSTRY, sizeof(IndustryRecord)},
           Record{common, ComRec::SECTOR, sizeof(SectorRecord)},
           Record{common, ComRec::SUB_SECTOR, sizeof(SubSectorRecord)},

@@ -158,6 +158,8 @@ CHostSimulator::~CHostSimulator() = default;
 void CHostSimulator::Load(const Scenario& scenario) {
     for (auto it = scenario.answers.begin(); it != scenario.answers.end(); ++it)
         m_scenario.answers[it.key()] = it.value();
+    for (auto it = scenario.chosen.begin(); it != scenario.chosen.end(); ++it)
+        m_scenario.chosen[it.key()] = it.value();
     if (scenario.hasConnect) {
         m_scenario.connect = scenario.connect;
         m_scenario.hasConnect = true;
@@ -310,6 +312,11 @@ void CHostSimulator::Answer(Client* client, int code, const QByteArray& request)
     }
     if (code == SimWire::kDownloadRequestCode && !m_scenario.stored.isEmpty())
         SendDownload(client, request);
+    for (const SimChosen& chosen : m_scenario.chosen.value(code))
+        if (request.mid(chosen.offset, chosen.bytes.size()) == chosen.bytes) {
+            Perform(client, Tailor(chosen.answer, request, ++m_answered[code]), 0);
+            return;
+        }
     const auto it = m_scenario.answers.constFind(code);
     if (it == m_scenario.answers.constEnd())
         ScheduleInvitation(client);

@@ -4,6 +4,10 @@
 //
 //   on <request code>             the answer to requests with this transaction code; the
 //                                 steps that follow are taken in order after each such request
+//   on <code> when int8|int16|int32|int64 <offset> <value>
+//                                 the answer to requests of this code whose number at offset
+//                                 is value; tried in the order written before the plain `on`
+//                                 of the code (a paged request answered by its last key)
 //   on connect                    the answer to a new connection (default: an invitation)
 //   packed                        (inside `on`) send the replies as one compressed packet 7777
 //   reply <code> [key value]...   a reply message of that transaction code
@@ -291,6 +295,31 @@ struct Parser {
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) return true;
         const QStringList words = trimmed.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         const QString& keyword = words[0];
+        if (keyword == QLatin1String("on") && words.size() == 6 &&
+            words[2] == QLatin1String("when")) {
+            qint64 code = 0, offset = 0, value = 0;
+            static const QStringList kinds = {QStringLiteral("int8"), QStringLiteral("int16"),
+                                              QStringLiteral("int32"), QStringLiteral("int64")};
+            const qsizetype kind = kinds.indexOf(words[3]);
+            if (!ToNumber(words[1], &code) || kind < 0 || !ToNumber(words[4], &offset) ||
+                !ToNumber(words[5], &value) || offset < 0)
+                return Fail(QStringLiteral("on when needs a code, a number kind, an offset and "
+                                           "a value"));
+            if (!CloseAnswer()) return false;
+            answerLine = line;
+            const int width = 1 << kind;
+            SimChosen chosen;
+            chosen.offset = int(offset);
+            for (int i = width - 1; i >= 0; --i)
+                chosen.bytes += char((quint64(value) >> (8 * i)) & 0xFF);
+            QList<SimChosen>& list = scenario.chosen[int(code)];
+            list.append(chosen);
+            answer = &list.last().answer;
+            datagram = nullptr;
+            message = nullptr;
+            checks = nullptr;
+            return true;
+        }
         if (keyword == QLatin1String("on")) {
             qint64 code = 0;
             const bool connect = words.size() == 2 && words[1] == QLatin1String("connect");

@@ -85,8 +85,17 @@ struct SimMoves {
     qint32 price = 0; // in the host's units (82.3500: 823500000)
 };
 
+// An answer to requests of one code that hold given bytes at an offset (numbers
+// most-significant byte first).
+struct SimChosen {
+    int offset = 0;
+    QByteArray bytes;
+    SimAnswer answer;
+};
+
 struct Scenario {
     QMap<int, SimAnswer> answers;        // by request code
+    QMap<int, QList<SimChosen>> chosen;  // by request code, tried in order before `answers`
     QMap<int, QList<SimCheck>> expected; // by request code: the fields its requests must hold
     QList<SimStored> stored;             // the download's messages, in the order written
     SimAnswer connect;                   // to a new connection

@@ -1,0 +1,36 @@
+#pragma once
+
+// The named codes of net positions, shared by the Net Position sheet and the portfolio
+// monitor: pro or client, the account classes of the "Net Position for" box and the host
+// request's class texts, and the kinds of net position.
+
+#include <cstdint>
+
+// A trade's or a position's account type (iProClient, the records' account class).
+enum ProClient : int16_t {
+    kClientAccount = 1,
+    kProAccount = 2,
+};
+
+// The choices of the "Net Position for" box, in its order.
+enum NetPosFor : int16_t {
+    kForAll = 0,
+    kForProprietary = 1,
+    kForAllClients = 2,
+    kForAccount = 3,
+    kForParticipant = 4,
+};
+
+// What the engine shows.
+enum NetPosKind : int16_t {
+    kContractNetPos = 0, // the day's position of one chosen contract
+    kDayNetPos = 1,
+    kCumulativeNetPos = 2,
+};
+
+// Give-up flags of a trade that the account classes test.
+namespace GiveUpFlag {
+inline constexpr char kOwn = 'P';      // the member's own trade
+inline constexpr char kRetail = 'R';   // taken as proprietary whatever its account type
+inline constexpr char kApproved = 'A'; // a participant's approved give-up
+} // namespace GiveUpFlag

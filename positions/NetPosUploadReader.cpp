@@ -1,0 +1,213 @@
+#include "positions/NetPosUploadReader.h"
+
+#include "localdb/InstrumentRecords.h"
+#include "localdb/LocalDB.h"
+#include "localdb/NetPositionRecords.h"
+#include "platform/fs/FsErrors.h"
+#include "protocol/FieldText.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/UserTypes.h"
+
+#include <array>
+
+namespace {
+
+constexpr int16_t kSlot = 1;
+constexpr std::array<int, 11> kCommas = {10, 17, 28, 39, 51, 54, 64, 74, 84, 94, 106};
+constexpr int kAccountAt = 0, kInstrumentAt = 11, kSymbolAt = 18, kExpiryAt = 29, kStrikeAt = 40,
+              kOptionAt = 52, kPriceAt = 95, kCodeAt = 107;
+constexpr std::array<int, 4> kQuantitiesAt = {55, 65, 75, 85};
+constexpr int kCodeWidth = 10;
+constexpr qsizetype kLineEnd = 2; // CR LF
+
+// A field of a line: `width` characters from `at`, ended at the first blank among the first
+// `blankWithin` of them.
+QByteArray Field(const QByteArray& line, int at, int width, int blankWithin = -1) {
+    QByteArray text = line.mid(at, width);
+    const qsizetype blank = text.left(blankWithin < 0 ? width : blankWithin).indexOf(' ');
+    if (blank >= 0) text.truncate(blank);
+    const qsizetype nul = text.indexOf('\0');
+    if (nul >= 0) text.truncate(nul);
+    return text;
+}
+
+// The text of a field up to the next comma.
+QByteArray ToComma(const QByteArray& line, int at) {
+    const qsizetype comma = line.indexOf(',', at);
+    return line.mid(at, comma < 0 ? -1 : comma - at);
+}
+
+// 0 when a character other than a digit or a blank comes before the next comma.
+long QuantityValue(const QByteArray& line, int at) {
+    for (char c : ToComma(line, at))
+        if (c != ' ' && (c < '0' || c > '9')) return 0;
+    return TextNumber(Field(line, at, 9));
+}
+
+// Digits and points up to the field's first blank (or its comma).
+bool IsPriceText(const QByteArray& line, int at) {
+    QByteArray text = ToComma(line, at);
+    const qsizetype blank = text.indexOf(' ');
+    if (blank >= 0) text.truncate(blank);
+    if (text.isEmpty()) return false;
+    for (char c : text)
+        if (c != '.' && (c < '0' || c > '9')) return false;
+    return true;
+}
+
+} // namespace
+
+void CNetPosUploadReader::SetLastError(int code, const QString& text) {
+    m_nLastError = code;
+    m_strLastError = text;
+}
+
+int CNetPosUploadReader::Process(const QString& path) {
+    if (!OpenFile(path)) {
+        m_nErrorCount = -1;
+        return -1;
+    }
+    ReadAll();
+    m_File.close();
+    return m_nErrorCount;
+}
+
+int CNetPosUploadReader::OpenFile(const QString& path) {
+    if (m_File.open(path, zfs::TextFile::Mode::Update) == zfs::ERROR_SUCCESS) return 1;
+    SetLastError(0, QStringLiteral("Could not open file %1").arg(path));
+    return 0;
+}
+
+int CNetPosUploadReader::CheckLayout(const QByteArray& line) {
+    for (int at : kCommas)
+        if (line.size() <= at || line[at] != ',') {
+            SetLastError(kBadLayout, QStringLiteral("Invalid data record format"));
+            return 0;
+        }
+    return 1;
+}
+
+int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* security) {
+    const QByteArray symbol = Field(line, kSymbolAt, 10);
+    const QByteArray member =
+        TrimmedFieldText(gApp.m_Sessions[kMarketCD].m_szMemberId).toByteArray();
+    if (!member.isEmpty() && line.startsWith(member)) {
+        SetLastError(kBadAccount, QStringLiteral("Broker Id cannot be clients A/C no"));
+        return 0;
+    }
+    if (line[kAccountAt] == ' ' || line[kAccountAt] == '\0') {
+        SetLastError(kBadAccount, QStringLiteral("Invalid Account No"));
+        return 0;
+    }
+    const QByteArray instrument = Field(line, kInstrumentAt, 6);
+    QByteArray optionType = Field(line, kOptionAt, 2);
+    const QByteArray expiryText = line.mid(kExpiryAt, 10);
+    short date[3] = {};
+    const qint64 expiry = gHandler.ToExpiryTime(
+        gHandler.DateTimeToHostTime(date, expiryText.constData(), nullptr, nullptr));
+    InstrumentName name{};
+    SetFieldText(name.name, instrument);
+    InstrumentRecord inst{};
+    if (gLocalDB->GetInstrumentInfo(name, &inst) != 0) {
+        SetLastError(kUnknownContract, QString());
+        return 0;
+    }
+    int32_t strike = -1;
+    if (inst.instrumentId > InstrumentIds::kLastCash && inst.instrumentId <= 1000)
+        optionType = "XX";
+    else
+        strike = TextNumber(Field(line, kStrikeAt, 11, 9));
+    ContractKey key{};
+    SetFieldText(key.instrumentName, instrument);
+    SetFieldText(key.symbol, symbol);
+    SetFieldText(key.series, "XX");
+    key.expiryDate = int32_t(expiry);
+    key.strikePrice = strike;
+    SetFieldText(key.optionType, optionType);
+    key.caLevel = 99;
+    // A date that is none finds no contract.
+    if (date[0] == 0 || gLocalDB->GetSecRecordByDescriptor(key, security, kSlot) != 0) {
+        SetLastError(kUnknownContract, QString());
+        return 0;
+    }
+    bool anyQuantity = false;
+    for (int at : kQuantitiesAt)
+        anyQuantity = anyQuantity || QuantityValue(line, at) != 0;
+    if (!anyQuantity) {
+        SetLastError(kNoQuantity, QString());
+        return 0;
+    }
+    if (!IsPriceText(line, kPriceAt)) {
+        SetLastError(kUnknownContract, QString());
+        return 0;
+    }
+    // Any price worth nothing, however it is written.
+    if (TextDecimal(Field(line, kPriceAt, 11)) == 0.0) {
+        SetLastError(kZeroPrice, QStringLiteral("Invalid market price"));
+        return 0;
+    }
+    return 1;
+}
+
+qint64 CNetPosUploadReader::MarkPiece(qint64 start, int code) {
+    // The piece runs to the next line feed (the file's end without one).
+    m_File.seek(start);
+    const qint64 size = m_File.size();
+    qint64 end = size;
+    QByteArray rest(int(std::min<qint64>(size - start, 1 << 20)), '\0');
+    const qint64 n = m_File.readRaw(rest.data(), rest.size());
+    const qsizetype lf = n > 0 ? QByteArrayView(rest.constData(), n).indexOf('\n') : -1;
+    qint64 textEnd = end;
+    if (lf >= 0) {
+        end = start + lf + 1;
+        textEnd = end - kLineEnd;
+    }
+    const QByteArray text = ',' + QByteArray::number(code);
+    if (textEnd - text.size() >= start) {
+        m_File.seek(textEnd - text.size());
+        m_File.write(text);
+    }
+    return end;
+}
+
+int CNetPosUploadReader::ReadAll() {
+    m_nErrorCount = 0;
+    qint64 pos = 0;
+    for (;;) {
+        m_File.seek(pos);
+        QByteArray line(kLineSize, '\0');
+        const qint64 n = m_File.readRaw(line.data(), kLineSize);
+        if (n <= 0) break;
+        if (n < kLineSize || !CheckLayout(line)) {
+            if (n < kLineSize)
+                SetLastError(kBadLayout, QStringLiteral("Invalid data record format"));
+            pos = MarkPiece(pos, m_nLastError);
+            ++m_nErrorCount;
+            continue;
+        }
+        ContractRecord security{};
+        if (ValidateRecord(line, &security)) {
+            OpNpRecord rec{};
+            SetFieldText(rec.accountCode, Field(line, kAccountAt, 10));
+            rec.buyOpenQty = TextNumber(Field(line, kQuantitiesAt[0], 9));
+            rec.buyCloseQty = TextNumber(Field(line, kQuantitiesAt[1], 9));
+            rec.sellOpenQty = TextNumber(Field(line, kQuantitiesAt[2], 9));
+            rec.sellCloseQty = TextNumber(Field(line, kQuantitiesAt[3], 9));
+            rec.marketPrice = TextDecimal(Field(line, kPriceAt, 11));
+            rec.token = security.token;
+            OpNpKey key{};
+            key.token = rec.token;
+            std::memcpy(key.accountCode, rec.accountCode, sizeof key.accountCode);
+            // A position the database does not take is counted, never passed for stored.
+            if (gLocalDB->UpdateNetPos(key, rec, kSlot) != 0) ++m_nErrorCount;
+        } else {
+            m_File.seek(pos + kCodeAt);
+            m_File.write(QByteArray::number(m_nLastError).leftJustified(kCodeWidth, ' ', true));
+            ++m_nErrorCount;
+        }
+        pos += kLineSize;
+    }
+    m_File.flush();
+    return 1;
+}
