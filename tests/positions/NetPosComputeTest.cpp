@@ -184,7 +184,10 @@ TEST_F(NetPosComputeTest, TheCumulativePositionOfATradingMember) {
     open.token = 1004;
     open.buyQty = 3;
     SetFieldText(open.buyValue, "250000");
-    db->pro = {open};
+    // A record of a contract the database does not hold is left out alone: the next one counts.
+    ProOpNpRecord unknown = open;
+    unknown.token = 999;
+    db->pro = {unknown, open};
     Engine().InitPage();
     // The administrator chooses the cumulative position.
     EXPECT_TRUE(Control(NetPosCtl::kDayNp).visible);
