@@ -84,7 +84,8 @@ constexpr FieldPlace kFieldPlaces[CVListWnd::kFieldCount] = {
     {60, 25, 120, 40, CGEdit::KindAlphaNumeric, 10, false},
     {130, 25, 200, 40, CGEdit::KindFree, 10, false},
     {210, 25, 290, 40, CGEdit::KindDecimal, 11, false},
-    {300, 25, 320, 40, CGEdit::KindValueList, 2, true},
+    // No limit: "ALL" must read whole in a field two characters wide.
+    {300, 25, 320, 40, CGEdit::KindValueList, 0, true},
     {65, 45, 85, 60, CGEdit::KindValueList, 10, true},
     {130, 45, 200, 60, CGEdit::KindAlphaNumeric, 10, false},
     {210, 45, 230, 60, CGEdit::KindValueList, 0, true},

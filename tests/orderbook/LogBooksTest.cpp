@@ -16,8 +16,8 @@ using namespace logtest;
 TEST(LogCodes, StoredAndLiveCodesMapToTheirTexts) {
     struct Case {
         int16_t value;
-        const char *storedSide, *liveSide, *storedSpread, *liveSpread, *storedProCli,
-            *liveProCli, *tradeKind;
+        const char *storedSide, *liveSide, *storedSpread, *liveSpread, *storedProCli, *liveProCli,
+            *tradeKind;
     };
     const Case cases[] = {
         {0, "", "S", "", "BSP", "", "CLI", ""},
@@ -71,9 +71,9 @@ TEST_F(LogBooksTest, AStoredOrderAndItsConfirmationMakeTheSameRow) {
     live.contract.strike = 0;
     EXPECT_EQ(COrderLogBook::RowFromOrderRecord(stored)->StrikePrice, "");
     EXPECT_EQ(COrderLogBook::RowFromOrderRecord(stored)->Price, "74.4000");
-    EXPECT_EQ(COrderLogBook::RowFromOrderConfirmation(Bytes(&live, sizeof live), nullptr)
-                  ->StrikePrice,
-              "0.0000");
+    EXPECT_EQ(
+        COrderLogBook::RowFromOrderConfirmation(Bytes(&live, sizeof live), nullptr)->StrikePrice,
+        "0.0000");
     // The auction book is not the log's; a block shorter than what is read is not read.
     live.iBookType = ToWire(int16_t(7));
     EXPECT_FALSE(COrderLogBook::RowFromOrderConfirmation(Bytes(&live, sizeof live), nullptr));
