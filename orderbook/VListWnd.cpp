@@ -79,16 +79,16 @@ struct FieldPlace {
     int left, top, right, bottom, kind, limit;
     bool list;
 };
+// The value lists of Option Type, Pro/Cli and Side are wide enough to show "ALL" and "SPD" whole.
 constexpr FieldPlace kFieldPlaces[CVListWnd::kFieldCount] = {
     {5, 25, 55, 40, CGEdit::KindValueList, 6, true},
     {60, 25, 120, 40, CGEdit::KindAlphaNumeric, 10, false},
     {130, 25, 200, 40, CGEdit::KindFree, 10, false},
     {210, 25, 290, 40, CGEdit::KindDecimal, 11, false},
-    // No limit: "ALL" must read whole in a field two characters wide.
-    {300, 25, 320, 40, CGEdit::KindValueList, 0, true},
-    {65, 45, 85, 60, CGEdit::KindValueList, 10, true},
+    {300, 25, 332, 40, CGEdit::KindValueList, 0, true},
+    {65, 45, 100, 60, CGEdit::KindValueList, 10, true},
     {130, 45, 200, 60, CGEdit::KindAlphaNumeric, 10, false},
-    {210, 45, 230, 60, CGEdit::KindValueList, 0, true},
+    {210, 45, 245, 60, CGEdit::KindValueList, 0, true},
 };
 
 QString Prompt(StringId id) {
@@ -228,7 +228,6 @@ void CVListWnd::resizeEvent(QResizeEvent* e) {
 
 void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeItems, int listId,
                                const ColumnSpec* columns, int columnCount, bool dateExpiry) {
-    const QFont* labelFont = gApp.m_pFonts[kLabelFont].get();
     const QFont* fieldFont = gApp.m_pFonts[kFieldFont].get();
     const float y = gApp.m_fYFactor;
     CreateLabel(QString::fromLatin1(title), kLabelStyle | SS_CENTER,
@@ -236,7 +235,6 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
                 Qt::black, Back(), kTitleLabel);
     CreateLabel(QStringLiteral("Pro/Cli"), kLabelStyle, Scaled(5, 45, 55, 60), this, kLabelFont,
                 Qt::black, Back(), kProCliLabel);
-    (void)labelFont;
     for (int i = 0; i < kFieldCount; ++i) {
         const FieldPlace& f = kFieldPlaces[i];
         const int kind = (i == kExpiry && dateExpiry) ? CGEdit::KindDate : f.kind;
@@ -275,11 +273,11 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
 
     m_pFilterButton = new QPushButton(QStringLiteral("Filter"), this);
     m_pFilterButton->setObjectName(QString::number(kFilterCommand));
-    m_pFilterButton->setGeometry(Scaled(250, 43, 290, 60));
+    m_pFilterButton->setGeometry(Scaled(255, 43, 295, 60));
     connect(m_pFilterButton, &QPushButton::clicked, this, [this] { RunCommand(kFilterCommand); });
     m_pClearButton = new QPushButton(QStringLiteral("Clear"), this);
     m_pClearButton->setObjectName(QString::number(kClearCommand));
-    m_pClearButton->setGeometry(Scaled(295, 43, 335, 60));
+    m_pClearButton->setGeometry(Scaled(300, 43, 340, 60));
     connect(m_pClearButton, &QPushButton::clicked, this, [this] { RunCommand(kClearCommand); });
 
     m_pList = new CVirtualList(this, listId);
@@ -304,7 +302,10 @@ QString CVListWnd::FieldText(int field) const {
 }
 
 void CVListWnd::SetFieldText(int field, const QString& text) {
-    if (CGEdit* edit = FieldEdit(field)) edit->setText(text);
+    if (CGEdit* edit = FieldEdit(field)) {
+        edit->setText(text);
+        edit->setCursorPosition(0); // a prompt reads from its start
+    }
 }
 
 void CVListWnd::RunCommand(int id) {

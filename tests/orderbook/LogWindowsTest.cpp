@@ -5,6 +5,7 @@
 #include "controls/VirtualList.h"
 #include "responses/HostTransaction.h"
 #include "tests/orderbook/LogFixture.h"
+#include "tests/support/SourceTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,6 +330,35 @@ TEST_F(LogWindowsTest, ClearEmptiesTheFiltersButTheSideAndTheTradeTypeFieldKeeps
     EXPECT_EQ(Column(*w, 6), QStringList({"2", "1"}));
     EXPECT_EQ(w->FieldText(CVListWnd::kSideOrType), "SPD");
     EXPECT_FALSE(w->FieldEdit(CVListWnd::kAccount)->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LogWindowsTest, GrabsOfBothLogs) {
+    OrderTradeRecord option = StoredOrder(1100000000000001.0);
+    SetFieldText(option.cInstrumentName, "OPTCUR");
+    option.lStrikePrice = 745000000;
+    SetFieldText(option.cOptionType, "CE");
+    Store(IdvRec::ORDER_TRADE, option, kSlot);
+    Store(IdvRec::ORDER_TRADE, StoredOrder(1100000000000002.0, kEntry + 1), kSlot);
+    Store(IdvRec::ORDER_TRADE, StoredTrade(1100000000000001.0, 3, 2, kEntry + 5, 1), kSlot);
+    Store(IdvRec::ORDER_TRADE, StoredTrade(1100000000000003.0, 4, 1, kEntry + 6, 2), kSlot);
+    auto orders = Open<COutstandingVListWnd>();
+    orders->Load();
+    Take(*orders, Spread(TransCode::SpreadOrderConfirmed, 1100000000000004.0));
+    orders->resize(512, 190);
+    orders->show();
+    auto trades = Open<CPrevTradesVListWnd>();
+    trades->Load();
+    trades->resize(512, 190);
+    trades->show();
+    Deliver();
+    SaveGrab(orders->grab().toImage(), "order-log.png");
+    SaveGrab(trades->grab().toImage(), "trade-log.png");
+    EXPECT_EQ(orders->DisplaySize(), 3);
+    EXPECT_EQ(trades->DisplaySize(), 2);
 }
 
 } // namespace
