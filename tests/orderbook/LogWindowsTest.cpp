@@ -1,9 +1,15 @@
 // The order log and the trade log windows: the load, the live confirmations by code (a short
 // block of each code given back unread), the filters, the keys, the sorts and the exports.
 
+#include "controls/ControlNotify.h"
 #include "controls/GEdit.h"
 #include "controls/VirtualList.h"
+#include "inquiry/ComInquiryWnd.h"
+#include "orders/PresetCodes.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "responses/HostTransaction.h"
+#include "services/OrderPreset.h"
 #include "tests/orderbook/LogFixture.h"
 #include "tests/support/SourceTree.h"
 
@@ -359,6 +365,111 @@ TEST_F(LogWindowsTest, GrabsOfBothLogs) {
     SaveGrab(trades->grab().toImage(), "trade-log.png");
     EXPECT_EQ(orders->DisplaySize(), 3);
     EXPECT_EQ(trades->DisplaySize(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// A window of a kind the launcher opens, keeping the presets posted to it.
+class PresetView : public CMDIChildView {
+public:
+    explicit PresetView(int kind) {
+        m_nWindowKind = kind;
+        OnMessage(Msg::OpenOrPreset, [this](win::WPARAM, win::LPARAM l) {
+            uint8_t* data = nullptr;
+            gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
+            OrderPreset p{};
+            std::memcpy(&p, data, sizeof p);
+            presets.push_back(p);
+            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+            return 0;
+        });
+    }
+    std::vector<OrderPreset> presets;
+};
+
+TEST_F(LogWindowsTest, CommandsHandTheSelectedOrderOrTradeToTheLauncher) {
+    auto status = inqtest::OpenWindow<PresetView>(true, kWndOrderStatus);
+    auto spreadStatus = inqtest::OpenWindow<PresetView>(true, kWndSpdOrderStatus);
+    auto trade = inqtest::OpenWindow<PresetView>(true, kWndTrade);
+    Store(IdvRec::ORDER_TRADE, StoredOrder(4.0), kSlot);
+    auto w = Open<COutstandingVListWnd>();
+    w->Load();
+    Take(*w, Spread(TransCode::SpreadOrderConfirmed, 5.0)); // on top, selected by the command
+    const auto last = [](PresetView& v) { return v.presets.back(); };
+
+    w->OnOrderCommand(PresetOp::kOrderStatus); // a spread: no order number
+    Deliver();
+    ASSERT_EQ(status->presets.size(), 1u);
+    EXPECT_EQ(last(*status).orderNumber, 0.0);
+    EXPECT_EQ(last(*status).source, PresetSource::kCommand);
+    EXPECT_EQ(last(*status).market, kMarketCD);
+    EXPECT_EQ(w->List()->GetSelectedItem(), 0);
+    w->OnOrderCommand(PresetOp::kSpreadOrderStatus);
+    Deliver();
+    ASSERT_EQ(spreadStatus->presets.size(), 1u);
+    EXPECT_EQ(last(*spreadStatus).orderNumber, 5.0);
+
+    // The context menu's Order Status of the regular order below.
+    w->List()->SelectItem(1);
+    int offered = 0;
+    CVListWnd::s_fnTrackMenu = [&](QWidget*, const std::vector<std::pair<int, QString>>& items,
+                                   QPoint) {
+        offered = int(items.size());
+        return int(CVListWnd::kMenuFirst + 2);
+    };
+    w->List()->onRightClick(1, QPoint());
+    Deliver();
+    EXPECT_EQ(offered, 7);
+    ASSERT_EQ(status->presets.size(), 2u);
+    EXPECT_EQ(last(*status).orderNumber, 4.0);
+    EXPECT_EQ(last(*status).operation, PresetOp::kOrderStatus);
+    EXPECT_EQ(last(*status).source, PresetSource::kOrderLog);
+    offered = 0;
+    w->List()->onRightClick(-1, QPoint()); // below the rows: no menu
+    EXPECT_EQ(offered, 0);
+
+    // The trade log's commands with an empty list: the trade window without a trade number.
+    auto trades = Open<CPrevTradesVListWnd>();
+    trades->Load();
+    trades->OnTradeCommand(PresetOp::kTradeModification);
+    Deliver();
+    ASSERT_EQ(trade->presets.size(), 1u);
+    EXPECT_EQ(last(*trade).tradeNumber, 0);
+    EXPECT_EQ(last(*trade).operation, PresetOp::kTradeModification);
+}
+
+TEST_F(LogWindowsTest, FilterFieldsPutTheirPromptsBackAndPickAClient) {
+    auto w = Open<COutstandingVListWnd>();
+    int pickedFor = 0;
+    CComInquiryWnd::s_fnOpenClientPicker = [&](QWidget*, int market, int kind) {
+        pickedFor = market * 100 + kind;
+    };
+    const auto notify = [&](int field, uint32_t code) {
+        ctrl::NMGEDIT nm{};
+        nm.idFrom = field;
+        nm.code = code;
+        win::SendMessage(w->GetSafeHwnd(), win::WM_NOTIFY, win::WPARAM(field),
+                         reinterpret_cast<win::LPARAM>(&nm));
+    };
+    w->FieldEdit(CVListWnd::kSymbol)->clear();
+    notify(CVListWnd::kSymbol, 9);
+    EXPECT_EQ(w->FieldText(CVListWnd::kSymbol), "SYMBOL");
+    w->FieldEdit(CVListWnd::kProCli)->setText(QStringLiteral("CLI"));
+    notify(CVListWnd::kProCli, 40);
+    EXPECT_TRUE(w->FieldEdit(CVListWnd::kAccount)->isEnabled());
+    notify(CVListWnd::kAccount, 40);
+    EXPECT_EQ(pickedFor, 100 + kWndOutstandingVList);
+    const char chosen[76] = "C777";
+    gHandler.PostDataMessage(w.get(), Msg::ClientChosen, 0, chosen, int(sizeof chosen));
+    Deliver();
+    EXPECT_EQ(w->FieldText(CVListWnd::kAccount), "C777");
+    w->FieldEdit(CVListWnd::kProCli)->setText(QStringLiteral("PRO"));
+    notify(CVListWnd::kProCli, 40);
+    EXPECT_EQ(w->FieldText(CVListWnd::kAccount), "ACCOUNT");
+    EXPECT_FALSE(w->FieldEdit(CVListWnd::kAccount)->isEnabled());
+    CComInquiryWnd::s_fnOpenClientPicker = nullptr;
 }
 
 } // namespace
