@@ -276,7 +276,8 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
     m_pFilterButton->setGeometry(Scaled(255, 43, 295, 60));
     connect(m_pFilterButton, &QPushButton::clicked, this, [this] { RunCommand(kFilterCommand); });
     m_pClearButton = new QPushButton(QStringLiteral("Clear"), this);
-    m_pClearButton->setObjectName(QString::number(kClearCommand));
+    // Named apart: the trade log's list has the id 1001 of the Clear command.
+    m_pClearButton->setObjectName(QStringLiteral("Clear"));
     m_pClearButton->setGeometry(Scaled(300, 43, 340, 60));
     connect(m_pClearButton, &QPushButton::clicked, this, [this] { RunCommand(kClearCommand); });
 
