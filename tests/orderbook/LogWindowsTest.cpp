@@ -5,6 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/VirtualList.h"
 #include "inquiry/ComInquiryWnd.h"
+#include "orderbook/TradeWindow.h"
 #include "orders/PresetCodes.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
@@ -470,6 +471,51 @@ TEST_F(LogWindowsTest, FilterFieldsPutTheirPromptsBackAndPickAClient) {
     EXPECT_EQ(w->FieldText(CVListWnd::kAccount), "ACCOUNT");
     EXPECT_FALSE(w->FieldEdit(CVListWnd::kAccount)->isEnabled());
     CComInquiryWnd::s_fnOpenClientPicker = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The order or trade window while it is shown: what the logs send it.
+class KeyView : public CMDIChildView {
+public:
+    explicit KeyView(int kind) {
+        m_nWindowKind = kind;
+        for (const uint32_t message : {Msg::OrderLogKey, Msg::TradeLogKey})
+            OnMessage(message, [this, message](win::WPARAM w, win::LPARAM l) {
+                const double value = message == Msg::OrderLogKey
+                                         ? (l ? *reinterpret_cast<const double*>(l) : 0.0)
+                                         : double(l);
+                keys.emplace_back(int(w), value);
+                return 0;
+            });
+    }
+    std::vector<std::pair<int, double>> keys;
+};
+
+TEST_F(LogWindowsTest, KeysAndSelectionsGoOnToTheShownOrderAndTradeWindows) {
+    Store(IdvRec::ORDER_TRADE, StoredOrder(4.0), kSlot);
+    Store(IdvRec::ORDER_TRADE, StoredOrder(6.0, kEntry + 1), kSlot);
+    Store(IdvRec::ORDER_TRADE, StoredTrade(4.0, 8, 1, kEntry), kSlot);
+    auto order = inqtest::OpenWindow<KeyView>(false, kWndOrder);
+    auto trade = inqtest::OpenWindow<KeyView>(false, kWndTrade);
+    auto w = Open<COutstandingVListWnd>();
+    w->Load();
+    auto trades = Open<CPrevTradesVListWnd>();
+    trades->Load();
+    w->List()->onKeyDown(13);
+    w->List()->SelectItem(0);
+    EXPECT_TRUE(order->keys.empty()); // the order window is not shown
+    order->show();
+    trade->show();
+    w->List()->onKeyDown(13);
+    w->List()->onKeyDown(65);
+    w->List()->SelectItem(1);
+    trades->List()->onKeyDown(27);
+    trades->List()->SelectItem(0);
+    EXPECT_EQ(order->keys, (std::vector<std::pair<int, double>>{{13, 0.0}, {40, 4.0}}));
+    EXPECT_EQ(trade->keys, (std::vector<std::pair<int, double>>{{27, 0.0}, {40, 8.0}}));
 }
 
 } // namespace
