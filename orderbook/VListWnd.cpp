@@ -227,7 +227,7 @@ void CVListWnd::resizeEvent(QResizeEvent* e) {
 }
 
 void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeItems, int listId,
-                               const ColumnSpec* columns, int columnCount, bool dateExpiry) {
+                               const ColumnSpec* columns, int columnCount, bool tradeLog) {
     const QFont* fieldFont = gApp.m_pFonts[kFieldFont].get();
     const float y = gApp.m_fYFactor;
     CreateLabel(QString::fromLatin1(title), kLabelStyle | SS_CENTER,
@@ -237,7 +237,7 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
                 Qt::black, Back(), kProCliLabel);
     for (int i = 0; i < kFieldCount; ++i) {
         const FieldPlace& f = kFieldPlaces[i];
-        const int kind = (i == kExpiry && dateExpiry) ? CGEdit::KindDate : f.kind;
+        const int kind = (i == kExpiry && tradeLog) ? CGEdit::KindDate : f.kind;
         CreateEdit(QString(), f.list ? kListStyle : kTextStyle,
                    Scaled(f.left, f.top, f.right, f.bottom), this, i, kind, 1, 0, -1);
         if (f.limit) LimitEditText(i, f.limit);
@@ -253,6 +253,9 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
         last = unsigned(r.instrumentId);
     }
     AddEditItem(kInstrument, QStringLiteral("ALL"), last + 1);
+    if (tradeLog && instruments.empty())
+        win::MessageBox(GetSafeHwnd(), QStringLiteral("No Instrument Found"),
+                        QString::fromLatin1(kCaption), win::MB_OK);
     const QStringList optionTypes{"ALL", "CA", "CE", "PA", "PE"};
     for (int i = 0; i < optionTypes.size(); ++i)
         AddEditItem(kOptionType, optionTypes[i], unsigned(i));

@@ -76,9 +76,10 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void OnSetFocus() override;
 
-    // Builds the filter row (field 7 with its own list), the buttons and the list.
+    // Builds the filter row (field 7 with its own list), the buttons and the list. The trade
+    // log's Expiry field takes a date, and it tells when there are no instruments.
     void CreateControls(const char* title, const QStringList& sideOrTypeItems, int listId,
-                        const ColumnSpec* columns, int columnCount, bool dateExpiry);
+                        const ColumnSpec* columns, int columnCount, bool tradeLog);
     void SetFieldText(int field, const QString& text);
     void SetItemCount(int count);
     void Repaint();

@@ -519,3 +519,17 @@ TEST_F(LogWindowsTest, KeysAndSelectionsGoOnToTheShownOrderAndTradeWindows) {
 }
 
 } // namespace
+
+namespace {
+
+class EmptyInstrumentsTest : public inqtest::InquiryFixture {};
+
+TEST_F(EmptyInstrumentsTest, TheTradeLogTellsWhenThereAreNoInstruments) {
+    auto trades = inqtest::OpenWindow<CPrevTradesVListWnd>(false);
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{QStringLiteral("No Instrument Found")});
+    auto orders = inqtest::OpenWindow<COutstandingVListWnd>(false);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(orders->FieldText(CVListWnd::kInstrument), "ALL");
+}
+
+} // namespace
