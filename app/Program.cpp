@@ -13,6 +13,7 @@
 #include "messages/MessageArea.h"
 #include "orderbook/ActivityLogInq.h"
 #include "orderbook/TradeWindow.h"
+#include "orderbook/VListWnd.h"
 #include "orders/KillSwitchDlg.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderEntryDefaultDlg.h"
@@ -49,6 +50,7 @@ void InstallProgramWindows() {
     InstallKillSwitchDialogs();
     InstallActivityLogWindow();
     InstallTradeWindow();
+    InstallLogWindows();
     InstallOutstandingOrdersWindow();
     // Ctrl+Down in the inquiries' "For" field, or Down in a trade window's account, picks a client
     // of the market.

@@ -867,21 +867,28 @@ void CComInquiryWnd::EnableCriteria(int flag) {
     m_Disabled = {};
 }
 
-int CComInquiryWnd::TakeChosenClient(win::WPARAM wParam, win::LPARAM lParam, int field) {
-    constexpr win::WPARAM kCancelled = 1;
-    if (wParam != kCancelled && lParam) {
-        const auto block = static_cast<intptr_t>(lParam);
-        uint8_t* data = nullptr;
-        const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
-        if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data) {
-            // The client's account code opens the block; a block too short for it is not read.
-            const auto* text = reinterpret_cast<const char*>(data);
-            if (length >= 11 || length == 0) {
-                const QByteArray account(text, qsizetype(strnlen(text, 11)));
-                if (!account.trimmed().isEmpty()) SetText(field, QString::fromLatin1(account));
-            }
+QString CComInquiryWnd::ReadChosenClient(win::WPARAM wParam, win::LPARAM lParam) {
+    if (wParam == kClientPickCancelled || !lParam) return {};
+    const auto block = static_cast<intptr_t>(lParam);
+    uint8_t* data = nullptr;
+    const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
+    QString account;
+    if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data) {
+        // The client's account code opens the block; a block too short for it is not read.
+        const auto* text = reinterpret_cast<const char*>(data);
+        if (length >= 11 || length == 0) {
+            const QByteArray code(text, qsizetype(strnlen(text, 11)));
+            if (!code.trimmed().isEmpty()) account = QString::fromLatin1(code);
         }
-        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    }
+    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    return account;
+}
+
+int CComInquiryWnd::TakeChosenClient(win::WPARAM wParam, win::LPARAM lParam, int field) {
+    if (wParam != kClientPickCancelled && lParam) {
+        const QString account = ReadChosenClient(wParam, lParam);
+        if (!account.isEmpty()) SetText(field, account);
         if (CGEdit* e = Field(field)) e->selectAll();
     }
     FocusField(field);

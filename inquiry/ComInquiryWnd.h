@@ -77,6 +77,10 @@ public:
     // "For" field of the derived windows. The program installs it; without one Ctrl+Down there
     // says the picker is not there.
     static std::function<void(QWidget* owner, int market, int replyKind)> s_fnOpenClientPicker;
+    // The account code of the Client Details picker's answer (1627), its block given back;
+    // empty when cancelled, blank or too short to hold one.
+    static QString ReadChosenClient(win::WPARAM wParam, win::LPARAM lParam);
+    static constexpr win::WPARAM kClientPickCancelled = 1;
 
     CComInquiryWnd();
     ~CComInquiryWnd() override;

@@ -59,6 +59,11 @@ inline constexpr int16_t TradeCxlNotice5561 = 5561;
 inline constexpr int16_t TradeModNotice5566 = 5566;
 inline constexpr int16_t CollateralLimit = 5719;
 inline constexpr int16_t SystemCancellation = 9002;
+inline constexpr int16_t OrderPriceChanged = 2012;
+inline constexpr int16_t SpreadOrderConfirmed = 2124;
+inline constexpr int16_t SpreadOrderCancelled = 2130;
+inline constexpr int16_t SpreadOrderModified = 2136;
+inline constexpr int16_t SpreadSystemCancellation = 9004;
 
 // Market watches: the quote request of a row and its reply, and the broadcasts the market-watch
 // store window keeps values of.

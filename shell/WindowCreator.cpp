@@ -134,12 +134,12 @@ const Row kRows[] = {
     {kWndAucInquiry, "Auction Inquiry",
      [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 170); }, S::VisibleSizing,
      0x649600, 0, 0, 0, 0, &C::CreateAuctionInquiry},
-    {kWndPrevTradesVList, "Previous Trades List",
+    {kWndPrevTradesVList, "Trade Log",
      [](const CreatorMetrics& m) {
          return QRect(m.screenWidth / 2, ListTop(m), 520, ListHeight(m));
      },
      S::Hidden, 0xECE7D5, 0, 0, 0, 0, &C::CreatePreviousTradesList},
-    {kWndOutstandingVList, "Outstanding Orders List",
+    {kWndOutstandingVList, "Order Log",
      [](const CreatorMetrics& m) { return QRect(0, ListTop(m), m.screenWidth / 2, ListHeight(m)); },
      S::Visible, 0xECE7D5, 0, 0, 0, 0, &C::CreateOutstandingOrdersList},
     {kWndCCILMBP, "CCIL Market By Price",

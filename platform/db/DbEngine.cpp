@@ -401,10 +401,17 @@ int KeyStep(int keyConst, TaskHandle handle, int dbn, bool forward, const char* 
     if (!pos.valid) return KeyScanEnd(keyConst, handle, dbn, forward, call);
     KeyStmts& ks = Stmts(*r.conn, *key);
     sqlite3_stmt* s = Prepare(*r.conn, forward ? ks.next : ks.prev, [&] {
+        // The next entry among the equal keys, and the first of the next key, each found by the
+        // index: a row-value comparison would scan every equal key before the position, making a
+        // walk along a key shared by many records quadratic.
         const std::string col = KeyColumn(key->id);
-        return "SELECT id, " + col + ", rec FROM " + TableName(key->recordType) + " WHERE (" + col +
-               (forward ? ", id) > (?1, ?2) ORDER BY " + col + ", id LIMIT 1"
-                        : ", id) < (?1, ?2) ORDER BY " + col + " DESC, id DESC LIMIT 1");
+        const std::string from = "SELECT id, " + col + ", rec FROM " + TableName(key->recordType);
+        const std::string dir = forward ? "" : " DESC";
+        const char* beyond = forward ? " > " : " < ";
+        return "SELECT id, " + col + ", rec FROM (SELECT * FROM (" + from + " WHERE " + col +
+               " = ?1 AND id" + beyond + "?2 ORDER BY id" + dir + " LIMIT 1) UNION ALL " +
+               "SELECT * FROM (" + from + " WHERE " + col + beyond + "?1 ORDER BY " + col + dir +
+               ", id" + dir + " LIMIT 1)) ORDER BY " + col + dir + ", id" + dir + " LIMIT 1";
     });
     if (!s) return StorageError(*r.task, *r.conn, call);
     const std::string value = pos.value; // StepKey overwrites the position

@@ -1,0 +1,177 @@
+// The order log on the offscreen platform: the load of 20,000 stored open orders (read from the
+// local database, a row made for each and put in the book, the display sorted latest first),
+// and 2,000 live confirmations applied to the open log (1,000 new orders confirmed, 2073, then a
+// trade on each that leaves nothing open, 2222). Beside them, the bare reference: the same
+// stored records read by CLocalDB::GetDisplayRecordsForOutOrdVList alone.
+
+#include "bench/BenchDatabases.h"
+#include "bench/BenchOnce.h"
+#include "bench/WidgetBenchMain.h"
+#include "localdb/OrderTradeRecords.h"
+#include "localdb/RecordTypes.h"
+#include "orderbook/VListWnd.h"
+#include "platform/db/DbEngine.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
+#include "responses/OrderMessages.h"
+#include "services/GlobalHandler.h"
+#include "shell/AppData.h"
+#include "shell/UserTypes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const int kOrders = BenchOnce() ? 500 : 20000;
+constexpr int kLive = 1000; // confirmations of each code per iteration
+constexpr int16_t kSlot = 1;
+constexpr double kFirstOrder = 1100000000000001.0;
+constexpr int32_t kFirstEntry = 1326000000;
+
+OrderTradeRecord Order(int i) {
+    OrderTradeRecord r{};
+    r.iOrderTradeStatus = OrderKind::kEntered;
+    r.iLatestStatus = LatestStatus::kCurrent;
+    r.dOrderNumber = kFirstOrder + i;
+    SetFieldText(r.cInstrumentName, "FUTCUR");
+    SetFieldText(r.cSymbol, "USDINR");
+    SetFieldText(r.cSeries, "XX");
+    r.lExpiryDate = 1454077800;
+    r.lStrikePrice = -1;
+    SetFieldText(r.cOptionType, "XX");
+    r.iBuySell = int16_t(1 + i % 2);
+    r.iProClient = 1;
+    r.iBookType = 1;
+    r.lTotalVolRemaining = 1 + i % 7;
+    r.lPrice = r.iBuySell == 1 ? -745000000 : 745025000;
+    // Entry times out of number order, so the load's sort has work to do.
+    r.lEntryDateTime = kFirstEntry + (i * 7919) % kOrders;
+    SetFieldText(r.cAccountNumber, "C001");
+    return r;
+}
+
+template <std::size_t N> void Put(char (&field)[N], const char* text) {
+    std::memset(field, ' ', N);
+    std::memcpy(field, text, std::min(N, std::strlen(text)));
+}
+
+QByteArray Confirmation(double number, int32_t entry) {
+    OrderMessage m{};
+    m.header.transCode = TransCode::OrderConfirmed;
+    m.header.length = int16_t(sizeof m);
+    Put(m.contract.instrument, "FUTCUR");
+    Put(m.contract.symbol, "USDINR");
+    m.contract.expiry = ToWire(int32_t(1454077800));
+    m.contract.strike = ToWire(int32_t(-1));
+    Put(m.contract.optionType, "XX");
+    m.dOrderNumber = ToWire(number);
+    Put(m.cAccount, "C001");
+    m.iBookType = ToWire(int16_t(1));
+    m.iBuySell = ToWire(int16_t(1));
+    m.lTotalVolRemaining = ToWire(int32_t(10));
+    m.lPrice = ToWire(int32_t(745000000));
+    m.lEntryDateTime = ToWire(entry);
+    m.iProClient = ToWire(int16_t(1));
+    return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
+}
+
+QByteArray FullFill(double number) {
+    TradeMessage m{};
+    m.header.transCode = TransCode::TradeConfirmed;
+    m.header.length = int16_t(sizeof m);
+    m.dOrderNumber = ToWire(number);
+    Put(m.cBrokerId, "M0001");
+    m.iBuySell = ToWire(int16_t(1));
+    m.lTotalVolRemaining = 0;
+    m.cBookType = '1';
+    return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
+}
+
+struct Stage {
+    BenchDatabases dbs{"User7"};
+    std::unique_ptr<win::Final<COutstandingVListWnd>> log;
+
+    Stage() {
+        gHandler.AddContractDecimals(1001, "USDINR", 4);
+        std::strcpy(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
+        const DbTaskBlock& user = CurrentThreadTasks()->blocks[2 + kSlot];
+        if (zdb::TrBegin("fill", user.task) != zdb::kOkay) std::abort();
+        for (int i = 0; i < kOrders; ++i) {
+            const OrderTradeRecord r = Order(i);
+            if (zdb::FillNew(IdvRec::ORDER_TRADE, &r, user.task, user.dbn) != zdb::kOkay)
+                std::abort();
+        }
+        if (zdb::TrEnd(user.task) != zdb::kOkay) std::abort();
+        log = std::make_unique<win::Final<COutstandingVListWnd>>();
+        log->resize(512, 190);
+    }
+};
+
+void LoadOrderLog(benchmark::State& state) {
+    Stage& stage = SharedFixture<Stage>();
+    for (auto _ : state) {
+        stage.log->Load();
+        const auto& shown = stage.log->Display();
+        if (int(shown.size()) != kOrders || shown.front()->EntryTime != kFirstEntry + kOrders - 1 ||
+            shown.back()->EntryTime != kFirstEntry)
+            state.SkipWithError("wrong load");
+    }
+    state.SetItemsProcessed(state.iterations() * kOrders);
+}
+BENCHMARK(LoadOrderLog)->Unit(benchmark::kMillisecond);
+
+void LiveConfirmations(benchmark::State& state) {
+    Stage& stage = SharedFixture<Stage>();
+    stage.log->Load();
+    double next = kFirstOrder + kOrders;
+    int32_t entry = kFirstEntry + kOrders;
+    std::vector<QByteArray> confirmations, fills;
+    for (auto _ : state) {
+        state.PauseTiming();
+        confirmations.clear();
+        fills.clear();
+        const double first = next;
+        for (int i = 0; i < kLive; ++i) {
+            confirmations.push_back(Confirmation(next + i, entry + i));
+            fills.push_back(FullFill(next + i));
+        }
+        next += kLive;
+        entry += kLive;
+        const std::size_t before = stage.log->Book()->Count();
+        state.ResumeTiming();
+        for (const QByteArray& m : confirmations)
+            stage.log->TakeHostMessage(m);
+        for (const QByteArray& m : fills)
+            stage.log->TakeHostMessage(m);
+        const OrderLogRow* last = stage.log->Book()->Lookup(next - 1);
+        if (stage.log->Book()->Count() != before + kLive || !last || !last->Hidden ||
+            stage.log->Display().front() != last || !stage.log->Book()->Lookup(first)->Hidden)
+            state.SkipWithError("wrong live update");
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kLive);
+}
+BENCHMARK(LiveConfirmations)->Unit(benchmark::kMillisecond);
+
+// The bare reference: the same stored records read alone.
+void BareGetDisplayRecords(benchmark::State& state) {
+    SharedFixture<Stage>();
+    std::vector<OrderTradeRecord> records;
+    for (auto _ : state) {
+        records.clear();
+        gLocalDB->GetDisplayRecordsForOutOrdVList(records);
+        if (int(records.size()) != kOrders || records.front().dOrderNumber != kFirstOrder)
+            state.SkipWithError("wrong records");
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kOrders);
+}
+BENCHMARK(BareGetDisplayRecords)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunWidgetBenchmarks(argc, argv);
+}

@@ -1,0 +1,147 @@
+#include "controls/VirtualList.h"
+
+#include "platform/win/Keys.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+#include <vector>
+
+class CVirtualListModel : public QAbstractTableModel {
+public:
+    explicit CVirtualListModel(CVirtualList* list) : QAbstractTableModel(list), m_pList(list) {}
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : m_nCount;
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : int(m_Headers.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_nCount ||
+            !m_pList->cellText)
+            return {};
+        return m_pList->cellText(index.row(), index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+            section >= int(m_Headers.size()))
+            return {};
+        return m_Headers[std::size_t(section)];
+    }
+
+    void AddColumn(int column, const QString& header) {
+        column = std::clamp(column, 0, int(m_Headers.size()));
+        beginInsertColumns({}, column, column);
+        m_Headers.insert(m_Headers.begin() + column, header);
+        endInsertColumns();
+    }
+    void SetCount(int count) {
+        count = std::max(count, 0);
+        if (count > m_nCount) {
+            beginInsertRows({}, m_nCount, count - 1);
+            m_nCount = count;
+            endInsertRows();
+        } else if (count < m_nCount) {
+            beginRemoveRows({}, count, m_nCount - 1);
+            m_nCount = count;
+            endRemoveRows();
+        }
+    }
+    int Count() const { return m_nCount; }
+
+private:
+    CVirtualList* m_pList;
+    std::vector<QString> m_Headers;
+    int m_nCount = 0;
+};
+
+CVirtualList::CVirtualList(QWidget* parent, int id)
+    : QTableView(parent), m_pModel(new CVirtualListModel(this)) {
+    setObjectName(QString::number(id));
+    setModel(m_pModel);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setFrameShape(QFrame::Box);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 3);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (onHeaderClick) onHeaderClick(column);
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!m_bSelecting && onSelectionChanged)
+                    onSelectionChanged(current.isValid() ? current.row() : -1);
+            });
+}
+
+CVirtualList::~CVirtualList() = default;
+
+void CVirtualList::InsertColumn(int column, const QString& header, int width) {
+    m_pModel->AddColumn(column, header);
+    setColumnWidth(column, width);
+}
+
+int CVirtualList::GetColumnCount() const {
+    return m_pModel->columnCount({});
+}
+
+void CVirtualList::SetItemCount(int count) {
+    // The selection stays on its item number, as an owner-data list keeps it.
+    const int selected = GetSelectedItem();
+    m_bSelecting = true;
+    m_pModel->SetCount(count);
+    if (selected >= 0 && selected < count && GetSelectedItem() != selected) SelectItem(selected);
+    m_bSelecting = false;
+}
+
+int CVirtualList::GetItemCount() const {
+    return m_pModel->Count();
+}
+
+int CVirtualList::GetSelectedItem() const {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void CVirtualList::SelectItem(int item) {
+    if (item < 0 || item >= GetItemCount()) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_pModel->index(item, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+void CVirtualList::Redraw() {
+    viewport()->update();
+}
+
+void CVirtualList::keyPressEvent(QKeyEvent* e) {
+    if (onKeyDown) onKeyDown(int(win::TranslateKeyEvent(*e).vk));
+    QTableView::keyPressEvent(e);
+}
+
+void CVirtualList::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::RightButton) {
+        const QModelIndex at = indexAt(e->position().toPoint());
+        if (at.isValid()) SelectItem(at.row());
+        if (onRightClick) onRightClick(at.isValid() ? at.row() : -1, e->globalPosition().toPoint());
+        return;
+    }
+    QTableView::mousePressEvent(e);
+}

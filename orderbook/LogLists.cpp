@@ -1,0 +1,238 @@
+#include "orderbook/LogLists.h"
+
+#include "services/FloatFormat.h"
+#include "services/GlobalHandler.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <variant>
+
+namespace LogLists {
+
+namespace {
+
+// A filter text lets a row's text through when it is empty, the field's prompt, or equal.
+bool Matches(const QString& filter, const char* prompt, const QString& text) {
+    return filter.isEmpty() || filter == QLatin1String(prompt) || filter == text;
+}
+
+double NumberOf(const QString& text) {
+    return std::atof(text.toLatin1().constData());
+}
+
+using SortKey = std::variant<QString, double>;
+
+SortKey KeyOf(SortKind kind, const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    switch (kind) {
+    case SortKind::Text:
+        return text;
+    case SortKind::Number:
+        return std::atof(bytes.constData());
+    case SortKind::Integer:
+        return double(std::atol(bytes.constData()));
+    case SortKind::Date:
+        return double(gHandler.DateTimeToHostTime(nullptr, bytes.constData(), nullptr, nullptr));
+    case SortKind::Time:
+        return double(gHandler.TimeTextToHostTime(bytes.constData()));
+    }
+    return text;
+}
+
+// Flag 0: texts ascending, numbers, dates and times descending; flag 1 the other way. The flag
+// is turned over afterwards.
+template <class Row, class Cell>
+void SortBy(std::vector<Row*>& rows, int column, SortKind kind, int& flag, Cell cell) {
+    std::vector<std::pair<SortKey, Row*>> keyed;
+    keyed.reserve(rows.size());
+    for (Row* row : rows)
+        keyed.emplace_back(KeyOf(kind, cell(*row, column)), row);
+    const bool ascending = (kind == SortKind::Text) == (flag == 0);
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+        return ascending ? a.first < b.first : b.first < a.first;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        rows[i] = keyed[i].second;
+    flag = flag == 1 ? 0 : 1;
+}
+
+constexpr std::array<SortKind, kOrderColumns> kOrderSorts = {
+    SortKind::Text,    SortKind::Text,   SortKind::Text,   SortKind::Date,
+    SortKind::Text,    SortKind::Text,   SortKind::Number, SortKind::Text,
+    SortKind::Integer, SortKind::Number, SortKind::Text,   SortKind::Integer};
+
+constexpr std::array<SortKind, kTradeColumns> kTradeSorts = {
+    SortKind::Text,   SortKind::Text,    SortKind::Date, SortKind::Text,    SortKind::Text,
+    SortKind::Number, SortKind::Integer, SortKind::Text, SortKind::Integer, SortKind::Number,
+    SortKind::Time,   SortKind::Text,    SortKind::Text, SortKind::Text};
+
+QString Joined(const QStringList& fields) {
+    return fields.join(QLatin1Char(','));
+}
+
+} // namespace
+
+// --- the order log ---
+
+bool OrderFilter::Passes(const OrderLogRow& r) const {
+    bool sidePasses = false;
+    if (side.isEmpty() || side == QLatin1String("ALL"))
+        sidePasses = true;
+    else if (side == QLatin1String("RL"))
+        sidePasses = r.Side == QLatin1String("B") || r.Side == QLatin1String("S");
+    else if (side == QLatin1String("SPD"))
+        sidePasses = r.Side == QLatin1String("BSP") || r.Side == QLatin1String("SSP");
+    else if (side == QLatin1String("B") || side == QLatin1String("S") ||
+             side == QLatin1String("BSP") || side == QLatin1String("SSP"))
+        sidePasses = r.Side == side;
+    return sidePasses && Matches(symbol, "SYMBOL", r.Symbol1) &&
+           Matches(expiry, "DDMMMYYYY", r.Expiry) && Matches(proCli, "ALL", r.ProCli) &&
+           Matches(account, "ACCOUNT", r.Account) && Matches(instrument, "ALL", r.Instrument) &&
+           Matches(strike, "STRIKE", r.StrikePrice) && Matches(optionType, "ALL", r.OptionType);
+}
+
+QString OrderCell(const OrderLogRow& r, int column) {
+    switch (column) {
+    case 0:
+        return r.Instrument;
+    case 1:
+        return r.Symbol1;
+    case 2:
+        return r.Symbol2;
+    case 3:
+        return r.Expiry;
+    case 4:
+        return r.StrikePrice;
+    case 5:
+        return r.OptionType;
+    case 6:
+        return r.OrderNo;
+    case 7:
+        return r.Side;
+    case 8:
+        return r.Quantity;
+    case 9:
+        return r.Price;
+    case 10:
+        return r.ProCli;
+    case 11:
+        return r.Account;
+    default:
+        return {};
+    }
+}
+
+int& OrderSortFlag(int column) {
+    static int flags[kOrderColumns] = {}; // program-wide, GUI thread
+    const bool shared = column == 4 || column == 5;
+    return flags[shared ? 0 : std::clamp(column, 0, kOrderColumns - 1)];
+}
+
+void SortOrders(std::vector<OrderLogRow*>& rows, int column) {
+    if (column < 0 || column >= kOrderColumns) return;
+    SortBy(rows, column, kOrderSorts[std::size_t(column)], OrderSortFlag(column), OrderCell);
+}
+
+void SortOrdersByEntryTime(std::vector<OrderLogRow*>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const OrderLogRow* a, const OrderLogRow* b) {
+        return a->EntryTime > b->EntryTime;
+    });
+}
+
+QStringList OrderExportLines(const std::vector<OrderLogRow*>& rows) {
+    QStringList lines{QStringLiteral("Instrument,Symbol1,Symbol2,Expiry,Strike Price,Option "
+                                     "Type,Order No,B/S,Quantity,Price,Pro/Cli,Account")};
+    for (const OrderLogRow* r : rows)
+        if (!r->Hidden)
+            lines << Joined({r->Instrument, r->Symbol1, r->Symbol2, r->Expiry, r->StrikePrice,
+                             r->OptionType, r->OrderNo, r->Side, r->Quantity, r->Price, r->ProCli,
+                             r->Account});
+    return lines;
+}
+
+// --- the trade log ---
+
+bool TradeFilter::Passes(const TradeLogRow& r) const {
+    return Matches(symbol, "SYMBOL", r.Symbol) && Matches(expiry, "DDMMMYYYY", r.Expiry) &&
+           Matches(proCli, "ALL", r.ProCli) && Matches(account, "ACCOUNT", r.Account) &&
+           Matches(tradeType, "ALL", r.TradeType) && Matches(instrument, "ALL", r.Instrument) &&
+           Matches(strike, "STRIKE", r.StrikePrice) && Matches(optionType, "ALL", r.OptionType);
+}
+
+QString TradeCell(const TradeLogRow& r, int column) {
+    switch (column) {
+    case 0:
+        return r.Instrument;
+    case 1:
+        return r.Symbol;
+    case 2:
+        return r.Expiry;
+    case 3:
+        return r.StrikePrice;
+    case 4:
+        return r.OptionType;
+    case 5:
+        return r.OrderNo;
+    case 6:
+        return r.TradeNo;
+    case 7:
+        return r.Side;
+    case 8:
+        return r.Quantity;
+    case 9:
+        return r.Price;
+    case 10:
+        return r.TimeText;
+    case 11:
+        return r.ProCli;
+    case 12:
+        return r.Account;
+    case 13:
+        return r.TradeType;
+    default:
+        return {};
+    }
+}
+
+int& TradeSortFlag(int column) {
+    static int flags[kTradeColumns] = {}; // program-wide, GUI thread
+    const bool shared = column == 3 || column == 4;
+    return flags[shared ? 0 : std::clamp(column, 0, kTradeColumns - 1)];
+}
+
+void SortTrades(std::vector<TradeLogRow*>& rows, int column) {
+    if (column < 0 || column >= kTradeColumns) return;
+    SortBy(rows, column, kTradeSorts[std::size_t(column)], TradeSortFlag(column), TradeCell);
+}
+
+void SortTradesByTradeTime(std::vector<TradeLogRow*>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const TradeLogRow* a, const TradeLogRow* b) {
+        return a->TradeTime > b->TradeTime;
+    });
+}
+
+QStringList TradeExportLines(const std::vector<TradeLogRow*>& rows) {
+    QStringList lines{QStringLiteral("Instrument,Symbol,Expiry,Strike Price,Option Type,Order "
+                                     "No,Trade No,Pro/Cli,Account,B/S,Quantity,Price,Time,Trade "
+                                     "Type")};
+    for (const TradeLogRow* r : rows)
+        if (!r->Hidden)
+            lines << Joined({r->Instrument, r->Symbol, r->Expiry, r->StrikePrice, r->OptionType,
+                             r->OrderNo, r->TradeNo, r->ProCli, r->Account, r->Side, r->Quantity,
+                             r->Price, r->TimeText, r->TradeType});
+    return lines;
+}
+
+QString StrikeFilterText(const QString& strike, const QString& symbol) {
+    if (symbol.isEmpty() || symbol == QLatin1String("SYMBOL") || strike.isEmpty() ||
+        strike == QLatin1String("STRIKE"))
+        return strike;
+    for (const QChar c : strike)
+        if (!c.isDigit() && c != QLatin1Char('.')) return strike;
+    QByteArray format;
+    BuildFloatFormat(format, 3, gHandler.GetSymbolDecimals(symbol.toLatin1()), 1);
+    return QString::asprintf(format.constData(), NumberOf(strike));
+}
+
+} // namespace LogLists

@@ -1,0 +1,136 @@
+#include "orderbook/TradeLogBook.h"
+
+#include "localdb/LocalDB.h"
+#include "localdb/OrderTradeRecords.h"
+#include "orderbook/LogCodes.h"
+#include "orderbook/LogText.h"
+#include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace LogText;
+
+// Wire offsets of the trade messages, header included.
+namespace At {
+constexpr int kOrderNumber = 40, kBroker = 48, kAccount = 58, kSide = 68, kFillNumber = 96;
+constexpr int kFillQty = 100, kFillPrice = 104, kTradeTime = 114, kInstrument = 136;
+constexpr int kSymbol = 142, kExpiry = 152, kStrike = 156, kOptionType = 160, kBookType = 166;
+constexpr int kNewTradeQty = 168;
+} // namespace At
+
+constexpr int16_t kTradeModified = TransCode::TradeModified;
+
+} // namespace
+
+CTradeLogBook::CTradeLogBook() = default;
+CTradeLogBook::~CTradeLogBook() = default;
+
+CTradeLogBook::Key CTradeLogBook::KeyOf(int32_t fillNumber, int16_t buySell) {
+    return (Key(uint32_t(fillNumber)) << 1) | (buySell == LogCodes::kLiveBuy ? 0u : 1u);
+}
+
+TradeLogRow* CTradeLogBook::SetAt(Key key, std::unique_ptr<TradeLogRow> row) {
+    TradeLogRow* stored = row.get();
+    m_Rows.push_back(std::move(row));
+    m_Map[key] = stored;
+    return stored;
+}
+
+TradeLogRow* CTradeLogBook::Lookup(Key key) const {
+    const auto it = m_Map.find(key);
+    return it == m_Map.end() ? nullptr : it->second;
+}
+
+void CTradeLogBook::Load(std::vector<TradeLogRow*>& display) {
+    std::vector<OrderTradeRecord> trades;
+    if (gLocalDB) gLocalDB->GetDisplayRecordsForPrvTrdVList(trades);
+    std::stable_sort(trades.begin(), trades.end(),
+                     [](const OrderTradeRecord& a, const OrderTradeRecord& b) {
+                         return a.lActivityTime > b.lActivityTime;
+                     });
+    display.clear();
+    display.reserve(trades.size());
+    for (const OrderTradeRecord& r : trades)
+        display.push_back(SetAt(KeyOf(r.lFillNumber, r.iBuySell), RowFromTradeRecord(r)));
+}
+
+void CTradeLogBook::DeleteAllRows() {
+    m_Map.clear();
+    m_Rows.clear();
+}
+
+std::unique_ptr<TradeLogRow> CTradeLogBook::RowFromTradeRecord(const OrderTradeRecord& r) {
+    auto row = std::make_unique<TradeLogRow>();
+    const QByteArrayView symbol = FieldText(r.cSymbol);
+    row->OrderNo = OrderNumber(r.dOrderNumber);
+    row->TradeNo = QString::number(r.lFillNumber);
+    row->Symbol = Field(r.cSymbol);
+    row->Expiry = Date(r.lExpiryDate);
+    row->Side = LogCodes::StoredSideText(r.iBuySell);
+    row->ProCli = LogCodes::StoredProCliText(r.iProClient);
+    row->Quantity = QString::number(r.lFillQty);
+    row->Price = Price(double(r.lFillPrice), symbol);
+    row->Account = Field(r.cAccountNumber);
+    row->TimeText = Time(r.lActivityTime);
+    row->TradeTime = r.lActivityTime;
+    row->TradeType = LogCodes::TradeKindText(r.iTradeOrigin);
+    row->Instrument = Field(r.cInstrumentName);
+    if (r.lStrikePrice != -1 && r.lStrikePrice != 0)
+        row->StrikePrice = Price(double(r.lStrikePrice), symbol);
+    if (FieldText(r.cOptionType) != "XX") row->OptionType = Field(r.cOptionType);
+    return row;
+}
+
+int CTradeLogBook::MinimumLength(int16_t code) {
+    // Every code is checked for the book-type byte at 166; a modification carries its new
+    // quantity after it.
+    return code == kTradeModified ? At::kNewTradeQty + 4 : At::kBookType + 1;
+}
+
+std::unique_ptr<TradeLogRow> CTradeLogBook::RowFromTradeConfirmation(
+    QByteArrayView m, const std::function<bool(double)>& spreadOrder, Key* key) const {
+    const int16_t code = ReadAt<int16_t>(m.data(), 10);
+    if (m.size() < MinimumLength(code)) return nullptr;
+    auto row = std::make_unique<TradeLogRow>();
+    const QByteArray symbol = BytesAt(m, At::kSymbol, 10);
+    row->TradeTime = Int32At(m, At::kTradeTime);
+    row->TimeText = Time(row->TradeTime);
+    const int16_t side = Int16At(m, At::kSide);
+    row->Side = LogCodes::LiveSideText(side);
+    row->Expiry = Date(Int32At(m, At::kExpiry));
+    row->Symbol = QString::fromLatin1(symbol);
+    row->Price = Price(double(Int32At(m, At::kFillPrice)), symbol);
+    const QByteArray account = BytesAt(m, At::kAccount, 10);
+    row->Account = QString::fromLatin1(account);
+    row->Quantity =
+        QString::number(Int32At(m, code == kTradeModified ? At::kNewTradeQty : At::kFillQty));
+    row->ProCli =
+        BytesAt(m, At::kBroker, 5) == account ? QStringLiteral("PRO") : QStringLiteral("CLI");
+    const int32_t fill = Int32At(m, At::kFillNumber);
+    row->TradeNo = QString::number(fill);
+    const double orderNumber = DoubleAt(m, At::kOrderNumber);
+    row->OrderNo = OrderNumber(orderNumber);
+    const Key k = KeyOf(fill, side);
+    if (code == kTradeModified) {
+        if (const TradeLogRow* stored = Lookup(k);
+            stored &&
+            (stored->TradeType == QLatin1String("RL") || stored->TradeType == QLatin1String("SPD")))
+            row->TradeType = stored->TradeType;
+    } else {
+        row->TradeType =
+            spreadOrder && spreadOrder(orderNumber) ? QStringLiteral("SPD") : QStringLiteral("RL");
+    }
+    row->Instrument = TextAt(m, At::kInstrument, 6);
+    const int32_t strike = Int32At(m, At::kStrike);
+    if (strike != -1) {
+        row->StrikePrice = Strike(strike, symbol);
+        row->OptionType = TextAt(m, At::kOptionType, 2);
+    }
+    if (key) *key = k;
+    return row;
+}

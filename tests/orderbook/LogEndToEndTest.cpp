@@ -1,0 +1,92 @@
+// The order log and the trade log against the exchange simulator, through the market's
+// interactive link in a worker thread and the routing of the host's answers: an order filled at
+// once leaves the order log and its fill shows in the trade log; an order only confirmed stays
+// until it is cancelled.
+
+#include "comm/InteractiveNetworkWnd.h"
+#include "controls/VirtualList.h"
+#include "services/Messages.h"
+#include "tests/orderbook/LogFixture.h"
+#include "tests/orders/OrderLink.h"
+#include "tests/support/SourceTree.h"
+#include "tools/hostsim/Scenario.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace logtest;
+
+class LogEndToEndTest : public LogFixture {
+protected:
+    void Start(const char* scenarioFile) {
+        Scenario scenario;
+        QString error;
+        ASSERT_TRUE(scenario.LoadFile(SourcePath(scenarioFile), &error)) << error.toStdString();
+        sim.Load(scenario);
+        StartOrderLink(sim, networkThread, network, counter);
+        orders = Open<COutstandingVListWnd>();
+        trades = Open<CPrevTradesVListWnd>();
+        orders->Load();
+        trades->Load();
+    }
+    void TearDown() override {
+        if (network) StopOrderLink(networkThread, network);
+        orders.reset();
+        trades.reset();
+        LogFixture::TearDown();
+    }
+    // An order request (2000, or 2070 to cancel) of the member for 100 USDINR futures.
+    void Send(int16_t code, double number = 0) {
+        OrderMessage m = Order(code, number);
+        Put(m.cBrokerId, "M0001");
+        m.header.length = int16_t(sizeof m);
+        gHandler.PostDataMessage(gApp.m_hInteractiveNetworkWnd[kMarketCD].load(), Msg::SendRequest,
+                                 0, &m, int(sizeof m));
+    }
+
+    wintest::Watchdog watchdog{"the order logs end to end"};
+    CHostSimulator sim;
+    wintest::Worker networkThread;
+    std::unique_ptr<CInteractiveNetworkWnd> network;
+    int32_t counter = 0;
+    std::unique_ptr<COutstandingVListWnd> orders;
+    std::unique_ptr<CPrevTradesVListWnd> trades;
+};
+
+TEST_F(LogEndToEndTest, AFilledOrderLeavesTheOrderLogAndItsFillShowsInTheTradeLog) {
+    Start("tools/hostsim/scenarios/order-confirmation.txt");
+    Send(2000);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return trades->Book().Count() == 1; }, 20000))
+        << sim.Log().join('\n').toStdString();
+    ASSERT_TRUE(orders->Book()->Lookup(1100000000000001.0));
+    EXPECT_EQ(orders->Book()->Lookup(1100000000000001.0)->Hidden, 1);
+    EXPECT_EQ(orders->CellText(0, 6), QString()); // gone as the list draws it
+    EXPECT_EQ(orders->DisplaySize(), 0);
+    ASSERT_EQ(trades->DisplaySize(), 1);
+    EXPECT_EQ(trades->CellText(0, 5), "1100000000000001");
+    EXPECT_EQ(trades->CellText(0, 6), "1");
+    EXPECT_EQ(trades->CellText(0, 8), "100");
+    EXPECT_EQ(trades->CellText(0, 9), "74.5000");
+    EXPECT_EQ(trades->CellText(0, 13), "RL");
+    EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
+}
+
+TEST_F(LogEndToEndTest, AConfirmedOrderStaysInTheOrderLogUntilItIsCancelled) {
+    Start("tools/hostsim/scenarios/order-logs.txt");
+    Send(2000);
+    Send(2000);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return orders->DisplaySize() == 2; }, 20000))
+        << sim.Log().join('\n').toStdString();
+    EXPECT_EQ(orders->CellText(0, 6).trimmed(), "1100000000000002");
+    EXPECT_EQ(orders->CellText(1, 6).trimmed(), "1100000000000001");
+    Send(2070, 1100000000000001.0);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return orders->Book()->Lookup(1100000000000001.0)->Hidden == 1; }, 20000));
+    orders->CellText(1, 6);
+    EXPECT_EQ(orders->DisplaySize(), 1);
+    EXPECT_EQ(trades->Book().Count(), 0u);
+    EXPECT_TRUE(sim.ProtocolErrors().isEmpty());
+}
+
+} // namespace

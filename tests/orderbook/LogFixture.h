@@ -1,0 +1,131 @@
+#pragma once
+
+// The order log's and the trade log's stage: the local databases on their real schemas, member
+// M0001 logged on, USDINR with four price decimals, and the host's confirmations as the logs get
+// them (header in local order, body as it travels).
+
+#include "localdb/OrderTradeRecords.h"
+#include "localdb/SpreadOrderRecords.h"
+#include "orderbook/VListWnd.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
+#include "responses/OrderMessages.h"
+#include "services/GlobalHandler.h"
+#include "shell/WindowKinds.h"
+#include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/messages/ConfirmationMessages.h"
+
+#include <cstring>
+
+namespace logtest {
+
+using msgtest::Put;
+
+constexpr int16_t kSlot = 1;
+constexpr int32_t kEntry = 1000000;
+constexpr int32_t kToken = 5001;
+constexpr int16_t kUnknownDecimals = 7;
+
+class LogFixture : public inqtest::InquiryFixture {
+protected:
+    void SetUp() override {
+        InquiryFixture::SetUp();
+        std::strcpy(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
+        gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 1;
+        gHandler.AddContractDecimals(kToken, "USDINR", 4);
+        Store(Instrument(201, "FUTCUR"));
+        Store(Instrument(1001, "OPTCUR"));
+    }
+    void TearDown() override {
+        std::memset(gApp.m_Sessions[kMarketCD].m_szMemberId, 0, 6);
+        gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 0;
+        gHandler.AddContractDecimals(kToken, "USDINR", kUnknownDecimals); // as when unknown
+        CVListWnd::s_fnChooseExportFile = nullptr;
+        CVListWnd::s_fnTrackMenu = nullptr;
+        InquiryFixture::TearDown();
+    }
+
+    static QByteArray Bytes(const void* m, std::size_t size) {
+        return QByteArray(static_cast<const char*>(m), qsizetype(size));
+    }
+
+    // A DAY order of 100 USDINR futures at 74.5 by the member for client C001.
+    static OrderMessage Order(int16_t code, double number, int16_t side = 1,
+                              int32_t entry = kEntry) {
+        OrderMessage m = msgtest::DayBuy(code, 1, 0);
+        m.dOrderNumber = ToWire(number);
+        m.iBuySell = ToWire(side);
+        m.lEntryDateTime = ToWire(entry);
+        m.contract.expiry = ToWire(Expiry(2026, 1, 28));
+        Put(m.cAccount, "C001");
+        m.iProClient = ToWire(int16_t(1));
+        return m;
+    }
+    // A spread whose first leg sells and second buys, at a difference of 0.0250.
+    static SpreadOrderMessage Spread(int16_t code, double number) {
+        SpreadOrderMessage m{};
+        m.leg1 = Order(code, number, 2);
+        m.lPriceDifference = ToWire(int32_t(250000));
+        Put(m.leg2.contract.instrument, "FUTCUR");
+        Put(m.leg2.contract.symbol, "USDINR");
+        m.leg2.contract.expiry = ToWire(Expiry(2026, 2, 25));
+        m.leg2.contract.strike = ToWire(int32_t(-1));
+        Put(m.leg2.contract.optionType, "XX");
+        m.leg2.iBuySell = ToWire(int16_t(1));
+        m.leg1.header.length = int16_t(sizeof m);
+        return m;
+    }
+    // A fill of 2 for the member's own account.
+    static TradeMessage Trade(int16_t code, double order, int32_t fill, int16_t side = 1,
+                              int32_t time = kEntry + 60) {
+        TradeMessage m = msgtest::Bought(order, fill, time);
+        m.header.transCode = code;
+        m.iBuySell = ToWire(side);
+        m.lFillPrice = ToWire(int32_t(745000000));
+        m.contract.expiry = ToWire(Expiry(2026, 1, 28));
+        return m;
+    }
+    // The order's open record as the host transaction stores it.
+    static OrderTradeRecord StoredOrder(double number, int32_t entry = kEntry) {
+        OrderTradeRecord r{};
+        r.iOrderTradeStatus = OrderKind::kEntered;
+        r.iLatestStatus = LatestStatus::kCurrent;
+        r.dOrderNumber = number;
+        SetFieldText(r.cInstrumentName, "FUTCUR");
+        SetFieldText(r.cSymbol, "USDINR");
+        SetFieldText(r.cSeries, "XX");
+        r.lExpiryDate = Expiry(2026, 1, 28);
+        r.lStrikePrice = -1;
+        SetFieldText(r.cOptionType, "XX");
+        r.iBuySell = 1;
+        r.iProClient = 1;
+        SetFieldText(r.cAccountNumber, "C001");
+        r.iBookType = 1;
+        r.lTotalVolRemaining = 100;
+        r.lPrice = -745000000;
+        r.lEntryDateTime = entry;
+        return r;
+    }
+    static OrderTradeRecord StoredTrade(double order, int32_t fill, int16_t side, int32_t time,
+                                        int16_t kind = 1) {
+        OrderTradeRecord r = StoredOrder(order);
+        r.iOrderTradeStatus = OrderKind::kTrade;
+        r.iLatestStatus = LatestStatus::kTrade;
+        SetFieldText(r.cBrokerId, "M0001");
+        r.iBuySell = side;
+        r.lFillNumber = fill;
+        r.lFillQty = 2;
+        r.lFillPrice = 745000000;
+        r.lActivityTime = time;
+        r.iTradeOrigin = kind;
+        return r;
+    }
+
+    template <class W> std::unique_ptr<W> Open() {
+        auto w = inqtest::OpenWindow<W>(false);
+        w->resize(800, 300);
+        return w;
+    }
+};
+
+} // namespace logtest
