@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int kColumnWidth = 100;
 constexpr int kHeaderHeight = 15;
 constexpr int kReportField = 19; // the report shows at most this much of a field's text
 constexpr int16_t kCashIdLimit = 200;
@@ -78,7 +77,8 @@ win::LRESULT CMBAWnd::OnGridNotify(const NMGRID& nm) {
     }
     CGGrid* grid = Grid(id);
     if (code == GridNotify::ColumnToggle) {
-        if (nm.column >= 0 && nm.column < 5) DepthKit::ToggleColumn(grid, nm.column, kColumnWidth);
+        if (nm.column >= 0 && nm.column < 5)
+            DepthKit::ToggleColumn(grid, nm.column, m_nColumnWidth);
         return 0;
     }
     if (code == GridNotify::LButtonDown) SetPresetSourceFlag(0);

@@ -58,9 +58,11 @@ constexpr int kGridFontSlot = 2;
 constexpr int kEditFontSlot = 8;
 constexpr uint32_t kGridOptions = 0x10107BF;
 constexpr int kColumnWidth = 100;
+constexpr int kGridFrame = 4; // the border on both sides of a grid
 constexpr int kLockLimit = 200;
-// The bottom of the client area the controls are laid out against (the frame's default height).
-constexpr int kClientBottom = 160;
+// The bottom of the client area the controls are laid out against: the status line below the
+// grids ends inside the frame's default height of 255.
+constexpr int kClientBottom = 157;
 constexpr int kSeparatorY = 95;
 constexpr int kFutureIdLimit = 1000; // ids above are options
 constexpr int kCashIdLimit = 200;    // ids up to this are cash instruments
@@ -278,6 +280,9 @@ void CMBAWnd::CreateControls() {
 void CMBAWnd::CreateGrids() {
     const int W = int(800 * gApp.m_fXFactor);
     const int half = W / 2;
+    // Five columns of 100 pixels fill a grid from a screen of 1024 pixels on; on a narrower one
+    // they share the grid's width, so that the buy price beside the sell price stays in view.
+    m_nColumnWidth = std::min(kColumnWidth, (half - 8 - kGridFrame) / 5);
     const auto make = [&](int id, QRect r, const char* const(&titles)[5]) {
         GridCreateParams p;
         p.rect = r;
@@ -302,7 +307,7 @@ void CMBAWnd::CreateGrids() {
         grid->SetRDblClkNotify(1);
         grid->SetRowCount(5);
         for (int c = 0; c < 5; ++c) {
-            grid->SetColumnWidth(c, kColumnWidth, 1);
+            grid->SetColumnWidth(c, m_nColumnWidth, 1);
             grid->SetColumnTitle(c, Latin(titles[c]));
             for (int row = 0; row < 5; ++row)
                 grid->SetItemAlign(row, c, GridAlign::Centre);
@@ -761,11 +766,15 @@ win::LRESULT CMBAWnd::OnMarketData(win::WPARAM wParam, win::LPARAM lParam) {
         case TransCode::AggregateBuyBcast:
         case TransCode::AggregateSellBcast:
             ShowLevels(table);
+            // The grids show figures again (also after Backspace blanked them): the next edit
+            // blanks them again.
+            m_bCleared = 0;
             break;
         case TransCode::AggregateUserCumQtyReply:
         case TransCode::AggregateUserCumValueReply:
         case TransCode::AggregateUserWapReply:
             ShowUserResult(table[0]);
+            m_bCleared = 0;
             break;
         default:
             break;

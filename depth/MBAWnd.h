@@ -179,6 +179,8 @@ private:
     // The title kept with the layout, and where each grid was made (its place with headers).
     QString m_strTitle;
     QRect m_BuyRect, m_SellRect;
+    // The width of every grid column while it is shown.
+    int m_nColumnWidth = 100;
     // The criteria texts of the last request sent.
     struct RememberedContract {
         QString instrument, symbol, expiry, strike, optionType;

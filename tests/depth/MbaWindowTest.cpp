@@ -187,7 +187,9 @@ TEST_F(MbaWindowTest, OpensOnBestFiveAndSendsItsRequest) {
     ASSERT_EQ(window->SendInquiry(), 1);
     Flush();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(Wire::GetI16(reinterpret_cast<const uint8_t*>(requests[0].constData()) + 10), 1020);
+    MessageHeader sent{};
+    std::memcpy(&sent, requests[0].constData(), sizeof sent);
+    EXPECT_EQ(sent.transCode, 1020);
     EXPECT_EQ(window->CurrentView(), MbaView::kBestFive);
     EXPECT_EQ(window->Inquiry().GetToken(), kToken);
     EXPECT_EQ(Status(), QStringLiteral("Sending Message to host"));
@@ -315,6 +317,10 @@ TEST_F(MbaWindowTest, TypingStopsUpdatesAndBackspaceOnlyBlanks) {
     EXPECT_EQ(window->Inquiry().GetToken(), kToken);
     ASSERT_EQ(Deliver(bcast), 1);
     EXPECT_EQ(Text(kBuy, 0, 3), QStringLiteral("10"));
+    // Figures shown again are blanked again by the next edit: none of the old request stays
+    // frozen under the edited fields.
+    Key(CMBAWnd::kSymbolField, 'X');
+    EXPECT_TRUE(Text(kBuy, 0, 3).isEmpty());
 
     // After a new request, one typed character ends it: nothing more of it is shown.
     ASSERT_EQ(window->SendInquiry(), 1);
@@ -535,6 +541,11 @@ TEST_F(MbaWindowTest, MenuCommandsAndTheSavedState) {
     EXPECT_EQ(sell->geometry().left(), 401);
     EXPECT_EQ(sell->geometry().right(), 793);
     const QRect made = buy->geometry();
+    // On this narrow screen the five columns share each grid's width: the buy price, the last
+    // column of the buy grid, stays in view beside the sell price.
+    window->show();
+    EXPECT_LE(5 * buy->GetColumnWidth(4), buy->viewport()->width());
+    EXPECT_LE(5 * sell->GetColumnWidth(0), sell->viewport()->width());
 
     // Headers off moves each grid 15 pixels down; on again restores its place.
     window->DoCommand(CMBAWnd::kToggleHeaders);
