@@ -12,6 +12,8 @@
 #include "resources/StringTable.h"
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
+#include "shell/HiddenComboBox.h"
+#include "tests/controls/ControlsTestSupport.h"
 #include "tests/depth/MbpFixture.h"
 #include "tests/platform/WinTestSupport.h"
 
@@ -204,6 +206,20 @@ TEST_F(MbaWindowTest, OpensOnBestFiveAndSendsItsRequest) {
     ASSERT_EQ(window->SendInquiry(), 1);
     ASSERT_TRUE(DepthKit::Find(window->GetSafeHwnd(), &shown));
     EXPECT_EQ(shown.aggregateMode, 0);
+}
+
+TEST_F(MbaWindowTest, TheSymbolCompletesFromTheDerivativesSymbols) {
+    win::Final<CHiddenComboBox> symbols(nullptr, true);
+    symbols.AddString(QStringLiteral("EURINR"));
+    symbols.AddString(QStringLiteral("USDINR"));
+    gApp.m_pSecurityList[kMarketCD] = &symbols;
+    gApp.m_WindowKinds.SetFree(kWndMBA, slot, true);
+    ASSERT_EQ(window->ShowView(0, nullptr), 1);
+    gApp.m_pSecurityList[kMarketCD] = nullptr;
+    QWidget* symbol = window->GetInput(CMBAWnd::kSymbolField);
+    window->SetFieldText(CMBAWnd::kSymbolField, QString());
+    Type(symbol, QStringLiteral("EU"));
+    EXPECT_EQ(window->FieldText(CMBAWnd::kSymbolField), QStringLiteral("EURINR"));
 }
 
 TEST_F(MbaWindowTest, ViewChoosesTheCriteriaFields) {
