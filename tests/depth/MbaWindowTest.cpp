@@ -433,6 +433,10 @@ TEST_F(MbaWindowTest, ArrowsWalkTheFilledLevels) {
         EXPECT_EQ(buy->GetCurRow(), 2);
         EXPECT_EQ(sell->GetCurRow(), -1);
     }
+    // Tab in the buy grid goes on to the first sell level, not along the focus chain.
+    wintest::PressAndRelease(buy, Qt::Key_Tab);
+    EXPECT_EQ(buy->GetCurRow(), -1);
+    EXPECT_EQ(sell->GetCurRow(), 0);
     // Tab on from the last enabled field reaches the first buy level; from a field with enabled
     // fields after it the base moves the focus.
     DepthKit::ClearSelection(buy);
