@@ -179,7 +179,7 @@ private:
     int m_bCleared = 1;
     int m_nLastSide = 1;
     // The title kept with the layout, and where each grid was made (its place with headers).
-    QString m_strTitle;
+    QString m_strTitle = QString::fromLatin1(kTitle);
     QRect m_BuyRect, m_SellRect;
     // The width of every grid column while it is shown.
     int m_nColumnWidth = 100;
