@@ -106,7 +106,7 @@ win::LRESULT CMBAWnd::OnGridNotify(const NMGRID& nm) {
         }
         break;
     }
-    default: {
+    case GridNotify::KeyDown: {
         const int key = int(nm.extra);
         switch (key) {
         case win::VK_TAB:
