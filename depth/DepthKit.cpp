@@ -182,11 +182,11 @@ void ToggleColumn(CGGrid* grid, int column, int defaultWidth) {
 
 // --- selection ---
 
-int FilledRows(const CGGrid* grid) {
+int FilledRows(const CGGrid* grid, int column) {
     int rows = 0;
     while (rows < int(grid->GetRowCount())) {
         int value = 0;
-        grid->GetItemInt(rows, 0, value);
+        grid->GetItemInt(rows, column, value);
         if (value == 0) break;
         ++rows;
     }
@@ -207,8 +207,9 @@ void MoveTo(CGGrid* to, int row, CGGrid* other) {
 
 } // namespace
 
-void MoveSelection(CGGrid* buy, CGGrid* sell, CGGrid* from, int key) {
-    const int buyRows = FilledRows(buy), sellRows = FilledRows(sell);
+void MoveSelection(CGGrid* buy, CGGrid* sell, CGGrid* from, int key, int buyColumn,
+                   int sellColumn) {
+    const int buyRows = FilledRows(buy, buyColumn), sellRows = FilledRows(sell, sellColumn);
     if (key == win::VK_LEFT || key == win::VK_RIGHT) {
         if (key == win::VK_LEFT && from == sell && buyRows > 0) MoveTo(buy, 0, sell);
         if (key == win::VK_RIGHT && from == buy && sellRows > 0) MoveTo(sell, 0, buy);

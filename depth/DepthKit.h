@@ -92,11 +92,14 @@ void AddColumnsMenu(QMenu& menu, const std::vector<ColumnItem>& items);
 void ToggleColumn(CGGrid* grid, int column, int defaultWidth);
 
 // --- selection across a buy and a sell grid ---
-// Rows from 0 up to the first whose first column is 0 read as an integer.
-int FilledRows(const CGGrid* grid);
+// Rows from 0 up to the first whose cell in the column (the first by default) is 0 read as an
+// integer.
+int FilledRows(const CGGrid* grid, int column = 0);
 // Arrow keys (virtual key codes) on one of the two grids: Left and Right cross from sell to buy
-// and back at row 0; Up and Down walk buy rows, then sell rows, in a ring over filled rows.
-void MoveSelection(CGGrid* buy, CGGrid* sell, CGGrid* from, int key);
+// and back at row 0; Up and Down walk buy rows, then sell rows, in a ring over filled rows. A
+// grid's rows are filled by its column given.
+void MoveSelection(CGGrid* buy, CGGrid* sell, CGGrid* from, int key, int buyColumn = 0,
+                   int sellColumn = 0);
 // Clears a grid's current row (the selection frame goes).
 void ClearSelection(CGGrid* grid);
 

@@ -26,6 +26,7 @@
 #include "services/Messages.h"
 #include "shell/AppData.h"
 #include "shell/GlobalHandlerShell.h"
+#include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
 #include "shell/SelectedContractSource.h"
 #include "shell/UserTypes.h"
@@ -57,9 +58,11 @@ constexpr int kGridFontSlot = 2;
 constexpr int kEditFontSlot = 8;
 constexpr uint32_t kGridOptions = 0x10107BF;
 constexpr int kColumnWidth = 100;
+constexpr int kGridFrame = 4; // the border on both sides of a grid
 constexpr int kLockLimit = 200;
-// The bottom of the client area the controls are laid out against (the frame's default height).
-constexpr int kClientBottom = 160;
+// The bottom of the client area the controls are laid out against: the status line below the
+// grids ends inside the frame's default height of 255.
+constexpr int kClientBottom = 157;
 constexpr int kSeparatorY = 95;
 constexpr int kFutureIdLimit = 1000; // ids above are options
 constexpr int kCashIdLimit = 200;    // ids up to this are cash instruments
@@ -137,12 +140,6 @@ bool PriceUnits(const QString& text, int32_t* out) {
     return true;
 }
 
-template <size_t N> void PutText(char (&field)[N], const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    std::memset(field, 0, N);
-    std::memcpy(field, bytes.constData(), std::min(N - 1, size_t(bytes.size())));
-}
-
 } // namespace
 
 const ViewClass CMBAWnd::kClass{
@@ -170,6 +167,11 @@ CMBAWnd::CMBAWnd() {
     });
     OnMessage(win::WM_NOTIFY,
               [this](win::WPARAM w, win::LPARAM l) { return OnWindowNotify(w, l); });
+    OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
+        const int id = int(win::LOWORD(w));
+        if (id >= kFirstCommand && id <= kLastCommand) DoCommand(unsigned(id));
+        return win::LRESULT(0);
+    });
     CreateControls();
     CreateGrids();
     win::SetTimer(GetSafeHwnd(), kTimerId, kTimerMs);
@@ -278,6 +280,9 @@ void CMBAWnd::CreateControls() {
 void CMBAWnd::CreateGrids() {
     const int W = int(800 * gApp.m_fXFactor);
     const int half = W / 2;
+    // Five columns of 100 pixels fill a grid from a screen of 1024 pixels on; on a narrower one
+    // they share the grid's width, so that the buy price beside the sell price stays in view.
+    m_nColumnWidth = std::min(kColumnWidth, (half - 8 - kGridFrame) / 5);
     const auto make = [&](int id, QRect r, const char* const(&titles)[5]) {
         GridCreateParams p;
         p.rect = r;
@@ -302,7 +307,7 @@ void CMBAWnd::CreateGrids() {
         grid->SetRDblClkNotify(1);
         grid->SetRowCount(5);
         for (int c = 0; c < 5; ++c) {
-            grid->SetColumnWidth(c, kColumnWidth, 1);
+            grid->SetColumnWidth(c, m_nColumnWidth, 1);
             grid->SetColumnTitle(c, Latin(titles[c]));
             for (int row = 0; row < 5; ++row)
                 grid->SetItemAlign(row, c, GridAlign::Centre);
@@ -312,10 +317,12 @@ void CMBAWnd::CreateGrids() {
         return grid;
     };
     const int bottom = kClientBottom + 80;
-    m_pBuyGrid = make(kBuyGridId, QRect(QPoint(4, 131), QPoint(half - 4, bottom)), kBuyTitles);
-    m_pSellGrid =
-        make(kSellGridId, QRect(QPoint(half + 1, 131), QPoint(half + 1 + (half - 8), bottom)),
-             kSellTitles);
+    m_BuyRect = QRect(QPoint(4, 131), QPoint(half - 4, bottom));
+    m_SellRect = QRect(QPoint(half + 1, 131), QPoint(half + 1 + (half - 8), bottom));
+    m_pBuyGrid = make(kBuyGridId, m_BuyRect, kBuyTitles);
+    m_pSellGrid = make(kSellGridId, m_SellRect, kSellTitles);
+    m_pBuyGrid->installEventFilter(this);
+    m_pSellGrid->installEventFilter(this);
     OnColoursChanged();
 }
 
@@ -401,7 +408,7 @@ void CMBAWnd::SetStatus(const QString& text) {
 
 int CMBAWnd::GetInstrumentId(const QString& instrument) const {
     InstrumentName name{};
-    PutText(name.name, instrument.left(6));
+    ::SetFieldString(name.name, instrument.left(6));
     InstrumentRecord record{};
     if (!gLocalDB || gLocalDB->ValidateInstrument(name, &record) != 0) return -1;
     if (gLocalDB->GetInstrumentInfo(name, &record) != 0) return -1;
@@ -506,8 +513,11 @@ int CMBAWnd::ShowView(int, const void*) {
     }
     if (CMDIChild* frame = GetFrame()) {
         frame->ShowFrame(kShowWindow);
-        frame->setWindowTitle(QStringLiteral("Market By Aggregate"));
+        frame->setWindowTitle(QString::fromLatin1(kTitle));
     }
+    // The symbols of the derivatives market, once the logon has listed them.
+    qobject_cast<CGEdit*>(GetInput(kSymbolField))
+        ->SetAutoCompleteCombo(gApp.m_pSecurityList[kMarketCD]);
     ContractDescriptor d{};
     GetCurrentSelectedContract(d);
     // While the options chain hands out the contract it must name one.
@@ -570,24 +580,24 @@ int CMBAWnd::BuildRequestParams(int view, MbaRequestParams* params, ContractReco
     const int id = GetInstrumentId(instrument);
     if (id < 0) return Refuse(IDS_INQ_NOT_VALID_CONTRACT, kInstrumentField, true);
     ContractKey key{};
-    PutText(key.instrumentName, instrument);
-    PutText(key.symbol, FieldText(kSymbolField).trimmed());
-    PutText(key.series, QStringLiteral("XX"));
+    ::SetFieldString(key.instrumentName, instrument);
+    ::SetFieldString(key.symbol, FieldText(kSymbolField).trimmed());
+    ::SetFieldString(key.series, QStringLiteral("XX"));
     const QByteArray expiry = FieldText(kExpiryField).toLatin1();
     key.expiryDate = int32_t(gHandler.ToExpiryTime(
         gHandler.DateTimeToHostTime(nullptr, expiry.constData(), nullptr, nullptr)));
     key.strikePrice = -1;
-    PutText(key.optionType, QStringLiteral("XX"));
+    ::SetFieldString(key.optionType, QStringLiteral("XX"));
     if (id > kFutureIdLimit) {
         if (!PriceUnits(FieldText(kStrikeField), &key.strikePrice))
             return Refuse(IDS_INQ_NOT_VALID_CONTRACT, kInstrumentField, true);
-        PutText(key.optionType, FieldText(kOptionTypeField));
+        ::SetFieldString(key.optionType, FieldText(kOptionTypeField));
     }
     if (!gLocalDB || gLocalDB->GetSecRecordByDescriptor(key, contract, -1) != 0)
         return Refuse(IDS_INQ_NOT_VALID_CONTRACT, kInstrumentField, true);
     *params = MbaRequestParams{};
     params->token = contract->token;
-    PutText(params->symbol, FieldText(kSymbolField).left(10));
+    ::SetFieldString(params->symbol, FieldText(kSymbolField).left(10));
     params->multiplier = contract->multiplier;
     m_Inquiry.SetPriceDecimals(contract->priceDecimals);
     const auto* side = qobject_cast<CGEdit*>(GetInput(kSideField));
@@ -679,6 +689,12 @@ win::LRESULT CMBAWnd::OnWindowNotify(win::WPARAM wParam, win::LPARAM lParam) {
     win::HWND from = 0;
     std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
     const int id = int(wParam);
+    if (id == kBuyGridId || id == kSellGridId) {
+        NMGRID nm{};
+        std::memcpy(&nm, reinterpret_cast<const void*>(lParam), sizeof nm);
+        SetStatus(QString());
+        return OnGridNotify(nm);
+    }
     if (id >= kInstrumentField && id <= kWapField && GetInput(id)) {
         NMGEDIT nm{};
         std::memcpy(&nm, reinterpret_cast<const void*>(lParam), sizeof nm);
@@ -696,18 +712,16 @@ win::LRESULT CMBAWnd::OnEditNotify(int field, uint32_t code, win::WPARAM wParam,
     case win::VK_DELETE:
         if (!m_bCleared) ClearDisplay();
         break;
+    case win::VK_TAB:
+        if (OnTabFromField(field)) return 0;
+        break;
     case win::VK_RETURN:
         if (!SendInquiry()) ShowRefusal();
         return 0;
     case win::VK_ESCAPE:
         CloseView();
         return 0;
-    case win::VK_UP:
-    case win::VK_DOWN:
-        OnFieldChanged(field);
-        return OnNotify(wParam, lParam);
     default:
-        if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) OnFieldChanged(field);
         break;
     }
     if (code >= 33 && code <= 36) return OnNotify(wParam, lParam);
@@ -754,11 +768,15 @@ win::LRESULT CMBAWnd::OnMarketData(win::WPARAM wParam, win::LPARAM lParam) {
         case TransCode::AggregateBuyBcast:
         case TransCode::AggregateSellBcast:
             ShowLevels(table);
+            // The grids show figures again (also after Backspace blanked them): the next edit
+            // blanks them again.
+            m_bCleared = 0;
             break;
         case TransCode::AggregateUserCumQtyReply:
         case TransCode::AggregateUserCumValueReply:
         case TransCode::AggregateUserWapReply:
             ShowUserResult(table[0]);
+            m_bCleared = 0;
             break;
         default:
             break;
@@ -878,7 +896,10 @@ void CMBAWnd::SetDefaultPlacement() {
     p.flag52 = 1;
     p.titleLimit = 25;
     p.selectedTab = 0;
-    SetCaption(QStringLiteral("Market By Aggregate"));
+    SetCaption(QString::fromLatin1(kTitle));
+    m_strTitle = QString::fromLatin1(kTitle);
+    m_pBuyGrid->ShowHeader(1);
+    m_pSellGrid->ShowHeader(1);
     m_bHighlight = 1;
     m_bGridLines = 0;
 }

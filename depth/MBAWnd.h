@@ -10,12 +10,19 @@
 #include "depth/MbaInquiry.h"
 #include "shell/MDIChildView.h"
 
+#include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class CGGrid;
+class QMenu;
 struct ContractRecord;
+struct NMGRID;
+struct OrderPreset;
 
 class CMBAWnd : public CMDIChildView {
     Q_OBJECT
@@ -46,6 +53,22 @@ public:
     static constexpr int kTimerMs = 1500;
     static constexpr int kWindowIdBase = 73000;
     static constexpr int kNoView = -1;
+    enum Command {
+        kSystemConfiguration = 51,
+        kToggleGridLines = 52,
+        kExport = 53,
+        kCopy = 54,
+        kToggleCaption = 55,
+        kToggleHighlight = 58,
+        kToggleHeaders = 67,
+    };
+    static constexpr int kFirstCommand = 51;
+    static constexpr int kLastCommand = 67;
+    static constexpr const char* kTitle = "Market By Aggregate";
+    static constexpr const char* kExportName = "MBADataExport";
+
+    // Opens the order window of a preset; tests install a recorder.
+    static std::function<void(const OrderPreset&)> s_fnOpenOrder;
 
     CMBAWnd();
     ~CMBAWnd() override;
@@ -56,6 +79,10 @@ public:
     void SetDefaultPlacement() override;
     int GetWindowId() override;
     void CloseView() override;
+    int GetOrderDefaults(OrderPreset* preset) override;
+    // The saved state: both headers shown and the grid-lines flag, then two empty texts.
+    QByteArray GetThemeState() override;
+    void ApplyThemeState(const QByteArray* state) override;
 
     // --- criteria and requests ---
     void OnInstrumentChanged();
@@ -71,6 +98,25 @@ public:
     win::LRESULT OnMarketData(win::WPARAM wParam, win::LPARAM block);
     void OnColoursChanged();
 
+    // --- commands, orders and the report ---
+    win::LRESULT OnGridNotify(const NMGRID& nm);
+    // Arrow keys in a grid: moves the selection between levels and grids; 0, so that the grid
+    // does not move its own row.
+    int MoveSelection(int gridId, int key);
+    // Tab in a criteria field: 1 when it moved the focus itself, 0 to let the base move it.
+    int OnTabFromField(int field);
+    void OnKeyDown(int key);
+    // An order window for the selected level of a grid (side 2 from the buy grid, 1 from the
+    // sell grid), for the contract whose levels show.
+    void OpenOrderFromLevel(int side, int gridId, int click);
+    std::unique_ptr<QMenu> BuildContextMenu();
+    void ShowContextMenu();
+    void DoCommand(unsigned commandId);
+    // The report as the clipboard takes it, or as a file of the text or the comma form.
+    QStringList ReportLines(bool clipboard, bool textForm);
+    void CopyToClipboard();
+    void ExportToFile();
+
     // --- reading the window ---
     CGGrid* Grid(int id) const { return id == kBuyGridId ? m_pBuyGrid : m_pSellGrid; }
     const CMbaInquiry& Inquiry() const { return m_Inquiry; }
@@ -82,11 +128,16 @@ public:
     // Selects the item of the view field (a view id) or the side field (1 buy, 2 sell).
     void SelectItem(int field, int id);
     int Highlight() const { return m_bHighlight; }
+    int GridLines() const { return m_bGridLines; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    // Tab in a level grid is the window's key, not a step of the focus chain.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void CreateControls();
@@ -111,6 +162,10 @@ private:
     // Empties a field's text; a list keeps its items.
     void Empty(int field);
     void Publish();
+    void ApplyGridLines();
+    // The order preset's price and cumulative quantity of a grid's selected level (row 0 when
+    // none); false for a row outside the grid.
+    bool LevelFigures(bool fromBuy, QString* price, QString* quantity) const;
 
     CGGrid* m_pBuyGrid = nullptr;
     CGGrid* m_pSellGrid = nullptr;
@@ -123,6 +178,11 @@ private:
     int m_bGridLines = 0;
     int m_bCleared = 1;
     int m_nLastSide = 1;
+    // The title kept with the layout, and where each grid was made (its place with headers).
+    QString m_strTitle = QString::fromLatin1(kTitle);
+    QRect m_BuyRect, m_SellRect;
+    // The width of every grid column while it is shown.
+    int m_nColumnWidth = 100;
     // The criteria texts of the last request sent.
     struct RememberedContract {
         QString instrument, symbol, expiry, strike, optionType;

@@ -70,10 +70,14 @@ std::span<const uint8_t> CMbaInquiry::BuildRequest(const MbaRequestParams& param
                                        [view](const ViewRequest& r) { return r.view == view; });
     if (request == std::end(kRequests)) return {};
     std::memset(buffer, 0, sizeof buffer);
-    buffer[8] = uint8_t(params.symbol[0]);
-    buffer[9] = uint8_t(params.symbol[1]);
-    Wire::PutU16(buffer + offsetof(MessageHeader, transCode), uint16_t(request->code));
-    Wire::PutU16(buffer + offsetof(MessageHeader, length), uint16_t(request->length));
+    // The header in local order, as every request: the network window turns it to wire order as
+    // it sends; the body goes in wire order.
+    MessageHeader header{};
+    header.transCode = request->code;
+    header.length = request->length;
+    header.twoChars[0] = params.symbol[0];
+    header.twoChars[1] = params.symbol[1];
+    std::memcpy(buffer, &header, sizeof header);
     Wire::PutU32(buffer + 40, uint32_t(params.token));
     Wire::PutU16(buffer + 44, uint16_t(kRegularLot));
     switch (view) {

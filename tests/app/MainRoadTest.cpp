@@ -10,6 +10,7 @@
 #include "app/Program.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
+#include "depth/MBAWnd.h"
 #include "depth/MBP.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
@@ -27,6 +28,7 @@
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
+#include "shell/CommandIds.h"
 #include "shell/Logon.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
@@ -435,6 +437,120 @@ TEST_F(DepthRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
     EXPECT_EQ(mbp->Grid(CMBP::kGridC)->GetItemText(0, 3), "74.5200");
     Grab("7-market-by-price-moved.png");
     SaveGrab(mbp->grab().toImage(), "7-market-by-price-window-moved.png");
+}
+
+// The main frame's Market By Aggregate with the future's row selected opens the window on the
+// row's contract, which asks at once for its best five prices (1020, answered by 1021). Each view
+// the dealer then steps to with Down and sends with Enter asks the exchange for its figures
+// (1680 to 1688, answered by 1681 to 1689), and the two standard views follow the exchange's
+// cumulative broadcasts (7215, 7216) through the broadcast relay.
+// In a process of its own, as a fresh start of the program.
+class AggregateRoadTest : public MainRoadTest {};
+
+TEST_F(AggregateRoadTest, EachViewShowsTheExchangesFiguresAndTheStandardViewsMove) {
+    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+    ASSERT_NE(logon, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LogOn(logon));
+    CGGrid* grid = AddFutureRow();
+    ASSERT_NE(grid, nullptr);
+    app->MainFrame()->activateWindow();
+    ASSERT_TRUE(wintest::PumpUntil(
+        [this] { return QApplication::activeWindow() == app->MainFrame(); }, 10000));
+    grid->SelectRow(0, 1);
+    grid->setFocus();
+    app->MainFrame()->RouteCommand(Cmd::MarketByAggregate);
+
+    auto* mba = dynamic_cast<CMBAWnd*>(CMDIChildView::InSlot(kWndMBA, 0));
+    ASSERT_NE(mba, nullptr);
+    CGGrid* buy = mba->Grid(CMBAWnd::kBuyGridId);
+    CGGrid* sell = mba->Grid(CMBAWnd::kSellGridId);
+    const auto shows = [&](CGGrid* g, int row, int column, const char* text) {
+        return wintest::PumpUntil(
+            [&] { return g->GetItemText(row, column) == QLatin1String(text); }, 20000);
+    };
+    ASSERT_TRUE(shows(buy, 0, 4, "74.4750")) << mba->StatusText().toStdString() << "\n"
+                                             << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(mba->FieldText(CMBAWnd::kSymbolField), QStringLiteral("USDINR"));
+    EXPECT_EQ(buy->GetItemText(0, 3), QStringLiteral("100"));
+    EXPECT_TRUE(sell->GetItemText(0, 0).isEmpty());
+    SaveGrab(mba->grab().toImage(), "aggregate-1-best-five.png");
+
+    QWidget* view = mba->GetInput(CMBAWnd::kViewField);
+    const auto next = [&] {
+        Key(view, Qt::Key_Down);
+        Key(view, Qt::Key_Return);
+    };
+    const auto enter = [&](int field, const char* figure) {
+        static_cast<QLineEdit*>(mba->GetInput(field))->setText(QLatin1String(figure));
+        Key(mba->GetInput(field), Qt::Key_Return);
+    };
+
+    // Std Cum Qty: five buy and four sell levels, then the broadcast's rising best bid, its WAP
+    // coloured as risen.
+    next();
+    EXPECT_EQ(mba->CurrentView(), MbaView::kStdCumQty);
+    ASSERT_TRUE(shows(buy, 1, 3, "3000")) << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(buy->GetItemText(1, 4), QStringLiteral("74.4500"));
+    EXPECT_EQ(buy->GetItemText(1, 2), QStringLiteral("74.4583"));
+    EXPECT_EQ(sell->GetItemText(0, 0), QStringLiteral("74.5000"));
+    EXPECT_EQ(sell->GetItemText(3, 1), QStringLiteral("5500"));
+    EXPECT_TRUE(sell->GetItemText(4, 1).isEmpty());
+    Scenario moves;
+    QString error;
+    ASSERT_TRUE(
+        moves.LoadFile(SourcePath("tools/hostsim/scenarios/aggregate-broadcasts.txt"), &error))
+        << error.toStdString();
+    ASSERT_EQ(moves.datagrams.size(), 2);
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
+    const auto broadcastUntil = [&](const SimDatagram& datagram, CGGrid* g, int row, int column,
+                                    const char* text) {
+        QElapsedTimer sent;
+        return wintest::PumpUntil(
+            [&] {
+                if (!sent.isValid() || sent.hasExpired(200)) {
+                    sim.SendDatagram(datagram);
+                    sent.start();
+                }
+                return g->GetItemText(row, column) == QLatin1String(text);
+            },
+            20000);
+    };
+    ASSERT_TRUE(broadcastUntil(moves.datagrams[0], buy, 0, 4, "74.4800"));
+    EXPECT_EQ(buy->GetItemText(0, 3), QStringLiteral("2000"));
+    EXPECT_EQ(buy->GetItemPairBkColor(0, 2), win::RGB(255, 0, 0));
+    SaveGrab(mba->grab().toImage(), "aggregate-2-std-cum-qty.png");
+
+    // Std Cum Value: three levels a side, and its broadcast.
+    next();
+    ASSERT_TRUE(shows(buy, 2, 4, "74.4250"));
+    EXPECT_TRUE(buy->GetItemText(3, 4).isEmpty());
+    ASSERT_TRUE(broadcastUntil(moves.datagrams[1], buy, 0, 4, "74.4800"));
+
+    // The user-defined views: one level of the side asked for.
+    next();
+    EXPECT_EQ(mba->CurrentView(), CMBAWnd::kNoView); // no figure yet: nothing sent
+    enter(CMBAWnd::kCumQtyField, "3000");
+    ASSERT_TRUE(shows(buy, 0, 3, "3000"));
+    EXPECT_EQ(buy->GetItemText(0, 4), QStringLiteral("74.4500"));
+    EXPECT_EQ(buy->GetItemText(0, 2), QStringLiteral("74.4583"));
+    EXPECT_TRUE(buy->GetItemText(1, 3).isEmpty());
+    SaveGrab(mba->grab().toImage(), "aggregate-5-user-cum-qty.png");
+    Key(view, Qt::Key_Down);
+    mba->SelectItem(CMBAWnd::kSideField, 2);
+    mba->OnFieldChanged(CMBAWnd::kSideField);
+    enter(CMBAWnd::kCumValueField, "186312500");
+    ASSERT_TRUE(shows(sell, 0, 1, "2500"));
+    EXPECT_EQ(sell->GetItemText(0, 0), QStringLiteral("74.5250"));
+    Key(view, Qt::Key_Down);
+    mba->SelectItem(CMBAWnd::kSideField, 1);
+    mba->OnFieldChanged(CMBAWnd::kSideField);
+    enter(CMBAWnd::kWapField, "74.4500");
+    ASSERT_TRUE(shows(buy, 0, 3, "4500")) << mba->StatusText().toStdString();
+    EXPECT_EQ(buy->GetItemText(0, 4), QStringLiteral("74.4250"));
+    int asked = 0;
+    for (const SimRequest& r : sim.Requests())
+        asked += r.code >= 1680 && r.code <= 1688 ? 1 : 0;
+    EXPECT_EQ(asked, 5);
 }
 
 // In a process of its own, as a fresh start of the program.

@@ -100,7 +100,7 @@ protected:
     MbaLevelRow table[5];
 };
 
-TEST_F(MbaInquiryTest, RequestsOfTheSixViewsAreLaidOutInWireOrder) {
+TEST_F(MbaInquiryTest, RequestsOfTheSixViewsCarryTheirBodiesInWireOrder) {
     struct Case {
         int view;
         const char* hex; // the whole request past its first 40 bytes, and its header's fields
@@ -136,12 +136,14 @@ TEST_F(MbaInquiryTest, RequestsOfTheSixViewsAreLaidOutInWireOrder) {
         const QByteArray body = QByteArray::fromHex(c.hex);
         ASSERT_EQ(bytes.size(), 40 + body.size());
         EXPECT_EQ(bytes.mid(40).toHex(), body.toHex());
-        QByteArray header(40, '\0');
-        header[8] = 'U';
-        header[9] = 'S';
-        Wire::PutU16(reinterpret_cast<uint8_t*>(header.data()) + 10, uint16_t(c.code));
-        Wire::PutU16(reinterpret_cast<uint8_t*>(header.data()) + 38, uint16_t(bytes.size()));
-        EXPECT_EQ(bytes.left(40).toHex(), header.toHex());
+        // The header in local order: the network window turns it to wire order as it sends.
+        MessageHeader header{};
+        header.twoChars[0] = 'U';
+        header.twoChars[1] = 'S';
+        header.transCode = c.code;
+        header.length = int16_t(bytes.size());
+        EXPECT_EQ(bytes.left(40).toHex(),
+                  QByteArray(reinterpret_cast<const char*>(&header), sizeof header).toHex());
     }
     uint8_t buffer[64];
     EXPECT_TRUE(CMbaInquiry::BuildRequest(Params(), 7, buffer).empty());

@@ -2,17 +2,29 @@
 // replies and broadcasts it shows.
 
 #include "controls/ControlNotify.h"
+#include "depth/DepthKit.h"
 #include "depth/MBAWnd.h"
+#include "orders/PresetCodes.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
+#include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/Messages.h"
+#include "services/OrderPreset.h"
+#include "shell/HiddenComboBox.h"
+#include "tests/controls/ControlsTestSupport.h"
 #include "tests/depth/MbpFixture.h"
 #include "tests/platform/WinTestSupport.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <bit>
 
@@ -89,6 +101,7 @@ protected:
         });
         network.CreateHandle();
         gHandler.SetInteractiveWindow(kMarketCD, &network);
+        CMBAWnd::s_fnOpenOrder = [this](const OrderPreset& p) { presets.push_back(p); };
         window = std::make_unique<win::Final<CMBAWnd>>();
         window->resize(800, 260);
         slot = gApp.m_WindowKinds.Register(kWndMBA, window.get());
@@ -100,6 +113,8 @@ protected:
     void TearDown() override {
         gApp.m_WindowKinds.Unregister(kWndMBA, slot);
         window.reset();
+        CMBAWnd::s_fnOpenOrder = {};
+        DepthKit::g_fnChooseExportFile = {};
         gHandler.SetInteractiveWindow(kMarketCD, nullptr);
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
         ExchangeTime::SetClockInputs({});
@@ -137,11 +152,31 @@ protected:
     QString Text(int grid, int row, int column) const {
         return window->Grid(grid)->GetItemText(row, column);
     }
+    // A notification of a grid: a click on a row (LButtonDown and the like) or a key.
+    win::LRESULT GridEvent(int grid, int code, int row = -1, int key = 0) {
+        NMGRID nm{};
+        nm.hdr.idFrom = win::UINT_PTR(grid);
+        nm.hdr.code = win::UINT(code);
+        nm.row = row;
+        nm.extra = key;
+        return win::SendMessage(window->GetSafeHwnd(), win::WM_NOTIFY, win::WPARAM(grid),
+                                reinterpret_cast<win::LPARAM>(&nm));
+    }
+    // The best five prices of the future on show: buy levels of 10, 30 and 5, sell levels of 20
+    // and 15.
+    void ShowBestFive() {
+        Criteria(MbaView::kBestFive);
+        ASSERT_EQ(window->SendInquiry(), 1);
+        ASSERT_EQ(Deliver(mbptest::Reply(Depth({{10, 441200000}, {30, 441100000}, {5, 441000000}},
+                                               {{20, 441400000}, {15, 441500000}}))),
+                  1);
+    }
     QString Status() const { return window->StatusText().trimmed(); }
     bool Enabled(int field) const { return window->GetInput(field)->isEnabled(); }
 
     wintest::Target network;
     std::vector<QByteArray> requests;
+    std::vector<OrderPreset> presets;
     std::unique_ptr<CMBAWnd> window;
     int slot = -1;
 };
@@ -154,7 +189,9 @@ TEST_F(MbaWindowTest, OpensOnBestFiveAndSendsItsRequest) {
     ASSERT_EQ(window->SendInquiry(), 1);
     Flush();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(Wire::GetI16(reinterpret_cast<const uint8_t*>(requests[0].constData()) + 10), 1020);
+    MessageHeader sent{};
+    std::memcpy(&sent, requests[0].constData(), sizeof sent);
+    EXPECT_EQ(sent.transCode, 1020);
     EXPECT_EQ(window->CurrentView(), MbaView::kBestFive);
     EXPECT_EQ(window->Inquiry().GetToken(), kToken);
     EXPECT_EQ(Status(), QStringLiteral("Sending Message to host"));
@@ -169,6 +206,20 @@ TEST_F(MbaWindowTest, OpensOnBestFiveAndSendsItsRequest) {
     ASSERT_EQ(window->SendInquiry(), 1);
     ASSERT_TRUE(DepthKit::Find(window->GetSafeHwnd(), &shown));
     EXPECT_EQ(shown.aggregateMode, 0);
+}
+
+TEST_F(MbaWindowTest, TheSymbolCompletesFromTheDerivativesSymbols) {
+    win::Final<CHiddenComboBox> symbols(nullptr, true);
+    symbols.AddString(QStringLiteral("EURINR"));
+    symbols.AddString(QStringLiteral("USDINR"));
+    gApp.m_pSecurityList[kMarketCD] = &symbols;
+    gApp.m_WindowKinds.SetFree(kWndMBA, slot, true);
+    ASSERT_EQ(window->ShowView(0, nullptr), 1);
+    gApp.m_pSecurityList[kMarketCD] = nullptr;
+    QWidget* symbol = window->GetInput(CMBAWnd::kSymbolField);
+    window->SetFieldText(CMBAWnd::kSymbolField, QString());
+    Type(symbol, QStringLiteral("EU"));
+    EXPECT_EQ(window->FieldText(CMBAWnd::kSymbolField), QStringLiteral("EURINR"));
 }
 
 TEST_F(MbaWindowTest, ViewChoosesTheCriteriaFields) {
@@ -282,6 +333,10 @@ TEST_F(MbaWindowTest, TypingStopsUpdatesAndBackspaceOnlyBlanks) {
     EXPECT_EQ(window->Inquiry().GetToken(), kToken);
     ASSERT_EQ(Deliver(bcast), 1);
     EXPECT_EQ(Text(kBuy, 0, 3), QStringLiteral("10"));
+    // Figures shown again are blanked again by the next edit: none of the old request stays
+    // frozen under the edited fields.
+    Key(CMBAWnd::kSymbolField, 'X');
+    EXPECT_TRUE(Text(kBuy, 0, 3).isEmpty());
 
     // After a new request, one typed character ends it: nothing more of it is shown.
     ASSERT_EQ(window->SendInquiry(), 1);
@@ -330,7 +385,221 @@ TEST_F(MbaWindowTest, EscapeGoesToAVisibleOrderWindow) {
     Key(CMBAWnd::kInstrumentField, win::VK_ESCAPE);
     EXPECT_EQ(order->keys, std::vector<int>{win::VK_ESCAPE});
     EXPECT_TRUE(window->isVisible());
+    // Escape in a level grid as well.
+    EXPECT_EQ(GridEvent(kSell, GridNotify::KeyDown, 0, win::VK_ESCAPE), 0);
+    EXPECT_EQ(order->keys, (std::vector<int>{win::VK_ESCAPE, win::VK_ESCAPE}));
+    EXPECT_TRUE(window->isVisible());
     gApp.m_WindowKinds.Unregister(kWndOrder, orderSlot);
+    // Without an order window Escape in a grid closes the window: its slot is free again.
+    GridEvent(kBuy, GridNotify::KeyDown, 0, win::VK_ESCAPE);
+    EXPECT_EQ(gApp.m_WindowKinds.Slot(kWndMBA, slot).bFree, 1);
+}
+
+TEST_F(MbaWindowTest, ArrowsWalkTheFilledLevels) {
+    ShowBestFive();
+    struct Case {
+        int fromGrid, fromRow, key, toGrid, toRow;
+    };
+    const Case cases[] = {
+        {0, -1, win::VK_DOWN, kBuy, 0},    // no selection: the first buy level
+        {kBuy, 1, win::VK_UP, kBuy, 0},    // up a level
+        {kBuy, 1, win::VK_DOWN, kBuy, 2},  // down a level
+        {kBuy, 2, win::VK_DOWN, kSell, 0}, // the last buy level goes on to the first sell level
+        {kSell, 0, win::VK_UP, kBuy, 2},   // and back to the last buy level
+        {kBuy, 0, win::VK_UP, kSell, 0},   // the first buy level goes up to the first sell level
+        {kSell, 1, win::VK_DOWN, kBuy, 0}, // the last sell level goes round to the first buy
+        {kBuy, 2, win::VK_RIGHT, kSell, 0}, {kSell, 1, win::VK_LEFT, kBuy, 0},
+        {kBuy, 1, win::VK_LEFT, kBuy, 1}, // Left from the buy grid: nothing
+    };
+    CGGrid* buy = window->Grid(kBuy);
+    CGGrid* sell = window->Grid(kSell);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fromGrid << "/" << c.fromRow << " key " << c.key);
+        DepthKit::ClearSelection(buy);
+        DepthKit::ClearSelection(sell);
+        if (c.fromGrid) window->Grid(c.fromGrid)->SelectRow(c.fromRow);
+        // The grid does not move its own row after the window's move.
+        EXPECT_EQ(GridEvent(c.fromGrid ? c.fromGrid : kBuy, GridNotify::KeyDown, c.fromRow, c.key),
+                  0);
+        EXPECT_EQ(buy->GetCurRow(), c.toGrid == kBuy ? c.toRow : -1);
+        EXPECT_EQ(sell->GetCurRow(), c.toGrid == kSell ? c.toRow : -1);
+    }
+
+    // With no sell level: Right and Down from the last buy level do nothing.
+    Deliver(mbptest::Reply(Depth({{10, 441200000}, {30, 441100000}, {5, 441000000}}, {})));
+    for (const int key : {win::VK_RIGHT, win::VK_DOWN}) {
+        buy->SelectRow(2);
+        GridEvent(kBuy, GridNotify::KeyDown, 2, key);
+        EXPECT_EQ(buy->GetCurRow(), 2);
+        EXPECT_EQ(sell->GetCurRow(), -1);
+    }
+    // Tab in the buy grid goes on to the first sell level, not along the focus chain.
+    wintest::PressAndRelease(buy, Qt::Key_Tab);
+    EXPECT_EQ(buy->GetCurRow(), -1);
+    EXPECT_EQ(sell->GetCurRow(), 0);
+    // Tab on from the last enabled field reaches the first buy level; from a field with enabled
+    // fields after it the base moves the focus.
+    DepthKit::ClearSelection(buy);
+    EXPECT_EQ(window->OnTabFromField(CMBAWnd::kViewField), 1);
+    EXPECT_EQ(buy->GetCurRow(), 0);
+    EXPECT_EQ(window->OnTabFromField(CMBAWnd::kSymbolField), 0);
+}
+
+TEST_F(MbaWindowTest, ALevelOpensAnOrderOfItsPriceAndTheQuantityUpToIt) {
+    ShowBestFive();
+    // A click on buy row 2: a sell order at its price for the 45 of rows 0 to 2.
+    GridEvent(kBuy, GridNotify::LButtonDown, 2);
+    EXPECT_EQ(window->Grid(kBuy)->GetCurRow(), 2);
+    EXPECT_EQ(window->Grid(kSell)->GetCurRow(), -1);
+    GridEvent(kSell, GridNotify::LDblClk, 1);
+    GridEvent(kBuy, GridNotify::LButtonDown, 4); // no level there: no order
+    ASSERT_EQ(presets.size(), 2u);
+    const OrderPreset& sell = presets[0];
+    EXPECT_EQ(sell.side, PresetSide::kSell);
+    EXPECT_EQ(sell.operation, PresetOp::kOrderEntry);
+    EXPECT_EQ(sell.source, PresetSource::kMarketByAggregateToo);
+    EXPECT_EQ(sell.origin, 1);
+    EXPECT_EQ(FieldString(sell.price), QStringLiteral("44.1000"));
+    EXPECT_EQ(FieldString(sell.quantity), QStringLiteral("45"));
+    EXPECT_EQ(FieldString(sell.instrument), QStringLiteral("FUTCUR"));
+    EXPECT_EQ(FieldString(sell.symbol), QStringLiteral("USDINR"));
+    EXPECT_EQ(FieldString(sell.expiry), QStringLiteral("29JAN2031"));
+    const OrderPreset& buy = presets[1];
+    EXPECT_EQ(buy.side, PresetSide::kBuy);
+    EXPECT_EQ(buy.origin, -1);
+    EXPECT_EQ(FieldString(buy.price), QStringLiteral("44.1500"));
+    EXPECT_EQ(FieldString(buy.quantity), QStringLiteral("35"));
+
+    // The main frame's order defaults: the selected level (buy row 4 now, which is empty), else
+    // the first.
+    OrderPreset defaults{};
+    defaults.side = PresetSide::kSell;
+    EXPECT_EQ(window->GetOrderDefaults(&defaults), 0);
+    defaults.side = PresetSide::kBuy;
+    EXPECT_EQ(window->GetOrderDefaults(&defaults), 1);
+    EXPECT_EQ(defaults.source, PresetSource::kMarketByAggregate);
+    EXPECT_EQ(FieldString(defaults.price), QStringLiteral("44.1400"));
+    EXPECT_EQ(FieldString(defaults.quantity), QStringLiteral("20"));
+    EXPECT_EQ(FieldString(defaults.symbol), QStringLiteral("USDINR"));
+
+    // Backspace in the symbol leaves the request in force, and its broadcast refills the levels:
+    // an order from them is for the request's contract, not the half-typed one.
+    window->SetFieldText(CMBAWnd::kSymbolField, QStringLiteral("USDIN"));
+    Key(CMBAWnd::kSymbolField, win::VK_BACK);
+    ASSERT_EQ(Deliver(mbptest::OnlyMbp({Depth({{10, 441200000}}, {})})), 1);
+    presets.clear();
+    GridEvent(kBuy, GridNotify::LButtonDown, 0);
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(FieldString(presets[0].symbol), QStringLiteral("USDINR"));
+    EXPECT_EQ(FieldString(presets[0].quantity), QStringLiteral("10"));
+}
+
+TEST_F(MbaWindowTest, TheReportOnTheClipboardAndInFiles) {
+    ShowBestFive();
+    window->DoCommand(CMBAWnd::kCopy);
+    const QStringList clip =
+        QApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::KeepEmptyParts);
+    const QString blanks(47, QLatin1Char(' '));
+    ASSERT_GE(clip.size(), 10);
+    EXPECT_EQ(clip[0], blanks + QStringLiteral("MARKET  BY  AGGREGATE REPORT"));
+    EXPECT_EQ(clip[2], QStringLiteral("Instrument: FUTCUR\tSymbol: USDINR\tExpiry: 29JAN2031\t"
+                                      "Strike: \tOpt. Type: \t"));
+    EXPECT_EQ(clip[4], QStringLiteral("MBA View: BEST FIVE PRICES\t"));
+    EXPECT_EQ(clip[6], QStringLiteral("Mid Price: 44.1300"));
+    // The heading pair of lines, then a level each: buy half, " \t ", sell half.
+    EXPECT_TRUE(clip[8].startsWith(QStringLiteral("Impact Cost %\t ")));
+    EXPECT_TRUE(clip[8].contains(QStringLiteral("Buy Price \t Sell Price")));
+    // Columns and sides parted alike: four columns a side and the join between them.
+    EXPECT_EQ(clip[10].count(QStringLiteral("\t ")), 9);
+    EXPECT_TRUE(clip[10].contains(QRegularExpression(QStringLiteral("44\\.1200 +\t +44\\.1400"))))
+        << clip[10].toStdString();
+    EXPECT_EQ(clip[clip.size() - 2],
+              blanks + QStringLiteral("End of MARKET  BY  AGGREGATE  REPORT"));
+
+    // Files: the text form pads columns with 7 blanks and parts the sides with a bar, the
+    // comma form uses "      ," for both; the title and end line take their other blanks.
+    QTemporaryDir dir;
+    for (const char* name : {"MBADataExport.TXT", "MBADataExport.csv"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QLatin1String(name));
+        DepthKit::g_fnChooseExportFile = [&](QWidget*, const QString& proposed, const QString&,
+                                             const QString&) {
+            EXPECT_EQ(proposed, QStringLiteral("MBADataExport"));
+            return path;
+        };
+        window->DoCommand(CMBAWnd::kExport);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 12);
+        EXPECT_EQ(lines[0], blanks + QStringLiteral("MARKET  BY  AGGREGATE  REPORT"));
+        const bool text = path.endsWith(QLatin1String("TXT"));
+        const QString& level = lines[10];
+        if (text) {
+            const QStringList sides = level.split(QStringLiteral("      |      "));
+            ASSERT_EQ(sides.size(), 2) << level.toStdString();
+            EXPECT_TRUE(
+                sides[0].contains(QRegularExpression(QStringLiteral("10 {8,}44\\.1200 +$"))))
+                << level.toStdString();
+            EXPECT_TRUE(sides[1].trimmed().startsWith(QStringLiteral("44.1400")));
+            EXPECT_FALSE(level.contains(QLatin1Char(',')));
+        } else {
+            EXPECT_EQ(level.count(QStringLiteral("      ,")), 9) << level.toStdString();
+        }
+        EXPECT_EQ(lines[lines.size() - 2],
+                  blanks + QStringLiteral("End of MARKET  BY  AGGREGATE REPORT"));
+    }
+}
+
+TEST_F(MbaWindowTest, MenuCommandsAndTheSavedState) {
+    CGGrid* buy = window->Grid(kBuy);
+    CGGrid* sell = window->Grid(kSell);
+    window->SetDefaultPlacement();
+    // With W = 800 the grids part the window between x 396 and 401.
+    EXPECT_EQ(buy->geometry().left(), 4);
+    EXPECT_EQ(buy->geometry().right(), 396);
+    EXPECT_EQ(sell->geometry().left(), 401);
+    EXPECT_EQ(sell->geometry().right(), 793);
+    const QRect made = buy->geometry();
+    // On this narrow screen the five columns share each grid's width: the buy price, the last
+    // column of the buy grid, stays in view beside the sell price.
+    window->show();
+    EXPECT_LE(5 * buy->GetColumnWidth(4), buy->viewport()->width());
+    EXPECT_LE(5 * sell->GetColumnWidth(0), sell->viewport()->width());
+
+    // Headers off moves each grid 15 pixels down; on again restores its place.
+    window->DoCommand(CMBAWnd::kToggleHeaders);
+    EXPECT_FALSE(buy->IsHeaderVisible());
+    EXPECT_EQ(buy->geometry().top(), made.top() + 15);
+    auto menu = window->BuildContextMenu();
+    QStringList texts;
+    for (const QAction* a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts,
+              (QStringList{"System Config&uration", "Disable &HighLight", "", "Show &Grid Lines",
+                           "Show &Header", "Show &Caption", "", "&Export", "&Copy"}));
+    window->DoCommand(CMBAWnd::kToggleHeaders);
+    EXPECT_TRUE(buy->IsHeaderVisible());
+    EXPECT_EQ(buy->geometry(), made);
+
+    // The saved state: headers shown, grid lines off, two empty texts.
+    const QByteArray state = window->GetThemeState();
+    EXPECT_EQ(state, QByteArray("\x01\0\0\0\x01\0\0\0\0\0\0\0\0\0", 14));
+    // A state with grid lines on turns them on; highlighting keeps the window's own setting.
+    window->DoCommand(CMBAWnd::kToggleHighlight);
+    EXPECT_EQ(window->Highlight(), 0);
+    QByteArray lined = state;
+    lined[8] = 1;
+    window->ApplyThemeState(&lined);
+    EXPECT_EQ(window->GridLines(), 1);
+    EXPECT_TRUE(buy->GetHorzGridLines());
+    EXPECT_TRUE(sell->GetVertGridLines());
+    EXPECT_EQ(window->Highlight(), 0);
+    // Highlighting off: a colour change leaves a fallen value in the normal colours.
+    win::SendMessage(window->GetSafeHwnd(), Msg::ColoursChanged, 0, 0);
+    win::COLORREF text = 0, back = 0;
+    buy->GetColorPair(text, back, 2);
+    EXPECT_EQ(back, win::RGB(100, 150, 0));
 }
 
 } // namespace

@@ -59,6 +59,8 @@ TEST_F(RoutingTableTest, LookupsOfNamedCodes) {
         {1121, {30}}, // the first kind of table 1
         {1001, {9, 17, 44}},
         {5127, {52, 54, 63, 72}},
+        {1021, {5, 9, 42, 73}}, // the best five prices of market by price and by aggregate
+        {1689, {73}},           // the last market-by-aggregate reply
         {9999, {}},
         {0, {}},
         {-1, {}},

@@ -285,8 +285,8 @@ QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
     Put32(m, 138, 1000);  // contract value: the minimum lot
     Put32(m, 142, 1);     // regular lot
     Put32(m, 146, 25000); // tick size
-    Put32(m, 204, 500000000);
-    Put32(m, 208, 1500000000);
+    Put32(m, 192, 500000000);
+    Put32(m, 196, 1500000000);
     m[212] = char(0x60);
     PutText(m, 150, 25, QStringLiteral("USDINR FUT %1").arg(index));
     Put32(m, 250, kAssetToken);
