@@ -13,7 +13,6 @@
 #include "responses/HostTransaction.h"
 #include "responses/RecordLines.h"
 #include "services/GlobalHandler.h"
-#include "services/GlobalHandlerCodes.h"
 
 #include <cstring>
 
