@@ -19,6 +19,8 @@
 #include <functional>
 #include <span>
 
+struct OrderTradeTable;
+
 class CLocalDB : public CLocalDBInterface {
 public:
     CLocalDB();
@@ -246,13 +248,24 @@ public:
     // cancelled); a history one (a rejected request) is added beside the current record, which
     // stays as it is.
     int16_t StoreOrderAnswer(const OrderTradeRecord& state, int16_t slot);
+    // Turns a copy of an order's state into its state after a stored trade; false: the fill is
+    // left out.
+    using FillApplier = std::function<bool(const OrderTradeRecord& trade, OrderTradeRecord& state)>;
     // A confirmed order's first state, unless the order has one already. Its trades stored before
-    // it (the host may confirm a fill first) are applied to it in their order by `applyFill`
-    // (false: the fill is left out), each fill's state superseding the one before.
-    int16_t StoreOrderEntry(const OrderTradeRecord& entered,
-                            const std::function<bool(const OrderTradeRecord& trade,
-                                                     OrderTradeRecord& state)>& applyFill,
+    // it (the host may confirm a fill first) are applied to it in their order by `applyFill`,
+    // each fill's state superseding the one before.
+    int16_t StoreOrderEntry(const OrderTradeRecord& entered, const FillApplier& applyFill,
                             int16_t slot);
+    // The same two on the auction book's table.
+    int16_t StoreAuctionOrderAnswer(const OrderTradeRecord& state, int16_t slot);
+    int16_t StoreAuctionOrderEntry(const OrderTradeRecord& entered, const FillApplier& applyFill,
+                                   int16_t slot);
+    // The auction book's cancellation of an order: the stored record of `key`, when there is one,
+    // takes the close record's latest status and, with `closeFlag`, also its kind, order quantity
+    // and flag word (lSortPrice); then `record` is added. Nothing is written, kAnswerNotApplied,
+    // when the order already holds the state of `record`.
+    int16_t AddAuctionCxlRecord(const OrderTradeRecord* record, const OrderTradeRecord* close,
+                                OrderTradeIndexB key, int closeFlag, int16_t slot);
     // --- logon reference records: user status, security updates, spread and cross-currency
     // contracts, assets, broadcast map and give-up trades, index information ---
     int16_t GetStoredPassword(PasswordVerifier* out, int16_t slot) override;
@@ -781,7 +794,11 @@ private:
                                   std::vector<AssetRecord>* assets);
     // The box a read of every instrument shows when the table holds none.
     static void ReportNoInstruments();
-    int16_t WriteConfirmation(int16_t slot, const std::function<bool(const DbTaskBlock&)>& write);
+    int16_t WriteConfirmation(int16_t slot, const OrderTradeTable& table,
+                              const std::function<bool(const DbTaskBlock&)>& write);
+    int16_t StoreAnswer(const OrderTradeTable& table, const OrderTradeRecord& state, int16_t slot);
+    int16_t StoreEntry(const OrderTradeTable& table, const OrderTradeRecord& entered,
+                       const FillApplier& applyFill, int16_t slot);
     // The security record that findSecurity finds gets the normal market's status 2, and the
     // at-the-opening orders of its contract become priced orders at `price`; both databases in
     // one change.

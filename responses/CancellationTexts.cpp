@@ -117,15 +117,7 @@ void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRe
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     const bool stored = StoreOrderCancellation(message, false);
-    // An outstanding-orders list that shows results of all contracts or of this order's marks
-    // the order as cancelled.
-    if (m_inputs.outstandingOrders) {
-        const OrderListWatch list = m_inputs.outstandingOrders();
-        if (list.window && list.showingResults &&
-            (list.token == 0 || list.token == FromWire(m->lToken)))
-            gHandler.PostDataMessage(list.window, Msg::OrderCancelledNotice, 0, &m->dOrderNumber,
-                                     int(sizeof m->dOrderNumber));
-    }
+    TellOutstandingOrders(*m);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
     const int16_t error = m->header.errorCode;
     const uint8_t terms = m->terms[0];
@@ -146,21 +138,36 @@ void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRe
     if (!stored) AppendNotStoredLine(record, "Cancellation");
 }
 
+void CHostTransaction::TellOutstandingOrders(const OrderMessage& m) {
+    // An outstanding-orders list that shows results of all contracts or of this order's marks
+    // the order as cancelled.
+    if (!m_inputs.outstandingOrders) return;
+    const OrderListWatch list = m_inputs.outstandingOrders();
+    if (list.window && list.showingResults && (list.token == 0 || list.token == FromWire(m.lToken)))
+        gHandler.PostDataMessage(list.window, Msg::OrderCancelledNotice, 0, &m.dOrderNumber,
+                                 int(sizeof m.dOrderNumber));
+}
+
 void CHostTransaction::FormatCancelRejection(QByteArrayView message, MessageRecord& record,
                                              const ConfirmationTexts& texts) {
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     const bool stored = StoreCancelRejection(message);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
+    AppendCancelRejection(*m, out, texts);
+    if (!stored) AppendNotStoredLine(record, "Rejection");
+}
+
+void CHostTransaction::AppendCancelRejection(const OrderMessage& m, RecordLines& out,
+                                             const ConfirmationTexts& texts) const {
     out << Load(IDS_OT_REJECTED);
-    if (m->header.errorCode == Err::kCancelOfTm) {
+    if (m.header.errorCode == Err::kCancelOfTm) {
         out << ' ' << "-";
         MoveOnWhenLong(out);
         if (texts.rejections) out << texts.rejections->Find(Err::kCancelOfTm);
     }
-    AppendCancelReason(*m, out, texts, true);
+    AppendCancelReason(m, out, texts, true);
     out << '\t';
-    if (!stored) AppendNotStoredLine(record, "Rejection");
 }
 
 void CHostTransaction::FormatQuickCancelResult(QByteArrayView message, MessageRecord& record,
@@ -169,17 +176,23 @@ void CHostTransaction::FormatQuickCancelResult(QByteArrayView message, MessageRe
     if (!m) return;
     StoreQuickCancelResult(message);
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lVolume));
-    if (m->dOrderNumber != 0) {
+    AppendQuickCancelResult(*m, out, texts);
+    out << '\t';
+}
+
+void CHostTransaction::AppendQuickCancelResult(const OrderMessage& m, RecordLines& out,
+                                               const ConfirmationTexts& texts) const {
+    if (m.dOrderNumber != 0) {
         out << Load(IDS_OT_CAN) << '\t';
     } else {
-        record.lineCount = 1;
+        out.Record().lineCount = 1;
         out << "Quick Cancellation" << ' ';
     }
     out << Load(IDS_OT_REJECTED);
-    const int16_t error = m->header.errorCode;
+    const int16_t error = m.header.errorCode;
     if (error == Err::kClosedBySystem) {
         if (out.NextLine()) out.CountLines();
-        out << "Order Quantity " << QByteArray::number(FromWire(m->lTotalVolRemaining))
+        out << "Order Quantity " << QByteArray::number(FromWire(m.lTotalVolRemaining))
             << " cancelled by the system." << ' ';
     } else if (error == Err::kNotCompletelyCancelled) {
         if (out.NextLine()) out.CountLines();
@@ -187,9 +200,8 @@ void CHostTransaction::FormatQuickCancelResult(QByteArrayView message, MessageRe
                "CXL again"
             << ' ';
     } else {
-        AppendCancelReason(*m, out, texts, false);
+        AppendCancelReason(m, out, texts, false);
     }
-    out << '\t';
 }
 
 void CHostTransaction::FormatFreeze(int16_t code, QByteArrayView message, MessageRecord& record,
@@ -197,48 +209,11 @@ void CHostTransaction::FormatFreeze(int16_t code, QByteArrayView message, Messag
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     const bool priceFreeze = FromWire(m->iReasonCode) == kPriceFreezeReason;
-    SetFieldText(record.instrument, TrimmedRight(QByteArrayView(m->contract.instrument, 6)));
-    SetFieldText(record.symbol, TrimmedRight(QByteArrayView(m->contract.symbol, 10)));
-    record.expiry = FromWire(m->contract.expiry);
-    if (FromWire(m->contract.strike) != -1) record.strike = FromWire(m->contract.strike);
-    if (QByteArrayView(m->contract.optionType, 2) != "XX")
-        SetFieldText(record.optionType, QByteArrayView(m->contract.optionType, 2));
-    SetFieldText(record.member, TrimmedRight(QByteArrayView(m->cBrokerId, 5)));
-    SetFieldText(record.category, priceFreeze ? "PFZ" : "VFZ");
-    record.lineCount = 2;
-
-    // Line 1: the order as the freeze holds it. Stand-in until the auction book's freeze text is
-    // built: an auction order's freeze reads as any other order's.
-    RecordLines out(record);
-    QByteArray number, date;
-    gHandler.AppendWireDouble(&m->dOrderNumber, number);
-    gHandler.FormatHostDateTime(record.expiry, &date, nullptr);
-    out << Load(IDS_OT_ORDER) << ' ' << number << "  "
-        << Load(FromWire(m->iBuySell) == 1 ? IDS_OT_BUY : IDS_OT_SELL) << ' '
-        << QByteArray::number(FromWire(m->lTotalVolRemaining)) << ' '
-        << TrimmedRight(ContractName(m->contract)) << ' ' << date << "  ";
-    if (FromWire(m->contract.strike) != -1)
-        out << PriceText(FromWire(m->contract.strike), m_nDecimals) << ' ';
-    if (QByteArrayView(m->contract.optionType, 2) != "XX")
-        out << QByteArrayView(m->contract.optionType, 2) << ' ';
-    const int16_t bookType = FromWire(m->iBookType);
-    out << (bookType >= BookType::RegularLot && bookType <= BookType::Negotiated ? "N"
-            : bookType == BookType::OddLot                                       ? "O"
-            : bookType == BookType::RetailDebt                                   ? "D"
-            : bookType == BookType::Auction                                      ? "A"
-                                                                                 : "")
-        << ' ';
-    const uint8_t terms = m->terms[0];
-    if (terms & OrderTerms::kAtTheOpen)
-        out << Load(IDS_OT_ATO);
-    else if (terms & OrderTerms::kMarket)
-        out << Load(IDS_OT_MARKET);
-    else
-        out << Load(IDS_OT_AT) << ' ' << PriceText(FromWire(m->lPrice), m_nDecimals);
-    out << ' ' << '\t';
+    RecordLines out = FromWire(m->iBookType) == BookType::Auction
+                          ? AppendAuctionFreezeOrderText(*m, record)
+                          : AppendFreezeOrderText(*m, record);
 
     // Line 2: what became of the freeze.
-    out.NextLine();
     QByteArray word = Load(IDS_OT_QUANTITY_FREEZE);
     if (priceFreeze)
         word = texts.names ? texts.names->Find(kPriceFreezeReason).toByteArray() : QByteArray();
@@ -249,6 +224,64 @@ void CHostTransaction::FormatFreeze(int16_t code, QByteArrayView message, Messag
     else
         out << word << ' ' << Load(IDS_OT_REJECTED_BY_EXCHANGE);
     out << ' ' << '\t';
+}
+
+RecordLines CHostTransaction::AppendFreezeOrderText(const OrderMessage& m,
+                                                    MessageRecord& record) const {
+    FillFreezeMessageHeader(m, record);
+    record.expiry = FromWire(m.contract.expiry);
+    if (FromWire(m.contract.strike) != -1) record.strike = FromWire(m.contract.strike);
+    if (QByteArrayView(m.contract.optionType, 2) != "XX")
+        SetFieldText(record.optionType, QByteArrayView(m.contract.optionType, 2));
+
+    // Line 1: the order as the freeze holds it.
+    RecordLines out(record);
+    QByteArray date;
+    gHandler.FormatHostDateTime(record.expiry, &date, nullptr);
+    AppendFreezeOrderStart(m, out);
+    out << ' ' << date << "  ";
+    if (FromWire(m.contract.strike) != -1)
+        out << PriceText(FromWire(m.contract.strike), m_nDecimals) << ' ';
+    if (QByteArrayView(m.contract.optionType, 2) != "XX")
+        out << QByteArrayView(m.contract.optionType, 2) << ' ';
+    AppendFreezeOrderEnd(m, out);
+    return out;
+}
+
+void CHostTransaction::FillFreezeMessageHeader(const OrderMessage& m, MessageRecord& record) {
+    SetFieldText(record.instrument, TrimmedRight(QByteArrayView(m.contract.instrument, 6)));
+    SetFieldText(record.symbol, TrimmedRight(QByteArrayView(m.contract.symbol, 10)));
+    SetFieldText(record.member, TrimmedRight(QByteArrayView(m.cBrokerId, 5)));
+    SetFieldText(record.category, FromWire(m.iReasonCode) == kPriceFreezeReason ? "PFZ" : "VFZ");
+    record.lineCount = 2;
+}
+
+void CHostTransaction::AppendFreezeOrderStart(const OrderMessage& m, RecordLines& out) {
+    QByteArray number;
+    gHandler.AppendWireDouble(&m.dOrderNumber, number);
+    out << Load(IDS_OT_ORDER) << ' ' << number << "  "
+        << Load(FromWire(m.iBuySell) == 1 ? IDS_OT_BUY : IDS_OT_SELL) << ' '
+        << QByteArray::number(FromWire(m.lTotalVolRemaining)) << ' '
+        << TrimmedRight(ContractName(m.contract));
+}
+
+void CHostTransaction::AppendFreezeOrderEnd(const OrderMessage& m, RecordLines& out) const {
+    const int16_t bookType = FromWire(m.iBookType);
+    out << (bookType >= BookType::RegularLot && bookType <= BookType::Negotiated ? "N"
+            : bookType == BookType::OddLot                                       ? "O"
+            : bookType == BookType::RetailDebt                                   ? "D"
+            : bookType == BookType::Auction                                      ? "A"
+                                                                                 : "")
+        << ' ';
+    const uint8_t terms = m.terms[0];
+    if (terms & OrderTerms::kAtTheOpen)
+        out << Load(IDS_OT_ATO);
+    else if (terms & OrderTerms::kMarket)
+        out << Load(IDS_OT_MARKET);
+    else
+        out << Load(IDS_OT_AT) << ' ' << PriceText(FromWire(m.lPrice), m_nDecimals);
+    out << ' ' << '\t';
+    out.NextLine(); // line 2, which the caller writes
 }
 
 // --- the stores ---
@@ -280,6 +313,11 @@ bool CHostTransaction::StoreCancelRejection(QByteArrayView message) {
 void CHostTransaction::StoreQuickCancelResult(QByteArrayView message) {
     OrderTradeRecord r{};
     if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return;
+    StoreCancelResult(message, r, false);
+}
+
+void CHostTransaction::StoreCancelResult(QByteArrayView message, OrderTradeRecord& r,
+                                         bool auction) {
     const int16_t error = reinterpret_cast<const MessageHeader*>(message.data())->errorCode;
     r.iOrderTradeStatus = OrderKind::kSystemCancelled;
     std::memset(r.cActivity, 0, sizeof r.cActivity);
@@ -289,12 +327,16 @@ void CHostTransaction::StoreQuickCancelResult(QByteArrayView message) {
     const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
     OrderTradeRecord stored;
     bool current = true;
-    if (gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot) == 0) {
+    if ((auction ? gLocalDB->GetAuctionOrdTrdByIndexB(&key, &stored, kSlot)
+                 : gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot)) == 0) {
         const int16_t kind = stored.iOrderTradeStatus;
         current = error == Err::kClosedBySystem
                       ? kind == OrderKind::kEntered || kind == OrderKind::kPartlyTraded
                       : kind == OrderKind::kEntered;
     }
     r.iLatestStatus = current ? LatestStatus::kCurrent : LatestStatus::kSuperseded;
-    gLocalDB->AddOrdTrdSupersede(&r, key, error, kSlot);
+    if (auction)
+        gLocalDB->AddAuctionOrdTrdSupersede(&r, key, error, kSlot);
+    else
+        gLocalDB->AddOrdTrdSupersede(&r, key, error, kSlot);
 }

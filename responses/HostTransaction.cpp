@@ -199,6 +199,17 @@ int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& re
             FormatFreeze(reinterpret_cast<const MessageHeader*>(message.constData())->transCode,
                          message, record, texts);
         break;
+    case O::FormatAuctionOrderRequested:
+    case O::FormatAuctionCancelRequested:
+    case O::FormatAuctionCancelled:
+    case O::FormatAuctionQuickCancelResult:
+    case O::FormatAuctionOrderConfirmation:
+    case O::FormatAuctionSystemCancellation:
+    case O::FormatAuctionOrderCancellation:
+    case O::FormatAuctionCancelRejection:
+    case O::FormatAuctionCancellationRequested:
+        FormatAuctionOrder(op, message, record, texts);
+        break;
     case O::FormatTradeCancelled:
     case O::FormatTradeCxlRejected:
     case O::FormatTradeModified:
@@ -228,8 +239,8 @@ int CHostTransaction::Format(HostTxOp op, QByteArray& message, MessageRecord& re
         FormatTradeModNotice(message, record, true);
         break;
     default:
-        // Stand-in until the auction-order, request-outcome, trade-change, give-up and
-        // collateral texts are built: the record keeps the formatter's prefix.
+        // Stand-in until the request-outcome, give-up and collateral texts are built: the
+        // record keeps the formatter's prefix.
         break;
     }
     return 1;

@@ -233,6 +233,13 @@ public:
     // A freeze raised (2170), approved (2171) or rejected (2173).
     void FormatFreeze(int16_t code, QByteArrayView message, MessageRecord& record,
                       const ConfirmationTexts& texts);
+    // The freeze's order line (line 1) with the record's identification; writing goes on at the
+    // start of line 2.
+    RecordLines AppendFreezeOrderText(const OrderMessage& m, MessageRecord& record) const;
+    // What became of a quick cancellation of the order: "CAN" or "Quick Cancellation", then
+    // "request rejected" and the reason.
+    void AppendQuickCancelResult(const OrderMessage& m, RecordLines& out,
+                                 const ConfirmationTexts& texts) const;
     // The stores of the order answers apply each answer once (one seen before changes nothing)
     // and try a write the database refuses again, as a trade's; false when it still refused it,
     // which the application log tells.
@@ -269,6 +276,48 @@ public:
     void AppendOrderText(const OrderMessage& m, RecordLines& out, int32_t quantity) const;
     // The instrument and symbol of a contract, padded with blanks to 17 characters.
     static QByteArray ContractName(const WireContract& c);
+
+    // --- orders of the auction book ---
+    // The auction family's text operations (its order codes in messages of book type 7), each
+    // storing first where it stores, like its regular counterpart.
+    void FormatAuctionOrder(HostTxOp op, QByteArrayView message, MessageRecord& record,
+                            const ConfirmationTexts& texts);
+    void FormatAuctionOrderRequested(QByteArrayView message, MessageRecord& record);
+    // The two cancellation texts only auctions have (2044, 2077).
+    void FormatAuctionCancelRequested(QByteArrayView message, MessageRecord& record);
+    void FormatAuctionCancelled(QByteArrayView message, MessageRecord& record);
+    void FormatAuctionQuickCancelResult(QByteArrayView message, MessageRecord& record,
+                                        const ConfirmationTexts& texts);
+    void FormatAuctionOrderConfirmation(QByteArrayView message, MessageRecord& record);
+    void FormatAuctionSystemCancellation(QByteArrayView message, MessageRecord& record);
+    void FormatAuctionOrderCancellation(QByteArrayView message, MessageRecord& record);
+    void FormatAuctionCancelRejection(QByteArrayView message, MessageRecord& record,
+                                      const ConfirmationTexts& texts);
+    void FormatAuctionCancellationRequested(QByteArrayView message, MessageRecord& record);
+    // The stores of the auction book's table, as the regular ones but that the logged-on user
+    // stands as the dealer of a confirmed, cancelled or quick-cancelled order.
+    bool StoreAuctionOrderConfirmation(QByteArrayView message);
+    bool StoreAuctionOrderCancellation(QByteArrayView message, bool bySystem);
+    bool StoreAuctionCancelRejection(QByteArrayView message);
+    void StoreAuctionQuickCancelResult(QByteArrayView message);
+    // An auction cancellation (2077) of one of the dealer's own orders: the order's new current
+    // record, with the flag word of a buy order.
+    bool StoreAuctionCancelled(QByteArrayView message);
+    // The shared pieces of the auction texts: series "GS" and expiry -1 in the record, the
+    // series where the expiry is, "ATA" for an order without a price, the auction number.
+    void FillAuctionMessageHeader(const OrderMessage& m, MessageRecord& record) const;
+    void AppendAuctionQuantityAndContract(RecordLines& out, int32_t quantity,
+                                          const WireContract& c) const;
+    void AppendAuctionOrderDetails(bool withExtras, const OrderMessage& m, RecordLines& out,
+                                   int32_t quantity) const;
+    void AppendAuctionBookTerms(const OrderMessage& m, RecordLines& out) const;
+    // The order text; the cancellation texts show no open/close letters.
+    void AppendAuctionOrderText(const OrderMessage& m, RecordLines& out, int32_t quantity,
+                                bool openClose) const;
+    RecordLines BeginAuctionOrderText(const OrderMessage& m, MessageRecord& record,
+                                      int32_t quantity, bool openClose) const;
+    // The freeze's order line of an auction order: no expiry, strike or option type.
+    RecordLines AppendAuctionFreezeOrderText(const OrderMessage& m, MessageRecord& record) const;
 
     // --- trades ---
     // 1 when the lines were written, 0 for a duplicate (nothing to show or store).
@@ -403,6 +452,18 @@ private:
     // order text stopped.
     RecordLines BeginOrderText(const OrderMessage& m, MessageRecord& record,
                                int32_t quantity) const;
+    // An outstanding-orders list that shows the order's contract hears that it was cancelled.
+    void TellOutstandingOrders(const OrderMessage& m);
+    // "request rejected" and the reason of a rejected cancellation.
+    void AppendCancelRejection(const OrderMessage& m, RecordLines& out,
+                               const ConfirmationTexts& texts) const;
+    // The freeze line's identification fields, its first words (the order, side, quantity and
+    // contract name) and its last (market letter, price word).
+    static void FillFreezeMessageHeader(const OrderMessage& m, MessageRecord& record);
+    static void AppendFreezeOrderStart(const OrderMessage& m, RecordLines& out);
+    void AppendFreezeOrderEnd(const OrderMessage& m, RecordLines& out) const;
+    // The record of a quick cancellation's result and its place in the order's chain.
+    void StoreCancelResult(QByteArrayView message, OrderTradeRecord& r, bool auction);
     // The reason of a rejected cancellation or quick cancellation, after " - ".
     void AppendCancelReason(const OrderMessage& m, RecordLines& out, const ConfirmationTexts& texts,
                             bool blanksAlways) const;

@@ -98,7 +98,8 @@ TEST_F(ConfirmationDispatchTest, EachOrderCodeReachesTheOperationOfItsBooksFamil
         {2042, 1, "ORDER 1234   O U  BUY  100  FUTCUR USDINR     01JAN1980  N  ", "\t\tat 74.5000",
          order},
         // The auction book's family: 2073 has its own operation there, 2042 and 2001 none.
-        {2073, 7, "", "", order},
+        {2073, 7, "ORDER 1234   O U  BUY  100  FUTCUR USDINR     GS  A   ",
+         "\t\tat 74.5000000 DAY For 0  ", order},
         {2042, 7, "", "", {}},
         {2005, 3, "", "", {}},
         {2292, 1, "", "", {}},
