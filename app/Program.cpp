@@ -5,6 +5,7 @@
 #include "depth/DepthWindows.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "inquiry/OutstandingOrdersInq.h"
+#include "inquiry/PreviousTradesInq.h"
 #include "limits/ClientDetailsDlg.h"
 #include "limits/ClientDialogs.h"
 #include "limits/ClientMasterDlg.h"
@@ -48,6 +49,7 @@ void InstallProgramWindows() {
     InstallActivityLogWindow();
     InstallTradeWindow();
     InstallOutstandingOrdersWindow();
+    InstallPreviousTradesWindow();
     // Ctrl+Down in the inquiries' "For" field, or Down in a trade window's account, picks a client
     // of the market.
     CComInquiryWnd::s_fnOpenClientPicker = [](QWidget* owner, int market, int replyKind) {
