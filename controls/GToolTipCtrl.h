@@ -11,6 +11,7 @@ class QWidget;
 class CGToolTipCtrl {
 public:
     // Adds a tool over the rectangle (client coordinates; the viewport's for a scroll area) of
-    // the window. Where tools overlap, the one added first shows.
+    // the window. Where tools overlap, the one added first shows; a tool added under an id the
+    // window has already takes that tool's place.
     void AddRectTool(QWidget* window, const QString& text, const QRect& rect, unsigned toolId);
 };

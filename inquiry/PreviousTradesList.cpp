@@ -194,10 +194,12 @@ void CPreviousTradesInq::SetLayoutWidths(Layout layout) {
 }
 
 void CPreviousTradesInq::SetTips(Layout layout) {
-    for (int c = 0; c < kSummaryColumns; ++c)
-        if (const char* tip = SummaryTip(layout, c))
-            gApp.m_ToolTip.AddRectTool(m_pSummaryGrid, QString::fromLatin1(tip),
-                                       m_pSummaryGrid->GetCellRect(0, c), unsigned(c));
+    // Each cell's tool is replaced, so that a cell without a tip in this layout shows none.
+    for (int c = 0; c < kSummaryColumns; ++c) {
+        const char* tip = SummaryTip(layout, c);
+        gApp.m_ToolTip.AddRectTool(m_pSummaryGrid, tip ? QString::fromLatin1(tip) : QString(),
+                                   m_pSummaryGrid->GetCellRect(0, c), unsigned(c));
+    }
     for (int c = 0; c < kTotalsColumns; ++c)
         gApp.m_ToolTip.AddRectTool(m_pTotalsGrid, QString::fromLatin1(TotalsTip(c)),
                                    m_pTotalsGrid->GetCellRect(0, c), unsigned(c));
