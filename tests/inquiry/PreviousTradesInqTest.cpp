@@ -12,6 +12,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "printing/PrintView.h"
 #include "protocol/Wire.h"
+#include "services/ContractDescriptorLayout.h"
 #include "services/ExchangeTime.h"
 #include "services/OrderPreset.h"
 #include "shell/WindowKinds.h"
@@ -520,6 +521,42 @@ TEST_F(PreviousTradesInqTest, TheReportsOfAPage) {
     w->OnListCommand(W::kCmdExport);
     EXPECT_EQ(w->StatusLine(), "Unable to write the file " + bad);
     EXPECT_FALSE(QFile::exists(bad));
+}
+
+// With "Disable Inquiry" on, the contract selected in a market watch is asked for at once; a
+// selected spread is no contract of this inquiry.
+TEST_F(PreviousTradesInqTest, DisableInquiryShowsTheListAtOnce) {
+    Store(IdvRec::ORDER_TRADE, Trade(11, 1), kSlot);
+    gApp.m_bDisablePrimary = 1;
+    auto select = [](const char* letter) {
+        ContractDescriptor& d = gHandler.m_SelectedContract;
+        d = ContractDescriptor{};
+        auto put = [&](Descriptor::Field f, const char* text) {
+            std::memcpy(d.bytes + f.offset, text, std::strlen(text));
+        };
+        put(Descriptor::kKind, letter);
+        put(Descriptor::kInstrument, "FUTCUR");
+        put(Descriptor::kSymbol, "USDINR");
+        put(Descriptor::kSeries, "XX");
+        put(Descriptor::kExpiry, "27JAN2022");
+    };
+    select("N");
+    auto w = OpenWindow<W>(false);
+    w->resize(1024, 155);
+    w->ShowView(CComInquiryWnd::kPreviousTrades, nullptr);
+    EXPECT_EQ(w->GetDisplayState(), W::kListShown);
+    EXPECT_EQ(w->Grid(W::kTradeGridId)->GetItemText(0, 7), "11");
+
+    // Escape in the list brings the criteria back for the next F8, the times at "HH:MM".
+    w->OnListKey(win::VK_ESCAPE);
+    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    select("S");
+    w->ShowView(CComInquiryWnd::kPreviousTrades, nullptr);
+    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->FieldText(W::kStartField), "HH:MM");
+    EXPECT_EQ(w->FieldText(W::kSymbolField), "SYMBOL");
+    gApp.m_bDisablePrimary = 0;
+    gHandler.m_SelectedContract = ContractDescriptor{};
 }
 
 TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
