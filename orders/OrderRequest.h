@@ -114,6 +114,7 @@ inline constexpr int kSameLegs2And3 = 40;
 inline constexpr int kSameLegs1And3 = 41;
 inline constexpr int kPriceMissing = 42;
 inline constexpr int kPriceNotTick = 45;
+inline constexpr int kOutsideTraderLimit = 48;
 inline constexpr int kPriceDiffLimit = 51;
 inline constexpr int kBelowMinimumLot = 52;
 inline constexpr int kNotLotMultiple = 55;
@@ -383,6 +384,7 @@ private:
     int LegContracts(int count);
     int LegConsistency();
     int LegPriceAndTick(int i);
+    int LegPriceLimit(int i);
     int LegQuantity(int i);
     int LegFail(int messageId, int code, bool fieldCode = true);
     void CopyLegs(const SpreadDetailsRecord* entry, int first, int count);

@@ -6,6 +6,7 @@
 
 #include "localdb/LocalDB.h"
 #include "localdb/ParticipantRecords.h"
+#include "localdb/PriceLimitRecords.h"
 #include "localdb/SpreadContractRecords.h"
 #include "orders/ContractTerms.h"
 #include "orders/OrderSession.h"
@@ -32,6 +33,8 @@ constexpr std::int16_t kStatusSuspended = 3;
 constexpr char kNotEligible = '0';
 constexpr qint64 kMaximumPrice = 2147483647; // 214.7483647 in units of 1e-7
 constexpr std::int16_t kClientAccount = 1;
+constexpr std::int32_t kBuy = 1;
+constexpr std::int32_t kSell = 2;
 constexpr char kSuspendedParticipant = 'S';
 constexpr QByteArrayView kAccountPrompt = "ACCOUNT";
 
@@ -150,6 +153,11 @@ int COrderRequest::LegPriceAndTick(int i) {
     const QByteArrayView text = FieldText(slot.leg.price);
     if (text.isEmpty() || text == "000" || text == "PRICE DIFF")
         return LegFail(IDS_ORDER_PRICE_MISSING, Code::kPriceMissing + i);
+    // A market leg has no price of its own.
+    if (IsMarket(text)) {
+        slot.price = 0;
+        return Code::kPassed;
+    }
     qint64 units = 0;
     if (!PriceUnits(text, units) || units > kMaximumPrice || units < -kMaximumPrice)
         return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + i);
@@ -158,6 +166,31 @@ int COrderRequest::LegPriceAndTick(int i) {
     if (i > 0 && IsSpread(m_nSpreadKind)) return Code::kPassed;
     if (slot.tick != 0 && slot.price % slot.tick != 0)
         return LegFail(IDS_ORDER_PRICE_NOT_TICK, Code::kPriceNotTick + i);
+    return Code::kPassed;
+}
+
+int COrderRequest::LegPriceLimit(int i) {
+    // A spread's legs are priced by their difference alone.
+    if (IsSpread(m_nSpreadKind)) return Code::kPassed;
+    const SpreadLegSlot& slot = m_Legs[i];
+    if (IsMarket(FieldText(slot.leg.price)) || !gLocalDB) return Code::kPassed;
+    OrderEntryLimitKey key{};
+    SetFieldText(key.instrumentName, FieldText(slot.leg.instrument));
+    SetFieldText(key.symbol, FieldText(slot.leg.symbol));
+    key.expiry = slot.leg.expiry;
+    key.strikePrice = slot.leg.strike;
+    SetFieldText(key.optionType, FieldText(slot.leg.optionType));
+    OrderEntryLimit limit{};
+    if (gLocalDB->GetSpreadPriceLimit(key, &limit, kMarketCD) != 0) return Code::kPassed;
+    // The trader's limit applies only inside the contract's price band.
+    if (slot.price < slot.bandLow || slot.price > slot.bandHigh || limit.checkFlag != 1)
+        return Code::kPassed;
+    const auto outside = [&](std::int32_t low, std::int32_t high) {
+        return slot.price > high || slot.price < low;
+    };
+    if ((slot.leg.side == kBuy && outside(limit.buyMinimum, limit.buyMaximum)) ||
+        (slot.leg.side == kSell && outside(limit.sellMinimum, limit.sellMaximum)))
+        return LegFail(IDS_ORDER_PRICE_OUTSIDE_TRADER_LIMIT, Code::kOutsideTraderLimit + i);
     return Code::kPassed;
 }
 
@@ -194,6 +227,7 @@ int COrderRequest::ValidateSpreadLegs(const SpreadDetailsRecord* entry) {
     if (price == "." || price == "-" || price == "-.")
         return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceDifference);
     if (const int code = LegPriceAndTick(0)) return code;
+    if (const int code = LegPriceLimit(0)) return code;
     return LegQuantity(0);
 }
 
@@ -206,6 +240,7 @@ int COrderRequest::ValidateSecondLegPrice(const SpreadDetailsRecord* entry) {
     if (const int code = LegConsistency()) return code;
     if (threeLegKind)
         if (const int code = LegPriceAndTick(1)) return code;
+    if (const int code = LegPriceLimit(1)) return code;
     return LegQuantity(1);
 }
 
@@ -216,6 +251,7 @@ int COrderRequest::ValidateThirdLeg(const SpreadDetailsRecord* entry) {
         return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + 2, false);
     if (const int code = LegConsistency()) return code;
     if (const int code = LegPriceAndTick(2)) return code;
+    if (const int code = LegPriceLimit(2)) return code;
     return LegQuantity(2);
 }
 

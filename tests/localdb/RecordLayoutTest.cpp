@@ -12,11 +12,11 @@
 #include "localdb/OrderEntryRecords.h"
 #include "localdb/OrderTradeRecords.h"
 #include "localdb/ParticipantRecords.h"
+#include "localdb/PortfolioRecords.h"
 #include "localdb/PriceLimitRecords.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
-#include "localdb/PortfolioRecords.h"
 #include "localdb/ShortDescRecords.h"
 #include "localdb/SpreadContractLines.h"
 #include "localdb/SpreadContractRecords.h"
@@ -82,6 +82,7 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
           Record{individual, IdvRec::SUOQL_TIME, sizeof(SuoqlTimeRecord)},
           Record{individual, IdvRec::USER_PRICE_LIMIT, sizeof(UserPriceLimit)},
           Record{individual, IdvRec::ORDER_ENTRY_LIMIT, sizeof(OrderEntryLimit)},
+          Record{individual, IdvRec::SPREAD_ENTRY_LIMIT, sizeof(OrderEntryLimit)},
           Record{common, ComRec::FILE_REINIT_MARK, sizeof(FileReinitMark)},
           Record{individual, IdvRec::AUCTION_ORDER_TRADE, sizeof(OrderTradeRecord)},
           Record{common, ComRec::MKT_INFO, sizeof(MktInfoRecord)},
@@ -155,6 +156,10 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
         {individual, IdvKey::USER_PRICE_LIMIT_SIDE, sizeof(PriceLimitSideKey), {0, 7}},
         {individual,
          IdvKey::ORDER_ENTRY_LIMIT_CONTRACT,
+         sizeof(OrderEntryLimitKey),
+         {0, 7, 20, 24, 28}},
+        {individual,
+         IdvKey::SPREAD_ENTRY_LIMIT_CONTRACT,
          sizeof(OrderEntryLimitKey),
          {0, 7, 20, 24, 28}},
         {common, ComKey::MKT_INFO_TOKEN_BOOK, sizeof(MktInfoKey), {0, 4, 6}},

@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -37,6 +38,13 @@ public:
     }
     // The request numbers the host transaction object reserves.
     int16_t StoreUniqueSeqNo(int32_t, int16_t) override { return 0; }
+    // The trader's spread-leg limits: one contract's, by its symbol.
+    int16_t GetSpreadPriceLimit(OrderEntryLimitKey key, OrderEntryLimit* out, int16_t) override {
+        if (!spreadLimit || FieldText(key.symbol) != FieldText(spreadLimit->symbol)) return 2;
+        *out = *spreadLimit;
+        return 0;
+    }
+    std::optional<OrderEntryLimit> spreadLimit;
 };
 
 class SpreadValidationTest : public RequestFixture {
@@ -111,6 +119,8 @@ protected:
         EXPECT_EQ(request->ValidateSpreadLegs(&r), 0) << price;
         return request->CheckPriceDiffLimit();
     }
+
+    SpreadDB* Spreads() const { return static_cast<SpreadDB*>(db); }
 
     std::unique_ptr<COrderRequest> request;
 };
@@ -482,4 +492,67 @@ TEST_F(SpreadValidationTest, TheSpreadContractLimitsTheCombination) {
         request->GetErrorText(nullptr, &field);
         EXPECT_EQ(field, c.field);
     }
+}
+
+TEST_F(SpreadValidationTest, ACombinationLegsPriceKeepsWithinTheTradersLimit) {
+    // The trader may buy GBPINR between 79 and 80 and sell it between 81 and 82.
+    OrderEntryLimit limit{};
+    SetFieldText(limit.symbol, "GBPINR");
+    limit.buyMinimum = 790000000;
+    limit.buyMaximum = 800000000;
+    limit.sellMinimum = 810000000;
+    limit.sellMaximum = 820000000;
+    limit.checkFlag = 1;
+    const struct {
+        const char* name;
+        int kind;
+        const char* price;
+        int32_t side;
+        std::function<void()> edit;
+        int code;
+    } cases[] = {
+        {"a buy inside", SpreadKind::kThreeLeg, "80.0000", 1, [] {}, 0},
+        {"a buy above", SpreadKind::kThreeLeg, "80.0025", 1, [] {}, 50},
+        {"a sell below", SpreadKind::kThreeLeg, "80.0000", 2, [] {}, 50},
+        {"a sell inside", SpreadKind::kThreeLeg, "81.0000", 2, [] {}, 0},
+        {"at market", SpreadKind::kThreeLeg, "MARKET", 1, [] {}, 0},
+        {"no side", SpreadKind::kThreeLeg, "90.0000", 0, [] {}, 0},
+        {"the limit off", SpreadKind::kThreeLeg, "90.0000", 1,
+         [this] { Spreads()->spreadLimit->checkFlag = 0; }, 0},
+        {"outside the contract's band", SpreadKind::kThreeLeg, "90.0000", 1,
+         [this] { db->contracts[2].priceRangeHigh = 850000000; }, 0},
+        {"no limit of the contract", SpreadKind::kThreeLeg, "90.0000", 1,
+         [this] { Spreads()->spreadLimit.reset(); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        Spreads()->spreadLimit = limit;
+        c.edit();
+        SpreadDetailsRecord r = Spread(c.kind);
+        SetFieldText(r.legs[1].price, "80.0000");
+        r.legs[1].remaining = 10;
+        SetFieldText(r.legs[2].price, c.price);
+        r.legs[2].side = c.side;
+        ASSERT_EQ(request->ValidateSpreadLegs(&r), 0);
+        ASSERT_EQ(request->ValidateSecondLegPrice(&r), 0);
+        EXPECT_EQ(request->ValidateThirdLeg(&r), c.code);
+        int field = -1;
+        EXPECT_EQ(request->GetErrorText(nullptr, &field),
+                  c.code ? IDS_ORDER_PRICE_OUTSIDE_TRADER_LIMIT : -1);
+        EXPECT_EQ(field, c.code ? c.code : -1);
+    }
+    // The first leg of a three-leg order is held to its own contract's limit; a spread's legs
+    // are priced by their difference alone.
+    Reset();
+    limit.buyMaximum = 1;
+    SetFieldText(limit.symbol, "USDINR");
+    Spreads()->spreadLimit = limit;
+    SpreadDetailsRecord r = Spread(SpreadKind::kThreeLeg);
+    SetFieldText(r.legs[0].price, "80.0000");
+    r.legs[0].side = 1;
+    EXPECT_EQ(request->ValidateSpreadLegs(&r), 48);
+    r = Spread();
+    r.legs[0].side = 1;
+    EXPECT_EQ(request->ValidateSpreadLegs(&r), 0);
 }
