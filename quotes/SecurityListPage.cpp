@@ -639,8 +639,9 @@ void CSecurityListPage::SortList(QTreeWidget* list, int column) {
     std::vector<Row> rows;
     rows.reserve(size_t(list->topLevelItemCount()));
     const QList<QTreeWidgetItem*> selected = list->selectedItems();
-    while (list->topLevelItemCount() > 0) {
-        QTreeWidgetItem* item = list->takeTopLevelItem(0);
+    // The rows leave the list all at once: one by one from the top costs the list a move of
+    // every row behind each.
+    for (QTreeWidgetItem* item : list->invisibleRootItem()->takeChildren()) {
         Row row{item, KeyOf(item), std::nullopt};
         ContractRecord contract{};
         if (gLocalDB && gLocalDB->GetSecRecordByToken(row.key.token, &contract) == 0)
