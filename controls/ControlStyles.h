@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class QTreeView;
 class QWidget;
 
 namespace ctrl {
@@ -33,10 +34,17 @@ constexpr std::uint32_t SS_RIGHT = 0x0002;
 constexpr std::uint32_t SS_CENTERIMAGE = 0x0200; // text centred vertically, on one line
 constexpr std::uint32_t SS_SUNKEN = 0x1000;
 
+// Extended styles.
+constexpr std::uint32_t WS_EX_STATICEDGE = 0x00020000; // a three-dimensional border
+
 // Buttons.
 constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x0001;
 
 // Applies the WS_ bits: shown, enabled, framed (edit fields), reached by Tab.
 void ApplyWindowStyle(QWidget* widget, std::uint32_t style);
+
+// A report list with grid lines (the list-view extended style): a thin line under every row
+// and right of every cell.
+void ShowGridLines(QTreeView* list);
 
 } // namespace ctrl

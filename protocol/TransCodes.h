@@ -183,6 +183,10 @@ inline constexpr int16_t SpreadDetailsReply1723 = 1723;
 inline constexpr int16_t SpreadDetailsReply1725 = 1725;
 inline constexpr int16_t CancelCountReply = 1731;
 inline constexpr int16_t AuctionDetailsReply = 1741;
+
+// The exchange's portfolios changed since a time, and the download that answers.
+inline constexpr int16_t PortfolioDownloadRequest = 1775;
+inline constexpr int16_t PortfolioDownload = 1776;
 } // namespace TransCode
 
 // The market-picture broadcasts and the index messages the broadcast subscription window, the

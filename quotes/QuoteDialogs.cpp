@@ -1,5 +1,6 @@
 #include "quotes/QuoteDialogs.h"
 
+#include "quotes/SecListSheet.h"
 #include "quotes/SecurityDescriptorWnd.h"
 #include "quotes/ShortDescriptorDlg.h"
 #include "shell/CommandDialogs.h"
@@ -13,4 +14,5 @@ void InstallQuoteDialogs() {
                                  return dialog;
                              });
     InstallSecurityDescriptor();
+    InstallSecListSheet();
 }

@@ -478,6 +478,7 @@ constexpr Entry kEntries[] = {
     {IDS_SPREAD_LEG2_NOT_NORMAL, "Leg2 Contract not allowed to trade in normal market."},
     {IDS_YIELD_PLACEHOLDER, "YIELD"},
     {IDS_ORDER_ACCOUNT_DEBARRED, "The Account is debarred from trading"},
+    {IDS_SELECT_MATCH_TYPE, "Select atleast one Match Type."},
     {IDS_ORDER_AUCTION_NUMBER_INVALID, "Enter a valid auction number"},
     {IDS_TRD_NO_AUCTION_TRADES, "No trades available for this auction number."},
     {IDS_KIND_CAPTION_ASSET_MBP, "ASSET MBP"},

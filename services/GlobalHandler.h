@@ -277,6 +277,10 @@ public:
     // Enables (flag 1) or disables (flag 0) the controls of dialog with ids first to last; an id
     // the dialog lacks is passed over.
     void EnableDlgItems(QObject* dialog, int first, int last, int flag) const;
+    // Adds extended style bits to a control of the parent (they gather in its "exStyle"
+    // property) and has its border drawn again: the control is made one pixel smaller inside its
+    // rectangle and given the rectangle back. Nothing for a null control.
+    void SetExStyleAndRefresh(QObject* parent, QObject* control, std::uint32_t bits) const;
     // The default beep.
     void Beep() const;
     // Shows the string-table text id, formatted with value and followed by suffix, in a box

@@ -7,6 +7,9 @@
 #include "services/DateText.h"
 #include "services/GlobalHandler.h"
 
+#include <QRect>
+#include <QVariant>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -222,6 +225,17 @@ int CGlobalHandler::ShowMessage(quint32 parent, std::uint16_t id, unsigned style
 void CGlobalHandler::EnableDlgItems(QObject* dialog, int first, int last, int flag) const {
     for (int id = first; id <= last; ++id)
         win::EnableWindow(win::GetDlgItem(dialog, id), flag != 0);
+}
+
+void CGlobalHandler::SetExStyleAndRefresh(QObject* parent, QObject* control,
+                                          std::uint32_t bits) const {
+    (void)parent;
+    if (!control) return;
+    control->setProperty("exStyle", control->property("exStyle").toUInt() | bits);
+    const QRect rect = control->property("geometry").toRect();
+    if (!rect.isValid()) return;
+    control->setProperty("geometry", rect.adjusted(0, 0, -1, -1));
+    control->setProperty("geometry", rect);
 }
 
 void CGlobalHandler::Beep() const {

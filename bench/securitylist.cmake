@@ -1,0 +1,3 @@
+# The Security List page's Search over 50,000 contracts and its Strike sort of them, beside the
+# bare local-database selection read of the same contracts.
+zova_bench(securitylist SOURCES ${CMAKE_CURRENT_LIST_DIR}/securitylist.cpp LINKS quotes localdb platform Qt6::Widgets)
