@@ -1,5 +1,6 @@
 #include "quotes/OptionChain.h"
 #include "quotes/MktInq.h"
+#include "quotes/SnapQuote.h"
 
 #include "controls/ControlNotify.h"
 #include "controls/ControlStyles.h"
@@ -102,6 +103,7 @@ const ViewClass COptionChain::kClass{
 void InstallQuoteWindows() {
     CWindowCreator::SetViewClass(kWndOptionChain, &COptionChain::kClass);
     CWindowCreator::SetViewClass(kWndMktInq, &CMktInq::kClass);
+    CWindowCreator::SetViewClass(kWndSnapQuote, &CSnapQuote::kClass);
 }
 
 COptionChain::COptionChain() : m_Colours(ChainLayout::DefaultColours()) {
