@@ -1,4 +1,5 @@
 #include "quotes/OptionChain.h"
+#include "quotes/AssetWindow.h"
 #include "quotes/MktInq.h"
 #include "quotes/SnapQuote.h"
 
@@ -104,6 +105,7 @@ void InstallQuoteWindows() {
     CWindowCreator::SetViewClass(kWndOptionChain, &COptionChain::kClass);
     CWindowCreator::SetViewClass(kWndMktInq, &CMktInq::kClass);
     CWindowCreator::SetViewClass(kWndSnapQuote, &CSnapQuote::kClass);
+    CWindowCreator::SetViewClass(kWndIndex, &CAssetWindow::kClass);
 }
 
 COptionChain::COptionChain() : m_Colours(ChainLayout::DefaultColours()) {
