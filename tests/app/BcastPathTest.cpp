@@ -212,13 +212,20 @@ TEST_F(BcastPathTest, MulticastPicturesReachTheSubscribedMarketWatchAndTheDataba
 }
 
 TEST_F(BcastPathTest, AssetValueBroadcastReachesTheAssetWindowAndItsRecord) {
+    AssetRecord dollar{};
+    dollar.token = 1; // the scenario's asset
+    dollar.precision = 4;
+    SetFieldString(dollar.name, QStringLiteral("USD"));
+    Store(ComRec::ASSET, dollar);
     win::Final<CAssetWindow> assets;
     const int slot = gApp.m_WindowKinds.Register(kWndIndex, &assets);
+    const int rowOfAsset = assets.Rows().RowOf(1);
+    ASSERT_GE(rowOfAsset, 0);
     Listen();
     sim.Load(LoadScenario("broadcast-to-market-watch.txt"));
     ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
-    ASSERT_TRUE(wintest::PumpUntil([&] { return assets.Rows().RowOf(1) >= 0; }, 10000));
-    const AssetRow& row = assets.Rows().Row(assets.Rows().RowOf(1));
+    const AssetRow& row = assets.Rows().Row(rowOfAsset);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return row.spot != 0; }, 10000));
     EXPECT_DOUBLE_EQ(row.spot, 82.15);
     EXPECT_DOUBLE_EQ(row.bid, 82.10);
     AssetRecord stored{};
