@@ -94,6 +94,35 @@ bool IsNumber(const QString& text) {
     return ok;
 }
 
+// The theme block: grid, up-button and down-button rectangles (left, top, right, bottom), the
+// form, header and grid-lines flags; the column layout, row layout and caption follow it as
+// packed texts.
+struct ThemeBlock {
+    int32_t grid[4];
+    int32_t up[4];
+    int32_t down[4];
+    int32_t shortForm;
+    int32_t header;
+    int32_t gridLines;
+};
+static_assert(sizeof(ThemeBlock) == 60);
+constexpr int kThemeTexts = 3;
+
+void PutRect(int32_t* out, const QRect& r) {
+    out[0] = r.left();
+    out[1] = r.top();
+    out[2] = r.right() + 1;
+    out[3] = r.bottom() + 1;
+}
+
+bool GetRect(const int32_t* in, QRect* out) {
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(in[i]) > LayoutValue::kCoordinateLimit) return false;
+    if (in[2] < in[0] || in[3] < in[1]) return false;
+    *out = QRect(QPoint(in[0], in[1]), QPoint(in[2] - 1, in[3] - 1));
+    return true;
+}
+
 } // namespace
 
 const ViewClass CAssetWindow::kClass{
@@ -733,6 +762,56 @@ bool CAssetWindow::ApplyLayout(const QString& text) {
     m_pScroll->setVisible(!shortForm);
     SetScrollRange();
     return true;
+}
+
+QByteArray CAssetWindow::GetThemeState() {
+    ThemeBlock b{};
+    PutRect(b.grid, m_pGrid->geometry());
+    PutRect(b.up, m_pUp->geometry());
+    PutRect(b.down, m_pDown->geometry());
+    b.shortForm = m_nShortForm;
+    b.header = m_pGrid->IsHeaderVisible() ? 1 : 0;
+    b.gridLines = m_nGridLines;
+    QString columns, rows;
+    m_pGrid->GetColumnLayout(columns);
+    m_pGrid->GetRowLayout(rows);
+    QByteArray texts;
+    gHandler.PackStrings({columns, rows, GetCaption()}, kThemeTexts, texts);
+    return QByteArray(reinterpret_cast<const char*>(&b), sizeof b) + texts;
+}
+
+bool CAssetWindow::ApplyThemeBlock(const QByteArray& state) {
+    // A block too short for its numbers, with a rectangle out of shape or without its three
+    // closed texts is refused whole.
+    if (state.size() < qsizetype(sizeof(ThemeBlock))) return false;
+    ThemeBlock b{};
+    std::memcpy(&b, state.constData(), sizeof b);
+    QRect grid, up, down;
+    if (!GetRect(b.grid, &grid) || !GetRect(b.up, &up) || !GetRect(b.down, &down)) return false;
+    if (state.mid(sizeof b).count('\0') < kThemeTexts) return false;
+    QStringList texts;
+    gHandler.UnpackStrings(texts, state.constData() + sizeof b,
+                           int(state.size() - qsizetype(sizeof b)), kThemeTexts);
+    m_pUp->setGeometry(up);
+    m_pDown->setGeometry(down);
+    m_pGrid->setGeometry(grid);
+    SetCaption(texts[2]);
+    m_nShortForm = b.shortForm ? 1 : 0;
+    m_nGridLines = b.gridLines ? 1 : 0;
+    m_pGrid->ShowHeader(b.header ? 1 : 0);
+    m_pGrid->SetColumnLayout(texts[0]);
+    m_pGrid->SetRowLayout(texts[1]);
+    return true;
+}
+
+void CAssetWindow::ApplyThemeState(const QByteArray* state) {
+    if (state) ApplyThemeBlock(*state);
+    m_pUp->setVisible(m_nShortForm != 0);
+    m_pDown->setVisible(m_nShortForm != 0);
+    m_pScroll->setVisible(m_nShortForm == 0);
+    m_pGrid->SetHorzGridLines(m_nGridLines);
+    SetScrollRange();
+    CMDIChildView::ApplyThemeState(state);
 }
 
 int CAssetWindow::RestoreLayout() {

@@ -81,6 +81,9 @@ public:
     int SaveLayout(int n) override;
     int GetWindowId() override;
     void CloseView() override;
+    // The theme block: placement, flags and the packed column layout, row layout and caption.
+    QByteArray GetThemeState() override;
+    void ApplyThemeState(const QByteArray* state) override;
     // The layout value's own fields (3 to 18) and their application; false refuses a damaged
     // value whole.
     QStringList LayoutFields() const;
@@ -102,6 +105,8 @@ protected:
 
 private:
     void CreateGrid();
+    // Takes a theme block; false refuses a damaged one whole.
+    bool ApplyThemeBlock(const QByteArray& state);
     void SetScrollRange();
     void AddGridRowsUpTo(int count);
     void UpdateCells(int row, bool valueBroadcast);

@@ -248,3 +248,45 @@ TEST_F(AssetWindowTest, LayoutValueRoundTripAndTheBlankDefault) {
     EXPECT_FALSE(window->IsShortForm());
     gApp.m_WindowKinds.Unregister(kWndIndex, slot);
 }
+
+TEST_F(AssetWindowTest, ThemeStateRoundTripAndADamagedBlockRefused) {
+    Open();
+    window->DoCommand(W::kCmdForm);
+    window->DoCommand(W::kCmdHeader);
+    window->DoCommand(W::kCmdGridLines);
+    window->DoCommand(W::kCmdColumnBid);
+    window->DoCommand(W::kCmdFirstRow + 1);
+    window->SetCaption(QStringLiteral("Rates"));
+    const QByteArray state = window->GetThemeState();
+    ASSERT_GT(state.size(), 60);
+
+    auto other = std::make_unique<win::Final<W>>();
+    other->ApplyThemeState(&state);
+    EXPECT_FALSE(other->IsShortForm());
+    EXPECT_TRUE(other->Grid()->IsHeaderVisible());
+    EXPECT_EQ(other->Grid()->geometry(), window->Grid()->geometry());
+    EXPECT_EQ(other->Grid()->GetColumnWidth(W::kBid), 0);
+    ASSERT_EQ(window->ShownRows(), window->RowCount() - 1);
+    EXPECT_EQ(other->ShownRows(), window->ShownRows());
+    EXPECT_EQ(other->GetCaption(), QStringLiteral("Rates"));
+    EXPECT_EQ(other->GetThemeState(), state);
+
+    QByteArray badRect = state;
+    const int32_t right = -5; // the grid's right edge left of its left edge
+    std::memcpy(badRect.data() + 8, &right, sizeof right);
+    const struct {
+        const char* what;
+        QByteArray block;
+    } damaged[] = {
+        {"cut inside the numbers", state.left(59)},
+        {"rectangle out of shape", badRect},
+        {"caption without its end", state.chopped(1)},
+    };
+    for (const auto& d : damaged) {
+        auto fresh = std::make_unique<win::Final<W>>();
+        const QByteArray before = fresh->GetThemeState();
+        fresh->ApplyThemeState(&d.block);
+        EXPECT_TRUE(fresh->IsShortForm()) << d.what;
+        EXPECT_EQ(fresh->GetThemeState(), before) << d.what;
+    }
+}
