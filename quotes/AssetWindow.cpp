@@ -168,9 +168,28 @@ CAssetWindow::CAssetWindow() {
     m_nRowCount = m_Rows.Count();
     CreateGrid();
     win::SetTimer(GetSafeHwnd(), kAgeTimer, kAgeMs);
+    PublishShown();
 }
 
-CAssetWindow::~CAssetWindow() = default;
+CAssetWindow::~CAssetWindow() {
+    DepthKit::Forget(GetSafeHwnd());
+}
+
+// The broadcast relay hands asset depth broadcasts only to a shown window; it learns which are
+// from the depth registry.
+void CAssetWindow::PublishShown() {
+    DepthKit::Publish(GetSafeHwnd(), {isVisible()});
+}
+
+void CAssetWindow::showEvent(QShowEvent* e) {
+    CMDIChildView::showEvent(e);
+    PublishShown();
+}
+
+void CAssetWindow::hideEvent(QHideEvent* e) {
+    CMDIChildView::hideEvent(e);
+    PublishShown();
+}
 
 void CAssetWindow::CreateGrid() {
     GridCreateParams p;

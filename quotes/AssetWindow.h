@@ -102,9 +102,12 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent*) override {}
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void CreateGrid();
+    void PublishShown();
     // Takes a theme block; false refuses a damaged one whole.
     bool ApplyThemeBlock(const QByteArray& state);
     void SetScrollRange();

@@ -235,6 +235,28 @@ TEST_F(BcastPathTest, AssetValueBroadcastReachesTheAssetWindowAndItsRecord) {
     ASSERT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == blocksBefore; }, 5000));
 }
 
+TEST_F(BcastPathTest, AssetDepthBroadcastReachesTheShownAssetWindowThroughTheRelay) {
+    AssetRecord dollar{};
+    dollar.token = 1;
+    dollar.precision = 4;
+    SetFieldString(dollar.name, QStringLiteral("USD"));
+    Store(ComRec::ASSET, dollar);
+    win::Final<CAssetWindow> assets;
+    const int slot = gApp.m_WindowKinds.Register(kWndIndex, &assets);
+    assets.show();
+    const int rowOfAsset = assets.Rows().RowOf(1);
+    ASSERT_GE(rowOfAsset, 0);
+    Listen();
+    sim.Load(LoadScenario("asset-depth.txt"));
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
+    const AssetRow& row = assets.Rows().Row(rowOfAsset);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return row.bid != 0; }, 10000));
+    EXPECT_DOUBLE_EQ(row.bid, 82.11);
+    EXPECT_DOUBLE_EQ(row.ask, 82.19);
+    gApp.m_WindowKinds.Unregister(kWndIndex, slot);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == blocksBefore; }, 5000));
+}
+
 TEST_F(BcastPathTest, ThreadFiveKnowsAMarketWatchByItsHandleUntilItBeginsToClose) {
     SpyWatch* watch = OpenSpy();
     ASSERT_TRUE(watch);
