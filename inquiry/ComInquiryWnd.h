@@ -149,6 +149,8 @@ public:
     QString FieldText(int index) const;
     QString StatusText() const { return m_strStatus; }
     int GetInquiryKind() const { return m_nInquiryKind; }
+    // The instrument id the last Enter step found for leg 1; -1 before.
+    int Leg1InstrumentId() const { return m_nLeg1InstrumentId; }
     int GetFailureFlag() const { return m_bFailure; }
     bool IsWaiting() const { return m_bWaiting != 0; }
     const ContractCriteria& Leg1Criteria() const { return m_Criteria[0]; }
@@ -188,6 +190,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
     void SetText(int field, const QString& text);
+    // A window that runs no inquiry task of its own sets -1 before the base Enter step.
+    void SetInquiryKind(int kind) { m_nInquiryKind = kind; }
     void ShowField(int field, bool shown);
     void EnableField(int field, bool enabled);
     void ShowColumn(int column, bool shown);

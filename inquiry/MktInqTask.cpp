@@ -25,8 +25,13 @@ constexpr int32_t kNoValue = -1;
 constexpr int kValueSeven = 5; // T 7: the sixth of the seven temporary order values
 constexpr int16_t kDbSlot = kMarketCD;
 
-// The contract's status in the market of a book type, from its security record.
-int16_t ContractStatus(const ContractCriteria& c, int bookType) {
+int32_t Reversed(int32_t value) {
+    return qbswap(value);
+}
+
+} // namespace
+
+int16_t CMktInqTask::ContractStatus(const ContractCriteria& c, int bookType) {
     ContractKey key{};
     std::memcpy(key.instrumentName, c.instrumentName, sizeof key.instrumentName);
     std::memcpy(key.symbol, c.symbol, sizeof key.symbol);
@@ -47,12 +52,6 @@ int16_t ContractStatus(const ContractCriteria& c, int bookType) {
     if (marketType < 1 || marketType > 4) return kUnknownStatus;
     return security.marketTypes[marketType - 1].status;
 }
-
-int32_t Reversed(int32_t value) {
-    return qbswap(value);
-}
-
-} // namespace
 
 bool CMktInqTask::Hundredths(const char* text, size_t width, int32_t* value) {
     QByteArray digits = QByteArray(text, qsizetype(strnlen(text, width))).trimmed();

@@ -57,6 +57,9 @@ public:
     // 0; false for a text that is no such number (a third decimal, other characters, beyond
     // the int32 range).
     static bool Hundredths(const char* text, size_t width, int32_t* value);
+    // The contract's status in the market of a book type, from its security record found by
+    // the criteria's descriptor (the typed strike converted exactly); -1 when unknown.
+    static int16_t ContractStatus(const ContractCriteria& criteria, int bookType);
 
     std::unique_ptr<MktInqRecord> m_pReply; // made on first use
     int m_nSource = InquirySource::kHost;

@@ -1,5 +1,7 @@
 #include "quotes/OptionChain.h"
+#include "quotes/AssetWindow.h"
 #include "quotes/MktInq.h"
+#include "quotes/SnapQuote.h"
 
 #include "controls/ControlNotify.h"
 #include "controls/ControlStyles.h"
@@ -102,6 +104,8 @@ const ViewClass COptionChain::kClass{
 void InstallQuoteWindows() {
     CWindowCreator::SetViewClass(kWndOptionChain, &COptionChain::kClass);
     CWindowCreator::SetViewClass(kWndMktInq, &CMktInq::kClass);
+    CWindowCreator::SetViewClass(kWndSnapQuote, &CSnapQuote::kClass);
+    CWindowCreator::SetViewClass(kWndIndex, &CAssetWindow::kClass);
 }
 
 COptionChain::COptionChain() : m_Colours(ChainLayout::DefaultColours()) {

@@ -85,9 +85,12 @@ ReplyKind ReadReply(QByteArrayView message, int market, Quote* quote, QString* e
     if (market != kCapitalMarket && market != kDerivatives) return ReplyKind::Ignored;
     if (message.size() < qsizetype(sizeof(MessageHeader))) return ReplyKind::Ignored;
     const auto* p = reinterpret_cast<const uint8_t*>(message.data());
-    if (Wire::GetI16(p + 10) != TransCode::SnapQuoteReply) return ReplyKind::Ignored;
+    // The link hands the header on in local order and the body as sent.
+    MessageHeader header{};
+    std::memcpy(&header, p, sizeof header);
+    if (header.transCode != TransCode::SnapQuoteReply) return ReplyKind::Ignored;
     const ReplyLayout& l = market == kDerivatives ? kCd : kCm;
-    if (Wire::GetI16(p + 12) != 0) {
+    if (header.errorCode != 0) {
         const qsizetype available = std::max<qsizetype>(0, message.size() - l.errorText);
         *error = TrimErrorText(message.sliced(std::min<qsizetype>(l.errorText, message.size()),
                                               std::min<qsizetype>(kErrorTextLength, available)));

@@ -12,6 +12,8 @@ inline constexpr uint32_t LinkLost = 1243;    // a link lost its connection
 inline constexpr uint32_t UdpEvent = 1244;    // socket events of a UDP link
 // To the visible common inquiry window: a market watch selected a contract for a spread inquiry.
 inline constexpr uint32_t ContractForInquiry = 1272;
+// Between the inquiry criteria windows: another one opens (0, 0); 1 when this one closed.
+inline constexpr uint32_t InquiryOpening = 1230;
 // To a worker thread's window: destroy the window of a window-kind entry (kind, entry index).
 inline constexpr uint32_t DestroyKindWindow = 1261;
 // To a worker thread's window: make the view of a child frame (0, the creation record).

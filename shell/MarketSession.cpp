@@ -88,6 +88,7 @@ void CMarketSession::Reset() {
     m_dMarketPriceProtection = 0;
     std::memset(m_nTradingStatus, 0, sizeof m_nTradingStatus);
     m_nMwRefreshSeconds = 0;
+    m_nSnapQuoteSeconds = 0;
     m_nDealerId = 0;
     std::memset(m_szLogonMemberId, 0, sizeof m_szLogonMemberId);
     m_PasswordVerifier = PasswordVerifier{};

@@ -122,6 +122,8 @@ public:
     short m_nTradingStatus[4]{};
     // The seconds between the market watch's quote refreshes (system information).
     short m_nMwRefreshSeconds = 0;
+    // The seconds a snap quote stays shown; 0 when never set.
+    short m_nSnapQuoteSeconds = 0;
     // The dealer a control user signed on for, as a number.
     std::int32_t m_nDealerId = 0;
     // The member id the sign-on request named.

@@ -14,6 +14,7 @@
 #include "comm/NetworkSite.h"
 #include "localdb/BcastDBHandlers.h"
 #include "localdb/MarketInfoRecords.h"
+#include "quotes/AssetWindow.h"
 #include "shell/ThreadWnd.h"
 #include "shell/WindowCreator.h"
 #include "tests/hostsim/ScenarioFiles.h"
@@ -208,6 +209,52 @@ TEST_F(BcastPathTest, MulticastPicturesReachTheSubscribedMarketWatchAndTheDataba
     ASSERT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == blocksBefore; }, 5000))
         << BlocksOut() - blocksBefore << " blocks out";
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(BcastPathTest, AssetValueBroadcastReachesTheAssetWindowAndItsRecord) {
+    AssetRecord dollar{};
+    dollar.token = 1; // the scenario's asset
+    dollar.precision = 4;
+    SetFieldString(dollar.name, QStringLiteral("USD"));
+    Store(ComRec::ASSET, dollar);
+    win::Final<CAssetWindow> assets;
+    const int slot = gApp.m_WindowKinds.Register(kWndIndex, &assets);
+    const int rowOfAsset = assets.Rows().RowOf(1);
+    ASSERT_GE(rowOfAsset, 0);
+    Listen();
+    sim.Load(LoadScenario("broadcast-to-market-watch.txt"));
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
+    const AssetRow& row = assets.Rows().Row(rowOfAsset);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return row.spot != 0; }, 10000));
+    EXPECT_DOUBLE_EQ(row.spot, 82.15);
+    EXPECT_DOUBLE_EQ(row.bid, 82.10);
+    AssetRecord stored{};
+    ASSERT_EQ(gLocalDB->ReadAssetInfo(1, &stored), 0);
+    EXPECT_EQ(stored.dealPrice, 821500000);
+    gApp.m_WindowKinds.Unregister(kWndIndex, slot);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == blocksBefore; }, 5000));
+}
+
+TEST_F(BcastPathTest, AssetDepthBroadcastReachesTheShownAssetWindowThroughTheRelay) {
+    AssetRecord dollar{};
+    dollar.token = 1;
+    dollar.precision = 4;
+    SetFieldString(dollar.name, QStringLiteral("USD"));
+    Store(ComRec::ASSET, dollar);
+    win::Final<CAssetWindow> assets;
+    const int slot = gApp.m_WindowKinds.Register(kWndIndex, &assets);
+    assets.show();
+    const int rowOfAsset = assets.Rows().RowOf(1);
+    ASSERT_GE(rowOfAsset, 0);
+    Listen();
+    sim.Load(LoadScenario("asset-depth.txt"));
+    ASSERT_TRUE(sim.StartBroadcast(kGroup, port));
+    const AssetRow& row = assets.Rows().Row(rowOfAsset);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return row.bid != 0; }, 10000));
+    EXPECT_DOUBLE_EQ(row.bid, 82.11);
+    EXPECT_DOUBLE_EQ(row.ask, 82.19);
+    gApp.m_WindowKinds.Unregister(kWndIndex, slot);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return BlocksOut() == blocksBefore; }, 5000));
 }
 
 TEST_F(BcastPathTest, ThreadFiveKnowsAMarketWatchByItsHandleUntilItBeginsToClose) {

@@ -26,12 +26,15 @@ ContractCriteria Usdinr() {
     return c;
 }
 
-// A 1121 in a layout: the numbers from the status at the layout's offset on.
+// A 1121 in a layout as the link delivers it: the header in local order, the numbers from the
+// status at the layout's offset on as sent.
 QByteArray Reply(bool derivatives, int16_t error = 0, const char* text = nullptr) {
     QByteArray m(derivatives ? 78 : 72, '\0');
     auto* p = reinterpret_cast<uint8_t*>(m.data());
-    Wire::PutU16(p + 10, uint16_t(TransCode::SnapQuoteReply));
-    Wire::PutU16(p + 12, uint16_t(error));
+    MessageHeader h{};
+    h.transCode = TransCode::SnapQuoteReply;
+    h.errorCode = error;
+    std::memcpy(p, &h, sizeof h);
     const int at = derivatives ? 46 : 44;
     if (text) {
         m.resize((derivatives ? 54 : 52) + 81);

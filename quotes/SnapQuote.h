@@ -1,0 +1,94 @@
+#pragma once
+
+// CSnapQuote: the snap quote (window kind 30, one instance) on the common criteria strip. The
+// user names one contract (or types its short descriptor) and Enter shows one row of its market
+// at this moment: from the local database when it holds the contract's market picture, else
+// from the host's answer to request 1120. The row stays for the market's display time, then the
+// strip closes by itself.
+
+#include "inquiry/ComInquiryWnd.h"
+#include "platform/win/Color.h"
+#include "quotes/SnapQuoteData.h"
+
+#include <memory>
+
+class CGGrid;
+class QMenu;
+
+class CSnapQuote : public CComInquiryWnd {
+    Q_OBJECT
+public:
+    static const ViewClass kClass;
+
+    enum Command {
+        kCmdGridLines = 53,
+        kCmdCopy = 54,
+        kCmdExport = 55,
+    };
+    static constexpr int kGridId = 1;
+    static constexpr int kDisplayTimer = 100;
+    static constexpr int kWindowIdBase = 30000;
+    static constexpr const char* kExportName = "SnapQuoteDataExport";
+    static constexpr const char* kNoDescriptor = " Short Descriptor Does Not Exist";
+
+    CSnapQuote();
+    ~CSnapQuote() override;
+
+    // --- view operations ---
+    int ShowView(int kind, const void* parameter) override;
+    void SetDefaultPlacement() override;
+    int RestoreLayout() override { return 1; }
+    int SaveLayout(int) override { return 1; }
+    int GetWindowId() override;
+    int Submit() override;
+    void CloseView() override;
+
+    // --- messages ---
+    // Message 1225: a 1121 from the channel of market wParam's low byte; the block is given back.
+    win::LRESULT OnReply(win::WPARAM wParam, win::LPARAM lParam);
+    // Timer 100: the display time is over.
+    void OnDisplayTimeOver();
+    // Message 1230: another inquiry window opens; a strip without its quote closes. 1 closed.
+    win::LRESULT OnOtherInquiryOpening();
+    void OnColoursChanged();
+
+    // --- popup ---
+    std::unique_ptr<QMenu> BuildContextMenu();
+    void DoCommand(int command);
+    // The cell's tool-tip: heading, ": ", text; empty for the marker column.
+    QString CellTip(int column) const;
+
+    CGGrid* Grid() const { return m_pGrid; }
+    bool InDescriptorMode() const { return m_nDescriptorMode != 0; }
+    bool QuoteShown() const;
+    const SnapQuote::Quote& LastQuote() const { return m_Quote; }
+    const ContractCriteria& Contract() const { return m_Contract; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void LayOutStrip();
+    void ReturnToCriteriaMode();
+    void EnterDescriptorMode();
+    // The contract of a short descriptor into the criteria; false when no logged-on market
+    // knows the name or its contract cannot be read.
+    bool LookUpDescriptor(const QString& name);
+    void TakeQuote();
+    bool TakeLocalQuote(bool derivatives);
+    void ShowQuote(int market);
+    void ShowStatus(const QString& text);
+    void ShowContextMenu();
+    win::LRESULT OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam);
+
+    CGGrid* m_pGrid = nullptr;
+    int m_nDescriptorMode = 0;
+    int m_nInstrumentId = -1;
+    int m_nDecimals = 7;
+    ContractCriteria m_Contract{};
+    SnapQuote::Quote m_Quote{};
+    QColor m_Back, m_Text;
+    win::COLORREF m_GridLineColour = 0;
+};

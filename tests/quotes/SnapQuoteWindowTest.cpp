@@ -1,0 +1,293 @@
+// The snap quote window: a quote taken locally or asked of the host, the host's answers in the
+// grid, the suspended row, the display timer, Escape's two steps and the short descriptors.
+
+#include "controls/GEdit.h"
+#include "controls/GGrid.h"
+#include "controls/GLabel.h"
+#include "localdb/MarketInfoRecords.h"
+#include "localdb/ShortDescRecords.h"
+#include "localdb/TmpOrdRecords.h"
+#include "platform/win/Timers.h"
+#include "protocol/MessageHeader.h"
+#include "quotes/SnapQuote.h"
+#include "shell/WindowKinds.h"
+#include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/shell/SimulatorLink.h"
+#include "tests/support/SourceTree.h"
+
+#include <QtEndian>
+
+namespace {
+
+using namespace inqtest;
+using W = CSnapQuote;
+
+constexpr int32_t kFuture = 1001, kOption = 1003;
+
+class SnapQuoteWindowTest : public InquiryFixture {
+protected:
+    void SetUp() override {
+        InquiryFixture::SetUp();
+        Store(Instrument(201, "FUTCUR"));
+        Store(Instrument(1001, "OPTCUR"));
+        ContractRecord future = Contract(kFuture, "FUTCUR", "USDINR", Expiry(2031, 1, 29));
+        future.interestPaymentDate = Expiry(2031, 1, 31);
+        Store(future);
+        ContractRecord option =
+            Contract(kOption, "OPTCUR", "USDINR", Expiry(2031, 1, 29), 20100000, "CE");
+        option.marketTypes[0].status = 3;
+        Store(option);
+        gApp.m_Sessions[kMarketCD].m_nSnapQuoteSeconds = 5;
+        for (const int32_t token : {kFuture, kOption})
+            gHandler.AddContractDecimals(token, "USDINR", 4);
+        window = OpenWindow<W>(false);
+        ASSERT_EQ(window->ShowView(CComInquiryWnd::kSnapQuote, nullptr), 1);
+    }
+    void TearDown() override {
+        window.reset();
+        gApp.m_Sessions[kMarketCD].m_nSnapQuoteSeconds = 0;
+        InquiryFixture::TearDown();
+    }
+    void Type(const char* symbol, const char* expiry, const char* instrument = "FUTCUR",
+              const char* strike = nullptr, const char* option = nullptr) {
+        window->SelectEditItem(W::kInstrumentField, QString::fromLatin1(instrument), 0, 0);
+        window->OnFieldChanged(W::kInstrumentField);
+        window->Field(W::kSymbolField)->setText(QString::fromLatin1(symbol));
+        window->Field(W::kExpiryField)->setText(QString::fromLatin1(expiry));
+        if (strike) window->Field(W::kStrikeField)->setText(QString::fromLatin1(strike));
+        if (option) window->SelectEditItem(W::kOptionTypeField, QString::fromLatin1(option), 0, 0);
+    }
+    static void StorePicture(int32_t token) {
+        MktInfoRecord r{};
+        r.token = token;
+        r.bookType = 1;
+        r.lastTradedPrice = 745250000;
+        r.netChangeSign = '+';
+        r.sideFlags = 3;
+        // The first depth level is kept as it came off the wire.
+        r.levels[0] = {qbswap(300), qbswap(744500000), 2, 0};
+        r.levels[5] = {qbswap(400), qbswap(745500000), 3, 0};
+        ASSERT_EQ(Db().UpdateMktInfo(token, MktInfoBook::Key(1), &r, 1), 0);
+        TmpOrdValueRecord values{};
+        values.token = token;
+        values.value[2] = 12345;
+        Store(ComRec::TMP_ORD_VALUE, values);
+    }
+    // A 1121 of the currency-derivatives layout as the link delivers it.
+    void Reply(int16_t status, int16_t error = 0, const char* text = nullptr) {
+        QByteArray m(54 + SnapQuote::kErrorTextLength, '\0');
+        MessageHeader h{};
+        h.transCode = 1121; // the link converts the header
+        h.errorCode = error;
+        std::memcpy(m.data(), &h, sizeof h);
+        auto put = [&m](int at, int32_t v) { qToBigEndian(v, m.data() + at); };
+        if (text) {
+            std::memcpy(m.data() + 54, text, std::strlen(text));
+        } else {
+            qToBigEndian<int16_t>(status, m.data() + 46);
+            m[48] = char(0x40 | 0x20);
+            put(50, 100);
+            put(54, 744000000);
+            put(58, 200);
+            put(62, 746000000);
+            put(66, 745000000);
+            put(74, 999);
+        }
+        gHandler.PostDataMessage(window.get(), Msg::HostMessage, kMarketCD, m.constData(),
+                                 int(m.size()));
+        Deliver();
+    }
+    QString Cell(int column) const { return window->Grid()->GetItemText(0, column); }
+    QString Status() const { return window->GetLabel(W::kStatusLabel)->text(); }
+    win::UINT TimerPeriod() const {
+        return win::GetTimerPeriod(window->GetSafeHwnd(), W::kDisplayTimer);
+    }
+
+    std::unique_ptr<W> window;
+};
+
+} // namespace
+
+TEST_F(SnapQuoteWindowTest, ALocalQuoteIsShownWithoutAskingTheHost) {
+    StorePicture(kFuture);
+    RequestRecorder host;
+    Type("USDINR", "29JAN2031");
+    EXPECT_EQ(window->Submit(), 1);
+    Deliver();
+    EXPECT_TRUE(host.requests.empty());
+    ASSERT_TRUE(window->QuoteShown());
+    const QStringList expected = {"FUTCUR",    "USDINR",  "29JAN2031", "",        "",
+                                  "31JAN2031", "#",       "300",       "74.4500", "74.5500",
+                                  "400",       "74.5250", "+",         "12345"};
+    for (int c = 0; c < SnapQuote::kColumns; ++c)
+        EXPECT_EQ(Cell(c), expected[c]) << c;
+    EXPECT_EQ(window->CellTip(7), QStringLiteral("Buy Volume: 300"));
+    EXPECT_TRUE(window->CellTip(6).isEmpty());
+    EXPECT_EQ(TimerPeriod(), 5000u);
+    EXPECT_TRUE(window->Field(W::kSymbolField)->isHidden());
+    window->resize(900, 24);
+    SaveGrab(window->grab().toImage(), "snap-quote-window.png");
+}
+
+TEST_F(SnapQuoteWindowTest, DisplayTimeZeroClosesAtTheFirstTick) {
+    StorePicture(kFuture);
+    gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
+    Type("USDINR", "29JAN2031");
+    window->Submit();
+    ASSERT_TRUE(window->QuoteShown());
+    EXPECT_LE(TimerPeriod(), 10u) << "no market logged on: the shortest period";
+    window->OnDisplayTimeOver();
+    EXPECT_FALSE(window->QuoteShown());
+    EXPECT_FALSE(window->InDescriptorMode());
+    EXPECT_EQ(TimerPeriod(), 0u);
+}
+
+TEST_F(SnapQuoteWindowTest, WithoutLocalDataTheHostIsAskedAndItsAnswersShown) {
+    RequestRecorder host;
+    Type("USDINR", "29JAN2031");
+    window->Submit();
+    Deliver();
+    ASSERT_EQ(host.requests.size(), 1u);
+    EXPECT_EQ(host.requests[0].size(), SnapQuote::kCdRequestLength);
+    EXPECT_EQ(host.requests[0].mid(8, 2), QByteArray("US"));
+    EXPECT_EQ(Status(), QStringLiteral("Your request is being processed.."));
+    EXPECT_FALSE(window->QuoteShown());
+
+    Reply(0, 1, "Contract not found.   ");
+    EXPECT_EQ(Status(), QStringLiteral("Contract not found"));
+    EXPECT_FALSE(window->QuoteShown()) << "the criteria stay for correction";
+
+    Reply(2);
+    ASSERT_TRUE(window->QuoteShown());
+    EXPECT_EQ(Cell(5), QStringLiteral("31JAN2031")) << "the value date taken with the request";
+    EXPECT_EQ(Cell(6), QStringLiteral("#"));
+    EXPECT_EQ(Cell(8), QStringLiteral("74.4000"));
+    EXPECT_EQ(Cell(12), QStringLiteral("-"));
+    EXPECT_EQ(Cell(13), QStringLiteral("999"));
+}
+
+TEST_F(SnapQuoteWindowTest, AFailedPostIsShownNotLeftPending) {
+    // No interactive window takes the request.
+    Type("USDINR", "29JAN2031");
+    window->Submit();
+    EXPECT_EQ(Status(), QStringLiteral("Host Request Could Not Be Sent "));
+    gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
+    window->Submit();
+    EXPECT_EQ(Status(), QStringLiteral("Data not available"));
+}
+
+TEST_F(SnapQuoteWindowTest, SuspendedSpansTheRowUntilTheNextQuoteIsNot) {
+    RequestRecorder host;
+    Type("USDINR", "29JAN2031");
+    window->Submit();
+    Reply(3);
+    EXPECT_EQ(Cell(5), QStringLiteral("SUSPENDED"));
+    EXPECT_EQ(window->Grid()->GetRowSpan(0), 5);
+    EXPECT_EQ(window->CellTip(5), QStringLiteral("Security Status: SUSPENDED"));
+    EXPECT_TRUE(Cell(8).isEmpty());
+    window->resize(900, 24);
+    SaveGrab(window->grab().toImage(), "snap-quote-suspended.png");
+    Reply(2);
+    EXPECT_LT(window->Grid()->GetRowSpan(0), 0);
+    EXPECT_EQ(Cell(5), QStringLiteral("31JAN2031"));
+    EXPECT_EQ(window->CellTip(5), QStringLiteral("Value Date: 31JAN2031"));
+}
+
+TEST_F(SnapQuoteWindowTest, TheTypedStrikeFindsItsContractExactly) {
+    // 2.01 through a double is 2.00999..., one unit short of the contract's strike; its status
+    // (suspended) is found only by the exact conversion.
+    StorePicture(kOption);
+    Type("USDINR", "29JAN2031", "OPTCUR", "2.01", "CE");
+    ASSERT_EQ(window->Submit(), 1);
+    EXPECT_EQ(window->Contract().token, kOption);
+    EXPECT_EQ(Cell(5), QStringLiteral("SUSPENDED"));
+}
+
+TEST_F(SnapQuoteWindowTest, EscapeGoesToDescriptorModeThenCloses) {
+    window->resize(900, 24);
+    SaveGrab(window->grab().toImage(), "snap-quote-criteria.png");
+    window->CloseView();
+    EXPECT_TRUE(window->InDescriptorMode());
+    EXPECT_FALSE(window->Field(W::kSymbolField)->isHidden());
+    EXPECT_TRUE(window->Field(W::kInstrumentField)->isHidden());
+    window->CloseView();
+    EXPECT_FALSE(window->InDescriptorMode());
+    EXPECT_TRUE(gApp.m_WindowKinds.Slot(kWndSnapQuote, 0).bFree);
+}
+
+TEST_F(SnapQuoteWindowTest, ShortDescriptorsQuoteTheirContractOrNone) {
+    StorePicture(kFuture);
+    ShortDescRecord named{kFuture, "DOLLAR", 1, {}};
+    ShortDescRecord dangling{4242, "GHOST", 1, {}};
+    ASSERT_EQ(Db().AddShortDescRecords({named, dangling}, kMarketCD), 0);
+
+    window->CloseView();
+    window->Field(W::kSymbolField)->setText(QStringLiteral("DOLLAR"));
+    ASSERT_EQ(window->Submit(), 1);
+    EXPECT_EQ(window->Contract().token, kFuture);
+    EXPECT_EQ(Cell(1), QStringLiteral("USDINR"));
+    window->CloseView();
+
+    // A name whose contract cannot be read quotes nothing, not the contract quoted before.
+    window->CloseView();
+    ASSERT_TRUE(window->InDescriptorMode());
+    for (const char* name : {"GHOST", "NOSUCH"}) {
+        window->Field(W::kSymbolField)->setText(QString::fromLatin1(name));
+        EXPECT_EQ(window->Submit(), 0) << name;
+        EXPECT_FALSE(window->QuoteShown()) << name;
+        EXPECT_EQ(Status(), QString::fromLatin1(W::kNoDescriptor)) << name;
+    }
+}
+
+TEST_F(SnapQuoteWindowTest, ACapitalMarketQuoteLeavesValueDateAndOpenInterestEmpty) {
+    StorePicture(kFuture);
+    Type("USDINR", "29JAN2031");
+    ASSERT_EQ(window->Submit(), 1);
+    ASSERT_EQ(Cell(13), QStringLiteral("12345"));
+
+    Store(Instrument(1, "EQUITY"));
+    ContractRecord share = Contract(7, "EQUITY", "ACME", -1);
+    SetFieldText(share.series, "GS");
+    Store(share);
+    StorePicture(7);
+    gApp.m_nCurrentMarket = kMarketCM;
+    window->ShowView(CComInquiryWnd::kSnapQuote, nullptr);
+    gApp.m_nCurrentMarket = kMarketCD;
+    window->Field(W::kSymbolField)->setText(QStringLiteral("ACME"));
+    ASSERT_EQ(window->Submit(), 1);
+    EXPECT_EQ(window->Contract().token, 7);
+    EXPECT_EQ(Cell(1), QStringLiteral("ACME"));
+    EXPECT_TRUE(Cell(5).isEmpty()) << Cell(5).toStdString();
+    EXPECT_TRUE(Cell(13).isEmpty()) << Cell(13).toStdString();
+}
+
+TEST_F(SnapQuoteWindowTest, TheHostSimulatorsQuoteThenItsRefusal) {
+    SimulatorLink host;
+    host.Connect("snap-quote.txt");
+    CHostSimulator& sim = host.sim;
+
+    Type("USDINR", "29JAN2031");
+    window->Submit();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return sim.Requests().size() == 1; }, 10000))
+        << Status().toStdString();
+    // The quote, then the refusal's text over the strip as it stands.
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return window->QuoteShown() &&
+                   Status() == QLatin1String("Snap quote not available now");
+        },
+        10000))
+        << Status().toStdString();
+    EXPECT_EQ(Cell(7), QStringLiteral("100"));
+    EXPECT_EQ(Cell(9), QStringLiteral("74.6000"));
+    EXPECT_EQ(Cell(12), QStringLiteral("-"));
+    EXPECT_EQ(Cell(13), QStringLiteral("999"));
+
+    const QList<SimRequest>& got = sim.Requests();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+    EXPECT_EQ(got[0].code, 1120);
+    EXPECT_EQ(got[0].message.mid(8, 2), QByteArray("US"));
+    EXPECT_EQ(got[0].message.mid(38, 2), QByteArray::fromHex("002e"));
+    EXPECT_EQ(got[0].message.mid(40).toHex(), QByteArray("000003e90001"));
+}
