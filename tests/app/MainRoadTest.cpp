@@ -625,7 +625,10 @@ TEST_F(OutstandingOrdersRoadTest, TheDealersOwnOrderIsCancelledFromTheListAndMar
 
 // A branch manager's F3 finds no orders of his own; named in "Dealer", the branch's dealer's
 // orders are asked of the exchange (1040), whose pages (1041) the list shows and Page Down turns.
-TEST_F(OutstandingOrdersRoadTest, ABranchManagerPagesThroughADealersOrdersAtTheExchange) {
+// In a process of its own, as a fresh start of the program.
+class ManagerOrdersRoadTest : public OutstandingOrdersRoadTest {};
+
+TEST_F(ManagerOrdersRoadTest, ABranchManagerPagesThroughADealersOrdersAtTheExchange) {
     auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
     ASSERT_NE(logon, nullptr);
     // The manager, too, made his self-trade-prevention choice at an earlier logon.
