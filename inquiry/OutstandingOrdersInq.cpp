@@ -9,6 +9,7 @@
 #include "localdb/LocalDB.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
@@ -96,6 +97,12 @@ COutstandingOrdersInq::COutstandingOrdersInq() : CComInquiryWnd(kAddedFields, kA
     m_nWindowKind = kWndOutstandingOrdersInq;
     m_Query.contract = &m_QueryContract;
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
+    // Another inquiry window opening: the strip's texts go back to their defaults and the
+    // window hides, whatever it shows.
+    OnMessage(Msg::InquiryClose, [this](win::WPARAM, win::LPARAM) {
+        CComInquiryWnd::CloseView();
+        return win::LRESULT(0);
+    });
     OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
         OnColoursChanged();
         return win::LRESULT(0);
@@ -203,6 +210,9 @@ int COutstandingOrdersInq::GetWindowId() {
 // --- opening ---
 
 int COutstandingOrdersInq::ShowView(int, const void* parameter) {
+    // One inquiry window at a time: the common one closes.
+    if (CMDIChildView* common = CMDIChildView::InSlot(kWndComInquiry, 0))
+        win::PostMessage(common->GetSafeHwnd(), Msg::InquiryClose, 0, 0);
     m_bOpening = 1;
     ShowResultGrids(false);
     ShowCriteria(true);

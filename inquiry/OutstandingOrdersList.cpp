@@ -12,6 +12,7 @@
 #include "inquiry/InquiryListKit.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
+#include "marketwatch/MarketWatch.h"
 #include "orders/OrderLauncher.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageQueue.h"
@@ -41,6 +42,8 @@ namespace {
 
 constexpr int kGridFontSlot = 2;
 constexpr int kRows = 4;
+// The preset's operation of a new order from the application's buy and sell commands.
+constexpr int16_t kOpOrderEntry = 5;
 constexpr int kLeft = GridAlign::Left, kCentre = GridAlign::Centre, kRight = GridAlign::Right;
 constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
 constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
@@ -149,6 +152,8 @@ void COutstandingOrdersInq::CreateResultGrids() {
         list->SetVertGridLines(0);
         list->SetSelRowBkColor(kWhite);
         list->SetSelRowTextColor(kBlack);
+        // The selected row is filled, not only framed, focused or not.
+        list->SetSelectionColors(1);
     }
     const float x = gApp.m_fXFactor;
     for (CGGrid* totals : {m_pBuyTotalGrid, m_pSellTotalGrid}) {
@@ -579,6 +584,11 @@ int COutstandingOrdersInq::GetOrderDefaults(OrderPreset* preset) {
     } else {
         SetFieldText(preset->series, ::FieldText(c.series));
     }
+    // A new order of the list's contract takes its quantity and price from the market watch's
+    // row of that contract.
+    if (preset->operation == kOpOrderEntry)
+        if (auto* watch = dynamic_cast<CMarketWatch*>(gHandlerShell.GetVisibleMarketWatch()))
+            watch->FillPresetFromSelRow(*preset);
     return 1;
 }
 
@@ -694,9 +704,22 @@ QString COutstandingOrdersInq::GetColumnTip(int column) const {
 // --- the reports ---
 
 QStringList COutstandingOrdersInq::ListLines(CGGrid& list, const QString& separator, bool heading) {
+    // The columns on show only: one hidden from the menu (width 0) is left out.
     QStringList lines;
-    list.GetRangeText(lines, 0, 0, int(list.GetRowCount()) - 1, int(list.GetColumnCount()) - 1,
-                      heading, true, separator);
+    bool first = true;
+    const std::vector<int>& order = list.GetColumnOrderArray();
+    for (int p = 0; p < int(list.GetColumnCount()); ++p) {
+        if (list.GetColumnWidth(order[size_t(p)]) == 0) continue;
+        QStringList column;
+        list.GetRangeText(column, 0, p, int(list.GetRowCount()) - 1, p, heading, true, separator);
+        if (first) {
+            lines = column;
+            first = false;
+            continue;
+        }
+        for (qsizetype i = 0; i < std::min(lines.size(), column.size()); ++i)
+            lines[i] += separator + column[i];
+    }
     return lines;
 }
 

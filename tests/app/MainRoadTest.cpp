@@ -12,6 +12,7 @@
 #include "controls/GGrid.h"
 #include "depth/MBAWnd.h"
 #include "depth/MBP.h"
+#include "inquiry/OutstandingOrdersInq.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
@@ -35,6 +36,7 @@
 #include "shell/RegistryKey.h"
 #include "shell/TraderApp.h"
 #include "shell/UploadProcessDlg.h"
+#include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
 #include "tests/hostsim/ScenarioFiles.h"
@@ -189,8 +191,9 @@ protected:
     // The main road from the logon window, or from the upload of the master files before it.
     enum class Start { Logon, Upload };
     void Run(Start start);
-    // The dealer logs on through the logon window; the day's messages are downloaded.
-    void LogOn(CLogon* logon);
+    // A user (the dealer unless named) logs on through the logon window; the day's messages are
+    // downloaded.
+    void LogOn(CLogon* logon, const char* user = "1001", const char* password = "Dealer#1");
     // The future's row put in the logon's market watch, as its row entry puts a typed contract.
     CGGrid* AddFutureRow();
     // The market-by-price window that F6 on the future's row opens.
@@ -315,10 +318,10 @@ void MainRoadTest::Run(Start start) {
     EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
 }
 
-void MainRoadTest::LogOn(CLogon* logon) {
-    const std::pair<int, const char*> typed[] = {{CLogonForm::kUserIdField, "1001"},
+void MainRoadTest::LogOn(CLogon* logon, const char* user, const char* password) {
+    const std::pair<int, const char*> typed[] = {{CLogonForm::kUserIdField, user},
                                                  {CLogonForm::kMemberIdField, "ZOVA1"},
-                                                 {CLogonForm::kPasswordField, "Dealer#1"}};
+                                                 {CLogonForm::kPasswordField, password}};
     for (const auto& [field, text] : typed) {
         auto* edit = static_cast<QLineEdit*>(logon->GetInput(field));
         edit->setFocus();
@@ -641,4 +644,136 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
               "82.3550");
     Grab("mw-4-order-window.png");
     EXPECT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
+}
+
+// The outstanding orders window's road, each test in a process of its own. The run command's
+// user has "Disable Inquiry" on, so F3 on the future's row asks at once for the user's own
+// orders of the future.
+class OutstandingOrdersRoadTest : public MainRoadTest {
+protected:
+    using W = COutstandingOrdersInq;
+
+    // The future's row in the logon's market watch, selected, in the active main frame.
+    CGGrid* SelectFutureRow() {
+        CGGrid* grid = AddFutureRow();
+        if (!grid) return nullptr;
+        app->MainFrame()->activateWindow();
+        if (!wintest::PumpUntil([this] { return QApplication::activeWindow() == app->MainFrame(); },
+                                10000))
+            return nullptr;
+        grid->SelectRow(0, 1);
+        grid->setFocus();
+        return grid;
+    }
+    // F3 on the row; the window once it is shown.
+    W* PressF3(CGGrid* grid) {
+        Key(grid, Qt::Key_F3);
+        auto* window = dynamic_cast<W*>(CMDIChildView::InSlot(kWndOutstandingOrdersInq, 0));
+        if (!window || !wintest::PumpUntil([&] { return window->isVisible(); }, 10000))
+            return nullptr;
+        return window;
+    }
+    int Requests(int code) const {
+        int count = 0;
+        for (const SimRequest& r : sim.Requests())
+            count += r.code == code ? 1 : 0;
+        return count;
+    }
+};
+
+// The dealer's order of 2000 units, which the exchange confirms and leaves in its book, is
+// listed from the local database; Delete cancels it at the exchange (2070), whose confirmation
+// (2075) marks it "CXL" in the list and closes it in the local database.
+TEST_F(OutstandingOrdersRoadTest, TheDealersOwnOrderIsCancelledFromTheListAndMarkedCXL) {
+    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+    ASSERT_NE(logon, nullptr);
+    ASSERT_NO_FATAL_FAILURE(LogOn(logon));
+    CGGrid* grid = SelectFutureRow();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
+    Key(grid, Qt::Key_F1);
+    auto* order = dynamic_cast<COrderWindow*>(CMDIChildView::InSlot(kWndOrder, 0));
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return order->isVisible(); }, 10000));
+    order->Field(COrderWindow::kQuantity)->setText(QStringLiteral("2000"));
+    Key(order->Field(COrderWindow::kQuantity), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(order->GetStepState(), AwaitingConfirm);
+    Key(order, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
+    constexpr double kNumber = 1200000000000001.0;
+    const OrderTradeIndexB key = CurrentOrderKey(kNumber);
+    OrderTradeRecord current{};
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return gLocalDB->GetOrdTrdByIndexB(&key, &current, kMarketCD) == 0; }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(current.lTotalVolRemaining, 2000);
+
+    grid->setFocus();
+    W* window = PressF3(grid);
+    ASSERT_NE(window, nullptr);
+    CGGrid* buys = window->Grid(W::kBuyGridId);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return buys->GetItemText(0, W::kOrderNumberColumn).trimmed() == "1200000000000001"; },
+        10000))
+        << window->StatusLine().toStdString();
+    EXPECT_EQ(window->GetDisplayState(), W::kListShown);
+    EXPECT_EQ(Requests(1040), 0); // the dealer's own orders are the local database's
+    Grab("oo-1-dealers-orders.png");
+    // A new buy order of the list's contract takes the market watch row's offer.
+    OrderPreset preset{};
+    preset.side = 1;
+    preset.operation = 5;
+    EXPECT_EQ(window->GetOrderDefaults(&preset), 1);
+    EXPECT_STREQ(preset.price, "82.3550");
+    EXPECT_STREQ(preset.quantity, "300");
+
+    buys->setFocus();
+    Key(buys, Qt::Key_Delete);
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return buys->GetItemText(0, W::kCancelColumn) == "CXL"; }, 20000))
+        << window->StatusLine().toStdString() << '\n'
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Requests(2070), 1);
+    ASSERT_EQ(gLocalDB->GetOrdTrdByIndexB(&key, &current, kMarketCD), 0);
+    EXPECT_EQ(current.iOrderTradeStatus, OrderKind::kCancelled);
+    Grab("oo-2-cancelled.png");
+    SaveGrab(window->grab().toImage(), "oo-2-cancelled-window.png");
+}
+
+// A branch manager's F3 finds no orders of his own; named in "Dealer", the branch's dealer's
+// orders are asked of the exchange (1040), whose pages (1041) the list shows and Page Down turns.
+// In a process of its own, as a fresh start of the program.
+class ManagerOrdersRoadTest : public OutstandingOrdersRoadTest {};
+
+TEST_F(ManagerOrdersRoadTest, ABranchManagerPagesThroughADealersOrdersAtTheExchange) {
+    auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+    ASSERT_NE(logon, nullptr);
+    // The manager, too, made his self-trade-prevention choice at an earlier logon.
+    SetValue(kProduct + QStringLiteral("\\User Settings\\CD\\1009"),
+             QStringLiteral("STP Default Value"), QStringLiteral("0"));
+    ASSERT_NO_FATAL_FAILURE(LogOn(logon, "1009", "Branch#1"));
+    ASSERT_EQ(session.m_nUserType, kUserBrMgr);
+    CGGrid* grid = SelectFutureRow();
+    ASSERT_NE(grid, nullptr);
+    W* window = PressF3(grid);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return window->StatusLine() == "No Outstanding Orders"; }, 10000))
+        << window->StatusLine().toStdString();
+    EXPECT_EQ(window->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(Requests(1040), 0);
+
+    window->Field(W::kDealerField)->setText(QStringLiteral("1001"));
+    Grab("oo-3-manager-criteria.png");
+    Key(window->Field(W::kDealerField), Qt::Key_Return);
+    CGGrid* buys = window->Grid(W::kBuyGridId);
+    const auto firstBuy = [&] { return buys->GetItemText(0, W::kOrderNumberColumn).trimmed(); };
+    ASSERT_TRUE(wintest::PumpUntil([&] { return firstBuy() == "5001"; }, 20000))
+        << window->StatusLine().toStdString() << '\n'
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    Grab("oo-4-manager-first-page.png");
+    Key(buys, Qt::Key_PageDown);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return firstBuy() == "5002"; }, 20000));
+    EXPECT_EQ(Requests(1040), 2);
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+    Grab("oo-5-manager-second-page.png");
 }

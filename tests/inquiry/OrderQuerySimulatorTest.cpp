@@ -20,8 +20,10 @@ protected:
     void SetUp() override {
         InquiryFixture::SetUp();
         CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = kUserControl0;
-        s.m_nBranch = 3;
+        // A branch manager of the simulator's member asks about a dealer of his branch.
+        s.m_nUserType = kUserBrMgr;
+        s.m_nBranch = 1;
+        std::strcpy(s.m_szMemberId, "ZOVA1");
         Store(Contract(1001, "FUTCUR", "USDINR", Expiry(2024, 1, 29)));
     }
     void TearDown() override {
@@ -43,7 +45,7 @@ TEST_F(OrderQuerySimulatorTest, TwoHostPagesComeBackToTheInquiryWindow) {
     auto window = OpenWindow<RecordingView>(true, kWndOutstandingOrdersInq);
 
     ContractCriteria contract = Criteria(1001, "FUTCUR", "USDINR", "29JAN2024", "-1", "XX");
-    OrderInquiryCriteria criteria{&contract, "M0001", 3, 7, "ALL", '0', 0};
+    OrderInquiryCriteria criteria{&contract, "ZOVA1", 1, 1001, "ALL", '0', 0};
     CFOOrderQuery query;
     OrderQueryResult result{};
     int32_t error = 0;
@@ -81,10 +83,9 @@ TEST_F(OrderQuerySimulatorTest, TwoHostPagesComeBackToTheInquiryWindow) {
     EXPECT_EQ(FromWire(boundary), 5001);
 }
 
-// The inquiry window itself against the simulator: a control user's inquiry goes to the host,
-// its first page fills the list, and Page Down shows the host's next page.
+// The inquiry window itself against the simulator: a branch manager's inquiry about another
+// dealer goes to the host, its first page fills the list, and Page Down shows the next page.
 TEST_F(OrderQuerySimulatorTest, TheInquiryWindowPagesThroughTheHostsPages) {
-    std::strcpy(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
     Store(Instrument(201, "FUTCUR"));
     m_host.Connect("outstanding-orders.txt");
     auto window = OpenWindow<COutstandingOrdersInq>(true);
@@ -93,10 +94,8 @@ TEST_F(OrderQuerySimulatorTest, TheInquiryWindowPagesThroughTheHostsPages) {
     window->Field(COutstandingOrdersInq::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
     window->Field(COutstandingOrdersInq::kSymbolField)->setText(QStringLiteral("USDINR"));
     window->Field(COutstandingOrdersInq::kExpiryField)->setText(QStringLiteral("29JAN2024"));
-    // A control user names whose orders are wanted.
-    window->Field(COutstandingOrdersInq::kMemberField)->setText(QStringLiteral("M0001"));
-    window->Field(COutstandingOrdersInq::kBranchField)->setText(QStringLiteral("3"));
-    window->Field(COutstandingOrdersInq::kDealerField)->setText(QStringLiteral("7"));
+    // The manager names the dealer whose orders are wanted.
+    window->Field(COutstandingOrdersInq::kDealerField)->setText(QStringLiteral("1001"));
     window->Submit();
     CGGrid* buys = window->Grid(COutstandingOrdersInq::kBuyGridId);
     auto firstBuy = [&] { return buys->GetItemText(0, 5).trimmed(); };

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <cstring>
 
@@ -228,6 +229,50 @@ QByteArray HostReply(std::initializer_list<double> buys, std::initializer_list<d
     return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
 }
 
+// A contract of the capital market (instrument id up to 100) has no query engine in this program:
+// the inquiry says so and asks nothing.
+TEST_F(OutstandingOrdersInqTest, ACapitalMarketContractIsRefusedWithAStatusText) {
+    Store(Instrument(1, "UNDIRD"));
+    ContractRecord c = Contract(77, "UNDIRD", "ABC", -1);
+    SetFieldText(c.series, "GS");
+    Store(c);
+    auto w = Open();
+    w->Field(W::kInstrumentField)->setText(QStringLiteral("UNDIRD"));
+    w->Field(W::kSymbolField)->setText(QStringLiteral("ABC"));
+    w->Field(W::kSeriesField)->setText(QStringLiteral("GS"));
+    EXPECT_EQ(w->Submit(), 0);
+    Deliver();
+    EXPECT_EQ(w->StatusLine(), "Outstanding orders of the capital market are not available");
+    EXPECT_EQ(w->Engine(), nullptr);
+    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_TRUE(m_recorder->requests.empty());
+}
+
+// Opening asks the common inquiry window to close: a shown one resets its strip, a hidden one is
+// left as it is. The same request from another opening window closes this one's list.
+TEST_F(OutstandingOrdersInqTest, OneInquiryWindowAtATime) {
+    auto common = OpenWindow<CComInquiryWnd>(false);
+    common->Field(W::kSymbolField)->setText(QStringLiteral("EURINR"));
+    auto w = Open();
+    Deliver();
+    EXPECT_EQ(common->FieldText(W::kSymbolField), "EURINR");
+    common->show();
+    w->ShowView(CComInquiryWnd::kOutstandingOrders, nullptr);
+    Deliver();
+    EXPECT_EQ(common->FieldText(W::kSymbolField), "SYMBOL");
+
+    StorePage();
+    w->Field(W::kSymbolField)->setText(QStringLiteral("USDINR"));
+    w->Field(W::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+    w->Submit();
+    Deliver();
+    ASSERT_EQ(w->GetDisplayState(), W::kListShown) << w->StatusLine().toStdString();
+    w->show();
+    win::PostMessage(w->GetSafeHwnd(), Msg::InquiryClose, 0, 0);
+    Deliver();
+    EXPECT_EQ(w->FieldText(W::kSymbolField), "SYMBOL");
+}
+
 TEST_F(OutstandingOrdersInqTest, TheHostsPagesAndTheRememberedEnds) {
     gApp.m_Sessions[kMarketCD].m_nUserType = kUserControl0;
     auto w = Open();
@@ -419,6 +464,8 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
     EXPECT_EQ(QByteArray(entry.accountCriterion), "ACCOUNT");
     EXPECT_EQ(entry.accountKind, 2);
     EXPECT_EQ(entry.operation, 6);
+    EXPECT_EQ(entry.openClose, '0'); // open and close orders alike
+    EXPECT_EQ(entry.carriedFlag, '0');
 
     // The host's confirmation marks its own sell row only; a short block is not read.
     w->Grid(kSell)->SetItemText(1, W::kOrderNumberColumn, QStringLiteral("2002"), 0);
@@ -456,6 +503,22 @@ TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
                   golden(QByteArray(name).endsWith("TXT") ? "outstanding-export.txt"
                                                           : "outstanding-export.csv"));
     }
+    // A column hidden from the menu is left out of the reports: the buy and sell user ids.
+    const auto heading = [](const QString& text) {
+        for (const QString& line : text.split(QStringLiteral("\r\n")))
+            if (line.contains(QStringLiteral("Buy Order No."))) return line;
+        return QString();
+    };
+    const QString all = heading(w->ClipboardText());
+    w->OnListCommand(W::kCmdFirstBuyColumn + 1);
+    w->OnListCommand(W::kCmdFirstSellColumn + 1);
+    const QString shown = heading(w->ClipboardText());
+    EXPECT_TRUE(all.contains(QStringLiteral("User")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("User"))) << shown.toStdString();
+    EXPECT_EQ(shown.count(QLatin1Char('\t')), all.count(QLatin1Char('\t')) - 2);
+    w->OnListCommand(W::kCmdFirstBuyColumn + 1);
+    w->OnListCommand(W::kCmdFirstSellColumn + 1);
+
     w->OnListCommand(W::kCmdCopy);
     QString clip = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(clip.startsWith(QString(47, ' ') + "OUTSTANDING  ORDER  REPORT\r\n"));
@@ -485,6 +548,14 @@ TEST_F(OutstandingOrdersInqTest, GrabOfTheResultList) {
     Deliver();
     const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
     EXPECT_TRUE(w->grab().save(path + "/outstanding-results.png"));
+    // The selected row is black on white, though the focus went back to the market watch.
+    CGGrid* buys = w->Grid(kBuy);
+    ASSERT_EQ(buys->GetCurRow(), 0);
+    EXPECT_FALSE(buys->hasFocus());
+    const QImage rows = buys->viewport()->grab().toImage();
+    const QRect row = buys->GetRowRect(0);
+    EXPECT_EQ(rows.pixelColor(row.left() + 3, row.center().y()), QColor(Qt::white));
+    EXPECT_NE(rows.pixelColor(row.left() + 3, buys->GetRowRect(1).center().y()), QColor(Qt::white));
     w->CloseView();
     w->ShowView(CComInquiryWnd::kOutstandingOrders, nullptr);
     w->show();
