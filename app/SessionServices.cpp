@@ -31,6 +31,8 @@ void InstallSessionServices() {
         s.signOnFlag = cd.m_nSignOnFlags[3]; // bit 0x10 of the sign-on reply's flags
         // The user's "STP Default Value": its bit 0 marks every order for self-trade prevention.
         s.selfTradePrevention = uint8_t(gApp.m_nStpOption);
+        // Orders built while the offline sheet sends carry the offline mark.
+        s.batchSending = gApp.m_bOfflineSheetSending.load();
         return s;
     };
     in.interactiveWindow = []() -> const win::CMsgTarget* {

@@ -499,6 +499,7 @@ constexpr Entry kEntries[] = {
     {IDS_LMT_DEALER_SPREAD_VALUE, "Dealer Spread order  value & "},
     {IDS_KIND_CAPTION_OPTION_CHAIN, "Options Chain"},
     {IDS_DURATION_BOC, "BOC"},
+    {IDS_ORDER_MARKET_NOT_FOR_BOC, "Market Order is not allowed for BOC order type"},
     {IDS_TRD_RECORDS_LOCKED, "The trades are being updated. Please try again."},
 };
 

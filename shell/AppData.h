@@ -454,8 +454,9 @@ public:
     // Where the focus was last: the market watch or the option chain (for Ctrl+Tab).
     int m_bMarketWatchHadFocus = 0;
     int m_bOptionChainHadFocus = 0;
-    // 1 while the offline order sheet is sending its orders.
-    int m_bOfflineSheetSending = 0;
+    // 1 while the offline order sheet is sending its orders; atomic: the logoff and the order
+    // request builders read it from other threads.
+    std::atomic<int> m_bOfflineSheetSending{0};
 
     // --- the user's values, applied at logon completion (UserValues.h); GUI thread ---
     // The price-font flags of the market watch and the asset window (1: the large price font).

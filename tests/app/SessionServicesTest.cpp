@@ -3,6 +3,7 @@
 
 #include "app/SessionServices.h"
 #include "protocol/FieldText.h"
+#include "protocol/Wire.h"
 #include "responses/HostTransaction.h"
 #include "responses/OrderEntryRecord.h"
 #include "responses/OrderMessages.h"
@@ -58,4 +59,18 @@ TEST(SessionServices, TheUsersSelfTradePreventionChoiceReachesEveryOrder) {
                   choice ? OrderFlags::kSelfTradePrevention : 0);
         RemoveSessionServices();
     }
+}
+
+TEST(SessionServices, OrdersOfAnOfflineSendingRunCarryTheOfflineMark) {
+    InstallSessionServices();
+    for (const int sending : {1, 0}) {
+        SCOPED_TRACE(sending);
+        gApp.m_bOfflineSheetSending = sending;
+        OrderMessage m{};
+        ASSERT_EQ(GetHostTransaction()->BuildOrderRequest(
+                      CHostTransaction::OrderRequestKind::Regular, LimitBuy(), nullptr, {}, m),
+                  1);
+        EXPECT_EQ(FromWire(m.iReasonCode), sending);
+    }
+    RemoveSessionServices();
 }
