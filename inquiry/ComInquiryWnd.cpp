@@ -155,7 +155,7 @@ CComInquiryWnd::CComInquiryWnd(int extraFields, int extraLabels) {
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
     OnMessage(Msg::ContractForInquiry,
               [this](win::WPARAM, win::LPARAM) { return OnContractSelected(); });
-    OnMessage(Msg::InquiryClose, [this](win::WPARAM, win::LPARAM) {
+    OnMessage(Msg::InquiryOpening, [this](win::WPARAM, win::LPARAM) {
         if (!isVisible()) return win::LRESULT(0);
         CComInquiryWnd::CloseView();
         return win::LRESULT(1);

@@ -99,7 +99,7 @@ COutstandingOrdersInq::COutstandingOrdersInq() : CComInquiryWnd(kAddedFields, kA
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
     // Another inquiry window opening: the strip's texts go back to their defaults and the
     // window hides, whatever it shows.
-    OnMessage(Msg::InquiryClose, [this](win::WPARAM, win::LPARAM) {
+    OnMessage(Msg::InquiryOpening, [this](win::WPARAM, win::LPARAM) {
         CComInquiryWnd::CloseView();
         return win::LRESULT(0);
     });
@@ -212,7 +212,7 @@ int COutstandingOrdersInq::GetWindowId() {
 int COutstandingOrdersInq::ShowView(int, const void* parameter) {
     // One inquiry window at a time: the common one closes.
     if (CMDIChildView* common = CMDIChildView::InSlot(kWndComInquiry, 0))
-        win::PostMessage(common->GetSafeHwnd(), Msg::InquiryClose, 0, 0);
+        win::PostMessage(common->GetSafeHwnd(), Msg::InquiryOpening, 0, 0);
     m_bOpening = 1;
     ShowResultGrids(false);
     ShowCriteria(true);

@@ -10,11 +10,10 @@ inline constexpr uint32_t StatusText = 1229;  // to the message server: a status
 inline constexpr uint32_t ReRoute = 1232;     // a network window replays held replies
 inline constexpr uint32_t LinkLost = 1243;    // a link lost its connection
 inline constexpr uint32_t UdpEvent = 1244;    // socket events of a UDP link
-// To an inquiry window: another inquiry window is opening, close the criteria strip (0, 0).
-inline constexpr uint32_t InquiryClose = 1230;
 // To the visible common inquiry window: a market watch selected a contract for a spread inquiry.
 inline constexpr uint32_t ContractForInquiry = 1272;
-// Between the inquiry criteria windows: another one opens (0, 0); 1 when this one closed.
+// Between the inquiry windows: another one is opening, close the criteria strip (0, 0); 1 when
+// this one closed.
 inline constexpr uint32_t InquiryOpening = 1230;
 // To a worker thread's window: destroy the window of a window-kind entry (kind, entry index).
 inline constexpr uint32_t DestroyKindWindow = 1261;

@@ -268,7 +268,7 @@ TEST_F(OutstandingOrdersInqTest, OneInquiryWindowAtATime) {
     Deliver();
     ASSERT_EQ(w->GetDisplayState(), W::kListShown) << w->StatusLine().toStdString();
     w->show();
-    win::PostMessage(w->GetSafeHwnd(), Msg::InquiryClose, 0, 0);
+    win::PostMessage(w->GetSafeHwnd(), Msg::InquiryOpening, 0, 0);
     Deliver();
     EXPECT_EQ(w->FieldText(W::kSymbolField), "SYMBOL");
 }
