@@ -5,6 +5,7 @@
 #include "depth/DepthWindows.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "inquiry/OutstandingOrdersInq.h"
+#include "inquiry/PreviousTradesInq.h"
 #include "limits/ClientDetailsDlg.h"
 #include "limits/ClientDialogs.h"
 #include "limits/ClientMasterDlg.h"
@@ -52,6 +53,7 @@ void InstallProgramWindows() {
     InstallTradeWindow();
     InstallLogWindows();
     InstallOutstandingOrdersWindow();
+    InstallPreviousTradesWindow();
     // Ctrl+Down in the inquiries' "For" field, or Down in a trade window's account, picks a client
     // of the market.
     CComInquiryWnd::s_fnOpenClientPicker = [](QWidget* owner, int market, int replyKind) {

@@ -54,5 +54,11 @@ void CGToolTipCtrl::AddRectTool(QWidget* window, const QString& text, const QRec
     if (!window) return;
     QWidget* client = window;
     if (auto* area = qobject_cast<QAbstractScrollArea*>(window)) client = area->viewport();
-    RectTools::Of(client)->tools.push_back({toolId, rect, text});
+    std::vector<RectTools::Tool>& tools = RectTools::Of(client)->tools;
+    for (RectTools::Tool& tool : tools)
+        if (tool.id == toolId) {
+            tool = {toolId, rect, text};
+            return;
+        }
+    tools.push_back({toolId, rect, text});
 }

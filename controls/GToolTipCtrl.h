@@ -11,6 +11,6 @@ class QWidget;
 class CGToolTipCtrl {
 public:
     // Adds a tool over the rectangle (client coordinates; the viewport's for a scroll area) of
-    // the window. Where tools overlap, the one added first shows.
+    // the window. Where tools overlap, the first added shows; an id added again is replaced.
     void AddRectTool(QWidget* window, const QString& text, const QRect& rect, unsigned toolId);
 };

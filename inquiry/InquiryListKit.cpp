@@ -1,7 +1,13 @@
 #include "inquiry/InquiryListKit.h"
 
+#include "localdb/LocalDB.h"
 #include "shell/ColourKinds.h"
+
+#include <QCursor>
 #include <QFileDialog>
+#include <QMenu>
+
+#include <functional>
 
 namespace inquiry_kit {
 
@@ -27,6 +33,41 @@ QString ChooseExportFile(QWidget* owner, const QString& fileName) {
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().first()
                : QString();
+}
+
+int ExecMenu(QWidget* owner, const std::vector<MenuItem>& items) {
+    QMenu menu(owner);
+    std::function<void(QMenu&, const std::vector<MenuItem>&)> add =
+        [&](QMenu& to, const std::vector<MenuItem>& entries) {
+            for (const MenuItem& item : entries) {
+                if (!item.items.empty()) {
+                    add(*to.addMenu(item.text), item.items);
+                } else if (item.text.isEmpty()) {
+                    to.addSeparator();
+                } else {
+                    QAction* action = to.addAction(item.text);
+                    action->setData(item.command);
+                    action->setEnabled(item.enabled);
+                    action->setCheckable(item.checked);
+                    action->setChecked(item.checked);
+                }
+            }
+        };
+    add(menu, items);
+    const QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+QByteArray MeetPriceText(int32_t token, int16_t marketType, int16_t side, int market,
+                         int decimals) {
+    constexpr int16_t kBuy = 1, kSell = 2;
+    if ((side != kBuy && side != kSell) || !gLocalDB) return QByteArray();
+    MwRowRecord stored{};
+    if (gLocalDB->GetSubSectorRecord(MwRowKey{token, marketType, {}, 0}, &stored,
+                                     int16_t(market)) != 0)
+        return QByteArray();
+    const int32_t price = side == kSell ? stored.column11 : stored.column12;
+    return QByteArray::number(double(price) * 1e-7, 'f', decimals).rightJustified(3, ' ');
 }
 
 } // namespace inquiry_kit

@@ -1,10 +1,15 @@
-// Small pieces the inquiry windows with a result list share: the window kind's colours and the
-// save dialog of the list's export.
+// Small pieces the inquiry windows with a result list share: the window kind's colours, the
+// save dialog of the list's export, the list's context menu and the price an order from the list
+// would meet.
 #pragma once
 
 #include "platform/win/Color.h"
+#include <QByteArray>
 #include <QColor>
 #include <QString>
+
+#include <cstdint>
+#include <vector>
 
 class QWidget;
 
@@ -18,5 +23,21 @@ win::COLORREF ToColorRef(const QColor& c);
 
 // Asks where to save the list as text or CSV, suggesting `fileName`; empty when cancelled.
 QString ChooseExportFile(QWidget* owner, const QString& fileName);
+
+// An entry of a list's context menu.
+struct MenuItem {
+    QString text; // empty: a separator
+    int command;
+    bool enabled;
+    bool checked;
+    std::vector<MenuItem> items; // a sub-menu
+};
+// Shows the menu at the cursor; the chosen command, 0 when none was chosen.
+int ExecMenu(QWidget* owner, const std::vector<MenuItem>& items);
+
+// The price an order of `side` would meet, from the contract's stored market-watch record: a
+// sell takes the best buy price, a buy the best sell price, with the contract's decimals. Empty
+// for another side or a contract without a record (the caller's text stays then).
+QByteArray MeetPriceText(int32_t token, int16_t marketType, int16_t side, int market, int decimals);
 
 } // namespace inquiry_kit

@@ -11,6 +11,7 @@
 // exports and copies itself.
 
 #include "inquiry/ComInquiryWnd.h"
+#include "inquiry/InquiryListKit.h"
 #include "inquiry/OrderQuery.h"
 #include "shell/CommandTargets.h"
 
@@ -123,13 +124,7 @@ public:
     void OnGridClick(int grid, int row, bool doubleClick);
     // Message 1283.
     int OnOrderCommand(int operation);
-    struct MenuItem {
-        QString text; // empty: a separator
-        int command;
-        bool enabled;
-        bool checked;
-        std::vector<MenuItem> items; // a sub-menu
-    };
+    using MenuItem = inquiry_kit::MenuItem;
     std::vector<MenuItem> ListMenu() const;
     void OnListCommand(int command);
     QString GetColumnTip(int column) const;

@@ -33,7 +33,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMenu>
 
 #include <algorithm>
 #include <cstring>
@@ -489,26 +488,7 @@ bool COutstandingOrdersInq::OnGridNotify(const void* block) {
         return true;
     }
     if (code == GridNotify::RButtonDown) {
-        QMenu menu(this);
-        std::function<void(QMenu&, const std::vector<MenuItem>&)> add =
-            [&](QMenu& to, const std::vector<MenuItem>& items) {
-                for (const MenuItem& item : items) {
-                    if (!item.items.empty()) {
-                        add(*to.addMenu(item.text), item.items);
-                    } else if (item.text.isEmpty()) {
-                        to.addSeparator();
-                    } else {
-                        QAction* action = to.addAction(item.text);
-                        action->setData(item.command);
-                        action->setEnabled(item.enabled);
-                        action->setCheckable(item.checked);
-                        action->setChecked(item.checked);
-                    }
-                }
-            };
-        add(menu, ListMenu());
-        if (const QAction* chosen = menu.exec(QCursor::pos()))
-            OnListCommand(chosen->data().toInt());
+        if (const int command = inquiry_kit::ExecMenu(this, ListMenu())) OnListCommand(command);
     }
     if (code == GridNotify::HeaderTip) {
         auto* text = reinterpret_cast<QString*>(nm->extra);

@@ -401,17 +401,11 @@ int CActivityLogInq::GetOrderDefaults(OrderPreset* preset) {
     preset->market = int16_t(id >= 201 ? kMarketCD : kMarketCM);
     // The price an order would meet: a sell takes the best buy price the market watch stored for
     // the contract, a buy the best sell price.
-    if (preset->side != PresetSide::kBuy && preset->side != PresetSide::kSell) return 1;
-    if (!m_pQuery || !gLocalDB) return 1;
-    const MwRowKey key{m_pQuery->GetToken(),
-                       int16_t(gHandler.MarketTypeFromText(QString::fromLatin1(cell(0)))),
-                       {},
-                       0};
-    MwRowRecord stored{};
-    if (gLocalDB->GetSubSectorRecord(key, &stored, preset->market) != 0) return 1;
-    const int32_t price = preset->side == PresetSide::kSell ? stored.column11 : stored.column12;
-    SetFieldText(preset->price,
-                 QByteArray::number(double(price) * 1e-7, 'f', Decimals()).rightJustified(3, ' '));
+    if (!m_pQuery) return 1;
+    const QByteArray price = inquiry_kit::MeetPriceText(
+        m_pQuery->GetToken(), int16_t(gHandler.MarketTypeFromText(QString::fromLatin1(cell(0)))),
+        preset->side, preset->market, Decimals());
+    if (!price.isEmpty()) SetFieldText(preset->price, price);
     return 1;
 }
 

@@ -18,10 +18,10 @@
 #include <cstdint>
 #include <memory>
 
-// Keys forwarded to the trade window, with the selected trade number (an int32) in lParam.
+// Keys forwarded to the trade window by the trade log, with the selected trade number (an int32)
+// in lParam (the previous trades inquiry's are Msg::PrevTradesKey).
 namespace Msg {
-inline constexpr std::uint32_t PrevTradesKey = 1284; // a previous trades window
-inline constexpr std::uint32_t TradeLogKey = 1295;   // the trade log
+inline constexpr std::uint32_t TradeLogKey = 1295;
 } // namespace Msg
 
 class CGEdit;

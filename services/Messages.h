@@ -43,7 +43,9 @@ inline constexpr uint32_t ActivityLogStatus = 1279;
 // keeps the focus: wParam the key (a character or a virtual-key code). The three order-number
 // senders pass the address of the selected order's number (a double) or 0; the auction inquiry
 // the selected auction number or 0; the two depth windows nothing.
-inline constexpr uint32_t OrderListKey = 1286;   // the outstanding orders inquiry
+inline constexpr uint32_t OrderListKey = 1286; // the outstanding orders inquiry
+// Keys forwarded to the trade window, with the selected trade number (an int32) in lParam.
+inline constexpr uint32_t PrevTradesKey = 1284;  // a previous trades inquiry
 inline constexpr uint32_t OrderLogKey = 1297;    // the order log
 inline constexpr uint32_t SpreadOrderKey = 1299; // the spread outstanding order details
 inline constexpr uint32_t AuctionKey = 1287;     // the auction inquiry

@@ -145,6 +145,9 @@ TEST(ToolTipCtrlTest, RectangleToolsShowTheirTexts) {
     EXPECT_EQ(restAt(QPoint(10, 5)), QStringLiteral("Instrument"));
     EXPECT_EQ(restAt(QPoint(10, 25)), QStringLiteral("Book Type"));
     EXPECT_EQ(restAt(QPoint(150, 25)), QString());
+    // A tool added again under its id takes the place of the one before.
+    tips.AddRectTool(&window, QStringLiteral("Series"), QRect(0, 0, 100, 20), 0);
+    EXPECT_EQ(restAt(QPoint(10, 5)), QStringLiteral("Series"));
 }
 
 } // namespace
