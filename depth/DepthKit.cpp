@@ -4,8 +4,6 @@
 #include "platform/win/VirtualKeys.h"
 #include "services/GlobalHandler.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QHelpEvent>
@@ -263,18 +261,7 @@ void ForEachPair(const QStringList& first, const QStringList& second,
         line(first[i], second[i]);
 }
 
-// --- clipboard and export ---
-
-void CopyToClipboard(const QStringList& lines) {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    QApplication::clipboard()->setText(text);
-}
-
-bool IsTextPath(const QString& path) {
-    return path.right(3).compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
-}
+// --- export ---
 
 bool WriteExport(const QString& path, const QStringList& lines) {
     QFile file(path);

@@ -111,10 +111,6 @@ void ForEachPair(const QStringList& first, const QStringList& second,
                  const std::function<void(const QString&, const QString&)>& line);
 
 // --- clipboard and export ---
-// Each line followed by "\r\n", as plain text.
-void CopyToClipboard(const QStringList& lines);
-// Whether an export path asks for the text form: its last three characters "txt", any case.
-bool IsTextPath(const QString& path);
 // Each line followed by "\n" into a file created anew; false when it cannot be written.
 bool WriteExport(const QString& path, const QStringList& lines);
 // Where an export goes (empty: cancelled). A save-file dialog by default; tests install theirs.

@@ -14,6 +14,8 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
+#include "printing/ListReport.h"
+#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -405,7 +407,7 @@ QStringList CMBAWnd::ReportLines(bool clipboard, bool textForm) {
 }
 
 void CMBAWnd::CopyToClipboard() {
-    DepthKit::CopyToClipboard(ReportLines(true, false));
+    ListReport::CopyToClipboard(ReportLines(true, false));
 }
 
 void CMBAWnd::ExportToFile() {
@@ -414,7 +416,7 @@ void CMBAWnd::ExportToFile() {
                                                         QStringLiteral(".csv.txt"),
                                                         QString::fromLatin1(kExportFilter));
     if (path.isEmpty()) return;
-    if (!DepthKit::WriteExport(path, ReportLines(false, DepthKit::IsTextPath(path))))
+    if (!DepthKit::WriteExport(path, ReportLines(false, ReportFile::IsTextPath(path))))
         win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportFailed),
                         QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
 }

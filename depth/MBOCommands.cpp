@@ -9,7 +9,9 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
+#include "printing/ListReport.h"
 #include "printing/PrintView.h"
+#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -348,7 +350,7 @@ QStringList CMBO::ClipboardLines() {
 }
 
 void CMBO::CopyToClipboard() {
-    DepthKit::CopyToClipboard(ClipboardLines());
+    ListReport::CopyToClipboard(ClipboardLines());
 }
 
 void CMBO::ExportToFile() {
@@ -357,7 +359,7 @@ void CMBO::ExportToFile() {
                                                         QStringLiteral(".csv.txt"),
                                                         QString::fromLatin1(kExportFilter));
     if (path.isEmpty()) return;
-    if (!DepthKit::WriteExport(path, ExportLines(DepthKit::IsTextPath(path))))
+    if (!DepthKit::WriteExport(path, ExportLines(ReportFile::IsTextPath(path))))
         win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportFailed),
                         QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
 }

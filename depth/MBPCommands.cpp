@@ -12,7 +12,9 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
+#include "printing/ListReport.h"
 #include "printing/PrintView.h"
+#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -496,7 +498,7 @@ QStringList CMBP::ExportLines(bool textForm) {
 }
 
 void CMBP::CopyToClipboard() {
-    DepthKit::CopyToClipboard(ClipboardLines());
+    ListReport::CopyToClipboard(ClipboardLines());
 }
 
 void CMBP::ExportToFile() {
@@ -505,7 +507,7 @@ void CMBP::ExportToFile() {
                                                         QStringLiteral(".csv.txt"),
                                                         QString::fromLatin1(kExportFilter));
     if (path.isEmpty()) return;
-    if (!DepthKit::WriteExport(path, ExportLines(DepthKit::IsTextPath(path))))
+    if (!DepthKit::WriteExport(path, ExportLines(ReportFile::IsTextPath(path))))
         win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportFailed),
                         QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
 }

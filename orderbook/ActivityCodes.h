@@ -1,9 +1,11 @@
 #pragma once
 
 // The codes of the activity log in their three spellings: the terms flags of a shown row, the
-// terms bits of the host's 1051 records, and the letters of a stored order record. Each of the
-// conversions between them lives in the activity query engine; the names here keep the three
-// apart.
+// terms bits of the host's 1051 records, and the letters of a stored order record (kept with
+// the order windows). Each of the conversions between them lives in the activity query engine;
+// the names keep the three apart.
+
+#include "orders/RecordCodes.h"
 
 #include <cstdint>
 
@@ -30,26 +32,9 @@ inline constexpr uint8_t kAtTheOpening = 0x80;
 inline constexpr uint8_t kMinimumFill = 0x80;
 } // namespace ReplyTerms
 
-// The letters of a stored order record.
-namespace RecordLetter {
-// cDuration
-inline constexpr char kDay = '0';
-inline constexpr char kImmediateOrCancel = '1';
-inline constexpr char kGoodTillCancelled = '2';
-inline constexpr char kGoodTillDate = '3';
-// cAON
-inline constexpr char kAllOrNone = '1';
-} // namespace RecordLetter
-
 // The price type of a row (and the order type letter of a stored order).
 namespace ActivityPriceType {
 inline constexpr char kAtTheOpening = '1';
 inline constexpr char kMarket = '2';
 inline constexpr char kLimit = ' ';
 } // namespace ActivityPriceType
-
-// Pro/client codes of rows and records.
-namespace ProClient {
-inline constexpr int16_t kClient = 1;
-inline constexpr int16_t kPro = 2;
-} // namespace ProClient

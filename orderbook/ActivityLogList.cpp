@@ -3,6 +3,7 @@
 #include "controls/GGrid.h"
 #include "controls/GridTypes.h"
 #include "orderbook/ActivityCodes.h"
+#include "printing/ListReport.h"
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
@@ -210,10 +211,7 @@ QString ClipboardText(CGGrid& header, CGGrid& activity) {
     QStringList lines{Blanks(47) + QLatin1String(kReportTitle)};
     lines << GridLines(header, activity, tab, tab);
     lines << QString() << Blanks(47) + QLatin1String(kReportEnd);
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return ListReport::ClipboardText(lines);
 }
 
 QStringList PrintLines(CGGrid& header, CGGrid& activity) {

@@ -149,6 +149,12 @@ inline constexpr int16_t PrevTradesSummary = 1140;
 inline constexpr int16_t PrevTradesSummaryReply = 1141;
 } // namespace TransCode
 
+// The order status inquiry of one order.
+namespace TransCode {
+inline constexpr int16_t OrderStatus = 1030;
+inline constexpr int16_t OrderStatusReply = 1031;
+} // namespace TransCode
+
 // The outstanding orders inquiry.
 namespace TransCode {
 inline constexpr int16_t OutstandingOrders = 1040;

@@ -55,6 +55,10 @@ enum StringId : std::uint16_t {
     IDS_INDICATOR_REJ = 65110,
     IDS_INDICATOR_MOD = 65111,
     IDS_INDICATOR_CXL = 65112,
+    IDS_INDICATOR_TRD = 61796,
+    IDS_STATUS_SIDE_BUY = 65093,
+    IDS_STATUS_SIDE_SELL = 65094,
+    IDS_ORDER_STATUS_NOT_AVAILABLE = 65114,
 
     // Captions of the window kinds with colours. Kinds 0 to 13 are IDS_KIND_CAPTION_BASE + kind.
     IDS_KIND_CAPTION_BASE = 61334,
