@@ -15,6 +15,7 @@
 #include "platform/win/MessageQueue.h"
 #include "services/ExpiryDateList.h"
 #include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/NetworkProfile.h"
@@ -628,4 +629,23 @@ TEST_F(ThreadDatabases, TheExpiryListHoldsTheSpreadNamesThenEachContractExpiryAs
     EXPECT_EQ(Items(gApp.m_pExpiryList).size(), 5);
     LocalDbShell::SetInputs({});
     gExpiryDateList.clear();
+}
+
+TEST_F(ThreadDatabases, AFirstLogonFillsTheSymbolAndExpiryListsFromTheMasterFiles) {
+    ASSERT_EQ(gApp.OpenCommonDatabase(kMarketCD), 1);
+    gApp.InstallLocalDbInputs();
+    constexpr std::int32_t kDay = 86400;
+    AddSecurity(5, "GSEC");
+    AddSecurity(1001, "USDINR", 59 * kDay);
+    AddSecurity(1002, "EURINR", 31 * kDay);
+    gApp.m_nLogonMarket = gApp.m_nCurrentMarket = kMarketCD;
+    ASSERT_EQ(win::SendMessage(frame->GetSafeHwnd(), Msg::LogonComplete, kMarketCD, 0), 0);
+    Deliver();
+    EXPECT_EQ(Items(gApp.m_pSecurityList[0]), QStringList{QStringLiteral("GSEC")});
+    EXPECT_EQ(Items(gApp.m_pSecurityList[1]),
+              (QStringList{QStringLiteral("EURINR"), QStringLiteral("USDINR")}));
+    EXPECT_EQ(Items(gApp.m_pExpiryList), (QStringList{"01FEB1980", "29FEB1980"}));
+    LocalDbShell::SetInputs({});
+    gExpiryDateList.clear();
+    gApp.m_bLogonInProgress = gApp.m_bBcastSuspended = gApp.m_bFocusTracking = 0;
 }
