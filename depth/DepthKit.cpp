@@ -1,12 +1,16 @@
 #include "depth/DepthKit.h"
 
+#include "controls/ControlNotify.h"
 #include "controls/GGrid.h"
+#include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
+#include "platform/win/WinMessages.h"
 #include "services/GlobalHandler.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolTip>
 
@@ -34,6 +38,33 @@ Registry& TheRegistry() {
     static Registry registry;
     return registry;
 }
+
+// Takes Tab from the grid before the focus chain does and tells the owner as the grid would.
+class TabToOwner : public QObject {
+public:
+    TabToOwner(CGGrid* grid, int gridId) : QObject(grid), m_pGrid(grid), m_nGridId(gridId) {
+        grid->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !ctrl::IsFocusTab(*static_cast<QKeyEvent*>(e)))
+            return QObject::eventFilter(watched, e);
+        NMGRID nm{};
+        nm.hdr.hwndFrom = m_pGrid->GetSafeHwnd();
+        nm.hdr.idFrom = win::UINT_PTR(m_nGridId);
+        nm.hdr.code = GridNotify::KeyDown;
+        nm.row = m_pGrid->GetCurRow();
+        nm.extra = win::VK_TAB;
+        win::SendMessage(m_pGrid->GetOwner(), win::WM_NOTIFY, win::WPARAM(m_nGridId),
+                         reinterpret_cast<win::LPARAM>(&nm));
+        return true;
+    }
+
+private:
+    CGGrid* m_pGrid;
+    int m_nGridId;
+};
 
 class CellTips : public QObject {
 public:
@@ -72,6 +103,10 @@ int ChangePair(const QString& oldText, const QString& newText) {
     const double old = value(oldText), now = value(newText);
     if (old == 0 || old == now) return 0;
     return now > old ? 2 : 1;
+}
+
+void KeepTabInGrid(CGGrid* grid, int gridId) {
+    new TabToOwner(grid, gridId);
 }
 
 void SetCellTip(CGGrid* grid, int column, const QString& text, int row) {

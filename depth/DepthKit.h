@@ -76,6 +76,12 @@ int ChangePair(const QString& oldText, const QString& newText);
 // none. The grid gets its tips on the first one set.
 void SetCellTip(CGGrid* grid, int column, const QString& text, int row = -1);
 
+// --- Tab in a grid ---
+// Tab and Shift+Tab in the grid of id gridId reach the grid's owner as the grid's key-down
+// notice, which moves between the window's grids and fields, instead of moving the focus along
+// the widgets' chain.
+void KeepTabInGrid(CGGrid* grid, int gridId);
+
 // --- popup menu ---
 QAction* AddCommand(QMenu& menu, int id, const QString& text, bool enabled = true);
 // The text that turns a state off while it is on, else the one that turns it on.

@@ -2,7 +2,6 @@
 // the selection between the levels, orders from a level, the order defaults, the popup menu and
 // its commands, the report, and the saved state.
 
-#include "controls/ControlNotify.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
@@ -150,22 +149,6 @@ win::LRESULT CMBAWnd::OnGridNotify(const NMGRID& nm) {
     }
     }
     return 1;
-}
-
-bool CMBAWnd::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::KeyPress && (watched == m_pBuyGrid || watched == m_pSellGrid) &&
-        ctrl::IsFocusTab(*static_cast<QKeyEvent*>(e))) {
-        auto* grid = static_cast<CGGrid*>(watched);
-        NMGRID nm{};
-        nm.hdr.hwndFrom = grid->GetSafeHwnd();
-        nm.hdr.idFrom = grid == m_pBuyGrid ? kBuyGridId : kSellGridId;
-        nm.hdr.code = GridNotify::KeyDown;
-        nm.row = grid->GetCurRow();
-        nm.extra = win::VK_TAB;
-        OnGridNotify(nm);
-        return true;
-    }
-    return CMDIChildView::eventFilter(watched, e);
 }
 
 int CMBAWnd::MoveSelection(int gridId, int key) {

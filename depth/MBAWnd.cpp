@@ -321,8 +321,8 @@ void CMBAWnd::CreateGrids() {
     m_SellRect = QRect(QPoint(half + 1, 131), QPoint(half + 1 + (half - 8), bottom));
     m_pBuyGrid = make(kBuyGridId, m_BuyRect, kBuyTitles);
     m_pSellGrid = make(kSellGridId, m_SellRect, kSellTitles);
-    m_pBuyGrid->installEventFilter(this);
-    m_pSellGrid->installEventFilter(this);
+    DepthKit::KeepTabInGrid(m_pBuyGrid, kBuyGridId);
+    DepthKit::KeepTabInGrid(m_pSellGrid, kSellGridId);
     OnColoursChanged();
 }
 

@@ -136,8 +136,6 @@ protected:
     void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
-    // Tab in a level grid is the window's key, not a step of the focus chain.
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void CreateControls();

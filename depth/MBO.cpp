@@ -190,6 +190,8 @@ void CMBO::CreateGrids() {
 
     CGGrid* buy = make(kBuyGrid, 5, 5, kOrderGridOptions);
     CGGrid* sell = make(kSellGrid, 5, 5, kOrderGridOptions);
+    DepthKit::KeepTabInGrid(buy, kBuyGrid);
+    DepthKit::KeepTabInGrid(sell, kSellGrid);
     for (int c = 0; c < 5; ++c) {
         m_BuyWidths[size_t(c)] = X(kBuyWidths[c]);
         m_SellWidths[size_t(c)] = X(kSellWidths[c]);

@@ -31,6 +31,7 @@
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/FramePlacement.h"
+#include "shell/HiddenComboBox.h"
 #include "shell/MDIChild.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
@@ -270,6 +271,11 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
     }
     SetFieldText(kSymbol, Prompt(IDS_SYMBOL_PLACEHOLDER));
     SetFieldText(kExpiry, Prompt(IDS_DATE_PLACEHOLDER));
+    // The order log's expiry is typed, completing from the spread names and expiries.
+    if (CGEdit* expiry = FieldEdit(kExpiry); expiry && !tradeLog) {
+        expiry->SetAutoCompleteCombo(gApp.m_pExpiryList);
+        expiry->SetListMode(1);
+    }
     SetFieldText(kStrike, Prompt(IDS_STRIKE_PLACEHOLDER));
     SetFieldText(kAccount, Prompt(IDS_ACCOUNT_PLACEHOLDER));
     if (CGEdit* account = FieldEdit(kAccount)) account->setEnabled(false);

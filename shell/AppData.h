@@ -273,18 +273,21 @@ public:
     FrameRect m_AssetWindowRect;
 
     // --- security name lists (AppDataSecurityLists.cpp); GUI thread ---
-    // Makes security lists 1 and 2 anew and fills them with the security and contract names of
-    // the common database (after the master files are in), then the short-descriptor pick list:
-    // 1 filled; 0 when the main thread's common database is not open, or when it holds no
-    // securities (the user is told to upload them).
+    // Makes security lists 1 and 2 and the two expiry lists anew and fills them from the common
+    // database (after the master files are in), then the short-descriptor pick list: 1 filled; 0
+    // when the main thread's common database is not open, or when it holds no securities (the
+    // user is told to upload them).
     int LoadSecurityCombos();
     // Refills the short-descriptor pick list (made when missing) with the short descriptors of
     // the markets logged on.
     void LoadSecurityDescriptorCombo();
-    // Hidden combo boxes of the main frame, null until made: security lists 1 and 2, two further
-    // lists made empty, and the short-descriptor pick list.
+    // Hidden combo boxes of the main frame, null until made: security lists 1 and 2, the expiry
+    // lists and the short-descriptor pick list. The expiry lists, in the order the local database
+    // adds them: the spread-combination names then every contract expiry ("DDMMMYYYY",
+    // ascending) that expiry fields complete from; and the expiries after today.
     QPointer<CHiddenComboBox> m_pSecurityList[2];
-    QPointer<CHiddenComboBox> m_pSpareList[2];
+    QPointer<CHiddenComboBox> m_pExpiryList;
+    QPointer<CHiddenComboBox> m_pFutureExpiryList;
     QPointer<CHiddenComboBox> m_pDescriptorList;
     // The pick list's handle for the threads that edit it by messages: atomic.
     std::atomic<win::HWND> m_hDescriptorList{0};

@@ -35,8 +35,9 @@ int CAppData::LoadSecurityCombos() {
     if (!m_bCommonDbOpen[0] || !gLocalDB) return 0;
     for (QPointer<CHiddenComboBox>& list : m_pSecurityList)
         Remake(list, true);
-    for (QPointer<CHiddenComboBox>& list : m_pSpareList)
-        Remake(list, false);
+    // The local database fills the expiry lists as it collects the contracts.
+    Remake(m_pExpiryList, false);
+    Remake(m_pFutureExpiryList, false);
     QHash<QByteArray, QByteArray> securities, contracts;
     int filled = 0;
     if (gLocalDB->CollectContractSymbols(&securities, &contracts, kFirstContractToken) != 0) {

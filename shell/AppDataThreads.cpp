@@ -268,11 +268,9 @@ int CAppData::CloseIndividualDatabaseAllThreads(int market) {
 void CAppData::InstallLocalDbInputs() {
     LocalDbShell::Inputs inputs = LocalDbInputs();
     inputs.shortDescriptorList = [this] { return m_hDescriptorList.load(); };
-    // The two further lists of the security lists hold the expiries the contract dialogs offer:
-    // every expiry and expiry pair, and the expiries still to come.
-    inputs.expiryList = [this] { return m_pSpareList[0] ? m_pSpareList[0]->GetSafeHwnd() : 0; };
+    inputs.expiryList = [this] { return m_pExpiryList ? m_pExpiryList->GetSafeHwnd() : 0; };
     inputs.futureExpiryList = [this] {
-        return m_pSpareList[1] ? m_pSpareList[1]->GetSafeHwnd() : 0;
+        return m_pFutureExpiryList ? m_pFutureExpiryList->GetSafeHwnd() : 0;
     };
     LocalDbShell::SetInputs(std::move(inputs));
 }

@@ -100,6 +100,8 @@ win::LRESULT CZOVAMain::OnLogonCompleted(int market) {
     const bool first = gApp.GetLoggedOnMarketCount() == 0;
     if (first) {
         if (gLocalDB) gLocalDB->FillAllInstrumentMap();
+        // The master files are in: the symbol and expiry lists the dialogs complete from.
+        gApp.LoadSecurityCombos();
         // Broadcasts wait until the session's windows are up.
         gApp.m_bLogonInProgress = 1;
         gApp.m_bBcastSuspended = 1;

@@ -173,3 +173,16 @@ TEST_F(MboCommandsTest, TheRelayPostsEachWindowItsOwnCopy) {
 }
 
 } // namespace
+
+TEST_F(MboCommandsTest, TabInAnOrderGridGoesToTheOtherGridsFirstOrder) {
+    mbo->show();
+    CGGrid* buy = mbo->Grid(CMBO::kBuyGrid);
+    CGGrid* sell = mbo->Grid(CMBO::kSellGrid);
+    buy->SelectRow(1);
+    wintest::PressAndRelease(buy, Qt::Key_Tab);
+    EXPECT_EQ(buy->GetCurRow(), -1);
+    EXPECT_EQ(sell->GetCurRow(), 0);
+    wintest::PressAndRelease(sell, Qt::Key_Tab);
+    EXPECT_EQ(sell->GetCurRow(), -1);
+    EXPECT_EQ(buy->GetCurRow(), 0);
+}

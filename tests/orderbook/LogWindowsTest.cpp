@@ -11,6 +11,8 @@
 #include "platform/win/WinMessages.h"
 #include "responses/HostTransaction.h"
 #include "services/OrderPreset.h"
+#include "shell/HiddenComboBox.h"
+#include "tests/controls/ControlsTestSupport.h"
 #include "tests/orderbook/LogFixture.h"
 #include "tests/support/SourceTree.h"
 
@@ -471,6 +473,30 @@ TEST_F(LogWindowsTest, FilterFieldsPutTheirPromptsBackAndPickAClient) {
     EXPECT_EQ(w->FieldText(CVListWnd::kAccount), "ACCOUNT");
     EXPECT_FALSE(w->FieldEdit(CVListWnd::kAccount)->isEnabled());
     CComInquiryWnd::s_fnOpenClientPicker = nullptr;
+}
+
+TEST_F(LogWindowsTest, TheOrderLogsExpiryCompletesFromTheSharedExpiryList) {
+    win::Final<CHiddenComboBox> expiries(nullptr, false);
+    for (const char* item : {"JAN-FEB", "15JAN2027", "15FEB2027", "22FEB2027"})
+        expiries.AddString(QString::fromLatin1(item));
+    gApp.m_pExpiryList = &expiries;
+    auto order = Open<COutstandingVListWnd>();
+    auto trade = Open<CPrevTradesVListWnd>();
+    gApp.m_pExpiryList = nullptr;
+
+    CGEdit* expiry = order->FieldEdit(CVListWnd::kExpiry);
+    expiry->clear();
+    Type(expiry, "15");
+    EXPECT_EQ(expiry->text(), "15JAN2027");
+    Type(expiry, "{DOWN}");
+    EXPECT_EQ(expiry->text(), "15FEB2027");
+    Type(expiry, "{UP}");
+    EXPECT_EQ(expiry->text(), "15JAN2027");
+    expiry->clear();
+    Type(expiry, "j");
+    EXPECT_EQ(expiry->text(), "JAN-FEB");
+    // The trade log's expiry is a date field of its own, with nothing to complete from.
+    EXPECT_EQ(trade->FieldEdit(CVListWnd::kExpiry)->GetInputType(), CGEdit::KindDate);
 }
 
 } // namespace

@@ -7,12 +7,15 @@
 #include "localdb/SecurityRecords.h"
 #include "localdb/ShellInputs.h"
 #include "localdb/ShortDescRecords.h"
+#include "localdb/SpreadContractRecords.h"
 #include "platform/db/DbEngine.h"
 #include "platform/db/DbSchema.h"
 #include "platform/fault/FaultInjection.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageQueue.h"
+#include "services/ExpiryDateList.h"
 #include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/HiddenComboBox.h"
 #include "shell/NetworkProfile.h"
@@ -580,7 +583,7 @@ TEST_F(ThreadDatabases, SecurityListsHoldTheNamesOfTheCommonDatabaseAndThePickLi
     EXPECT_EQ(Items(gApp.m_pSecurityList[0]), QStringList{QStringLiteral("GSEC")});
     EXPECT_EQ(Items(gApp.m_pSecurityList[1]),
               (QStringList{QStringLiteral("EURINR"), QStringLiteral("USDINR")}));
-    EXPECT_TRUE(Items(gApp.m_pSpareList[0]).isEmpty());
+    EXPECT_TRUE(Items(gApp.m_pExpiryList).isEmpty());
     // Nobody is logged on: the pick list is empty.
     EXPECT_TRUE(Items(gApp.m_pDescriptorList).isEmpty());
     EXPECT_TRUE(gApp.m_pDescriptorList->isHidden());
@@ -598,4 +601,51 @@ TEST_F(ThreadDatabases, SecurityListsHoldTheNamesOfTheCommonDatabaseAndThePickLi
     EXPECT_EQ(Items(gApp.m_pDescriptorList),
               (QStringList{QStringLiteral("Alpha"), QStringLiteral("GAMMA")}));
     EXPECT_EQ(BoxTexts().size(), 1u);
+}
+
+TEST_F(ThreadDatabases, TheExpiryListHoldsTheSpreadNamesThenEachContractExpiryAscending) {
+    ASSERT_EQ(gApp.OpenCommonDatabase(kMarketCD), 1);
+    gApp.InstallLocalDbInputs();
+    // Two spreads share a combination name; contracts share and shuffle their expiries.
+    std::int32_t leg = 2001;
+    for (const char* name : {"FEB-MAR", "JAN-FEB", "FEB-MAR"}) {
+        SpdContractRecord spread{};
+        spread.leg1Token = leg++;
+        spread.leg2Token = leg++;
+        std::snprintf(spread.expiryPairName, sizeof spread.expiryPairName, "%s", name);
+        Add(-1, ComRec::SPD_CONTRACT, &spread);
+    }
+    constexpr std::int32_t kDay = 86400;
+    AddSecurity(1001, "USDINR", 59 * kDay);
+    AddSecurity(1002, "EURINR", 31 * kDay);
+    AddSecurity(1003, "EURINR", 59 * kDay);
+    AddSecurity(1004, "GBPINR", 90 * kDay);
+    EXPECT_EQ(gApp.LoadSecurityCombos(), 1);
+    EXPECT_EQ(Items(gApp.m_pExpiryList),
+              (QStringList{"FEB-MAR", "JAN-FEB", "01FEB1980", "29FEB1980", "31MAR1980"}));
+
+    // A second load makes the list anew rather than adding to it.
+    EXPECT_EQ(gApp.LoadSecurityCombos(), 1);
+    EXPECT_EQ(Items(gApp.m_pExpiryList).size(), 5);
+    LocalDbShell::SetInputs({});
+    gExpiryDateList.clear();
+}
+
+TEST_F(ThreadDatabases, AFirstLogonFillsTheSymbolAndExpiryListsFromTheMasterFiles) {
+    ASSERT_EQ(gApp.OpenCommonDatabase(kMarketCD), 1);
+    gApp.InstallLocalDbInputs();
+    constexpr std::int32_t kDay = 86400;
+    AddSecurity(5, "GSEC");
+    AddSecurity(1001, "USDINR", 59 * kDay);
+    AddSecurity(1002, "EURINR", 31 * kDay);
+    gApp.m_nLogonMarket = gApp.m_nCurrentMarket = kMarketCD;
+    ASSERT_EQ(win::SendMessage(frame->GetSafeHwnd(), Msg::LogonComplete, kMarketCD, 0), 0);
+    Deliver();
+    EXPECT_EQ(Items(gApp.m_pSecurityList[0]), QStringList{QStringLiteral("GSEC")});
+    EXPECT_EQ(Items(gApp.m_pSecurityList[1]),
+              (QStringList{QStringLiteral("EURINR"), QStringLiteral("USDINR")}));
+    EXPECT_EQ(Items(gApp.m_pExpiryList), (QStringList{"01FEB1980", "29FEB1980"}));
+    LocalDbShell::SetInputs({});
+    gExpiryDateList.clear();
+    gApp.m_bLogonInProgress = gApp.m_bBcastSuspended = gApp.m_bFocusTracking = 0;
 }
