@@ -1,0 +1,275 @@
+#include "orders/MultiLegOrderWindow.h"
+#include "controls/GButton.h"
+#include "controls/GEdit.h"
+#include "controls/GLabel.h"
+#include "orders/OrderCommands.h"
+#include "shell/TraderApp.h"
+#include "shell/WindowCreator.h"
+#include "shell/WindowKinds.h"
+#include "tests/orders/OrdersFixture.h"
+#include "tests/support/SourceTree.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using W = CMultiLegOrderWindow;
+
+class MultiLegOrderWindowTest : public OrdersFixture {
+protected:
+    void SetUp() override {
+        OrdersFixture::SetUp();
+        gApp.CreateFonts();
+        LogOnCd();
+    }
+    void TearDown() override {
+        window.reset();
+        gApp.SetOptionChainActive(0);
+        OrdersFixture::TearDown();
+    }
+    W& Make(int legForm = 4) {
+        window = std::make_unique<win::Final<W>>();
+        window->CreateHandle();
+        window->resize(1024, 95);
+        OrderPreset p = Preset(PresetOp::kSpreadOrder);
+        p.multiLegValue = legForm;
+        SetFieldText(p.instrument, "FUTCUR");
+        Open(p);
+        return *window;
+    }
+    void Open(const OrderPreset& p) {
+        gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
+        Deliver();
+    }
+    void Choose(int type) {
+        window->SelectEditItem(W::kOrderTypeList, W::OrderTypeText(type), 0, 1);
+        window->OnFieldChanged(W::kOrderTypeList);
+    }
+    std::string Text(int input) const { return window->FieldText(input).toStdString(); }
+    bool Enabled(int input) const { return window->GetInput(input)->isEnabled(); }
+    std::string Label(int label) const {
+        const CGLabel* l = window->GetLabel(label);
+        return l->isHidden() ? "-" : l->text().toStdString();
+    }
+
+    std::unique_ptr<W> window;
+};
+
+TEST_F(MultiLegOrderWindowTest, KindTwentyOneIsThisWindow) {
+    InstallOrderWindows();
+    EXPECT_EQ(CWindowCreator::GetViewClass(kWndMultiLegOrder), &W::kClass);
+}
+
+TEST_F(MultiLegOrderWindowTest, OrderTypeLayouts) {
+    const struct {
+        int type;
+        const char* side1;
+        bool side1Enabled;
+        const char* side2;
+        const char* side3;
+        bool leg3Shown;
+        bool immediateChecked;
+        bool immediateEnabled;
+        bool colShown;
+        QRgb back;
+        const char* price;
+    } cases[] = {
+        {W::kBuySpread, "SELL", false, "BUY", "", false, false, true, true, W::kBuyBack,
+         "PRICE DIFF"},
+        {W::kSellSpread, "BUY", false, "SELL", "", false, false, true, true, W::kSellBack,
+         "PRICE DIFF"},
+        {W::kTwoLeg, "BUY", true, "SELL", "", false, true, false, false, W::kNeutralBack,
+         "ORD PRC"},
+        // 3L leaves button 61 as 2L left it.
+        {W::kThreeLeg, "BUY", true, "SELL", "SELL", true, true, false, false, W::kNeutralBack,
+         "ORD PRC"},
+    };
+    Make();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(W::OrderTypeText(c.type).toStdString());
+        Choose(c.type);
+        EXPECT_EQ(Text(COrderWindow::kSide), c.side1);
+        EXPECT_EQ(Enabled(COrderWindow::kSide), c.side1Enabled);
+        EXPECT_EQ(Text(W::kLeg2Side), c.side2);
+        EXPECT_EQ(Text(W::kLeg3Side), c.side3);
+        EXPECT_EQ(Enabled(W::kLeg3Instrument), c.leg3Shown);
+        EXPECT_EQ(Label(W::kLeg3Caption) != "-", c.leg3Shown);
+        EXPECT_EQ(window->ButtonChecked(W::kImmediateButton), c.immediateChecked);
+        EXPECT_EQ(Enabled(W::kImmediateButton), c.immediateEnabled);
+        EXPECT_EQ(!window->Button(W::kColButton)->isHidden(), c.colShown);
+        EXPECT_EQ(window->BackColour().rgb(), c.back);
+        EXPECT_EQ(Text(COrderWindow::kPriceWhole), c.price);
+        // Spread orders take no leg-2 quantity or price.
+        EXPECT_EQ(Enabled(W::kLeg2Price), c.type >= W::kTwoLeg);
+    }
+}
+
+TEST_F(MultiLegOrderWindowTest, OrderTypeListFollowsTheLegFormAndTheOptionsChain) {
+    Make(4);
+    EXPECT_EQ(Text(W::kOrderTypeList), "BSP");
+    Make(1);
+    EXPECT_EQ(Text(W::kOrderTypeList), "BSP");
+    gApp.SetOptionChainActive(1);
+    Make(4);
+    EXPECT_EQ(Text(W::kOrderTypeList), "2L");
+    // No spreads while the chain is active, and no legs without leg form 4: nothing is offered.
+    Make(1);
+    EXPECT_EQ(Text(W::kOrderTypeList), "");
+}
+
+TEST_F(MultiLegOrderWindowTest, TBillLegShowsCaptionsOnlyWhereLegPricesCount) {
+    Make();
+    window->SelectEditItem(COrderWindow::kInstrument, QStringLiteral("FUTIRT"), 0, 1);
+    window->OnFieldChanged(COrderWindow::kInstrument);
+    EXPECT_EQ(Label(W::kLeg1QuotePrice), "-");
+    EXPECT_TRUE(window->Field(W::kPriceModeList)->isHidden());
+    Choose(W::kTwoLeg);
+    window->SelectEditItem(COrderWindow::kInstrument, QStringLiteral("FUTIRT"), 0, 1);
+    window->OnFieldChanged(COrderWindow::kInstrument);
+    EXPECT_EQ(Label(W::kLeg1QuotePrice), "QUOTE PRC");
+    EXPECT_EQ(Label(W::kLeg1QuotePrice + 1), "YIELD");
+    EXPECT_FALSE(window->Field(W::kPriceModeList)->isHidden());
+    EXPECT_EQ(Text(W::kPriceModeList), "QP");
+    // In price mode "YD" a T-bill leg's price is not toggled to "MARKET".
+    window->SelectEditItem(W::kPriceModeList, QStringLiteral("YD"), 0, 1);
+    window->OnFieldChanged(W::kPriceModeList);
+    EXPECT_EQ(Text(COrderWindow::kPriceWhole), "ORD PRC");
+}
+
+TEST_F(MultiLegOrderWindowTest, EmptiedInputsTakeTheirDefaults) {
+    Make();
+    Choose(W::kTwoLeg);
+    const struct {
+        int input;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {W::kLeg2Symbol, "", "SYMBOL"},
+        {W::kLeg2Expiry, "", "DDMMMYYYY"},
+        {W::kLeg2Quantity, "", "ORD QTY"},
+        {W::kLeg2Price, "", "ORD PRC"},
+        {W::kLeg2Price, "ORD PRC", "MARKET"},
+        {W::kLeg2Price, "MARKET", "ORD PRC"},
+        {COrderWindow::kPriceWhole, "", "ORD PRC"},
+    };
+    for (const auto& c : cases) {
+        window->Field(c.input)->setText(QString::fromLatin1(c.before));
+        window->RestoreFieldDefault(c.input);
+        EXPECT_EQ(Text(c.input), c.after) << c.input << " from '" << c.before << "'";
+    }
+    Choose(W::kBuySpread);
+    window->Field(COrderWindow::kPriceWhole)->setText(QString());
+    window->RestoreFieldDefault(COrderWindow::kPriceWhole);
+    EXPECT_EQ(Text(COrderWindow::kPriceWhole), "PRICE DIFF");
+}
+
+TEST_F(MultiLegOrderWindowTest, StatusLineOfEachEntryState) {
+    Make();
+    const struct {
+        int state;
+        const char* caption;
+        const char* prompt;
+    } cases[] = {
+        {0, "MULTILEG ORDER ENTRY", "Press Enter to Validate the Order."},
+        {1, "Validating...", "-"},
+        {3, "Editing...", "Press Enter to Validate the Order."},
+        {4, "MULTILEG ORDER ENTRY", "Press Confirm to Confirm the Order."},
+        {5, "Sending to Host...", "-"},
+        {6, "MULTILEG Order Complete...", "-"},
+    };
+    for (const auto& c : cases) {
+        window->SetEntryState(c.state);
+        EXPECT_EQ(Label(COrderWindow::kStatusLine), c.caption) << c.state;
+        EXPECT_EQ(Label(COrderWindow::kPromptLine), c.prompt) << c.state;
+        EXPECT_EQ(Label(COrderWindow::kErrorLine), "-") << c.state;
+    }
+}
+
+TEST_F(MultiLegOrderWindowTest, ErrorsFocusTheInputTheyName) {
+    const struct {
+        int number;
+        int input;
+    } table[] = {
+        {2, COrderWindow::kInstrument},
+        {3, COrderWindow::kSymbol},
+        {8, COrderWindow::kQuantity},
+        {72, COrderWindow::kQuantity},
+        {10, COrderWindow::kPriceWhole},
+        {12, COrderWindow::kAccount},
+        {13, W::kImmediateButton},
+        {19, COrderWindow::kParticipant},
+        {29, W::kLeg2Instrument},
+        {41, W::kLeg3Instrument},
+        {43, W::kLeg2Price},
+        {44, W::kLeg3Price},
+        {53, W::kLeg2Quantity},
+        {67, W::kLeg3Quantity},
+        {24, W::kOrderTypeList},
+        {9, 9},
+        {99, COrderWindow::kInstrument},
+    };
+    for (const auto& c : table)
+        EXPECT_EQ(W::ErrorFocusInput(c.number), c.input) << c.number;
+
+    Make();
+    window->show();
+    window->ShowError(QStringLiteral("Quantity Entered is Invalid"), 8);
+    EXPECT_EQ(Label(COrderWindow::kErrorLine), "Quantity Entered is Invalid");
+    EXPECT_EQ(Label(COrderWindow::kStatusLine), "-");
+    EXPECT_EQ(window->focusWidget(), window->Field(COrderWindow::kQuantity));
+    // The BSP layout disables leg 2's price: its error goes to the leg-1 instrument.
+    window->ShowError(QStringLiteral("x"), 43);
+    EXPECT_EQ(window->focusWidget(), window->Field(COrderWindow::kInstrument));
+}
+
+TEST_F(MultiLegOrderWindowTest, PresetsFillTheLegsInTurn) {
+    Make();
+    Choose(W::kThreeLeg);
+    window->show();
+    const char* symbols[] = {"USDINR", "EURINR", "GBPINR", "JPYINR"};
+    const int legs[] = {COrderWindow::kSymbol, W::kLeg2Symbol, W::kLeg3Symbol, W::kLeg3Symbol};
+    for (int i = 0; i < 4; ++i) {
+        OrderPreset p = Preset(PresetOp::kSpreadOrder);
+        p.multiLegValue = 4;
+        SetFieldText(p.instrument, "FUTCUR");
+        SetFieldText(p.symbol, symbols[i]);
+        SetFieldText(p.expiry, "DDMMMYYYY");
+        SetFieldText(p.quantity, "5");
+        Open(p);
+        EXPECT_EQ(Text(legs[i]), symbols[i]) << i;
+    }
+    EXPECT_EQ(Text(COrderWindow::kSymbol), "USDINR");
+    EXPECT_EQ(Text(W::kLeg2Symbol), "EURINR");
+    // Leg 1 buys in 2L and 3L: the buy-side quantity goes there.
+    EXPECT_EQ(Text(COrderWindow::kQuantity), "5");
+}
+
+TEST_F(MultiLegOrderWindowTest, GrabsOfEachOrderType) {
+    gApp.m_fXFactor = 1.28f;
+    Make();
+    window->resize(1024, 95);
+    window->show();
+    const char* names[] = {"multileg-bsp.png", "multileg-ssp.png", "multileg-2l.png",
+                           "multileg-3l.png"};
+    for (int type = W::kBuySpread; type <= W::kThreeLeg; ++type) {
+        Choose(type);
+        if (type >= W::kTwoLeg) {
+            window->SelectEditItem(W::kLeg2Instrument, QStringLiteral("FUTIRT"), 0, 1);
+            window->OnFieldChanged(W::kLeg2Instrument);
+        }
+        window->SetEntryState(0);
+        // Every shown input holds its text whole.
+        for (int i = 0; i < W::kInputSlots; ++i) {
+            const CGEdit* e = window->Field(i);
+            if (!e || e->isHidden() || e->text().isEmpty()) continue;
+            EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(e->text()), e->width() + 2)
+                << names[type] << " input " << i << " '" << e->text().toStdString() << "'";
+        }
+        SaveGrab(window->grab().toImage(), names[type]);
+    }
+    gApp.m_fXFactor = 1.0f;
+}
+
+} // namespace
