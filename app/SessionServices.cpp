@@ -4,6 +4,7 @@
 #include "localdb/LocalDB.h"
 #include "platform/win/MsgTarget.h"
 #include "responses/HostTransaction.h"
+#include "services/InquiryResultViews.h"
 #include "shell/AppData.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
@@ -57,6 +58,16 @@ void InstallSessionServices() {
         return view && view->GetFrame() && !view->GetFrame()->isHidden() ? view : nullptr;
     };
     in.outstandingOrders = &COutstandingOrdersInq::CancelWatch;
+    in.spreadOutstandingOrders = [] {
+        SpreadListWatch watch;
+        const CMDIChildView* view = CMDIChildView::InSlot(kWndSpdOutOrdDetails, 0);
+        const auto* list = dynamic_cast<const CSpdOrdersResultView*>(view);
+        if (list && list->GetLegTokens(watch.legTokens)) watch.window = view;
+        return watch;
+    };
+    in.multiLegOrderWindow = []() -> const win::CMsgTarget* {
+        return CMDIChildView::InSlot(kWndMultiLegOrder, 0);
+    };
     GetHostTransaction()->SetInputs(std::move(in));
 }
 

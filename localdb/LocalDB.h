@@ -548,6 +548,8 @@ public:
     int16_t GetOrdEntLim(ContractCriteria criteria, std::vector<OrderEntryLimit>& list) override;
     int16_t GetOrdEntLimRecord(OrderEntryLimitKey key, OrderEntryLimit* out, int16_t slot) override;
     int16_t GetOrdEntLimValues(OrderEntryLimitKey key, OrderEntryLimit* out, int16_t slot) override;
+    int16_t GetSpreadPriceLimit(OrderEntryLimitKey key, OrderEntryLimit* out,
+                                int16_t slot) override;
     void ReinitCommonFilesOnce(int32_t market) override;
     int16_t SetFileReinitMark(int16_t value) override;
 

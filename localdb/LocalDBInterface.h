@@ -522,6 +522,10 @@ public:
                                        int16_t slot) = 0;
     virtual int16_t GetOrdEntLimValues(OrderEntryLimitKey key, OrderEntryLimit* out,
                                        int16_t slot) = 0;
+    // The trader's price limits of a contract for spread legs: its buy and sell ranges and
+    // check flag (the other bytes of out stay). 0 found, -2 none, -3 its lock refused.
+    virtual int16_t GetSpreadPriceLimit(OrderEntryLimitKey key, OrderEntryLimit* out,
+                                        int16_t slot) = 0;
     virtual void ReinitCommonFilesOnce(int32_t market) = 0;
     virtual int16_t SetFileReinitMark(int16_t value) = 0;
 

@@ -2,7 +2,7 @@
 
 // Record types of the two local databases. A number names a different record in each: the
 // common database "ComZovaCDDB" has 10000 to 10021, each user's individual database 10000 to
-// 10026.
+// 10027.
 
 #include <cstdint>
 
@@ -59,4 +59,5 @@ inline constexpr int32_t ASSET_VOL_IRATE = 10023;
 inline constexpr int32_t CUM_NET_POSITION = 10024;
 inline constexpr int32_t TRANSACTION_COST = 10025;
 inline constexpr int32_t UNIQUE_SEQ_NO = 10026;
+inline constexpr int32_t SPREAD_ENTRY_LIMIT = 10027;
 } // namespace IdvRec

@@ -348,10 +348,9 @@ void CMessageFormatter::FormatSpreadOrder(QByteArrayView message, MessageRecord&
     const bool slip = Listed(kSpreadSlipCodes, code);
     const QByteArray copy = slip ? CopyOf(message, kSpreadSlip.length) : QByteArray();
     QByteArray working = message.toByteArray();
-    Host(message, kOrderSymbolAt).StoreSpreadOrder(code, working);
-    // Stand-in until the spread, two-leg and three-leg texts are built: the record keeps the
-    // prefix.
+    // A message too short for its layout keeps the prefix alone.
     record.lineCount = 1;
+    Host(message, kOrderSymbolAt).FormatSpreadOrder(code, working, record, Texts());
     if (slip) PostSlip(copy, kSpreadSlip);
 }
 

@@ -13,7 +13,9 @@
 #include "responses/OrderReplies.h"
 
 struct OrderTradeRecord;
+struct SpdContractRecord;
 struct SpdOrderRecord;
+struct SpreadRequest;
 
 #include <QByteArrayView>
 #include <QString>
@@ -112,18 +114,33 @@ inline constexpr int kSameLegs2And3 = 40;
 inline constexpr int kSameLegs1And3 = 41;
 inline constexpr int kPriceMissing = 42;
 inline constexpr int kPriceNotTick = 45;
+inline constexpr int kOutsideTraderLimit = 48;
 inline constexpr int kPriceDiffLimit = 51;
 inline constexpr int kBelowMinimumLot = 52;
 inline constexpr int kNotLotMultiple = 55;
 inline constexpr int kAtFreeze = 58;
+inline constexpr int kAccountMissing = 61;
+inline constexpr int kAccountIsMember = 62;
+inline constexpr int kParticipantInvalid = 63;
+inline constexpr int kParticipantSuspended = 64;
+inline constexpr int kAllOrNoneNotAllowed = 65;
+inline constexpr int kNotSent = 68; // the request could not be posted to the host
 } // namespace SpreadCode
 
-// The kinds of a multi-leg entry: 0 spread and 1 two-leg (two legs), 2 and 3 three-leg kinds
-// (3 uses three legs, 2 two).
+// The operation word of a multi-leg entry.
+namespace SpreadOperation {
+inline constexpr int kNew = 0;
+inline constexpr int kCancellation = 1;
+inline constexpr int kModification = 2;
+} // namespace SpreadOperation
+
+// The kinds of a multi-leg entry, the same in the window's record, the checks and the request:
+// a spread of two legs at a price difference, bought (its second leg buys) or sold; a two-leg
+// and a three-leg combination, each leg at its own price.
 namespace SpreadKind {
-inline constexpr int kSpread = 0;
-inline constexpr int kTwoLeg = 1;
-inline constexpr int kThreeLegOfTwo = 2;
+inline constexpr int kBuySpread = 0;
+inline constexpr int kSellSpread = 1;
+inline constexpr int kTwoLeg = 2;
 inline constexpr int kThreeLeg = 3;
 } // namespace SpreadKind
 
@@ -264,6 +281,15 @@ public:
     // The trader's price-difference limit file of the logged-on user against leg 1's price:
     // 0, or SpreadCode::kPriceDiffLimit with 61690 pending.
     int CheckPriceDiffLimit();
+    // The order's account, participant and all-or-none legs and the price-difference limit;
+    // then the request to the host: 0 posted, else a SpreadCode with its message pending. The
+    // legs are those the leg checks took.
+    int ValidateAndSendSpreadOrder(const SpreadDetailsRecord* entry);
+    // The spread contracts of the legs (the first one counts) against the price difference in
+    // price units: 0, or the message id pending (65354 not eligible, 65355 outside the day's
+    // range). Nothing is checked with skip set, or without contracts.
+    int CheckSpreadCombination(std::span<const SpdContractRecord> contracts, double priceDifference,
+                               int skip);
     // 1 when a spread modification changes nothing the host would take (61744 pending, field
     // code kUnchanged), else 0.
     int IsSpreadUnchanged(SpreadDetailsRecord first, SpreadDetailsRecord second);
@@ -358,9 +384,13 @@ private:
     int LegContracts(int count);
     int LegConsistency();
     int LegPriceAndTick(int i);
+    int LegPriceLimit(int i);
     int LegQuantity(int i);
     int LegFail(int messageId, int code, bool fieldCode = true);
     void CopyLegs(const SpreadDetailsRecord* entry, int first, int count);
+    int SpreadAccountCheck(const SpreadDetailsRecord& entry);
+    // The request the host transaction object builds from the legs and the entry's header.
+    void BuildSpreadRequest(const SpreadDetailsRecord& entry, SpreadRequest& request) const;
 
     std::int32_t RegularLot() const;
     std::int32_t TickSize() const;

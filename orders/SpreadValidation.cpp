@@ -5,12 +5,16 @@
 #include "orders/OrderRequest.h"
 
 #include "localdb/LocalDB.h"
+#include "localdb/ParticipantRecords.h"
+#include "localdb/PriceLimitRecords.h"
+#include "localdb/SpreadContractRecords.h"
 #include "orders/ContractTerms.h"
 #include "orders/OrderSession.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
+#include "responses/HostTransaction.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -28,20 +32,26 @@ constexpr std::int32_t kLastCashToken = 1000;
 constexpr std::int16_t kStatusSuspended = 3;
 constexpr char kNotEligible = '0';
 constexpr qint64 kMaximumPrice = 2147483647; // 214.7483647 in units of 1e-7
+constexpr std::int16_t kClientAccount = 1;
+constexpr std::int32_t kBuy = 1;
+constexpr std::int32_t kSell = 2;
+constexpr char kSuspendedParticipant = 'S';
+constexpr QByteArrayView kAccountPrompt = "ACCOUNT";
 
-// The trader's price-difference limits: one binary record of 48 bytes, little-endian.
+// The trader's price-difference limits: one binary record of 48 bytes, little-endian. A bought
+// spread pays at most its limit, a sold one takes at least its own.
 constexpr int kLimitRecordBytes = 48;
 constexpr qint64 kLimitFileReadLimit = 64 * 1024;
-constexpr int kSpreadLimitAt = 0;
-constexpr int kTwoLegLimitAt = 8;
-constexpr int kSpreadLimitOnAt = 32;
-constexpr int kTwoLegLimitOnAt = 34;
+constexpr int kBuyLimitAt = 0;
+constexpr int kSellLimitAt = 8;
+constexpr int kBuyLimitOnAt = 32;
+constexpr int kSellLimitOnAt = 34;
 
 bool UsesThreeLegs(int kind) {
     return kind == kThreeLeg;
 }
-bool IsTwoLegKind(int kind) {
-    return kind == kSpread || kind == kTwoLeg;
+bool IsSpread(int kind) {
+    return kind == kBuySpread || kind == kSellSpread;
 }
 int LegCount(int kind) {
     return UsesThreeLegs(kind) ? 3 : 2;
@@ -124,10 +134,10 @@ int COrderRequest::LegContracts(int count) {
 }
 
 int COrderRequest::LegConsistency() {
-    if (IsTwoLegKind(m_nSpreadKind)) {
+    if (IsSpread(m_nSpreadKind)) {
         if (m_Legs[1].leg.expiry < m_Legs[0].leg.expiry)
             return LegFail(IDS_INQ_LATER_EXPIRY, Code::kLaterExpiry);
-    } else if (m_nSpreadKind == kThreeLegOfTwo || m_nSpreadKind == kThreeLeg) {
+    } else if (m_nSpreadKind == kTwoLeg || m_nSpreadKind == kThreeLeg) {
         if (m_Legs[0].token == m_Legs[1].token)
             return LegFail(IDS_SPREAD_SAME_CONTRACTS, Code::kSameLegs1And2);
         if (m_Legs[0].token == m_Legs[2].token)
@@ -143,20 +153,50 @@ int COrderRequest::LegPriceAndTick(int i) {
     const QByteArrayView text = FieldText(slot.leg.price);
     if (text.isEmpty() || text == "000" || text == "PRICE DIFF")
         return LegFail(IDS_ORDER_PRICE_MISSING, Code::kPriceMissing + i);
+    // A market leg has no price of its own.
+    if (IsMarket(text)) {
+        slot.price = 0;
+        return Code::kPassed;
+    }
     qint64 units = 0;
     if (!PriceUnits(text, units) || units > kMaximumPrice || units < -kMaximumPrice)
         return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + i);
     slot.price = std::int32_t(units);
     // The legs after the first of a spread or two-leg order carry no price of their own.
-    if (i > 0 && IsTwoLegKind(m_nSpreadKind)) return Code::kPassed;
+    if (i > 0 && IsSpread(m_nSpreadKind)) return Code::kPassed;
     if (slot.tick != 0 && slot.price % slot.tick != 0)
         return LegFail(IDS_ORDER_PRICE_NOT_TICK, Code::kPriceNotTick + i);
     return Code::kPassed;
 }
 
+int COrderRequest::LegPriceLimit(int i) {
+    // A spread's legs are priced by their difference alone.
+    if (IsSpread(m_nSpreadKind)) return Code::kPassed;
+    const SpreadLegSlot& slot = m_Legs[i];
+    if (IsMarket(FieldText(slot.leg.price)) || !gLocalDB) return Code::kPassed;
+    OrderEntryLimitKey key{};
+    SetFieldText(key.instrumentName, FieldText(slot.leg.instrument));
+    SetFieldText(key.symbol, FieldText(slot.leg.symbol));
+    key.expiry = slot.leg.expiry;
+    key.strikePrice = slot.leg.strike;
+    SetFieldText(key.optionType, FieldText(slot.leg.optionType));
+    OrderEntryLimit limit{};
+    if (gLocalDB->GetSpreadPriceLimit(key, &limit, kMarketCD) != 0) return Code::kPassed;
+    // The trader's limit applies only inside the contract's price band.
+    if (slot.price < slot.bandLow || slot.price > slot.bandHigh || limit.checkFlag != 1)
+        return Code::kPassed;
+    const auto outside = [&](std::int32_t low, std::int32_t high) {
+        return slot.price > high || slot.price < low;
+    };
+    if ((slot.leg.side == kBuy && outside(limit.buyMinimum, limit.buyMaximum)) ||
+        (slot.leg.side == kSell && outside(limit.sellMinimum, limit.sellMaximum)))
+        return LegFail(IDS_ORDER_PRICE_OUTSIDE_TRADER_LIMIT, Code::kOutsideTraderLimit + i);
+    return Code::kPassed;
+}
+
 int COrderRequest::LegQuantity(int i) {
     // A spread or two-leg order trades leg 1's quantity on both legs.
-    const SpreadLegSlot& slot = m_Legs[IsTwoLegKind(m_nSpreadKind) ? 0 : i];
+    const SpreadLegSlot& slot = m_Legs[IsSpread(m_nSpreadKind) ? 0 : i];
     const qint64 quantity = slot.leg.remaining;
     if (quantity < slot.minimumLot)
         return LegFail(IDS_ORDER_QUANTITY_BELOW_MIN_LOT, Code::kBelowMinimumLot + i, false);
@@ -179,7 +219,7 @@ int COrderRequest::ValidateSpreadLegs(const SpreadDetailsRecord* entry) {
     if (const int code = LegContracts(legs)) return code;
 
     const QByteArrayView price = FieldText(m_Legs[0].leg.price);
-    if (!IsTwoLegKind(m_nSpreadKind) && IsZeroPrice(price))
+    if (!IsSpread(m_nSpreadKind) && IsZeroPrice(price))
         return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing, false);
     if (const int code = LegConsistency()) return code;
     if (PriceValue(price) > kMaximumPrice)
@@ -187,18 +227,20 @@ int COrderRequest::ValidateSpreadLegs(const SpreadDetailsRecord* entry) {
     if (price == "." || price == "-" || price == "-.")
         return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceDifference);
     if (const int code = LegPriceAndTick(0)) return code;
+    if (const int code = LegPriceLimit(0)) return code;
     return LegQuantity(0);
 }
 
 int COrderRequest::ValidateSecondLegPrice(const SpreadDetailsRecord* entry) {
     CopyLegs(entry, 1, 2);
     if (const int code = LegContracts(LegCount(m_nSpreadKind))) return code;
-    const bool threeLegKind = !IsTwoLegKind(m_nSpreadKind);
+    const bool threeLegKind = !IsSpread(m_nSpreadKind);
     if (threeLegKind && IsZeroPrice(FieldText(m_Legs[1].leg.price)))
         return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + 1, false);
     if (const int code = LegConsistency()) return code;
     if (threeLegKind)
         if (const int code = LegPriceAndTick(1)) return code;
+    if (const int code = LegPriceLimit(1)) return code;
     return LegQuantity(1);
 }
 
@@ -209,6 +251,7 @@ int COrderRequest::ValidateThirdLeg(const SpreadDetailsRecord* entry) {
         return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing + 2, false);
     if (const int code = LegConsistency()) return code;
     if (const int code = LegPriceAndTick(2)) return code;
+    if (const int code = LegPriceLimit(2)) return code;
     return LegQuantity(2);
 }
 
@@ -237,10 +280,10 @@ int COrderRequest::CheckPriceDiffLimit() {
     const auto units = [](double limit) { return std::round(limit * 1e7); };
     const double price = m_Legs[0].price;
     bool breach = false;
-    if (m_nSpreadKind == kSpread && ReadLittleEndian<int16_t>(record, kSpreadLimitOnAt) == 1)
-        breach = price > units(ReadLittleEndian<double>(record, kSpreadLimitAt));
-    else if (m_nSpreadKind == kTwoLeg && ReadLittleEndian<int16_t>(record, kTwoLegLimitOnAt) == 1)
-        breach = price < units(ReadLittleEndian<double>(record, kTwoLegLimitAt));
+    if (m_nSpreadKind == kBuySpread && ReadLittleEndian<int16_t>(record, kBuyLimitOnAt) == 1)
+        breach = price > units(ReadLittleEndian<double>(record, kBuyLimitAt));
+    else if (m_nSpreadKind == kSellSpread && ReadLittleEndian<int16_t>(record, kSellLimitOnAt) == 1)
+        breach = price < units(ReadLittleEndian<double>(record, kSellLimitAt));
     if (!breach) return 0;
     m_nErrorMsgId = IDS_SPREAD_PRICE_DIFF_LIMIT;
     return Code::kPriceDiffLimit;
@@ -278,4 +321,95 @@ int COrderRequest::IsSpreadUnchanged(SpreadDetailsRecord first, SpreadDetailsRec
     m_nErrorMsgId = IDS_ORDER_UNCHANGED;
     m_nErrorField = ErrorFieldCode::kUnchanged;
     return 1;
+}
+
+int COrderRequest::SpreadAccountCheck(const SpreadDetailsRecord& entry) {
+    const QByteArrayView account = FieldText(entry.account);
+    if (account.isEmpty() || account == kAccountPrompt)
+        return LegFail(IDS_TRADE_ACCOUNT_MISSING, Code::kAccountMissing);
+    const QByteArray member = OrderSession::MemberId(kMarketCD);
+    const QByteArrayView memberId = TrimmedRight(member);
+    const QByteArrayView participant = TrimmedRight(FieldText(entry.participant));
+    if (TrimmedRight(account) == memberId)
+        return LegFail(IDS_ORDER_ACCOUNT_IS_MEMBER, Code::kAccountIsMember);
+    if (participant == memberId) return Code::kPassed;
+    ParticipantKey key{};
+    key.market = kMarketCD;
+    SetFieldText(key.participantId, participant);
+    ParticipantRecord found{};
+    if (!gLocalDB || gLocalDB->GetParticpantInfo(key, &found) != 0)
+        return LegFail(IDS_ORDER_PARTICIPANT_INVALID, Code::kParticipantInvalid);
+    if (found.status == kSuspendedParticipant)
+        return LegFail(IDS_ORDER_PARTICIPANT_INACTIVE, Code::kParticipantSuspended);
+    return Code::kPassed;
+}
+
+void COrderRequest::BuildSpreadRequest(const SpreadDetailsRecord& entry, SpreadRequest& q) const {
+    const bool spread = IsSpread(entry.kind);
+    for (int i = 0; i < LegCount(entry.kind); ++i) {
+        const SpreadLegSlot& slot = m_Legs[i];
+        SpreadRequestLeg& leg = q.legs[i];
+        leg.token = slot.token;
+        leg.instrument = FieldText(slot.leg.instrument).toByteArray();
+        leg.symbol = FieldText(slot.leg.symbol).toByteArray();
+        leg.expiry = slot.leg.expiry;
+        leg.strike = slot.leg.strike;
+        leg.optionType = FieldText(slot.leg.optionType).toByteArray();
+        leg.side = slot.leg.side;
+        leg.priceText = FieldText(slot.leg.price).toByteArray();
+        // A spread trades the first leg's quantity on both legs.
+        leg.quantity = spread ? m_Legs[0].leg.remaining : slot.leg.remaining;
+        leg.price = slot.price;
+        leg.caLevel = slot.level;
+    }
+    q.legKind = int16_t(entry.kind);
+    q.operation = int16_t(entry.carriedWord);
+    q.allOrNone = entry.allOrNone != 0;
+    q.clientFlag = entry.proClient == kClientAccount ? '1' : '0';
+    q.account = FieldText(entry.account).toByteArray();
+    q.participant = FieldText(entry.participant).toByteArray();
+    q.remarks = FieldText(entry.remarks).toByteArray();
+    q.orderNumber = entry.orderNumber;
+    std::copy(std::begin(entry.carried), std::end(entry.carried), q.carried);
+    q.userId = entry.traderId;
+    q.branchId = entry.branchId;
+    q.yesNo = entry.yesNo;
+    q.col = entry.col != 0;
+}
+
+int COrderRequest::ValidateAndSendSpreadOrder(const SpreadDetailsRecord* entry) {
+    m_nSpreadKind = entry->kind;
+    m_nNoCheck = entry->noCheck;
+    if (entry->proClient == kClientAccount)
+        if (const int code = SpreadAccountCheck(*entry)) return code;
+    if (entry->allOrNone != 0)
+        for (int i = 0; i < LegCount(m_nSpreadKind); ++i)
+            if (const char e = m_Legs[i].allOrNoneEligibility; e != '2' && e != '3')
+                return LegFail(IDS_ORDER_AON_NOT_ALLOWED, Code::kAllOrNoneNotAllowed + i);
+    // A cancellation is never held back by the trader's limit.
+    if (m_nNoCheck != 1 && IsSpread(m_nSpreadKind) &&
+        entry->carriedWord != SpreadOperation::kCancellation)
+        if (const int code = CheckPriceDiffLimit()) return code;
+    SpreadRequest request;
+    BuildSpreadRequest(*entry, request);
+    if (!GetHostTransaction()->SendSpreadOrderRequest(request))
+        return LegFail(IDS_SPREAD_NOT_SENT, Code::kNotSent, false);
+    return Code::kPassed;
+}
+
+int COrderRequest::CheckSpreadCombination(std::span<const SpdContractRecord> contracts,
+                                          double priceDifference, int skip) {
+    if (contracts.empty() || skip) return 0;
+    const SpdContractRecord& c = contracts.front();
+    if (c.eligibility == kNotEligible) {
+        m_nErrorMsgId = IDS_SPREAD_COMBINATION_NOT_ELIGIBLE;
+        m_nErrorField = ErrorFieldCode::kInstrument;
+        return m_nErrorMsgId;
+    }
+    if (priceDifference < c.priceRangeLow * 1e-7 || priceDifference > c.priceRangeHigh * 1e-7) {
+        m_nErrorMsgId = IDS_SPREAD_BEYOND_DAYS_RANGE;
+        m_nErrorField = ErrorFieldCode::kPriceRange;
+        return m_nErrorMsgId;
+    }
+    return 0;
 }

@@ -440,6 +440,9 @@ enum StringId : std::uint16_t {
     IDS_SPREAD_PRICE_INVALID = 65316,
     IDS_SPREAD_LEG1_NOT_NORMAL = 65317,
     IDS_SPREAD_LEG2_NOT_NORMAL = 65318,
+    IDS_SPREAD_NOT_SENT = 10077,
+    IDS_SPREAD_COMBINATION_NOT_ELIGIBLE = 65354,
+    IDS_SPREAD_BEYOND_DAYS_RANGE = 65355,
 
     // The Net Position sheet: criteria checks, list notes, print headings and statuses.
     IDS_NP_ACCOUNT_OTHER_DEALERS = 195,

@@ -87,6 +87,12 @@ struct OrderListWatch {
     int32_t token = 0;
 };
 
+// The spread outstanding-orders window while it is shown, with the tokens of its two legs.
+struct SpreadListWatch {
+    const win::CMsgTarget* window = nullptr;
+    int32_t legTokens[2] = {};
+};
+
 // What the object reads and keeps of the application data and the windows, which live in the
 // shell above this library; the shell installs them before the worker threads start. Unset,
 // the session is empty (no user restricted), there is no network window and no market watch,
@@ -102,6 +108,11 @@ struct HostTransactionInputs {
     std::function<const win::CMsgTarget*()> shownOrderWindow;
     // Asked on the formatter's thread when the host confirms a cancellation.
     std::function<OrderListWatch()> outstandingOrders;
+    // Asked on the formatter's thread when the host cancels a spread order or refuses to.
+    std::function<SpreadListWatch()> spreadOutstandingOrders;
+    // The first open multi-leg order window: it hears of the spread orders the host refused
+    // for their quantity or the market's state.
+    std::function<const win::CMsgTarget*()> multiLegOrderWindow;
 };
 
 // The formatter's two text tables, which the rejection texts look codes up in.
@@ -355,6 +366,37 @@ public:
     int SendSpreadOrderRequest(const SpreadRequest& request);
     static int16_t SpreadRequestCode(int16_t legKind, int16_t operation);
 
+    // The text operation of a spread, two-leg or three-leg answer (SpreadTexts.cpp): stores the
+    // order's new state where the code changes it, then writes the lines after the prefix. A
+    // message too short for its layout leaves the record as it is. 0 for a code without one.
+    int FormatSpreadOrder(int16_t code, QByteArray& message, MessageRecord& record,
+                          const ConfirmationTexts& texts);
+    using SpreadTextOp = void (CHostTransaction::*)(QByteArray&, MessageRecord&,
+                                                    const ConfirmationTexts&);
+    void FormatSpreadOrderRequested(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatSpreadModRequested(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatSpreadOrderConfirmation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatTwoLegOrderConfirmation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatThreeLegOrderConfirmation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatSpreadCancelRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatTwoLegCancelRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatThreeLegCancelRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatSpreadCancellation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatTwoLegCancellation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatThreeLegCancellation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatSpreadModRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatTwoLegModRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatThreeLegModRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatSpreadModification(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatTwoLegModification(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatThreeLegModification(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatSpreadOrderError(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatTwoLegOrderError(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatThreeLegOrderError(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    void FormatSpreadSystemCancellation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
+    // The identification fields of the record for a spread-order message.
+    static void FillSpreadMessageHeader(const SpreadOrderMessage& m, MessageRecord& record);
+
     // How often a refused write is tried again, and the pause before the first retry; the
     // pause doubles each time.
     static constexpr int kStoreAttempts = 5;
@@ -468,6 +510,14 @@ private:
     void AppendCancelReason(const OrderMessage& m, RecordLines& out, const ConfirmationTexts& texts,
                             bool blanksAlways) const;
     void WriteTradeLines(const TradeMessage& m, MessageRecord& record, bool auction) const;
+    // The spread texts' start: the record's identification and line count, the order's store
+    // for the codes that change it; the message as the text reads it, nullopt when too short.
+    std::optional<SpreadOrderMessage> BeginSpreadText(QByteArray& message, MessageRecord& record,
+                                                      int16_t lines, bool store);
+    // Message 1307 to the spread outstanding-orders window that shows the order's two legs.
+    void NotifySpreadOrderList(const SpreadOrderMessage& m) const;
+    // The whole message to the multi-leg order window for the errors it answers itself.
+    void NotifyMultiLegWindow(QByteArrayView message) const;
     // The host's notices of a trade cancelled or modified, or of such a request rejected (2282,
     // 2286, 2287, 2288): the trade's new record in the local database and the lines.
     void FormatTradeNotice(QByteArrayView message, MessageRecord& record,

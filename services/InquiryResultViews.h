@@ -72,6 +72,9 @@ public:
     virtual ~CSpdOrdersResultView() = default;
     virtual void SetLegs(const ContractCriteria legs[2]) = 0;
     virtual void SetStatusMessage(const char* text, int flag) = 0;
+    // The contract tokens of the two legs it shows; false while it is hidden. Asked from the
+    // message formatter's thread: the window keeps what it answers atomic.
+    virtual bool GetLegTokens(int32_t tokens[2]) const = 0;
 };
 
 // The market-by-order window; the task posts it the reply 1011 (sub-code 0).

@@ -120,6 +120,11 @@ public:
     void SetStatusMessage(const char* text, int flag) override {
         status = flag && text ? QString::fromLatin1(text) : QString();
     }
+    bool GetLegTokens(int32_t tokens[2]) const override {
+        tokens[0] = legs[0].token;
+        tokens[1] = legs[1].token;
+        return true;
+    }
     ContractCriteria legs[2]{};
     QString status = QStringLiteral("unset");
 };

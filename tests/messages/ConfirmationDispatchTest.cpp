@@ -166,14 +166,19 @@ TEST_F(ConfirmationDispatchTest, TradesAndSpreadOrdersPostTheirSlipsAndADuplicat
     spread.leg1 = Order(2124);
     spread.leg1.header.length = int16_t(sizeof spread);
     r = Format(Bytes(spread), &flags);
-    EXPECT_EQ(Line(r, 0), kPrefix);
-    EXPECT_EQ(r.lineCount, 1);
+    EXPECT_TRUE(Line(r, 0).startsWith(kPrefix + QString("Buy O U FUTCUR USDINR")))
+        << Line(r, 0).toStdString();
+    EXPECT_EQ(r.lineCount, 3);
     std::vector<SpdOrderRecord> records;
     EXPECT_EQ(gLocalDB->GetSpreadInfo(records), 0);
     EXPECT_EQ(records.size(), 1u);
     spread.leg1.header.transCode = 2127;
     Format(Bytes(spread), &flags);
     EXPECT_EQ(SlipsSince(3), (std::vector<win::UINT>{Msg::SpreadOrderSlip}));
+    // A spread answer too short for its layout is the prefix alone.
+    r = Format(Bytes(spread).left(int(sizeof spread) - 1), &flags);
+    EXPECT_EQ(Line(r, 0), kPrefix);
+    EXPECT_EQ(r.lineCount, 1);
 }
 
 TEST_F(ConfirmationDispatchTest, AnIndexNoticeChangesTheStoredOrderAndShowsNothing) {

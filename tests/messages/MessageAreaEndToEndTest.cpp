@@ -9,9 +9,13 @@
 
 #include "comm/InteractiveNetworkWnd.h"
 #include "comm/NetworkSite.h"
+#include "localdb/RecordTypes.h"
+#include "localdb/SecurityRecords.h"
 #include "messages/FullMessageWindow.h"
 #include "messages/ReplyRelayWnd.h"
+#include "orders/OrderRequest.h"
 #include "responses/HostTransaction.h"
+#include "responses/OrderEntryRecord.h"
 #include "services/GlobalHandler.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/messages/ConfirmationMessages.h"
@@ -342,4 +346,155 @@ TEST_F(MessageAreaEndToEndTest, OnlyLiveMarketMessagesMoveTheSessionsStatus) {
                                  "11:00:00  M/C :4  PRE OPEN\t", "11:00:00  M/C :4  NEWS\t",
                                  "11:00:00  M/C :0    HELLO\t", ""}));
     SaveGrab(full->grab().toImage(), "full-message-window-sys.png");
+}
+
+// A spread order that the program checks and sends is confirmed by the exchange, which then
+// fills an order and modifies and cancels its trade: the answers become records and lines.
+TEST_F(MessageAreaEndToEndTest, ASpreadIsConfirmedAndATradeIsModifiedAndCancelled) {
+    // The contracts of the legs, USDINR January and February futures.
+    InstallSchemaFile(DbFiles::kCommonDbName, RealSchema(DbFiles::kCommonSchema));
+    Open(DbFiles::kCommonDbName, -1);
+    constexpr int32_t kJan = 1327761000, kFeb = 1330180200; // 27JAN2022 and 24FEB2022, 14:30
+    struct Leg {
+        int32_t token, expiry;
+    };
+    for (const Leg leg : {Leg{1001, kJan}, Leg{1002, kFeb}}) {
+        ContractRecord c{};
+        c.token = leg.token;
+        SetFieldText(c.instrumentName, "FUTCUR");
+        SetFieldText(c.symbol, "USDINR");
+        SetFieldText(c.series, "XX");
+        c.expiryDate = leg.expiry;
+        c.strikePrice = -1;
+        SetFieldText(c.optionType, "XX");
+        c.regularLot = 1;
+        c.tickSize = 25000;
+        c.priceDecimals = 4;
+        const DbTaskBlock& b = CurrentThreadTasks()->blocks[0];
+        ASSERT_EQ(zdb::FillNew(ComRec::SECURITY, &c, b.task, b.dbn), zdb::kOkay);
+    }
+    std::vector<TradedQtyUpdate> totals;
+    wintest::Target watch;
+    watch.OnMessage(Msg::TradedQtyUpdate, [&totals](win::WPARAM, win::LPARAM block) {
+        uint8_t* data = nullptr;
+        if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock)) {
+            TradedQtyUpdate update{};
+            std::memcpy(&update, data, sizeof update);
+            totals.push_back(update);
+        }
+        gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+        return 0;
+    });
+    watch.CreateHandle();
+    int32_t counter = 0;
+    DeleteHostTransaction(); // no traded totals of earlier tests
+    HostTransactionInputs inputs;
+    inputs.session = [] {
+        HostSession s;
+        s.userId = 55;
+        s.branchId = 9;
+        std::memcpy(s.tradingMember, "M0001", 5);
+        std::memcpy(s.brokerId, "M0001", 5);
+        return s;
+    };
+    inputs.interactiveWindow = []() -> const win::CMsgTarget* {
+        return win::CMsgTarget::FromHandle(gApp.m_hInteractiveNetworkWnd[kMarket].load());
+    };
+    inputs.marketWatches = [&watch] { return std::vector<uint32_t>{watch.GetSafeHwnd()}; };
+    inputs.requestCounter = [&counter] { return counter; };
+    inputs.setRequestCounter = [&counter](int32_t n) { counter = n; };
+    GetHostTransaction()->SetInputs(std::move(inputs));
+    Download(1);
+    sim.Load(LoadScenario("spread-and-trade-change.txt"));
+    const CMessageRing& ring = Window(0)->Ring();
+
+    // A spread bought at a difference of 0.25: January sold, February bought, 10 each.
+    SpreadDetailsRecord spread{};
+    spread.kind = SpreadKind::kBuySpread;
+    struct Entered {
+        int32_t expiry;
+        int16_t side;
+        const char* price;
+    };
+    const Entered legs[2] = {{kJan, 2, "0.2500"}, {kFeb, 1, ""}};
+    for (int i = 0; i < 2; ++i) {
+        SpreadDetailsLeg& leg = spread.legs[i];
+        SetFieldText(leg.instrument, "FUTCUR");
+        SetFieldText(leg.symbol, "USDINR");
+        SetFieldText(leg.optionType, "XX");
+        leg.expiry = legs[i].expiry;
+        leg.strike = -1;
+        leg.side = legs[i].side;
+        SetFieldText(leg.price, legs[i].price);
+        leg.remaining = 10;
+        leg.openClose = 'O';
+    }
+    spread.proClient = 2;
+    SetFieldText(spread.remarks, "calendar");
+    // The trader's price-difference limits would be read from the user's folder: it has none.
+    SetFieldText(gApp.m_ConfigStores[kMarket].m_Profile.LogDrive, "D");
+    COrderRequest request;
+    ASSERT_EQ(request.ValidateSpreadLegs(&spread), 0);
+    ASSERT_EQ(request.ValidateSecondLegPrice(&spread), 0);
+    ASSERT_EQ(request.ValidateAndSendSpreadOrder(&spread), 0);
+    // The ring holds the newest line first.
+    const auto shown = [&ring] {
+        QStringList lines;
+        for (int i = ring.Count() - 1; i >= 0; --i)
+            lines << QString::fromLatin1(ring.Line(i));
+        return lines.join(QLatin1Char('|'));
+    };
+    ASSERT_TRUE(wintest::PumpUntil([&] { return shown().contains("CONFIRMED"); }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+    EXPECT_TRUE(shown().contains(
+        "  Sell O U FUTCUR USDINR      27JAN2022  N   AND   Buy  O U FUTCUR USDINR      |"
+        "\t\t24FEB2022  N Qty  10  PD at 0.2500000 DAY  For 55   M0001 |"
+        "\t\tRe:calendar BuySpread ORDER 1200000000000001   CONFIRMED\t"))
+        << shown().toStdString();
+    std::vector<SpdOrderRecord> spreads;
+    ASSERT_EQ(gLocalDB->GetSpreadInfo(spreads), 0);
+    ASSERT_EQ(spreads.size(), 1u);
+    EXPECT_EQ(spreads[0].dOrderNumber, 1200000000000001.0);
+    EXPECT_EQ(spreads[0].lPriceDifference, -2500000); // a bought spread's, negated
+
+    // An order of 100 USDINR January bought at 74.25: filled, its trade modified and cancelled.
+    OrderEntryRecord order{};
+    order.operation = 5;
+    SetFieldText(order.instrument, "FUTCUR");
+    SetFieldText(order.symbol, "USDINR");
+    SetFieldText(order.series, "XX");
+    SetFieldText(order.expiry, "27JAN2022");
+    SetFieldText(order.strike, "-1");
+    SetFieldText(order.optionType, "XX");
+    order.token = 1001;
+    SetFieldText(order.quantity, "100");
+    SetFieldText(order.price, "74.25");
+    SetFieldText(order.disclosedQuantity, "DISCLOSED");
+    SetFieldText(order.participant, "PARTICIPANT");
+    SetFieldText(order.remarks, "REMARKS");
+    order.priceKind = 'L';
+    order.side = 1;
+    order.bookType = 1;
+    order.accountKind = 1;
+    order.duration = 1;
+    order.openClose = 'O';
+    ASSERT_EQ(GetHostTransaction()->SendOrderRequest(order, nullptr), 1);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return shown().contains("Trade Cancelled") && totals.size() >= 2; }, 20000))
+        << sim.Log().join(QLatin1Char('\n')).toStdString();
+    const QString all = shown();
+    for (const char* text :
+         {"Trade MOD :  FUTCUR USDINR 27JAN2022  N 100 at 74.2500", "Pos Flag to C",
+          "Trade Modified by Exchange", "Trade CXL :  FUTCUR USDINR 27JAN2022  N 100 at 74.2500",
+          "Trade Cancelled by Exchange"})
+        EXPECT_TRUE(all.contains(QLatin1String(text))) << text << "\n" << all.toStdString();
+    // The fill raised the contract's bought total and the cancellation lowered it again.
+    ASSERT_EQ(totals.size(), 2u);
+    EXPECT_EQ(totals[0].bought, 100.0);
+    EXPECT_EQ(totals[1].bought, 0.0);
+
+    SaveGrab(Window(0)->grab().toImage(), "spread-and-trade-change.png");
+    GetHostTransaction()->SetInputs({});
+    SetFieldText(gApp.m_ConfigStores[kMarket].m_Profile.LogDrive, "");
 }

@@ -131,14 +131,15 @@ TEST(DbdSchema, RecordTypesAreNumberedFromTenThousandWithTheirSizes) {
                                                         {"ASSET_VOL_IRATE", 20},
                                                         {"CUM_NET_POSITION", 96},
                                                         {"TRANSACTION_COST", 136},
-                                                        {"UNIQUE_SEQ_NO", 4}};
+                                                        {"UNIQUE_SEQ_NO", 4},
+                                                        {"SPREAD_ENTRY_LIMIT", 60}};
     const struct {
         const DbSchema& schema;
         const std::map<std::string, int>& sizes;
     } cases[] = {{Common(), commonSizes}, {Individual(), individualSizes}};
 
     ASSERT_EQ(Common().Records().size(), 22u);
-    ASSERT_EQ(Individual().Records().size(), 27u);
+    ASSERT_EQ(Individual().Records().size(), 28u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.schema.Name());
         std::set<std::string> names;
@@ -693,9 +694,9 @@ TEST(DbdSchema, FileNamesNameTheirTables) {
         "ldbauctionord.kz ldbauctionord.kj ldbauctionord.kl ldbauctionord.km ldbord.kn "
         "ldbassetvolforintrate.dat ldbassetvolforintrate.ka ldbnetposinfo.dat ldbnetposinfo.ka "
         "ldbord.ko ldbord.kp ldbtransactioncostinst.dat ldbtransactioncostinst.ka ldbmsg.kf "
-        "ldbseqnoinfo.dat";
+        "ldbseqnoinfo.dat ldbspdentlim.dat ldbspdentlim.ka";
     const std::vector<std::string> set = Words(userFileSet);
-    EXPECT_EQ(set.size(), 106u);
+    EXPECT_EQ(set.size(), 108u);
     std::set<int> numbers;
     for (const std::string& name : set) {
         const DbFile* f = Individual().FileByName(name);
