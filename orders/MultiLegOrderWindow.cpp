@@ -7,10 +7,12 @@
 #include "controls/GLabel.h"
 #include "localdb/InstrumentRecords.h"
 #include "orders/OrderLauncher.h"
+#include "orders/OrderRequest.h"
 #include "orders/OrderSession.h"
 #include "orders/OrderSteps.h"
 #include "orders/PresetCodes.h"
 #include "orders/ScreenPlace.h"
+#include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
@@ -1012,12 +1014,6 @@ win::LRESULT CMultiLegOrderWindow::OnOpen(win::WPARAM wParam, win::LPARAM lParam
     return 1;
 }
 
-int CMultiLegOrderWindow::Submit() {
-    // The order's validation and sending are the window's next step; until then Enter says so.
-    ShowError(QStringLiteral("Multi-leg order validation is not available yet."), 0);
-    return 0;
-}
-
 win::LRESULT CMultiLegOrderWindow::OnNotifyInput(win::WPARAM wParam, win::LPARAM lParam) {
     const auto* in = reinterpret_cast<const ctrl::NMGEDIT*>(lParam);
     if (!in) return 0;
@@ -1031,6 +1027,20 @@ win::LRESULT CMultiLegOrderWindow::OnNotifyInput(win::WPARAM wParam, win::LPARAM
         nm.code = win::VK_TAB;
     }
     if (input >= kInputSlots) return CMDIChildView::OnNotify(wParam, lParam);
+    if (m_nEntryState == 1 || m_nEntryState == 5) return 0;
+    if (nm.code == win::VK_CONTROL) {
+        // From an input only a validated order is confirmed; with the warning check on only
+        // by the right Ctrl key.
+        if (m_nEntryState == 4 &&
+            (!gApp.m_bOrderConfirmation || win::GetKeyState(win::VK_RCONTROL) < 0))
+            ConfirmOrder();
+        return 0;
+    }
+    if (m_nEntryState == 2) SetEntryState(3);
+    if (m_nEntryState == 6) {
+        if (nm.code != win::VK_ESCAPE) return 0;
+        SetEntryState(0);
+    }
     switch (nm.code) {
     case win::VK_TAB:
         if (FieldText(input).isEmpty()) RestoreFieldDefault(input);

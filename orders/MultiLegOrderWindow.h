@@ -8,6 +8,7 @@
 // per leg as one immediate-or-cancel order.
 
 #include "orders/OrderWindow.h"
+#include "responses/OrderReplies.h"
 
 #include <QColor>
 #include <QString>
@@ -108,6 +109,16 @@ public:
     // The preset's contract, quantity and price into the target leg; false when unusable.
     bool ApplyPreset(const OrderPreset& preset);
 
+    // --- the Enter step and the confirm ---
+    // The entry record as the inputs hold it.
+    SpreadDetailsRecord BuildEntryRecord() const;
+    const SpreadDetailsRecord& GetEntryRecord() const { return m_Entry; }
+    // Confirm: the request object checks and sends the validated record; state 6, or 2 with
+    // its error shown.
+    void ConfirmOrder();
+    // A key of the window itself (the inputs are locked in states 2 and 4).
+    void OnWindowKey(int key, bool rightControl);
+
     const QColor& BackColour() const { return m_BackColour; }
     const QColor& TextColour() const { return m_TextColour; }
     CGButton* Button(int input) const;
@@ -118,6 +129,7 @@ public:
     static int LegPrice(int leg);
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -141,6 +153,10 @@ private:
     win::LRESULT OnOpen(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT OnNotifyInput(win::WPARAM wParam, win::LPARAM lParam);
     void FocusInput(int input);
+    // The request's pending error on the error line, with the check's code as its number.
+    void ShowRequestError(int code);
+    void LockInputs();
+    void UnlockInputs();
 
     QColor m_BackColour{QColor::fromRgb(kNeutralBack)};
     QColor m_TextColour{QColor::fromRgb(kNeutralText)};
@@ -149,4 +165,9 @@ private:
     QString m_strLegPriceMode; // "QP", "YD" or "VP"; empty until the list is first filled
     int m_nEntryState = 0;
     int m_bCrossCurrency = 0;
+    SpreadDetailsRecord m_Entry{};
+    std::unique_ptr<COrderRequest> m_pLegRequest;
+    std::uint8_t m_SavedInputEnabled[kInputSlots] = {};
+    // State 2 came from a failed send (not from a failed check): the confirm may be retried.
+    int m_bSendFailed = 0;
 };

@@ -3,6 +3,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "orders/OrderCommands.h"
+#include "platform/win/VirtualKeys.h"
 #include "shell/TraderApp.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -270,6 +271,61 @@ TEST_F(MultiLegOrderWindowTest, GrabsOfEachOrderType) {
         SaveGrab(window->grab().toImage(), names[type]);
     }
     gApp.m_fXFactor = 1.0f;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MultiLegOrderWindowTest, FailedChecksAreNeverConfirmed) {
+    Make();
+    window->show();
+    window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("10"));
+    window->Submit();
+    ASSERT_EQ(window->GetEntryState(), 2);
+    const std::string checkError = Label(COrderWindow::kErrorLine);
+    ASSERT_NE(checkError, "-");
+    // The right Ctrl key on the window confirms only a validated order (or retries a failed
+    // send): the record whose leg checks failed stays unsent.
+    window->OnWindowKey(win::VK_CONTROL, true);
+    EXPECT_EQ(window->GetEntryState(), 2);
+    EXPECT_EQ(Label(COrderWindow::kErrorLine), checkError);
+    // Tab on the window unlocks the inputs for editing.
+    window->OnWindowKey(win::VK_TAB, false);
+    EXPECT_EQ(window->GetEntryState(), 3);
+    EXPECT_EQ(Label(COrderWindow::kStatusLine), "Editing...");
+}
+
+TEST_F(MultiLegOrderWindowTest, EntryRecordOfASpread) {
+    Make();
+    window->Field(COrderWindow::kSymbol)->setText(QStringLiteral("USDINR"));
+    window->Field(COrderWindow::kExpiry)->setText(QStringLiteral("26DEC2026"));
+    window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("25"));
+    window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("-0.0025"));
+    window->Field(W::kLeg2Symbol)->setText(QStringLiteral("USDINR"));
+    window->SelectEditItem(COrderWindow::kProClient, QStringLiteral("CLI"), 0, 1);
+    window->Field(COrderWindow::kAccount)->setText(QStringLiteral("C001"));
+    window->SetButtonChecked(W::kColButton, true);
+    const SpreadDetailsRecord r = window->BuildEntryRecord();
+    EXPECT_EQ(r.kind, W::kBuySpread);
+    EXPECT_EQ(r.noCheck, 0);
+    EXPECT_EQ(r.proClient, 1);
+    EXPECT_EQ(r.col, 1);
+    EXPECT_EQ(r.carriedWord, 0);
+    EXPECT_EQ(FieldText(r.account), "C001");
+    EXPECT_EQ(FieldText(r.legs[0].instrument), "FUTCUR");
+    EXPECT_EQ(FieldText(r.legs[0].symbol), "USDINR");
+    EXPECT_EQ(FieldText(r.legs[0].price), "-0.0025");
+    EXPECT_EQ(FieldText(r.legs[0].optionType), "XX");
+    EXPECT_EQ(r.legs[0].strike, -1);
+    EXPECT_EQ(r.legs[0].remaining, 25);
+    EXPECT_EQ(r.legs[0].side, 2); // a buy spread sells leg 1
+    EXPECT_EQ(r.legs[1].side, 1);
+    EXPECT_EQ(r.legs[0].level, 99);
+    EXPECT_EQ(r.legs[0].cover, 'U');
+    EXPECT_EQ(r.legs[0].openClose, 'O');
+    EXPECT_NE(r.legs[0].expiry, 0);
+    EXPECT_EQ(FieldText(r.legs[1].symbol), "USDINR");
 }
 
 } // namespace
