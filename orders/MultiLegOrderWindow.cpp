@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -186,6 +187,7 @@ CMultiLegOrderWindow::CMultiLegOrderWindow() {
     SetSlotCounts(kInputSlots, 0, kLegLabelCount);
     CreateLegControls();
     OnMessage(Msg::OpenOrPreset, [this](win::WPARAM w, win::LPARAM l) { return OnOpen(w, l); });
+    OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnReply(w, l); });
     OnMessage(win::WM_NOTIFY, [this](win::WPARAM w, win::LPARAM l) { return OnNotifyInput(w, l); });
     OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
         ApplyColours();
@@ -811,7 +813,7 @@ void CMultiLegOrderWindow::ShowStatusLine() {
     SetLabelText(kErrorLine, QString());
     ShowLabel(kErrorLine, false);
     const bool entry = GetOperation() == PresetOp::kSpreadOrder;
-    const bool fetched = GetDetailsShown() != 0;
+    const bool fetched = m_pFetched != nullptr;
     if (!entry && !fetched) return;
     const QString prefix = QStringLiteral("MULTILEG ");
     const QString entryCaption = prefix + LoadString(IDS_STEP_ORDER_ENTRY);
@@ -974,16 +976,14 @@ win::LRESULT CMultiLegOrderWindow::OnOpen(win::WPARAM wParam, win::LPARAM lParam
     }
     std::uint8_t* data = nullptr;
     if (!gHandler.LockMessageBuffer(handle, &data, CGlobalHandler::PoolBlock)) return 0;
-    const bool fetched = mode == 3 || mode == 4;
-    if (fetched || length < int(sizeof(OrderPreset))) {
-        // Modification and cancellation of a fetched order come with the window's next step;
-        // until then the user is told and the block goes back unread.
+    if (mode == 3 || mode == 4) {
+        const bool read = OpenFetchedOrder(data, length, mode == 3);
         gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
-        if (fetched)
-            ShowError(QStringLiteral("Multi-leg order modification and cancellation are not "
-                                     "available yet."),
-                      0);
-        return 1;
+        return read ? 1 : 0;
+    }
+    if (length < int(sizeof(OrderPreset))) {
+        gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
+        return 0;
     }
     OrderPreset preset;
     std::memcpy(&preset, data, sizeof preset);
@@ -998,6 +998,43 @@ win::LRESULT CMultiLegOrderWindow::OnOpen(win::WPARAM wParam, win::LPARAM lParam
                                                             : kBuySpread;
         SelectOrderType(type);
         ApplyLayout(type);
+    }
+    m_pFetched.reset();
+    m_pLegRequest = std::make_unique<COrderRequest>();
+    if (const QByteArrayView expiry = ::FieldText(preset.expiry);
+        !expiry.empty() && expiry != "DDMMMYYYY") {
+        // The preset's contract with the legs already filled, before anything is shown.
+        const int leg = TargetLeg();
+        SpreadDetailsLeg legs[3]{};
+        for (int i = 0; i < leg; ++i)
+            legs[i] = BuildEntryRecord().legs[i];
+        SpreadDetailsLeg& target = legs[leg];
+        CopyFieldText(target.instrument, preset.instrument);
+        CopyFieldText(target.symbol, preset.symbol);
+        target.expiry = std::int32_t(
+            gHandler.ParseExpiryDate(QByteArray(expiry.data(), expiry.size()).constData()));
+        const QByteArrayView strike = ::FieldText(preset.strike);
+        target.strike = strike.empty()
+                            ? -1
+                            : std::int32_t(std::llround(
+                                  QByteArray(strike.data(), strike.size()).toDouble() * 1e7));
+        const QByteArrayView option = ::FieldText(preset.optionType);
+        SetFieldText(target.optionType, option.empty() ? QByteArrayView("XX") : option);
+        target.level = 99;
+        const int type = CurrentOrderType();
+        if (const int code =
+                m_pLegRequest->ValidateLegContracts(legs, leg + 1, type < 0 ? kBuySpread : type)) {
+            if (GetFrame()) GetFrame()->ShowFrame(1);
+            show();
+            FocusInput(kOrderTypeList);
+            SetEntryState(0);
+            QString text;
+            int field = -1;
+            m_pLegRequest->GetErrorText(&text, &field);
+            m_nEntryState = 2;
+            ShowError(text, code);
+            return 1;
+        }
     }
     if (!ApplyPreset(preset)) {
         CloseView();

@@ -109,6 +109,14 @@ public:
     // The preset's contract, quantity and price into the target leg; false when unusable.
     bool ApplyPreset(const OrderPreset& preset);
 
+    // --- fetched orders and replies ---
+    // A copy of an order fetched for modification or cancellation becomes the window's preset.
+    void TakeFetchedOrder(const SpreadDetailsRecord& order, bool modification);
+    // The fetched order in the inputs: in modification its quantities and prices editable, in
+    // cancellation nothing.
+    void ShowFetchedOrder(bool modification);
+    const SpreadDetailsRecord* GetFetchedOrder() const { return m_pFetched.get(); }
+
     // --- the Enter step and the confirm ---
     // The entry record as the inputs hold it.
     SpreadDetailsRecord BuildEntryRecord() const;
@@ -151,6 +159,9 @@ private:
     bool LegIsTBill(int leg) const;
     void ShowLegCaptions(int leg, bool shown);
     win::LRESULT OnOpen(win::WPARAM wParam, win::LPARAM lParam);
+    // A block shorter than the record is not read: false.
+    bool OpenFetchedOrder(const std::uint8_t* data, int length, bool modification);
+    win::LRESULT OnReply(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT OnNotifyInput(win::WPARAM wParam, win::LPARAM lParam);
     void FocusInput(int input);
     // The request's pending error on the error line, with the check's code as its number.
@@ -167,6 +178,7 @@ private:
     int m_bCrossCurrency = 0;
     SpreadDetailsRecord m_Entry{};
     std::unique_ptr<COrderRequest> m_pLegRequest;
+    std::unique_ptr<SpreadDetailsRecord> m_pFetched; // the order being modified or cancelled
     std::uint8_t m_SavedInputEnabled[kInputSlots] = {};
     // State 2 came from a failed send (not from a failed check): the confirm may be retried.
     int m_bSendFailed = 0;

@@ -3,7 +3,9 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "orders/OrderCommands.h"
+#include "orders/OrderRequest.h"
 #include "platform/win/VirtualKeys.h"
+#include "protocol/MessageHeader.h"
 #include "shell/TraderApp.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -326,6 +328,125 @@ TEST_F(MultiLegOrderWindowTest, EntryRecordOfASpread) {
     EXPECT_EQ(r.legs[0].openClose, 'O');
     EXPECT_NE(r.legs[0].expiry, 0);
     EXPECT_EQ(FieldText(r.legs[1].symbol), "USDINR");
+}
+
+} // namespace
+
+namespace {
+
+// The order window of kind 20: it keeps the replies passed on to it.
+class ReplyTarget : public PresetTarget {
+public:
+    ReplyTarget() : PresetTarget(kWndOrder) {
+        OnMessage(Msg::HostMessage, [this](win::WPARAM, win::LPARAM block) {
+            ++replies;
+            gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+            return 0;
+        });
+    }
+    int replies = 0;
+};
+
+SpreadDetailsRecord FetchedTwoLeg() {
+    SpreadDetailsRecord r{};
+    r.kind = W::kTwoLeg;
+    r.proClient = 2; // proprietary, as a fetched order codes it
+    r.allOrNone = 0;
+    r.carriedWord = 1;
+    for (int i = 0; i < 2; ++i) {
+        SetFieldText(r.legs[i].instrument, "FUTCUR");
+        SetFieldText(r.legs[i].symbol, i == 0 ? "USDINR" : "EURINR");
+        SetFieldText(r.legs[i].optionType, "XX");
+        r.legs[i].strike = -1;
+        r.legs[i].side = std::int16_t(i + 1);
+        r.legs[i].remaining = 10 * (i + 1);
+        SetFieldText(r.legs[i].price, i == 0 ? "83.2500" : "90.1000");
+    }
+    return r;
+}
+
+TEST_F(MultiLegOrderWindowTest, FetchedOrdersOpenForModificationAndCancellation) {
+    Make();
+    const SpreadDetailsRecord order = FetchedTwoLeg();
+    gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &order, sizeof order);
+    Deliver();
+    EXPECT_EQ(Text(W::kOrderTypeList), "2L");
+    EXPECT_EQ(Text(COrderWindow::kSymbol), "USDINR");
+    EXPECT_EQ(Text(W::kLeg2Symbol), "EURINR");
+    EXPECT_EQ(Text(COrderWindow::kSide), "BUY");
+    EXPECT_EQ(Text(W::kLeg2Side), "SELL");
+    EXPECT_EQ(Text(COrderWindow::kQuantity), "10");
+    EXPECT_EQ(Text(W::kLeg2Quantity), "20");
+    EXPECT_EQ(Text(W::kLeg2Price), "90.1000");
+    EXPECT_EQ(Text(COrderWindow::kProClient), "PRO");
+    // Modification: the contracts are fixed, quantities and prices stay editable.
+    for (const int fixed : {int(COrderWindow::kInstrument), int(COrderWindow::kSymbol),
+                            W::kLeg2Symbol, W::kOrderTypeList, int(COrderWindow::kSide)})
+        EXPECT_FALSE(Enabled(fixed)) << fixed;
+    for (const int open : {int(COrderWindow::kQuantity), int(COrderWindow::kPriceWhole)})
+        EXPECT_TRUE(Enabled(open)) << open;
+    EXPECT_FALSE(Enabled(COrderWindow::kAccount)); // a proprietary order has none
+    EXPECT_EQ(Label(COrderWindow::kStatusLine), "ORDER MODIFICATION");
+    ASSERT_NE(window->GetFetchedOrder(), nullptr);
+    EXPECT_EQ(window->BuildEntryRecord().noCheck, SpreadOperation::kModification);
+
+    gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 4, &order, sizeof order);
+    Deliver();
+    EXPECT_EQ(Label(COrderWindow::kStatusLine), "ORDER CANCELLATION");
+    for (int i = 0; i <= W::kColButton; ++i)
+        if (window->GetInput(i) && (i <= COrderWindow::kRemarks || i >= W::kLeg2Side)) {
+            EXPECT_FALSE(Enabled(i)) << i;
+        }
+    EXPECT_EQ(window->BuildEntryRecord().noCheck, SpreadOperation::kCancellation);
+
+    // A block shorter than the record is given back unread.
+    SpreadDetailsRecord shortened = FetchedTwoLeg();
+    SetFieldText(shortened.legs[0].symbol, "GBPINR");
+    gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &shortened, 100);
+    Deliver();
+    EXPECT_EQ(Text(COrderWindow::kSymbol), "USDINR");
+}
+
+TEST_F(MultiLegOrderWindowTest, RejectionOfAFetchedOrderGoesToTheOrderWindow) {
+    auto target = std::make_unique<win::Final<ReplyTarget>>();
+    target->CreateHandle();
+    const int slot = gApp.m_WindowKinds.Register(kWndOrder, target.get());
+    Make();
+    const SpreadDetailsRecord order = FetchedTwoLeg();
+    gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &order, sizeof order);
+    Deliver();
+    MessageHeader rejected{};
+    rejected.transCode = 2102;
+    rejected.errorCode = 16388;
+    rejected.length = sizeof rejected;
+    gHandler.PostDataMessage(window.get(), Msg::HostMessage, 1, &rejected, sizeof rejected);
+    Deliver();
+    EXPECT_EQ(target->replies, 1);
+    // A reply too short for its header is given back unread.
+    gHandler.PostDataMessage(window.get(), Msg::HostMessage, 1, &rejected, 10);
+    Deliver();
+    EXPECT_EQ(target->replies, 1);
+    gApp.m_WindowKinds.Unregister(kWndOrder, slot);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MultiLegOrderWindowTest, UnknownPresetContractIsToldBeforeShowing) {
+    Make();
+    window->show();
+    OrderPreset p = Preset(PresetOp::kSpreadOrder);
+    p.multiLegValue = 4;
+    SetFieldText(p.instrument, "FUTCUR");
+    SetFieldText(p.symbol, "NOSUCH");
+    SetFieldText(p.expiry, "26DEC2026");
+    Open(p);
+    EXPECT_EQ(window->GetEntryState(), 2);
+    EXPECT_EQ(Label(COrderWindow::kErrorLine), "Data not available");
+    EXPECT_EQ(window->focusWidget(), window->Field(COrderWindow::kInstrument));
+    // The preset is not shown.
+    EXPECT_NE(Text(COrderWindow::kSymbol), "NOSUCH");
 }
 
 } // namespace
