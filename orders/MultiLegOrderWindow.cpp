@@ -404,6 +404,14 @@ void CMultiLegOrderWindow::mousePressEvent(QMouseEvent* e) {
         OnCmdMsg(chosen->data().toInt());
 }
 
+void CMultiLegOrderWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) {
+        CMDIChildView::mouseDoubleClickEvent(e);
+        return;
+    }
+    if (m_nEntryState != 4 && m_nEntryState != 6) Submit();
+}
+
 bool CMultiLegOrderWindow::OnCmdMsg(int id) {
     switch (id) {
     case kContextConfiguration:
@@ -413,9 +421,59 @@ bool CMultiLegOrderWindow::OnCmdMsg(int id) {
     case kContextCaption:
         ToggleCaption(0);
         return true;
+    // The keypad's "/", "*" and "-" act on the legs, not on the order window's form.
+    case kKeypadDefault:
+        OnKeypadDefault();
+        return true;
+    case kKeypadClear:
+        if (!m_bCrossCurrency) OnKeypadClear();
+        return true;
+    case OrderCommand::kSellKeypad:
+        if (focusWidget() == Field(kPriceWhole) &&
+            (CurrentOrderType() == kBuySpread || CurrentOrderType() == kSellSpread))
+            Field(kPriceWhole)->SimulateKeyDown(win::VK_SUBTRACT, 1, 0);
+        return true;
     default:
         return COrderWindow::OnCmdMsg(id);
     }
+}
+
+void CMultiLegOrderWindow::OnKeypadDefault() {
+    const QWidget* focus = focusWidget();
+    if (focus == Field(kPriceWhole)) {
+        const int type = CurrentOrderType();
+        if (type == kBuySpread || type == kSellSpread) {
+            RestoreFieldDefault(kPriceWhole);
+        } else if (!LegIsTBill(0) || m_strLegPriceMode == kPriceModes[0]) {
+            SetEditType(kPriceWhole, CGEdit::KindFree);
+            SetText(kPriceWhole, FieldText(kPriceWhole) == kMarketText ? kPriceText : kMarketText);
+            SetEditType(kPriceWhole, CGEdit::KindDecimal);
+        }
+        FocusInput(kPriceWhole);
+        return;
+    }
+    for (int i = kLeg2Side; i <= kAllOrNoneButton; ++i)
+        if (focus == GetInput(i)) {
+            RestoreFieldDefault(i);
+            FocusInput(i);
+            return;
+        }
+}
+
+void CMultiLegOrderWindow::OnKeypadClear() {
+    Select(kOpenClose, kOpen);
+    SetText(kOrderType, kUncover);
+    Select(kInstrument, kFutures);
+    ShowLegFutures(kInstrument);
+    SetText(kSymbol, kSymbolText);
+    SetText(kQuantity, kQuantityText);
+    RestoreFieldDefault(kPriceWhole);
+    Select(kProClient, QStringLiteral("PRO"));
+    OnProSelected();
+    for (int i = kLeg2Side; i <= kAllOrNoneButton; ++i)
+        if (i != kLeg2Strike && i != kLeg2OptionType && i != kLeg3Strike && i != kLeg3OptionType &&
+            GetInput(i) && GetInput(i)->isEnabled())
+            RestoreFieldDefault(i);
 }
 
 void CMultiLegOrderWindow::SetDefaultPlacement() {

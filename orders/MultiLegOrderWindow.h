@@ -64,6 +64,8 @@ public:
     static constexpr const char* kFrameTitle = "MultiLeg Order Window";
     static constexpr int kContextConfiguration = 22100;
     static constexpr int kContextCaption = 22101;
+    static constexpr int kKeypadDefault = 32810; // keypad "/"
+    static constexpr int kKeypadClear = 32811;   // keypad "*"
 
     CMultiLegOrderWindow();
     ~CMultiLegOrderWindow() override;
@@ -141,9 +143,16 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    // A double click is the Enter step, except while a confirm waits or the order is sent.
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
     void CreateLegControls();
+    // Keypad "/": the focused leg input's default; on leg 1's price the price-difference
+    // placeholder, or "MARKET" and a limit price in turn.
+    void OnKeypadDefault();
+    // Keypad "*": every leg input back to its placeholder, a proprietary order.
+    void OnKeypadClear();
     void PlaceLeg1();
     void ApplyColours();
     void ApplyColoursTo(QWidget* control);

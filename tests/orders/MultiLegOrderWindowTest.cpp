@@ -4,6 +4,7 @@
 #include "controls/GLabel.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderRequest.h"
+#include "orders/PresetCodes.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/MessageHeader.h"
 #include "shell/TraderApp.h"
@@ -447,6 +448,42 @@ TEST_F(MultiLegOrderWindowTest, UnknownPresetContractIsToldBeforeShowing) {
     EXPECT_EQ(window->focusWidget(), window->Field(COrderWindow::kInstrument));
     // The preset is not shown.
     EXPECT_NE(Text(COrderWindow::kSymbol), "NOSUCH");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MultiLegOrderWindowTest, KeypadCommandsActOnTheLegs) {
+    Make();
+    window->show();
+    window->activateWindow();
+    // "-" turns the sign of a price difference.
+    window->Field(COrderWindow::kPriceWhole)->setFocus();
+    window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("0.0025"));
+    window->Field(COrderWindow::kPriceWhole)->setCursorPosition(0);
+    window->OnCmdMsg(OrderCommand::kSellKeypad);
+    EXPECT_EQ(Text(COrderWindow::kPriceWhole), "-0.0025");
+    // "/" puts the price-difference placeholder back.
+    window->OnCmdMsg(W::kKeypadDefault);
+    EXPECT_EQ(Text(COrderWindow::kPriceWhole), "PRICE DIFF");
+    // In 2L it turns leg 1's price to "MARKET" and back.
+    Choose(W::kTwoLeg);
+    window->Field(COrderWindow::kPriceWhole)->setFocus();
+    window->OnCmdMsg(W::kKeypadDefault);
+    EXPECT_EQ(Text(COrderWindow::kPriceWhole), "MARKET");
+    window->OnCmdMsg(W::kKeypadDefault);
+    EXPECT_EQ(Text(COrderWindow::kPriceWhole), "ORD PRC");
+    // "*" clears the legs but keeps the layout's fixed sides.
+    window->Field(W::kLeg2Symbol)->setText(QStringLiteral("EURINR"));
+    window->Field(COrderWindow::kSymbol)->setText(QStringLiteral("USDINR"));
+    Choose(W::kBuySpread);
+    window->Field(W::kLeg2Symbol)->setText(QStringLiteral("EURINR"));
+    window->OnCmdMsg(W::kKeypadClear);
+    EXPECT_EQ(Text(COrderWindow::kSymbol), "SYMBOL");
+    EXPECT_EQ(Text(W::kLeg2Symbol), "SYMBOL");
+    EXPECT_EQ(Text(W::kLeg2Side), "BUY");
+    EXPECT_EQ(Text(W::kOrderTypeList), "BSP");
 }
 
 } // namespace
