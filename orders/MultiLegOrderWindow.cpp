@@ -614,6 +614,13 @@ void CMultiLegOrderWindow::ResetLegs() {
         ResetLeg(LegInstrument(leg), true);
     FillOrderTypeList();
     EnableField(kOrderTypeList, true);
+    // The client fields start as a proprietary order until a preset names a client.
+    if (FieldText(kProClient).isEmpty()) {
+        FillProCliList(kProClient);
+        ShowField(kProClient, true);
+        EnableField(kProClient, true);
+        OnProSelected();
+    }
     SetLabelText(kStatusLine, QString());
     SetLabelText(kPromptLine, QString());
     SetLabelText(kErrorLine, QString());

@@ -271,6 +271,9 @@ TEST_F(MultiLegOrderWindowTest, GrabsOfEachOrderType) {
             EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(e->text()), e->width() + 2)
                 << names[type] << " input " << i << " '" << e->text().toStdString() << "'";
         }
+        // The client fields show on the order line.
+        EXPECT_EQ(Text(COrderWindow::kProClient), "PRO");
+        EXPECT_FALSE(window->Field(COrderWindow::kAccount)->isHidden());
         SaveGrab(window->grab().toImage(), names[type]);
     }
     gApp.m_fXFactor = 1.0f;
