@@ -12,6 +12,8 @@
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
@@ -26,6 +28,8 @@ namespace {
 constexpr std::int16_t kLegWord = 99;
 constexpr int kQuantityError = 8;
 constexpr int kQuantityDigits = 9;
+constexpr int kDebarredError = 12;
+constexpr int kUnchanged = 72;
 
 // The leg inputs: side, open/close, instrument (then symbol, series, expiry, strike, option
 // type, quantity at +1 to +6) and price.
@@ -124,7 +128,13 @@ int CMultiLegOrderWindow::Submit() {
     m_pLegRequest = std::make_unique<COrderRequest>();
     COrderRequest& request = *m_pLegRequest;
     const int type = CurrentOrderType();
+    const bool cancellation = GetOperation() == PresetOp::kMultiLegCancellation;
 
+    if (GetOperation() == PresetOp::kMultiLegModification && m_pFetched &&
+        request.IsSpreadUnchanged(*m_pFetched, m_Entry)) {
+        ShowRequestError(kUnchanged);
+        return 0;
+    }
     if (const int code = request.ValidateSpreadLegs(&m_Entry)) {
         ShowRequestError(code);
         return 0;
@@ -138,8 +148,18 @@ int CMultiLegOrderWindow::Submit() {
         ShowError(QStringLiteral("Quantity Entered is Invalid"), kQuantityError);
         return 0;
     }
-    if (FieldText(kProClient) == QLatin1String("CLI"))
+    if (FieldText(kProClient) == QLatin1String("CLI")) {
+        if (!cancellation) {
+            if (COrderRequest::IsAccountDebarred(::FieldText(m_Entry.account))) {
+                m_nEntryState = 2;
+                ShowError(StringTable::LoadString(IDS_ORDER_ACCOUNT_DEBARRED), kDebarredError);
+                return 0;
+            }
+            // May put the client master's participant of the account into its input.
+            CheckClientAccount(gApp.m_OrderEntryModes[kMarketCD].b);
+        }
         SetFieldText(m_Entry.participant, FieldText(kParticipant).left(12).toLatin1());
+    }
     if (const int code = request.ValidateSecondLegPrice(&m_Entry)) {
         ShowRequestError(code);
         return 0;

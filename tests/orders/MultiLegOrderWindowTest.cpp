@@ -433,6 +433,78 @@ TEST_F(MultiLegOrderWindowTest, RejectionOfAFetchedOrderGoesToTheOrderWindow) {
     gApp.m_WindowKinds.Unregister(kWndOrder, slot);
 }
 
+TEST_F(MultiLegOrderWindowTest, UnchangedModificationIsToldBeforeTheLegChecks) {
+    Make();
+    window->show();
+    SpreadDetailsRecord order = FetchedTwoLeg();
+    for (SpreadDetailsLeg& leg : order.legs) {
+        leg.openClose = 'O';
+        leg.cover = 'U';
+    }
+    gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &order, sizeof order);
+    Deliver();
+    window->Submit();
+    EXPECT_EQ(window->GetEntryState(), 2);
+    EXPECT_EQ(Label(COrderWindow::kErrorLine), "Order Information Unchanged.");
+    EXPECT_EQ(window->focusWidget(), window->Field(COrderWindow::kQuantity));
+    // A new quantity is a change: the order goes on to the leg checks.
+    window->OnWindowKey(win::VK_TAB, false);
+    window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("15"));
+    window->Submit();
+    EXPECT_NE(Label(COrderWindow::kErrorLine), "Order Information Unchanged.");
+}
+
+TEST_F(MultiLegOrderWindowTest, DebarredAccountIsNotValidated) {
+    ContractRecord future{};
+    future.token = 1500;
+    future.marketTypes[0] = {'1', 0, 2};
+    SetFieldText(future.instrumentName, "FUTCUR");
+    SetFieldText(future.symbol, "USDINR");
+    SetFieldText(future.optionType, "XX");
+    future.strikePrice = -1;
+    future.contractValue = 1;
+    future.regularLot = 1;
+    future.tickSize = 25000;
+    future.priceRangeHigh = INT32_MAX;
+    future.priceDecimals = 4;
+    db->contracts.push_back(future);
+    db->debarred = {"C001"};
+    db->AddClient("C002", "P0002");
+    Make();
+    window->show();
+    window->Field(COrderWindow::kSymbol)->setText(QStringLiteral("USDINR"));
+    window->Field(COrderWindow::kExpiry)->setText(QStringLiteral("26DEC2026"));
+    window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("25"));
+    window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("0.0100"));
+    window->Field(W::kLeg2Symbol)->setText(QStringLiteral("USDINR"));
+    window->Field(W::kLeg2Expiry)->setText(QStringLiteral("30JAN2027"));
+    window->SelectEditItem(COrderWindow::kProClient, QStringLiteral("CLI"), 0, 1);
+    window->OnFieldChanged(COrderWindow::kProClient);
+    window->Field(COrderWindow::kParticipant)->setText(QStringLiteral("M1234"));
+
+    const struct {
+        int debarredFlag;
+        const char* account;
+        bool debarred;
+    } table[] = {{1, "C001", true}, {0, "C001", false}, {1, "C002", false}};
+    for (const auto& c : table) {
+        gApp.m_bDebarredClients = c.debarredFlag;
+        window->Field(COrderWindow::kAccount)->setText(QString::fromLatin1(c.account));
+        window->Submit();
+        const std::string error = Label(COrderWindow::kErrorLine);
+        EXPECT_EQ(error == "The Account is debarred from trading", c.debarred)
+            << c.account << error;
+        if (c.debarred) {
+            EXPECT_EQ(window->GetEntryState(), 2);
+            EXPECT_EQ(window->focusWidget(), window->Field(COrderWindow::kAccount));
+        }
+        window->OnWindowKey(win::VK_TAB, false);
+    }
+    // The client master's participant of a known account replaces the typed one.
+    EXPECT_EQ(Text(COrderWindow::kParticipant), "P0002");
+    gApp.m_bDebarredClients = 0;
+}
+
 } // namespace
 
 namespace {
