@@ -293,6 +293,9 @@ public:
     // 1 when a spread modification changes nothing the host would take (61744 pending, field
     // code kUnchanged), else 0.
     int IsSpreadUnchanged(SpreadDetailsRecord first, SpreadDetailsRecord second);
+    // The account is one of the member's debarred clients (or the table is busy) while debarred
+    // clients may exist.
+    static bool IsAccountDebarred(QByteArrayView account);
     // The leg's contract (leg 1 or 2) not eligible for the normal market: its message id
     // (65317 or 65318, pending), else 0.
     int CheckLegNormalMarket(ContractKey key, int leg);

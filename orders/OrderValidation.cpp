@@ -665,16 +665,20 @@ bool COrderRequest::CheckEntryParticipant() {
     return CheckParticipant(kMarketCD) == 1;
 }
 
-bool COrderRequest::CheckDebarred() {
-    if (m_Entry.accountKind != kClient || !OrderSession::DebarredClients()) return true;
+bool COrderRequest::IsAccountDebarred(QByteArrayView account) {
+    if (!OrderSession::DebarredClients()) return false;
     ClientKey key{};
-    SetFieldText(key.accountNumber, FieldText(m_Entry.account));
+    SetFieldText(key.accountNumber, account);
     SetFieldText(key.memberId, MemberId());
     // Only an account the table is seen not to hold may trade: a busy table refuses it too.
     const std::int16_t found = gLocalDB->FindDebarredClient(key);
-    if (found == kDebarredFound || found == DbResult::kLockRefused)
-        return Fail(IDS_ORDER_ACCOUNT_DEBARRED, Field::kDebarred);
-    return true;
+    return found == kDebarredFound || found == DbResult::kLockRefused;
+}
+
+bool COrderRequest::CheckDebarred() {
+    if (m_Entry.accountKind != kClient || !IsAccountDebarred(FieldText(m_Entry.account)))
+        return true;
+    return Fail(IDS_ORDER_ACCOUNT_DEBARRED, Field::kDebarred);
 }
 
 bool COrderRequest::CheckRegularLotTerms() {

@@ -3,6 +3,7 @@
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "orders/MultiLegOrderWindow.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderLauncher.h"
 #include "orders/OrderRequest.h"
@@ -219,6 +220,7 @@ const ViewClass COrderWindow::kClass{"COrderWindow", [] { return new win::Final<
 
 void InstallOrderWindows() {
     CWindowCreator::SetViewClass(kWndOrder, &COrderWindow::kClass);
+    CWindowCreator::SetViewClass(kWndMultiLegOrder, &CMultiLegOrderWindow::kClass);
     // Logon completion hands the user's order-entry defaults to the launcher that opens them.
     gApp.m_fnLoadOrderEntryDefaults = [](int market, bool enabled) {
         GetOrderLauncher()->LoadDefaults(market, enabled);

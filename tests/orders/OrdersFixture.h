@@ -69,6 +69,14 @@ public:
         return -2;
     }
 
+    // The debarred clients: found (-5) when the account is listed.
+    int16_t FindDebarredClient(ClientKey key) override {
+        for (const std::string& account : debarred)
+            if (FieldText(key.accountNumber) == QByteArrayView(account)) return -5;
+        return 0;
+    }
+    std::vector<std::string> debarred;
+
     // The user's saved order-entry defaults; none while empty.
     int16_t GetOrderEntryDefaults(OrderEntryDefaults* out, int16_t) override {
         if (!orderDefaults) return -2;
