@@ -69,8 +69,10 @@ public:
         return -2;
     }
 
-    // The debarred clients: found (-5) when the account is listed.
+    // The debarred clients: found (-5) when the account is listed; without a list the database
+    // the test opened answers.
     int16_t FindDebarredClient(ClientKey key) override {
+        if (debarred.empty()) return CLocalDB::FindDebarredClient(key);
         for (const std::string& account : debarred)
             if (FieldText(key.accountNumber) == QByteArrayView(account)) return -5;
         return 0;
