@@ -7,6 +7,7 @@
 #include "localdb/LocalDB.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -22,6 +23,7 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -389,6 +391,34 @@ void CComInquiryWnd::SetText(int field, const QString& text) {
 
 void CComInquiryWnd::ShowField(int field, bool shown) {
     if (CGEdit* edit = Field(field)) edit->setVisible(shown);
+}
+
+void CComInquiryWnd::ShowBaseStrip(bool show, bool record) {
+    for (int f = kMarketField; f < kFieldCount; ++f) {
+        if (!Field(f)) continue;
+        if (record) m_BaseFieldShown[size_t(f)] = Field(f)->isVisibleTo(this);
+        if (m_BaseFieldShown[size_t(f)]) ShowField(f, show);
+    }
+    for (int l = 0; l < kStatusLabel; ++l) {
+        if (!GetLabel(l)) continue;
+        if (record) m_BaseLabelShown[size_t(l)] = GetLabel(l)->isVisibleTo(this);
+        if (m_BaseLabelShown[size_t(l)]) GetLabel(l)->setVisible(show);
+    }
+}
+
+int CComInquiryWnd::ListKey(const QKeyEvent* e) {
+    return e->key() == Qt::Key_PageUp     ? win::VK_PRIOR
+           : e->key() == Qt::Key_PageDown ? win::VK_NEXT
+           : e->key() == Qt::Key_End      ? win::VK_END
+           : e->key() == Qt::Key_Home     ? win::VK_HOME
+           : e->key() == Qt::Key_Escape   ? win::VK_ESCAPE
+                                          : 0;
+}
+
+win::HWND CComInquiryWnd::NotifySender(win::LPARAM lParam) {
+    win::HWND from = 0;
+    std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
+    return from;
 }
 
 void CComInquiryWnd::EnableField(int field, bool enabled) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 class CGEdit;
+class QKeyEvent;
 class CInquiryTask;
 struct ContractKey;
 
@@ -196,6 +197,14 @@ protected:
     void EnableField(int field, bool enabled);
     void ShowColumn(int column, bool shown);
     void FocusField(int field);
+    // Hides (`show` false) or brings back the base strip's fields and captions that the inquiry
+    // kind shows; `record` first notes which of them are shown, so that only those come back.
+    void ShowBaseStrip(bool show, bool record);
+    // The virtual key a result list pages or closes with (page up/down, end, home, escape) for
+    // the pressed key; 0 for any other key.
+    static int ListKey(const QKeyEvent* e);
+    // The window that sent a notification: the handle at the start of the block at `lParam`.
+    static win::HWND NotifySender(win::LPARAM lParam);
 
 private:
     void CreateControls();
@@ -243,6 +252,9 @@ private:
     std::array<ContractCriteria, 2> m_TaskCriteria{};
     std::unique_ptr<CInquiryTask> m_pTask;
     std::array<bool, kFieldCount> m_Disabled{}; // the fields EnableCriteria (0) disabled
+    // The base strip's fields and captions shown when a result list replaced them.
+    std::array<bool, kFieldCount> m_BaseFieldShown{};
+    std::array<bool, kStatusLabel> m_BaseLabelShown{};
 };
 
 // Enters the window class of kind 9 with the window creator.

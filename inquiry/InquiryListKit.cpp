@@ -8,6 +8,7 @@
 #include <QMenu>
 
 #include <functional>
+#include <utility>
 
 namespace inquiry_kit {
 
@@ -33,6 +34,37 @@ QString ChooseExportFile(QWidget* owner, const QString& fileName) {
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().first()
                : QString();
+}
+
+std::vector<MenuItem> ListMenu(const ListMenuCommands& cmd, std::vector<MenuItem> columns,
+                               bool gridLines, bool headerVisible, bool captionShown,
+                               bool printing) {
+    return {
+        {QStringLiteral("System Config&uration"), cmd.systemConfig, true, false, {}},
+        {QString(), 0, true, false, {}},
+        {gridLines ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"),
+         cmd.gridLines,
+         true,
+         false,
+         {}},
+        {headerVisible ? QStringLiteral("Hide &Header") : QStringLiteral("Show &Header"),
+         cmd.header,
+         true,
+         false,
+         {}},
+        {captionShown ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"),
+         cmd.caption,
+         true,
+         false,
+         {}},
+        {QStringLiteral("&Columns Visible"), 0, true, false, std::move(columns)},
+        {QString(), 0, true, false, {}},
+        {QStringLiteral("Print P&review"), cmd.printPreview, !printing, false, {}},
+        {QStringLiteral("&Print"), cmd.print, !printing, false, {}},
+        {QString(), 0, true, false, {}},
+        {QStringLiteral("&Export"), cmd.exportList, true, false, {}},
+        {QStringLiteral("&Copy"), cmd.copy, true, false, {}},
+    };
 }
 
 int ExecMenu(QWidget* owner, const std::vector<MenuItem>& items) {

@@ -32,6 +32,22 @@ struct MenuItem {
     bool checked;
     std::vector<MenuItem> items; // a sub-menu
 };
+// The command numbers of a list's standard context menu (each window numbers them its own way).
+struct ListMenuCommands {
+    int systemConfig;
+    int gridLines;
+    int header;
+    int caption;
+    int printPreview;
+    int print;
+    int exportList;
+    int copy;
+};
+// The standard context menu of a result list: settings, the grid lines/header/caption toggles,
+// the `columns` sub-menu, printing (disabled while `printing`), export and copy.
+std::vector<MenuItem> ListMenu(const ListMenuCommands& cmd, std::vector<MenuItem> columns,
+                               bool gridLines, bool headerVisible, bool captionShown,
+                               bool printing);
 // Shows the menu at the cursor; the chosen command, 0 when none was chosen.
 int ExecMenu(QWidget* owner, const std::vector<MenuItem>& items);
 

@@ -350,17 +350,7 @@ QString COutstandingOrdersInq::StatusLine() const {
 
 void COutstandingOrdersInq::ShowCriteria(bool show) {
     // The base strip's fields and captions that the inquiry kind shows come back as they were.
-    const bool record = !show && m_nDisplayState == kCriteriaShown;
-    for (int f = kMarketField; f < kFieldCount; ++f) {
-        if (!Field(f)) continue;
-        if (record) m_BaseFieldShown[size_t(f)] = Field(f)->isVisibleTo(this);
-        if (m_BaseFieldShown[size_t(f)]) ShowField(f, show);
-    }
-    for (int l = 0; l < kStatusLabel; ++l) {
-        if (!GetLabel(l)) continue;
-        if (record) m_BaseLabelShown[size_t(l)] = GetLabel(l)->isVisibleTo(this);
-        if (m_BaseLabelShown[size_t(l)]) GetLabel(l)->setVisible(show);
-    }
+    ShowBaseStrip(show, !show && m_nDisplayState == kCriteriaShown);
     const bool cd = m_nMarket == kMarketCD;
     for (int f = kMemberField; f <= kOrderTypeField; ++f)
         ShowField(f, show && (f != kPosField || cd));
@@ -535,17 +525,13 @@ int COutstandingOrdersInq::OnClientChosen(win::WPARAM wParam, win::LPARAM lParam
 }
 
 void COutstandingOrdersInq::keyPressEvent(QKeyEvent* e) {
-    const int key = e->key() == Qt::Key_PageUp     ? win::VK_PRIOR
-                    : e->key() == Qt::Key_PageDown ? win::VK_NEXT
-                    : e->key() == Qt::Key_End      ? win::VK_END
-                    : e->key() == Qt::Key_Home     ? win::VK_HOME
-                                                   : 0;
-    if (m_nDisplayState == kListShown && key) {
-        OnPageKey(key);
+    const int key = ListKey(e);
+    if (m_nDisplayState == kListShown && key == win::VK_ESCAPE) {
+        OnListKey(kBuyGridId, win::VK_ESCAPE, 0, false);
         return;
     }
-    if (m_nDisplayState == kListShown && e->key() == Qt::Key_Escape) {
-        OnListKey(kBuyGridId, win::VK_ESCAPE, 0, false);
+    if (m_nDisplayState == kListShown && key) {
+        OnPageKey(key);
         return;
     }
     CComInquiryWnd::keyPressEvent(e);
@@ -553,8 +539,7 @@ void COutstandingOrdersInq::keyPressEvent(QKeyEvent* e) {
 
 win::LRESULT COutstandingOrdersInq::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
-    win::HWND from = 0;
-    std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
+    const win::HWND from = NotifySender(lParam);
     for (CGGrid* grid : {m_pTitleGrid, m_pBuyGrid, m_pBuyTotalGrid, m_pSellGrid, m_pSellTotalGrid})
         if (grid && from == grid->GetSafeHwnd())
             return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;

@@ -18,7 +18,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -206,9 +205,6 @@ private:
     int m_nLastReplyCode = 0;
     // Set the first time the engine sends a host request; replies are taken from then on.
     int m_bHostAsked = 0;
-    // The base strip's fields and captions shown when the list replaced them.
-    std::array<bool, kFieldCount> m_BaseFieldShown{};
-    std::array<bool, kStatusLabel> m_BaseLabelShown{};
 };
 
 // Enters the window class of kind 28 with the window creator.

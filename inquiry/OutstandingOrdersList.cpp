@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -608,33 +609,10 @@ std::vector<COutstandingOrdersInq::MenuItem> COutstandingOrdersInq::ListMenu() c
                                list->GetColumnWidth(c) != 0,
                                {}});
     }
-    return {
-        {QStringLiteral("System Config&uration"), kCmdSystemConfig, true, false, {}},
-        {QString(), 0, true, false, {}},
-        {m_bGridLines ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"),
-         kCmdGridLines,
-         true,
-         false,
-         {}},
-        {m_pBuyGrid->IsHeaderVisible() ? QStringLiteral("Hide &Header")
-                                       : QStringLiteral("Show &Header"),
-         kCmdHeader,
-         true,
-         false,
-         {}},
-        {FrameHasCaption() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"),
-         kCmdCaption,
-         true,
-         false,
-         {}},
-        {QStringLiteral("&Columns Visible"), 0, true, false, columns},
-        {QString(), 0, true, false, {}},
-        {QStringLiteral("Print P&review"), kCmdPrintPreview, !printing, false, {}},
-        {QStringLiteral("&Print"), kCmdPrint, !printing, false, {}},
-        {QString(), 0, true, false, {}},
-        {QStringLiteral("&Export"), kCmdExport, true, false, {}},
-        {QStringLiteral("&Copy"), kCmdCopy, true, false, {}},
-    };
+    return inquiry_kit::ListMenu({kCmdSystemConfig, kCmdGridLines, kCmdHeader, kCmdCaption,
+                                  kCmdPrintPreview, kCmdPrint, kCmdExport, kCmdCopy},
+                                 std::move(columns), m_bGridLines, m_pBuyGrid->IsHeaderVisible(),
+                                 FrameHasCaption(), printing);
 }
 
 void COutstandingOrdersInq::OnListCommand(int command) {

@@ -372,17 +372,7 @@ QString CPreviousTradesInq::TitleLine() const {
 
 void CPreviousTradesInq::ShowCriteria(bool show) {
     // The base strip's fields and captions that the inquiry kind shows come back as they were.
-    const bool record = !show && m_nDisplayState == kCriteriaShown;
-    for (int f = kMarketField; f < kFieldCount; ++f) {
-        if (!Field(f)) continue;
-        if (record) m_BaseFieldShown[size_t(f)] = Field(f)->isVisibleTo(this);
-        if (m_BaseFieldShown[size_t(f)]) ShowField(f, show);
-    }
-    for (int l = 0; l < kStatusLabel; ++l) {
-        if (!GetLabel(l)) continue;
-        if (record) m_BaseLabelShown[size_t(l)] = GetLabel(l)->isVisibleTo(this);
-        if (m_BaseLabelShown[size_t(l)]) GetLabel(l)->setVisible(show);
-    }
+    ShowBaseStrip(show, !show && m_nDisplayState == kCriteriaShown);
     for (int f = kMemberField; f <= kEndField; ++f)
         ShowField(f, show);
     for (int l = kMemberLabel; l <= kEndLabel; ++l)
@@ -570,12 +560,7 @@ void CPreviousTradesInq::OnReplyError(QByteArrayView message, int market) {
 
 void CPreviousTradesInq::keyPressEvent(QKeyEvent* e) {
     if (m_nDisplayState == kListShown) {
-        const int key = e->key() == Qt::Key_PageUp     ? win::VK_PRIOR
-                        : e->key() == Qt::Key_PageDown ? win::VK_NEXT
-                        : e->key() == Qt::Key_End      ? win::VK_END
-                        : e->key() == Qt::Key_Home     ? win::VK_HOME
-                        : e->key() == Qt::Key_Escape   ? win::VK_ESCAPE
-                                                       : 0;
+        const int key = ListKey(e);
         if (key) {
             OnListKey(key);
             return;
@@ -586,8 +571,7 @@ void CPreviousTradesInq::keyPressEvent(QKeyEvent* e) {
 
 win::LRESULT CPreviousTradesInq::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
-    win::HWND from = 0;
-    std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
+    const win::HWND from = NotifySender(lParam);
     for (CGGrid* grid : {m_pSummaryGrid, m_pTradeGrid, m_pTotalsGrid})
         if (grid && from == grid->GetSafeHwnd())
             return OnListNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;

@@ -182,8 +182,6 @@ private:
     CGGrid* m_pSummaryGrid = nullptr; // children of the view
     CGGrid* m_pTradeGrid = nullptr;
     CGGrid* m_pTotalsGrid = nullptr;
-    std::array<bool, kFieldCount> m_BaseFieldShown{};
-    std::array<bool, kStatusLabel> m_BaseLabelShown{};
 };
 
 // Enters the window class of kind 33 with the window creator.

@@ -36,6 +36,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -559,33 +560,10 @@ std::vector<inquiry_kit::MenuItem> CPreviousTradesInq::ListMenu() const {
                                            : QStringLiteral("&Pro/Cli Indicator");
         columns.push_back({text, item.command, true, shown, {}});
     }
-    return {
-        {QStringLiteral("System Config&uration"), kCmdSystemConfig, true, false, {}},
-        {QString(), 0, true, false, {}},
-        {m_bGridLines ? QStringLiteral("Hide &Grid Lines") : QStringLiteral("Show &Grid Lines"),
-         kCmdGridLines,
-         true,
-         false,
-         {}},
-        {m_pTradeGrid->IsHeaderVisible() ? QStringLiteral("Hide &Header")
-                                         : QStringLiteral("Show &Header"),
-         kCmdHeader,
-         true,
-         false,
-         {}},
-        {FrameHasCaption() ? QStringLiteral("Hide &Caption") : QStringLiteral("Show &Caption"),
-         kCmdCaption,
-         true,
-         false,
-         {}},
-        {QStringLiteral("&Columns Visible"), 0, true, false, columns},
-        {QString(), 0, true, false, {}},
-        {QStringLiteral("Print P&review"), kCmdPrintPreview, !printing, false, {}},
-        {QStringLiteral("&Print"), kCmdPrint, !printing, false, {}},
-        {QString(), 0, true, false, {}},
-        {QStringLiteral("&Export"), kCmdExport, true, false, {}},
-        {QStringLiteral("&Copy"), kCmdCopy, true, false, {}},
-    };
+    return inquiry_kit::ListMenu({kCmdSystemConfig, kCmdGridLines, kCmdHeader, kCmdCaption,
+                                  kCmdPrintPreview, kCmdPrint, kCmdExport, kCmdCopy},
+                                 std::move(columns), m_bGridLines, m_pTradeGrid->IsHeaderVisible(),
+                                 FrameHasCaption(), printing);
 }
 
 void CPreviousTradesInq::OnListCommand(int command) {

@@ -42,8 +42,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 
-#include <cstring>
-
 namespace {
 
 using namespace ctrl;
@@ -610,12 +608,7 @@ void CActivityLogInq::OnPageKey(int key) {
 }
 
 void CActivityLogInq::keyPressEvent(QKeyEvent* e) {
-    const int key = e->key() == Qt::Key_PageUp     ? win::VK_PRIOR
-                    : e->key() == Qt::Key_PageDown ? win::VK_NEXT
-                    : e->key() == Qt::Key_End      ? win::VK_END
-                    : e->key() == Qt::Key_Home     ? win::VK_HOME
-                    : e->key() == Qt::Key_Escape   ? win::VK_ESCAPE
-                                                   : 0;
+    const int key = ListKey(e);
     if (!m_bCriteriaMode && key == win::VK_ESCAPE) {
         CloseView();
         return;
@@ -629,8 +622,7 @@ void CActivityLogInq::keyPressEvent(QKeyEvent* e) {
 
 win::LRESULT CActivityLogInq::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
-    win::HWND from = 0;
-    std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
+    const win::HWND from = NotifySender(lParam);
     if ((m_pHeaderGrid && from == m_pHeaderGrid->GetSafeHwnd()) ||
         (m_pActivityGrid && from == m_pActivityGrid->GetSafeHwnd()))
         return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;

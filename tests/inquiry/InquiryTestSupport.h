@@ -18,6 +18,7 @@ template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
 #include "services/GlobalHandler.h"
 #include "services/InquiryResultViews.h"
 #include "services/Messages.h"
+#include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/MDIChildView.h"
 #include "shell/UserTypes.h"
@@ -202,6 +203,49 @@ protected:
             out.push_back(b.text);
         return out;
     }
+};
+
+// A dealer (user 7, branch 3, member "M0001") of the currency-derivatives market logged on, the
+// requests to the host recorded, and the USDINR future of FUTCUR (token 5001) stored.
+class DealerInquiryFixture : public InquiryFixture {
+protected:
+    void SetUp() override {
+        InquiryFixture::SetUp();
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_nUserType = kUserDealer;
+        s.m_nBranch = 3;
+        std::strcpy(s.m_szMemberId, "M0001");
+        m_recorder = std::make_unique<RequestRecorder>();
+        Store(Instrument(201, "FUTCUR"));
+        Store(Contract(5001, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
+    }
+    void TearDown() override {
+        m_recorder.reset();
+        CMarketSession& s = gApp.m_Sessions[kMarketCD];
+        s.m_nUserType = 0;
+        s.m_nBranch = 0;
+        std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
+        InquiryFixture::TearDown();
+    }
+    std::unique_ptr<RequestRecorder> m_recorder;
+};
+
+// A window of `kind` that a result list hands presets to: it records each preset posted to it.
+class PresetRecordingView : public CMDIChildView {
+public:
+    explicit PresetRecordingView(int kind) {
+        m_nWindowKind = kind;
+        OnMessage(Msg::OpenOrPreset, [this](win::WPARAM, win::LPARAM l) {
+            uint8_t* data = nullptr;
+            gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
+            OrderPreset p{};
+            std::memcpy(&p, data, sizeof p);
+            presets.push_back(p);
+            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
+            return 0;
+        });
+    }
+    std::vector<OrderPreset> presets;
 };
 
 } // namespace inqtest

@@ -40,22 +40,12 @@ constexpr int kBuy = W::kBuyGridId, kSell = W::kSellGridId;
 
 // The order window as the list sees it: it records the keys forwarded to it (with the order
 // number they point at) and the presets posted to it.
-class OrderWindowRecorder : public CMDIChildView {
+class OrderWindowRecorder : public PresetRecordingView {
 public:
-    OrderWindowRecorder() {
-        m_nWindowKind = kWndOrder;
+    OrderWindowRecorder() : PresetRecordingView(kWndOrder) {
         OnMessage(Msg::OrderListKey, [this](win::WPARAM w, win::LPARAM l) {
             const double* number = reinterpret_cast<const double*>(l);
             keys.push_back({int(w), number ? *number : -1});
-            return 0;
-        });
-        OnMessage(Msg::OpenOrPreset, [this](win::WPARAM, win::LPARAM l) {
-            uint8_t* data = nullptr;
-            gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
-            OrderPreset p{};
-            std::memcpy(&p, data, sizeof p);
-            presets.push_back(p);
-            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
             return 0;
         });
     }
@@ -65,30 +55,17 @@ public:
         bool operator==(const Key&) const = default;
     };
     std::vector<Key> keys;
-    std::vector<OrderPreset> presets;
 };
 
-class OutstandingOrdersInqTest : public InquiryFixture {
+class OutstandingOrdersInqTest : public DealerInquiryFixture {
 protected:
     void SetUp() override {
-        InquiryFixture::SetUp();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = kUserDealer;
-        s.m_nBranch = 3;
-        std::strcpy(s.m_szMemberId, "M0001");
-        m_recorder = std::make_unique<RequestRecorder>();
-        Store(Instrument(201, "FUTCUR"));
-        Store(Contract(kToken, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
+        DealerInquiryFixture::SetUp();
         Store(Contract(kToken + 1, "FUTCUR", "EURINR", Expiry(2022, 1, 27)));
     }
     void TearDown() override {
-        m_recorder.reset();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = 0;
-        s.m_nBranch = 0;
-        std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
         W::s_fnChooseExportFile = nullptr;
-        InquiryFixture::TearDown();
+        DealerInquiryFixture::TearDown();
     }
 
     // A current order of the user on the USDINR future.
@@ -162,8 +139,6 @@ protected:
         gHandler.PostDataMessage(&w, message, kMarketCD, data, size);
         Deliver();
     }
-
-    std::unique_ptr<RequestRecorder> m_recorder;
 };
 
 TEST_F(OutstandingOrdersInqTest, TheCriteriaRules) {

@@ -38,21 +38,11 @@ constexpr int32_t kDay = 1325635200;
 
 // The trade window as the list sees it: the keys forwarded to it with their trade numbers, and
 // the presets posted to it.
-class TradeWindowRecorder : public CMDIChildView {
+class TradeWindowRecorder : public PresetRecordingView {
 public:
-    TradeWindowRecorder() {
-        m_nWindowKind = kWndTrade;
+    TradeWindowRecorder() : PresetRecordingView(kWndTrade) {
         OnMessage(Msg::PrevTradesKey, [this](win::WPARAM w, win::LPARAM l) {
             keys.push_back({int(w), int32_t(l)});
-            return 0;
-        });
-        OnMessage(Msg::OpenOrPreset, [this](win::WPARAM, win::LPARAM l) {
-            uint8_t* data = nullptr;
-            gHandler.LockMessageBuffer(l, &data, CGlobalHandler::PoolBlock);
-            OrderPreset p{};
-            std::memcpy(&p, data, sizeof p);
-            presets.push_back(p);
-            gHandler.FreeMessageBuffer(l, CGlobalHandler::PoolBlock);
             return 0;
         });
     }
@@ -62,7 +52,6 @@ public:
         bool operator==(const Key&) const = default;
     };
     std::vector<Key> keys;
-    std::vector<OrderPreset> presets;
 };
 
 // One trade of a 1061 of the derivatives market.
@@ -74,30 +63,18 @@ struct HostTrade {
     int32_t time;
 };
 
-class PreviousTradesInqTest : public InquiryFixture {
+class PreviousTradesInqTest : public DealerInquiryFixture {
 protected:
     void SetUp() override {
-        InquiryFixture::SetUp();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = kUserDealer;
-        s.m_nBranch = 3;
-        s.m_nHostInquiry = 0;
-        std::strcpy(s.m_szMemberId, "M0001");
-        m_recorder = std::make_unique<RequestRecorder>();
-        Store(Instrument(201, "FUTCUR"));
-        Store(Contract(kToken, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
+        DealerInquiryFixture::SetUp();
+        gApp.m_Sessions[kMarketCD].m_nHostInquiry = 0;
         ExchangeTime::SetClock(
             [] { return (qint64(kDay) + 36000 + ExchangeTime::kHostEpochUnix) * 1000; });
     }
     void TearDown() override {
-        m_recorder.reset();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = 0;
-        s.m_nBranch = 0;
-        std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
         W::s_fnChooseExportFile = nullptr;
         ExchangeTime::SetClock({});
-        InquiryFixture::TearDown();
+        DealerInquiryFixture::TearDown();
     }
 
     // A trade of the user (7, branch 3, member "M0001") on the USDINR future.
@@ -235,8 +212,6 @@ protected:
         r.totalTradedQuantity = ToWire(int32_t(950));
         return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
     }
-
-    std::unique_ptr<RequestRecorder> m_recorder;
 };
 
 TEST_F(PreviousTradesInqTest, TheCriteriaFields) {

@@ -41,29 +41,17 @@ using W = CActivityLogInq;
 
 constexpr int16_t kSlot = 1;
 
-class ActivityLogInqTest : public InquiryFixture {
+class ActivityLogInqTest : public DealerInquiryFixture {
 protected:
     void SetUp() override {
-        InquiryFixture::SetUp();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = kUserDealer;
-        s.m_nLogonKind = 0;
-        s.m_nBranch = 3;
-        std::strcpy(s.m_szMemberId, "M0001");
-        m_recorder = std::make_unique<RequestRecorder>();
-        Store(Instrument(201, "FUTCUR"));
-        Store(Contract(5001, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
+        DealerInquiryFixture::SetUp();
+        gApp.m_Sessions[kMarketCD].m_nLogonKind = 0;
         for (int i = 1; i <= 6; ++i)
             Store(IdvRec::ORDER_TRADE, Order(i), kSlot);
     }
     void TearDown() override {
-        m_recorder.reset();
-        CMarketSession& s = gApp.m_Sessions[kMarketCD];
-        s.m_nUserType = 0;
-        s.m_nBranch = 0;
-        std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
         W::s_fnChooseExportFile = nullptr;
-        InquiryFixture::TearDown();
+        DealerInquiryFixture::TearDown();
     }
 
     static OrderTradeRecord Order(int number) {
@@ -136,8 +124,6 @@ protected:
         }
         return out;
     }
-
-    std::unique_ptr<RequestRecorder> m_recorder;
 };
 
 TEST_F(ActivityLogInqTest, ADealersOwnLogShowsAtOnceAndPages) {
