@@ -67,6 +67,18 @@ constexpr std::array<SortKind, kTradeColumns> kTradeSorts = {
     SortKind::Number, SortKind::Integer, SortKind::Text, SortKind::Integer, SortKind::Number,
     SortKind::Time,   SortKind::Text,    SortKind::Text, SortKind::Text};
 
+// The direction flag of a column: the two columns named share the first column's flag.
+template <std::size_t N> int& FlagOf(int (&flags)[N], int column, int sharedA, int sharedB) {
+    const bool shared = column == sharedA || column == sharedB;
+    return flags[shared ? 0 : std::clamp(column, 0, int(N) - 1)];
+}
+
+// Latest first by a time member; equal times keep their order.
+template <class Row, class Time> void SortLatestFirst(std::vector<Row*>& rows, Time Row::*time) {
+    std::stable_sort(rows.begin(), rows.end(),
+                     [time](const Row* a, const Row* b) { return a->*time > b->*time; });
+}
+
 QString Joined(const QStringList& fields) {
     return fields.join(QLatin1Char(','));
 }
@@ -125,8 +137,7 @@ QString OrderCell(const OrderLogRow& r, int column) {
 
 int& OrderSortFlag(int column) {
     static int flags[kOrderColumns] = {}; // program-wide, GUI thread
-    const bool shared = column == 4 || column == 5;
-    return flags[shared ? 0 : std::clamp(column, 0, kOrderColumns - 1)];
+    return FlagOf(flags, column, 4, 5);
 }
 
 void SortOrders(std::vector<OrderLogRow*>& rows, int column) {
@@ -135,9 +146,7 @@ void SortOrders(std::vector<OrderLogRow*>& rows, int column) {
 }
 
 void SortOrdersByEntryTime(std::vector<OrderLogRow*>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const OrderLogRow* a, const OrderLogRow* b) {
-        return a->EntryTime > b->EntryTime;
-    });
+    SortLatestFirst(rows, &OrderLogRow::EntryTime);
 }
 
 QStringList OrderExportLines(const std::vector<OrderLogRow*>& rows) {
@@ -197,8 +206,7 @@ QString TradeCell(const TradeLogRow& r, int column) {
 
 int& TradeSortFlag(int column) {
     static int flags[kTradeColumns] = {}; // program-wide, GUI thread
-    const bool shared = column == 3 || column == 4;
-    return flags[shared ? 0 : std::clamp(column, 0, kTradeColumns - 1)];
+    return FlagOf(flags, column, 3, 4);
 }
 
 void SortTrades(std::vector<TradeLogRow*>& rows, int column) {
@@ -207,9 +215,7 @@ void SortTrades(std::vector<TradeLogRow*>& rows, int column) {
 }
 
 void SortTradesByTradeTime(std::vector<TradeLogRow*>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const TradeLogRow* a, const TradeLogRow* b) {
-        return a->TradeTime > b->TradeTime;
-    });
+    SortLatestFirst(rows, &TradeLogRow::TradeTime);
 }
 
 QStringList TradeExportLines(const std::vector<TradeLogRow*>& rows) {

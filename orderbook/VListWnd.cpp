@@ -172,6 +172,38 @@ void Placement(CMDIChild* frame, const QRect& rect, const char* title) {
     frame->setWindowTitle(QString::fromLatin1(title));
 }
 
+// The row shown at an item, after the hidden rows standing there (a filter hid them once they
+// were shown) left the display; null past its end. `removed` tells whether any left.
+template <class Row> const Row* ShownRowAt(std::vector<Row*>& display, int item, bool& removed) {
+    if (item < 0 || item >= int(display.size())) return nullptr;
+    while (item < int(display.size()) && display[std::size_t(item)]->Hidden) {
+        display.erase(display.begin() + item);
+        removed = true;
+    }
+    if (item >= int(display.size())) return nullptr;
+    return display[std::size_t(item)];
+}
+
+// Both logs' filters take the same fields; only field 7 means the side or the trade type.
+template <class Filter>
+void ReadFilter(const CVListWnd& wnd, Filter& filter, QString Filter::*sideOrType) {
+    filter.symbol = wnd.FieldText(CVListWnd::kSymbol);
+    filter.expiry = wnd.FieldText(CVListWnd::kExpiry);
+    filter.proCli = wnd.FieldText(CVListWnd::kProCli);
+    filter.account = wnd.FieldText(CVListWnd::kAccount);
+    filter.*sideOrType = wnd.FieldText(CVListWnd::kSideOrType);
+    filter.instrument = wnd.FieldText(CVListWnd::kInstrument);
+    filter.strike = LogLists::StrikeFilterText(wnd.FieldText(CVListWnd::kStrike), filter.symbol);
+    filter.optionType = wnd.FieldText(CVListWnd::kOptionType);
+}
+
+template <class Filter> void ClearPlaceFilter(Filter& filter) {
+    filter.symbol.clear();
+    filter.expiry.clear();
+    filter.proCli.clear();
+    filter.account.clear();
+}
+
 } // namespace
 
 // --- the common base ---
@@ -300,6 +332,13 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
     m_pList->onSelectionChanged = [this](int) { OnSelectionChanged(); };
     m_pList->onRightClick = [this](int item, QPoint at) { OnRightClick(item, at); };
     m_pList->onHeaderClick = [this](int column) { OnHeaderClick(column); };
+}
+
+void CVListWnd::ClearPlaceFields() {
+    for (const int f : {kSymbol, kExpiry, kProCli, kAccount})
+        SetFieldText(f, QString());
+    if (CGEdit* account = FieldEdit(kAccount)) account->setEnabled(false);
+    SelectEditItem(kProCli, QStringLiteral("ALL"), 0, 0);
 }
 
 CGEdit* CVListWnd::FieldEdit(int field) const {
@@ -598,38 +637,20 @@ void COutstandingVListWnd::TakeHostMessage(QByteArrayView m) {
 }
 
 QString COutstandingVListWnd::CellText(int item, int column) {
-    if (item < 0 || item >= int(m_Display.size())) return {};
     bool removed = false;
-    while (item < int(m_Display.size()) && m_Display[std::size_t(item)]->Hidden) {
-        m_Display.erase(m_Display.begin() + item);
-        removed = true;
-    }
+    const auto* row = ShownRowAt(m_Display, item, removed);
     if (removed) ShrinkLater();
-    if (item >= int(m_Display.size())) return {};
-    return LogLists::OrderCell(*m_Display[std::size_t(item)], column);
+    return row ? LogLists::OrderCell(*row, column) : QString();
 }
 
 void COutstandingVListWnd::OnFilter() {
-    m_Filter.symbol = FieldText(kSymbol);
-    m_Filter.expiry = FieldText(kExpiry);
-    m_Filter.proCli = FieldText(kProCli);
-    m_Filter.account = FieldText(kAccount);
-    m_Filter.side = FieldText(kSideOrType);
-    m_Filter.instrument = FieldText(kInstrument);
-    m_Filter.strike = LogLists::StrikeFilterText(FieldText(kStrike), m_Filter.symbol);
-    m_Filter.optionType = FieldText(kOptionType);
+    ReadFilter(*this, m_Filter, &LogLists::OrderFilter::side);
     RefilterRows();
 }
 
 void COutstandingVListWnd::OnClear() {
-    m_Filter.symbol.clear();
-    m_Filter.expiry.clear();
-    m_Filter.proCli.clear();
-    m_Filter.account.clear();
-    for (const int f : {kSymbol, kExpiry, kProCli, kAccount})
-        SetFieldText(f, QString());
-    if (CGEdit* account = FieldEdit(kAccount)) account->setEnabled(false);
-    SelectEditItem(kProCli, QStringLiteral("ALL"), 0, 0);
+    ClearPlaceFilter(m_Filter);
+    ClearPlaceFields();
     RefilterRows();
 }
 
@@ -820,39 +841,21 @@ void CPrevTradesVListWnd::TakeHostMessage(QByteArrayView m) {
 }
 
 QString CPrevTradesVListWnd::CellText(int item, int column) {
-    if (item < 0 || item >= int(m_Display.size())) return {};
     bool removed = false;
-    while (item < int(m_Display.size()) && m_Display[std::size_t(item)]->Hidden) {
-        m_Display.erase(m_Display.begin() + item);
-        removed = true;
-    }
+    const auto* row = ShownRowAt(m_Display, item, removed);
     if (removed) ShrinkLater();
-    if (item >= int(m_Display.size())) return {};
-    return LogLists::TradeCell(*m_Display[std::size_t(item)], column);
+    return row ? LogLists::TradeCell(*row, column) : QString();
 }
 
 void CPrevTradesVListWnd::OnFilter() {
-    m_Filter.symbol = FieldText(kSymbol);
-    m_Filter.expiry = FieldText(kExpiry);
-    m_Filter.proCli = FieldText(kProCli);
-    m_Filter.account = FieldText(kAccount);
-    m_Filter.tradeType = FieldText(kSideOrType);
-    m_Filter.instrument = FieldText(kInstrument);
-    m_Filter.strike = LogLists::StrikeFilterText(FieldText(kStrike), m_Filter.symbol);
-    m_Filter.optionType = FieldText(kOptionType);
+    ReadFilter(*this, m_Filter, &LogLists::TradeFilter::tradeType);
     RefilterRows();
 }
 
 void CPrevTradesVListWnd::OnClear() {
-    m_Filter.symbol.clear();
-    m_Filter.expiry.clear();
-    m_Filter.proCli.clear();
-    m_Filter.account.clear();
+    ClearPlaceFilter(m_Filter);
     m_Filter.tradeType.clear();
-    for (const int f : {kSymbol, kExpiry, kProCli, kAccount})
-        SetFieldText(f, QString());
-    if (CGEdit* account = FieldEdit(kAccount)) account->setEnabled(false);
-    SelectEditItem(kProCli, QStringLiteral("ALL"), 0, 0);
+    ClearPlaceFields();
     RefilterRows();
 }
 

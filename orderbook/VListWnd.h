@@ -81,6 +81,8 @@ protected:
     void CreateControls(const char* title, const QStringList& sideOrTypeItems, int listId,
                         const ColumnSpec* columns, int columnCount, bool tradeLog);
     void SetFieldText(int field, const QString& text);
+    // Clear: empties Symbol, Expiry, Pro/Cli and Account, shuts Account and selects "ALL".
+    void ClearPlaceFields();
     void SetItemCount(int count);
     void Repaint();
     // The selected item; with none, the first is selected. -1 for an empty list.

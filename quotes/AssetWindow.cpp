@@ -57,9 +57,7 @@ constexpr uint8_t kStackLevel = 55;
 constexpr int16_t kPresetSource = 19;
 
 QColor Colour(int index, const QColor& fallback) {
-    const ColourKinds::KindColours* kind = ColourKinds::Find(kWndIndex);
-    if (!kind || int(kind->reset.size()) <= index) return fallback;
-    return win::ToQColor(kind->reset[size_t(index)]);
+    return ColourKinds::ResetColour(kWndIndex, index, fallback);
 }
 
 win::COLORREF Ref(const QColor& c) {

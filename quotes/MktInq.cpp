@@ -44,9 +44,7 @@ constexpr int16_t kLastCashInstrumentId = 200;
 constexpr win::COLORREF kTitleBack = win::RGB(200, 200, 200);
 
 QColor KindColour(int index, const QColor& fallback) {
-    const ColourKinds::KindColours* kind = ColourKinds::Find(kWndMktInq);
-    if (!kind || int(kind->reset.size()) <= index) return fallback;
-    return win::ToQColor(kind->reset[size_t(index)]);
+    return ColourKinds::ResetColour(kWndMktInq, index, fallback);
 }
 
 win::COLORREF Ref(const QColor& c) {

@@ -63,9 +63,7 @@ constexpr int kDescriptorWiden = 20;
 constexpr int kDescriptorScreenLeft = 10;
 
 QColor KindColour(int index, const QColor& fallback) {
-    const ColourKinds::KindColours* kind = ColourKinds::Find(kWndSnapQuote);
-    if (!kind || int(kind->reset.size()) <= index) return fallback;
-    return win::ToQColor(kind->reset[size_t(index)]);
+    return ColourKinds::ResetColour(kWndSnapQuote, index, fallback);
 }
 
 win::COLORREF Ref(const QColor& c) {

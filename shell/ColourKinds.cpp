@@ -138,6 +138,12 @@ int BlockColours(int kind) {
     return entry ? entry->bytes / 4 : 0;
 }
 
+QColor ResetColour(int kind, int index, const QColor& fallback) {
+    const KindColours* entry = Find(kind);
+    if (!entry || int(entry->reset.size()) <= index) return fallback;
+    return win::ToQColor(entry->reset[std::size_t(index)]);
+}
+
 bool HasInitialRecords(int kind) {
     const KindColours* entry = Find(kind);
     return entry && entry->initialRecords;

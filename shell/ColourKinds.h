@@ -32,6 +32,8 @@ const KindColours* Find(int kind);
 // The colours of a kind's block (its bytes / 4); 0 for a kind without a block.
 int BlockColours(int kind);
 bool HasInitialRecords(int kind);
+// The colour a reset writes at an index of a kind's block; the fallback past its reset colours.
+QColor ResetColour(int kind, int index, const QColor& fallback);
 
 // The kinds a reset writes, in order (the main frame comes first, apart).
 std::span<const int> ResetOrder();
