@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 
 class BenchDatabases {
@@ -61,6 +62,25 @@ inline ContractRecord BenchFuture(int32_t firstToken, int i) {
     c.strikePrice = -1;
     c.priceDecimals = 4;
     return c;
+}
+
+// The symbol of the i-th of a run of contracts: "S000", "S001" and on.
+inline void BenchSymbol(int contract, char (&out)[11]) {
+    std::snprintf(out, sizeof out, "S%03d", contract);
+}
+
+// The future of the contract-th symbol on a token and an expiry: the contracts the trades of the
+// trade benches are on.
+inline ContractRecord BenchSymbolFuture(int32_t token, int contract, int32_t expiry) {
+    ContractRecord r{};
+    r.token = token;
+    SetFieldText(r.instrumentName, "FUTCUR");
+    BenchSymbol(contract, r.symbol);
+    SetFieldText(r.series, "XX");
+    r.expiryDate = expiry;
+    r.strikePrice = -1;
+    SetFieldText(r.optionType, "XX");
+    return r;
 }
 
 // The futures' instrument (201, FUTCUR) and their asset (token 1, USDINR) at a deal price: a new

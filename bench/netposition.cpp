@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <string>
 
@@ -33,17 +32,13 @@ constexpr int32_t kFirstToken = 1001;
 constexpr int32_t kExpiry = 1454077800; // 28JAN2026 14:30
 constexpr double kMultiplier = 1000;
 
-void Symbol(int contract, char (&out)[11]) {
-    std::snprintf(out, sizeof out, "S%03d", contract);
-}
-
 OrderTradeRecord Trade(int contract, int j) {
     OrderTradeRecord r{};
     r.iOrderTradeStatus = OrderKind::kTrade;
     r.iLatestStatus = LatestStatus::kTrade;
     SetFieldText(r.cInstrumentName, "FUTCUR");
     char symbol[11];
-    Symbol(contract, symbol);
+    BenchSymbol(contract, symbol);
     SetFieldText(r.cSymbol, symbol);
     SetFieldText(r.cSeries, "XX");
     r.lExpiryDate = kExpiry;
@@ -96,14 +91,7 @@ struct Stage {
         SetFieldText(future.instrumentName, "FUTCUR");
         if (gLocalDB->WriteInstrumentRecord(201, future, 0) != 0) std::abort();
         for (int c = 0; c < kContracts; ++c) {
-            ContractRecord r{};
-            r.token = kFirstToken + c;
-            SetFieldText(r.instrumentName, "FUTCUR");
-            Symbol(c, r.symbol);
-            SetFieldText(r.series, "XX");
-            r.expiryDate = kExpiry;
-            r.strikePrice = -1;
-            SetFieldText(r.optionType, "XX");
+            const ContractRecord r = BenchSymbolFuture(kFirstToken + c, c, kExpiry);
             if (zdb::FillNew(ComRec::SECURITY, &r, common.task, common.dbn) != zdb::kOkay)
                 std::abort();
             gHandler.AddContractParams(r.token, FieldText(r.symbol),

@@ -19,7 +19,6 @@
 #include <QDate>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,10 +33,6 @@ constexpr int32_t kFirstToken = 1001;
 // The contract the inquiries ask about: in the middle of the table.
 constexpr int kAsked = kContracts / 2;
 
-void Symbol(int contract, char (&out)[11]) {
-    std::snprintf(out, sizeof out, "S%03d", contract);
-}
-
 OrderTradeRecord Trade(int contract, int j) {
     OrderTradeRecord r{};
     r.iOrderTradeStatus = OrderKind::kTrade;
@@ -45,7 +40,7 @@ OrderTradeRecord Trade(int contract, int j) {
     r.dOrderNumber = 1100000000000001.0 + contract * 1000 + j / 2;
     SetFieldText(r.cInstrumentName, "FUTCUR");
     char symbol[11];
-    Symbol(contract, symbol);
+    BenchSymbol(contract, symbol);
     SetFieldText(r.cSymbol, symbol);
     SetFieldText(r.cSeries, "XX");
     r.lExpiryDate = kExpiry;
@@ -88,14 +83,7 @@ struct Stage {
             }
         if (zdb::TrEnd(user.task) != zdb::kOkay) std::abort();
         for (int c = 0; c < kContracts; ++c) {
-            ContractRecord r{};
-            r.token = kFirstToken + c;
-            SetFieldText(r.instrumentName, "FUTCUR");
-            Symbol(c, r.symbol);
-            SetFieldText(r.series, "XX");
-            r.expiryDate = kExpiry;
-            r.strikePrice = -1;
-            SetFieldText(r.optionType, "XX");
+            const ContractRecord r = BenchSymbolFuture(kFirstToken + c, c, kExpiry);
             if (zdb::FillNew(ComRec::SECURITY, &r, common.task, common.dbn) != zdb::kOkay)
                 std::abort();
             MktInfoRecord status{};
@@ -107,7 +95,7 @@ struct Stage {
         }
         contract.marketType[0] = 'N';
         SetFieldText(contract.instrumentName, "FUTCUR");
-        Symbol(kAsked, contract.symbol);
+        BenchSymbol(kAsked, contract.symbol);
         SetFieldText(contract.series, "XX");
         SetFieldText(contract.expiry, "27JAN2022");
         SetFieldText(contract.strike, "-1");
@@ -175,7 +163,7 @@ void BareKeyRead(benchmark::State& state) {
     const DbTaskBlock& user = CurrentThreadTasks()->blocks[2 + kSlot];
     OrderTradeTrades key{};
     SetFieldText(key.contract.cInstrumentName, "FUTCUR");
-    Symbol(kAsked, key.contract.cSymbol);
+    BenchSymbol(kAsked, key.contract.cSymbol);
     SetFieldText(key.contract.cSeries, "XX");
     key.contract.lExpiryDate = kExpiry;
     key.contract.lStrikePrice = -1;

@@ -14,8 +14,6 @@
 #include "responses/RecordLines.h"
 #include "services/GlobalHandler.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr int16_t kSlot = 1; // the currency-derivatives database
@@ -89,29 +87,7 @@ void CHostTransaction::AppendAuctionOrderDetails(bool withExtras, const OrderMes
     else if (t & kIoc)
         out << Load(IDS_OT_IOC) << ' ';
 
-    const uint8_t flags = m.cOrderFlags & (OrderFlags::kBoc | OrderFlags::kCol);
-    if (flags == (OrderFlags::kBoc | OrderFlags::kCol))
-        out << "BOC-COL" << ' ';
-    else if (flags == OrderFlags::kCol)
-        out << "COL" << ' ';
-    else if (flags == OrderFlags::kBoc)
-        out << "BOC" << ' ';
-
-    QByteArray trader;
-    gHandler.AppendWireLong(&m.lTraderId, trader);
-    out << Load(IDS_OT_FOR) << ' ' << trader << ' ' << FieldText(m.cBrokerId) << ' ';
-    if (t & kAllOrNone) out << Load(IDS_OT_AON) << ' ';
-    if (!withExtras) return;
-    if (m.terms[1] & kMinimumFill) {
-        QByteArray fill;
-        gHandler.AppendWireQuantity(&m.lMinFillQty, fill, false);
-        out << Load(IDS_OT_MF) << ' ' << fill << ' ';
-    }
-    if (m.lDisclosedVol != 0) {
-        QByteArray disclosed;
-        gHandler.AppendWireQuantity(&m.lDisclosedVol, disclosed, false);
-        out << Load(IDS_OT_DQ) << ' ' << disclosed << ' ';
-    }
+    AppendOrderFlagsAndTrader(withExtras, m, out);
 }
 
 void CHostTransaction::AppendAuctionBookTerms(const OrderMessage& m, RecordLines& out) const {
@@ -306,10 +282,7 @@ bool CHostTransaction::StoreAuctionCancelRejection(QByteArrayView message) {
     OrderTradeRecord r{};
     if (!gLocalDB || !gHandlerDB.UnpackOrderConfirmation(message, r)) return true;
     if (!StoresOrderOf(r.iTraderNum)) return true;
-    r.iOrderTradeStatus = OrderKind::kSystemCancelled;
-    r.iLatestStatus = LatestStatus::kSuperseded;
-    std::memset(r.cActivity, 0, sizeof r.cActivity);
-    r.iTraderNum = Session().userId;
+    MarkCancelRejected(r);
     return RetryAnswerWrite("cancellation rejection", r.dOrderNumber,
                             [&] { return gLocalDB->StoreAuctionOrderAnswer(r, kSlot); });
 }

@@ -298,14 +298,18 @@ bool CHostTransaction::StoreOrderCancellation(QByteArrayView message, bool bySys
                             [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
 }
 
-bool CHostTransaction::StoreCancelRejection(QByteArrayView message) {
-    OrderTradeRecord r{};
-    if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return true;
-    if (!StoresOrderOf(r.iTraderNum)) return true;
+void CHostTransaction::MarkCancelRejected(OrderTradeRecord& r) const {
     r.iOrderTradeStatus = OrderKind::kSystemCancelled;
     r.iLatestStatus = LatestStatus::kSuperseded;
     std::memset(r.cActivity, 0, sizeof r.cActivity);
     r.iTraderNum = Session().userId;
+}
+
+bool CHostTransaction::StoreCancelRejection(QByteArrayView message) {
+    OrderTradeRecord r{};
+    if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return true;
+    if (!StoresOrderOf(r.iTraderNum)) return true;
+    MarkCancelRejected(r);
     return RetryAnswerWrite("cancellation rejection", r.dOrderNumber,
                             [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
 }

@@ -258,6 +258,9 @@ public:
     bool StoreOrderCancellation(QByteArrayView message, bool bySystem);
     // A rejected cancellation (2072) of a stored order: a history record beside its current one.
     bool StoreCancelRejection(QByteArrayView message);
+    // The rejected cancellation's history record: superseded, no activity, the logged-on user as
+    // its dealer; the regular and the auction book store it alike.
+    void MarkCancelRejected(OrderTradeRecord& r) const;
     void StoreQuickCancelResult(QByteArrayView message);
     static bool GetSystemCancelReason(int16_t error, QByteArray& text);
 
@@ -279,6 +282,9 @@ public:
     // Continues on the second line.
     void AppendOrderDetails(bool withExtras, const OrderMessage& m, RecordLines& out,
                             int32_t quantity) const;
+    // The BOC/COL flags, the trader and broker, all-or-none and, with the extras, minimum fill
+    // and disclosed quantity: the end of the order details of every book.
+    void AppendOrderFlagsAndTrader(bool withExtras, const OrderMessage& m, RecordLines& out) const;
     void AppendBookTerms(const OrderMessage& m, RecordLines& out, int16_t bookType, int pass) const;
     void AppendClientAndParticipant(const OrderMessage& m, RecordLines& out) const;
     void AppendRemarks(const OrderMessage& m, RecordLines& out) const;

@@ -139,6 +139,13 @@ void CHostTransaction::AppendOrderDetails(bool withExtras, const OrderMessage& m
             << Load(goodTill == 1 ? IDS_OT_DAY : IDS_OT_DAYS);
     out << ' ';
 
+    AppendOrderFlagsAndTrader(withExtras, m, out);
+}
+
+void CHostTransaction::AppendOrderFlagsAndTrader(bool withExtras, const OrderMessage& m,
+                                                 RecordLines& out) const {
+    using namespace OrderTerms;
+    const uint8_t t = m.terms[0];
     const uint8_t flags = m.cOrderFlags & (OrderFlags::kBoc | OrderFlags::kCol);
     if (flags == (OrderFlags::kBoc | OrderFlags::kCol))
         out << "BOC-COL" << ' ';

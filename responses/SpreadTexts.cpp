@@ -233,6 +233,27 @@ public:
               << " ORDER " << Number() << "  ";
     }
 
+    // The whole order part of a text: the legs, the terms and the order's number.
+    void SpreadOrder() {
+        SpreadFirstLeg();
+        SpreadSecondLeg();
+        Details();
+        SpreadNumber();
+    }
+    void TwoLegOrder() {
+        CombinationFirstLeg();
+        CombinationSecondLeg();
+        Details();
+        TwoLegNumber();
+    }
+    void ThreeLegOrder() {
+        CombinationFirstLeg();
+        CombinationSecondLeg();
+        CombinationThirdLeg();
+        Details();
+        ThreeLegNumber();
+    }
+
     // The reason of a refused request after its word ("CAN " or "CFO "); the entry's reason
     // reads a rate refusal as the error alone.
     void RejectionReason(QByteArrayView word, bool entry, const ConfirmationTexts& texts) {
@@ -412,10 +433,7 @@ void CHostTransaction::FormatSpreadOrderRequested(QByteArray& message, MessageRe
     const auto m = BeginSpreadText(message, record, 3, false);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadFirstLeg();
-    t.SpreadSecondLeg();
-    t.Details();
-    t.SpreadNumber();
+    t.SpreadOrder();
     t.Out() << "REQUESTED";
     t.Finish();
 }
@@ -425,10 +443,7 @@ void CHostTransaction::FormatSpreadModRequested(QByteArray& message, MessageReco
     const auto m = BeginSpreadText(message, record, 3, false);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadFirstLeg();
-    t.SpreadSecondLeg();
-    t.Details();
-    t.SpreadNumber();
+    t.SpreadOrder();
     t.Out() << "CFO "
             << "REQUESTED";
     t.Finish();
@@ -439,10 +454,7 @@ void CHostTransaction::FormatSpreadOrderConfirmation(QByteArray& message, Messag
     const auto m = BeginSpreadText(message, record, 3, true);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadFirstLeg();
-    t.SpreadSecondLeg();
-    t.Details();
-    t.SpreadNumber();
+    t.SpreadOrder();
     t.Out() << "CONFIRMED";
     t.Finish();
 }
@@ -452,10 +464,7 @@ void CHostTransaction::FormatTwoLegOrderConfirmation(QByteArray& message, Messag
     const auto m = BeginSpreadText(message, record, 3, true);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.CombinationFirstLeg();
-    t.CombinationSecondLeg();
-    t.Details();
-    t.TwoLegNumber();
+    t.TwoLegOrder();
     t.Out() << "CONFIRMED";
     t.Finish();
 }
@@ -465,11 +474,7 @@ void CHostTransaction::FormatThreeLegOrderConfirmation(QByteArray& message, Mess
     const auto m = BeginSpreadText(message, record, 4, true);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.CombinationFirstLeg();
-    t.CombinationSecondLeg();
-    t.CombinationThirdLeg();
-    t.Details();
-    t.ThreeLegNumber();
+    t.ThreeLegOrder();
     t.Out() << "CONFIRMED";
     t.Finish();
 }
@@ -479,10 +484,7 @@ void CHostTransaction::FormatSpreadModification(QByteArray& message, MessageReco
     const auto m = BeginSpreadText(message, record, 3, true);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadFirstLeg();
-    t.SpreadSecondLeg();
-    t.Details();
-    t.SpreadNumber();
+    t.SpreadOrder();
     t.ModifiedBy();
     t.Finish();
 }
@@ -519,10 +521,7 @@ void CHostTransaction::FormatSpreadCancelRejection(QByteArray& message, MessageR
     if (!m) return;
     NotifySpreadOrderList(*m);
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadFirstLeg();
-    t.SpreadSecondLeg();
-    t.Details();
-    t.SpreadNumber();
+    t.SpreadOrder();
     t.RejectionReason("CAN ", false, texts);
     t.Finish();
 }
@@ -551,10 +550,7 @@ void CHostTransaction::FormatSpreadCancellation(QByteArray& message, MessageReco
     if (!m) return;
     NotifySpreadOrderList(*m);
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadFirstLeg();
-    t.SpreadSecondLeg();
-    t.Details();
-    t.SpreadNumber();
+    t.SpreadOrder();
     t.CancellationReason();
     t.Finish();
 }
@@ -584,10 +580,7 @@ void CHostTransaction::FormatSpreadSystemCancellation(QByteArray& message, Messa
     const auto m = BeginSpreadText(message, record, 3, true);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadFirstLeg();
-    t.SpreadSecondLeg();
-    t.Details();
-    t.SpreadNumber();
+    t.SpreadOrder();
     QByteArray reason;
     if (!GetSystemCancelReason(m->leg1.header.errorCode, reason))
         reason = "Order Cancelled By System.";
@@ -602,10 +595,7 @@ void CHostTransaction::FormatSpreadModRejection(QByteArray& message, MessageReco
     const auto m = BeginSpreadText(message, record, 3, true);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadFirstLeg();
-    t.SpreadSecondLeg();
-    t.Details();
-    t.SpreadNumber();
+    t.SpreadOrder();
     t.RejectionReason("CFO ", false, texts);
     t.Finish();
 }
@@ -640,10 +630,7 @@ void CHostTransaction::FormatSpreadOrderError(QByteArray& message, MessageRecord
     const auto m = BeginSpreadText(message, record, 3, true);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadFirstLeg();
-    t.SpreadSecondLeg();
-    t.Details();
-    t.SpreadNumber();
+    t.SpreadOrder();
     t.RejectionReason("CAN ", true, texts);
     t.Finish();
 }
@@ -654,10 +641,7 @@ void CHostTransaction::FormatTwoLegOrderError(QByteArray& message, MessageRecord
     const auto m = BeginSpreadText(message, record, 3, true);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.CombinationFirstLeg();
-    t.CombinationSecondLeg();
-    t.Details();
-    t.TwoLegNumber();
+    t.TwoLegOrder();
     t.RejectionReason("CAN ", true, texts);
     t.Finish();
 }
@@ -668,11 +652,7 @@ void CHostTransaction::FormatThreeLegOrderError(QByteArray& message, MessageReco
     const auto m = BeginSpreadText(message, record, 4, true);
     if (!m) return;
     SpreadText t(*m, record, Session().normalMarketStatus);
-    t.CombinationFirstLeg();
-    t.CombinationSecondLeg();
-    t.CombinationThirdLeg();
-    t.Details();
-    t.ThreeLegNumber();
+    t.ThreeLegOrder();
     t.RejectionReason("CAN ", true, texts);
     t.Finish();
 }
