@@ -5,8 +5,10 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
+#include "printing/PrintView.h"
 #include "services/GlobalHandler.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
 #include <QHelpEvent>
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -109,6 +112,18 @@ void KeepTabInGrid(CGGrid* grid, int gridId) {
     new TabToOwner(grid, gridId);
 }
 
+void PlaceGrid(CGGrid* grid, int left, int width, const GridBox& box) {
+    const bool header = grid->IsHeaderVisible();
+    grid->setGeometry(left, header ? box.top : box.topNoHeader, width,
+                      header ? box.height : box.heightNoHeader);
+}
+
+void PlaceHalves(CGGrid* buy, CGGrid* sell, int width, int margin, const GridBox& box) {
+    const int gridWidth = std::max(1, width / 2 - 2 * margin);
+    PlaceGrid(buy, margin, gridWidth, box);
+    PlaceGrid(sell, width / 2 + margin, gridWidth, box);
+}
+
 void SetCellTip(CGGrid* grid, int column, const QString& text, int row) {
     CellTips* tips = nullptr;
     for (QObject* child : grid->children())
@@ -188,6 +203,17 @@ QString LayoutName(const char* prefix, int number) {
 }
 
 // --- popup menu ---
+
+void AddPrintCommands(QMenu& menu, int previewId, int printId) {
+    const CPrintView* printView = CPrintView::GetPrintView();
+    const bool printing = printView && printView->IsPrinting();
+    AddCommand(menu, previewId, QStringLiteral("Print P&review"), !printing);
+    AddCommand(menu, printId, QStringLiteral("&Print"), !printing);
+}
+
+void RunMenu(QMenu& menu, const std::function<void(unsigned)>& command) {
+    if (const QAction* chosen = menu.exec(QCursor::pos())) command(chosen->data().toUInt());
+}
 
 QAction* AddCommand(QMenu& menu, int id, const QString& text, bool enabled) {
     QAction* action = menu.addAction(text);

@@ -76,6 +76,17 @@ int ChangePair(const QString& oldText, const QString& newText);
 // none. The grid gets its tips on the first one set.
 void SetCellTip(CGGrid* grid, int column, const QString& text, int row = -1);
 
+// --- placing grids ---
+// Where a grid stands with its header shown and with it hidden.
+struct GridBox {
+    int top, topNoHeader, height, heightNoHeader;
+};
+// A grid at left, the width wide, by the box for whether its header shows.
+void PlaceGrid(CGGrid* grid, int left, int width, const GridBox& box);
+// The buy and the sell grid each in its half of a client area the width wide, the margin in
+// from the half's edges.
+void PlaceHalves(CGGrid* buy, CGGrid* sell, int width, int margin, const GridBox& box);
+
 // --- Tab in a grid ---
 // Tab and Shift+Tab in the grid of id gridId reach the grid's owner as the grid's key-down
 // notice, which moves between the window's grids and fields, instead of moving the focus along
@@ -92,6 +103,10 @@ struct ColumnItem {
     const CGGrid* grid;
     int column;
 };
+// "Print P&review" and "&Print", each enabled while no print is running.
+void AddPrintCommands(QMenu& menu, int previewId, int printId);
+// Shows the menu at the mouse and hands the chosen item's id to the command.
+void RunMenu(QMenu& menu, const std::function<void(unsigned)>& command);
 // The "&Columns Visible" popup: each item checked while its column's width is not 0.
 void AddColumnsMenu(QMenu& menu, const std::vector<ColumnItem>& items);
 // A column's width becomes 0 when it is shown, else its default width.

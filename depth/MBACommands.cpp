@@ -25,7 +25,6 @@
 #include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 
-#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -297,8 +296,7 @@ std::unique_ptr<QMenu> CMBAWnd::BuildContextMenu() {
 }
 
 void CMBAWnd::ShowContextMenu() {
-    const std::unique_ptr<QMenu> menu = BuildContextMenu();
-    if (const QAction* chosen = menu->exec(QCursor::pos())) DoCommand(chosen->data().toUInt());
+    DepthKit::RunMenu(*BuildContextMenu(), [this](unsigned id) { DoCommand(id); });
 }
 
 void CMBAWnd::DoCommand(unsigned commandId) {

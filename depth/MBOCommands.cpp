@@ -20,7 +20,6 @@
 #include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -76,10 +75,7 @@ std::unique_ptr<QMenu> CMBO::BuildContextMenu() {
                            {67, "&Sell Order Sp. Terms", sell, 3},
                            {68, "&Sell Trader Ids", sell, 4}});
     menu->addSeparator();
-    const CPrintView* printView = CPrintView::GetPrintView();
-    const bool printing = printView && printView->IsPrinting();
-    AddCommand(*menu, kPrintPreview, QStringLiteral("Print P&review"), !printing);
-    AddCommand(*menu, kPrint, QStringLiteral("&Print"), !printing);
+    AddPrintCommands(*menu, kPrintPreview, kPrint);
     menu->addSeparator();
     AddCommand(*menu, kExport, QStringLiteral("&Export"));
     AddCommand(*menu, kCopy, QStringLiteral("&Copy"));
@@ -87,8 +83,7 @@ std::unique_ptr<QMenu> CMBO::BuildContextMenu() {
 }
 
 void CMBO::ShowContextMenu() {
-    const std::unique_ptr<QMenu> menu = BuildContextMenu();
-    if (const QAction* chosen = menu->exec(QCursor::pos())) DoCommand(chosen->data().toUInt());
+    DepthKit::RunMenu(*BuildContextMenu(), [this](unsigned id) { DoCommand(id); });
 }
 
 void CMBO::DoCommand(unsigned commandId) {

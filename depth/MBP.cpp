@@ -401,28 +401,34 @@ void CMBP::SetContract(ContractCriteria criteria, int source) {
 }
 
 void CMBP::ShowContractTips(int id, const QByteArray& instrument) {
-    CGGrid *a = Grid(kGridA), *b = Grid(kGridB), *c = Grid(kGridC), *d = Grid(kGridD);
+    ShowKindTips(id, instrument, 4);
+    if (id < kFirstFutureId) SetTip(Grid(kGridD), 4, "Total Traded Value");
+}
+
+void CMBP::ShowKindTips(int id, const QByteArray& instrument, int underlyingColumn) {
+    CGGrid *a = Grid(kGridA), *b = Grid(kGridB), *c = Grid(kGridC);
     if (id < kFirstFutureId) {
         SetTip(a, 4, "Series");
         SetTip(b, 1, "");
         SetTip(b, 2, "");
         SetTip(b, 3, "");
-        SetTip(d, 4, "Total Traded Value");
         SetTip(Grid(kBuyTotals), 0, "");
         SetTip(Grid(kSellTotals), 1, "");
-        SetTip(c, 4, "No Underlying Asset");
+        SetTip(c, underlyingColumn, "No Underlying Asset");
     } else if (id < kFirstOptionId) {
         SetTip(b, 1, "Expiry Date");
         SetTip(a, 4, "");
         SetTip(b, 2, "");
         SetTip(b, 3, "");
-        SetTip(c, 4, instrument == "FUTCUR" ? "Underlying Asset Value" : "Underlying Asset LTP");
+        SetTip(c, underlyingColumn,
+               instrument == "FUTCUR" ? "Underlying Asset Value" : "Underlying Asset LTP");
     } else {
         SetTip(b, 1, "Expiry Date");
         SetTip(b, 2, "Strike Price");
         SetTip(b, 3, "Option Type");
         SetTip(a, 4, "");
-        SetTip(c, 4, instrument == "OPTIDX" ? "Underlying Index Value" : "Underlying Asset LTP");
+        SetTip(c, underlyingColumn,
+               instrument == "OPTIDX" ? "Underlying Index Value" : "Underlying Asset LTP");
     }
 }
 

@@ -224,6 +224,9 @@ protected:
     CGGrid* MakeGrid(int id, const QRect& rect, int rows, int columns, uint32_t options);
     // The column tooltips of a grid (row -1: every row) and of one cell.
     static void SetTip(CGGrid* grid, int column, const char* text, int row = -1);
+    // The contract grids' tips by the contract's kind (index, future, option); the underlying's
+    // tip stands in the C grid's column given.
+    void ShowKindTips(int instrumentId, const QByteArray& instrument, int underlyingColumn);
     void ShowStatusLetter();
     void ShowContractCells();
     void SetCell(CGGrid* grid, int row, int column, const QString& text, int pair);

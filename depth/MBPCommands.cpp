@@ -25,7 +25,6 @@
 #include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 
-#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -99,10 +98,7 @@ std::unique_ptr<QMenu> CMBP::BuildContextMenu() {
                            {kSellQuantityColumn, "&Sell Order Qty", Grid(kSellGrid), 1},
                            {kSellOrdersColumn, "&No of Sell Orders", Grid(kSellGrid), 2}});
     menu->addSeparator();
-    const CPrintView* printView = CPrintView::GetPrintView();
-    const bool printing = printView && printView->IsPrinting();
-    AddCommand(*menu, kPrintPreview, QStringLiteral("Print P&review"), !printing);
-    AddCommand(*menu, kPrint, QStringLiteral("&Print"), !printing);
+    AddPrintCommands(*menu, kPrintPreview, kPrint);
     menu->addSeparator();
     AddCommand(*menu, kExport, QStringLiteral("&Export"));
     AddCommand(*menu, kCopy, QStringLiteral("&Copy"));
@@ -110,8 +106,7 @@ std::unique_ptr<QMenu> CMBP::BuildContextMenu() {
 }
 
 void CMBP::ShowContextMenu() {
-    const std::unique_ptr<QMenu> menu = BuildContextMenu();
-    if (const QAction* chosen = menu->exec(QCursor::pos())) DoCommand(chosen->data().toUInt());
+    DepthKit::RunMenu(*BuildContextMenu(), [this](unsigned id) { DoCommand(id); });
 }
 
 void CMBP::DoCommand(unsigned commandId) {
@@ -185,15 +180,9 @@ void CMBP::PlaceDepthGrids(bool headers) {
 
 void CMBP::LayoutDepthGrids() {
     // Each depth grid in its half of the client area, taller by its header while it shows one.
-    const int w = width(), xf10 = int(10 * gApp.m_fXFactor);
-    const int gridWidth = std::max(1, w / 2 - 2 * xf10);
-    const auto place = [&](CGGrid* grid, int left) {
-        const bool header = grid->IsHeaderVisible();
-        grid->setGeometry(left, header ? kDepthTop : kDepthTopNoHeader, gridWidth,
-                          header ? kDepthHeight : kDepthHeightNoHeader);
-    };
-    place(Grid(kBuyGrid), xf10);
-    place(Grid(kSellGrid), w / 2 + xf10);
+    const int w = width();
+    DepthKit::PlaceHalves(Grid(kBuyGrid), Grid(kSellGrid), w, int(10 * gApp.m_fXFactor),
+                          {kDepthTop, kDepthTopNoHeader, kDepthHeight, kDepthHeightNoHeader});
     m_pSeparator->move(w / 2 - 1, m_pSeparator->y());
 }
 

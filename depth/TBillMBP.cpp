@@ -24,8 +24,6 @@ constexpr int kPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
 constexpr int32_t kAtTheOpen = -1;
 constexpr double kPriceUnit = 1e-7;
 constexpr double kPriceScale = 1e7;
-constexpr int kFirstFutureId = 201;
-constexpr int kFirstOptionId = 1001;
 constexpr int kHighlightTicks = 5;
 constexpr win::COLORREF kSelectedBack = win::RGB(255, 150, 100);
 constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
@@ -232,19 +230,10 @@ void C91TBillMBP::LayoutDepthGrids() {
     // lower and shorter while their headers are hidden; the price cells' tooltips follow the
     // cells, as they are found by the cell under the mouse.
     const int w = width(), xf10 = int(10 * gApp.m_fXFactor);
-    const int gridWidth = std::max(1, w / 2 - 2 * xf10);
-    const auto placeDepth = [&](CGGrid* grid, int left) {
-        const bool header = grid->IsHeaderVisible();
-        grid->setGeometry(left, header ? kDepthTop : kDepthTopNoHeader, gridWidth,
-                          header ? kDepthHeight : kDepthHeightNoHeader);
-    };
-    placeDepth(Grid(kBuyGrid), xf10);
-    placeDepth(Grid(kSellGrid), w / 2 + xf10);
-    CGGrid* d = Grid(kGridD);
-    const bool header = d->IsHeaderVisible();
-    d->setGeometry(xf10, header ? kPriceTop : kPriceTopNoHeader,
-                   std::max(1, w / 2 - int(110 * gApp.m_fXFactor) - xf10),
-                   header ? kPriceHeight : kPriceHeightNoHeader);
+    DepthKit::PlaceHalves(Grid(kBuyGrid), Grid(kSellGrid), w, xf10,
+                          {kDepthTop, kDepthTopNoHeader, kDepthHeight, kDepthHeightNoHeader});
+    DepthKit::PlaceGrid(Grid(kGridD), xf10, std::max(1, w / 2 - int(110 * gApp.m_fXFactor) - xf10),
+                        {kPriceTop, kPriceTopNoHeader, kPriceHeight, kPriceHeightNoHeader});
     m_pSeparator->move(w / 2 - 1, m_pSeparator->y());
 }
 
@@ -259,28 +248,7 @@ void C91TBillMBP::ApplyGridLines() {
 // --- display ---
 
 void C91TBillMBP::ShowContractTips(int id, const QByteArray& instrument) {
-    CGGrid *a = Grid(kGridA), *b = Grid(kGridB), *c = Grid(kGridC);
-    if (id < kFirstFutureId) {
-        SetTip(a, 4, "Series");
-        SetTip(b, 1, "");
-        SetTip(b, 2, "");
-        SetTip(b, 3, "");
-        SetTip(Grid(kBuyTotals), 0, "");
-        SetTip(Grid(kSellTotals), 1, "");
-        SetTip(c, 2, "No Underlying Asset");
-    } else if (id < kFirstOptionId) {
-        SetTip(b, 1, "Expiry Date");
-        SetTip(a, 4, "");
-        SetTip(b, 2, "");
-        SetTip(b, 3, "");
-        SetTip(c, 2, instrument == "FUTCUR" ? "Underlying Asset Value" : "Underlying Asset LTP");
-    } else {
-        SetTip(b, 1, "Expiry Date");
-        SetTip(b, 2, "Strike Price");
-        SetTip(b, 3, "Option Type");
-        SetTip(a, 4, "");
-        SetTip(c, 2, instrument == "OPTIDX" ? "Underlying Index Value" : "Underlying Asset LTP");
-    }
+    ShowKindTips(id, instrument, 2);
 }
 
 void C91TBillMBP::Convert(double quote, double* valuation, double* yield) const {
