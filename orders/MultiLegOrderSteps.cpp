@@ -30,6 +30,10 @@ constexpr int kQuantityError = 8;
 constexpr int kQuantityDigits = 9;
 constexpr int kDebarredError = 12;
 constexpr int kUnchanged = 72;
+// The error numbers of a treasury-bill leg's price that does not convert.
+constexpr int kLeg1PriceError = 10;
+constexpr int kLeg2PriceError = 43;
+constexpr int kLeg3PriceError = 44;
 
 // The leg inputs: side, open/close, instrument (then symbol, series, expiry, strike, option
 // type, quantity at +1 to +6) and price.
@@ -135,6 +139,8 @@ int CMultiLegOrderWindow::Submit() {
         ShowRequestError(kUnchanged);
         return 0;
     }
+    const bool legPrices = type == kTwoLeg || type == kThreeLeg;
+    if (legPrices && !ConvertLegForEntry(0, kLeg1PriceError)) return 0;
     if (const int code = request.ValidateSpreadLegs(&m_Entry)) {
         ShowRequestError(code);
         return 0;
@@ -160,6 +166,7 @@ int CMultiLegOrderWindow::Submit() {
         }
         SetFieldText(m_Entry.participant, FieldText(kParticipant).left(12).toLatin1());
     }
+    if (legPrices && !ConvertLegForEntry(1, kLeg2PriceError)) return 0;
     if (const int code = request.ValidateSecondLegPrice(&m_Entry)) {
         ShowRequestError(code);
         return 0;
@@ -187,11 +194,13 @@ int CMultiLegOrderWindow::Submit() {
             }
         }
     }
-    if (type == kThreeLeg)
+    if (type == kThreeLeg) {
+        if (!ConvertLegForEntry(2, kLeg3PriceError)) return 0;
         if (const int code = request.ValidateThirdLeg(&m_Entry)) {
             ShowRequestError(code);
             return 0;
         }
+    }
     SetEntryState(4);
     LockInputs();
     if (!gApp.m_bOrderConfirmation) ConfirmOrder();
