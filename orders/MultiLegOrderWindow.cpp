@@ -1162,6 +1162,11 @@ win::LRESULT CMultiLegOrderWindow::OnNotifyInput(win::WPARAM wParam, win::LPARAM
     case win::VK_ESCAPE:
         CloseView();
         return 0;
+    case ctrl::kNotifyLabelClick:
+        // A click beside the inputs selects the focused input's text, ready to be typed over.
+        if (m_nEntryState != 4)
+            if (auto* focused = qobject_cast<CGEdit*>(focusWidget())) focused->selectAll();
+        return CMDIChildView::OnNotify(wParam, lParam);
     default:
         return CMDIChildView::OnNotify(wParam, lParam);
     }

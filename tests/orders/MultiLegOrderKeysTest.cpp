@@ -9,6 +9,7 @@
 #include "tests/support/SourceTree.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ protected:
             db->contracts.push_back(bill);
             gHandlerDB.RegisterContract(bill);
         }
+        Make();
+    }
+    void Make() {
         window = std::make_unique<win::Final<W>>();
         window->CreateHandle();
         window->resize(1024, 95);
@@ -400,6 +404,48 @@ TEST_F(MultiLegOrderKeysTest, CrossCurrencyQuantityFollowsLegOneOnTab) {
         EXPECT_EQ(Text(W::kLeg2Quantity), c.leg2) << c.quantity;
     }
     window->SetCrossCurrencyMode(false);
+}
+
+TEST_F(MultiLegOrderKeysTest, AClickOnACaptionSelectsTheFocusedInput) {
+    CGEdit* quantity = window->Field(COrderWindow::kQuantity);
+    quantity->setFocus();
+    quantity->setText(QStringLiteral("25"));
+    quantity->deselect();
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->GetLabel(W::kLeg1Caption), &click);
+    Deliver();
+    EXPECT_EQ(quantity->selectedText(), "25");
+}
+
+TEST_F(MultiLegOrderKeysTest, GrabOfTwoBillLegsInYield) {
+    gApp.m_fXFactor = 1.28f;
+    Make();
+    Choose(W::kTwoLeg);
+    Pick(COrderWindow::kInstrument, "FUTIRT");
+    Pick(W::kLeg2Instrument, "FUTIRT");
+    Pick(W::kPriceModeList, "YD");
+    Type(COrderWindow::kSymbol, "TB91");
+    Type(COrderWindow::kExpiry, "26FEB2026");
+    Type(COrderWindow::kQuantity, "1");
+    Type(COrderWindow::kPriceWhole, "7.6643");
+    Type(W::kLeg2Symbol, "TB182");
+    Type(W::kLeg2Expiry, "26MAR2026");
+    Type(W::kLeg2Price, "7.9");
+    Press(COrderWindow::kPriceWhole, Qt::Key_Up);
+    Press(COrderWindow::kPriceWhole, Qt::Key_Tab);
+    Press(W::kLeg2Price, Qt::Key_Tab);
+    EXPECT_EQ(Label(W::kLeg1QuotePrice + 1), "7.6644");
+    EXPECT_EQ(Label(W::kLeg1QuotePrice + 4), "7.9000");
+    // Every caption holds its text whole.
+    for (int i = W::kLeg1QuotePrice; i < W::kLegLabelCount; ++i) {
+        const CGLabel* l = window->GetLabel(i);
+        if (l->isHidden()) continue;
+        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width())
+            << i << " '" << l->text().toStdString() << "'";
+    }
+    SaveGrab(window->grab().toImage(), "multileg-2l-bills-yield.png");
+    gApp.m_fXFactor = 1.0f;
 }
 
 } // namespace
