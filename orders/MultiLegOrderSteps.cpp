@@ -232,10 +232,14 @@ void CMultiLegOrderWindow::OnWindowKey(int key, bool rightControl) {
         if (rightControl && (m_nEntryState == 4 || m_bSendFailed)) ConfirmOrder();
         return;
     }
-    if (key == win::VK_TAB || key == win::VK_RETURN) {
+    // A cancellation has nothing to edit again.
+    if ((key == win::VK_TAB || key == win::VK_RETURN) &&
+        GetOperation() != PresetOp::kMultiLegCancellation) {
         UnlockInputs();
         SetEntryState(3);
-        FocusInput(m_bCrossCurrency ? int(kQuantity) : int(kInstrument));
+        FocusInput(GetOperation() == PresetOp::kMultiLegModification ? int(kPriceWhole)
+                   : m_bCrossCurrency                                ? int(kQuantity)
+                                                                     : int(kInstrument));
     }
 }
 
@@ -245,7 +249,13 @@ void CMultiLegOrderWindow::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
         return;
     }
-    // The keypad's Enter is not the window's Enter.
-    if (key.vk == win::VK_RETURN && (key.Flags() & 0x100)) return;
+    // The keypad's Enter is not the window's Enter, except for a fetched order's cancellation,
+    // which leaves no input to press it in.
+    if (key.vk == win::VK_RETURN && (key.Flags() & 0x100)) {
+        if (GetOperation() == PresetOp::kMultiLegCancellation && m_pFetched && m_nEntryState != 4 &&
+            m_nEntryState != 6)
+            Submit();
+        return;
+    }
     OnWindowKey(int(key.vk), win::GetKeyState(win::VK_RCONTROL) < 0);
 }

@@ -2,6 +2,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "orders/MultiLegOrderWindow.h"
+#include "orders/OrderRequest.h"
 #include "orders/PresetCodes.h"
 #include "platform/win/VirtualKeys.h"
 #include "shell/WindowKinds.h"
@@ -416,6 +417,48 @@ TEST_F(MultiLegOrderKeysTest, AClickOnACaptionSelectsTheFocusedInput) {
     QCoreApplication::sendEvent(window->GetLabel(W::kLeg1Caption), &click);
     Deliver();
     EXPECT_EQ(quantity->selectedText(), "25");
+}
+
+// A fetched two-leg order of the USDINR future and the TB91 bill.
+SpreadDetailsRecord Fetched() {
+    SpreadDetailsRecord r{};
+    r.kind = W::kTwoLeg;
+    r.proClient = 2;
+    r.carriedWord = 1;
+    for (int i = 0; i < 2; ++i) {
+        SetFieldText(r.legs[i].instrument, i == 0 ? "FUTCUR" : "FUTIRT");
+        SetFieldText(r.legs[i].symbol, i == 0 ? "USDINR" : "TB91");
+        SetFieldText(r.legs[i].optionType, "XX");
+        r.legs[i].strike = -1;
+        r.legs[i].side = std::int16_t(i + 1);
+        r.legs[i].remaining = 10;
+        SetFieldText(r.legs[i].price, i == 0 ? "83.2500" : "92.5000");
+    }
+    return r;
+}
+
+TEST_F(MultiLegOrderKeysTest, WindowKeysOfAFetchedOrder) {
+    const SpreadDetailsRecord order = Fetched();
+    // Modification: Tab on the locked window goes back to editing at leg 1's price.
+    gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &order, sizeof order);
+    Deliver();
+    Type(COrderWindow::kQuantity, "20");
+    window->Submit();
+    window->setFocus();
+    Key(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(window->GetEntryState(), 3);
+    EXPECT_EQ(Focused(), COrderWindow::kPriceWhole);
+    // Cancellation: nothing to edit; the keypad Enter on the window validates it.
+    gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 4, &order, sizeof order);
+    Deliver();
+    ASSERT_EQ(window->GetEntryState(), 0);
+    window->setFocus();
+    Key(window.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_NE(window->GetEntryState(), 0);
+    EXPECT_EQ(window->GetEntryRecord().noCheck, SpreadOperation::kCancellation);
+    const int validated = window->GetEntryState();
+    Key(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(window->GetEntryState(), validated);
 }
 
 TEST_F(MultiLegOrderKeysTest, GrabOfTwoBillLegsInYield) {
