@@ -6,6 +6,7 @@
 // record and back, checks a line before it is sent and writes each line's outcome into its own
 // fixed-length slot of the result file.
 
+#include "offline/OrderLine.h"
 #include "responses/OrderEntryRecord.h"
 
 #include <QByteArray>
@@ -31,18 +32,15 @@ struct OfflineOrderRow {
 
 namespace offline {
 
-// A column of a line: its first character and width.
-struct Column {
-    int start;
-    int width;
-};
 namespace col {
-inline constexpr Column kKind{0, 13}, kOpenClose{14, 1}, kCoverUncover{16, 1}, kBook{18, 2},
-    kMarketIfTouched{21, 1}, kSide{23, 2}, kInstrument{26, 6}, kSymbol{33, 10}, kExpiry{44, 10},
-    kStrike{55, 12}, kOptionType{68, 2}, kValidity{71, 2}, kGtd{74, 11}, kTerms{86, 2},
-    kMinimumFill{89, 9}, kPrice{99, 13}, kTrigger{113, 13}, kQuantity{127, 9}, kDisclosed{137, 9},
-    kParticipant{147, 12}, kProCli{160, 2}, kAccount{163, 10}, kRemarks{174, 24},
-    kOrderTypeFlag{199, 2}, kOrderNumber{202, 16}, kStatus{219, 12};
+inline constexpr Column kKind = kKindColumn, kOpenClose{14, 1}, kCoverUncover{16, 1}, kBook{18, 2},
+                        kMarketIfTouched{21, 1}, kSide{23, 2}, kInstrument{26, 6}, kSymbol{33, 10},
+                        kExpiry{44, 10}, kStrike{55, 12}, kOptionType{68, 2}, kValidity{71, 2},
+                        kGtd{74, 11}, kTerms{86, 2}, kMinimumFill{89, 9}, kPrice{99, 13},
+                        kTrigger{113, 13}, kQuantity{127, 9}, kDisclosed{137, 9},
+                        kParticipant{147, 12}, kProCli{160, 2}, kAccount{163, 10},
+                        kRemarks{174, 24}, kOrderTypeFlag{199, 2}, kOrderNumber{202, 16},
+                        kStatus{219, 12};
 }
 inline constexpr int kLineChars = 231;            // the columns of a line
 inline constexpr int kLineBytes = kLineChars + 2; // in memory, with CR LF
@@ -64,14 +62,10 @@ inline constexpr int kIocNotAllowed = 18002, kBookType = 18004, kBuySell = 18005
                      kOrderType = 18020;
 } // namespace err
 
-// The line read from one line of a file (its line end already taken off): each column copied
-// to its fixed place and width, order number and status blank, CR LF closing it.
+// The columns of an order line.
+extern const LineLayout kOrderLayout;
+// The line read from one line of a file (its line end already taken off).
 QByteArray ReadOrderLine(QByteArrayView text);
-
-// The column's text and the same without trailing blanks.
-QByteArrayView ColumnText(const QByteArray& line, Column c);
-QByteArrayView ColumnTrimmed(const QByteArray& line, Column c);
-void SetColumn(QByteArray& line, Column c, QByteArrayView text);
 
 // The order request's message id as an offline error code.
 int MapEntryError(int messageId);
@@ -114,8 +108,6 @@ public:
     const QString& ResultFile() const { return m_strResultFile; }
 
 private:
-    bool WriteSlot(int index, const QByteArray& line);
-
     std::vector<QByteArray> m_Lines; // kLineBytes each
     QString m_strResultFile;
 };
