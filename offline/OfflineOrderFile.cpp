@@ -198,10 +198,14 @@ int COfflnOrderFile::LoadFile(const QString& path, std::vector<OfflineOrderRow>&
 }
 
 int COfflnOrderFile::SaveFile(const QString& path) {
+    return SaveLines(path, m_Lines);
+}
+
+int COfflnOrderFile::SaveLines(const QString& path, const std::vector<QByteArray>& lines) {
     zfs::TextFile file;
     if (file.open(path, zfs::TextFile::Mode::Write) != 0) return 1;
     bool written = true;
-    for (const QByteArray& line : m_Lines)
+    for (const QByteArray& line : lines)
         written = written && file.write(line);
     file.close();
     if (!written) return 1;
