@@ -195,6 +195,15 @@ public:
     // the user is asked whether to add it, and on Yes the client master opens with it.
     static void OfferClientMasterAdd(QByteArrayView account);
 
+    // --- basket conversion (BasketConversion.cpp) ---
+    // Converts a free comma-separated order file into the normal layout, in the current folder
+    // under ConvertedFileName; each line that cannot be converted carries "ERR #" and its code.
+    // `count` receives the lines written. 0 converted (whatever the lines' results, told in a
+    // box), 1 when the input cannot be opened or rewritten or the output cannot be written.
+    int ConvertFile(const QString& path, int& count);
+    // "<name>_conv.txt" of an input path: its file name without the last extension.
+    static QString ConvertedFileName(const QString& path);
+
 private:
     int SaveLines(const QString& path, const std::vector<QByteArray>& lines);
 
