@@ -161,6 +161,14 @@ constexpr EntrySpreadSide SpreadSideOfLegs(int leg1Side, int leg2Side) {
                ? EntrySpreadSide::kBsp
                : EntrySpreadSide::kSsp;
 }
+// The spread side a list row shows for a line's leg sides: sold only when leg 1 buys and leg 2
+// sells. It differs from SpreadSideOfLegs only for lines whose legs trade the same side, which
+// fail their checks.
+constexpr EntrySpreadSide RowSpreadSideOfLegs(int leg1Side, int leg2Side) {
+    return leg1Side == int(LineSide::kBuy) && leg2Side == int(LineSide::kSell)
+               ? EntrySpreadSide::kSsp
+               : EntrySpreadSide::kBsp;
+}
 // The line's side of leg 1 (leg 0) or leg 2 (leg 1) of an entry's spread side.
 constexpr LineSide LegSideOfSpread(int32_t entrySide, int leg) {
     const bool bought = EntrySpreadSide(entrySide) == EntrySpreadSide::kBsp;

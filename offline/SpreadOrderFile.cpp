@@ -52,8 +52,6 @@ using namespace offline::spd;
 
 namespace {
 
-constexpr int kIocValidity = 5;
-
 bool IsOpenClose(char c) {
     return c == 'O' || c == 'C';
 }
@@ -101,12 +99,10 @@ SpdOfflineOrderRow RowOfLine(const QByteArray& line, int index) {
     row.symbol2 = ColumnTrimmed(line, kLeg2.symbol).toByteArray();
     row.expiry1 = ColumnTrimmed(line, kLeg1.expiry).toByteArray();
     row.expiry2 = ColumnTrimmed(line, kLeg2.expiry).toByteArray();
-    row.side = int32_t(SpreadSideOfLegs(NumericValue(ColumnText(line, kLeg1.side)),
-                                        NumericValue(ColumnText(line, kLeg2.side))));
+    row.side = int32_t(RowSpreadSideOfLegs(NumericValue(ColumnText(line, kLeg1.side)),
+                                           NumericValue(ColumnText(line, kLeg2.side))));
     row.quantity = ColumnTrimmed(line, kQuantity).toByteArray();
-    row.priceDiff = ColumnTrimmed(line, kPriceDiff)
-                        .first(std::min<qsizetype>(12, ColumnTrimmed(line, kPriceDiff).size()))
-                        .toByteArray();
+    row.priceDiff = TrimmedRight(ColumnText(line, kPriceDiff).first(12)).toByteArray();
     row.status = ColumnTrimmed(line, kStatus).toByteArray();
     row.index = index;
     if (NumericValue(ColumnText(line, kProCli)) != int(LineProCli::kPro))
@@ -247,7 +243,7 @@ SpreadDetailsRecord COfflnOrderFile::SpdLineToEntry(const QByteArray& line) {
     e.legs[0].remaining = TextNumber(ColumnText(line, kQuantity));
     e.legs[1].remaining = TextNumber(ColumnText(line, kLeg2Quantity));
     e.kind = int32_t(SpreadSideOfLegs(e.legs[0].side, e.legs[1].side));
-    e.carriedWord = NumericValue(ColumnText(line, kValidity)) == kIocValidity ? 1 : 0;
+    e.carriedWord = NumericValue(ColumnText(line, kValidity)) == int(LineValidity::kIoc) ? 1 : 0;
     e.proClient = int16_t(ToEntrySpreadProCli(NumericValue(ColumnText(line, kProCli))));
     SetFieldText(e.account, NoBlanks(ColumnText(line, kAccount)));
     const QByteArrayView participant = ColumnTrimmed(line, kParticipant);
@@ -262,7 +258,7 @@ int COfflnOrderFile::CheckSpdRecordFields(QByteArray& line) {
     const QByteArrayView validity = text(kValidity);
     const int validityValue = NumericValue(validity);
     if (IsBlank(validity) || !IsNumeric(validity) ||
-        (validityValue != int(LineValidity::kDay) && validityValue != kIocValidity))
+        (validityValue != int(LineValidity::kDay) && validityValue != int(LineValidity::kIoc)))
         return spd::err::kInstruction;
     const QByteArrayView book = text(kBook);
     if (IsBlank(book) || !IsNumeric(book) || NumericValue(book) != int(LineBook::kRegularLot))

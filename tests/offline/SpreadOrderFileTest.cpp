@@ -177,7 +177,7 @@ TEST_F(SpreadFileTest, LoadMarksFailingLinesInFileAndRowsAndChecksAgainOnReload)
     EXPECT_EQ(rows[2].account, "C009");
     EXPECT_EQ(rows[3].account, "");
     EXPECT_EQ(rows[0].side, 0); // leg 1 sells, leg 2 buys
-    EXPECT_EQ(rows[1].side, 1);
+    EXPECT_EQ(rows[1].side, 0); // both legs buy: shown as BSP
     EXPECT_EQ(rows[0].symbol2, "USDINR");
     EXPECT_EQ(rows[0].expiry2, "25FEB2026");
     EXPECT_EQ(rows[0].priceDiff, "0.0100");
@@ -402,13 +402,17 @@ TEST_F(SpreadFileTest, SpreadCodeGoldens) {
     EXPECT_EQ(int(ListSpreadSide::kBsp), 1);
     EXPECT_EQ(int(EntrySpreadSide::kBsp), SpreadKind::kBuySpread);
     EXPECT_EQ(int(EntrySpreadSide::kSsp), SpreadKind::kSellSpread);
+    // the entry's side and the row's side of the legs' sides
     struct Legs {
         int leg1, leg2;
-        EntrySpreadSide side;
+        EntrySpreadSide entry, row;
     };
-    for (const Legs& l : {Legs{2, 1, EntrySpreadSide::kBsp}, Legs{1, 2, EntrySpreadSide::kSsp},
-                          Legs{1, 1, EntrySpreadSide::kSsp}, Legs{2, 2, EntrySpreadSide::kSsp}})
-        EXPECT_EQ(SpreadSideOfLegs(l.leg1, l.leg2), l.side) << l.leg1 << l.leg2;
+    using S = EntrySpreadSide;
+    for (const Legs& l : {Legs{2, 1, S::kBsp, S::kBsp}, Legs{1, 2, S::kSsp, S::kSsp},
+                          Legs{1, 1, S::kSsp, S::kBsp}, Legs{2, 2, S::kSsp, S::kBsp}}) {
+        EXPECT_EQ(SpreadSideOfLegs(l.leg1, l.leg2), l.entry) << l.leg1 << l.leg2;
+        EXPECT_EQ(RowSpreadSideOfLegs(l.leg1, l.leg2), l.row) << l.leg1 << l.leg2;
+    }
     EXPECT_EQ(LegSideOfSpread(0, 0), LineSide::kSell);
     EXPECT_EQ(LegSideOfSpread(0, 1), LineSide::kBuy);
     EXPECT_EQ(LegSideOfSpread(1, 0), LineSide::kBuy);
