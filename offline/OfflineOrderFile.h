@@ -184,6 +184,10 @@ public:
     // Every check of a spread line, the request object's spread checks and the account and
     // participant among them; 0 or an offline error code.
     static int CheckSpdRecord(QByteArray& line, COrderRequest& request);
+    // The spread combination of the entry's legs, when the local database holds it: eligible,
+    // and (unless the order is IOC) the exact price difference inside its day range; 0 or an
+    // offline error code.
+    static int CheckSpdCombination(const SpreadDetailsRecord& entry, COrderRequest& request);
     // The spread twins of MarkRecordError and MarkRecordSent.
     bool MarkSpdRecordError(int index, int code);
     bool MarkSpdRecordSent(int index, double orderNumber);

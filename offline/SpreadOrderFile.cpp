@@ -303,19 +303,7 @@ int COfflnOrderFile::CheckSpdRecord(QByteArray& line, COrderRequest& request) {
     const auto requestError = [&] { return MapEntryError(request.GetErrorText(nullptr, nullptr)); };
     if (request.ValidateSpreadLegs(&entry) || request.ValidateSecondLegPrice(&entry))
         return requestError();
-    if (gLocalDB) {
-        SpdContractCriteria criteria{};
-        CopyFieldText(criteria.instrument, entry.legs[0].instrument);
-        CopyFieldText(criteria.leg1Symbol, entry.legs[0].symbol);
-        CopyFieldText(criteria.leg2Symbol, entry.legs[1].symbol);
-        criteria.leg1Expiry = entry.legs[0].expiry;
-        criteria.leg2Expiry = entry.legs[1].expiry;
-        std::vector<SpdContractRecord> contracts;
-        if (gLocalDB->ReadSpdContractsBySymbol(criteria, contracts) == 0 &&
-            request.CheckSpreadCombination(contracts, RangePriceDifference(entry),
-                                           entry.carriedWord))
-            return requestError();
-    }
+    if (const int code = CheckSpdCombination(entry, request)) return code;
     if (request.CheckPriceDiffLimit()) return spd::err::kPriceDiffLimit;
 
     const QByteArray member = MemberId();
@@ -337,6 +325,21 @@ int COfflnOrderFile::CheckSpdRecord(QByteArray& line, COrderRequest& request) {
     if (request.CheckParticipant(kMarketCD) != 1) return requestError();
     if (client) OfferClientMasterAdd(account);
     return offline::err::kNone;
+}
+
+int COfflnOrderFile::CheckSpdCombination(const SpreadDetailsRecord& entry, COrderRequest& request) {
+    if (!gLocalDB) return offline::err::kNone;
+    SpdContractCriteria criteria{};
+    CopyFieldText(criteria.instrument, entry.legs[0].instrument);
+    CopyFieldText(criteria.leg1Symbol, entry.legs[0].symbol);
+    CopyFieldText(criteria.leg2Symbol, entry.legs[1].symbol);
+    criteria.leg1Expiry = entry.legs[0].expiry;
+    criteria.leg2Expiry = entry.legs[1].expiry;
+    std::vector<SpdContractRecord> contracts;
+    if (gLocalDB->ReadSpdContractsBySymbol(criteria, contracts) != 0 ||
+        !request.CheckSpreadCombination(contracts, RangePriceDifference(entry), entry.carriedWord))
+        return offline::err::kNone;
+    return MapEntryError(request.GetErrorText(nullptr, nullptr));
 }
 
 bool COfflnOrderFile::MarkSpdRecordError(int index, int code) {
