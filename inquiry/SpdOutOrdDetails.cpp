@@ -225,7 +225,12 @@ void CSpdOutOrdDetails::CreateControls() {
             const ColumnDef& d = kColumns[c];
             grid->SetColumnTitle(c,
                                  QString::fromLatin1(id == kBuyGridId ? d.buyTitle : d.sellTitle));
-            grid->SetColumnWidth(c, int(float(d.width) * x), 1);
+            int width = int(float(d.width) * x);
+            if (width != 0)
+                for (const char* title : {d.buyTitle, d.sellTitle})
+                    width =
+                        inquiry_kit::TitledColumnWidth(*grid, width, QString::fromLatin1(title));
+            grid->SetColumnWidth(c, width, 1);
             grid->SetAlignment(c, d.align, GridScope::Column);
         }
         grid->SetRowHeight(0, kRowHeight);
@@ -245,7 +250,29 @@ void CSpdOutOrdDetails::CreateControls() {
     };
     m_pBuy = make(kBuyGridId, 1, int(392 * x) + 1);
     m_pSell = make(kSellGridId, int(392 * x) + 1, int(795 * x));
+    PlaceLists();
     OnColoursChanged();
+}
+
+int CSpdOutOrdDetails::ListWidth() const {
+    // Each list shows all its columns: wider than its layout rectangle when the grid's font
+    // needs it.
+    int columns = 4;
+    for (int c = 0; c < kColumnCount; ++c)
+        columns += m_pBuy->GetColumnWidth(c);
+    return std::max(int(392 * gApp.m_fXFactor), columns);
+}
+
+void CSpdOutOrdDetails::PlaceLists() {
+    const int width = ListWidth();
+    const int top = 33, height = 131 - 33;
+    m_pBuy->setGeometry(1, top, width, height);
+    m_pSell->setGeometry(1 + width, top, width, height);
+    const int sellLeft = 1 + width;
+    GetLabel(kTotalBuyTitle)->move(width - 140, kFooterTop);
+    GetLabel(kTotalBuy)->move(width - 76, kFooterTop);
+    GetLabel(kTotalSellTitle)->move(sellLeft + width - 140, kFooterTop);
+    GetLabel(kTotalSell)->move(sellLeft + width - 76, kFooterTop);
 }
 
 void CSpdOutOrdDetails::LayoutControls() {
@@ -292,8 +319,9 @@ void CSpdOutOrdDetails::SetDefaultPlacement() {
     p.rect.top = int(95 * gApp.m_fYFactor);
     p.rect.right = gApp.ScreenSize().width();
     p.rect.bottom = p.rect.top + 175;
+    // Never narrower than the two lists side by side.
     p.minWidth = 700;
-    p.maxWidth = 700;
+    p.maxWidth = std::max(700, 2 * ListWidth() + 12);
     p.minHeight = 175;
     p.maxHeight = 203;
     p.stackLevel = 20;

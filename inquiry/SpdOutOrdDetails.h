@@ -159,6 +159,9 @@ protected:
 private:
     void CreateControls();
     void LayoutControls();
+    int ListWidth() const;
+    // The lists at their place with their header (top 33, 98 pixels high), the totals under them.
+    void PlaceLists();
     void ShowLegs();
     void ShowTime();
     void ShowStatus(const QString& text);

@@ -315,11 +315,7 @@ void CSpdOutOrdDetails::OnMenuCommand(int command) {
         const bool shown = m_pBuy->IsHeaderVisible() && m_pSell->IsHeaderVisible();
         for (CGGrid* list : {m_pBuy, m_pSell})
             list->ShowHeader(shown ? 0 : 1);
-        if (!shown) {
-            const float x = gApp.m_fXFactor;
-            m_pBuy->setGeometry(1, 33, int(392 * x), 98);
-            m_pSell->setGeometry(int(392 * x) + 1, 33, int(795 * x) - int(392 * x) - 1, 98);
-        }
+        if (!shown) PlaceLists();
         break;
     }
     case kCmdCaption:

@@ -12,6 +12,7 @@
 #include "localdb/SpreadOrderRecords.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
+#include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <cstring>
 
@@ -441,4 +443,158 @@ TEST_F(SpdOutOrdDetailsTest, KeysMoveAnOpenOrderWindowFromOrderToOrder) {
     order->keys.clear();
     EXPECT_TRUE(w->OnListKeyDown(kBuy, win::VK_UP, false));
     EXPECT_TRUE(order->keys.empty());
+}
+
+TEST_F(SpdOutOrdDetailsTest, DeleteCancelsTheSelectedSpreadOrder) {
+    RouteOrderRequests();
+    StoreSpreads({Spread(101, 1, 500000), Spread(201, 2, 500000)});
+    auto w = Open();
+    w->Grid(kBuy)->SelectRow(-1);
+    w->Grid(kSell)->SelectRow(0);
+    EXPECT_FALSE(w->OnListKeyDown(kSell, win::VK_DELETE, false));
+    Deliver();
+    EXPECT_EQ(Cancellations(), std::vector<double>{201});
+    ASSERT_EQ(m_recorder->requests.size(), 1u);
+    EXPECT_EQ(m_recorder->requests[0].size(), 404);
+
+    // An order the local book does not hold cannot be cancelled.
+    w->Grid(kBuy)->SetItemText(0, W::kOrderNumberColumn, QStringLiteral("999"), 0);
+    w->Grid(kSell)->SelectRow(-1);
+    w->CancelSelectedOrder();
+    Deliver();
+    EXPECT_EQ(w->StatusLine(), "Cannot cancel order.");
+    EXPECT_EQ(w->Grid(kBuy)->GetCurRow(), 0);
+    EXPECT_EQ(Cancellations(), std::vector<double>{201});
+}
+
+TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
+    RouteOrderRequests();
+    // Order 103 is refused by the order checks (its difference is off the tick): no result
+    // will come for it, so the next one goes at once.
+    StoreSpreads({Spread(101, 1, 500000), Spread(102, 1, 500000), Spread(103, 1, 1000),
+                  Spread(201, 2, 500000), Spread(202, 2, 500000)});
+    auto w = Open();
+    w->show();
+    ASSERT_EQ(w->RowCount(kBuy), 3);
+    ASSERT_EQ(w->RowCount(kSell), 2);
+    const bool before[4] = {false, false, false, true};
+
+    // Another user's id in edit 4: refused.
+    SetEdit(*w, W::kUserEdit, "8");
+    w->OnListKeyDown(kBuy, win::VK_DELETE, true);
+    EXPECT_EQ(w->StatusLine(), "Cannot cancel order.");
+    EXPECT_FALSE(w->IsCancellingAll());
+    SetEdit(*w, W::kUserEdit, "7");
+
+    w->OnListKeyDown(kBuy, win::VK_DELETE, true);
+    Deliver();
+    EXPECT_TRUE(w->IsCancellingAll());
+    EXPECT_EQ(Cancellations(), std::vector<double>{101});
+    for (int e = 0; e < 4; ++e)
+        EXPECT_FALSE(w->GetInput(W::kMemberEdit + e)->isEnabled()) << e;
+    // A second Ctrl+Delete meanwhile does nothing.
+    w->CancelAllOrders();
+    Deliver();
+    EXPECT_EQ(Cancellations().size(), 1u);
+
+    // Each result moves it on; a rejection steps on without marking.
+    Confirm(*w, 101);
+    EXPECT_EQ(Cancellations(), (std::vector<double>{101, 102}));
+    Confirm(*w, 102, TransCode::SpreadCancelRejected);
+    EXPECT_EQ(Cancellations(), (std::vector<double>{101, 102, 201}));
+    Confirm(*w, 201);
+    EXPECT_EQ(Cancellations(), (std::vector<double>{101, 102, 201, 202}));
+    EXPECT_TRUE(w->IsCancellingAll());
+    Confirm(*w, 202);
+    EXPECT_FALSE(w->IsCancellingAll());
+    for (int e = 0; e < 4; ++e)
+        EXPECT_EQ(w->GetInput(W::kMemberEdit + e)->isEnabled(), before[e]) << e;
+    EXPECT_EQ(Column(*w, kBuy, W::kCancelColumn), (QStringList{"CXL", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, W::kCancelColumn), (QStringList{"CXL", "CXL"}));
+
+    // Hiding the window mid-run ends it: the results go to a shown window only.
+    w->CancelAllOrders();
+    Deliver();
+    EXPECT_TRUE(w->IsCancellingAll());
+    w->hide();
+    EXPECT_FALSE(w->IsCancellingAll());
+    for (int e = 0; e < 4; ++e)
+        EXPECT_EQ(w->GetInput(W::kMemberEdit + e)->isEnabled(), before[e]) << e;
+    int32_t tokens[2] = {};
+    EXPECT_FALSE(w->GetLegTokens(tokens));
+    w->show();
+    EXPECT_TRUE(w->GetLegTokens(tokens));
+    EXPECT_EQ(tokens[0], 5001);
+    EXPECT_EQ(tokens[1], 5002);
+}
+
+TEST_F(SpdOutOrdDetailsTest, AConfirmationMarksTheFirstRowOfTheNumberOnly) {
+    StoreSpreads({Spread(101, 1, 500000), Spread(102, 1, 500000), Spread(201, 2, 500000)});
+    auto w = Open();
+    w->Grid(kSell)->SetItemText(0, W::kOrderNumberColumn, QStringLiteral("102"), 0);
+    Confirm(*w, 102);
+    EXPECT_EQ(Column(*w, kBuy, W::kCancelColumn), (QStringList{"", "CXL"}));
+    EXPECT_EQ(Column(*w, kSell, W::kCancelColumn), QStringList{""});
+    Confirm(*w, 101, TransCode::SpreadCancelRejected);
+    EXPECT_EQ(Column(*w, kBuy, W::kCancelColumn), (QStringList{"", "CXL"}));
+}
+
+TEST_F(SpdOutOrdDetailsTest, TheReportsOfTheLists) {
+    gHandler.AddContractDecimals(5101, "JPYINR", 2);
+    SpdOrderRecord buys[3] = {Spread(101, 1, 500000), Spread(102, 1, 300000, 20, "CLI1"),
+                              Spread(103, 1, 750000, 5)};
+    SpdOrderRecord sell = Spread(201, 2, 1000000, 8);
+    for (SpdOrderRecord* r : {&buys[0], &buys[1], &buys[2], &sell}) {
+        SetFieldText(r->cLeg1Symbol, "JPYINR");
+        SetFieldText(r->cLeg2Symbol, "JPYINR");
+    }
+    StoreSpreads({buys[0], buys[1], buys[2], sell});
+    auto w = Open("JPYINR");
+    w->GetLabel(W::kTimeLabel)->setText(QStringLiteral("10:15    15 Dec 2026"));
+    const auto golden = [&](const char* name) {
+        QFile f(SourcePath("tests/inquiry/goldens/") + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return QString::fromLatin1(f.readAll());
+    };
+    for (const char* name : {"spreads.TXT", "spreads.csv"}) {
+        const QString path = QDir::currentPath() + QLatin1Char('/') + QLatin1String(name);
+        W::s_fnChooseExportFile = [&](QWidget*) { return path; };
+        w->OnMenuCommand(W::kCmdExport);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        EXPECT_EQ(QString::fromLatin1(f.readAll()),
+                  golden(QByteArray(name).endsWith("TXT") ? "spread-outstanding-export.txt"
+                                                          : "spread-outstanding-export.csv"))
+            << name;
+    }
+    w->OnMenuCommand(W::kCmdCopy);
+    QString clip = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(clip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+              golden("spread-outstanding-clipboard.txt"));
+
+    QWidget frame;
+    CPrintView* view = CPrintView::Create(&frame, new QWidget(&frame));
+    ASSERT_TRUE(ListReport::FillPrintView(QStringLiteral("Spread Outstanding Orders"),
+                                          QStringLiteral("End of Report"), w->PrintLines()));
+    EXPECT_EQ(view->Lines().join(QLatin1Char('\n')) + QLatin1Char('\n'),
+              golden("spread-outstanding-print.txt"));
+    delete view;
+}
+
+TEST_F(SpdOutOrdDetailsTest, GrabOfTheFilledLists) {
+    StoreSpreads({Spread(101, 1, 500000), Spread(102, 1, 250000, 20, "CLI1"),
+                  Spread(103, 1, 750000, 5), Spread(201, 2, 1000000, 8),
+                  Spread(202, 2, 1250000, 3, "CLI2")});
+    auto w = Open();
+    w->resize(2 * w->Grid(kBuy)->width() + 4, 165);
+    w->show();
+    Deliver();
+    const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
+    EXPECT_TRUE(w->grab().save(path + "/spread-outstanding-orders.png"));
+    // The selected buy row is black on white.
+    CGGrid* buys = w->Grid(kBuy);
+    ASSERT_EQ(buys->GetCurRow(), 0);
+    const QImage rows = buys->viewport()->grab().toImage();
+    const QRect row = buys->GetRowRect(0);
+    EXPECT_EQ(rows.pixelColor(row.left() + 3, row.center().y()), QColor(Qt::white));
 }
