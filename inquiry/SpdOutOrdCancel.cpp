@@ -4,6 +4,7 @@
 
 #include "inquiry/SpdOutOrdDetails.h"
 
+#include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "orders/OrderRequest.h"
 #include "protocol/FieldText.h"
@@ -68,7 +69,7 @@ void CSpdOutOrdDetails::CancelSelectedOrder() {
 }
 
 void CSpdOutOrdDetails::CancelAllOrders() {
-    const QString user = static_cast<QWidget*>(GetInput(kUserEdit))->property("text").toString();
+    const QString user = static_cast<CGEdit*>(GetInput(kUserEdit))->text();
     if (user.trimmed() != QString::number(gApp.m_Sessions[kMarketCD].m_nUserId)) {
         ShowStatus(QString::fromLatin1(kCannotCancel));
         return;
@@ -80,7 +81,7 @@ void CSpdOutOrdDetails::CancelAllOrders() {
     }
     m_CancelOrders.clear();
     for (const int grid : {kBuyGridId, kSellGridId})
-        for (int row = 0; row < Count(grid); ++row)
+        for (int row = 0; row < RowCount(grid); ++row)
             if (const double number = OrderNumberAt(grid, row); number != 0)
                 m_CancelOrders.push_back(number);
     m_bCancelAll = true;
@@ -129,7 +130,7 @@ win::LRESULT CSpdOutOrdDetails::OnCancelResult(win::WPARAM wParam, win::LPARAM l
 void CSpdOutOrdDetails::MarkCancelled(double orderNumber) {
     if (orderNumber == 0) return;
     for (const int grid : {kBuyGridId, kSellGridId})
-        for (int row = 0; row < Count(grid); ++row)
+        for (int row = 0; row < RowCount(grid); ++row)
             if (OrderNumberAt(grid, row) == orderNumber) {
                 List(grid)->SetItemText(row, kCancelColumn, QStringLiteral("CXL"), 1);
                 List(grid)->update();

@@ -50,8 +50,6 @@ constexpr int kGridFontSlot = 2;
 constexpr int kRowHeight = 13;
 constexpr int kLeft = GridAlign::Left, kCentre = GridAlign::Centre, kRight = GridAlign::Right;
 constexpr int16_t kBuySide = 1;
-constexpr int32_t kStartValue = -2147483647;
-constexpr int kClientDetailsKind = kWndSpdOutOrdDetails;
 
 constexpr char kAccountPrompt[] = "Please enter the Account Number";
 constexpr char kSending[] = "Sending message to host. Please Wait.";
@@ -778,7 +776,7 @@ win::LRESULT CSpdOutOrdDetails::OnNotifyMessage(win::WPARAM wParam, win::LPARAM 
     if (int(wParam) == kAccountEdit && nm->code == win::VK_DOWN &&
         win::GetKeyState(win::VK_CONTROL) < 0) {
         if (CComInquiryWnd::s_fnOpenClientPicker)
-            CComInquiryWnd::s_fnOpenClientPicker(this, kMarketCD, kClientDetailsKind);
+            CComInquiryWnd::s_fnOpenClientPicker(this, kMarketCD, kWndSpdOutOrdDetails);
         else
             ShowStatus(QStringLiteral("The client list is not available"));
         return 0;

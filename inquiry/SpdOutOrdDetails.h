@@ -144,6 +144,7 @@ public:
     CGGrid* Grid(int id) const;
     QString LabelText(int label) const;
     QString StatusLine() const { return LabelText(kStatusLabel); }
+    // The orders a list shows.
     int RowCount(int grid) const;
     bool IsBusy() const { return m_bBuilding || m_bAwaitingReply; }
     double LastChosenOrder() const { return m_dLastOrder; }
@@ -172,7 +173,6 @@ private:
     void SendInquiry();
     CGGrid* List(int grid) const;
     CGGrid* OtherList(int grid) const;
-    int Count(int grid) const;
     double OrderNumberAt(int grid, int row) const;
     void SelectRow(int grid, int row, bool focus);
     bool OrderWindowShown() const;

@@ -46,16 +46,12 @@ QString Right(const QString& text, int width) {
 
 // --- rows ---
 
-int CSpdOutOrdDetails::Count(int grid) const {
+int CSpdOutOrdDetails::RowCount(int grid) const {
     return grid == kSellGridId ? m_nSellCount : m_nBuyCount;
 }
 
-int CSpdOutOrdDetails::RowCount(int grid) const {
-    return Count(grid);
-}
-
 double CSpdOutOrdDetails::OrderNumberAt(int grid, int row) const {
-    if (row < 0 || row >= Count(grid)) return 0;
+    if (row < 0 || row >= RowCount(grid)) return 0;
     return List(grid)->GetItemText(row, kOrderNumberColumn).trimmed().toDouble();
 }
 
@@ -151,7 +147,7 @@ bool CSpdOutOrdDetails::OnListKeyDown(int grid, int key, bool ctrl) {
         const int on = m_pBuy->GetCurRow() >= 0 ? kBuyGridId : kSellGridId;
         const int row = List(on)->GetCurRow();
         const int to = key == win::VK_UP ? row - 1 : row + 1;
-        if (row < 0 || to < 0 || to >= Count(on)) return false;
+        if (row < 0 || to < 0 || to >= RowCount(on)) return false;
         const double number = OrderNumberAt(on, to);
         SelectRow(on, to, false);
         ForwardKey(key, &number);
@@ -184,7 +180,7 @@ void CSpdOutOrdDetails::OnListKeyUp(int grid, int key) {
     case win::VK_END:
     case win::VK_HOME: {
         const int on = m_pBuy->GetCurRow() >= 0 ? kBuyGridId : kSellGridId;
-        const int last = std::max(0, Count(on) - 1);
+        const int last = std::max(0, RowCount(on) - 1);
         const bool top = key == win::VK_PRIOR || key == win::VK_HOME;
         SelectRow(on, top ? 0 : last, key == win::VK_END || key == win::VK_HOME);
         ShowStatus(QString::fromLatin1(top ? kFirstPage : kEndOfPage));
@@ -194,7 +190,7 @@ void CSpdOutOrdDetails::OnListKeyUp(int grid, int key) {
     case win::VK_DOWN: {
         const int row = List(grid)->GetCurRow();
         if (key == win::VK_UP && row == 0) ShowStatus(QString::fromLatin1(kFirstPage));
-        if (key == win::VK_DOWN && row >= 0 && row == Count(grid) - 1)
+        if (key == win::VK_DOWN && row >= 0 && row == RowCount(grid) - 1)
             ShowStatus(QString::fromLatin1(kEndOfPage));
         break;
     }
@@ -234,7 +230,7 @@ bool CSpdOutOrdDetails::OnGridNotify(const void* block) {
     }
     case GridNotify::LButtonDown:
     case GridNotify::LDblClk:
-        if (nm->row >= 0 && nm->row < Count(id))
+        if (nm->row >= 0 && nm->row < RowCount(id))
             OnListClick(id, nm->row, kOpenForCancellation, nm->hdr.code == GridNotify::LDblClk);
         return true;
     case GridNotify::RButtonDown:
@@ -242,7 +238,7 @@ bool CSpdOutOrdDetails::OnGridNotify(const void* block) {
             ShowContextMenu();
             return false;
         }
-        if (nm->row >= 0 && nm->row < Count(id))
+        if (nm->row >= 0 && nm->row < RowCount(id))
             OnListClick(id, nm->row, kOpenForModification, false);
         return true;
     default:

@@ -4,12 +4,14 @@
 
 #include "inquiry/SpdOutOrdDetails.h"
 
+#include "controls/ControlNotify.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SpreadOrderRecords.h"
+#include "platform/win/Keys.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "printing/ListReport.h"
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 
 #include <cstring>
 
@@ -597,4 +600,61 @@ TEST_F(SpdOutOrdDetailsTest, GrabOfTheFilledLists) {
     const QImage rows = buys->viewport()->grab().toImage();
     const QRect row = buys->GetRowRect(0);
     EXPECT_EQ(rows.pixelColor(row.left() + 3, row.center().y()), QColor(Qt::white));
+}
+
+TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
+    StoreSpreads({Spread(101, 1, 500000), Spread(201, 2, 500000), Spread(202, 2, 500000)});
+    auto order = OpenWindow<OrderWindowRecorder>(false);
+    order->show();
+    auto w = Open();
+
+    // A click opens the order window on the row's order (operation 4), a right click too
+    // (operation 3); the application's order commands take the sell list's current row first.
+    w->OnListClick(kSell, 1, 4, false);
+    w->OnListClick(kBuy, 0, 4, true);
+    w->OnListClick(kSell, 0, 3, false);
+    w->Grid(kSell)->SelectRow(1);
+    win::SendMessage(w->GetSafeHwnd(), Msg::SpreadOutstandingCommand, 3, 0);
+    Deliver();
+    struct Preset {
+        int operation;
+        double number;
+        int fetchAtOnce;
+    };
+    const Preset expected[] = {{4, 202, 0}, {4, 101, 1}, {3, 201, 0}, {3, 202, 1}};
+    ASSERT_EQ(order->presets.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(order->presets[i].operation, expected[i].operation) << i;
+        EXPECT_EQ(order->presets[i].orderNumber, expected[i].number) << i;
+        EXPECT_EQ(order->presets[i].source, 15) << i;
+        EXPECT_EQ(order->presets[i].fetchAtOnce, expected[i].fetchAtOnce) << i;
+    }
+
+    // Ctrl+Down in the account edit opens the Client Details picker for this window's kind;
+    // its answer (1627) goes into the edit.
+    int pickedFor = -1;
+    CComInquiryWnd::s_fnOpenClientPicker = [&](QWidget*, int, int kind) { pickedFor = kind; };
+    win::InstallKeyStateTracker();
+    QObject keyboard;
+    QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&keyboard, &ctrlDown);
+    ctrl::NMGEDIT nm{};
+    nm.idFrom = W::kAccountEdit;
+    nm.code = win::VK_DOWN;
+    win::SendMessage(w->GetSafeHwnd(), win::WM_NOTIFY, win::WPARAM(W::kAccountEdit),
+                     reinterpret_cast<win::LPARAM>(&nm));
+    QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QCoreApplication::sendEvent(&keyboard, &ctrlUp);
+    CComInquiryWnd::s_fnOpenClientPicker = nullptr;
+    EXPECT_EQ(pickedFor, kWndSpdOutOrdDetails);
+    char client[11] = "CLI7";
+    Post(*w, Msg::ClientChosen, 0, client, int(sizeof client));
+    EXPECT_EQ(static_cast<CGEdit*>(w->GetInput(W::kAccountEdit))->text(), "CLI7");
+
+    // The header switch of the context menu.
+    w->OnMenuCommand(W::kCmdHeader);
+    EXPECT_FALSE(w->Grid(kBuy)->IsHeaderVisible());
+    w->OnMenuCommand(W::kCmdHeader);
+    EXPECT_TRUE(w->Grid(kSell)->IsHeaderVisible());
+    EXPECT_EQ(w->Grid(kSell)->y(), 33);
 }
