@@ -31,6 +31,7 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -248,6 +249,8 @@ void CSpdOutOrdDetails::CreateControls() {
     };
     m_pBuy = make(kBuyGridId, 1, int(392 * x) + 1);
     m_pSell = make(kSellGridId, int(392 * x) + 1, int(795 * x));
+    m_pBuy->installEventFilter(this);
+    m_pSell->installEventFilter(this);
     PlaceLists();
     OnColoursChanged();
 }
@@ -803,6 +806,18 @@ void CSpdOutOrdDetails::CloseView() {
     CMDIChildView::CloseView();
     gApp.m_WindowKinds.SetFree(kWndSpdOutOrdDetails, 0, true);
     PublishLegTokens();
+}
+
+bool CSpdOutOrdDetails::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && (watched == m_pBuy || watched == m_pSell)) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Tab &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            OnListKeyDown(watched == m_pBuy ? kBuyGridId : kSellGridId, win::VK_TAB, false);
+            return true;
+        }
+    }
+    return CMDIChildView::eventFilter(watched, e);
 }
 
 void CSpdOutOrdDetails::showEvent(QShowEvent* e) {

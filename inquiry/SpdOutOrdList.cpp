@@ -94,20 +94,23 @@ bool CSpdOutOrdDetails::OnListKeyDown(int grid, int key, bool ctrl) {
     switch (key) {
     case win::VK_TAB: {
         // Buy list, sell list, then the first edit the user may type in.
-        if (grid == kBuyGridId) {
-            m_pSell->setFocus();
-        } else {
+        QWidget* next = m_pSell;
+        if (grid == kSellGridId) {
+            next = nullptr;
             for (const int edit : {kMemberEdit, kBranchEdit, kUserEdit, kAccountEdit})
                 if (GetInput(edit)->isEnabled()) {
-                    GetInput(edit)->setFocus();
+                    next = GetInput(edit);
                     break;
                 }
         }
-        if (!m_pBuy->hasFocus() && !m_pSell->hasFocus()) {
+        if (next) next->setFocus();
+        if (next == GetInput(kBranchEdit) || next == GetInput(kUserEdit) ||
+            next == GetInput(kAccountEdit)) {
             m_pBuy->SelectRow(-1);
             m_pSell->SelectRow(-1);
         } else if (List(grid)->GetCurRow() >= 0) {
-            SelectRow(grid == kBuyGridId ? kSellGridId : kBuyGridId, 0, false);
+            const int other = grid == kBuyGridId ? kSellGridId : kBuyGridId;
+            SelectRow(other, RowCount(other) > 0 ? 0 : -1, false);
         }
         return false;
     }
@@ -167,8 +170,11 @@ bool CSpdOutOrdDetails::OnListKeyDown(int grid, int key, bool ctrl) {
 void CSpdOutOrdDetails::OnListKeyUp(int grid, int key) {
     switch (key) {
     case win::VK_TAB: {
-        CGGrid* focused = m_pBuy->hasFocus() ? m_pBuy : m_pSell->hasFocus() ? m_pSell : nullptr;
-        if (focused) SelectRow(focused == m_pBuy ? kBuyGridId : kSellGridId, 0, false);
+        const QWidget* focused = focusWidget();
+        if (focused == m_pBuy || focused == m_pSell) {
+            const int list = focused == m_pBuy ? kBuyGridId : kSellGridId;
+            SelectRow(list, RowCount(list) > 0 ? 0 : -1, false);
+        }
         break;
     }
     case win::VK_ESCAPE:

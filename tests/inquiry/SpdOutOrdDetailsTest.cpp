@@ -651,6 +651,19 @@ TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
     Post(*w, Msg::ClientChosen, 0, client, int(sizeof client));
     EXPECT_EQ(static_cast<CGEdit*>(w->GetInput(W::kAccountEdit))->text(), "CLI7");
 
+    // Tab goes from the buy list to the sell list, taking the selection along, then to the
+    // first edit a dealer may type in, where neither list keeps one.
+    w->Grid(kSell)->SelectRow(-1);
+    w->Grid(kBuy)->SelectRow(0);
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->Grid(kBuy), &tab);
+    EXPECT_EQ(w->focusWidget(), w->Grid(kSell));
+    EXPECT_EQ(w->Grid(kSell)->GetCurRow(), 0);
+    EXPECT_EQ(w->Grid(kBuy)->GetCurRow(), -1);
+    QCoreApplication::sendEvent(w->Grid(kSell), &tab);
+    EXPECT_EQ(w->focusWidget(), w->GetInput(W::kAccountEdit));
+    EXPECT_EQ(w->Grid(kSell)->GetCurRow(), -1);
+
     // The header switch of the context menu.
     w->OnMenuCommand(W::kCmdHeader);
     EXPECT_FALSE(w->Grid(kBuy)->IsHeaderVisible());
