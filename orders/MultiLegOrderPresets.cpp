@@ -150,7 +150,7 @@ void CMultiLegOrderWindow::OpenPreset(const OrderPreset& preset) {
         !expiry.empty() && expiry != "DDMMMYYYY") {
         const int type = CurrentOrderType();
         if (const int code =
-                m_pLegRequest->ValidateLegContracts(legs, leg + 1, type < 0 ? kBuySpread : type)) {
+                m_pLegRequest->ValidateLegContracts(legs, leg, type < 0 ? kBuySpread : type)) {
             if (GetFrame()) GetFrame()->ShowFrame(1);
             show();
             FocusInput(kOrderTypeList);

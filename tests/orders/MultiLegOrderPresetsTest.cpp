@@ -6,14 +6,13 @@
 #include "controls/GButton.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
-#include "localdb/SpreadContractLines.h"
-#include "localdb/SpreadContractRecords.h"
 #include "orders/MultiLegOrderWindow.h"
 #include "orders/OrderRequest.h"
 #include "platform/win/VirtualKeys.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/Wire.h"
 #include "responses/HostTransaction.h"
+#include "services/DataPaths.h"
 #include "services/Messages.h"
 #include "tests/orders/OrdersFixture.h"
 #include "tests/platform/WinTestSupport.h"
@@ -154,6 +153,30 @@ TEST_F(MultiLegPresetTest, ACrossCurrencyRowOpensItsTwoLegsLinkedByTheCrossRate)
     EXPECT_EQ(Text(O::kSymbol), "USDINR");
 }
 
+// The check before showing covers the legs filled so far and the preset's, no further.
+TEST_F(MultiLegPresetTest, APresetsContractIsCheckedUpToItsOwnLeg) {
+    ContractRecord future{};
+    future.token = 1500;
+    SetFieldText(future.instrumentName, "FUTCUR");
+    SetFieldText(future.symbol, "USDINR");
+    SetFieldText(future.optionType, "XX");
+    future.strikePrice = -1;
+    db->contracts.push_back(future);
+    OrderPreset p = Leg("FUTCUR", "USDINR", PresetSide::kBuy);
+    SetFieldText(p.expiry, "26DEC2026");
+    Open(p);
+    EXPECT_EQ(window->GetEntryState(), 0) << Label(O::kErrorLine);
+    EXPECT_EQ(Text(O::kSymbol), "USDINR");
+    EXPECT_EQ(Label(O::kErrorLine), "-");
+
+    SetFieldText(p.symbol, "NOSUCH");
+    Open(p);
+    EXPECT_EQ(window->GetEntryState(), 2);
+    EXPECT_EQ(Label(O::kErrorLine), "Data not available");
+    EXPECT_EQ(window->focusWidget(), window->Field(W::kLeg2Instrument));
+    EXPECT_EQ(Text(O::kSymbol), "USDINR");
+}
+
 TEST_F(MultiLegPresetTest, ASpreadLayoutStartsFromTheSpreadRowsPriceDifference) {
     watch->rowKind = WatchRowKind::kSpread;
     watch->prices[1] = QStringLiteral("0.0125");
@@ -258,34 +281,13 @@ TEST_F(MultiLegPresetTest, ATreasuryBillLegShowsThePresetPriceInThePriceMode) {
     }
 }
 
-// Contracts found by token too, as the legs' later checks look them up.
-class TokenDB : public FakeLocalDB {
-public:
-    int16_t GetSecRecordByToken(int32_t token, ContractRecord* out) override {
-        for (const ContractRecord& rec : contracts)
-            if (rec.token == token) {
-                *out = rec;
-                return 0;
-            }
-        return -2;
-    }
-    // No spread combinations: the combination check passes.
-    int16_t ReadSpdContractsBySymbol(SpdContractCriteria,
-                                     std::vector<SpdContractRecord>&) override {
-        return 2;
-    }
-};
-
 // The entry record of each order type and what the interactive link receives of it.
 class MultiLegWireTest : public MultiLegPresetTest {
 protected:
     void SetUp() override {
         MultiLegPresetTest::SetUp();
-        auto* tokens = new TokenDB;
-        tokens->instruments = db->instruments;
-        delete db;
-        db = tokens;
-        gLocalDB = db;
+        gApp.InstallPathInputs();
+        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "D");
         gApp.m_Sessions[kMarketCD].m_nUserId = 1001;
         int32_t token = 1500;
         for (const char* symbol : {"USDINR", "EURINR", "GBPINR"}) {
@@ -330,6 +332,8 @@ protected:
         GetHostTransaction()->SetInputs(std::move(in));
     }
     void TearDown() override {
+        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "");
+        DataPaths::SetInputs({});
         GetHostTransaction()->SetInputs({});
         DeleteHostTransaction();
         link.reset();
