@@ -292,7 +292,7 @@ void CMultiLegOrderWindow::PlaceLeg1() {
         Field(c.leg1)->setGeometry(LegRect(0, c.left, c.right));
     Field(kPriceWhole)->setGeometry(LegPriceRect(0));
     Field(kPriceWhole)->SetInputType(CGEdit::KindSignedNumber);
-    Field(kPriceWhole)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    AlignLeg1Price();
     LimitText(kPriceWhole, 11);
     Field(kPriceWhole)->SetFocusNotify(1);
     Field(kPriceWhole)->SetKillFocusNotify(0);
@@ -715,7 +715,17 @@ void CMultiLegOrderWindow::ApplyLayout(int type) {
             SetColours(kNeutralBack, kNeutralText);
         }
     }
+    AlignLeg1Price();
     UpdateTBillCaptions();
+}
+
+// Leg 1's price lines up with the other legs' prices, right-aligned, where each leg has its
+// price; the price difference of a spread reads from the left.
+void CMultiLegOrderWindow::AlignLeg1Price() {
+    const int type = CurrentOrderType();
+    const bool legPrices = type == kTwoLeg || type == kThreeLeg;
+    Field(kPriceWhole)
+        ->setAlignment((legPrices ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 void CMultiLegOrderWindow::ShowPriceDifference(const QString& text) {

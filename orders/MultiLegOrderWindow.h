@@ -177,6 +177,7 @@ private:
     // The contract fields an instrument calls for: options, futures or cash.
     void ShowLegFields(int instrument);
     void ShowPriceDifference(const QString& text);
+    void AlignLeg1Price();
     void SelectOrderType(int type);
     void ResetLeg(int instrument, bool quantityAndPrice);
     void ClearLeg(int instrument);

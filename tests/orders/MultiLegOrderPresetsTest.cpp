@@ -17,6 +17,10 @@
 #include "tests/orders/OrdersFixture.h"
 #include "tests/platform/WinTestSupport.h"
 
+#include "tests/support/SourceTree.h"
+
+#include <QFontMetrics>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -279,6 +283,65 @@ TEST_F(MultiLegPresetTest, ATreasuryBillLegShowsThePresetPriceInThePriceMode) {
         EXPECT_EQ(Label(captions + 1), c.yieldCaption.toStdString());
         EXPECT_EQ(Label(captions + 2), c.valuationCaption.toStdString());
     }
+}
+
+// The cross-currency pair, and a two-leg order whose second leg is a treasury bill priced by
+// yield: every shown input and caption holds its text whole.
+TEST_F(MultiLegPresetTest, GrabsOfACrossCurrencyPairAndATreasuryBillLeg) {
+    gApp.m_fXFactor = 1.28f;
+    window.reset();
+    window = std::make_unique<win::Final<W>>();
+    window->CreateHandle();
+    window->resize(1024, 95);
+    const auto fits = [this](const char* name) {
+        for (int i = 0; i < W::kInputSlots; ++i) {
+            const CGEdit* e = window->Field(i);
+            if (!e || e->isHidden() || e->text().isEmpty()) continue;
+            EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(e->text()), e->width() + 2)
+                << name << " input " << i << " '" << e->text().toStdString() << "'";
+        }
+        for (int l = 0; l < W::kLegLabelCount; ++l) {
+            const CGLabel* label = window->GetLabel(l);
+            if (!label || label->isHidden() || label->text().isEmpty()) continue;
+            EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
+                      label->width() + 2)
+                << name << " label " << l << " '" << label->text().toStdString() << "'";
+        }
+        SaveGrab(window->grab().toImage(), name);
+    };
+
+    watch->rowKind = WatchRowKind::kCrossCurrency;
+    watch->prices[0] = QStringLiteral("1.0840");
+    OrderPreset cross = Leg("FUTCUR", "EURINR", PresetSide::kSell);
+    cross.multiLegValue = 0;
+    SetFieldText(cross.leg2Instrument, "FUTCUR");
+    SetFieldText(cross.leg2Symbol, "USDINR");
+    SetFieldText(cross.leg2Expiry, "29JAN2027");
+    SetFieldText(cross.expiry, "DDMMMYYYY");
+    SetFieldText(cross.quantity, "100");
+    SetFieldText(cross.secondQuantity, "108");
+    SetFieldText(cross.price, "MARKET");
+    SetFieldText(cross.multiLegText, "MARKET");
+    Open(cross);
+    ASSERT_TRUE(window->InCrossCurrencyMode());
+    fits("multileg-cross-currency.png");
+
+    window->CloseView();
+    window->hide();
+    watch->rowKind = 1;
+    Open(Leg("FUTCUR", "USDINR", PresetSide::kBuy));
+    Choose(W::kTwoLeg);
+    window->Field(O::kQuantity)->setText(QStringLiteral("10"));
+    window->Field(O::kPriceWhole)->setText(QStringLiteral("83.2500"));
+    window->SelectEditItem(W::kPriceModeList, QStringLiteral("YD"), 0, 1);
+    window->OnFieldChanged(W::kPriceModeList);
+    OrderPreset bill = Leg("FUTIRT", "TBILL91", PresetSide::kSell);
+    SetFieldText(bill.quantity, "5");
+    SetFieldText(bill.price, "95.5000");
+    Open(bill);
+    ASSERT_EQ(Text(W::kLeg2Instrument), "FUTIRT");
+    fits("multileg-2l-tbill-yield.png");
+    gApp.m_fXFactor = 1.0f;
 }
 
 // The entry record of each order type and what the interactive link receives of it.
