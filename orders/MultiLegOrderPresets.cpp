@@ -142,6 +142,8 @@ void CMultiLegOrderWindow::OpenPreset(const OrderPreset& preset) {
     *m_pPreset = preset;
     m_pPreset->market = kMarketCD;
     m_pFetched.reset();
+    m_pFetchedDetails.reset();
+    m_nLastDetailsCode = kPlainPreset;
     SpreadDetailsLeg legs[3]{};
     const int leg = m_bCrossCurrency ? BuildCrossCurrencyPresetLegs(preset, legs)
                                      : BuildPresetLegs(preset, legs);

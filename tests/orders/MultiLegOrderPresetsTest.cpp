@@ -285,6 +285,39 @@ TEST_F(MultiLegPresetTest, ATreasuryBillLegShowsThePresetPriceInThePriceMode) {
     }
 }
 
+// A fetched client order turned proprietary and back to a client's in its modification gets
+// its own account and participant again; an entry starts from the placeholder.
+TEST_F(MultiLegPresetTest, AFetchedClientOrderKeepsItsAccountThroughTheClientLayouts) {
+    SpreadDetailsRecord order{};
+    order.kind = W::kTwoLeg;
+    order.proClient = 1;
+    SetFieldText(order.account, "C009");
+    SetFieldText(order.participant, "P0009");
+    for (SpreadDetailsLeg& leg : order.legs) {
+        SetFieldText(leg.instrument, "FUTCUR");
+        SetFieldText(leg.symbol, "USDINR");
+        leg.strike = -1;
+    }
+    gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &order, sizeof order);
+    Deliver();
+    ASSERT_EQ(Text(O::kAccount), "C009");
+    const auto turn = [this](const char* proClient) {
+        window->SelectEditItem(O::kProClient, QString::fromLatin1(proClient), 0, 1);
+        window->OnFieldChanged(O::kProClient);
+    };
+    turn("PRO");
+    EXPECT_EQ(Text(O::kAccount), "M1234");
+    turn("CLI");
+    EXPECT_EQ(Text(O::kAccount), "C009");
+    EXPECT_EQ(Text(O::kParticipant), "P0009");
+
+    window->CloseView();
+    window->hide();
+    Open(Leg("FUTCUR", "USDINR", PresetSide::kBuy));
+    turn("CLI");
+    EXPECT_EQ(Text(O::kAccount), "ACCOUNT");
+}
+
 // The cross-currency pair, and a two-leg order whose second leg is a treasury bill priced by
 // yield: every shown input and caption holds its text whole.
 TEST_F(MultiLegPresetTest, GrabsOfACrossCurrencyPairAndATreasuryBillLeg) {
