@@ -210,9 +210,15 @@ TEST_F(MultiLegPresetTest, ASpreadLayoutStartsFromTheSpreadRowsPriceDifference) 
         p.source = c.source;
         p.multiLegValue = c.mark;
         SetFieldText(p.quantity, c.quantity);
+        // The row's second contract is leg 2.
+        SetFieldText(p.leg2Instrument, "FUTCUR");
+        SetFieldText(p.leg2Symbol, "USDINR");
+        SetFieldText(p.leg2Expiry, "29JAN2027");
         Open(p);
         EXPECT_EQ(Text(W::kOrderTypeList), c.side == PresetSide::kSell ? "SSP" : "BSP");
         EXPECT_EQ(Text(O::kPriceWhole), c.shown);
+        EXPECT_EQ(Text(W::kLeg2Symbol), "USDINR");
+        EXPECT_EQ(Text(W::kLeg2Expiry), "29JAN2027");
     }
 }
 
