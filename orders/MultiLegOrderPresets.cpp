@@ -7,6 +7,7 @@
 #include "controls/GEdit.h"
 #include "localdb/InstrumentRecords.h"
 #include "orders/MultiLegOrderWindow.h"
+#include "orders/MultiLegTexts.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderSession.h"
 #include "orders/PresetCodes.h"
@@ -21,23 +22,20 @@
 
 namespace {
 
-using W = CMultiLegOrderWindow;
-
 // The market watch filled the preset.
 constexpr std::int16_t kWatchSource = 1;
 // The spread-row mark that leaves the price difference empty.
 constexpr std::int32_t kMarkNoDifference = 3;
-constexpr int kMaxQuantity = 999999999;
 
 const QString kBuy = QStringLiteral("BUY");
 const QString kSell = QStringLiteral("SELL");
-const QString kTBill = QStringLiteral("FUTIRT");
 const QString kSymbolText = QStringLiteral("SYMBOL");
 const QString kQuantityText = QStringLiteral("ORD QTY");
-const QString kPriceText = QStringLiteral("ORD PRC");
-const QString kPriceDiffText = QStringLiteral("PRICE DIFF");
-const QString kYieldCaption = QStringLiteral("YIELD");
-const QString kValuationCaption = QStringLiteral("VAL PRC");
+using MultiLegText::kPriceDiffText;
+using MultiLegText::kPriceModes;
+using MultiLegText::kPriceText;
+using MultiLegText::kValuationCaption;
+using MultiLegText::kYieldCaption;
 
 QString Text(QByteArrayView field) {
     return QString::fromLatin1(field);
@@ -86,18 +84,18 @@ int CMultiLegOrderWindow::TargetLeg() const {
     return 2;
 }
 
+void CMultiLegOrderWindow::ResetForPreset(const OrderPreset& preset) {
+    ResetLegs();
+    const bool chain = gApp.GetOptionChainActive() != 0;
+    const int type = chain ? kTwoLeg : preset.side == PresetSide::kSell ? kSellSpread : kBuySpread;
+    SelectOrderType(type);
+    ApplyLayout(type);
+}
+
 int CMultiLegOrderWindow::BuildPresetLegs(const OrderPreset& preset, SpreadDetailsLeg (&legs)[3]) {
     // A shown window keeps its order type, even with leg 1 still empty: successive presets fill
     // its legs in turn.
-    if (!isVisible()) {
-        ResetLegs();
-        const bool chain = gApp.GetOptionChainActive() != 0;
-        const int type = chain                              ? kTwoLeg
-                         : preset.side == PresetSide::kSell ? kSellSpread
-                                                            : kBuySpread;
-        SelectOrderType(type);
-        ApplyLayout(type);
-    }
+    if (!isVisible()) ResetForPreset(preset);
     const int leg = TargetLeg();
     const SpreadDetailsRecord shown = BuildEntryRecord();
     for (int i = 0; i < leg; ++i)
@@ -170,13 +168,7 @@ void CMultiLegOrderWindow::OpenPreset(const OrderPreset& preset) {
 void CMultiLegOrderWindow::ShowPresetEntry(const OrderPreset& preset) {
     const QString leg1 = FieldText(kSymbol);
     if (!isVisible() && (leg1.isEmpty() || leg1 == kSymbolText)) {
-        ResetLegs();
-        const bool chain = gApp.GetOptionChainActive() != 0;
-        const int type = chain                              ? kTwoLeg
-                         : preset.side == PresetSide::kSell ? kSellSpread
-                                                            : kBuySpread;
-        SelectOrderType(type);
-        ApplyLayout(type);
+        ResetForPreset(preset);
         ShowPresetSecondLeg(preset);
     }
     if (!Field(kSymbol)->isEnabled()) {
@@ -302,7 +294,7 @@ void CMultiLegOrderWindow::ShowPresetTBillPrice(int leg) {
         SetText(input, kPriceText);
         return;
     }
-    if (m_strLegPriceMode == QLatin1String("QP")) return;
+    if (m_strLegPriceMode == kPriceModes[0]) return;
     const QString yield = fixed(gHandler.TBillYieldFromQuotePrice(quote), kYieldCaption);
     const QString valuation =
         fixed(gHandler.TBillValuationFromQuotePrice(quote), kValuationCaption);
@@ -310,7 +302,7 @@ void CMultiLegOrderWindow::ShowPresetTBillPrice(int leg) {
     SetLabelText(caption, FieldText(input));
     SetLabelText(caption + 1, yield);
     SetLabelText(caption + 2, valuation);
-    SetText(input, m_strLegPriceMode == QLatin1String("YD") ? yield : valuation);
+    SetText(input, m_strLegPriceMode == kPriceModes[1] ? yield : valuation);
 }
 
 QString CMultiLegOrderWindow::PresetPriceDifference() const {
@@ -326,17 +318,4 @@ void CMultiLegOrderWindow::ShowCrossRate() {
     QString rate;
     gHandlerShell.GetSelCrossPriceFromMW(rate, m_pPreset ? m_pPreset->side : PresetSide::kBuy);
     ShowDisabled(kCrossValue, rate.trimmed());
-}
-
-void CMultiLegOrderWindow::UpdateCrossLegQuantity() {
-    if (!m_bCrossCurrency) return;
-    bool rateRead = false;
-    bool quantityRead = false;
-    const double rate = FieldText(kCrossValue).toDouble(&rateRead);
-    const double quantity = FieldText(kQuantity).toDouble(&quantityRead);
-    int product = 0;
-    if (!rateRead || !quantityRead || !gHandler.MultiplyAndRound(rate, quantity, product) ||
-        product <= 0 || product > kMaxQuantity)
-        return;
-    SetText(kLeg2Quantity, QString::asprintf("%d", product));
 }

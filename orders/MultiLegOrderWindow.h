@@ -96,9 +96,7 @@ public:
     // Cross-currency mode: the two legs of a market watch's cross-currency row, leg 2's quantity
     // linked to leg 1's by the row's cross rate (input 62).
     bool InCrossCurrencyMode() const { return m_bCrossCurrency != 0; }
-    // Leg 2's quantity: the cross rate times leg 1's quantity, rounded; kept when either is no
-    // number or the product is no quantity.
-    void UpdateCrossLegQuantity();
+    void SetCrossCurrencyMode(bool on) { m_bCrossCurrency = on ? 1 : 0; }
     // An entry preset from a cross-currency row of the market watch opens cross-currency mode.
     static bool IsCrossCurrencyPreset(const OrderPreset& preset);
 
@@ -191,6 +189,9 @@ private:
     win::LRESULT OnOpen(win::WPARAM wParam, win::LPARAM lParam);
     // An entry preset: its legs checked, then shown.
     void OpenPreset(const OrderPreset& preset);
+    // Reset legs in the layout a preset starts with: "2L" while the options chain is active,
+    // else the spread of the preset's side.
+    void ResetForPreset(const OrderPreset& preset);
     // The preset's second-leg contract into leg 2's inputs.
     void ShowPresetSecondLeg(const OrderPreset& preset);
     // A treasury-bill leg's preset quote price in the price mode shown, with its captions.
