@@ -248,4 +248,23 @@ public:
     std::vector<OrderPreset> presets;
 };
 
+// The order window as an order list sees it: the presets posted to it, and the keys forwarded to
+// it as `KeyMessage` with the order number they point at (-1 for none).
+template <uint32_t KeyMessage> class OrderKeyRecorder : public PresetRecordingView {
+public:
+    OrderKeyRecorder() : PresetRecordingView(kWndOrder) {
+        OnMessage(KeyMessage, [this](win::WPARAM w, win::LPARAM l) {
+            const double* number = reinterpret_cast<const double*>(l);
+            keys.push_back({int(w), number ? *number : -1});
+            return 0;
+        });
+    }
+    struct Key {
+        int key;
+        double number;
+        bool operator==(const Key&) const = default;
+    };
+    std::vector<Key> keys;
+};
+
 } // namespace inqtest

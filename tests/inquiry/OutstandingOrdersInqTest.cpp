@@ -38,24 +38,7 @@ constexpr int16_t kSlot = 1;
 constexpr int32_t kToken = 5001;
 constexpr int kBuy = W::kBuyGridId, kSell = W::kSellGridId;
 
-// The order window as the list sees it: it records the keys forwarded to it (with the order
-// number they point at) and the presets posted to it.
-class OrderWindowRecorder : public PresetRecordingView {
-public:
-    OrderWindowRecorder() : PresetRecordingView(kWndOrder) {
-        OnMessage(Msg::OrderListKey, [this](win::WPARAM w, win::LPARAM l) {
-            const double* number = reinterpret_cast<const double*>(l);
-            keys.push_back({int(w), number ? *number : -1});
-            return 0;
-        });
-    }
-    struct Key {
-        int key;
-        double number;
-        bool operator==(const Key&) const = default;
-    };
-    std::vector<Key> keys;
-};
+using OrderWindowRecorder = OrderKeyRecorder<Msg::OrderListKey>;
 
 class OutstandingOrdersInqTest : public DealerInquiryFixture {
 protected:

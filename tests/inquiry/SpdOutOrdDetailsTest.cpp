@@ -41,24 +41,7 @@ using W = CSpdOutOrdDetails;
 constexpr int16_t kSlot = 1;
 constexpr int kBuy = W::kBuyGridId, kSell = W::kSellGridId;
 
-// The order window as the lists see it: the keys forwarded to it with the order number they
-// point at.
-class OrderWindowRecorder : public PresetRecordingView {
-public:
-    OrderWindowRecorder() : PresetRecordingView(kWndOrder) {
-        OnMessage(Msg::SpreadOrderKey, [this](win::WPARAM w, win::LPARAM l) {
-            const double* number = reinterpret_cast<const double*>(l);
-            keys.push_back({int(w), number ? *number : -1});
-            return 0;
-        });
-    }
-    struct Key {
-        int key;
-        double number;
-        bool operator==(const Key&) const = default;
-    };
-    std::vector<Key> keys;
-};
+using OrderWindowRecorder = OrderKeyRecorder<Msg::SpreadOrderKey>;
 
 class SpdOutOrdDetailsTest : public DealerInquiryFixture {
 protected:
