@@ -56,6 +56,10 @@ std::vector<MenuItem> ListMenu(const ListMenuCommands& cmd, std::vector<MenuItem
 // Shows the menu at the cursor; the chosen command, 0 when none was chosen.
 int ExecMenu(QWidget* owner, const std::vector<MenuItem>& items);
 
+// Whether the window in the first slot of `windowKind` is there and shown (its frame, when it
+// has one): a list forwards its keys to it only then.
+bool WindowShown(int windowKind);
+
 // The price an order of `side` would meet, from the contract's stored market-watch record: a
 // sell takes the best buy price, a buy the best sell price, with the contract's decimals. Empty
 // for another side or a contract without a record (the caller's text stays then).

@@ -364,9 +364,7 @@ std::pair<int, int> COutstandingOrdersInq::SelectedOrder() {
 }
 
 bool COutstandingOrdersInq::OrderWindowShown() const {
-    const CMDIChildView* view = CMDIChildView::InSlot(kWndOrder, 0);
-    if (!view) return false;
-    return view->GetFrame() ? !view->GetFrame()->isHidden() : view->isVisible();
+    return inquiry_kit::WindowShown(kWndOrder);
 }
 
 void COutstandingOrdersInq::ForwardKey(int key, const double* orderNumber) {

@@ -369,9 +369,7 @@ int CPreviousTradesInq::TradeNumberAt(int row) const {
 }
 
 bool CPreviousTradesInq::TradeWindowShown() const {
-    const CMDIChildView* view = CMDIChildView::InSlot(kWndTrade, 0);
-    if (!view) return false;
-    return view->GetFrame() ? !view->GetFrame()->isHidden() : view->isVisible();
+    return inquiry_kit::WindowShown(kWndTrade);
 }
 
 void CPreviousTradesInq::ForwardKey(int key, int32_t tradeNumber) {

@@ -62,9 +62,7 @@ void CSpdOutOrdDetails::SelectRow(int grid, int row, bool focus) {
 }
 
 bool CSpdOutOrdDetails::OrderWindowShown() const {
-    const CMDIChildView* view = CMDIChildView::InSlot(kWndOrder, 0);
-    if (!view) return false;
-    return view->GetFrame() ? !view->GetFrame()->isHidden() : view->isVisible();
+    return inquiry_kit::WindowShown(kWndOrder);
 }
 
 void CSpdOutOrdDetails::ForwardKey(int key, const double* orderNumber) {
