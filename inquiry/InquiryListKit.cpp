@@ -16,6 +16,10 @@
 
 namespace inquiry_kit {
 
+QString Blanks(int n) {
+    return QString(std::max(0, n), QLatin1Char(' '));
+}
+
 QColor WindowColour(int windowKind, int index) {
     const ColourKinds::KindColours* kind = ColourKinds::Find(windowKind);
     if (!kind || int(kind->reset.size()) <= index)

@@ -16,6 +16,9 @@ class QWidget;
 
 namespace inquiry_kit {
 
+// `n` blanks (none for n <= 0): the padding of the lists' reports.
+QString Blanks(int n);
+
 // The window kind's colour at `index` (0 background, 1 text) from the colour settings, or the
 // built-in green/black when the settings hold none.
 QColor WindowColour(int windowKind, int index);

@@ -91,14 +91,11 @@ QColor WindowColour(int index) {
     return inquiry_kit::WindowColour(kWndOutstandingOrdersInq, index);
 }
 
+using inquiry_kit::Blanks;
 using inquiry_kit::ToColorRef;
 
 QString DefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("OutStandingOrdersDataExport"));
-}
-
-QString Blanks(int n) {
-    return QString(n, QLatin1Char(' '));
 }
 
 QString Latin1(QByteArrayView text) {

@@ -79,14 +79,11 @@ QColor WindowColour(int index) {
     return inquiry_kit::WindowColour(kWndPreviousTradesInq, index);
 }
 
+using inquiry_kit::Blanks;
 using inquiry_kit::ToColorRef;
 
 QString DefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("PrevTrdDataExport"));
-}
-
-QString Blanks(int n) {
-    return QString(n, QLatin1Char(' '));
 }
 
 int Scaled(int width) {

@@ -124,10 +124,6 @@ QString Latin1(QByteArrayView text) {
     return QString::fromLatin1(text.data(), text.size());
 }
 
-QString Blanks(int n) {
-    return QString(std::max(0, n), QLatin1Char(' '));
-}
-
 QString DefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("SpdOutOrdDataExport"));
 }
@@ -135,6 +131,8 @@ QString DefaultExportChooser(QWidget* owner) {
 const CMarketSession& Session() {
     return gApp.m_Sessions[kMarketCD];
 }
+
+using inquiry_kit::Blanks;
 
 } // namespace
 

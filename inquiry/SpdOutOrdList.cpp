@@ -34,13 +34,11 @@ constexpr int kFocusOrderWindow = 1;
 constexpr char kFirstPage[] = "First Page being viewed";
 constexpr char kEndOfPage[] = "End of Page";
 
-QString Blanks(int n) {
-    return QString(std::max(0, n), QLatin1Char(' '));
-}
-
 QString Right(const QString& text, int width) {
     return text.rightJustified(width, QLatin1Char(' '), false);
 }
+
+using inquiry_kit::Blanks;
 
 } // namespace
 
