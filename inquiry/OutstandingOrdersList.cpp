@@ -98,10 +98,6 @@ QString DefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("OutStandingOrdersDataExport"));
 }
 
-QString Latin1(QByteArrayView text) {
-    return QString::fromLatin1(text.data(), text.size());
-}
-
 } // namespace
 
 std::function<QString(QWidget*)> COutstandingOrdersInq::s_fnChooseExportFile = DefaultExportChooser;
@@ -245,14 +241,14 @@ void COutstandingOrdersInq::FillOrderGrids() {
             char number[32];
             std::snprintf(number, sizeof number, "%13.0f", o.OrderNumber);
             const QString cells[8] = {
-                Latin1(::FieldText(o.BookTypeText)),
+                QString::fromLatin1(::FieldText(o.BookTypeText)),
                 QString::number(o.UserId),
                 o.OpenClose ? QString(QLatin1Char(o.OpenClose)) : QString(),
                 o.CoverUncover ? QString(QLatin1Char(o.CoverUncover)) : QString(),
-                Latin1(::FieldText(o.AccountNumber)),
+                QString::fromLatin1(::FieldText(o.AccountNumber)),
                 QString::fromLatin1(number),
                 QString::number(o.TotalVolRemaining),
-                Latin1(::FieldText(o.PriceText)),
+                QString::fromLatin1(::FieldText(o.PriceText)),
             };
             for (int c = 0; c < 8; ++c)
                 list->SetItemText(r, c, cells[c], 0);
@@ -271,7 +267,7 @@ void COutstandingOrdersInq::FillOrderGrids() {
 }
 
 void COutstandingOrdersInq::ShowTitle() {
-    m_pTitleGrid->SetItemText(0, 0, Latin1(::FieldText(m_Page.title)), 0);
+    m_pTitleGrid->SetItemText(0, 0, QString::fromLatin1(::FieldText(m_Page.title)), 0);
     m_pTitleGrid->update();
 }
 
