@@ -1,6 +1,6 @@
-// Small pieces the inquiry windows with a result list share: the window kind's colours, the
-// save dialog of the list's export, the list's context menu and the price an order from the list
-// would meet.
+// Small pieces the inquiry windows with a result list share: the reports' padding, the window
+// kind's colours, the save dialog of the list's export, the list's context menu, whether the
+// window the list forwards its keys to is shown, and the price an order from the list would meet.
 #pragma once
 
 #include "platform/win/Color.h"
