@@ -79,14 +79,11 @@ QColor WindowColour(int index) {
     return inquiry_kit::WindowColour(kWndPreviousTradesInq, index);
 }
 
+using inquiry_kit::Blanks;
 using inquiry_kit::ToColorRef;
 
 QString DefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("PrevTrdDataExport"));
-}
-
-QString Blanks(int n) {
-    return QString(n, QLatin1Char(' '));
 }
 
 int Scaled(int width) {
@@ -369,9 +366,7 @@ int CPreviousTradesInq::TradeNumberAt(int row) const {
 }
 
 bool CPreviousTradesInq::TradeWindowShown() const {
-    const CMDIChildView* view = CMDIChildView::InSlot(kWndTrade, 0);
-    if (!view) return false;
-    return view->GetFrame() ? !view->GetFrame()->isHidden() : view->isVisible();
+    return inquiry_kit::WindowShown(kWndTrade);
 }
 
 void CPreviousTradesInq::ForwardKey(int key, int32_t tradeNumber) {

@@ -120,14 +120,6 @@ const EditPlace kEditPlaces[] = {
 };
 constexpr int kEditTop = 9, kEditHeight = 15;
 
-QString Latin1(QByteArrayView text) {
-    return QString::fromLatin1(text.data(), text.size());
-}
-
-QString Blanks(int n) {
-    return QString(std::max(0, n), QLatin1Char(' '));
-}
-
 QString DefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("SpdOutOrdDataExport"));
 }
@@ -135,6 +127,8 @@ QString DefaultExportChooser(QWidget* owner) {
 const CMarketSession& Session() {
     return gApp.m_Sessions[kMarketCD];
 }
+
+using inquiry_kit::Blanks;
 
 } // namespace
 
@@ -397,7 +391,7 @@ void CSpdOutOrdDetails::ShowLegs() {
                                          FieldText(c.strike),     FieldText(c.optionType)};
         for (int n = 0; n < 6; ++n) {
             CGLabel* label = GetLabel(places[i][n]);
-            label->setText(Latin1(texts[n]));
+            label->setText(QString::fromLatin1(texts[n]));
             label->setVisible(!(n == 4 && texts[n] == "-1") && !(n == 5 && texts[n] == "XX"));
         }
     }
@@ -571,8 +565,8 @@ void CSpdOutOrdDetails::AddRow(const SpreadOrderRow& row) {
     std::snprintf(number, sizeof number, "%.0f", row.orderNumber);
     const QString cells[kColumnCount] = {
         QString::number(row.userId),
-        Latin1(TrimmedRight(FieldText(row.account))),
-        Latin1(TrimmedRight(FieldText(row.memberId))),
+        QString::fromLatin1(TrimmedRight(FieldText(row.account))),
+        QString::fromLatin1(TrimmedRight(FieldText(row.memberId))),
         letters('B', boughtOpen, boughtCover),
         letters('S', soldOpen, soldCover),
         QString::fromLatin1(number),

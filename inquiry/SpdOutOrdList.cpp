@@ -34,13 +34,11 @@ constexpr int kFocusOrderWindow = 1;
 constexpr char kFirstPage[] = "First Page being viewed";
 constexpr char kEndOfPage[] = "End of Page";
 
-QString Blanks(int n) {
-    return QString(std::max(0, n), QLatin1Char(' '));
-}
-
 QString Right(const QString& text, int width) {
     return text.rightJustified(width, QLatin1Char(' '), false);
 }
+
+using inquiry_kit::Blanks;
 
 } // namespace
 
@@ -62,9 +60,7 @@ void CSpdOutOrdDetails::SelectRow(int grid, int row, bool focus) {
 }
 
 bool CSpdOutOrdDetails::OrderWindowShown() const {
-    const CMDIChildView* view = CMDIChildView::InSlot(kWndOrder, 0);
-    if (!view) return false;
-    return view->GetFrame() ? !view->GetFrame()->isHidden() : view->isVisible();
+    return inquiry_kit::WindowShown(kWndOrder);
 }
 
 void CSpdOutOrdDetails::ForwardKey(int key, const double* orderNumber) {

@@ -22,11 +22,9 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
-#include "tests/support/SourceTree.h"
 
 #include <QClipboard>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -41,24 +39,7 @@ using W = CSpdOutOrdDetails;
 constexpr int16_t kSlot = 1;
 constexpr int kBuy = W::kBuyGridId, kSell = W::kSellGridId;
 
-// The order window as the lists see it: the keys forwarded to it with the order number they
-// point at.
-class OrderWindowRecorder : public PresetRecordingView {
-public:
-    OrderWindowRecorder() : PresetRecordingView(kWndOrder) {
-        OnMessage(Msg::SpreadOrderKey, [this](win::WPARAM w, win::LPARAM l) {
-            const double* number = reinterpret_cast<const double*>(l);
-            keys.push_back({int(w), number ? *number : -1});
-            return 0;
-        });
-    }
-    struct Key {
-        int key;
-        double number;
-        bool operator==(const Key&) const = default;
-    };
-    std::vector<Key> keys;
-};
+using OrderWindowRecorder = OrderKeyRecorder<Msg::SpreadOrderKey>;
 
 class SpdOutOrdDetailsTest : public DealerInquiryFixture {
 protected:
@@ -554,33 +535,19 @@ TEST_F(SpdOutOrdDetailsTest, TheReportsOfTheLists) {
     StoreSpreads({buys[0], buys[1], buys[2], sell});
     auto w = Open("JPYINR");
     w->GetLabel(W::kTimeLabel)->setText(QStringLiteral("10:15    15 Dec 2026"));
-    const auto golden = [&](const char* name) {
-        QFile f(SourcePath("tests/inquiry/goldens/") + QLatin1String(name));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        return QString::fromLatin1(f.readAll());
-    };
-    for (const char* name : {"spreads.TXT", "spreads.csv"}) {
-        const QString path = QDir::currentPath() + QLatin1Char('/') + QLatin1String(name);
-        W::s_fnChooseExportFile = [&](QWidget*) { return path; };
-        w->OnMenuCommand(W::kCmdExport);
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        EXPECT_EQ(QString::fromLatin1(f.readAll()),
-                  golden(QByteArray(name).endsWith("TXT") ? "spread-outstanding-export.txt"
-                                                          : "spread-outstanding-export.csv"))
-            << name;
-    }
+    ExpectExportGoldens<W>([&] { w->OnMenuCommand(W::kCmdExport); }, "spreads",
+                           "spread-outstanding");
     w->OnMenuCommand(W::kCmdCopy);
     QString clip = QGuiApplication::clipboard()->text();
     EXPECT_EQ(clip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-              golden("spread-outstanding-clipboard.txt"));
+              Golden("spread-outstanding-clipboard.txt"));
 
     QWidget frame;
     CPrintView* view = CPrintView::Create(&frame, new QWidget(&frame));
     ASSERT_TRUE(ListReport::FillPrintView(QStringLiteral("Spread Outstanding Orders"),
                                           QStringLiteral("End of Report"), w->PrintLines()));
     EXPECT_EQ(view->Lines().join(QLatin1Char('\n')) + QLatin1Char('\n'),
-              golden("spread-outstanding-print.txt"));
+              Golden("spread-outstanding-print.txt"));
     delete view;
 }
 
