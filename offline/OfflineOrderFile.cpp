@@ -491,10 +491,18 @@ int COfflnOrderFile::CheckEntry(const QByteArray& line, OrderEntryRecord& e) {
     return err::kNone;
 }
 
+COfflnOrderFile::COfflnOrderFile() = default;
+
+COfflnOrderFile::~COfflnOrderFile() {
+    if (m_nNextIndex >= 0 || m_bStartPosted) StopSending();
+}
+
 bool COfflnOrderFile::WriteSlot(int index, const QByteArray& line) {
-    zfs::TextFile file;
-    if (m_strResultFile.isEmpty() ||
-        file.open(m_strResultFile, zfs::TextFile::Mode::UpdateCreate) != 0)
+    // A run writes into the result file it holds open.
+    zfs::TextFile own;
+    zfs::TextFile& file = m_Result.isOpen() ? m_Result : own;
+    if (!file.isOpen() && (m_strResultFile.isEmpty() ||
+                           file.open(m_strResultFile, zfs::TextFile::Mode::UpdateCreate) != 0))
         return false;
     return file.seek(qint64(index) * kLineSlot) && file.write(line) && file.flush();
 }
@@ -579,6 +587,7 @@ QString COfflnOrderFile::GetErrorText(int code) {
         {18018, "Invalid MIT Type"},
         {18019, "Minimum Fill quantity not allowed"},
         {18020, "Invalid Order Type"},
+        {err::kNoAcknowledgement, "No acknowledgement from host"},
         {18305, "ACCOUNT NO. must be entered."}};
     const auto it = kTexts.find(code);
     return it == kTexts.end() ? QString() : QString::fromLatin1(it->second);
