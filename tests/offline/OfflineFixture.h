@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -134,6 +135,7 @@ public:
         std::map<QByteArray, int> refuse;
         bool notPosted = false;
         bool postFails = false;
+        std::function<void()> onPost; // runs after each post
         int32_t sequence = 0;
         std::vector<QByteArray> posted;
         std::vector<OrderEntryRecord> sent;
@@ -158,6 +160,7 @@ public:
     bool Post(const QByteArray& request) override {
         if (m_s.postFails) return false;
         m_s.posted.push_back(request);
+        if (m_s.onPost) m_s.onPost();
         return true;
     }
     void OfferClientMasterAdd(const QByteArray& account) override {

@@ -180,6 +180,20 @@ TEST_F(OfflnOrdListTest, RunsThatCannotStartSayWhyAndEndWhatTheyStarted) {
     EXPECT_EQ(gApp.m_bOfflineSheetSending, 0);
     EXPECT_EQ(Control(ctl::kSend)->text(), "&Send");
     EXPECT_TRUE(host.posted.empty());
+    // The result file is gone when the run would start: the host heard of a start, so it hears
+    // of the end.
+    host.postFails = false;
+    host.onPost = [this] {
+        QFile::remove(zfs::NativePath(gHandler.GetPath(kMarketCD, DataPaths::kUserDataFolder) +
+                                      QStringLiteral("\\offlnres.txt")));
+    };
+    Click(ctl::kSend);
+    EXPECT_EQ(page->Message(), "Error: Cannot initiate offline order entry");
+    EXPECT_EQ(gApp.m_bOfflineSheetSending, 0);
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[0].mid(40, 2).toHex(), "0100");
+    EXPECT_EQ(host.posted[1].mid(40, 6).toHex(), "000000000000");
+    EXPECT_TRUE(host.sent.empty());
 }
 
 TEST_F(OfflnOrdListTest, ListMaintenanceKeepsItemsAndLinesInStep) {
