@@ -2,14 +2,10 @@
 // end, one line checked and sent at a time, and the host's acknowledgement of that order written
 // over the line's own slot of the result file.
 
-#include "localdb/ClientRecords.h"
-#include "localdb/LocalDB.h"
 #include "offline/OfflineCodes.h"
 #include "offline/OfflineOrderFile.h"
 #include "orders/OrderRequest.h"
-#include "orders/OrderWindow.h"
-#include "platform/win/MessageBox.h"
-#include "platform/win/MessageBoxTypes.h"
+#include "platform/fs/TextFile.h"
 #include "protocol/FieldText.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/TransCodes.h"
@@ -34,7 +30,6 @@ constexpr int kDelayAt = 46;
 constexpr int kOrderNumberAt = 98;
 constexpr int kAckSequenceAt = 220;
 constexpr int kAckSize = kAckSequenceAt + 4;
-constexpr char kMessageCaption[] = "ZOVA-CDS";
 
 // The acknowledgement code of each book type of an entry.
 int16_t AckCode(int16_t bookType) {
@@ -70,20 +65,7 @@ public:
                                                 int(request.size())) != 0;
     }
     void OfferClientMasterAdd(const QByteArray& account) override {
-        const QByteArray trimmed = QByteArray(account).trimmed();
-        if (!gLocalDB || trimmed.isEmpty()) return;
-        ClientKey key{};
-        SetFieldText(key.accountNumber, trimmed);
-        SetFieldText(key.memberId, FieldText(gApp.m_Sessions[kMarketCD].m_szMemberId));
-        std::vector<ClientRecord> clients;
-        if (gLocalDB->GetClientAccInfo(key, clients, kMarketCD) == 0)
-            for (const ClientRecord& client : clients)
-                if (FieldText(client.accountNumber) == trimmed) return;
-        if (gApp.m_OrderEntryModes[kMarketCD].b != 1 || !COrderWindow::s_fnAddClient) return;
-        if (win::MessageBox(0, StringTable::LoadString(IDS_ACCOUNT_NOT_IN_CLIENT_MASTER),
-                            QLatin1String(kMessageCaption),
-                            win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
-            COrderWindow::s_fnAddClient(nullptr, kMarketCD, QString::fromLatin1(trimmed));
+        COfflnOrderFile::OfferClientMasterAdd(account);
     }
 
 private:
@@ -130,8 +112,8 @@ bool COfflnOrderFile::RequestOfflineDelay() {
 }
 
 int COfflnOrderFile::StartSending() {
-    m_Result.close();
-    if (m_strResultFile.isEmpty() || m_Result.open(m_strResultFile, zfs::TextFile::Mode::Update))
+    zfs::TextFile result;
+    if (m_strResultFile.isEmpty() || result.open(m_strResultFile, zfs::TextFile::Mode::Update))
         return send::kNoResultFile;
     if (m_Lines.empty()) return send::kNoLine;
     m_nNextIndex = 0;
@@ -227,7 +209,6 @@ int COfflnOrderFile::StopSending() {
     m_nCurrentIndex = -1;
     m_nNextIndex = -1;
     m_nAwaitedSequence = 0;
-    m_Result.close();
     m_pSender.reset();
     m_nConfirmed = -1;
     return 0;

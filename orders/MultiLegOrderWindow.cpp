@@ -1,4 +1,5 @@
 #include "orders/MultiLegOrderWindow.h"
+#include "orders/MultiLegTexts.h"
 
 #include "controls/ControlNotify.h"
 #include "controls/ControlStyles.h"
@@ -36,6 +37,7 @@
 namespace {
 
 using namespace ctrl;
+using namespace MultiLegText;
 using screenplace::RectOf;
 using screenplace::XPos;
 using StringTable::LoadString;
@@ -53,22 +55,14 @@ const QString kSell = QStringLiteral("SELL");
 const QString kOpen = QStringLiteral("O");
 const QString kUncover = QStringLiteral("U");
 const QString kFutures = QStringLiteral("FUTCUR");
-const QString kTBill = QStringLiteral("FUTIRT");
 const QString kSymbolText = QStringLiteral("SYMBOL");
 const QString kSeriesText = QStringLiteral("SE");
 const QString kExpiryText = QStringLiteral("DDMMMYYYY");
 const QString kStrikeText = QStringLiteral("STRIKE");
 const QString kQuantityText = QStringLiteral("ORD QTY");
-const QString kPriceText = QStringLiteral("ORD PRC");
-const QString kPriceDiffText = QStringLiteral("PRICE DIFF");
-const QString kMarketText = QStringLiteral("MARKET");
 const QString kColText = QStringLiteral("COL");
-const QString kQuoteCaption = QStringLiteral("QUOTE PRC");
-const QString kYieldCaption = QStringLiteral("YIELD");
-const QString kValuationCaption = QStringLiteral("VAL PRC");
 const QString kOrderTypes[] = {QStringLiteral("BSP"), QStringLiteral("SSP"), QStringLiteral("2L"),
                                QStringLiteral("3L")};
-const QString kPriceModes[] = {QStringLiteral("QP"), QStringLiteral("YD"), QStringLiteral("VP")};
 
 // Rows of the legs and of the order line, top and bottom.
 constexpr int kLegTop[] = {5, 23, 41};
@@ -837,6 +831,7 @@ void CMultiLegOrderWindow::OnFieldChanged(int index) {
         ShowLegFields(kInstrument);
         RestoreFieldDefault(kPriceWhole);
         UpdateTBillCaptions();
+        FitLegPriceDigits(0);
         break;
     case kLeg2Instrument:
     case kLeg3Instrument: {
@@ -1120,7 +1115,13 @@ win::LRESULT CMultiLegOrderWindow::OnNotifyInput(win::WPARAM wParam, win::LPARAM
     const auto* in = reinterpret_cast<const ctrl::NMGEDIT*>(lParam);
     if (!in) return 0;
     const int input = int(wParam);
-    if (in->code == ctrl::kNotifyFocus || in->code == ctrl::kNotifyKillFocus) return 0;
+    if (in->code == ctrl::kNotifyFocus) {
+        if (input == kParticipant) LookUpAccount();
+        for (int leg = 0; leg < 3; ++leg)
+            if (input == LegPrice(leg)) FitLegPriceDigits(leg);
+        return 0;
+    }
+    if (in->code == ctrl::kNotifyKillFocus) return 0;
     ctrl::NMGEDIT nm = *in;
     if (nm.code == ctrl::kNotifyDoubleClick) {
         nm.code = win::VK_RETURN;
@@ -1145,15 +1146,27 @@ win::LRESULT CMultiLegOrderWindow::OnNotifyInput(win::WPARAM wParam, win::LPARAM
     }
     switch (nm.code) {
     case win::VK_TAB:
-        if (FieldText(input).isEmpty()) RestoreFieldDefault(input);
-        FocusNextInput(input);
-        return 0;
+        return OnLegTab(input, wParam, reinterpret_cast<win::LPARAM>(&nm));
+    case win::VK_UP:
+    case win::VK_DOWN:
+        if (input == kPriceWhole || input == kLeg2Price || input == kLeg3Price) {
+            StepLegPrice(input, nm.code == win::VK_UP);
+            return 0;
+        }
+        if (input == kAccount && nm.code == win::VK_DOWN && s_fnOpenClientPicker)
+            s_fnOpenClientPicker(this, kMarketCD, m_nWindowKind);
+        return CMDIChildView::OnNotify(wParam, lParam);
     case win::VK_RETURN:
         if (win::HIWORD(nm.flags) == OrderSteps::kKeypadEnterFlags) Submit();
         return 0;
     case win::VK_ESCAPE:
         CloseView();
         return 0;
+    case ctrl::kNotifyLabelClick:
+        // A click beside the inputs selects the focused input's text, ready to be typed over.
+        if (m_nEntryState != 4)
+            if (auto* focused = qobject_cast<CGEdit*>(focusWidget())) focused->selectAll();
+        return CMDIChildView::OnNotify(wParam, lParam);
     default:
         return CMDIChildView::OnNotify(wParam, lParam);
     }

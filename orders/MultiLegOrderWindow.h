@@ -129,6 +129,11 @@ public:
     // A key of the window itself (the inputs are locked in states 2 and 4).
     void OnWindowKey(int key, bool rightControl);
 
+    // --- treasury-bill prices ---
+    // A treasury-bill leg's price (input 13, 46 or 57) typed in the price mode shown as quote
+    // price, yield and valuation price in the leg's captions: 1, or 0 with the reason.
+    int ConvertTBillPrice(int input, QString* message);
+
     const QColor& BackColour() const { return m_BackColour; }
     const QColor& TextColour() const { return m_TextColour; }
     CGButton* Button(int input) const;
@@ -177,6 +182,20 @@ private:
     void ShowRequestError(int code);
     void LockInputs();
     void UnlockInputs();
+    win::LRESULT OnLegTab(int input, win::WPARAM wParam, win::LPARAM notify);
+    // Where Tab (back: Shift+Tab) goes from an input after the base's next-input move; -1
+    // keeps that move.
+    int TabTarget(int input, bool back) const;
+    // Up or Down on a price input: the leg's price (a spread's price difference) one tick on,
+    // within the largest price; false when the price was not stepped.
+    bool StepLegPrice(int input, bool up);
+    // The price input of leg 0, 1 or 2 takes the symbol's decimals.
+    void FitLegPriceDigits(int leg);
+    // The Enter step's conversion of a treasury-bill leg priced other than "MARKET": the entry
+    // record takes the quote price; false with the error shown (its number errorNumber).
+    bool ConvertLegForEntry(int leg, int errorNumber);
+    // Cross-currency mode: leg 2's quantity is the cross value times leg 1's, rounded.
+    void FillCrossCurrencyQuantity();
 
     QColor m_BackColour{QColor::fromRgb(kNeutralBack)};
     QColor m_TextColour{QColor::fromRgb(kNeutralText)};
