@@ -61,10 +61,8 @@ COfflnOrd::COfflnOrd(const QString& caption, QWidget* owner, int startPage)
     m_pStore->setObjectName(win::DialogItemName(kStoreButton));
     if (ok && ok->parentWidget() && ok->parentWidget()->layout())
         ok->parentWidget()->layout()->addWidget(m_pStore);
-    connect(m_pStore, &QPushButton::clicked, this, [this] { OnStore(); });
     OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
         if (int(w) == win::IDCANCEL) OnCancel();
-        if (int(w) == kStoreButton) OnStore();
         return win::LRESULT{0};
     });
     OnMessage(Msg::OpenOrPreset, [this](win::WPARAM, win::LPARAM l) { return OnPresetRecord(l); });
@@ -113,10 +111,6 @@ void COfflnOrd::OnCancel() {
     if (QWidget* send = m_pList->findChild<QWidget*>(win::DialogItemName(ctl::kSend)))
         send->setEnabled(false);
     CloseSheet();
-}
-
-void COfflnOrd::OnStore() {
-    // The edit pages of this build store nothing; their page says so.
 }
 
 win::LRESULT COfflnOrd::OnPresetRecord(win::LPARAM block) {

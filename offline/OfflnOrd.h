@@ -1,8 +1,9 @@
 #pragma once
 
 // COfflnOrd: the modeless offline order sheet, wizard style (no tabs, no standard buttons): the
-// list page and the two edit pages, switched by program, and one default button (1001) that
-// stores the order of the edit page shown. It lives on the GUI thread; at most one exists.
+// list page and the two edit pages, switched by program, and one default button (1001), which
+// will store the order of the edit page shown once the edit pages are built (until then they
+// say they are not available). It lives on the GUI thread; at most one exists.
 
 #include "controls/PropertySheet.h"
 #include "platform/win/MsgTarget.h"
@@ -57,7 +58,6 @@ protected:
 
 private:
     void OnCancel();
-    void OnStore();
     win::LRESULT OnPresetRecord(win::LPARAM block);
     void SetDefault();
 
