@@ -13,6 +13,7 @@
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
 #include "orderbook/ActivityLogInq.h"
+#include "orderbook/SpdOrderStatusWin.h"
 #include "orderbook/TradeWindow.h"
 #include "orderbook/VListWnd.h"
 #include "orders/KillSwitchDlg.h"
@@ -51,6 +52,7 @@ void InstallProgramWindows() {
     InstallKillSwitchDialogs();
     InstallActivityLogWindow();
     InstallTradeWindow();
+    InstallSpdOrderStatusWindow();
     InstallLogWindows();
     InstallOutstandingOrdersWindow();
     InstallPreviousTradesWindow();
