@@ -13,6 +13,7 @@
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
 #include "orderbook/ActivityLogInq.h"
+#include "orderbook/OrderStatusWin.h"
 #include "orderbook/SpdOrderStatusWin.h"
 #include "orderbook/TradeWindow.h"
 #include "orderbook/VListWnd.h"
@@ -52,6 +53,7 @@ void InstallProgramWindows() {
     InstallKillSwitchDialogs();
     InstallActivityLogWindow();
     InstallTradeWindow();
+    InstallOrderStatusWindow();
     InstallSpdOrderStatusWindow();
     InstallLogWindows();
     InstallOutstandingOrdersWindow();

@@ -72,6 +72,11 @@ std::optional<TradePage> CTradePager::ForKey(int virtualKey) {
     }
 }
 
+bool CTradePager::IsPagingKey(int virtualKey) {
+    return virtualKey == win::VK_HOME || virtualKey == win::VK_END || virtualKey == win::VK_PRIOR ||
+           virtualKey == win::VK_NEXT;
+}
+
 std::optional<double> WeightedAverage(const OrderFillList& fills) {
     double value = 0;
     double quantity = 0;

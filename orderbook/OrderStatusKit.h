@@ -47,6 +47,7 @@ public:
     TradePage End();
     // The page a paging key asks for (Home, End, Page Up, Page Down); none for another key.
     std::optional<TradePage> ForKey(int virtualKey);
+    static bool IsPagingKey(int virtualKey);
     int Index() const { return m_nIndex; }
     int Count() const { return m_nCount; }
 

@@ -122,10 +122,6 @@ constexpr GridSpec kGridSpecs[] = {
     {kTotalsColumns, 6, 3, true},
 };
 
-bool IsPagingKey(int key) {
-    return key == win::VK_HOME || key == win::VK_END || key == win::VK_PRIOR || key == win::VK_NEXT;
-}
-
 QString Number(int32_t value) {
     return QString::asprintf("%d", value);
 }
@@ -608,7 +604,7 @@ bool CSpdOrderStatusWin::OnGridNotify(const void* block) {
         return false;
     case GridNotify::KeyDown: {
         const int key = int(nm->extra);
-        if (key == win::VK_ESCAPE || IsPagingKey(key)) {
+        if (key == win::VK_ESCAPE || Kit::CTradePager::IsPagingKey(key)) {
             OnKey(key);
             return false;
         }
