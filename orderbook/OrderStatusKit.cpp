@@ -95,6 +95,28 @@ Colours KindColours(int kind) {
     return {at(0, Qt::white), at(1, Qt::black), at(2, Qt::white), at(3, Qt::black)};
 }
 
+void ApplyGridColours(std::span<CGGrid* const> grids, const Colours& colours) {
+    const win::COLORREF text = win::ToColorRef(colours.text);
+    const win::COLORREF back = win::ToColorRef(colours.back);
+    for (CGGrid* grid : grids) {
+        grid->SetTextColor(text);
+        grid->SetBkColor(back);
+        grid->SetColorPair(text, back, 0);
+        grid->viewport()->update();
+    }
+}
+
+// --- the order number ---
+
+double TakePresetNumber(double remembered, double preset) {
+    const QString formatted = QString::asprintf("%lf", preset);
+    return remembered == 0 || formatted.indexOf(QLatin1Char('.')) > 8 ? preset : remembered;
+}
+
+QString NumberText(double remembered) {
+    return remembered == 0 ? QString() : QString::asprintf("%-16.0f", remembered).trimmed();
+}
+
 // --- the popup menu ---
 
 std::vector<PopupItem> PopupItems(const PopupSpec& spec) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class CGGrid;
@@ -67,6 +68,17 @@ struct Colours {
     QColor back, text, statusBack, statusText;
 };
 Colours KindColours(int kind);
+// The window's text and background colours on its grids, as their normal colours and colour
+// pair 0, repainted.
+void ApplyGridColours(std::span<CGGrid* const> grids, const Colours& colours);
+
+// --- the order number ---
+
+// The remembered order number after an open with a preset's: the preset's when none is
+// remembered, else only one with nine digits or more before its point.
+double TakePresetNumber(double remembered, double preset);
+// The order number field's text of a remembered number; empty for none.
+QString NumberText(double remembered);
 
 // --- the popup menu ---
 

@@ -55,10 +55,6 @@ QString Blanks(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
-win::COLORREF ToColorRef(const QColor& c) {
-    return win::RGB(c.red(), c.green(), c.blue());
-}
-
 int Scaled(int pixels) {
     return int(pixels * gApp.m_fXFactor);
 }
@@ -185,8 +181,8 @@ void CSpdOrderStatusWin::CreateGrids() {
         p.style = WS_CHILD;
         p.rows = std::uint32_t(spec.rows);
         p.columns = std::uint32_t(spec.count);
-        p.textColor = p.pair0Text = ToColorRef(m_Colours.text);
-        p.backColor = p.pair0Back = ToColorRef(m_Colours.back);
+        p.textColor = p.pair0Text = win::ToColorRef(m_Colours.text);
+        p.backColor = p.pair0Back = win::ToColorRef(m_Colours.back);
         p.options = GridOpt::AutoRedraw | GridOpt::HorzGridLines | GridOpt::VertGridLines |
                     (spec.header ? GridOpt::HeaderVisible : 0);
         auto* grid = new win::Final<CGGrid>(p);
@@ -265,14 +261,7 @@ void CSpdOrderStatusWin::paintEvent(QPaintEvent*) {
 }
 
 void CSpdOrderStatusWin::OnColoursChanged() {
-    const win::COLORREF text = ToColorRef(m_Colours.text);
-    const win::COLORREF back = ToColorRef(m_Colours.back);
-    for (CGGrid* grid : m_Grids) {
-        grid->SetTextColor(text);
-        grid->SetBkColor(back);
-        grid->SetColorPair(text, back, 0);
-        grid->viewport()->update();
-    }
+    Kit::ApplyGridColours(m_Grids, m_Colours);
     update();
 }
 
@@ -362,16 +351,9 @@ int CSpdOrderStatusWin::ShowView(int, const void* record) {
     }
     show();
     SetDisplayState(kEntry);
-    // A preset's number replaces the remembered one only when it has nine digits or more.
-    if (const auto* preset = static_cast<const OrderPreset*>(record)) {
-        const QString formatted = QString::asprintf("%lf", preset->orderNumber);
-        if (m_dRememberedNumber == 0 || formatted.indexOf(QLatin1Char('.')) > 8)
-            m_dRememberedNumber = preset->orderNumber;
-    }
-    FieldAt(kOrderNumberField)
-        ->setText(m_dRememberedNumber == 0
-                      ? QString()
-                      : QString::asprintf("%-16.0f", m_dRememberedNumber).trimmed());
+    if (const auto* preset = static_cast<const OrderPreset*>(record))
+        m_dRememberedNumber = Kit::TakePresetNumber(m_dRememberedNumber, preset->orderNumber);
+    FieldAt(kOrderNumberField)->setText(Kit::NumberText(m_dRememberedNumber));
     ApplyLayout(0);
     FieldAt(kOrderNumberField)->setFocus(Qt::OtherFocusReason);
     return 1;

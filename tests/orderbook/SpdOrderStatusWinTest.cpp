@@ -13,6 +13,7 @@
 #include "shell/WindowCreator.h"
 #include "tests/orderbook/LogFixture.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QFile>
 
@@ -138,6 +139,7 @@ TEST_F(SpdOrderStatusWinTest, ASpreadFromTheLocalDatabase) {
 
     // Four trades, three a page.
     EXPECT_EQ(TradeNumbers(), QStringLiteral("9001,9002,9003"));
+    SaveGrab(w->grab().toImage(), "spread-order-status.png");
     EXPECT_EQ(Row(W::kTradesGrid, 1).section(QLatin1Char('|'), 1, 3),
               QStringLiteral("LEG2|1|74.6000"));
     w->OnKey(win::VK_NEXT);
@@ -188,6 +190,7 @@ TEST_F(SpdOrderStatusWinTest, AThreeLegOrderShowsEachLegsPrice) {
     EXPECT_EQ(Row(W::kTotalsGrid, 0), QStringLiteral("L1|0|10|10|0|74.5000"));
     EXPECT_EQ(Row(W::kTotalsGrid, 1), QStringLiteral("L2|0|10|10|0|MARKET"));
     EXPECT_EQ(Row(W::kTotalsGrid, 2), QStringLiteral("L3|0|6|6|0|1.2500"));
+    SaveGrab(w->grab().toImage(), "three-leg-order-status.png");
 }
 
 TEST_F(SpdOrderStatusWinTest, EnterRefusalsAndTheInquiryUser) {
