@@ -5,6 +5,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
 #include "shell/MDIChildView.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cstring>
 
 namespace OrderStatusKit {
 
@@ -104,6 +106,19 @@ void ApplyGridColours(std::span<CGGrid* const> grids, const Colours& colours) {
         grid->SetColorPair(text, back, 0);
         grid->viewport()->update();
     }
+}
+
+// --- message blocks ---
+
+bool TakeBlock(win::WPARAM wParam, win::LPARAM lParam, void* out, std::size_t size) {
+    const auto block = static_cast<intptr_t>(lParam);
+    const std::size_t length = win::HIWORD(static_cast<std::uint32_t>(wParam));
+    std::uint8_t* data = nullptr;
+    const bool taken = gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) &&
+                       data && length >= size;
+    if (taken) std::memcpy(out, data, size);
+    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    return taken;
 }
 
 // --- the order number ---

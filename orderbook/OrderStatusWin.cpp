@@ -369,16 +369,8 @@ void COrderStatusWin::EnableEntry(bool enabled) {
 // --- open, Enter and close ---
 
 win::LRESULT COrderStatusWin::OnOpen(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
-    std::uint8_t* data = nullptr;
-    if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data &&
-        length >= int(sizeof(OrderPreset))) {
-        OrderPreset preset{};
-        std::memcpy(&preset, data, sizeof preset);
-        ShowView(0, &preset);
-    }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    OrderPreset preset{};
+    if (Kit::TakeBlock(wParam, lParam, preset)) ShowView(0, &preset);
     return 0;
 }
 
@@ -510,16 +502,8 @@ win::LRESULT COrderStatusWin::OnHostReply(win::WPARAM wParam, win::LPARAM lParam
 }
 
 win::LRESULT COrderStatusWin::OnShowRecord(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
-    std::uint8_t* data = nullptr;
-    if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data &&
-        length >= int(sizeof(OrderStatusRecord))) {
-        OrderStatusRecord record{};
-        std::memcpy(&record, data, sizeof record);
-        ShowOrder(record, nullptr);
-    }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    OrderStatusRecord record{};
+    if (Kit::TakeBlock(wParam, lParam, record)) ShowOrder(record, nullptr);
     return 0;
 }
 

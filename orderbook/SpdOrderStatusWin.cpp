@@ -325,16 +325,8 @@ void CSpdOrderStatusWin::ApplyLayout(int layout) {
 // --- open, Enter and close ---
 
 win::LRESULT CSpdOrderStatusWin::OnOpen(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
-    std::uint8_t* data = nullptr;
-    if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data &&
-        length >= int(sizeof(OrderPreset))) {
-        OrderPreset preset{};
-        std::memcpy(&preset, data, sizeof preset);
-        ShowView(0, &preset);
-    }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    OrderPreset preset{};
+    if (Kit::TakeBlock(wParam, lParam, preset)) ShowView(0, &preset);
     return 0;
 }
 
@@ -397,16 +389,8 @@ void CSpdOrderStatusWin::CloseView() {
 // --- the order ---
 
 win::LRESULT CSpdOrderStatusWin::OnShowRecord(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
-    std::uint8_t* data = nullptr;
-    if (m_pView && gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data &&
-        length >= int(sizeof(SpdOrderStatusRecord))) {
-        SpdOrderStatusRecord record{};
-        std::memcpy(&record, data, sizeof record);
-        ShowOrder(record);
-    }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    SpdOrderStatusRecord record{};
+    if (Kit::TakeBlock(wParam, lParam, record) && m_pView) ShowOrder(record);
     return 0;
 }
 
