@@ -86,11 +86,13 @@ protected:
             Store(IdvRec::ORDER_TRADE, t, kSlot);
         }
     }
+    // Opens as the launcher does: the preset posted in a message block.
     void OpenFor(double number) {
         OrderPreset preset{};
         preset.market = kMarketCD;
         preset.orderNumber = number;
-        w->ShowView(0, &preset);
+        gHandler.PostDataMessage(w.get(), Msg::OpenOrPreset, 0, &preset, int(sizeof preset));
+        Deliver();
     }
     void Enter(double number) {
         OpenFor(0);
