@@ -58,14 +58,16 @@ void InstallProgramWindows() {
     InstallLogWindows();
     InstallOutstandingOrdersWindow();
     InstallPreviousTradesWindow();
-    // Ctrl+Down in the inquiries' "For" field, or Down in a trade window's account, picks a client
-    // of the market.
-    CComInquiryWnd::s_fnOpenClientPicker = [](QWidget* owner, int market, int replyKind) {
+    // Ctrl+Down in the inquiries' "For" field, or Down in a trade or order window's account,
+    // picks a client of the market.
+    const auto openClientPicker = [](QWidget* owner, int market, int replyKind) {
         CClientDetailsDlg dialog(owner);
         dialog.SetMarketIndex(market);
         dialog.SetReplyWindowKind(replyKind);
         dialog.exec();
     };
+    CComInquiryWnd::s_fnOpenClientPicker = openClientPicker;
+    COrderWindow::s_fnOpenClientPicker = openClientPicker;
 }
 
 void InstallProgramServices(CTraderApp& app) {

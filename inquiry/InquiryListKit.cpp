@@ -1,5 +1,6 @@
 #include "inquiry/InquiryListKit.h"
 
+#include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
 #include "shell/ColourKinds.h"
 
@@ -7,6 +8,7 @@
 #include <QFileDialog>
 #include <QMenu>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -21,6 +23,10 @@ QColor WindowColour(int windowKind, int index) {
 
 win::COLORREF ToColorRef(const QColor& c) {
     return win::RGB(c.red(), c.green(), c.blue());
+}
+
+int TitledColumnWidth(const CGGrid& grid, int width, const QString& title) {
+    return std::max(width, grid.GetTextWidth(title) + 8);
 }
 
 QString ChooseExportFile(QWidget* owner, const QString& fileName) {

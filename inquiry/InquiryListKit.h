@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+class CGGrid;
 class QWidget;
 
 namespace inquiry_kit {
@@ -20,6 +21,10 @@ namespace inquiry_kit {
 QColor WindowColour(int windowKind, int index);
 
 win::COLORREF ToColorRef(const QColor& c);
+
+// A column's width: never narrower than its header's text, which the grid's font may make wider
+// than the layout's pixels.
+int TitledColumnWidth(const CGGrid& grid, int width, const QString& title);
 
 // Asks where to save the list as text or CSV, suggesting `fileName`; empty when cancelled.
 QString ChooseExportFile(QWidget* owner, const QString& fileName);

@@ -169,13 +169,10 @@ void COutstandingOrdersInq::CreateResultGrids() {
 
 int COutstandingOrdersInq::ColumnDefaultWidth(int column) const {
     const ListColumnDef& c = kColumns[column];
-    const int width = c.scaled ? int(float(c.width) * gApp.m_fXFactor) : c.width;
-    // A column is never narrower than its header's text, which the grid's font may make wider
-    // than the layout's pixels.
-    int title = 0;
+    int width = c.scaled ? int(float(c.width) * gApp.m_fXFactor) : c.width;
     for (const char* text : {c.buyTitle, c.sellTitle})
-        title = std::max(title, m_pBuyGrid->GetTextWidth(QString::fromLatin1(text)) + 8);
-    return std::max(width, title);
+        width = inquiry_kit::TitledColumnWidth(*m_pBuyGrid, width, QString::fromLatin1(text));
+    return width;
 }
 
 void COutstandingOrdersInq::FormatLists() {

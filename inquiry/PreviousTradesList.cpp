@@ -5,6 +5,8 @@
 
 #include "inquiry/PreviousTradesInq.h"
 
+#include "inquiry/InquiryListKit.h"
+
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
@@ -168,10 +170,8 @@ void CPreviousTradesInq::CreateGrids() {
 }
 
 int CPreviousTradesInq::ColumnDefaultWidth(int column) const {
-    // A column is never narrower than its header's text, which the grid's font may make wider
-    // than the layout's pixels.
-    return std::max(Scaled(TradeWidth(column)),
-                    m_pTradeGrid->GetTextWidth(QString::fromLatin1(TradeTitle(column))) + 8);
+    return inquiry_kit::TitledColumnWidth(*m_pTradeGrid, Scaled(TradeWidth(column)),
+                                          QString::fromLatin1(TradeTitle(column)));
 }
 
 void CPreviousTradesInq::SetLayoutWidths(Layout layout) {

@@ -140,4 +140,46 @@ constexpr int ToLineProCli(int16_t entryProCli) {
     }
 }
 
+// Spread orders. The spread side is numbered three ways: the spread page's BSP/SSP choice 1/2,
+// the spread entry record's side 0/1 (a bought spread sells its first leg and buys its second),
+// and the line's leg sides (LineSide). Pro/client: the line 1 PRO / 2 CLI, the spread entry
+// record's client flag 0 PRO / 1 CLI.
+enum class ListSpreadSide : int { kBsp = 1, kSsp = 2 };
+enum class EntrySpreadSide : int32_t { kBsp = 0, kSsp = 1 };
+enum class EntrySpreadProCli : int16_t { kPro = 0, kCli = 1 };
+
+constexpr EntrySpreadSide ToEntrySpreadSide(ListSpreadSide side) {
+    return side == ListSpreadSide::kBsp ? EntrySpreadSide::kBsp : EntrySpreadSide::kSsp;
+}
+constexpr ListSpreadSide ToListSpreadSide(int32_t entrySide) {
+    return EntrySpreadSide(entrySide) == EntrySpreadSide::kBsp ? ListSpreadSide::kBsp
+                                                               : ListSpreadSide::kSsp;
+}
+// The spread side of a line's two leg sides: bought when leg 1 sells and leg 2 buys, else sold.
+constexpr EntrySpreadSide SpreadSideOfLegs(int leg1Side, int leg2Side) {
+    return leg1Side == int(LineSide::kSell) && leg2Side == int(LineSide::kBuy)
+               ? EntrySpreadSide::kBsp
+               : EntrySpreadSide::kSsp;
+}
+// The spread side a list row shows for a line's leg sides: sold only when leg 1 buys and leg 2
+// sells. It differs from SpreadSideOfLegs only for lines whose legs trade the same side, which
+// fail their checks.
+constexpr EntrySpreadSide RowSpreadSideOfLegs(int leg1Side, int leg2Side) {
+    return leg1Side == int(LineSide::kBuy) && leg2Side == int(LineSide::kSell)
+               ? EntrySpreadSide::kSsp
+               : EntrySpreadSide::kBsp;
+}
+// The line's side of leg 1 (leg 0) or leg 2 (leg 1) of an entry's spread side.
+constexpr LineSide LegSideOfSpread(int32_t entrySide, int leg) {
+    const bool bought = EntrySpreadSide(entrySide) == EntrySpreadSide::kBsp;
+    return bought == (leg == 0) ? LineSide::kSell : LineSide::kBuy;
+}
+constexpr EntrySpreadProCli ToEntrySpreadProCli(int lineProCli) {
+    return lineProCli == int(LineProCli::kCli) ? EntrySpreadProCli::kCli : EntrySpreadProCli::kPro;
+}
+constexpr LineProCli ToLineSpreadProCli(int16_t clientFlag) {
+    return EntrySpreadProCli(clientFlag) == EntrySpreadProCli::kPro ? LineProCli::kPro
+                                                                    : LineProCli::kCli;
+}
+
 } // namespace offline

@@ -35,36 +35,11 @@ constexpr Column kReadColumns[] = {
 
 constexpr qint64 kMaxGtdSeconds = 1641600; // 19 days
 
-QByteArray BlankLine() {
-    QByteArray line(kLineBytes, ' ');
-    for (const Column c : kReadColumns)
-        if (c.start + c.width < kLineChars) line[c.start + c.width] = ',';
-    line[col::kKind.width] = ',';
-    line[col::kOrderTypeFlag.start + col::kOrderTypeFlag.width] = ',';
-    line[col::kOrderNumber.start + col::kOrderNumber.width] = ',';
-    line[kLineChars] = '\r';
-    line[kLineChars + 1] = '\n';
-    return line;
+// The price or trigger column of a line, against the decimals of its symbol.
+bool CheckPriceText(QByteArray& line, Column c) {
+    return CheckPriceColumn(line, c, ColumnTrimmed(line, col::kSymbol), false);
 }
 
-bool IsBlank(QByteArrayView text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-}
-// Digits and blanks only.
-bool IsNumeric(QByteArrayView text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || (c >= '0' && c <= '9'); });
-}
-// The value of a numeric column; 0 for one that is not numeric.
-int32_t NumericValue(QByteArrayView text) {
-    return IsNumeric(text) ? TextNumber(text) : 0;
-}
-QByteArray NoBlanks(QByteArrayView text) {
-    QByteArray out;
-    for (char c : text)
-        if (c != ' ') out += c;
-    return out;
-}
 bool IsMarket(QByteArrayView text) {
     return QByteArrayView("MKT").compare(text, Qt::CaseInsensitive) == 0;
 }
@@ -98,31 +73,6 @@ Decimal ToDecimal(QByteArrayView text) {
     for (int i = std::max(decimals, 0); i < 8; ++i)
         d.units *= 10;
     return d;
-}
-
-// The price or trigger column: 1 to 12 characters of digits with an optional point inside;
-// decimals beyond the symbol's are blanked in the line.
-bool CheckPriceText(QByteArray& line, Column c) {
-    const QByteArrayView text = ColumnTrimmed(line, c);
-    if (text.isEmpty() || text.size() > 12 || text.back() == '.') return false;
-    qsizetype point = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '.' && point < 0)
-            point = i;
-        else if (text[i] < '0' || text[i] > '9')
-            return false;
-    }
-    if (point < 0) return true;
-    const int allowed = gHandler.GetSymbolDecimals(ColumnTrimmed(line, col::kSymbol));
-    for (qsizetype i = point + 1 + allowed; i < text.size(); ++i)
-        line[c.start + int(i)] = ' ';
-    return true;
-}
-
-qint64 ExpiryHostTime(QByteArrayView dateText) {
-    const QByteArray date = dateText.toByteArray();
-    return gHandler.ToExpiryTime(
-        gHandler.DateTimeToHostTime(nullptr, date.constData(), nullptr, nullptr));
 }
 
 int CheckValidity(const QByteArray& line) {
@@ -199,35 +149,10 @@ OfflineOrderRow RowOfLine(const QByteArray& line, int index) {
 
 } // namespace
 
-QByteArrayView ColumnText(const QByteArray& line, Column c) {
-    return QByteArrayView(line).sliced(c.start, c.width);
-}
-QByteArrayView ColumnTrimmed(const QByteArray& line, Column c) {
-    return TrimmedRight(ColumnText(line, c));
-}
-void SetColumn(QByteArray& line, Column c, QByteArrayView text) {
-    SetPaddedText(line.data() + c.start, std::size_t(c.width), text);
-}
+const LineLayout kOrderLayout{kReadColumns, col::kOrderNumber, col::kStatus, kLineChars};
 
 QByteArray ReadOrderLine(QByteArrayView text) {
-    QByteArray line = BlankLine();
-    qsizetype comma = text.indexOf(',');
-    SetColumn(line, col::kKind, comma < 0 ? text : text.first(comma));
-    if (line[0] == ' ') line[0] = '1';
-    qsizetype pos = comma < 0 ? text.size() : comma + 1;
-    for (const Column c : kReadColumns) {
-        if (pos >= text.size()) break;
-        if (c.width == 1) {
-            line[c.start] = text[pos];
-            pos += 2;
-            continue;
-        }
-        comma = text.indexOf(',', pos);
-        if (comma < 0) break; // a column without its comma is not read
-        SetColumn(line, c, text.sliced(pos, comma - pos));
-        pos = comma + 1;
-    }
-    return line;
+    return ReadLine(text, kOrderLayout);
 }
 
 int MapEntryError(int id) {
@@ -273,10 +198,14 @@ int COfflnOrderFile::LoadFile(const QString& path, std::vector<OfflineOrderRow>&
 }
 
 int COfflnOrderFile::SaveFile(const QString& path) {
+    return SaveLines(path, m_Lines);
+}
+
+int COfflnOrderFile::SaveLines(const QString& path, const std::vector<QByteArray>& lines) {
     zfs::TextFile file;
     if (file.open(path, zfs::TextFile::Mode::Write) != 0) return 1;
     bool written = true;
-    for (const QByteArray& line : m_Lines)
+    for (const QByteArray& line : lines)
         written = written && file.write(line);
     file.close();
     if (!written) return 1;
@@ -286,7 +215,7 @@ int COfflnOrderFile::SaveFile(const QString& path) {
 
 OfflineOrderRow COfflnOrderFile::StoreEntry(OrderEntryRecord e, int index) {
     if (index < -1 || index >= Count()) return {};
-    QByteArray line = BlankLine();
+    QByteArray line = BlankLine(kOrderLayout);
     if (index == -1)
         SetColumn(line, col::kKind, "1");
     else
@@ -491,20 +420,12 @@ int COfflnOrderFile::CheckEntry(const QByteArray& line, OrderEntryRecord& e) {
     return err::kNone;
 }
 
-bool COfflnOrderFile::WriteSlot(int index, const QByteArray& line) {
-    zfs::TextFile file;
-    if (m_strResultFile.isEmpty() ||
-        file.open(m_strResultFile, zfs::TextFile::Mode::UpdateCreate) != 0)
-        return false;
-    return file.seek(qint64(index) * kLineSlot) && file.write(line) && file.flush();
-}
-
 bool COfflnOrderFile::MarkRecordError(int index, int code) {
     if (index < 0 || index >= Count()) return false;
     QByteArray line = m_Lines[std::size_t(index)];
     SetColumn(line, col::kOrderNumber, {});
-    SetColumn(line, col::kStatus, "ERR #" + QByteArray::number(code));
-    return WriteSlot(index, line);
+    SetColumn(line, col::kStatus, ErrorMark(code));
+    return WriteSlot(m_strResultFile, kLineSlot, index, line);
 }
 
 bool COfflnOrderFile::MarkRecordSent(int index, double orderNumber) {
@@ -512,7 +433,7 @@ bool COfflnOrderFile::MarkRecordSent(int index, double orderNumber) {
     QByteArray line = m_Lines[std::size_t(index)];
     SetColumn(line, col::kOrderNumber, QByteArray::number(orderNumber, 'f', 0));
     SetColumn(line, col::kStatus, {});
-    return WriteSlot(index, line);
+    return WriteSlot(m_strResultFile, kLineSlot, index, line);
 }
 
 QString COfflnOrderFile::GetErrorText(int code) {

@@ -1,18 +1,24 @@
 #pragma once
 
-// COfflnOrderFile: the orders of an offline order file ("basket.txt") in memory. Each line is
-// one order in fixed comma-separated columns; the engine reads files leniently (short columns,
-// either line end), loads a file whole or not at all, saves it, turns a line into the order-entry
-// record and back, checks a line before it is sent and writes each line's outcome into its own
-// fixed-length slot of the result file.
+// COfflnOrderFile: the orders of an offline order file ("basket.txt") and of a spread order
+// file ("spdbasket.txt") in memory, in two lists. Each line is one order in fixed
+// comma-separated columns; the engine reads files leniently (short columns, either line end),
+// loads a file whole or not at all, saves it, turns a line into the order-entry record and back,
+// checks a line (a normal one before it is sent, a spread one when it is loaded) and writes each
+// line's outcome into its own fixed-length slot of the result file. It also converts free
+// comma-separated order files into the normal layout.
 
+#include "offline/OrderLine.h"
 #include "responses/OrderEntryRecord.h"
+#include "responses/OrderReplies.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <vector>
+
+class COrderRequest;
 
 // The display row of one loaded or stored line; texts without their trailing blanks.
 struct OfflineOrderRow {
@@ -29,20 +35,32 @@ struct OfflineOrderRow {
     QByteArray account; // blanks removed; empty for PRO
 };
 
+// The display row of one loaded or stored spread line; texts without their trailing blanks.
+struct SpdOfflineOrderRow {
+    QByteArray instrument; // leg 1's
+    QByteArray symbol1;
+    QByteArray symbol2;
+    QByteArray expiry1;
+    QByteArray expiry2;
+    int32_t side = 0; // the entry's spread side: 0 BSP, 1 SSP
+    QByteArray quantity;
+    QByteArray priceDiff;
+    QByteArray status; // "ERR #" and the code of a line that failed its checks
+    int32_t index = 0; // position in the list
+    QByteArray account;
+};
+
 namespace offline {
 
-// A column of a line: its first character and width.
-struct Column {
-    int start;
-    int width;
-};
 namespace col {
-inline constexpr Column kKind{0, 13}, kOpenClose{14, 1}, kCoverUncover{16, 1}, kBook{18, 2},
-    kMarketIfTouched{21, 1}, kSide{23, 2}, kInstrument{26, 6}, kSymbol{33, 10}, kExpiry{44, 10},
-    kStrike{55, 12}, kOptionType{68, 2}, kValidity{71, 2}, kGtd{74, 11}, kTerms{86, 2},
-    kMinimumFill{89, 9}, kPrice{99, 13}, kTrigger{113, 13}, kQuantity{127, 9}, kDisclosed{137, 9},
-    kParticipant{147, 12}, kProCli{160, 2}, kAccount{163, 10}, kRemarks{174, 24},
-    kOrderTypeFlag{199, 2}, kOrderNumber{202, 16}, kStatus{219, 12};
+inline constexpr Column kKind = kKindColumn, kOpenClose{14, 1}, kCoverUncover{16, 1}, kBook{18, 2},
+                        kMarketIfTouched{21, 1}, kSide{23, 2}, kInstrument{26, 6}, kSymbol{33, 10},
+                        kExpiry{44, 10}, kStrike{55, 12}, kOptionType{68, 2}, kValidity{71, 2},
+                        kGtd{74, 11}, kTerms{86, 2}, kMinimumFill{89, 9}, kPrice{99, 13},
+                        kTrigger{113, 13}, kQuantity{127, 9}, kDisclosed{137, 9},
+                        kParticipant{147, 12}, kProCli{160, 2}, kAccount{163, 10},
+                        kRemarks{174, 24}, kOrderTypeFlag{199, 2}, kOrderNumber{202, 16},
+                        kStatus{219, 12};
 }
 inline constexpr int kLineChars = 231;            // the columns of a line
 inline constexpr int kLineBytes = kLineChars + 2; // in memory, with CR LF
@@ -64,14 +82,41 @@ inline constexpr int kIocNotAllowed = 18002, kBookType = 18004, kBuySell = 18005
                      kOrderType = 18020;
 } // namespace err
 
-// The line read from one line of a file (its line end already taken off): each column copied
-// to its fixed place and width, order number and status blank, CR LF closing it.
-QByteArray ReadOrderLine(QByteArrayView text);
+// The spread line: 262 characters, two legs of one futures spread at a price difference.
+namespace spd {
+// The columns of one leg.
+struct LegColumns {
+    Column openClose, cover, side, instrument, symbol, expiry, strike, optionType, price;
+};
+inline constexpr LegColumns kLeg1{{20, 1},  {22, 1},  {24, 2}, {27, 6}, {34, 10},
+                                  {45, 10}, {56, 11}, {68, 2}, {71, 10}};
+inline constexpr LegColumns kLeg2{{92, 1},   {94, 1},   {96, 2},  {99, 6},  {106, 10},
+                                  {117, 10}, {128, 11}, {140, 2}, {143, 10}};
+inline constexpr LegColumns kLegs[] = {kLeg1, kLeg2};
+inline constexpr Column kValidity{14, 2}, kBook{17, 2}, kQuantity{82, 9}, kLeg2Quantity{154, 9},
+    kPriceDiff{164, 13}, kProCli{178, 2}, kAccount{181, 10}, kParticipant{192, 12},
+    kRemarks{205, 24}, kOrderTypeFlag{230, 2}, kOrderNumber{233, 16}, kStatus{250, 12};
+inline constexpr int kLineChars = 262;
+inline constexpr int kLineBytes = kLineChars + 2;
+inline constexpr int kLineSlot = kLineBytes + 1;
+extern const LineLayout kLayout;
+QByteArray ReadLine(QByteArrayView text);
 
-// The column's text and the same without trailing blanks.
-QByteArrayView ColumnText(const QByteArray& line, Column c);
-QByteArrayView ColumnTrimmed(const QByteArray& line, Column c);
-void SetColumn(QByteArray& line, Column c, QByteArrayView text);
+namespace err {
+inline constexpr int kLegPrice = 1615, kTerms = 1573, kQuantityMandatory = 1566,
+                     kVolumeFormat = 1616, kAccountIsMember = 532, kParticipant = 542,
+                     kSameSides = 16633, kPriceDiffLimit = 16204, kLeg1Side = 18005,
+                     kInstruction = 18006, kProCli = 18009, kOpenClose = 18011,
+                     kCoverUncover = 18012, kOrderType = 18020, kLeg2Side = 18050,
+                     kPriceDiff = 18051, kLeg2Price = 18052, kLeg2Quantity = 18053,
+                     kAccount = 18305;
+} // namespace err
+} // namespace spd
+
+// The columns of an order line.
+extern const LineLayout kOrderLayout;
+// The line read from one line of a file (its line end already taken off).
+QByteArray ReadOrderLine(QByteArrayView text);
 
 // The order request's message id as an offline error code.
 int MapEntryError(int messageId);
@@ -113,9 +158,60 @@ public:
     const QByteArray& Line(int index) const { return m_Lines[std::size_t(index)]; }
     const QString& ResultFile() const { return m_strResultFile; }
 
-private:
-    bool WriteSlot(int index, const QByteArray& line);
+    // --- spread orders (SpreadOrderFile.cpp) ---
+    // 0 loaded, 1 cannot open, 2 a leg names a contract missing from the local database or
+    // carries a strike or option type (then both lists and `rows` are empty). Every line is
+    // checked as it is loaded: one that fails carries "ERR #" and its code in its status
+    // column, in the list, in its row and in the file, which is rewritten with the lines read.
+    int LoadSpdFile(const QString& path, std::vector<SpdOfflineOrderRow>& rows);
+    // 0 saved, 1 cannot create. A save names the result file.
+    int SaveSpdFile(const QString& path);
+    // Stores an edited spread order as a new line (index -1) or over the line at `index`; the
+    // row of the stored line, all zero when the index names no line.
+    SpdOfflineOrderRow StoreSpdEntry(SpreadDetailsRecord entry, int index);
+    // 0, or -1 when the index names no line.
+    int DeleteSpdRecord(int index);
+    void RemoveAllSpd();
+    // False (the entry all zero) when the index names no line.
+    bool GetSpdEntry(int index, SpreadDetailsRecord* entry) const;
+    static QString GetSpdErrorText(int code);
 
-    std::vector<QByteArray> m_Lines; // kLineBytes each
+    // The spread entry record of a line.
+    static SpreadDetailsRecord SpdLineToEntry(const QByteArray& line);
+    // The field checks of a spread line (excess price-difference decimals are blanked in
+    // `line`); 0 or an offline error code.
+    static int CheckSpdRecordFields(QByteArray& line);
+    // Every check of a spread line, the request object's spread checks and the account and
+    // participant among them; 0 or an offline error code.
+    static int CheckSpdRecord(QByteArray& line, COrderRequest& request);
+    // The spread combination of the entry's legs, when the local database holds it: eligible,
+    // and (unless the order is IOC) the exact price difference inside its day range; 0 or an
+    // offline error code.
+    static int CheckSpdCombination(const SpreadDetailsRecord& entry, COrderRequest& request);
+    // The spread twins of MarkRecordError and MarkRecordSent.
+    bool MarkSpdRecordError(int index, int code);
+    bool MarkSpdRecordSent(int index, double orderNumber);
+
+    int SpdCount() const { return int(m_SpdLines.size()); }
+    const QByteArray& SpdLine(int index) const { return m_SpdLines[std::size_t(index)]; }
+
+    // A client's account the client master does not hold: with the market's client check on,
+    // the user is asked whether to add it, and on Yes the client master opens with it.
+    static void OfferClientMasterAdd(QByteArrayView account);
+
+    // --- basket conversion (BasketConversion.cpp) ---
+    // Converts a free comma-separated order file into the normal layout, in the current folder
+    // under ConvertedFileName; each line that cannot be converted carries "ERR #" and its code.
+    // `count` receives the lines written. 0 converted (whatever the lines' results, told in a
+    // box), 1 when the input cannot be opened or rewritten or the output cannot be written.
+    int ConvertFile(const QString& path, int& count);
+    // "<name>_conv.txt" of an input path: its file name without the last extension.
+    static QString ConvertedFileName(const QString& path);
+
+private:
+    int SaveLines(const QString& path, const std::vector<QByteArray>& lines);
+
+    std::vector<QByteArray> m_Lines;    // kLineBytes each
+    std::vector<QByteArray> m_SpdLines; // spd::kLineBytes each
     QString m_strResultFile;
 };

@@ -457,6 +457,10 @@ int COrderStatusWin::Submit() {
 }
 
 void COrderStatusWin::CloseView() {
+    // A request still out is given up: its view goes, so its reply is dropped.
+    m_bBusy = false;
+    m_Deadline.Stop();
+    EnableEntry(true);
     m_nDisplayState = kEntry;
     m_Trades.clear();
     m_pView.reset();
@@ -786,7 +790,6 @@ Kit::Report COrderStatusWin::MakeReport() {
 void COrderStatusWin::OnPopupCommand(int id) {
     const int offset = id - kCommandBase;
     if (Kit::RunWindowCommand(this, offset, Grid(kTradesGrid))) return;
-    bool handled = false;
-    const QString failure = Kit::RunReportCommand(this, offset, MakeReport(), &handled);
+    const QString failure = Kit::RunReportCommand(this, offset, MakeReport(), nullptr);
     if (!failure.isEmpty()) SetStatus(failure);
 }

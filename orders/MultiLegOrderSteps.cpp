@@ -20,6 +20,7 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -30,6 +31,10 @@ constexpr int kQuantityError = 8;
 constexpr int kQuantityDigits = 9;
 constexpr int kDebarredError = 12;
 constexpr int kUnchanged = 72;
+// The error numbers of a treasury-bill leg's price that does not convert.
+constexpr int kLeg1PriceError = 10;
+constexpr int kLeg2PriceError = 43;
+constexpr int kLeg3PriceError = 44;
 
 // The leg inputs: side, open/close, instrument (then symbol, series, expiry, strike, option
 // type, quantity at +1 to +6) and price.
@@ -74,6 +79,12 @@ SpreadDetailsRecord CMultiLegOrderWindow::BuildEntryRecord() const {
     SetFieldText(r.account, FieldText(kAccount).left(10).toLatin1());
     SetFieldText(r.participant, FieldText(kParticipant).left(12).toLatin1());
     SetFieldText(r.remarks, FieldText(kRemarks).trimmed().left(24).toLatin1());
+    // A modification or cancellation names the fetched order and echoes what the host keeps.
+    if (m_pFetched) {
+        r.orderNumber = m_pFetched->orderNumber;
+        std::copy(std::begin(m_pFetched->carried), std::end(m_pFetched->carried), r.carried);
+        r.yesNo = m_pFetched->yesNo;
+    }
     for (int i = 0; i < 3; ++i) {
         const LegInputs& in = kLegs[i];
         SpreadDetailsLeg& leg = r.legs[i];
@@ -135,6 +146,8 @@ int CMultiLegOrderWindow::Submit() {
         ShowRequestError(kUnchanged);
         return 0;
     }
+    const bool legPrices = type == kTwoLeg || type == kThreeLeg;
+    if (legPrices && !ConvertLegForEntry(0, kLeg1PriceError)) return 0;
     if (const int code = request.ValidateSpreadLegs(&m_Entry)) {
         ShowRequestError(code);
         return 0;
@@ -160,6 +173,7 @@ int CMultiLegOrderWindow::Submit() {
         }
         SetFieldText(m_Entry.participant, FieldText(kParticipant).left(12).toLatin1());
     }
+    if (legPrices && !ConvertLegForEntry(1, kLeg2PriceError)) return 0;
     if (const int code = request.ValidateSecondLegPrice(&m_Entry)) {
         ShowRequestError(code);
         return 0;
@@ -187,11 +201,13 @@ int CMultiLegOrderWindow::Submit() {
             }
         }
     }
-    if (type == kThreeLeg)
+    if (type == kThreeLeg) {
+        if (!ConvertLegForEntry(2, kLeg3PriceError)) return 0;
         if (const int code = request.ValidateThirdLeg(&m_Entry)) {
             ShowRequestError(code);
             return 0;
         }
+    }
     SetEntryState(4);
     LockInputs();
     if (!gApp.m_bOrderConfirmation) ConfirmOrder();
@@ -220,13 +236,24 @@ void CMultiLegOrderWindow::OnWindowKey(int key, bool rightControl) {
     if (key == win::VK_CONTROL) {
         // A record whose checks failed is never sent: only a validated one, or one whose send
         // failed and may be tried again.
-        if (rightControl && (m_nEntryState == 4 || m_bSendFailed)) ConfirmOrder();
+        if (rightControl && (m_nEntryState == 4 || m_bSendFailed)) {
+            // The fetched order's user and branch go with its modification or cancellation.
+            if (m_pFetched) {
+                m_Entry.traderId = m_pFetched->traderId;
+                m_Entry.branchId = m_pFetched->branchId;
+            }
+            ConfirmOrder();
+        }
         return;
     }
-    if (key == win::VK_TAB || key == win::VK_RETURN) {
+    // A cancellation has nothing to edit again.
+    if ((key == win::VK_TAB || key == win::VK_RETURN) &&
+        GetOperation() != PresetOp::kMultiLegCancellation) {
         UnlockInputs();
         SetEntryState(3);
-        FocusInput(m_bCrossCurrency ? int(kQuantity) : int(kInstrument));
+        FocusInput(GetOperation() == PresetOp::kMultiLegModification ? int(kPriceWhole)
+                   : m_bCrossCurrency                                ? int(kQuantity)
+                                                                     : int(kInstrument));
     }
 }
 
@@ -236,7 +263,13 @@ void CMultiLegOrderWindow::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
         return;
     }
-    // The keypad's Enter is not the window's Enter.
-    if (key.vk == win::VK_RETURN && (key.Flags() & 0x100)) return;
+    // The keypad's Enter is not the window's Enter, except for a fetched order's cancellation,
+    // which leaves no input to press it in.
+    if (key.vk == win::VK_RETURN && (key.Flags() & 0x100)) {
+        if (GetOperation() == PresetOp::kMultiLegCancellation && m_pFetched && m_nEntryState != 4 &&
+            m_nEntryState != 6)
+            Submit();
+        return;
+    }
     OnWindowKey(int(key.vk), win::GetKeyState(win::VK_RCONTROL) < 0);
 }

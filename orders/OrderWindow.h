@@ -264,6 +264,9 @@ public:
     // Opens the Client Master modally, ready to add the account to the market's clients. The
     // client master lives above order entry: the program installs it at start-up.
     static std::function<void(QWidget* owner, int market, const QString& account)> s_fnAddClient;
+    // Opens the Client Details picker modally for a market; the chosen client comes back to the
+    // window of the reply kind as message 1627. Installed at start-up like the one above.
+    static std::function<void(QWidget* owner, int market, int replyKind)> s_fnOpenClientPicker;
     // Whether the window is waiting for Enter to fetch the order (0) or shows its details (1).
     int GetDetailsShown() const { return m_bDetailsShown; }
     const OrderEntryRecord* GetFetchedDetails() const { return m_pFetchedDetails.get(); }
@@ -312,6 +315,8 @@ protected:
     void ShowField(int field, bool shown);
     void EnableField(int field, bool enabled);
     void ShowLabel(int label, bool shown);
+    // The input is enabled and shown: one the focus may go to.
+    bool Usable(int input) const;
     void SetLabelText(int label, const QString& text);
     // Selects a list item by its text, adding it when the list lacks it.
     void Select(int field, const QString& text);
@@ -433,7 +438,6 @@ private:
     // and the auction number.
     bool AuctionEntryBeforeDetails() const;
     win::LRESULT OnTabKey(int field, win::WPARAM wParam, win::LPARAM notify);
-    bool Usable(int field) const;
     // The field Tab (or Shift+Tab) moves on to after the base order; -1 keeps the base's.
     int EntryTabTarget(int field, bool back) const;
     int QuickCancelTabTarget(int field, bool back) const;

@@ -178,6 +178,7 @@ int COrderWindow::LookUpAccount() {
 }
 
 std::function<void(QWidget*, int, const QString&)> COrderWindow::s_fnAddClient;
+std::function<void(QWidget*, int, int)> COrderWindow::s_fnOpenClientPicker;
 
 void COrderWindow::CheckClientAccount(int warning) {
     const QString text = FieldText(kAccount);

@@ -298,9 +298,9 @@ win::LRESULT COrderWindow::OnTabKey(int field, win::WPARAM wParam, win::LPARAM n
     return 1;
 }
 
-bool COrderWindow::Usable(int field) const {
-    const CGEdit* e = Field(field);
-    return e && e->isEnabled() && e->isVisibleTo(this);
+bool COrderWindow::Usable(int input) const {
+    const QWidget* w = GetInput(input);
+    return w && w->isEnabled() && w->isVisibleTo(this);
 }
 
 int COrderWindow::EntryTabTarget(int field, bool back) const {

@@ -44,6 +44,8 @@ public:
     bool seek(qint64 offset) { return m_file.seek(offset); }
     qint64 pos() const { return m_file.pos(); }
     qint64 size() const { return m_file.size(); }
+    // Cuts the file (or lengthens it with zeros) to `size` bytes.
+    bool resize(qint64 size) { return m_file.resize(size); }
     bool flush() { return m_file.flush(); }
 
 private:

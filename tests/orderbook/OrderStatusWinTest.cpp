@@ -259,6 +259,13 @@ TEST_F(OrderStatusWinTest, AnUnansweredRequestRunsOutOfTime) {
     w->Submit();
     Deliver();
     EXPECT_EQ(host.requests.size(), 2u);
+    // Closed while asking: the request is given up and its reply dropped.
+    ASSERT_TRUE(w->IsBusy());
+    w->CloseView();
+    EXPECT_FALSE(w->IsBusy());
+    Reply(logtest::StatusReply(0x08, ReplyFills()));
+    EXPECT_EQ(w->GetDisplayState(), W::kEntry);
+    EXPECT_TRUE(w->FieldAt(W::kOrderNumberField)->isEnabled());
 }
 
 TEST_F(OrderStatusWinTest, PopupAndReports) {

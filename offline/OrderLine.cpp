@@ -1,0 +1,113 @@
+#include "offline/OrderLine.h"
+
+#include "platform/fs/TextFile.h"
+#include "protocol/FieldText.h"
+#include "services/GlobalHandler.h"
+
+#include <algorithm>
+
+namespace offline {
+
+QByteArray BlankLine(const LineLayout& layout) {
+    QByteArray line(layout.Bytes(), ' ');
+    const auto commaAfter = [&](Column c) {
+        if (c.start + c.width < layout.chars) line[c.start + c.width] = ',';
+    };
+    commaAfter(kKindColumn);
+    for (const Column c : layout.read)
+        commaAfter(c);
+    commaAfter(layout.orderNumber);
+    line[layout.chars] = '\r';
+    line[layout.chars + 1] = '\n';
+    return line;
+}
+
+QByteArray ReadLine(QByteArrayView text, const LineLayout& layout) {
+    QByteArray line = BlankLine(layout);
+    qsizetype comma = text.indexOf(',');
+    SetColumn(line, kKindColumn, comma < 0 ? text : text.first(comma));
+    if (line[0] == ' ') line[0] = '1';
+    qsizetype pos = comma < 0 ? text.size() : comma + 1;
+    for (const Column c : layout.read) {
+        if (pos >= text.size()) break;
+        if (c.width == 1) {
+            line[c.start] = text[pos];
+            pos += 2;
+            continue;
+        }
+        comma = text.indexOf(',', pos);
+        if (comma < 0) break; // a column without its comma is not read
+        SetColumn(line, c, text.sliced(pos, comma - pos));
+        pos = comma + 1;
+    }
+    return line;
+}
+
+QByteArrayView ColumnText(const QByteArray& line, Column c) {
+    return QByteArrayView(line).sliced(c.start, c.width);
+}
+QByteArrayView ColumnTrimmed(const QByteArray& line, Column c) {
+    return TrimmedRight(ColumnText(line, c));
+}
+void SetColumn(QByteArray& line, Column c, QByteArrayView text) {
+    SetPaddedText(line.data() + c.start, std::size_t(c.width), text);
+}
+
+bool IsBlank(QByteArrayView text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+bool IsNumeric(QByteArrayView text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || (c >= '0' && c <= '9'); });
+}
+int32_t NumericValue(QByteArrayView text) {
+    return IsNumeric(text) ? TextNumber(text) : 0;
+}
+QByteArray NoBlanks(QByteArrayView text) {
+    QByteArray out;
+    for (char c : text)
+        if (c != ' ') out += c;
+    return out;
+}
+
+bool CheckPriceColumn(QByteArray& line, Column c, QByteArrayView symbol, bool sign) {
+    const QByteArrayView text = ColumnTrimmed(line, c);
+    if (text.isEmpty() || text.size() > 12 || text.back() == '.') return false;
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '.' && point < 0)
+            point = i;
+        else if (!(sign && i == 0 && text[i] == '-') && (text[i] < '0' || text[i] > '9'))
+            return false;
+    }
+    if (point < 0) return true;
+    const int allowed = gHandler.GetSymbolDecimals(symbol);
+    for (qsizetype i = point + 1 + allowed; i < text.size(); ++i)
+        line[c.start + int(i)] = ' ';
+    return true;
+}
+
+qint64 ExpiryHostTime(QByteArrayView dateText) {
+    const QByteArray date = dateText.toByteArray();
+    return gHandler.ToExpiryTime(
+        gHandler.DateTimeToHostTime(nullptr, date.constData(), nullptr, nullptr));
+}
+
+QByteArray ErrorMark(int code) {
+    return "ERR #" + QByteArray::number(code);
+}
+
+bool WriteSlot(const QString& path, int slot, int index, const QByteArray& line) {
+    zfs::TextFile file;
+    if (path.isEmpty() || file.open(path, zfs::TextFile::Mode::UpdateCreate) != 0) return false;
+    return file.seek(qint64(index) * slot) && file.write(line) && file.flush();
+}
+
+bool RewriteFrom(zfs::TextFile& file, const std::vector<QByteArray>& lines) {
+    if (!file.seek(0)) return false;
+    for (const QByteArray& line : lines)
+        if (!file.write(line)) return false;
+    return file.flush() && file.resize(file.pos());
+}
+
+} // namespace offline

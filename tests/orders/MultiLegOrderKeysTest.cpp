@@ -1,0 +1,494 @@
+#include "controls/GButton.h"
+#include "controls/GEdit.h"
+#include "controls/GLabel.h"
+#include "orders/MultiLegOrderWindow.h"
+#include "orders/OrderRequest.h"
+#include "orders/PresetCodes.h"
+#include "platform/win/VirtualKeys.h"
+#include "shell/WindowKinds.h"
+#include "tests/orders/OrderStepsFixture.h"
+#include "tests/support/SourceTree.h"
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using W = CMultiLegOrderWindow;
+
+// A bill future: tick 0.0025, four decimals.
+ContractRecord Bill(const char* symbol, std::int32_t token) {
+    ContractRecord c = OrderStage::Future();
+    c.token = token;
+    SetFieldText(c.instrumentName, "FUTIRT");
+    SetFieldText(c.symbol, symbol);
+    return c;
+}
+
+class MultiLegOrderKeysTest : public OrderStepsFixture {
+protected:
+    void SetUp() override {
+        OrderStepsFixture::SetUp();
+        for (const ContractRecord& bill : {Bill("TB91", 1600), Bill("TB182", 1601)}) {
+            db->contracts.push_back(bill);
+            gHandlerDB.RegisterContract(bill);
+        }
+        Make();
+    }
+    void Make() {
+        window = std::make_unique<win::Final<W>>();
+        window->CreateHandle();
+        window->resize(1024, 95);
+        OrderPreset p = Preset(PresetOp::kSpreadOrder);
+        p.multiLegValue = 4;
+        SetFieldText(p.instrument, "FUTCUR");
+        gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
+        Deliver();
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        OrderStepsFixture::TearDown();
+    }
+    void Choose(int type) {
+        window->SelectEditItem(W::kOrderTypeList, W::OrderTypeText(type), 0, 1);
+        window->OnFieldChanged(W::kOrderTypeList);
+    }
+    void Pick(int list, const char* text) {
+        window->SelectEditItem(list, QString::fromLatin1(text), 0, 1);
+        window->OnFieldChanged(list);
+    }
+    void Client() {
+        Pick(COrderWindow::kProClient, "CLI");
+        window->OnClientSelected();
+    }
+    void Type(int input, const char* text) {
+        window->Field(input)->setText(QString::fromLatin1(text));
+    }
+    std::string Text(int input) const { return window->FieldText(input).toStdString(); }
+    std::string Label(int label) const {
+        const CGLabel* l = window->GetLabel(label);
+        return l->isHidden() ? "-" : l->text().toStdString();
+    }
+    int Focused() const {
+        for (int i = 0; i < W::kInputSlots; ++i)
+            if (window->GetInput(i) && window->focusWidget() == window->GetInput(i)) return i;
+        return -1;
+    }
+    void Press(int input, Qt::Key key) {
+        QWidget* w = window->GetInput(input);
+        w->setFocus();
+        Key(w, key);
+    }
+    // Shift+Tab, the Shift key held until the input's notice is in.
+    void ShiftTab(int input) {
+        QWidget* w = window->GetInput(input);
+        w->setFocus();
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(w, &down);
+        Key(w, Qt::Key_Backtab, Qt::ShiftModifier);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &up);
+    }
+    // The price input takes the focus as the user tabs into it.
+    void EnterPrice(int input) {
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(window->GetInput(input), &in);
+        Deliver();
+    }
+
+    std::unique_ptr<W> window;
+};
+
+TEST_F(MultiLegOrderKeysTest, TabAndShiftTabFollowTheLegOrder) {
+    struct Case {
+        int type;
+        bool client;
+        bool tbill; // leg 1 a bill future: the price-mode list shows
+        int from;
+        bool back;
+        int to;
+    };
+    const int bsp = W::kBuySpread;
+    const int twoLeg = W::kTwoLeg;
+    const Case cases[] = {
+        // Leg 1's price goes on to leg 2, past the client fields.
+        {bsp, false, false, COrderWindow::kPriceWhole, false, W::kLeg2Instrument},
+        {twoLeg, false, false, COrderWindow::kPriceWhole, false, W::kLeg2Side},
+        // The client fields go back to leg 1, the book type left out.
+        {bsp, false, false, COrderWindow::kProClient, false, COrderWindow::kInstrument},
+        {twoLeg, false, false, COrderWindow::kProClient, false, COrderWindow::kSide},
+        {twoLeg, true, false, COrderWindow::kProClient, false, COrderWindow::kAccount},
+        {twoLeg, true, false, COrderWindow::kParticipant, false, COrderWindow::kSide},
+        // The buttons, then the price mode when shown, then the client fields.
+        {bsp, false, false, W::kAllOrNoneButton, false, W::kColButton},
+        {twoLeg, false, false, W::kAllOrNoneButton, false, COrderWindow::kProClient},
+        {twoLeg, false, true, W::kAllOrNoneButton, false, W::kPriceModeList},
+        {bsp, false, false, W::kColButton, false, COrderWindow::kProClient},
+        {twoLeg, false, true, W::kPriceModeList, false, COrderWindow::kProClient},
+        // Back.
+        {twoLeg, false, false, COrderWindow::kSide, true, COrderWindow::kProClient},
+        {twoLeg, true, false, COrderWindow::kSide, true, COrderWindow::kParticipant},
+        {bsp, false, false, COrderWindow::kInstrument, true, COrderWindow::kProClient},
+        {twoLeg, false, false, COrderWindow::kInstrument, true, COrderWindow::kSide},
+        {bsp, false, false, COrderWindow::kProClient, true, W::kColButton},
+        {twoLeg, false, false, COrderWindow::kProClient, true, W::kAllOrNoneButton},
+        {twoLeg, false, true, COrderWindow::kProClient, true, W::kPriceModeList},
+        {twoLeg, false, false, W::kLeg2Side, true, COrderWindow::kPriceWhole},
+        {twoLeg, false, false, W::kLeg2Instrument, true, W::kLeg2Side},
+        {bsp, false, false, W::kLeg2Instrument, true, COrderWindow::kPriceWhole},
+        {bsp, false, false, W::kImmediateButton, true, W::kOrderTypeList},
+        {twoLeg, false, true, W::kPriceModeList, true, W::kAllOrNoneButton},
+        {bsp, false, false, W::kColButton, true, W::kAllOrNoneButton},
+    };
+    for (const Case& c : cases) {
+        Choose(c.type);
+        Pick(COrderWindow::kInstrument, c.tbill ? "FUTIRT" : "FUTCUR");
+        if (c.client) {
+            Client();
+            Type(COrderWindow::kAccount, "C001");
+        } else {
+            Pick(COrderWindow::kProClient, "PRO");
+            window->OnProSelected();
+        }
+        if (c.back)
+            ShiftTab(c.from);
+        else
+            Press(c.from, Qt::Key_Tab);
+        EXPECT_EQ(Focused(), c.to) << W::OrderTypeText(c.type).toStdString() << " from " << c.from
+                                   << (c.back ? " back" : "") << (c.client ? " CLI" : "");
+    }
+
+    // With the order type fixed, Shift+Tab from the immediate-or-cancel button of an entry goes
+    // to leg 2's expiry; with the leg-2 instrument fixed, from the leg-2 symbol to leg 1's price.
+    Choose(bsp);
+    window->GetInput(W::kOrderTypeList)->setEnabled(false);
+    ShiftTab(W::kImmediateButton);
+    EXPECT_EQ(Focused(), W::kLeg2Expiry);
+    window->GetInput(W::kLeg2Instrument)->setEnabled(false);
+    ShiftTab(W::kLeg2Symbol);
+    EXPECT_EQ(Focused(), COrderWindow::kPriceWhole);
+}
+
+TEST_F(MultiLegOrderKeysTest, TabPutsEmptiedInputsDefaultsBackButLeavesTheButtons) {
+    Choose(W::kTwoLeg);
+    Type(W::kLeg2Symbol, "");
+    Press(W::kLeg2Symbol, Qt::Key_Tab);
+    EXPECT_EQ(Text(W::kLeg2Symbol), "SYMBOL");
+    Type(W::kLeg2Price, "");
+    Press(W::kLeg2Price, Qt::Key_Tab);
+    EXPECT_EQ(Text(W::kLeg2Price), "ORD PRC");
+    Type(COrderWindow::kQuantity, "");
+    Press(COrderWindow::kQuantity, Qt::Key_Tab);
+    EXPECT_EQ(Text(COrderWindow::kQuantity), "ORD QTY");
+    // A checked button keeps its check when Tab leaves it.
+    Choose(W::kBuySpread);
+    window->SetButtonChecked(W::kImmediateButton, true);
+    Press(W::kImmediateButton, Qt::Key_Tab);
+    EXPECT_TRUE(window->ButtonChecked(W::kImmediateButton));
+}
+
+TEST_F(MultiLegOrderKeysTest, AnAccountLeftAsItsPlaceholderIsToldOnTab) {
+    Client();
+    Type(COrderWindow::kAccount, "ACCOUNT");
+    Press(COrderWindow::kAccount, Qt::Key_Tab);
+    EXPECT_EQ(Label(COrderWindow::kErrorLine), "Account no must be Entered.");
+    EXPECT_EQ(Focused(), COrderWindow::kParticipant);
+    ShiftTab(COrderWindow::kAccount);
+    EXPECT_EQ(Label(COrderWindow::kErrorLine), "Account no must be Entered.");
+    EXPECT_EQ(Focused(), COrderWindow::kProClient);
+    // A client of the client master brings its participant.
+    db->AddClient("C002", "P0002");
+    Type(COrderWindow::kAccount, "C002");
+    Press(COrderWindow::kAccount, Qt::Key_Tab);
+    EXPECT_EQ(Label(COrderWindow::kErrorLine), "-");
+    EXPECT_EQ(Text(COrderWindow::kParticipant), "P0002");
+}
+
+TEST_F(MultiLegOrderKeysTest, DownInTheAccountOpensTheClientPicker) {
+    std::vector<std::pair<int, int>> opened; // market, reply kind
+    COrderWindow::s_fnOpenClientPicker = [&](QWidget* owner, int market, int kind) {
+        EXPECT_EQ(owner, window.get());
+        opened.emplace_back(market, kind);
+    };
+    Client();
+    Press(COrderWindow::kAccount, Qt::Key_Up);
+    EXPECT_TRUE(opened.empty());
+    Press(COrderWindow::kAccount, Qt::Key_Down);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::make_pair(int(kMarketCD), int(kWndMultiLegOrder)));
+    COrderWindow::s_fnOpenClientPicker = nullptr;
+}
+
+TEST_F(MultiLegOrderKeysTest, UpAndDownStepThePriceByTheTickWithinTheLargestPrice) {
+    struct Case {
+        int type;
+        int input;
+        const char* before;
+        bool up;
+        const char* after;
+    };
+    const int bsp = W::kBuySpread;
+    const int twoLeg = W::kTwoLeg;
+    const int leg1 = COrderWindow::kPriceWhole;
+    const Case cases[] = {
+        {twoLeg, leg1, "83.2500", true, "83.2525"},
+        {twoLeg, leg1, "214.7450", true, "214.7475"},
+        {twoLeg, leg1, "214.7475", true, "214.7475"}, // one more tick passes 214.7483647
+        {twoLeg, leg1, "0.0050", false, "0.0025"},
+        {twoLeg, leg1, "0.0025", false, "0.0025"},  // a leg price stays above 0
+        {twoLeg, leg1, "83.2510", true, "83.2510"}, // off the tick
+        {twoLeg, leg1, "MARKET", true, "MARKET"},
+        {twoLeg, leg1, "ORD PRC", true, "0.0025"},
+        {twoLeg, W::kLeg2Price, "90.1000", false, "90.0975"},
+        // A price difference goes below zero, down to -214.7483647.
+        {bsp, leg1, "0.0025", false, "0.0000"},
+        {bsp, leg1, "0.0000", false, "-0.0025"},
+        {bsp, leg1, "-214.7450", false, "-214.7475"},
+        {bsp, leg1, "-214.7475", false, "-214.7475"},
+        {bsp, leg1, "-0.0025", true, "0.0000"},
+    };
+    for (const Case& c : cases) {
+        Choose(c.type);
+        Type(COrderWindow::kSymbol, "USDINR");
+        Type(W::kLeg2Symbol, "USDINR");
+        Type(c.input, c.before);
+        Press(c.input, c.up ? Qt::Key_Up : Qt::Key_Down);
+        EXPECT_EQ(Text(c.input), c.after) << W::OrderTypeText(c.type).toStdString() << " "
+                                          << c.before << (c.up ? " up" : " down");
+        EXPECT_EQ(Focused(), c.input);
+    }
+    // A bill's yield steps by 0.0001.
+    Choose(twoLeg);
+    Pick(COrderWindow::kInstrument, "FUTIRT");
+    Type(COrderWindow::kSymbol, "TB91");
+    Pick(W::kPriceModeList, "YD");
+    Type(leg1, "7.2500");
+    Press(leg1, Qt::Key_Up);
+    EXPECT_EQ(Text(leg1), "7.2501");
+}
+
+TEST_F(MultiLegOrderKeysTest, APriceTakesTheSymbolsDigitsOnFocus) {
+    Type(COrderWindow::kSymbol, "USDINR");
+    // A price difference keeps its sign.
+    Type(COrderWindow::kPriceWhole, "-0.002512");
+    EnterPrice(COrderWindow::kPriceWhole);
+    EXPECT_EQ(Text(COrderWindow::kPriceWhole), "-0.0025");
+    EXPECT_EQ(window->Field(COrderWindow::kPriceWhole)->maxLength(), 9);
+    window->RestoreFieldDefault(COrderWindow::kPriceWhole);
+    EnterPrice(COrderWindow::kPriceWhole);
+    EXPECT_EQ(Text(COrderWindow::kPriceWhole), "PRICE DIFF");
+    Choose(W::kTwoLeg);
+    Type(W::kLeg2Symbol, "USDINR");
+    Type(W::kLeg2Price, "1234.56789");
+    EnterPrice(W::kLeg2Price);
+    EXPECT_EQ(Text(W::kLeg2Price), "123.5678");
+}
+
+TEST_F(MultiLegOrderKeysTest, BillPricesConvertInEachPriceMode) {
+    struct Case {
+        const char* mode;
+        const char* symbol;
+        const char* typed;
+        int result;
+        const char* message;
+        const char* quote;
+        const char* yield;
+        const char* valuation;
+    };
+    const Case cases[] = {
+        {"QP", "TB91", "92.5", 1, "", "92.5000", "7.6643", "98.1250"},
+        {"YD", "TB91", "7.6643", 1, "", "92.5000", "7.6643", "98.1250"},
+        {"VP", "TB91", "98.125", 1, "", "92.5000", "7.6643", "98.1250"},
+        // A valuation far below face value leaves no quote price.
+        {"VP", "TB91", "20", 1, "", "QUOTE PRC", "1604.3956", "20.0000"},
+        {"QP", "TB91", "100", 0, "Price should be less than face value", "", "", ""},
+        {"QP", "TB91", "92.501", 0, "Price is not in multiple of ticksize", "", "", ""},
+        {"QP", "TB91", "0", 0, "Price not valid", "", "", ""},
+        {"YD", "TB91", "ORD PRC", 0, "Price not valid", "", "", ""},
+        {"QP", "NOSUCH", "92.5", 0, "Data not available", "", "", ""},
+    };
+    Choose(W::kTwoLeg);
+    Pick(COrderWindow::kInstrument, "FUTIRT");
+    for (const Case& c : cases) {
+        Pick(W::kPriceModeList, c.mode);
+        Type(COrderWindow::kSymbol, c.symbol);
+        Type(COrderWindow::kPriceWhole, c.typed);
+        QString message;
+        EXPECT_EQ(window->ConvertTBillPrice(COrderWindow::kPriceWhole, &message), c.result)
+            << c.mode << " " << c.typed;
+        EXPECT_EQ(message.toStdString(), c.message) << c.mode << " " << c.typed;
+        if (c.result) {
+            EXPECT_EQ(Label(W::kLeg1QuotePrice), c.quote) << c.mode << " " << c.typed;
+            EXPECT_EQ(Label(W::kLeg1QuotePrice + 1), c.yield) << c.mode << " " << c.typed;
+            EXPECT_EQ(Label(W::kLeg1QuotePrice + 2), c.valuation) << c.mode << " " << c.typed;
+        }
+    }
+    QString message = QStringLiteral("x");
+    EXPECT_EQ(window->ConvertTBillPrice(COrderWindow::kQuantity, &message), 0);
+    EXPECT_TRUE(message.isEmpty());
+
+    // Tab converts; a price that does not convert puts the captions back.
+    Pick(W::kPriceModeList, "QP");
+    Type(COrderWindow::kSymbol, "TB91");
+    Type(COrderWindow::kPriceWhole, "92.5");
+    Press(COrderWindow::kPriceWhole, Qt::Key_Tab);
+    EXPECT_EQ(Label(W::kLeg1QuotePrice + 2), "98.1250");
+    Type(COrderWindow::kPriceWhole, "100");
+    ShiftTab(COrderWindow::kPriceWhole);
+    EXPECT_EQ(Label(W::kLeg1QuotePrice), "QUOTE PRC");
+    EXPECT_EQ(Label(W::kLeg1QuotePrice + 2), "VAL PRC");
+}
+
+TEST_F(MultiLegOrderKeysTest, TheEnterStepSendsABillLegAtItsQuotePrice) {
+    Choose(W::kTwoLeg);
+    Pick(COrderWindow::kInstrument, "FUTIRT");
+    Pick(W::kPriceModeList, "YD");
+    Type(COrderWindow::kSymbol, "TB91");
+    Type(COrderWindow::kExpiry, "26FEB2026");
+    Type(COrderWindow::kQuantity, "1");
+    Type(COrderWindow::kPriceWhole, "7.6643");
+    Pick(W::kLeg2Instrument, "FUTIRT");
+    Type(W::kLeg2Symbol, "TB182");
+    Type(W::kLeg2Expiry, "26MAR2026");
+    Type(W::kLeg2Price, "7.9");
+    window->Submit();
+    EXPECT_EQ(FieldText(window->GetEntryRecord().legs[0].price), "92.5000");
+    EXPECT_EQ(Label(W::kLeg1QuotePrice), "92.5000");
+
+    // A price that does not convert is told with the error number of its leg.
+    struct Case {
+        int price;
+        const char* leg1Symbol;
+        const char* text;
+        const char* error;
+        int focus;
+    };
+    const Case cases[] = {
+        {COrderWindow::kPriceWhole, "NOSUCH", "7.6643", "Data not available",
+         COrderWindow::kInstrument},
+        {COrderWindow::kPriceWhole, "TB91", "0", "Price not valid", COrderWindow::kPriceWhole},
+        {W::kLeg2Price, "TB91", "0", "Price not valid", W::kLeg2Price},
+    };
+    for (const Case& c : cases) {
+        window->OnWindowKey(win::VK_TAB, false);
+        Type(COrderWindow::kSymbol, c.leg1Symbol);
+        Type(COrderWindow::kPriceWhole, "7.6643");
+        Type(W::kLeg2Price, "7.9");
+        Type(c.price, c.text);
+        window->Submit();
+        EXPECT_EQ(window->GetEntryState(), 2) << c.error;
+        EXPECT_EQ(Label(COrderWindow::kErrorLine), c.error);
+        EXPECT_EQ(Focused(), c.focus) << c.error;
+        const int captions = W::kLeg1QuotePrice + (c.price == W::kLeg2Price ? 3 : 0);
+        EXPECT_EQ(Label(captions), "QUOTE PRC") << c.error;
+    }
+}
+
+TEST_F(MultiLegOrderKeysTest, CrossCurrencyQuantityFollowsLegOneOnTab) {
+    Choose(W::kTwoLeg);
+    window->SetCrossCurrencyMode(true);
+    Type(W::kCrossValue, "1.5");
+    const struct {
+        const char* quantity;
+        bool back;
+        const char* leg2;
+    } cases[] = {{"7", false, "11"}, {"8", true, "12"}, {"999999999", false, "999999999"}};
+    for (const auto& c : cases) {
+        Type(COrderWindow::kQuantity, c.quantity);
+        if (c.back)
+            ShiftTab(COrderWindow::kQuantity);
+        else
+            Press(COrderWindow::kQuantity, Qt::Key_Tab);
+        EXPECT_EQ(Text(W::kLeg2Quantity), c.leg2) << c.quantity;
+    }
+    window->SetCrossCurrencyMode(false);
+}
+
+TEST_F(MultiLegOrderKeysTest, AClickOnACaptionSelectsTheFocusedInput) {
+    CGEdit* quantity = window->Field(COrderWindow::kQuantity);
+    quantity->setFocus();
+    quantity->setText(QStringLiteral("25"));
+    quantity->deselect();
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->GetLabel(W::kLeg1Caption), &click);
+    Deliver();
+    EXPECT_EQ(quantity->selectedText(), "25");
+}
+
+// A fetched two-leg order of the USDINR future and the TB91 bill.
+SpreadDetailsRecord Fetched() {
+    SpreadDetailsRecord r{};
+    r.kind = W::kTwoLeg;
+    r.proClient = 2;
+    r.carriedWord = 1;
+    for (int i = 0; i < 2; ++i) {
+        SetFieldText(r.legs[i].instrument, i == 0 ? "FUTCUR" : "FUTIRT");
+        SetFieldText(r.legs[i].symbol, i == 0 ? "USDINR" : "TB91");
+        SetFieldText(r.legs[i].optionType, "XX");
+        r.legs[i].strike = -1;
+        r.legs[i].side = std::int16_t(i + 1);
+        r.legs[i].remaining = 10;
+        SetFieldText(r.legs[i].price, i == 0 ? "83.2500" : "92.5000");
+    }
+    return r;
+}
+
+TEST_F(MultiLegOrderKeysTest, WindowKeysOfAFetchedOrder) {
+    const SpreadDetailsRecord order = Fetched();
+    // Modification: Tab on the locked window goes back to editing at leg 1's price.
+    gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &order, sizeof order);
+    Deliver();
+    Type(COrderWindow::kQuantity, "20");
+    window->Submit();
+    window->setFocus();
+    Key(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(window->GetEntryState(), 3);
+    EXPECT_EQ(Focused(), COrderWindow::kPriceWhole);
+    // Cancellation: nothing to edit; the keypad Enter on the window validates it.
+    gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 4, &order, sizeof order);
+    Deliver();
+    ASSERT_EQ(window->GetEntryState(), 0);
+    window->setFocus();
+    Key(window.get(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_NE(window->GetEntryState(), 0);
+    EXPECT_EQ(window->GetEntryRecord().noCheck, SpreadOperation::kCancellation);
+    const int validated = window->GetEntryState();
+    Key(window.get(), Qt::Key_Tab);
+    EXPECT_EQ(window->GetEntryState(), validated);
+}
+
+TEST_F(MultiLegOrderKeysTest, GrabOfTwoBillLegsInYield) {
+    gApp.m_fXFactor = 1.28f;
+    Make();
+    Choose(W::kTwoLeg);
+    Pick(COrderWindow::kInstrument, "FUTIRT");
+    Pick(W::kLeg2Instrument, "FUTIRT");
+    Pick(W::kPriceModeList, "YD");
+    Type(COrderWindow::kSymbol, "TB91");
+    Type(COrderWindow::kExpiry, "26FEB2026");
+    Type(COrderWindow::kQuantity, "1");
+    Type(COrderWindow::kPriceWhole, "7.6643");
+    Type(W::kLeg2Symbol, "TB182");
+    Type(W::kLeg2Expiry, "26MAR2026");
+    Type(W::kLeg2Price, "7.9");
+    Press(COrderWindow::kPriceWhole, Qt::Key_Up);
+    Press(COrderWindow::kPriceWhole, Qt::Key_Tab);
+    Press(W::kLeg2Price, Qt::Key_Tab);
+    EXPECT_EQ(Label(W::kLeg1QuotePrice + 1), "7.6644");
+    EXPECT_EQ(Label(W::kLeg1QuotePrice + 4), "7.9000");
+    // Every caption holds its text whole.
+    for (int i = W::kLeg1QuotePrice; i < W::kLegLabelCount; ++i) {
+        const CGLabel* l = window->GetLabel(i);
+        if (l->isHidden()) continue;
+        EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width())
+            << i << " '" << l->text().toStdString() << "'";
+    }
+    SaveGrab(window->grab().toImage(), "multileg-2l-bills-yield.png");
+    gApp.m_fXFactor = 1.0f;
+}
+
+} // namespace
