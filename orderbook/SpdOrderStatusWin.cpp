@@ -118,6 +118,13 @@ constexpr GridSpec kGridSpecs[] = {
     {kTotalsColumns, 6, 3, true},
 };
 
+// A grid's row count, each row of the one height (rows added later too).
+void SetRows(CGGrid* grid, int rows) {
+    grid->SetRowCount(std::uint32_t(rows));
+    for (int r = 0; r < rows; ++r)
+        grid->SetRowHeight(r, kRowHeight);
+}
+
 QString Number(int32_t value) {
     return QString::asprintf("%d", value);
 }
@@ -186,10 +193,8 @@ void CSpdOrderStatusWin::CreateGrids() {
         p.options = GridOpt::AutoRedraw | GridOpt::HorzGridLines | GridOpt::VertGridLines |
                     (spec.header ? GridOpt::HeaderVisible : 0);
         auto* grid = new win::Final<CGGrid>(p);
-        grid->SetRowCount(p.rows);
+        SetRows(grid, spec.rows);
         grid->SetColumnCount(p.columns);
-        for (int r = 0; r < spec.rows; ++r)
-            grid->SetRowHeight(r, kRowHeight);
         grid->SetKeyDownNotify(1);
         grid->SetRButtonDownNotify(1);
         for (int c = 0; c < spec.count; ++c) {
@@ -419,7 +424,7 @@ void CSpdOrderStatusWin::ShowOrder(SpdOrderStatusRecord record) {
 
 void CSpdOrderStatusWin::FillLegs(const SpdOrderStatusRecord& record) {
     CGGrid* g = Grid(kLegsGrid);
-    g->SetRowCount(std::uint32_t(m_nLegs));
+    SetRows(g, m_nLegs);
     for (int leg = 0; leg < m_nLegs; ++leg) {
         CSpdOrderRecordView::LegTexts t;
         m_pView->GetLegText(leg, record, t);
@@ -476,7 +481,7 @@ void CSpdOrderStatusWin::FillOrder(const SpdOrderStatusRecord& record) {
 
 void CSpdOrderStatusWin::FillTotals(const SpdOrderStatusRecord& record) {
     CGGrid* g = Grid(kTotalsGrid);
-    g->SetRowCount(std::uint32_t(m_nLegs));
+    SetRows(g, m_nLegs);
     for (int leg = 0; leg < m_nLegs; ++leg) {
         const CSpdOrderRecordView::SpdLegFill& f = m_LegFills[size_t(leg)];
         g->SetItemText(leg, 0, QString::fromLatin1(kLegNames[leg]), 0);
