@@ -15,6 +15,7 @@
 #include "offline/OfflnOrd.h"
 #include "orderbook/ActivityLogInq.h"
 #include "orderbook/OrderStatusWin.h"
+#include "orderbook/SpdOrderStatusWin.h"
 #include "orderbook/TradeWindow.h"
 #include "orderbook/VListWnd.h"
 #include "orders/KillSwitchDlg.h"
@@ -55,6 +56,7 @@ void InstallProgramWindows() {
     InstallActivityLogWindow();
     InstallTradeWindow();
     InstallOrderStatusWindow();
+    InstallSpdOrderStatusWindow();
     InstallLogWindows();
     InstallOutstandingOrdersWindow();
     InstallPreviousTradesWindow();

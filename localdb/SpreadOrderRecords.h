@@ -143,6 +143,13 @@ static_assert(offsetof(SpdOrderRecord, iColFlag) == 356);
 // The name the host-response code knows the record by.
 using SpreadOrderRecord = SpdOrderRecord;
 
+// The price difference with the sign the host's confirmation carried: it is stored negated when
+// the second leg buys.
+inline int32_t ConfirmedPriceDifference(const SpdOrderRecord& r) {
+    const int64_t stored = r.lPriceDifference;
+    return int32_t(r.leg2.iBuySell == 1 ? -stored : stored);
+}
+
 // SPD_ORDER_INDEXB: (number, 1) is the order's current record.
 struct SpdOrderIndexB {
     double dOrderNumber;

@@ -102,11 +102,7 @@ std::unique_ptr<OrderLogRow> COrderLogBook::RowFromSpreadOrderRecord(const SpdOr
     row->ProCli = LogCodes::StoredProCliText(r.iProClient);
     row->Account = Field(r.cAccountNumber);
     row->Quantity = QString::number(r.leg1.lTotalVolRemaining);
-    // The difference is stored negated when the second leg buys: shown with the sign the
-    // host's confirmation carries.
-    const double difference = r.leg2.iBuySell == LogCodes::kStoredBuy ? -double(r.lPriceDifference)
-                                                                      : double(r.lPriceDifference);
-    row->Price = Price(difference, FieldText(r.cLeg1Symbol));
+    row->Price = Price(double(ConfirmedPriceDifference(r)), FieldText(r.cLeg1Symbol));
     row->Instrument = Field(r.cLeg1Instrument);
     row->EntryTime = r.lEntryDateTime;
     row->Kind = QStringLiteral("S");

@@ -5,6 +5,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
 #include "shell/MDIChildView.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cstring>
 
 namespace OrderStatusKit {
 
@@ -93,6 +95,41 @@ Colours KindColours(int kind) {
         return ColourKinds::ResetColour(kind, index, fallback);
     };
     return {at(0, Qt::white), at(1, Qt::black), at(2, Qt::white), at(3, Qt::black)};
+}
+
+void ApplyGridColours(std::span<CGGrid* const> grids, const Colours& colours) {
+    const win::COLORREF text = win::ToColorRef(colours.text);
+    const win::COLORREF back = win::ToColorRef(colours.back);
+    for (CGGrid* grid : grids) {
+        grid->SetTextColor(text);
+        grid->SetBkColor(back);
+        grid->SetColorPair(text, back, 0);
+        grid->viewport()->update();
+    }
+}
+
+// --- message blocks ---
+
+bool TakeBlock(win::WPARAM wParam, win::LPARAM lParam, void* out, std::size_t size) {
+    const auto block = static_cast<intptr_t>(lParam);
+    const std::size_t length = win::HIWORD(static_cast<std::uint32_t>(wParam));
+    std::uint8_t* data = nullptr;
+    const bool taken = gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) &&
+                       data && length >= size;
+    if (taken) std::memcpy(out, data, size);
+    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    return taken;
+}
+
+// --- the order number ---
+
+double TakePresetNumber(double remembered, double preset) {
+    const QString formatted = QString::asprintf("%lf", preset);
+    return remembered == 0 || formatted.indexOf(QLatin1Char('.')) > 8 ? preset : remembered;
+}
+
+QString NumberText(double remembered) {
+    return remembered == 0 ? QString() : QString::asprintf("%-16.0f", remembered).trimmed();
 }
 
 // --- the popup menu ---

@@ -5,6 +5,7 @@
 // request to the host, and their colours.
 
 #include "orders/OrderRecordView.h"
+#include "platform/win/Win.h"
 #include "printing/ListReport.h"
 
 #include <QColor>
@@ -12,8 +13,10 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class CGGrid;
@@ -67,6 +70,26 @@ struct Colours {
     QColor back, text, statusBack, statusText;
 };
 Colours KindColours(int kind);
+// The window's text and background colours on its grids, as their normal colours and colour
+// pair 0, repainted.
+void ApplyGridColours(std::span<CGGrid* const> grids, const Colours& colours);
+
+// --- message blocks ---
+
+// Copies out the record a pooled message block carries (its length in the high word of wParam,
+// the block in lParam) and frees the block; false, out untouched, when it is shorter.
+bool TakeBlock(win::WPARAM wParam, win::LPARAM lParam, void* out, std::size_t size);
+template <class T> bool TakeBlock(win::WPARAM wParam, win::LPARAM lParam, T& out) {
+    return TakeBlock(wParam, lParam, &out, sizeof out);
+}
+
+// --- the order number ---
+
+// The remembered order number after an open with a preset's: the preset's when none is
+// remembered, else only one with nine digits or more before its point.
+double TakePresetNumber(double remembered, double preset);
+// The order number field's text of a remembered number; empty for none.
+QString NumberText(double remembered);
 
 // --- the popup menu ---
 

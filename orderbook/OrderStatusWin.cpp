@@ -60,10 +60,6 @@ QString Latin(const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
 }
 
-win::COLORREF ToColorRef(const QColor& c) {
-    return win::RGB(c.red(), c.green(), c.blue());
-}
-
 int Scaled(int pixels) {
     return int(pixels * gApp.m_fXFactor);
 }
@@ -194,8 +190,8 @@ void COrderStatusWin::CreateGrids() {
         p.style = WS_CHILD | (id == kTradesGrid ? WS_BORDER : 0);
         p.rows = id == kTradesGrid ? Kit::kTradeRows : 1;
         p.columns = std::uint32_t(kGridColumns[g]);
-        p.textColor = p.pair0Text = ToColorRef(m_Colours.text);
-        p.backColor = p.pair0Back = ToColorRef(m_Colours.back);
+        p.textColor = p.pair0Text = win::ToColorRef(m_Colours.text);
+        p.backColor = p.pair0Back = win::ToColorRef(m_Colours.back);
         p.options = GridOpt::AutoRedraw | GridOpt::HorzGridLines | GridOpt::VertGridLines |
                     (id == kTradesGrid ? GridOpt::HeaderVisible : 0);
         auto* grid = new win::Final<CGGrid>(p);
@@ -283,14 +279,7 @@ void COrderStatusWin::paintEvent(QPaintEvent*) {
 }
 
 void COrderStatusWin::OnColoursChanged() {
-    const win::COLORREF text = ToColorRef(m_Colours.text);
-    const win::COLORREF back = ToColorRef(m_Colours.back);
-    for (CGGrid* grid : m_Grids) {
-        grid->SetTextColor(text);
-        grid->SetBkColor(back);
-        grid->SetColorPair(text, back, 0);
-        grid->viewport()->update();
-    }
+    Kit::ApplyGridColours(m_Grids, m_Colours);
     update();
 }
 
@@ -380,16 +369,8 @@ void COrderStatusWin::EnableEntry(bool enabled) {
 // --- open, Enter and close ---
 
 win::LRESULT COrderStatusWin::OnOpen(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
-    std::uint8_t* data = nullptr;
-    if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data &&
-        length >= int(sizeof(OrderPreset))) {
-        OrderPreset preset{};
-        std::memcpy(&preset, data, sizeof preset);
-        ShowView(0, &preset);
-    }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    OrderPreset preset{};
+    if (Kit::TakeBlock(wParam, lParam, preset)) ShowView(0, &preset);
     return 0;
 }
 
@@ -410,12 +391,8 @@ int COrderStatusWin::ShowView(int, const void* record) {
     // Another market's preset keeps no number of its own.
     if (preset && (market == kMarketCM || market == kMarketCD)) {
         double& remembered = s_RememberedNumbers[size_t(market)];
-        const QString formatted = QString::asprintf("%lf", preset->orderNumber);
-        if (remembered == 0 || formatted.indexOf(QLatin1Char('.')) > 8)
-            remembered = preset->orderNumber;
-        const QString text =
-            remembered == 0 ? QString() : QString::asprintf("%-16.0f", remembered).trimmed();
-        if (CGEdit* edit = FieldAt(kOrderNumberField)) edit->setText(text);
+        remembered = Kit::TakePresetNumber(remembered, preset->orderNumber);
+        if (CGEdit* edit = FieldAt(kOrderNumberField)) edit->setText(Kit::NumberText(remembered));
     }
     ApplyLayout(0);
     return 1;
@@ -529,16 +506,8 @@ win::LRESULT COrderStatusWin::OnHostReply(win::WPARAM wParam, win::LPARAM lParam
 }
 
 win::LRESULT COrderStatusWin::OnShowRecord(win::WPARAM wParam, win::LPARAM lParam) {
-    const auto block = static_cast<intptr_t>(lParam);
-    const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
-    std::uint8_t* data = nullptr;
-    if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data &&
-        length >= int(sizeof(OrderStatusRecord))) {
-        OrderStatusRecord record{};
-        std::memcpy(&record, data, sizeof record);
-        ShowOrder(record, nullptr);
-    }
-    gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
+    OrderStatusRecord record{};
+    if (Kit::TakeBlock(wParam, lParam, record)) ShowOrder(record, nullptr);
     return 0;
 }
 

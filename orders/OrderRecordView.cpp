@@ -220,13 +220,14 @@ void COrderRecordView::FormatPriceText(int32_t price, QString& out) {
 }
 
 void COrderRecordView::GetOrderTypeText(QString& out) const {
-    const int code = m_Record.order.iBocColFlag;
-    if (code == 0) {
-        out = QStringLiteral(" ");
-        return;
-    }
-    out.clear();
+    out = OrderTypeText(m_Record.order.iBocColFlag);
+}
+
+QString COrderRecordView::OrderTypeText(int code) {
+    if (code == 0) return QStringLiteral(" ");
+    QString out;
     gHandler.GetColOrderTypeText(code, out);
+    return out;
 }
 
 // --- COrdStatusRecordView ---

@@ -124,6 +124,8 @@ public:
     virtual void FormatPriceText(int32_t price, QString& out);
 
     void GetOrderTypeText(QString& out) const;
+    // The COL order-type text of a code: one blank for none.
+    static QString OrderTypeText(int code);
     const OrderStatusRecord& Record() const { return m_Record; }
     // The price decimals of the record's symbol.
     int Decimals();

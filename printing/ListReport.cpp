@@ -46,12 +46,15 @@ QStringList BlockLines(const Block& block, const Separators& separators) {
         block.grid->GetRangeText(rows, -2, -2, -2, -2, block.heading, true,
                                  block.separator.isEmpty() ? separators.field : block.separator);
     QStringList lines;
+    if (!rows.isEmpty())
+        for (int n = 0; n < block.leadingEmpty; ++n)
+            lines << QString();
     for (qsizetype i = 0; i < rows.size(); ++i) {
         for (int n = 0; n < block.emptyBefore; ++n)
             lines << QString();
         QString line = Blanks(block.prefix) + rows[i];
         if (block.continued && i + 1 < rows.size()) line += separators.continuation;
-        lines << line;
+        lines << line + block.endings.value(i);
         for (int n = 0; n < block.emptyAfter; ++n)
             lines << QString();
     }

@@ -24,6 +24,8 @@ struct Block {
     int emptyAfter = 0;     // empty lines after every line
     bool continued = false; // the continuation separator after every line but the last
     QString separator;      // its own field separator (print lines); empty: the form's
+    int leadingEmpty = 0;   // empty lines once before the block's first line
+    QStringList endings{};  // appended to the block's lines in turn (the heading line first)
 };
 
 struct Separators {

@@ -30,4 +30,8 @@ inline QColor ToQColor(COLORREF c) {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
+inline COLORREF ToColorRef(const QColor& c) {
+    return RGB(c.red(), c.green(), c.blue());
+}
+
 } // namespace win

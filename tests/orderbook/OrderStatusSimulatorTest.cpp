@@ -10,8 +10,7 @@
 #include "tests/orderbook/LogFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/shell/SimulatorLink.h"
-
-#include <QDir>
+#include "tests/support/SourceTree.h"
 
 namespace {
 
@@ -48,8 +47,7 @@ protected:
     void Grab(const char* name) {
         w->show();
         QCoreApplication::processEvents();
-        const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
-        EXPECT_TRUE(w->grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
+        SaveGrab(w->grab().toImage(), name);
     }
 
     std::unique_ptr<W> w;

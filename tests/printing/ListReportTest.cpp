@@ -63,6 +63,14 @@ TEST_F(ListReportTest, ABlockTakesTheRowsInViewWithItsPrefixEmptyLinesAndContinu
     block.separator = QStringLiteral("|");
     EXPECT_EQ(ListReport::BlockLines(block, text),
               (QStringList{"  10 |83.1250", "", "  200|90.0025", "", "  3  |1.5    ", ""}));
+    // Empty lines once before the block, and texts after its first lines.
+    block.emptyAfter = 0;
+    block.leadingEmpty = 2;
+    block.endings = {QStringLiteral(" A"), QStringLiteral(" B")};
+    EXPECT_EQ(ListReport::BlockLines(block, text),
+              (QStringList{"", "", "  10 |83.1250 A", "  200|90.0025 B", "  3  |1.5    "}));
+    block.leadingEmpty = 0;
+    block.endings.clear();
     // Scrolled: the rows now in view.
     grid->OffsetTopRow(2);
     block.separator.clear();
