@@ -51,6 +51,7 @@ CGListCtrl::CGListCtrl(QWidget* parent) : QTableWidget(parent) {
     header->setStretchLastSection(false);
     header->setSortIndicatorShown(false);
     header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QHeaderView::customContextMenuRequested, this,
@@ -71,9 +72,9 @@ void CGListCtrl::SetOptions(std::uint32_t bits, bool replace) {
 void CGListCtrl::AddColumn(const QString& text, int width, Qt::Alignment align) {
     const int column = columnCount();
     setColumnCount(column + 1);
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(align | Qt::AlignVCenter);
-    setHorizontalHeaderItem(column, item);
+    // The header shows the beginning of its text; the cells take the column's alignment.
+    setHorizontalHeaderItem(column, new QTableWidgetItem(text));
+    m_ColumnAlign.push_back(align | Qt::AlignVCenter);
     setColumnWidth(column, width);
 }
 
@@ -118,8 +119,7 @@ int CGListCtrl::AppendRow(bool checkBox) {
     insertRow(row);
     for (int column = 0; column < columnCount(); ++column) {
         auto* cell = new QTableWidgetItem;
-        const QTableWidgetItem* head = horizontalHeaderItem(column);
-        if (head) cell->setTextAlignment(Qt::Alignment(head->textAlignment()));
+        cell->setTextAlignment(m_ColumnAlign[std::size_t(column)]);
         cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         setItem(row, column, cell);
     }

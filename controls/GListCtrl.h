@@ -84,4 +84,5 @@ private:
     std::uint32_t m_nOptions = 0;
     win::COLORREF m_DefaultRowColour = win::RGB(255, 255, 255);
     std::function<void(int column)> m_fnColumnClick;
+    std::vector<Qt::Alignment> m_ColumnAlign;
 };

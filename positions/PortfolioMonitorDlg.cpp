@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -232,23 +233,26 @@ void CPortfolioMonitorDlg::Build() {
 
     m_PositionList = new CGListCtrl(this);
     m_PositionList->setObjectName(win::DialogItemName(kIdPositionList));
-    m_PositionList->setGeometry(8, 84, 1000, 214);
+    m_PositionList->setGeometry(8, 84, 1084, 214);
 
     // Totals of the position list.
     const char* totalLabels[] = {"Buy Qty", "Buy Val",        "Sell Qty", "Sell Val",   "Net Qty",
                                  "Net Val", "Mark To Market", "Txn Cost", "Profit/Loss"};
     auto totals = [&](QWidget* parent, int y, const std::array<int, 9>& ids) {
         label("TOTAL", parent, {8, y, 44, 18});
-        int x = 56;
+        // Each label as wide as its text, each total wide enough for "%9.2f".
+        const QFontMetrics metrics(font());
+        const int valueWidth = metrics.horizontalAdvance(QStringLiteral("-99999.99")) + 6;
+        int x = 52;
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            const int labelWidth = i == 6 ? 88 : i >= 7 ? 60 : 48;
+            const int labelWidth = metrics.horizontalAdvance(QLatin1String(totalLabels[i])) + 4;
             label(totalLabels[i], parent, {x, y, labelWidth, 18});
             x += labelWidth;
-            QLabel* value = label("", parent, {x, y, 56, 18}, ids[i]);
+            QLabel* value = label("", parent, {x, y, valueWidth, 18}, ids[i]);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             value->setFrameShape(QFrame::Panel);
             value->setFrameShadow(QFrame::Sunken);
-            x += 62;
+            x += valueWidth + 4;
         }
     };
     totals(this, 304, kIdPositionTotals);
@@ -264,24 +268,24 @@ void CPortfolioMonitorDlg::Build() {
     m_pSquareOff = button("Generate &File", kIdSquareOff, {128, 15, 136, 26}, squareGroup);
     m_pToggle = button("&Hide Scenario Builder", kIdToggleBuilder, {290, 342, 150, 26});
     m_pAddContracts = button("Add C&ontracts", kIdAddContracts, {446, 342, 110, 26});
-    button("&Save", kIdSaveButton, {576, 342, 96, 26});
-    button("&Upload", kIdUpload, {678, 342, 96, 26});
-    button("Select &All", kIdSelectAll, {780, 342, 110, 26});
-    button("&Clear All", kIdClearAll, {896, 342, 110, 26});
+    button("&Save", kIdSaveButton, {660, 342, 96, 26});
+    button("&Upload", kIdUpload, {762, 342, 96, 26});
+    button("Select &All", kIdSelectAll, {864, 342, 110, 26});
+    button("&Clear All", kIdClearAll, {980, 342, 110, 26});
 
     m_pBuilderGroup = new QGroupBox(QStringLiteral("Scenario Builder"), this);
     m_pBuilderGroup->setObjectName(win::DialogItemName(kIdBuilderGroup));
-    m_pBuilderGroup->setGeometry(4, 380, 1008, kBuilderHeight - 6);
+    m_pBuilderGroup->setGeometry(4, 380, 1092, kBuilderHeight - 6);
     m_ScenarioList = new CGListCtrl(m_pBuilderGroup);
     m_ScenarioList->setObjectName(win::DialogItemName(kIdScenarioList));
-    m_ScenarioList->setGeometry(4, 18, 1000, 164);
+    m_ScenarioList->setGeometry(4, 18, 1084, 164);
     totals(m_pBuilderGroup, 188, kIdScenarioTotals);
 
-    m_pStatus = label("", nullptr, {8, 604, 880, 22}, kIdStatus);
+    m_pStatus = label("", nullptr, {8, 604, 964, 22}, kIdStatus);
     m_pStatus->setFrameShape(QFrame::Panel);
     m_pStatus->setFrameShadow(QFrame::Sunken);
-    m_pExit = button("E&xit", kIdExit, {896, 602, 110, 26});
-    resize(1016, 636);
+    m_pExit = button("E&xit", kIdExit, {980, 602, 110, 26});
+    resize(1100, 636);
 
     // Columns.
     for (const Column& c : kColumns)
