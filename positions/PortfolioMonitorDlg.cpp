@@ -425,7 +425,8 @@ void CPortfolioMonitorDlg::OnInitDialog() {
 
     Get();
     m_ProCliCombo->setFocus();
-    gApp.m_WindowKinds.Register(kWndPortfolioMonitor, this);
+    const int slot = gApp.m_WindowKinds.Register(kWndPortfolioMonitor, this);
+    if (slot >= 0) gApp.m_WindowKinds.SetFree(kWndPortfolioMonitor, slot, false);
 
     QString shown;
     CAppSettings settings;

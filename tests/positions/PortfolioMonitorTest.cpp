@@ -10,9 +10,12 @@
 #include "positions/PortfolioMonitorDlg.h"
 #include "positions/ScenarioContractDlg.h"
 #include "positions/ScenarioRowDlg.h"
+#include "services/Messages.h"
 #include "shell/AppSettings.h"
 #include "shell/WindowKinds.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/positions/PortfolioFixture.h"
+#include "tests/shell/SimulatorLink.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,17 +95,19 @@ protected:
         PortfolioFixture::TearDown();
     }
 
-    Dlg& Open() {
+    // hostLink: the engine posts through the program's link, not to the test.
+    Dlg& Open(bool hostLink = false) {
         dlg = std::make_unique<win::Final<Dlg>>();
         dlg->CreateHandle();
         dlg->m_fnChooseFile = [this](Dlg::FileChoice choice, const QString&) {
             choices.push_back(choice);
             return chosenPath;
         };
-        dlg->Engine().m_fnPost = [this](const QByteArray& r) {
-            requests.push_back(r);
-            return true;
-        };
+        if (!hostLink)
+            dlg->Engine().m_fnPost = [this](const QByteArray& r) {
+                requests.push_back(r);
+                return true;
+            };
         dlg->OnInitDialog();
         return *dlg;
     }
@@ -348,6 +353,11 @@ TEST_F(PortfolioMonitorTest, CriteriaRatesAndTheForeignRateField) {
 }
 
 TEST_F(PortfolioMonitorTest, FileCommands) {
+    // A client's trades, as a saved file carries them back.
+    mdb->trades = {Trade(C(1001), 1, 3, 825000000, kClientAccount, 'P', "C1"),
+                   Trade(C(1001), 2, 1, 826000000, kClientAccount, 'P', "C1")};
+    for (OrderTradeRecord& t : mdb->trades)
+        SetFieldText(t.cParticipant, "P0001");
     Open();
     // Save answered No writes nothing.
     boxes.QueueAnswer(win::IDNO);
@@ -376,6 +386,16 @@ TEST_F(PortfolioMonitorTest, FileCommands) {
     const QByteArray line = file.readAll();
     EXPECT_EQ(offline::ColumnTrimmed(line, offline::col::kValidity).toByteArray(), "5");
     EXPECT_EQ(offline::ColumnTrimmed(line, offline::col::kQuantity).toByteArray(), "2");
+
+    // Save answered Yes, then the saved file uploaded back.
+    chosenPath = QStringLiteral(".\\NetPosition.csv.txt");
+    boxes.QueueAnswer(win::IDYES);
+    Item<QPushButton>(Dlg::kIdSaveButton)->click();
+    EXPECT_EQ(dlg->Status(), QStringLiteral("Net Position data saved successfully."));
+    EXPECT_EQ(choices.back(), Dlg::FileChoice::Save);
+    Item<QPushButton>(Dlg::kIdUpload)->click();
+    EXPECT_EQ(dlg->Status(), QStringLiteral("Net Position data uploaded successfully."));
+    EXPECT_FALSE(mdb->cumulative.empty());
 
     // A cancelled file dialog shows nothing.
     chosenPath.clear();
@@ -578,4 +598,60 @@ TEST_F(PortfolioMonitorTest, TheContractBarLooksTypedStrikesUpExactly) {
     EXPECT_EQ(futures.m_nToken, 1001);
     EXPECT_EQ(futures.m_strStrike, QByteArray("-1"));
     EXPECT_EQ(futures.m_strOptionType, QByteArray("XX"));
+}
+
+TEST_F(PortfolioMonitorTest, AParticipantsPositionsComeFromTheHostsPages) {
+    Session().m_nHostInquiry = 1;
+    Session().m_nUserType = kUserCorpMgr;
+    Session().m_nMemberCategory = 4;
+    Open();
+    Item<QComboBox>(Dlg::kIdProCli)->setCurrentIndex(kPositionsParticipant);
+    dlg->OnKindChange();
+    Item<QLineEdit>(Dlg::kIdParticipant)->setText(QStringLiteral("P0001"));
+    Item<QPushButton>(Dlg::kIdGet)->click();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().mid(68, 5), "P0001");
+    EXPECT_EQ(Positions().rowCount(), 0);
+
+    // A page of rows arrives as a message: the rows, their totals, the status cleared.
+    const QByteArray page = Reply({{1001, 5, 0}, {1002, -1, -2000000}});
+    gHandler.PostDataMessage(dlg.get(), Msg::HostMessage, kMarketCD, page.constData(),
+                             int(page.size()));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(Positions().rowCount(), 2);
+    EXPECT_EQ(Static(1267), QStringLiteral("4")); // net quantities
+    EXPECT_EQ(dlg->Status(), QString());
+    EXPECT_FALSE(Item<QPushButton>(Dlg::kIdSquareOff)->isEnabled());
+    // The end of the list, then a rejection: its text.
+    dlg->OnHostReply(Reply({}));
+    EXPECT_EQ(Positions().rowCount(), 2);
+    dlg->OnHostReply(Reply({}, 0, 16567));
+    EXPECT_EQ(dlg->Status(),
+              QStringLiteral("Branch Manager can not view Net Position of Corporate Manager"));
+}
+
+// Against the exchange simulator: the requests go out through the program's link and the pages
+// come back through the routing to the monitor's window kind.
+TEST_F(PortfolioMonitorTest, AParticipantsPositionsFromTheSimulatorFillTheList) {
+    SimulatorLink link;
+    link.Connect("portfolio-participant.txt");
+    if (HasFatalFailure()) return;
+    Session().m_nHostInquiry = 1;
+    Session().m_nUserType = kUserCorpMgr;
+    Session().m_nMemberCategory = 4;
+    Open(true);
+    // The participant typed first: choosing the kind runs the query.
+    Item<QLineEdit>(Dlg::kIdParticipant)->setText(QStringLiteral("P0001"));
+    Item<QComboBox>(Dlg::kIdProCli)->setCurrentIndex(kPositionsParticipant);
+    dlg->OnKindChange();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return Positions().rowCount() == 2; }, 10000))
+        << dlg->Status().toStdString();
+    EXPECT_EQ(Column(Positions(), 3), QStringList({"28JAN2026", "25FEB2026"}));
+    EXPECT_EQ(Column(Positions(), 12), QStringList({"5", "2"}));
+    EXPECT_TRUE(wintest::PumpUntil([&] { return link.sim.Requests().size() == 3; }, 10000));
+    EXPECT_TRUE(link.sim.Mismatches().isEmpty()) << link.sim.Mismatches().join('\n').toStdString();
+    EXPECT_FALSE(Item<QPushButton>(Dlg::kIdSquareOff)->isEnabled());
+    dlg.reset();
+    link.Close();
 }
