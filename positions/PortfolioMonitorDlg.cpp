@@ -645,7 +645,7 @@ void CPortfolioMonitorDlg::ShowPositionRow(const PositionRow& row) {
     set(kColStrike, StrikeText(row.strike, row.symbol));
     set(kColOptionType, OptionTypeText(row.optionType));
     m_bFilling = false;
-    ShowScenarioRow(row, -1 - index);
+    ShowFigures(m_PositionList, index, kColBuyQty, row);
     // The row's colour by its contract's expiry.
     ContractRecord record{};
     const int32_t expiry =
@@ -661,12 +661,13 @@ void CPortfolioMonitorDlg::ShowPositionRow(const PositionRow& row) {
     m_Tags.push_back(std::move(tag));
 }
 
-// Writes the figures of a row: into the scenario list at `index`, or (an index below 0) into the
-// position list's row -1 - index.
 void CPortfolioMonitorDlg::ShowScenarioRow(const PositionRow& row, int index) {
-    CGListCtrl* list = index >= 0 ? m_ScenarioList : m_PositionList;
-    const int at = index >= 0 ? index : -1 - index;
-    const int shift = index >= 0 ? 1 : 0; // the scenario list has no "Selection" column
+    // The scenario list has no "Selection" column.
+    ShowFigures(m_ScenarioList, index, kColBuyQty - 1, row);
+}
+
+void CPortfolioMonitorDlg::ShowFigures(CGListCtrl* list, int index, int firstColumn,
+                                       const PositionRow& row) {
     const QString texts[] = {
         QString::asprintf("%d", row.buyQty),
         PriceText(row.buyAvgPrice, row.symbol),
@@ -691,7 +692,7 @@ void CPortfolioMonitorDlg::ShowScenarioRow(const PositionRow& row, int index) {
     const bool filling = m_bFilling;
     m_bFilling = true;
     for (int i = 0; i < int(std::size(texts)); ++i)
-        list->SetItemText(at, kColBuyQty + i - shift, texts[i]);
+        list->SetItemText(index, firstColumn + i, texts[i]);
     m_bFilling = filling;
 }
 

@@ -171,8 +171,10 @@ private:
     QString PriceText(double value, const QByteArray& symbol) const;
     QString StrikeText(const QByteArray& strike, const QByteArray& symbol) const;
     static QString OptionTypeText(const QByteArray& optionType);
-    // The first row of the scenario list whose five texts are those given.
+    // Asks whether the scenario row of the contract (its texts and a line feed) is overwritten.
     bool AskOverwrite(const QString& contract);
+    // Writes a row's figures into a list's row from the column of "Buy Qty" on.
+    void ShowFigures(CGListCtrl* list, int index, int firstColumn, const PositionRow& row);
     void OnPositionItemChanged(int row, int column);
     QString ChooseFile(FileChoice choice, const QString& folder);
 
@@ -203,7 +205,6 @@ private:
     QGroupBox* m_pBuilderGroup = nullptr;
     QLabel* m_pStatus = nullptr;
     std::vector<std::unique_ptr<PositionRowTag>> m_Tags;
-    int m_nKindIndex = -1;
     bool m_bFilling = false;
 
     // Shared by every opening during a run.

@@ -1,6 +1,7 @@
 // The Portfolio Monitor: its lists, formats and totals, sorting, saved layout, criteria, the
 // file commands, the scenario builder with its row dialog, and the contract entry bar.
 
+#include "controls/GEdit.h"
 #include "controls/GListCtrl.h"
 #include "localdb/ClientRecords.h"
 #include "offline/OfflineOrderFile.h"
@@ -25,8 +26,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "controls/GEdit.h"
-
 namespace {
 
 // The fixture's database with what the monitor reads besides: contracts by token, assets by
@@ -40,12 +39,9 @@ public:
         return GetSecRecordByToken(token, out);
     }
     int16_t GetAssetByName(AssetNameText name, AssetRecord* out) override {
-        for (const auto& [token, asset] : assets)
-            if (FieldText(name.text) == "USDINR") {
-                *out = asset;
-                return 0;
-            }
-        return -2;
+        if (FieldText(name.text) != "USDINR" || !assets.count(kAsset)) return -2;
+        *out = assets[kAsset];
+        return 0;
     }
     int16_t ReadMultipleInstrument(std::vector<InstrumentRecord>& list) override {
         return GetAllInstruments(list);
@@ -68,7 +64,6 @@ public:
         int32_t token = 0;
         return GetSecurityToken(*key, &token) == 0 ? GetSecInfo(token, out) : -2;
     }
-    std::vector<ContractKey> lookups;
 };
 
 using Dlg = CPortfolioMonitorDlg;
