@@ -7,6 +7,7 @@
 #include "localdb/SecurityRecords.h"
 #include "platform/win/MessageBox.h"
 #include "positions/NetPosCodec.h"
+#include "positions/PortfolioUnits.h"
 #include "protocol/FieldText.h"
 #include "services/ContractParams.h"
 #include "services/GlobalHandler.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-constexpr double kPriceUnit = 1e-7;
-constexpr double kRupeesPerLakh = 100000;
+using namespace portfolio;
+
 constexpr int16_t kBranchManagerRefused = 16567;
 constexpr int16_t kGiveUpStatusCode = 17;
 constexpr char kGiveUpApproved = 'A';
@@ -31,23 +32,6 @@ constexpr double kSmallestHostValue = 100000;
 const char kCumulativeRefused[] = "Cumulative Positions for Participant option is not allowed !";
 const char kBranchManagerText[] = "Branch Manager can not view Net Position of Corporate Manager";
 const char kNoPositions[] = "No positions available to display.";
-const char kBoxCaption[] = "ZOVA-CDS";
-
-CMarketSession& Session() {
-    return gApp.m_Sessions[kMarketCD];
-}
-
-double Multiplier(QByteArrayView symbol) {
-    ContractParams params{};
-    gHandler.GetSymbolContractParams(symbol, params);
-    return params.multiplier;
-}
-
-QByteArray ExpiryText(int32_t expiry) {
-    QByteArray text;
-    gHandler.FormatHostDate(expiry, text);
-    return text;
-}
 
 bool IsBuy(int16_t buySell) {
     return buySell == 1;
@@ -70,6 +54,26 @@ bool Matches(const PositionCriteria& c, int32_t branchId, int32_t userId, int16_
 }
 
 } // namespace
+
+namespace portfolio {
+
+CMarketSession& Session() {
+    return gApp.m_Sessions[kMarketCD];
+}
+
+double Multiplier(QByteArrayView symbol) {
+    ContractParams params{};
+    gHandler.GetSymbolContractParams(symbol, params);
+    return params.multiplier;
+}
+
+QByteArray ExpiryText(int32_t expiry) {
+    QByteArray text;
+    gHandler.FormatHostDate(expiry, text);
+    return text;
+}
+
+} // namespace portfolio
 
 void PositionRow::ClearFigures() {
     PositionRow cleared;

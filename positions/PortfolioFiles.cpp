@@ -10,11 +10,11 @@
 #include "offline/OfflineOrderFile.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/MessageBox.h"
+#include "positions/PortfolioUnits.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "responses/OrderEntryRecord.h"
-#include "services/ContractParams.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
@@ -26,16 +26,11 @@
 
 namespace {
 
-constexpr double kPriceUnit = 1e-7;
-constexpr double kRupeesPerLakh = 100000;
+using namespace portfolio;
+
 constexpr double kLakhsPerRupee = 0.00001;
 constexpr int kLineFields = 14;
 const char kNoOutFileText[] = "Can not open the out file ";
-const char kBoxCaption[] = "ZOVA-CDS";
-
-CMarketSession& Session() {
-    return gApp.m_Sessions[kMarketCD];
-}
 
 // The user id both files carry: the logged-on (effective) user's, so that a user uploads what
 // the same user saved whichever way the user signed on.
@@ -45,12 +40,6 @@ int32_t FileUserId() {
 
 bool IsOptionInstrument(QByteArrayView instrument) {
     return gHandler.LookupInstrumentId(instrument) > 1000;
-}
-
-QByteArray ExpiryText(int32_t expiry) {
-    QByteArray text;
-    gHandler.FormatHostDate(expiry, text);
-    return text;
 }
 
 int32_t ExpiryAt1430(const QByteArray& date) {
@@ -115,10 +104,9 @@ void CPortfolioEngine::MergeTradesIntoNetPositions(const std::vector<OrderTradeR
         r.clientPro = t.iProClient;
         SetFieldText(r.accountCode, FieldText(t.cAccountNumber));
         CopyFieldText(r.participant, t.cParticipant);
-        ContractParams params{};
-        gHandler.GetSymbolContractParams(FieldText(t.cSymbol), params);
-        const double lakhs =
-            t.lFillPrice * kPriceUnit * (double(t.lFillQty) * params.multiplier) * kLakhsPerRupee;
+        const double lakhs = t.lFillPrice * kPriceUnit *
+                             (double(t.lFillQty) * Multiplier(FieldText(t.cSymbol))) *
+                             kLakhsPerRupee;
         const QByteArray key = NetPositionKey(r);
         auto it = map.find(key);
         if (it == map.end()) it = map.insert(key, r);

@@ -9,8 +9,8 @@
 #include "localdb/MarketInfoRecords.h"
 #include "localdb/PricingInputs.h"
 #include "localdb/SecurityRecords.h"
+#include "positions/PortfolioUnits.h"
 #include "protocol/FieldText.h"
-#include "services/ContractParams.h"
 #include "services/GlobalHandler.h"
 #include "shell/UserTypes.h"
 
@@ -21,15 +21,10 @@
 
 namespace {
 
-constexpr double kPriceUnit = 1e-7;
+using namespace portfolio;
+
 constexpr double kRateUnit = 0.0001; // hundredths of a percent
 constexpr double kOneDay = 1.0 / 365;
-
-double Multiplier(QByteArrayView symbol) {
-    ContractParams params{};
-    gHandler.GetSymbolContractParams(symbol, params);
-    return params.multiplier;
-}
 
 bool IsFutures(const PositionRow& row) {
     return row.instrument.startsWith("FUT");
