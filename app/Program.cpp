@@ -23,6 +23,7 @@
 #include "orders/OrderEntryDefaultDlg.h"
 #include "orders/OrderWindow.h"
 #include "positions/NetPosSheet.h"
+#include "positions/PortfolioMonitorDlg.h"
 #include "printing/PrintView.h"
 #include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
@@ -43,6 +44,7 @@ void InstallProgramWindows() {
     InstallClientDialogs();
     InstallNetPositionSheet();
     InstallOfflineOrderSheet();
+    InstallPortfolioMonitor();
     // An order or trade window's unknown account opens the client master ready to add it.
     COrderWindow::s_fnAddClient = [](QWidget* owner, int market, const QString& account) {
         win::Final<CClientMasterDlg> dialog(owner);

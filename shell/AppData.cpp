@@ -264,16 +264,17 @@ void CAppData::AssignRowColours(const std::vector<int>& keys) {
     }
 }
 
-QColor CAppData::GetRowColour(int key, int instrumentId, QByteArrayView optionType) const {
-    const auto it = m_RowColourMap.find(key);
+QColor CAppData::GetContractRowColour(const ContractColourDescriptor& contract) const {
+    const auto it = m_RowColourMap.find(contract.expiry);
     const bool known = it != m_RowColourMap.end();
     auto colour = [&](int i) {
         return known ? m_RowColourTable[static_cast<std::size_t>(it->second + i)] : kRowFillColour;
     };
+    const int instrumentId = gHandler.LookupInstrumentId(contract.instrument);
     if (instrumentId < kFuturesFirstId) return kRowFillColour;
     if (instrumentId < kOptionsFirstId) return colour(0);
-    if (optionType == "CE") return colour(1);
-    if (optionType == "PE") return colour(2);
+    if (contract.optionType == "CE") return colour(1);
+    if (contract.optionType == "PE") return colour(2);
     return kRowFillColour;
 }
 

@@ -108,10 +108,17 @@ public:
     struct RowColours {
         QColor colours[3];
     };
+    // The keys are contracts' expiry dates (host times).
     void AssignRowColours(const std::vector<int>& keys);
-    // Stand-in arguments until the order record exists: the record's key, its instrument id
-    // and its option type.
-    QColor GetRowColour(int key, int instrumentId, QByteArrayView optionType) const;
+    // The contract whose row is coloured: the expiry picks the triple, the instrument's id and
+    // the option type the colour in it.
+    struct ContractColourDescriptor {
+        QByteArray instrument;
+        QByteArray symbol;
+        std::int32_t expiry = 0; // host time
+        QByteArray optionType;
+    };
+    QColor GetContractRowColour(const ContractColourDescriptor& contract) const;
 
     int SetPresetFromMarketWatch(int value);
     int GetPresetFromMarketWatch() const { return m_bPresetFromMarketWatch; }

@@ -2,6 +2,7 @@
 #include "services/DataPaths.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
+#include "services/InstrumentIdMap.h"
 #include "shell/HostCodes.h"
 #include "tests/support/Sandbox.h"
 
@@ -263,32 +264,39 @@ TEST_F(AppDataTest, FunctionIdsOutsideTheMasksAreNeverOutOfBounds) {
         EXPECT_EQ(app.IsFunctionRestricted(c.id), c.restricted) << c.id;
 }
 
-TEST_F(AppDataTest, RowColoursByKeyAndInstrument) {
+TEST_F(AppDataTest, ContractRowColoursByExpiryAndInstrument) {
     const QColor fill(221, 217, 195);
+    gInstrumentIdMap().Set("FUTCUR", 500);
+    gInstrumentIdMap().Set("OPTCUR", 1500);
+    gInstrumentIdMap().Set("CASH", 200);
     app.AssignRowColours({30, 10, 20, 40});
     const struct {
-        int key, instrument;
+        int expiry;
+        const char* instrument;
         const char* type;
         QColor colour;
     } cases[] = {
-        {10, 500, "", QColor(250, 192, 144)}, // smallest key: colours 1-3, futures the first
-        {10, 1500, "CE", QColor(147, 205, 221)},
-        {10, 1500, "PE", QColor(179, 162, 199)},
-        {20, 500, "", QColor(252, 213, 181)},
-        {30, 1500, "PE", QColor(230, 224, 236)},
-        {40, 500, "", fill}, // the fourth key onward: the fill colour
-        {10, 200, "", fill}, // ids up to 200
-        {10, 1500, "XX", fill},
-        {15, 500, "", fill}, // a key not in the map
-        {5, 500, "", fill},
+        {10, "FUTCUR", "XX", QColor(250, 192, 144)}, // earliest expiry: colours 1-3, futures 1
+        {10, "OPTCUR", "CE", QColor(147, 205, 221)},
+        {10, "OPTCUR", "PE", QColor(179, 162, 199)},
+        {20, "FUTCUR", "XX", QColor(252, 213, 181)},
+        {30, "OPTCUR", "PE", QColor(230, 224, 236)},
+        {40, "FUTCUR", "XX", fill}, // the fourth expiry onward: the fill colour
+        {10, "CASH", "", fill},     // ids up to 200
+        {10, "NOSUCH", "", fill},   // an instrument not in the map
+        {10, "OPTCUR", "XX", fill},
+        {15, "FUTCUR", "XX", fill}, // an expiry not in the map
+        {5, "FUTCUR", "XX", fill},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(app.GetRowColour(c.key, c.instrument, c.type), c.colour)
-            << c.key << " " << c.instrument << " " << c.type;
+        EXPECT_EQ(app.GetContractRowColour({c.instrument, "USDINR", c.expiry, c.type}), c.colour)
+            << c.expiry << " " << c.instrument << " " << c.type;
     }
-    app.AssignRowColours({5}); // a new smallest key moves the others down
-    EXPECT_EQ(app.GetRowColour(5, 500, ""), QColor(250, 192, 144));
-    EXPECT_EQ(app.GetRowColour(10, 500, ""), QColor(252, 213, 181));
+    app.AssignRowColours({5}); // a new earliest expiry moves the others down
+    EXPECT_EQ(app.GetContractRowColour({"FUTCUR", "USDINR", 5, "XX"}), QColor(250, 192, 144));
+    EXPECT_EQ(app.GetContractRowColour({"FUTCUR", "USDINR", 10, "XX"}), QColor(252, 213, 181));
+    for (const char* name : {"FUTCUR", "OPTCUR", "CASH"})
+        gInstrumentIdMap().Set(name, -1);
 }
 
 TEST(Versions, NumbersToTextAndWireValues) {
