@@ -42,7 +42,7 @@ protected:
         window->CreateHandle();
         window->resize(1024, 95);
         OrderPreset p = Preset(PresetOp::kSpreadOrder);
-        p.multiLegValue = 4;
+        p.origin = PresetSide::kSpreadNone;
         SetFieldText(p.instrument, "FUTCUR");
         gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
         Deliver();
