@@ -36,7 +36,7 @@ CSpdOutOrdDetails::CancelOutcome CSpdOutOrdDetails::SendCancellation(double orde
     const int found = request.LookupOrderNumber(QByteArrayView(text).trimmed(), &entry);
     COrderRequest::SetLocalOnly(0);
     if (!found) return kNotFound;
-    entry.carriedWord = SpreadOperation::kCancellation;
+    entry.noCheck = SpreadOperation::kCancellation;
     entry.proClient = int16_t(clientWord >= 0 ? clientWord : entry.proClient == kClientOrder);
     if (request.ValidateSpreadLegs(&entry) != 0 || request.ValidateSecondLegPrice(&entry) != 0 ||
         request.ValidateAndSendSpreadOrder(&entry) != 0) {
