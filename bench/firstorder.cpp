@@ -460,7 +460,7 @@ struct MultiLegStage {
         p.operation = PresetOp::kSpreadOrder;
         p.side = PresetSide::kBuy;
         p.source = 1;
-        p.multiLegValue = 4;
+        p.origin = PresetSide::kSpreadNone; // the spread command without a side: 2L and 3L offered
         SetFieldText(p.instrument, "FUTCUR");
         SetFieldText(p.symbol, "USDINR");
         SetFieldText(p.expiry, "28JAN2026");

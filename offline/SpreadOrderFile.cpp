@@ -116,15 +116,6 @@ QByteArray FormatExpiry(int32_t hostTime) {
     return date;
 }
 
-// The price difference the combination's day range is checked against, in price units: the
-// exact value (its whole part alone would let 0.75 through a range that ends at 0.5), scaled as
-// the range is so that a difference at an end of the range compares equal to it.
-double RangePriceDifference(const SpreadDetailsRecord& entry) {
-    qint64 units = 0;
-    COrderRequest::PriceUnits(FieldText(entry.legs[0].price), units);
-    return double(units) * 1e-7;
-}
-
 } // namespace
 
 int COfflnOrderFile::LoadSpdFile(const QString& path, std::vector<SpdOfflineOrderRow>& rows) {
@@ -328,16 +319,7 @@ int COfflnOrderFile::CheckSpdRecord(QByteArray& line, COrderRequest& request) {
 }
 
 int COfflnOrderFile::CheckSpdCombination(const SpreadDetailsRecord& entry, COrderRequest& request) {
-    if (!gLocalDB) return offline::err::kNone;
-    SpdContractCriteria criteria{};
-    CopyFieldText(criteria.instrument, entry.legs[0].instrument);
-    CopyFieldText(criteria.leg1Symbol, entry.legs[0].symbol);
-    CopyFieldText(criteria.leg2Symbol, entry.legs[1].symbol);
-    criteria.leg1Expiry = entry.legs[0].expiry;
-    criteria.leg2Expiry = entry.legs[1].expiry;
-    std::vector<SpdContractRecord> contracts;
-    if (gLocalDB->ReadSpdContractsBySymbol(criteria, contracts) != 0 ||
-        !request.CheckSpreadCombination(contracts, RangePriceDifference(entry), entry.carriedWord))
+    if (!request.CheckSpreadCombinationOf(entry, COrderRequest::SpreadLegs::kBoth))
         return offline::err::kNone;
     return MapEntryError(request.GetErrorText(nullptr, nullptr));
 }

@@ -27,6 +27,11 @@ constexpr std::int16_t kWatchSource = 1;
 // The spread-row mark that leaves the price difference empty.
 constexpr std::int32_t kMarkNoDifference = 3;
 
+// A spread order started with its side (buy or sell) rather than the spread command alone.
+bool SideFixed(const OrderPreset& preset) {
+    return preset.origin == PresetSide::kSpreadBuy || preset.origin == PresetSide::kSpreadSell;
+}
+
 const QString kBuy = QStringLiteral("BUY");
 const QString kSell = QStringLiteral("SELL");
 const QString kSymbolText = QStringLiteral("SYMBOL");
@@ -183,12 +188,14 @@ void CMultiLegOrderWindow::ShowPresetEntry(const OrderPreset& preset) {
     if (GetFrame()) GetFrame()->ShowFrame(1);
     show();
     FocusInput(kOrderTypeList);
-    // A spread row of leg type 2 or 3 fixes the order type and makes it immediate-or-cancel.
-    if (preset.multiLegValue == 2 || preset.multiLegValue == 3) {
+    // A spread started with its side fixes the order type; a spread row of leg type 2 or 3
+    // makes it immediate-or-cancel.
+    if (SideFixed(preset)) {
         EnableField(kOrderTypeList, false);
         FocusInput(DefaultsOn() ? kPriceWhole : kQuantity);
-        SetButtonChecked(kImmediateButton, true);
     }
+    if (preset.multiLegValue == 2 || preset.multiLegValue == 3)
+        SetButtonChecked(kImmediateButton, true);
     SetEntryState(0);
 }
 
@@ -199,7 +206,7 @@ void CMultiLegOrderWindow::ShowPresetCrossCurrency(const OrderPreset& preset) {
     }
     if (GetFrame()) GetFrame()->ShowFrame(1);
     show();
-    if (preset.multiLegValue == 2 || preset.multiLegValue == 3) EnableField(kOrderTypeList, false);
+    if (SideFixed(preset)) EnableField(kOrderTypeList, false);
     SetButtonChecked(kImmediateButton, true);
     SetEntryState(0);
     // The row fixes both contracts and their sides: only quantities and prices are typed.

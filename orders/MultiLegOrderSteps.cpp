@@ -3,8 +3,6 @@
 
 #include "controls/GButton.h"
 #include "controls/GEdit.h"
-#include "localdb/LocalDB.h"
-#include "localdb/SpreadContractLines.h"
 #include "orders/MultiLegOrderWindow.h"
 #include "orders/OrderRequest.h"
 #include "orders/PresetCodes.h"
@@ -22,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -185,20 +182,9 @@ int CMultiLegOrderWindow::Submit() {
                     ShowRequestError(SpreadCode::kContractMissing + leg - 1);
                     return 0;
                 }
-        } else if (gLocalDB) {
-            SpdContractCriteria criteria{};
-            CopyFieldText(criteria.instrument, m_Entry.legs[0].instrument);
-            CopyFieldText(criteria.leg1Symbol, m_Entry.legs[0].symbol);
-            criteria.leg1Expiry = m_Entry.legs[0].expiry;
-            std::vector<SpdContractRecord> contracts;
-            if (gLocalDB->ReadSpdContractsBySymbol(criteria, contracts) == 0) {
-                qint64 units = 0;
-                COrderRequest::PriceUnits(::FieldText(m_Entry.legs[0].price), units);
-                if (request.CheckSpreadCombination(contracts, double(units), m_Entry.carriedWord)) {
-                    ShowRequestError(SpreadCode::kPriceDifference);
-                    return 0;
-                }
-            }
+        } else if (request.CheckSpreadCombinationOf(m_Entry, COrderRequest::SpreadLegs::kFirst)) {
+            ShowRequestError(SpreadCode::kPriceDifference);
+            return 0;
         }
     }
     if (type == kThreeLeg) {

@@ -510,7 +510,7 @@ int CMultiLegOrderWindow::FillOrderTypeList() {
         return 1;
     }
     const bool chain = gApp.GetOptionChainActive() != 0;
-    const bool legs = m_pPreset && m_pPreset->multiLegValue == 4;
+    const bool legs = m_pPreset && m_pPreset->origin == PresetSide::kSpreadNone;
     if (!chain) {
         AddEditItem(kOrderTypeList, kOrderTypes[kBuySpread], kBuySpread + 1);
         AddEditItem(kOrderTypeList, kOrderTypes[kSellSpread], kSellSpread + 1);

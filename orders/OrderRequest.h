@@ -290,6 +290,13 @@ public:
     // range). Nothing is checked with skip set, or without contracts.
     int CheckSpreadCombination(std::span<const SpdContractRecord> contracts, double priceDifference,
                                int skip);
+    // Which legs name the spread contracts: leg 1 alone (its instrument, symbol and expiry) or
+    // leg 2's symbol and expiry too.
+    enum class SpreadLegs { kFirst, kBoth };
+    // The spread contracts of the entry's legs read from the local database and checked as
+    // above against leg 1's price text (the price difference) and the entry's immediate-or-cancel
+    // word; 0 too when none are read.
+    int CheckSpreadCombinationOf(const SpreadDetailsRecord& entry, SpreadLegs legs);
     // 1 when a spread modification changes nothing the host would take (61744 pending, field
     // code kUnchanged), else 0.
     int IsSpreadUnchanged(SpreadDetailsRecord first, SpreadDetailsRecord second);

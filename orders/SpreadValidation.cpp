@@ -400,6 +400,26 @@ int COrderRequest::ValidateAndSendSpreadOrder(const SpreadDetailsRecord* entry) 
     return Code::kPassed;
 }
 
+int COrderRequest::CheckSpreadCombinationOf(const SpreadDetailsRecord& entry, SpreadLegs legs) {
+    if (!gLocalDB) return 0;
+    SpdContractCriteria criteria{};
+    CopyFieldText(criteria.instrument, entry.legs[0].instrument);
+    CopyFieldText(criteria.leg1Symbol, entry.legs[0].symbol);
+    criteria.leg1Expiry = entry.legs[0].expiry;
+    if (legs == SpreadLegs::kBoth) {
+        CopyFieldText(criteria.leg2Symbol, entry.legs[1].symbol);
+        criteria.leg2Expiry = entry.legs[1].expiry;
+    }
+    std::vector<SpdContractRecord> contracts;
+    if (gLocalDB->ReadSpdContractsBySymbol(criteria, contracts) != 0) return 0;
+    // The exact difference in price units, scaled as the range is so that a difference at an
+    // end of the range compares equal to it (its whole part alone would let 0.75 through a
+    // range that ends at 0.5).
+    qint64 units = 0;
+    PriceUnits(FieldText(entry.legs[0].price), units);
+    return CheckSpreadCombination(contracts, double(units) * 1e-7, entry.carriedWord);
+}
+
 int COrderRequest::CheckSpreadCombination(std::span<const SpdContractRecord> contracts,
                                           double priceDifference, int skip) {
     if (contracts.empty() || skip) return 0;

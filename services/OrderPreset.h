@@ -30,6 +30,9 @@ struct OrderPreset {
     int16_t auctionNumber;
     char remarks[28];
     int32_t fetchAtOnce;
+    // Who started the order: a depth grid's click (1) or key (-1), or the spread-order command's
+    // pending side (2 buy, 3 sell, 4 none). The multi-leg window reads the latter as its leg
+    // form: 4 offers two- and three-leg orders, 2 or 3 fix the spread's order type.
     int32_t origin;
     uint8_t unused148[4];
     char leg2Instrument[7];
@@ -38,7 +41,7 @@ struct OrderPreset {
     char leg2Expiry[12];
     char leg2Strike[12];
     char leg2OptionType[3];
-    int32_t multiLegValue;
+    int32_t multiLegValue; // a market watch's spread row: its leg type, 1 to 3
     char secondQuantity[10];
     char multiLegText[14];
     int32_t colOrder;

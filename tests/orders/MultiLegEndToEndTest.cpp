@@ -23,18 +23,33 @@ namespace {
 
 using W = CMultiLegOrderWindow;
 
-class MultiLegEndToEndTest : public OrderStepsFixture {
+// The multi-leg window as the logon's window creators make it, waiting for an order, and the
+// application's order commands.
+class MultiLegWindowFixture : public OrderStepsFixture {
 protected:
     void SetUp() override {
         OrderStepsFixture::SetUp();
-        gApp.m_bOrderConfirmation = 1;
         main->area.show();
         InstallOrderWindows();
-        // The window as the logon's window creators make it, waiting for an order.
         CMDIChild* frame = CWindowCreator().CreateMultiLegOrderWindow(1);
         ASSERT_TRUE(frame);
         frame->Placement().displayMode = kDisplayNormal;
         gApp.m_WindowKinds.SetFree(kWndMultiLegOrder, 0, true);
+    }
+    void TearDown() override {
+        CWindowCreator::SetViewClass(kWndOrder, nullptr);
+        CWindowCreator::SetViewClass(kWndMultiLegOrder, nullptr);
+        OrderStepsFixture::TearDown();
+    }
+    W* Window() const { return dynamic_cast<W*>(CMDIChildView::InSlot(kWndMultiLegOrder, 0)); }
+};
+
+class MultiLegEndToEndTest : public MultiLegWindowFixture {
+protected:
+    void SetUp() override {
+        MultiLegWindowFixture::SetUp();
+        if (HasFatalFailure()) return;
+        gApp.m_bOrderConfirmation = 1;
         ContractRecord euro = OrderStage::Future();
         euro.token = 1501;
         SetFieldText(euro.symbol, "EURINR");
@@ -46,11 +61,8 @@ protected:
     }
     void TearDown() override {
         StopOrderLink(networkThread, network);
-        CWindowCreator::SetViewClass(kWndOrder, nullptr);
-        CWindowCreator::SetViewClass(kWndMultiLegOrder, nullptr);
-        OrderStepsFixture::TearDown();
+        MultiLegWindowFixture::TearDown();
     }
-    W* Window() const { return dynamic_cast<W*>(CMDIChildView::InSlot(kWndMultiLegOrder, 0)); }
 
     wintest::Watchdog watchdog{"the two-leg order end to end"};
     CHostSimulator sim;
@@ -78,7 +90,6 @@ TEST_F(MultiLegEndToEndTest, TwoMarketWatchRowsEnterAndTheRightCtrlPutBothLegsOn
         SetFieldText(p.secondQuantity, selected->bidQuantity);
         SetFieldText(p.multiLegText, selected->bid);
         p.source = 1;
-        p.multiLegValue = 4; // the row offers two- and three-leg orders
         return 1;
     };
 
@@ -119,6 +130,63 @@ TEST_F(MultiLegEndToEndTest, TwoMarketWatchRowsEnterAndTheRightCtrlPutBothLegsOn
     EXPECT_TRUE(wintest::PumpUntil(
         [&] { return sim.Log().join(QLatin1Char('\n')).contains(QLatin1String("2125")); }, 20000))
         << sim.Log().join(QLatin1Char('\n')).toStdString();
+}
+
+using SpreadCommandTest = MultiLegWindowFixture;
+
+// The spread-order command on a market watch's spread row: the side it starts with (none from the
+// command itself, buy or sell from the buy and sell commands on the row) decides whether two- and
+// three-leg orders are offered or the spread's order type is fixed; the row's leg type only
+// decides immediate-or-cancel.
+TEST_F(SpreadCommandTest, ThePendingSideSetsTheOrderTypesAndTheRowsLegTypeTheImmediateCheck) {
+    int legType = 1;
+    PresetTarget* watch = AddTarget(kWndMarketWatch, true, false);
+    watch->rowKind = WatchRowKind::kSpread;
+    watch->fill = [&legType](OrderPreset& p) {
+        SetFieldText(p.instrument, "FUTCUR");
+        SetFieldText(p.symbol, "USDINR");
+        SetFieldText(p.expiry, "28JAN2026");
+        SetFieldText(p.quantity, "ORD QTY");
+        p.source = 1;
+        p.multiLegValue = legType;
+        return 1;
+    };
+    const struct {
+        const char* what;
+        int command; // the command the dealer gives on the row
+        int legType;
+        const char* type;
+        bool legsOffered, typeEnabled, immediate;
+    } cases[] = {
+        {"the spread command", OrderCommand::kSpreadOrder, 1, "BSP", true, true, false},
+        {"the spread command, leg type 2", OrderCommand::kSpreadOrder, 2, "BSP", true, true, true},
+        {"buy", OrderCommand::kBuy, 1, "BSP", false, false, false},
+        {"sell, leg type 3", OrderCommand::kSell, 3, "SSP", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        legType = c.legType;
+        main->commands.clear();
+        app->OnOrderCommand(c.command);
+        Deliver();
+        if (c.command != OrderCommand::kSpreadOrder) {
+            // Buy or sell on a spread row leaves its side pending and posts the spread command.
+            ASSERT_EQ(main->commands, std::vector<int>{OrderCommand::kSpreadOrder});
+            app->OnOrderCommand(OrderCommand::kSpreadOrder);
+            Deliver();
+        }
+        W* window = Window();
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_EQ(window->FieldText(W::kOrderTypeList), c.type);
+        EXPECT_EQ(window->GetInput(W::kOrderTypeList)->isEnabled(), c.typeEnabled);
+        EXPECT_EQ(window->ButtonChecked(W::kImmediateButton), c.immediate);
+        CGEdit* types = window->Field(W::kOrderTypeList);
+        EXPECT_EQ(types->SelectListItem(QStringLiteral("2L"), 0, 0) == 1, c.legsOffered);
+        EXPECT_EQ(types->SelectListItem(QStringLiteral("3L"), 0, 0) == 1, c.legsOffered);
+        window->CloseView();
+        window->hide();
+        Deliver();
+    }
 }
 
 } // namespace

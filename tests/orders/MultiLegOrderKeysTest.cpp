@@ -42,7 +42,7 @@ protected:
         window->CreateHandle();
         window->resize(1024, 95);
         OrderPreset p = Preset(PresetOp::kSpreadOrder);
-        p.multiLegValue = 4;
+        p.origin = PresetSide::kSpreadNone;
         SetFieldText(p.instrument, "FUTCUR");
         gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 0, &p, sizeof p);
         Deliver();
@@ -384,6 +384,50 @@ TEST_F(MultiLegOrderKeysTest, TheEnterStepSendsABillLegAtItsQuotePrice) {
         EXPECT_EQ(Focused(), c.focus) << c.error;
         const int captions = W::kLeg1QuotePrice + (c.price == W::kLeg2Price ? 3 : 0);
         EXPECT_EQ(Label(captions), "QUOTE PRC") << c.error;
+    }
+}
+
+// A spread's price difference against its combination's day range, -1 to 1, on Enter: the
+// combination is read by leg 1's contract.
+TEST_F(MultiLegOrderKeysTest, ASpreadsPriceDifferenceMustLieInTheDaysRange) {
+    ContractRecord euro = OrderStage::Future();
+    euro.token = 1501;
+    SetFieldText(euro.symbol, "EURINR");
+    db->contracts.push_back(euro);
+    gHandlerDB.RegisterContract(euro);
+    SpdContractRecord spread{};
+    spread.eligibility = '1';
+    spread.priceRangeLow = -10000000;
+    spread.priceRangeHigh = 10000000;
+    db->spreads = {spread};
+    gApp.m_bOrderConfirmation = 1; // Enter stops short of sending
+    const struct {
+        const char* difference;
+        int state;
+        const char* error;
+    } cases[] = {{"0.25", 4, ""},
+                 {"-1", 4, ""},
+                 {"1.5", 2, "Price difference is Beyond Days Range"},
+                 {"-1.0025", 2, "Price difference is Beyond Days Range"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.difference);
+        Make();
+        Choose(W::kBuySpread);
+        Type(COrderWindow::kSymbol, "USDINR");
+        Type(COrderWindow::kExpiry, "28JAN2026");
+        Type(COrderWindow::kQuantity, "1");
+        Type(COrderWindow::kPriceWhole, c.difference);
+        Type(W::kLeg2Symbol, "EURINR");
+        Type(W::kLeg2Expiry, "28JAN2026");
+        db->spreadCriteria.clear();
+        window->Submit();
+        EXPECT_EQ(window->GetEntryState(), c.state) << Label(COrderWindow::kErrorLine);
+        if (c.state == 2) {
+            EXPECT_EQ(Label(COrderWindow::kErrorLine), c.error);
+        }
+        ASSERT_EQ(db->spreadCriteria.size(), 1u);
+        EXPECT_EQ(FieldText(db->spreadCriteria[0].leg1Symbol), "USDINR");
+        EXPECT_EQ(FieldText(db->spreadCriteria[0].leg2Symbol), "");
     }
 }
 

@@ -69,7 +69,7 @@ protected:
     }
     static OrderPreset Leg(const char* instrument, const char* symbol, int16_t side) {
         OrderPreset p = Preset(PresetOp::kSpreadOrder, side);
-        p.multiLegValue = 4;
+        p.origin = PresetSide::kSpreadNone;
         p.source = 1;
         SetFieldText(p.instrument, instrument);
         SetFieldText(p.symbol, symbol);

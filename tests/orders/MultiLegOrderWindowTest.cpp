@@ -33,12 +33,12 @@ protected:
         gApp.SetOptionChainActive(0);
         OrdersFixture::TearDown();
     }
-    W& Make(int legForm = 4) {
+    W& Make(int32_t legForm = PresetSide::kSpreadNone) {
         window = std::make_unique<win::Final<W>>();
         window->CreateHandle();
         window->resize(1024, 95);
         OrderPreset p = Preset(PresetOp::kSpreadOrder);
-        p.multiLegValue = legForm;
+        p.origin = legForm;
         SetFieldText(p.instrument, "FUTCUR");
         Open(p);
         return *window;
@@ -236,7 +236,7 @@ TEST_F(MultiLegOrderWindowTest, PresetsFillTheLegsInTurn) {
     const int legs[] = {COrderWindow::kSymbol, W::kLeg2Symbol, W::kLeg3Symbol, W::kLeg3Symbol};
     for (int i = 0; i < 4; ++i) {
         OrderPreset p = Preset(PresetOp::kSpreadOrder);
-        p.multiLegValue = 4;
+        p.origin = PresetSide::kSpreadNone;
         SetFieldText(p.instrument, "FUTCUR");
         SetFieldText(p.symbol, symbols[i]);
         SetFieldText(p.expiry, "DDMMMYYYY");
@@ -513,7 +513,7 @@ TEST_F(MultiLegOrderWindowTest, UnknownPresetContractIsToldBeforeShowing) {
     Make();
     window->show();
     OrderPreset p = Preset(PresetOp::kSpreadOrder);
-    p.multiLegValue = 4;
+    p.origin = PresetSide::kSpreadNone;
     SetFieldText(p.instrument, "FUTCUR");
     SetFieldText(p.symbol, "NOSUCH");
     SetFieldText(p.expiry, "26DEC2026");

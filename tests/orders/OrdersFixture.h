@@ -70,10 +70,13 @@ public:
             }
         return -2;
     }
-    // No spread combinations: their check passes.
-    int16_t ReadSpdContractsBySymbol(SpdContractCriteria,
-                                     std::vector<SpdContractRecord>&) override {
-        return 2;
+    // The spread combinations a test lists (none: the read fails and their check passes).
+    int16_t ReadSpdContractsBySymbol(SpdContractCriteria criteria,
+                                     std::vector<SpdContractRecord>& list) override {
+        spreadCriteria.push_back(criteria);
+        if (spreads.empty()) return 2;
+        list = spreads;
+        return 0;
     }
     int16_t GetSecRecordByToken(int32_t token, ContractRecord* out) override {
         for (const ContractRecord& rec : contracts)
@@ -142,6 +145,8 @@ public:
 
     std::vector<InstrumentRecord> instruments;
     std::vector<ContractRecord> contracts;
+    std::vector<SpdContractRecord> spreads;
+    std::vector<SpdContractCriteria> spreadCriteria;
     std::vector<ClientRecord> clients;
     ContractKey lastKey{};
     int32_t uniqueSeqNo = 0;
