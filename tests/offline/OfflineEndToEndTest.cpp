@@ -4,78 +4,18 @@
 // goes out with the offline mark and waits for its own acknowledgement and then for the delay,
 // and the end request carries the count of acknowledged orders.
 
-#include "offline/OfflnOrd.h"
-#include "offline/OfflnOrdList.h"
-#include "platform/win/DialogItems.h"
-#include "services/DataPaths.h"
 #include "tests/offline/OfflineFixture.h"
-#include "tests/orders/OrderLink.h"
-#include "tests/orders/OrderStepsFixture.h"
-#include "tests/support/SourceTree.h"
+#include "tests/offline/OfflineRunFixture.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QPushButton>
 #include <QTreeWidget>
 
 namespace {
 
-class OfflineEndToEndTest : public OrderStepsFixture {
-protected:
-    void SetUp() override {
-        OrderStepsFixture::SetUp();
-        db->AddClient("C001", "");
-        gHandler.AddContractDecimals(1500, "USDINR", 4);
-        for (CConfigStore& store : gApp.m_ConfigStores)
-            SetFieldText(store.m_Profile.LogDrive, "D");
-        gApp.InstallPathInputs();
-        chooser = COfflnOrdList::s_fnChooseFile;
-        COfflnOrdList::s_fnChooseFile = [this](bool, const QString&) { return basket; };
-    }
-    void TearDown() override {
-        delete sheet.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (network) StopOrderLink(networkThread, network);
-        COfflnOrdList::s_fnChooseFile = chooser;
-        DataPaths::SetInputs({});
-        for (CConfigStore& store : gApp.m_ConfigStores)
-            store.m_Profile.LogDrive[0] = '\0';
-        gApp.m_bOfflineSheetSending = 0;
-        gApp.m_LastClientDetails[kMarketCD] = {};
-        OrderStepsFixture::TearDown();
-    }
-    int Count(int code) const {
-        int n = 0;
-        for (const SimRequest& r : sim.Requests())
-            n += r.code == code;
-        return n;
-    }
-    QByteArray Request(int code, int nth) const {
-        for (const SimRequest& r : sim.Requests())
-            if (r.code == code && nth-- == 0) return r.message;
-        return {};
-    }
-
-    wintest::Watchdog watchdog{"the offline run end to end"};
-    CHostSimulator sim;
-    wintest::Worker networkThread;
-    std::unique_ptr<CInteractiveNetworkWnd> network;
-    int32_t counter = 0;
-    std::function<QString(bool, const QString&)> chooser;
-    QString basket;
-    QPointer<COfflnOrd> sheet;
-};
+using OfflineEndToEndTest = OfflineRunFixture;
 
 TEST_F(OfflineEndToEndTest, OrdersGoOneAtATimeAtTheHostsPace) {
-    // The logon's message download is over: the network window holds the host's answers to
-    // orders until then.
-    gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 1;
-    Scenario scenario;
-    QString error;
-    ASSERT_TRUE(scenario.LoadFile(SourcePath("tools/hostsim/scenarios/offline-orders.txt"), &error))
-        << error.toStdString();
-    sim.Load(scenario);
-    StartOrderLink(sim, networkThread, network, counter);
+    StartHost("offline-orders.txt");
     if (HasFatalFailure()) return;
 
     const QByteArray line = LineText().Set("pc", "1").Set("acct", "").Text() + "\r\n";
@@ -85,17 +25,10 @@ TEST_F(OfflineEndToEndTest, OrdersGoOneAtATimeAtTheHostsPace) {
     file.close();
     basket = QStringLiteral(".\\basket.txt");
 
-    sheet = new win::Final<COfflnOrd>(QString::fromLatin1(kSheetCaption), nullptr, 0);
-    sheet->CreateHandle();
-    sheet->Prepare();
-    sheet->show();
-    COfflnOrdList* page = sheet->ListPage();
-    auto click = [page](int id) {
-        page->findChild<QPushButton*>(win::DialogItemName(id))->click();
-    };
-    click(ctl::kLoad);
+    COfflnOrdList* page = OpenSheet();
+    Click(page, ctl::kLoad);
     ASSERT_EQ(page->Message(), "2 order(s) loaded") << page->Message().toStdString();
-    click(ctl::kSend);
+    Click(page, ctl::kSend);
     ASSERT_EQ(gApp.m_bOfflineSheetSending, 1) << page->Message().toStdString();
 
     // The moment each order reaches the host; the run lasts while the flag that keeps logoff
