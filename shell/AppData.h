@@ -460,6 +460,15 @@ public:
     // 1 while the offline order sheet is sending its orders; atomic: the logoff and the order
     // request builders read it from other threads.
     std::atomic<int> m_bOfflineSheetSending{0};
+    // The client of the last offline order sent, per market, for order windows to offer as
+    // defaults. GUI thread.
+    struct LastClientDetails {
+        int32_t valid = 0;
+        int16_t proCli = 0;
+        char account[11] = {};
+        char participant[13] = {};
+    };
+    LastClientDetails m_LastClientDetails[kNumMarkets];
 
     // --- the user's values, applied at logon completion (UserValues.h); GUI thread ---
     // The price-font flags of the market watch and the asset window (1: the large price font).
