@@ -285,10 +285,6 @@ void COfflnEdit::BuildTemplate() {
         watched->installEventFilter(this);
 }
 
-void COfflnEdit::OnInitDialog() {
-    CContractSelPage::OnInitDialog();
-}
-
 bool COfflnEdit::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         if (watched == m_pTrigger) OnTriggerFocus();

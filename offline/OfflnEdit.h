@@ -95,8 +95,11 @@ public:
     bool IsNewOrder() const { return m_nNewOrder != 0; }
     QString MessageText() const;
 
+    // The entry the fields make, as Accept hands it on (the limit price completed to the
+    // contract's decimals, empty when the contract is unknown).
+    OrderEntryRecord BuildEntry();
+
 protected:
-    void OnInitDialog() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -104,7 +107,6 @@ private:
     void ResetControls();
     void FillFromEntry();
     void AskForContract();
-    OrderEntryRecord BuildEntry();
     void FocusField(int fieldCode);
     void ShowMessage(const QString& text);
 

@@ -82,6 +82,9 @@ public:
     bool IsNewOrder() const { return m_nNewOrder != 0; }
     QString MessageText() const;
 
+    // The entry the fields make, as Accept hands it on.
+    SpreadDetailsRecord BuildEntry() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -89,7 +92,6 @@ private:
     void BuildTemplate();
     void ResetControls();
     void FillFromEntry();
-    SpreadDetailsRecord BuildEntry() const;
     void FocusNumber(int number);
     void ShowMessage(const QString& text);
     // The regular lot of a leg's contract (its own symbol and expiry), -1 when it is missing.
