@@ -12,7 +12,9 @@
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
+#include "offline/OfflnOrd.h"
 #include "orderbook/ActivityLogInq.h"
+#include "orderbook/OrderStatusWin.h"
 #include "orderbook/TradeWindow.h"
 #include "orderbook/VListWnd.h"
 #include "orders/KillSwitchDlg.h"
@@ -39,6 +41,7 @@ void InstallProgramWindows() {
     InstallBroadcastWindows();
     InstallClientDialogs();
     InstallNetPositionSheet();
+    InstallOfflineOrderSheet();
     // An order or trade window's unknown account opens the client master ready to add it.
     COrderWindow::s_fnAddClient = [](QWidget* owner, int market, const QString& account) {
         win::Final<CClientMasterDlg> dialog(owner);
@@ -51,6 +54,7 @@ void InstallProgramWindows() {
     InstallKillSwitchDialogs();
     InstallActivityLogWindow();
     InstallTradeWindow();
+    InstallOrderStatusWindow();
     InstallLogWindows();
     InstallOutstandingOrdersWindow();
     InstallPreviousTradesWindow();

@@ -420,6 +420,12 @@ int COfflnOrderFile::CheckEntry(const QByteArray& line, OrderEntryRecord& e) {
     return err::kNone;
 }
 
+COfflnOrderFile::COfflnOrderFile() = default;
+
+COfflnOrderFile::~COfflnOrderFile() {
+    if (m_nNextIndex >= 0 || m_bStartPosted) StopSending();
+}
+
 bool COfflnOrderFile::MarkRecordError(int index, int code) {
     if (index < 0 || index >= Count()) return false;
     QByteArray line = m_Lines[std::size_t(index)];
@@ -500,6 +506,7 @@ QString COfflnOrderFile::GetErrorText(int code) {
         {18018, "Invalid MIT Type"},
         {18019, "Minimum Fill quantity not allowed"},
         {18020, "Invalid Order Type"},
+        {err::kNoAcknowledgement, "No acknowledgement from host"},
         {18305, "ACCOUNT NO. must be entered."}};
     const auto it = kTexts.find(code);
     return it == kTexts.end() ? QString() : QString::fromLatin1(it->second);

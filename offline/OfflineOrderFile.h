@@ -16,6 +16,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class COrderRequest;
@@ -80,7 +82,21 @@ inline constexpr int kIocNotAllowed = 18002, kBookType = 18004, kBuySell = 18005
                      kInstruction = 18006, kDisclosed = 18007, kTrigger = 18008, kProCli = 18009,
                      kOpenClose = 18011, kCoverUncover = 18012, kMitType = 18018,
                      kOrderType = 18020;
+// The host sent no acknowledgement of an order in time.
+inline constexpr int kNoAcknowledgement = 18100;
 } // namespace err
+
+// The results of the sending operations.
+namespace send {
+inline constexpr int kReady = 0, kNoResultFile = 1, kNoLine = 4, kRefused = 5, kSent = 6;
+inline constexpr int kOther = 0, kConfirmed = 7, kDelay = 8, kRejected = 9;
+} // namespace send
+
+// The offline delay request (9020) and its reply (9021).
+inline constexpr int16_t kOfflineDelayRequest = 9020;
+inline constexpr int16_t kOfflineDelayReply = 9021;
+inline constexpr int kOfflineDelayRequestSize = 48;
+QByteArray BuildOfflineDelayRequest(bool start, int32_t confirmed);
 
 // The spread line: 262 characters, two legs of one futures spread at a price difference.
 namespace spd {
@@ -123,8 +139,29 @@ int MapEntryError(int messageId);
 
 } // namespace offline
 
+// What a run needs of the program: the order request object's check and send and the way to
+// the interactive link. The program's is built on COrderRequest; tests put their own in.
+class COfflnOrderSender {
+public:
+    virtual ~COfflnOrderSender() = default;
+    // 1 valid; 0 refused with its message id and text.
+    virtual int Validate(const OrderEntryRecord& entry, int* messageId, QString* text) = 0;
+    // Sends the entry last validated: the sequence number it went out with, 0 when not posted.
+    virtual int32_t Send() = 0;
+    // Posts a request to the market's interactive link; true when posted.
+    virtual bool Post(const QByteArray& request) = 0;
+    // Offers an account the client master does not hold to be added.
+    virtual void OfferClientMasterAdd(const QByteArray& account) = 0;
+};
+// Makes the sender of each run; the program's by default.
+void SetOfflineSenderMaker(std::function<std::unique_ptr<COfflnOrderSender>()> maker);
+std::unique_ptr<COfflnOrderSender> MakeOfflineSender();
+
 class COfflnOrderFile {
 public:
+    COfflnOrderFile();
+    ~COfflnOrderFile();
+
     // 0 loaded, 1 cannot open, 2 a line names a contract missing from the local database (then
     // nothing is kept, neither here nor in `rows`).
     int LoadFile(const QString& path, std::vector<OfflineOrderRow>& rows);
@@ -153,6 +190,34 @@ public:
     // written.
     bool MarkRecordError(int index, int code);
     bool MarkRecordSent(int index, double orderNumber);
+
+    // --- a sending run ---
+    // Posts the 9020 start request; true when posted.
+    bool RequestOfflineDelay();
+    // Checks that the result file (the file saved last) can be written in place and makes the
+    // run's sender: send::kReady, kNoResultFile, or kNoLine for an empty list.
+    int StartSending();
+    // Checks and sends line `index`: kNoLine, kRefused (the line marked, OfflineError() set)
+    // or kSent (its acknowledgement awaited).
+    int SendNext(int index);
+    // A host reply: kConfirmed (the acknowledgement of the order sent, its line written),
+    // kRejected (the host refused that order: its line marked with the host's code), kDelay
+    // (9021), kOther for anything else, an acknowledgement of another order among them.
+    int OnHostReply(QByteArrayView message);
+    // The order sent was never acknowledged: its line is marked; false when none was awaited.
+    bool TimeOut();
+    // Ends the run: the 9020 end request posted with the count of confirmed orders when a
+    // start request was posted. Always 0.
+    int StopSending();
+    // Posts the 9020 end request; true when posted.
+    bool ReportOfflineDone();
+
+    int Delay() const { return m_nDelay; }
+    int OfflineError() const { return m_nOfflineError; }
+    int LastError() const { return m_nLastError; }
+    const QString& LastErrorText() const { return m_strLastError; }
+    double LastOrderNumber() const { return m_dLastOrderNumber; }
+    bool Awaiting() const { return m_nAwaitedSequence != 0; }
 
     int Count() const { return int(m_Lines.size()); }
     const QByteArray& Line(int index) const { return m_Lines[std::size_t(index)]; }
@@ -214,4 +279,20 @@ private:
     std::vector<QByteArray> m_Lines;    // kLineBytes each
     std::vector<QByteArray> m_SpdLines; // spd::kLineBytes each
     QString m_strResultFile;
+
+    // The run: the pacing delay in ms, the last error and order number, the line being sent,
+    // the next index and the confirmed count (-1 outside a run), the sequence number of the
+    // order awaiting its acknowledgement (0 when none), whether a start request went out.
+    int m_nDelay = 0;
+    int m_nLastError = 0;
+    QString m_strLastError;
+    int m_nOfflineError = 0;
+    double m_dLastOrderNumber = 0;
+    int m_nCurrentIndex = -1;
+    int m_nNextIndex = -1;
+    int m_nConfirmed = -1;
+    int32_t m_nAwaitedSequence = 0;
+    int16_t m_nAwaitedCode = 0;
+    bool m_bStartPosted = false;
+    std::unique_ptr<COfflnOrderSender> m_pSender;
 };

@@ -119,6 +119,7 @@ constexpr Entry kEntries[] = {
     {IDS_ORDER_TERMS_NOT_FOR_BOOK, "MF/AON not allowed for this book type."},
     {IDS_ORDER_DQ_NOT_ALLOWED, "Disclosed Qty not allowed."},
     {IDS_ORDER_MF_NOT_ALLOWED_FOR_BOOK, "Min Fill not allowed."},
+    {IDS_OFFLINE_INVALID_VALUES, "Invalid values detected in order file"},
     {IDS_SPREAD_NOT_SENT, "Order could not be sent to host."},
     {IDS_ORDER_FREEZE_ON_TRIGGER_PROMPT,
      "Order Qty will cause Freeze on Triggering. Press Confirm."},

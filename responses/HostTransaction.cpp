@@ -116,6 +116,11 @@ int CHostTransaction::PostOrderRequest(char* request, int length, int sequenceAt
     return 1;
 }
 
+int32_t CHostTransaction::LastRequestNumber() {
+    std::lock_guard lock(m_sequenceLock);
+    return m_nLastRequestNumber;
+}
+
 bool CHostTransaction::ReserveRequestNumbers() {
     // The next block, after the counter as the application keeps it when that is ahead.
     const int32_t last = std::max(m_nLastRequestNumber, m_inputs.requestCounter());

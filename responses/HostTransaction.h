@@ -200,6 +200,8 @@ public:
     // request but a session's first waits for the write; a reservation that cannot be stored
     // sends nothing. The number goes to sequenceAt, by default the request's last four bytes.
     int PostOrderRequest(char* request, int length, int sequenceAt = -1);
+    // The sequence number of the last order request posted.
+    int32_t LastRequestNumber();
     static constexpr int32_t kReservedRequestNumbers = 64;
 
     // --- a group of trade confirmations in one transaction ---

@@ -48,6 +48,7 @@ constexpr DialogClass kClasses[] = {
     {D::KillSwitch, "CKillSwitchDlg", 231, "Kill Switch", false},
     {D::TradingMemberKillSwitch, "CTMKillSwitchDlg", 7003, "Trading Member Kill Switch", false},
     {D::ActiveSecurityList, "CActiveSec", 0, "Active Security List", false},
+    {D::OfflineOrderEntry, "COfflnOrd", 0, "Offline Order Entry", true},
 };
 static_assert(std::size(kClasses) == kCount);
 

@@ -46,6 +46,7 @@ enum class Dialog : int {
     KillSwitch,
     TradingMemberKillSwitch,
     ActiveSecurityList,
+    OfflineOrderEntry,
     Count
 };
 constexpr int kCount = static_cast<int>(Dialog::Count);

@@ -31,9 +31,8 @@ std::unique_ptr<win::CMsgTarget> MakeKindWindow(int kind) {
 
 constexpr char kPrimaryRole = 'P';
 constexpr char kSecondaryRole = 'S';
-// The requests of 1260 that name no window kind of their own: the offline order sheet, the
-// alerts dialog, the charting tool, the print relay.
-constexpr int kOfflineOrderRequest = 8;
+// The requests of 1260 that name no window kind of their own: the alerts dialog, the charting
+// tool, the print relay.
 constexpr int kAlertsRequest = 21;
 constexpr int kChartingToolRequest = 67;
 constexpr int kPrintRelayRequest = 1001;
@@ -55,8 +54,7 @@ void DestroyTarget(win::CMsgTarget* target) {
 
 } // namespace
 
-const ThreadWindowKind kThreadWindowKinds[9] = {
-    {kOfflineOrderRequest, ThreadWindowRecord::Dialog, 8},
+const ThreadWindowKind kThreadWindowKinds[8] = {
     {kAlertsRequest, ThreadWindowRecord::Dialog, 21},
     {kWndBcastSubscription, ThreadWindowRecord::KindTable, 0},
     {kWndReplyRelay, ThreadWindowRecord::KindTable, 0},

@@ -67,7 +67,7 @@ struct ThreadWindowKind {
     int dialogEntry; // for Dialog
 };
 // The kinds 1260 makes; any other kind makes nothing.
-extern const ThreadWindowKind kThreadWindowKinds[9];
+extern const ThreadWindowKind kThreadWindowKinds[8];
 
 class CThreadWnd : public win::CMsgTarget {
 public:

@@ -42,6 +42,7 @@ constexpr const char* kNotAvailable = "Function";
 constexpr const char* kNotAvailableTail = " not available!";
 constexpr const char* kTBillInstrument = "FUTIRT";
 constexpr const char* kNetPositionCaption = "Net Position";
+constexpr const char* kOfflineSheetCaption = "Offline Order Entry";
 constexpr const char* kSecurityListCaption = "Security List";
 constexpr const char* kOrderLimitsCaption = "Order Limits";
 constexpr const char* kUserLimitsCaption = "User Order Value Limits";
@@ -87,9 +88,6 @@ constexpr int kFocusFromSwitch = 2;
 
 // The requests of 1260 for the windows that live in worker threads, their threads and their
 // entries in the dialog table.
-constexpr int kOfflineSheetRequest = 8;
-constexpr int kOfflineSheetThread = 2;
-constexpr int kOfflineSheetEntry = 8;
 constexpr int kChartingRequest = 67;
 constexpr int kChartingThread = 6;
 constexpr int kChartingEntry = 27;
@@ -684,13 +682,11 @@ void CTraderApp::OnOfflineOrderEntry() {
     if (FrameShown(kWndOrder) || FrameShown(kWndMultiLegOrder) ||
         (closeOut && closeOut->isVisible()))
         return;
-    const CAppData::DialogSlot& entry = gApp.m_DialogSlots[kOfflineSheetEntry];
-    if (!entry.pInstance) {
-        const win::HWND thread = gApp.GetThreadWindow(kOfflineSheetThread);
-        if (thread) win::SendMessage(thread, Msg::CreateThreadWindow, kOfflineSheetRequest, 0);
-    }
-    if (auto* sheet = dynamic_cast<QWidget*>(entry.pDialog); sheet && entry.pInstance)
-        ShowNormal(sheet);
+    // One sheet at most; a second command shows the open one.
+    bool made = false;
+    QDialog* sheet =
+        ModelessInstance(Dialog::OfflineOrderEntry, made, QLatin1String(kOfflineSheetCaption));
+    if (sheet) ShowNormal(sheet);
 }
 
 void CTraderApp::OnGiveUpTrades() {
@@ -723,11 +719,10 @@ void CTraderApp::OnCloseoutOrderEntry() {
          cd.m_nMemberCategory != kMemberCategory4) ||
         cd.m_nUserType != kUserCorpMgr)
         return;
-    const CAppData::DialogSlot& sheet = gApp.m_DialogSlots[kOfflineSheetEntry];
-    if (sheet.pInstance && sheet.pDialog) {
+    if (auto* sheet = dynamic_cast<win::CMsgTarget*>(ModelessDialog(Dialog::OfflineOrderEntry))) {
         // The offline order sheet closes first; nothing at all while it is sending.
         if (gApp.m_bOfflineSheetSending) return;
-        win::SendMessage(sheet.pDialog->GetSafeHwnd(), win::WM_CLOSE, 0, 0);
+        win::SendMessage(sheet->GetSafeHwnd(), win::WM_CLOSE, 0, 0);
     }
     bool made = false;
     QDialog* closeOut = ModelessInstance(Dialog::CloseOutOrder, made);

@@ -3,14 +3,14 @@
 
 #include "orders/OrderRecordView.h"
 #include "tests/orderbook/LogFixture.h"
-
-#include <QtEndian>
+#include "tests/orderbook/StatusReply.h"
 
 namespace {
 
 using logtest::kSlot;
+using logtest::StatusReply;
 
-constexpr double kNumber = 2026121500000123.0;
+constexpr double kNumber = logtest::kStatusOrder;
 
 class OrderStatusViewTest : public logtest::LogFixture {
 protected:
@@ -29,44 +29,6 @@ protected:
         QString out;
         (v.*text)(out);
         return out;
-    }
-
-    // A 1031 reply: header in local order, body as it travels, with the fills given.
-    static QByteArray Reply(uint8_t terms, const std::vector<std::array<int32_t, 4>>& fills,
-                            std::optional<int16_t> claimed = {}) {
-        using namespace StatusReplyAt;
-        QByteArray m(kFills + kFillSize * qsizetype(fills.size()), '\0');
-        MessageHeader h{};
-        h.transCode = TransCode::OrderStatusReply;
-        h.length = int16_t(m.size());
-        std::memcpy(m.data(), &h, sizeof h);
-        const auto put32 = [&](int at, int32_t v) { qToBigEndian(v, m.data() + at); };
-        const auto put16 = [&](int at, int16_t v) { qToBigEndian(v, m.data() + at); };
-        put16(kBookType, 1);
-        put32(kToken, logtest::kToken);
-        put32(kPrice, 745000000);
-        put32(kTriggerPrice, 0);
-        put32(kMinFillQty, 10);
-        put32(kFilledToday, 6);
-        m[kTerms] = char(terms);
-        qToBigEndian(kNumber, m.data() + kOrderNumber);
-        m[kSide] = '2';
-        m[kOpenClose] = 'O';
-        std::memcpy(m.data() + kAccount, "C001      ", 10);
-        put32(kDisclosedQty, 50);
-        put32(kDisclosedRemaining, 40);
-        put32(kRemainingQty, 94);
-        put16(kProClient, 1);
-        std::memcpy(m.data() + kParticipant, "PART01      ", 12);
-        put16(kFillCount, claimed.value_or(int16_t(fills.size())));
-        for (size_t i = 0; i < fills.size(); ++i) {
-            const int at = kFills + kFillSize * int(i);
-            put32(at + kFillNumber, fills[i][0]);
-            put32(at + kFillQty, fills[i][1]);
-            put32(at + kFillPrice, fills[i][2]);
-            put32(at + kFillTime, fills[i][3]);
-        }
-        return m;
     }
 
     COrdStatusRecordView view;
@@ -291,14 +253,14 @@ TEST_F(OrderStatusViewTest, ReplyIntake) {
     };
     for (const auto& c : cases) {
         COrdStatusRecordView v;
-        ASSERT_EQ(v.TakeStatusReply(Reply(c.terms, {}), nullptr), 1);
+        ASSERT_EQ(v.TakeStatusReply(StatusReply(c.terms, {}), nullptr), 1);
         const OrderTradeRecord& o = v.Record().order;
         EXPECT_EQ(o.cAON, c.aon) << int(c.terms);
         EXPECT_EQ(o.cDuration, c.duration) << int(c.terms);
         EXPECT_EQ(o.iMITtype, c.mit) << int(c.terms);
     }
     COrdStatusRecordView v;
-    const QByteArray reply = Reply(0x08, {{7, 2, 745100000, 300}, {8, 4, 745200000, 301}});
+    const QByteArray reply = StatusReply(0x08, {{7, 2, 745100000, 300}, {8, 4, 745200000, 301}});
     ASSERT_EQ(v.TakeStatusReply(reply, nullptr), 1);
     const OrderStatusRecord& r = v.Record();
     EXPECT_EQ(r.marketIndex, kMarketCD);
@@ -322,7 +284,7 @@ TEST_F(OrderStatusViewTest, ReplyIntake) {
     EXPECT_EQ(fills[1].fillTime, 301);
 
     // A refusal leaves the record and gives its text up to the first full stop.
-    QByteArray refusal = Reply(0x08, {});
+    QByteArray refusal = StatusReply(0x08, {});
     refusal.resize(54 + 128);
     MessageHeader h{};
     std::memcpy(&h, refusal.data(), sizeof h);
@@ -335,14 +297,14 @@ TEST_F(OrderStatusViewTest, ReplyIntake) {
     EXPECT_EQ(v.Record().order.lTotalVolRemaining, 94);
 
     // A reply naming more fills than it carries is refused, nothing taken.
-    const QByteArray overclaiming = Reply(0x08, {{7, 2, 745100000, 300}}, 2);
+    const QByteArray overclaiming = StatusReply(0x08, {{7, 2, 745100000, 300}}, 2);
     EXPECT_EQ(v.TakeStatusReply(overclaiming, &failure), 0);
     EXPECT_FALSE(failure.isEmpty());
     fills.clear();
     v.TakeReplyFills(overclaiming, fills);
     EXPECT_TRUE(fills.empty());
     EXPECT_EQ(v.Record().order.lTotalVolRemaining, 94);
-    EXPECT_EQ(v.TakeStatusReply(Reply(0x08, {}, -2), &failure), 0);
+    EXPECT_EQ(v.TakeStatusReply(StatusReply(0x08, {}, -2), &failure), 0);
 }
 
 } // namespace

@@ -40,6 +40,7 @@ inline void StartOrderLink(CHostSimulator& sim, wintest::Worker& networkThread,
         session.userType = cd.m_nUserType;
         std::memcpy(session.brokerId, cd.m_szMemberId, 5);
         session.marketWord = cd.m_nTradingParams[0];
+        session.batchSending = gApp.m_bOfflineSheetSending.load();
         return session;
     };
     inputs.interactiveWindow = []() -> const win::CMsgTarget* {

@@ -91,7 +91,8 @@ QString KindsHolding(const win::CMsgTarget* target) {
 }
 
 // What the dialogs of the commands did, in order: "make <class> <caption> <page>",
-// "run <class> [kinds]" for a modal run, "page <n>", "again <class>" for 1313.
+// "run <class> [kinds]" for a modal run, "page <n>", "again <class>" for 1313, "close <class>"
+// for WM_CLOSE.
 std::vector<QString> s_log;
 
 class TestDialog : public QDialog, public win::CMsgTarget, public CSheetPages {
@@ -101,6 +102,10 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         OnMessage(Msg::AdvancedCalcAgain, [this](win::WPARAM, win::LPARAM) {
             s_log.push_back(QStringLiteral("again ") + m_name);
+            return win::LRESULT{0};
+        });
+        OnMessage(win::WM_CLOSE, [this](win::WPARAM, win::LPARAM) {
+            s_log.push_back(QStringLiteral("close ") + m_name);
             return win::LRESULT{0};
         });
     }
@@ -600,26 +605,23 @@ TEST_F(AppCommandsTest, SingleInstancesAreMadeOnceThenShownTurnedOrLeftAlone) {
                                     QStringLiteral("Active Security List couldnot be invoked")}));
 }
 
-TEST_F(AppCommandsTest, CloseOutOrdersCloseTheOfflineSheetFirstUnlessItIsSending) {
-    const Sessions manager{0, 0, 1, kUserCorpMgr, 3};
-    SetSessions(manager);
-    win::Final<CommandSink> offlineSheet;
-    offlineSheet.CreateHandle();
-    int closes = 0;
-    offlineSheet.OnMessage(win::WM_CLOSE, [&](win::WPARAM, win::LPARAM) {
-        ++closes;
-        return win::LRESULT{0};
-    });
-    CAppData::DialogSlot& entry = gApp.m_DialogSlots[8];
-    entry.pDialog = &offlineSheet;
-    entry.pInstance = &offlineSheet;
+TEST_F(AppCommandsTest, TheOfflineSheetIsMadeOnceAndCloseOutOrdersCloseItUnlessItIsSending) {
+    // The command twice makes one sheet, on this thread, and shows it.
+    SetSessions({0, 0, 1, kUserDealer, 1});
+    Run(Cmd::OfflineOrderEntry);
+    Run(Cmd::OfflineOrderEntry);
+    EXPECT_EQ(s_log, std::vector<QString>{"make COfflnOrd Offline Order Entry 0"});
+    QDialog* sheet = app->ModelessDialog(Dialog::OfflineOrderEntry);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    SetSessions({0, 0, 1, kUserCorpMgr, 3});
+    s_log.clear();
     gApp.m_bOfflineSheetSending = 1;
     Run(Cmd::CloseoutOrderEntry);
     EXPECT_TRUE(s_log.empty());
     gApp.m_bOfflineSheetSending = 0;
     Run(Cmd::CloseoutOrderEntry);
-    EXPECT_EQ(closes, 1);
-    EXPECT_EQ(s_log, std::vector<QString>{"make CCloseOutOrderDlg  0"});
+    EXPECT_EQ(s_log, (std::vector<QString>{"close COfflnOrd", "make CCloseOutOrderDlg  0"}));
     EXPECT_EQ(
         KindsHolding(dynamic_cast<win::CMsgTarget*>(app->ModelessDialog(Dialog::CloseOutOrder))),
         QStringLiteral(" [69]"));
@@ -632,7 +634,7 @@ TEST_F(AppCommandsTest, CloseOutOrdersCloseTheOfflineSheetFirstUnlessItIsSending
     SetSessions({0, 0, 1, kUserCorpMgr, 1});
     Run(Cmd::CloseoutOrderEntry);
     EXPECT_TRUE(s_log.empty());
-    entry = {};
+    sheet->close();
 }
 
 TEST_F(AppCommandsTest, TheChartingToolIsOpenedAndRecordedWhileItsSlotIsFree) {

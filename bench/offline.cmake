@@ -1,0 +1,4 @@
+# The load of an offline order file of 5,000 lines (each line read, checked against the local
+# database's contracts and listed), beside a bare line-by-line read of the same file.
+zova_bench(offline SOURCES ${CMAKE_CURRENT_LIST_DIR}/offline.cpp
+           LINKS offline shell localdb services platform Qt6::Core)

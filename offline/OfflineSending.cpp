@@ -1,0 +1,221 @@
+// The sending run of the offline order file engine: the 9020 delay request at its start and
+// end, one line checked and sent at a time, and the host's acknowledgement of that order written
+// over the line's own slot of the result file.
+
+#include "offline/OfflineCodes.h"
+#include "offline/OfflineOrderFile.h"
+#include "orders/OrderRequest.h"
+#include "platform/fs/TextFile.h"
+#include "protocol/FieldText.h"
+#include "protocol/MessageHeader.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "responses/HostTransaction.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/UserTypes.h"
+
+#include <cstring>
+
+namespace offline {
+
+namespace {
+
+constexpr int kRunFlagAt = 40;
+constexpr int kConfirmedAt = 42;
+constexpr int kDelayAt = 46;
+constexpr int kOrderNumberAt = 98;
+constexpr int kAckSequenceAt = 220;
+constexpr int kAckSize = kAckSequenceAt + 4;
+
+// The acknowledgement code of each book type of an entry.
+int16_t AckCode(int16_t bookType) {
+    switch (EntryBook(bookType)) {
+    case EntryBook::kRegularLot:
+        return TransCode::RegularLotRequested;
+    case EntryBook::kSpecialTerms:
+        return TransCode::SpecialTermsRequested;
+    case EntryBook::kStopLoss:
+    case EntryBook::kMarketIfTouched:
+        return TransCode::StopLossRequested;
+    default:
+        return 0;
+    }
+}
+
+// The program's sender: the order request object and the market's interactive link.
+class COrderRequestSender : public COfflnOrderSender {
+public:
+    int Validate(const OrderEntryRecord& entry, int* messageId, QString* text) override {
+        if (m_Request.Validate(entry) == 1) return 1;
+        int field = -1;
+        *messageId = m_Request.GetErrorText(text, &field);
+        return 0;
+    }
+    int32_t Send() override {
+        if (m_Request.Send() != 1) return 0;
+        return GetHostTransaction()->LastRequestNumber();
+    }
+    bool Post(const QByteArray& request) override {
+        const win::CMsgTarget* link = gHandler.GetInteractiveWindow(kMarketCD);
+        return link && gHandler.PostDataMessage(link, Msg::SendRequest, 0, request.constData(),
+                                                int(request.size())) != 0;
+    }
+    void OfferClientMasterAdd(const QByteArray& account) override {
+        COfflnOrderFile::OfferClientMasterAdd(account);
+    }
+
+private:
+    COrderRequest m_Request;
+};
+
+// Written at start-up or by a test's set-up, before any run.
+std::function<std::unique_ptr<COfflnOrderSender>()> s_makeSender;
+
+} // namespace
+
+QByteArray BuildOfflineDelayRequest(bool start, int32_t confirmed) {
+    QByteArray bytes(kOfflineDelayRequestSize, '\0');
+    MessageHeader header{};
+    header.twoChars[0] = header.twoChars[1] = ' ';
+    header.transCode = kOfflineDelayRequest;
+    header.length = kOfflineDelayRequestSize;
+    std::memcpy(bytes.data(), &header, sizeof header);
+    auto* body = reinterpret_cast<uint8_t*>(bytes.data());
+    // The run flag has its low byte first; the count is in the host's order.
+    body[kRunFlagAt] = start ? 1 : 0;
+    if (!start) Wire::PutU32(body + kConfirmedAt, uint32_t(confirmed));
+    return bytes;
+}
+
+} // namespace offline
+
+using namespace offline;
+
+void SetOfflineSenderMaker(std::function<std::unique_ptr<COfflnOrderSender>()> maker) {
+    s_makeSender = std::move(maker);
+}
+
+std::unique_ptr<COfflnOrderSender> MakeOfflineSender() {
+    if (s_makeSender) return s_makeSender();
+    return std::make_unique<COrderRequestSender>();
+}
+
+bool COfflnOrderFile::RequestOfflineDelay() {
+    if (!m_pSender) m_pSender = MakeOfflineSender();
+    if (!m_pSender->Post(BuildOfflineDelayRequest(true, 0))) return false;
+    m_bStartPosted = true;
+    return true;
+}
+
+int COfflnOrderFile::StartSending() {
+    zfs::TextFile result;
+    if (m_strResultFile.isEmpty() || result.open(m_strResultFile, zfs::TextFile::Mode::Update))
+        return send::kNoResultFile;
+    if (m_Lines.empty()) return send::kNoLine;
+    m_nNextIndex = 0;
+    m_nConfirmed = 0;
+    m_nAwaitedSequence = 0;
+    if (!m_pSender) m_pSender = MakeOfflineSender();
+    return send::kReady;
+}
+
+int COfflnOrderFile::SendNext(int index) {
+    if (index < 0 || index >= Count() || !m_pSender) return send::kNoLine;
+    m_nCurrentIndex = index;
+    m_nAwaitedSequence = 0;
+    QByteArray line = m_Lines[std::size_t(index)];
+    SetColumn(line, col::kOrderNumber, {});
+    SetColumn(line, col::kStatus, {});
+    OrderEntryRecord entry{};
+    int code = CheckRecordFields(line);
+    if (code == err::kNone) {
+        entry = LineToEntry(line);
+        code = CheckEntry(line, entry);
+    }
+    if (code != err::kNone) {
+        m_nOfflineError = code;
+        m_nLastError = IDS_OFFLINE_INVALID_VALUES;
+        m_strLastError = StringTable::LoadString(IDS_OFFLINE_INVALID_VALUES);
+        MarkRecordError(index, code);
+        return send::kRefused;
+    }
+    int messageId = 0;
+    if (!m_pSender->Validate(entry, &messageId, &m_strLastError)) {
+        m_nLastError = messageId;
+        m_nOfflineError = MapEntryError(messageId);
+        MarkRecordError(index, m_nOfflineError);
+        return send::kRefused;
+    }
+    if (entry.accountKind == int16_t(EntryProCli::kCli))
+        m_pSender->OfferClientMasterAdd(FieldText(entry.account).toByteArray());
+    const int32_t sequence = m_pSender->Send();
+    if (sequence == 0) {
+        m_nLastError = m_nOfflineError = IDS_SPREAD_NOT_SENT;
+        m_strLastError = StringTable::LoadString(IDS_SPREAD_NOT_SENT);
+        return send::kRefused;
+    }
+    m_nNextIndex = index + 1;
+    m_nAwaitedSequence = sequence;
+    m_nAwaitedCode = AckCode(entry.bookType);
+    CAppData::LastClientDetails& last = gApp.m_LastClientDetails[kMarketCD];
+    last.valid = 1;
+    last.proCli = entry.accountKind;
+    SetFieldText(last.account, FieldText(entry.account));
+    SetFieldText(last.participant, FieldText(entry.participant));
+    return send::kSent;
+}
+
+int COfflnOrderFile::OnHostReply(QByteArrayView message) {
+    if (message.size() < qsizetype(sizeof(MessageHeader))) return send::kOther;
+    const MessageHeader header = ReadAt<MessageHeader>(message.data());
+    const auto* body = reinterpret_cast<const uint8_t*>(message.data());
+    if (header.transCode == kOfflineDelayReply) {
+        if (message.size() < kDelayAt + 2) return send::kOther;
+        m_nDelay = int(Wire::GetU16(body + kDelayAt)) * 1000;
+        return send::kDelay;
+    }
+    // Only the acknowledgement of the order this run sent, known by its sequence number.
+    if (header.transCode != m_nAwaitedCode || m_nAwaitedSequence == 0 ||
+        message.size() < kAckSize ||
+        int32_t(Wire::GetU32(body + kAckSequenceAt)) != m_nAwaitedSequence)
+        return send::kOther;
+    m_nAwaitedSequence = 0;
+    if (header.errorCode != 0) {
+        m_nOfflineError = header.errorCode;
+        MarkRecordError(m_nCurrentIndex, m_nOfflineError);
+        return send::kRejected;
+    }
+    m_dLastOrderNumber = FromWire(ReadAt<double>(body, kOrderNumberAt));
+    MarkRecordSent(m_nCurrentIndex, m_dLastOrderNumber);
+    ++m_nConfirmed;
+    return send::kConfirmed;
+}
+
+bool COfflnOrderFile::TimeOut() {
+    if (m_nAwaitedSequence == 0) return false;
+    m_nAwaitedSequence = 0;
+    m_nOfflineError = err::kNoAcknowledgement;
+    MarkRecordError(m_nCurrentIndex, m_nOfflineError);
+    return true;
+}
+
+int COfflnOrderFile::StopSending() {
+    // Every start request the host saw gets its end, with what this run had confirmed.
+    if (m_bStartPosted) ReportOfflineDone();
+    m_nCurrentIndex = -1;
+    m_nNextIndex = -1;
+    m_nAwaitedSequence = 0;
+    m_pSender.reset();
+    m_nConfirmed = -1;
+    return 0;
+}
+
+bool COfflnOrderFile::ReportOfflineDone() {
+    if (!m_pSender) m_pSender = MakeOfflineSender();
+    m_bStartPosted = false;
+    return m_pSender->Post(BuildOfflineDelayRequest(false, std::max(m_nConfirmed, 0)));
+}

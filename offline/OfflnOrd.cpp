@@ -1,0 +1,170 @@
+#include "offline/OfflnOrd.h"
+
+#include "offline/OfflnOrdList.h"
+#include "orders/OrderLauncher.h"
+#include "platform/win/DialogItems.h"
+#include "platform/win/MessageBoxTypes.h"
+#include "platform/win/WinMessages.h"
+#include "services/GlobalHandler.h"
+#include "services/Messages.h"
+#include "shell/AppData.h"
+#include "shell/CommandDialogs.h"
+#include "shell/WindowKinds.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace offline;
+
+namespace {
+constexpr int kEditTemplate = 180;
+constexpr int kSpdEditTemplate = 230;
+} // namespace
+
+const char* const COfflnEditStandIn::kNotAvailable =
+    "Editing offline orders is not available in this version. Press Esc to go back to the list.";
+
+COfflnEditStandIn::COfflnEditStandIn(int templateId, const QString& caption)
+    : CPropertyPage(templateId, caption), m_pText(new QLabel(QLatin1String(kNotAvailable))) {
+    auto* layout = new QVBoxLayout(this);
+    m_pText->setWordWrap(true);
+    layout->addWidget(m_pText);
+    layout->addStretch(1);
+}
+
+QString COfflnEditStandIn::Text() const {
+    return m_pText->text();
+}
+
+std::atomic<COfflnOrd*> COfflnOrd::s_pOpen{nullptr};
+
+COfflnOrd::COfflnOrd(const QString& caption, QWidget* owner, int startPage)
+    : CPropertySheet(caption, owner, startPage) {
+    setObjectName(QStringLiteral("COfflnOrd"));
+    m_pList = new win::Final<COfflnOrdList>(this);
+    m_pEdit = new COfflnEditStandIn(kEditTemplate, QStringLiteral("Offline Order Edit"));
+    m_pSpdEdit = new COfflnEditStandIn(kSpdEditTemplate, QStringLiteral("Offline Spread Order"));
+    AddPage(m_pList);
+    AddPage(m_pEdit);
+    AddPage(m_pSpdEdit);
+    // Wizard style: the pages change by program only, and the standard buttons give way to the
+    // one default button.
+    if (auto* tabs = findChild<QTabWidget*>()) tabs->tabBar()->hide();
+    for (const int id : {kIdOk, kIdCancel, kIdApply})
+        if (QPushButton* b = Button(id)) b->hide();
+    QPushButton* ok = Button(kIdOk);
+    m_pStore = new QPushButton(ok ? ok->parentWidget() : this);
+    m_pStore->setObjectName(win::DialogItemName(kStoreButton));
+    if (ok && ok->parentWidget() && ok->parentWidget()->layout())
+        ok->parentWidget()->layout()->addWidget(m_pStore);
+    connect(m_pStore, &QPushButton::clicked, this, [this] { OnStore(); });
+    OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
+        if (int(w) == win::IDCANCEL) OnCancel();
+        if (int(w) == kStoreButton) OnStore();
+        return win::LRESULT{0};
+    });
+    OnMessage(Msg::OpenOrPreset, [this](win::WPARAM, win::LPARAM l) { return OnPresetRecord(l); });
+    OnMessage(win::WM_CLOSE, [this](win::WPARAM, win::LPARAM) {
+        CloseSheet();
+        return win::LRESULT{0};
+    });
+    m_pList->CreateHandle();
+    // The list page is the window of kind 26 while the sheet is open.
+    const int index = gApp.m_WindowKinds.Register(kWndOfflineOrder, m_pList);
+    if (index >= 0) gApp.m_WindowKinds.SetFree(kWndOfflineOrder, index, false);
+    s_pOpen = this;
+}
+
+COfflnOrd::~COfflnOrd() {
+    COfflnOrd* self = this;
+    s_pOpen.compare_exchange_strong(self, nullptr);
+    const int index = gApp.m_WindowKinds.FindWindowIndex(kWndOfflineOrder, m_pList);
+    if (index >= 0) {
+        gApp.m_WindowKinds.SetFree(kWndOfflineOrder, index, true);
+        gApp.m_WindowKinds.Unregister(kWndOfflineOrder, index);
+    }
+    m_pList->DestroyHandle();
+}
+
+void COfflnOrd::OnInitDialog() {
+    SetDefault();
+}
+
+void COfflnOrd::SetDefault() {
+    m_pStore->setDefault(true);
+}
+
+void COfflnOrd::reject() {
+    OnCancel();
+}
+
+void COfflnOrd::OnCancel() {
+    if (GetActiveIndex() != kListPage) {
+        ShowListPage();
+        return;
+    }
+    // A run ends before the sheet goes.
+    gApp.m_bOfflineSheetSending = 0;
+    m_pList->StopSending();
+    if (QWidget* send = m_pList->findChild<QWidget*>(win::DialogItemName(ctl::kSend)))
+        send->setEnabled(false);
+    CloseSheet();
+}
+
+void COfflnOrd::OnStore() {
+    // The edit pages of this build store nothing; their page says so.
+}
+
+win::LRESULT COfflnOrd::OnPresetRecord(win::LPARAM block) {
+    // No page of this build takes a posted record: it is consumed and freed in every case.
+    gHandler.FreeMessageBuffer(static_cast<intptr_t>(block), CGlobalHandler::PoolBlock);
+    return 0;
+}
+
+void COfflnOrd::ShowEditPage(const OrderEntryRecord&, int, int) {
+    SetActivePage(kEditPage);
+    SetDefault();
+}
+
+void COfflnOrd::ShowSpdEditPage(int) {
+    SetActivePage(kSpdEditPage);
+    SetDefault();
+}
+
+void COfflnOrd::ShowListPage() {
+    SetActivePage(kListPage);
+    SetDefault();
+}
+
+void COfflnOrd::StoreOrderAndShowList(const OrderEntryRecord& entry, int item) {
+    m_pList->StoreOrderEntry(entry, item);
+    ShowListPage();
+}
+
+void COfflnOrd::CloseSheet() {
+    COfflnOrd* self = this;
+    s_pOpen.compare_exchange_strong(self, nullptr);
+    hide();
+    DestroyHandle();
+    deleteLater();
+}
+
+void InstallOfflineOrderSheet() {
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::OfflineOrderEntry,
+                             [](QWidget* owner, const QString& caption, int page) -> QDialog* {
+                                 if (COfflnOrd::Open()) return COfflnOrd::Open();
+                                 auto* sheet = new win::Final<COfflnOrd>(caption, owner, page);
+                                 sheet->CreateHandle();
+                                 sheet->Prepare();
+                                 return sheet;
+                             });
+    COrderLauncher* launcher = GetOrderLauncher();
+    launcher->m_fnOfflineSheetSending = [] { return gApp.m_bOfflineSheetSending != 0; };
+    launcher->m_fnCloseOfflineSheet = [] {
+        if (COfflnOrd* sheet = COfflnOrd::Open()) sheet->CloseSheet();
+    };
+}

@@ -1,0 +1,155 @@
+// The engine's sending run: the 9020 requests, lines checked and handed to the host one at a
+// time, and only the acknowledgement of the order sent written into that order's slot.
+
+#include "offline/OfflineCodes.h"
+#include "tests/offline/OfflineFixture.h"
+
+namespace {
+
+class OfflineSendingTest : public SendingFixture {
+protected:
+    void SetUp() override {
+        SendingFixture::SetUp();
+        LoadSix(file);
+        ASSERT_EQ(file.SaveFile(".\\offlnres.txt"), 0);
+        saved = ReadDisk("offlnres.txt");
+        ASSERT_EQ(saved.size(), 6 * kLineSlot);
+    }
+    QByteArray Slot(int index) const {
+        return ReadDisk("offlnres.txt").mid(index * kLineSlot, kLineSlot);
+    }
+    QByteArray SavedSlot(int index) const { return saved.mid(index * kLineSlot, kLineSlot); }
+    QByteArray saved;
+};
+
+TEST_F(OfflineSendingTest, DelayRequestsAndReplyHaveTheirLayout) {
+    const QByteArray start = BuildOfflineDelayRequest(true, 0);
+    ASSERT_EQ(start.size(), 48);
+    const MessageHeader header = ReadAt<MessageHeader>(start.data());
+    EXPECT_EQ(header.transCode, 9020);
+    EXPECT_EQ(header.length, 48);
+    EXPECT_EQ(QByteArray(header.twoChars, 2), "  ");
+    EXPECT_EQ(start.mid(40).toHex(), "0100000000000000");
+    EXPECT_EQ(BuildOfflineDelayRequest(false, 0x01020304).mid(40).toHex(), "0000010203040000");
+
+    EXPECT_EQ(file.OnHostReply(DelayReply(3)), send::kDelay);
+    EXPECT_EQ(file.Delay(), 3000);
+    EXPECT_EQ(file.OnHostReply(DelayReply(0)), send::kDelay);
+    EXPECT_EQ(file.Delay(), 0);
+    EXPECT_EQ(file.OnHostReply(DelayReply(1).left(46)), send::kOther); // too short
+}
+
+TEST_F(OfflineSendingTest, ItemsTwoAndFiveOfSixChangeOnlyTheirOwnSlots) {
+    host.refuse["5"] = 10039; // the order request refuses line 4 (quantity 5)
+    ASSERT_TRUE(file.RequestOfflineDelay());
+    ASSERT_EQ(file.StartSending(), send::kReady);
+    ASSERT_EQ(file.SendNext(1), send::kSent);
+    EXPECT_TRUE(file.Awaiting());
+    EXPECT_EQ(file.OnHostReply(Ack(host.sequence, 1100000000000007.0)), send::kConfirmed);
+    EXPECT_EQ(file.LastOrderNumber(), 1100000000000007.0);
+    ASSERT_EQ(file.SendNext(4), send::kRefused);
+    EXPECT_EQ(file.OfflineError(), 1566);
+    EXPECT_EQ(file.SendNext(6), send::kNoLine);
+    file.StopSending();
+
+    EXPECT_EQ(ColumnText(Slot(1), col::kOrderNumber), "1100000000000007");
+    EXPECT_EQ(ColumnTrimmed(Slot(1), col::kStatus), "");
+    EXPECT_EQ(ColumnTrimmed(Slot(4), col::kStatus), "ERR #1566");
+    EXPECT_EQ(Slot(4).right(3), "\r\r\n");
+    for (const int untouched : {0, 2, 3, 5})
+        EXPECT_EQ(Slot(untouched), SavedSlot(untouched)) << untouched;
+    // the client of the order sent is the last client details
+    EXPECT_EQ(gApp.m_LastClientDetails[kMarketCD].valid, 1);
+    EXPECT_EQ(gApp.m_LastClientDetails[kMarketCD].proCli, 2);
+    EXPECT_EQ(QByteArray(gApp.m_LastClientDetails[kMarketCD].account), "C001");
+    EXPECT_EQ(host.offered, std::vector<QByteArray>{"C001"});
+    gApp.m_LastClientDetails[kMarketCD] = {};
+}
+
+TEST_F(OfflineSendingTest, OnlyTheAcknowledgementOfTheOrderSentIsTaken) {
+    ASSERT_TRUE(file.RequestOfflineDelay());
+    ASSERT_EQ(file.StartSending(), send::kReady);
+    // Nothing awaited yet: an order entered elsewhere is not this run's.
+    EXPECT_EQ(file.OnHostReply(Ack(1, 1100000000000001.0)), send::kOther);
+    ASSERT_EQ(file.SendNext(0), send::kSent);
+    const int32_t sent = host.sequence;
+    EXPECT_EQ(file.OnHostReply(Ack(sent + 7, 1100000000000002.0)), send::kOther);
+    EXPECT_EQ(file.OnHostReply(Ack(sent, 1100000000000003.0, 2021)), send::kOther);
+    EXPECT_EQ(Slot(0), SavedSlot(0));
+    // The host's refusal of the order sent, told by the header's error code.
+    EXPECT_EQ(file.OnHostReply(Ack(sent, 0, 2001, 16283)), send::kRejected);
+    EXPECT_EQ(ColumnTrimmed(Slot(0), col::kStatus), "ERR #16283");
+    EXPECT_FALSE(file.Awaiting());
+    EXPECT_EQ(file.OnHostReply(Ack(sent, 1100000000000004.0)), send::kOther);
+
+    ASSERT_EQ(file.SendNext(1), send::kSent);
+    EXPECT_EQ(file.OnHostReply(Ack(host.sequence, 1100000000000005.0)), send::kConfirmed);
+    EXPECT_EQ(ColumnText(Slot(1), col::kOrderNumber), "1100000000000005");
+    file.StopSending();
+    // the end request carries the one confirmed order
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[1].mid(40, 6).toHex(), "000000000001");
+}
+
+TEST_F(OfflineSendingTest, AnOrderNeverAcknowledgedIsMarkedWhenItTimesOut) {
+    EXPECT_FALSE(file.TimeOut());
+    ASSERT_EQ(file.StartSending(), send::kReady);
+    ASSERT_EQ(file.SendNext(2), send::kSent);
+    EXPECT_TRUE(file.TimeOut());
+    EXPECT_EQ(file.OfflineError(), err::kNoAcknowledgement);
+    EXPECT_EQ(ColumnTrimmed(Slot(2), col::kStatus), "ERR #18100");
+    // a late acknowledgement changes nothing
+    EXPECT_EQ(file.OnHostReply(Ack(host.sequence, 1100000000000001.0)), send::kOther);
+    EXPECT_EQ(ColumnTrimmed(Slot(2), col::kStatus), "ERR #18100");
+    file.StopSending();
+}
+
+TEST_F(OfflineSendingTest, AnOrderNotPostedIsCountedButItsLineIsNotMarked) {
+    ASSERT_EQ(file.StartSending(), send::kReady);
+    host.notPosted = true;
+    EXPECT_EQ(file.SendNext(0), send::kRefused);
+    EXPECT_EQ(file.OfflineError(), 10077);
+    EXPECT_EQ(file.LastErrorText(), "Order could not be sent to host.");
+    EXPECT_FALSE(file.Awaiting());
+    EXPECT_EQ(Slot(0), SavedSlot(0));
+    // a line that fails its own checks carries the engine's text
+    host.notPosted = false;
+    WriteDisk("bad.txt", LineText().Set("oc", "X").Text());
+    std::vector<OfflineOrderRow> rows;
+    file.RemoveAll();
+    ASSERT_EQ(file.LoadFile(".\\bad.txt", rows), 0);
+    EXPECT_EQ(file.SendNext(0), send::kRefused);
+    EXPECT_EQ(file.OfflineError(), 18011);
+    EXPECT_EQ(file.LastError(), 10076);
+    EXPECT_EQ(file.LastErrorText(), "Invalid values detected in order file");
+    file.StopSending();
+}
+
+TEST_F(OfflineSendingTest, AnEndRequestFollowsEveryStartSent) {
+    // A start the host heard and a run that could not begin.
+    ASSERT_TRUE(file.RequestOfflineDelay());
+    file.RemoveAll();
+    EXPECT_EQ(file.StartSending(), send::kNoLine);
+    file.StopSending();
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[0].mid(40, 2).toHex(), "0100");
+    EXPECT_EQ(host.posted[1].mid(40, 6).toHex(), "000000000000");
+    // No start, no end; an engine that goes during a run ends it.
+    file.StopSending();
+    EXPECT_EQ(host.posted.size(), 2u);
+    {
+        COfflnOrderFile other;
+        LoadSix(other);
+        ASSERT_EQ(other.SaveFile(".\\other.txt"), 0);
+        ASSERT_TRUE(other.RequestOfflineDelay());
+        ASSERT_EQ(other.StartSending(), send::kReady);
+    }
+    ASSERT_EQ(host.posted.size(), 4u);
+    EXPECT_EQ(host.posted[3].mid(40, 2).toHex(), "0000");
+    // A result file that cannot be opened.
+    COfflnOrderFile unsaved;
+    LoadSix(unsaved);
+    EXPECT_EQ(unsaved.StartSending(), send::kNoResultFile);
+}
+
+} // namespace

@@ -1,0 +1,299 @@
+// The offline order sheet and its list page: list maintenance, the paced run driven by the
+// host's replies and the page's timers (fired by hand), and the sheet's Cancel rules.
+
+#include "offline/OfflnOrdList.h"
+#include "offline/OfflnOrd.h"
+#include "platform/fs/Drives.h"
+#include "platform/win/DialogItems.h"
+#include "platform/win/MessageBoxTypes.h"
+#include "platform/win/Timers.h"
+#include "platform/win/WinMessages.h"
+#include "protocol/BlockPool.h"
+#include "services/DataPaths.h"
+#include "services/Messages.h"
+#include "shell/WindowKinds.h"
+#include "tests/offline/OfflineFixture.h"
+#include "tests/platform/WinTestSupport.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace {
+
+class OfflnOrdListTest : public SendingFixture {
+protected:
+    void SetUp() override {
+        SendingFixture::SetUp();
+        gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
+        gApp.m_nCurrentMarket = kMarketCD;
+        chooser = COfflnOrdList::s_fnChooseFile;
+        COfflnOrdList::s_fnChooseFile = [this](bool, const QString&) { return chosen; };
+        sheet = new win::Final<COfflnOrd>(QString::fromLatin1(kSheetCaption), nullptr, 0);
+        sheet->CreateHandle();
+        sheet->Prepare();
+        page = sheet->ListPage();
+    }
+    void TearDown() override {
+        delete sheet.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        COfflnOrdList::s_fnChooseFile = chooser;
+        gApp.m_bOfflineSheetSending = 0;
+        gApp.m_LastClientDetails[kMarketCD] = {};
+        SendingFixture::TearDown();
+    }
+    template <class W = QPushButton> W* Control(int id) const {
+        return page->findChild<W*>(win::DialogItemName(id));
+    }
+    void Click(int id) { Control(id)->click(); }
+    void Pump() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Loads the six orders and selects the given items only.
+    void LoadAndSelect(std::initializer_list<int> items) {
+        LoadSix(file); // writes basket.txt
+        chosen = QStringLiteral(".\\basket.txt");
+        Click(ctl::kLoad);
+        ASSERT_EQ(page->Message(), "6 order(s) loaded");
+        page->List()->clearSelection();
+        for (const int i : items)
+            page->List()->topLevelItem(i)->setSelected(true);
+    }
+    void Reply(const QByteArray& message) {
+        gHandler.PostDataMessage(page->GetSafeHwnd(), Msg::HostMessage, kMarketCD,
+                                 message.constData(), int(message.size()));
+        Pump();
+    }
+    void FireTimer(int id) {
+        ASSERT_NE(win::GetTimerPeriod(page->GetSafeHwnd(), win::UINT_PTR(id)), 0u) << id;
+        win::SendMessage(page->GetSafeHwnd(), win::WM_TIMER, win::WPARAM(id), 0);
+        Pump();
+    }
+    win::UINT Period(int id) const {
+        return win::GetTimerPeriod(page->GetSafeHwnd(), win::UINT_PTR(id));
+    }
+    QString Remark(int item) const { return page->List()->topLevelItem(item)->text(10); }
+    QByteArray ResultSlot(int index) const {
+        QFile f(zfs::NativePath(gHandler.GetPath(kMarketCD, DataPaths::kUserDataFolder) +
+                                QStringLiteral("\\offlnres.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().mid(index * kLineSlot, kLineSlot)
+                                           : QByteArray();
+    }
+
+    std::function<QString(bool, const QString&)> chooser;
+    QString chosen;
+    QPointer<COfflnOrd> sheet;
+    COfflnOrdList* page = nullptr;
+};
+
+TEST_F(OfflnOrdListTest, ARunWaitsForEachAcknowledgementAndThenForTheHostsDelay) {
+    LoadAndSelect({1, 4});
+    Click(ctl::kSend);
+    EXPECT_EQ(gApp.m_bOfflineSheetSending, 1);
+    EXPECT_EQ(Control(ctl::kSend)->text(), "&Stop");
+    EXPECT_FALSE(Control(ctl::kLoad)->isEnabled());
+    Pump();
+    ASSERT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(QByteArray(host.sent[0].quantity), "2");
+    EXPECT_EQ(page->Message(), "Waiting for order requested");
+    Reply(DelayReply(2));
+    EXPECT_EQ(page->Engine()->Delay(), 2000);
+    EXPECT_EQ(Period(kPacingTimer), 0u); // nothing before the acknowledgement
+    Reply(Ack(host.sequence, 1100000000000011.0));
+    EXPECT_EQ(page->Message(), "Order requested received.");
+    EXPECT_EQ(Remark(1), "1100000000000011");
+    EXPECT_FALSE(page->List()->topLevelItem(1)->isSelected());
+    EXPECT_EQ(Period(kPacingTimer), 2000u);
+    EXPECT_EQ(host.sent.size(), 1u);
+    FireTimer(kPacingTimer);
+    ASSERT_EQ(host.sent.size(), 2u);
+    EXPECT_EQ(QByteArray(host.sent[1].quantity), "5");
+    // With a delay of 0 the next step comes at once, without a timer.
+    Reply(DelayReply(0));
+    Reply(Ack(host.sequence, 1100000000000012.0));
+    EXPECT_EQ(Period(kPacingTimer), 0u);
+    EXPECT_EQ(page->Message(), "2 Orders Placed : 2 Successful : 0 Failed");
+    EXPECT_EQ(gApp.m_bOfflineSheetSending, 0);
+    EXPECT_EQ(Control(ctl::kSend)->text(), "&Send");
+    EXPECT_TRUE(Control(ctl::kLoad)->isEnabled());
+    EXPECT_EQ(ColumnText(ResultSlot(4), col::kOrderNumber), "1100000000000012");
+    EXPECT_EQ(ColumnTrimmed(ResultSlot(0), col::kOrderNumber), "");
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[1].mid(40, 6).toHex(), "000000000002");
+}
+
+TEST_F(OfflnOrdListTest, OnlyAcknowledgedOrdersAreSuccessful) {
+    host.refuse["1"] = 10039;
+    LoadAndSelect({0, 2, 3});
+    Click(ctl::kSend);
+    Pump();
+    // item 0 refused before sending, item 2 sent
+    EXPECT_EQ(Remark(0), "1566");
+    ASSERT_EQ(host.sent.size(), 1u);
+    // An order entered elsewhere is not this run's.
+    Reply(Ack(host.sequence + 5, 1100000000000001.0));
+    EXPECT_EQ(Remark(2), "HELLO");
+    EXPECT_EQ(page->Message(), "Waiting for order requested");
+    // The host never answers item 2: the time-out marks it and the run goes on.
+    FireTimer(kAckTimer);
+    EXPECT_EQ(Remark(2), "18100");
+    ASSERT_EQ(host.sent.size(), 2u);
+    Reply(Ack(host.sequence, 1100000000000021.0));
+    EXPECT_EQ(page->Message(), "3 Orders Placed : 1 Successful : 2 Failed");
+    EXPECT_EQ(page->Successful(), 1);
+    // A refused row explains its code after such a run.
+    page->List()->clearSelection();
+    page->List()->topLevelItem(0)->setSelected(true);
+    emit page->List()->itemClicked(page->List()->topLevelItem(0), 0);
+    EXPECT_EQ(page->Explanation(), "Order qty mandatory");
+}
+
+TEST_F(OfflnOrdListTest, StopDuringAWaitEndsTheRunAtTheNextStep) {
+    LoadAndSelect({0, 1, 2});
+    Click(ctl::kSend);
+    Pump();
+    ASSERT_EQ(host.sent.size(), 1u);
+    Click(ctl::kSend); // "&Stop"
+    EXPECT_EQ(page->Message(), "Stopping offline order processing...");
+    EXPECT_EQ(gApp.m_bOfflineSheetSending, 0);
+    EXPECT_TRUE(Control(ctl::kSend)->isEnabled());
+    Reply(Ack(host.sequence, 1100000000000031.0));
+    EXPECT_EQ(page->Message(), "Offline order processing stopped.");
+    EXPECT_EQ(host.sent.size(), 1u);
+    EXPECT_EQ(Control(ctl::kSend)->text(), "&Send");
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[1].mid(40, 6).toHex(), "000000000001");
+}
+
+TEST_F(OfflnOrdListTest, RunsThatCannotStartSayWhyAndEndWhatTheyStarted) {
+    EXPECT_FALSE(Control(ctl::kSend)->isEnabled()); // nothing to send
+    LoadAndSelect({});
+    Click(ctl::kSend);
+    EXPECT_EQ(page->Message(), "Error: Please select orders to send");
+    host.postFails = true;
+    page->List()->topLevelItem(0)->setSelected(true);
+    Click(ctl::kSend);
+    EXPECT_EQ(page->Message(), "Error: Cannot retrieve offline delay time");
+    EXPECT_EQ(gApp.m_bOfflineSheetSending, 0);
+    EXPECT_EQ(Control(ctl::kSend)->text(), "&Send");
+    EXPECT_TRUE(host.posted.empty());
+    // The result file is gone when the run would start: the host heard of a start, so it hears
+    // of the end.
+    host.postFails = false;
+    host.onPost = [this] {
+        QFile::remove(zfs::NativePath(gHandler.GetPath(kMarketCD, DataPaths::kUserDataFolder) +
+                                      QStringLiteral("\\offlnres.txt")));
+    };
+    Click(ctl::kSend);
+    EXPECT_EQ(page->Message(), "Error: Cannot initiate offline order entry");
+    EXPECT_EQ(gApp.m_bOfflineSheetSending, 0);
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[0].mid(40, 2).toHex(), "0100");
+    EXPECT_EQ(host.posted[1].mid(40, 6).toHex(), "000000000000");
+    EXPECT_TRUE(host.sent.empty());
+}
+
+TEST_F(OfflnOrdListTest, ListMaintenanceKeepsItemsAndLinesInStep) {
+    LoadAndSelect({1});
+    Click(ctl::kDelete);
+    EXPECT_EQ(page->Message(), "Order deleted");
+    ASSERT_EQ(page->List()->topLevelItemCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(page->List()->topLevelItem(i)->data(0, Qt::UserRole).toInt(), i);
+    EXPECT_EQ(page->Engine()->Count(), 5);
+    // Modify the last: the edit page is a stand-in that says so; a store replaces line 4.
+    page->List()->clearSelection();
+    page->List()->topLevelItem(4)->setSelected(true);
+    Click(ctl::kModify);
+    EXPECT_EQ(sheet->GetActiveIndex(), kEditPage);
+    OrderEntryRecord entry{};
+    ASSERT_TRUE(page->Engine()->GetEntry(4, &entry));
+    sheet->StoreOrderAndShowList(entry, 4);
+    EXPECT_EQ(page->Message(), "No Modifications Done");
+    EXPECT_EQ(sheet->GetActiveIndex(), kListPage);
+    SetFieldText(entry.quantity, "77");
+    page->StoreOrderEntry(entry, 4);
+    EXPECT_EQ(page->Message(), "Order modified");
+    EXPECT_EQ(page->List()->topLevelItem(4)->text(7), "77");
+    EXPECT_EQ(ColumnTrimmed(page->Engine()->Line(4), col::kQuantity), "77");
+    // the mark went with that store: the same entry again is a new order
+    page->StoreOrderEntry(entry, -1);
+    EXPECT_EQ(page->Message(), "Order added");
+    EXPECT_EQ(page->List()->topLevelItemCount(), 6);
+    page->List()->clearSelection();
+    Click(ctl::kDelete);
+    EXPECT_EQ(page->Message(), "No orders selected.");
+
+    chosen = QStringLiteral(".\\missing.txt");
+    Click(ctl::kLoad);
+    EXPECT_EQ(page->Message(), "Error: Order file cannot be opened");
+    EXPECT_EQ(page->List()->topLevelItemCount(), 0);
+    EXPECT_FALSE(Control(ctl::kSend)->isEnabled());
+}
+
+TEST_F(OfflnOrdListTest, EitherSegmentLeavesThePageAWorkingEngine) {
+    gApp.m_Sessions[kMarketCM].m_bLoggedOn = 1;
+    delete sheet.data();
+    sheet = new win::Final<COfflnOrd>(QString::fromLatin1(kSheetCaption), nullptr, 0);
+    sheet->CreateHandle();
+    sheet->Prepare();
+    page = sheet->ListPage();
+    Control<QRadioButton>(ctl::kCM)->click();
+    EXPECT_EQ(page->MarketIndex(), kMarketCM);
+    ASSERT_NE(page->Engine(), nullptr);
+    LoadAndSelect({0});
+    // no result file for the capital market: nothing starts
+    Click(ctl::kSend);
+    EXPECT_EQ(page->Message(), "Error: Order file not saved");
+    Click(ctl::kAdd);
+    EXPECT_EQ(sheet->GetActiveIndex(), kEditPage);
+    win::SendMessage(sheet->GetSafeHwnd(), win::WM_COMMAND, win::IDCANCEL, 0);
+    Control<QRadioButton>(ctl::kFO)->click();
+    EXPECT_EQ(page->MarketIndex(), kMarketCD);
+    EXPECT_NE(page->Engine(), nullptr);
+    gApp.m_Sessions[kMarketCM].m_bLoggedOn = 0;
+}
+
+TEST_F(OfflnOrdListTest, TheSheetsCancelRulesAndPostedRecords) {
+    EXPECT_EQ(COfflnOrd::Open(), sheet.data());
+    win::CMsgTarget* listTarget = page;
+    EXPECT_EQ(gApp.m_WindowKinds.FindWindowIndex(kWndOfflineOrder, listTarget), 0);
+    // A record posted while the list page is shown is consumed and dropped.
+    CBlockPoolManager* pools = gHandler.GetPoolManager();
+    CBlockPool* small = pools->FindPool(pools->SmallPoolId());
+    const QByteArray preset(64, 'x');
+    gHandler.PostDataMessage(sheet->GetSafeHwnd(), Msg::OpenOrPreset, 0, preset.constData(), 64);
+    const int32_t inUse = small->BlocksMade() - small->BlocksQueued();
+    Pump();
+    EXPECT_EQ(small->BlocksMade() - small->BlocksQueued(), inUse - 1);
+    EXPECT_EQ(sheet->GetActiveIndex(), kListPage);
+
+    // Cancel on an edit page goes back to the list.
+    Click(ctl::kAdd);
+    ASSERT_EQ(sheet->GetActiveIndex(), kEditPage);
+    auto* standIn = qobject_cast<COfflnEditStandIn*>(sheet->GetActivePage());
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->Text(), QLatin1String(COfflnEditStandIn::kNotAvailable));
+    win::SendMessage(sheet->GetSafeHwnd(), win::WM_COMMAND, win::IDCANCEL, 0);
+    EXPECT_EQ(sheet->GetActiveIndex(), kListPage);
+    EXPECT_TRUE(sheet->StoreButton()->isDefault());
+
+    // Cancel on the list page during a run ends the run and closes the sheet.
+    LoadAndSelect({0, 1});
+    Click(ctl::kSend);
+    Pump();
+    ASSERT_EQ(gApp.m_bOfflineSheetSending, 1);
+    win::SendMessage(sheet->GetSafeHwnd(), win::WM_COMMAND, win::IDCANCEL, 0);
+    EXPECT_EQ(gApp.m_bOfflineSheetSending, 0);
+    EXPECT_EQ(COfflnOrd::Open(), nullptr);
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[1].mid(40, 2).toHex(), "0000");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sheet.isNull());
+    EXPECT_LT(gApp.m_WindowKinds.FindWindowIndex(kWndOfflineOrder, listTarget), 0);
+}
+
+} // namespace
