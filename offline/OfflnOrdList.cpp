@@ -38,10 +38,12 @@ namespace {
 
 constexpr char kFilter[] = "Offline Order Files (*.txt)";
 constexpr char kBasketFile[] = "basket.txt";
+constexpr char kSpdBasketFile[] = "spdbasket.txt";
 constexpr char kResultFile[] = "offlnres.txt";
-constexpr char kSpreadNotAvailable[] = "Spread offline orders are not available in this version";
-constexpr char kConversionNotAvailable[] =
-    "Offline file conversion is not available in this version";
+// Spread orders are listed, loaded, saved and deleted here; their edit page and their sending
+// come with a later build.
+constexpr char kSpreadSendNotAvailable[] =
+    "Sending spread offline orders is not available in this version";
 
 struct ColumnSpec {
     const char* text;
@@ -288,6 +290,28 @@ void COfflnOrdList::AddRow(const OfflineOrderRow& row, int at) {
     if (at < 0) m_pList->addTopLevelItem(item);
 }
 
+void COfflnOrdList::AddSpdRow(const SpdOfflineOrderRow& row) {
+    QString remark = Latin(row.status);
+    gHandler.KeepDigits(remark);
+    const QStringList texts{row.side == 0   ? QStringLiteral("BSP")
+                            : row.side == 1 ? QStringLiteral("SSP")
+                                            : QString(),
+                            Latin(row.instrument),
+                            Latin(row.symbol1),
+                            Latin(row.symbol2),
+                            Latin(row.expiry1),
+                            Latin(row.expiry2),
+                            Latin(row.quantity),
+                            Latin(row.priceDiff),
+                            Latin(row.account),
+                            remark};
+    auto* item = new QTreeWidgetItem(texts);
+    item->setTextAlignment(6, Qt::AlignRight);
+    item->setTextAlignment(7, Qt::AlignRight);
+    item->setData(0, kItemData, row.index);
+    m_pList->addTopLevelItem(item);
+}
+
 void COfflnOrdList::EnableListButtons() {
     const bool any = m_pList->topLevelItemCount() > 0;
     for (const int id : {ctl::kDelete, ctl::kSave, ctl::kSend})
@@ -298,30 +322,43 @@ void COfflnOrdList::EnableListButtons() {
 
 void COfflnOrdList::OnLoad() {
     ClearLines();
-    if (m_nListKind == kSpreadList) {
-        SetMessage(QLatin1String(kSpreadNotAvailable));
-        return;
-    }
-    const QString name = s_fnChooseFile(false, UserFileName(kBasketFile));
+    const QString name =
+        s_fnChooseFile(false, UserFileName(Spread() ? kSpdBasketFile : kBasketFile));
     if (name.isEmpty()) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetMessage(QStringLiteral("Loading order file."));
     m_pList->clear();
-    m_pEngine->RemoveAll();
-    std::vector<OfflineOrderRow> rows;
-    const int result = m_pEngine->LoadFile(name, rows);
+    int result = 0;
+    int errors = 0;
     m_pList->setUpdatesEnabled(false);
-    for (const OfflineOrderRow& row : rows)
-        AddRow(row);
+    if (Spread()) {
+        m_pEngine->RemoveAllSpd();
+        std::vector<SpdOfflineOrderRow> rows;
+        result = m_pEngine->LoadSpdFile(name, rows);
+        for (const SpdOfflineOrderRow& row : rows) {
+            AddSpdRow(row);
+            errors += !m_pList->topLevelItem(m_pList->topLevelItemCount() - 1)
+                           ->text(int(std::size(kSpreadColumns)) - 1)
+                           .isEmpty();
+        }
+    } else {
+        m_pEngine->RemoveAll();
+        std::vector<OfflineOrderRow> rows;
+        result = m_pEngine->LoadFile(name, rows);
+        for (const OfflineOrderRow& row : rows)
+            AddRow(row);
+    }
     m_pList->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
     EnableListButtons();
-    if (m_pList->topLevelItemCount() > 0) {
-        OnSelectAll();
-    }
+    if (m_pList->topLevelItemCount() > 0) OnSelectAll();
+    const int count = m_pList->topLevelItemCount();
     switch (result) {
     case 0:
-        SetMessage(QStringLiteral("%1 order(s) loaded").arg(m_pList->topLevelItemCount()));
+        SetMessage(
+            Spread()
+                ? QStringLiteral("%1 order(s) loaded, Error in %2 order(s)").arg(count).arg(errors)
+                : QStringLiteral("%1 order(s) loaded").arg(count));
         break;
     case 1:
         SetMessage(QStringLiteral("Error: Order file cannot be opened"));
@@ -338,11 +375,11 @@ void COfflnOrdList::OnLoad() {
 
 void COfflnOrdList::OnAdd() {
     ClearLines();
-    if (m_nListKind == kSpreadList) {
-        if (m_pSheet) m_pSheet->ShowSpdEditPage(-1);
-        return;
-    }
-    if (m_pSheet) m_pSheet->ShowEditPage(OrderEntryRecord{}, -1, m_nMarketIndex);
+    if (!m_pSheet) return;
+    if (Spread())
+        m_pSheet->ShowSpdEditPage(-1);
+    else
+        m_pSheet->ShowEditPage(OrderEntryRecord{}, -1, m_nMarketIndex);
 }
 
 void COfflnOrdList::OnModify() {
@@ -352,9 +389,13 @@ void COfflnOrdList::OnModify() {
     QTreeWidgetItem* first = nullptr;
     for (int i = 0; i < m_pList->topLevelItemCount() && !first; ++i)
         if (m_pList->topLevelItem(i)->isSelected()) first = m_pList->topLevelItem(i);
+    SpreadDetailsRecord spread{};
+    if (first && Spread() && m_pEngine->GetSpdEntry(first->data(0, kItemData).toInt(), &spread)) {
+        if (m_pSheet) m_pSheet->ShowSpdEditPage(m_pList->indexOfTopLevelItem(first));
+        return;
+    }
     OrderEntryRecord entry{};
-    if (first && m_nListKind == kNormalList &&
-        m_pEngine->GetEntry(first->data(0, kItemData).toInt(), &entry)) {
+    if (first && !Spread() && m_pEngine->GetEntry(first->data(0, kItemData).toInt(), &entry)) {
         m_SavedEntry = entry;
         if (m_pSheet)
             m_pSheet->ShowEditPage(entry, m_pList->indexOfTopLevelItem(first), m_nMarketIndex);
@@ -389,7 +430,10 @@ void COfflnOrdList::OnDelete() {
         return;
     }
     const int line = first->data(0, kItemData).toInt();
-    m_pEngine->DeleteRecord(line);
+    if (Spread())
+        m_pEngine->DeleteSpdRecord(line);
+    else
+        m_pEngine->DeleteRecord(line);
     delete first;
     for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = m_pList->topLevelItem(i);
@@ -402,13 +446,14 @@ void COfflnOrdList::OnDelete() {
 }
 
 void COfflnOrdList::OnSave() {
-    if (m_nListKind == kSpreadList) {
-        SetMessage(QLatin1String(kSpreadNotAvailable));
-        return;
-    }
-    const QString name = s_fnChooseFile(true, UserFileName(kBasketFile));
+    const QString name =
+        s_fnChooseFile(true, UserFileName(Spread() ? kSpdBasketFile : kBasketFile));
     if (name.isEmpty()) {
         SetMessage({});
+    } else if (Spread()) {
+        SetMessage(m_pEngine->SaveSpdFile(name) == 0
+                       ? QStringLiteral("Spread order file saved")
+                       : QStringLiteral("Error: Spread order file not saved"));
     } else {
         SetMessage(m_pEngine->SaveFile(name) == 0 ? QStringLiteral("Order file saved")
                                                   : QStringLiteral("Error: Order file not saved"));
@@ -432,6 +477,7 @@ void COfflnOrdList::OnListKind(int kind) {
     }
     m_pList->clear();
     m_pEngine->RemoveAll();
+    m_pEngine->RemoveAllSpd();
     m_nListKind = kind;
     SetColumns(true);
     for (const int id : {ctl::kConvertFile, ctl::kBrowse, ctl::kGenerate})
@@ -463,12 +509,21 @@ void COfflnOrdList::OnBrowse() {
 }
 
 void COfflnOrdList::OnGenerate() {
-    SetMessage(QLatin1String(kConversionNotAvailable));
+    const QString name = static_cast<QLineEdit*>(m_Controls[ctl::kConvertFile])->text();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetMessage(QStringLiteral("Loading order file."));
+    m_pList->clear();
+    m_pEngine->RemoveAll();
+    int count = 0;
+    const int result = m_pEngine->ConvertFile(name, count);
+    QApplication::restoreOverrideCursor();
+    EnableListButtons();
+    SetMessage(result == 0 ? QString() : QStringLiteral("Error: Order file cannot be opened"));
 }
 
 void COfflnOrdList::OnListClicked() {
     const QList<QTreeWidgetItem*> selected = m_pList->selectedItems();
-    if (selected.size() != 1 || (m_nListKind != kSpreadList && m_nFailed == 0)) {
+    if (selected.size() != 1 || (!Spread() && m_nFailed == 0)) {
         SetExplanation({});
         return;
     }
@@ -476,7 +531,9 @@ void COfflnOrdList::OnListClicked() {
     int digits = 0;
     while (digits < remark.size() && remark[digits].isDigit())
         ++digits;
-    SetExplanation(COfflnOrderFile::GetErrorText(remark.left(digits).toInt()));
+    const int code = remark.left(digits).toInt();
+    SetExplanation(Spread() ? COfflnOrderFile::GetSpdErrorText(code)
+                            : COfflnOrderFile::GetErrorText(code));
 }
 
 // --- the run ---
@@ -514,8 +571,8 @@ void COfflnOrdList::OnSend() {
         SetMessage(QStringLiteral("Stopping offline order processing..."));
         return;
     }
-    if (m_nListKind == kSpreadList) {
-        SetMessage(QLatin1String(kSpreadNotAvailable));
+    if (Spread()) {
+        SetMessage(QLatin1String(kSpreadSendNotAvailable));
         return;
     }
     const QString result = m_nMarketIndex == kMarketCD ? UserFileName(kResultFile) : QString();

@@ -86,6 +86,8 @@ private:
     QString UserFileName(const char* file) const;
     void SetColumns(bool rebuilt);
     void AddRow(const OfflineOrderRow& row, int at = -1);
+    void AddSpdRow(const SpdOfflineOrderRow& row);
+    bool Spread() const { return m_nListKind == offline::kSpreadList; }
     void EnableListButtons();
     void NewEngine();
 

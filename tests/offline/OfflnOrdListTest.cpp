@@ -5,6 +5,7 @@
 #include "offline/OfflnOrd.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/MessageBoxTypes.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
@@ -16,6 +17,7 @@
 #include "tests/platform/WinTestSupport.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -294,6 +296,39 @@ TEST_F(OfflnOrdListTest, TheSheetsCancelRulesAndPostedRecords) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(sheet.isNull());
     EXPECT_LT(gApp.m_WindowKinds.FindWindowIndex(kWndOfflineOrder, listTarget), 0);
+}
+
+TEST_F(OfflnOrdListTest, ListKindsAndConversion) {
+    // A conversion writes "<name>_conv.txt" and leaves the list empty.
+    WriteDisk("day1.csv", "1,FUTCUR,USDINR,28JAN2026,,,80,10,2,P1,C1,0\r\n");
+    Control<QLineEdit>(ctl::kConvertFile)->setText(QStringLiteral(".\\day1.csv"));
+    {
+        const win::CMessageBoxResponder boxes;
+        Click(ctl::kGenerate);
+    }
+    EXPECT_EQ(page->Message(), "");
+    EXPECT_EQ(ReadDisk("day1_conv.txt").size(), kLineBytes);
+    Control<QLineEdit>(ctl::kConvertFile)->setText(QStringLiteral(".\\missing.csv"));
+    Click(ctl::kGenerate);
+    EXPECT_EQ(page->Message(), "Error: Order file cannot be opened");
+
+    // The spread kind: its columns, no conversion; the normal kind again names "Symbol".
+    Control<QRadioButton>(ctl::kSpread)->click();
+    EXPECT_EQ(page->ListKind(), kSpreadList);
+    ASSERT_EQ(page->List()->columnCount(), 10);
+    EXPECT_EQ(page->List()->headerItem()->text(0), "BSP/SSP");
+    EXPECT_FALSE(Control(ctl::kGenerate)->isEnabled());
+    chosen = QStringLiteral(".\\missing.txt");
+    Click(ctl::kLoad);
+    EXPECT_EQ(page->Message(), "Error: Order file cannot be opened");
+    Control<QRadioButton>(ctl::kNormal)->click();
+    EXPECT_EQ(page->List()->columnCount(), 11);
+    EXPECT_EQ(page->List()->headerItem()->text(2), "Symbol");
+    // Without the market logged on the kind stays.
+    gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
+    Control<QRadioButton>(ctl::kSpread)->click();
+    EXPECT_EQ(page->ListKind(), kNormalList);
+    EXPECT_TRUE(Control<QRadioButton>(ctl::kNormal)->isChecked());
 }
 
 } // namespace
