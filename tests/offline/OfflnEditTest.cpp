@@ -7,12 +7,16 @@
 #include "localdb/SpreadContractLines.h"
 #include "localdb/SpreadContractRecords.h"
 #include "offline/EditPageHost.h"
+#include "offline/OfflnOrd.h"
+#include "offline/OfflnOrdList.h"
 #include "offline/SPDOfflnEdit.h"
 #include "orders/OrderSession.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "protocol/BlockPool.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
+#include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "tests/orders/RequestFixture.h"
 
@@ -21,7 +25,10 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -515,6 +522,90 @@ TEST_F(SpreadPageTest, InstrumentChangeShowsPrompts) {
     EXPECT_EQ(Edit(CSPDOfflnEdit::IdExpiry2)->text(), "DDMMMYYYY");
     // Options are not spread instruments.
     EXPECT_EQ(Combo(CSPDOfflnEdit::IdInstrument)->count(), 1);
+}
+
+// --- the pages in the offline order sheet ---
+
+class SheetTest : public EditPageTest {
+protected:
+    void SetUp() override {
+        EditPageTest::SetUp();
+        gApp.m_nCurrentMarket = kMarketCD;
+        gApp.InstallPathInputs();
+        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "D");
+        sheet = new win::Final<COfflnOrd>(QString::fromLatin1(kSheetCaption), nullptr, 0);
+        sheet->CreateHandle();
+        sheet->Prepare();
+        list = sheet->ListPage();
+    }
+    void TearDown() override {
+        delete sheet.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "");
+        DataPaths::SetInputs({});
+        EditPageTest::TearDown();
+    }
+    void Click(int id) { list->findChild<QAbstractButton*>(win::DialogItemName(id))->click(); }
+    // What the order launcher does with a contract for the offline sheet: a 1250 to the window
+    // of kind 26.
+    void Post(const OrderPreset& preset, int length = int(sizeof(OrderPreset))) {
+        gHandler.PostDataMessage(list->GetSafeHwnd(), Msg::OpenOrPreset, 0, &preset, length);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    QString Text(int id) const {
+        return qobject_cast<QLineEdit*>(win::GetDlgItem(sheet->GetActivePage(), id))->text();
+    }
+
+    QPointer<COfflnOrd> sheet;
+    COfflnOrdList* list = nullptr;
+};
+
+TEST_F(SheetTest, OrdersAddedFromAHandedOverContract) {
+    Click(ctl::kAdd);
+    ASSERT_EQ(sheet->GetActiveIndex(), kEditPage);
+    EXPECT_TRUE(sheet->EditPage()->IsNewOrder());
+
+    // A block shorter than a preset is given back unread.
+    CBlockPool* pool =
+        gHandler.GetPoolManager()->FindPool(gHandler.GetPoolManager()->SmallPoolId());
+    const int32_t inUse = pool->BlocksMade() - pool->BlocksQueued();
+    Post(RowPreset(), 64);
+    EXPECT_EQ(pool->BlocksMade() - pool->BlocksQueued(), inUse);
+    EXPECT_TRUE(Text(ContractCtl::Symbol).isEmpty());
+    EXPECT_TRUE(sheet->EditPage()->IsNewOrder());
+
+    Post(RowPreset());
+    EXPECT_EQ(Text(ContractCtl::Symbol), "USDINR");
+    sheet->StoreButton()->click();
+    ASSERT_EQ(sheet->GetActiveIndex(), kListPage);
+    EXPECT_EQ(list->Message(), "Order added");
+    ASSERT_EQ(list->List()->topLevelItemCount(), 1);
+    EXPECT_EQ(list->Engine()->Count(), 1);
+    EXPECT_EQ(list->List()->topLevelItem(0)->text(2), "USDINR");
+
+    // A spread order the same way; modified without a change it stays as it was.
+    Click(ctl::kSpread);
+    Click(ctl::kAdd);
+    ASSERT_EQ(sheet->GetActiveIndex(), kSpdEditPage);
+    OrderPreset spread = RowPreset();
+    SetFieldText(spread.leg2Symbol, "USDINR");
+    SetFieldText(spread.leg2Expiry, "25FEB2026");
+    SetFieldText(spread.price, "0.0100");
+    Post(spread);
+    EXPECT_EQ(Text(CSPDOfflnEdit::IdExpiry2), "25FEB2026");
+    sheet->StoreButton()->click();
+    ASSERT_EQ(sheet->GetActiveIndex(), kListPage)
+        << sheet->SpdEditPage()->MessageText().toStdString();
+    ASSERT_EQ(list->Engine()->SpdCount(), 1);
+    EXPECT_EQ(list->List()->topLevelItem(0)->text(0), "BSP");
+    list->List()->topLevelItem(0)->setSelected(true);
+    Click(ctl::kModify);
+    ASSERT_EQ(sheet->GetActiveIndex(), kSpdEditPage);
+    EXPECT_EQ(Text(CSPDOfflnEdit::IdQuantity), "100");
+    sheet->StoreButton()->click();
+    EXPECT_EQ(list->Message(), "No Modifications Done");
+    EXPECT_EQ(sheet->GetActiveIndex(), kListPage);
 }
 
 } // namespace
