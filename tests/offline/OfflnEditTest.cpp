@@ -608,4 +608,12 @@ TEST_F(SheetTest, OrdersAddedFromAHandedOverContract) {
     EXPECT_EQ(sheet->GetActiveIndex(), kListPage);
 }
 
+TEST_F(SheetTest, ThePagesKeepTheirOwnButtons) {
+    // Accept has the id of a sheet's OK button; the sheet's buttons are its own.
+    for (QWidget* edit : std::initializer_list<QWidget*>{sheet->EditPage(), sheet->SpdEditPage()}) {
+        EXPECT_FALSE(Control<QPushButton>(*edit, COfflnEdit::IdAccept)->isHidden());
+        EXPECT_FALSE(edit->isAncestorOf(sheet->StoreButton()));
+    }
+}
+
 } // namespace
