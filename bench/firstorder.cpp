@@ -16,6 +16,9 @@
 // - BareHandOverFrameDigestSend: the same, on a thread of its own that a post wakes, as the
 //   program's network thread is woken for each request: what the hand-over between two threads
 //   costs on the machine.
+// - MultiLegConfirmKeyToSocket: a two-leg order (USDINR bought, EURINR sold) from the multi-leg
+//   order window's confirm key to the peer's socket, on an open connection;
+// - BareMultiLegFrameDigestSend: the bare frame, digest and send of that order's message bytes.
 // Orders go at least a millisecond apart (see WaitAfter). Each reports the median and the 99th
 // percentile beside the mean.
 
@@ -28,6 +31,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "localdb/GlobalHandlerDB.h"
+#include "orders/MultiLegOrderWindow.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderSteps.h"
 #include "orders/OrderWindow.h"
@@ -66,6 +70,7 @@ namespace {
 
 constexpr char kUser[] = "User7";
 constexpr int kOrderLength = 240;
+constexpr int kMultiLegLength = 404;
 constexpr int kOrders = 10000; // the orders of a run, the bare ones alike
 constexpr qint16 kInvitations = 32000;
 static_assert(kInvitations > kOrders, "a link's first invitation lets it send a run's orders");
@@ -332,6 +337,13 @@ struct BareStage {
     BareStage() {
         Link link;
         if (FirstOrder(link, &message) < 0) return;
+        Connect();
+    }
+    // Another order's message bytes; none, and no connection, when they are empty.
+    explicit BareStage(QByteArray bytes) : message(std::move(bytes)) {
+        if (!message.isEmpty()) Connect();
+    }
+    void Connect() {
         fd = BenchSocket::Connect(peer.Port());
         if (fd >= 0 && !peer.Accept()) {
             ::close(fd);
@@ -345,7 +357,7 @@ struct BareStage {
     Clock::time_point Arrival() const {
         uint8_t packet[CPacketFramer::kBufferSize];
         Clock::time_point arrived;
-        return peer.ReadPacket(packet, &arrived) == CPacketFramer::kFrameSize + kOrderLength
+        return peer.ReadPacket(packet, &arrived) == CPacketFramer::kFrameSize + message.size()
                    ? arrived
                    : Clock::time_point();
     }
@@ -416,6 +428,146 @@ void BareHandOverFrameDigestSend(benchmark::State& state) {
     thread.wait();
 }
 BENCHMARK(BareHandOverFrameDigestSend)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
+
+// --- two-leg orders ---
+
+// The multi-leg order window made by its creator, and the EURINR future beside the USDINR one.
+struct MultiLegStage {
+    MultiLegStage() {
+        TheStage(); // the order stage and its USDINR future first
+        ContractRecord euro = OrderStage::Future();
+        euro.token = 1501;
+        euro.assetToken = 1;
+        euro.expiryDate = 1454077800;
+        SetFieldText(euro.symbol, "EURINR");
+        Check(gLocalDB->UpdateContractFromHost(euro, 0));
+        gHandlerDB.RegisterContract(euro);
+        CMDIChild* frame = CWindowCreator().CreateMultiLegOrderWindow(1);
+        if (!frame) Fail(QStringLiteral("no multi-leg order window"));
+        frame->Placement().displayMode = kDisplayNormal;
+        window = dynamic_cast<CMultiLegOrderWindow*>(frame->GetView());
+        if (!window) Fail(QStringLiteral("the multi-leg window is not a multi-leg window"));
+    }
+
+    // A new two-leg order, 10 USDINR bought at 80.0025 and 10 EURINR sold at 90.1000, validated
+    // by the keypad Enter: the window then waits for the confirm key.
+    bool AwaitConfirm() {
+        window->CloseView();
+        OrderPreset p{};
+        p.operation = PresetOp::kSpreadOrder;
+        p.side = PresetSide::kBuy;
+        p.source = 1;
+        p.multiLegValue = 4;
+        SetFieldText(p.instrument, "FUTCUR");
+        SetFieldText(p.symbol, "USDINR");
+        SetFieldText(p.expiry, "28JAN2026");
+        gHandler.PostDataMessage(window, Msg::OpenOrPreset, 0, &p, int(sizeof p));
+        Stage::Deliver();
+        window->SelectEditItem(CMultiLegOrderWindow::kOrderTypeList, QStringLiteral("2L"), 0, 1);
+        window->OnFieldChanged(CMultiLegOrderWindow::kOrderTypeList);
+        const std::pair<int, const char*> typed[] = {
+            {COrderWindow::kQuantity, "10"},
+            {COrderWindow::kPriceWhole, "80.0025"},
+            {CMultiLegOrderWindow::kLeg2Symbol, "EURINR"},
+            {CMultiLegOrderWindow::kLeg2Expiry, "28JAN2026"},
+            {CMultiLegOrderWindow::kLeg2Quantity, "10"},
+            {CMultiLegOrderWindow::kLeg2Price, "90.1000"}};
+        for (const auto& [input, text] : typed)
+            window->Field(input)->setText(QLatin1String(text));
+        QWidget* price = window->Field(CMultiLegOrderWindow::kLeg2Price);
+        Stage::Key(price, Qt::Key_Enter, Qt::KeypadModifier, 0, true);
+        Stage::Key(price, Qt::Key_Enter, Qt::KeypadModifier, 0, false);
+        Stage::Deliver();
+        return window->GetEntryState() == 4;
+    }
+    QString Refusal() const {
+        return QStringLiteral("state %1: %2")
+            .arg(window->GetEntryState())
+            .arg(window->GetLabel(COrderWindow::kErrorLine)->text());
+    }
+    void Send(QKeyEvent& key) const { QCoreApplication::sendEvent(window, &key); }
+    void RightControl(bool press) const {
+        QKeyEvent key = Stage::RightControlKey(press);
+        Send(key);
+    }
+
+    CMultiLegOrderWindow* window = nullptr;
+};
+
+MultiLegStage& TheMultiLegStage() {
+    return SharedFixture<MultiLegStage>();
+}
+
+// One two-leg order on the link: the time from the confirm key until it reached the peer, its
+// message bytes in `message`; a negative number when it did not go.
+double MultiLegOrder(Link& link, QByteArray* message, Clock::time_point* arrived, double* keyPart) {
+    MultiLegStage& stage = TheMultiLegStage();
+    if (!stage.AwaitConfirm()) Fail(stage.Refusal());
+    uint8_t packet[CPacketFramer::kBufferSize];
+    QKeyEvent press = Stage::RightControlKey(true);
+    WaitAfter(*arrived);
+    const Clock::time_point start = Clock::now();
+    stage.Send(press);
+    if (keyPart) *keyPart += Micros(start, Clock::now());
+    const int length = link.peer.ReadPacket(packet, arrived);
+    stage.RightControl(false);
+    if (length != CPacketFramer::kFrameSize + kMultiLegLength || stage.window->GetEntryState() != 6)
+        return -1;
+    if (message)
+        *message = QByteArray(reinterpret_cast<const char*>(packet) + CPacketFramer::kMessageOffset,
+                              length - CPacketFramer::kMessageOffset);
+    return Micros(start, *arrived);
+}
+
+void MultiLegConfirmKeyToSocket(benchmark::State& state) {
+    TheMultiLegStage();
+    Link link;
+    QByteArray first;
+    if (FirstOrder(link, &first) < 0) {
+        state.SkipWithError("the first order did not go");
+        return;
+    }
+    double keyPart = 0;
+    std::vector<double> times;
+    Clock::time_point arrived = Clock::now();
+    for (auto _ : state) {
+        const double micros = MultiLegOrder(link, nullptr, &arrived, &keyPart);
+        if (micros < 0) {
+            state.SkipWithError("the two-leg order did not go");
+            break;
+        }
+        times.push_back(micros);
+        state.SetIterationTime(micros * 1e-6);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["window_us"] = keyPart / double(std::max<int64_t>(state.iterations(), 1));
+    ReportSpread(state, times);
+}
+BENCHMARK(MultiLegConfirmKeyToSocket)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
+
+// The message bytes of a two-leg order as the link writes them, framed, digested and sent on a
+// plain socket.
+void BareMultiLegFrameDigestSend(benchmark::State& state) {
+    TheMultiLegStage();
+    QByteArray message;
+    {
+        Link link;
+        QByteArray first;
+        Clock::time_point arrived = Clock::now();
+        if (FirstOrder(link, &first) < 0 || MultiLegOrder(link, &message, &arrived, nullptr) < 0)
+            message.clear();
+    }
+    const BareStage bare(message);
+    CPacketFramer framer;
+    BareOrders(state, bare, [&] { bare.FrameAndSend(framer, bare.message); });
+}
+BENCHMARK(BareMultiLegFrameDigestSend)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(FixedCount(kOrders));

@@ -1,4 +1,5 @@
 #include "inquiry/ComInquiryWnd.h"
+#include "inquiry/SpdOutOrdDetails.h"
 
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
@@ -144,6 +145,7 @@ std::function<void(QWidget*, int, int)> CComInquiryWnd::s_fnOpenClientPicker;
 
 void InstallInquiryWindows() {
     CWindowCreator::SetViewClass(kWndComInquiry, &CComInquiryWnd::kClass);
+    InstallSpdOutOrdWindow();
 }
 
 CComInquiryWnd::CComInquiryWnd() : CComInquiryWnd(0, 0) {}

@@ -1,16 +1,24 @@
 #include "inquiry/InquiryListKit.h"
 
+#include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
 #include "shell/ColourKinds.h"
+#include "shell/MDIChild.h"
+#include "shell/MDIChildView.h"
 
 #include <QCursor>
 #include <QFileDialog>
 #include <QMenu>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
 namespace inquiry_kit {
+
+QString Blanks(int n) {
+    return QString(std::max(0, n), QLatin1Char(' '));
+}
 
 QColor WindowColour(int windowKind, int index) {
     const ColourKinds::KindColours* kind = ColourKinds::Find(windowKind);
@@ -21,6 +29,10 @@ QColor WindowColour(int windowKind, int index) {
 
 win::COLORREF ToColorRef(const QColor& c) {
     return win::RGB(c.red(), c.green(), c.blue());
+}
+
+int TitledColumnWidth(const CGGrid& grid, int width, const QString& title) {
+    return std::max(width, grid.GetTextWidth(title) + 8);
 }
 
 QString ChooseExportFile(QWidget* owner, const QString& fileName) {
@@ -88,6 +100,12 @@ int ExecMenu(QWidget* owner, const std::vector<MenuItem>& items) {
     add(menu, items);
     const QAction* chosen = menu.exec(QCursor::pos());
     return chosen ? chosen->data().toInt() : 0;
+}
+
+bool WindowShown(int windowKind) {
+    const CMDIChildView* view = CMDIChildView::InSlot(windowKind, 0);
+    if (!view) return false;
+    return view->GetFrame() ? !view->GetFrame()->isHidden() : view->isVisible();
 }
 
 QByteArray MeetPriceText(int32_t token, int16_t marketType, int16_t side, int market,

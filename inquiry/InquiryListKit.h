@@ -1,6 +1,6 @@
-// Small pieces the inquiry windows with a result list share: the window kind's colours, the
-// save dialog of the list's export, the list's context menu and the price an order from the list
-// would meet.
+// Small pieces the inquiry windows with a result list share: the reports' padding, the window
+// kind's colours, the save dialog of the list's export, the list's context menu, whether the
+// window the list forwards its keys to is shown, and the price an order from the list would meet.
 #pragma once
 
 #include "platform/win/Color.h"
@@ -11,15 +11,23 @@
 #include <cstdint>
 #include <vector>
 
+class CGGrid;
 class QWidget;
 
 namespace inquiry_kit {
+
+// `n` blanks (none for n <= 0): the padding of the lists' reports.
+QString Blanks(int n);
 
 // The window kind's colour at `index` (0 background, 1 text) from the colour settings, or the
 // built-in green/black when the settings hold none.
 QColor WindowColour(int windowKind, int index);
 
 win::COLORREF ToColorRef(const QColor& c);
+
+// A column's width: never narrower than its header's text, which the grid's font may make wider
+// than the layout's pixels.
+int TitledColumnWidth(const CGGrid& grid, int width, const QString& title);
 
 // Asks where to save the list as text or CSV, suggesting `fileName`; empty when cancelled.
 QString ChooseExportFile(QWidget* owner, const QString& fileName);
@@ -50,6 +58,10 @@ std::vector<MenuItem> ListMenu(const ListMenuCommands& cmd, std::vector<MenuItem
                                bool printing);
 // Shows the menu at the cursor; the chosen command, 0 when none was chosen.
 int ExecMenu(QWidget* owner, const std::vector<MenuItem>& items);
+
+// Whether the window in the first slot of `windowKind` is there and shown (its frame, when it
+// has one): a list forwards its keys to it only then.
+bool WindowShown(int windowKind);
 
 // The price an order of `side` would meet, from the contract's stored market-watch record: a
 // sell takes the best buy price, a buy the best sell price, with the contract's decimals. Empty

@@ -1,5 +1,7 @@
 #include "inquiry/InquiryRequests.h"
 
+#include "localdb/LocalDB.h"
+#include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
@@ -113,6 +115,23 @@ bool SpreadMarketByPrice(const ContractCriteria legs[2], int32_t userId, SpreadM
     }
     *out = r;
     return true;
+}
+
+int32_t LegToken(const ContractCriteria& leg) {
+    constexpr int16_t kAnyLevel = 99;
+    ContractKey key{};
+    SetFieldText(key.instrumentName, FieldText(leg.instrumentName));
+    SetFieldText(key.symbol, FieldText(leg.symbol));
+    SetFieldText(key.series, FieldText(leg.series));
+    const QByteArrayView option = FieldText(leg.optionType);
+    SetFieldText(key.optionType, option.isEmpty() ? QByteArrayView("XX") : option);
+    key.expiryDate = int32_t(gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(
+        nullptr, FieldText(leg.expiry).toByteArray().constData(), nullptr, nullptr)));
+    if (!StrikeUnits(leg.strike, &key.strikePrice)) return -1;
+    key.caLevel = kAnyLevel;
+    ContractRecord record{};
+    if (!gLocalDB || gLocalDB->GetSecRecordByDescriptor(key, &record, -1) != 0) return -1;
+    return record.token;
 }
 
 } // namespace InquiryRequests

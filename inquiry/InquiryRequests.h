@@ -1,7 +1,8 @@
 #pragma once
 
 // The requests the inquiry tasks send to the host: market by price (1020), market by order
-// (1010), market inquiry (1000) and spread market by price (1022). The header is in local order
+// (1010), market inquiry (1000), spread market by price (1022) and spread outstanding orders
+// (1240, with the entries of its reply 1241). The header is in local order
 // (the link puts it into wire order as it sends); the body numbers are in wire order, most
 // significant byte first.
 
@@ -9,6 +10,7 @@
 #include "services/ContractCriteria.h"
 #include "services/MboRecords.h"
 
+#include <cstddef>
 #include <cstdint>
 
 #pragma pack(push, 1)
@@ -48,7 +50,54 @@ struct SpreadMbpRequest {
 };
 static_assert(sizeof(SpreadMbpRequest) == 112);
 
+// The spread outstanding orders of two legs, for a member, branch, user and account.
+struct SpreadOrdersInquiryRequest {
+    MessageHeader header;
+    int16_t userType; // of the currency-derivatives session
+    int16_t zero42;
+    int32_t legTokens[2]; // -1 for a leg not found locally
+    int16_t zero52;
+    char memberId[5]; // blank-padded
+    uint8_t zero59;
+    int16_t branch;
+    int32_t userId;
+    int16_t accountNumber; // the account text read as an integer
+    char account[10];      // as sent (the member id for "PRO"), blank-padded
+};
+static_assert(sizeof(SpreadOrdersInquiryRequest) == 78);
+static_assert(offsetof(SpreadOrdersInquiryRequest, legTokens) == 44);
+static_assert(offsetof(SpreadOrdersInquiryRequest, memberId) == 54);
+static_assert(offsetof(SpreadOrdersInquiryRequest, branch) == 60);
+static_assert(offsetof(SpreadOrdersInquiryRequest, accountNumber) == 66);
+
+// One spread order of the reply 1241; numbers in wire order.
+struct SpreadOrdersReplyEntry {
+    int32_t userId;
+    int16_t side; // 1 buy, 2 sell
+    char leg1OpenClose;
+    char leg2OpenClose;
+    uint8_t unused8[2];
+    double orderNumber;
+    int32_t priceDifference; // buy entries negated
+    int32_t quantity;
+    char account[10];
+    char memberId[12];
+};
+static_assert(sizeof(SpreadOrdersReplyEntry) == 48);
+static_assert(offsetof(SpreadOrdersReplyEntry, orderNumber) == 10);
+static_assert(offsetof(SpreadOrdersReplyEntry, account) == 26);
+
 #pragma pack(pop)
+
+// Where the reply 1241 keeps its parts: the packet's entry count and last-packet flag, the
+// entries, and a refusal's text.
+namespace SpreadOrdersReply {
+inline constexpr int kCountAt = 48;
+inline constexpr int kLastPacketAt = 50;
+inline constexpr int kEntriesAt = 52;
+inline constexpr int kErrorTextAt = 54;
+inline constexpr int kErrorTextLength = 128;
+} // namespace SpreadOrdersReply
 
 namespace InquiryRequests {
 
@@ -68,5 +117,8 @@ MktInqRequest MarketInquiry(const ContractCriteria& criteria);
 // The 1022 request of two legs for a user; false when a leg's strike text is no number of the
 // price's range (nothing can be sent then).
 bool SpreadMarketByPrice(const ContractCriteria legs[2], int32_t userId, SpreadMbpRequest* out);
+// The contract token of a leg as the local database knows it (corporate-action level 99); -1
+// when it has no such contract or the strike is no number.
+int32_t LegToken(const ContractCriteria& leg);
 
 } // namespace InquiryRequests

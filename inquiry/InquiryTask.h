@@ -40,6 +40,9 @@ public:
 
     int32_t m_nInquiryKind = 0;
 
+    // The criteria window gives way to the result: hidden, its slot free.
+    static void ReleaseCriteriaWindow();
+
 protected:
     // The first free window of the kind among its first `limit` slots (taken: no longer free),
     // null when none is free.
@@ -47,8 +50,6 @@ protected:
     // Makes the window of a result kind through its window creator when none exists yet; false
     // when there still is none.
     static bool EnsureWindowOfKind(int kind);
-    // The criteria window gives way to the result: hidden, its slot free.
-    static void ReleaseCriteriaWindow();
     // Shows "Can not display more tasks" and answers 0.
     static int NoWindow(const char* text);
     // Posts a request to the currency-derivatives interactive network window (1224, sub-code

@@ -91,18 +91,11 @@ QColor WindowColour(int index) {
     return inquiry_kit::WindowColour(kWndOutstandingOrdersInq, index);
 }
 
+using inquiry_kit::Blanks;
 using inquiry_kit::ToColorRef;
 
 QString DefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("OutStandingOrdersDataExport"));
-}
-
-QString Blanks(int n) {
-    return QString(n, QLatin1Char(' '));
-}
-
-QString Latin1(QByteArrayView text) {
-    return QString::fromLatin1(text.data(), text.size());
 }
 
 } // namespace
@@ -169,13 +162,10 @@ void COutstandingOrdersInq::CreateResultGrids() {
 
 int COutstandingOrdersInq::ColumnDefaultWidth(int column) const {
     const ListColumnDef& c = kColumns[column];
-    const int width = c.scaled ? int(float(c.width) * gApp.m_fXFactor) : c.width;
-    // A column is never narrower than its header's text, which the grid's font may make wider
-    // than the layout's pixels.
-    int title = 0;
+    int width = c.scaled ? int(float(c.width) * gApp.m_fXFactor) : c.width;
     for (const char* text : {c.buyTitle, c.sellTitle})
-        title = std::max(title, m_pBuyGrid->GetTextWidth(QString::fromLatin1(text)) + 8);
-    return std::max(width, title);
+        width = inquiry_kit::TitledColumnWidth(*m_pBuyGrid, width, QString::fromLatin1(text));
+    return width;
 }
 
 void COutstandingOrdersInq::FormatLists() {
@@ -251,14 +241,14 @@ void COutstandingOrdersInq::FillOrderGrids() {
             char number[32];
             std::snprintf(number, sizeof number, "%13.0f", o.OrderNumber);
             const QString cells[8] = {
-                Latin1(::FieldText(o.BookTypeText)),
+                QString::fromLatin1(::FieldText(o.BookTypeText)),
                 QString::number(o.UserId),
                 o.OpenClose ? QString(QLatin1Char(o.OpenClose)) : QString(),
                 o.CoverUncover ? QString(QLatin1Char(o.CoverUncover)) : QString(),
-                Latin1(::FieldText(o.AccountNumber)),
+                QString::fromLatin1(::FieldText(o.AccountNumber)),
                 QString::fromLatin1(number),
                 QString::number(o.TotalVolRemaining),
-                Latin1(::FieldText(o.PriceText)),
+                QString::fromLatin1(::FieldText(o.PriceText)),
             };
             for (int c = 0; c < 8; ++c)
                 list->SetItemText(r, c, cells[c], 0);
@@ -277,7 +267,7 @@ void COutstandingOrdersInq::FillOrderGrids() {
 }
 
 void COutstandingOrdersInq::ShowTitle() {
-    m_pTitleGrid->SetItemText(0, 0, Latin1(::FieldText(m_Page.title)), 0);
+    m_pTitleGrid->SetItemText(0, 0, QString::fromLatin1(::FieldText(m_Page.title)), 0);
     m_pTitleGrid->update();
 }
 
@@ -367,9 +357,7 @@ std::pair<int, int> COutstandingOrdersInq::SelectedOrder() {
 }
 
 bool COutstandingOrdersInq::OrderWindowShown() const {
-    const CMDIChildView* view = CMDIChildView::InSlot(kWndOrder, 0);
-    if (!view) return false;
-    return view->GetFrame() ? !view->GetFrame()->isHidden() : view->isVisible();
+    return inquiry_kit::WindowShown(kWndOrder);
 }
 
 void COutstandingOrdersInq::ForwardKey(int key, const double* orderNumber) {

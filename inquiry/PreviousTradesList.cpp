@@ -5,6 +5,8 @@
 
 #include "inquiry/PreviousTradesInq.h"
 
+#include "inquiry/InquiryListKit.h"
+
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
@@ -77,14 +79,11 @@ QColor WindowColour(int index) {
     return inquiry_kit::WindowColour(kWndPreviousTradesInq, index);
 }
 
+using inquiry_kit::Blanks;
 using inquiry_kit::ToColorRef;
 
 QString DefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("PrevTrdDataExport"));
-}
-
-QString Blanks(int n) {
-    return QString(n, QLatin1Char(' '));
 }
 
 int Scaled(int width) {
@@ -168,10 +167,8 @@ void CPreviousTradesInq::CreateGrids() {
 }
 
 int CPreviousTradesInq::ColumnDefaultWidth(int column) const {
-    // A column is never narrower than its header's text, which the grid's font may make wider
-    // than the layout's pixels.
-    return std::max(Scaled(TradeWidth(column)),
-                    m_pTradeGrid->GetTextWidth(QString::fromLatin1(TradeTitle(column))) + 8);
+    return inquiry_kit::TitledColumnWidth(*m_pTradeGrid, Scaled(TradeWidth(column)),
+                                          QString::fromLatin1(TradeTitle(column)));
 }
 
 void CPreviousTradesInq::SetLayoutWidths(Layout layout) {
@@ -369,9 +366,7 @@ int CPreviousTradesInq::TradeNumberAt(int row) const {
 }
 
 bool CPreviousTradesInq::TradeWindowShown() const {
-    const CMDIChildView* view = CMDIChildView::InSlot(kWndTrade, 0);
-    if (!view) return false;
-    return view->GetFrame() ? !view->GetFrame()->isHidden() : view->isVisible();
+    return inquiry_kit::WindowShown(kWndTrade);
 }
 
 void CPreviousTradesInq::ForwardKey(int key, int32_t tradeNumber) {

@@ -14,10 +14,6 @@ namespace PrevTrades {
 
 namespace {
 
-QString Latin1(QByteArrayView text) {
-    return QString::fromLatin1(text.data(), text.size());
-}
-
 QString Letter(char c) {
     return c ? QString(QLatin1Char(c)) : QString();
 }
@@ -201,7 +197,7 @@ QString RejectionText(QByteArrayView message, int market) {
     text = FieldText(text.data(), size_t(text.size()));
     const qsizetype stop = text.indexOf('.');
     if (stop >= 0) text = text.first(stop + 1);
-    return Latin1(TrimmedRight(text));
+    return QString::fromLatin1(TrimmedRight(text));
 }
 
 // --- the cells ---
@@ -227,18 +223,18 @@ QString PriceText(int32_t price, int decimals) {
 QStringList SummaryCells(Layout layout, const ContractDescriptor& h, const TradeSummary& s,
                          int16_t securityStatus, int decimals) {
     QStringList cells(kSummaryColumns);
-    cells[0] = Latin1(DescriptorField(h, Descriptor::kKind));
-    cells[1] = Latin1(DescriptorField(h, Descriptor::kInstrument));
-    cells[2] = Latin1(DescriptorField(h, Descriptor::kSymbol));
+    cells[0] = QString::fromLatin1(DescriptorField(h, Descriptor::kKind));
+    cells[1] = QString::fromLatin1(DescriptorField(h, Descriptor::kInstrument));
+    cells[2] = QString::fromLatin1(DescriptorField(h, Descriptor::kSymbol));
     if (layout == Layout::Derivatives) {
         const QByteArrayView strike = DescriptorField(h, Descriptor::kStrike);
-        cells[4] = Latin1(DescriptorField(h, Descriptor::kExpiry));
+        cells[4] = QString::fromLatin1(DescriptorField(h, Descriptor::kExpiry));
         if (strike != "-1") {
-            cells[5] = Latin1(strike);
-            cells[6] = Latin1(DescriptorField(h, Descriptor::kOptionType));
+            cells[5] = QString::fromLatin1(strike);
+            cells[6] = QString::fromLatin1(DescriptorField(h, Descriptor::kOptionType));
         }
     } else {
-        cells[3] = Latin1(DescriptorField(h, Descriptor::kSeries));
+        cells[3] = QString::fromLatin1(DescriptorField(h, Descriptor::kSeries));
     }
     QByteArray status;
     gHandler.MarketStatusLetter(status, securityStatus, 1);
@@ -252,9 +248,9 @@ QStringList SummaryCells(Layout layout, const ContractDescriptor& h, const Trade
 
 QStringList CashHostSummaryCells(const ContractDescriptor& h, const CMTradeSummary& s) {
     QStringList cells(kSummaryColumns);
-    cells[0] = Latin1(DescriptorField(h, Descriptor::kKind));
-    cells[2] = Latin1(DescriptorField(h, Descriptor::kSymbol));
-    cells[3] = Latin1(DescriptorField(h, Descriptor::kSeries));
+    cells[0] = QString::fromLatin1(DescriptorField(h, Descriptor::kKind));
+    cells[2] = QString::fromLatin1(DescriptorField(h, Descriptor::kSymbol));
+    cells[3] = QString::fromLatin1(DescriptorField(h, Descriptor::kSeries));
     cells[8] = QString::number(double(s.lastTradedPrice) * 0.01, 'f', 2);
     cells[9] = QString::number(s.lastTradedQuantity);
     cells[10] = FormatTradeTime(s.lastTradeTime);
@@ -277,11 +273,11 @@ QStringList TradeCells(const TradeRow& r, QByteArrayView memberId, int decimals)
                       : QString(),
         Letter(r.openClose),
         Letter(r.coverUncover),
-        participant == TrimmedRight(memberId) ? QString() : Latin1(participant),
+        participant == TrimmedRight(memberId) ? QString() : QString::fromLatin1(participant),
         QString::number(r.userId),
         // The number alone, so that it sits in the middle of its centred cell.
         QString::fromLatin1(order).trimmed(),
-        Latin1(TrimmedRight(FieldText(r.account))),
+        QString::fromLatin1(TrimmedRight(FieldText(r.account))),
         QString::number(r.tradeNumber),
         QString::number(r.quantity),
         PriceText(r.price, decimals),

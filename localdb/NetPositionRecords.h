@@ -62,8 +62,7 @@ struct ProOpNpKey {
 static_assert(sizeof(ProOpNpKey) == 36);
 static_assert(offsetof(ProOpNpKey, accountClass) == 18);
 
-// One line of the cumulative position file; the bytes from 31 to 67 hold the quantities and
-// values, stored and returned unchanged.
+// One line of the cumulative position file.
 struct CumNetPosRecord {
     char instrumentName[7];
     char symbol[11];
@@ -71,8 +70,15 @@ struct CumNetPosRecord {
     int32_t expiryDate;  // host time
     int32_t strikePrice; // units of 1e-7, -1 for futures
     char optionType[3];
-    uint8_t figures[37];
-    int16_t fileNumber;   // 1 to 999
+    uint8_t reserved31;
+    int32_t buyQty;
+    uint8_t reserved36[4];
+    double buyValue; // lakhs
+    int32_t sellQty;
+    uint8_t reserved52[4];
+    double sellValue; // lakhs
+    int32_t userId;
+    int16_t branchId;     // 1 to 999
     int16_t clientPro;    // ProClient
     char accountCode[11]; // up to 10 characters
     char participant[13]; // up to 12 characters
@@ -80,7 +86,11 @@ struct CumNetPosRecord {
 static_assert(sizeof(CumNetPosRecord) == 96);
 static_assert(offsetof(CumNetPosRecord, expiryDate) == 20);
 static_assert(offsetof(CumNetPosRecord, optionType) == 28);
-static_assert(offsetof(CumNetPosRecord, fileNumber) == 68);
+static_assert(offsetof(CumNetPosRecord, buyQty) == 32);
+static_assert(offsetof(CumNetPosRecord, buyValue) == 40);
+static_assert(offsetof(CumNetPosRecord, sellValue) == 56);
+static_assert(offsetof(CumNetPosRecord, userId) == 64);
+static_assert(offsetof(CumNetPosRecord, branchId) == 68);
 static_assert(offsetof(CumNetPosRecord, accountCode) == 72);
 static_assert(offsetof(CumNetPosRecord, participant) == 83);
 

@@ -152,6 +152,11 @@ public:
     virtual bool Post(const QByteArray& request) = 0;
     // Offers an account the client master does not hold to be added.
     virtual void OfferClientMasterAdd(const QByteArray& account) = 0;
+    // The spread order's leg and combination checks: 1 passed; 0 refused with its offline code.
+    virtual int ValidateSpread(const SpreadDetailsRecord& entry, int* code) = 0;
+    // Checks and sends the spread order: the sequence number it went out with; 0 when refused
+    // (its offline code given) or not posted (code 0).
+    virtual int32_t SendSpread(const SpreadDetailsRecord& entry, int* code) = 0;
 };
 // Makes the sender of each run; the program's by default.
 void SetOfflineSenderMaker(std::function<std::unique_ptr<COfflnOrderSender>()> maker);
@@ -197,9 +202,13 @@ public:
     // Checks that the result file (the file saved last) can be written in place and makes the
     // run's sender: send::kReady, kNoResultFile, or kNoLine for an empty list.
     int StartSending();
+    int StartSpdSending();
     // Checks and sends line `index`: kNoLine, kRefused (the line marked, OfflineError() set)
     // or kSent (its acknowledgement awaited).
     int SendNext(int index);
+    // The same for spread line `index`; a line marked when it was loaded is refused with
+    // OfflineError() 0 and nothing written.
+    int SendNextSpd(int index);
     // A host reply: kConfirmed (the acknowledgement of the order sent, its line written),
     // kRejected (the host refused that order: its line marked with the host's code), kDelay
     // (9021), kOther for anything else, an acknowledgement of another order among them.
@@ -274,6 +283,7 @@ public:
     static QString ConvertedFileName(const QString& path);
 
 private:
+    int StartRun(bool empty);
     int SaveLines(const QString& path, const std::vector<QByteArray>& lines);
 
     std::vector<QByteArray> m_Lines;    // kLineBytes each
@@ -294,5 +304,6 @@ private:
     int32_t m_nAwaitedSequence = 0;
     int16_t m_nAwaitedCode = 0;
     bool m_bStartPosted = false;
+    bool m_bSpreadRun = false;
     std::unique_ptr<COfflnOrderSender> m_pSender;
 };

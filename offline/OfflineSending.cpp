@@ -30,6 +30,7 @@ constexpr int kDelayAt = 46;
 constexpr int kOrderNumberAt = 98;
 constexpr int kAckSequenceAt = 220;
 constexpr int kAckSize = kAckSequenceAt + 4;
+constexpr int16_t kSpreadAck = 2101;
 
 // The acknowledgement code of each book type of an entry.
 int16_t AckCode(int16_t bookType) {
@@ -66,6 +67,22 @@ public:
     }
     void OfferClientMasterAdd(const QByteArray& account) override {
         COfflnOrderFile::OfferClientMasterAdd(account);
+    }
+    int ValidateSpread(const SpreadDetailsRecord& entry, int* code) override {
+        if (m_Request.ValidateSpreadLegs(&entry) || m_Request.ValidateSecondLegPrice(&entry)) {
+            *code = MapEntryError(m_Request.GetErrorText(nullptr, nullptr));
+            return 0;
+        }
+        *code = COfflnOrderFile::CheckSpdCombination(entry, m_Request);
+        return *code == err::kNone;
+    }
+    int32_t SendSpread(const SpreadDetailsRecord& entry, int* code) override {
+        const int result = m_Request.ValidateAndSendSpreadOrder(&entry);
+        if (result == SpreadCode::kPassed) return GetHostTransaction()->LastRequestNumber();
+        *code = result == SpreadCode::kNotSent
+                    ? 0
+                    : MapEntryError(m_Request.GetErrorText(nullptr, nullptr));
+        return 0;
     }
 
 private:
@@ -112,10 +129,20 @@ bool COfflnOrderFile::RequestOfflineDelay() {
 }
 
 int COfflnOrderFile::StartSending() {
+    m_bSpreadRun = false;
+    return StartRun(m_Lines.empty());
+}
+
+int COfflnOrderFile::StartSpdSending() {
+    m_bSpreadRun = true;
+    return StartRun(m_SpdLines.empty());
+}
+
+int COfflnOrderFile::StartRun(bool empty) {
     zfs::TextFile result;
     if (m_strResultFile.isEmpty() || result.open(m_strResultFile, zfs::TextFile::Mode::Update))
         return send::kNoResultFile;
-    if (m_Lines.empty()) return send::kNoLine;
+    if (empty) return send::kNoLine;
     m_nNextIndex = 0;
     m_nConfirmed = 0;
     m_nAwaitedSequence = 0;
@@ -169,6 +196,37 @@ int COfflnOrderFile::SendNext(int index) {
     return send::kSent;
 }
 
+int COfflnOrderFile::SendNextSpd(int index) {
+    if (index < 0 || index >= SpdCount() || !m_pSender) return send::kNoLine;
+    m_nCurrentIndex = index;
+    m_nAwaitedSequence = 0;
+    QByteArray line = m_SpdLines[std::size_t(index)];
+    SetColumn(line, spd::kOrderNumber, {});
+    // A line its load checks marked is not sent again.
+    if (!ColumnTrimmed(line, spd::kStatus).isEmpty()) {
+        m_nOfflineError = err::kNone;
+        return send::kRefused;
+    }
+    const SpreadDetailsRecord entry = SpdLineToEntry(line);
+    int code = err::kNone;
+    int32_t sequence = 0;
+    if (m_pSender->ValidateSpread(entry, &code)) sequence = m_pSender->SendSpread(entry, &code);
+    if (sequence == 0) {
+        if (code == err::kNone) {
+            m_nLastError = m_nOfflineError = IDS_SPREAD_NOT_SENT;
+            m_strLastError = StringTable::LoadString(IDS_SPREAD_NOT_SENT);
+            return send::kRefused;
+        }
+        m_nOfflineError = code;
+        MarkSpdRecordError(index, code);
+        return send::kRefused;
+    }
+    m_nNextIndex = index + 1;
+    m_nAwaitedSequence = sequence;
+    m_nAwaitedCode = kSpreadAck;
+    return send::kSent;
+}
+
 int COfflnOrderFile::OnHostReply(QByteArrayView message) {
     if (message.size() < qsizetype(sizeof(MessageHeader))) return send::kOther;
     const MessageHeader header = ReadAt<MessageHeader>(message.data());
@@ -186,11 +244,17 @@ int COfflnOrderFile::OnHostReply(QByteArrayView message) {
     m_nAwaitedSequence = 0;
     if (header.errorCode != 0) {
         m_nOfflineError = header.errorCode;
-        MarkRecordError(m_nCurrentIndex, m_nOfflineError);
+        if (m_bSpreadRun)
+            MarkSpdRecordError(m_nCurrentIndex, m_nOfflineError);
+        else
+            MarkRecordError(m_nCurrentIndex, m_nOfflineError);
         return send::kRejected;
     }
     m_dLastOrderNumber = FromWire(ReadAt<double>(body, kOrderNumberAt));
-    MarkRecordSent(m_nCurrentIndex, m_dLastOrderNumber);
+    if (m_bSpreadRun)
+        MarkSpdRecordSent(m_nCurrentIndex, m_dLastOrderNumber);
+    else
+        MarkRecordSent(m_nCurrentIndex, m_dLastOrderNumber);
     ++m_nConfirmed;
     return send::kConfirmed;
 }
@@ -199,7 +263,10 @@ bool COfflnOrderFile::TimeOut() {
     if (m_nAwaitedSequence == 0) return false;
     m_nAwaitedSequence = 0;
     m_nOfflineError = err::kNoAcknowledgement;
-    MarkRecordError(m_nCurrentIndex, m_nOfflineError);
+    if (m_bSpreadRun)
+        MarkSpdRecordError(m_nCurrentIndex, m_nOfflineError);
+    else
+        MarkRecordError(m_nCurrentIndex, m_nOfflineError);
     return true;
 }
 

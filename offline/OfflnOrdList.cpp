@@ -41,10 +41,8 @@ constexpr char kFilter[] = "Offline Order Files (*.txt)";
 constexpr char kBasketFile[] = "basket.txt";
 constexpr char kSpdBasketFile[] = "spdbasket.txt";
 constexpr char kResultFile[] = "offlnres.txt";
-// Spread orders are listed, loaded, saved and deleted here; their edit page and their sending
-// come with a later build.
-constexpr char kSpreadSendNotAvailable[] =
-    "Sending spread offline orders is not available in this version";
+constexpr char kSpdResultFile[] = "spdofflnres.txt";
+constexpr int16_t kSpreadAck = 2101;
 
 struct ColumnSpec {
     const char* text;
@@ -614,17 +612,16 @@ void COfflnOrdList::OnSend() {
         SetMessage(QStringLiteral("Stopping offline order processing..."));
         return;
     }
-    if (Spread()) {
-        SetMessage(QLatin1String(kSpreadSendNotAvailable));
-        return;
-    }
-    const QString result = m_nMarketIndex == kMarketCD ? UserFileName(kResultFile) : QString();
+    const QString result = m_nMarketIndex == kMarketCD
+                               ? UserFileName(Spread() ? kSpdResultFile : kResultFile)
+                               : QString();
     EnterSending();
     auto fail = [this](const char* text) {
         SetMessage(QLatin1String(text));
         LeaveSending();
     };
-    if (result.isEmpty() || m_pEngine->SaveFile(result) != 0)
+    if (result.isEmpty() ||
+        (Spread() ? m_pEngine->SaveSpdFile(result) : m_pEngine->SaveFile(result)) != 0)
         return fail("Error: Order file not saved");
     if (m_pList->topLevelItemCount() == 0) return fail("Error: No orders to send");
     m_SendList.clear();
@@ -635,7 +632,7 @@ void COfflnOrdList::OnSend() {
     m_nLastSentItem = -1;
     SetMessage(QStringLiteral("Receiving order delay time"));
     if (!m_pEngine->RequestOfflineDelay()) return fail("Error: Cannot retrieve offline delay time");
-    if (m_pEngine->StartSending() != send::kReady) {
+    if ((Spread() ? m_pEngine->StartSpdSending() : m_pEngine->StartSending()) != send::kReady) {
         // The host was told of a start: it hears of the end too.
         m_pEngine->StopSending();
         return fail("Error: Cannot initiate offline order entry");
@@ -659,7 +656,7 @@ void COfflnOrdList::SendStep() {
     if (m_nSendPos < int(m_SendList.size())) {
         item = m_SendList[std::size_t(m_nSendPos++)];
         const int line = m_pList->topLevelItem(item)->data(0, kItemData).toInt();
-        result = m_pEngine->SendNext(line);
+        result = Spread() ? m_pEngine->SendNextSpd(line) : m_pEngine->SendNext(line);
         m_strPercent = QString::asprintf(" %d %%", m_nSendPos * 100 / int(m_SendList.size()));
     }
     if (result == send::kNoLine) {
@@ -674,7 +671,9 @@ void COfflnOrdList::SendStep() {
     }
     if (result == send::kRefused) {
         ++m_nFailed;
-        SetRemark(item, QString::number(m_pEngine->OfflineError()));
+        // A spread line its load checks marked keeps its remark.
+        if (!Spread() || m_pEngine->OfflineError() != 0)
+            SetRemark(item, QString::number(m_pEngine->OfflineError()));
         StartPacing();
     } else {
         SetMessage(QStringLiteral("Waiting for order requested"));
@@ -716,7 +715,11 @@ win::LRESULT COfflnOrdList::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam
     if (gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data) {
         const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
         const QByteArrayView message(reinterpret_cast<const char*>(data), length);
-        const int result = m_pEngine ? m_pEngine->OnHostReply(message) : send::kOther;
+        // A spread acknowledgement counts from the currency-derivatives market only.
+        const bool taken = length < int(sizeof(MessageHeader)) ||
+                           ReadAt<MessageHeader>(data).transCode != kSpreadAck ||
+                           int(wParam & 0xFF) == kMarketCD;
+        const int result = m_pEngine && taken ? m_pEngine->OnHostReply(message) : send::kOther;
         if (m_bSending && (result == send::kConfirmed || result == send::kRejected)) {
             win::KillTimer(GetSafeHwnd(), kAckTimer);
             if (result == send::kConfirmed) {

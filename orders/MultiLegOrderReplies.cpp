@@ -62,6 +62,14 @@ int BookTypeNumber(QByteArrayView text) {
 
 void CMultiLegOrderWindow::TakeFetchedOrder(const SpreadDetailsRecord& order, bool modification) {
     m_pFetched = std::make_unique<SpreadDetailsRecord>(order);
+    // The order window's entry area holds the fetched client fields: its client layout puts
+    // them back when the dealer turns the order to a client's again.
+    m_pFetchedDetails = std::make_unique<OrderEntryRecord>();
+    if (order.proClient != kFetchedProprietary)
+        SetFieldText(m_pFetchedDetails->account, ::FieldText(order.account));
+    SetFieldText(m_pFetchedDetails->participant, ::FieldText(order.participant));
+    SetFieldText(m_pFetchedDetails->remarks, ::FieldText(order.remarks));
+    m_nLastDetailsCode = modification ? kModificationDetails : kCancellationDetails;
     m_pFetched->noCheck =
         modification ? SpreadOperation::kModification : SpreadOperation::kCancellation;
     OrderPreset& p = *m_pPreset;

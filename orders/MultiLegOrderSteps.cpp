@@ -20,6 +20,7 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -78,6 +79,12 @@ SpreadDetailsRecord CMultiLegOrderWindow::BuildEntryRecord() const {
     SetFieldText(r.account, FieldText(kAccount).left(10).toLatin1());
     SetFieldText(r.participant, FieldText(kParticipant).left(12).toLatin1());
     SetFieldText(r.remarks, FieldText(kRemarks).trimmed().left(24).toLatin1());
+    // A modification or cancellation names the fetched order and echoes what the host keeps.
+    if (m_pFetched) {
+        r.orderNumber = m_pFetched->orderNumber;
+        std::copy(std::begin(m_pFetched->carried), std::end(m_pFetched->carried), r.carried);
+        r.yesNo = m_pFetched->yesNo;
+    }
     for (int i = 0; i < 3; ++i) {
         const LegInputs& in = kLegs[i];
         SpreadDetailsLeg& leg = r.legs[i];
@@ -229,7 +236,14 @@ void CMultiLegOrderWindow::OnWindowKey(int key, bool rightControl) {
     if (key == win::VK_CONTROL) {
         // A record whose checks failed is never sent: only a validated one, or one whose send
         // failed and may be tried again.
-        if (rightControl && (m_nEntryState == 4 || m_bSendFailed)) ConfirmOrder();
+        if (rightControl && (m_nEntryState == 4 || m_bSendFailed)) {
+            // The fetched order's user and branch go with its modification or cancellation.
+            if (m_pFetched) {
+                m_Entry.traderId = m_pFetched->traderId;
+                m_Entry.branchId = m_pFetched->branchId;
+            }
+            ConfirmOrder();
+        }
         return;
     }
     // A cancellation has nothing to edit again.

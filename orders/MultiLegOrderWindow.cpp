@@ -286,7 +286,7 @@ void CMultiLegOrderWindow::PlaceLeg1() {
         Field(c.leg1)->setGeometry(LegRect(0, c.left, c.right));
     Field(kPriceWhole)->setGeometry(LegPriceRect(0));
     Field(kPriceWhole)->SetInputType(CGEdit::KindSignedNumber);
-    Field(kPriceWhole)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    AlignLeg1Price();
     LimitText(kPriceWhole, 11);
     Field(kPriceWhole)->SetFocusNotify(1);
     Field(kPriceWhole)->SetKillFocusNotify(0);
@@ -658,7 +658,7 @@ void CMultiLegOrderWindow::ApplyLayout(int type) {
             SetText(i, QString());
             EnableField(i, false);
         }
-        ShowPriceDifference(kPriceDiffText);
+        ShowPriceDifference(PresetPriceDifference());
         SetButtonChecked(kImmediateButton, false);
         Button(kImmediateButton)->setEnabled(true);
         SetButtonChecked(kAllOrNoneButton, false);
@@ -704,11 +704,22 @@ void CMultiLegOrderWindow::ApplyLayout(int type) {
         if (type == kTwoLeg && m_bCrossCurrency) {
             const bool buy = m_pPreset && m_pPreset->side == PresetSide::kBuy;
             SetColours(buy ? kBuyBack : kSellBack, kSideText);
+            ShowCrossRate();
         } else {
             SetColours(kNeutralBack, kNeutralText);
         }
     }
+    AlignLeg1Price();
     UpdateTBillCaptions();
+}
+
+// Leg 1's price lines up with the other legs' prices, right-aligned, where each leg has its
+// price; the price difference of a spread reads from the left.
+void CMultiLegOrderWindow::AlignLeg1Price() {
+    const int type = CurrentOrderType();
+    const bool legPrices = type == kTwoLeg || type == kThreeLeg;
+    Field(kPriceWhole)
+        ->setAlignment((legPrices ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 
 void CMultiLegOrderWindow::ShowPriceDifference(const QString& text) {
@@ -949,84 +960,10 @@ void CMultiLegOrderWindow::ShowError(const QString& text, int errorNumber) {
 
 // --- presets ---
 
-int CMultiLegOrderWindow::TargetLeg() const {
-    auto empty = [this](int input) {
-        const QString t = FieldText(input);
-        return t.isEmpty() || t == kSymbolText;
-    };
-    if (!isVisible() || empty(kSymbol)) return 0;
-    const CGEdit* leg3Symbol = Field(kLeg3Symbol);
-    if (empty(kLeg2Symbol) || !leg3Symbol->isEnabled()) return 1;
-    return 2;
-}
-
-bool CMultiLegOrderWindow::ApplyPreset(const OrderPreset& preset) {
-    const int leg = TargetLeg();
-    const int i = LegInstrument(leg);
-    if (preset.proClient != 0) {
-        const bool pro = preset.proClient == 1;
-        Select(kProClient, pro ? QStringLiteral("PRO") : QStringLiteral("CLI"));
-        if (pro)
-            OnProSelected();
-        else
-            OnClientSelected();
-        const QByteArrayView account = ::FieldText(preset.account);
-        SetText(kAccount,
-                account.empty() ? QStringLiteral("ACCOUNT") : QString::fromLatin1(account));
-    }
-    const int id = OrderSession::InstrumentId(::FieldText(preset.instrument));
-    if (id <= 200) {
-        ResetLegs();
-        const int type = preset.side == PresetSide::kSell ? kSellSpread : kBuySpread;
-        SelectOrderType(type);
-        ApplyLayout(type);
-        return true;
-    }
-    Select(i, QString::fromLatin1(::FieldText(preset.instrument)));
-    if (id > 1000) {
-        ShowOptionFields(i);
-        SetText(i + 4, QString::fromLatin1(::FieldText(preset.strike)));
-        Select(i + 5, QString::fromLatin1(::FieldText(preset.optionType)));
-    } else {
-        ShowLegFutures(i);
-    }
-    SetText(i + 3, QString::fromLatin1(::FieldText(preset.expiry)));
-    SetText(i + 1, QString::fromLatin1(::FieldText(preset.symbol)));
-
-    const int type = CurrentOrderType();
-    const QString buyQuantity = QString::fromLatin1(::FieldText(preset.quantity));
-    const QString sellQuantity = QString::fromLatin1(::FieldText(preset.secondQuantity));
-    const QString buyPrice = QString::fromLatin1(::FieldText(preset.price));
-    const QString sellPrice = QString::fromLatin1(::FieldText(preset.multiLegText));
-    const bool fromBook = preset.source == 4 || preset.source == 24;
-    if (type == kTwoLeg || type == kThreeLeg) {
-        const int sides[] = {kSide, kLeg2Side, kLeg3Side};
-        const bool buy = m_bCrossCurrency ? leg == 0 : FieldText(sides[leg]) == kBuy;
-        SetText(i + 6, buy ? buyQuantity : sellQuantity);
-        const QString price = buy ? buyPrice : sellPrice;
-        SetText(LegPrice(leg), price.isEmpty() ? kPriceText : price);
-    } else {
-        const bool quantity = fromBook || DefaultsOn();
-        SetText(kQuantity, quantity ? buyQuantity : kQuantityText);
-        if (fromBook && buyPrice != kPriceDiffText && !buyPrice.isEmpty())
-            ShowPriceDifference(buyPrice);
-        SetButtonChecked(kColButton, preset.colOrder == 1);
-    }
-    UpdateTBillCaptions();
-    SetText(kRemarks, QString());
-    EnableField(kRemarks, false);
-    return true;
-}
-
 win::LRESULT CMultiLegOrderWindow::OnOpen(win::WPARAM wParam, win::LPARAM lParam) {
     const auto handle = static_cast<intptr_t>(lParam);
     const int mode = int(win::LOWORD(static_cast<std::uint32_t>(wParam)));
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
-    if (!m_bCrossCurrency) {
-        Field(kPriceWhole)->SetInputType(CGEdit::KindSignedNumber);
-        Clear(kCrossValue);
-    }
-    PlaceLeg1();
     if (gApp.m_Sessions[kMarketCD].m_bLoggedOn.load() == 0) {
         win::MessageBox(GetSafeHwnd(), LoadString(IDS_INQ_LOG_INTO_CD),
                         QString::fromLatin1(COrderLauncher::kMessageCaption),
@@ -1036,78 +973,24 @@ win::LRESULT CMultiLegOrderWindow::OnOpen(win::WPARAM wParam, win::LPARAM lParam
     }
     std::uint8_t* data = nullptr;
     if (!gHandler.LockMessageBuffer(handle, &data, CGlobalHandler::PoolBlock)) return 0;
-    if (mode == 3 || mode == 4) {
-        const bool read = OpenFetchedOrder(data, length, mode == 3);
-        gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
-        return read ? 1 : 0;
+    const bool fetched = mode == 3 || mode == 4;
+    OrderPreset preset{};
+    const bool read = length >= int(fetched ? sizeof(SpreadDetailsRecord) : sizeof preset);
+    if (read && !fetched) std::memcpy(&preset, data, sizeof preset);
+    if (read) m_bCrossCurrency = !fetched && IsCrossCurrencyPreset(preset) ? 1 : 0;
+    if (!m_bCrossCurrency) {
+        Field(kPriceWhole)->SetInputType(CGEdit::KindSignedNumber);
+        Clear(kCrossValue);
     }
-    if (length < int(sizeof(OrderPreset))) {
+    PlaceLeg1();
+    if (fetched) {
+        const bool shown = OpenFetchedOrder(data, length, mode == 3);
         gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
-        return 0;
+        return shown ? 1 : 0;
     }
-    OrderPreset preset;
-    std::memcpy(&preset, data, sizeof preset);
     gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
-    *m_pPreset = preset;
-    m_pPreset->market = kMarketCD;
-    if (!isVisible()) {
-        ResetLegs();
-        const bool chain = gApp.GetOptionChainActive() != 0;
-        const int type = chain                              ? kTwoLeg
-                         : preset.side == PresetSide::kSell ? kSellSpread
-                                                            : kBuySpread;
-        SelectOrderType(type);
-        ApplyLayout(type);
-    }
-    m_pFetched.reset();
-    m_pLegRequest = std::make_unique<COrderRequest>();
-    if (const QByteArrayView expiry = ::FieldText(preset.expiry);
-        !expiry.empty() && expiry != "DDMMMYYYY") {
-        // The preset's contract with the legs already filled, before anything is shown.
-        const int leg = TargetLeg();
-        SpreadDetailsLeg legs[3]{};
-        for (int i = 0; i < leg; ++i)
-            legs[i] = BuildEntryRecord().legs[i];
-        SpreadDetailsLeg& target = legs[leg];
-        CopyFieldText(target.instrument, preset.instrument);
-        CopyFieldText(target.symbol, preset.symbol);
-        target.expiry = std::int32_t(
-            gHandler.ParseExpiryDate(QByteArray(expiry.data(), expiry.size()).constData()));
-        const QByteArrayView strike = ::FieldText(preset.strike);
-        target.strike = strike.empty()
-                            ? -1
-                            : std::int32_t(std::llround(
-                                  QByteArray(strike.data(), strike.size()).toDouble() * 1e7));
-        const QByteArrayView option = ::FieldText(preset.optionType);
-        SetFieldText(target.optionType, option.empty() ? QByteArrayView("XX") : option);
-        target.level = 99;
-        const int type = CurrentOrderType();
-        if (const int code =
-                m_pLegRequest->ValidateLegContracts(legs, leg + 1, type < 0 ? kBuySpread : type)) {
-            if (GetFrame()) GetFrame()->ShowFrame(1);
-            show();
-            FocusInput(kOrderTypeList);
-            SetEntryState(0);
-            QString text;
-            int field = -1;
-            m_pLegRequest->GetErrorText(&text, &field);
-            m_nEntryState = 2;
-            ShowError(text, code);
-            return 1;
-        }
-    }
-    if (!ApplyPreset(preset)) {
-        CloseView();
-        return 1;
-    }
-    if (GetFrame()) GetFrame()->ShowFrame(1);
-    show();
-    FocusInput(kOrderTypeList);
-    if (preset.multiLegValue == 2 || preset.multiLegValue == 3) {
-        EnableField(kOrderTypeList, false);
-        FocusInput(DefaultsOn() ? kPriceWhole : kQuantity);
-    }
-    SetEntryState(0);
+    if (!read) return 0;
+    OpenPreset(preset);
     return 1;
 }
 

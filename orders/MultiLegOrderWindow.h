@@ -93,9 +93,12 @@ public:
     void UpdateTBillCaptions();
     // The default an emptied (or reset) input takes back.
     void RestoreFieldDefault(int input);
-    // The input the cross-currency mode fills leg 2's quantity from.
+    // Cross-currency mode: the two legs of a market watch's cross-currency row, leg 2's quantity
+    // linked to leg 1's by the row's cross rate (input 62).
     bool InCrossCurrencyMode() const { return m_bCrossCurrency != 0; }
     void SetCrossCurrencyMode(bool on) { m_bCrossCurrency = on ? 1 : 0; }
+    // An entry preset from a cross-currency row of the market watch opens cross-currency mode.
+    static bool IsCrossCurrencyPreset(const OrderPreset& preset);
 
     // --- status line and errors ---
     void SetEntryState(int state);
@@ -110,6 +113,16 @@ public:
     int TargetLeg() const;
     // The preset's contract, quantity and price into the target leg; false when unusable.
     bool ApplyPreset(const OrderPreset& preset);
+    // The legs a preset makes, for their contract check before anything is shown: the legs
+    // already filled and the preset's in the target leg. Returns the target leg (0 to 2).
+    int BuildPresetLegs(const OrderPreset& preset, SpreadDetailsLeg (&legs)[3]);
+    // The same in cross-currency mode: the row's two legs, leg 2 from the preset's second leg.
+    int BuildCrossCurrencyPresetLegs(const OrderPreset& preset, SpreadDetailsLeg (&legs)[3]);
+    void ShowPresetEntry(const OrderPreset& preset);
+    void ShowPresetCrossCurrency(const OrderPreset& preset);
+    // The price difference a spread layout starts with: the market watch's spread-row price
+    // for the preset's side, else "PRICE DIFF".
+    QString PresetPriceDifference() const;
 
     // --- fetched orders and replies ---
     // A copy of an order fetched for modification or cancellation becomes the window's preset.
@@ -167,12 +180,23 @@ private:
     // The contract fields an instrument calls for: options, futures or cash.
     void ShowLegFields(int instrument);
     void ShowPriceDifference(const QString& text);
+    void AlignLeg1Price();
     void SelectOrderType(int type);
     void ResetLeg(int instrument, bool quantityAndPrice);
     void ClearLeg(int instrument);
     bool LegIsTBill(int leg) const;
     void ShowLegCaptions(int leg, bool shown);
     win::LRESULT OnOpen(win::WPARAM wParam, win::LPARAM lParam);
+    // An entry preset: its legs checked, then shown.
+    void OpenPreset(const OrderPreset& preset);
+    // Reset legs in the layout a preset starts with: "2L" while the options chain is active,
+    // else the spread of the preset's side.
+    void ResetForPreset(const OrderPreset& preset);
+    // The preset's second-leg contract into leg 2's inputs.
+    void ShowPresetSecondLeg(const OrderPreset& preset);
+    // A treasury-bill leg's preset quote price in the price mode shown, with its captions.
+    void ShowPresetTBillPrice(int leg);
+    void ShowCrossRate();
     // A block shorter than the record is not read: false.
     bool OpenFetchedOrder(const std::uint8_t* data, int length, bool modification);
     win::LRESULT OnReply(win::WPARAM wParam, win::LPARAM lParam);

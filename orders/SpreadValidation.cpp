@@ -363,7 +363,11 @@ void COrderRequest::BuildSpreadRequest(const SpreadDetailsRecord& entry, SpreadR
         leg.caLevel = slot.level;
     }
     q.legKind = int16_t(entry.kind);
-    q.operation = int16_t(entry.carriedWord);
+    // The entry's operation word (0 new, 1 cancellation, 2 modification) is the one that also
+    // spares a cancellation the checks; the word after the all-or-none flag is the
+    // immediate-or-cancel flag.
+    q.operation = int16_t(entry.noCheck);
+    q.immediate = entry.carriedWord != 0;
     q.allOrNone = entry.allOrNone != 0;
     q.clientFlag = entry.proClient == kClientAccount ? '1' : '0';
     q.account = FieldText(entry.account).toByteArray();
@@ -387,8 +391,7 @@ int COrderRequest::ValidateAndSendSpreadOrder(const SpreadDetailsRecord* entry) 
             if (const char e = m_Legs[i].allOrNoneEligibility; e != '2' && e != '3')
                 return LegFail(IDS_ORDER_AON_NOT_ALLOWED, Code::kAllOrNoneNotAllowed + i);
     // A cancellation is never held back by the trader's limit.
-    if (m_nNoCheck != 1 && IsSpread(m_nSpreadKind) &&
-        entry->carriedWord != SpreadOperation::kCancellation)
+    if (m_nNoCheck != SpreadOperation::kCancellation && IsSpread(m_nSpreadKind))
         if (const int code = CheckPriceDiffLimit()) return code;
     SpreadRequest request;
     BuildSpreadRequest(*entry, request);

@@ -161,6 +161,13 @@ inline constexpr int16_t OutstandingOrders = 1040;
 inline constexpr int16_t OutstandingOrdersReply = 1041;
 } // namespace TransCode
 
+// The spread outstanding orders of two legs.
+namespace TransCode {
+inline constexpr int16_t SpreadOutstandingOrders = 1240;
+inline constexpr int16_t SpreadOutstandingOrdersReply = 1241;
+inline constexpr int16_t SpreadCancelRejected = 2127;
+} // namespace TransCode
+
 // Order requests of the order windows, the inquiries they make, and the host's immediate
 // answers to them.
 namespace TransCode {

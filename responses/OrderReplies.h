@@ -155,10 +155,12 @@ static_assert(offsetof(SpreadDetailsLeg, openClose) == 60);
 // multi-leg order window. 296 bytes.
 struct SpreadDetailsRecord {
     SpreadDetailsLeg legs[3];
-    int32_t kind;    // 0 when the second leg buys, else 1
-    int32_t noCheck; // 1: no suspension test of the legs, no price-difference limit
+    int32_t kind; // 0 when the second leg buys, else 1
+    // The operation: 0 new, 1 cancellation (no suspension test of the legs, no price-difference
+    // limit), 2 modification.
+    int32_t noCheck;
     int32_t allOrNone;
-    int32_t carriedWord;
+    int32_t carriedWord; // 1: immediate or cancel
     int16_t proClient;
     uint8_t unused210[2];
     char account[11];

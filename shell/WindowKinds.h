@@ -60,6 +60,7 @@ enum WindowKind : int {
     kWndLiquiditySchedule = 45,
     kWndCloseOutOrder = 69,
     kWndMultiTradeCxlMod = 70,
+    kWndPortfolioMonitor = 75,
 };
 
 constexpr int kNumWindowKinds = 78;

@@ -24,8 +24,11 @@ template <std::size_t N> void SetFieldText(char (&field)[N], const char* text) {
 #include "shell/UserTypes.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <cstring>
@@ -247,5 +250,48 @@ public:
     }
     std::vector<OrderPreset> presets;
 };
+
+// The order window as an order list sees it: the presets posted to it, and the keys forwarded to
+// it as `KeyMessage` with the order number they point at (-1 for none).
+template <uint32_t KeyMessage> class OrderKeyRecorder : public PresetRecordingView {
+public:
+    OrderKeyRecorder() : PresetRecordingView(kWndOrder) {
+        OnMessage(KeyMessage, [this](win::WPARAM w, win::LPARAM l) {
+            const double* number = reinterpret_cast<const double*>(l);
+            keys.push_back({int(w), number ? *number : -1});
+            return 0;
+        });
+    }
+    struct Key {
+        int key;
+        double number;
+        bool operator==(const Key&) const = default;
+    };
+    std::vector<Key> keys;
+};
+
+// The text of a golden file of the inquiry windows' reports.
+inline QString Golden(const char* name) {
+    QFile f(SourcePath("tests/inquiry/goldens/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return QString::fromLatin1(f.readAll());
+}
+
+// Exports a list of window class W through `exportList` to "<file>.TXT" and "<file>.csv" in the
+// working folder, and compares each with the golden "<golden>-export.txt" or "-export.csv".
+template <class W, class Export>
+void ExpectExportGoldens(Export exportList, const char* file, const char* golden) {
+    for (const bool text : {true, false}) {
+        const QString name = QLatin1String(file) + (text ? ".TXT" : ".csv");
+        const QString path = QDir::currentPath() + QLatin1Char('/') + name;
+        W::s_fnChooseExportFile = [&](QWidget*) { return path; };
+        exportList();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray expected = QByteArray(golden) + (text ? "-export.txt" : "-export.csv");
+        EXPECT_EQ(QString::fromLatin1(f.readAll()), Golden(expected.constData()))
+            << name.toStdString();
+    }
+}
 
 } // namespace inqtest

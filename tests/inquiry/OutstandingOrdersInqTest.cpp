@@ -19,7 +19,6 @@
 #include "services/OrderPreset.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
-#include "tests/support/SourceTree.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -38,24 +37,7 @@ constexpr int16_t kSlot = 1;
 constexpr int32_t kToken = 5001;
 constexpr int kBuy = W::kBuyGridId, kSell = W::kSellGridId;
 
-// The order window as the list sees it: it records the keys forwarded to it (with the order
-// number they point at) and the presets posted to it.
-class OrderWindowRecorder : public PresetRecordingView {
-public:
-    OrderWindowRecorder() : PresetRecordingView(kWndOrder) {
-        OnMessage(Msg::OrderListKey, [this](win::WPARAM w, win::LPARAM l) {
-            const double* number = reinterpret_cast<const double*>(l);
-            keys.push_back({int(w), number ? *number : -1});
-            return 0;
-        });
-    }
-    struct Key {
-        int key;
-        double number;
-        bool operator==(const Key&) const = default;
-    };
-    std::vector<Key> keys;
-};
+using OrderWindowRecorder = OrderKeyRecorder<Msg::OrderListKey>;
 
 class OutstandingOrdersInqTest : public DealerInquiryFixture {
 protected:
@@ -463,21 +445,7 @@ TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
     auto w = OpenAndSubmit();
     w->show();
     Deliver();
-    const auto golden = [](const char* name) {
-        QFile f(SourcePath("tests/inquiry/goldens/") + QLatin1String(name));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        return QString::fromLatin1(f.readAll());
-    };
-    for (const char* name : {"orders.TXT", "orders.csv"}) {
-        const QString path = QDir::currentPath() + QLatin1Char('/') + QLatin1String(name);
-        W::s_fnChooseExportFile = [&](QWidget*) { return path; };
-        w->OnListCommand(W::kCmdExport);
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        EXPECT_EQ(QString::fromLatin1(f.readAll()),
-                  golden(QByteArray(name).endsWith("TXT") ? "outstanding-export.txt"
-                                                          : "outstanding-export.csv"));
-    }
+    ExpectExportGoldens<W>([&] { w->OnListCommand(W::kCmdExport); }, "orders", "outstanding");
     // A column hidden from the menu is left out of the reports: the buy and sell user ids.
     const auto heading = [](const QString& text) {
         for (const QString& line : text.split(QStringLiteral("\r\n")))
@@ -498,13 +466,13 @@ TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
     QString clip = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(clip.startsWith(QString(47, ' ') + "OUTSTANDING  ORDER  REPORT\r\n"));
     EXPECT_EQ(clip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-              golden("outstanding-clipboard.txt"));
+              Golden("outstanding-clipboard.txt"));
 
     QWidget frame;
     CPrintView* view = CPrintView::Create(&frame, new QWidget(&frame));
     w->BuildPrintLines();
     EXPECT_EQ(view->Lines().join(QLatin1Char('\n')) + QLatin1Char('\n'),
-              golden("outstanding-print.txt"));
+              Golden("outstanding-print.txt"));
     delete view;
 
     // A file that cannot be opened is reported and nothing is left.

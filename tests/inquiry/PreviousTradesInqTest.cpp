@@ -17,7 +17,6 @@
 #include "services/OrderPreset.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
-#include "tests/support/SourceTree.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -457,29 +456,15 @@ TEST_F(PreviousTradesInqTest, TheReportsOfAPage) {
     w->Submit();
     Deliver();
     ASSERT_EQ(w->GetDisplayState(), W::kListShown);
-    const auto golden = [](const char* name) {
-        QFile f(SourcePath("tests/inquiry/goldens/") + QLatin1String(name));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        return QString::fromLatin1(f.readAll());
-    };
-    for (const char* name : {"trades.TXT", "trades.csv"}) {
-        const QString path = QDir::currentPath() + QLatin1Char('/') + QLatin1String(name);
-        W::s_fnChooseExportFile = [&](QWidget*) { return path; };
-        w->OnListCommand(W::kCmdExport);
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        EXPECT_EQ(QString::fromLatin1(f.readAll()),
-                  golden(QByteArray(name).endsWith("TXT") ? "previous-trades-export.txt"
-                                                          : "previous-trades-export.csv"));
-    }
+    ExpectExportGoldens<W>([&] { w->OnListCommand(W::kCmdExport); }, "trades", "previous-trades");
     w->OnListCommand(W::kCmdCopy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), golden("previous-trades-clipboard.txt"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Golden("previous-trades-clipboard.txt"));
 
     QWidget frame;
     CPrintView* view = CPrintView::Create(&frame, new QWidget(&frame));
     w->BuildPrintLines();
     EXPECT_EQ(view->Lines().join(QLatin1Char('\n')) + QLatin1Char('\n'),
-              golden("previous-trades-print.txt"));
+              Golden("previous-trades-print.txt"));
     delete view;
 
     // A hidden column is left out of the report; toggled back it has its width again.

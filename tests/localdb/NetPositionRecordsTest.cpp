@@ -50,11 +50,11 @@ protected:
         r.expiryDate = Expiry(2026, 1, 28);
         r.strikePrice = -1;
         SetFieldText(r.optionType, "XX");
-        r.fileNumber = 1;
+        r.branchId = 1;
         r.clientPro = 1;
         SetFieldText(r.accountCode, account);
         SetFieldText(r.participant, "P0001");
-        r.figures[0] = figure;
+        r.buyQty = figure;
         return r;
     }
 };
@@ -131,13 +131,13 @@ TEST_F(NetPositionRecordsTest, TheCumulativeTableIsReplacedInOneTransaction) {
     std::vector<CumNetPosRecord> all;
     Db().GetAllCumNetPositionRecords(all);
     ASSERT_EQ(all.size(), 3u); // the earlier upload is gone
-    EXPECT_EQ(all[0].figures[0], 3);
+    EXPECT_EQ(all[0].buyQty, 3);
 
     // Two lines of one key: the map keeps the first.
     QMap<QByteArray, CumNetPosRecord> map;
     Db().GetAllCummulativeNetPositionData(map);
     ASSERT_EQ(map.size(), 2);
-    EXPECT_EQ(map.value("FUTCURGBPINR28JAN2026-1XX1C1P0001").figures[0], 3);
+    EXPECT_EQ(map.value("FUTCURGBPINR28JAN2026-1XX1C1P0001").buyQty, 3);
 
     // A write that cannot lock leaves the table as it was.
     {

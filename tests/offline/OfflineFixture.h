@@ -136,6 +136,7 @@ public:
         bool notPosted = false;
         bool postFails = false;
         std::function<void()> onPost; // runs after each post
+        int spreadRefusal = 0;        // the offline code that refuses spread orders
         int32_t sequence = 0;
         std::vector<QByteArray> posted;
         std::vector<OrderEntryRecord> sent;
@@ -165,6 +166,14 @@ public:
     }
     void OfferClientMasterAdd(const QByteArray& account) override {
         m_s.offered.push_back(account);
+    }
+    int ValidateSpread(const SpreadDetailsRecord&, int* code) override {
+        *code = m_s.spreadRefusal;
+        return m_s.spreadRefusal == 0;
+    }
+    int32_t SendSpread(const SpreadDetailsRecord&, int* code) override {
+        *code = 0;
+        return m_s.notPosted ? 0 : ++m_s.sequence;
     }
 
 private:

@@ -3,6 +3,7 @@
 
 #include "offline/OfflineCodes.h"
 #include "tests/offline/OfflineFixture.h"
+#include "tests/offline/SpdLineText.h"
 
 namespace {
 
@@ -150,6 +151,35 @@ TEST_F(OfflineSendingTest, AnEndRequestFollowsEveryStartSent) {
     COfflnOrderFile unsaved;
     LoadSix(unsaved);
     EXPECT_EQ(unsaved.StartSending(), send::kNoResultFile);
+}
+
+TEST_F(OfflineSendingTest, SpreadLinesAreSentAndAcknowledgedInTheirOwnSlots) {
+    COfflnOrderFile spread;
+    for (const char* quantity : {"10", "20", "30"})
+        spread.StoreSpdEntry(COfflnOrderFile::SpdLineToEntry(SpdText().Set("qty", quantity).Line()),
+                             -1);
+    ASSERT_EQ(spread.SaveSpdFile(".\\spdres.txt"), 0);
+    const QByteArray before = ReadDisk("spdres.txt");
+    ASSERT_EQ(before.size(), 3 * spd::kLineSlot);
+    auto slot = [this](int i) {
+        return ReadDisk("spdres.txt").mid(i * spd::kLineSlot, spd::kLineSlot);
+    };
+    ASSERT_EQ(spread.StartSpdSending(), send::kReady);
+    host.spreadRefusal = 18051;
+    EXPECT_EQ(spread.SendNextSpd(0), send::kRefused);
+    EXPECT_EQ(ColumnTrimmed(slot(0), spd::kStatus), "ERR #18051");
+    host.spreadRefusal = 0;
+    ASSERT_EQ(spread.SendNextSpd(2), send::kSent);
+    // a normal order's acknowledgement is not the spread order's
+    EXPECT_EQ(spread.OnHostReply(Ack(host.sequence, 1100000000000051.0)), send::kOther);
+    EXPECT_EQ(spread.OnHostReply(Ack(host.sequence, 1100000000000052.0, 2101)), send::kConfirmed);
+    EXPECT_EQ(ColumnText(slot(2), spd::kOrderNumber), "1100000000000052");
+    EXPECT_EQ(slot(1), before.mid(spd::kLineSlot, spd::kLineSlot));
+    host.notPosted = true;
+    EXPECT_EQ(spread.SendNextSpd(1), send::kRefused);
+    EXPECT_EQ(spread.OfflineError(), 10077);
+    EXPECT_EQ(slot(1), before.mid(spd::kLineSlot, spd::kLineSlot));
+    spread.StopSending();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "localdb/ClientRecords.h"
 #include "localdb/LocalDB.h"
+#include "localdb/SpreadContractLines.h"
+#include "localdb/SpreadContractRecords.h"
 #include "localdb/SpreadOrderRecords.h"
 #include "orders/OrderLauncher.h"
 #include "orders/PresetCodes.h"
@@ -63,6 +65,19 @@ public:
         for (const ContractRecord& rec : contracts)
             if (FieldText(rec.symbol) == FieldText(key.symbol) &&
                 FieldText(rec.instrumentName) == FieldText(key.instrumentName)) {
+                *out = rec;
+                return 0;
+            }
+        return -2;
+    }
+    // No spread combinations: their check passes.
+    int16_t ReadSpdContractsBySymbol(SpdContractCriteria,
+                                     std::vector<SpdContractRecord>&) override {
+        return 2;
+    }
+    int16_t GetSecRecordByToken(int32_t token, ContractRecord* out) override {
+        for (const ContractRecord& rec : contracts)
+            if (rec.token == token) {
                 *out = rec;
                 return 0;
             }

@@ -380,7 +380,7 @@ TEST_F(SpreadSendTest, TheEntrysKindAndOperationChooseTheRequest) {
     EXPECT_EQ(At32(m, 244 + 62), 800000000);
     EXPECT_EQ(At32(m, 324), 1502);
     m_sent.clear();
-    r.carriedWord = SpreadOperation::kCancellation;
+    r.noCheck = SpreadOperation::kCancellation;
     r.orderNumber = 4321;
     ASSERT_EQ(Send(r), 0);
     m = LastSent();
@@ -449,12 +449,12 @@ TEST_F(SpreadSendTest, TheLimitHoldsBackASpreadButNeverItsCancellation) {
     WriteLimits(0.005, 1, 0, 0);
     SpreadDetailsRecord r = Spread();
     EXPECT_EQ(Send(r), 51);
-    r.noCheck = 1;
+    // Immediate-or-cancel is no cancellation: the limit holds it back too.
+    r.carriedWord = 1;
+    EXPECT_EQ(Send(r), 51);
+    r.noCheck = SpreadOperation::kCancellation;
     EXPECT_EQ(Send(r), 0);
-    r.noCheck = 0;
-    r.carriedWord = SpreadOperation::kCancellation;
-    EXPECT_EQ(Send(r), 0);
-    EXPECT_TRUE(wintest::PumpUntil([&] { return m_sent.size() == 2; }, 5000));
+    EXPECT_TRUE(wintest::PumpUntil([&] { return m_sent.size() == 1; }, 5000));
 }
 
 TEST_F(SpreadSendTest, ARequestThatCannotBePostedIsNotReportedAsSent) {
