@@ -1,15 +1,15 @@
 #include "controls/ContractSelPage.h"
 
-#include "platform/win/DialogItems.h"
 #include "resources/StringTable.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
 CContractSelPage::CContractSelPage(int templateId, int captionId, QWidget* parent)
-    : QWidget(parent), CContractSelFields(this, Kind::Page) {
-    setObjectName(win::DialogItemName(templateId));
-    setWindowTitle(StringTable::LoadString(uint16_t(captionId)));
+    : CPropertyPage(templateId, StringTable::LoadString(uint16_t(captionId))),
+      CContractSelFields(this, Kind::Page) {
+    if (parent) setParent(parent);
+    setWindowTitle(Caption());
 }
 
 void CContractSelPage::OnInitDialog() {
@@ -19,7 +19,7 @@ void CContractSelPage::OnInitDialog() {
 
 void CContractSelPage::showEvent(QShowEvent* event) {
     if (!m_initialised) OnInitDialog();
-    QWidget::showEvent(event);
+    CPropertyPage::showEvent(event);
 }
 
 void CContractSelPage::FillInstrumentCombo(uint32_t flags) {

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "controls/ContractSelFields.h"
-
-#include <QWidget>
+#include "controls/PropertySheet.h"
 
 // The property-page twin of CContractSelDlg: the same contract controls on a page of a sheet,
 // with plainer list fills, no security name field, no pre-fill from the selected contract, and
-// the expiry as a host time.
-class CContractSelPage : public QWidget, public CContractSelFields {
+// the expiry as a host time. A page that is never added to a sheet fills itself when first shown.
+class CContractSelPage : public CPropertyPage, public CContractSelFields {
 public:
     // The page's caption is the string-table text of captionId.
     CContractSelPage(int templateId, int captionId, QWidget* parent = nullptr);
 
-    virtual void OnInitDialog();
+    void OnInitDialog() override;
 
     // The instruments of the classes in the flags (cash, futures, options) only.
     void FillInstrumentCombo(uint32_t flags);

@@ -31,11 +31,11 @@ bool CPropertyPage::OnApply() {
 // --- the sheet ---
 
 CPropertySheet::CPropertySheet(const QString& caption, QWidget* owner, int startPage)
-    : QDialog(owner), m_pTabs(new QTabWidget(this)), m_nStartPage(startPage) {
+    : QDialog(owner), m_pTabs(new QTabWidget(this)), m_pButtons(new QDialogButtonBox(this)),
+      m_nStartPage(startPage) {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pTabs);
-    auto* buttons = new QDialogButtonBox(this);
     const struct {
         int id;
         const char* text;
@@ -45,14 +45,14 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* owner, int start
                     {kIdApply, "&Apply", &CPropertySheet::PressApply}};
     for (const auto& b : kButtons) {
         QPushButton* button =
-            buttons->addButton(QLatin1String(b.text), QDialogButtonBox::ActionRole);
+            m_pButtons->addButton(QLatin1String(b.text), QDialogButtonBox::ActionRole);
         button->setObjectName(win::DialogItemName(b.id));
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, b.press);
     }
     Button(kIdOk)->setDefault(true);
     Button(kIdApply)->setEnabled(false);
-    layout->addWidget(buttons);
+    layout->addWidget(m_pButtons);
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (!m_bSwitching && m_nShown >= 0) Switch(index);
     });
@@ -75,7 +75,7 @@ int CPropertySheet::GetActiveIndex() const {
 }
 
 QPushButton* CPropertySheet::Button(int id) const {
-    return findChild<QPushButton*>(win::DialogItemName(id));
+    return m_pButtons->findChild<QPushButton*>(win::DialogItemName(id));
 }
 
 bool CPropertySheet::SetActivePage(int index) {

@@ -17,6 +17,7 @@
 
 #include <vector>
 
+class QDialogButtonBox;
 class QPushButton;
 class QTabWidget;
 class CPropertySheet;
@@ -75,6 +76,7 @@ public:
     // Shows a page (filling it first when it is new); false when the shown page keeps the focus
     // or the index names no page.
     bool SetActivePage(int index);
+    // The sheet's own button of that id (a page may have a control of the same id).
     QPushButton* Button(int id) const;
 
     // Opens the start page (the first when it names none) and runs OnInitDialog; DoModal does
@@ -105,6 +107,7 @@ private:
     bool ApplyPages();
 
     QTabWidget* m_pTabs;
+    QDialogButtonBox* m_pButtons;
     std::vector<CPropertyPage*> m_Pages;
     int m_nStartPage;
     int m_nShown = -1; // the page the pages know as active

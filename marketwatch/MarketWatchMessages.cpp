@@ -60,6 +60,9 @@ void CMarketWatch::InstallMessages() {
     OnMessage(Msg::MarketWatchLoadRows, [this](win::WPARAM, win::LPARAM) { return OnLoadRows(); });
     OnMessage(Msg::MarketWatchSelectContract,
               [this](win::WPARAM, win::LPARAM l) { return OnSelectContract(l); });
+    OnMessage(Msg::RouteSelectedContract, [this](win::WPARAM w, win::LPARAM) {
+        return win::LRESULT(OpenOrderFromRow(int(w)));
+    });
     OnMessage(Msg::ContractsDropped,
               [this](win::WPARAM, win::LPARAM) { return QueueBulkAdd(Msg::ContractsDropped, 0); });
     OnMessage(Msg::AddPortfolioContracts, [this](win::WPARAM, win::LPARAM) {

@@ -1,44 +1,27 @@
 #include "offline/OfflnOrd.h"
 
+#include "offline/OfflnEdit.h"
 #include "offline/OfflnOrdList.h"
+#include "offline/SPDOfflnEdit.h"
 #include "orders/OrderLauncher.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBoxTypes.h"
 #include "platform/win/WinMessages.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
+#include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/CommandDialogs.h"
 #include "shell/WindowKinds.h"
 
-#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QVBoxLayout>
+
+#include <cstring>
 
 using namespace offline;
-
-namespace {
-constexpr int kEditTemplate = 180;
-constexpr int kSpdEditTemplate = 230;
-} // namespace
-
-const char* const COfflnEditStandIn::kNotAvailable =
-    "Editing offline orders is not available in this version. Press Esc to go back to the list.";
-
-COfflnEditStandIn::COfflnEditStandIn(int templateId, const QString& caption)
-    : CPropertyPage(templateId, caption), m_pText(new QLabel(QLatin1String(kNotAvailable))) {
-    auto* layout = new QVBoxLayout(this);
-    m_pText->setWordWrap(true);
-    layout->addWidget(m_pText);
-    layout->addStretch(1);
-}
-
-QString COfflnEditStandIn::Text() const {
-    return m_pText->text();
-}
 
 std::atomic<COfflnOrd*> COfflnOrd::s_pOpen{nullptr};
 
@@ -46,8 +29,8 @@ COfflnOrd::COfflnOrd(const QString& caption, QWidget* owner, int startPage)
     : CPropertySheet(caption, owner, startPage) {
     setObjectName(QStringLiteral("COfflnOrd"));
     m_pList = new win::Final<COfflnOrdList>(this);
-    m_pEdit = new COfflnEditStandIn(kEditTemplate, QStringLiteral("Offline Order Edit"));
-    m_pSpdEdit = new COfflnEditStandIn(kSpdEditTemplate, QStringLiteral("Offline Spread Order"));
+    m_pEdit = new COfflnEdit(this);
+    m_pSpdEdit = new CSPDOfflnEdit(this);
     AddPage(m_pList);
     AddPage(m_pEdit);
     AddPage(m_pSpdEdit);
@@ -61,11 +44,14 @@ COfflnOrd::COfflnOrd(const QString& caption, QWidget* owner, int startPage)
     m_pStore->setObjectName(win::DialogItemName(kStoreButton));
     if (ok && ok->parentWidget() && ok->parentWidget()->layout())
         ok->parentWidget()->layout()->addWidget(m_pStore);
+    connect(m_pStore, &QPushButton::clicked, this, [this] { OnStore(); });
     OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
         if (int(w) == win::IDCANCEL) OnCancel();
+        if (int(w) == kStoreButton) OnStore();
         return win::LRESULT{0};
     });
-    OnMessage(Msg::OpenOrPreset, [this](win::WPARAM, win::LPARAM l) { return OnPresetRecord(l); });
+    OnMessage(Msg::OpenOrPreset,
+              [this](win::WPARAM w, win::LPARAM l) { return OnPresetRecord(w, l); });
     OnMessage(win::WM_CLOSE, [this](win::WPARAM, win::LPARAM) {
         CloseSheet();
         return win::LRESULT{0};
@@ -113,19 +99,34 @@ void COfflnOrd::OnCancel() {
     CloseSheet();
 }
 
-win::LRESULT COfflnOrd::OnPresetRecord(win::LPARAM block) {
-    // No page of this build takes a posted record: it is consumed and freed in every case.
-    gHandler.FreeMessageBuffer(static_cast<intptr_t>(block), CGlobalHandler::PoolBlock);
+void COfflnOrd::OnStore() {
+    if (GetActiveIndex() == kEditPage) m_pEdit->OnOK();
+    if (GetActiveIndex() == kSpdEditPage) m_pSpdEdit->OnOK();
+}
+
+win::LRESULT COfflnOrd::OnPresetRecord(win::WPARAM wParam, win::LPARAM block) {
+    const auto handle = static_cast<intptr_t>(block);
+    uint8_t* data = nullptr;
+    if (win::HIWORD(wParam) >= sizeof(OrderPreset) &&
+        gHandler.LockMessageBuffer(handle, &data, CGlobalHandler::PoolBlock)) {
+        OrderPreset preset;
+        std::memcpy(&preset, data, sizeof preset);
+        if (GetActiveIndex() == kEditPage) m_pEdit->OnPreset(preset);
+        if (GetActiveIndex() == kSpdEditPage) m_pSpdEdit->OnPreset(preset);
+    }
+    gHandler.FreeMessageBuffer(handle, CGlobalHandler::PoolBlock);
     return 0;
 }
 
-void COfflnOrd::ShowEditPage(const OrderEntryRecord&, int, int) {
+void COfflnOrd::ShowEditPage(const OrderEntryRecord& entry, int item, int market) {
     SetActivePage(kEditPage);
+    m_pEdit->OpenEntry(entry, item, market);
     SetDefault();
 }
 
-void COfflnOrd::ShowSpdEditPage(int) {
+void COfflnOrd::ShowSpdEditPage(const SpreadDetailsRecord& entry, int item) {
     SetActivePage(kSpdEditPage);
+    m_pSpdEdit->OpenEntry(entry, item);
     SetDefault();
 }
 
@@ -136,6 +137,12 @@ void COfflnOrd::ShowListPage() {
 
 void COfflnOrd::StoreOrderAndShowList(const OrderEntryRecord& entry, int item) {
     m_pList->StoreOrderEntry(entry, item);
+    ShowListPage();
+}
+
+void COfflnOrd::StoreSpdOrderAndShowList(const SpreadDetailsRecord& entry, int item) {
+    m_pList->StoreSpreadEntry(entry, item);
+    m_pList->ClearModifyMark();
     ShowListPage();
 }
 

@@ -1,18 +1,20 @@
 #pragma once
 
 // COfflnOrd: the modeless offline order sheet, wizard style (no tabs, no standard buttons): the
-// list page and the two edit pages, switched by program, and one default button (1001), which
-// will store the order of the edit page shown once the edit pages are built (until then they
-// say they are not available). It lives on the GUI thread; at most one exists.
+// list page and the two edit pages, switched by program, and one default button (1001) that
+// stores the order of the edit page shown. It lives on the GUI thread; at most one exists.
 
 #include "controls/PropertySheet.h"
+#include "offline/EditPageHost.h"
 #include "platform/win/MsgTarget.h"
 #include "responses/OrderEntryRecord.h"
+#include "responses/OrderReplies.h"
 
 #include <atomic>
 
+class COfflnEdit;
 class COfflnOrdList;
-class QLabel;
+class CSPDOfflnEdit;
 class QPushButton;
 
 namespace offline {
@@ -22,19 +24,7 @@ inline constexpr int kListPage = 0, kEditPage = 1, kSpdEditPage = 2;
 inline constexpr char kSheetCaption[] = "Offline Order Entry";
 } // namespace offline
 
-// An edit page this build does not have yet: it says so instead of editing.
-class COfflnEditStandIn : public CPropertyPage {
-    Q_OBJECT
-public:
-    COfflnEditStandIn(int templateId, const QString& caption);
-    QString Text() const;
-    static const char* const kNotAvailable;
-
-private:
-    QLabel* m_pText;
-};
-
-class COfflnOrd : public CPropertySheet, public win::CMsgTarget {
+class COfflnOrd : public CPropertySheet, public win::CMsgTarget, public COfflnEditHost {
     Q_OBJECT
 public:
     COfflnOrd(const QString& caption, QWidget* owner, int startPage);
@@ -44,13 +34,20 @@ public:
     static COfflnOrd* Open() { return s_pOpen.load(); }
 
     COfflnOrdList* ListPage() const { return m_pList; }
+    COfflnEdit* EditPage() const { return m_pEdit; }
+    CSPDOfflnEdit* SpdEditPage() const { return m_pSpdEdit; }
     QPushButton* StoreButton() const { return m_pStore; }
 
     void ShowEditPage(const OrderEntryRecord& entry, int item, int market);
-    void ShowSpdEditPage(int item);
-    void ShowListPage();
-    void StoreOrderAndShowList(const OrderEntryRecord& entry, int item);
+    void ShowSpdEditPage(const SpreadDetailsRecord& entry, int item);
+    void ShowListPage() override;
+    void StoreOrderAndShowList(const OrderEntryRecord& entry, int item) override;
+    void StoreSpdOrderAndShowList(const SpreadDetailsRecord& entry, int item) override;
     void CloseSheet();
+    // A contract handed over for the edit page shown (message 1250, to the sheet or to the list
+    // page, the window of kind 26): taken by that page, dropped on the list page; the block is
+    // given back in every case, unread when it is shorter than a preset.
+    win::LRESULT OnPresetRecord(win::WPARAM wParam, win::LPARAM block);
 
 protected:
     void OnInitDialog() override;
@@ -58,12 +55,12 @@ protected:
 
 private:
     void OnCancel();
-    win::LRESULT OnPresetRecord(win::LPARAM block);
+    void OnStore();
     void SetDefault();
 
     COfflnOrdList* m_pList = nullptr;
-    COfflnEditStandIn* m_pEdit = nullptr;
-    COfflnEditStandIn* m_pSpdEdit = nullptr;
+    COfflnEdit* m_pEdit = nullptr;
+    CSPDOfflnEdit* m_pSpdEdit = nullptr;
     QPushButton* m_pStore = nullptr;
     static std::atomic<COfflnOrd*> s_pOpen;
 };

@@ -6,6 +6,7 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/FieldText.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/Wire.h"
 #include "services/DataPaths.h"
@@ -70,6 +71,25 @@ QString DefaultChooseFile(bool save, const QString& start) {
                 : QFileDialog::getOpenFileName(nullptr, {}, native, QLatin1String(kFilter));
 }
 
+// A modified spread entry that would store what was there: the flags, leg 1's quantity and both
+// expiries exactly, the texts without regard to case.
+bool SameSpreadEntry(const SpreadDetailsRecord& a, const SpreadDetailsRecord& b) {
+    const auto same = [](QByteArrayView x, QByteArrayView y) {
+        return x.compare(y, Qt::CaseInsensitive) == 0;
+    };
+    return a.kind == b.kind && a.noCheck == b.noCheck && a.allOrNone == b.allOrNone &&
+           a.carriedWord == b.carriedWord && a.proClient == b.proClient && a.col == b.col &&
+           a.legs[0].remaining == b.legs[0].remaining && a.legs[0].expiry == b.legs[0].expiry &&
+           a.legs[1].expiry == b.legs[1].expiry &&
+           same(FieldText(a.legs[0].instrument), FieldText(b.legs[0].instrument)) &&
+           same(FieldText(a.legs[0].symbol), FieldText(b.legs[0].symbol)) &&
+           same(FieldText(a.legs[1].symbol), FieldText(b.legs[1].symbol)) &&
+           same(FieldText(a.legs[0].price), FieldText(b.legs[0].price)) &&
+           same(FieldText(a.account), FieldText(b.account)) &&
+           same(FieldText(a.participant), FieldText(b.participant)) &&
+           same(FieldText(a.remarks), FieldText(b.remarks));
+}
+
 } // namespace
 
 std::function<QString(bool, const QString&)> COfflnOrdList::s_fnChooseFile = DefaultChooseFile;
@@ -80,6 +100,13 @@ COfflnOrdList::COfflnOrdList(COfflnOrd* sheet)
     Build();
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
+    // The window of kind 26 is where the order launcher hands a contract over; the sheet gives
+    // it to the edit page shown.
+    OnMessage(Msg::OpenOrPreset, [this](win::WPARAM w, win::LPARAM l) {
+        if (m_pSheet) return m_pSheet->OnPresetRecord(w, l);
+        gHandler.FreeMessageBuffer(static_cast<intptr_t>(l), CGlobalHandler::PoolBlock);
+        return win::LRESULT{0};
+    });
     OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
         if (int(w) == kSendStep) SendStep();
         return win::LRESULT{0};
@@ -288,7 +315,7 @@ void COfflnOrdList::AddRow(const OfflineOrderRow& row, int at) {
     if (at < 0) m_pList->addTopLevelItem(item);
 }
 
-void COfflnOrdList::AddSpdRow(const SpdOfflineOrderRow& row) {
+void COfflnOrdList::AddSpdRow(const SpdOfflineOrderRow& row, int at) {
     QString remark = Latin(row.status);
     gHandler.KeepDigits(remark);
     const QStringList texts{row.side == 0   ? QStringLiteral("BSP")
@@ -303,11 +330,13 @@ void COfflnOrdList::AddSpdRow(const SpdOfflineOrderRow& row) {
                             Latin(row.priceDiff),
                             Latin(row.account),
                             remark};
-    auto* item = new QTreeWidgetItem(texts);
+    QTreeWidgetItem* item = at >= 0 ? m_pList->topLevelItem(at) : new QTreeWidgetItem;
+    for (int i = 0; i < int(texts.size()); ++i)
+        item->setText(i, texts[i]);
     item->setTextAlignment(6, Qt::AlignRight);
     item->setTextAlignment(7, Qt::AlignRight);
     item->setData(0, kItemData, row.index);
-    m_pList->addTopLevelItem(item);
+    if (at < 0) m_pList->addTopLevelItem(item);
 }
 
 void COfflnOrdList::EnableListButtons() {
@@ -375,7 +404,7 @@ void COfflnOrdList::OnAdd() {
     ClearLines();
     if (!m_pSheet) return;
     if (Spread())
-        m_pSheet->ShowSpdEditPage(-1);
+        m_pSheet->ShowSpdEditPage(SpreadDetailsRecord{}, -1);
     else
         m_pSheet->ShowEditPage(OrderEntryRecord{}, -1, m_nMarketIndex);
 }
@@ -389,7 +418,8 @@ void COfflnOrdList::OnModify() {
         if (m_pList->topLevelItem(i)->isSelected()) first = m_pList->topLevelItem(i);
     SpreadDetailsRecord spread{};
     if (first && Spread() && m_pEngine->GetSpdEntry(first->data(0, kItemData).toInt(), &spread)) {
-        if (m_pSheet) m_pSheet->ShowSpdEditPage(m_pList->indexOfTopLevelItem(first));
+        m_SavedSpdEntry = spread;
+        if (m_pSheet) m_pSheet->ShowSpdEditPage(spread, m_pList->indexOfTopLevelItem(first));
         return;
     }
     OrderEntryRecord entry{};
@@ -414,6 +444,19 @@ void COfflnOrdList::StoreOrderEntry(OrderEntryRecord entry, int item) {
     const int line = existing ? existing->data(0, kItemData).toInt() : -1;
     const OfflineOrderRow row = m_pEngine->StoreEntry(entry, line);
     AddRow(row, existing ? item : -1);
+    SetMessage(existing ? QStringLiteral("Order modified") : QStringLiteral("Order added"));
+    EnableListButtons();
+    m_nModifyMark = 0;
+}
+
+void COfflnOrdList::StoreSpreadEntry(SpreadDetailsRecord entry, int item) {
+    if (m_nModifyMark && SameSpreadEntry(entry, m_SavedSpdEntry)) {
+        SetMessage(QStringLiteral("No Modifications Done"));
+        return;
+    }
+    QTreeWidgetItem* existing = item >= 0 ? m_pList->topLevelItem(item) : nullptr;
+    const int line = existing ? existing->data(0, kItemData).toInt() : -1;
+    AddSpdRow(m_pEngine->StoreSpdEntry(entry, line), existing ? item : -1);
     SetMessage(existing ? QStringLiteral("Order modified") : QStringLiteral("Order added"));
     EnableListButtons();
     m_nModifyMark = 0;

@@ -57,6 +57,7 @@ public:
 
     // The edit pages' store operations: item -1 adds, else the order of that item is replaced.
     void StoreOrderEntry(OrderEntryRecord entry, int item);
+    void StoreSpreadEntry(SpreadDetailsRecord entry, int item);
     void ClearModifyMark() { m_nModifyMark = 0; }
 
     // The sheet closes during a run: the engine's run ends here.
@@ -86,7 +87,7 @@ private:
     QString UserFileName(const char* file) const;
     void SetColumns(bool rebuilt);
     void AddRow(const OfflineOrderRow& row, int at = -1);
-    void AddSpdRow(const SpdOfflineOrderRow& row);
+    void AddSpdRow(const SpdOfflineOrderRow& row, int at = -1);
     bool Spread() const { return m_nListKind == offline::kSpreadList; }
     void EnableListButtons();
     void NewEngine();
@@ -124,6 +125,7 @@ private:
     int m_nListKind = offline::kNormalList;
     int m_nModifyMark = 0;
     OrderEntryRecord m_SavedEntry{};
+    SpreadDetailsRecord m_SavedSpdEntry{};
     int m_nLastSentItem = -1;
     bool m_bSending = false;
     QString m_strPercent;

@@ -125,7 +125,7 @@ COptionChain::COptionChain() : m_Colours(ChainLayout::DefaultColours()) {
         PaintBroadcast();
         return win::LRESULT(0);
     });
-    OnMessage(Msg::RouteChainContract,
+    OnMessage(Msg::RouteSelectedContract,
               [this](win::WPARAM, win::LPARAM) { return win::LRESULT(RouteSelectedContract()); });
     OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
         ApplyColours();

@@ -30,9 +30,10 @@ inline constexpr uint32_t PortfolioRows = 1292;
 inline constexpr uint32_t TradedQtyUpdate = 1315;
 // To the option chain: refresh.
 inline constexpr uint32_t RefreshOptionChain = 1379;
-// To the option chain: hand the selected contract on (0, 0); take or give its colour block
-// (0, a block of 12 colours).
-inline constexpr uint32_t RouteChainContract = 1256;
+// To the option chain or a market watch: hand the selected contract on (wParam 1 from the
+// market watch: as a spread), to the window that waits for one; to the option chain also: take
+// or give its colour block (0, a block of 12 colours).
+inline constexpr uint32_t RouteSelectedContract = 1256;
 inline constexpr uint32_t SetChainColours = 1380;
 inline constexpr uint32_t GetChainColours = 1381;
 inline constexpr uint32_t InvitationNotice = 1629; // new send invitations: wParam market

@@ -428,6 +428,11 @@ TEST_F(MarketWatchKeysTest, DoubleClicksOpenTheOrderTheOpenWindowsCallFor) {
     EXPECT_EQ(doubleClick(0), 0);
     EXPECT_EQ(opened.size(), 1u);
     grid->EndRowEdit(0);
+    // The offline order pages ask for the selected row by message (1 for a spread).
+    EXPECT_EQ(win::SendMessage(watch->GetSafeHwnd(), Msg::RouteSelectedContract, 1, 0), 1);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].operation, 10);
+    EXPECT_STREQ(opened[1].symbol, "USDINR");
 
     // A shown inquiry window takes the contract instead of any order window.
     struct Inquiry : CMDIChildView {
@@ -446,7 +451,7 @@ TEST_F(MarketWatchKeysTest, DoubleClicksOpenTheOrderTheOpenWindowsCallFor) {
     inquiry.show();
     EXPECT_EQ(doubleClick(0), 1);
     EXPECT_EQ(inquiry.taken, 1);
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.size(), 2u);
     gApp.m_WindowKinds.Unregister(kWndComInquiry, inquirySlot);
     gApp.m_WindowKinds.Unregister(kWndOfflineOrder, slot);
     gApp.m_fnOpenOrderWindow = nullptr;

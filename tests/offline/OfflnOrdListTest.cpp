@@ -2,6 +2,7 @@
 // host's replies and the page's timers (fired by hand), and the sheet's Cancel rules.
 
 #include "offline/OfflnOrdList.h"
+#include "offline/OfflnEdit.h"
 #include "offline/OfflnOrd.h"
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
@@ -276,9 +277,7 @@ TEST_F(OfflnOrdListTest, TheSheetsCancelRulesAndPostedRecords) {
     // Cancel on an edit page goes back to the list.
     Click(ctl::kAdd);
     ASSERT_EQ(sheet->GetActiveIndex(), kEditPage);
-    auto* standIn = qobject_cast<COfflnEditStandIn*>(sheet->GetActivePage());
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->Text(), QLatin1String(COfflnEditStandIn::kNotAvailable));
+    ASSERT_EQ(sheet->GetActivePage(), static_cast<CPropertyPage*>(sheet->EditPage()));
     win::SendMessage(sheet->GetSafeHwnd(), win::WM_COMMAND, win::IDCANCEL, 0);
     EXPECT_EQ(sheet->GetActiveIndex(), kListPage);
     EXPECT_TRUE(sheet->StoreButton()->isDefault());

@@ -353,7 +353,7 @@ TEST_F(OptionChainWindowTest, ADoubleClickGoesToTheFirstOpenTargetOrNowhere) {
     // The inquiry window, shown, comes before them all and fetches the contract itself.
     auto inquiry = Open<Recorder>(kWndComInquiry, Msg::ContractForInquiry);
     inquiry->show();
-    EXPECT_EQ(win::SendMessage(chain->GetSafeHwnd(), Msg::RouteChainContract, 0, 0), 1);
+    EXPECT_EQ(win::SendMessage(chain->GetSafeHwnd(), Msg::RouteSelectedContract, 0, 0), 1);
     EXPECT_EQ(inquiry->count, 1);
     EXPECT_EQ(launched.size(), open.size());
     gApp.m_fnOpenOrderWindow = nullptr;
