@@ -124,6 +124,8 @@ int CPortfolioEngine::AddCumulativePositions(const PositionCriteria& criteria, P
 }
 
 int CPortfolioEngine::CollectTodayPositions(const PositionCriteria& criteria, PositionMap& map) {
+    // Every query replaces the one before: the pages still owed to it are not shown.
+    m_nReplacedPages = m_nOwedPages;
     std::vector<OrderTradeRecord> trades;
     switch (criteria.kind) {
     case kPositionsAll:
@@ -141,6 +143,7 @@ int CPortfolioEngine::CollectTodayPositions(const PositionCriteria& criteria, Po
     case kPositionsParticipant:
         if (Session().m_nHostInquiry) {
             m_nLastToken = 0;
+            m_nHostRows = 0;
             m_SavedCriteria = criteria;
             SendParticipantPositionRequest(criteria);
             return 1;
@@ -298,13 +301,21 @@ int CPortfolioEngine::SendParticipantPositionRequest(const PositionCriteria& cri
     q.cumulative = criteria.cumulative == 1;
     // The participant goes as typed, followed by zero bytes.
     q.participant = criteria.participant.left(12).leftJustified(12, '\0');
-    return m_fnPost && m_fnPost(NetPosCodec::BuildRequest(q)) ? 1 : 0;
+    if (!m_fnPost || !m_fnPost(NetPosCodec::BuildRequest(q))) return 0;
+    ++m_nOwedPages;
+    return 1;
 }
 
 int CPortfolioEngine::OnNetPositionReply(QByteArrayView message, QString& text,
                                          PositionRowArray& rows) {
+    if (message.isEmpty()) return -1;
+    if (m_nOwedPages > 0) --m_nOwedPages;
+    if (m_nReplacedPages > 0) {
+        --m_nReplacedPages;
+        return 2;
+    }
     NetPosCodec::Reply reply;
-    if (message.isEmpty() || !NetPosCodec::ReadReply(message, &reply)) return -1;
+    if (!NetPosCodec::ReadReply(message, &reply)) return -1;
     if (reply.errorCode == kBranchManagerRefused) {
         text = QString::fromLatin1(kBranchManagerText);
         return -1;

@@ -136,7 +136,8 @@ public:
     // Posts request 1771 for the saved criteria and the last token; the post's result.
     int SendParticipantPositionRequest(const PositionCriteria& criteria);
     // A 1772 page: 0 another page was asked for; 1 the list ended with rows; -1 an error or
-    // nothing, with the text to show in `message`. Rows are appended to `rows`.
+    // nothing, with the text to show in `message`; 2 a page owed to a query that a later one
+    // replaced, dropped. Rows are appended to `rows`.
     int OnNetPositionReply(QByteArrayView reply, QString& message, PositionRowArray& rows);
 
     // --- valuation ---
@@ -208,6 +209,10 @@ private:
     int32_t m_nAssetForeignRate = 0; // hundredths of a percent
     int m_nHostRows = 0;
     PositionCriteria m_SavedCriteria;
+    // Requests posted whose page has not come yet, and how many of them a later query replaced.
+    // The host answers in order, so the replaced ones' pages come first.
+    int m_nOwedPages = 0;
+    int m_nReplacedPages = 0;
 };
 
 // Contract and account key texts of the maps.

@@ -226,6 +226,39 @@ TEST_F(PortfolioFixture, TheHostsPagesBecomeRowsUntilAnEmptyPage) {
     EXPECT_EQ(text, QStringLiteral("No positions available to display."));
 }
 
+// A new query while a page of the one before is still owed: the host answers in order, so that
+// page comes first; it is dropped and asks for no next page, and the new query's rows come once.
+TEST_F(PortfolioFixture, PagesOwedToAReplacedQueryAreDropped) {
+    Session().m_nHostInquiry = 1;
+    PositionMap map;
+    portfolio.CollectTodayPositions(Criteria(kPositionsParticipant), map);
+    portfolio.CollectTodayPositions(Criteria(kPositionsParticipant, "", "P0001"), map);
+    ASSERT_EQ(requests.size(), 2u);
+    PositionRowArray rows;
+    QString text;
+    const QByteArray page = Reply({{1001, 5, 0}, {1002, -1, 0}});
+    EXPECT_EQ(portfolio.OnNetPositionReply(page, text, rows), 2);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_EQ(portfolio.OnNetPositionReply(page, text, rows), 0);
+    EXPECT_EQ(rows.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(TokenOf(requests[2]), 1002);
+    EXPECT_EQ(requests[2].mid(68, 5), "P0001");
+
+    // Replaced by a query of the day's trades while its next page is owed; the participant's
+    // query after that ends without rows and says so, the rows of the first counting nothing.
+    portfolio.CollectTodayPositions(Criteria(kPositionsAll), map);
+    EXPECT_EQ(portfolio.OnNetPositionReply(Reply({}, 0, 16567), text, rows), 2);
+    EXPECT_TRUE(text.isEmpty());
+    portfolio.CollectTodayPositions(Criteria(kPositionsParticipant, "", "P0002"), map);
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(TokenOf(requests[3]), 0);
+    EXPECT_EQ(portfolio.OnNetPositionReply(Reply({}), text, rows), -1);
+    EXPECT_EQ(text, QStringLiteral("No positions available to display."));
+    EXPECT_EQ(rows.size(), 2u);
+}
+
 TEST_F(PortfolioFixture, HostErrorsAndShortPagesEndTheSequence) {
     PositionRowArray rows;
     QString text;

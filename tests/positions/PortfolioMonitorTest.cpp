@@ -604,12 +604,19 @@ TEST_F(PortfolioMonitorTest, AParticipantsPositionsComeFromTheHostsPages) {
     dlg->OnKindChange();
     Item<QLineEdit>(Dlg::kIdParticipant)->setText(QStringLiteral("P0001"));
     Item<QPushButton>(Dlg::kIdGet)->click();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().mid(68, 5), "P0001");
+    // Choosing the kind asked already, for no participant; then Get for the one typed.
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].mid(68, 5), QByteArray(5, '\0'));
+    EXPECT_EQ(requests[1].mid(68, 5), "P0001");
     EXPECT_EQ(Positions().rowCount(), 0);
-
-    // A page of rows arrives as a message: the rows, their totals, the status cleared.
+    // The page owed to the first request comes after Get emptied the list: it shows nothing
+    // and asks for no next page.
     const QByteArray page = Reply({{1001, 5, 0}, {1002, -1, -2000000}});
+    dlg->OnHostReply(page);
+    EXPECT_EQ(Positions().rowCount(), 0);
+    EXPECT_EQ(requests.size(), 2u);
+
+    // The page of Get arrives as a message: the rows, their totals, the status cleared.
     gHandler.PostDataMessage(dlg.get(), Msg::HostMessage, kMarketCD, page.constData(),
                              int(page.size()));
     for (int i = 0; i < 3; ++i)
@@ -647,6 +654,33 @@ TEST_F(PortfolioMonitorTest, AParticipantsPositionsFromTheSimulatorFillTheList) 
     EXPECT_TRUE(wintest::PumpUntil([&] { return link.sim.Requests().size() == 3; }, 10000));
     EXPECT_TRUE(link.sim.Mismatches().isEmpty()) << link.sim.Mismatches().join('\n').toStdString();
     EXPECT_FALSE(Item<QPushButton>(Dlg::kIdSquareOff)->isEnabled());
+    dlg.reset();
+    link.Close();
+}
+
+// The same against the simulator: the participant typed after choosing the kind, so two queries
+// go out at once and the host answers both; the list shows the rows of the second once.
+TEST_F(PortfolioMonitorTest, ASecondGetWhileTheFirstsPagesAreOwedShowsItsRowsOnce) {
+    SimulatorLink link;
+    link.Connect("portfolio-participant.txt");
+    if (HasFatalFailure()) return;
+    Session().m_nHostInquiry = 1;
+    Session().m_nUserType = kUserCorpMgr;
+    Session().m_nMemberCategory = 4;
+    Open(true);
+    Item<QComboBox>(Dlg::kIdProCli)->setCurrentIndex(kPositionsParticipant);
+    dlg->OnKindChange();
+    Item<QLineEdit>(Dlg::kIdParticipant)->setText(QStringLiteral("P0001"));
+    Item<QPushButton>(Dlg::kIdGet)->click();
+    // Both first pages and the second query's two further pages: four requests in all.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return link.sim.Requests().size() >= 4; }, 10000));
+    wintest::PumpUntil([&] { return link.sim.Requests().size() > 4; }, 300);
+    EXPECT_EQ(link.sim.Requests().size(), 4);
+    EXPECT_EQ(Column(Positions(), 3), QStringList({"28JAN2026", "25FEB2026"}));
+    // The only mismatch is the first request's empty participant.
+    ASSERT_EQ(link.sim.Mismatches().size(), 1);
+    EXPECT_TRUE(link.sim.Mismatches()[0].startsWith(QStringLiteral("1771 participant")))
+        << link.sim.Mismatches()[0].toStdString();
     dlg.reset();
     link.Close();
 }
