@@ -58,8 +58,12 @@ constexpr ColumnSpec kSpreadColumns[] = {{"BSP/SSP", 40, false},     {"Instrumen
                                          {"ExpiryDate1", 75, false}, {"ExpiryDate2", 75, false},
                                          {"Qty", 55, true},          {"Price Diff", 70, true},
                                          {"Account No", 30, false},  {"Remark", 150, false}};
-constexpr int kRemarkColumn = 10;
 constexpr int kItemData = Qt::UserRole;
+
+// The run's results and the load's marks go to the last column of either list kind.
+int RemarkColumn(const QTreeWidget* list) {
+    return list->columnCount() - 1;
+}
 
 QString Latin(const QByteArray& text) {
     return QString::fromLatin1(text);
@@ -365,7 +369,7 @@ void COfflnOrdList::OnLoad() {
         for (const SpdOfflineOrderRow& row : rows) {
             AddSpdRow(row);
             errors += !m_pList->topLevelItem(m_pList->topLevelItemCount() - 1)
-                           ->text(int(std::size(kSpreadColumns)) - 1)
+                           ->text(RemarkColumn(m_pList))
                            .isEmpty();
         }
     } else {
@@ -568,7 +572,7 @@ void COfflnOrdList::OnListClicked() {
         SetExplanation({});
         return;
     }
-    const QString remark = selected[0]->text(kRemarkColumn).trimmed();
+    const QString remark = selected[0]->text(RemarkColumn(m_pList)).trimmed();
     int digits = 0;
     while (digits < remark.size() && remark[digits].isDigit())
         ++digits;
@@ -686,7 +690,7 @@ void COfflnOrdList::SendStep() {
 }
 
 void COfflnOrdList::SetRemark(int item, const QString& text) {
-    if (QTreeWidgetItem* it = m_pList->topLevelItem(item)) it->setText(kRemarkColumn, text);
+    if (QTreeWidgetItem* it = m_pList->topLevelItem(item)) it->setText(RemarkColumn(m_pList), text);
 }
 
 void COfflnOrdList::StartPacing() {

@@ -15,6 +15,7 @@
 #include "services/Messages.h"
 #include "shell/WindowKinds.h"
 #include "tests/offline/OfflineFixture.h"
+#include "tests/offline/SpdLineText.h"
 #include "tests/platform/WinTestSupport.h"
 
 #include <QCoreApplication>
@@ -320,6 +321,14 @@ TEST_F(OfflnOrdListTest, ListKindsAndConversion) {
     chosen = QStringLiteral(".\\missing.txt");
     Click(ctl::kLoad);
     EXPECT_EQ(page->Message(), "Error: Order file cannot be opened");
+    // A line its load marked shows its code in the last column, Remark, and explains it.
+    WriteDisk("spdbasket.txt", SpdText().Set("qty", "").Text() + "\r\n");
+    chosen = QStringLiteral(".\\spdbasket.txt");
+    Click(ctl::kLoad);
+    EXPECT_EQ(page->Message(), "1 order(s) loaded, Error in 1 order(s)");
+    EXPECT_EQ(page->List()->topLevelItem(0)->text(9), "1566");
+    emit page->List()->itemClicked(page->List()->topLevelItem(0), 0);
+    EXPECT_EQ(page->Explanation(), "Order qty mandatory");
     Control<QRadioButton>(ctl::kNormal)->click();
     EXPECT_EQ(page->List()->columnCount(), 11);
     EXPECT_EQ(page->List()->headerItem()->text(2), "Symbol");

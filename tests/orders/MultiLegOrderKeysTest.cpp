@@ -395,11 +395,7 @@ TEST_F(MultiLegOrderKeysTest, ASpreadsPriceDifferenceMustLieInTheDaysRange) {
     SetFieldText(euro.symbol, "EURINR");
     db->contracts.push_back(euro);
     gHandlerDB.RegisterContract(euro);
-    SpdContractRecord spread{};
-    spread.eligibility = '1';
-    spread.priceRangeLow = -10000000;
-    spread.priceRangeHigh = 10000000;
-    db->spreads = {spread};
+    db->spreads = {OrderStage::JanuaryFebruarySpread()}; // eligible from -1 to 1
     gApp.m_bOrderConfirmation = 1; // Enter stops short of sending
     const struct {
         const char* difference;

@@ -6,6 +6,7 @@
 // future the orders are for.
 
 #include "localdb/SecurityRecords.h"
+#include "localdb/SpreadContractRecords.h"
 #include "orders/PresetText.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MsgTarget.h"
@@ -66,6 +67,36 @@ inline ContractRecord Future() {
     c.indicatorB = '3';
     c.priceDecimals = 4;
     return c;
+}
+
+// The expiries of the January and February futures: 28JAN2026 and 25FEB2026 at 14:30.
+inline constexpr int32_t kJanuary = 1454077800;
+inline constexpr int32_t kFebruary = 1456497000;
+
+// The USDINR future above as the contract of one expiry, under its own token.
+inline ContractRecord Future(int32_t token, int32_t expiry) {
+    ContractRecord c = Future();
+    c.token = token;
+    c.expiryDate = expiry;
+    return c;
+}
+
+// The January-February USDINR spread (legs 1500 and 1501), eligible at price differences from
+// -1 to 1.
+inline SpdContractRecord JanuaryFebruarySpread() {
+    SpdContractRecord s{};
+    s.leg1Token = 1500;
+    s.leg2Token = 1501;
+    SetFieldText(s.leg1Instrument, "FUTCUR");
+    SetFieldText(s.leg1Symbol, "USDINR");
+    s.leg1Expiry = kJanuary;
+    SetFieldText(s.leg2Instrument, "FUTCUR");
+    SetFieldText(s.leg2Symbol, "USDINR");
+    s.leg2Expiry = kFebruary;
+    s.priceRangeLow = -10000000;
+    s.priceRangeHigh = 10000000;
+    s.eligibility = '1';
+    return s;
 }
 
 // The exchange's clock, the keys and fonts the window reads, and the logged-on session.

@@ -60,23 +60,31 @@ public:
         list = instruments;
         return 0;
     }
+    // A contract without an expiry stands for every expiry of its symbol.
     int16_t GetSecRecordByDescriptor(ContractKey key, ContractRecord* out, int16_t) override {
         lastKey = key;
         for (const ContractRecord& rec : contracts)
             if (FieldText(rec.symbol) == FieldText(key.symbol) &&
-                FieldText(rec.instrumentName) == FieldText(key.instrumentName)) {
+                FieldText(rec.instrumentName) == FieldText(key.instrumentName) &&
+                (rec.expiryDate == 0 || rec.expiryDate == key.expiryDate)) {
                 *out = rec;
                 return 0;
             }
         return -2;
     }
-    // The spread combinations a test lists (none: the read fails and their check passes).
+    // The spread combinations of the legs' symbols and expiries (leg 2 only when asked for);
+    // none (2): their check passes.
     int16_t ReadSpdContractsBySymbol(SpdContractCriteria criteria,
                                      std::vector<SpdContractRecord>& list) override {
         spreadCriteria.push_back(criteria);
-        if (spreads.empty()) return 2;
-        list = spreads;
-        return 0;
+        const bool both = !FieldText(criteria.leg2Symbol).isEmpty();
+        for (const SpdContractRecord& rec : spreads)
+            if (FieldText(rec.leg1Symbol) == FieldText(criteria.leg1Symbol) &&
+                rec.leg1Expiry == criteria.leg1Expiry &&
+                (!both || (FieldText(rec.leg2Symbol) == FieldText(criteria.leg2Symbol) &&
+                           rec.leg2Expiry == criteria.leg2Expiry)))
+                list.push_back(rec);
+        return list.empty() ? 2 : 0;
     }
     int16_t GetSecRecordByToken(int32_t token, ContractRecord* out) override {
         for (const ContractRecord& rec : contracts)
