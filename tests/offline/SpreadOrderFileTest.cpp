@@ -9,10 +9,8 @@
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "tests/offline/SpdLineText.h"
+#include "tests/offline/WorkFiles.h"
 #include "tests/orders/RequestFixture.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -59,7 +57,7 @@ public:
     std::vector<ClientRecord> clients;
 };
 
-class SpreadFileTest : public RequestFixture {
+class SpreadFileTest : public WithWorkFiles<RequestFixture> {
 protected:
     void SetUp() override {
         RequestFixture::SetUp();
@@ -78,16 +76,6 @@ protected:
         SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "");
         DataPaths::SetInputs({});
         RequestFixture::TearDown();
-    }
-    QString Disk(const char* name) const { return QDir(workFolder()).filePath(name); }
-    void WriteDisk(const char* name, const QByteArray& bytes) const {
-        QFile f(Disk(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray ReadDisk(const char* name) const {
-        QFile f(Disk(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     int Check(const SpdText& text) {
         QByteArray line = text.Line();
