@@ -153,6 +153,17 @@ bool CheckClientAccount(const QString& account, int market, bool offer, QWidget*
     return false;
 }
 
+void FillAccountCombo(QComboBox* account) {
+    account->clear();
+    account->addItem(StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER));
+    std::vector<ClientRecord> clients;
+    if (gLocalDB && gLocalDB->ReadAllClientInfo(clients) == 0)
+        for (const ClientRecord& c : clients)
+            account->addItem(FieldString(c.accountNumber));
+    account->setCurrentIndex(0);
+    account->lineEdit()->setMaxLength(kAccountLimit);
+}
+
 } // namespace offline
 
 COfflnEdit::COfflnEdit(COfflnEditHost* host) : CContractSelPage(kIdTemplate, 0), m_pHost(host) {
@@ -421,14 +432,7 @@ void COfflnEdit::ResetControls() {
     m_pProCli->addItem(QStringLiteral("PRO"), int(EntryProCli::kPro));
     m_pProCli->addItem(QStringLiteral("CLI"), int(EntryProCli::kCli));
     m_pProCli->setCurrentIndex(0);
-    m_pAccount->clear();
-    m_pAccount->addItem(StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER));
-    std::vector<ClientRecord> clients;
-    if (gLocalDB && gLocalDB->ReadAllClientInfo(clients) == 0)
-        for (const ClientRecord& c : clients)
-            m_pAccount->addItem(FieldString(c.accountNumber));
-    m_pAccount->setCurrentIndex(0);
-    m_pAccount->lineEdit()->setMaxLength(kAccountLimit);
+    FillAccountCombo(m_pAccount);
 
     m_pQuantity->clear();
     m_pQuantity->setMaxLength(kQuantityLimit);

@@ -37,6 +37,9 @@ bool CheckValidityText(QString& text, int& caret, int orderType);
 // to add it to the client master (opening it on Yes), else gives "Client ID does not exist.".
 bool CheckClientAccount(const QString& account, int market, bool offer, QWidget* owner,
                         QString* participant, QString* text);
+// Fills an account field with the placeholder and the accounts of the client records, the
+// placeholder selected and the typed account held to ten characters.
+void FillAccountCombo(QComboBox* account);
 
 } // namespace offline
 

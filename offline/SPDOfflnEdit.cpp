@@ -1,7 +1,6 @@
 #include "offline/SPDOfflnEdit.h"
 
 #include "controls/GEdit.h"
-#include "localdb/ClientRecords.h"
 #include "localdb/GlobalHandlerDB.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
@@ -47,7 +46,6 @@ namespace {
 constexpr int kSymbolLimit = 10;
 constexpr int kQuantityLimit = 9;
 constexpr int kPriceDiffLimit = 12;
-constexpr int kAccountLimit = 10;
 constexpr int kPartIdLimit = 12;
 constexpr int kPriceDiffDigits = 3;
 // Quantities stay below ten digits.
@@ -265,14 +263,7 @@ void CSPDOfflnEdit::ResetControls() {
     m_pProCli->addItem(QStringLiteral("PRO"), int(LineProCli::kPro));
     m_pProCli->addItem(QStringLiteral("CLI"), int(LineProCli::kCli));
     m_pProCli->setCurrentIndex(0);
-    m_pAccount->clear();
-    m_pAccount->addItem(StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER));
-    std::vector<ClientRecord> clients;
-    if (gLocalDB && gLocalDB->ReadAllClientInfo(clients) == 0)
-        for (const ClientRecord& c : clients)
-            m_pAccount->addItem(FieldString(c.accountNumber));
-    m_pAccount->setCurrentIndex(0);
-    m_pAccount->lineEdit()->setMaxLength(kAccountLimit);
+    FillAccountCombo(m_pAccount);
     m_pQuantity->clear();
     m_pQuantity->SetLimitText(kQuantityLimit);
     m_pPriceDiff->clear();

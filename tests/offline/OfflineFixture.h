@@ -16,11 +16,10 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
+#include "tests/offline/WorkFiles.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -85,7 +84,7 @@ struct LineText {
     QByteArray Line() const { return ReadOrderLine(Text()); }
 };
 
-class OfflineFileTest : public Sandbox {
+class OfflineFileTest : public WithWorkFiles<Sandbox> {
 protected:
     void SetUp() override {
         Sandbox::SetUp();
@@ -110,16 +109,6 @@ protected:
         ExchangeTime::SetClock({});
         ExchangeTime::SetClockInputs({});
         Sandbox::TearDown();
-    }
-    QString Disk(const char* name) const { return QDir(workFolder()).filePath(name); }
-    void WriteDisk(const char* name, const QByteArray& bytes) const {
-        QFile f(Disk(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray ReadDisk(const char* name) const {
-        QFile f(Disk(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     ContractsDB* db = nullptr;

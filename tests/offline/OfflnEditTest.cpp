@@ -18,6 +18,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
+#include "tests/offline/SpreadRequestDB.h"
 #include "tests/orders/RequestFixture.h"
 
 #include <QCheckBox>
@@ -38,7 +39,7 @@ using namespace offline;
 
 namespace {
 
-class EditDB : public RequestDB {
+class EditDB : public SpreadRequestDB {
 public:
     int16_t ReadMultipleInstrument(std::vector<InstrumentRecord>& list) override {
         list = instruments;
@@ -48,29 +49,6 @@ public:
         list = clients;
         return 0;
     }
-    int16_t SearchClientDB(QByteArrayView, ClientSearchKey key, std::vector<ClientRecord>& list,
-                           int32_t, QByteArrayView) override {
-        for (const ClientRecord& c : clients)
-            if (FieldText(c.accountNumber).startsWith(FieldText(key.accountNumber)))
-                list.push_back(c);
-        return 0;
-    }
-    int16_t GetSecRecordByToken(int32_t token, ContractRecord* out) override {
-        for (const ContractRecord& rec : contracts)
-            if (rec.token == token) {
-                *out = rec;
-                return 0;
-            }
-        return -2;
-    }
-    int16_t ReadSpdContractsBySymbol(SpdContractCriteria,
-                                     std::vector<SpdContractRecord>& list) override {
-        if (spreads.empty()) return -2;
-        list = spreads;
-        return 0;
-    }
-    std::vector<ClientRecord> clients;
-    std::vector<SpdContractRecord> spreads;
 };
 
 // The sheet as the pages see it.

@@ -9,10 +9,9 @@
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "tests/offline/SpdLineText.h"
+#include "tests/offline/SpreadRequestDB.h"
+#include "tests/offline/WorkFiles.h"
 #include "tests/orders/RequestFixture.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -26,40 +25,15 @@ namespace {
 
 constexpr int32_t kJan = 1454077800; // 28JAN2026 14:30
 
-class SpreadFileDB : public RequestDB {
+class SpreadFileDB : public SpreadRequestDB {
 public:
-    int16_t GetSecRecordByToken(int32_t token, ContractRecord* out) override {
-        for (const ContractRecord& rec : contracts)
-            if (rec.token == token) {
-                *out = rec;
-                return 0;
-            }
-        return -2;
-    }
-    int16_t ReadSpdContractsBySymbol(SpdContractCriteria criteria,
-                                     std::vector<SpdContractRecord>& list) override {
-        criteriaSeen.push_back(criteria);
-        if (spreads.empty()) return -2;
-        list = spreads;
-        return 0;
-    }
-    int16_t SearchClientDB(QByteArrayView, ClientSearchKey key, std::vector<ClientRecord>& list,
-                           int32_t, QByteArrayView) override {
-        for (const ClientRecord& c : clients)
-            if (FieldText(c.accountNumber).startsWith(FieldText(key.accountNumber)))
-                list.push_back(c);
-        return 0;
-    }
     int16_t FindDebarredClient(ClientKey key) override {
         return FieldText(key.accountNumber) == debarred ? -5 : -2;
     }
     QByteArray debarred; // the one debarred account
-    std::vector<SpdContractRecord> spreads;
-    std::vector<SpdContractCriteria> criteriaSeen;
-    std::vector<ClientRecord> clients;
 };
 
-class SpreadFileTest : public RequestFixture {
+class SpreadFileTest : public WithWorkFiles<RequestFixture> {
 protected:
     void SetUp() override {
         RequestFixture::SetUp();
@@ -78,16 +52,6 @@ protected:
         SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "");
         DataPaths::SetInputs({});
         RequestFixture::TearDown();
-    }
-    QString Disk(const char* name) const { return QDir(workFolder()).filePath(name); }
-    void WriteDisk(const char* name, const QByteArray& bytes) const {
-        QFile f(Disk(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray ReadDisk(const char* name) const {
-        QFile f(Disk(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     int Check(const SpdText& text) {
         QByteArray line = text.Line();
