@@ -98,6 +98,25 @@ QByteArray NetPositionKey(const CumNetPosRecord& r) {
            FieldText(r.participant).toByteArray();
 }
 
+namespace {
+
+// The map's row of a contract, added with the contract's names on its first use.
+PositionRow& ContractRow(PositionMap& map, QByteArrayView instrument, QByteArrayView symbol,
+                         const QByteArray& expiry, int32_t strike, QByteArrayView optionType) {
+    auto [it, added] = map.try_emplace(PositionKey(instrument, symbol, expiry, strike, optionType));
+    PositionRow& row = it->second;
+    if (added) {
+        row.instrument = instrument.toByteArray();
+        row.symbol = symbol.toByteArray();
+        row.expiry = expiry;
+        row.strike = QByteArray::number(strike);
+        row.optionType = optionType.toByteArray();
+    }
+    return row;
+}
+
+} // namespace
+
 CPortfolioEngine::CPortfolioEngine() {
     m_fnPost = [](const QByteArray& request) {
         const win::CMsgTarget* link = gHandler.GetInteractiveWindow(kMarketCD);
@@ -182,21 +201,12 @@ void CPortfolioEngine::AddTradesToPositions(std::vector<OrderTradeRecord>& trade
     for (const OrderTradeRecord& t : trades) {
         LoadTransactionCost(FieldText(t.cInstrumentName));
         const QByteArray expiry = ExpiryText(t.lExpiryDate);
-        const QByteArray key = PositionKey(FieldText(t.cInstrumentName), FieldText(t.cSymbol),
-                                           expiry, t.lStrikePrice, FieldText(t.cOptionType));
         const double value =
             t.lFillPrice * kPriceUnit * Multiplier(FieldText(t.cSymbol)) * double(t.lFillQty);
         const bool buy = IsBuy(t.iBuySell);
         const double cost = value * CostPercent(buy, t.iProClient) * 0.01;
-        auto [it, added] = map.try_emplace(key);
-        PositionRow& row = it->second;
-        if (added) {
-            row.instrument = FieldText(t.cInstrumentName).toByteArray();
-            row.symbol = FieldText(t.cSymbol).toByteArray();
-            row.expiry = expiry;
-            row.strike = QByteArray::number(t.lStrikePrice);
-            row.optionType = FieldText(t.cOptionType).toByteArray();
-        }
+        PositionRow& row = ContractRow(map, FieldText(t.cInstrumentName), FieldText(t.cSymbol),
+                                       expiry, t.lStrikePrice, FieldText(t.cOptionType));
         if (buy) {
             row.buyQty += t.lFillQty;
             row.buyValue += value;
@@ -214,21 +224,12 @@ void CPortfolioEngine::AddNetPosRecords(const std::vector<CumNetPosRecord>& reco
     for (const CumNetPosRecord& r : records) {
         LoadTransactionCost(FieldText(r.instrumentName));
         const QByteArray expiry = ExpiryText(r.expiryDate);
-        const QByteArray key = PositionKey(FieldText(r.instrumentName), FieldText(r.symbol), expiry,
-                                           r.strikePrice, FieldText(r.optionType));
         const double buyValue = r.buyValue * kRupeesPerLakh;
         const double sellValue = r.sellValue * kRupeesPerLakh;
         const double cost = buyValue * CostPercent(true, r.clientPro) * 0.01 +
                             sellValue * CostPercent(false, r.clientPro) * 0.01;
-        auto [it, added] = map.try_emplace(key);
-        PositionRow& row = it->second;
-        if (added) {
-            row.instrument = FieldText(r.instrumentName).toByteArray();
-            row.symbol = FieldText(r.symbol).toByteArray();
-            row.expiry = expiry;
-            row.strike = QByteArray::number(r.strikePrice);
-            row.optionType = FieldText(r.optionType).toByteArray();
-        }
+        PositionRow& row = ContractRow(map, FieldText(r.instrumentName), FieldText(r.symbol),
+                                       expiry, r.strikePrice, FieldText(r.optionType));
         row.buyQty += r.buyQty;
         row.sellQty += r.sellQty;
         row.buyValue += buyValue;

@@ -129,6 +129,40 @@ QByteArray Latin(const QString& text) {
     return text.toLatin1();
 }
 
+// Reads a row of figures back from a list whose columns stand `shift` places left of the
+// position list's.
+PositionRow ReadListRow(const CGListCtrl& list, int index, int shift) {
+    PositionRow row;
+    auto text = [&](int column) { return Latin(list.ItemText(index, column - shift)); };
+    auto integer = [&](int column) { return std::atoi(text(column).constData()); };
+    auto real = [&](int column) { return std::atof(text(column).constData()); };
+    row.instrument = text(kColInstrument);
+    row.symbol = text(kColSymbol);
+    row.expiry = text(kColExpiry);
+    row.strike = text(kColStrike);
+    row.optionType = text(kColOptionType);
+    row.buyQty = integer(kColBuyQty);
+    row.buyAvgPrice = real(kColBuyAvg);
+    row.buyValue = real(kColBuyValue);
+    row.sellQty = integer(kColSellQty);
+    row.sellAvgPrice = real(kColSellAvg);
+    row.sellValue = real(kColSellValue);
+    row.netQty = integer(kColNetQty);
+    row.netValue = real(kColNetValue);
+    row.markToMarket = real(kColMtm);
+    row.transactionCost = real(kColCost);
+    row.profitLoss = real(kColProfitLoss);
+    row.ltp = real(kColLtp);
+    row.impliedVolatility = real(kColIv);
+    row.delta = real(kColDelta);
+    row.gamma = real(kColGamma);
+    row.vega = real(kColVega);
+    row.theta = real(kColTheta);
+    row.rho = real(kColRho);
+    row.daysToExpiry = int16_t(integer(kColDays));
+    return row;
+}
+
 } // namespace
 
 int CPortfolioMonitorDlg::s_bShowScenario = 1;
@@ -907,35 +941,7 @@ void CPortfolioMonitorDlg::OnSave() {
 }
 
 PositionRow CPortfolioMonitorDlg::ReadPositionRow(int index) const {
-    PositionRow row;
-    auto text = [&](int column) { return Latin(m_PositionList->ItemText(index, column)); };
-    auto integer = [&](int column) { return std::atoi(text(column).constData()); };
-    auto real = [&](int column) { return std::atof(text(column).constData()); };
-    row.instrument = text(kColInstrument);
-    row.symbol = text(kColSymbol);
-    row.expiry = text(kColExpiry);
-    row.strike = text(kColStrike);
-    row.optionType = text(kColOptionType);
-    row.buyQty = integer(kColBuyQty);
-    row.buyAvgPrice = real(kColBuyAvg);
-    row.buyValue = real(kColBuyValue);
-    row.sellQty = integer(kColSellQty);
-    row.sellAvgPrice = real(kColSellAvg);
-    row.sellValue = real(kColSellValue);
-    row.netQty = integer(kColNetQty);
-    row.netValue = real(kColNetValue);
-    row.markToMarket = real(kColMtm);
-    row.transactionCost = real(kColCost);
-    row.profitLoss = real(kColProfitLoss);
-    row.ltp = real(kColLtp);
-    row.impliedVolatility = real(kColIv);
-    row.delta = real(kColDelta);
-    row.gamma = real(kColGamma);
-    row.vega = real(kColVega);
-    row.theta = real(kColTheta);
-    row.rho = real(kColRho);
-    row.daysToExpiry = int16_t(integer(kColDays));
-    return row;
+    return ReadListRow(*m_PositionList, index, 0);
 }
 
 void CPortfolioMonitorDlg::OnSquareOff() {
@@ -1107,34 +1113,8 @@ void CPortfolioMonitorDlg::OnAddContracts() {
 }
 
 PositionRow CPortfolioMonitorDlg::ReadScenarioRow(int index) const {
-    PositionRow row;
-    auto text = [&](int column) { return Latin(m_ScenarioList->ItemText(index, column - 1)); };
-    auto integer = [&](int column) { return std::atoi(text(column).constData()); };
-    auto real = [&](int column) { return std::atof(text(column).constData()); };
-    row.instrument = text(kColInstrument);
-    row.symbol = text(kColSymbol);
-    row.expiry = text(kColExpiry);
-    row.strike = text(kColStrike);
-    row.optionType = text(kColOptionType);
-    row.buyQty = integer(kColBuyQty);
-    row.buyAvgPrice = real(kColBuyAvg);
-    row.buyValue = real(kColBuyValue);
-    row.sellQty = integer(kColSellQty);
-    row.sellAvgPrice = real(kColSellAvg);
-    row.sellValue = real(kColSellValue);
-    row.netQty = integer(kColNetQty);
-    row.netValue = real(kColNetValue);
-    row.markToMarket = real(kColMtm);
-    row.transactionCost = real(kColCost) * 100000;
-    row.profitLoss = real(kColProfitLoss);
-    row.ltp = real(kColLtp);
-    row.impliedVolatility = real(kColIv);
-    row.delta = real(kColDelta);
-    row.gamma = real(kColGamma);
-    row.vega = real(kColVega);
-    row.theta = real(kColTheta);
-    row.rho = real(kColRho);
-    row.daysToExpiry = int16_t(integer(kColDays));
+    PositionRow row = ReadListRow(*m_ScenarioList, index, 1);
+    row.transactionCost *= 100000; // the scenario list shows the cost in lakhs
     return row;
 }
 

@@ -62,19 +62,11 @@ TEST_F(PortfolioFixture, RowsComeOutInTheByteOrderOfTheirKeys) {
 
 TEST_F(PortfolioFixture, CumulativeRecordsAreChargedOnBothSides) {
     pdb->costs["FUTCUR"] = Cost("FUTCUR", 0.1, 0.2, 0.3, 0.4);
-    CumNetPosRecord r{};
-    SetFieldText(r.instrumentName, "FUTCUR");
-    SetFieldText(r.symbol, "USDINR");
-    r.expiryDate = kJan28;
-    r.strikePrice = -1;
-    SetFieldText(r.optionType, "XX");
-    r.buyQty = 4;
+    CumNetPosRecord r = CumFuture(4);
     r.buyValue = 3.3;
     r.sellQty = 1;
     r.sellValue = 0.83;
     r.clientPro = kProAccount;
-    r.branchId = 3;
-    r.userId = 7;
     pdb->cumulative = {r};
     pdb->trades = {Trade(C(1001), 1, 1, 825000000)};
     PositionMap map;
@@ -165,15 +157,7 @@ TEST_F(PortfolioFixture, AParticipantsApprovedGiveUpsBecomeTrades) {
 
 TEST_F(PortfolioFixture, CumulativePositionsOfAParticipantAreRefusedOnceWithoutTheHost) {
     win::CMessageBoxResponder boxes;
-    CumNetPosRecord r{};
-    SetFieldText(r.instrumentName, "FUTCUR");
-    SetFieldText(r.symbol, "USDINR");
-    r.expiryDate = kJan28;
-    r.strikePrice = -1;
-    SetFieldText(r.optionType, "XX");
-    r.buyQty = 2;
-    r.branchId = 3;
-    r.userId = 7;
+    CumNetPosRecord r = CumFuture(2);
     SetFieldText(r.participant, "P0001");
     pdb->cumulative = {r};
     PositionCriteria c = Criteria(kPositionsParticipant, "", "P0001");

@@ -25,16 +25,8 @@ protected:
             SetFieldText(t.cParticipant, "P0001");
     }
     CumNetPosRecord Cum(const char* account, int16_t proClient, int32_t buyQty, double lakhs) {
-        CumNetPosRecord r{};
-        SetFieldText(r.instrumentName, "FUTCUR");
-        SetFieldText(r.symbol, "USDINR");
-        r.expiryDate = kJan28;
-        r.strikePrice = -1;
-        SetFieldText(r.optionType, "XX");
-        r.buyQty = buyQty;
+        CumNetPosRecord r = CumFuture(buyQty);
         r.buyValue = lakhs;
-        r.userId = 7;
-        r.branchId = 3;
         r.clientPro = proClient;
         SetFieldText(r.accountCode, account);
         SetFieldText(r.participant, proClient == kProAccount ? "M1234" : "P0001");

@@ -161,6 +161,19 @@ protected:
         a.dealPrice = int32_t(std::llround(price * 1e7));
         pdb->assets[kAsset] = a;
     }
+    // A brought-forward position in the USDINR future of 28JAN, entered by user 7 of branch 3.
+    static CumNetPosRecord CumFuture(int32_t buyQty) {
+        CumNetPosRecord r{};
+        SetFieldText(r.instrumentName, "FUTCUR");
+        SetFieldText(r.symbol, "USDINR");
+        r.expiryDate = kJan28;
+        r.strikePrice = -1;
+        SetFieldText(r.optionType, "XX");
+        r.buyQty = buyQty;
+        r.branchId = 3;
+        r.userId = 7;
+        return r;
+    }
     static TransactionCostRecord Cost(const char* instrument, double proBuy, double proSell,
                                       double cliBuy, double cliSell) {
         TransactionCostRecord r{};

@@ -91,6 +91,16 @@ protected:
     }
 
     // hostLink: the engine posts through the program's link, not to the test.
+    // Opens the monitor for a participant's corporate manager, linked to the simulator playing
+    // the participant's positions script.
+    void OpenOnSimulator(SimulatorLink& link) {
+        link.Connect("portfolio-participant.txt");
+        if (HasFatalFailure()) return;
+        Session().m_nHostInquiry = 1;
+        Session().m_nUserType = kUserCorpMgr;
+        Session().m_nMemberCategory = 4;
+        Open(true);
+    }
     Dlg& Open(bool hostLink = false) {
         dlg = std::make_unique<win::Final<Dlg>>();
         dlg->CreateHandle();
@@ -637,12 +647,8 @@ TEST_F(PortfolioMonitorTest, AParticipantsPositionsComeFromTheHostsPages) {
 // come back through the routing to the monitor's window kind.
 TEST_F(PortfolioMonitorTest, AParticipantsPositionsFromTheSimulatorFillTheList) {
     SimulatorLink link;
-    link.Connect("portfolio-participant.txt");
+    OpenOnSimulator(link);
     if (HasFatalFailure()) return;
-    Session().m_nHostInquiry = 1;
-    Session().m_nUserType = kUserCorpMgr;
-    Session().m_nMemberCategory = 4;
-    Open(true);
     // The participant typed first: choosing the kind runs the query.
     Item<QLineEdit>(Dlg::kIdParticipant)->setText(QStringLiteral("P0001"));
     Item<QComboBox>(Dlg::kIdProCli)->setCurrentIndex(kPositionsParticipant);
@@ -662,12 +668,8 @@ TEST_F(PortfolioMonitorTest, AParticipantsPositionsFromTheSimulatorFillTheList) 
 // go out at once and the host answers both; the list shows the rows of the second once.
 TEST_F(PortfolioMonitorTest, ASecondGetWhileTheFirstsPagesAreOwedShowsItsRowsOnce) {
     SimulatorLink link;
-    link.Connect("portfolio-participant.txt");
+    OpenOnSimulator(link);
     if (HasFatalFailure()) return;
-    Session().m_nHostInquiry = 1;
-    Session().m_nUserType = kUserCorpMgr;
-    Session().m_nMemberCategory = 4;
-    Open(true);
     Item<QComboBox>(Dlg::kIdProCli)->setCurrentIndex(kPositionsParticipant);
     dlg->OnKindChange();
     Item<QLineEdit>(Dlg::kIdParticipant)->setText(QStringLiteral("P0001"));
