@@ -8,6 +8,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
+#include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/SysConfiguration.h"
 
@@ -106,6 +107,22 @@ void ApplyGridColours(std::span<CGGrid* const> grids, const Colours& colours) {
         grid->SetColorPair(text, back, 0);
         grid->viewport()->update();
     }
+}
+
+// --- the frame ---
+
+void PlaceAcrossScreen(CMDIChild* frame, const FramePlan& plan) {
+    if (!frame) return;
+    FramePlacement& p = frame->Placement();
+    p.rect.left = 0;
+    p.rect.top = plan.top;
+    p.rect.right = gApp.ScreenSize().width();
+    p.rect.bottom = plan.top + plan.height;
+    p.minWidth = p.maxWidth = plan.trackWidth;
+    p.minHeight = p.maxHeight = plan.trackHeight;
+    p.displayMode = kDisplayNormal;
+    p.stackLevel = plan.stackLevel;
+    frame->setWindowTitle(plan.title);
 }
 
 // --- message blocks ---

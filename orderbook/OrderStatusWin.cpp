@@ -286,21 +286,13 @@ void COrderStatusWin::OnColoursChanged() {
 // --- placement and layouts ---
 
 void COrderStatusWin::SetDefaultPlacement() {
-    constexpr int kTop = 190, kHeight = 208;
-    constexpr int kTrackWidth = 700, kTrackHeight = 203;
-    constexpr std::uint8_t kStackLevel = 20;
-    CMDIChild* frame = GetFrame();
-    if (!frame) return;
-    FramePlacement& p = frame->Placement();
-    p.rect.left = 0;
-    p.rect.top = Scaled(kTop);
-    p.rect.right = gApp.ScreenSize().width();
-    p.rect.bottom = p.rect.top + kHeight;
-    p.minWidth = p.maxWidth = kTrackWidth;
-    p.minHeight = p.maxHeight = kTrackHeight;
-    p.displayMode = kDisplayNormal;
-    p.stackLevel = kStackLevel;
-    frame->setWindowTitle(QString::fromLatin1(kTitle));
+    // The top is scaled by the horizontal factor, as this window always placed it.
+    Kit::PlaceAcrossScreen(GetFrame(), {.top = Scaled(190),
+                                        .height = 208,
+                                        .trackWidth = 700,
+                                        .trackHeight = 203,
+                                        .stackLevel = 20,
+                                        .title = QString::fromLatin1(kTitle)});
 }
 
 void COrderStatusWin::FillMarketField() {

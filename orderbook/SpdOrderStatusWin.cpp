@@ -273,21 +273,12 @@ void CSpdOrderStatusWin::OnColoursChanged() {
 // --- placement and layouts ---
 
 void CSpdOrderStatusWin::SetDefaultPlacement() {
-    constexpr int kTop = 180, kHeight = 205;
-    constexpr int kTrackWidth = 700, kTrackHeight = 203;
-    constexpr std::uint8_t kStackLevel = 20;
-    CMDIChild* frame = GetFrame();
-    if (!frame) return;
-    FramePlacement& p = frame->Placement();
-    p.rect.left = 0;
-    p.rect.top = int(kTop * gApp.m_fYFactor);
-    p.rect.right = gApp.ScreenSize().width();
-    p.rect.bottom = p.rect.top + kHeight;
-    p.minWidth = p.maxWidth = kTrackWidth;
-    p.minHeight = p.maxHeight = kTrackHeight;
-    p.displayMode = kDisplayNormal;
-    p.stackLevel = kStackLevel;
-    frame->setWindowTitle(QString());
+    Kit::PlaceAcrossScreen(GetFrame(), {.top = int(180 * gApp.m_fYFactor),
+                                        .height = 205,
+                                        .trackWidth = 700,
+                                        .trackHeight = 203,
+                                        .stackLevel = 20,
+                                        .title = QString()});
 }
 
 void CSpdOrderStatusWin::SetDisplayState(int state) {
