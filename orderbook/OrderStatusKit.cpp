@@ -127,6 +127,14 @@ void PlaceAcrossScreen(CMDIChild* frame, const FramePlan& plan) {
 
 // --- message blocks ---
 
+bool FromGrid(std::span<CGGrid* const> grids, win::LPARAM lParam) {
+    if (!lParam) return false;
+    win::HWND from = 0;
+    std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
+    return std::any_of(grids.begin(), grids.end(),
+                       [from](const CGGrid* grid) { return grid && from == grid->GetSafeHwnd(); });
+}
+
 bool TakeBlock(win::WPARAM wParam, win::LPARAM lParam, void* out, std::size_t size) {
     const auto block = static_cast<intptr_t>(lParam);
     const std::size_t length = win::HIWORD(static_cast<std::uint32_t>(wParam));

@@ -94,6 +94,10 @@ void PlaceAcrossScreen(CMDIChild* frame, const FramePlan& plan);
 
 // --- message blocks ---
 
+// Whether a notification block (its sender's handle first, in lParam) comes from one of the
+// grids; false for none.
+bool FromGrid(std::span<CGGrid* const> grids, win::LPARAM lParam);
+
 // Copies out the record a pooled message block carries (its length in the high word of wParam,
 // the block in lParam) and frees the block; false, out untouched, when it is shorter.
 bool TakeBlock(win::WPARAM wParam, win::LPARAM lParam, void* out, std::size_t size);

@@ -29,8 +29,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include <cstring>
-
 namespace {
 
 using namespace ctrl;
@@ -536,11 +534,8 @@ void CSpdOrderStatusWin::OnSetFocus() {
 
 win::LRESULT CSpdOrderStatusWin::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
-    win::HWND from = 0;
-    std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
-    for (CGGrid* grid : m_Grids)
-        if (grid && from == grid->GetSafeHwnd())
-            return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;
+    if (Kit::FromGrid(m_Grids, lParam))
+        return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;
     SetStatus(QString());
     return OnNotify(wParam, lParam);
 }
