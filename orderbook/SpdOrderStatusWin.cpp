@@ -621,7 +621,6 @@ Kit::Report CSpdOrderStatusWin::MakeReport() {
 void CSpdOrderStatusWin::OnPopupCommand(int id) {
     const int offset = id - kCommandBase;
     if (Kit::RunWindowCommand(this, offset, nullptr)) return;
-    bool handled = false;
-    const QString failure = Kit::RunReportCommand(this, offset, MakeReport(), &handled);
+    const QString failure = Kit::RunReportCommand(this, offset, MakeReport(), nullptr);
     if (!failure.isEmpty()) SetStatus(failure);
 }
