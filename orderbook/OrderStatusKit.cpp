@@ -8,6 +8,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
+#include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/SysConfiguration.h"
 
@@ -108,7 +109,31 @@ void ApplyGridColours(std::span<CGGrid* const> grids, const Colours& colours) {
     }
 }
 
+// --- the frame ---
+
+void PlaceAcrossScreen(CMDIChild* frame, const FramePlan& plan) {
+    if (!frame) return;
+    FramePlacement& p = frame->Placement();
+    p.rect.left = 0;
+    p.rect.top = plan.top;
+    p.rect.right = gApp.ScreenSize().width();
+    p.rect.bottom = plan.top + plan.height;
+    p.minWidth = p.maxWidth = plan.trackWidth;
+    p.minHeight = p.maxHeight = plan.trackHeight;
+    p.displayMode = kDisplayNormal;
+    p.stackLevel = plan.stackLevel;
+    frame->setWindowTitle(plan.title);
+}
+
 // --- message blocks ---
+
+bool FromGrid(std::span<CGGrid* const> grids, win::LPARAM lParam) {
+    if (!lParam) return false;
+    win::HWND from = 0;
+    std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
+    return std::any_of(grids.begin(), grids.end(),
+                       [from](const CGGrid* grid) { return grid && from == grid->GetSafeHwnd(); });
+}
 
 bool TakeBlock(win::WPARAM wParam, win::LPARAM lParam, void* out, std::size_t size) {
     const auto block = static_cast<intptr_t>(lParam);

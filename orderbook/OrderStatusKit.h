@@ -2,7 +2,8 @@
 
 // What the two order status windows share: paging their trades three at a time, the weighted
 // average trade price, their plain popup menu and its report commands, the time limit of a
-// request to the host, and their colours.
+// request to the host, and their colours; and the default frame across the screen, which the
+// trade window takes too.
 
 #include "orders/OrderRecordView.h"
 #include "platform/win/Win.h"
@@ -14,12 +15,14 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
 class CGGrid;
+class CMDIChild;
 class CMDIChildView;
 class QWidget;
 
@@ -74,7 +77,26 @@ Colours KindColours(int kind);
 // pair 0, repainted.
 void ApplyGridColours(std::span<CGGrid* const> grids, const Colours& colours);
 
+// --- the frame ---
+
+// A window's default frame: across the whole screen from `top` (in screen pixels), `height`
+// high, sized by the user only to the fixed tracking size, shown normal at its stacking level
+// under `title`. Nothing without a frame.
+struct FramePlan {
+    int top = 0;
+    int height = 0;
+    int trackWidth = 0;
+    int trackHeight = 0;
+    std::uint8_t stackLevel = 0;
+    QString title;
+};
+void PlaceAcrossScreen(CMDIChild* frame, const FramePlan& plan);
+
 // --- message blocks ---
+
+// Whether a notification block (its sender's handle first, in lParam) comes from one of the
+// grids; false for none.
+bool FromGrid(std::span<CGGrid* const> grids, win::LPARAM lParam);
 
 // Copies out the record a pooled message block carries (its length in the high word of wParam,
 // the block in lParam) and frees the block; false, out untouched, when it is shorter.

@@ -29,8 +29,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include <cstring>
-
 namespace {
 
 using namespace ctrl;
@@ -286,21 +284,13 @@ void COrderStatusWin::OnColoursChanged() {
 // --- placement and layouts ---
 
 void COrderStatusWin::SetDefaultPlacement() {
-    constexpr int kTop = 190, kHeight = 208;
-    constexpr int kTrackWidth = 700, kTrackHeight = 203;
-    constexpr std::uint8_t kStackLevel = 20;
-    CMDIChild* frame = GetFrame();
-    if (!frame) return;
-    FramePlacement& p = frame->Placement();
-    p.rect.left = 0;
-    p.rect.top = Scaled(kTop);
-    p.rect.right = gApp.ScreenSize().width();
-    p.rect.bottom = p.rect.top + kHeight;
-    p.minWidth = p.maxWidth = kTrackWidth;
-    p.minHeight = p.maxHeight = kTrackHeight;
-    p.displayMode = kDisplayNormal;
-    p.stackLevel = kStackLevel;
-    frame->setWindowTitle(QString::fromLatin1(kTitle));
+    // The top is scaled by the horizontal factor, as this window always placed it.
+    Kit::PlaceAcrossScreen(GetFrame(), {.top = Scaled(190),
+                                        .height = 208,
+                                        .trackWidth = 700,
+                                        .trackHeight = 203,
+                                        .stackLevel = 20,
+                                        .title = QString::fromLatin1(kTitle)});
 }
 
 void COrderStatusWin::FillMarketField() {
@@ -676,11 +666,8 @@ void COrderStatusWin::OnSetFocus() {
 
 win::LRESULT COrderStatusWin::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
-    win::HWND from = 0;
-    std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
-    for (CGGrid* grid : m_Grids)
-        if (grid && from == grid->GetSafeHwnd())
-            return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;
+    if (Kit::FromGrid(m_Grids, lParam))
+        return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;
     const auto* nm = reinterpret_cast<const NMGEDIT*>(lParam);
     SetStatus(QString());
     if (m_bBusy) return 0;

@@ -29,8 +29,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include <cstring>
-
 namespace {
 
 using namespace ctrl;
@@ -273,21 +271,12 @@ void CSpdOrderStatusWin::OnColoursChanged() {
 // --- placement and layouts ---
 
 void CSpdOrderStatusWin::SetDefaultPlacement() {
-    constexpr int kTop = 180, kHeight = 205;
-    constexpr int kTrackWidth = 700, kTrackHeight = 203;
-    constexpr std::uint8_t kStackLevel = 20;
-    CMDIChild* frame = GetFrame();
-    if (!frame) return;
-    FramePlacement& p = frame->Placement();
-    p.rect.left = 0;
-    p.rect.top = int(kTop * gApp.m_fYFactor);
-    p.rect.right = gApp.ScreenSize().width();
-    p.rect.bottom = p.rect.top + kHeight;
-    p.minWidth = p.maxWidth = kTrackWidth;
-    p.minHeight = p.maxHeight = kTrackHeight;
-    p.displayMode = kDisplayNormal;
-    p.stackLevel = kStackLevel;
-    frame->setWindowTitle(QString());
+    Kit::PlaceAcrossScreen(GetFrame(), {.top = int(180 * gApp.m_fYFactor),
+                                        .height = 205,
+                                        .trackWidth = 700,
+                                        .trackHeight = 203,
+                                        .stackLevel = 20,
+                                        .title = QString()});
 }
 
 void CSpdOrderStatusWin::SetDisplayState(int state) {
@@ -545,11 +534,8 @@ void CSpdOrderStatusWin::OnSetFocus() {
 
 win::LRESULT CSpdOrderStatusWin::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam) {
     if (!lParam) return 0;
-    win::HWND from = 0;
-    std::memcpy(&from, reinterpret_cast<const void*>(lParam), sizeof from);
-    for (CGGrid* grid : m_Grids)
-        if (grid && from == grid->GetSafeHwnd())
-            return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;
+    if (Kit::FromGrid(m_Grids, lParam))
+        return OnGridNotify(reinterpret_cast<const void*>(lParam)) ? 1 : 0;
     SetStatus(QString());
     return OnNotify(wParam, lParam);
 }
@@ -635,7 +621,6 @@ Kit::Report CSpdOrderStatusWin::MakeReport() {
 void CSpdOrderStatusWin::OnPopupCommand(int id) {
     const int offset = id - kCommandBase;
     if (Kit::RunWindowCommand(this, offset, nullptr)) return;
-    bool handled = false;
-    const QString failure = Kit::RunReportCommand(this, offset, MakeReport(), &handled);
+    const QString failure = Kit::RunReportCommand(this, offset, MakeReport(), nullptr);
     if (!failure.isEmpty()) SetStatus(failure);
 }

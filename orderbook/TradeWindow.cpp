@@ -6,6 +6,7 @@
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "orderbook/OrderStatusKit.h"
 #include "orders/OrderSession.h"
 #include "orders/OrderSteps.h"
 #include "orders/PresetCodes.h"
@@ -277,23 +278,12 @@ void CTradeWindow::SetLabelText(int label, const QString& text) {
 // --- placement, defaults, menu ---
 
 void CTradeWindow::SetDefaultPlacement() {
-    constexpr int kTop = 325;
-    constexpr int kHeight = 67;
-    constexpr int kTrackWidth = 700;
-    constexpr int kTrackHeight = 95;
-    constexpr std::uint8_t kStackLevel = 40;
-    CMDIChild* frame = GetFrame();
-    if (!frame) return;
-    FramePlacement& p = frame->Placement();
-    p.rect.left = 0;
-    p.rect.top = static_cast<int>(kTop * gApp.m_fYFactor);
-    p.rect.right = gApp.ScreenSize().width();
-    p.rect.bottom = p.rect.top + kHeight;
-    p.minWidth = p.maxWidth = kTrackWidth;
-    p.minHeight = p.maxHeight = kTrackHeight;
-    p.displayMode = kDisplayNormal;
-    p.stackLevel = kStackLevel;
-    frame->setWindowTitle(QString::fromLatin1(kFrameTitle));
+    OrderStatusKit::PlaceAcrossScreen(GetFrame(), {.top = static_cast<int>(325 * gApp.m_fYFactor),
+                                                   .height = 67,
+                                                   .trackWidth = 700,
+                                                   .trackHeight = 95,
+                                                   .stackLevel = 40,
+                                                   .title = QString::fromLatin1(kFrameTitle)});
 }
 
 int CTradeWindow::GetOrderDefaults(OrderPreset* preset) {

@@ -43,30 +43,9 @@ protected:
         LogFixture::TearDown();
     }
 
-    // A spread of 10 USDINR futures, 4 remaining: leg 1 January sells, leg 2 February buys, at a
-    // difference of 0.0250 (stored negated: the second leg buys).
+    // The stored spread (10 USDINR futures, 4 remaining, at 0.0250) of client C001.
     static SpdOrderRecord Spread(double number = kNumber) {
-        SpdOrderRecord r{};
-        r.iOrderTradeStatus = OrderKind::kPartlyTraded;
-        r.iLatestStatus = LatestStatus::kCurrent;
-        r.dOrderNumber = number;
-        r.iNumLegs = 1;
-        SetFieldText(r.cLeg1Instrument, "FUTCUR");
-        SetFieldText(r.cLeg1Symbol, "USDINR");
-        SetFieldText(r.cLeg2Instrument, "FUTCUR");
-        SetFieldText(r.cLeg2Symbol, "USDINR");
-        for (SpdOrderLeg* l : {&r.leg1, &r.leg2}) {
-            l->lStrikePrice = -1;
-            SetFieldText(l->cOptionType, "XX");
-            l->lVolume = 10;
-            l->lTotalVolRemaining = 4;
-            l->cOpenClose = 'O';
-        }
-        r.leg1.lExpiryDate = Expiry(2026, 1, 28);
-        r.leg2.lExpiryDate = Expiry(2026, 2, 25);
-        r.leg1.iBuySell = 2;
-        r.leg2.iBuySell = 1;
-        r.lPriceDifference = -250000;
+        SpdOrderRecord r = StoredSpread(number);
         r.iProClient = 1;
         SetFieldText(r.cAccountNumber, "C001");
         SetFieldText(r.cParticipant, "PART01");

@@ -13,32 +13,14 @@ constexpr double kNumber = 2026121500000777.0;
 
 class SpreadOrderViewTest : public logtest::LogFixture {
 protected:
-    // A spread of 10 USDINR futures: leg 1 January sells, leg 2 February buys, 4 remaining.
+    // The stored spread (10 USDINR futures: leg 1 January sells, leg 2 February buys, 4
+    // remaining), both legs uncovered.
     static SpdOrderStatusRecord Spread() {
         SpdOrderStatusRecord s{};
         s.marketIndex = kMarketCD;
-        SpdOrderRecord& r = s.order;
-        r.iOrderTradeStatus = OrderKind::kPartlyTraded;
-        r.iLatestStatus = LatestStatus::kCurrent;
-        r.dOrderNumber = kNumber;
-        r.iNumLegs = 1;
-        SetFieldText(r.cLeg1Instrument, "FUTCUR");
-        SetFieldText(r.cLeg1Symbol, "USDINR");
-        SetFieldText(r.cLeg2Instrument, "FUTCUR");
-        SetFieldText(r.cLeg2Symbol, "USDINR");
-        for (SpdOrderLeg* l : {&r.leg1, &r.leg2}) {
-            l->lStrikePrice = -1;
-            SetFieldText(l->cOptionType, "XX");
-            l->lVolume = 10;
-            l->lTotalVolRemaining = 4;
-            l->cOpenClose = 'O';
+        s.order = StoredSpread(kNumber);
+        for (SpdOrderLeg* l : {&s.order.leg1, &s.order.leg2})
             l->cCoverUncover = 'U';
-        }
-        r.leg1.lExpiryDate = Expiry(2026, 1, 28);
-        r.leg2.lExpiryDate = Expiry(2026, 2, 25);
-        r.leg1.iBuySell = 2;
-        r.leg2.iBuySell = 1;
-        r.lPriceDifference = -250000; // stored negated: the second leg buys
         return s;
     }
     // A three-leg order whose third leg is a USDINR call at 75.25.
