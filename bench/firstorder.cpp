@@ -288,8 +288,10 @@ void FirstOrderOfALink(benchmark::State& state) {
 }
 BENCHMARK(FirstOrderOfALink)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void ConfirmKeyToSocket(benchmark::State& state) {
-    Stage& stage = TheStage();
+// Opens a link with its first order, then times `order` once an iteration: it sends one order on
+// the link and answers the time from the confirm key until the order reached the peer, or a
+// negative number once it has skipped the run with its reason.
+template <class Order> void ConfirmKeyRuns(benchmark::State& state, Order order) {
     Link link;
     QByteArray first;
     if (FirstOrder(link, &first) < 0) {
@@ -298,33 +300,42 @@ void ConfirmKeyToSocket(benchmark::State& state) {
     }
     double keyPart = 0;
     std::vector<double> times;
-    uint8_t packet[CPacketFramer::kBufferSize];
     Clock::time_point arrived = Clock::now();
     for (auto _ : state) {
-        if (!stage.AwaitConfirm()) {
-            state.SkipWithError(qPrintable(stage.Refusal()));
-            break;
-        }
-        QKeyEvent press = Stage::RightControlKey(true);
-        WaitAfter(arrived);
-        const Clock::time_point start = Clock::now();
-        stage.Send(press);
-        keyPart += Micros(start, Clock::now());
-        const int length = link.peer.ReadPacket(packet, &arrived);
-        stage.RightControl(false);
-        if (length != CPacketFramer::kFrameSize + kOrderLength ||
-            stage.window->GetStepState() != Complete) {
-            state.SkipWithError("the order did not go");
-            break;
-        }
-        times.push_back(Micros(start, arrived));
-        state.SetIterationTime(times.back() * 1e-6);
+        const double micros = order(link, &arrived, &keyPart);
+        if (micros < 0) break;
+        times.push_back(micros);
+        state.SetIterationTime(micros * 1e-6);
     }
     state.SetItemsProcessed(state.iterations());
     // The share of the GUI thread: from the key to the end of its handling, which goes on for a
     // while after the request has been handed to the network window.
     state.counters["window_us"] = keyPart / double(std::max<int64_t>(state.iterations(), 1));
     ReportSpread(state, times);
+}
+
+void ConfirmKeyToSocket(benchmark::State& state) {
+    Stage& stage = TheStage();
+    ConfirmKeyRuns(state, [&](Link& link, Clock::time_point* arrived, double* keyPart) {
+        if (!stage.AwaitConfirm()) {
+            state.SkipWithError(qPrintable(stage.Refusal()));
+            return -1.0;
+        }
+        uint8_t packet[CPacketFramer::kBufferSize];
+        QKeyEvent press = Stage::RightControlKey(true);
+        WaitAfter(*arrived);
+        const Clock::time_point start = Clock::now();
+        stage.Send(press);
+        *keyPart += Micros(start, Clock::now());
+        const int length = link.peer.ReadPacket(packet, arrived);
+        stage.RightControl(false);
+        if (length != CPacketFramer::kFrameSize + kOrderLength ||
+            stage.window->GetStepState() != Complete) {
+            state.SkipWithError("the order did not go");
+            return -1.0;
+        }
+        return Micros(start, *arrived);
+    });
 }
 BENCHMARK(ConfirmKeyToSocket)
     ->UseManualTime()
@@ -524,27 +535,11 @@ double MultiLegOrder(Link& link, QByteArray* message, Clock::time_point* arrived
 
 void MultiLegConfirmKeyToSocket(benchmark::State& state) {
     TheMultiLegStage();
-    Link link;
-    QByteArray first;
-    if (FirstOrder(link, &first) < 0) {
-        state.SkipWithError("the first order did not go");
-        return;
-    }
-    double keyPart = 0;
-    std::vector<double> times;
-    Clock::time_point arrived = Clock::now();
-    for (auto _ : state) {
-        const double micros = MultiLegOrder(link, nullptr, &arrived, &keyPart);
-        if (micros < 0) {
-            state.SkipWithError("the two-leg order did not go");
-            break;
-        }
-        times.push_back(micros);
-        state.SetIterationTime(micros * 1e-6);
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["window_us"] = keyPart / double(std::max<int64_t>(state.iterations(), 1));
-    ReportSpread(state, times);
+    ConfirmKeyRuns(state, [&](Link& link, Clock::time_point* arrived, double* keyPart) {
+        const double micros = MultiLegOrder(link, nullptr, arrived, keyPart);
+        if (micros < 0) state.SkipWithError("the two-leg order did not go");
+        return micros;
+    });
 }
 BENCHMARK(MultiLegConfirmKeyToSocket)
     ->UseManualTime()

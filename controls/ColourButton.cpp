@@ -86,7 +86,7 @@ namespace ColourChooser {
 win::COLORREF Choose(QWidget* parent, win::COLORREF colour) {
     if (s_chooser) return s_chooser(parent, colour);
     const QColor chosen = QColorDialog::getColor(win::ToQColor(colour), parent);
-    return chosen.isValid() ? win::RGB(chosen.red(), chosen.green(), chosen.blue()) : colour;
+    return chosen.isValid() ? win::ToColorRef(chosen) : colour;
 }
 
 void SetChooser(std::function<win::COLORREF(QWidget*, win::COLORREF)> chooser) {

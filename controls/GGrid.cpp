@@ -56,10 +56,8 @@ CGGrid::CGGrid(const GridCreateParams& params)
         params.font ? *params.font : (params.parent ? params.parent->font() : QApplication::font());
     m_text = std::make_unique<CGridText>(m_font);
     // The system's highlight colours mark range-selected cells.
-    const QColor ht = palette().color(QPalette::HighlightedText);
-    const QColor hb = palette().color(QPalette::Highlight);
-    SetRangeSelTextColor(RGB(ht.red(), ht.green(), ht.blue()));
-    SetRangeSelBkColor(RGB(hb.red(), hb.green(), hb.blue()));
+    SetRangeSelTextColor(ToColorRef(palette().color(QPalette::HighlightedText)));
+    SetRangeSelBkColor(ToColorRef(palette().color(QPalette::Highlight)));
 
     setObjectName(DialogItemName(int(m_id)));
     setProperty("windowClass", QString::fromLatin1(GridDefaults::ClassName));

@@ -27,10 +27,6 @@ QColor WindowColour(int windowKind, int index) {
     return win::ToQColor(kind->reset[size_t(index)]);
 }
 
-win::COLORREF ToColorRef(const QColor& c) {
-    return win::RGB(c.red(), c.green(), c.blue());
-}
-
 int TitledColumnWidth(const CGGrid& grid, int width, const QString& title) {
     return std::max(width, grid.GetTextWidth(title) + 8);
 }

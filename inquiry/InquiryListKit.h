@@ -23,8 +23,6 @@ QString Blanks(int n);
 // built-in green/black when the settings hold none.
 QColor WindowColour(int windowKind, int index);
 
-win::COLORREF ToColorRef(const QColor& c);
-
 // A column's width: never narrower than its header's text, which the grid's font may make wider
 // than the layout's pixels.
 int TitledColumnWidth(const CGGrid& grid, int width, const QString& title);

@@ -92,7 +92,7 @@ QColor WindowColour(int index) {
 }
 
 using inquiry_kit::Blanks;
-using inquiry_kit::ToColorRef;
+using win::ToColorRef;
 
 QString DefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("OutStandingOrdersDataExport"));

@@ -282,8 +282,8 @@ void CSpdOutOrdDetails::resizeEvent(QResizeEvent* e) {
 void CSpdOutOrdDetails::OnColoursChanged() {
     m_Back = inquiry_kit::WindowColour(kWndSpdOutOrdDetails, 0);
     m_Text = inquiry_kit::WindowColour(kWndSpdOutOrdDetails, 1);
-    const win::COLORREF back = inquiry_kit::ToColorRef(m_Back);
-    const win::COLORREF text = inquiry_kit::ToColorRef(m_Text);
+    const win::COLORREF back = win::ToColorRef(m_Back);
+    const win::COLORREF text = win::ToColorRef(m_Text);
     for (CGGrid* grid : {m_pBuy, m_pSell}) {
         grid->SetBkColor(back);
         grid->SetTextColor(text);

@@ -46,10 +46,6 @@ constexpr const char* kPrintFooter = "End Of Message";
 constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
 constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
 
-win::COLORREF ToColorRef(const QColor& c) {
-    return win::RGB(c.red(), c.green(), c.blue());
-}
-
 QString DefaultChooser(QWidget* parent, const QString& proposed) {
     return QFileDialog::getSaveFileName(parent, QString(), proposed,
                                         QStringLiteral(" Text Files Files (*.txt)"));
@@ -138,7 +134,7 @@ void CMessageWindow::RefreshLines(int clearSelection) {
     const int lines = std::min(rows, m_Ring.Count());
     for (int i = 0; i < lines; ++i) {
         // The grid has one text colour: a line of market 1 gives it the market's colour.
-        if (m_Ring.MarketOf(i) == 1) m_pGrid->SetTextColor(ToColorRef(MarketTextColour()));
+        if (m_Ring.MarketOf(i) == 1) m_pGrid->SetTextColor(win::ToColorRef(MarketTextColour()));
         const QString line = QString::fromLatin1(m_Ring.Line(i));
         m_pGrid->SetItemText(rows - 1 - i, 0, line, 0);
         m_ShownLines.append(line);
@@ -152,7 +148,7 @@ void CMessageWindow::ReloadRing(const QStringList& newestFirst, int market) {
 
 void CMessageWindow::ShowDownloadLine(const QString& text, int market) {
     ClearLines();
-    if (market == 1) m_pGrid->SetTextColor(ToColorRef(MarketTextColour()));
+    if (market == 1) m_pGrid->SetTextColor(win::ToColorRef(MarketTextColour()));
     m_pGrid->SetItemAlign(0, 0, GridAlign::Centre);
     m_pGrid->SetItemText(0, 0, text, 0);
 }
@@ -348,7 +344,7 @@ void CMessageWindow::focusInEvent(QFocusEvent* e) {
 }
 
 void CMessageWindow::OnColoursChanged() {
-    m_pGrid->SetBkColor(ToColorRef(BackColour()));
+    m_pGrid->SetBkColor(win::ToColorRef(BackColour()));
     m_pGrid->viewport()->update();
     update();
     if (CMDIChild* frame = GetFrame()) frame->RepaintTabs();

@@ -85,7 +85,7 @@ QColor WindowColour(int index) {
     return inquiry_kit::WindowColour(kWndActivityLogInq, index);
 }
 
-using inquiry_kit::ToColorRef;
+using win::ToColorRef;
 
 QString DefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("Activity Log Data Export"));

@@ -687,7 +687,7 @@ void CPortfolioMonitorDlg::ShowPositionRow(const PositionRow& row) {
     const QColor colour =
         gApp.GetContractRowColour({row.instrument, row.symbol, expiry, row.optionType});
     auto tag = std::make_unique<PositionRowTag>();
-    tag->colour = int32_t(win::RGB(colour.red(), colour.green(), colour.blue()));
+    tag->colour = int32_t(win::ToColorRef(colour));
     tag->token = row.token;
     m_bFilling = true;
     m_PositionList->SetItemData(index, reinterpret_cast<quintptr>(tag.get()));

@@ -60,10 +60,6 @@ QColor Colour(int index, const QColor& fallback) {
     return ColourKinds::ResetColour(kWndIndex, index, fallback);
 }
 
-win::COLORREF Ref(const QColor& c) {
-    return win::RGB(c.red(), c.green(), c.blue());
-}
-
 QString RectText(const QRect& r) {
     return QStringLiteral("%1,%2,%3,%4")
         .arg(r.left())
@@ -198,10 +194,10 @@ void CAssetWindow::CreateGrid() {
     p.rows = uint32_t(m_nRowCount);
     p.columns = kColumns;
     p.font = gApp.m_pFonts[kGridFontSlot].get();
-    p.textColor = Ref(m_Colours[1]);
-    p.backColor = Ref(m_Colours[0]);
-    p.pair0Text = Ref(m_Colours[7]);
-    p.pair0Back = Ref(m_Colours[6]);
+    p.textColor = win::ToColorRef(m_Colours[1]);
+    p.backColor = win::ToColorRef(m_Colours[0]);
+    p.pair0Text = win::ToColorRef(m_Colours[7]);
+    p.pair0Back = win::ToColorRef(m_Colours[6]);
     p.options = kGridOptions;
     m_pGrid = new win::Final<CGGrid>(p);
     m_pGrid->setObjectName(QString::number(kGridId));
@@ -300,11 +296,11 @@ void CAssetWindow::paintEvent(QPaintEvent*) {
 
 void CAssetWindow::OnColoursChanged() {
     CGGrid* g = m_pGrid;
-    g->SetTextColor(Ref(m_Colours[1]));
-    g->SetBkColor(Ref(m_Colours[0]));
-    g->SetColorPair(Ref(m_Colours[7]), Ref(m_Colours[6]), kPairSame);
-    g->SetColorPair(Ref(m_Colours[4]), Ref(m_Colours[3]), kPairOne);
-    g->SetColorPair(Ref(m_Colours[5]), Ref(m_Colours[2]), kPairTwo);
+    g->SetTextColor(win::ToColorRef(m_Colours[1]));
+    g->SetBkColor(win::ToColorRef(m_Colours[0]));
+    g->SetColorPair(win::ToColorRef(m_Colours[7]), win::ToColorRef(m_Colours[6]), kPairSame);
+    g->SetColorPair(win::ToColorRef(m_Colours[4]), win::ToColorRef(m_Colours[3]), kPairOne);
+    g->SetColorPair(win::ToColorRef(m_Colours[5]), win::ToColorRef(m_Colours[2]), kPairTwo);
     g->viewport()->update();
     update();
 }

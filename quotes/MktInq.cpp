@@ -47,10 +47,6 @@ QColor KindColour(int index, const QColor& fallback) {
     return ColourKinds::ResetColour(kWndMktInq, index, fallback);
 }
 
-win::COLORREF Ref(const QColor& c) {
-    return win::RGB(c.red(), c.green(), c.blue());
-}
-
 } // namespace
 
 const ViewClass CMktInq::kClass{
@@ -83,8 +79,8 @@ CMktInq::CMktInq()
     p.rows = CMktInqCells::kRows;
     p.columns = CMktInqCells::kColumns;
     p.font = gApp.m_pFonts[kGridFontSlot].get();
-    p.textColor = p.pair0Text = Ref(m_Value);
-    p.backColor = p.pair0Back = Ref(m_Back);
+    p.textColor = p.pair0Text = win::ToColorRef(m_Value);
+    p.backColor = p.pair0Back = win::ToColorRef(m_Back);
     p.options = kGridOptions;
     m_pGrid = new win::Final<CGGrid>(p);
     m_pGrid->setObjectName(QString::number(kGridId));
@@ -184,10 +180,10 @@ void CMktInq::ShowCells() {
 }
 
 void CMktInq::OnColoursChanged() {
-    m_pGrid->SetTextColor(Ref(m_Label));
-    m_pGrid->SetBkColor(Ref(m_Back));
-    m_pGrid->SetColorPair(Ref(m_Label), Ref(m_Back), kLabelPair);
-    m_pGrid->SetColorPair(Ref(m_Value), Ref(m_Back), kValuePair);
+    m_pGrid->SetTextColor(win::ToColorRef(m_Label));
+    m_pGrid->SetBkColor(win::ToColorRef(m_Back));
+    m_pGrid->SetColorPair(win::ToColorRef(m_Label), win::ToColorRef(m_Back), kLabelPair);
+    m_pGrid->SetColorPair(win::ToColorRef(m_Value), win::ToColorRef(m_Back), kValuePair);
     m_pGrid->viewport()->update();
     update();
 }

@@ -83,8 +83,7 @@ QColor Colour(win::COLORREF c) {
 }
 
 win::COLORREF ButtonFace() {
-    const QColor c = QApplication::palette().color(QPalette::Button);
-    return win::RGB(c.red(), c.green(), c.blue());
+    return win::ToColorRef(QApplication::palette().color(QPalette::Button));
 }
 
 int ScreenWidth() {

@@ -39,8 +39,7 @@ constexpr Column kTable[kColumns] = {
 };
 
 win::COLORREF ButtonFace() {
-    const QColor c = QApplication::palette().color(QPalette::Button);
-    return win::RGB(c.red(), c.green(), c.blue());
+    return win::ToColorRef(QApplication::palette().color(QPalette::Button));
 }
 
 } // namespace

@@ -66,10 +66,6 @@ QColor KindColour(int index, const QColor& fallback) {
     return ColourKinds::ResetColour(kWndSnapQuote, index, fallback);
 }
 
-win::COLORREF Ref(const QColor& c) {
-    return win::RGB(c.red(), c.green(), c.blue());
-}
-
 int Align(int column) {
     if (column == 6 || column == 12) return GridAlign::Centre;
     return column >= 7 ? GridAlign::Right : GridAlign::Left;
@@ -115,15 +111,15 @@ CSnapQuote::CSnapQuote()
     p.rows = 1;
     p.columns = kColumns;
     p.font = gApp.m_pFonts[kGridFontSlot].get();
-    p.textColor = p.pair0Text = Ref(m_Text);
-    p.backColor = p.pair0Back = Ref(m_Back);
+    p.textColor = p.pair0Text = win::ToColorRef(m_Text);
+    p.backColor = p.pair0Back = win::ToColorRef(m_Back);
     p.options = kGridOptions;
     m_pGrid = new win::Final<CGGrid>(p);
     m_pGrid->setObjectName(QString::number(kGridId));
     m_pGrid->ShowHeader(0);
     m_pGrid->SetRButtonDownNotify(1);
     m_pGrid->SetKeyDownNotify(1);
-    m_GridLineColour = Ref(m_Text);
+    m_GridLineColour = win::ToColorRef(m_Text);
     m_pGrid->SetGridLineColor(m_GridLineColour, 0);
     m_pGrid->hide();
 }
@@ -486,9 +482,9 @@ void CSnapQuote::CloseView() {
 }
 
 void CSnapQuote::OnColoursChanged() {
-    m_pGrid->SetColorPair(Ref(m_Text), Ref(m_Back), 0);
-    m_pGrid->SetBkColor(Ref(m_Back));
-    m_pGrid->SetTextColor(Ref(m_Text));
+    m_pGrid->SetColorPair(win::ToColorRef(m_Text), win::ToColorRef(m_Back), 0);
+    m_pGrid->SetBkColor(win::ToColorRef(m_Back));
+    m_pGrid->SetTextColor(win::ToColorRef(m_Text));
     m_pGrid->SetGridLineColor(m_GridLineColour, 1);
     m_pGrid->viewport()->update();
     update();

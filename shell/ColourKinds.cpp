@@ -121,10 +121,6 @@ constexpr bool BlocksFitTheirColours() {
 }
 static_assert(BlocksFitTheirColours());
 
-COLORREF FromQColor(const QColor& colour) {
-    return RGB(colour.red(), colour.green(), colour.blue());
-}
-
 } // namespace
 
 const KindColours* Find(int kind) {
@@ -166,9 +162,9 @@ CColourBlock::Colours Resolve(std::span<const COLORREF> colours) {
     const QPalette palette = QApplication::palette();
     for (COLORREF& colour : out) {
         if (colour == kSysHighlight)
-            colour = FromQColor(palette.color(QPalette::Highlight));
+            colour = win::ToColorRef(palette.color(QPalette::Highlight));
         else if (colour == kSysHighlightText)
-            colour = FromQColor(palette.color(QPalette::HighlightedText));
+            colour = win::ToColorRef(palette.color(QPalette::HighlightedText));
     }
     return out;
 }

@@ -8,7 +8,6 @@
 #include "limits/DebarredClientDlg.h"
 #include "localdb/DbFileGroups.h"
 #include "localdb/ThreadTasks.h"
-#include "orders/OrderCommands.h"
 #include "orders/OrderWindow.h"
 #include "platform/win/DialogItems.h"
 #include "resources/StringIds.h"
@@ -48,12 +47,8 @@ protected:
         gApp.m_bDebarredClients = 0;
 
         gApp.m_bOrderConfirmation = 1;
-        main->area.show();
-        InstallOrderWindows();
-        CMDIChild* frame = CWindowCreator().CreateOrderWindow(1);
-        ASSERT_TRUE(frame);
-        frame->Placement().displayMode = kDisplayNormal;
-        gApp.m_WindowKinds.SetFree(kWndOrder, 0, true);
+        MakeOrderWindow(&CWindowCreator::CreateOrderWindow, kWndOrder);
+        if (HasFatalFailure()) return;
         gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 1;
 
         // The exchange, and the market's interactive link to it in a worker thread.

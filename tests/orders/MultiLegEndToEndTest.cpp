@@ -7,7 +7,6 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "orders/MultiLegOrderWindow.h"
-#include "orders/OrderCommands.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
@@ -29,12 +28,7 @@ class MultiLegWindowFixture : public OrderStepsFixture {
 protected:
     void SetUp() override {
         OrderStepsFixture::SetUp();
-        main->area.show();
-        InstallOrderWindows();
-        CMDIChild* frame = CWindowCreator().CreateMultiLegOrderWindow(1);
-        ASSERT_TRUE(frame);
-        frame->Placement().displayMode = kDisplayNormal;
-        gApp.m_WindowKinds.SetFree(kWndMultiLegOrder, 0, true);
+        MakeOrderWindow(&CWindowCreator::CreateMultiLegOrderWindow, kWndMultiLegOrder);
     }
     void TearDown() override {
         CWindowCreator::SetViewClass(kWndOrder, nullptr);

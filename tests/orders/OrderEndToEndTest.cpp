@@ -9,7 +9,6 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "orders/KillSwitchDlg.h"
-#include "orders/OrderCommands.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderWindow.h"
 #include "platform/win/DialogItems.h"
@@ -92,13 +91,8 @@ protected:
     void SetUp() override {
         OrderStepsFixture::SetUp();
         gApp.m_bOrderConfirmation = 1;
-        main->area.show();
-        InstallOrderWindows();
-        // The order window as the logon's window creators make it, waiting for an order.
-        CMDIChild* frame = CWindowCreator().CreateOrderWindow(1);
-        ASSERT_TRUE(frame);
-        frame->Placement().displayMode = kDisplayNormal;
-        gApp.m_WindowKinds.SetFree(kWndOrder, 0, true);
+        MakeOrderWindow(&CWindowCreator::CreateOrderWindow, kWndOrder);
+        if (HasFatalFailure()) return;
 
         // The logon's message download is over: the network window holds the host's answers
         // to orders and inquiries until then.

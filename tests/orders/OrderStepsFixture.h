@@ -5,11 +5,15 @@
 // allows order entry.
 
 #include "localdb/GlobalHandlerDB.h"
+#include "orders/OrderCommands.h"
 #include "orders/OrderSteps.h"
 #include "platform/win/Keys.h"
 #include "responses/HostTransaction.h"
 #include "services/ExchangeTime.h"
+#include "shell/MDIChild.h"
 #include "shell/TraderApp.h"
+#include "shell/WindowCreator.h"
+#include "shell/WindowKinds.h"
 #include "tests/orders/OrderStage.h"
 #include "tests/orders/OrdersFixture.h"
 #include "tests/platform/WinTestSupport.h"
@@ -29,6 +33,17 @@ protected:
         gApp.m_bOrderConfirmation = 0;
         ExchangeTime::SetClock({});
         OrdersFixture::TearDown();
+    }
+
+    // The order windows installed and the first window of `kind` made by `create` as the logon's
+    // window creators make it, shown and waiting for an order.
+    void MakeOrderWindow(CMDIChild* (CWindowCreator::*create)(int), int kind) {
+        main->area.show();
+        InstallOrderWindows();
+        CMDIChild* frame = (CWindowCreator().*create)(1);
+        ASSERT_TRUE(frame);
+        frame->Placement().displayMode = kDisplayNormal;
+        gApp.m_WindowKinds.SetFree(kind, 0, true);
     }
 
     // A key pressed and let go in a widget, and what it posted delivered.
