@@ -64,7 +64,7 @@ protected:
         return sheet->ListPage();
     }
     static void Click(COfflnOrdList* page, int id) {
-        page->findChild<QPushButton*>(win::DialogItemName(id))->click();
+        page->findChild<QAbstractButton*>(win::DialogItemName(id))->click();
     }
     int Count(int code) const {
         int n = 0;

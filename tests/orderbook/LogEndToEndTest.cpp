@@ -57,7 +57,13 @@ protected:
 TEST_F(LogEndToEndTest, AFilledOrderLeavesTheOrderLogAndItsFillShowsInTheTradeLog) {
     Start("tools/hostsim/scenarios/order-confirmation.txt");
     Send(2000);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return trades->Book().Count() == 1; }, 20000))
+    // The two logs take the fill from their own notices: wait for both.
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            const auto* order = orders->Book()->Lookup(1100000000000001.0);
+            return trades->Book().Count() == 1 && order && order->Hidden == 1;
+        },
+        20000))
         << sim.Log().join('\n').toStdString();
     ASSERT_TRUE(orders->Book()->Lookup(1100000000000001.0));
     EXPECT_EQ(orders->Book()->Lookup(1100000000000001.0)->Hidden, 1);
