@@ -65,5 +65,5 @@ private:
     static std::atomic<COfflnOrd*> s_pOpen;
 };
 
-// Puts the sheet in the place of the shell's stand-in and tells the order launcher about it.
+// Installs the sheet as the maker of its command's window and tells the order launcher about it.
 void InstallOfflineOrderSheet();

@@ -66,5 +66,5 @@ private:
     CNetPosPageFO* m_pPage = nullptr;
 };
 
-// Puts the sheet in the place of the shell's stand-in.
+// Installs the sheet as the maker of its command's window.
 void InstallNetPositionSheet();

@@ -212,5 +212,5 @@ private:
     static std::array<int, 10> s_nSortAscending;
 };
 
-// Puts the dialog in the place of the shell's stand-in.
+// Installs the dialog as the maker of its command's window.
 void InstallPortfolioMonitor();

@@ -208,7 +208,7 @@ TEST_F(OfflnOrdListTest, ListMaintenanceKeepsItemsAndLinesInStep) {
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(page->List()->topLevelItem(i)->data(0, Qt::UserRole).toInt(), i);
     EXPECT_EQ(page->Engine()->Count(), 5);
-    // Modify the last: the edit page is a stand-in that says so; a store replaces line 4.
+    // Modify the last: the edit page opens; a store replaces line 4.
     page->List()->clearSelection();
     page->List()->topLevelItem(4)->setSelected(true);
     Click(ctl::kModify);
