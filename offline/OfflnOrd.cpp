@@ -42,6 +42,8 @@ COfflnOrd::COfflnOrd(const QString& caption, QWidget* owner, int startPage)
     QPushButton* ok = Button(kIdOk);
     m_pStore = new QPushButton(ok ? ok->parentWidget() : this);
     m_pStore->setObjectName(win::DialogItemName(kStoreButton));
+    // It takes Enter for the page shown; the pages have buttons of their own to show.
+    m_pStore->setFixedSize(0, 0);
     if (ok && ok->parentWidget() && ok->parentWidget()->layout())
         ok->parentWidget()->layout()->addWidget(m_pStore);
     connect(m_pStore, &QPushButton::clicked, this, [this] { OnStore(); });

@@ -56,7 +56,14 @@ public:
             }
         return 2;
     }
+    int16_t ValidateInstrument(InstrumentName name, InstrumentRecord* out) override {
+        return GetInstrumentInfo(name, out);
+    }
     int16_t GetAllInstruments(std::vector<InstrumentRecord>& list) override {
+        list = instruments;
+        return 0;
+    }
+    int16_t ReadMultipleInstrument(std::vector<InstrumentRecord>& list) override {
         list = instruments;
         return 0;
     }
@@ -85,6 +92,15 @@ public:
                            rec.leg2Expiry == criteria.leg2Expiry)))
                 list.push_back(rec);
         return list.empty() ? 2 : 0;
+    }
+    int16_t GetSpdContractInfo(int32_t leg1Token, int32_t leg2Token,
+                               SpdContractRecord* out) override {
+        for (const SpdContractRecord& rec : spreads)
+            if (rec.leg1Token == leg1Token && rec.leg2Token == leg2Token) {
+                *out = rec;
+                return 0;
+            }
+        return -2;
     }
     int16_t GetSecRecordByToken(int32_t token, ContractRecord* out) override {
         for (const ContractRecord& rec : contracts)
