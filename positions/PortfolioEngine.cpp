@@ -352,3 +352,10 @@ int CPortfolioEngine::OnNetPositionReply(QByteArrayView message, QString& text,
     text = QString::fromLatin1(kNoPositions);
     return -1;
 }
+
+bool CPortfolioEngine::GiveUpOwedPages() {
+    const bool current = m_nOwedPages > m_nReplacedPages;
+    m_nOwedPages = 0;
+    m_nReplacedPages = 0;
+    return current;
+}

@@ -139,6 +139,12 @@ public:
     // nothing, with the text to show in `message`; 2 a page owed to a query that a later one
     // replaced, dropped. Rows are appended to `rows`.
     int OnNetPositionReply(QByteArrayView reply, QString& message, PositionRowArray& rows);
+    // Whether a page is still owed to a request posted.
+    bool PagesOwed() const { return m_nOwedPages > 0; }
+    // The owed pages will not come any more (none came within the reply time limit): nothing is
+    // owed after it, so no later query takes its own pages for theirs. True when the page of the
+    // current query was among them.
+    bool GiveUpOwedPages();
 
     // --- valuation ---
     void ValueRow(PositionRow& row, int model, int domesticRate, int foreignRate,

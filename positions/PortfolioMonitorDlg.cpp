@@ -9,6 +9,8 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/Timers.h"
+#include "platform/win/WinMessages.h"
 #include "positions/ScenarioContractDlg.h"
 #include "positions/ScenarioRowDlg.h"
 #include "positions/TransactionCostDlg.h"
@@ -52,6 +54,7 @@ constexpr int kF4 = Qt::Key_F4;
 constexpr char kAllAccounts[] = "ACCOUNT";
 constexpr char kCaption[] = "Portfolio Monitor";
 constexpr char kNoPositions[] = "No positions available to display.";
+constexpr char kNoReply[] = "No reply to the Net Position request; try again.";
 
 // The position list's columns: header, width, right-aligned. The scenario list has the same
 // columns without the first.
@@ -183,6 +186,10 @@ CPortfolioMonitorDlg::CPortfolioMonitorDlg(QWidget* parent) : QDialog(parent) {
         gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
         OnHostReply(reply);
         return win::LRESULT(1);
+    });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (id == kReplyTimer) OnReplyOverdue();
+        return win::LRESULT(0);
     });
 }
 
@@ -628,12 +635,14 @@ void CPortfolioMonitorDlg::Get() {
         SetStatus(QLatin1String(kNoPositions));
     }
     UpdatePositionTotals();
+    WatchOwedPages();
 }
 
 void CPortfolioMonitorDlg::OnHostReply(const QByteArray& reply) {
     QString message;
     PositionRowArray rows;
     const int result = m_Engine.OnNetPositionReply(reply, message, rows);
+    WatchOwedPages();
     if (result == -1) {
         SetStatus(message);
         return;
@@ -649,6 +658,18 @@ void CPortfolioMonitorDlg::OnHostReply(const QByteArray& reply) {
     }
     UpdatePositionTotals();
     SetStatus(QString());
+}
+
+void CPortfolioMonitorDlg::WatchOwedPages() {
+    if (m_Engine.PagesOwed())
+        win::SetTimer(GetSafeHwnd(), kReplyTimer, kReplyLimitMs);
+    else
+        win::KillTimer(GetSafeHwnd(), kReplyTimer);
+}
+
+void CPortfolioMonitorDlg::OnReplyOverdue() {
+    win::KillTimer(GetSafeHwnd(), kReplyTimer);
+    if (m_Engine.GiveUpOwedPages()) SetStatus(QLatin1String(kNoReply));
 }
 
 // --- rows ---

@@ -81,6 +81,9 @@ public:
     static constexpr int kBuilderHeight = 220;
     static constexpr int kPositionColumns = 25;
     static constexpr int kScenarioColumns = 24;
+    // While the host owes a page: the window timer that gives it up when none came in the limit.
+    static constexpr int kReplyTimer = 1;
+    static constexpr int kReplyLimitMs = 30000;
 
     // What a file dialog is for.
     enum class FileChoice { Upload, Save, SquareOff };
@@ -128,6 +131,8 @@ public:
     void OnSquareOff();
     void OnExit();
     void OnHostReply(const QByteArray& reply);
+    // No page within the limit: the owed pages are given up; the current query's says so.
+    void OnReplyOverdue();
 
     // --- the scenario builder ---
     void AddPositionToScenario(int positionRow);
@@ -163,6 +168,8 @@ private:
     void ClearPositionList();
     void ClearScenarioList();
     void SetStatus(const QString& text);
+    // Runs the reply timer afresh while a page is owed, stops it when none is.
+    void WatchOwedPages();
     void SetTotals(const std::array<int, 9>& ids, const CGListCtrl* list,
                    const std::array<int, 9>& columns, bool emptyWhenNone);
     int FindScenarioRow(std::int32_t token) const;

@@ -8,6 +8,9 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
+#include "platform/win/WinMessages.h"
 #include "positions/PortfolioMonitorDlg.h"
 #include "positions/ScenarioContractDlg.h"
 #include "positions/ScenarioRowDlg.h"
@@ -641,6 +644,34 @@ TEST_F(PortfolioMonitorTest, AParticipantsPositionsComeFromTheHostsPages) {
     dlg->OnHostReply(Reply({}, 0, 16567));
     EXPECT_EQ(dlg->Status(),
               QStringLiteral("Branch Manager can not view Net Position of Corporate Manager"));
+}
+
+// A page the host never sends (the link lost, the request dropped) is given up when none came in
+// the reply time limit, with a text saying so; the next query's first page is then its own.
+TEST_F(PortfolioMonitorTest, APageThatNeverComesIsGivenUpAndTheNextQueryShowsItsRows) {
+    Session().m_nHostInquiry = 1;
+    Session().m_nUserType = kUserCorpMgr;
+    Session().m_nMemberCategory = 4;
+    Open();
+    Item<QLineEdit>(Dlg::kIdParticipant)->setText(QStringLiteral("P0001"));
+    Item<QComboBox>(Dlg::kIdProCli)->setCurrentIndex(kPositionsParticipant);
+    dlg->OnKindChange();
+    ASSERT_EQ(requests.size(), 1u);
+    const win::HWND hwnd = dlg->GetSafeHwnd();
+    EXPECT_EQ(win::GetTimerPeriod(hwnd, Dlg::kReplyTimer), win::UINT(Dlg::kReplyLimitMs));
+    win::SendMessage(hwnd, win::WM_TIMER, Dlg::kReplyTimer, 0);
+    EXPECT_EQ(dlg->Status(), QStringLiteral("No reply to the Net Position request; try again."));
+    EXPECT_EQ(win::GetTimerPeriod(hwnd, Dlg::kReplyTimer), 0u);
+
+    Item<QPushButton>(Dlg::kIdGet)->click();
+    ASSERT_EQ(requests.size(), 2u);
+    dlg->OnHostReply(Reply({{1001, 5, 0}, {1002, -1, -2000000}}));
+    EXPECT_EQ(Positions().rowCount(), 2);
+    EXPECT_EQ(requests.size(), 3u);
+    EXPECT_EQ(dlg->Status(), QString());
+    // The list's end: nothing owed, so no time limit runs out on a finished list.
+    dlg->OnHostReply(Reply({}));
+    EXPECT_EQ(win::GetTimerPeriod(hwnd, Dlg::kReplyTimer), 0u);
 }
 
 // Against the exchange simulator: the requests go out through the program's link and the pages
