@@ -1021,7 +1021,12 @@ win::LRESULT CMultiLegOrderWindow::OnNotifyInput(win::WPARAM wParam, win::LPARAM
         nm.code = win::VK_TAB;
     }
     if (input >= kInputSlots) return CMDIChildView::OnNotify(wParam, lParam);
-    if (m_nEntryState == 1 || m_nEntryState == 5) return 0;
+    // While the order is checked or sent, keys are dropped; the client on screen is the one
+    // the next order starts from.
+    if (m_nEntryState == 1 || m_nEntryState == 5) {
+        KeepLastClient();
+        return 0;
+    }
     if (nm.code == win::VK_CONTROL) {
         // From an input only a validated order is confirmed; with the warning check on only
         // by the right Ctrl key.
