@@ -37,8 +37,10 @@ constexpr std::uint32_t SS_SUNKEN = 0x1000;
 // Extended styles.
 constexpr std::uint32_t WS_EX_STATICEDGE = 0x00020000; // a three-dimensional border
 
-// Buttons.
+// Buttons: the type is the low four bits.
+constexpr std::uint32_t BS_TYPEMASK = 0x000F;
 constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x0001;
+constexpr std::uint32_t BS_AUTOCHECKBOX = 0x0003; // a check box that toggles on a click
 
 // Applies the WS_ bits: shown, enabled, framed (edit fields), reached by Tab.
 void ApplyWindowStyle(QWidget* widget, std::uint32_t style);

@@ -9,6 +9,8 @@
 #include "platform/win/WinMessages.h"
 
 #include <QKeyEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 using namespace ctrl;
 
@@ -17,7 +19,8 @@ CGButton::CGButton(const QString& text, std::uint32_t style, const QRect& rect, 
     : QPushButton(text, parent), m_nCtrlId(id) {
     setObjectName(win::DialogItemName(id));
     setGeometry(rect);
-    setDefault(style & BS_DEFPUSHBUTTON);
+    setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    setCheckable((style & BS_TYPEMASK) == BS_AUTOCHECKBOX);
     ApplyWindowStyle(this, style | WS_CHILD);
     CreateHandle();
 }
@@ -32,6 +35,24 @@ bool CGButton::event(QEvent* e) {
         return true;
     }
     return QPushButton::event(e);
+}
+
+void CGButton::paintEvent(QPaintEvent* e) {
+    if (!isCheckable()) {
+        QPushButton::paintEvent(e);
+        return;
+    }
+    // A push button's panel shows its checked state as a slightly darker face, the same whether
+    // it can be pressed or not; a check box's mark tells checked from unchecked at a glance.
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.text = text();
+    option.icon = icon();
+    option.iconSize = iconSize();
+    option.state |= isChecked() ? QStyle::State_On : QStyle::State_Off;
+    if (isDown()) option.state |= QStyle::State_Sunken;
+    QStylePainter painter(this);
+    painter.drawControl(QStyle::CE_CheckBox, option);
 }
 
 void CGButton::keyPressEvent(QKeyEvent* e) {

@@ -9,6 +9,8 @@
 // A push button that reports Tab, Enter and Escape to its parent window in the shape of the
 // typed edit field's notification (a 28-byte block: handle, control id, the key, its key data,
 // zeros), sent so that the parent has handled it before the button goes on with the key.
+// Made with BS_AUTOCHECKBOX it is a check box: checkable, drawn as a box with its check mark
+// beside the text, the mark shown (greyed) while the button is disabled too.
 class CGButton : public QPushButton, public win::CMsgTarget {
     Q_OBJECT
 public:
@@ -20,6 +22,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     int m_nCtrlId;

@@ -211,6 +211,19 @@ void CMultiLegOrderWindow::ConfirmOrder() {
     }
     m_bSendFailed = 0;
     SetEntryState(6);
+    KeepLastClient();
+}
+
+void CMultiLegOrderWindow::KeepLastClient() const {
+    using Last = CAppData::LastClientDetails;
+    Last& last = gApp.m_LastClientDetails[kMarketCD];
+    const QString proCli = FieldText(kProClient);
+    last.valid = 1;
+    last.proCli = proCli == QLatin1String("CLI")   ? Last::kCli
+                  : proCli == QLatin1String("PRO") ? Last::kPro
+                                                   : 0;
+    SetFieldString(last.account, FieldText(kAccount));
+    SetFieldString(last.participant, FieldText(kParticipant));
 }
 
 void CMultiLegOrderWindow::OnWindowKey(int key, bool rightControl) {

@@ -47,6 +47,7 @@ constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kListStyle = kChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kTextStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kLabelStyle = kChild | SS_CENTERIMAGE;
+constexpr std::uint32_t kCheckBoxStyle = kChild | BS_AUTOCHECKBOX;
 constexpr int kEntryFont = 8;
 constexpr int kSecondEntryFont = 16;
 
@@ -227,19 +228,18 @@ void CMultiLegOrderWindow::CreateLegControls() {
     const int iocLeft = Scaled(34) + 48;
     const int aonLeft = Scaled(46) + 188;
     const int colLeft = Scaled(58) + 278;
-    CreateButton(QStringLiteral("&IMMEDIATE / CANCEL"), kChild,
+    CreateButton(QStringLiteral("&IMMEDIATE / CANCEL"), kCheckBoxStyle,
                  QRect(iocLeft, kOrderLineTop, 140, kOrderLineBottom - kOrderLineTop), this,
                  kImmediateButton);
-    CreateButton(QStringLiteral("&ALL / NONE"), kChild,
+    CreateButton(QStringLiteral("&ALL / NONE"), kCheckBoxStyle,
                  QRect(aonLeft, kOrderLineTop, 90, kOrderLineBottom - kOrderLineTop), this,
                  kAllOrNoneButton);
-    CreateButton(kColText, kChild,
+    CreateButton(kColText, kCheckBoxStyle,
                  QRect(colLeft, kOrderLineTop, 90, kOrderLineBottom - kOrderLineTop), this,
                  kColButton);
-    for (const int b : {kImmediateButton, kAllOrNoneButton, kColButton}) {
-        Button(b)->setCheckable(true);
-        if (entryFont) Button(b)->setFont(*entryFont);
-    }
+    if (entryFont)
+        for (const int b : {kImmediateButton, kAllOrNoneButton, kColButton})
+            Button(b)->setFont(*entryFont);
     edit(kPriceModeList, LineRect({58, 278}, {78, 278}, kOrderLineTop, kOrderLineBottom),
          CGEdit::KindValueList, kListStyle, 0);
     edit(kCrossValue, LineRect({415, 234}, {415, 324}, kOrderLineTop, kOrderLineBottom),
@@ -355,6 +355,14 @@ void CMultiLegOrderWindow::ApplyColoursTo(QWidget* control) {
         p.setColor(QPalette::Disabled, QPalette::WindowText, m_TextColour);
         p.setColor(QPalette::Disabled, QPalette::Window, m_BackColour);
         label->setPalette(p);
+    } else if (auto* button = qobject_cast<CGButton*>(control)) {
+        // The check boxes' texts stand on the window's colour, locked or not; their boxes grey
+        // while locked.
+        QPalette p = button->palette();
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, QPalette::WindowText, m_TextColour);
+        button->setPalette(p);
     }
 }
 
@@ -1013,7 +1021,12 @@ win::LRESULT CMultiLegOrderWindow::OnNotifyInput(win::WPARAM wParam, win::LPARAM
         nm.code = win::VK_TAB;
     }
     if (input >= kInputSlots) return CMDIChildView::OnNotify(wParam, lParam);
-    if (m_nEntryState == 1 || m_nEntryState == 5) return 0;
+    // While the order is checked or sent, keys are dropped; the client on screen is the one
+    // the next order starts from.
+    if (m_nEntryState == 1 || m_nEntryState == 5) {
+        KeepLastClient();
+        return 0;
+    }
     if (nm.code == win::VK_CONTROL) {
         // From an input only a validated order is confirmed; with the warning check on only
         // by the right Ctrl key.

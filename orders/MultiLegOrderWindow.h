@@ -220,6 +220,9 @@ private:
     bool ConvertLegForEntry(int leg, int errorNumber);
     // Cross-currency mode: leg 2's quantity is the cross value times leg 1's, rounded.
     void FillCrossCurrencyQuantity();
+    // The pro/cli, account and participant texts become the application's last client values
+    // of the currency-derivatives market.
+    void KeepLastClient() const;
 
     QColor m_BackColour{QColor::fromRgb(kNeutralBack)};
     QColor m_TextColour{QColor::fromRgb(kNeutralText)};

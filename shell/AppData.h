@@ -467,11 +467,13 @@ public:
     // 1 while the offline order sheet is sending its orders; atomic: the logoff and the order
     // request builders read it from other threads.
     std::atomic<int> m_bOfflineSheetSending{0};
-    // The client of the last offline order sent, per market, for order windows to offer as
-    // defaults. GUI thread.
+    // The client of the last order sent, per market, from the offline sheet or the multi-leg
+    // order window, for order windows to offer as defaults. GUI thread.
     struct LastClientDetails {
+        static constexpr int16_t kPro = 1;
+        static constexpr int16_t kCli = 2;
         int32_t valid = 0;
-        int16_t proCli = 0;
+        int16_t proCli = 0; // kPro, kCli, 0 when neither
         char account[11] = {};
         char participant[13] = {};
     };

@@ -1,5 +1,5 @@
-// Balloon tip and popup message window (their timers fired by hand), label clicks and the
-// button's key reports.
+// Balloon tip and popup message window (their timers fired by hand), label clicks, the
+// button's key reports and the check box's mark.
 
 #include "controls/BalloonTip.h"
 #include "controls/ControlStyles.h"
@@ -13,8 +13,11 @@
 #include "tests/controls/ControlsTestSupport.h"
 
 #include <QCursor>
+#include <QImage>
 #include <QPixmap>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace ctrl;
 using win::GetTimerPeriod;
@@ -189,6 +192,34 @@ TEST(GButton, TabEnterAndEscapeReachTheParentBeforeTheButtonGoesOn) {
     ASSERT_EQ(sink.notes.size(), 3u);
     EXPECT_EQ(sink.notes[1].nm.code, std::uint32_t(win::VK_TAB));
     EXPECT_EQ(sink.notes[2].nm.code, std::uint32_t(win::VK_ESCAPE));
+}
+
+// Pixels of two grabs whose grey levels differ by more than a shade: a mark drawn on one.
+int MarkedPixels(const QImage& a, const QImage& b) {
+    int marked = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 48) ++marked;
+    return marked;
+}
+
+// A checked check box shows its mark whether it can be clicked or not; locked, it greys.
+TEST(GButton, ACheckBoxShowsItsMarkLockedOrNot) {
+    win::Final<NotifySink> sink(true);
+    win::Final<CGButton> box("&IMMEDIATE / CANCEL", WS_VISIBLE | BS_AUTOCHECKBOX,
+                             QRect(10, 10, 140, 20), &sink, 59);
+    ASSERT_TRUE(box.isCheckable());
+    EXPECT_FALSE(box.isDefault());
+    const auto grab = [&box](bool checked, bool enabled) {
+        box.setChecked(checked);
+        box.setEnabled(enabled);
+        return box.grab().toImage();
+    };
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        EXPECT_GE(MarkedPixels(grab(true, enabled), grab(false, enabled)), 8);
+    }
+    EXPECT_NE(grab(true, false), grab(true, true));
 }
 
 } // namespace

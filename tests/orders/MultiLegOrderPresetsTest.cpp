@@ -541,6 +541,48 @@ TEST_F(MultiLegWireTest, EachOrderTypesEntryRecordReachesTheLinkAsItsRequest) {
     }
 }
 
+// The client of an order being checked or sent, and of an order sent, is the one the order
+// windows start from next; a key while the order is checked or sent is dropped.
+TEST_F(MultiLegWireTest, TheClientOfAnOrderInHandBecomesTheLastClient) {
+    using Last = CAppData::LastClientDetails;
+    Last& last = gApp.m_LastClientDetails[kMarketCD];
+    const auto expectLast = [&last](int16_t proCli, const char* account, const char* participant) {
+        EXPECT_EQ(last.valid, 1);
+        EXPECT_EQ(last.proCli, proCli);
+        EXPECT_EQ(FieldText(last.account), account);
+        EXPECT_EQ(FieldText(last.participant), participant);
+    };
+    gApp.m_bOrderConfirmation = 1;
+    const struct {
+        bool client;
+        int16_t proCli;
+        const char* account;
+    } cases[] = {{true, Last::kCli, "C001"}, {false, Last::kPro, "M1234"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client ? "CLI" : "PRO");
+        Type(W::kTwoLeg, c.client);
+        for (const int state : {1, 5}) {
+            SCOPED_TRACE(state);
+            last = {};
+            window->SetEntryState(state);
+            window->Field(O::kQuantity)->setFocus();
+            wintest::PressAndRelease(window->Field(O::kQuantity), Qt::Key_Tab, Qt::NoModifier);
+            Deliver();
+            EXPECT_EQ(window->focusWidget(), window->Field(O::kQuantity));
+            expectLast(c.proCli, c.account, "M1234");
+        }
+        last = {};
+        window->SetEntryState(0);
+        window->Submit();
+        ASSERT_EQ(window->GetEntryState(), 4) << Label(O::kErrorLine);
+        EXPECT_EQ(last.valid, 0); // checked, not sent yet
+        window->OnWindowKey(win::VK_CONTROL, true);
+        ASSERT_EQ(window->GetEntryState(), 6) << Label(O::kErrorLine);
+        expectLast(c.proCli, c.account, "M1234");
+    }
+    last = {};
+}
+
 // A fetched order (proprietary coded 2 there, 0 in the entry record) modified and cancelled: the
 // request names the order and echoes what the host keeps of it.
 TEST_F(MultiLegWireTest, AFetchedOrdersModificationAndCancellationNameTheOrder) {

@@ -14,6 +14,8 @@
 #include "tests/support/SourceTree.h"
 
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,19 @@ TEST_F(MultiLegOrderWindowTest, GrabsOfEachOrderType) {
             if (!e || e->isHidden() || e->text().isEmpty()) continue;
             EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(e->text()), e->width() + 2)
                 << names[type] << " input " << i << " '" << e->text().toStdString() << "'";
+        }
+        // So does every shown check box beside its box.
+        for (const int b : {W::kImmediateButton, W::kAllOrNoneButton, W::kColButton}) {
+            const CGButton* box = window->Button(b);
+            if (box->isHidden()) continue;
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect room =
+                box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            EXPECT_LE(
+                QFontMetrics(box->font()).horizontalAdvance(QString(box->text()).remove(u'&')),
+                room.width())
+                << names[type] << " button " << b;
         }
         // The client fields show on the order line.
         EXPECT_EQ(Text(COrderWindow::kProClient), "PRO");
