@@ -119,13 +119,9 @@ protected:
         gApp.m_WindowKinds.Register(kind, window.get());
     }
     SpyWatch* OpenSpy() {
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->width = 900;
-        info->height = 400;
-        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_THICKFRAME;
-        info->viewClass = &kSpyClass;
-        info->windowKind = kWndMarketWatch;
-        CMDIChild* frame = CMDIChild::Create(std::move(info));
+        CMDIChild* frame =
+            CMDIChild::Create(FrameInfo(&kSpyClass, kWndMarketWatch, {0, 0, 900, 400},
+                                        ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_THICKFRAME));
         watches.push_back(frame);
         return frame ? dynamic_cast<SpyWatch*>(frame->GetView()) : nullptr;
     }

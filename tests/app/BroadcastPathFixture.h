@@ -60,13 +60,8 @@ protected:
             ASSERT_TRUE(store);
             m_stores.push_back(store);
         }
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->width = 800;
-        info->height = 23;
-        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
-        info->viewClass = &CFOTicker::kClass;
-        info->windowKind = kWndFOTicker;
-        CMDIChild* ticker = CMDIChild::Create(std::move(info));
+        CMDIChild* ticker =
+            CMDIChild::Create(FrameInfo(&CFOTicker::kClass, kWndFOTicker, {0, 0, 800, 23}));
         ASSERT_TRUE(ticker);
         watches.push_back(ticker);
 

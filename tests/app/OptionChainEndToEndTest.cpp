@@ -56,13 +56,8 @@ protected:
     }
 
     COptionChain* OpenChain() {
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->width = 1020;
-        info->height = 420;
-        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
-        info->viewClass = &COptionChain::kClass;
-        info->windowKind = kWndOptionChain;
-        CMDIChild* frame = CMDIChild::Create(std::move(info));
+        CMDIChild* frame =
+            CMDIChild::Create(FrameInfo(&COptionChain::kClass, kWndOptionChain, {0, 0, 1020, 420}));
         if (!frame) return nullptr;
         chains.push_back(frame);
         return dynamic_cast<COptionChain*>(frame->GetView());

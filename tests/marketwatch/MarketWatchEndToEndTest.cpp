@@ -62,13 +62,8 @@ TEST_F(MarketWatchEndToEndTest, ASimulatorBroadcastMovesAMarketWatchCellAndTheTi
         std::lock_guard lock(site.mutex);
         site.ids[watch->GetSafeHwnd()] = watch->GetMarketWatchId();
     }
-    auto info = std::make_unique<MDIWindowCreateInfo>();
-    info->width = 800;
-    info->height = 23;
-    info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
-    info->viewClass = &CFOTicker::kClass;
-    info->windowKind = kWndFOTicker;
-    CMDIChild* frame = CMDIChild::Create(std::move(info));
+    CMDIChild* frame =
+        CMDIChild::Create(FrameInfo(&CFOTicker::kClass, kWndFOTicker, {0, 0, 800, 23}));
     ASSERT_NE(frame, nullptr);
     watches.push_back(frame);
     auto* ticker = dynamic_cast<CFOTicker*>(frame->GetView());

@@ -619,13 +619,8 @@ TEST_F(MarketWatchKeysTest, TheDescriptorPopsUpUnderTheRowAndHides) {
 }
 
 TEST_F(MarketWatchKeysTest, EscapeHandsTheFocusBackToTheWindowThatSentTheUser) {
-    auto info = std::make_unique<MDIWindowCreateInfo>();
-    info->width = 300;
-    info->height = 100;
-    info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
-    info->viewClass = &CMDIChildView::kClass;
-    info->windowKind = kWndComInquiry;
-    CMDIChild* other = CMDIChild::Create(std::move(info));
+    CMDIChild* other =
+        CMDIChild::Create(FrameInfo(&CMDIChildView::kClass, kWndComInquiry, {0, 0, 300, 100}));
     ASSERT_NE(other, nullptr);
     watches.push_back(other);
     other->SetDefaultFocusMode(kFocusMarketWatch);

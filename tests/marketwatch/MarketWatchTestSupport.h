@@ -218,15 +218,9 @@ protected:
 
     // A market watch in a frame of the main window.
     CMarketWatch* OpenWatch(QRect place = {0, 0, 900, 400}) {
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->left = place.x();
-        info->top = place.y();
-        info->width = place.width();
-        info->height = place.height();
-        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_THICKFRAME;
-        info->viewClass = &CMarketWatch::kClass;
-        info->windowKind = kWndMarketWatch;
-        CMDIChild* frame = CMDIChild::Create(std::move(info));
+        CMDIChild* frame =
+            CMDIChild::Create(FrameInfo(&CMarketWatch::kClass, kWndMarketWatch, place,
+                                        ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_THICKFRAME));
         watches.push_back(frame);
         return frame ? dynamic_cast<CMarketWatch*>(frame->GetView()) : nullptr;
     }

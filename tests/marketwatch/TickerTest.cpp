@@ -42,12 +42,7 @@ protected:
 
     // A ticker in a visible frame 800 pixels wide, its timer stopped: the tests tick it.
     CFOTicker* OpenTicker(int width = 800) {
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->width = width;
-        info->height = 23;
-        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
-        info->viewClass = &CFOTicker::kClass;
-        info->windowKind = kWndFOTicker;
+        auto info = FrameInfo(&CFOTicker::kClass, kWndFOTicker, {0, 0, width, 23});
         info->background = QColor(0, 79, 79);
         CMDIChild* frame = CMDIChild::Create(std::move(info));
         watches.push_back(frame);

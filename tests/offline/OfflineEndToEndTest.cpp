@@ -16,12 +16,13 @@
 #include "tests/offline/OfflineFixture.h"
 #include "tests/offline/OfflineRunFixture.h"
 #include "tests/offline/SpdLineText.h"
+#include "tests/shell/FrameTestSupport.h"
 
 #include <QComboBox>
-#include <QtEndian>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QtEndian>
 
 namespace {
 
@@ -138,13 +139,8 @@ TEST_F(OfflineEndToEndTest, OrdersAddedFromMarketWatchRowsAreSavedAndSent) {
     main->area.show();
     InstallOrderWindows();
     CMarketWatch::Process().rowsLoaded = 1;
-    auto info = std::make_unique<MDIWindowCreateInfo>();
-    info->width = 900;
-    info->height = 300;
-    info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
-    info->viewClass = &CMarketWatch::kClass;
-    info->windowKind = kWndMarketWatch;
-    const std::unique_ptr<CMDIChild> frame(CMDIChild::Create(std::move(info)));
+    const std::unique_ptr<CMDIChild> frame(
+        CMDIChild::Create(FrameInfo(&CMarketWatch::kClass, kWndMarketWatch, {0, 0, 900, 300})));
     ASSERT_NE(frame, nullptr);
     auto* watch = dynamic_cast<CMarketWatch*>(frame->GetView());
     ASSERT_NE(watch, nullptr);

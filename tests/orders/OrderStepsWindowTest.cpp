@@ -18,6 +18,7 @@
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/SentRequests.h"
 #include "tests/responses/WireMessage.h"
+#include "tests/shell/FrameTestSupport.h"
 #include "tests/support/SourceTree.h"
 
 #include <QDir>
@@ -63,14 +64,8 @@ protected:
 
         viewClass = {"StepWindow",
                      [] { return static_cast<CMDIChildView*>(new win::Final<StepWindow>); }};
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->width = 1024;
-        info->height = 67;
-        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
-        info->viewClass = &viewClass;
-        info->windowKind = kWndOrder;
         main->area.show();
-        CMDIChild* frame = CMDIChild::Create(std::move(info));
+        CMDIChild* frame = CMDIChild::Create(FrameInfo(&viewClass, kWndOrder, {0, 0, 1024, 67}));
         ASSERT_TRUE(frame);
         frame->Placement().displayMode = kDisplayNormal; // Escape hides it
         window = static_cast<StepWindow*>(frame->GetView());
@@ -685,13 +680,8 @@ TEST_F(OrderStepsWindowTest, AnOrderCommandInTheOrderWindowTakesTheWindowActiveB
     static const ViewClass watchClass{
         "Watch",
         [] { return static_cast<CMDIChildView*>(new win::Final<PresetTarget>(kWndMarketWatch)); }};
-    auto info = std::make_unique<MDIWindowCreateInfo>();
-    info->width = 300;
-    info->height = 100;
-    info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
-    info->viewClass = &watchClass;
-    info->windowKind = kWndMarketWatch;
-    CMDIChild* watchFrame = CMDIChild::Create(std::move(info));
+    CMDIChild* watchFrame =
+        CMDIChild::Create(FrameInfo(&watchClass, kWndMarketWatch, {0, 0, 300, 100}));
     ASSERT_TRUE(watchFrame);
     auto* watch = static_cast<PresetTarget*>(watchFrame->GetView());
     watch->fill = [](OrderPreset& p) {

@@ -397,13 +397,7 @@ TEST_F(OptionChainWindowTest, EscapeGoesFirstToAnOpenWindowOfTheStackingListNotT
     // A shown frame of the stacking list of a kind, level and display mode (deleted with the
     // main frame).
     const auto frame = [](int kind, int level, std::uint8_t mode) {
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->width = 300;
-        info->height = 100;
-        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE;
-        info->viewClass = &CMDIChildView::kClass;
-        info->windowKind = kind;
-        CMDIChild* f = CMDIChild::Create(std::move(info));
+        CMDIChild* f = CMDIChild::Create(FrameInfo(&CMDIChildView::kClass, kind, {0, 0, 300, 100}));
         EXPECT_TRUE(f);
         f->Placement().stackLevel = std::uint8_t(level);
         f->Placement().displayMode = mode;

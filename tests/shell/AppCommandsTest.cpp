@@ -185,13 +185,9 @@ protected:
         classes.push_back({"TargetView", [kind] {
                                return static_cast<CMDIChildView*>(new win::Final<TargetView>(kind));
                            }});
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->width = 300;
-        info->height = 200;
-        info->style = ctrl::WS_CHILD | (shown ? ctrl::WS_VISIBLE : 0);
-        info->viewClass = &classes.back();
-        info->windowKind = kind;
-        CMDIChild* frame = CMDIChild::Create(std::move(info));
+        CMDIChild* frame =
+            CMDIChild::Create(FrameInfo(&classes.back(), kind, {0, 0, 300, 200},
+                                        ctrl::WS_CHILD | (shown ? ctrl::WS_VISIBLE : 0)));
         auto* view = frame ? static_cast<TargetView*>(frame->GetView()) : nullptr;
         if (view) gApp.m_WindowKinds.SetFree(kind, 0, free);
         return view;

@@ -32,6 +32,23 @@ inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
+// A child frame of the main frame's area with a view of the class, at a place and with a style,
+// as the window creators ask for one; the caller may set the rest of the record before
+// `CMDIChild::Create`.
+inline std::unique_ptr<MDIWindowCreateInfo>
+FrameInfo(const ViewClass* viewClass, int kind, QRect place,
+          std::uint32_t style = ctrl::WS_CHILD | ctrl::WS_VISIBLE) {
+    auto info = std::make_unique<MDIWindowCreateInfo>();
+    info->left = place.x();
+    info->top = place.y();
+    info->width = place.width();
+    info->height = place.height();
+    info->style = style;
+    info->viewClass = viewClass;
+    info->windowKind = kind;
+    return info;
+}
+
 class TestMainFrame : public CMainFrameAccess {
 public:
     TestMainFrame() : area(new QMdiArea) {
@@ -175,14 +192,7 @@ protected:
     MakeFrame(const ViewClass* viewClass, int kind, QRect place = {10, 10, 300, 150},
               std::uint32_t style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_THICKFRAME,
               int threadSlot = 0) {
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->left = place.x();
-        info->top = place.y();
-        info->width = place.width();
-        info->height = place.height();
-        info->style = style;
-        info->viewClass = viewClass;
-        info->windowKind = kind;
+        auto info = FrameInfo(viewClass, kind, place, style);
         info->threadSlot = threadSlot;
         info->background = QColor(100, 150, 0);
         return CMDIChild::Create(std::move(info));

@@ -10,6 +10,7 @@
 #include "shell/MDIChildView.h"
 #include "shell/ThreadWnd.h"
 #include "shell/ZOVAMain.h"
+#include "tests/shell/FrameTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -52,13 +53,8 @@ protected:
     }
     // A window of a kind in the main frame, shown or hidden.
     static CMDIChild* MakeWindow(int kind, const ViewClass* viewClass, bool shown) {
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->width = 300;
-        info->height = 200;
-        info->style = ctrl::WS_CHILD | (shown ? ctrl::WS_VISIBLE : 0);
-        info->viewClass = viewClass;
-        info->windowKind = kind;
-        return CMDIChild::Create(std::move(info));
+        return CMDIChild::Create(FrameInfo(viewClass, kind, {0, 0, 300, 200},
+                                           ctrl::WS_CHILD | (shown ? ctrl::WS_VISIBLE : 0)));
     }
     // Runs what was posted to the GUI thread, and what that posted in turn.
     static void Deliver() {

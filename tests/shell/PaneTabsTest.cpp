@@ -20,14 +20,9 @@ class PaneTabsTest : public FrameTest {
 protected:
     // A market-watch frame with the scroll bar in its tab row, as the market watch opens.
     CMDIChild* WatchFrame(int panes) {
-        auto info = std::make_unique<MDIWindowCreateInfo>();
-        info->left = 10;
-        info->top = 10;
-        info->width = 420;
-        info->height = 200;
-        info->style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_THICKFRAME | ctrl::WS_CAPTION;
-        info->viewClass = ViewOf<kWndMarketWatch>();
-        info->windowKind = kWndMarketWatch;
+        auto info =
+            FrameInfo(ViewOf<kWndMarketWatch>(), kWndMarketWatch, {10, 10, 420, 200},
+                      ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_THICKFRAME | ctrl::WS_CAPTION);
         info->background = QColor(Qt::white);
         CMDIChild* frame = CMDIChild::Create(std::move(info));
         frame->SetScrollBarFlag(1);
