@@ -79,11 +79,7 @@ TEST_F(OfflineEndToEndTest, OrdersGoOneAtATimeAtTheHostsPace) {
 }
 
 TEST_F(OfflineEndToEndTest, ASpreadOrderGoesOutWithBothLegsAndItsAckFillsItsOwnLine) {
-    // The January and February futures and their spread.
-    db->contracts = {OrderStage::Future(1500, OrderStage::kJanuary),
-                     OrderStage::Future(1501, OrderStage::kFebruary)};
-    gHandlerDB.RegisterContract(db->contracts[1]);
-    db->spreads.push_back(OrderStage::JanuaryFebruarySpread());
+    AddJanuaryFebruarySpread();
     StartHost("offline-orders.txt");
     if (HasFatalFailure()) return;
 
@@ -128,10 +124,7 @@ TEST_F(OfflineEndToEndTest, ASpreadOrderGoesOutWithBothLegsAndItsAckFillsItsOwnL
 // row (the page asks the market watch for it, the order launcher hands it over), saves each
 // list to a file, loads it back and sends it.
 TEST_F(OfflineEndToEndTest, OrdersAddedFromMarketWatchRowsAreSavedAndSent) {
-    db->contracts = {OrderStage::Future(1500, OrderStage::kJanuary),
-                     OrderStage::Future(1501, OrderStage::kFebruary)};
-    gHandlerDB.RegisterContract(db->contracts[1]);
-    db->spreads.push_back(OrderStage::JanuaryFebruarySpread());
+    AddJanuaryFebruarySpread();
     StartHost("offline-orders.txt");
     if (HasFatalFailure()) return;
 

@@ -55,6 +55,13 @@ protected:
         sim.Load(scenario);
         StartOrderLink(sim, networkThread, network, counter);
     }
+    // The January and February futures (tokens 1500 and 1501) and their spread.
+    void AddJanuaryFebruarySpread() {
+        db->contracts = {OrderStage::Future(1500, OrderStage::kJanuary),
+                         OrderStage::Future(1501, OrderStage::kFebruary)};
+        gHandlerDB.RegisterContract(db->contracts[1]);
+        db->spreads.push_back(OrderStage::JanuaryFebruarySpread());
+    }
     // The sheet opened and shown; its list page.
     COfflnOrdList* OpenSheet() {
         sheet = new win::Final<COfflnOrd>(QString::fromLatin1(offline::kSheetCaption), nullptr, 0);
