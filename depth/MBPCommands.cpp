@@ -7,14 +7,10 @@
 #include "localdb/LocalDB.h"
 #include "orders/OrderLauncher.h"
 #include "orders/PresetCodes.h"
-#include "platform/win/Keys.h"
-#include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
-#include "printing/ListReport.h"
 #include "printing/PrintView.h"
-#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -25,10 +21,8 @@
 #include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 
 #include <cstring>
 
@@ -42,8 +36,6 @@ constexpr uint8_t kStackLevel = 20;
 constexpr uint8_t kTitleLimit = 25;
 constexpr int16_t kDerivativeId = 200;
 constexpr const char* kCostOfCarry = "Cost of Carry";
-constexpr const char* kExportFilter = "Text Files (*.txt);;Comma Separated Files (*.csv)";
-constexpr const char* kExportFailed = "The export file could not be written.";
 
 QString Blanks(int n) {
     return QString(n, QLatin1Char(' '));
@@ -105,10 +97,6 @@ std::unique_ptr<QMenu> CMBP::BuildContextMenu() {
     return menu;
 }
 
-void CMBP::ShowContextMenu() {
-    DepthKit::RunMenu(*BuildContextMenu(), [this](unsigned id) { DoCommand(id); });
-}
-
 void CMBP::DoCommand(unsigned commandId) {
     switch (int(commandId)) {
     case kSystemConfiguration:
@@ -164,21 +152,7 @@ void CMBP::DoCommand(unsigned commandId) {
     }
 }
 
-void CMBP::ApplyGridLines() {
-    for (const int id : {kBuyGrid, kSellGrid}) {
-        Grid(id)->SetHorzGridLines(m_bGridLines);
-        Grid(id)->SetVertGridLines(m_bGridLines);
-        Grid(id)->viewport()->update();
-    }
-}
-
-void CMBP::PlaceDepthGrids(bool headers) {
-    Grid(kBuyGrid)->ShowHeader(headers ? 1 : 0);
-    Grid(kSellGrid)->ShowHeader(headers ? 1 : 0);
-    LayoutDepthGrids();
-}
-
-void CMBP::LayoutDepthGrids() {
+void CMBP::LayoutGrids() {
     // Each depth grid in its half of the client area, taller by its header while it shows one.
     const int w = width();
     DepthKit::PlaceHalves(Grid(kBuyGrid), Grid(kSellGrid), w, int(10 * gApp.m_fXFactor),
@@ -188,7 +162,7 @@ void CMBP::LayoutDepthGrids() {
 
 void CMBP::resizeEvent(QResizeEvent* e) {
     CMDIChildView::resizeEvent(e);
-    LayoutDepthGrids();
+    LayoutGrids();
 }
 
 // --- orders ---
@@ -351,11 +325,6 @@ void CMBP::MoveSelection(CGGrid* grid, int key) {
     DepthKit::MoveSelection(Grid(kBuyGrid), Grid(kSellGrid), grid, key);
 }
 
-void CMBP::keyPressEvent(QKeyEvent* e) {
-    CMDIChildView::keyPressEvent(e);
-    OnKeyDown(int(win::TranslateKeyEvent(*e).vk));
-}
-
 void CMBP::OnKeyDown(int key) {
     if (key == win::VK_ESCAPE) return; // the view's own Escape closed it
     if (!VisibleOrderWindow()) {
@@ -375,20 +344,6 @@ void CMBP::OnKeyDown(int key) {
     } else if (key == win::VK_DOWN) {
         grid->setFocus();
         if (row + 1 < DepthKit::FilledRows(grid)) grid->SelectRow(row + 1);
-    }
-}
-
-void CMBP::mousePressEvent(QMouseEvent* e) {
-    CMDIChildView::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton) {
-        DepthKit::ClearSelection(Grid(kBuyGrid));
-        DepthKit::ClearSelection(Grid(kSellGrid));
-    } else if (e->button() == Qt::RightButton) {
-        ShowContextMenu();
-        DepthKit::ClearSelection(Grid(kBuyGrid));
-        DepthKit::ClearSelection(Grid(kSellGrid));
-        if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
-        setFocus();
     }
 }
 
@@ -459,12 +414,6 @@ QStringList CMBP::PrintReportLines() {
     return lines;
 }
 
-void CMBP::PreparePrint() {
-    CPrintView* view = CPrintView::GetPrintView();
-    if (!view || view->IsPrinting()) return;
-    view->Lines() = PrintReportLines();
-}
-
 QStringList CMBP::ClipboardLines() {
     const QString tab = QStringLiteral("\t");
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
@@ -484,21 +433,6 @@ QStringList CMBP::ExportLines(bool textForm) {
     lines << TotalsLines(separator, separator, Blanks(9), join, 2);
     lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
-}
-
-void CMBP::CopyToClipboard() {
-    ListReport::CopyToClipboard(ClipboardLines());
-}
-
-void CMBP::ExportToFile() {
-    if (!DepthKit::g_fnChooseExportFile) return;
-    const QString path = DepthKit::g_fnChooseExportFile(this, QString::fromLatin1(kExportName),
-                                                        QStringLiteral(".csv.txt"),
-                                                        QString::fromLatin1(kExportFilter));
-    if (path.isEmpty()) return;
-    if (!DepthKit::WriteExport(path, ExportLines(ReportFile::IsTextPath(path))))
-        win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportFailed),
-                        QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
 }
 
 // --- layout and state ---
@@ -531,52 +465,6 @@ void CMBP::SetDefaultPlacement() {
         QStringLiteral("0:30* gApp.m_fXFactor,1:60* gApp.m_fXFactor,2:80* gApp.m_fXFactor");
     m_strSellLayout =
         QStringLiteral("0:80* gApp.m_fXFactor,1:60* gApp.m_fXFactor,2:30* gApp.m_fXFactor");
-}
-
-QByteArray CMBP::GetThemeState() {
-    Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
-    Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
-    m_strTitle = GetFrame() ? GetFrame()->windowTitle() : GetCaption();
-    return DepthKit::PackState(DepthKit::ShownState(Grid(kBuyGrid), Grid(kSellGrid), m_bGridLines,
-                                                    m_bHighlight, m_strBuyLayout, m_strSellLayout,
-                                                    m_strTitle));
-}
-
-void CMBP::ApplyThemeState(const QByteArray* state) {
-    DepthKit::PackedState s =
-        DepthKit::ShownState(Grid(kBuyGrid), Grid(kSellGrid), m_bGridLines, m_bHighlight,
-                             m_strBuyLayout, m_strSellLayout, m_strTitle);
-    if (state) DepthKit::UnpackState(*state, &s);
-    m_strTitle = s.title;
-    m_strBuyLayout = s.buyLayout;
-    m_strSellLayout = s.sellLayout;
-    SetCaption(m_strTitle);
-    if (GetFrame()) GetFrame()->setWindowTitle(m_strTitle);
-    const bool narrow = gApp.m_fXFactor < 1;
-    Grid(kBuyGrid)->ShowHeader(s.buyHeader || narrow ? 1 : 0);
-    Grid(kSellGrid)->ShowHeader(s.sellHeader || narrow ? 1 : 0);
-    LayoutDepthGrids();
-    Grid(kBuyGrid)->SetColumnLayout(m_strBuyLayout);
-    Grid(kSellGrid)->SetColumnLayout(m_strSellLayout);
-    m_bGridLines = s.gridLines;
-    ApplyGridLines();
-    m_bHighlight = s.highlight ? 0 : 1;
-    DoCommand(kToggleHighlight);
-    CMDIChildView::ApplyThemeState(state);
-    if (CMDIChild* frame = GetFrame()) frame->SetDefaultFocusMode(kFocusMarketWatch);
-}
-
-int CMBP::RestoreLayout() {
-    return 1;
-}
-
-int CMBP::SaveLayout(int n) {
-    Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
-    Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
-    const QString value =
-        FormatLayoutValue(DepthKit::LayoutFields(Grid(kBuyGrid), Grid(kSellGrid), m_strBuyLayout,
-                                                 m_strSellLayout, m_bGridLines, m_bHighlight));
-    return StoreLayoutValue(DepthKit::LayoutName(kLayoutPrefix, n), value);
 }
 
 int CMBP::GetWindowId() {

@@ -145,10 +145,11 @@ void C91TBillMBP::CreateGrids() {
     CGGrid* b = MakeGrid(kGridB, place(half - X(20), 2, W - X(10), 17), 1, 5, kOtherGridOptions);
     CGGrid* c = MakeGrid(kGridC, place(X(10), 19, W - X(10), 34), 1, 8, kOtherGridOptions);
     CGGrid* d = MakeGrid(kGridD, place(X(10), 51, half - X(110), 103), 3, 3, kOtherGridOptions);
-    CGGrid* buy = MakeGrid(kBuyGrid, place(X(10), 120, half - X(10), 203), 5, 5, kDepthGridOptions);
+    CGGrid* buy = m_pBuyGrid =
+        MakeGrid(kBuyGrid, place(X(10), 120, half - X(10), 203), 5, 5, kDepthGridOptions);
     CGGrid* buyTotals =
         MakeGrid(kBuyTotals, place(X(10), 205, half - X(10), 220), 1, 2, kOtherGridOptions);
-    CGGrid* sell =
+    CGGrid* sell = m_pSellGrid =
         MakeGrid(kSellGrid, place(half + X(10), 120, W - X(10), 203), 5, 5, kDepthGridOptions);
     CGGrid* sellTotals =
         MakeGrid(kSellTotals, place(half + X(10), 205, W - X(10), 220), 1, 2, kOtherGridOptions);
@@ -222,10 +223,10 @@ void C91TBillMBP::CreateGrids() {
 void C91TBillMBP::ShowHeaders(bool shown) {
     for (const int id : {kGridD, kBuyGrid, kSellGrid})
         Grid(id)->ShowHeader(shown ? 1 : 0);
-    LayoutDepthGrids();
+    LayoutGrids();
 }
 
-void C91TBillMBP::LayoutDepthGrids() {
+void C91TBillMBP::LayoutGrids() {
     // Each depth grid in its half of the client area and the price grid above the buy side,
     // lower and shorter while their headers are hidden; the price cells' tooltips follow the
     // cells, as they are found by the cell under the mouse.
@@ -238,11 +239,10 @@ void C91TBillMBP::LayoutDepthGrids() {
 }
 
 void C91TBillMBP::ApplyGridLines() {
-    for (const int id : {kBuyGrid, kSellGrid, kGridD}) {
-        Grid(id)->SetHorzGridLines(m_bGridLines);
-        Grid(id)->SetVertGridLines(m_bGridLines);
-        Grid(id)->viewport()->update();
-    }
+    CDepthPairView::ApplyGridLines();
+    Grid(kGridD)->SetHorzGridLines(m_bGridLines);
+    Grid(kGridD)->SetVertGridLines(m_bGridLines);
+    Grid(kGridD)->viewport()->update();
 }
 
 // --- display ---

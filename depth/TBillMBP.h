@@ -45,7 +45,7 @@ public:
 protected:
     void ShowContractTips(int instrumentId, const QByteArray& instrument) override;
     void ShowUnderlyingPrice(int32_t price) override;
-    void LayoutDepthGrids() override;
+    void LayoutGrids() override;
     void ApplyGridLines() override;
 
 private:
