@@ -73,13 +73,8 @@ constexpr size_t kBcastLowAt = 406;
 constexpr size_t kRecordLevelsAt = 56;
 constexpr size_t kRecordLevelSize = 12;
 
-// Tooltips of the summary and totals cells, by grid id and column.
-struct Tip {
-    int grid;
-    int column;
-    const char* text;
-};
-constexpr Tip kTips[] = {
+// Tooltips of the contract and totals cells, by grid id and column, and of the summary cells.
+constexpr CMBP::Tip kContractTips[] = {
     {CMBP::kGridA, 1, "Market Type"},
     {CMBP::kGridA, 2, "Instrument"},
     {CMBP::kGridA, 3, "Symbol"},
@@ -88,20 +83,17 @@ constexpr Tip kTips[] = {
     {CMBP::kGridB, 2, "Strike Price"},
     {CMBP::kGridB, 3, "Option Type"},
     {CMBP::kGridB, 4, "Book Type"},
-    {CMBP::kGridC, 0, "Trading Status"},
-    {CMBP::kGridC, 1, "Highest Trade Price"},
-    {CMBP::kGridC, 2, "Lowest Trade Price"},
-    {CMBP::kGridC, 3, "Last Trade Price"},
-    {CMBP::kGridC, 4, "Underlying Asset LTP"},
-    {CMBP::kGridD, 0, "Net Change Indicator"},
-    {CMBP::kGridD, 1, "Percentage Change"},
-    {CMBP::kGridD, 2, "Average Trade Price"},
-    {CMBP::kGridD, 3, "Total Traded Qty"},
-    {CMBP::kGridD, 4, "Total Traded Value"},
     {CMBP::kBuyTotals, 0, "Carrying Cost for Best Buy"},
     {CMBP::kBuyTotals, 1, "Total Buy Order Qty"},
     {CMBP::kSellTotals, 0, "Total Sell Order Qty"},
     {CMBP::kSellTotals, 1, "Carrying Cost for Best Sell"},
+};
+constexpr CMBP::Tip kSummaryTips[] = {
+    {CMBP::kGridC, 0, "Trading Status"},       {CMBP::kGridC, 1, "Highest Trade Price"},
+    {CMBP::kGridC, 2, "Lowest Trade Price"},   {CMBP::kGridC, 3, "Last Trade Price"},
+    {CMBP::kGridC, 4, "Underlying Asset LTP"}, {CMBP::kGridD, 0, "Net Change Indicator"},
+    {CMBP::kGridD, 1, "Percentage Change"},    {CMBP::kGridD, 2, "Average Trade Price"},
+    {CMBP::kGridD, 3, "Total Traded Qty"},     {CMBP::kGridD, 4, "Total Traded Value"},
 };
 
 template <class T> T At(std::span<const uint8_t> m, size_t offset) {
@@ -188,6 +180,13 @@ int CMBP::Change(const QString& oldText, const QString& newText) {
 
 void CMBP::SetTip(CGGrid* grid, int column, const char* text, int row) {
     DepthKit::SetCellTip(grid, column, QString::fromLatin1(text), row);
+}
+
+void CMBP::SetGridTips(std::span<const Tip> own) {
+    for (const Tip& tip : kContractTips)
+        SetTip(Grid(tip.grid), tip.column, tip.text);
+    for (const Tip& tip : own)
+        SetTip(Grid(tip.grid), tip.column, tip.text);
 }
 
 CMBP::CMBP() : CDepthPairView(kLayoutPrefix, kExportName) {
@@ -308,8 +307,7 @@ void CMBP::CreateGrids() {
         g->SetColumnType(0, kPriceColumnType);
         g->SetColumnType(1, kPriceColumnType);
     }
-    for (const Tip& tip : kTips)
-        SetTip(Grid(tip.grid), tip.column, tip.text);
+    SetGridTips(kSummaryTips);
 
     for (const int id : {kGridA, kGridB, kGridC, kGridD, kBuyTotals, kSellTotals}) {
         CGGrid* g = Grid(id);

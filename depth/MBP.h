@@ -138,6 +138,13 @@ public:
     // rose): the values compared are those the dealer reads.
     static int Change(const QString& oldText, const QString& newText);
 
+    // A column tooltip of one of the window's grids: the grid's control id, the column, the text.
+    struct Tip {
+        int grid;
+        int column;
+        const char* text;
+    };
+
     // --- what the inquiry tells the window ---
     void ClearDisplay() override;
     void SetToken(int32_t token) override;
@@ -208,6 +215,9 @@ protected:
     CGGrid* MakeGrid(int id, const QRect& rect, int rows, int columns, uint32_t options);
     // The column tooltips of a grid (row -1: every row) and of one cell.
     static void SetTip(CGGrid* grid, int column, const char* text, int row = -1);
+    // The column tooltips of the contract and totals grids, the same in every market-by-price
+    // window, then the window's own.
+    void SetGridTips(std::span<const Tip> own);
     // The contract grids' tips by the contract's kind (index, future, option); the underlying's
     // tip stands in the C grid's column given.
     void ShowKindTips(int instrumentId, const QByteArray& instrument, int underlyingColumn);
@@ -217,6 +227,8 @@ protected:
     QString PriceText(int32_t price) const;
     void ApplyHighlight(bool on) override;
     QStringList ContractLines();
+    // The report's contract and summary lines.
+    virtual QStringList SummaryLines();
     QStringList DepthLines(const QString& separator, const QString& join, bool blankBefore);
     QStringList TotalsLines(const QString& buySeparator, const QString& sellSeparator,
                             const QString& prefix, const QString& join, int blanksBefore);
@@ -248,7 +260,6 @@ private:
     void Publish();
     void ReselectDepthRows();
     void Init();
-    QStringList SummaryLines(const QString& joinCD);
 
     int m_bHostOrder = 1;
     ContractCriteria m_CarryCriteria{};

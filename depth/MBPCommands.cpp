@@ -358,13 +358,13 @@ QStringList CMBP::ContractLines() {
     return lines;
 }
 
-QStringList CMBP::SummaryLines(const QString& joinCD) {
+QStringList CMBP::SummaryLines() {
     using DepthKit::RangeLines;
     QStringList lines = ContractLines();
-    const QString two = QStringLiteral("  ");
+    const QString two = QStringLiteral("  "), join = QStringLiteral("\t      ");
     DepthKit::ForEachPair(
         RangeLines(Grid(kGridC), true, two), RangeLines(Grid(kGridD), true, two),
-        [&](const QString& c, const QString& d) { lines << Blanks(14) + c + joinCD + d; });
+        [&](const QString& c, const QString& d) { lines << Blanks(14) + c + join + d; });
     return lines;
 }
 
@@ -394,7 +394,7 @@ QStringList CMBP::TotalsLines(const QString& buySeparator, const QString& sellSe
 
 QStringList CMBP::PrintReportLines() {
     QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
-    lines << SummaryLines(QStringLiteral("\t      "));
+    lines << SummaryLines();
     const QString two = QStringLiteral("  ");
     QStringList depth;
     DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, two),
@@ -417,7 +417,7 @@ QStringList CMBP::PrintReportLines() {
 QStringList CMBP::ClipboardLines() {
     const QString tab = QStringLiteral("\t");
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
-    lines << SummaryLines(QStringLiteral("\t      "));
+    lines << SummaryLines();
     lines << DepthLines(tab, QStringLiteral(" ") + tab, true);
     lines << TotalsLines(tab, tab, Blanks(9), tab, 2);
     lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
@@ -428,7 +428,7 @@ QStringList CMBP::ExportLines(bool textForm) {
     const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
     const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
-    lines << SummaryLines(QStringLiteral("\t      "));
+    lines << SummaryLines();
     lines << DepthLines(separator, QStringLiteral(" ") + join, true);
     lines << TotalsLines(separator, separator, Blanks(9), join, 2);
     lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);

@@ -63,32 +63,12 @@ constexpr const char* kPriceTips[3][3] = {
     {"Lowest Val Price", "Highest Yield", "Lowest Quote Price"},
     {"LTP Val Price", "LTP Yield", "LTP Quote Price"}};
 
-struct Tip {
-    int grid;
-    int column;
-    const char* text;
-};
-constexpr Tip kTips[] = {
-    {CMBP::kGridA, 1, "Market Type"},
-    {CMBP::kGridA, 2, "Instrument"},
-    {CMBP::kGridA, 3, "Symbol"},
-    {CMBP::kGridA, 4, "Series"},
-    {CMBP::kGridB, 1, "Expiry Date"},
-    {CMBP::kGridB, 2, "Strike Price"},
-    {CMBP::kGridB, 3, "Option Type"},
-    {CMBP::kGridB, 4, "Book Type"},
-    {CMBP::kGridC, 0, "Trading Status"},
-    {CMBP::kGridC, 1, "Total Traded Qty"},
-    {CMBP::kGridC, 2, "Underlying Asset LTP"},
-    {CMBP::kGridC, 3, "Average Trade Price"},
-    {CMBP::kGridC, 4, "Change Indicator"},
-    {CMBP::kGridC, 5, "Percentage Change"},
-    {CMBP::kGridC, 6, "Total Traded Value"},
-    {CMBP::kGridC, 7, "TTV On Valuation Price"},
-    {CMBP::kBuyTotals, 0, "Carrying Cost for Best Buy"},
-    {CMBP::kBuyTotals, 1, "Total Buy Order Qty"},
-    {CMBP::kSellTotals, 0, "Total Sell Order Qty"},
-    {CMBP::kSellTotals, 1, "Carrying Cost for Best Sell"},
+// The summary cells' tooltips; the contract and totals cells' are the plain window's.
+constexpr CMBP::Tip kSummaryTips[] = {
+    {CMBP::kGridC, 0, "Trading Status"},       {CMBP::kGridC, 1, "Total Traded Qty"},
+    {CMBP::kGridC, 2, "Underlying Asset LTP"}, {CMBP::kGridC, 3, "Average Trade Price"},
+    {CMBP::kGridC, 4, "Change Indicator"},     {CMBP::kGridC, 5, "Percentage Change"},
+    {CMBP::kGridC, 6, "Total Traded Value"},   {CMBP::kGridC, 7, "TTV On Valuation Price"},
 };
 
 QString Blanks(int n) {
@@ -189,8 +169,7 @@ void C91TBillMBP::CreateGrids() {
         g->SetColumnType(0, kPriceColumnType);
         g->SetColumnType(1, kPriceColumnType);
     }
-    for (const Tip& tip : kTips)
-        SetTip(Grid(tip.grid), tip.column, tip.text);
+    SetGridTips(kSummaryTips);
     for (CGGrid* g : m_Grids) {
         if (!g) continue;
         g->SetLButtonDownNotify(1);
@@ -439,16 +418,6 @@ QStringList C91TBillMBP::PrintReportLines() {
                  QStringLiteral("|") + Blanks(7) + QStringLiteral(" Total Sell") + two + cost;
     lines << TotalsLines(Blanks(3), two, Blanks(17), Blanks(56) + QStringLiteral("|") + Blanks(5),
                          1);
-    return lines;
-}
-
-QStringList C91TBillMBP::ClipboardLines() {
-    const QString tab = QStringLiteral("\t");
-    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
-    lines << SummaryLines();
-    lines << DepthLines(tab, QStringLiteral(" ") + tab, true);
-    lines << TotalsLines(tab, tab, Blanks(9), tab, 2);
-    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
 }
 
