@@ -138,6 +138,11 @@ bool WriteExport(const QString& path, const QStringList& lines);
 using ExportChooser = std::function<QString(QWidget* parent, const QString& name,
                                             const QString& extension, const QString& filter)>;
 extern ExportChooser g_fnChooseExportFile;
+// Asks where the report goes, proposing the name given, and writes the lines that `lines` gives
+// for the path's form (true: a text file, false: comma separated); a box on the window when the
+// file cannot be written.
+void ExportReport(QWidget* window, win::HWND hwnd, const char* name,
+                  const std::function<QStringList(bool textForm)>& lines);
 
 // --- what the broadcast relay reads of the depth windows, from any thread ---
 struct DepthContract {

@@ -4,10 +4,8 @@
 #include "controls/GGrid.h"
 #include "depth/DepthKit.h"
 #include "platform/win/Keys.h"
-#include "platform/win/MessageBox.h"
 #include "printing/ListReport.h"
 #include "printing/PrintView.h"
-#include "printing/ReportFile.h"
 #include "shell/AppData.h"
 #include "shell/MDIChild.h"
 
@@ -18,8 +16,6 @@
 namespace {
 
 constexpr int kGridFontSlot = 2;
-constexpr const char* kExportFilter = "Text Files (*.txt);;Comma Separated Files (*.csv)";
-constexpr const char* kExportFailed = "The export file could not be written.";
 
 } // namespace
 
@@ -65,14 +61,8 @@ void CDepthPairView::CopyToClipboard() {
 }
 
 void CDepthPairView::ExportToFile() {
-    if (!DepthKit::g_fnChooseExportFile) return;
-    const QString path = DepthKit::g_fnChooseExportFile(this, QString::fromLatin1(m_pExportName),
-                                                        QStringLiteral(".csv.txt"),
-                                                        QString::fromLatin1(kExportFilter));
-    if (path.isEmpty()) return;
-    if (!DepthKit::WriteExport(path, ExportLines(ReportFile::IsTextPath(path))))
-        win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportFailed),
-                        QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
+    DepthKit::ExportReport(this, GetSafeHwnd(), m_pExportName,
+                           [this](bool textForm) { return ExportLines(textForm); });
 }
 
 // --- grids ---
