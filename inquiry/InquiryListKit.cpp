@@ -3,12 +3,9 @@
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
-#include "platform/win/MessageQueue.h"
-#include "platform/win/WinMessages.h"
-#include "printing/PrintView.h"
+#include "printing/ListReport.h"
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
-#include "shell/CommandIds.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
 #include "shell/TraderApp.h"
@@ -75,12 +72,10 @@ void CopyText(const QString& text) {
 }
 
 void PrintList(bool print, const std::function<void()>& fillLines) {
-    CPrintView* view = CPrintView::GetPrintView();
-    if (!view || view->IsPrinting()) return;
+    if (!ListReport::CanPrint()) return;
     fillLines();
     if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
-    win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
-                     print ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
+    ListReport::SendPrintCommand(print);
 }
 
 QString ChooseExportFile(QWidget* owner, const QString& fileName) {

@@ -16,6 +16,7 @@
 #include "platform/win/Keys.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
+#include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
@@ -682,11 +683,8 @@ QStringList COutstandingOrdersInq::ExportLines(const QString& path) {
 
 QString COutstandingOrdersInq::ClipboardText() {
     const QString tab(QLatin1Char('\t'));
-    QString text;
-    for (const QString& line :
-         ReportLines(tab, tab, Blanks(47) + QStringLiteral("OUTSTANDING  ORDER  REPORT")))
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return ListReport::ClipboardText(
+        ReportLines(tab, tab, Blanks(47) + QStringLiteral("OUTSTANDING  ORDER  REPORT")));
 }
 
 void COutstandingOrdersInq::BuildPrintLines() {

@@ -16,6 +16,7 @@
 #include "orders/PresetCodes.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
+#include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
@@ -606,12 +607,9 @@ QStringList CPreviousTradesInq::ExportLines(const QString& path) {
 }
 
 QString CPreviousTradesInq::ClipboardText() {
-    QString text;
-    for (const QString& line :
-         ReportLines(QStringLiteral("\t"), Blanks(47) + QStringLiteral("PREVIOUS TRADES  REPORT"),
-                     Blanks(47) + QStringLiteral("End of PREVIOUS TRADES  REPORT")))
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return ListReport::ClipboardText(
+        ReportLines(QStringLiteral("\t"), Blanks(47) + QStringLiteral("PREVIOUS TRADES  REPORT"),
+                    Blanks(47) + QStringLiteral("End of PREVIOUS TRADES  REPORT")));
 }
 
 void CPreviousTradesInq::BuildPrintLines() {
