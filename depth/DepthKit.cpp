@@ -179,29 +179,6 @@ bool UnpackState(const QByteArray& record, PackedState* state) {
     return true;
 }
 
-PackedState ShownState(const CGGrid* buy, const CGGrid* sell, int gridLines, int highlight,
-                       const QString& buyLayout, const QString& sellLayout, const QString& title) {
-    PackedState s;
-    s.buyHeader = buy->IsHeaderVisible();
-    s.sellHeader = sell->IsHeaderVisible();
-    s.gridLines = gridLines;
-    s.highlight = highlight;
-    s.buyLayout = buyLayout;
-    s.sellLayout = sellLayout;
-    s.title = title;
-    return s;
-}
-
-QStringList LayoutFields(const CGGrid* buy, const CGGrid* sell, const QString& buyLayout,
-                         const QString& sellLayout, int gridLines, int highlight) {
-    return {QString::number(buy->IsHeaderVisible()),
-            QString::number(sell->IsHeaderVisible()),
-            buyLayout,
-            sellLayout,
-            QString::number(gridLines),
-            QString::number(highlight)};
-}
-
 QString LayoutName(const char* prefix, int number) {
     return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(number);
 }

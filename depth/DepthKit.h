@@ -37,15 +37,6 @@ QByteArray PackState(const PackedState& state);
 // False (state untouched) for a record shorter than its four ints.
 bool UnpackState(const QByteArray& record, PackedState* state);
 
-// The state of a window with a buy and a sell grid: whether each grid shows its header, the rest
-// as given.
-PackedState ShownState(const CGGrid* buy, const CGGrid* sell, int gridLines, int highlight,
-                       const QString& buyLayout, const QString& sellLayout, const QString& title);
-// The fields such a window adds to its layout value: both headers, both layouts, grid lines and
-// highlight.
-QStringList LayoutFields(const CGGrid* buy, const CGGrid* sell, const QString& buyLayout,
-                         const QString& sellLayout, int gridLines, int highlight);
-
 // The name of a layout value: the prefix ("MBP", "SMBP", "MBO") followed by "-%d".
 QString LayoutName(const char* prefix, int number);
 

@@ -104,19 +104,25 @@ void CDepthPairView::mousePressEvent(QMouseEvent* e) {
 
 // --- layout and state ---
 
+DepthKit::PackedState CDepthPairView::ShownState() const {
+    return {m_pBuyGrid->IsHeaderVisible(),
+            m_pSellGrid->IsHeaderVisible(),
+            m_bGridLines,
+            m_bHighlight,
+            m_strBuyLayout,
+            m_strSellLayout,
+            m_strTitle};
+}
+
 QByteArray CDepthPairView::GetThemeState() {
     m_pBuyGrid->GetColumnLayout(m_strBuyLayout);
     m_pSellGrid->GetColumnLayout(m_strSellLayout);
     m_strTitle = GetFrame() ? GetFrame()->windowTitle() : GetCaption();
-    return DepthKit::PackState(DepthKit::ShownState(m_pBuyGrid, m_pSellGrid, m_bGridLines,
-                                                    m_bHighlight, m_strBuyLayout, m_strSellLayout,
-                                                    m_strTitle));
+    return DepthKit::PackState(ShownState());
 }
 
 void CDepthPairView::ApplyThemeState(const QByteArray* state) {
-    DepthKit::PackedState s =
-        DepthKit::ShownState(m_pBuyGrid, m_pSellGrid, m_bGridLines, m_bHighlight, m_strBuyLayout,
-                             m_strSellLayout, m_strTitle);
+    DepthKit::PackedState s = ShownState();
     if (state) DepthKit::UnpackState(*state, &s);
     m_strTitle = s.title;
     m_strBuyLayout = s.buyLayout;
@@ -144,7 +150,10 @@ int CDepthPairView::RestoreLayout() {
 int CDepthPairView::SaveLayout(int n) {
     m_pBuyGrid->GetColumnLayout(m_strBuyLayout);
     m_pSellGrid->GetColumnLayout(m_strSellLayout);
-    const QString value = FormatLayoutValue(DepthKit::LayoutFields(
-        m_pBuyGrid, m_pSellGrid, m_strBuyLayout, m_strSellLayout, m_bGridLines, m_bHighlight));
+    // Both headers, both layouts, grid lines and highlight.
+    const QString value = FormatLayoutValue(
+        {QString::number(m_pBuyGrid->IsHeaderVisible()),
+         QString::number(m_pSellGrid->IsHeaderVisible()), m_strBuyLayout, m_strSellLayout,
+         QString::number(m_bGridLines), QString::number(m_bHighlight)});
     return StoreLayoutValue(DepthKit::LayoutName(m_pLayoutPrefix, n), value);
 }

@@ -6,6 +6,7 @@
 // the layout value -- and runs their popup menu, print, clipboard and export, keys and clicks,
 // each window giving its own grids, commands and report lines.
 
+#include "depth/DepthKit.h"
 #include "platform/win/Color.h"
 #include "shell/MDIChildView.h"
 
@@ -81,6 +82,9 @@ protected:
     QString m_strBuyLayout, m_strSellLayout, m_strTitle;
 
 private:
+    // The state as the window shows it: whether each grid shows its header, the flags and texts.
+    DepthKit::PackedState ShownState() const;
+
     const char* m_pLayoutPrefix;
     const char* m_pExportName;
 };
