@@ -368,13 +368,12 @@ QStringList CMBP::SummaryLines() {
     return lines;
 }
 
-QStringList CMBP::DepthLines(const QString& separator, const QString& join, bool blankBefore) {
+QStringList CMBP::DepthLines(const QString& separator, const QString& join, const QString& prefix) {
     QStringList lines;
     DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, separator),
                           DepthKit::RangeLines(Grid(kSellGrid), true, separator),
                           [&](const QString& buy, const QString& sell) {
-                              if (blankBefore) lines << QString();
-                              lines << buy + join + sell;
+                              lines << QString() << prefix + buy + join + sell;
                           });
     return lines;
 }
@@ -396,14 +395,7 @@ QStringList CMBP::PrintReportLines() {
     QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
     lines << SummaryLines();
     const QString two = QStringLiteral("  ");
-    QStringList depth;
-    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, two),
-                          DepthKit::RangeLines(Grid(kSellGrid), true, two),
-                          [&](const QString& buy, const QString& sell) {
-                              depth << QString()
-                                    << Blanks(9) + buy + QStringLiteral("\t|   ") + sell;
-                          });
-    lines << depth << QString();
+    lines << DepthLines(two, QStringLiteral("\t|   "), Blanks(9)) << QString();
     const bool carry = !Grid(kBuyTotals)->GetItemText(0, 0).trimmed().isEmpty();
     const QString cost = carry ? QString::fromLatin1(kCostOfCarry) : Blanks(13);
     lines << Blanks(12) + cost + Blanks(5) + QStringLiteral("Total Buy") +
@@ -418,7 +410,7 @@ QStringList CMBP::ClipboardLines() {
     const QString tab = QStringLiteral("\t");
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines();
-    lines << DepthLines(tab, QStringLiteral(" ") + tab, true);
+    lines << DepthLines(tab, QStringLiteral(" ") + tab);
     lines << TotalsLines(tab, tab, Blanks(9), tab, 2);
     lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
@@ -429,7 +421,7 @@ QStringList CMBP::ExportLines(bool textForm) {
     const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines();
-    lines << DepthLines(separator, QStringLiteral(" ") + join, true);
+    lines << DepthLines(separator, QStringLiteral(" ") + join);
     lines << TotalsLines(separator, separator, Blanks(9), join, 2);
     lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
     return lines;

@@ -405,13 +405,7 @@ QStringList C91TBillMBP::PrintReportLines() {
     QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
     lines << SummaryLines();
     const QString two = QStringLiteral("  ");
-    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, two),
-                          DepthKit::RangeLines(Grid(kSellGrid), true, two),
-                          [&](const QString& buy, const QString& sell) {
-                              lines << QString()
-                                    << Blanks(9) + buy + QStringLiteral("\t|   ") + sell;
-                          });
-    lines << QString();
+    lines << DepthLines(two, QStringLiteral("\t|   "), Blanks(9)) << QString();
     const bool carry = !Grid(kBuyTotals)->GetItemText(0, 0).trimmed().isEmpty();
     const QString cost = carry ? QString::fromLatin1(kCostOfCarry) : Blanks(13);
     lines << Blanks(12) + cost + Blanks(5) + QStringLiteral("Total Buy") + Blanks(49) +
@@ -426,7 +420,7 @@ QStringList C91TBillMBP::ExportLines(bool textForm) {
     const QString middle = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines();
-    lines << DepthLines(separator, QStringLiteral(" ") + middle, true);
+    lines << DepthLines(separator, QStringLiteral(" ") + middle);
     lines << TotalsLines(separator, separator, Blanks(9), Blanks(49) + QStringLiteral("|"), 2);
     lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
