@@ -2,10 +2,12 @@
 
 #include "controls/ControlNotify.h"
 #include "controls/GGrid.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
+#include "printing/ReportFile.h"
 #include "services/GlobalHandler.h"
 
 #include <QCursor>
@@ -27,6 +29,8 @@ namespace {
 
 constexpr int kStateInts = 4;
 constexpr int kStateTexts = 3;
+constexpr const char* kExportFilter = "Text Files (*.txt);;Comma Separated Files (*.csv)";
+constexpr const char* kExportFailed = "The export file could not be written.";
 
 QString DefaultChooser(QWidget* parent, const QString& name, const QString&,
                        const QString& filter) {
@@ -175,29 +179,6 @@ bool UnpackState(const QByteArray& record, PackedState* state) {
     return true;
 }
 
-PackedState ShownState(const CGGrid* buy, const CGGrid* sell, int gridLines, int highlight,
-                       const QString& buyLayout, const QString& sellLayout, const QString& title) {
-    PackedState s;
-    s.buyHeader = buy->IsHeaderVisible();
-    s.sellHeader = sell->IsHeaderVisible();
-    s.gridLines = gridLines;
-    s.highlight = highlight;
-    s.buyLayout = buyLayout;
-    s.sellLayout = sellLayout;
-    s.title = title;
-    return s;
-}
-
-QStringList LayoutFields(const CGGrid* buy, const CGGrid* sell, const QString& buyLayout,
-                         const QString& sellLayout, int gridLines, int highlight) {
-    return {QString::number(buy->IsHeaderVisible()),
-            QString::number(sell->IsHeaderVisible()),
-            buyLayout,
-            sellLayout,
-            QString::number(gridLines),
-            QString::number(highlight)};
-}
-
 QString LayoutName(const char* prefix, int number) {
     return QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(number);
 }
@@ -331,6 +312,18 @@ bool WriteExport(const QString& path, const QStringList& lines) {
     for (const QString& line : lines)
         text += line.toLatin1() + '\n';
     return file.write(text) == text.size();
+}
+
+void ExportReport(QWidget* window, win::HWND hwnd, const char* name,
+                  const std::function<QStringList(bool textForm)>& lines) {
+    if (!g_fnChooseExportFile) return;
+    const QString path =
+        g_fnChooseExportFile(window, QString::fromLatin1(name), QStringLiteral(".csv.txt"),
+                             QString::fromLatin1(kExportFilter));
+    if (path.isEmpty()) return;
+    if (!WriteExport(path, lines(ReportFile::IsTextPath(path))))
+        win::MessageBox(hwnd, QString::fromLatin1(kExportFailed), QStringLiteral("ZOVA-CDS"),
+                        win::MB_OK | win::MB_ICONWARNING);
 }
 
 // --- the registry ---

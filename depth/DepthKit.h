@@ -37,15 +37,6 @@ QByteArray PackState(const PackedState& state);
 // False (state untouched) for a record shorter than its four ints.
 bool UnpackState(const QByteArray& record, PackedState* state);
 
-// The state of a window with a buy and a sell grid: whether each grid shows its header, the rest
-// as given.
-PackedState ShownState(const CGGrid* buy, const CGGrid* sell, int gridLines, int highlight,
-                       const QString& buyLayout, const QString& sellLayout, const QString& title);
-// The fields such a window adds to its layout value: both headers, both layouts, grid lines and
-// highlight.
-QStringList LayoutFields(const CGGrid* buy, const CGGrid* sell, const QString& buyLayout,
-                         const QString& sellLayout, int gridLines, int highlight);
-
 // The name of a layout value: the prefix ("MBP", "SMBP", "MBO") followed by "-%d".
 QString LayoutName(const char* prefix, int number);
 
@@ -138,6 +129,11 @@ bool WriteExport(const QString& path, const QStringList& lines);
 using ExportChooser = std::function<QString(QWidget* parent, const QString& name,
                                             const QString& extension, const QString& filter)>;
 extern ExportChooser g_fnChooseExportFile;
+// Asks where the report goes, proposing the name given, and writes the lines that `lines` gives
+// for the path's form (true: a text file, false: comma separated); a box on the window when the
+// file cannot be written.
+void ExportReport(QWidget* window, win::HWND hwnd, const char* name,
+                  const std::function<QStringList(bool textForm)>& lines);
 
 // --- what the broadcast relay reads of the depth windows, from any thread ---
 struct DepthContract {

@@ -10,11 +10,9 @@
 #include "orders/OrderLauncher.h"
 #include "orders/PresetCodes.h"
 #include "platform/win/Keys.h"
-#include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "printing/ListReport.h"
-#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -39,8 +37,6 @@ constexpr int kReportField = 19; // the report shows at most this much of a fiel
 constexpr int16_t kCashIdLimit = 200;
 // The columns of a level's price and cumulative quantity.
 constexpr int kBuyPrice = 4, kBuyQuantity = 3, kSellPrice = 0, kSellQuantity = 1;
-constexpr const char* kExportFilter = "Text Files (*.txt);;Comma Separated Files (*.csv)";
-constexpr const char* kExportFailed = "The export file could not be written.";
 
 QString Blanks(int n) {
     return QString(n, QLatin1Char(' '));
@@ -392,14 +388,8 @@ void CMBAWnd::CopyToClipboard() {
 }
 
 void CMBAWnd::ExportToFile() {
-    if (!DepthKit::g_fnChooseExportFile) return;
-    const QString path = DepthKit::g_fnChooseExportFile(this, QString::fromLatin1(kExportName),
-                                                        QStringLiteral(".csv.txt"),
-                                                        QString::fromLatin1(kExportFilter));
-    if (path.isEmpty()) return;
-    if (!DepthKit::WriteExport(path, ReportLines(false, ReportFile::IsTextPath(path))))
-        win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportFailed),
-                        QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
+    DepthKit::ExportReport(this, GetSafeHwnd(), kExportName,
+                           [this](bool textForm) { return ReportLines(false, textForm); });
 }
 
 // --- saved state ---

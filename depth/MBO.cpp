@@ -1,6 +1,5 @@
 #include "depth/MBO.h"
 
-#include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "depth/DepthKit.h"
 #include "depth/MboDecode.h"
@@ -38,7 +37,6 @@ constexpr win::COLORREF kSelectedText = win::RGB(255, 255, 255);
 constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
 constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
 
-constexpr int kGridFontSlot = 2;
 constexpr int16_t kOpenStatusCode = 6013;
 constexpr int16_t kAuctionBook = 7;
 constexpr uint32_t kOrderGridOptions = 0x1063e;
@@ -85,7 +83,7 @@ bool HoldsOrder(const MboOrderSlot& slot) {
 const ViewClass CMBO::kClass{"CMBO",
                              [] { return static_cast<CMDIChildView*>(new win::Final<CMBO>); }};
 
-CMBO::CMBO() {
+CMBO::CMBO() : CDepthPairView(kLayoutPrefix, kExportName) {
     m_nWindowKind = kWndMBO;
     CreateHandle();
     OnMessage(Msg::HostMessage,
@@ -144,23 +142,8 @@ void CMBO::CreateGrids() {
     const float xf = gApp.m_fXFactor;
     const auto X = [xf](int v) { return int(v * xf); };
     const auto make = [&](int id, int rows, int columns, uint32_t options) {
-        GridCreateParams p;
-        p.rect = QRect(0, 0, 100, 16);
-        p.parent = this;
-        p.id = uint32_t(id);
-        p.style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_TABSTOP;
-        p.rows = uint32_t(rows);
-        p.columns = uint32_t(columns);
-        p.font = gApp.m_pFonts[kGridFontSlot].get();
-        p.textColor = kNormalText;
-        p.backColor = kNormalBack;
-        p.pair0Text = kNormalText;
-        p.pair0Back = kNormalBack;
-        p.options = options;
-        auto* grid = new win::Final<CGGrid>(p);
-        grid->setObjectName(QString::number(id));
-        grid->SetHorzLineWidth(1);
-        grid->SetVertLineWidth(1);
+        CGGrid* grid =
+            NewGrid(id, QRect(0, 0, 100, 16), rows, columns, options, kNormalText, kNormalBack);
         grid->SetLButtonDownNotify(1);
         grid->SetRButtonDownNotify(1);
         grid->SetLDblClkNotify(1);
@@ -188,8 +171,8 @@ void CMBO::CreateGrids() {
     for (const int c : {0, 3, 4, 5, 6, 7})
         auction->SetColumnType(c, kQuantityColumnType);
 
-    CGGrid* buy = make(kBuyGrid, 5, 5, kOrderGridOptions);
-    CGGrid* sell = make(kSellGrid, 5, 5, kOrderGridOptions);
+    CGGrid* buy = m_pBuyGrid = make(kBuyGrid, 5, 5, kOrderGridOptions);
+    CGGrid* sell = m_pSellGrid = make(kSellGrid, 5, 5, kOrderGridOptions);
     DepthKit::KeepTabInGrid(buy, kBuyGrid);
     DepthKit::KeepTabInGrid(sell, kSellGrid);
     for (int c = 0; c < 5; ++c) {
@@ -241,7 +224,7 @@ void CMBO::CreateGrids() {
     m_pSeparator->setObjectName(QStringLiteral("label0"));
     m_pSeparator->setAutoFillBackground(true);
     OnColoursChanged();
-    PlaceOrderGrids(true);
+    PlaceDepthGrids(true);
     ApplyGridLines();
 }
 

@@ -11,10 +11,10 @@
 // Its popup menu (commands 51 to 71) toggles highlighting, grid lines, headers, caption and
 // columns, and prints, copies and exports the market-by-order report.
 
+#include "depth/DepthPairView.h"
 #include "services/InquiryResultViews.h"
 #include "services/MboRecords.h"
 #include "services/OrderPreset.h"
-#include "shell/MDIChildView.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +29,7 @@ class QLabel;
 class QMenu;
 struct MboRelayShare;
 
-class CMBO : public CMDIChildView, public CMboResultView {
+class CMBO : public CDepthPairView, public CMboResultView {
     Q_OBJECT
 public:
     static const ViewClass kClass;
@@ -94,25 +94,17 @@ public:
     void ShowTotals();
 
     // --- commands, orders and reports ---
-    std::unique_ptr<QMenu> BuildContextMenu();
-    void ShowContextMenu();
-    void DoCommand(unsigned commandId);
-    QStringList PrintReportLines();
-    QStringList ClipboardLines();
-    QStringList ExportLines(bool textForm);
-    void PreparePrint();
-    void CopyToClipboard();
-    void ExportToFile();
+    std::unique_ptr<QMenu> BuildContextMenu() override;
+    void DoCommand(unsigned commandId) override;
+    QStringList PrintReportLines() override;
+    QStringList ClipboardLines() override;
+    QStringList ExportLines(bool textForm) override;
     win::LRESULT OnGridNotify(win::LPARAM lParam);
-    void OnKeyDown(int key);
+    void OnKeyDown(int key) override;
 
     // --- view operations ---
     int GetOrderDefaults(OrderPreset* preset) override;
     void SetDefaultPlacement() override;
-    void ApplyThemeState(const QByteArray* state) override;
-    QByteArray GetThemeState() override;
-    int RestoreLayout() override;
-    int SaveLayout(int n) override;
     int GetWindowId() override;
     void CloseView() override;
 
@@ -122,16 +114,15 @@ public:
     const MboView& View() const { return m_View; }
     const MboKey& Key() const { return m_Key; }
     int HostOrder() const { return m_bHostOrder; }
-    int Highlight() const { return m_bHighlight; }
-    int GridLines() const { return m_bGridLines; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void LayoutGrids() override;
+    void ApplyHighlight(bool on) override;
 
 private:
     void CreateGrids();
@@ -145,10 +136,6 @@ private:
     void SetCell(CGGrid* grid, int row, int column, const QString& text, int pair);
     void SetPairOnly(CGGrid* grid, int column, int pair);
     QString PriceText(int32_t price) const;
-    void ApplyHighlight(bool on);
-    void PlaceOrderGrids(bool headers);
-    void LayoutGrids();
-    void ApplyGridLines();
     QStringList SummaryLines(const QString& separator, int blanks, bool blankBefore);
     QStringList OrderLines(const QString& separator, const QString& join, const QString& prefix);
     QStringList TotalsLines(const QString& separator, const QString& join, const QString& prefix);
@@ -163,9 +150,6 @@ private:
     ContractCriteria m_Criteria{};
     MboKey m_Key;
     MboView m_View;
-    int m_bHighlight = 1;
-    int m_bGridLines = 0;
     int m_nDecimals = 4;
-    QString m_strBuyLayout, m_strSellLayout, m_strTitle;
     std::array<int, 5> m_BuyWidths{}, m_SellWidths{};
 };

@@ -4,14 +4,10 @@
 #include "controls/GGrid.h"
 #include "depth/DepthKit.h"
 #include "depth/MBO.h"
-#include "platform/win/Keys.h"
-#include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
-#include "printing/ListReport.h"
 #include "printing/PrintView.h"
-#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -20,7 +16,6 @@
 #include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -33,8 +28,6 @@ constexpr int kHeaderTop = 53, kHeaderHeight = 97;
 constexpr int kNoHeaderTop = 68, kNoHeaderHeight = 82;
 constexpr const char* kReportTitle = "MARKET  BY  ORDER  REPORT";
 constexpr const char* kReportEnd = "End of MARKET  BY  ORDER  REPORT";
-constexpr const char* kExportFilter = "Text Files (*.txt);;Comma Separated Files (*.csv)";
-constexpr const char* kExportFailed = "The export file could not be written.";
 
 QString Blanks(int n) {
     return QString(n, QLatin1Char(' '));
@@ -82,10 +75,6 @@ std::unique_ptr<QMenu> CMBO::BuildContextMenu() {
     return menu;
 }
 
-void CMBO::ShowContextMenu() {
-    DepthKit::RunMenu(*BuildContextMenu(), [this](unsigned id) { DoCommand(id); });
-}
-
 void CMBO::DoCommand(unsigned commandId) {
     const int id = int(commandId);
     if (id >= kFirstBuyColumn && id < kFirstBuyColumn + 5) {
@@ -130,25 +119,11 @@ void CMBO::DoCommand(unsigned commandId) {
         ApplyHighlight(m_bHighlight != 0);
         break;
     case kToggleHeaders:
-        PlaceOrderGrids(!(Grid(kBuyGrid)->IsHeaderVisible() && Grid(kSellGrid)->IsHeaderVisible()));
+        PlaceDepthGrids(!(Grid(kBuyGrid)->IsHeaderVisible() && Grid(kSellGrid)->IsHeaderVisible()));
         break;
     default:
         break;
     }
-}
-
-void CMBO::ApplyGridLines() {
-    for (const int id : {kBuyGrid, kSellGrid}) {
-        Grid(id)->SetHorzGridLines(m_bGridLines);
-        Grid(id)->SetVertGridLines(m_bGridLines);
-        Grid(id)->viewport()->update();
-    }
-}
-
-void CMBO::PlaceOrderGrids(bool headers) {
-    Grid(kBuyGrid)->ShowHeader(headers ? 1 : 0);
-    Grid(kSellGrid)->ShowHeader(headers ? 1 : 0);
-    LayoutGrids();
 }
 
 // --- orders ---
@@ -247,11 +222,6 @@ win::LRESULT CMBO::OnGridNotify(win::LPARAM lParam) {
     return 1;
 }
 
-void CMBO::keyPressEvent(QKeyEvent* e) {
-    CMDIChildView::keyPressEvent(e);
-    OnKeyDown(int(win::TranslateKeyEvent(*e).vk));
-}
-
 void CMBO::OnKeyDown(int key) {
     if (key != win::VK_DOWN) return;
     Grid(kBuyGrid)->SelectRow(0);
@@ -259,18 +229,8 @@ void CMBO::OnKeyDown(int key) {
 }
 
 void CMBO::mousePressEvent(QMouseEvent* e) {
-    CMDIChildView::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton) {
-        DepthKit::ClearSelection(Grid(kBuyGrid));
-        DepthKit::ClearSelection(Grid(kSellGrid));
-        DepthKit::SetCellTip(Grid(kSummaryGrid), 2, QString());
-    } else if (e->button() == Qt::RightButton) {
-        ShowContextMenu();
-        DepthKit::ClearSelection(Grid(kBuyGrid));
-        DepthKit::ClearSelection(Grid(kSellGrid));
-        if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
-        setFocus();
-    }
+    CDepthPairView::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton) DepthKit::SetCellTip(Grid(kSummaryGrid), 2, QString());
 }
 
 // --- the report ---
@@ -315,12 +275,6 @@ QStringList CMBO::PrintReportLines() {
     return lines;
 }
 
-void CMBO::PreparePrint() {
-    CPrintView* view = CPrintView::GetPrintView();
-    if (!view || view->IsPrinting()) return;
-    view->Lines() = PrintReportLines();
-}
-
 // The clipboard's and the export's lines: the same but for the separators.
 QStringList CMBO::ReportLines(const QString& separator, const QString& join) {
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
@@ -342,21 +296,6 @@ QStringList CMBO::ExportLines(bool textForm) {
 QStringList CMBO::ClipboardLines() {
     const QString tab = QStringLiteral("\t");
     return ReportLines(tab, tab);
-}
-
-void CMBO::CopyToClipboard() {
-    ListReport::CopyToClipboard(ClipboardLines());
-}
-
-void CMBO::ExportToFile() {
-    if (!DepthKit::g_fnChooseExportFile) return;
-    const QString path = DepthKit::g_fnChooseExportFile(this, QString::fromLatin1(kExportName),
-                                                        QStringLiteral(".csv.txt"),
-                                                        QString::fromLatin1(kExportFilter));
-    if (path.isEmpty()) return;
-    if (!DepthKit::WriteExport(path, ExportLines(ReportFile::IsTextPath(path))))
-        win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportFailed),
-                        QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
 }
 
 // --- layout and state ---
@@ -383,57 +322,11 @@ void CMBO::SetDefaultPlacement() {
     p.selectedTab = 0;
     m_strTitle = QString::fromLatin1(kTitle);
     SetCaption(m_strTitle);
-    PlaceOrderGrids(gApp.m_fXFactor < 1);
+    PlaceDepthGrids(gApp.m_fXFactor < 1);
     m_bGridLines = 0;
     m_bHighlight = 1;
     m_strBuyLayout = QStringLiteral("0:60,1:57,2:90,3:90,4:80");
     m_strSellLayout = QStringLiteral("0:80,1:90,2:90,3:57,4:60");
-}
-
-QByteArray CMBO::GetThemeState() {
-    Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
-    Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
-    m_strTitle = GetFrame() ? GetFrame()->windowTitle() : GetCaption();
-    return DepthKit::PackState(DepthKit::ShownState(Grid(kBuyGrid), Grid(kSellGrid), m_bGridLines,
-                                                    m_bHighlight, m_strBuyLayout, m_strSellLayout,
-                                                    m_strTitle));
-}
-
-void CMBO::ApplyThemeState(const QByteArray* state) {
-    DepthKit::PackedState s =
-        DepthKit::ShownState(Grid(kBuyGrid), Grid(kSellGrid), m_bGridLines, m_bHighlight,
-                             m_strBuyLayout, m_strSellLayout, m_strTitle);
-    if (state) DepthKit::UnpackState(*state, &s);
-    m_strTitle = s.title;
-    m_strBuyLayout = s.buyLayout;
-    m_strSellLayout = s.sellLayout;
-    SetCaption(m_strTitle);
-    if (GetFrame()) GetFrame()->setWindowTitle(m_strTitle);
-    const bool narrow = gApp.m_fXFactor < 1;
-    Grid(kBuyGrid)->ShowHeader(s.buyHeader || narrow ? 1 : 0);
-    Grid(kSellGrid)->ShowHeader(s.sellHeader || narrow ? 1 : 0);
-    LayoutGrids();
-    Grid(kBuyGrid)->SetColumnLayout(m_strBuyLayout);
-    Grid(kSellGrid)->SetColumnLayout(m_strSellLayout);
-    m_bGridLines = s.gridLines;
-    ApplyGridLines();
-    m_bHighlight = s.highlight ? 0 : 1;
-    DoCommand(kToggleHighlight);
-    CMDIChildView::ApplyThemeState(state);
-    if (CMDIChild* frame = GetFrame()) frame->SetDefaultFocusMode(kFocusMarketWatch);
-}
-
-int CMBO::RestoreLayout() {
-    return 1;
-}
-
-int CMBO::SaveLayout(int n) {
-    Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
-    Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
-    const QString value =
-        FormatLayoutValue(DepthKit::LayoutFields(Grid(kBuyGrid), Grid(kSellGrid), m_strBuyLayout,
-                                                 m_strSellLayout, m_bGridLines, m_bHighlight));
-    return StoreLayoutValue(DepthKit::LayoutName(kLayoutPrefix, n), value);
 }
 
 int CMBO::GetWindowId() {

@@ -1,6 +1,5 @@
 #include "depth/MBP.h"
 
-#include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "depth/DepthKit.h"
 #include "localdb/LocalDB.h"
@@ -39,7 +38,6 @@ constexpr win::COLORREF kFallBack = win::RGB(255, 0, 0);
 constexpr win::COLORREF kSelectedBack = win::RGB(255, 150, 100);
 constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
 
-constexpr int kGridFontSlot = 2;
 // Broadcast 6013: a security opened for trading. Message 1271: answered with 1, nothing done.
 constexpr int16_t kSecurityOpenCode = 6013;
 constexpr uint32_t kProbeMessage = 1271;
@@ -75,13 +73,8 @@ constexpr size_t kBcastLowAt = 406;
 constexpr size_t kRecordLevelsAt = 56;
 constexpr size_t kRecordLevelSize = 12;
 
-// Tooltips of the summary and totals cells, by grid id and column.
-struct Tip {
-    int grid;
-    int column;
-    const char* text;
-};
-constexpr Tip kTips[] = {
+// Tooltips of the contract and totals cells, by grid id and column, and of the summary cells.
+constexpr CMBP::Tip kContractTips[] = {
     {CMBP::kGridA, 1, "Market Type"},
     {CMBP::kGridA, 2, "Instrument"},
     {CMBP::kGridA, 3, "Symbol"},
@@ -90,20 +83,17 @@ constexpr Tip kTips[] = {
     {CMBP::kGridB, 2, "Strike Price"},
     {CMBP::kGridB, 3, "Option Type"},
     {CMBP::kGridB, 4, "Book Type"},
-    {CMBP::kGridC, 0, "Trading Status"},
-    {CMBP::kGridC, 1, "Highest Trade Price"},
-    {CMBP::kGridC, 2, "Lowest Trade Price"},
-    {CMBP::kGridC, 3, "Last Trade Price"},
-    {CMBP::kGridC, 4, "Underlying Asset LTP"},
-    {CMBP::kGridD, 0, "Net Change Indicator"},
-    {CMBP::kGridD, 1, "Percentage Change"},
-    {CMBP::kGridD, 2, "Average Trade Price"},
-    {CMBP::kGridD, 3, "Total Traded Qty"},
-    {CMBP::kGridD, 4, "Total Traded Value"},
     {CMBP::kBuyTotals, 0, "Carrying Cost for Best Buy"},
     {CMBP::kBuyTotals, 1, "Total Buy Order Qty"},
     {CMBP::kSellTotals, 0, "Total Sell Order Qty"},
     {CMBP::kSellTotals, 1, "Carrying Cost for Best Sell"},
+};
+constexpr CMBP::Tip kSummaryTips[] = {
+    {CMBP::kGridC, 0, "Trading Status"},       {CMBP::kGridC, 1, "Highest Trade Price"},
+    {CMBP::kGridC, 2, "Lowest Trade Price"},   {CMBP::kGridC, 3, "Last Trade Price"},
+    {CMBP::kGridC, 4, "Underlying Asset LTP"}, {CMBP::kGridD, 0, "Net Change Indicator"},
+    {CMBP::kGridD, 1, "Percentage Change"},    {CMBP::kGridD, 2, "Average Trade Price"},
+    {CMBP::kGridD, 3, "Total Traded Qty"},     {CMBP::kGridD, 4, "Total Traded Value"},
 };
 
 template <class T> T At(std::span<const uint8_t> m, size_t offset) {
@@ -192,13 +182,20 @@ void CMBP::SetTip(CGGrid* grid, int column, const char* text, int row) {
     DepthKit::SetCellTip(grid, column, QString::fromLatin1(text), row);
 }
 
-CMBP::CMBP() {
+void CMBP::SetGridTips(std::span<const Tip> own) {
+    for (const Tip& tip : kContractTips)
+        SetTip(Grid(tip.grid), tip.column, tip.text);
+    for (const Tip& tip : own)
+        SetTip(Grid(tip.grid), tip.column, tip.text);
+}
+
+CMBP::CMBP() : CDepthPairView(kLayoutPrefix, kExportName) {
     m_nWindowKind = kWndMBP;
     Init();
     CreateGrids();
 }
 
-CMBP::CMBP(DerivedGrids) {
+CMBP::CMBP(DerivedGrids) : CDepthPairView(kLayoutPrefix, kExportName) {
     Init();
 }
 
@@ -238,23 +235,7 @@ CGGrid* CMBP::Grid(int id) const {
 // --- creation ---
 
 CGGrid* CMBP::MakeGrid(int id, const QRect& rect, int rows, int columns, uint32_t options) {
-    GridCreateParams p;
-    p.rect = rect;
-    p.parent = this;
-    p.id = uint32_t(id);
-    p.style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_TABSTOP;
-    p.rows = uint32_t(rows);
-    p.columns = uint32_t(columns);
-    p.font = gApp.m_pFonts[kGridFontSlot].get();
-    p.textColor = kWhite;
-    p.backColor = kNormalBack;
-    p.pair0Text = kWhite;
-    p.pair0Back = kNormalBack;
-    p.options = options;
-    auto* grid = new win::Final<CGGrid>(p);
-    grid->setObjectName(QString::number(id));
-    grid->SetHorzLineWidth(1);
-    grid->SetVertLineWidth(1);
+    CGGrid* grid = NewGrid(id, rect, rows, columns, options, kWhite, kNormalBack);
     grid->SetHorzGridLines(1);
     grid->SetVertGridLines(1);
     for (int row = 0; row < rows; ++row)
@@ -299,8 +280,9 @@ void CMBP::CreateGrids() {
         Grid(kGridD)->SetColumnType(c, kPriceColumnType);
 
     const int half = W / 2;
-    CGGrid* buy = make(kBuyGrid, QRect(left, 85, half - X(10) - left, 82), 5, 3, kDepthGridOptions);
-    CGGrid* sell =
+    CGGrid* buy = m_pBuyGrid =
+        make(kBuyGrid, QRect(left, 85, half - X(10) - left, 82), 5, 3, kDepthGridOptions);
+    CGGrid* sell = m_pSellGrid =
         make(kSellGrid, QRect(half + X(10), 85, right - half - X(10), 82), 5, 3, kDepthGridOptions);
     m_BuyWidths = {X(30), X(60), X(80)};
     m_SellWidths = {X(80), X(60), X(30)};
@@ -325,8 +307,7 @@ void CMBP::CreateGrids() {
         g->SetColumnType(0, kPriceColumnType);
         g->SetColumnType(1, kPriceColumnType);
     }
-    for (const Tip& tip : kTips)
-        SetTip(Grid(tip.grid), tip.column, tip.text);
+    SetGridTips(kSummaryTips);
 
     for (const int id : {kGridA, kGridB, kGridC, kGridD, kBuyTotals, kSellTotals}) {
         CGGrid* g = Grid(id);

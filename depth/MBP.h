@@ -13,9 +13,9 @@
 // columns, and prints, copies and exports the market-by-price report; a depth row opens an
 // order preset from it.
 
+#include "depth/DepthPairView.h"
 #include "services/InquiryResultViews.h"
 #include "services/OrderPreset.h"
-#include "shell/MDIChildView.h"
 
 #include <QString>
 #include <QStringList>
@@ -79,7 +79,7 @@ struct MbpViewRecord {
     MbpViewLevel buy[5], sell[5];
 };
 
-class CMBP : public CMDIChildView, public CMbpResultView {
+class CMBP : public CDepthPairView, public CMbpResultView {
     Q_OBJECT
 public:
     static const ViewClass kClass;
@@ -138,6 +138,13 @@ public:
     // rose): the values compared are those the dealer reads.
     static int Change(const QString& oldText, const QString& newText);
 
+    // A column tooltip of one of the window's grids: the grid's control id, the column, the text.
+    struct Tip {
+        int grid;
+        int column;
+        const char* text;
+    };
+
     // --- what the inquiry tells the window ---
     void ClearDisplay() override;
     void SetToken(int32_t token) override;
@@ -150,10 +157,9 @@ public:
     virtual void ShowSummary();
     // Even index: sell level index / 2; odd: buy level index / 2.
     virtual void ShowDepthRow(int index);
-    virtual void ShowContextMenu();
     virtual void OpenOrderFromSelection(int side, int click);
     virtual void ClearUnusedLevels(int buyCount, int sellCount);
-    virtual void DoCommand(unsigned commandId);
+    void DoCommand(unsigned commandId) override;
 
     // --- messages ---
     // Message 1225: 1 when the message was this window's and the selections were redrawn.
@@ -164,27 +170,17 @@ public:
     void OnTimer();
 
     // --- commands, orders and reports ---
-    virtual std::unique_ptr<QMenu> BuildContextMenu();
-    // The report's lines for the print view (title, footer, column header first), the clipboard
-    // and an export file (textForm: a ".txt" path).
-    virtual QStringList PrintReportLines();
-    virtual QStringList ClipboardLines();
-    virtual QStringList ExportLines(bool textForm);
-    void PreparePrint();
-    void CopyToClipboard();
-    void ExportToFile();
+    std::unique_ptr<QMenu> BuildContextMenu() override;
+    QStringList PrintReportLines() override;
+    QStringList ClipboardLines() override;
+    QStringList ExportLines(bool textForm) override;
     void MoveSelection(CGGrid* grid, int key);
     win::LRESULT OnGridNotify(win::LPARAM lParam);
-    // A key on the window itself (virtual key code).
-    void OnKeyDown(int key);
+    void OnKeyDown(int key) override;
 
     // --- view operations ---
     int GetOrderDefaults(OrderPreset* preset) override;
     void SetDefaultPlacement() override;
-    void ApplyThemeState(const QByteArray* state) override;
-    QByteArray GetThemeState() override;
-    int RestoreLayout() override;
-    int SaveLayout(int n) override;
     int GetWindowId() override;
     void CloseView() override;
 
@@ -194,8 +190,6 @@ public:
     int32_t TokenFilter() const { return m_nTokenFilter; }
     int16_t BookTypeFilter() const { return m_nBookTypeFilter; }
     int HostOrder() const { return m_bHostOrder; }
-    int Highlight() const { return m_bHighlight; }
-    int GridLines() const { return m_bGridLines; }
 
 protected:
     // Where the depth grids keep their prices and quantities, for orders from them.
@@ -211,19 +205,19 @@ protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
 
     // The per-class steps a derived window replaces.
     virtual void ShowContractTips(int instrumentId, const QByteArray& instrument);
     virtual void ShowUnderlyingPrice(int32_t price);
-    virtual void LayoutDepthGrids();
-    virtual void ApplyGridLines();
+    void LayoutGrids() override;
 
     // A grid made with the window's font, colours and centred cells, kept by its control id.
     CGGrid* MakeGrid(int id, const QRect& rect, int rows, int columns, uint32_t options);
     // The column tooltips of a grid (row -1: every row) and of one cell.
     static void SetTip(CGGrid* grid, int column, const char* text, int row = -1);
+    // The column tooltips of the contract and totals grids, the same in every market-by-price
+    // window, then the window's own.
+    void SetGridTips(std::span<const Tip> own);
     // The contract grids' tips by the contract's kind (index, future, option); the underlying's
     // tip stands in the C grid's column given.
     void ShowKindTips(int instrumentId, const QByteArray& instrument, int underlyingColumn);
@@ -231,10 +225,13 @@ protected:
     void ShowContractCells();
     void SetCell(CGGrid* grid, int row, int column, const QString& text, int pair);
     QString PriceText(int32_t price) const;
-    void ApplyHighlight(bool on);
-    void PlaceDepthGrids(bool headers);
+    void ApplyHighlight(bool on) override;
     QStringList ContractLines();
-    QStringList DepthLines(const QString& separator, const QString& join, bool blankBefore);
+    // The report's contract and summary lines.
+    virtual QStringList SummaryLines();
+    // The depth grids' lines side by side, each after an empty line.
+    QStringList DepthLines(const QString& separator, const QString& join,
+                           const QString& prefix = QString());
     QStringList TotalsLines(const QString& buySeparator, const QString& sellSeparator,
                             const QString& prefix, const QString& join, int blanksBefore);
     int InstrumentId() const;
@@ -243,14 +240,11 @@ protected:
     QLabel* m_pSeparator = nullptr;
     ContractCriteria m_Criteria{};
     MbpAssetKey m_RequestKey{};
-    int m_bGridLines = 0;
-    int m_bHighlight = 1;
     int m_nDecimals = 4;
     int m_nLastCommand = kLastCommand;
     int m_nSourceSelection = kSourceSelection;
     int m_nSourceDefaults = kSourceDefaults;
     DepthColumns m_DepthColumns{2, 1, 0, 1};
-    QString m_strBuyLayout, m_strSellLayout, m_strTitle;
     MbpViewRecord m_View;
     // The default widths of the depth columns, for the column toggles.
     std::vector<int> m_BuyWidths, m_SellWidths;
@@ -268,7 +262,6 @@ private:
     void Publish();
     void ReselectDepthRows();
     void Init();
-    QStringList SummaryLines(const QString& joinCD);
 
     int m_bHostOrder = 1;
     ContractCriteria m_CarryCriteria{};

@@ -7,14 +7,10 @@
 #include "localdb/LocalDB.h"
 #include "orders/OrderLauncher.h"
 #include "orders/PresetCodes.h"
-#include "platform/win/Keys.h"
-#include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
-#include "printing/ListReport.h"
 #include "printing/PrintView.h"
-#include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -25,10 +21,8 @@
 #include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 
 #include <cstring>
 
@@ -42,8 +36,6 @@ constexpr uint8_t kStackLevel = 20;
 constexpr uint8_t kTitleLimit = 25;
 constexpr int16_t kDerivativeId = 200;
 constexpr const char* kCostOfCarry = "Cost of Carry";
-constexpr const char* kExportFilter = "Text Files (*.txt);;Comma Separated Files (*.csv)";
-constexpr const char* kExportFailed = "The export file could not be written.";
 
 QString Blanks(int n) {
     return QString(n, QLatin1Char(' '));
@@ -105,10 +97,6 @@ std::unique_ptr<QMenu> CMBP::BuildContextMenu() {
     return menu;
 }
 
-void CMBP::ShowContextMenu() {
-    DepthKit::RunMenu(*BuildContextMenu(), [this](unsigned id) { DoCommand(id); });
-}
-
 void CMBP::DoCommand(unsigned commandId) {
     switch (int(commandId)) {
     case kSystemConfiguration:
@@ -164,21 +152,7 @@ void CMBP::DoCommand(unsigned commandId) {
     }
 }
 
-void CMBP::ApplyGridLines() {
-    for (const int id : {kBuyGrid, kSellGrid}) {
-        Grid(id)->SetHorzGridLines(m_bGridLines);
-        Grid(id)->SetVertGridLines(m_bGridLines);
-        Grid(id)->viewport()->update();
-    }
-}
-
-void CMBP::PlaceDepthGrids(bool headers) {
-    Grid(kBuyGrid)->ShowHeader(headers ? 1 : 0);
-    Grid(kSellGrid)->ShowHeader(headers ? 1 : 0);
-    LayoutDepthGrids();
-}
-
-void CMBP::LayoutDepthGrids() {
+void CMBP::LayoutGrids() {
     // Each depth grid in its half of the client area, taller by its header while it shows one.
     const int w = width();
     DepthKit::PlaceHalves(Grid(kBuyGrid), Grid(kSellGrid), w, int(10 * gApp.m_fXFactor),
@@ -188,7 +162,7 @@ void CMBP::LayoutDepthGrids() {
 
 void CMBP::resizeEvent(QResizeEvent* e) {
     CMDIChildView::resizeEvent(e);
-    LayoutDepthGrids();
+    LayoutGrids();
 }
 
 // --- orders ---
@@ -351,11 +325,6 @@ void CMBP::MoveSelection(CGGrid* grid, int key) {
     DepthKit::MoveSelection(Grid(kBuyGrid), Grid(kSellGrid), grid, key);
 }
 
-void CMBP::keyPressEvent(QKeyEvent* e) {
-    CMDIChildView::keyPressEvent(e);
-    OnKeyDown(int(win::TranslateKeyEvent(*e).vk));
-}
-
 void CMBP::OnKeyDown(int key) {
     if (key == win::VK_ESCAPE) return; // the view's own Escape closed it
     if (!VisibleOrderWindow()) {
@@ -378,20 +347,6 @@ void CMBP::OnKeyDown(int key) {
     }
 }
 
-void CMBP::mousePressEvent(QMouseEvent* e) {
-    CMDIChildView::mousePressEvent(e);
-    if (e->button() == Qt::LeftButton) {
-        DepthKit::ClearSelection(Grid(kBuyGrid));
-        DepthKit::ClearSelection(Grid(kSellGrid));
-    } else if (e->button() == Qt::RightButton) {
-        ShowContextMenu();
-        DepthKit::ClearSelection(Grid(kBuyGrid));
-        DepthKit::ClearSelection(Grid(kSellGrid));
-        if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
-        setFocus();
-    }
-}
-
 // --- the report ---
 
 QStringList CMBP::ContractLines() {
@@ -403,23 +358,22 @@ QStringList CMBP::ContractLines() {
     return lines;
 }
 
-QStringList CMBP::SummaryLines(const QString& joinCD) {
+QStringList CMBP::SummaryLines() {
     using DepthKit::RangeLines;
     QStringList lines = ContractLines();
-    const QString two = QStringLiteral("  ");
+    const QString two = QStringLiteral("  "), join = QStringLiteral("\t      ");
     DepthKit::ForEachPair(
         RangeLines(Grid(kGridC), true, two), RangeLines(Grid(kGridD), true, two),
-        [&](const QString& c, const QString& d) { lines << Blanks(14) + c + joinCD + d; });
+        [&](const QString& c, const QString& d) { lines << Blanks(14) + c + join + d; });
     return lines;
 }
 
-QStringList CMBP::DepthLines(const QString& separator, const QString& join, bool blankBefore) {
+QStringList CMBP::DepthLines(const QString& separator, const QString& join, const QString& prefix) {
     QStringList lines;
     DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, separator),
                           DepthKit::RangeLines(Grid(kSellGrid), true, separator),
                           [&](const QString& buy, const QString& sell) {
-                              if (blankBefore) lines << QString();
-                              lines << buy + join + sell;
+                              lines << QString() << prefix + buy + join + sell;
                           });
     return lines;
 }
@@ -439,16 +393,9 @@ QStringList CMBP::TotalsLines(const QString& buySeparator, const QString& sellSe
 
 QStringList CMBP::PrintReportLines() {
     QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
-    lines << SummaryLines(QStringLiteral("\t      "));
+    lines << SummaryLines();
     const QString two = QStringLiteral("  ");
-    QStringList depth;
-    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, two),
-                          DepthKit::RangeLines(Grid(kSellGrid), true, two),
-                          [&](const QString& buy, const QString& sell) {
-                              depth << QString()
-                                    << Blanks(9) + buy + QStringLiteral("\t|   ") + sell;
-                          });
-    lines << depth << QString();
+    lines << DepthLines(two, QStringLiteral("\t|   "), Blanks(9)) << QString();
     const bool carry = !Grid(kBuyTotals)->GetItemText(0, 0).trimmed().isEmpty();
     const QString cost = carry ? QString::fromLatin1(kCostOfCarry) : Blanks(13);
     lines << Blanks(12) + cost + Blanks(5) + QStringLiteral("Total Buy") +
@@ -459,17 +406,11 @@ QStringList CMBP::PrintReportLines() {
     return lines;
 }
 
-void CMBP::PreparePrint() {
-    CPrintView* view = CPrintView::GetPrintView();
-    if (!view || view->IsPrinting()) return;
-    view->Lines() = PrintReportLines();
-}
-
 QStringList CMBP::ClipboardLines() {
     const QString tab = QStringLiteral("\t");
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
-    lines << SummaryLines(QStringLiteral("\t      "));
-    lines << DepthLines(tab, QStringLiteral(" ") + tab, true);
+    lines << SummaryLines();
+    lines << DepthLines(tab, QStringLiteral(" ") + tab);
     lines << TotalsLines(tab, tab, Blanks(9), tab, 2);
     lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
@@ -479,26 +420,11 @@ QStringList CMBP::ExportLines(bool textForm) {
     const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
     const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
-    lines << SummaryLines(QStringLiteral("\t      "));
-    lines << DepthLines(separator, QStringLiteral(" ") + join, true);
+    lines << SummaryLines();
+    lines << DepthLines(separator, QStringLiteral(" ") + join);
     lines << TotalsLines(separator, separator, Blanks(9), join, 2);
     lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
-}
-
-void CMBP::CopyToClipboard() {
-    ListReport::CopyToClipboard(ClipboardLines());
-}
-
-void CMBP::ExportToFile() {
-    if (!DepthKit::g_fnChooseExportFile) return;
-    const QString path = DepthKit::g_fnChooseExportFile(this, QString::fromLatin1(kExportName),
-                                                        QStringLiteral(".csv.txt"),
-                                                        QString::fromLatin1(kExportFilter));
-    if (path.isEmpty()) return;
-    if (!DepthKit::WriteExport(path, ExportLines(ReportFile::IsTextPath(path))))
-        win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportFailed),
-                        QStringLiteral("ZOVA-CDS"), win::MB_OK | win::MB_ICONWARNING);
 }
 
 // --- layout and state ---
@@ -531,52 +457,6 @@ void CMBP::SetDefaultPlacement() {
         QStringLiteral("0:30* gApp.m_fXFactor,1:60* gApp.m_fXFactor,2:80* gApp.m_fXFactor");
     m_strSellLayout =
         QStringLiteral("0:80* gApp.m_fXFactor,1:60* gApp.m_fXFactor,2:30* gApp.m_fXFactor");
-}
-
-QByteArray CMBP::GetThemeState() {
-    Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
-    Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
-    m_strTitle = GetFrame() ? GetFrame()->windowTitle() : GetCaption();
-    return DepthKit::PackState(DepthKit::ShownState(Grid(kBuyGrid), Grid(kSellGrid), m_bGridLines,
-                                                    m_bHighlight, m_strBuyLayout, m_strSellLayout,
-                                                    m_strTitle));
-}
-
-void CMBP::ApplyThemeState(const QByteArray* state) {
-    DepthKit::PackedState s =
-        DepthKit::ShownState(Grid(kBuyGrid), Grid(kSellGrid), m_bGridLines, m_bHighlight,
-                             m_strBuyLayout, m_strSellLayout, m_strTitle);
-    if (state) DepthKit::UnpackState(*state, &s);
-    m_strTitle = s.title;
-    m_strBuyLayout = s.buyLayout;
-    m_strSellLayout = s.sellLayout;
-    SetCaption(m_strTitle);
-    if (GetFrame()) GetFrame()->setWindowTitle(m_strTitle);
-    const bool narrow = gApp.m_fXFactor < 1;
-    Grid(kBuyGrid)->ShowHeader(s.buyHeader || narrow ? 1 : 0);
-    Grid(kSellGrid)->ShowHeader(s.sellHeader || narrow ? 1 : 0);
-    LayoutDepthGrids();
-    Grid(kBuyGrid)->SetColumnLayout(m_strBuyLayout);
-    Grid(kSellGrid)->SetColumnLayout(m_strSellLayout);
-    m_bGridLines = s.gridLines;
-    ApplyGridLines();
-    m_bHighlight = s.highlight ? 0 : 1;
-    DoCommand(kToggleHighlight);
-    CMDIChildView::ApplyThemeState(state);
-    if (CMDIChild* frame = GetFrame()) frame->SetDefaultFocusMode(kFocusMarketWatch);
-}
-
-int CMBP::RestoreLayout() {
-    return 1;
-}
-
-int CMBP::SaveLayout(int n) {
-    Grid(kBuyGrid)->GetColumnLayout(m_strBuyLayout);
-    Grid(kSellGrid)->GetColumnLayout(m_strSellLayout);
-    const QString value =
-        FormatLayoutValue(DepthKit::LayoutFields(Grid(kBuyGrid), Grid(kSellGrid), m_strBuyLayout,
-                                                 m_strSellLayout, m_bGridLines, m_bHighlight));
-    return StoreLayoutValue(DepthKit::LayoutName(kLayoutPrefix, n), value);
 }
 
 int CMBP::GetWindowId() {

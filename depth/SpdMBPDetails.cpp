@@ -24,7 +24,6 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 
-#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -453,8 +452,7 @@ std::unique_ptr<QMenu> CSpdMBPDetails::BuildContextMenu() {
 }
 
 void CSpdMBPDetails::ShowContextMenu() {
-    const std::unique_ptr<QMenu> menu = BuildContextMenu();
-    if (const QAction* chosen = menu->exec(QCursor::pos())) DoCommand(chosen->data().toInt());
+    DepthKit::RunMenu(*BuildContextMenu(), [this](unsigned id) { DoCommand(int(id)); });
 }
 
 void CSpdMBPDetails::DoCommand(int id) {

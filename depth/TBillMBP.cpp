@@ -63,32 +63,12 @@ constexpr const char* kPriceTips[3][3] = {
     {"Lowest Val Price", "Highest Yield", "Lowest Quote Price"},
     {"LTP Val Price", "LTP Yield", "LTP Quote Price"}};
 
-struct Tip {
-    int grid;
-    int column;
-    const char* text;
-};
-constexpr Tip kTips[] = {
-    {CMBP::kGridA, 1, "Market Type"},
-    {CMBP::kGridA, 2, "Instrument"},
-    {CMBP::kGridA, 3, "Symbol"},
-    {CMBP::kGridA, 4, "Series"},
-    {CMBP::kGridB, 1, "Expiry Date"},
-    {CMBP::kGridB, 2, "Strike Price"},
-    {CMBP::kGridB, 3, "Option Type"},
-    {CMBP::kGridB, 4, "Book Type"},
-    {CMBP::kGridC, 0, "Trading Status"},
-    {CMBP::kGridC, 1, "Total Traded Qty"},
-    {CMBP::kGridC, 2, "Underlying Asset LTP"},
-    {CMBP::kGridC, 3, "Average Trade Price"},
-    {CMBP::kGridC, 4, "Change Indicator"},
-    {CMBP::kGridC, 5, "Percentage Change"},
-    {CMBP::kGridC, 6, "Total Traded Value"},
-    {CMBP::kGridC, 7, "TTV On Valuation Price"},
-    {CMBP::kBuyTotals, 0, "Carrying Cost for Best Buy"},
-    {CMBP::kBuyTotals, 1, "Total Buy Order Qty"},
-    {CMBP::kSellTotals, 0, "Total Sell Order Qty"},
-    {CMBP::kSellTotals, 1, "Carrying Cost for Best Sell"},
+// The summary cells' tooltips; the contract and totals cells' are the plain window's.
+constexpr CMBP::Tip kSummaryTips[] = {
+    {CMBP::kGridC, 0, "Trading Status"},       {CMBP::kGridC, 1, "Total Traded Qty"},
+    {CMBP::kGridC, 2, "Underlying Asset LTP"}, {CMBP::kGridC, 3, "Average Trade Price"},
+    {CMBP::kGridC, 4, "Change Indicator"},     {CMBP::kGridC, 5, "Percentage Change"},
+    {CMBP::kGridC, 6, "Total Traded Value"},   {CMBP::kGridC, 7, "TTV On Valuation Price"},
 };
 
 QString Blanks(int n) {
@@ -145,10 +125,11 @@ void C91TBillMBP::CreateGrids() {
     CGGrid* b = MakeGrid(kGridB, place(half - X(20), 2, W - X(10), 17), 1, 5, kOtherGridOptions);
     CGGrid* c = MakeGrid(kGridC, place(X(10), 19, W - X(10), 34), 1, 8, kOtherGridOptions);
     CGGrid* d = MakeGrid(kGridD, place(X(10), 51, half - X(110), 103), 3, 3, kOtherGridOptions);
-    CGGrid* buy = MakeGrid(kBuyGrid, place(X(10), 120, half - X(10), 203), 5, 5, kDepthGridOptions);
+    CGGrid* buy = m_pBuyGrid =
+        MakeGrid(kBuyGrid, place(X(10), 120, half - X(10), 203), 5, 5, kDepthGridOptions);
     CGGrid* buyTotals =
         MakeGrid(kBuyTotals, place(X(10), 205, half - X(10), 220), 1, 2, kOtherGridOptions);
-    CGGrid* sell =
+    CGGrid* sell = m_pSellGrid =
         MakeGrid(kSellGrid, place(half + X(10), 120, W - X(10), 203), 5, 5, kDepthGridOptions);
     CGGrid* sellTotals =
         MakeGrid(kSellTotals, place(half + X(10), 205, W - X(10), 220), 1, 2, kOtherGridOptions);
@@ -188,8 +169,7 @@ void C91TBillMBP::CreateGrids() {
         g->SetColumnType(0, kPriceColumnType);
         g->SetColumnType(1, kPriceColumnType);
     }
-    for (const Tip& tip : kTips)
-        SetTip(Grid(tip.grid), tip.column, tip.text);
+    SetGridTips(kSummaryTips);
     for (CGGrid* g : m_Grids) {
         if (!g) continue;
         g->SetLButtonDownNotify(1);
@@ -222,10 +202,10 @@ void C91TBillMBP::CreateGrids() {
 void C91TBillMBP::ShowHeaders(bool shown) {
     for (const int id : {kGridD, kBuyGrid, kSellGrid})
         Grid(id)->ShowHeader(shown ? 1 : 0);
-    LayoutDepthGrids();
+    LayoutGrids();
 }
 
-void C91TBillMBP::LayoutDepthGrids() {
+void C91TBillMBP::LayoutGrids() {
     // Each depth grid in its half of the client area and the price grid above the buy side,
     // lower and shorter while their headers are hidden; the price cells' tooltips follow the
     // cells, as they are found by the cell under the mouse.
@@ -238,11 +218,10 @@ void C91TBillMBP::LayoutDepthGrids() {
 }
 
 void C91TBillMBP::ApplyGridLines() {
-    for (const int id : {kBuyGrid, kSellGrid, kGridD}) {
-        Grid(id)->SetHorzGridLines(m_bGridLines);
-        Grid(id)->SetVertGridLines(m_bGridLines);
-        Grid(id)->viewport()->update();
-    }
+    CDepthPairView::ApplyGridLines();
+    Grid(kGridD)->SetHorzGridLines(m_bGridLines);
+    Grid(kGridD)->SetVertGridLines(m_bGridLines);
+    Grid(kGridD)->viewport()->update();
 }
 
 // --- display ---
@@ -426,13 +405,7 @@ QStringList C91TBillMBP::PrintReportLines() {
     QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
     lines << SummaryLines();
     const QString two = QStringLiteral("  ");
-    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, two),
-                          DepthKit::RangeLines(Grid(kSellGrid), true, two),
-                          [&](const QString& buy, const QString& sell) {
-                              lines << QString()
-                                    << Blanks(9) + buy + QStringLiteral("\t|   ") + sell;
-                          });
-    lines << QString();
+    lines << DepthLines(two, QStringLiteral("\t|   "), Blanks(9)) << QString();
     const bool carry = !Grid(kBuyTotals)->GetItemText(0, 0).trimmed().isEmpty();
     const QString cost = carry ? QString::fromLatin1(kCostOfCarry) : Blanks(13);
     lines << Blanks(12) + cost + Blanks(5) + QStringLiteral("Total Buy") + Blanks(49) +
@@ -442,22 +415,12 @@ QStringList C91TBillMBP::PrintReportLines() {
     return lines;
 }
 
-QStringList C91TBillMBP::ClipboardLines() {
-    const QString tab = QStringLiteral("\t");
-    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
-    lines << SummaryLines();
-    lines << DepthLines(tab, QStringLiteral(" ") + tab, true);
-    lines << TotalsLines(tab, tab, Blanks(9), tab, 2);
-    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
-    return lines;
-}
-
 QStringList C91TBillMBP::ExportLines(bool textForm) {
     const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
     const QString middle = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
     QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines();
-    lines << DepthLines(separator, QStringLiteral(" ") + middle, true);
+    lines << DepthLines(separator, QStringLiteral(" ") + middle);
     lines << TotalsLines(separator, separator, Blanks(9), Blanks(49) + QStringLiteral("|"), 2);
     lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
     return lines;

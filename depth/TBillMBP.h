@@ -35,7 +35,6 @@ public:
     void DoCommand(unsigned commandId) override;
     std::unique_ptr<QMenu> BuildContextMenu() override;
     QStringList PrintReportLines() override;
-    QStringList ClipboardLines() override;
     QStringList ExportLines(bool textForm) override;
 
     void SetDefaultPlacement() override;
@@ -45,8 +44,9 @@ public:
 protected:
     void ShowContractTips(int instrumentId, const QByteArray& instrument) override;
     void ShowUnderlyingPrice(int32_t price) override;
-    void LayoutDepthGrids() override;
+    void LayoutGrids() override;
     void ApplyGridLines() override;
+    QStringList SummaryLines() override;
 
 private:
     void CreateGrids();
@@ -56,5 +56,4 @@ private:
     void SetPriceCell(CGGrid* grid, int row, int column, int32_t price);
     // The valuation price and the yield of a quote price, each rounded to the window's decimals.
     void Convert(double quote, double* valuation, double* yield) const;
-    QStringList SummaryLines();
 };

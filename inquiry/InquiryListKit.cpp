@@ -1,13 +1,19 @@
 #include "inquiry/InquiryListKit.h"
 
+#include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "localdb/LocalDB.h"
+#include "printing/ListReport.h"
+#include "shell/AppData.h"
 #include "shell/ColourKinds.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
+#include "shell/TraderApp.h"
 
+#include <QClipboard>
 #include <QCursor>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMenu>
 
 #include <algorithm>
@@ -15,6 +21,12 @@
 #include <utility>
 
 namespace inquiry_kit {
+
+namespace {
+
+constexpr int kGridFontSlot = 2;
+
+} // namespace
 
 QString Blanks(int n) {
     return QString(std::max(0, n), QLatin1Char(' '));
@@ -29,6 +41,41 @@ QColor WindowColour(int windowKind, int index) {
 
 int TitledColumnWidth(const CGGrid& grid, int width, const QString& title) {
     return std::max(width, grid.GetTextWidth(title) + 8);
+}
+
+CGGrid* MakeListGrid(QWidget* window, int id, const QRect& rect, int rows, int columns,
+                     std::uint32_t options, win::COLORREF text, win::COLORREF back) {
+    GridCreateParams p;
+    p.rect = rect;
+    p.parent = window;
+    p.id = std::uint32_t(id);
+    p.style = ctrl::WS_CHILD | ctrl::WS_TABSTOP;
+    p.font = gApp.m_pFonts[kGridFontSlot].get();
+    p.textColor = p.pair0Text = text;
+    p.backColor = p.pair0Back = back;
+    p.options = options;
+    p.rows = std::uint32_t(rows);
+    auto* grid = new win::Final<CGGrid>(p);
+    grid->SetRowCount(std::uint32_t(rows));
+    grid->SetColumnCount(std::uint32_t(columns));
+    grid->SetLButtonDownNotify(1);
+    grid->SetRButtonDownNotify(1);
+    grid->SetKeyDownNotify(1);
+    grid->SetHorzLineWidth(1);
+    grid->SetVertLineWidth(1);
+    grid->hide();
+    return grid;
+}
+
+void CopyText(const QString& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+}
+
+void PrintList(bool print, const std::function<void()>& fillLines) {
+    if (!ListReport::CanPrint()) return;
+    fillLines();
+    if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
+    ListReport::SendPrintCommand(print);
 }
 
 QString ChooseExportFile(QWidget* owner, const QString& fileName) {

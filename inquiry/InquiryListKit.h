@@ -1,6 +1,7 @@
 // Small pieces the inquiry windows with a result list share: the reports' padding, the window
-// kind's colours, the save dialog of the list's export, the list's context menu, whether the
-// window the list forwards its keys to is shown, and the price an order from the list would meet.
+// kind's colours, the lists' grids, the save dialog of the list's export, the copy and the print
+// of the list, the list's context menu, whether the window the list forwards its keys to is
+// shown, and the price an order from the list would meet.
 #pragma once
 
 #include "platform/win/Color.h"
@@ -9,9 +10,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CGGrid;
+class QRect;
 class QWidget;
 
 namespace inquiry_kit {
@@ -27,8 +30,21 @@ QColor WindowColour(int windowKind, int index);
 // than the layout's pixels.
 int TitledColumnWidth(const CGGrid& grid, int width, const QString& title);
 
+// A grid of a result list, hidden until the window places it: in the grid font, its text and back
+// in the colours given (pair 0 as well), cell lines one pixel wide, telling its owner of left and
+// right clicks and of keys.
+CGGrid* MakeListGrid(QWidget* window, int id, const QRect& rect, int rows, int columns,
+                     std::uint32_t options, win::COLORREF text, win::COLORREF back);
+
 // Asks where to save the list as text or CSV, suggesting `fileName`; empty when cancelled.
 QString ChooseExportFile(QWidget* owner, const QString& fileName);
+
+// The text onto the clipboard.
+void CopyText(const QString& text);
+
+// The print (print true) or the print preview of a list on landscape A4, once `fillLines` has
+// put the list's lines into the print view; nothing while a print is running.
+void PrintList(bool print, const std::function<void()>& fillLines);
 
 // An entry of a list's context menu.
 struct MenuItem {

@@ -5,7 +5,6 @@
 #include "inquiry/OutstandingOrdersInq.h"
 
 #include "controls/ControlNotify.h"
-#include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
 #include "controls/GridTypes.h"
@@ -17,7 +16,7 @@
 #include "platform/win/Keys.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
-#include "platform/win/WinMessages.h"
+#include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
@@ -25,15 +24,10 @@
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
-#include "shell/CommandIds.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
-#include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
-
-#include <QApplication>
-#include <QClipboard>
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +35,6 @@
 
 namespace {
 
-constexpr int kGridFontSlot = 2;
 constexpr int kRows = 4;
 // The preset's operation of a new order from the application's buy and sell commands.
 constexpr int16_t kOpOrderEntry = 5;
@@ -107,26 +100,8 @@ std::function<QString(QWidget*)> COutstandingOrdersInq::s_fnChooseExportFile = D
 void COutstandingOrdersInq::CreateResultGrids() {
     const win::COLORREF back = ToColorRef(WindowColour(0)), text = ToColorRef(WindowColour(1));
     auto make = [&](int id, int rows, int columns, std::uint32_t options) {
-        GridCreateParams p;
-        p.rect = QRect(2, 0, 100, 15);
-        p.parent = this;
-        p.id = std::uint32_t(id);
-        p.style = ctrl::WS_CHILD | ctrl::WS_TABSTOP;
-        p.font = gApp.m_pFonts[kGridFontSlot].get();
-        p.textColor = p.pair0Text = text;
-        p.backColor = p.pair0Back = back;
-        p.options = options;
-        p.rows = std::uint32_t(rows);
-        auto* grid = new win::Final<CGGrid>(p);
-        grid->SetRowCount(std::uint32_t(rows));
-        grid->SetColumnCount(std::uint32_t(columns));
-        grid->SetLButtonDownNotify(1);
-        grid->SetRButtonDownNotify(1);
-        grid->SetKeyDownNotify(1);
-        grid->SetHorzLineWidth(1);
-        grid->SetVertLineWidth(1);
-        grid->hide();
-        return grid;
+        return inquiry_kit::MakeListGrid(this, id, QRect(2, 0, 100, 15), rows, columns, options,
+                                         text, back);
     };
     constexpr std::uint32_t kPlain = 1;
     constexpr std::uint32_t kWithHeader = 0x10106AE;
@@ -630,19 +605,12 @@ void COutstandingOrdersInq::OnListCommand(int command) {
         break;
     }
     case kCmdCopy:
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(ClipboardText());
+        inquiry_kit::CopyText(ClipboardText());
         break;
     case kCmdPrintPreview:
-    case kCmdPrint: {
-        CPrintView* view = CPrintView::GetPrintView();
-        if (!view || view->IsPrinting()) break;
-        BuildPrintLines();
-        if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
-        win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
-                         command == kCmdPrint ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
+    case kCmdPrint:
+        inquiry_kit::PrintList(command == kCmdPrint, [this] { BuildPrintLines(); });
         break;
-    }
     case kCmdHeader: {
         const bool shown = m_pBuyGrid->IsHeaderVisible() && m_pSellGrid->IsHeaderVisible();
         for (CGGrid* list : {m_pBuyGrid, m_pSellGrid})
@@ -715,11 +683,8 @@ QStringList COutstandingOrdersInq::ExportLines(const QString& path) {
 
 QString COutstandingOrdersInq::ClipboardText() {
     const QString tab(QLatin1Char('\t'));
-    QString text;
-    for (const QString& line :
-         ReportLines(tab, tab, Blanks(47) + QStringLiteral("OUTSTANDING  ORDER  REPORT")))
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return ListReport::ClipboardText(
+        ReportLines(tab, tab, Blanks(47) + QStringLiteral("OUTSTANDING  ORDER  REPORT")));
 }
 
 void COutstandingOrdersInq::BuildPrintLines() {

@@ -7,7 +7,6 @@
 
 #include "inquiry/InquiryListKit.h"
 
-#include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
 #include "controls/GridTypes.h"
@@ -17,7 +16,7 @@
 #include "orders/PresetCodes.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
-#include "platform/win/WinMessages.h"
+#include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
@@ -27,15 +26,10 @@
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
-#include "shell/CommandIds.h"
 #include "shell/FramePlacement.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
-#include "shell/TraderApp.h"
 #include "shell/WindowKinds.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <utility>
@@ -44,7 +38,6 @@ namespace {
 
 using namespace PrevTrades;
 
-constexpr int kGridFontSlot = 2;
 constexpr int kCentre = GridAlign::Centre, kRight = GridAlign::Right;
 constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
 constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
@@ -124,27 +117,10 @@ std::function<QString(QWidget*)> CPreviousTradesInq::s_fnChooseExportFile = Defa
 void CPreviousTradesInq::CreateGrids() {
     const win::COLORREF back = ToColorRef(WindowColour(0)), text = ToColorRef(WindowColour(1));
     auto make = [&](int id, int rows, int columns, std::uint32_t options) {
-        GridCreateParams p;
-        p.rect = QRect(4, 0, 100, kRowHeight);
-        p.parent = this;
-        p.id = std::uint32_t(id);
-        p.style = ctrl::WS_CHILD | ctrl::WS_TABSTOP;
-        p.font = gApp.m_pFonts[kGridFontSlot].get();
-        p.textColor = p.pair0Text = text;
-        p.backColor = p.pair0Back = back;
-        p.options = options;
-        p.rows = std::uint32_t(rows);
-        auto* grid = new win::Final<CGGrid>(p);
-        grid->SetRowCount(std::uint32_t(rows));
-        grid->SetColumnCount(std::uint32_t(columns));
-        grid->SetKeyDownNotify(1);
-        grid->SetLButtonDownNotify(1);
-        grid->SetRButtonDownNotify(1);
+        CGGrid* grid = inquiry_kit::MakeListGrid(this, id, QRect(4, 0, 100, kRowHeight), rows,
+                                                 columns, options, text, back);
         grid->SetLDblClkNotify(1);
         grid->SetRDblClkNotify(1);
-        grid->SetHorzLineWidth(1);
-        grid->SetVertLineWidth(1);
-        grid->hide();
         return grid;
     };
     constexpr std::uint32_t kPlain = 1;
@@ -595,19 +571,12 @@ void CPreviousTradesInq::OnListCommand(int command) {
         break;
     }
     case kCmdCopy:
-        if (QClipboard* clipboard = QGuiApplication::clipboard())
-            clipboard->setText(ClipboardText());
+        inquiry_kit::CopyText(ClipboardText());
         break;
     case kCmdPrintPreview:
-    case kCmdPrint: {
-        CPrintView* view = CPrintView::GetPrintView();
-        if (!view || view->IsPrinting()) break;
-        BuildPrintLines();
-        if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
-        win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
-                         command == kCmdPrint ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
+    case kCmdPrint:
+        inquiry_kit::PrintList(command == kCmdPrint, [this] { BuildPrintLines(); });
         break;
-    }
     default:
         break;
     }
@@ -638,12 +607,9 @@ QStringList CPreviousTradesInq::ExportLines(const QString& path) {
 }
 
 QString CPreviousTradesInq::ClipboardText() {
-    QString text;
-    for (const QString& line :
-         ReportLines(QStringLiteral("\t"), Blanks(47) + QStringLiteral("PREVIOUS TRADES  REPORT"),
-                     Blanks(47) + QStringLiteral("End of PREVIOUS TRADES  REPORT")))
-        text += line + QStringLiteral("\r\n");
-    return text;
+    return ListReport::ClipboardText(
+        ReportLines(QStringLiteral("\t"), Blanks(47) + QStringLiteral("PREVIOUS TRADES  REPORT"),
+                    Blanks(47) + QStringLiteral("End of PREVIOUS TRADES  REPORT")));
 }
 
 void CPreviousTradesInq::BuildPrintLines() {

@@ -27,18 +27,15 @@
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/ColourKinds.h"
-#include "shell/CommandIds.h"
 #include "shell/GlobalHandlerShell.h"
 #include "shell/MDIChild.h"
 #include "shell/SelectedContractSource.h"
 #include "shell/SysConfiguration.h"
-#include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -736,15 +733,9 @@ void CActivityLogInq::OnContextCommand(int command) {
         OnMenuCommand(kCmdToggleCaption);
         break;
     case kCmdPrintPreview:
-    case kCmdPrint: {
-        CPrintView* view = CPrintView::GetPrintView();
-        if (!view || view->IsPrinting()) break;
-        BuildPrintLines();
-        if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
-        win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
-                         command == kCmdPrint ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
+    case kCmdPrint:
+        inquiry_kit::PrintList(command == kCmdPrint, [this] { BuildPrintLines(); });
         break;
-    }
     case kCmdExport:
         m_pHeaderGrid->SelectRange(0, 0, 0, ActivityLog::kHeaderColumns - 1);
         m_pActivityGrid->SelectRange(0, 0, CActivityQuery::kPageRows - 1,
@@ -768,8 +759,7 @@ void CActivityLogInq::ExportToFile() {
 }
 
 void CActivityLogInq::CopyToClipboard() {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(ActivityLog::ClipboardText(*m_pHeaderGrid, *m_pActivityGrid));
+    inquiry_kit::CopyText(ActivityLog::ClipboardText(*m_pHeaderGrid, *m_pActivityGrid));
 }
 
 void CActivityLogInq::BuildPrintLines() {

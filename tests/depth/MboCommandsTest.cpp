@@ -5,6 +5,7 @@
 
 #include "depth/MboRelayWnd.h"
 #include "shell/AppSettings.h"
+#include "tests/depth/Goldens.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/support/SourceTree.h"
 
@@ -32,11 +33,7 @@ protected:
         DepthKit::g_fnChooseExportFile = {};
         MboFixture::TearDown();
     }
-    static QString Golden(const char* name) {
-        QFile f(SourcePath("tests/depth/goldens/") + QLatin1String(name));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        return QString::fromLatin1(f.readAll());
-    }
+    static QString Golden(const char* name) { return DepthGolden(name); }
 };
 
 TEST_F(MboCommandsTest, HiddenColumnsComeBackAtTheirDefaultWidths) {

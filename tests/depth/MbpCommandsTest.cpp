@@ -7,6 +7,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "services/Messages.h"
 #include "shell/AppSettings.h"
+#include "tests/depth/Goldens.h"
 #include "tests/support/SourceTree.h"
 
 #include <QApplication>
@@ -219,11 +220,7 @@ TEST_F(MbpCommandsTest, ThePopupMenuFollowsTheWindowsState) {
 
 // The report's three forms against their goldens.
 TEST_F(MbpCommandsTest, TheReportPrintsCopiesAndExports) {
-    const auto golden = [](const char* name) {
-        QFile f(SourcePath("tests/depth/goldens/") + QLatin1String(name));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        return QString::fromLatin1(f.readAll());
-    };
+    const auto golden = DepthGolden;
     EXPECT_EQ(mbp->PrintReportLines().join(QLatin1Char('\n')) + QLatin1Char('\n'),
               golden("print.txt"));
     mbp->DoCommand(CMBP::kCopy);

@@ -5,12 +5,14 @@
 
 #include "depth/TBillMBP.h"
 #include "orders/PresetCodes.h"
+#include "tests/depth/Goldens.h"
 #include "tests/printing/PrintTestSupport.h"
 #include "tests/support/SourceTree.h"
 
-#include <QImage>
-
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QImage>
 #include <QMenu>
 
 namespace {
@@ -234,6 +236,18 @@ TEST_F(TBillMbpTest, TheReportExportsItsTextAndCommaForms) {
         EXPECT_TRUE(totals.contains(QString(49, QLatin1Char(' ')) + QLatin1Char('|')))
             << totals.toStdString();
     }
+}
+
+// The print and the clipboard forms against their goldens: the plain window's report with the
+// bill's own summary and its five-column depth.
+TEST_F(TBillMbpTest, TheReportPrintsAndCopies) {
+    ASSERT_EQ(Deliver(bill, Reply(Bill())), 1);
+    EXPECT_EQ(bill->PrintReportLines().join(QLatin1Char('\n')) + QLatin1Char('\n'),
+              DepthGolden("tbill-print.txt"));
+    bill->DoCommand(CMBP::kCopy);
+    QString clip = QApplication::clipboard()->text();
+    EXPECT_EQ(clip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+              DepthGolden("tbill-clipboard.txt"));
 }
 
 // The print view keeps what it shows while it is busy: the print commands leave it alone.

@@ -19,6 +19,7 @@
 #include "services/OrderPreset.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/printing/PrintTestSupport.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -481,6 +482,29 @@ TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
     w->OnListCommand(W::kCmdExport);
     EXPECT_EQ(w->StatusLine(), "Unable to write the file " + bad);
     EXPECT_FALSE(QFile::exists(bad));
+}
+
+// The print commands fill a free print view with the report and preview it; while the view is
+// busy they leave it alone.
+TEST_F(OutstandingOrdersInqTest, PrintFillsOnlyAFreePrintView) {
+    StorePage();
+    auto w = OpenAndSubmit();
+    w->show();
+    Deliver();
+    PdfPrinting printing(QDir::currentPath() + "/orders.pdf");
+    QWidget frame;
+    CPrintView* view = CPrintView::Create(&frame, new QWidget(&frame));
+    w->OnListCommand(W::kCmdPrintPreview);
+    ASSERT_TRUE(view->IsPrinting());
+    // The preview took the title, the footer and the column header; the body stays.
+    const QStringList shown = view->Lines();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(Golden("outstanding-print.txt").contains(shown.join(QLatin1Char('\n'))));
+    w->OnListCommand(W::kCmdPrint);
+    EXPECT_EQ(view->Lines(), shown);
+    EXPECT_EQ(printing.dialogs, 0);
+    view->ClosePreview();
+    delete view;
 }
 
 TEST_F(OutstandingOrdersInqTest, GrabOfTheResultList) {

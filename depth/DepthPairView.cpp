@@ -1,0 +1,159 @@
+#include "depth/DepthPairView.h"
+
+#include "controls/ControlStyles.h"
+#include "controls/GGrid.h"
+#include "depth/DepthKit.h"
+#include "platform/win/Keys.h"
+#include "printing/ListReport.h"
+#include "printing/PrintView.h"
+#include "shell/AppData.h"
+#include "shell/MDIChild.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr int kGridFontSlot = 2;
+
+} // namespace
+
+CDepthPairView::CDepthPairView(const char* layoutPrefix, const char* exportName)
+    : m_pLayoutPrefix(layoutPrefix), m_pExportName(exportName) {}
+
+CGGrid* CDepthPairView::NewGrid(int id, const QRect& rect, int rows, int columns, uint32_t options,
+                                win::COLORREF text, win::COLORREF back) {
+    GridCreateParams p;
+    p.rect = rect;
+    p.parent = this;
+    p.id = uint32_t(id);
+    p.style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_TABSTOP;
+    p.rows = uint32_t(rows);
+    p.columns = uint32_t(columns);
+    p.font = gApp.m_pFonts[kGridFontSlot].get();
+    p.textColor = text;
+    p.backColor = back;
+    p.pair0Text = text;
+    p.pair0Back = back;
+    p.options = options;
+    auto* grid = new win::Final<CGGrid>(p);
+    grid->setObjectName(QString::number(id));
+    grid->SetHorzLineWidth(1);
+    grid->SetVertLineWidth(1);
+    return grid;
+}
+
+// --- commands and the report ---
+
+void CDepthPairView::ShowContextMenu() {
+    DepthKit::RunMenu(*BuildContextMenu(), [this](unsigned id) { DoCommand(id); });
+}
+
+void CDepthPairView::PreparePrint() {
+    CPrintView* view = CPrintView::GetPrintView();
+    if (!view || view->IsPrinting()) return;
+    view->Lines() = PrintReportLines();
+}
+
+void CDepthPairView::CopyToClipboard() {
+    ListReport::CopyToClipboard(ClipboardLines());
+}
+
+void CDepthPairView::ExportToFile() {
+    DepthKit::ExportReport(this, GetSafeHwnd(), m_pExportName,
+                           [this](bool textForm) { return ExportLines(textForm); });
+}
+
+// --- grids ---
+
+void CDepthPairView::ApplyGridLines() {
+    for (CGGrid* grid : {m_pBuyGrid, m_pSellGrid}) {
+        grid->SetHorzGridLines(m_bGridLines);
+        grid->SetVertGridLines(m_bGridLines);
+        grid->viewport()->update();
+    }
+}
+
+void CDepthPairView::PlaceDepthGrids(bool headers) {
+    m_pBuyGrid->ShowHeader(headers ? 1 : 0);
+    m_pSellGrid->ShowHeader(headers ? 1 : 0);
+    LayoutGrids();
+}
+
+// --- keys and mouse ---
+
+void CDepthPairView::keyPressEvent(QKeyEvent* e) {
+    CMDIChildView::keyPressEvent(e);
+    OnKeyDown(int(win::TranslateKeyEvent(*e).vk));
+}
+
+void CDepthPairView::mousePressEvent(QMouseEvent* e) {
+    CMDIChildView::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton) {
+        DepthKit::ClearSelection(m_pBuyGrid);
+        DepthKit::ClearSelection(m_pSellGrid);
+    } else if (e->button() == Qt::RightButton) {
+        ShowContextMenu();
+        DepthKit::ClearSelection(m_pBuyGrid);
+        DepthKit::ClearSelection(m_pSellGrid);
+        if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
+        setFocus();
+    }
+}
+
+// --- layout and state ---
+
+DepthKit::PackedState CDepthPairView::ShownState() const {
+    return {m_pBuyGrid->IsHeaderVisible(),
+            m_pSellGrid->IsHeaderVisible(),
+            m_bGridLines,
+            m_bHighlight,
+            m_strBuyLayout,
+            m_strSellLayout,
+            m_strTitle};
+}
+
+QByteArray CDepthPairView::GetThemeState() {
+    m_pBuyGrid->GetColumnLayout(m_strBuyLayout);
+    m_pSellGrid->GetColumnLayout(m_strSellLayout);
+    m_strTitle = GetFrame() ? GetFrame()->windowTitle() : GetCaption();
+    return DepthKit::PackState(ShownState());
+}
+
+void CDepthPairView::ApplyThemeState(const QByteArray* state) {
+    DepthKit::PackedState s = ShownState();
+    if (state) DepthKit::UnpackState(*state, &s);
+    m_strTitle = s.title;
+    m_strBuyLayout = s.buyLayout;
+    m_strSellLayout = s.sellLayout;
+    SetCaption(m_strTitle);
+    if (GetFrame()) GetFrame()->setWindowTitle(m_strTitle);
+    const bool narrow = gApp.m_fXFactor < 1;
+    m_pBuyGrid->ShowHeader(s.buyHeader || narrow ? 1 : 0);
+    m_pSellGrid->ShowHeader(s.sellHeader || narrow ? 1 : 0);
+    LayoutGrids();
+    m_pBuyGrid->SetColumnLayout(m_strBuyLayout);
+    m_pSellGrid->SetColumnLayout(m_strSellLayout);
+    m_bGridLines = s.gridLines;
+    ApplyGridLines();
+    m_bHighlight = s.highlight ? 1 : 0;
+    ApplyHighlight(m_bHighlight != 0);
+    CMDIChildView::ApplyThemeState(state);
+    if (CMDIChild* frame = GetFrame()) frame->SetDefaultFocusMode(kFocusMarketWatch);
+}
+
+int CDepthPairView::RestoreLayout() {
+    return 1;
+}
+
+int CDepthPairView::SaveLayout(int n) {
+    m_pBuyGrid->GetColumnLayout(m_strBuyLayout);
+    m_pSellGrid->GetColumnLayout(m_strSellLayout);
+    // Both headers, both layouts, grid lines and highlight.
+    const QString value = FormatLayoutValue(
+        {QString::number(m_pBuyGrid->IsHeaderVisible()),
+         QString::number(m_pSellGrid->IsHeaderVisible()), m_strBuyLayout, m_strSellLayout,
+         QString::number(m_bGridLines), QString::number(m_bHighlight)});
+    return StoreLayoutValue(DepthKit::LayoutName(m_pLayoutPrefix, n), value);
+}
