@@ -24,12 +24,6 @@ constexpr int kErrorTextLimit = 128;
 // A reply whose record count its block cannot hold.
 constexpr char kBadReplyText[] = "Invalid reply from the exchange";
 
-// A buy price of a reply, which the host sends negated, made positive; the most negative price
-// has no positive twin in 32 bits and shows as the largest.
-int32_t Negated(int32_t price) {
-    return price == INT32_MIN ? INT32_MAX : -price;
-}
-
 // The record types the log leaves out: partly and fully traded states (a fully traded order
 // whose second word is 1), system cancellations, and the records that only carry a trade's
 // last state.
@@ -297,7 +291,7 @@ void CFOActivityQuery::RowFromReply(const ActivityReplyRecord& r, ActivityRow& r
     char type[3] = {r.activityType[0], r.activityType[1], '\0'};
 
     if (IsOrderActivity(type)) {
-        row.price = buy ? Negated(price) : price;
+        row.price = buy ? NegatedPrice(price) : price;
         row.priceType = r.terms1 & ReplyTerms::kMarketPrice    ? ActivityPriceType::kMarket
                         : r.terms1 & ReplyTerms::kAtTheOpening ? ActivityPriceType::kAtTheOpening
                                                                : ActivityPriceType::kLimit;
@@ -316,9 +310,9 @@ void CFOActivityQuery::RowFromReply(const ActivityReplyRecord& r, ActivityRow& r
         row.disclosedQuantity = FromWire(r.disclosedQuantity);
         row.minFillQuantity = FromWire(r.minFillQuantity);
         const int32_t trigger = FromWire(r.triggerPrice);
-        row.triggerPrice = buy ? Negated(trigger) : trigger;
+        row.triggerPrice = buy ? NegatedPrice(trigger) : trigger;
     } else if (IsTradeActivity(type)) {
-        row.price = buy ? Negated(price) : price;
+        row.price = buy ? NegatedPrice(price) : price;
         row.priceType = ActivityPriceType::kLimit;
     }
     row.tradeNumber = FromWire(r.tradeNumber);
