@@ -65,7 +65,8 @@ TEST_F(OrderStatusViewTest, PriceTexts) {
     View([](OrderTradeRecord& o) { o.lTriggerPrice = 0; });
     EXPECT_EQ(Of(&COrderRecordView::GetTriggerPriceText, view), QString());
     View([](OrderTradeRecord& o) { o.lTriggerPrice = INT32_MIN; });
-    EXPECT_EQ(Of(&COrderRecordView::GetTriggerPriceText, view).trimmed(), QStringLiteral("214.7484"));
+    EXPECT_EQ(Of(&COrderRecordView::GetTriggerPriceText, view).trimmed(),
+              QStringLiteral("214.7484"));
 }
 
 TEST_F(OrderStatusViewTest, TermsDurationQuantityAndTypeTexts) {
