@@ -24,6 +24,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -581,11 +582,13 @@ bool CMBP::Fill(const MbpUpdate& u) {
     v.totalSellQuantity = u.totalSellQuantity;
     v.totalBuyFlag = u.totalBuyFlag;
     v.totalSellFlag = u.totalSellFlag;
-    v.percentChange =
-        u.referencePrice == 0
-            ? 0
-            : int32_t(std::trunc(std::fabs(double(u.referencePrice) - u.lastTradedPrice) /
-                                 u.referencePrice * 10000));
+    // Held to 32 bits: a last price far from a reference of a few units does not fit.
+    v.percentChange = u.referencePrice == 0
+                          ? 0
+                          : int32_t(std::clamp(
+                                std::trunc(std::fabs(double(u.referencePrice) - u.lastTradedPrice) /
+                                           u.referencePrice * 10000),
+                                double(INT32_MIN), double(INT32_MAX)));
     v.underlyingPrice = m_RequestKey.dealPrice;
     std::copy(std::begin(u.buy), std::end(u.buy), v.buy);
     std::copy(std::begin(u.sell), std::end(u.sell), v.sell);

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -38,14 +40,22 @@ void PutF64(uint8_t* p, double v) {
     Wire::PutU32(p + 4, uint32_t(bits));
 }
 
-// A price in units of 1e-7 from a figure rounded to the contract's decimals.
-int32_t ToPriceUnits(double value, int decimals) {
-    return int32_t(gHandler.RoundToDecimals(value, decimals) * 100000000.0 * 0.1);
+// A computed figure held to the 32 bits of its field: the host's extremes do not wrap.
+int32_t Clamped(double value) {
+    return int32_t(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
 }
 
-// A value from the host, in hundredths, as whole currency units rounded half up.
-double WholeUnits(double hundredths) {
-    return double(int64_t((hundredths + 50) * 0.01));
+// A price in units of 1e-7 from a figure rounded to the contract's decimals.
+int32_t ToPriceUnits(double value, int decimals) {
+    return Clamped(gHandler.RoundToDecimals(value, decimals) * 100000000.0 * 0.1);
+}
+
+// A value in hundredths as whole currency units rounded half up; none for a figure the window's
+// 64-bit cells cannot hold (or no number at all), which refuses its message.
+std::optional<double> WholeUnits(double hundredths) {
+    const double whole = std::trunc((hundredths + 50) * 0.01);
+    if (!(std::fabs(whole) < 9.2e18)) return std::nullopt;
+    return whole;
 }
 
 struct ViewRequest {
@@ -122,34 +132,37 @@ void CMbaInquiry::PriceText(int32_t price, char (&text)[13]) const {
 bool CMbaInquiry::TakeBestFive(const uint8_t* levels, int stride, MbaLevelRow (&table)[kLevels]) {
     for (int side = 0; side < 2; ++side) {
         double weighted = 0, value = 0;
-        int32_t cumulative = 0;
+        int64_t cumulative = 0;
         int& count = side == 0 ? m_nBuyLevels : m_nSellLevels;
         for (int n = 0; n < kLevels; ++n) {
             const uint8_t* level = levels + (side * kLevels + n) * stride;
             const int32_t quantity = I32(level), price = I32(level + 4);
             if (quantity <= 0) break; // an empty level ends the side
             cumulative += quantity;
+            // The host's quantities may add up past what a level can show: refused whole.
+            if (cumulative > INT32_MAX) return false;
             weighted += price * 1e-7 * quantity;
             // The lot value in 64 bits: a large multiplier times a large quantity does not fit
             // in 32.
             value += (price * 1e-7) * double(int64_t(m_Params.multiplier) * quantity);
             MbaLevelRow& row = table[n];
-            const int32_t wap = ToPriceUnits(weighted / cumulative, m_nDecimals);
-            const double whole = double(int64_t((100 * value + 50) * 0.01));
+            const int32_t wap = ToPriceUnits(weighted / double(cumulative), m_nDecimals);
+            const std::optional<double> whole = WholeUnits(100 * value);
+            if (!whole) return false;
             if (side == 0) {
                 row.buyQuantity = quantity;
                 row.buyPrice = price;
-                row.buyCumQuantity = cumulative;
+                row.buyCumQuantity = int32_t(cumulative);
                 row.buyWap = wap;
-                row.buyValue = whole;
+                row.buyValue = *whole;
                 PriceText(price, row.buyPriceText);
                 row.sideMark = 1;
             } else {
                 row.sellQuantity = quantity;
                 row.sellPrice = price;
-                row.sellCumQuantity = cumulative;
+                row.sellCumQuantity = int32_t(cumulative);
                 row.sellWap = wap;
-                row.sellValue = whole;
+                row.sellValue = *whole;
                 PriceText(price, row.sellPriceText);
                 row.sideMark = 2;
             }
@@ -170,7 +183,7 @@ bool CMbaInquiry::TakeBestFive(const uint8_t* levels, int stride, MbaLevelRow (&
     const double m = mid * 1e-7;
     if (m == 0) return true;
     const auto impact = [m](int32_t wap) {
-        return wap > 0 ? int32_t(std::fabs(wap * 1e-7 - m) / m * 100 * 10000) : 0;
+        return wap > 0 ? Clamped(std::fabs(wap * 1e-7 - m) / m * 100 * 10000) : 0;
     };
     for (MbaLevelRow& row : table) {
         row.buyImpact = impact(row.buyWap);
@@ -192,11 +205,12 @@ bool CMbaInquiry::TakeCumulative(std::span<const uint8_t> m, int countAt, int mi
             if (cumulative <= 0) break;
             MbaLevelRow& row = table[n];
             const int32_t wap = I32(part + 4), impact = I32(part + 16), price = I32(part + 20);
-            const double value = WholeUnits(F64(part + 8));
+            const std::optional<double> value = WholeUnits(F64(part + 8));
+            if (!value) return false;
             if (side == 0) {
                 row.buyCumQuantity = cumulative;
                 row.buyWap = wap;
-                row.buyValue = value;
+                row.buyValue = *value;
                 row.buyImpact = impact;
                 row.buyPrice = price;
                 PriceText(price, row.buyPriceText);
@@ -204,7 +218,7 @@ bool CMbaInquiry::TakeCumulative(std::span<const uint8_t> m, int countAt, int mi
             } else {
                 row.sellCumQuantity = cumulative;
                 row.sellWap = wap;
-                row.sellValue = value;
+                row.sellValue = *value;
                 row.sellImpact = impact;
                 row.sellPrice = price;
                 PriceText(price, row.sellPriceText);
@@ -224,11 +238,12 @@ bool CMbaInquiry::TakeUserDefined(std::span<const uint8_t> m, MbaLevelRow (&tabl
     row = MbaLevelRow{};
     const int32_t cumulative = I32(p + 48), wap = I32(p + 60), impact = I32(p + 64),
                   price = I32(p + 68);
-    const double value = WholeUnits(F64(p + 52));
+    const std::optional<double> value = WholeUnits(F64(p + 52));
+    if (!value) return false;
     if (Wire::GetI16(p + 46) == 1) {
         row.sideMark = 1;
         row.buyCumQuantity = cumulative;
-        row.buyValue = value;
+        row.buyValue = *value;
         row.buyWap = wap;
         row.buyImpact = impact;
         row.buyPrice = price;
@@ -237,7 +252,7 @@ bool CMbaInquiry::TakeUserDefined(std::span<const uint8_t> m, MbaLevelRow (&tabl
     } else {
         row.sideMark = 2;
         row.sellCumQuantity = cumulative;
-        row.sellValue = value;
+        row.sellValue = *value;
         row.sellWap = wap;
         row.sellImpact = impact;
         row.sellPrice = price;

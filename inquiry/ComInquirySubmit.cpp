@@ -407,13 +407,23 @@ int CComInquiryWnd::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     MessageHeader header{};
     std::memcpy(&header, data, sizeof header);
     const auto* bytes = reinterpret_cast<const char*>(data);
-    if (header.errorCode != 0) {
-        const QString text = GetReplyErrorText(bytes, length, market);
+    // A refused inquiry shows why and gives the criteria back.
+    const auto refuse = [this](const QString& text) {
         m_strStatus = text;
         GetLabel(kStatusLabel)->setText(text);
         if (GetFrame()) GetFrame()->ShowFrame(1);
         FocusField(kInstrumentField);
         return 0;
+    };
+    if (header.errorCode != 0) return refuse(GetReplyErrorText(bytes, length, market));
+    const bool answer = header.transCode == TransCode::MarketInquiryReply ||
+                        header.transCode == TransCode::MarketByOrderReply ||
+                        header.transCode == TransCode::MarketByPriceReply;
+    // A reply shorter than its record would show zeros for what it lacks (and the market
+    // inquiry would store them for the contract).
+    if (answer && m_pTask && !m_pTask->TakeReply(QByteArrayView(bytes, length))) {
+        m_pTask.reset();
+        return refuse(QStringLiteral("Invalid reply from host: shorter than its record"));
     }
     SetStatusText(0);
     SetText(kMarketField, QStringLiteral("N"));
@@ -432,7 +442,6 @@ int CComInquiryWnd::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
                 return 0;
             }
         }
-        m_pTask->TakeReply(QByteArrayView(bytes, length));
         const int shown = m_pTask->ShowResult();
         m_pTask.reset();
         return shown ? 1 : 0;

@@ -29,8 +29,8 @@ public:
     // The single-contract kinds: 1 started, 0 failed; answeredLocally 1 when the local
     // database answered.
     virtual int Start(ContractCriteria criteria, int* answeredLocally) = 0;
-    // Keeps the reply's data.
-    virtual void TakeReply(QByteArrayView reply) = 0;
+    // Keeps the reply's data; false, nothing kept, for a reply shorter than the task's record.
+    virtual bool TakeReply(QByteArrayView reply) = 0;
     // Non-zero when the result was handed to a result window.
     virtual int ShowResult() = 0;
 
@@ -74,6 +74,6 @@ public:
     int OnReply(QByteArrayView, int16_t) override { return 0; }
     int StartAlternative(ContractCriteria, int*) override { return 0; }
     int Start(ContractCriteria, int*) override { return 0; }
-    void TakeReply(QByteArrayView) override {}
+    bool TakeReply(QByteArrayView) override { return false; }
     int ShowResult() override { return 0; }
 };

@@ -11,9 +11,9 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -117,9 +117,10 @@ int CMboInquiryTask::SendRequest() {
     return 1;
 }
 
-void CMboInquiryTask::TakeReply(QByteArrayView reply) {
-    m_Reply = MboRecord{};
-    std::memcpy(&m_Reply, reply.data(), std::min<size_t>(size_t(reply.size()), sizeof m_Reply));
+bool CMboInquiryTask::TakeReply(QByteArrayView reply) {
+    const std::optional<MboRecord> record = ReadMessage<MboRecord>(reply);
+    if (record) m_Reply = *record;
+    return record.has_value();
 }
 
 int CMboInquiryTask::ShowResult() {

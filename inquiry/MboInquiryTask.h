@@ -10,7 +10,7 @@
 class CMboInquiryTask : public CSingleContractTask {
 public:
     int Start(ContractCriteria criteria, int* answeredLocally) override;
-    void TakeReply(QByteArrayView reply) override;
+    bool TakeReply(QByteArrayView reply) override;
     int ShowResult() override;
 
     int m_bHostOrder = 1; // 0: the reply was built from the local database

@@ -2,6 +2,7 @@
 
 #include "localdb/LocalDB.h"
 #include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -10,8 +11,7 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 
-#include <algorithm>
-#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -62,9 +62,10 @@ int CMbpInquiryTask::Start(ContractCriteria criteria, int* answeredLocally) {
     return 1;
 }
 
-void CMbpInquiryTask::TakeReply(QByteArrayView reply) {
-    m_Record = MbpReply{};
-    std::memcpy(&m_Record, reply.data(), std::min<size_t>(size_t(reply.size()), sizeof m_Record));
+bool CMbpInquiryTask::TakeReply(QByteArrayView reply) {
+    const std::optional<MbpReply> record = ReadMessage<MbpReply>(reply);
+    if (record) m_Record = *record;
+    return record.has_value();
 }
 
 int CMbpInquiryTask::ShowResult() {

@@ -13,7 +13,7 @@ public:
     CMbpInquiryTask() = default;
 
     int Start(ContractCriteria criteria, int* answeredLocally) override;
-    void TakeReply(QByteArrayView reply) override;
+    bool TakeReply(QByteArrayView reply) override;
     int ShowResult() override;
 
     // Which of the two market-by-price windows takes an answer when neither is free: the first

@@ -3,6 +3,7 @@
 #include "inquiry/InquiryRequests.h"
 #include "localdb/LocalDB.h"
 #include "protocol/FieldText.h"
+#include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -17,6 +18,7 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -132,11 +134,10 @@ int CMktInqTask::SendRequest() {
     return PostToHost(&request, sizeof request);
 }
 
-void CMktInqTask::TakeReply(QByteArrayView reply) {
-    if (!m_pReply) m_pReply = std::make_unique<MktInqRecord>();
-    *m_pReply = MktInqRecord{};
-    std::memcpy(m_pReply.get(), reply.data(),
-                std::min<size_t>(size_t(reply.size()), sizeof(MktInqRecord)));
+bool CMktInqTask::TakeReply(QByteArrayView reply) {
+    const std::optional<MktInqRecord> record = ReadMessage<MktInqRecord>(reply);
+    if (record) m_pReply = std::make_unique<MktInqRecord>(*record);
+    return record.has_value();
 }
 
 int CMktInqTask::ShowResult() {

@@ -50,7 +50,7 @@ public:
     CMktInqTask() = default;
 
     int Start(ContractCriteria criteria, int* answeredLocally) override;
-    void TakeReply(QByteArrayView reply) override;
+    bool TakeReply(QByteArrayView reply) override;
     int ShowResult() override;
 
     // A decimal text as a whole number of hundredths, exactly: "0.29" is 29. An empty text is

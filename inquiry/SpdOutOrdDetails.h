@@ -195,8 +195,8 @@ private:
     QByteArray m_Member, m_Branch, m_User, m_Account, m_AccountSent;
     bool m_bOwn = false;
     int m_nBuyCount = 0, m_nSellCount = 0;
-    int m_nBuyShown = 0, m_nSellShown = 0; // the counts as of the last read
-    int32_t m_nBuyTotal = 0, m_nSellTotal = 0;
+    int m_nBuyShown = 0, m_nSellShown = 0;     // the counts as of the last read
+    int64_t m_nBuyTotal = 0, m_nSellTotal = 0; // 64 bits: the host's quantities may pass 32
     bool m_bBuilding = false;
     bool m_bAwaitingReply = false;
     int16_t m_nExpectedReply = 0;

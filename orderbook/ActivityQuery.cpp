@@ -291,7 +291,7 @@ void CFOActivityQuery::RowFromReply(const ActivityReplyRecord& r, ActivityRow& r
     char type[3] = {r.activityType[0], r.activityType[1], '\0'};
 
     if (IsOrderActivity(type)) {
-        row.price = buy && price != 0 ? -price : price;
+        row.price = buy ? NegatedPrice(price) : price;
         row.priceType = r.terms1 & ReplyTerms::kMarketPrice    ? ActivityPriceType::kMarket
                         : r.terms1 & ReplyTerms::kAtTheOpening ? ActivityPriceType::kAtTheOpening
                                                                : ActivityPriceType::kLimit;
@@ -310,9 +310,9 @@ void CFOActivityQuery::RowFromReply(const ActivityReplyRecord& r, ActivityRow& r
         row.disclosedQuantity = FromWire(r.disclosedQuantity);
         row.minFillQuantity = FromWire(r.minFillQuantity);
         const int32_t trigger = FromWire(r.triggerPrice);
-        row.triggerPrice = buy ? -trigger : trigger;
+        row.triggerPrice = buy ? NegatedPrice(trigger) : trigger;
     } else if (IsTradeActivity(type)) {
-        row.price = buy ? -price : price;
+        row.price = buy ? NegatedPrice(price) : price;
         row.priceType = ActivityPriceType::kLimit;
     }
     row.tradeNumber = FromWire(r.tradeNumber);

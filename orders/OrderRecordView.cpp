@@ -93,7 +93,7 @@ void COrderRecordView::GetOpenCloseText(QString& out) {
 void COrderRecordView::GetPriceText(QString& out) {
     OrderTradeRecord& o = m_Record.order;
     const int decimals = Decimals();
-    if (o.iBuySell == 1) o.lPrice = -o.lPrice;
+    if (o.iBuySell == 1) o.lPrice = NegatedPrice(o.lPrice);
     if (o.cOrderType == RecordLetter::kAtTheOpening || o.lPrice == kAtTheOpeningPrice ||
         o.lPrice == INT_MAX) {
         out = Text(IDS_OT_ATO);
@@ -137,7 +137,7 @@ void COrderRecordView::GetTriggerPriceText(QString& out) {
     out.clear();
     if (o.lTriggerPrice == 0) return;
     const int decimals = Decimals();
-    if (o.iBuySell == 1) o.lTriggerPrice = -o.lTriggerPrice;
+    if (o.iBuySell == 1) o.lTriggerPrice = NegatedPrice(o.lTriggerPrice);
     QByteArray text;
     gHandler.FormatPriceInt(o.lTriggerPrice, text, decimals, m_Record.marketIndex);
     out = Latin(text);

@@ -58,6 +58,12 @@ template <class T> T ToWire(T value) {
     return FromWire(value);
 }
 
+// A price negated without overflow: buy prices travel and are stored negated. The most negative
+// price has no positive twin in 32 bits and becomes the largest.
+inline int32_t NegatedPrice(int32_t price) {
+    return price == INT32_MIN ? INT32_MAX : -price;
+}
+
 // A message of a fixed layout, copied from bytes long enough to hold it; none when shorter.
 template <class Message> std::optional<Message> ReadMessage(QByteArrayView bytes) {
     if (bytes.size() < qsizetype(sizeof(Message))) return std::nullopt;

@@ -407,7 +407,7 @@ TradeOutcome CHostTransaction::StoreTradeInGroup(const TradeMessage& m,
 
 bool CHostTransaction::BeginGroup() {
     if (!gLocalDB || m_group || gLocalDB->BeginTransactions(kSlot) != 0) return false;
-    m_group.emplace();
+    m_group.emplace(Group{});
     return true;
 }
 

@@ -54,7 +54,7 @@ CUploadProcessDlg::CUploadProcessDlg() {
     setObjectName(win::DialogItemName(kIdTemplate));
     setWindowTitle(QLatin1String(kCaption));
     setModal(false);
-    QFont font(QLatin1String(win::kDefaultGuiFace));
+    QFont font{QLatin1String(win::kDefaultGuiFace)};
     font.setPointSize(win::kDefaultGuiPointSize);
     setFont(font);
     for (int row = 0; row < kRows; ++row) {

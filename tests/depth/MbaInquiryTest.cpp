@@ -7,6 +7,7 @@
 #include "tests/platform/WinTestSupport.h"
 
 #include <bit>
+#include <limits>
 
 namespace {
 
@@ -222,6 +223,42 @@ TEST_F(MbaInquiryTest, CumulativeValueOfALargeLotIsExact) {
     // 100000 x 50000 overflows 32 bits; the value is 50.0000 x 5e9 = 2.5e11.
     ASSERT_EQ(Take(mbptest::Reply(Depth({{50000, 500000000}}, {}))), 0);
     EXPECT_EQ(table[0].buyValue, 250000000000.0);
+}
+
+TEST_F(MbaInquiryTest, ExtremeHostFiguresAreHeldOrRefusedNeverWrapped) {
+    constexpr int32_t kMax = INT32_MAX;
+    const double kHuge = 1e300;
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> message;
+        int taken;          // OnReply's answer
+        int32_t wap = 0;    // of buy level 1 when taken
+        int32_t impact = 0; // of buy level 2 when taken
+    };
+    const Case cases[] = {
+        // The largest price rounds up past the largest unit count: held to it.
+        {"price", mbptest::Reply(Depth({{10, kMax}, {10, kMax}}, {})), 0, kMax, 0},
+        // A best bid of one unit and the next level far away: an impact past 32 bits is held.
+        {"impact", mbptest::Reply(Depth({{10, 1}, {10, 100000000}}, {})), 0, 0, kMax},
+        // Quantities that add up past what a level shows, and values no cell can hold, refuse
+        // the message.
+        {"quantities", mbptest::Reply(Depth({{kMax, 441200000}, {kMax, 441100000}}, {})), -1},
+        {"cumulative value",
+         Cumulative(TransCode::AggregateStdCumValueReply, kToken, 1, 1, {{10, 1, kHuge, 1, 1}}, {}),
+         -1},
+        {"cumulative NaN",
+         Cumulative(TransCode::AggregateBuyBcast, kToken, 1, 1, {{10, 1, kNaN, 1, 1}}, {}), -1},
+        {"user value",
+         UserDefined(TransCode::AggregateUserCumValueReply, kToken, 1, {10, 1, -kHuge, 1, 1}), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Take(c.message), c.taken);
+        if (c.taken != 0) continue;
+        EXPECT_EQ(table[0].buyWap, c.wap);
+        EXPECT_EQ(table[1].buyImpact, c.impact);
+    }
 }
 
 TEST_F(MbaInquiryTest, OnlyMbpBroadcastTakesTheRecordOfTheKey) {

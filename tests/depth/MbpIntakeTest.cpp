@@ -169,6 +169,13 @@ TEST_F(MbpIntakeTest, SummaryCells) {
     EXPECT_EQ(Text(CMBP::kGridD, 0, 1), QStringLiteral("0.67"));
     EXPECT_EQ(Text(CMBP::kBuyGrid, 0, 1), QStringLiteral("***"));
     EXPECT_EQ(Text(CMBP::kBuyTotals, 0, 1), QStringLiteral("*                600"));
+
+    // A last price far from a reference of one unit: the change is held to what 32 bits hold.
+    Book far;
+    far.reference = 1;
+    far.last = INT32_MAX;
+    ASSERT_EQ(Deliver(Reply(far)), 1);
+    EXPECT_EQ(Text(CMBP::kGridD, 0, 1), QStringLiteral("21474836.47"));
 }
 
 TEST_F(MbpIntakeTest, CarryingCostOfFuturesOnly) {

@@ -5,6 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "inquiry/MbpInquiryTask.h"
+#include "inquiry/MktInqTask.h"
 #include "localdb/SpreadContractRecords.h"
 #include "marketwatch/MarketWatch.h"
 #include "platform/win/VirtualKeys.h"
@@ -62,13 +63,14 @@ protected:
         for (const auto& [field, text] : fields)
             w.Field(field)->setText(QString::fromLatin1(text));
     }
-    static void Reply(W& w, int16_t code, int16_t error) {
+    // A reply of `length` bytes (at most those of a market-by-price reply).
+    static void Reply(W& w, int16_t code, int16_t error, int length = int(sizeof(MbpReply))) {
         MbpReply reply{};
         reply.header.transCode = code;
         reply.header.errorCode = error;
-        reply.header.length = int16_t(sizeof reply);
+        reply.header.length = int16_t(length);
         if (error) std::memcpy(reinterpret_cast<char*>(&reply) + 54, "Bad contract. Retry", 19);
-        gHandler.PostDataMessage(&w, Msg::HostMessage, kMarketCD, &reply, int(sizeof reply));
+        gHandler.PostDataMessage(&w, Msg::HostMessage, kMarketCD, &reply, length);
         Deliver();
     }
 };
@@ -330,6 +332,39 @@ TEST_F(ComInquiryWndTest, AReplyReachesTheResultOrShowsTheRejection) {
     Reply(*window, TransCode::MarketByPriceReply, 16);
     EXPECT_EQ(window->StatusText(), "Bad contract.");
     EXPECT_EQ(result->answers.size(), 1u);
+}
+
+TEST_F(ComInquiryWndTest, AReplyShorterThanItsRecordIsRefused) {
+    RequestRecorder host;
+    auto mbp = OpenWindow<MbpView>(true, kWndMBP);
+    auto inquiry = OpenWindow<MktInqView>(true);
+    struct Case {
+        int kind;
+        int16_t code;
+        int length; // the record's
+        RecordingView* result;
+    } cases[] = {
+        {W::kMarketByPrice, TransCode::MarketByPriceReply, int(sizeof(MbpReply)), mbp.get()},
+        {W::kMarketInquiry, TransCode::MarketInquiryReply, int(sizeof(MktInqRecord)),
+         inquiry.get()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto window = Open(c.kind);
+        for (int length : {c.length - 1, c.length}) {
+            Type(*window, {{2, "USDINR"}, {4, "29JAN2024"}});
+            ASSERT_EQ(window->Submit(), 1);
+            Deliver();
+            Reply(*window, c.code, 0, length);
+            if (length < c.length) {
+                EXPECT_EQ(window->StatusText(), "Invalid reply from host: shorter than its record");
+            }
+        }
+        // The short one is never shown; the whole one is.
+        EXPECT_EQ(c.result->answers.size(), 1u);
+        EXPECT_EQ(c.result->answers[0].data.size(), c.length);
+    }
+    EXPECT_EQ(host.requests.size(), 4u);
 }
 
 namespace {

@@ -373,6 +373,13 @@ TEST_F(SpdOutOrdDetailsTest, TheHostInquiryAndItsPackets) {
     Post(*w, Msg::HostMessage, kMarketCD, refusal.constData(), int(refusal.size()));
     EXPECT_EQ(w->StatusLine(), "No such user");
     EXPECT_EQ(w->LabelText(W::kTotalBuy), "");
+
+    // Quantities whose total passes 32 bits add up without wrapping.
+    EXPECT_EQ(w->Submit(), 1);
+    const QByteArray large = Reply(
+        {{8, 1, 906, -500000, INT32_MAX, "M0001"}, {8, 1, 907, -500000, INT32_MAX, "M0001"}}, 1);
+    Post(*w, Msg::HostMessage, kMarketCD, large.constData(), int(large.size()));
+    EXPECT_EQ(w->LabelText(W::kTotalBuy), "4294967294");
 }
 
 TEST_F(SpdOutOrdDetailsTest, AnInquiryThatCannotBePostedLeavesTheWindowUsable) {

@@ -440,6 +440,18 @@ TEST_F(ActivityQueryTest, RepliesDecodeIntoRows) {
         EXPECT_EQ(QByteArray(row.continuationKey, 8), "KEY00001");
         EXPECT_EQ(QByteArray(row.activityType), QByteArray(c.type));
     }
+    // The most negative buy price has no positive twin in 32 bits: it shows as the largest.
+    for (const char* type : {"OM", "B "}) {
+        ActivityReplyRecord r = ReplyRecord(1000009, type, 1, INT32_MIN);
+        r.triggerPrice = ToWire(int32_t(INT32_MIN));
+        CFOActivityQuery q;
+        ASSERT_EQ(q.Start(Criteria()), CActivityQuery::kStarted);
+        ASSERT_EQ(q.OnReply(Reply({r})), 0);
+        EXPECT_EQ(q.m_Rows[0].price, INT32_MAX) << type;
+        if (type[0] == 'O') {
+            EXPECT_EQ(q.m_Rows[0].triggerPrice, INT32_MAX);
+        }
+    }
 }
 
 TEST_F(ActivityQueryTest, RejectedAndOversizedRepliesKeepThePage) {

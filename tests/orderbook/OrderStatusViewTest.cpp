@@ -48,6 +48,7 @@ TEST_F(OrderStatusViewTest, PriceTexts) {
         {1, -5, '1', "ATO"},
         {2, 0, '2', "Market"},
         {2, 0, '0', "0.0000"},
+        {1, INT32_MIN, '0', "ATO"}, // no positive twin in 32 bits: the largest price
     };
     for (const auto& c : cases) {
         COrdStatusRecordView& v = View([&](OrderTradeRecord& o) {
@@ -63,6 +64,9 @@ TEST_F(OrderStatusViewTest, PriceTexts) {
     EXPECT_EQ(Of(&COrderRecordView::GetTriggerPriceText, v).trimmed(), QStringLiteral("74.5000"));
     View([](OrderTradeRecord& o) { o.lTriggerPrice = 0; });
     EXPECT_EQ(Of(&COrderRecordView::GetTriggerPriceText, view), QString());
+    View([](OrderTradeRecord& o) { o.lTriggerPrice = INT32_MIN; });
+    EXPECT_EQ(Of(&COrderRecordView::GetTriggerPriceText, view).trimmed(),
+              QStringLiteral("214.7484"));
 }
 
 TEST_F(OrderStatusViewTest, TermsDurationQuantityAndTypeTexts) {
