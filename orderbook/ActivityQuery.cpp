@@ -442,7 +442,7 @@ void CFOActivityQuery::RowFromRecord(const OrderTradeRecord& r, ActivityRow& row
                                 r.cOrderType == ActivityPriceType::kMarket
                             ? r.cOrderType
                             : ActivityPriceType::kLimit;
-        row.price = buy && r.lPrice != 0 ? -r.lPrice : r.lPrice;
+        row.price = buy ? NegatedPrice(r.lPrice) : r.lPrice;
         switch (r.cDuration) {
         case RecordLetter::kImmediateOrCancel:
             row.terms = ActivityTerms::kImmediateOrCancel;
@@ -462,7 +462,7 @@ void CFOActivityQuery::RowFromRecord(const OrderTradeRecord& r, ActivityRow& row
         if (r.lMinFillQty != 0)
             row.terms = (row.terms & ~ActivityTerms::kAllOrNone) | ActivityTerms::kMinimumFill;
         row.minFillQuantity = r.lMinFillQty;
-        row.triggerPrice = buy ? -r.lTriggerPrice : r.lTriggerPrice;
+        row.triggerPrice = buy ? NegatedPrice(r.lTriggerPrice) : r.lTriggerPrice;
     } else if (IsTradeRecord(r.iOrderTradeStatus)) {
         row.quantity = r.lFillQty;
         row.price = r.lFillPrice;

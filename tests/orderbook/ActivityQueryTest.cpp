@@ -258,6 +258,18 @@ TEST_F(ActivityQueryTest, StoredOrderLettersBecomeRowTerms) {
     }
 }
 
+TEST_F(ActivityQueryTest, TheMostNegativeStoredBuyPriceShowsAsTheLargest) {
+    OrderTradeRecord r = Order(1);
+    r.lPrice = INT32_MIN;
+    r.lTriggerPrice = INT32_MIN;
+    StoreAll({r});
+    CFOActivityQuery q;
+    ASSERT_EQ(q.Start(Criteria()), CActivityQuery::kStarted);
+    ASSERT_EQ(q.m_nRowCount, 1);
+    EXPECT_EQ(q.m_Rows[0].price, INT32_MAX);
+    EXPECT_EQ(q.m_Rows[0].triggerPrice, INT32_MAX);
+}
+
 TEST_F(ActivityQueryTest, StartRefusesUnknownContractsAndLowTokens) {
     CFOActivityQuery unknown;
     EXPECT_EQ(unknown.Start(Criteria("ALL", "ALL", "JPYINR")), CActivityQuery::kContractUnknown);
