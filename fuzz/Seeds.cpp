@@ -118,16 +118,23 @@ void ReplySeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
 // Each scenario reply a window or engine of window_replies reads, to each of them, with its
 // header in local order as the relay hands it on.
 void WindowReplySeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
-    for (const Scenario& s : scenarios)
+    const auto add = [&](const SimAnswer& answer) {
+        for (const SimMessage& m : answer.replies) {
+            if (m.bytes.size() < qsizetype(sizeof(MessageHeader))) continue;
+            QByteArray local = m.bytes;
+            auto* header = reinterpret_cast<MessageHeader*>(local.data());
+            gHandler.SwapMessageHeader(header);
+            for (const window_replies::Route& r : window_replies::RoutesOf(header->transCode))
+                corpus.Add(QByteArray(1, char(window_replies::FirstByte(r))) + local);
+        }
+    };
+    for (const Scenario& s : scenarios) {
         for (const SimAnswer& answer : s.answers)
-            for (const SimMessage& m : answer.replies) {
-                if (m.bytes.size() < qsizetype(sizeof(MessageHeader))) continue;
-                QByteArray local = m.bytes;
-                auto* header = reinterpret_cast<MessageHeader*>(local.data());
-                gHandler.SwapMessageHeader(header);
-                for (const window_replies::Route& r : window_replies::RoutesOf(header->transCode))
-                    corpus.Add(QByteArray(1, char(window_replies::FirstByte(r))) + local);
-            }
+            add(answer);
+        for (const QList<SimChosen>& chosen : s.chosen)
+            for (const SimChosen& c : chosen)
+                add(c.answer);
+    }
 }
 
 QByteArray Built(const SimDatagram& datagram) {

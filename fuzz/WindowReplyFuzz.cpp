@@ -184,7 +184,7 @@ private:
     }
 
     // A control user's previous trades from the host, the reply of the market given.
-    static void PreviousTrades(QByteArrayView m, int market) {
+    void PreviousTrades(QByteArrayView m, int market) {
         SetUser(kUserControl0);
         auto w = OpenWindow<CPreviousTradesInq>(false);
         w->resize(1024, 155);
@@ -198,6 +198,7 @@ private:
             w->Field(field)->setText(QString::fromLatin1(text));
         w->Submit();
         Deliver();
+        Expect(!m_recorder->requests.empty(), "the previous trades inquiry was not sent");
         Post(*w, m, market);
     }
 
