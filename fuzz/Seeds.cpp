@@ -1,9 +1,11 @@
-// fuzz_seeds <folder>: writes the seed corpora of the harnesses into <folder>/replies and
-// <folder>/broadcast, in the harnesses' input form (FuzzSupport.h), from the real message
-// layouts: the simulator's scenarios (replies, packed replies, the message-area download,
-// broadcast datagrams), the order and trade confirmations the tests build, and one message of
-// each code the routing tables send to the windows the harnesses drive.
+// fuzz_seeds <folder>: writes the seed corpora of the harnesses into <folder>/replies,
+// <folder>/window_replies and <folder>/broadcast, in the harnesses' input form (FuzzSupport.h,
+// WindowReplyInput.h), from the real message layouts: the simulator's scenarios (replies, packed
+// replies, the message-area download, broadcast datagrams), the order and trade confirmations the
+// tests build, and one message of each code the routing tables send to the windows the harnesses
+// drive.
 
+#include "fuzz/WindowReplyInput.h"
 #include "services/GlobalHandler.h"
 #include "shell/RoutingTable.h"
 #include "tests/comm/FeedSupport.h"
@@ -113,6 +115,28 @@ void ReplySeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
     }
 }
 
+// Each scenario reply a window or engine of window_replies reads, to each of them, with its
+// header in local order as the relay hands it on.
+void WindowReplySeeds(const QList<Scenario>& scenarios, Corpus& corpus) {
+    const auto add = [&](const SimAnswer& answer) {
+        for (const SimMessage& m : answer.replies) {
+            if (m.bytes.size() < qsizetype(sizeof(MessageHeader))) continue;
+            QByteArray local = m.bytes;
+            auto* header = reinterpret_cast<MessageHeader*>(local.data());
+            gHandler.SwapMessageHeader(header);
+            for (const window_replies::Route& r : window_replies::RoutesOf(header->transCode))
+                corpus.Add(QByteArray(1, char(window_replies::FirstByte(r))) + local);
+        }
+    };
+    for (const Scenario& s : scenarios) {
+        for (const SimAnswer& answer : s.answers)
+            add(answer);
+        for (const QList<SimChosen>& chosen : s.chosen)
+            for (const SimChosen& c : chosen)
+                add(c.answer);
+    }
+}
+
 QByteArray Built(const SimDatagram& datagram) {
     QByteArray records;
     for (const SimRecord& r : datagram.records)
@@ -168,9 +192,12 @@ int main(int argc, char** argv) {
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     Corpus replies(out + QStringLiteral("/replies"));
+    Corpus windowReplies(out + QStringLiteral("/window_replies"));
     Corpus broadcast(out + QStringLiteral("/broadcast"));
     ReplySeeds(scenarios, replies);
+    WindowReplySeeds(scenarios, windowReplies);
     BroadcastSeeds(scenarios, broadcast);
-    std::printf("%d reply seeds, %d broadcast seeds\n", replies.Count(), broadcast.Count());
+    std::printf("%d reply seeds, %d window reply seeds, %d broadcast seeds\n", replies.Count(),
+                windowReplies.Count(), broadcast.Count());
     return 0;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # fuzz.sh [<harness> [<seconds> [libFuzzer options...]]]: builds the fuzz harnesses of fuzz/ with
 # clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) into build/fuzz, writes their
-# seed corpora into build/fuzz/seeds/, and runs one harness (replies, broadcast or theme_frames;
-# each in turn when none is named) for the given time (default 300 s) on one job. Crashes and
-# their inputs are left in build/fuzz/findings/<harness>/. Needs the Debian packages clang and libclang-rt-14-dev.
+# seed corpora into build/fuzz/seeds/, and runs one harness (replies, window_replies, broadcast or
+# theme_frames; each in turn when none is named) for the given time (default 300 s) on one job.
+# Crashes and their inputs are left in build/fuzz/findings/<harness>/. Needs the Debian packages
+# clang and libclang-rt-14-dev.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build/fuzz"
@@ -19,10 +20,10 @@ if command -v ccache >/dev/null; then
   args+=("-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher")
 fi
 cmake "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "${ZOVA_JOBS:-$(nproc)}" --target fuzz_replies fuzz_broadcast fuzz_theme_frames fuzz_seeds
+cmake --build "$dir" --parallel "${ZOVA_JOBS:-$(nproc)}" --target fuzz_replies fuzz_window_replies fuzz_broadcast fuzz_theme_frames fuzz_seeds
 "$dir/fuzz/fuzz_seeds" "$dir/seeds"
 
-harnesses=(replies broadcast theme_frames)
+harnesses=(replies window_replies broadcast theme_frames)
 [[ $# -gt 0 ]] && { harnesses=("$1"); shift; }
 seconds=${1:-300}
 [[ $# -gt 0 ]] && shift
