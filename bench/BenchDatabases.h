@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -36,6 +37,14 @@ public:
             thread_local DbThreadTasks tasks;
             return &tasks;
         });
+        // A stage kept until the process ends leaves no folder behind either (the list is made
+        // first, so that it outlives the removal at exit).
+        Folders() << m_dir.path();
+        static const int removal = std::atexit([] {
+            for (const QString& folder : Folders())
+                QDir(folder).removeRecursively();
+        });
+        (void)removal;
         if (!gLocalDB) gLocalDB = new CLocalDB; // an application object may have made it
         if (gLocalDB->InitTransactionFileService(root.toLocal8Bit().constData()) != 0 ||
             gLocalDB->OpenDatabase("", "", 0, DbFiles::kCommonDbName, "s", "bench", "", -1,
@@ -45,6 +54,10 @@ public:
     }
 
 private:
+    static QStringList& Folders() {
+        static QStringList folders;
+        return folders;
+    }
     QTemporaryDir m_dir;
 };
 

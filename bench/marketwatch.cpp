@@ -14,6 +14,7 @@
 #include "marketwatch/MktWatchDBHandler.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
+#include "platform/registry/Registry.h"
 #include "services/DataPaths.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
@@ -68,6 +69,10 @@ struct Stage {
         for (int file : {6, 40, 5, 38, 39})
             gLocalDB->InitializeDbFile(file, 1, kMarketCD, 1, -1);
     }
+
+    // The settings written now, while their folder is there: at the process's end nothing is
+    // left to write into it after it has gone.
+    ~Stage() { zreg::RegFlushKey(zreg::HKEY_CURRENT_USER); }
 
     QTemporaryDir registry;
     BenchDatabases databases;

@@ -79,6 +79,8 @@ struct Sandbox {
         // On disk before a started program reads it.
         if (zreg::RegFlushKey(zreg::HKEY_CURRENT_USER) != 0) std::abort();
     }
+    // What changed since, written while the folder is there.
+    ~Sandbox() { zreg::RegFlushKey(zreg::HKEY_CURRENT_USER); }
 };
 
 // Gives a start a single-instance lock of its own.
