@@ -1,8 +1,8 @@
 #pragma once
 
-// The request tests' database with what the offline spread orders also look up: contracts by
-// token, the spread combinations (each criteria asked for kept) and the client records, found
-// by the start of their account.
+// The request tests' database with what the offline spread orders also look up: the spread
+// combinations (each criteria asked for kept) and the client records, found by the start of
+// their account.
 
 #include "localdb/ClientRecords.h"
 #include "localdb/SpreadContractRecords.h"
@@ -13,14 +13,6 @@
 
 class SpreadRequestDB : public RequestDB {
 public:
-    int16_t GetSecRecordByToken(int32_t token, ContractRecord* out) override {
-        for (const ContractRecord& rec : contracts)
-            if (rec.token == token) {
-                *out = rec;
-                return 0;
-            }
-        return -2;
-    }
     int16_t ReadSpdContractsBySymbol(SpdContractCriteria criteria,
                                      std::vector<SpdContractRecord>& list) override {
         criteriaSeen.push_back(criteria);

@@ -51,6 +51,14 @@ public:
             }
         return -2;
     }
+    int16_t GetSecRecordByToken(int32_t token, ContractRecord* out) override {
+        for (const ContractRecord& rec : contracts)
+            if (rec.token == token) {
+                *out = rec;
+                return 0;
+            }
+        return -2;
+    }
     int16_t GetParticpantInfo(ParticipantKey key, ParticipantRecord* out) override {
         const auto it = participants.find(
             std::string(FieldText(key.participantId).data(), FieldText(key.participantId).size()));

@@ -28,14 +28,6 @@ constexpr int32_t kJan = 1454077800, kFeb = 1456756200;
 
 class SpreadDB : public RequestDB {
 public:
-    int16_t GetSecRecordByToken(int32_t token, ContractRecord* out) override {
-        for (const ContractRecord& rec : contracts)
-            if (rec.token == token) {
-                *out = rec;
-                return 0;
-            }
-        return -2;
-    }
     // The request numbers the host transaction object reserves.
     int16_t StoreUniqueSeqNo(int32_t, int16_t) override { return 0; }
     // The trader's spread-leg limits: one contract's, by its symbol.
