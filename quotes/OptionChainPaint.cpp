@@ -37,7 +37,9 @@ void BidOffer(CGGrid& grid, int row, int priceColumn, int quantityColumn, double
         Quantity(grid, row, quantityColumn, quantity);
         return;
     }
-    const auto units = [](double rupees) { return (long long)(rupees * kUnitsPerRupee); };
+    // Rounded, not cut: 1.11 x 1e7 is 11099999.99..., and a cut would take the price a
+    // broadcast repeats for a move from what the cell shows.
+    const auto units = [](double rupees) { return std::llround(rupees * kUnitsPerRupee); };
     const int comparison = Compare(units(price), units(CellValue(grid, row, priceColumn)));
     const int pair = PairOf(comparison, !offer);
     grid.SetItemColorPair(row, priceColumn, pair);

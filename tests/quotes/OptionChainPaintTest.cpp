@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -133,4 +134,40 @@ TEST_F(OptionChainPaintTest, PaintTable) {
             EXPECT_EQ(grid->HasItemHighlight(kRow, cell.column), cell.mark ? 1 : 0) << c.what;
         }
     }
+}
+
+// A broadcast repeating the price a bid or offer cell shows is no move, at every price level:
+// the cell holds what the row was filled with, the broadcast brings the same units of 1e-7.
+TEST_F(OptionChainPaintTest, ARepeatedPriceIsNoMoveAtAnyLevel) {
+    using namespace ChainPaint;
+    const auto repeatMoves = [this](int32_t units, bool offer) {
+        const int price = offer ? C.offerPrice : C.bidPrice;
+        const int quantity = offer ? C.offerQuantity : C.bidQuantity;
+        const double rupees = units * 1e-7;
+        grid->SetItemDouble(kRow, price, rupees, 0, 4);
+        grid->SetItemLong(kRow, quantity, 10, 0);
+        grid->SetItemColorPair(kRow, price, 3);
+        BidOffer(*grid, kRow, price, quantity, rupees, 10, offer, 4);
+        return Pair(price) != kPlainPair || Pair(quantity) != kPlainPair ||
+               grid->HasItemHighlight(kRow, price) != 0;
+    };
+    // Levels seen painted as a fall (bid) and a rise (offer), and levels that never were.
+    const struct {
+        int32_t units;
+        const char* shown;
+    } levels[] = {
+        {11100000, "1.1100"}, {40700000, "4.0700"},   {111000, "0.0111"},
+        {81400000, "8.1400"}, {832500000, "83.2500"}, {12000, "0.0012"},
+    };
+    for (const auto& level : levels)
+        for (const bool offer : {false, true}) {
+            EXPECT_FALSE(repeatMoves(level.units, offer))
+                << level.shown << (offer ? " offer" : " bid");
+            EXPECT_EQ(grid->GetItemText(kRow, offer ? C.offerPrice : C.bidPrice), level.shown);
+        }
+    // Every four-decimal premium up to 10.0000.
+    std::vector<int32_t> moved;
+    for (int32_t units = 1000; units <= 100000000; units += 1000)
+        if (repeatMoves(units, false)) moved.push_back(units);
+    ASSERT_TRUE(moved.empty()) << moved.size() << " levels, the first at " << moved.front();
 }
