@@ -15,6 +15,7 @@
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
+#include "services/PriceMove.h"
 #include "shell/AppData.h"
 
 #include <algorithm>
@@ -351,12 +352,15 @@ void CMarketWatch::ApplyPicture(int row, const void* picture, const void* varian
         SetPriceCell(row, Col::LowPrice, p.low, false, false);
     }
     if (v.steps & kChanges) {
+        // Before the first trade, or without a close, there is no move, whatever the
+        // subscription window made of it.
+        const PriceMove move = PriceMoveOf(p.ltp, p.close);
         if (v.percentFromEntry) {
-            if (entry) UpdatePercentChange(row, entry->percentChange, true);
-        } else if (p.ltp != 0 && p.close != 0) {
-            UpdatePercentChange(row, (double(p.ltp) - p.close) / p.close * 100, false);
+            if (entry) UpdatePercentChange(row, move.priced ? entry->percentChange : 0, true);
+        } else {
+            UpdatePercentChange(row, move.percent, false);
         }
-        UpdatePriceChange(row, int64_t(p.ltp) - p.close);
+        UpdatePriceChange(row, move.change);
     }
     if ((v.steps & kGreeks) && p.token >= kFirstDerivativeToken && entry)
         UpdateGreeks(row, *entry, nullptr);
@@ -585,11 +589,9 @@ void CMarketWatch::FillRowFromSnapshot(std::span<const uint8_t> m, int local) {
             grid.SetItemDouble(row, Col::HighPrice, picture.highPrice * kPriceUnit, 0, -1);
             grid.SetItemDouble(row, Col::LowPrice, picture.lowPrice * kPriceUnit, 0, -1);
             if (picture.closingPrice > 0) {
-                const double change = ltp < 1 ? 0.0 : double(ltp) - picture.closingPrice;
-                grid.SetItemDouble(row, Col::PercentChange, change / picture.closingPrice * 100, 0,
-                                   kChangeDecimals);
-                grid.SetItemDouble(row, Col::PriceChange,
-                                   (double(ltp) - picture.closingPrice) * kPriceUnit, 0, -1);
+                const PriceMove move = PriceMoveOf(ltp, picture.closingPrice);
+                grid.SetItemDouble(row, Col::PercentChange, move.percent, 0, kChangeDecimals);
+                grid.SetItemDouble(row, Col::PriceChange, double(move.change) * kPriceUnit, 0, -1);
             }
             if (token >= kFirstDerivativeToken)
                 grid.SetItemLong(row, Col::ContractOi, wire32(Q::kOpenInterest), 0);

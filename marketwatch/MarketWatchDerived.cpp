@@ -15,6 +15,7 @@
 #include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
 #include "services/PooledMessage.h"
+#include "services/PriceMove.h"
 #include "shell/AppData.h"
 
 #include <array>
@@ -226,11 +227,9 @@ void CMarketWatch::ApplyIndexValue(const uint8_t* m, int32_t token,
             }
             SetPriceIfChanged(row, Col::Ltp, rounded(current / divisor), false);
             grid.SetItemText(row, Col::UpdateIndicator, QString(), 0);
-            const int32_t close = Local32(m + Index::kClose);
-            const double change = (double(current) - close) / divisor;
-            SetPriceIfChanged(row, Col::PriceChange, rounded(change), false);
-            SetPriceIfChanged(row, Col::PercentChange,
-                              close == 0 ? 0.0 : rounded(change * 100 / (close / divisor)), false);
+            const PriceMove move = PriceMoveOf(current, Local32(m + Index::kClose));
+            SetPriceIfChanged(row, Col::PriceChange, rounded(double(move.change) / divisor), false);
+            SetPriceIfChanged(row, Col::PercentChange, rounded(move.percent), false);
             if (first && first->token == token && first->ltpYield > 0)
                 grid.SetItemText(row, Col::LtpYield, FixedText(first->ltpYield, 4), 1);
         }

@@ -19,6 +19,7 @@
 #include "services/GlobalHandlerCodes.h"
 #include "services/HostSendTarget.h"
 #include "services/Messages.h"
+#include "services/PriceMove.h"
 #include "shell/AppData.h"
 
 #include <cmath>
@@ -599,11 +600,9 @@ void CMarketWatch::FillAssetRow(int row, const AssetRecord& asset) {
     grid.SetItemDouble(row, Col::BuyPrice, asset.bidPrice * kPriceUnit, 0, -1);
     grid.SetItemDouble(row, Col::SellPrice, asset.askPrice * kPriceUnit, 0, -1);
     grid.SetItemDouble(row, Col::Ltp, asset.dealPrice * kPriceUnit, 0, -1);
-    const double change = (double(asset.dealPrice) - asset.closePrice) * kPriceUnit;
-    grid.SetItemDouble(row, Col::PriceChange, change, 0, -1);
-    grid.SetItemDouble(row, Col::PercentChange,
-                       asset.closePrice == 0 ? 0.0 : change * 100 / (asset.closePrice * kPriceUnit),
-                       0, kChangeDecimals);
+    const PriceMove move = PriceMoveOf(asset.dealPrice, asset.closePrice);
+    grid.SetItemDouble(row, Col::PriceChange, double(move.change) * kPriceUnit, 0, -1);
+    grid.SetItemDouble(row, Col::PercentChange, move.percent, 0, kChangeDecimals);
     grid.SetItemText(row, Col::UpdateIndicator, QStringLiteral("?"), 0);
     const int yields = asset.couponRate > 0 ? 1 : 0;
     if (yields)

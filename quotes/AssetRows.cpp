@@ -4,6 +4,7 @@
 #include "protocol/FieldText.h"
 #include "protocol/Wire.h"
 #include "services/GlobalHandler.h"
+#include "services/PriceMove.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,8 +116,9 @@ CAssetRows::Taken CAssetRows::TakeAssetValue(uint8_t* m, int length, int32_t clo
     row.spot = spot / multiplier;
     row.token = token;
     TakeName(row);
-    row.change = (double(spot) - double(close)) / multiplier;
-    row.percent = close != 0 ? row.change * 100 / (close / multiplier) : 0;
+    const PriceMove move = PriceMoveOf(spot, close);
+    row.change = double(move.change) / multiplier;
+    row.percent = move.percent;
     row.change = Rounded(row.change, row.decimals);
     row.percent = Rounded(row.percent, row.decimals);
 

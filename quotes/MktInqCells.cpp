@@ -9,6 +9,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
+#include "services/PriceMove.h"
 #include "shell/AppData.h"
 
 #include <QtEndian>
@@ -183,10 +184,8 @@ void CMktInqCells::Take(MktInqRecord r) {
     char corpAction[9] = "        ";
     gLocalDB->GetCorpActionText(token, corpAction);
 
-    const double change = r.closingPrice == 0
-                              ? 0
-                              : std::fabs(double(r.lastTradedPrice) - double(r.closingPrice)) /
-                                    double(r.closingPrice);
+    // The size of the move alone: "Chg.Ind" tells its direction.
+    const double changePercent = std::fabs(PriceMoveOf(r.lastTradedPrice, r.closingPrice).percent);
 
     const int32_t openingOi = r.values[0], closingOi = r.values[1], currentOi = r.values[2];
     const double oiChange =
@@ -286,7 +285,7 @@ void CMktInqCells::Take(MktInqRecord r) {
     cell(2, 11) = Price(r.lastTradedPrice);
     cell(3, 1) = Count(r.volumeTradedToday);
     cell(3, 3) = r.netChangeIndicator ? QString(QLatin1Char(r.netChangeIndicator)) : QString();
-    cell(3, 5) = QString::asprintf("%.2f", change * 100);
+    cell(3, 5) = QString::asprintf("%.2f", changePercent);
     cell(3, 7) = closingOi == kNone ? QString() : Count(closingOi);
     cell(3, 9) = openingOi == kNone ? QString() : Count(openingOi);
     cell(3, 11) = Count(currentOi);

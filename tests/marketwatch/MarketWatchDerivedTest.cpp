@@ -41,6 +41,29 @@ protected:
         gApp.m_PriceYieldMap.clear();
         MarketWatchLiveTest::TearDown();
     }
+
+    // 7213 as message 1625: token, buy, sell, current value, asset name, previous close.
+    static QByteArray IndexValue(int16_t error, int32_t token, int32_t current,
+                                 int32_t close = 800000000) {
+        Message m(TransCode::AssetValueBcast, 76);
+        m.L16(12, error);
+        m.L32(40, token);
+        m.L32(44, 819000000);
+        m.L32(48, 821000000);
+        m.L32(52, current);
+        std::memcpy(m.bytes.data() + 66, "USDCUR", 6);
+        m.L32(72, close);
+        return m.bytes;
+    }
+    static void PostIndex(CMarketWatch* watch, const QByteArray& m) {
+        auto* delivery = new BcastDelivery;
+        SubscriptionEntry entry = Entry(kUnderlying);
+        entry.ltpYield = 7.25;
+        delivery->entries = std::make_unique<std::vector<SubscriptionEntry>>(1, entry);
+        watch->OnIndexValue(reinterpret_cast<win::WPARAM>(delivery),
+                            reinterpret_cast<win::LPARAM>(
+                                gHandler.CopyToMessageBuffer(m.constData(), int(m.size()))));
+    }
 };
 
 } // namespace
@@ -115,31 +138,10 @@ TEST_F(MarketWatchDerivedTest, IndexValuesDriveAssetRowsAndTheContractsOnThem) {
     ASSERT_NE(watch, nullptr);
     ASSERT_EQ(watch->AddAssetRow(1, kUnderlying), 1);
     ClearMarks(watch);
-    // 7213 as message 1625: token, buy, sell, current value, asset name, previous close.
-    const auto index = [](int16_t error, int32_t token, int32_t current) {
-        Message m(TransCode::AssetValueBcast, 76);
-        m.L16(12, error);
-        m.L32(40, token);
-        m.L32(44, 819000000);
-        m.L32(48, 821000000);
-        m.L32(52, current);
-        std::memcpy(m.bytes.data() + 66, "USDCUR", 6);
-        m.L32(72, 800000000);
-        return m.bytes;
-    };
-    const auto post = [&](const QByteArray& m) {
-        auto* delivery = new BcastDelivery;
-        SubscriptionEntry entry = Entry(kUnderlying);
-        entry.ltpYield = 7.25;
-        delivery->entries = std::make_unique<std::vector<SubscriptionEntry>>(1, entry);
-        watch->OnIndexValue(reinterpret_cast<win::WPARAM>(delivery),
-                            reinterpret_cast<win::LPARAM>(
-                                gHandler.CopyToMessageBuffer(m.constData(), int(m.size()))));
-    };
-    post(index(1, kUnderlying, 749000000));
-    post(index(0, 1200, 749000000));
+    PostIndex(watch, IndexValue(1, kUnderlying, 749000000));
+    PostIndex(watch, IndexValue(0, 1200, 749000000));
     ExpectCells(watch, 0, {{MoneyIndicator, ""}}, "an error code or a token above 1000");
-    post(index(0, kUnderlying, 749000000));
+    PostIndex(watch, IndexValue(0, kUnderlying, 749000000));
     ExpectCells(watch, 0, {{MoneyIndicator, "ITM", 0, true}}, "the put on the index");
     ExpectCells(watch, 1,
                 {{BuyPrice, "81.9000", 0, true},
@@ -149,4 +151,18 @@ TEST_F(MarketWatchDerivedTest, IndexValuesDriveAssetRowsAndTheContractsOnThem) {
                  {PercentChange, "-6.3750", 1, true},
                  {LtpYield, "7.2500", -1, true}},
                 "the asset row");
+}
+
+// An index without a previous close has not moved: the asset row shows no change and no
+// percent, filled from the stored asset or from the index's value.
+TEST_F(MarketWatchDerivedTest, AnIndexWithoutACloseShowsNoChange) {
+    CMarketWatch* watch = OpenWatch();
+    ASSERT_NE(watch, nullptr);
+    ASSERT_EQ(watch->AddAssetRow(0, kUnderlying), 1);
+    ExpectCells(watch, 0, {{Ltp, "82.0000"}, {PriceChange, "0.0000"}, {PercentChange, "0.00"}},
+                "the stored asset");
+    ClearMarks(watch);
+    PostIndex(watch, IndexValue(0, kUnderlying, 749000000, 0));
+    ExpectCells(watch, 0, {{Ltp, "74.9000", 1, true}, {PriceChange, "0.0000"}},
+                "the index's value");
 }

@@ -327,3 +327,37 @@ TEST_F(MarketWatchLiveTest, AContractAddedAgainShowsItsStoredSnapshot) {
                  {CostOfCarry, "5.25"}},
                 "stored snapshot");
 }
+
+// No trade, no change: before the first trade, or without a previous close, a row shows neither
+// a change nor a percent, whichever broadcast or stored picture fills it.
+TEST_F(MarketWatchLiveTest, NoTradeNoChange) {
+    MktInfoRecord stored{};
+    stored.token = kFuture2;
+    stored.bookType = 1;
+    stored.closingPrice = 832500000;
+    ASSERT_EQ(gLocalDB->UpdateMktInfo(kFuture2, MktInfoBook::Key(1), &stored, 1), 0);
+    CMarketWatch* watch = WatchWith({kFuture, kFuture2});
+    ASSERT_NE(watch, nullptr);
+    ExpectCells(watch, 1, {{Ltp, "0.0000"}, {PercentChange, "0.00"}, {PriceChange, "0.0000"}},
+                "a stored picture without a trade");
+
+    // The subscription window's percent of a last price of 0 is -100.
+    const Picture noTrade{kFuture, 1, 10, 832000000, 10, 833000000, 0, 0, 0, 832500000};
+    Picture noClose = noTrade;
+    noClose.ltp = 832500000;
+    noClose.close = 0;
+    const struct {
+        const char* what;
+        QByteArray message;
+        double entryPercent;
+    } cases[] = {
+        {"7208 before any trade", OnlyMbp({noTrade}), -100},
+        {"7200 before any trade", MarketByOrder(noTrade), -100},
+        {"7208 without a close", OnlyMbp({noClose}), 0},
+        {"7200 without a close", MarketByOrder(noClose), 0},
+    };
+    for (const auto& c : cases) {
+        Deliver(watch, c.message, std::vector{Entry(kFuture, 1, c.entryPercent)});
+        ExpectCells(watch, kFutureRow, {{PercentChange, "0.00"}, {PriceChange, "0.0000"}}, c.what);
+    }
+}

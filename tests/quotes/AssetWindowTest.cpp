@@ -137,7 +137,9 @@ TEST_F(AssetWindowTest, AssetPriceBroadcastByInstrument) {
     Send(Value(1, 0, 0, 745500000, 740000000, "UNDCUR"));
     EXPECT_EQ(Cell(1, W::kChange), QStringLiteral("0.5500"));
     EXPECT_EQ(Cell(1, W::kPercent), QStringLiteral("0.7432"));
+    // No close, no move: neither a change nor a percentage.
     Send(Value(1, 0, 0, 745500000, 0, "UNDCUR"));
+    EXPECT_EQ(Cell(1, W::kChange), QStringLiteral("0.0000"));
     EXPECT_EQ(Cell(1, W::kPercent), QStringLiteral("0.0000"));
 }
 

@@ -217,3 +217,27 @@ TEST(MktInqCellsFormat, CountsHundredthsAndPrintLines) {
     EXPECT_STREQ(CMktInqCells::TipAt(0, 4), "");
     EXPECT_EQ(CMktInqCells::TipAt(7, 0), nullptr);
 }
+
+// "Chg. %" is the move of the last price from the close, its direction in "Chg.Ind": no trade
+// or no close, no move.
+TEST_F(MktInqCellsTest, ChangePercentNeedsATradeAndAClose) {
+    ASSERT_EQ(gLocalDB->SetDivIrate(kFuture, 0, 0, kMarketCD), 0);
+    const struct {
+        int32_t last, close;
+        const char* percent;
+    } cases[] = {
+        {840000000, 800000000, "5.00"},
+        {760000000, 800000000, "5.00"},
+        {0, 800000000, "0.00"}, // before the first trade
+        {840000000, 0, "0.00"},
+    };
+    for (const auto& c : cases) {
+        MktInqRecord r = Record(kFuture);
+        r.lastTradedPrice = c.last;
+        r.closingPrice = c.close;
+        cells.SetContract(Criteria(kFuture, "FUTCUR", "-1", "XX"), 0);
+        cells.Take(r);
+        EXPECT_EQ(cells.Text(3, 5), QLatin1String(c.percent)) << c.last << " " << c.close;
+    }
+}
+
