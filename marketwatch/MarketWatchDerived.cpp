@@ -14,6 +14,7 @@
 #include "protocol/TransCodes.h"
 #include "services/FloatFormat.h"
 #include "services/GlobalHandler.h"
+#include "services/OptionType.h"
 #include "services/PooledMessage.h"
 #include "services/PriceMove.h"
 #include "shell/AppData.h"
@@ -110,7 +111,7 @@ void CMarketWatch::UpdateMoneyness(int row, int64_t underlying) {
     const int64_t strike = CellNumber(row, Col::Strike, true);
     if (strike <= 0) return;
     const QString type = grid.GetItemText(row, Col::OptionType);
-    const bool call = type == QLatin1String("CA") || type == QLatin1String("CE");
+    const bool call = OptionType::IsCall(type);
     const int64_t gain = call ? underlying - strike : strike - underlying;
     const QString text = gain > 0   ? QStringLiteral("ITM")
                          : gain < 0 ? QStringLiteral("OTM")

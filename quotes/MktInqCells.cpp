@@ -9,6 +9,7 @@
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
+#include "services/OptionType.h"
 #include "services/PriceMove.h"
 #include "shell/AppData.h"
 
@@ -247,7 +248,7 @@ void CMktInqCells::Take(MktInqRecord r) {
                 const double S = spot * kPriceUnit, K = contract.strikePrice * kPriceUnit,
                              P = ltp * kPriceUnit;
                 const double rd = m_nDomesticRate * 0.0001, rf = in.foreignRate * 0.0001;
-                const bool call = FieldText(m_Criteria.optionType) == "CE";
+                const bool call = OptionType::IsCall(FieldText(m_Criteria.optionType));
                 if (in.model == 'B')
                     volatility = call ? gHandler.ImpliedVolatilityCall(S, K, rd - rf, t, P)
                                       : gHandler.ImpliedVolatilityPut(S, K, rd - rf, t, P);

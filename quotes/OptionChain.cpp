@@ -22,6 +22,7 @@
 #include "services/GlobalHandler.h"
 #include "services/GlobalHandlerCodes.h"
 #include "services/Messages.h"
+#include "services/OptionType.h"
 #include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/GlobalHandlerShell.h"
@@ -481,9 +482,9 @@ int COptionChain::FillRows(StrikeLadder& ladder, int32_t underlying) {
 void COptionChain::SelectStrike(const QString& strike, const QString& optionType, int centred) {
     const int row = ChainRows::FindStrikeRow(*m_pGrid, strike);
     if (row < 0) return;
-    const int side = optionType == QLatin1String("CE")   ? COptionChainCursor::Calls
-                     : optionType == QLatin1String("PE") ? COptionChainCursor::Puts
-                                                         : COptionChainCursor::NoSide;
+    const int side = OptionType::IsCall(optionType)  ? COptionChainCursor::Calls
+                     : OptionType::IsPut(optionType) ? COptionChainCursor::Puts
+                                                     : COptionChainCursor::NoSide;
     if (centred == 1) {
         m_pGrid->hide();
         m_pGrid->SelectRowCentred(row);

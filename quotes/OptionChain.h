@@ -92,8 +92,8 @@ public:
     int GetSelectedContract(ContractDescriptor& out) override;
 
     // --- building ---
-    // Builds the chain the header names; the strike text and option type ("CE", "PE") select
-    // a row side afterwards, centred in view with the flag. BuildResult.
+    // Builds the chain the header names; the strike text and option type (a call or a put)
+    // select a row side afterwards, centred in view with the flag. BuildResult.
     int BuildChain(const QString& strike, const QString& optionType, int centred);
     // Ends every subscription and empties the grid and the labels.
     void ResetChain();

@@ -16,6 +16,7 @@
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
 #include "services/Messages.h"
+#include "services/OptionType.h"
 #include "services/PooledMessage.h"
 #include "shell/AppData.h"
 #include "shell/AppSettings.h"
@@ -34,13 +35,6 @@ constexpr int kNormalMarket = 0;
 constexpr int16_t kSuspended = 3;
 // Instrument ids above this are options.
 constexpr int kLastFutureInstrument = 1000;
-
-bool IsCall(QByteArrayView type) {
-    return type == "CA" || type == "CE";
-}
-bool IsPut(QByteArrayView type) {
-    return type == "PA" || type == "PE";
-}
 
 void DropStrike(StrikeLadder& ladder, int32_t strike) {
     const auto it = std::find(ladder.strikes.begin(), ladder.strikes.end(), strike);
@@ -189,9 +183,9 @@ int COptionChainModel::CollectStrikes(const std::vector<ContractRecord>& contrac
             continue;
         }
         const QByteArrayView type = FieldText(c.optionType);
-        if (IsCall(type))
+        if (OptionType::IsCall(type))
             ladder.calls[c.strikePrice] = c;
-        else if (IsPut(type))
+        else if (OptionType::IsPut(type))
             ladder.puts[c.strikePrice] = c;
         if (std::find(ladder.strikes.begin(), ladder.strikes.end(), c.strikePrice) ==
             ladder.strikes.end())
@@ -408,7 +402,7 @@ bool COptionChainModel::ComputeImpliedVolatility(int32_t token, int32_t asset, i
     if (S <= 0) return false;
     if (P == 0) P = AssetPrice(token);
     if (optionType.isEmpty() || optionType == "XX" || P <= 0) return false;
-    const bool call = IsCall(optionType);
+    const bool call = OptionType::IsCall(optionType);
     const double s = S * kPriceUnit, k = K * kPriceUnit, p = P * kPriceUnit;
     double sigma;
     if (m_cFormula == VolIrateSource::kBlackScholes) {

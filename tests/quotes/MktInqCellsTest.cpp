@@ -241,3 +241,23 @@ TEST_F(MktInqCellsTest, ChangePercentNeedsATradeAndAClose) {
     }
 }
 
+// American options are priced as the European of the same side: a call as a call, a put as a
+// put.
+TEST_F(MktInqCellsTest, VolatilityByOptionType) {
+    ASSERT_EQ(gLocalDB->SetDivIrate(kCall, 0, 650, kMarketCD), 0);
+    MktInqRecord traded = Record(kCall);
+    traded.lastTradedPrice = 50000000;
+    const auto volatility = [&](const char* type) {
+        cells.SetContract(Criteria(kCall, "OPTCUR", "83.0000", type), 0);
+        cells.Take(traded);
+        return cells.Text(5, 5);
+    };
+    const QString call = volatility("CE"), put = volatility("PE");
+    ASSERT_NE(call, put);
+    const struct {
+        const char* type;
+        QString expected;
+    } cases[] = {{"CE", call}, {"CA", call}, {"PE", put}, {"PA", put}};
+    for (const auto& c : cases)
+        EXPECT_EQ(volatility(c.type), c.expected) << c.type;
+}
