@@ -48,7 +48,6 @@ constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kEditStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kListStyle = kEditStyle | ES_READONLY;
 constexpr std::uint32_t kGridOptions = 0x410107B7;
-constexpr int kRowDataSlots = 4;
 constexpr int kSymbolLimit = 10;
 constexpr int kEditFontSlot = 8;
 constexpr std::uint8_t kStackLevel = 16;
@@ -264,7 +263,7 @@ void COptionChain::CreateGrid() {
     m_Cursor.Attach(m_pGrid, kCallColumns.volatility, kCallColumns.offerQuantity,
                     kPutColumns.bidQuantity, kPutColumns.volatility);
     ChainLayout::SetUpColumns(*m_pGrid);
-    m_pGrid->SetRowDataCount(kRowDataSlots);
+    m_pGrid->SetRowDataCount(ChainRows::kRowDataSlots);
     m_pGrid->SetHorzLineWidth(1);
     m_pGrid->SetVertLineWidth(1);
     const QString layout = COptionChainModel::ReadColumnSettings();

@@ -43,7 +43,8 @@ void FillOrderDefaults(const CGGrid& grid, const COptionChainCursor& cursor, con
     std::memset(preset.bookType, 0, sizeof preset.bookType);
     SetFieldString(preset.expiry, series.expiry);
     SetFieldString(preset.strike, grid.GetItemText(row, kStrikeColumn));
-    SetFieldText(preset.optionType, calls ? "CE" : puts ? "PE" : "");
+    SetFieldText(preset.optionType,
+                 calls || puts ? ChainRows::OptionTypeOf(grid, row, calls) : QByteArray());
     if ((!calls && !puts) || row < 0 || row >= int(grid.GetRowCount())) return;
 
     preset.source = kChainSource;
@@ -81,7 +82,8 @@ void FillSelectedContract(const CGGrid& grid, const COptionChainCursor& cursor,
         Put(out, kSymbolAt, 11, series.symbol);
         Put(out, kExpiryAt, 12, series.expiry);
         Put(out, kStrikeAt, kOptionTypeAt - kStrikeAt, strike);
-        Put(out, kOptionTypeAt, kCaLevelAt - kOptionTypeAt, calls ? "CE" : "PE");
+        Put(out, kOptionTypeAt, kCaLevelAt - kOptionTypeAt,
+            QString::fromLatin1(ChainRows::OptionTypeOf(grid, row, calls)));
         return;
     }
     auto shown = [](const QString& label) { return label == "-" ? QString() : label; };

@@ -1,8 +1,10 @@
 #include "quotes/OptionChainRows.h"
 
 #include "controls/GGrid.h"
+#include "protocol/FieldText.h"
 #include "quotes/OptionChainModel.h"
 #include "quotes/OptionChainPaint.h"
+#include "services/OptionType.h"
 
 namespace ChainRows {
 namespace {
@@ -11,6 +13,11 @@ constexpr double kPriceUnit = 1e-7;
 constexpr int kColumns = 19;
 constexpr int kLockLimit = 200;
 const QString kNoContract = QStringLiteral("-");
+
+// An option type's two letters in one row-data word, the first in the higher byte.
+int TypeWord(QByteArrayView type) {
+    return type.size() == 2 ? (uint8_t(type[0]) << 8) | uint8_t(type[1]) : 0;
+}
 
 void ClearSide(CGGrid& grid, int row, const ChainSideColumns& c, int decimals) {
     grid.SetItemDouble(row, c.volatility, 0, 0, 2);
@@ -56,19 +63,22 @@ void FillRow(CGGrid& grid, COptionChainModel& model, int row, int32_t strike,
     if (!call && !put) return;
     ClearSide(grid, row, kCallColumns, decimals);
     ClearSide(grid, row, kPutColumns, decimals);
-    for (int slot = kCallToken; slot <= kPutDate; ++slot)
+    for (int slot = kCallToken; slot < kRowDataSlots; ++slot)
         grid.SetRowData(row, 0, slot);
     grid.SetItemDouble(row, kStrikeColumn, strike * kPriceUnit, 0, decimals);
     const struct {
         const ContractRecord* contract;
         const ChainSideColumns& columns;
         int tokenSlot;
-    } sides[] = {{call, kCallColumns, kCallToken}, {put, kPutColumns, kPutToken}};
+        int typeSlot;
+    } sides[] = {{call, kCallColumns, kCallToken, kCallType},
+                 {put, kPutColumns, kPutToken, kPutType}};
     for (const auto& side : sides) {
         if (side.contract) {
             FillSide(grid, model, row, *side.contract, side.columns, decimals);
             grid.SetRowData(row, side.contract->token, side.tokenSlot);
             grid.SetRowData(row, side.contract->lastTradingDate, side.tokenSlot + 1);
+            grid.SetRowData(row, TypeWord(FieldText(side.contract->optionType)), side.typeSlot);
             model.SubscribeContract(*side.contract);
         }
         // An inactive contract stays subscribed with the model, which releases it on reset.
@@ -108,10 +118,18 @@ void Reset(CGGrid& grid, COptionChainModel& model) {
     for (int row = 0; row < int(grid.GetRowCount()); ++row) {
         for (int column = 0; column < kColumns; ++column)
             grid.SetItemText(row, column, QString(), 0);
-        for (int slot = kCallToken; slot <= kPutDate; ++slot)
+        for (int slot = kCallToken; slot < kRowDataSlots; ++slot)
             grid.SetRowData(row, 0, slot);
     }
     grid.SetRowCount(kEmptyRowCount);
+}
+
+QByteArray OptionTypeOf(const CGGrid& grid, int row, bool call) {
+    const int word = grid.GetRowData(row, call ? kCallType : kPutType);
+    const char text[2] = {char((word >> 8) & 0xFF), char(word & 0xFF)};
+    const QByteArrayView type(text, 2);
+    if (call ? OptionType::IsCall(type) : OptionType::IsPut(type)) return type.toByteArray();
+    return call ? QByteArrayLiteral("CE") : QByteArrayLiteral("PE");
 }
 
 int FindStrikeRow(const CGGrid& grid, const QString& strike) {

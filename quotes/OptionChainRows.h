@@ -4,6 +4,7 @@
 // the put's right of it, and the tokens of both in the row's data slots; and the painting of a
 // broadcast the model took into the rows that hold its tokens.
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -15,12 +16,15 @@ struct StrikeLadder;
 
 namespace ChainRows {
 
-// Row-data slots: the call's token and date, the put's token and date. A token of 0: no live
-// contract on that side.
+// Row-data slots: the call's token and date, the put's token and date, and the option type of
+// each side's contract. A token of 0: no live contract on that side; a type of 0: no contract.
 inline constexpr int kCallToken = 0;
 inline constexpr int kCallDate = 1;
 inline constexpr int kPutToken = 2;
 inline constexpr int kPutDate = 3;
+inline constexpr int kCallType = 4;
+inline constexpr int kPutType = 5;
+inline constexpr int kRowDataSlots = 6;
 inline constexpr int kEmptyRowCount = 28;
 
 // Fills a strike's row from the contracts' stored values and subscribes each contract. A side
@@ -36,6 +40,9 @@ int FillRows(CGGrid& grid, COptionChainModel& model, const StrikeLadder& ladder,
 // Ends every subscription of the chain and empties the grid to its 28 blank rows.
 void Reset(CGGrid& grid, COptionChainModel& model);
 
+// The option type of the contract on a side of the row ("CE", "CA", "PE" or "PA"); a side
+// without a contract (or a row that is none) names the European type of its side.
+QByteArray OptionTypeOf(const CGGrid& grid, int row, bool call);
 // The first row holding the token on either side, and the side's columns; -1 when none.
 int FindRow(const CGGrid& grid, int32_t token, bool& call);
 // The first row whose strike reads exactly as the text; -1 when none.

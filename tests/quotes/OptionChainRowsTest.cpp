@@ -9,10 +9,14 @@
 #include "protocol/BlockPool.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
+#include "quotes/OptionChainCursor.h"
 #include "quotes/OptionChainModel.h"
 #include "quotes/OptionChainPaint.h"
+#include "quotes/OptionChainPreset.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
+#include "services/MarketWatchRegistry.h"
+#include "services/OrderPreset.h"
 #include "shell/AppData.h"
 #include "shell/WindowKinds.h"
 #include "tests/localdb/ReferenceDbFixture.h"
@@ -42,7 +46,7 @@ protected:
         p.rows = ChainRows::kEmptyRowCount;
         p.columns = 19;
         grid = std::make_unique<win::Final<CGGrid>>(p);
-        grid->SetRowDataCount(4);
+        grid->SetRowDataCount(ChainRows::kRowDataSlots);
     }
     void TearDown() override {
         gApp.m_WindowKinds.RemoveSlot(kWndBcastSubscription, slot);
@@ -161,4 +165,39 @@ TEST_F(OptionChainRowsTest, ADepthBroadcastRepaintsItsRow) {
     EXPECT_EQ(Text(1, kPutColumns.change), "0.1000");
     // The call's row is untouched.
     EXPECT_EQ(Text(0, kCallColumns.bidPrice), "0.0000");
+}
+
+// An order or a selection from a row names the row's own contracts: American ones where the
+// strike has only those, the European default on a side without any contract.
+TEST_F(OptionChainRowsTest, PresetsNameTheRowsOwnOptionType) {
+    Store(Contract(1010, "OPTCUR", "USDINR", kJan, k82, "CA"));
+    Store(Contract(1011, "OPTCUR", "USDINR", kJan, k82, "PA"));
+    Store(Contract(1012, "OPTCUR", "USDINR", kJan, k83, "PE"));
+    Build();
+    ASSERT_EQ(grid->GetRowData(0, ChainRows::kCallToken), 1010);
+    COptionChainCursor cursor;
+    cursor.Attach(grid.get(), kCallColumns.volatility, kCallColumns.offerQuantity,
+                  kPutColumns.bidQuantity, kPutColumns.volatility);
+    const ChainPreset::Series series{"OPTCUR", "USDINR", "29JAN2024"};
+    const struct {
+        int side, row;
+        const char* type;
+    } cases[] = {
+        {COptionChainCursor::Calls, 0, "CA"},
+        {COptionChainCursor::Puts, 0, "PA"},
+        {COptionChainCursor::Puts, 1, "PE"},
+        {COptionChainCursor::Calls, 1, "CE"}, // no call at 83
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        cursor.Select(c.side, c.row, 0);
+        OrderPreset preset{};
+        preset.side = 1;
+        ChainPreset::FillOrderDefaults(*grid, cursor, series, preset);
+        EXPECT_EQ(FieldText(preset.optionType), c.type);
+        ContractDescriptor selected{};
+        ChainPreset::FillSelectedContract(*grid, cursor, series, "OPTCUR", selected);
+        const bool live = c.row == 0 || c.side == COptionChainCursor::Puts;
+        EXPECT_EQ(FieldText(selected.bytes + 58, 3), live ? c.type : "");
+    }
 }
