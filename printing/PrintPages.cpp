@@ -3,7 +3,7 @@
 #include <algorithm>
 
 int PrintMeasures::LinesPerPage() const {
-    return LineHeight() > 0 ? std::max(1, (height - px) / LineHeight()) : 1;
+    return LineHeight() > 0 ? std::max(1, (height - py) / LineHeight()) : 1;
 }
 
 int PrintMeasures::CharsPerLine() const {
@@ -42,11 +42,11 @@ std::vector<PlacedText> CPrintPages::LayOut(const PrintMeasures& m, const QStrin
     // The head: the title, the page number and the column header.
     texts.push_back({(m.width - width(title)) / 2, 0, title});
     const QString pageNo = QString::asprintf(kPageNo, page);
-    const int headY = (m.px / 2) / 3;
-    texts.push_back({m.width - m.py / 4 - width(pageNo), headY, pageNo});
+    const int headY = (m.py / 2) / 3;
+    texts.push_back({m.width - m.px / 4 - width(pageNo), headY, pageNo});
     texts.push_back({0, headY + m.LineHeight(), Cut(columnHeader, span)});
     // The body, from half an inch down.
-    int y = m.px / 2;
+    int y = m.py / 2;
     for (int i = span.first; i < span.end && i < lines.size(); ++i) {
         texts.push_back({0, y, Cut(lines[i], span)});
         y += m.LineHeight();
@@ -54,7 +54,7 @@ std::vector<PlacedText> CPrintPages::LayOut(const PrintMeasures& m, const QStrin
     // The foot.
     const bool last = page == maxPage;
     const QString foot = last ? footer : QString::fromLatin1(kContinued);
-    const int footY = last ? y + 2 * m.textHeight : m.height - (m.px / 2) / 2;
+    const int footY = last ? y + 2 * m.textHeight : m.height - (m.py / 2) / 2;
     texts.push_back({(m.width - width(foot)) / 2, footY, foot});
     texts.push_back({0, footY, QString::asprintf(kPageOf, page, maxPage)});
     return texts;

@@ -26,7 +26,8 @@ struct PrintMeasures {
     std::function<int(const QString&)> textWidth;
 
     int LineHeight() const { return textHeight + leading; }
-    // The printable height less an inch of margin, in lines; at least one.
+    // The printable height less an inch of margin (of the vertical inch), in lines; at least
+    // one. Every margin down the page is measured in py, every margin across in px.
     int LinesPerPage() const;
     // The printable width in characters; at least one.
     int CharsPerLine() const;

@@ -128,4 +128,21 @@ TEST(PrintPages, AWideJobCutsTheColumnHeaderLikeItsLines) {
     EXPECT_EQ(page7[4].text, QString()); // a three-character line
 }
 
+// Margins down the page are measured in vertical inches, margins across in horizontal ones: a
+// device of 100 pixels to the inch across and 200 down.
+TEST(PrintPages, MarginsTakeTheirOwnDirectionsInches) {
+    PrintMeasures m = Device();
+    m.py = 200;
+    m.height = 60 * 20 + 200;
+    EXPECT_EQ(m.LinesPerPage(), 60); // an inch of 200 pixels off the height
+    const CPrintPages pages(130, 10, 60, 100);
+    const std::vector<PlacedText> first =
+        pages.LayOut(m, QString(), QString(), QStringLiteral("COLS"), Lines(130), 1, 3);
+    const int headY = 100 / 3; // a third of half an inch down
+    EXPECT_EQ(first[1], (PlacedText{1000 - 25 - 100, headY, QStringLiteral("PageNo:=1 ")}));
+    EXPECT_EQ(first[2], (PlacedText{0, headY + 20, QStringLiteral("COLS")}));
+    EXPECT_EQ(first[3].y, 100);            // the body from half an inch down
+    EXPECT_EQ(first[63].y, m.height - 50); // "Continued" a quarter inch above the bottom
+}
+
 } // namespace
