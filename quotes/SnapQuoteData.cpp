@@ -134,7 +134,7 @@ std::array<QString, kColumns> Cells(const ContractCriteria& c, const Quote& q, i
     cells[10] = QString::number(q.sellQuantity);
     cells[11] = Price(q.lastTradePrice, decimals);
     cells[12] = QString(QLatin1Char(q.trend));
-    cells[13] = QString::number(q.openInterest);
+    cells[13] = q.openInterest < 0 ? QString() : QString::number(q.openInterest);
     return cells;
 }
 

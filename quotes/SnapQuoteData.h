@@ -59,7 +59,7 @@ ReplyKind ReadReply(QByteArrayView message, int market, Quote* quote, QString* e
 QString TrimErrorText(QByteArrayView raw);
 
 // The cell texts of a quote. A suspended contract fills columns 0 to 5 only, column 5 with
-// "SUSPENDED".
+// "SUSPENDED"; a quote without an open interest leaves its cell blank.
 std::array<QString, kColumns> Cells(const ContractCriteria& criteria, const Quote& quote,
                                     int decimals);
 // The column's tool-tip heading; empty for the marker column.

@@ -130,7 +130,10 @@ TEST(SnapQuoteData, RowTextsAndSuspension) {
     EXPECT_EQ(cells[8], QLatin1String("74.5000"));
     EXPECT_EQ(cells[9], QLatin1String("74.5250"));
     EXPECT_EQ(cells[12], QLatin1String("-"));
-    EXPECT_EQ(cells[13], QLatin1String("-1"));
+    EXPECT_EQ(cells[13], QString()); // no open interest
+    q.openInterest = 0;
+    EXPECT_EQ(SnapQuote::Cells(Usdinr(), q, 4)[13], QLatin1String("0"));
+    q.openInterest = -1;
     q.status = SnapQuote::kSuspended;
     cells = SnapQuote::Cells(Usdinr(), q, 4);
     EXPECT_EQ(cells[5], QLatin1String("SUSPENDED"));
