@@ -2,13 +2,18 @@
 // its header, handing its selection to other windows, its messages, menu, saved state and
 // Escape.
 
+#include "comm/BcastDelivery.h"
 #include "comm/BcastSubscriptionWnd.h"
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/MessageQueue.h"
+#include "protocol/BlockPool.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "quotes/OptionChain.h"
+#include "quotes/OptionChainLayout.h"
 #include "quotes/OptionChainPaint.h"
 #include "quotes/OptionChainRows.h"
 #include "services/ContractDescriptorLayout.h"
@@ -23,9 +28,12 @@
 #include "shell/WindowKinds.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/shell/FrameTestSupport.h"
+#include "tests/support/SourceTree.h"
 
 #include <QCoreApplication>
 
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -213,6 +221,11 @@ TEST_F(OptionChainWindowTest, AnOptionRowBuildsItsSeriesWithTheRowsSideSelected)
     EXPECT_EQ(chain->BuildChain("82.00", "PE", 0), Chain::kBuilt);
     EXPECT_EQ(chain->Cursor().GetSide(), COptionChainCursor::Calls);
     EXPECT_EQ(chain->BuildChain("82.0000", "PE", 0), Chain::kBuilt);
+    EXPECT_EQ(chain->Cursor().GetSide(), COptionChainCursor::Puts);
+    // American types select their side too.
+    EXPECT_EQ(chain->BuildChain("82.0000", "CA", 0), Chain::kBuilt);
+    EXPECT_EQ(chain->Cursor().GetSide(), COptionChainCursor::Calls);
+    EXPECT_EQ(chain->BuildChain("82.0000", "PA", 0), Chain::kBuilt);
     EXPECT_EQ(chain->Cursor().GetSide(), COptionChainCursor::Puts);
     // Each rebuild ended the old chain's subscriptions before making its own.
     for (const int32_t token : {1010, 1011, 1012})
@@ -420,4 +433,81 @@ TEST_F(OptionChainWindowTest, EscapeGoesFirstToAnOpenWindowOfTheStackingListNotT
     EXPECT_TRUE(ticker->isVisible());
     for (const CMDIChild* f : {ticker, inquiry})
         std::erase(gApp.m_StackedFrames, f->GetSafeHwnd());
+}
+
+// A broadcast that repeats the prices the chain shows changes nothing: the cells keep their
+// texts, take the unchanged pair and no change mark, at price levels a cut conversion took for
+// moves (1.1100, 4.0700, 0.0111, 8.1400).
+TEST_F(OptionChainWindowTest, ARepeatedBroadcastLeavesThePricesAsTheyWere) {
+    OpenOnCall();
+    CGGrid& grid = *chain->Grid();
+    for (int pair = 0; pair < 3; ++pair)
+        ASSERT_NE(grid.GetBkColorEntry(pair), grid.GetBkColorEntry((pair + 1) % 3));
+    // 7208 as the relay hands it on: local numbers but for the best bid and offer.
+    const auto depth = [](std::initializer_list<std::array<int32_t, 6>> records) {
+        QByteArray m(42 + 214 * int(records.size()), '\0');
+        const auto local = [&](int at, auto v) { std::memcpy(m.data() + at, &v, sizeof v); };
+        const auto wire = [&](int at, int32_t v) {
+            Wire::PutU32(reinterpret_cast<uint8_t*>(m.data()) + at, uint32_t(v));
+        };
+        local(10, TransCode::OnlyMbpBcast);
+        local(38, int16_t(m.size()));
+        local(40, int16_t(records.size()));
+        int at = 42;
+        for (const auto& [token, last, bidQty, bid, offerQty, offer] : records) {
+            local(at, token);
+            local(at + 4, int16_t(1));
+            local(at + 12, last);
+            local(at + 198, int32_t(10000000));
+            wire(at + 56, bidQty);
+            wire(at + 60, bid);
+            wire(at + 116, offerQty);
+            wire(at + 120, offer);
+            at += 214;
+        }
+        return m;
+    };
+    const auto send = [&](const QByteArray& m) {
+        auto* delivery = new BcastDelivery;
+        std::vector<SubscriptionEntry> entries(3);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i].token = 1010 + int32_t(i);
+            entries[i].marketKind = 1;
+        }
+        delivery->entries = std::make_shared<const std::vector<SubscriptionEntry>>(entries);
+        delivery->market = 1;
+        win::SendMessage(chain->GetSafeHwnd(), Msg::HostMessage,
+                         reinterpret_cast<win::WPARAM>(delivery),
+                         reinterpret_cast<win::LPARAM>(
+                             gHandler.CopyToMessageBuffer(m.constData(), int(m.size()))));
+    };
+    const QByteArray prices = depth({{1010, 11200000, 5, 11100000, 8, 40700000},
+                                     {1011, 900000, 12, 111000, 3, 81400000},
+                                     {1012, 10000000, 4, 40700000, 6, 81400000}});
+    send(prices);
+    ASSERT_EQ(grid.GetItemText(0, kCallColumns.bidPrice), "1.1100");
+    ASSERT_EQ(grid.GetItemText(0, kPutColumns.offerPrice), "8.1400");
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 19; ++c)
+            grid.SetItemHighlightTicks(r, c, 0);
+
+    send(prices);
+    const struct {
+        int row, column;
+        const char* text;
+    } cells[] = {
+        {0, kCallColumns.bidPrice, "1.1100"}, {0, kCallColumns.offerPrice, "4.0700"},
+        {0, kPutColumns.bidPrice, "0.0111"},  {0, kPutColumns.offerPrice, "8.1400"},
+        {1, kCallColumns.bidPrice, "4.0700"}, {1, kCallColumns.offerPrice, "8.1400"},
+        {0, kCallColumns.bidQuantity, "5"},   {0, kPutColumns.offerQuantity, "3"},
+    };
+    for (const auto& c : cells) {
+        EXPECT_EQ(grid.GetItemText(c.row, c.column), c.text) << c.text;
+        EXPECT_EQ(grid.GetItemPairBkColor(c.row, c.column), grid.GetBkColorEntry(0)) << c.text;
+        EXPECT_EQ(grid.HasItemHighlight(c.row, c.column), 0) << c.text;
+    }
+    // As a dealer's screen of 1280 x 1024 shows it.
+    ChainLayout::SetDefaultColumnWidths(grid, 1.6f, 1.7f);
+    chain->resize(1280, 300);
+    SaveGrab(chain->grab().toImage(), "options-chain-repeated.png");
 }
