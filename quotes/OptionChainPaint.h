@@ -24,9 +24,9 @@ inline constexpr int kFallPair = 1;
 inline constexpr int kRisePair = 2;
 
 // A best bid (offer: the best offer) with its quantity. A price of 0 with a quantity paints
-// only the quantity. Prices compare in whole units of 1e-7, each rounded to the nearest; a bid that
-// rises takes pair 2, an offer that rises pair 1, on both cells. An equal price paints only the
-// quantity.
+// only the quantity. Prices compare in whole units of 1e-7, each rounded to the nearest unit; a
+// bid that rises takes pair 2, an offer that rises pair 1, on both cells. An equal price paints
+// only the quantity.
 void BidOffer(CGGrid& grid, int row, int priceColumn, int quantityColumn, double price,
               int32_t quantity, bool offer, int decimals);
 // A quantity or an open interest; a negative one is not painted.
