@@ -6,6 +6,7 @@
 // maps did not hold reads as such again. The entries are put back last one first.
 
 #include "localdb/GlobalHandlerDB.h"
+#include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
 #include "protocol/FieldText.h"
 #include "services/ContractParams.h"
@@ -45,6 +46,15 @@ public:
         m_kept.push_back({token, symbol.toByteArray(), kDefaultPriceDecimals, kDefaultPriceDecimals,
                           ContractParams{kDefaultMultiplier, kDefaultPriceDecimals, 0, 0},
                           QByteArray()});
+    }
+
+    // Every contract of the local database, as the program enters them (a logon, a contract
+    // the host adds): forgotten.
+    void ForgetStoredContracts() {
+        std::vector<ContractRecord> table;
+        const std::int32_t count = gLocalDB ? gLocalDB->ReadAllSecRecords(table) : 0;
+        for (std::int32_t i = 0; i < count; ++i)
+            Forget(table[std::size_t(i)].token, FieldText(table[std::size_t(i)].symbol));
     }
 
     // What the maps read now for every token and symbol entered since the start.

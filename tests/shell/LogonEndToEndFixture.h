@@ -117,11 +117,7 @@ protected:
     void TearDown() override {
         logon = nullptr;
         // The logon entered the local database's contracts into the handler's maps.
-        std::vector<ContractRecord> contracts;
-        const int32_t count = gLocalDB ? gLocalDB->ReadAllSecRecords(contracts) : 0;
-        for (int32_t i = 0; i < count; ++i)
-            handlerContracts.Forget(contracts[std::size_t(i)].token,
-                                    FieldText(contracts[std::size_t(i)].symbol));
+        handlerContracts.ForgetStoredContracts();
         handlerContracts.GiveBack();
         // The main thread's databases close as the program closes them (their open flags with
         // them); the workers close theirs as they end.
