@@ -18,7 +18,6 @@
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
 
-#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -27,9 +26,6 @@ namespace {
 constexpr int kRows = 4;
 constexpr int16_t kCancelOrders = 6;
 constexpr int kFirstOptionsInstrument = 1001;
-// The entry's four indicator characters, the open/close letter the second of them.
-constexpr size_t kIndicators = offsetof(OrderEntryRecord, openClose) - 1;
-constexpr size_t kIndicatorCount = 4;
 
 // The book type codes of the criteria's "Book Type" text.
 int16_t BookCode(const QString& text) {
@@ -122,7 +118,7 @@ bool COutstandingOrdersInq::MatchingOrdersCriteria(OrderEntryRecord* entry) {
     SetFieldText(e.branchCriterion, branch);
     SetFieldText(e.userCriterion, user);
     // '0': open and close orders alike.
-    std::memset(reinterpret_cast<char*>(&e) + kIndicators, '0', kIndicatorCount);
+    e.selection = e.openClose = e.carriedFlag = e.criteriaFlag = '0';
     const CMarketSession& s = gApp.m_Sessions[kMarketCD];
     if (branch != QByteArray::number(s.m_nBranch) || user != QByteArray::number(s.m_nUserId)) {
         ShowStatus(QStringLiteral("Cannot cancel orders"));

@@ -90,6 +90,8 @@ inline constexpr int kNoAcknowledgement = 18100;
 namespace send {
 inline constexpr int kReady = 0, kNoResultFile = 1, kNoLine = 4, kRefused = 5, kSent = 6;
 inline constexpr int kOther = 0, kConfirmed = 7, kDelay = 8, kRejected = 9;
+// The acknowledgement of an order whose wait had timed out, confirming or refusing it.
+inline constexpr int kLateConfirmed = 10, kLateRejected = 11;
 } // namespace send
 
 // The offline delay request (9020) and its reply (9021).
@@ -211,9 +213,12 @@ public:
     int SendNextSpd(int index);
     // A host reply: kConfirmed (the acknowledgement of the order sent, its line written),
     // kRejected (the host refused that order: its line marked with the host's code), kDelay
-    // (9021), kOther for anything else, an acknowledgement of another order among them.
+    // (9021), kLateConfirmed and kLateRejected (the same for an order of the last run whose
+    // wait timed out, LateLine() naming its line), kOther for anything else, an acknowledgement
+    // of another order among them and one seen before.
     int OnHostReply(QByteArrayView message);
-    // The order sent was never acknowledged: its line is marked; false when none was awaited.
+    // The order sent was not acknowledged in time: its line is marked, and an acknowledgement
+    // that still comes is taken until the next run starts; false when none was awaited.
     bool TimeOut();
     // Ends the run: the 9020 end request posted with the count of confirmed orders when a
     // start request was posted. Always 0.
@@ -226,6 +231,9 @@ public:
     int LastError() const { return m_nLastError; }
     const QString& LastErrorText() const { return m_strLastError; }
     double LastOrderNumber() const { return m_dLastOrderNumber; }
+    // The line of the last late acknowledgement; -1 when the list no longer holds that line
+    // where it was (the result file is written all the same).
+    int LateLine() const { return m_nLateLine; }
     bool Awaiting() const { return m_nAwaitedSequence != 0; }
 
     int Count() const { return int(m_Lines.size()); }
@@ -284,6 +292,8 @@ public:
 
 private:
     int StartRun(bool empty);
+    // An acknowledgement of an order whose wait timed out: kOther when it is none.
+    int TakeLateAck(int16_t code, int16_t error, int32_t sequence, double orderNumber);
     int SaveLines(const QString& path, const std::vector<QByteArray>& lines);
 
     std::vector<QByteArray> m_Lines;    // kLineBytes each
@@ -306,4 +316,16 @@ private:
     bool m_bStartPosted = false;
     bool m_bSpreadRun = false;
     std::unique_ptr<COfflnOrderSender> m_pSender;
+    // The orders of the last run whose acknowledgement did not come in time, each with the
+    // line as sent and the result file it belongs in: the exchange may hold them all the same.
+    struct LateAck {
+        int32_t sequence;
+        int16_t code;
+        bool spread;
+        int index;
+        QByteArray line;
+        QString resultFile;
+    };
+    std::vector<LateAck> m_LateAcks;
+    int m_nLateLine = -1;
 };

@@ -18,6 +18,7 @@
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace offline {
@@ -146,6 +147,7 @@ int COfflnOrderFile::StartRun(bool empty) {
     m_nNextIndex = 0;
     m_nConfirmed = 0;
     m_nAwaitedSequence = 0;
+    m_LateAcks.clear();
     if (!m_pSender) m_pSender = MakeOfflineSender();
     return send::kReady;
 }
@@ -236,11 +238,13 @@ int COfflnOrderFile::OnHostReply(QByteArrayView message) {
         m_nDelay = int(Wire::GetU16(body + kDelayAt)) * 1000;
         return send::kDelay;
     }
-    // Only the acknowledgement of the order this run sent, known by its sequence number.
+    // Only the acknowledgement of an order this run sent, known by its sequence number.
+    if (message.size() < kAckSize) return send::kOther;
+    const int32_t sequence = int32_t(Wire::GetU32(body + kAckSequenceAt));
     if (header.transCode != m_nAwaitedCode || m_nAwaitedSequence == 0 ||
-        message.size() < kAckSize ||
-        int32_t(Wire::GetU32(body + kAckSequenceAt)) != m_nAwaitedSequence)
-        return send::kOther;
+        sequence != m_nAwaitedSequence)
+        return TakeLateAck(header.transCode, header.errorCode, sequence,
+                           FromWire(ReadAt<double>(body, kOrderNumberAt)));
     m_nAwaitedSequence = 0;
     if (header.errorCode != 0) {
         m_nOfflineError = header.errorCode;
@@ -259,8 +263,42 @@ int COfflnOrderFile::OnHostReply(QByteArrayView message) {
     return send::kConfirmed;
 }
 
+int COfflnOrderFile::TakeLateAck(int16_t code, int16_t error, int32_t sequence,
+                                 double orderNumber) {
+    const auto late = std::find_if(m_LateAcks.begin(), m_LateAcks.end(), [&](const LateAck& a) {
+        return a.code == code && a.sequence == sequence;
+    });
+    if (sequence == 0 || late == m_LateAcks.end()) return send::kOther;
+    const LateAck ack = *late;
+    m_LateAcks.erase(late); // applied once
+    const std::vector<QByteArray>& lines = ack.spread ? m_SpdLines : m_Lines;
+    m_nLateLine =
+        ack.index < int(lines.size()) && lines[std::size_t(ack.index)] == ack.line ? ack.index : -1;
+    // The line's slot, written from the line as it was sent.
+    QByteArray line = ack.line;
+    const Column number = ack.spread ? spd::kOrderNumber : col::kOrderNumber;
+    const Column status = ack.spread ? spd::kStatus : col::kStatus;
+    if (error != 0) {
+        m_nOfflineError = error;
+        SetColumn(line, number, {});
+        SetColumn(line, status, ErrorMark(error));
+    } else {
+        m_dLastOrderNumber = orderNumber;
+        SetColumn(line, number, QByteArray::number(orderNumber, 'f', 0));
+        SetColumn(line, status, {});
+        // Counted in the end request while the run goes on.
+        if (m_nConfirmed >= 0) ++m_nConfirmed;
+    }
+    WriteSlot(ack.resultFile, ack.spread ? spd::kLineSlot : kLineSlot, ack.index, line);
+    return error != 0 ? send::kLateRejected : send::kLateConfirmed;
+}
+
 bool COfflnOrderFile::TimeOut() {
     if (m_nAwaitedSequence == 0) return false;
+    const std::vector<QByteArray>& lines = m_bSpreadRun ? m_SpdLines : m_Lines;
+    if (m_nCurrentIndex >= 0 && m_nCurrentIndex < int(lines.size()))
+        m_LateAcks.push_back({m_nAwaitedSequence, m_nAwaitedCode, m_bSpreadRun, m_nCurrentIndex,
+                              lines[std::size_t(m_nCurrentIndex)], m_strResultFile});
     m_nAwaitedSequence = 0;
     m_nOfflineError = err::kNoAcknowledgement;
     if (m_bSpreadRun)

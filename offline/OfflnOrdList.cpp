@@ -664,10 +664,7 @@ void COfflnOrdList::SendStep() {
         m_strPercent = QString::asprintf(" %d %%", m_nSendPos * 100 / int(m_SendList.size()));
     }
     if (result == send::kNoLine) {
-        SetMessage(QStringLiteral("%1 Orders Placed : %2 Successful : %3 Failed")
-                       .arg(m_nSendPos)
-                       .arg(m_nSent)
-                       .arg(m_nFailed));
+        ShowSummary();
         m_pEngine->StopSending();
         gApp.m_bOfflineSheetSending = 0;
         LeaveSending();
@@ -737,10 +734,38 @@ win::LRESULT COfflnOrdList::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam
                 SetRemark(m_nLastSentItem, QString::number(m_pEngine->OfflineError()));
             }
             StartPacing();
+        } else if (result == send::kLateConfirmed || result == send::kLateRejected) {
+            TakeLateAcknowledgement(result == send::kLateConfirmed);
         }
     }
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     return 1;
+}
+
+void COfflnOrdList::TakeLateAcknowledgement(bool confirmed) {
+    // The order was counted failed when its wait timed out.
+    if (confirmed) {
+        ++m_nSent;
+        --m_nFailed;
+    }
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < m_pList->topLevelItemCount() && m_pEngine->LateLine() >= 0; ++i)
+        if (m_pList->topLevelItem(i)->data(0, kItemData).toInt() == m_pEngine->LateLine())
+            item = m_pList->topLevelItem(i);
+    if (item) {
+        item->setText(RemarkColumn(m_pList),
+                      confirmed ? QString::asprintf("%.0f", m_pEngine->LastOrderNumber())
+                                : QString::number(m_pEngine->OfflineError()));
+        if (confirmed) item->setSelected(false);
+    }
+    if (!m_bSending) ShowSummary();
+}
+
+void COfflnOrdList::ShowSummary() {
+    SetMessage(QStringLiteral("%1 Orders Placed : %2 Successful : %3 Failed")
+                   .arg(m_nSendPos)
+                   .arg(m_nSent)
+                   .arg(m_nFailed));
 }
 
 void COfflnOrdList::StopSending() {

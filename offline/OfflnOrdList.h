@@ -114,6 +114,10 @@ private:
     win::LRESULT OnHostMessage(win::WPARAM wParam, win::LPARAM lParam);
     void OnTimer(int id);
     void SetRemark(int item, const QString& text);
+    // An order whose wait timed out acknowledged after all: its row and the counters follow.
+    void TakeLateAcknowledgement(bool confirmed);
+    // "n Orders Placed : n Successful : n Failed".
+    void ShowSummary();
 
     COfflnOrd* m_pSheet;
     std::unique_ptr<COfflnOrderFile> m_pEngine;

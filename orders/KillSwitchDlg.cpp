@@ -3,6 +3,7 @@
 #include "orders/OrderSession.h"
 #include "orders/PresetCodes.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/MessageBoxTypes.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
@@ -26,7 +27,6 @@ constexpr std::int16_t kBothSides = 3;
 constexpr std::int16_t kAllBooks = 8;
 constexpr std::int16_t kBothClientTypes = 4;
 constexpr std::int16_t kColOrder = 1;
-constexpr std::size_t kSelectionByte = 316;
 
 // Dialog units of a font: a quarter of its average character width, an eighth of its height.
 struct Dlu {
@@ -98,7 +98,7 @@ OrderEntryRecord CKillSwitchDlg::BuildCancelRecord() const {
     r.accountKind = kBothClientTypes;
     SetFieldText(r.accountCriterion, Load(IDS_ACCOUNT_PLACEHOLDER));
     SetFieldText(r.branchCriterion, QByteArray::number(OrderSession::BranchId(kMarketCD)));
-    reinterpret_cast<char*>(&r)[kSelectionByte] = '0';
+    r.selection = '0';
     r.openClose = '0'; // open and close orders alike
     SetFieldText(r.userCriterion, QByteArray::number(OrderSession::UserId(kMarketCD)));
     r.orderType = kColOrder;
@@ -106,7 +106,13 @@ OrderEntryRecord CKillSwitchDlg::BuildCancelRecord() const {
 }
 
 void CKillSwitchDlg::accept() {
-    GetHostTransaction()->SendQuickCancelRequest(BuildCancelRecord());
+    // Nothing is cancelled when the request cannot leave: the dealer is told so, and the
+    // question stays for another try or No.
+    if (!GetHostTransaction()->SendQuickCancelRequest(BuildCancelRecord())) {
+        win::MessageBox(GetSafeHwnd(), StringTable::LoadString(IDS_COMMUNICATIONS_FAILED),
+                        QStringLiteral("ZOVA-CDS"), win::MB_OK);
+        return;
+    }
     QDialog::accept();
 }
 

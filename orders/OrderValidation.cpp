@@ -18,6 +18,7 @@
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
+#include "responses/HostTransaction.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -676,7 +677,9 @@ bool COrderRequest::IsAccountDebarred(QByteArrayView account) {
 }
 
 bool COrderRequest::CheckDebarred() {
-    if (m_Entry.accountKind != kClient || !IsAccountDebarred(FieldText(m_Entry.account)))
+    // The account as the request will carry it: "ab1" goes as "AB1".
+    if (m_Entry.accountKind != kClient ||
+        !IsAccountDebarred(CHostTransaction::SentClientAccount(FieldText(m_Entry.account))))
         return true;
     return Fail(IDS_ORDER_ACCOUNT_DEBARRED, Field::kDebarred);
 }

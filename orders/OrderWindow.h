@@ -208,8 +208,9 @@ public:
     QString FieldText(int index) const;
 
     // --- moving an order between the preset, the fields and the entry record ---
-    // The order as the fields hold it, for the request object.
-    OrderEntryRecord& BuildEntryRecord(OrderEntryRecord& record) const;
+    // The order as the fields hold it, for the request object. A treasury-bill future's price
+    // labels are brought up to date first: the order goes at the quote price they show.
+    OrderEntryRecord& BuildEntryRecord(OrderEntryRecord& record);
     // Fills the fields from the window's preset: 1, or 0 when the preset does not suit the
     // logged-on market (CheckPresetMarket has said so).
     int FillFromPreset();

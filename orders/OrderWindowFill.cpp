@@ -124,7 +124,7 @@ std::int16_t COrderWindow::BookTypeCodeOf(const QString& text) {
 
 // --- the entry record ---
 
-OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) const {
+OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) {
     r = OrderEntryRecord{};
     r.operation = m_pPreset ? m_pPreset->operation : 0;
     const QString instrument = FieldText(kInstrument).left(6);
@@ -200,7 +200,11 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) const {
     }
     if (instrument == QLatin1String(kTreasuryBillFuture) && r.bookType == 1 && !m_bMarketPrice) {
         // A treasury-bill future goes as its quote price, which the first price label shows
-        // when the fields hold a yield or a valuation price.
+        // when the fields hold a yield or a valuation price. The labels follow the fields only
+        // when a price field loses the focus, and Enter may come before that: they are worked
+        // out again from what the fields hold now.
+        m_bConvertedPrice = 0;
+        UpdatePriceModeLabels(0);
         const QString quote = GetLabel(kQuotePriceLabel) ? GetLabel(kQuotePriceLabel)->text() : "";
         if (quote != kQuotePriceText)
             price = quote;

@@ -29,8 +29,6 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 
-#include <cstring>
-
 namespace {
 
 constexpr int kEntryFields = 32; // fields 0 to 31 take part in the confirm step
@@ -415,7 +413,6 @@ void COrderWindow::OnKeyDown(int key, std::uint16_t flags) {
 }
 
 OrderEntryRecord COrderWindow::BuildQuickCancelCriteria() const {
-    constexpr std::size_t kZeroTexts = 316;
     constexpr qsizetype kAccountWidth = 10;
     constexpr qsizetype kBranchWidth = 4;
     constexpr qsizetype kUserWidth = 5;
@@ -442,6 +439,6 @@ OrderEntryRecord COrderWindow::BuildQuickCancelCriteria() const {
                                                           : 0;
     SetFieldText(r.branchCriterion, text(kBranchId).left(kBranchWidth));
     SetFieldText(r.userCriterion, text(kUserId).left(kUserWidth));
-    std::memset(reinterpret_cast<char*>(&r) + kZeroTexts, '0', 4);
+    r.selection = r.openClose = r.carriedFlag = r.criteriaFlag = '0';
     return r;
 }

@@ -421,6 +421,9 @@ public:
     int BuildOrderRequest(OrderRequestKind kind, const OrderEntryRecord& entry,
                           const OrderEntryRecord* stored, QByteArrayView closeOutBroker,
                           OrderMessage& out) const;
+    // The account a client order's request carries for the account text of its entry: upper
+    // case, "CLI" for the field's empty-field text. Checks of the account read this form.
+    static QByteArray SentClientAccount(QByteArrayView account);
     // Build and post: 1 posted (the request counter advanced), 0 not.
     int SendOrderRequest(OrderEntryRecord entry, const OrderEntryRecord* stored);
     int SendAuctionOrderRequest(OrderEntryRecord entry, const OrderEntryRecord* stored);

@@ -50,10 +50,14 @@ struct OrderEntryRecord {
     uint8_t unused286[2];
     double orderNumber;
     int32_t carried[3];
-    uint8_t unused308[9];
+    uint8_t unused308[8];
+    // Four indicator characters: the criteria of a cancel-all request set each to '0' (none,
+    // or any).
+    char selection; // '0': no single order selected
     char openClose;
     char carriedFlag;
-    uint8_t unused319[39];
+    char criteriaFlag;
+    uint8_t unused320[38];
     char userCriterion[10];
     uint8_t unused368[12];
     int16_t orderType; // 2 and 3: book or cancel
@@ -76,6 +80,8 @@ static_assert(offsetof(OrderEntryRecord, auctionTime2) == 248);
 static_assert(offsetof(OrderEntryRecord, accountCriterion) == 254);
 static_assert(offsetof(OrderEntryRecord, branchCriterion) == 276);
 static_assert(offsetof(OrderEntryRecord, orderNumber) == 288);
+static_assert(offsetof(OrderEntryRecord, selection) == 316);
 static_assert(offsetof(OrderEntryRecord, openClose) == 317);
+static_assert(offsetof(OrderEntryRecord, criteriaFlag) == 319);
 static_assert(offsetof(OrderEntryRecord, userCriterion) == 358);
 static_assert(offsetof(OrderEntryRecord, orderType) == 380);

@@ -103,6 +103,11 @@ int32_t CHostTransaction::ImpliedUnits(QByteArrayView text) {
     return ok ? int32_t(std::clamp<qint64>(units, INT32_MIN, INT32_MAX)) : 0;
 }
 
+QByteArray CHostTransaction::SentClientAccount(QByteArrayView account) {
+    const QByteArray upper = account.toByteArray().toUpper();
+    return upper.startsWith(kEmptyAccount) ? QByteArray(kClientAccount) : upper;
+}
+
 int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryRecord& e,
                                         const OrderEntryRecord* stored,
                                         QByteArrayView closeOutBroker, OrderMessage& m) const {
@@ -154,9 +159,7 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
 
     // Account, book and side.
     if (e.accountKind == kClient) {
-        const QByteArray account = FieldText(e.account).toByteArray().toUpper();
-        SetPaddedText(m.cAccount,
-                      account.startsWith(kEmptyAccount) ? QByteArrayView(kClientAccount) : account);
+        SetPaddedText(m.cAccount, SentClientAccount(FieldText(e.account)));
     } else if (e.accountKind == kProprietary) {
         SetPaddedText(m.cAccount,
                       closeOut ? FieldText(e.participant) : FieldText(session.brokerId));

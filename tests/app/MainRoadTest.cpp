@@ -147,6 +147,7 @@ protected:
         InstallProgramWindows();
         // An order window's unknown account can open the client master.
         EXPECT_TRUE(COrderWindow::s_fnAddClient);
+        m_bHadLocalDB = gLocalDB != nullptr;
         app = std::make_unique<CTraderApp>();
         ASSERT_TRUE(app->InitInstance());
         InstallProgramServices(*app);
@@ -157,6 +158,13 @@ protected:
         RemoveProgramServices();
         if (app) app->ExitInstance();
         app.reset();
+        // The local-database object the application made lives on past it, and the start left
+        // its transaction-file service running (the main frame's close stops it): given back.
+        if (!m_bHadLocalDB && gLocalDB) {
+            gLocalDB->TermTransactionFileService();
+            delete gLocalDB;
+            gLocalDB = nullptr;
+        }
         boxes.reset();
         RestoreEnv("XDG_RUNTIME_DIR", oldRuntime);
         Sandbox::TearDown();
@@ -208,6 +216,7 @@ protected:
     CHostSimulator sim;
     QString broadcastPort;
     std::unique_ptr<CTraderApp> app;
+    bool m_bHadLocalDB = false;
     CMarketSession& session = gApp.m_Sessions[kMarketCD];
 };
 

@@ -4,6 +4,7 @@
 // installs them, and from there the chain's cells and its underlying's price on the GUI thread.
 
 // First: the record fixtures' text helpers are bound before the settings' ones of the same name.
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/marketwatch/BcastEndToEndTest.h"
 
 #include "app/BcastWindows.h"
@@ -26,6 +27,7 @@ constexpr int32_t kPut83 = 35004;
 
 class OptionChainEndToEndTest : public BcastEndToEndTest {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         MarketWatchLiveTest::SetUp();
         Store(Contract(kPut83, "OPTCUR", "USDINR", Expiry(2031, 1, 29), 830000000, "PE"));
@@ -34,7 +36,7 @@ protected:
         gApp.m_ScreenSize = [] { return QSize(1024, 768); };
         gApp.ComputeScreenFactors();
         // Logon leaves the symbol's price decimals with the handler.
-        gHandler.AddContractDecimals(kCall82, "USDINR", 4);
+        handlerContracts.AddContractDecimals(kCall82, "USDINR", 4);
         InstallBroadcastWindows();
         gApp.InstallNetworkSite();
         ASSERT_TRUE(StartWorker(23000, 13));

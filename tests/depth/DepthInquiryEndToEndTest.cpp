@@ -9,6 +9,7 @@
 #include "depth/TBillMBP.h"
 #include "inquiry/ComInquiryWnd.h"
 #include "shell/NetworkProfile.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/shell/SimulatorLink.h"
 
@@ -21,6 +22,7 @@ using W = CComInquiryWnd;
 
 class DepthInquiryEndToEndTest : public MbpFixture {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void TearDown() override {
         m_host.Close();
         for (const auto& [kind, view] : m_views) {
@@ -52,8 +54,8 @@ private:
 
 TEST_F(DepthInquiryEndToEndTest, BothWindowsShowTheirAnswerAndThenTheBroadcast) {
     gApp.m_Sessions[kMarketCD].m_nUserId = 7;
-    gHandler.AddContractDecimals(kRateFuture, "GS2031", 2);
-    gHandler.AddContractDecimals(kFuture, "USDINR", 2);
+    handlerContracts.AddContractDecimals(kRateFuture, "GS2031", 2);
+    handlerContracts.AddContractDecimals(kFuture, "USDINR", 2);
     m_host.Connect("depth-inquiries.txt");
     auto bill = Open<C91TBillMBP>(kWnd91TBillMBP, true);
     bill->resize(800, 238);

@@ -6,6 +6,7 @@
 #include "depth/SpdMBPDetails.h"
 #include "orders/PresetCodes.h"
 #include "shell/AppSettings.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/printing/PrintTestSupport.h"
 #include "tests/support/SourceTree.h"
 
@@ -61,9 +62,10 @@ std::vector<uint8_t> Spread(int16_t code, int32_t first, int32_t second,
 
 class SpdMbpTest : public MbpFixture {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         MbpFixture::SetUp();
-        gHandler.AddContractDecimals(kLegA, "SPDUSD", 2);
+        handlerContracts.AddContractDecimals(kLegA, "SPDUSD", 2);
         CSpdMBPDetails::s_fnOpenOrder = [this](const OrderPreset& p) { presets.push_back(p); };
         spread = std::make_unique<win::Final<CSpdMBPDetails>>();
         spread->resize(650, 180);

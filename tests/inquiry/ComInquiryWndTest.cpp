@@ -42,6 +42,11 @@ protected:
         Store(Contract(1002, "FUTCUR", "USDINR", Expiry(2024, 2, 27)));
         Store(Contract(1003, "OPTCUR", "USDINR", Expiry(2024, 1, 29), 20100000, "CA"));
     }
+    void TearDown() override {
+        // The market watch's selection that a test made.
+        gHandler.m_SelectedContract = ContractDescriptor{};
+        InquiryFixture::TearDown();
+    }
     std::unique_ptr<W> Open(int kind) {
         auto window = OpenWindow<W>(true);
         EXPECT_EQ(window->ShowView(kind, nullptr), 1);

@@ -422,8 +422,10 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
     EXPECT_EQ(QByteArray(entry.accountCriterion), "ACCOUNT");
     EXPECT_EQ(entry.accountKind, 2);
     EXPECT_EQ(entry.operation, 6);
+    EXPECT_EQ(entry.selection, '0');
     EXPECT_EQ(entry.openClose, '0'); // open and close orders alike
     EXPECT_EQ(entry.carriedFlag, '0');
+    EXPECT_EQ(entry.criteriaFlag, '0');
 
     // The host's confirmation marks its own sell row only; a short block is not read.
     w->Grid(kSell)->SetItemText(1, W::kOrderNumberColumn, QStringLiteral("2002"), 0);

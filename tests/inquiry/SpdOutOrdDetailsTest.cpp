@@ -22,6 +22,7 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/localdb/HandlerContracts.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -43,10 +44,11 @@ using OrderWindowRecorder = OrderKeyRecorder<Msg::SpreadOrderKey>;
 
 class SpdOutOrdDetailsTest : public DealerInquiryFixture {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         DealerInquiryFixture::SetUp();
         Store(Contract(5002, "FUTCUR", "USDINR", kFeb));
-        gHandler.AddContractDecimals(5101, "JPYINR", 2);
+        handlerContracts.AddContractDecimals(5101, "JPYINR", 2);
     }
     void TearDown() override {
         W::s_fnChooseExportFile = nullptr;
@@ -531,7 +533,7 @@ TEST_F(SpdOutOrdDetailsTest, AConfirmationMarksTheFirstRowOfTheNumberOnly) {
 }
 
 TEST_F(SpdOutOrdDetailsTest, TheReportsOfTheLists) {
-    gHandler.AddContractDecimals(5101, "JPYINR", 2);
+    handlerContracts.AddContractDecimals(5101, "JPYINR", 2);
     SpdOrderRecord buys[3] = {Spread(101, 1, 500000), Spread(102, 1, 300000, 20, "CLI1"),
                               Spread(103, 1, 750000, 5)};
     SpdOrderRecord sell = Spread(201, 2, 1000000, 8);

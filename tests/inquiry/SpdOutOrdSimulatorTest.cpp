@@ -18,6 +18,7 @@
 #include "responses/OrderReplies.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/shell/SimulatorLink.h"
 
 #include <QDir>
@@ -52,6 +53,7 @@ public:
 
 class SpdOutOrdSimulatorTest : public InquiryFixture {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         InquiryFixture::SetUp();
         CMarketSession& s = gApp.m_Sessions[kMarketCD];
@@ -63,7 +65,7 @@ protected:
         Store(Instrument(201, "FUTCUR"));
         Store(Contract(1001, "FUTCUR", "USDINR", kJan));
         Store(Contract(1002, "FUTCUR", "USDINR", kFeb));
-        gHandler.AddContractDecimals(1001, "USDINR", 4);
+        handlerContracts.AddContractDecimals(1001, "USDINR", 4);
         SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "D");
     }
     void TearDown() override {

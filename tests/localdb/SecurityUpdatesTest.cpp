@@ -7,6 +7,7 @@
 #include "localdb/SpreadContractRecords.h"
 #include "platform/fault/FaultInjection.h"
 #include "services/GlobalHandler.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include <cstring>
@@ -18,6 +19,13 @@ namespace {
 
 class SecurityUpdatesTest : public ReferenceDbFixture {
 protected:
+    void TearDown() override {
+        // The contracts the updates added entered the handler's maps.
+        handlerContracts.ForgetStoredContracts();
+        handlerContracts.GiveBack();
+        ReferenceDbFixture::TearDown();
+    }
+    HandlerContracts handlerContracts;
     const int32_t kJan = Expiry(2024, 1, 29);
     const int32_t kFeb = Expiry(2024, 2, 27);
 

@@ -16,6 +16,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/offline/WorkFiles.h"
 #include "tests/support/Sandbox.h"
 
@@ -86,6 +87,7 @@ struct LineText {
 
 class OfflineFileTest : public WithWorkFiles<Sandbox> {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         Sandbox::SetUp();
         const qint64 nowMs =
@@ -93,7 +95,7 @@ protected:
         ExchangeTime::SetClock([nowMs] { return nowMs; });
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray("10:00:00"); }});
         gApp.m_ExchangeClock.SetHostTime(nowMs / 1000 - ExchangeTime::kHostEpochUnix);
-        gHandler.AddContractDecimals(1500, "USDINR", 4);
+        handlerContracts.AddContractDecimals(1500, "USDINR", 4);
         db = new ContractsDB;
         InstrumentRecord fut{};
         SetFieldText(fut.instrumentName, "FUTCUR");

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         OrderStepsFixture::SetUp();
         db->AddClient("C001", "");
-        gHandler.AddContractDecimals(1500, "USDINR", 4);
+        handlerContracts.AddContractDecimals(1500, "USDINR", 4);
         for (CConfigStore& store : gApp.m_ConfigStores)
             SetFieldText(store.m_Profile.LogDrive, "D");
         gApp.InstallPathInputs();
@@ -59,7 +59,7 @@ protected:
     void AddJanuaryFebruarySpread() {
         db->contracts = {OrderStage::Future(1500, OrderStage::kJanuary),
                          OrderStage::Future(1501, OrderStage::kFebruary)};
-        gHandlerDB.RegisterContract(db->contracts[1]);
+        handlerContracts.RegisterContract(db->contracts[1]);
         db->spreads.push_back(OrderStage::JanuaryFebruarySpread());
     }
     // The sheet opened and shown; its list page.

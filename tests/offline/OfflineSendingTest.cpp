@@ -94,14 +94,52 @@ TEST_F(OfflineSendingTest, OnlyTheAcknowledgementOfTheOrderSentIsTaken) {
 
 TEST_F(OfflineSendingTest, AnOrderNeverAcknowledgedIsMarkedWhenItTimesOut) {
     EXPECT_FALSE(file.TimeOut());
+    ASSERT_TRUE(file.RequestOfflineDelay());
     ASSERT_EQ(file.StartSending(), send::kReady);
     ASSERT_EQ(file.SendNext(2), send::kSent);
+    const int32_t second = host.sequence;
     EXPECT_TRUE(file.TimeOut());
     EXPECT_EQ(file.OfflineError(), err::kNoAcknowledgement);
     EXPECT_EQ(ColumnTrimmed(Slot(2), col::kStatus), "ERR #18100");
-    // a late acknowledgement changes nothing
-    EXPECT_EQ(file.OnHostReply(Ack(host.sequence, 1100000000000001.0)), send::kOther);
-    EXPECT_EQ(ColumnTrimmed(Slot(2), col::kStatus), "ERR #18100");
+    ASSERT_EQ(file.SendNext(3), send::kSent);
+    const int32_t third = host.sequence;
+    EXPECT_TRUE(file.TimeOut());
+    ASSERT_EQ(file.SendNext(5), send::kSent);
+    EXPECT_TRUE(file.TimeOut());
+
+    // The exchange holds the order all the same: its acknowledgement, however late, is written
+    // and counted, once; a late refusal writes the host's code.
+    EXPECT_EQ(file.OnHostReply(Ack(second, 1100000000000001.0)), send::kLateConfirmed);
+    EXPECT_EQ(file.LateLine(), 2);
+    EXPECT_EQ(file.LastOrderNumber(), 1100000000000001.0);
+    EXPECT_EQ(ColumnText(Slot(2), col::kOrderNumber), "1100000000000001");
+    EXPECT_EQ(ColumnTrimmed(Slot(2), col::kStatus), "");
+    EXPECT_EQ(file.OnHostReply(Ack(second, 1100000000000001.0)), send::kOther);
+    EXPECT_EQ(file.OnHostReply(Ack(third, 0, 2001, 16283)), send::kLateRejected);
+    EXPECT_EQ(file.LateLine(), 3);
+    EXPECT_EQ(file.OfflineError(), 16283);
+    EXPECT_EQ(ColumnTrimmed(Slot(3), col::kStatus), "ERR #16283");
+    file.StopSending();
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[1].mid(40, 6).toHex(), "000000000001");
+
+    // The last order's, after the run's end, still reaches the result file.
+    EXPECT_EQ(file.OnHostReply(Ack(host.sequence, 1100000000000003.0)), send::kLateConfirmed);
+    EXPECT_EQ(ColumnText(Slot(5), col::kOrderNumber), "1100000000000003");
+    for (const int untouched : {0, 1, 4})
+        EXPECT_EQ(Slot(untouched), SavedSlot(untouched)) << untouched;
+    // A line that is no longer where it was is not named; the next run forgets the last one's.
+    ASSERT_EQ(file.StartSending(), send::kReady);
+    ASSERT_EQ(file.SendNext(0), send::kSent);
+    EXPECT_TRUE(file.TimeOut());
+    ASSERT_EQ(file.DeleteRecord(0), 0);
+    EXPECT_EQ(file.OnHostReply(Ack(host.sequence, 1100000000000004.0)), send::kLateConfirmed);
+    EXPECT_EQ(file.LateLine(), -1);
+    EXPECT_EQ(ColumnText(Slot(0), col::kOrderNumber), "1100000000000004");
+    ASSERT_EQ(file.SendNext(0), send::kSent);
+    EXPECT_TRUE(file.TimeOut());
+    ASSERT_EQ(file.StartSending(), send::kReady);
+    EXPECT_EQ(file.OnHostReply(Ack(host.sequence, 1100000000000005.0)), send::kOther);
     file.StopSending();
 }
 

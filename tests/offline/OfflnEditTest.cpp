@@ -95,8 +95,8 @@ protected:
         db->participants["P0001"] = 'A';
         db->participants["P0002"] = 'S';
         editDb->clients.push_back(Client("C001", "P0001"));
-        gHandler.AddContractDecimals(1500, "USDINR", 4);
-        gHandler.AddContractDecimals(1501, "EURINR", 4);
+        handlerContracts.AddContractDecimals(1500, "USDINR", 4);
+        handlerContracts.AddContractDecimals(1501, "EURINR", 4);
         Session().m_nTradingParams[OrderSession::kGoodTillParam] = 1;
     }
     void TearDown() override {

@@ -155,6 +155,31 @@ TEST_F(OfflnOrdListTest, OnlyAcknowledgedOrdersAreSuccessful) {
     EXPECT_EQ(page->Explanation(), "Order qty mandatory");
 }
 
+TEST_F(OfflnOrdListTest, ALateAcknowledgementCountsItsOrderPlaced) {
+    LoadAndSelect({2, 3});
+    Click(ctl::kSend);
+    Pump();
+    ASSERT_EQ(host.sent.size(), 1u);
+    const int32_t first = host.sequence;
+    FireTimer(kAckTimer);
+    EXPECT_EQ(Remark(2), "18100");
+    ASSERT_EQ(host.sent.size(), 2u);
+    // During the run and after its end alike.
+    Reply(Ack(first, 1100000000000031.0));
+    EXPECT_EQ(Remark(2), "1100000000000031");
+    EXPECT_FALSE(page->List()->topLevelItem(2)->isSelected());
+    EXPECT_EQ(page->Message(), "Waiting for order requested");
+    FireTimer(kAckTimer);
+    EXPECT_EQ(page->Message(), "2 Orders Placed : 1 Successful : 1 Failed");
+    Reply(Ack(host.sequence, 1100000000000032.0));
+    EXPECT_EQ(page->Message(), "2 Orders Placed : 2 Successful : 0 Failed");
+    EXPECT_EQ(Remark(3), "1100000000000032");
+    EXPECT_EQ(ColumnText(ResultSlot(2), col::kOrderNumber), "1100000000000031");
+    EXPECT_EQ(ColumnText(ResultSlot(3), col::kOrderNumber), "1100000000000032");
+    Reply(Ack(host.sequence, 1100000000000032.0));
+    EXPECT_EQ(page->Successful(), 2);
+}
+
 TEST_F(OfflnOrdListTest, StopDuringAWaitEndsTheRunAtTheNextStep) {
     LoadAndSelect({0, 1, 2});
     Click(ctl::kSend);

@@ -42,7 +42,7 @@ protected:
         db->contracts.push_back(Future("FUTCUR", "USDINR"));
         db->participants["P0001"] = 'A';
         db->participants["P0002"] = 'S';
-        gHandler.AddContractDecimals(1500, "USDINR", 4);
+        handlerContracts.AddContractDecimals(1500, "USDINR", 4);
         // the trader's price-difference limit file is looked for in the user folder
         gApp.InstallPathInputs();
         SetFieldText(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, "D");

@@ -13,6 +13,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/messages/ConfirmationMessages.h"
 
 #include <cstring>
@@ -24,22 +25,21 @@ using msgtest::Put;
 constexpr int16_t kSlot = 1;
 constexpr int32_t kEntry = 1000000;
 constexpr int32_t kToken = 5001;
-constexpr int16_t kUnknownDecimals = 7;
 
 class LogFixture : public inqtest::InquiryFixture {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         InquiryFixture::SetUp();
         std::strcpy(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
         gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 1;
-        gHandler.AddContractDecimals(kToken, "USDINR", 4);
+        handlerContracts.AddContractDecimals(kToken, "USDINR", 4);
         Store(Instrument(201, "FUTCUR"));
         Store(Instrument(1001, "OPTCUR"));
     }
     void TearDown() override {
         std::memset(gApp.m_Sessions[kMarketCD].m_szMemberId, 0, 6);
         gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 0;
-        gHandler.AddContractDecimals(kToken, "USDINR", kUnknownDecimals); // as when unknown
         CVListWnd::s_fnChooseExportFile = nullptr;
         CVListWnd::s_fnTrackMenu = nullptr;
         InquiryFixture::TearDown();

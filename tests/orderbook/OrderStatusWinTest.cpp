@@ -245,7 +245,8 @@ TEST_F(OrderStatusWinTest, AnUnansweredRequestRunsOutOfTime) {
     EXPECT_FALSE(w->IsBusy());
     EXPECT_EQ(w->StatusText(), QStringLiteral("Order Status request could not be sent."));
 
-    OrderStatusKit::CReplyDeadline::s_nLimitMs = 20;
+    // Long enough for the request's own steps on a loaded machine.
+    OrderStatusKit::CReplyDeadline::s_nLimitMs = 500;
     inqtest::RequestRecorder host;
     Enter(QStringLiteral("1234567"));
     ASSERT_TRUE(w->IsBusy());

@@ -3,6 +3,7 @@
 
 #include "orders/KillSwitchDlg.h"
 #include "platform/win/DialogItems.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/MessageBoxTypes.h"
 #include "protocol/FieldText.h"
 #include "responses/HostTransaction.h"
@@ -41,7 +42,9 @@ protected:
             SetFieldText(h.brokerId, "M1234");
             return h;
         };
-        inputs.interactiveWindow = [this]() -> const win::CMsgTarget* { return &network; };
+        inputs.interactiveWindow = [this]() -> const win::CMsgTarget* {
+            return linkUp ? &network : nullptr;
+        };
         GetHostTransaction()->SetInputs(std::move(inputs));
     }
     void TearDown() override {
@@ -85,6 +88,7 @@ protected:
     }
 
     wintest::Target network;
+    bool linkUp = true;
     std::vector<QByteArray> sent;
 };
 
@@ -130,8 +134,29 @@ TEST_F(KillSwitchDlgTest, TheTradingMembersKillSwitch) {
 
     const OrderEntryRecord r = dialog.BuildCancelRecord();
     EXPECT_EQ(FieldText(r.expiry), "EXPIRY");
-    EXPECT_EQ(reinterpret_cast<const char*>(&r)[316], '0');
+    EXPECT_EQ(r.selection, '0');
     EXPECT_EQ(r.orderType, 1);
+}
+
+// Without the interactive link nothing is cancelled: the dealer is told so, and the question
+// stays for another try.
+TEST_F(KillSwitchDlgTest, AKillSwitchThatCannotLeaveSaysSo) {
+    win::CMessageBoxResponder boxes;
+    linkUp = false;
+    win::Final<CKillSwitchDlg> dialog;
+    dialog.show();
+    Button(dialog, win::IDOK)->click();
+    EXPECT_TRUE(Sent().empty());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Communications has failed - Call Support");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    linkUp = true;
+    Button(dialog, win::IDOK)->click();
+    EXPECT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
 } // namespace

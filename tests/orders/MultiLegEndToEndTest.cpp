@@ -48,7 +48,7 @@ protected:
         euro.token = 1501;
         SetFieldText(euro.symbol, "EURINR");
         db->contracts.push_back(euro);
-        gHandlerDB.RegisterContract(euro);
+        handlerContracts.RegisterContract(euro);
         gApp.m_Sessions[kMarketCD].m_bDownloadComplete = 1;
         sim.Load(LoadScenario("two-leg-order.txt"));
         StartOrderLink(sim, networkThread, network, counter);

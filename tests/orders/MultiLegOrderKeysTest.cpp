@@ -33,7 +33,7 @@ protected:
         OrderStepsFixture::SetUp();
         for (const ContractRecord& bill : {Bill("TB91", 1600), Bill("TB182", 1601)}) {
             db->contracts.push_back(bill);
-            gHandlerDB.RegisterContract(bill);
+            handlerContracts.RegisterContract(bill);
         }
         Make();
     }
@@ -394,9 +394,9 @@ TEST_F(MultiLegOrderKeysTest, ASpreadsPriceDifferenceMustLieInTheDaysRange) {
     euro.token = 1501;
     SetFieldText(euro.symbol, "EURINR");
     db->contracts.push_back(euro);
-    gHandlerDB.RegisterContract(euro);
+    handlerContracts.RegisterContract(euro);
     db->spreads = {OrderStage::JanuaryFebruarySpread()}; // eligible from -1 to 1
-    gApp.m_bOrderConfirmation = 1; // Enter stops short of sending
+    gApp.m_bOrderConfirmation = 1;                       // Enter stops short of sending
     const struct {
         const char* difference;
         int state;

@@ -323,6 +323,11 @@ TEST_F(OrderRequestTest, DebarredClientIsRefusedEvenWhenTheTableIsBusy) {
     ASSERT_EQ(db->debarredKeys.size(), 1u);
     EXPECT_EQ(FieldText(db->debarredKeys[0].accountNumber), "C001");
     EXPECT_EQ(FieldText(db->debarredKeys[0].memberId), "M1234");
+    // The account as the request carries it, upper-cased: "c001" is debarred client "C001".
+    db->debarredKeys.clear();
+    Run([](auto& e, auto&, auto&) { Set(e.account, "c001"); });
+    ASSERT_EQ(db->debarredKeys.size(), 1u);
+    EXPECT_EQ(FieldText(db->debarredKeys[0].accountNumber), "C001");
 }
 
 TEST_F(OrderRequestTest, TraderPriceLimit) {

@@ -25,7 +25,7 @@ protected:
         OrderStage::Open();
         app = std::make_unique<CTraderApp>();
         db->contracts.push_back(OrderStage::Future());
-        gHandlerDB.RegisterContract(OrderStage::Future());
+        handlerContracts.RegisterContract(OrderStage::Future());
     }
     void TearDown() override {
         DeleteHostTransaction();

@@ -644,6 +644,9 @@ TEST_F(OrderStepsWindowTest, APostedQuickCancellationIsBeingSent) {
     OrderPreset p = Preset(PresetOp::kQuickCancellation, PresetSide::kBuy);
     p.market = kMarketCD;
     Post(&p, sizeof p, 0);
+    // Its criteria select no single order, open and close orders alike.
+    const OrderEntryRecord c = window->BuildQuickCancelCriteria();
+    EXPECT_EQ(std::string({c.selection, c.openClose, c.carriedFlag, c.criteriaFlag}), "0000");
     window->m_nStepState = Validating; // its criteria are being checked
     win::SendMessage(window->GetSafeHwnd(), Msg::QuickCancelSent, 0, 0);
     EXPECT_EQ(window->GetStepState(), Sending);
@@ -738,7 +741,7 @@ TEST_F(OrderStepsWindowTest, ATreasuryBillPriceIsShownInItsThreeForms) {
     SetFieldText(bill.symbol, "TB91");
     bill.token = 1600;
     db->contracts.push_back(bill);
-    gHandlerDB.RegisterContract(bill);
+    handlerContracts.RegisterContract(bill);
     OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
     p.market = kMarketCD;
     SetFieldText(p.bookType, "RL");
@@ -778,6 +781,61 @@ TEST_F(OrderStepsWindowTest, ATreasuryBillPriceIsShownInItsThreeForms) {
     window->SetText(W::kPriceDecimals, QStringLiteral("5000"));
     Key(Qt::Key_Up, Qt::NoModifier, 0, decimals);
     EXPECT_EQ(window->FieldText(W::kPriceDecimals), "5001");
+}
+
+// Enter straight after a price is typed, before the price field loses the focus: the order goes
+// at the quote price of what the fields hold, not at the one the labels showed last.
+TEST_F(OrderStepsWindowTest, ATreasuryBillOrderGoesAtThePriceItsFieldsHoldAtEnter) {
+    ContractRecord bill = OrderStage::Future();
+    SetFieldText(bill.instrumentName, "FUTIRT");
+    SetFieldText(bill.symbol, "TB91");
+    bill.token = 1600;
+    db->contracts.push_back(bill);
+    handlerContracts.RegisterContract(bill);
+    struct Case {
+        const char* mode;
+        const char* whole; // shown, the labels following, before the change
+        const char* decimals;
+        const char* newWhole; // then typed; nullptr: the Up key in the decimals instead
+        const char* newDecimals;
+        int32_t sentPrice;
+    };
+    const Case cases[] = {
+        {"QP", "90", "0000", "91", "0000", 910000000},
+        {"VP", "97", "5000", "98", "0000", 920000000}, // valuation 98 is quote 92
+        {"QP", "90", "0000", nullptr, nullptr, 900025000},
+    };
+    for (const Case& c : cases) {
+        sent.clear();
+        OrderPreset p = Preset(PresetOp::kOrderEntry, PresetSide::kBuy);
+        p.market = kMarketCD;
+        p.proClient = 1;
+        SetFieldText(p.bookType, "RL");
+        SetFieldText(p.instrument, "FUTIRT");
+        SetFieldText(p.symbol, "TB91");
+        SetFieldText(p.expiry, "28JAN2026");
+        SetFieldText(p.quantity, "100");
+        Post(&p, sizeof p, 0);
+        window->SetText(W::kPriceMode, QString::fromLatin1(c.mode));
+        window->OnFieldChanged(W::kPriceMode);
+        CGEdit* decimals = window->Field(W::kPriceDecimals);
+        window->SetText(W::kPriceWhole, QString::fromLatin1(c.whole));
+        window->SetText(W::kPriceDecimals, QString::fromLatin1(c.decimals));
+        LeavePrice(decimals);
+        ASSERT_EQ(Label(W::kQuotePriceLabel), "90.0000") << c.mode;
+        decimals->setFocus();
+        if (c.newWhole) {
+            window->SetText(W::kPriceWhole, QString::fromLatin1(c.newWhole));
+            window->SetText(W::kPriceDecimals, QString::fromLatin1(c.newDecimals));
+        } else {
+            Key(Qt::Key_Up, Qt::NoModifier, 0, decimals);
+        }
+        KeypadEnter(decimals);
+        const std::string at = std::string(c.mode) + " " + (c.newWhole ? c.newWhole : "Up");
+        ASSERT_EQ(sent.size(), 1u) << at << ": " << Label(W::kErrorLine);
+        EXPECT_EQ(Code(sent[0]), 2000) << at;
+        EXPECT_EQ(qFromBigEndian<int32_t>(sent[0].constData() + 140), c.sentPrice) << at;
+    }
 }
 
 TEST_F(OrderStepsWindowTest, ARateFuturesYieldComesFromThePriceYieldTable) {

@@ -97,7 +97,7 @@ protected:
             if (window->Field(i) == e) return i;
         return -1;
     }
-    OrderEntryRecord Record() const {
+    OrderEntryRecord Record() {
         OrderEntryRecord r;
         return window->BuildEntryRecord(r);
     }

@@ -307,7 +307,7 @@ TEST_F(OrderWindowTest, StopLossTriggerTakesTheContractsDecimals) {
     SetFieldText(rec.symbol, "USDINR");
     SetFieldText(rec.instrumentName, "FUTCUR");
     rec.priceDecimals = 4;
-    gHandlerDB.RegisterContract(rec);
+    handlerContracts.RegisterContract(rec);
     Make();
     window->SetText(COrderWindow::kSymbol, QStringLiteral("USDINR"));
     window->SelectEditItem(COrderWindow::kBookType, QStringLiteral("SL"), 0, 1);

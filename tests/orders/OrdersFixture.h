@@ -21,6 +21,7 @@
 #include "shell/CommandTargets.h"
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/orders/OrderStage.h"
 #include "tests/support/Sandbox.h"
 
@@ -229,6 +230,7 @@ public:
 
 class OrdersFixture : public Sandbox {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         Sandbox::SetUp();
         main = std::make_unique<win::Final<OrdersMain>>();

@@ -17,6 +17,7 @@
 #include "services/ExchangeTime.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDateTime>
@@ -92,6 +93,7 @@ public:
 
 class RequestFixture : public Sandbox {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     // 15JAN2026 10:00 exchange time.
     static constexpr int kYear = 2026, kMonth = 1, kDay = 15;
 

@@ -17,6 +17,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/support/Sandbox.h"
 
 #include <cstring>
@@ -119,6 +120,7 @@ public:
 
 class NetPosFixture : public Sandbox {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         Sandbox::SetUp();
         db = new PositionsDB;
@@ -128,8 +130,9 @@ protected:
             Contract(1003, "OPTCUR", "USDINR", kJan28, 825000000, "CE"),
             Contract(1004, "FUTCUR", "USDINR", kFeb25), Contract(1005, "FUTIRT", "NSETB", kJan28)};
         for (const ContractRecord& c : db->contracts) {
-            gHandler.AddContractParams(c.token, FieldText(c.symbol), ContractParams{1000, 4, 0, 0});
-            gHandler.AddContractDecimals(c.token, FieldText(c.symbol), 4);
+            handlerContracts.AddContractParams(c.token, FieldText(c.symbol),
+                                               ContractParams{1000, 4, 0, 0});
+            handlerContracts.AddContractDecimals(c.token, FieldText(c.symbol), 4);
         }
         CMarketSession& s = Session();
         s.Reset();

@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         PortfolioFixture::SetUp();
         AddOption(2001, kJan28, 640054000, "CE");
-        gHandler.AddContractDecimals(2001, "USDINR", 4);
+        handlerContracts.AddContractDecimals(2001, "USDINR", 4);
         // Cumulative positions brought forward: a client's and the member's own.
         pdb->cumulative = {Cum("C1", kClientAccount, 4, 3.3), Cum("M1234", kProAccount, 1, 0.8)};
         pdb->trades = {Trade(C(1001), 1, 2, 825000000, kClientAccount, 'P', "C1"),

@@ -209,7 +209,7 @@ TEST_F(PortfolioMonitorTest, SortingByContractColumnsKeepsItsDirectionsForLaterO
     AddOption(1007, kJan28, 990000000, "CE");
     AddOption(1008, kJan28, 1000000000, "CE");
     for (const ContractRecord& c : mdb->contracts)
-        gHandler.AddContractDecimals(c.token, FieldText(c.symbol), 4);
+        handlerContracts.AddContractDecimals(c.token, FieldText(c.symbol), 4);
     mdb->trades = {Trade(C(1008), 1, 1, 5000000), Trade(C(1007), 1, 1, 5000000),
                    Trade(C(1003), 1, 1, 5000000)};
     Open();
@@ -459,7 +459,7 @@ TEST_F(PortfolioMonitorTest, F4RevaluesARowFromItsNewFigures) {
     mdb->trades = {Trade(C(1006), 1, 2, 5000000), Trade(C(1001), 1, 1, 825000000),
                    Trade(C(1009), 1, 1, 5000000)};
     for (int32_t token : {1006, 1009})
-        gHandler.AddContractDecimals(token, "USDINR", 4);
+        handlerContracts.AddContractDecimals(token, "USDINR", 4);
     Open();
     for (int32_t token : {1006, 1001, 1009})
         Positions().SetCheck(RowOf(token), true);

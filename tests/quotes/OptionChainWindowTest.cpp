@@ -26,6 +26,7 @@
 #include "shell/CommandTargets.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/shell/FrameTestSupport.h"
 #include "tests/support/SourceTree.h"
@@ -88,6 +89,7 @@ QString Field(const ContractDescriptor& d, Descriptor::Field f) {
 
 class OptionChainWindowTest : public ReferenceDbFixture {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         ReferenceDbFixture::SetUp();
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
@@ -100,7 +102,7 @@ protected:
         Store(Contract(1010, "OPTCUR", "USDINR", kJan, k82, "CE"));
         Store(Contract(1011, "OPTCUR", "USDINR", kJan, k82, "PE"));
         Store(Contract(1012, "OPTCUR", "USDINR", kJan, k83, "CE"));
-        gHandler.AddContractDecimals(1010, "USDINR", 4);
+        handlerContracts.AddContractDecimals(1010, "USDINR", 4);
         watch = Open<FakeWatch>();
         watch->show();
         chain = Open<Chain>();

@@ -25,6 +25,7 @@
 #include "shell/AppData.h"
 #include "shell/MDIChildView.h"
 #include "shell/WindowKinds.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/shell/SimulatorLink.h"
@@ -70,6 +71,7 @@ public:
 
 class SecListSheetTest : public ReferenceDbFixture {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         ReferenceDbFixture::SetUp();
         for (const auto& [id, name] :
@@ -83,7 +85,7 @@ protected:
         Store(Named(Contract(kEuro, "FUTCUR", "EURINR", Expiry(2027, 2, 24)), "EUR FEB", '0'));
         Store(Named(Contract(kOddStrike, "OPTCUR", "USDINR", jan, 20000001, "PE"), "USD PUT", ' '));
         Store(Named(Contract(kIndex, "FUTCUR", "GBPINR", jan), "AN INDEX", '1'));
-        gHandler.AddContractDecimals(kOption, "USDINR", 4);
+        handlerContracts.AddContractDecimals(kOption, "USDINR", 4);
         gApp.m_Sessions[kMarket].m_bLoggedOn = 1;
         gApp.m_nCurrentMarket = kMarket;
     }

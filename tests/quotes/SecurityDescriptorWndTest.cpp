@@ -3,6 +3,7 @@
 
 #include "quotes/SecurityDescriptorWnd.h"
 
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/localdb/ReferenceDbFixture.h"
 
 #include "controls/GGrid.h"
@@ -25,6 +26,7 @@ struct Expected {
 
 class SecurityDescriptorWndTest : public ReferenceDbFixture {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         ReferenceDbFixture::SetUp();
         // A government security of the capital market: token 1000.
@@ -82,7 +84,7 @@ protected:
         spread.leg2Token = 1002;
         spread.leg2RegularLot = 0;
         Store(ComRec::SPD_CONTRACT, spread);
-        gHandler.AddContractDecimals(1001, "USDINR", 4);
+        handlerContracts.AddContractDecimals(1001, "USDINR", 4);
         m_parent.resize(800, CSecurityDescriptorWnd::kHeight);
     }
 

@@ -12,6 +12,7 @@
 #include "quotes/SnapQuote.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/shell/SimulatorLink.h"
 #include "tests/support/SourceTree.h"
 
@@ -26,6 +27,7 @@ constexpr int32_t kFuture = 1001, kOption = 1003;
 
 class SnapQuoteWindowTest : public InquiryFixture {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         InquiryFixture::SetUp();
         Store(Instrument(201, "FUTCUR"));
@@ -39,7 +41,7 @@ protected:
         Store(option);
         gApp.m_Sessions[kMarketCD].m_nSnapQuoteSeconds = 5;
         for (const int32_t token : {kFuture, kOption})
-            gHandler.AddContractDecimals(token, "USDINR", 4);
+            handlerContracts.AddContractDecimals(token, "USDINR", 4);
         window = OpenWindow<W>(false);
         ASSERT_EQ(window->ShowView(CComInquiryWnd::kSnapQuote, nullptr), 1);
     }

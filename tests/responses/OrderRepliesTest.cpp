@@ -9,6 +9,7 @@
 #include "responses/HostTransaction.h"
 #include "responses/OrderEntryRecord.h"
 #include "services/GlobalHandler.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/responses/WireMessage.h"
 
 #include <QString>
@@ -68,12 +69,13 @@ WireMessage OrderDetails(int16_t code) {
 
 class OrderReplies : public ::testing::Test {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         ContractRecord usdinr{};
         usdinr.token = 1001;
         SetFieldText(usdinr.symbol, "USDINR");
         usdinr.priceDecimals = 4;
-        gHandlerDB.RegisterContract(usdinr);
+        handlerContracts.RegisterContract(usdinr);
     }
     CHostTransaction h;
 };

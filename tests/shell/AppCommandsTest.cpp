@@ -1,5 +1,6 @@
 #include "tests/shell/FrameTestSupport.h"
 
+#include "localdb/LocalDB.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
@@ -139,6 +140,7 @@ protected:
         Sandbox::SetUp();
         main = std::make_unique<TestMainFrame>();
         responder = std::make_unique<win::CMessageBoxResponder>();
+        m_bHadLocalDB = gLocalDB != nullptr;
         app = std::make_unique<CTraderApp>();
         s_log.clear();
         for (int d = 0; d < CommandDialogs::kCount; ++d) {
@@ -161,6 +163,11 @@ protected:
     void TearDown() override {
         gApp.m_WindowKinds.Unregister(kWndMain, 0);
         app.reset();
+        // The local-database object the application made lives on past it: given back.
+        if (!m_bHadLocalDB && gLocalDB) {
+            delete gLocalDB;
+            gLocalDB = nullptr;
+        }
         for (int d = 0; d < CommandDialogs::kCount; ++d)
             CommandDialogs::SetMaker(static_cast<Dialog>(d), {});
         main.reset();
@@ -212,6 +219,7 @@ protected:
     std::unique_ptr<TestMainFrame> main;
     std::unique_ptr<win::CMessageBoxResponder> responder;
     std::unique_ptr<CTraderApp> app;
+    bool m_bHadLocalDB = false;
     win::Final<CommandSink> sink;
     std::deque<ViewClass> classes;
 };

@@ -22,6 +22,7 @@
 #include "shell/ThreadWnd.h"
 #include "shell/ZOVAMain.h"
 #include "shell/ZPlusThread.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/shell/AppSettingsTestSupport.h"
 #include "tests/support/SourceTree.h"
@@ -46,6 +47,7 @@ inline constexpr int kUser = 1001;
 
 class LogonEndToEnd : public SettingsSandbox {
 protected:
+    HandlerContracts handlerContracts; // the contracts entered, given back at the end
     void SetUp() override {
         SettingsSandbox::SetUp();
         boxes = std::make_unique<win::CMessageBoxResponder>();
@@ -114,6 +116,9 @@ protected:
 
     void TearDown() override {
         logon = nullptr;
+        // The logon entered the local database's contracts into the handler's maps.
+        handlerContracts.ForgetStoredContracts();
+        handlerContracts.GiveBack();
         // The main thread's databases close as the program closes them (their open flags with
         // them); the workers close theirs as they end.
         gApp.CloseIndividualDatabase(kMarketCD);

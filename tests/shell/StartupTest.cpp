@@ -45,8 +45,14 @@ protected:
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
         responder = std::make_unique<win::CMessageBoxResponder>();
+        m_bHadLocalDB = gLocalDB != nullptr;
     }
     void TearDown() override {
+        // The local-database object the application made lives on past it: given back.
+        if (!m_bHadLocalDB && gLocalDB) {
+            delete gLocalDB;
+            gLocalDB = nullptr;
+        }
         responder.reset();
         RestoreEnv("XDG_RUNTIME_DIR", m_oldRuntime);
         Sandbox::TearDown();
@@ -71,6 +77,7 @@ protected:
 
 private:
     QByteArray m_oldRuntime;
+    bool m_bHadLocalDB = false;
 };
 
 } // namespace
