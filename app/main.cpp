@@ -1,8 +1,11 @@
 #include "app/Program.h"
 #include "app/StartupOptions.h"
+#include "platform/fs/Drives.h"
+#include "platform/fs/PrivateFiles.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Keys.h"
+#include "services/ApplicationLog.h"
 #include "shell/TraderApp.h"
 
 #include <QApplication>
@@ -22,6 +25,8 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    // What the program writes is its user's alone, from the first file on.
+    zfs::KeepProgramFilesPrivate({zfs::NativePath(QLatin1String(kApplicationLogFile))});
     QApplication app(argc, argv);
     win::InstallFontFaces();
     win::InstallWidgetPresenter();
