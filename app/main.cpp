@@ -1,4 +1,5 @@
 #include "app/Program.h"
+#include "app/SettingsReports.h"
 #include "app/StartupOptions.h"
 #include "platform/fs/Drives.h"
 #include "platform/fs/PrivateFiles.h"
@@ -30,13 +31,19 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     win::InstallFontFaces();
     win::InstallWidgetPresenter();
+    InstallSettingsReports();
     win::InstallKeyStateTracker();
     InstallProgramWindows();
     CTraderApp trader;
-    if (!trader.InitInstance()) return trader.ExitInstance();
+    if (!trader.InitInstance()) {
+        const int failed = trader.ExitInstance();
+        RemoveSettingsReports();
+        return failed;
+    }
     InstallProgramServices(trader);
     app.exec();
     const int result = trader.ExitInstance();
     RemoveProgramServices();
+    RemoveSettingsReports();
     return result;
 }
