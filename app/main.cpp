@@ -1,8 +1,12 @@
 #include "app/Program.h"
+#include "app/SettingsReports.h"
 #include "app/StartupOptions.h"
+#include "platform/fs/Drives.h"
+#include "platform/fs/PrivateFiles.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "platform/win/Fonts.h"
 #include "platform/win/Keys.h"
+#include "services/ApplicationLog.h"
 #include "shell/TraderApp.h"
 
 #include <QApplication>
@@ -22,16 +26,24 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    // What the program writes is its user's alone, from the first file on.
+    zfs::KeepProgramFilesPrivate({zfs::NativePath(QLatin1String(kApplicationLogFile))});
     QApplication app(argc, argv);
     win::InstallFontFaces();
     win::InstallWidgetPresenter();
+    InstallSettingsReports();
     win::InstallKeyStateTracker();
     InstallProgramWindows();
     CTraderApp trader;
-    if (!trader.InitInstance()) return trader.ExitInstance();
+    if (!trader.InitInstance()) {
+        const int failed = trader.ExitInstance();
+        RemoveSettingsReports();
+        return failed;
+    }
     InstallProgramServices(trader);
     app.exec();
     const int result = trader.ExitInstance();
     RemoveProgramServices();
+    RemoveSettingsReports();
     return result;
 }

@@ -231,6 +231,9 @@ public:
     void HideSecurityDescriptor();
     QWidget* GetSecurityDescriptor() const { return m_pDescriptor; }
     bool IsDescriptorAbove() const { return m_bDescriptorAbove != 0; }
+    // Whether the open popup covers the row where the grid shows it now (the rows below the
+    // popup's own row, or above it when it stands over its row).
+    bool IsRowUnderDescriptor(int row) const;
 
     // --- quote requests ---
     void RequestRowFill(int row, int flag1, int flag2, const void* typed);
@@ -458,7 +461,10 @@ private:
     // The cells that broadcasts change wait in the grid's queue until the frame ends (a burst
     // paints once a frame, not once for each message).
     void HoldPaintsForFrame();
+    // Before a broadcast or a status changes a row: its note goes, and so does the descriptor
+    // popup when it covers the row.
     void TouchRow(int row);
+    void HideDescriptorOverRow(int row);
     void ApplyPicture(int row, const void* picture, const void* variant,
                       const SubscriptionEntry* entry);
     void UpdateFromMbp(std::span<const uint8_t> m, const std::vector<SubscriptionEntry>* entries,

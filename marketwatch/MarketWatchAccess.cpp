@@ -268,6 +268,7 @@ win::LRESULT CMarketWatch::OnUserQuantities(win::WPARAM wParam, win::LPARAM bloc
                 kind == MW::Kind::CrossCurrency ||
                 GetRowToken(row) != static_cast<int32_t>(notice.token))
                 continue;
+            HideDescriptorOverRow(row);
             m_pGrid->SetItemLong(row, MW::Col::UserBuyQty, static_cast<int32_t>(notice.bought), 0);
             m_pGrid->SetItemLong(row, MW::Col::UserSellQty, static_cast<int32_t>(notice.sold), 0);
         }

@@ -211,6 +211,11 @@ void CMarketWatch::HoldPaintsForFrame() {
 
 void CMarketWatch::TouchRow(int row) {
     ClearRowNote(row);
+    HideDescriptorOverRow(row);
+}
+
+void CMarketWatch::HideDescriptorOverRow(int row) {
+    if (IsRowUnderDescriptor(row)) HideSecurityDescriptor();
 }
 
 // --- cell rules ---
@@ -570,7 +575,7 @@ void CMarketWatch::FillRowFromSnapshot(std::span<const uint8_t> m, int local) {
     CGGrid& grid = *m_pGrid;
     for (const int row : RowsInOrder()) {
         if (grid.GetRowData(row, Word::Token) != token || GetRowKind(row) != kind) continue;
-        ClearRowNote(row);
+        TouchRow(row);
         grid.SetItemLong(row, Col::BuyVolume, wire32(Q::kBuyQty), 0);
         grid.SetItemLong(row, Col::SellVolume, wire32(Q::kSellQty), 0);
         grid.SetItemDouble(row, Col::BuyPrice, wire32(Q::kBuyPrice) * kPriceUnit, 0, -1);

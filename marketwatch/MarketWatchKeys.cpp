@@ -344,6 +344,13 @@ void CMarketWatch::ShowSecurityDescriptor(int row) {
     m_pDescriptor->setFocus();
 }
 
+bool CMarketWatch::IsRowUnderDescriptor(int row) const {
+    if (!m_pDescriptor || m_pDescriptor->isHidden() || !m_pGrid || !m_pGrid->IsValidRow(row))
+        return false;
+    // The popup is a child of the grid's viewport, whose coordinates the row's place is in.
+    return m_pDescriptor->geometry().intersects(m_pGrid->GetRowRect(row));
+}
+
 void CMarketWatch::HideSecurityDescriptor() {
     if (gHidingDescriptor || !m_pDescriptor || m_pDescriptor->isHidden()) return;
     gHidingDescriptor = true;

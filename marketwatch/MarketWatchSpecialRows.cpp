@@ -122,6 +122,7 @@ void CMarketWatch::UpdateSpreadRows(std::span<const uint8_t> m,
         if (GetRowKind(row) != Kind::Spread || grid.GetRowData(row, Word::Token) != first ||
             grid.GetRowData(row, Word::Second) != second)
             continue;
+        HideDescriptorOverRow(row);
         const int legType = grid.GetRowData(row, Word::LegType);
         if (legType == kThreeLegCombo && quotes) {
             for (const DerivedQuote& q : *quotes)
@@ -164,6 +165,7 @@ void CMarketWatch::UpdateFromDerivedQuotes(const std::vector<DerivedQuote>& quot
         const int32_t second = grid.GetRowData(row, Word::Second);
         for (const DerivedQuote& q : quotes) {
             if (q.firstToken != first || q.secondToken != second) continue;
+            HideDescriptorOverRow(row);
             switch (grid.GetRowData(row, Word::LegType)) {
             case 0:
                 ApplyCrossCurrencyQuote(row, q, true);

@@ -150,6 +150,9 @@ install_data_folders() {
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" release
 bin="$root/build/release"
+# The settings and the data folders hold the user's own data: theirs alone, as the program makes
+# them.
+umask 077
 add_simulator_settings
 install_data_folders
 

@@ -1,5 +1,6 @@
 #include "platform/fs/Drives.h"
 #include "platform/win/MessageBox.h"
+#include "services/ApplicationLog.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 
@@ -7,14 +8,13 @@
 #include <mutex>
 
 namespace {
-constexpr char kLogFile[] = ".\\appln.log";
 // Entries of several threads go in one after the other, never into each other.
 std::mutex g_logMutex;
 } // namespace
 
 std::FILE* CGlobalHandler::OpenApplicationLog() const {
-    std::FILE* log =
-        std::fopen(zfs::NativePath(QString::fromLatin1(kLogFile)).toLocal8Bit().constData(), "a+");
+    std::FILE* log = std::fopen(
+        zfs::NativePath(QString::fromLatin1(kApplicationLogFile)).toLocal8Bit().constData(), "a+");
     if (!log)
         win::MessageBox(0, QStringLiteral("Error opening Application Log File."),
                         QStringLiteral("ZOVA-CDS"), win::MB_OK);

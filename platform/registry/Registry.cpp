@@ -188,23 +188,29 @@ void RevertToSaved(Store& s) {
     s.dirty = false;
 }
 
-void Report(Store& s, const QString& text) {
+// A report and what it tells.
+struct Problem {
+    StoreReport kind;
+    QString text;
+};
+
+void Report(Store& s, const Problem& problem) {
     DamageReporter reporter;
     {
         std::lock_guard lock(s.mutex);
         reporter = s.reporter;
     }
     if (reporter)
-        reporter(text);
-    else // stand-in until the application log exists
-        qWarning("%s", qPrintable(text));
+        reporter(problem.kind, problem.text);
+    else
+        qWarning("%s", qPrintable(problem.text));
 }
 
 // Writes the changes not written yet; on failure they are undone, reported (once, when writes
 // begin to fail) and from then on every change is written at once, until a write succeeds.
 std::int32_t WriteChanges(Store& s) {
     bool written = false;
-    std::optional<QString> report;
+    std::optional<Problem> report;
     {
         std::lock_guard writing(s.writeMutex);
         QString file;
@@ -225,9 +231,10 @@ std::int32_t WriteChanges(Store& s) {
         } else {
             RevertToSaved(s);
             if (!s.failing)
-                report = QStringLiteral("The settings could not be saved to %1 (%2); the changes "
-                                        "since the last save are undone")
-                             .arg(file, error);
+                report = Problem{StoreReport::NotSaved,
+                                 QStringLiteral("The settings could not be saved to %1 (%2); the "
+                                                "changes since the last save are undone")
+                                     .arg(file, error)};
             s.failing = true;
         }
     }
@@ -276,17 +283,18 @@ void Changed(Store& s) {
 // Reads the configured file when the tree is not that of it (the first use, another file named
 // by $ZOVA_REGISTRY, or a file that could not be read before); answers the report to deliver,
 // if any. The changes of the file left are written first.
-std::optional<QString> Open(Store& s, const QString& file) {
+std::optional<Problem> Open(Store& s, const QString& file) {
     std::lock_guard writing(s.writeMutex);
     std::lock_guard lock(s.mutex);
     if (s.loaded && s.file == file && !s.unreadable) return std::nullopt;
-    std::optional<QString> report;
+    std::optional<Problem> report;
     const bool sameFile = s.loaded && s.file == file;
     if (s.loaded && !sameFile && s.dirty) {
         QString error;
         if (!WriteFileAtomically(s.file, SerializeRegistry(*s.top), error))
-            report =
-                QStringLiteral("The settings could not be saved to %1 (%2)").arg(s.file, error);
+            report = Problem{
+                StoreReport::NotSaved,
+                QStringLiteral("The settings could not be saved to %1 (%2)").arg(s.file, error)};
     }
     const bool wasUnreadable = sameFile && s.unreadable;
     auto fresh = NewRegistryTop();
@@ -296,15 +304,17 @@ std::optional<QString> Open(Store& s, const QString& file) {
     if (read == ReadResult::Read) {
         const ParseReport parsed = ParseRegistry(bytes, *fresh);
         if (parsed.damaged)
-            report = QStringLiteral("The settings file %1 is damaged at line %2 (%3); the "
-                                    "readable part is kept")
-                         .arg(file)
-                         .arg(parsed.line)
-                         .arg(parsed.problem);
+            report = Problem{StoreReport::Damaged,
+                             QStringLiteral("The settings file %1 is damaged at line %2 (%3); the "
+                                            "readable part is kept")
+                                 .arg(file)
+                                 .arg(parsed.line)
+                                 .arg(parsed.problem)};
     } else if (read == ReadResult::Failed && !wasUnreadable) {
-        report = QStringLiteral("The settings file %1 cannot be read (%2); it is kept as it is and "
-                                "no setting is saved until it can be read")
-                     .arg(file, error);
+        report = Problem{StoreReport::Unreadable,
+                         QStringLiteral("The settings file %1 cannot be read (%2); it is kept as "
+                                        "it is and no setting is saved until it can be read")
+                             .arg(file, error)};
     }
     if (sameFile) {
         Reconcile(*s.top, *fresh); // the keys opened meanwhile stay open
@@ -328,7 +338,7 @@ std::optional<QString> Open(Store& s, const QString& file) {
 template <typename Body> std::int32_t WithStore(Body body) {
     Store& s = TheStore();
     const QString file = RegistryFilePath();
-    std::optional<QString> report;
+    std::optional<Problem> report;
     std::int32_t result;
     bool writeNow = false;
     {

@@ -89,11 +89,15 @@ bool RegKeyExists(HKEY root, const QString& path);
 // The file of the store as configured now.
 QString RegistryFilePath();
 
-// Receives the one-line reports of the store's file: damaged (once per reading), unreadable
-// (once until it is read) and not saved (once until a write succeeds).
-// Stand-in: until the application log exists the default report goes to qWarning; the log
-// writer installs itself here when it comes.
-using DamageReporter = std::function<void(const QString& text)>;
+// What a report of the store's file tells.
+enum class StoreReport {
+    Damaged,    // read in part (once per reading): the readable part is kept
+    Unreadable, // cannot be read (once until it is read): no change is saved meanwhile
+    NotSaved,   // a write failed (once until a write succeeds): the changes it held are undone
+};
+// Receives the one-line reports of the store's file, from the thread that made the call or the
+// writer's thread. The program installs its own at start; without one they go to qWarning.
+using DamageReporter = std::function<void(StoreReport kind, const QString& text)>;
 void SetDamageReporter(DamageReporter reporter);
 
 } // namespace zreg

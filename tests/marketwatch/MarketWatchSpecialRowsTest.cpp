@@ -1,7 +1,12 @@
 // Spread, combination, cross-currency and asset rows: the spread broadcast, the derived quotes
-// handed with the market pictures, and the asset broadcast.
+// handed with the market pictures, and the asset broadcast; the descriptor popup over rows that
+// change.
 
 #include "tests/marketwatch/MarketWatchLiveTestSupport.h"
+
+#include "responses/HostTransaction.h"
+
+#include <functional>
 
 using namespace mwtest;
 
@@ -155,4 +160,87 @@ TEST_F(MarketWatchLiveTest, AssetBroadcastOfAssetRows) {
                  {BuyYield, QString::fromLatin1(yield.trimmed()), -1, false},
                  {UpdateIndicator, ""}},
                 "asset row");
+}
+
+TEST_F(MarketWatchLiveTest, TheDescriptorPopupGoesWhenARowUnderItChanges) {
+    struct MakerReset {
+        ~MakerReset() { CMarketWatch::SetDescriptorMaker(nullptr); }
+    } reset;
+    CMarketWatch::SetDescriptorMaker(
+        [](CMarketWatch&, QWidget* parent, const CMarketWatch::DescriptorRequest& request) {
+            auto* popup = new QWidget(parent);
+            popup->setGeometry(request.place);
+            return popup;
+        });
+    CMarketWatch* watch = OpenWatch();
+    ASSERT_NE(watch, nullptr);
+    // The popup opens under row 0 and covers rows 1 and 2; row 12 is far below it.
+    constexpr int kFarRow = 12;
+    ASSERT_EQ(watch->AddContractRow(KeyOf(kFuture), 0, 0, 1, 0, nullptr), 0);
+    ASSERT_EQ(watch->AddContractRow(KeyOf(kFuture2), 1, 0, 1, 0, nullptr), 0);
+    ASSERT_EQ(watch->AddSpreadRow(2, kFuture, kFuture2, 1), 0);
+    ASSERT_EQ(watch->AddContractRow(KeyOf(kOption), kFarRow, 0, 1, 0, nullptr), 0);
+    const auto open = [&] {
+        watch->ShowSecurityDescriptor(0);
+        return watch->GetSecurityDescriptor() && !watch->GetSecurityDescriptor()->isHidden();
+    };
+    ASSERT_TRUE(open());
+    EXPECT_FALSE(watch->IsRowUnderDescriptor(0));
+    EXPECT_TRUE(watch->IsRowUnderDescriptor(1));
+    EXPECT_TRUE(watch->IsRowUnderDescriptor(2));
+    EXPECT_FALSE(watch->IsRowUnderDescriptor(kFarRow));
+
+    Message reply(TransCode::MarketWatchQuoteReply, QuoteReply::kLength);
+    reply.W32(QuoteReply::kToken, kFuture2);
+    reply.W16(QuoteReply::kKind, 1);
+    reply.W16(QuoteReply::kStatus, MW::kSuspended);
+    const auto picture = [](int32_t token, int32_t price) {
+        return Picture{token, 1, 10, price, 20, price + 100000, price};
+    };
+    SubscriptionEntry suspended = Entry(kFuture2);
+    suspended.status = MW::kSuspended;
+    const TradedQtyUpdate traded{kFuture2, {}, 5.0, 2.0};
+    struct Case {
+        const char* what;
+        std::function<void()> deliver;
+        bool hides;
+    } cases[] = {
+        {"7208 of the popup's own row",
+         [&] {
+             Deliver(watch, OnlyMbp({picture(kFuture, 450000000)}), std::vector{Entry(kFuture)});
+         },
+         false},
+        {"7208 of a row far below",
+         [&] { Deliver(watch, OnlyMbp({picture(kOption, 5000000)}), std::vector{Entry(kOption)}); },
+         false},
+        {"7208 of a row under it",
+         [&] {
+             Deliver(watch, OnlyMbp({picture(kFuture2, 451000000)}), std::vector{Entry(kFuture2)});
+         },
+         true},
+        {"7200", [&] { Deliver(watch, MarketByOrder(picture(kFuture2, 452000000))); }, true},
+        {"7201 with a new status",
+         [&] {
+             Deliver(watch, RoundRobin(picture(kFuture2, 453000000), 70), std::vector{suspended});
+         },
+         true},
+        {"7202", [&] { Deliver(watch, TickerOpenInterest(kFuture2, 1, 80)); }, true},
+        {"1131", [&] { Deliver(watch, reply.bytes); }, true},
+        {"7211", [&] { Deliver(watch, SpreadBroadcast(5, 200000, 6, 300000)); }, true},
+        {"1315",
+         [&] {
+             ASSERT_EQ(gHandler.PostDataMessage(watch->GetSafeHwnd(), Msg::TradedQtyUpdate, 0,
+                                                &traded, sizeof traded),
+                       1);
+             for (int i = 0; i < 3; ++i)
+                 QCoreApplication::sendPostedEvents();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(open());
+        c.deliver();
+        EXPECT_EQ(watch->GetSecurityDescriptor()->isHidden(), c.hides);
+    }
 }

@@ -29,6 +29,16 @@ protected:
         Sandbox::TearDown();
     }
 
+    // Collects the store's reports, each led by what it tells ("damaged: ...").
+    static DamageReporter Collect(QStringList& reports) {
+        return [&reports](StoreReport kind, const QString& text) {
+            const char* name = kind == StoreReport::Damaged      ? "damaged"
+                               : kind == StoreReport::Unreadable ? "unreadable"
+                                                                 : "not saved";
+            reports << QLatin1String(name) + QStringLiteral(": ") + text;
+        };
+    }
+
     // Points the store at a copy of its file as written now, so that what follows is read from
     // disk.
     void readBackFromFile() {
@@ -269,7 +279,7 @@ TEST_F(RegistryTest, DamagedFileKeepsItsReadablePartAndIsReportedOnce) {
                "[HKEY_CURRENT_USER\\SOFTWARE\\QX");
     file.close();
     QStringList reports;
-    SetDamageReporter([&reports](const QString& text) { reports << text; });
+    SetDamageReporter(Collect(reports));
 
     HKEY key = 0;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kProductKey, &key), ERROR_SUCCESS);
@@ -279,6 +289,7 @@ TEST_F(RegistryTest, DamagedFileKeepsItsReadablePartAndIsReportedOnce) {
     ASSERT_EQ(RegOpenKeyEx(key, QStringLiteral("Application Settings"), &settings), ERROR_SUCCESS);
     EXPECT_EQ(text(settings, QStringLiteral("CDDefault")), QStringLiteral("Main"));
     ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("damaged: "))) << reports[0].toStdString();
     EXPECT_TRUE(reports[0].contains(QStringLiteral("line 5"))) << reports[0].toStdString();
 
     // The next save writes a clean file.
@@ -320,7 +331,7 @@ TEST_F(RegistryTest, DamagedLinesAreRefusedOneByOneAndReportedOnce) {
         out.close();
         qputenv("ZOVA_REGISTRY", file.toLocal8Bit());
         QStringList reports;
-        SetDamageReporter([&reports](const QString& text) { reports << text; });
+        SetDamageReporter(Collect(reports));
 
         HKEY key = 0;
         ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Test"), &key),
@@ -363,7 +374,7 @@ TEST_F(RegistryTest, AFailedSaveIsUndoneReportedAndTheNextChangesAreSavedAtOnce)
         const QString file = root() + QStringLiteral("/%1.reg").arg(QLatin1String(point));
         qputenv("ZOVA_REGISTRY", file.toLocal8Bit());
         QStringList reports;
-        SetDamageReporter([&reports](const QString& text) { reports << text; });
+        SetDamageReporter(Collect(reports));
         HKEY key = create(kProductKey);
         ASSERT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CD")),
                   ERROR_SUCCESS);
@@ -387,6 +398,7 @@ TEST_F(RegistryTest, AFailedSaveIsUndoneReportedAndTheNextChangesAreSavedAtOnce)
         EXPECT_EQ(QString::fromUtf8(saved.readAll()), QString::fromUtf8(before));
         saved.close();
         ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].startsWith(QStringLiteral("not saved: ")));
         EXPECT_TRUE(reports[0].contains(QStringLiteral("could not be saved")));
 
         // Until a save succeeds each change is saved at once, and its failure is the caller's.
@@ -413,7 +425,7 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
                               "\"DefaultMarket\"=\"CD\"\n\n";
     writeFile(stored);
     QStringList reports;
-    SetDamageReporter([&reports](const QString& text) { reports << text; });
+    SetDamageReporter(Collect(reports));
     // The first three readings fail (an I/O error, a lack of descriptors: the same to us).
     fault::FailOnCall("registry.read", 1, 3);
 
@@ -424,6 +436,7 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
     EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS); // nothing to write
     EXPECT_EQ(fileBytes(), stored);
     ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("unreadable: ")));
     EXPECT_TRUE(reports[0].contains(QStringLiteral("cannot be read"))) << reports[0].toStdString();
 
     // Once it can be read again, it is the store.
