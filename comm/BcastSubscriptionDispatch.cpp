@@ -602,8 +602,8 @@ bool CBcastSubscriptionWnd::ComputeValues(int32_t token, SubscriptionRecord& ent
         const double rf = ForeignRate(assetToken) * kRateUnit;
         const bool call = IsCall(entry.optionType);
         const bool oneRate = m_cModel == kOneRateModel;
-        // An option expiring today is valued over one day.
-        const double T = years == 0 ? 1.0 / 365 : years;
+        // An option expiring today is valued over one day, its volatility and its greeks alike.
+        const double T = gHandler.OptionPricingYears(years);
         if (site.ImpliedVolatilityOn() || site.GreeksOn()) {
             const double sigma =
                 oneRate ? (call ? gHandler.ImpliedVolatilityCall(S, K, rd - rf, T, P)
@@ -615,12 +615,12 @@ bool CBcastSubscriptionWnd::ComputeValues(int32_t token, SubscriptionRecord& ent
         if (site.GreeksOn()) {
             CGlobalHandler::GreekValues g;
             if (oneRate)
-                gHandler.OptionGreeks(values[0] * 0.01, rd - rf, S, entry.strike, years,
+                gHandler.OptionGreeks(values[0] * 0.01, rd - rf, S, entry.strike, T,
                                       call ? "CE" : "PE", g);
             else if (call)
-                gHandler.TwoRateCallPriceAndGreeks(S, K, rd, rf, years, values[0] * 0.01, g);
+                gHandler.TwoRateCallPriceAndGreeks(S, K, rd, rf, T, values[0] * 0.01, g);
             else
-                gHandler.TwoRatePutPriceAndGreeks(S, K, rd, rf, years, values[0] * 0.01, g);
+                gHandler.TwoRatePutPriceAndGreeks(S, K, rd, rf, T, values[0] * 0.01, g);
             values[1] = g.delta;
             values[2] = g.gamma;
             values[3] = g.theta;

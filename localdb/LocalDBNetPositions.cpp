@@ -9,6 +9,9 @@
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 using DbResult::kDone;
@@ -45,6 +48,17 @@ void AppendFrom(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, const vo
             out.push_back(rec);
             return true;
         });
+}
+
+// Adds one record's quantities and values to another's; a quantity stops at the int32 range.
+void AddPosition(CumNetPosRecord& into, const CumNetPosRecord& rec) {
+    const auto add = [](int32_t a, int32_t b) {
+        return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
+    };
+    into.buyQty = add(into.buyQty, rec.buyQty);
+    into.sellQty = add(into.sellQty, rec.sellQty);
+    into.buyValue += rec.buyValue;
+    into.sellValue += rec.sellValue;
 }
 
 } // namespace
@@ -96,7 +110,13 @@ void CLocalDB::GetAllCummulativeNetPositionData(QMap<QByteArray, CumNetPosRecord
                     QByteArray::number(rec.strikePrice) + FieldText(rec.optionType).toByteArray() +
                     QByteArray::number(rec.clientPro) + FieldText(rec.accountCode).toByteArray() +
                     FieldText(rec.participant).toByteArray();
-                if (!map.contains(key)) map.insert(key, rec); // the first of a key wins
+                // Records of one key (a table filled before uploads merged their lines) are
+                // one position: their figures add, none is dropped.
+                const auto at = map.find(key);
+                if (at == map.end())
+                    map.insert(key, rec);
+                else
+                    AddPosition(*at, rec);
             });
         return kDone;
     });

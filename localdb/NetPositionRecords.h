@@ -18,7 +18,7 @@ struct OpNpRecord {
     int32_t sellOpenQty;
     int32_t sellCloseQty;
     uint8_t zero28[4];
-    double marketPrice; // rupees per unit: value = quantity x price
+    double marketPrice; // rupees per unit: value = quantity x multiplier x price
     int32_t token;
     uint8_t zero44[4];
 };

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -41,6 +42,13 @@ double Multiplier(QByteArrayView symbol) {
 
 QByteArray Trimmed(QByteArrayView text) {
     return TrimmedRight(text).toByteArray();
+}
+
+// A strike text as a whole number of units of 1e-7, read exactly; none when it is no number.
+std::optional<long long> StrikeUnits(const QByteArray& text) {
+    QByteArray digits = text;
+    if (text.isEmpty() || !gHandler.ToImpliedDecimalText(digits)) return std::nullopt;
+    return digits.toLongLong();
 }
 
 bool IsFuturesInstrument(QByteArrayView instrument) {
@@ -170,13 +178,15 @@ void CNetPosEngineFO::Accumulate(const OrderTradeRecord& t, Figures& f) const {
     }
 }
 
-void CNetPosEngineFO::AddOpening(const OpNpRecord& r, Figures& f) {
+// The upload's market price is a price of one unit, as a trade's: lots are valued with the
+// contract's multiplier, so that openings and trades add up in one row.
+void CNetPosEngineFO::AddOpening(const OpNpRecord& r, double multiplier, Figures& f) {
     const double buy = double(r.buyOpenQty) + r.buyCloseQty;
     const double sell = double(r.sellOpenQty) + r.sellCloseQty;
     f.buyQty += buy;
-    f.buyValue += buy * r.marketPrice;
+    f.buyValue += buy * multiplier * r.marketPrice;
     f.sellQty += sell;
-    f.sellValue += sell * r.marketPrice;
+    f.sellValue += sell * multiplier * r.marketPrice;
 }
 
 void CNetPosEngineFO::FinishRow(const Contract& c, const Figures& f) {
@@ -247,17 +257,19 @@ void CNetPosEngineFO::ComputeNetPosition() {
         if (gLocalDB->GetMultipleOpNpInfo(open, kSlot) == NetPosRead::kNone) return;
         for (size_t i = 0; i < open.size();) {
             const int32_t token = open[i].token;
+            ContractRecord c{};
+            // A position whose contract is unknown here is left out alone.
+            const bool known =
+                (!skipHandled || !tokens.count(token)) && gLocalDB->GetSecInfo(token, &c) == 0;
+            const double multiplier = Multiplier(FieldText(c.symbol));
             Figures f;
             size_t end = i;
             for (; end < open.size() && open[end].token == token; ++end)
                 if (OpeningCounts(open[end])) {
-                    AddOpening(open[end], f);
+                    AddOpening(open[end], multiplier, f);
                     openingCounted = true;
                 }
-            ContractRecord c{};
-            // A position whose contract is unknown here is left out alone.
-            if ((!skipHandled || !tokens.count(token)) && gLocalDB->GetSecInfo(token, &c) == 0)
-                FinishRow(ContractOf(c), f);
+            if (known) FinishRow(ContractOf(c), f);
             i = end;
         }
     };
@@ -274,6 +286,7 @@ void CNetPosEngineFO::ComputeNetPosition() {
                 }
             if (!proprietary)
                 if (const auto rec = FindContract(contract)) {
+                    const double multiplier = Multiplier(contract.symbol);
                     tokens.insert(rec->token);
                     if (m_nNetPosFor == kForAccount) {
                         OpNpKey key{rec->token, {}};
@@ -281,12 +294,13 @@ void CNetPosEngineFO::ComputeNetPosition() {
                         OpNpRecord open{};
                         if (!m_szAccount.isEmpty() &&
                             gLocalDB->GetOpNpInfo(key, &open, kSlot) == 0 && OpeningCounts(open))
-                            AddOpening(open, f);
+                            AddOpening(open, multiplier, f);
                     } else {
                         std::vector<OpNpRecord> open;
                         gLocalDB->GetOpNpDetails(OpNpKey{rec->token, {}}, open, kSlot);
                         for (const OpNpRecord& r : open)
-                            if (r.token == rec->token && OpeningCounts(r)) AddOpening(r, f);
+                            if (r.token == rec->token && OpeningCounts(r))
+                                AddOpening(r, multiplier, f);
                     }
                 }
             FinishRow(contract, f);
@@ -378,6 +392,9 @@ void CNetPosEngineFO::OnContractNetPos() {
     SetFieldText(key.contract.cSymbol, c.symbol);
     std::vector<OrderTradeRecord> records;
     gLocalDB->GetMultipleOrdInfo(key, records, kSlot);
+    // Strikes are compared as numbers: the chosen contract's text has four decimals, a trade's
+    // strike is printed with its symbol's own.
+    const std::optional<long long> chosenStrike = StrikeUnits(strike);
     Figures f;
     int32_t expiryTime = 0;
     for (const OrderTradeRecord& t : records) {
@@ -390,7 +407,9 @@ void CNetPosEngineFO::OnContractNetPos() {
         if (tc.instrument != c.instrument || tc.symbol != c.symbol ||
             tc.optionType != c.optionType || ExpiryText(t.lExpiryDate) != expiry)
             continue;
-        if (!strike.isEmpty() && StrikeText(t.lStrikePrice, tc.symbol) != strike) continue;
+        if (!strike.isEmpty() &&
+            (!chosenStrike || StrikeUnits(StrikeText(t.lStrikePrice, tc.symbol)) != chosenStrike))
+            continue;
         if (!DayTradeCounts(t)) continue;
         expiryTime = t.lExpiryDate;
         c.strike = t.lStrikePrice;

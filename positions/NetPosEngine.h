@@ -185,7 +185,7 @@ private:
     static Contract ContractOf(const ContractRecord& c);
     std::optional<ContractRecord> FindContract(const Contract& c) const;
     bool OpeningCounts(const OpNpRecord& r) const;
-    static void AddOpening(const OpNpRecord& r, Figures& f);
+    static void AddOpening(const OpNpRecord& r, double multiplier, Figures& f);
     void FinishRow(const Contract& c, const Figures& f);
     void ListRows();
     QByteArray ExpiryText(int32_t expiry) const;

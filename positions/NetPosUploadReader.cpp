@@ -38,11 +38,11 @@ QByteArray ToComma(const QByteArray& line, int at) {
     return line.mid(at, comma < 0 ? -1 : comma - at);
 }
 
-// 0 when a character other than a digit or a blank comes before the next comma.
-long QuantityValue(const QByteArray& line, int at) {
+// Digits and blanks alone up to the next comma: no sign, so no quantity below 0.
+bool IsQuantityText(const QByteArray& line, int at) {
     for (char c : ToComma(line, at))
-        if (c != ' ' && (c < '0' || c > '9')) return 0;
-    return TextNumber(Field(line, at, 9));
+        if (c != ' ' && (c < '0' || c > '9')) return false;
+    return true;
 }
 
 // Digits and points up to the field's first blank (or its comma).
@@ -131,10 +131,14 @@ int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* 
         SetLastError(kUnknownContract, QString());
         return 0;
     }
-    bool anyQuantity = false;
-    for (int at : kQuantitiesAt)
-        anyQuantity = anyQuantity || QuantityValue(line, at) != 0;
-    if (!anyQuantity) {
+    // A quantity that is no number (a negative one among them) refuses the line: it would
+    // otherwise be stored as it reads.
+    bool anyQuantity = false, allNumbers = true;
+    for (int at : kQuantitiesAt) {
+        allNumbers = allNumbers && IsQuantityText(line, at);
+        anyQuantity = anyQuantity || TextNumber(Field(line, at, 9)) != 0;
+    }
+    if (!allNumbers || !anyQuantity) {
         SetLastError(kNoQuantity, QString());
         return 0;
     }

@@ -20,6 +20,7 @@
 #include "shell/UserTypes.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <climits>
 #include <cstdlib>
@@ -29,6 +30,10 @@ namespace {
 using namespace portfolio;
 
 constexpr double kLakhsPerRupee = 0.00001;
+// Values in lakhs carry seven decimals, a paisa exactly (a lakh is 10,000,000 paise); files
+// written with fewer are read as well.
+constexpr int kValueDecimals = 7;
+constexpr int kValueIntegerDigits = 7;
 constexpr int kLineFields = 14;
 const char kNoOutFileText[] = "Can not open the out file ";
 
@@ -77,6 +82,20 @@ bool IsAlphaNumeric(QByteArrayView text) {
 template <std::size_t N> bool CopyWhole(char (&field)[N], QByteArrayView text) {
     if (std::size_t(text.size()) >= N) return false;
     SetFieldText(field, text);
+    return true;
+}
+
+// Adds a line's figures to the position of an earlier line of its key; false with the code of
+// the quantity that would overflow.
+bool AddToPosition(CumNetPosRecord& position, const CumNetPosRecord& line, int& error) {
+    const long long buy = (long long)position.buyQty + line.buyQty;
+    const long long sell = (long long)position.sellQty + line.sellQty;
+    if (buy < INT32_MIN || buy > INT32_MAX) return error = UploadError::kBuyQty, false;
+    if (sell < INT32_MIN || sell > INT32_MAX) return error = UploadError::kSellQty, false;
+    position.buyQty = int32_t(buy);
+    position.sellQty = int32_t(sell);
+    position.buyValue += line.buyValue;
+    position.sellValue += line.sellValue;
     return true;
 }
 
@@ -134,13 +153,14 @@ int CPortfolioEngine::SaveNetPositionFile(const QString& path) {
     bool written = true;
     for (const CumNetPosRecord& r : map) {
         const QByteArray line =
-            QString::asprintf("%s,%s,%s,%s,%s,%ld,%.4lf,%ld,%.4lf,%d,%d,%3s,%s,%s\n",
+            QString::asprintf("%s,%s,%s,%s,%s,%ld,%.*lf,%ld,%.*lf,%d,%d,%3s,%s,%s\n",
                               FieldText(r.instrumentName).toByteArray().constData(),
                               FieldText(r.symbol).toByteArray().constData(),
                               ExpiryText(r.expiryDate).constData(), StrikeText(r).constData(),
                               FieldText(r.optionType).toByteArray().constData(), long(r.buyQty),
-                              r.buyValue, long(r.sellQty), r.sellValue, FileUserId(),
-                              int(s.m_nBranch), r.clientPro == kClientAccount ? "CLI" : "PRO",
+                              kValueDecimals, r.buyValue, long(r.sellQty), kValueDecimals,
+                              r.sellValue, FileUserId(), int(s.m_nBranch),
+                              r.clientPro == kClientAccount ? "CLI" : "PRO",
                               FieldText(r.accountCode).toByteArray().constData(),
                               FieldText(r.participant).toByteArray().constData())
                 .toLatin1();
@@ -184,7 +204,6 @@ bool CPortfolioEngine::ParseNetPositionLine(QList<QByteArray> f, CumNetPosRecord
 
     for (int i = 5; i <= 10; ++i)
         f[i] = f[i].trimmed();
-    const int decimals = gHandler.GetSymbolDecimals(f[1]);
     int quantity = 0;
     double value = 0;
     auto readQty = [&](const QByteArray& text, int32_t& out) {
@@ -195,7 +214,7 @@ bool CPortfolioEngine::ParseNetPositionLine(QList<QByteArray> f, CumNetPosRecord
         return true;
     };
     auto readValue = [&](const QByteArray& text, double& out) {
-        if (!gHandler.IsDecimalText(text.constData(), 7, decimals) ||
+        if (!gHandler.IsDecimalText(text.constData(), kValueIntegerDigits, kValueDecimals) ||
             !gHandler.ParseDouble(text.constData(), value))
             return false;
         out = value;
@@ -256,21 +275,31 @@ int CPortfolioEngine::UploadNetPositionFile(const QString& path) {
                         QString::fromLatin1(kBoxCaption), win::MB_OK | win::MB_ICONINFORMATION);
         return kNoOutFile;
     }
+    // Lines of one contract and account are one position: their quantities and values add.
     std::vector<CumNetPosRecord> records;
+    QHash<QByteArray, size_t> recordOf;
     bool refused = false;
     for (QByteArray text : lines) {
         if (text.endsWith('\n')) text.chop(1);
         QList<QByteArray> fields = text.split(',');
         CumNetPosRecord record;
         int error = 0;
-        const bool accepted = ParseNetPositionLine(fields, record, error);
+        bool accepted = ParseNetPositionLine(fields, record, error);
+        if (accepted) {
+            const QByteArray key = NetPositionKey(record);
+            if (const auto at = recordOf.constFind(key); at != recordOf.cend()) {
+                accepted = AddToPosition(records[*at], record, error);
+            } else {
+                recordOf.insert(key, records.size());
+                records.push_back(record);
+            }
+        }
         refused = refused || !accepted;
         while (fields.size() <= kLineFields)
             fields.append(QByteArray());
         fields[kLineFields] =
             accepted ? QByteArray() : QByteArray("Err#") + QByteArray::number(error);
         out.write(fields.join(',') + '\n');
-        records.push_back(record);
     }
     out.close();
     if (refused) return kLinesRefused;

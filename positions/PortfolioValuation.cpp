@@ -24,7 +24,6 @@ namespace {
 using namespace portfolio;
 
 constexpr double kRateUnit = 0.0001; // hundredths of a percent
-constexpr double kOneDay = 1.0 / 365;
 
 bool IsFutures(const PositionRow& row) {
     return row.instrument.startsWith("FUT");
@@ -172,8 +171,8 @@ void CPortfolioEngine::ComputeGreeksFromPrice(PositionRow& row, int model, doubl
     }
     const int32_t K7 = StrikeUnits(row.strike);
     const double K = K7 * kPriceUnit;
-    const double tIv = row.yearsToExpiry;
-    const double T = row.yearsToExpiry == 0 ? kOneDay : row.yearsToExpiry;
+    // On the expiry day the volatility search and the greeks both take one day.
+    const double T = gHandler.OptionPricingYears(row.yearsToExpiry);
     const bool call = row.optionType == "CE";
     const bool put = row.optionType == "PE";
     double iv = 0;
@@ -181,16 +180,16 @@ void CPortfolioEngine::ComputeGreeksFromPrice(PositionRow& row, int model, doubl
     if (model == kModelGarmanKohlhagen) {
         const double rd = rate1 * kRateUnit, rf = rate2 * kRateUnit;
         if (call) {
-            iv = gHandler.ImpliedVolatilityCallTwoRate(S, K, rd, rf, tIv, row.ltp);
+            iv = gHandler.ImpliedVolatilityCallTwoRate(S, K, rd, rf, T, row.ltp);
             gHandler.TwoRateCallPriceAndGreeks(S, K, rd, rf, T, iv, g);
         } else if (put) {
-            iv = gHandler.ImpliedVolatilityPutTwoRate(S, K, rd, rf, tIv, row.ltp);
+            iv = gHandler.ImpliedVolatilityPutTwoRate(S, K, rd, rf, T, row.ltp);
             gHandler.TwoRatePutPriceAndGreeks(S, K, rd, rf, T, iv, g);
         }
     } else {
         const double r = (rate1 - rate2) * kRateUnit;
-        if (call) iv = gHandler.ImpliedVolatilityCall(S, K, r, tIv, row.ltp);
-        if (put) iv = gHandler.ImpliedVolatilityPut(S, K, r, tIv, row.ltp);
+        if (call) iv = gHandler.ImpliedVolatilityCall(S, K, r, T, row.ltp);
+        if (put) iv = gHandler.ImpliedVolatilityPut(S, K, r, T, row.ltp);
         gHandler.OptionPriceAndGreeks(iv, r, S, K7, T, row.optionType, g);
     }
     row.impliedVolatility = iv * 100;
@@ -205,7 +204,7 @@ void CPortfolioEngine::ComputeGreeksFromVolatility(PositionRow& row, int model, 
         const int32_t K7 = StrikeUnits(row.strike);
         const double K = K7 * kPriceUnit;
         const double sigma = row.impliedVolatility * 0.01;
-        const double T = row.yearsToExpiry == 0 ? kOneDay : row.yearsToExpiry;
+        const double T = gHandler.OptionPricingYears(row.yearsToExpiry);
         if (model == kModelGarmanKohlhagen) {
             const double rd = rate1 * kRateUnit, rf = rate2 * kRateUnit;
             if (row.optionType == "CE")

@@ -218,7 +218,7 @@ void CMktInqCells::Take(MktInqRecord r) {
         QByteArray lastDay;
         gHandler.FormatHostDate(contract.lastTradingDate, lastDay);
         const double t0 = gHandler.YearsToExpiry(lastDay.constData());
-        const double t = t0 == 0 ? 1.0 / 365 : t0;
+        const double t = gHandler.OptionPricingYears(t0);
 
         int32_t spot = 0;
         if (contract.assetToken >= 1 && contract.assetToken <= kLastAssetToken) {

@@ -81,7 +81,6 @@ double FirstVolatility(const SubscriptionEntry& e) {
 
 constexpr double kPriceUnit = 1e-7;
 constexpr double kRateUnit = 0.0001;
-constexpr double kOneDay = 1.0 / 365;
 constexpr int32_t kLastIndexToken = 1000;
 
 bool IsIndex(int32_t token) {
@@ -397,7 +396,7 @@ bool COptionChainModel::ComputeImpliedVolatility(int32_t token, int32_t asset, i
             T = YearsTo(contract.lastTradingDate);
     }
     // On the expiry day itself the option still has a day to run.
-    if (T == 0) T = kOneDay;
+    T = gHandler.OptionPricingYears(T);
     if (S <= 0) S = AssetPrice(asset);
     if (S <= 0) return false;
     if (P == 0) P = AssetPrice(token);

@@ -352,6 +352,10 @@ public:
                                  GreekValues& out) const;
     // Years of 365 days from date1 to date2 (DDMMMYYYY texts); 0 when a text is not a date.
     double YearsBetweenDates(QByteArrayView date1, QByteArrayView date2) const;
+    // The time an option is priced over, for its implied volatility and its greeks alike: on
+    // its expiry day (0 years left) it still has one day, 1/365, to run; any other time as it
+    // is.
+    double OptionPricingYears(double yearsToExpiry) const;
     // Newton iteration with restarts, for the market watch: rate in percent, strike in 1e-7.
     // 0 when none is found, and for a price of 0, S, the strike or T not above 0, or an input
     // that is not finite.

@@ -314,6 +314,10 @@ double CGlobalHandler::YearsBetweenDates(QByteArrayView date1, QByteArrayView da
     return double(to - from) * kYearsPerSecond;
 }
 
+double CGlobalHandler::OptionPricingYears(double yearsToExpiry) const {
+    return yearsToExpiry == 0 ? 1.0 / 365 : yearsToExpiry;
+}
+
 double CGlobalHandler::ImpliedVolatilityNewton(double price, double ratePercent, double S,
                                                qint32 strike, double T,
                                                QByteArrayView optionType) const {

@@ -357,15 +357,35 @@ TEST_F(BcastDispatchTest, OptionValuesAgainstTheTextbook) {
 }
 
 TEST_F(BcastDispatchTest, ExpiryDayAndSwitches) {
-    // An option expiring today: its volatility over one day, no greeks.
-    Contract(1502, "PE", 840000000, Expiry(2026, 3, 1));
-    wnd->SubscribeContract(1502, Row(1, "PE", 840000000, Expiry(2026, 3, 1)));
-    Broadcast(OnlyMbp({{1502, 11000000}}));
+    // An option expiring today has one day to run, for its volatility and its greeks: an 82.50
+    // call at 0.15 with the spot at 82.60 and 7.25 % is at about 4.55 % with a delta of 0.72.
+    AssetRecord exchange{};
+    exchange.token = kDomesticRateToken;
+    exchange.domesticRate = 725;
+    Store(ComRec::ASSET, exchange);
+    wnd->LoadRateSettings();
+    // The option's own asset, at 82.60.
+    AssetRecord spot{};
+    spot.token = kAsset + 1;
+    spot.dealPrice = 826000000;
+    Store(ComRec::ASSET, spot);
+    ContractRecord option =
+        ReferenceDbFixture::Contract(1502, "OPTCUR", "USDINR", Expiry(2026, 3, 1), 825000000, "CE");
+    option.assetToken = spot.token;
+    Store(option);
+    SubscriptionRecord row = Row(1, "CE", 825000000, Expiry(2026, 3, 1));
+    row.assetToken = spot.token;
+    wnd->SubscribeContract(1502, row);
+    Broadcast(OnlyMbp({{1502, 1500000}}));
     ASSERT_EQ(watch[0].got.size(), 1u);
     const ComputedValues today = watch[0].got[0].entries.at(0).computed.at(1502);
-    EXPECT_GT(today[0], 0);
+    EXPECT_NEAR(today[0], 4.55, 0.01);
+    CGlobalHandler::GreekValues g;
+    gHandler.OptionGreeks(today[0] * 0.01, 0.0725, 82.6, 825000000, 1.0 / 365, "CE", g);
+    EXPECT_NEAR(today[1], 0.72, 0.01);
+    const double greeks[] = {g.delta, g.gamma, g.theta, g.vega, g.rho};
     for (int i = 1; i < 6; ++i)
-        EXPECT_EQ(today[i], 0) << i;
+        EXPECT_NEAR(today[i], greeks[i - 1], 1e-9) << i;
 
     // Both switches off: the element exists and holds six zeros.
     site.volatility = site.greeks = false;

@@ -55,6 +55,8 @@ protected:
         SetFieldText(r.accountCode, account);
         SetFieldText(r.participant, "P0001");
         r.buyQty = figure;
+        r.buyValue = figure * 0.1;
+        r.sellValue = figure * 0.01;
         return r;
     }
 };
@@ -133,11 +135,15 @@ TEST_F(NetPositionRecordsTest, TheCumulativeTableIsReplacedInOneTransaction) {
     ASSERT_EQ(all.size(), 3u); // the earlier upload is gone
     EXPECT_EQ(all[0].buyQty, 3);
 
-    // Two lines of one key: the map keeps the first.
+    // Two records of one key are one position: nothing of the second is dropped.
     QMap<QByteArray, CumNetPosRecord> map;
     Db().GetAllCummulativeNetPositionData(map);
     ASSERT_EQ(map.size(), 2);
-    EXPECT_EQ(map.value("FUTCURGBPINR28JAN2026-1XX1C1P0001").buyQty, 3);
+    const CumNetPosRecord merged = map.value("FUTCURGBPINR28JAN2026-1XX1C1P0001");
+    EXPECT_EQ(merged.buyQty, 7);
+    EXPECT_NEAR(merged.buyValue, 0.7, 1e-12);
+    EXPECT_NEAR(merged.sellValue, 0.07, 1e-12);
+    EXPECT_EQ(map.value("FUTCURGBPINR28JAN2026-1XX1C2P0001").buyQty, 5);
 
     // A write that cannot lock leaves the table as it was.
     {

@@ -25,6 +25,24 @@ protected:
         return out;
     }
     QString Sell(int row) { return Lines().value(row * 4 + 2); }
+    // The market watch's selected contract: the USDINR 28JAN2026 call of the strike text.
+    void ChooseOption(const char* strike) {
+        chosenStrike = strike;
+        host.selectedContract = [this](ContractDescriptor& d) {
+            d = ContractDescriptor{};
+            auto put = [&](Descriptor::Field f, const char* text) {
+                std::strncpy(d.bytes + f.offset, text, size_t(f.width));
+            };
+            put(Descriptor::kKind, "N");
+            put(Descriptor::kInstrument, "OPTCUR");
+            put(Descriptor::kSymbol, "USDINR");
+            put(Descriptor::kExpiry, "28JAN2026");
+            put(Descriptor::kStrike, chosenStrike);
+            put(Descriptor::kOptionType, "CE");
+            return true;
+        };
+    }
+    const char* chosenStrike = ""; // the engine keeps the host it was made with
 };
 
 } // namespace
@@ -102,10 +120,14 @@ TEST_F(NetPosComputeTest, OpeningPositionsJoinTheirContractsAndComeAloneWithoutT
                                         QStringLiteral("FUTCUR USDINR     28JAN2026")}));
     EXPECT_EQ(Lines()[5].mid(21, 9).trimmed(), QStringLiteral("16")); // 10 + 4 + 2
 
-    // A/C NO takes only the chosen account's opening positions.
+    // A/C NO takes only the chosen account's opening positions. Their market price is a price
+    // of one unit, as a trade's: 10 lots at 74.50 and 4 at 74.00 are worth 10.41 lakhs.
     Compute(kForAccount, "C1");
-    EXPECT_EQ(Lines()[5].mid(21, 9).trimmed(), QStringLiteral("14"));
-    EXPECT_EQ(Sell(0).mid(21, 9).trimmed(), QStringLiteral("3"));
+    EXPECT_EQ(Lines()[5],
+              QString(21, ' ') + QStringLiteral("       14          10.41           74.3571"));
+    EXPECT_TRUE(Sell(0).startsWith(QString(21, ' ') +
+                                   QStringLiteral("        3           2.70           90.0000")))
+        << Sell(0).toStdString(); // an opening position alone
 
     // Proprietary never takes them.
     Compute(kForProprietary);
@@ -149,19 +171,7 @@ TEST_F(NetPosComputeTest, TheChosenContractsPositionFromItsTradesAlone) {
     db->trades = {Trade(C(1003), 1, 2, 10000000), Trade(C(1003), 2, 1, 12000000),
                   Trade(C(1001), 1, 5, 800000000)};
     db->opening = {Opening(1003, "C1", 9, 0, 1.0)};
-    host.selectedContract = [](ContractDescriptor& d) {
-        d = ContractDescriptor{};
-        auto put = [&](Descriptor::Field f, const char* text) {
-            std::strncpy(d.bytes + f.offset, text, size_t(f.width));
-        };
-        put(Descriptor::kKind, "N");
-        put(Descriptor::kInstrument, "OPTCUR");
-        put(Descriptor::kSymbol, "USDINR");
-        put(Descriptor::kExpiry, "28JAN2026");
-        put(Descriptor::kStrike, "82.5000");
-        put(Descriptor::kOptionType, "CE");
-        return true;
-    };
+    ChooseOption("82.5000");
     Engine().InitPage();
     Control(NetPosCtl::kContractNp).checked = true;
     Engine().OnContractNetPos();
@@ -171,6 +181,27 @@ TEST_F(NetPosComputeTest, TheChosenContractsPositionFromItsTradesAlone) {
     EXPECT_TRUE(Lines()[2].endsWith(QStringLiteral("1       -0.01"))) << Lines()[2].toStdString();
     EXPECT_FALSE(Control(NetPosCtl::kTotalNet).visible);
     EXPECT_EQ(Engine().NetPosKind(), kContractNetPos);
+}
+
+// The market watch writes a strike with four decimals whatever the symbol's own: the strikes
+// are compared as numbers.
+TEST_F(NetPosComputeTest, TheChosenContractsStrikeIsANumber) {
+    db->trades = {Trade(C(1003), 1, 2, 10000000)};
+    struct Case {
+        int16_t decimals; // of the symbol
+        const char* strike;
+        bool found;
+    } cases[] = {{4, "82.5000", true}, {2, "82.5000", true},  {7, "82.5000", true},
+                 {2, "82.50", true},   {2, "82.7500", false}, {2, "8x.50", false}};
+    for (const Case& c : cases) {
+        gHandler.AddContractDecimals(1003, "USDINR", c.decimals);
+        ChooseOption(c.strike);
+        Engine().InitPage();
+        Control(NetPosCtl::kContractNp).checked = true;
+        Engine().OnContractNetPos();
+        EXPECT_EQ(Lines().size(), c.found ? 4 : 0) << c.decimals << " " << c.strike;
+    }
+    gHandler.AddContractDecimals(1003, "USDINR", 4);
 }
 
 TEST_F(NetPosComputeTest, TheCumulativePositionOfATradingMember) {

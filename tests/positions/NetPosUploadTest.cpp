@@ -76,6 +76,7 @@ TEST_F(NetPosUploadTest, RejectedLinesCarryTheirCodes) {
         Line("C1", "FUTCUR", "USDINR", "30JAN2026", "", "", "1", "", "", "", "74"), // 513
         Future("C1", "0"),                                                          // 18011
         Future("C1", "1x"),                                                         // 18011
+        Line("C", "FUTCUR", "USDINR", "28JAN2026", "", "", "-5", "", "3", "", "7"), // 18011
         Future("C1", "1", "7a"),                                                    // 513
         Future("C1", "1", "0000000.000"),                                           // 18017
         Future("C1", "1", "00000000000"),                                           // 18017
@@ -89,14 +90,14 @@ TEST_F(NetPosUploadTest, RejectedLinesCarryTheirCodes) {
     const QByteArray after = Upload(file);
     ASSERT_EQ(after.size(), file.size());
     const char* codes[] = {"532       ", "532       ", "513       ", "513       ", "18011     ",
-                           "18011     ", "513       ", "18017     ", "18017     "};
-    for (int i = 0; i < 9; ++i)
+                           "18011     ", "18011     ", "513       ", "18017     ", "18017     "};
+    for (int i = 0; i < 10; ++i)
         EXPECT_EQ(after.mid(i * 119 + 107, 10), QByteArray(codes[i])) << i;
-    EXPECT_EQ(after.mid(9 * 119 + 113, 6), QByteArray(",548\r\n"));
-    EXPECT_EQ(after.mid(10 * 119, 119), file.mid(10 * 119, 119));
+    EXPECT_EQ(after.mid(10 * 119 + 113, 6), QByteArray(",548\r\n"));
+    EXPECT_EQ(after.mid(11 * 119, 119), file.mid(11 * 119, 119));
     EXPECT_TRUE(after.endsWith(",548"));
     EXPECT_EQ(db->stored.size(), 1u);
-    EXPECT_EQ(Status(), QStringLiteral("Errors in 11 record/s ,check for error codes in file "
+    EXPECT_EQ(Status(), QStringLiteral("Errors in 12 record/s ,check for error codes in file "
                                        "D:\\UP\\opening.txt "));
 }
 

@@ -59,10 +59,12 @@ TEST_F(PortfolioFilesTest, SavedPositionsUploadAsTheyWere) {
     ASSERT_EQ(portfolio.SaveNetPositionFile(QStringLiteral(".\\NetPosition.txt")), 1);
     const QList<QByteArray> lines = Disk(".\\NetPosition.txt").split('\n');
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "FUTCUR,USDINR,28JAN2026,-1.0000,XX,6,4.9500,0,0.0000,7,3,CLI,C1,P0001\r");
+    EXPECT_EQ(lines[0],
+              "FUTCUR,USDINR,28JAN2026,-1.0000,XX,6,4.9500000,0,0.0000000,7,3,CLI,C1,P0001\r");
     EXPECT_EQ(lines[1],
-              "FUTCUR,USDINR,28JAN2026,-1.0000,XX,1,0.8000,0,0.0000,7,3,PRO,M1234,M1234\r");
-    EXPECT_EQ(lines[2], "OPTCUR,USDINR,28JAN2026,64.0054,CE,0,0.0000,3,0.0150,7,3,CLI,C9,P0001\r");
+              "FUTCUR,USDINR,28JAN2026,-1.0000,XX,1,0.8000000,0,0.0000000,7,3,PRO,M1234,M1234\r");
+    EXPECT_EQ(lines[2],
+              "OPTCUR,USDINR,28JAN2026,64.0054,CE,0,0.0000000,3,0.0150000,7,3,CLI,C9,P0001\r");
 
     // The next day.
     pdb->trades.clear();
@@ -90,6 +92,58 @@ TEST_F(PortfolioFilesTest, SavedPositionsUploadAsTheyWere) {
     // Saved again, the day's file is the same.
     ASSERT_EQ(portfolio.SaveNetPositionFile(QStringLiteral(".\\Again.txt")), 1);
     EXPECT_EQ(Disk(".\\Again.txt").split('\n'), lines);
+}
+
+// Values carry a paisa: a premium's last tick comes back from the file as it went in. Files
+// written with four decimals are read as well.
+TEST_F(PortfolioFilesTest, ValuesComeBackToThePaisa) {
+    pdb->cumulative.clear();
+    pdb->trades = {Trade(C(2001), 1, 1, 5025000, kClientAccount, 'P', "C9")};
+    SetFieldText(pdb->trades[0].cParticipant, "P0001");
+    ASSERT_EQ(portfolio.SaveNetPositionFile(QStringLiteral(".\\NetPosition.txt")), 1);
+    EXPECT_EQ(Disk(".\\NetPosition.txt"),
+              "OPTCUR,USDINR,28JAN2026,64.0054,CE,1,0.0050250,0,0.0000000,7,3,CLI,C9,P0001\r\n");
+    pdb->trades.clear();
+    ASSERT_EQ(portfolio.UploadNetPositionFile(QStringLiteral(".\\NetPosition.txt")), 0);
+    PositionCriteria all;
+    all.branchId = 3;
+    all.userId = 7;
+    PositionMap map;
+    portfolio.GetPositions(all, map, kModelBlackScholes, 725, 0, "SPOT", 1);
+    ASSERT_EQ(map.size(), 1u);
+    EXPECT_NEAR(map.begin()->second.buyValue, 502.5, 1e-6);
+    EXPECT_NEAR(map.begin()->second.buyAvgPrice, 0.5025, 1e-9);
+
+    ASSERT_EQ(Upload(Line() + "\n"), 0); // four decimals
+    EXPECT_DOUBLE_EQ(pdb->cumulative.at(0).buyValue, 3.3);
+}
+
+// Two lines of one contract and account are one position: the next save carries both.
+TEST_F(PortfolioFilesTest, LinesOfOnePositionAddUp) {
+    pdb->trades.clear();
+    QList<QByteArray> out;
+    ASSERT_EQ(Upload(Line() + "\n" + Line().replace(",4,3.3000,", ",6,4.9500,") + "\n" +
+                         Line("CLI", "C2") + "\n",
+                     &out),
+              0);
+    ASSERT_EQ(out.size(), 4);
+    EXPECT_TRUE(out[1].endsWith(",\r"));
+    ASSERT_EQ(pdb->cumulative.size(), 2u);
+    EXPECT_EQ(pdb->cumulative[0].buyQty, 10);
+    EXPECT_NEAR(pdb->cumulative[0].buyValue, 8.25, 1e-12);
+    EXPECT_EQ(pdb->cumulative[1].buyQty, 4);
+
+    ASSERT_EQ(portfolio.SaveNetPositionFile(QStringLiteral(".\\NetPosition.txt")), 1);
+    const QList<QByteArray> lines = Disk(".\\NetPosition.txt").split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0],
+              "FUTCUR,USDINR,28JAN2026,-1.0000,XX,10,8.2500000,0,0.0000000,7,3,CLI,C1,P0001\r");
+
+    // A sum past the quantity's range refuses the line that would make it.
+    const QByteArray big = Line().replace(",4,", ",2147483000,");
+    ASSERT_EQ(Upload(big + "\n" + big + "\n", &out), -4);
+    EXPECT_TRUE(out[0].endsWith(",\r"));
+    EXPECT_TRUE(out[1].endsWith(",Err#2202\r"));
 }
 
 // Another user's file is refused line by line.
@@ -125,7 +179,8 @@ TEST_F(PortfolioFilesTest, EachLineIsHeldToItsFields) {
         {Line().replace(",XX,", ",XXX,"), "Err#2201"},
         {"", "Err#2201"},
         {Line().replace(",4,", ",12345678901,"), "Err#2202"},
-        {Line().replace("3.3000", "3.30001"), "Err#2203"},
+        {Line().replace("3.3000", "3.3000001"), ""},
+        {Line().replace("3.3000", "3.30000001"), "Err#2203"},
         {Line().replace("3.3000", "12345678.0"), "Err#2203"},
         {Line().replace(",0,0.0000,", ",x,0.0000,"), "Err#2204"},
         {Line().replace(",0.0000,7,", ",-,7,"), "Err#2205"},

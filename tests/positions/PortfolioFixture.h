@@ -35,9 +35,19 @@ public:
                 FieldText(t.cOptionType) == FieldText(key.contract.cOptionType))
                 out.push_back(t);
     }
+    // As the local database: records of one key add up.
     void GetAllCummulativeNetPositionData(QMap<QByteArray, CumNetPosRecord>& map) override {
-        for (const CumNetPosRecord& r : cumulative)
-            if (!map.contains(NetPositionKey(r))) map.insert(NetPositionKey(r), r);
+        for (const CumNetPosRecord& r : cumulative) {
+            const auto at = map.find(NetPositionKey(r));
+            if (at == map.end()) {
+                map.insert(NetPositionKey(r), r);
+                continue;
+            }
+            at->buyQty += r.buyQty;
+            at->sellQty += r.sellQty;
+            at->buyValue += r.buyValue;
+            at->sellValue += r.sellValue;
+        }
     }
     void GetAllCumNetPositionRecords(std::vector<CumNetPosRecord>& out) override {
         out.insert(out.end(), cumulative.begin(), cumulative.end());

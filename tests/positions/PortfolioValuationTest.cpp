@@ -95,16 +95,35 @@ TEST_F(PortfolioFixture, TheRatesOfThePriceAndTheVolatilityPaths) {
     ExpectGreeks(row, g);
 }
 
-TEST_F(PortfolioFixture, AnOptionExpiringTodayHasNoVolatilityAndADaysTime) {
+// On its expiry day an option still has one day to run, for its volatility and its greeks: an
+// 82.50 call at 0.15 with the spot at 82.60 and 7.25 % is at about 4.55 % with a delta of 0.72.
+TEST_F(PortfolioFixture, AnOptionExpiringTodayIsValuedOverOneDay) {
     AddOption(2003, ExpiryOf("25JAN2026"), 825000000, "CE");
     SetSpot(82.6);
     pdb->lastPrices[2003] = 1500000;
-    PositionRow row = Row("OPTCUR", "25JAN2026", "825000000", "CE");
-    portfolio.ValueRow(row, kModelBlackScholes, 725, 0, "SPOT");
-    EXPECT_EQ(row.daysToExpiry, 0);
-    EXPECT_EQ(row.yearsToExpiry, 0);
-    EXPECT_EQ(row.impliedVolatility, 0);
+    PositionRow call = Row("OPTCUR", "25JAN2026", "825000000", "CE");
+    portfolio.ValueRow(call, kModelBlackScholes, 725, 0, "SPOT");
+    EXPECT_EQ(call.daysToExpiry, 0);
+    EXPECT_EQ(call.yearsToExpiry, 0);
+    EXPECT_NEAR(call.impliedVolatility, 4.55, 0.01);
+    EXPECT_NEAR(call.delta, 0.72, 0.01);
+    GH::GreekValues g;
+    gHandler.OptionPriceAndGreeks(call.impliedVolatility / 100, 0.0725, 82.6, 825000000, kDay, "CE",
+                                  g);
+    EXPECT_NEAR(g.price, 0.15, 1e-5);
+    ExpectGreeks(call, g);
 
+    // Garman-Kohlhagen alike, with the asset's foreign rate.
+    pdb->assets[kAsset].foreignRate = 150;
+    call = Row("OPTCUR", "25JAN2026", "825000000", "CE");
+    portfolio.ValueRow(call, kModelGarmanKohlhagen, 725, 0, "SPOT");
+    EXPECT_GT(call.impliedVolatility, 1);
+    gHandler.TwoRateCallPriceAndGreeks(82.6, 82.5, 0.0725, 0.015, kDay,
+                                       call.impliedVolatility / 100, g);
+    EXPECT_NEAR(g.price, 0.15, 1e-5);
+    ExpectGreeks(call, g);
+
+    PositionRow row = Row("OPTCUR", "25JAN2026", "825000000", "CE");
     row.impliedVolatility = 10;
     CPortfolioEngine::ComputeGreeksFromVolatility(row, kModelBlackScholes, 82.6, 725, 0);
     EXPECT_NEAR(row.ltp, gHandler.BlackScholesCall(82.6, 82.5, 0.0725, 0.10, kDay), 1e-7);
