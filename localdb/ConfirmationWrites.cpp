@@ -63,10 +63,7 @@ bool Ended(const SpdOrderRecord& state) {
 
 // A state stored before its order's confirmation has no entry time: there was no stored state
 // to take the order's from. The confirmation gives it its own.
-bool EntryTimeUnknown(const OrderTradeRecord& state) {
-    return state.lEntryDateTime == 0;
-}
-bool EntryTimeUnknown(const SpdOrderRecord& state) {
+template <class Record> bool EntryTimeUnknown(const Record& state) {
     return state.lEntryDateTime == 0;
 }
 template <class Record> void TakeEntryTime(Record& state, const Record& entered) {
@@ -163,7 +160,7 @@ bool ApplyAnswer(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
 }
 
 // A confirmation joins the order's chain: `addFirstState` writes it where the order has no
-// current state; after answers that came first it is history, and they take its entry times.
+// current state; after answers that came first it is history, and they take its entry time.
 template <class Record, class AddFirstState>
 bool ApplyEntry(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
                 const Record& entered, AddFirstState addFirstState, bool& applied) {
