@@ -1,81 +1,227 @@
 // The writes of the host's confirmations that change an order's chain of records, each one
-// transaction.
+// transaction, and the rules that apply each answer once whatever the order it comes in: the
+// chains of the order and trade tables and of the spread order table follow the same rules.
 
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeTables.h"
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
+#include "protocol/FieldText.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
+using Rule = CLocalDB::AnswerRule;
+
+// Where an order's chain of records is kept: its record type and the key by order number and
+// place in the chain.
+struct ChainTable {
+    int32_t record;
+    int32_t indexB;
+};
+
+ChainTable ChainOf(const OrderTradeTable& t) {
+    return {t.record, t.indexB};
+}
+constexpr ChainTable kSpreadOrders{IdvRec::SPD_ORDER, IdvKey::SPD_ORDER_INDEXB};
+
+// The key value of an order's place in its chain; the first entry of the place.
+template <class Record> auto PlaceKey(double number, int16_t place);
+template <> auto PlaceKey<OrderTradeRecord>(double number, int16_t place) {
+    return OrderTradeIndexB{number, place, {}, 0, 0};
+}
+template <> auto PlaceKey<SpdOrderRecord>(double number, int16_t place) {
+    return SpdOrderIndexB{number, place, {}};
+}
+
+// Whether a stored state of an order is `answer` but for its place in the chain and the entry
+// times the answer took from the order's stored state: the order's first entry time, always,
+// and the time of its latest state where the stored state had none to take (it came before its
+// order's confirmation). Requests are told apart by the time of their state (lLastEntryDateTime,
+// lStateDateTime), changes back to an earlier state by the host's time (lLastModified).
+bool SameState(OrderTradeRecord stored, const OrderTradeRecord& answer) {
+    stored.iLatestStatus = answer.iLatestStatus;
+    stored.lEntryDateTime = answer.lEntryDateTime;
+    if (stored.lLastEntryDateTime == 0) stored.lLastEntryDateTime = answer.lLastEntryDateTime;
+    return std::memcmp(&stored, &answer, sizeof stored) == 0;
+}
+bool SameState(SpdOrderRecord stored, const SpdOrderRecord& answer) {
+    stored.iLatestStatus = answer.iLatestStatus;
+    stored.lEntryDateTime = answer.lEntryDateTime;
+    if (stored.lStateDateTime == 0) stored.lStateDateTime = answer.lStateDateTime;
+    return std::memcmp(&stored, &answer, sizeof stored) == 0;
+}
+
+bool Ended(const OrderTradeRecord& state) {
+    return CLocalDB::OrderEnded(state);
+}
+bool Ended(const SpdOrderRecord& state) {
+    return CLocalDB::SpreadOrderEnded(state);
+}
+
+// A state stored before its order's confirmation has no entry time: there was no stored state
+// to take the order's from. The confirmation gives it its own.
+template <class Record> bool EntryTimeUnknown(const Record& state) {
+    return state.lEntryDateTime == 0;
+}
+template <class Record> void TakeEntryTime(Record& state, const Record& entered) {
+    state.lEntryDateTime = entered.lEntryDateTime;
+}
+
+template <class Record>
+bool Add(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t, const Record& record) {
+    return DbOk(db.FillNew(t.record, b.dbn, &record, b.task));
+}
+
+// Finds the order's current record into `current`, the task standing on it.
+template <class Record>
+Lookup FindCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t, double number,
+                   Record& current) {
+    const auto key = PlaceKey<Record>(number, LatestStatus::kCurrent);
+    return LookupOf(db.KeyFindRead(b.dbn, t.indexB, &key, &current, b.task));
+}
+
 // Makes the order's current record history, leaving it as it was in `current`; Missing when the
 // order has none.
 Lookup SupersedeCurrent(CRDMAppDatabase& db, const DbTaskBlock& b, const OrderTradeTable& t,
                         double orderNumber, OrderTradeRecord& current) {
-    const OrderTradeIndexB key = CurrentOrderKey(orderNumber);
-    const Lookup found = LookupOf(db.KeyFindRead(b.dbn, t.indexB, &key, &current, b.task));
+    const Lookup found = FindCurrent(db, b, ChainOf(t), orderNumber, current);
     if (found != Lookup::Found) return found;
     OrderTradeRecord history = current;
     history.iLatestStatus = LatestStatus::kSuperseded;
     return DbOk(db.RecWrite(b.dbn, &history, b.task)) ? Lookup::Found : Lookup::Failed;
 }
 
-bool Add(CRDMAppDatabase& db, const DbTaskBlock& b, const OrderTradeTable& t,
-         const OrderTradeRecord& record) {
-    return DbOk(db.FillNew(t.record, b.dbn, &record, b.task));
-}
-
 // Hands the order's records of the places in its chain from `first` to `last` (its states:
-// history 0 and current 1; its trades: 2) to `use` in key order; false when the engine failed.
-template <class Use>
-bool ForEachOfOrder(CRDMAppDatabase& db, const DbTaskBlock& b, const OrderTradeTable& t,
+// history 0 and current 1; its trades: 2) to `use` in key order; a record that `use` changes,
+// answering true, is written back. False when the engine failed.
+template <class Record, class Use>
+bool ForEachOfOrder(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
                     double orderNumber, int16_t first, int16_t last, Use use) {
-    const OrderTradeIndexB from{orderNumber, first, {}, 0, 0};
-    OrderTradeRecord rec;
+    const auto from = PlaceKey<Record>(orderNumber, first);
+    Record rec;
     int32_t r = db.ReadGE(b.dbn, t.indexB, &from, &rec, b.task);
     for (; !DbFailed(r); r = db.KeyNextRead(b.dbn, t.indexB, &rec, b.task)) {
         if (rec.dOrderNumber != orderNumber || rec.iLatestStatus > last) return true;
-        use(rec);
+        if (use(rec) && !DbOk(db.RecWrite(b.dbn, &rec, b.task))) return false;
     }
     return LookupOf(r) != Lookup::Failed;
 }
 
-// Whether two states of an order are the same but for their places in its chain.
-bool SameState(OrderTradeRecord a, const OrderTradeRecord& b) {
-    a.iLatestStatus = b.iLatestStatus;
-    return std::memcmp(&a, &b, sizeof a) == 0;
+// Whether the order's states hold `state` already.
+template <class Record>
+bool Holds(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t, const Record& state,
+           bool& held) {
+    held = false;
+    return ForEachOfOrder<Record>(db, b, t, state.dOrderNumber, LatestStatus::kSuperseded,
+                                  LatestStatus::kCurrent, [&](const Record& rec) {
+                                      held = held || SameState(rec, state);
+                                      return false;
+                                  });
 }
 
-// Whether an order's state is final: nothing the host says of the order changes it any more.
-bool Ended(const OrderTradeRecord& state) {
-    return state.iOrderTradeStatus == OrderKind::kFullyTraded ||
-           state.iOrderTradeStatus == OrderKind::kCancelled;
+// An answer about an order joins its chain by `rule`; `applied` cleared when it is not written.
+template <class Record>
+bool ApplyAnswer(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t, Record state,
+                 Rule rule, bool& applied) {
+    bool held = false;
+    if (!Holds(db, b, t, state, held)) return false;
+    Record current;
+    const Lookup found = FindCurrent(db, b, t, state.dOrderNumber, current);
+    if (found == Lookup::Failed) return false;
+    const bool stored = found == Lookup::Found;
+    // A new state that comes after the order ended (one the host sent before the end but that
+    // arrived after it) does not re-open it.
+    applied = !held && !(rule == Rule::NewState && stored && Ended(current));
+    if (!applied) return true;
+    bool becomesCurrent = true;
+    switch (rule) {
+    case Rule::NewState:
+        break;
+    case Rule::Beside:
+        becomesCurrent = false;
+        break;
+    case Rule::EndsEntered:
+        becomesCurrent = !stored || current.iOrderTradeStatus == OrderKind::kEntered;
+        break;
+    case Rule::EndsOpen:
+        becomesCurrent = !stored || !Ended(current);
+        break;
+    }
+    if (becomesCurrent && stored) {
+        current.iLatestStatus = LatestStatus::kSuperseded;
+        if (rule == Rule::EndsOpen) current.iOrderTradeStatus = state.iOrderTradeStatus;
+        if (!DbOk(db.RecWrite(b.dbn, &current, b.task))) return false;
+    }
+    state.iLatestStatus = becomesCurrent ? LatestStatus::kCurrent : LatestStatus::kSuperseded;
+    return Add(db, b, t, state);
+}
+
+// A confirmation joins the order's chain: `addFirstState` writes it where the order has no
+// current state; after answers that came first it is history, and they take its entry time.
+template <class Record, class AddFirstState>
+bool ApplyEntry(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
+                const Record& entered, AddFirstState addFirstState, bool& applied) {
+    bool held = false;
+    if (!Holds(db, b, t, entered, held)) return false;
+    Record current;
+    const Lookup found = FindCurrent(db, b, t, entered.dOrderNumber, current);
+    if (found == Lookup::Failed) return false;
+    // A current state with the order's entry time follows this confirmation, seen before and
+    // changed since (closed by the host, triggered).
+    applied = !held && !(found == Lookup::Found && !EntryTimeUnknown(current));
+    if (!applied) return true;
+    if (!ForEachOfOrder<Record>(db, b, t, entered.dOrderNumber, LatestStatus::kSuperseded,
+                                LatestStatus::kCurrent, [&](Record& rec) {
+                                    if (!EntryTimeUnknown(rec)) return false;
+                                    TakeEntryTime(rec, entered);
+                                    return true;
+                                }))
+        return false;
+    if (found == Lookup::Missing) return addFirstState();
+    Record first = entered;
+    first.iLatestStatus = LatestStatus::kSuperseded;
+    return Add(db, b, t, first);
 }
 
 } // namespace
 
-int16_t CLocalDB::WriteConfirmation(int16_t slot, const OrderTradeTable& t,
-                                    const std::function<bool(const DbTaskBlock&)>& write) {
+bool CLocalDB::OrderEnded(const OrderTradeRecord& state) {
+    const int16_t kind = state.iOrderTradeStatus;
+    return kind == OrderKind::kFullyTraded || kind == OrderKind::kCancelled ||
+           kind == OrderKind::kSystemCancelled;
+}
+
+bool CLocalDB::SpreadOrderEnded(const SpdOrderRecord& state) {
+    const int16_t kind = state.iOrderTradeStatus;
+    return kind == OrderKind::kFullyTraded || kind == OrderKind::kSystemCancelled ||
+           FieldText(state.cActivity) == "OC";
+}
+
+int16_t
+CLocalDB::WriteConfirmation(int16_t slot, int32_t recordType,
+                            const std::function<bool(const DbTaskBlock&, bool& applied)>& write) {
     const DbTaskBlock* b = Block(slot);
     if (!b) return kConfirmationFailed;
-    return WriteOperation(
-        m_db, *b, t.record, "w", DbResult::kLockRefused,
-        [&]() -> int16_t { return write(*b) ? DbResult::kDone : kConfirmationFailed; },
+    bool applied = true;
+    const int16_t result = WriteOperation(
+        m_db, *b, recordType, "w", DbResult::kLockRefused,
+        [&]() -> int16_t { return write(*b, applied) ? DbResult::kDone : kConfirmationFailed; },
         kConfirmationFailed);
+    return result == DbResult::kDone && !applied ? kAnswerNotApplied : result;
 }
 
 int16_t CLocalDB::StoreOrderState(const OrderTradeRecord& state, int16_t slot) {
     const OrderTradeTable& t = kOrderTrades;
-    return WriteConfirmation(slot, t, [&](const DbTaskBlock& b) {
+    return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool&) {
         OrderTradeRecord current;
         if (SupersedeCurrent(m_db, b, t, state.dOrderNumber, current) == Lookup::Failed)
             return false;
         OrderTradeRecord next = state;
         next.iLatestStatus = LatestStatus::kCurrent;
-        return Add(m_db, b, t, next);
+        return Add(m_db, b, ChainOf(t), next);
     });
 }
 
@@ -83,53 +229,42 @@ int16_t CLocalDB::StoreTrade(const OrderTradeRecord& trade,
                              const std::function<void(OrderTradeRecord& state)>& applyFill,
                              int16_t slot) {
     const OrderTradeTable& t = kOrderTrades;
-    return WriteConfirmation(slot, t, [&](const DbTaskBlock& b) {
+    return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool&) {
         OrderTradeRecord state;
         const Lookup current = SupersedeCurrent(m_db, b, t, trade.dOrderNumber, state);
         if (current == Lookup::Failed) return false;
         if (current == Lookup::Found) {
             applyFill(state);
             state.iLatestStatus = LatestStatus::kCurrent;
-            if (!Add(m_db, b, t, state)) return false;
+            if (!Add(m_db, b, ChainOf(t), state)) return false;
         }
         OrderTradeRecord side = trade;
         side.iLatestStatus = LatestStatus::kTrade;
-        return Add(m_db, b, t, side);
+        return Add(m_db, b, ChainOf(t), side);
     });
 }
 
-int16_t CLocalDB::StoreOrderAnswer(const OrderTradeRecord& state, int16_t slot) {
-    return StoreAnswer(kOrderTrades, state, slot);
+int16_t CLocalDB::StoreOrderAnswer(const OrderTradeRecord& state, AnswerRule rule, int16_t slot) {
+    return StoreAnswer(kOrderTrades, state, rule, slot);
 }
 
-int16_t CLocalDB::StoreAuctionOrderAnswer(const OrderTradeRecord& state, int16_t slot) {
-    return StoreAnswer(kAuctionOrderTrades, state, slot);
+int16_t CLocalDB::StoreAuctionOrderAnswer(const OrderTradeRecord& state, AnswerRule rule,
+                                          int16_t slot) {
+    return StoreAnswer(kAuctionOrderTrades, state, rule, slot);
 }
 
 int16_t CLocalDB::StoreAnswer(const OrderTradeTable& t, const OrderTradeRecord& state,
-                              int16_t slot) {
-    const bool history = state.iLatestStatus == LatestStatus::kSuperseded;
-    bool applied = true;
-    const int16_t result = WriteConfirmation(slot, t, [&](const DbTaskBlock& b) {
-        bool held = false;
-        bool stored = false;
-        bool open = false;
-        if (!ForEachOfOrder(m_db, b, t, state.dOrderNumber, LatestStatus::kSuperseded,
-                            LatestStatus::kCurrent, [&](const OrderTradeRecord& rec) {
-                                held = held || SameState(rec, state);
-                                if (rec.iLatestStatus != LatestStatus::kCurrent) return;
-                                stored = true;
-                                open = !Ended(rec);
-                            }))
-            return false;
-        applied = !held && (history ? stored : open);
-        if (!applied) return true;
-        if (history) return Add(m_db, b, t, state);
-        OrderTradeRecord current;
-        return SupersedeCurrent(m_db, b, t, state.dOrderNumber, current) == Lookup::Found &&
-               Add(m_db, b, t, state);
+                              AnswerRule rule, int16_t slot) {
+    return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool& applied) {
+        return ApplyAnswer(m_db, b, ChainOf(t), state, rule, applied);
     });
-    return result == DbResult::kDone && !applied ? kAnswerNotApplied : result;
+}
+
+int16_t CLocalDB::StoreSpreadOrderAnswer(const SpdOrderRecord& state, AnswerRule rule,
+                                         int16_t slot) {
+    return WriteConfirmation(slot, kSpreadOrders.record, [&](const DbTaskBlock& b, bool& applied) {
+        return ApplyAnswer(m_db, b, kSpreadOrders, state, rule, applied);
+    });
 }
 
 int16_t CLocalDB::StoreOrderEntry(const OrderTradeRecord& entered, const FillApplier& applyFill,
@@ -144,46 +279,89 @@ int16_t CLocalDB::StoreAuctionOrderEntry(const OrderTradeRecord& entered,
 
 int16_t CLocalDB::StoreEntry(const OrderTradeTable& t, const OrderTradeRecord& entered,
                              const FillApplier& applyFill, int16_t slot) {
-    bool applied = true;
-    const int16_t result = WriteConfirmation(slot, t, [&](const DbTaskBlock& b) {
-        const OrderTradeIndexB key = CurrentOrderKey(entered.dOrderNumber);
-        OrderTradeRecord current;
-        const Lookup found = LookupOf(m_db.KeyFindRead(b.dbn, t.indexB, &key, &current, b.task));
-        if (found == Lookup::Failed) return false;
-        applied = found == Lookup::Missing;
-        if (!applied) return true;
-        std::vector<OrderTradeRecord> trades;
-        if (!ForEachOfOrder(m_db, b, t, entered.dOrderNumber, LatestStatus::kTrade,
-                            LatestStatus::kTrade, [&](const OrderTradeRecord& rec) {
-                                if (rec.iOrderTradeStatus == OrderKind::kTrade)
-                                    trades.push_back(rec);
-                            }))
-            return false;
-        // Each fill supersedes the state before it, as it would have had the order come first.
-        OrderTradeRecord state = entered;
-        for (const OrderTradeRecord& trade : trades) {
-            OrderTradeRecord next = state;
-            if (!applyFill(trade, next)) continue;
-            state.iLatestStatus = LatestStatus::kSuperseded;
-            if (!Add(m_db, b, t, state)) return false;
-            state = next;
-        }
-        state.iLatestStatus = LatestStatus::kCurrent;
-        return Add(m_db, b, t, state);
+    const ChainTable chain = ChainOf(t);
+    return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool& applied) {
+        const auto addFirstState = [&] {
+            std::vector<OrderTradeRecord> trades;
+            if (!ForEachOfOrder<OrderTradeRecord>(
+                    m_db, b, chain, entered.dOrderNumber, LatestStatus::kTrade,
+                    LatestStatus::kTrade, [&](const OrderTradeRecord& rec) {
+                        if (rec.iOrderTradeStatus == OrderKind::kTrade) trades.push_back(rec);
+                        return false;
+                    }))
+                return false;
+            // Each fill supersedes the state before it, as it would have had the order come
+            // first.
+            OrderTradeRecord state = entered;
+            for (const OrderTradeRecord& trade : trades) {
+                OrderTradeRecord next = state;
+                if (!applyFill(trade, next)) continue;
+                state.iLatestStatus = LatestStatus::kSuperseded;
+                if (!Add(m_db, b, chain, state)) return false;
+                state = next;
+            }
+            state.iLatestStatus = LatestStatus::kCurrent;
+            return Add(m_db, b, chain, state);
+        };
+        return ApplyEntry(m_db, b, chain, entered, addFirstState, applied);
     });
-    return result == DbResult::kDone && !applied ? kAnswerNotApplied : result;
+}
+
+int16_t CLocalDB::StoreSpreadOrderEntry(const SpdOrderRecord& entered, int16_t slot) {
+    return WriteConfirmation(slot, kSpreadOrders.record, [&](const DbTaskBlock& b, bool& applied) {
+        const auto addFirstState = [&] {
+            SpdOrderRecord state = entered;
+            state.iLatestStatus = LatestStatus::kCurrent;
+            return Add(m_db, b, kSpreadOrders, state);
+        };
+        return ApplyEntry(m_db, b, kSpreadOrders, entered, addFirstState, applied);
+    });
+}
+
+int16_t CLocalDB::StoreTradeChange(const OrderTradeRecord& change, const OrderTradeRecord& live,
+                                   int16_t slot) {
+    return StoreTradeChange(kOrderTrades, change, live, slot);
+}
+
+int16_t CLocalDB::StoreAuctionTradeChange(const OrderTradeRecord& change,
+                                          const OrderTradeRecord& live, int16_t slot) {
+    return StoreTradeChange(kAuctionOrderTrades, change, live, slot);
+}
+
+int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRecord& change,
+                                   const OrderTradeRecord& live, int16_t slot) {
+    const ChainTable chain = ChainOf(t);
+    return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool& applied) {
+        // A rejected request's record tells nothing of which request it was: each one is kept.
+        if (change.iLatestStatus != LatestStatus::kTrade) return Add(m_db, b, chain, change);
+        bool held = false;
+        if (!ForEachOfOrder<OrderTradeRecord>(
+                m_db, b, chain, change.dOrderNumber, LatestStatus::kSuperseded,
+                LatestStatus::kTrade, [&](const OrderTradeRecord& rec) {
+                    held =
+                        held || (rec.lFillNumber == change.lFillNumber && SameState(rec, change));
+                    return false;
+                }))
+            return false;
+        const OrderTradeIndexB own{
+            live.dOrderNumber, live.iLatestStatus, {}, live.lActivityTime, live.lFillNumber};
+        OrderTradeRecord stored;
+        const Lookup found = LookupOf(m_db.KeyFindRead(b.dbn, t.indexB, &own, &stored, b.task));
+        if (found == Lookup::Failed) return false;
+        applied = !held && found == Lookup::Found &&
+                  stored.iOrderTradeStatus != OrderKind::kTradeCancelled;
+        if (!applied) return true;
+        stored.iLatestStatus = LatestStatus::kSuperseded;
+        return DbOk(m_db.RecWrite(b.dbn, &stored, b.task)) && Add(m_db, b, chain, change);
+    });
 }
 
 int16_t CLocalDB::AddAuctionCxlRecord(const OrderTradeRecord* record, const OrderTradeRecord* close,
                                       OrderTradeIndexB key, int closeFlag, int16_t slot) {
     const OrderTradeTable& t = kAuctionOrderTrades;
-    bool applied = true;
-    const int16_t result = WriteConfirmation(slot, t, [&](const DbTaskBlock& b) {
+    return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool& applied) {
         bool held = false;
-        if (!ForEachOfOrder(
-                m_db, b, t, record->dOrderNumber, LatestStatus::kSuperseded, LatestStatus::kCurrent,
-                [&](const OrderTradeRecord& rec) { held = held || SameState(rec, *record); }))
-            return false;
+        if (!Holds(m_db, b, ChainOf(t), *record, held)) return false;
         applied = !held;
         if (!applied) return true;
         OrderTradeRecord stored;
@@ -198,7 +376,6 @@ int16_t CLocalDB::AddAuctionCxlRecord(const OrderTradeRecord* record, const Orde
             }
             if (!DbOk(m_db.RecWrite(b.dbn, &stored, b.task))) return false;
         }
-        return Add(m_db, b, t, *record);
+        return Add(m_db, b, ChainOf(t), *record);
     });
-    return result == DbResult::kDone && !applied ? kAnswerNotApplied : result;
 }

@@ -238,28 +238,65 @@ public:
     // as a trade record. An order stored elsewhere (none current) gets only the trade.
     int16_t StoreTrade(const OrderTradeRecord& trade,
                        const std::function<void(OrderTradeRecord& state)>& applyFill, int16_t slot);
-    // The answers of the host about an order are applied once: each of these writes nothing, and
-    // answers kAnswerNotApplied, for an answer seen before (the message area's download replays
-    // the answers after the last message it kept, which may have been applied already).
+    // The answers of the host about an order are applied once, in whatever order they come:
+    // each of these writes nothing, and answers kAnswerNotApplied, for an answer the order's
+    // records hold already (the message area's download replays the answers after the last
+    // message it kept, which may have been applied already) or one that would re-open an order
+    // that has ended. An answer that comes before its order's confirmation is kept: the order's
+    // state is what the host says of it last, whatever the order its messages arrive in.
     static constexpr int16_t kAnswerNotApplied = 1;
-    // A new state of a stored order, unless the order is not stored or has held this state
-    // already. Its place in the chain says how it is kept: a current one (modified, cancelled)
-    // becomes the order's current record, unless the order has ended (fully traded or
-    // cancelled); a history one (a rejected request) is added beside the current record, which
-    // stays as it is.
-    int16_t StoreOrderAnswer(const OrderTradeRecord& state, int16_t slot);
+    // Whether an order's current state has ended it: fully traded, cancelled, or closed by the
+    // host (a current record of kind 6). Nothing the host says of the order changes that state.
+    static bool OrderEnded(const OrderTradeRecord& state);
+    // The same of a spread, two-leg or three-leg order, whose kind 5 is a partial fill of a
+    // two-leg or three-leg order unless the state is a cancellation ("OC").
+    static bool SpreadOrderEnded(const SpdOrderRecord& state);
+    // How a state the host reports joins its order's chain, beside the order's confirmation
+    // (StoreOrderEntry). The answer's place in the chain is set by the write.
+    enum class AnswerRule {
+        // A modification or a cancellation: the order's current state, unless it has ended.
+        NewState,
+        // A rejected request: history beside the order's current state.
+        Beside,
+        // An order error, the result of a quick cancellation: the current state of an order
+        // still as it was entered, history beside any other.
+        EndsEntered,
+        // The result of a quick cancellation by which the host closed the order: the current
+        // state of an open order, whose state before becomes history of the answer's kind;
+        // history beside an order that has ended.
+        EndsOpen,
+    };
+    // A state the host reports of an order. An order without a state here (the answer came
+    // before its confirmation) takes it as its current state, a rejected request as history.
+    int16_t StoreOrderAnswer(const OrderTradeRecord& state, AnswerRule rule, int16_t slot);
     // Turns a copy of an order's state into its state after a stored trade; false: the fill is
     // left out.
     using FillApplier = std::function<bool(const OrderTradeRecord& trade, OrderTradeRecord& state)>;
     // A confirmed order's first state, unless the order has one already. Its trades stored before
     // it (the host may confirm a fill first) are applied to it in their order by `applyFill`,
-    // each fill's state superseding the one before.
+    // each fill's state superseding the one before. When answers about the order came before
+    // it, the last of them stays its current state (it carries the fills before it) and the
+    // confirmation is added as history; the states stored without the order's entry time
+    // (lEntryDateTime 0: none was stored to take it from) take the confirmation's.
     int16_t StoreOrderEntry(const OrderTradeRecord& entered, const FillApplier& applyFill,
                             int16_t slot);
     // The same two on the auction book's table.
-    int16_t StoreAuctionOrderAnswer(const OrderTradeRecord& state, int16_t slot);
+    int16_t StoreAuctionOrderAnswer(const OrderTradeRecord& state, AnswerRule rule, int16_t slot);
     int16_t StoreAuctionOrderEntry(const OrderTradeRecord& entered, const FillApplier& applyFill,
                                    int16_t slot);
+    // The same two on the spread order table (spread orders' trades are not kept there).
+    int16_t StoreSpreadOrderAnswer(const SpdOrderRecord& state, AnswerRule rule, int16_t slot);
+    int16_t StoreSpreadOrderEntry(const SpdOrderRecord& entered, int16_t slot);
+    // A change the host made to a stored trade, `live` the trade's record the caller found and
+    // completed `change` from. A cancellation or a modification (a `change` of place kTrade)
+    // supersedes the live record, unless the order's records hold the change already or the
+    // live record is gone or is the trade's cancellation (a cancelled trade changes no more):
+    // then nothing is written, kAnswerNotApplied. A rejected request is added as history beside
+    // it (its record does not tell one request from another).
+    int16_t StoreTradeChange(const OrderTradeRecord& change, const OrderTradeRecord& live,
+                             int16_t slot);
+    int16_t StoreAuctionTradeChange(const OrderTradeRecord& change, const OrderTradeRecord& live,
+                                    int16_t slot);
     // The auction book's cancellation of an order: the stored record of `key`, when there is one,
     // takes the close record's latest status and, with `closeFlag`, also its kind, order quantity
     // and flag word (lSortPrice); then `record` is added. Nothing is written, kAnswerNotApplied,
@@ -796,11 +833,16 @@ private:
                                   std::vector<AssetRecord>* assets);
     // The box a read of every instrument shows when the table holds none.
     static void ReportNoInstruments();
-    int16_t WriteConfirmation(int16_t slot, const OrderTradeTable& table,
-                              const std::function<bool(const DbTaskBlock&)>& write);
-    int16_t StoreAnswer(const OrderTradeTable& table, const OrderTradeRecord& state, int16_t slot);
+    // One write of the confirmation writes on a record type, kAnswerNotApplied when `write`
+    // cleared `applied`.
+    int16_t WriteConfirmation(int16_t slot, int32_t recordType,
+                              const std::function<bool(const DbTaskBlock&, bool& applied)>& write);
+    int16_t StoreAnswer(const OrderTradeTable& table, const OrderTradeRecord& state,
+                        AnswerRule rule, int16_t slot);
     int16_t StoreEntry(const OrderTradeTable& table, const OrderTradeRecord& entered,
                        const FillApplier& applyFill, int16_t slot);
+    int16_t StoreTradeChange(const OrderTradeTable& table, const OrderTradeRecord& change,
+                             const OrderTradeRecord& live, int16_t slot);
     // The security record that findSecurity finds gets the normal market's status 2, and the
     // at-the-opening orders of its contract become priced orders at `price`; both databases in
     // one change.

@@ -109,8 +109,8 @@ int16_t AddSupersede(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTrade
             if (found == Lookup::Found) {
                 const int16_t kind = stored.iOrderTradeStatus;
                 bool rewrite = true;
-                if (closedByHost &&
-                    (kind == OrderKind::kEntered || kind == OrderKind::kPartlyTraded)) {
+                // The host cancels every open order it closes, whatever its last change.
+                if (closedByHost && !CLocalDB::OrderEnded(stored)) {
                     stored.iLatestStatus = LatestStatus::kSuperseded;
                     stored.iOrderTradeStatus = OrderKind::kSystemCancelled;
                 } else if (!closedByHost && kind == OrderKind::kEntered) {

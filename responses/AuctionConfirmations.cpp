@@ -271,11 +271,11 @@ bool CHostTransaction::StoreAuctionOrderCancellation(QByteArrayView message, boo
         r.iTraderNum = s.userId;
     }
     r.iOrderTradeStatus = OrderKind::kCancelled;
-    r.iLatestStatus = LatestStatus::kCurrent;
     SetFieldText(r.cActivity, "OC");
     r.iUsrBranchNo = s.branchId;
-    return RetryAnswerWrite(bySystem ? "system cancellation" : "cancellation", r.dOrderNumber,
-                            [&] { return gLocalDB->StoreAuctionOrderAnswer(r, kSlot); });
+    return RetryAnswerWrite(bySystem ? "system cancellation" : "cancellation", r.dOrderNumber, [&] {
+        return gLocalDB->StoreAuctionOrderAnswer(r, CLocalDB::AnswerRule::NewState, kSlot);
+    });
 }
 
 bool CHostTransaction::StoreAuctionCancelRejection(QByteArrayView message) {
@@ -283,8 +283,9 @@ bool CHostTransaction::StoreAuctionCancelRejection(QByteArrayView message) {
     if (!gLocalDB || !gHandlerDB.UnpackOrderConfirmation(message, r)) return true;
     if (!StoresOrderOf(r.iTraderNum)) return true;
     MarkCancelRejected(r);
-    return RetryAnswerWrite("cancellation rejection", r.dOrderNumber,
-                            [&] { return gLocalDB->StoreAuctionOrderAnswer(r, kSlot); });
+    return RetryAnswerWrite("cancellation rejection", r.dOrderNumber, [&] {
+        return gLocalDB->StoreAuctionOrderAnswer(r, CLocalDB::AnswerRule::Beside, kSlot);
+    });
 }
 
 void CHostTransaction::StoreAuctionQuickCancelResult(QByteArrayView message) {

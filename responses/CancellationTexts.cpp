@@ -291,11 +291,11 @@ bool CHostTransaction::StoreOrderCancellation(QByteArrayView message, bool bySys
     if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return true;
     if (!bySystem && !StoresOrderOf(r.iTraderNum)) return true;
     r.iOrderTradeStatus = OrderKind::kCancelled;
-    r.iLatestStatus = LatestStatus::kCurrent;
     SetFieldText(r.cActivity, "OC");
     r.iUsrBranchNo = Session().branchId;
-    return RetryAnswerWrite(bySystem ? "system cancellation" : "cancellation", r.dOrderNumber,
-                            [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
+    return RetryAnswerWrite(bySystem ? "system cancellation" : "cancellation", r.dOrderNumber, [&] {
+        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::NewState, kSlot);
+    });
 }
 
 void CHostTransaction::MarkCancelRejected(OrderTradeRecord& r) const {
@@ -310,8 +310,9 @@ bool CHostTransaction::StoreCancelRejection(QByteArrayView message) {
     if (!gLocalDB || !gHandlerDB.UnpackOrderMessage(message, r)) return true;
     if (!StoresOrderOf(r.iTraderNum)) return true;
     MarkCancelRejected(r);
-    return RetryAnswerWrite("cancellation rejection", r.dOrderNumber,
-                            [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
+    return RetryAnswerWrite("cancellation rejection", r.dOrderNumber, [&] {
+        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::Beside, kSlot);
+    });
 }
 
 void CHostTransaction::StoreQuickCancelResult(QByteArrayView message) {
@@ -327,20 +328,12 @@ void CHostTransaction::StoreCancelResult(QByteArrayView message, OrderTradeRecor
     std::memset(r.cActivity, 0, sizeof r.cActivity);
     // The result is the order's current state when it closes the order (or the order has no
     // state here); an order that stays open keeps its own current record and the result is
-    // history, so that the order has one current record.
-    const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
-    OrderTradeRecord stored;
-    bool current = true;
-    if ((auction ? gLocalDB->GetAuctionOrdTrdByIndexB(&key, &stored, kSlot)
-                 : gLocalDB->GetOrdTrdByIndexB(&key, &stored, kSlot)) == 0) {
-        const int16_t kind = stored.iOrderTradeStatus;
-        current = error == Err::kClosedBySystem
-                      ? kind == OrderKind::kEntered || kind == OrderKind::kPartlyTraded
-                      : kind == OrderKind::kEntered;
-    }
-    r.iLatestStatus = current ? LatestStatus::kCurrent : LatestStatus::kSuperseded;
-    if (auction)
-        gLocalDB->AddAuctionOrdTrdSupersede(&r, key, error, kSlot);
-    else
-        gLocalDB->AddOrdTrdSupersede(&r, key, error, kSlot);
+    // history, so that the order has one current record. The host's closing code closes every
+    // open order, any other code only an order still as it was entered.
+    const auto rule = error == Err::kClosedBySystem ? CLocalDB::AnswerRule::EndsOpen
+                                                    : CLocalDB::AnswerRule::EndsEntered;
+    RetryAnswerWrite("quick cancellation result", r.dOrderNumber, [&] {
+        return auction ? gLocalDB->StoreAuctionOrderAnswer(r, rule, kSlot)
+                       : gLocalDB->StoreOrderAnswer(r, rule, kSlot);
+    });
 }

@@ -351,13 +351,15 @@ public:
     void BuildAuctionTradeRecord(const TradeMessage& m, OrderTradeRecord& trade) const;
     // Turns a copy of the order's current record into its new state after the fill; false,
     // the copy unchanged, for a fill larger than what remains of an order without disclosed
-    // quantity.
+    // quantity, and for an order that has ended.
     static bool ApplyFillToOrder(const OrderTradeRecord& trade, OrderTradeRecord& order);
     // The new state of a stored spread order after the fill, inside the caller's transaction:
     // its number of legs, 0 when no spread order is stored or none of its legs is the trade's
-    // contract (then it is left as it was); -1 when the database failed.
+    // contract (then it is left as it was); an order that has ended is left as it was too, its
+    // number of legs answered; -1 when the database failed.
     int ApplyFillToSpreadOrder(const OrderTradeRecord& trade);
-    // Sets a spread order's leg from a fill; false when no leg has the trade's contract.
+    // Sets a spread order's leg from a fill; false when no leg has the trade's contract or the
+    // order has ended.
     static bool ApplyFillToSpreadLegs(const OrderTradeRecord& trade, SpreadOrderRecord& order);
     // 1 a trade of the fill number and side is stored, 0 not, -1 the database could not say.
     int IsDuplicateTrade(const OrderTradeRecord& trade, bool auction = false) const;
@@ -537,10 +539,15 @@ private:
     void AppendTradeNoticeDetails(const TradeMessage& m, RecordLines& out, bool auction) const;
     static void AppendTradeNoticeError(const TradeMessage& m, RecordLines& out,
                                        const ConfirmationTexts& texts);
-    // The stored trade a notice changes, superseded for a cancellation or a modification;
-    // nullopt when it is not stored.
-    std::optional<OrderTradeRecord>
-    SupersedeStoredTrade(const TradeMessage& m, const OrderTradeRecord& built, bool auction);
+    // The stored trade a notice changes; nullopt when it is not stored.
+    std::optional<OrderTradeRecord> StoredTrade(const TradeMessage& m,
+                                                const OrderTradeRecord& built, bool auction) const;
+    // The notice's record `change` stored: the trade `stored` superseded by it for a
+    // cancellation or a modification, beside it for a rejection. False when nothing was
+    // written: a notice seen before, a change of a trade cancelled already, a database that
+    // refused it.
+    bool SupersedeStoredTrade(const OrderTradeRecord& change, const OrderTradeRecord& stored,
+                              bool auction);
     void StoreTradeChange(const TradeMessage& m, bool auction);
     // The host's notices of the member's trade cancellation and modification requests (5441,
     // 5442, 5561, 5446, 5447, 5566): lines only; a modification notice ends the trade's entry

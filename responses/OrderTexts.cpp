@@ -396,9 +396,9 @@ bool CHostTransaction::StoreOrderModification(QByteArrayView message) {
     r.iUsrBranchNo = s.branchId;
     r.iTraderNum = s.userId;
     r.iOrderTradeStatus = OrderKind::kModified;
-    r.iLatestStatus = LatestStatus::kCurrent;
-    return RetryAnswerWrite("modification", r.dOrderNumber,
-                            [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
+    return RetryAnswerWrite("modification", r.dOrderNumber, [&] {
+        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::NewState, kSlot);
+    });
 }
 
 bool CHostTransaction::StoreOrderRejection(QByteArrayView message) {
@@ -409,10 +409,10 @@ bool CHostTransaction::StoreOrderRejection(QByteArrayView message) {
     r.iUsrBranchNo = s.branchId;
     std::memset(r.cActivity, 0, sizeof r.cActivity);
     r.iOrderTradeStatus = OrderKind::kSystemCancelled;
-    r.iLatestStatus = LatestStatus::kSuperseded;
     r.iTraderNum = s.userId;
-    return RetryAnswerWrite("rejection", r.dOrderNumber,
-                            [&] { return gLocalDB->StoreOrderAnswer(r, kSlot); });
+    return RetryAnswerWrite("rejection", r.dOrderNumber, [&] {
+        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::Beside, kSlot);
+    });
 }
 
 void CHostTransaction::StoreStopLossTrigger(QByteArrayView message) {

@@ -2,7 +2,6 @@
 // host reports.
 
 #include "localdb/LocalDB.h"
-#include "localdb/RecordTypes.h"
 #include "protocol/FieldText.h"
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
@@ -166,20 +165,22 @@ void CHostTransaction::StoreSpreadOrder(int16_t code, QByteArray& message) {
     SpreadOrderRecord next;
     BuildSpreadOrderRecord(*m, code, next);
 
-    // What the answer does to the order's chain, by whether the order has a current record.
-    enum class Chain { Nothing, Add, AddHistory, Supersede };
-    Chain ifCurrent = Chain::Supersede, ifNone = Chain::Nothing;
+    // How the answer joins the order's chain of states.
+    using Rule = CLocalDB::AnswerRule;
+    bool entry = false;
+    Rule rule = Rule::NewState;
     if (In(code, Code::kConfirmedFirst, Code::kConfirmedLast)) {
         next.iOrderTradeStatus = OrderKind::kEntered;
         SetFieldText(next.cActivity, "  ");
-        ifCurrent = Chain::Nothing; // seen before: the order is confirmed already
-        ifNone = Chain::Add;
+        entry = true;
     } else if (In(code, Code::kRejectedFirst, Code::kRejectedLast)) {
+        // An order error supersedes only a confirmed entry; after any other state it is
+        // history, so that the order keeps one current record.
         next.iOrderTradeStatus = OrderKind::kSystemCancelled;
-        ifNone = Chain::Add;
+        rule = Rule::EndsEntered;
     } else if (code == Code::kModRejected) {
         next.iOrderTradeStatus = OrderKind::kSystemCancelled;
-        ifCurrent = Chain::AddHistory;
+        rule = Rule::Beside;
     } else if (code == Code::kModified) {
         next.iOrderTradeStatus = OrderKind::kModified;
     } else if (In(code, Code::kCancelledFirst, Code::kCancelledLast) ||
@@ -191,34 +192,18 @@ void CHostTransaction::StoreSpreadOrder(int16_t code, QByteArray& message) {
         return;
     }
 
-    // One transaction: the superseded record and the new one are kept together or not at all.
-    if (gLocalDB->BeginTransactions(kSlot) != 0) return;
-    bool ok = gLocalDB->LockRecType(IdvRec::SPD_ORDER, "w", kSlot) == 0;
-    const SpdOrderIndexB key{next.dOrderNumber, LatestStatus::kCurrent, {}};
-    SpreadOrderRecord current{};
-    const int16_t read = ok ? gLocalDB->ReadSpdOrderTradeIndexB(&key, &current, kSlot, 0) : -1;
-    ok = ok && (read == 0 || read == DbResult::kFailed);
-    Chain chain = read == 0 ? ifCurrent : ifNone;
-    // An order error supersedes only a confirmed entry; after any other state it is history,
-    // so that the order keeps one current record.
-    if (read == 0 && In(code, Code::kRejectedFirst, Code::kRejectedLast) &&
-        current.iOrderTradeStatus != OrderKind::kEntered)
-        chain = Chain::AddHistory;
-    if (ok && chain == Chain::Supersede) {
-        current.iLatestStatus = LatestStatus::kSuperseded;
-        ok = gLocalDB->RewriteSpdOrdTrdLDB(&key, &current, kSlot, 0) == 0;
-    }
-    if (ok && chain != Chain::Nothing) {
-        next.iLatestStatus =
-            chain == Chain::AddHistory ? LatestStatus::kSuperseded : LatestStatus::kCurrent;
-        ok = gLocalDB->AddSpdOrdTrdLDB(&next, kSlot, 0) == 0;
-    }
-    if (!ok || gLocalDB->EndTransactions(kSlot) != 0) {
-        if (!ok) gLocalDB->AbortTransactions(kSlot);
+    // Each attempt one transaction: the superseded record and the new one are kept together or
+    // not at all.
+    const StoreStep step = RetryRefused([&] {
+        const int16_t result = entry ? gLocalDB->StoreSpreadOrderEntry(next, kSlot)
+                                     : gLocalDB->StoreSpreadOrderAnswer(next, rule, kSlot);
+        if (result == DbResult::kDone) return StoreStep::Done;
+        return result == CLocalDB::kAnswerNotApplied ? StoreStep::NothingToDo : StoreStep::Refused;
+    });
+    if (step == StoreStep::Refused)
         gHandler.WriteApplicationLog(
             "Spread order " + QByteArray::number(next.dOrderNumber, 'f', 0) + " state " +
             QByteArray::number(code) + " could not be stored in the local database.");
-    }
 }
 
 // --- the request ---

@@ -213,7 +213,9 @@ void CHostTransaction::FillTradeRecord(const TradeMessage& m, OrderTradeRecord& 
 
 bool CHostTransaction::ApplyFillToOrder(const OrderTradeRecord& trade, OrderTradeRecord& order) {
     const int32_t fill = trade.lFillQty;
-    if (!UsableFill(trade)) return false;
+    // A trade reported after the order ended is kept beside it: the state that ended the
+    // order holds what was traded before it.
+    if (CLocalDB::OrderEnded(order) || !UsableFill(trade)) return false;
     // More than the order has left is not the exchange's order as stored here: its state
     // stays as it is (and current) while the trade is kept.
     if (fill > order.lTotalVolRemaining) return false;
@@ -267,7 +269,7 @@ bool CHostTransaction::ApplyFillToSpreadLegs(const OrderTradeRecord& trade,
     if (SameContract(trade, order.cLeg1Instrument, order.cLeg1Symbol, order.leg1)) leg = 1;
     if (SameContract(trade, order.cLeg2Instrument, order.cLeg2Symbol, order.leg2)) leg = 2;
     if (SameContract(trade, order.cLeg3Instrument, order.cLeg3Symbol, order.leg3)) leg = 3;
-    if (leg == 0 || !UsableFill(trade)) return false;
+    if (leg == 0 || CLocalDB::SpreadOrderEnded(order) || !UsableFill(trade)) return false;
     order.lLastModified = trade.lActivityTime;
     order.iLatestStatus = LatestStatus::kCurrent;
     order.iOrderTradeStatus =
@@ -292,8 +294,10 @@ int CHostTransaction::ApplyFillToSpreadOrder(const OrderTradeRecord& trade) {
     if (read == DbResult::kFailed) return 0;
     if (read != 0) return -1;
     SpreadOrderRecord next = order;
-    // A fill on none of the order's legs leaves the order as it was, current.
-    if (!ApplyFillToSpreadLegs(trade, next)) return 0;
+    // A fill on none of the order's legs leaves the order as it was, current; so does a fill
+    // reported after the order ended, which is still a trade of the order.
+    if (!ApplyFillToSpreadLegs(trade, next))
+        return CLocalDB::SpreadOrderEnded(order) ? order.iNumLegs : 0;
     order.iLatestStatus = LatestStatus::kSuperseded;
     if (gLocalDB->RewriteSpdOrdTrdLDB(&key, &order, kSlot, 0) != 0 ||
         gLocalDB->AddSpdOrdTrdLDB(&next, kSlot, 0) != 0)

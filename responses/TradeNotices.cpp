@@ -125,9 +125,9 @@ void CHostTransaction::AppendTradeNoticeError(const TradeMessage& m, RecordLines
     }
 }
 
-std::optional<OrderTradeRecord> CHostTransaction::SupersedeStoredTrade(const TradeMessage& m,
-                                                                       const OrderTradeRecord& b,
-                                                                       bool auction) {
+std::optional<OrderTradeRecord> CHostTransaction::StoredTrade(const TradeMessage& m,
+                                                              const OrderTradeRecord& b,
+                                                              bool auction) const {
     if (!gLocalDB) return std::nullopt;
     const OrderTradeIndexB key{
         b.dOrderNumber, LatestStatus::kTrade, {}, FromWire(m.lTradeTime), b.lFillNumber};
@@ -135,20 +135,13 @@ std::optional<OrderTradeRecord> CHostTransaction::SupersedeStoredTrade(const Tra
     if ((auction ? gLocalDB->ReadAuctionTradeIndexB(kSlot, key, &stored)
                  : gLocalDB->ReadTradeIndexB(kSlot, key, &stored)) != 0)
         return std::nullopt;
-    const int16_t code = m.header.transCode;
-    if (code == Code::kTradeCancelled || code == Code::kTradeModified) {
-        const OrderTradeIndexB own{stored.dOrderNumber,
-                                   stored.iLatestStatus,
-                                   {},
-                                   stored.lActivityTime,
-                                   stored.lFillNumber};
-        OrderTradeRecord superseded = stored;
-        superseded.iLatestStatus = LatestStatus::kSuperseded;
-        if ((auction ? gLocalDB->RewriteAuctionOrdTrdLDB(&own, &superseded, kSlot)
-                     : gLocalDB->RewriteOrdTrdRecord(&own, &superseded, kSlot)) != 0)
-            return std::nullopt;
-    }
     return stored;
+}
+
+bool CHostTransaction::SupersedeStoredTrade(const OrderTradeRecord& change,
+                                            const OrderTradeRecord& stored, bool auction) {
+    return (auction ? gLocalDB->StoreAuctionTradeChange(change, stored, kSlot)
+                    : gLocalDB->StoreTradeChange(change, stored, kSlot)) == DbResult::kDone;
 }
 
 void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
@@ -157,7 +150,7 @@ void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
         BuildAuctionTradeRecord(m, r);
     else
         BuildTradeRecord(m, r);
-    const std::optional<OrderTradeRecord> stored = SupersedeStoredTrade(m, r, auction);
+    const std::optional<OrderTradeRecord> stored = StoredTrade(m, r, auction);
     if (!stored) return;
     const int16_t code = m.header.transCode;
     switch (code) {
@@ -185,9 +178,8 @@ void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
         r.iLatestStatus = LatestStatus::kSuperseded;
         break;
     }
-    if ((auction ? gLocalDB->AddAuctionOrdTrdRecord(&r, kSlot)
-                 : gLocalDB->AddOrdTrdRecord(&r, kSlot)) != 0)
-        return;
+    // A notice seen before changes neither the records nor the traded totals.
+    if (!SupersedeStoredTrade(r, *stored, auction)) return;
     if (code == Code::kTradeCancelled && !auction) {
         const auto token = uint32_t(FromWire(m.lToken));
         const double fill = -double(r.lFillQty);

@@ -161,7 +161,8 @@ TEST_F(OrderTradeWritesTest, SingleAddsAndRewritesAnswerTheirResults) {
 }
 
 // The host's answer to a quick cancellation closes the stored order: the closing error code of
-// the market makes an entered or partly traded order a system cancellation; any other code
+// the market makes an open order (entered, modified or partly traded) a system cancellation,
+// and leaves an order that has ended as it is; any other code
 // supersedes an entered order only. The closing code of the other market is an ordinary code.
 TEST_F(OrderTradeWritesTest, SupersedeClosesTheStoredOrderByTheMarketsErrorCode) {
     using namespace OrderKind;
@@ -173,7 +174,8 @@ TEST_F(OrderTradeWritesTest, SupersedeClosesTheStoredOrderByTheMarketsErrorCode)
     } cases[] = {
         {"closing code, entered", kEntered, 16677, {kSystemCancelled, 0}},
         {"closing code, partly traded", kPartlyTraded, 16677, {kSystemCancelled, 0}},
-        {"closing code, modified", kModified, 16677, {kModified, 1}},
+        {"closing code, modified", kModified, 16677, {kSystemCancelled, 0}},
+        {"closing code, cancelled", kCancelled, 16677, {kCancelled, 1}},
         {"ordinary code, entered", kEntered, 16001, {kEntered, 0}},
         {"ordinary code, partly traded", kPartlyTraded, 16001, {kPartlyTraded, 1}},
         {"the other market's code", kEntered, 16535, {kEntered, 0}},

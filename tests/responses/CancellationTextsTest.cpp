@@ -60,16 +60,19 @@ TEST_F(CancellationTextsTest, EndingAnOrderLeavesOneCurrentRecord) {
     Text(HostTxOp::FormatCancelRejection, OrderMsg(2072, 3));
     EXPECT_EQ(Chain(3), (std::vector<State>{{1, 1}, {6, 0}}));
 
-    // A quick cancellation closing the orders, and one that leaves a modified order open.
+    // A quick cancellation closing the orders, whatever the last change of an open order was;
+    // one the host refused leaves an order it did not close open.
     stored(4, OrderKind::kPartlyTraded);
     stored(5, OrderKind::kModified);
-    for (const double number : {4.0, 5.0}) {
+    stored(6, OrderKind::kModified);
+    for (const double number : {4.0, 5.0, 6.0}) {
         OrderMessage result = OrderMsg(2231, number);
-        result.header.errorCode = 16677;
+        result.header.errorCode = number == 6 ? 16273 : 16677;
         Text(HostTxOp::FormatQuickCancelResult, result);
     }
     EXPECT_EQ(Chain(4), (std::vector<State>{{6, 0}, {6, 1}}));
-    EXPECT_EQ(Chain(5), (std::vector<State>{{2, 1}, {6, 0}}));
+    EXPECT_EQ(Chain(5), (std::vector<State>{{6, 0}, {6, 1}}));
+    EXPECT_EQ(Chain(6), (std::vector<State>{{2, 1}, {6, 0}}));
     for (const auto& [number, count] : CurrentCounts())
         EXPECT_EQ(count, 1) << number;
 }

@@ -109,6 +109,25 @@ protected:
         return m;
     }
 
+    // A host answer about a spread order: the order's first leg as OrderMsg makes it, the
+    // second leg February sold.
+    static SpreadOrderMessage SpreadMsg(int16_t code, double number = 2001,
+                                        int32_t entered = 4000) {
+        SpreadOrderMessage m{};
+        m.leg1 = OrderMsg(code, number);
+        m.leg1.header.length = int16_t(sizeof m);
+        m.leg1.lEntryDateTime = ToWire(entered);
+        m.lPriceDifference = ToWire(int32_t(2500000));
+        PutContract(m.leg2.contract, "USDINR", Expiry(2022, 2, 24));
+        m.leg2.iBuySell = ToWire(int16_t(2));
+        m.leg2.lVolume = m.leg2.lTotalVolRemaining = ToWire(int32_t(100));
+        m.leg2.lPrice = ToWire(int32_t(747000000));
+        m.leg2.lMinFillQty = ToWire(int32_t(20));
+        m.leg2.cOpenClose = 'O';
+        m.leg2.cMarker = 'P';
+        return m;
+    }
+
     template <class Message> static QByteArray Bytes(const Message& m) {
         return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
     }

@@ -208,9 +208,9 @@ TEST_F(OrderTextsTest, ConfirmationsAndModificationsKeepOneCurrentRecordPerOrder
     EXPECT_EQ(Chain(1234), (std::vector<State>{{1, 0}, {2, 0}, {2, 1}}));
     EXPECT_EQ(Current(1234).iTraderNum, kUser);
 
-    // A modification of an order not stored here stores nothing.
+    // A modification of an order not stored yet is its state until its confirmation comes.
     Text(HostTxOp::FormatOrderModification, OrderMsg(2074, 999));
-    EXPECT_TRUE(Chain(999).empty());
+    EXPECT_EQ(Chain(999), (std::vector<State>{{2, 1}}));
 }
 
 TEST_F(OrderTextsTest, RejectionsGiveTheirReasonAndCloseTheRequestInTheRecords) {
@@ -259,7 +259,8 @@ TEST_F(OrderTextsTest, RejectionsGiveTheirReasonAndCloseTheRequestInTheRecords) 
     chain.insert(chain.end(), 5, State{6, 0});
     EXPECT_EQ(Chain(1234), chain);
 
-    // Another dealer's rejection seen by a class-1 user, and an order not stored: no record.
+    // Another dealer's rejection seen by a class-1 user: no record. One of an order not stored
+    // yet is kept as history, for the order's confirmation to come.
     m_session.restrictionClass = 1;
     OrderMessage others = OrderMsg(2042);
     others.lTraderId = ToWire(int32_t(77));
@@ -267,7 +268,7 @@ TEST_F(OrderTextsTest, RejectionsGiveTheirReasonAndCloseTheRequestInTheRecords) 
     Text(HostTxOp::FormatOrderRejection, others, texts);
     Text(HostTxOp::FormatOrderRejection, OrderMsg(2042, 999), texts);
     EXPECT_EQ(Chain(1234).size(), 6u);
-    EXPECT_TRUE(Chain(999).empty());
+    EXPECT_EQ(Chain(999), (std::vector<State>{{6, 0}}));
 }
 
 TEST_F(OrderTextsTest, AStopLossTriggerMovesOrRemovesTheStoredOrder) {

@@ -67,25 +67,8 @@ protected:
         return q;
     }
 
-    // A host answer about a spread order: the order's first leg as OrderMsg makes it, the
-    // second leg February sold.
-    static SpreadOrderMessage Answer(int16_t code, double number = 2001, int32_t entered = 4000) {
-        SpreadOrderMessage m{};
-        m.leg1 = OrderMsg(code, number);
-        m.leg1.header.length = int16_t(sizeof m);
-        m.leg1.lEntryDateTime = ToWire(entered);
-        m.lPriceDifference = ToWire(int32_t(2500000));
-        PutContract(m.leg2.contract, "USDINR", Expiry(2022, 2, 24));
-        m.leg2.iBuySell = ToWire(int16_t(2));
-        m.leg2.lVolume = m.leg2.lTotalVolRemaining = ToWire(int32_t(100));
-        m.leg2.lPrice = ToWire(int32_t(747000000));
-        m.leg2.lMinFillQty = ToWire(int32_t(20));
-        m.leg2.cOpenClose = 'O';
-        m.leg2.cMarker = 'P';
-        return m;
-    }
     void Store(int16_t code, double number = 2001, int32_t entered = 4000) {
-        QByteArray bytes = Bytes(Answer(code, number, entered));
+        QByteArray bytes = Bytes(SpreadMsg(code, number, entered));
         m_host.StoreSpreadOrder(code, bytes);
     }
     static std::vector<SpreadOrderRecord> Records(double number) {
@@ -230,7 +213,7 @@ TEST_F(SpreadOrdersTest, MultiLegRequestsTakeTheirCodesPricesTermsAndQuantities)
 }
 
 TEST_F(SpreadOrdersTest, TheRecordKeepsEachLegSignedAndTheTermsAsTheHostMeantThem) {
-    SpreadOrderMessage m = Answer(2124);
+    SpreadOrderMessage m = SpreadMsg(2124);
     SpreadOrderRecord r{};
     CHostTransaction::BuildSpreadOrderRecord(m, 2124, r);
     EXPECT_EQ(r.iNumLegs, 1);
@@ -292,10 +275,11 @@ TEST_F(SpreadOrdersTest, EveryAnswerLeavesTheOrderWithOneCurrentState) {
     EXPECT_EQ(States(2002), (std::vector<State>{{1, 0}, {6, 1}}));
     Store(2156, 2003);
     EXPECT_EQ(States(2003), (std::vector<State>{{6, 1}}));
-    // Modifications, their rejections and cancellations of unknown orders store nothing.
+    // The states of an order not confirmed yet are kept: the last is its state when its
+    // confirmation comes. A cancellation ends it.
     for (const int16_t code : {2136, 2133, 2131, 9004})
         Store(code, 2004);
-    EXPECT_TRUE(States(2004).empty());
+    EXPECT_EQ(States(2004), (std::vector<State>{{2, 0}, {6, 0}, {5, 1}}));
     // The system's cancellation is the state of a one-legged order.
     Store(2126, 2005);
     Store(9004, 2005);
