@@ -191,7 +191,7 @@ int Step(sqlite3_stmt* s) {
 
 // Runs a statement without parameters or rows, prepared on its first use; false with the
 // reason in *error.
-bool Run(Conn& c, Stmt& slot, const char* text, std::string* error) {
+bool DbEngineRun(Conn& c, Stmt& slot, const char* text, std::string* error) {
     sqlite3_stmt* s = Prepare(c, slot, [text] { return text; });
     const int rc = s ? sqlite3_step(s) : sqlite3_errcode(c.sql);
     if (s) sqlite3_reset(s);
@@ -201,7 +201,7 @@ bool Run(Conn& c, Stmt& slot, const char* text, std::string* error) {
 }
 
 bool Begin(Conn& c, std::string* error) {
-    return Run(c, c.begin, "BEGIN IMMEDIATE", error);
+    return DbEngineRun(c, c.begin, "BEGIN IMMEDIATE", error);
 }
 
 // Commits the connection's transaction; false with the reason in *error.
@@ -210,12 +210,12 @@ bool Commit(Conn& c, std::string* error) {
         *error = sqlite3_errstr(SQLITE_IOERR);
         return false;
     }
-    return Run(c, c.commit, "COMMIT", error);
+    return DbEngineRun(c, c.commit, "COMMIT", error);
 }
 
-struct Reset {
+struct DbEngineReset {
     sqlite3_stmt* s;
-    ~Reset() {
+    ~DbEngineReset() {
         if (s) sqlite3_reset(s); // every call binds all the parameters afresh
     }
 };
@@ -280,7 +280,7 @@ int MakeMarks(Task& task, Conn& c, const char* call) {
     if (task.whole) return kOkay;
     std::string error;
     for (; c.savepoints < task.savepoints; ++c.savepoints)
-        if (!Run(c, c.savepoint, "SAVEPOINT part", &error))
+        if (!DbEngineRun(c, c.savepoint, "SAVEPOINT part", &error))
             return Report(&task, kErrStorage, call, error);
     return kOkay;
 }
@@ -356,7 +356,7 @@ bool IsUniqueViolation(sqlite3* sql) {
 // Positions key `key` by a query that answers (rowid, key) or nothing.
 int StepKey(Task& task, Conn& c, const DbKey& key, sqlite3_stmt* s, const char* call) {
     if (!s) return StorageError(task, c, call);
-    Reset reset{s};
+    DbEngineReset reset{s};
     const int rc = Step(s);
     KeyPos& pos = c.keyPos[key.id];
     if (rc == SQLITE_DONE) {
@@ -750,7 +750,7 @@ int KeyFind(int keyConst, const void* value, TaskHandle handle, int dbn) {
                " = ?1 ORDER BY " + col + ", id LIMIT 1";
     });
     if (!s) return StorageError(*r.task, c, "KeyFind");
-    Reset reset{s};
+    DbEngineReset reset{s};
     sqlite3_bind_blob(s, 1, encoded.data(), static_cast<int>(encoded.size()), SQLITE_STATIC);
     const int rc = Step(s);
     KeyPos& pos = c.keyPos[key->id];
@@ -799,7 +799,7 @@ int RecRead(void* record, TaskHandle handle, int dbn, int recordType) {
         return "SELECT rec FROM " + TableName(c.curType) + " WHERE id = ?1";
     });
     if (!s) return StorageError(*r.task, c, "RecRead");
-    Reset reset{s};
+    DbEngineReset reset{s};
     sqlite3_bind_int64(s, 1, c.curRowid);
     const int rc = Step(s);
     if (rc == SQLITE_DONE) return Report(r.task, kErrNoCurrent, "RecRead", "record deleted");
@@ -825,7 +825,7 @@ static int RecScan(int recordType, TaskHandle handle, int dbn, bool first, const
                " WHERE id > ?1 ORDER BY id LIMIT 1";
     });
     if (!s) return StorageError(*r.task, c, call);
-    Reset reset{s};
+    DbEngineReset reset{s};
     sqlite3_bind_int64(s, 1, from);
     const int rc = Step(s);
     if (rc == SQLITE_DONE) return kNotFound;
@@ -851,7 +851,7 @@ int FillNew(int recordType, const void* record, TaskHandle handle, int dbn) {
     return Write(*r.task, c, "FillNew", std::span(&recordType, 1), [&] {
         sqlite3_stmt* s = InsertStmt(c, recordType, *rec);
         if (!s) return StorageError(*r.task, c, "FillNew");
-        Reset reset{s};
+        DbEngineReset reset{s};
         std::vector<std::string> keys;
         BindRecord(s, schema, *rec, record, &keys);
         if (Step(s) != SQLITE_DONE)
@@ -886,7 +886,7 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
                 return "SELECT " + cols + " FROM " + TableName(c.curType) + " WHERE id = ?1";
             });
             if (!old) return StorageError(*r.task, c, "RecWrite");
-            Reset reset{old};
+            DbEngineReset reset{old};
             sqlite3_bind_int64(old, 1, c.curRowid);
             const int rc = Step(old);
             if (rc == SQLITE_DONE)
@@ -913,7 +913,7 @@ int RecWrite(const void* record, TaskHandle handle, int dbn) {
                    std::to_string(idParam);
         });
         if (!s) return StorageError(*r.task, c, "RecWrite");
-        Reset reset{s};
+        DbEngineReset reset{s};
         sqlite3_bind_blob(s, 1, record, rec->size, SQLITE_STATIC);
         int param = 1;
         for (size_t i = 0; i < keys.size(); ++i)
@@ -942,7 +942,7 @@ int Delete(TaskHandle handle, int dbn) {
             return "DELETE FROM " + TableName(c.curType) + " WHERE id = ?1";
         });
         if (!s) return StorageError(*r.task, c, "Delete");
-        Reset reset{s};
+        DbEngineReset reset{s};
         sqlite3_bind_int64(s, 1, c.curRowid);
         if (Step(s) != SQLITE_DONE) return StorageError(*r.task, c, "Delete");
         if (sqlite3_changes(c.sql) == 0)
@@ -1049,8 +1049,8 @@ static int SavepointEnd(TaskHandle handle, bool undo) {
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn || c->savepoints < task->savepoints) continue;
         c->cached = false;
-        if (undo && !Run(*c, c->rollbackTo, "ROLLBACK TO part", &error)) status = kErrStorage;
-        if (!Run(*c, c->release, "RELEASE part", &error)) status = kErrStorage;
+        if (undo && !DbEngineRun(*c, c->rollbackTo, "ROLLBACK TO part", &error)) status = kErrStorage;
+        if (!DbEngineRun(*c, c->release, "RELEASE part", &error)) status = kErrStorage;
         --c->savepoints;
     }
     --task->savepoints;
@@ -1141,7 +1141,7 @@ int InsertRecords(sqlite3* sql, const DbSchema& schema, const DbRecordType& rec,
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(s, &sqlite3_finalize);
     std::vector<std::string> keys;
     for (const std::string& data : records) {
-        Reset reset{s};
+        DbEngineReset reset{s};
         BindRecord(s, schema, rec, data.data(), &keys);
         const int rc = Step(s);
         if (rc == SQLITE_DONE) continue;

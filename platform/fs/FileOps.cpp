@@ -40,7 +40,7 @@ bool HasWildcard(const QString& name) {
     return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
 }
 
-int LastError(const QString& nativePath) {
+int FileOpsLastError(const QString& nativePath) {
     return ErrorFromErrno(errno, nativePath);
 }
 
@@ -49,7 +49,7 @@ int LastError(const QString& nativePath) {
 int OpenForReading(const QString& nativePath, struct stat& st, int& rc) {
     const int fd = ::open(Encoded(nativePath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        rc = LastError(nativePath);
+        rc = FileOpsLastError(nativePath);
         return -1;
     }
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -87,7 +87,7 @@ int CopyNative(const QString& from, const QString& to, bool failIfExists) {
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
     const int out = ::open(Encoded(to).constData(), flags, 0666);
     if (out < 0) {
-        rc = errno == EEXIST ? ERROR_FILE_EXISTS : LastError(to);
+        rc = errno == EEXIST ? ERROR_FILE_EXISTS : FileOpsLastError(to);
         ::close(in);
         return rc;
     }
@@ -171,43 +171,43 @@ int MoveFile(const QString& from, const QString& to) {
         if (::rename(Encoded(source).constData(), Encoded(target).constData()) == 0)
             return ERROR_SUCCESS;
     }
-    if (errno != EXDEV) return LastError(target);
+    if (errno != EXDEV) return FileOpsLastError(target);
     if (IsFolder(source)) return ERROR_NOT_SAME_DEVICE;
     if (const int rc = CopyNative(source, target, true); rc != ERROR_SUCCESS) return rc;
-    return ::unlink(Encoded(source).constData()) == 0 ? ERROR_SUCCESS : LastError(source);
+    return ::unlink(Encoded(source).constData()) == 0 ? ERROR_SUCCESS : FileOpsLastError(source);
 }
 
 int DeleteFile(const QString& path) {
     const QString native = NativePath(path);
     if (IsFolder(native) || fault::ShouldFail("file.delete")) return ERROR_ACCESS_DENIED;
-    return ::unlink(Encoded(native).constData()) == 0 ? ERROR_SUCCESS : LastError(native);
+    return ::unlink(Encoded(native).constData()) == 0 ? ERROR_SUCCESS : FileOpsLastError(native);
 }
 
 int MakeWritable(const QString& path) {
     const QString native = NativePath(path);
     struct stat st;
-    if (::stat(Encoded(native).constData(), &st) != 0) return LastError(native);
+    if (::stat(Encoded(native).constData(), &st) != 0) return FileOpsLastError(native);
     const mode_t mode = (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
-    return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS : LastError(native);
+    return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS : FileOpsLastError(native);
 }
 
 int MakeReadOnly(const QString& path) {
     const QString native = NativePath(path);
     struct stat st;
-    if (::stat(Encoded(native).constData(), &st) != 0) return LastError(native);
+    if (::stat(Encoded(native).constData(), &st) != 0) return FileOpsLastError(native);
     const mode_t mode = (st.st_mode & 07777) & ~(S_IWUSR | S_IWGRP | S_IWOTH);
-    return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS : LastError(native);
+    return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS : FileOpsLastError(native);
 }
 
 int CreateFolder(const QString& path) {
     const QString native = NativePath(path);
     if (native.isEmpty()) return ERROR_PATH_NOT_FOUND;
-    return ::mkdir(Encoded(native).constData(), 0777) == 0 ? ERROR_SUCCESS : LastError(native);
+    return ::mkdir(Encoded(native).constData(), 0777) == 0 ? ERROR_SUCCESS : FileOpsLastError(native);
 }
 
 int RemoveFolder(const QString& path) {
     const QString native = NativePath(path);
-    return ::rmdir(Encoded(native).constData()) == 0 ? ERROR_SUCCESS : LastError(native);
+    return ::rmdir(Encoded(native).constData()) == 0 ? ERROR_SUCCESS : FileOpsLastError(native);
 }
 
 int ReadWholeFile(const QString& path, qint64 maxBytes, QByteArray* bytes) {
@@ -236,7 +236,7 @@ int WriteWholeFile(const QString& path, const QByteArray& bytes) {
     if (!IsFolder(ParentOf(native))) return ERROR_PATH_NOT_FOUND;
     QByteArray temp = Encoded(native) + ".tmp-XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return LastError(native);
+    if (fd < 0) return FileOpsLastError(native);
     int rc = ERROR_SUCCESS;
     if (!WriteAll(fd, bytes.constData(), size_t(bytes.size())))
         rc = errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
@@ -245,7 +245,7 @@ int WriteWholeFile(const QString& path, const QByteArray& bytes) {
     if (::close(fd) != 0 && rc == ERROR_SUCCESS) rc = ERROR_WRITE_FAULT;
     if (rc == ERROR_SUCCESS && fault::ShouldFail("file.rename")) rc = ERROR_WRITE_FAULT;
     if (rc == ERROR_SUCCESS && ::rename(temp.constData(), Encoded(native).constData()) != 0)
-        rc = LastError(native);
+        rc = FileOpsLastError(native);
     if (rc != ERROR_SUCCESS) ::unlink(temp.constData());
     return rc;
 }
@@ -256,7 +256,7 @@ int FreeSpace(const QString& path, std::uint64_t* bytes) {
     while (!IsFolder(folder) && folder != QLatin1String("/") && !folder.isEmpty())
         folder = ParentOf(folder);
     struct statvfs fs;
-    if (::statvfs(Encoded(folder).constData(), &fs) != 0) return LastError(folder);
+    if (::statvfs(Encoded(folder).constData(), &fs) != 0) return FileOpsLastError(folder);
     *bytes = std::uint64_t(fs.f_bavail) * std::uint64_t(fs.f_frsize);
     return ERROR_SUCCESS;
 }

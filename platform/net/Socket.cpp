@@ -31,7 +31,7 @@ int Done(int result) {
 }
 
 // What the thread knows of one of its sockets: its kind, a connect under way, and its watch.
-struct State {
+struct SocketState {
     Kind kind = Kind::Stream;
     bool connecting = false;
     bool ended = false; // FD_CLOSE was posted, or the connect failed: no further events
@@ -43,9 +43,9 @@ struct State {
 };
 
 // The sockets of this thread; their notifiers live and fire here.
-thread_local std::unordered_map<SOCKET, State> t_sockets;
+thread_local std::unordered_map<SOCKET, SocketState> t_sockets;
 
-State* Find(SOCKET s) {
+SocketState* Find(SOCKET s) {
     const auto it = t_sockets.find(s);
     return it == t_sockets.end() ? nullptr : &it->second;
 }
@@ -53,7 +53,7 @@ State* Find(SOCKET s) {
 // Hands an event to the watching window: at once when it belongs to this thread (the event
 // is handled where it was noticed, without a second pass of the loop), else posted. The handler
 // may close the socket: the caller looks its state up again afterwards.
-void Notify(SOCKET s, const State& st, win::WORD event, int error) {
+void Notify(SOCKET s, const SocketState& st, win::WORD event, int error) {
     const win::LPARAM word = win::LPARAM(win::MAKELONG(event, win::WORD(error)));
     if (win::GetWindowThreadId(st.hwnd) == win::GetCurrentThreadId())
         win::SendMessage(st.hwnd, st.message, win::WPARAM(s), word);
@@ -62,7 +62,7 @@ void Notify(SOCKET s, const State& st, win::WORD event, int error) {
 }
 
 // Enables the notifiers the watch and the socket's state call for.
-void Arm(State& st) {
+void SocketArm(SocketState& st) {
     if (st.reader)
         st.reader->setEnabled((st.events & (FD_READ | FD_CLOSE)) && !st.connecting && !st.ended);
     if (st.writer) st.writer->setEnabled(st.connecting && (st.events & FD_CONNECT) && !st.ended);
@@ -70,7 +70,7 @@ void Arm(State& st) {
 
 // The notifiers go with the next pass of the loop: the socket may be closed from a handler
 // their own signal called.
-void DropWatch(State& st) {
+void DropWatch(SocketState& st) {
     for (QSocketNotifier* notifier : {st.reader, st.writer}) {
         if (!notifier) continue;
         notifier->setEnabled(false);
@@ -81,7 +81,7 @@ void DropWatch(State& st) {
 }
 
 void OnReadable(SOCKET s) {
-    State* st = Find(s);
+    SocketState* st = Find(s);
     if (!st) return;
     // Quiet until the owner reads: it hears of the data once.
     st->reader->setEnabled(false);
@@ -104,14 +104,14 @@ void OnReadable(SOCKET s) {
 }
 
 void OnWritable(SOCKET s) {
-    State* st = Find(s);
+    SocketState* st = Find(s);
     if (!st) return;
     st->connecting = false;
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
     if (error) st->ended = true;
-    Arm(*st);
+    SocketArm(*st);
     if (st->events & FD_CONNECT) Notify(s, *st, FD_CONNECT, error ? ErrorOf(error) : 0);
 }
 
@@ -194,12 +194,12 @@ SOCKET Socket(Kind kind) {
         Fail(errno);
         return INVALID_SOCKET;
     }
-    t_sockets[s] = State{kind};
+    t_sockets[s] = SocketState{kind};
     return s;
 }
 
 int CloseSocket(SOCKET s) {
-    if (State* st = Find(s)) {
+    if (SocketState* st = Find(s)) {
         DropWatch(*st);
         t_sockets.erase(s);
     }
@@ -246,21 +246,21 @@ int Connect(SOCKET s, const QString& address, std::uint16_t port) {
     if (!Endpoint(address, port, &endpoint)) return Fail(EADDRNOTAVAIL);
     const int result = ::connect(s, reinterpret_cast<const sockaddr*>(&endpoint), sizeof endpoint);
     const int error = errno;
-    State* st = Find(s);
+    SocketState* st = Find(s);
     if (result == 0 || error == EINPROGRESS) {
         // Also a connect that is done at once ends with FD_CONNECT: the socket is writable.
         if (st) {
             st->connecting = true;
             st->ended = false;
-            Arm(*st);
+            SocketArm(*st);
         }
         return result == 0 ? 0 : Fail(EINPROGRESS);
     }
     // Loopback refuses at once; the watcher hears of it as of a refusal that took its time.
     if (error == ECONNREFUSED && st && (st->events & FD_CONNECT)) {
         st->ended = true;
-        Arm(*st);
-        const State watch = *st;
+        SocketArm(*st);
+        const SocketState watch = *st;
         QMetaObject::invokeMethod(
             st->reader, [s, watch] { Notify(s, watch, FD_CONNECT, kConnRefused); },
             Qt::QueuedConnection);
@@ -288,7 +288,7 @@ int Recv(SOCKET s, void* buffer, int length) {
                                                      : int(::recv(s, buffer, size_t(length), 0));
     const int error = errno;
     // Reading re-arms the read event, whatever it gave.
-    if (State* st = Find(s)) Arm(*st);
+    if (SocketState* st = Find(s)) SocketArm(*st);
     return result < 0 ? Fail(error) : result;
 }
 
@@ -306,7 +306,7 @@ bool WaitWritable(SOCKET s, int timeoutMs) {
 }
 
 int AsyncSelect(SOCKET s, win::HWND hwnd, win::UINT message, long events) {
-    State* st = Find(s);
+    SocketState* st = Find(s);
     if (!st) return Fail(ENOTSOCK);
     if (events == 0) {
         DropWatch(*st);
@@ -323,7 +323,7 @@ int AsyncSelect(SOCKET s, win::HWND hwnd, win::UINT message, long events) {
         QObject::connect(st->reader, &QSocketNotifier::activated, [s] { OnReadable(s); });
         QObject::connect(st->writer, &QSocketNotifier::activated, [s] { OnWritable(s); });
     }
-    Arm(*st);
+    SocketArm(*st);
     return 0;
 }
 

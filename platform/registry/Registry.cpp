@@ -62,18 +62,18 @@ Store& TheStore() {
     return *store;
 }
 
-QString ErrorText(int code) {
+QString RegistryErrorText(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
 enum class ReadResult { Read, Missing, Failed };
 
 // Reads the whole file; `error` tells why it failed.
-ReadResult ReadWholeFile(const QString& path, QByteArray& bytes, QString& error) {
+ReadResult RegistryReadWholeFile(const QString& path, QByteArray& bytes, QString& error) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return ReadResult::Missing;
-        error = ErrorText(errno);
+        error = RegistryErrorText(errno);
         return ReadResult::Failed;
     }
     char buffer[64 * 1024];
@@ -83,7 +83,7 @@ ReadResult ReadWholeFile(const QString& path, QByteArray& bytes, QString& error)
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = ErrorText(errno);
+            error = RegistryErrorText(errno);
             ::close(fd);
             return ReadResult::Failed;
         }
@@ -106,7 +106,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString& 
     QByteArray temp = target + kTempSuffix + QByteArray(kTempUniqueChars, 'X');
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = ErrorText(errno);
+        error = RegistryErrorText(errno);
         return false;
     }
     ::flock(fd, LOCK_EX); // tells RemoveLeftoverFiles that this write is under way
@@ -126,7 +126,7 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString& 
     step("registry.rename", [&] { return ::rename(temp.constData(), target.constData()) == 0; });
     if (code) {
         ::unlink(temp.constData());
-        error = ErrorText(code);
+        error = RegistryErrorText(code);
         return false;
     }
     const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(),
@@ -194,7 +194,7 @@ struct Problem {
     QString text;
 };
 
-void Report(Store& s, const Problem& problem) {
+void RegistryReport(Store& s, const Problem& problem) {
     DamageReporter reporter;
     {
         std::lock_guard lock(s.mutex);
@@ -238,7 +238,7 @@ std::int32_t WriteChanges(Store& s) {
             s.failing = true;
         }
     }
-    if (report) Report(s, *report);
+    if (report) RegistryReport(s, *report);
     return written ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
@@ -283,7 +283,7 @@ void Changed(Store& s) {
 // Reads the configured file when the tree is not that of it (the first use, another file named
 // by $ZOVA_REGISTRY, or a file that could not be read before); answers the report to deliver,
 // if any. The changes of the file left are written first.
-std::optional<Problem> Open(Store& s, const QString& file) {
+std::optional<Problem> RegistryOpen(Store& s, const QString& file) {
     std::lock_guard writing(s.writeMutex);
     std::lock_guard lock(s.mutex);
     if (s.loaded && s.file == file && !s.unreadable) return std::nullopt;
@@ -300,7 +300,7 @@ std::optional<Problem> Open(Store& s, const QString& file) {
     auto fresh = NewRegistryTop();
     QByteArray bytes;
     QString error;
-    const ReadResult read = ReadWholeFile(file, bytes, error);
+    const ReadResult read = RegistryReadWholeFile(file, bytes, error);
     if (read == ReadResult::Read) {
         const ParseReport parsed = ParseRegistry(bytes, *fresh);
         if (parsed.damaged)
@@ -345,14 +345,14 @@ template <typename Body> std::int32_t WithStore(Body body) {
         std::unique_lock lock(s.mutex);
         if (!s.loaded || s.file != file || s.unreadable) {
             lock.unlock();
-            report = Open(s, file);
+            report = RegistryOpen(s, file);
             lock.lock();
         }
         const std::uint64_t before = s.changes;
         result = body(s);
         writeNow = s.changes != before && (s.failing || s.exiting);
     }
-    if (report) Report(s, *report);
+    if (report) RegistryReport(s, *report);
     if (writeNow && result == ERROR_SUCCESS) result = WriteChanges(s);
     return result;
 }
