@@ -21,7 +21,7 @@ constexpr qint64 kHostTime2000 = 631152000;
 // Time of day of a contract's expiry, 14:30:00.
 constexpr qint64 kExpiryTimeOfDay = 52200;
 // One over the seconds of a 365-day year.
-constexpr double kYearsPerSecond = 3.1709791983764586e-8;
+constexpr double kGlobalHandlerTimeYearsPerSecond = 3.1709791983764586e-8;
 // Years a strictly checked date may have.
 constexpr int kStrictFirstYear = 1982;
 constexpr int kStrictLastYear = 2036;
@@ -210,7 +210,7 @@ double CGlobalHandler::YearsToExpiry(const char* dateText) const {
 }
 
 double CGlobalHandler::YearsBetween(qint64 from, qint64 to) const {
-    return double(to - from) * kYearsPerSecond;
+    return double(to - from) * kGlobalHandlerTimeYearsPerSecond;
 }
 
 int CGlobalHandler::ValidateDateText(const char* text, QByteArray& out, bool strict) const {

@@ -19,7 +19,7 @@ void Reverse(uint8_t* p, size_t width) {
     std::reverse(p, p + width);
 }
 
-void SwapFields(uint8_t* base, std::initializer_list<Field> fields) {
+void MbpRecordsSwapFields(uint8_t* base, std::initializer_list<Field> fields) {
     for (const Field& f : fields)
         Reverse(base + f.offset, f.width);
 }
@@ -35,7 +35,7 @@ bool SwapOnlyMbp(std::span<uint8_t> message, MbpSwap way, size_t recordSize,
         return false;
     Reverse(count, 2);
     for (int16_t i = 0; i < records; ++i)
-        SwapFields(message.data() + MbpLayout::kOnlyMbpFirst + size_t(i) * recordSize, fields);
+        MbpRecordsSwapFields(message.data() + MbpLayout::kOnlyMbpFirst + size_t(i) * recordSize, fields);
     return true;
 }
 
@@ -46,12 +46,12 @@ bool SwapMbpRecord(std::span<uint8_t> message) {
     const bool broadcast = ReadAt<int16_t>(message.data() + 10) == kMbpBroadcast;
     if (message.size() < (broadcast ? MbpLayout::kBroadcast : MbpLayout::kReply)) return false;
     uint8_t* m = message.data();
-    SwapFields(m,
+    MbpRecordsSwapFields(m,
                {{40, 4}, {44, 2}, {46, 2}, {48, 4}, {52, 4}, {58, 4}, {62, 4}, {66, 4}, {70, 4}});
     if (broadcast)
-        SwapFields(m, {{376, 8}, {384, 8}, {394, 4}, {398, 4}, {402, 4}, {406, 4}});
+        MbpRecordsSwapFields(m, {{376, 8}, {384, 8}, {394, 4}, {398, 4}, {402, 4}, {406, 4}});
     else
-        SwapFields(m, {{174, 8}, {182, 8}, {192, 4}, {196, 4}});
+        MbpRecordsSwapFields(m, {{174, 8}, {182, 8}, {192, 4}, {196, 4}});
     return true;
 }
 
@@ -100,12 +100,12 @@ bool SwapOnlyMbpRecordsCD(std::span<uint8_t> message, MbpSwap way) {
 bool SwapSpreadMbpRecord(std::span<uint8_t> message) {
     if (message.size() < MbpLayout::kSpread) return false;
     uint8_t* m = message.data();
-    SwapFields(m, {{40, 4}, {44, 4}, {48, 2}, {50, 2}, {52, 4}, {56, 4}, {60, 8}});
+    MbpRecordsSwapFields(m, {{40, 4}, {44, 4}, {48, 2}, {50, 2}, {52, 4}, {56, 4}, {60, 8}});
     for (size_t level = 0; level < 10; ++level) {
         uint8_t* l = m + offsetof(SpreadMbpMessage, buy) + level * sizeof(SpreadMbpLevel);
-        SwapFields(l, {{0, 2}, {2, 4}, {6, 4}});
+        MbpRecordsSwapFields(l, {{0, 2}, {2, 4}, {6, 4}});
     }
-    SwapFields(m, {{168, 8}, {176, 8}, {184, 4}, {188, 4}, {192, 4}, {196, 4}, {200, 4}});
+    MbpRecordsSwapFields(m, {{168, 8}, {176, 8}, {184, 4}, {188, 4}, {192, 4}, {196, 4}, {200, 4}});
     return true;
 }
 
