@@ -71,7 +71,7 @@ template <class Record> void TakeEntryTime(Record& state, const Record& entered)
 }
 
 template <class Record>
-bool Add(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t, const Record& record) {
+bool ConfirmationWritesAdd(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t, const Record& record) {
     return DbOk(db.FillNew(t.record, b.dbn, &record, b.task));
 }
 
@@ -156,7 +156,7 @@ bool ApplyAnswer(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
         if (!DbOk(db.RecWrite(b.dbn, &current, b.task))) return false;
     }
     state.iLatestStatus = becomesCurrent ? LatestStatus::kCurrent : LatestStatus::kSuperseded;
-    return Add(db, b, t, state);
+    return ConfirmationWritesAdd(db, b, t, state);
 }
 
 // A confirmation joins the order's chain: `addFirstState` writes it where the order has no
@@ -183,7 +183,7 @@ bool ApplyEntry(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
     if (found == Lookup::Missing) return addFirstState();
     Record first = entered;
     first.iLatestStatus = LatestStatus::kSuperseded;
-    return Add(db, b, t, first);
+    return ConfirmationWritesAdd(db, b, t, first);
 }
 
 } // namespace
@@ -221,7 +221,7 @@ int16_t CLocalDB::StoreOrderState(const OrderTradeRecord& state, int16_t slot) {
             return false;
         OrderTradeRecord next = state;
         next.iLatestStatus = LatestStatus::kCurrent;
-        return Add(m_db, b, ChainOf(t), next);
+        return ConfirmationWritesAdd(m_db, b, ChainOf(t), next);
     });
 }
 
@@ -236,11 +236,11 @@ int16_t CLocalDB::StoreTrade(const OrderTradeRecord& trade,
         if (current == Lookup::Found) {
             applyFill(state);
             state.iLatestStatus = LatestStatus::kCurrent;
-            if (!Add(m_db, b, ChainOf(t), state)) return false;
+            if (!ConfirmationWritesAdd(m_db, b, ChainOf(t), state)) return false;
         }
         OrderTradeRecord side = trade;
         side.iLatestStatus = LatestStatus::kTrade;
-        return Add(m_db, b, ChainOf(t), side);
+        return ConfirmationWritesAdd(m_db, b, ChainOf(t), side);
     });
 }
 
@@ -297,11 +297,11 @@ int16_t CLocalDB::StoreEntry(const OrderTradeTable& t, const OrderTradeRecord& e
                 OrderTradeRecord next = state;
                 if (!applyFill(trade, next)) continue;
                 state.iLatestStatus = LatestStatus::kSuperseded;
-                if (!Add(m_db, b, chain, state)) return false;
+                if (!ConfirmationWritesAdd(m_db, b, chain, state)) return false;
                 state = next;
             }
             state.iLatestStatus = LatestStatus::kCurrent;
-            return Add(m_db, b, chain, state);
+            return ConfirmationWritesAdd(m_db, b, chain, state);
         };
         return ApplyEntry(m_db, b, chain, entered, addFirstState, applied);
     });
@@ -312,7 +312,7 @@ int16_t CLocalDB::StoreSpreadOrderEntry(const SpdOrderRecord& entered, int16_t s
         const auto addFirstState = [&] {
             SpdOrderRecord state = entered;
             state.iLatestStatus = LatestStatus::kCurrent;
-            return Add(m_db, b, kSpreadOrders, state);
+            return ConfirmationWritesAdd(m_db, b, kSpreadOrders, state);
         };
         return ApplyEntry(m_db, b, kSpreadOrders, entered, addFirstState, applied);
     });
@@ -333,7 +333,7 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
     const ChainTable chain = ChainOf(t);
     return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool& applied) {
         // A rejected request's record tells nothing of which request it was: each one is kept.
-        if (change.iLatestStatus != LatestStatus::kTrade) return Add(m_db, b, chain, change);
+        if (change.iLatestStatus != LatestStatus::kTrade) return ConfirmationWritesAdd(m_db, b, chain, change);
         bool held = false;
         if (!ForEachOfOrder<OrderTradeRecord>(
                 m_db, b, chain, change.dOrderNumber, LatestStatus::kSuperseded,
@@ -352,7 +352,7 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
                   stored.iOrderTradeStatus != OrderKind::kTradeCancelled;
         if (!applied) return true;
         stored.iLatestStatus = LatestStatus::kSuperseded;
-        return DbOk(m_db.RecWrite(b.dbn, &stored, b.task)) && Add(m_db, b, chain, change);
+        return DbOk(m_db.RecWrite(b.dbn, &stored, b.task)) && ConfirmationWritesAdd(m_db, b, chain, change);
     });
 }
 
@@ -376,6 +376,6 @@ int16_t CLocalDB::AddAuctionCxlRecord(const OrderTradeRecord* record, const Orde
             }
             if (!DbOk(m_db.RecWrite(b.dbn, &stored, b.task))) return false;
         }
-        return Add(m_db, b, ChainOf(t), *record);
+        return ConfirmationWritesAdd(m_db, b, ChainOf(t), *record);
     });
 }

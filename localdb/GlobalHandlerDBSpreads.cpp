@@ -14,8 +14,8 @@
 namespace {
 
 // Two-leg quotes are built for contracts only; tokens up to 1000 are assets.
-constexpr qint32 kLastAssetToken = 1000;
-constexpr double kPriceUnit = 1e-7;
+constexpr qint32 kGlobalHandlerDBSpreadsLastAssetToken = 1000;
+constexpr double kGlobalHandlerDBSpreadsPriceUnit = 1e-7;
 
 // Both legs' last trades and best prices from their regular-lot books in the local database
 // (the books keep their depth in wire order); a leg without a book stays at zeros.
@@ -53,7 +53,7 @@ void StampQuote(const LegQuotePair& legs, qint32 kind, SpreadQuote& quote) {
 } // namespace
 
 int CGlobalHandlerDB::BuildSpreadQuote(qint32 token1, qint32 token2, SpreadQuote* quote) const {
-    if (token1 <= kLastAssetToken || token2 <= kLastAssetToken || quote == nullptr) return 0;
+    if (token1 <= kGlobalHandlerDBSpreadsLastAssetToken || token2 <= kGlobalHandlerDBSpreadsLastAssetToken || quote == nullptr) return 0;
     LegQuotePair legs = ReadLegs(token1, token2);
     SpreadMbpView book{};
     if (gLocalDB->GetSpdMktInfoRecord(token1, token2, &book) == 0) {
@@ -69,7 +69,7 @@ int CGlobalHandlerDB::BuildSpreadQuote(qint32 token1, qint32 token2, SpreadQuote
 }
 
 int CGlobalHandlerDB::BuildCrossQuote(qint32 token1, qint32 token2, SpreadQuote* quote) const {
-    if (token1 <= kLastAssetToken || token2 <= kLastAssetToken || quote == nullptr) return 0;
+    if (token1 <= kGlobalHandlerDBSpreadsLastAssetToken || token2 <= kGlobalHandlerDBSpreadsLastAssetToken || quote == nullptr) return 0;
     const LegQuotePair legs = ReadLegs(token1, token2);
     *quote = SpreadQuote{};
     m_handler.ComputeCrossQuote(legs, *quote);
@@ -83,11 +83,11 @@ int CGlobalHandlerDB::ComputeAssetValue(qint32 token, double a, double* value, d
     MktInfoRecord picture{};
     ContractRecord contract{};
     if (gLocalDB->GetMktInfoRecordByAsset(token, &picture) == 0 && picture.lastTradedPrice > 0)
-        p = picture.lastTradedPrice * kPriceUnit;
+        p = picture.lastTradedPrice * kGlobalHandlerDBSpreadsPriceUnit;
     else if (gLocalDB->GetSecRecordByToken(token, &contract) == 0)
-        p = contract.faceValue * kPriceUnit;
+        p = contract.faceValue * kGlobalHandlerDBSpreadsPriceUnit;
     else
         return 0;
-    if (value != nullptr) *value = a * b * (p + c * kPriceUnit) + p * a * b;
+    if (value != nullptr) *value = a * b * (p + c * kGlobalHandlerDBSpreadsPriceUnit) + p * a * b;
     return 1;
 }

@@ -20,7 +20,7 @@ constexpr int16_t kWalkEnded = -2;   // the give-up lists
 constexpr int16_t kListRefused = 0;  // the give-up lists
 constexpr int16_t kExchangeType = 7; // give-ups that GetGvUpInfo leaves out
 
-bool Done(int32_t status) {
+bool LocalDBBcastMapDone(int32_t status) {
     return !DbFailed(status);
 }
 
@@ -61,7 +61,7 @@ int16_t CLocalDB::ReadBcastMapInfo(BcastIndexName indexName, BcastMapRecord* out
     const DbTaskBlock& b = *Block(-1);
     return ReadMap(m_db, b, [&] {
         BcastMapRecord rec;
-        if (!Done(m_db.KeyFindRead(b.dbn, ComKey::BCAST_MAP_INDEX, indexName.text, &rec, b.task)))
+        if (!LocalDBBcastMapDone(m_db.KeyFindRead(b.dbn, ComKey::BCAST_MAP_INDEX, indexName.text, &rec, b.task)))
             return false;
         CopyMapEntry(*out, rec);
         return true;
@@ -73,7 +73,7 @@ int16_t CLocalDB::ReadFirstBcastMapInfo(BcastMapRecord* out) {
     return ReadMap(m_db, b, [&] {
         BcastMapRecord rec;
         const BcastIndexName lowest{};
-        if (!Done(m_db.ReadGE(b.dbn, ComKey::BCAST_MAP_INDEX, lowest.text, &rec, b.task)))
+        if (!LocalDBBcastMapDone(m_db.ReadGE(b.dbn, ComKey::BCAST_MAP_INDEX, lowest.text, &rec, b.task)))
             return false;
         CopyMapEntry(*out, rec);
         return true;
@@ -83,7 +83,7 @@ int16_t CLocalDB::ReadFirstBcastMapInfo(BcastMapRecord* out) {
 int16_t CLocalDB::ReadBcastMapByName(BcastName name, BcastMapRecord* out) {
     const DbTaskBlock& b = *Block(-1);
     return ReadMap(m_db, b, [&] {
-        return Done(m_db.KeyFindRead(b.dbn, ComKey::BCAST_MAP_NAME, name.text, out, b.task));
+        return LocalDBBcastMapDone(m_db.KeyFindRead(b.dbn, ComKey::BCAST_MAP_NAME, name.text, out, b.task));
     });
 }
 
@@ -95,8 +95,8 @@ int16_t CLocalDB::CopyBcastNamesToIndexInfo() {
     const DbTaskBlock& b = *Block(-1);
     OperationTransaction txn(m_db, b.task);
     if (!txn.Begun()) return kFailed;
-    if (!Done(m_db.RecLock(ComRec::BCAST_MAP, b.dbn, "r", b.task)) ||
-        !Done(m_db.RecLock(ComRec::INDEX_INFO, b.dbn, "w", b.task))) {
+    if (!LocalDBBcastMapDone(m_db.RecLock(ComRec::BCAST_MAP, b.dbn, "r", b.task)) ||
+        !LocalDBBcastMapDone(m_db.RecLock(ComRec::INDEX_INFO, b.dbn, "w", b.task))) {
         txn.End(); // nothing was written
         return kFailed;
     }
@@ -115,7 +115,7 @@ int16_t CLocalDB::CopyBcastNamesToIndexInfo() {
             case Lookup::Found:
                 // A broadcast name too long for the index record's field is cut, still ended.
                 SetFieldText(index.name, FieldText(map.broadcastName));
-                failed = !Done(m_db.RecWrite(b.dbn, &index, b.task));
+                failed = !LocalDBBcastMapDone(m_db.RecWrite(b.dbn, &index, b.task));
                 result = kDone;
                 break;
             case Lookup::Missing:
@@ -137,7 +137,7 @@ int16_t CLocalDB::CopyBcastNamesToIndexInfo() {
 int16_t CLocalDB::AddGiveUpInfoLDB(int16_t slot, const GiveUpRecord* record) {
     const DbTaskBlock* b = Block(slot);
     return WriteGiveUp(m_db, b, [&]() -> int16_t {
-        return Done(m_db.FillNew(IdvRec::GIVE_UP, b->dbn, record, b->task)) ? kDone : kFailed;
+        return LocalDBBcastMapDone(m_db.FillNew(IdvRec::GIVE_UP, b->dbn, record, b->task)) ? kDone : kFailed;
     });
 }
 
@@ -145,7 +145,7 @@ int16_t CLocalDB::ReadGiveUpInfo(int16_t slot, GiveUpKey key, GiveUpRecord* out)
     const DbTaskBlock* b = Block(slot);
     if (!b) return kFailed;
     return ReadOperation(m_db, *b, IdvRec::GIVE_UP, [&]() -> int16_t {
-        return Done(m_db.KeyFindRead(b->dbn, IdvKey::GIVE_UP_TRADE, &key, out, b->task)) ? kDone
+        return LocalDBBcastMapDone(m_db.KeyFindRead(b->dbn, IdvKey::GIVE_UP_TRADE, &key, out, b->task)) ? kDone
                                                                                          : kFailed;
     });
 }
@@ -153,8 +153,8 @@ int16_t CLocalDB::ReadGiveUpInfo(int16_t slot, GiveUpKey key, GiveUpRecord* out)
 int16_t CLocalDB::RewriteGiveUpInfoLDB(int16_t slot, GiveUpKey key, const GiveUpRecord* record) {
     const DbTaskBlock* b = Block(slot);
     return WriteGiveUp(m_db, b, [&]() -> int16_t {
-        if (!Done(m_db.KeyFind(b->dbn, IdvKey::GIVE_UP_TRADE, &key, b->task))) return kFailed;
-        return Done(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kFailed;
+        if (!LocalDBBcastMapDone(m_db.KeyFind(b->dbn, IdvKey::GIVE_UP_TRADE, &key, b->task))) return kFailed;
+        return LocalDBBcastMapDone(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kFailed;
     });
 }
 
@@ -164,7 +164,7 @@ int16_t CLocalDB::GetGiveupStruct(GiveUpKey key, GiveUpRecord* out, double order
     if (!b) return kNotWritten;
     const int16_t result =
         WriteOperation(m_db, *b, IdvRec::GIVE_UP, "w", kNotWritten, [&]() -> int16_t {
-            if (!Done(m_db.KeyFindRead(b->dbn, IdvKey::GIVE_UP_TRADE, &key, out, b->task)))
+            if (!LocalDBBcastMapDone(m_db.KeyFindRead(b->dbn, IdvKey::GIVE_UP_TRADE, &key, out, b->task)))
                 return kNotWritten;
             if (out->orderNumber != orderNumber || out->tradeNumber != tradeNumber) return kDone;
             // A give-up already approved or rejected: the caller sees it by the copy's status.
@@ -174,7 +174,7 @@ int16_t CLocalDB::GetGiveupStruct(GiveUpKey key, GiveUpRecord* out, double order
             }
             if (out->inProcess != 0) return kTaken;
             out->inProcess = 1;
-            return Done(m_db.RecWrite(b->dbn, out, b->task)) ? kDone : kFailed;
+            return LocalDBBcastMapDone(m_db.RecWrite(b->dbn, out, b->task)) ? kDone : kFailed;
         });
     return result == kFailed ? kNotWritten : result;
 }

@@ -23,17 +23,17 @@ using DbResult::kDone;
 using DbResult::kFailed;
 using DbResult::kLockRefused;
 
-constexpr int16_t kNotFound = -1;
+constexpr int16_t kLocalDBContractUploadNotFound = -1;
 constexpr int16_t kLineFailed = -1;
 constexpr char kDeleteLine = 'Y';
 constexpr int16_t kAllTickers = 15;
 
-QByteArrayView Text(const ContractLine& line, int column) {
+QByteArrayView LocalDBContractUploadText(const ContractLine& line, int column) {
     return ContractText(line, column);
 }
 
 int32_t Number(const ContractLine& line, int column) {
-    return TextNumber(Text(line, column));
+    return TextNumber(LocalDBContractUploadText(line, column));
 }
 
 // A decimal number cut to an integer, held to the int32 range.
@@ -94,7 +94,7 @@ int16_t CLocalDB::GetContractInfo(int32_t token, ContractRecord* out) {
             *out = rec;
             return kDone;
         case Lookup::Missing:
-            return kNotFound;
+            return kLocalDBContractUploadNotFound;
         case Lookup::Failed:
             break;
         }
@@ -123,7 +123,7 @@ static int16_t UpdateLineContract(CRDMAppDatabase& db, const DbTaskBlock& b, con
         return kLockRefused;
     };
 
-    if (mode == kNotFound || mode == kFailed) {
+    if (mode == kLocalDBContractUploadNotFound || mode == kFailed) {
         if (deleting) return kDone;
         ContractRecord rec{};
         load(rec);
@@ -160,7 +160,7 @@ static int16_t UpdateLineContract(CRDMAppDatabase& db, const DbTaskBlock& b, con
 
     if (deleting) {
         if (read == kLockRefused) return kLockRefused;
-        if (read != kDone) return kNotFound;
+        if (read != kDone) return kLocalDBContractUploadNotFound;
         const int16_t deleted = change(true);
         if (deleted == kLockRefused) return notStored(RecordName(stored));
         if (deleted != kDone) {
@@ -199,8 +199,8 @@ int16_t CLocalDB::UpdateContractData(int32_t, const ContractLine* line, int mode
                           ContractColumn::kToken,
                           ContractColumn::kDeleteFlag,
                           ContractColumn::kUpdateTime,
-                          Text(*line, ContractColumn::kSymbol).toByteArray() + ' ' +
-                              Text(*line, ContractColumn::kSeries).toByteArray()};
+                          LocalDBContractUploadText(*line, ContractColumn::kSymbol).toByteArray() + ' ' +
+                              LocalDBContractUploadText(*line, ContractColumn::kSeries).toByteArray()};
     return UpdateLineContract(m_db, Task(-1), line->text, mode, report, rules,
                               [&](ContractRecord& rec) { LoadDBObjectContract(&rec, line); });
 }
@@ -210,18 +210,18 @@ void CLocalDB::LoadDBObjectContract(ContractRecord* out, const ContractLine* lin
     ContractRecord& r = *out;
     r.token = Number(l, 0);
     r.assetToken = Number(l, 7);
-    SetTrimmed(r.instrumentName, Text(l, 14));
-    SetTrimmed(r.symbol, Text(l, 21));
-    SetTrimmed(r.series, Text(l, 32));
-    SetTrimmed(r.secondCode, Text(l, 35));
+    SetTrimmed(r.instrumentName, LocalDBContractUploadText(l, 14));
+    SetTrimmed(r.symbol, LocalDBContractUploadText(l, 21));
+    SetTrimmed(r.series, LocalDBContractUploadText(l, 32));
+    SetTrimmed(r.secondCode, LocalDBContractUploadText(l, 35));
     r.expiryDate = Number(l, 38);
     r.strikePrice = Number(l, 49);
-    SetTrimmed(r.optionType, Text(l, 60));
+    SetTrimmed(r.optionType, LocalDBContractUploadText(l, 60));
     r.reserved43 = 0;
     const char decimals = l.text[63];
     r.priceDecimals = int16_t(decimals >= '0' && decimals <= '9' ? decimals - '0' : 0);
     r.caLevel = int16_t(Number(l, 64));
-    SetTrimmed(r.flagText, Text(l, 71));
+    SetTrimmed(r.flagText, LocalDBContractUploadText(l, 71));
     r.value48 = int16_t(Number(l, 73));
     r.rate = int16_t(Number(l, 75));
     constexpr int kStatus[4] = {80, 84, 88, 92};
@@ -236,9 +236,9 @@ void CLocalDB::LoadDBObjectContract(ContractRecord* out, const ContractLine* lin
     constexpr int kDateColumns[] = {96, 107, 118, 129, 139, 149, 159};
     for (size_t i = 0; i < std::size(kDateColumns); ++i)
         *dates[i] = Number(l, kDateColumns[i]);
-    r.value96 = TextDecimal(Text(l, 169));
-    r.value104 = Truncated(TextDecimal(Text(l, 190)));
-    r.value108 = Truncated(TextDecimal(Text(l, 211)));
+    r.value96 = TextDecimal(LocalDBContractUploadText(l, 169));
+    r.value104 = Truncated(TextDecimal(LocalDBContractUploadText(l, 190)));
+    r.value108 = Truncated(TextDecimal(LocalDBContractUploadText(l, 211)));
     int32_t* const values[] = {
         &r.value112,       &r.value116,      &r.value120,       &r.recordDate, &r.noDeliveryStart,
         &r.noDeliveryEnd,  &r.priceRangeLow, &r.priceRangeHigh, &r.exDate,     &r.bookClosureStart,
@@ -249,19 +249,19 @@ void CLocalDB::LoadDBObjectContract(ContractRecord* out, const ContractLine* lin
         *values[i] = Number(l, kValueColumns[i]);
     r.tickerBits = kAllTickers;
     r.oldContractToken = r.multiplier = Number(l, 393);
-    SetFieldText(r.priceBandText, Text(l, 400));
-    SetWithoutBlanks(r.securityName, Text(l, 413));
-    SetWithoutBlanks(r.remarks, Text(l, 443));
+    SetFieldText(r.priceBandText, LocalDBContractUploadText(l, 400));
+    SetWithoutBlanks(r.securityName, LocalDBContractUploadText(l, 413));
+    SetWithoutBlanks(r.remarks, LocalDBContractUploadText(l, 443));
     r.indicatorA = l.text[439];
     r.interestDividendIndicator = l.text[440];
     r.rightsBonusIndicator = l.text[441];
     r.indicatorB = l.text[442];
     std::memcpy(r.flags, l.text + 468, sizeof r.flags);
     r.flags[4] = '\0'; // column 472 holds no flag of its own
-    SetTrimmed(r.code251, Text(l, 474));
-    SetTrimmed(r.code262, Text(l, 484));
+    SetTrimmed(r.code251, LocalDBContractUploadText(l, 474));
+    SetTrimmed(r.code262, LocalDBContractUploadText(l, 484));
     r.faceValue = Number(l, 491);
-    SetTrimmed(r.symbolCode, Text(l, 503));
+    SetTrimmed(r.symbolCode, LocalDBContractUploadText(l, 503));
 }
 
 // --- capital-market security lines ---

@@ -21,7 +21,7 @@ using DbResult::kLockRefused;
 constexpr int16_t kNoRecord = 1;
 constexpr int16_t kAddFailed = -4;
 // The short-descriptor operations.
-constexpr int16_t kNotFound = 5; // also: the text belongs to another contract
+constexpr int16_t kLocalDBDescriptorsNotFound = 5; // also: the text belongs to another contract
 constexpr int16_t kRewritten = 6;
 
 // A positioned read that copies the record only when it found one: 0, 1 none, -3.
@@ -154,7 +154,7 @@ int16_t CLocalDB::GetSDInfo(ShortDescText text, std::vector<ShortDescRecord>& li
         int32_t r = m_db.ReadGE(b->dbn, IdvKey::SHORT_DESC_TEXT, &key, &rec, b->task);
         // In text order the texts that begin with the prefix follow each other from the first
         // one at or after it, so the first text that does not begin with it ends the list.
-        if (DbFailed(r) || !FieldText(rec.text).startsWith(prefix)) return kNotFound;
+        if (DbFailed(r) || !FieldText(rec.text).startsWith(prefix)) return kLocalDBDescriptorsNotFound;
         for (; DbOk(r) && FieldText(rec.text).startsWith(prefix);
              r = m_db.KeyNextRead(b->dbn, IdvKey::SHORT_DESC_TEXT, &rec, b->task))
             list.push_back(rec);
@@ -188,7 +188,7 @@ int16_t CLocalDB::GetShortDescList(ShortDescText text, int16_t tokenKind, int32_
         ShortDescRecord mine;
         if (DbFailed(m_db.KeyFindRead(b->dbn, IdvKey::SHORT_DESC_TOKEN, &own, &mine, b->task)) ||
             FieldText(mine.text) != FieldText(key.text))
-            return kNotFound;
+            return kLocalDBDescriptorsNotFound;
         return kDone;
     });
 }
@@ -240,7 +240,7 @@ int16_t CLocalDB::DeleteLDBSecDes(int16_t tokenKind, int32_t token, int16_t slot
         WriteOperation(m_db, *b, IdvRec::SHORT_DESC, "w", kLockRefused, [&]() -> int16_t {
             ShortDescRecord rec;
             if (DbFailed(m_db.KeyFindRead(b->dbn, IdvKey::SHORT_DESC_TOKEN, &key, &rec, b->task)))
-                return kNotFound;
+                return kLocalDBDescriptorsNotFound;
             if (DbFailed(m_db.Delete(b->dbn, b->task))) return kFailed;
             removed = FieldText(rec.text).toByteArray();
             return kDone;

@@ -25,7 +25,7 @@ constexpr qsizetype kLogTimeOffset = 4;
 // a second is added beside it.
 constexpr char kDoubledIndex[] = "S&P QRB Zelky";
 
-bool Done(int32_t status) {
+bool LocalDBIndexDone(int32_t status) {
     return !DbFailed(status);
 }
 
@@ -74,7 +74,7 @@ template <class Use>
 int16_t WithIndex(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t indexNumber, Use use) {
     return ReadOperation(db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         IndexInfoRecord rec;
-        if (!Done(db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NO, &indexNumber, &rec, b.task)))
+        if (!LocalDBIndexDone(db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NO, &indexNumber, &rec, b.task)))
             return kFailed;
         use(rec);
         return kDone;
@@ -111,7 +111,7 @@ int16_t CLocalDB::UpdtIndexOnBcast(QByteArrayView message) {
                     if (name == kDoubledIndex) doubledSeen = true;
                     CopyEntry(rec, entries[i], *names[i], logTime);
                     if (!keep) names[i].reset();
-                    written = Done(m_db.RecWrite(b.dbn, &rec, b.task));
+                    written = LocalDBIndexDone(m_db.RecWrite(b.dbn, &rec, b.task));
                     break;
                 }
             });
@@ -121,7 +121,7 @@ int16_t CLocalDB::UpdtIndexOnBcast(QByteArrayView message) {
             IndexInfoRecord rec{};
             CopyEntry(rec, entries[i], *names[i], logTime);
             rec.indexNumber = kIndexNumberUnset;
-            if (!Done(m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &rec, b.task))) return kFailed;
+            if (!LocalDBIndexDone(m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &rec, b.task))) return kFailed;
         }
         return kDone;
     });
@@ -139,10 +139,10 @@ int16_t CLocalDB::UpdtIndexOnBcastIndices(IndexInfoRecord record) {
             // The stored record keeps its number and its value at 44.
             record.values[10] = stored.values[10];
             record.indexNumber = stored.indexNumber;
-            return Done(m_db.RecWrite(b.dbn, &record, b.task)) ? kDone : kFailed;
+            return LocalDBIndexDone(m_db.RecWrite(b.dbn, &record, b.task)) ? kDone : kFailed;
         }
         record.indexNumber = kIndexNumberUnset;
-        return Done(m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &record, b.task)) ? kDone : kFailed;
+        return LocalDBIndexDone(m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &record, b.task)) ? kDone : kFailed;
     });
 }
 
@@ -166,7 +166,7 @@ int16_t CLocalDB::InitialiseIndexDB(IndexInfoRecord record) {
         const int32_t written = found == Lookup::Found
                                     ? m_db.RecWrite(b.dbn, &rec, b.task)
                                     : m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &rec, b.task);
-        return Done(written) ? kDone : kFailed;
+        return LocalDBIndexDone(written) ? kDone : kFailed;
     });
 }
 
@@ -192,7 +192,7 @@ int16_t CLocalDB::DeleteInvalidIndexInfoData(const std::vector<IndexListEntry>& 
                 const IndexName key = NameKey(FieldText(entry.name));
                 switch (LookupOf(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NAME, &key, b.task))) {
                 case Lookup::Found:
-                    if (!Done(m_db.Delete(b.dbn, b.task))) return kFailed;
+                    if (!LocalDBIndexDone(m_db.Delete(b.dbn, b.task))) return kFailed;
                     break;
                 case Lookup::Missing:
                     break;
@@ -227,8 +227,8 @@ int16_t CLocalDB::ReadIndexInfo(IndexNameText name, std::vector<IndexInfoRecord>
     return ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         IndexInfoRecord rec;
         int32_t r = m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NAME, &key, &rec, b.task);
-        if (!Done(r)) return kNotFound;
-        for (; Done(r) && FieldText(rec.name) == FieldText(key.text);
+        if (!LocalDBIndexDone(r)) return kNotFound;
+        for (; LocalDBIndexDone(r) && FieldText(rec.name) == FieldText(key.text);
              r = m_db.KeyNextRead(b.dbn, ComKey::INDEX_INFO_NAME, &rec, b.task)) {
             IndexInfoRecord item{};
             item.values[0] = rec.values[0];
@@ -306,7 +306,7 @@ int16_t CLocalDB::ReadIndexInfoByFilter(std::vector<IndexInfoRecord>& list,
         if (byList) {
             for (int32_t number : indexNumbers) {
                 IndexInfoRecord rec;
-                if (Done(m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NO, &number, &rec, b.task)))
+                if (LocalDBIndexDone(m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NO, &number, &rec, b.task)))
                     take(rec);
             }
             return kDone;
@@ -334,7 +334,7 @@ int16_t CLocalDB::IsIndexNamePresent() {
     std::memcpy(key.text, &value, sizeof value);
     const DbTaskBlock& b = *Block(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
-        return Done(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NAME, &key, b.task)) ? kDone : kFailed;
+        return LocalDBIndexDone(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NAME, &key, b.task)) ? kDone : kFailed;
     });
     if (result == kLockRefused) return result;
     return result == kDone ? 1 : 0;

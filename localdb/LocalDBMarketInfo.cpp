@@ -13,7 +13,7 @@ namespace {
 using DbResult::kDone;
 using DbResult::kFailed;
 
-constexpr int16_t kNotFound = 1; // GetMarketInfo's answer for a token without a record
+constexpr int16_t kLocalDBMarketInfoNotFound = 1; // GetMarketInfo's answer for a token without a record
 
 struct Bytes {
     size_t offset;
@@ -39,7 +39,7 @@ void Copy(MktInfoRecord& to, const MktInfoRecord& from, std::span<const Bytes> f
 // What an update takes from its image beside the common fields.
 enum class Picture { ByPrice, ByOrder };
 
-MktInfoKey KeyOf(int32_t token, int32_t bookKey) {
+MktInfoKey LocalDBMarketInfoKeyOf(int32_t token, int32_t bookKey) {
     return {token, MktInfoBook::TypeOf(bookKey), MktInfoBook::MarkerOf(bookKey)};
 }
 
@@ -108,7 +108,7 @@ namespace {
 // The auction status change (6581), numbers in local order: the token, the auction number and
 // the new status letter.
 namespace AuctionStatusMsg {
-constexpr qsizetype kToken = 40;
+constexpr qsizetype kLocalDBMarketInfoToken = 40;
 constexpr qsizetype kAuctionNumber = 72;
 constexpr qsizetype kStatus = 74;
 } // namespace AuctionStatusMsg
@@ -119,7 +119,7 @@ int16_t CLocalDB::UpdateMktInfoAuctionStatus(int32_t token, int32_t bookKey,
     constexpr qsizetype kStatusAt = AuctionStatusMsg::kStatus;
     if (message.size() <= kStatusAt) return kFailed;
     const DbTaskBlock& b = Task(-1);
-    const MktInfoKey key = KeyOf(token, bookKey);
+    const MktInfoKey key = LocalDBMarketInfoKeyOf(token, bookKey);
     return WriteOperation(m_db, b, ComRec::MKT_INFO, "w", kFailed, [&]() -> int16_t {
         MktInfoRecord rec;
         if (DbFailed(m_db.KeyFindRead(b.dbn, ComKey::MKT_INFO_TOKEN_BOOK, &key, &rec, b.task)))
@@ -162,7 +162,7 @@ int16_t ReadPicture(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, cons
 template <class Use>
 int16_t ReadBook(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, int32_t bookKey,
                  Use use) {
-    const MktInfoKey key = KeyOf(token, bookKey);
+    const MktInfoKey key = LocalDBMarketInfoKeyOf(token, bookKey);
     const int16_t result = ReadPicture(db, b, ComKey::MKT_INFO_TOKEN_BOOK, &key, kFailed, use);
     return result == kDone ? kDone : kFailed;
 }
@@ -170,7 +170,7 @@ int16_t ReadBook(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, int32
 } // namespace
 
 int16_t CLocalDB::GetMarketInfo(int32_t token, MktInfoRecord* out) {
-    return ReadPicture(m_db, Task(-1), ComKey::MKT_INFO_TOKEN, &token, kNotFound,
+    return ReadPicture(m_db, Task(-1), ComKey::MKT_INFO_TOKEN, &token, kLocalDBMarketInfoNotFound,
                        [&](const MktInfoRecord& rec) {
                            // All but the marker, offset 56, the orders and the store time.
                            const MktInfoRecord kept = *out;
@@ -199,7 +199,7 @@ int16_t CLocalDB::GetLtpFromMktInfo(int32_t token, int32_t* price) {
 }
 
 int16_t CLocalDB::GetMktInfoRecord(int32_t token, int32_t bookKey, MktInfoRecord* out) {
-    const MktInfoKey key = KeyOf(token, bookKey);
+    const MktInfoKey key = LocalDBMarketInfoKeyOf(token, bookKey);
     return ReadPicture(m_db, Task(-1), ComKey::MKT_INFO_TOKEN_BOOK, &key, kFailed,
                        [&](const MktInfoRecord& rec) { *out = rec; });
 }

@@ -16,7 +16,7 @@ using DbResult::kDone;
 using DbResult::kFailed;
 using DbResult::kLockRefused;
 
-constexpr int16_t kAddFailed = 1; // AddMessageRecord: the engine refused the record
+constexpr int16_t kLocalDBMessagesAddFailed = 1; // AddMessageRecord: the engine refused the record
 constexpr int16_t kAbsent = 1;    // a time that no message has; an empty table
 constexpr int16_t kNoMessageStream = -1;
 
@@ -79,9 +79,9 @@ int16_t CLocalDB::AddMessageRecord(const MessageRecord* record, int16_t slot) {
     return WriteOperation(
         m_db, b, IdvRec::MESSAGE, "w", kLockRefused,
         [&]() -> int16_t {
-            return DbOk(m_db.FillNew(IdvRec::MESSAGE, b.dbn, &rec, b.task)) ? kDone : kAddFailed;
+            return DbOk(m_db.FillNew(IdvRec::MESSAGE, b.dbn, &rec, b.task)) ? kDone : kLocalDBMessagesAddFailed;
         },
-        kAddFailed);
+        kLocalDBMessagesAddFailed);
 }
 
 int16_t CLocalDB::AddMessageRecordTxn(const MessageRecord* record, int16_t slot,
@@ -90,10 +90,10 @@ int16_t CLocalDB::AddMessageRecordTxn(const MessageRecord* record, int16_t slot,
     rec.market = slot;
     const DbTaskBlock& b = Task(slot);
     const auto add = [&]() -> int16_t {
-        return DbOk(m_db.FillNew(IdvRec::MESSAGE, b.dbn, &rec, b.task)) ? kDone : kAddFailed;
+        return DbOk(m_db.FillNew(IdvRec::MESSAGE, b.dbn, &rec, b.task)) ? kDone : kLocalDBMessagesAddFailed;
     };
     if (!ownTransaction) return add();
-    return WriteOperation(m_db, b, IdvRec::MESSAGE, "w", kAddFailed, add, kAddFailed);
+    return WriteOperation(m_db, b, IdvRec::MESSAGE, "w", kLocalDBMessagesAddFailed, add, kLocalDBMessagesAddFailed);
 }
 
 int32_t CLocalDB::ReadLDBMessages(int32_t time, int32_t lineLimit, std::vector<MessageRow>& rows,

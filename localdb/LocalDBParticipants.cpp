@@ -23,16 +23,16 @@ constexpr char kCaption[] = "ZOVA-CDS";
 
 // Results of UpdateParticipantData.
 constexpr int16_t kLineDone = 0;
-constexpr int16_t kLineFailed = -1;
+constexpr int16_t kLocalDBParticipantsLineFailed = -1;
 // GetParticpantInfo's answer for a participant that is not stored.
 constexpr int16_t kParticipantMissing = -1;
 
-void ErrorBox(const char* text) {
+void LocalDBParticipantsErrorBox(const char* text) {
     win::MessageBox(0, QString::fromLatin1(text), QString::fromLatin1(kCaption),
                     win::MB_OK | win::MB_ICONERROR);
 }
 
-bool Done(int32_t status) {
+bool LocalDBParticipantsDone(int32_t status) {
     return !DbFailed(status);
 }
 
@@ -66,13 +66,13 @@ int16_t CLocalDB::GetParticpantInfo(ParticipantKey key, ParticipantRecord* out) 
     const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::PARTICIPANT, [&]() -> int16_t {
         ParticipantRecord rec;
-        if (!Done(m_db.KeyFindRead(b.dbn, ComKey::PARTICIPANT_MKT_ID, &key, &rec, b.task)))
+        if (!LocalDBParticipantsDone(m_db.KeyFindRead(b.dbn, ComKey::PARTICIPANT_MKT_ID, &key, &rec, b.task)))
             return kParticipantMissing;
         out->status = rec.status;
         return kDone;
     });
     if (result == DbResult::kLockRefused)
-        ErrorBox("Error while locking record in Participant Master");
+        LocalDBParticipantsErrorBox("Error while locking record in Participant Master");
     return result;
 }
 
@@ -88,8 +88,8 @@ int16_t CLocalDB::UpdateParticipantData(ParticipantKey key, const ParticipantLin
         const QByteArray text = written == kDone ? done : failed;
         if (report) report->write(text);
         if (written == kDone) return kLineDone;
-        ErrorBox(box);
-        return kLineFailed;
+        LocalDBParticipantsErrorBox(box);
+        return kLocalDBParticipantsLineFailed;
     };
 
     if (previous == kParticipantMissing || previous == kFailed) {
@@ -103,7 +103,7 @@ int16_t CLocalDB::UpdateParticipantData(ParticipantKey key, const ParticipantLin
         rec.updateTime = updateTime;
         rec.market = key.market;
         const int16_t added = WriteOperation(m_db, b, ComRec::PARTICIPANT, "w", kFailed, [&] {
-            return Done(m_db.FillNew(ComRec::PARTICIPANT, b.dbn, &rec, b.task)) ? kDone : kFailed;
+            return LocalDBParticipantsDone(m_db.FillNew(ComRec::PARTICIPANT, b.dbn, &rec, b.task)) ? kDone : kFailed;
         });
         return finish(added, id + " Added to LDB.\n", "Error in Adding Record in  Database",
                       "\nError in Adding Record. Program Aborted.\n \nLast Record Read was " + id);
@@ -112,7 +112,7 @@ int16_t CLocalDB::UpdateParticipantData(ParticipantKey key, const ParticipantLin
 
     ParticipantRecord stored;
     const int16_t read = ReadOperation(m_db, b, ComRec::PARTICIPANT, [&]() -> int16_t {
-        return Done(m_db.KeyFindRead(b.dbn, ComKey::PARTICIPANT_MKT_ID, &key, &stored, b.task))
+        return LocalDBParticipantsDone(m_db.KeyFindRead(b.dbn, ComKey::PARTICIPANT_MKT_ID, &key, &stored, b.task))
                    ? kDone
                    : kFailed;
     });
@@ -126,10 +126,10 @@ int16_t CLocalDB::UpdateParticipantData(ParticipantKey key, const ParticipantLin
 
     if (deleting) {
         if (read == DbResult::kLockRefused) {
-            ErrorBox("Error in locking participant record for deletion");
+            LocalDBParticipantsErrorBox("Error in locking participant record for deletion");
             return kLineDone;
         }
-        if (read != kDone) return kLineFailed;
+        if (read != kDone) return kLocalDBParticipantsLineFailed;
         return finish(change(true), id + " Deleted from LDB.\n",
                       "Error in deleting participant record",
                       "\nError in Deleting Record. Program Aborted. " + id);
@@ -168,7 +168,7 @@ int16_t CLocalDB::GetDivIrate(int32_t token, DivIrateRecord* out, int16_t slot) 
     if (!b) return kFailed;
     const int16_t result = ReadOperation(m_db, *b, IdvRec::DIV_IRATE, [&]() -> int16_t {
         DivIrateRecord rec;
-        if (!Done(m_db.KeyFindRead(b->dbn, IdvKey::DIV_IRATE_TOKEN, &token, &rec, b->task)))
+        if (!LocalDBParticipantsDone(m_db.KeyFindRead(b->dbn, IdvKey::DIV_IRATE_TOKEN, &token, &rec, b->task)))
             return kFailed;
         out->dividendYield = rec.dividendYield;
         out->interestRate = rec.interestRate;

@@ -19,7 +19,7 @@ using DbResult::kLockRefused;
 constexpr int16_t kEmpty = 1;        // the single reads: the table holds no record
 constexpr int16_t kRunEnded = 1;     // a run ended with the key
 constexpr int16_t kNameAbsent = 4;   // no record has the name, or the table is empty
-constexpr int16_t kAddFailed = -4;   // AddPortfRecord
+constexpr int16_t kLocalDBPortfoliosAddFailed = -4;   // AddPortfRecord
 constexpr int16_t kListFull = -6;    // ReadPortfolioEntries, ReadMultiplePortf
 constexpr size_t kMostEntries = 499; // blocks one portfolio read hands back
 constexpr int16_t kExchangeList = 1;
@@ -39,7 +39,7 @@ bool SameNameAnyCase(const PortfolioRecord& rec, QByteArrayView name) {
 
 // The block the list reads hand back: the record without its reserved bytes, and the list kind
 // only where a read names it.
-PortfolioRecord Entry(const PortfolioRecord& rec, bool withListKind) {
+PortfolioRecord LocalDBPortfoliosEntry(const PortfolioRecord& rec, bool withListKind) {
     PortfolioRecord e{};
     CopyFieldText(e.name, rec.name);
     e.type = rec.type;
@@ -71,7 +71,7 @@ int16_t ReadEntries(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t first, Po
     const int16_t end = ReadRun(
         db, b, first, rec, [&](const PortfolioRecord& r) { return SameNameAnyCase(r, name); },
         [&](const PortfolioRecord& r) {
-            list.push_back(Entry(r, true));
+            list.push_back(LocalDBPortfoliosEntry(r, true));
             return ++taken < kMostEntries;
         });
     if (taken == kMostEntries) return kListFull;
@@ -95,7 +95,7 @@ int16_t CLocalDB::GetPortfolioInfo(PortfolioRecord* out, int16_t slot) {
             break;
         }
         if (DbFailed(m_db.RecRead(IdvRec::PORTFOLIO, b.dbn, &rec, b.task))) return kFailed;
-        *out = Entry(rec, false);
+        *out = LocalDBPortfoliosEntry(rec, false);
         return kDone;
     });
 }
@@ -112,7 +112,7 @@ int16_t CLocalDB::ReadPortfolioInfo1(PortfolioRecord* out, QByteArrayView name, 
         PortfolioRecord rec;
         if (DbFailed(m_db.KeyFindRead(b.dbn, IdvKey::PORTFOLIO_NAME, value, &rec, b.task)))
             return kEmpty;
-        *out = Entry(rec, false);
+        *out = LocalDBPortfoliosEntry(rec, false);
         return kDone;
     });
 }
@@ -128,7 +128,7 @@ int16_t CLocalDB::PortfolioExists(PortfolioKey key, PortfolioRecord* out, int16_
             *out = PortfolioRecord{};
             return kFailed;
         }
-        *out = Entry(rec, true);
+        *out = LocalDBPortfoliosEntry(rec, true);
         return kDone;
     });
 }
@@ -188,7 +188,7 @@ int16_t CLocalDB::GetMultiplePortf(std::vector<PortfolioRecord>& list, int16_t m
     return ReadOperation(m_db, b, IdvRec::PORTFOLIO, [&]() -> int16_t {
         const Lookup end = WalkKey<PortfolioRecord>(
             m_db, b, IdvRec::PORTFOLIO, IdvKey::PORTFOLIO_NAME,
-            [&](const PortfolioRecord& rec) { list.push_back(Entry(rec, false)); });
+            [&](const PortfolioRecord& rec) { list.push_back(LocalDBPortfoliosEntry(rec, false)); });
         return end == Lookup::Failed ? kFailed : kRunEnded;
     });
 }
@@ -286,16 +286,16 @@ int16_t CLocalDB::ReadAllExchPortfsFull(std::vector<PortfolioRecord>& list, int1
 
 int16_t CLocalDB::AddPortfRecord(const PortfolioRecord* entry, int16_t slot) {
     const DbTaskBlock* b = Block(slot);
-    if (!b) return kAddFailed;
-    PortfolioRecord rec = Entry(*entry, true);
+    if (!b) return kLocalDBPortfoliosAddFailed;
+    PortfolioRecord rec = LocalDBPortfoliosEntry(*entry, true);
     // A refused lock answers -3: nothing was added.
     return WriteOperation(
         m_db, *b, IdvRec::PORTFOLIO, "w", kLockRefused,
         [&] {
             return DbOk(m_db.FillNew(IdvRec::PORTFOLIO, b->dbn, &rec, b->task)) ? kDone
-                                                                                : kAddFailed;
+                                                                                : kLocalDBPortfoliosAddFailed;
         },
-        kAddFailed);
+        kLocalDBPortfoliosAddFailed);
 }
 
 int16_t CLocalDB::AddPortfRecords(const std::vector<PortfolioRecord>& list, int16_t slot) {
@@ -305,7 +305,7 @@ int16_t CLocalDB::AddPortfRecords(const std::vector<PortfolioRecord>& list, int1
         for (const PortfolioRecord& entry : list) {
             // The exchange's portfolios of the market's own database come again from the host.
             if (slot == 1 && entry.type == kExchangePortfolio) continue;
-            const PortfolioRecord rec = Entry(entry, true);
+            const PortfolioRecord rec = LocalDBPortfoliosEntry(entry, true);
             if (DbFailed(m_db.FillNew(IdvRec::PORTFOLIO, b->dbn, &rec, b->task))) return kFailed;
         }
         return kDone;

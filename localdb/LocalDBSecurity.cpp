@@ -17,17 +17,17 @@ using DbResult::kDone;
 using DbResult::kFailed;
 
 constexpr int16_t kHighestCaLevel = 99;
-constexpr int16_t kNormalBook = 1; // the book type of the normal market
-constexpr int32_t kLastAssetToken = 1000;
+constexpr int16_t kLocalDBSecurityNormalBook = 1; // the book type of the normal market
+constexpr int32_t kLocalDBSecurityLastAssetToken = 1000;
 constexpr size_t kTableStep = 5000; // ReadAllSecRecords sizes and grows its table by this
 constexpr qint64 kSecondsPerDay = 86400;
 
-bool Read(int32_t status) {
+bool LocalDBSecurityRead(int32_t status) {
     return !DbFailed(status);
 }
 
-bool FindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, ContractRecord& rec) {
-    return Read(db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &rec, b.task));
+bool LocalDBSecurityFindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, ContractRecord& rec) {
+    return LocalDBSecurityRead(db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &rec, b.task));
 }
 
 // An exact read by token that copies the named fields: 0, `notFound`, or -3 when the lock is
@@ -36,7 +36,7 @@ int16_t ReadTokenFields(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token
                         ContractRecord* out, uint32_t fields, int16_t notFound) {
     return ReadOperation(db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        if (!FindByToken(db, b, token, rec)) return notFound;
+        if (!LocalDBSecurityFindByToken(db, b, token, rec)) return notFound;
         CopyFields(*out, rec, fields);
         return kDone;
     });
@@ -47,7 +47,7 @@ template <class Use>
 int16_t WithContract(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, Use use) {
     return ReadOperation(db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        if (!FindByToken(db, b, token, rec)) return kFailed;
+        if (!LocalDBSecurityFindByToken(db, b, token, rec)) return kFailed;
         use(rec);
         return kDone;
     });
@@ -95,7 +95,7 @@ int32_t CLocalDB::ReadAllSecRecords(std::vector<ContractRecord>& table) {
     size_t count = 0;
     ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        for (int32_t r = m_db.RecFirst(ComRec::SECURITY, b.dbn, &rec, b.task); Read(r);
+        for (int32_t r = m_db.RecFirst(ComRec::SECURITY, b.dbn, &rec, b.task); LocalDBSecurityRead(r);
              r = m_db.RecNext(ComRec::SECURITY, b.dbn, &rec, b.task)) {
             if (count + 1 >= table.size()) table.resize(table.size() + kTableStep);
             table[count++] = rec;
@@ -110,7 +110,7 @@ int16_t CLocalDB::GetSecRecordByCode(QByteArrayView code, ContractRecord* out) {
     SetFieldText(value, TrimmedRight(code.first(std::min<qsizetype>(code.size(), 10))));
     const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
-        return Read(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_CODE, value, out, b.task)) ? kDone
+        return LocalDBSecurityRead(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_CODE, value, out, b.task)) ? kDone
                                                                                         : kFailed;
     });
     if (result != kDone) {
@@ -161,7 +161,7 @@ int16_t CLocalDB::GetSecRecordByDescriptor(ContractKey key, ContractRecord* out,
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        if (!Read(m_db.ReadLE(b.dbn, ComKey::SECURITY_CONTRACT, &value, &rec, b.task)) ||
+        if (!LocalDBSecurityRead(m_db.ReadLE(b.dbn, ComKey::SECURITY_CONTRACT, &value, &rec, b.task)) ||
             !SecRecordMatchesKey(&key, &rec))
             return kFailed;
         *out = rec;
@@ -197,7 +197,7 @@ int16_t CLocalDB::GetSecInfobLock(int32_t token, ContractRecord* out, int lock) 
     if (lock) return ReadTokenFields(m_db, b, token, out, fields, 1);
     // The caller already holds the lock.
     ContractRecord rec;
-    if (!FindByToken(m_db, b, token, rec)) return 1;
+    if (!LocalDBSecurityFindByToken(m_db, b, token, rec)) return 1;
     CopyFields(*out, rec, fields);
     return kDone;
 }
@@ -230,11 +230,11 @@ int16_t CLocalDB::GetAssetTokenWithLTP(int32_t token, MktInfoRecord* out) {
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord contract;
-        if (!FindByToken(m_db, b, token, contract)) return kFailed;
-        const MktInfoKey key{contract.assetToken, kNormalBook, 0};
+        if (!LocalDBSecurityFindByToken(m_db, b, token, contract)) return kFailed;
+        const MktInfoKey key{contract.assetToken, kLocalDBSecurityNormalBook, 0};
         return ReadOperation(m_db, b, ComRec::MKT_INFO, [&]() -> int16_t {
             MktInfoRecord rec;
-            if (!Read(m_db.KeyFindRead(b.dbn, ComKey::MKT_INFO_TOKEN_BOOK, &key, &rec, b.task))) {
+            if (!LocalDBSecurityRead(m_db.KeyFindRead(b.dbn, ComKey::MKT_INFO_TOKEN_BOOK, &key, &rec, b.task))) {
                 out->token = key.token;
                 out->bookType = key.bookType;
                 out->auctionNumber = 0;
@@ -297,7 +297,7 @@ int16_t CLocalDB::ReadNextSecurityInfoByToken(ContractRecord* out) {
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        if (!Read(m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task))) return 1;
+        if (!LocalDBSecurityRead(m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task))) return 1;
         *out = rec;
         return kDone;
     });
@@ -310,9 +310,9 @@ int16_t CLocalDB::WriteSecInfo(int32_t token, int32_t, const void* item) {
     const DbTaskBlock& b = Task(-1);
     return WriteOperation(m_db, b, ComRec::SECURITY, "w", DbResult::kLockRefused, [&]() -> int16_t {
         ContractRecord rec;
-        if (!FindByToken(m_db, b, token, rec)) return 1;
+        if (!LocalDBSecurityFindByToken(m_db, b, token, rec)) return 1;
         rec.tickerBits = bits;
-        return Read(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : 1;
+        return LocalDBSecurityRead(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : 1;
     });
 }
 
@@ -327,7 +327,7 @@ int16_t WithExact(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, const 
                   int16_t notFound, Use use) {
     return ReadOperation(db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        const bool found = Read(db.KeyFindRead(b.dbn, key, value, &rec, b.task));
+        const bool found = LocalDBSecurityRead(db.KeyFindRead(b.dbn, key, value, &rec, b.task));
         use(found ? &rec : nullptr);
         return found ? kDone : notFound;
     });
@@ -350,7 +350,7 @@ int16_t WithNearDescriptor(CRDMAppDatabase& db, const DbTaskBlock& b, const Cont
         ContractRecord rec;
         const int32_t r = after ? db.ReadGE(b.dbn, ComKey::SECURITY_CONTRACT, &value, &rec, b.task)
                                 : db.ReadLE(b.dbn, ComKey::SECURITY_CONTRACT, &value, &rec, b.task);
-        if (!Read(r)) return none;
+        if (!LocalDBSecurityRead(r)) return none;
         return use(rec);
     });
 }
@@ -442,7 +442,7 @@ int16_t CLocalDB::SymbolExists(QByteArrayView symbol) {
     SetFieldText(key.series, "XX");
     const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
-        return Read(m_db.KeyFind(b.dbn, ComKey::SECURITY_SYMBOL_SERIES, &key, b.task)) ? kDone
+        return LocalDBSecurityRead(m_db.KeyFind(b.dbn, ComKey::SECURITY_SYMBOL_SERIES, &key, b.task)) ? kDone
                                                                                        : kFailed;
     });
     return result == kDone ? 1 : 0;
@@ -452,9 +452,9 @@ int16_t CLocalDB::CheckSymbolInLDB(SymbolSeriesKey key) {
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        if (!Read(m_db.ReadGE(b.dbn, ComKey::SECURITY_SYMBOL_SERIES, &key, &rec, b.task))) return 1;
+        if (!LocalDBSecurityRead(m_db.ReadGE(b.dbn, ComKey::SECURITY_SYMBOL_SERIES, &key, &rec, b.task))) return 1;
         // An asset (a token up to 1000) of exactly that symbol.
-        return FieldText(rec.symbol) == FieldText(key.symbol) && rec.token <= kLastAssetToken
+        return FieldText(rec.symbol) == FieldText(key.symbol) && rec.token <= kLocalDBSecurityLastAssetToken
                    ? kDone
                    : int16_t{-1};
     });
@@ -465,7 +465,7 @@ int16_t CLocalDB::GetSecTokenByKey8(int32_t first, int32_t second, int32_t, int3
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        if (!Read(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_KEY8, value, &rec, b.task)))
+        if (!LocalDBSecurityRead(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_KEY8, value, &rec, b.task)))
             return kFailed;
         *token = rec.token;
         return kDone;

@@ -15,8 +15,8 @@ using DbResult::kDone;
 using DbResult::kFailed;
 using DbResult::kLockRefused;
 
-constexpr int16_t kWalkEnded = 1;
-constexpr int32_t kLastAssetToken = 1000;
+constexpr int16_t kLocalDBSecurityListsWalkEnded = 1;
+constexpr int32_t kLocalDBSecurityListsLastAssetToken = 1000;
 constexpr int32_t kAnyValue = 0; // an expiry or strike of 0 selects any
 constexpr int32_t kFuturesStrike = -1;
 // GetAllSD
@@ -42,7 +42,7 @@ bool PassesSelection(const ContractRecord& rec, const ContractKey& criteria) {
 // Reads along a key from `first`'s result, handing each record to `use` until it answers false
 // or the key ends.
 template <class Use>
-void WalkFrom(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, int32_t first,
+void LocalDBSecurityListsWalkFrom(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, int32_t first,
               ContractRecord& rec, Use use) {
     for (int32_t r = first; DbOk(r) && use(rec); r = db.KeyNextRead(b.dbn, key, &rec, b.task)) {
     }
@@ -59,7 +59,7 @@ int16_t ListByName(CRDMAppDatabase& db, const DbTaskBlock& b, const SecurityName
     return ReadOperation(db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
         const int32_t first = db.ReadGE(b.dbn, ComKey::SECURITY_NAME, value, &rec, b.task);
-        WalkFrom(db, b, ComKey::SECURITY_NAME, first, rec, [&](const ContractRecord& r) {
+        LocalDBSecurityListsWalkFrom(db, b, ComKey::SECURITY_NAME, first, rec, [&](const ContractRecord& r) {
             if (!FieldText(r.securityName).startsWith(text)) return false;
             use(r);
             return true;
@@ -82,7 +82,7 @@ int16_t CLocalDB::GetMultipleSecurity(ContractKey, std::vector<ContractRecord>& 
         ForEachInKey<ContractRecord>(
             m_db, b, ComRec::SECURITY, ComKey::SECURITY_CONTRACT,
             [&](const ContractRecord& rec) { list.push_back(FieldsOf(rec, Field::ListView)); });
-        return kWalkEnded;
+        return kLocalDBSecurityListsWalkEnded;
     });
 }
 
@@ -91,10 +91,10 @@ int16_t CLocalDB::GetMultipleContracts(ContractKey, std::vector<ContractRecord>&
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ForEachInKey<ContractRecord>(m_db, b, ComRec::SECURITY, ComKey::SECURITY_CONTRACT,
                                      [&](const ContractRecord& rec) {
-                                         if (rec.token < 1 || rec.token > kLastAssetToken)
+                                         if (rec.token < 1 || rec.token > kLocalDBSecurityListsLastAssetToken)
                                              list.push_back(FieldsOf(rec, Field::ListView));
                                      });
-        return kWalkEnded;
+        return kLocalDBSecurityListsWalkEnded;
     });
 }
 
@@ -146,7 +146,7 @@ int16_t CLocalDB::GetOptionContracts(ContractKey criteria, std::vector<ContractR
         ContractRecord previous;
         bool remembered = false;
         const int32_t first = m_db.ReadGT(b.dbn, ComKey::SECURITY_CONTRACT, &start, &rec, b.task);
-        WalkFrom(m_db, b, ComKey::SECURITY_CONTRACT, first, rec, [&](const ContractRecord& r) {
+        LocalDBSecurityListsWalkFrom(m_db, b, ComKey::SECURITY_CONTRACT, first, rec, [&](const ContractRecord& r) {
             // Past the symbol nothing more can be listed.
             if (FieldText(r.instrumentName) != FieldText(criteria.instrumentName) ||
                 FieldText(r.symbol) != FieldText(criteria.symbol))
@@ -178,7 +178,7 @@ int16_t CLocalDB::GetMultipleSecRecord(ContractKey, std::vector<ContractRecord>&
                 list.push_back(FieldsOf(rec, Field::Token | Field::Expiry | Field::Strike |
                                                  Field::TickerBits));
             });
-        return kWalkEnded;
+        return kLocalDBSecurityListsWalkEnded;
     });
 }
 
@@ -251,7 +251,7 @@ int16_t CLocalDB::GetAllSD(std::vector<ContractRecord>& securities,
     }
     ShortDescRecord sd;
     int32_t r = m_db.RecFirst(IdvRec::SHORT_DESC, idv->dbn, &sd, idv->task);
-    int16_t result = DbOk(r) ? kWalkEnded : kNoShortDescriptor;
+    int16_t result = DbOk(r) ? kLocalDBSecurityListsWalkEnded : kNoShortDescriptor;
     QByteArray previous;
     for (bool first = true; DbOk(r);
          first = false, r = m_db.RecNext(IdvRec::SHORT_DESC, idv->dbn, &sd, idv->task)) {

@@ -19,18 +19,18 @@ using DbResult::kDone;
 using DbResult::kFailed;
 using DbResult::kLockRefused;
 
-constexpr int32_t kFirstContractToken = 1001; // tokens below are assets
-constexpr int16_t kAllTickers = 15;
+constexpr int32_t kLocalDBSecurityUpdatesFirstContractToken = 1001; // tokens below are assets
+constexpr int16_t kLocalDBSecurityUpdatesAllTickers = 15;
 constexpr char kNotEligible = '0';
 constexpr int32_t kNoEndToken = -1;
 
-bool Done(int32_t status) {
+bool LocalDBSecurityUpdatesDone(int32_t status) {
     return !DbFailed(status);
 }
 
 // The contract of a token: found, missing, or not read because the engine failed, which a
 // write must never take for a contract that is not there.
-Lookup FindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, ContractRecord& rec) {
+Lookup LocalDBSecurityUpdatesFindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, ContractRecord& rec) {
     return LookupOf(db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &rec, b.task));
 }
 
@@ -84,11 +84,11 @@ int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting,
     OperationTransaction txn(m_db, b.task);
     if (!txn.Begun()) return kFailed;
     const int16_t result = [&]() -> int16_t {
-        if (!Done(m_db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kLockRefused;
+        if (!LocalDBSecurityUpdatesDone(m_db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kLockRefused;
         ContractRecord stored;
         bool spreadsFollow = false;
         int32_t written;
-        const Lookup found = FindByToken(m_db, b, in.token, stored);
+        const Lookup found = LocalDBSecurityUpdatesFindByToken(m_db, b, in.token, stored);
         if (found == Lookup::Failed) return kFailed;
         if (found == Lookup::Found) {
             // Multiplier, decimals and symbol code come only from the master file and the
@@ -97,19 +97,19 @@ int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting,
             in.priceDecimals = stored.priceDecimals;
             std::memcpy(in.symbolCode, stored.symbolCode, sizeof in.symbolCode);
             spreadsFollow =
-                in.token >= kFirstContractToken && (deleting || LegValuesChanged(in, stored));
+                in.token >= kLocalDBSecurityUpdatesFirstContractToken && (deleting || LegValuesChanged(in, stored));
             written = !deleting && in.caLevel == 0 ? m_db.RecWrite(b.dbn, &in, b.task)
                                                    : m_db.Delete(b.dbn, b.task);
         } else {
             AssetRecord asset{};
             if (deleting || !assetOf(in.assetToken, &asset)) return kFailed;
-            in.tickerBits = kAllTickers;
+            in.tickerBits = kLocalDBSecurityUpdatesAllTickers;
             in.multiplier = asset.multiplier;
             in.priceDecimals = asset.precision;
             written = m_db.FillNew(ComRec::SECURITY, b.dbn, &in, b.task);
             added = true;
         }
-        if (!Done(written)) return kFailed;
+        if (!LocalDBSecurityUpdatesDone(written)) return kFailed;
         if (!spreadsFollow) return kDone;
         const int16_t spreads = UpdateSpdContractLegValues(in, deleting ? 1 : 0);
         return spreads == kLockRefused || spreads == kFailed ? spreads : kDone;
@@ -127,11 +127,11 @@ int16_t CLocalDB::UpdateSecurityStatus(int32_t token, ContractRecord status) {
     const DbTaskBlock& b = *Block(-1);
     return WriteOperation(m_db, b, ComRec::SECURITY, "w", kLockRefused, [&]() -> int16_t {
         ContractRecord rec;
-        if (FindByToken(m_db, b, token, rec) != Lookup::Found) return kFailed;
+        if (LocalDBSecurityUpdatesFindByToken(m_db, b, token, rec) != Lookup::Found) return kFailed;
         // Market type 4 keeps its word.
         for (int i = 0; i < 3; ++i)
             rec.marketTypes[i].status = status.marketTypes[i].status;
-        return Done(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kFailed;
+        return LocalDBSecurityUpdatesDone(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kFailed;
     });
 }
 
@@ -146,7 +146,7 @@ int16_t CLocalDB::UpdateSecurityStatusBcast(const std::vector<SecurityStatusEntr
             int16_t last = kDone;
             for (const SecurityStatusEntry& entry : list) {
                 ContractRecord rec;
-                const Lookup found = FindByToken(m_db, b, entry.token, rec);
+                const Lookup found = LocalDBSecurityUpdatesFindByToken(m_db, b, entry.token, rec);
                 if (found == Lookup::Failed) return kFailed;
                 if (found == Lookup::Missing) {
                     last = kEntryNotWritten;
@@ -154,7 +154,7 @@ int16_t CLocalDB::UpdateSecurityStatusBcast(const std::vector<SecurityStatusEntr
                 }
                 for (int i = 0; i < 4; ++i)
                     rec.marketTypes[i].status = entry.status[i];
-                if (!Done(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
+                if (!LocalDBSecurityUpdatesDone(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
                 last = kDone;
             }
             return last;
@@ -170,14 +170,14 @@ int16_t CLocalDB::ResetSecurityFlag(int16_t value, int market) {
             // The derivatives market's contracts are the tokens from 1001; of the capital
             // market the first record and any below token 1.
             if (market != 0 && market != 1) return kReset;
-            const int32_t from = market == 1 ? kFirstContractToken : 0;
+            const int32_t from = market == 1 ? kLocalDBSecurityUpdatesFirstContractToken : 0;
             ContractRecord rec;
             bool first = true;
             int32_t r = m_db.ReadGE(b.dbn, ComKey::SECURITY_TOKEN, &from, &rec, b.task);
-            for (; Done(r); r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)) {
+            for (; LocalDBSecurityUpdatesDone(r); r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)) {
                 if (market == 1 || first || rec.token < 1) {
                     rec.marketTypes[0].status = value;
-                    if (!Done(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
+                    if (!LocalDBSecurityUpdatesDone(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
                 }
                 first = false;
             }
@@ -192,16 +192,16 @@ int16_t CLocalDB::SetSecurityStatusRange(int flag, int, int32_t firstToken, int3
     return WriteOperation(m_db, b, ComRec::SECURITY, "w", kFailed, [&]() -> int16_t {
         ContractRecord rec;
         int32_t r = m_db.ReadGE(b.dbn, ComKey::SECURITY_TOKEN, &firstToken, &rec, b.task);
-        if (!Done(r)) return kFailed;
+        if (!LocalDBSecurityUpdatesDone(r)) return kFailed;
         // The first record is always rewritten; the others only when a word changes.
-        for (bool first = true; Done(r) && (endToken == kNoEndToken || rec.token < endToken);
+        for (bool first = true; LocalDBSecurityUpdatesDone(r) && (endToken == kNoEndToken || rec.token < endToken);
              first = false, r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)) {
             bool changed = first;
             for (int i = 0; i < 4; ++i) {
                 changed |= rec.marketTypes[i].status != words[i];
                 rec.marketTypes[i].status = words[i];
             }
-            if (changed && !Done(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
+            if (changed && !LocalDBSecurityUpdatesDone(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
         }
         // The end of the key ends the range; a step that failed never does.
         return LookupOf(r) == Lookup::Failed ? kFailed : kDone;
@@ -217,11 +217,11 @@ int16_t CLocalDB::UpdateContractsOfAsset(int32_t assetToken, int32_t multiplier,
         WriteOperation(m_db, b, ComRec::SECURITY, "w", kFailed, [&]() -> int16_t {
             ContractRecord rec;
             int32_t r = m_db.KeyFindRead(b.dbn, ComKey::SECURITY_ASSET, &assetToken, &rec, b.task);
-            for (; Done(r); r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_ASSET, &rec, b.task)) {
+            for (; LocalDBSecurityUpdatesDone(r); r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_ASSET, &rec, b.task)) {
                 if (rec.assetToken != assetToken) return kDone;
                 rec.multiplier = multiplier;
                 rec.priceDecimals = decimals;
-                if (!Done(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
+                if (!LocalDBSecurityUpdatesDone(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
             }
             // A step that failed is no end of the key: nothing of the asset's change is kept.
             return LookupOf(r) == Lookup::Failed ? kFailed : kKeyEnded;
@@ -238,11 +238,11 @@ int32_t CLocalDB::GetLastSecurityUpdt(int16_t market) {
         int32_t r = m_db.ReadLT(b.dbn, ComKey::SECURITY_UPDT, &newest, &rec, b.task);
         if (market == 1) {
             // An asset as the newest record asks the host for everything.
-            if (Done(r) && rec.token >= kFirstContractToken) time = rec.updateTime;
+            if (LocalDBSecurityUpdatesDone(r) && rec.token >= kLocalDBSecurityUpdatesFirstContractToken) time = rec.updateTime;
             return kDone;
         }
-        for (; Done(r); r = m_db.KeyPrevRead(b.dbn, ComKey::SECURITY_UPDT, &rec, b.task))
-            if (market == 0 && rec.token < kFirstContractToken) {
+        for (; LocalDBSecurityUpdatesDone(r); r = m_db.KeyPrevRead(b.dbn, ComKey::SECURITY_UPDT, &rec, b.task))
+            if (market == 0 && rec.token < kLocalDBSecurityUpdatesFirstContractToken) {
                 time = rec.updateTime;
                 break;
             }
@@ -266,9 +266,9 @@ int16_t SetStatusWord(CRDMAppDatabase& db, const DbTaskBlock& b, ContractRecord&
     // one, and a rewrite or a lock held to the end of a store's batch would keep the readers of
     // security records waiting.
     if (type < 0 || rec.marketTypes[type].status == value) return kDone;
-    if (!Done(db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kFailed;
+    if (!LocalDBSecurityUpdatesDone(db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kFailed;
     rec.marketTypes[type].status = value;
-    return Done(db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kNotWritten;
+    return LocalDBSecurityUpdatesDone(db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kNotWritten;
 }
 
 } // namespace
@@ -277,14 +277,14 @@ int16_t CLocalDB::UpdateSecurityInfo(int32_t token, int kind, int16_t value) {
     constexpr int16_t kNotWritten = 1;
     const DbTaskBlock& b = *Block(-1);
     ContractRecord rec;
-    if (FindByToken(m_db, b, token, rec) != Lookup::Found) return kNotWritten;
+    if (LocalDBSecurityUpdatesFindByToken(m_db, b, token, rec) != Lookup::Found) return kNotWritten;
     return SetStatusWord(m_db, b, rec, kind, value);
 }
 
 int16_t CLocalDB::UpdatePictureStatusInTxn(int32_t token, int kind, int16_t value) {
     const DbTaskBlock& b = Task(-1);
     ContractRecord rec;
-    switch (FindByToken(m_db, b, token, rec)) {
+    switch (LocalDBSecurityUpdatesFindByToken(m_db, b, token, rec)) {
     case Lookup::Found:
         return SetStatusWord(m_db, b, rec, kind, value) == kDone ? kDone : kLockRefused;
     case Lookup::Missing:
@@ -304,8 +304,8 @@ int16_t CLocalDB::PurgeShortDescriptors(int16_t slot) {
     if (!idv) return kNone;
     OperationTransaction txn(m_db, idv->task);
     if (!txn.Begun()) return kNothingDeleted;
-    if (!Done(m_db.RecLock(IdvRec::SHORT_DESC, idv->dbn, "w", idv->task)) ||
-        !Done(m_db.RecLock(ComRec::SECURITY, common.dbn, "r", common.task))) {
+    if (!LocalDBSecurityUpdatesDone(m_db.RecLock(IdvRec::SHORT_DESC, idv->dbn, "w", idv->task)) ||
+        !LocalDBSecurityUpdatesDone(m_db.RecLock(ComRec::SECURITY, common.dbn, "r", common.task))) {
         txn.Abort();
         return kNothingDeleted;
     }
@@ -315,14 +315,14 @@ int16_t CLocalDB::PurgeShortDescriptors(int16_t slot) {
         ShortDescRecord rec;
         int32_t r = m_db.RecFirst(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task);
         if (LookupOf(r) == Lookup::Missing) return kNone;
-        for (; Done(r); r = m_db.RecNext(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task)) {
+        for (; LocalDBSecurityUpdatesDone(r); r = m_db.RecNext(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task)) {
             const int32_t token = rec.token;
             switch (
                 LookupOf(m_db.KeyFind(common.dbn, ComKey::SECURITY_TOKEN, &token, common.task))) {
             case Lookup::Found:
                 break;
             case Lookup::Missing:
-                if (!Done(m_db.Delete(idv->dbn, idv->task))) return kNothingDeleted;
+                if (!LocalDBSecurityUpdatesDone(m_db.Delete(idv->dbn, idv->task))) return kNothingDeleted;
                 break;
             case Lookup::Failed:
                 return kNothingDeleted;

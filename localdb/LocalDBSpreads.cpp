@@ -26,20 +26,20 @@ using DbResult::kDone;
 using DbResult::kFailed;
 using DbResult::kLockRefused;
 
-constexpr int16_t kNotFound = -1;
-constexpr int16_t kLineFailed = -1;
+constexpr int16_t kLocalDBSpreadsNotFound = -1;
+constexpr int16_t kLocalDBSpreadsLineFailed = -1;
 constexpr int32_t kFromHost = 1000; // origin mark of a spread the host added
 constexpr int32_t kAnyExpiry = -1;
-constexpr char kDeleteLine = 'Y';
+constexpr char kLocalDBSpreadsDeleteLine = 'Y';
 constexpr char kAllInstruments[] = "ALL";
-constexpr char kCaption[] = "Zova-CDS";
+constexpr char kLocalDBSpreadsCaption[] = "Zova-CDS";
 
-bool Done(int32_t status) {
+bool LocalDBSpreadsDone(int32_t status) {
     return !DbFailed(status);
 }
 
-void ErrorBox(const char* text) {
-    win::MessageBox(0, QString::fromLatin1(text), QString::fromLatin1(kCaption),
+void LocalDBSpreadsErrorBox(const char* text) {
+    win::MessageBox(0, QString::fromLatin1(text), QString::fromLatin1(kLocalDBSpreadsCaption),
                     win::MB_OK | win::MB_ICONERROR);
 }
 
@@ -71,8 +71,8 @@ int16_t ListSearch(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t type, int3
     return ReadOperation(db, b, type, [&]() -> int16_t {
         Record rec;
         int32_t r = db.ReadGE(b.dbn, key, &criteria, &rec, b.task);
-        if (!Done(r)) return kFailed;
-        for (; Done(r); r = db.KeyNextRead(b.dbn, key, &rec, b.task)) {
+        if (!LocalDBSpreadsDone(r)) return kFailed;
+        for (; LocalDBSpreadsDone(r); r = db.KeyNextRead(b.dbn, key, &rec, b.task)) {
             const Verdict verdict = judge(rec, criteria);
             if (verdict == Verdict::Stop) break;
             if (verdict == Verdict::Take) list.push_back(copy(rec));
@@ -142,7 +142,7 @@ template <class Record, class Value>
 int16_t ReadExact(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t type, int32_t key,
                   const Value& value, Record* out) {
     return ReadOperation(db, b, type, [&]() -> int16_t {
-        return Done(db.KeyFindRead(b.dbn, key, &value, out, b.task)) ? kDone : kNotFound;
+        return LocalDBSpreadsDone(db.KeyFindRead(b.dbn, key, &value, out, b.task)) ? kDone : kLocalDBSpreadsNotFound;
     });
 }
 
@@ -151,11 +151,11 @@ int16_t ReadExact(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t type, int32
 template <class Record>
 int16_t AddLineRecord(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t type, const Record& rec) {
     const int16_t result = WriteOperation(db, b, type, "w", kLockRefused, [&]() -> int16_t {
-        return Done(db.FillNew(type, b.dbn, &rec, b.task)) ? kDone : kFailed;
+        return LocalDBSpreadsDone(db.FillNew(type, b.dbn, &rec, b.task)) ? kDone : kFailed;
     });
     if (result != kFailed) return result;
-    ErrorBox("Error in Adding Record in  Database");
-    return kLineFailed;
+    LocalDBSpreadsErrorBox("Error in Adding Record in  Database");
+    return kLocalDBSpreadsLineFailed;
 }
 
 } // namespace
@@ -228,7 +228,7 @@ void CLocalDB::LoadDBObjectCrossCurrContract(CrossCurrContractRecord* out,
 }
 
 int16_t CLocalDB::RewriteSpdContractInfo(const SpreadContractLine* line) {
-    if (line->deleteFlag == kDeleteLine) return kDone;
+    if (line->deleteFlag == kLocalDBSpreadsDeleteLine) return kDone;
     SpdContractRecord rec;
     LoadDBObjectSpdContract(&rec, line);
     return AddLineRecord(m_db, *Block(-1), ComRec::SPD_CONTRACT, rec);
@@ -241,7 +241,7 @@ int16_t CLocalDB::RewriteCrossCurrContractInfo(const CombContractLine* line) {
 }
 
 int16_t CLocalDB::UpdateSpdContractData(const SpreadContractLine* line, int mode) {
-    const bool deleteLine = line->deleteFlag == kDeleteLine;
+    const bool deleteLine = line->deleteFlag == kLocalDBSpreadsDeleteLine;
     if (mode == SpdLineMode::kAdd || mode == SpdLineMode::kAddAgain)
         return deleteLine ? kDone : RewriteSpdContractInfo(line);
     if (mode != SpdLineMode::kDelete || !deleteLine) return kDone;
@@ -249,13 +249,13 @@ int16_t CLocalDB::UpdateSpdContractData(const SpreadContractLine* line, int mode
     const LegTokens tokens{FieldNumber(line->leg1Token), FieldNumber(line->leg2Token)};
     const int16_t result =
         WriteOperation(m_db, b, ComRec::SPD_CONTRACT, "w", kLockRefused, [&]() -> int16_t {
-            if (!Done(m_db.KeyFind(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &tokens, b.task)))
-                return kNotFound;
-            return Done(m_db.Delete(b.dbn, b.task)) ? kDone : kFailed;
+            if (!LocalDBSpreadsDone(m_db.KeyFind(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &tokens, b.task)))
+                return kLocalDBSpreadsNotFound;
+            return LocalDBSpreadsDone(m_db.Delete(b.dbn, b.task)) ? kDone : kFailed;
         });
     if (result != kFailed) return result;
-    ErrorBox("Error in Deleting record and updating database");
-    return kLineFailed;
+    LocalDBSpreadsErrorBox("Error in Deleting record and updating database");
+    return kLocalDBSpreadsLineFailed;
 }
 
 // --- single reads ---
@@ -292,13 +292,13 @@ int16_t CLocalDB::FillSpdContractLegValues(SpdContractRecord* spread) {
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord leg;
         int32_t token = spread->leg1Token;
-        if (!Done(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &leg, b.task)))
+        if (!LocalDBSpreadsDone(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &leg, b.task)))
             return kLegMissing;
         spread->leg1RegularLot = leg.regularLot;
         spread->leg1ContractValue = leg.contractValue;
         spread->leg1TickSize = leg.tickSize;
         token = spread->leg2Token;
-        if (!Done(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &leg, b.task)))
+        if (!LocalDBSpreadsDone(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &leg, b.task)))
             return kLegMissing;
         spread->leg2RegularLot = leg.regularLot;
         spread->leg2ContractValue = leg.contractValue;
@@ -319,7 +319,7 @@ int16_t CLocalDB::UpdateSpdContractFromHost(SpdContractRecord spread, int delete
                 m_db.KeyFindRead(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &tokens, &stored, b.task));
             if (found == Lookup::Failed) return kFailed;
             if (found == Lookup::Found) {
-                if (deleting) return Done(m_db.Delete(b.dbn, b.task)) ? kDone : kFailed;
+                if (deleting) return LocalDBSpreadsDone(m_db.Delete(b.dbn, b.task)) ? kDone : kFailed;
                 // The stored spread keeps where it came from, its legs' values and its name.
                 spread.originMark = stored.originMark;
                 spread.leg1RegularLot = stored.leg1RegularLot;
@@ -330,7 +330,7 @@ int16_t CLocalDB::UpdateSpdContractFromHost(SpdContractRecord spread, int delete
                 spread.leg2TickSize = stored.leg2TickSize;
                 std::memcpy(spread.expiryPairName, stored.expiryPairName,
                             sizeof spread.expiryPairName);
-                return Done(m_db.RecWrite(b.dbn, &spread, b.task)) ? kDone : kFailed;
+                return LocalDBSpreadsDone(m_db.RecWrite(b.dbn, &spread, b.task)) ? kDone : kFailed;
             }
             if (deleting) return kFailed;
             spread.originMark = kFromHost;
@@ -342,7 +342,7 @@ int16_t CLocalDB::UpdateSpdContractFromHost(SpdContractRecord spread, int delete
             }
             SetFieldText(spread.expiryPairName,
                          ExpiryPairName(spread.leg1Expiry, spread.leg2Expiry));
-            return Done(m_db.FillNew(ComRec::SPD_CONTRACT, b.dbn, &spread, b.task)) ? kDone
+            return LocalDBSpreadsDone(m_db.FillNew(ComRec::SPD_CONTRACT, b.dbn, &spread, b.task)) ? kDone
                                                                                     : kFailed;
         });
     if (legMissing)
@@ -357,17 +357,17 @@ int16_t CLocalDB::UpdateSpdContractLegValues(const ContractRecord& contract, int
     const DbTaskBlock& b = *Block(-1);
     // Each spread with the contract as a leg is deleted with it, or takes its values.
     const auto follow = [&](SpdContractRecord& rec, bool leg1) {
-        if (operation == kContractDeleted) return Done(m_db.Delete(b.dbn, b.task));
+        if (operation == kContractDeleted) return LocalDBSpreadsDone(m_db.Delete(b.dbn, b.task));
         rec.eligibility = contract.marketTypes[0].eligibility;
         (leg1 ? rec.leg1RegularLot : rec.leg2RegularLot) = contract.regularLot;
         (leg1 ? rec.leg1ContractValue : rec.leg2ContractValue) = contract.contractValue;
         (leg1 ? rec.leg1TickSize : rec.leg2TickSize) = contract.tickSize;
-        return Done(m_db.RecWrite(b.dbn, &rec, b.task));
+        return LocalDBSpreadsDone(m_db.RecWrite(b.dbn, &rec, b.task));
     };
     // The spreads of one leg from the entry `r` read on the key: false when the engine failed
     // on the way (a step that failed is no end of the spreads).
     const auto followLeg = [&](int32_t key, bool leg1, SpdContractRecord& rec, int32_t r) {
-        for (; Done(r) && (leg1 ? rec.leg1Token : rec.leg2Token) == token;
+        for (; LocalDBSpreadsDone(r) && (leg1 ? rec.leg1Token : rec.leg2Token) == token;
              r = m_db.KeyNextRead(b.dbn, key, &rec, b.task))
             if (!follow(rec, leg1)) return false;
         return LookupOf(r) != Lookup::Failed;

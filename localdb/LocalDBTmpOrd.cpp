@@ -16,7 +16,7 @@ using DbResult::kLockRefused;
 
 constexpr int16_t kRefused = 1; // the engine refused the write
 constexpr int32_t kNoValue = -1;
-enum Value { kValue1, kValue2, kValue3, kValue4, kValue5, kValue6, kValue7 };
+enum LocalDBTmpOrdValue { kValue1, kValue2, kValue3, kValue4, kValue5, kValue6, kValue7 };
 
 // Adds `added` or rewrites the token's record with `change` applied to it; 0 written, 1 not.
 template <class Change>

@@ -19,7 +19,7 @@ constexpr int16_t kLoggedOn = 1;
 constexpr char kReloaded = 'Y';
 constexpr char kBatchEndTimeValue[] = "Batch1EndTime";
 
-bool Done(int32_t status) {
+bool LocalDBUserStatusDone(int32_t status) {
     return !DbFailed(status);
 }
 
@@ -31,7 +31,7 @@ template <class Use> int16_t ReadStatus(CRDMAppDatabase& db, const DbTaskBlock* 
     if (!b) return kFailed;
     const int16_t result = ReadOperation(db, *b, IdvRec::USER_STATUS, [&]() -> int16_t {
         UserStatusRecord rec;
-        if (!Done(db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task))) return kFailed;
+        if (!LocalDBUserStatusDone(db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task))) return kFailed;
         use(rec);
         return kDone;
     });
@@ -49,13 +49,13 @@ int16_t WriteStatus(CRDMAppDatabase& db, const DbTaskBlock* b, bool add, Change 
         const Lookup found = LookupOf(db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task));
         if (found == Lookup::Found) {
             change(rec);
-            return Done(db.RecWrite(b->dbn, &rec, b->task)) ? kDone : kFailed;
+            return LocalDBUserStatusDone(db.RecWrite(b->dbn, &rec, b->task)) ? kDone : kFailed;
         }
         // A record that could not be read is no missing one: a second would never be read.
         if (!add || found == Lookup::Failed) return kFailed;
         rec = UserStatusRecord{};
         change(rec);
-        return Done(db.FillNew(IdvRec::USER_STATUS, b->dbn, &rec, b->task)) ? kAdded : kFailed;
+        return LocalDBUserStatusDone(db.FillNew(IdvRec::USER_STATUS, b->dbn, &rec, b->task)) ? kAdded : kFailed;
     });
 }
 
@@ -119,7 +119,7 @@ int16_t CLocalDB::CheckUserStatusAtLogon(int16_t slot) {
     {
         OperationTransaction txn(m_db, b->task);
         bool written = false;
-        if (txn.Begun() && Done(m_db.LockAllIndividual(b->task))) {
+        if (txn.Begun() && LocalDBUserStatusDone(m_db.LockAllIndividual(b->task))) {
             // A status record that could not be read, or daily data that could not all be
             // emptied, leaves everything as it was.
             UserStatusRecord rec;
@@ -128,10 +128,10 @@ int16_t CLocalDB::CheckUserStatusAtLogon(int16_t slot) {
             if (stored == Lookup::Missing) {
                 UserStatusRecord fresh{};
                 fresh.loggedOnFlag = kLoggedOn;
-                written = Done(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
+                written = LocalDBUserStatusDone(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
             } else if (stored == Lookup::Found && rec.loggedOnFlag != kLoggedOn) {
                 rec.loggedOnFlag = kLoggedOn;
-                written = Done(m_db.RecWrite(b->dbn, &rec, b->task));
+                written = LocalDBUserStatusDone(m_db.RecWrite(b->dbn, &rec, b->task));
             } else if (stored == Lookup::Found) {
                 // The previous logon did not end through the logon window: its daily data is
                 // emptied, the status record with it, and a fresh record keeps the password.
@@ -140,7 +140,7 @@ int16_t CLocalDB::CheckUserStatusAtLogon(int16_t slot) {
                 fresh.password = rec.password;
                 fresh.loggedOnFlag = kLoggedOn;
                 written = InitFiles(*b, DbFiles::kAtLogon) &&
-                          Done(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
+                          LocalDBUserStatusDone(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
             }
         }
         written ? void(txn.End()) : txn.Abort();
@@ -163,13 +163,13 @@ int16_t CLocalDB::Batch1EndTime(int32_t stored, int32_t current, int16_t slot) {
     if (DbTaskBlock* b = Block(slot)) {
         OperationTransaction txn(m_db, b->task);
         bool written = false;
-        if (txn.Begun() && Done(m_db.LockAllIndividual(b->task))) {
+        if (txn.Begun() && LocalDBUserStatusDone(m_db.LockAllIndividual(b->task))) {
             UserStatusRecord fresh{};
             fresh.reloadFlag = kReloaded;
             fresh.batchEndTime = current;
             fresh.loggedOnFlag = kLoggedOn;
             written = InitFiles(*b, DbFiles::kAtLogon) &&
-                      Done(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
+                      LocalDBUserStatusDone(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
         }
         written ? void(txn.End()) : txn.Abort();
     }

@@ -15,7 +15,7 @@ using DbResult::kLockRefused;
 constexpr int16_t kSettingsSlot = 1;
 constexpr int16_t kKept = 1; // InitAssetVolIntRateDB: the record exists and keeps its values
 
-AssetVolIrateKey Key(int settingType, int32_t token) {
+AssetVolIrateKey LocalDBVolIrateKey(int settingType, int32_t token) {
     AssetVolIrateKey key{};
     key.settingType = char(settingType);
     key.assetToken = token;
@@ -40,7 +40,7 @@ char InitialSource(char settingType) {
 int16_t CLocalDB::GetAssetVolIntRateFromDB(int settingType, int32_t token,
                                            AssetVolIrateRecord* out) {
     const DbTaskBlock& b = Task(kSettingsSlot);
-    const AssetVolIrateKey key = Key(settingType, token);
+    const AssetVolIrateKey key = LocalDBVolIrateKey(settingType, token);
     return ReadOperation(m_db, b, IdvRec::ASSET_VOL_IRATE, [&]() -> int16_t {
         return DbOk(m_db.KeyFindRead(b.dbn, IdvKey::ASSET_VOL_IRATE_TYPE_TOKEN, &key, out, b.task))
                    ? kDone
@@ -51,7 +51,7 @@ int16_t CLocalDB::GetAssetVolIntRateFromDB(int settingType, int32_t token,
 int16_t CLocalDB::InitAssetVolIntRateDB(int32_t volatility, int32_t foreignRate,
                                         int32_t domesticRate, int settingType, int32_t token) {
     const DbTaskBlock& b = Task(kSettingsSlot);
-    const AssetVolIrateKey key = Key(settingType, token);
+    const AssetVolIrateKey key = LocalDBVolIrateKey(settingType, token);
     return WriteOperation(m_db, b, IdvRec::ASSET_VOL_IRATE, "w", kLockRefused, [&]() -> int16_t {
         switch (LookupOf(m_db.KeyFind(b.dbn, IdvKey::ASSET_VOL_IRATE_TYPE_TOKEN, &key, b.task))) {
         case Lookup::Found:
@@ -76,7 +76,7 @@ int16_t CLocalDB::WriteUserAssetVolIntRateDB(int32_t volatility, int32_t foreign
                                              int32_t domesticRate, int settingType, int32_t token,
                                              int source) {
     const DbTaskBlock& b = Task(kSettingsSlot);
-    const AssetVolIrateKey key = Key(settingType, token);
+    const AssetVolIrateKey key = LocalDBVolIrateKey(settingType, token);
     return WriteOperation(m_db, b, IdvRec::ASSET_VOL_IRATE, "w", kFailed, [&]() -> int16_t {
         AssetVolIrateRecord rec;
         if (DbFailed(

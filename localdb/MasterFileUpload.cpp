@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kTag[] = "ZOVACD";
 constexpr char kStars[] = "*************************************************************\n";
-constexpr int32_t kLastAssetToken = 1000;
+constexpr int32_t kMasterFileUploadLastAssetToken = 1000;
 constexpr size_t kBatchLines = 1000;
 
 constexpr LineSlot kParticipantSlots[] = {{0, 12}, {13, 25}, {39, 0}, {40, 0}, {41, 14}};
@@ -337,7 +337,7 @@ bool CMasterFileUpload::UploadContractFile() {
                   QByteArray::number(token) + "\n");
             return Next::Stop;
         }
-        if (token <= kLastAssetToken) {
+        if (token <= kMasterFileUploadLastAssetToken) {
             // Only the government securities among the assets are stored, as assets and as
             // contracts of series "GS".
             if (ContractText(image, ContractColumn::kAssetKind) != "2") return Next::Line;

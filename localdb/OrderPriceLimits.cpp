@@ -42,18 +42,18 @@ struct LimitedContract {
 };
 
 // Texts of a fixed width, blank-padded or NUL-terminated, trailing blanks removed.
-template <std::size_t N> void SetTrimmed(char (&to)[N], QByteArrayView text) {
+template <std::size_t N> void OrderPriceLimitsSetTrimmed(char (&to)[N], QByteArrayView text) {
     SetFieldText(to,
                  TrimmedRight(text.first(qsizetype(strnlen(text.data(), size_t(text.size()))))));
 }
 
 LimitedContract FromContract(const ContractRecord& c) {
     LimitedContract l{};
-    SetTrimmed(l.key.instrumentName, FieldText(c.instrumentName));
-    SetTrimmed(l.key.symbol, FieldText(c.symbol));
+    OrderPriceLimitsSetTrimmed(l.key.instrumentName, FieldText(c.instrumentName));
+    OrderPriceLimitsSetTrimmed(l.key.symbol, FieldText(c.symbol));
     l.key.expiry = c.expiryDate;
     l.key.strikePrice = c.strikePrice;
-    SetTrimmed(l.key.optionType, FieldText(c.optionType));
+    OrderPriceLimitsSetTrimmed(l.key.optionType, FieldText(c.optionType));
     // The contract record keeps the base price at 272.
     l.range = {c.priceRangeLow, c.priceRangeHigh, c.faceValue, c.tickSize};
     return l;
@@ -65,11 +65,11 @@ std::optional<LimitedContract> FromMessage(QByteArrayView m) {
     if (m.size() < at::kSize) return std::nullopt;
     auto number = [&](int offset) { return ReadAt<int32_t>(m.data(), offset); };
     LimitedContract l{};
-    SetTrimmed(l.key.instrumentName, m.sliced(at::kInstrumentName, kNameLength));
-    SetTrimmed(l.key.symbol, m.sliced(at::kSymbol, 10));
+    OrderPriceLimitsSetTrimmed(l.key.instrumentName, m.sliced(at::kInstrumentName, kNameLength));
+    OrderPriceLimitsSetTrimmed(l.key.symbol, m.sliced(at::kSymbol, 10));
     l.key.expiry = number(at::kExpiry);
     l.key.strikePrice = number(at::kStrikePrice);
-    SetTrimmed(l.key.optionType, m.sliced(at::kOptionType, 2));
+    OrderPriceLimitsSetTrimmed(l.key.optionType, m.sliced(at::kOptionType, 2));
     l.range = {number(at::kPriceRangeLow), number(at::kPriceRangeHigh), number(at::kBasePrice),
                number(at::kTickSize)};
     return l;

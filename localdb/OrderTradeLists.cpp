@@ -44,7 +44,7 @@ constexpr int kSpreadOrderNumbers = -1;
 // The trade activity after a cancellation in the offline print's choice.
 constexpr int16_t kFurtherTradeActivity = 14;
 
-constexpr int16_t kBuy = 1;
+constexpr int16_t kOrderTradeListsBuy = 1;
 constexpr int16_t kSell = 2;
 
 // A read under lock "r" of the calling thread's block of a slot; `refused` (and nothing read)
@@ -167,7 +167,7 @@ int16_t TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeT
                                        if (!OfIndexG(rec, *key)) return false;
                                        *buffer = rec;
                                        if (query.OnTotalsRecord(book, *key, rec) &&
-                                           (rec.iBuySell == kBuy || rec.iBuySell == kSell))
+                                           (rec.iBuySell == kOrderTradeListsBuy || rec.iBuySell == kSell))
                                            AddToTotals(query.Totals(rec.iBuySell), rec);
                                        return true;
                                    });

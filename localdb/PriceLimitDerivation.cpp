@@ -20,7 +20,7 @@ int32_t HeldMaximum(int32_t stored, const ContractRange& range) {
 }
 
 // A price computed in double precision, truncated toward zero and held to the int64 range.
-int64_t Truncated(double price) {
+int64_t PriceLimitDerivationTruncated(double price) {
     constexpr double kLimit = 9.0e18;
     return static_cast<int64_t>(std::trunc(std::fmax(-kLimit, std::fmin(kLimit, price))));
 }
@@ -35,12 +35,12 @@ Pairs Start(const OrderEntryLimit* stored, const ContractRange& range) {
 
 int64_t PercentBelow(int32_t basePrice, int32_t percent) {
     const double p = basePrice;
-    return Truncated(p - p * (percent * 1e-7) * 0.01);
+    return PriceLimitDerivationTruncated(p - p * (percent * 1e-7) * 0.01);
 }
 
 int64_t PercentAbove(int32_t basePrice, int32_t percent) {
     const double p = basePrice;
-    return Truncated(p + p * (percent * 1e-7) * 0.01);
+    return PriceLimitDerivationTruncated(p + p * (percent * 1e-7) * 0.01);
 }
 
 bool IsUsablePercent(int32_t percent) {

@@ -18,7 +18,7 @@ int32_t Plain(int status) {
 }
 
 // Keeps the high 16 bits of the status above the failure bit.
-int32_t Positioned(int status) {
+int32_t RDMAppDatabasePositioned(int status) {
     return status == zdb::kOkay
                ? 0
                : static_cast<int32_t>((static_cast<uint32_t>(status) & 0xFFFF0000u) | 1u);
@@ -31,7 +31,7 @@ int32_t ReadNeighbour(int (*step)(int, zdb::TaskHandle, int), bool alwaysStep, i
     int status = zdb::KeyFind(key, value, task, dbn);
     if (alwaysStep || status == zdb::kNotFound) status = step(key, task, dbn);
     if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn);
-    return Positioned(status);
+    return RDMAppDatabasePositioned(status);
 }
 
 } // namespace
@@ -63,7 +63,7 @@ int32_t CRDMAppDatabase::InitFile(int32_t file, int16_t dbn, uint32_t task) {
 int32_t CRDMAppDatabase::RecLock(int32_t type, int16_t dbn, const char* mode, uint32_t task) {
     // The engine waits (asleep) for a lock that another task holds; it answers "unavailable"
     // only for a wait that could never end, which a retry would not end either.
-    return Positioned(zdb::RecLock(type, mode, task, dbn));
+    return RDMAppDatabasePositioned(zdb::RecLock(type, mode, task, dbn));
 }
 
 int32_t CRDMAppDatabase::RecFree(int32_t type, int16_t dbn, uint32_t task) {
@@ -78,7 +78,7 @@ int32_t CRDMAppDatabase::KeyFindRead(int16_t dbn, int32_t key, const void* value
                                      uint32_t task) {
     int status = zdb::KeyFind(key, value, task, dbn);
     if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn);
-    return Positioned(status);
+    return RDMAppDatabasePositioned(status);
 }
 
 int32_t CRDMAppDatabase::ReadGT(int16_t dbn, int32_t key, const void* value, void* record,
@@ -102,31 +102,31 @@ int32_t CRDMAppDatabase::ReadLE(int16_t dbn, int32_t key, const void* value, voi
 }
 
 int32_t CRDMAppDatabase::KeyFind(int16_t dbn, int32_t key, const void* value, uint32_t task) {
-    return Positioned(zdb::KeyFind(key, value, task, dbn));
+    return RDMAppDatabasePositioned(zdb::KeyFind(key, value, task, dbn));
 }
 
 int32_t CRDMAppDatabase::KeyFirst(int16_t dbn, int32_t key, uint32_t task) {
-    return Positioned(zdb::KeyFirst(key, task, dbn));
+    return RDMAppDatabasePositioned(zdb::KeyFirst(key, task, dbn));
 }
 
 int32_t CRDMAppDatabase::KeyLast(int16_t dbn, int32_t key, uint32_t task) {
-    return Positioned(zdb::KeyLast(key, task, dbn));
+    return RDMAppDatabasePositioned(zdb::KeyLast(key, task, dbn));
 }
 
 int32_t CRDMAppDatabase::KeyNext(int16_t dbn, int32_t key, uint32_t task) {
-    return Positioned(zdb::KeyNext(key, task, dbn));
+    return RDMAppDatabasePositioned(zdb::KeyNext(key, task, dbn));
 }
 
 int32_t CRDMAppDatabase::KeyNextRead(int16_t dbn, int32_t key, void* record, uint32_t task) {
     int status = zdb::KeyNext(key, task, dbn);
     if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn);
-    return Positioned(status);
+    return RDMAppDatabasePositioned(status);
 }
 
 int32_t CRDMAppDatabase::KeyPrevRead(int16_t dbn, int32_t key, void* record, uint32_t task) {
     int status = zdb::KeyPrev(key, task, dbn);
     if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn);
-    return Positioned(status);
+    return RDMAppDatabasePositioned(status);
 }
 
 int32_t CRDMAppDatabase::RecRead(int32_t type, int16_t dbn, void* record, uint32_t task) {
@@ -136,13 +136,13 @@ int32_t CRDMAppDatabase::RecRead(int32_t type, int16_t dbn, void* record, uint32
 int32_t CRDMAppDatabase::RecFirst(int32_t type, int16_t dbn, void* record, uint32_t task) {
     int status = zdb::RecFirst(type, task, dbn);
     if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn, type);
-    return Positioned(status);
+    return RDMAppDatabasePositioned(status);
 }
 
 int32_t CRDMAppDatabase::RecNext(int32_t type, int16_t dbn, void* record, uint32_t task) {
     int status = zdb::RecNext(type, task, dbn);
     if (status == zdb::kOkay) status = zdb::RecRead(record, task, dbn, type);
-    return Positioned(status);
+    return RDMAppDatabasePositioned(status);
 }
 
 int32_t CRDMAppDatabase::FillNew(int32_t type, int16_t dbn, const void* record, uint32_t task) {

@@ -15,7 +15,7 @@ using DbResult::kFailed;
 using DbResult::kLockRefused;
 using IdvRec::SPD_ORDER;
 
-constexpr int16_t kWriteFailed = -4;
+constexpr int16_t kSpreadOrderRecordsWriteFailed = -4;
 constexpr int16_t kSpreadLegs = 1; // the lists show spread orders only
 
 bool IsOpen(const SpdOrderRecord& r) {
@@ -76,46 +76,46 @@ int16_t CLocalDB::GetOrderInfo_SPD(SpdOrderIndexB key, SpdOrderRecord* out, int1
 
 int16_t CLocalDB::AddSpdOrdTrdLDB(const SpdOrderRecord* record, int16_t slot, int flag) {
     const DbTaskBlock* b = Block(slot);
-    if (!b) return kWriteFailed;
+    if (!b) return kSpreadOrderRecordsWriteFailed;
     if (flag && DbFailed(m_db.RecLock(SPD_ORDER, b->dbn, "w", b->task))) return kLockRefused;
     const int16_t added =
-        DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kWriteFailed;
+        DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kSpreadOrderRecordsWriteFailed;
     if (flag) m_db.RecFree(SPD_ORDER, b->dbn, b->task);
     return added;
 }
 
 int16_t CLocalDB::AddSpdOrderRecord(const SpdOrderRecord* record, int16_t slot) {
     const DbTaskBlock* b = Block(slot);
-    if (!b) return kWriteFailed;
+    if (!b) return kSpreadOrderRecordsWriteFailed;
     return WriteOperation(
         m_db, *b, SPD_ORDER, "w", kLockRefused,
         [&]() -> int16_t {
-            return DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kWriteFailed;
+            return DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kSpreadOrderRecordsWriteFailed;
         },
-        kWriteFailed);
+        kSpreadOrderRecordsWriteFailed);
 }
 
 int16_t CLocalDB::RewriteSpdOrderRecord(const SpdOrderIndexB* key, const SpdOrderRecord* record,
                                         int16_t slot) {
     const DbTaskBlock* b = Block(slot);
-    if (!b) return kWriteFailed;
+    if (!b) return kSpreadOrderRecordsWriteFailed;
     return WriteOperation(
         m_db, *b, SPD_ORDER, "w", kLockRefused,
         [&]() -> int16_t {
             SpdOrderRecord stored;
             if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::SPD_ORDER_INDEXB, key, &stored, b->task)))
-                return kWriteFailed;
-            return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
+                return kSpreadOrderRecordsWriteFailed;
+            return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kSpreadOrderRecordsWriteFailed;
         },
-        kWriteFailed);
+        kSpreadOrderRecordsWriteFailed);
 }
 
 int16_t CLocalDB::RewriteSpdOrdTrdLDB(const SpdOrderIndexB* key, const SpdOrderRecord* record,
                                       int16_t slot, int flag) {
     if (flag) return RewriteSpdOrderRecord(key, record, slot);
     const DbTaskBlock* b = Block(slot);
-    if (!b) return kWriteFailed;
-    return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kWriteFailed;
+    if (!b) return kSpreadOrderRecordsWriteFailed;
+    return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kSpreadOrderRecordsWriteFailed;
 }
 
 // --- lists ---

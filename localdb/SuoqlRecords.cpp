@@ -46,7 +46,7 @@ int32_t Moved(int32_t used, int32_t delta) {
 
 // Deletes, rewrites or adds the record of a symbol: a found record is deleted when `remove`,
 // else rewritten; a missing one is added unless `remove`. False when the engine failed.
-bool Apply(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlSymbol& symbol,
+bool SuoqlRecordsApply(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlSymbol& symbol,
            const SuoqlLimitRecord& record, bool remove) {
     const Lookup found = LookupOf(db.KeyFind(b.dbn, SUOQL_LIMIT_SYMBOL, &symbol, b.task));
     if (found == Lookup::Failed) return false;
@@ -55,9 +55,9 @@ bool Apply(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlSymbol& symbol,
     return remove || DbOk(db.FillNew(SUOQL_LIMIT, b.dbn, &record, b.task));
 }
 
-// Sets the time record to the message's two values: 0 when it existed, kAdded when it was
+// Sets the time record to the message's two values: 0 when it existed, kSuoqlRecordsAdded when it was
 // added, -3 when its lock is refused, -2 when the engine failed.
-constexpr int16_t kAdded = 1;
+constexpr int16_t kSuoqlRecordsAdded = 1;
 int16_t StoreTimes(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlTimeRecord& times) {
     return WriteOperation(db, b, SUOQL_TIME, "w", kLockRefused, [&]() -> int16_t {
         SuoqlTimeRecord stored;
@@ -65,7 +65,7 @@ int16_t StoreTimes(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlTimeRec
         if (found == Lookup::Failed) return kFailed;
         if (found == Lookup::Found)
             return DbOk(db.RecWrite(b.dbn, &times, b.task)) ? kDone : kFailed;
-        return DbOk(db.FillNew(SUOQL_TIME, b.dbn, &times, b.task)) ? kAdded : kFailed;
+        return DbOk(db.FillNew(SUOQL_TIME, b.dbn, &times, b.task)) ? kSuoqlRecordsAdded : kFailed;
     });
 }
 
@@ -77,17 +77,17 @@ SuoqlTimeRecord TimesAt(QByteArrayView message, int offset) {
 
 // The limits of a message, changed by `apply` under lock w on SUOQL_LIMIT, and its time stamps
 // in one change: times stored without their limits would keep the limits from ever being asked
-// for again. The time record's answer (0 it existed, kAdded added); -2 when anything failed or
+// for again. The time record's answer (0 it existed, kSuoqlRecordsAdded added); -2 when anything failed or
 // a lock was refused, and then nothing is written.
-template <class Apply>
+template <class SuoqlRecordsApply>
 int16_t StoreWithTimes(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlTimeRecord& times,
-                       Apply apply) {
+                       SuoqlRecordsApply apply) {
     OperationTransaction txn(db, b.task);
     if (!txn.Begun()) return kFailed;
     const int16_t stored = WriteOperation(db, b, SUOQL_LIMIT, "w", kLockRefused, apply) == kDone
                                ? StoreTimes(db, b, times)
                                : kFailed;
-    if (stored != kDone && stored != kAdded) {
+    if (stored != kDone && stored != kSuoqlRecordsAdded) {
         txn.Abort();
         return kFailed;
     }
@@ -186,7 +186,7 @@ int16_t CLocalDB::UpdateSUOQLFromDownload(QByteArrayView message, int16_t slot) 
             rec.secondUsedQuantity = entry.secondUsedQuantity;
             SuoqlSymbol symbol{};
             SetFieldText(symbol.text, FieldText(rec.symbol));
-            if (!Apply(m_db, *b, symbol, rec, entry.deleteFlag == kDeleteFlag)) return kFailed;
+            if (!SuoqlRecordsApply(m_db, *b, symbol, rec, entry.deleteFlag == kDeleteFlag)) return kFailed;
         }
         return kDone;
     };
@@ -204,7 +204,7 @@ int16_t CLocalDB::UpdateSUOQLLDBOnResponse(SuoqlLimitRecord record, SuoqlSymbol 
     const bool remove = message[SuoqlMessage::kResponseDeleteFlag] == kDeleteFlag;
     // 0 when the time record existed, 1 when it was added; -2 when nothing could be written.
     return StoreWithTimes(m_db, *b, TimesAt(message, SuoqlMessage::kResponseTimes), [&] {
-        return Apply(m_db, *b, symbol, record, remove) ? kDone : kFailed;
+        return SuoqlRecordsApply(m_db, *b, symbol, record, remove) ? kDone : kFailed;
     });
 }
 
