@@ -51,7 +51,7 @@ void Hand(win::HWND hwnd, uint16_t subCode, std::span<const uint8_t> m) {
 }
 
 // The contracts (token, market type) of the first one or two records of a converted 7208.
-struct Contract {
+struct BcastRelayWndContract {
     int32_t token;
     int16_t marketType;
 };
@@ -119,10 +119,10 @@ void CBcastRelayWnd::RelayOnlyMbp(std::span<const uint8_t> m, int market, uint16
     int16_t count = 0;
     std::memcpy(&count, copy.data() + kCountAt, sizeof count);
     const size_t size = cd ? MbpLayout::kOnlyMbpRecordCD : MbpLayout::kOnlyMbpRecordCM;
-    std::vector<Contract> contracts;
+    std::vector<BcastRelayWndContract> contracts;
     for (int i = 0; i < std::min<int>(count, 2); ++i) {
         const uint8_t* r = copy.data() + kRecordsAt + size_t(i) * size;
-        Contract c{};
+        BcastRelayWndContract c{};
         if (cd) {
             std::memcpy(&c.token, r, 4);
             std::memcpy(&c.marketType, r + 4, 2);
@@ -139,7 +139,7 @@ void CBcastRelayWnd::RelayOnlyMbp(std::span<const uint8_t> m, int market, uint16
         int32_t token = 0;
         int16_t type = 0;
         if (!site.IsVisible(hwnd) || !site.DepthContract(hwnd, token, type)) return false;
-        for (const Contract& c : contracts)
+        for (const BcastRelayWndContract& c : contracts)
             if (c.token == token && c.marketType == type) return true;
         return false;
     };

@@ -30,11 +30,11 @@
 namespace {
 
 constexpr int kHeader = 40;
-constexpr int kCountAt = 40;
-constexpr int kRecordsAt = 42;
+constexpr int kBcastSubscriptionDispatchCountAt = 40;
+constexpr int kBcastSubscriptionDispatchRecordsAt = 42;
 constexpr double kPriceUnit = 1e-7;
 constexpr double kRateUnit = 0.0001;
-constexpr int kMarketCD = 1;
+constexpr int kBcastSubscriptionDispatchMarketCD = 1;
 
 // 7208 record of the currency-derivatives market (offsets within the record).
 // A 7208 record: the currency-derivatives form (214 bytes, 32-bit token) with the depth the pair
@@ -203,7 +203,7 @@ win::LRESULT CBcastSubscriptionWnd::OnBroadcast(win::WPARAM wParam, win::LPARAM 
 void CBcastSubscriptionWnd::HandleBroadcast(std::span<uint8_t> message, int market) {
     m_nMarket = market;
     const int16_t code = ReadAt<int16_t>(message.data(), offsetof(MessageHeader, transCode));
-    const bool cd = market == kMarketCD;
+    const bool cd = market == kBcastSubscriptionDispatchMarketCD;
     switch (code) {
     case TransCode::MarketWatchQuoteReply:
         m_pEntries = std::make_shared<std::vector<SubscriptionEntry>>();
@@ -303,12 +303,12 @@ void CBcastSubscriptionWnd::OnMarketByOrder(std::span<uint8_t> m, bool cd) {
 void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
     const RoundRobinLayout& layout = cd ? kRoundRobinCD : kRoundRobinCM;
     uint8_t* d = m.data();
-    if (m.size() < size_t(kRecordsAt)) return;
-    Local16(d, kCountAt);
-    const int count = ReadAt<int16_t>(d, kCountAt);
-    if (count < 0 || kRecordsAt + qsizetype(count) * layout.record > qsizetype(m.size())) return;
+    if (m.size() < size_t(kBcastSubscriptionDispatchRecordsAt)) return;
+    Local16(d, kBcastSubscriptionDispatchCountAt);
+    const int count = ReadAt<int16_t>(d, kBcastSubscriptionDispatchCountAt);
+    if (count < 0 || kBcastSubscriptionDispatchRecordsAt + qsizetype(count) * layout.record > qsizetype(m.size())) return;
     for (int i = 0; i < count; ++i) {
-        uint8_t* r = d + kRecordsAt + i * layout.record;
+        uint8_t* r = d + kBcastSubscriptionDispatchRecordsAt + i * layout.record;
         if (layout.wideToken)
             Local32(r, 0);
         else
@@ -338,12 +338,12 @@ void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
 
 void CBcastSubscriptionWnd::OnTicker(std::span<uint8_t> m) {
     uint8_t* d = m.data();
-    if (m.size() < size_t(kRecordsAt)) return;
-    Local16(d, kCountAt);
-    const int count = ReadAt<int16_t>(d, kCountAt);
-    if (count < 0 || kRecordsAt + qsizetype(count) * kTickerRecord > qsizetype(m.size())) return;
+    if (m.size() < size_t(kBcastSubscriptionDispatchRecordsAt)) return;
+    Local16(d, kBcastSubscriptionDispatchCountAt);
+    const int count = ReadAt<int16_t>(d, kBcastSubscriptionDispatchCountAt);
+    if (count < 0 || kBcastSubscriptionDispatchRecordsAt + qsizetype(count) * kTickerRecord > qsizetype(m.size())) return;
     for (int i = 0; i < count; ++i) {
-        uint8_t* r = d + kRecordsAt + i * kTickerRecord;
+        uint8_t* r = d + kBcastSubscriptionDispatchRecordsAt + i * kTickerRecord;
         Local32(r, 0);
         Local16(r, 4);
         for (int at = 6; at < kTickerRecord; at += 4)
@@ -356,9 +356,9 @@ void CBcastSubscriptionWnd::OnOnlyMbp(std::span<uint8_t> m, bool cd) {
     if (!(cd ? SwapOnlyMbpRecordsCD(m) : SwapOnlyMbpRecordsCM(m))) return;
     const OnlyMbpLayout& layout = cd ? kOnlyMbpCD : kOnlyMbpCM;
     const uint8_t* d = m.data();
-    const int count = ReadAt<int16_t>(d, kCountAt);
+    const int count = ReadAt<int16_t>(d, kBcastSubscriptionDispatchCountAt);
     for (int i = 0; i < count; ++i) {
-        const uint8_t* r = d + kRecordsAt + size_t(i) * layout.record;
+        const uint8_t* r = d + kBcastSubscriptionDispatchRecordsAt + size_t(i) * layout.record;
         const int32_t token = layout.wideToken ? ReadAt<int32_t>(r, 0) : ReadAt<int16_t>(r, 0);
         const int32_t last = ReadAt<int32_t>(r, layout.lastPrice);
         if (cd && token != 0 && token == m_nChainUnderlying)
@@ -721,7 +721,7 @@ void CBcastSubscriptionWnd::PostToOptionChain(uint32_t msg, win::WPARAM wParam, 
 }
 
 void CBcastSubscriptionWnd::DeliverToOptionChain(std::span<const uint8_t> m, int16_t code) {
-    const bool cd = m_nMarket == kMarketCD;
+    const bool cd = m_nMarket == kBcastSubscriptionDispatchMarketCD;
     if (!(code == TransCode::OnlyMbpBcast ||
           (cd && (code == TransCode::MarketWatchRoundRobin || code == TransCode::TickerTrade))))
         return;
@@ -733,9 +733,9 @@ void CBcastSubscriptionWnd::DeliverToOptionChain(std::span<const uint8_t> m, int
     };
     bool concerns = false;
     if (code == TransCode::TickerTrade) {
-        const int count = ReadAt<int16_t>(m.data(), kCountAt);
+        const int count = ReadAt<int16_t>(m.data(), kBcastSubscriptionDispatchCountAt);
         for (int i = 0; i < count && !concerns; ++i)
-            concerns = followed(ReadAt<int32_t>(m.data(), kRecordsAt + i * kTickerRecord));
+            concerns = followed(ReadAt<int32_t>(m.data(), kBcastSubscriptionDispatchRecordsAt + i * kTickerRecord));
     } else if (m_pEntries) {
         for (const SubscriptionEntry& element : *m_pEntries)
             concerns = concerns || followed(element.token);
