@@ -10,11 +10,11 @@
 
 namespace {
 
-bool IsDigit(QChar c) {
+bool GEditCharsIsDigit(QChar c) {
     return c >= QChar('0') && c <= QChar('9');
 }
 
-bool IsLetter(QChar c) {
+bool GEditCharsIsLetter(QChar c) {
     return (c >= QChar('a') && c <= QChar('z')) || (c >= QChar('A') && c <= QChar('Z'));
 }
 
@@ -39,7 +39,7 @@ bool IsTimeSoFar(const QString& t) {
     const QString hours = colon < 0 ? t : t.left(colon);
     const QString minutes = colon < 0 ? QString() : t.mid(colon + 1);
     const auto twoDigits = [](const QString& part) {
-        return part.size() <= 2 && std::all_of(part.begin(), part.end(), IsDigit);
+        return part.size() <= 2 && std::all_of(part.begin(), part.end(), GEditCharsIsDigit);
     };
     if (!twoDigits(hours) || !twoDigits(minutes)) return false;
     if (hours.size() == 2 && hours.toInt() > 23) return false;
@@ -76,13 +76,13 @@ CGEdit::CharStep CGEdit::DecimalChar(QChar c, int integerDigits, int decimals) {
         return CharStep::Drop;
     }
     if (c == QChar(8)) return CharStep::Insert;
-    if (!IsDigit(c) && c != QChar('.')) return CharStep::Drop;
+    if (!GEditCharsIsDigit(c) && c != QChar('.')) return CharStep::Drop;
 
     // The rules judge the text that stays once the character replaces the selection; a text
     // holding anything but digits and points counts as empty.
     QString rest = text();
     Selection sel = GetSel();
-    if (!std::all_of(rest.begin(), rest.end(), [](QChar d) { return IsDigit(d) || d == '.'; })) {
+    if (!std::all_of(rest.begin(), rest.end(), [](QChar d) { return GEditCharsIsDigit(d) || d == '.'; })) {
         rest.clear();
         sel = {};
     }
@@ -91,7 +91,7 @@ CGEdit::CharStep CGEdit::DecimalChar(QChar c, int integerDigits, int decimals) {
     if (rest.size() >= limit) return CharStep::Drop;
     const qsizetype point = rest.indexOf(QChar('.'));
     if (point < 0) {
-        if (IsDigit(c) && rest.size() >= integerDigits) return CharStep::Drop;
+        if (GEditCharsIsDigit(c) && rest.size() >= integerDigits) return CharStep::Drop;
         if (c == QChar('.') && rest.size() - caret > decimals) return CharStep::Drop;
     } else {
         if (c == QChar('.')) return CharStep::Drop;
@@ -110,21 +110,21 @@ CGEdit::CharStep CGEdit::AmountChar(QChar c) {
     if (c == QChar(8)) return CharStep::Insert;
     if (!IsControl(c) && !SignOnlyInFront(Typed(c))) return CharStep::Drop;
     if (IsSign(c) && sel.start == 0) return CharStep::Insert;
-    if (!IsDigit(c) && c != QChar('.') && !IsControl(c)) return CharStep::Drop;
+    if (!GEditCharsIsDigit(c) && c != QChar('.') && !IsControl(c)) return CharStep::Drop;
     const bool hasPoint = t.contains(QChar('.'));
     if (c == QChar('.')) {
         if (hasPoint && !WholeTextSelected()) return CharStep::Drop;
         SetLimitText(int(t.size()) + 8); // room for the point and seven decimals
         return CharStep::Insert;
     }
-    if (IsDigit(c) && !hasPoint && sel.start >= limit - (t.contains(QChar('-')) ? 2 : 3))
+    if (GEditCharsIsDigit(c) && !hasPoint && sel.start >= limit - (t.contains(QChar('-')) ? 2 : 3))
         return CharStep::Drop;
     return CharStep::Insert;
 }
 
 CGEdit::CharStep CGEdit::TimeChar(QChar c) {
     static const QString kPlaceholder = QStringLiteral("HH:MM");
-    if (!IsDigit(c) && !IsControl(c)) return CharStep::Drop;
+    if (!GEditCharsIsDigit(c) && !IsControl(c)) return CharStep::Drop;
     const Selection sel = GetSel();
     const QString t = text();
     if (c == QChar(8)) {
@@ -140,7 +140,7 @@ CGEdit::CharStep CGEdit::TimeChar(QChar c) {
         }
         return CharStep::Insert;
     }
-    if (!IsDigit(c)) return CharStep::Insert;
+    if (!GEditCharsIsDigit(c)) return CharStep::Insert;
     if (t != kPlaceholder && t.size() - (sel.end - sel.start) >= 5) return CharStep::Drop;
     switch (sel.start) {
     case 0:
@@ -173,11 +173,11 @@ bool CGEdit::TimeDeleteAllowed() const {
 CGEdit::CharStep CGEdit::SignedIntegerChar(QChar c) const {
     if (IsControl(c)) return CharStep::Insert;
     const bool sign = IsSign(c) && GetSel().start == 0;
-    return (IsDigit(c) || sign) && SignOnlyInFront(Typed(c)) ? CharStep::Insert : CharStep::Drop;
+    return (GEditCharsIsDigit(c) || sign) && SignOnlyInFront(Typed(c)) ? CharStep::Insert : CharStep::Drop;
 }
 
 CGEdit::CharStep CGEdit::DateChar(QChar c) const {
-    const bool digit = IsDigit(c), letter = IsLetter(c), control = IsControl(c);
+    const bool digit = GEditCharsIsDigit(c), letter = GEditCharsIsLetter(c), control = IsControl(c);
     const qsizetype n = text().size();
     const Selection sel = GetSel();
     const bool replacing = sel.end > sel.start;

@@ -17,7 +17,7 @@ using namespace win;
 namespace {
 
 constexpr char kCaption[] = "ZOVA-CDS";
-constexpr uint32_t kFitColumn = 2;
+constexpr uint32_t kGGridRangeFitColumn = 2;
 constexpr uint32_t kFitCharacters = 0x80000000;
 
 // The text padded to width by the cell's alignment: centred texts take half the spaces after
@@ -145,7 +145,7 @@ bool CGGrid::GetRangeText(QStringList& lines, int startRow, int startCol, int en
     std::vector<int> widths;
     for (int cp = startCol; cp <= endCol; ++cp) {
         const int column = cols[size_t(cp)];
-        int width = GetFitWidth(column, kFitColumn | kFitCharacters);
+        int width = GetFitWidth(column, kGGridRangeFitColumn | kFitCharacters);
         if (heading) width = std::max(width, int(GetColumnTitle(column).size()));
         widths.push_back(width);
     }

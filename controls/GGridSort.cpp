@@ -16,12 +16,12 @@ using namespace win;
 
 namespace {
 
-constexpr char kCaption[] = "ZOVA-CDS";
+constexpr char kGGridSortCaption[] = "ZOVA-CDS";
 constexpr char kSortQuestion[] = "Do you want to sort the Marketwatch on %1 column ?";
 // A run of fewer rows is left to the insertion sort that ends the fast algorithm.
 constexpr int kQuickSortCutoff = 4;
 // A date text is a two-digit day, three letters of the month and four digits of the year.
-constexpr int kDateLength = 9;
+constexpr int kGGridSortDateLength = 9;
 // Keys of the typing search further apart than this start a new search text.
 constexpr DWORD kTypingPauseMs = 999;
 
@@ -73,7 +73,7 @@ void CGGrid::SortByColumn(int column, uint32_t flags) {
     const auto confirmed = [this, column] {
         if (!m_sortConfirm) return true;
         const QString text = QString::fromLatin1(kSortQuestion).arg(GetColumnTitle(column));
-        return MessageBox(GetSafeHwnd(), text, QString::fromLatin1(kCaption),
+        return MessageBox(GetSafeHwnd(), text, QString::fromLatin1(kGGridSortCaption),
                           MB_ICONWARNING | MB_YESNO) == IDYES;
     };
     if ((flags & GridSort::AllBlocks) || ctrl) {
@@ -158,7 +158,7 @@ int CGGrid::CompareRows(int first, int second) const {
         GetItemInt(second, m_sortColumn, y);
         result = Sign(int64_t(x), int64_t(y));
     } else if (type == kDateType) {
-        if (a.size() >= kDateLength && b.size() >= kDateLength)
+        if (a.size() >= kGGridSortDateLength && b.size() >= kGGridSortDateLength)
             result = Sign(SortableDate(a), SortableDate(b));
     } else {
         result = Sign(a.toLatin1(), b.toLatin1());
