@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kCommonMarket = -1; // the market argument of the common database's task
-constexpr char kCaption[] = "ZOVA-CDS";
+constexpr char kAppDataThreadsCaption[] = "ZOVA-CDS";
 constexpr char kUserFolderError[] = "Error while making the Local Database User Specific directory";
 constexpr char kOpenCommonError[] = "Error while opening  common database for thread %d";
 constexpr char kOpenIndividualError[] = "Error while opening  individual database for thread %d";
@@ -40,12 +40,12 @@ int CallingSlot() {
     return gApp.GetThreadSlot(win::GetCurrentThreadId());
 }
 
-void ShowError(const char* text) {
-    win::MessageBox(0, QString::fromLatin1(text), QLatin1String(kCaption), win::MB_OK);
+void AppDataThreadsShowError(const char* text) {
+    win::MessageBox(0, QString::fromLatin1(text), QLatin1String(kAppDataThreadsCaption), win::MB_OK);
 }
 
 void ReportThread(const char* format, int slot) {
-    win::MessageBox(0, QString::asprintf(format, slot), QLatin1String(kCaption), win::MB_OK);
+    win::MessageBox(0, QString::asprintf(format, slot), QLatin1String(kAppDataThreadsCaption), win::MB_OK);
 }
 
 // Opens a database on the calling thread's task of a market (kCommonMarket: the common one);
@@ -128,7 +128,7 @@ int CAppData::OpenIndividualDatabaseDay(const QString&, int market) {
     if (slot < 0 || !ValidMarket(market)) return 0;
     m_nUserFolderResult = gHandler.CreateIndividualDatabase(market);
     if (m_nUserFolderResult == 0) {
-        ShowError(kUserFolderError);
+        AppDataThreadsShowError(kUserFolderError);
         return 0;
     }
     return OpenUserDatabaseOnThread(slot, market, m_Sessions[market].m_nUserId);

@@ -14,7 +14,7 @@
 
 namespace {
 
-bool ValidMarket(int market) {
+bool AppNetworkSiteValidMarket(int market) {
     return market >= 0 && market < kNumMarkets;
 }
 
@@ -27,29 +27,29 @@ public:
         return count;
     }
     bool IsLoggedOn(int market) const override {
-        return ValidMarket(market) && gApp.m_Sessions[market].m_bLoggedOn != 0;
+        return AppNetworkSiteValidMarket(market) && gApp.m_Sessions[market].m_bLoggedOn != 0;
     }
     int LoggedOnCount() const override { return gApp.GetLoggedOnMarketCount(); }
     bool IsDownloadComplete(int market) const override {
-        return ValidMarket(market) && gApp.m_Sessions[market].m_bDownloadComplete != 0;
+        return AppNetworkSiteValidMarket(market) && gApp.m_Sessions[market].m_bDownloadComplete != 0;
     }
     bool IsBroadcastSuspended() const override { return gApp.m_bBcastSuspended != 0; }
     void SetNetworkError(bool on) override { gApp.m_bNetworkError = on ? 1 : 0; }
     int BroadcastDown() const override { return gApp.m_nBcastDown; }
     void SetBroadcastDown(int value) override { gApp.m_nBcastDown = value; }
     void ClearLoggedOn(int market) override {
-        if (ValidMarket(market)) gApp.m_Sessions[market].m_bLoggedOn = 0;
+        if (AppNetworkSiteValidMarket(market)) gApp.m_Sessions[market].m_bLoggedOn = 0;
     }
     // The logoff after a lost connection: the network window's thread waits while the GUI
     // thread, which owns the settings and the windows, does each step.
     void SaveUserSettings(int market) override {
-        if (!ValidMarket(market)) return;
+        if (!AppNetworkSiteValidMarket(market)) return;
         win::RunOnGuiThread([market] {
             gHandlerShell.SaveUserSettings(market, gHandlerShell.AskSaveSettings(market));
         });
     }
     void MarketLoggedOff(int market) override {
-        if (ValidMarket(market))
+        if (AppNetworkSiteValidMarket(market))
             win::RunOnGuiThread([market] { gHandlerShell.OnMarketLoggedOff(market); });
     }
     void RefreshSecurityList() override {

@@ -55,7 +55,7 @@ constexpr L kOnlineFilterCD("CD OnLine Filter");
 constexpr L kToolButtons("ToolButtons");
 constexpr L kToolPos("ToolPos");
 constexpr char kToolbarNotStored[] = "Couldn't store toolbar settings!";
-constexpr char kCaption[] = "ZOVA-CDS";
+constexpr char kAppSettingsCaption[] = "ZOVA-CDS";
 
 // Defaults.
 constexpr L kDefaultFont("Verdana");
@@ -80,7 +80,7 @@ constexpr QChar kPaneFieldSeparator(',');
 constexpr L kUserThemePrefix("\\User");
 constexpr L kStandardThemeFile("\\ZovaCD Standard.thm");
 
-bool ValidMarket(int market) {
+bool AppSettingsValidMarket(int market) {
     return market >= 0 && market < kNumMarkets;
 }
 
@@ -137,13 +137,13 @@ int CAppSettings::OpenAndWrite(const QString& path, const QString& name, const Q
 }
 
 int CAppSettings::WriteUserValue(const QString& name, const QString& text, int market) {
-    if (!ValidMarket(market)) return 0;
+    if (!AppSettingsValidMarket(market)) return 0;
     // The write's own result: a value that could not be stored is a failure.
     return OpenAndWrite(UserKeyForWriting(market), name, text);
 }
 
 int CAppSettings::ReadUserValue(const QString& name, QString& text, int market) {
-    if (name.isEmpty() || !ValidMarket(market)) return 0;
+    if (name.isEmpty() || !AppSettingsValidMarket(market)) return 0;
     if (!m_Key.Open(m_hRoot, UserKeyForReading(market), QString(), false)) return 0;
     text = m_Key.ReadString(name);
     return 1;
@@ -173,7 +173,7 @@ QString CAppSettings::GetMarketDefaultProfile(const QString& marketName) {
 }
 
 QString CAppSettings::GetDefaultProfileOfMarket(int market) {
-    if (!ValidMarket(market)) return {};
+    if (!AppSettingsValidMarket(market)) return {};
     if (!m_Key.Open(m_hRoot, AppSettingsKey(), QString(), true)) return {};
     return m_Key.ReadString(market == kMarketCM ? kCMDefault : kCDDefault);
 }
@@ -220,7 +220,7 @@ int CAppSettings::WriteNetworkProfile(const NetworkProfile& profile, const QStri
 }
 
 int CAppSettings::SetLastUserId(int market, const QString& text) {
-    if (!ValidMarket(market)) return 0;
+    if (!AppSettingsValidMarket(market)) return 0;
     return OpenAndWrite(AppSettingsKey(), market == kMarketCM ? kCMUserId : kCDUserId, text);
 }
 
@@ -234,7 +234,7 @@ QString CAppSettings::GetDefaultPassword(int market) {
 }
 
 int CAppSettings::SetLastMemberId(int market, const QString& text) {
-    if (!ValidMarket(market)) return 0;
+    if (!AppSettingsValidMarket(market)) return 0;
     return OpenAndWrite(AppSettingsKey(), market == kMarketCM ? kCMMemberId : kCDMemberId, text);
 }
 
@@ -285,7 +285,7 @@ int CAppSettings::LoadStartupSettings() {
 
 int CAppSettings::WriteTemplateUserDefaults() {
     const int market = gApp.m_nConfiguredMarket;
-    if (!ValidMarket(market)) return 0;
+    if (!AppSettingsValidMarket(market)) return 0;
     if (!m_Key.Open(m_hRoot, MarketUserSettingsKey(market), kTemplateUser, true)) return 0;
     return m_Key.WriteString(kMenu, Flag(1)) && m_Key.WriteString(kToolbar, Flag(1)) &&
                    m_Key.WriteString(kIntRptPrint, Flag(0)) &&
@@ -305,7 +305,7 @@ int CAppSettings::ReadUserSettingsBlock(UserSettingsBlock& block, const QString&
         gApp.m_nResetView = 0;
     };
     const QString marketKey = MarketUserSettingsKey(market);
-    if (!ValidMarket(market) || !CRegistryKey::KeyExists(m_hRoot, marketKey)) {
+    if (!AppSettingsValidMarket(market) || !CRegistryKey::KeyExists(m_hRoot, marketKey)) {
         block = {1, 1, 0, 0};
         defaults();
         return 0;
@@ -340,7 +340,7 @@ int CAppSettings::ReadUserSettingsBlock(UserSettingsBlock& block, const QString&
 
 int CAppSettings::WriteUserSettingsBlock(const UserSettingsBlock& block, const QString& user,
                                          int market) {
-    if (!ValidMarket(market)) return 0;
+    if (!AppSettingsValidMarket(market)) return 0;
     if (!m_Key.Open(m_hRoot, MarketUserSettingsKey(market), user, true)) return 0;
     QList<QPair<L, QString>> values;
     if (user == kTemplateUser && gApp.m_bFirstConfiguration) {
@@ -366,7 +366,7 @@ int CAppSettings::WriteUserSettingsBlock(const UserSettingsBlock& block, const Q
 
 int CAppSettings::PrepareUserKey() {
     const int market = gApp.m_nCurrentMarket;
-    if (!ValidMarket(market)) return 0;
+    if (!AppSettingsValidMarket(market)) return 0;
     const QString user = DataPaths::UserKeyName(gApp.m_nCurrentUserId);
     if (CRegistryKey::KeyExists(m_hRoot, UserSettingsKey())) {
         const QString key = gHandler.GetUserKeyPath(market, user);
@@ -411,7 +411,7 @@ namespace {
 QToolBar* MainToolbar() {
     return gApp.m_pMainFrame ? gApp.m_pMainFrame->MainToolbar() : nullptr;
 }
-QMainWindow* MainWindow() {
+QMainWindow* AppSettingsMainWindow() {
     return gApp.m_pMainFrame ? qobject_cast<QMainWindow*>(gApp.m_pMainFrame->MainWindow())
                              : nullptr;
 }
@@ -419,7 +419,7 @@ QMainWindow* MainWindow() {
 
 int CAppSettings::RestoreToolbar(int market) {
     QToolBar* bar = MainToolbar();
-    QMainWindow* frame = MainWindow();
+    QMainWindow* frame = AppSettingsMainWindow();
     if (!bar || !frame) return 0;
     QString buttons, position;
     ReadUserValue(kToolButtons, buttons, market);
@@ -438,7 +438,7 @@ int CAppSettings::SaveToolbar(int market) {
     if (WriteUserValue(kToolButtons, ToolbarLayout::ButtonsText(*bar), market) &&
         WriteUserValue(kToolPos, ToolbarLayout::PositionText(*bar), market))
         return 1;
-    win::MessageBox(0, QLatin1String(kToolbarNotStored), QLatin1String(kCaption), win::MB_OK);
+    win::MessageBox(0, QLatin1String(kToolbarNotStored), QLatin1String(kAppSettingsCaption), win::MB_OK);
     return 0;
 }
 
@@ -522,7 +522,7 @@ int CAppSettings::ReadPaneInfo(int market) {
     if (text.isEmpty()) {
         setEntry(0, 1, 0, kFirstPaneName);
         // Written back only into a user key that exists.
-        if (ValidMarket(market) && m_Key.Open(m_hRoot, UserKeyForWriting(market), QString(), false))
+        if (AppSettingsValidMarket(market) && m_Key.Open(m_hRoot, UserKeyForWriting(market), QString(), false))
             m_Key.WriteString(kPaneInfo, QString(kPaneFormat).arg(1).arg(0).arg(kFirstPaneName));
         return 0;
     }
@@ -537,7 +537,7 @@ int CAppSettings::ReadPaneInfo(int market) {
 // --- screen size and theme scale ---
 
 int CAppSettings::ComputeScreenScale(int market) {
-    if (!ValidMarket(market)) return 0;
+    if (!AppSettingsValidMarket(market)) return 0;
     const QSize screen = gApp.ScreenSize();
     const int w = screen.width();
     const int h = screen.height();

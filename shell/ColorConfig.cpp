@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char kCaption[] = "Appearance Settings";
+constexpr char kColorConfigCaption[] = "Appearance Settings";
 constexpr char kTitle[] = "ZOVA-CDS";
 constexpr char kCannotOverwrite[] = "Cannot overwrite theme ";
 constexpr char kOverwriteCaption[] = "Overwrite";
@@ -171,7 +171,7 @@ QStringList CColorConfig::ItemNames(int kind) {
     return QStringList{QString()};
 }
 
-CColorConfig::CColorConfig() : CPropertyPage(kIdColorConfig, QLatin1String(kCaption)) {
+CColorConfig::CColorConfig() : CPropertyPage(kIdColorConfig, QLatin1String(kColorConfigCaption)) {
     DialogParts::UseDialogFont(this);
     auto named = [this](auto* widget, int id) {
         widget->setObjectName(win::DialogItemName(id));

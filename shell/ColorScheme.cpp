@@ -43,7 +43,7 @@ win::HWND OpenWindow(int kind, int instance) {
     return slot.pWnd && win::IsWindow(slot.hWnd) ? slot.hWnd : 0;
 }
 
-bool Listed(int kind, int instance) {
+bool ColorSchemeListed(int kind, int instance) {
     return gApp.m_WindowKinds.Slot(kind, instance).bThemed == 1;
 }
 
@@ -65,7 +65,7 @@ void AppendLE32(QByteArray& out, std::uint32_t value) {
     out.append(bytes, 4);
 }
 
-QString ColourFolder() {
+QString ColorSchemeColourFolder() {
     return gHandler.GetPath(Appearance::DataMarket(), DataPaths::kColourFolder);
 }
 
@@ -80,7 +80,7 @@ CColorScheme::CColorScheme() {
         if (kind == kWndMarketWatch) {
             blocks = 0;
             for (int i = 0; i < Instances(kind); ++i)
-                if (OpenWindow(kind, i) && Listed(kind, i)) ++blocks;
+                if (OpenWindow(kind, i) && ColorSchemeListed(kind, i)) ++blocks;
         }
         m_Blocks[kind].assign(static_cast<std::size_t>(blocks),
                               CColourBlock::Colours(static_cast<std::size_t>(entry->bytes / 4), 0));
@@ -105,7 +105,7 @@ void CColorScheme::RefreshWindowList() {
     m_nHighestKind = -1;
     m_nListedKinds = 0;
     for (int kind = 0; kind < kNumWindowKinds; ++kind) {
-        if (OpenWindow(kind, 0) && Listed(kind, 0)) {
+        if (OpenWindow(kind, 0) && ColorSchemeListed(kind, 0)) {
             m_nHighestKind = kind;
             ++m_nListedKinds;
         }
@@ -113,7 +113,7 @@ void CColorScheme::RefreshWindowList() {
     m_KindWindows.assign(static_cast<std::size_t>(m_nHighestKind + 1), KindWindowList{});
     SetCaptionIds();
     for (int kind = 0; kind <= m_nHighestKind; ++kind) {
-        if (!CMDIChildView::InSlot(kind, 0) || (kind != kWndMain && !Listed(kind, 0))) continue;
+        if (!CMDIChildView::InSlot(kind, 0) || (kind != kWndMain && !ColorSchemeListed(kind, 0))) continue;
         for (int i = 0; i < Instances(kind); ++i) {
             const CMDIChildView* view = CMDIChildView::InSlot(kind, i);
             const CMDIChild* frame = view ? view->GetFrame() : nullptr;
@@ -147,7 +147,7 @@ void CColorScheme::BuildCaptions() {
     for (int kind = 0; kind <= m_nHighestKind; ++kind) {
         const bool drawnApart = kind == kWndIndexGraph || kind == 60;
         if (!OpenWindow(kind, 0) || (!CMDIChildView::InSlot(kind, 0) && !drawnApart) ||
-            (kind != kWndMain && !Listed(kind, 0)))
+            (kind != kWndMain && !ColorSchemeListed(kind, 0)))
             continue;
         KindWindowList& list = m_KindWindows[static_cast<std::size_t>(kind)];
         const QString caption = StringTable::LoadString(list.captionId);
@@ -228,7 +228,7 @@ bool CColorScheme::ParseFile(const QByteArray& bytes, std::vector<Record>& recor
 int CColorScheme::Apply(int kindFilter, int marketWatchId) {
     m_nApplied.fill(0);
     if (!m_bNameFixed) m_strName = gApp.m_strColorScheme;
-    m_strFolder = ColourFolder();
+    m_strFolder = ColorSchemeColourFolder();
     // A name that would lead out of the colour folder names no scheme of it.
     if (!Appearance::IsPlainFileName(m_strName)) return OnMissingFile(kindFilter, marketWatchId);
     QByteArray bytes;
@@ -406,7 +406,7 @@ QByteArray CColorScheme::BuildFile() {
 }
 
 int CColorScheme::Save() {
-    m_strFolder = ColourFolder();
+    m_strFolder = ColorSchemeColourFolder();
     m_strName = gApp.m_strColorScheme;
     if (!Appearance::IsPlainFileName(m_strName)) {
         Appearance::ShowError(kWriteFailed);
@@ -471,7 +471,7 @@ void CColorScheme::SetDefaultMarketWatchRecords() {
 int CColorScheme::FindMarketWatchIndex(int marketWatchId) const {
     for (int i = 0; i < Instances(kWndMarketWatch); ++i)
         if (const CMDIChildView* view = CMDIChildView::InSlot(kWndMarketWatch, i);
-            view && Listed(kWndMarketWatch, i) && view->GetPaneId() == marketWatchId)
+            view && ColorSchemeListed(kWndMarketWatch, i) && view->GetPaneId() == marketWatchId)
             return i;
     return -1;
 }

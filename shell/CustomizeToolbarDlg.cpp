@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr char kCaption[] = "Customize Toolbar";
+constexpr char kCustomizeToolbarDlgCaption[] = "Customize Toolbar";
 constexpr char kSeparatorText[] = " -------";
 
 QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
@@ -34,7 +34,7 @@ QPushButton* MakeButton(QWidget* parent, const char* text, int id) {
 
 CCustomizeToolbarDlg::CCustomizeToolbarDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(win::DialogItemName(kIdCustomizeToolbarDlg));
-    setWindowTitle(QLatin1String(kCaption));
+    setWindowTitle(QLatin1String(kCustomizeToolbarDlgCaption));
     DialogParts::UseDialogFont(this);
     if (gApp.m_pMainFrame) {
         m_pFrame = qobject_cast<QMainWindow*>(gApp.m_pMainFrame->MainWindow());

@@ -13,7 +13,7 @@
 namespace {
 
 // The frame of the first window of a kind (or of an instance), null when there is none.
-CMDIChild* FrameOf(int kind, int index = 0) {
+CMDIChild* FrameLayoutFrameOf(int kind, int index = 0) {
     CMDIChildView* view = CMDIChildView::InSlot(kind, index);
     return view ? view->GetFrame() : nullptr;
 }
@@ -74,10 +74,10 @@ void CFrameLayout::Arrange(int what) {
     if (!gApp.m_pMainFrame || !gApp.m_pMainFrame->MdiArea()) return;
     switch (what) {
     case kWndCMTicker:
-        if (IsTickerVisible(0)) Place(FrameOf(kWndCMTicker), CapitalMarketTicker(CurrentInputs()));
+        if (IsTickerVisible(0)) Place(FrameLayoutFrameOf(kWndCMTicker), CapitalMarketTicker(CurrentInputs()));
         break;
     case kWndFOTicker:
-        if (IsTickerVisible(1)) Place(FrameOf(kWndFOTicker), DerivativesTicker(CurrentInputs()));
+        if (IsTickerVisible(1)) Place(FrameLayoutFrameOf(kWndFOTicker), DerivativesTicker(CurrentInputs()));
         break;
     case kWndMessage: {
         const CMDIChildView* view = CMDIChildView::InSlot(kWndMessage, gApp.m_nCurrentMsgWindow);
@@ -87,7 +87,7 @@ void CFrameLayout::Arrange(int what) {
     }
     case kWndFullMessage: {
         // Placed before it is shown, and only beside the currency-derivatives ticker.
-        CMDIChild* frame = FrameOf(kWndFullMessage);
+        CMDIChild* frame = FrameLayoutFrameOf(kWndFullMessage);
         if (!frame || frame->isVisible() || !CMDIChildView::InSlot(kWndFOTicker, 0)) break;
         const FullMessage placed = FullMessageWindow(CurrentInputs());
         gApp.m_nFullMsgLines = placed.lines;

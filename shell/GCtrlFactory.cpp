@@ -9,7 +9,7 @@
 
 namespace {
 
-template <class T, class... Args> T* Make(Args&&... args) {
+template <class T, class... Args> T* GCtrlFactoryMake(Args&&... args) {
     try {
         return new win::Final<T>(std::forward<Args>(args)...);
     } catch (const std::bad_alloc&) {
@@ -26,18 +26,18 @@ CGLabel* CGCtrlFactory::CreateLabel(const QString& text, std::uint32_t style, co
     const QFont* font = fontNumber >= 0 && fontNumber < CAppData::kFontSlots
                             ? gApp.m_pFonts[static_cast<std::size_t>(fontNumber)].get()
                             : nullptr;
-    return Make<CGLabel>(text, style, rect, parent, font, textColor, backColor, id);
+    return GCtrlFactoryMake<CGLabel>(text, style, rect, parent, font, textColor, backColor, id);
 }
 
 CGEdit* CGCtrlFactory::CreateEdit(const QString& items, std::uint32_t style, const QRect& rect,
                                   QWidget* parent, int id, int kind, int keyNotify, int listMode,
                                   int subKind) {
     ++m_nEdits;
-    return Make<CGEdit>(items, style, rect, parent, id, kind, keyNotify, listMode, subKind);
+    return GCtrlFactoryMake<CGEdit>(items, style, rect, parent, id, kind, keyNotify, listMode, subKind);
 }
 
 CGButton* CGCtrlFactory::CreateButton(const QString& text, std::uint32_t style, const QRect& rect,
                                       QWidget* parent, int id) {
     ++m_nButtons;
-    return Make<CGButton>(text, style, rect, parent, id);
+    return GCtrlFactoryMake<CGButton>(text, style, rect, parent, id);
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char kCaption[] = "General Configuration";
+constexpr char kGeneralConfigCaption[] = "General Configuration";
 constexpr char kMarketCDName[] = "CD";
 constexpr char kKeyboard[] = "IBM PS/2";
 constexpr int kDefaultDriveEntry = 1; // the second drive listed
@@ -99,13 +99,13 @@ void Select(QComboBox* box, const QString& text) {
         box->setCurrentIndex(box->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
 }
 
-QString Text(const QComboBox* box) {
+QString GeneralConfigText(const QComboBox* box) {
     return box->currentText();
 }
 
 } // namespace
 
-CGeneralConfig::CGeneralConfig() : CPropertyPage(kIdGeneralConfig, QLatin1String(kCaption)) {
+CGeneralConfig::CGeneralConfig() : CPropertyPage(kIdGeneralConfig, QLatin1String(kGeneralConfigCaption)) {
     DialogParts::UseDialogFont(this);
     m_pName = Named(new QComboBox(this), kIdcConfigName);
     m_pName->setEditable(true);
@@ -198,26 +198,26 @@ GeneralConfigValues CGeneralConfig::Values() const {
     GeneralConfigValues v;
     v.kdsPort = m_pKdsPort->text();
     v.kdsIPAddress = m_pKdsIPAddress->text();
-    v.configName = Text(m_pName);
-    v.market = Text(m_pMarket);
-    v.keyboard = Text(m_pKeyboard);
-    v.logDrive = Text(m_pLogDrive);
+    v.configName = GeneralConfigText(m_pName);
+    v.market = GeneralConfigText(m_pMarket);
+    v.keyboard = GeneralConfigText(m_pKeyboard);
+    v.logDrive = GeneralConfigText(m_pLogDrive);
     v.localAddress = m_pLocalAddress->text();
     v.localIPAddress = m_pLocalIPAddress->text();
     const Group& cm = GroupOf(ConfigChannel::Primary);
     const Group& cd = GroupOf(ConfigChannel::Secondary);
     const Group& in = GroupOf(ConfigChannel::Interactive);
-    v.cmProtocol = Text(cm.protocol);
+    v.cmProtocol = GeneralConfigText(cm.protocol);
     v.cmAddress = cm.address->text();
     v.cmCallData = cm.callData->text();
-    v.cdProtocol = Text(cd.protocol);
+    v.cdProtocol = GeneralConfigText(cd.protocol);
     v.cdAddress = cd.address->text();
     v.cdCallData = cd.callData->text();
-    v.interactiveProtocol = Text(in.protocol);
+    v.interactiveProtocol = GeneralConfigText(in.protocol);
     v.interactiveAddress = in.address->text();
     v.interactiveCallData = in.callData->text();
-    v.reportDrive = Text(m_pReportDrive);
-    v.serverName = Text(m_pServer);
+    v.reportDrive = GeneralConfigText(m_pReportDrive);
+    v.serverName = GeneralConfigText(m_pServer);
     return v;
 }
 
@@ -318,7 +318,7 @@ void CGeneralConfig::OnInitDialog() {
 
 void CGeneralConfig::Relabel(ConfigChannel channel) {
     const Group& g = GroupOf(channel);
-    const QString protocol = Text(g.protocol);
+    const QString protocol = GeneralConfigText(g.protocol);
     const auto& labels =
         channel == ConfigChannel::Interactive ? kInteractiveLabels : kBroadcastLabels;
     for (const ProtocolLabels& l : labels)
@@ -333,7 +333,7 @@ void CGeneralConfig::OnProtocolChange(ConfigChannel channel) {
     if (gApp.m_bFirstConfiguration && m_bExchange) return;
     const Group& g = GroupOf(channel);
     QString address, callData;
-    Store().ChannelFields(channel, Text(g.protocol), address, callData);
+    Store().ChannelFields(channel, GeneralConfigText(g.protocol), address, callData);
     g.address->setText(address);
     g.callData->setText(callData);
 }
@@ -348,14 +348,14 @@ void CGeneralConfig::LoadAndShow(const QString& name) {
 }
 
 void CGeneralConfig::OnConfigChosen() {
-    LoadAndShow(Text(m_pName));
+    LoadAndShow(GeneralConfigText(m_pName));
     Select(m_pMarket, QLatin1String(kMarketCDName));
     m_bExchange = true;
 }
 
 void CGeneralConfig::OnConfigNameKillFocus() {
     if (!m_bExchange) return;
-    const QString typed = Text(m_pName);
+    const QString typed = GeneralConfigText(m_pName);
     if (m_pName->findText(typed, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0) {
         m_bExchange = false;
         LoadAndShow(typed);

@@ -24,17 +24,17 @@
 
 namespace {
 
-constexpr char kCaption[] = "ZOVA-CDS";
+constexpr char kGlobalHandlerDatabasesCaption[] = "ZOVA-CDS";
 constexpr char kCloseCommonFailed[] = "Error while closing  common database";
 constexpr char kOpenCommonFailed[] = "Error while opening  common database";
 constexpr char kOpenIndividualFailed[] = "Error while opening  Individual database";
 constexpr char kCommonInUse[] =
     "The common database could not be closed in thread %d; the backup was not restored.";
 constexpr int16_t kPrivateSlot = -2; // the slot of a database opened on a block of its own
-constexpr int kCommonMarket = -1;
+constexpr int kGlobalHandlerDatabasesCommonMarket = -1;
 
 void ShowBox(const QString& text) {
-    win::MessageBox(0, text, QLatin1String(kCaption), win::MB_OK);
+    win::MessageBox(0, text, QLatin1String(kGlobalHandlerDatabasesCaption), win::MB_OK);
 }
 
 std::string Native(const QString& path) {
@@ -88,13 +88,13 @@ private:
 // database; it leaves the copy as it comes in. True when it came in; false when there was none
 // or it could not come in (then it stays retained for a later open).
 bool CarryRetainedCommonTable(int market, const DbFiles::CarryOver& carry) {
-    const DbTaskBlock* common = CurrentThreadBlock(kCommonMarket);
+    const DbTaskBlock* common = CurrentThreadBlock(kGlobalHandlerDatabasesCommonMarket);
     if (!common || !common->task || !gLocalDB) return false;
     const std::string retained = zdb::DataFilePath(
         Native(gHandler.GetDBFolderPath(market, QString(), false, true)), DbFiles::kCommonDbName);
     const std::vector<std::string> files = Names(carry.files);
     if (zdb::FilesExist(files, retained, common->task, common->dbn) != zdb::kOkay) return false;
-    return gLocalDB->CarryTablesIn(kCommonMarket, retained, {&carry, 1}) == DbResult::kDone;
+    return gLocalDB->CarryTablesIn(kGlobalHandlerDatabasesCommonMarket, retained, {&carry, 1}) == DbResult::kDone;
 }
 
 } // namespace

@@ -25,14 +25,14 @@
 
 namespace {
 
-constexpr char kCaption[] = "ZOVA-CDS";
+constexpr char kGlobalHandlerLogoffCaption[] = "ZOVA-CDS";
 constexpr const char* kWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 // The message server's sub-code of a text for the current market's formatter.
 constexpr std::uint16_t kCurrentMarketText = 0x100;
 
-bool ValidMarket(int market) {
+bool GlobalHandlerLogoffValidMarket(int market) {
     return market >= 0 && market < kNumMarkets;
 }
 
@@ -62,7 +62,7 @@ void CGlobalHandlerShell::WriteSelfTradePreventionLog(const QString& text) const
     QString folder = FieldString(profile.ReportDrive) + QStringLiteral(":\\ZovaCDData-PLW\\CD");
     int rc = zfs::CreateFolder(folder);
     if (rc != zfs::ERROR_SUCCESS && rc != zfs::ERROR_ALREADY_EXISTS) {
-        win::MessageBox(0, QLatin1String(kStpFolderError), QLatin1String(kCaption), win::MB_OK);
+        win::MessageBox(0, QLatin1String(kStpFolderError), QLatin1String(kGlobalHandlerLogoffCaption), win::MB_OK);
         return;
     }
     folder += QStringLiteral("\\User") + QString::number(gApp.m_Sessions[kMarketCD].m_nUserIdCopy);
@@ -71,7 +71,7 @@ void CGlobalHandlerShell::WriteSelfTradePreventionLog(const QString& text) const
     zfs::TextFile log;
     if (log.open(folder + QStringLiteral("\\stp.log"), zfs::TextFile::Mode::Append) !=
         zfs::ERROR_SUCCESS) {
-        win::MessageBox(0, QLatin1String(kStpFileError), QLatin1String(kCaption), win::MB_OK);
+        win::MessageBox(0, QLatin1String(kStpFileError), QLatin1String(kGlobalHandlerLogoffCaption), win::MB_OK);
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -90,7 +90,7 @@ void CGlobalHandlerShell::WriteSelfTradePreventionLog(const QString& text) const
 int CGlobalHandlerShell::AskSaveSettings(int market) {
     const bool connectionLost = gApp.m_bNetworkError != 0;
     auto ask = [] {
-        return win::MessageBox(0, QLatin1String(kSaveSettingsQuestion), QLatin1String(kCaption),
+        return win::MessageBox(0, QLatin1String(kSaveSettingsQuestion), QLatin1String(kGlobalHandlerLogoffCaption),
                                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
     };
     if (gApp.GetLoggedOnMarketCount() > 1) {
@@ -106,7 +106,7 @@ int CGlobalHandlerShell::AskSaveSettings(int market) {
 }
 
 int CGlobalHandlerShell::SaveUserSettings(int market, int reason) {
-    if (!ValidMarket(market)) return 0;
+    if (!GlobalHandlerLogoffValidMarket(market)) return 0;
     CAppSettings settings;
     if (reason == 1 || reason == 2 || reason == 4 || reason == 6) {
         WriteFlag(settings, "DisablePrimary", gApp.m_bDisablePrimary != 0, market);
@@ -157,7 +157,7 @@ int CGlobalHandlerShell::SaveUserSettings(int market, int reason) {
 // --- the market's logoff ---
 
 void CGlobalHandlerShell::CompleteMarketLogoff(int market) {
-    if (!ValidMarket(market)) return;
+    if (!GlobalHandlerLogoffValidMarket(market)) return;
     // The host has signed the market off already: a window that refuses the save keeps its
     // own state unsaved, but the market leaves the session all the same.
     if (!SaveUserSettings(market, AskSaveSettings(market)))
@@ -168,7 +168,7 @@ void CGlobalHandlerShell::CompleteMarketLogoff(int market) {
 }
 
 int CGlobalHandlerShell::OnMarketLoggedOff(int market) {
-    if (!ValidMarket(market)) return 0;
+    if (!GlobalHandlerLogoffValidMarket(market)) return 0;
     if (market == gApp.m_nLogonMarket) {
         gApp.m_nLogonMarket = gApp.m_nCurrentMarket;
     } else {
@@ -194,7 +194,7 @@ QByteArray LoggedOffText(int market) {
 }
 
 void LogOff(int market) {
-    if (!ValidMarket(market)) return;
+    if (!GlobalHandlerLogoffValidMarket(market)) return;
     const QByteArray text = LoggedOffText(market);
     const WindowSlot server = gApp.m_WindowKinds.Slot(kWndMessageServer, 0);
     gHandler.PostDataMessage(server.hWnd, Msg::StatusText,

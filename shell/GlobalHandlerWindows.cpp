@@ -30,7 +30,7 @@ namespace {
 constexpr int kFocusAttempts = 3;
 constexpr std::uint32_t kSelectionNotifyCode = 27;
 
-bool IsOneOf(int kind, std::initializer_list<int> kinds) {
+bool GlobalHandlerWindowsIsOneOf(int kind, std::initializer_list<int> kinds) {
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
@@ -109,10 +109,10 @@ CMDIChildView* CGlobalHandlerShell::GetActiveContractWindow() const {
         CMDIChildView* view = frame ? frame->GetView() : nullptr;
         if (!view || !frame->isVisible()) return nullptr;
         const int kind = view->GetWindowKind();
-        if (IsOneOf(kind,
+        if (GlobalHandlerWindowsIsOneOf(kind,
                     {kWndMBP, kWndSpdMBPDetails, kWndMktInq, kWndMBO, kWndMBA, kWnd91TBillMBP}))
             return view;
-        if (!IsOneOf(kind, {kWndOrder, kWndMultiLegOrder, kWndOptionChain})) return nullptr;
+        if (!GlobalHandlerWindowsIsOneOf(kind, {kWndOrder, kWndMultiLegOrder, kWndOptionChain})) return nullptr;
     }
     return nullptr;
 }

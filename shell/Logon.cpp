@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr char kTitle[] = "ZOVA-CDS";
+constexpr char kLogonTitle[] = "ZOVA-CDS";
 constexpr char kSending[] = "Sending Logon message to Host - Please wait";
 constexpr char kFatal[] = "Fatal error";
 constexpr char kNoConfig[] =
@@ -312,7 +312,7 @@ void CLogon::OnConfirm() {
     m_strDealerId = FieldText(CLogonForm::kDealerIdField);
 
     if (settings.GetMarketDefaultProfile(marketName).isEmpty()) {
-        win::MessageBox(GetSafeHwnd(), QLatin1String(kNoConfig), QLatin1String(kTitle), win::MB_OK);
+        win::MessageBox(GetSafeHwnd(), QLatin1String(kNoConfig), QLatin1String(kLogonTitle), win::MB_OK);
         gApp.m_bNoConfiguration = 1;
         gApp.m_nSysConfigPage = CSysConfiguration::kGeneralPage;
         ShowSystemConfiguration();
@@ -324,7 +324,7 @@ void CLogon::OnConfirm() {
         }
     }
     if (!gApp.m_bCommonDbOpen[0] && !gApp.OpenCommonDatabase(market)) {
-        win::MessageBox(GetSafeHwnd(), QLatin1String(kCommonDbError), QLatin1String(kTitle),
+        win::MessageBox(GetSafeHwnd(), QLatin1String(kCommonDbError), QLatin1String(kLogonTitle),
                         win::MB_OK);
         return;
     }
@@ -344,7 +344,7 @@ void CLogon::OnConfirm() {
         if (v.clearField != CLogonForm::kNoField) SetFieldText(v.clearField, QString());
         switch (v.step) {
         case CLogonForm::Step::RefuseBox:
-            win::MessageBox(GetSafeHwnd(), v.text, QLatin1String(kTitle), win::MB_OK);
+            win::MessageBox(GetSafeHwnd(), v.text, QLatin1String(kLogonTitle), win::MB_OK);
             return;
         case CLogonForm::Step::ResetAll:
             ResetForm();
@@ -516,7 +516,7 @@ void CLogon::OnLogonComplete() {
     if (down == 2 || down == 3)
         win::MessageBox(GetSafeHwnd(),
                         QStringLiteral("CD - ") + StringTable::LoadString(IDS_NO_BROADCAST_CIRCUIT),
-                        QLatin1String(kTitle), win::MB_OK);
+                        QLatin1String(kLogonTitle), win::MB_OK);
     if (CMDIChildView* watch = CMDIChildView::InSlot(kWndMarketWatch, 0)) {
         if (CMDIChild* frame = watch->GetFrame()) frame->setFocus();
         gApp.m_nIndexInfoInconsistent[0] = gApp.m_nIndexInfoInconsistent[1] = 0;

@@ -21,19 +21,19 @@ namespace {
 constexpr qint64 kPriceDiffSourceLimit = 64 * 1024;
 
 // A user value of the market's user as single-byte text; empty when it cannot be read.
-QByteArray Read(const char* name, int market) {
+QByteArray LogonValuesRead(const char* name, int market) {
     CAppSettings settings;
     QString text;
     settings.ReadUserValue(QLatin1String(name), text, market);
     return text.toLatin1();
 }
 
-void Write(const char* name, const QByteArray& text, int market) {
+void LogonValuesWrite(const char* name, const QByteArray& text, int market) {
     CAppSettings settings;
     settings.WriteUserValue(QLatin1String(name), QString::fromLatin1(text), market);
 }
 
-bool ValidMarket(int market) {
+bool LogonValuesValidMarket(int market) {
     return market >= 0 && market < kNumMarkets;
 }
 
@@ -44,7 +44,7 @@ QString CdUserId() {
 } // namespace
 
 void WriteOnlinePrint(int market) {
-    Write(kOnlinePrint, kOnlinePrintOn, market);
+    LogonValuesWrite(kOnlinePrint, kOnlinePrintOn, market);
 }
 
 void ReadOnlineBackup(int market) {
@@ -60,50 +60,50 @@ void ReadOnlineBackup(int market) {
         {"OnlBkpSpread", ParseBackupSpread},
     };
     for (const auto& value : values) {
-        const QByteArray text = Read(value.name, market);
+        const QByteArray text = LogonValuesRead(value.name, market);
         if (!text.isEmpty()) value.parse(text, o);
         // The category comes between the save options and the trade values.
         if (value.parse == ParseBackupSaveOptions)
-            o.category = LeadingInt(Read("OnlBkpCategory", market));
+            o.category = LeadingInt(LogonValuesRead("OnlBkpCategory", market));
     }
 }
 
 void ApplyPriceFont(int market) {
-    const QByteArray font = Read("MarketWatchPriceFont", market);
+    const QByteArray font = LogonValuesRead("MarketWatchPriceFont", market);
     gApp.m_bMWPriceFont = font.isEmpty() || font == "1" ? 1 : 0;
 }
 
 void ApplyOptionFlags(int market) {
     using UserValues::LeadingInt;
     using UserValues::OptionFlag;
-    const QByteArray primary = Read("DisablePrimary", market);
+    const QByteArray primary = LogonValuesRead("DisablePrimary", market);
     gApp.m_bDisablePrimary = primary.isEmpty() ? 1 : LeadingInt(primary);
     const auto apply = [market](const char* name, auto& flag) {
-        flag = OptionFlag(Read(name, market), flag);
+        flag = OptionFlag(LogonValuesRead(name, market), flag);
     };
     apply("OrderConfirmation", gApp.m_bOrderConfirmation);
     apply("OrderPriceFocus", gApp.m_bOrderPriceFocus);
     apply("ImpVolatility", gApp.m_bImpVolatility);
     apply("OptionGreeks", gApp.m_bOptionGreeks);
-    const QByteArray fromWatch = Read("DefaultFromMW", market);
+    const QByteArray fromWatch = LogonValuesRead("DefaultFromMW", market);
     gApp.m_bDefaultFromMW = fromWatch.isEmpty() ? 1 : LeadingInt(fromWatch);
 }
 
 void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntryDefault) {
-    if (!ValidMarket(market)) return;
+    if (!LogonValuesValidMarket(market)) return;
     using namespace UserValues;
     gApp.m_ClientDetail[market] = ClientDetail{};
-    ParseOrderEntryDefault(Read("Order Entry Default", market), gApp.m_OrderEntryModes[market]);
-    ParseClientDetail(Read("Client Detail", market), gApp.m_ClientDetail[market]);
+    ParseOrderEntryDefault(LogonValuesRead("Order Entry Default", market), gApp.m_OrderEntryModes[market]);
+    ParseClientDetail(LogonValuesRead("Client Detail", market), gApp.m_ClientDetail[market]);
 
     // The user's saved order-entry defaults count while his first mode is 1.
     const bool defaultsOn = gApp.m_OrderEntryModes[market].a == 1;
     if (gApp.m_fnLoadOrderEntryDefaults) gApp.m_fnLoadOrderEntryDefaults(market, defaultsOn);
     if (defaultsOn) {
         QByteArray cross;
-        ParseCrossCurrency(Read("Cross Currency Value", market), gApp.m_bCrossCurrency, cross);
+        ParseCrossCurrency(LogonValuesRead("Cross Currency Value", market), gApp.m_bCrossCurrency, cross);
         gApp.m_strCrossCurrency = QString::fromLatin1(cross);
-        const QByteArray closeOut = Read("COL Default Value", market);
+        const QByteArray closeOut = LogonValuesRead("COL Default Value", market);
         if (!closeOut.isEmpty()) gApp.m_nCloseOutDefault = LeadingInt(closeOut);
     } else {
         gApp.m_bCrossCurrency = 0;
@@ -111,14 +111,14 @@ void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntr
         gApp.m_nCloseOutDefault = 0;
     }
 
-    const QByteArray stp = Read("STP Default Value", market);
+    const QByteArray stp = LogonValuesRead("STP Default Value", market);
     if (!stp.isEmpty()) {
         gApp.m_nStpOption = LeadingInt(stp);
         return;
     }
     // A user without a choice yet gets the default and is asked once whether to change it.
     gApp.m_nStpOption = 0;
-    Write("STP Default Value", "0", market);
+    LogonValuesWrite("STP Default Value", "0", market);
     const QWidget* main = gApp.m_pMainFrame ? gApp.m_pMainFrame->MainWindow() : nullptr;
     const auto* owner = dynamic_cast<const win::CMsgTarget*>(main);
     if (win::MessageBox(owner ? owner->GetSafeHwnd() : 0, QLatin1String(kStpQuestion),
@@ -128,7 +128,7 @@ void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntr
     if (gApp.m_nStpOption == 0)
         gHandlerShell.WriteSelfTradePreventionLog(
             QString::asprintf("%s %s", kStpLogText, kCancelPassive));
-    Write("STP Default Value", QByteArray::number(gApp.m_nStpOption), market);
+    LogonValuesWrite("STP Default Value", QByteArray::number(gApp.m_nStpOption), market);
 }
 
 void ReadMarketPriceProtection() {

@@ -18,8 +18,8 @@
 
 namespace {
 
-const char* const kMessageCaption = "ZOVA-CDS";
-const char* const kBlankTitle = "Cannot set a blank title!";
+const char* const kMDIChildTabsMessageCaption = "ZOVA-CDS";
+const char* const kMDIChildTabsBlankTitle = "Cannot set a blank title!";
 const char* const kBadTitleChars =
     "The title cannot contain any of the following characters:\n\t,  :  ;";
 const char* const kTitleRefused = "Couldn't set the title to the pane!";
@@ -50,7 +50,7 @@ constexpr std::pair<int, win::WORD> kScrollCodes[] = {
 };
 
 void Tell(win::HWND owner, const char* text) {
-    win::MessageBox(owner, QString::fromLatin1(text), QString::fromLatin1(kMessageCaption),
+    win::MessageBox(owner, QString::fromLatin1(text), QString::fromLatin1(kMDIChildTabsMessageCaption),
                     win::MB_OK);
 }
 
@@ -375,7 +375,7 @@ void CMDIChild::FinishPaneTitleEdit(bool accept) {
     const char* refusal = nullptr;
     CMDIChildView* pane = PaneAt(m_nContextTab);
     if (title.isEmpty()) {
-        refusal = kBlankTitle;
+        refusal = kMDIChildTabsBlankTitle;
     } else if (title.contains(QLatin1Char(',')) || title.contains(QLatin1Char(':')) ||
                title.contains(QLatin1Char(';'))) {
         refusal = kBadTitleChars;

@@ -22,11 +22,11 @@
 
 namespace {
 
-const QColor kWhite(255, 255, 255);
-const QColor kBlack(0, 0, 0);
+const QColor kMDIChildViewWhite(255, 255, 255);
+const QColor kMDIChildViewBlack(0, 0, 0);
 const QColor kDisabledLabelBack(192, 192, 192);
 const char* const kLayoutNotStored = "Couldn't store column settings!";
-const char* const kMessageCaption = "ZOVA-CDS";
+const char* const kMDIChildViewMessageCaption = "ZOVA-CDS";
 const QString kBlankValue = QStringLiteral(" ");
 
 // Codes of the notifications the view routes besides letters and digits.
@@ -58,10 +58,10 @@ const ViewClass CMDIChildView::kClass{"CMDIChildView",
                                       [] { return new win::Final<CMDIChildView>; }};
 
 CMDIChildView::CMDIChildView()
-    : m_TabBkColor(QApplication::palette().color(QPalette::Button)), m_TabTextColor(kBlack) {
+    : m_TabBkColor(QApplication::palette().color(QPalette::Button)), m_TabTextColor(kMDIChildViewBlack) {
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, kWhite);
+    p.setColor(QPalette::Window, kMDIChildViewWhite);
     setPalette(p);
     setFocusPolicy(Qt::StrongFocus);
     OnMessage(win::WM_NOTIFY, [this](win::WPARAM w, win::LPARAM l) { return OnNotify(w, l); });
@@ -404,10 +404,10 @@ void CMDIChildView::mouseDoubleClickEvent(QMouseEvent* e) {
 
 CMDIChildView::ControlColors CMDIChildView::OnCtlColor(const QWidget* control) const {
     if (const auto* label = qobject_cast<const CGLabel*>(control)) {
-        if (!label->isEnabled()) return {kBlack, kDisabledLabelBack};
+        if (!label->isEnabled()) return {kMDIChildViewBlack, kDisabledLabelBack};
         return {label->GetTextColor(), label->GetBkColor()};
     }
-    if (qobject_cast<const CGEdit*>(control)) return {kBlack, kWhite};
+    if (qobject_cast<const CGEdit*>(control)) return {kMDIChildViewBlack, kMDIChildViewWhite};
     return {control->palette().color(QPalette::Text), control->palette().color(QPalette::Base)};
 }
 
@@ -485,7 +485,7 @@ int CMDIChildView::StoreLayoutValue(const QString& name, const QString& value) {
     CAppSettings settings;
     if (settings.WriteCurrentUserValue(name, value)) return 1;
     win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kLayoutNotStored),
-                    QString::fromLatin1(kMessageCaption), win::MB_OK);
+                    QString::fromLatin1(kMDIChildViewMessageCaption), win::MB_OK);
     return 0;
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 using namespace win;
 
-constexpr Item kItems[] = {
+constexpr Item kMainMenuItems[] = {
     {kPopup, "&Market"},
     {7007, "Market &Watch\tF4"},
     {7002, "Market By &Price \tF6"},
@@ -244,7 +244,7 @@ constexpr Accelerator kSession[] = {
     {VK_MULTIPLY, kNone, 32811},
 };
 
-constexpr Button kButtons[] = {
+constexpr Button kMainMenuButtons[] = {
     {7002, "MBP"},   {7003, "MM"},   {7004, "MI"},  {7006, "SQ"},  {7007, "MW"},    {0, nullptr},
     {7008, "Buy"},   {7009, "Sell"}, {7010, "Mod"}, {7011, "Cxl"}, {0, nullptr},    {7012, "OO"},
     {7013, "OS"},    {7014, "AL"},   {7015, "PT"},  {0, nullptr},  {7016, "NP"},    {7017, "Bkp"},
@@ -286,7 +286,7 @@ constexpr DataWord kDataWords[] = {
 } // namespace
 
 std::span<const Item> Items() {
-    return kItems;
+    return kMainMenuItems;
 }
 
 std::span<const Accelerator> AcceleratorTable(int tableId) {
@@ -296,7 +296,7 @@ std::span<const Accelerator> AcceleratorTable(int tableId) {
 }
 
 std::span<const Button> ToolbarButtons() {
-    return kButtons;
+    return kMainMenuButtons;
 }
 
 std::uint32_t ButtonDataWord(int id) {
@@ -306,7 +306,7 @@ std::uint32_t ButtonDataWord(int id) {
 }
 
 const char* CommandText(int id) {
-    for (const Item& item : kItems)
+    for (const Item& item : kMainMenuItems)
         if (item.id == id && item.id > 0) return item.text;
     return "";
 }

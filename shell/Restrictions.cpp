@@ -2,7 +2,7 @@
 
 namespace {
 
-const RestrictionClass kClasses[] = {
+const RestrictionClass kRestrictionsClasses[] = {
     // capital-market inquiry users
     {0, {17, 20, 21, 22, 23, 26, 29, 31, 34, 38, 39, 40, 41, 45, 51, 53, 55, 57, 77}},
     // currency-derivatives inquiry users
@@ -18,4 +18,4 @@ const RestrictionClass kClasses[] = {
 
 } // namespace
 
-const std::span<const RestrictionClass> kRestrictionClasses(kClasses);
+const std::span<const RestrictionClass> kRestrictionClasses(kRestrictionsClasses);

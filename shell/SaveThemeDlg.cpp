@@ -12,14 +12,14 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr char kCaption[] = "Save Theme";
+constexpr char kSaveThemeDlgCaption[] = "Save Theme";
 constexpr char kRefused[] = "Theme Name cannot contain ";
 constexpr char kRefusedCaption[] = "Theme Name";
 } // namespace
 
 CSaveThemeDlg::CSaveThemeDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(win::DialogItemName(kIdSaveThemeDlg));
-    setWindowTitle(QLatin1String(kCaption));
+    setWindowTitle(QLatin1String(kSaveThemeDlgCaption));
     DialogParts::UseDialogFont(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Save Theme As:"), this));

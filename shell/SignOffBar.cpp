@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char kBoxCaption[] = "ZOVA-CDS";
+constexpr char kSignOffBarBoxCaption[] = "ZOVA-CDS";
 constexpr int kButtonWidth = 75;
 constexpr int kButtonTop = 19;
 constexpr int kButtonBottom = 41;
@@ -35,7 +35,7 @@ constexpr int kOpeningY = 510;
 constexpr int kOpeningWidth = 800;
 constexpr int kOpeningHeight = 55;
 
-QPushButton* MakeButton(QWidget* parent, int id, const char* text) {
+QPushButton* SignOffBarMakeButton(QWidget* parent, int id, const char* text) {
     auto* button = new QPushButton(QLatin1String(text), parent);
     button->setObjectName(win::DialogItemName(id));
     button->setAutoDefault(false);
@@ -65,11 +65,11 @@ CSignOffBar::CSignOffBar(QWidget* mainFrame)
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPassword->setMaxLength(kPasswordLength);
     m_pPassword->hide();
-    m_pPermanent = MakeButton(this, kIdPermanent, "&Permanent");
-    m_pTemporary = MakeButton(this, kIdTemporary, "&Temporary");
-    m_pChoiceExit = MakeButton(this, kIdChoiceExit, "E&xit");
-    m_pEnter = MakeButton(this, kIdEnter, "&Enter");
-    m_pConfirmExit = MakeButton(this, kIdConfirmExit, "E&xit");
+    m_pPermanent = SignOffBarMakeButton(this, kIdPermanent, "&Permanent");
+    m_pTemporary = SignOffBarMakeButton(this, kIdTemporary, "&Temporary");
+    m_pChoiceExit = SignOffBarMakeButton(this, kIdChoiceExit, "E&xit");
+    m_pEnter = SignOffBarMakeButton(this, kIdEnter, "&Enter");
+    m_pConfirmExit = SignOffBarMakeButton(this, kIdConfirmExit, "E&xit");
     connect(m_pPermanent, &QPushButton::clicked, this, &CSignOffBar::OnPermanent);
     connect(m_pTemporary, &QPushButton::clicked, this, &CSignOffBar::OnTemporary);
     connect(m_pChoiceExit, &QPushButton::clicked, this, &CSignOffBar::OnCancel);
@@ -259,7 +259,7 @@ void CSignOffBar::OnSignOff() {
     }
     if (gApp.m_bOfflineSheetSending) {
         win::MessageBox(0, QLatin1String(MarketLogoff::kOfflineInProgress),
-                        QLatin1String(kBoxCaption), win::MB_OK);
+                        QLatin1String(kSignOffBarBoxCaption), win::MB_OK);
         return;
     }
     const int market = LoggedOnMarket();

@@ -55,7 +55,7 @@ template <class Request> void SetHeader(Request& r, int16_t code, char c8, char 
     r.header.transCode = code;
     r.header.length = int16_t(sizeof(Request));
 }
-template <class Request> QByteArray Bytes(const Request& r) {
+template <class Request> QByteArray SignOnHandlerBytes(const Request& r) {
     return QByteArray(reinterpret_cast<const char*>(&r), int(sizeof r));
 }
 
@@ -92,7 +92,7 @@ QByteArray CSignOnHandler::MakeSignOnRequest(const QString& userId, const QStrin
     Blank(r.blanks107);
     PutText(r.address, LocalAddress()); // cut to its field
     Blank(r.blanks189);
-    return Bytes(r);
+    return SignOnHandlerBytes(r);
 }
 
 QByteArray CSignOnHandler::MakeDealerSignOn(int report, const QString& dealerId) const {
@@ -102,7 +102,7 @@ QByteArray CSignOnHandler::MakeDealerSignOn(int report, const QString& dealerId)
     Blank(r.memberId);
     Put32(r.version, kSignOnVersion);
     PutText(r.address, LocalAddress());
-    return Bytes(r);
+    return SignOnHandlerBytes(r);
 }
 
 QByteArray CSignOnHandler::MakeSystemInfoRequest(int32_t portfolioTime) const {
@@ -126,7 +126,7 @@ QByteArray CSignOnHandler::MakeSystemInfoRequest(int32_t portfolioTime) const {
     std::memset(r.zero184, 0, 2);
     std::memset(r.zero186, 0, 2);
     Put32(r.portfolioTime, portfolioTime);
-    return Bytes(r);
+    return SignOnHandlerBytes(r);
 }
 
 QByteArray CSignOnHandler::MakeDbUpdateRequest(const std::array<int32_t, 4>& times,
@@ -143,7 +143,7 @@ QByteArray CSignOnHandler::MakeDbUpdateRequest(const std::array<int32_t, 4>& tim
         Put16(r.marketStatus[i], s.m_nTradingStatus[i]);
     for (int i = 0; i < 8; ++i)
         Put16(r.statusWords[i], s.m_nMarketStatus[i]);
-    return Bytes(r);
+    return SignOnHandlerBytes(r);
 }
 
 QByteArray CSignOnHandler::MakeUserInfoRequest() const {
@@ -152,14 +152,14 @@ QByteArray CSignOnHandler::MakeUserInfoRequest() const {
     SetHeader(r, kUserInfoCode, ' ', ' ');
     PutText(r.memberId, QByteArrayView(s.m_szMemberId, qstrnlen(s.m_szMemberId, 5)));
     Put32(r.userId, s.m_nUserId);
-    return Bytes(r);
+    return SignOnHandlerBytes(r);
 }
 
 QByteArray CSignOnHandler::MakeIdListRequest() const {
     IdListRequest r{};
     SetHeader(r, kIdListCode, ' ', ' ');
     Put32(r.userId, Session().m_nUserId);
-    return Bytes(r);
+    return SignOnHandlerBytes(r);
 }
 
 int CSignOnHandler::BuildSignOnRequest(const QString& userId, const QString& memberId,

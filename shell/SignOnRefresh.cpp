@@ -16,9 +16,9 @@ using namespace SignOn;
 
 namespace {
 
-constexpr int kMarket = kMarketCD;
-constexpr int16_t kSlot = kMarketCD;
-constexpr int32_t kFirstDerivativeToken = 1001;
+constexpr int kSignOnRefreshMarket = kMarketCD;
+constexpr int16_t kSignOnRefreshSlot = kMarketCD;
+constexpr int32_t kSignOnRefreshFirstDerivativeToken = 1001;
 constexpr int16_t kStoredGovSecurityStatus = 2; // a government security is kept in this state
 constexpr int16_t kFirstUnstoredInstrument = 101;
 constexpr int16_t kLastUnstoredInstrument = 200;
@@ -103,7 +103,7 @@ int CSignOnHandler::ApplySecurityUpdate(QByteArrayView message) {
     f.Text(44, 6, 8);
     f.Text(50, 10, 15);
     const int32_t token = reply.I32(40);
-    if (token < kFirstDerivativeToken)
+    if (token < kSignOnRefreshFirstDerivativeToken)
         std::memcpy(f.Bytes() + 26, "GS", 3);
     else
         f.Text(60, 2, 26);
@@ -160,7 +160,7 @@ int CSignOnHandler::ApplySecurityUpdate(QByteArrayView message) {
 
     if (!gLocalDB) return 0;
     // A government security is kept only in its stored state.
-    if (token < kFirstDerivativeToken && f.r.marketTypes[3].status != kStoredGovSecurityStatus) {
+    if (token < kSignOnRefreshFirstDerivativeToken && f.r.marketTypes[3].status != kStoredGovSecurityStatus) {
         gLocalDB->UpdtLDBUserPriceLimits(message);
         return 1;
     }
@@ -176,8 +176,8 @@ int CSignOnHandler::ApplySecurityUpdate(QByteArrayView message) {
     // its portfolio entries first.
     FlushSecurityUpdates();
     for (int16_t kind = 1; kind <= kMarketTypes; ++kind)
-        gLocalDB->DeleteLDBSecDes(kind, token, kSlot);
-    gLocalDB->DeletePortfEntriesByToken(token, kSlot);
+        gLocalDB->DeleteLDBSecDes(kind, token, kSignOnRefreshSlot);
+    gLocalDB->DeletePortfEntriesByToken(token, kSignOnRefreshSlot);
     gLocalDB->UpdateContractFromHost(f.r, 1);
     gLocalDB->UpdtLDBUserPriceLimits(message);
     return 1;
@@ -191,7 +191,7 @@ void CSignOnHandler::FlushSecurityUpdates() {
         [](const std::vector<ContractRecord>& all) { gLocalDB->UpdateContractsFromHost(all); },
         [](const ContractRecord& one) { gLocalDB->UpdateContractFromHost(one, 0); });
     WriteBatch(
-        kSlot, m_PendingMessages,
+        kSignOnRefreshSlot, m_PendingMessages,
         [](const std::vector<QByteArray>& all) { gLocalDB->UpdtLDBUserPriceLimits(all); },
         [](const QByteArray& one) { gLocalDB->UpdtLDBUserPriceLimits(one); });
     m_PendingContracts.clear();
@@ -226,9 +226,9 @@ int CSignOnHandler::ApplyParticipantUpdate(QByteArrayView message) {
     reply.CopyText(record.participantName, 52, 25);
     record.status = char(reply.U8(77));
     record.updateTime = reply.I32(78);
-    record.market = kMarket;
+    record.market = kSignOnRefreshMarket;
     ParticipantKey key{};
-    key.market = kMarket;
+    key.market = kSignOnRefreshMarket;
     std::memcpy(key.participantId, record.participantId, sizeof record.participantId);
     if (gLocalDB) gLocalDB->WriteParticipantRecord(key, record, reply.U8(82) == 'Y' ? 1 : 0);
     return 1;
@@ -316,7 +316,7 @@ int CSignOnHandler::ApplyAssetUpdate(QByteArrayView message) {
         gLocalDB->InitAssetVolIntRateDB(id, value, 0, '4', assetToken);
         gLocalDB->UpdateContractsOfAsset(assetToken, multiplier, decimals);
     }
-    const int32_t rate = gApp.m_Sessions[kMarket].m_nSysInt62;
+    const int32_t rate = gApp.m_Sessions[kSignOnRefreshMarket].m_nSysInt62;
     for (const char type : {'1', '2', '5'})
         gLocalDB->InitAssetVolIntRateDB(0, 0, 0, type, 0);
     gLocalDB->InitAssetVolIntRateDB(0, 0, rate, '3', 0);

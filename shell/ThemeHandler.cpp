@@ -30,13 +30,13 @@ const QString CThemeHandler::kTemporaryMark = QStringLiteral("-Temporary.thm");
 
 namespace {
 
-constexpr QLatin1StringView kExtension(".thm");
+constexpr QLatin1StringView kThemeHandlerExtension(".thm");
 constexpr QLatin1StringView kPattern("\\*.thm");
 constexpr QLatin1StringView kUserFolderPrefix("\\User");
 constexpr QLatin1StringView kFilePrefix("Theme_");
 constexpr QLatin1StringView kModified(" (Modified)");
-constexpr QLatin1StringView kModifiedMark("(Modified)");
-constexpr QLatin1StringView kPreviousView("PreviousView");
+constexpr QLatin1StringView kThemeHandlerModifiedMark("(Modified)");
+constexpr QLatin1StringView kThemeHandlerPreviousView("PreviousView");
 
 constexpr QLatin1StringView kIncompatible("Incompatible Theme Version!Update the Theme file. ");
 constexpr QLatin1StringView kCouldNotSave("System Couldnot save the the current Theme!");
@@ -44,9 +44,9 @@ constexpr QLatin1StringView kCouldNotDelete("System couldnot delete the temporar
 constexpr QLatin1StringView
     kCouldNotDeleteCode("System couldnot delete the temporary file! Error Code : %1");
 constexpr QLatin1StringView
-    kDamaged("The theme file %1 is damaged and was not applied; the windows stay as they are.");
+    kThemeHandlerDamaged("The theme file %1 is damaged and was not applied; the windows stay as they are.");
 
-constexpr std::int32_t kKinds[] = {
+constexpr std::int32_t kThemeHandlerKinds[] = {
     // Kinds saved in and applied from themes, in this order.
     kWndLogon, kWndPreviousTradesInq, kWndOutstandingOrdersInq, kWndIndex, kWndComInquiry,
     kWndCMTicker, kWndFOTicker, kWndMBP, kWndOrder, kWndMultiLegOrder, kWndTrade, kWndFullMessage,
@@ -54,7 +54,7 @@ constexpr std::int32_t kKinds[] = {
     // Kinds closed before the Appearance page applies a theme.
     kWndAucInquiry, kWndSpdMBPDetails, kWndMktInq, kWndMBO, kWndSnapQuote, kWndSpdOutOrdDetails,
     kWndActivityLogInq, kWndOrderStatus, kWndSpdOrderStatus, kWndSpdActivityLog, kWndOptionChain};
-static_assert(std::size(kKinds) ==
+static_assert(std::size(kThemeHandlerKinds) ==
               CThemeHandler::kThemeKindCount + CThemeHandler::kClosedKindCount);
 
 bool Created(int rc) {
@@ -68,7 +68,7 @@ QString FolderOf(const QString& path) {
 }
 
 QString WithModified(const QString& name) {
-    return name.contains(kModifiedMark) ? name : name + kModified;
+    return name.contains(kThemeHandlerModifiedMark) ? name : name + kModified;
 }
 
 // The header and name of a theme file without reading its body.
@@ -90,7 +90,7 @@ ReadResult ReadTheme(const QString& path, ThemeFile::Theme& theme, bool quiet) {
     if (rc != zfs::ERROR_SUCCESS && !damaged) return ReadResult::Missing;
     if (!damaged) damaged = ThemeFile::Parse(bytes, theme) != ThemeFile::Status::Ok;
     if (damaged) {
-        if (!quiet) Appearance::ShowError(QString(kDamaged).arg(path));
+        if (!quiet) Appearance::ShowError(QString(kThemeHandlerDamaged).arg(path));
         return ReadResult::Refused;
     }
     if (theme.header.version >= ThemeFile::kFirstRefusedVersion) {
@@ -130,7 +130,7 @@ QByteArray HandedOutRecord(const ThemeFile::Record& record) {
 } // namespace
 
 CThemeHandler::CThemeHandler() {
-    std::copy(std::begin(kKinds), std::end(kKinds), m_WindowKinds.begin());
+    std::copy(std::begin(kThemeHandlerKinds), std::end(kThemeHandlerKinds), m_WindowKinds.begin());
 }
 
 // --- folders and names ---
@@ -151,7 +151,7 @@ QString CThemeHandler::GetMarketThemeFolder(int market) const {
 
 QString CThemeHandler::GetThemeFileName(int market, bool temporary) const {
     return kFilePrefix + QString::number(gApp.m_Sessions[market].m_nUserId) + QLatin1Char('_') +
-           QString::number(market) + (temporary ? kTemporaryMark : QString(kExtension));
+           QString::number(market) + (temporary ? kTemporaryMark : QString(kThemeHandlerExtension));
 }
 
 // --- the arrangement ---
@@ -229,7 +229,7 @@ int CThemeHandler::WriteThemeFile(const QString& name, const QString& path, int 
                  gHandler.GetUserKeyPath(
                      kMarketCD, DataPaths::UserKeyName(gApp.m_Sessions[kMarketCD].m_nUserIdCopy)),
                  QString(), true))
-        key.WriteString(kPreviousView, QString::number(gApp.m_nStandardView));
+        key.WriteString(kThemeHandlerPreviousView, QString::number(gApp.m_nStandardView));
     QByteArray body;
     for (const auto& [id, frame] : BuildFrameMap())
         if (frame && frame->CaptureLayout())
@@ -386,7 +386,7 @@ void CThemeHandler::LoadStartupTheme() {
     LoadTheme(QString(), 1, -1, -1, nullptr, 0);
     std::uint32_t checksum = 0;
     WriteThemeFile(kStandardTheme,
-                   GetThemeFolder() + QLatin1Char('\\') + kStandardTheme + kExtension, 1, checksum,
+                   GetThemeFolder() + QLatin1Char('\\') + kStandardTheme + kThemeHandlerExtension, 1, checksum,
                    kThemeWrite, 0);
     gApp.m_strThemeName = kStandardTheme;
     gApp.m_nThemeChecksum = checksum;

@@ -19,14 +19,14 @@
 namespace {
 
 // Written once at start-up before the threads run; read-only afterwards.
-ThreadWindowMakers s_makers;
+ThreadWindowMakers threadWndS_makers;
 std::map<int, std::function<std::unique_ptr<win::CMsgTarget>()>> s_kindMakers;
 
 // The window of a kind of 1260 from the kind's own maker, else from the general one.
 std::unique_ptr<win::CMsgTarget> MakeKindWindow(int kind) {
     if (const auto it = s_kindMakers.find(kind); it != s_kindMakers.end() && it->second)
         return it->second();
-    return s_makers.kindWindow ? s_makers.kindWindow(kind) : nullptr;
+    return threadWndS_makers.kindWindow ? threadWndS_makers.kindWindow(kind) : nullptr;
 }
 
 constexpr char kPrimaryRole = 'P';
@@ -36,7 +36,7 @@ constexpr char kSecondaryRole = 'S';
 constexpr int kAlertsRequest = 21;
 constexpr int kChartingToolRequest = 67;
 constexpr int kPrintRelayRequest = 1001;
-constexpr const char* kCaption = "ZOVA-CDS";
+constexpr const char* kThreadWndCaption = "ZOVA-CDS";
 
 bool Is(const char* field, const char* text) {
     return std::strcmp(field, text) == 0;
@@ -114,11 +114,11 @@ BcastStreamPlan BuildBcastStreamList(const NetworkProfile& profile, const char c
 }
 
 void SetThreadWindowMakers(ThreadWindowMakers makers) {
-    s_makers = std::move(makers);
+    threadWndS_makers = std::move(makers);
 }
 
 const ThreadWindowMakers& GetThreadWindowMakers() {
-    return s_makers;
+    return threadWndS_makers;
 }
 
 void SetThreadKindWindowMaker(int kind, std::function<std::unique_ptr<win::CMsgTarget>()> maker) {
@@ -164,8 +164,8 @@ win::LRESULT CThreadWnd::OnCreateBcastNetworkWnd() {
                              [](int m) { return gHandler.GetBroadcastStream(m, 0); });
     for (int m = 0; m < kNumMarkets; ++m)
         if (plan.marketStream[m] >= 0) gHandler.m_nBcastStream[m] = plan.marketStream[m];
-    if (!plan.createWindow || !s_makers.bcastNetworkWnd) return 1;
-    std::unique_ptr<win::CMsgTarget> window = s_makers.bcastNetworkWnd(plan.list);
+    if (!plan.createWindow || !threadWndS_makers.bcastNetworkWnd) return 1;
+    std::unique_ptr<win::CMsgTarget> window = threadWndS_makers.bcastNetworkWnd(plan.list);
     if (!window) return 1;
     gApp.m_hBcastNetworkWnd[kMarketCD] = window->CreateHandle();
     m_OwnedWindows.push_back(std::move(window));
@@ -173,9 +173,9 @@ win::LRESULT CThreadWnd::OnCreateBcastNetworkWnd() {
 }
 
 win::LRESULT CThreadWnd::OnCreateInteractiveNetworkWnds() {
-    if (!s_makers.interactiveNetworkWnd) return 1;
+    if (!threadWndS_makers.interactiveNetworkWnd) return 1;
     for (const int market : {kMarketCD, kMarketCM}) {
-        std::unique_ptr<win::CMsgTarget> window = s_makers.interactiveNetworkWnd(market);
+        std::unique_ptr<win::CMsgTarget> window = threadWndS_makers.interactiveNetworkWnd(market);
         if (!window) continue;
         gApp.m_hInteractiveNetworkWnd[market] = window->CreateHandle();
         m_OwnedWindows.push_back(std::move(window));
@@ -206,7 +206,7 @@ win::LRESULT CThreadWnd::OnCreateThreadWindow(int kind) {
                         entry->record == ThreadWindowRecord::PrintRelay;
     if (!window) {
         if (needed)
-            win::MessageBox(0, QString::fromLatin1(kThreadInitError), QString::fromLatin1(kCaption),
+            win::MessageBox(0, QString::fromLatin1(kThreadInitError), QString::fromLatin1(kThreadWndCaption),
                             win::MB_OK);
         return 0;
     }

@@ -17,7 +17,7 @@ constexpr int kPositionFields = 4;
 constexpr char kFlatProperty[] = "flatLook";
 
 // A whole decimal number, nothing else around it.
-std::optional<int> Number(const QString& text) {
+std::optional<int> ToolbarLayoutNumber(const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || text.isEmpty() || text.trimmed() != text) return std::nullopt;
@@ -53,7 +53,7 @@ std::optional<std::vector<int>> ParseButtons(const QString& text) {
     if (text.isEmpty()) return std::nullopt;
     std::vector<int> entries;
     for (const QString& part : text.split(kSeparator)) {
-        const std::optional<int> id = Number(part);
+        const std::optional<int> id = ToolbarLayoutNumber(part);
         if (!id) return std::nullopt;
         entries.push_back(*id);
     }
@@ -104,7 +104,7 @@ std::optional<Position> ParsePosition(const QString& text) {
     if (parts.size() != kPositionFields) return std::nullopt;
     int values[kPositionFields];
     for (int i = 0; i < kPositionFields; ++i) {
-        const std::optional<int> value = Number(parts[i]);
+        const std::optional<int> value = ToolbarLayoutNumber(parts[i]);
         if (!value) return std::nullopt;
         values[i] = *value;
     }

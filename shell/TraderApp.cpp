@@ -37,7 +37,7 @@ constexpr const char* kWindowsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVer
 constexpr const char* kWindowsSubKey = "Windows";
 constexpr const char* kPostMessageLimit = "USERPostMessageLimit";
 constexpr const char* kPostMessageLimitValue = "50000";
-constexpr const char* kDbFolder = ":\\ZOVACDDB-PLW\\";
+constexpr const char* kTraderAppDbFolder = ":\\ZOVACDDB-PLW\\";
 constexpr const char* kCurrentFolder = ".\\";
 constexpr const char* kDefaultConfigValue = "CDDefault";
 constexpr const char* kLogDriveValue = "LogDrive";
@@ -113,7 +113,7 @@ QString CTraderApp::GetCrashDumpFolder() {
                   false))
         return QLatin1String(kCurrentFolder);
     const QString drive = key.ReadString(QLatin1String(kLogDriveValue));
-    return drive.isEmpty() ? QLatin1String(kCurrentFolder) : drive + QLatin1String(kDbFolder);
+    return drive.isEmpty() ? QLatin1String(kCurrentFolder) : drive + QLatin1String(kTraderAppDbFolder);
 }
 
 void CTraderApp::InstallServices() {
@@ -176,7 +176,7 @@ bool CTraderApp::InitInstance() {
     }
     const int market = gApp.m_nConfiguredMarket >= 0 ? gApp.m_nConfiguredMarket : kMarketCD;
     const QString drive = FieldString(gApp.m_ConfigStores[market].m_Profile.LogDrive).left(1);
-    const QByteArray folder = (drive + QLatin1String(kDbFolder)).toLatin1();
+    const QByteArray folder = (drive + QLatin1String(kTraderAppDbFolder)).toLatin1();
     gLocalDB->InitTransactionFileService(folder.constData());
     gApp.ComputeScreenFactors();
     gApp.CreateFonts();

@@ -37,8 +37,8 @@ namespace {
 
 using CommandDialogs::Dialog;
 
-constexpr const char* kCaption = "ZOVA-CDS";
-constexpr const char* kNotAvailable = "Function";
+constexpr const char* kTraderAppCommandsCaption = "ZOVA-CDS";
+constexpr const char* kTraderAppCommandsNotAvailable = "Function";
 constexpr const char* kNotAvailableTail = " not available!";
 constexpr const char* kTBillInstrument = "FUTIRT";
 constexpr const char* kNetPositionCaption = "Net Position";
@@ -93,16 +93,16 @@ constexpr int kChartingThread = 6;
 constexpr int kChartingEntry = 27;
 
 void Box(const QString& text) {
-    win::MessageBox(0, text, QLatin1String(kCaption), win::MB_OK);
+    win::MessageBox(0, text, QLatin1String(kTraderAppCommandsCaption), win::MB_OK);
 }
 
-CMDIChild* FrameOf(int kind, int index = 0) {
+CMDIChild* TraderAppCommandsFrameOf(int kind, int index = 0) {
     CMDIChildView* view = CMDIChildView::InSlot(kind, index);
     return view ? view->GetFrame() : nullptr;
 }
 
-bool FrameShown(int kind) {
-    const CMDIChild* frame = FrameOf(kind);
+bool TraderAppCommandsFrameShown(int kind) {
+    const CMDIChild* frame = TraderAppCommandsFrameOf(kind);
     return frame && frame->isVisible();
 }
 
@@ -119,7 +119,7 @@ win::HWND MainFrameHandle() {
     return gApp.m_WindowKinds.Slot(kWndMain, 0).hWnd;
 }
 
-void PostToMainFrame(int command) {
+void TraderAppCommandsPostToMainFrame(int command) {
     win::PostMessage(MainFrameHandle(), win::WM_COMMAND, static_cast<win::WPARAM>(command), 0);
 }
 
@@ -339,7 +339,7 @@ bool CTraderApp::OnCommand(int id) {
         {Cmd::ContractDescriptor, [](App&, int command) { SendToMarketWatch(command); }},
         {Cmd::SortMarketWatch, [](App&, int command) { SendToMarketWatch(command); }},
         {Cmd::NotAvailable,
-         [](App&, int) { Box(QLatin1String(kNotAvailable) + QLatin1String(kNotAvailableTail)); }},
+         [](App&, int) { Box(QLatin1String(kTraderAppCommandsNotAvailable) + QLatin1String(kNotAvailableTail)); }},
         {Cmd::RestrictedKey, [](App& a, int) { a.OnRestrictedKey(); }},
     };
     for (const Handler& h : kHandlers)
@@ -473,7 +473,7 @@ void CTraderApp::OpenMarketByPrice(int inquiryMode) {
         return;
     }
     if (row == kRowSpread) {
-        PostToMainFrame(Cmd::SpreadMbp);
+        TraderAppCommandsPostToMainFrame(Cmd::SpreadMbp);
         return;
     }
     OpenInInquiryWindow(inquiryMode);
@@ -555,7 +555,7 @@ void CTraderApp::OnOutstandingOrders() {
     if (!CheckFunctionAllowed(kFnOutstandingOrders)) return;
     if (row == kRowSpread) {
         if (CheckFunctionAllowed(kFnSpreadOutstandingOrders))
-            PostToMainFrame(Cmd::SpreadOutstandingOrders);
+            TraderAppCommandsPostToMainFrame(Cmd::SpreadOutstandingOrders);
         return;
     }
     if (CMDIChildView* view = TakeSingleWindow(kWndOutstandingOrdersInq, false))
@@ -567,7 +567,7 @@ void CTraderApp::OnActivityLog() {
     if (AssetOrCrossCurrencyRow(row)) return;
     if (!CheckFunctionAllowed(kFnActivityLog)) return;
     if (row == kRowSpread) {
-        if (CheckFunctionAllowed(kFnSpreadActivityLog)) PostToMainFrame(Cmd::SpreadActivityLog);
+        if (CheckFunctionAllowed(kFnSpreadActivityLog)) TraderAppCommandsPostToMainFrame(Cmd::SpreadActivityLog);
         return;
     }
     OpenCreatedWindow(kWndActivityLogInq, kModeActivityLog, false);
@@ -679,7 +679,7 @@ void CTraderApp::OnLiquiditySchedule() {
 void CTraderApp::OnOfflineOrderEntry() {
     if (!CheckFunctionAllowed(kFnOfflineOrderEntry)) return;
     const QDialog* closeOut = ModelessDialog(Dialog::CloseOutOrder);
-    if (FrameShown(kWndOrder) || FrameShown(kWndMultiLegOrder) ||
+    if (TraderAppCommandsFrameShown(kWndOrder) || TraderAppCommandsFrameShown(kWndMultiLegOrder) ||
         (closeOut && closeOut->isVisible()))
         return;
     // One sheet at most; a second command shows the open one.
@@ -713,7 +713,7 @@ void CTraderApp::OnUserBranchLimits() {
 
 void CTraderApp::OnCloseoutOrderEntry() {
     const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
-    if (FrameShown(kWndOrder) || FrameShown(kWndMultiLegOrder) || FrameShown(kWndTrade) ||
+    if (TraderAppCommandsFrameShown(kWndOrder) || TraderAppCommandsFrameShown(kWndMultiLegOrder) || TraderAppCommandsFrameShown(kWndTrade) ||
         cd.m_bLoggedOn != 1 ||
         (cd.m_nMemberCategory != kRestrictedMemberCategory &&
          cd.m_nMemberCategory != kMemberCategory4) ||
@@ -774,7 +774,7 @@ void CTraderApp::SyncFullMessageWindow() {
 
 void CTraderApp::HideFullMessageWindow() {
     if (CMDIChildView* full = CMDIChildView::InSlot(kWndFullMessage, 0);
-        full && FrameShown(kWndFullMessage))
+        full && TraderAppCommandsFrameShown(kWndFullMessage))
         full->CloseView();
 }
 
@@ -784,7 +784,7 @@ void CTraderApp::OnMessageWindow() {
     const int index = gApp.m_nCurrentMsgWindow == 1 ? 1 : 0;
     gApp.m_nMessageWindowHeight[index] = gApp.m_bLargeMsgWindow ? CFrameLayout::kLargeMessageHeight
                                                                 : CFrameLayout::kSmallMessageHeight;
-    if (!FrameShown(kWndFullMessage)) gApp.m_FrameLayout.Arrange(kWndMessage);
+    if (!TraderAppCommandsFrameShown(kWndFullMessage)) gApp.m_FrameLayout.Arrange(kWndMessage);
     gApp.RefreshOptionChain();
 }
 
@@ -804,13 +804,13 @@ void CTraderApp::OnOnlineFilter() {
 void CTraderApp::OnOfflineFilter() {
     const CMDIChildView* full = CMDIChildView::InSlot(kWndFullMessage, 0);
     if (!full) return;
-    if (!FrameShown(kWndFullMessage)) OnFullMessageWindow();
+    if (!TraderAppCommandsFrameShown(kWndFullMessage)) OnFullMessageWindow();
     win::PostMessage(full->GetSafeHwnd(), win::WM_COMMAND, Cmd::FullMessageOfflineFilter, 0);
 }
 
 void CTraderApp::OnMenuBar() {
-    if (FrameShown(kWndFullMessage)) return;
-    const CMDIChild* logon = FrameOf(kWndLogon);
+    if (TraderAppCommandsFrameShown(kWndFullMessage)) return;
+    const CMDIChild* logon = TraderAppCommandsFrameOf(kWndLogon);
     if (logon && !logon->isVisible() && gApp.m_pMainFrame) {
         gApp.m_bMenuBarOn = gApp.m_bMenuBarOn ? 0 : 1;
         gApp.m_pMainFrame->SetMenuShown(gApp.m_bMenuBarOn == 1);
@@ -819,12 +819,12 @@ void CTraderApp::OnMenuBar() {
 }
 
 void CTraderApp::OnCDTicker() {
-    if (CMDIChild* ticker = FrameOf(kWndFOTicker)) ToggleFrame(ticker);
+    if (CMDIChild* ticker = TraderAppCommandsFrameOf(kWndFOTicker)) ToggleFrame(ticker);
     gApp.RefreshOptionChain();
 }
 
 void CTraderApp::OnAssetWindow() {
-    if (CMDIChild* asset = FrameOf(kWndIndex)) ToggleFrame(asset);
+    if (CMDIChild* asset = TraderAppCommandsFrameOf(kWndIndex)) ToggleFrame(asset);
 }
 
 // --- printer defaults ---

@@ -26,22 +26,22 @@
 
 namespace {
 
-constexpr char kCaption[] = "User Configuration";
-constexpr char kTemplateUser[] = "0";
-constexpr char kMarketCDName[] = "CD";
+constexpr char kUserConfigCaption[] = "User Configuration";
+constexpr char kUserConfigTemplateUser[] = "0";
+constexpr char kUserConfigMarketCDName[] = "CD";
 // Both lists are sorted, as the boxes show them.
-const char* const kFonts[] = {"Arial", "Arial Black", "Times New Roman", "Verdana"};
+const char* const kUserConfigFonts[] = {"Arial", "Arial Black", "Times New Roman", "Verdana"};
 const char* const kFontSizes[] = {"12", "13", "14", "15"};
 // The page's values before anything is loaded.
 constexpr char kPageFont[] = "Verdana";
 constexpr char kPageFontSize[] = "12";
 
-template <class W> W* Named(W* widget, int id) {
+template <class W> W* UserConfigNamed(W* widget, int id) {
     widget->setObjectName(win::DialogItemName(id));
     return widget;
 }
 
-bool IsLoggedOn(int market) {
+bool UserConfigIsLoggedOn(int market) {
     return gApp.m_Sessions[market].m_bLoggedOn == 1;
 }
 
@@ -59,33 +59,33 @@ QStringList UserIdKeys(int market) {
     return ids;
 }
 
-void Check(QCheckBox* box, int on) {
+void UserConfigCheck(QCheckBox* box, int on) {
     box->setChecked(on != 0);
 }
 
 } // namespace
 
-CUserConfig::CUserConfig() : CPropertyPage(kIdUserConfig, QLatin1String(kCaption)) {
+CUserConfig::CUserConfig() : CPropertyPage(kIdUserConfig, QLatin1String(kUserConfigCaption)) {
     DialogParts::UseDialogFont(this);
-    m_pMarket = Named(new QComboBox(this), kIdcUserMarket);
+    m_pMarket = UserConfigNamed(new QComboBox(this), kIdcUserMarket);
     m_pMarket->setEditable(true);
     m_pMarket->setEnabled(false);
-    m_pUserId = Named(new QComboBox(this), kIdcUserId);
+    m_pUserId = UserConfigNamed(new QComboBox(this), kIdcUserId);
     m_pUserId->setEditable(true);
     m_pUserId->setInsertPolicy(QComboBox::NoInsert);
     m_pUserId->lineEdit()->installEventFilter(this);
-    m_pMenu = Named(new QCheckBox(QStringLiteral("Menu"), this), kIdcMenu);
-    m_pToolbar = Named(new QCheckBox(QStringLiteral("Toolbar"), this), kIdcToolbar);
-    m_pBroadcast = Named(new QCheckBox(QStringLiteral("Broadcast"), this), kIdcBroadcastReports);
+    m_pMenu = UserConfigNamed(new QCheckBox(QStringLiteral("Menu"), this), kIdcMenu);
+    m_pToolbar = UserConfigNamed(new QCheckBox(QStringLiteral("Toolbar"), this), kIdcToolbar);
+    m_pBroadcast = UserConfigNamed(new QCheckBox(QStringLiteral("Broadcast"), this), kIdcBroadcastReports);
     m_pInteractive =
-        Named(new QCheckBox(QStringLiteral("Interactive"), this), kIdcInteractiveReports);
+        UserConfigNamed(new QCheckBox(QStringLiteral("Interactive"), this), kIdcInteractiveReports);
     m_pInteractive->hide();
-    m_pFont = Named(new QComboBox(this), kIdcFont);
-    m_pFontSize = Named(new QComboBox(this), kIdcFontSize);
-    m_pClassic = Named(new QRadioButton(QStringLiteral("Classic View"), this), kIdcClassicView);
-    m_pStandard = Named(new QRadioButton(QStringLiteral("Standard View"), this), kIdcStandardView);
-    m_pResetView = Named(new QCheckBox(QStringLiteral("Reset to Default"), this), kIdcResetView);
-    for (const char* font : kFonts)
+    m_pFont = UserConfigNamed(new QComboBox(this), kIdcFont);
+    m_pFontSize = UserConfigNamed(new QComboBox(this), kIdcFontSize);
+    m_pClassic = UserConfigNamed(new QRadioButton(QStringLiteral("Classic View"), this), kIdcClassicView);
+    m_pStandard = UserConfigNamed(new QRadioButton(QStringLiteral("Standard View"), this), kIdcStandardView);
+    m_pResetView = UserConfigNamed(new QCheckBox(QStringLiteral("Reset to Default"), this), kIdcResetView);
+    for (const char* font : kUserConfigFonts)
         m_pFont->addItem(QLatin1String(font));
     for (const char* size : kFontSizes)
         m_pFontSize->addItem(QLatin1String(size));
@@ -145,14 +145,14 @@ UserConfigValues CUserConfig::Values() const {
 
 void CUserConfig::SetValues(const UserConfigValues& v) {
     m_pUserId->setEditText(v.userId);
-    Check(m_pMenu, v.menu);
-    Check(m_pToolbar, v.toolbar);
-    Check(m_pBroadcast, v.broadcastReports);
-    Check(m_pInteractive, v.interactiveReports);
+    UserConfigCheck(m_pMenu, v.menu);
+    UserConfigCheck(m_pToolbar, v.toolbar);
+    UserConfigCheck(m_pBroadcast, v.broadcastReports);
+    UserConfigCheck(m_pInteractive, v.interactiveReports);
     m_pFont->setCurrentIndex(m_pFont->findText(v.font));
     m_pFontSize->setCurrentIndex(m_pFontSize->findText(v.fontSize));
     (v.standardView ? m_pStandard : m_pClassic)->setChecked(true);
-    Check(m_pResetView, v.resetView);
+    UserConfigCheck(m_pResetView, v.resetView);
 }
 
 int CUserConfig::PageMarket() const {
@@ -187,7 +187,7 @@ void CUserConfig::OnInitDialog() {
     m_pMarket->clear();
     if (CSysConfiguration::AnyMarketLoggedOn()) {
         for (int m = kMarketCM; m <= kMarketCD; ++m)
-            if (IsLoggedOn(m) && !CAppData::GetMarketName(m).isEmpty())
+            if (UserConfigIsLoggedOn(m) && !CAppData::GetMarketName(m).isEmpty())
                 m_pMarket->addItem(CAppData::GetMarketName(m));
         m_strMarket = CAppData::GetMarketName(gApp.m_nCurrentMarket);
     } else {
@@ -203,23 +203,23 @@ void CUserConfig::OnInitDialog() {
     // Without a market of its own the page keeps the currency-derivatives market's settings,
     // and says so.
     if (m_pMarket->findText(m_strMarket) < 0) m_strMarket.clear();
-    m_pMarket->setEditText(m_strMarket.isEmpty() ? QLatin1String(kMarketCDName) : m_strMarket);
+    m_pMarket->setEditText(m_strMarket.isEmpty() ? QLatin1String(kUserConfigMarketCDName) : m_strMarket);
 
     const int market = PageMarket();
     if (gApp.m_bLoggedOff && !gApp.m_bNewConfiguration) {
         CConfigStore& store = gApp.m_ConfigStores[market];
-        store.LoadUserSettings(QLatin1String(kTemplateUser), market);
+        store.LoadUserSettings(QLatin1String(kUserConfigTemplateUser), market);
         FillFrom(store);
-        m_pMarket->setEditText(QLatin1String(kMarketCDName));
+        m_pMarket->setEditText(QLatin1String(kUserConfigMarketCDName));
         ListUserIds(market);
     } else if (CSysConfiguration::AnyMarketLoggedOn()) {
         m_pUserId->clear();
         for (int m = kMarketCM; m <= kMarketCD; ++m) {
-            if (!IsLoggedOn(m) || CAppData::GetMarketName(m) != m_strMarket) continue;
+            if (!UserConfigIsLoggedOn(m) || CAppData::GetMarketName(m) != m_strMarket) continue;
             ListUserIds(m);
             const QString session = QString::number(gApp.m_Sessions[m].m_nUserId);
             const int entry = m_pUserId->findText(session);
-            if (session == QLatin1String(kTemplateUser) || entry < 0) continue;
+            if (session == QLatin1String(kUserConfigTemplateUser) || entry < 0) continue;
             m_pUserId->setCurrentIndex(entry);
             CConfigStore& store = gApp.m_ConfigStores[m];
             store.LoadUserSettings(session, m);
@@ -242,7 +242,7 @@ void CUserConfig::LoadUser(const QString& id) {
     int source = -1;
     for (int m = kMarketCM; m <= kMarketCD && source < 0; ++m)
         if (QString::number(gApp.m_Sessions[m].m_nUserId) == id) source = m;
-    if (source < 0 && id == QLatin1String(kTemplateUser)) source = market;
+    if (source < 0 && id == QLatin1String(kUserConfigTemplateUser)) source = market;
     if (source < 0) return;
     gApp.m_ConfigStores[source].LoadUserSettings(id, source);
     FillFrom(gApp.m_ConfigStores[market]);
@@ -264,7 +264,7 @@ void CUserConfig::OnUserIdKillFocus() {
                                ? gApp.m_nCurrentMarket
                                : kMarketCD;
         CConfigStore& store = gApp.m_ConfigStores[market];
-        store.LoadUserSettings(QLatin1String(kTemplateUser), market);
+        store.LoadUserSettings(QLatin1String(kUserConfigTemplateUser), market);
         FillFrom(store);
         m_pUserId->setEditText(typed);
     }
@@ -307,7 +307,7 @@ bool CUserConfig::OnSetActive() {
 
 bool CUserConfig::OnApply() {
     if (CSysConfiguration::LogonRunning()) return false;
-    if (IsLoggedOn(kMarketCD) && !IsLoggedOn(kMarketCM)) return true;
+    if (UserConfigIsLoggedOn(kMarketCD) && !UserConfigIsLoggedOn(kMarketCM)) return true;
     return CPropertyPage::OnApply();
 }
 

@@ -23,8 +23,8 @@
 namespace {
 
 using Row = WindowCreatorRow;
-using S = CreatorStyle;
-using C = CWindowCreator;
+using WindowCreatorS = CreatorStyle;
+using WindowCreatorC = CWindowCreator;
 
 constexpr std::int32_t kNoBrush = -1; // no erase: "none" and the stock null brush alike
 constexpr int kMessageWindowHeight = 36;
@@ -49,115 +49,115 @@ const Row kRows[] = {
      [](const CreatorMetrics& m) {
          return QRect(m.client.left(), m.client.top(), m.client.right(), m.client.bottom());
      },
-     S::Visible, 0x000000, 0, 0, 0, 0, &C::CreateLogonWindow},
+     WindowCreatorS::Visible, 0x000000, 0, 0, 0, 0, &WindowCreatorC::CreateLogonWindow},
     {kWndFOTicker, "Currency Derivatives Ticker", [](const CreatorMetrics&) { return QRect(); },
-     S::HiddenSizing, 0x004F4F, 0, Row::kArrange, 0, 0, &C::CreateFOTicker},
+     WindowCreatorS::HiddenSizing, 0x004F4F, 0, Row::kArrange, 0, 0, &WindowCreatorC::CreateFOTicker},
     {kWndMessage, "Message Window",
-     [](const CreatorMetrics&) { return QRect(0, 740, 1020, kMessageWindowHeight); }, S::Visible,
-     0xC0C0C0, 0, 0, 0, 0, &C::CreateMessageWindow},
+     [](const CreatorMetrics&) { return QRect(0, 740, 1020, kMessageWindowHeight); }, WindowCreatorS::Visible,
+     0xC0C0C0, 0, 0, 0, 0, &WindowCreatorC::CreateMessageWindow},
     {kWndMBP, "Market By Price",
      [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth - 410, 203); },
-     S::VisibleSizing, 0x649600, 0, 0, 0, 0, &C::CreateMBPWindow},
+     WindowCreatorS::VisibleSizing, 0x649600, 0, 0, 0, 0, &WindowCreatorC::CreateMBPWindow},
     {kWndIndex, "Asset Window", [](const CreatorMetrics&) { return QRect(565, 20, 217, 20); },
-     S::HiddenAsset, 0x00FFFF, 0, 0, 0, 0, &C::CreateAssetWindow},
+     WindowCreatorS::HiddenAsset, 0x00FFFF, 0, 0, 0, 0, &WindowCreatorC::CreateAssetWindow},
     {kWndMarketWatch, "Market Watch",
      [](const CreatorMetrics& m) {
          return QRect(m.client.left(), m.client.top() - m.toolbar + 73, m.client.right(), 455);
      },
-     S::VisibleSizingAlways, kNoBrush, 0, 0, 0, 0, &C::CreateMarketWatch},
+     WindowCreatorS::VisibleSizingAlways, kNoBrush, 0, 0, 0, 0, &WindowCreatorC::CreateMarketWatch},
     {kWndSpdMBPDetails, "Spread Market By Price",
-     [](const CreatorMetrics&) { return QRect(0, 212, 644, 145); }, S::VisibleSizing, 0x000064, 0,
-     0, 0, 0, &C::CreateSpreadMBPWindow},
+     [](const CreatorMetrics&) { return QRect(0, 212, 644, 145); }, WindowCreatorS::VisibleSizing, 0x000064, 0,
+     0, 0, 0, &WindowCreatorC::CreateSpreadMBPWindow},
     {kWndComInquiry, "Inquiry",
-     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, S::HiddenSizing,
-     0x649600, 0, 0, 0, 0, &C::CreateInquiryWindow},
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, WindowCreatorS::HiddenSizing,
+     0x649600, 0, 0, 0, 0, &WindowCreatorC::CreateInquiryWindow},
     {kWndFullMessage, "Full Message Window",
      [](const CreatorMetrics& m) {
          return QRect(0, 0, m.client.right(), m.screenHeight - m.captionHeight - 36);
      },
-     S::VisibleSizingAlways, kNoBrush, 0, Row::kArrange | Row::kHideFrame, 0, 0,
-     &C::CreateFullMessageWindow},
+     WindowCreatorS::VisibleSizingAlways, kNoBrush, 0, Row::kArrange | Row::kHideFrame, 0, 0,
+     &WindowCreatorC::CreateFullMessageWindow},
     {kWndMktInq, "Market Inquiry",
-     [](const CreatorMetrics& m) { return QRect(0, 300, m.screenWidth, 195); }, S::VisibleSizing,
-     0xC8C8C8, 0, 0, 0, 0, &C::CreateMarketInquiryWindow},
+     [](const CreatorMetrics& m) { return QRect(0, 300, m.screenWidth, 195); }, WindowCreatorS::VisibleSizing,
+     0xC8C8C8, 0, 0, 0, 0, &WindowCreatorC::CreateMarketInquiryWindow},
     {kWndMBO, "Market By Order",
-     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 203); }, S::VisibleSizing,
-     0x96009B, 0, 0, kWndWorkerHidden, kCompanionThread, &C::CreateMBOWindow},
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 203); }, WindowCreatorS::VisibleSizing,
+     0x96009B, 0, 0, kWndWorkerHidden, kCompanionThread, &WindowCreatorC::CreateMBOWindow},
     {kWndMktWatchDBHandler, "Market Watch Store", [](const CreatorMetrics&) { return QRect(); },
-     S::HiddenCaption, 0x649600, kMarketWatchDBThread, Row::kHideFrame | Row::kLeaveThemes, 0, 0,
-     &C::CreateMarketWatchDBHandler},
+     WindowCreatorS::HiddenCaption, 0x649600, kMarketWatchDBThread, Row::kHideFrame | Row::kLeaveThemes, 0, 0,
+     &WindowCreatorC::CreateMarketWatchDBHandler},
     {kWndIndexDBHandler, "Index Store",
-     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, S::HiddenCaption,
-     0xC86432, kIndexDBThread, Row::kHideFrame | Row::kLeaveThemes, 0, 0, &C::CreateIndexDBHandler},
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, WindowCreatorS::HiddenCaption,
+     0xC86432, kIndexDBThread, Row::kHideFrame | Row::kLeaveThemes, 0, 0, &WindowCreatorC::CreateIndexDBHandler},
     {kWndInqDBHandler, "Inquiry Store",
-     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, S::HiddenCaption,
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, WindowCreatorS::HiddenCaption,
      0x649600, kMarketWatchDBThread, Row::kHideFrame | Row::kLeaveThemes, 0, 0,
-     &C::CreateInquiryDBHandler},
-    {kWndMessageServer, "Message Server", [](const CreatorMetrics&) { return QRect(); }, S::Hidden,
+     &WindowCreatorC::CreateInquiryDBHandler},
+    {kWndMessageServer, "Message Server", [](const CreatorMetrics&) { return QRect(); }, WindowCreatorS::Hidden,
      0xC0C0C0, 0, Row::kHideFrame | Row::kLeaveThemes, kWndReplyRelay, kCompanionThread,
-     &C::CreateMessageServer},
+     &WindowCreatorC::CreateMessageServer},
     {kWndOrder, "Order Entry",
-     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 93); }, S::HiddenSizing,
-     kNoBrush, 0, 0, 0, 0, &C::CreateOrderWindow},
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 93); }, WindowCreatorS::HiddenSizing,
+     kNoBrush, 0, 0, 0, 0, &WindowCreatorC::CreateOrderWindow},
     {kWndMultiLegOrder, "Multi-Leg Order Entry",
-     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 125); }, S::HiddenSizing,
-     kNoBrush, 0, 0, 0, 0, &C::CreateMultiLegOrderWindow},
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 125); }, WindowCreatorS::HiddenSizing,
+     kNoBrush, 0, 0, 0, 0, &WindowCreatorC::CreateMultiLegOrderWindow},
     {kWndTrade, "Trade", [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 93); },
-     S::VisibleSizing, kNoBrush, 0, 0, 0, 0, &C::CreateTradeWindow},
+     WindowCreatorS::VisibleSizing, kNoBrush, 0, 0, 0, 0, &WindowCreatorC::CreateTradeWindow},
     {kWndOutstandingOrdersInq, "Outstanding Orders",
-     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 203); }, S::VisibleSizing,
-     kNoBrush, 0, 0, 0, 0, &C::CreateOutstandingOrdersInquiry},
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 203); }, WindowCreatorS::VisibleSizing,
+     kNoBrush, 0, 0, 0, 0, &WindowCreatorC::CreateOutstandingOrdersInquiry},
     {kWndSnapQuote, "Snap Quote",
-     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth - 20, 16); }, S::HiddenSizing,
-     0x649600, 0, 0, 0, 0, &C::CreateSnapQuoteWindow},
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth - 20, 16); }, WindowCreatorS::HiddenSizing,
+     0x649600, 0, 0, 0, 0, &WindowCreatorC::CreateSnapQuoteWindow},
     {kWndSpdOutOrdDetails, "Spread Outstanding Orders",
-     [](const CreatorMetrics&) { return QRect(0, 212, 710, 200); }, S::VisibleSizing, 0x000064, 0,
-     0, 0, 0, &C::CreateSpreadOutstandingOrdersWindow},
+     [](const CreatorMetrics&) { return QRect(0, 212, 710, 200); }, WindowCreatorS::VisibleSizing, 0x000064, 0,
+     0, 0, 0, &WindowCreatorC::CreateSpreadOutstandingOrdersWindow},
     {kWndPreviousTradesInq, "Previous Trades",
-     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 203); }, S::VisibleSizing,
-     kNoBrush, 0, 0, 0, 0, &C::CreatePreviousTradesInquiry},
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 203); }, WindowCreatorS::VisibleSizing,
+     kNoBrush, 0, 0, 0, 0, &WindowCreatorC::CreatePreviousTradesInquiry},
     {kWndActivityLogInq, "Activity Log",
-     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 170); }, S::VisibleSizing,
-     kNoBrush, 0, 0, 0, 0, &C::CreateActivityLogInquiry},
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 170); }, WindowCreatorS::VisibleSizing,
+     kNoBrush, 0, 0, 0, 0, &WindowCreatorC::CreateActivityLogInquiry},
     {kWndSpdActivityLog, "Spread Activity Log",
-     [](const CreatorMetrics&) { return QRect(0, 150, 695, 130); }, S::VisibleSizing, 0x649600, 0,
-     0, 0, 0, &C::CreateSpreadActivityLogWindow},
+     [](const CreatorMetrics&) { return QRect(0, 150, 695, 130); }, WindowCreatorS::VisibleSizing, 0x649600, 0,
+     0, 0, 0, &WindowCreatorC::CreateSpreadActivityLogWindow},
     {kWndOrderStatus, "Order Status",
-     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 125); }, S::HiddenSizing,
-     0xF4A4D3, 0, 0, 0, 0, &C::CreateOrderStatusWindow},
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 125); }, WindowCreatorS::HiddenSizing,
+     0xF4A4D3, 0, 0, 0, 0, &WindowCreatorC::CreateOrderStatusWindow},
     {kWndSpdOrderStatus, "Spread Order Status",
      [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth - 180, 150); },
-     S::VisibleSizing, 0xB0B204, 0, 0, 0, 0, &C::CreateSpreadOrderStatusWindow},
+     WindowCreatorS::VisibleSizing, 0xB0B204, 0, 0, 0, 0, &WindowCreatorC::CreateSpreadOrderStatusWindow},
     {kWndReport, "Reports",
-     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, S::HiddenCaption,
-     0x0000FF, 0, Row::kHideFrame | Row::kLeaveThemes, 0, 0, &C::CreateReportWindow},
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, WindowCreatorS::HiddenCaption,
+     0x0000FF, 0, Row::kHideFrame | Row::kLeaveThemes, 0, 0, &WindowCreatorC::CreateReportWindow},
     {kWndAucInquiry, "Auction Inquiry",
-     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 170); }, S::VisibleSizing,
-     0x649600, 0, 0, 0, 0, &C::CreateAuctionInquiry},
+     [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 170); }, WindowCreatorS::VisibleSizing,
+     0x649600, 0, 0, 0, 0, &WindowCreatorC::CreateAuctionInquiry},
     {kWndPrevTradesVList, "Trade Log",
      [](const CreatorMetrics& m) {
          return QRect(m.screenWidth / 2, ListTop(m), 520, ListHeight(m));
      },
-     S::Hidden, 0xECE7D5, 0, 0, 0, 0, &C::CreatePreviousTradesList},
+     WindowCreatorS::Hidden, 0xECE7D5, 0, 0, 0, 0, &WindowCreatorC::CreatePreviousTradesList},
     {kWndOutstandingVList, "Order Log",
      [](const CreatorMetrics& m) { return QRect(0, ListTop(m), m.screenWidth / 2, ListHeight(m)); },
-     S::Visible, 0xECE7D5, 0, 0, 0, 0, &C::CreateOutstandingOrdersList},
+     WindowCreatorS::Visible, 0xECE7D5, 0, 0, 0, 0, &WindowCreatorC::CreateOutstandingOrdersList},
     {kWndCCILMBP, "CCIL Market By Price",
      [](const CreatorMetrics& m) {
          return QRect(0, static_cast<int>(159.0f * m.yFactor), m.screenWidth / 2 + 200, 150);
      },
-     S::VisibleSizing, 0x649600, 0, 0, 0, 0, &C::CreateCCILMBPWindow},
+     WindowCreatorS::VisibleSizing, 0x649600, 0, 0, 0, 0, &WindowCreatorC::CreateCCILMBPWindow},
     {kWndMBA, "Market By Aggregate",
-     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, S::VisibleSizing,
-     0x649600, 0, 0, 0, 0, &C::CreateMBAWindow},
+     [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); }, WindowCreatorS::VisibleSizing,
+     0x649600, 0, 0, 0, 0, &WindowCreatorC::CreateMBAWindow},
     {kWnd91TBillMBP, "Treasury Bill Market By Price",
      [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth - 410, 203); },
-     S::VisibleSizing, 0x649600, 0, 0, 0, 0, &C::CreateTBillMBPWindow},
+     WindowCreatorS::VisibleSizing, 0x649600, 0, 0, 0, 0, &WindowCreatorC::CreateTBillMBPWindow},
     {kWndOptionChain, "Option Chain",
      [](const CreatorMetrics& m) {
          return QRect(m.client.left(), m.client.top() - m.toolbar + 73, m.client.right(), 455);
      },
-     S::VisibleDialogFrame, kNoBrush, 0, 0, 0, 0, &C::CreateOptionChainWindow},
+     WindowCreatorS::VisibleDialogFrame, kNoBrush, 0, 0, 0, 0, &WindowCreatorC::CreateOptionChainWindow},
 };
 
 const Row* RowOf(int kind) {
@@ -211,21 +211,21 @@ std::uint32_t CWindowCreator::StyleBits(CreatorStyle style, bool newer) {
     using namespace ctrl;
     const std::uint32_t sizing = newer ? 0 : WS_THICKFRAME;
     switch (style) {
-    case S::VisibleSizing:
+    case WindowCreatorS::VisibleSizing:
         return WS_CHILD | WS_VISIBLE | sizing;
-    case S::HiddenSizing:
+    case WindowCreatorS::HiddenSizing:
         return WS_CHILD | sizing;
-    case S::Visible:
+    case WindowCreatorS::Visible:
         return WS_CHILD | WS_VISIBLE;
-    case S::Hidden:
+    case WindowCreatorS::Hidden:
         return WS_CHILD;
-    case S::HiddenCaption:
+    case WindowCreatorS::HiddenCaption:
         return WS_CHILD | WS_CAPTION;
-    case S::VisibleSizingAlways:
+    case WindowCreatorS::VisibleSizingAlways:
         return WS_CHILD | WS_VISIBLE | WS_THICKFRAME;
-    case S::VisibleDialogFrame:
+    case WindowCreatorS::VisibleDialogFrame:
         return WS_CHILD | WS_VISIBLE | (newer ? 0 : WS_DLGFRAME);
-    case S::HiddenAsset:
+    case WindowCreatorS::HiddenAsset:
         return WS_CHILD | (newer ? WS_DLGFRAME : WS_THICKFRAME);
     }
     return WS_CHILD;

@@ -50,7 +50,7 @@ constexpr int kCmdNothing = 32833;
 
 constexpr int kChartingDialog = 27;
 constexpr int kAdvancedCalcDialog = 31;
-constexpr int kChartingThread = 6;
+constexpr int kZOVAMainChartingThread = 6;
 constexpr const char* kOnlinePrint = "Online Print";
 constexpr const char* kOnlinePrintOn = "1|1";
 
@@ -474,10 +474,10 @@ void CZOVAMain::RunCustomizeToolbar() {
 void CZOVAMain::OnClose() {
     const bool loggedOn = gApp.GetLoggedOnMarketCount() > 0;
     if (!loggedOn) {
-        const win::HWND charting = gApp.GetThreadWindow(kChartingThread);
+        const win::HWND charting = gApp.GetThreadWindow(kZOVAMainChartingThread);
         if (gApp.m_DialogSlots[kChartingDialog].pInstance && charting)
             win::SendMessage(charting, Msg::DestroyDialogSlot, kChartingDialog, 0);
-        if (gApp.m_bCommonDbOpen[kChartingThread] && charting)
+        if (gApp.m_bCommonDbOpen[kZOVAMainChartingThread] && charting)
             win::SendMessage(charting, Msg::CloseCommonDatabase, 0, 0);
         if (gApp.m_DialogSlots[kAdvancedCalcDialog].pInstance)
             win::SendMessage(gApp.GetThreadWindow(0), Msg::DestroyDialogSlot, kAdvancedCalcDialog,

@@ -49,7 +49,7 @@ template <class Range> bool Contains(const Range& range, int value) {
     return std::find(std::begin(range), std::end(range), value) != std::end(range);
 }
 
-CMDIChild* FirstFrame(int kind) {
+CMDIChild* ZOVAMainSessionFirstFrame(int kind) {
     const CMDIChildView* view = CMDIChildView::InSlot(kind, 0);
     return view ? view->GetFrame() : nullptr;
 }
@@ -121,7 +121,7 @@ win::LRESULT CZOVAMain::OnLogonCompleted(int market) {
         return -1;
     }
 
-    if (CMDIChild* asset = FirstFrame(kWndIndex)) asset->show();
+    if (CMDIChild* asset = ZOVAMainSessionFirstFrame(kWndIndex)) asset->show();
     for (int i = 0; i < gApp.m_WindowKinds.MaxInstances(kWndLogon); ++i) {
         CMDIChildView* logon = CMDIChildView::InSlot(kWndLogon, i);
         if (!logon) continue;
@@ -138,7 +138,7 @@ win::LRESULT CZOVAMain::OnLogonCompleted(int market) {
     if (logonMarket == kMarketCD) LogonValues::ReadMarketPriceProtection();
     LogonValues::CopySpreadPriceDifferences();
     gApp.m_bFocusTracking = 1;
-    if (CMDIChild* watch = FirstFrame(kWndMarketWatch)) watch->setFocus();
+    if (CMDIChild* watch = ZOVAMainSessionFirstFrame(kWndMarketWatch)) watch->setFocus();
     // The progress box belongs to the first market's logon.
     if (first) SetProgress(kProgressApplied);
     gHandlerShell.ResetOptionChainWindow();
@@ -190,7 +190,7 @@ int CZOVAMain::BuildWorkingSet(int market) {
 
     CWindowCreator creator;
     if (!CMDIChildView::InSlot(kWndMessage, 0)) creator.CreateMessageWindow(1);
-    PutAtHeadOfFocusList(FirstFrame(kWndMessage));
+    PutAtHeadOfFocusList(ZOVAMainSessionFirstFrame(kWndMessage));
     if (!gApp.m_WindowKinds.Slot(kWndMessageServer, 0).pWnd) creator.CreateMessageServer(1);
     if (gApp.m_WindowKinds.Windows(kWndBcastRelay).count == 0)
         win::SendMessage(gApp.GetThreadWindow(kBroadcastRelayThread), Msg::CreateThreadWindow,
@@ -223,7 +223,7 @@ int CZOVAMain::BuildWorkingSet(int market) {
     gApp.m_bMenuBarOn = block.Menu ? 1 : 0;
     SetMenuShown(block.Menu != 0);
     if ((block.Toolbar != 0) != IsToolbarVisible()) toggleToolbar();
-    if (CMDIChild* messages = FirstFrame(kWndMessage)) messages->repaint();
+    if (CMDIChild* messages = ZOVAMainSessionFirstFrame(kWndMessage)) messages->repaint();
     update();
 
     CThemeHandler themes;
