@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int16_t kSlot = 1;         // the currency-derivatives database
+constexpr int16_t kCancellationTextsSlot = 1;         // the currency-derivatives database
 constexpr int kReasonMoveAfter = 25; // characters of a line before a reason goes on the next
 constexpr int16_t kPriceFreezeReason = 17;
 constexpr int16_t kNoOrdersReason = 16;
@@ -30,7 +30,7 @@ constexpr int16_t kNotAllowed = 16387;
 constexpr int16_t kInvalidContract = 16012;
 constexpr int16_t kNotFound = 16273;
 constexpr int16_t kCancelOfTm = 16616;
-constexpr int16_t kIocCancelled = 16332;
+constexpr int16_t kCancellationTextsIocCancelled = 16332;
 constexpr int16_t kOutOfRange = 17070;
 constexpr int16_t kSelfTrade = 17071;
 } // namespace Err
@@ -294,7 +294,7 @@ bool CHostTransaction::StoreOrderCancellation(QByteArrayView message, bool bySys
     SetFieldText(r.cActivity, "OC");
     r.iUsrBranchNo = Session().branchId;
     return RetryAnswerWrite(bySystem ? "system cancellation" : "cancellation", r.dOrderNumber, [&] {
-        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::NewState, kSlot);
+        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::NewState, kCancellationTextsSlot);
     });
 }
 
@@ -311,7 +311,7 @@ bool CHostTransaction::StoreCancelRejection(QByteArrayView message) {
     if (!StoresOrderOf(r.iTraderNum)) return true;
     MarkCancelRejected(r);
     return RetryAnswerWrite("cancellation rejection", r.dOrderNumber, [&] {
-        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::Beside, kSlot);
+        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::Beside, kCancellationTextsSlot);
     });
 }
 
@@ -333,7 +333,7 @@ void CHostTransaction::StoreCancelResult(QByteArrayView message, OrderTradeRecor
     const auto rule = error == Err::kClosedBySystem ? CLocalDB::AnswerRule::EndsOpen
                                                     : CLocalDB::AnswerRule::EndsEntered;
     RetryAnswerWrite("quick cancellation result", r.dOrderNumber, [&] {
-        return auction ? gLocalDB->StoreAuctionOrderAnswer(r, rule, kSlot)
-                       : gLocalDB->StoreOrderAnswer(r, rule, kSlot);
+        return auction ? gLocalDB->StoreAuctionOrderAnswer(r, rule, kCancellationTextsSlot)
+                       : gLocalDB->StoreOrderAnswer(r, rule, kCancellationTextsSlot);
     });
 }

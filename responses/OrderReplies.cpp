@@ -28,9 +28,9 @@ constexpr int16_t kStopLoss = 3;
 constexpr int16_t kNegotiated = 4;
 constexpr int16_t kAuction = 7;
 constexpr int16_t kMarketIfTouched = 10;
-constexpr int16_t kProprietary = 1;
-constexpr int16_t kClient = 2;
-constexpr int16_t kWireClient = 1;
+constexpr int16_t kOrderRepliesProprietary = 1;
+constexpr int16_t kOrderRepliesClient = 2;
+constexpr int16_t kOrderRepliesWireClient = 1;
 constexpr int16_t kWireUnknownClient = 0;
 
 // A good-till value below this is a number of days, else a host date.
@@ -62,7 +62,7 @@ template <std::size_t N> QByteArrayView Trimmed(const char (&wire)[N]) {
 }
 
 // A price in units of 1e-7 with the symbol's decimals.
-QByteArray PriceText(int32_t price, int decimals) {
+QByteArray OrderRepliesPriceText(int32_t price, int decimals) {
     QByteArray out;
     gHandler.FormatPrice(double(price), out, decimals, 1);
     return out;
@@ -113,7 +113,7 @@ void FillOrderDetails(const OrderMessage& m, OrderEntryRecord& e) {
     SetFieldText(e.symbol, symbol);
     SetFieldText(e.expiry, DateText(FromWire(m.contract.expiry)));
     const int32_t strike = FromWire(m.contract.strike);
-    SetFieldText(e.strike, strike >= 0 ? PriceText(strike, decimals) : QByteArray("-1"));
+    SetFieldText(e.strike, strike >= 0 ? OrderRepliesPriceText(strike, decimals) : QByteArray("-1"));
     SetFieldText(e.optionType, QByteArrayView(m.contract.optionType, 2));
     SetFieldText(e.quantity, QByteArray::number(FromWire(m.lTotalVolRemaining)));
 
@@ -128,17 +128,17 @@ void FillOrderDetails(const OrderMessage& m, OrderEntryRecord& e) {
         SetFieldText(e.price, StringTable::Load(IDS_OT_MARKET));
     } else {
         e.priceKind = 'L';
-        SetFieldText(e.price, PriceText(price, decimals));
+        SetFieldText(e.price, OrderRepliesPriceText(price, decimals));
     }
 
     const int16_t proClient = FromWire(m.iProClient);
     const QByteArrayView account(m.cAccount, sizeof m.cAccount);
     const bool ownBroker = account.first(5) == QByteArrayView(m.cBrokerId, 5);
-    if (proClient == kWireClient || (proClient == kWireUnknownClient && ownBroker)) {
-        e.accountKind = kClient;
+    if (proClient == kOrderRepliesWireClient || (proClient == kWireUnknownClient && ownBroker)) {
+        e.accountKind = kOrderRepliesClient;
         SetFieldText(e.account, account);
     } else {
-        e.accountKind = kProprietary;
+        e.accountKind = kOrderRepliesProprietary;
     }
 
     const int32_t goodTill = FromWire(m.lGoodTill);
@@ -224,7 +224,7 @@ void FillTradeDetails(const TradeModMessage& m, TradeChangeRecord& t) {
     SetFieldText(t.fetchedQuantity, QByteArray::number(quantity));
     t.fetchedQuantityValue = quantity;
     t.fetchedPrice = FromWire(m.lPrice);
-    SetFieldText(t.price, PriceText(t.fetchedPrice, decimals));
+    SetFieldText(t.price, OrderRepliesPriceText(t.fetchedPrice, decimals));
     SetFieldText(t.buyAccount, Trimmed(m.cBuyAccount));
     SetFieldText(t.sellAccount, Trimmed(m.cSellAccount));
     SetFieldText(t.buyParticipant, Trimmed(m.cBuyParticipant));
@@ -239,7 +239,7 @@ void FillTradeDetails(const TradeModMessage& m, TradeChangeRecord& t) {
     SetFieldText(t.symbol, symbol);
     SetFieldText(t.expiry, DateText(FromWire(m.lExpiry)));
     const int32_t strike = FromWire(m.lStrike);
-    SetFieldText(t.strike, strike >= 0 ? PriceText(strike, decimals) : QByteArray("-1"));
+    SetFieldText(t.strike, strike >= 0 ? OrderRepliesPriceText(strike, decimals) : QByteArray("-1"));
     SetFieldText(t.optionType, QByteArrayView(m.cOptionType, 2));
     // The market type and the sides of the member come as digits, as the window sends them back.
     t.marketType[0] = m.cMarketType;
@@ -273,7 +273,7 @@ void FillSpreadDetails(const SpreadOrderMessage& m, SpreadDetailsRecord& r) {
     r.legs[0].side = secondBuys ? 2 : 1;
     r.legs[1].side = secondBuys ? 1 : 2;
     const QByteArrayView symbol = Trimmed(first.contract.symbol);
-    SetFieldText(r.legs[0].price, PriceText(FromWire(m.lPriceDifference),
+    SetFieldText(r.legs[0].price, OrderRepliesPriceText(FromWire(m.lPriceDifference),
                                             std::max<int>(gHandler.GetSymbolDecimals(symbol), 0))
                                       .trimmed());
     r.allOrNone = (first.terms[0] & OrderTerms::kAllOrNone) ? 1 : 0;

@@ -17,16 +17,16 @@
 namespace {
 
 // The entry's codes (OrderEntryRecord) the requests read.
-constexpr int16_t kModification = 3;
-constexpr int16_t kCancellation = 4;
+constexpr int16_t kOrderRequestsModification = 3;
+constexpr int16_t kOrderRequestsCancellation = 4;
 constexpr int16_t kRegularLot = 1;
 constexpr int16_t kSpecialTerms = 2;
-constexpr int16_t kStopLoss = 3;
-constexpr int16_t kNegotiated = 4;
-constexpr int16_t kAuction = 7;
-constexpr int16_t kMarketIfTouched = 10;
-constexpr int16_t kProprietary = 1;
-constexpr int16_t kClient = 2;
+constexpr int16_t kOrderRequestsStopLoss = 3;
+constexpr int16_t kOrderRequestsNegotiated = 4;
+constexpr int16_t kOrderRequestsAuction = 7;
+constexpr int16_t kOrderRequestsMarketIfTouched = 10;
+constexpr int16_t kOrderRequestsProprietary = 1;
+constexpr int16_t kOrderRequestsClient = 2;
 constexpr int16_t kDay = 1;
 constexpr int16_t kIoc = 2;
 constexpr int16_t kGtc = 3;
@@ -39,8 +39,8 @@ constexpr int16_t kMinimumFill = 2;
 
 // The wire's own codes.
 constexpr int16_t kMarketOrderType = 2;
-constexpr int16_t kWireClient = 1;
-constexpr int16_t kWireProprietary = 2;
+constexpr int16_t kOrderRequestsWireClient = 1;
+constexpr int16_t kOrderRequestsWireProprietary = 2;
 constexpr int kSequenceAt = offsetof(OrderMessage, lSequenceNumber);
 constexpr char kRequestMarker = 'P';
 constexpr char kAuctionOpenClose = 'O';
@@ -62,11 +62,11 @@ struct BookRoute {
 constexpr BookRoute kBookRoutes[] = {
     {kRegularLot, TransCode::RegularLotOrder, kRegularLot},
     {kSpecialTerms, TransCode::SpecialTermsOrder, kSpecialTerms},
-    {kStopLoss, TransCode::StopLossOrder, kStopLoss},
-    {kNegotiated, TransCode::NegotiatedOrder, kNegotiated},
+    {kOrderRequestsStopLoss, TransCode::StopLossOrder, kOrderRequestsStopLoss},
+    {kOrderRequestsNegotiated, TransCode::NegotiatedOrder, kOrderRequestsNegotiated},
     {5, TransCode::OddLotOrder, 5},
-    {kAuction, TransCode::AuctionOrder, kAuction},
-    {kMarketIfTouched, TransCode::StopLossOrder, kStopLoss},
+    {kOrderRequestsAuction, TransCode::AuctionOrder, kOrderRequestsAuction},
+    {kOrderRequestsMarketIfTouched, TransCode::StopLossOrder, kOrderRequestsStopLoss},
 };
 
 const BookRoute* RouteOf(int16_t book) {
@@ -114,17 +114,17 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     const bool auction = kind == OrderRequestKind::Auction;
     const bool closeOut = kind == OrderRequestKind::CloseOut;
     const bool change =
-        !closeOut && stored && (e.operation == kModification || e.operation == kCancellation);
+        !closeOut && stored && (e.operation == kOrderRequestsModification || e.operation == kOrderRequestsCancellation);
     const HostSession session = Session();
 
-    const BookRoute* route = RouteOf(auction ? kAuction : e.bookType);
+    const BookRoute* route = RouteOf(auction ? kOrderRequestsAuction : e.bookType);
     if (!route || (closeOut && e.bookType != kRegularLot)) return 0;
-    if (auction && route->entryBook != kAuction) return 0;
+    if (auction && route->entryBook != kOrderRequestsAuction) return 0;
 
     std::memset(&m, 0, sizeof m);
     int16_t code = route->code;
-    if (!auction && !closeOut && e.operation == kModification) code = TransCode::OrderModification;
-    if (!auction && !closeOut && e.operation == kCancellation) code = TransCode::OrderCancellation;
+    if (!auction && !closeOut && e.operation == kOrderRequestsModification) code = TransCode::OrderModification;
+    if (!auction && !closeOut && e.operation == kOrderRequestsCancellation) code = TransCode::OrderCancellation;
     m.header.transCode = code;
     m.header.errorCode = 0;
     m.header.length = int16_t(sizeof m);
@@ -151,16 +151,16 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
         m.contract.strike = Wire32(future ? int32_t(-1) : ImpliedUnits(FieldText(e.strike)));
     }
     m.contract.caLevel = Wire16(e.level);
-    SetPaddedText(m.cOpBrokerId, e.bookType == kNegotiated && !auction ? FieldText(e.counterParty)
+    SetPaddedText(m.cOpBrokerId, e.bookType == kOrderRequestsNegotiated && !auction ? FieldText(e.counterParty)
                                                                        : QByteArrayView());
     const QByteArrayView priceText = FieldText(e.price);
     m.iOrderType = Wire16(SameText(priceText, kMarketPriceText) ? kMarketOrderType : int16_t(0));
     if (session.batchSending) m.iReasonCode = Wire16(1);
 
     // Account, book and side.
-    if (e.accountKind == kClient) {
+    if (e.accountKind == kOrderRequestsClient) {
         SetPaddedText(m.cAccount, SentClientAccount(FieldText(e.account)));
-    } else if (e.accountKind == kProprietary) {
+    } else if (e.accountKind == kOrderRequestsProprietary) {
         SetPaddedText(m.cAccount,
                       closeOut ? FieldText(e.participant) : FieldText(session.brokerId));
     } else {
@@ -179,7 +179,7 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     m.lDisclosedVolRemaining = Wire32(disclosed);
     m.lTotalVolRemaining = Wire32(quantity);
     const bool secondQuantity =
-        e.operation == kCancellation && !FieldText(e.secondQuantity).isEmpty();
+        e.operation == kOrderRequestsCancellation && !FieldText(e.secondQuantity).isEmpty();
     m.lVolume = Wire32(secondQuantity && !closeOut ? FieldNumber(e.secondQuantity) : quantity);
 
     // Prices.
@@ -189,7 +189,7 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
         price = ImpliedUnits(FieldText(e.price));
     } else if ((e.priceKind == 'M' || e.priceKind == 'A') && !emptyPrice) {
         price = 0;
-    } else if ((e.bookType == kStopLoss || e.bookType == kMarketIfTouched) && emptyPrice) {
+    } else if ((e.bookType == kOrderRequestsStopLoss || e.bookType == kOrderRequestsMarketIfTouched) && emptyPrice) {
         price = ImpliedUnits(FieldText(e.triggerPrice));
     } else {
         price = ImpliedUnits(FieldText(e.price));
@@ -229,10 +229,10 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
         if (e.specialTerms == kAllOrNone) terms0 |= OrderTerms::kAllOrNone;
         if (e.specialTerms == kMinimumFill &&
             (e.bookType == kSpecialTerms ||
-             ((e.bookType == kStopLoss || e.bookType == kMarketIfTouched) &&
+             ((e.bookType == kOrderRequestsStopLoss || e.bookType == kOrderRequestsMarketIfTouched) &&
               FieldNumber(e.minimumFill) != 0)))
             terms1 |= OrderTerms::kMinimumFill;
-        if (e.operation == kModification) terms1 |= OrderTerms::kModification;
+        if (e.operation == kOrderRequestsModification) terms1 |= OrderTerms::kModification;
     }
     const int16_t yesNo = change ? stored->yesNoFlag : e.yesNoFlag;
     if (yesNo == 1) terms1 |= OrderTerms::kYes;
@@ -278,7 +278,7 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     const QByteArrayView participant = FieldText(e.participant);
     SetPaddedText(m.cParticipant,
                   SameText(participant, kEmptyParticipant) ? QByteArrayView() : participant);
-    m.iProClient = Wire16(e.accountKind == kClient ? kWireClient : kWireProprietary);
+    m.iProClient = Wire16(e.accountKind == kOrderRequestsClient ? kOrderRequestsWireClient : kOrderRequestsWireProprietary);
     m.iMarketWord = Wire16(auction ? e.marketWord : session.marketWord);
     if (!closeOut) {
         uint8_t flags = 0;

@@ -19,19 +19,19 @@
 
 namespace {
 
-constexpr int16_t kSlot = 1; // the currency-derivatives database
-constexpr int kBuy = 1;
-constexpr int kClient = 1;
+constexpr int16_t kOrderTextsSlot = 1; // the currency-derivatives database
+constexpr int kOrderTextsBuy = 1;
+constexpr int kOrderTextsClient = 1;
 constexpr int kNoClientFlag = 0;
-constexpr int32_t kFutureStrike = -1;
+constexpr int32_t kOrderTextsFutureStrike = -1;
 constexpr int32_t kMostGoodTillDays = 999;
 constexpr int kRemarksMoveAfter = 85; // characters of a line before the remarks go on the next
-constexpr int kReasonMoveAfter = 25;  // characters of a line before a reason goes on the next
+constexpr int kOrderTextsReasonMoveAfter = 25;  // characters of a line before a reason goes on the next
 
 // Host error codes the order texts read.
 namespace Err {
 constexpr int16_t kSystemCancelled = 16388;
-constexpr int16_t kIocCancelled = 16332;
+constexpr int16_t kOrderTextsIocCancelled = 16332;
 constexpr int16_t kNotActive = 16285;
 constexpr int16_t kMarketNotOpen = 16000;
 constexpr int16_t kQuantityFreeze = 16307;
@@ -44,7 +44,7 @@ constexpr int16_t kTwoLineCodes[] = {2009, 2041, 2042, 2073, 2074, 2075, 9002};
 
 using StringTable::Load;
 
-QByteArray DateText(int32_t hostTime) {
+QByteArray OrderTextsDateText(int32_t hostTime) {
     QByteArray date;
     gHandler.FormatHostDateTime(hostTime, &date, nullptr);
     return date;
@@ -95,8 +95,8 @@ void CHostTransaction::AppendQuantityAndContract(RecordLines& out, int32_t quant
     QByteArray text;
     const int32_t wire = ToWire(quantity);
     gHandler.AppendWireQuantity(&wire, text, false);
-    out << text << "  " << ContractName(c) << ' ' << DateText(FromWire(c.expiry)) << "  ";
-    if (FromWire(c.strike) != kFutureStrike)
+    out << text << "  " << ContractName(c) << ' ' << OrderTextsDateText(FromWire(c.expiry)) << "  ";
+    if (FromWire(c.strike) != kOrderTextsFutureStrike)
         out << PriceText(FromWire(c.strike), m_nDecimals) << ' ';
     if (QByteArrayView(c.optionType, 2) != "XX") out << QByteArrayView(c.optionType, 2) << ' ';
     out << BookLetter(bookType) << "  ";
@@ -110,7 +110,7 @@ void CHostTransaction::AppendOrderDetails(bool withExtras, const OrderMessage& m
     if (bookType == BookType::Negotiated) out << Load(IDS_OT_NT) << ' ';
     if (bookType == BookType::StopLoss)
         out << Load((t & kMarketIfTouched) ? IDS_OT_MT : IDS_OT_SL) << ' ';
-    out << Load(FromWire(m.iBuySell) == kBuy ? IDS_OT_BUY : IDS_OT_SELL) << ' ';
+    out << Load(FromWire(m.iBuySell) == kOrderTextsBuy ? IDS_OT_BUY : IDS_OT_SELL) << ' ';
     AppendQuantityAndContract(out, quantity, m.contract, bookType);
     out.NextLine();
 
@@ -133,7 +133,7 @@ void CHostTransaction::AppendOrderDetails(bool withExtras, const OrderMessage& m
     else if (t & kIoc)
         out << Load(IDS_OT_IOC) << ' ';
     else if (goodTill > kMostGoodTillDays)
-        out << Load(IDS_OT_GTD_DATE) << ' ' << ' ' << DateText(goodTill);
+        out << Load(IDS_OT_GTD_DATE) << ' ' << ' ' << OrderTextsDateText(goodTill);
     else
         out << Load(IDS_OT_GTD_DAYS) << ' ' << "  " << QByteArray::number(goodTill) << ' '
             << Load(goodTill == 1 ? IDS_OT_DAY : IDS_OT_DAYS);
@@ -190,7 +190,7 @@ void CHostTransaction::AppendClientAndParticipant(const OrderMessage& m, RecordL
         out << account;
         out.SetTrailingBlanks(1);
     };
-    if (proClient == kClient)
+    if (proClient == kOrderTextsClient)
         client(true);
     else if (proClient == kNoClientFlag && QByteArrayView(m.cAccount, 5) != broker)
         client(false);
@@ -291,11 +291,11 @@ void CHostTransaction::FormatNegotiatedOrderByCounterParty(QByteArrayView messag
     QByteArray number;
     gHandler.AppendWireDouble(&m->dOrderNumber, number);
     out << Load(IDS_OT_ORDER) << ' ' << number << ' ' << Load(IDS_OT_IN_NT_BOOK) << ' '
-        << Load(FromWire(m->iBuySell) == kBuy ? IDS_OT_NT_BUY : IDS_OT_NT_SELL) << ' '
+        << Load(FromWire(m->iBuySell) == kOrderTextsBuy ? IDS_OT_NT_BUY : IDS_OT_NT_SELL) << ' '
         << QByteArray::number(FromWire(m->lTotalVolRemaining)) << "  "
-        << TrimmedRight(ContractName(m->contract)) << ' ' << DateText(FromWire(m->contract.expiry))
+        << TrimmedRight(ContractName(m->contract)) << ' ' << OrderTextsDateText(FromWire(m->contract.expiry))
         << "  ";
-    if (FromWire(m->contract.strike) != kFutureStrike)
+    if (FromWire(m->contract.strike) != kOrderTextsFutureStrike)
         out << PriceText(FromWire(m->contract.strike), m_nDecimals) << ' ';
     if (QByteArrayView(m->contract.optionType, 2) != "XX")
         out << QByteArrayView(m->contract.optionType, 2) << ' ';
@@ -332,7 +332,7 @@ void CHostTransaction::FormatOrderRejection(QByteArray& message, MessageRecord& 
                        std::end(kReasonShown);
     if (shown || freeze || error == Err::kNotActive || error == Err::kMarketNotOpen) {
         out << ' ' << "-";
-        if (out.Length() > kReasonMoveAfter && out.NextLine()) out.CountLines();
+        if (out.Length() > kOrderTextsReasonMoveAfter && out.NextLine()) out.CountLines();
         if (error == Err::kQuantityFreeze)
             out << "Qty Freeze Rejected . Original Order will be Cancelled By The System.";
         else if (error == Err::kPriceFreeze)
@@ -383,7 +383,7 @@ bool CHostTransaction::StoreOrderConfirmation(const OrderMessage& m) {
     r.iUsrBranchNo = Session().branchId;
     r.iOrderTradeStatus = OrderKind::kEntered;
     return RetryAnswerWrite("confirmation", r.dOrderNumber, [&] {
-        return gLocalDB->StoreOrderEntry(r, &CHostTransaction::ApplyFillToOrder, kSlot);
+        return gLocalDB->StoreOrderEntry(r, &CHostTransaction::ApplyFillToOrder, kOrderTextsSlot);
     });
 }
 
@@ -397,7 +397,7 @@ bool CHostTransaction::StoreOrderModification(QByteArrayView message) {
     r.iTraderNum = s.userId;
     r.iOrderTradeStatus = OrderKind::kModified;
     return RetryAnswerWrite("modification", r.dOrderNumber, [&] {
-        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::NewState, kSlot);
+        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::NewState, kOrderTextsSlot);
     });
 }
 
@@ -411,7 +411,7 @@ bool CHostTransaction::StoreOrderRejection(QByteArrayView message) {
     r.iOrderTradeStatus = OrderKind::kSystemCancelled;
     r.iTraderNum = s.userId;
     return RetryAnswerWrite("rejection", r.dOrderNumber, [&] {
-        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::Beside, kSlot);
+        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::Beside, kOrderTextsSlot);
     });
 }
 
@@ -421,7 +421,7 @@ void CHostTransaction::StoreStopLossTrigger(QByteArrayView message) {
     if (!m || !gLocalDB) return;
     StopNotification notice{};
     notice.key = CurrentOrderKey(FromWire(m->dOrderNumber));
-    notice.market = kSlot;
+    notice.market = kOrderTextsSlot;
     notice.deleteFlag = (m->terms[1] & kOrderGone) ? 1 : 0;
     notice.newBookType = int16_t(m->cBookType - '0');
     notice.lastModified = FromWire(m->lTradeTime);

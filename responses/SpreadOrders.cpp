@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int16_t kSlot = 1; // the currency-derivatives database
-constexpr int kBuy = 1;
+constexpr int16_t kSpreadOrdersSlot = 1; // the currency-derivatives database
+constexpr int kSpreadOrdersBuy = 1;
 
 namespace Code {
 constexpr int16_t kNewSpread = 2100;
@@ -30,7 +30,7 @@ constexpr int16_t kModRejected = 2133;
 constexpr int16_t kModified = 2136;
 constexpr int16_t kRejectedFirst = 2154;
 constexpr int16_t kRejectedLast = 2156;
-constexpr int16_t kSystemCancelled = 9004;
+constexpr int16_t kSpreadOrdersSystemCancelled = 9004;
 } // namespace Code
 
 namespace Op {
@@ -72,7 +72,7 @@ void FillLeg(const Block& b, char (&instrument)[7], char (&symbol)[11], SpdOrder
     leg.lVolume = FromWire(b.lVolume);
     leg.lVolFilledToday = FromWire(b.lVolFilledToday);
     leg.iBuySell = FromWire(b.iBuySell);
-    leg.lPrice = gHandler.SignedPrice(FromWire(b.lPrice), leg.iBuySell == kBuy);
+    leg.lPrice = gHandler.SignedPrice(FromWire(b.lPrice), leg.iBuySell == kSpreadOrdersBuy);
     if (!allOrNone) leg.lMinFillQty = FromWire(b.lMinFillQty);
     leg.cOpenClose = b.cOpenClose;
     leg.cCoverUncover = 'U';
@@ -114,9 +114,9 @@ void CHostTransaction::BuildSpreadOrderRecord(const SpreadOrderMessage& m, int16
     FillLeg(m.leg3, r.cLeg3Instrument, r.cLeg3Symbol, r.leg3, allOrNone);
     if (bookType == BookType::StopLoss)
         r.leg1.lTriggerPrice =
-            gHandler.SignedPrice(FromWire(o.lTriggerPrice), r.leg1.iBuySell == kBuy);
+            gHandler.SignedPrice(FromWire(o.lTriggerPrice), r.leg1.iBuySell == kSpreadOrdersBuy);
     r.lPriceDifference =
-        gHandler.SignedPrice(FromWire(m.lPriceDifference), r.leg2.iBuySell == kBuy);
+        gHandler.SignedPrice(FromWire(m.lPriceDifference), r.leg2.iBuySell == kSpreadOrdersBuy);
     SetFieldText(r.cBrokerId, TrimmedFieldText(o.cBrokerId));
     r.iBranchId = FromWire(o.iBranchId);
     r.iProClient = FromWire(o.iProClient);
@@ -147,7 +147,7 @@ void CHostTransaction::BuildSpreadOrderRecord(const SpreadOrderMessage& m, int16
     }
     SpreadOrderRecord current{};
     const SpdOrderIndexB key{r.dOrderNumber, LatestStatus::kCurrent, {}};
-    if (!gLocalDB || gLocalDB->GetSpdOrderRecord(&key, &current, kSlot) != 0) return;
+    if (!gLocalDB || gLocalDB->GetSpdOrderRecord(&key, &current, kSpreadOrdersSlot) != 0) return;
     r.lEntryDateTime = current.lEntryDateTime;
     const bool cancelled =
         In(code, Code::kCancelledFirst, Code::kCancelledLast) || code == Code::kSystemCancelled;
@@ -195,8 +195,8 @@ void CHostTransaction::StoreSpreadOrder(int16_t code, QByteArray& message) {
     // Each attempt one transaction: the superseded record and the new one are kept together or
     // not at all.
     const StoreStep step = RetryRefused([&] {
-        const int16_t result = entry ? gLocalDB->StoreSpreadOrderEntry(next, kSlot)
-                                     : gLocalDB->StoreSpreadOrderAnswer(next, rule, kSlot);
+        const int16_t result = entry ? gLocalDB->StoreSpreadOrderEntry(next, kSpreadOrdersSlot)
+                                     : gLocalDB->StoreSpreadOrderAnswer(next, rule, kSpreadOrdersSlot);
         if (result == DbResult::kDone) return StoreStep::Done;
         return result == CLocalDB::kAnswerNotApplied ? StoreStep::NothingToDo : StoreStep::Refused;
     });

@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr int kBuy = 1;
-constexpr int kClient = 1;
-constexpr int kNoClientFlag = 0;
-constexpr int32_t kFutureStrike = -1;
-constexpr int32_t kMostGoodTillDays = 999;
+constexpr int kSpreadTextsBuy = 1;
+constexpr int kSpreadTextsClient = 1;
+constexpr int kSpreadTextsNoClientFlag = 0;
+constexpr int32_t kSpreadTextsFutureStrike = -1;
+constexpr int32_t kSpreadTextsMostGoodTillDays = 999;
 constexpr int kFreeAfterRemarks = 25; // fewer free characters move the text to the next line
 constexpr int16_t kNoReason = 12;     // the reason a rejection without one is read as
 
@@ -33,19 +33,19 @@ constexpr int16_t kThreeLegCancelled = 2132;
 } // namespace Code
 
 namespace Err {
-constexpr int16_t kInvalidContract = 16012;
-constexpr int16_t kIocCancelled = 16332;
+constexpr int16_t kSpreadTextsInvalidContract = 16012;
+constexpr int16_t kSpreadTextsIocCancelled = 16332;
 constexpr int16_t kNotAllowedIn = 16387;
-constexpr int16_t kSystemCancelled = 16388;
+constexpr int16_t kSpreadTextsSystemCancelled = 16388;
 constexpr int16_t kRateExceeded = 16418;
 constexpr int16_t kPriceRange = 17070;
-constexpr int16_t kSelfTrade = 17071;
+constexpr int16_t kSpreadTextsSelfTrade = 17071;
 // The multi-leg order window answers these itself.
 constexpr int16_t kWindowErrors[] = {16606, 16607, 16608};
 } // namespace Err
 
 QByteArrayView Side(int16_t wireSide) {
-    return FromWire(wireSide) == kBuy ? "Buy" : "Sell";
+    return FromWire(wireSide) == kSpreadTextsBuy ? "Buy" : "Sell";
 }
 
 int Decimals(const WireContract& c) {
@@ -59,7 +59,7 @@ QByteArray Quantity(int32_t wireQuantity) {
     return text;
 }
 
-bool IsEmptyText(char first) {
+bool SpreadTextsIsEmptyText(char first) {
     return first == ' ' || first == '\0';
 }
 
@@ -95,7 +95,7 @@ public:
         QByteArray date;
         gHandler.FormatHostDateTime(FromWire(c.expiry), &date, nullptr);
         m_out << date << "  ";
-        if (FromWire(c.strike) != kFutureStrike)
+        if (FromWire(c.strike) != kSpreadTextsFutureStrike)
             m_out << PriceText(FromWire(c.strike), Decimals(c)) << ' ';
         if (QByteArrayView(c.optionType, 2) != "XX")
             m_out << QByteArrayView(c.optionType, 2) << ' ';
@@ -186,7 +186,7 @@ public:
                   : (t & kIoc) ? "IOC"
                                : "GTD")
               << ' ';
-        if (goodTillDate && goodTill > kMostGoodTillDays) {
+        if (goodTillDate && goodTill > kSpreadTextsMostGoodTillDays) {
             QByteArray date;
             gHandler.FormatHostDateTime(goodTill, &date, nullptr);
             m_out << ' ' << date;
@@ -211,7 +211,7 @@ public:
                   << ' ';
         ClientAndParticipant(broker);
         NextLine();
-        if (!IsEmptyText(o.cRemarks[0])) {
+        if (!SpreadTextsIsEmptyText(o.cRemarks[0])) {
             m_out << "Re:" << FieldText(o.cRemarks);
             m_out.SetTrailingBlanks(1);
             if (MessageRecord::kLineChars - m_out.Length() < kFreeAfterRemarks) NextLine();
@@ -221,7 +221,7 @@ public:
     }
 
     void SpreadNumber() {
-        m_out << (FromWire(m_m.leg2.iBuySell) == kBuy ? "BuySpread" : "SellSpread") << " ORDER "
+        m_out << (FromWire(m_m.leg2.iBuySell) == kSpreadTextsBuy ? "BuySpread" : "SellSpread") << " ORDER "
               << Number() << ' ';
     }
     void TwoLegNumber() {
@@ -321,13 +321,13 @@ private:
         const QByteArrayView account = FieldText(o.cAccount);
         const auto client = [&](bool onlyGiven) {
             m_out << "For" << ' ' << "CLI" << ' ';
-            if ((onlyGiven && IsEmptyText(o.cAccount[0])) || account.startsWith("CLI")) return;
+            if ((onlyGiven && SpreadTextsIsEmptyText(o.cAccount[0])) || account.startsWith("CLI")) return;
             m_out << account;
             m_out.SetTrailingBlanks(1);
         };
-        if (proClient == kClient)
+        if (proClient == kSpreadTextsClient)
             client(true);
-        else if (proClient == kNoClientFlag && QByteArrayView(o.cAccount, 5) != broker)
+        else if (proClient == kSpreadTextsNoClientFlag && QByteArrayView(o.cAccount, 5) != broker)
             client(false);
         if (broker != QByteArrayView(o.cParticipant, 5)) {
             m_out.SetTrailingBlanks(1);

@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr int16_t kSlot = 1; // the currency-derivatives database
-constexpr int kBuy = 1;
+constexpr int16_t kTradeConfirmationsSlot = 1; // the currency-derivatives database
+constexpr int kTradeConfirmationsBuy = 1;
 constexpr int16_t kAdministrator = 6;
-constexpr int16_t kClient = 1;
+constexpr int16_t kTradeConfirmationsClient = 1;
 constexpr int16_t kPro = 2;
 constexpr int16_t kOriginStoredOrder = 1;
 constexpr int16_t kOriginElsewhere = 2;
@@ -69,7 +69,7 @@ bool UsableFill(const OrderTradeRecord& trade) {
 }
 
 // Sets one leg from a fill: its traded quantity, its remaining quantity and its last fill.
-void FillLeg(const OrderTradeRecord& trade, SpdOrderLeg& leg, SpdLegFill* fill) {
+void TradeConfirmationsFillLeg(const OrderTradeRecord& trade, SpdOrderLeg& leg, SpdLegFill* fill) {
     leg.lVolFilledToday = trade.lVolFilledToday;
     if (fill) fill->lFillQty = trade.lFillQty;
     if (trade.lFillQty == leg.lTotalVolRemaining)
@@ -124,20 +124,20 @@ CHostTransaction::TradeOwner(const TradeMessage& m, const OrderTradeRecord& r, b
         // A modification belongs to the trade it changes: the one at or before its key.
         const OrderTradeIndexB key{
             r.dOrderNumber, LatestStatus::kTrade, {}, r.lActivityTime, r.lFillNumber};
-        const int16_t read = auction ? gLocalDB->ReadAuctionTrdInfoLE(key, &found, kSlot)
-                                     : gLocalDB->ReadTrdInfoLE(key, &found, kSlot);
+        const int16_t read = auction ? gLocalDB->ReadAuctionTrdInfoLE(key, &found, kTradeConfirmationsSlot)
+                                     : gLocalDB->ReadTrdInfoLE(key, &found, kTradeConfirmationsSlot);
         if (read == 0) return found;
         return std::nullopt;
     }
     const OrderTradeIndexB key = CurrentOrderKey(r.dOrderNumber);
-    if ((auction ? gLocalDB->GetAuctionOrdTrdByIndexB(&key, &found, kSlot)
-                 : gLocalDB->GetOrdTrdByIndexB(&key, &found, kSlot)) == 0)
+    if ((auction ? gLocalDB->GetAuctionOrdTrdByIndexB(&key, &found, kTradeConfirmationsSlot)
+                 : gLocalDB->GetOrdTrdByIndexB(&key, &found, kTradeConfirmationsSlot)) == 0)
         return found;
     if (auction) return std::nullopt;
     // A spread, two-leg or three-leg order, read at its own record's places.
     SpreadOrderRecord spread{};
     const SpdOrderIndexB spreadKey{r.dOrderNumber, LatestStatus::kCurrent, {}};
-    if (gLocalDB->GetSpdOrderRecord(&spreadKey, &spread, kSlot) != 0) return std::nullopt;
+    if (gLocalDB->GetSpdOrderRecord(&spreadKey, &spread, kTradeConfirmationsSlot) != 0) return std::nullopt;
     found.iProClient = spread.iProClient;
     found.lTriggerPrice = spread.leg1.lTriggerPrice;
     found.iSettlementPeriod = spread.iSettlementPeriod;
@@ -276,7 +276,7 @@ bool CHostTransaction::ApplyFillToSpreadLegs(const OrderTradeRecord& trade,
         order.iNumLegs == 1 ? OrderKind::kPartlyTraded : kMultiLegPartlyTraded;
     SpdOrderLeg& matched = leg == 1 ? order.leg1 : leg == 2 ? order.leg2 : order.leg3;
     const bool emptied = trade.lFillQty == matched.lTotalVolRemaining;
-    FillLeg(trade, matched, leg == 1 ? &order.fill1 : leg == 2 ? &order.fill2 : nullptr);
+    TradeConfirmationsFillLeg(trade, matched, leg == 1 ? &order.fill1 : leg == 2 ? &order.fill2 : nullptr);
     if (emptied && order.leg1.lTotalVolRemaining == 0 && order.leg2.lTotalVolRemaining == 0 &&
         order.leg3.lTotalVolRemaining == 0)
         order.iOrderTradeStatus = OrderKind::kFullyTraded;
@@ -287,10 +287,10 @@ bool CHostTransaction::ApplyFillToSpreadLegs(const OrderTradeRecord& trade,
 }
 
 int CHostTransaction::ApplyFillToSpreadOrder(const OrderTradeRecord& trade) {
-    if (gLocalDB->LockRecType(IdvRec::SPD_ORDER, "w", kSlot) != 0) return -1;
+    if (gLocalDB->LockRecType(IdvRec::SPD_ORDER, "w", kTradeConfirmationsSlot) != 0) return -1;
     const SpdOrderIndexB key{trade.dOrderNumber, LatestStatus::kCurrent, {}};
     SpreadOrderRecord order{};
-    const int16_t read = gLocalDB->ReadSpdOrderTradeIndexB(&key, &order, kSlot, 0);
+    const int16_t read = gLocalDB->ReadSpdOrderTradeIndexB(&key, &order, kTradeConfirmationsSlot, 0);
     if (read == DbResult::kFailed) return 0;
     if (read != 0) return -1;
     SpreadOrderRecord next = order;
@@ -299,8 +299,8 @@ int CHostTransaction::ApplyFillToSpreadOrder(const OrderTradeRecord& trade) {
     if (!ApplyFillToSpreadLegs(trade, next))
         return CLocalDB::SpreadOrderEnded(order) ? order.iNumLegs : 0;
     order.iLatestStatus = LatestStatus::kSuperseded;
-    if (gLocalDB->RewriteSpdOrdTrdLDB(&key, &order, kSlot, 0) != 0 ||
-        gLocalDB->AddSpdOrdTrdLDB(&next, kSlot, 0) != 0)
+    if (gLocalDB->RewriteSpdOrdTrdLDB(&key, &order, kTradeConfirmationsSlot, 0) != 0 ||
+        gLocalDB->AddSpdOrdTrdLDB(&next, kTradeConfirmationsSlot, 0) != 0)
         return -1;
     return next.iNumLegs;
 }
@@ -311,10 +311,10 @@ int CHostTransaction::IsDuplicateTrade(const OrderTradeRecord& trade, bool aucti
     if (auction) {
         OrderTradeRecord stored;
         // 1 when the auction book holds no such trade.
-        const int16_t read = gLocalDB->ReadAuctionOrderTradeIndexL(&key, &stored, kSlot);
+        const int16_t read = gLocalDB->ReadAuctionOrderTradeIndexL(&key, &stored, kTradeConfirmationsSlot);
         return read == 0 ? 1 : read == 1 ? 0 : -1;
     }
-    const int16_t found = gLocalDB->CheckForDuplicateTrade(key, kSlot);
+    const int16_t found = gLocalDB->CheckForDuplicateTrade(key, kTradeConfirmationsSlot);
     // A refused lock says nothing about the trade: it is not taken for a new one.
     return found == 1 ? 1 : found == 0 ? 0 : -1;
 }
@@ -323,15 +323,15 @@ int CHostTransaction::IsDuplicateTrade(const OrderTradeRecord& trade, bool aucti
 
 bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) {
     const int32_t type = auction ? IdvRec::AUCTION_ORDER_TRADE : IdvRec::ORDER_TRADE;
-    if (gLocalDB->LockRecType(type, "w", kSlot) != 0) return false;
+    if (gLocalDB->LockRecType(type, "w", kTradeConfirmationsSlot) != 0) return false;
     const OrderTradeIndexB key = CurrentOrderKey(trade.dOrderNumber);
     OrderTradeRecord order{};
-    const int16_t read = auction ? gLocalDB->ReadAuctionOrderTradeIndexB(&key, &order, kSlot, 0)
-                                 : gLocalDB->ReadOrderTradeIndexB(&key, &order, kSlot, 0);
+    const int16_t read = auction ? gLocalDB->ReadAuctionOrderTradeIndexB(&key, &order, kTradeConfirmationsSlot, 0)
+                                 : gLocalDB->ReadOrderTradeIndexB(&key, &order, kTradeConfirmationsSlot, 0);
     if (read != 0 && read != DbResult::kFailed) return false;
     const auto add = [&](const OrderTradeRecord& r) {
-        return (auction ? gLocalDB->AddAuctionOrdConOutLDB(&r, kSlot, 0)
-                        : gLocalDB->AddOrdConOutLDB(&r, kSlot, 0)) == 0;
+        return (auction ? gLocalDB->AddAuctionOrdConOutLDB(&r, kTradeConfirmationsSlot, 0)
+                        : gLocalDB->AddOrdConOutLDB(&r, kTradeConfirmationsSlot, 0)) == 0;
     };
     if (read == 0) {
         OrderTradeRecord next = order;
@@ -339,8 +339,8 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
             OrderTradeRecord superseded = order;
             superseded.iLatestStatus = LatestStatus::kSuperseded;
             const int16_t rewritten =
-                auction ? gLocalDB->RewriteAuctionOrdTrdLDB_Ptr_sIndexB(&key, &superseded, kSlot, 0)
-                        : gLocalDB->RewriteOrdTrdLDB_Ptr_sIndexB(&key, &superseded, kSlot, 0);
+                auction ? gLocalDB->RewriteAuctionOrdTrdLDB_Ptr_sIndexB(&key, &superseded, kTradeConfirmationsSlot, 0)
+                        : gLocalDB->RewriteOrdTrdLDB_Ptr_sIndexB(&key, &superseded, kTradeConfirmationsSlot, 0);
             if (rewritten != 0 || !add(next)) return false;
         }
         trade.iProClient = order.iProClient;
@@ -352,7 +352,7 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
         const int legs = ApplyFillToSpreadOrder(trade);
         if (legs < 0) return false;
         trade.iProClient =
-            FieldText(trade.cAccountNumber) == FieldText(trade.cBrokerId) ? kPro : kClient;
+            FieldText(trade.cAccountNumber) == FieldText(trade.cBrokerId) ? kPro : kTradeConfirmationsClient;
         trade.iTradeOrigin = (legs == 2 || legs == 3) ? kOriginStoredOrder : kOriginElsewhere;
     }
     trade.iOrderTradeStatus = OrderKind::kTrade;
@@ -367,13 +367,13 @@ TradeOutcome CHostTransaction::TryStoreTrade(const TradeMessage& m, OrderTradeRe
     const StoreStep step = RetryRefused([&] {
         const int duplicate = IsDuplicateTrade(trade, auction);
         if (duplicate == 1) return StoreStep::NothingToDo;
-        if (duplicate < 0 || gLocalDB->BeginTransactions(kSlot) != 0) return StoreStep::Refused;
+        if (duplicate < 0 || gLocalDB->BeginTransactions(kTradeConfirmationsSlot) != 0) return StoreStep::Refused;
         OrderTradeRecord stored = trade;
         if (!StoreTradeRecords(stored, auction)) {
-            gLocalDB->AbortTransactions(kSlot);
+            gLocalDB->AbortTransactions(kTradeConfirmationsSlot);
             return StoreStep::Refused;
         }
-        return gLocalDB->EndTransactions(kSlot) == 0 ? StoreStep::Done : StoreStep::Refused;
+        return gLocalDB->EndTransactions(kTradeConfirmationsSlot) == 0 ? StoreStep::Done : StoreStep::Refused;
     });
     if (step == StoreStep::NothingToDo) return TradeOutcome::Duplicate;
     if (step == StoreStep::Refused) {
@@ -393,7 +393,7 @@ CHostTransaction::TradedQuantity CHostTransaction::TradedBy(const TradeMessage& 
                                                             const OrderTradeRecord& trade) {
     const double fill = trade.lFillQty;
     const auto token = uint32_t(FromWire(m.lToken));
-    return trade.iBuySell == kBuy ? TradedQuantity{token, fill, 0} : TradedQuantity{token, 0, fill};
+    return trade.iBuySell == kTradeConfirmationsBuy ? TradedQuantity{token, fill, 0} : TradedQuantity{token, 0, fill};
 }
 
 TradeOutcome CHostTransaction::StoreTradeInGroup(const TradeMessage& m,
@@ -410,7 +410,7 @@ TradeOutcome CHostTransaction::StoreTradeInGroup(const TradeMessage& m,
 }
 
 bool CHostTransaction::BeginGroup() {
-    if (!gLocalDB || m_group || gLocalDB->BeginTransactions(kSlot) != 0) return false;
+    if (!gLocalDB || m_group || gLocalDB->BeginTransactions(kTradeConfirmationsSlot) != 0) return false;
     m_group.emplace(Group{});
     return true;
 }
@@ -420,11 +420,11 @@ bool CHostTransaction::CommitGroup() {
     const Group group = std::move(*m_group);
     m_group.reset();
     if (group.spoilt) {
-        gLocalDB->AbortTransactions(kSlot);
+        gLocalDB->AbortTransactions(kTradeConfirmationsSlot);
         return false;
     }
     // A commit that fails rolls the transaction back.
-    if (gLocalDB->EndTransactions(kSlot) != 0) return false;
+    if (gLocalDB->EndTransactions(kTradeConfirmationsSlot) != 0) return false;
     for (const TradedQuantity& q : group.traded)
         AddTradedQuantity(q.token, q.bought, q.sold);
     return true;
@@ -482,7 +482,7 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     out << time << "  "
         << "M/C :" << QByteArray::number(int(int8_t(m.header.reserved2[kMachineByteAt])) % 10)
         << "  "
-        << "TRD" << ' ' << ':' << ' ' << (side == kBuy ? "BOUGHT" : "SOLD") << ' ' << "for Ord"
+        << "TRD" << ' ' << ':' << ' ' << (side == kTradeConfirmationsBuy ? "BOUGHT" : "SOLD") << ' ' << "for Ord"
         << ' ' << number << ' '
         << (m.cOpenClose == 'O'   ? "O"
             : m.cOpenClose == 'C' ? "C"

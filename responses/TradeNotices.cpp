@@ -16,24 +16,24 @@
 
 namespace {
 
-constexpr int16_t kSlot = 1; // the currency-derivatives database
-constexpr int16_t kBuy = 1;
+constexpr int16_t kTradeNoticesSlot = 1; // the currency-derivatives database
+constexpr int16_t kTradeNoticesBuy = 1;
 constexpr int16_t kSell = 2;
-constexpr int16_t kOriginStoredOrder = 1;
-constexpr int16_t kOriginElsewhere = 2;
+constexpr int16_t kTradeNoticesOriginStoredOrder = 1;
+constexpr int16_t kTradeNoticesOriginElsewhere = 2;
 constexpr int16_t kOriginNone = 0;
 
 namespace Code {
-constexpr int16_t kTradeCancelled = 2282;
-constexpr int16_t kTradeCxlRejected = 2286;
-constexpr int16_t kTradeModified = 2287;
-constexpr int16_t kTradeModRejected = 2288;
+constexpr int16_t kTradeNoticesTradeCancelled = 2282;
+constexpr int16_t kTradeNoticesTradeCxlRejected = 2286;
+constexpr int16_t kTradeNoticesTradeModified = 2287;
+constexpr int16_t kTradeNoticesTradeModRejected = 2288;
 } // namespace Code
 
 namespace Kind {
-constexpr int16_t kModified = 12;
+constexpr int16_t kTradeNoticesModified = 12;
 constexpr int16_t kCancelled = 13;
-constexpr int16_t kModRejected = 15;
+constexpr int16_t kTradeNoticesModRejected = 15;
 constexpr int16_t kCxlRejected = 16;
 } // namespace Kind
 
@@ -47,7 +47,7 @@ constexpr int16_t kModNotAllowed = 16690;
 constexpr char kChangedByExchange = 'C';
 
 QByteArrayView SideWord(int16_t side) {
-    return side == kBuy ? "BUY" : side == kSell ? "SELL" : "BUY/SELL";
+    return side == kTradeNoticesBuy ? "BUY" : side == kSell ? "SELL" : "BUY/SELL";
 }
 
 QByteArrayView ErrorText(const ConfirmationTexts& texts, int32_t code) {
@@ -132,16 +132,16 @@ std::optional<OrderTradeRecord> CHostTransaction::StoredTrade(const TradeMessage
     const OrderTradeIndexB key{
         b.dOrderNumber, LatestStatus::kTrade, {}, FromWire(m.lTradeTime), b.lFillNumber};
     OrderTradeRecord stored{};
-    if ((auction ? gLocalDB->ReadAuctionTradeIndexB(kSlot, key, &stored)
-                 : gLocalDB->ReadTradeIndexB(kSlot, key, &stored)) != 0)
+    if ((auction ? gLocalDB->ReadAuctionTradeIndexB(kTradeNoticesSlot, key, &stored)
+                 : gLocalDB->ReadTradeIndexB(kTradeNoticesSlot, key, &stored)) != 0)
         return std::nullopt;
     return stored;
 }
 
 bool CHostTransaction::SupersedeStoredTrade(const OrderTradeRecord& change,
                                             const OrderTradeRecord& stored, bool auction) {
-    return (auction ? gLocalDB->StoreAuctionTradeChange(change, stored, kSlot)
-                    : gLocalDB->StoreTradeChange(change, stored, kSlot)) == DbResult::kDone;
+    return (auction ? gLocalDB->StoreAuctionTradeChange(change, stored, kTradeNoticesSlot)
+                    : gLocalDB->StoreTradeChange(change, stored, kTradeNoticesSlot)) == DbResult::kDone;
 }
 
 void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
@@ -165,9 +165,9 @@ void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
         r.iLatestStatus = LatestStatus::kTrade;
         r.lFillQty = FromWire(m.lNewTradeQty);
         r.iProClient = stored->iProClient;
-        r.iTradeOrigin = stored->iTradeOrigin == kOriginStoredOrder ? kOriginStoredOrder
+        r.iTradeOrigin = stored->iTradeOrigin == kTradeNoticesOriginStoredOrder ? kTradeNoticesOriginStoredOrder
                          : auction                                  ? kOriginNone
-                                                                    : kOriginElsewhere;
+                                                                    : kTradeNoticesOriginElsewhere;
         break;
     case Code::kTradeModRejected:
         r.iOrderTradeStatus = Kind::kModRejected;
@@ -183,7 +183,7 @@ void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
     if (code == Code::kTradeCancelled && !auction) {
         const auto token = uint32_t(FromWire(m.lToken));
         const double fill = -double(r.lFillQty);
-        if (r.iBuySell == kBuy)
+        if (r.iBuySell == kTradeNoticesBuy)
             AddTradedQuantity(token, fill, 0);
         else
             AddTradedQuantity(token, 0, fill);
@@ -291,7 +291,7 @@ constexpr int16_t kCxlAccepted = 5442;
 constexpr int16_t kCancelled = 5561;
 constexpr int16_t kModRequested = 5446;
 constexpr int16_t kModAccepted = 5447;
-constexpr int16_t kModified = 5566;
+constexpr int16_t kTradeNoticesModified = 5566;
 } // namespace Notice
 
 namespace Changed {
