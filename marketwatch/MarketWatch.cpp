@@ -106,13 +106,13 @@ constexpr int kFrameBottomGap = 31;
 constexpr int kFrameBottomLines = 191 - 3;
 constexpr int kFrameSpacing = 2;
 constexpr std::int32_t kFrameLimits[4] = {150, 150, 0 /* the screen width */, 650};
-constexpr std::uint8_t kStackLevel = 15;
+constexpr std::uint8_t kMarketWatchStackLevel = 15;
 constexpr std::uint8_t kTitleLimit = 8;
 
 // Frame state fields of "MW_CONTAINER" after the rectangle, caption and title.
 constexpr int kTabsField = 0;
 constexpr int kCurrentTabField = 1;
-const QString kFieldEnd = QStringLiteral("|");
+const QString kMarketWatchFieldEnd = QStringLiteral("|");
 
 int CurrentMarket() {
     return gApp.m_nCurrentMarket;
@@ -457,7 +457,7 @@ void CMarketWatch::SetDefaultPlacement() {
     p.maxHeight = kFrameLimits[3];
     p.hitTestMode = kHitDragByContent;
     p.sizingMode = 3; // every border sizes the market watch
-    p.stackLevel = kStackLevel;
+    p.stackLevel = kMarketWatchStackLevel;
     p.displayMode = kDisplayStays;
     p.tabsState = kStateShown;
     p.flag48 = 0;
@@ -501,7 +501,7 @@ int CMarketWatch::RestoreLayout() {
     QString lines;
     if (m_pGrid &&
         settings.ReadCurrentUserValue(QString::fromLatin1(MW::kPaneValue).arg(n), lines)) {
-        const QString flag = lines.section(kFieldEnd, 0, 0);
+        const QString flag = lines.section(kMarketWatchFieldEnd, 0, 0);
         const bool blank = flag.isEmpty() || flag == QLatin1String(" ");
         if (blank || flag == QLatin1String("1"))
             m_pGrid->SetGridLineColor(m_Colours.Colour(GridLine), 1);
@@ -519,7 +519,7 @@ int CMarketWatch::SaveLayout(int) {
         FormatLayoutValue({QString::number(GetTabsFlag()), QString::number(tab < 0 ? 0 : tab)});
     if (!StoreLayoutValue(QString::fromLatin1(MW::kContainerValue), value)) return 0;
     CAppSettings().WriteCurrentUserValue(QString::fromLatin1(MW::kPaneValue).arg(n),
-                                         QString::number(GridLinesShown() ? 1 : 0) + kFieldEnd);
+                                         QString::number(GridLinesShown() ? 1 : 0) + kMarketWatchFieldEnd);
     return 1;
 }
 

@@ -73,10 +73,10 @@ constexpr char kPrintTitle[] = "Market Watch";
 constexpr char kPrintEnd[] = "End of Market Watch";
 constexpr char kPrintSeparator[] = "   ";
 constexpr char kEraseQuestion[] = "Do you want to erase this Market Watch";
-constexpr char kCsvName[] = "MWDataExport";
+constexpr char kMarketWatchMenuCsvName[] = "MWDataExport";
 constexpr char kNoMorePanes[] = "Maximum possible number of Panes have been created";
 constexpr char kDeleteQuestion[] = "Do you want to delete this Market Watch \"%1\"?";
-constexpr char kCsvFilter[] = "Comma Separated Value Files (*.csv)";
+constexpr char kMarketWatchMenuCsvFilter[] = "Comma Separated Value Files (*.csv)";
 constexpr char kNoPortfolioRows[] =
     "Please select at least one security/contract to create the portfolio.";
 
@@ -422,8 +422,8 @@ void CMarketWatch::ExportCsv(int rangeCode) {
         m_pGrid->SelectRange(-2, -2, -2, -2);
     if (m_pGrid->GetSelStartRow() < 0) return;
     const QString path = QFileDialog::getSaveFileName(
-        this, QString(), QString::fromLatin1(kCsvName) + QStringLiteral(".csv"),
-        QString::fromLatin1(kCsvFilter));
+        this, QString(), QString::fromLatin1(kMarketWatchMenuCsvName) + QStringLiteral(".csv"),
+        QString::fromLatin1(kMarketWatchMenuCsvFilter));
     if (!path.isEmpty()) WriteCsv(path);
 }
 

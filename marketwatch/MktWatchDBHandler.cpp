@@ -75,12 +75,12 @@ int RegisteredRows(int id) {
 }
 
 // A number cell in units of 10^-decimals, held to the int32 range; a price in units of 1e-7.
-int32_t CellUnits(const CGGrid& grid, int row, int column, int decimals) {
+int32_t MktWatchDBHandlerCellUnits(const CGGrid& grid, int row, int column, int decimals) {
     return static_cast<int32_t>(
         std::clamp<qint64>(MW::CellUnits(grid, row, column, decimals), INT32_MIN, INT32_MAX));
 }
-int32_t PriceUnits(const CGGrid& grid, int row, int column) {
-    return CellUnits(grid, row, column, 7);
+int32_t MktWatchDBHandlerPriceUnits(const CGGrid& grid, int row, int column) {
+    return MktWatchDBHandlerCellUnits(grid, row, column, 7);
 }
 
 int32_t Number(const CGGrid& grid, int row, int column) {
@@ -454,17 +454,17 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
     SetFieldString(image.symbol, grid.GetItemText(row, Symbol));
     std::memset(image.status, ' ', sizeof image.status);
     image.column9 = Number(grid, row, BuyVolume);
-    image.column11 = PriceUnits(grid, row, BuyPrice);
+    image.column11 = MktWatchDBHandlerPriceUnits(grid, row, BuyPrice);
     image.column14 = Number(grid, row, SellVolume);
-    image.column12 = PriceUnits(grid, row, SellPrice);
-    image.column15 = PriceUnits(grid, row, Ltp);
+    image.column12 = MktWatchDBHandlerPriceUnits(grid, row, SellPrice);
+    image.column15 = MktWatchDBHandlerPriceUnits(grid, row, Ltp);
     image.column21 = Number(grid, row, TradedQuantity);
-    image.column27 = PriceUnits(grid, row, HighPrice);
-    image.column28 = PriceUnits(grid, row, LowPrice);
+    image.column27 = MktWatchDBHandlerPriceUnits(grid, row, HighPrice);
+    image.column28 = MktWatchDBHandlerPriceUnits(grid, row, LowPrice);
     const bool single = marketType >= MW::Kind::Contract && marketType <= 4;
     if (single) {
         SetFieldString(image.optionType, grid.GetItemText(row, OptionType));
-        image.strikePrice = PriceUnits(grid, row, Strike);
+        image.strikePrice = MktWatchDBHandlerPriceUnits(grid, row, Strike);
         image.dataBits = static_cast<int16_t>(
             (static_cast<uint32_t>(grid.GetRowData(row, MW::Word::Flags)) >> MW::kStatusShift) &
             MW::kNibble);
@@ -472,7 +472,7 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
         image.status[2] = indicator.isEmpty() ? ' ' : indicator.at(0).toLatin1();
         image.column25 = Number(grid, row, ContractOi);
         const int32_t change =
-            std::clamp<int32_t>(CellUnits(grid, row, PercentChange, 2), INT16_MIN, INT16_MAX);
+            std::clamp<int32_t>(MktWatchDBHandlerCellUnits(grid, row, PercentChange, 2), INT16_MIN, INT16_MAX);
         image.column23a = static_cast<int16_t>(change);
         image.column23b = static_cast<int16_t>(change);
         image.column23c = change;
@@ -484,11 +484,11 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
         grid.GetItemDouble(row, CostOfCarry, image.column29);
     }
     if (single || image.token < MW::kFirstDerivativeToken)
-        image.column24 = PriceUnits(grid, row, PriceChange);
+        image.column24 = MktWatchDBHandlerPriceUnits(grid, row, PriceChange);
     if (MwMarketType::HasSecondToken(image.marketType)) {
         image.column19 = grid.GetItemText(row, MW::Col::Spread).isEmpty()
                              ? INT32_MAX
-                             : PriceUnits(grid, row, MW::Col::Spread);
+                             : MktWatchDBHandlerPriceUnits(grid, row, MW::Col::Spread);
         image.secondToken = grid.GetRowData(row, MW::Word::Second);
         SetFieldString(image.legText, grid.GetItemText(row, Expiry));
     }
