@@ -41,7 +41,7 @@ using namespace MultiLegText;
 using screenplace::RectOf;
 using screenplace::XPos;
 using StringTable::LoadString;
-using W = CMultiLegOrderWindow;
+using MultiLegOrderWindowW = CMultiLegOrderWindow;
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kListStyle = kChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
@@ -51,16 +51,16 @@ constexpr std::uint32_t kCheckBoxStyle = kChild | BS_AUTOCHECKBOX;
 constexpr int kEntryFont = 8;
 constexpr int kSecondEntryFont = 16;
 
-const QString kBuy = QStringLiteral("BUY");
-const QString kSell = QStringLiteral("SELL");
+const QString kMultiLegOrderWindowBuy = QStringLiteral("BUY");
+const QString kMultiLegOrderWindowSell = QStringLiteral("SELL");
 const QString kOpen = QStringLiteral("O");
 const QString kUncover = QStringLiteral("U");
 const QString kFutures = QStringLiteral("FUTCUR");
-const QString kSymbolText = QStringLiteral("SYMBOL");
+const QString kMultiLegOrderWindowSymbolText = QStringLiteral("SYMBOL");
 const QString kSeriesText = QStringLiteral("SE");
 const QString kExpiryText = QStringLiteral("DDMMMYYYY");
 const QString kStrikeText = QStringLiteral("STRIKE");
-const QString kQuantityText = QStringLiteral("ORD QTY");
+const QString kMultiLegOrderWindowQuantityText = QStringLiteral("ORD QTY");
 const QString kColText = QStringLiteral("COL");
 const QString kOrderTypes[] = {QStringLiteral("BSP"), QStringLiteral("SSP"), QStringLiteral("2L"),
                                QStringLiteral("3L")};
@@ -86,29 +86,29 @@ struct LegColumn {
     int limit;
 };
 constexpr LegColumn kColumns[] = {
-    {COrderWindow::kOpenClose, W::kLeg2OpenClose, W::kLeg3OpenClose, 12, 27, CGEdit::KindValueList,
+    {COrderWindow::kOpenClose, MultiLegOrderWindowW::kLeg2OpenClose, MultiLegOrderWindowW::kLeg3OpenClose, 12, 27, CGEdit::KindValueList,
      kListStyle, 0},
-    {COrderWindow::kOrderType, W::kLeg2Cover, W::kLeg3Cover, 37, 67, CGEdit::KindValueList,
+    {COrderWindow::kOrderType, MultiLegOrderWindowW::kLeg2Cover, MultiLegOrderWindowW::kLeg3Cover, 37, 67, CGEdit::KindValueList,
      kListStyle, 0},
-    {COrderWindow::kInstrument, W::kLeg2Instrument, W::kLeg3Instrument, 42, 102,
+    {COrderWindow::kInstrument, MultiLegOrderWindowW::kLeg2Instrument, MultiLegOrderWindowW::kLeg3Instrument, 42, 102,
      CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kSymbol, W::kLeg2Symbol, W::kLeg3Symbol, 114, 199, CGEdit::KindFree, kTextStyle,
+    {COrderWindow::kSymbol, MultiLegOrderWindowW::kLeg2Symbol, MultiLegOrderWindowW::kLeg3Symbol, 114, 199, CGEdit::KindFree, kTextStyle,
      10},
-    {COrderWindow::kSeries, W::kLeg2Series, W::kLeg3Series, 211, 286, CGEdit::KindAlphaNumeric,
+    {COrderWindow::kSeries, MultiLegOrderWindowW::kLeg2Series, MultiLegOrderWindowW::kLeg3Series, 211, 286, CGEdit::KindAlphaNumeric,
      kTextStyle, 2},
-    {COrderWindow::kExpiry, W::kLeg2Expiry, W::kLeg3Expiry, 209, 284, CGEdit::KindDate, kTextStyle,
+    {COrderWindow::kExpiry, MultiLegOrderWindowW::kLeg2Expiry, MultiLegOrderWindowW::kLeg3Expiry, 209, 284, CGEdit::KindDate, kTextStyle,
      0},
-    {COrderWindow::kStrike, W::kLeg2Strike, W::kLeg3Strike, 294, 354, CGEdit::KindDecimal,
+    {COrderWindow::kStrike, MultiLegOrderWindowW::kLeg2Strike, MultiLegOrderWindowW::kLeg3Strike, 294, 354, CGEdit::KindDecimal,
      kTextStyle, 11},
-    {COrderWindow::kOptionType, W::kLeg2OptionType, W::kLeg3OptionType, 364, 384,
+    {COrderWindow::kOptionType, MultiLegOrderWindowW::kLeg2OptionType, MultiLegOrderWindowW::kLeg3OptionType, 364, 384,
      CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kQuantity, W::kLeg2Quantity, W::kLeg3Quantity, 394, 444, CGEdit::KindDigits,
+    {COrderWindow::kQuantity, MultiLegOrderWindowW::kLeg2Quantity, MultiLegOrderWindowW::kLeg3Quantity, 394, 444, CGEdit::KindDigits,
      kTextStyle, 9},
 };
 constexpr int kPriceLeft = 454;
 constexpr int kPriceWidth = 72;
 
-bool DefaultsOn() {
+bool MultiLegOrderWindowDefaultsOn() {
     return gApp.m_OrderEntryModes[kMarketCD].a == 1;
 }
 
@@ -153,17 +153,17 @@ const ErrorFocus kErrorFocus[] = {
     {COrderWindow::kPriceWhole, {10, 42, 45, 48, 51}},
     {COrderWindow::kProClient, {11}},
     {COrderWindow::kAccount, {12, 61, 62}},
-    {W::kImmediateButton, {13, 14, 15, 16, 17}},
-    {W::kAllOrNoneButton, {18, 21, 26}},
+    {MultiLegOrderWindowW::kImmediateButton, {13, 14, 15, 16, 17}},
+    {MultiLegOrderWindowW::kAllOrNoneButton, {18, 21, 26}},
     {COrderWindow::kParticipant, {19, 63, 64}},
     {COrderWindow::kRemarks, {20}},
-    {W::kOrderTypeList, {23, 24, 25, 27, 28}},
-    {W::kLeg2Instrument, {29, 31, 34, 37, 39}},
-    {W::kLeg3Instrument, {32, 35, 38, 40, 41}},
-    {W::kLeg2Price, {43, 46, 49}},
-    {W::kLeg3Price, {44, 47, 50}},
-    {W::kLeg2Quantity, {53, 56, 59, 66}},
-    {W::kLeg3Quantity, {54, 57, 60, 67}},
+    {MultiLegOrderWindowW::kOrderTypeList, {23, 24, 25, 27, 28}},
+    {MultiLegOrderWindowW::kLeg2Instrument, {29, 31, 34, 37, 39}},
+    {MultiLegOrderWindowW::kLeg3Instrument, {32, 35, 38, 40, 41}},
+    {MultiLegOrderWindowW::kLeg2Price, {43, 46, 49}},
+    {MultiLegOrderWindowW::kLeg3Price, {44, 47, 50}},
+    {MultiLegOrderWindowW::kLeg2Quantity, {53, 56, 59, 66}},
+    {MultiLegOrderWindowW::kLeg3Quantity, {54, 57, 60, 67}},
     {0, {0}},
     {9, {9}},
     {22, {22}},
@@ -467,8 +467,8 @@ void CMultiLegOrderWindow::OnKeypadClear() {
     SetText(kOrderType, kUncover);
     Select(kInstrument, kFutures);
     ShowLegFutures(kInstrument);
-    SetText(kSymbol, kSymbolText);
-    SetText(kQuantity, kQuantityText);
+    SetText(kSymbol, kMultiLegOrderWindowSymbolText);
+    SetText(kQuantity, kMultiLegOrderWindowQuantityText);
     RestoreFieldDefault(kPriceWhole);
     Select(kProClient, QStringLiteral("PRO"));
     OnProSelected();
@@ -551,8 +551,8 @@ void CMultiLegOrderWindow::FillPriceModes() {
 
 void CMultiLegOrderWindow::FillLegSide(int input, const QString& side) {
     ClearEdit(input);
-    AddEditItem(input, kBuy, 1);
-    AddEditItem(input, kSell, 2);
+    AddEditItem(input, kMultiLegOrderWindowBuy, 1);
+    AddEditItem(input, kMultiLegOrderWindowSell, 2);
     SetEditListWrap(input, 1);
     if (!side.isEmpty()) Select(input, side);
 }
@@ -580,14 +580,14 @@ void CMultiLegOrderWindow::ResetLeg(int instrument, bool quantityAndPrice) {
     Select(instrument, kFutures);
     EnableField(instrument, true);
     ShowField(instrument, true);
-    Show(instrument + 1, kSymbolText);
+    Show(instrument + 1, kMultiLegOrderWindowSymbolText);
     ShowLegFutures(instrument);
     ClearEdit(instrument + 5);
     FillOptionTypeList(instrument + 5);
     SetText(instrument + 5, QString());
     EnableField(instrument + 5, false);
     if (quantityAndPrice) {
-        Show(instrument + 6, kQuantityText);
+        Show(instrument + 6, kMultiLegOrderWindowQuantityText);
         // Leg 1's price is the order window's price input, past its price-mode input.
         Show(instrument == kInstrument ? int(kPriceWhole) : instrument + 7, kPriceText);
     }
@@ -635,13 +635,13 @@ void CMultiLegOrderWindow::ApplyLayout(int type) {
     if (type < 0 || type > kThreeLeg) type = kBuySpread;
     const bool spread = type == kBuySpread || type == kSellSpread;
     if (spread) {
-        FillLegSide(kSide, type == kBuySpread ? kSell : kBuy);
-        FillLegSide(kLeg2Side, type == kBuySpread ? kBuy : kSell);
+        FillLegSide(kSide, type == kBuySpread ? kMultiLegOrderWindowSell : kMultiLegOrderWindowBuy);
+        FillLegSide(kLeg2Side, type == kBuySpread ? kMultiLegOrderWindowBuy : kMultiLegOrderWindowSell);
         EnableField(kSide, false);
         EnableField(kLeg2Side, false);
     } else {
-        FillLegSide(kSide, kBuy);
-        FillLegSide(kLeg2Side, kSell);
+        FillLegSide(kSide, kMultiLegOrderWindowBuy);
+        FillLegSide(kLeg2Side, kMultiLegOrderWindowSell);
         EnableField(kSide, true);
         EnableField(kLeg2Side, true);
     }
@@ -681,19 +681,19 @@ void CMultiLegOrderWindow::ApplyLayout(int type) {
         SetEditType(kPriceWhole, CGEdit::KindFree);
         SetText(kPriceWhole, kPriceText);
         SetEditType(kPriceWhole, CGEdit::KindDecimal);
-        SetText(kQuantity, DefaultsOn() ? GetDefaultQuantityText() : kQuantityText);
+        SetText(kQuantity, MultiLegOrderWindowDefaultsOn() ? GetDefaultQuantityText() : kMultiLegOrderWindowQuantityText);
         for (const auto& [input, placeholder] :
-             {std::pair{int(kLeg2Quantity), kQuantityText}, {int(kLeg2Price), kPriceText}}) {
+             {std::pair{int(kLeg2Quantity), kMultiLegOrderWindowQuantityText}, {int(kLeg2Price), kPriceText}}) {
             const QString t = FieldText(input);
-            if (t.isEmpty() || t == kQuantityText || t == kPriceText || t == kPriceDiffText)
+            if (t.isEmpty() || t == kMultiLegOrderWindowQuantityText || t == kPriceText || t == kPriceDiffText)
                 SetText(input, placeholder);
             EnableField(input, true);
         }
         if (type == kThreeLeg) {
-            FillLegSide(kLeg3Side, kSell);
-            Show(kLeg3Side, kSell);
+            FillLegSide(kLeg3Side, kMultiLegOrderWindowSell);
+            Show(kLeg3Side, kMultiLegOrderWindowSell);
             ResetLeg(kLeg3Instrument, false);
-            Show(kLeg3Quantity, DefaultsOn() ? GetDefaultQuantityText() : kQuantityText);
+            Show(kLeg3Quantity, MultiLegOrderWindowDefaultsOn() ? GetDefaultQuantityText() : kMultiLegOrderWindowQuantityText);
             Show(kLeg3Price, kPriceText);
             ShowLabel(kLeg3Caption, true);
         } else {
@@ -780,7 +780,7 @@ void CMultiLegOrderWindow::RestoreFieldDefault(int input) {
         break;
     case kLeg2Side:
     case kLeg3Side:
-        Select(input, kSell);
+        Select(input, kMultiLegOrderWindowSell);
         break;
     case kLeg2OpenClose:
     case kLeg3OpenClose:
@@ -797,7 +797,7 @@ void CMultiLegOrderWindow::RestoreFieldDefault(int input) {
         break;
     case kLeg2Symbol:
     case kLeg3Symbol:
-        SetText(input, kSymbolText);
+        SetText(input, kMultiLegOrderWindowSymbolText);
         break;
     case kLeg2Series:
     case kLeg3Series:
@@ -813,7 +813,7 @@ void CMultiLegOrderWindow::RestoreFieldDefault(int input) {
         break;
     case kLeg2Quantity:
     case kLeg3Quantity:
-        SetText(input, kQuantityText);
+        SetText(input, kMultiLegOrderWindowQuantityText);
         break;
     case kLeg2Price:
     case kLeg3Price: {
@@ -856,7 +856,7 @@ void CMultiLegOrderWindow::OnFieldChanged(int index) {
     case kLeg3Instrument: {
         ShowLegFields(index);
         FillOpenCloseList(kOpenClose);
-        SetText(index + 1, kSymbolText);
+        SetText(index + 1, kMultiLegOrderWindowSymbolText);
         UpdateTBillCaptions();
         break;
     }

@@ -22,7 +22,7 @@ using StringTable::Load;
 
 constexpr short kCorporateManager = 4;
 constexpr short kBranchManager = 5;
-constexpr std::int16_t kAllBooks = 8;
+constexpr std::int16_t kOrderCancelAllAllBooks = 8;
 constexpr std::int16_t kMarketOpen = 1;
 constexpr std::int16_t kHighestLevel = 99;
 constexpr int kDeclinedMessage = 161; // no text: the user said No
@@ -35,7 +35,7 @@ constexpr std::int16_t kLastCash = 100;
 constexpr std::int16_t kFirstFutures = 201;
 constexpr std::int16_t kLastFutures = 1000;
 
-template <std::size_t N> QByteArrayView Text(const char (&field)[N]) {
+template <std::size_t N> QByteArrayView OrderCancelAllText(const char (&field)[N]) {
     return FieldText(field);
 }
 
@@ -79,7 +79,7 @@ QString COrderRequest::CancelAllQuestion(const OrderEntryRecord& c, int windowKi
                                                                     : IDS_QC_ALL);
     case kWndOutstandingOrdersInq: {
         if (!side.isEmpty())
-            return c.bookType == kAllBooks
+            return c.bookType == kOrderCancelAllAllBooks
                        ? QStringLiteral("All RL/SL/MIT & Spread %1 orders across all "
                                         "instruments will be cancelled")
                              .arg(side)
@@ -87,7 +87,7 @@ QString COrderRequest::CancelAllQuestion(const OrderEntryRecord& c, int windowKi
                              .arg(side);
         const char* books = nullptr;
         switch (c.bookType) {
-        case kAllBooks:
+        case kOrderCancelAllAllBooks:
             books = "\n Normal orders. \n Spread orders. \n Auction Orders. \nDo you want to "
                     "continue?";
             break;
@@ -123,8 +123,8 @@ int COrderRequest::CancelAllOrders(OrderEntryRecord c, int windowKind) {
         return text.compare(Load(id), Qt::CaseInsensitive) == 0;
     };
     const short userType = OrderSession::UserType(kMarketCD);
-    const QByteArrayView branch = Text(c.branchCriterion);
-    const QByteArrayView user = Text(c.userCriterion);
+    const QByteArrayView branch = OrderCancelAllText(c.branchCriterion);
+    const QByteArrayView user = OrderCancelAllText(c.userCriterion);
     if (userType == kCorporateManager &&
         (branch.isEmpty() || sameText(branch, IDS_QC_BRANCH_EMPTY)))
         return Refuse(IDS_QC_BRANCH_REQUIRED, ErrorFieldCode::kBranchCriterion);
@@ -138,15 +138,15 @@ int COrderRequest::CancelAllOrders(OrderEntryRecord c, int windowKind) {
     const bool auction = c.bookType == EntryCode::kBookAuction;
     const std::initializer_list<std::uint16_t> expiryPrompts = {IDS_DATE_PLACEHOLDER,
                                                                 IDS_QC_EXPIRY_EMPTY};
-    const QByteArrayView instrument = Text(c.instrument);
-    const QByteArrayView symbol = Text(c.symbol);
-    const QByteArrayView expiry = Text(c.expiry);
+    const QByteArrayView instrument = OrderCancelAllText(c.instrument);
+    const QByteArrayView symbol = OrderCancelAllText(c.symbol);
+    const QByteArrayView expiry = OrderCancelAllText(c.expiry);
     bool allInstruments = false;
     if (instrument == Load(IDS_QC_INSTRUMENT_EMPTY)) {
         allInstruments = symbol == Load(IDS_QC_SYMBOL_EMPTY) &&
                          (auction || IsPromptOrEmpty(expiry, expiryPrompts)) &&
-                         Text(c.strike) == Load(IDS_QC_STRIKE_EMPTY) &&
-                         Text(c.optionType) == Load(IDS_QC_OPTION_EMPTY);
+                         OrderCancelAllText(c.strike) == Load(IDS_QC_STRIKE_EMPTY) &&
+                         OrderCancelAllText(c.optionType) == Load(IDS_QC_OPTION_EMPTY);
         if (!allInstruments) return Refuse(IDS_ORDER_CONTRACT_INVALID, ErrorFieldCode::kInstrument);
     } else if (instrument.isEmpty() || IsPromptOrEmpty(symbol, {IDS_QC_SYMBOL_EMPTY}) ||
                (!auction && IsPromptOrEmpty(expiry, expiryPrompts))) {
@@ -182,7 +182,7 @@ int COrderRequest::CancelAllOrders(OrderEntryRecord c, int windowKind) {
 bool COrderRequest::TakeCriteriaContract(OrderEntryRecord& c) {
     const bool auction = c.bookType == EntryCode::kBookAuction;
     InstrumentName name{};
-    SetFieldText(name.name, Text(c.instrument));
+    SetFieldText(name.name, OrderCancelAllText(c.instrument));
     InstrumentRecord instrument{};
     if (!gLocalDB || gLocalDB->GetInstrumentInfo(name, &instrument) != 0)
         return Fail(IDS_ORDER_CONTRACT_INVALID, ErrorFieldCode::kInstrument);
@@ -193,14 +193,14 @@ bool COrderRequest::TakeCriteriaContract(OrderEntryRecord& c) {
         SetFieldText(c.optionType, "XX");
     }
     ContractKey key{};
-    SetFieldText(key.instrumentName, Text(c.instrument));
-    SetFieldText(key.symbol, Text(c.symbol));
-    SetFieldText(key.series, auction ? Text(c.series) : QByteArrayView("XX"));
+    SetFieldText(key.instrumentName, OrderCancelAllText(c.instrument));
+    SetFieldText(key.symbol, OrderCancelAllText(c.symbol));
+    SetFieldText(key.series, auction ? OrderCancelAllText(c.series) : QByteArrayView("XX"));
     key.expiryDate =
         auction ? -1
-                : std::int32_t(gHandler.ParseExpiryDate(Text(c.expiry).toByteArray().constData()));
-    key.strikePrice = auction || noOptions ? -1 : CHostTransaction::ImpliedUnits(Text(c.strike));
-    SetFieldText(key.optionType, Text(c.optionType));
+                : std::int32_t(gHandler.ParseExpiryDate(OrderCancelAllText(c.expiry).toByteArray().constData()));
+    key.strikePrice = auction || noOptions ? -1 : CHostTransaction::ImpliedUnits(OrderCancelAllText(c.strike));
+    SetFieldText(key.optionType, OrderCancelAllText(c.optionType));
     key.caLevel = kHighestLevel;
     ContractRecord contract{};
     if (gLocalDB->GetSecRecordByDescriptor(key, &contract, kMarketCD) != 0)
@@ -212,7 +212,7 @@ bool COrderRequest::TakeCriteriaContract(OrderEntryRecord& c) {
     case EntryCode::kBookSpecialTerms:
     case EntryCode::kBookStopLoss:
     case EntryCode::kBookNegotiated:
-    case kAllBooks:
+    case kOrderCancelAllAllBooks:
     case EntryCode::kBookMarketIfTouched:
         if (contract.marketTypes[kNormalMarketSlot].eligibility == kNotEligible)
             return Fail(IDS_ORDER_CONTRACT_NOT_NORMAL, ErrorFieldCode::kInstrument);

@@ -80,7 +80,7 @@ bool ValidQuantity(const QString& text) {
     return text.toLongLong() > 0;
 }
 
-QByteArray MemberId(int market) {
+QByteArray OrderEntryDefaultDlgMemberId(int market) {
     const char* id = gApp.m_Sessions[market].m_szMemberId;
     return QByteArray(id, int(qstrnlen(id, sizeof gApp.m_Sessions[market].m_szMemberId)));
 }
@@ -372,7 +372,7 @@ void COrderEntryDefaultDlg::FillAccountCombo(int market) {
     m_pAccount->addItem(StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER));
     std::vector<ClientRecord> clients;
     ClientKey key{};
-    SetFieldText(key.memberId, MemberId(market));
+    SetFieldText(key.memberId, OrderEntryDefaultDlgMemberId(market));
     if (gLocalDB) gLocalDB->ReadClientInfo(key, clients, market);
     for (const ClientRecord& c : clients)
         m_pAccount->addItem(QString::fromLatin1(FieldText(c.accountNumber)));
@@ -506,7 +506,7 @@ void COrderEntryDefaultDlg::OnSave() {
             if (!account.isEmpty() && account != StringTable::Load(IDS_ACCOUNT_PLACEHOLDER)) {
                 ClientKey key{};
                 SetFieldText(key.accountNumber, account);
-                SetFieldText(key.memberId, MemberId(m));
+                SetFieldText(key.memberId, OrderEntryDefaultDlgMemberId(m));
                 if (!gLocalDB || gLocalDB->ClientExists(key) != kClientExists)
                     return SetStatus(Latin(kNotInClientMaster), m_pAccount);
             }

@@ -24,11 +24,11 @@ namespace {
 constexpr int16_t kCdSlot = kMarketCD;
 constexpr int32_t kAtTheOpeningPrice = 1;
 
-QString Text(uint16_t id) {
+QString OrderRecordViewText(uint16_t id) {
     return StringTable::LoadString(id);
 }
 
-QString Latin(const QByteArray& bytes) {
+QString OrderRecordViewLatin(const QByteArray& bytes) {
     return QString::fromLatin1(bytes);
 }
 
@@ -74,7 +74,7 @@ void COrderRecordView::GetOrderNumberText(QString& out) {
 }
 
 void COrderRecordView::GetSideText(QString& out) {
-    out = Text(m_Record.order.iBuySell == 1 ? IDS_STATUS_SIDE_BUY : IDS_STATUS_SIDE_SELL);
+    out = OrderRecordViewText(m_Record.order.iBuySell == 1 ? IDS_STATUS_SIDE_BUY : IDS_STATUS_SIDE_SELL);
 }
 
 void COrderRecordView::GetOpenCloseText(QString& out) {
@@ -96,13 +96,13 @@ void COrderRecordView::GetPriceText(QString& out) {
     if (o.iBuySell == 1) o.lPrice = NegatedPrice(o.lPrice);
     if (o.cOrderType == RecordLetter::kAtTheOpening || o.lPrice == kAtTheOpeningPrice ||
         o.lPrice == INT_MAX) {
-        out = Text(IDS_OT_ATO);
+        out = OrderRecordViewText(IDS_OT_ATO);
     } else if (o.cOrderType == RecordLetter::kMarket && o.lPrice == 0) {
-        out = Text(IDS_OT_MARKET);
+        out = OrderRecordViewText(IDS_OT_MARKET);
     } else {
         QByteArray text;
         gHandler.FormatPriceInt(o.lPrice, text, decimals, m_Record.marketIndex);
-        out = Latin(text);
+        out = OrderRecordViewLatin(text);
     }
 }
 
@@ -112,14 +112,14 @@ void COrderRecordView::GetDisclosedQtyText(QString& out) {
     if (m_Record.order.lDisclosedVolRemaining == 0) return;
     QByteArray text;
     gHandler.FormatQuantity(m_Record.order.lDisclosedVolRemaining, text);
-    out = Latin(text);
+    out = OrderRecordViewLatin(text);
 }
 
 void COrderRecordView::GetOrderTermsText(QString& out) {
     if (m_Record.order.cAON == RecordLetter::kAllOrNone)
-        out = Text(IDS_OT_AON);
+        out = OrderRecordViewText(IDS_OT_AON);
     else if (m_Record.order.lMinFillQty != 0)
-        out = Text(IDS_OT_MF);
+        out = OrderRecordViewText(IDS_OT_MF);
     else
         out.clear();
 }
@@ -129,7 +129,7 @@ void COrderRecordView::GetMinFillQtyText(QString& out) {
     if (m_Record.order.lMinFillQty == 0) return;
     QByteArray text;
     gHandler.FormatQuantity(m_Record.order.lMinFillQty, text);
-    out = Latin(text);
+    out = OrderRecordViewLatin(text);
 }
 
 void COrderRecordView::GetTriggerPriceText(QString& out) {
@@ -140,22 +140,22 @@ void COrderRecordView::GetTriggerPriceText(QString& out) {
     if (o.iBuySell == 1) o.lTriggerPrice = NegatedPrice(o.lTriggerPrice);
     QByteArray text;
     gHandler.FormatPriceInt(o.lTriggerPrice, text, decimals, m_Record.marketIndex);
-    out = Latin(text);
+    out = OrderRecordViewLatin(text);
 }
 
 void COrderRecordView::GetDurationText(QString& out) {
     switch (m_Record.order.cDuration) {
     case RecordLetter::kDay:
-        out = Text(IDS_OT_NT_DAY);
+        out = OrderRecordViewText(IDS_OT_NT_DAY);
         break;
     case RecordLetter::kImmediateOrCancel:
-        out = Text(IDS_OT_IOC);
+        out = OrderRecordViewText(IDS_OT_IOC);
         break;
     case RecordLetter::kGoodTillCancelled:
-        out = Text(IDS_OT_GTC);
+        out = OrderRecordViewText(IDS_OT_GTC);
         break;
     default:
-        out = Text(IDS_OT_GTD_DATE);
+        out = OrderRecordViewText(IDS_OT_GTD_DATE);
     }
 }
 
@@ -166,7 +166,7 @@ void COrderRecordView::GetGoodTillDateText(QString& out) {
         return;
     QByteArray date;
     gHandler.FormatHostDateTime(m_Record.order.lGoodTillDate, &date, nullptr);
-    out = Latin(date);
+    out = OrderRecordViewLatin(date);
 }
 
 void COrderRecordView::GetStatusIndicators(OrderIndicators&) {}
@@ -174,7 +174,7 @@ void COrderRecordView::GetStatusIndicators(OrderIndicators&) {}
 void COrderRecordView::GetTradedTodayText(QString& out) {
     QByteArray text;
     gHandler.FormatQuantity(m_Record.order.lVolFilledToday, text);
-    out = Latin(text);
+    out = OrderRecordViewLatin(text);
 }
 
 void COrderRecordView::GetOutstandingQtyText(QString& out) {
@@ -182,7 +182,7 @@ void COrderRecordView::GetOutstandingQtyText(QString& out) {
         m_Record.order.lTotalVolRemaining = 0;
     QByteArray text;
     gHandler.FormatQuantity(m_Record.order.lTotalVolRemaining, text);
-    out = Latin(text);
+    out = OrderRecordViewLatin(text);
 }
 
 void COrderRecordView::CollectFills(OrderFillList&, QString&) {}
@@ -216,7 +216,7 @@ void COrderRecordView::FormatPriceText(int32_t price, QString& out) {
     const int decimals = Decimals();
     QByteArray text;
     gHandler.FormatPriceInt(price, text, decimals, m_Record.marketIndex);
-    out = Latin(text);
+    out = OrderRecordViewLatin(text);
 }
 
 void COrderRecordView::GetOrderTypeText(QString& out) const {
@@ -240,29 +240,29 @@ void COrdStatusRecordView::GetProCliText(QString& out) {
     const QByteArray account = TrimmedFieldText(o.cAccountNumber).toByteArray();
     SetFieldText(o.cAccountNumber, account);
     if (o.iProClient == ProClient::kClient)
-        out = Text(IDS_PROCLI_CLI);
+        out = OrderRecordViewText(IDS_PROCLI_CLI);
     else if (TrimmedFieldText(o.cBrokerId) != member)
-        out = Text(IDS_PROCLI_PRO);
+        out = OrderRecordViewText(IDS_PROCLI_PRO);
     else
-        out = Text(account == member ? IDS_PROCLI_PRO : IDS_PROCLI_CLI);
+        out = OrderRecordViewText(account == member ? IDS_PROCLI_PRO : IDS_PROCLI_CLI);
 }
 
 void COrdStatusRecordView::GetStatusIndicators(OrderIndicators& out) {
     out = OrderIndicators{};
     const int16_t kind = m_Record.order.iOrderTradeStatus;
     if (kind == OrderKind::kModified) {
-        out.modified = Text(IDS_INDICATOR_MOD);
+        out.modified = OrderRecordViewText(IDS_INDICATOR_MOD);
     } else if (gLocalDB) {
         OrderTradeIndexB key{};
         key.dOrderNumber = m_Record.order.dOrderNumber;
         QByteArray modified, cancelled, rejected;
         gLocalDB->GetOSInd(key, &modified, &cancelled, &rejected, kCdSlot);
-        out.modified = Latin(modified);
-        out.cancelled = Latin(cancelled);
-        out.rejected = Latin(rejected);
+        out.modified = OrderRecordViewLatin(modified);
+        out.cancelled = OrderRecordViewLatin(cancelled);
+        out.rejected = OrderRecordViewLatin(rejected);
     }
-    if (kind == OrderKind::kCancelled) out.cancelled = Text(IDS_INDICATOR_CXL);
-    if (kind == OrderKind::kSystemCancelled) out.rejected = Text(IDS_INDICATOR_REJ);
+    if (kind == OrderKind::kCancelled) out.cancelled = OrderRecordViewText(IDS_INDICATOR_CXL);
+    if (kind == OrderKind::kSystemCancelled) out.rejected = OrderRecordViewText(IDS_INDICATOR_REJ);
 }
 
 void COrdStatusRecordView::CollectFills(OrderFillList& fills, QString& tradedText) {
@@ -279,7 +279,7 @@ void COrdStatusRecordView::CollectFills(OrderFillList& fills, QString& tradedTex
         key.lActivityTime = work.lActivityTime;
         key.lFillNumber = work.lFillNumber;
     }
-    if (fills.size() == before && work.cTradedOrder != 0) tradedText = Text(IDS_INDICATOR_TRD);
+    if (fills.size() == before && work.cTradedOrder != 0) tradedText = OrderRecordViewText(IDS_INDICATOR_TRD);
 }
 
 int COrdStatusRecordView::CheckMarketLoggedOn(int market, int* textId) {
@@ -324,7 +324,7 @@ int COrdStatusRecordView::TakeStatusReply(QByteArrayView reply, QString* failure
             QByteArray text;
             gHandler.GetReplyErrorTextBuf(reply.data(), int(reply.size()), text, 1, false);
             const qsizetype stop = text.indexOf('.');
-            *failure = Latin(stop < 0 ? text.trimmed() : text.left(stop));
+            *failure = OrderRecordViewLatin(stop < 0 ? text.trimmed() : text.left(stop));
         }
         return 0;
     }

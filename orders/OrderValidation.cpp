@@ -60,7 +60,7 @@ constexpr std::int16_t kStatusPostclose = 4;
 constexpr std::int16_t kAuctionMarketOpen = 1;
 // A contract's market-type slots.
 constexpr int kAuctionMarketSlot = 3;
-constexpr char kNotEligible = '0';
+constexpr char kOrderValidationNotEligible = '0';
 // Special-terms eligibility: minimum fill, all or none, both.
 constexpr char kMinimumFillEligible = '1';
 constexpr char kAllOrNoneEligible = '2';
@@ -111,11 +111,11 @@ bool IsPriceFormat(QByteArrayView text, int decimals) {
 }
 
 // The trading member id of the currency-derivatives market, as the checks compare it.
-QByteArray MemberId() {
+QByteArray OrderValidationMemberId() {
     return OrderSession::MemberId(kMarketCD);
 }
 bool IsMemberId(QByteArrayView text) {
-    return IsIgnoringCase(TrimmedRight(text), MemberId());
+    return IsIgnoringCase(TrimmedRight(text), OrderValidationMemberId());
 }
 
 // Today's exchange date at 00:00, host time.
@@ -152,7 +152,7 @@ std::int32_t ExpulsionDate(const ContractRecord& c) {
 std::int32_t ReadmissionDate(const ContractRecord& c) {
     return c.value120;
 }
-char SpecialTermsEligibility(const ContractRecord& c) {
+char OrderValidationSpecialTermsEligibility(const ContractRecord& c) {
     return c.indicatorB;
 }
 
@@ -263,7 +263,7 @@ int COrderRequest::Validate(OrderEntryRecord entry) {
     StartValidation();
     if (entry.operation == kModification || entry.operation == kCancellation) {
         // The stored order's account of a proprietary order is the member's own.
-        if (entry.accountKind == kProprietary) SetFieldText(m_SavedEntry.account, MemberId());
+        if (entry.accountKind == kProprietary) SetFieldText(m_SavedEntry.account, OrderValidationMemberId());
         entry.priceKind = m_SavedEntry.priceKind;
     }
     if (entry.operation == kModification && IsUnchanged(&entry))
@@ -353,7 +353,7 @@ bool COrderRequest::CheckContract() {
     e.token = m_Contract.token;
     e.level = m_Contract.caLevel;
 
-    if (m_Contract.marketTypes[kNormalMarketSlot].eligibility == kNotEligible)
+    if (m_Contract.marketTypes[kNormalMarketSlot].eligibility == kOrderValidationNotEligible)
         return Fail(IDS_ORDER_CONTRACT_NOT_NORMAL, Field::kMarket);
     if (NormalMarketStatus(m_Contract) == kStatusSuspended)
         return Fail(IDS_ORDER_CONTRACT_SUSPENDED, Field::kMarket);
@@ -392,7 +392,7 @@ bool COrderRequest::CheckAuctionContract() {
         return Fail(IDS_ORDER_CONTRACT_NOT_DERIVATIVE, Field::kSymbol);
     e.token = m_Contract.token;
     e.level = m_Contract.caLevel;
-    if (m_Contract.marketTypes[kAuctionMarketSlot].eligibility == kNotEligible)
+    if (m_Contract.marketTypes[kAuctionMarketSlot].eligibility == kOrderValidationNotEligible)
         return Fail(IDS_ORDER_SECURITY_NOT_AUCTION, Field::kMarket);
     if (m_Contract.marketTypes[kAuctionMarketSlot].status == kStatusSuspended)
         return Fail(IDS_ORDER_SECURITY_AUCTION_SUSPENDED, Field::kMarket);
@@ -563,7 +563,7 @@ bool COrderRequest::CheckMinimumFill() {
         return Fail(IDS_ORDER_MF_INVALID, Field::kMinimumFill);
     if (!IsSpecialTermsEligible(OrderSession::SpecialTermsEligibility(kMarketCD),
                                 kMinimumFillEligible) ||
-        !IsSpecialTermsEligible(SpecialTermsEligibility(m_Contract), kMinimumFillEligible))
+        !IsSpecialTermsEligible(OrderValidationSpecialTermsEligibility(m_Contract), kMinimumFillEligible))
         return Fail(IDS_ORDER_MF_NOT_ALLOWED, Field::kSpecialTerms);
     const qint64 fill = Number(m_Entry.minimumFill);
     if (fill == 0) return Fail(IDS_ORDER_MF_MISSING, Field::kMinimumFill);
@@ -580,7 +580,7 @@ bool COrderRequest::CheckAllOrNone() {
     if (m_Entry.specialTerms != kAllOrNone) return true;
     if (!IsSpecialTermsEligible(OrderSession::SpecialTermsEligibility(kMarketCD),
                                 kAllOrNoneEligible) ||
-        !IsSpecialTermsEligible(SpecialTermsEligibility(m_Contract), kAllOrNoneEligible))
+        !IsSpecialTermsEligible(OrderValidationSpecialTermsEligibility(m_Contract), kAllOrNoneEligible))
         return Fail(IDS_ORDER_AON_NOT_ALLOWED, Field::kSpecialTerms);
     return true;
 }
@@ -670,7 +670,7 @@ bool COrderRequest::IsAccountDebarred(QByteArrayView account) {
     if (!OrderSession::DebarredClients()) return false;
     ClientKey key{};
     SetFieldText(key.accountNumber, account);
-    SetFieldText(key.memberId, MemberId());
+    SetFieldText(key.memberId, OrderValidationMemberId());
     // Only an account the table is seen not to hold may trade: a busy table refuses it too.
     const std::int16_t found = gLocalDB->FindDebarredClient(key);
     return found == kDebarredFound || found == DbResult::kLockRefused;

@@ -30,9 +30,9 @@ namespace {
 
 using namespace ctrl;
 
-constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kListStyle = kChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kTextStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kOrderWindowChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kOrderWindowListStyle = kOrderWindowChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kOrderWindowTextStyle = kOrderWindowChild | ES_UPPERCASE | ES_AUTOHSCROLL;
 
 constexpr int kFieldFont = 8;
 constexpr int kPriceDecimalsFont = 16;
@@ -63,41 +63,41 @@ constexpr FieldSpec kFields[] = {
      5,
      18,
      CGEdit::KindValueList,
-     kChild | ES_READONLY | ES_UPPERCASE,
+     kOrderWindowChild | ES_READONLY | ES_UPPERCASE,
      0},
-    {COrderWindow::kBookType, {28, 0}, {48, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kOpenClose, {60, 0}, {75, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kOrderType, {87, 0}, {117, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kInstrument, {129, 0}, {189, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kSymbol, {201, 0}, {291, 0}, 5, 18, CGEdit::KindFree, kTextStyle, 10},
-    {COrderWindow::kSeries, {303, 0}, {378, 0}, 5, 18, CGEdit::KindAlphaNumeric, kTextStyle, 2},
-    {COrderWindow::kExpiry, {303, 0}, {378, 0}, 5, 18, CGEdit::KindDate, kTextStyle, 0},
-    {COrderWindow::kStrike, {390, 0}, {450, 0}, 5, 18, CGEdit::KindDecimal, kTextStyle, 11},
-    {COrderWindow::kOptionType, {462, 0}, {482, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kQuantity, {487, 0}, {537, 0}, 5, 18, CGEdit::KindDigits, kTextStyle, 9},
+    {COrderWindow::kBookType, {28, 0}, {48, 0}, 5, 18, CGEdit::KindValueList, kOrderWindowListStyle, 0},
+    {COrderWindow::kOpenClose, {60, 0}, {75, 0}, 5, 18, CGEdit::KindValueList, kOrderWindowListStyle, 0},
+    {COrderWindow::kOrderType, {87, 0}, {117, 0}, 5, 18, CGEdit::KindValueList, kOrderWindowListStyle, 0},
+    {COrderWindow::kInstrument, {129, 0}, {189, 0}, 5, 18, CGEdit::KindValueList, kOrderWindowListStyle, 0},
+    {COrderWindow::kSymbol, {201, 0}, {291, 0}, 5, 18, CGEdit::KindFree, kOrderWindowTextStyle, 10},
+    {COrderWindow::kSeries, {303, 0}, {378, 0}, 5, 18, CGEdit::KindAlphaNumeric, kOrderWindowTextStyle, 2},
+    {COrderWindow::kExpiry, {303, 0}, {378, 0}, 5, 18, CGEdit::KindDate, kOrderWindowTextStyle, 0},
+    {COrderWindow::kStrike, {390, 0}, {450, 0}, 5, 18, CGEdit::KindDecimal, kOrderWindowTextStyle, 11},
+    {COrderWindow::kOptionType, {462, 0}, {482, 0}, 5, 18, CGEdit::KindValueList, kOrderWindowListStyle, 0},
+    {COrderWindow::kQuantity, {487, 0}, {537, 0}, 5, 18, CGEdit::KindDigits, kOrderWindowTextStyle, 9},
     {COrderWindow::kPriceWhole,
      {567, 0},
      {567, 28},
      7,
      20,
      CGEdit::KindDigits,
-     kTextStyle | ES_RIGHT,
+     kOrderWindowTextStyle | ES_RIGHT,
      3},
-    {COrderWindow::kPriceDecimals, {567, 33}, {567, 98}, 5, 23, CGEdit::KindDigits, kTextStyle, 7},
-    {COrderWindow::kPriceMode, {542, 0}, {562, 0}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kYield, {579, 98}, {639, 98}, 5, 18, CGEdit::KindFree, kListStyle, 0},
-    {COrderWindow::kDuration, {651, 98}, {676, 98}, 5, 18, CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kGoodTillDate, {688, 98}, {763, 98}, 5, 18, CGEdit::KindDate, kTextStyle, 0},
-    {COrderWindow::kGoodForDays, {688, 98}, {763, 98}, 5, 18, CGEdit::KindDigits, kTextStyle, 2},
-    {COrderWindow::kAuctionNumber, {681, 98}, {709, 98}, 5, 18, CGEdit::KindDigits, kTextStyle, 4},
-    {COrderWindow::kDisclosed, {28, 0}, {28, 70}, 23, 36, CGEdit::KindDigits, kTextStyle, 9},
+    {COrderWindow::kPriceDecimals, {567, 33}, {567, 98}, 5, 23, CGEdit::KindDigits, kOrderWindowTextStyle, 7},
+    {COrderWindow::kPriceMode, {542, 0}, {562, 0}, 5, 18, CGEdit::KindValueList, kOrderWindowListStyle, 0},
+    {COrderWindow::kYield, {579, 98}, {639, 98}, 5, 18, CGEdit::KindFree, kOrderWindowListStyle, 0},
+    {COrderWindow::kDuration, {651, 98}, {676, 98}, 5, 18, CGEdit::KindValueList, kOrderWindowListStyle, 0},
+    {COrderWindow::kGoodTillDate, {688, 98}, {763, 98}, 5, 18, CGEdit::KindDate, kOrderWindowTextStyle, 0},
+    {COrderWindow::kGoodForDays, {688, 98}, {763, 98}, 5, 18, CGEdit::KindDigits, kOrderWindowTextStyle, 2},
+    {COrderWindow::kAuctionNumber, {681, 98}, {709, 98}, 5, 18, CGEdit::KindDigits, kOrderWindowTextStyle, 4},
+    {COrderWindow::kDisclosed, {28, 0}, {28, 70}, 23, 36, CGEdit::KindDigits, kOrderWindowTextStyle, 9},
     {COrderWindow::kTriggerWhole,
      {28, 75},
      {28, 94},
      25,
      38,
      CGEdit::KindDigits,
-     kTextStyle | ES_RIGHT,
+     kOrderWindowTextStyle | ES_RIGHT,
      3},
     {COrderWindow::kTriggerDecimals,
      {28, 99},
@@ -105,7 +105,7 @@ constexpr FieldSpec kFields[] = {
      23,
      41,
      CGEdit::KindDigits,
-     kTextStyle,
+     kOrderWindowTextStyle,
      7},
     {COrderWindow::kCounterParty,
      {40, 70},
@@ -113,7 +113,7 @@ constexpr FieldSpec kFields[] = {
      23,
      36,
      CGEdit::KindAlphaNumeric,
-     kTextStyle,
+     kOrderWindowTextStyle,
      5},
     {COrderWindow::kAuctionValue,
      {40, 164},
@@ -121,7 +121,7 @@ constexpr FieldSpec kFields[] = {
      23,
      36,
      CGEdit::KindValueList,
-     kListStyle,
+     kOrderWindowListStyle,
      0},
     {COrderWindow::kSpecialTerms,
      {52, 234},
@@ -129,18 +129,18 @@ constexpr FieldSpec kFields[] = {
      23,
      36,
      CGEdit::KindValueList,
-     kListStyle,
+     kOrderWindowListStyle,
      0},
-    {COrderWindow::kAuctionTime1, {52, 234}, {122, 234}, 23, 36, CGEdit::KindTime, kTextStyle, 0},
-    {COrderWindow::kMinimumFill, {134, 234}, {204, 234}, 23, 36, CGEdit::KindDigits, kTextStyle, 9},
-    {COrderWindow::kAuctionTime2, {134, 234}, {204, 234}, 23, 36, CGEdit::KindTime, kTextStyle, 0},
+    {COrderWindow::kAuctionTime1, {52, 234}, {122, 234}, 23, 36, CGEdit::KindTime, kOrderWindowTextStyle, 0},
+    {COrderWindow::kMinimumFill, {134, 234}, {204, 234}, 23, 36, CGEdit::KindDigits, kOrderWindowTextStyle, 9},
+    {COrderWindow::kAuctionTime2, {134, 234}, {204, 234}, 23, 36, CGEdit::KindTime, kOrderWindowTextStyle, 0},
     {COrderWindow::kProClient,
      {216, 234},
      {246, 234},
      23,
      36,
      CGEdit::KindValueList,
-     kListStyle,
+     kOrderWindowListStyle,
      0},
     {COrderWindow::kAccount,
      {258, 234},
@@ -148,7 +148,7 @@ constexpr FieldSpec kFields[] = {
      23,
      36,
      CGEdit::KindAlphaNumeric,
-     kTextStyle,
+     kOrderWindowTextStyle,
      10},
     {COrderWindow::kParticipant,
      {340, 234},
@@ -156,13 +156,13 @@ constexpr FieldSpec kFields[] = {
      23,
      36,
      CGEdit::KindValueList,
-     kTextStyle,
+     kOrderWindowTextStyle,
      12},
-    {COrderWindow::kRemarks, {417, 234}, {417, 234}, 23, 36, CGEdit::KindFree, kTextStyle, 24},
-    {COrderWindow::kMarketTag, {212, 60}, {242, 60}, 23, 36, CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kOrderNumber, {376, 60}, {556, 60}, 23, 36, CGEdit::KindDigits, kTextStyle, 16},
-    {COrderWindow::kBranchId, {86, 0}, {126, 0}, 23, 36, CGEdit::KindDigits, kTextStyle, 3},
-    {COrderWindow::kUserId, {138, 0}, {178, 0}, 23, 36, CGEdit::KindDigits, kTextStyle, 5},
+    {COrderWindow::kRemarks, {417, 234}, {417, 234}, 23, 36, CGEdit::KindFree, kOrderWindowTextStyle, 24},
+    {COrderWindow::kMarketTag, {212, 60}, {242, 60}, 23, 36, CGEdit::KindValueList, kOrderWindowListStyle, 0},
+    {COrderWindow::kOrderNumber, {376, 60}, {556, 60}, 23, 36, CGEdit::KindDigits, kOrderWindowTextStyle, 16},
+    {COrderWindow::kBranchId, {86, 0}, {126, 0}, 23, 36, CGEdit::KindDigits, kOrderWindowTextStyle, 3},
+    {COrderWindow::kUserId, {138, 0}, {178, 0}, 23, 36, CGEdit::KindDigits, kOrderWindowTextStyle, 5},
 };
 
 struct LabelSpec {
@@ -174,7 +174,7 @@ struct LabelSpec {
     std::uint32_t align;
     const char* text;
 };
-constexpr std::uint32_t kLabelStyle = kChild | SS_CENTERIMAGE;
+constexpr std::uint32_t kOrderWindowLabelStyle = kOrderWindowChild | SS_CENTERIMAGE;
 constexpr LabelSpec kLabels[] = {
     {COrderWindow::kPricePoint, {567, 29}, {567, 33}, 5, 18, SS_CENTER, "."},
     {COrderWindow::kTriggerPoint, {28, 95}, {28, 98}, 23, 36, SS_CENTER, ""},
@@ -252,7 +252,7 @@ QRect COrderWindow::EntryPlace(int field) {
 
 void COrderWindow::CreateControls() {
     auto createLabel = [&](const LabelSpec& l) {
-        CreateLabel(QString::fromLatin1(l.text), kLabelStyle | l.align,
+        CreateLabel(QString::fromLatin1(l.text), kOrderWindowLabelStyle | l.align,
                     RectOf(l.left, l.right, l.top, l.bottom), this, kCreationFont, m_SellText,
                     m_SellBack, l.label);
     };

@@ -26,9 +26,9 @@ namespace {
 using StringTable::LoadString;
 
 // Placeholders that name their field.
-const QString kSymbolText = QStringLiteral("SYMBOL");
-const QString kExpiryText = QStringLiteral("DDMMMYYYY");
-const QString kStrikeText = QStringLiteral("STRIKE");
+const QString kOrderWindowFieldsSymbolText = QStringLiteral("SYMBOL");
+const QString kOrderWindowFieldsExpiryText = QStringLiteral("DDMMMYYYY");
+const QString kOrderWindowFieldsStrikeText = QStringLiteral("STRIKE");
 const QString kPriceWholeText = QStringLiteral("000");
 const QString kPriceDecimalsText = QStringLiteral("0000000");
 const QString kYieldText = QStringLiteral("YIELD");
@@ -57,7 +57,7 @@ const QString kPriceModesText[] = {QStringLiteral("QP"), QStringLiteral("YD"),
 // The security lists of the main frame: cash and underlying symbols, derivative symbols.
 constexpr int kCashSymbols = 0;
 constexpr int kDerivativeSymbols = 1;
-constexpr int kRemarksLimit = 24;
+constexpr int kOrderWindowFieldsRemarksLimit = 24;
 constexpr int kPriceWholeLimit = 3;
 constexpr int kPriceDecimalsLimit = 7;
 
@@ -210,12 +210,12 @@ int COrderWindow::ResetEntryForm() {
     ClearEdit(kOrderType);
     FillColList(kOrderType);
 
-    Show(kSymbol, kSymbolText);
+    Show(kSymbol, kOrderWindowFieldsSymbolText);
 
     if (quick) {
         ShowDisabled(kSeries, QString());
-        Show(kExpiry, kExpiryText);
-        Show(kStrike, kStrikeText);
+        Show(kExpiry, kOrderWindowFieldsExpiryText);
+        Show(kStrike, kOrderWindowFieldsStrikeText);
         ClearEdit(kOptionType);
         FillOptionTypeList(kOptionType);
         Select(kOptionType, kAllOptionsText);
@@ -224,7 +224,7 @@ int COrderWindow::ResetEntryForm() {
         Clear(kYield);
     } else {
         ShowDisabled(kSeries, QString());
-        Show(kExpiry, kExpiryText);
+        Show(kExpiry, kOrderWindowFieldsExpiryText);
         ShowDisabled(kStrike, QString());
         ClearEdit(kOptionType);
         FillOptionTypeList(kOptionType);
@@ -348,13 +348,13 @@ void COrderWindow::ResetField(int field) {
             int field;
             const QString* text;
         } kPlaceholders[] = {
-            {kSymbol, &kSymbolText},
-            {kExpiry, &kExpiryText},
-            {kStrike, &kStrikeText},
+            {kSymbol, &kOrderWindowFieldsSymbolText},
+            {kExpiry, &kOrderWindowFieldsExpiryText},
+            {kStrike, &kOrderWindowFieldsStrikeText},
             {kPriceDecimals, &kPriceDecimalsText},
             {kPriceWhole, &kPriceWholeText},
             {kYield, &kYieldText},
-            {kGoodTillDate, &kExpiryText},
+            {kGoodTillDate, &kOrderWindowFieldsExpiryText},
             {kGoodForDays, &kDaysText},
             {kAuctionNumber, &kAuctionNumberText},
             {kDisclosed, &kDisclosedText},
@@ -502,7 +502,7 @@ int COrderWindow::FillInstrumentList(int field) {
     LimitText(kPriceDecimals, kPriceDecimalsLimit);
     LimitText(kTriggerWhole, kPriceWholeLimit);
     Field(kTriggerWhole)->EnableNumericCheck();
-    LimitText(kRemarks, kRemarksLimit);
+    LimitText(kRemarks, kOrderWindowFieldsRemarksLimit);
     EnableField(field, GetOperation() != PresetOp::kOrderModification);
     if (BookIs(IDS_BOOK_AU)) {
         Select(field, kUnderlyingText);
@@ -604,7 +604,7 @@ int COrderWindow::FillPriceModeList(int field) {
 void COrderWindow::ShowFuturesFields(int field) {
     if (BookIs(IDS_BOOK_AU)) return;
     Clear(field + 2);
-    Show(field + 3, kExpiryText);
+    Show(field + 3, kOrderWindowFieldsExpiryText);
     ShowDisabled(field + 4, QString());
     SetText(field + 5, QString());
     EnableField(field + 5, false);
@@ -613,8 +613,8 @@ void COrderWindow::ShowFuturesFields(int field) {
 void COrderWindow::ShowOptionFields(int field) {
     if (BookIs(IDS_BOOK_AU)) return;
     Clear(field + 2);
-    Show(field + 3, kExpiryText);
-    Show(field + 4, kStrikeText);
+    Show(field + 3, kOrderWindowFieldsExpiryText);
+    Show(field + 4, kOrderWindowFieldsStrikeText);
     if (IsQuickCancel())
         Select(field + 5, kAllOptionsText);
     else
@@ -789,7 +789,7 @@ void COrderWindow::OnOtherDuration() {
 void COrderWindow::OnGoodTillDate() {
     if (!BookIs(IDS_BOOK_AU)) {
         Show(kGoodTillDate, FetchedOr(m_pFetchedDetails ? m_pFetchedDetails->goodTillDate : nullptr,
-                                      kExpiryText, false));
+                                      kOrderWindowFieldsExpiryText, false));
         Clear(kGoodForDays);
         Clear(kAuctionNumber);
     }
@@ -924,7 +924,7 @@ void COrderWindow::FillCriteriaInstruments(int market) {
         return;
     }
     SelectId(kInstrument, IDS_INSTRUMENT_PLACEHOLDER);
-    SetText(kStrike, kStrikeText);
+    SetText(kStrike, kOrderWindowFieldsStrikeText);
     SetText(kOptionType, kAllOptionsText);
 }
 
@@ -1109,7 +1109,7 @@ void COrderWindow::OnInstrumentChanged() {
         LimitText(kPriceDecimals, kPriceDecimalsLimit);
         LimitText(kTriggerWhole, kPriceWholeLimit);
         LimitText(kTriggerDecimals, kPriceDecimalsLimit);
-        LimitText(kRemarks, kRemarksLimit);
+        LimitText(kRemarks, kOrderWindowFieldsRemarksLimit);
         if (id <= InstrumentIds::kLastFutures && !quick &&
             GetOperation() != PresetOp::kSpreadOrder) {
             const QString name = FieldText(kInstrument);
@@ -1137,12 +1137,12 @@ void COrderWindow::OnInstrumentChanged() {
     }
     if (quick) {
         OnQuickCancelContract();
-        SetText(kSymbol, kSymbolText);
+        SetText(kSymbol, kOrderWindowFieldsSymbolText);
         return;
     }
     FillOpenCloseList(kOpenClose);
     FillDurationList(kDuration);
-    SetText(kSymbol, kSymbolText);
+    SetText(kSymbol, kOrderWindowFieldsSymbolText);
     SetText(kQuantity, GetDefaultQuantityText());
     if (Field(kPriceWhole)->isHidden()) {
         ShowField(kPriceWhole, true);
@@ -1165,5 +1165,5 @@ void COrderWindow::OnMarketTagChanged() {
         FillCriteriaBookTypes(market);
         FillCriteriaProCli(market);
     }
-    SetText(kSymbol, kSymbolText);
+    SetText(kSymbol, kOrderWindowFieldsSymbolText);
 }

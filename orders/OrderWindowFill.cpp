@@ -34,20 +34,20 @@ namespace {
 
 using StringTable::LoadString;
 
-const QString kFuturesText = QStringLiteral("FUTCUR");
-const QString kUnderlyingText = QStringLiteral("UNDIRD");
-const QString kAuctionSeries = QStringLiteral("GS");
-const QString kAllOptionsText = QStringLiteral("OP");
-const QString kOrderTypePlainText = QStringLiteral("OTYPE");
-const QString kOrderTypeColText = QStringLiteral("COL");
+const QString kOrderWindowFillFuturesText = QStringLiteral("FUTCUR");
+const QString kOrderWindowFillUnderlyingText = QStringLiteral("UNDIRD");
+const QString kOrderWindowFillAuctionSeries = QStringLiteral("GS");
+const QString kOrderWindowFillAllOptionsText = QStringLiteral("OP");
+const QString kOrderWindowFillOrderTypePlainText = QStringLiteral("OTYPE");
+const QString kOrderWindowFillOrderTypeColText = QStringLiteral("COL");
 const QString kQuotePriceText = QStringLiteral("QUOTE PRC");
 const QString kPriceModeLabels[] = {kQuotePriceText, QStringLiteral("  YIELD "),
                                     QStringLiteral("VAL PRC")};
 const QString kYieldMode = QStringLiteral("YD");
 const QString kValuationMode = QStringLiteral("VP");
-constexpr char kTreasuryBillFuture[] = "FUTIRT";
-constexpr char kNoSeries[] = "XX";
-constexpr char kNoStrike[] = "-1";
+constexpr char kOrderWindowFillTreasuryBillFuture[] = "FUTIRT";
+constexpr char kOrderWindowFillNoSeries[] = "XX";
+constexpr char kOrderWindowFillNoStrike[] = "-1";
 // The interest-rate futures whose price also shows as a yield.
 bool ShowsYield(QByteArrayView instrument) {
     return instrument == "FUTIRD" || instrument == "FUTIRC";
@@ -57,28 +57,28 @@ bool ShowsYield(QByteArrayView instrument) {
 constexpr int kOrderNumberDigits = 16;
 // Cash instruments: at most 6 integer digits in the price fields.
 constexpr int kCashPriceDigits = 6;
-constexpr int kPriceWholeLimit = 3;
-constexpr int kPriceDecimalsLimit = 7;
+constexpr int kOrderWindowFillPriceWholeLimit = 3;
+constexpr int kOrderWindowFillPriceDecimalsLimit = 7;
 constexpr int kStrikeLimit = 11;
 constexpr int kUserIdLimit = 5;
 
 // Book-type texts and their codes in the entry record.
-struct BookCode {
+struct OrderWindowFillBookCode {
     std::uint16_t text;
     std::int16_t code;
 };
-constexpr BookCode kBookCodes[] = {
+constexpr OrderWindowFillBookCode kOrderWindowFillBookCodes[] = {
     {IDS_BOOK_RL, 1}, {IDS_BOOK_ST, 2}, {IDS_BOOK_SL, 3},  {IDS_BOOK_NT, 4},       {IDS_BOOK_OL, 5},
     {IDS_BOOK_RD, 6}, {IDS_BOOK_AU, 7}, {IDS_BOOK_ALL, 8}, {IDS_BOOK_LIST_MT, 10},
 };
 std::int16_t BookCodeOf(const QString& text) {
-    for (const BookCode& b : kBookCodes)
+    for (const OrderWindowFillBookCode& b : kOrderWindowFillBookCodes)
         if (text == LoadString(b.text)) return b.code;
     return 0;
 }
 QString BookTextOf(int code) {
     // The quick-cancellation "ALL" is no book of an order.
-    for (const BookCode& b : kBookCodes)
+    for (const OrderWindowFillBookCode& b : kOrderWindowFillBookCodes)
         if (b.code == code && b.text != IDS_BOOK_ALL) return LoadString(b.text);
     return QString();
 }
@@ -132,15 +132,15 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) {
     const int id = OrderSession::InstrumentId(instrument.toLatin1());
     if (id <= InstrumentIds::kLastCash) {
         Put(r.series, FieldText(kSeries), 2);
-        Put(r.expiry, QString::fromLatin1(kNoStrike), 11);
-        Put(r.strike, QString::fromLatin1(kNoStrike), 11);
-        Put(r.optionType, QString::fromLatin1(kNoSeries), 2);
+        Put(r.expiry, QString::fromLatin1(kOrderWindowFillNoStrike), 11);
+        Put(r.strike, QString::fromLatin1(kOrderWindowFillNoStrike), 11);
+        Put(r.optionType, QString::fromLatin1(kOrderWindowFillNoSeries), 2);
     } else {
-        Put(r.series, QString::fromLatin1(kNoSeries), 2);
+        Put(r.series, QString::fromLatin1(kOrderWindowFillNoSeries), 2);
         Put(r.expiry, FieldText(kExpiry), 11);
         if (id <= InstrumentIds::kLastFutures) {
-            Put(r.strike, QString::fromLatin1(kNoStrike), 11);
-            Put(r.optionType, QString::fromLatin1(kNoSeries), 2);
+            Put(r.strike, QString::fromLatin1(kOrderWindowFillNoStrike), 11);
+            Put(r.optionType, QString::fromLatin1(kOrderWindowFillNoSeries), 2);
         } else {
             Put(r.strike, FieldText(kStrike), 11);
             Put(r.optionType, FieldText(kOptionType), 2);
@@ -198,7 +198,7 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) {
                                   FieldText(kPriceDecimals).toLatin1().constData(), joined);
         price = QString::fromLatin1(joined);
     }
-    if (instrument == QLatin1String(kTreasuryBillFuture) && r.bookType == 1 && !m_bMarketPrice) {
+    if (instrument == QLatin1String(kOrderWindowFillTreasuryBillFuture) && r.bookType == 1 && !m_bMarketPrice) {
         // A treasury-bill future goes as its quote price, which the first price label shows
         // when the fields hold a yield or a valuation price. The labels follow the fields only
         // when a price field loses the focus, and Enter may come before that: they are worked
@@ -245,7 +245,7 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) {
     r.accountKind = FieldIs(kProClient, IDS_PROCLI_PRO)   ? Code::kProprietary
                     : FieldIs(kProClient, IDS_PROCLI_CLI) ? Code::kClient
                                                           : 0;
-    r.orderType = std::int16_t((FieldText(kOrderType) == kOrderTypeColText ? Code::kColOrder : 0) +
+    r.orderType = std::int16_t((FieldText(kOrderType) == kOrderWindowFillOrderTypeColText ? Code::kColOrder : 0) +
                                (FieldIs(kDuration, IDS_DURATION_BOC) ? Code::kBookOrCancel : 0));
     return r;
 }
@@ -310,7 +310,7 @@ int COrderWindow::FillFromPreset() {
     const bool auction = book == LoadString(IDS_BOOK_AU);
 
     const QString instrument = ::FieldText(p.instrument).isEmpty()
-                                   ? kFuturesText
+                                   ? kOrderWindowFillFuturesText
                                    : QString::fromLatin1(::FieldText(p.instrument));
     Select(kInstrument, instrument);
     const int id = OrderSession::InstrumentId(instrument.toLatin1());
@@ -326,7 +326,7 @@ int COrderWindow::FillFromPreset() {
         if (!::FieldText(p.optionType).isEmpty()) Select(kOptionType, Get(p.optionType));
     } else if (instrument == LoadString(IDS_INSTRUMENT_PLACEHOLDER)) {
         SetText(kInstrument, instrument);
-        SetText(kOptionType, kAllOptionsText);
+        SetText(kOptionType, kOrderWindowFillAllOptionsText);
         ShowAllInstrumentsCriteria();
     }
 
@@ -336,7 +336,7 @@ int COrderWindow::FillFromPreset() {
     if (!::FieldText(p.quantity).isEmpty()) SetText(kQuantity, Get(p.quantity));
 
     const bool treasuryBill =
-        instrument == QLatin1String(kTreasuryBillFuture) && BookIs(IDS_BOOK_RL);
+        instrument == QLatin1String(kOrderWindowFillTreasuryBillFuture) && BookIs(IDS_BOOK_RL);
     if (!quick) {
         ShowField(kPriceMode, treasuryBill);
         EnableField(kPriceMode, treasuryBill);
@@ -396,7 +396,7 @@ int COrderWindow::FillFromPreset() {
     SetText(kRemarks, ::FieldText(p.remarks).isEmpty() ? LoadString(IDS_REMARKS_PLACEHOLDER)
                                                        : Get(p.remarks));
     if (GetOperation() == PresetOp::kOrderEntry)
-        Select(kOrderType, p.colOrder == 1 ? kOrderTypeColText : kOrderTypePlainText);
+        Select(kOrderType, p.colOrder == 1 ? kOrderWindowFillOrderTypeColText : kOrderWindowFillOrderTypePlainText);
     return 1;
 }
 
@@ -410,16 +410,16 @@ int COrderWindow::PresetFromOrderRecord(const OrderEntryRecord& r) {
     SetFieldText(p.symbol, ::FieldText(r.symbol));
     const int id = OrderSession::InstrumentId(::FieldText(r.instrument));
     if (id > InstrumentIds::kLastCash) {
-        SetFieldText(p.series, kNoSeries);
+        SetFieldText(p.series, kOrderWindowFillNoSeries);
         SetFieldText(p.expiry, ::FieldText(r.expiry));
         const bool option = id > InstrumentIds::kLastFutures;
-        SetFieldText(p.strike, option ? ::FieldText(r.strike) : QByteArrayView(kNoStrike));
-        SetFieldText(p.optionType, option ? ::FieldText(r.optionType) : QByteArrayView(kNoSeries));
+        SetFieldText(p.strike, option ? ::FieldText(r.strike) : QByteArrayView(kOrderWindowFillNoStrike));
+        SetFieldText(p.optionType, option ? ::FieldText(r.optionType) : QByteArrayView(kOrderWindowFillNoSeries));
     } else {
         SetFieldText(p.series, ::FieldText(r.series));
-        SetFieldText(p.expiry, kNoStrike);
-        SetFieldText(p.strike, kNoStrike);
-        SetFieldText(p.optionType, kNoSeries);
+        SetFieldText(p.expiry, kOrderWindowFillNoStrike);
+        SetFieldText(p.strike, kOrderWindowFillNoStrike);
+        SetFieldText(p.optionType, kOrderWindowFillNoSeries);
     }
     SetText(kInstrument, Get(r.instrument));
     SetFieldText(p.quantity, ::FieldText(r.quantity));
@@ -499,7 +499,7 @@ constexpr Span kQuickCancelRow[] = {
 };
 constexpr int kQuickCancelTop = 23;
 constexpr int kQuickCancelBottom = 36;
-int Scaled(int x) {
+int OrderWindowFillScaled(int x) {
     return int(std::floor(float(x) * gApp.m_fXFactor));
 }
 
@@ -508,7 +508,7 @@ int Scaled(int x) {
 void COrderWindow::LayoutQuickCancel() {
     for (const Span& s : kQuickCancelRow)
         if (CGEdit* e = Field(s.field))
-            e->setGeometry(Scaled(s.left), kQuickCancelTop, Scaled(s.right) - Scaled(s.left),
+            e->setGeometry(OrderWindowFillScaled(s.left), kQuickCancelTop, OrderWindowFillScaled(s.right) - OrderWindowFillScaled(s.left),
                            kQuickCancelBottom - kQuickCancelTop);
 }
 
@@ -579,7 +579,7 @@ int COrderWindow::FitPriceDecimals() {
         SetFieldText(key.series, FieldText(kSeries).left(3).toLatin1());
         key.expiryDate = -1;
     } else {
-        SetFieldText(key.series, kNoSeries);
+        SetFieldText(key.series, kOrderWindowFillNoSeries);
         key.expiryDate =
             std::int32_t(gHandler.ParseExpiryDate(FieldText(kExpiry).toLatin1().constData()));
     }
@@ -592,7 +592,7 @@ int COrderWindow::FitPriceDecimals() {
         SetFieldText(key.optionType, FieldText(kOptionType).toLatin1());
     } else if (id > InstrumentIds::kLastCash) {
         key.strikePrice = -1;
-        SetFieldText(key.optionType, kNoSeries);
+        SetFieldText(key.optionType, kOrderWindowFillNoSeries);
     }
     ContractRecord contract{};
     const bool found =
@@ -615,7 +615,7 @@ int COrderWindow::LimitPriceDecimals() {
     SetFieldText(key.series, FieldText(kSeries).toLatin1());
     key.expiryDate = -1;
     key.strikePrice = -1;
-    SetFieldText(key.optionType, kNoSeries);
+    SetFieldText(key.optionType, kOrderWindowFillNoSeries);
     key.caLevel = -1;
     ContractRecord contract{};
     if (!gLocalDB || gLocalDB->GetSecRecordByDescriptor(key, &contract, kMarketCD) != 0) return 0;
@@ -803,10 +803,10 @@ void COrderWindow::LimitPriceDigits(int instrumentId) {
             if (CGEdit* e = Field(field)) e->SetDigits(kCashPriceDigits, kDefaultPriceDecimals);
         return;
     }
-    LimitText(kPriceWhole, kPriceWholeLimit);
-    LimitText(kTriggerWhole, kPriceWholeLimit);
-    LimitText(kPriceDecimals, kPriceDecimalsLimit);
-    LimitText(kTriggerDecimals, kPriceDecimalsLimit);
+    LimitText(kPriceWhole, kOrderWindowFillPriceWholeLimit);
+    LimitText(kTriggerWhole, kOrderWindowFillPriceWholeLimit);
+    LimitText(kPriceDecimals, kOrderWindowFillPriceDecimalsLimit);
+    LimitText(kTriggerDecimals, kOrderWindowFillPriceDecimalsLimit);
     LimitText(kStrike, kStrikeLimit);
 }
 
@@ -888,7 +888,7 @@ void COrderWindow::ShowDetails(bool modification) {
     SetText(kParticipant, Get(r.participant));
     if (r.openClose) Select(kOpenClose, QString(QLatin1Char(r.openClose)));
     Select(kOrderType,
-           r.orderType == 1 || r.orderType == 3 ? kOrderTypeColText : kOrderTypePlainText);
+           r.orderType == 1 || r.orderType == 3 ? kOrderWindowFillOrderTypeColText : kOrderWindowFillOrderTypePlainText);
     if (r.specialTerms == Code::kAllOrNone) {
         SelectId(kSpecialTerms, IDS_TERMS_AON);
         OnAllOrNone();
@@ -940,8 +940,8 @@ void COrderWindow::ShowDetails(bool modification) {
             if (visible(field)) EnableField(field, false);
         if (IsAuctionBook()) {
             ShowField(kExpiry, false);
-            ShowDisabled(kInstrument, kUnderlyingText);
-            ShowDisabled(kSeries, kAuctionSeries);
+            ShowDisabled(kInstrument, kOrderWindowFillUnderlyingText);
+            ShowDisabled(kSeries, kOrderWindowFillAuctionSeries);
         }
     }
     SetStepState(Ready);
@@ -950,7 +950,7 @@ void COrderWindow::ShowDetails(bool modification) {
 
 void COrderWindow::ShowAuctionDetails() {
     OrderEntryRecord& r = *m_pFetchedDetails;
-    SetFieldText(r.instrument, kUnderlyingText.toLatin1());
+    SetFieldText(r.instrument, kOrderWindowFillUnderlyingText.toLatin1());
     SetText(kInstrument, Get(r.instrument));
     SetText(kSymbol, Get(r.symbol));
     SetText(kSeries, Get(r.series));
@@ -966,13 +966,13 @@ void COrderWindow::ShowAuctionDetails() {
     // The security's own instrument, when the local database knows it by its series.
     SymbolSeriesKey key{};
     SetFieldText(key.symbol, ::FieldText(r.symbol));
-    SetFieldText(key.series, kAuctionSeries.toLatin1());
+    SetFieldText(key.series, kOrderWindowFillAuctionSeries.toLatin1());
     ContractRecord security{};
     if (gLocalDB && gLocalDB->GetCMSecurityInfo(key, &security) == 0) {
         SetFieldText(r.instrument, ::FieldText(security.instrumentName));
         SetText(kInstrument, Get(security.instrumentName));
     }
-    SetText(kSeries, kAuctionSeries);
+    SetText(kSeries, kOrderWindowFillAuctionSeries);
     ShowField(kSeries, true);
     Show(kQuantity, LoadString(IDS_QUANTITY_PLACEHOLDER));
     Show(kPriceWhole, QString());
@@ -995,8 +995,8 @@ void COrderWindow::SetUpAuctionEntry() {
     ShowField(kExpiry, false);
     for (const int field : {kQuantity, kPriceWhole, kProClient, kAccount, kParticipant})
         EnableField(field, false);
-    ShowDisabled(kInstrument, kUnderlyingText);
-    ShowDisabled(kSeries, kAuctionSeries);
+    ShowDisabled(kInstrument, kOrderWindowFillUnderlyingText);
+    ShowDisabled(kSeries, kOrderWindowFillAuctionSeries);
     QByteArray time;
     gHandler.FormatMinSec(short(OrderSession::AuctionTime(kMarketCD, 1)), time);
     Show(kAuctionTime2, QString::fromLatin1(time));

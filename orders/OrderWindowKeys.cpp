@@ -34,20 +34,20 @@ constexpr int kCmdClearForm = 32811;
 constexpr std::uint16_t kPageUpFlags = 0x149;
 constexpr int kPriceDigits = 7;
 constexpr std::int32_t kLargestDecimals = 9999999;
-constexpr std::int32_t kRateStep = 1000; // 0.0001 in units of 1e-7
-constexpr std::int32_t kLargestQuantity = 999999999;
-constexpr double kLargestPrice = 214.7483647;
+constexpr std::int32_t kOrderWindowKeysRateStep = 1000; // 0.0001 in units of 1e-7
+constexpr std::int32_t kOrderWindowKeysLargestQuantity = 999999999;
+constexpr double kOrderWindowKeysLargestPrice = 214.7483647;
 constexpr int kMarketTextLimit = 6;
 constexpr int kProClientErrorCode = 11;
 
-constexpr char kNoSeries[] = "XX";
-constexpr char kAuctionSeries[] = "GS";
+constexpr char kOrderWindowKeysNoSeries[] = "XX";
+constexpr char kOrderWindowKeysAuctionSeries[] = "GS";
 const QString kPriceWholeZero = QStringLiteral("000");
 const QString kPriceDecimalsZero = QStringLiteral("0000000");
-const QString kYieldText = QStringLiteral("YIELD");
-const QString kSymbolText = QStringLiteral("SYMBOL");
-const QString kFuturesText = QStringLiteral("FUTCUR");
-const QString kTreasuryBillFuture = QStringLiteral("FUTIRT");
+const QString kOrderWindowKeysYieldText = QStringLiteral("YIELD");
+const QString kOrderWindowKeysSymbolText = QStringLiteral("SYMBOL");
+const QString kOrderWindowKeysFuturesText = QStringLiteral("FUTCUR");
+const QString kOrderWindowKeysTreasuryBillFuture = QStringLiteral("FUTIRT");
 const QString kQuotePriceMode = QStringLiteral("QP");
 
 // The digits after the point of a price in units of 1e-7, with the symbol's decimals.
@@ -80,13 +80,13 @@ void COrderWindow::ShowMarketPrice() {
     SetText(kPriceDecimals, LoadString(IDS_PRICE_MARKET));
     ShowField(kPriceWhole, false);
     ShowLabel(kPricePoint, false);
-    SetText(kYield, kYieldText);
+    SetText(kYield, kOrderWindowKeysYieldText);
     m_bMarketPrice = 1;
 }
 
 void COrderWindow::OnToggleMarketPrice() {
     // The treasury-bill price modes own the price of a regular-lot bill future.
-    if (FieldText(kInstrument) == kTreasuryBillFuture && m_strPriceMode != kQuotePriceMode &&
+    if (FieldText(kInstrument) == kOrderWindowKeysTreasuryBillFuture && m_strPriceMode != kQuotePriceMode &&
         BookIs(IDS_BOOK_RL))
         return;
     const QWidget* focus = focusWidget();
@@ -102,7 +102,7 @@ void COrderWindow::OnToggleMarketPrice() {
             FitPriceDecimals();
             ShowField(kPriceWhole, true);
             ShowLabel(kPricePoint, true);
-            SetText(kYield, kYieldText);
+            SetText(kYield, kOrderWindowKeysYieldText);
             m_bMarketPrice = 0;
         }
     } else {
@@ -131,14 +131,14 @@ void COrderWindow::OnClearForm() {
             SetupRegularLot(kBookType);
             FillInstrumentList(kInstrument);
             if (OrderSession::IsLoggedOn(kMarketCD)) ShowField(kRemarks, false);
-            Select(kInstrument, kFuturesText);
+            Select(kInstrument, kOrderWindowKeysFuturesText);
             ShowFuturesFields(kInstrument);
             FillOpenCloseList(kOpenClose);
             FillColList(kOrderType);
             FillDurationList(kDuration);
             break;
         case kSymbol:
-            Show(kSymbol, kSymbolText);
+            Show(kSymbol, kOrderWindowKeysSymbolText);
             break;
         case kQuantity:
             Show(kQuantity, LoadString(IDS_QUANTITY_PLACEHOLDER));
@@ -399,14 +399,14 @@ bool COrderWindow::ReadFieldContract(ContractRecord* out, const QString& cashSer
     SetFieldText(key.instrumentName, FieldText(kInstrument).toLatin1());
     SetFieldText(key.symbol, FieldText(kSymbol).toLatin1());
     key.strikePrice = -1;
-    SetFieldText(key.optionType, kNoSeries);
+    SetFieldText(key.optionType, kOrderWindowKeysNoSeries);
     const int id = InstrumentIdOf(kInstrument);
     if (id > InstrumentIds::kLastCash) {
         if (IsAuctionBook()) {
-            SetFieldText(key.series, kAuctionSeries);
+            SetFieldText(key.series, kOrderWindowKeysAuctionSeries);
             key.expiryDate = -1;
         } else {
-            SetFieldText(key.series, kNoSeries);
+            SetFieldText(key.series, kOrderWindowKeysNoSeries);
             key.expiryDate =
                 std::int32_t(gHandler.ParseExpiryDate(FieldText(kExpiry).toLatin1().constData()));
         }
@@ -439,7 +439,7 @@ void COrderWindow::OnQuickPriceKey(int field) {
             base = info.lastTradedPrice;
         const double price =
             COrderRequest::ComputeProtectedPrice(base, contract.tickSize, FieldText(kSide));
-        if (price > kLargestPrice || price == 0) return;
+        if (price > kOrderWindowKeysLargestPrice || price == 0) return;
         const QByteArray symbol = FieldText(kSymbol).toLatin1();
         const QByteArray text = QByteArray::number(price, 'f', gHandler.GetSymbolDecimals(symbol));
         QByteArray whole;
@@ -476,10 +476,10 @@ bool COrderWindow::OnStepKey(int field, bool up) {
     case kQuantity: {
         if (!GetPreset() || GetPreset()->market != kMarketCD) return false;
         ContractRecord contract{};
-        if (ReadFieldContract(&contract, QString::fromLatin1(kAuctionSeries))) {
+        if (ReadFieldContract(&contract, QString::fromLatin1(kOrderWindowKeysAuctionSeries))) {
             const qint64 quantity =
                 FieldText(kQuantity).toLongLong() + (up ? 1 : -1) * qint64(contract.regularLot);
-            if (up ? quantity <= kLargestQuantity : quantity > 0)
+            if (up ? quantity <= kOrderWindowKeysLargestQuantity : quantity > 0)
                 SetText(kQuantity, QString::number(quantity));
         }
         FocusField(kQuantity);
@@ -509,9 +509,9 @@ void COrderWindow::StepPriceDecimals(bool up) {
     }
     const std::int32_t tick = contract.tickSize;
     std::int32_t step = 0;
-    if (::FieldText(contract.instrumentName) == kTreasuryBillFuture.toLatin1() &&
+    if (::FieldText(contract.instrumentName) == kOrderWindowKeysTreasuryBillFuture.toLatin1() &&
         BookIs(IDS_BOOK_RL) && FieldText(kPriceMode) != kQuotePriceMode)
-        step = kRateStep;
+        step = kOrderWindowKeysRateStep;
     else if (tick > 0 && f % tick == 0)
         step = tick;
     const int decimals = gHandler.GetSymbolDecimals(FieldText(kSymbol).toLatin1());

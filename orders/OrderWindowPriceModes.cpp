@@ -24,15 +24,15 @@ namespace {
 const QString kQuotePricePlaceholder = QStringLiteral("QUOTE PRC");
 const QString kYieldPlaceholder = QStringLiteral("  YIELD ");
 const QString kValuationPlaceholder = QStringLiteral("VAL PRC");
-const QString kQuotePriceMode = QStringLiteral("QP");
-const QString kYieldMode = QStringLiteral("YD");
-const QString kValuationMode = QStringLiteral("VP");
-const QString kTreasuryBillFuture = QStringLiteral("FUTIRT");
+const QString kOrderWindowPriceModesQuotePriceMode = QStringLiteral("QP");
+const QString kOrderWindowPriceModesYieldMode = QStringLiteral("YD");
+const QString kOrderWindowPriceModesValuationMode = QStringLiteral("VP");
+const QString kOrderWindowPriceModesTreasuryBillFuture = QStringLiteral("FUTIRT");
 const QString kBondFuture = QStringLiteral("FUTIRC");
 const QString kRateFuture = QStringLiteral("FUTIRD");
 constexpr int kMaxDecimals = 7;
 
-QString Fixed4(double value) {
+QString OrderWindowPriceModesFixed4(double value) {
     return QString::asprintf("%.4lf", value);
 }
 
@@ -53,12 +53,12 @@ std::int32_t COrderWindow::GetTickSize() const {
 int COrderWindow::CheckTBillPrice() const {
     if (FieldText(kPriceWhole).toInt() == 0 && FieldText(kPriceDecimals).toInt() == 0) return 2;
     const QString price = JoinedPrice();
-    if (m_strPriceMode == kQuotePriceMode && price.toDouble() >= 100) return 3;
+    if (m_strPriceMode == kOrderWindowPriceModesQuotePriceMode && price.toDouble() >= 100) return 3;
     const std::int32_t tick = GetTickSize();
     QByteArray implied = price.toLatin1();
     const bool read = gHandler.ToImpliedDecimalText(implied);
     if (tick != 0 &&
-        (m_strPriceMode != kQuotePriceMode || (read && implied.toLongLong() % tick == 0)))
+        (m_strPriceMode != kOrderWindowPriceModesQuotePriceMode || (read && implied.toLongLong() % tick == 0)))
         return 1;
     return 4;
 }
@@ -81,16 +81,16 @@ void COrderWindow::UpdatePriceModeLabels(double convertedQuote) {
     const QString mode = FieldText(kPriceMode);
     const auto quoteText = [decimals](double q) { return QString::asprintf("%3.*f", decimals, q); };
     const auto valuationText = [](double v) {
-        return v > 0 && v < 100 ? Fixed4(v) : kValuationPlaceholder;
+        return v > 0 && v < 100 ? OrderWindowPriceModesFixed4(v) : kValuationPlaceholder;
     };
-    const auto yieldText = [](double y) { return y > 0 ? Fixed4(y) : kYieldPlaceholder; };
-    if (mode == kQuotePriceMode) {
+    const auto yieldText = [](double y) { return y > 0 ? OrderWindowPriceModesFixed4(y) : kYieldPlaceholder; };
+    if (mode == kOrderWindowPriceModesQuotePriceMode) {
         SetLabelText(kQuotePriceLabel, typed);
         SetLabelText(kYieldLabel,
                      yieldText(gHandler.RoundTo4Decimals(gHandler.TBillYieldFromQuotePrice(p))));
         SetLabelText(kValuationLabel, valuationText(gHandler.RoundTo4Decimals(
                                           gHandler.TBillValuationFromQuotePrice(p))));
-    } else if (mode == kYieldMode) {
+    } else if (mode == kOrderWindowPriceModesYieldMode) {
         SetLabelText(kYieldLabel, typed);
         QString quote = kQuotePricePlaceholder;
         if (m_bConvertedPrice) {
@@ -102,7 +102,7 @@ void COrderWindow::UpdatePriceModeLabels(double convertedQuote) {
         SetLabelText(kQuotePriceLabel, quote);
         SetLabelText(kValuationLabel,
                      valuationText(gHandler.RoundTo4Decimals(gHandler.TBillValuationFromYield(p))));
-    } else if (mode == kValuationMode) {
+    } else if (mode == kOrderWindowPriceModesValuationMode) {
         SetLabelText(kValuationLabel, typed);
         QString quote = kQuotePricePlaceholder;
         if (m_bConvertedPrice) {
@@ -158,14 +158,14 @@ void COrderWindow::ShowYieldForPrice() {
     const QList<qint64> coupons = gHandler.FillCouponDates(lastCoupon, bond->maturity);
     // The bond data keep the coupon in hundredths of a percent.
     const double y = gHandler.BondYieldFromPrice(bond->coupon * 0.01, p, s2, lastCoupon, coupons);
-    SetText(kYield, Fixed4(y));
+    SetText(kYield, OrderWindowPriceModesFixed4(y));
 }
 
 void COrderWindow::OnPriceFocusLost() {
     const QString instrument = FieldText(kInstrument);
     if ((instrument == kRateFuture || instrument == kBondFuture) && !m_bMarketPrice) {
         ShowYieldForPrice();
-    } else if (instrument == kTreasuryBillFuture && BookIs(IDS_BOOK_RL)) {
+    } else if (instrument == kOrderWindowPriceModesTreasuryBillFuture && BookIs(IDS_BOOK_RL)) {
         if (!m_bMarketPrice) {
             m_bConvertedPrice = 0;
             UpdatePriceModeLabels(0);
@@ -219,7 +219,7 @@ void COrderWindow::LeaveAuctionState() {
         SetText(kYield, QString());
         ShowField(kYield, false);
     }
-    if (name == kTreasuryBillFuture && BookIs(IDS_BOOK_RL)) {
+    if (name == kOrderWindowPriceModesTreasuryBillFuture && BookIs(IDS_BOOK_RL)) {
         ShowField(kPriceMode, true);
         EnableField(kPriceMode, true);
         Select(kPriceMode, m_strPriceMode);
@@ -227,7 +227,7 @@ void COrderWindow::LeaveAuctionState() {
         for (const int label : {kQuotePriceLabel, kYieldLabel, kValuationLabel})
             ShowLabel(label, true);
     } else {
-        if (name == kTreasuryBillFuture) {
+        if (name == kOrderWindowPriceModesTreasuryBillFuture) {
             ShowField(kPriceWhole, true);
             ShowLabel(kPricePoint, true);
             m_bMarketPrice = 0;

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int kEntryFields = 32; // fields 0 to 31 take part in the confirm step
-constexpr int kDerivativesMarket = 1;
+constexpr int kOrderWindowStepsDerivativesMarket = 1;
 constexpr int kQuickCancelWindowKind = 20;
 // The multi-leg window's sub-codes of message 1250 for a spread order to modify or cancel.
 constexpr std::uint16_t kMultiLegModificationDetails = 3;
@@ -195,7 +195,7 @@ int COrderWindow::SubmitOrder(bool modification) {
         if (participant != ::FieldText(record.participant)) {
             SetFieldText(record.participant, participant);
             m_pRequest->CopyParticipant(&record);
-            if (!m_pRequest->CheckParticipant(kDerivativesMarket)) {
+            if (!m_pRequest->CheckParticipant(kOrderWindowStepsDerivativesMarket)) {
                 RejectWithRequestError();
                 return 1;
             }
@@ -307,7 +307,7 @@ int COrderWindow::SubmitQuickCancel() {
     m_pRequest.reset();
     // Quick cancellation is a request of the currency-derivatives market; for any other market
     // there is no request to make.
-    if (!m_pPreset || m_pPreset->market != kDerivativesMarket) {
+    if (!m_pPreset || m_pPreset->market != kOrderWindowStepsDerivativesMarket) {
         m_nStepState = Rejected;
         ShowFieldError(QString::fromLatin1(kInvalidMarketText), -1);
         RestoreEntryFields();

@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr char kNoSeries[] = "XX";
+constexpr char kPresetTextNoSeries[] = "XX";
 constexpr char kNoOptionType[] = "XX";
-constexpr char kNoStrike[] = "-1";
-constexpr std::int32_t kNone = -1;
-constexpr std::int16_t kAnyLevel = -1;
+constexpr char kPresetTextNoStrike[] = "-1";
+constexpr std::int32_t kPresetTextNone = -1;
+constexpr std::int16_t kPresetTextAnyLevel = -1;
 
 } // namespace
 
@@ -25,21 +25,21 @@ ContractKey PresetContractKey(const OrderPreset& preset) {
     SetFieldText(key.instrumentName, FieldText(preset.instrument));
     SetFieldText(key.symbol, FieldText(preset.symbol));
     const QByteArrayView series = FieldText(preset.series);
-    SetFieldText(key.series, series.isEmpty() ? QByteArrayView(kNoSeries) : series);
+    SetFieldText(key.series, series.isEmpty() ? QByteArrayView(kPresetTextNoSeries) : series);
     const QByteArray expiry = FieldText(preset.expiry).toByteArray();
     key.expiryDate = expiry.isEmpty()
-                         ? kNone
+                         ? kPresetTextNone
                          : std::int32_t(gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(
                                nullptr, expiry.constData(), nullptr, nullptr)));
     QByteArray strike = FieldText(preset.strike).toByteArray();
-    key.strikePrice = kNone;
-    if (!strike.isEmpty() && strike != kNoStrike && gHandler.ToImpliedDecimalText(strike)) {
+    key.strikePrice = kPresetTextNone;
+    if (!strike.isEmpty() && strike != kPresetTextNoStrike && gHandler.ToImpliedDecimalText(strike)) {
         const long long units = std::strtoll(strike.constData(), nullptr, 10);
         if (units >= 0 && units <= std::numeric_limits<std::int32_t>::max())
             key.strikePrice = std::int32_t(units);
     }
     const QByteArrayView optionType = FieldText(preset.optionType);
     SetFieldText(key.optionType, optionType.isEmpty() ? QByteArrayView(kNoOptionType) : optionType);
-    key.caLevel = kAnyLevel;
+    key.caLevel = kPresetTextAnyLevel;
     return key;
 }

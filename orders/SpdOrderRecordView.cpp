@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int16_t kCdSlot = kMarketCD;
+constexpr int16_t kSpdOrderRecordViewCdSlot = kMarketCD;
 constexpr int16_t kSpread = 1; // iNumLegs of a spread: one price difference
-constexpr int16_t kBuy = 1;
+constexpr int16_t kSpdOrderRecordViewBuy = 1;
 constexpr int32_t kNoValue = -1; // an expiry or a strike the contract has none of
 
 // One leg of the record: its contract texts and values.
@@ -44,7 +44,7 @@ SpdOrderLeg& LegValues(SpdOrderRecord& r, int leg) {
     return leg == 0 ? r.leg1 : leg == 1 ? r.leg2 : r.leg3;
 }
 
-QString PriceText(int32_t price, int decimals) {
+QString SpdOrderRecordViewPriceText(int32_t price, int decimals) {
     QByteArray text;
     gHandler.FormatPriceInt(price, text, decimals, kMarketCD);
     return QString::fromLatin1(text);
@@ -122,7 +122,7 @@ void CSpdOrderRecordView::CollectSpreadFills(std::vector<SpreadTradeRow>& trades
     OrderTradeIndexB key{};
     key.dOrderNumber = record.order.dOrderNumber;
     key.iLatestStatus = LatestStatus::kTrade;
-    gLocalDB->GetSpdTradeData(trades, *this, key, kCdSlot);
+    gLocalDB->GetSpdTradeData(trades, *this, key, kSpdOrderRecordViewCdSlot);
     m_pRecord = nullptr;
     m_pFills = nullptr;
 }
@@ -131,7 +131,7 @@ void CSpdOrderRecordView::GetLegText(int leg, const SpdOrderStatusRecord& record
     if (leg < 0 || leg >= kLegs) return;
     const LegOf l = Leg(record.order, leg);
     const SpdOrderLeg& v = l.values;
-    out.side = v.iBuySell == kBuy ? QStringLiteral("B") : QStringLiteral("S");
+    out.side = v.iBuySell == kSpdOrderRecordViewBuy ? QStringLiteral("B") : QStringLiteral("S");
     out.openClose = v.cOpenClose == RecordLetter::kOpen ? QStringLiteral("O") : QStringLiteral("C");
     out.coverUncover = v.cCoverUncover == 'U' ? QStringLiteral("U") : QStringLiteral("V");
     out.instrument = QString::fromLatin1(FieldText(l.instrument));
@@ -153,7 +153,7 @@ void CSpdOrderRecordView::GetLegPriceText(int16_t legs, int leg, const SpdOrderS
                                           QString& out) {
     const int decimals = LegDecimals(record);
     if (legs == kSpread) {
-        out = PriceText(ConfirmedPriceDifference(record.order), decimals);
+        out = SpdOrderRecordViewPriceText(ConfirmedPriceDifference(record.order), decimals);
         return;
     }
     const int32_t price = leg >= 0 && leg < kLegs ? Leg(record.order, leg).values.lPrice : 0;
@@ -161,7 +161,7 @@ void CSpdOrderRecordView::GetLegPriceText(int16_t legs, int leg, const SpdOrderS
         out = StringTable::LoadString(IDS_PRICE_MARKET);
         return;
     }
-    out = PriceText(int32_t(qMin<int64_t>(qAbs(int64_t(price)), INT32_MAX)), decimals);
+    out = SpdOrderRecordViewPriceText(int32_t(qMin<int64_t>(qAbs(int64_t(price)), INT32_MAX)), decimals);
 }
 
 // --- the trades' legs ---
@@ -190,7 +190,7 @@ void CSpdOrderRecordView::AddEarlierStateQty(int, const OrderTradeRecord& trade,
     // Back through the order's records of the trade's contract to the trade as it was done.
     OrderTradeRecord earlier{};
     OrderTradeActivity key = ActivityKey(trade);
-    while (gLocalDB && gLocalDB->GetLTOrder(key, &earlier, kCdSlot) == DbResult::kDone &&
+    while (gLocalDB && gLocalDB->GetLTOrder(key, &earlier, kSpdOrderRecordViewCdSlot) == DbResult::kDone &&
            SameOrderAndContract(earlier, trade)) {
         if (earlier.iOrderTradeStatus == OrderKind::kTrade &&
             earlier.lFillNumber == trade.lFillNumber) {

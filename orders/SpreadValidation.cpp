@@ -29,12 +29,12 @@ using namespace SpreadKind;
 namespace Code = SpreadCode;
 
 constexpr std::int32_t kLastCashToken = 1000;
-constexpr std::int16_t kStatusSuspended = 3;
-constexpr char kNotEligible = '0';
+constexpr std::int16_t kSpreadValidationStatusSuspended = 3;
+constexpr char kSpreadValidationNotEligible = '0';
 constexpr qint64 kMaximumPrice = 2147483647; // 214.7483647 in units of 1e-7
 constexpr std::int16_t kClientAccount = 1;
-constexpr std::int32_t kBuy = 1;
-constexpr std::int32_t kSell = 2;
+constexpr std::int32_t kSpreadValidationBuy = 1;
+constexpr std::int32_t kSpreadValidationSell = 2;
 constexpr char kSuspendedParticipant = 'S';
 constexpr QByteArrayView kAccountPrompt = "ACCOUNT";
 
@@ -62,14 +62,14 @@ bool IsMarket(QByteArrayView text) {
 }
 
 // The price text's value in 1e-7; 0 for a text that is no number.
-qint64 PriceValue(QByteArrayView text) {
+qint64 SpreadValidationPriceValue(QByteArrayView text) {
     qint64 units = 0;
     return COrderRequest::PriceUnits(text, units) ? units : 0;
 }
 
 // A price not "MARKET" whose value is 0.
 bool IsZeroPrice(QByteArrayView text) {
-    return !IsMarket(text) && PriceValue(text) == 0;
+    return !IsMarket(text) && SpreadValidationPriceValue(text) == 0;
 }
 
 template <class T> T ReadLittleEndian(const QByteArray& bytes, int at) {
@@ -110,7 +110,7 @@ int COrderRequest::LegContract(int i) {
         found = gLocalDB->GetSecRecordByDescriptor(key, &c, kMarketCD);
     }
     if (found != 0) return LegFail(IDS_TRD_DATA_NOT_AVAILABLE, Code::kContractMissing + i);
-    if (ContractTerms::NormalMarketStatus(c) == kStatusSuspended && m_nNoCheck != 1)
+    if (ContractTerms::NormalMarketStatus(c) == kSpreadValidationStatusSuspended && m_nNoCheck != 1)
         return LegFail(IDS_ORDER_CONTRACT_SUSPENDED, Code::kContractSuspended + i);
     if (c.token <= kLastCashToken)
         return LegFail(IDS_ORDER_CONTRACT_INVALID, Code::kContractNotDerivative + i);
@@ -188,8 +188,8 @@ int COrderRequest::LegPriceLimit(int i) {
     const auto outside = [&](std::int32_t low, std::int32_t high) {
         return slot.price > high || slot.price < low;
     };
-    if ((slot.leg.side == kBuy && outside(limit.buyMinimum, limit.buyMaximum)) ||
-        (slot.leg.side == kSell && outside(limit.sellMinimum, limit.sellMaximum)))
+    if ((slot.leg.side == kSpreadValidationBuy && outside(limit.buyMinimum, limit.buyMaximum)) ||
+        (slot.leg.side == kSpreadValidationSell && outside(limit.sellMinimum, limit.sellMaximum)))
         return LegFail(IDS_ORDER_PRICE_OUTSIDE_TRADER_LIMIT, Code::kOutsideTraderLimit + i);
     return Code::kPassed;
 }
@@ -222,7 +222,7 @@ int COrderRequest::ValidateSpreadLegs(const SpreadDetailsRecord* entry) {
     if (!IsSpread(m_nSpreadKind) && IsZeroPrice(price))
         return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceMissing, false);
     if (const int code = LegConsistency()) return code;
-    if (PriceValue(price) > kMaximumPrice)
+    if (SpreadValidationPriceValue(price) > kMaximumPrice)
         return LegFail(IDS_ORDER_PRICE_OVER_MAXIMUM, Code::kPriceDifference);
     if (price == "." || price == "-" || price == "-.")
         return LegFail(IDS_SPREAD_PRICE_INVALID, Code::kPriceDifference);
@@ -292,7 +292,7 @@ int COrderRequest::CheckPriceDiffLimit() {
 int COrderRequest::CheckLegNormalMarket(ContractKey key, int leg) {
     ContractRecord c{};
     if (!gLocalDB || gLocalDB->GetSecRecordByDescriptor(key, &c, kMarketCD) != 0 ||
-        c.marketTypes[ContractTerms::kNormalMarketSlot].eligibility != kNotEligible)
+        c.marketTypes[ContractTerms::kNormalMarketSlot].eligibility != kSpreadValidationNotEligible)
         return 0;
     const int id = leg == 1 ? IDS_SPREAD_LEG1_NOT_NORMAL : IDS_SPREAD_LEG2_NOT_NORMAL;
     m_nErrorMsgId = id;
@@ -424,7 +424,7 @@ int COrderRequest::CheckSpreadCombination(std::span<const SpdContractRecord> con
                                           double priceDifference, int skip) {
     if (contracts.empty() || skip) return 0;
     const SpdContractRecord& c = contracts.front();
-    if (c.eligibility == kNotEligible) {
+    if (c.eligibility == kSpreadValidationNotEligible) {
         m_nErrorMsgId = IDS_SPREAD_COMBINATION_NOT_ELIGIBLE;
         m_nErrorField = ErrorFieldCode::kInstrument;
         return m_nErrorMsgId;
