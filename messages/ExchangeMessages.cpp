@@ -69,7 +69,7 @@ bool Shown(QByteArrayView message, int flagAt) {
     return message.size() > flagAt && (uint8_t(message[flagAt]) & 0x80);
 }
 
-void Refuse(QByteArrayView message, const char* why) {
+void ExchangeMessagesRefuse(QByteArrayView message, const char* why) {
     gHandler.WriteApplicationLog(QByteArray("Message ") +
                                  QByteArray::number(HostReply(message).Code()) +
                                  " refused: " + why);
@@ -78,7 +78,7 @@ void Refuse(QByteArrayView message, const char* why) {
 // A message shorter than `end` is refused whole: logged, neither shown nor stored.
 bool RefusedShort(QByteArrayView message, int end, MessageFlags& flags) {
     if (HostReply(message).Has(end)) return false;
-    Refuse(message, "too short");
+    ExchangeMessagesRefuse(message, "too short");
     flags = 0;
     return true;
 }
@@ -287,7 +287,7 @@ void CMessageFormatter::FormatUnlockRequest(QByteArrayView message, MessageRecor
     const HostReply m(message);
     const int16_t error = m.ErrorCode();
     if (error == 16810 || error == 16811 || !m.Has(44)) {
-        if (!m.Has(44)) Refuse(message, "too short");
+        if (!m.Has(44)) ExchangeMessagesRefuse(message, "too short");
         flags = 0;
         return;
     }
@@ -307,7 +307,7 @@ void CMessageFormatter::StoreSecurityStatusList(QByteArrayView message) {
     const HostReply m(message);
     const int count = m.Count(kEntrySize);
     if (count < 0) {
-        Refuse(message, "its entry count overstates the message");
+        ExchangeMessagesRefuse(message, "its entry count overstates the message");
         return;
     }
     std::vector<SecurityStatusEntry> list(static_cast<size_t>(count));
@@ -324,7 +324,7 @@ void CMessageFormatter::StoreTokenUpdate(QByteArrayView message) {
     constexpr int kToken = 52, kValue = 56;
     const HostReply m(message);
     if (!m.Has(kValue + 4)) {
-        Refuse(message, "too short");
+        ExchangeMessagesRefuse(message, "too short");
         return;
     }
     // The contract opened: its security record says so, and its current at-the-opening orders
@@ -374,7 +374,7 @@ void CMessageFormatter::FormatValueLimits(QByteArrayView message, MessageRecord&
     const bool user = m.Code() == 5731;
     const Layout& layout = user ? kUser : kBranch;
     if (m.ErrorCode() != 0 || !m.Has(layout.end)) {
-        if (!m.Has(layout.end)) Refuse(message, "too short");
+        if (!m.Has(layout.end)) ExchangeMessagesRefuse(message, "too short");
         flags = 0;
         return;
     }

@@ -23,33 +23,33 @@
 
 namespace {
 
-using F = MessageFamily;
+using MessageFormatterF = MessageFamily;
 
 // The currency-derivatives market's own codes, in the order they are registered.
 constexpr MessageCodeEntry kDerivativesCodes[] = {
-    {6522, F::MarketStatus},      {6585, F::MarketStatus},      {5733, F::DealerLimits},
-    {4001, F::ExPlReply},         {4002, F::ExPlReply},         {4006, F::ExPlReply},
-    {4007, F::ExPlReply},         {4009, F::ExPlReply},         {4010, F::ExPlReply},
-    {4502, F::GiveUpResult},      {4505, F::GiveUpResult},      {4506, F::GiveUpResult},
-    {4507, F::GiveUpResult},      {4501, F::GiveUpRequest},     {4504, F::GiveUpRequest},
-    {4508, F::GiveUpTradeResult}, {4509, F::GiveUpTradeResult}, {4510, F::GiveUpTradeResult},
-    {5719, F::CollateralLimit},   {5731, F::UserLimits},        {4511, F::GiveUpApproval},
-    {4512, F::GiveUpApproval},    {2124, F::SpreadOrder},       {2125, F::SpreadOrder},
-    {2126, F::SpreadOrder},       {2154, F::SpreadOrder},       {2155, F::SpreadOrder},
-    {2156, F::SpreadOrder},       {2133, F::SpreadOrder},       {2134, F::SpreadOrder},
-    {2135, F::SpreadOrder},       {2136, F::SpreadOrder},       {2137, F::SpreadOrder},
-    {2138, F::SpreadOrder},       {2127, F::SpreadOrder},       {2128, F::SpreadOrder},
-    {2129, F::SpreadOrder},       {2119, F::SpreadOrder},       {9004, F::SpreadOrder},
-    {2130, F::SpreadOrder},       {2131, F::SpreadOrder},       {2132, F::SpreadOrder},
-    {6502, F::JournalMessage},    {2101, F::SpreadOrder},       {5428, F::UnlockRequest},
-    {5483, F::UnlockRequest},     {5484, F::UnlockRequest},     {5772, F::DealerSpreadLimits},
+    {6522, MessageFormatterF::MarketStatus},      {6585, MessageFormatterF::MarketStatus},      {5733, MessageFormatterF::DealerLimits},
+    {4001, MessageFormatterF::ExPlReply},         {4002, MessageFormatterF::ExPlReply},         {4006, MessageFormatterF::ExPlReply},
+    {4007, MessageFormatterF::ExPlReply},         {4009, MessageFormatterF::ExPlReply},         {4010, MessageFormatterF::ExPlReply},
+    {4502, MessageFormatterF::GiveUpResult},      {4505, MessageFormatterF::GiveUpResult},      {4506, MessageFormatterF::GiveUpResult},
+    {4507, MessageFormatterF::GiveUpResult},      {4501, MessageFormatterF::GiveUpRequest},     {4504, MessageFormatterF::GiveUpRequest},
+    {4508, MessageFormatterF::GiveUpTradeResult}, {4509, MessageFormatterF::GiveUpTradeResult}, {4510, MessageFormatterF::GiveUpTradeResult},
+    {5719, MessageFormatterF::CollateralLimit},   {5731, MessageFormatterF::UserLimits},        {4511, MessageFormatterF::GiveUpApproval},
+    {4512, MessageFormatterF::GiveUpApproval},    {2124, MessageFormatterF::SpreadOrder},       {2125, MessageFormatterF::SpreadOrder},
+    {2126, MessageFormatterF::SpreadOrder},       {2154, MessageFormatterF::SpreadOrder},       {2155, MessageFormatterF::SpreadOrder},
+    {2156, MessageFormatterF::SpreadOrder},       {2133, MessageFormatterF::SpreadOrder},       {2134, MessageFormatterF::SpreadOrder},
+    {2135, MessageFormatterF::SpreadOrder},       {2136, MessageFormatterF::SpreadOrder},       {2137, MessageFormatterF::SpreadOrder},
+    {2138, MessageFormatterF::SpreadOrder},       {2127, MessageFormatterF::SpreadOrder},       {2128, MessageFormatterF::SpreadOrder},
+    {2129, MessageFormatterF::SpreadOrder},       {2119, MessageFormatterF::SpreadOrder},       {9004, MessageFormatterF::SpreadOrder},
+    {2130, MessageFormatterF::SpreadOrder},       {2131, MessageFormatterF::SpreadOrder},       {2132, MessageFormatterF::SpreadOrder},
+    {6502, MessageFormatterF::JournalMessage},    {2101, MessageFormatterF::SpreadOrder},       {5428, MessageFormatterF::UnlockRequest},
+    {5483, MessageFormatterF::UnlockRequest},     {5484, MessageFormatterF::UnlockRequest},     {5772, MessageFormatterF::DealerSpreadLimits},
 };
 static_assert(std::size(kDerivativesCodes) == 48);
 
 // The families that only update the local database: nothing of them is shown or stored.
 bool IsStoreOnly(MessageFamily family) {
-    return family == F::StoreTokenUpdate || family == F::StoreSecurityStatusList ||
-           family == F::StoreOrderIndexNotice;
+    return family == MessageFormatterF::StoreTokenUpdate || family == MessageFormatterF::StoreSecurityStatusList ||
+           family == MessageFormatterF::StoreOrderIndexNotice;
 }
 
 // Where the families read the symbol whose decimals the texts print prices with.
@@ -105,7 +105,7 @@ struct Route {
 };
 
 constexpr Route kRoutes[] = {
-    {.family = F::OrderConfirmation,
+    {.family = MessageFormatterF::OrderConfirmation,
      .symbolAt = kOrderSymbolAt,
      .selector = Selector::BookTypeAt116,
      .lineCount = 2,
@@ -113,32 +113,32 @@ constexpr Route kRoutes[] = {
      .slip = &kOrderSlip,
      .slipCodes = kOrderSlipCodes,
      .regularSlipCodes = kRegularOrderSlipCodes},
-    {.family = F::OrderNotice, .symbolAt = kOrderSymbolAt},
-    {.family = F::RequestOutcome, .symbolAt = kOrderSymbolAt},
-    {.family = F::SpreadOrderNotice, .symbolAt = kOrderSymbolAt},
-    {.family = F::FreezeResult, .symbolAt = kOrderSymbolAt, .lineCount = 2},
-    {.family = F::TradeChange, .symbolAt = 50, .selector = Selector::DigitAt84},
-    {.family = F::TradeChangeResult,
+    {.family = MessageFormatterF::OrderNotice, .symbolAt = kOrderSymbolAt},
+    {.family = MessageFormatterF::RequestOutcome, .symbolAt = kOrderSymbolAt},
+    {.family = MessageFormatterF::SpreadOrderNotice, .symbolAt = kOrderSymbolAt},
+    {.family = MessageFormatterF::FreezeResult, .symbolAt = kOrderSymbolAt, .lineCount = 2},
+    {.family = MessageFormatterF::TradeChange, .symbolAt = 50, .selector = Selector::DigitAt84},
+    {.family = MessageFormatterF::TradeChangeResult,
      .symbolAt = kTradeSymbolAt,
      .selector = Selector::DigitAt166,
      .slip = &kTradeSlip,
      .slipRegularOnly = true},
-    {.family = F::TradeConfirmation,
+    {.family = MessageFormatterF::TradeConfirmation,
      .symbolAt = kTradeSymbolAt,
      .selector = Selector::DigitAt166,
      .prefix = false,
      .minLength = int(sizeof(TradeMessage)),
      .slip = &kTradeSlip},
-    {.family = F::GiveUpResult,
+    {.family = MessageFormatterF::GiveUpResult,
      .symbolAt = 60,
      .selector = Selector::BookTypeAt98,
      .prefix = false,
      .dialogCopy = 122,
      .dialogCodes = kGiveUpDialogCodes},
-    {.family = F::GiveUpRequest, .symbolAt = 60, .prefix = false},
-    {.family = F::GiveUpTradeResult, .symbolAt = kTradeSymbolAt, .slip = &kTradeSlip},
-    {.family = F::GiveUpApproval, .prefix = false, .dialogCopy = 290},
-    {.family = F::CollateralLimit, .prefix = false},
+    {.family = MessageFormatterF::GiveUpRequest, .symbolAt = 60, .prefix = false},
+    {.family = MessageFormatterF::GiveUpTradeResult, .symbolAt = kTradeSymbolAt, .slip = &kTradeSlip},
+    {.family = MessageFormatterF::GiveUpApproval, .prefix = false, .dialogCopy = 290},
+    {.family = MessageFormatterF::CollateralLimit, .prefix = false},
 };
 
 const Route* RouteOf(MessageFamily family) {
@@ -223,9 +223,9 @@ void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, Mes
                                MessageFlags* flags) {
     if (IsStoreOnly(family)) {
         *flags = 0;
-        if (family == F::StoreOrderIndexNotice) UpdateOrderIndex(message);
-        if (family == F::StoreSecurityStatusList) StoreSecurityStatusList(message);
-        if (family == F::StoreTokenUpdate) StoreTokenUpdate(message);
+        if (family == MessageFormatterF::StoreOrderIndexNotice) UpdateOrderIndex(message);
+        if (family == MessageFormatterF::StoreSecurityStatusList) StoreSecurityStatusList(message);
+        if (family == MessageFormatterF::StoreTokenUpdate) StoreTokenUpdate(message);
         return;
     }
     *flags = MessageFlag::kStore | MessageFlag::kShow;
@@ -234,42 +234,42 @@ void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, Mes
         return;
     }
     switch (family) {
-    case F::SpreadOrder:
+    case MessageFormatterF::SpreadOrder:
         FormatSpreadOrder(message, *record);
         return;
-    case F::StopLossTriggered:
+    case MessageFormatterF::StopLossTriggered:
         FormatStopLossTriggered(message, *record);
         return;
-    case F::MarketStatus:
+    case MessageFormatterF::MarketStatus:
         FormatMarketStatus(message, *record, *flags);
         return;
-    case F::JournalMessage:
+    case MessageFormatterF::JournalMessage:
         FormatJournalMessage(message, *record, *flags);
         return;
-    case F::SecurityStatus:
+    case MessageFormatterF::SecurityStatus:
         FormatSecurityStatus(message, *record, *flags);
         return;
-    case F::TurnoverAlert:
+    case MessageFormatterF::TurnoverAlert:
         FormatTurnoverAlert(message, *record, *flags);
         return;
-    case F::Outage:
+    case MessageFormatterF::Outage:
         FormatOutage(message, *record);
         return;
-    case F::GeneralMessage:
+    case MessageFormatterF::GeneralMessage:
         FormatGeneralMessage(message, *record, *flags);
         return;
-    case F::SignOnOff:
+    case MessageFormatterF::SignOnOff:
         FormatSignOnOff(message, *record);
         return;
-    case F::UnlockRequest:
+    case MessageFormatterF::UnlockRequest:
         FormatUnlockRequest(message, *record, *flags);
         return;
-    case F::BranchLimits:
-    case F::UserLimits:
+    case MessageFormatterF::BranchLimits:
+    case MessageFormatterF::UserLimits:
         FormatValueLimits(message, *record, *flags);
         return;
-    case F::DealerLimits:
-    case F::DealerSpreadLimits:
+    case MessageFormatterF::DealerLimits:
+    case MessageFormatterF::DealerSpreadLimits:
         FormatDealerLimits(message, *record, *flags);
         return;
     default:
@@ -343,7 +343,7 @@ void CMessageFormatter::ReleasePosts() {
 }
 
 void CMessageFormatter::FormatSpreadOrder(QByteArrayView message, MessageRecord& record) {
-    WritePrefix(record, message, F::SpreadOrder);
+    WritePrefix(record, message, MessageFormatterF::SpreadOrder);
     const int16_t code = CodeOf(message);
     const bool slip = Listed(kSpreadSlipCodes, code);
     const QByteArray copy = slip ? CopyOf(message, kSpreadSlip.length) : QByteArray();
@@ -357,7 +357,7 @@ void CMessageFormatter::FormatSpreadOrder(QByteArrayView message, MessageRecord&
 void CMessageFormatter::FormatStopLossTriggered(QByteArrayView message, MessageRecord& record) {
     const auto m = ReadMessage<TradeMessage>(message);
     if (!m) {
-        WritePrefix(record, message, F::StopLossTriggered);
+        WritePrefix(record, message, MessageFormatterF::StopLossTriggered);
         record.lineCount = 1;
         return;
     }
@@ -373,7 +373,7 @@ void CMessageFormatter::FormatStopLossTriggered(QByteArrayView message, MessageR
     CHostTransaction& host = Host(message, kTradeSymbolAt);
     host.StoreStopLossTrigger(message);
 
-    WritePrefix(record, message, F::StopLossTriggered);
+    WritePrefix(record, message, MessageFormatterF::StopLossTriggered);
     RecordLines out(record);
     QByteArray number, name, date;
     gHandler.AppendWireDouble(&m->dOrderNumber, number);

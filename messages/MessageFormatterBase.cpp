@@ -18,75 +18,75 @@
 
 namespace {
 
-using F = MessageFamily;
+using MessageFormatterBaseF = MessageFamily;
 
 // The codes every market's formatter knows, in the order they are registered.
 constexpr MessageCodeEntry kSharedCodes[] = {
-    {6531, F::MarketStatus},
-    {6511, F::MarketStatus},
-    {6521, F::MarketStatus},
-    {6571, F::MarketStatus},
-    {6501, F::JournalMessage},
-    {6581, F::SecurityStatus},
-    {9010, F::TurnoverAlert},
-    {9011, F::TurnoverAlert},
-    {7322, F::StoreSecurityStatusList},
-    {6013, F::StoreTokenUpdate},
-    {2301, F::SignOnOff},
-    {2321, F::SignOnOff},
-    {2311, F::SignOnOff},
-    {5717, F::BranchLimits},
-    {2009, F::OrderNotice},
-    {2008, F::RequestOutcome},
-    {2076, F::RequestOutcome},
-    {2172, F::RequestOutcome},
-    {2212, F::StopLossTriggered},
-    {2012, F::StoreOrderIndexNotice},
-    {2170, F::FreezeResult},
-    {2171, F::FreezeResult},
-    {2173, F::FreezeResult},
-    {2061, F::SpreadOrderNotice},
-    {5441, F::TradeChange},
-    {5442, F::TradeChange},
-    {5561, F::TradeChange},
-    {5446, F::TradeChange},
-    {5447, F::TradeChange},
-    {5566, F::TradeChange},
-    {2282, F::TradeChangeResult},
-    {2287, F::TradeChangeResult},
-    {2286, F::TradeChangeResult},
-    {2288, F::TradeChangeResult},
-    {2222, F::TradeConfirmation},
-    {2292, F::OrderConfirmation},
-    {2231, F::OrderConfirmation},
-    {2001, F::OrderConfirmation},
-    {2162, F::OrderConfirmation},
-    {2011, F::OrderConfirmation},
-    {2021, F::OrderConfirmation},
-    {2081, F::OrderConfirmation},
-    {2005, F::OrderConfirmation},
-    {2007, F::OrderConfirmation},
-    {2003, F::OrderConfirmation},
-    {2023, F::OrderConfirmation},
-    {2033, F::OrderConfirmation},
-    {2025, F::OrderConfirmation},
-    {2027, F::OrderConfirmation},
-    {2035, F::OrderConfirmation},
-    {2029, F::OrderConfirmation},
-    {2031, F::OrderConfirmation},
-    {2041, F::OrderConfirmation},
-    {2071, F::OrderConfirmation},
-    {2073, F::OrderConfirmation},
-    {2075, F::OrderConfirmation},
-    {2074, F::OrderConfirmation},
-    {9002, F::OrderConfirmation},
-    {2042, F::OrderConfirmation},
-    {2072, F::OrderConfirmation},
-    {2044, F::OrderConfirmation},
-    {2077, F::OrderConfirmation},
-    {2078, F::OrderConfirmation},
-    {5295, F::GeneralMessage},
-    {5294, F::Outage},
+    {6531, MessageFormatterBaseF::MarketStatus},
+    {6511, MessageFormatterBaseF::MarketStatus},
+    {6521, MessageFormatterBaseF::MarketStatus},
+    {6571, MessageFormatterBaseF::MarketStatus},
+    {6501, MessageFormatterBaseF::JournalMessage},
+    {6581, MessageFormatterBaseF::SecurityStatus},
+    {9010, MessageFormatterBaseF::TurnoverAlert},
+    {9011, MessageFormatterBaseF::TurnoverAlert},
+    {7322, MessageFormatterBaseF::StoreSecurityStatusList},
+    {6013, MessageFormatterBaseF::StoreTokenUpdate},
+    {2301, MessageFormatterBaseF::SignOnOff},
+    {2321, MessageFormatterBaseF::SignOnOff},
+    {2311, MessageFormatterBaseF::SignOnOff},
+    {5717, MessageFormatterBaseF::BranchLimits},
+    {2009, MessageFormatterBaseF::OrderNotice},
+    {2008, MessageFormatterBaseF::RequestOutcome},
+    {2076, MessageFormatterBaseF::RequestOutcome},
+    {2172, MessageFormatterBaseF::RequestOutcome},
+    {2212, MessageFormatterBaseF::StopLossTriggered},
+    {2012, MessageFormatterBaseF::StoreOrderIndexNotice},
+    {2170, MessageFormatterBaseF::FreezeResult},
+    {2171, MessageFormatterBaseF::FreezeResult},
+    {2173, MessageFormatterBaseF::FreezeResult},
+    {2061, MessageFormatterBaseF::SpreadOrderNotice},
+    {5441, MessageFormatterBaseF::TradeChange},
+    {5442, MessageFormatterBaseF::TradeChange},
+    {5561, MessageFormatterBaseF::TradeChange},
+    {5446, MessageFormatterBaseF::TradeChange},
+    {5447, MessageFormatterBaseF::TradeChange},
+    {5566, MessageFormatterBaseF::TradeChange},
+    {2282, MessageFormatterBaseF::TradeChangeResult},
+    {2287, MessageFormatterBaseF::TradeChangeResult},
+    {2286, MessageFormatterBaseF::TradeChangeResult},
+    {2288, MessageFormatterBaseF::TradeChangeResult},
+    {2222, MessageFormatterBaseF::TradeConfirmation},
+    {2292, MessageFormatterBaseF::OrderConfirmation},
+    {2231, MessageFormatterBaseF::OrderConfirmation},
+    {2001, MessageFormatterBaseF::OrderConfirmation},
+    {2162, MessageFormatterBaseF::OrderConfirmation},
+    {2011, MessageFormatterBaseF::OrderConfirmation},
+    {2021, MessageFormatterBaseF::OrderConfirmation},
+    {2081, MessageFormatterBaseF::OrderConfirmation},
+    {2005, MessageFormatterBaseF::OrderConfirmation},
+    {2007, MessageFormatterBaseF::OrderConfirmation},
+    {2003, MessageFormatterBaseF::OrderConfirmation},
+    {2023, MessageFormatterBaseF::OrderConfirmation},
+    {2033, MessageFormatterBaseF::OrderConfirmation},
+    {2025, MessageFormatterBaseF::OrderConfirmation},
+    {2027, MessageFormatterBaseF::OrderConfirmation},
+    {2035, MessageFormatterBaseF::OrderConfirmation},
+    {2029, MessageFormatterBaseF::OrderConfirmation},
+    {2031, MessageFormatterBaseF::OrderConfirmation},
+    {2041, MessageFormatterBaseF::OrderConfirmation},
+    {2071, MessageFormatterBaseF::OrderConfirmation},
+    {2073, MessageFormatterBaseF::OrderConfirmation},
+    {2075, MessageFormatterBaseF::OrderConfirmation},
+    {2074, MessageFormatterBaseF::OrderConfirmation},
+    {9002, MessageFormatterBaseF::OrderConfirmation},
+    {2042, MessageFormatterBaseF::OrderConfirmation},
+    {2072, MessageFormatterBaseF::OrderConfirmation},
+    {2044, MessageFormatterBaseF::OrderConfirmation},
+    {2077, MessageFormatterBaseF::OrderConfirmation},
+    {2078, MessageFormatterBaseF::OrderConfirmation},
+    {5295, MessageFormatterBaseF::GeneralMessage},
+    {5294, MessageFormatterBaseF::Outage},
 };
 static_assert(std::size(kSharedCodes) == 65);
 
@@ -129,7 +129,7 @@ int32_t LogTimeOf(QByteArrayView message) {
     return time;
 }
 
-int16_t CodeOf(QByteArrayView message) {
+int16_t MessageFormatterBaseCodeOf(QByteArrayView message) {
     int16_t code = 0;
     if (message.size() >= int(sizeof(MessageHeader)))
         std::memcpy(&code, message.data() + offsetof(MessageHeader, transCode), sizeof code);
@@ -213,17 +213,17 @@ void CMessageFormatterBase::WritePrefix(MessageRecord& record, QByteArrayView me
     gHandler.FormatHostTime(LogTimeOf(message), time);
     QByteArray machine;
     switch (family) {
-    case F::MarketStatus:
-    case F::JournalMessage:
-    case F::SecurityStatus:
-    case F::Outage:
+    case MessageFormatterBaseF::MarketStatus:
+    case MessageFormatterBaseF::JournalMessage:
+    case MessageFormatterBaseF::SecurityStatus:
+    case MessageFormatterBaseF::Outage:
         // Live broadcasts carry the machine as a character, the download's replay as a number.
         if (m_bDownloading)
             machine = QByteArray::number(HeaderByte(message, kMachineByte) % 10);
         else
             machine = QByteArray(1, char(HeaderByte(message, kLiveMachineByte)));
         break;
-    case F::TurnoverAlert:
+    case MessageFormatterBaseF::TurnoverAlert:
         machine = QByteArray::number(HeaderByte(message, kTurnoverMachineByte) % 10);
         break;
     default:
@@ -239,7 +239,7 @@ void CMessageFormatterBase::WritePrefix(MessageRecord& record, QByteArrayView me
 void CMessageFormatterBase::ShowMessageRecord(QByteArrayView message,
                                               const MessageServerRecord& block) {
     MessageRecord record = block.record;
-    const int16_t code = CodeOf(message);
+    const int16_t code = MessageFormatterBaseCodeOf(message);
     if (code == kDownloadPartEnd) {
         // The end of the download: nothing is shown or stored for it.
         ReloadWindows();

@@ -36,17 +36,17 @@ namespace {
 
 constexpr int kRows = CMessageRing::kLines;
 constexpr int kStripRows = 2;
-constexpr int kGridFontSlot = 2;
-constexpr int kColourCount = 2; // back colour, market text colour
+constexpr int kMessageWindowGridFontSlot = 2;
+constexpr int kMessageWindowColourCount = 2; // back colour, market text colour
 constexpr int kOrderPresetSource = 18;
 constexpr uint8_t kMessageStackLevel = 0x32;
-constexpr const char* kCaption = "ZOVA-CDS";
-constexpr const char* kPrintTitle = "Message Header";
-constexpr const char* kPrintFooter = "End Of Message";
+constexpr const char* kMessageWindowCaption = "ZOVA-CDS";
+constexpr const char* kMessageWindowPrintTitle = "Message Header";
+constexpr const char* kMessageWindowPrintFooter = "End Of Message";
 constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
 constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
 
-QString DefaultChooser(QWidget* parent, const QString& proposed) {
+QString MessageWindowDefaultChooser(QWidget* parent, const QString& proposed) {
     return QFileDialog::getSaveFileName(parent, QString(), proposed,
                                         QStringLiteral(" Text Files Files (*.txt)"));
 }
@@ -57,9 +57,9 @@ const ViewClass CMessageWindow::kClass{
     "CMessageWindow", [] { return static_cast<CMDIChildView*>(new win::Final<CMessageWindow>); }};
 
 std::function<QString(QWidget*, const QString&)> CMessageWindow::s_fnChooseExportFile =
-    DefaultChooser;
+    MessageWindowDefaultChooser;
 
-CMessageWindow::CMessageWindow() : m_Colours(kColourCount) {
+CMessageWindow::CMessageWindow() : m_Colours(kMessageWindowColourCount) {
     m_nWindowKind = kWndMessage;
     if (const ColourKinds::KindColours* kind = ColourKinds::Find(kWndMessage))
         m_Colours.Set(ColourKinds::Resolve(kind->reset));
@@ -81,7 +81,7 @@ CMessageWindow::CMessageWindow() : m_Colours(kColourCount) {
     p.style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_BORDER | ctrl::WS_TABSTOP;
     p.rows = kRows;
     p.columns = 1;
-    p.font = gApp.m_pFonts[kGridFontSlot].get();
+    p.font = gApp.m_pFonts[kMessageWindowGridFontSlot].get();
     p.textColor = kWhite;
     p.backColor = kBlack;
     p.pair0Text = kWhite;
@@ -271,7 +271,7 @@ void CMessageWindow::ExportLines(int from, int to) {
     QFile file(chosen);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportError),
-                        QString::fromLatin1(kCaption), win::MB_OK);
+                        QString::fromLatin1(kMessageWindowCaption), win::MB_OK);
         return;
     }
     QByteArray text;
@@ -286,7 +286,7 @@ void CMessageWindow::PrintLines(int from, int to) {
     // Title, footer and an empty column header, then the lines oldest first.
     QStringList& lines = view->Lines();
     lines.clear();
-    lines << QString::fromLatin1(kPrintTitle) << QString::fromLatin1(kPrintFooter) << QString();
+    lines << QString::fromLatin1(kMessageWindowPrintTitle) << QString::fromLatin1(kMessageWindowPrintFooter) << QString();
     for (int i = from; i >= to; --i)
         lines << m_ShownLines[i];
     if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "ZOVA-CDS";
+constexpr const char* kOfflineMsgFilterDlgCaption = "ZOVA-CDS";
 constexpr const char* kTitle = "Message Offline Filter";
 constexpr const char* kAll = "ALL";
 constexpr const char* kAccountPlaceholder = "ACCOUNT";
@@ -243,7 +243,7 @@ bool COfflineMsgFilterDlg::eventFilter(QObject* watched, QEvent* event) {
                          key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                          (c.isPrint() && !c.isSpace());
     if (allowed) return false;
-    win::MessageBox(0, QString::fromLatin1(kImproperEntry), QString::fromLatin1(kCaption),
+    win::MessageBox(0, QString::fromLatin1(kImproperEntry), QString::fromLatin1(kOfflineMsgFilterDlgCaption),
                     win::MB_OK);
     win::MessageBeep(win::MB_BEEP_DEFAULT);
     return true;
@@ -345,7 +345,7 @@ void COfflineMsgFilterDlg::ReadStoredPeriod() {
         Field(IdEndDate)->setText(HostDateText(time + kPeriodMargin));
         Field(IdEndTime)->setText(HostTimeText(time + kPeriodMargin));
     } else if (r != kNoMessage) {
-        win::MessageBox(0, QString::fromLatin1(kLastTimeError), QString::fromLatin1(kCaption),
+        win::MessageBox(0, QString::fromLatin1(kLastTimeError), QString::fromLatin1(kOfflineMsgFilterDlgCaption),
                         win::MB_OK);
     }
     r = gLocalDB->GetFirstMessageTime(&time, m_nMarket);
@@ -354,7 +354,7 @@ void COfflineMsgFilterDlg::ReadStoredPeriod() {
         Field(IdStartDate)->setText(HostDateText(time));
         Field(IdStartTime)->setText(HostTimeText(time));
     } else if (r != kNoMessage) {
-        win::MessageBox(0, QString::fromLatin1(kFirstTimeError), QString::fromLatin1(kCaption),
+        win::MessageBox(0, QString::fromLatin1(kFirstTimeError), QString::fromLatin1(kOfflineMsgFilterDlgCaption),
                         win::MB_OK);
     }
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "ZOVA-CDS";
+constexpr const char* kOnlineFilterCaption = "ZOVA-CDS";
 
 // Each market's fixed categories: the first string id and the number of ids of its range (the
 // currency-derivatives range ends with an id that names no category).
@@ -70,7 +70,7 @@ void COnlineFilter::Load() {
             }
         }
         if (tampered) {
-            win::MessageBox(0, QString::fromLatin1(kTamperText), QString::fromLatin1(kCaption),
+            win::MessageBox(0, QString::fromLatin1(kTamperText), QString::fromLatin1(kOnlineFilterCaption),
                             win::MB_OK);
             flags.fill(0);
         }

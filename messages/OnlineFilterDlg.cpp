@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kCaption = "Online Filter ";
+constexpr const char* kOnlineFilterDlgCaption = "Online Filter ";
 constexpr const char* kAppliedText = "          Filter Applied ";
 constexpr const char* kSavedText = "         Filter Saved";
 constexpr int kListRows = 18;
@@ -27,7 +27,7 @@ QPushButton* Button(QWidget* parent, const char* text, int id) {
 
 COnlineFilterDlg::COnlineFilterDlg(int filterIndex, QWidget* parent)
     : QDialog(parent), m_Filter(filterIndex) {
-    setWindowTitle(QString::fromLatin1(kCaption) + QString::number(filterIndex + 1));
+    setWindowTitle(QString::fromLatin1(kOnlineFilterDlgCaption) + QString::number(filterIndex + 1));
     m_pCategoryList = new QListWidget(this);
     m_pCategoryList->setObjectName(win::DialogItemName(kIdCategories));
     m_pCategoryList->setSelectionMode(QAbstractItemView::MultiSelection);

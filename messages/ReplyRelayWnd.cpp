@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kHeader = int(sizeof(MessageHeader));
-constexpr int kSequenceOffset = int(offsetof(MessageHeader, reserved2));
+constexpr int kReplyRelayWndHeader = int(sizeof(MessageHeader));
+constexpr int kReplyRelayWndSequenceOffset = int(offsetof(MessageHeader, reserved2));
 constexpr int kBroadcastStreamOffset = 30;
 constexpr int kReplyStreamOffset = 37;
 constexpr int kBroadcastStreamDigits = 7;
@@ -64,7 +64,7 @@ CReplyDispatcher::~CReplyDispatcher() {
 }
 
 void CReplyDispatcher::Dispatch(QByteArrayView message) {
-    if (message.size() < kHeader) return;
+    if (message.size() < kReplyRelayWndHeader) return;
     CMarketSession& session = gApp.m_Sessions[kMarket];
     const int16_t code = Code(message);
     if (code == MessageDownload::kStart) {
@@ -72,13 +72,13 @@ void CReplyDispatcher::Dispatch(QByteArrayView message) {
         return;
     }
     if (code == MessageDownload::kMessage) {
-        if (session.m_bDownloadComplete || message.size() < 2 * kHeader) return;
+        if (session.m_bDownloadComplete || message.size() < 2 * kReplyRelayWndHeader) return;
         // The wrapped message, with its own header turned to local order.
-        QByteArray inner(message.data() + kHeader, message.size() - kHeader);
+        QByteArray inner(message.data() + kReplyRelayWndHeader, message.size() - kReplyRelayWndHeader);
         gHandler.SwapMessageHeader(reinterpret_cast<MessageHeader*>(inner.data()));
         int16_t length = 0;
         std::memcpy(&length, inner.constData() + offsetof(MessageHeader, length), sizeof length);
-        inner.truncate(std::clamp<qsizetype>(length, kHeader, inner.size()));
+        inner.truncate(std::clamp<qsizetype>(length, kReplyRelayWndHeader, inner.size()));
         Dispatch(inner);
         return;
     }
@@ -102,7 +102,7 @@ void CReplyDispatcher::Dispatch(QByteArrayView message) {
 }
 
 bool CReplyDispatcher::Groupable(QByteArrayView message) const {
-    return m_pFormatter && message.size() >= kHeader &&
+    return m_pFormatter && message.size() >= kReplyRelayWndHeader &&
            Code(message) == TransCode::TradeConfirmed && ErrorCode(message) == 0 &&
            !IsBroadcast() && gApp.m_Sessions[kMarket].m_bDownloadComplete &&
            !m_pFormatter->IsDownloading();
@@ -197,7 +197,7 @@ void CReplyDispatcher::StoreMessageRecord(QByteArrayView message, MessageRecord&
     std::memcpy(&record.logTime, message.data() + offsetof(MessageHeader, logTime),
                 sizeof record.logTime);
     uint64_t sequence = 0;
-    std::memcpy(&sequence, message.data() + kSequenceOffset, sizeof sequence);
+    std::memcpy(&sequence, message.data() + kReplyRelayWndSequenceOffset, sizeof sequence);
     gHandler.SwapBytes(&sequence, sizeof sequence);
     SetMessageSeq(record, sequence != 0 ? sequence : kNoMessageSeq);
     if (!gLocalDB) return;
@@ -281,7 +281,7 @@ win::LRESULT CReplyRelayWnd::OnHostMessage(win::WPARAM wParam, win::LPARAM lPara
     const int slot = gApp.GetThreadSlot(win::GetCurrentThreadId());
     const bool databaseOpen = slot >= 0 && market >= 0 && market < kNumMarkets &&
                               gApp.m_bIndividualDbOpen[slot][market] != 0;
-    if (message.size() >= kHeader && (!reply || databaseOpen)) {
+    if (message.size() >= kReplyRelayWndHeader && (!reply || databaseOpen)) {
         const int16_t code = Code(message);
         if (ErrorCode(message) != 0 &&
             std::find(std::begin(CReplyDispatcher::kDroppedRejections),
