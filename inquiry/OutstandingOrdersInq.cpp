@@ -36,10 +36,10 @@ namespace {
 
 using namespace ctrl;
 
-constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kTextStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kListStyle = kChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kLabelStyle = kChild | SS_CENTERIMAGE | SS_CENTER;
+constexpr std::uint32_t kOutstandingOrdersInqChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kOutstandingOrdersInqTextStyle = kOutstandingOrdersInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kOutstandingOrdersInqListStyle = kOutstandingOrdersInqChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kOutstandingOrdersInqLabelStyle = kOutstandingOrdersInqChild | SS_CENTERIMAGE | SS_CENTER;
 constexpr int kFieldFontSlot = 8;
 constexpr int kLabelHeight = 16;
 constexpr int kCaptionTop = 30;
@@ -76,7 +76,7 @@ std::atomic<const win::CMsgTarget*> g_watchWindow{nullptr};
 std::atomic<bool> g_watchShowing{false};
 std::atomic<int32_t> g_watchToken{0};
 
-QString Text(int id) {
+QString OutstandingOrdersInqText(int id) {
     return StringTable::LoadString(std::uint16_t(id));
 }
 
@@ -138,10 +138,10 @@ void COutstandingOrdersInq::PublishWatch() {
 
 void COutstandingOrdersInq::CreateScopeFields() {
     for (const ScopePlace& p : kScopePlaces) {
-        CreateLabel(QString::fromLatin1(p.caption), kLabelStyle, QRect(0, 0, p.width, kLabelHeight),
+        CreateLabel(QString::fromLatin1(p.caption), kOutstandingOrdersInqLabelStyle, QRect(0, 0, p.width, kLabelHeight),
                     this, 0, QColor(Qt::black), QColor(100, 150, 0), p.label);
         const bool list = p.field >= kForField;
-        CreateEdit(QString(), list ? kListStyle : kTextStyle, QRect(0, 0, p.width, kFieldHeight),
+        CreateEdit(QString(), list ? kOutstandingOrdersInqListStyle : kOutstandingOrdersInqTextStyle, QRect(0, 0, p.width, kFieldHeight),
                    this, p.field, list ? CGEdit::KindValueList : CGEdit::KindAlphaNumeric, 1, 0,
                    -1);
     }
@@ -249,7 +249,7 @@ int COutstandingOrdersInq::OpenWithDefaultContract() {
     EnableField(kInstrumentField, true);
     FocusField(kInstrumentField);
     if (CGEdit* e = Field(kInstrumentField)) e->selectAll();
-    if (!instrument.isEmpty() && !cdLoggedOn) ShowStatus(Text(IDS_INQ_LOG_INTO_SEGMENT));
+    if (!instrument.isEmpty() && !cdLoggedOn) ShowStatus(OutstandingOrdersInqText(IDS_INQ_LOG_INTO_SEGMENT));
 
     // With "Disable Inquiry" on, a contract chosen elsewhere is asked for at once.
     if (gApp.m_bDisablePrimary && !symbol.isEmpty() && symbol != "SYMBOL") {
@@ -271,10 +271,10 @@ void COutstandingOrdersInq::SetupMarketFields(int market) {
     SelectEditItem(kMarketField, QStringLiteral("N"), 0, 0);
     if (market == kMarketCD) {
         ClearEdit(kBookTypeField);
-        AddEditItem(kBookTypeField, Text(IDS_INQ_BOOK_REGULAR), 0);
+        AddEditItem(kBookTypeField, OutstandingOrdersInqText(IDS_INQ_BOOK_REGULAR), 0);
         AddEditItem(kBookTypeField, QStringLiteral("ALL"), 1);
         AddEditItem(kBookTypeField, QStringLiteral("SL/MIT"), 2);
-        SelectEditItem(kBookTypeField, Text(IDS_INQ_BOOK_REGULAR), 0, 0);
+        SelectEditItem(kBookTypeField, OutstandingOrdersInqText(IDS_INQ_BOOK_REGULAR), 0, 0);
         SetUserScopeFieldsCD(kMemberField, kBranchField, kDealerField);
     } else {
         SetUserScopeFieldsCM(kMemberField, kBranchField, kDealerField);

@@ -35,12 +35,12 @@
 
 namespace {
 
-constexpr int kRows = 4;
+constexpr int kOutstandingOrdersListRows = 4;
 // The preset's operation of a new order from the application's buy and sell commands.
 constexpr int16_t kOpOrderEntry = 5;
 constexpr int kLeft = GridAlign::Left, kCentre = GridAlign::Centre, kRight = GridAlign::Right;
 constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
-constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
+constexpr win::COLORREF kOutstandingOrdersListBlack = win::RGB(0, 0, 0);
 // The lists' place with and without their header line; they keep their bottom edge.
 constexpr int kListTop = 36, kListHeight = 82;
 constexpr int kHeaderlessTop = 51, kHeaderlessHeight = 67;
@@ -49,7 +49,7 @@ constexpr int kTotalsTop = kListTop + kListHeight + 2, kTotalsHeight = 15;
 constexpr int kKeypadEnter = 284;
 constexpr int kSourceClick = 14, kSourceCommand = 0, kSourceDefaults = 10;
 constexpr int kCancellation = 4;
-constexpr int kLastCashInstrument = 200;
+constexpr int kOutstandingOrdersListLastCashInstrument = 200;
 
 struct ListColumnDef {
     const char* buyTitle;
@@ -80,7 +80,7 @@ int ColumnCommand(int firstCommand, int column) {
     return firstCommand + column + (column < 4 ? 0 : 1);
 }
 
-QColor WindowColour(int index) {
+QColor OutstandingOrdersListWindowColour(int index) {
     return inquiry_kit::WindowColour(kWndOutstandingOrdersInq, index);
 }
 
@@ -98,7 +98,7 @@ std::function<QString(QWidget*)> COutstandingOrdersInq::s_fnChooseExportFile = D
 // --- the grids ---
 
 void COutstandingOrdersInq::CreateResultGrids() {
-    const win::COLORREF back = ToColorRef(WindowColour(0)), text = ToColorRef(WindowColour(1));
+    const win::COLORREF back = ToColorRef(OutstandingOrdersListWindowColour(0)), text = ToColorRef(OutstandingOrdersListWindowColour(1));
     auto make = [&](int id, int rows, int columns, std::uint32_t options) {
         return inquiry_kit::MakeListGrid(this, id, QRect(2, 0, 100, 15), rows, columns, options,
                                          text, back);
@@ -106,9 +106,9 @@ void COutstandingOrdersInq::CreateResultGrids() {
     constexpr std::uint32_t kPlain = 1;
     constexpr std::uint32_t kWithHeader = 0x10106AE;
     m_pTitleGrid = make(kTitleGridId, 1, 1, kPlain);
-    m_pBuyGrid = make(kBuyGridId, kRows, kListColumns, kWithHeader);
+    m_pBuyGrid = make(kBuyGridId, kOutstandingOrdersListRows, kListColumns, kWithHeader);
     m_pBuyTotalGrid = make(kBuyTotalGridId, 1, 3, kPlain);
-    m_pSellGrid = make(kSellGridId, kRows, kListColumns, kWithHeader);
+    m_pSellGrid = make(kSellGridId, kOutstandingOrdersListRows, kListColumns, kWithHeader);
     m_pSellTotalGrid = make(kSellTotalGridId, 1, 3, kPlain);
     m_pTitleGrid->SetColumnWidth(0, 1000, 1);
     FormatLists();
@@ -120,7 +120,7 @@ void COutstandingOrdersInq::CreateResultGrids() {
         list->SetHorzGridLines(0);
         list->SetVertGridLines(0);
         list->SetSelRowBkColor(kWhite);
-        list->SetSelRowTextColor(kBlack);
+        list->SetSelRowTextColor(kOutstandingOrdersListBlack);
         // The selected row is filled, not only framed, focused or not.
         list->SetSelectionColors(1);
     }
@@ -202,7 +202,7 @@ CGGrid* COutstandingOrdersInq::OtherList(int grid) const {
 
 void COutstandingOrdersInq::ClearOrderGrids() {
     for (CGGrid* list : {m_pBuyGrid, m_pSellGrid}) {
-        for (int r = 0; r < kRows; ++r)
+        for (int r = 0; r < kOutstandingOrdersListRows; ++r)
             for (int c = 0; c < kListColumns; ++c)
                 list->SetItemText(r, c, QString(), 0);
         list->SelectRow(-1);
@@ -211,7 +211,7 @@ void COutstandingOrdersInq::ClearOrderGrids() {
 
 void COutstandingOrdersInq::FillOrderGrids() {
     auto fill = [](CGGrid* list, const OrderRow* rows, int count) {
-        for (int r = 0; r < std::min(count, kRows); ++r) {
+        for (int r = 0; r < std::min(count, kOutstandingOrdersListRows); ++r) {
             const OrderRow& o = rows[r];
             char number[32];
             std::snprintf(number, sizeof number, "%13.0f", o.OrderNumber);
@@ -278,7 +278,7 @@ void COutstandingOrdersInq::ShowResultGrids(bool show) {
 }
 
 void COutstandingOrdersInq::OnColoursChanged() {
-    const win::COLORREF back = ToColorRef(WindowColour(0)), text = ToColorRef(WindowColour(1));
+    const win::COLORREF back = ToColorRef(OutstandingOrdersListWindowColour(0)), text = ToColorRef(OutstandingOrdersListWindowColour(1));
     for (CGGrid* grid :
          {m_pTitleGrid, m_pBuyGrid, m_pBuyTotalGrid, m_pSellGrid, m_pSellTotalGrid}) {
         grid->SetBkColor(back);
@@ -289,7 +289,7 @@ void COutstandingOrdersInq::OnColoursChanged() {
     }
     for (CGGrid* list : {m_pBuyGrid, m_pSellGrid}) {
         list->SetSelRowBkColor(kWhite);
-        list->SetSelRowTextColor(kBlack);
+        list->SetSelRowTextColor(kOutstandingOrdersListBlack);
     }
 }
 
@@ -308,13 +308,13 @@ void COutstandingOrdersInq::OnSetFocus() {
 
 int COutstandingOrdersInq::OrderCount(int grid) const {
     int count = 0;
-    while (count < kRows && OrderNumberAt(grid, count) != 0)
+    while (count < kOutstandingOrdersListRows && OrderNumberAt(grid, count) != 0)
         ++count;
     return count;
 }
 
 double COutstandingOrdersInq::OrderNumberAt(int grid, int row) const {
-    if (row < 0 || row >= kRows) return 0;
+    if (row < 0 || row >= kOutstandingOrdersListRows) return 0;
     return List(grid)->GetItemText(row, kOrderNumberColumn).trimmed().toDouble();
 }
 
@@ -525,7 +525,7 @@ int COutstandingOrdersInq::OnOrderCommand(int operation) {
 int COutstandingOrdersInq::GetOrderDefaults(OrderPreset* preset) {
     if (!preset) return 1;
     const int buyRow = m_pBuyGrid->GetCurRow();
-    const bool buy = buyRow >= 0 && buyRow < kRows;
+    const bool buy = buyRow >= 0 && buyRow < kOutstandingOrdersListRows;
     preset->orderNumber = buy ? OrderNumberAt(kBuyGridId, buyRow)
                               : OrderNumberAt(kSellGridId, m_pSellGrid->GetCurRow());
     preset->source = kSourceDefaults;
@@ -541,7 +541,7 @@ int COutstandingOrdersInq::GetOrderDefaults(OrderPreset* preset) {
     const int id = gLocalDB && gLocalDB->GetInstrumentInfo(name, &instrument) == 0
                        ? instrument.instrumentId
                        : 0;
-    if (id > kLastCashInstrument) {
+    if (id > kOutstandingOrdersListLastCashInstrument) {
         SetFieldText(preset->expiry, ::FieldText(c.expiry));
         SetFieldText(preset->strike, ::FieldText(c.strike));
         SetFieldText(preset->optionType, ::FieldText(c.optionType));

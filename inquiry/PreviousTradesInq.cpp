@@ -34,53 +34,53 @@
 namespace {
 
 using namespace ctrl;
-using W = CPreviousTradesInq;
+using PreviousTradesInqW = CPreviousTradesInq;
 
-constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kTextStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kListStyle = kChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kLabelStyle = kChild | SS_CENTERIMAGE | SS_CENTER;
-constexpr int kFieldFontSlot = 8;
-constexpr int kLabelHeight = 16;
-constexpr int kFieldHeight = 13;
-constexpr int kStatusHeight = 13;
+constexpr std::uint32_t kPreviousTradesInqChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kPreviousTradesInqTextStyle = kPreviousTradesInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kPreviousTradesInqListStyle = kPreviousTradesInqChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kPreviousTradesInqLabelStyle = kPreviousTradesInqChild | SS_CENTERIMAGE | SS_CENTER;
+constexpr int kPreviousTradesInqFieldFontSlot = 8;
+constexpr int kPreviousTradesInqLabelHeight = 16;
+constexpr int kPreviousTradesInqFieldHeight = 13;
+constexpr int kPreviousTradesInqStatusHeight = 13;
 constexpr int kScopeTop = 72;
-constexpr int kLastCashInstrument = 100;
+constexpr int kPreviousTradesInqLastCashInstrument = 100;
 constexpr char kCashDefault[] = "EQUITY";
 constexpr char kDerivativesDefault[] = "FUTCUR";
 constexpr char kTimePrompt[] = "HH:MM";
 
-const char* const kForItems[] = {"ALL", "CLIENT A/C", "ALL CLIENTS", "PRO"};
-const char* const kPosItems[] = {"ALL", "CLOSE", "OPEN"};
+const char* const kPreviousTradesInqForItems[] = {"ALL", "CLIENT A/C", "ALL CLIENTS", "PRO"};
+const char* const kPreviousTradesInqPosItems[] = {"ALL", "CLOSE", "OPEN"};
 const char* const kTypeItems[] = {"ALL", "COVER", "UNCOVER"};
 
 // The second row's captions and fields: under a first-row caption, moved by some pixels, with
 // their widths; the two times at the row's right end (column -1: from the right edge).
-struct ScopePlace {
+struct PreviousTradesInqScopePlace {
     int field, label, underColumn, shift, width;
     const char* caption;
 };
-const ScopePlace kScopePlaces[] = {
-    {W::kMemberField, W::kMemberLabel, 0, 0, 40, "TM"},
-    {W::kBranchField, W::kBranchLabel, 1, 5, 40, " Branch"},
-    {W::kDealerField, W::kDealerLabel, 2, -40, 60, "Dealer"},
-    {W::kForField, W::kForLabel, 3, -95, 80, "For"},
-    {W::kPosField, W::kPosLabel, 4, -75, 60, "Pos"},
-    {W::kTypeField, W::kTypeLabel, 5, -40, 70, "Type"},
-    {W::kStartField, W::kStartLabel, -1, 150, 60, "St.Time"},
-    {W::kEndField, W::kEndLabel, -1, 80, 60, "End.Time"},
+const PreviousTradesInqScopePlace kPreviousTradesInqScopePlaces[] = {
+    {PreviousTradesInqW::kMemberField, PreviousTradesInqW::kMemberLabel, 0, 0, 40, "TM"},
+    {PreviousTradesInqW::kBranchField, PreviousTradesInqW::kBranchLabel, 1, 5, 40, " Branch"},
+    {PreviousTradesInqW::kDealerField, PreviousTradesInqW::kDealerLabel, 2, -40, 60, "Dealer"},
+    {PreviousTradesInqW::kForField, PreviousTradesInqW::kForLabel, 3, -95, 80, "For"},
+    {PreviousTradesInqW::kPosField, PreviousTradesInqW::kPosLabel, 4, -75, 60, "Pos"},
+    {PreviousTradesInqW::kTypeField, PreviousTradesInqW::kTypeLabel, 5, -40, 70, "Type"},
+    {PreviousTradesInqW::kStartField, PreviousTradesInqW::kStartLabel, -1, 150, 60, "St.Time"},
+    {PreviousTradesInqW::kEndField, PreviousTradesInqW::kEndLabel, -1, 80, 60, "End.Time"},
 };
 
-QString Text(int id) {
+QString PreviousTradesInqText(int id) {
     return StringTable::LoadString(std::uint16_t(id));
 }
 
-const CMarketSession& Session(int market) {
+const CMarketSession& PreviousTradesInqSession(int market) {
     return gApp.m_Sessions[market == kMarketCM ? kMarketCM : kMarketCD];
 }
 
 bool LoggedOn(int market) {
-    return Session(market).m_bLoggedOn.load() != 0;
+    return PreviousTradesInqSession(market).m_bLoggedOn.load() != 0;
 }
 
 int InstrumentMarket(const QString& instrument) {
@@ -126,14 +126,14 @@ CPreviousTradesInq::~CPreviousTradesInq() = default;
 // --- creation and placement ---
 
 void CPreviousTradesInq::CreateTradeFields() {
-    for (const ScopePlace& p : kScopePlaces) {
-        CreateLabel(QString::fromLatin1(p.caption), kLabelStyle, QRect(0, 0, p.width, kLabelHeight),
+    for (const PreviousTradesInqScopePlace& p : kPreviousTradesInqScopePlaces) {
+        CreateLabel(QString::fromLatin1(p.caption), kPreviousTradesInqLabelStyle, QRect(0, 0, p.width, kPreviousTradesInqLabelHeight),
                     this, 0, QColor(Qt::black), QColor(100, 150, 0), p.label);
         const bool list = p.field == kForField || p.field == kPosField || p.field == kTypeField;
         const int kind = list                     ? CGEdit::KindValueList
                          : p.field >= kStartField ? CGEdit::KindTime
                                                   : CGEdit::KindAlphaNumeric;
-        CreateEdit(QString(), list ? kListStyle : kTextStyle, QRect(0, 0, p.width, kFieldHeight),
+        CreateEdit(QString(), list ? kPreviousTradesInqListStyle : kPreviousTradesInqTextStyle, QRect(0, 0, p.width, kPreviousTradesInqFieldHeight),
                    this, p.field, kind, 1, 0, -1);
     }
     LimitEditText(kMemberField, 5);
@@ -149,8 +149,8 @@ void CPreviousTradesInq::CreateTradeFields() {
         SetEditListWrap(field, 1);
         SelectEditItem(field, QStringLiteral("ALL"), 0, 0);
     };
-    fill(kForField, kForItems, 4);
-    fill(kPosField, kPosItems, 3);
+    fill(kForField, kPreviousTradesInqForItems, 4);
+    fill(kPosField, kPreviousTradesInqPosItems, 3);
     fill(kTypeField, kTypeItems, 3);
     ResetScopeToSession();
 }
@@ -158,12 +158,12 @@ void CPreviousTradesInq::CreateTradeFields() {
 void CPreviousTradesInq::LayoutCriteria() {
     const float x = gApp.m_fXFactor;
     int right = width() - 10;
-    for (const ScopePlace& p : kScopePlaces) {
+    for (const PreviousTradesInqScopePlace& p : kPreviousTradesInqScopePlaces) {
         const int w = int(float(p.width) * x);
         const int left = p.underColumn >= 0 ? GetLabel(p.underColumn)->x() + int(float(p.shift) * x)
                                             : width() - int(float(p.shift) * x);
-        GetLabel(p.label)->setGeometry(left, kScopeTop, w, kLabelHeight);
-        Field(p.field)->setGeometry(left, kScopeTop + kLabelHeight, w, kFieldHeight);
+        GetLabel(p.label)->setGeometry(left, kScopeTop, w, kPreviousTradesInqLabelHeight);
+        Field(p.field)->setGeometry(left, kScopeTop + kPreviousTradesInqLabelHeight, w, kPreviousTradesInqFieldHeight);
         right = std::min(right, left);
     }
     // The auction number stands at the right end of the first row.
@@ -172,13 +172,13 @@ void CPreviousTradesInq::LayoutCriteria() {
         caption->move(width() - w - 20, caption->y());
         Field(kAuctionField)->move(width() - w - 20, Field(kAuctionField)->y());
     }
-    GetLabel(kStatusLabel)->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+    GetLabel(kStatusLabel)->setGeometry(0, height() - kPreviousTradesInqStatusHeight, width(), kPreviousTradesInqStatusHeight);
 }
 
 void CPreviousTradesInq::resizeEvent(QResizeEvent* e) {
     CComInquiryWnd::resizeEvent(e);
     if (m_nDisplayState == kCriteriaShown) LayoutCriteria();
-    GetLabel(kStatusLabel)->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+    GetLabel(kStatusLabel)->setGeometry(0, height() - kPreviousTradesInqStatusHeight, width(), kPreviousTradesInqStatusHeight);
     LayoutGrids();
 }
 
@@ -205,7 +205,7 @@ int CPreviousTradesInq::ShowView(int, const void* parameter) {
     ShowCriteria(true);
     CComInquiryWnd::ShowView(kPreviousTrades, parameter);
     LayoutCriteria();
-    if (const QFont* font = gApp.m_pFonts[kFieldFontSlot].get())
+    if (const QFont* font = gApp.m_pFonts[kPreviousTradesInqFieldFontSlot].get())
         for (int f = kMemberField; f <= kEndField; ++f)
             Field(f)->setFont(*font);
     SelectEditItem(kTypeField, QStringLiteral("ALL"), 0, 0);
@@ -240,7 +240,7 @@ int CPreviousTradesInq::SessionMarket() const {
 }
 
 void CPreviousTradesInq::ResetScopeToSession() {
-    const CMarketSession& s = Session(SessionMarket());
+    const CMarketSession& s = PreviousTradesInqSession(SessionMarket());
     SetText(kMemberField, QString::fromLatin1(s.m_szMemberId));
     SetText(kBranchField, QString::number(s.m_nBranch));
     SetText(kDealerField, QString::number(s.m_nUserId));
@@ -259,7 +259,7 @@ void CPreviousTradesInq::SelectInstrument(const QString& instrument) {
             return;
         }
         SelectInstrument(QString());
-        ShowStatus(Text(IDS_INQ_LOG_INTO_SEGMENT));
+        ShowStatus(PreviousTradesInqText(IDS_INQ_LOG_INTO_SEGMENT));
         return;
     }
     m_nEngineKind = gApp.m_nCurrentMarket == kMarketCM ? kCashEngine : kDerivativesEngine;
@@ -284,7 +284,7 @@ void CPreviousTradesInq::SetupMarketFields(int market) {
         SetUserScopeFieldsCM(kMemberField, kBranchField, kDealerField);
     // By the user's type: a dealer or an inquiry user asks for their own trades, a branch
     // manager for a user of their branch, a corporate manager for a branch of their member.
-    switch (Session(gApp.m_nCurrentMarket).m_nUserType) {
+    switch (PreviousTradesInqSession(gApp.m_nCurrentMarket).m_nUserType) {
     case kUserDealer:
     case kUserInquiry:
         for (const int f : {kMemberField, kBranchField, kDealerField})
@@ -306,7 +306,7 @@ void CPreviousTradesInq::SetupMarketFields(int market) {
     EnableField(kTypeField, true);
     if (market == kMarketCD) SelectEditItem(kPosField, QStringLiteral("ALL"), 0, 0);
     const bool auction =
-        market == kMarketCM && FieldText(kMarketField) == Text(IDS_MKT_AUCTION_LETTER);
+        market == kMarketCM && FieldText(kMarketField) == PreviousTradesInqText(IDS_MKT_AUCTION_LETTER);
     SetText(kAuctionField, QString());
     EnableField(kAuctionField, auction);
 }
@@ -315,7 +315,7 @@ void CPreviousTradesInq::OnFieldChanged(int index) {
     if (index == kMarketField) {
         CComInquiryWnd::OnFieldChanged(index);
         SetText(kAuctionField, QString());
-        EnableField(kAuctionField, FieldText(kMarketField) == Text(IDS_MKT_AUCTION_LETTER));
+        EnableField(kAuctionField, FieldText(kMarketField) == PreviousTradesInqText(IDS_MKT_AUCTION_LETTER));
         return;
     }
     if (index != kInstrumentField) return;
@@ -406,7 +406,7 @@ int CPreviousTradesInq::Submit() {
     FillTradeCriteria();
     ClearHostData();
     m_pQuery.reset();
-    if (instrument.instrumentId <= kLastCashInstrument) {
+    if (instrument.instrumentId <= kPreviousTradesInqLastCashInstrument) {
         m_pQuery = std::make_unique<CCMTradeQuery>();
         m_nEngineKind = kCashEngine;
     } else {

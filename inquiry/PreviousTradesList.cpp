@@ -39,14 +39,14 @@ namespace {
 using namespace PrevTrades;
 
 constexpr int kCentre = GridAlign::Centre, kRight = GridAlign::Right;
-constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
-constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
+constexpr win::COLORREF kPreviousTradesListWhite = win::RGB(255, 255, 255);
+constexpr win::COLORREF kPreviousTradesListBlack = win::RGB(0, 0, 0);
 // The grids' places; the trade grid keeps its bottom edge without its header line.
 constexpr int kSummaryTop = 27, kRowHeight = 15;
 constexpr int kTradeTop = 42, kTradeHeight = 81;
-constexpr int kHeaderlessTop = 57, kHeaderlessHeight = 66;
-constexpr int kTotalsTop = 123;
-constexpr int kLastUnderlying = 200;
+constexpr int kPreviousTradesListHeaderlessTop = 57, kHeaderlessHeight = 66;
+constexpr int kPreviousTradesListTotalsTop = 123;
+constexpr int kPreviousTradesListLastUnderlying = 200;
 
 // The column items of the context menu in their order: command, column, text.
 struct ColumnItem {
@@ -54,7 +54,7 @@ struct ColumnItem {
     int column;
     const char* text;
 };
-const ColumnItem kColumnItems[] = {
+const ColumnItem kPreviousTradesListColumnItems[] = {
     {22408, 0, "&Buy Sell Indicator"},
     {22409, 1, "&Open Close Indicator"},
     {22410, 2, nullptr},
@@ -68,14 +68,14 @@ const ColumnItem kColumnItems[] = {
     {22415, 10, "&Trade Time"},
 };
 
-QColor WindowColour(int index) {
+QColor PreviousTradesListWindowColour(int index) {
     return inquiry_kit::WindowColour(kWndPreviousTradesInq, index);
 }
 
 using inquiry_kit::Blanks;
 using win::ToColorRef;
 
-QString DefaultExportChooser(QWidget* owner) {
+QString PreviousTradesListDefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("PrevTrdDataExport"));
 }
 
@@ -110,12 +110,12 @@ QStringList VisibleLines(CGGrid& grid, const QString& separator) {
 
 } // namespace
 
-std::function<QString(QWidget*)> CPreviousTradesInq::s_fnChooseExportFile = DefaultExportChooser;
+std::function<QString(QWidget*)> CPreviousTradesInq::s_fnChooseExportFile = PreviousTradesListDefaultExportChooser;
 
 // --- the grids ---
 
 void CPreviousTradesInq::CreateGrids() {
-    const win::COLORREF back = ToColorRef(WindowColour(0)), text = ToColorRef(WindowColour(1));
+    const win::COLORREF back = ToColorRef(PreviousTradesListWindowColour(0)), text = ToColorRef(PreviousTradesListWindowColour(1));
     auto make = [&](int id, int rows, int columns, std::uint32_t options) {
         CGGrid* grid = inquiry_kit::MakeListGrid(this, id, QRect(4, 0, 100, kRowHeight), rows,
                                                  columns, options, text, back);
@@ -128,7 +128,7 @@ void CPreviousTradesInq::CreateGrids() {
     m_pSummaryGrid = make(kSummaryGridId, 1, kSummaryColumns, kPlain);
     m_pTradeGrid = make(kTradeGridId, kRows, kTradeColumns, kWithHeader);
     m_pTotalsGrid = make(kTotalsGridId, 1, kTotalsColumns, kPlain);
-    m_pSummaryGrid->SetGridLineColor(kWhite, 0);
+    m_pSummaryGrid->SetGridLineColor(kPreviousTradesListWhite, 0);
     m_pTradeGrid->SetHeaderTipNotify(1);
     m_pTradeGrid->SetColumnToggleNotify(1);
     m_pTradeGrid->SetHorzGridLines(0);
@@ -184,9 +184,9 @@ void CPreviousTradesInq::LayoutGrids() {
     const int w = std::max(1, width());
     const bool header = m_pTradeGrid->IsHeaderVisible() != 0;
     m_pSummaryGrid->setGeometry(4, kSummaryTop, std::max(1, w - 14), kRowHeight);
-    m_pTradeGrid->setGeometry(4, header ? kTradeTop : kHeaderlessTop, std::max(1, w - 14),
+    m_pTradeGrid->setGeometry(4, header ? kTradeTop : kPreviousTradesListHeaderlessTop, std::max(1, w - 14),
                               header ? kTradeHeight : kHeaderlessHeight);
-    m_pTotalsGrid->setGeometry(4, kTotalsTop, std::max(1, w - 14), kRowHeight);
+    m_pTotalsGrid->setGeometry(4, kPreviousTradesListTotalsTop, std::max(1, w - 14), kRowHeight);
 }
 
 CGGrid* CPreviousTradesInq::Grid(int id) const {
@@ -233,15 +233,15 @@ void CPreviousTradesInq::SetTitleAsOf() {
 }
 
 void CPreviousTradesInq::OnColoursChanged() {
-    const win::COLORREF back = ToColorRef(WindowColour(0)), text = ToColorRef(WindowColour(1));
+    const win::COLORREF back = ToColorRef(PreviousTradesListWindowColour(0)), text = ToColorRef(PreviousTradesListWindowColour(1));
     for (CGGrid* grid : {m_pSummaryGrid, m_pTradeGrid, m_pTotalsGrid}) {
         grid->SetBkColor(back);
         grid->SetTextColor(text);
         grid->SetBkColorEntry(back, 0, -1, GridScope::All);
         grid->SetTextColorEntry(text, 0, -1, GridScope::All);
     }
-    m_pTradeGrid->SetGridLineColor(kBlack, 0);
-    m_pTradeGrid->SetSelRowBkColor(kBlack);
+    m_pTradeGrid->SetGridLineColor(kPreviousTradesListBlack, 0);
+    m_pTradeGrid->SetSelRowBkColor(kPreviousTradesListBlack);
     for (CGGrid* grid : {m_pSummaryGrid, m_pTradeGrid, m_pTotalsGrid})
         grid->update();
     update();
@@ -502,7 +502,7 @@ int CPreviousTradesInq::GetOrderDefaults(OrderPreset* preset) {
     const int id = gLocalDB && gLocalDB->GetInstrumentInfo(name, &instrument) == 0
                        ? instrument.instrumentId
                        : 0;
-    if (id > kLastUnderlying) {
+    if (id > kPreviousTradesListLastUnderlying) {
         SetFieldText(preset->expiry, cell(4));
         SetFieldText(preset->strike, cell(5));
         SetFieldText(preset->optionType, cell(6));
@@ -523,7 +523,7 @@ std::vector<inquiry_kit::MenuItem> CPreviousTradesInq::ListMenu() const {
     const bool printing = view && view->IsPrinting();
     const bool derivatives = m_nEngineKind == kDerivativesEngine;
     std::vector<inquiry_kit::MenuItem> columns;
-    for (const ColumnItem& item : kColumnItems) {
+    for (const ColumnItem& item : kPreviousTradesListColumnItems) {
         const bool shown = m_pTradeGrid->GetColumnWidth(item.column) != 0;
         if ((item.column == 1 || item.column == 3) && !shown && !derivatives) continue;
         const QString text = item.text     ? QString::fromLatin1(item.text)
@@ -538,7 +538,7 @@ std::vector<inquiry_kit::MenuItem> CPreviousTradesInq::ListMenu() const {
 }
 
 void CPreviousTradesInq::OnListCommand(int command) {
-    for (const ColumnItem& item : kColumnItems) {
+    for (const ColumnItem& item : kPreviousTradesListColumnItems) {
         if (command != item.command) continue;
         const int width = m_pTradeGrid->GetColumnWidth(item.column);
         m_pTradeGrid->SetColumnWidth(item.column, width != 0 ? 0 : ColumnDefaultWidth(item.column),

@@ -42,14 +42,14 @@ namespace {
 
 using namespace ctrl;
 
-constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kEditStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kListStyle = kChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kLabelStyle = kChild | SS_CENTERIMAGE;
+constexpr std::uint32_t kSpdOutOrdDetailsChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kEditStyle = kSpdOutOrdDetailsChild | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kSpdOutOrdDetailsListStyle = kSpdOutOrdDetailsChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kSpdOutOrdDetailsLabelStyle = kSpdOutOrdDetailsChild | SS_CENTERIMAGE;
 constexpr int kLabelFont = 0;
-constexpr int kGridFontSlot = 2;
+constexpr int kSpdOutOrdDetailsGridFontSlot = 2;
 constexpr int kRowHeight = 13;
-constexpr int kLeft = GridAlign::Left, kCentre = GridAlign::Centre, kRight = GridAlign::Right;
+constexpr int kSpdOutOrdDetailsLeft = GridAlign::Left, kCentre = GridAlign::Centre, kRight = GridAlign::Right;
 constexpr int16_t kBuySide = 1;
 
 constexpr char kAccountPrompt[] = "Please enter the Account Number";
@@ -65,13 +65,13 @@ struct ColumnDef {
     int width;
     int align;
 };
-const ColumnDef kColumns[CSpdOutOrdDetails::kColumnCount] = {
+const ColumnDef kSpdOutOrdDetailsColumns[CSpdOutOrdDetails::kColumnCount] = {
     {"User", "User", "User Id", 35, kCentre},
     {"A/C No.", "A/C No.", "Account No.", 55, kCentre},
     {"Mbr.", "Mbr.", "Member Id", 40, kCentre},
     {"Buy O/C U/V", "Buy O/C U/V", "Buy O/C U/V", 0, kCentre},
     {"Sell O/C U/V", "Sell O/C U/V", "Sell O/C U/V", 0, kCentre},
-    {"Sp. Order No..", "Sp. Order No.", "Order No.", 120, kLeft},
+    {"Sp. Order No..", "Sp. Order No.", "Order No.", 120, kSpdOutOrdDetailsLeft},
     {"Quantity", "Quantity", "Quantity", 50, kRight},
     {"Price Diff.", "Price Diff.", "Price Diff.", 50, kRight},
     {"Cxl Ind", "Cxl Ind", "", 20, kCentre},
@@ -120,11 +120,11 @@ const EditPlace kEditPlaces[] = {
 };
 constexpr int kEditTop = 9, kEditHeight = 15;
 
-QString DefaultExportChooser(QWidget* owner) {
+QString SpdOutOrdDetailsDefaultExportChooser(QWidget* owner) {
     return inquiry_kit::ChooseExportFile(owner, QStringLiteral("SpdOutOrdDataExport"));
 }
 
-const CMarketSession& Session() {
+const CMarketSession& SpdOutOrdDetailsSession() {
     return gApp.m_Sessions[kMarketCD];
 }
 
@@ -132,7 +132,7 @@ using inquiry_kit::Blanks;
 
 } // namespace
 
-std::function<QString(QWidget*)> CSpdOutOrdDetails::s_fnChooseExportFile = DefaultExportChooser;
+std::function<QString(QWidget*)> CSpdOutOrdDetails::s_fnChooseExportFile = SpdOutOrdDetailsDefaultExportChooser;
 
 const ViewClass CSpdOutOrdDetails::kClass{
     "CSpdOutOrdDetails",
@@ -178,7 +178,7 @@ void CSpdOutOrdDetails::CreateControls() {
     m_Text = inquiry_kit::WindowColour(kWndSpdOutOrdDetails, 1);
     const float x = gApp.m_fXFactor;
     for (const Place& p : kLabelPlaces) {
-        CreateLabel(QString(), kLabelStyle | std::uint32_t(p.style),
+        CreateLabel(QString(), kSpdOutOrdDetailsLabelStyle | std::uint32_t(p.style),
                     QRect(int(float(p.left) * x), p.top, int(float(p.width) * x), kRowHeight), this,
                     kLabelFont, m_Text, m_Back, p.slot);
         if (*p.tip) GetLabel(p.slot)->setToolTip(QString::fromLatin1(p.tip));
@@ -188,7 +188,7 @@ void CSpdOutOrdDetails::CreateControls() {
     GetLabel(kTotalSellTitle)->setText(QStringLiteral("Total Sell:"));
     for (const EditPlace& e : kEditPlaces) {
         const bool list = e.slot == kAccountEdit;
-        CreateEdit(QString(), list ? kListStyle : kEditStyle,
+        CreateEdit(QString(), list ? kSpdOutOrdDetailsListStyle : kEditStyle,
                    QRect(int(float(e.left) * x), kEditTop, int(float(e.width) * x), kEditHeight),
                    this, e.slot, list ? CGEdit::KindValueList : CGEdit::KindAlphaNumeric, 1, 0, -1);
         LimitEditText(e.slot, e.limit);
@@ -206,7 +206,7 @@ void CSpdOutOrdDetails::CreateControls() {
         p.parent = this;
         p.id = std::uint32_t(id);
         p.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-        p.font = gApp.m_pFonts[kGridFontSlot].get();
+        p.font = gApp.m_pFonts[kSpdOutOrdDetailsGridFontSlot].get();
         p.options = 0x10106AE;
         p.rows = 1;
         p.columns = kColumnCount;
@@ -215,7 +215,7 @@ void CSpdOutOrdDetails::CreateControls() {
         grid->SetRowCount(1);
         grid->SetColumnCount(kColumnCount);
         for (int c = 0; c < kColumnCount; ++c) {
-            const ColumnDef& d = kColumns[c];
+            const ColumnDef& d = kSpdOutOrdDetailsColumns[c];
             grid->SetColumnTitle(c,
                                  QString::fromLatin1(id == kBuyGridId ? d.buyTitle : d.sellTitle));
             int width = int(float(d.width) * x);
@@ -421,7 +421,7 @@ void CSpdOutOrdDetails::EnableEditsByUserType() {
         GetInput(kBranchEdit)->setEnabled(branch);
         GetInput(kUserEdit)->setEnabled(user);
     };
-    switch (Session().m_nUserType) {
+    switch (SpdOutOrdDetailsSession().m_nUserType) {
     case kUserDealer:
     case kUserInquiry:
         enable(false, false, false);
@@ -438,7 +438,7 @@ void CSpdOutOrdDetails::EnableEditsByUserType() {
 }
 
 int CSpdOutOrdDetails::ShowView(int, const void*) {
-    const CMarketSession& s = Session();
+    const CMarketSession& s = SpdOutOrdDetailsSession();
     m_nBuyShown = m_nSellShown = 0;
     ShowLegs();
     ShowTime();
@@ -472,7 +472,7 @@ void CSpdOutOrdDetails::ReadCriteria() {
     auto text = [&](int edit, int limit) {
         return static_cast<CGEdit*>(GetInput(edit))->text().trimmed().left(limit).toLatin1();
     };
-    const CMarketSession& s = Session();
+    const CMarketSession& s = SpdOutOrdDetailsSession();
     m_Member = text(kMemberEdit, 5);
     m_Branch = text(kBranchEdit, 3);
     m_User = text(kUserEdit, 5);
@@ -511,7 +511,7 @@ void CSpdOutOrdDetails::ReadLocalOrders() {
     SetFieldText(criteria.cAccountFilter, m_AccountSent.left(10));
     SetFieldText(criteria.cAccountNumber, m_AccountSent.left(10));
     criteria.slot = 1;
-    const CMarketSession& s = Session();
+    const CMarketSession& s = SpdOutOrdDetailsSession();
     for (const int16_t side : {int16_t(1), int16_t(2)}) {
         (side == kBuySide ? m_nBuyTotal : m_nSellTotal) = 0;
         std::vector<SpdOrderRecord> found;
@@ -578,7 +578,7 @@ void CSpdOutOrdDetails::AddRow(const SpreadOrderRow& row) {
     list->SetRowHeight(count, kRowHeight);
     for (int c = 0; c < kColumnCount; ++c) {
         list->SetItemText(count, c, cells[c], 0);
-        list->SetItemAlign(count, c, kColumns[c].align);
+        list->SetItemAlign(count, c, kSpdOutOrdDetailsColumns[c].align);
     }
     ++count;
     (buy ? m_nBuyTotal : m_nSellTotal) += row.quantity;
@@ -635,7 +635,7 @@ void CSpdOutOrdDetails::SendInquiry() {
     SpreadOrdersInquiryRequest r{};
     r.header.transCode = TransCode::SpreadOutstandingOrders;
     r.header.length = int16_t(sizeof r);
-    r.userType = ToWire(int16_t(Session().m_nUserType));
+    r.userType = ToWire(int16_t(SpdOutOrdDetailsSession().m_nUserType));
     for (int i = 0; i < 2; ++i)
         r.legTokens[i] = ToWire(InquiryRequests::LegToken(m_Legs[i]));
     std::memset(r.memberId, ' ', sizeof r.memberId);

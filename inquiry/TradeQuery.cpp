@@ -23,8 +23,8 @@ constexpr int16_t kSlot = kMarketCD;
 constexpr int16_t kBuy = 1;
 constexpr int16_t kSell = 2;
 constexpr int16_t kAuctionMarket = 4;
-constexpr int32_t kLowestDerivativeToken = 1001;
-constexpr int16_t kLookupCaLevel = 99;
+constexpr int32_t kTradeQueryLowestDerivativeToken = 1001;
+constexpr int16_t kTradeQueryLookupCaLevel = 99;
 
 // Walk steps.
 constexpr int16_t kStepStart = 0;
@@ -38,7 +38,7 @@ constexpr int16_t kStepRefill = 5;
 constexpr CTradeQuery::Position kBeforeAll{0, 0};
 constexpr CTradeQuery::Position kAfterAll{INT_MAX, INT_MAX};
 
-const CMarketSession& Session() {
+const CMarketSession& TradeQuerySession() {
     return gApp.m_Sessions[kMarketCD];
 }
 
@@ -69,7 +69,7 @@ void SetDescriptorText(ContractDescriptor& d, Descriptor::Field f, QByteArrayVie
 }
 
 // Blank-padded without a NUL.
-template <size_t N> void Blanked(char (&to)[N], QByteArrayView text) {
+template <size_t N> void TradeQueryBlanked(char (&to)[N], QByteArrayView text) {
     std::memset(to, ' ', N);
     std::memcpy(to, text.data(), std::min<size_t>(N, size_t(text.size())));
 }
@@ -125,7 +125,7 @@ int CTradeQuery::Start(TradeQueryCriteria criteria, int) {
         SetDescriptorText(m_Header, Descriptor::kSymbol, "");
     }
 
-    const CMarketSession& s = Session();
+    const CMarketSession& s = TradeQuerySession();
     switch (s.m_nUserType) {
     case kUserControl0:
     case kUserControl1:
@@ -151,7 +151,7 @@ int CTradeQuery::Start(TradeQueryCriteria criteria, int) {
         }
         if (!Cash()) {
             SetFieldText(c.caLevel, QByteArray::number(std::clamp<int>(record.caLevel, 0, 99)));
-            if (record.token < kLowestDerivativeToken) {
+            if (record.token < kTradeQueryLowestDerivativeToken) {
                 SetError(IDS_ORDER_CONTRACT_NOT_DERIVATIVE);
                 m_FirstRow = m_Rows[0];
                 return 0;
@@ -193,7 +193,7 @@ int CTradeQuery::Start(TradeQueryCriteria criteria, int) {
 }
 
 bool CTradeQuery::NeedsHost(short userType) const {
-    const CMarketSession& s = Session();
+    const CMarketSession& s = TradeQuerySession();
     const bool otherUser = m_Filter.userId != s.m_nUserId;
     const bool otherBranch = m_Filter.branchId != s.m_nBranch;
     switch (userType) {
@@ -211,10 +211,10 @@ bool CTradeQuery::NeedsHost(short userType) const {
 }
 
 int CTradeQuery::PagingRoute() const {
-    const short type = Session().m_nUserType;
+    const short type = TradeQuerySession().m_nUserType;
     if (type == kUserInquiry) return -1;
     if (type == kUserControl0 || type == kUserControl1) return 1;
-    const short word = Session().m_nHostInquiry;
+    const short word = TradeQuerySession().m_nHostInquiry;
     return word == 1 || word == 2 || NeedsHost(type) ? 1 : 0;
 }
 
@@ -288,7 +288,7 @@ ContractKey CTradeQuery::LookupKey() const {
     key.expiryDate = trades.contract.lExpiryDate;
     key.strikePrice = trades.contract.lStrikePrice;
     CopyFieldText(key.optionType, trades.contract.cOptionType);
-    key.caLevel = Cash() ? 0 : kLookupCaLevel;
+    key.caLevel = Cash() ? 0 : kTradeQueryLookupCaLevel;
     return key;
 }
 
@@ -330,7 +330,7 @@ OrderTradeTrades CTradeQuery::ContractKeyOf() const {
 // --- the host requests ---
 
 void CTradeQuery::PrepareTradeInquiry() {
-    const CMarketSession& s = Session();
+    const CMarketSession& s = TradeQuerySession();
     if (s.m_nUserType == kUserAdmin) return;
     int32_t token = 0;
     if (!m_bAllContracts) {
@@ -347,11 +347,11 @@ void CTradeQuery::PrepareTradeInquiry() {
     r = PrevTradesRequest{};
     r.token = Wire32(token);
     r.marketType = Wire16(marketType);
-    Blanked(r.tradingMemberId, m_Filter.memberId);
+    TradeQueryBlanked(r.tradingMemberId, m_Filter.memberId);
     r.branchId = Wire16(m_Filter.branchId);
     r.userId = Wire32(m_Filter.userId);
     const QByteArrayView selection = FieldText(m_Criteria.account, sizeof m_Criteria.account);
-    Blanked(r.account,
+    TradeQueryBlanked(r.account,
             TrimmedRight(selection) == "PRO" ? QByteArrayView(m_Filter.memberId) : selection);
     r.auctionNumber = Wire16(marketType == kAuctionMarket ? m_Filter.auctionNumber : 0);
     r.endTime = Wire32(m_Criteria.endTime);
@@ -418,7 +418,7 @@ void CTradeQuery::SetPagingDirection(char direction) {
 }
 
 void CTradeQuery::HostPaging(char direction) {
-    if (m_bAllContracts && Session().m_nHostInquiry) {
+    if (m_bAllContracts && TradeQuerySession().m_nHostInquiry) {
         SetError(IDS_TRD_DATA_NOT_AVAILABLE);
         return;
     }
@@ -451,7 +451,7 @@ void CTradeQuery::LoadSummary() {
         m_Summary.totalTradedQuantity = info.volumeTradedToday;
         return;
     }
-    if (Session().m_nUserType == kUserAdmin) return;
+    if (TradeQuerySession().m_nUserType == kUserAdmin) return;
     m_SummaryRequest = PrevTradesSummaryRequest{};
     m_SummaryRequest.token = Wire32(token);
     m_SummaryRequest.marketType = Wire16(marketType);
@@ -679,7 +679,7 @@ void CTradeQuery::LocalStart() {
         SetError(IDS_ORDER_AUCTION_NUMBER_MISSING);
         return;
     }
-    if (!Cash() && FieldText(Contract().symbol).isEmpty() && Session().m_nUserType == kUserDealer) {
+    if (!Cash() && FieldText(Contract().symbol).isEmpty() && TradeQuerySession().m_nUserType == kUserDealer) {
         m_bFirstSymbol = 1;
         m_bFirstLookup = 1;
     }
@@ -841,7 +841,7 @@ int CTradeQuery::LastPage() {
 // --- all contracts ---
 
 int CTradeQuery::FindContractWithTrades(int direction) {
-    const CMarketSession& s = Session();
+    const CMarketSession& s = TradeQuerySession();
     if (m_Filter.branchId != s.m_nBranch || m_Filter.userId != s.m_nUserId) {
         ErrorId = IDS_TRD_DATA_NOT_AVAILABLE;
         return 1;
