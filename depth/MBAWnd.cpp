@@ -54,7 +54,7 @@ constexpr win::COLORREF kSelectedBack = win::RGB(255, 150, 100);
 constexpr int kPairNormal = 0, kPairRose = 1, kPairFell = 2, kPairOpen = 3;
 
 constexpr int kShowWindow = 5;
-constexpr int kGridFontSlot = 2;
+constexpr int kMBAWndGridFontSlot = 2;
 constexpr int kEditFontSlot = 8;
 constexpr uint32_t kGridOptions = 0x10107BF;
 constexpr int kColumnWidth = 100;
@@ -65,7 +65,7 @@ constexpr int kLockLimit = 200;
 constexpr int kClientBottom = 157;
 constexpr int kSeparatorY = 95;
 constexpr int kFutureIdLimit = 1000; // ids above are options
-constexpr int kCashIdLimit = 200;    // ids up to this are cash instruments
+constexpr int kMBAWndCashIdLimit = 200;    // ids up to this are cash instruments
 constexpr double kWapLimit = 214.7483647;
 
 constexpr uint32_t kChildStyle = WS_CHILD | WS_VISIBLE;
@@ -123,7 +123,7 @@ QString ImpactText(int32_t impact) {
     return QString::asprintf("%.4f", impact * 0.0001);
 }
 
-QString PriceText(int32_t price, int decimals) {
+QString MBAWndPriceText(int32_t price, int decimals) {
     QByteArray out;
     gHandler.FormatPriceInt(price, out, decimals, 1);
     return QString::fromLatin1(out);
@@ -231,7 +231,7 @@ void CMBAWnd::CreateControls() {
     std::vector<InstrumentRecord> instruments;
     if (gLocalDB && gLocalDB->GetAllInstruments(instruments) == 0)
         for (const InstrumentRecord& r : instruments)
-            if (r.instrumentId > kCashIdLimit)
+            if (r.instrumentId > kMBAWndCashIdLimit)
                 instrument->AddListItem(QString::fromLatin1(::FieldText(r.instrumentName)),
                                         unsigned(r.instrumentId));
     const QStringList types = ContractSel::OptionTypeItems(true);
@@ -291,7 +291,7 @@ void CMBAWnd::CreateGrids() {
         p.style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP;
         p.rows = 5;
         p.columns = 5;
-        p.font = gApp.m_pFonts[kGridFontSlot].get();
+        p.font = gApp.m_pFonts[kMBAWndGridFontSlot].get();
         p.textColor = kWhite;
         p.backColor = kNormalBack;
         p.pair0Text = kWhite;
@@ -822,7 +822,7 @@ void CMBAWnd::ShowLevelSide(const MbaLevelRow& row, int index, bool buy) {
         return;
     }
     const int decimals = m_Inquiry.GetPriceDecimals();
-    const QString wap = PriceText(buy ? row.buyWap : row.sellWap, decimals);
+    const QString wap = MBAWndPriceText(buy ? row.buyWap : row.sellWap, decimals);
     const int wapPair = LevelPair(g->GetItemText(index, col.wap), wap);
     g->SetItemTextColorIndex(index, col.wap, wapPair);
     g->SetItemBkColorIndex(index, col.wap, wapPair);
@@ -844,7 +844,7 @@ void CMBAWnd::ShowUserResult(const MbaLevelRow& row) {
     const auto fill = [&](CGGrid* g, const SideColumns& col, const char* price, int32_t wap,
                           int32_t cumulative, double value, int32_t impact) {
         g->SetItemText(0, col.price, QString::fromLatin1(price), 1);
-        g->SetItemText(0, col.wap, PriceText(wap, decimals), 1);
+        g->SetItemText(0, col.wap, MBAWndPriceText(wap, decimals), 1);
         g->SetItemLong(0, col.quantity, cumulative, 1);
         g->SetItemText(0, col.value, QString::number(qint64(value)), 1);
         g->SetItemText(0, col.impact, ImpactText(impact), 1);

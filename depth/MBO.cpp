@@ -26,23 +26,23 @@
 
 namespace {
 
-constexpr win::COLORREF kNormalBack = win::RGB(150, 0, 155);
+constexpr win::COLORREF kMBONormalBack = win::RGB(150, 0, 155);
 constexpr win::COLORREF kNormalText = win::RGB(255, 255, 255);
 constexpr win::COLORREF kRiseBack = win::RGB(0, 0, 255);
 constexpr win::COLORREF kFallBack = win::RGB(255, 0, 0);
 constexpr win::COLORREF kRiseText = win::RGB(255, 255, 255);
 constexpr win::COLORREF kFallText = win::RGB(255, 255, 255);
-constexpr win::COLORREF kSelectedBack = win::RGB(255, 150, 100);
+constexpr win::COLORREF kMBOSelectedBack = win::RGB(255, 150, 100);
 constexpr win::COLORREF kSelectedText = win::RGB(255, 255, 255);
-constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
-constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
+constexpr win::COLORREF kMBOBlack = win::RGB(0, 0, 0);
+constexpr win::COLORREF kMBOWhite = win::RGB(255, 255, 255);
 
 constexpr int16_t kOpenStatusCode = 6013;
 constexpr int16_t kAuctionBook = 7;
 constexpr uint32_t kOrderGridOptions = 0x1063e;
 constexpr uint32_t kOtherGridOptions = 1;
 constexpr int kQuantityColumnType = 1;
-constexpr int kPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
+constexpr int kMBOPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
 constexpr int32_t kAtTheOpen = -1, kAtTheAuction = 0;
 constexpr double kPriceUnit = 1e-7;
 constexpr int kSummaryColumns = 12, kAuctionColumns = 8;
@@ -66,11 +66,11 @@ constexpr const char* kAuctionTips[kAuctionColumns] = {
     "Auction Initiator Qty", "Auction Price",  "Auction Average Price",  "Auction Qty"};
 constexpr int kBuyWidths[5] = {60, 57, 90, 90, 80};
 constexpr int kSellWidths[5] = {80, 90, 90, 57, 60};
-constexpr const char* kBuyTitles[5] = {"Trader", "Terms", "Buy Qty", "Min Fill Qty", "Buy Price"};
-constexpr const char* kSellTitles[5] = {"Sell Price", "Min Fill Qty", "Sell Qty", "Terms",
+constexpr const char* kMBOBuyTitles[5] = {"Trader", "Terms", "Buy Qty", "Min Fill Qty", "Buy Price"};
+constexpr const char* kMBOSellTitles[5] = {"Sell Price", "Min Fill Qty", "Sell Qty", "Terms",
                                         "Trader"};
 
-QString Latin(const char* text) {
+QString MBOLatin(const char* text) {
     return QString::fromLatin1(text);
 }
 
@@ -143,7 +143,7 @@ void CMBO::CreateGrids() {
     const auto X = [xf](int v) { return int(v * xf); };
     const auto make = [&](int id, int rows, int columns, uint32_t options) {
         CGGrid* grid =
-            NewGrid(id, QRect(0, 0, 100, 16), rows, columns, options, kNormalText, kNormalBack);
+            NewGrid(id, QRect(0, 0, 100, 16), rows, columns, options, kNormalText, kMBONormalBack);
         grid->SetLButtonDownNotify(1);
         grid->SetRButtonDownNotify(1);
         grid->SetLDblClkNotify(1);
@@ -158,12 +158,12 @@ void CMBO::CreateGrids() {
     for (int c = 0; c < kSummaryColumns; ++c) {
         summary->SetColumnWidth(c, X(kSummaryWidths[c]), 1);
         summary->SetItemAlign(0, c, GridAlign::Centre);
-        DepthKit::SetCellTip(summary, c, Latin(kSummaryTips[c]));
+        DepthKit::SetCellTip(summary, c, MBOLatin(kSummaryTips[c]));
     }
     for (int c = 0; c < kAuctionColumns; ++c) {
         auction->SetColumnWidth(c, X(kAuctionWidths[c]), 1);
         auction->SetItemAlign(0, c, GridAlign::Centre);
-        DepthKit::SetCellTip(auction, c, Latin(kAuctionTips[c]));
+        DepthKit::SetCellTip(auction, c, MBOLatin(kAuctionTips[c]));
     }
     auction->SetItemText(0, 1, QStringLiteral(" "), 0);
     for (const int c : {5, 6, 7, 8, 9})
@@ -178,8 +178,8 @@ void CMBO::CreateGrids() {
     for (int c = 0; c < 5; ++c) {
         m_BuyWidths[size_t(c)] = X(kBuyWidths[c]);
         m_SellWidths[size_t(c)] = X(kSellWidths[c]);
-        buy->SetColumnTitle(c, Latin(kBuyTitles[c]));
-        sell->SetColumnTitle(c, Latin(kSellTitles[c]));
+        buy->SetColumnTitle(c, MBOLatin(kMBOBuyTitles[c]));
+        sell->SetColumnTitle(c, MBOLatin(kMBOSellTitles[c]));
         buy->SetColumnWidth(c, m_BuyWidths[size_t(c)], 1);
         sell->SetColumnWidth(c, m_SellWidths[size_t(c)], 1);
         for (int row = 0; row < 5; ++row) {
@@ -198,7 +198,7 @@ void CMBO::CreateGrids() {
     for (const int c : {0, 1, 2, 4})
         sell->SetColumnType(c, kQuantityColumnType);
     for (CGGrid* g : {buy, sell}) {
-        g->SetSelRowBkColor(kSelectedBack);
+        g->SetSelRowBkColor(kMBOSelectedBack);
         g->SetSelRowTextColor(kSelectedText);
         g->SetSelectionColors(1);
     }
@@ -477,9 +477,9 @@ void CMBO::ShowSummary() {
     QByteArray book;
     gHandler.BookTypeToShortText(s.bookType, book);
     g->SetItemText(0, 0, QString::fromLatin1(book), 1);
-    g->SetItemText(0, 1, Latin(s.instrument), 1);
-    g->SetItemText(0, 2, Latin(s.symbol), 1);
-    g->SetItemText(0, 3, std::strcmp(s.series, "XX") == 0 ? QStringLiteral("  ") : Latin(s.series),
+    g->SetItemText(0, 1, MBOLatin(s.instrument), 1);
+    g->SetItemText(0, 2, MBOLatin(s.symbol), 1);
+    g->SetItemText(0, 3, std::strcmp(s.series, "XX") == 0 ? QStringLiteral("  ") : MBOLatin(s.series),
                    1);
 
     if (m_Key.bookType != kAuctionBook) return;
@@ -519,7 +519,7 @@ void CMBO::ShowOrderRow(int index) {
         int pair =
             DepthKit::ChangePair(g->GetItemText(row, priceColumn), QString::fromLatin1(text));
         // On the sell side a lower price is the better one.
-        if (sell && pair != kPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
+        if (sell && pair != kMBOPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
         SetCell(g, row, priceColumn, QString::fromLatin1(text), pair);
     }
     // The minimum fill is a quantity, shown as the order quantity is; an order without the
@@ -530,7 +530,7 @@ void CMBO::ShowOrderRow(int index) {
     QByteArray quantity;
     gHandler.FormatQuantity(slot.quantity, quantity);
     g->SetItemText(row, quantityColumn, QString::fromLatin1(quantity), 1);
-    g->SetItemText(row, termsColumn, Latin(slot.terms), 1);
+    g->SetItemText(row, termsColumn, MBOLatin(slot.terms), 1);
     if (row == 0) {
         const MboOrderSlot& first = sell ? m_View.shown[0].sell : m_View.shown[0].buy;
         g->SetItemText(0, traderColumn,
@@ -563,16 +563,16 @@ void CMBO::OnColoursChanged() {
     for (int id = kSummaryGrid; id <= kSellTotals; ++id) {
         CGGrid* g = Grid(id);
         g->SetTextColor(kNormalText);
-        g->SetBkColor(kNormalBack);
-        g->SetColorPair(kNormalText, kNormalBack, 0);
+        g->SetBkColor(kMBONormalBack);
+        g->SetColorPair(kNormalText, kMBONormalBack, 0);
     }
     for (const int id : {kBuyGrid, kSellGrid}) {
-        Grid(id)->SetSelRowBkColor(kSelectedBack);
+        Grid(id)->SetSelRowBkColor(kMBOSelectedBack);
         Grid(id)->SetSelRowTextColor(kSelectedText);
     }
     ApplyHighlight(m_bHighlight != 0);
     QPalette caption = m_pCaption->palette();
-    caption.setColor(QPalette::Window, win::ToQColor(kNormalBack));
+    caption.setColor(QPalette::Window, win::ToQColor(kMBONormalBack));
     caption.setColor(QPalette::WindowText, win::ToQColor(kNormalText));
     m_pCaption->setPalette(caption);
     QPalette separator = m_pSeparator->palette();
@@ -584,15 +584,15 @@ void CMBO::OnColoursChanged() {
 void CMBO::ApplyHighlight(bool on) {
     for (int id = kSummaryGrid; id <= kSellTotals; ++id) {
         CGGrid* g = Grid(id);
-        g->SetColorPair(kNormalText, kNormalBack, kPairNormal);
+        g->SetColorPair(kNormalText, kMBONormalBack, kMBOPairNormal);
         if (on) {
             g->SetColorPair(kFallText, kFallBack, kPairFall);
             g->SetColorPair(kRiseText, kRiseBack, kPairRise);
-            g->SetColorPair(kNormalText, kNormalBack, kPairOpen);
+            g->SetColorPair(kNormalText, kMBONormalBack, kPairOpen);
         } else {
             const bool top = id == kSummaryGrid || id == kAuctionGrid;
             for (int pair = 1; pair <= 3; ++pair)
-                g->SetColorPair(top ? kBlack : kNormalText, top ? kWhite : kNormalBack, pair);
+                g->SetColorPair(top ? kMBOBlack : kNormalText, top ? kMBOWhite : kMBONormalBack, pair);
         }
         g->viewport()->update();
     }
@@ -600,5 +600,5 @@ void CMBO::ApplyHighlight(bool on) {
 
 void CMBO::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), win::ToQColor(kNormalBack));
+    painter.fillRect(rect(), win::ToQColor(kMBONormalBack));
 }

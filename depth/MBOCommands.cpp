@@ -29,7 +29,7 @@ constexpr int kNoHeaderTop = 68, kNoHeaderHeight = 82;
 constexpr const char* kReportTitle = "MARKET  BY  ORDER  REPORT";
 constexpr const char* kReportEnd = "End of MARKET  BY  ORDER  REPORT";
 
-QString Blanks(int n) {
+QString MBOCommandsBlanks(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
@@ -239,7 +239,7 @@ QStringList CMBO::SummaryLines(const QString& separator, int blanks, bool blankB
     QStringList lines;
     for (const QString& line : DepthKit::RangeLines(Grid(kSummaryGrid), false, separator)) {
         if (blankBefore) lines << QString();
-        lines << Blanks(blanks) + line;
+        lines << MBOCommandsBlanks(blanks) + line;
     }
     return lines;
 }
@@ -267,28 +267,28 @@ QStringList CMBO::TotalsLines(const QString& separator, const QString& join,
 
 QStringList CMBO::PrintReportLines() {
     QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
-    lines << SummaryLines(Blanks(5), 0, true);
-    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, Blanks(8)))
-        lines << Blanks(11) + line << QString();
-    lines << OrderLines(Blanks(2), QStringLiteral("   |   "), QString());
-    lines << TotalsLines(Blanks(5), QStringLiteral("\t\t          |   "), QStringLiteral("\t    "));
+    lines << SummaryLines(MBOCommandsBlanks(5), 0, true);
+    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, MBOCommandsBlanks(8)))
+        lines << MBOCommandsBlanks(11) + line << QString();
+    lines << OrderLines(MBOCommandsBlanks(2), QStringLiteral("   |   "), QString());
+    lines << TotalsLines(MBOCommandsBlanks(5), QStringLiteral("\t\t          |   "), QStringLiteral("\t    "));
     return lines;
 }
 
 // The clipboard's and the export's lines: the same but for the separators.
 QStringList CMBO::ReportLines(const QString& separator, const QString& join) {
-    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
+    QStringList lines{MBOCommandsBlanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines(separator, 12, true);
     for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, separator))
-        lines << Blanks(4) + line << QString();
+        lines << MBOCommandsBlanks(4) + line << QString();
     lines << OrderLines(separator, QStringLiteral(" ") + join, QString());
-    lines << TotalsLines(separator, join, Blanks(9));
-    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
+    lines << TotalsLines(separator, join, MBOCommandsBlanks(9));
+    lines << QString() << MBOCommandsBlanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
 }
 
 QStringList CMBO::ExportLines(bool textForm) {
-    const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
+    const QString separator = textForm ? MBOCommandsBlanks(7) : QStringLiteral("      ,");
     const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
     return ReportLines(separator, join);
 }

@@ -32,23 +32,23 @@
 
 namespace {
 
-constexpr win::COLORREF kNormalBack = win::RGB(100, 150, 0);
-constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
-constexpr win::COLORREF kRiseBack = win::RGB(0, 0, 255);
-constexpr win::COLORREF kFallBack = win::RGB(255, 0, 0);
-constexpr win::COLORREF kSelectedBack = win::RGB(255, 150, 100);
-constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
+constexpr win::COLORREF kMBPNormalBack = win::RGB(100, 150, 0);
+constexpr win::COLORREF kMBPWhite = win::RGB(255, 255, 255);
+constexpr win::COLORREF kMBPRiseBack = win::RGB(0, 0, 255);
+constexpr win::COLORREF kMBPFallBack = win::RGB(255, 0, 0);
+constexpr win::COLORREF kMBPSelectedBack = win::RGB(255, 150, 100);
+constexpr win::COLORREF kMBPBlack = win::RGB(0, 0, 0);
 
 // Broadcast 6013: a security opened for trading. Message 1271: answered with 1, nothing done.
 constexpr int16_t kSecurityOpenCode = 6013;
 constexpr uint32_t kProbeMessage = 1271;
 constexpr uint32_t kDepthGridOptions = 0x101063f;
-constexpr uint32_t kOtherGridOptions = 1;
+constexpr uint32_t kMBPOtherGridOptions = 1;
 constexpr int kPriceColumnType = 1;
 constexpr int kDateColumnType = 4;
-constexpr int kPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
-constexpr int32_t kAtTheOpen = -1;
-constexpr double kPriceUnit = 1e-7;
+constexpr int kMBPPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
+constexpr int32_t kMBPAtTheOpen = -1;
+constexpr double kMBPPriceUnit = 1e-7;
 constexpr double kTotalLimit = 1e12;
 constexpr int16_t kFirstOptionId = 1001;
 constexpr int16_t kFirstFutureId = 201;
@@ -89,7 +89,7 @@ constexpr CMBP::Tip kContractTips[] = {
     {CMBP::kSellTotals, 0, "Total Sell Order Qty"},
     {CMBP::kSellTotals, 1, "Carrying Cost for Best Sell"},
 };
-constexpr CMBP::Tip kSummaryTips[] = {
+constexpr CMBP::Tip kMBPSummaryTips[] = {
     {CMBP::kGridC, 0, "Trading Status"},       {CMBP::kGridC, 1, "Highest Trade Price"},
     {CMBP::kGridC, 2, "Lowest Trade Price"},   {CMBP::kGridC, 3, "Last Trade Price"},
     {CMBP::kGridC, 4, "Underlying Asset LTP"}, {CMBP::kGridD, 0, "Net Change Indicator"},
@@ -101,7 +101,7 @@ template <class T> T At(std::span<const uint8_t> m, size_t offset) {
     return ReadAt<T>(m.data() + offset);
 }
 
-QString Latin(const QByteArray& text) {
+QString MBPLatin(const QByteArray& text) {
     return QString::fromLatin1(text);
 }
 
@@ -236,7 +236,7 @@ CGGrid* CMBP::Grid(int id) const {
 // --- creation ---
 
 CGGrid* CMBP::MakeGrid(int id, const QRect& rect, int rows, int columns, uint32_t options) {
-    CGGrid* grid = NewGrid(id, rect, rows, columns, options, kWhite, kNormalBack);
+    CGGrid* grid = NewGrid(id, rect, rows, columns, options, kMBPWhite, kMBPNormalBack);
     grid->SetHorzGridLines(1);
     grid->SetVertGridLines(1);
     for (int row = 0; row < rows; ++row)
@@ -262,7 +262,7 @@ void CMBP::CreateGrids() {
     const int tops[4] = {2, 19, 36, 53};
     const int summaryIds[4] = {kGridA, kGridB, kGridC, kGridD};
     for (int i = 0; i < 4; ++i) {
-        make(summaryIds[i], QRect(left, tops[i], right - left, 16), 1, 5, kOtherGridOptions);
+        make(summaryIds[i], QRect(left, tops[i], right - left, 16), 1, 5, kMBPOtherGridOptions);
     }
     widths(Grid(kGridA), {110, X(20), X(80), X(120), X(25)});
     widths(Grid(kGridB), {X(60), X(100), X(80), X(30), X(30)});
@@ -298,9 +298,9 @@ void CMBP::CreateGrids() {
         sell->SetColumnType(c, kPriceColumnType);
     }
     CGGrid* buyTotals =
-        make(kBuyTotals, QRect(left, 169, half - X(10) - left, 16), 1, 2, kOtherGridOptions);
+        make(kBuyTotals, QRect(left, 169, half - X(10) - left, 16), 1, 2, kMBPOtherGridOptions);
     CGGrid* sellTotals = make(kSellTotals, QRect(half + X(10), 169, right - half - X(10), 16), 1, 2,
-                              kOtherGridOptions);
+                              kMBPOtherGridOptions);
     widths(buyTotals, {X(70), X(100)});
     widths(sellTotals, {X(100), X(70)});
     buyTotals->SetItemAlign(0, 1, GridAlign::Left);
@@ -308,7 +308,7 @@ void CMBP::CreateGrids() {
         g->SetColumnType(0, kPriceColumnType);
         g->SetColumnType(1, kPriceColumnType);
     }
-    SetGridTips(kSummaryTips);
+    SetGridTips(kMBPSummaryTips);
 
     for (const int id : {kGridA, kGridB, kGridC, kGridD, kBuyTotals, kSellTotals}) {
         CGGrid* g = Grid(id);
@@ -321,8 +321,8 @@ void CMBP::CreateGrids() {
     for (const int id : {kGridC, kGridD, kBuyGrid, kSellGrid, kBuyTotals, kSellTotals})
         Grid(id)->SetHighlightTicks(kHighlightTicks);
     for (CGGrid* g : {buy, sell}) {
-        g->SetSelRowBkColor(kSelectedBack);
-        g->SetSelRowTextColor(kWhite);
+        g->SetSelRowBkColor(kMBPSelectedBack);
+        g->SetSelRowTextColor(kMBPWhite);
         g->SetSelectionColors(1);
     }
     OnColoursChanged();
@@ -622,7 +622,7 @@ void CMBP::SetCell(CGGrid* grid, int row, int column, const QString& text, int p
 QString CMBP::PriceText(int32_t price) const {
     QByteArray format;
     BuildFloatFormat(format, 3, m_nDecimals, 1);
-    return QString::asprintf(format.constData(), price * kPriceUnit);
+    return QString::asprintf(format.constData(), price * kMBPPriceUnit);
 }
 
 void CMBP::ShowStatusLetter() {
@@ -631,7 +631,7 @@ void CMBP::ShowStatusLetter() {
     const QString letter(QLatin1Char(m_View.statusLetter));
     const QString oldLetter = c->GetItemText(0, 0);
     const bool changed = !oldLetter.trimmed().isEmpty() && oldLetter != letter;
-    SetCell(c, 0, 0, letter, changed ? kPairOpen : kPairNormal);
+    SetCell(c, 0, 0, letter, changed ? kPairOpen : kMBPPairNormal);
     if (m_View.statusLetter == ' ') SetTip(c, 0, "");
 }
 
@@ -656,7 +656,7 @@ void CMBP::ShowSummary() {
     // The net change indicator in the colours of its direction.
     const int indicatorPair = v.netChangeIndicator == '+'   ? kPairRise
                               : v.netChangeIndicator == '-' ? kPairFall
-                                                            : kPairNormal;
+                                                            : kMBPPairNormal;
     SetCell(d, 0, 0, QString(QLatin1Char(v.netChangeIndicator)), indicatorPair);
     const QString percent = QString::asprintf("%.2f", v.percentChange * 0.01);
     SetCell(d, 0, 1, percent, Change(d->GetItemText(0, 1), percent));
@@ -669,22 +669,22 @@ void CMBP::ShowContractCells() {
     CGGrid *a = Grid(kGridA), *b = Grid(kGridB);
     QByteArray now;
     gHandler.FormatHostTime(0, now);
-    a->SetItemText(0, 0, QStringLiteral("MBP as of  ") + Latin(now), 1);
+    a->SetItemText(0, 0, QStringLiteral("MBP as of  ") + MBPLatin(now), 1);
     a->SetItemText(
         0, 1, QString(QLatin1Char(m_Criteria.marketType[0] ? m_Criteria.marketType[0] : ' ')), 1);
-    a->SetItemText(0, 2, Latin(v.instrument), 1);
-    a->SetItemText(0, 3, Latin(v.symbol), 1);
-    a->SetItemText(0, 4, v.series == "XX" ? QStringLiteral("  ") : Latin(v.series), 1);
+    a->SetItemText(0, 2, MBPLatin(v.instrument), 1);
+    a->SetItemText(0, 3, MBPLatin(v.symbol), 1);
+    a->SetItemText(0, 4, v.series == "XX" ? QStringLiteral("  ") : MBPLatin(v.series), 1);
     QByteArray expiry;
     if (v.expiry != -1) gHandler.FormatHostDateTime(v.expiry, &expiry, nullptr);
-    b->SetItemText(0, 1, v.expiry == -1 ? QStringLiteral("    ") : Latin(expiry), 1);
+    b->SetItemText(0, 1, v.expiry == -1 ? QStringLiteral("    ") : MBPLatin(expiry), 1);
     QByteArray strike;
     gHandler.FormatPriceInt(v.strike, strike, m_nDecimals, 1);
-    b->SetItemText(0, 2, v.strike < 1 ? QStringLiteral("    ") : Latin(strike).trimmed(), 1);
-    b->SetItemText(0, 3, v.optionType == "XX" ? QStringLiteral("  ") : Latin(v.optionType), 1);
+    b->SetItemText(0, 2, v.strike < 1 ? QStringLiteral("    ") : MBPLatin(strike).trimmed(), 1);
+    b->SetItemText(0, 3, v.optionType == "XX" ? QStringLiteral("  ") : MBPLatin(v.optionType), 1);
     QByteArray book;
     gHandler.BookTypeToShortText(v.bookType, book);
-    b->SetItemText(0, 4, Latin(book), 1);
+    b->SetItemText(0, 4, MBPLatin(book), 1);
 }
 
 void CMBP::ShowDepthRow(int index) {
@@ -694,23 +694,23 @@ void CMBP::ShowDepthRow(int index) {
     CGGrid* g = Grid(sell ? kSellGrid : kBuyGrid);
     const int priceColumn = sell ? 0 : 2, ordersColumn = sell ? 2 : 0;
     if (l.orders == 0) {
-        g->SetItemTextColorIndex(row, priceColumn, kPairNormal);
-        g->SetItemBkColorIndex(row, priceColumn, kPairNormal);
+        g->SetItemTextColorIndex(row, priceColumn, kMBPPairNormal);
+        g->SetItemBkColorIndex(row, priceColumn, kMBPPairNormal);
         return;
     }
-    if (l.price == kAtTheOpen) {
+    if (l.price == kMBPAtTheOpen) {
         SetCell(g, row, priceColumn, QStringLiteral("ATO"), kPairOpen);
     } else {
         QByteArray text;
         gHandler.FormatPriceInt(l.price, text, m_nDecimals, 1);
-        int pair = Change(g->GetItemText(row, priceColumn), Latin(text));
+        int pair = Change(g->GetItemText(row, priceColumn), MBPLatin(text));
         // On the sell side a lower price is the better one.
-        if (sell && pair != kPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
-        SetCell(g, row, priceColumn, Latin(text), pair);
+        if (sell && pair != kMBPPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
+        SetCell(g, row, priceColumn, MBPLatin(text), pair);
     }
     QByteArray quantity;
     gHandler.FormatQuantity(l.quantity, quantity);
-    g->SetItemText(row, 1, Latin(quantity), 1);
+    g->SetItemText(row, 1, MBPLatin(quantity), 1);
     g->SetItemText(row, ordersColumn, QString::number(l.orders), 1);
 }
 
@@ -731,7 +731,7 @@ void CMBP::ShowTotals() {
             else
                 text = QString::fromLatin1(invalid);
             int pair = Change(g->GetItemText(0, column), text);
-            if (swapped && pair != kPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
+            if (swapped && pair != kMBPPairNormal) pair = pair == kPairRise ? kPairFall : kPairRise;
             SetCell(g, 0, column, text, pair);
         };
         carry(buy, 0, m_View.buy[0].price, "    ***", false);
@@ -785,19 +785,19 @@ void CMBP::OnTimer() {
 void CMBP::OnColoursChanged() {
     for (CGGrid* g : m_Grids) {
         if (!g) continue;
-        g->SetTextColor(kWhite);
-        g->SetBkColor(kNormalBack);
-        g->SetColorPair(kWhite, kNormalBack, 0);
+        g->SetTextColor(kMBPWhite);
+        g->SetBkColor(kMBPNormalBack);
+        g->SetColorPair(kMBPWhite, kMBPNormalBack, 0);
     }
     for (const int id : {kBuyGrid, kSellGrid})
         for (int pair = 1; pair <= 3; ++pair)
-            Grid(id)->SetColorPair(kWhite, kNormalBack, pair);
+            Grid(id)->SetColorPair(kMBPWhite, kMBPNormalBack, pair);
     for (const int id : {kBuyTotals, kSellTotals})
         for (int pair = 1; pair <= 2; ++pair)
-            Grid(id)->SetColorPair(kWhite, kNormalBack, pair);
+            Grid(id)->SetColorPair(kMBPWhite, kMBPNormalBack, pair);
     for (const int id : {kBuyGrid, kSellGrid}) {
-        Grid(id)->SetSelRowBkColor(kSelectedBack);
-        Grid(id)->SetSelRowTextColor(kWhite);
+        Grid(id)->SetSelRowBkColor(kMBPSelectedBack);
+        Grid(id)->SetSelRowTextColor(kMBPWhite);
     }
     if (m_bHighlight) ApplyHighlight(true);
     for (CGGrid* g : m_Grids)
@@ -808,18 +808,18 @@ void CMBP::OnColoursChanged() {
 void CMBP::ApplyHighlight(bool on) {
     for (const int id : {kGridC, kGridD, kBuyGrid, kSellGrid, kBuyTotals, kSellTotals}) {
         CGGrid* g = Grid(id);
-        g->SetColorPair(kWhite, kNormalBack, 0);
+        g->SetColorPair(kMBPWhite, kMBPNormalBack, 0);
         const bool summary = id == kGridC || id == kGridD;
         if (on) {
-            g->SetColorPair(kWhite, kFallBack, kPairFall);
-            g->SetColorPair(kWhite, kRiseBack, kPairRise);
-            g->SetColorPair(kWhite, kNormalBack, kPairOpen);
+            g->SetColorPair(kMBPWhite, kMBPFallBack, kPairFall);
+            g->SetColorPair(kMBPWhite, kMBPRiseBack, kPairRise);
+            g->SetColorPair(kMBPWhite, kMBPNormalBack, kPairOpen);
         } else if (summary) {
             for (int pair = 1; pair <= 3; ++pair)
-                g->SetColorPair(kBlack, kWhite, pair);
+                g->SetColorPair(kMBPBlack, kMBPWhite, pair);
         } else {
             for (int pair = 1; pair <= 3; ++pair)
-                g->SetColorPair(kWhite, kNormalBack, pair);
+                g->SetColorPair(kMBPWhite, kMBPNormalBack, pair);
         }
         g->viewport()->update();
     }
@@ -827,7 +827,7 @@ void CMBP::ApplyHighlight(bool on) {
 
 void CMBP::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), win::ToQColor(kNormalBack));
+    painter.fillRect(rect(), win::ToQColor(kMBPNormalBack));
 }
 
 void CMBP::showEvent(QShowEvent* e) {

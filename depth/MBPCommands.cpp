@@ -32,16 +32,16 @@ constexpr int kDepthTop = 70, kDepthHeight = 97;
 constexpr int kDepthTopNoHeader = 85, kDepthHeightNoHeader = 82;
 constexpr int kEscape = 27;
 // Above the market watch (15), below the inquiry window (30).
-constexpr uint8_t kStackLevel = 20;
-constexpr uint8_t kTitleLimit = 25;
+constexpr uint8_t kMBPCommandsStackLevel = 20;
+constexpr uint8_t kMBPCommandsTitleLimit = 25;
 constexpr int16_t kDerivativeId = 200;
 constexpr const char* kCostOfCarry = "Cost of Carry";
 
-QString Blanks(int n) {
+QString MBPCommandsBlanks(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
-void OpenWithLauncher(const OrderPreset& preset) {
+void MBPCommandsOpenWithLauncher(const OrderPreset& preset) {
     GetOrderLauncher()->OpenOrderWindow(preset);
 }
 
@@ -59,13 +59,13 @@ int32_t QuantityOf(const CGGrid* grid, int row, int column) {
     return quantity;
 }
 
-CMDIChildView* VisibleOrderWindow() {
+CMDIChildView* MBPCommandsVisibleOrderWindow() {
     return gHandlerShell.FindVisibleWindow(kWndOrder);
 }
 
 } // namespace
 
-std::function<void(const OrderPreset&)> CMBP::s_fnOpenOrder = OpenWithLauncher;
+std::function<void(const OrderPreset&)> CMBP::s_fnOpenOrder = MBPCommandsOpenWithLauncher;
 
 // --- popup menu and commands ---
 
@@ -303,7 +303,7 @@ win::LRESULT CMBP::OnGridNotify(win::LPARAM lParam) {
         } else if (key == win::VK_RETURN) {
             OpenOrderFromSelection(onBuy ? PresetSide::kSell : PresetSide::kBuy, -1);
         } else if (key == win::VK_ESCAPE) {
-            if (CMDIChildView* order = VisibleOrderWindow()) {
+            if (CMDIChildView* order = MBPCommandsVisibleOrderWindow()) {
                 focusMode(kFocusMarketWatch);
                 win::SendMessage(order->GetSafeHwnd(), Msg::DepthKey, kEscape, 0);
                 return 0;
@@ -327,7 +327,7 @@ void CMBP::MoveSelection(CGGrid* grid, int key) {
 
 void CMBP::OnKeyDown(int key) {
     if (key == win::VK_ESCAPE) return; // the view's own Escape closed it
-    if (!VisibleOrderWindow()) {
+    if (!MBPCommandsVisibleOrderWindow()) {
         gHandlerShell.FocusMarketWatch();
         return;
     }
@@ -354,7 +354,7 @@ QStringList CMBP::ContractLines() {
     QStringList lines;
     const QString two = QStringLiteral("  ");
     DepthKit::ForEachPair(RangeLines(Grid(kGridA), true, two), RangeLines(Grid(kGridB), true, two),
-                          [&](const QString& a, const QString& b) { lines << Blanks(23) + a + b; });
+                          [&](const QString& a, const QString& b) { lines << MBPCommandsBlanks(23) + a + b; });
     return lines;
 }
 
@@ -364,7 +364,7 @@ QStringList CMBP::SummaryLines() {
     const QString two = QStringLiteral("  "), join = QStringLiteral("\t      ");
     DepthKit::ForEachPair(
         RangeLines(Grid(kGridC), true, two), RangeLines(Grid(kGridD), true, two),
-        [&](const QString& c, const QString& d) { lines << Blanks(14) + c + join + d; });
+        [&](const QString& c, const QString& d) { lines << MBPCommandsBlanks(14) + c + join + d; });
     return lines;
 }
 
@@ -395,35 +395,35 @@ QStringList CMBP::PrintReportLines() {
     QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
     lines << SummaryLines();
     const QString two = QStringLiteral("  ");
-    lines << DepthLines(two, QStringLiteral("\t|   "), Blanks(9)) << QString();
+    lines << DepthLines(two, QStringLiteral("\t|   "), MBPCommandsBlanks(9)) << QString();
     const bool carry = !Grid(kBuyTotals)->GetItemText(0, 0).trimmed().isEmpty();
-    const QString cost = carry ? QString::fromLatin1(kCostOfCarry) : Blanks(13);
-    lines << Blanks(12) + cost + Blanks(5) + QStringLiteral("Total Buy") +
+    const QString cost = carry ? QString::fromLatin1(kCostOfCarry) : MBPCommandsBlanks(13);
+    lines << MBPCommandsBlanks(12) + cost + MBPCommandsBlanks(5) + QStringLiteral("Total Buy") +
                  QStringLiteral("                 |       ") + QStringLiteral(" ") +
                  QStringLiteral("Total Sell") + two + cost;
-    lines << TotalsLines(QStringLiteral("   "), two, Blanks(17),
+    lines << TotalsLines(QStringLiteral("   "), two, MBPCommandsBlanks(17),
                          QStringLiteral("\t\t        |     "), 1);
     return lines;
 }
 
 QStringList CMBP::ClipboardLines() {
     const QString tab = QStringLiteral("\t");
-    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
+    QStringList lines{MBPCommandsBlanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines();
     lines << DepthLines(tab, QStringLiteral(" ") + tab);
-    lines << TotalsLines(tab, tab, Blanks(9), tab, 2);
-    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
+    lines << TotalsLines(tab, tab, MBPCommandsBlanks(9), tab, 2);
+    lines << QString() << MBPCommandsBlanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
 }
 
 QStringList CMBP::ExportLines(bool textForm) {
-    const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
+    const QString separator = textForm ? MBPCommandsBlanks(7) : QStringLiteral("      ,");
     const QString join = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
-    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
+    QStringList lines{MBPCommandsBlanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines();
     lines << DepthLines(separator, QStringLiteral(" ") + join);
-    lines << TotalsLines(separator, separator, Blanks(9), join, 2);
-    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
+    lines << TotalsLines(separator, separator, MBPCommandsBlanks(9), join, 2);
+    lines << QString() << MBPCommandsBlanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
 }
 
@@ -440,12 +440,12 @@ void CMBP::SetDefaultPlacement() {
                         : FrameRect{0, top, screen / 2, top + 208};
     p.hitTestMode = kHitDragByContent;
     p.sizingMode = kSizeNone;
-    p.stackLevel = kStackLevel;
+    p.stackLevel = kMBPCommandsStackLevel;
     p.displayMode = kDisplayNormal;
     p.tabsState = kStateLockedOff;
     p.captionState = kStateHidden;
     p.flag52 = 1;
-    p.titleLimit = kTitleLimit;
+    p.titleLimit = kMBPCommandsTitleLimit;
     p.selectedTab = 0;
     SetCaption(QString::fromLatin1(kTitle));
     m_strTitle = QString::fromLatin1(kTitle);
@@ -464,7 +464,7 @@ int CMBP::GetWindowId() {
 }
 
 void CMBP::CloseView() {
-    if (CMDIChildView* order = VisibleOrderWindow()) {
+    if (CMDIChildView* order = MBPCommandsVisibleOrderWindow()) {
         if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusMarketWatch);
         win::SendMessage(order->GetSafeHwnd(), Msg::DepthKey, kEscape, 0);
         if (CMDIChild* frame = order->GetFrame()) frame->setFocus();

@@ -11,7 +11,7 @@
 
 namespace {
 
-template <class T> T At(std::span<const uint8_t> m, size_t offset) {
+template <class T> T MboDecodeAt(std::span<const uint8_t> m, size_t offset) {
     return ReadAt<T>(m.data() + offset);
 }
 
@@ -62,9 +62,9 @@ int DecodeMboRecord(std::span<uint8_t> message, MboView* view, int* hostOrder, c
         *hostOrder = 1;
     }
     const std::span<const uint8_t> c = message;
-    const int32_t token = At<int32_t>(c, 40);
-    const int16_t bookType = At<int16_t>(c, 44);
-    const int16_t auctionNumber = At<int16_t>(c, 74);
+    const int32_t token = MboDecodeAt<int32_t>(c, 40);
+    const int16_t bookType = MboDecodeAt<int16_t>(c, 44);
+    const int16_t auctionNumber = MboDecodeAt<int16_t>(c, 74);
     if (key &&
         (token != key->token || bookType != key->bookType || auctionNumber != key->auctionNumber))
         return 0;
@@ -84,22 +84,22 @@ int DecodeMboRecord(std::span<uint8_t> message, MboView* view, int* hostOrder, c
         s.tradingStatus = contract.marketTypes[bookType <= 4 ? 0 : bookType - 4].status;
     view->statusLetter = MboStatusLetter(s.tradingStatus, view->statusLetter);
 
-    s.totalTradedQuantity = At<int32_t>(c, 48);
-    s.highPrice = At<int32_t>(c, broadcast ? 402 : 294);
-    s.lowPrice = At<int32_t>(c, broadcast ? 406 : 298);
-    s.lastTradedPrice = At<int32_t>(c, 52);
+    s.totalTradedQuantity = MboDecodeAt<int32_t>(c, 48);
+    s.highPrice = MboDecodeAt<int32_t>(c, broadcast ? 402 : 294);
+    s.lowPrice = MboDecodeAt<int32_t>(c, broadcast ? 406 : 298);
+    s.lastTradedPrice = MboDecodeAt<int32_t>(c, 52);
     s.netChangeIndicator = char(c[56]);
-    s.percentChange = At<int32_t>(c, 58);
-    s.averageTradePrice = At<int32_t>(c, 70);
+    s.percentChange = MboDecodeAt<int32_t>(c, 58);
+    s.averageTradePrice = MboDecodeAt<int32_t>(c, 70);
     s.auctionNumber = auctionNumber;
-    s.auctionStatus = gHandler.CodeToLetter(At<int16_t>(c, 76));
-    s.initiatorSide = At<int16_t>(c, 78) == 1 ? 'B' : 'S';
-    s.initiatorPrice = At<int32_t>(c, 80);
-    s.initiatorQuantity = At<int32_t>(c, 84);
-    s.auctionPrice = At<int32_t>(c, 88);
-    s.auctionQuantity = At<int32_t>(c, 92);
-    s.totalBuyQuantity = At<double>(c, broadcast ? 376 : 276);
-    s.totalSellQuantity = At<double>(c, broadcast ? 384 : 284);
+    s.auctionStatus = gHandler.CodeToLetter(MboDecodeAt<int16_t>(c, 76));
+    s.initiatorSide = MboDecodeAt<int16_t>(c, 78) == 1 ? 'B' : 'S';
+    s.initiatorPrice = MboDecodeAt<int32_t>(c, 80);
+    s.initiatorQuantity = MboDecodeAt<int32_t>(c, 84);
+    s.auctionPrice = MboDecodeAt<int32_t>(c, 88);
+    s.auctionQuantity = MboDecodeAt<int32_t>(c, 92);
+    s.totalBuyQuantity = MboDecodeAt<double>(c, broadcast ? 376 : 276);
+    s.totalSellQuantity = MboDecodeAt<double>(c, broadcast ? 384 : 284);
 
     for (int k = 0; k < 5; ++k) {
         MboBookRow& row = view->incoming[k];

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int16_t kOpenStatusCode = 6013;
+constexpr int16_t kMboRelayWndOpenStatusCode = 6013;
 
 bool Visible(win::HWND hwnd) {
     DepthKit::DepthContract contract;
@@ -101,7 +101,7 @@ bool CMboRelayWnd::Relay(std::span<uint8_t> m) {
         }
         return true;
     }
-    case kOpenStatusCode: {
+    case kMboRelayWndOpenStatusCode: {
         if (m.size() < MboLayout::kOpenLength) return false;
         const int32_t token = int32_t(Wire::GetU32(m.data() + MboLayout::kOpenTokenAt));
         for (const auto& s : m_Shares) {

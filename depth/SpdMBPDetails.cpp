@@ -36,13 +36,13 @@
 
 namespace {
 
-constexpr uint32_t kGridOptions = 0x55220;
-constexpr int kGridFontSlot = 2;
+constexpr uint32_t kSpdMBPDetailsGridOptions = 0x55220;
+constexpr int kSpdMBPDetailsGridFontSlot = 2;
 constexpr int kRowHeight = 14;
-constexpr int kEscape = 27;
-constexpr int16_t kFirstFutureId = 201;
-constexpr double kPriceUnit = 1e-7;
-constexpr uint8_t kStackLevel = 20;
+constexpr int kSpdMBPDetailsEscape = 27;
+constexpr int16_t kSpdMBPDetailsFirstFutureId = 201;
+constexpr double kSpdMBPDetailsPriceUnit = 1e-7;
+constexpr uint8_t kSpdMBPDetailsStackLevel = 20;
 // The default colours: window back, label text, grid back, grid text.
 constexpr win::COLORREF kDefaultColours[4] = {win::RGB(0, 0, 100), win::RGB(255, 255, 255),
                                               win::RGB(205, 255, 255), win::RGB(0, 0, 0)};
@@ -86,18 +86,18 @@ constexpr const char* kTips[] = {"Market type",       "Leg1 Instrument",   "Leg1
                                  "Leg2 Instrument",   "Leg2 Symbol",       "Leg2 Expiry date",
                                  "Leg2 strike price", "Leg2 option type"};
 
-void OpenWithLauncher(const OrderPreset& preset) {
+void SpdMBPDetailsOpenWithLauncher(const OrderPreset& preset) {
     GetOrderLauncher()->OpenOrderWindow(preset);
 }
 
-QString Latin(QByteArrayView text) {
+QString SpdMBPDetailsLatin(QByteArrayView text) {
     return QString::fromLatin1(text.data(), text.size());
 }
 
 QString PriceDifference(int32_t value, int decimals) {
     QByteArray format;
     BuildFloatFormat(format, -1, decimals, 1);
-    return QString::asprintf(format.constData(), double(float(value * kPriceUnit)));
+    return QString::asprintf(format.constData(), double(float(value * kSpdMBPDetailsPriceUnit)));
 }
 
 QString ColourName(win::COLORREF c) {
@@ -106,7 +106,7 @@ QString ColourName(win::COLORREF c) {
 
 } // namespace
 
-std::function<void(const OrderPreset&)> CSpdMBPDetails::s_fnOpenOrder = OpenWithLauncher;
+std::function<void(const OrderPreset&)> CSpdMBPDetails::s_fnOpenOrder = SpdMBPDetailsOpenWithLauncher;
 
 const ViewClass CSpdMBPDetails::kClass{
     "CSpdMBPDetails", [] { return static_cast<CMDIChildView*>(new win::Final<CSpdMBPDetails>); }};
@@ -166,8 +166,8 @@ void CSpdMBPDetails::CreateControls() {
         p.style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_BORDER | ctrl::WS_TABSTOP;
         p.rows = 5;
         p.columns = 3;
-        p.font = gApp.m_pFonts[kGridFontSlot].get();
-        p.options = kGridOptions;
+        p.font = gApp.m_pFonts[kSpdMBPDetailsGridFontSlot].get();
+        p.options = kSpdMBPDetailsGridOptions;
         auto* grid = new win::Final<CGGrid>(p);
         grid->setObjectName(QString::number(id));
         grid->ShowHeader(0);
@@ -274,7 +274,7 @@ void CSpdMBPDetails::Refresh() {
     if (m_nStatusFlag) {
         for (int slot = kTotalBuyTitle; slot <= kTotalSell; ++slot)
             m_Labels[size_t(slot)]->hide();
-        m_Labels[kStatusLabel]->setText(Latin(m_strStatus));
+        m_Labels[kStatusLabel]->setText(SpdMBPDetailsLatin(m_strStatus));
         m_Labels[kStatusLabel]->show();
     } else {
         m_Labels[kTotalBuy]->setText(QString::asprintf("%.0f", m_View.totalBuyQuantity));
@@ -287,7 +287,7 @@ void CSpdMBPDetails::Refresh() {
     }
     QByteArray now;
     gHandler.FormatHostTime(0, now);
-    m_Labels[kTimeLabel]->setText(Latin(now));
+    m_Labels[kTimeLabel]->setText(SpdMBPDetailsLatin(now));
     ShowDepthAndPrices();
 }
 
@@ -324,7 +324,7 @@ void CSpdMBPDetails::ShowLegs() {
     const auto set = [this](int slot, QByteArrayView text, bool hidden = false) {
         QLabel* label = m_Labels[size_t(slot)];
         // A hidden label keeps no text: the print takes every label's text.
-        label->setText(hidden ? QString() : Latin(text));
+        label->setText(hidden ? QString() : SpdMBPDetailsLatin(text));
         label->setVisible(!hidden);
     };
     for (int leg = 0; leg < 2; ++leg) {
@@ -367,7 +367,7 @@ void CSpdMBPDetails::OpenOrderFromSelection(int side, int click) {
     std::strncpy(name.name, m_Legs[0].instrumentName, sizeof name.name - 1);
     InstrumentRecord instrument{};
     const bool cash = gLocalDB->GetInstrumentInfo(name, &instrument) == 0 &&
-                      instrument.instrumentId < kFirstFutureId;
+                      instrument.instrumentId < kSpdMBPDetailsFirstFutureId;
     int64_t quantity = 0;
     for (int r = cash ? row : 0; r <= row; ++r) {
         int32_t q = 0;
@@ -400,7 +400,7 @@ win::LRESULT CSpdMBPDetails::OnGridNotify(win::LPARAM lParam) {
     };
     CGGrid* grid = Grid(id);
     if (!grid) {
-        if (code == kEscape) {
+        if (code == kSpdMBPDetailsEscape) {
             CloseView();
         } else {
             focusKeep();
@@ -540,7 +540,7 @@ void CSpdMBPDetails::SetDefaultPlacement() {
     p.rect = FrameRect{0, 114, right, 294};
     p.minWidth = p.maxWidth = 644;
     p.minHeight = p.maxHeight = 145;
-    p.stackLevel = kStackLevel;
+    p.stackLevel = kSpdMBPDetailsStackLevel;
     SetCaption(QString::fromLatin1(kTitle));
 }
 

@@ -16,24 +16,24 @@
 
 namespace {
 
-constexpr uint32_t kDepthGridOptions = 0x101063f;
-constexpr uint32_t kOtherGridOptions = 1;
-constexpr int kPriceColumnType = 1;
-constexpr int kDateColumnType = 4;
-constexpr int kPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
-constexpr int32_t kAtTheOpen = -1;
-constexpr double kPriceUnit = 1e-7;
+constexpr uint32_t kTBillMBPDepthGridOptions = 0x101063f;
+constexpr uint32_t kTBillMBPOtherGridOptions = 1;
+constexpr int kTBillMBPPriceColumnType = 1;
+constexpr int kTBillMBPDateColumnType = 4;
+constexpr int kTBillMBPPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
+constexpr int32_t kTBillMBPAtTheOpen = -1;
+constexpr double kTBillMBPPriceUnit = 1e-7;
 constexpr double kPriceScale = 1e7;
 constexpr int kHighlightTicks = 5;
-constexpr win::COLORREF kSelectedBack = win::RGB(255, 150, 100);
-constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
+constexpr win::COLORREF kTBillMBPSelectedBack = win::RGB(255, 150, 100);
+constexpr win::COLORREF kTBillMBPWhite = win::RGB(255, 255, 255);
 // Where the price grid and the depth grids stand with and without their headers.
 constexpr int kPriceTop = 36, kPriceHeight = 67, kPriceTopNoHeader = 51, kPriceHeightNoHeader = 52;
-constexpr int kDepthTop = 105, kDepthHeight = 98, kDepthTopNoHeader = 120,
+constexpr int kTBillMBPDepthTop = 105, kDepthHeight = 98, kDepthTopNoHeader = 120,
               kDepthHeightNoHeader = 83;
 // Above the market watch (15), below the inquiry window (30).
-constexpr uint8_t kStackLevel = 20;
-constexpr const char* kCostOfCarry = "Cost of Carry";
+constexpr uint8_t kTBillMBPStackLevel = 20;
+constexpr const char* kTBillMBPCostOfCarry = "Cost of Carry";
 
 // The buy depth's columns and the sell depth's, mirrored.
 constexpr int kBuyOrders = 0, kBuyQuantity = 1, kBuyValuation = 2, kBuyYield = 3, kBuyQuote = 4;
@@ -45,12 +45,12 @@ struct Column {
     int width; // scaled by the horizontal factor
     const char* menu;
 };
-constexpr Column kBuyColumns[5] = {{"No of Buy Orders", 30, "&No of Buy Order"},
+constexpr Column kTBillMBPBuyColumns[5] = {{"No of Buy Orders", 30, "&No of Buy Order"},
                                    {"Total Buy Qty", 60, "&Buy Order Qty"},
                                    {"Buy Val Price", 80, "&Buy Val Price"},
                                    {"Buy Yield", 80, "&Buy Yield"},
                                    {"Buy Quote Price", 80, "&Buy Quote Price"}};
-constexpr Column kSellColumns[5] = {{"Sell Quote Price", 80, "&Sell Quote Price"},
+constexpr Column kTBillMBPSellColumns[5] = {{"Sell Quote Price", 80, "&Sell Quote Price"},
                                     {"Sell Yield", 80, "&Sell Yield"},
                                     {"Sell Val Price", 80, "&Sell Val Price"},
                                     {"Total Sell Qty", 60, "&Sell Order Qty"},
@@ -64,18 +64,18 @@ constexpr const char* kPriceTips[3][3] = {
     {"LTP Val Price", "LTP Yield", "LTP Quote Price"}};
 
 // The summary cells' tooltips; the contract and totals cells' are the plain window's.
-constexpr CMBP::Tip kSummaryTips[] = {
+constexpr CMBP::Tip kTBillMBPSummaryTips[] = {
     {CMBP::kGridC, 0, "Trading Status"},       {CMBP::kGridC, 1, "Total Traded Qty"},
     {CMBP::kGridC, 2, "Underlying Asset LTP"}, {CMBP::kGridC, 3, "Average Trade Price"},
     {CMBP::kGridC, 4, "Change Indicator"},     {CMBP::kGridC, 5, "Percentage Change"},
     {CMBP::kGridC, 6, "Total Traded Value"},   {CMBP::kGridC, 7, "TTV On Valuation Price"},
 };
 
-QString Blanks(int n) {
+QString TBillMBPBlanks(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
-QString Latin(const QByteArray& text) {
+QString TBillMBPLatin(const QByteArray& text) {
     return QString::fromLatin1(text);
 }
 
@@ -121,18 +121,18 @@ void C91TBillMBP::CreateGrids() {
         for (const int w : list)
             grid->SetColumnWidth(column++, w, 1);
     };
-    CGGrid* a = MakeGrid(kGridA, place(X(10), 2, half - X(20), 17), 1, 5, kOtherGridOptions);
-    CGGrid* b = MakeGrid(kGridB, place(half - X(20), 2, W - X(10), 17), 1, 5, kOtherGridOptions);
-    CGGrid* c = MakeGrid(kGridC, place(X(10), 19, W - X(10), 34), 1, 8, kOtherGridOptions);
-    CGGrid* d = MakeGrid(kGridD, place(X(10), 51, half - X(110), 103), 3, 3, kOtherGridOptions);
+    CGGrid* a = MakeGrid(kGridA, place(X(10), 2, half - X(20), 17), 1, 5, kTBillMBPOtherGridOptions);
+    CGGrid* b = MakeGrid(kGridB, place(half - X(20), 2, W - X(10), 17), 1, 5, kTBillMBPOtherGridOptions);
+    CGGrid* c = MakeGrid(kGridC, place(X(10), 19, W - X(10), 34), 1, 8, kTBillMBPOtherGridOptions);
+    CGGrid* d = MakeGrid(kGridD, place(X(10), 51, half - X(110), 103), 3, 3, kTBillMBPOtherGridOptions);
     CGGrid* buy = m_pBuyGrid =
-        MakeGrid(kBuyGrid, place(X(10), 120, half - X(10), 203), 5, 5, kDepthGridOptions);
+        MakeGrid(kBuyGrid, place(X(10), 120, half - X(10), 203), 5, 5, kTBillMBPDepthGridOptions);
     CGGrid* buyTotals =
-        MakeGrid(kBuyTotals, place(X(10), 205, half - X(10), 220), 1, 2, kOtherGridOptions);
+        MakeGrid(kBuyTotals, place(X(10), 205, half - X(10), 220), 1, 2, kTBillMBPOtherGridOptions);
     CGGrid* sell = m_pSellGrid =
-        MakeGrid(kSellGrid, place(half + X(10), 120, W - X(10), 203), 5, 5, kDepthGridOptions);
+        MakeGrid(kSellGrid, place(half + X(10), 120, W - X(10), 203), 5, 5, kTBillMBPDepthGridOptions);
     CGGrid* sellTotals =
-        MakeGrid(kSellTotals, place(half + X(10), 205, W - X(10), 220), 1, 2, kOtherGridOptions);
+        MakeGrid(kSellTotals, place(half + X(10), 205, W - X(10), 220), 1, 2, kTBillMBPOtherGridOptions);
 
     widths(a, {110, X(20), X(120), X(120), X(25)});
     widths(b, {60, 80, 120, 60, 120});
@@ -142,34 +142,34 @@ void C91TBillMBP::CreateGrids() {
     buyTotals->SetItemAlign(0, 1, GridAlign::Left);
     a->SetItemText(0, 0, QStringLiteral("MBP For"), 0);
     c->SetItemText(0, 0, QStringLiteral(" "), 0);
-    b->SetColumnType(1, kDateColumnType);
-    b->SetColumnType(2, kPriceColumnType);
+    b->SetColumnType(1, kTBillMBPDateColumnType);
+    b->SetColumnType(2, kTBillMBPPriceColumnType);
     for (int column = 1; column < 8; ++column)
-        c->SetColumnType(column, kPriceColumnType);
+        c->SetColumnType(column, kTBillMBPPriceColumnType);
     for (int column = 0; column < 3; ++column) {
         d->SetColumnTitle(column, QString::fromLatin1(kPriceTitles[column]));
         d->SetColumnWidth(column, X(80), 1);
-        d->SetColumnType(column, kPriceColumnType);
+        d->SetColumnType(column, kTBillMBPPriceColumnType);
         for (int row = 0; row < 3; ++row)
             SetTip(d, column, kPriceTips[row][column], row);
     }
     m_BuyWidths.clear();
     m_SellWidths.clear();
     for (int column = 0; column < 5; ++column) {
-        m_BuyWidths.push_back(X(kBuyColumns[column].width));
-        m_SellWidths.push_back(X(kSellColumns[column].width));
-        buy->SetColumnTitle(column, QString::fromLatin1(kBuyColumns[column].title));
-        sell->SetColumnTitle(column, QString::fromLatin1(kSellColumns[column].title));
+        m_BuyWidths.push_back(X(kTBillMBPBuyColumns[column].width));
+        m_SellWidths.push_back(X(kTBillMBPSellColumns[column].width));
+        buy->SetColumnTitle(column, QString::fromLatin1(kTBillMBPBuyColumns[column].title));
+        sell->SetColumnTitle(column, QString::fromLatin1(kTBillMBPSellColumns[column].title));
         buy->SetColumnWidth(column, m_BuyWidths.back(), 1);
         sell->SetColumnWidth(column, m_SellWidths.back(), 1);
-        buy->SetColumnType(column, kPriceColumnType);
-        sell->SetColumnType(column, kPriceColumnType);
+        buy->SetColumnType(column, kTBillMBPPriceColumnType);
+        sell->SetColumnType(column, kTBillMBPPriceColumnType);
     }
     for (CGGrid* g : {buyTotals, sellTotals}) {
-        g->SetColumnType(0, kPriceColumnType);
-        g->SetColumnType(1, kPriceColumnType);
+        g->SetColumnType(0, kTBillMBPPriceColumnType);
+        g->SetColumnType(1, kTBillMBPPriceColumnType);
     }
-    SetGridTips(kSummaryTips);
+    SetGridTips(kTBillMBPSummaryTips);
     for (CGGrid* g : m_Grids) {
         if (!g) continue;
         g->SetLButtonDownNotify(1);
@@ -181,8 +181,8 @@ void C91TBillMBP::CreateGrids() {
     for (CGGrid* g : {c, d, buy, sell, buyTotals, sellTotals})
         g->SetHighlightTicks(kHighlightTicks);
     for (CGGrid* g : {d, buy, sell}) {
-        g->SetSelRowBkColor(kSelectedBack);
-        g->SetSelRowTextColor(kWhite);
+        g->SetSelRowBkColor(kTBillMBPSelectedBack);
+        g->SetSelRowTextColor(kTBillMBPWhite);
         g->SetSelectionColors(1);
     }
     OnColoursChanged();
@@ -192,7 +192,7 @@ void C91TBillMBP::CreateGrids() {
     QPalette palette = m_pSeparator->palette();
     palette.setColor(QPalette::Window, Qt::white);
     m_pSeparator->setPalette(palette);
-    m_pSeparator->setGeometry(half - 1, kDepthTop, 2, 238 - 5 - kDepthTop);
+    m_pSeparator->setGeometry(half - 1, kTBillMBPDepthTop, 2, 238 - 5 - kTBillMBPDepthTop);
     ShowHeaders(gApp.m_fXFactor < 1);
     ApplyGridLines();
 }
@@ -211,7 +211,7 @@ void C91TBillMBP::LayoutGrids() {
     // cells, as they are found by the cell under the mouse.
     const int w = width(), xf10 = int(10 * gApp.m_fXFactor);
     DepthKit::PlaceHalves(Grid(kBuyGrid), Grid(kSellGrid), w, xf10,
-                          {kDepthTop, kDepthTopNoHeader, kDepthHeight, kDepthHeightNoHeader});
+                          {kTBillMBPDepthTop, kDepthTopNoHeader, kDepthHeight, kDepthHeightNoHeader});
     DepthKit::PlaceGrid(Grid(kGridD), xf10, std::max(1, w / 2 - int(110 * gApp.m_fXFactor) - xf10),
                         {kPriceTop, kPriceTopNoHeader, kPriceHeight, kPriceHeightNoHeader});
     m_pSeparator->move(w / 2 - 1, m_pSeparator->y());
@@ -253,7 +253,7 @@ void C91TBillMBP::ShowSummary() {
     const int32_t prices[3] = {v.highPrice, v.lowPrice, v.lastTradedPrice};
     for (int row = 0; row < 3; ++row) {
         SetPriceCell(d, row, 2, prices[row]);
-        const double quote = prices[row] * kPriceUnit;
+        const double quote = prices[row] * kTBillMBPPriceUnit;
         double valuation = 0, yield = 0;
         if (quote > 0) Convert(quote, &valuation, &yield);
         SetPriceCell(d, row, 1, int32_t(yield * kPriceScale));
@@ -275,7 +275,7 @@ void C91TBillMBP::ShowSummary() {
 
     const int indicatorPair = v.netChangeIndicator == '+'   ? kPairRise
                               : v.netChangeIndicator == '-' ? kPairFall
-                                                            : kPairNormal;
+                                                            : kTBillMBPPairNormal;
     SetCell(c, 0, 4, QString(QLatin1Char(v.netChangeIndicator)), indicatorPair);
     const QString percent = QString::asprintf("%.2f", v.percentChange * 0.01);
     SetCell(c, 0, 5, percent, Change(c->GetItemText(0, 5), percent));
@@ -286,7 +286,7 @@ void C91TBillMBP::ShowSummary() {
 void C91TBillMBP::ShowUnderlyingPrice(int32_t price) {
     const short direction = gHandler.CompareDoubles(price, m_View.underlyingPrice);
     m_View.underlyingPrice = price;
-    const int pair = direction == 1 ? kPairRise : direction == -1 ? kPairFall : kPairNormal;
+    const int pair = direction == 1 ? kPairRise : direction == -1 ? kPairFall : kTBillMBPPairNormal;
     SetCell(Grid(kGridC), 0, 2, PriceText(price), pair);
 }
 
@@ -300,13 +300,13 @@ void C91TBillMBP::ShowDepthRow(int index) {
     const int valuationColumn = sell ? kSellValuation : kBuyValuation;
     if (l.orders == 0) {
         for (const int column : {quoteColumn, yieldColumn, valuationColumn}) {
-            g->SetItemTextColorIndex(row, column, kPairNormal);
-            g->SetItemBkColorIndex(row, column, kPairNormal);
+            g->SetItemTextColorIndex(row, column, kTBillMBPPairNormal);
+            g->SetItemBkColorIndex(row, column, kTBillMBPPairNormal);
         }
         return;
     }
     if (l.side == 0) return;
-    if (l.price == kAtTheOpen) {
+    if (l.price == kTBillMBPAtTheOpen) {
         const QString zero = PriceText(0);
         SetCell(g, row, quoteColumn, QStringLiteral("ATO"), kPairOpen);
         SetCell(g, row, yieldColumn, zero, kPairOpen);
@@ -314,14 +314,14 @@ void C91TBillMBP::ShowDepthRow(int index) {
     } else {
         QByteArray quoteText;
         gHandler.FormatPriceInt(l.price, quoteText, m_nDecimals, 1);
-        const double quote = sell ? quoteText.trimmed().toDouble() : l.price * kPriceUnit;
+        const double quote = sell ? quoteText.trimmed().toDouble() : l.price * kTBillMBPPriceUnit;
         double valuation = 0, yield = 0;
         Convert(quote, &valuation, &yield);
         const auto show = [&](int column, int32_t price) {
             QByteArray text;
             gHandler.FormatPriceInt(price, text, m_nDecimals, 1);
-            const int pair = Change(g->GetItemText(row, column), Latin(text));
-            SetCell(g, row, column, Latin(text), sell ? Reversed(pair) : pair);
+            const int pair = Change(g->GetItemText(row, column), TBillMBPLatin(text));
+            SetCell(g, row, column, TBillMBPLatin(text), sell ? Reversed(pair) : pair);
         };
         show(quoteColumn, l.price);
         show(valuationColumn, int32_t(valuation * kPriceScale));
@@ -329,7 +329,7 @@ void C91TBillMBP::ShowDepthRow(int index) {
     }
     QByteArray quantity;
     gHandler.FormatQuantity(l.quantity, quantity);
-    g->SetItemText(row, sell ? kSellQuantity : kBuyQuantity, Latin(quantity), 1);
+    g->SetItemText(row, sell ? kSellQuantity : kBuyQuantity, TBillMBPLatin(quantity), 1);
     g->SetItemText(row, sell ? kSellOrders : kBuyOrders, QString::number(l.orders), 1);
 }
 
@@ -362,10 +362,10 @@ std::unique_ptr<QMenu> C91TBillMBP::BuildContextMenu() {
     std::vector<ColumnItem> columns;
     for (int column = 0; column < 5; ++column)
         columns.push_back(
-            {kBuyOrdersColumn + column, kBuyColumns[column].menu, Grid(kBuyGrid), column});
+            {kBuyOrdersColumn + column, kTBillMBPBuyColumns[column].menu, Grid(kBuyGrid), column});
     for (int column = 0; column < 5; ++column)
         columns.push_back(
-            {kSellQuotePriceColumn + column, kSellColumns[column].menu, Grid(kSellGrid), column});
+            {kSellQuotePriceColumn + column, kTBillMBPSellColumns[column].menu, Grid(kSellGrid), column});
     AddColumnsMenu(*menu, columns);
     menu->addSeparator();
     menu->addSeparator();
@@ -397,7 +397,7 @@ QStringList C91TBillMBP::SummaryLines() {
     const QString two = QStringLiteral("  ");
     for (const int id : {kGridC, kGridD})
         for (const QString& line : DepthKit::RangeLines(Grid(id), true, two))
-            lines << Blanks(14) + line;
+            lines << TBillMBPBlanks(14) + line;
     return lines;
 }
 
@@ -405,24 +405,24 @@ QStringList C91TBillMBP::PrintReportLines() {
     QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
     lines << SummaryLines();
     const QString two = QStringLiteral("  ");
-    lines << DepthLines(two, QStringLiteral("\t|   "), Blanks(9)) << QString();
+    lines << DepthLines(two, QStringLiteral("\t|   "), TBillMBPBlanks(9)) << QString();
     const bool carry = !Grid(kBuyTotals)->GetItemText(0, 0).trimmed().isEmpty();
-    const QString cost = carry ? QString::fromLatin1(kCostOfCarry) : Blanks(13);
-    lines << Blanks(12) + cost + Blanks(5) + QStringLiteral("Total Buy") + Blanks(49) +
-                 QStringLiteral("|") + Blanks(7) + QStringLiteral(" Total Sell") + two + cost;
-    lines << TotalsLines(Blanks(3), two, Blanks(17), Blanks(56) + QStringLiteral("|") + Blanks(5),
+    const QString cost = carry ? QString::fromLatin1(kTBillMBPCostOfCarry) : TBillMBPBlanks(13);
+    lines << TBillMBPBlanks(12) + cost + TBillMBPBlanks(5) + QStringLiteral("Total Buy") + TBillMBPBlanks(49) +
+                 QStringLiteral("|") + TBillMBPBlanks(7) + QStringLiteral(" Total Sell") + two + cost;
+    lines << TotalsLines(TBillMBPBlanks(3), two, TBillMBPBlanks(17), TBillMBPBlanks(56) + QStringLiteral("|") + TBillMBPBlanks(5),
                          1);
     return lines;
 }
 
 QStringList C91TBillMBP::ExportLines(bool textForm) {
-    const QString separator = textForm ? Blanks(7) : QStringLiteral("      ,");
+    const QString separator = textForm ? TBillMBPBlanks(7) : QStringLiteral("      ,");
     const QString middle = textForm ? QStringLiteral("      |      ") : QStringLiteral("      ,");
-    QStringList lines{Blanks(47) + QString::fromLatin1(kReportTitle)};
+    QStringList lines{TBillMBPBlanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines();
     lines << DepthLines(separator, QStringLiteral(" ") + middle);
-    lines << TotalsLines(separator, separator, Blanks(9), Blanks(49) + QStringLiteral("|"), 2);
-    lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
+    lines << TotalsLines(separator, separator, TBillMBPBlanks(9), TBillMBPBlanks(49) + QStringLiteral("|"), 2);
+    lines << QString() << TBillMBPBlanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
 }
 
@@ -438,7 +438,7 @@ void C91TBillMBP::SetDefaultPlacement() {
         p.minWidth = p.maxWidth = screen - 310;
         p.minHeight = 50;
         p.maxHeight = 203;
-        p.stackLevel = kStackLevel;
+        p.stackLevel = kTBillMBPStackLevel;
     }
     SetCaption(QString::fromLatin1(kTitle));
     m_strTitle = QString::fromLatin1(kTitle);
