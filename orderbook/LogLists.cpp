@@ -23,7 +23,7 @@ double NumberOf(const QString& text) {
 
 using SortKey = std::variant<QString, double>;
 
-SortKey KeyOf(SortKind kind, const QString& text) {
+SortKey LogListsKeyOf(SortKind kind, const QString& text) {
     const QByteArray bytes = text.toLatin1();
     switch (kind) {
     case SortKind::Text:
@@ -47,7 +47,7 @@ void SortBy(std::vector<Row*>& rows, int column, SortKind kind, int& flag, Cell 
     std::vector<std::pair<SortKey, Row*>> keyed;
     keyed.reserve(rows.size());
     for (Row* row : rows)
-        keyed.emplace_back(KeyOf(kind, cell(*row, column)), row);
+        keyed.emplace_back(LogListsKeyOf(kind, cell(*row, column)), row);
     const bool ascending = (kind == SortKind::Text) == (flag == 0);
     std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
         return ascending ? a.first < b.first : b.first < a.first;

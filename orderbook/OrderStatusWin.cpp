@@ -34,15 +34,15 @@ namespace {
 using namespace ctrl;
 namespace Kit = OrderStatusKit;
 
-constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kOrderStatusWinChild = WS_CHILD | WS_VISIBLE;
 constexpr const char* kTitle = "Order Status";
 constexpr const char* kNumberRequired = "Order Number is required.";
 constexpr const char* kRequestNotSent = "Order Status request could not be sent.";
 constexpr const char* kNoReply = "No reply to the Order Status request; try again.";
-constexpr const char* kReportEnd = "END OF REPORT";
+constexpr const char* kOrderStatusWinReportEnd = "END OF REPORT";
 constexpr int kMinNumberChars = 7;
 constexpr int kNumberLimit = 16;
-constexpr int kStatusHeight = 15;
+constexpr int kOrderStatusWinStatusHeight = 15;
 constexpr int kRowHeight = 15;
 constexpr int kEntryHeight = 100, kEntryCaptionExtra = 102;
 constexpr int kOrderHeight = 180;
@@ -50,7 +50,7 @@ constexpr int kGridTops[5][2] = {{19, 34}, {36, 51}, {53, 68}, {70, 137}, {139, 
 constexpr int kGridColumns[5] = {8, 9, 11, 4, 6};
 constexpr int kTradeWidths[4] = {180, 240, 120, 250};
 
-QString Blanks(int n) {
+QString OrderStatusWinBlanks(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
@@ -163,17 +163,17 @@ COrderStatusWin::~COrderStatusWin() = default;
 
 void COrderStatusWin::CreateControls() {
     const QColor text = m_Colours.text, back = m_Colours.back;
-    CreateLabel(QStringLiteral("Mkt"), kChild, QRect(250, 40, 30, 15), this, 0, text, back,
+    CreateLabel(QStringLiteral("Mkt"), kOrderStatusWinChild, QRect(250, 40, 30, 15), this, 0, text, back,
                 kMarketLabel);
-    CreateLabel(QStringLiteral("Ord No"), kChild, QRect(335, 40, 30, 15), this, 0, text, back,
+    CreateLabel(QStringLiteral("Ord No"), kOrderStatusWinChild, QRect(335, 40, 30, 15), this, 0, text, back,
                 kOrderNumberLabel);
-    CreateLabel(QString::fromLatin1(kTitle), kChild | SS_CENTER, QRect(), this, 0, text, back,
+    CreateLabel(QString::fromLatin1(kTitle), kOrderStatusWinChild | SS_CENTER, QRect(), this, 0, text, back,
                 kCaptionLabel);
-    CreateLabel(QString(), kChild, QRect(), this, 0, m_Colours.statusText, m_Colours.statusBack,
+    CreateLabel(QString(), kOrderStatusWinChild, QRect(), this, 0, m_Colours.statusText, m_Colours.statusBack,
                 kStatusLabel);
-    CreateEdit(QString(), kChild | ES_READONLY | ES_UPPERCASE, QRect(290, 40, 30, 15), this,
+    CreateEdit(QString(), kOrderStatusWinChild | ES_READONLY | ES_UPPERCASE, QRect(290, 40, 30, 15), this,
                kMarketField, CGEdit::KindValueList, 1, 0, -1);
-    CreateEdit(QStringLiteral("Order no."), kChild | ES_AUTOHSCROLL, QRect(375, 40, 150, 15), this,
+    CreateEdit(QStringLiteral("Order no."), kOrderStatusWinChild | ES_AUTOHSCROLL, QRect(375, 40, 150, 15), this,
                kOrderNumberField, CGEdit::KindDigits, 1, 0, -1);
     LimitEditText(kOrderNumberField, kNumberLimit);
     SetEditListWrap(kMarketField, 1);
@@ -260,7 +260,7 @@ void COrderStatusWin::PlaceControls() {
     if (CGLabel* caption = GetLabel(kCaptionLabel))
         caption->setGeometry(Scaled(10), 2, width() - 2 * Scaled(10), 15);
     if (CGLabel* status = GetLabel(kStatusLabel))
-        status->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+        status->setGeometry(0, height() - kOrderStatusWinStatusHeight, width(), kOrderStatusWinStatusHeight);
     for (int g = 0; g < 5; ++g)
         m_Grids[size_t(g)]->setGeometry(margin, kGridTops[g][0], width() - 2 * margin,
                                         kGridTops[g][1] - kGridTops[g][0]);
@@ -747,8 +747,8 @@ void COrderStatusWin::ShowPopup(bool full) {
 Kit::Report COrderStatusWin::MakeReport() {
     using ListReport::Block;
     Kit::Report r;
-    r.exportTitle = Blanks(47) + QString::fromLatin1(kTitle);
-    r.closing = {QString(), Blanks(47) + QString::fromLatin1(kReportEnd)};
+    r.exportTitle = OrderStatusWinBlanks(47) + QString::fromLatin1(kTitle);
+    r.closing = {QString(), OrderStatusWinBlanks(47) + QString::fromLatin1(kOrderStatusWinReportEnd)};
     r.defaultName = QStringLiteral("OSDataExport");
     r.continuationBlanks = 12;
     r.exportBlocks = [this] {
@@ -761,14 +761,14 @@ Kit::Report COrderStatusWin::MakeReport() {
         };
     };
     r.printTitle = QString::fromLatin1(kTitle);
-    r.printFooter = QString::fromLatin1(kReportEnd);
+    r.printFooter = QString::fromLatin1(kOrderStatusWinReportEnd);
     r.printBlocks = [this] {
         return std::vector<Block>{
-            {Grid(kHeaderGrid), false, 12, 1, 0, false, Blanks(6)},
-            {Grid(kDetailsGrid1), false, 4, 0, 1, false, Blanks(6)},
-            {Grid(kDetailsGrid2), false, 4, 0, 1, false, Blanks(6)},
-            {Grid(kTradesGrid), true, 0, 1, 0, false, Blanks(21)},
-            {Grid(kTotalsGrid), false, 0, 2, 0, false, Blanks(17)},
+            {Grid(kHeaderGrid), false, 12, 1, 0, false, OrderStatusWinBlanks(6)},
+            {Grid(kDetailsGrid1), false, 4, 0, 1, false, OrderStatusWinBlanks(6)},
+            {Grid(kDetailsGrid2), false, 4, 0, 1, false, OrderStatusWinBlanks(6)},
+            {Grid(kTradesGrid), true, 0, 1, 0, false, OrderStatusWinBlanks(21)},
+            {Grid(kTotalsGrid), false, 0, 2, 0, false, OrderStatusWinBlanks(17)},
         };
     };
     return r;

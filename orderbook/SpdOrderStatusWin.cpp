@@ -35,35 +35,35 @@ using namespace ctrl;
 namespace Kit = OrderStatusKit;
 using W = CSpdOrderStatusWin;
 
-constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
-constexpr const char* kTitle = "Spread Order Status";
-constexpr const char* kNumberRequired = "Order Number is required.";
-constexpr const char* kReportEnd = "END OF REPORT";
-constexpr int kMinNumberChars = 7;
-constexpr int kNumberLimit = 16;
-constexpr int kStatusHeight = 15;
-constexpr int kRowHeight = 15;
-constexpr int kEntryHeight = 100, kEntryCaptionExtra = 102;
-constexpr int kOrderHeight = 300;
+constexpr std::uint32_t kSpdOrderStatusWinChild = WS_CHILD | WS_VISIBLE;
+constexpr const char* kSpdOrderStatusWinTitle = "Spread Order Status";
+constexpr const char* kSpdOrderStatusWinNumberRequired = "Order Number is required.";
+constexpr const char* kSpdOrderStatusWinReportEnd = "END OF REPORT";
+constexpr int kSpdOrderStatusWinMinNumberChars = 7;
+constexpr int kSpdOrderStatusWinNumberLimit = 16;
+constexpr int kSpdOrderStatusWinStatusHeight = 15;
+constexpr int kSpdOrderStatusWinRowHeight = 15;
+constexpr int kSpdOrderStatusWinEntryHeight = 100, kEntryCaptionExtra = 102;
+constexpr int kSpdOrderStatusWinOrderHeight = 300;
 constexpr int kOrderRightMargin = 180;
 constexpr int16_t kSpreadLegs = 1; // iNumLegs of a spread
 constexpr const char* kLegNames[CSpdOrderRecordView::kLegs] = {"L1", "L2", "L3"};
 
-QString Blanks(int n) {
+QString SpdOrderStatusWinBlanks(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
-int Scaled(int pixels) {
+int SpdOrderStatusWinScaled(int pixels) {
     return int(pixels * gApp.m_fXFactor);
 }
 
-struct Column {
+struct SpdOrderStatusWinColumn {
     const char* title;
     int width;
     bool scaled;
     const char* initial;
 };
-constexpr Column kLegColumns[] = {
+constexpr SpdOrderStatusWinColumn kLegColumns[] = {
     {"Leg", 33, true, "L1"},
     {"B/S", 33, true, "B"},
     {"O/C", 33, true, "C"},
@@ -74,7 +74,7 @@ constexpr Column kLegColumns[] = {
     {"Str Price", 85, false, "123456.7890"},
     {"Opt", 75, false, "CA"},
 };
-constexpr Column kOrderColumns[] = {
+constexpr SpdOrderStatusWinColumn kOrderColumns[] = {
     {"Order No", 130, false, "ORDER_NUMBER"},
     {"Duration", 30, false, "DAY"},
     {"Status", 30, false, "MOD/CXL"},
@@ -89,12 +89,12 @@ constexpr Column kOrderColumns[] = {
 constexpr const char* kOrderTips[] = {"Order Number", "Duration",      "Order Status", "AON",
                                       "Market",       "PRO/CLI",       "Acc No",       "Part id",
                                       "Time",         "COL Order type"};
-constexpr Column kTradeColumns[] = {
+constexpr SpdOrderStatusWinColumn kTradeColumns[] = {
     {"Trd No", 150, true, "200306240000194"}, {"Leg", 40, true, "L2"},
     {"Trd Qty", 130, true, "123456789"},      {"Trd Price", 120, true, "1234567.8912"},
     {"Trd Time", 85, true, "12:45"},          {"IND", 52, true, "S"},
 };
-constexpr Column kTotalsColumns[] = {
+constexpr SpdOrderStatusWinColumn kTotalsColumns[] = {
     {"Leg", 40, true, "L1"},
     {"Qty Trd Today", 110, true, "123456789"},
     {"Qty Cxl Today", 90, true, "123456789"},
@@ -104,7 +104,7 @@ constexpr Column kTotalsColumns[] = {
 };
 
 struct GridSpec {
-    const Column* columns;
+    const SpdOrderStatusWinColumn* columns;
     int count;
     int rows;
     bool header;
@@ -120,7 +120,7 @@ constexpr GridSpec kGridSpecs[] = {
 void SetRows(CGGrid* grid, int rows) {
     grid->SetRowCount(std::uint32_t(rows));
     for (int r = 0; r < rows; ++r)
-        grid->SetRowHeight(r, kRowHeight);
+        grid->SetRowHeight(r, kSpdOrderStatusWinRowHeight);
 }
 
 QString Number(int32_t value) {
@@ -159,19 +159,19 @@ CSpdOrderStatusWin::~CSpdOrderStatusWin() = default;
 
 void CSpdOrderStatusWin::CreateControls() {
     const QColor text = m_Colours.text, back = m_Colours.back;
-    const int x = Scaled(240);
-    CreateLabel(QStringLiteral("Ord No"), kChild, QRect(Scaled(200), 40, Scaled(30), 15), this, 0,
+    const int x = SpdOrderStatusWinScaled(240);
+    CreateLabel(QStringLiteral("Ord No"), kSpdOrderStatusWinChild, QRect(SpdOrderStatusWinScaled(200), 40, SpdOrderStatusWinScaled(30), 15), this, 0,
                 text, back, kOrderNumberLabel);
     CreateLabel(QStringLiteral("Price diff"), WS_CHILD, QRect(x + 267, 177, 100, 15), this, 0, text,
                 back, kPriceDiffLabel);
-    CreateLabel(QString::fromLatin1(kTitle), kChild | SS_CENTER, QRect(), this, 0, text, back,
+    CreateLabel(QString::fromLatin1(kSpdOrderStatusWinTitle), kSpdOrderStatusWinChild | SS_CENTER, QRect(), this, 0, text, back,
                 kCaptionLabel);
-    CreateLabel(QString(), kChild, QRect(), this, 0, m_Colours.statusText, m_Colours.statusBack,
+    CreateLabel(QString(), kSpdOrderStatusWinChild, QRect(), this, 0, m_Colours.statusText, m_Colours.statusBack,
                 kStatusLabel);
-    CreateEdit(QStringLiteral("Order no."), kChild | ES_AUTOHSCROLL,
-               QRect(x, 40, Scaled(390) - x, 15), this, kOrderNumberField, CGEdit::KindDigits, 1, 0,
+    CreateEdit(QStringLiteral("Order no."), kSpdOrderStatusWinChild | ES_AUTOHSCROLL,
+               QRect(x, 40, SpdOrderStatusWinScaled(390) - x, 15), this, kOrderNumberField, CGEdit::KindDigits, 1, 0,
                -1);
-    LimitEditText(kOrderNumberField, kNumberLimit);
+    LimitEditText(kOrderNumberField, kSpdOrderStatusWinNumberLimit);
     CreateEdit(QStringLiteral("200.00"), WS_CHILD, QRect(x + 267, 194, 100, 15), this,
                kPriceDiffField, CGEdit::KindDigits, 1, 0, -1);
     FieldAt(kPriceDiffField)->setEnabled(false);
@@ -196,9 +196,9 @@ void CSpdOrderStatusWin::CreateGrids() {
         grid->SetKeyDownNotify(1);
         grid->SetRButtonDownNotify(1);
         for (int c = 0; c < spec.count; ++c) {
-            const Column& column = spec.columns[c];
+            const SpdOrderStatusWinColumn& column = spec.columns[c];
             grid->SetColumnTitle(c, QString::fromLatin1(column.title));
-            grid->SetColumnWidth(c, column.scaled ? Scaled(column.width) : column.width, 1);
+            grid->SetColumnWidth(c, column.scaled ? SpdOrderStatusWinScaled(column.width) : column.width, 1);
             grid->SetAlignment(c, GridAlign::Centre, GridScope::Column);
             grid->SetItemText(0, c, QString::fromLatin1(column.initial), 0);
         }
@@ -233,21 +233,21 @@ void CSpdOrderStatusWin::SetStatus(const QString& text) {
 }
 
 void CSpdOrderStatusWin::PlaceControls() {
-    const int margin = Scaled(2);
-    const int x = Scaled(240);
+    const int margin = SpdOrderStatusWinScaled(2);
+    const int x = SpdOrderStatusWinScaled(240);
     if (CGLabel* caption = GetLabel(kCaptionLabel)) {
         const QPoint at =
-            m_nDisplayState == kOrderShown ? QPoint(Scaled(10), 2) : QPoint(Scaled(100), 5);
-        caption->setGeometry(at.x(), at.y(), width() - 2 * Scaled(10), 15);
+            m_nDisplayState == kOrderShown ? QPoint(SpdOrderStatusWinScaled(10), 2) : QPoint(SpdOrderStatusWinScaled(100), 5);
+        caption->setGeometry(at.x(), at.y(), width() - 2 * SpdOrderStatusWinScaled(10), 15);
     }
     if (CGLabel* status = GetLabel(kStatusLabel))
-        status->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+        status->setGeometry(0, height() - kSpdOrderStatusWinStatusHeight, width(), kSpdOrderStatusWinStatusHeight);
     // The legs grid reaches past the right edge. A spread's totals grid has two rows and ends
     // before its price column, whole columns left of the price difference.
     const int legsBottom = m_bSpread ? 68 : 86;
     const int totalsBottom = m_bSpread ? 226 : 247;
     const int totalsRight = x + 247 - (m_bSpread ? kTotalsColumns[5].width : 0);
-    Grid(kLegsGrid)->setGeometry(margin, 19, width() - 2 * margin + Scaled(58), legsBottom - 19);
+    Grid(kLegsGrid)->setGeometry(margin, 19, width() - 2 * margin + SpdOrderStatusWinScaled(58), legsBottom - 19);
     Grid(kOrderGrid)->setGeometry(margin, 88, width() - 2 * margin, 103 - 88);
     Grid(kTradesGrid)->setGeometry(margin, 105, width() - 2 * margin, 173 - 105);
     Grid(kTotalsGrid)->setGeometry(margin, 177, totalsRight - margin, totalsBottom - 177);
@@ -305,10 +305,10 @@ void CSpdOrderStatusWin::ApplyLayout(int layout) {
         if (layout == 0) {
             r.right = r.left + gApp.ScreenSize().width();
             r.bottom = r.top + (frame->HasCaption() ? CMDIChild::kCaptionHeight + kEntryCaptionExtra
-                                                    : kEntryHeight);
+                                                    : kSpdOrderStatusWinEntryHeight);
         } else {
-            r.right = gApp.ScreenSize().width() - Scaled(kOrderRightMargin);
-            r.bottom = r.top + kOrderHeight;
+            r.right = gApp.ScreenSize().width() - SpdOrderStatusWinScaled(kOrderRightMargin);
+            r.bottom = r.top + kSpdOrderStatusWinOrderHeight;
         }
         frame->MoveToScreenRect(r);
         frame->setFocus();
@@ -333,7 +333,7 @@ int CSpdOrderStatusWin::ShowView(int, const void* record) {
     }
     if (CMDIChild* frame = GetFrame()) {
         frame->ShowFrame(1);
-        frame->setWindowTitle(QString::fromLatin1(kTitle));
+        frame->setWindowTitle(QString::fromLatin1(kSpdOrderStatusWinTitle));
     }
     show();
     SetDisplayState(kEntry);
@@ -348,8 +348,8 @@ int CSpdOrderStatusWin::ShowView(int, const void* record) {
 int CSpdOrderStatusWin::Submit() {
     if (m_nDisplayState != kEntry) return 0;
     const QString numberText = FieldAt(kOrderNumberField)->text().trimmed();
-    if (numberText.size() < kMinNumberChars) {
-        SetStatus(QString::fromLatin1(kNumberRequired));
+    if (numberText.size() < kSpdOrderStatusWinMinNumberChars) {
+        SetStatus(QString::fromLatin1(kSpdOrderStatusWinNumberRequired));
         return 0;
     }
     const double number = numberText.toDouble();
@@ -589,12 +589,12 @@ Kit::Report CSpdOrderStatusWin::MakeReport() {
     // While a spread's price difference shows, the totals' first two lines carry it.
     const auto endings = [this] {
         if (!PriceDifferenceShown()) return QStringList();
-        return QStringList{Blanks(11) + GetLabel(kPriceDiffLabel)->text(),
-                           Blanks(11) + FieldAt(kPriceDiffField)->text()};
+        return QStringList{SpdOrderStatusWinBlanks(11) + GetLabel(kPriceDiffLabel)->text(),
+                           SpdOrderStatusWinBlanks(11) + FieldAt(kPriceDiffField)->text()};
     };
     Kit::Report r;
-    r.exportTitle = Blanks(40) + QString::fromLatin1(kTitle);
-    r.closing = {QString(), Blanks(47) + QString::fromLatin1(kReportEnd)};
+    r.exportTitle = SpdOrderStatusWinBlanks(40) + QString::fromLatin1(kSpdOrderStatusWinTitle);
+    r.closing = {QString(), SpdOrderStatusWinBlanks(47) + QString::fromLatin1(kSpdOrderStatusWinReportEnd)};
     r.defaultName = QStringLiteral("SPDOSDataExport");
     r.continuationBlanks = 11;
     r.exportBlocks = [this, endings] {
@@ -605,14 +605,14 @@ Kit::Report CSpdOrderStatusWin::MakeReport() {
             {Grid(kTotalsGrid), true, 4, 2, 0, false, {}, 0, endings()},
         };
     };
-    r.printTitle = QString::fromLatin1(kTitle);
-    r.printFooter = QString::fromLatin1(kReportEnd);
+    r.printTitle = QString::fromLatin1(kSpdOrderStatusWinTitle);
+    r.printFooter = QString::fromLatin1(kSpdOrderStatusWinReportEnd);
     r.printBlocks = [this, endings] {
         return std::vector<Block>{
-            {Grid(kLegsGrid), true, 4, 1, 0, false, Blanks(6)},
-            {Grid(kOrderGrid), true, 4, 0, 1, false, Blanks(6), 2},
-            {Grid(kTradesGrid), true, 4, 1, 0, false, Blanks(13)},
-            {Grid(kTotalsGrid), true, 4, 2, 0, false, Blanks(13), 0, endings()},
+            {Grid(kLegsGrid), true, 4, 1, 0, false, SpdOrderStatusWinBlanks(6)},
+            {Grid(kOrderGrid), true, 4, 0, 1, false, SpdOrderStatusWinBlanks(6), 2},
+            {Grid(kTradesGrid), true, 4, 1, 0, false, SpdOrderStatusWinBlanks(13)},
+            {Grid(kTotalsGrid), true, 4, 2, 0, false, SpdOrderStatusWinBlanks(13), 0, endings()},
         };
     };
     return r;

@@ -30,7 +30,7 @@ namespace Code = TradeErrorCode;
 using namespace TradeKind;
 
 // The market of every read, and its slot in the local database.
-constexpr int16_t kSlot = kMarketCD;
+constexpr int16_t kTradeRequestSlot = kMarketCD;
 // SendTradeInquiry's answer when the request was posted.
 constexpr int kInquiryPosted = 0;
 // The debarred-client table's answer for an account it holds.
@@ -75,7 +75,7 @@ QByteArrayView Head(QByteArrayView text, qsizetype n) {
     return text.first(std::min(n, text.size()));
 }
 
-int Decimals(QByteArrayView symbol) {
+int TradeRequestDecimals(QByteArrayView symbol) {
     const int decimals = gHandler.GetSymbolDecimals(symbol);
     return decimals < 0 ? kDefaultDecimals : decimals;
 }
@@ -104,7 +104,7 @@ int CTradeRequest::FetchTrade(int32_t tradeNumber, TradeChangeRecord& record) {
     if (tradeNumber == 0) return Fail(IDS_REPLY_TRADE_NUMBER_ZERO, Code::kTradeNumberZero);
     OrderTradeRecord first{}, second{};
     int32_t found = 0;
-    if (gLocalDB->ReadTrdIdxFillNo(kSlot, tradeNumber, &first, &second, &found) == 0) {
+    if (gLocalDB->ReadTrdIdxFillNo(kTradeRequestSlot, tradeNumber, &first, &second, &found) == 0) {
         const int taken = TakeTrade(tradeNumber, record, first, found ? &second : nullptr, false);
         if (taken >= 0) return taken;
     }
@@ -119,7 +119,7 @@ int CTradeRequest::FetchTrade(int32_t tradeNumber, TradeChangeRecord& record) {
 int CTradeRequest::FetchAuctionTrade(int32_t tradeNumber, TradeChangeRecord& record) {
     OrderTradeRecord first{}, second{};
     int32_t found = 0;
-    if (gLocalDB->ReadTrdIdxFillNoAuction(kSlot, tradeNumber, &first, &second, &found) != 0)
+    if (gLocalDB->ReadTrdIdxFillNoAuction(kTradeRequestSlot, tradeNumber, &first, &second, &found) != 0)
         return 0;
     return TakeTrade(tradeNumber, record, first, found ? &second : nullptr, true) == 1 ? 1 : 0;
 }
@@ -184,7 +184,7 @@ void CTradeRequest::BuildFromTrade(const OrderTradeRecord& trade, TradeChangeRec
     record.fetchedPrice = trade.lFillPrice;
     record.tradeNumber = trade.lFillNumber;
     const QByteArrayView symbol = FieldText(trade.cSymbol);
-    const int decimals = Decimals(symbol);
+    const int decimals = TradeRequestDecimals(symbol);
     SetFieldText(record.price, PriceText(trade.lFillPrice, decimals));
     if (trade.iBuySell == 2) {
         CopyFieldText(record.sellMember, trade.cBrokerId);
@@ -252,7 +252,7 @@ bool CTradeRequest::CheckSides(const TradeChangeRecord& record) {
 }
 
 bool CTradeRequest::FindContract(ContractKey key) {
-    if (gLocalDB->GetSecRecordByDescriptor(key, &m_Contract, kSlot) != 0)
+    if (gLocalDB->GetSecRecordByDescriptor(key, &m_Contract, kTradeRequestSlot) != 0)
         return Fail(IDS_TRADE_INVALID_SECURITY, Code::kContract);
     if (m_Contract.token < 1) return Fail(IDS_TRADE_CONTRACT_NOT_IN_MARKET, Code::kContractMarket);
     return true;

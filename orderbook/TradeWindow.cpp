@@ -33,18 +33,18 @@ namespace {
 using namespace ctrl;
 using namespace TradeSteps;
 
-constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kListStyle = kChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kUpperStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kPlainStyle = kChild | ES_AUTOHSCROLL;
-constexpr std::uint32_t kLabelStyle = kChild | SS_CENTERIMAGE;
+constexpr std::uint32_t kTradeWindowChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kTradeWindowListStyle = kTradeWindowChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kUpperStyle = kTradeWindowChild | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kPlainStyle = kTradeWindowChild | ES_AUTOHSCROLL;
+constexpr std::uint32_t kTradeWindowLabelStyle = kTradeWindowChild | SS_CENTERIMAGE;
 constexpr int kFieldFont = 8;
 constexpr int kCreationFont = 0;
 constexpr std::int16_t kMarketWatchFillSource = 13;
 constexpr int kSystemConfiguration = 51;
 constexpr int kCaptionCommand = 52;
 constexpr int kDefaultTextCommand = 32810;
-constexpr QRgb kWhite = qRgb(255, 255, 255);
+constexpr QRgb kTradeWindowWhite = qRgb(255, 255, 255);
 constexpr QRgb kRed = qRgb(255, 0, 0);
 
 using screenplace::RectOf;
@@ -59,29 +59,29 @@ struct FieldSpec {
 };
 // By field index.
 constexpr FieldSpec kFields[kFieldCount] = {
-    {23, 36, {268, 0}, {298, 0}, CGEdit::KindValueList, kListStyle, 0},
+    {23, 36, {268, 0}, {298, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
     {23, 36, {424, 0}, {604, 0}, CGEdit::KindDigits, kUpperStyle, 16},
     // "BUY" takes the room left of the member id, from the status line's left edge: in the
     // window's font it must read whole.
-    {5, 18, {1, 0}, {26, 0}, CGEdit::KindValueList, kListStyle, 0},
-    {5, 18, {26, 0}, {66, 0}, CGEdit::KindValueList, kListStyle, 0},
-    {5, 18, {74, 0}, {86, 0}, CGEdit::KindValueList, kListStyle, 0},
-    {5, 18, {94, 0}, {106, 0}, CGEdit::KindValueList, kListStyle, 0},
-    {5, 18, {114, 0}, {129, 0}, CGEdit::KindValueList, kListStyle, 0},
-    {5, 18, {137, 0}, {187, 0}, CGEdit::KindValueList, kListStyle, 0},
+    {5, 18, {1, 0}, {26, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
+    {5, 18, {26, 0}, {66, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
+    {5, 18, {74, 0}, {86, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
+    {5, 18, {94, 0}, {106, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
+    {5, 18, {114, 0}, {129, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
+    {5, 18, {137, 0}, {187, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
     {5, 18, {195, 0}, {275, 0}, CGEdit::KindAlphaNumeric, kUpperStyle, 10},
     {5, 18, {283, 0}, {303, 0}, CGEdit::KindAlphaNumeric, kUpperStyle, 2},
     {5, 18, {311, 0}, {381, 0}, CGEdit::KindDate, kUpperStyle, 0},
     {5, 18, {389, 0}, {449, 0}, CGEdit::KindDecimal, kPlainStyle, 11},
-    {5, 18, {457, 0}, {477, 0}, CGEdit::KindValueList, kListStyle, 0},
+    {5, 18, {457, 0}, {477, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
     {5, 18, {485, 0}, {555, 0}, CGEdit::KindDigits, kUpperStyle, 10},
     {5, 18, {563, 0}, {623, 0}, CGEdit::KindDecimal, kUpperStyle, 10},
     {5, 18, {631, 0}, {701, 0}, CGEdit::KindAlphaNumeric, kUpperStyle, 10},
     {5, 18, {709, 0}, {784, 0}, CGEdit::KindValueList, kUpperStyle, 12},
-    {23, 36, {8, 0}, {26, 0}, CGEdit::KindValueList, kListStyle, 0},
-    {23, 36, {26, 0}, {94, 0}, CGEdit::KindValueList, kListStyle, 0},
-    {23, 36, {94, 0}, {114, 0}, CGEdit::KindValueList, kListStyle, 0},
-    {23, 36, {114, 0}, {631, 0}, CGEdit::KindValueList, kListStyle, 0},
+    {23, 36, {8, 0}, {26, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
+    {23, 36, {26, 0}, {94, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
+    {23, 36, {94, 0}, {114, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
+    {23, 36, {114, 0}, {631, 0}, CGEdit::KindValueList, kTradeWindowListStyle, 0},
     {23, 36, {631, 0}, {709, 0}, CGEdit::KindAlphaNumeric, kUpperStyle, 10},
     {23, 36, {709, 0}, {790, 1}, CGEdit::KindValueList, kUpperStyle, 12},
 };
@@ -143,9 +143,9 @@ void CTradeWindow::CreateControls() {
     const QFont* font = gApp.m_pFonts[kFieldFont].get();
     for (int i = 0; i < kLabelCount; ++i) {
         const LabelSpec& l = kLabels[i];
-        CreateLabel(QString::fromLatin1(l.text), kLabelStyle | l.align,
+        CreateLabel(QString::fromLatin1(l.text), kTradeWindowLabelStyle | l.align,
                     RectOf(l.left, l.right, l.top, l.bottom), this, kCreationFont,
-                    QColor::fromRgb(kWhite), QColor::fromRgb(kBuyBack), i);
+                    QColor::fromRgb(kTradeWindowWhite), QColor::fromRgb(kBuyBack), i);
     }
     for (int i = 0; i < kFieldCount; ++i) {
         const FieldSpec& f = kFields[i];
@@ -188,7 +188,7 @@ void CTradeWindow::ApplyColours(QWidget* control) {
         while (field < kFieldCount && FieldAt(field) != edit)
             ++field;
         QColor back = QColor::fromRgb(IsSellRow(field) ? kSellBack : kBuyBack);
-        QColor text = QColor::fromRgb(kWhite);
+        QColor text = QColor::fromRgb(kTradeWindowWhite);
         // The trade number keeps the plain look of an edit field.
         if (field == kTradeNumber) {
             back = Qt::white;
@@ -203,9 +203,9 @@ void CTradeWindow::ApplyColours(QWidget* control) {
         edit->setPalette(p);
     } else if (auto* label = qobject_cast<CGLabel*>(control)) {
         QColor back = QColor::fromRgb(kBuyBack);
-        QColor text = QColor::fromRgb(kWhite);
+        QColor text = QColor::fromRgb(kTradeWindowWhite);
         if (label == GetLabel(kMessageLine)) {
-            back = QColor::fromRgb(kWhite);
+            back = QColor::fromRgb(kTradeWindowWhite);
             text = QColor::fromRgb(kRed);
         } else if (label == GetLabel(kSideMark)) {
             back = QColor::fromRgb(kSellBack);

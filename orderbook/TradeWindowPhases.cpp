@@ -38,9 +38,9 @@ namespace {
 using namespace TradeSteps;
 using namespace TradeKind;
 
-constexpr int kFirstOptionId = 1001;
-constexpr int kFirstFutureId = 201;
-constexpr int kFirstDerivativeId = 101;
+constexpr int kTradeWindowPhasesFirstOptionId = 1001;
+constexpr int kTradeWindowPhasesFirstFutureId = 201;
+constexpr int kTradeWindowPhasesFirstDerivativeId = 101;
 // The system information's cover/uncover switch (flag bit 0x40).
 constexpr int kCoverFeatureFlag = 2;
 constexpr win::WPARAM kPickerCancelled = 1;
@@ -74,7 +74,7 @@ int CoverSwitch() {
     return gApp.m_Sessions[kMarketCD].m_nFeatureFlags[kCoverFeatureFlag] == 1 ? 1 : 0;
 }
 
-QString Latin(QByteArrayView text) {
+QString TradeWindowPhasesLatin(QByteArrayView text) {
     return QString::fromLatin1(text);
 }
 
@@ -228,7 +228,7 @@ void CTradeWindow::ShowModification() {
     const int16_t sides = m_pRecord->ownSides;
     if (BuyOwn(sides)) {
         m_bBuyAccountLocked =
-            id < kFirstFutureId || TrimmedFieldText(m_pRecord->buyAccount) == Member();
+            id < kTradeWindowPhasesFirstFutureId || TrimmedFieldText(m_pRecord->buyAccount) == Member();
         EnableField(kBuyAccount, !m_bBuyAccountLocked);
         EnableField(kBuyParticipant, true);
     }
@@ -262,10 +262,10 @@ void CTradeWindow::ShowCancellation() {
 
 void CTradeWindow::FillParticipantList(int field, const char* participant, int instrumentId) {
     ClearEdit(field);
-    const QString own = Latin(participant);
+    const QString own = TradeWindowPhasesLatin(participant);
     AddEditItem(field, own, 0);
     const bool cm = OrderSession::IsLoggedOn(kMarketCM);
-    if (cm && !(CdLoggedOn() && instrumentId >= kFirstFutureId))
+    if (cm && !(CdLoggedOn() && instrumentId >= kTradeWindowPhasesFirstFutureId))
         AddEditItem(field, QStringLiteral("NCIT"), 1);
     SelectEditItem(field, own, 0, 0);
     SetEditListWrap(field, 1);
@@ -273,8 +273,8 @@ void CTradeWindow::FillParticipantList(int field, const char* participant, int i
 
 void CTradeWindow::FillFields(const TradeChangeRecord& r) {
     SetText(kBuyMark, QStringLiteral("BUY"));
-    SetText(kInstrument, Latin(::FieldText(r.instrument)));
-    SetText(kSymbol, Latin(::FieldText(r.symbol)));
+    SetText(kInstrument, TradeWindowPhasesLatin(::FieldText(r.instrument)));
+    SetText(kSymbol, TradeWindowPhasesLatin(::FieldText(r.symbol)));
     SetText(kSellMark, QStringLiteral("S"));
     const int id = OrderSession::InstrumentId(::FieldText(r.instrument));
     const QString marketLetter = MarketTypeLetter(r.marketType[0]);
@@ -283,23 +283,23 @@ void CTradeWindow::FillFields(const TradeChangeRecord& r) {
         EnableField(f, false);
         if (hide) ShowField(f, false);
     };
-    if (id >= kFirstOptionId) {
+    if (id >= kTradeWindowPhasesFirstOptionId) {
         clear(kSeries, true);
         ShowField(kExpiry, true);
         EnableField(kExpiry, true);
-        SetText(kExpiry, Latin(::FieldText(r.expiry)));
+        SetText(kExpiry, TradeWindowPhasesLatin(::FieldText(r.expiry)));
         EnableField(kStrike, true);
-        SetText(kStrike, Latin(::FieldText(r.strike)));
+        SetText(kStrike, TradeWindowPhasesLatin(::FieldText(r.strike)));
         EnableField(kOptionType, true);
         ClearEdit(kOptionType);
         AddEditItem(kOptionType, QStringLiteral("CA"), 0);
-        SelectEditItem(kOptionType, Latin(::FieldText(r.optionType)), 0, 1);
+        SelectEditItem(kOptionType, TradeWindowPhasesLatin(::FieldText(r.optionType)), 0, 1);
         SetText(kMarketType, marketLetter);
-    } else if (id >= kFirstFutureId) {
+    } else if (id >= kTradeWindowPhasesFirstFutureId) {
         clear(kSeries, true);
         ShowField(kExpiry, true);
         EnableField(kExpiry, true);
-        SetText(kExpiry, Latin(::FieldText(r.expiry)));
+        SetText(kExpiry, TradeWindowPhasesLatin(::FieldText(r.expiry)));
         clear(kStrike, false);
         clear(kOptionType, false);
         SetText(kMarketType, marketLetter);
@@ -312,15 +312,15 @@ void CTradeWindow::FillFields(const TradeChangeRecord& r) {
         clear(kOptionType, false);
         SetText(kMarketType, QStringLiteral("A"));
     }
-    SetText(kQuantity, Latin(::FieldText(r.quantity)));
-    SetText(kPrice, Latin(::FieldText(r.price)));
+    SetText(kQuantity, TradeWindowPhasesLatin(::FieldText(r.quantity)));
+    SetText(kPrice, TradeWindowPhasesLatin(::FieldText(r.price)));
 
     // The member id the rows show: the market the contract trades in, of those logged on.
     const bool cd = CdLoggedOn();
     const bool cmOn = OrderSession::IsLoggedOn(kMarketCM);
     const int memberMarket =
-        cd && cmOn ? (id >= kFirstFutureId ? kMarketCD : kMarketCM) : (cd ? kMarketCD : kMarketCM);
-    const QString member = Latin(TrimmedRight(OrderSession::MemberId(memberMarket)));
+        cd && cmOn ? (id >= kTradeWindowPhasesFirstFutureId ? kMarketCD : kMarketCM) : (cd ? kMarketCD : kMarketCM);
+    const QString member = TradeWindowPhasesLatin(TrimmedRight(OrderSession::MemberId(memberMarket)));
     auto fillList = [this](int f, std::initializer_list<const char*> items, char selected,
                            int enabled) {
         ClearEdit(f);
@@ -336,7 +336,7 @@ void CTradeWindow::FillFields(const TradeChangeRecord& r) {
         fillList(kBuyOpenClose, {"O", "C"}, r.buyOpenClose, OrderSession::OpenCloseFlag(kMarketCD));
         fillList(kBuyCover, {"U", "V"}, r.buyCover, CoverSwitch());
         SetText(kBuyMember, member);
-        SetText(kBuyAccount, Latin(::FieldText(r.buyAccount)));
+        SetText(kBuyAccount, TradeWindowPhasesLatin(::FieldText(r.buyAccount)));
         FillParticipantList(kBuyParticipant, r.buyParticipant, id);
         if (sides == kOwnBuy)
             for (int f = kSellMember; f <= kSellParticipant; ++f)
@@ -347,7 +347,7 @@ void CTradeWindow::FillFields(const TradeChangeRecord& r) {
                  OrderSession::OpenCloseFlag(kMarketCD));
         fillList(kSellCover, {"U", "V"}, r.sellCover, CoverSwitch());
         SetText(kSellMember, member);
-        SetText(kSellAccount, Latin(::FieldText(r.sellAccount)));
+        SetText(kSellAccount, TradeWindowPhasesLatin(::FieldText(r.sellAccount)));
         FillParticipantList(kSellParticipant, r.sellParticipant, id);
         if (sides == kOwnSell)
             for (const int f : {kBuyMember, kBuyOpenClose, kBuyCover, kBuyAccount, kBuyParticipant})
@@ -420,7 +420,7 @@ void CTradeWindow::Confirm() {
     SetState(kSending);
     const int id = OrderSession::InstrumentId(::FieldText(m_pRecord->instrument));
     const int posted =
-        id >= kFirstDerivativeId ? m_pRequest->SendForDerivative() : m_pRequest->SendForSecurity();
+        id >= kTradeWindowPhasesFirstDerivativeId ? m_pRequest->SendForDerivative() : m_pRequest->SendForSecurity();
     if (!posted) {
         // The request did not leave: say so, and let the confirm key send it again.
         SetState(kAwaitingConfirm);
@@ -525,9 +525,9 @@ bool CTradeWindow::FindClient(const QString& account, QString* participant) cons
     std::vector<ClientRecord> clients;
     if (gLocalDB->GetClientAccInfo(key, clients, kMarketCD) != 0) return false;
     for (const ClientRecord& client : clients)
-        if (Latin(TrimmedFieldText(client.accountNumber)) == account) {
+        if (TradeWindowPhasesLatin(TrimmedFieldText(client.accountNumber)) == account) {
             const QByteArray p = TrimmedFieldText(client.participantId).toByteArray();
-            *participant = Latin(p.isEmpty() ? Member() : p);
+            *participant = TradeWindowPhasesLatin(p.isEmpty() ? Member() : p);
             return true;
         }
     return false;
@@ -547,7 +547,7 @@ void CTradeWindow::CheckAccount(int accountField, bool prompt) {
     if (accountField == kBuyAccount ? m_bBuyAccountLocked : m_bSellAccountLocked) return;
     const QString text = FieldText(accountField);
     QString& last = LastAccount(accountField);
-    if (text == Latin(Member())) {
+    if (text == TradeWindowPhasesLatin(Member())) {
         ShowError(QString::fromLatin1(kAccountIsMember), -1);
         last = text;
         return;
@@ -593,8 +593,8 @@ win::LRESULT CTradeWindow::OnClientChosen(win::WPARAM wParam, win::LPARAM lParam
             length >= int(sizeof(ClientRecord))) {
             ClientRecord client{};
             std::memcpy(&client, data, sizeof client);
-            const QString account = Latin(::FieldText(client.accountNumber));
-            const QString participant = Latin(::FieldText(client.participantId));
+            const QString account = TradeWindowPhasesLatin(::FieldText(client.accountNumber));
+            const QString participant = TradeWindowPhasesLatin(::FieldText(client.participantId));
             if (!account.isEmpty()) {
                 SetText(m_nPickerField, account);
                 LastAccount(m_nPickerField) = account;

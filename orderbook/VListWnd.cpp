@@ -52,25 +52,25 @@ using namespace ctrl;
 using namespace LogText;
 namespace Code = TransCode;
 
-constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kListStyle = kChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kTextStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kLabelStyle = kChild;
+constexpr std::uint32_t kVListWndChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kVListWndListStyle = kVListWndChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kVListWndTextStyle = kVListWndChild | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kVListWndLabelStyle = kVListWndChild;
 constexpr int kLabelFont = 0;
-constexpr int kFieldFont = 8;
+constexpr int kVListWndFieldFont = 8;
 constexpr int kTitleLabel = 0;
 constexpr int kProCliLabel = 4;
 constexpr int kLabelCount = 8;
 constexpr int kTabKey = 9;
 constexpr int kFirstInstrumentId = 201; // futures and options
-constexpr int16_t kAuctionBook = 7;
+constexpr int16_t kVListWndAuctionBook = 7;
 constexpr char kAuctionByte = '7';
 constexpr int kListTop = 70;
 constexpr QRgb kBack = qRgb(236, 231, 213);
 constexpr char kCaption[] = "ZOVA-CDS";
 
 // A rectangle of the layout: x values scaled by the horizontal factor, y values by the vertical.
-QRect Scaled(int left, int top, int right, int bottom) {
+QRect VListWndScaled(int left, int top, int right, int bottom) {
     const float x = gApp.m_fXFactor, y = gApp.m_fYFactor;
     const int l = int(float(left) * x), t = int(float(top) * y);
     return QRect(l, t, int(float(right) * x) - l, int(float(bottom) * y) - t);
@@ -261,18 +261,18 @@ void CVListWnd::resizeEvent(QResizeEvent* e) {
 
 void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeItems, int listId,
                                const ColumnSpec* columns, int columnCount, bool tradeLog) {
-    const QFont* fieldFont = gApp.m_pFonts[kFieldFont].get();
+    const QFont* fieldFont = gApp.m_pFonts[kVListWndFieldFont].get();
     const float y = gApp.m_fYFactor;
-    CreateLabel(QString::fromLatin1(title), kLabelStyle | SS_CENTER,
+    CreateLabel(QString::fromLatin1(title), kVListWndLabelStyle | SS_CENTER,
                 QRect(120, 6, int(150 * gApp.m_fXFactor), 5 + int(15 * y) - 6), this, kLabelFont,
                 Qt::black, Back(), kTitleLabel);
-    CreateLabel(QStringLiteral("Pro/Cli"), kLabelStyle, Scaled(5, 45, 55, 60), this, kLabelFont,
+    CreateLabel(QStringLiteral("Pro/Cli"), kVListWndLabelStyle, VListWndScaled(5, 45, 55, 60), this, kLabelFont,
                 Qt::black, Back(), kProCliLabel);
     for (int i = 0; i < kFieldCount; ++i) {
         const FieldPlace& f = kFieldPlaces[i];
         const int kind = (i == kExpiry && tradeLog) ? CGEdit::KindDate : f.kind;
-        CreateEdit(QString(), f.list ? kListStyle : kTextStyle,
-                   Scaled(f.left, f.top, f.right, f.bottom), this, i, kind, 1, 0, -1);
+        CreateEdit(QString(), f.list ? kVListWndListStyle : kVListWndTextStyle,
+                   VListWndScaled(f.left, f.top, f.right, f.bottom), this, i, kind, 1, 0, -1);
         if (f.limit) LimitEditText(i, f.limit);
         if (CGEdit* edit = FieldEdit(i); edit && fieldFont) edit->setFont(*fieldFont);
     }
@@ -314,16 +314,16 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
 
     m_pFilterButton = new QPushButton(QStringLiteral("Filter"), this);
     m_pFilterButton->setObjectName(QString::number(kFilterCommand));
-    m_pFilterButton->setGeometry(Scaled(255, 43, 295, 60));
+    m_pFilterButton->setGeometry(VListWndScaled(255, 43, 295, 60));
     connect(m_pFilterButton, &QPushButton::clicked, this, [this] { RunCommand(kFilterCommand); });
     m_pClearButton = new QPushButton(QStringLiteral("Clear"), this);
     // Named apart: the trade log's list has the id 1001 of the Clear command.
     m_pClearButton->setObjectName(QStringLiteral("Clear"));
-    m_pClearButton->setGeometry(Scaled(300, 43, 340, 60));
+    m_pClearButton->setGeometry(VListWndScaled(300, 43, 340, 60));
     connect(m_pClearButton, &QPushButton::clicked, this, [this] { RunCommand(kClearCommand); });
 
     m_pList = new CVirtualList(this, listId);
-    m_pList->setGeometry(Scaled(4, kListTop, 400, 185));
+    m_pList->setGeometry(VListWndScaled(4, kListTop, 400, 185));
     if (fieldFont) m_pList->setFont(*fieldFont);
     for (int c = 0; c < columnCount; ++c)
         m_pList->InsertColumn(c, QString::fromLatin1(columns[c].header), columns[c].width);
@@ -483,7 +483,7 @@ win::LRESULT CVListWnd::OnClientChosen(win::WPARAM wParam, win::LPARAM lParam) {
 // --- the order log ---
 
 namespace {
-constexpr CVListWnd::ColumnSpec kOrderColumns[LogLists::kOrderColumns] = {
+constexpr CVListWnd::ColumnSpec kVListWndOrderColumns[LogLists::kOrderColumns] = {
     {"Instrument", 60},   {"Symbol1", 80},     {"Symbol2", 80},   {"Expiry", 75},
     {"Strike Price", 80}, {"Option Type", 25}, {"Order No", 120}, {"B/S", 30},
     {"Quantity", 60},     {"Price", 120},      {"Pro/Cli", 40},   {"Account", 80},
@@ -513,7 +513,7 @@ COutstandingVListWnd::COutstandingVListWnd() {
         return win::LRESULT(0);
     });
     CreateControls("Order Log", {"ALL", "RL", "B", "S", "SPD", "BSP", "SSP"}, kListId,
-                   kOrderColumns, LogLists::kOrderColumns, false);
+                   kVListWndOrderColumns, LogLists::kOrderColumns, false);
 }
 
 COutstandingVListWnd::~COutstandingVListWnd() {
@@ -589,7 +589,7 @@ void COutstandingVListWnd::TakeHostMessage(QByteArrayView m) {
     if (need == 0 || !LongEnough(m, need, "order log")) return;
     const bool orderCode = code == Code::OrderConfirmed || code == Code::OrderModified ||
                            code == Code::OrderCancelled || code == Code::SystemCancellation;
-    if (orderCode && Int16At(m, 116) == kAuctionBook) return;
+    if (orderCode && Int16At(m, 116) == kVListWndAuctionBook) return;
     if (code == Code::TradeConfirmed && m[166] == kAuctionByte) return;
     double number = 0;
     switch (code) {
@@ -727,7 +727,7 @@ void COutstandingVListWnd::OnHeaderClick(int column) {
 // --- the trade log ---
 
 namespace {
-constexpr CVListWnd::ColumnSpec kTradeColumns[LogLists::kTradeColumns] = {
+constexpr CVListWnd::ColumnSpec kVListWndTradeColumns[LogLists::kTradeColumns] = {
     {"Instrument", 60},  {"Symbol", 80},     {"Expiry", 75},   {"Strike Price", 80},
     {"Option Type", 25}, {"Order No", 120},  {"Trade No", 70}, {"B/S", 30},
     {"Quantity", 60},    {"Price", 120},     {"Time", 60},     {"Pro/Cli", 40},
@@ -757,7 +757,7 @@ CPrevTradesVListWnd::CPrevTradesVListWnd() {
         OnTradeCommand(int(w));
         return win::LRESULT(0);
     });
-    CreateControls("Trade Log", {"ALL", "RL", "SPD"}, kListId, kTradeColumns,
+    CreateControls("Trade Log", {"ALL", "RL", "SPD"}, kListId, kVListWndTradeColumns,
                    LogLists::kTradeColumns, true);
 }
 
