@@ -42,7 +42,7 @@ constexpr int kLastCrossFutures = 999;
 constexpr int kFirstRole = Qt::UserRole;
 constexpr int kSecondRole = Qt::UserRole + 1;
 
-QString ExpiryText(int32_t expiry) {
+QString CombinationListsExpiryText(int32_t expiry) {
     if (expiry == -1) return {};
     QByteArray date;
     gHandler.FormatHostDate(expiry, date);
@@ -295,7 +295,7 @@ void CCombinationListPage::SearchByKey() {
         for (const SpdContractRecord& r : records)
             AddRow(r.leg1Token, r.leg2Token,
                    {FieldString(r.leg1Instrument), FieldString(r.leg1Symbol),
-                    FieldString(r.leg2Symbol), ExpiryText(r.leg1Expiry), ExpiryText(r.leg2Expiry)});
+                    FieldString(r.leg2Symbol), CombinationListsExpiryText(r.leg1Expiry), CombinationListsExpiryText(r.leg2Expiry)});
     } else {
         CrossCurrCriteria key{};
         SetFieldString(key.instrument, m_pInstrument->currentText());
@@ -307,7 +307,7 @@ void CCombinationListPage::SearchByKey() {
         for (const CrossCurrContractRecord& r : records)
             AddRow(r.leg1Token, r.leg2Token,
                    {FieldString(r.instrument), FieldString(r.combinationSymbol),
-                    ExpiryText(r.leg1Expiry), ExpiryText(r.leg2Expiry)});
+                    CombinationListsExpiryText(r.leg1Expiry), CombinationListsExpiryText(r.leg2Expiry)});
     }
     EndSearch(true);
 }
@@ -324,7 +324,7 @@ void CCombinationListPage::ListAll() {
         for (const SpdContractRecord& r : records)
             AddRow(r.leg1Token, r.leg2Token,
                    {FieldString(r.leg1Instrument), FieldString(r.leg1Symbol),
-                    FieldString(r.leg2Symbol), ExpiryText(r.leg1Expiry), ExpiryText(r.leg2Expiry)});
+                    FieldString(r.leg2Symbol), CombinationListsExpiryText(r.leg1Expiry), CombinationListsExpiryText(r.leg2Expiry)});
     } else {
         CrossCurrCriteria key{};
         SetFieldText(key.instrument, "ALL");
@@ -333,7 +333,7 @@ void CCombinationListPage::ListAll() {
         for (const CrossCurrContractRecord& r : records)
             AddRow(r.leg1Token, r.leg2Token,
                    {FieldString(r.instrument), FieldString(r.combinationSymbol),
-                    ExpiryText(r.leg1Expiry), ExpiryText(r.leg2Expiry)});
+                    CombinationListsExpiryText(r.leg1Expiry), CombinationListsExpiryText(r.leg2Expiry)});
     }
     EndSearch(false);
 }

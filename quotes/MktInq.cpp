@@ -34,11 +34,11 @@ namespace {
 
 constexpr int kColumnWidths[CMktInqCells::kColumns] = {60, 55, 55, 90, 55, 70,
                                                        55, 80, 55, 70, 44, 80};
-constexpr uint32_t kGridOptions = 0x44001;
-constexpr int kGridFontSlot = 2;
+constexpr uint32_t kMktInqGridOptions = 0x44001;
+constexpr int kMktInqGridFontSlot = 2;
 constexpr int kCloseCode = 27;
 constexpr int kLabelPair = 0, kValuePair = 1;
-constexpr uint8_t kStackLevel = 20;
+constexpr uint8_t kMktInqStackLevel = 20;
 constexpr uint8_t kTitleLimit = 25;
 constexpr int16_t kLastCashInstrumentId = 200;
 constexpr win::COLORREF kTitleBack = win::RGB(200, 200, 200);
@@ -78,10 +78,10 @@ CMktInq::CMktInq()
     p.style = ctrl::WS_CHILD | ctrl::WS_VISIBLE | ctrl::WS_TABSTOP;
     p.rows = CMktInqCells::kRows;
     p.columns = CMktInqCells::kColumns;
-    p.font = gApp.m_pFonts[kGridFontSlot].get();
+    p.font = gApp.m_pFonts[kMktInqGridFontSlot].get();
     p.textColor = p.pair0Text = win::ToColorRef(m_Value);
     p.backColor = p.pair0Back = win::ToColorRef(m_Back);
-    p.options = kGridOptions;
+    p.options = kMktInqGridOptions;
     m_pGrid = new win::Final<CGGrid>(p);
     m_pGrid->setObjectName(QString::number(kGridId));
     m_pGrid->SetRButtonDownNotify(1);
@@ -322,7 +322,7 @@ void CMktInq::SetDefaultPlacement() {
     p.selectedTab = 0;
     p.sizingMode = kSizeNone;
     p.hitTestMode = kHitDragByContent;
-    p.stackLevel = kStackLevel;
+    p.stackLevel = kMktInqStackLevel;
     p.flag52 = 1;
     p.titleLimit = kTitleLimit;
     SetCaption(QString::fromLatin1(kTitle));

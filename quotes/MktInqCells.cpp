@@ -77,7 +77,7 @@ constexpr double kHundredthsLimit = 999999.99;
 constexpr int32_t kNone = -1;
 constexpr int32_t kAto = -1;
 constexpr int32_t kLastAssetToken = 1000;
-constexpr double kPriceUnit = 1e-7;
+constexpr double kMktInqCellsPriceUnit = 1e-7;
 constexpr const char* kPreOpenLetter = "p"; // first letter of "pre-opening at"
 
 void Reverse(int32_t& v) {
@@ -245,8 +245,8 @@ void CMktInqCells::Take(MktInqRecord r) {
             if (ltp != 0) {
                 const PricingInputs in = ChoosePricingInputs(*gLocalDB, contract.assetToken);
                 m_nDomesticRate = interest != 0 ? interest : in.domesticRate;
-                const double S = spot * kPriceUnit, K = contract.strikePrice * kPriceUnit,
-                             P = ltp * kPriceUnit;
+                const double S = spot * kMktInqCellsPriceUnit, K = contract.strikePrice * kMktInqCellsPriceUnit,
+                             P = ltp * kMktInqCellsPriceUnit;
                 const double rd = m_nDomesticRate * 0.0001, rf = in.foreignRate * 0.0001;
                 const bool call = OptionType::IsCall(FieldText(m_Criteria.optionType));
                 if (in.model == 'B')

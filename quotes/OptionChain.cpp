@@ -47,13 +47,13 @@ using namespace ctrl;
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kEditStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kListStyle = kEditStyle | ES_READONLY;
-constexpr std::uint32_t kGridOptions = 0x410107B7;
+constexpr std::uint32_t kOptionChainGridOptions = 0x410107B7;
 constexpr int kSymbolLimit = 10;
 constexpr int kEditFontSlot = 8;
-constexpr std::uint8_t kStackLevel = 16;
+constexpr std::uint8_t kOptionChainStackLevel = 16;
 constexpr int kMinTrack = 150;
 constexpr int kMaxTrackHeight = 650;
-constexpr int kTitleLimit = 16;
+constexpr int kOptionChainTitleLimit = 16;
 constexpr int kLockLimit = 200;
 constexpr win::UINT kPageUp = win::VK_PRIOR;
 constexpr win::UINT kPageDown = win::VK_NEXT;
@@ -78,7 +78,7 @@ struct ThemeFlags {
 };
 static_assert(sizeof(ThemeFlags) == 12);
 
-QColor Colour(win::COLORREF c) {
+QColor OptionChainColour(win::COLORREF c) {
     return win::ToQColor(c);
 }
 
@@ -194,10 +194,10 @@ COptionChain::~COptionChain() {
 // --- creation ---
 
 void COptionChain::CreateControls() {
-    const QColor text = Colour(m_Colours[ChainLayout::Text]);
-    const QColor back = Colour(m_Colours[ChainLayout::Background]);
-    const QColor sideText = Colour(m_Colours[ChainLayout::SideLabelText]);
-    const QColor sideBack = Colour(m_Colours[ChainLayout::SideLabelBackground]);
+    const QColor text = OptionChainColour(m_Colours[ChainLayout::Text]);
+    const QColor back = OptionChainColour(m_Colours[ChainLayout::Background]);
+    const QColor sideText = OptionChainColour(m_Colours[ChainLayout::SideLabelText]);
+    const QColor sideBack = OptionChainColour(m_Colours[ChainLayout::SideLabelBackground]);
     const struct {
         int index;
         const char* text;
@@ -236,7 +236,7 @@ void COptionChain::CreateControls() {
         HeaderEdit(kSymbolEdit)->setFont(*font);
     HeaderEdit(kExpiryEdit)->SetCalendarDialog(1);
     HeaderEdit(kExpiryEdit)->setEnabled(false);
-    const QColor face = Colour(ButtonFace());
+    const QColor face = OptionChainColour(ButtonFace());
     for (int i = 0; i < kEditCount; ++i) {
         CGEdit* edit = HeaderEdit(i);
         edit->SetFocusNotify(1);
@@ -258,7 +258,7 @@ void COptionChain::CreateGrid() {
     p.font = &m_GridFont;
     p.textColor = win::RGB(255, 255, 255);
     p.backColor = win::RGB(255, 255, 255);
-    p.options = kGridOptions;
+    p.options = kOptionChainGridOptions;
     m_pGrid = new win::Final<CGGrid>(p);
     m_Cursor.Attach(m_pGrid, kCallColumns.volatility, kCallColumns.offerQuantity,
                     kPutColumns.bidQuantity, kPutColumns.volatility);
@@ -333,9 +333,9 @@ void COptionChain::ApplyColours() {
         if (!label) continue;
         const bool side = i == kCallsLabel || i == kPutsLabel;
         label->SetTextColor(
-            Colour(m_Colours[side ? ChainLayout::SideLabelText : ChainLayout::Text]));
+            OptionChainColour(m_Colours[side ? ChainLayout::SideLabelText : ChainLayout::Text]));
         label->SetBkColor(
-            Colour(m_Colours[side ? ChainLayout::SideLabelBackground : ChainLayout::Background]));
+            OptionChainColour(m_Colours[side ? ChainLayout::SideLabelBackground : ChainLayout::Background]));
     }
 }
 
@@ -622,15 +622,15 @@ void COptionChain::SetDefaultPlacement() {
     p.minHeight = kMinTrack;
     p.maxWidth = ScreenWidth();
     p.maxHeight = kMaxTrackHeight;
-    p.stackLevel = kStackLevel;
+    p.stackLevel = kOptionChainStackLevel;
     p.tabsState = kStateLockedOff;
-    p.titleLimit = kTitleLimit;
+    p.titleLimit = kOptionChainTitleLimit;
     frame->setWindowTitle(QString::fromLatin1(kTitle));
     m_bHeaderShown = 1;
     m_bSavedGridLines = 1;
     m_bSavedHighlight = 1;
     m_strTitleText = QString::fromLatin1(kTitle);
-    gApp.InsertFrameByLevel(frame->GetSafeHwnd(), kStackLevel);
+    gApp.InsertFrameByLevel(frame->GetSafeHwnd(), kOptionChainStackLevel);
     PositionFrame();
 }
 
@@ -875,10 +875,10 @@ bool COptionChain::ChainShown() const {
 
 void COptionChain::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Colour(m_Colours[ChainLayout::Background]));
+    painter.fillRect(rect(), OptionChainColour(m_Colours[ChainLayout::Background]));
     if (!ChainShown()) {
         painter.setFont(m_GridFont);
-        painter.setPen(Colour(m_Colours[ChainLayout::Text]));
+        painter.setPen(OptionChainColour(m_Colours[ChainLayout::Text]));
         const QRect below(0, m_nGridTop, width(), std::max(0, height() - m_nGridTop));
         const QString prompt = painter.fontMetrics().elidedText(QString::fromLatin1(kPrompt),
                                                                 Qt::ElideRight, below.width());

@@ -38,7 +38,7 @@ constexpr Column kTable[kColumns] = {
     {"IV %", 27, 27},
 };
 
-win::COLORREF ButtonFace() {
+win::COLORREF OptionChainLayoutButtonFace() {
     return win::ToColorRef(QApplication::palette().color(QPalette::Button));
 }
 
@@ -65,7 +65,7 @@ void SetUpColumns(CGGrid& grid) {
 }
 
 ColourBlock DefaultColours() {
-    const win::COLORREF face = ButtonFace();
+    const win::COLORREF face = OptionChainLayoutButtonFace();
     return {win::RGB(65, 65, 65),
             win::RGB(255, 255, 255),
             win::RGB(0, 0, 255),

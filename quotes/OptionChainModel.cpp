@@ -79,7 +79,7 @@ double FirstVolatility(const SubscriptionEntry& e) {
     return e.computed.empty() ? -1 : e.computed.begin()->second[0];
 }
 
-constexpr double kPriceUnit = 1e-7;
+constexpr double kOptionChainModelPriceUnit = 1e-7;
 constexpr double kRateUnit = 0.0001;
 constexpr int32_t kLastIndexToken = 1000;
 
@@ -402,7 +402,7 @@ bool COptionChainModel::ComputeImpliedVolatility(int32_t token, int32_t asset, i
     if (P == 0) P = AssetPrice(token);
     if (optionType.isEmpty() || optionType == "XX" || P <= 0) return false;
     const bool call = OptionType::IsCall(optionType);
-    const double s = S * kPriceUnit, k = K * kPriceUnit, p = P * kPriceUnit;
+    const double s = S * kOptionChainModelPriceUnit, k = K * kOptionChainModelPriceUnit, p = P * kOptionChainModelPriceUnit;
     double sigma;
     if (m_cFormula == VolIrateSource::kBlackScholes) {
         const double r = (m_nDomesticRate - m_nForeignRate) * kRateUnit;
@@ -423,12 +423,12 @@ int COptionChainModel::GetRowValues(const ContractRecord* contract, ChainRowValu
     const int32_t S = AssetPrice(contract->assetToken);
     MktInfoRecord picture{};
     if (gLocalDB->GetMktInfoRecordByAsset(contract->token, &picture) == 0) {
-        out.lastPrice = picture.lastTradedPrice * kPriceUnit;
+        out.lastPrice = picture.lastTradedPrice * kOptionChainModelPriceUnit;
         out.tradedQuantity = picture.volumeTradedToday;
         out.bidQuantity = WireValue(picture.levels[0].quantity);
-        out.bidPrice = WireValue(picture.levels[0].price) * kPriceUnit;
+        out.bidPrice = WireValue(picture.levels[0].price) * kOptionChainModelPriceUnit;
         out.offerQuantity = WireValue(picture.levels[5].quantity);
-        out.offerPrice = WireValue(picture.levels[5].price) * kPriceUnit;
+        out.offerPrice = WireValue(picture.levels[5].price) * kOptionChainModelPriceUnit;
         double volatility = 0;
         if (ComputeImpliedVolatility(contract->token, contract->assetToken, picture.lastTradedPrice,
                                      S, contract->strikePrice, FieldText(contract->optionType),
@@ -466,7 +466,7 @@ int32_t COptionChainModel::FindFuturesToken(QByteArrayView instrument, QByteArra
 
 double COptionChainModel::GetFuturePrice(int32_t token) {
     MktInfoRecord picture{};
-    return gLocalDB->GetMarketInfo(token, &picture) == 0 ? picture.lastTradedPrice * kPriceUnit : 0;
+    return gLocalDB->GetMarketInfo(token, &picture) == 0 ? picture.lastTradedPrice * kOptionChainModelPriceUnit : 0;
 }
 
 void COptionChainModel::SubscribeContract(const ContractRecord& contract) {

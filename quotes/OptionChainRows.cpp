@@ -9,9 +9,9 @@
 namespace ChainRows {
 namespace {
 
-constexpr double kPriceUnit = 1e-7;
+constexpr double kOptionChainRowsPriceUnit = 1e-7;
 constexpr int kColumns = 19;
-constexpr int kLockLimit = 200;
+constexpr int kOptionChainRowsLockLimit = 200;
 const QString kNoContract = QStringLiteral("-");
 
 // An option type's two letters in one row-data word, the first in the higher byte.
@@ -50,9 +50,9 @@ void FillSide(CGGrid& grid, const COptionChainModel& model, int row, const Contr
 
 template <class Entry>
 void PaintQuote(CGGrid& grid, int row, const ChainSideColumns& c, const Entry& e, int decimals) {
-    ChainPaint::BidOffer(grid, row, c.bidPrice, c.bidQuantity, e.bidPrice * kPriceUnit,
+    ChainPaint::BidOffer(grid, row, c.bidPrice, c.bidQuantity, e.bidPrice * kOptionChainRowsPriceUnit,
                          e.bidQuantity, false, decimals);
-    ChainPaint::BidOffer(grid, row, c.offerPrice, c.offerQuantity, e.offerPrice * kPriceUnit,
+    ChainPaint::BidOffer(grid, row, c.offerPrice, c.offerQuantity, e.offerPrice * kOptionChainRowsPriceUnit,
                          e.offerQuantity, true, decimals);
 }
 
@@ -65,7 +65,7 @@ void FillRow(CGGrid& grid, COptionChainModel& model, int row, int32_t strike,
     ClearSide(grid, row, kPutColumns, decimals);
     for (int slot = kCallToken; slot < kRowDataSlots; ++slot)
         grid.SetRowData(row, 0, slot);
-    grid.SetItemDouble(row, kStrikeColumn, strike * kPriceUnit, 0, decimals);
+    grid.SetItemDouble(row, kStrikeColumn, strike * kOptionChainRowsPriceUnit, 0, decimals);
     const struct {
         const ContractRecord* contract;
         const ChainSideColumns& columns;
@@ -173,46 +173,46 @@ void PaintUpdate(CGGrid& grid, const COptionChainModel& model, int decimals) {
         break;
     }
     case COptionChainModel::DepthUpdate:
-        grid.LockUpdate(1, kLockLimit);
+        grid.LockUpdate(1, kOptionChainRowsLockLimit);
         for (const ChainDepthUpdate& e : model.DepthUpdates()) {
             const int row = FindRow(grid, e.token, call);
             if (row < 0) continue;
             const ChainSideColumns& c = call ? kCallColumns : kPutColumns;
             PaintQuote(grid, row, c, e, decimals);
             if (e.lastPrice != -1)
-                ChainPaint::LastPrice(grid, row, c.lastPrice, c.change, e.lastPrice * kPriceUnit,
-                                      e.change * kPriceUnit, decimals);
+                ChainPaint::LastPrice(grid, row, c.lastPrice, c.change, e.lastPrice * kOptionChainRowsPriceUnit,
+                                      e.change * kOptionChainRowsPriceUnit, decimals);
             ChainPaint::TradedQuantity(grid, row, c.tradedQuantity, e.tradedQuantity);
             if (e.impliedVolatility > 0)
                 ChainPaint::Volatility(grid, row, c.volatility, e.impliedVolatility);
         }
-        grid.LockUpdate(0, kLockLimit);
+        grid.LockUpdate(0, kOptionChainRowsLockLimit);
         break;
     case COptionChainModel::WatchUpdate:
-        grid.LockUpdate(1, kLockLimit);
+        grid.LockUpdate(1, kOptionChainRowsLockLimit);
         for (const ChainWatchUpdate& e : model.WatchUpdates()) {
             const int row = FindRow(grid, e.token, call);
             if (row < 0) continue;
             const ChainSideColumns& c = call ? kCallColumns : kPutColumns;
             PaintQuote(grid, row, c, e, decimals);
             if (e.lastPrice != -1)
-                ChainPaint::LastPrice(grid, row, c.lastPrice, c.change, e.lastPrice * kPriceUnit, 0,
+                ChainPaint::LastPrice(grid, row, c.lastPrice, c.change, e.lastPrice * kOptionChainRowsPriceUnit, 0,
                                       decimals);
             ChainPaint::Quantity(grid, row, c.openInterest, e.openInterest);
             if (e.impliedVolatility > 0)
                 ChainPaint::Volatility(grid, row, c.volatility, e.impliedVolatility);
         }
-        grid.LockUpdate(0, kLockLimit);
+        grid.LockUpdate(0, kOptionChainRowsLockLimit);
         break;
     case COptionChainModel::OpenInterestUpdate:
-        grid.LockUpdate(1, kLockLimit);
+        grid.LockUpdate(1, kOptionChainRowsLockLimit);
         for (const ChainOpenInterestUpdate& e : model.OpenInterestUpdates()) {
             const int row = FindRow(grid, e.token, call);
             if (row >= 0)
                 ChainPaint::Quantity(grid, row, (call ? kCallColumns : kPutColumns).openInterest,
                                      e.openInterest);
         }
-        grid.LockUpdate(0, kLockLimit);
+        grid.LockUpdate(0, kOptionChainRowsLockLimit);
         break;
     default:
         break;

@@ -37,11 +37,11 @@ struct Cell {
     int width;
     const char* label;
 };
-struct Layout {
+struct SecurityDescriptorWndLayout {
     std::initializer_list<Cell> bands[CSecurityDescriptorWnd::kBands];
 };
 
-const Layout kSecurityCells{{
+const SecurityDescriptorWndLayout kSecurityCells{{
     {{0, 260, nullptr}, {1, 65, "Rate"}, {2, 65, nullptr}, {3, 90, "Face Value"}, {4, 65, nullptr}},
     {{0, 75, "Initial Margin"},
      {1, 55, nullptr},
@@ -70,7 +70,7 @@ const Layout kSecurityCells{{
     {{0, 75, "Remarks"}, {1, 300, nullptr}},
 }};
 
-const Layout kContractCells{{
+const SecurityDescriptorWndLayout kContractCells{{
     {{0, 260, nullptr}, {1, 130, "Corporate Adjusted"}, {2, 65, nullptr}},
     {{0, 75, "Initial Margin"},
      {1, 55, nullptr},
@@ -97,7 +97,7 @@ const Layout kContractCells{{
     {{0, 75, "Remarks"}, {1, 300, nullptr}, {2, 130, "Old Contract Descriptor"}, {3, 250, nullptr}},
 }};
 
-const Layout kSpreadCells{{
+const SecurityDescriptorWndLayout kSpreadCells{{
     {{0, 55, "Instrument"},
      {1, 75, nullptr},
      {2, 45, "Symbol1"},
@@ -118,12 +118,12 @@ const Layout kSpreadCells{{
     {},
 }};
 
-QString Hundredths(int32_t value) {
+QString SecurityDescriptorWndHundredths(int32_t value) {
     return QString::asprintf("%2.2f", value / 100.0);
 }
 
 // A price in units of 1e-7 with the decimals given, at least 3 characters wide.
-QString Price(int32_t value, int decimals) {
+QString SecurityDescriptorWndPrice(int32_t value, int decimals) {
     return QString::asprintf("%3.*f", decimals, value * 1e-7);
 }
 
@@ -180,7 +180,7 @@ void CSecurityDescriptorWnd::ArrangeGrids() {
         grid->SetRowHeight(0, kBandHeight);
         grid->SetVertLineWidth(0);
     }
-    const Layout& layout = m_nMode == 0                     ? kSecurityCells
+    const SecurityDescriptorWndLayout& layout = m_nMode == 0                     ? kSecurityCells
                            : m_nLayoutKind == kSpreadLayout ? kSpreadCells
                                                             : kContractCells;
     for (int band = 0; band < kBands; ++band)
@@ -245,12 +245,12 @@ void CSecurityDescriptorWnd::FillSecurityLayout(int32_t token) {
     }
     DateValue(1, 11, r.exDate);
     DateValue(2, 1, r.interestPaymentDate);
-    if (r.tickSize > 0) Value(1, 5, Hundredths(r.tickSize));
+    if (r.tickSize > 0) Value(1, 5, SecurityDescriptorWndHundredths(r.tickSize));
     if (r.regularLot > 0) Value(1, 3, QString::asprintf("%2d", r.regularLot));
-    if (r.initialMargin > 0) Value(1, 1, Hundredths(r.initialMargin));
+    if (r.initialMargin > 0) Value(1, 1, SecurityDescriptorWndHundredths(r.initialMargin));
     if (r.priceBandText[0] != 0) Value(1, 7, FieldString(r.priceBandText));
-    if (r.rate > 0) Value(0, 2, Hundredths(r.rate));
-    if (r.faceValue > 0) Value(0, 4, Hundredths(r.faceValue));
+    if (r.rate > 0) Value(0, 2, SecurityDescriptorWndHundredths(r.rate));
+    if (r.faceValue > 0) Value(0, 4, SecurityDescriptorWndHundredths(r.faceValue));
     if (r.noDeliveryStart > 0) {
         if (!DateText(r.noDeliveryStart).isEmpty()) {
             Label(2, 6, "ND Start ");
@@ -282,20 +282,20 @@ void CSecurityDescriptorWnd::FillContractLayout(int32_t token) {
     }
     DateValue(1, 11, r.exDate);
     DateValue(2, 1, r.interestPaymentDate);
-    if (r.tickSize > 0) Value(1, 5, Price(r.tickSize, decimals));
+    if (r.tickSize > 0) Value(1, 5, SecurityDescriptorWndPrice(r.tickSize, decimals));
     if (r.regularLot > 0) Value(1, 3, QString::asprintf("%2d", r.regularLot));
-    if (r.initialMargin > 0) Value(1, 1, Hundredths(r.initialMargin));
+    if (r.initialMargin > 0) Value(1, 1, SecurityDescriptorWndHundredths(r.initialMargin));
     if (r.priceRangeLow > 0 && r.priceRangeHigh > 0)
         Value(1, 7,
-              (Price(r.priceRangeLow, decimals) + QStringLiteral(" - ") +
-               Price(r.priceRangeHigh, decimals))
+              (SecurityDescriptorWndPrice(r.priceRangeLow, decimals) + QStringLiteral(" - ") +
+               SecurityDescriptorWndPrice(r.priceRangeHigh, decimals))
                   .left(31));
     Value(0, 2, r.flags[5] == 'Y' ? QStringLiteral("YES") : QStringLiteral("NO"));
     DateValue(1, 9, r.lastTradingDate);
     ContractRecord old{};
     if (r.oldContractToken > 0 && gLocalDB->GetSecRecordByToken(r.oldContractToken, &old) == 0) {
         const QString strike =
-            old.strikePrice == -1 ? QStringLiteral("-1") : Price(old.strikePrice, decimals);
+            old.strikePrice == -1 ? QStringLiteral("-1") : SecurityDescriptorWndPrice(old.strikePrice, decimals);
         const QStringList parts{FieldString(old.instrumentName),
                                 FieldString(old.symbol),
                                 FieldString(old.series),
@@ -321,10 +321,10 @@ void CSecurityDescriptorWnd::FillDescriptorGrids(int32_t token1, int32_t token2)
         Value(1, 3,
               QString::number(gHandler.LeastCommonMultiple(s.leg1RegularLot, s.leg2RegularLot))
                   .left(5));
-    if (s.leg1TickSize > 0) Value(1, 5, Price(s.leg1TickSize, decimals).left(11));
+    if (s.leg1TickSize > 0) Value(1, 5, SecurityDescriptorWndPrice(s.leg1TickSize, decimals).left(11));
     Value(1, 7,
-          (Price(s.priceRangeLow, decimals) + QString(6, QLatin1Char(' ')) +
-           Price(s.priceRangeHigh, decimals))
+          (SecurityDescriptorWndPrice(s.priceRangeLow, decimals) + QString(6, QLatin1Char(' ')) +
+           SecurityDescriptorWndPrice(s.priceRangeHigh, decimals))
               .left(30));
 }
 

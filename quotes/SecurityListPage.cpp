@@ -49,15 +49,15 @@ CSecurityListPage* CSecurityListPage::s_pOpen = nullptr;
 namespace {
 
 constexpr int kCurrencyMarket = 1;
-constexpr int kLastCash = 200;
+constexpr int kSecurityListPageLastCash = 200;
 constexpr int kLastFutures = 1000;
-constexpr int kLastIndexToken = 1000;
-constexpr int kNameRead = 25;
+constexpr int kSecurityListPageLastIndexToken = 1000;
+constexpr int kSecurityListPageNameRead = 25;
 // An expiry or strike of 0 in a selection selects any.
 constexpr int32_t kAny = 0;
 constexpr uint32_t kInstrumentFlags =
     ContractFill::All | ContractFill::Futures | ContractFill::Options; // 13
-constexpr int kTokenRole = Qt::UserRole;
+constexpr int kSecurityListPageTokenRole = Qt::UserRole;
 constexpr int kMarketRole = Qt::UserRole + 1;
 constexpr char kMarketLetters[3][2] = {"N", "O", "D"};
 constexpr char kPleaseWait[] = "   Please Wait  ...";
@@ -142,7 +142,7 @@ void CSecurityListPage::BuildTemplate() {
     };
     m_pSecurityName = new QLineEdit(contract);
     named(m_pSecurityName, ContractCtl::SecurityName);
-    m_pSecurityName->setMaxLength(kNameRead);
+    m_pSecurityName->setMaxLength(kSecurityListPageNameRead);
     add(0, 0, "Security Name", m_pSecurityName);
     m_pEligibility = new QComboBox(contract);
     add(0, 1, "Eligibility", named(m_pEligibility, IdEligibility));
@@ -402,7 +402,7 @@ void CSecurityListPage::SearchAll(char eligibility, int16_t marketTypeCode) {
     SetStatus(QLatin1String(kPleaseWait));
     m_pList->setUpdatesEnabled(false);
     std::vector<ContractRecord> records;
-    const QString name = m_pSecurityName->text().left(kNameRead);
+    const QString name = m_pSecurityName->text().left(kSecurityListPageNameRead);
     if (gLocalDB) {
         if (!name.isEmpty()) {
             SecurityNameText text{};
@@ -430,13 +430,13 @@ ContractKey CSecurityListPage::ContractCriteria() const {
             gHandler.DateTimeToHostTime(nullptr, text.constData(), nullptr, nullptr);
         return host >= 1 ? int32_t(gHandler.ToExpiryTime(host)) : int32_t(-1);
     };
-    if (type >= 0 && type <= kLastCash) {
+    if (type >= 0 && type <= kSecurityListPageLastCash) {
         SetFieldString(key.symbol, symbol);
         SetFieldString(key.series, Edit(ContractCtl::Series)->text().trimmed().left(2));
         key.expiryDate = -1;
         key.strikePrice = -1;
         SetFieldString(key.optionType, QStringLiteral("XX"));
-    } else if (type > kLastCash && type < kLastFutures) {
+    } else if (type > kSecurityListPageLastCash && type < kLastFutures) {
         SetFieldString(key.symbol, symbol);
         SetFieldString(key.series, QStringLiteral("XX"));
         SetFieldString(key.optionType, QStringLiteral("XX"));
@@ -465,7 +465,7 @@ void CSecurityListPage::SearchByContract(char eligibility, int16_t marketTypeCod
     SetStatus(QLatin1String(kPleaseWait));
     const ContractKey key = ContractCriteria();
     std::vector<ContractRecord> records;
-    const QString name = m_pSecurityName->text().left(kNameRead);
+    const QString name = m_pSecurityName->text().left(kSecurityListPageNameRead);
     if (gLocalDB) {
         if (!name.isEmpty()) {
             SecurityNameText text{};
@@ -510,8 +510,8 @@ void CSecurityListPage::EmitRows(const std::vector<ContractRecord>& records, cha
                            EligibilityText(c.marketTypes[market].eligibility)};
     };
     for (const ContractRecord& c : records) {
-        if (c.token >= 1 && c.token <= kLastIndexToken) continue;
-        if (c.token > kLastIndexToken) {
+        if (c.token >= 1 && c.token <= kSecurityListPageLastIndexToken) continue;
+        if (c.token > kSecurityListPageLastIndexToken) {
             if (allPath && marketTypeCode != 1) continue;
             if (Passes(eligibility, c.marketTypes[0].eligibility))
                 AppendRow(m_pList, texts(c, 0), {c.token, 0});
@@ -543,7 +543,7 @@ void CSecurityListPage::FinishSearch() {
 QTreeWidgetItem* CSecurityListPage::AppendRow(QTreeWidget* list, const QStringList& texts,
                                               RowKey key, int at) {
     auto* item = new QTreeWidgetItem(texts);
-    item->setData(0, kTokenRole, key.token);
+    item->setData(0, kSecurityListPageTokenRole, key.token);
     item->setData(0, kMarketRole, int(key.market));
     if (at < 0)
         list->addTopLevelItem(item);
@@ -553,7 +553,7 @@ QTreeWidgetItem* CSecurityListPage::AppendRow(QTreeWidget* list, const QStringLi
 }
 
 CSecurityListPage::RowKey CSecurityListPage::KeyOf(const QTreeWidgetItem* row) {
-    return {row->data(0, kTokenRole).toInt(), int16_t(row->data(0, kMarketRole).toInt())};
+    return {row->data(0, kSecurityListPageTokenRole).toInt(), int16_t(row->data(0, kMarketRole).toInt())};
 }
 
 // --- selection ---

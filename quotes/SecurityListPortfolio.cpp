@@ -32,7 +32,7 @@ constexpr int16_t kSlot = 1;
 constexpr int kNameLength = 10;
 constexpr int kNameAbsent = 4; // no record of the name
 constexpr int16_t kNotFound = -2;
-constexpr char kMarketLetters[3][2] = {"N", "O", "D"};
+constexpr char kSecurityListPortfolioMarketLetters[3][2] = {"N", "O", "D"};
 // The logon whose exchange portfolios were asked for: the request goes once per logon.
 int32_t s_nAskedAtSignOn = -1;
 
@@ -43,7 +43,7 @@ PortfolioKey KeyOfName(const QString& name) {
     return key;
 }
 
-QString Shown(const QString& text, const char* none) {
+QString SecurityListPortfolioShown(const QString& text, const char* none) {
     return text == QLatin1String(none) ? QString() : text;
 }
 
@@ -103,7 +103,7 @@ bool CSecurityListPage::RowContractOf(const QTreeWidgetItem* row, RowContract& o
     ContractRecord c{};
     if (!gLocalDB || gLocalDB->GetSecInfo(key.token, &c) != 0) return false;
     out.token = key.token;
-    out.letter = QLatin1String(kMarketLetters[std::clamp<int>(key.market, 0, 2)]);
+    out.letter = QLatin1String(kSecurityListPortfolioMarketLetters[std::clamp<int>(key.market, 0, 2)]);
     out.instrument = FieldString(c.instrumentName);
     out.symbol = FieldString(c.symbol);
     out.series = FieldString(c.series);
@@ -159,9 +159,9 @@ void CSecurityListPage::LoadPortfolio(const QString& name) {
         if (type < 1 || type > 3) continue;
         const ContractRecord& c = contracts[i];
         AppendRow(m_pPortfolio,
-                  {QLatin1String(kMarketLetters[type - 1]), FieldString(c.instrumentName),
-                   FieldString(c.symbol), Shown(FieldString(c.series), "XX"),
-                   ExpiryText(c.expiryDate), StrikeText(c), Shown(FieldString(c.optionType), "XX")},
+                  {QLatin1String(kSecurityListPortfolioMarketLetters[type - 1]), FieldString(c.instrumentName),
+                   FieldString(c.symbol), SecurityListPortfolioShown(FieldString(c.series), "XX"),
+                   ExpiryText(c.expiryDate), StrikeText(c), SecurityListPortfolioShown(FieldString(c.optionType), "XX")},
                   {c.token, int16_t(type - 1)});
     }
     SortList(m_pPortfolio, kSymbol);
@@ -222,8 +222,8 @@ void CSecurityListPage::OnMove(bool all) {
         RowContract c;
         if (!RowContractOf(row, c)) continue;
         AppendRow(m_pPortfolio,
-                  {c.letter, c.instrument, c.symbol, Shown(c.series, "XX"), Shown(c.expiry, "-1"),
-                   Shown(c.strike, "-1"), Shown(c.optionType, "XX")},
+                  {c.letter, c.instrument, c.symbol, SecurityListPortfolioShown(c.series, "XX"), SecurityListPortfolioShown(c.expiry, "-1"),
+                   SecurityListPortfolioShown(c.strike, "-1"), SecurityListPortfolioShown(c.optionType, "XX")},
                   KeyOf(row));
     }
     if (all) m_pList->clearSelection();

@@ -36,24 +36,24 @@ CShortDescriptorDlg* CShortDescriptorDlg::s_pOpen = nullptr;
 
 namespace {
 
-constexpr int kLastCash = 200;
-constexpr int kLastFutures = 1000;
-constexpr int kNameLength = 15;
+constexpr int kShortDescriptorDlgLastCash = 200;
+constexpr int kShortDescriptorDlgLastFutures = 1000;
+constexpr int kShortDescriptorDlgNameLength = 15;
 // An expiry or strike of 0 in a selection selects any; -1 is a cash contract's or a future's.
-constexpr int32_t kAny = 0;
-constexpr uint32_t kInstrumentFlags =
+constexpr int32_t kShortDescriptorDlgAny = 0;
+constexpr uint32_t kShortDescriptorDlgInstrumentFlags =
     ContractFill::All | ContractFill::Futures | ContractFill::Options; // 13
-constexpr int kTokenRole = Qt::UserRole;
+constexpr int kShortDescriptorDlgTokenRole = Qt::UserRole;
 constexpr int kIndexRole = Qt::UserRole + 1;
 
-struct Column {
+struct ShortDescriptorDlgColumn {
     const char* heading;
     int width;
 };
-constexpr Column kColumns[] = {{"Short Des.", 120}, {"Mkt", 20},    {"Instru", 60}, {"Symbol", 90},
+constexpr ShortDescriptorDlgColumn kShortDescriptorDlgColumns[] = {{"Short Des.", 120}, {"Mkt", 20},    {"Instru", 60}, {"Symbol", 90},
                                {"Ser", 30},         {"Expiry", 80}, {"Strike", 55}, {"Opt ", 40}};
 
-QString Shown(const QString& text, const char* none) {
+QString ShortDescriptorDlgShown(const QString& text, const char* none) {
     return text == QLatin1String(none) ? QString() : text;
 }
 
@@ -105,7 +105,7 @@ void CShortDescriptorDlg::BuildTemplate() {
     m_pDescriptor = new QComboBox(shortBox);
     m_pDescriptor->setEditable(true);
     m_pDescriptor->setInsertPolicy(QComboBox::NoInsert);
-    m_pDescriptor->lineEdit()->setMaxLength(kNameLength);
+    m_pDescriptor->lineEdit()->setMaxLength(kShortDescriptorDlgNameLength);
     named(m_pDescriptor, IdDescriptor);
     shortRow->addWidget(m_pDescriptor, 1);
     shortRow->addWidget(new QLabel(QStringLiteral("For Market"), shortBox));
@@ -118,13 +118,13 @@ void CShortDescriptorDlg::BuildTemplate() {
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->header()->setSectionsMovable(true);
-    m_pList->setColumnCount(int(std::size(kColumns)));
+    m_pList->setColumnCount(int(std::size(kShortDescriptorDlgColumns)));
     QStringList headings;
-    for (const Column& c : kColumns)
+    for (const ShortDescriptorDlgColumn& c : kShortDescriptorDlgColumns)
         headings << QString::fromLatin1(c.heading);
     m_pList->setHeaderLabels(headings);
-    for (int i = 0; i < int(std::size(kColumns)); ++i)
-        m_pList->setColumnWidth(i, kColumns[i].width);
+    for (int i = 0; i < int(std::size(kShortDescriptorDlgColumns)); ++i)
+        m_pList->setColumnWidth(i, kShortDescriptorDlgColumns[i].width);
 
     auto* buttons = new QHBoxLayout;
     m_pStatus = new QLabel(this);
@@ -184,7 +184,7 @@ void CShortDescriptorDlg::OnInitDialog() {
     SetContractFieldLimits();
     FillMarketTypeCombo(0, ContractFill::NormalMarket);
     m_nMarketTypeIndex = 0;
-    FillInstrumentCombo(kInstrumentFlags, 1);
+    FillInstrumentCombo(kShortDescriptorDlgInstrumentFlags, 1);
 
     m_pForMarket->clear();
     for (int market = 0; market < kNumMarkets; ++market) {
@@ -245,7 +245,7 @@ void CShortDescriptorDlg::OnSelChangeDescriptor() {
         FillMarketTypeCombo(0, ContractFill::NormalMarket);
         m_pDescriptor->setCurrentIndex(-1);
         m_nMarketTypeIndex = int16_t(std::max(0, Combo(ContractCtl::MarketType)->currentIndex()));
-        FillInstrumentCombo(kInstrumentFlags, 1);
+        FillInstrumentCombo(kShortDescriptorDlgInstrumentFlags, 1);
     }
 }
 
@@ -321,7 +321,7 @@ void CShortDescriptorDlg::ListAllContracts() {
     for (size_t i = 0; i < contracts.size(); ++i) {
         const int32_t token = contracts[i].token;
         const bool listed =
-            m_nMarketTypeIndex == 0 ? (token > kLastFutures || token < 1) : token < 1;
+            m_nMarketTypeIndex == 0 ? (token > kShortDescriptorDlgLastFutures || token < 1) : token < 1;
         if (!listed) continue;
         const QString name =
             qsizetype(i) < names.size() ? QString::fromLatin1(names[i]) : QString();
@@ -340,7 +340,7 @@ void CShortDescriptorDlg::ListContractsBySelection() {
     const QString symbol = SymbolEdit().text().trimmed().left(10);
     const auto expiry = [this] {
         const QByteArray text = ExpiryEdit().text().trimmed().toLatin1();
-        if (text.isEmpty()) return kAny;
+        if (text.isEmpty()) return kShortDescriptorDlgAny;
         const qint64 host =
             gHandler.DateTimeToHostTime(nullptr, text.constData(), nullptr, nullptr);
         return host >= 1 ? int32_t(gHandler.ToExpiryTime(host)) : int32_t(-1);
@@ -351,15 +351,15 @@ void CShortDescriptorDlg::ListContractsBySelection() {
         key.strikePrice = -1;
         SetFieldString(key.series, QStringLiteral("XX"));
         SetFieldString(key.optionType, QStringLiteral("XX"));
-        if (type <= kLastCash) {
+        if (type <= kShortDescriptorDlgLastCash) {
             SetFieldString(key.series, Edit(ContractCtl::Series)->text().trimmed().left(2));
         } else {
             key.expiryDate = expiry();
         }
-        if (type > kLastFutures) {
+        if (type > kShortDescriptorDlgLastFutures) {
             // The strike's decimal text taken exactly, in units of 1e-7.
             QByteArray strike = Edit(ContractCtl::Strike)->text().trimmed().toLatin1();
-            key.strikePrice = kAny;
+            key.strikePrice = kShortDescriptorDlgAny;
             if (!strike.isEmpty() && gHandler.ToImpliedDecimalText(strike))
                 key.strikePrice = int32_t(strike.toLongLong());
             const QString option = Combo(ContractCtl::OptionType)->currentText();
@@ -408,13 +408,13 @@ void CShortDescriptorDlg::ListDescriptorsByName() {
 
 void CShortDescriptorDlg::AddRow(const ContractRecord& c, const QString& name, int16_t code) {
     auto* item = new QTreeWidgetItem(m_pList);
-    item->setData(0, kTokenRole, c.token);
+    item->setData(0, kShortDescriptorDlgTokenRole, c.token);
     item->setData(0, kIndexRole, int(code - 1));
     item->setText(0, name);
     item->setText(1, gHandler.MarketTypeToText(code));
     item->setText(2, FieldString(c.instrumentName));
     item->setText(3, FieldString(c.symbol));
-    item->setText(4, Shown(FieldString(c.series), "XX"));
+    item->setText(4, ShortDescriptorDlgShown(FieldString(c.series), "XX"));
     if (c.expiryDate != -1) {
         QByteArray date;
         gHandler.FormatHostDate(c.expiryDate, date);
@@ -426,7 +426,7 @@ void CShortDescriptorDlg::AddRow(const ContractRecord& c, const QString& name, i
         BuildFloatFormat(format, -1, decimals, 0);
         item->setText(6, QString::asprintf(format.constData(), c.strikePrice * 1e-7));
     }
-    item->setText(7, Shown(FieldString(c.optionType), "XX"));
+    item->setText(7, ShortDescriptorDlgShown(FieldString(c.optionType), "XX"));
 }
 
 void CShortDescriptorDlg::OnSave() {
@@ -434,7 +434,7 @@ void CShortDescriptorDlg::OnSave() {
     m_strDescriptor = m_pDescriptor->currentText();
     QTreeWidgetItem* row = m_pList->currentItem();
     if (m_strDescriptor != QLatin1String("ALL") && !row) return;
-    const int32_t token = row ? row->data(0, kTokenRole).toInt() : 0;
+    const int32_t token = row ? row->data(0, kShortDescriptorDlgTokenRole).toInt() : 0;
     const int16_t code = row ? int16_t(gHandler.MarketTypeFromText(row->text(1))) : 0;
     const ShortDescSaveResult result = SaveShortDescriptor(m_strDescriptor, code, token, m_nMarket);
     if (result.added) gApp.LoadSecurityDescriptorCombo();
@@ -506,7 +506,7 @@ void CShortDescriptorDlg::OnSort(int column) {
         ContractRecord contract{};
         const int16_t code = int16_t(item->data(0, kIndexRole).toInt() + 1);
         if (gLocalDB &&
-            gLocalDB->GetShortDescByToken(code, item->data(0, kTokenRole).toInt(), &descriptor,
+            gLocalDB->GetShortDescByToken(code, item->data(0, kShortDescriptorDlgTokenRole).toInt(), &descriptor,
                                           m_nMarket) == 0 &&
             gLocalDB->GetSecRecordByToken(descriptor.token, &contract) == 0)
             row.records.emplace(descriptor, contract);

@@ -7,7 +7,7 @@ namespace {
 
 constexpr int16_t kDone = 0;
 constexpr int16_t kReplaced = 6;
-constexpr int16_t kNotFound = 5;
+constexpr int16_t kShortDescriptorSaveNotFound = 5;
 constexpr int16_t kFree = -2;
 
 } // namespace
@@ -21,7 +21,7 @@ ShortDescSaveResult SaveShortDescriptor(const QString& name, int16_t code, int32
     }
     if (name.isEmpty()) {
         const int16_t result = gLocalDB->DeleteLDBSecDes(code, token, slot);
-        if (result == kNotFound) {
+        if (result == kShortDescriptorSaveNotFound) {
             r.status = QStringLiteral("Enter Valid Short Descriptor ");
         } else if (result == kDone) {
             r.status = QStringLiteral("Short Descriptor has been Deleted ");
@@ -34,7 +34,7 @@ ShortDescSaveResult SaveShortDescriptor(const QString& name, int16_t code, int32
     switch (gLocalDB->GetShortDescList(text, code, token, slot)) {
     case kFree:
         break;
-    case kNotFound:
+    case kShortDescriptorSaveNotFound:
         r.status = QStringLiteral("Short Descriptor already in use ");
         return r;
     case kDone:

@@ -46,10 +46,10 @@ namespace {
 
 using namespace SnapQuote;
 
-constexpr int kColumnWidths[kColumns] = {60, 60, 65, 60, 20, 65, 20, 60, 60, 60, 60, 60, 20, 60};
+constexpr int kSnapQuoteColumnWidths[kColumns] = {60, 60, 65, 60, 20, 65, 20, 60, 60, 60, 60, 60, 20, 60};
 constexpr int kSuspendedWidth = 600;
-constexpr uint32_t kGridOptions = 0x44101;
-constexpr int kGridFontSlot = 2;
+constexpr uint32_t kSnapQuoteGridOptions = 0x44101;
+constexpr int kSnapQuoteGridFontSlot = 2;
 constexpr int kStripHeight = 24;
 constexpr int kGap = 2;
 constexpr int kPreviousTradesKind = 33;
@@ -57,12 +57,12 @@ constexpr int kFirstOwnToken = 1001; // lower tokens keep no open interest
 constexpr int kIndicatorBuy = 1, kIndicatorBoth = 3;
 constexpr int kLastCriteriaField = CComInquiryWnd::kDividendField;
 constexpr int kLastShownCriteriaField = CComInquiryWnd::kBookTypeField;
-constexpr uint8_t kStackLevel = 31;
-constexpr uint8_t kTitleLimit = 25;
+constexpr uint8_t kSnapQuoteStackLevel = 31;
+constexpr uint8_t kSnapQuoteTitleLimit = 25;
 constexpr int kDescriptorWiden = 20;
 constexpr int kDescriptorScreenLeft = 10;
 
-QColor KindColour(int index, const QColor& fallback) {
+QColor SnapQuoteKindColour(int index, const QColor& fallback) {
     return ColourKinds::ResetColour(kWndSnapQuote, index, fallback);
 }
 
@@ -81,8 +81,8 @@ const ViewClass CSnapQuote::kClass{
     "CSnapQuote", [] { return static_cast<CMDIChildView*>(new win::Final<CSnapQuote>); }};
 
 CSnapQuote::CSnapQuote()
-    : CComInquiryWnd(0, 0), m_Back(KindColour(0, QColor(100, 150, 0))),
-      m_Text(KindColour(1, Qt::black)) {
+    : CComInquiryWnd(0, 0), m_Back(SnapQuoteKindColour(0, QColor(100, 150, 0))),
+      m_Text(SnapQuoteKindColour(1, Qt::black)) {
     m_nWindowKind = kWndSnapQuote;
     CreateHandle();
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnReply(w, l); });
@@ -110,10 +110,10 @@ CSnapQuote::CSnapQuote()
     p.style = ctrl::WS_CHILD | ctrl::WS_TABSTOP;
     p.rows = 1;
     p.columns = kColumns;
-    p.font = gApp.m_pFonts[kGridFontSlot].get();
+    p.font = gApp.m_pFonts[kSnapQuoteGridFontSlot].get();
     p.textColor = p.pair0Text = win::ToColorRef(m_Text);
     p.backColor = p.pair0Back = win::ToColorRef(m_Back);
-    p.options = kGridOptions;
+    p.options = kSnapQuoteGridOptions;
     m_pGrid = new win::Final<CGGrid>(p);
     m_pGrid->setObjectName(QString::number(kGridId));
     m_pGrid->ShowHeader(0);
@@ -411,7 +411,7 @@ void CSnapQuote::ShowQuote(int market) {
     const float X = gApp.m_fXFactor;
     const int last = suspended ? kValueDateColumn : kColumns - 1;
     for (int c = 0; c <= last; ++c) {
-        const int width = suspended && c == kValueDateColumn ? kSuspendedWidth : kColumnWidths[c];
+        const int width = suspended && c == kValueDateColumn ? kSuspendedWidth : kSnapQuoteColumnWidths[c];
         g->SetColumnWidthNoRedraw(c, int(float(width) * X), 1);
         g->SetItemText(0, c, cells[size_t(c)], 1);
         g->SetItemAlign(0, c, Align(c));
@@ -591,11 +591,11 @@ void CSnapQuote::SetDefaultPlacement() {
     p.minHeight = 16;
     p.maxWidth = 680;
     p.maxHeight = 16;
-    p.stackLevel = kStackLevel;
+    p.stackLevel = kSnapQuoteStackLevel;
     p.flag52 = 1;
-    p.titleLimit = kTitleLimit;
+    p.titleLimit = kSnapQuoteTitleLimit;
     SetCaption(StringTable::LoadString(IDS_INQ_CAPTION_SNAP_QUOTE));
-    gApp.InsertFrameByLevel(frame->GetSafeHwnd(), kStackLevel);
+    gApp.InsertFrameByLevel(frame->GetSafeHwnd(), kSnapQuoteStackLevel);
 }
 
 int CSnapQuote::GetWindowId() {

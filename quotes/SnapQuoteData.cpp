@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kCapitalMarket = 0, kDerivatives = 1;
 constexpr uint8_t kRiseBit = 0x80, kFallBit = 0x40, kMarkerBit = 0x20;
-constexpr double kPriceUnit = 1e-7;
+constexpr double kSnapQuoteDataPriceUnit = 1e-7;
 
 // Offsets of the reply's fields in the two layouts.
 struct ReplyLayout {
@@ -26,7 +26,7 @@ struct ReplyLayout {
 constexpr ReplyLayout kCd{46, 48, 50, 54, 58, 62, 66, 74, 54, 78};
 constexpr ReplyLayout kCm{44, 46, 48, 52, 56, 60, 64, -1, 52, 72};
 
-constexpr const char* kHeadings[kColumns] = {"Instrument Name",
+constexpr const char* kSnapQuoteDataHeadings[kColumns] = {"Instrument Name",
                                              "Symbol",
                                              "Expiry Date",
                                              "Strike Price",
@@ -45,8 +45,8 @@ int32_t I32(const uint8_t* p, int at) {
     return int32_t(Wire::GetU32(p + at));
 }
 
-QString Price(int64_t units, int decimals) {
-    return QString::number(double(units) * kPriceUnit, 'f', decimals);
+QString SnapQuoteDataPrice(int64_t units, int decimals) {
+    return QString::number(double(units) * kSnapQuoteDataPriceUnit, 'f', decimals);
 }
 
 } // namespace
@@ -129,10 +129,10 @@ std::array<QString, kColumns> Cells(const ContractCriteria& c, const Quote& q, i
     cells[5] = QString::fromLatin1(date);
     cells[6] = QString(QLatin1Char(q.marker));
     cells[7] = QString::number(q.buyQuantity);
-    cells[8] = Price(q.buyPrice, decimals);
-    cells[9] = Price(q.sellPrice, decimals);
+    cells[8] = SnapQuoteDataPrice(q.buyPrice, decimals);
+    cells[9] = SnapQuoteDataPrice(q.sellPrice, decimals);
     cells[10] = QString::number(q.sellQuantity);
-    cells[11] = Price(q.lastTradePrice, decimals);
+    cells[11] = SnapQuoteDataPrice(q.lastTradePrice, decimals);
     cells[12] = QString(QLatin1Char(q.trend));
     cells[13] = q.openInterest < 0 ? QString() : QString::number(q.openInterest);
     return cells;
@@ -140,7 +140,7 @@ std::array<QString, kColumns> Cells(const ContractCriteria& c, const Quote& q, i
 
 QString Heading(int column, bool suspended) {
     if (column == kValueDateColumn && suspended) return QStringLiteral("Security Status");
-    return column >= 0 && column < kColumns ? QString::fromLatin1(kHeadings[column]) : QString();
+    return column >= 0 && column < kColumns ? QString::fromLatin1(kSnapQuoteDataHeadings[column]) : QString();
 }
 
 } // namespace SnapQuote
