@@ -42,7 +42,7 @@ constexpr char kBasketFile[] = "basket.txt";
 constexpr char kSpdBasketFile[] = "spdbasket.txt";
 constexpr char kResultFile[] = "offlnres.txt";
 constexpr char kSpdResultFile[] = "spdofflnres.txt";
-constexpr int16_t kSpreadAck = 2101;
+constexpr int16_t kOfflnOrdListSpreadAck = 2101;
 
 struct ColumnSpec {
     const char* text;
@@ -65,7 +65,7 @@ int RemarkColumn(const QTreeWidget* list) {
     return list->columnCount() - 1;
 }
 
-QString Latin(const QByteArray& text) {
+QString OfflnOrdListLatin(const QByteArray& text) {
     return QString::fromLatin1(text);
 }
 
@@ -300,16 +300,16 @@ void COfflnOrdList::AddRow(const OfflineOrderRow& row, int at) {
     const QStringList texts{row.side == 1   ? QStringLiteral("BUY")
                             : row.side == 2 ? QStringLiteral("SELL")
                                             : QString(),
-                            Latin(row.instrument),
-                            Latin(row.symbol),
+                            OfflnOrdListLatin(row.instrument),
+                            OfflnOrdListLatin(row.symbol),
                             QString(),
-                            Latin(row.expiry),
-                            Latin(row.strike),
-                            Latin(row.optionType),
-                            Latin(row.quantity),
-                            Latin(row.price),
-                            Latin(row.account),
-                            Latin(row.remarks)};
+                            OfflnOrdListLatin(row.expiry),
+                            OfflnOrdListLatin(row.strike),
+                            OfflnOrdListLatin(row.optionType),
+                            OfflnOrdListLatin(row.quantity),
+                            OfflnOrdListLatin(row.price),
+                            OfflnOrdListLatin(row.account),
+                            OfflnOrdListLatin(row.remarks)};
     QTreeWidgetItem* item = at >= 0 ? m_pList->topLevelItem(at) : new QTreeWidgetItem;
     for (int i = 0; i < int(texts.size()); ++i) {
         item->setText(i, texts[i]);
@@ -320,19 +320,19 @@ void COfflnOrdList::AddRow(const OfflineOrderRow& row, int at) {
 }
 
 void COfflnOrdList::AddSpdRow(const SpdOfflineOrderRow& row, int at) {
-    QString remark = Latin(row.status);
+    QString remark = OfflnOrdListLatin(row.status);
     gHandler.KeepDigits(remark);
     const QStringList texts{row.side == 0   ? QStringLiteral("BSP")
                             : row.side == 1 ? QStringLiteral("SSP")
                                             : QString(),
-                            Latin(row.instrument),
-                            Latin(row.symbol1),
-                            Latin(row.symbol2),
-                            Latin(row.expiry1),
-                            Latin(row.expiry2),
-                            Latin(row.quantity),
-                            Latin(row.priceDiff),
-                            Latin(row.account),
+                            OfflnOrdListLatin(row.instrument),
+                            OfflnOrdListLatin(row.symbol1),
+                            OfflnOrdListLatin(row.symbol2),
+                            OfflnOrdListLatin(row.expiry1),
+                            OfflnOrdListLatin(row.expiry2),
+                            OfflnOrdListLatin(row.quantity),
+                            OfflnOrdListLatin(row.priceDiff),
+                            OfflnOrdListLatin(row.account),
                             remark};
     QTreeWidgetItem* item = at >= 0 ? m_pList->topLevelItem(at) : new QTreeWidgetItem;
     for (int i = 0; i < int(texts.size()); ++i)
@@ -718,7 +718,7 @@ win::LRESULT COfflnOrdList::OnHostMessage(win::WPARAM wParam, win::LPARAM lParam
         const QByteArrayView message(reinterpret_cast<const char*>(data), length);
         // A spread acknowledgement counts from the currency-derivatives market only.
         const bool taken = length < int(sizeof(MessageHeader)) ||
-                           ReadAt<MessageHeader>(data).transCode != kSpreadAck ||
+                           ReadAt<MessageHeader>(data).transCode != kOfflnOrdListSpreadAck ||
                            int(wParam & 0xFF) == kMarketCD;
         const int result = m_pEngine && taken ? m_pEngine->OnHostReply(message) : send::kOther;
         if (m_bSending && (result == send::kConfirmed || result == send::kRejected)) {

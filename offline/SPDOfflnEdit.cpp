@@ -44,16 +44,16 @@ using namespace offline;
 namespace {
 
 constexpr int kSymbolLimit = 10;
-constexpr int kQuantityLimit = 9;
+constexpr int kSPDOfflnEditQuantityLimit = 9;
 constexpr int kPriceDiffLimit = 12;
-constexpr int kPartIdLimit = 12;
+constexpr int kSPDOfflnEditPartIdLimit = 12;
 constexpr int kPriceDiffDigits = 3;
 // Quantities stay below ten digits.
 constexpr int64_t kQuantityBound = 1000000000;
 
-constexpr char kInvalidSide[] = "Invalid Buy/Sell";
-constexpr char kInvalidDuration[] = "Invalid Duration";
-constexpr char kInvalidProCli[] = "Invalid Pro/Cli";
+constexpr char kSPDOfflnEditInvalidSide[] = "Invalid Buy/Sell";
+constexpr char kSPDOfflnEditInvalidDuration[] = "Invalid Duration";
+constexpr char kSPDOfflnEditInvalidProCli[] = "Invalid Pro/Cli";
 constexpr char kInvalidQuantity[] = "Quantity entered is Invalid";
 constexpr char kPriceDiffOverLimit[] = "Price Difference exceeds the limit set by trader";
 constexpr char kAccountMissing[] = "Account no must be Entered.";
@@ -64,16 +64,16 @@ constexpr char kParticipantInvalid[] = "Participant is Invalid.";
 constexpr char kParticipantInactive[] = "Participant is Inactive.";
 constexpr char kAonNotAllowed[] = "AON not allowed for the security/contract.";
 constexpr char kInvalidContract[] = "Invalid Contract";
-constexpr char kOrderOk[] = "Order OK";
+constexpr char kSPDOfflnEditOrderOk[] = "Order OK";
 constexpr char kPriceDiffPrompt[] = "PRICE DIFF";
 constexpr char kSymbol1Prompt[] = "SYMBOL1";
 constexpr char kSymbol2Prompt[] = "SYMBOL2";
 
-QString Latin(const char* text) {
+QString SPDOfflnEditLatin(const char* text) {
     return QString::fromLatin1(text);
 }
 
-int SelectedData(const QComboBox* combo) {
+int SPDOfflnEditSelectedData(const QComboBox* combo) {
     return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
 }
 
@@ -155,7 +155,7 @@ void CSPDOfflnEdit::BuildTemplate() {
 
     auto* grid = new QGridLayout;
     const auto add = [&](int row, int column, const char* label, QWidget* w) {
-        grid->addWidget(new QLabel(Latin(label), this), row * 2, column);
+        grid->addWidget(new QLabel(SPDOfflnEditLatin(label), this), row * 2, column);
         grid->addWidget(w, row * 2 + 1, column);
     };
     add(0, 0, "Instrument", m_pInstrument);
@@ -265,7 +265,7 @@ void CSPDOfflnEdit::ResetControls() {
     m_pProCli->setCurrentIndex(0);
     FillAccountCombo(m_pAccount);
     m_pQuantity->clear();
-    m_pQuantity->SetLimitText(kQuantityLimit);
+    m_pQuantity->SetLimitText(kSPDOfflnEditQuantityLimit);
     m_pPriceDiff->clear();
     m_pPriceDiff->SetLimitText(kPriceDiffLimit);
     OnPriceDiffFocus();
@@ -274,7 +274,7 @@ void CSPDOfflnEdit::ResetControls() {
     m_pOrdType->addItem(QStringLiteral("IOC"), int(EntryDuration::kIoc));
     m_pOrdType->setCurrentIndex(0);
     m_pPartId->clear();
-    m_pPartId->setMaxLength(kPartIdLimit);
+    m_pPartId->setMaxLength(kSPDOfflnEditPartIdLimit);
     m_pAon->setChecked(false);
     OnProCliChange();
     m_pCol->setChecked(false);
@@ -322,7 +322,7 @@ void CSPDOfflnEdit::OnPreset(const OrderPreset& preset) {
         m_pSide->setCurrentIndex(m_pSide->findData(int(preset.side)));
         m_pProCli->setCurrentIndex(m_pProCli->findData(int(preset.proClient)));
         OnProCliChange();
-        if (SelectedData(m_pProCli) == int(LineProCli::kPro)) {
+        if (SPDOfflnEditSelectedData(m_pProCli) == int(LineProCli::kPro)) {
             m_pAccount->setEditText({});
             m_pPartId->setText(QString::fromLatin1(OrderSession::MemberId(kMarketCD)));
         } else {
@@ -338,7 +338,7 @@ void CSPDOfflnEdit::OnPreset(const OrderPreset& preset) {
         m_pQuantity->setText(FieldString(preset.quantity));
         const QString price = FieldString(preset.price);
         m_pPriceDiff->setText(price == StringTable::LoadString(IDS_PRICE_WHOLE_ZERO)
-                                  ? Latin(kPriceDiffPrompt)
+                                  ? SPDOfflnEditLatin(kPriceDiffPrompt)
                                   : price);
         if (preset.colOrder == 1) m_pCol->setChecked(true);
     }
@@ -349,14 +349,14 @@ void CSPDOfflnEdit::OnPreset(const OrderPreset& preset) {
 // --- the field rules ---
 
 void CSPDOfflnEdit::OnInstrumentChange() {
-    m_pSymbol1->setText(Latin(kSymbol1Prompt));
-    m_pSymbol2->setText(Latin(kSymbol2Prompt));
+    m_pSymbol1->setText(SPDOfflnEditLatin(kSymbol1Prompt));
+    m_pSymbol2->setText(SPDOfflnEditLatin(kSymbol2Prompt));
     m_pExpiry1->setText(StringTable::LoadString(IDS_DATE_PLACEHOLDER));
     m_pExpiry2->setText(StringTable::LoadString(IDS_DATE_PLACEHOLDER));
 }
 
 void CSPDOfflnEdit::OnProCliChange() {
-    if (SelectedData(m_pProCli) == int(LineProCli::kPro)) {
+    if (SPDOfflnEditSelectedData(m_pProCli) == int(LineProCli::kPro)) {
         m_pAccount->setEditText({});
         m_pAccount->setEnabled(false);
         m_pPartId->setEnabled(false);
@@ -420,7 +420,7 @@ void CSPDOfflnEdit::StepQuantity(bool up) {
     const int64_t lot = SpreadLot(LegLot(m_pSymbol1->text(), m_pExpiry1->text()),
                                   LegLot(m_pSymbol2->text(), m_pExpiry2->text()));
     if (lot == 0) {
-        ShowMessage(Latin(kInvalidContract));
+        ShowMessage(SPDOfflnEditLatin(kInvalidContract));
         return;
     }
     const int64_t quantity = StepSpreadQuantity(m_pQuantity->text().toLongLong(), lot, up);
@@ -542,14 +542,14 @@ void CSPDOfflnEdit::OnOK() {
         ShowMessage(text);
         FocusNumber(number);
     };
-    if (m_pSide->currentIndex() < 0) return refuse(Latin(kInvalidSide), 27);
-    if (m_pOrdType->currentIndex() < 0) return refuse(Latin(kInvalidDuration), 13);
-    if (m_pProCli->currentIndex() < 0) return refuse(Latin(kInvalidProCli), 11);
+    if (m_pSide->currentIndex() < 0) return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidSide), 27);
+    if (m_pOrdType->currentIndex() < 0) return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidDuration), 13);
+    if (m_pProCli->currentIndex() < 0) return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidProCli), 11);
     const QString quantity = m_pQuantity->text();
     if (quantity != QStringLiteral("0") &&
         quantity != StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER) && !quantity.isEmpty() &&
         quantity.toInt() == 0)
-        return refuse(Latin(kInvalidQuantity), 8);
+        return refuse(SPDOfflnEditLatin(kInvalidQuantity), 8);
     const bool client = !SameText(m_pProCli->currentText(), QStringLiteral("PRO"));
     const bool offer = client && gApp.m_OrderEntryModes[kMarketCD].b != 0;
 
@@ -569,16 +569,16 @@ void CSPDOfflnEdit::OnOK() {
         return refuse(text, field);
     }
     if (request.CheckPriceDiffLimit())
-        return refuse(Latin(kPriceDiffOverLimit), SpreadCode::kPriceDiffLimit);
+        return refuse(SPDOfflnEditLatin(kPriceDiffOverLimit), SpreadCode::kPriceDiffLimit);
 
     const QString member = QString::fromLatin1(OrderSession::MemberId(kMarketCD));
     const QString account = m_pAccount->currentText();
     if (client) {
         if (account.isEmpty() || account == StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER))
-            return refuse(Latin(kAccountMissing), 12);
-        if (account == member) return refuse(Latin(kAccountIsMember), 12);
+            return refuse(SPDOfflnEditLatin(kAccountMissing), 12);
+        if (account == member) return refuse(SPDOfflnEditLatin(kAccountIsMember), 12);
         if (gApp.m_bDebarredClients && COrderRequest::IsAccountDebarred(account.toLatin1()))
-            return refuse(Latin(kAccountDebarred), 12);
+            return refuse(SPDOfflnEditLatin(kAccountDebarred), 12);
     }
     const QString partId = m_pPartId->text();
     if (partId != member) {
@@ -587,17 +587,17 @@ void CSPDOfflnEdit::OnOK() {
         SetFieldString(key.participantId, partId);
         ParticipantRecord participant{};
         if (!gLocalDB || gLocalDB->GetParticpantInfo(key, &participant) != 0)
-            return refuse(Latin(kParticipantInvalid), SpreadCode::kParticipantInvalid);
+            return refuse(SPDOfflnEditLatin(kParticipantInvalid), SpreadCode::kParticipantInvalid);
         if (participant.status == 'S')
-            return refuse(Latin(kParticipantInactive), SpreadCode::kParticipantSuspended);
+            return refuse(SPDOfflnEditLatin(kParticipantInactive), SpreadCode::kParticipantSuspended);
     }
-    if (entry.allOrNone) return refuse(Latin(kAonNotAllowed), SpreadCode::kAllOrNoneNotAllowed);
+    if (entry.allOrNone) return refuse(SPDOfflnEditLatin(kAonNotAllowed), SpreadCode::kAllOrNoneNotAllowed);
     if (offer) {
         QString participant;
         if (CheckClientAccount(account, true, &participant, nullptr))
             m_pPartId->setText(participant);
     }
-    ShowMessage(Latin(kOrderOk));
+    ShowMessage(SPDOfflnEditLatin(kSPDOfflnEditOrderOk));
     if (m_pHost) m_pHost->StoreSpdOrderAndShowList(entry, m_nItem);
 }
 

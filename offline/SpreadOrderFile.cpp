@@ -29,7 +29,7 @@ namespace offline::spd {
 
 namespace {
 
-constexpr Column kReadColumns[] = {
+constexpr Column kSpreadOrderFileReadColumns[] = {
     kValidity,        kBook,         kLeg1.openClose, kLeg1.cover,  kLeg1.side,
     kLeg1.instrument, kLeg1.symbol,  kLeg1.expiry,    kLeg1.strike, kLeg1.optionType,
     kLeg1.price,      kQuantity,     kLeg2.openClose, kLeg2.cover,  kLeg2.side,
@@ -39,7 +39,7 @@ constexpr Column kReadColumns[] = {
 
 } // namespace
 
-const LineLayout kLayout{kReadColumns, kOrderNumber, kStatus, kLineChars};
+const LineLayout kLayout{kSpreadOrderFileReadColumns, kOrderNumber, kStatus, kLineChars};
 
 QByteArray ReadLine(QByteArrayView text) {
     return offline::ReadLine(text, kLayout);
@@ -61,17 +61,17 @@ bool IsCoverUncover(char c) {
 bool IsSide(int side) {
     return side == int(LineSide::kBuy) || side == int(LineSide::kSell);
 }
-bool IsLetter(char c) {
+bool SpreadOrderFileIsLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-bool IsDigit(char c) {
+bool SpreadOrderFileIsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-QByteArray MemberId() {
+QByteArray SpreadOrderFileMemberId() {
     return TrimmedRight(OrderSession::MemberId(kMarketCD)).toByteArray();
 }
-bool SameText(QByteArrayView a, QByteArrayView b) {
+bool SpreadOrderFileSameText(QByteArrayView a, QByteArrayView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
@@ -92,7 +92,7 @@ bool HasLegContract(const QByteArray& line, const LegColumns& leg) {
     return gLocalDB && gLocalDB->GetSecRecordByDescriptor(key, &contract, kMarketCD) == 0;
 }
 
-SpdOfflineOrderRow RowOfLine(const QByteArray& line, int index) {
+SpdOfflineOrderRow SpreadOrderFileRowOfLine(const QByteArray& line, int index) {
     SpdOfflineOrderRow row;
     row.instrument = ColumnTrimmed(line, kLeg1.instrument).toByteArray();
     row.symbol1 = ColumnTrimmed(line, kLeg1.symbol).toByteArray();
@@ -135,7 +135,7 @@ int COfflnOrderFile::LoadSpdFile(const QString& path, std::vector<SpdOfflineOrde
         }
         if (const int code = CheckSpdRecord(line, request))
             SetColumn(line, kStatus, ErrorMark(code));
-        rows.push_back(RowOfLine(line, SpdCount()));
+        rows.push_back(SpreadOrderFileRowOfLine(line, SpdCount()));
         m_SpdLines.push_back(line);
         read.push_back(line);
     }
@@ -238,7 +238,7 @@ SpreadDetailsRecord COfflnOrderFile::SpdLineToEntry(const QByteArray& line) {
     e.proClient = int16_t(ToEntrySpreadProCli(NumericValue(ColumnText(line, kProCli))));
     SetFieldText(e.account, NoBlanks(ColumnText(line, kAccount)));
     const QByteArrayView participant = ColumnTrimmed(line, kParticipant);
-    SetFieldText(e.participant, participant.isEmpty() ? QByteArrayView(MemberId()) : participant);
+    SetFieldText(e.participant, participant.isEmpty() ? QByteArrayView(SpreadOrderFileMemberId()) : participant);
     SetFieldText(e.remarks, ColumnTrimmed(line, kRemarks));
     e.col = TextNumber(ColumnText(line, kOrderTypeFlag)) == 1 ? 1 : 0;
     return e;
@@ -256,7 +256,7 @@ int COfflnOrderFile::CheckSpdRecordFields(QByteArray& line) {
         return spd::err::kTerms;
     const QByteArrayView flag = text(kOrderTypeFlag);
     const int flagValue = TextNumber(flag);
-    if (IsBlank(flag) || IsLetter(flag[0]) || IsLetter(flag[1]) ||
+    if (IsBlank(flag) || SpreadOrderFileIsLetter(flag[0]) || SpreadOrderFileIsLetter(flag[1]) ||
         (flagValue != 0 && flagValue != 1))
         return spd::err::kOrderType;
     if (!IsOpenClose(line[kLeg1.openClose.start])) return spd::err::kOpenClose;
@@ -284,7 +284,7 @@ int COfflnOrderFile::CheckSpdRecordFields(QByteArray& line) {
         return spd::err::kProCli;
     if (proCli == int(LineProCli::kCli))
         for (const char c : account)
-            if (!IsLetter(c) && !IsDigit(c) && c != ' ') return spd::err::kAccount;
+            if (!SpreadOrderFileIsLetter(c) && !SpreadOrderFileIsDigit(c) && c != ' ') return spd::err::kAccount;
     return offline::err::kNone;
 }
 
@@ -297,17 +297,17 @@ int COfflnOrderFile::CheckSpdRecord(QByteArray& line, COrderRequest& request) {
     if (const int code = CheckSpdCombination(entry, request)) return code;
     if (request.CheckPriceDiffLimit()) return spd::err::kPriceDiffLimit;
 
-    const QByteArray member = MemberId();
+    const QByteArray member = SpreadOrderFileMemberId();
     const QByteArrayView account = FieldText(entry.account);
     const bool client = entry.proClient == int16_t(EntrySpreadProCli::kCli);
     if (client) {
         if (account.isEmpty() ||
-            SameText(account, StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER).toLatin1()))
+            SpreadOrderFileSameText(account, StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER).toLatin1()))
             return spd::err::kAccount;
-        if (SameText(account, member)) return spd::err::kAccountIsMember;
+        if (SpreadOrderFileSameText(account, member)) return spd::err::kAccountIsMember;
         if (COrderRequest::IsAccountDebarred(account))
             return MapEntryError(IDS_ORDER_ACCOUNT_DEBARRED);
-    } else if (!SameText(FieldText(entry.participant), member)) {
+    } else if (!SpreadOrderFileSameText(FieldText(entry.participant), member)) {
         return MapEntryError(IDS_ORDER_PROPRIETARY_FOR_PARTICIPANT);
     }
     OrderEntryRecord participant{};
