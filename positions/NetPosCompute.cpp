@@ -34,7 +34,7 @@ const CMarketSession& S() {
     return gApp.m_Sessions[kMarketCD];
 }
 
-double Multiplier(QByteArrayView symbol) {
+double NetPosComputeMultiplier(QByteArrayView symbol) {
     ContractParams params;
     gHandler.GetSymbolContractParams(symbol, params);
     return params.multiplier;
@@ -168,7 +168,7 @@ void CNetPosEngineFO::Accumulate(const OrderTradeRecord& t, Figures& f) const {
     double price = t.lFillPrice;
     if (FieldText(t.cInstrumentName) == kTBillInstrument)
         price = std::trunc(gHandler.TBillValuationFromQuotePrice(t.lFillPrice * 1e-7) * 1e8 * 0.1);
-    const double value = double(t.lFillQty) * Multiplier(FieldText(t.cSymbol)) * price * 1e-7;
+    const double value = double(t.lFillQty) * NetPosComputeMultiplier(FieldText(t.cSymbol)) * price * 1e-7;
     if (t.iBuySell == 1) {
         f.buyValue += value;
         f.buyQty += t.lFillQty;
@@ -191,7 +191,7 @@ void CNetPosEngineFO::AddOpening(const OpNpRecord& r, double multiplier, Figures
 
 void CNetPosEngineFO::FinishRow(const Contract& c, const Figures& f) {
     if (f.buyQty == 0 && f.sellQty == 0) return;
-    const double multiplier = Multiplier(c.symbol);
+    const double multiplier = NetPosComputeMultiplier(c.symbol);
     NetPosRow row;
     row.symbol = c.symbol;
     row.instrument = c.instrument;
@@ -261,7 +261,7 @@ void CNetPosEngineFO::ComputeNetPosition() {
             // A position whose contract is unknown here is left out alone.
             const bool known =
                 (!skipHandled || !tokens.count(token)) && gLocalDB->GetSecInfo(token, &c) == 0;
-            const double multiplier = Multiplier(FieldText(c.symbol));
+            const double multiplier = NetPosComputeMultiplier(FieldText(c.symbol));
             Figures f;
             size_t end = i;
             for (; end < open.size() && open[end].token == token; ++end)
@@ -286,7 +286,7 @@ void CNetPosEngineFO::ComputeNetPosition() {
                 }
             if (!proprietary)
                 if (const auto rec = FindContract(contract)) {
-                    const double multiplier = Multiplier(contract.symbol);
+                    const double multiplier = NetPosComputeMultiplier(contract.symbol);
                     tokens.insert(rec->token);
                     if (m_nNetPosFor == kForAccount) {
                         OpNpKey key{rec->token, {}};

@@ -33,7 +33,7 @@ constexpr char kSendingText[] = "                                               
 constexpr int kParticipantWidth = 12;
 constexpr int kTradingMemberWidth = 5;
 
-const CMarketSession& S() {
+const CMarketSession& NetPosEngineS() {
     return gApp.m_Sessions[kMarketCD];
 }
 
@@ -76,7 +76,7 @@ double CNetPosEngineFO::ReplyLakhs(double value) {
 }
 
 QString CNetPosEngineFO::SessionMember() const {
-    return QString::fromLatin1(TrimmedFieldText(S().m_szMemberId));
+    return QString::fromLatin1(TrimmedFieldText(NetPosEngineS().m_szMemberId));
 }
 
 void CNetPosEngineFO::SetStatus(const QString& text) {
@@ -94,7 +94,7 @@ void CNetPosEngineFO::ShowError(int stringId) {
 void CNetPosEngineFO::SetupControls() {
     m_Page[kAccount].selection = -1;
     m_Page[kDayNp].checked = true;
-    if (S().m_nMemberCategory == kRestrictedMemberCategory) {
+    if (NetPosEngineS().m_nMemberCategory == kRestrictedMemberCategory) {
         m_Page[kContractNp].enabled = m_Page[kContractNp].visible = false;
         return;
     }
@@ -104,7 +104,7 @@ void CNetPosEngineFO::SetupControls() {
 }
 
 void CNetPosEngineFO::FillCriteriaCombos() {
-    const CMarketSession& s = S();
+    const CMarketSession& s = NetPosEngineS();
     PageControl& box = m_Page[kNetPosFor];
     box.items.clear();
     const bool limited = (s.m_nMemberCategory == kRestrictedMemberCategory &&
@@ -118,7 +118,7 @@ void CNetPosEngineFO::FillCriteriaCombos() {
 }
 
 void CNetPosEngineFO::SetupScopeFields() {
-    const CMarketSession& s = S();
+    const CMarketSession& s = NetPosEngineS();
     m_Page[kParticipant].visible = m_Page[kParticipantLabel].visible = false;
     auto set = [&](int id, const QString& text, bool enabled) {
         m_Page[id].text = text;
@@ -184,13 +184,13 @@ int CNetPosEngineFO::InitPage() {
     m_Page[kAccount].enabled = m_Page[kAccount].visible = false;
     m_Page[kAccountLabel].enabled = m_Page[kAccountLabel].visible = false;
     m_Page[kCumHeading].visible = false;
-    if (S().m_nUserType == kUserInquiry) {
+    if (NetPosEngineS().m_nUserType == kUserInquiry) {
         if (m_Host.sheetButtonsEnabled) m_Host.sheetButtonsEnabled(false);
         m_Page[kContractNp].enabled = m_Page[kContractNp].visible = false;
         SetStatus(Text(IDS_NP_INQUIRY_USER));
         return 1;
     }
-    const bool restricted = S().m_nMemberCategory == kRestrictedMemberCategory;
+    const bool restricted = NetPosEngineS().m_nMemberCategory == kRestrictedMemberCategory;
     m_Page[kContractNp].enabled = m_Page[kContractNp].visible = !restricted;
     ValidateAndRun();
     return 1;
@@ -212,7 +212,7 @@ void CNetPosEngineFO::ValidateAndRun() {
 }
 
 int CNetPosEngineFO::ValidateCriteria() {
-    const CMarketSession& s = S();
+    const CMarketSession& s = NetPosEngineS();
     if (m_nNetPosFor == kForParticipant) {
         m_Page.focus = kParticipant;
         const QString id = m_Page[kParticipant].text.left(kParticipantWidth);
@@ -267,7 +267,7 @@ void CNetPosEngineFO::WithdrawChoice() {
 }
 
 void CNetPosEngineFO::ComputeOrRequest() {
-    const CMarketSession& s = S();
+    const CMarketSession& s = NetPosEngineS();
     const bool dayEnabled = m_Page[kDayNp].enabled;
     const bool criterion = m_nBranchId != 0 || m_nUserId != 0;
     auto hideContractNp = [&] {
@@ -350,7 +350,7 @@ void CNetPosEngineFO::ComputeOrRequest() {
 
 int CNetPosEngineFO::SendNetPosRequest() {
     if (m_bRequestPending) return 0;
-    const CMarketSession& s = S();
+    const CMarketSession& s = NetPosEngineS();
     NetPosQuery q;
     if (s.m_nMemberCategory != kMemberCategory1)
         q.sessionMember = FieldText(s.m_szMemberId).toByteArray();
@@ -477,7 +477,7 @@ void CNetPosEngineFO::AddReplyRecords(const NetPosCodec::Reply& reply) {
 // --- the page's events ---
 
 void CNetPosEngineFO::OnNetPosForChange() {
-    const CMarketSession& s = S();
+    const CMarketSession& s = NetPosEngineS();
     m_Page[kStatus].text.clear();
     m_nNetPosFor = int16_t(m_Page[kNetPosFor].selection);
     const bool contractNp = m_Page[kContractNp].checked;

@@ -31,7 +31,7 @@ QString Blanks(int n) {
     return QString(n, QLatin1Char(' '));
 }
 
-QString Text(int id) {
+QString NetPosReportText(int id) {
     return StringTable::LoadString(uint16_t(id));
 }
 
@@ -272,15 +272,15 @@ QStringList CNetPosEngineFO::PrintLines() {
                      : filter == 2 ? (scoped ? IDS_NP_HEAD_BUY_CLOSE : IDS_NP_HEAD_CUM_BUY_CLOSE)
                                    : (scoped ? IDS_NP_HEAD_BUY_OPEN : IDS_NP_HEAD_CUM_BUY_OPEN);
     const bool day = m_bDayHeading != 0;
-    lines << Text(base) << Text(base + 1) << (day ? Text(IDS_NP_HEAD_POSITION) : QString())
-          << Text(base + 2) << (day ? Text(IDS_NP_HEAD_SELL) : QString())
-          << (day ? Text(base + 2) : QString()) << Text(IDS_NP_HEAD_CONTRACT)
-          << (day ? Text(base + 2) : QString());
+    lines << NetPosReportText(base) << NetPosReportText(base + 1) << (day ? NetPosReportText(IDS_NP_HEAD_POSITION) : QString())
+          << NetPosReportText(base + 2) << (day ? NetPosReportText(IDS_NP_HEAD_SELL) : QString())
+          << (day ? NetPosReportText(base + 2) : QString()) << NetPosReportText(IDS_NP_HEAD_CONTRACT)
+          << (day ? NetPosReportText(base + 2) : QString());
     lines << m_Page.lines << QString();
     if (!m_Page[kContractNp].checked && !m_bThreeLines) {
         const QString qty = m_Page[kTotalQty].text.left(25);
         const QString value = m_Page[kTotalValue].text.left(22);
-        lines << Text(IDS_NP_GRAND_TOTAL);
+        lines << NetPosReportText(IDS_NP_GRAND_TOTAL);
         lines << Blanks(10) + TotalLine(qty, 0).rightJustified(20) +
                      TotalLine(value, 0).rightJustified(15) +
                      m_Page[kTotalNet].text.left(22).rightJustified(39);
@@ -288,7 +288,7 @@ QStringList CNetPosEngineFO::PrintLines() {
                      TotalLine(value, 1).rightJustified(15);
         lines << Blanks(200);
     }
-    lines << Blanks(43) + Text(IDS_END_OF_REPORT);
+    lines << Blanks(43) + NetPosReportText(IDS_END_OF_REPORT);
     return lines;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int16_t kSlot = 1;
+constexpr int16_t kNetPosUploadReaderSlot = 1;
 constexpr std::array<int, 11> kCommas = {10, 17, 28, 39, 51, 54, 64, 74, 84, 94, 106};
 constexpr int kAccountAt = 0, kInstrumentAt = 11, kSymbolAt = 18, kExpiryAt = 29, kStrikeAt = 40,
               kOptionAt = 52, kPriceAt = 95, kCodeAt = 107;
@@ -127,7 +127,7 @@ int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* 
     SetFieldText(key.optionType, optionType);
     key.caLevel = 99;
     // A date that is none finds no contract.
-    if (date[0] == 0 || gLocalDB->GetSecRecordByDescriptor(key, security, kSlot) != 0) {
+    if (date[0] == 0 || gLocalDB->GetSecRecordByDescriptor(key, security, kNetPosUploadReaderSlot) != 0) {
         SetLastError(kUnknownContract, QString());
         return 0;
     }
@@ -204,7 +204,7 @@ int CNetPosUploadReader::ReadAll() {
             key.token = rec.token;
             std::memcpy(key.accountCode, rec.accountCode, sizeof key.accountCode);
             // A position the database does not take is counted, never passed for stored.
-            if (gLocalDB->UpdateNetPos(key, rec, kSlot) != 0) ++m_nErrorCount;
+            if (gLocalDB->UpdateNetPos(key, rec, kNetPosUploadReaderSlot) != 0) ++m_nErrorCount;
         } else {
             m_File.seek(pos + kCodeAt);
             m_File.write(QByteArray::number(m_nLastError).leftJustified(kCodeWidth, ' ', true));

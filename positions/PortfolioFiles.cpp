@@ -53,7 +53,7 @@ int32_t ExpiryAt1430(const QByteArray& date) {
 }
 
 // Field 4 of the file: a strike in units of 1e-7 with the symbol's decimals, -1 for futures.
-QByteArray StrikeText(const CumNetPosRecord& r) {
+QByteArray PortfolioFilesStrikeText(const CumNetPosRecord& r) {
     const int decimals = gHandler.GetSymbolDecimals(FieldText(r.symbol));
     const double strike =
         IsOptionInstrument(FieldText(r.instrumentName)) ? r.strikePrice * kPriceUnit : -1;
@@ -62,7 +62,7 @@ QByteArray StrikeText(const CumNetPosRecord& r) {
 
 // A strike text in units of 1e-7, converted exactly; false when it is no such number or lies
 // outside the record's range.
-bool StrikeUnits(const QByteArray& text, int32_t& out) {
+bool PortfolioFilesStrikeUnits(const QByteArray& text, int32_t& out) {
     QByteArray digits = text;
     if (!gHandler.ToImpliedDecimalText(digits)) return false;
     const long long units = std::strtoll(digits.constData(), nullptr, 10);
@@ -156,7 +156,7 @@ int CPortfolioEngine::SaveNetPositionFile(const QString& path) {
             QString::asprintf("%s,%s,%s,%s,%s,%ld,%.*lf,%ld,%.*lf,%d,%d,%3s,%s,%s\n",
                               FieldText(r.instrumentName).toByteArray().constData(),
                               FieldText(r.symbol).toByteArray().constData(),
-                              ExpiryText(r.expiryDate).constData(), StrikeText(r).constData(),
+                              ExpiryText(r.expiryDate).constData(), PortfolioFilesStrikeText(r).constData(),
                               FieldText(r.optionType).toByteArray().constData(), long(r.buyQty),
                               kValueDecimals, r.buyValue, long(r.sellQty), kValueDecimals,
                               r.sellValue, FileUserId(), int(s.m_nBranch),
@@ -186,7 +186,7 @@ bool CPortfolioEngine::ParseNetPositionLine(QList<QByteArray> f, CumNetPosRecord
     const bool option = IsOptionInstrument(f[0]);
     int32_t strike = -1;
     if (!CopyWhole(r.instrumentName, f[0]) || !CopyWhole(r.symbol, f[1]) || f[2].size() > 11 ||
-        !CopyWhole(r.optionType, f[4]) || (option && !StrikeUnits(f[3].trimmed(), strike)))
+        !CopyWhole(r.optionType, f[4]) || (option && !PortfolioFilesStrikeUnits(f[3].trimmed(), strike)))
         return false;
     r.expiryDate = ExpiryAt1430(f[2]);
     r.strikePrice = strike;
@@ -317,7 +317,7 @@ void CPortfolioEngine::CollectContractTrades(const PositionRow& row,
     SetFieldText(key.contract.cSeries, "XX");
     key.contract.lExpiryDate = ExpiryAt1430(row.expiry);
     int32_t strike = -1;
-    if (IsOptionInstrument(row.instrument) && StrikeUnits(row.strike.trimmed(), strike)) {
+    if (IsOptionInstrument(row.instrument) && PortfolioFilesStrikeUnits(row.strike.trimmed(), strike)) {
         key.contract.lStrikePrice = strike;
         SetFieldText(key.contract.cOptionType, row.optionType);
     } else {
@@ -333,7 +333,7 @@ void CPortfolioEngine::FillRowTexts(const CumNetPosRecord& r, PositionRow& row) 
     row.instrument = FieldText(r.instrumentName).toByteArray();
     row.symbol = FieldText(r.symbol).toByteArray();
     row.expiry = ExpiryText(r.expiryDate);
-    row.strike = StrikeText(r);
+    row.strike = PortfolioFilesStrikeText(r);
     row.optionType = FieldText(r.optionType).toByteArray();
 }
 

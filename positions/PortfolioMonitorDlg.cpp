@@ -53,7 +53,7 @@ constexpr double kYearsPerDay = 0.0027397260273972603;
 constexpr int kF4 = Qt::Key_F4;
 constexpr char kAllAccounts[] = "ACCOUNT";
 constexpr char kCaption[] = "Portfolio Monitor";
-constexpr char kNoPositions[] = "No positions available to display.";
+constexpr char kPortfolioMonitorDlgNoPositions[] = "No positions available to display.";
 constexpr char kNoReply[] = "No reply to the Net Position request; try again.";
 
 // The position list's columns: header, width, right-aligned. The scenario list has the same
@@ -122,13 +122,13 @@ constexpr std::array<int, 9> kTotalColumns = {kColBuyQty,    kColBuyValue, kColS
                                               kColSellValue, kColNetQty,   kColNetValue,
                                               kColMtm,       kColCost,     kColProfitLoss};
 
-QString Lakhs(double value) {
+QString PortfolioMonitorDlgLakhs(double value) {
     return QString::asprintf("%9.2f", value * kLakh);
 }
 QString Fixed4(double value) {
     return QString::asprintf("%3.*f", kGreekDecimals, value);
 }
-QByteArray Latin(const QString& text) {
+QByteArray PortfolioMonitorDlgLatin(const QString& text) {
     return text.toLatin1();
 }
 
@@ -136,7 +136,7 @@ QByteArray Latin(const QString& text) {
 // position list's.
 PositionRow ReadListRow(const CGListCtrl& list, int index, int shift) {
     PositionRow row;
-    auto text = [&](int column) { return Latin(list.ItemText(index, column - shift)); };
+    auto text = [&](int column) { return PortfolioMonitorDlgLatin(list.ItemText(index, column - shift)); };
     auto integer = [&](int column) { return std::atoi(text(column).constData()); };
     auto real = [&](int column) { return std::atof(text(column).constData()); };
     row.instrument = text(kColInstrument);
@@ -552,7 +552,7 @@ int CPortfolioMonitorDlg::Model() const {
 
 int CPortfolioMonitorDlg::RateOf(const QLineEdit* field) {
     int32_t hundredths = 0;
-    if (!CPortfolioEngine::RateFromPercentText(Latin(field->text().trimmed()), hundredths))
+    if (!CPortfolioEngine::RateFromPercentText(PortfolioMonitorDlgLatin(field->text().trimmed()), hundredths))
         return 0;
     return hundredths;
 }
@@ -567,7 +567,7 @@ int CPortfolioMonitorDlg::ForeignRate() const {
 
 QByteArray CPortfolioMonitorDlg::Underlying() const {
     return m_SpotFutureCombo->currentIndex() == 0 ? QByteArray("SPOT")
-                                                  : Latin(m_FutureExpiryCombo->currentText());
+                                                  : PortfolioMonitorDlgLatin(m_FutureExpiryCombo->currentText());
 }
 
 int CPortfolioMonitorDlg::GetInstrumentId(const QByteArray& instrument) {
@@ -586,11 +586,11 @@ int CPortfolioMonitorDlg::GetSymbolForeignRate(const QByteArray& symbol) const {
 void CPortfolioMonitorDlg::UpdateForeignRate() {
     const int row = m_PositionList->SelectedRow();
     if (row < 0 || Model() != kModelGarmanKohlhagen ||
-        GetInstrumentId(Latin(m_PositionList->ItemText(row, kColInstrument))) < kOptionsFirstId) {
+        GetInstrumentId(PortfolioMonitorDlgLatin(m_PositionList->ItemText(row, kColInstrument))) < kOptionsFirstId) {
         m_ForeignRateEdit->clear();
         return;
     }
-    const int rate = GetSymbolForeignRate(Latin(m_PositionList->ItemText(row, kColSymbol)));
+    const int rate = GetSymbolForeignRate(PortfolioMonitorDlgLatin(m_PositionList->ItemText(row, kColSymbol)));
     m_ForeignRateEdit->setText(QString::asprintf("%3.2f", rate * 0.01));
 }
 
@@ -617,10 +617,10 @@ void CPortfolioMonitorDlg::Get() {
     criteria.kind = m_ProCliCombo->currentIndex();
     const bool cumulative = m_pCumulative->isChecked();
     if (criteria.kind == kPositionsClients) {
-        const QByteArray account = Latin(m_AccountCombo->currentText().left(19));
+        const QByteArray account = PortfolioMonitorDlgLatin(m_AccountCombo->currentText().left(19));
         if (!account.isEmpty() && account != kAllAccounts) criteria.account = account;
     } else if (criteria.kind == kPositionsParticipant) {
-        criteria.participant = Latin(m_ParticipantIdEdit->text().left(kParticipantLimit));
+        criteria.participant = PortfolioMonitorDlgLatin(m_ParticipantIdEdit->text().left(kParticipantLimit));
         criteria.cumulative = cumulative ? 1 : 0;
     }
     PositionMap map;
@@ -632,7 +632,7 @@ void CPortfolioMonitorDlg::Get() {
         SetSquareOff(criteria.kind != kPositionsParticipant && !cumulative);
     } else {
         SetSquareOff(false);
-        SetStatus(QLatin1String(kNoPositions));
+        SetStatus(QLatin1String(kPortfolioMonitorDlgNoPositions));
     }
     UpdatePositionTotals();
     WatchOwedPages();
@@ -649,7 +649,7 @@ void CPortfolioMonitorDlg::OnHostReply(const QByteArray& reply) {
     }
     if (result != 0) return;
     if (rows.empty()) {
-        SetStatus(QLatin1String(kNoPositions));
+        SetStatus(QLatin1String(kPortfolioMonitorDlgNoPositions));
         return;
     }
     for (PositionRow& row : rows) {
@@ -726,15 +726,15 @@ void CPortfolioMonitorDlg::ShowFigures(CGListCtrl* list, int index, int firstCol
     const QString texts[] = {
         QString::asprintf("%d", row.buyQty),
         PriceText(row.buyAvgPrice, row.symbol),
-        Lakhs(row.buyValue),
+        PortfolioMonitorDlgLakhs(row.buyValue),
         QString::asprintf("%d", row.sellQty),
         PriceText(row.sellAvgPrice, row.symbol),
-        Lakhs(row.sellValue),
+        PortfolioMonitorDlgLakhs(row.sellValue),
         QString::asprintf("%d", row.netQty),
-        Lakhs(row.netValue),
-        Lakhs(row.markToMarket),
+        PortfolioMonitorDlgLakhs(row.netValue),
+        PortfolioMonitorDlgLakhs(row.markToMarket),
         QString::asprintf("%9.4f", row.transactionCost * kLakh),
-        Lakhs(row.profitLoss),
+        PortfolioMonitorDlgLakhs(row.profitLoss),
         PriceText(row.ltp, row.symbol),
         Fixed4(row.impliedVolatility),
         Fixed4(row.delta),
@@ -764,7 +764,7 @@ void CPortfolioMonitorDlg::SetTotals(const std::array<int, 9>& ids, const CGList
         long long count = 0;
         double sum = 0;
         for (int row = 0; row < list->rowCount(); ++row) {
-            const QByteArray text = Latin(list->ItemText(row, columns[i]));
+            const QByteArray text = PortfolioMonitorDlgLatin(list->ItemText(row, columns[i]));
             if (quantity)
                 count += std::atoi(text.constData());
             else
@@ -978,7 +978,7 @@ void CPortfolioMonitorDlg::OnSquareOff() {
     }
     PositionCriteria criteria;
     if (kind == kPositionsClients) {
-        const QByteArray account = Latin(m_AccountCombo->currentText());
+        const QByteArray account = PortfolioMonitorDlgLatin(m_AccountCombo->currentText());
         if (account != kAllAccounts) criteria.account = account;
     }
     const int duration = m_pDay->isChecked() ? kSquareOffDay : kSquareOffIoc;

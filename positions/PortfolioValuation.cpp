@@ -25,12 +25,12 @@ using namespace portfolio;
 
 constexpr double kRateUnit = 0.0001; // hundredths of a percent
 
-bool IsFutures(const PositionRow& row) {
+bool PortfolioValuationIsFutures(const PositionRow& row) {
     return row.instrument.startsWith("FUT");
 }
 
 // The strike text as a whole number of units of 1e-7.
-int32_t StrikeUnits(const QByteArray& strike) {
+int32_t PortfolioValuationStrikeUnits(const QByteArray& strike) {
     return TextNumber(strike);
 }
 
@@ -164,12 +164,12 @@ void CPortfolioEngine::ComputeExpiryAndGreeks(PositionRow& row, int model, int d
 
 void CPortfolioEngine::ComputeGreeksFromPrice(PositionRow& row, int model, double S, int rate1,
                                               int rate2) {
-    if (IsFutures(row)) return;
+    if (PortfolioValuationIsFutures(row)) return;
     if (row.yearsToExpiry < 0) {
         ClearGreeks(row);
         return;
     }
-    const int32_t K7 = StrikeUnits(row.strike);
+    const int32_t K7 = PortfolioValuationStrikeUnits(row.strike);
     const double K = K7 * kPriceUnit;
     // On the expiry day the volatility search and the greeks both take one day.
     const double T = gHandler.OptionPricingYears(row.yearsToExpiry);
@@ -198,10 +198,10 @@ void CPortfolioEngine::ComputeGreeksFromPrice(PositionRow& row, int model, doubl
 
 void CPortfolioEngine::ComputeGreeksFromVolatility(PositionRow& row, int model, double S, int rate1,
                                                    int rate2) {
-    if (IsFutures(row)) return;
+    if (PortfolioValuationIsFutures(row)) return;
     CGlobalHandler::GreekValues g;
     if (row.yearsToExpiry >= 0) {
-        const int32_t K7 = StrikeUnits(row.strike);
+        const int32_t K7 = PortfolioValuationStrikeUnits(row.strike);
         const double K = K7 * kPriceUnit;
         const double sigma = row.impliedVolatility * 0.01;
         const double T = gHandler.OptionPricingYears(row.yearsToExpiry);

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kFuturesFirstId = 201;
 constexpr int kFuturesLastId = 1000;
-constexpr int kOptionsFirstId = 1001;
+constexpr int kScenarioContractDlgOptionsFirstId = 1001;
 constexpr int kSymbolLimit = 10;
 constexpr int kStrikeLimit = 11;
 
@@ -116,7 +116,7 @@ void CScenarioContractDlg::SetFieldStates() {
         field->clear();
     m_SymbolEdit->setEnabled(id != 0);
     m_ExpiryEdit->setEnabled(id != 0);
-    const bool option = id >= kOptionsFirstId;
+    const bool option = id >= kScenarioContractDlgOptionsFirstId;
     m_StrikeEdit->setEnabled(option);
     m_OptionTypeCombo->setEnabled(option);
     if (id >= kFuturesFirstId) m_SymbolEdit->SetAutoCompleteCombo(gApp.m_pSecurityList[kMarketCD]);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kOptionsFirstId = 1001;
+constexpr int kScenarioRowDlgOptionsFirstId = 1001;
 constexpr int kQtyLimit = 9;
 constexpr int kPriceLimit = 11;
 constexpr int kIvLimit = 8;
@@ -93,7 +93,7 @@ void CScenarioRowDlg::OnInitDialog() {
     m_IvEdit->setText(Fixed(m_InRow.impliedVolatility, kIvDecimals));
     m_DaysEdit->setText(QString::number(m_InRow.daysToExpiry));
     // A future (or an instrument not known) has no implied volatility.
-    if (gHandler.LookupInstrumentId(m_InRow.instrument) < kOptionsFirstId) {
+    if (gHandler.LookupInstrumentId(m_InRow.instrument) < kScenarioRowDlgOptionsFirstId) {
         m_IvEdit->clear();
         m_IvEdit->setEnabled(false);
     }
