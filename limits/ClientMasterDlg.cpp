@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr char kCaption[] = "Client Master";
+constexpr char kClientMasterDlgCaption[] = "Client Master";
 constexpr char kBoxCaption[] = "ZOVA-CDS";
 constexpr char kFolderValue[] = "ClientMasterPath";
 constexpr char kFileFilter[] =
@@ -41,7 +41,7 @@ constexpr char kFileFilter[] =
 constexpr char kDefaultSuffix[] = "txt";
 
 // Texts of the status line and the boxes.
-constexpr char kNoRecords[] = "No records found.";
+constexpr char kClientMasterDlgNoRecords[] = "No records found.";
 constexpr char kAccountIsPlaceholder[] = "Account Number cannot be ACCOUNT";
 constexpr char kParticipantInvalid[] = " Participant is Invalid.";
 constexpr char kIncomplete[] = "Enter Complete Details";
@@ -80,7 +80,7 @@ QString Latin(const char* text) {
     return QString::fromLatin1(text);
 }
 
-bool AllAlphaNumeric(QByteArrayView text) {
+bool ClientMasterDlgAllAlphaNumeric(QByteArrayView text) {
     return std::all_of(text.begin(), text.end(), [](char c) {
         return gHandler.IsAlphaNumeric(static_cast<unsigned char>(c));
     });
@@ -142,7 +142,7 @@ CClientMasterDlg::FileChooser CClientMasterDlg::s_fnChooseUploadFile = [](QWidge
 };
 
 CClientMasterDlg::CClientMasterDlg(QWidget* parent)
-    : CClientMasterDlg(parent, CClientList::Clients, kIdTemplate, kCaption) {}
+    : CClientMasterDlg(parent, CClientList::Clients, kIdTemplate, kClientMasterDlgCaption) {}
 
 CClientMasterDlg::CClientMasterDlg(QWidget* parent, CClientList::Kind kind, int templateId,
                                    const char* caption)
@@ -302,7 +302,7 @@ void CClientMasterDlg::FillClientList(bool refresh) {
         ClientListView::AddRow(m_pList, {FieldString(c.accountNumber), FieldString(c.participantId),
                                          FieldString(c.clientName), FieldString(c.pan)});
     if (clients.empty()) {
-        SetStatus(Latin(kNoRecords));
+        SetStatus(Latin(kClientMasterDlgNoRecords));
         OnNoClientFound();
     }
     ClientListView::MarkRow(m_pList, 0);
@@ -415,12 +415,12 @@ void CClientMasterDlg::OnModify() {
         return;
     }
     ReadFields();
-    if (!AllAlphaNumeric(m_strName)) {
+    if (!ClientMasterDlgAllAlphaNumeric(m_strName)) {
         SetStatus(Latin(kInvalidName));
         m_pName->setFocus();
         return;
     }
-    if (!AllAlphaNumeric(m_strPan)) {
+    if (!ClientMasterDlgAllAlphaNumeric(m_strPan)) {
         SetStatus(Latin(kInvalidPan));
         m_pPan->setFocus();
         return;
