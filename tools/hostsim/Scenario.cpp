@@ -91,7 +91,7 @@
 
 namespace {
 
-constexpr int kHeaderSize = 40;
+constexpr int kScenarioHeaderSize = 40;
 constexpr int kMaxMessage = 1024;
 constexpr int kMaxReply = CPacketFramer::kMaxSent - CPacketFramer::kFrameSize;
 
@@ -104,7 +104,7 @@ bool ToNumber(const QString& text, qint64* value) {
     return ok;
 }
 
-void PutBigEndian(QByteArray& bytes, int offset, quint64 value, int width) {
+void ScenarioPutBigEndian(QByteArray& bytes, int offset, quint64 value, int width) {
     for (int i = 0; i < width; ++i)
         bytes[offset + i] = char((value >> (8 * (width - 1 - i))) & 0xFF);
 }
@@ -146,7 +146,7 @@ struct Parser {
             return Fail(QStringLiteral("field ends beyond the size %1").arg(fixedSize));
         if (message->bytes.size() < end) {
             message->bytes.resize(end, '\0');
-            PutBigEndian(message->bytes, 38, quint64(end), 2);
+            ScenarioPutBigEndian(message->bytes, 38, quint64(end), 2);
         }
         return true;
     }
@@ -159,21 +159,21 @@ struct Parser {
         message = target;
         fixedSize = 0;
         maxSize = most;
-        message->bytes = QByteArray(kHeaderSize, '\0');
-        PutBigEndian(message->bytes, 10, quint64(code), 2);
-        PutBigEndian(message->bytes, 38, kHeaderSize, 2);
+        message->bytes = QByteArray(kScenarioHeaderSize, '\0');
+        ScenarioPutBigEndian(message->bytes, 10, quint64(code), 2);
+        ScenarioPutBigEndian(message->bytes, 38, kScenarioHeaderSize, 2);
         for (int i = 2; i < words.size(); i += 2) {
             qint64 value = 0;
             if (!ToNumber(words[i + 1], &value))
                 return Fail(QStringLiteral("bad number %1").arg(words[i + 1]));
             if (words[i] == QLatin1String("error")) {
-                PutBigEndian(message->bytes, 12, quint64(value), 2);
+                ScenarioPutBigEndian(message->bytes, 12, quint64(value), 2);
             } else if (words[i] == QLatin1String("time")) {
-                PutBigEndian(message->bytes, 4, quint64(value), 4);
+                ScenarioPutBigEndian(message->bytes, 4, quint64(value), 4);
             } else if (words[i] == QLatin1String("size")) {
-                if (value < kHeaderSize || value > maxSize)
+                if (value < kScenarioHeaderSize || value > maxSize)
                     return Fail(
-                        QStringLiteral("size must be %1 to %2").arg(kHeaderSize).arg(maxSize));
+                        QStringLiteral("size must be %1 to %2").arg(kScenarioHeaderSize).arg(maxSize));
                 if (!Reach(int(value))) return false;
                 fixedSize = int(value);
             } else {
@@ -199,7 +199,7 @@ struct Parser {
                 return Fail(QStringLiteral("bad number"));
             const int width = widths[keyword];
             if (!Reach(at + width)) return false;
-            PutBigEndian(message->bytes, at, quint64(value), width);
+            ScenarioPutBigEndian(message->bytes, at, quint64(value), width);
             return true;
         }
         if (keyword == QLatin1String("text")) {
@@ -270,7 +270,7 @@ struct Parser {
         static const QRegularExpression head(QStringLiteral("^\\s*\\S+\\s+\\S+\\s+"));
         QString statement = rawLine;
         statement.remove(head);
-        SimMessage scratch{QByteArray(kHeaderSize, '\0')};
+        SimMessage scratch{QByteArray(kScenarioHeaderSize, '\0')};
         message = &scratch;
         fixedSize = 0;
         maxSize = kMaxMessage;
@@ -447,7 +447,7 @@ struct Parser {
             scenario.stored.append(SimStored{int(part), quint64(sequence), {}});
             // The message travels wrapped in a 7021, whose header takes 40 bytes of the packet.
             return NewMessage(words.mid(2), &scenario.stored.last().message,
-                              kMaxReply - kHeaderSize);
+                              kMaxReply - kScenarioHeaderSize);
         }
         if (keyword == QLatin1String("copy") || keyword == QLatin1String("serial") ||
             keyword == QLatin1String("now"))

@@ -15,7 +15,7 @@ constexpr int kFirstToken = 1001;
 constexpr int kAssetToken = 1;
 
 // Encoders written apart from the work station's decoders, so that a mistake in one shows.
-void Put16(QByteArray& m, int at, int v) {
+void SimLogonPut16(QByteArray& m, int at, int v) {
     m[at] = char((v >> 8) & 0xFF);
     m[at + 1] = char(v & 0xFF);
 }
@@ -44,9 +44,9 @@ QByteArray Message(int code, int size, qint32 hostTime, int error = 0) {
     QByteArray m(size, '\0');
     Put32(m, 4, hostTime);
     m[8] = m[9] = ' ';
-    Put16(m, 10, code);
-    Put16(m, 12, error);
-    Put16(m, 38, size);
+    SimLogonPut16(m, 10, code);
+    SimLogonPut16(m, 12, error);
+    SimLogonPut16(m, 38, size);
     return m;
 }
 
@@ -164,9 +164,9 @@ QList<QByteArray> SimLogon::Answer(const QByteArray& request) {
         return DbUpdate(request);
     case 1110: {
         QByteArray m = Message(1111, 42 + 2 * 22, Now());
-        Put16(m, 40, 2);
+        SimLogonPut16(m, 40, 2);
         for (int i = 0; i < 2; ++i) {
-            Put16(m, 42 + 22 * i, i + 1);
+            SimLogonPut16(m, 42 + 22 * i, i + 1);
             PutText(m, 44 + 22 * i, 15, i ? QStringLiteral("SPREAD") : QStringLiteral("REGULAR"));
             Put32(m, 60 + 22 * i, 100000 * (i + 1));
         }
@@ -179,7 +179,7 @@ QList<QByteArray> SimLogon::Answer(const QByteArray& request) {
     }
     case 5326: {
         QByteArray m = Message(5327, 42 + 6 * int(m_holidays.size()), Now());
-        Put16(m, 40, int(m_holidays.size()));
+        SimLogonPut16(m, 40, int(m_holidays.size()));
         for (int i = 0; i < m_holidays.size(); ++i)
             Put32(m, 42 + 6 * i, HostDay(m_holidays[i]));
         return {m};
@@ -231,11 +231,11 @@ QList<QByteArray> SimLogon::SignOn(const QByteArray& request) {
     Put32(m, 40, userId);
     PutText(m, 60, 26, it->name);
     PutText(m, 90, 5, it->member);
-    Put16(m, 96, 1);
+    SimLogonPut16(m, 96, 1);
     Put32(m, 102,
           HostDay(QDateTime::fromSecsSinceEpoch(m_signOnTime + kHostEpochUnix).toUTC().date()));
     PutText(m, 107, 50, QStringLiteral("Demo Trading Member"));
-    Put16(m, 158, it->type);
+    SimLogonPut16(m, 158, it->type);
     m[184] = char(0xF0); // the member may trade in each of the four markets
     m[188] = 'A';        // an active member
     PutText(m, 189, 25, QStringLiteral("Demo Broker"));
@@ -250,9 +250,9 @@ QList<QByteArray> SimLogon::SystemInfo(const QByteArray& request) {
         return {Rejection(1601, kAddressCheckFailed, "Address check failed. Sign on again.")};
     QByteArray m = Message(1601, 106, Now());
     for (int i = 0; i < 4; ++i)
-        Put16(m, 40 + 2 * i, 1); // open
+        SimLogonPut16(m, 40 + 2 * i, 1); // open
     Put32(m, 66, 1);
-    Put16(m, 100, 2);     // market-watch refresh: every 2 seconds
+    SimLogonPut16(m, 100, 2);     // market-watch refresh: every 2 seconds
     Put32(m, 102, 65000); // the exchange's interest rate: 6.5 %
     return {m};
 }
@@ -269,7 +269,7 @@ QByteArray SimLogon::ContractUpdate(int index, qint32 hostTime) {
     PutText(m, 70, 2, QStringLiteral("XX"));
     for (int n = 0; n < 4; ++n) {
         m[104 + 4 * n] = char(0x80);
-        Put16(m, 106 + 4 * n, 1);
+        SimLogonPut16(m, 106 + 4 * n, 1);
     }
     // What an order for the contract is checked against: the issued capital (a double), the
     // quantity from which an order waits for the dealer's confirmation (one lot: every order),
@@ -308,7 +308,7 @@ QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
     if (!haveInstruments) {
         for (const Instrument& i : m_instruments) {
             QByteArray u = Message(7324, 79, now);
-            Put16(u, 40, i.id);
+            SimLogonPut16(u, 40, i.id);
             PutText(u, 42, 6, i.name);
             PutText(u, 48, 26, i.description);
             Put32(u, 74, now - 86400);
@@ -329,7 +329,7 @@ QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
     }
     // Assets before the contracts that name them.
     QByteArray a = Message(7325, 42 + 26 * int(m_assets.size()), now);
-    Put16(a, 40, int(m_assets.size()));
+    SimLogonPut16(a, 40, int(m_assets.size()));
     for (int i = 0; i < m_assets.size(); ++i) {
         const int at = 42 + 26 * i;
         PutText(a, at, 10, m_assets[i].name);
@@ -337,14 +337,14 @@ QList<QByteArray> SimLogon::DbUpdate(const QByteArray& request) {
         Put32(a, at + 12, i + 1);
         Put32(a, at + 16, m_assets[i].token);
         Put32(a, at + 20, m_assets[i].multiplier);
-        Put16(a, at + 24, 0);
+        SimLogonPut16(a, at + 24, 0);
     }
     out << a;
     if (!haveContracts)
         for (int i = 0; i < m_contracts; ++i)
             out << ContractUpdate(i, now);
     QByteArray b = Message(7326, 42 + 42 * int(m_map.size()), now);
-    Put16(b, 40, int(m_map.size()));
+    SimLogonPut16(b, 40, int(m_map.size()));
     for (int i = 0; i < m_map.size(); ++i) {
         const int at = 42 + 42 * i;
         PutText(b, at, 26, m_map[i].broadcastName);
