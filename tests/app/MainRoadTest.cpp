@@ -59,7 +59,7 @@ namespace {
 
 const QString kProduct = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
 const QString kAppSettings = kProduct + QStringLiteral("\\Application Settings");
-const QHostAddress kGroup(QStringLiteral("239.255.10.41"));
+const QHostAddress kMainRoadGroup(QStringLiteral("239.255.10.41"));
 constexpr int32_t kFuture = 1001; // the simulator's first contract
 
 // The broadcast picture of the future: 500 to buy at 82.3450, 300 to sell at 82.3550.
@@ -127,10 +127,10 @@ protected:
             {"Interactive IP Address", QStringLiteral("127.0.0.1")},
             {"Interactive TCP Port", QString::number(sim.InteractivePort())},
             {"PrimaryMarketProtocol", QStringLiteral("UDP")},
-            {"PrimaryMarketAddressUDP", kGroup.toString()},
+            {"PrimaryMarketAddressUDP", kMainRoadGroup.toString()},
             {"PrimaryMarketCallDataUDP", broadcastPort},
             {"SecondaryMarketProtocol", QStringLiteral("UDP")},
-            {"SecondaryMarketAddressUDP", kGroup.toString()},
+            {"SecondaryMarketAddressUDP", kMainRoadGroup.toString()},
             {"SecondaryMarketCallDataUDP", broadcastPort},
         };
         for (const auto& [name, value] : values)
@@ -348,7 +348,7 @@ void MainRoadTest::BroadcastPicture(CGGrid* grid) {
     QString error;
     ASSERT_TRUE(picture.Parse(QLatin1String(kPicture), QStringLiteral("picture"), &error))
         << error.toStdString();
-    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
+    ASSERT_TRUE(sim.StartBroadcast(kMainRoadGroup, broadcastPort));
     QElapsedTimer sent;
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
@@ -426,7 +426,7 @@ TEST_F(DepthRoadTest, F6ShowsTheRowsDepthAndTheBroadcastMovesIt) {
     QString error;
     ASSERT_TRUE(depth.LoadFile(SourcePath("tools/hostsim/scenarios/depth-broadcasts.txt"), &error))
         << error.toStdString();
-    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
+    ASSERT_TRUE(sim.StartBroadcast(kMainRoadGroup, broadcastPort));
     QElapsedTimer sent;
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
@@ -513,7 +513,7 @@ TEST_F(AggregateRoadTest, EachViewShowsTheExchangesFiguresAndTheStandardViewsMov
         moves.LoadFile(SourcePath("tools/hostsim/scenarios/aggregate-broadcasts.txt"), &error))
         << error.toStdString();
     ASSERT_EQ(moves.datagrams.size(), 2);
-    ASSERT_TRUE(sim.StartBroadcast(kGroup, broadcastPort));
+    ASSERT_TRUE(sim.StartBroadcast(kMainRoadGroup, broadcastPort));
     const auto broadcastUntil = [&](const SimDatagram& datagram, CGGrid* g, int row, int column,
                                     const char* text) {
         QElapsedTimer sent;
