@@ -20,7 +20,7 @@ struct Depth {
     int32_t asset = 0;
 };
 
-class Site : public CSubscriptionSite {
+class BcastRelaySite : public CSubscriptionSite {
 public:
     bool IsVisible(win::HWND) const override { return true; }
     bool DepthContract(win::HWND hwnd, int32_t& token, int16_t& type) const override {
@@ -57,7 +57,7 @@ private:
     std::vector<std::string>& m_trace;
 };
 
-QByteArray Message(int16_t code, int length) {
+QByteArray BcastRelayMessage(int16_t code, int length) {
     QByteArray m(length, '\0');
     const int16_t len = int16_t(length);
     std::memcpy(m.data() + 10, &code, 2);
@@ -92,7 +92,7 @@ protected:
     }
 
     nettest::Site netSite;
-    Site site;
+    BcastRelaySite site;
     win::Final<CBcastRelayWnd> relay;
     win::Final<CTickerRelayWnd> ticker;
 };
@@ -106,7 +106,7 @@ TEST_F(BcastRelayTest, MarketPicturesReachTheWindowsOfTheirContract) {
     AddDepth(CBcastRelayWnd::kAggregateKind, aggregateSell, {1001, 1, 3});
 
     // One record of 1001; the bytes where a second record would stand name 1002.
-    QByteArray m = Message(7208, 42 + 2 * 214);
+    QByteArray m = BcastRelayMessage(7208, 42 + 2 * 214);
     auto* d = reinterpret_cast<uint8_t*>(m.data());
     Wire::PutU16(d + 40, 1);
     Wire::PutU32(d + 42, 1001);
@@ -128,7 +128,7 @@ TEST_F(BcastRelayTest, MarketPicturesReachTheWindowsOfTheirContract) {
 
     // 7215 goes to the aggregate window in mode 2, 7216 to mode 3.
     for (const int16_t code : {int16_t(7215), int16_t(7216)}) {
-        QByteArray side = Message(code, 48);
+        QByteArray side = BcastRelayMessage(code, 48);
         Wire::PutU32(reinterpret_cast<uint8_t*>(side.data()) + 40, 1001);
         Send(relay, side);
     }
@@ -144,7 +144,7 @@ TEST_F(BcastRelayTest, TickerRecordsTenPerLock) {
     gLocalDB = &spy;
     netSite.Add(CTickerRelayWnd::kCDTickerKind, relay.GetSafeHwnd()); // any live window
     constexpr int kCount = 25;
-    QByteArray m = Message(7202, 42 + kCount * 26);
+    QByteArray m = BcastRelayMessage(7202, 42 + kCount * 26);
     for (int i = 0; i < kCount; ++i)
         Wire::PutU32(reinterpret_cast<uint8_t*>(m.data()) + 42 + 26 * i, uint32_t(i));
     Wire::PutU16(reinterpret_cast<uint8_t*>(m.data()) + 40, kCount);

@@ -18,9 +18,9 @@
 
 namespace {
 
-using Wnd = CBcastSubscriptionWnd;
+using SubscriptionWndUnderTest = CBcastSubscriptionWnd;
 
-SubscriptionRecord Row(int marketWatch, int32_t asset = 0, const char* type = "XX", int kind = 1,
+SubscriptionRecord BcastSubscriptionRow(int marketWatch, int32_t asset = 0, const char* type = "XX", int kind = 1,
                        int fromMarketWatch = 1) {
     SubscriptionRecord r;
     r.marketKind = kind;
@@ -35,7 +35,7 @@ class BcastSubscriptionTest : public ReferenceDbFixture {
 protected:
     void SetUp() override {
         ReferenceDbFixture::SetUp();
-        m_wnd = std::make_unique<win::Final<Wnd>>();
+        m_wnd = std::make_unique<win::Final<SubscriptionWndUnderTest>>();
         m_wnd->CreateHandle();
     }
     void TearDown() override {
@@ -50,18 +50,18 @@ protected:
                                 reinterpret_cast<win::LPARAM>(block));
     }
 
-    std::unique_ptr<win::Final<Wnd>> m_wnd;
+    std::unique_ptr<win::Final<SubscriptionWndUnderTest>> m_wnd;
 };
 
 TEST_F(BcastSubscriptionTest, ContractsTheirAssetAndSubscriberCounts) {
-    Wnd& w = *m_wnd;
+    SubscriptionWndUnderTest& w = *m_wnd;
     // Two market watches subscribe one option of asset 7: one entry, a count for each.
-    w.SubscribeContract(1500, Row(1, 7, "CE"));
-    w.SubscribeContract(1500, Row(3, 7, "CE"));
+    w.SubscribeContract(1500, BcastSubscriptionRow(1, 7, "CE"));
+    w.SubscribeContract(1500, BcastSubscriptionRow(3, 7, "CE"));
     ASSERT_NE(w.FindEntry(1500, 1), nullptr);
     EXPECT_EQ(w.EntryCount(), 2u); // the contract and its asset
-    const Wnd::Counts counts = *w.SubscriberCounts(1500);
-    EXPECT_EQ(counts, (Wnd::Counts{1, 1, 0, 1, 0, 0, 0}));
+    const SubscriptionWndUnderTest::Counts counts = *w.SubscriberCounts(1500);
+    EXPECT_EQ(counts, (SubscriptionWndUnderTest::Counts{1, 1, 0, 1, 0, 0, 0}));
     // The asset's entry: "XX", expiry and strike -1, the contract among its dependents once.
     const SubscriptionRecord* asset = w.FindEntry(7, 1);
     ASSERT_NE(asset, nullptr);
@@ -70,19 +70,19 @@ TEST_F(BcastSubscriptionTest, ContractsTheirAssetAndSubscriberCounts) {
     EXPECT_EQ(asset->strike, -1);
     EXPECT_EQ(asset->dependents, std::vector<int32_t>{1500});
     // Another kind of the same token is an entry of its own.
-    w.SubscribeContract(1500, Row(2, 7, "CE", 2));
+    w.SubscribeContract(1500, BcastSubscriptionRow(2, 7, "CE", 2));
     EXPECT_NE(w.FindEntry(1500, 2), nullptr);
     EXPECT_EQ(w.SubscriberCounts(1500)->at(0), 2);
     EXPECT_EQ(w.FindEntry(7, 2)->dependents, std::vector<int32_t>{1500});
 
     // The options chain's end of a contract a market watch also shows leaves the entry.
-    w.SubscribeContract(1600, Row(Wnd::kOptionChain, 0, "PE", 1, 0));
-    w.SubscribeContract(1600, Row(2, 0, "PE", 1, 1));
-    w.UnsubscribeContract(1600, Wnd::kOptionChain);
+    w.SubscribeContract(1600, BcastSubscriptionRow(SubscriptionWndUnderTest::kOptionChain, 0, "PE", 1, 0));
+    w.SubscribeContract(1600, BcastSubscriptionRow(2, 0, "PE", 1, 1));
+    w.UnsubscribeContract(1600, SubscriptionWndUnderTest::kOptionChain);
     EXPECT_NE(w.FindEntry(1600, 1), nullptr);
     // Only the chain's subscription: its end removes the entry; a market watch's never does.
-    w.SubscribeContract(1700, Row(Wnd::kOptionChain, 0, "PE", 1, 0));
-    w.UnsubscribeContract(1700, Wnd::kOptionChain);
+    w.SubscribeContract(1700, BcastSubscriptionRow(SubscriptionWndUnderTest::kOptionChain, 0, "PE", 1, 0));
+    w.UnsubscribeContract(1700, SubscriptionWndUnderTest::kOptionChain);
     EXPECT_EQ(w.FindEntry(1700, 1), nullptr);
     w.UnsubscribeContract(1500, 1);
     w.UnsubscribeContract(1500, 3);
@@ -96,7 +96,7 @@ TEST_F(BcastSubscriptionTest, ContractsTheirAssetAndSubscriberCounts) {
 
 TEST_F(BcastSubscriptionTest, SubscriptionMessagesOwnTheirRecordsAndBlocks) {
     const win::HWND hwnd = m_wnd->GetSafeHwnd();
-    auto* row = new SubscriptionRecord(Row(2, 9, "PE"));
+    auto* row = new SubscriptionRecord(BcastSubscriptionRow(2, 9, "PE"));
     win::SendMessage(hwnd, Msg::SubscribeContract, 1234, reinterpret_cast<win::LPARAM>(row));
     EXPECT_NE(m_wnd->FindEntry(1234, 1), nullptr);
     SendBlock(Msg::SubscribeSpread, 4, {1101, 1102});
@@ -126,7 +126,7 @@ TEST_F(BcastSubscriptionTest, PairsAreSharedByReferenceAndReadTheirLegs) {
     leg.levels[5] = {qToBigEndian(6), qToBigEndian(821000000), 1, 0};
     ASSERT_EQ(gLocalDB->UpdateMktInfo(1101, MktInfoBook::Key(1), &leg, 1), 0);
 
-    Wnd& w = *m_wnd;
+    SubscriptionWndUnderTest& w = *m_wnd;
     w.SubscribePair(1, 1101, 1102, true);
     w.SubscribePair(2, 1101, 1102, true);
     const std::vector<SpreadPairRecord*> pairs = w.PairsUnder("1101");
@@ -140,14 +140,14 @@ TEST_F(BcastSubscriptionTest, PairsAreSharedByReferenceAndReadTheirLegs) {
     EXPECT_EQ(pair.buyPrice[0], 819000000);
     EXPECT_EQ(pair.sellQuantity[0], 6);
     EXPECT_EQ(pair.lastPrice[1], 0); // leg 2 has no market picture
-    EXPECT_EQ(*w.PairCounts(1101, 1102), (Wnd::Counts{5, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(*w.PairCounts(1101, 1102), (SubscriptionWndUnderTest::Counts{5, 1, 1, 0, 0, 0, 0}));
 
     w.UnsubscribePair(1, 1101, 1102, true);
     EXPECT_EQ(w.PairsUnder("1101").size(), 1u);
     w.UnsubscribePair(2, 1101, 1102, true);
     EXPECT_TRUE(w.PairsUnder("1101").empty());
     EXPECT_TRUE(w.PairsUnder("-1102").empty());
-    EXPECT_EQ(*w.PairCounts(1101, 1102), (Wnd::Counts{5, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(*w.PairCounts(1101, 1102), (SubscriptionWndUnderTest::Counts{5, 0, 0, 0, 0, 0, 0}));
     // Releasing an unknown pair or zero tokens is harmless.
     w.UnsubscribePair(1, 1101, 1102, true);
     w.SubscribePair(1, 0, 1102, true);
@@ -155,12 +155,12 @@ TEST_F(BcastSubscriptionTest, PairsAreSharedByReferenceAndReadTheirLegs) {
 }
 
 TEST_F(BcastSubscriptionTest, AssetsCountPerMarketWatch) {
-    Wnd& w = *m_wnd;
+    SubscriptionWndUnderTest& w = *m_wnd;
     w.SubscribeAsset(1, 1, 7);
     w.SubscribeAsset(1, 0, 7); // a second row of market watch 1; the flag stays
     w.SubscribeAsset(4, 0, 7);
     w.SubscribeAsset(2, 0, 8);
-    EXPECT_EQ(*w.AssetSubscription(7), (Wnd::AssetCounts{2, 0, 0, 1, 0, 1}));
+    EXPECT_EQ(*w.AssetSubscription(7), (SubscriptionWndUnderTest::AssetCounts{2, 0, 0, 1, 0, 1}));
     // Outside 1..5 or 1..1000: ignored.
     for (const auto& [mw, asset] : {std::pair{0, 7}, {6, 7}, {1, 0}, {1, 1001}})
         w.SubscribeAsset(mw, 0, asset);

@@ -20,9 +20,9 @@ using namespace nettest;
 
 namespace {
 
-constexpr int kMainFrame = 0;
+constexpr int kTcpLinkMainFrame = 0;
 constexpr int kBulkSender = 17;
-constexpr int kReplyRelay = 27;
+constexpr int kTcpLinkReplyRelay = 27;
 
 class TcpLinkTest : public Sandbox {
 protected:
@@ -30,8 +30,8 @@ protected:
         Sandbox::SetUp();
         SetNetworkSite(&site);
         SetSendErrorDialogPresenter(&dialogs);
-        site.Add(kMainFrame, mainFrame.Hwnd());
-        site.Add(kReplyRelay, relay.Hwnd());
+        site.Add(kTcpLinkMainFrame, mainFrame.Hwnd());
+        site.Add(kTcpLinkReplyRelay, relay.Hwnd());
         site.Add(kBulkSender, bulk.Hwnd());
         ASSERT_TRUE(sim.Listen());
         ASSERT_TRUE(worker.Start());
@@ -86,7 +86,7 @@ protected:
     }
 
     const Routes routes{
-        {1131, kReplyRelay}, {1141, kReplyRelay}, {6501, kReplyRelay}, {6502, kReplyRelay}};
+        {1131, kTcpLinkReplyRelay}, {1141, kTcpLinkReplyRelay}, {6501, kTcpLinkReplyRelay}, {6502, kTcpLinkReplyRelay}};
     Site site;
     Dialogs dialogs;
     Recorder mainFrame, relay, bulk;

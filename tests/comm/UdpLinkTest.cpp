@@ -17,7 +17,7 @@ using namespace nettest;
 
 namespace {
 
-constexpr int kMainFrame = 0;
+constexpr int kUdpLinkMainFrame = 0;
 constexpr int kMessageServer = 19;
 constexpr int kSubscription = 24;
 constexpr int kTickerRelay = 58;
@@ -31,7 +31,7 @@ class UdpLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetNetworkSite(&site);
-        site.Add(kMainFrame, mainFrame.Hwnd());
+        site.Add(kUdpLinkMainFrame, mainFrame.Hwnd());
         site.Add(kMessageServer, messages.Hwnd());
         site.Add(kSubscription, subscription.Hwnd());
         site.Add(kTickerRelay, ticker.Hwnd());

@@ -35,7 +35,7 @@ void Put16(QByteArray& a, int v) {
 }
 
 // A host message in wire order: code and length in the header, body bytes 0x61 + i.
-QByteArray Message(int code, int length) {
+QByteArray UnpackMessage(int code, int length) {
     QByteArray m(length, '\0');
     m[10] = char(code >> 8);
     m[11] = char(code & 0xFF);
@@ -102,8 +102,8 @@ int UnpackDatagram(Recorder& r, const QByteArray& d, int stream = 4) {
 
 TEST(CompressedPacket, DeliversEachMessageWithItsLengthInLocalOrder) {
     Recorder r;
-    const QByteArray a = Message(2301, 120);
-    const QByteArray b = Message(5112, 300);
+    const QByteArray a = UnpackMessage(2301, 120);
+    const QByteArray b = UnpackMessage(5112, 300);
     ASSERT_EQ(Unpack7777(r, CompressedPacket(2, a + b)), 0);
     ASSERT_EQ(r.got.size(), 2u);
     EXPECT_EQ(r.got[0].code, 2301);
@@ -115,7 +115,7 @@ TEST(CompressedPacket, DeliversEachMessageWithItsLengthInLocalOrder) {
 }
 
 TEST(CompressedPacket, RefusalsDeliverNothing) {
-    const QByteArray two = Message(2301, 100) + Message(2302, 100);
+    const QByteArray two = UnpackMessage(2301, 100) + UnpackMessage(2302, 100);
     QByteArray wrongCode = CompressedPacket(2, two);
     wrongCode[11] = char(wrongCode[11] + 1);
     QByteArray longP = CompressedPacket(2, two);
@@ -124,7 +124,7 @@ TEST(CompressedPacket, RefusalsDeliverNothing) {
     badBlock[20] = char(0xFF);
     badBlock[21] = char(0xFF);
     QByteArray tooShort = CompressedPacket(0, QByteArray());
-    QByteArray shortHeader = Message(1, 50);
+    QByteArray shortHeader = UnpackMessage(1, 50);
     shortHeader[39] = 39;
     const struct {
         const char* name;
@@ -134,9 +134,9 @@ TEST(CompressedPacket, RefusalsDeliverNothing) {
         {"no messages", CompressedPacket(0, two), 0},
         {"negative count", CompressedPacket(-3, two), 0},
         {"count beyond the unpacked messages", CompressedPacket(3, two), -1},
-        {"message length past the end", CompressedPacket(1, Message(1, 100).left(99)), -1},
+        {"message length past the end", CompressedPacket(1, UnpackMessage(1, 100).left(99)), -1},
         {"message shorter than a header", CompressedPacket(1, shortHeader), -1},
-        {"unpacked data above 2048 bytes", CompressedPacket(1, Message(1, 1000).repeated(3)), -1},
+        {"unpacked data above 2048 bytes", CompressedPacket(1, UnpackMessage(1, 1000).repeated(3)), -1},
         {"code is not 7777", wrongCode, -1},
         {"P beyond the bytes received", longP, -1},
         {"corrupt block", badBlock, -1},
@@ -152,9 +152,9 @@ TEST(CompressedPacket, RefusalsDeliverNothing) {
 
 TEST(BroadcastDatagram, RawAndCompressedRecordsAreDeliveredInOrder) {
     Recorder r;
-    const QByteArray a = Message(7208, 200);
-    const QByteArray b = Message(7202, 66);
-    const QByteArray c = Message(6501, 400);
+    const QByteArray a = UnpackMessage(7208, 200);
+    const QByteArray b = UnpackMessage(7202, 66);
+    const QByteArray c = UnpackMessage(6501, 400);
     const QByteArray d = Datagram(4, 3, LzoRecord(a) + RawRecord(b) + LzoRecord(c));
     ASSERT_LE(d.size(), 1024);
     EXPECT_EQ(UnpackDatagram(r, d, 4), 3);
@@ -170,15 +170,15 @@ TEST(BroadcastDatagram, RawAndCompressedRecordsAreDeliveredInOrder) {
 }
 
 TEST(BroadcastDatagram, BadRecordsStopTheWalkWithoutOverrun) {
-    const QByteArray good = RawRecord(Message(7202, 60));
+    const QByteArray good = RawRecord(UnpackMessage(7202, 60));
     QByteArray oversized;
     Put16(oversized, 1025);
     oversized += QByteArray(30, '\x11');
     QByteArray corrupt;
     Put16(corrupt, 5);
     corrupt += QByteArray("\xFF\xFF\xFF\xFF\xFF", 5);
-    const QByteArray hugeEntry = LzoRecord(Message(1, 1200)); // unpacks beyond 1059 bytes
-    const QByteArray lyingLength = RawRecord(Message(7202, 60)).left(2 + 8 + 50);
+    const QByteArray hugeEntry = LzoRecord(UnpackMessage(1, 1200)); // unpacks beyond 1059 bytes
+    const QByteArray lyingLength = RawRecord(UnpackMessage(7202, 60)).left(2 + 8 + 50);
     const struct {
         const char* name;
         QByteArray datagram;
@@ -188,7 +188,7 @@ TEST(BroadcastDatagram, BadRecordsStopTheWalkWithoutOverrun) {
         {"negative count", Datagram(4, -1, good), 0},
         {"C = 1025 in the middle", Datagram(4, 3, good + oversized + good), 1},
         {"count beyond the records", Datagram(4, 5, good + good), 2},
-        {"compressed record cut short", Datagram(4, 2, good + LzoRecord(Message(1, 300)).left(20)),
+        {"compressed record cut short", Datagram(4, 2, good + LzoRecord(UnpackMessage(1, 300)).left(20)),
          1},
         {"raw message cut short", Datagram(4, 2, good + lyingLength), 1},
         {"raw prefix cut short", Datagram(4, 2, good + good.left(6)), 1},
@@ -231,11 +231,11 @@ TEST(HostLink, DeliveredBroadcastSetsTheDataSeenFlag) {
     const QByteArray empty = Datagram(6, 0, QByteArray());
     link.UnpackBroadcast(U(empty), int(empty.size()), 6);
     EXPECT_EQ(link.DataSeen(), 0);
-    const QByteArray one = Datagram(6, 1, RawRecord(Message(7202, 50)));
+    const QByteArray one = Datagram(6, 1, RawRecord(UnpackMessage(7202, 50)));
     EXPECT_EQ(link.UnpackBroadcast(U(one), int(one.size()), 6), 1);
     EXPECT_EQ(link.DataSeen(), 1);
     EXPECT_EQ(r.got.at(0).stream, 6);
-    const QByteArray packet = CompressedPacket(1, Message(2301, 41));
+    const QByteArray packet = CompressedPacket(1, UnpackMessage(2301, 41));
     EXPECT_EQ(link.UnpackCompressedPacket(U(packet), int(packet.size()), -1), 0);
     EXPECT_EQ(r.got.size(), 2u);
 }
