@@ -14,7 +14,7 @@
 namespace {
 
 // A list with `columns` columns named C0, C1, ... and rows holding the given texts in column 1.
-std::unique_ptr<CGListCtrl> MakeList(int columns, std::initializer_list<const char*> rows = {}) {
+std::unique_ptr<CGListCtrl> GListCtrlMakeList(int columns, std::initializer_list<const char*> rows = {}) {
     auto list = std::make_unique<CGListCtrl>();
     for (int c = 0; c < columns; ++c)
         list->AddColumn(QStringLiteral("C%1").arg(c), 40);
@@ -27,7 +27,7 @@ std::unique_ptr<CGListCtrl> MakeList(int columns, std::initializer_list<const ch
 }
 
 // A left click on a point of the header.
-void ClickHeader(QHeaderView* header, QPoint at) {
+void GListCtrlClickHeader(QHeaderView* header, QPoint at) {
     QWidget* target = header->viewport();
     for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
         QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton,
@@ -47,22 +47,22 @@ QStringList Column1(const CGListCtrl& list) {
 } // namespace
 
 TEST(GListCtrl, AHeaderClickNeitherSortsNorGoesAnywhereUnlessTheOwnerTakesIt) {
-    auto list = MakeList(3, {"B", "C", "A"});
+    auto list = GListCtrlMakeList(3, {"B", "C", "A"});
     list->show();
     QHeaderView* header = list->horizontalHeader();
     const QPoint middle(header->sectionViewportPosition(1) + 10, header->height() / 2);
-    ClickHeader(header, middle);
+    GListCtrlClickHeader(header, middle);
     EXPECT_EQ(Column1(*list), QStringList({"B", "C", "A"}));
 
     std::vector<int> clicks;
     list->SetColumnClickHandler([&](int column) { clicks.push_back(column); });
-    ClickHeader(header, middle);
+    GListCtrlClickHeader(header, middle);
     EXPECT_EQ(clicks, std::vector<int>{1});
     EXPECT_EQ(Column1(*list), QStringList({"B", "C", "A"}));
 }
 
 TEST(GListCtrl, TheHeaderMenuTogglesColumnsAndRestoresTheFixedWidths) {
-    auto list = MakeList(25);
+    auto list = GListCtrlMakeList(25);
     list->SetColumnWidth(3, 0);
     auto entries = list->HeaderMenuEntries();
     ASSERT_EQ(entries.size(), 26u);
@@ -88,7 +88,7 @@ TEST(GListCtrl, TheHeaderMenuTogglesColumnsAndRestoresTheFixedWidths) {
     list->OnHeaderMenuCommand(25);
     list->OnHeaderMenuCommand(25);
     EXPECT_EQ(list->GetColumnWidth(0), 20);
-    auto other = MakeList(24);
+    auto other = GListCtrlMakeList(24);
     other->OnHeaderMenuCommand(25);
     other->OnHeaderMenuCommand(25);
     EXPECT_EQ(other->GetColumnWidth(0), 55);
@@ -103,13 +103,13 @@ TEST(GListCtrl, TheHeaderMenuTogglesColumnsAndRestoresTheFixedWidths) {
     EXPECT_EQ(other->GetColumnWidths(),
               QStringLiteral("60,70,70,55,30,") + QStringLiteral("55,").repeated(19));
     // A short list takes the widths of its columns only.
-    auto three = MakeList(3);
+    auto three = GListCtrlMakeList(3);
     three->OnHeaderMenuCommand(50);
     EXPECT_EQ(three->GetColumnWidths(), QStringLiteral("60,70,70,"));
 }
 
 TEST(GListCtrl, WidthsTextAndOptions) {
-    auto list = MakeList(3);
+    auto list = GListCtrlMakeList(3);
     list->SetColumnWidth(0, 20);
     list->SetColumnWidth(1, 0);
     list->SetColumnWidth(2, 55);
@@ -126,7 +126,7 @@ TEST(GListCtrl, WidthsTextAndOptions) {
 }
 
 TEST(GListCtrl, RowsTakeTheirColourFromTheirItemDataOnlyWithTheOption) {
-    auto list = MakeList(2, {"a", "b"});
+    auto list = GListCtrlMakeList(2, {"a", "b"});
     list->setStyleSheet(QStringLiteral("QTableWidget { background: white; }"));
     const std::uint32_t record[2] = {win::RGB(250, 192, 144), 77};
     list->SetItemData(0, reinterpret_cast<quintptr>(record));

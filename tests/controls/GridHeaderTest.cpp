@@ -14,13 +14,13 @@ using namespace gridtest;
 
 namespace {
 
-constexpr uint32_t kHeader =
+constexpr uint32_t kGridHeaderHeader =
     GridOpt::HeaderVisible | GridOpt::HeaderEnabled | GridOpt::VertGridLines | GridOpt::Scrolling;
 
 class GridHeaderTest : public GridTest {
 protected:
     // Columns titled C0, C1, ... each holding one text per row.
-    void MakeTitled(uint32_t columns, uint32_t options = kHeader, QSize size = {400, 200}) {
+    void MakeTitled(uint32_t columns, uint32_t options = kGridHeaderHeader, QSize size = {400, 200}) {
         Make(3, columns, options, size);
         for (int c = 0; c < int(columns); ++c) {
             grid->SetColumnTitle(c, QStringLiteral("C%1").arg(c));
@@ -87,7 +87,7 @@ TEST_F(GridHeaderTest, ColumnMenuEntries) {
 }
 
 TEST_F(GridHeaderTest, RightClickOpensTheMenuWhoseEntriesToggleColumns) {
-    MakeTitled(4, kHeader | GridOpt::FirstNotify << (GridNotify::HeaderRClick - 1));
+    MakeTitled(4, kGridHeaderHeader | GridOpt::FirstNotify << (GridNotify::HeaderRClick - 1));
     owner.answers[GridNotify::HeaderRClick] = 0;
     HeaderMouse(QEvent::MouseButtonRelease, QPoint(10, 5), Qt::RightButton);
     EXPECT_EQ(grid->findChild<QMenu*>(), nullptr);
@@ -151,7 +151,7 @@ TEST_F(GridHeaderTest, SizeToFitHidesEmptyColumns) {
 }
 
 TEST_F(GridHeaderTest, HeaderEventsAndTheirVetoes) {
-    MakeTitled(3, kHeader | GridOpt::FirstNotify << (GridNotify::HeaderChange - 1) |
+    MakeTitled(3, kGridHeaderHeader | GridOpt::FirstNotify << (GridNotify::HeaderChange - 1) |
                       GridOpt::FirstNotify << (GridNotify::DividerDblClk - 1));
     // A width change the owner refuses is put back.
     owner.answers[GridNotify::HeaderChange] = 0;
@@ -178,7 +178,7 @@ TEST_F(GridHeaderTest, HeaderEventsAndTheirVetoes) {
 }
 
 TEST_F(GridHeaderTest, HeaderReorderIsTakenUnlessRefused) {
-    MakeTitled(4, kHeader | GridOpt::HeaderDragDrop |
+    MakeTitled(4, kGridHeaderHeader | GridOpt::HeaderDragDrop |
                       GridOpt::FirstNotify << (GridNotify::HeaderDrag - 1));
     QHeaderView* header = grid->GetHeaderCtrl();
     owner.answers[GridNotify::HeaderDrag] = 0;
@@ -201,7 +201,7 @@ TEST_F(GridHeaderTest, HeaderReorderIsTakenUnlessRefused) {
 }
 
 TEST_F(GridHeaderTest, FrozenColumnsStayWhileTheOthersCollapse) {
-    MakeTitled(9, kHeader | GridOpt::SelectionFrame, {300, 200}); // room for two beside the frozen
+    MakeTitled(9, kGridHeaderHeader | GridOpt::SelectionFrame, {300, 200}); // room for two beside the frozen
     grid->SetColumnWidth(6, -1, 1);                               // hidden by its owner
     ASSERT_EQ(grid->FreezeColumns(1), 1);
     for (int i = 0; i < 3; ++i)
@@ -259,7 +259,7 @@ TEST_F(GridHeaderTest, FrozenColumnsStayWhileTheOthersCollapse) {
 }
 
 TEST_F(GridHeaderTest, LineChangesKeepTheFrozenWidth) {
-    MakeTitled(6, kHeader, {300, 200});
+    MakeTitled(6, kGridHeaderHeader, {300, 200});
     ASSERT_EQ(grid->FreezeColumns(1), 1);
     const QScrollBar* bar = grid->horizontalScrollBar();
     EXPECT_EQ(bar->minimum(), 2 * 71); // the frozen columns with their lines
@@ -315,7 +315,7 @@ TEST_F(GridHeaderTest, LayoutStringsAreTakenWholeOrRefused) {
 }
 
 TEST_F(GridHeaderTest, LayoutKeepsTheFrozenPart) {
-    MakeTitled(5, kHeader, {250, 200});
+    MakeTitled(5, kGridHeaderHeader, {250, 200});
     grid->FreezeColumns(0);
     grid->OnHScroll(win::SB_LINERIGHT, 0);
     grid->OnHScroll(win::SB_LINERIGHT, 0);

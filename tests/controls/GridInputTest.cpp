@@ -11,7 +11,7 @@ using namespace gridtest;
 
 namespace {
 
-constexpr uint32_t kBase = GridOpt::AutoRedraw | GridOpt::HeaderVisible | GridOpt::SelectionFrame |
+constexpr uint32_t kGridInputBase = GridOpt::AutoRedraw | GridOpt::HeaderVisible | GridOpt::SelectionFrame |
                            GridOpt::Scrolling | GridOpt::SelChangeNotify;
 
 class GridInputTest : public GridTest {
@@ -55,7 +55,7 @@ TEST_F(GridInputTest, ArrowKeysWrapOrStopAtTheEnds) {
         {0, 0, -1, Qt::Key_Down, 0}, // no current row: the first
     };
     for (const auto& c : cases) {
-        Make(5, 3, kBase | c.wrap);
+        Make(5, 3, kGridInputBase | c.wrap);
         if (c.from >= 0) grid->SelectRow(c.from, 0);
         if (c.mode == 2) grid->SelectColumn(1, 0);
         owner.notes.clear();
@@ -68,7 +68,7 @@ TEST_F(GridInputTest, ArrowKeysWrapOrStopAtTheEnds) {
 }
 
 TEST_F(GridInputTest, ColumnNavigationSelectsColumnsAndWraps) {
-    Make(3, 4, kBase | GridOpt::WrapNavigation);
+    Make(3, 4, kGridInputBase | GridOpt::WrapNavigation);
     grid->SetColumnNavigation(1);
     Key(Qt::Key_Right);
     EXPECT_EQ(grid->GetCurCol(), 0);
@@ -83,7 +83,7 @@ TEST_F(GridInputTest, ColumnNavigationSelectsColumnsAndWraps) {
 
 TEST_F(GridInputTest, KeyDownNotificationCanStopTheKey) {
     Make(5, 3,
-         kBase | GridOpt::FirstNotify << (GridNotify::KeyDown - 1) |
+         kGridInputBase | GridOpt::FirstNotify << (GridNotify::KeyDown - 1) |
              GridOpt::FirstNotify << (GridNotify::KeyUp - 1));
     grid->SelectRow(1, 0);
     owner.answers[GridNotify::KeyDown] = 0;
@@ -100,7 +100,7 @@ TEST_F(GridInputTest, KeyDownNotificationCanStopTheKey) {
 }
 
 TEST_F(GridInputTest, ButtonDownVetoedSelectsWhenTheButtonGoesUp) {
-    Make(5, 3, kBase | GridOpt::FirstNotify);
+    Make(5, 3, kGridInputBase | GridOpt::FirstNotify);
     owner.answers[GridNotify::LButtonDown] = 0;
     Mouse(QEvent::MouseButtonPress, CellPoint(3, 1), Qt::LeftButton);
     EXPECT_EQ(grid->GetCurRow(), -1);
@@ -116,7 +116,7 @@ TEST_F(GridInputTest, ButtonDownVetoedSelectsWhenTheButtonGoesUp) {
 
 TEST_F(GridInputTest, ClickBelowTheRowsDependsOnCellsOnly) {
     for (const uint32_t cellsOnly : {uint32_t(GridOpt::CellsOnly), 0u}) {
-        Make(4, 2, kBase | cellsOnly);
+        Make(4, 2, kGridInputBase | cellsOnly);
         grid->SelectRow(1, 0);
         owner.notes.clear();
         Click(QPoint(30, grid->GetCellRect(3, 0).bottom() + 40));
@@ -142,7 +142,7 @@ TEST_F(GridInputTest, CtrlShiftClickGoesThroughToTheWindowBelow) {
     p.parent = &below;
     p.rows = 4;
     p.columns = 2;
-    p.options = kBase;
+    p.options = kGridInputBase;
     p.style = ctrl::WS_VISIBLE;
     win::Final<CGGrid> g(p);
     below.show();
@@ -158,7 +158,7 @@ TEST_F(GridInputTest, CtrlShiftClickGoesThroughToTheWindowBelow) {
 }
 
 TEST_F(GridInputTest, SelectionNotificationsAndLimits) {
-    Make(5, 3, kBase);
+    Make(5, 3, kGridInputBase);
     EXPECT_EQ(grid->SelectRow(2, 0), -1);
     EXPECT_EQ(grid->SelectRow(4, 0), 2);
     EXPECT_EQ(grid->SelectRow(5, 0), -1); // beyond the count: nothing changes
@@ -182,7 +182,7 @@ TEST_F(GridInputTest, SelectionNotificationsAndLimits) {
 }
 
 TEST_F(GridInputTest, DragsMarkRangesOfRowsOrWithCtrlOfCells) {
-    Make(8, 4, kBase | GridOpt::RangeSelection);
+    Make(8, 4, kGridInputBase | GridOpt::RangeSelection);
     Mouse(QEvent::MouseButtonPress, CellPoint(2, 1), Qt::LeftButton);
     Mouse(QEvent::MouseMove, CellPoint(2, 1), Qt::LeftButton);
     Mouse(QEvent::MouseMove, CellPoint(4, 2), Qt::LeftButton);
@@ -214,7 +214,7 @@ TEST_F(GridInputTest, DragsMarkRangesOfRowsOrWithCtrlOfCells) {
 }
 
 TEST_F(GridInputTest, RowDragMovesTheRowToWhereTheButtonGoesUp) {
-    Make(6, 2, kBase | GridOpt::RowDrag);
+    Make(6, 2, kGridInputBase | GridOpt::RowDrag);
     Mouse(QEvent::MouseButtonPress, CellPoint(1, 0), Qt::LeftButton);
     Mouse(QEvent::MouseMove, CellPoint(1, 0), Qt::LeftButton);
     EXPECT_EQ(grid->IsRowDragging(), 1);
@@ -227,7 +227,7 @@ TEST_F(GridInputTest, RowDragMovesTheRowToWhereTheButtonGoesUp) {
 }
 
 TEST_F(GridInputTest, HoverOutsideEveryCellRemovesTheFrame) {
-    Make(3, 2, kBase | GridOpt::FirstNotify << (GridNotify::MouseHover - 1));
+    Make(3, 2, kGridInputBase | GridOpt::FirstNotify << (GridNotify::MouseHover - 1));
     grid->SelectRow(0, 0);
     grid->OnMouseHover(0, CellPoint(1, 1));
     EXPECT_EQ(grid->GetSelectionMode(), 1);

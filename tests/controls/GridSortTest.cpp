@@ -17,7 +17,7 @@ using namespace gridtest;
 
 namespace {
 
-using Texts = std::vector<std::string>;
+using GridSortTexts = std::vector<std::string>;
 
 class GridSortTest : public GridTest {
 protected:
@@ -42,12 +42,12 @@ protected:
 };
 
 TEST_F(GridSortTest, ComparesByTheColumnTypeWithEmptyCellsLast) {
-    const Texts dates = {"17JAN2010", "05MAR2009", "", "01DEC2009"};
+    const GridSortTexts dates = {"17JAN2010", "05MAR2009", "", "01DEC2009"};
     const struct {
         int type;
-        Texts texts;
+        GridSortTexts texts;
         uint32_t flags;
-        Texts sorted;
+        GridSortTexts sorted;
     } cases[] = {
         {4, dates, GridSort::Ascending, {"05MAR2009", "01DEC2009", "17JAN2010", ""}},
         {4, dates, GridSort::Descending, {"17JAN2010", "01DEC2009", "05MAR2009", ""}},
@@ -97,13 +97,13 @@ TEST_F(GridSortTest, RemovedColumnsTakeTheSortColumnAlong) {
 TEST_F(GridSortTest, FastSortAgreesWithTheExchangeSort) {
     Make(300, 1, 0);
     QRandomGenerator random(19);
-    Texts texts;
+    GridSortTexts texts;
     for (int i = 0; i < 300; ++i)
         texts.push_back(i % 17 == 0 ? "" : std::to_string(random.bounded(40)));
     grid->SetColumnType(0, 5);
     Fill(0, texts);
     grid->SortByColumn(0, GridSort::Ascending | GridSort::Fast);
-    const Texts fast = Shown(0);
+    const GridSortTexts fast = Shown(0);
     Make(300, 1, 0);
     grid->SetColumnType(0, 5);
     Fill(0, texts);
@@ -116,12 +116,12 @@ TEST_F(GridSortTest, FastSortAgreesWithTheExchangeSort) {
 }
 
 TEST_F(GridSortTest, BlocksBetweenEmptyCellsSortEachByItself) {
-    const Texts texts = {"3", "1", "", "9", "7", "5"};
+    const GridSortTexts texts = {"3", "1", "", "9", "7", "5"};
     const struct {
         uint32_t flags;
         bool ctrlHeld;
         int currentRow;
-        Texts sorted;
+        GridSortTexts sorted;
     } cases[] = {
         {GridSort::Ascending | GridSort::AllBlocks, false, -1, {"1", "3", "", "5", "7", "9"}},
         {GridSort::Ascending, true, -1, {"1", "3", "", "5", "7", "9"}},
@@ -150,10 +150,10 @@ TEST_F(GridSortTest, ConfirmationQuestionDecides) {
     grid->SetSortConfirm(1);
     responder.QueueAnswer(win::IDNO);
     grid->SortByColumn(1, GridSort::Ascending);
-    EXPECT_EQ(Shown(1), (Texts{"3", "1", "2"}));
+    EXPECT_EQ(Shown(1), (GridSortTexts{"3", "1", "2"}));
     responder.QueueAnswer(win::IDYES);
     grid->SortByColumn(1, GridSort::Ascending);
-    EXPECT_EQ(Shown(1), (Texts{"1", "2", "3"}));
+    EXPECT_EQ(Shown(1), (GridSortTexts{"1", "2", "3"}));
     const auto boxes = responder.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text,
@@ -170,14 +170,14 @@ TEST_F(GridSortTest, HeaderClicksSortAscendingThenDescending) {
     Make(3, 2, GridOpt::HeaderVisible | GridOpt::HeaderEnabled | GridOpt::FirstNotify << 12);
     Fill(1, {"b", "c", "a"});
     ClickHeader(1);
-    EXPECT_EQ(Shown(1), (Texts{"a", "b", "c"}));
+    EXPECT_EQ(Shown(1), (GridSortTexts{"a", "b", "c"}));
     EXPECT_EQ(grid->GetCurCol(), 1);
     ClickHeader(1);
-    EXPECT_EQ(Shown(1), (Texts{"c", "b", "a"}));
+    EXPECT_EQ(Shown(1), (GridSortTexts{"c", "b", "a"}));
     // An owner that answers 0 keeps the order.
     owner.answers[GridNotify::HeaderClick] = 0;
     ClickHeader(1);
-    EXPECT_EQ(Shown(1), (Texts{"c", "b", "a"}));
+    EXPECT_EQ(Shown(1), (GridSortTexts{"c", "b", "a"}));
     EXPECT_EQ(owner.Of(GridNotify::HeaderClick).size(), 3u);
 }
 
