@@ -33,7 +33,7 @@ namespace {
 using mbptest::Book;
 using mbptest::Level;
 
-constexpr int32_t kToken = 1001;
+constexpr int32_t kMbaWindowToken = 1001;
 constexpr int kBuy = CMBAWnd::kBuyGridId, kSell = CMBAWnd::kSellGridId;
 
 // A cumulative broadcast (7215, 7216) in wire order, buy parts only.
@@ -53,9 +53,9 @@ std::vector<uint8_t> CumBcast(int16_t code, int32_t token,
     return m;
 }
 
-Book Depth(std::vector<Level> buy, std::vector<Level> sell) {
+Book MbaWindowDepth(std::vector<Level> buy, std::vector<Level> sell) {
     Book b;
-    b.token = kToken;
+    b.token = kMbaWindowToken;
     for (int i = 0; i < 5; ++i) {
         b.buy[i] = i < int(buy.size()) ? buy[i] : Level{};
         b.sell[i] = i < int(sell.size()) ? sell[i] : Level{};
@@ -85,7 +85,7 @@ protected:
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray("10:15:30"); }});
         Store(Instrument(300, "FUTCUR"));
         Store(Instrument(1100, "OPTCUR"));
-        ContractRecord future = Contract(kToken, "FUTCUR", "USDINR", Expiry(2031, 1, 29));
+        ContractRecord future = Contract(kMbaWindowToken, "FUTCUR", "USDINR", Expiry(2031, 1, 29));
         future.contractValue = 100; // minimum lot
         future.regularLot = 50;
         future.priceRangeLow = 440000000;
@@ -167,7 +167,7 @@ protected:
     void ShowBestFive() {
         Criteria(MbaView::kBestFive);
         ASSERT_EQ(window->SendInquiry(), 1);
-        ASSERT_EQ(Deliver(mbptest::Reply(Depth({{10, 441200000}, {30, 441100000}, {5, 441000000}},
+        ASSERT_EQ(Deliver(mbptest::Reply(MbaWindowDepth({{10, 441200000}, {30, 441100000}, {5, 441000000}},
                                                {{20, 441400000}, {15, 441500000}}))),
                   1);
     }
@@ -193,13 +193,13 @@ TEST_F(MbaWindowTest, OpensOnBestFiveAndSendsItsRequest) {
     std::memcpy(&sent, requests[0].constData(), sizeof sent);
     EXPECT_EQ(sent.transCode, 1020);
     EXPECT_EQ(window->CurrentView(), MbaView::kBestFive);
-    EXPECT_EQ(window->Inquiry().GetToken(), kToken);
+    EXPECT_EQ(window->Inquiry().GetToken(), kMbaWindowToken);
     EXPECT_EQ(Status(), QStringLiteral("Sending Message to host"));
     // The relay learns the request of the shown window and the broadcasts its view takes.
     DepthKit::DepthContract shown;
     ASSERT_TRUE(DepthKit::Find(window->GetSafeHwnd(), &shown));
     EXPECT_TRUE(shown.visible);
-    EXPECT_EQ(shown.token, kToken);
+    EXPECT_EQ(shown.token, kMbaWindowToken);
     EXPECT_EQ(shown.bookType, 1);
     EXPECT_EQ(shown.aggregateMode, MbaView::kBestFive);
     Criteria(MbaView::kUserCumQty, QStringLiteral("250"));
@@ -290,7 +290,7 @@ TEST_F(MbaWindowTest, ShowsLevelsAndKeepsThemCurrent) {
     Criteria(MbaView::kBestFive);
     ASSERT_EQ(window->SendInquiry(), 1);
     const auto five =
-        Depth({{10, 441200000}, {30, 441300000}, {5, 441100000}, {5, 441000000}, {5, 440900000}},
+        MbaWindowDepth({{10, 441200000}, {30, 441300000}, {5, 441100000}, {5, 441000000}, {5, 440900000}},
               {{20, 441400000}});
     ASSERT_EQ(Deliver(mbptest::Reply(five)), 1);
     EXPECT_EQ(Text(kBuy, 1, 4), QStringLiteral("44.1300"));
@@ -303,7 +303,7 @@ TEST_F(MbaWindowTest, ShowsLevelsAndKeepsThemCurrent) {
     EXPECT_EQ(window->Grid(kBuy)->GetCurRow(), 0);
 
     // Three buy levels after five: rows 3 and 4 go blank. The WAP of row 1 fell: pair 2.
-    const auto three = Depth({{10, 441200000}, {30, 441250000}, {5, 441100000}}, {{20, 441400000}});
+    const auto three = MbaWindowDepth({{10, 441200000}, {30, 441250000}, {5, 441100000}}, {{20, 441400000}});
     ASSERT_EQ(Deliver(mbptest::OnlyMbp({three})), 1);
     EXPECT_TRUE(Text(kBuy, 3, 3).isEmpty());
     EXPECT_TRUE(Text(kBuy, 4, 4).isEmpty());
@@ -322,7 +322,7 @@ TEST_F(MbaWindowTest, ShowsLevelsAndKeepsThemCurrent) {
 TEST_F(MbaWindowTest, TypingStopsUpdatesAndBackspaceOnlyBlanks) {
     Criteria(MbaView::kStdCumQty);
     ASSERT_EQ(window->SendInquiry(), 1);
-    const auto bcast = CumBcast(TransCode::AggregateBuyBcast, kToken, {{10, 441200000}});
+    const auto bcast = CumBcast(TransCode::AggregateBuyBcast, kMbaWindowToken, {{10, 441200000}});
     ASSERT_EQ(Deliver(bcast), 1);
     EXPECT_EQ(Text(kBuy, 0, 3), QStringLiteral("10"));
 
@@ -330,7 +330,7 @@ TEST_F(MbaWindowTest, TypingStopsUpdatesAndBackspaceOnlyBlanks) {
     Key(CMBAWnd::kSymbolField, win::VK_BACK);
     EXPECT_TRUE(window->Cleared());
     EXPECT_TRUE(Text(kBuy, 0, 3).isEmpty());
-    EXPECT_EQ(window->Inquiry().GetToken(), kToken);
+    EXPECT_EQ(window->Inquiry().GetToken(), kMbaWindowToken);
     ASSERT_EQ(Deliver(bcast), 1);
     EXPECT_EQ(Text(kBuy, 0, 3), QStringLiteral("10"));
     // Figures shown again are blanked again by the next edit: none of the old request stays
@@ -361,7 +361,7 @@ TEST_F(MbaWindowTest, HostRejectionsShowTheirText) {
                           {99, "Unknown Error.", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        std::vector<uint8_t> m = CumBcast(TransCode::AggregateStdCumQtyReply, kToken, {{7, 1}});
+        std::vector<uint8_t> m = CumBcast(TransCode::AggregateStdCumQtyReply, kMbaWindowToken, {{7, 1}});
         m.resize(300);
         // The reply form: count at 46, levels at 60.
         std::fill(m.begin() + 44, m.end(), 0);
@@ -426,7 +426,7 @@ TEST_F(MbaWindowTest, ArrowsWalkTheFilledLevels) {
     }
 
     // With no sell level: Right and Down from the last buy level do nothing.
-    Deliver(mbptest::Reply(Depth({{10, 441200000}, {30, 441100000}, {5, 441000000}}, {})));
+    Deliver(mbptest::Reply(MbaWindowDepth({{10, 441200000}, {30, 441100000}, {5, 441000000}}, {})));
     for (const int key : {win::VK_RIGHT, win::VK_DOWN}) {
         buy->SelectRow(2);
         GridEvent(kBuy, GridNotify::KeyDown, 2, key);
@@ -486,7 +486,7 @@ TEST_F(MbaWindowTest, ALevelOpensAnOrderOfItsPriceAndTheQuantityUpToIt) {
     // an order from them is for the request's contract, not the half-typed one.
     window->SetFieldText(CMBAWnd::kSymbolField, QStringLiteral("USDIN"));
     Key(CMBAWnd::kSymbolField, win::VK_BACK);
-    ASSERT_EQ(Deliver(mbptest::OnlyMbp({Depth({{10, 441200000}}, {})})), 1);
+    ASSERT_EQ(Deliver(mbptest::OnlyMbp({MbaWindowDepth({{10, 441200000}}, {})})), 1);
     presets.clear();
     GridEvent(kBuy, GridNotify::LButtonDown, 0);
     ASSERT_EQ(presets.size(), 1u);

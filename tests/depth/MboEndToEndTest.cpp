@@ -16,7 +16,7 @@
 namespace {
 
 using namespace mbotest;
-using W = CComInquiryWnd;
+using MboEndToEndW = CComInquiryWnd;
 
 class MboEndToEndTest : public MboFixture {
 protected:
@@ -28,7 +28,7 @@ protected:
     }
 
     SimulatorLink m_host;
-    std::unique_ptr<W> m_criteria;
+    std::unique_ptr<MboEndToEndW> m_criteria;
     int m_criteriaSlot = -1;
 };
 
@@ -44,13 +44,13 @@ TEST_F(MboEndToEndTest, AnAuctionInquiryIsAnsweredByTheHostAndFollowsItsStatus) 
     // The market-by-order window, free for a result and shown (its frame would show it).
     gApp.m_WindowKinds.SetFree(kWndMBO, gApp.m_WindowKinds.FindWindowIndex(kWndMBO, mbo), true);
     mbo->show();
-    m_criteria = std::make_unique<win::Final<W>>();
+    m_criteria = std::make_unique<win::Final<MboEndToEndW>>();
     m_criteria->CreateHandle();
     m_criteriaSlot = gApp.m_WindowKinds.Register(kWndComInquiry, m_criteria.get());
-    ASSERT_EQ(m_criteria->ShowView(W::kMarketByOrder, nullptr), 1);
-    EXPECT_EQ(m_criteria->FieldText(W::kInstrumentField), "UNDIRD");
-    m_criteria->Field(W::kSymbolField)->setText(QStringLiteral("GS2031"));
-    m_criteria->Field(W::kAuctionField)->setText(QStringLiteral("12"));
+    ASSERT_EQ(m_criteria->ShowView(MboEndToEndW::kMarketByOrder, nullptr), 1);
+    EXPECT_EQ(m_criteria->FieldText(MboEndToEndW::kInstrumentField), "UNDIRD");
+    m_criteria->Field(MboEndToEndW::kSymbolField)->setText(QStringLiteral("GS2031"));
+    m_criteria->Field(MboEndToEndW::kAuctionField)->setText(QStringLiteral("12"));
     ASSERT_EQ(m_criteria->Submit(), 1);
     ASSERT_TRUE(
         wintest::PumpUntil([&] { return Cell(CMBO::kSummaryGrid, 0, 2) == "GS2031"; }, 10000));
