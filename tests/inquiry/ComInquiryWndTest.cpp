@@ -23,7 +23,7 @@
 namespace {
 
 using namespace inqtest;
-using W = CComInquiryWnd;
+using ComInquiryWndW = CComInquiryWnd;
 
 QString Text(int id) {
     return StringTable::LoadString(std::uint16_t(id));
@@ -47,29 +47,29 @@ protected:
         gHandler.m_SelectedContract = ContractDescriptor{};
         InquiryFixture::TearDown();
     }
-    std::unique_ptr<W> Open(int kind) {
-        auto window = OpenWindow<W>(true);
+    std::unique_ptr<ComInquiryWndW> Open(int kind) {
+        auto window = OpenWindow<ComInquiryWndW>(true);
         EXPECT_EQ(window->ShowView(kind, nullptr), 1);
         return window;
     }
-    static std::set<int> Shown(const W& w) {
+    static std::set<int> Shown(const ComInquiryWndW& w) {
         std::set<int> out;
-        for (int i = 0; i < W::kFieldCount; ++i)
+        for (int i = 0; i < ComInquiryWndW::kFieldCount; ++i)
             if (!w.Field(i)->isHidden()) out.insert(i);
         return out;
     }
-    static std::set<int> Enabled(const W& w) {
+    static std::set<int> Enabled(const ComInquiryWndW& w) {
         std::set<int> out;
-        for (int i = 0; i < W::kFieldCount; ++i)
+        for (int i = 0; i < ComInquiryWndW::kFieldCount; ++i)
             if (!w.Field(i)->isHidden() && w.Field(i)->isEnabled()) out.insert(i);
         return out;
     }
-    static void Type(W& w, std::initializer_list<std::pair<int, const char*>> fields) {
+    static void Type(ComInquiryWndW& w, std::initializer_list<std::pair<int, const char*>> fields) {
         for (const auto& [field, text] : fields)
             w.Field(field)->setText(QString::fromLatin1(text));
     }
     // A reply of `length` bytes (at most those of a market-by-price reply).
-    static void Reply(W& w, int16_t code, int16_t error, int length = int(sizeof(MbpReply))) {
+    static void Reply(ComInquiryWndW& w, int16_t code, int16_t error, int length = int(sizeof(MbpReply))) {
         MbpReply reply{};
         reply.header.transCode = code;
         reply.header.errorCode = error;
@@ -130,19 +130,19 @@ TEST_F(ComInquiryWndTest, EachKindShowsItsCaptionFieldsAndPresets) {
          {"Regular Lot", "Retail Debt"}},
         {6, "Previous Trades", {0, 1, 2, 3, 4, 5, 6}, {1, 2, 4}, {}, {}},
     };
-    auto window = OpenWindow<W>(true);
+    auto window = OpenWindow<ComInquiryWndW>(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         ASSERT_EQ(window->ShowView(c.kind, nullptr), 1);
         EXPECT_EQ(window->GetCaption(), QString::fromLatin1(c.caption));
-        EXPECT_EQ(window->GetLabel(W::kTitleLabel)->text(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(window->GetLabel(ComInquiryWndW::kTitleLabel)->text(), QString::fromLatin1(c.caption));
         EXPECT_EQ(Shown(*window), c.shown);
         EXPECT_EQ(Enabled(*window), c.enabled);
         for (const auto& [field, text] : c.texts)
             EXPECT_EQ(window->FieldText(field), QString::fromLatin1(text)) << field;
         if (!c.books.isEmpty()) {
             QStringList books;
-            CGEdit* book = window->Field(W::kBookTypeField);
+            CGEdit* book = window->Field(ComInquiryWndW::kBookTypeField);
             book->SelectListItem(c.books.first(), 0, 0);
             for (int i = 0; i < c.books.size(); ++i) {
                 books << book->text();
@@ -154,45 +154,45 @@ TEST_F(ComInquiryWndTest, EachKindShowsItsCaptionFieldsAndPresets) {
 }
 
 TEST_F(ComInquiryWndTest, ColumnsFollowTheLayoutFactor) {
-    EXPECT_EQ(W::ColumnPlace(2, 1.0f, 1).left, 190);
-    EXPECT_EQ(W::ColumnPlace(2, 1.0f, 1).right, 280);
-    EXPECT_EQ(W::ColumnPlace(10, 1.0f, 1).left, 840);
-    EXPECT_EQ(W::ColumnPlace(10, 1.0f, 1).right, 890);
+    EXPECT_EQ(ComInquiryWndW::ColumnPlace(2, 1.0f, 1).left, 190);
+    EXPECT_EQ(ComInquiryWndW::ColumnPlace(2, 1.0f, 1).right, 280);
+    EXPECT_EQ(ComInquiryWndW::ColumnPlace(10, 1.0f, 1).left, 840);
+    EXPECT_EQ(ComInquiryWndW::ColumnPlace(10, 1.0f, 1).right, 890);
     // Market inquiry: no book type column, the auction number shrunk away, the interest moved.
-    EXPECT_EQ(W::ColumnPlace(8, 0.5f, 2).right - W::ColumnPlace(8, 0.5f, 2).left, 0);
-    EXPECT_EQ(W::ColumnPlace(9, 0.5f, 2).left, 375 + 160);
+    EXPECT_EQ(ComInquiryWndW::ColumnPlace(8, 0.5f, 2).right - ComInquiryWndW::ColumnPlace(8, 0.5f, 2).left, 0);
+    EXPECT_EQ(ComInquiryWndW::ColumnPlace(9, 0.5f, 2).left, 375 + 160);
 }
 
 TEST_F(ComInquiryWndTest, ASpreadInquiryNeedsTheDerivativesLogon) {
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
-    auto window = OpenWindow<W>(false);
-    EXPECT_EQ(window->ShowView(W::kSpreadMarketByPrice, nullptr), 0);
+    auto window = OpenWindow<ComInquiryWndW>(false);
+    EXPECT_EQ(window->ShowView(ComInquiryWndW::kSpreadMarketByPrice, nullptr), 0);
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0], Text(IDS_INQ_LOG_INTO_CD));
     EXPECT_TRUE(gApp.m_WindowKinds.Slot(kWndComInquiry, 0).bFree);
 }
 
 TEST_F(ComInquiryWndTest, ChangingAFieldKeepsTheOthersConsistent) {
-    auto window = Open(W::kMarketInquiry);
-    Type(*window, {{W::kInstrumentField, "OPTCUR"}});
-    window->OnFieldChanged(W::kInstrumentField);
-    EXPECT_EQ(window->FieldText(W::kStrikeField), "STRIKE");
-    EXPECT_EQ(window->FieldText(W::kOptionTypeField), "CA");
-    EXPECT_EQ(window->FieldText(W::kInterestField), "0.00");
-    EXPECT_TRUE(window->Field(W::kStrikeField)->isEnabled());
+    auto window = Open(ComInquiryWndW::kMarketInquiry);
+    Type(*window, {{ComInquiryWndW::kInstrumentField, "OPTCUR"}});
+    window->OnFieldChanged(ComInquiryWndW::kInstrumentField);
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kStrikeField), "STRIKE");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kOptionTypeField), "CA");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kInterestField), "0.00");
+    EXPECT_TRUE(window->Field(ComInquiryWndW::kStrikeField)->isEnabled());
     window->SetStatusText(IDS_INQ_NO_DATA);
-    window->OnInputNotify(W::kSymbolField, 13, 0);
+    window->OnInputNotify(ComInquiryWndW::kSymbolField, 13, 0);
     EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NO_DATA)) << "Enter keeps the status line";
-    window->OnInputNotify(W::kSymbolField, 'A', 0);
+    window->OnInputNotify(ComInquiryWndW::kSymbolField, 'A', 0);
     EXPECT_EQ(window->StatusText(), "") << "another key clears it";
-    Type(*window, {{W::kInstrumentField, "NOSUCH"}});
-    window->OnFieldChanged(W::kInstrumentField);
-    EXPECT_EQ(window->FieldText(W::kStrikeField), "STRIKE") << "an unknown name changes nothing";
+    Type(*window, {{ComInquiryWndW::kInstrumentField, "NOSUCH"}});
+    window->OnFieldChanged(ComInquiryWndW::kInstrumentField);
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kStrikeField), "STRIKE") << "an unknown name changes nothing";
     for (const auto& [book, letter] :
          {std::pair{"Odd Lot", "O"}, {"Regular Lot", "N"}, {"Retail Debt", "D"}}) {
-        Type(*window, {{W::kBookTypeField, book}});
-        window->OnFieldChanged(W::kBookTypeField);
-        EXPECT_EQ(window->FieldText(W::kMarketField), letter) << book;
+        Type(*window, {{ComInquiryWndW::kBookTypeField, book}});
+        window->OnFieldChanged(ComInquiryWndW::kBookTypeField);
+        EXPECT_EQ(window->FieldText(ComInquiryWndW::kMarketField), letter) << book;
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(ComInquiryWndTest, EachFailedCheckNamesItsField) {
          14},
         {1, {{2, "EURINR"}, {4, "29JAN2024"}}, IDS_INQ_NOT_VALID_CONTRACT, -1},
     };
-    auto window = OpenWindow<W>(true);
+    auto window = OpenWindow<ComInquiryWndW>(true);
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
@@ -244,32 +244,32 @@ TEST_F(ComInquiryWndTest, EachFailedCheckNamesItsField) {
             EXPECT_EQ(window->focusWidget(), window->Field(c.focus))
                 << window->focusWidget()->objectName().toStdString();
         }
-        EXPECT_TRUE(window->Field(W::kInstrumentField)->isEnabled()) << "criteria usable again";
+        EXPECT_TRUE(window->Field(ComInquiryWndW::kInstrumentField)->isEnabled()) << "criteria usable again";
     }
 }
 
 TEST_F(ComInquiryWndTest, AStrikeResolvesExactly) {
     RequestRecorder host;
-    auto window = Open(W::kMarketByPrice);
+    auto window = Open(ComInquiryWndW::kMarketByPrice);
     Type(*window, {{1, "OPTCUR"}});
-    window->OnFieldChanged(W::kInstrumentField);
+    window->OnFieldChanged(ComInquiryWndW::kInstrumentField);
     Type(*window, {{2, "USDINR"}, {4, "29JAN2024"}, {5, "2.01"}});
     EXPECT_EQ(window->Submit(), 1) << window->StatusText().toStdString();
     EXPECT_EQ(+window->Leg1Criteria().token, 1003);
     EXPECT_TRUE(window->IsWaiting());
 
     // The same contract in leg 1 of a spread inquiry is known, so a selection goes to leg 2.
-    auto spread = std::make_unique<win::Final<W>>();
+    auto spread = std::make_unique<win::Final<ComInquiryWndW>>();
     spread->CreateHandle();
-    spread->ShowView(W::kSpreadMarketByPrice, nullptr);
+    spread->ShowView(ComInquiryWndW::kSpreadMarketByPrice, nullptr);
     Type(*spread, {{1, "OPTCUR"}});
-    spread->OnFieldChanged(W::kInstrumentField);
+    spread->OnFieldChanged(ComInquiryWndW::kInstrumentField);
     Type(*spread, {{2, "USDINR"}, {4, "29JAN2024"}, {5, "2.01"}, {6, "CA"}});
     EXPECT_TRUE(spread->Leg1IsKnownContract());
 }
 
 TEST_F(ComInquiryWndTest, EqualExpiriesMakeASpread) {
-    auto window = Open(W::kSpreadMarketByPrice);
+    auto window = Open(ComInquiryWndW::kSpreadMarketByPrice);
     Type(*window, {{2, "USDINR"}, {4, "29JAN2024"}, {12, "USDINR"}, {14, "29JAN2024"}});
     window->Submit();
     EXPECT_NE(window->StatusText(), Text(IDS_INQ_LATER_EXPIRY));
@@ -279,12 +279,12 @@ TEST_F(ComInquiryWndTest, EqualExpiriesMakeASpread) {
 
 TEST_F(ComInquiryWndTest, ATaskThatCannotStartSaysDataNotAvailable) {
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
-    auto window = Open(W::kMarketByPrice);
+    auto window = Open(ComInquiryWndW::kMarketByPrice);
     Type(*window, {{2, "USDINR"}, {4, "29JAN2024"}});
     EXPECT_EQ(window->Submit(), 0);
     EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NO_DATA));
     EXPECT_EQ(window->GetFailureFlag(), 1);
-    EXPECT_TRUE(window->Field(W::kSymbolField)->isEnabled());
+    EXPECT_TRUE(window->Field(ComInquiryWndW::kSymbolField)->isEnabled());
 }
 
 TEST_F(ComInquiryWndTest, TwoWaitingWindowsEachGetTheirFieldsBack) {
@@ -293,26 +293,26 @@ TEST_F(ComInquiryWndTest, TwoWaitingWindowsEachGetTheirFieldsBack) {
     for (const bool firstAnsweredFirst : {true, false}) {
         SCOPED_TRACE(firstAnsweredFirst);
         // Two inquiry windows (the common one and a derived one) wait at once.
-        std::unique_ptr<W> first = std::make_unique<win::Final<W>>();
-        std::unique_ptr<W> second = std::make_unique<win::Final<W>>();
-        for (W* w : {first.get(), second.get()}) {
+        std::unique_ptr<ComInquiryWndW> first = std::make_unique<win::Final<ComInquiryWndW>>();
+        std::unique_ptr<ComInquiryWndW> second = std::make_unique<win::Final<ComInquiryWndW>>();
+        for (ComInquiryWndW* w : {first.get(), second.get()}) {
             w->CreateHandle();
-            w->ShowView(W::kMarketByPrice, nullptr);
+            w->ShowView(ComInquiryWndW::kMarketByPrice, nullptr);
         }
-        for (W* w : {first.get(), second.get()}) {
+        for (ComInquiryWndW* w : {first.get(), second.get()}) {
             Type(*w, {{2, "USDINR"}, {4, "29JAN2024"}});
             ASSERT_EQ(w->Submit(), 1);
             ASSERT_TRUE(w->IsWaiting());
-            EXPECT_FALSE(w->Field(W::kExpiryField)->isEnabled());
+            EXPECT_FALSE(w->Field(ComInquiryWndW::kExpiryField)->isEnabled());
         }
-        W* order[2] = {first.get(), second.get()};
+        ComInquiryWndW* order[2] = {first.get(), second.get()};
         if (!firstAnsweredFirst) std::swap(order[0], order[1]);
-        for (W* w : order)
+        for (ComInquiryWndW* w : order)
             Reply(*w, TransCode::MarketByPriceReply, 0);
-        for (W* w : order) {
+        for (ComInquiryWndW* w : order) {
             EXPECT_FALSE(w->IsWaiting());
-            EXPECT_TRUE(w->Field(W::kExpiryField)->isEnabled());
-            EXPECT_TRUE(w->Field(W::kSymbolField)->isEnabled());
+            EXPECT_TRUE(w->Field(ComInquiryWndW::kExpiryField)->isEnabled());
+            EXPECT_TRUE(w->Field(ComInquiryWndW::kSymbolField)->isEnabled());
         }
     }
 }
@@ -320,7 +320,7 @@ TEST_F(ComInquiryWndTest, TwoWaitingWindowsEachGetTheirFieldsBack) {
 TEST_F(ComInquiryWndTest, AReplyReachesTheResultOrShowsTheRejection) {
     RequestRecorder host;
     auto result = OpenWindow<MbpView>(true, kWndMBP);
-    auto window = Open(W::kMarketByPrice);
+    auto window = Open(ComInquiryWndW::kMarketByPrice);
     Reply(*window, TransCode::MarketByPriceReply, 0);
     EXPECT_TRUE(result->answers.empty()) << "not waiting: given back and ignored";
 
@@ -349,8 +349,8 @@ TEST_F(ComInquiryWndTest, AReplyShorterThanItsRecordIsRefused) {
         int length; // the record's
         RecordingView* result;
     } cases[] = {
-        {W::kMarketByPrice, TransCode::MarketByPriceReply, int(sizeof(MbpReply)), mbp.get()},
-        {W::kMarketInquiry, TransCode::MarketInquiryReply, int(sizeof(MktInqRecord)),
+        {ComInquiryWndW::kMarketByPrice, TransCode::MarketByPriceReply, int(sizeof(MbpReply)), mbp.get()},
+        {ComInquiryWndW::kMarketInquiry, TransCode::MarketInquiryReply, int(sizeof(MktInqRecord)),
          inquiry.get()},
     };
     for (const Case& c : cases) {
@@ -396,26 +396,26 @@ void Select(const char* letter, const char* instrument, const char* symbol, cons
 TEST_F(ComInquiryWndTest, SelectedFuturesFillTheSpreadLegsAndSubmit) {
     gInstrumentIdMap().Set("FUTCUR", 201);
     gInstrumentIdMap().Set("UNDIRD", 1);
-    auto window = Open(W::kSpreadMarketByPrice);
+    auto window = Open(ComInquiryWndW::kSpreadMarketByPrice);
     Select("N", "UNDIRD", "ABC", "");
     EXPECT_EQ(window->OnContractSelected(), 0);
     EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NOT_VALID_CONTRACT));
 
     Select("N", "FUTCUR", "USDINR", "27FEB2024");
     EXPECT_EQ(window->OnContractSelected(), 1);
-    EXPECT_EQ(window->FieldText(W::kSymbolField), "USDINR");
-    EXPECT_EQ(window->FieldText(W::kExpiryField), "27FEB2024");
-    EXPECT_EQ(window->FieldText(W::kLeg2SymbolField), "SYMBOL") << "leg 2 still open";
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kSymbolField), "USDINR");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kExpiryField), "27FEB2024");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kLeg2SymbolField), "SYMBOL") << "leg 2 still open";
 
     Select("N", "FUTCUR", "USDINR", "29JAN2024");
     EXPECT_EQ(window->OnContractSelected(), 0) << "leg 2 may not expire first";
     EXPECT_EQ(window->StatusText(), Text(IDS_INQ_LATER_EXPIRY));
-    EXPECT_EQ(window->focusWidget(), window->Field(W::kLeg2ExpiryField));
+    EXPECT_EQ(window->focusWidget(), window->Field(ComInquiryWndW::kLeg2ExpiryField));
 
-    Type(*window, {{W::kExpiryField, "29JAN2024"}});
+    Type(*window, {{ComInquiryWndW::kExpiryField, "29JAN2024"}});
     Select("N", "FUTCUR", "USDINR", "27FEB2024");
     EXPECT_EQ(window->OnContractSelected(), 1);
-    EXPECT_EQ(window->FieldText(W::kLeg2ExpiryField), "27FEB2024");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kLeg2ExpiryField), "27FEB2024");
     EXPECT_EQ(+window->Leg1Criteria().token, 1001) << "submitted";
     EXPECT_EQ(+window->Leg2Criteria().token, 1002);
 }
@@ -423,21 +423,21 @@ TEST_F(ComInquiryWndTest, SelectedFuturesFillTheSpreadLegsAndSubmit) {
 TEST_F(ComInquiryWndTest, DisableInquirySubmitsASelectedContractAtOnce) {
     RequestRecorder host;
     gApp.m_bDisablePrimary = 1;
-    auto window = OpenWindow<W>(true);
+    auto window = OpenWindow<ComInquiryWndW>(true);
     Select("N", "FUTCUR", "USDINR", "29JAN2024");
-    EXPECT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_EQ(window->ShowView(ComInquiryWndW::kMarketByPrice, nullptr), 1);
     EXPECT_TRUE(window->isHidden()) << "asked without showing the criteria";
     EXPECT_EQ(+window->Leg1Criteria().token, 1001);
     EXPECT_TRUE(window->IsWaiting());
 
     Select("S", "FUTCUR", "USDINR", "29JAN2024");
     window->hide();
-    EXPECT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_EQ(window->ShowView(ComInquiryWndW::kMarketByPrice, nullptr), 1);
     EXPECT_FALSE(window->isHidden()) << "a spread row shows the criteria";
 
     Select("N", "FUTCUR", "EURINR", "29JAN2024");
     window->hide();
-    EXPECT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    EXPECT_EQ(window->ShowView(ComInquiryWndW::kMarketByPrice, nullptr), 1);
     EXPECT_FALSE(window->isHidden()) << "a failed request shows the criteria";
     EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NO_DATA));
     gApp.m_bDisablePrimary = 0;
@@ -456,22 +456,22 @@ TEST_F(ComInquiryWndTest, UserScopeFieldsFollowTheUserType) {
     const Case cases[] = {
         {kMarketCD, kUserDealer, 0, 2, 1, {false, false, false}},
         {kMarketCD, kUserDealer, 1, 2, 1, {true, true, true}},
-        {kMarketCD, kUserDealer, 1, 2, W::kActivityLog, {false, false, false}},
+        {kMarketCD, kUserDealer, 1, 2, ComInquiryWndW::kActivityLog, {false, false, false}},
         {kMarketCD, kUserControl0, 0, 2, 1, {true, true, true}},
         {kMarketCD, kUserCorpMgr, 0, 2, 1, {false, true, true}},
         {kMarketCD, kUserCorpMgr, 0, 4, 1, {true, true, true}},
         {kMarketCD, kUserCorpMgr, 1, 3, 1, {true, false, false}},
-        {kMarketCD, kUserCorpMgr, 0, 3, W::kPreviousTrades, {false, false, false}},
-        {kMarketCD, kUserCorpMgr, 1, 2, W::kActivityLog, {false, false, false}},
+        {kMarketCD, kUserCorpMgr, 0, 3, ComInquiryWndW::kPreviousTrades, {false, false, false}},
+        {kMarketCD, kUserCorpMgr, 1, 2, ComInquiryWndW::kActivityLog, {false, false, false}},
         {kMarketCD, kUserBrMgr, 0, 2, 1, {false, false, true}},
         {kMarketCD, kUserBrMgr, 1, 2, 1, {true, true, true}},
-        {kMarketCD, kUserBrMgr, 0, 2, W::kActivityLog, {false, false, false}},
+        {kMarketCD, kUserBrMgr, 0, 2, ComInquiryWndW::kActivityLog, {false, false, false}},
         {kMarketCM, kUserDealer, 1, 2, 1, {true, true, true}},
         {kMarketCM, kUserCorpMgr, 0, 2, 1, {false, true, true}},
         {kMarketCM, kUserBrMgr, 0, 2, 1, {false, false, true}},
     };
-    constexpr int kMember = W::kSymbolField, kBranch = W::kLeg2SymbolField, kUser = W::kExpiryField;
-    auto window = OpenWindow<W>(true);
+    constexpr int kMember = ComInquiryWndW::kSymbolField, kBranch = ComInquiryWndW::kLeg2SymbolField, kUser = ComInquiryWndW::kExpiryField;
+    auto window = OpenWindow<ComInquiryWndW>(true);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
@@ -512,17 +512,17 @@ TEST_F(ComInquiryWndTest, UserScopeFieldsFollowTheUserType) {
 }
 
 TEST_F(ComInquiryWndTest, TheContextMenuOffersConfigurationAndTheCaption) {
-    auto texts = [](const W& w) {
+    auto texts = [](const ComInquiryWndW& w) {
         QStringList out;
-        for (const W::MenuEntry& e : w.MenuEntries())
+        for (const ComInquiryWndW::MenuEntry& e : w.MenuEntries())
             out << e.text;
         return out;
     };
-    auto window = Open(W::kMarketByPrice); // no frame, so no caption
+    auto window = Open(ComInquiryWndW::kMarketByPrice); // no frame, so no caption
     EXPECT_EQ(texts(*window), (QStringList{"System Config&uration", "", "&Show Caption"}));
-    window->OnMenuCommand(W::kCmdToggleCaption);
+    window->OnMenuCommand(ComInquiryWndW::kCmdToggleCaption);
     EXPECT_EQ(texts(*window).last(), "&Hide Caption");
-    window->ShowView(W::kAuctionInquiry, nullptr);
+    window->ShowView(ComInquiryWndW::kAuctionInquiry, nullptr);
     EXPECT_EQ(texts(*window).size(), 1) << "kind 9 keeps only the caption";
 }
 
@@ -545,19 +545,19 @@ TEST_F(ComInquiryWndTest, ASelectedSpreadFillsBothLegs) {
     CMarketWatch::Process().spreadTokens[1] = 1002;
     Select("S", "FUTCUR", "USDINR", "");
 
-    auto window = Open(W::kSpreadMarketByPrice);
-    EXPECT_EQ(window->FieldText(W::kExpiryField), "29JAN2024");
-    EXPECT_EQ(window->FieldText(W::kLeg2SymbolField), "USDINR");
-    EXPECT_EQ(window->FieldText(W::kLeg2ExpiryField), "27FEB2024");
+    auto window = Open(ComInquiryWndW::kSpreadMarketByPrice);
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kExpiryField), "29JAN2024");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kLeg2SymbolField), "USDINR");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kLeg2ExpiryField), "27FEB2024");
 
-    Type(*window, {{W::kExpiryField, "DDMMMYYYY"}, {W::kLeg2ExpiryField, ""}});
+    Type(*window, {{ComInquiryWndW::kExpiryField, "DDMMMYYYY"}, {ComInquiryWndW::kLeg2ExpiryField, ""}});
     EXPECT_EQ(window->OnContractSelected(), 1);
-    EXPECT_EQ(window->FieldText(W::kExpiryField), "29JAN2024");
-    EXPECT_EQ(window->FieldText(W::kLeg2ExpiryField), "27FEB2024");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kExpiryField), "29JAN2024");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kLeg2ExpiryField), "27FEB2024");
 
     gApp.m_bDisablePrimary = 1;
     window->hide();
-    EXPECT_EQ(window->ShowView(W::kSpreadMarketByPrice, nullptr), 1);
+    EXPECT_EQ(window->ShowView(ComInquiryWndW::kSpreadMarketByPrice, nullptr), 1);
     EXPECT_EQ(+window->Leg1Criteria().token, 1001) << "submitted at once";
     EXPECT_EQ(+window->Leg2Criteria().token, 1002);
     gApp.m_bDisablePrimary = 0;
@@ -599,32 +599,32 @@ TEST_F(ComInquiryWndTest, WhileTheOptionsChainIsActiveItsSelectionFillsTheCriter
     gApp.SetOptionChainActive(1);
 
     SelectInChain(*chain, "OPTCUR", "USDINR", "29JAN2024", "2.01", "CA");
-    auto window = Open(W::kMarketByPrice);
-    EXPECT_EQ(window->FieldText(W::kInstrumentField), "OPTCUR");
-    EXPECT_EQ(window->FieldText(W::kSymbolField), "USDINR");
-    EXPECT_EQ(window->FieldText(W::kExpiryField), "29JAN2024");
-    EXPECT_EQ(window->FieldText(W::kStrikeField), "2.01");
-    EXPECT_EQ(window->FieldText(W::kOptionTypeField), "CA");
+    auto window = Open(ComInquiryWndW::kMarketByPrice);
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kInstrumentField), "OPTCUR");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kSymbolField), "USDINR");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kExpiryField), "29JAN2024");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kStrikeField), "2.01");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kOptionTypeField), "CA");
 
     // A chain showing no strike selected gives only its instrument.
     SelectInChain(*chain, "OPTCUR", "", "");
     window->hide();
-    ASSERT_EQ(window->ShowView(W::kMarketInquiry, nullptr), 1);
-    EXPECT_EQ(window->FieldText(W::kMarketField), "N");
-    EXPECT_EQ(window->FieldText(W::kInstrumentField), "OPTCUR");
-    EXPECT_EQ(window->FieldText(W::kSymbolField), "SYMBOL");
+    ASSERT_EQ(window->ShowView(ComInquiryWndW::kMarketInquiry, nullptr), 1);
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kMarketField), "N");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kInstrumentField), "OPTCUR");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kSymbolField), "SYMBOL");
 
     // "Disable Inquiry": the chain's contract is asked for at once; without one the criteria
     // show with "Data not available".
     gApp.m_bDisablePrimary = 1;
     SelectInChain(*chain, "OPTCUR", "USDINR", "29JAN2024", "2.01", "CA");
     window->hide();
-    ASSERT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    ASSERT_EQ(window->ShowView(ComInquiryWndW::kMarketByPrice, nullptr), 1);
     EXPECT_TRUE(window->isHidden());
     EXPECT_EQ(+window->Leg1Criteria().token, 1003);
     SelectInChain(*chain, "OPTCUR", "", "");
     window->hide();
-    ASSERT_EQ(window->ShowView(W::kMarketByPrice, nullptr), 1);
+    ASSERT_EQ(window->ShowView(ComInquiryWndW::kMarketByPrice, nullptr), 1);
     EXPECT_FALSE(window->isHidden());
     EXPECT_EQ(window->StatusText(), Text(IDS_INQ_NO_DATA));
     gApp.m_bDisablePrimary = 0;
@@ -632,11 +632,11 @@ TEST_F(ComInquiryWndTest, WhileTheOptionsChainIsActiveItsSelectionFillsTheCriter
     // 1272 takes the chain's contract into a spread inquiry's first leg.
     SelectInChain(*chain, "FUTCUR", "USDINR", "29JAN2024");
     window->hide();
-    ASSERT_EQ(window->ShowView(W::kSpreadMarketByPrice, nullptr), 1);
-    Type(*window, {{W::kSymbolField, "SYMBOL"}, {W::kExpiryField, "DDMMMYYYY"}});
+    ASSERT_EQ(window->ShowView(ComInquiryWndW::kSpreadMarketByPrice, nullptr), 1);
+    Type(*window, {{ComInquiryWndW::kSymbolField, "SYMBOL"}, {ComInquiryWndW::kExpiryField, "DDMMMYYYY"}});
     EXPECT_EQ(window->OnContractSelected(), 1);
-    EXPECT_EQ(window->FieldText(W::kSymbolField), "USDINR");
-    EXPECT_EQ(window->FieldText(W::kExpiryField), "29JAN2024");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kSymbolField), "USDINR");
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kExpiryField), "29JAN2024");
 
     gApp.SetOptionChainActive(0);
     gHandler.m_SelectedContract = ContractDescriptor{};

@@ -423,7 +423,7 @@ OrderInquiryEntry Entry(const HostOrder& o) {
 }
 
 // A 1041 of the USDINR future: the header in local order, as the link hands it on.
-QByteArray Reply(std::vector<HostOrder> buys, std::vector<HostOrder> sells) {
+QByteArray OrderQueryReply(std::vector<HostOrder> buys, std::vector<HostOrder> sells) {
     OrderInquiryReply r{};
     r.header.transCode = 1041;
     r.header.length = int16_t(sizeof r);
@@ -511,7 +511,7 @@ TEST_F(OrderQueryHostTest, TheFirstRequestAndItsReply) {
                                                   + "20"                // first page
                                                   + QByteArray(54, '0')));
 
-    EXPECT_EQ(Answer(q, Reply({kRegular, kStopLoss}, {})), 0);
+    EXPECT_EQ(Answer(q, OrderQueryReply({kRegular, kStopLoss}, {})), 0);
     EXPECT_EQ(QByteArray(m_result.title), "NORMAL\tP\tFUTCUR\tUSDINR\t27JAN2022\t");
     ASSERT_EQ(m_result.buyCount, 2);
     EXPECT_EQ(m_result.sellCount, 0);
@@ -556,7 +556,7 @@ TEST_F(OrderQueryHostTest, TheFirstRequestAndItsReply) {
     // A page without a buy row: the next Page Down sends the buy side's remembered last row (of
     // the latest page with one to three buys) and the sell page's last row.
     const HostOrder sell{7, '1', "ACC1", 750000000, 1100, 6004, 1};
-    EXPECT_EQ(Answer(q, Reply({}, {sell, sell, sell, sell})), 0);
+    EXPECT_EQ(Answer(q, OrderQueryReply({}, {sell, sell, sell, sell})), 0);
     q.Navigate(OrderQueryKey::kPageDown, unused, changed, error, &m_criteria);
     const QByteArray next = LastRequest();
     EXPECT_EQ(At<int32_t>(next, 86), -1000000000);
@@ -569,7 +569,7 @@ TEST_F(OrderQueryHostTest, PagingKeysRepliesAndRefusals) {
     CFOOrderQuery q;
     int32_t error = 0;
     ASSERT_EQ(q.Start(&m_criteria, error, m_result), 1);
-    ASSERT_EQ(Answer(q, Reply({kRegular}, {kStopLoss, kRegular})), 0);
+    ASSERT_EQ(Answer(q, OrderQueryReply({kRegular}, {kStopLoss, kRegular})), 0);
     struct Step {
         int key;
         int32_t error;
@@ -604,13 +604,13 @@ TEST_F(OrderQueryHostTest, PagingKeysRepliesAndRefusals) {
     // goes back from its first rows.
     int changed = 0;
     q.Navigate(OrderQueryKey::kPageDown, m_result, changed, error, &m_criteria);
-    EXPECT_EQ(Answer(q, Reply({}, {})), IDS_END_OF_LIST);
+    EXPECT_EQ(Answer(q, OrderQueryReply({}, {})), IDS_END_OF_LIST);
     q.Navigate(OrderQueryKey::kPageUp, m_result, changed, error, &m_criteria);
     const QByteArray up = LastRequest();
     EXPECT_EQ(up[122], 'U');
     EXPECT_EQ(At<double>(up, 106), 5001);
     EXPECT_EQ(At<double>(up, 114), 5002);
-    EXPECT_EQ(Answer(q, Reply({}, {})), IDS_FIRST_PAGE_VIEWED);
+    EXPECT_EQ(Answer(q, OrderQueryReply({}, {})), IDS_FIRST_PAGE_VIEWED);
 
     // A rejection's text up to its last period; one without a period comes back empty.
     EXPECT_EQ(Answer(q, Rejection("Contract is suspended. Call the exchange")), -1);
@@ -620,7 +620,7 @@ TEST_F(OrderQueryHostTest, PagingKeysRepliesAndRefusals) {
 
     // A reply counting more entries than it holds, or shorter than its layout, is not read: the
     // page stays, and the log says why.
-    QByteArray five = Reply({kRegular}, {});
+    QByteArray five = OrderQueryReply({kRegular}, {});
     const int16_t count = ToWire(int16_t(5));
     std::memcpy(five.data() + 44, &count, 2);
     EXPECT_EQ(Answer(q, five), 0);
@@ -628,7 +628,7 @@ TEST_F(OrderQueryHostTest, PagingKeysRepliesAndRefusals) {
     EXPECT_EQ(m_result.sellCount, 2);
     EXPECT_EQ(m_result.buy[0].OrderNumber, 5001);
     EXPECT_TRUE(Log().contains("counts 5 entries")) << Log().toStdString();
-    EXPECT_EQ(Answer(q, Reply({kStopLoss}, {}).left(300)), 0);
+    EXPECT_EQ(Answer(q, OrderQueryReply({kStopLoss}, {}).left(300)), 0);
     EXPECT_EQ(m_result.buy[0].OrderNumber, 5001);
     EXPECT_TRUE(Log().contains("300 bytes")) << Log().toStdString();
 

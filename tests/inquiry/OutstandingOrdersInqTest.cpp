@@ -32,11 +32,11 @@
 namespace {
 
 using namespace inqtest;
-using W = COutstandingOrdersInq;
+using OutstandingOrdersInqW = COutstandingOrdersInq;
 
-constexpr int16_t kSlot = 1;
-constexpr int32_t kToken = 5001;
-constexpr int kBuy = W::kBuyGridId, kSell = W::kSellGridId;
+constexpr int16_t kOutstandingOrdersInqSlot = 1;
+constexpr int32_t kOutstandingOrdersInqToken = 5001;
+constexpr int kBuy = OutstandingOrdersInqW::kBuyGridId, kSell = OutstandingOrdersInqW::kSellGridId;
 
 using OrderWindowRecorder = OrderKeyRecorder<Msg::OrderListKey>;
 
@@ -44,10 +44,10 @@ class OutstandingOrdersInqTest : public DealerInquiryFixture {
 protected:
     void SetUp() override {
         DealerInquiryFixture::SetUp();
-        Store(Contract(kToken + 1, "FUTCUR", "EURINR", Expiry(2022, 1, 27)));
+        Store(Contract(kOutstandingOrdersInqToken + 1, "FUTCUR", "EURINR", Expiry(2022, 1, 27)));
     }
     void TearDown() override {
-        W::s_fnChooseExportFile = nullptr;
+        OutstandingOrdersInqW::s_fnChooseExportFile = nullptr;
         DealerInquiryFixture::TearDown();
     }
 
@@ -80,7 +80,7 @@ protected:
     }
     static void StoreOrders(std::initializer_list<OrderTradeRecord> orders) {
         for (const OrderTradeRecord& o : orders)
-            Store(IdvRec::ORDER_TRADE, o, kSlot);
+            Store(IdvRec::ORDER_TRADE, o, kOutstandingOrdersInqSlot);
     }
     // Two buys and three sells.
     static void StorePage() {
@@ -89,28 +89,28 @@ protected:
                      Order(2003, 2, 748000000)});
     }
 
-    std::unique_ptr<W> Open() {
-        auto w = OpenWindow<W>(false);
+    std::unique_ptr<OutstandingOrdersInqW> Open() {
+        auto w = OpenWindow<OutstandingOrdersInqW>(false);
         w->resize(1024, 155);
         w->ShowView(CComInquiryWnd::kOutstandingOrders, nullptr);
-        w->Field(W::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
-        w->Field(W::kSymbolField)->setText(QStringLiteral("USDINR"));
-        w->Field(W::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+        w->Field(OutstandingOrdersInqW::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
+        w->Field(OutstandingOrdersInqW::kSymbolField)->setText(QStringLiteral("USDINR"));
+        w->Field(OutstandingOrdersInqW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
         return w;
     }
-    std::unique_ptr<W> OpenAndSubmit() {
+    std::unique_ptr<OutstandingOrdersInqW> OpenAndSubmit() {
         auto w = Open();
         w->Submit();
         Deliver();
         return w;
     }
-    static QStringList Column(const W& w, int grid, int column) {
+    static QStringList Column(const OutstandingOrdersInqW& w, int grid, int column) {
         QStringList out;
         for (int r = 0; r < 4; ++r)
             out << w.Grid(grid)->GetItemText(r, column).trimmed();
         return out;
     }
-    static void Tab(W& w, int field) {
+    static void Tab(OutstandingOrdersInqW& w, int field) {
         ctrl::NMGEDIT nm{};
         nm.hwndFrom = w.Field(field)->GetSafeHwnd();
         nm.idFrom = field;
@@ -118,7 +118,7 @@ protected:
         win::SendMessage(w.GetSafeHwnd(), win::WM_NOTIFY, win::WPARAM(field),
                          reinterpret_cast<win::LPARAM>(&nm));
     }
-    static void Post(W& w, uint32_t message, const void* data, int size) {
+    static void Post(OutstandingOrdersInqW& w, uint32_t message, const void* data, int size) {
         gHandler.PostDataMessage(&w, message, kMarketCD, data, size);
         Deliver();
     }
@@ -126,31 +126,31 @@ protected:
 
 TEST_F(OutstandingOrdersInqTest, TheCriteriaRules) {
     auto w = Open();
-    EXPECT_EQ(w->FieldText(W::kMemberField), "M0001");
-    EXPECT_TRUE(w->Field(W::kOrderTypeField)->isEnabled());
+    EXPECT_EQ(w->FieldText(OutstandingOrdersInqW::kMemberField), "M0001");
+    EXPECT_TRUE(w->Field(OutstandingOrdersInqW::kOrderTypeField)->isEnabled());
 
     // Another dealer: leaving the field resets and disables the order type; a stale "COL" from
     // before is refused on Enter.
-    w->Field(W::kOrderTypeField)->setText(QStringLiteral("COL"));
-    w->Field(W::kDealerField)->setText(QStringLiteral("8"));
-    Tab(*w, W::kDealerField);
-    EXPECT_EQ(w->FieldText(W::kOrderTypeField), "ALL");
-    EXPECT_FALSE(w->Field(W::kOrderTypeField)->isEnabled());
-    w->Field(W::kOrderTypeField)->setText(QStringLiteral("COL"));
+    w->Field(OutstandingOrdersInqW::kOrderTypeField)->setText(QStringLiteral("COL"));
+    w->Field(OutstandingOrdersInqW::kDealerField)->setText(QStringLiteral("8"));
+    Tab(*w, OutstandingOrdersInqW::kDealerField);
+    EXPECT_EQ(w->FieldText(OutstandingOrdersInqW::kOrderTypeField), "ALL");
+    EXPECT_FALSE(w->Field(OutstandingOrdersInqW::kOrderTypeField)->isEnabled());
+    w->Field(OutstandingOrdersInqW::kOrderTypeField)->setText(QStringLiteral("COL"));
     EXPECT_EQ(w->Submit(), 0);
     EXPECT_EQ(w->StatusLine(),
               "Inquiry for COL order type is not allowed for other branches and users");
     EXPECT_TRUE(m_recorder->requests.empty());
 
     // The user's own orders, none there: "PRO" reaches the engine as the member id.
-    w->Field(W::kDealerField)->setText(QStringLiteral("7"));
-    w->Field(W::kOrderTypeField)->setText(QStringLiteral("ALL"));
-    w->Field(W::kForField)->setText(QStringLiteral("PRO"));
+    w->Field(OutstandingOrdersInqW::kDealerField)->setText(QStringLiteral("7"));
+    w->Field(OutstandingOrdersInqW::kOrderTypeField)->setText(QStringLiteral("ALL"));
+    w->Field(OutstandingOrdersInqW::kForField)->setText(QStringLiteral("PRO"));
     w->Submit();
     EXPECT_EQ(QByteArray(w->QueryCriteria().account), "M0001");
     EXPECT_EQ(w->StatusLine(), "No Outstanding Orders");
     EXPECT_EQ(w->Engine(), nullptr);
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
     EXPECT_TRUE(m_recorder->requests.empty());
 }
 
@@ -159,7 +159,7 @@ QByteArray HostReply(std::initializer_list<double> buys, std::initializer_list<d
     OrderInquiryReply r{};
     r.header.transCode = 1041;
     r.header.length = int16_t(sizeof r);
-    r.token = ToWire(kToken);
+    r.token = ToWire(kOutstandingOrdersInqToken);
     r.count[0] = ToWire(int16_t(buys.size()));
     r.count[1] = ToWire(int16_t(sells.size()));
     r.status[0] = ToWire(int16_t(1));
@@ -195,14 +195,14 @@ TEST_F(OutstandingOrdersInqTest, ACapitalMarketContractIsRefusedWithAStatusText)
     SetFieldText(c.series, "GS");
     Store(c);
     auto w = Open();
-    w->Field(W::kInstrumentField)->setText(QStringLiteral("UNDIRD"));
-    w->Field(W::kSymbolField)->setText(QStringLiteral("ABC"));
-    w->Field(W::kSeriesField)->setText(QStringLiteral("GS"));
+    w->Field(OutstandingOrdersInqW::kInstrumentField)->setText(QStringLiteral("UNDIRD"));
+    w->Field(OutstandingOrdersInqW::kSymbolField)->setText(QStringLiteral("ABC"));
+    w->Field(OutstandingOrdersInqW::kSeriesField)->setText(QStringLiteral("GS"));
     EXPECT_EQ(w->Submit(), 0);
     Deliver();
     EXPECT_EQ(w->StatusLine(), "Outstanding orders of the capital market are not available");
     EXPECT_EQ(w->Engine(), nullptr);
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
     EXPECT_TRUE(m_recorder->requests.empty());
 }
 
@@ -210,25 +210,25 @@ TEST_F(OutstandingOrdersInqTest, ACapitalMarketContractIsRefusedWithAStatusText)
 // left as it is. The same request from another opening window closes this one's list.
 TEST_F(OutstandingOrdersInqTest, OneInquiryWindowAtATime) {
     auto common = OpenWindow<CComInquiryWnd>(false);
-    common->Field(W::kSymbolField)->setText(QStringLiteral("EURINR"));
+    common->Field(OutstandingOrdersInqW::kSymbolField)->setText(QStringLiteral("EURINR"));
     auto w = Open();
     Deliver();
-    EXPECT_EQ(common->FieldText(W::kSymbolField), "EURINR");
+    EXPECT_EQ(common->FieldText(OutstandingOrdersInqW::kSymbolField), "EURINR");
     common->show();
     w->ShowView(CComInquiryWnd::kOutstandingOrders, nullptr);
     Deliver();
-    EXPECT_EQ(common->FieldText(W::kSymbolField), "SYMBOL");
+    EXPECT_EQ(common->FieldText(OutstandingOrdersInqW::kSymbolField), "SYMBOL");
 
     StorePage();
-    w->Field(W::kSymbolField)->setText(QStringLiteral("USDINR"));
-    w->Field(W::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+    w->Field(OutstandingOrdersInqW::kSymbolField)->setText(QStringLiteral("USDINR"));
+    w->Field(OutstandingOrdersInqW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
     w->Submit();
     Deliver();
-    ASSERT_EQ(w->GetDisplayState(), W::kListShown) << w->StatusLine().toStdString();
+    ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown) << w->StatusLine().toStdString();
     w->show();
     win::PostMessage(w->GetSafeHwnd(), Msg::InquiryOpening, 0, 0);
     Deliver();
-    EXPECT_EQ(w->FieldText(W::kSymbolField), "SYMBOL");
+    EXPECT_EQ(w->FieldText(OutstandingOrdersInqW::kSymbolField), "SYMBOL");
 }
 
 TEST_F(OutstandingOrdersInqTest, TheHostsPagesAndTheRememberedEnds) {
@@ -237,7 +237,7 @@ TEST_F(OutstandingOrdersInqTest, TheHostsPagesAndTheRememberedEnds) {
     // A reply before any host request is given back unread.
     const QByteArray first = HostReply({3001, 3002}, {4001});
     Post(*w, Msg::HostMessage, first.constData(), int(first.size()));
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
 
     w->Submit();
     Deliver();
@@ -245,12 +245,12 @@ TEST_F(OutstandingOrdersInqTest, TheHostsPagesAndTheRememberedEnds) {
     EXPECT_EQ(m_recorder->requests[0][122], ' ');
     // A short reply is given back unread; the whole one shows its page.
     Post(*w, Msg::HostMessage, first.constData(), 100);
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
     Post(*w, Msg::HostMessage, first.constData(), int(first.size()));
-    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
+    ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown);
     EXPECT_EQ(Column(*w, kBuy, 5), (QStringList{"3001", "3002", "", ""}));
     EXPECT_EQ(Column(*w, kSell, 1), (QStringList{"9", "", "", ""}));
-    EXPECT_EQ(w->Grid(W::kBuyTotalGridId)->GetItemText(0, 1), "10");
+    EXPECT_EQ(w->Grid(OutstandingOrdersInqW::kBuyTotalGridId)->GetItemText(0, 1), "10");
 
     // Page Down past the end: the host's empty page keeps the list and is remembered, so the
     // next Page Down says so without asking; Page Up asks again.
@@ -274,9 +274,9 @@ TEST_F(OutstandingOrdersInqTest, TheHostsPagesAndTheRememberedEnds) {
 
     // Escape in the list brings the criteria back; the engine is gone.
     w->CloseView();
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
     EXPECT_EQ(w->Engine(), nullptr);
-    EXPECT_FALSE(w->Field(W::kSymbolField)->isHidden());
+    EXPECT_FALSE(w->Field(OutstandingOrdersInqW::kSymbolField)->isHidden());
 }
 
 TEST_F(OutstandingOrdersInqTest, TheArrowRingAndTheOrderWindowFollowing) {
@@ -284,7 +284,7 @@ TEST_F(OutstandingOrdersInqTest, TheArrowRingAndTheOrderWindowFollowing) {
     auto order = OpenWindow<OrderWindowRecorder>(false);
     order->show();
     auto w = OpenAndSubmit();
-    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
+    ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown);
     EXPECT_EQ(Column(*w, kBuy, 5), (QStringList{"1001", "1002", "", ""}));
     EXPECT_EQ(Column(*w, kSell, 5), (QStringList{"2001", "2002", "2003", ""}));
     EXPECT_EQ(w->Grid(kBuy)->GetCurRow(), 0);
@@ -319,7 +319,7 @@ TEST_F(OutstandingOrdersInqTest, TheArrowRingAndTheOrderWindowFollowing) {
     EXPECT_TRUE(w->OnListKey(kBuy, '5', 0, false));
     EXPECT_TRUE(w->OnListKey(kBuy, win::VK_ESCAPE, 0, false));
     EXPECT_EQ(order->keys, (std::vector<OrderWindowRecorder::Key>{{'5', -1}, {27, -1}}));
-    EXPECT_EQ(w->GetDisplayState(), W::kListShown);
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown);
 
     // The presets: a click, a double click, an order command and the order defaults.
     w->OnGridClick(kSell, 1, false);
@@ -358,7 +358,7 @@ TEST_F(OutstandingOrdersInqTest, ASellOnlyPageSelectsSellRowZero) {
     EXPECT_EQ(w->Grid(kSell)->GetCurRow(), 0);
     // Without an order window Escape hides the list.
     w->OnListKey(kSell, win::VK_ESCAPE, 0, false);
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
 }
 
 TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
@@ -379,7 +379,7 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
     } reset;
     StoreOrders({Order(1001, 1, 745000000), Order(2001, 2, 746000000), Order(2002, 2, 747000000)});
     auto w = OpenAndSubmit();
-    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
+    ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown);
 
     // No selection: buy row 0 is cancelled and selected.
     w->Grid(kBuy)->SelectRow(-1);
@@ -395,28 +395,28 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
     // which does not hold an auction order.
     OrderTradeRecord auction = Order(3001, 2, 746000000, 7);
     auction.iAuctionNumber = 12;
-    Store(IdvRec::AUCTION_ORDER_TRADE, auction, kSlot);
-    w->Grid(kSell)->SetItemText(1, W::kOrderNumberColumn, QStringLiteral("3001"), 0);
+    Store(IdvRec::AUCTION_ORDER_TRADE, auction, kOutstandingOrdersInqSlot);
+    w->Grid(kSell)->SetItemText(1, OutstandingOrdersInqW::kOrderNumberColumn, QStringLiteral("3001"), 0);
     w->Grid(kBuy)->SelectRow(-1);
     w->Grid(kSell)->SelectRow(1);
-    w->Grid(kSell)->SetItemText(1, W::kBookColumn, QStringLiteral("RL"), 0);
+    w->Grid(kSell)->SetItemText(1, OutstandingOrdersInqW::kBookColumn, QStringLiteral("RL"), 0);
     w->OnListKey(kSell, win::VK_DELETE, 0, false);
     Deliver();
     EXPECT_EQ(w->StatusLine(), "Cannot cancel order");
     EXPECT_EQ(m_recorder->requests.size(), 1u);
-    w->Grid(kSell)->SetItemText(1, W::kBookColumn, QStringLiteral("AU"), 0);
+    w->Grid(kSell)->SetItemText(1, OutstandingOrdersInqW::kBookColumn, QStringLiteral("AU"), 0);
     w->OnListKey(kSell, win::VK_DELETE, 0, false);
     Deliver();
     EXPECT_EQ(m_recorder->requests.size(), 2u);
 
     // Ctrl+Delete for another dealer is refused even with the user's own member.
-    w->Field(W::kDealerField)->setText(QStringLiteral("8"));
+    w->Field(OutstandingOrdersInqW::kDealerField)->setText(QStringLiteral("8"));
     w->OnListKey(kSell, win::VK_DELETE, 0, true);
     Deliver();
     EXPECT_EQ(w->StatusLine(), "Cannot cancel orders");
     EXPECT_EQ(m_recorder->requests.size(), 2u);
-    w->Field(W::kDealerField)->setText(QStringLiteral("7"));
-    w->Field(W::kForField)->setText(QStringLiteral("ALL CLIENTS"));
+    w->Field(OutstandingOrdersInqW::kDealerField)->setText(QStringLiteral("7"));
+    w->Field(OutstandingOrdersInqW::kForField)->setText(QStringLiteral("ALL CLIENTS"));
     OrderEntryRecord entry{};
     EXPECT_TRUE(w->MatchingOrdersCriteria(&entry));
     EXPECT_EQ(QByteArray(entry.accountCriterion), "ACCOUNT");
@@ -428,19 +428,19 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
     EXPECT_EQ(entry.criteriaFlag, '0');
 
     // The host's confirmation marks its own sell row only; a short block is not read.
-    w->Grid(kSell)->SetItemText(1, W::kOrderNumberColumn, QStringLiteral("2002"), 0);
+    w->Grid(kSell)->SetItemText(1, OutstandingOrdersInqW::kOrderNumberColumn, QStringLiteral("2002"), 0);
     const double number = ToWire(2002.0);
     Post(*w, Msg::OrderCancelledNotice, &number, 4);
-    EXPECT_EQ(Column(*w, kSell, W::kCancelColumn), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn), (QStringList{"", "", "", ""}));
     Post(*w, Msg::OrderCancelledNotice, &number, int(sizeof number));
-    EXPECT_EQ(Column(*w, kSell, W::kCancelColumn), (QStringList{"", "CXL", "", ""}));
-    EXPECT_EQ(Column(*w, kBuy, W::kCancelColumn), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn), (QStringList{"", "CXL", "", ""}));
+    EXPECT_EQ(Column(*w, kBuy, OutstandingOrdersInqW::kCancelColumn), (QStringList{"", "", "", ""}));
 
     // The interpreter hears of the shown list and its contract.
-    const OrderListWatch watch = W::CancelWatch();
+    const OrderListWatch watch = OutstandingOrdersInqW::CancelWatch();
     EXPECT_EQ(watch.window, w.get());
     EXPECT_TRUE(watch.showingResults);
-    EXPECT_EQ(watch.token, kToken);
+    EXPECT_EQ(watch.token, kOutstandingOrdersInqToken);
 }
 
 TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
@@ -448,7 +448,7 @@ TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
     auto w = OpenAndSubmit();
     w->show();
     Deliver();
-    ExpectExportGoldens<W>([&] { w->OnListCommand(W::kCmdExport); }, "orders", "outstanding");
+    ExpectExportGoldens<OutstandingOrdersInqW>([&] { w->OnListCommand(OutstandingOrdersInqW::kCmdExport); }, "orders", "outstanding");
     // A column hidden from the menu is left out of the reports: the buy and sell user ids.
     const auto heading = [](const QString& text) {
         for (const QString& line : text.split(QStringLiteral("\r\n")))
@@ -456,16 +456,16 @@ TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
         return QString();
     };
     const QString all = heading(w->ClipboardText());
-    w->OnListCommand(W::kCmdFirstBuyColumn + 1);
-    w->OnListCommand(W::kCmdFirstSellColumn + 1);
+    w->OnListCommand(OutstandingOrdersInqW::kCmdFirstBuyColumn + 1);
+    w->OnListCommand(OutstandingOrdersInqW::kCmdFirstSellColumn + 1);
     const QString shown = heading(w->ClipboardText());
     EXPECT_TRUE(all.contains(QStringLiteral("User")));
     EXPECT_FALSE(shown.contains(QStringLiteral("User"))) << shown.toStdString();
     EXPECT_EQ(shown.count(QLatin1Char('\t')), all.count(QLatin1Char('\t')) - 2);
-    w->OnListCommand(W::kCmdFirstBuyColumn + 1);
-    w->OnListCommand(W::kCmdFirstSellColumn + 1);
+    w->OnListCommand(OutstandingOrdersInqW::kCmdFirstBuyColumn + 1);
+    w->OnListCommand(OutstandingOrdersInqW::kCmdFirstSellColumn + 1);
 
-    w->OnListCommand(W::kCmdCopy);
+    w->OnListCommand(OutstandingOrdersInqW::kCmdCopy);
     QString clip = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(clip.startsWith(QString(47, ' ') + "OUTSTANDING  ORDER  REPORT\r\n"));
     EXPECT_EQ(clip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
@@ -480,8 +480,8 @@ TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
 
     // A file that cannot be opened is reported and nothing is left.
     const QString bad = QDir::currentPath() + "/none/orders.csv";
-    W::s_fnChooseExportFile = [&](QWidget*) { return bad; };
-    w->OnListCommand(W::kCmdExport);
+    OutstandingOrdersInqW::s_fnChooseExportFile = [&](QWidget*) { return bad; };
+    w->OnListCommand(OutstandingOrdersInqW::kCmdExport);
     EXPECT_EQ(w->StatusLine(), "Unable to write the file " + bad);
     EXPECT_FALSE(QFile::exists(bad));
 }
@@ -496,13 +496,13 @@ TEST_F(OutstandingOrdersInqTest, PrintFillsOnlyAFreePrintView) {
     PdfPrinting printing(QDir::currentPath() + "/orders.pdf");
     QWidget frame;
     CPrintView* view = CPrintView::Create(&frame, new QWidget(&frame));
-    w->OnListCommand(W::kCmdPrintPreview);
+    w->OnListCommand(OutstandingOrdersInqW::kCmdPrintPreview);
     ASSERT_TRUE(view->IsPrinting());
     // The preview took the title, the footer and the column header; the body stays.
     const QStringList shown = view->Lines();
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(Golden("outstanding-print.txt").contains(shown.join(QLatin1Char('\n'))));
-    w->OnListCommand(W::kCmdPrint);
+    w->OnListCommand(OutstandingOrdersInqW::kCmdPrint);
     EXPECT_EQ(view->Lines(), shown);
     EXPECT_EQ(printing.dialogs, 0);
     view->ClosePreview();

@@ -28,10 +28,10 @@
 namespace {
 
 using namespace inqtest;
-using W = CPreviousTradesInq;
+using PreviousTradesInqW = CPreviousTradesInq;
 
-constexpr int16_t kSlot = 1;
-constexpr int32_t kToken = 5001;
+constexpr int16_t kPreviousTradesInqSlot = 1;
+constexpr int32_t kPreviousTradesInqToken = 5001;
 // 03JAN2022 00:00 in the exchange's zone, in host time; the clock stands at 10:00 of that day.
 constexpr int32_t kDay = 1325635200;
 
@@ -71,7 +71,7 @@ protected:
             [] { return (qint64(kDay) + 36000 + ExchangeTime::kHostEpochUnix) * 1000; });
     }
     void TearDown() override {
-        W::s_fnChooseExportFile = nullptr;
+        PreviousTradesInqW::s_fnChooseExportFile = nullptr;
         ExchangeTime::SetClock({});
         DealerInquiryFixture::TearDown();
     }
@@ -107,41 +107,41 @@ protected:
         return r;
     }
 
-    std::unique_ptr<W> Open() {
-        auto w = OpenWindow<W>(false);
+    std::unique_ptr<PreviousTradesInqW> Open() {
+        auto w = OpenWindow<PreviousTradesInqW>(false);
         w->resize(1024, 155);
         w->ShowView(CComInquiryWnd::kPreviousTrades, nullptr);
-        w->Field(W::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
-        w->Field(W::kSymbolField)->setText(QStringLiteral("USDINR"));
-        w->Field(W::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+        w->Field(PreviousTradesInqW::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
+        w->Field(PreviousTradesInqW::kSymbolField)->setText(QStringLiteral("USDINR"));
+        w->Field(PreviousTradesInqW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
         return w;
     }
     // A control user's inquiry: its first page comes from the host.
-    std::unique_ptr<W> OpenForHost() {
+    std::unique_ptr<PreviousTradesInqW> OpenForHost() {
         gApp.m_Sessions[kMarketCD].m_nUserType = kUserControl0;
         auto w = Open();
-        w->Field(W::kMemberField)->setText(QStringLiteral("M0001"));
-        w->Field(W::kBranchField)->setText(QStringLiteral("3"));
-        w->Field(W::kDealerField)->setText(QStringLiteral("9"));
+        w->Field(PreviousTradesInqW::kMemberField)->setText(QStringLiteral("M0001"));
+        w->Field(PreviousTradesInqW::kBranchField)->setText(QStringLiteral("3"));
+        w->Field(PreviousTradesInqW::kDealerField)->setText(QStringLiteral("9"));
         w->Submit();
         Deliver();
         return w;
     }
 
-    static QStringList Row(const W& w, int grid, int row) {
+    static QStringList Row(const PreviousTradesInqW& w, int grid, int row) {
         QStringList out;
         CGGrid* g = w.Grid(grid);
         for (int c = 0; c < int(g->GetColumnCount()); ++c)
             out << g->GetItemText(row, c).trimmed();
         return out;
     }
-    static QStringList TradeNumbers(const W& w) {
+    static QStringList TradeNumbers(const PreviousTradesInqW& w) {
         QStringList out;
         for (int r = 0; r < 4; ++r)
-            out << w.Grid(W::kTradeGridId)->GetItemText(r, 7);
+            out << w.Grid(PreviousTradesInqW::kTradeGridId)->GetItemText(r, 7);
         return out;
     }
-    static void Post(W& w, const QByteArray& message, int market = kMarketCD) {
+    static void Post(PreviousTradesInqW& w, const QByteArray& message, int market = kMarketCD) {
         gHandler.PostDataMessage(&w, Msg::HostMessage, win::WPARAM(market), message.constData(),
                                  int(message.size()));
         Deliver();
@@ -204,7 +204,7 @@ protected:
         PrevTrades::PrevTradesSummaryReplyCD r{};
         r.header.transCode = 1141;
         r.header.length = int16_t(sizeof r);
-        r.token = ToWire(kToken);
+        r.token = ToWire(kPreviousTradesInqToken);
         r.lastTradedPrice = ToWire(price);
         r.lastTradedQuantity = ToWire(int32_t(8));
         r.lastTradeTime = ToWire(int32_t(kDay + 37800));
@@ -215,10 +215,10 @@ protected:
 
 TEST_F(PreviousTradesInqTest, TheCriteriaFields) {
     auto w = Open();
-    EXPECT_EQ(w->FieldText(W::kStartField), "HH:MM");
-    EXPECT_EQ(w->FieldText(W::kMemberField), "M0001");
+    EXPECT_EQ(w->FieldText(PreviousTradesInqW::kStartField), "HH:MM");
+    EXPECT_EQ(w->FieldText(PreviousTradesInqW::kMemberField), "M0001");
     // A dealer names only their own trades.
-    EXPECT_FALSE(w->Field(W::kDealerField)->isEnabled());
+    EXPECT_FALSE(w->Field(PreviousTradesInqW::kDealerField)->isEnabled());
 
     struct Case {
         const char *forText, *pos, *type;
@@ -232,9 +232,9 @@ TEST_F(PreviousTradesInqTest, TheCriteriaFields) {
         {"ACC1", "XYZ", "XYZ", "ACC1", 'C', 'U'},
     };
     for (const Case& c : cases) {
-        w->Field(W::kForField)->setText(QLatin1String(c.forText));
-        w->Field(W::kPosField)->setText(QLatin1String(c.pos));
-        w->Field(W::kTypeField)->setText(QLatin1String(c.type));
+        w->Field(PreviousTradesInqW::kForField)->setText(QLatin1String(c.forText));
+        w->Field(PreviousTradesInqW::kPosField)->setText(QLatin1String(c.pos));
+        w->Field(PreviousTradesInqW::kTypeField)->setText(QLatin1String(c.type));
         w->FillTradeCriteria();
         const TradeQueryCriteria& q = w->QueryCriteria();
         EXPECT_EQ(QByteArray(q.account, qsizetype(strnlen(q.account, sizeof q.account))), c.account)
@@ -244,40 +244,40 @@ TEST_F(PreviousTradesInqTest, TheCriteriaFields) {
         EXPECT_EQ(int32_t{q.startTime}, 0);
         EXPECT_EQ(int32_t{q.endTime}, 0);
     }
-    EXPECT_EQ(W::CriteriaTime(QStringLiteral("")), 0);
-    EXPECT_EQ(W::CriteriaTime(QStringLiteral("10:15")), kDay + 36900);
+    EXPECT_EQ(PreviousTradesInqW::CriteriaTime(QStringLiteral("")), 0);
+    EXPECT_EQ(PreviousTradesInqW::CriteriaTime(QStringLiteral("10:15")), kDay + 36900);
 
     // A start time alone is refused by the engine; the criteria stay.
-    w->Field(W::kStartField)->setText(QStringLiteral("09:00"));
+    w->Field(PreviousTradesInqW::kStartField)->setText(QStringLiteral("09:00"));
     EXPECT_EQ(w->Submit(), 0);
     EXPECT_EQ(w->StatusLine(), "Enter Valid End Time");
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
 }
 
 // A dealer's own trades come from the local database: the derivatives layout cell by cell.
 TEST_F(PreviousTradesInqTest, ALocalPageInTheDerivativesLayout) {
-    Store(IdvRec::ORDER_TRADE, Trade(11, 1), kSlot);
-    Store(IdvRec::ORDER_TRADE, Trade(12, 1, "PART2", 'A'), kSlot);
-    Store(IdvRec::ORDER_TRADE, Trade(13, 2, "PART3", 'X', 0), kSlot);
+    Store(IdvRec::ORDER_TRADE, Trade(11, 1), kPreviousTradesInqSlot);
+    Store(IdvRec::ORDER_TRADE, Trade(12, 1, "PART2", 'A'), kPreviousTradesInqSlot);
+    Store(IdvRec::ORDER_TRADE, Trade(13, 2, "PART3", 'X', 0), kPreviousTradesInqSlot);
     auto w = Open();
     w->Submit();
     Deliver();
-    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
+    ASSERT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
     EXPECT_TRUE(w->TitleLine().startsWith("                     Previous  Trades  as  of  "));
-    EXPECT_EQ(Row(*w, W::kSummaryGridId, 0), (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022",
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kSummaryGridId, 0), (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022",
                                                           "", "", "", "0.0000", "0", "", "0"}));
-    EXPECT_EQ(Row(*w, W::kTradeGridId, 0),
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 0),
               (QStringList{"B", "O", "V", "", "7", "2022000000000011", "ACC1", "11", "3", "74.5025",
                            "10:15", ""}));
-    EXPECT_EQ(Row(*w, W::kTradeGridId, 1)[3], "PART2");
-    EXPECT_EQ(Row(*w, W::kTradeGridId, 1)[11], "A");
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 1)[3], "PART2");
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 1)[11], "A");
     // A trade time of 0 shows nothing; the give-up flag 'X' shows as 'P'.
-    EXPECT_EQ(Row(*w, W::kTradeGridId, 2),
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 2),
               (QStringList{"S", "O", "V", "PART3", "7", "2022000000000013", "ACC1", "13", "3",
                            "74.5025", "", "P"}));
-    EXPECT_EQ(Row(*w, W::kTradeGridId, 3), QStringList(12, QString()));
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 3), QStringList(12, QString()));
     // The local values times the multiplier 1000, rounded half up to two decimals.
-    EXPECT_EQ(Row(*w, W::kTotalsGridId, 0),
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTotalsGridId, 0),
               (QStringList{"2", "6", "447015.00", "74.5025", "1", "3", "223507.50", "74.5025"}));
 
     // The summary the database did not hold was asked of the host; its 1141 fills cells 8 to 11
@@ -286,22 +286,22 @@ TEST_F(PreviousTradesInqTest, ALocalPageInTheDerivativesLayout) {
     EXPECT_EQ(ReadAt<int16_t>(m_recorder->requests[0].constData(), 10), 1140);
     ASSERT_TRUE(w->Engine()->AwaitingReply);
     Post(*w, Summary1141(745200000));
-    EXPECT_EQ(Row(*w, W::kSummaryGridId, 0),
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kSummaryGridId, 0),
               (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022", "", "", "", "74.5200", "8",
                            "10:30", "950"}));
     EXPECT_EQ(w->Engine()->AwaitingReply, 0);
     Post(*w, Summary1141(111));
-    EXPECT_EQ(Row(*w, W::kSummaryGridId, 0)[8], "74.5200");
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kSummaryGridId, 0)[8], "74.5200");
 }
 
 TEST_F(PreviousTradesInqTest, TheHostsDerivativesPages) {
     auto w = OpenForHost();
     ASSERT_EQ(m_recorder->requests.size(), 1u);
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
 
     // An overstated count is refused and the list stays away.
     Post(*w, Reply1061({{21, '1', "M0001", ' ', kDay + 36900}}, 2));
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
     EXPECT_EQ(w->StatusLine(), "The host's previous trades reply was incomplete");
 
     // Six records: four are shown, the values as the host sent them.
@@ -311,17 +311,17 @@ TEST_F(PreviousTradesInqTest, TheHostsDerivativesPages) {
                         {24, '2', "M0001", ' ', kDay + 37000},
                         {25, '2', "M0001", ' ', kDay + 37100},
                         {26, '2', "M0001", ' ', kDay + 37200}}));
-    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
+    ASSERT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
     EXPECT_EQ(TradeNumbers(*w), (QStringList{"21", "22", "23", "24"}));
-    EXPECT_EQ(Row(*w, W::kSummaryGridId, 0),
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kSummaryGridId, 0),
               (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022", "", "", "O", "74.5100", "4",
                            "10:20", "900"}));
-    EXPECT_EQ(Row(*w, W::kTradeGridId, 0), (QStringList{"B", "C", "U", "", "9", "3021", "CLI9",
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 0), (QStringList{"B", "C", "U", "", "9", "3021", "CLI9",
                                                         "21", "3", "74.5100", "10:15", ""}));
-    EXPECT_EQ(Row(*w, W::kTradeGridId, 1)[11], "A");
-    EXPECT_EQ(Row(*w, W::kTradeGridId, 2)[10], "");
-    EXPECT_EQ(Row(*w, W::kTradeGridId, 2)[11], "P");
-    EXPECT_EQ(Row(*w, W::kTotalsGridId, 0),
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 1)[11], "A");
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 2)[10], "");
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 2)[11], "P");
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTotalsGridId, 0),
               (QStringList{"2", "6", "447015.00", "74.5025", "1", "3", "223507.51", "74.5025"}));
     EXPECT_TRUE(w->Engine()->AwaitingReply);
 
@@ -340,14 +340,14 @@ TEST_F(PreviousTradesInqTest, TheHostsDerivativesPages) {
     Post(*w, Reply1061({}));
     EXPECT_EQ(w->StatusLine(), "End of list.");
     EXPECT_EQ(TradeNumbers(*w), QStringList(4, QString()));
-    EXPECT_EQ(Row(*w, W::kSummaryGridId, 0)[11], "900");
-    EXPECT_EQ(Row(*w, W::kTotalsGridId, 0),
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kSummaryGridId, 0)[11], "900");
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTotalsGridId, 0),
               (QStringList{"0", "0", "0.00", "0.0000", "0", "0", "0.00", "0.0000"}));
 
     // A refusal shows the host's text up to its first full stop, the criteria back.
     Post(*w, Refusal(1061, "Invalid contract. Try again"));
     EXPECT_EQ(w->StatusLine(), "Invalid contract.");
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
     Post(*w, Refusal(1141, "No data for the contract"));
     EXPECT_EQ(w->StatusLine(), "No data for the contract");
 }
@@ -375,14 +375,14 @@ TEST_F(PreviousTradesInqTest, ACashMarketReplyInItsHostLayout) {
     bytes = QByteArray(reinterpret_cast<const char*>(&r), sizeof r) +
             QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec);
     Post(*w, bytes, kMarketCM);
-    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
-    EXPECT_EQ(Row(*w, W::kSummaryGridId, 0), (QStringList{"N", "", "USDINR", "XX", "", "", "", "",
+    ASSERT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kSummaryGridId, 0), (QStringList{"N", "", "USDINR", "XX", "", "", "", "",
                                                           "123.45", "4", "10:20", "900"}));
-    EXPECT_EQ(Row(*w, W::kTradeGridId, 0),
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 0),
               (QStringList{"B", "", "P", "", "", "777", "", "41", "10", "123.45", "10:15", ""}));
-    EXPECT_EQ(w->Grid(W::kTradeGridId)->GetColumnTitle(2), "Pro/Cli");
-    EXPECT_EQ(w->Grid(W::kTradeGridId)->GetColumnWidth(1), 0);
-    EXPECT_EQ(Row(*w, W::kTotalsGridId, 0),
+    EXPECT_EQ(w->Grid(PreviousTradesInqW::kTradeGridId)->GetColumnTitle(2), "Pro/Cli");
+    EXPECT_EQ(w->Grid(PreviousTradesInqW::kTradeGridId)->GetColumnWidth(1), 0);
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTotalsGridId, 0),
               (QStringList{"2", "10", "1234.50", "123.45", "1", "0", "0.00", "0.00"}));
 }
 
@@ -392,7 +392,7 @@ TEST_F(PreviousTradesInqTest, TheTradeWindowFollowsTheList) {
     auto w = OpenForHost();
     Post(*w,
          Reply1061({{21, '1', "M0001", ' ', kDay + 36900}, {22, '2', "M0001", ' ', kDay + 36960}}));
-    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
+    ASSERT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
 
     // A click and a double click hand the row's trade to the trade window.
     w->OpenTradeWindow(1, 0);
@@ -407,7 +407,7 @@ TEST_F(PreviousTradesInqTest, TheTradeWindowFollowsTheList) {
     EXPECT_EQ(trade->presets[1].fetchAtOnce, 1);
 
     // Down onto a row, and from the last trade onto an empty row (nothing sent), then Up.
-    w->Grid(W::kTradeGridId)->SelectRow(0);
+    w->Grid(PreviousTradesInqW::kTradeGridId)->SelectRow(0);
     trade->keys.clear();
     w->OnListKey(win::VK_DOWN);
     w->OnListKey(win::VK_DOWN);
@@ -446,18 +446,18 @@ TEST_F(PreviousTradesInqTest, TheTradeWindowFollowsTheList) {
     EXPECT_EQ(trade->keys, (std::vector<TradeWindowRecorder::Key>{{win::VK_ESCAPE, 0}}));
     trade->hide();
     w->OnListKey(win::VK_ESCAPE);
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
 }
 
 TEST_F(PreviousTradesInqTest, TheReportsOfAPage) {
-    Store(IdvRec::ORDER_TRADE, Trade(11, 1), kSlot);
-    Store(IdvRec::ORDER_TRADE, Trade(12, 2, "PART2", 'A'), kSlot);
+    Store(IdvRec::ORDER_TRADE, Trade(11, 1), kPreviousTradesInqSlot);
+    Store(IdvRec::ORDER_TRADE, Trade(12, 2, "PART2", 'A'), kPreviousTradesInqSlot);
     auto w = Open();
     w->Submit();
     Deliver();
-    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
-    ExpectExportGoldens<W>([&] { w->OnListCommand(W::kCmdExport); }, "trades", "previous-trades");
-    w->OnListCommand(W::kCmdCopy);
+    ASSERT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
+    ExpectExportGoldens<PreviousTradesInqW>([&] { w->OnListCommand(PreviousTradesInqW::kCmdExport); }, "trades", "previous-trades");
+    w->OnListCommand(PreviousTradesInqW::kCmdCopy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), Golden("previous-trades-clipboard.txt"));
 
     QWidget frame;
@@ -468,17 +468,17 @@ TEST_F(PreviousTradesInqTest, TheReportsOfAPage) {
     delete view;
 
     // A hidden column is left out of the report; toggled back it has its width again.
-    const int width = w->Grid(W::kTradeGridId)->GetColumnWidth(0);
+    const int width = w->Grid(PreviousTradesInqW::kTradeGridId)->GetColumnWidth(0);
     w->OnListCommand(22408);
-    EXPECT_EQ(w->Grid(W::kTradeGridId)->GetColumnWidth(0), 0);
+    EXPECT_EQ(w->Grid(PreviousTradesInqW::kTradeGridId)->GetColumnWidth(0), 0);
     EXPECT_FALSE(w->ClipboardText().contains("\tB\t"));
     w->OnListCommand(22408);
-    EXPECT_EQ(w->Grid(W::kTradeGridId)->GetColumnWidth(0), width);
+    EXPECT_EQ(w->Grid(PreviousTradesInqW::kTradeGridId)->GetColumnWidth(0), width);
 
     // A file that cannot be opened is reported and nothing is left.
     const QString bad = QDir::currentPath() + "/none/trades.csv";
-    W::s_fnChooseExportFile = [&](QWidget*) { return bad; };
-    w->OnListCommand(W::kCmdExport);
+    PreviousTradesInqW::s_fnChooseExportFile = [&](QWidget*) { return bad; };
+    w->OnListCommand(PreviousTradesInqW::kCmdExport);
     EXPECT_EQ(w->StatusLine(), "Unable to write the file " + bad);
     EXPECT_FALSE(QFile::exists(bad));
 }
@@ -486,7 +486,7 @@ TEST_F(PreviousTradesInqTest, TheReportsOfAPage) {
 // With "Disable Inquiry" on, the contract selected in a market watch is asked for at once; a
 // selected spread is no contract of this inquiry.
 TEST_F(PreviousTradesInqTest, DisableInquiryShowsTheListAtOnce) {
-    Store(IdvRec::ORDER_TRADE, Trade(11, 1), kSlot);
+    Store(IdvRec::ORDER_TRADE, Trade(11, 1), kPreviousTradesInqSlot);
     gApp.m_bDisablePrimary = 1;
     auto select = [](const char* letter) {
         ContractDescriptor& d = gHandler.m_SelectedContract;
@@ -501,28 +501,28 @@ TEST_F(PreviousTradesInqTest, DisableInquiryShowsTheListAtOnce) {
         put(Descriptor::kExpiry, "27JAN2022");
     };
     select("N");
-    auto w = OpenWindow<W>(false);
+    auto w = OpenWindow<PreviousTradesInqW>(false);
     w->resize(1024, 155);
     w->ShowView(CComInquiryWnd::kPreviousTrades, nullptr);
-    EXPECT_EQ(w->GetDisplayState(), W::kListShown);
-    EXPECT_EQ(w->Grid(W::kTradeGridId)->GetItemText(0, 7), "11");
+    EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
+    EXPECT_EQ(w->Grid(PreviousTradesInqW::kTradeGridId)->GetItemText(0, 7), "11");
 
     // Escape in the list brings the criteria back for the next F8, the times at "HH:MM".
     w->OnListKey(win::VK_ESCAPE);
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
+    EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
     select("S");
     w->ShowView(CComInquiryWnd::kPreviousTrades, nullptr);
-    EXPECT_EQ(w->GetDisplayState(), W::kCriteriaShown);
-    EXPECT_EQ(w->FieldText(W::kStartField), "HH:MM");
-    EXPECT_EQ(w->FieldText(W::kSymbolField), "SYMBOL");
+    EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
+    EXPECT_EQ(w->FieldText(PreviousTradesInqW::kStartField), "HH:MM");
+    EXPECT_EQ(w->FieldText(PreviousTradesInqW::kSymbolField), "SYMBOL");
     gApp.m_bDisablePrimary = 0;
     gHandler.m_SelectedContract = ContractDescriptor{};
 }
 
 TEST_F(PreviousTradesInqTest, GrabsOfTheCriteriaAndTheList) {
-    Store(IdvRec::ORDER_TRADE, Trade(11, 1), kSlot);
-    Store(IdvRec::ORDER_TRADE, Trade(12, 1, "PART2", 'A'), kSlot);
-    Store(IdvRec::ORDER_TRADE, Trade(13, 2, "PART3", 'X'), kSlot);
+    Store(IdvRec::ORDER_TRADE, Trade(11, 1), kPreviousTradesInqSlot);
+    Store(IdvRec::ORDER_TRADE, Trade(12, 1, "PART2", 'A'), kPreviousTradesInqSlot);
+    Store(IdvRec::ORDER_TRADE, Trade(13, 2, "PART3", 'X'), kPreviousTradesInqSlot);
     auto w = Open();
     w->show();
     Deliver();

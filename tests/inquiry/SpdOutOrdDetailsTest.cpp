@@ -35,12 +35,12 @@
 namespace {
 
 using namespace inqtest;
-using W = CSpdOutOrdDetails;
+using SpdOutOrdDetailsW = CSpdOutOrdDetails;
 
-constexpr int16_t kSlot = 1;
-constexpr int kBuy = W::kBuyGridId, kSell = W::kSellGridId;
+constexpr int16_t kSpdOutOrdDetailsSlot = 1;
+constexpr int kSpdOutOrdDetailsBuy = SpdOutOrdDetailsW::kBuyGridId, kSell = SpdOutOrdDetailsW::kSellGridId;
 
-using OrderWindowRecorder = OrderKeyRecorder<Msg::SpreadOrderKey>;
+using SpdOutOrdDetailsOrderWindowRecorder = OrderKeyRecorder<Msg::SpreadOrderKey>;
 
 class SpdOutOrdDetailsTest : public DealerInquiryFixture {
 protected:
@@ -51,7 +51,7 @@ protected:
         handlerContracts.AddContractDecimals(5101, "JPYINR", 2);
     }
     void TearDown() override {
-        W::s_fnChooseExportFile = nullptr;
+        SpdOutOrdDetailsW::s_fnChooseExportFile = nullptr;
         GetHostTransaction()->SetInputs({});
         DealerInquiryFixture::TearDown();
     }
@@ -91,29 +91,29 @@ protected:
     }
     static void StoreSpreads(std::initializer_list<SpdOrderRecord> records) {
         for (const SpdOrderRecord& r : records)
-            Store(IdvRec::SPD_ORDER, r, kSlot);
+            Store(IdvRec::SPD_ORDER, r, kSpdOutOrdDetailsSlot);
     }
-    static void SetLegs(W& w, const char* symbol = "USDINR", const char* leg2Expiry = "24FEB2022",
+    static void SetLegs(SpdOutOrdDetailsW& w, const char* symbol = "USDINR", const char* leg2Expiry = "24FEB2022",
                         const char* strike = "-1", const char* option = "XX") {
         const ContractCriteria legs[2] = {
             Criteria(5001, "FUTCUR", symbol, "27JAN2022", strike, option),
             Criteria(5002, "FUTCUR", symbol, leg2Expiry, strike, option)};
         w.SetLegs(legs);
     }
-    std::unique_ptr<W> Open(const char* symbol = "USDINR") {
-        auto w = OpenWindow<W>(false);
+    std::unique_ptr<SpdOutOrdDetailsW> Open(const char* symbol = "USDINR") {
+        auto w = OpenWindow<SpdOutOrdDetailsW>(false);
         w->resize(800, 165);
         SetLegs(*w, symbol);
         w->ShowView(0, nullptr);
         return w;
     }
-    static QStringList Column(const W& w, int grid, int column) {
+    static QStringList Column(const SpdOutOrdDetailsW& w, int grid, int column) {
         QStringList out;
         for (int r = 0; r < w.RowCount(grid); ++r)
             out << w.Grid(grid)->GetItemText(r, column).trimmed();
         return out;
     }
-    static void SetEdit(W& w, int edit, const char* text) {
+    static void SetEdit(SpdOutOrdDetailsW& w, int edit, const char* text) {
         static_cast<CGEdit*>(w.GetInput(edit))->setText(QString::fromLatin1(text));
     }
     // A 1241 packet: its entries (user, side, order number, difference as the host sends it,
@@ -156,7 +156,7 @@ protected:
         }
         return m;
     }
-    static void Post(W& w, uint32_t message, int16_t subCode, const void* data, int size) {
+    static void Post(SpdOutOrdDetailsW& w, uint32_t message, int16_t subCode, const void* data, int size) {
         gHandler.PostDataMessage(&w, message, uint16_t(subCode), data, size);
         Deliver();
     }
@@ -189,7 +189,7 @@ protected:
         }
         return out;
     }
-    void Confirm(W& w, double number, int16_t code = TransCode::SpreadOrderCancelled) {
+    void Confirm(SpdOutOrdDetailsW& w, double number, int16_t code = TransCode::SpreadOrderCancelled) {
         Post(w, Msg::OrderCancelledNotice, code, &number, int(sizeof number));
     }
 
@@ -201,7 +201,7 @@ protected:
 
 TEST_F(SpdOutOrdDetailsTest, TheWindowCreatorMakesTheWindowOfKind31) {
     InstallInquiryWindows();
-    EXPECT_EQ(CWindowCreator::GetViewClass(kWndSpdOutOrdDetails), &W::kClass);
+    EXPECT_EQ(CWindowCreator::GetViewClass(kWndSpdOutOrdDetails), &SpdOutOrdDetailsW::kClass);
 }
 
 TEST_F(SpdOutOrdDetailsTest, TheLocalReadListsTheLegsOwnOrders) {
@@ -217,23 +217,23 @@ TEST_F(SpdOutOrdDetailsTest, TheLocalReadListsTheLegsOwnOrders) {
 
     // Stored at -500000, the buy spread shows 0.05 with the two decimals of its symbol.
     auto w = Open("JPYINR");
-    EXPECT_EQ(Column(*w, kBuy, W::kPriceDiffColumn), QStringList{"0.05"});
-    EXPECT_EQ(Column(*w, kSell, W::kOrderNumberColumn), QStringList{});
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn), QStringList{"0.05"});
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{});
 
     SetLegs(*w);
     w->ShowView(0, nullptr);
-    EXPECT_EQ(Column(*w, kBuy, W::kOrderNumberColumn), QStringList{"102"});
-    EXPECT_EQ(Column(*w, kBuy, W::kPriceDiffColumn), QStringList{"0.0250000"});
-    EXPECT_EQ(Column(*w, kSell, W::kOrderNumberColumn), (QStringList{"201", "203"}));
-    EXPECT_EQ(Column(*w, kSell, W::kAccountColumn), (QStringList{"M0001", "CLI1"}));
-    EXPECT_EQ(Column(*w, kSell, W::kUserColumn), (QStringList{"7", "7"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{"102"});
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn), QStringList{"0.0250000"});
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), (QStringList{"201", "203"}));
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kAccountColumn), (QStringList{"M0001", "CLI1"}));
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kUserColumn), (QStringList{"7", "7"}));
     // A sell spread buys leg 1 and sells leg 2; a buy spread the other way round.
-    EXPECT_EQ(Column(*w, kSell, W::kBoughtLegColumn), (QStringList{"BOV", "BCV"}));
-    EXPECT_EQ(Column(*w, kSell, W::kSoldLegColumn), (QStringList{"SOV", "SOU"}));
-    EXPECT_EQ(Column(*w, kBuy, W::kBoughtLegColumn), QStringList{"BOV"});
-    EXPECT_EQ(w->LabelText(W::kTotalBuy), "20");
-    EXPECT_EQ(w->LabelText(W::kTotalSell), "15");
-    EXPECT_EQ(w->Grid(kBuy)->GetCurRow(), 0);
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kBoughtLegColumn), (QStringList{"BOV", "BCV"}));
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kSoldLegColumn), (QStringList{"SOV", "SOU"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kBoughtLegColumn), QStringList{"BOV"});
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "20");
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "15");
+    EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), 0);
     EXPECT_EQ(w->Grid(kSell)->GetCurRow(), -1);
     EXPECT_EQ(w->LabelText(4), "-1");
     EXPECT_FALSE(w->GetLabel(4)->isVisibleTo(w.get()));
@@ -246,9 +246,9 @@ TEST_F(SpdOutOrdDetailsTest, TheLocalReadListsTheLegsOwnOrders) {
     };
     const Case cases[] = {{"CLI1", {"203"}}, {"PRO", {"201"}}, {"ALL CLIENTS", {"203"}}};
     for (const Case& c : cases) {
-        SetEdit(*w, W::kAccountEdit, c.account);
+        SetEdit(*w, SpdOutOrdDetailsW::kAccountEdit, c.account);
         EXPECT_EQ(w->Submit(), 1);
-        EXPECT_EQ(Column(*w, kSell, W::kOrderNumberColumn), c.sells) << c.account;
+        EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), c.sells) << c.account;
     }
 }
 
@@ -261,12 +261,12 @@ TEST_F(SpdOutOrdDetailsTest, AStrikeOfTwoPointZeroOneFindsItsOrders) {
         SetFieldText(leg->cOptionType, "CE");
     }
     StoreSpreads({option});
-    auto w = OpenWindow<W>(false);
+    auto w = OpenWindow<SpdOutOrdDetailsW>(false);
     const ContractCriteria legs[2] = {Criteria(0, "OPTCUR", "USDINR", "27JAN2022", "2.01", "CE"),
                                       Criteria(0, "OPTCUR", "USDINR", "24FEB2022", "2.01", "CE")};
     w->SetLegs(legs);
     w->ShowView(0, nullptr);
-    EXPECT_EQ(Column(*w, kSell, W::kOrderNumberColumn), QStringList{"401"});
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{"401"});
     SpdOrderBook key{};
     ASSERT_TRUE(w->BuildKey(&key));
     EXPECT_EQ(key.leg1.lStrikePrice, 20100000);
@@ -277,38 +277,38 @@ TEST_F(SpdOutOrdDetailsTest, NoOwnOrdersLeaveEmptyListsAndTheFocusOnAnEdit) {
     const struct {
         UserType type;
         int focus;
-    } cases[] = {{kUserDealer, W::kAccountEdit}, {kUserBrMgr, W::kUserEdit}};
+    } cases[] = {{kUserDealer, SpdOutOrdDetailsW::kAccountEdit}, {kUserBrMgr, SpdOutOrdDetailsW::kUserEdit}};
     for (const auto& c : cases) {
         gApp.m_Sessions[kMarketCD].m_nUserType = c.type;
         auto w = Open();
-        EXPECT_EQ(w->RowCount(kBuy), 0);
+        EXPECT_EQ(w->RowCount(kSpdOutOrdDetailsBuy), 0);
         EXPECT_EQ(w->RowCount(kSell), 0);
-        EXPECT_EQ(w->Grid(kBuy)->GetRowCount(), 1u); // one blank row
-        EXPECT_EQ(w->LabelText(W::kTotalBuy), "0");
-        EXPECT_EQ(w->LabelText(W::kTotalSell), "0");
+        EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetRowCount(), 1u); // one blank row
+        EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "0");
+        EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "0");
         EXPECT_EQ(w->focusWidget(), w->GetInput(c.focus)) << c.type;
         // The edits a user may change, by user type.
-        EXPECT_FALSE(w->GetInput(W::kMemberEdit)->isEnabled());
-        EXPECT_FALSE(w->GetInput(W::kBranchEdit)->isEnabled());
-        EXPECT_EQ(w->GetInput(W::kUserEdit)->isEnabled(), c.type == kUserBrMgr);
+        EXPECT_FALSE(w->GetInput(SpdOutOrdDetailsW::kMemberEdit)->isEnabled());
+        EXPECT_FALSE(w->GetInput(SpdOutOrdDetailsW::kBranchEdit)->isEnabled());
+        EXPECT_EQ(w->GetInput(SpdOutOrdDetailsW::kUserEdit)->isEnabled(), c.type == kUserBrMgr);
     }
 }
 
 TEST_F(SpdOutOrdDetailsTest, TheHostInquiryAndItsPackets) {
     // A branch manager asks about user 8 of the branch: the host answers.
     gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
-    auto w = OpenWindow<W>(false);
+    auto w = OpenWindow<SpdOutOrdDetailsW>(false);
     SetLegs(*w, "USDINR", "29MAR2022"); // no such leg-2 contract here
     w->ShowView(0, nullptr);
-    SetEdit(*w, W::kUserEdit, "8");
+    SetEdit(*w, SpdOutOrdDetailsW::kUserEdit, "8");
 
-    SetEdit(*w, W::kAccountEdit, "CLIENT A/C");
+    SetEdit(*w, SpdOutOrdDetailsW::kAccountEdit, "CLIENT A/C");
     EXPECT_EQ(w->Submit(), 0);
     EXPECT_EQ(w->StatusLine(), "Please enter the Account Number");
     EXPECT_TRUE(m_recorder->requests.empty());
 
     // "PRO" goes as the member id; the unknown leg as token -1.
-    SetEdit(*w, W::kAccountEdit, "PRO");
+    SetEdit(*w, SpdOutOrdDetailsW::kAccountEdit, "PRO");
     EXPECT_EQ(w->Submit(), 1);
     Deliver();
     ASSERT_EQ(m_recorder->requests.size(), 1u);
@@ -343,23 +343,23 @@ TEST_F(SpdOutOrdDetailsTest, TheHostInquiryAndItsPackets) {
         Reply({{8, 1, 903, -750000, 6, "CLI2"}}, 0), Reply({{8, 2, 904, 100000, 1, "M0001"}}, 1)};
     for (int i = 0; i < 3; ++i) {
         Post(*w, Msg::HostMessage, kMarketCD, packets[i].constData(), int(packets[i].size()));
-        EXPECT_EQ(w->LabelText(W::kTotalBuy), i < 2 ? "" : "16") << i;
+        EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), i < 2 ? "" : "16") << i;
     }
     EXPECT_FALSE(w->IsBusy());
-    EXPECT_EQ(Column(*w, kBuy, W::kOrderNumberColumn), (QStringList{"901", "903"}));
-    EXPECT_EQ(Column(*w, kSell, W::kOrderNumberColumn), (QStringList{"902", "904"}));
-    EXPECT_EQ(Column(*w, kBuy, W::kUserColumn), (QStringList{"8", "8"}));
-    EXPECT_EQ(Column(*w, kBuy, W::kPriceDiffColumn), (QStringList{"0.0500000", "0.0750000"}));
-    EXPECT_EQ(Column(*w, kSell, W::kBoughtLegColumn), (QStringList{"BOU", "BOU"}));
-    EXPECT_EQ(Column(*w, kBuy, W::kBoughtLegColumn), (QStringList{"BCU", "BCU"}));
-    EXPECT_EQ(w->LabelText(W::kTotalSell), "5");
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn), (QStringList{"901", "903"}));
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), (QStringList{"902", "904"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kUserColumn), (QStringList{"8", "8"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn), (QStringList{"0.0500000", "0.0750000"}));
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kBoughtLegColumn), (QStringList{"BOU", "BOU"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kBoughtLegColumn), (QStringList{"BCU", "BCU"}));
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "5");
     EXPECT_EQ(w->Grid(kSell)->GetCurRow(), 0);
 
     // A packet claiming more entries than it holds is refused whole.
     EXPECT_EQ(w->Submit(), 1);
     const QByteArray overstated = Reply({{8, 1, 905, -500000, 10, "M0001"}}, 1, 3);
     Post(*w, Msg::HostMessage, kMarketCD, overstated.constData(), int(overstated.size()));
-    EXPECT_EQ(w->RowCount(kBuy), 0);
+    EXPECT_EQ(w->RowCount(kSpdOutOrdDetailsBuy), 0);
     EXPECT_EQ(w->StatusLine(), "Invalid reply from host: more orders than the message holds");
     EXPECT_FALSE(w->IsBusy());
 
@@ -374,20 +374,20 @@ TEST_F(SpdOutOrdDetailsTest, TheHostInquiryAndItsPackets) {
     std::memcpy(refusal.data() + SpreadOrdersReply::kErrorTextAt, "No such user", 12);
     Post(*w, Msg::HostMessage, kMarketCD, refusal.constData(), int(refusal.size()));
     EXPECT_EQ(w->StatusLine(), "No such user");
-    EXPECT_EQ(w->LabelText(W::kTotalBuy), "");
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "");
 
     // Quantities whose total passes 32 bits add up without wrapping.
     EXPECT_EQ(w->Submit(), 1);
     const QByteArray large = Reply(
         {{8, 1, 906, -500000, INT32_MAX, "M0001"}, {8, 1, 907, -500000, INT32_MAX, "M0001"}}, 1);
     Post(*w, Msg::HostMessage, kMarketCD, large.constData(), int(large.size()));
-    EXPECT_EQ(w->LabelText(W::kTotalBuy), "4294967294");
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "4294967294");
 }
 
 TEST_F(SpdOutOrdDetailsTest, AnInquiryThatCannotBePostedLeavesTheWindowUsable) {
     gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
     auto w = Open();
-    SetEdit(*w, W::kUserEdit, "8");
+    SetEdit(*w, SpdOutOrdDetailsW::kUserEdit, "8");
     m_recorder.reset(); // no network window: nothing can be posted
     EXPECT_EQ(w->Submit(), 1);
     EXPECT_EQ(w->StatusLine(), "Communications has failed - Call Support");
@@ -402,28 +402,28 @@ TEST_F(SpdOutOrdDetailsTest, AnInquiryThatCannotBePostedLeavesTheWindowUsable) {
 
 TEST_F(SpdOutOrdDetailsTest, KeysMoveAnOpenOrderWindowFromOrderToOrder) {
     StoreSpreads({Spread(101, 1, 500000), Spread(102, 1, 500000)});
-    auto order = OpenWindow<OrderWindowRecorder>(false);
+    auto order = OpenWindow<SpdOutOrdDetailsOrderWindowRecorder>(false);
     order->show();
     auto w = Open();
-    ASSERT_EQ(w->Grid(kBuy)->GetCurRow(), 0);
+    ASSERT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), 0);
 
     // Down within the buys: the order window follows.
-    EXPECT_FALSE(w->OnListKeyDown(kBuy, win::VK_DOWN, false));
-    EXPECT_EQ(order->keys, (std::vector<OrderWindowRecorder::Key>{{win::VK_DOWN, 102}}));
-    EXPECT_EQ(w->Grid(kBuy)->GetCurRow(), 1);
+    EXPECT_FALSE(w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_DOWN, false));
+    EXPECT_EQ(order->keys, (std::vector<SpdOutOrdDetailsOrderWindowRecorder::Key>{{win::VK_DOWN, 102}}));
+    EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), 1);
     // Down on the last buy row sends nothing and tells the end on release.
     order->keys.clear();
-    EXPECT_FALSE(w->OnListKeyDown(kBuy, win::VK_DOWN, false));
-    w->OnListKeyUp(kBuy, win::VK_DOWN);
+    EXPECT_FALSE(w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_DOWN, false));
+    w->OnListKeyUp(kSpdOutOrdDetailsBuy, win::VK_DOWN);
     EXPECT_TRUE(order->keys.empty());
     EXPECT_EQ(w->StatusLine(), "End of Page");
     // Right with an empty sell list is the list's own key: nothing goes to the order window.
-    EXPECT_TRUE(w->OnListKeyDown(kBuy, win::VK_RIGHT, false));
+    EXPECT_TRUE(w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_RIGHT, false));
     EXPECT_TRUE(order->keys.empty());
     // Enter and Escape go to the order window.
-    EXPECT_FALSE(w->OnListKeyDown(kBuy, win::VK_RETURN, false));
-    EXPECT_FALSE(w->OnListKeyDown(kBuy, win::VK_ESCAPE, false));
-    EXPECT_EQ(order->keys, (std::vector<OrderWindowRecorder::Key>{{13, -1}, {27, -1}}));
+    EXPECT_FALSE(w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_RETURN, false));
+    EXPECT_FALSE(w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_ESCAPE, false));
+    EXPECT_EQ(order->keys, (std::vector<SpdOutOrdDetailsOrderWindowRecorder::Key>{{13, -1}, {27, -1}}));
     EXPECT_EQ(w->LastChosenOrder(), 102);
     OrderPreset defaults{};
     EXPECT_EQ(w->GetOrderDefaults(&defaults), 1);
@@ -434,7 +434,7 @@ TEST_F(SpdOutOrdDetailsTest, KeysMoveAnOpenOrderWindowFromOrderToOrder) {
     // Without the order window the arrows are the list's own.
     order->hide();
     order->keys.clear();
-    EXPECT_TRUE(w->OnListKeyDown(kBuy, win::VK_UP, false));
+    EXPECT_TRUE(w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_UP, false));
     EXPECT_TRUE(order->keys.empty());
 }
 
@@ -442,7 +442,7 @@ TEST_F(SpdOutOrdDetailsTest, DeleteCancelsTheSelectedSpreadOrder) {
     RouteOrderRequests();
     StoreSpreads({Spread(101, 1, 500000), Spread(201, 2, 500000)});
     auto w = Open();
-    w->Grid(kBuy)->SelectRow(-1);
+    w->Grid(kSpdOutOrdDetailsBuy)->SelectRow(-1);
     w->Grid(kSell)->SelectRow(0);
     EXPECT_FALSE(w->OnListKeyDown(kSell, win::VK_DELETE, false));
     Deliver();
@@ -451,12 +451,12 @@ TEST_F(SpdOutOrdDetailsTest, DeleteCancelsTheSelectedSpreadOrder) {
     EXPECT_EQ(m_recorder->requests[0].size(), 404);
 
     // An order the local book does not hold cannot be cancelled.
-    w->Grid(kBuy)->SetItemText(0, W::kOrderNumberColumn, QStringLiteral("999"), 0);
+    w->Grid(kSpdOutOrdDetailsBuy)->SetItemText(0, SpdOutOrdDetailsW::kOrderNumberColumn, QStringLiteral("999"), 0);
     w->Grid(kSell)->SelectRow(-1);
     w->CancelSelectedOrder();
     Deliver();
     EXPECT_EQ(w->StatusLine(), "Cannot cancel order.");
-    EXPECT_EQ(w->Grid(kBuy)->GetCurRow(), 0);
+    EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), 0);
     EXPECT_EQ(Cancellations(), std::vector<double>{201});
 }
 
@@ -468,23 +468,23 @@ TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
                   Spread(201, 2, 500000), Spread(202, 2, 500000)});
     auto w = Open();
     w->show();
-    ASSERT_EQ(w->RowCount(kBuy), 3);
+    ASSERT_EQ(w->RowCount(kSpdOutOrdDetailsBuy), 3);
     ASSERT_EQ(w->RowCount(kSell), 2);
     const bool before[4] = {false, false, false, true};
 
     // Another user's id in edit 4: refused.
-    SetEdit(*w, W::kUserEdit, "8");
-    w->OnListKeyDown(kBuy, win::VK_DELETE, true);
+    SetEdit(*w, SpdOutOrdDetailsW::kUserEdit, "8");
+    w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_DELETE, true);
     EXPECT_EQ(w->StatusLine(), "Cannot cancel order.");
     EXPECT_FALSE(w->IsCancellingAll());
-    SetEdit(*w, W::kUserEdit, "7");
+    SetEdit(*w, SpdOutOrdDetailsW::kUserEdit, "7");
 
-    w->OnListKeyDown(kBuy, win::VK_DELETE, true);
+    w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_DELETE, true);
     Deliver();
     EXPECT_TRUE(w->IsCancellingAll());
     EXPECT_EQ(Cancellations(), std::vector<double>{101});
     for (int e = 0; e < 4; ++e)
-        EXPECT_FALSE(w->GetInput(W::kMemberEdit + e)->isEnabled()) << e;
+        EXPECT_FALSE(w->GetInput(SpdOutOrdDetailsW::kMemberEdit + e)->isEnabled()) << e;
     // A second Ctrl+Delete meanwhile does nothing.
     w->CancelAllOrders();
     Deliver();
@@ -501,9 +501,9 @@ TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
     Confirm(*w, 202);
     EXPECT_FALSE(w->IsCancellingAll());
     for (int e = 0; e < 4; ++e)
-        EXPECT_EQ(w->GetInput(W::kMemberEdit + e)->isEnabled(), before[e]) << e;
-    EXPECT_EQ(Column(*w, kBuy, W::kCancelColumn), (QStringList{"CXL", "", ""}));
-    EXPECT_EQ(Column(*w, kSell, W::kCancelColumn), (QStringList{"CXL", "CXL"}));
+        EXPECT_EQ(w->GetInput(SpdOutOrdDetailsW::kMemberEdit + e)->isEnabled(), before[e]) << e;
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"CXL", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"CXL", "CXL"}));
 
     // Hiding the window mid-run ends it: the results go to a shown window only.
     w->CancelAllOrders();
@@ -512,7 +512,7 @@ TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
     w->hide();
     EXPECT_FALSE(w->IsCancellingAll());
     for (int e = 0; e < 4; ++e)
-        EXPECT_EQ(w->GetInput(W::kMemberEdit + e)->isEnabled(), before[e]) << e;
+        EXPECT_EQ(w->GetInput(SpdOutOrdDetailsW::kMemberEdit + e)->isEnabled(), before[e]) << e;
     int32_t tokens[2] = {};
     EXPECT_FALSE(w->GetLegTokens(tokens));
     w->show();
@@ -524,12 +524,12 @@ TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
 TEST_F(SpdOutOrdDetailsTest, AConfirmationMarksTheFirstRowOfTheNumberOnly) {
     StoreSpreads({Spread(101, 1, 500000), Spread(102, 1, 500000), Spread(201, 2, 500000)});
     auto w = Open();
-    w->Grid(kSell)->SetItemText(0, W::kOrderNumberColumn, QStringLiteral("102"), 0);
+    w->Grid(kSell)->SetItemText(0, SpdOutOrdDetailsW::kOrderNumberColumn, QStringLiteral("102"), 0);
     Confirm(*w, 102);
-    EXPECT_EQ(Column(*w, kBuy, W::kCancelColumn), (QStringList{"", "CXL"}));
-    EXPECT_EQ(Column(*w, kSell, W::kCancelColumn), QStringList{""});
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"", "CXL"}));
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kCancelColumn), QStringList{""});
     Confirm(*w, 101, TransCode::SpreadCancelRejected);
-    EXPECT_EQ(Column(*w, kBuy, W::kCancelColumn), (QStringList{"", "CXL"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"", "CXL"}));
 }
 
 TEST_F(SpdOutOrdDetailsTest, TheReportsOfTheLists) {
@@ -543,10 +543,10 @@ TEST_F(SpdOutOrdDetailsTest, TheReportsOfTheLists) {
     }
     StoreSpreads({buys[0], buys[1], buys[2], sell});
     auto w = Open("JPYINR");
-    w->GetLabel(W::kTimeLabel)->setText(QStringLiteral("10:15    15 Dec 2026"));
-    ExpectExportGoldens<W>([&] { w->OnMenuCommand(W::kCmdExport); }, "spreads",
+    w->GetLabel(SpdOutOrdDetailsW::kTimeLabel)->setText(QStringLiteral("10:15    15 Dec 2026"));
+    ExpectExportGoldens<SpdOutOrdDetailsW>([&] { w->OnMenuCommand(SpdOutOrdDetailsW::kCmdExport); }, "spreads",
                            "spread-outstanding");
-    w->OnMenuCommand(W::kCmdCopy);
+    w->OnMenuCommand(SpdOutOrdDetailsW::kCmdCopy);
     QString clip = QGuiApplication::clipboard()->text();
     EXPECT_EQ(clip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
               Golden("spread-outstanding-clipboard.txt"));
@@ -565,13 +565,13 @@ TEST_F(SpdOutOrdDetailsTest, GrabOfTheFilledLists) {
                   Spread(103, 1, 750000, 5), Spread(201, 2, 1000000, 8),
                   Spread(202, 2, 1250000, 3, "CLI2")});
     auto w = Open();
-    w->resize(2 * w->Grid(kBuy)->width() + 4, 165);
+    w->resize(2 * w->Grid(kSpdOutOrdDetailsBuy)->width() + 4, 165);
     w->show();
     Deliver();
     const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
     EXPECT_TRUE(w->grab().save(path + "/spread-outstanding-orders.png"));
     // The selected buy row is black on white.
-    CGGrid* buys = w->Grid(kBuy);
+    CGGrid* buys = w->Grid(kSpdOutOrdDetailsBuy);
     ASSERT_EQ(buys->GetCurRow(), 0);
     const QImage rows = buys->viewport()->grab().toImage();
     const QRect row = buys->GetRowRect(0);
@@ -580,14 +580,14 @@ TEST_F(SpdOutOrdDetailsTest, GrabOfTheFilledLists) {
 
 TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
     StoreSpreads({Spread(101, 1, 500000), Spread(201, 2, 500000), Spread(202, 2, 500000)});
-    auto order = OpenWindow<OrderWindowRecorder>(false);
+    auto order = OpenWindow<SpdOutOrdDetailsOrderWindowRecorder>(false);
     order->show();
     auto w = Open();
 
     // A click opens the order window on the row's order (operation 4), a right click too
     // (operation 3); the application's order commands take the sell list's current row first.
     w->OnListClick(kSell, 1, 4, false);
-    w->OnListClick(kBuy, 0, 4, true);
+    w->OnListClick(kSpdOutOrdDetailsBuy, 0, 4, true);
     w->OnListClick(kSell, 0, 3, false);
     w->Grid(kSell)->SelectRow(1);
     win::SendMessage(w->GetSafeHwnd(), Msg::SpreadOutstandingCommand, 3, 0);
@@ -615,9 +615,9 @@ TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
     QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     QCoreApplication::sendEvent(&keyboard, &ctrlDown);
     ctrl::NMGEDIT nm{};
-    nm.idFrom = W::kAccountEdit;
+    nm.idFrom = SpdOutOrdDetailsW::kAccountEdit;
     nm.code = win::VK_DOWN;
-    win::SendMessage(w->GetSafeHwnd(), win::WM_NOTIFY, win::WPARAM(W::kAccountEdit),
+    win::SendMessage(w->GetSafeHwnd(), win::WM_NOTIFY, win::WPARAM(SpdOutOrdDetailsW::kAccountEdit),
                      reinterpret_cast<win::LPARAM>(&nm));
     QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     QCoreApplication::sendEvent(&keyboard, &ctrlUp);
@@ -625,25 +625,25 @@ TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
     EXPECT_EQ(pickedFor, kWndSpdOutOrdDetails);
     char client[11] = "CLI7";
     Post(*w, Msg::ClientChosen, 0, client, int(sizeof client));
-    EXPECT_EQ(static_cast<CGEdit*>(w->GetInput(W::kAccountEdit))->text(), "CLI7");
+    EXPECT_EQ(static_cast<CGEdit*>(w->GetInput(SpdOutOrdDetailsW::kAccountEdit))->text(), "CLI7");
 
     // Tab goes from the buy list to the sell list, taking the selection along, then to the
     // first edit a dealer may type in, where neither list keeps one.
     w->Grid(kSell)->SelectRow(-1);
-    w->Grid(kBuy)->SelectRow(0);
+    w->Grid(kSpdOutOrdDetailsBuy)->SelectRow(0);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QCoreApplication::sendEvent(w->Grid(kBuy), &tab);
+    QCoreApplication::sendEvent(w->Grid(kSpdOutOrdDetailsBuy), &tab);
     EXPECT_EQ(w->focusWidget(), w->Grid(kSell));
     EXPECT_EQ(w->Grid(kSell)->GetCurRow(), 0);
-    EXPECT_EQ(w->Grid(kBuy)->GetCurRow(), -1);
+    EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), -1);
     QCoreApplication::sendEvent(w->Grid(kSell), &tab);
-    EXPECT_EQ(w->focusWidget(), w->GetInput(W::kAccountEdit));
+    EXPECT_EQ(w->focusWidget(), w->GetInput(SpdOutOrdDetailsW::kAccountEdit));
     EXPECT_EQ(w->Grid(kSell)->GetCurRow(), -1);
 
     // The header switch of the context menu.
-    w->OnMenuCommand(W::kCmdHeader);
-    EXPECT_FALSE(w->Grid(kBuy)->IsHeaderVisible());
-    w->OnMenuCommand(W::kCmdHeader);
+    w->OnMenuCommand(SpdOutOrdDetailsW::kCmdHeader);
+    EXPECT_FALSE(w->Grid(kSpdOutOrdDetailsBuy)->IsHeaderVisible());
+    w->OnMenuCommand(SpdOutOrdDetailsW::kCmdHeader);
     EXPECT_TRUE(w->Grid(kSell)->IsHeaderVisible());
     EXPECT_EQ(w->Grid(kSell)->y(), 33);
 }

@@ -26,9 +26,9 @@
 namespace {
 
 using namespace inqtest;
-using W = CSpdOutOrdDetails;
+using SpdOutOrdSimulatorW = CSpdOutOrdDetails;
 
-constexpr int kBuy = W::kBuyGridId, kSell = W::kSellGridId;
+constexpr int kSpdOutOrdSimulatorBuy = SpdOutOrdSimulatorW::kBuyGridId, kSell = SpdOutOrdSimulatorW::kSellGridId;
 
 // The program's reply relay as far as spread orders go: each confirmation routed to it goes to
 // the host-transaction object, which stores the order and tells the window of a cancellation.
@@ -80,7 +80,7 @@ protected:
     }
 
     // The host-transaction object as start-up installs it, for this test's windows.
-    void InstallHostTransaction(const W* window) {
+    void InstallHostTransaction(const SpdOutOrdSimulatorW* window) {
         HostTransactionInputs in;
         in.session = [] {
             HostSession s;
@@ -126,13 +126,13 @@ protected:
         ASSERT_EQ(request.ValidateSecondLegPrice(&spread), 0);
         ASSERT_EQ(request.ValidateAndSendSpreadOrder(&spread), 0);
     }
-    static QStringList Column(const W& w, int grid, int column) {
+    static QStringList Column(const SpdOutOrdSimulatorW& w, int grid, int column) {
         QStringList out;
         for (int r = 0; r < w.RowCount(grid); ++r)
             out << w.Grid(grid)->GetItemText(r, column).trimmed();
         return out;
     }
-    void Grab(W& w, const char* name) {
+    void Grab(SpdOutOrdSimulatorW& w, const char* name) {
         const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
         EXPECT_TRUE(w.grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
     }
@@ -148,8 +148,8 @@ protected:
 TEST_F(SpdOutOrdSimulatorTest, SpreadsListedCancelledAndAskedOfTheHost) {
     m_host.Connect("spread-outstanding-orders.txt");
     auto relay = OpenWindow<SpreadRelay>(false);
-    auto window = OpenWindow<W>(true);
-    window->resize(2 * window->Grid(kBuy)->width() + 4, 165);
+    auto window = OpenWindow<SpdOutOrdSimulatorW>(true);
+    window->resize(2 * window->Grid(kSpdOutOrdSimulatorBuy)->width() + 4, 165);
     InstallHostTransaction(window.get());
 
     // Two spreads bought and one sold, each confirmed by the exchange and stored.
@@ -169,20 +169,20 @@ TEST_F(SpdOutOrdSimulatorTest, SpreadsListedCancelledAndAskedOfTheHost) {
     int16_t result = 0;
     ASSERT_EQ(task.StartSpread(legs, 2, &result), 1);
     window->show();
-    ASSERT_TRUE(wintest::PumpUntil([&] { return window->RowCount(kBuy) == 2; }, 5000));
-    EXPECT_EQ(Column(*window, kBuy, W::kOrderNumberColumn),
+    ASSERT_TRUE(wintest::PumpUntil([&] { return window->RowCount(kSpdOutOrdSimulatorBuy) == 2; }, 5000));
+    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kOrderNumberColumn),
               (QStringList{"1300000000000001", "1300000000000002"}));
-    EXPECT_EQ(Column(*window, kBuy, W::kPriceDiffColumn), (QStringList{"0.2500", "0.5000"}));
-    EXPECT_EQ(Column(*window, kSell, W::kOrderNumberColumn), QStringList{"1300000000000003"});
-    EXPECT_EQ(window->LabelText(W::kTotalBuy), "20");
+    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kPriceDiffColumn), (QStringList{"0.2500", "0.5000"}));
+    EXPECT_EQ(Column(*window, kSell, SpdOutOrdSimulatorW::kOrderNumberColumn), QStringList{"1300000000000003"});
+    EXPECT_EQ(window->LabelText(SpdOutOrdSimulatorW::kTotalBuy), "20");
     Grab(*window, "spread-outstanding-local.png");
 
     // Ctrl+Delete cancels them one after the other; each confirmation marks its row.
-    window->OnListKeyDown(kBuy, win::VK_DELETE, true);
+    window->OnListKeyDown(kSpdOutOrdSimulatorBuy, win::VK_DELETE, true);
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
-            return Column(*window, kBuy, W::kCancelColumn) == QStringList{"CXL", "CXL"} &&
-                   Column(*window, kSell, W::kCancelColumn) == QStringList{"CXL"};
+            return Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kCancelColumn) == QStringList{"CXL", "CXL"} &&
+                   Column(*window, kSell, SpdOutOrdSimulatorW::kCancelColumn) == QStringList{"CXL"};
         },
         20000))
         << m_host.sim.Log().join(QLatin1Char('\n')).toStdString();
@@ -192,15 +192,15 @@ TEST_F(SpdOutOrdSimulatorTest, SpreadsListedCancelledAndAskedOfTheHost) {
     // A branch manager asks about user 1008: three packets, the totals with the last.
     gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
     window->ShowView(0, nullptr);
-    static_cast<CGEdit*>(window->GetInput(W::kUserEdit))->setText(QStringLiteral("1008"));
+    static_cast<CGEdit*>(window->GetInput(SpdOutOrdSimulatorW::kUserEdit))->setText(QStringLiteral("1008"));
     EXPECT_EQ(window->Submit(), 1);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return window->LabelText(W::kTotalSell) == "7"; }, 20000))
+    ASSERT_TRUE(wintest::PumpUntil([&] { return window->LabelText(SpdOutOrdSimulatorW::kTotalSell) == "7"; }, 20000))
         << m_host.sim.Log().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Column(*window, kBuy, W::kOrderNumberColumn), (QStringList{"8001", "8003"}));
-    EXPECT_EQ(Column(*window, kSell, W::kOrderNumberColumn), (QStringList{"8002", "8004"}));
-    EXPECT_EQ(Column(*window, kBuy, W::kAccountColumn), (QStringList{"CLI8", "CLI9"}));
-    EXPECT_EQ(Column(*window, kBuy, W::kPriceDiffColumn), (QStringList{"0.0500", "0.0250"}));
-    EXPECT_EQ(window->LabelText(W::kTotalBuy), "14");
+    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kOrderNumberColumn), (QStringList{"8001", "8003"}));
+    EXPECT_EQ(Column(*window, kSell, SpdOutOrdSimulatorW::kOrderNumberColumn), (QStringList{"8002", "8004"}));
+    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kAccountColumn), (QStringList{"CLI8", "CLI9"}));
+    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kPriceDiffColumn), (QStringList{"0.0500", "0.0250"}));
+    EXPECT_EQ(window->LabelText(SpdOutOrdSimulatorW::kTotalBuy), "14");
     Grab(*window, "spread-outstanding-host.png");
 
     // The host saw three spreads, three cancellations and one inquiry, each as expected.

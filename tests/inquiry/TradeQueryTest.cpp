@@ -19,8 +19,8 @@ namespace {
 
 using namespace inqtest;
 
-constexpr int16_t kSlot = 1;
-constexpr int32_t kToken = 5001;
+constexpr int16_t kTradeQuerySlot = 1;
+constexpr int32_t kTradeQueryToken = 5001;
 
 class TradeQueryTest : public InquiryFixture {
 protected:
@@ -32,14 +32,14 @@ protected:
         s.m_nHostInquiry = 0;
         s.m_nInquiryScope = 0;
         m_recorder = std::make_unique<RequestRecorder>();
-        Store(Contract(kToken, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
-        Store(Contract(kToken + 1, "FUTCUR", "EURINR", Expiry(2022, 1, 27)));
-        Store(Contract(kToken + 2, "OPTCUR", "USDINR", Expiry(2022, 1, 27), 20100000, "CE"));
+        Store(Contract(kTradeQueryToken, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
+        Store(Contract(kTradeQueryToken + 1, "FUTCUR", "EURINR", Expiry(2022, 1, 27)));
+        Store(Contract(kTradeQueryToken + 2, "OPTCUR", "USDINR", Expiry(2022, 1, 27), 20100000, "CE"));
         Store(Contract(900, "FUTIRD", "GS2030", Expiry(2022, 1, 27)));
         ContractRecord share = Contract(77, "EQ", "ACME", -1);
         SetFieldText(share.series, "EQ");
         Store(share);
-        m_contract = Criteria(kToken, "FUTCUR", "USDINR", "27JAN2022", "-1", "XX");
+        m_contract = Criteria(kTradeQueryToken, "FUTCUR", "USDINR", "27JAN2022", "-1", "XX");
     }
     void TearDown() override {
         m_recorder.reset();
@@ -82,7 +82,7 @@ protected:
     }
     static void StoreTrades(std::initializer_list<OrderTradeRecord> trades) {
         for (const OrderTradeRecord& t : trades)
-            Store(IdvRec::ORDER_TRADE, t, kSlot);
+            Store(IdvRec::ORDER_TRADE, t, kTradeQuerySlot);
     }
 
     TradeQueryCriteria Criteria_(const char* account = "ALL") {
@@ -179,7 +179,7 @@ TEST_F(TradeQueryTest, StartRefusesCriteriaItCannotAnswer) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        m_contract = Criteria(kToken, "FUTCUR", "USDINR", "27JAN2022", "-1", "XX");
+        m_contract = Criteria(kTradeQueryToken, "FUTCUR", "USDINR", "27JAN2022", "-1", "XX");
         TradeQueryCriteria c = Criteria_();
         CMarketSession& s = gApp.m_Sessions[kMarketCD];
         s.m_nHostInquiry = 0;
@@ -201,7 +201,7 @@ TEST_F(TradeQueryTest, StartRefusesCriteriaItCannotAnswer) {
         SCOPED_TRACE(tz);
         setenv("TZ", tz, 1);
         tzset();
-        m_contract = Criteria(kToken, "FUTCUR", "USDINR", "27JAN2022", "-1", "XX");
+        m_contract = Criteria(kTradeQueryToken, "FUTCUR", "USDINR", "27JAN2022", "-1", "XX");
         TradeQueryCriteria c = Criteria_();
         c.startTime = minute;
         c.endTime = minute;
@@ -275,7 +275,7 @@ void Put32(QByteArray& b, int at, int32_t v) {
 void Put16(QByteArray& b, int at, int16_t v) {
     qToBigEndian(v, b.data() + at);
 }
-void Text(QByteArray& b, int at, int width, const char* text) {
+void TradeQueryText(QByteArray& b, int at, int width, const char* text) {
     b.replace(at, width, QByteArray(text).leftJustified(width, ' '));
 }
 
@@ -294,15 +294,15 @@ TEST_F(TradeQueryTest, RequestsToTheHostCarryTheCriteriaAndThePagingKey) {
     Deliver();
 
     QByteArray first = Request(1060, 90);
-    Put32(first, 40, kToken);
+    Put32(first, 40, kTradeQueryToken);
     Put16(first, 44, 1);
-    Text(first, 46, 5, "M0001");
+    TradeQueryText(first, 46, 5, "M0001");
     Put16(first, 52, 3);
     Put32(first, 54, 7);
-    Text(first, 58, 10, "M0001");
+    TradeQueryText(first, 58, 10, "M0001");
     Put32(first, 70, 2000);
     Put32(first, 74, 1000);
-    Text(first, 78, 8, "");
+    TradeQueryText(first, 78, 8, "");
     first[86] = '1';
     first[87] = '2';
     first[88] = ' ';
@@ -399,7 +399,7 @@ TEST_F(TradeQueryTest, FailedPostsAndUnknownContractsAreReported) {
 
     // No link to post to: the window must not wait for a reply.
     m_recorder.reset();
-    m_contract = Criteria(kToken, "FUTCUR", "USDINR", "27JAN2022", "-1", "XX");
+    m_contract = Criteria(kTradeQueryToken, "FUTCUR", "USDINR", "27JAN2022", "-1", "XX");
     CFOTradeQuery request;
     request.Start(Criteria_(), 1);
     EXPECT_EQ(request.ErrorId, 61722);
@@ -420,7 +420,7 @@ TEST_F(TradeQueryTest, SummaryComesFromTheStoredStatusElseFromTheHost) {
     asked.Start(Criteria_(), 1);
     Deliver();
     QByteArray expected = Request(1140, 48);
-    Put32(expected, 40, kToken);
+    Put32(expected, 40, kTradeQueryToken);
     Put16(expected, 44, 1);
     ASSERT_EQ(m_recorder->requests.size(), 1u);
     EXPECT_EQ(m_recorder->requests[0].toHex(), expected.toHex());
@@ -428,19 +428,19 @@ TEST_F(TradeQueryTest, SummaryComesFromTheStoredStatusElseFromTheHost) {
     EXPECT_EQ(asked.AwaitingReply, 1);
 
     MktInfoRecord status{};
-    status.token = kToken;
+    status.token = kTradeQueryToken;
     status.bookType = 1;
     status.lastTradedPrice = 745000000;
     status.lastTradeQuantity = 10;
     status.lastTradeTime = 1000;
     status.volumeTradedToday = 90;
-    ASSERT_EQ(Db().UpdateMktInfo(kToken, MktInfoBook::Key(1), &status, 1), 0);
+    ASSERT_EQ(Db().UpdateMktInfo(kTradeQueryToken, MktInfoBook::Key(1), &status, 1), 0);
     m_recorder->requests.clear();
     CFOTradeQuery stored;
     stored.Start(Criteria_(), 1);
     Deliver();
     EXPECT_TRUE(m_recorder->requests.empty());
-    EXPECT_EQ(int32_t{stored.m_Summary.token}, kToken);
+    EXPECT_EQ(int32_t{stored.m_Summary.token}, kTradeQueryToken);
     EXPECT_EQ(int32_t{stored.m_Summary.lastTradedPrice}, 745000000);
     EXPECT_EQ(int32_t{stored.m_Summary.totalTradedQuantity}, 90);
 }
@@ -544,7 +544,7 @@ TEST_F(TradeQueryTest, FiltersOfPagesAndTotalsAgree) {
 }
 
 TEST_F(TradeQueryTest, StrikeTextsFindTheirContractExactly) {
-    m_contract = Criteria(kToken + 2, "OPTCUR", "USDINR", "27JAN2022", "2.01", "CE");
+    m_contract = Criteria(kTradeQueryToken + 2, "OPTCUR", "USDINR", "27JAN2022", "2.01", "CE");
     OrderTradeRecord option = Trade(1, 1000);
     SetFieldText(option.cInstrumentName, "OPTCUR");
     option.lStrikePrice = 20100000;
@@ -610,7 +610,7 @@ TEST_F(TradeQueryTest, ARefusedLockKeepsThePageAndSaysSo) {
     q.Start(Criteria_(), 1);
     ASSERT_EQ(Page(q), (std::vector<int32_t>{1, 2, 3, 4}));
     {
-        LockHeldElsewhere refused(IdvRec::ORDER_TRADE, LockHeldElsewhere::Reading, kSlot);
+        LockHeldElsewhere refused(IdvRec::ORDER_TRADE, LockHeldElsewhere::Reading, kTradeQuerySlot);
         q.NextPage();
         EXPECT_EQ(q.ErrorId, 65501);
         EXPECT_EQ(Page(q), (std::vector<int32_t>{1, 2, 3, 4}));
