@@ -21,25 +21,25 @@ namespace {
 
 constexpr int kMarketCD = 1;
 
-QByteArray Message(int16_t code, int length) {
+QByteArray BcastDBHandlersMessage(int16_t code, int length) {
     QByteArray m(length, '\0');
     const int16_t len = int16_t(length);
     std::memcpy(m.data() + 10, &code, 2);
     std::memcpy(m.data() + 38, &len, 2);
     return m;
 }
-uint8_t* Bytes(QByteArray& m) {
+uint8_t* BcastDBHandlersBytes(QByteArray& m) {
     return reinterpret_cast<uint8_t*>(m.data());
 }
 
 // A currency-derivatives 7208 with one record per token: last price = token * 10, total-buy
 // flag 1.
 QByteArray OnlyMbp(std::initializer_list<int32_t> tokens) {
-    QByteArray m = Message(7208, 42 + int(tokens.size()) * 214);
-    Wire::PutU16(Bytes(m) + 40, uint16_t(tokens.size()));
+    QByteArray m = BcastDBHandlersMessage(7208, 42 + int(tokens.size()) * 214);
+    Wire::PutU16(BcastDBHandlersBytes(m) + 40, uint16_t(tokens.size()));
     int i = 0;
     for (const int32_t token : tokens) {
-        uint8_t* r = Bytes(m) + 42 + 214 * i++;
+        uint8_t* r = BcastDBHandlersBytes(m) + 42 + 214 * i++;
         Wire::PutU32(r, uint32_t(token));
         Wire::PutU16(r + 4, 1);
         Wire::PutU32(r + 12, uint32_t(token * 10));
@@ -106,11 +106,11 @@ TEST_F(BcastDBHandlersTest, OnlyMbpBurstUnderOneTransaction) {
     EXPECT_FALSE(win::PeekMessage(next, hwnd, win::PM_NOREMOVE));
 
     // A 7200 in the queue ends the batch; the next dispatch stores it.
-    QByteArray byOrder = Message(7200, 410);
-    Wire::PutU32(Bytes(byOrder) + 40, 1006);
-    Wire::PutU16(Bytes(byOrder) + 44, 1);
-    Wire::PutU32(Bytes(byOrder) + 52, 777);
-    Wire::PutU32(Bytes(byOrder) + 96, 42); // first order's trader id
+    QByteArray byOrder = BcastDBHandlersMessage(7200, 410);
+    Wire::PutU32(BcastDBHandlersBytes(byOrder) + 40, 1006);
+    Wire::PutU16(BcastDBHandlersBytes(byOrder) + 44, 1);
+    Wire::PutU32(BcastDBHandlersBytes(byOrder) + 52, 777);
+    Wire::PutU32(BcastDBHandlersBytes(byOrder) + 96, 42); // first order's trader id
     ASSERT_TRUE(Post(hwnd, byOrder));
     EXPECT_EQ(Send(hwnd, OnlyMbp({1001})), 1);
     EXPECT_EQ(inq->BatchCount(), 2);
@@ -151,8 +151,8 @@ TEST_F(BcastDBHandlersTest, AFailingBurstEndsWholeOrAsBefore) {
         const win::HWND hwnd = inq->GetSafeHwnd();
         QByteArray a = OnlyMbp({1001, 1002}), b = OnlyMbp({1003, 4242}), c = OnlyMbp({1004});
         for (QByteArray* m : {&a, &b, &c})
-            for (int i = 0; i < Wire::GetI16(Bytes(*m) + 40); ++i)
-                Wire::PutU16(Bytes(*m) + 42 + 214 * i + 6, 2);
+            for (int i = 0; i < Wire::GetI16(BcastDBHandlersBytes(*m) + 40); ++i)
+                Wire::PutU16(BcastDBHandlersBytes(*m) + 42 + 214 * i + 6, 2);
         EXPECT_TRUE(Post(hwnd, b));
         EXPECT_TRUE(Post(hwnd, c));
         return Send(hwnd, a);
@@ -160,16 +160,16 @@ TEST_F(BcastDBHandlersTest, AFailingBurstEndsWholeOrAsBefore) {
     // Index values, the broadcast map and an index broadcast.
     const auto indexes = [&] {
         const win::HWND hwnd = index->GetSafeHwnd();
-        QByteArray values = Message(1201, 42 + 8);
-        Wire::PutU16(Bytes(values) + 40, 1);
-        Wire::PutU32(Bytes(values) + 46, 500);
-        QByteArray map = Message(7326, 42 + 42);
-        Wire::PutU16(Bytes(map) + 40, 1);
+        QByteArray values = BcastDBHandlersMessage(1201, 42 + 8);
+        Wire::PutU16(BcastDBHandlersBytes(values) + 40, 1);
+        Wire::PutU32(BcastDBHandlersBytes(values) + 46, 500);
+        QByteArray map = BcastDBHandlersMessage(7326, 42 + 42);
+        Wire::PutU16(BcastDBHandlersBytes(map) + 40, 1);
         std::memcpy(map.data() + 42, "USD INR REFERENCE RATE    ", 26);
-        QByteArray bcast = Message(7213, 42 + int(sizeof(IndexBroadcastEntry)));
-        Wire::PutU16(Bytes(bcast) + 40, 1);
+        QByteArray bcast = BcastDBHandlersMessage(7213, 42 + int(sizeof(IndexBroadcastEntry)));
+        Wire::PutU16(BcastDBHandlersBytes(bcast) + 40, 1);
         std::memcpy(bcast.data() + 42, "USDINR", 6);
-        Wire::PutU32(Bytes(bcast) + 42 + offsetof(IndexBroadcastEntry, values), 777);
+        Wire::PutU32(BcastDBHandlersBytes(bcast) + 42 + offsetof(IndexBroadcastEntry, values), 777);
         EXPECT_TRUE(Post(hwnd, map));
         EXPECT_TRUE(Post(hwnd, bcast));
         return Send(hwnd, values);
@@ -236,12 +236,12 @@ TEST_F(BcastDBHandlersTest, OnlyMbpImageAndBadRecords) {
 
     // A count that runs past the message: nothing of it is stored.
     QByteArray bad = OnlyMbp({1003});
-    Wire::PutU16(Bytes(bad) + 40, 2);
+    Wire::PutU16(BcastDBHandlersBytes(bad) + 40, 2);
     EXPECT_EQ(Send(hwnd, bad), 0);
     EXPECT_FALSE(Stored(1003));
     // A capital-market 7200 is given back unstored.
-    QByteArray cm = Message(7200, 410);
-    Wire::PutU32(Bytes(cm) + 40, 1004);
+    QByteArray cm = BcastDBHandlersMessage(7200, 410);
+    Wire::PutU32(BcastDBHandlersBytes(cm) + 40, 1004);
     EXPECT_EQ(Send(hwnd, cm, 0), 1);
     EXPECT_FALSE(Stored(1004));
 }
@@ -250,10 +250,10 @@ TEST_F(BcastDBHandlersTest, AssetDepthSetsBidFromTheBuySideAndAskFromTheSell) {
     AssetRecord usd{};
     usd.token = 7;
     Store(ComRec::ASSET, usd);
-    QByteArray m = Message(7214, 254);
-    Wire::PutU32(Bytes(m) + 40, 7);
-    Wire::PutU32(Bytes(m) + 54 + 4, 830000000);          // best buy
-    Wire::PutU32(Bytes(m) + 54 + 5 * 20 + 4, 831000000); // best sell
+    QByteArray m = BcastDBHandlersMessage(7214, 254);
+    Wire::PutU32(BcastDBHandlersBytes(m) + 40, 7);
+    Wire::PutU32(BcastDBHandlersBytes(m) + 54 + 4, 830000000);          // best buy
+    Wire::PutU32(BcastDBHandlersBytes(m) + 54 + 5 * 20 + 4, 831000000); // best sell
     EXPECT_EQ(Send(inq->GetSafeHwnd(), m), 1);
     AssetRecord stored{};
     ASSERT_EQ(gLocalDB->GetAssetInfoFromDB(7, &stored), 0);
@@ -276,12 +276,12 @@ TEST_F(BcastDBHandlersTest, IndexBroadcastStoresEveryRecordAndWaitsOutAnUpdate) 
                                 {}});
     // Every record from the first on; thirteen is the most a 1024-byte block holds.
     constexpr int kCount = 13;
-    QByteArray m = Message(7213, 42 + kCount * 72);
+    QByteArray m = BcastDBHandlersMessage(7213, 42 + kCount * 72);
     const int32_t logTime = 1400000000;
     std::memcpy(m.data() + 4, &logTime, 4);
-    Wire::PutU16(Bytes(m) + 40, kCount);
+    Wire::PutU16(BcastDBHandlersBytes(m) + 40, kCount);
     for (int i = 0; i < kCount; ++i) {
-        uint8_t* r = Bytes(m) + 42 + 72 * i;
+        uint8_t* r = BcastDBHandlersBytes(m) + 42 + 72 * i;
         std::snprintf(reinterpret_cast<char*>(r), 22, "INDEX%02d", i);
         Wire::PutU32(r + 22, uint32_t(1000 + i));
     }
@@ -306,21 +306,21 @@ TEST_F(BcastDBHandlersTest, IndexBroadcastStoresEveryRecordAndWaitsOutAnUpdate) 
     EXPECT_FALSE(index->TimerRunning());
 
     // No records: a warning box; a count past the message: refused.
-    Wire::PutU16(Bytes(m) + 40, 0);
+    Wire::PutU16(BcastDBHandlersBytes(m) + 40, 0);
     EXPECT_EQ(Send(hwnd, m), 0);
     ASSERT_EQ(m_boxes->Boxes().size(), 1u);
     EXPECT_TRUE(m_boxes->Boxes()[0].text.startsWith(QStringLiteral("Error in Index Broadcast")));
-    Wire::PutU16(Bytes(m) + 40, kCount + 1);
+    Wire::PutU16(BcastDBHandlersBytes(m) + 40, kCount + 1);
     EXPECT_EQ(Send(hwnd, m), 0);
 }
 
 TEST_F(BcastDBHandlersTest, IndexValuesAndTheBroadcastMap) {
     const win::HWND hwnd = index->GetSafeHwnd();
-    QByteArray values = Message(1201, 42 + 2 * 8);
-    Wire::PutU16(Bytes(values) + 40, 2);
+    QByteArray values = BcastDBHandlersMessage(1201, 42 + 2 * 8);
+    Wire::PutU16(BcastDBHandlersBytes(values) + 40, 2);
     for (int i = 0; i < 2; ++i) {
-        Wire::PutU32(Bytes(values) + 42 + 8 * i, uint32_t(1400000000 + i));
-        Wire::PutU32(Bytes(values) + 46 + 8 * i, uint32_t(500 + i));
+        Wire::PutU32(BcastDBHandlersBytes(values) + 42 + 8 * i, uint32_t(1400000000 + i));
+        Wire::PutU32(BcastDBHandlersBytes(values) + 46 + 8 * i, uint32_t(500 + i));
     }
     EXPECT_EQ(Send(hwnd, values), 1);
     IndexValueName name{};
@@ -329,15 +329,15 @@ TEST_F(BcastDBHandlersTest, IndexValuesAndTheBroadcastMap) {
     int32_t n = 0;
     ASSERT_EQ(gLocalDB->GetIndexValueHistory(name, points, &n), 0);
     EXPECT_EQ(points.size(), 2u);
-    Wire::PutU16(Bytes(values) + 40, 3); // past the message
+    Wire::PutU16(BcastDBHandlersBytes(values) + 40, 3); // past the message
     EXPECT_EQ(Send(hwnd, values), 0);
 
-    QByteArray map = Message(7326, 42 + 42);
-    Wire::PutU16(Bytes(map) + 40, 1);
+    QByteArray map = BcastDBHandlersMessage(7326, 42 + 42);
+    Wire::PutU16(BcastDBHandlersBytes(map) + 40, 1);
     std::memcpy(map.data() + 42, "USD INR REFERENCE RATE    ", 26);
     std::memcpy(map.data() + 42 + 26, "USDINR    ", 10);
     map[42 + 36] = 'R';
-    Wire::PutU32(Bytes(map) + 42 + 38, 17);
+    Wire::PutU32(BcastDBHandlersBytes(map) + 42 + 38, 17);
     EXPECT_EQ(Send(hwnd, map), 1);
     BcastMapRecord rec{};
     BcastName key{};

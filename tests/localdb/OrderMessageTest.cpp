@@ -18,30 +18,30 @@ constexpr double kOrderNumber = 1100000012345678.0;
 
 // An order message as the host sends it: the header in local order (as the program holds it),
 // the body big-endian and blank-padded.
-class Message {
+class OrderMessageMessage {
 public:
-    explicit Message(int16_t code, int size = 240) : m_bytes(size, '\0') {
+    explicit OrderMessageMessage(int16_t code, int size = 240) : m_bytes(size, '\0') {
         std::memcpy(m_bytes.data() + 10, &code, 2);
     }
-    Message& Text(int at, const char* text, int width) {
+    OrderMessageMessage& Text(int at, const char* text, int width) {
         const int n = int(std::strlen(text));
         for (int i = 0; i < width; ++i)
             m_bytes[at + i] = i < n ? text[i] : ' ';
         return *this;
     }
-    Message& I16(int at, int16_t v) {
+    OrderMessageMessage& I16(int at, int16_t v) {
         Wire::PutU16(Raw() + at, uint16_t(v));
         return *this;
     }
-    Message& I32(int at, int32_t v) {
+    OrderMessageMessage& I32(int at, int32_t v) {
         Wire::PutU32(Raw() + at, uint32_t(v));
         return *this;
     }
-    Message& Byte(int at, uint8_t v) {
+    OrderMessageMessage& Byte(int at, uint8_t v) {
         m_bytes[at] = char(v);
         return *this;
     }
-    Message& Double(int at, double v) {
+    OrderMessageMessage& Double(int at, double v) {
         uint64_t bits;
         std::memcpy(&bits, &v, 8);
         for (int i = 7; i >= 0; --i, bits >>= 8)
@@ -57,7 +57,7 @@ private:
 
 // A sell order of 10 at 74.5000 of the USDINR future, DAY, every field set.
 Message SellOrder(int16_t code = 2074) {
-    Message m(code);
+    OrderMessageMessage m(code);
     m.Byte(40, 'C')
         .Text(58, "FUTCUR", 6)
         .Text(64, "USDINR", 10)
@@ -163,32 +163,32 @@ protected:
 } // namespace
 
 TEST_F(OrderMessageTest, HostOrderMessagesGiveTheirRecords) {
-    using Edit = std::function<void(Message&, OrderTradeRecord&)>;
+    using Edit = std::function<void(OrderMessageMessage&, OrderTradeRecord&)>;
     const struct {
         const char* name;
         Edit edit;
     } cases[] = {
-        {"a sell order", [](Message&, OrderTradeRecord&) {}},
+        {"a sell order", [](OrderMessageMessage&, OrderTradeRecord&) {}},
         {"a buy order: negative price",
-         [](Message& m, OrderTradeRecord& r) {
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.I16(118, 1);
              r.iBuySell = 1;
              r.lPrice = -745000000;
          }},
         {"all or none: no minimum fill",
-         [](Message& m, OrderTradeRecord& r) {
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.Byte(164, 0x08 | 0x01);
              r.lMinFillQty = 0;
              r.cAON = '1';
          }},
         {"all or none taken back by the second flag byte",
-         [](Message& m, OrderTradeRecord& r) {
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.Byte(164, 0x08 | 0x01).Byte(165, 0x80);
              r.lMinFillQty = 0;
              r.cAON = '0';
          }},
         {"a buy stop-loss order without all or none",
-         [](Message& m, OrderTradeRecord& r) {
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.I16(116, 3).I16(118, 1);
              r.iBookType = 3;
              r.iBuySell = 1;
@@ -197,7 +197,7 @@ TEST_F(OrderMessageTest, HostOrderMessagesGiveTheirRecords) {
              r.cAON = '0';
          }},
         {"a buy stop-loss order at the end of the price range: the largest price",
-         [](Message& m, OrderTradeRecord& r) {
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.I16(116, 3).I16(118, 1).I32(140, INT32_MIN).I32(144, INT32_MIN);
              r.iBookType = 3;
              r.iBuySell = 1;
@@ -206,43 +206,43 @@ TEST_F(OrderMessageTest, HostOrderMessagesGiveTheirRecords) {
              r.cAON = '0';
          }},
         {"a negotiated order names the counter-party broker",
-         [](Message& m, OrderTradeRecord& r) {
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.I16(116, 4);
              r.iBookType = 4;
              SetFieldText(r.cOpBrokerId, "OPBRK");
          }},
-        {"odd lot", [](Message& m,
+        {"odd lot", [](OrderMessageMessage& m,
                        OrderTradeRecord& r) { m.I16(116, 5), r.iBookType = 5, r.iMarketType = 2; }},
         {"book type 0",
-         [](Message& m, OrderTradeRecord& r) {
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.I16(116, 0), r.iBookType = 0, r.iMarketType = -1;
          }},
         {"book type 8",
-         [](Message& m, OrderTradeRecord& r) {
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.I16(116, 8), r.iBookType = 8, r.iMarketType = -1;
          }},
         {"no duration flag: GTD",
-         [](Message& m, OrderTradeRecord& r) { m.Byte(164, 0), r.cDuration = '3'; }},
+         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0), r.cDuration = '3'; }},
         {"DAY and IOC: DAY",
-         [](Message& m, OrderTradeRecord& r) { m.Byte(164, 0x0A), r.cDuration = '0'; }},
-        {"IOC", [](Message& m, OrderTradeRecord& r) { m.Byte(164, 0x02), r.cDuration = '1'; }},
-        {"GTC", [](Message& m, OrderTradeRecord& r) { m.Byte(164, 0x04), r.cDuration = '2'; }},
+         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x0A), r.cDuration = '0'; }},
+        {"IOC", [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x02), r.cDuration = '1'; }},
+        {"GTC", [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x04), r.cDuration = '2'; }},
         {"market order",
-         [](Message& m, OrderTradeRecord& r) {
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.Byte(164, 0x08 | 0x40 | 0x80), r.cOrderType = '2';
          }},
         {"at the opening",
-         [](Message& m, OrderTradeRecord& r) { m.Byte(164, 0x88), r.cOrderType = '1'; }},
+         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x88), r.cOrderType = '1'; }},
         {"market if touched",
-         [](Message& m, OrderTradeRecord& r) { m.Byte(164, 0x18), r.iMITtype = 1; }},
+         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x18), r.iMITtype = 1; }},
         {"initiated by control",
-         [](Message& m, OrderTradeRecord& r) { m.Byte(165, 0x01), r.iInitiatedByControl = 'Y'; }},
-        {"BOC", [](Message& m, OrderTradeRecord& r) { m.Byte(218, 0x01), r.iBocColFlag = 2; }},
-        {"COL", [](Message& m, OrderTradeRecord& r) { m.Byte(218, 0x02), r.iBocColFlag = 1; }},
+         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(165, 0x01), r.iInitiatedByControl = 'Y'; }},
+        {"BOC", [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(218, 0x01), r.iBocColFlag = 2; }},
+        {"COL", [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(218, 0x02), r.iBocColFlag = 1; }},
         {"BOC and COL",
-         [](Message& m, OrderTradeRecord& r) { m.Byte(218, 0x03), r.iBocColFlag = 3; }},
+         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(218, 0x03), r.iBocColFlag = 3; }},
         {"texts that fill their width",
-         [](Message& m, OrderTradeRecord& r) {
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.Text(64, "ABCDEFGHIJ", 10).Text(202, "123456789012", 12);
              SetFieldText(r.cSymbol, "ABCDEFGHIJ");
              SetFieldText(r.cParticipant, "123456789012");
@@ -250,7 +250,7 @@ TEST_F(OrderMessageTest, HostOrderMessagesGiveTheirRecords) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Message m = SellOrder();
+        OrderMessageMessage m = SellOrder();
         OrderTradeRecord want = SellRecord();
         c.edit(m, want);
         const QByteArray sent = m.Bytes();
@@ -288,7 +288,7 @@ TEST_F(OrderMessageTest, EntryTimesComeFromTheMessageOrFromTheStoredOrder) {
     }
 }
 
-// Message blocks come from pools of 128, 512 and 1024 bytes: a block shorter than the last
+// OrderMessageMessage blocks come from pools of 128, 512 and 1024 bytes: a block shorter than the last
 // field read is refused whole, and the record stays as the caller left it.
 TEST_F(OrderMessageTest, AMessageShorterThanItsFieldsIsRefused) {
     for (const int size : {0, 40, 128, 219}) {
@@ -307,7 +307,7 @@ TEST_F(OrderMessageTest, AMessageShorterThanItsFieldsIsRefused) {
 // The auction family reads the same bytes with three fields of its own, and takes the stored
 // order's entry times from the auction order table only.
 TEST_F(OrderMessageTest, AuctionConfirmationsFillTheirOwnFields) {
-    const Message m = SellOrder(2074).I32(148, 0x00050007);
+    const OrderMessageMessage m = SellOrder(2074).I32(148, 0x00050007);
     OrderTradeRecord regular{}, auction{};
     ASSERT_TRUE(gHandlerDB.UnpackOrderMessage(m.Bytes(), regular));
     ASSERT_TRUE(gHandlerDB.UnpackOrderConfirmation(m.Bytes(), auction));

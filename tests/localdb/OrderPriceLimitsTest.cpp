@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int16_t kSlot = 1;
+constexpr int16_t kOrderPriceLimitsSlot = 1;
 constexpr int32_t kTick = 25000;
 constexpr int32_t kPercent = 10000000;
 
@@ -67,7 +67,7 @@ protected:
     // The limits derived for a contract: buy minimum and maximum, sell minimum and maximum.
     static std::vector<int32_t> Limits(const ContractRecord& c) {
         OrderEntryLimit l{};
-        if (Db().GetOrdEntLimRecord(KeyOf(c), &l, kSlot) != 0) return {};
+        if (Db().GetOrdEntLimRecord(KeyOf(c), &l, kOrderPriceLimitsSlot) != 0) return {};
         return {l.buyMinimum, l.buyMaximum, l.sellMinimum, l.sellMaximum};
     }
 
@@ -84,7 +84,7 @@ protected:
     static QByteArray Image() {
         QByteArray image;
         for (const int32_t type : {IdvRec::ORDER_ENTRY_LIMIT, IdvRec::USER_PRICE_LIMIT}) {
-            const DbTaskBlock& b = Block(kSlot);
+            const DbTaskBlock& b = Block(kOrderPriceLimitsSlot);
             char rec[60];
             for (int r = zdb::RecFirst(type, b.task, b.dbn); r == zdb::kOkay;
                  r = zdb::RecNext(type, b.task, b.dbn)) {
@@ -119,11 +119,11 @@ protected:
 
 TEST_F(OrderPriceLimitsTest, OpeningTheDialogKeepsOneSettingPerSideOfEachDerivativesInstrument) {
     // A setting of an instrument the exchange no longer has goes.
-    Store(IdvRec::USER_PRICE_LIMIT, Setting("GONE", 'O', 'Y', 1, 2), kSlot);
+    Store(IdvRec::USER_PRICE_LIMIT, Setting("GONE", 'O', 'Y', 1, 2), kOrderPriceLimitsSlot);
     UserPriceLimit last{};
     EXPECT_EQ(Db().InitOrderPriceLimits(&last), 0); // none was set yet
     EXPECT_EQ(Db().InitOrderPriceLimits(&last), 0);
-    EXPECT_EQ(Count(IdvRec::USER_PRICE_LIMIT, kSlot), 6); // FUTCUR and OPTCUR, three sides each
+    EXPECT_EQ(Count(IdvRec::USER_PRICE_LIMIT, kOrderPriceLimitsSlot), 6); // FUTCUR and OPTCUR, three sides each
     for (const char* instrument : {"FUTCUR", "OPTCUR"})
         for (const char side : {'O', 'B', 'S'}) {
             const UserPriceLimit s = Fetched(instrument, side);
@@ -195,7 +195,7 @@ TEST_F(OrderPriceLimitsTest, ARefusedSetChangesNoContractAndNoSetting) {
     stored.buyMaximum = 850000000;
     stored.sellMinimum = 740010001;
     stored.sellMaximum = 760000000;
-    Store(IdvRec::ORDER_ENTRY_LIMIT, stored, kSlot);
+    Store(IdvRec::ORDER_ENTRY_LIMIT, stored, kOrderPriceLimitsSlot);
     const QByteArray before = Image();
 
     struct Case {
@@ -216,7 +216,7 @@ TEST_F(OrderPriceLimitsTest, ARefusedSetChangesNoContractAndNoSetting) {
         EXPECT_EQ(Image(), before) << c.what;
     }
     {
-        LockHeldElsewhere refused(IdvRec::USER_PRICE_LIMIT, LockHeldElsewhere::Writing, kSlot);
+        LockHeldElsewhere refused(IdvRec::USER_PRICE_LIMIT, LockHeldElsewhere::Writing, kOrderPriceLimitsSlot);
         EXPECT_EQ(Db().UpdateOrderPriceLimit(Setting("FUTCUR", 'B', 'Y', 730000000, 770000000)), 4);
     }
     EXPECT_EQ(Image(), before);
@@ -245,7 +245,7 @@ TEST_F(OrderPriceLimitsTest, AContractUpdateDerivesOnlyForLimitedInstruments) {
     // An instrument that never had a limit set gets no contract records.
     const ContractRecord option = Contract(2001, "OPTCUR", "USDINR", kJan, 745000000, "CE");
     Db().UpdtLDBUserPriceLimits(ContractInfo(option));
-    EXPECT_EQ(Count(IdvRec::ORDER_ENTRY_LIMIT, kSlot), 0);
+    EXPECT_EQ(Count(IdvRec::ORDER_ENTRY_LIMIT, kOrderPriceLimitsSlot), 0);
 
     // A limit whose value lies one unit above a tick keeps its round-up when derived again.
     const ContractRecord jan = Future(1001, kJan, 100000000, 120000000, 110000000);
@@ -261,7 +261,7 @@ TEST_F(OrderPriceLimitsTest, AContractUpdateDerivesOnlyForLimitedInstruments) {
     Db().UpdtLDBUserPriceLimits(ContractInfo(feb));
     EXPECT_EQ(Limits(feb), (std::vector<int32_t>{107650000, 115000000, 107650000, 115000000}));
     OrderEntryLimit rec{};
-    ASSERT_EQ(Db().GetOrdEntLimRecord(KeyOf(feb), &rec, kSlot), 0);
+    ASSERT_EQ(Db().GetOrdEntLimRecord(KeyOf(feb), &rec, kOrderPriceLimitsSlot), 0);
     EXPECT_EQ(rec.checkFlag, 1);
     EXPECT_EQ(rec.basePrice, 112000000);
 
@@ -295,19 +295,19 @@ TEST_F(OrderPriceLimitsTest, ALogonBatchDerivesAsEachMessageAloneAndFailsWhole) 
             const std::vector<QByteArray> batch = {ContractInfo(call), ContractInfo(feb),
                                                    ContractInfo(put), ContractInfo(mar)};
             const QByteArray before = Image();
-            const int records = Count(IdvRec::ORDER_ENTRY_LIMIT, kSlot);
+            const int records = Count(IdvRec::ORDER_ENTRY_LIMIT, kOrderPriceLimitsSlot);
             bool committed = false;
             bool failed = false;
             {
                 fault::ScopedReset reset;
                 fault::FailOnCall("db.step", n);
-                ASSERT_EQ(Db().BeginBatchTransactions(kSlot), 0);
+                ASSERT_EQ(Db().BeginBatchTransactions(kOrderPriceLimitsSlot), 0);
                 if (whole)
                     Db().UpdtLDBUserPriceLimits(batch);
                 else
                     for (const QByteArray& message : batch)
                         Db().UpdtLDBUserPriceLimits(message);
-                committed = Db().EndTransactions(kSlot) == 0;
+                committed = Db().EndTransactions(kOrderPriceLimitsSlot) == 0;
                 failed = fault::CallCount("db.step") >= n;
             }
             if (!committed) {
@@ -318,7 +318,7 @@ TEST_F(OrderPriceLimitsTest, ALogonBatchDerivesAsEachMessageAloneAndFailsWhole) 
             EXPECT_EQ(Limits(mar), limited) << whole << " statement " << n;
             EXPECT_EQ(Limits(call), std::vector<int32_t>{}) << whole << " statement " << n;
             EXPECT_EQ(Limits(put), std::vector<int32_t>{}) << whole << " statement " << n;
-            EXPECT_EQ(Count(IdvRec::ORDER_ENTRY_LIMIT, kSlot), records + 2)
+            EXPECT_EQ(Count(IdvRec::ORDER_ENTRY_LIMIT, kOrderPriceLimitsSlot), records + 2)
                 << whole << " statement " << n;
             if (!failed) break;
         }
@@ -328,34 +328,34 @@ TEST_F(OrderPriceLimitsTest, ReadsForOrderEntryTellARefusedLockFromNoLimits) {
     const ContractRecord jan = Future(1001, kJan, 700000000, 800000000, 745000000);
     OrderEntryLimit out{};
     out.basePrice = 77;
-    EXPECT_EQ(Db().GetOrdEntLimValues(KeyOf(jan), &out, kSlot), -2);
+    EXPECT_EQ(Db().GetOrdEntLimValues(KeyOf(jan), &out, kOrderPriceLimitsSlot), -2);
     EXPECT_EQ(out.basePrice, 77);
 
     Store(jan);
     UserPriceLimit last{};
     Db().InitOrderPriceLimits(&last);
     ASSERT_EQ(Db().UpdateOrderPriceLimit(Setting("FUTCUR", 'O', 'Y', 740000000, 760000000)), 0);
-    ASSERT_EQ(Db().GetOrdEntLimValues(KeyOf(jan), &out, kSlot), 0);
+    ASSERT_EQ(Db().GetOrdEntLimValues(KeyOf(jan), &out, kOrderPriceLimitsSlot), 0);
     EXPECT_EQ(out.buyMinimum, 740000000);
     EXPECT_EQ(out.sellMaximum, 760000000);
     EXPECT_EQ(out.checkFlag, 1);
     EXPECT_EQ(out.basePrice, 77); // only the limits and the flag are copied
 
-    LockHeldElsewhere refused(IdvRec::ORDER_ENTRY_LIMIT, LockHeldElsewhere::Reading, kSlot);
-    EXPECT_EQ(Db().GetOrdEntLimRecord(KeyOf(jan), &out, kSlot), -3);
-    EXPECT_EQ(Db().GetOrdEntLimValues(KeyOf(jan), &out, kSlot), -3);
+    LockHeldElsewhere refused(IdvRec::ORDER_ENTRY_LIMIT, LockHeldElsewhere::Reading, kOrderPriceLimitsSlot);
+    EXPECT_EQ(Db().GetOrdEntLimRecord(KeyOf(jan), &out, kOrderPriceLimitsSlot), -3);
+    EXPECT_EQ(Db().GetOrdEntLimValues(KeyOf(jan), &out, kOrderPriceLimitsSlot), -3);
 }
 
 TEST_F(OrderPriceLimitsTest, SpreadLegsHaveTheirOwnLimits) {
     const ContractRecord jan = Future(1001, kJan, 700000000, 800000000, 745000000);
     OrderEntryLimit out{};
-    EXPECT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kSlot), -2);
+    EXPECT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kOrderPriceLimitsSlot), -2);
     // The order limits are not the spread legs'.
     Store(jan);
     UserPriceLimit last{};
     Db().InitOrderPriceLimits(&last);
     ASSERT_EQ(Db().UpdateOrderPriceLimit(Setting("FUTCUR", 'O', 'Y', 740000000, 760000000)), 0);
-    EXPECT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kSlot), -2);
+    EXPECT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kOrderPriceLimitsSlot), -2);
 
     OrderEntryLimit legs{};
     CopyFieldText(legs.instrumentName, jan.instrumentName);
@@ -369,9 +369,9 @@ TEST_F(OrderPriceLimitsTest, SpreadLegsHaveTheirOwnLimits) {
     legs.sellMinimum = 3;
     legs.sellMaximum = 4;
     legs.checkFlag = 1;
-    Store(IdvRec::SPREAD_ENTRY_LIMIT, legs, kSlot);
+    Store(IdvRec::SPREAD_ENTRY_LIMIT, legs, kOrderPriceLimitsSlot);
     out.basePrice = 77;
-    ASSERT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kSlot), 0);
+    ASSERT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kOrderPriceLimitsSlot), 0);
     EXPECT_EQ(out.buyMinimum, 1);
     EXPECT_EQ(out.buyMaximum, 2);
     EXPECT_EQ(out.sellMinimum, 3);
@@ -379,8 +379,8 @@ TEST_F(OrderPriceLimitsTest, SpreadLegsHaveTheirOwnLimits) {
     EXPECT_EQ(out.checkFlag, 1);
     EXPECT_EQ(out.basePrice, 77); // only the limits and the flag are copied
 
-    LockHeldElsewhere refused(IdvRec::SPREAD_ENTRY_LIMIT, LockHeldElsewhere::Reading, kSlot);
-    EXPECT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kSlot), -3);
+    LockHeldElsewhere refused(IdvRec::SPREAD_ENTRY_LIMIT, LockHeldElsewhere::Reading, kOrderPriceLimitsSlot);
+    EXPECT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kOrderPriceLimitsSlot), -3);
 }
 
 TEST_F(OrderPriceLimitsTest, TheListingFiltersAndPurgesExpiredContracts) {
@@ -405,7 +405,7 @@ TEST_F(OrderPriceLimitsTest, TheListingFiltersAndPurgesExpiredContracts) {
           limit("FUTCUR", "EURINR", later, -1, "XX"),
           limit("OPTCUR", "USDINR", later, 745000000, "CE"),
           limit("OPTCUR", "USDINR", later, 750000000, "PE")})
-        Store(IdvRec::ORDER_ENTRY_LIMIT, l, kSlot);
+        Store(IdvRec::ORDER_ENTRY_LIMIT, l, kOrderPriceLimitsSlot);
 
     QByteArray laterText;
     gHandler.FormatHostDate(later, laterText);
@@ -438,7 +438,7 @@ TEST_F(OrderPriceLimitsTest, TheListingFiltersAndPurgesExpiredContracts) {
             << c.criteria.instrumentName << c.criteria.symbol << c.criteria.optionType;
     }
     // The contract that expired yesterday went at the first listing, whatever it asked for.
-    EXPECT_EQ(Count(IdvRec::ORDER_ENTRY_LIMIT, kSlot), 4);
+    EXPECT_EQ(Count(IdvRec::ORDER_ENTRY_LIMIT, kOrderPriceLimitsSlot), 4);
 }
 
 TEST_F(OrderPriceLimitsTest, TheCommonDailyFilesAreReinitialisedOnceUntilTheMarkIsCleared) {

@@ -19,7 +19,7 @@ namespace {
 
 using namespace OrderKind;
 
-std::vector<double> Numbers(const std::vector<OrderTradeRecord>& records) {
+std::vector<double> OrderTradeListsNumbers(const std::vector<OrderTradeRecord>& records) {
     std::vector<double> out;
     for (const OrderTradeRecord& r : records)
         out.push_back(r.lFillNumber ? r.lFillNumber : r.dOrderNumber);
@@ -155,7 +155,7 @@ TEST_F(OrderTradeListsTest, TradePagesFollowTheQueryOnEitherBook) {
         query.stopAt = row.stopAt;
         OrderTradeRecord buffer{};
         Db().GetDisplayRecordsFromDB(row.step, &buffer, query, kSlot);
-        EXPECT_EQ(Numbers(query.rows), row.rows);
+        EXPECT_EQ(OrderTradeListsNumbers(query.rows), row.rows);
         std::vector<int16_t> ends;
         for (const auto& [book, step] : query.ends) {
             EXPECT_EQ(book, TradeBook::Ordinary);
@@ -169,7 +169,7 @@ TEST_F(OrderTradeListsTest, TradePagesFollowTheQueryOnEitherBook) {
     query.key[int(TradeBook::Auction)] = TradeKey(0);
     OrderTradeRecord buffer{};
     Db().GetAuctionDisplayRecordsFromDB(0, &buffer, query, kSlot);
-    EXPECT_EQ(Numbers(query.rows), (std::vector<double>{9501, 9502}));
+    EXPECT_EQ(OrderTradeListsNumbers(query.rows), (std::vector<double>{9501, 9502}));
     EXPECT_EQ(query.ends, (std::vector<std::pair<TradeBook, int16_t>>{{TradeBook::Auction, 0}}));
     EXPECT_EQ(buffer.lFillNumber, 9502); // the last record read
 
@@ -212,7 +212,7 @@ TEST_F(OrderTradeListsTest, TradePagesAndTotalsTellARefusedLock) {
 
     EXPECT_EQ(Db().GetDisplayRecordsFromDB(0, &buffer, query, kSlot), 0);
     EXPECT_EQ(Db().GetAuctionTotalRecordsFromDB(&buyTrades, &buffer, query, kSlot), 0);
-    EXPECT_EQ(Numbers(query.rows), (std::vector<double>{9001}));
+    EXPECT_EQ(OrderTradeListsNumbers(query.rows), (std::vector<double>{9001}));
     EXPECT_EQ(query.totals[0].count, 1);
 }
 
@@ -279,9 +279,9 @@ TEST_F(OrderTradeListsTest, TheOrderAndTradeLogsListTheirRecords) {
            otherMember, AccountTrade(108, 9005, kTradeCancelled, "A")});
     std::vector<OrderTradeRecord> orders, trades;
     Db().GetDisplayRecordsForOutOrdVList(orders);
-    EXPECT_EQ(Numbers(orders), (std::vector<double>{101, 106}));
+    EXPECT_EQ(OrderTradeListsNumbers(orders), (std::vector<double>{101, 106}));
     Db().GetDisplayRecordsForPrvTrdVList(trades);
-    EXPECT_EQ(Numbers(trades), (std::vector<double>{9001, 9006}));
+    EXPECT_EQ(OrderTradeListsNumbers(trades), (std::vector<double>{9001, 9006}));
     LocalDbShell::SetInputs({});
 }
 
@@ -305,9 +305,9 @@ TEST_F(OrderTradeListsTest, WholeTablesAndNumberListsOfEitherBook) {
     ReferenceDbFixture::Store(IdvRec::SPD_ORDER, spread, kSlot);
 
     ASSERT_EQ(db.GetOrderTradeInfo(all, kSlot), 0);
-    EXPECT_EQ(Numbers(all), (std::vector<double>{102, 102, 9001, 9001, 106, 9002, 101}));
+    EXPECT_EQ(OrderTradeListsNumbers(all), (std::vector<double>{102, 102, 9001, 9001, 106, 9002, 101}));
     ASSERT_EQ(db.GetAuctionOrderTradeInfo(all, kSlot), 0);
-    EXPECT_EQ(Numbers(all), (std::vector<double>{0, 201, 9501}));
+    EXPECT_EQ(OrderTradeListsNumbers(all), (std::vector<double>{0, 201, 9501}));
 
     struct Row {
         const char* name;
@@ -365,11 +365,11 @@ TEST_F(OrderTradeListsTest, TheOfflinePrintSelectsByNumberStatusAndKind) {
                                                 row.flags[3], row.type, kSlot, row.lower,
                                                 row.upper),
                   row.result);
-        EXPECT_EQ(Numbers(out), row.selected);
+        EXPECT_EQ(OrderTradeListsNumbers(out), row.selected);
     }
     std::vector<OrderTradeRecord> out;
     ASSERT_EQ(Db().GetAuctionOrdTrdForOfflinePrint(out, 1, 0, 0, 0, 1, kSlot, 0, 1000), 0);
-    EXPECT_EQ(Numbers(out), (std::vector<double>{201}));
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{201}));
 }
 
 TEST_F(OrderTradeListsTest, AContractsRecordsFromAPosition) {
@@ -384,17 +384,17 @@ TEST_F(OrderTradeListsTest, AContractsRecordsFromAPosition) {
     // From the first entry after the value to the end of the key.
     const OrderTradeIndexG orders{OrdersContract(), 1, LatestStatus::kCurrent, 0};
     EXPECT_EQ(db.GetNetPosDetails(orders, out, kSlot), -2);
-    EXPECT_EQ(Numbers(out), (std::vector<double>{101, 9001, 9002, 9001}));
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{101, 9001, 9002, 9001}));
     out.clear();
     EXPECT_EQ(db.GetMultipleOrdInfo(buyTrades, out, kSlot), -2);
-    EXPECT_EQ(Numbers(out), (std::vector<double>{9002, 9001}));
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{9002, 9001}));
 
     // From where a read left the task on the key.
     OrderTradeRecord first{};
     ASSERT_EQ(db.ReadOrderTradeIndexG(&buyTrades, &first, kSlot), 0);
     out.clear();
     EXPECT_EQ(db.GetMultipleOrderTradeStatus(out, kSlot), 8);
-    EXPECT_EQ(Numbers(out), (std::vector<double>{9002, 9001}));
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{9002, 9001}));
 
     // Only the capital-market database lists trades by number.
     const OrderTradeFillNo from{9001, LatestStatus::kTrade, {}, 0};
@@ -406,7 +406,7 @@ TEST_F(OrderTradeListsTest, AContractsRecordsFromAPosition) {
     ReferenceDbFixture::Store(IdvRec::ORDER_TRADE, Trade(301, 9002, 2000), 0);
     ReferenceDbFixture::Store(IdvRec::ORDER_TRADE, Trade(302, 9001, 1000), 0);
     ASSERT_EQ(db.GetTrdRecordsFromFillNo(&from, out, 0), 0);
-    EXPECT_EQ(Numbers(out), (std::vector<double>{9001, 9002}));
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{9001, 9002}));
 }
 
 TEST_F(OrderTradeListsTest, TradesByAccountAndCounterParty) {
@@ -426,15 +426,15 @@ TEST_F(OrderTradeListsTest, TradesByAccountAndCounterParty) {
 
     std::vector<OrderTradeRecord> out;
     ASSERT_EQ(db.GetTradesData({LatestStatus::kTrade, 1, "A", 0}, out), 0);
-    EXPECT_EQ(Numbers(out), (std::vector<double>{9001, 9002, 9003}));
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{9001, 9002, 9003}));
     EXPECT_STREQ(out[1].cParticipant, "M0001"); // a participant's code shows the broker id
     EXPECT_STREQ(out[0].cParticipant, "CP1");
     out.clear();
     ASSERT_EQ(db.GetTradesData({LatestStatus::kTrade, 1, "", 0}, out), 0);
-    EXPECT_EQ(Numbers(out), (std::vector<double>{9001, 9002, 9003, 9005}));
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{9001, 9002, 9003, 9005}));
     out.clear();
     db.GetAllTradesData(out);
-    EXPECT_EQ(Numbers(out), (std::vector<double>{9001, 9002, 9003, 9005}));
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{9001, 9002, 9003, 9005}));
 
     // A trade given up takes the account it went to.
     db.UpdateTrdAccFromGiveUp(out);
@@ -447,7 +447,7 @@ TEST_F(OrderTradeListsTest, TradesByAccountAndCounterParty) {
     const OrderTradeIndexG buyTrades{OrdersContract(), 1, LatestStatus::kTrade, 1};
     out.clear();
     db.GetContractTradesData(buyTrades, out);
-    EXPECT_EQ(Numbers(out), (std::vector<double>{9001, 9002, 9005, 9003}));
+    EXPECT_EQ(OrderTradeListsNumbers(out), (std::vector<double>{9001, 9002, 9005, 9003}));
 
     std::set<double> numbers{104};
     ASSERT_EQ(db.GetOrderNoFormAccCPCode({0, "A", ""}, numbers), 0);

@@ -43,21 +43,21 @@ protected:
 };
 
 // The record a read should land on: its order number, kind and fill number.
-struct Want {
+struct OrderTradeReadsWant {
     double number;
     int16_t kind;
     int32_t fill;
 };
 
-struct Row {
+struct OrderTradeReadsRow {
     const char* name;
     std::function<int16_t(OrderTradeRecord*)> read;
     int16_t result;
-    Want want; // compared when the result is 0
+    OrderTradeReadsWant want; // compared when the result is 0
 };
 
-void Check(const std::vector<Row>& rows) {
-    for (const Row& row : rows) {
+void Check(const std::vector<OrderTradeReadsRow>& rows) {
+    for (const OrderTradeReadsRow& row : rows) {
         SCOPED_TRACE(row.name);
         OrderTradeRecord out;
         std::memset(&out, 0x5A, sizeof out);
@@ -246,7 +246,7 @@ TEST_F(OrderTradeReadsTest, ARefusedLockReadsNothingAndAnswersTheOperationsValue
     const OrderTradeIndexL side{9001, 2, 1};
     const OrderTradeFillNo fill{9001, 2, {}, 1000};
     const OrderTradeTrades trade = T(1, 2, 1000, 9001);
-    const std::vector<Row> rows = {
+    const std::vector<OrderTradeReadsRow> rows = {
         {"GetOrdTrdByIndexB",
          [&](auto* o) { return db.GetOrdTrdByIndexB(&key, o, kSlot); },
          -3,
@@ -273,7 +273,7 @@ TEST_F(OrderTradeReadsTest, ARefusedLockReadsNothingAndAnswersTheOperationsValue
         {"GetTradeGT", [&](auto* o) { return db.GetTradeGT(&trade, o, kSlot); }, -2, {}},
         {"ReadOrderTrade", [&](auto* o) { return db.ReadOrderTrade(o, kSlot); }, -2, {}},
     };
-    for (const Row& row : rows) {
+    for (const OrderTradeReadsRow& row : rows) {
         LockHeldElsewhere refused(IdvRec::ORDER_TRADE, LockHeldElsewhere::Reading, kSlot);
         Check({row});
     }

@@ -13,9 +13,9 @@ namespace {
 using PriceLimits::ContractRange;
 using PriceLimits::Pairs;
 
-constexpr int32_t kPercent = 10000000; // 1 percent as settings keep it
+constexpr int32_t kPriceLimitDerivationPercent = 10000000; // 1 percent as settings keep it
 
-UserPriceLimit Setting(char side, char mode, int32_t minimum, int32_t maximum) {
+UserPriceLimit PriceLimitDerivationSetting(char side, char mode, int32_t minimum, int32_t maximum) {
     UserPriceLimit s{};
     s.side = side;
     s.mode = mode;
@@ -24,7 +24,7 @@ UserPriceLimit Setting(char side, char mode, int32_t minimum, int32_t maximum) {
     return s;
 }
 
-OrderEntryLimit Stored(int32_t buyMin, int32_t buyMax, int32_t sellMin, int32_t sellMax) {
+OrderEntryLimit PriceLimitDerivationStored(int32_t buyMin, int32_t buyMax, int32_t sellMin, int32_t sellMax) {
     OrderEntryLimit l{};
     l.buyMinimum = buyMin;
     l.buyMaximum = buyMax;
@@ -54,64 +54,64 @@ TEST(PriceLimitDerivation, SettingsRangesAndTicksGiveTheContractsLimits) {
     const Case cases[] = {
         {"no record: the price range", {}, {}, range, {900, 1200, 900, 1200}},
         {"stored limits outside the range are held in it",
-         Stored(850, 1300, 950, 1100),
+         PriceLimitDerivationStored(850, 1300, 950, 1100),
          {},
          range,
          {900, 1200, 950, 1100}},
         {"both sides, absolute; 1010 rounds up to 1025, 1100 is on a tick",
          {},
-         {Setting('O', 'Y', 1010, 1100)},
+         {PriceLimitDerivationSetting('O', 'Y', 1010, 1100)},
          range,
          {1025, 1100, 1025, 1100}},
         {"a limit on a tick stays",
          {},
-         {Setting('O', 'Y', 1000, 1100)},
+         {PriceLimitDerivationSetting('O', 'Y', 1000, 1100)},
          range,
          {1000, 1100, 1000, 1100}},
-        {"buy side only", {}, {Setting('B', 'Y', 950, 1150)}, range, {950, 1150, 900, 1200}},
+        {"buy side only", {}, {PriceLimitDerivationSetting('B', 'Y', 950, 1150)}, range, {950, 1150, 900, 1200}},
         {"each absolute value stands alone: a minimum outside the range is not taken",
          {},
-         {Setting('S', 'Y', 800, 1150)},
+         {PriceLimitDerivationSetting('S', 'Y', 800, 1150)},
          range,
          {900, 1200, 900, 1150}},
         {"an absolute 0 sets nothing",
          {},
-         {Setting('O', 'Y', 0, 1100)},
+         {PriceLimitDerivationSetting('O', 'Y', 0, 1100)},
          range,
          {900, 1200, 900, 1200}},
         {"percentages of the base price",
          {},
-         {Setting('O', 'N', 5 * kPercent, 10 * kPercent)},
+         {PriceLimitDerivationSetting('O', 'N', 5 * kPriceLimitDerivationPercent, 10 * kPriceLimitDerivationPercent)},
          range,
          {950, 1100, 950, 1100}},
         {"percentages whose prices leave the range set nothing",
          {},
-         {Setting('O', 'N', 20 * kPercent, 30 * kPercent)},
+         {PriceLimitDerivationSetting('O', 'N', 20 * kPriceLimitDerivationPercent, 30 * kPriceLimitDerivationPercent)},
          range,
          {900, 1200, 900, 1200}},
         {"100 percent sets nothing",
          {},
-         {Setting('O', 'N', 5 * kPercent, 100 * kPercent)},
+         {PriceLimitDerivationSetting('O', 'N', 5 * kPriceLimitDerivationPercent, 100 * kPriceLimitDerivationPercent)},
          range,
          {900, 1200, 900, 1200}},
         {"a percentage price is truncated, then rounded up: 1010 less 2.5% is 984.75",
          {},
-         {Setting('B', 'N', 25 * kPercent / 10, 5 * kPercent)},
+         {PriceLimitDerivationSetting('B', 'N', 25 * kPriceLimitDerivationPercent / 10, 5 * kPriceLimitDerivationPercent)},
          {900, 1200, 1010, 25},
          {1000, 1075, 900, 1200}},
         {"an unknown mode sets nothing",
          {},
-         {Setting('O', 'X', 1000, 1100)},
+         {PriceLimitDerivationSetting('O', 'X', 1000, 1100)},
          range,
          {900, 1200, 900, 1200}},
         {"settings in order: both sides, then buy",
          {},
-         {Setting('O', 'Y', 1000, 1100), Setting('B', 'Y', 950, 1050)},
+         {PriceLimitDerivationSetting('O', 'Y', 1000, 1100), PriceLimitDerivationSetting('B', 'Y', 950, 1050)},
          range,
          {950, 1050, 1000, 1100}},
         {"a contract without a tick keeps its limits unrounded",
          {},
-         {Setting('O', 'Y', 1010, 1101)},
+         {PriceLimitDerivationSetting('O', 'Y', 1010, 1101)},
          {900, 1200, 1000, 0},
          {1010, 1101, 1010, 1101}},
     };

@@ -75,7 +75,7 @@ protected:
     }
 };
 
-using Tokens = std::vector<int32_t>;
+using SecurityListsTokens = std::vector<int32_t>;
 
 } // namespace
 
@@ -85,7 +85,7 @@ TEST_F(SecurityListsTest, SelectionFiltersListTheMatchingContracts) {
         const char* what;
         ContractKey criteria;
         int16_t result;
-        Tokens tokens;
+        SecurityListsTokens tokens;
     };
     const Case cases[] = {
         {"instrument prefix, any of the rest",
@@ -119,7 +119,7 @@ TEST_F(SecurityListsTest, SelectionFiltersListTheMatchingContracts) {
     EXPECT_EQ(db.GetMultipleSecByNameSelection(Name("USDINR JAN"),
                                                Criteria("", "", "XX", "ALL", 0, kStrike82), list),
               0);
-    EXPECT_EQ(TokensOf(list), (Tokens{1003, 1004}));
+    EXPECT_EQ(TokensOf(list), (SecurityListsTokens{1003, 1004}));
     list.clear();
     EXPECT_EQ(db.GetMultipleSecByNameSelection(Name("ZZ"), Criteria("", "", "XX", "", 0, 0), list),
               -2);
@@ -158,7 +158,7 @@ TEST_F(SecurityListsTest, AllContractsNamesAndOptionStrikes) {
     // By name: a prefix; a text no name begins with but before others; nothing after it.
     list.clear();
     EXPECT_EQ(db.GetMultipleSecurityByName(Name("USDINR JAN"), list), 0);
-    EXPECT_EQ(TokensOf(list), (Tokens{1001, 1003, 1004, 1005}));
+    EXPECT_EQ(TokensOf(list), (SecurityListsTokens{1001, 1003, 1004, 1005}));
     list.clear();
     EXPECT_EQ(db.GetMultipleSecurityByName(Name("TA"), list), 0);
     EXPECT_TRUE(list.empty());
@@ -169,7 +169,7 @@ TEST_F(SecurityListsTest, AllContractsNamesAndOptionStrikes) {
         ContractKey criteria;
         int matchExpiry, matchStrike;
         int16_t result;
-        Tokens tokens;
+        SecurityListsTokens tokens;
     };
     const Case cases[] = {
         {Criteria("OPTCUR", "USDINR", "", "ALL", kJan, kStrike82),
@@ -256,7 +256,7 @@ TEST_F(SecurityListsTest, ShortDescriptorsWithTheirContracts) {
     StoreShortDesc(9999, "GONE"); // its contract is no longer there
     StoreShortDesc(1003, "UJ82C");
     EXPECT_EQ(db.GetAllSD(contracts, descriptors, 1), 1);
-    EXPECT_EQ(TokensOf(contracts), (Tokens{1001, 1003}));
+    EXPECT_EQ(TokensOf(contracts), (SecurityListsTokens{1001, 1003}));
     ASSERT_EQ(descriptors.size(), 2u);
     EXPECT_STREQ(descriptors[1].text, "UJ82C");
     EXPECT_EQ(descriptors[1].tokenKind, 2);
@@ -269,7 +269,7 @@ TEST_F(SecurityListsTest, ShortDescriptorsWithTheirContracts) {
     contracts.clear();
     descriptors.clear();
     EXPECT_EQ(db.GetAllSD(contracts, descriptors, 1), 0);
-    EXPECT_EQ(TokensOf(contracts), (Tokens{1001, 1003}));
+    EXPECT_EQ(TokensOf(contracts), (SecurityListsTokens{1001, 1003}));
 
     // Either lock refused lists nothing and says so (the descriptors' lock used to answer 0).
     contracts.clear();

@@ -17,7 +17,7 @@
 namespace {
 
 // One field of a line image: the text blank-padded, the field's last column a NUL.
-template <size_t N> void Put(char (&field)[N], const char* text) {
+template <size_t N> void SpreadContractsPut(char (&field)[N], const char* text) {
     std::memset(field, ' ', N);
     std::memcpy(field, text, std::min(std::strlen(text), N));
     if (std::strlen(text) < N) field[N - 1] = '\0';
@@ -58,32 +58,32 @@ protected:
                                          char deleteFlag = 'N') {
         SpreadContractLine l;
         std::memset(&l, ' ', sizeof l);
-        Put(l.leg1Token, leg1);
-        Put(l.leg2Token, leg2);
-        Put(l.leg1Instrument, "FUTCUR");
-        Put(l.leg1Symbol, symbol1);
-        Put(l.leg1OptionType, "XX");
-        Put(l.leg1Expiry, QByteArray::number(expiry1).constData());
-        Put(l.leg1Strike, "-1");
-        Put(l.leg1Code, "A1");
-        Put(l.leg1Number, "70000"); // cut to 16 bits
-        Put(l.leg2Instrument, "FUTCUR");
-        Put(l.leg2Symbol, symbol2);
-        Put(l.leg2OptionType, "XX");
-        Put(l.leg2Expiry, QByteArray::number(expiry2).constData());
-        Put(l.leg2Strike, "-1");
-        Put(l.leg2Code, "B2");
-        Put(l.leg2Number, "12");
-        Put(l.spreadValueA, "-25");
-        Put(l.spreadValueB, " 40");
-        Put(l.spreadValueC, "7x");
-        Put(l.priceRangeLow, "-5000000");
-        Put(l.priceRangeHigh, "5000000");
+        SpreadContractsPut(l.leg1Token, leg1);
+        SpreadContractsPut(l.leg2Token, leg2);
+        SpreadContractsPut(l.leg1Instrument, "FUTCUR");
+        SpreadContractsPut(l.leg1Symbol, symbol1);
+        SpreadContractsPut(l.leg1OptionType, "XX");
+        SpreadContractsPut(l.leg1Expiry, QByteArray::number(expiry1).constData());
+        SpreadContractsPut(l.leg1Strike, "-1");
+        SpreadContractsPut(l.leg1Code, "A1");
+        SpreadContractsPut(l.leg1Number, "70000"); // cut to 16 bits
+        SpreadContractsPut(l.leg2Instrument, "FUTCUR");
+        SpreadContractsPut(l.leg2Symbol, symbol2);
+        SpreadContractsPut(l.leg2OptionType, "XX");
+        SpreadContractsPut(l.leg2Expiry, QByteArray::number(expiry2).constData());
+        SpreadContractsPut(l.leg2Strike, "-1");
+        SpreadContractsPut(l.leg2Code, "B2");
+        SpreadContractsPut(l.leg2Number, "12");
+        SpreadContractsPut(l.spreadValueA, "-25");
+        SpreadContractsPut(l.spreadValueB, " 40");
+        SpreadContractsPut(l.spreadValueC, "7x");
+        SpreadContractsPut(l.priceRangeLow, "-5000000");
+        SpreadContractsPut(l.priceRangeHigh, "5000000");
         for (auto* f :
              {&l.leg1RegularLot, &l.leg1ContractValue, &l.leg2RegularLot, &l.leg2ContractValue})
-            Put(*f, "1");
-        Put(l.leg1TickSize, "25000");
-        Put(l.leg2TickSize, "25000");
+            SpreadContractsPut(*f, "1");
+        SpreadContractsPut(l.leg1TickSize, "25000");
+        SpreadContractsPut(l.leg2TickSize, "25000");
         l.eligibility = '1';
         l.deleteFlag = deleteFlag;
         return l;
@@ -92,19 +92,19 @@ protected:
                                      int32_t expiry1, int32_t expiry2) {
         CombContractLine l;
         std::memset(&l, ' ', sizeof l);
-        Put(l.leg1Token, leg1);
-        Put(l.leg2Token, leg2);
-        Put(l.instrument, "FUTCUR");
-        Put(l.leg1Symbol, "EURINR");
-        Put(l.leg1Expiry, QByteArray::number(expiry1).constData());
-        Put(l.leg1Strike, "-1");
-        Put(l.leg1OptionType, "XX");
-        Put(l.leg2Instrument, "FUTCUR");
-        Put(l.leg2Symbol, "USDINR");
-        Put(l.leg2Expiry, QByteArray::number(expiry2).constData());
-        Put(l.leg2Strike, "-1");
-        Put(l.leg2OptionType, "XX");
-        Put(l.combinationSymbol, symbol);
+        SpreadContractsPut(l.leg1Token, leg1);
+        SpreadContractsPut(l.leg2Token, leg2);
+        SpreadContractsPut(l.instrument, "FUTCUR");
+        SpreadContractsPut(l.leg1Symbol, "EURINR");
+        SpreadContractsPut(l.leg1Expiry, QByteArray::number(expiry1).constData());
+        SpreadContractsPut(l.leg1Strike, "-1");
+        SpreadContractsPut(l.leg1OptionType, "XX");
+        SpreadContractsPut(l.leg2Instrument, "FUTCUR");
+        SpreadContractsPut(l.leg2Symbol, "USDINR");
+        SpreadContractsPut(l.leg2Expiry, QByteArray::number(expiry2).constData());
+        SpreadContractsPut(l.leg2Strike, "-1");
+        SpreadContractsPut(l.leg2OptionType, "XX");
+        SpreadContractsPut(l.combinationSymbol, symbol);
         return l;
     }
     static SpdContractCriteria SpreadCriteria(const char* instrument, const char* symbol1,

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int16_t kSlot = 1;
+constexpr int16_t kSuoqlRecordsSlot = 1;
 
 class SuoqlRecordsTest : public ReferenceDbFixture {
 protected:
@@ -65,17 +65,17 @@ protected:
     static std::vector<std::pair<std::string, int32_t>> Stored() {
         std::vector<std::pair<std::string, int32_t>> out;
         SuoqlLimitRecord r{};
-        int16_t result = Db().ReadSUOQLFirstRecord(&r, kSlot);
+        int16_t result = Db().ReadSUOQLFirstRecord(&r, kSuoqlRecordsSlot);
         while (result == 0) {
             out.emplace_back(r.symbol, r.firstLimit);
             const SuoqlSymbol after = Symbol(r.symbol);
-            result = Db().ReadSUOQLRecordGT(&after, &r, kSlot);
+            result = Db().ReadSUOQLRecordGT(&after, &r, kSuoqlRecordsSlot);
         }
         return out;
     }
     static SuoqlTimeRecord Times() {
         SuoqlTimeRecord t{-1, -1};
-        EXPECT_EQ(Db().ReadSUOQLTime(&t, kSlot), 0);
+        EXPECT_EQ(Db().ReadSUOQLTime(&t, kSuoqlRecordsSlot), 0);
         return t;
     }
 };
@@ -86,67 +86,67 @@ using Stock = std::vector<std::pair<std::string, int32_t>>;
 
 TEST_F(SuoqlRecordsTest, ADownloadAddsRewritesAndDeletesAndKeepsItsTimes) {
     SuoqlLimitRecord r{};
-    EXPECT_EQ(Db().ReadSUOQLFirstRecord(&r, kSlot), 1);
+    EXPECT_EQ(Db().ReadSUOQLFirstRecord(&r, kSuoqlRecordsSlot), 1);
     SuoqlTimeRecord t{};
-    EXPECT_EQ(Db().ReadSUOQLTime(&t, kSlot), -2);
+    EXPECT_EQ(Db().ReadSUOQLTime(&t, kSuoqlRecordsSlot), -2);
 
     // A delete for a symbol without a record changes nothing, but the times are kept.
-    EXPECT_EQ(Db().UpdateSUOQLFromDownload(Download(11, 12, {{"GBPINR", 5, 'Y'}}), kSlot), -2);
+    EXPECT_EQ(Db().UpdateSUOQLFromDownload(Download(11, 12, {{"GBPINR", 5, 'Y'}}), kSuoqlRecordsSlot), -2);
     EXPECT_TRUE(Stored().empty());
     EXPECT_EQ(Times().first, 11);
 
     EXPECT_EQ(Db().UpdateSUOQLFromDownload(
-                  Download(21, 22, {{"USDINR", 100, 'N'}, {"EURINR", 200, 'N'}}), kSlot),
+                  Download(21, 22, {{"USDINR", 100, 'N'}, {"EURINR", 200, 'N'}}), kSuoqlRecordsSlot),
               0);
     EXPECT_EQ(Stored(), (Stock{{"EURINR", 200}, {"USDINR", 100}})); // blanks trimmed
     EXPECT_EQ(Db().UpdateSUOQLFromDownload(
-                  Download(31, 32, {{"USDINR", 150, 'N'}, {"EURINR", 0, 'Y'}}), kSlot),
+                  Download(31, 32, {{"USDINR", 150, 'N'}, {"EURINR", 0, 'Y'}}), kSuoqlRecordsSlot),
               0);
     EXPECT_EQ(Stored(), (Stock{{"USDINR", 150}}));
     EXPECT_EQ(Times().second, 32);
 
     // A count beyond the entries the message holds takes only those; a message too short for
     // its times changes nothing.
-    EXPECT_EQ(Db().UpdateSUOQLFromDownload(Download(41, 42, {{"JPYINR", 7, 'N'}}, 500), kSlot), 0);
+    EXPECT_EQ(Db().UpdateSUOQLFromDownload(Download(41, 42, {{"JPYINR", 7, 'N'}}, 500), kSuoqlRecordsSlot), 0);
     EXPECT_EQ(Stored(), (Stock{{"JPYINR", 7}, {"USDINR", 150}}));
-    EXPECT_EQ(Db().UpdateSUOQLFromDownload(Download(51, 52, {}).first(50), kSlot), -2);
+    EXPECT_EQ(Db().UpdateSUOQLFromDownload(Download(51, 52, {}).first(50), kSuoqlRecordsSlot), -2);
     EXPECT_EQ(Times().first, 41);
 }
 
 TEST_F(SuoqlRecordsTest, AResponseChangesOneSymbolAndTheFirstAddsTheTimeRecord) {
     const SuoqlSymbol usd = Symbol("USDINR");
     EXPECT_EQ(
-        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 100, 0), usd, Response('N', 5, 6), kSlot), 1);
+        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 100, 0), usd, Response('N', 5, 6), kSuoqlRecordsSlot), 1);
     EXPECT_EQ(Times().first, 5);
     EXPECT_EQ(
-        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 300, 0), usd, Response('N', 7, 8), kSlot), 0);
+        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 300, 0), usd, Response('N', 7, 8), kSuoqlRecordsSlot), 0);
     EXPECT_EQ(Stored(), (Stock{{"USDINR", 300}}));
     EXPECT_EQ(
-        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 0, 0), usd, Response('Y', 9, 10), kSlot), 0);
+        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 0, 0), usd, Response('Y', 9, 10), kSuoqlRecordsSlot), 0);
     EXPECT_TRUE(Stored().empty());
-    EXPECT_EQ(Db().CheckSymbolInSUOQLLDB(&usd, kSlot), 1);
+    EXPECT_EQ(Db().CheckSymbolInSUOQLLDB(&usd, kSuoqlRecordsSlot), 1);
     EXPECT_EQ(Times().second, 10);
 }
 
 TEST_F(SuoqlRecordsTest, UsedQuantitiesMoveButNeverBelowZero) {
     const SuoqlSymbol usd = Symbol("USDINR");
     ASSERT_EQ(
-        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 100, 30), usd, Response('N', 1, 2), kSlot),
+        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 100, 30), usd, Response('N', 1, 2), kSuoqlRecordsSlot),
         1);
-    Db().AddSUOQLUsedQty(usd, 20, -50, kSlot);
+    Db().AddSUOQLUsedQty(usd, 20, -50, kSuoqlRecordsSlot);
     SuoqlLimitRecord r{};
-    ASSERT_EQ(Db().ReadSUOQLRecord(usd, &r, kSlot), 0);
+    ASSERT_EQ(Db().ReadSUOQLRecord(usd, &r, kSuoqlRecordsSlot), 0);
     EXPECT_EQ(r.firstUsedQuantity, 50);
     EXPECT_EQ(r.secondUsedQuantity, 0);
-    Db().AddSUOQLUsedQty(Symbol("EURINR"), 20, 20, kSlot); // no record: nothing
+    Db().AddSUOQLUsedQty(Symbol("EURINR"), 20, 20, kSuoqlRecordsSlot); // no record: nothing
     EXPECT_EQ(Stored(), (Stock{{"USDINR", 100}}));
 
     SuoqlLimitRecord replaced = Limit("USDINR", 400, 0);
-    EXPECT_EQ(Db().RewriteSUOQLLDB(kSlot, usd, &replaced), 0);
-    EXPECT_EQ(Db().RewriteSUOQLLDB(kSlot, Symbol("EURINR"), &replaced), 1);
-    EXPECT_EQ(Db().ReadSUOQLRecordEQ(&usd, &r, kSlot), 0);
+    EXPECT_EQ(Db().RewriteSUOQLLDB(kSuoqlRecordsSlot, usd, &replaced), 0);
+    EXPECT_EQ(Db().RewriteSUOQLLDB(kSuoqlRecordsSlot, Symbol("EURINR"), &replaced), 1);
+    EXPECT_EQ(Db().ReadSUOQLRecordEQ(&usd, &r, kSuoqlRecordsSlot), 0);
     EXPECT_EQ(r.firstLimit, 400);
     const SuoqlSymbol eur = Symbol("EURINR");
-    EXPECT_EQ(Db().ReadSUOQLRecordEQ(&eur, &r, kSlot), 1);
-    EXPECT_EQ(Db().ReadSUOQLRecord(eur, &r, kSlot), -2);
+    EXPECT_EQ(Db().ReadSUOQLRecordEQ(&eur, &r, kSuoqlRecordsSlot), 1);
+    EXPECT_EQ(Db().ReadSUOQLRecord(eur, &r, kSuoqlRecordsSlot), -2);
 }
