@@ -69,7 +69,7 @@ public:
     int listShown = 0;
 };
 
-template <class T> T* Control(QWidget& page, int id) {
+template <class T> T* OfflnEditControl(QWidget& page, int id) {
     return qobject_cast<T*>(win::GetDlgItem(&page, id));
 }
 
@@ -144,8 +144,8 @@ protected:
         delete page;
         EditPageTest::TearDown();
     }
-    QComboBox* Combo(int id) { return Control<QComboBox>(*page, id); }
-    QLineEdit* Edit(int id) { return Control<QLineEdit>(*page, id); }
+    QComboBox* Combo(int id) { return OfflnEditControl<QComboBox>(*page, id); }
+    QLineEdit* Edit(int id) { return OfflnEditControl<QLineEdit>(*page, id); }
     QStringList Items(int id) {
         QStringList items;
         for (int i = 0; i < Combo(id)->count(); ++i)
@@ -219,12 +219,12 @@ TEST_F(NormalPageTest, AcceptedEntries) {
         {"NOSUCH", "12", "5", ""}, // no contract: no price, and the request refuses it
     };
     for (const Case& c : cases) {
-        Control<CGEdit>(*page, ContractCtl::Symbol)->setText(c.symbol);
+        OfflnEditControl<CGEdit>(*page, ContractCtl::Symbol)->setText(c.symbol);
         Edit(COfflnEdit::IdPriceInteger)->setText(c.integer);
         Edit(COfflnEdit::IdPriceDecimal)->setText(c.decimal);
         EXPECT_EQ(FieldText(page->BuildEntry().price), c.price) << c.integer << "." << c.decimal;
     }
-    Control<CGEdit>(*page, ContractCtl::Symbol)->setText("USDINR");
+    OfflnEditControl<CGEdit>(*page, ContractCtl::Symbol)->setText("USDINR");
     Edit(COfflnEdit::IdPriceInteger)->setText("80");
     Edit(COfflnEdit::IdPriceDecimal)->setText("25");
     page->OnOK();
@@ -253,23 +253,23 @@ TEST_F(NormalPageTest, AcceptedEntries) {
     EXPECT_TRUE(Edit(COfflnEdit::IdDisclosed)->text().isEmpty());
     EXPECT_EQ(Edit(COfflnEdit::IdPriceInteger)->text(), "80");
     EXPECT_EQ(Edit(COfflnEdit::IdPriceDecimal)->text(), "2500");
-    Control<QRadioButton>(*page, COfflnEdit::IdMarket)->click();
+    OfflnEditControl<QRadioButton>(*page, COfflnEdit::IdMarket)->click();
     page->OnOK();
     ASSERT_EQ(host.orders.size(), 2u) << page->MessageText().toStdString();
     EXPECT_EQ(host.items[1], 3);
     EXPECT_EQ(FieldText(host.orders[1].price), "MARKET");
     page->OpenEntry(host.orders[1], 3, 1);
-    EXPECT_TRUE(Control<QRadioButton>(*page, COfflnEdit::IdMarket)->isChecked());
+    EXPECT_TRUE(OfflnEditControl<QRadioButton>(*page, COfflnEdit::IdMarket)->isChecked());
     EXPECT_FALSE(Edit(COfflnEdit::IdPriceInteger)->isEnabled());
 }
 
 TEST_F(NormalPageTest, RefusalsFocusTheirField) {
-    Control<CGEdit>(*page, ContractCtl::Symbol)->setText("NOSUCH");
+    OfflnEditControl<CGEdit>(*page, ContractCtl::Symbol)->setText("NOSUCH");
     page->OnOK();
     EXPECT_TRUE(host.orders.empty());
     EXPECT_FALSE(page->MessageText().isEmpty());
 
-    Control<CGEdit>(*page, ContractCtl::Symbol)->setText("USDINR");
+    OfflnEditControl<CGEdit>(*page, ContractCtl::Symbol)->setText("USDINR");
     Edit(COfflnEdit::IdQuantity)->clear();
     page->OnOK();
     EXPECT_EQ(page->focusWidget(), Edit(COfflnEdit::IdQuantity));
@@ -296,7 +296,7 @@ TEST_F(NormalPageTest, Presets) {
     // A price without a point fills both parts with zeros.
     page->OpenEntry(OrderEntryRecord{}, -1, 1);
     page->OnPreset(RowPreset("EURINR", "80"));
-    EXPECT_EQ(Control<CGEdit>(*page, ContractCtl::Symbol)->text(), "EURINR");
+    EXPECT_EQ(OfflnEditControl<CGEdit>(*page, ContractCtl::Symbol)->text(), "EURINR");
     EXPECT_EQ(Edit(COfflnEdit::IdPriceInteger)->text(), "000");
     EXPECT_EQ(Edit(COfflnEdit::IdPriceDecimal)->text(), "0000000");
     EXPECT_FALSE(page->IsNewOrder());
@@ -305,7 +305,7 @@ TEST_F(NormalPageTest, Presets) {
     OrderPreset cash = RowPreset("INFY");
     SetFieldText(cash.instrument, "EQUITY");
     page->OnPreset(cash);
-    EXPECT_EQ(Control<CGEdit>(*page, ContractCtl::Symbol)->text(), "EURINR");
+    EXPECT_EQ(OfflnEditControl<CGEdit>(*page, ContractCtl::Symbol)->text(), "EURINR");
 
     // A client order takes the participant of the last client used, else the client's own.
     OrderPreset client = RowPreset();
@@ -370,8 +370,8 @@ protected:
         DataPaths::SetInputs({});
         EditPageTest::TearDown();
     }
-    QComboBox* Combo(int id) { return Control<QComboBox>(*page, id); }
-    QLineEdit* Edit(int id) { return Control<QLineEdit>(*page, id); }
+    QComboBox* Combo(int id) { return OfflnEditControl<QComboBox>(*page, id); }
+    QLineEdit* Edit(int id) { return OfflnEditControl<QLineEdit>(*page, id); }
     void Key(int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QCoreApplication::sendEvent(Edit(CSPDOfflnEdit::IdQuantity), &press);
@@ -589,7 +589,7 @@ TEST_F(SheetTest, OrdersAddedFromAHandedOverContract) {
 TEST_F(SheetTest, ThePagesKeepTheirOwnButtons) {
     // Accept has the id of a sheet's OK button; the sheet's buttons are its own.
     for (QWidget* edit : std::initializer_list<QWidget*>{sheet->EditPage(), sheet->SpdEditPage()}) {
-        EXPECT_FALSE(Control<QPushButton>(*edit, COfflnEdit::IdAccept)->isHidden());
+        EXPECT_FALSE(OfflnEditControl<QPushButton>(*edit, COfflnEdit::IdAccept)->isHidden());
         EXPECT_FALSE(edit->isAncestorOf(sheet->StoreButton()));
     }
 }
