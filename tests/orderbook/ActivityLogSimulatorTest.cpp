@@ -15,7 +15,7 @@
 namespace {
 
 using namespace inqtest;
-using W = CActivityLogInq;
+using ActivityLogSimulatorW = CActivityLogInq;
 
 class ActivityLogSimulatorTest : public InquiryFixture {
 protected:
@@ -43,12 +43,12 @@ TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost)
     host.Connect("activity-log.txt");
     if (HasFatalFailure()) return;
 
-    auto w = OpenWindow<W>(false);
+    auto w = OpenWindow<ActivityLogSimulatorW>(false);
     w->resize(1024, 145);
-    w->ShowView(W::kOpenParameter, nullptr);
-    w->Field(W::kSymbolField)->setText(QStringLiteral("USDINR"));
-    w->Field(W::kExpiryField)->setText(QStringLiteral("27JAN2022"));
-    w->Field(W::kDealerField)->setText(QStringLiteral("8")); // another user of the branch
+    w->ShowView(ActivityLogSimulatorW::kOpenParameter, nullptr);
+    w->Field(ActivityLogSimulatorW::kSymbolField)->setText(QStringLiteral("USDINR"));
+    w->Field(ActivityLogSimulatorW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+    w->Field(ActivityLogSimulatorW::kDealerField)->setText(QStringLiteral("8")); // another user of the branch
     w->Submit();
     EXPECT_TRUE(w->AwaitingFirstReply());
     auto cell = [&](int row, int column) { return w->ActivityGrid()->GetItemText(row, column); };

@@ -15,7 +15,7 @@ namespace {
 
 using namespace inqtest;
 
-constexpr int16_t kSlot = 1;
+constexpr int16_t kActivityQuerySlot = 1;
 constexpr int32_t kToken = 5001;
 
 class ActivityQueryTest : public InquiryFixture {
@@ -98,7 +98,7 @@ protected:
     }
     static void StoreAll(std::initializer_list<OrderTradeRecord> records) {
         for (const OrderTradeRecord& r : records)
-            Store(IdvRec::ORDER_TRADE, r, kSlot);
+            Store(IdvRec::ORDER_TRADE, r, kActivityQuerySlot);
     }
     // The activities of n entered orders 1 to n, every third followed by a trade of it: the
     // page lists by order number, so each order's trade comes right after it.
@@ -330,7 +330,7 @@ ActivityReplyRecord ReplyRecord(double number, const char* type, int16_t buySell
 }
 
 // A delivered 1051: the header in local order, `count` announced, the records after it.
-QByteArray Reply(std::vector<ActivityReplyRecord> records, int16_t count = -1, int16_t error = 0) {
+QByteArray ActivityQueryReply(std::vector<ActivityReplyRecord> records, int16_t count = -1, int16_t error = 0) {
     MessageHeader h{};
     h.transCode = TransCode::ActivityLogReply;
     h.errorCode = error;
@@ -359,18 +359,18 @@ TEST_F(ActivityQueryTest, RequestsOfTheHostModeAreTheGoldenBytes) {
     Deliver();
     EXPECT_EQ(m_recorder->requests.size(), 1u);
 
-    ASSERT_EQ(q.OnReply(Reply({ReplyRecord(1000009, "OM", 1, -1, 0, 0, "KEY00001"),
+    ASSERT_EQ(q.OnReply(ActivityQueryReply({ReplyRecord(1000009, "OM", 1, -1, 0, 0, "KEY00001"),
                                ReplyRecord(1234567, "B ", 1, -1, 0, 0, "KEY00002")})),
               0);
     ASSERT_TRUE(q.SendPageRequest(CActivityQuery::kNextPage));
     EXPECT_EQ(LastRequestHex(), header + ' ' + common + " 41 32 d6 87 00 00 00 00 " +
                                     QByteArray("KEY00002").toHex(' ') + " 44 00");
-    ASSERT_EQ(q.OnReply(Reply({ReplyRecord(1000009, "OM", 1, -1, 0, 0, "KEY00003")})), 0);
+    ASSERT_EQ(q.OnReply(ActivityQueryReply({ReplyRecord(1000009, "OM", 1, -1, 0, 0, "KEY00003")})), 0);
     ASSERT_TRUE(q.SendPageRequest(CActivityQuery::kPrevPage));
     EXPECT_EQ(LastRequestHex(), header + ' ' + common + " 41 2e 84 92 00 00 00 00 " +
                                     QByteArray("KEY00003").toHex(' ') + " 55 00");
     // Home keeps the position the previous request sent.
-    ASSERT_EQ(q.OnReply(Reply({})), 0);
+    ASSERT_EQ(q.OnReply(ActivityQueryReply({})), 0);
     ASSERT_TRUE(q.SendPageRequest(CActivityQuery::kFirstPage));
     EXPECT_EQ(LastRequestHex(), header + ' ' + common + " 41 2e 84 92 00 00 00 00 " +
                                     QByteArray("KEY00003").toHex(' ') + " 48 00");
@@ -434,7 +434,7 @@ TEST_F(ActivityQueryTest, RepliesDecodeIntoRows) {
         q.m_Rows[0].priceType = 'q';
         q.m_Rows[0].triggerPrice = 99;
         q.m_Rows[0].minFillQuantity = 98;
-        ASSERT_EQ(q.OnReply(Reply(
+        ASSERT_EQ(q.OnReply(ActivityQueryReply(
                       {ReplyRecord(1000009, c.type, c.buySell, c.price, c.terms1, c.terms2)})),
                   0);
         const ActivityRow& row = q.m_Rows[0];
@@ -458,7 +458,7 @@ TEST_F(ActivityQueryTest, RepliesDecodeIntoRows) {
         r.triggerPrice = ToWire(int32_t(INT32_MIN));
         CFOActivityQuery q;
         ASSERT_EQ(q.Start(Criteria()), CActivityQuery::kStarted);
-        ASSERT_EQ(q.OnReply(Reply({r})), 0);
+        ASSERT_EQ(q.OnReply(ActivityQueryReply({r})), 0);
         EXPECT_EQ(q.m_Rows[0].price, INT32_MAX) << type;
         if (type[0] == 'O') {
             EXPECT_EQ(q.m_Rows[0].triggerPrice, INT32_MAX);
@@ -470,9 +470,9 @@ TEST_F(ActivityQueryTest, RejectedAndOversizedRepliesKeepThePage) {
     HostUser();
     CFOActivityQuery q;
     ASSERT_EQ(q.Start(Criteria()), CActivityQuery::kStarted);
-    ASSERT_EQ(q.OnReply(Reply({ReplyRecord(1, "OM", 1, -1), ReplyRecord(2, "OM", 1, -1)})), 0);
+    ASSERT_EQ(q.OnReply(ActivityQueryReply({ReplyRecord(1, "OM", 1, -1), ReplyRecord(2, "OM", 1, -1)})), 0);
 
-    QByteArray rejected = Reply({}, 0, 16001);
+    QByteArray rejected = ActivityQueryReply({}, 0, 16001);
     rejected.resize(54);
     rejected.append("Not allowed. Later text");
     EXPECT_EQ(q.OnReply(rejected), 1);
@@ -482,17 +482,17 @@ TEST_F(ActivityQueryTest, RejectedAndOversizedRepliesKeepThePage) {
 
     // Five records announced, two in the block: refused.
     q.m_strError.clear();
-    EXPECT_EQ(q.OnReply(Reply({ReplyRecord(3, "OM", 1, -1), ReplyRecord(4, "OM", 1, -1)}, 5)), 1);
+    EXPECT_EQ(q.OnReply(ActivityQueryReply({ReplyRecord(3, "OM", 1, -1), ReplyRecord(4, "OM", 1, -1)}, 5)), 1);
     EXPECT_FALSE(q.m_strError.isEmpty());
     EXPECT_EQ(q.m_nRowCount, 2);
     EXPECT_EQ(q.m_Rows[0].orderNumber, 1.0);
-    EXPECT_EQ(q.OnReply(Reply({}, -2).left(41)), 1);
+    EXPECT_EQ(q.OnReply(ActivityQueryReply({}, -2).left(41)), 1);
 
     // Six records that are there: the page takes four.
     std::vector<ActivityReplyRecord> six;
     for (int i = 0; i < 6; ++i)
         six.push_back(ReplyRecord(10 + i, "OM", 1, -1));
-    EXPECT_EQ(q.OnReply(Reply(six)), 0);
+    EXPECT_EQ(q.OnReply(ActivityQueryReply(six)), 0);
     EXPECT_EQ(q.m_nRowCount, 4);
     EXPECT_EQ(q.m_Rows[3].orderNumber, 13.0);
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using W = COrderStatusWin;
+using OrderStatusSimulatorW = COrderStatusWin;
 constexpr double kOrder = 2026121500000123.0;
 
 class OrderStatusSimulatorTest : public logtest::LogFixture {
@@ -23,7 +23,7 @@ protected:
         LogFixture::SetUp();
         gApp.m_Sessions[kMarketCD].m_nBranch = 3;
         Store(Contract(logtest::kToken, "FUTCUR", "USDINR", Expiry(2026, 1, 28)));
-        w = Open<W>();
+        w = Open<OrderStatusSimulatorW>();
         w->resize(1024, 180);
     }
     void TearDown() override {
@@ -31,7 +31,7 @@ protected:
         SetNetworkSite(nullptr);
         gApp.m_Sessions[kMarketCD].m_nUserType = kUserDealer;
         gApp.m_Sessions[kMarketCD].m_nBranch = 0;
-        W::s_RememberedNumbers = {0, 0};
+        OrderStatusSimulatorW::s_RememberedNumbers = {0, 0};
         LogFixture::TearDown();
     }
     void Enter() {
@@ -50,7 +50,7 @@ protected:
         SaveGrab(w->grab().toImage(), name);
     }
 
-    std::unique_ptr<W> w;
+    std::unique_ptr<OrderStatusSimulatorW> w;
 };
 
 TEST_F(OrderStatusSimulatorTest, AControlUsersOrderComesFromTheHost) {
@@ -60,21 +60,21 @@ TEST_F(OrderStatusSimulatorTest, AControlUsersOrderComesFromTheHost) {
     if (HasFatalFailure()) return;
     Enter();
     ASSERT_TRUE(wintest::PumpUntil(
-        [&] { return w->GetDisplayState() == W::kOrderShown && !w->IsBusy(); }, 10000));
-    EXPECT_EQ(Cell(W::kHeaderGrid, 0, 3), QStringLiteral("USDINR"));
-    EXPECT_EQ(Cell(W::kDetailsGrid1, 0, 0), QStringLiteral("2026121500000123"));
-    EXPECT_EQ(Cell(W::kDetailsGrid1, 0, 1), QStringLiteral("Sell"));
-    EXPECT_EQ(Cell(W::kDetailsGrid1, 0, 6), QStringLiteral("CLI"));
-    EXPECT_EQ(Cell(W::kTradesGrid, 0, 3), QStringLiteral("700"));
-    EXPECT_EQ(Cell(W::kTradesGrid, 0, 2), QStringLiteral("10:15:00"));
-    EXPECT_EQ(Cell(W::kTradesGrid, 2, 1), QStringLiteral("74.6000"));
+        [&] { return w->GetDisplayState() == OrderStatusSimulatorW::kOrderShown && !w->IsBusy(); }, 10000));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kHeaderGrid, 0, 3), QStringLiteral("USDINR"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 0), QStringLiteral("2026121500000123"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 1), QStringLiteral("Sell"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 6), QStringLiteral("CLI"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kTradesGrid, 0, 3), QStringLiteral("700"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kTradesGrid, 0, 2), QStringLiteral("10:15:00"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kTradesGrid, 2, 1), QStringLiteral("74.6000"));
     // (74.5 + 74.5 + 74.6 + 74.7) / 4
-    EXPECT_EQ(Cell(W::kTotalsGrid, 0, 5), QStringLiteral("74.5750"));
-    EXPECT_EQ(Cell(W::kTotalsGrid, 0, 3), QStringLiteral("94"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kTotalsGrid, 0, 5), QStringLiteral("74.5750"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kTotalsGrid, 0, 3), QStringLiteral("94"));
     Grab("order-status-host.png");
     w->OnKey(win::VK_NEXT);
-    EXPECT_EQ(Cell(W::kTradesGrid, 0, 3), QStringLiteral("703"));
-    EXPECT_EQ(Cell(W::kTradesGrid, 1, 3), QString());
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kTradesGrid, 0, 3), QStringLiteral("703"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kTradesGrid, 1, 3), QString());
 
     const QList<SimRequest>& got = host.sim.Requests();
     ASSERT_EQ(got.size(), 1);
@@ -92,12 +92,12 @@ TEST_F(OrderStatusSimulatorTest, ADealersOrderComesFromTheLocalRecords) {
     host.Connect("order-status.txt");
     if (HasFatalFailure()) return;
     Enter();
-    ASSERT_TRUE(wintest::PumpUntil([&] { return Cell(W::kTradesGrid, 0, 3) == "61"; }, 10000));
-    EXPECT_EQ(Cell(W::kDetailsGrid1, 0, 1), QStringLiteral("Buy"));
-    EXPECT_EQ(Cell(W::kDetailsGrid1, 0, 4), QStringLiteral("100"));
-    EXPECT_EQ(Cell(W::kDetailsGrid1, 0, 5), QStringLiteral("74.5000"));
-    EXPECT_EQ(Cell(W::kDetailsGrid2, 0, 4), QStringLiteral("DAY"));
-    EXPECT_EQ(Cell(W::kTotalsGrid, 0, 5), QStringLiteral("74.5000"));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return Cell(OrderStatusSimulatorW::kTradesGrid, 0, 3) == "61"; }, 10000));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 1), QStringLiteral("Buy"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 4), QStringLiteral("100"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 5), QStringLiteral("74.5000"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid2, 0, 4), QStringLiteral("DAY"));
+    EXPECT_EQ(Cell(OrderStatusSimulatorW::kTotalsGrid, 0, 5), QStringLiteral("74.5000"));
     Grab("order-status-local.png");
     // Nothing was asked of the host.
     wintest::PumpUntil([] { return false; }, 100);

@@ -21,7 +21,7 @@ namespace {
 
 using logtest::kSlot;
 using logtest::kStatusOrder;
-using W = COrderStatusWin;
+using OrderStatusWinW = COrderStatusWin;
 
 constexpr int kTradeCount = 7;
 
@@ -32,14 +32,14 @@ protected:
         Store(Contract(logtest::kToken, "FUTCUR", "USDINR", Expiry(2026, 1, 28)));
         m_tracker = OrderStatusKit::g_fnTrackPopup;
         m_chooser = ListReport::g_fnChooseExportFile;
-        w = Open<W>();
+        w = Open<OrderStatusWinW>();
         w->resize(1024, 180);
     }
     void TearDown() override {
         w.reset();
         gApp.m_Sessions[kMarketCD].m_nUserType = kUserDealer;
         gApp.m_Sessions[kMarketCM].m_bLoggedOn = 0;
-        W::s_RememberedNumbers = {0, 0};
+        OrderStatusWinW::s_RememberedNumbers = {0, 0};
         OrderStatusKit::CReplyDeadline::s_nLimitMs = 30000;
         OrderStatusKit::g_fnTrackPopup = m_tracker;
         ListReport::g_fnChooseExportFile = m_chooser;
@@ -55,7 +55,7 @@ protected:
     }
     void Enter(const QString& number) {
         OpenFor(0);
-        w->FieldAt(W::kOrderNumberField)->setText(number);
+        w->FieldAt(OrderStatusWinW::kOrderNumberField)->setText(number);
         w->Submit();
         Deliver();
     }
@@ -86,7 +86,7 @@ protected:
     }
     QStringList AllCells() const {
         QStringList cells;
-        for (int g = W::kHeaderGrid; g <= W::kTotalsGrid; ++g)
+        for (int g = OrderStatusWinW::kHeaderGrid; g <= OrderStatusWinW::kTotalsGrid; ++g)
             for (int r = 0; r < int(w->Grid(g)->GetRowCount()); ++r)
                 cells << Row(g, r).join(QLatin1Char('|'));
         return cells;
@@ -94,7 +94,7 @@ protected:
     QString TradeNumbers() const {
         QStringList numbers;
         for (int r = 0; r < 3; ++r)
-            numbers << w->Grid(W::kTradesGrid)->GetItemText(r, 3);
+            numbers << w->Grid(OrderStatusWinW::kTradesGrid)->GetItemText(r, 3);
         return numbers.join(QLatin1Char(','));
     }
     void Reply(const QByteArray& reply) {
@@ -102,7 +102,7 @@ protected:
         Deliver();
     }
 
-    std::unique_ptr<W> w;
+    std::unique_ptr<OrderStatusWinW> w;
     OrderStatusKit::PopupTracker m_tracker;
     ListReport::ExportChooser m_chooser;
 };
@@ -110,10 +110,10 @@ protected:
 TEST_F(OrderStatusWinTest, ADealersOrderFromTheLocalDatabase) {
     StoreAsReplied();
     Enter(QString::number(kStatusOrder, 'f', 0));
-    ASSERT_EQ(w->GetDisplayState(), W::kOrderShown);
-    EXPECT_EQ(Row(W::kHeaderGrid).join(QLatin1Char('|')),
+    ASSERT_EQ(w->GetDisplayState(), OrderStatusWinW::kOrderShown);
+    EXPECT_EQ(Row(OrderStatusWinW::kHeaderGrid).join(QLatin1Char('|')),
               QStringLiteral("RL||FUTCUR|USDINR||28JAN2026||"));
-    const QStringList d1 = Row(W::kDetailsGrid1);
+    const QStringList d1 = Row(OrderStatusWinW::kDetailsGrid1);
     EXPECT_EQ(d1[0], QStringLiteral("2026121500000123"));
     EXPECT_EQ(d1[1], QStringLiteral("Sell"));
     EXPECT_EQ(d1[2], QStringLiteral("OPEN"));
@@ -121,7 +121,7 @@ TEST_F(OrderStatusWinTest, ADealersOrderFromTheLocalDatabase) {
     EXPECT_EQ(d1[6], QStringLiteral("CLI"));
     EXPECT_EQ(d1[7], QStringLiteral("C001"));
     EXPECT_EQ(d1[8], QStringLiteral("PART01"));
-    EXPECT_EQ(Row(W::kTotalsGrid).join(QLatin1Char('|')),
+    EXPECT_EQ(Row(OrderStatusWinW::kTotalsGrid).join(QLatin1Char('|')),
               QStringLiteral("Qty. trd. today: |6|O/S Bal: |94|Wt Avg Price: |74.5000"));
     // Seven trades, three a page.
     EXPECT_EQ(TradeNumbers(), QStringLiteral("500,501,502"));
@@ -133,14 +133,14 @@ TEST_F(OrderStatusWinTest, ADealersOrderFromTheLocalDatabase) {
     w->OnKey(win::VK_HOME);
     w->OnKey(win::VK_END);
     EXPECT_EQ(TradeNumbers(), QStringLiteral("504,505,506"));
-    EXPECT_EQ(w->Grid(W::kTradesGrid)->GetItemText(0, 0).trimmed(), QStringLiteral("2"));
-    EXPECT_EQ(w->Grid(W::kTradesGrid)->GetItemText(0, 1), QStringLiteral("74.5000"));
+    EXPECT_EQ(w->Grid(OrderStatusWinW::kTradesGrid)->GetItemText(0, 0).trimmed(), QStringLiteral("2"));
+    EXPECT_EQ(w->Grid(OrderStatusWinW::kTradesGrid)->GetItemText(0, 1), QStringLiteral("74.5000"));
     // Escape from the grids closes; the number is remembered for the next open.
     w->OnKey(win::VK_ESCAPE);
-    EXPECT_EQ(w->GetDisplayState(), W::kEntry);
+    EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kEntry);
     EXPECT_TRUE(w->Trades().empty());
     OpenFor(0);
-    EXPECT_EQ(w->FieldAt(W::kOrderNumberField)->text(), QStringLiteral("2026121500000123"));
+    EXPECT_EQ(w->FieldAt(OrderStatusWinW::kOrderNumberField)->text(), QStringLiteral("2026121500000123"));
 }
 
 TEST_F(OrderStatusWinTest, AnOrderWithoutTrades) {
@@ -150,13 +150,13 @@ TEST_F(OrderStatusWinTest, AnOrderWithoutTrades) {
     next.cTradedOrder = '1';
     Store(IdvRec::ORDER_TRADE, next, kSlot);
     Enter(QString::number(kStatusOrder, 'f', 0));
-    ASSERT_EQ(w->GetDisplayState(), W::kOrderShown);
+    ASSERT_EQ(w->GetDisplayState(), OrderStatusWinW::kOrderShown);
     EXPECT_EQ(TradeNumbers(), QStringLiteral(",,"));
-    EXPECT_EQ(w->Grid(W::kTotalsGrid)->GetItemText(0, 5), QStringLiteral("-"));
-    EXPECT_EQ(w->Grid(W::kDetailsGrid2)->GetItemText(0, 8), QStringLiteral("TRD"));
+    EXPECT_EQ(w->Grid(OrderStatusWinW::kTotalsGrid)->GetItemText(0, 5), QStringLiteral("-"));
+    EXPECT_EQ(w->Grid(OrderStatusWinW::kDetailsGrid2)->GetItemText(0, 8), QStringLiteral("TRD"));
     // A stored buy price shows positive.
-    EXPECT_EQ(w->Grid(W::kDetailsGrid1)->GetItemText(0, 5), QStringLiteral("74.5000"));
-    EXPECT_EQ(w->Grid(W::kDetailsGrid1)->GetItemText(0, 1), QStringLiteral("Buy"));
+    EXPECT_EQ(w->Grid(OrderStatusWinW::kDetailsGrid1)->GetItemText(0, 5), QStringLiteral("74.5000"));
+    EXPECT_EQ(w->Grid(OrderStatusWinW::kDetailsGrid1)->GetItemText(0, 1), QStringLiteral("Buy"));
 }
 
 TEST_F(OrderStatusWinTest, EnterRefusals) {
@@ -176,17 +176,17 @@ TEST_F(OrderStatusWinTest, EnterRefusals) {
     };
     for (const auto& c : cases) {
         OpenFor(0);
-        w->FieldAt(W::kMarketField)->setText(QString::fromLatin1(c.market));
-        w->FieldAt(W::kOrderNumberField)->setText(QString::fromLatin1(c.number));
+        w->FieldAt(OrderStatusWinW::kMarketField)->setText(QString::fromLatin1(c.market));
+        w->FieldAt(OrderStatusWinW::kOrderNumberField)->setText(QString::fromLatin1(c.number));
         EXPECT_EQ(w->Submit(), 0);
         EXPECT_EQ(w->StatusText(), c.status) << c.market << " " << c.number;
-        EXPECT_EQ(w->GetDisplayState(), W::kEntry);
+        EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kEntry);
     }
-    EXPECT_EQ(W::s_RememberedNumbers[kMarketCM], 0);
+    EXPECT_EQ(OrderStatusWinW::s_RememberedNumbers[kMarketCM], 0);
 }
 
 TEST_F(OrderStatusWinTest, PresetNumbersAndTheRememberedOne) {
-    const auto shown = [&] { return w->FieldAt(W::kOrderNumberField)->text(); };
+    const auto shown = [&] { return w->FieldAt(OrderStatusWinW::kOrderNumberField)->text(); };
     OpenFor(12345678); // nothing remembered yet: taken
     EXPECT_EQ(shown(), QStringLiteral("12345678"));
     OpenFor(87654321); // eight digits do not replace a remembered number
@@ -198,7 +198,7 @@ TEST_F(OrderStatusWinTest, PresetNumbersAndTheRememberedOne) {
 TEST_F(OrderStatusWinTest, AControlUsersOrderFromTheHostShowsAsTheLocalOne) {
     StoreAsReplied();
     Enter(QString::number(kStatusOrder, 'f', 0));
-    ASSERT_EQ(w->GetDisplayState(), W::kOrderShown);
+    ASSERT_EQ(w->GetDisplayState(), OrderStatusWinW::kOrderShown);
     const QStringList local = AllCells();
     w->CloseView();
 
@@ -208,14 +208,14 @@ TEST_F(OrderStatusWinTest, AControlUsersOrderFromTheHostShowsAsTheLocalOne) {
     ASSERT_EQ(host.requests.size(), 1u);
     EXPECT_EQ(host.requests[0].size(), 70);
     EXPECT_TRUE(w->IsBusy());
-    EXPECT_FALSE(w->FieldAt(W::kOrderNumberField)->isEnabled());
+    EXPECT_FALSE(w->FieldAt(OrderStatusWinW::kOrderNumberField)->isEnabled());
     EXPECT_EQ(w->StatusText(), QStringLiteral("Order Status"));
     w->Submit(); // nothing while busy
     EXPECT_EQ(host.requests.size(), 1u);
 
     Reply(logtest::StatusReply(0x08, ReplyFills()));
     EXPECT_FALSE(w->IsBusy());
-    ASSERT_EQ(w->GetDisplayState(), W::kOrderShown);
+    ASSERT_EQ(w->GetDisplayState(), OrderStatusWinW::kOrderShown);
     EXPECT_EQ(AllCells(), local);
     w->OnKey(win::VK_END);
     EXPECT_EQ(TradeNumbers(), QStringLiteral("504,505,506"));
@@ -231,11 +231,11 @@ TEST_F(OrderStatusWinTest, AControlUsersOrderFromTheHostShowsAsTheLocalOne) {
     std::memcpy(refusal.data(), &h, sizeof h);
     std::memcpy(refusal.data() + 54, "Order does not exist. Check it", 30);
     Reply(refusal);
-    EXPECT_EQ(w->GetDisplayState(), W::kEntry);
-    EXPECT_TRUE(w->FieldAt(W::kOrderNumberField)->isEnabled());
+    EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kEntry);
+    EXPECT_TRUE(w->FieldAt(OrderStatusWinW::kOrderNumberField)->isEnabled());
     EXPECT_EQ(w->StatusText(), QStringLiteral("Order does not exist"));
     Reply(logtest::StatusReply(0x08, ReplyFills()));
-    EXPECT_EQ(w->GetDisplayState(), W::kEntry);
+    EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kEntry);
 }
 
 // A request that is never answered, or never leaves, does not hold the window busy.
@@ -252,11 +252,11 @@ TEST_F(OrderStatusWinTest, AnUnansweredRequestRunsOutOfTime) {
     ASSERT_TRUE(w->IsBusy());
     ASSERT_TRUE(wintest::PumpUntil([&] { return !w->IsBusy(); }, 5000));
     EXPECT_EQ(w->StatusText(), QStringLiteral("No reply to the Order Status request; try again."));
-    EXPECT_TRUE(w->FieldAt(W::kOrderNumberField)->isEnabled());
-    EXPECT_EQ(w->GetDisplayState(), W::kEntry);
+    EXPECT_TRUE(w->FieldAt(OrderStatusWinW::kOrderNumberField)->isEnabled());
+    EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kEntry);
     // The late reply is dropped; the user may ask again.
     Reply(logtest::StatusReply(0x08, ReplyFills()));
-    EXPECT_EQ(w->GetDisplayState(), W::kEntry);
+    EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kEntry);
     w->Submit();
     Deliver();
     EXPECT_EQ(host.requests.size(), 2u);
@@ -265,14 +265,14 @@ TEST_F(OrderStatusWinTest, AnUnansweredRequestRunsOutOfTime) {
     w->CloseView();
     EXPECT_FALSE(w->IsBusy());
     Reply(logtest::StatusReply(0x08, ReplyFills()));
-    EXPECT_EQ(w->GetDisplayState(), W::kEntry);
-    EXPECT_TRUE(w->FieldAt(W::kOrderNumberField)->isEnabled());
+    EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kEntry);
+    EXPECT_TRUE(w->FieldAt(OrderStatusWinW::kOrderNumberField)->isEnabled());
 }
 
 TEST_F(OrderStatusWinTest, PopupAndReports) {
     StoreAsReplied();
     Enter(QString::number(kStatusOrder, 'f', 0));
-    ASSERT_EQ(w->GetDisplayState(), W::kOrderShown);
+    ASSERT_EQ(w->GetDisplayState(), OrderStatusWinW::kOrderShown);
 
     // Copy: the export lines, tab separated.
     const QStringList lines =
@@ -298,7 +298,7 @@ TEST_F(OrderStatusWinTest, PopupAndReports) {
         EXPECT_EQ(name, QStringLiteral("OSDataExport"));
         return path;
     };
-    int chosen = W::kCommandBase + OrderStatusKit::kExport;
+    int chosen = OrderStatusWinW::kCommandBase + OrderStatusKit::kExport;
     OrderStatusKit::g_fnTrackPopup = [&](QWidget*, const std::vector<OrderStatusKit::PopupItem>&) {
         return chosen;
     };
@@ -328,7 +328,7 @@ TEST_F(OrderStatusWinTest, PopupAndReports) {
         return enabled;
     };
     EXPECT_EQ(printItems(), (std::vector<bool>{true, true}));
-    chosen = W::kCommandBase + OrderStatusKit::kPreview;
+    chosen = OrderStatusWinW::kCommandBase + OrderStatusKit::kPreview;
     w->ShowPopup(true);
     ASSERT_TRUE(view->IsPrinting());
     const QStringList shown = view->Lines();
@@ -339,7 +339,7 @@ TEST_F(OrderStatusWinTest, PopupAndReports) {
         << shown.value(0).toStdString();
     EXPECT_EQ(printItems(), (std::vector<bool>{false, false}));
     w->CloseView();
-    chosen = W::kCommandBase + OrderStatusKit::kPrint;
+    chosen = OrderStatusWinW::kCommandBase + OrderStatusKit::kPrint;
     w->ShowPopup(true);
     EXPECT_EQ(view->Lines(), shown);
     EXPECT_EQ(printing.dialogs, 0);

@@ -21,7 +21,7 @@
 namespace {
 
 using namespace inqtest;
-using W = CPreviousTradesInq;
+using PreviousTradesSimulatorW = CPreviousTradesInq;
 
 class PreviousTradesSimulatorTest : public InquiryFixture {
 protected:
@@ -41,16 +41,16 @@ protected:
         std::memset(s.m_szMemberId, 0, sizeof s.m_szMemberId);
         InquiryFixture::TearDown();
     }
-    std::unique_ptr<W> Open() {
-        auto w = OpenWindow<W>(false);
+    std::unique_ptr<PreviousTradesSimulatorW> Open() {
+        auto w = OpenWindow<PreviousTradesSimulatorW>(false);
         w->resize(1024, 155);
         w->ShowView(CComInquiryWnd::kPreviousTrades, nullptr);
-        w->Field(W::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
-        w->Field(W::kSymbolField)->setText(QStringLiteral("USDINR"));
-        w->Field(W::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+        w->Field(PreviousTradesSimulatorW::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
+        w->Field(PreviousTradesSimulatorW::kSymbolField)->setText(QStringLiteral("USDINR"));
+        w->Field(PreviousTradesSimulatorW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
         return w;
     }
-    static void Grab(W& w, const char* name) {
+    static void Grab(PreviousTradesSimulatorW& w, const char* name) {
         w.show();
         QCoreApplication::processEvents();
         const QString dir = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
@@ -65,19 +65,19 @@ TEST_F(PreviousTradesSimulatorTest, AManagerPagesAnotherUsersTradesAndOpensOne) 
     if (HasFatalFailure()) return;
     auto trade = OpenWindow<CTradeWindow>(true); // made at logon, free until a trade is asked for
     auto w = Open();
-    w->Field(W::kDealerField)->setText(QStringLiteral("9")); // another user of the branch
+    w->Field(PreviousTradesSimulatorW::kDealerField)->setText(QStringLiteral("9")); // another user of the branch
     w->Submit();
     auto cell = [&](int row, int column) {
-        return w->Grid(W::kTradeGridId)->GetItemText(row, column).trimmed();
+        return w->Grid(PreviousTradesSimulatorW::kTradeGridId)->GetItemText(row, column).trimmed();
     };
     ASSERT_TRUE(wintest::PumpUntil([&] { return cell(0, 7) == "7001"; }, 10000));
-    EXPECT_EQ(w->GetDisplayState(), W::kListShown);
+    EXPECT_EQ(w->GetDisplayState(), PreviousTradesSimulatorW::kListShown);
     EXPECT_EQ(cell(0, 3), "PART2");
     EXPECT_EQ(cell(0, 11), "A");
     EXPECT_EQ(cell(1, 3), ""); // the member's own participant
     EXPECT_EQ(cell(1, 10), "10:16");
-    EXPECT_EQ(w->Grid(W::kSummaryGridId)->GetItemText(0, 8), "74.5100");
-    EXPECT_EQ(w->Grid(W::kTotalsGridId)->GetItemText(0, 2), "447015.00");
+    EXPECT_EQ(w->Grid(PreviousTradesSimulatorW::kSummaryGridId)->GetItemText(0, 8), "74.5100");
+    EXPECT_EQ(w->Grid(PreviousTradesSimulatorW::kTotalsGridId)->GetItemText(0, 2), "447015.00");
     Grab(*w, "previous-trades-host.png");
 
     w->OnListKey(win::VK_NEXT);
@@ -137,10 +137,10 @@ TEST_F(PreviousTradesSimulatorTest, ADealersOwnTradesAreReadLocally) {
     if (HasFatalFailure()) return;
     auto w = Open();
     w->Submit();
-    auto summary = [&](int column) { return w->Grid(W::kSummaryGridId)->GetItemText(0, column); };
+    auto summary = [&](int column) { return w->Grid(PreviousTradesSimulatorW::kSummaryGridId)->GetItemText(0, column); };
     // The page is there at once; the summary the database lacks follows from the host.
-    ASSERT_EQ(w->GetDisplayState(), W::kListShown);
-    EXPECT_EQ(w->Grid(W::kTradeGridId)->GetItemText(0, 7), "61");
+    ASSERT_EQ(w->GetDisplayState(), PreviousTradesSimulatorW::kListShown);
+    EXPECT_EQ(w->Grid(PreviousTradesSimulatorW::kTradeGridId)->GetItemText(0, 7), "61");
     ASSERT_TRUE(wintest::PumpUntil([&] { return summary(8) == "74.5200"; }, 10000));
     EXPECT_EQ(summary(10), "10:30");
     EXPECT_EQ(summary(11), "950");

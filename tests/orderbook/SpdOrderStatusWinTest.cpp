@@ -20,9 +20,9 @@
 namespace {
 
 using logtest::kSlot;
-using W = CSpdOrderStatusWin;
+using SpdOrderStatusWinW = CSpdOrderStatusWin;
 
-constexpr double kNumber = 2026121500000777.0;
+constexpr double kSpdOrderStatusWinNumber = 2026121500000777.0;
 
 class SpdOrderStatusWinTest : public logtest::LogFixture {
 protected:
@@ -31,7 +31,7 @@ protected:
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
         m_tracker = OrderStatusKit::g_fnTrackPopup;
         m_chooser = ListReport::g_fnChooseExportFile;
-        w = Open<W>();
+        w = Open<SpdOrderStatusWinW>();
         w->resize(844, 300);
     }
     void TearDown() override {
@@ -44,7 +44,7 @@ protected:
     }
 
     // The stored spread (10 USDINR futures, 4 remaining, at 0.0250) of client C001.
-    static SpdOrderRecord Spread(double number = kNumber) {
+    static SpdOrderRecord Spread(double number = kSpdOrderStatusWinNumber) {
         SpdOrderRecord r = StoredSpread(number);
         r.iProClient = 1;
         SetFieldText(r.cAccountNumber, "C001");
@@ -75,7 +75,7 @@ protected:
     }
     void Enter(double number) {
         OpenFor(0);
-        w->FieldAt(W::kOrderNumberField)->setText(QString::number(number, 'f', 0));
+        w->FieldAt(SpdOrderStatusWinW::kOrderNumberField)->setText(QString::number(number, 'f', 0));
         w->Submit();
         Deliver();
     }
@@ -89,11 +89,11 @@ protected:
     QString TradeNumbers() const {
         QStringList numbers;
         for (int r = 0; r < 3; ++r)
-            numbers << w->Grid(W::kTradesGrid)->GetItemText(r, 0);
+            numbers << w->Grid(SpdOrderStatusWinW::kTradesGrid)->GetItemText(r, 0);
         return numbers.join(QLatin1Char(','));
     }
 
-    std::unique_ptr<W> w;
+    std::unique_ptr<SpdOrderStatusWinW> w;
     OrderStatusKit::PopupTracker m_tracker;
     ListReport::ExportChooser m_chooser;
 };
@@ -102,26 +102,26 @@ TEST_F(SpdOrderStatusWinTest, ASpreadFromTheLocalDatabase) {
     const SpdOrderRecord spread = Spread();
     Store(IdvRec::SPD_ORDER, spread, kSlot);
     StoreTrades(spread);
-    Enter(kNumber);
-    ASSERT_EQ(w->GetDisplayState(), W::kOrderShown);
-    EXPECT_EQ(w->Grid(W::kLegsGrid)->GetRowCount(), 2u);
-    EXPECT_EQ(Row(W::kLegsGrid, 0), QStringLiteral("L1|S|O|V|FUTCUR|USDINR|28JAN2026||"));
-    EXPECT_EQ(Row(W::kLegsGrid, 1), QStringLiteral("L2|B|O|V|FUTCUR|USDINR|25FEB2026||"));
+    Enter(kSpdOrderStatusWinNumber);
+    ASSERT_EQ(w->GetDisplayState(), SpdOrderStatusWinW::kOrderShown);
+    EXPECT_EQ(w->Grid(SpdOrderStatusWinW::kLegsGrid)->GetRowCount(), 2u);
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kLegsGrid, 0), QStringLiteral("L1|S|O|V|FUTCUR|USDINR|28JAN2026||"));
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kLegsGrid, 1), QStringLiteral("L2|B|O|V|FUTCUR|USDINR|25FEB2026||"));
     // The price difference with the confirmation's sign; no per-leg prices.
     EXPECT_TRUE(w->PriceDifferenceShown());
-    EXPECT_EQ(w->FieldAt(W::kPriceDiffField)->text(), QStringLiteral("0.0250"));
-    const QString order = Row(W::kOrderGrid);
+    EXPECT_EQ(w->FieldAt(SpdOrderStatusWinW::kPriceDiffField)->text(), QStringLiteral("0.0250"));
+    const QString order = Row(SpdOrderStatusWinW::kOrderGrid);
     EXPECT_TRUE(order.startsWith(QStringLiteral("2026121500000777|DAY| |AON|N|CLI|C001|PART01|")))
         << order.toStdString();
     EXPECT_TRUE(order.endsWith(QStringLiteral("| "))) << order.toStdString();
     // Each leg traded 2 of the 2 done; 4 remain of 6.
-    EXPECT_EQ(Row(W::kTotalsGrid, 0), QStringLiteral("L1|2|0|6|4|"));
-    EXPECT_EQ(Row(W::kTotalsGrid, 1), QStringLiteral("L2|2|0|6|4|"));
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kTotalsGrid, 0), QStringLiteral("L1|2|0|6|4|"));
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kTotalsGrid, 1), QStringLiteral("L2|2|0|6|4|"));
 
     // Four trades, three a page.
     EXPECT_EQ(TradeNumbers(), QStringLiteral("9001,9002,9003"));
     SaveGrab(w->grab().toImage(), "spread-order-status.png");
-    EXPECT_EQ(Row(W::kTradesGrid, 1).section(QLatin1Char('|'), 1, 3),
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kTradesGrid, 1).section(QLatin1Char('|'), 1, 3),
               QStringLiteral("LEG2|1|74.6000"));
     w->OnKey(win::VK_NEXT);
     EXPECT_EQ(TradeNumbers(), QStringLiteral("9004,,"));
@@ -134,10 +134,10 @@ TEST_F(SpdOrderStatusWinTest, ASpreadFromTheLocalDatabase) {
 
     // Escape closes; the number is remembered for the next open.
     w->OnKey(win::VK_ESCAPE);
-    EXPECT_EQ(w->GetDisplayState(), W::kEntry);
+    EXPECT_EQ(w->GetDisplayState(), SpdOrderStatusWinW::kEntry);
     EXPECT_FALSE(w->PriceDifferenceShown());
     OpenFor(0);
-    EXPECT_EQ(w->FieldAt(W::kOrderNumberField)->text(), QStringLiteral("2026121500000777"));
+    EXPECT_EQ(w->FieldAt(SpdOrderStatusWinW::kOrderNumberField)->text(), QStringLiteral("2026121500000777"));
 }
 
 TEST_F(SpdOrderStatusWinTest, AThreeLegOrderShowsEachLegsPrice) {
@@ -157,20 +157,20 @@ TEST_F(SpdOrderStatusWinTest, AThreeLegOrderShowsEachLegsPrice) {
     r.leg1.lPrice = 745000000;
     r.leg3.lPrice = -12500000;
     Store(IdvRec::SPD_ORDER, r, kSlot);
-    Enter(kNumber);
-    ASSERT_EQ(w->GetDisplayState(), W::kOrderShown);
+    Enter(kSpdOrderStatusWinNumber);
+    ASSERT_EQ(w->GetDisplayState(), SpdOrderStatusWinW::kOrderShown);
     EXPECT_FALSE(w->PriceDifferenceShown());
-    EXPECT_EQ(w->Grid(W::kLegsGrid)->GetRowCount(), 3u);
-    EXPECT_EQ(Row(W::kLegsGrid, 2), QStringLiteral("L3|S|C|V|OPTCUR|USDINR|28JAN2026|75.2500|CE"));
+    EXPECT_EQ(w->Grid(SpdOrderStatusWinW::kLegsGrid)->GetRowCount(), 3u);
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kLegsGrid, 2), QStringLiteral("L3|S|C|V|OPTCUR|USDINR|28JAN2026|75.2500|CE"));
     // A pro order shows the member's own code for its account and participant.
-    EXPECT_TRUE(Row(W::kOrderGrid)
+    EXPECT_TRUE(Row(SpdOrderStatusWinW::kOrderGrid)
                     .startsWith(QStringLiteral("2026121500000777|IOC|CXL||N|PRO|M0001|M0001|")));
-    EXPECT_TRUE(Row(W::kOrderGrid).endsWith(QStringLiteral("|COL")));
+    EXPECT_TRUE(Row(SpdOrderStatusWinW::kOrderGrid).endsWith(QStringLiteral("|COL")));
     // No trades: nothing traded, the rest cancelled.
     EXPECT_EQ(TradeNumbers(), QStringLiteral(",,"));
-    EXPECT_EQ(Row(W::kTotalsGrid, 0), QStringLiteral("L1|0|10|10|0|74.5000"));
-    EXPECT_EQ(Row(W::kTotalsGrid, 1), QStringLiteral("L2|0|10|10|0|MARKET"));
-    EXPECT_EQ(Row(W::kTotalsGrid, 2), QStringLiteral("L3|0|6|6|0|1.2500"));
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kTotalsGrid, 0), QStringLiteral("L1|0|10|10|0|74.5000"));
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kTotalsGrid, 1), QStringLiteral("L2|0|10|10|0|MARKET"));
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kTotalsGrid, 2), QStringLiteral("L3|0|6|6|0|1.2500"));
     SaveGrab(w->grab().toImage(), "three-leg-order-status.png");
 }
 
@@ -187,14 +187,14 @@ TEST_F(SpdOrderStatusWinTest, EnterRefusalsAndTheInquiryUser) {
     for (const auto& c : cases) {
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = c.loggedOn ? 1 : 0;
         OpenFor(0);
-        w->FieldAt(W::kOrderNumberField)->setText(QString::fromLatin1(c.number));
+        w->FieldAt(SpdOrderStatusWinW::kOrderNumberField)->setText(QString::fromLatin1(c.number));
         EXPECT_EQ(w->Submit(), 0);
         EXPECT_EQ(w->StatusText(), c.status) << c.number;
-        EXPECT_EQ(w->GetDisplayState(), W::kEntry);
+        EXPECT_EQ(w->GetDisplayState(), SpdOrderStatusWinW::kEntry);
     }
 
     // The preset's number replaces the remembered one only with nine digits or more.
-    const auto shown = [&] { return w->FieldAt(W::kOrderNumberField)->text(); };
+    const auto shown = [&] { return w->FieldAt(SpdOrderStatusWinW::kOrderNumberField)->text(); };
     OpenFor(87654321);
     EXPECT_EQ(shown(), QStringLiteral("1234567"));
     OpenFor(123456789);
@@ -211,8 +211,8 @@ TEST_F(SpdOrderStatusWinTest, ExportCopyAndPrint) {
     const SpdOrderRecord spread = Spread();
     Store(IdvRec::SPD_ORDER, spread, kSlot);
     StoreTrades(spread);
-    Enter(kNumber);
-    ASSERT_EQ(w->GetDisplayState(), W::kOrderShown);
+    Enter(kSpdOrderStatusWinNumber);
+    ASSERT_EQ(w->GetDisplayState(), SpdOrderStatusWinW::kOrderShown);
 
     // The popup: "Color" first, the caption item last.
     const std::vector<OrderStatusKit::PopupItem> items = w->PopupItems();
@@ -228,7 +228,7 @@ TEST_F(SpdOrderStatusWinTest, ExportCopyAndPrint) {
         EXPECT_EQ(name, QStringLiteral("SPDOSDataExport"));
         return path;
     };
-    int chosen = W::kCommandBase + OrderStatusKit::kExport;
+    int chosen = SpdOrderStatusWinW::kCommandBase + OrderStatusKit::kExport;
     OrderStatusKit::g_fnTrackPopup = [&](QWidget*, const std::vector<OrderStatusKit::PopupItem>&) {
         return chosen;
     };
@@ -299,7 +299,7 @@ TEST_F(SpdOrderStatusWinTest, ExportCopyAndPrint) {
         return enabled;
     };
     EXPECT_EQ(printEnabled(), (std::vector<bool>{true, true}));
-    chosen = W::kCommandBase + OrderStatusKit::kPreview;
+    chosen = SpdOrderStatusWinW::kCommandBase + OrderStatusKit::kPreview;
     w->ShowPopup();
     ASSERT_TRUE(view->IsPrinting());
     // The print lines: the blocks with their own separators.
@@ -314,7 +314,7 @@ TEST_F(SpdOrderStatusWinTest, ExportCopyAndPrint) {
         << shown.join('\n').toStdString();
     EXPECT_EQ(printEnabled(), (std::vector<bool>{false, false}));
     w->CloseView();
-    chosen = W::kCommandBase + OrderStatusKit::kPrint;
+    chosen = SpdOrderStatusWinW::kCommandBase + OrderStatusKit::kPrint;
     w->ShowPopup();
     EXPECT_EQ(view->Lines(), shown);
     EXPECT_EQ(printing.dialogs, 0);
@@ -325,7 +325,7 @@ TEST_F(SpdOrderStatusWinTest, ExportCopyAndPrint) {
 TEST_F(SpdOrderStatusWinTest, TheCreatorMakesTheWindowForItsKind) {
     const ViewClass* before = CWindowCreator::GetViewClass(kWndSpdOrderStatus);
     InstallSpdOrderStatusWindow();
-    EXPECT_EQ(CWindowCreator::GetViewClass(kWndSpdOrderStatus), &W::kClass);
+    EXPECT_EQ(CWindowCreator::GetViewClass(kWndSpdOrderStatus), &SpdOrderStatusWinW::kClass);
     CWindowCreator::SetViewClass(kWndSpdOrderStatus, before);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 using logtest::kSlot;
 
-constexpr double kNumber = 2026121500000777.0;
+constexpr double kSpreadOrderViewNumber = 2026121500000777.0;
 
 class SpreadOrderViewTest : public logtest::LogFixture {
 protected:
@@ -18,7 +18,7 @@ protected:
     static SpdOrderStatusRecord Spread() {
         SpdOrderStatusRecord s{};
         s.marketIndex = kMarketCD;
-        s.order = StoredSpread(kNumber);
+        s.order = StoredSpread(kSpreadOrderViewNumber);
         for (SpdOrderLeg* l : {&s.order.leg1, &s.order.leg2})
             l->cCoverUncover = 'U';
         return s;
@@ -44,7 +44,7 @@ protected:
     // A trade of the spread's leg (0 or 1) as the host transaction stores it.
     static OrderTradeRecord LegTrade(const SpdOrderStatusRecord& s, int leg, int32_t fill,
                                      int32_t quantity, int32_t time) {
-        OrderTradeRecord t = StoredTrade(kNumber, fill, leg == 0 ? 2 : 1, time);
+        OrderTradeRecord t = StoredTrade(kSpreadOrderViewNumber, fill, leg == 0 ? 2 : 1, time);
         t.lExpiryDate = leg == 0 ? s.order.leg1.lExpiryDate : s.order.leg2.lExpiryDate;
         t.lFillQty = quantity;
         t.lLastModified = time;
@@ -164,12 +164,12 @@ TEST_F(SpreadOrderViewTest, ReadAndTradesByLeg) {
 
     SpdOrderStatusRecord read{};
     read.userType = 4;
-    ASSERT_EQ(view.ReadSpreadOrder(kNumber, kMarketCD, &read), 1);
+    ASSERT_EQ(view.ReadSpreadOrder(kSpreadOrderViewNumber, kMarketCD, &read), 1);
     EXPECT_EQ(read.userType, 4);
     EXPECT_EQ(read.order.iOrderTradeStatus, OrderKind::kPartlyTraded);
     SpdOrderStatusRecord untouched{};
     untouched.userType = 5;
-    EXPECT_EQ(view.ReadSpreadOrder(kNumber + 1, kMarketCD, &untouched), 0);
+    EXPECT_EQ(view.ReadSpreadOrder(kSpreadOrderViewNumber + 1, kMarketCD, &untouched), 0);
     EXPECT_EQ(untouched.userType, 5);
 
     // Three trades of each leg, one of leg 1 changed since it was done with 2 (a changed record
@@ -215,12 +215,12 @@ TEST_F(SpreadOrderViewTest, ReadAndTradesByLeg) {
 
     // Option legs match at their strike only.
     SpdOrderStatusRecord options = ThreeLegs();
-    options.order.dOrderNumber = kNumber + 2;
+    options.order.dOrderNumber = kSpreadOrderViewNumber + 2;
     options.order.leg1.lStrikePrice = 745000000;
     SetFieldText(options.order.leg1.cOptionType, "CE");
     for (const int32_t strike : {745000000, 750000000}) {
         OrderTradeRecord t = LegTrade(options, 0, 9100 + strike / 100000000, 1, 200);
-        t.dOrderNumber = kNumber + 2;
+        t.dOrderNumber = kSpreadOrderViewNumber + 2;
         t.lStrikePrice = strike;
         SetFieldText(t.cOptionType, "CE");
         Store(IdvRec::ORDER_TRADE, t, kSlot);
