@@ -16,7 +16,7 @@
 
 namespace {
 
-using W = CMultiLegOrderWindow;
+using MultiLegOrderKeysW = CMultiLegOrderWindow;
 
 // A bill future: tick 0.0025, four decimals.
 ContractRecord Bill(const char* symbol, std::int32_t token) {
@@ -38,7 +38,7 @@ protected:
         Make();
     }
     void Make() {
-        window = std::make_unique<win::Final<W>>();
+        window = std::make_unique<win::Final<MultiLegOrderKeysW>>();
         window->CreateHandle();
         window->resize(1024, 95);
         OrderPreset p = Preset(PresetOp::kSpreadOrder);
@@ -53,8 +53,8 @@ protected:
         OrderStepsFixture::TearDown();
     }
     void Choose(int type) {
-        window->SelectEditItem(W::kOrderTypeList, W::OrderTypeText(type), 0, 1);
-        window->OnFieldChanged(W::kOrderTypeList);
+        window->SelectEditItem(MultiLegOrderKeysW::kOrderTypeList, MultiLegOrderKeysW::OrderTypeText(type), 0, 1);
+        window->OnFieldChanged(MultiLegOrderKeysW::kOrderTypeList);
     }
     void Pick(int list, const char* text) {
         window->SelectEditItem(list, QString::fromLatin1(text), 0, 1);
@@ -73,7 +73,7 @@ protected:
         return l->isHidden() ? "-" : l->text().toStdString();
     }
     int Focused() const {
-        for (int i = 0; i < W::kInputSlots; ++i)
+        for (int i = 0; i < MultiLegOrderKeysW::kInputSlots; ++i)
             if (window->GetInput(i) && window->focusWidget() == window->GetInput(i)) return i;
         return -1;
     }
@@ -99,7 +99,7 @@ protected:
         Deliver();
     }
 
-    std::unique_ptr<W> window;
+    std::unique_ptr<MultiLegOrderKeysW> window;
 };
 
 TEST_F(MultiLegOrderKeysTest, TabAndShiftTabFollowTheLegOrder) {
@@ -111,37 +111,37 @@ TEST_F(MultiLegOrderKeysTest, TabAndShiftTabFollowTheLegOrder) {
         bool back;
         int to;
     };
-    const int bsp = W::kBuySpread;
-    const int twoLeg = W::kTwoLeg;
+    const int bsp = MultiLegOrderKeysW::kBuySpread;
+    const int twoLeg = MultiLegOrderKeysW::kTwoLeg;
     const Case cases[] = {
         // Leg 1's price goes on to leg 2, past the client fields.
-        {bsp, false, false, COrderWindow::kPriceWhole, false, W::kLeg2Instrument},
-        {twoLeg, false, false, COrderWindow::kPriceWhole, false, W::kLeg2Side},
+        {bsp, false, false, COrderWindow::kPriceWhole, false, MultiLegOrderKeysW::kLeg2Instrument},
+        {twoLeg, false, false, COrderWindow::kPriceWhole, false, MultiLegOrderKeysW::kLeg2Side},
         // The client fields go back to leg 1, the book type left out.
         {bsp, false, false, COrderWindow::kProClient, false, COrderWindow::kInstrument},
         {twoLeg, false, false, COrderWindow::kProClient, false, COrderWindow::kSide},
         {twoLeg, true, false, COrderWindow::kProClient, false, COrderWindow::kAccount},
         {twoLeg, true, false, COrderWindow::kParticipant, false, COrderWindow::kSide},
         // The buttons, then the price mode when shown, then the client fields.
-        {bsp, false, false, W::kAllOrNoneButton, false, W::kColButton},
-        {twoLeg, false, false, W::kAllOrNoneButton, false, COrderWindow::kProClient},
-        {twoLeg, false, true, W::kAllOrNoneButton, false, W::kPriceModeList},
-        {bsp, false, false, W::kColButton, false, COrderWindow::kProClient},
-        {twoLeg, false, true, W::kPriceModeList, false, COrderWindow::kProClient},
+        {bsp, false, false, MultiLegOrderKeysW::kAllOrNoneButton, false, MultiLegOrderKeysW::kColButton},
+        {twoLeg, false, false, MultiLegOrderKeysW::kAllOrNoneButton, false, COrderWindow::kProClient},
+        {twoLeg, false, true, MultiLegOrderKeysW::kAllOrNoneButton, false, MultiLegOrderKeysW::kPriceModeList},
+        {bsp, false, false, MultiLegOrderKeysW::kColButton, false, COrderWindow::kProClient},
+        {twoLeg, false, true, MultiLegOrderKeysW::kPriceModeList, false, COrderWindow::kProClient},
         // Back.
         {twoLeg, false, false, COrderWindow::kSide, true, COrderWindow::kProClient},
         {twoLeg, true, false, COrderWindow::kSide, true, COrderWindow::kParticipant},
         {bsp, false, false, COrderWindow::kInstrument, true, COrderWindow::kProClient},
         {twoLeg, false, false, COrderWindow::kInstrument, true, COrderWindow::kSide},
-        {bsp, false, false, COrderWindow::kProClient, true, W::kColButton},
-        {twoLeg, false, false, COrderWindow::kProClient, true, W::kAllOrNoneButton},
-        {twoLeg, false, true, COrderWindow::kProClient, true, W::kPriceModeList},
-        {twoLeg, false, false, W::kLeg2Side, true, COrderWindow::kPriceWhole},
-        {twoLeg, false, false, W::kLeg2Instrument, true, W::kLeg2Side},
-        {bsp, false, false, W::kLeg2Instrument, true, COrderWindow::kPriceWhole},
-        {bsp, false, false, W::kImmediateButton, true, W::kOrderTypeList},
-        {twoLeg, false, true, W::kPriceModeList, true, W::kAllOrNoneButton},
-        {bsp, false, false, W::kColButton, true, W::kAllOrNoneButton},
+        {bsp, false, false, COrderWindow::kProClient, true, MultiLegOrderKeysW::kColButton},
+        {twoLeg, false, false, COrderWindow::kProClient, true, MultiLegOrderKeysW::kAllOrNoneButton},
+        {twoLeg, false, true, COrderWindow::kProClient, true, MultiLegOrderKeysW::kPriceModeList},
+        {twoLeg, false, false, MultiLegOrderKeysW::kLeg2Side, true, COrderWindow::kPriceWhole},
+        {twoLeg, false, false, MultiLegOrderKeysW::kLeg2Instrument, true, MultiLegOrderKeysW::kLeg2Side},
+        {bsp, false, false, MultiLegOrderKeysW::kLeg2Instrument, true, COrderWindow::kPriceWhole},
+        {bsp, false, false, MultiLegOrderKeysW::kImmediateButton, true, MultiLegOrderKeysW::kOrderTypeList},
+        {twoLeg, false, true, MultiLegOrderKeysW::kPriceModeList, true, MultiLegOrderKeysW::kAllOrNoneButton},
+        {bsp, false, false, MultiLegOrderKeysW::kColButton, true, MultiLegOrderKeysW::kAllOrNoneButton},
     };
     for (const Case& c : cases) {
         Choose(c.type);
@@ -157,37 +157,37 @@ TEST_F(MultiLegOrderKeysTest, TabAndShiftTabFollowTheLegOrder) {
             ShiftTab(c.from);
         else
             Press(c.from, Qt::Key_Tab);
-        EXPECT_EQ(Focused(), c.to) << W::OrderTypeText(c.type).toStdString() << " from " << c.from
+        EXPECT_EQ(Focused(), c.to) << MultiLegOrderKeysW::OrderTypeText(c.type).toStdString() << " from " << c.from
                                    << (c.back ? " back" : "") << (c.client ? " CLI" : "");
     }
 
     // With the order type fixed, Shift+Tab from the immediate-or-cancel button of an entry goes
     // to leg 2's expiry; with the leg-2 instrument fixed, from the leg-2 symbol to leg 1's price.
     Choose(bsp);
-    window->GetInput(W::kOrderTypeList)->setEnabled(false);
-    ShiftTab(W::kImmediateButton);
-    EXPECT_EQ(Focused(), W::kLeg2Expiry);
-    window->GetInput(W::kLeg2Instrument)->setEnabled(false);
-    ShiftTab(W::kLeg2Symbol);
+    window->GetInput(MultiLegOrderKeysW::kOrderTypeList)->setEnabled(false);
+    ShiftTab(MultiLegOrderKeysW::kImmediateButton);
+    EXPECT_EQ(Focused(), MultiLegOrderKeysW::kLeg2Expiry);
+    window->GetInput(MultiLegOrderKeysW::kLeg2Instrument)->setEnabled(false);
+    ShiftTab(MultiLegOrderKeysW::kLeg2Symbol);
     EXPECT_EQ(Focused(), COrderWindow::kPriceWhole);
 }
 
 TEST_F(MultiLegOrderKeysTest, TabPutsEmptiedInputsDefaultsBackButLeavesTheButtons) {
-    Choose(W::kTwoLeg);
-    Type(W::kLeg2Symbol, "");
-    Press(W::kLeg2Symbol, Qt::Key_Tab);
-    EXPECT_EQ(Text(W::kLeg2Symbol), "SYMBOL");
-    Type(W::kLeg2Price, "");
-    Press(W::kLeg2Price, Qt::Key_Tab);
-    EXPECT_EQ(Text(W::kLeg2Price), "ORD PRC");
+    Choose(MultiLegOrderKeysW::kTwoLeg);
+    Type(MultiLegOrderKeysW::kLeg2Symbol, "");
+    Press(MultiLegOrderKeysW::kLeg2Symbol, Qt::Key_Tab);
+    EXPECT_EQ(Text(MultiLegOrderKeysW::kLeg2Symbol), "SYMBOL");
+    Type(MultiLegOrderKeysW::kLeg2Price, "");
+    Press(MultiLegOrderKeysW::kLeg2Price, Qt::Key_Tab);
+    EXPECT_EQ(Text(MultiLegOrderKeysW::kLeg2Price), "ORD PRC");
     Type(COrderWindow::kQuantity, "");
     Press(COrderWindow::kQuantity, Qt::Key_Tab);
     EXPECT_EQ(Text(COrderWindow::kQuantity), "ORD QTY");
     // A checked button keeps its check when Tab leaves it.
-    Choose(W::kBuySpread);
-    window->SetButtonChecked(W::kImmediateButton, true);
-    Press(W::kImmediateButton, Qt::Key_Tab);
-    EXPECT_TRUE(window->ButtonChecked(W::kImmediateButton));
+    Choose(MultiLegOrderKeysW::kBuySpread);
+    window->SetButtonChecked(MultiLegOrderKeysW::kImmediateButton, true);
+    Press(MultiLegOrderKeysW::kImmediateButton, Qt::Key_Tab);
+    EXPECT_TRUE(window->ButtonChecked(MultiLegOrderKeysW::kImmediateButton));
 }
 
 TEST_F(MultiLegOrderKeysTest, AnAccountLeftAsItsPlaceholderIsToldOnTab) {
@@ -230,8 +230,8 @@ TEST_F(MultiLegOrderKeysTest, UpAndDownStepThePriceByTheTickWithinTheLargestPric
         bool up;
         const char* after;
     };
-    const int bsp = W::kBuySpread;
-    const int twoLeg = W::kTwoLeg;
+    const int bsp = MultiLegOrderKeysW::kBuySpread;
+    const int twoLeg = MultiLegOrderKeysW::kTwoLeg;
     const int leg1 = COrderWindow::kPriceWhole;
     const Case cases[] = {
         {twoLeg, leg1, "83.2500", true, "83.2525"},
@@ -242,7 +242,7 @@ TEST_F(MultiLegOrderKeysTest, UpAndDownStepThePriceByTheTickWithinTheLargestPric
         {twoLeg, leg1, "83.2510", true, "83.2510"}, // off the tick
         {twoLeg, leg1, "MARKET", true, "MARKET"},
         {twoLeg, leg1, "ORD PRC", true, "0.0025"},
-        {twoLeg, W::kLeg2Price, "90.1000", false, "90.0975"},
+        {twoLeg, MultiLegOrderKeysW::kLeg2Price, "90.1000", false, "90.0975"},
         // A price difference goes below zero, down to -214.7483647.
         {bsp, leg1, "0.0025", false, "0.0000"},
         {bsp, leg1, "0.0000", false, "-0.0025"},
@@ -253,10 +253,10 @@ TEST_F(MultiLegOrderKeysTest, UpAndDownStepThePriceByTheTickWithinTheLargestPric
     for (const Case& c : cases) {
         Choose(c.type);
         Type(COrderWindow::kSymbol, "USDINR");
-        Type(W::kLeg2Symbol, "USDINR");
+        Type(MultiLegOrderKeysW::kLeg2Symbol, "USDINR");
         Type(c.input, c.before);
         Press(c.input, c.up ? Qt::Key_Up : Qt::Key_Down);
-        EXPECT_EQ(Text(c.input), c.after) << W::OrderTypeText(c.type).toStdString() << " "
+        EXPECT_EQ(Text(c.input), c.after) << MultiLegOrderKeysW::OrderTypeText(c.type).toStdString() << " "
                                           << c.before << (c.up ? " up" : " down");
         EXPECT_EQ(Focused(), c.input);
     }
@@ -264,7 +264,7 @@ TEST_F(MultiLegOrderKeysTest, UpAndDownStepThePriceByTheTickWithinTheLargestPric
     Choose(twoLeg);
     Pick(COrderWindow::kInstrument, "FUTIRT");
     Type(COrderWindow::kSymbol, "TB91");
-    Pick(W::kPriceModeList, "YD");
+    Pick(MultiLegOrderKeysW::kPriceModeList, "YD");
     Type(leg1, "7.2500");
     Press(leg1, Qt::Key_Up);
     EXPECT_EQ(Text(leg1), "7.2501");
@@ -280,11 +280,11 @@ TEST_F(MultiLegOrderKeysTest, APriceTakesTheSymbolsDigitsOnFocus) {
     window->RestoreFieldDefault(COrderWindow::kPriceWhole);
     EnterPrice(COrderWindow::kPriceWhole);
     EXPECT_EQ(Text(COrderWindow::kPriceWhole), "PRICE DIFF");
-    Choose(W::kTwoLeg);
-    Type(W::kLeg2Symbol, "USDINR");
-    Type(W::kLeg2Price, "1234.56789");
-    EnterPrice(W::kLeg2Price);
-    EXPECT_EQ(Text(W::kLeg2Price), "123.5678");
+    Choose(MultiLegOrderKeysW::kTwoLeg);
+    Type(MultiLegOrderKeysW::kLeg2Symbol, "USDINR");
+    Type(MultiLegOrderKeysW::kLeg2Price, "1234.56789");
+    EnterPrice(MultiLegOrderKeysW::kLeg2Price);
+    EXPECT_EQ(Text(MultiLegOrderKeysW::kLeg2Price), "123.5678");
 }
 
 TEST_F(MultiLegOrderKeysTest, BillPricesConvertInEachPriceMode) {
@@ -310,10 +310,10 @@ TEST_F(MultiLegOrderKeysTest, BillPricesConvertInEachPriceMode) {
         {"YD", "TB91", "ORD PRC", 0, "Price not valid", "", "", ""},
         {"QP", "NOSUCH", "92.5", 0, "Data not available", "", "", ""},
     };
-    Choose(W::kTwoLeg);
+    Choose(MultiLegOrderKeysW::kTwoLeg);
     Pick(COrderWindow::kInstrument, "FUTIRT");
     for (const Case& c : cases) {
-        Pick(W::kPriceModeList, c.mode);
+        Pick(MultiLegOrderKeysW::kPriceModeList, c.mode);
         Type(COrderWindow::kSymbol, c.symbol);
         Type(COrderWindow::kPriceWhole, c.typed);
         QString message;
@@ -321,9 +321,9 @@ TEST_F(MultiLegOrderKeysTest, BillPricesConvertInEachPriceMode) {
             << c.mode << " " << c.typed;
         EXPECT_EQ(message.toStdString(), c.message) << c.mode << " " << c.typed;
         if (c.result) {
-            EXPECT_EQ(Label(W::kLeg1QuotePrice), c.quote) << c.mode << " " << c.typed;
-            EXPECT_EQ(Label(W::kLeg1QuotePrice + 1), c.yield) << c.mode << " " << c.typed;
-            EXPECT_EQ(Label(W::kLeg1QuotePrice + 2), c.valuation) << c.mode << " " << c.typed;
+            EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice), c.quote) << c.mode << " " << c.typed;
+            EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice + 1), c.yield) << c.mode << " " << c.typed;
+            EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice + 2), c.valuation) << c.mode << " " << c.typed;
         }
     }
     QString message = QStringLiteral("x");
@@ -331,32 +331,32 @@ TEST_F(MultiLegOrderKeysTest, BillPricesConvertInEachPriceMode) {
     EXPECT_TRUE(message.isEmpty());
 
     // Tab converts; a price that does not convert puts the captions back.
-    Pick(W::kPriceModeList, "QP");
+    Pick(MultiLegOrderKeysW::kPriceModeList, "QP");
     Type(COrderWindow::kSymbol, "TB91");
     Type(COrderWindow::kPriceWhole, "92.5");
     Press(COrderWindow::kPriceWhole, Qt::Key_Tab);
-    EXPECT_EQ(Label(W::kLeg1QuotePrice + 2), "98.1250");
+    EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice + 2), "98.1250");
     Type(COrderWindow::kPriceWhole, "100");
     ShiftTab(COrderWindow::kPriceWhole);
-    EXPECT_EQ(Label(W::kLeg1QuotePrice), "QUOTE PRC");
-    EXPECT_EQ(Label(W::kLeg1QuotePrice + 2), "VAL PRC");
+    EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice), "QUOTE PRC");
+    EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice + 2), "VAL PRC");
 }
 
 TEST_F(MultiLegOrderKeysTest, TheEnterStepSendsABillLegAtItsQuotePrice) {
-    Choose(W::kTwoLeg);
+    Choose(MultiLegOrderKeysW::kTwoLeg);
     Pick(COrderWindow::kInstrument, "FUTIRT");
-    Pick(W::kPriceModeList, "YD");
+    Pick(MultiLegOrderKeysW::kPriceModeList, "YD");
     Type(COrderWindow::kSymbol, "TB91");
     Type(COrderWindow::kExpiry, "26FEB2026");
     Type(COrderWindow::kQuantity, "1");
     Type(COrderWindow::kPriceWhole, "7.6643");
-    Pick(W::kLeg2Instrument, "FUTIRT");
-    Type(W::kLeg2Symbol, "TB182");
-    Type(W::kLeg2Expiry, "26MAR2026");
-    Type(W::kLeg2Price, "7.9");
+    Pick(MultiLegOrderKeysW::kLeg2Instrument, "FUTIRT");
+    Type(MultiLegOrderKeysW::kLeg2Symbol, "TB182");
+    Type(MultiLegOrderKeysW::kLeg2Expiry, "26MAR2026");
+    Type(MultiLegOrderKeysW::kLeg2Price, "7.9");
     window->Submit();
     EXPECT_EQ(FieldText(window->GetEntryRecord().legs[0].price), "92.5000");
-    EXPECT_EQ(Label(W::kLeg1QuotePrice), "92.5000");
+    EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice), "92.5000");
 
     // A price that does not convert is told with the error number of its leg.
     struct Case {
@@ -370,19 +370,19 @@ TEST_F(MultiLegOrderKeysTest, TheEnterStepSendsABillLegAtItsQuotePrice) {
         {COrderWindow::kPriceWhole, "NOSUCH", "7.6643", "Data not available",
          COrderWindow::kInstrument},
         {COrderWindow::kPriceWhole, "TB91", "0", "Price not valid", COrderWindow::kPriceWhole},
-        {W::kLeg2Price, "TB91", "0", "Price not valid", W::kLeg2Price},
+        {MultiLegOrderKeysW::kLeg2Price, "TB91", "0", "Price not valid", MultiLegOrderKeysW::kLeg2Price},
     };
     for (const Case& c : cases) {
         window->OnWindowKey(win::VK_TAB, false);
         Type(COrderWindow::kSymbol, c.leg1Symbol);
         Type(COrderWindow::kPriceWhole, "7.6643");
-        Type(W::kLeg2Price, "7.9");
+        Type(MultiLegOrderKeysW::kLeg2Price, "7.9");
         Type(c.price, c.text);
         window->Submit();
         EXPECT_EQ(window->GetEntryState(), 2) << c.error;
         EXPECT_EQ(Label(COrderWindow::kErrorLine), c.error);
         EXPECT_EQ(Focused(), c.focus) << c.error;
-        const int captions = W::kLeg1QuotePrice + (c.price == W::kLeg2Price ? 3 : 0);
+        const int captions = MultiLegOrderKeysW::kLeg1QuotePrice + (c.price == MultiLegOrderKeysW::kLeg2Price ? 3 : 0);
         EXPECT_EQ(Label(captions), "QUOTE PRC") << c.error;
     }
 }
@@ -408,13 +408,13 @@ TEST_F(MultiLegOrderKeysTest, ASpreadsPriceDifferenceMustLieInTheDaysRange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.difference);
         Make();
-        Choose(W::kBuySpread);
+        Choose(MultiLegOrderKeysW::kBuySpread);
         Type(COrderWindow::kSymbol, "USDINR");
         Type(COrderWindow::kExpiry, "28JAN2026");
         Type(COrderWindow::kQuantity, "1");
         Type(COrderWindow::kPriceWhole, c.difference);
-        Type(W::kLeg2Symbol, "EURINR");
-        Type(W::kLeg2Expiry, "28JAN2026");
+        Type(MultiLegOrderKeysW::kLeg2Symbol, "EURINR");
+        Type(MultiLegOrderKeysW::kLeg2Expiry, "28JAN2026");
         db->spreadCriteria.clear();
         window->Submit();
         EXPECT_EQ(window->GetEntryState(), c.state) << Label(COrderWindow::kErrorLine);
@@ -428,9 +428,9 @@ TEST_F(MultiLegOrderKeysTest, ASpreadsPriceDifferenceMustLieInTheDaysRange) {
 }
 
 TEST_F(MultiLegOrderKeysTest, CrossCurrencyQuantityFollowsLegOneOnTab) {
-    Choose(W::kTwoLeg);
+    Choose(MultiLegOrderKeysW::kTwoLeg);
     window->SetCrossCurrencyMode(true);
-    Type(W::kCrossValue, "1.5");
+    Type(MultiLegOrderKeysW::kCrossValue, "1.5");
     const struct {
         const char* quantity;
         bool back;
@@ -442,7 +442,7 @@ TEST_F(MultiLegOrderKeysTest, CrossCurrencyQuantityFollowsLegOneOnTab) {
             ShiftTab(COrderWindow::kQuantity);
         else
             Press(COrderWindow::kQuantity, Qt::Key_Tab);
-        EXPECT_EQ(Text(W::kLeg2Quantity), c.leg2) << c.quantity;
+        EXPECT_EQ(Text(MultiLegOrderKeysW::kLeg2Quantity), c.leg2) << c.quantity;
     }
     window->SetCrossCurrencyMode(false);
 }
@@ -454,15 +454,15 @@ TEST_F(MultiLegOrderKeysTest, AClickOnACaptionSelectsTheFocusedInput) {
     quantity->deselect();
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->GetLabel(W::kLeg1Caption), &click);
+    QCoreApplication::sendEvent(window->GetLabel(MultiLegOrderKeysW::kLeg1Caption), &click);
     Deliver();
     EXPECT_EQ(quantity->selectedText(), "25");
 }
 
 // A fetched two-leg order of the USDINR future and the TB91 bill.
-SpreadDetailsRecord Fetched() {
+SpreadDetailsRecord MultiLegOrderKeysFetched() {
     SpreadDetailsRecord r{};
-    r.kind = W::kTwoLeg;
+    r.kind = MultiLegOrderKeysW::kTwoLeg;
     r.proClient = 2;
     r.carriedWord = 1;
     for (int i = 0; i < 2; ++i) {
@@ -478,7 +478,7 @@ SpreadDetailsRecord Fetched() {
 }
 
 TEST_F(MultiLegOrderKeysTest, WindowKeysOfAFetchedOrder) {
-    const SpreadDetailsRecord order = Fetched();
+    const SpreadDetailsRecord order = MultiLegOrderKeysFetched();
     // Modification: Tab on the locked window goes back to editing at leg 1's price.
     gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &order, sizeof order);
     Deliver();
@@ -504,24 +504,24 @@ TEST_F(MultiLegOrderKeysTest, WindowKeysOfAFetchedOrder) {
 TEST_F(MultiLegOrderKeysTest, GrabOfTwoBillLegsInYield) {
     gApp.m_fXFactor = 1.28f;
     Make();
-    Choose(W::kTwoLeg);
+    Choose(MultiLegOrderKeysW::kTwoLeg);
     Pick(COrderWindow::kInstrument, "FUTIRT");
-    Pick(W::kLeg2Instrument, "FUTIRT");
-    Pick(W::kPriceModeList, "YD");
+    Pick(MultiLegOrderKeysW::kLeg2Instrument, "FUTIRT");
+    Pick(MultiLegOrderKeysW::kPriceModeList, "YD");
     Type(COrderWindow::kSymbol, "TB91");
     Type(COrderWindow::kExpiry, "26FEB2026");
     Type(COrderWindow::kQuantity, "1");
     Type(COrderWindow::kPriceWhole, "7.6643");
-    Type(W::kLeg2Symbol, "TB182");
-    Type(W::kLeg2Expiry, "26MAR2026");
-    Type(W::kLeg2Price, "7.9");
+    Type(MultiLegOrderKeysW::kLeg2Symbol, "TB182");
+    Type(MultiLegOrderKeysW::kLeg2Expiry, "26MAR2026");
+    Type(MultiLegOrderKeysW::kLeg2Price, "7.9");
     Press(COrderWindow::kPriceWhole, Qt::Key_Up);
     Press(COrderWindow::kPriceWhole, Qt::Key_Tab);
-    Press(W::kLeg2Price, Qt::Key_Tab);
-    EXPECT_EQ(Label(W::kLeg1QuotePrice + 1), "7.6644");
-    EXPECT_EQ(Label(W::kLeg1QuotePrice + 4), "7.9000");
+    Press(MultiLegOrderKeysW::kLeg2Price, Qt::Key_Tab);
+    EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice + 1), "7.6644");
+    EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice + 4), "7.9000");
     // Every caption holds its text whole.
-    for (int i = W::kLeg1QuotePrice; i < W::kLegLabelCount; ++i) {
+    for (int i = MultiLegOrderKeysW::kLeg1QuotePrice; i < MultiLegOrderKeysW::kLegLabelCount; ++i) {
         const CGLabel* l = window->GetLabel(i);
         if (l->isHidden()) continue;
         EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width())

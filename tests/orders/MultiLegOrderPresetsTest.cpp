@@ -25,13 +25,13 @@
 
 namespace {
 
-using W = CMultiLegOrderWindow;
+using MultiLegOrderPresetsW = CMultiLegOrderWindow;
 using O = COrderWindow;
 
 // A market watch whose selected row is a spread or cross-currency row with its prices.
-class Watch : public PresetTarget {
+class MultiLegOrderPresetsWatch : public PresetTarget {
 public:
-    Watch() : PresetTarget(kWndMarketWatch) {}
+    MultiLegOrderPresetsWatch() : PresetTarget(kWndMarketWatch) {}
     QString GetSelSpreadRowPrice(int side) const override {
         return rowKind == WatchRowKind::kSpread ? prices[side & 1] : QString();
     }
@@ -47,13 +47,13 @@ protected:
         OrdersFixture::SetUp();
         gApp.CreateFonts();
         LogOnCd();
-        auto w = std::make_unique<win::Final<Watch>>();
+        auto w = std::make_unique<win::Final<MultiLegOrderPresetsWatch>>();
         w->CreateHandle();
         gApp.m_WindowKinds.Register(kWndMarketWatch, w.get());
         w->show();
         watch = w.get();
         targets.push_back(std::move(w));
-        window = std::make_unique<win::Final<W>>();
+        window = std::make_unique<win::Final<MultiLegOrderPresetsW>>();
         window->CreateHandle();
         window->resize(1024, 95);
     }
@@ -83,12 +83,12 @@ protected:
         return l->isHidden() ? "-" : l->text().toStdString();
     }
     void Choose(int type) {
-        window->SelectEditItem(W::kOrderTypeList, W::OrderTypeText(type), 0, 1);
-        window->OnFieldChanged(W::kOrderTypeList);
+        window->SelectEditItem(MultiLegOrderPresetsW::kOrderTypeList, MultiLegOrderPresetsW::OrderTypeText(type), 0, 1);
+        window->OnFieldChanged(MultiLegOrderPresetsW::kOrderTypeList);
     }
 
-    Watch* watch = nullptr;
-    std::unique_ptr<win::Final<W>> window;
+    MultiLegOrderPresetsWatch* watch = nullptr;
+    std::unique_ptr<win::Final<MultiLegOrderPresetsW>> window;
 };
 
 // A buy or a sell on a cross-currency row: "BUY" takes the row's offer as its cross rate.
@@ -115,22 +115,22 @@ TEST_F(MultiLegPresetTest, ACrossCurrencyRowOpensItsTwoLegsLinkedByTheCrossRate)
         SetFieldText(p.multiLegText, "MARKET");
         Open(p);
         ASSERT_TRUE(window->InCrossCurrencyMode());
-        EXPECT_EQ(Text(W::kOrderTypeList), "2L");
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kOrderTypeList), "2L");
         EXPECT_EQ(Text(O::kSymbol), "EURINR");
-        EXPECT_EQ(Text(W::kLeg2Symbol), "USDINR");
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Symbol), "USDINR");
         EXPECT_EQ(Text(O::kSide), c.leg1Side);
-        EXPECT_EQ(Text(W::kLeg2Side), c.leg2Side);
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Side), c.leg2Side);
         EXPECT_EQ(Text(O::kQuantity), "100");
-        EXPECT_EQ(Text(W::kLeg2Quantity), "109");
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Quantity), "109");
         EXPECT_EQ(Text(O::kPriceWhole), "MARKET");
-        EXPECT_EQ(Text(W::kLeg2Price), "MARKET");
-        EXPECT_EQ(Text(W::kCrossValue), c.rate);
-        EXPECT_FALSE(window->Field(W::kCrossValue)->isHidden());
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Price), "MARKET");
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kCrossValue), c.rate);
+        EXPECT_FALSE(window->Field(MultiLegOrderPresetsW::kCrossValue)->isHidden());
         EXPECT_EQ(window->BackColour().rgb(), c.back);
-        EXPECT_TRUE(window->ButtonChecked(W::kImmediateButton));
+        EXPECT_TRUE(window->ButtonChecked(MultiLegOrderPresetsW::kImmediateButton));
         // The row fixes the contracts and sides of both legs.
         for (const int fixed : {int(O::kSide), int(O::kInstrument), int(O::kSymbol),
-                                int(O::kExpiry), W::kLeg2Side, W::kLeg2Instrument, W::kLeg2Symbol})
+                                int(O::kExpiry), MultiLegOrderPresetsW::kLeg2Side, MultiLegOrderPresetsW::kLeg2Instrument, MultiLegOrderPresetsW::kLeg2Symbol})
             EXPECT_FALSE(Enabled(fixed)) << fixed;
         EXPECT_TRUE(Enabled(O::kQuantity));
         EXPECT_EQ(window->focusWidget(), window->Field(O::kQuantity));
@@ -145,7 +145,7 @@ TEST_F(MultiLegPresetTest, ACrossCurrencyRowOpensItsTwoLegsLinkedByTheCrossRate)
     window->Field(O::kQuantity)->setText(QStringLiteral("250"));
     wintest::PressAndRelease(window->Field(O::kQuantity), Qt::Key_Tab, Qt::NoModifier);
     Deliver();
-    EXPECT_EQ(Text(W::kLeg2Quantity), "271"); // 1.0850 x 250 = 271.25
+    EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Quantity), "271"); // 1.0850 x 250 = 271.25
 
     // Closing leaves the mode; an order from another row opens without it.
     window->CloseView();
@@ -153,7 +153,7 @@ TEST_F(MultiLegPresetTest, ACrossCurrencyRowOpensItsTwoLegsLinkedByTheCrossRate)
     watch->rowKind = 1;
     Open(Leg("FUTCUR", "USDINR", PresetSide::kBuy));
     EXPECT_FALSE(window->InCrossCurrencyMode());
-    EXPECT_TRUE(window->Field(W::kCrossValue)->isHidden());
+    EXPECT_TRUE(window->Field(MultiLegOrderPresetsW::kCrossValue)->isHidden());
     EXPECT_EQ(Text(O::kSymbol), "USDINR");
 }
 
@@ -177,7 +177,7 @@ TEST_F(MultiLegPresetTest, APresetsContractIsCheckedUpToItsOwnLeg) {
     Open(p);
     EXPECT_EQ(window->GetEntryState(), 2);
     EXPECT_EQ(Label(O::kErrorLine), "Data not available");
-    EXPECT_EQ(window->focusWidget(), window->Field(W::kLeg2Instrument));
+    EXPECT_EQ(window->focusWidget(), window->Field(MultiLegOrderPresetsW::kLeg2Instrument));
     EXPECT_EQ(Text(O::kSymbol), "USDINR");
 }
 
@@ -215,10 +215,10 @@ TEST_F(MultiLegPresetTest, ASpreadLayoutStartsFromTheSpreadRowsPriceDifference) 
         SetFieldText(p.leg2Symbol, "USDINR");
         SetFieldText(p.leg2Expiry, "29JAN2027");
         Open(p);
-        EXPECT_EQ(Text(W::kOrderTypeList), c.side == PresetSide::kSell ? "SSP" : "BSP");
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kOrderTypeList), c.side == PresetSide::kSell ? "SSP" : "BSP");
         EXPECT_EQ(Text(O::kPriceWhole), c.shown);
-        EXPECT_EQ(Text(W::kLeg2Symbol), "USDINR");
-        EXPECT_EQ(Text(W::kLeg2Expiry), "29JAN2027");
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Symbol), "USDINR");
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Expiry), "29JAN2027");
     }
 }
 
@@ -241,16 +241,16 @@ TEST_F(MultiLegPresetTest, EachLegTakesTheQuantityAndPriceOfItsSide) {
         SetFieldText(p.secondQuantity, buy ? "5" : "7");
         SetFieldText(p.multiLegText, buy ? "80.0100" : "80.0200");
         Open(p);
-        Choose(W::kTwoLeg);
+        Choose(MultiLegOrderPresetsW::kTwoLeg);
         window->Field(O::kSymbol)->setText(QStringLiteral("SYMBOL"));
         Open(p); // leg 1 buys
         SetFieldText(p.symbol, "EURINR");
         Open(p); // leg 2 sells
-        EXPECT_EQ(Text(W::kLeg2Symbol), "EURINR");
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Symbol), "EURINR");
         EXPECT_EQ(Text(O::kQuantity), c.leg1Quantity);
         EXPECT_EQ(Text(O::kPriceWhole), c.leg1Price);
-        EXPECT_EQ(Text(W::kLeg2Quantity), c.leg2Quantity);
-        EXPECT_EQ(Text(W::kLeg2Price), c.leg2Price);
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Quantity), c.leg2Quantity);
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Price), c.leg2Price);
     }
 }
 
@@ -275,14 +275,14 @@ TEST_F(MultiLegPresetTest, ATreasuryBillLegShowsThePresetPriceInThePriceMode) {
         window->CloseView();
         window->hide();
         Open(Leg("FUTCUR", "USDINR", PresetSide::kBuy));
-        Choose(W::kTwoLeg);
-        window->SelectEditItem(W::kPriceModeList, QString::fromLatin1(c.mode), 0, 1);
-        window->OnFieldChanged(W::kPriceModeList);
+        Choose(MultiLegOrderPresetsW::kTwoLeg);
+        window->SelectEditItem(MultiLegOrderPresetsW::kPriceModeList, QString::fromLatin1(c.mode), 0, 1);
+        window->OnFieldChanged(MultiLegOrderPresetsW::kPriceModeList);
         OrderPreset p = Leg("FUTIRT", "TBILL91", PresetSide::kSell);
         SetFieldText(p.price, c.price);
         Open(p); // leg 2 sells: its own price
-        EXPECT_EQ(window->FieldText(W::kLeg2Price), c.shown);
-        const int captions = W::kLeg1QuotePrice + 3;
+        EXPECT_EQ(window->FieldText(MultiLegOrderPresetsW::kLeg2Price), c.shown);
+        const int captions = MultiLegOrderPresetsW::kLeg1QuotePrice + 3;
         EXPECT_EQ(Label(captions), std::string(c.mode) == "QP" || std::string(c.price) == "0"
                                        ? "QUOTE PRC"
                                        : "95.5000");
@@ -295,7 +295,7 @@ TEST_F(MultiLegPresetTest, ATreasuryBillLegShowsThePresetPriceInThePriceMode) {
 // its own account and participant again; an entry starts from the placeholder.
 TEST_F(MultiLegPresetTest, AFetchedClientOrderKeepsItsAccountThroughTheClientLayouts) {
     SpreadDetailsRecord order{};
-    order.kind = W::kTwoLeg;
+    order.kind = MultiLegOrderPresetsW::kTwoLeg;
     order.proClient = 1;
     SetFieldText(order.account, "C009");
     SetFieldText(order.participant, "P0009");
@@ -329,17 +329,17 @@ TEST_F(MultiLegPresetTest, AFetchedClientOrderKeepsItsAccountThroughTheClientLay
 TEST_F(MultiLegPresetTest, GrabsOfACrossCurrencyPairAndATreasuryBillLeg) {
     gApp.m_fXFactor = 1.28f;
     window.reset();
-    window = std::make_unique<win::Final<W>>();
+    window = std::make_unique<win::Final<MultiLegOrderPresetsW>>();
     window->CreateHandle();
     window->resize(1024, 95);
     const auto fits = [this](const char* name) {
-        for (int i = 0; i < W::kInputSlots; ++i) {
+        for (int i = 0; i < MultiLegOrderPresetsW::kInputSlots; ++i) {
             const CGEdit* e = window->Field(i);
             if (!e || e->isHidden() || e->text().isEmpty()) continue;
             EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(e->text()), e->width() + 2)
                 << name << " input " << i << " '" << e->text().toStdString() << "'";
         }
-        for (int l = 0; l < W::kLegLabelCount; ++l) {
+        for (int l = 0; l < MultiLegOrderPresetsW::kLegLabelCount; ++l) {
             const CGLabel* label = window->GetLabel(l);
             if (!label || label->isHidden() || label->text().isEmpty()) continue;
             EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()),
@@ -369,16 +369,16 @@ TEST_F(MultiLegPresetTest, GrabsOfACrossCurrencyPairAndATreasuryBillLeg) {
     window->hide();
     watch->rowKind = 1;
     Open(Leg("FUTCUR", "USDINR", PresetSide::kBuy));
-    Choose(W::kTwoLeg);
+    Choose(MultiLegOrderPresetsW::kTwoLeg);
     window->Field(O::kQuantity)->setText(QStringLiteral("10"));
     window->Field(O::kPriceWhole)->setText(QStringLiteral("83.2500"));
-    window->SelectEditItem(W::kPriceModeList, QStringLiteral("YD"), 0, 1);
-    window->OnFieldChanged(W::kPriceModeList);
+    window->SelectEditItem(MultiLegOrderPresetsW::kPriceModeList, QStringLiteral("YD"), 0, 1);
+    window->OnFieldChanged(MultiLegOrderPresetsW::kPriceModeList);
     OrderPreset bill = Leg("FUTIRT", "TBILL91", PresetSide::kSell);
     SetFieldText(bill.quantity, "5");
     SetFieldText(bill.price, "95.5000");
     Open(bill);
-    ASSERT_EQ(Text(W::kLeg2Instrument), "FUTIRT");
+    ASSERT_EQ(Text(MultiLegOrderPresetsW::kLeg2Instrument), "FUTIRT");
     fits("multileg-2l-tbill-yield.png");
     gApp.m_fXFactor = 1.0f;
 }
@@ -447,16 +447,16 @@ protected:
         window->hide();
         Open(Leg("FUTCUR", "USDINR", PresetSide::kBuy));
         Choose(type);
-        const char* symbols[] = {"USDINR", type >= W::kTwoLeg ? "EURINR" : "USDINR", "GBPINR"};
+        const char* symbols[] = {"USDINR", type >= MultiLegOrderPresetsW::kTwoLeg ? "EURINR" : "USDINR", "GBPINR"};
         const char* expiries[] = {"26DEC2026", "29JAN2027", "26DEC2026"};
-        const char* prices[] = {type >= W::kTwoLeg ? "83.2500" : "0.0100", "90.1000", "105.5000"};
-        for (int leg = 0; leg < (type == W::kThreeLeg ? 3 : 2); ++leg) {
-            const int i = W::LegInstrument(leg);
+        const char* prices[] = {type >= MultiLegOrderPresetsW::kTwoLeg ? "83.2500" : "0.0100", "90.1000", "105.5000"};
+        for (int leg = 0; leg < (type == MultiLegOrderPresetsW::kThreeLeg ? 3 : 2); ++leg) {
+            const int i = MultiLegOrderPresetsW::LegInstrument(leg);
             window->Field(i + 1)->setText(QString::fromLatin1(symbols[leg]));
             window->Field(i + 3)->setText(QString::fromLatin1(expiries[leg]));
-            if (leg == 0 || type >= W::kTwoLeg) {
+            if (leg == 0 || type >= MultiLegOrderPresetsW::kTwoLeg) {
                 window->Field(i + 6)->setText(QString::number(10 * (leg + 1)));
-                window->Field(W::LegPrice(leg))->setText(QString::fromLatin1(prices[leg]));
+                window->Field(MultiLegOrderPresetsW::LegPrice(leg))->setText(QString::fromLatin1(prices[leg]));
             }
         }
         window->SelectEditItem(O::kProClient,
@@ -497,9 +497,9 @@ TEST_F(MultiLegWireTest, EachOrderTypesEntryRecordReachesTheLinkAsItsRequest) {
         int16_t leg1Side, leg2Side;
     } cases[] = {
         // A buy spread sells leg 1 and buys leg 2 at the difference, both legs leg 1's quantity.
-        {W::kBuySpread, false, 2100, 0, OrderTerms::kDay, 100000, 0, 0, 10, 2, 1},
-        {W::kTwoLeg, true, 2102, 1, OrderTerms::kIoc, 0, 832500000, 901000000, 20, 1, 2},
-        {W::kThreeLeg, false, 2104, 1, OrderTerms::kIoc, 0, 832500000, 901000000, 20, 1, 2},
+        {MultiLegOrderPresetsW::kBuySpread, false, 2100, 0, OrderTerms::kDay, 100000, 0, 0, 10, 2, 1},
+        {MultiLegOrderPresetsW::kTwoLeg, true, 2102, 1, OrderTerms::kIoc, 0, 832500000, 901000000, 20, 1, 2},
+        {MultiLegOrderPresetsW::kThreeLeg, false, 2104, 1, OrderTerms::kIoc, 0, 832500000, 901000000, 20, 1, 2},
     };
     gApp.m_bOrderConfirmation = 0; // the Enter step confirms at once
     for (const auto& c : cases) {
@@ -521,7 +521,7 @@ TEST_F(MultiLegWireTest, EachOrderTypesEntryRecordReachesTheLinkAsItsRequest) {
         EXPECT_EQ(Code(m), c.code);
         EXPECT_EQ(reinterpret_cast<const MessageHeader*>(m.constData())->length, 404);
         EXPECT_EQ(At32(m, 54), 1500);
-        EXPECT_EQ(At32(m, 244), c.type >= W::kTwoLeg ? 1501 : 1500);
+        EXPECT_EQ(At32(m, 244), c.type >= MultiLegOrderPresetsW::kTwoLeg ? 1501 : 1500);
         EXPECT_EQ(uint8_t(m[164]), c.terms);
         EXPECT_EQ(uint8_t(m[244 + 74]), c.terms);
         EXPECT_EQ(At32(m, 240), c.difference);
@@ -533,8 +533,8 @@ TEST_F(MultiLegWireTest, EachOrderTypesEntryRecordReachesTheLinkAsItsRequest) {
         EXPECT_EQ(At16(m, 244 + 40), c.leg2Side);
         EXPECT_EQ(At16(m, 214), c.client ? 1 : 2);
         EXPECT_EQ(m.mid(106, 5), c.client ? "C001 " : "M1234");
-        EXPECT_EQ(At32(m, 324), c.type == W::kThreeLeg ? 1502 : 0);
-        if (c.type == W::kThreeLeg) {
+        EXPECT_EQ(At32(m, 324), c.type == MultiLegOrderPresetsW::kThreeLeg ? 1502 : 0);
+        if (c.type == MultiLegOrderPresetsW::kThreeLeg) {
             EXPECT_EQ(At32(m, 324 + 62), 1055000000);
             EXPECT_EQ(At32(m, 324 + 54), 30);
         }
@@ -560,7 +560,7 @@ TEST_F(MultiLegWireTest, TheClientOfAnOrderInHandBecomesTheLastClient) {
     } cases[] = {{true, Last::kCli, "C001"}, {false, Last::kPro, "M1234"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.client ? "CLI" : "PRO");
-        Type(W::kTwoLeg, c.client);
+        Type(MultiLegOrderPresetsW::kTwoLeg, c.client);
         for (const int state : {1, 5}) {
             SCOPED_TRACE(state);
             last = {};
@@ -587,7 +587,7 @@ TEST_F(MultiLegWireTest, TheClientOfAnOrderInHandBecomesTheLastClient) {
 // request names the order and echoes what the host keeps of it.
 TEST_F(MultiLegWireTest, AFetchedOrdersModificationAndCancellationNameTheOrder) {
     SpreadDetailsRecord order{};
-    order.kind = W::kTwoLeg;
+    order.kind = MultiLegOrderPresetsW::kTwoLeg;
     order.proClient = 2;
     order.carriedWord = 1;
     order.orderNumber = 1200000000000007.0;

@@ -21,7 +21,7 @@
 
 namespace {
 
-using W = CMultiLegOrderWindow;
+using MultiLegOrderWindowW = CMultiLegOrderWindow;
 
 class MultiLegOrderWindowTest : public OrdersFixture {
 protected:
@@ -35,8 +35,8 @@ protected:
         gApp.SetOptionChainActive(0);
         OrdersFixture::TearDown();
     }
-    W& Make(int32_t legForm = PresetSide::kSpreadNone) {
-        window = std::make_unique<win::Final<W>>();
+    MultiLegOrderWindowW& Make(int32_t legForm = PresetSide::kSpreadNone) {
+        window = std::make_unique<win::Final<MultiLegOrderWindowW>>();
         window->CreateHandle();
         window->resize(1024, 95);
         OrderPreset p = Preset(PresetOp::kSpreadOrder);
@@ -50,8 +50,8 @@ protected:
         Deliver();
     }
     void Choose(int type) {
-        window->SelectEditItem(W::kOrderTypeList, W::OrderTypeText(type), 0, 1);
-        window->OnFieldChanged(W::kOrderTypeList);
+        window->SelectEditItem(MultiLegOrderWindowW::kOrderTypeList, MultiLegOrderWindowW::OrderTypeText(type), 0, 1);
+        window->OnFieldChanged(MultiLegOrderWindowW::kOrderTypeList);
     }
     std::string Text(int input) const { return window->FieldText(input).toStdString(); }
     bool Enabled(int input) const { return window->GetInput(input)->isEnabled(); }
@@ -60,12 +60,12 @@ protected:
         return l->isHidden() ? "-" : l->text().toStdString();
     }
 
-    std::unique_ptr<W> window;
+    std::unique_ptr<MultiLegOrderWindowW> window;
 };
 
 TEST_F(MultiLegOrderWindowTest, KindTwentyOneIsThisWindow) {
     InstallOrderWindows();
-    EXPECT_EQ(CWindowCreator::GetViewClass(kWndMultiLegOrder), &W::kClass);
+    EXPECT_EQ(CWindowCreator::GetViewClass(kWndMultiLegOrder), &MultiLegOrderWindowW::kClass);
 }
 
 TEST_F(MultiLegOrderWindowTest, OrderTypeLayouts) {
@@ -82,82 +82,82 @@ TEST_F(MultiLegOrderWindowTest, OrderTypeLayouts) {
         QRgb back;
         const char* price;
     } cases[] = {
-        {W::kBuySpread, "SELL", false, "BUY", "", false, false, true, true, W::kBuyBack,
+        {MultiLegOrderWindowW::kBuySpread, "SELL", false, "BUY", "", false, false, true, true, MultiLegOrderWindowW::kBuyBack,
          "PRICE DIFF"},
-        {W::kSellSpread, "BUY", false, "SELL", "", false, false, true, true, W::kSellBack,
+        {MultiLegOrderWindowW::kSellSpread, "BUY", false, "SELL", "", false, false, true, true, MultiLegOrderWindowW::kSellBack,
          "PRICE DIFF"},
-        {W::kTwoLeg, "BUY", true, "SELL", "", false, true, false, false, W::kNeutralBack,
+        {MultiLegOrderWindowW::kTwoLeg, "BUY", true, "SELL", "", false, true, false, false, MultiLegOrderWindowW::kNeutralBack,
          "ORD PRC"},
         // 3L leaves button 61 as 2L left it.
-        {W::kThreeLeg, "BUY", true, "SELL", "SELL", true, true, false, false, W::kNeutralBack,
+        {MultiLegOrderWindowW::kThreeLeg, "BUY", true, "SELL", "SELL", true, true, false, false, MultiLegOrderWindowW::kNeutralBack,
          "ORD PRC"},
     };
     Make();
     for (const auto& c : cases) {
-        SCOPED_TRACE(W::OrderTypeText(c.type).toStdString());
+        SCOPED_TRACE(MultiLegOrderWindowW::OrderTypeText(c.type).toStdString());
         Choose(c.type);
         EXPECT_EQ(Text(COrderWindow::kSide), c.side1);
         EXPECT_EQ(Enabled(COrderWindow::kSide), c.side1Enabled);
-        EXPECT_EQ(Text(W::kLeg2Side), c.side2);
-        EXPECT_EQ(Text(W::kLeg3Side), c.side3);
-        EXPECT_EQ(Enabled(W::kLeg3Instrument), c.leg3Shown);
-        EXPECT_EQ(Label(W::kLeg3Caption) != "-", c.leg3Shown);
-        EXPECT_EQ(window->ButtonChecked(W::kImmediateButton), c.immediateChecked);
-        EXPECT_EQ(Enabled(W::kImmediateButton), c.immediateEnabled);
-        EXPECT_EQ(!window->Button(W::kColButton)->isHidden(), c.colShown);
+        EXPECT_EQ(Text(MultiLegOrderWindowW::kLeg2Side), c.side2);
+        EXPECT_EQ(Text(MultiLegOrderWindowW::kLeg3Side), c.side3);
+        EXPECT_EQ(Enabled(MultiLegOrderWindowW::kLeg3Instrument), c.leg3Shown);
+        EXPECT_EQ(Label(MultiLegOrderWindowW::kLeg3Caption) != "-", c.leg3Shown);
+        EXPECT_EQ(window->ButtonChecked(MultiLegOrderWindowW::kImmediateButton), c.immediateChecked);
+        EXPECT_EQ(Enabled(MultiLegOrderWindowW::kImmediateButton), c.immediateEnabled);
+        EXPECT_EQ(!window->Button(MultiLegOrderWindowW::kColButton)->isHidden(), c.colShown);
         EXPECT_EQ(window->BackColour().rgb(), c.back);
         EXPECT_EQ(Text(COrderWindow::kPriceWhole), c.price);
         // Spread orders take no leg-2 quantity or price.
-        EXPECT_EQ(Enabled(W::kLeg2Price), c.type >= W::kTwoLeg);
+        EXPECT_EQ(Enabled(MultiLegOrderWindowW::kLeg2Price), c.type >= MultiLegOrderWindowW::kTwoLeg);
     }
 }
 
 TEST_F(MultiLegOrderWindowTest, OrderTypeListFollowsTheLegFormAndTheOptionsChain) {
     Make(4);
-    EXPECT_EQ(Text(W::kOrderTypeList), "BSP");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kOrderTypeList), "BSP");
     Make(1);
-    EXPECT_EQ(Text(W::kOrderTypeList), "BSP");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kOrderTypeList), "BSP");
     gApp.SetOptionChainActive(1);
     Make(4);
-    EXPECT_EQ(Text(W::kOrderTypeList), "2L");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kOrderTypeList), "2L");
     // No spreads while the chain is active, and no legs without leg form 4: nothing is offered.
     Make(1);
-    EXPECT_EQ(Text(W::kOrderTypeList), "");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kOrderTypeList), "");
 }
 
 TEST_F(MultiLegOrderWindowTest, TBillLegShowsCaptionsOnlyWhereLegPricesCount) {
     Make();
     window->SelectEditItem(COrderWindow::kInstrument, QStringLiteral("FUTIRT"), 0, 1);
     window->OnFieldChanged(COrderWindow::kInstrument);
-    EXPECT_EQ(Label(W::kLeg1QuotePrice), "-");
-    EXPECT_TRUE(window->Field(W::kPriceModeList)->isHidden());
-    Choose(W::kTwoLeg);
+    EXPECT_EQ(Label(MultiLegOrderWindowW::kLeg1QuotePrice), "-");
+    EXPECT_TRUE(window->Field(MultiLegOrderWindowW::kPriceModeList)->isHidden());
+    Choose(MultiLegOrderWindowW::kTwoLeg);
     window->SelectEditItem(COrderWindow::kInstrument, QStringLiteral("FUTIRT"), 0, 1);
     window->OnFieldChanged(COrderWindow::kInstrument);
-    EXPECT_EQ(Label(W::kLeg1QuotePrice), "QUOTE PRC");
-    EXPECT_EQ(Label(W::kLeg1QuotePrice + 1), "YIELD");
-    EXPECT_FALSE(window->Field(W::kPriceModeList)->isHidden());
-    EXPECT_EQ(Text(W::kPriceModeList), "QP");
+    EXPECT_EQ(Label(MultiLegOrderWindowW::kLeg1QuotePrice), "QUOTE PRC");
+    EXPECT_EQ(Label(MultiLegOrderWindowW::kLeg1QuotePrice + 1), "YIELD");
+    EXPECT_FALSE(window->Field(MultiLegOrderWindowW::kPriceModeList)->isHidden());
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kPriceModeList), "QP");
     // In price mode "YD" a T-bill leg's price is not toggled to "MARKET".
-    window->SelectEditItem(W::kPriceModeList, QStringLiteral("YD"), 0, 1);
-    window->OnFieldChanged(W::kPriceModeList);
+    window->SelectEditItem(MultiLegOrderWindowW::kPriceModeList, QStringLiteral("YD"), 0, 1);
+    window->OnFieldChanged(MultiLegOrderWindowW::kPriceModeList);
     EXPECT_EQ(Text(COrderWindow::kPriceWhole), "ORD PRC");
 }
 
 TEST_F(MultiLegOrderWindowTest, EmptiedInputsTakeTheirDefaults) {
     Make();
-    Choose(W::kTwoLeg);
+    Choose(MultiLegOrderWindowW::kTwoLeg);
     const struct {
         int input;
         const char* before;
         const char* after;
     } cases[] = {
-        {W::kLeg2Symbol, "", "SYMBOL"},
-        {W::kLeg2Expiry, "", "DDMMMYYYY"},
-        {W::kLeg2Quantity, "", "ORD QTY"},
-        {W::kLeg2Price, "", "ORD PRC"},
-        {W::kLeg2Price, "ORD PRC", "MARKET"},
-        {W::kLeg2Price, "MARKET", "ORD PRC"},
+        {MultiLegOrderWindowW::kLeg2Symbol, "", "SYMBOL"},
+        {MultiLegOrderWindowW::kLeg2Expiry, "", "DDMMMYYYY"},
+        {MultiLegOrderWindowW::kLeg2Quantity, "", "ORD QTY"},
+        {MultiLegOrderWindowW::kLeg2Price, "", "ORD PRC"},
+        {MultiLegOrderWindowW::kLeg2Price, "ORD PRC", "MARKET"},
+        {MultiLegOrderWindowW::kLeg2Price, "MARKET", "ORD PRC"},
         {COrderWindow::kPriceWhole, "", "ORD PRC"},
     };
     for (const auto& c : cases) {
@@ -165,7 +165,7 @@ TEST_F(MultiLegOrderWindowTest, EmptiedInputsTakeTheirDefaults) {
         window->RestoreFieldDefault(c.input);
         EXPECT_EQ(Text(c.input), c.after) << c.input << " from '" << c.before << "'";
     }
-    Choose(W::kBuySpread);
+    Choose(MultiLegOrderWindowW::kBuySpread);
     window->Field(COrderWindow::kPriceWhole)->setText(QString());
     window->RestoreFieldDefault(COrderWindow::kPriceWhole);
     EXPECT_EQ(Text(COrderWindow::kPriceWhole), "PRICE DIFF");
@@ -204,20 +204,20 @@ TEST_F(MultiLegOrderWindowTest, ErrorsFocusTheInputTheyName) {
         {72, COrderWindow::kQuantity},
         {10, COrderWindow::kPriceWhole},
         {12, COrderWindow::kAccount},
-        {13, W::kImmediateButton},
+        {13, MultiLegOrderWindowW::kImmediateButton},
         {19, COrderWindow::kParticipant},
-        {29, W::kLeg2Instrument},
-        {41, W::kLeg3Instrument},
-        {43, W::kLeg2Price},
-        {44, W::kLeg3Price},
-        {53, W::kLeg2Quantity},
-        {67, W::kLeg3Quantity},
-        {24, W::kOrderTypeList},
+        {29, MultiLegOrderWindowW::kLeg2Instrument},
+        {41, MultiLegOrderWindowW::kLeg3Instrument},
+        {43, MultiLegOrderWindowW::kLeg2Price},
+        {44, MultiLegOrderWindowW::kLeg3Price},
+        {53, MultiLegOrderWindowW::kLeg2Quantity},
+        {67, MultiLegOrderWindowW::kLeg3Quantity},
+        {24, MultiLegOrderWindowW::kOrderTypeList},
         {9, 9},
         {99, COrderWindow::kInstrument},
     };
     for (const auto& c : table)
-        EXPECT_EQ(W::ErrorFocusInput(c.number), c.input) << c.number;
+        EXPECT_EQ(MultiLegOrderWindowW::ErrorFocusInput(c.number), c.input) << c.number;
 
     Make();
     window->show();
@@ -232,10 +232,10 @@ TEST_F(MultiLegOrderWindowTest, ErrorsFocusTheInputTheyName) {
 
 TEST_F(MultiLegOrderWindowTest, PresetsFillTheLegsInTurn) {
     Make();
-    Choose(W::kThreeLeg);
+    Choose(MultiLegOrderWindowW::kThreeLeg);
     window->show();
     const char* symbols[] = {"USDINR", "EURINR", "GBPINR", "JPYINR"};
-    const int legs[] = {COrderWindow::kSymbol, W::kLeg2Symbol, W::kLeg3Symbol, W::kLeg3Symbol};
+    const int legs[] = {COrderWindow::kSymbol, MultiLegOrderWindowW::kLeg2Symbol, MultiLegOrderWindowW::kLeg3Symbol, MultiLegOrderWindowW::kLeg3Symbol};
     for (int i = 0; i < 4; ++i) {
         OrderPreset p = Preset(PresetOp::kSpreadOrder);
         p.origin = PresetSide::kSpreadNone;
@@ -247,7 +247,7 @@ TEST_F(MultiLegOrderWindowTest, PresetsFillTheLegsInTurn) {
         EXPECT_EQ(Text(legs[i]), symbols[i]) << i;
     }
     EXPECT_EQ(Text(COrderWindow::kSymbol), "USDINR");
-    EXPECT_EQ(Text(W::kLeg2Symbol), "EURINR");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kLeg2Symbol), "EURINR");
     // Leg 1 buys in 2L and 3L: the buy-side quantity goes there.
     EXPECT_EQ(Text(COrderWindow::kQuantity), "5");
 }
@@ -259,22 +259,22 @@ TEST_F(MultiLegOrderWindowTest, GrabsOfEachOrderType) {
     window->show();
     const char* names[] = {"multileg-bsp.png", "multileg-ssp.png", "multileg-2l.png",
                            "multileg-3l.png"};
-    for (int type = W::kBuySpread; type <= W::kThreeLeg; ++type) {
+    for (int type = MultiLegOrderWindowW::kBuySpread; type <= MultiLegOrderWindowW::kThreeLeg; ++type) {
         Choose(type);
-        if (type >= W::kTwoLeg) {
-            window->SelectEditItem(W::kLeg2Instrument, QStringLiteral("FUTIRT"), 0, 1);
-            window->OnFieldChanged(W::kLeg2Instrument);
+        if (type >= MultiLegOrderWindowW::kTwoLeg) {
+            window->SelectEditItem(MultiLegOrderWindowW::kLeg2Instrument, QStringLiteral("FUTIRT"), 0, 1);
+            window->OnFieldChanged(MultiLegOrderWindowW::kLeg2Instrument);
         }
         window->SetEntryState(0);
         // Every shown input holds its text whole.
-        for (int i = 0; i < W::kInputSlots; ++i) {
+        for (int i = 0; i < MultiLegOrderWindowW::kInputSlots; ++i) {
             const CGEdit* e = window->Field(i);
             if (!e || e->isHidden() || e->text().isEmpty()) continue;
             EXPECT_LE(QFontMetrics(e->font()).horizontalAdvance(e->text()), e->width() + 2)
                 << names[type] << " input " << i << " '" << e->text().toStdString() << "'";
         }
         // So does every shown check box beside its box.
-        for (const int b : {W::kImmediateButton, W::kAllOrNoneButton, W::kColButton}) {
+        for (const int b : {MultiLegOrderWindowW::kImmediateButton, MultiLegOrderWindowW::kAllOrNoneButton, MultiLegOrderWindowW::kColButton}) {
             const CGButton* box = window->Button(b);
             if (box->isHidden()) continue;
             QStyleOptionButton option;
@@ -323,12 +323,12 @@ TEST_F(MultiLegOrderWindowTest, EntryRecordOfASpread) {
     window->Field(COrderWindow::kExpiry)->setText(QStringLiteral("26DEC2026"));
     window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("25"));
     window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("-0.0025"));
-    window->Field(W::kLeg2Symbol)->setText(QStringLiteral("USDINR"));
+    window->Field(MultiLegOrderWindowW::kLeg2Symbol)->setText(QStringLiteral("USDINR"));
     window->SelectEditItem(COrderWindow::kProClient, QStringLiteral("CLI"), 0, 1);
     window->Field(COrderWindow::kAccount)->setText(QStringLiteral("C001"));
-    window->SetButtonChecked(W::kColButton, true);
+    window->SetButtonChecked(MultiLegOrderWindowW::kColButton, true);
     const SpreadDetailsRecord r = window->BuildEntryRecord();
-    EXPECT_EQ(r.kind, W::kBuySpread);
+    EXPECT_EQ(r.kind, MultiLegOrderWindowW::kBuySpread);
     EXPECT_EQ(r.noCheck, 0);
     EXPECT_EQ(r.proClient, 1);
     EXPECT_EQ(r.col, 1);
@@ -368,7 +368,7 @@ public:
 
 SpreadDetailsRecord FetchedTwoLeg() {
     SpreadDetailsRecord r{};
-    r.kind = W::kTwoLeg;
+    r.kind = MultiLegOrderWindowW::kTwoLeg;
     r.proClient = 2; // proprietary, as a fetched order codes it
     r.allOrNone = 0;
     r.carriedWord = 1;
@@ -389,18 +389,18 @@ TEST_F(MultiLegOrderWindowTest, FetchedOrdersOpenForModificationAndCancellation)
     const SpreadDetailsRecord order = FetchedTwoLeg();
     gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 3, &order, sizeof order);
     Deliver();
-    EXPECT_EQ(Text(W::kOrderTypeList), "2L");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kOrderTypeList), "2L");
     EXPECT_EQ(Text(COrderWindow::kSymbol), "USDINR");
-    EXPECT_EQ(Text(W::kLeg2Symbol), "EURINR");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kLeg2Symbol), "EURINR");
     EXPECT_EQ(Text(COrderWindow::kSide), "BUY");
-    EXPECT_EQ(Text(W::kLeg2Side), "SELL");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kLeg2Side), "SELL");
     EXPECT_EQ(Text(COrderWindow::kQuantity), "10");
-    EXPECT_EQ(Text(W::kLeg2Quantity), "20");
-    EXPECT_EQ(Text(W::kLeg2Price), "90.1000");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kLeg2Quantity), "20");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kLeg2Price), "90.1000");
     EXPECT_EQ(Text(COrderWindow::kProClient), "PRO");
     // Modification: the contracts are fixed, quantities and prices stay editable.
     for (const int fixed : {int(COrderWindow::kInstrument), int(COrderWindow::kSymbol),
-                            W::kLeg2Symbol, W::kOrderTypeList, int(COrderWindow::kSide)})
+                            MultiLegOrderWindowW::kLeg2Symbol, MultiLegOrderWindowW::kOrderTypeList, int(COrderWindow::kSide)})
         EXPECT_FALSE(Enabled(fixed)) << fixed;
     for (const int open : {int(COrderWindow::kQuantity), int(COrderWindow::kPriceWhole)})
         EXPECT_TRUE(Enabled(open)) << open;
@@ -412,8 +412,8 @@ TEST_F(MultiLegOrderWindowTest, FetchedOrdersOpenForModificationAndCancellation)
     gHandler.PostDataMessage(window.get(), Msg::OpenOrPreset, 4, &order, sizeof order);
     Deliver();
     EXPECT_EQ(Label(COrderWindow::kStatusLine), "ORDER CANCELLATION");
-    for (int i = 0; i <= W::kColButton; ++i)
-        if (window->GetInput(i) && (i <= COrderWindow::kRemarks || i >= W::kLeg2Side)) {
+    for (int i = 0; i <= MultiLegOrderWindowW::kColButton; ++i)
+        if (window->GetInput(i) && (i <= COrderWindow::kRemarks || i >= MultiLegOrderWindowW::kLeg2Side)) {
             EXPECT_FALSE(Enabled(i)) << i;
         }
     EXPECT_EQ(window->BuildEntryRecord().noCheck, SpreadOperation::kCancellation);
@@ -491,8 +491,8 @@ TEST_F(MultiLegOrderWindowTest, DebarredAccountIsNotValidated) {
     window->Field(COrderWindow::kExpiry)->setText(QStringLiteral("26DEC2026"));
     window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("25"));
     window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("0.0100"));
-    window->Field(W::kLeg2Symbol)->setText(QStringLiteral("USDINR"));
-    window->Field(W::kLeg2Expiry)->setText(QStringLiteral("30JAN2027"));
+    window->Field(MultiLegOrderWindowW::kLeg2Symbol)->setText(QStringLiteral("USDINR"));
+    window->Field(MultiLegOrderWindowW::kLeg2Expiry)->setText(QStringLiteral("30JAN2027"));
     window->SelectEditItem(COrderWindow::kProClient, QStringLiteral("CLI"), 0, 1);
     window->OnFieldChanged(COrderWindow::kProClient);
     window->Field(COrderWindow::kParticipant)->setText(QStringLiteral("M1234"));
@@ -555,25 +555,25 @@ TEST_F(MultiLegOrderWindowTest, KeypadCommandsActOnTheLegs) {
     window->OnCmdMsg(OrderCommand::kSellKeypad);
     EXPECT_EQ(Text(COrderWindow::kPriceWhole), "-0.0025");
     // "/" puts the price-difference placeholder back.
-    window->OnCmdMsg(W::kKeypadDefault);
+    window->OnCmdMsg(MultiLegOrderWindowW::kKeypadDefault);
     EXPECT_EQ(Text(COrderWindow::kPriceWhole), "PRICE DIFF");
     // In 2L it turns leg 1's price to "MARKET" and back.
-    Choose(W::kTwoLeg);
+    Choose(MultiLegOrderWindowW::kTwoLeg);
     window->Field(COrderWindow::kPriceWhole)->setFocus();
-    window->OnCmdMsg(W::kKeypadDefault);
+    window->OnCmdMsg(MultiLegOrderWindowW::kKeypadDefault);
     EXPECT_EQ(Text(COrderWindow::kPriceWhole), "MARKET");
-    window->OnCmdMsg(W::kKeypadDefault);
+    window->OnCmdMsg(MultiLegOrderWindowW::kKeypadDefault);
     EXPECT_EQ(Text(COrderWindow::kPriceWhole), "ORD PRC");
     // "*" clears the legs but keeps the layout's fixed sides.
-    window->Field(W::kLeg2Symbol)->setText(QStringLiteral("EURINR"));
+    window->Field(MultiLegOrderWindowW::kLeg2Symbol)->setText(QStringLiteral("EURINR"));
     window->Field(COrderWindow::kSymbol)->setText(QStringLiteral("USDINR"));
-    Choose(W::kBuySpread);
-    window->Field(W::kLeg2Symbol)->setText(QStringLiteral("EURINR"));
-    window->OnCmdMsg(W::kKeypadClear);
+    Choose(MultiLegOrderWindowW::kBuySpread);
+    window->Field(MultiLegOrderWindowW::kLeg2Symbol)->setText(QStringLiteral("EURINR"));
+    window->OnCmdMsg(MultiLegOrderWindowW::kKeypadClear);
     EXPECT_EQ(Text(COrderWindow::kSymbol), "SYMBOL");
-    EXPECT_EQ(Text(W::kLeg2Symbol), "SYMBOL");
-    EXPECT_EQ(Text(W::kLeg2Side), "BUY");
-    EXPECT_EQ(Text(W::kOrderTypeList), "BSP");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kLeg2Symbol), "SYMBOL");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kLeg2Side), "BUY");
+    EXPECT_EQ(Text(MultiLegOrderWindowW::kOrderTypeList), "BSP");
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Text(QByteArrayView text) {
+std::string OrderLauncherText(QByteArrayView text) {
     return text.toByteArray().toStdString();
 }
 
@@ -25,7 +25,7 @@ TEST_F(OrderLauncherTest, OneLetterMarketTypesBecomeBookTypes) {
         char book[3]{};
         SetFieldText(book, c.in);
         COrderLauncher::NormalizeBookType(book);
-        EXPECT_EQ(Text(FieldText(book)), c.out) << c.in;
+        EXPECT_EQ(OrderLauncherText(FieldText(book)), c.out) << c.in;
     }
 }
 
@@ -38,12 +38,12 @@ TEST_F(OrderLauncherTest, BuyWithNothingSelectedOpensTheMarketPlaceholders) {
     const OrderPreset& p = window->presets[0];
     EXPECT_EQ(window->subCodes[0], 0);
     EXPECT_EQ(p.market, kMarketCD);
-    EXPECT_EQ(Text(FieldText(p.bookType)), "RL");
-    EXPECT_EQ(Text(FieldText(p.instrument)), "FUTCUR");
-    EXPECT_EQ(Text(FieldText(p.symbol)), "SYMBOL");
-    EXPECT_EQ(Text(FieldText(p.expiry)), "DDMMMYYYY");
-    EXPECT_EQ(Text(FieldText(p.price)), "000.0000000");
-    EXPECT_EQ(Text(FieldText(p.quantity)), "ORD QTY");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.bookType)), "RL");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.instrument)), "FUTCUR");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.symbol)), "SYMBOL");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.expiry)), "DDMMMYYYY");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.price)), "000.0000000");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.quantity)), "ORD QTY");
     EXPECT_EQ(p.proClient, 0);
 
     // With a fixed default quantity the placeholder gives way to it.
@@ -54,7 +54,7 @@ TEST_F(OrderLauncherTest, BuyWithNothingSelectedOpensTheMarketPlaceholders) {
     GetOrderLauncher()->OpenOrderWindow(Preset(PresetOp::kOrderEntry));
     Deliver();
     ASSERT_EQ(window->presets.size(), 2u);
-    EXPECT_EQ(Text(FieldText(window->presets[1].quantity)), "25");
+    EXPECT_EQ(OrderLauncherText(FieldText(window->presets[1].quantity)), "25");
 }
 
 TEST_F(OrderLauncherTest, LogonCompletionLoadsTheSavedDefaultsWhileTheUserHasThemOn) {
@@ -95,11 +95,11 @@ TEST_F(OrderLauncherTest, LogonCompletionLoadsTheSavedDefaultsWhileTheUserHasThe
         Deliver();
         ASSERT_FALSE(window->presets.empty());
         const OrderPreset& p = window->presets.back();
-        EXPECT_EQ(Text(FieldText(p.bookType)), c.book);
-        EXPECT_EQ(Text(FieldText(p.quantity)), c.quantity);
-        EXPECT_EQ(Text(FieldText(p.remarks)), c.remarks);
+        EXPECT_EQ(OrderLauncherText(FieldText(p.bookType)), c.book);
+        EXPECT_EQ(OrderLauncherText(FieldText(p.quantity)), c.quantity);
+        EXPECT_EQ(OrderLauncherText(FieldText(p.remarks)), c.remarks);
         EXPECT_EQ(p.proClient, c.proClient);
-        EXPECT_EQ(Text(FieldText(p.account)), c.account);
+        EXPECT_EQ(OrderLauncherText(FieldText(p.account)), c.account);
     }
     EXPECT_TRUE(boxes->Boxes().empty());
 }
@@ -143,7 +143,7 @@ TEST_F(OrderLauncherTest, QuantityRules) {
         SetFieldText(p.quantity, c.given);
         p.source = c.source;
         launcher.ApplyOrderDefaults(p);
-        EXPECT_EQ(Text(FieldText(p.quantity)), c.expected) << c.name;
+        EXPECT_EQ(OrderLauncherText(FieldText(p.quantity)), c.expected) << c.name;
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(OrderLauncherTest, QuantityIsLeftAloneOnACrossCurrencyRow) {
     SetFieldText(p.symbol, "USDINR");
     SetFieldText(p.quantity, "3");
     launcher.ApplyOrderDefaults(p);
-    EXPECT_EQ(Text(FieldText(p.quantity)), "3");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.quantity)), "3");
 }
 
 TEST_F(OrderLauncherTest, ContractKeyOfThePreset) {
@@ -170,11 +170,11 @@ TEST_F(OrderLauncherTest, ContractKeyOfThePreset) {
     SetFieldText(p.optionType, "CE");
     launcher.ApplyOrderDefaults(p);
     const ContractKey& key = db->lastKey;
-    EXPECT_EQ(Text(FieldText(key.series)), "XX");
+    EXPECT_EQ(OrderLauncherText(FieldText(key.series)), "XX");
     EXPECT_EQ(key.strikePrice, 832500000);
     EXPECT_EQ(key.expiryDate, gHandler.ToExpiryTime(gHandler.DateTimeToHostTime(
                                   nullptr, "27JUN2024", nullptr, nullptr)));
-    EXPECT_EQ(Text(FieldText(key.optionType)), "CE");
+    EXPECT_EQ(OrderLauncherText(FieldText(key.optionType)), "CE");
 
     SetFieldText(p.expiry, "");
     SetFieldText(p.strike, "-1");
@@ -182,7 +182,7 @@ TEST_F(OrderLauncherTest, ContractKeyOfThePreset) {
     launcher.ApplyOrderDefaults(p);
     EXPECT_EQ(db->lastKey.expiryDate, -1);
     EXPECT_EQ(db->lastKey.strikePrice, -1);
-    EXPECT_EQ(Text(FieldText(db->lastKey.optionType)), "XX");
+    EXPECT_EQ(OrderLauncherText(FieldText(db->lastKey.optionType)), "XX");
 }
 
 TEST_F(OrderLauncherTest, AccountAndBookDefaults) {
@@ -219,9 +219,9 @@ TEST_F(OrderLauncherTest, AccountAndBookDefaults) {
         SetFieldText(p.symbol, "SYMBOL");
         launcher.ApplyOrderDefaults(p);
         EXPECT_EQ(p.proClient, c.proClient) << c.name;
-        EXPECT_EQ(Text(FieldText(p.account)), c.account) << c.name;
-        EXPECT_EQ(Text(FieldText(p.bookType)), c.bookOut) << c.name;
-        EXPECT_EQ(Text(FieldText(p.remarks)), "HEDGE") << c.name;
+        EXPECT_EQ(OrderLauncherText(FieldText(p.account)), c.account) << c.name;
+        EXPECT_EQ(OrderLauncherText(FieldText(p.bookType)), c.bookOut) << c.name;
+        EXPECT_EQ(OrderLauncherText(FieldText(p.remarks)), "HEDGE") << c.name;
         EXPECT_EQ(p.colOrder, 1) << c.name;
     }
 }
@@ -231,7 +231,7 @@ TEST_F(OrderLauncherTest, SpreadOrdersKeepAZeroPrice) {
     OrderPreset p = Preset(PresetOp::kSpreadOrder);
     SetFieldText(p.price, "0");
     launcher.ApplyOrderDefaults(p);
-    EXPECT_EQ(Text(FieldText(p.price)), "0");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.price)), "0");
 }
 
 TEST_F(OrderLauncherTest, EntryWindowsExcludeEachOther) {
@@ -329,10 +329,10 @@ TEST_F(OrderLauncherTest, TheSecurityListPageNamesTheContract) {
     GetOrderLauncher()->m_pSecurityList = nullptr;
     ASSERT_EQ(order->presets.size(), 1u);
     const OrderPreset& p = order->presets[0];
-    EXPECT_EQ(Text(FieldText(p.symbol)), "USDINR");
-    EXPECT_EQ(Text(FieldText(p.expiry)), "27JUN2024");
-    EXPECT_EQ(Text(FieldText(p.bookType)), "RL");
-    EXPECT_EQ(Text(FieldText(p.quantity)), "7");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.symbol)), "USDINR");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.expiry)), "27JUN2024");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.bookType)), "RL");
+    EXPECT_EQ(OrderLauncherText(FieldText(p.quantity)), "7");
 }
 
 } // namespace

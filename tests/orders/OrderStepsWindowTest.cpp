@@ -32,7 +32,7 @@
 
 namespace {
 
-using W = COrderWindow;
+using OrderStepsWindowW = COrderWindow;
 constexpr double kOrderNumber = 1100000012345678.0;
 
 class StepWindow : public COrderWindow {
@@ -134,7 +134,7 @@ protected:
     }
     int Focused() const {
         const auto* e = qobject_cast<const CGEdit*>(window->focusWidget());
-        for (int i = 0; i < W::kFieldCount; ++i)
+        for (int i = 0; i < OrderStepsWindowW::kFieldCount; ++i)
             if (window->Field(i) == e) return i;
         return -1;
     }
@@ -156,20 +156,20 @@ protected:
 
 TEST_F(OrderStepsWindowTest, WithoutWarningsAValidOrderGoesAtOnce) {
     OpenEntry();
-    EXPECT_EQ(Label(W::kStatusLine), "ORDER ENTRY");
-    EXPECT_EQ(Label(W::kPromptLine), "Press Enter to Validate the Order.");
-    KeypadEnter(window->Field(W::kQuantity));
+    EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "ORDER ENTRY");
+    EXPECT_EQ(Label(OrderStepsWindowW::kPromptLine), "Press Enter to Validate the Order.");
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Code(sent[0]), 2000);
     EXPECT_EQ(qFromBigEndian<int32_t>(sent[0].constData() + 140), 800025000);
     EXPECT_EQ(qFromBigEndian<int32_t>(sent[0].constData() + 220), 42);
     EXPECT_EQ(window->GetStepState(), Complete);
-    EXPECT_EQ(Label(W::kStatusLine), "Order Complete...");
-    EXPECT_EQ(Label(W::kErrorLine), "<hidden>");
+    EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "Order Complete...");
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "<hidden>");
     EXPECT_FALSE(window->GetRequest());
-    EXPECT_FALSE(window->Field(W::kQuantity)->isEnabled());
+    EXPECT_FALSE(window->Field(OrderStepsWindowW::kQuantity)->isEnabled());
     // Complete: the fields take no key but Escape.
-    KeypadEnter(window->Field(W::kQuantity));
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     EXPECT_EQ(sent.size(), 1u);
 }
 
@@ -177,9 +177,9 @@ TEST_F(OrderStepsWindowTest, WithWarningsAFreezeQuantityWaitsForTheRightHandCtrl
     gApp.m_bOrderConfirmation = 1;
     OpenEntry("600");
     const PreviousOrderDetails before = GetOrderLauncher()->m_PreviousOrderDetails[kMarketCD];
-    KeypadEnter(window->Field(W::kQuantity));
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     EXPECT_EQ(window->GetStepState(), AwaitingConfirm);
-    EXPECT_EQ(Label(W::kPromptLine), "Order Qty will cause Freeze. Press Confirm.");
+    EXPECT_EQ(Label(OrderStepsWindowW::kPromptLine), "Order Qty will cause Freeze. Press Confirm.");
     Grab("order-confirm.png");
     EXPECT_TRUE(sent.empty());
     LeftControl();
@@ -188,7 +188,7 @@ TEST_F(OrderStepsWindowTest, WithWarningsAFreezeQuantityWaitsForTheRightHandCtrl
     RightControl();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(window->GetStepState(), Complete);
-    EXPECT_EQ(Label(W::kStatusLine), "Order Complete...");
+    EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "Order Complete...");
     // A send by the confirm key keeps the order's pro/client as the last order's.
     EXPECT_EQ(before.proClient, 0);
     EXPECT_EQ(GetOrderLauncher()->m_PreviousOrderDetails[kMarketCD].proClient, 1);
@@ -198,7 +198,7 @@ TEST_F(OrderStepsWindowTest, WithWarningsAnOrderThatNeedsNoConfirmationGoesAtOnc
     gApp.m_bOrderConfirmation = 1;
     db->contracts.back().value104 = 0; // no freeze, no confirmation quantity
     OpenEntry();
-    KeypadEnter(window->Field(W::kQuantity));
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(window->GetStepState(), Complete);
     // Sent without the confirm key: the last order's details stay as they were.
@@ -211,70 +211,70 @@ TEST_F(OrderStepsWindowTest, TheMainEnterLeavesTheConfirmStepTheKeypadEnterDoesN
     std::vector<bool> enabled;
     for (int i = 0; i < 32; ++i)
         enabled.push_back(window->Field(i)->isEnabled());
-    KeypadEnter(window->Field(W::kQuantity));
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     ASSERT_EQ(window->GetStepState(), AwaitingConfirm);
     KeypadEnter();
     EXPECT_EQ(window->GetStepState(), AwaitingConfirm) << "the keypad Enter is no Tab";
     MainEnter();
     EXPECT_EQ(window->GetStepState(), Editing);
-    EXPECT_EQ(Label(W::kStatusLine), "Editing...");
-    EXPECT_EQ(Label(W::kPromptLine), "Press Enter to Validate the Order.");
+    EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "Editing...");
+    EXPECT_EQ(Label(OrderStepsWindowW::kPromptLine), "Press Enter to Validate the Order.");
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ(window->Field(i)->isEnabled(), enabled[std::size_t(i)]) << "field " << i;
-    EXPECT_EQ(Focused(), W::kBookType);
+    EXPECT_EQ(Focused(), OrderStepsWindowW::kBookType);
     EXPECT_TRUE(sent.empty());
     // Tab does the same; then the order can be validated and confirmed again.
-    KeypadEnter(window->Field(W::kQuantity));
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     Key(Qt::Key_Tab);
     EXPECT_EQ(window->GetStepState(), Editing);
-    KeypadEnter(window->Field(W::kQuantity));
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     RightControl();
     EXPECT_EQ(sent.size(), 1u);
 }
 
 TEST_F(OrderStepsWindowTest, AValidationErrorNamesItsField) {
     OpenEntry();
-    window->SetText(W::kQuantity, QStringLiteral("0"));
-    KeypadEnter(window->Field(W::kQuantity));
+    window->SetText(OrderStepsWindowW::kQuantity, QStringLiteral("0"));
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     EXPECT_EQ(window->GetStepState(), Rejected);
-    EXPECT_NE(Label(W::kErrorLine), "<hidden>");
-    EXPECT_EQ(Label(W::kStatusLine), "<hidden>");
-    EXPECT_EQ(Focused(), W::kQuantity);
+    EXPECT_NE(Label(OrderStepsWindowW::kErrorLine), "<hidden>");
+    EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "<hidden>");
+    EXPECT_EQ(Focused(), OrderStepsWindowW::kQuantity);
     Grab("order-error.png");
     EXPECT_TRUE(sent.empty());
     // The next key in a field goes on editing.
-    Key(Qt::Key_5, Qt::NoModifier, 0, window->Field(W::kQuantity));
+    Key(Qt::Key_5, Qt::NoModifier, 0, window->Field(OrderStepsWindowW::kQuantity));
     EXPECT_EQ(window->GetStepState(), Editing);
-    EXPECT_EQ(Label(W::kStatusLine), "Editing...");
+    EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "Editing...");
 }
 
 TEST_F(OrderStepsWindowTest, AnOrderThatCannotLeaveIsNotReportedComplete) {
     linkUp = false;
     OpenEntry();
-    KeypadEnter(window->Field(W::kQuantity));
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(window->GetStepState(), Rejected);
-    EXPECT_EQ(Label(W::kErrorLine), "Communications has failed - Call Support");
-    EXPECT_TRUE(window->Field(W::kQuantity)->isEnabled());
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "Communications has failed - Call Support");
+    EXPECT_TRUE(window->Field(OrderStepsWindowW::kQuantity)->isEnabled());
     EXPECT_EQ(counter, 41);
     // With the link back the same order goes.
     linkUp = true;
-    KeypadEnter(window->Field(W::kQuantity));
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(window->GetStepState(), Complete);
 }
 
 TEST_F(OrderStepsWindowTest, AModificationIsFetchedFromTheHostAndFillsTheWindow) {
     OpenChange(PresetOp::kOrderModification);
-    EXPECT_EQ(Label(W::kPromptLine), "Press Enter to Get Order Details.");
-    window->SetText(W::kOrderNumber, QStringLiteral("1100000012345678"));
-    KeypadEnter(window->Field(W::kOrderNumber));
+    EXPECT_EQ(Label(OrderStepsWindowW::kPromptLine), "Press Enter to Get Order Details.");
+    window->SetText(OrderStepsWindowW::kOrderNumber, QStringLiteral("1100000012345678"));
+    KeypadEnter(window->Field(OrderStepsWindowW::kOrderNumber));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Code(sent[0]), 1710);
     // The inquiry is out: the window waits for the host, its fields taking no key.
     EXPECT_EQ(window->GetStepState(), Validating);
-    EXPECT_EQ(Label(W::kStatusLine), "Retrieving...");
-    KeypadEnter(window->Field(W::kOrderNumber));
+    EXPECT_EQ(Label(OrderStepsWindowW::kStatusLine), "Retrieving...");
+    KeypadEnter(window->Field(OrderStepsWindowW::kOrderNumber));
     EXPECT_EQ(sent.size(), 1u);
 
     WireMessage details(1711, 240);
@@ -296,14 +296,14 @@ TEST_F(OrderStepsWindowTest, AModificationIsFetchedFromTheHostAndFillsTheWindow)
         .I16(214, 2);
     Reply(details.Bytes());
     EXPECT_EQ(window->GetDetailsShown(), 1);
-    EXPECT_EQ(window->FieldText(W::kQuantity), "100");
-    EXPECT_EQ(window->FieldText(W::kSymbol), "USDINR");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kQuantity), "100");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kSymbol), "USDINR");
     EXPECT_EQ(window->GetRequest()->SavedEntry().orderNumber, kOrderNumber);
 
     // The second Enter sends the modification against the order as fetched.
-    window->SetText(W::kQuantity, QStringLiteral("60"));
-    KeypadEnter(window->Field(W::kQuantity));
-    ASSERT_EQ(sent.size(), 2u) << Label(W::kErrorLine) << " / " << window->GetStepState();
+    window->SetText(OrderStepsWindowW::kQuantity, QStringLiteral("60"));
+    KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
+    ASSERT_EQ(sent.size(), 2u) << Label(OrderStepsWindowW::kErrorLine) << " / " << window->GetStepState();
     EXPECT_EQ(Code(sent[1]), 2040);
     EXPECT_EQ(sent[1].mid(98, 8), details.Bytes().mid(98, 8)) << "the order number";
     EXPECT_EQ(qFromBigEndian<int32_t>(sent[1].constData() + 132), 60);
@@ -313,20 +313,20 @@ TEST_F(OrderStepsWindowTest, FetchAnswersThatStopTheWindow) {
     // No link: the inquiry is not posted and the window says so.
     linkUp = false;
     OpenChange(PresetOp::kOrderCancellation);
-    window->SetText(W::kOrderNumber, QStringLiteral("1100000012345678"));
-    KeypadEnter(window->Field(W::kOrderNumber));
+    window->SetText(OrderStepsWindowW::kOrderNumber, QStringLiteral("1100000012345678"));
+    KeypadEnter(window->Field(OrderStepsWindowW::kOrderNumber));
     EXPECT_EQ(window->GetStepState(), Rejected);
-    EXPECT_EQ(Label(W::kErrorLine), "Communications has failed - Call Support");
-    EXPECT_EQ(Focused(), W::kOrderNumber);
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "Communications has failed - Call Support");
+    EXPECT_EQ(Focused(), OrderStepsWindowW::kOrderNumber);
 
     // The host refuses the inquiry: its text, and the window is ready for another number.
     linkUp = true;
-    KeypadEnter(window->Field(W::kOrderNumber));
+    KeypadEnter(window->Field(OrderStepsWindowW::kOrderNumber));
     WireMessage refused(1721, 240);
     refused.Error(16615).Text(54, 128, "Order does not exist.");
     Reply(refused.Bytes());
     EXPECT_EQ(window->GetStepState(), Ready);
-    EXPECT_EQ(Label(W::kErrorLine), "Order does not exist.");
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "Order does not exist.");
     EXPECT_EQ(window->GetDetailsShown(), 0);
 
     // A preset that fetches at once without a link: the fill leaves the fetch's error on show.
@@ -337,13 +337,13 @@ TEST_F(OrderStepsWindowTest, FetchAnswersThatStopTheWindow) {
     atOnce.fetchAtOnce = 1;
     Post(&atOnce, sizeof atOnce, 0);
     EXPECT_EQ(window->GetStepState(), Rejected);
-    EXPECT_EQ(Label(W::kErrorLine), "Communications has failed - Call Support");
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "Communications has failed - Call Support");
     Grab("order-fetch-at-once-error.png");
     linkUp = true;
 
     // A modification whose market field names no market goes no further than a message box.
     OpenChange(PresetOp::kOrderModification);
-    window->SetText(W::kMarketTag, QStringLiteral("XX"));
+    window->SetText(OrderStepsWindowW::kMarketTag, QStringLiteral("XX"));
     EXPECT_EQ(window->FetchOrderForModify(), 0);
     ASSERT_FALSE(BoxTexts().empty());
     EXPECT_EQ(BoxTexts().back(), "Invalid mkt-type ! ");
@@ -351,8 +351,8 @@ TEST_F(OrderStepsWindowTest, FetchAnswersThatStopTheWindow) {
 
 TEST_F(OrderStepsWindowTest, ARepliedWindowThatWasClosedDropsTheReply) {
     OpenChange(PresetOp::kOrderModification);
-    window->SetText(W::kOrderNumber, QStringLiteral("1100000012345678"));
-    KeypadEnter(window->Field(W::kOrderNumber));
+    window->SetText(OrderStepsWindowW::kOrderNumber, QStringLiteral("1100000012345678"));
+    KeypadEnter(window->Field(OrderStepsWindowW::kOrderNumber));
     window->CloseView();
     WireMessage details(1711, 240);
     details.Double(98, kOrderNumber).I16(118, 1);
@@ -366,7 +366,7 @@ TEST_F(OrderStepsWindowTest, AQuickCancellationOutsideTheDerivativesMarketIsRefu
     Post(&p, sizeof p, 0);
     EXPECT_EQ(window->Submit(), 1);
     EXPECT_EQ(window->GetStepState(), Rejected);
-    EXPECT_EQ(Label(W::kErrorLine), "Invalid mkt-type ! ");
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "Invalid mkt-type ! ");
     EXPECT_FALSE(window->GetRequest());
     EXPECT_TRUE(sent.empty());
 }
@@ -375,11 +375,11 @@ TEST_F(OrderStepsWindowTest, AQuickCancellationOutsideTheDerivativesMarketIsRefu
 
 TEST_F(OrderStepsWindowTest, TheMainEnterMovesOnTheKeypadEnterAndADoubleClickSend) {
     OpenEntry();
-    CGEdit* quantity = window->Field(W::kQuantity);
+    CGEdit* quantity = window->Field(OrderStepsWindowW::kQuantity);
     quantity->setFocus();
     Key(Qt::Key_Return, Qt::NoModifier, 0, quantity);
     EXPECT_TRUE(sent.empty());
-    EXPECT_NE(Focused(), W::kQuantity);
+    EXPECT_NE(Focused(), OrderStepsWindowW::kQuantity);
     QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(quantity, &click);
@@ -395,10 +395,10 @@ TEST_F(OrderStepsWindowTest, TabFollowsTheWindowsOrder) {
         int to;
     };
     const Case cases[] = {
-        {0, W::kQuantity, false, W::kPriceWhole},      {1, W::kQuantity, false, W::kPriceDecimals},
-        {0, W::kPriceWhole, false, W::kPriceDecimals}, {0, W::kPriceDecimals, false, W::kDuration},
-        {0, W::kPriceDecimals, true, W::kPriceWhole},  {0, W::kPriceWhole, true, W::kQuantity},
-        {1, W::kDuration, true, W::kPriceDecimals},    {0, W::kSide, true, W::kProClient},
+        {0, OrderStepsWindowW::kQuantity, false, OrderStepsWindowW::kPriceWhole},      {1, OrderStepsWindowW::kQuantity, false, OrderStepsWindowW::kPriceDecimals},
+        {0, OrderStepsWindowW::kPriceWhole, false, OrderStepsWindowW::kPriceDecimals}, {0, OrderStepsWindowW::kPriceDecimals, false, OrderStepsWindowW::kDuration},
+        {0, OrderStepsWindowW::kPriceDecimals, true, OrderStepsWindowW::kPriceWhole},  {0, OrderStepsWindowW::kPriceWhole, true, OrderStepsWindowW::kQuantity},
+        {1, OrderStepsWindowW::kDuration, true, OrderStepsWindowW::kPriceDecimals},    {0, OrderStepsWindowW::kSide, true, OrderStepsWindowW::kProClient},
     };
     OpenEntry();
     for (const Case& c : cases) {
@@ -429,76 +429,76 @@ TEST_F(OrderStepsWindowTest, UpAndDownStepThePriceByTheTickAndTheQuantityByTheLo
         {"80", "0010", Qt::Key_Up, "80", "0010"}, // off the tick
     };
     OpenEntry();
-    CGEdit* decimals = window->Field(W::kPriceDecimals);
+    CGEdit* decimals = window->Field(OrderStepsWindowW::kPriceDecimals);
     for (const Case& c : cases) {
-        window->SetText(W::kPriceWhole, QString::fromLatin1(c.whole));
-        window->SetText(W::kPriceDecimals, QString::fromLatin1(c.decimals));
+        window->SetText(OrderStepsWindowW::kPriceWhole, QString::fromLatin1(c.whole));
+        window->SetText(OrderStepsWindowW::kPriceDecimals, QString::fromLatin1(c.decimals));
         decimals->setFocus();
         Key(c.key, Qt::NoModifier, 0, decimals);
-        EXPECT_EQ(window->FieldText(W::kPriceWhole), c.wantWhole) << c.whole << "." << c.decimals;
-        EXPECT_EQ(window->FieldText(W::kPriceDecimals), c.wantDecimals)
+        EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceWhole), c.wantWhole) << c.whole << "." << c.decimals;
+        EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), c.wantDecimals)
             << c.whole << "." << c.decimals;
     }
     // The whole part steps by one, never below 0; the quantity by the lot.
-    Key(Qt::Key_Down, Qt::NoModifier, 0, window->Field(W::kPriceWhole));
-    EXPECT_EQ(window->FieldText(W::kPriceWhole), "79");
+    Key(Qt::Key_Down, Qt::NoModifier, 0, window->Field(OrderStepsWindowW::kPriceWhole));
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceWhole), "79");
     db->contracts.back().regularLot = 5;
-    Key(Qt::Key_Up, Qt::NoModifier, 0, window->Field(W::kQuantity));
-    EXPECT_EQ(window->FieldText(W::kQuantity), "105");
+    Key(Qt::Key_Up, Qt::NoModifier, 0, window->Field(OrderStepsWindowW::kQuantity));
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kQuantity), "105");
 }
 
 TEST_F(OrderStepsWindowTest, PageUpPutsAProtectedPriceGoodForAnImmediateFill) {
     gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection = 5;
     db->contracts.back().faceValue = 800000000; // the reference price 80.0000
     OpenEntry();
-    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(W::kQuantity));
-    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0025") << "only from a price field";
-    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(W::kPriceWhole));
-    EXPECT_EQ(window->FieldText(W::kPriceWhole), "84");
-    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0000");
-    EXPECT_EQ(window->FieldText(W::kDuration), "IOC");
-    EXPECT_EQ(Focused(), W::kPriceDecimals);
+    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(OrderStepsWindowW::kQuantity));
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "0025") << "only from a price field";
+    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(OrderStepsWindowW::kPriceWhole));
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceWhole), "84");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "0000");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kDuration), "IOC");
+    EXPECT_EQ(Focused(), OrderStepsWindowW::kPriceDecimals);
     Grab("order-page-up.png");
     // A price of 0 changes nothing.
     db->contracts.back().faceValue = 0;
-    window->SetText(W::kPriceWhole, QStringLiteral("80"));
-    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(W::kPriceDecimals));
-    EXPECT_EQ(window->FieldText(W::kPriceWhole), "80");
+    window->SetText(OrderStepsWindowW::kPriceWhole, QStringLiteral("80"));
+    Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(OrderStepsWindowW::kPriceDecimals));
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceWhole), "80");
     gApp.m_Sessions[kMarketCD].m_dMarketPriceProtection = 0;
 }
 
 TEST_F(OrderStepsWindowTest, TheKeypadSlashSwitchesToAMarketOrderAndBack) {
     OpenEntry();
-    CGEdit* decimals = window->Field(W::kPriceDecimals);
-    window->Field(W::kQuantity)->setFocus();
+    CGEdit* decimals = window->Field(OrderStepsWindowW::kPriceDecimals);
+    window->Field(OrderStepsWindowW::kQuantity)->setFocus();
     EXPECT_TRUE(window->OnCmdMsg(32810));
-    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0025") << "not from the quantity";
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "0025") << "not from the quantity";
     decimals->setFocus();
     window->OnCmdMsg(32810);
-    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "MARKET");
-    EXPECT_TRUE(window->Field(W::kPriceWhole)->isHidden());
-    EXPECT_TRUE(window->GetLabel(W::kPricePoint)->isHidden());
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "MARKET");
+    EXPECT_TRUE(window->Field(OrderStepsWindowW::kPriceWhole)->isHidden());
+    EXPECT_TRUE(window->GetLabel(OrderStepsWindowW::kPricePoint)->isHidden());
     Grab("order-market.png");
     // A digit typed into the market price leaves it a market price.
     Key(Qt::Key_5, Qt::NoModifier, 0, decimals);
-    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "MARKET");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "MARKET");
     window->OnCmdMsg(32810);
-    EXPECT_EQ(window->FieldText(W::kPriceWhole), "000");
-    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0000");
-    EXPECT_FALSE(window->Field(W::kPriceWhole)->isHidden());
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceWhole), "000");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "0000");
+    EXPECT_FALSE(window->Field(OrderStepsWindowW::kPriceWhole)->isHidden());
 }
 
 TEST_F(OrderStepsWindowTest, TheKeypadStarClearsTheVisibleFields) {
     OpenEntry();
     window->OnCmdMsg(32811);
-    EXPECT_EQ(window->FieldText(W::kBookType), "RL");
-    EXPECT_EQ(window->FieldText(W::kSymbol), "SYMBOL");
-    EXPECT_EQ(window->FieldText(W::kQuantity), "ORD QTY");
-    EXPECT_EQ(window->FieldText(W::kPriceWhole), "000");
-    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "0000000");
-    EXPECT_EQ(window->FieldText(W::kProClient), "PRO");
-    EXPECT_EQ(window->FieldText(W::kAccount), "M1234");
-    EXPECT_FALSE(window->Field(W::kAccount)->isEnabled());
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kBookType), "RL");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kSymbol), "SYMBOL");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kQuantity), "ORD QTY");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceWhole), "000");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "0000000");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kProClient), "PRO");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kAccount), "M1234");
+    EXPECT_FALSE(window->Field(OrderStepsWindowW::kAccount)->isEnabled());
 }
 
 // --- keys forwarded by other windows, the client picker ---
@@ -509,11 +509,11 @@ TEST_F(OrderStepsWindowTest, ForwardedKeysFillTheOrderNumberAndEscapeCloses) {
     double number = kOrderNumber;
     win::SendMessage(hwnd, Msg::OrderLogKey, 0x22 /* Page Down */,
                      reinterpret_cast<win::LPARAM>(&number));
-    EXPECT_EQ(window->FieldText(W::kOrderNumber), "1100000012345678");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kOrderNumber), "1100000012345678");
     // A digit typed in the list starts a new number.
     win::SendMessage(hwnd, Msg::OrderListKey, '7', 0);
-    EXPECT_EQ(window->FieldText(W::kOrderNumber), "7");
-    EXPECT_EQ(Focused(), W::kOrderNumber);
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kOrderNumber), "7");
+    EXPECT_EQ(Focused(), OrderStepsWindowW::kOrderNumber);
     win::SendMessage(hwnd, Msg::DepthKey, 'A', 0);
     EXPECT_TRUE(window->isVisible());
     for (const std::uint32_t message : {Msg::DepthKey, Msg::AggregateKey}) {
@@ -527,40 +527,40 @@ TEST_F(OrderStepsWindowTest, ForwardedKeysFillTheOrderNumberAndEscapeCloses) {
 
 TEST_F(OrderStepsWindowTest, TheClientPickersChoiceFillsTheAccount) {
     OpenEntry();
-    window->SetText(W::kParticipant, QStringLiteral("P1"));
-    window->Field(W::kAccount)->setEnabled(true); // a client order
+    window->SetText(OrderStepsWindowW::kParticipant, QStringLiteral("P1"));
+    window->Field(OrderStepsWindowW::kAccount)->setEnabled(true); // a client order
     ClientRecord client{};
     SetFieldText(client.accountNumber, "C100");
     gHandler.PostDataMessage(window, Msg::ClientChosen, 0, &client, int(sizeof client));
     Deliver();
-    EXPECT_EQ(window->FieldText(W::kAccount), "C100");
-    EXPECT_EQ(window->FieldText(W::kParticipant), "P1") << "an empty participant keeps the field";
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kAccount), "C100");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kParticipant), "P1") << "an empty participant keeps the field";
     EXPECT_EQ(window->GetSavedAccount(), "C100");
-    EXPECT_EQ(Focused(), W::kAccount);
+    EXPECT_EQ(Focused(), OrderStepsWindowW::kAccount);
     win::PostMessage(window->GetSafeHwnd(), Msg::ClientChosen, 1, 0);
     Deliver();
-    EXPECT_EQ(window->FieldText(W::kAccount), "C100");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kAccount), "C100");
 }
 
 TEST_F(OrderStepsWindowTest, TabOutOfTheAccountChecksItAgainstTheClientMaster) {
     OpenEntry();
-    window->SetText(W::kProClient, QStringLiteral("CLI"));
+    window->SetText(OrderStepsWindowW::kProClient, QStringLiteral("CLI"));
     window->OnClientSelected();
-    CGEdit* account = window->Field(W::kAccount);
+    CGEdit* account = window->Field(OrderStepsWindowW::kAccount);
     const auto tabOut = [&](const char* text) {
-        window->SetText(W::kAccount, QString::fromLatin1(text));
+        window->SetText(OrderStepsWindowW::kAccount, QString::fromLatin1(text));
         account->setFocus();
         Key(Qt::Key_Tab, Qt::NoModifier, 0, account);
     };
     tabOut("ACCOUNT");
-    EXPECT_EQ(Label(W::kErrorLine), "Account no must be Entered.");
-    EXPECT_EQ(Focused(), W::kParticipant);
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "Account no must be Entered.");
+    EXPECT_EQ(Focused(), OrderStepsWindowW::kParticipant);
     tabOut("M1234");
-    EXPECT_EQ(Label(W::kErrorLine),
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine),
               "Client Account Number cannot be trading member's own Trading Member Id.");
     tabOut("C100");
     // The message's two lines in the one line of the error line.
-    EXPECT_EQ(Label(W::kErrorLine), "Account Number not present in the Client Master Add the "
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "Account Number not present in the Client Master Add the "
                                     "Account Number in Client Master?");
     EXPECT_TRUE(boxes->Boxes().empty()) << "Tab checks without the question";
     Grab("order-unknown-account.png");
@@ -571,25 +571,25 @@ TEST_F(OrderStepsWindowTest, TabOutOfTheAccountChecksItAgainstTheClientMaster) {
     SetFieldText(client.memberId, "M1234");
     db->clients.push_back(client);
     tabOut("C100");
-    EXPECT_EQ(Label(W::kErrorLine), "<hidden>");
-    EXPECT_EQ(window->FieldText(W::kParticipant), "PART1");
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "<hidden>");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kParticipant), "PART1");
     EXPECT_EQ(window->GetSavedAccount(), "C100");
 }
 
 TEST_F(OrderStepsWindowTest, WithTheWarningOnEnterAsksToAddAnUnknownAccountToTheClientMaster) {
     std::vector<std::pair<int, std::string>> opened;
-    W::s_fnAddClient = [&](QWidget* owner, int market, const QString& account) {
+    OrderStepsWindowW::s_fnAddClient = [&](QWidget* owner, int market, const QString& account) {
         EXPECT_EQ(owner, window);
         opened.emplace_back(market, account.toStdString());
     };
     const auto enterForClient = [&](int answer) {
         sent.clear();
         OpenEntry();
-        window->SetText(W::kProClient, QStringLiteral("CLI"));
+        window->SetText(OrderStepsWindowW::kProClient, QStringLiteral("CLI"));
         window->OnClientSelected();
-        window->SetText(W::kAccount, QStringLiteral("C100"));
+        window->SetText(OrderStepsWindowW::kAccount, QStringLiteral("C100"));
         boxes->QueueAnswer(answer);
-        KeypadEnter(window->Field(W::kQuantity));
+        KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
     };
     const std::string message = "Account Number not present in the Client Master \n Add the "
                                 "Account Number in Client Master?";
@@ -608,7 +608,7 @@ TEST_F(OrderStepsWindowTest, WithTheWarningOnEnterAsksToAddAnUnknownAccountToThe
     enterForClient(win::IDYES);
     EXPECT_EQ(BoxTexts().size(), 2u);
     EXPECT_EQ(opened.size(), 1u);
-    W::s_fnAddClient = nullptr;
+    OrderStepsWindowW::s_fnAddClient = nullptr;
 }
 
 TEST_F(OrderStepsWindowTest, AChangeOfBookKeepsThePresetsClientForItsOwnBook) {
@@ -630,14 +630,14 @@ TEST_F(OrderStepsWindowTest, AChangeOfBookKeepsThePresetsClientForItsOwnBook) {
         const char* account;
     };
     for (const Case& c : {Case{"SL", "CLI", "C100"}, Case{"OL", "PRO", "M1234"}}) {
-        window->SetText(W::kBookType, QString::fromLatin1(c.book));
-        window->OnFieldChanged(W::kBookType);
-        EXPECT_EQ(window->FieldText(W::kProClient), c.proClient) << c.book;
-        EXPECT_EQ(window->FieldText(W::kAccount), c.account) << c.book;
+        window->SetText(OrderStepsWindowW::kBookType, QString::fromLatin1(c.book));
+        window->OnFieldChanged(OrderStepsWindowW::kBookType);
+        EXPECT_EQ(window->FieldText(OrderStepsWindowW::kProClient), c.proClient) << c.book;
+        EXPECT_EQ(window->FieldText(OrderStepsWindowW::kAccount), c.account) << c.book;
     }
-    window->SetText(W::kBookType, QStringLiteral("SL"));
-    window->OnFieldChanged(W::kBookType);
-    EXPECT_EQ(window->FieldText(W::kParticipant), "PART1");
+    window->SetText(OrderStepsWindowW::kBookType, QStringLiteral("SL"));
+    window->OnFieldChanged(OrderStepsWindowW::kBookType);
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kParticipant), "PART1");
 }
 
 TEST_F(OrderStepsWindowTest, APostedQuickCancellationIsBeingSent) {
@@ -650,7 +650,7 @@ TEST_F(OrderStepsWindowTest, APostedQuickCancellationIsBeingSent) {
     window->m_nStepState = Validating; // its criteria are being checked
     win::SendMessage(window->GetSafeHwnd(), Msg::QuickCancelSent, 0, 0);
     EXPECT_EQ(window->GetStepState(), Sending);
-    EXPECT_FALSE(window->Field(W::kSide)->isEnabled());
+    EXPECT_FALSE(window->Field(OrderStepsWindowW::kSide)->isEnabled());
     // Only once, and only in validation.
     win::SendMessage(window->GetSafeHwnd(), Msg::QuickCancelSent, 0, 0);
     EXPECT_EQ(window->GetStepState(), Sending);
@@ -661,22 +661,22 @@ TEST_F(OrderStepsWindowTest, QuickCancellationOfTheAuctionBookAndBack) {
     OrderPreset p = Preset(PresetOp::kQuickCancellation, PresetSide::kBuy);
     p.market = kMarketCD;
     Post(&p, sizeof p, 0);
-    window->SetText(W::kSymbol, QStringLiteral("USDINR"));
-    window->SetText(W::kInstrument, QStringLiteral("OPTCUR"));
-    window->SetText(W::kBookType, QStringLiteral("AU"));
-    window->OnFieldChanged(W::kBookType);
-    EXPECT_EQ(window->FieldText(W::kInstrument), "UNDIRD");
-    EXPECT_EQ(window->FieldText(W::kSeries), "GS");
-    EXPECT_FALSE(window->Field(W::kSeries)->isEnabled());
-    EXPECT_TRUE(window->Field(W::kExpiry)->isHidden());
+    window->SetText(OrderStepsWindowW::kSymbol, QStringLiteral("USDINR"));
+    window->SetText(OrderStepsWindowW::kInstrument, QStringLiteral("OPTCUR"));
+    window->SetText(OrderStepsWindowW::kBookType, QStringLiteral("AU"));
+    window->OnFieldChanged(OrderStepsWindowW::kBookType);
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kInstrument), "UNDIRD");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kSeries), "GS");
+    EXPECT_FALSE(window->Field(OrderStepsWindowW::kSeries)->isEnabled());
+    EXPECT_TRUE(window->Field(OrderStepsWindowW::kExpiry)->isHidden());
     Grab("order-quick-cancel-auction.png");
-    window->SetText(W::kBookType, QStringLiteral("RL"));
-    window->OnFieldChanged(W::kBookType);
-    EXPECT_TRUE(window->Field(W::kSeries)->isHidden());
-    EXPECT_FALSE(window->Field(W::kExpiry)->isHidden());
-    EXPECT_EQ(window->FieldText(W::kSymbol), "USDINR");
-    EXPECT_EQ(window->FieldText(W::kInstrument), "OPTCUR");
-    EXPECT_TRUE(window->Field(W::kStrike)->isEnabled()) << "an option: the option fields";
+    window->SetText(OrderStepsWindowW::kBookType, QStringLiteral("RL"));
+    window->OnFieldChanged(OrderStepsWindowW::kBookType);
+    EXPECT_TRUE(window->Field(OrderStepsWindowW::kSeries)->isHidden());
+    EXPECT_FALSE(window->Field(OrderStepsWindowW::kExpiry)->isHidden());
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kSymbol), "USDINR");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kInstrument), "OPTCUR");
+    EXPECT_TRUE(window->Field(OrderStepsWindowW::kStrike)->isEnabled()) << "an option: the option fields";
 }
 
 TEST_F(OrderStepsWindowTest, AnOrderCommandInTheOrderWindowTakesTheWindowActiveBefore) {
@@ -764,23 +764,23 @@ TEST_F(OrderStepsWindowTest, ATreasuryBillPriceIsShownInItsThreeForms) {
         {"VP", "75", "0000", "QUOTE PRC", "133.6996", "75.0000"},
         {"VP", "97", "5000", "90.0000", "10.2846", "97.5000"},
     };
-    CGEdit* decimals = window->Field(W::kPriceDecimals);
+    CGEdit* decimals = window->Field(OrderStepsWindowW::kPriceDecimals);
     for (const Case& c : cases) {
-        window->SetText(W::kPriceMode, QString::fromLatin1(c.mode));
-        window->OnFieldChanged(W::kPriceMode);
-        window->SetText(W::kPriceWhole, QString::fromLatin1(c.whole));
-        window->SetText(W::kPriceDecimals, QString::fromLatin1(c.decimals));
+        window->SetText(OrderStepsWindowW::kPriceMode, QString::fromLatin1(c.mode));
+        window->OnFieldChanged(OrderStepsWindowW::kPriceMode);
+        window->SetText(OrderStepsWindowW::kPriceWhole, QString::fromLatin1(c.whole));
+        window->SetText(OrderStepsWindowW::kPriceDecimals, QString::fromLatin1(c.decimals));
         LeavePrice(decimals);
         const std::string at = std::string(c.mode) + " " + c.whole + "." + c.decimals;
-        EXPECT_EQ(Label(W::kQuotePriceLabel), c.quote) << at;
-        EXPECT_EQ(Label(W::kYieldLabel), c.yield) << at;
-        EXPECT_EQ(Label(W::kValuationLabel), c.valuation) << at;
+        EXPECT_EQ(Label(OrderStepsWindowW::kQuotePriceLabel), c.quote) << at;
+        EXPECT_EQ(Label(OrderStepsWindowW::kYieldLabel), c.yield) << at;
+        EXPECT_EQ(Label(OrderStepsWindowW::kValuationLabel), c.valuation) << at;
     }
     Grab("order-tbill.png");
     // A yield or valuation price steps by 0.0001 whatever the tick.
-    window->SetText(W::kPriceDecimals, QStringLiteral("5000"));
+    window->SetText(OrderStepsWindowW::kPriceDecimals, QStringLiteral("5000"));
     Key(Qt::Key_Up, Qt::NoModifier, 0, decimals);
-    EXPECT_EQ(window->FieldText(W::kPriceDecimals), "5001");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "5001");
 }
 
 // Enter straight after a price is typed, before the price field loses the focus: the order goes
@@ -816,23 +816,23 @@ TEST_F(OrderStepsWindowTest, ATreasuryBillOrderGoesAtThePriceItsFieldsHoldAtEnte
         SetFieldText(p.expiry, "28JAN2026");
         SetFieldText(p.quantity, "100");
         Post(&p, sizeof p, 0);
-        window->SetText(W::kPriceMode, QString::fromLatin1(c.mode));
-        window->OnFieldChanged(W::kPriceMode);
-        CGEdit* decimals = window->Field(W::kPriceDecimals);
-        window->SetText(W::kPriceWhole, QString::fromLatin1(c.whole));
-        window->SetText(W::kPriceDecimals, QString::fromLatin1(c.decimals));
+        window->SetText(OrderStepsWindowW::kPriceMode, QString::fromLatin1(c.mode));
+        window->OnFieldChanged(OrderStepsWindowW::kPriceMode);
+        CGEdit* decimals = window->Field(OrderStepsWindowW::kPriceDecimals);
+        window->SetText(OrderStepsWindowW::kPriceWhole, QString::fromLatin1(c.whole));
+        window->SetText(OrderStepsWindowW::kPriceDecimals, QString::fromLatin1(c.decimals));
         LeavePrice(decimals);
-        ASSERT_EQ(Label(W::kQuotePriceLabel), "90.0000") << c.mode;
+        ASSERT_EQ(Label(OrderStepsWindowW::kQuotePriceLabel), "90.0000") << c.mode;
         decimals->setFocus();
         if (c.newWhole) {
-            window->SetText(W::kPriceWhole, QString::fromLatin1(c.newWhole));
-            window->SetText(W::kPriceDecimals, QString::fromLatin1(c.newDecimals));
+            window->SetText(OrderStepsWindowW::kPriceWhole, QString::fromLatin1(c.newWhole));
+            window->SetText(OrderStepsWindowW::kPriceDecimals, QString::fromLatin1(c.newDecimals));
         } else {
             Key(Qt::Key_Up, Qt::NoModifier, 0, decimals);
         }
         KeypadEnter(decimals);
         const std::string at = std::string(c.mode) + " " + (c.newWhole ? c.newWhole : "Up");
-        ASSERT_EQ(sent.size(), 1u) << at << ": " << Label(W::kErrorLine);
+        ASSERT_EQ(sent.size(), 1u) << at << ": " << Label(OrderStepsWindowW::kErrorLine);
         EXPECT_EQ(Code(sent[0]), 2000) << at;
         EXPECT_EQ(qFromBigEndian<int32_t>(sent[0].constData() + 140), c.sentPrice) << at;
     }
@@ -852,10 +852,10 @@ TEST_F(OrderStepsWindowTest, ARateFuturesYieldComesFromThePriceYieldTable) {
     SetFieldText(p.symbol, "GS10");
     SetFieldText(p.expiry, "28JAN2026");
     Post(&p, sizeof p, 0);
-    window->SetText(W::kPriceWhole, QStringLiteral("099"));
-    window->SetText(W::kPriceDecimals, QStringLiteral("5000000"));
-    LeavePrice(window->Field(W::kPriceDecimals));
-    EXPECT_EQ(window->FieldText(W::kYield), "7.1234");
+    window->SetText(OrderStepsWindowW::kPriceWhole, QStringLiteral("099"));
+    window->SetText(OrderStepsWindowW::kPriceDecimals, QStringLiteral("5000000"));
+    LeavePrice(window->Field(OrderStepsWindowW::kPriceDecimals));
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kYield), "7.1234");
     gApp.m_PriceYieldMap.clear();
 
     // A bond future at par, settling on a coupon date, yields its coupon: 8.5 %.
@@ -868,10 +868,10 @@ TEST_F(OrderStepsWindowTest, ARateFuturesYieldComesFromThePriceYieldTable) {
     gApp.m_BondDataMap.Insert(1700, BondData{"16JUL2030", 850});
     SetFieldText(p.instrument, "FUTIRC");
     Post(&p, sizeof p, 0);
-    window->SetText(W::kPriceWhole, QStringLiteral("100"));
-    window->SetText(W::kPriceDecimals, QStringLiteral("0000"));
-    LeavePrice(window->Field(W::kPriceDecimals));
-    EXPECT_EQ(window->FieldText(W::kYield), "8.5000");
+    window->SetText(OrderStepsWindowW::kPriceWhole, QStringLiteral("100"));
+    window->SetText(OrderStepsWindowW::kPriceDecimals, QStringLiteral("0000"));
+    LeavePrice(window->Field(OrderStepsWindowW::kPriceDecimals));
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kYield), "8.5000");
 }
 
 TEST_F(OrderStepsWindowTest, LeavingTheAuctionBookBringsBackTheTreasuryBillLayout) {
@@ -887,19 +887,19 @@ TEST_F(OrderStepsWindowTest, LeavingTheAuctionBookBringsBackTheTreasuryBillLayou
     SetFieldText(p.expiry, "28JAN2026");
     Post(&p, sizeof p, 0);
     const auto book = [this](const char* text) {
-        window->SetText(W::kBookType, QString::fromLatin1(text));
-        window->OnFieldChanged(W::kBookType);
+        window->SetText(OrderStepsWindowW::kBookType, QString::fromLatin1(text));
+        window->OnFieldChanged(OrderStepsWindowW::kBookType);
     };
     book("AU");
     book("RL");
-    EXPECT_EQ(window->FieldText(W::kInstrument), "FUTIRT");
-    EXPECT_EQ(window->FieldText(W::kSymbol), "TB91");
-    EXPECT_FALSE(window->Field(W::kPriceMode)->isHidden());
-    EXPECT_EQ(Label(W::kQuotePriceLabel), "QUOTE PRC");
-    EXPECT_EQ(Label(W::kValuationLabel), "VAL PRC");
-    window->SetText(W::kPriceWhole, QStringLiteral("90"));
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kInstrument), "FUTIRT");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kSymbol), "TB91");
+    EXPECT_FALSE(window->Field(OrderStepsWindowW::kPriceMode)->isHidden());
+    EXPECT_EQ(Label(OrderStepsWindowW::kQuotePriceLabel), "QUOTE PRC");
+    EXPECT_EQ(Label(OrderStepsWindowW::kValuationLabel), "VAL PRC");
+    window->SetText(OrderStepsWindowW::kPriceWhole, QStringLiteral("90"));
     book("ST");
-    EXPECT_EQ(window->FieldText(W::kPriceWhole), "000");
-    EXPECT_TRUE(window->Field(W::kPriceMode)->isHidden());
-    EXPECT_EQ(Label(W::kQuotePriceLabel), "<hidden>");
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceWhole), "000");
+    EXPECT_TRUE(window->Field(OrderStepsWindowW::kPriceMode)->isHidden());
+    EXPECT_EQ(Label(OrderStepsWindowW::kQuotePriceLabel), "<hidden>");
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-using W = COrderWindow;
+using OrderWindowFillW = COrderWindow;
 
 class FillWindow : public COrderWindow {
 public:
@@ -93,7 +93,7 @@ protected:
     bool Enabled(int field) const { return window->Field(field)->isEnabled(); }
     int Focused() const {
         const auto* e = qobject_cast<const CGEdit*>(window->focusWidget());
-        for (int i = 0; i < W::kFieldCount; ++i)
+        for (int i = 0; i < OrderWindowFillW::kFieldCount; ++i)
             if (window->Field(i) == e) return i;
         return -1;
     }
@@ -114,22 +114,22 @@ TEST_F(OrderWindowFillTest, EntryPresetFillsTheFields) {
     db->AddClient("C001", "P0001");
     Post(p);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(Text(W::kSide), "BUY");
-    EXPECT_EQ(Text(W::kBookType), "RL");
-    EXPECT_EQ(Text(W::kInstrument), "FUTCUR");
-    EXPECT_EQ(Text(W::kSymbol), "USDINR");
-    EXPECT_EQ(Text(W::kExpiry), "28JAN2026");
-    EXPECT_EQ(Text(W::kQuantity), "1000");
-    EXPECT_EQ(Text(W::kPriceWhole), "80");
-    EXPECT_EQ(Text(W::kPriceDecimals), "0025");
-    EXPECT_EQ(Text(W::kProClient), "CLI");
-    EXPECT_EQ(Text(W::kAccount), "C001");
-    EXPECT_EQ(Text(W::kParticipant), "P0001") << "the client master's participant";
-    EXPECT_EQ(Text(W::kRemarks), "HEDGE");
-    EXPECT_EQ(Text(W::kOrderType), "OTYPE");
-    EXPECT_EQ(window->GetLastDetailsCode(), W::kPlainPreset);
+    EXPECT_EQ(Text(OrderWindowFillW::kSide), "BUY");
+    EXPECT_EQ(Text(OrderWindowFillW::kBookType), "RL");
+    EXPECT_EQ(Text(OrderWindowFillW::kInstrument), "FUTCUR");
+    EXPECT_EQ(Text(OrderWindowFillW::kSymbol), "USDINR");
+    EXPECT_EQ(Text(OrderWindowFillW::kExpiry), "28JAN2026");
+    EXPECT_EQ(Text(OrderWindowFillW::kQuantity), "1000");
+    EXPECT_EQ(Text(OrderWindowFillW::kPriceWhole), "80");
+    EXPECT_EQ(Text(OrderWindowFillW::kPriceDecimals), "0025");
+    EXPECT_EQ(Text(OrderWindowFillW::kProClient), "CLI");
+    EXPECT_EQ(Text(OrderWindowFillW::kAccount), "C001");
+    EXPECT_EQ(Text(OrderWindowFillW::kParticipant), "P0001") << "the client master's participant";
+    EXPECT_EQ(Text(OrderWindowFillW::kRemarks), "HEDGE");
+    EXPECT_EQ(Text(OrderWindowFillW::kOrderType), "OTYPE");
+    EXPECT_EQ(window->GetLastDetailsCode(), OrderWindowFillW::kPlainPreset);
     // The price decimals fit the contract's four.
-    EXPECT_EQ(window->Field(W::kPriceDecimals)->maxLength(), 4);
+    EXPECT_EQ(window->Field(OrderWindowFillW::kPriceDecimals)->maxLength(), 4);
 }
 
 TEST_F(OrderWindowFillTest, EntryPresetWithoutBookOrInstrument) {
@@ -137,11 +137,11 @@ TEST_F(OrderWindowFillTest, EntryPresetWithoutBookOrInstrument) {
     p.market = kMarketCD;
     p.colOrder = 1;
     Post(p);
-    EXPECT_EQ(Text(W::kSide), "SELL");
-    EXPECT_EQ(Text(W::kBookType), "RL");
-    EXPECT_EQ(Text(W::kInstrument), "FUTCUR");
-    EXPECT_EQ(Text(W::kRemarks), "REMARKS");
-    EXPECT_EQ(Text(W::kOrderType), "COL");
+    EXPECT_EQ(Text(OrderWindowFillW::kSide), "SELL");
+    EXPECT_EQ(Text(OrderWindowFillW::kBookType), "RL");
+    EXPECT_EQ(Text(OrderWindowFillW::kInstrument), "FUTCUR");
+    EXPECT_EQ(Text(OrderWindowFillW::kRemarks), "REMARKS");
+    EXPECT_EQ(Text(OrderWindowFillW::kOrderType), "COL");
 }
 
 TEST_F(OrderWindowFillTest, FirstFocus) {
@@ -153,12 +153,12 @@ TEST_F(OrderWindowFillTest, FirstFocus) {
         int priceFocus;
         int field;
     } cases[] = {
-        {"a contract", "USDINR", "RL", 0, 0, W::kQuantity},
-        {"no contract yet", "SYMBOL", "RL", 0, 0, W::kBookType},
-        {"an auction", "USDINR", "AU", 0, 0, W::kAuctionNumber},
-        {"a fixed quantity", "USDINR", "RL", DefaultQuantity::kTyped, 0, W::kPriceWhole},
+        {"a contract", "USDINR", "RL", 0, 0, OrderWindowFillW::kQuantity},
+        {"no contract yet", "SYMBOL", "RL", 0, 0, OrderWindowFillW::kBookType},
+        {"an auction", "USDINR", "AU", 0, 0, OrderWindowFillW::kAuctionNumber},
+        {"a fixed quantity", "USDINR", "RL", DefaultQuantity::kTyped, 0, OrderWindowFillW::kPriceWhole},
         {"a fixed quantity, price focus", "USDINR", "RL", DefaultQuantity::kTyped, 1,
-         W::kPriceDecimals},
+         OrderWindowFillW::kPriceDecimals},
     };
     db->AddInstrument("UNDIRD", 50);
     for (const auto& c : cases) {
@@ -217,14 +217,14 @@ TEST_F(OrderWindowFillTest, ModificationPresetAsksForTheOrderNumber) {
     OrderPreset p = Future(PresetOp::kOrderModification, PresetSide::kBuy);
     p.orderNumber = 1234567890123456.0;
     Post(p);
-    for (int i = 0; i < W::kFieldCount; ++i)
-        EXPECT_EQ(Shown(i), i == W::kMarketTag || i == W::kOrderNumber) << i;
-    EXPECT_EQ(Text(W::kOrderNumber), "1234567890123456");
-    EXPECT_EQ(Text(W::kMarketTag), "CD");
-    EXPECT_EQ(window->GetLabel(W::kModeTitle)->text().toStdString(), "Order Modification");
+    for (int i = 0; i < OrderWindowFillW::kFieldCount; ++i)
+        EXPECT_EQ(Shown(i), i == OrderWindowFillW::kMarketTag || i == OrderWindowFillW::kOrderNumber) << i;
+    EXPECT_EQ(Text(OrderWindowFillW::kOrderNumber), "1234567890123456");
+    EXPECT_EQ(Text(OrderWindowFillW::kMarketTag), "CD");
+    EXPECT_EQ(window->GetLabel(OrderWindowFillW::kModeTitle)->text().toStdString(), "Order Modification");
     EXPECT_EQ(window->GetPreset()->side, PresetSide::kSell);
     EXPECT_EQ(window->GetDetailsShown(), 0);
-    EXPECT_EQ(Focused(), W::kOrderNumber);
+    EXPECT_EQ(Focused(), OrderWindowFillW::kOrderNumber);
 
     // Another preset from the order log keeps the modification going.
     OrderPreset fromLog = Future(PresetOp::kOrderEntry);
@@ -238,50 +238,50 @@ TEST_F(OrderWindowFillTest, ModificationPresetAsksForTheOrderNumber) {
 
 TEST_F(OrderWindowFillTest, ModificationDetails) {
     Post(Future(PresetOp::kOrderModification));
-    Post(Fetched(), W::kModificationDetails);
-    EXPECT_EQ(window->GetLastDetailsCode(), W::kModificationDetails);
+    Post(Fetched(), OrderWindowFillW::kModificationDetails);
+    EXPECT_EQ(window->GetLastDetailsCode(), OrderWindowFillW::kModificationDetails);
     EXPECT_EQ(window->GetDetailsShown(), 1);
-    EXPECT_FALSE(Shown(W::kOrderNumber));
-    EXPECT_EQ(Text(W::kSide), "SELL");
-    EXPECT_EQ(Text(W::kQuantity), "500");
-    EXPECT_EQ(Text(W::kPriceWhole), "80");
-    EXPECT_EQ(Text(W::kPriceDecimals), "0050");
-    EXPECT_EQ(Text(W::kDuration), "BOC") << "a day order of the book-or-cancel type";
-    EXPECT_EQ(Text(W::kOpenClose), "C");
-    EXPECT_EQ(Text(W::kProClient), "CLI");
-    EXPECT_EQ(Text(W::kAccount), "C001");
-    EXPECT_EQ(Text(W::kParticipant), "P0001");
-    EXPECT_EQ(Text(W::kDisclosed), "200");
-    EXPECT_FALSE(Shown(W::kRemarks));
-    for (const int field : {W::kInstrument, W::kSymbol, W::kExpiry})
+    EXPECT_FALSE(Shown(OrderWindowFillW::kOrderNumber));
+    EXPECT_EQ(Text(OrderWindowFillW::kSide), "SELL");
+    EXPECT_EQ(Text(OrderWindowFillW::kQuantity), "500");
+    EXPECT_EQ(Text(OrderWindowFillW::kPriceWhole), "80");
+    EXPECT_EQ(Text(OrderWindowFillW::kPriceDecimals), "0050");
+    EXPECT_EQ(Text(OrderWindowFillW::kDuration), "BOC") << "a day order of the book-or-cancel type";
+    EXPECT_EQ(Text(OrderWindowFillW::kOpenClose), "C");
+    EXPECT_EQ(Text(OrderWindowFillW::kProClient), "CLI");
+    EXPECT_EQ(Text(OrderWindowFillW::kAccount), "C001");
+    EXPECT_EQ(Text(OrderWindowFillW::kParticipant), "P0001");
+    EXPECT_EQ(Text(OrderWindowFillW::kDisclosed), "200");
+    EXPECT_FALSE(Shown(OrderWindowFillW::kRemarks));
+    for (const int field : {OrderWindowFillW::kInstrument, OrderWindowFillW::kSymbol, OrderWindowFillW::kExpiry})
         EXPECT_FALSE(Enabled(field)) << "the contract stays " << field;
-    EXPECT_TRUE(Enabled(W::kQuantity));
-    EXPECT_EQ(Focused(), W::kBookType);
+    EXPECT_TRUE(Enabled(OrderWindowFillW::kQuantity));
+    EXPECT_EQ(Focused(), OrderWindowFillW::kBookType);
     // The picture of the window, for a person to look at.
     SaveGrab(window->grab().toImage(), "order-modification.png");
 
     // A proprietary order keeps its account fields closed.
     OrderEntryRecord own = Fetched();
     own.accountKind = 1;
-    Post(own, W::kModificationDetails);
-    EXPECT_TRUE(Enabled(W::kProClient));
-    EXPECT_FALSE(Enabled(W::kAccount));
-    EXPECT_FALSE(Enabled(W::kParticipant));
+    Post(own, OrderWindowFillW::kModificationDetails);
+    EXPECT_TRUE(Enabled(OrderWindowFillW::kProClient));
+    EXPECT_FALSE(Enabled(OrderWindowFillW::kAccount));
+    EXPECT_FALSE(Enabled(OrderWindowFillW::kParticipant));
 
     // Without a price the order is a market order.
     OrderEntryRecord market = Fetched();
     SetFieldText(market.price, "");
-    Post(market, W::kModificationDetails);
-    EXPECT_EQ(Text(W::kPriceDecimals), "MARKET");
-    EXPECT_FALSE(Shown(W::kPriceWhole));
+    Post(market, OrderWindowFillW::kModificationDetails);
+    EXPECT_EQ(Text(OrderWindowFillW::kPriceDecimals), "MARKET");
+    EXPECT_FALSE(Shown(OrderWindowFillW::kPriceWhole));
 }
 
 TEST_F(OrderWindowFillTest, CancellationDetails) {
     db->AddInstrument("UNDIRD", 50);
     Post(Future(PresetOp::kOrderCancellation));
-    EXPECT_EQ(window->GetLabel(W::kModeTitle)->text().toStdString(), "Order Cancellation");
-    Post(Fetched(), W::kCancellationDetails);
-    for (int field = W::kSide; field <= W::kRemarks; ++field)
+    EXPECT_EQ(window->GetLabel(OrderWindowFillW::kModeTitle)->text().toStdString(), "Order Cancellation");
+    Post(Fetched(), OrderWindowFillW::kCancellationDetails);
+    for (int field = OrderWindowFillW::kSide; field <= OrderWindowFillW::kRemarks; ++field)
         if (Shown(field)) {
             EXPECT_FALSE(Enabled(field)) << field;
         }
@@ -289,15 +289,15 @@ TEST_F(OrderWindowFillTest, CancellationDetails) {
     OrderEntryRecord auction = Fetched(7);
     SetFieldText(auction.instrument, "UNDIRD");
     SetFieldText(auction.series, "GS");
-    Post(auction, W::kCancellationDetails);
-    EXPECT_FALSE(Shown(W::kExpiry));
-    EXPECT_EQ(Text(W::kInstrument), "UNDIRD");
-    EXPECT_EQ(Text(W::kSeries), "GS");
-    EXPECT_FALSE(Shown(W::kDisclosed)) << "an auction order discloses nothing";
+    Post(auction, OrderWindowFillW::kCancellationDetails);
+    EXPECT_FALSE(Shown(OrderWindowFillW::kExpiry));
+    EXPECT_EQ(Text(OrderWindowFillW::kInstrument), "UNDIRD");
+    EXPECT_EQ(Text(OrderWindowFillW::kSeries), "GS");
+    EXPECT_FALSE(Shown(OrderWindowFillW::kDisclosed)) << "an auction order discloses nothing";
 
     // A book the window does not know leaves the preset without one.
     OrderEntryRecord odd = Fetched(9);
-    Post(odd, W::kCancellationDetails);
+    Post(odd, OrderWindowFillW::kCancellationDetails);
     EXPECT_STREQ(window->GetPreset()->bookType, "");
 }
 
@@ -317,20 +317,20 @@ TEST_F(OrderWindowFillTest, AuctionDetails) {
     r.marketWord = 7;
     SetFieldText(r.auctionTime1, "10:30");
     SetFieldText(r.auctionTime2, "11:00");
-    Post(r, W::kAuctionDetails);
-    EXPECT_EQ(Text(W::kInstrument), "GSEC") << "the security's own instrument";
-    EXPECT_EQ(Text(W::kSeries), "GS");
-    EXPECT_EQ(Text(W::kAuctionNumber), "42");
-    EXPECT_EQ(Text(W::kAuctionValue), "7");
-    EXPECT_EQ(Text(W::kAuctionTime1), "10:30");
-    EXPECT_EQ(Text(W::kAuctionTime2), "11:00");
-    EXPECT_EQ(Text(W::kQuantity), "ORD QTY");
-    EXPECT_EQ(Text(W::kPriceWhole), "000");
-    EXPECT_EQ(Text(W::kPriceDecimals), "00") << "cut to the security's decimals";
-    for (const int field : {W::kBookType, W::kInstrument, W::kSymbol, W::kAuctionNumber})
+    Post(r, OrderWindowFillW::kAuctionDetails);
+    EXPECT_EQ(Text(OrderWindowFillW::kInstrument), "GSEC") << "the security's own instrument";
+    EXPECT_EQ(Text(OrderWindowFillW::kSeries), "GS");
+    EXPECT_EQ(Text(OrderWindowFillW::kAuctionNumber), "42");
+    EXPECT_EQ(Text(OrderWindowFillW::kAuctionValue), "7");
+    EXPECT_EQ(Text(OrderWindowFillW::kAuctionTime1), "10:30");
+    EXPECT_EQ(Text(OrderWindowFillW::kAuctionTime2), "11:00");
+    EXPECT_EQ(Text(OrderWindowFillW::kQuantity), "ORD QTY");
+    EXPECT_EQ(Text(OrderWindowFillW::kPriceWhole), "000");
+    EXPECT_EQ(Text(OrderWindowFillW::kPriceDecimals), "00") << "cut to the security's decimals";
+    for (const int field : {OrderWindowFillW::kBookType, OrderWindowFillW::kInstrument, OrderWindowFillW::kSymbol, OrderWindowFillW::kAuctionNumber})
         EXPECT_FALSE(Enabled(field)) << field;
-    EXPECT_TRUE(Enabled(W::kQuantity));
-    EXPECT_EQ(Focused(), W::kQuantity);
+    EXPECT_TRUE(Enabled(OrderWindowFillW::kQuantity));
+    EXPECT_EQ(Focused(), OrderWindowFillW::kQuantity);
 }
 
 TEST_F(OrderWindowFillTest, QuickCancellationForm) {
@@ -338,23 +338,23 @@ TEST_F(OrderWindowFillTest, QuickCancellationForm) {
         short userType;
         int focus;
     } cases[] = {
-        {kUserCorpMgr, W::kBranchId}, {kUserBrMgr, W::kUserId}, {kUserDealer, W::kProClient}};
+        {kUserCorpMgr, OrderWindowFillW::kBranchId}, {kUserBrMgr, OrderWindowFillW::kUserId}, {kUserDealer, OrderWindowFillW::kProClient}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.userType);
         gApp.m_Sessions[kMarketCD].m_nUserType = c.userType;
         Post(Future(PresetOp::kQuickCancellation));
-        EXPECT_EQ(window->GetLabel(W::kQuickCancelTitle)->text().toStdString(),
+        EXPECT_EQ(window->GetLabel(OrderWindowFillW::kQuickCancelTitle)->text().toStdString(),
                   "Quick Order Cancellation");
-        for (int field = W::kQuantity; field <= W::kAuctionTime2; ++field)
+        for (int field = OrderWindowFillW::kQuantity; field <= OrderWindowFillW::kAuctionTime2; ++field)
             EXPECT_FALSE(Shown(field)) << field;
-        EXPECT_EQ(Text(W::kProClient), "PRO");
-        EXPECT_EQ(Text(W::kAccount), "ACCOUNT");
-        EXPECT_FALSE(Enabled(W::kAccount));
-        EXPECT_EQ(Text(W::kMarketTag), "CD");
-        EXPECT_FALSE(Enabled(W::kMarketTag));
+        EXPECT_EQ(Text(OrderWindowFillW::kProClient), "PRO");
+        EXPECT_EQ(Text(OrderWindowFillW::kAccount), "ACCOUNT");
+        EXPECT_FALSE(Enabled(OrderWindowFillW::kAccount));
+        EXPECT_EQ(Text(OrderWindowFillW::kMarketTag), "CD");
+        EXPECT_FALSE(Enabled(OrderWindowFillW::kMarketTag));
         EXPECT_EQ(Focused(), c.focus);
         // The criteria stand in one row.
-        EXPECT_EQ(window->Field(W::kSymbol)->geometry().top(), 23);
+        EXPECT_EQ(window->Field(OrderWindowFillW::kSymbol)->geometry().top(), 23);
     }
 }
 
@@ -398,29 +398,29 @@ TEST_F(OrderWindowFillTest, BuildEntryRecord) {
              EXPECT_EQ(r.carriedFlag, 'U');
              EXPECT_EQ(r.orderType, 0);
          }},
-        {"a market price", set(W::kPriceDecimals, "MARKET"),
+        {"a market price", set(OrderWindowFillW::kPriceDecimals, "MARKET"),
          [](const OrderEntryRecord& r) { EXPECT_STREQ(r.price, "MARKET"); }},
-        {"a long symbol is cut", set(W::kSymbol, "ABCDEFGHIJKL"),
+        {"a long symbol is cut", set(OrderWindowFillW::kSymbol, "ABCDEFGHIJKL"),
          [](const OrderEntryRecord& r) { EXPECT_STREQ(r.symbol, "ABCDEFGHIJ"); }},
         {"a COL order for the day, book or cancel",
-         both(set(W::kOrderType, "COL"), set(W::kDuration, "BOC")),
+         both(set(OrderWindowFillW::kOrderType, "COL"), set(OrderWindowFillW::kDuration, "BOC")),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.orderType, 3);
              EXPECT_EQ(r.duration, 1);
          }},
-        {"good till a date", both(set(W::kDuration, "GTDT"), set(W::kGoodTillDate, "30JAN2026")),
+        {"good till a date", both(set(OrderWindowFillW::kDuration, "GTDT"), set(OrderWindowFillW::kGoodTillDate, "30JAN2026")),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.duration, 4);
              EXPECT_STREQ(r.goodTillDate, "30JAN2026");
          }},
-        {"good for days", both(set(W::kDuration, "GTD"), set(W::kGoodForDays, "5")),
+        {"good for days", both(set(OrderWindowFillW::kDuration, "GTD"), set(OrderWindowFillW::kGoodForDays, "5")),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.duration, 5);
              EXPECT_STREQ(r.goodTillDays, "5");
          }},
         {"a stop loss",
-         both(set(W::kBookType, "SL"),
-              both(set(W::kTriggerWhole, "79"), set(W::kTriggerDecimals, "9975"))),
+         both(set(OrderWindowFillW::kBookType, "SL"),
+              both(set(OrderWindowFillW::kTriggerWhole, "79"), set(OrderWindowFillW::kTriggerDecimals, "9975"))),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.bookType, 3);
              EXPECT_EQ(r.triggerKind, 4);
@@ -428,27 +428,27 @@ TEST_F(OrderWindowFillTest, BuildEntryRecord) {
              EXPECT_STREQ(r.disclosedQuantity, "");
          }},
         {"a market-if-touched trigger keeps its decimals",
-         both(set(W::kBookType, "MT"),
-              both(set(W::kTriggerWhole, "80"), set(W::kTriggerDecimals, "0050"))),
+         both(set(OrderWindowFillW::kBookType, "MT"),
+              both(set(OrderWindowFillW::kTriggerWhole, "80"), set(OrderWindowFillW::kTriggerDecimals, "0050"))),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.bookType, 10);
              EXPECT_STREQ(r.triggerPrice, "80.0050");
          }},
-        {"minimum fill", both(set(W::kSpecialTerms, "MF"), set(W::kMinimumFill, "200")),
+        {"minimum fill", both(set(OrderWindowFillW::kSpecialTerms, "MF"), set(OrderWindowFillW::kMinimumFill, "200")),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.specialTerms, 2);
              EXPECT_STREQ(r.minimumFill, "200");
          }},
         {"a client's account is cut to ten",
-         both(set(W::kProClient, "CLI"), set(W::kAccount, "ABCDEFGHIJKLMN")),
+         both(set(OrderWindowFillW::kProClient, "CLI"), set(OrderWindowFillW::kAccount, "ABCDEFGHIJKLMN")),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.accountKind, 2);
              EXPECT_STREQ(r.account, "ABCDEFGHIJ");
          }},
         {"an auction order is a day order opening nothing",
-         both(set(W::kBookType, "AU"),
-              both(set(W::kDuration, "GTC"),
-                   both(set(W::kAuctionNumber, "42"), set(W::kAuctionValue, "7")))),
+         both(set(OrderWindowFillW::kBookType, "AU"),
+              both(set(OrderWindowFillW::kDuration, "GTC"),
+                   both(set(OrderWindowFillW::kAuctionNumber, "42"), set(OrderWindowFillW::kAuctionValue, "7")))),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.bookType, 7);
              EXPECT_EQ(r.duration, 1);
@@ -468,19 +468,19 @@ TEST_F(OrderWindowFillTest, BuildEntryRecord) {
 
 TEST_F(OrderWindowFillTest, PriceDecimalsFollowTheContract) {
     Post(Future());
-    window->SetText(W::kPriceDecimals, "0025000");
+    window->SetText(OrderWindowFillW::kPriceDecimals, "0025000");
     EXPECT_EQ(window->FitPriceDecimals(), 1);
-    EXPECT_EQ(Text(W::kPriceDecimals), "0025");
-    EXPECT_EQ(window->Field(W::kTriggerDecimals)->maxLength(), 4);
-    window->SetText(W::kSymbol, "EURINR");
+    EXPECT_EQ(Text(OrderWindowFillW::kPriceDecimals), "0025");
+    EXPECT_EQ(window->Field(OrderWindowFillW::kTriggerDecimals)->maxLength(), 4);
+    window->SetText(OrderWindowFillW::kSymbol, "EURINR");
     EXPECT_EQ(window->FitPriceDecimals(), 0);
-    EXPECT_EQ(window->Field(W::kPriceDecimals)->maxLength(), 7);
+    EXPECT_EQ(window->Field(OrderWindowFillW::kPriceDecimals)->maxLength(), 7);
 }
 
 TEST_F(OrderWindowFillTest, RefusedUserAndShortBlocks) {
     // A block shorter than its record is given back unread.
     OrderEntryRecord r = Fetched();
-    Post(&r, 100, W::kModificationDetails);
+    Post(&r, 100, OrderWindowFillW::kModificationDetails);
     EXPECT_EQ(window->GetFetchedDetails(), nullptr);
     // Order entry refused (here with no application to allow it): the window's slot is free
     // again and nothing shows.
