@@ -19,7 +19,7 @@ using namespace zfs;
 
 namespace {
 
-const char kItems[] = R"(database Items
+const char kFsPrivateFilesItems[] = R"(database Items
 record 10000 ITEM 8
 field 0 ID 0 int32 4
 field 1 N 4 int32 4
@@ -169,7 +169,7 @@ TEST_F(PrivateFilesTest, WhatTheProgramMakesFromThenOnIsTheUsersAlone) {
     qputenv("ZOVA_REGISTRY", QFile::encodeName(registryFile()));
 
     // A database made by the engine, and its write-ahead log.
-    InstallSchema("Items", kItems);
+    InstallSchema("Items", kFsPrivateFilesItems);
     StartService();
     const zdb::TaskHandle task = OpenDb("Items");
     const int32_t item[2] = {7, 1};
