@@ -23,7 +23,7 @@ void InstallQuoteWindows();
 
 namespace {
 
-constexpr int32_t kFuture = 1001;
+constexpr int32_t kMktInqWindowFuture = 1001;
 
 class MktInqWindowTest : public ReferenceDbFixture {
 protected:
@@ -32,11 +32,11 @@ protected:
         ExchangeTime::SetClock([] { return qint64(1797309930000); });
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray("10:15:30"); }});
         Store(Instrument(300, "FUTCUR"));
-        Store(Contract(kFuture, "FUTCUR", "USDINR", Expiry(2031, 1, 29)));
+        Store(Contract(kMktInqWindowFuture, "FUTCUR", "USDINR", Expiry(2031, 1, 29)));
         window = std::make_unique<win::Final<CMktInq>>();
         window->resize(900, 170);
         ContractCriteria c{};
-        c.token = kFuture;
+        c.token = kMktInqWindowFuture;
         c.marketType[0] = 'N';
         SetFieldText(c.instrumentName, "FUTCUR");
         SetFieldText(c.symbol, "USDINR");
@@ -59,7 +59,7 @@ protected:
     static MktInqRecord Reply(int32_t bestBuy) {
         MktInqRecord r{};
         r.header.transCode = qToBigEndian<int16_t>(1001);
-        r.token = qToBigEndian(kFuture);
+        r.token = qToBigEndian(kMktInqWindowFuture);
         r.closingPrice = qToBigEndian(745000000);
         r.bestBuyPrice = qToBigEndian(bestBuy);
         for (int32_t& v : r.values)

@@ -20,7 +20,7 @@ constexpr int kCD = 1;
 constexpr int kCM = 0;
 constexpr int32_t kCall = 1010;
 constexpr int32_t kPut = 1011;
-constexpr int32_t kFuture = 1001;
+constexpr int32_t kOptionChainBroadcastFuture = 1001;
 constexpr int32_t kIndex = 26;
 
 // A relayed message: numbers in local order but for the depth's best bid and offer.
@@ -84,7 +84,7 @@ void Take(COptionChainModel& model, const Message& m, std::vector<SubscriptionEn
 
 TEST(OptionChainBroadcastTest, DepthRecordsOfFollowedContractsBecomeUpdates) {
     COptionChainModel model;
-    model.SetChainTokens(kIndex, kFuture);
+    model.SetChainTokens(kIndex, kOptionChainBroadcastFuture);
     Take(model,
          DepthMessage({
              {kCall, 1, 500, 8300000, 10, 8200000, 20, 8400000, 8000000},
@@ -113,13 +113,13 @@ TEST(OptionChainBroadcastTest, DepthRecordsOfFollowedContractsBecomeUpdates) {
     EXPECT_EQ(put.bidPrice, 1100000);
     EXPECT_FALSE(model.FutureChanged());
 
-    Take(model, DepthMessage({{kFuture, 1, 0, 8250000, 0, 0, 0, 0, 0}}), {Entry(kFuture)});
+    Take(model, DepthMessage({{kOptionChainBroadcastFuture, 1, 0, 8250000, 0, 0, 0, 0, 0}}), {Entry(kOptionChainBroadcastFuture)});
     EXPECT_TRUE(model.FutureChanged());
     EXPECT_EQ(model.FuturePrice(), 8250000);
     EXPECT_TRUE(model.DepthUpdates().empty());
 
     // The future's book code 2 carries no trade: its price stays.
-    Take(model, DepthMessage({{kFuture, 2, 0, 9999999, 0, 0, 0, 0, 0}}), {});
+    Take(model, DepthMessage({{kOptionChainBroadcastFuture, 2, 0, 9999999, 0, 0, 0, 0, 0}}), {});
     EXPECT_FALSE(model.FutureChanged());
     EXPECT_FALSE(model.Updated());
     EXPECT_EQ(model.LastUpdateKind(), COptionChainModel::NoUpdate);
@@ -128,10 +128,10 @@ TEST(OptionChainBroadcastTest, DepthRecordsOfFollowedContractsBecomeUpdates) {
 
 TEST(OptionChainBroadcastTest, WatchOpenInterestAndUnderlyingUpdates) {
     COptionChainModel model;
-    model.SetChainTokens(kIndex, kFuture);
+    model.SetChainTokens(kIndex, kOptionChainBroadcastFuture);
 
     Message watch(TransCode::MarketWatchRoundRobin, 2, 86);
-    for (const auto& [i, token, last] : {std::tuple{0, kPut, 1150000}, {1, kFuture, 8260000}}) {
+    for (const auto& [i, token, last] : {std::tuple{0, kPut, 1150000}, {1, kOptionChainBroadcastFuture, 8260000}}) {
         const int at = 42 + i * 86;
         watch.L32(at, token);
         watch.L32(at + 6, 7);

@@ -47,7 +47,7 @@ protected:
 };
 
 // One painted cell as the test looks at it.
-struct Cell {
+struct OptionChainPaintCell {
     int column;
     const char* text;
     int pair;
@@ -62,7 +62,7 @@ TEST_F(OptionChainPaintTest, PaintTable) {
         const char* what;
         std::vector<std::pair<int, const char*>> start;
         std::function<void(CGGrid&)> paint;
-        std::vector<Cell> after;
+        std::vector<OptionChainPaintCell> after;
     };
     const Case cases[] = {
         {"a: bid rises",
@@ -128,7 +128,7 @@ TEST_F(OptionChainPaintTest, PaintTable) {
         for (const auto& [column, text] : c.start)
             Start(column, text);
         c.paint(*grid);
-        for (const Cell& cell : c.after) {
+        for (const OptionChainPaintCell& cell : c.after) {
             EXPECT_EQ(grid->GetItemText(kRow, cell.column), cell.text) << c.what;
             EXPECT_EQ(Pair(cell.column), cell.pair) << c.what;
             EXPECT_EQ(grid->HasItemHighlight(kRow, cell.column), cell.mark ? 1 : 0) << c.what;

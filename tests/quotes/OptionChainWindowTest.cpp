@@ -39,8 +39,8 @@
 
 namespace {
 
-constexpr int32_t k82 = 820000000;
-constexpr int32_t k83 = 830000000;
+constexpr int32_t kOptionChainWindow82 = 820000000;
+constexpr int32_t kOptionChainWindow83 = 830000000;
 using Chain = COptionChain;
 
 // A shown market watch whose selected row is the descriptor the test sets.
@@ -99,9 +99,9 @@ protected:
         Store(Instrument(201, "FUTCUR"));
         Store(Instrument(1001, "OPTCUR"));
         Store(Contract(1001, "FUTCUR", "USDINR", kJan));
-        Store(Contract(1010, "OPTCUR", "USDINR", kJan, k82, "CE"));
-        Store(Contract(1011, "OPTCUR", "USDINR", kJan, k82, "PE"));
-        Store(Contract(1012, "OPTCUR", "USDINR", kJan, k83, "CE"));
+        Store(Contract(1010, "OPTCUR", "USDINR", kJan, kOptionChainWindow82, "CE"));
+        Store(Contract(1011, "OPTCUR", "USDINR", kJan, kOptionChainWindow82, "PE"));
+        Store(Contract(1012, "OPTCUR", "USDINR", kJan, kOptionChainWindow83, "CE"));
         handlerContracts.AddContractDecimals(1010, "USDINR", 4);
         watch = Open<FakeWatch>();
         watch->show();

@@ -45,11 +45,11 @@
 namespace {
 
 constexpr int kMarket = 1;
-constexpr int32_t kFuture = 1001;
+constexpr int32_t kSecListSheetFuture = 1001;
 constexpr int32_t kOption = 1002;
 constexpr int32_t kEuro = 1003;
 constexpr int32_t kOddStrike = 1004;
-constexpr int32_t kIndex = 7; // tokens 1 to 1000 are never listed
+constexpr int32_t kSecListSheetIndex = 7; // tokens 1 to 1000 are never listed
 
 // A shown market watch that records what the pages post to it.
 class WatchStandIn : public CMDIChildView {
@@ -80,11 +80,11 @@ protected:
             gInstrumentIdMap().Set(name, id);
         }
         const int32_t jan = Expiry(2027, 1, 25);
-        Store(Named(Contract(kFuture, "FUTCUR", "USDINR", jan), "USD JAN", '1'));
+        Store(Named(Contract(kSecListSheetFuture, "FUTCUR", "USDINR", jan), "USD JAN", '1'));
         Store(Named(Contract(kOption, "OPTCUR", "USDINR", jan, 742500000, "CE"), "USD CALL", '1'));
         Store(Named(Contract(kEuro, "FUTCUR", "EURINR", Expiry(2027, 2, 24)), "EUR FEB", '0'));
         Store(Named(Contract(kOddStrike, "OPTCUR", "USDINR", jan, 20000001, "PE"), "USD PUT", ' '));
-        Store(Named(Contract(kIndex, "FUTCUR", "GBPINR", jan), "AN INDEX", '1'));
+        Store(Named(Contract(kSecListSheetIndex, "FUTCUR", "GBPINR", jan), "AN INDEX", '1'));
         handlerContracts.AddContractDecimals(kOption, "USDINR", 4);
         gApp.m_Sessions[kMarket].m_bLoggedOn = 1;
         gApp.m_nCurrentMarket = kMarket;
@@ -263,7 +263,7 @@ TEST_F(SecListSheetTest, HandsRowsToMarketWatchesOrderWindowsAndThePortfolio) {
     wintest::PressAndRelease(Item<QWidget>(page, ContractCtl::Instrument), Qt::Key_F4);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(watch.posts, std::vector<win::UINT>{Msg::ContractsDropped});
-    EXPECT_EQ(page->SelectedTokens(), (std::vector<int32_t>{kFuture, kOption}));
+    EXPECT_EQ(page->SelectedTokens(), (std::vector<int32_t>{kSecListSheetFuture, kOption}));
 
     // F1 and F2 open empty order windows whatever has the focus.
     std::vector<OrderPreset> presets;
@@ -308,7 +308,7 @@ TEST_F(SecListSheetTest, HandsRowsToMarketWatchesOrderWindowsAndThePortfolio) {
 }
 
 TEST_F(SecListSheetTest, KeepsUserPortfoliosAndLocksTheExchanges) {
-    for (int32_t token : {kFuture, kEuro}) {
+    for (int32_t token : {kSecListSheetFuture, kEuro}) {
         const PortfolioRecord r = Member("EXCH", token, kExchangePortfolio);
         ASSERT_EQ(gLocalDB->AddPortfRecord(&r, 1), 0);
     }
@@ -340,7 +340,7 @@ TEST_F(SecListSheetTest, KeepsUserPortfoliosAndLocksTheExchanges) {
     name->setEditText("US ");
     page->OnSave();
     EXPECT_EQ(page->StatusText(), "Portfolio has been Saved");
-    EXPECT_EQ(Members("US"), (std::vector<int32_t>{kFuture, kOption}));
+    EXPECT_EQ(Members("US"), (std::vector<int32_t>{kSecListSheetFuture, kOption}));
     EXPECT_EQ(name->itemText(name->count() - 1), "US");
     SaveGrab(m_sheet->grab().toImage(), "security-list-portfolio.png");
 
@@ -377,7 +377,7 @@ TEST_F(SecListSheetTest, ASaveThatFailsKeepsTheOldPortfolio) {
     page->OnRemoveAll();
     Select(page->SecurityList(), {1, 2, 3});
     page->OnMove(false);
-    const std::vector<int32_t> fresh{kFuture, kOddStrike, kOption};
+    const std::vector<int32_t> fresh{kSecListSheetFuture, kOddStrike, kOption};
     const std::vector<int32_t> old{kEuro};
 
     // The statements of one save, counted.
@@ -461,9 +461,9 @@ TEST_F(SecListSheetTest, StoresTheExchangesDownloadAndAsksOncePerLogon) {
     auto* name = Item<QComboBox>(page, CSecurityListPage::IdPortfolioName);
     // The first message stores its entries; the names refresh only after the one flagged 'N'.
     // Its count says three entries but it holds two: the third is not read.
-    reply({entry("FX", kFuture, 6000), entry("FX", kOption, 6000)}, 'Y', 3);
+    reply({entry("FX", kSecListSheetFuture, 6000), entry("FX", kOption, 6000)}, 'Y', 3);
     EXPECT_EQ(page->StatusText(), "Downloading  Exchange defined portfolios");
-    EXPECT_EQ(Members("FX"), (std::vector<int32_t>{kFuture, kOption}));
+    EXPECT_EQ(Members("FX"), (std::vector<int32_t>{kSecListSheetFuture, kOption}));
     EXPECT_EQ(name->findText("FX"), -1);
     reply({entry("OLD", kEuro, 7000, 'Y')}, 'N');
     EXPECT_FALSE(page->IsDownloading());
@@ -504,7 +504,7 @@ TEST_F(SecListSheetTest, DownloadsTheExchangesPortfoliosFromTheHost) {
     ASSERT_TRUE(wintest::PumpUntil([&] { return name->findText("FXMAJOR") >= 0; }, 10000))
         << host.sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(name->count(), 1); // OLDPF's only entry went
-    EXPECT_EQ(Members("FXMAJOR"), (std::vector<int32_t>{kFuture, kOption, kEuro}));
+    EXPECT_EQ(Members("FXMAJOR"), (std::vector<int32_t>{kSecListSheetFuture, kOption, kEuro}));
     EXPECT_EQ(Column(page->PortfolioList(), 2), (QStringList{"EURINR", "USDINR", "USDINR"}));
     SaveGrab(m_sheet->grab().toImage(), "security-list-download.png");
     ASSERT_TRUE(wintest::PumpUntil(
@@ -557,7 +557,7 @@ TEST_F(SecListSheetTest, OneSheetWhosePagesGoWithIt) {
 
 TEST_F(SecListSheetTest, CombinationPagesSendTheirMatchTypes) {
     SpdContractRecord spread{};
-    spread.leg1Token = kFuture;
+    spread.leg1Token = kSecListSheetFuture;
     spread.leg2Token = kEuro;
     SetFieldText(spread.leg1Instrument, "FUTCUR");
     SetFieldText(spread.leg1Symbol, "USDINR");
@@ -566,7 +566,7 @@ TEST_F(SecListSheetTest, CombinationPagesSendTheirMatchTypes) {
     spread.leg2Expiry = -1;
     Store(ComRec::SPD_CONTRACT, spread);
     CrossCurrContractRecord cross{};
-    cross.leg1Token = kFuture;
+    cross.leg1Token = kSecListSheetFuture;
     cross.leg2Token = kOption;
     SetFieldText(cross.instrument, "FUTCUR");
     SetFieldText(cross.combinationSymbol, "EURUSD");

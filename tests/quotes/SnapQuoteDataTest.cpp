@@ -28,7 +28,7 @@ ContractCriteria Usdinr() {
 
 // A 1121 in a layout as the link delivers it: the header in local order, the numbers from the
 // status at the layout's offset on as sent.
-QByteArray Reply(bool derivatives, int16_t error = 0, const char* text = nullptr) {
+QByteArray SnapQuoteDataReply(bool derivatives, int16_t error = 0, const char* text = nullptr) {
     QByteArray m(derivatives ? 78 : 72, '\0');
     auto* p = reinterpret_cast<uint8_t*>(m.data());
     MessageHeader h{};
@@ -76,7 +76,7 @@ TEST(SnapQuoteData, RepliesOfBothLayoutsAndTheirErrors) {
         SnapQuote::Quote q;
         q.valueDate = 77;
         QString error;
-        ASSERT_EQ(SnapQuote::ReadReply(Reply(cd), cd ? 1 : 0, &q, &error),
+        ASSERT_EQ(SnapQuote::ReadReply(SnapQuoteDataReply(cd), cd ? 1 : 0, &q, &error),
                   SnapQuote::ReplyKind::Taken);
         EXPECT_EQ(q.status, 2);
         EXPECT_EQ(q.trend, '+');
@@ -88,9 +88,9 @@ TEST(SnapQuoteData, RepliesOfBothLayoutsAndTheirErrors) {
         EXPECT_EQ(q.openInterest, cd ? 4321 : -1);
         EXPECT_EQ(q.valueDate, 77);
         // Cut short of its numbers, or of another code or market, it is not read.
-        EXPECT_EQ(SnapQuote::ReadReply(Reply(cd).left(cd ? 77 : 71), cd ? 1 : 0, &q, &error),
+        EXPECT_EQ(SnapQuote::ReadReply(SnapQuoteDataReply(cd).left(cd ? 77 : 71), cd ? 1 : 0, &q, &error),
                   SnapQuote::ReplyKind::Ignored);
-        EXPECT_EQ(SnapQuote::ReadReply(Reply(cd), 2, &q, &error), SnapQuote::ReplyKind::Ignored);
+        EXPECT_EQ(SnapQuote::ReadReply(SnapQuoteDataReply(cd), 2, &q, &error), SnapQuote::ReplyKind::Ignored);
     }
     const struct {
         const char* text;
@@ -101,14 +101,14 @@ TEST(SnapQuoteData, RepliesOfBothLayoutsAndTheirErrors) {
     for (const auto& e : errors) {
         SnapQuote::Quote q;
         QString error;
-        ASSERT_EQ(SnapQuote::ReadReply(Reply(true, 16, e.text), 1, &q, &error),
+        ASSERT_EQ(SnapQuote::ReadReply(SnapQuoteDataReply(true, 16, e.text), 1, &q, &error),
                   SnapQuote::ReplyKind::Rejected);
         EXPECT_EQ(error, QLatin1String(e.shown));
     }
     // An error text cut short by the message's end is read as far as it goes.
     SnapQuote::Quote q;
     QString error;
-    EXPECT_EQ(SnapQuote::ReadReply(Reply(false, 16, "Halted").left(55), 0, &q, &error),
+    EXPECT_EQ(SnapQuote::ReadReply(SnapQuoteDataReply(false, 16, "Halted").left(55), 0, &q, &error),
               SnapQuote::ReplyKind::Rejected);
     EXPECT_EQ(error, QLatin1String("Hal"));
 }

@@ -21,9 +21,9 @@
 namespace {
 
 using namespace inqtest;
-using W = CSnapQuote;
+using SnapQuoteWindowW = CSnapQuote;
 
-constexpr int32_t kFuture = 1001, kOption = 1003;
+constexpr int32_t kSnapQuoteWindowFuture = 1001, kOption = 1003;
 
 class SnapQuoteWindowTest : public InquiryFixture {
 protected:
@@ -32,7 +32,7 @@ protected:
         InquiryFixture::SetUp();
         Store(Instrument(201, "FUTCUR"));
         Store(Instrument(1001, "OPTCUR"));
-        ContractRecord future = Contract(kFuture, "FUTCUR", "USDINR", Expiry(2031, 1, 29));
+        ContractRecord future = Contract(kSnapQuoteWindowFuture, "FUTCUR", "USDINR", Expiry(2031, 1, 29));
         future.interestPaymentDate = Expiry(2031, 1, 31);
         Store(future);
         ContractRecord option =
@@ -40,9 +40,9 @@ protected:
         option.marketTypes[0].status = 3;
         Store(option);
         gApp.m_Sessions[kMarketCD].m_nSnapQuoteSeconds = 5;
-        for (const int32_t token : {kFuture, kOption})
+        for (const int32_t token : {kSnapQuoteWindowFuture, kOption})
             handlerContracts.AddContractDecimals(token, "USDINR", 4);
-        window = OpenWindow<W>(false);
+        window = OpenWindow<SnapQuoteWindowW>(false);
         ASSERT_EQ(window->ShowView(CComInquiryWnd::kSnapQuote, nullptr), 1);
     }
     void TearDown() override {
@@ -52,12 +52,12 @@ protected:
     }
     void Type(const char* symbol, const char* expiry, const char* instrument = "FUTCUR",
               const char* strike = nullptr, const char* option = nullptr) {
-        window->SelectEditItem(W::kInstrumentField, QString::fromLatin1(instrument), 0, 0);
-        window->OnFieldChanged(W::kInstrumentField);
-        window->Field(W::kSymbolField)->setText(QString::fromLatin1(symbol));
-        window->Field(W::kExpiryField)->setText(QString::fromLatin1(expiry));
-        if (strike) window->Field(W::kStrikeField)->setText(QString::fromLatin1(strike));
-        if (option) window->SelectEditItem(W::kOptionTypeField, QString::fromLatin1(option), 0, 0);
+        window->SelectEditItem(SnapQuoteWindowW::kInstrumentField, QString::fromLatin1(instrument), 0, 0);
+        window->OnFieldChanged(SnapQuoteWindowW::kInstrumentField);
+        window->Field(SnapQuoteWindowW::kSymbolField)->setText(QString::fromLatin1(symbol));
+        window->Field(SnapQuoteWindowW::kExpiryField)->setText(QString::fromLatin1(expiry));
+        if (strike) window->Field(SnapQuoteWindowW::kStrikeField)->setText(QString::fromLatin1(strike));
+        if (option) window->SelectEditItem(SnapQuoteWindowW::kOptionTypeField, QString::fromLatin1(option), 0, 0);
     }
     static void StorePicture(int32_t token) {
         MktInfoRecord r{};
@@ -100,18 +100,18 @@ protected:
         Deliver();
     }
     QString Cell(int column) const { return window->Grid()->GetItemText(0, column); }
-    QString Status() const { return window->GetLabel(W::kStatusLabel)->text(); }
+    QString Status() const { return window->GetLabel(SnapQuoteWindowW::kStatusLabel)->text(); }
     win::UINT TimerPeriod() const {
-        return win::GetTimerPeriod(window->GetSafeHwnd(), W::kDisplayTimer);
+        return win::GetTimerPeriod(window->GetSafeHwnd(), SnapQuoteWindowW::kDisplayTimer);
     }
 
-    std::unique_ptr<W> window;
+    std::unique_ptr<SnapQuoteWindowW> window;
 };
 
 } // namespace
 
 TEST_F(SnapQuoteWindowTest, ALocalQuoteIsShownWithoutAskingTheHost) {
-    StorePicture(kFuture);
+    StorePicture(kSnapQuoteWindowFuture);
     RequestRecorder host;
     Type("USDINR", "29JAN2031");
     EXPECT_EQ(window->Submit(), 1);
@@ -126,13 +126,13 @@ TEST_F(SnapQuoteWindowTest, ALocalQuoteIsShownWithoutAskingTheHost) {
     EXPECT_EQ(window->CellTip(7), QStringLiteral("Buy Volume: 300"));
     EXPECT_TRUE(window->CellTip(6).isEmpty());
     EXPECT_EQ(TimerPeriod(), 5000u);
-    EXPECT_TRUE(window->Field(W::kSymbolField)->isHidden());
+    EXPECT_TRUE(window->Field(SnapQuoteWindowW::kSymbolField)->isHidden());
     window->resize(900, 24);
     SaveGrab(window->grab().toImage(), "snap-quote-window.png");
 }
 
 TEST_F(SnapQuoteWindowTest, DisplayTimeZeroClosesAtTheFirstTick) {
-    StorePicture(kFuture);
+    StorePicture(kSnapQuoteWindowFuture);
     gApp.m_Sessions[kMarketCD].m_bLoggedOn = 0;
     Type("USDINR", "29JAN2031");
     window->Submit();
@@ -210,23 +210,23 @@ TEST_F(SnapQuoteWindowTest, EscapeGoesToDescriptorModeThenCloses) {
     SaveGrab(window->grab().toImage(), "snap-quote-criteria.png");
     window->CloseView();
     EXPECT_TRUE(window->InDescriptorMode());
-    EXPECT_FALSE(window->Field(W::kSymbolField)->isHidden());
-    EXPECT_TRUE(window->Field(W::kInstrumentField)->isHidden());
+    EXPECT_FALSE(window->Field(SnapQuoteWindowW::kSymbolField)->isHidden());
+    EXPECT_TRUE(window->Field(SnapQuoteWindowW::kInstrumentField)->isHidden());
     window->CloseView();
     EXPECT_FALSE(window->InDescriptorMode());
     EXPECT_TRUE(gApp.m_WindowKinds.Slot(kWndSnapQuote, 0).bFree);
 }
 
 TEST_F(SnapQuoteWindowTest, ShortDescriptorsQuoteTheirContractOrNone) {
-    StorePicture(kFuture);
-    ShortDescRecord named{kFuture, "DOLLAR", 1, {}};
+    StorePicture(kSnapQuoteWindowFuture);
+    ShortDescRecord named{kSnapQuoteWindowFuture, "DOLLAR", 1, {}};
     ShortDescRecord dangling{4242, "GHOST", 1, {}};
     ASSERT_EQ(Db().AddShortDescRecords({named, dangling}, kMarketCD), 0);
 
     window->CloseView();
-    window->Field(W::kSymbolField)->setText(QStringLiteral("DOLLAR"));
+    window->Field(SnapQuoteWindowW::kSymbolField)->setText(QStringLiteral("DOLLAR"));
     ASSERT_EQ(window->Submit(), 1);
-    EXPECT_EQ(window->Contract().token, kFuture);
+    EXPECT_EQ(window->Contract().token, kSnapQuoteWindowFuture);
     EXPECT_EQ(Cell(1), QStringLiteral("USDINR"));
     window->CloseView();
 
@@ -234,15 +234,15 @@ TEST_F(SnapQuoteWindowTest, ShortDescriptorsQuoteTheirContractOrNone) {
     window->CloseView();
     ASSERT_TRUE(window->InDescriptorMode());
     for (const char* name : {"GHOST", "NOSUCH"}) {
-        window->Field(W::kSymbolField)->setText(QString::fromLatin1(name));
+        window->Field(SnapQuoteWindowW::kSymbolField)->setText(QString::fromLatin1(name));
         EXPECT_EQ(window->Submit(), 0) << name;
         EXPECT_FALSE(window->QuoteShown()) << name;
-        EXPECT_EQ(Status(), QString::fromLatin1(W::kNoDescriptor)) << name;
+        EXPECT_EQ(Status(), QString::fromLatin1(SnapQuoteWindowW::kNoDescriptor)) << name;
     }
 }
 
 TEST_F(SnapQuoteWindowTest, ACapitalMarketQuoteLeavesValueDateAndOpenInterestEmpty) {
-    StorePicture(kFuture);
+    StorePicture(kSnapQuoteWindowFuture);
     Type("USDINR", "29JAN2031");
     ASSERT_EQ(window->Submit(), 1);
     ASSERT_EQ(Cell(13), QStringLiteral("12345"));
@@ -255,7 +255,7 @@ TEST_F(SnapQuoteWindowTest, ACapitalMarketQuoteLeavesValueDateAndOpenInterestEmp
     gApp.m_nCurrentMarket = kMarketCM;
     window->ShowView(CComInquiryWnd::kSnapQuote, nullptr);
     gApp.m_nCurrentMarket = kMarketCD;
-    window->Field(W::kSymbolField)->setText(QStringLiteral("ACME"));
+    window->Field(SnapQuoteWindowW::kSymbolField)->setText(QStringLiteral("ACME"));
     ASSERT_EQ(window->Submit(), 1);
     EXPECT_EQ(window->Contract().token, 7);
     EXPECT_EQ(Cell(1), QStringLiteral("ACME"));
