@@ -22,7 +22,7 @@ namespace {
 
 constexpr int32_t kExpiry27Jan2022 = 1327761000; // 27JAN2022 14:30:00, host time
 
-template <class Message> QByteArray Bytes(const Message& m) {
+template <class Message> QByteArray CancelRequestsBytes(const Message& m) {
     return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
 }
 
@@ -75,7 +75,7 @@ protected:
         CHostTransaction h(m_inputs);
         OrderMessage m;
         h.BuildQuickCancelRequest(c, m);
-        return Bytes(m);
+        return CancelRequestsBytes(m);
     }
     // The fields every quick cancellation sends.
     static WireMessage QuickCancelGolden(const char* twoChars) {
@@ -212,7 +212,7 @@ TEST_F(CancelRequests, TheCountOfOneContractsOrders) {
         .I32(88, 54321)
         .Text(92, 10, "C1")
         .I16(102, 1);
-    EXPECT_EQ(Bytes(m).toHex(' '), g.Bytes().toHex(' '));
+    EXPECT_EQ(CancelRequestsBytes(m).toHex(' '), g.Bytes().toHex(' '));
 
     // Market-if-touched, auction and a proprietary count.
     c.bookType = 10;
@@ -323,11 +323,11 @@ TEST_F(CancelRequests, TradeModificationAndCancellation) {
         .Text(138, 12, "P2")
         .Byte(150, 'V')
         .Byte(151, 'U');
-    EXPECT_EQ(Bytes(m).toHex(' '), g.Bytes().toHex(' '));
+    EXPECT_EQ(CancelRequestsBytes(m).toHex(' '), g.Bytes().toHex(' '));
 
     CHostTransaction::BuildTradeModMessage(FetchedTrade(), false, true, m);
     g.Host16(10, 5440).I32(60, -1).I32(64, -1).I32(86, 0);
-    EXPECT_EQ(Bytes(m).toHex(' '), g.Bytes().toHex(' '));
+    EXPECT_EQ(CancelRequestsBytes(m).toHex(' '), g.Bytes().toHex(' '));
 }
 
 TEST_F(CancelRequests, AModificationRecordsWhatChangedOnTheTradesOwnSides) {

@@ -30,7 +30,7 @@ protected:
     CodeTexts m_errors, m_names;
 };
 
-const std::string kDetails = "\t\tat 74.5000 DAY  For 55   M0001 ";
+const std::string kCancellationTextsDetails = "\t\tat 74.5000 DAY  For 55   M0001 ";
 
 } // namespace
 
@@ -86,7 +86,7 @@ TEST_F(CancellationTextsTest, CancellationsSayWhyTheOrderEnded) {
     } cases[] = {
         {"out of the execution range", HostTxOp::FormatOrderCancellation,
          [](OrderMessage& m) { m.header.errorCode = 17070; },
-         kDetails + "Order Cancelled by System - ",
+         kCancellationTextsDetails + "Order Cancelled by System - ",
          "\t\tThe Price is out of the current execution range\t"},
         {"an IOC order's part out of range", HostTxOp::FormatOrderCancellation,
          [](OrderMessage& m) {
@@ -97,25 +97,25 @@ TEST_F(CancellationTextsTest, CancellationsSayWhyTheOrderEnded) {
          "\t\tat 74.5000 IOC  For 55   M0001 Remaining Quantity 30 Cancelled by System.\t",
          "\t\tThe Price is out of the current execution range\t"},
         {"by the exchange", HostTxOp::FormatOrderCancellation,
-         [](OrderMessage& m) { m.cModifier = 'C'; }, kDetails + "Order Cancelled by Exchange.\t"},
+         [](OrderMessage& m) { m.cModifier = 'C'; }, kCancellationTextsDetails + "Order Cancelled by Exchange.\t"},
         {"by the dealer", HostTxOp::FormatOrderCancellation, [](OrderMessage&) {},
-         kDetails + "Order Cancelled By Trader.\t"},
+         kCancellationTextsDetails + "Order Cancelled By Trader.\t"},
         {"an IOC order: no word", HostTxOp::FormatOrderCancellation,
          [](OrderMessage& m) { m.terms[0] = kIoc; }, "\t\tat 74.5000 IOC  For 55   M0001 \t"},
         {"by the system for OI", HostTxOp::FormatSystemCancellation,
          [](OrderMessage& m) { m.header.errorCode = 16796; },
-         kDetails + "Order Cancelled due to OI violation.\t"},
+         kCancellationTextsDetails + "Order Cancelled due to OI violation.\t"},
         {"by the system", HostTxOp::FormatSystemCancellation,
          [](OrderMessage& m) { m.header.errorCode = 16001; },
-         kDetails + "Order Cancelled By System.\t"},
+         kCancellationTextsDetails + "Order Cancelled By System.\t"},
         {"a requested cancellation", HostTxOp::FormatCancellationRequested, [](OrderMessage&) {},
-         kDetails + "CAN REQUESTED\t"},
+         kCancellationTextsDetails + "CAN REQUESTED\t"},
         {"a quick cancellation closing the order", HostTxOp::FormatQuickCancelResult,
          [](OrderMessage& m) {
              m.header.errorCode = 16677;
              m.lTotalVolRemaining = ToWire(int32_t(12));
          },
-         kDetails + "CAN\trequest rejected", "\t\tOrder Quantity 12 cancelled by the system. \t"},
+         kCancellationTextsDetails + "CAN\trequest rejected", "\t\tOrder Quantity 12 cancelled by the system. \t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,7 +16,7 @@ namespace {
 
 // One host message and the operation the message area runs for it; a spread order's answer by
 // its code.
-struct Answer {
+struct OrderAnswerStoresAnswer {
     HostTxOp op;
     QByteArray bytes;
     int16_t spreadCode = 0;
@@ -34,7 +34,7 @@ struct Outcome {
 class OrderAnswerStoresTest : public ConfirmationFixture {
 protected:
     // The record the message area is left with after the answer.
-    MessageRecord Apply(const Answer& a) {
+    MessageRecord Apply(const OrderAnswerStoresAnswer& a) {
         MessageRecord r{};
         r.lineCount = 2;
         QByteArray bytes = a.bytes;
@@ -45,47 +45,47 @@ protected:
         return r;
     }
 
-    static Answer Confirmed(double number) {
+    static OrderAnswerStoresAnswer Confirmed(double number) {
         return {HostTxOp::FormatOrderConfirmation, Bytes(OrderMsg(2073, number))};
     }
     // The order now for `quantity`, changed at host time `time`.
-    static Answer Modified(double number, int32_t quantity, int32_t time) {
+    static OrderAnswerStoresAnswer Modified(double number, int32_t quantity, int32_t time) {
         OrderMessage m = OrderMsg(2074, number);
         m.lVolume = m.lTotalVolRemaining = ToWire(quantity);
         m.lLastModified = ToWire(time);
         return {HostTxOp::FormatOrderModification, Bytes(m)};
     }
-    static Answer Cancelled(double number) {
+    static OrderAnswerStoresAnswer Cancelled(double number) {
         return {HostTxOp::FormatOrderCancellation, Bytes(OrderMsg(2075, number))};
     }
-    static Answer CancelledBySystem(double number) {
+    static OrderAnswerStoresAnswer CancelledBySystem(double number) {
         return {HostTxOp::FormatSystemCancellation, Bytes(OrderMsg(9002, number))};
     }
     // The request to make the order one for `quantity` rejected.
-    static Answer Rejected(double number, int32_t quantity = 100) {
+    static OrderAnswerStoresAnswer Rejected(double number, int32_t quantity = 100) {
         OrderMessage m = OrderMsg(2042, number);
         m.header.errorCode = 16443;
         m.lVolume = m.lTotalVolRemaining = ToWire(quantity);
         return {HostTxOp::FormatOrderRejection, Bytes(m)};
     }
-    static Answer CancelRejected(double number) {
+    static OrderAnswerStoresAnswer CancelRejected(double number) {
         OrderMessage m = OrderMsg(2072, number);
         m.header.errorCode = 16616;
         return {HostTxOp::FormatCancelRejection, Bytes(m)};
     }
     // The result of a quick cancellation: 16677 the host closed the order.
-    static Answer QuickCancelled(double number, int16_t error = 16677) {
+    static OrderAnswerStoresAnswer QuickCancelled(double number, int16_t error = 16677) {
         OrderMessage m = OrderMsg(2231, number);
         m.header.errorCode = error;
         return {HostTxOp::FormatQuickCancelResult, Bytes(m)};
     }
-    static Answer Filled(double number, int32_t fillNumber, int32_t quantity, int32_t left) {
+    static OrderAnswerStoresAnswer Filled(double number, int32_t fillNumber, int32_t quantity, int32_t left) {
         return {HostTxOp::FormatTradeConfirmation, Bytes(Fill(number, fillNumber, quantity, left))};
     }
     // The order's trade n * 10 + 1 of 5 units.
-    static Answer Traded(double number) { return Filled(number, FillOf(number), 5, 95); }
+    static OrderAnswerStoresAnswer Traded(double number) { return Filled(number, FillOf(number), 5, 95); }
     // A notice of the order's trade n * 10 + 1 changed; a modification to `quantity`.
-    static Answer TradeNotice(double number, HostTxOp op, int16_t code, int32_t quantity = 5) {
+    static OrderAnswerStoresAnswer TradeNotice(double number, HostTxOp op, int16_t code, int32_t quantity = 5) {
         TradeMessage m = Fill(number, FillOf(number), 5, 95);
         m.header.transCode = code;
         m.cPrevOpenClose = m.cOpenClose;
@@ -94,7 +94,7 @@ protected:
         Put(m.cPrevParticipant, "M0001");
         return {op, Bytes(m)};
     }
-    static Answer Spread(int16_t code, double number) {
+    static OrderAnswerStoresAnswer Spread(int16_t code, double number) {
         return {{}, Bytes(SpreadMsg(code, number)), code};
     }
     static int32_t FillOf(double number) { return int32_t(number) * 10 + 1; }
@@ -151,7 +151,7 @@ protected:
 TEST_F(OrderAnswerStoresTest, EveryAnswerIsAppliedOnceInWhateverOrderItArrives) {
     using namespace OrderKind;
     constexpr int16_t kTradeModified = kParticipantChanged; // the kind of a modified trade
-    using Answers = std::function<std::vector<Answer>(double)>;
+    using Answers = std::function<std::vector<OrderAnswerStoresAnswer>(double)>;
     using O = HostTxOp;
     const struct {
         const char* name;
@@ -161,177 +161,177 @@ TEST_F(OrderAnswerStoresTest, EveryAnswerIsAppliedOnceInWhateverOrderItArrives) 
     } cases[] = {
         // Orders: answers seen again.
         {"a modification after its order filled",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Modified(n, 60, 5100), Filled(n, FillOf(n), 60, 0)};
          },
          {Of::Order, kFullyTraded, 60},
          60},
         {"a modification after a part of its order filled",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Modified(n, 60, 5100), Filled(n, FillOf(n), 20, 40)};
          },
          {Of::Order, kPartlyTraded, 60},
          20},
         {"a modification after a later one",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Modified(n, 60, 5100), Modified(n, 80, 5200)};
          },
          {Of::Order, kModified, 80}},
         {"the order's last modification",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Modified(n, 60, 5100)};
          },
          {Of::Order, kModified, 60}},
         {"a cancellation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Cancelled(n)};
          },
          {Of::Order, kCancelled}},
         {"a cancellation by the system after a part fill",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Filled(n, FillOf(n), 30, 70), CancelledBySystem(n)};
          },
          {Of::Order, kCancelled},
          30},
         {"a cancellation by the system after the dealer's",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Cancelled(n), CancelledBySystem(n)};
          },
          {Of::Order, kCancelled}},
         {"a rejected request before a modification",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Rejected(n, 60), Modified(n, 60, 5100)};
          },
          {Of::Order, kModified, 60}},
         {"a rejected cancellation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), CancelRejected(n)};
          },
          {Of::Order, kEntered}},
         {"a rejected cancellation of an order cancelled since",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), CancelRejected(n), Cancelled(n)};
          },
          {Of::Order, kCancelled}},
         // Orders: answers before the order's confirmation, answers after its end.
         {"a cancellation before its order's confirmation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Cancelled(n), Confirmed(n)};
          },
          {Of::Order, kCancelled}},
         {"a modification before its order's confirmation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Modified(n, 60, 5100), Confirmed(n)};
          },
          {Of::Order, kModified, 60}},
         {"a fill and its order's cancellation before the confirmation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Filled(n, FillOf(n), 30, 70), Cancelled(n), Confirmed(n)};
          },
          {Of::Order, kCancelled},
          30},
         {"a rejected request before its order's confirmation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Rejected(n, 60), Confirmed(n)};
          },
          {Of::Order, kEntered, 100}},
         {"a modification after the cancellation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Cancelled(n), Modified(n, 60, 5100)};
          },
          {Of::Order, kCancelled, 100}},
         {"a fill after the cancellation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Cancelled(n), Filled(n, FillOf(n), 30, 70)};
          },
          {Of::Order, kCancelled},
          30},
         {"a fill after the cancellation, both before the confirmation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Cancelled(n), Filled(n, FillOf(n), 30, 70), Confirmed(n)};
          },
          {Of::Order, kCancelled},
          30},
         // Quick cancellations.
         {"a quick cancellation closing the order",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), QuickCancelled(n)};
          },
          {Of::Order, kSystemCancelled}},
         {"a quick cancellation closing a modified order",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Modified(n, 60, 5100), QuickCancelled(n)};
          },
          {Of::Order, kSystemCancelled}},
         {"a modification after the quick cancellation closed the order",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), QuickCancelled(n), Modified(n, 60, 5100)};
          },
          {Of::Order, kSystemCancelled}},
         {"a quick cancellation refused for a part-filled order",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Filled(n, FillOf(n), 30, 70), QuickCancelled(n, 16273)};
          },
          {Of::Order, kPartlyTraded},
          30},
         // Spread, two-leg and three-leg orders.
         {"a spread modified after its cancellation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Spread(2124, n), Spread(2130, n), Spread(2136, n)};
          },
          {Of::Spread, kCancelled}},
         {"a spread's error after its cancellation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Spread(2124, n), Spread(2130, n), Spread(2154, n)};
          },
          {Of::Spread, kCancelled}},
         {"a spread's rejected modification",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Spread(2124, n), Spread(2133, n)};
          },
          {Of::Spread, kEntered}},
         {"a spread modified before its confirmation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Spread(2136, n), Spread(2124, n)};
          },
          {Of::Spread, kModified}},
         {"a two-leg order cancelled before its confirmation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Spread(2131, n), Spread(2125, n)};
          },
          {Of::Spread, kCancelled}},
         {"a three-leg order's error",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Spread(2126, n), Spread(2156, n)};
          },
          {Of::Spread, kSystemCancelled}},
         {"a fill of a spread after its cancellation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Spread(2124, n), Spread(2130, n), Traded(n)};
          },
          {Of::Spread, kCancelled},
          5},
         // Trades and their notices.
         {"a trade",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Traded(n)};
          },
          {Of::Trade, kTrade, 5},
          5},
         {"a trade cancelled",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Traded(n), TradeNotice(n, O::FormatTradeCancelled, 2282)};
          },
          {Of::Trade, kTradeCancelled}},
         {"a trade modified twice",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Traded(n), TradeNotice(n, O::FormatTradeModified, 2287, 3),
                      TradeNotice(n, O::FormatTradeModified, 2287, 2)};
          },
          {Of::Trade, kTradeModified, 2},
          5},
         {"a trade modified after its cancellation",
-         [](double n) -> std::vector<Answer> {
+         [](double n) -> std::vector<OrderAnswerStoresAnswer> {
              return {Confirmed(n), Traded(n), TradeNotice(n, O::FormatTradeCancelled, 2282),
                      TradeNotice(n, O::FormatTradeModified, 2287, 3)};
          },
@@ -340,10 +340,10 @@ TEST_F(OrderAnswerStoresTest, EveryAnswerIsAppliedOnceInWhateverOrderItArrives) 
     double number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Answer> answers = c.answers(++number);
+        const std::vector<OrderAnswerStoresAnswer> answers = c.answers(++number);
         const double boughtBefore = Bought();
         std::vector<MessageRecord> shown;
-        for (const Answer& a : answers)
+        for (const OrderAnswerStoresAnswer& a : answers)
             shown.push_back(Apply(a));
         Expect(c.outcome, number);
         EXPECT_EQ(Bought() - boughtBefore, c.bought);
@@ -376,7 +376,7 @@ TEST_F(OrderAnswerStoresTest, EveryAnswerIsAppliedOnceInWhateverOrderItArrives) 
 TEST_F(OrderAnswerStoresTest, ARefusedAnswerIsTriedAgainAndOneStillRefusedIsTold) {
     const struct {
         const char* name;
-        Answer answer;
+        OrderAnswerStoresAnswer answer;
         std::vector<State> chain; // of order 1234 once the answer is stored
         int lines;                // of the answer's text
         const char* said;         // in the line after it

@@ -21,17 +21,17 @@
 namespace {
 
 constexpr double kOrderNumber = 1100000012345678.0;
-constexpr int32_t kExpiry27Jan2022 = 1327761000;
+constexpr int32_t kOrderRepliesExpiry27Jan2022 = 1327761000;
 
-struct Answer {
+struct OrderRepliesAnswer {
     int result = -1;
     int code = 0;
     QString text;
 };
 
-Answer Process(CHostTransaction& h, const QByteArray& message, OrderEntryRecord* entry,
+OrderRepliesAnswer Process(CHostTransaction& h, const QByteArray& message, OrderEntryRecord* entry,
                SpreadDetailsRecord* spread = nullptr) {
-    Answer a;
+    OrderRepliesAnswer a;
     a.result = h.ProcessOrderReply(message, entry, spread, &a.code, &a.text);
     return a;
 }
@@ -42,7 +42,7 @@ WireMessage OrderDetails(int16_t code) {
     m.I32(54, 1001)
         .Text(58, 6, "FUTCUR")
         .Text(64, 10, "USDINR")
-        .I32(74, kExpiry27Jan2022)
+        .I32(74, kOrderRepliesExpiry27Jan2022)
         .I32(78, -1)
         .Text(82, 2, "XX")
         .Double(98, kOrderNumber)
@@ -137,7 +137,7 @@ TEST_F(OrderReplies, EachCodeTellsTheWindowItsText) {
         SCOPED_TRACE(c.name);
         OrderEntryRecord entry{};
         c.entry(entry);
-        const Answer a = Process(h, c.message.Bytes(), &entry);
+        const OrderRepliesAnswer a = Process(h, c.message.Bytes(), &entry);
         EXPECT_EQ(a.result, c.result);
         EXPECT_EQ(a.text, c.text);
         EXPECT_EQ(a.code, int(qFromLittleEndian<int16_t>(c.message.Bytes().constData() + 10)));
@@ -162,7 +162,7 @@ TEST_F(OrderReplies, TheCancelCountSwitchGoesOffWhenThereIsNothingToCancel) {
 TEST_F(OrderReplies, OrderDetailsFillTheEntryAsTheWindowShowsThem) {
     OrderEntryRecord e{};
     e.operation = 3;
-    const Answer a = Process(h, OrderDetails(1711).Bytes(), &e);
+    const OrderRepliesAnswer a = Process(h, OrderDetails(1711).Bytes(), &e);
     EXPECT_EQ(a.result, 1);
     EXPECT_EQ(a.text, "ORD MOD");
     EXPECT_EQ(e.orderNumber, kOrderNumber);
@@ -309,7 +309,7 @@ TEST_F(OrderReplies, RejectedDetailsLeaveTheEntryAsItWas) {
     SetFieldText(e.symbol, "KEPT");
     WireMessage m = OrderDetails(1721);
     m.Error(16615).Text(54, 128, "Order does not exist.");
-    const Answer a = Process(h, m.Bytes(), &e);
+    const OrderRepliesAnswer a = Process(h, m.Bytes(), &e);
     EXPECT_EQ(a.result, 0);
     EXPECT_EQ(a.text, "Order does not exist.");
     EXPECT_EQ(FieldText(e.symbol), "KEPT");
@@ -328,7 +328,7 @@ TEST_F(OrderReplies, AuctionDetailsFillTheAuctionFields) {
     for (const auto& [side, flag] : {std::pair{1, 'C'}, std::pair{2, 'S'}, std::pair{3, 'S'}}) {
         OrderEntryRecord e{};
         e.side = int16_t(side);
-        const Answer a = Process(h, m.Bytes(), &e);
+        const OrderRepliesAnswer a = Process(h, m.Bytes(), &e);
         EXPECT_EQ(a.result, 1);
         EXPECT_EQ(a.text, "");
         EXPECT_EQ(FieldText(e.symbol), "GOI2030");
@@ -346,7 +346,7 @@ TEST_F(OrderReplies, TradeDetailsFillTheTradeWindowsRecord) {
     m.I32(40, 1001)
         .Text(44, 6, "FUTCUR")
         .Text(50, 10, "USDINR")
-        .I32(60, kExpiry27Jan2022)
+        .I32(60, kOrderRepliesExpiry27Jan2022)
         .I32(64, -1)
         .Text(68, 2, "XX")
         .I32(72, 778)
@@ -362,7 +362,7 @@ TEST_F(OrderReplies, TradeDetailsFillTheTradeWindowsRecord) {
         .Text(138, 12, "PS");
     OrderEntryRecord record{};
     record.operation = 1;
-    const Answer a = Process(h, m.Bytes(), &record);
+    const OrderRepliesAnswer a = Process(h, m.Bytes(), &record);
     ASSERT_EQ(a.result, 1);
     TradeChangeRecord t;
     std::memcpy(&t, &record, sizeof t);
@@ -397,7 +397,7 @@ TEST_F(OrderReplies, SpreadDetailsFillTheMultiLegRecord) {
     legs.I32(240, 25000) // the price difference
         .Text(244 + 4, 6, "FUTCUR")
         .Text(244 + 10, 10, "USDINR")
-        .I32(244 + 20, kExpiry27Jan2022 + 86400 * 28)
+        .I32(244 + 20, kOrderRepliesExpiry27Jan2022 + 86400 * 28)
         .I32(244 + 24, -1)
         .Text(244 + 28, 2, "XX")
         .I16(244 + 40, 1)
@@ -410,15 +410,15 @@ TEST_F(OrderReplies, SpreadDetailsFillTheMultiLegRecord) {
     bytes[218] = 0x02;
     SpreadDetailsRecord r{};
     OrderEntryRecord e{};
-    const Answer a = Process(h, bytes, &e, &r);
+    const OrderRepliesAnswer a = Process(h, bytes, &e, &r);
     ASSERT_EQ(a.result, 1);
     EXPECT_EQ(FieldText(r.legs[0].symbol), "USDINR");
-    EXPECT_EQ(r.legs[0].expiry, kExpiry27Jan2022);
+    EXPECT_EQ(r.legs[0].expiry, kOrderRepliesExpiry27Jan2022);
     EXPECT_EQ(r.legs[0].remaining, 25);
     EXPECT_EQ(r.legs[0].openClose, 'C');
     EXPECT_EQ(r.legs[0].cover, 'U');
     EXPECT_EQ(FieldText(r.legs[0].price), "0.0025");
-    EXPECT_EQ(r.legs[1].expiry, kExpiry27Jan2022 + 86400 * 28);
+    EXPECT_EQ(r.legs[1].expiry, kOrderRepliesExpiry27Jan2022 + 86400 * 28);
     EXPECT_EQ(r.legs[1].remaining, 25);
     EXPECT_EQ(FieldText(r.legs[2].symbol), "EURINR");
     EXPECT_EQ(r.legs[2].remaining, 5);
@@ -438,7 +438,7 @@ TEST_F(OrderReplies, SpreadDetailsFillTheMultiLegRecord) {
     SpreadDetailsRecord untouched{};
     WireMessage refused(1725, 404);
     refused.Error(16000).Text(54, 128, "Not found.");
-    const Answer no = Process(h, refused.Bytes(), &e, &untouched);
+    const OrderRepliesAnswer no = Process(h, refused.Bytes(), &e, &untouched);
     EXPECT_EQ(no.result, 0);
     EXPECT_EQ(no.text, "Not found.");
     EXPECT_EQ(untouched.orderNumber, 0);

@@ -20,8 +20,8 @@
 namespace {
 
 constexpr int32_t kUserId = 12345;
-constexpr int32_t kExpiry27Jan2022 = 1327761000; // 27JAN2022 14:30:00, host time
-constexpr double kOrderNumber = 1100000012345678.0;
+constexpr int32_t kOrderRequestsExpiry27Jan2022 = 1327761000; // 27JAN2022 14:30:00, host time
+constexpr double kOrderRequestsOrderNumber = 1100000012345678.0;
 
 // The expected request: every request of the order window names its marker.
 class Golden : public WireMessage {
@@ -36,7 +36,7 @@ public:
         I32(54, 1001)
             .Text(58, 6, "FUTCUR")
             .Text(64, 10, "USDINR")
-            .I32(74, kExpiry27Jan2022)
+            .I32(74, kOrderRequestsExpiry27Jan2022)
             .I32(78, -1)
             .Text(82, 2, "XX")
             .Text(86, 5, "");
@@ -74,7 +74,7 @@ OrderEntryRecord LimitBuy() {
 // The order as fetched for a modification or cancellation.
 OrderEntryRecord Stored() {
     OrderEntryRecord s = LimitBuy();
-    s.orderNumber = kOrderNumber;
+    s.orderNumber = kOrderRequestsOrderNumber;
     s.carried[0] = 1326000000;
     s.carried[1] = 1327000000;
     s.carried[2] = 20;
@@ -266,7 +266,7 @@ TEST_F(OrderRequests, EachBuiltRequestIsItsGolden) {
          },
          [](WireMessage& g) {
              g.Host16(10, 2040)
-                 .Double(98, kOrderNumber)
+                 .Double(98, kOrderRequestsOrderNumber)
                  .I32(128, 60)
                  .I32(132, 60)
                  .I32(136, 20)
@@ -283,7 +283,7 @@ TEST_F(OrderRequests, EachBuiltRequestIsItsGolden) {
          },
          [](WireMessage& g) {
              g.Host16(10, 2070)
-                 .Double(98, kOrderNumber)
+                 .Double(98, kOrderRequestsOrderNumber)
                  .I32(132, 40)
                  .I32(136, 20)
                  .I32(152, 1326000000)
@@ -442,14 +442,14 @@ TEST_F(OrderRequests, TheOrderWindowsInquiries) {
     m_session.userType = 4;
     CHostTransaction h(m_inputs);
 
-    EXPECT_EQ(h.SendOrderInquiry(kOrderNumber, 2), 71);
-    EXPECT_EQ(h.SendOrderInquiry(kOrderNumber, 1), 71);
+    EXPECT_EQ(h.SendOrderInquiry(kOrderRequestsOrderNumber, 2), 71);
+    EXPECT_EQ(h.SendOrderInquiry(kOrderRequestsOrderNumber, 1), 71);
     EXPECT_EQ(h.SendAuctionInquiry("GOI2030", 70017, 2), 1);
     EXPECT_EQ(h.SendAuctionInquiry("G", 5, 3), 1);
     ASSERT_TRUE(wintest::PumpUntil([&] { return sent.size() == 4; }, 5000));
 
     WireMessage modification(1710, 58);
-    modification.Text(8, 2, "").I16(40, 4).Text(42, 5, "M0001").I16(48, 7).Double(50, kOrderNumber);
+    modification.Text(8, 2, "").I16(40, 4).Text(42, 5, "M0001").I16(48, 7).Double(50, kOrderRequestsOrderNumber);
     EXPECT_EQ(sent[0].toHex(' '), modification.Bytes().toHex(' '));
     modification.Host16(10, 1720);
     EXPECT_EQ(sent[1].toHex(' '), modification.Bytes().toHex(' '));
@@ -462,6 +462,6 @@ TEST_F(OrderRequests, TheOrderWindowsInquiries) {
 
     // Nothing to post to.
     target = nullptr;
-    EXPECT_EQ(h.SendOrderInquiry(kOrderNumber, 2), 103);
+    EXPECT_EQ(h.SendOrderInquiry(kOrderRequestsOrderNumber, 2), 103);
     EXPECT_EQ(h.SendAuctionInquiry("GOI2030", 1, 1), 0);
 }

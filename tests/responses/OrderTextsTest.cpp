@@ -28,7 +28,7 @@ protected:
     QByteArray m_lastMessage;
 };
 
-const std::string kLine1 = "ORDER 1234   O U  BUY  100  FUTCUR USDINR     27JAN2022  N  ";
+const std::string kOrderTextsLine1 = "ORDER 1234   O U  BUY  100  FUTCUR USDINR     27JAN2022  N  ";
 const std::string kFor = "For 55   M0001 ";
 
 } // namespace
@@ -44,30 +44,30 @@ TEST_F(OrderTextsTest, OrderTextsReadAsTheDealerExpects) {
         std::string line3 = {};
         int16_t normalMarketStatus = 0;
     } cases[] = {
-        {"DAY buy RL confirmed", HostTxOp::FormatOrderConfirmation, [](OrderMessage&) {}, kLine1,
+        {"DAY buy RL confirmed", HostTxOp::FormatOrderConfirmation, [](OrderMessage&) {}, kOrderTextsLine1,
          "\t\tat 74.5000 DAY  " + kFor + "CONFIRMED\t"},
         {"ATO whatever the price", HostTxOp::FormatRegularLotRequested,
-         [](OrderMessage& m) { m.terms[0] |= kAtTheOpen; }, kLine1,
+         [](OrderMessage& m) { m.terms[0] |= kAtTheOpen; }, kOrderTextsLine1,
          "\t\tATO DAY  " + kFor + "REQUESTED\t"},
         {"zero price, ATO and stop marks: market", HostTxOp::FormatRegularLotRequested,
          [](OrderMessage& m) {
              m.lPrice = 0;
              m.terms[0] |= kAtTheOpen | kStopLoss;
          },
-         kLine1, "\t\tMarket DAY  " + kFor + "REQUESTED\t"},
+         kOrderTextsLine1, "\t\tMarket DAY  " + kFor + "REQUESTED\t"},
         {"zero price, stop mark, no status yet: ATO", HostTxOp::FormatRegularLotRequested,
          [](OrderMessage& m) {
              m.lPrice = 0;
              m.terms[0] |= kStopLoss;
          },
-         kLine1, "\t\tATO DAY  " + kFor + "REQUESTED\t"},
+         kOrderTextsLine1, "\t\tATO DAY  " + kFor + "REQUESTED\t"},
         {"zero price, stop mark, a known status: market",
          HostTxOp::FormatRegularLotRequested,
          [](OrderMessage& m) {
              m.lPrice = 0;
              m.terms[0] |= kStopLoss;
          },
-         kLine1,
+         kOrderTextsLine1,
          "\t\tMarket DAY  " + kFor + "REQUESTED\t",
          {},
          4},
@@ -76,19 +76,19 @@ TEST_F(OrderTextsTest, OrderTextsReadAsTheDealerExpects) {
              m.terms[0] = 0;
              m.lGoodTill = ToWire(int32_t(1));
          },
-         kLine1, "\t\tat 74.5000 GTD   1 DAY " + kFor + "REQUESTED\t"},
+         kOrderTextsLine1, "\t\tat 74.5000 GTD   1 DAY " + kFor + "REQUESTED\t"},
         {"good for five days", HostTxOp::FormatSpecialTermsRequested,
          [](OrderMessage& m) {
              m.terms[0] = 0;
              m.lGoodTill = ToWire(int32_t(5));
          },
-         kLine1, "\t\tat 74.5000 GTD   5 DAYS " + kFor + "REQUESTED\t"},
+         kOrderTextsLine1, "\t\tat 74.5000 GTD   5 DAYS " + kFor + "REQUESTED\t"},
         {"good till a date", HostTxOp::FormatSpecialTermsRequested,
          [feb15](OrderMessage& m) {
              m.terms[0] = 0;
              m.lGoodTill = ToWire(feb15);
          },
-         kLine1, "\t\tat 74.5000 GTD  15FEB2022 " + kFor + "REQUESTED\t"},
+         kOrderTextsLine1, "\t\tat 74.5000 GTD  15FEB2022 " + kFor + "REQUESTED\t"},
         {"stop loss with its trigger", HostTxOp::FormatStopLossRequested,
          [](OrderMessage& m) {
              m.iBookType = ToWire(int16_t(3));
@@ -122,7 +122,7 @@ TEST_F(OrderTextsTest, OrderTextsReadAsTheDealerExpects) {
              m.cOrderFlags = OrderFlags::kBoc | OrderFlags::kCol;
              Put(m.cRemarks, "HEDGE");
          },
-         kLine1,
+         kOrderTextsLine1,
          "\t\tat 74.5000 DAY  BOC-COL " + kFor + "MF  50 DQ  100 For CLI C0001X PC PARTICIPANT1 ",
          "\t\tRe:HEDGE REQUESTED\t"},
         {"IOC with a part cancelled", HostTxOp::FormatOrderConfirmation,
@@ -142,7 +142,7 @@ TEST_F(OrderTextsTest, OrderTextsReadAsTheDealerExpects) {
          "ORDER 1234   C U  SELL  100  FUTCUR USDINR     27JAN2022  74.5000 CE N  ",
          "\t\tat 74.5000 DAY  " + kFor + "CFO REQUESTED\t"},
         {"modified by the exchange", HostTxOp::FormatOrderModification,
-         [](OrderMessage& m) { m.cModifier = 'C'; }, kLine1,
+         [](OrderMessage& m) { m.cModifier = 'C'; }, kOrderTextsLine1,
          "\t\tat 74.5000 DAY  " + kFor + "Order Modified by Exchange.\t"},
         {"no order number: only the final words", HostTxOp::FormatRegularLotRequested,
          [](OrderMessage& m) { m.dOrderNumber = 0; }, "REQUESTED\t", ""},
@@ -228,14 +228,14 @@ TEST_F(OrderTextsTest, RejectionsGiveTheirReasonAndCloseTheRequestInTheRecords) 
         double number;
         std::string line1, line2, line3;
     } cases[] = {
-        {16443, 0, 1234, kLine1, rejected + " -",
+        {16443, 0, 1234, kOrderTextsLine1, rejected + " -",
          "\t\tOrder value exceeds the order limit value.\t"},
-        {16000, 34, 1234, kLine1, rejected + " -",
+        {16000, 34, 1234, kOrderTextsLine1, rejected + " -",
          "\t\tCLI Account No. Market is not open for trading.\t"},
-        {16000, 0, 1234, kLine1, rejected + " -", "\t\tMarket is not open for trading.\t"},
-        {16307, 0, 1234, kLine1, rejected + " -",
+        {16000, 0, 1234, kOrderTextsLine1, rejected + " -", "\t\tMarket is not open for trading.\t"},
+        {16307, 0, 1234, kOrderTextsLine1, rejected + " -",
          "\t\tQty Freeze Rejected . Original Order will be Cancelled By The System.\t"},
-        {16012, 0, 1234, kLine1, rejected + "\t", ""},
+        {16012, 0, 1234, kOrderTextsLine1, rejected + "\t", ""},
         {16443, 0, 0, "CFO request rejected -Order value exceeds the order limit value.\t", "", ""},
     };
     Store(Order(1234, OrderKind::kEntered, LatestStatus::kCurrent));

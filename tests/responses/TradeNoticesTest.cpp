@@ -244,7 +244,7 @@ protected:
     }
 };
 
-const std::string kDetails = "FUTCUR USDINR 27JAN2022  N 5 at 74.5000000 Trade 90001 ";
+const std::string kTradeNoticesDetails = "FUTCUR USDINR 27JAN2022  N 5 at 74.5000000 Trade 90001 ";
 
 TEST_F(TradeModNoticesTest, CancellationRequests) {
     struct Case {
@@ -253,11 +253,11 @@ TEST_F(TradeModNoticesTest, CancellationRequests) {
         std::string line1, line2;
     };
     const std::vector<Case> cases{
-        {5441, HostTxOp::FormatTradeCxlNotice5441, "Trade CXL : " + kDetails,
+        {5441, HostTxOp::FormatTradeCxlNotice5441, "Trade CXL : " + kTradeNoticesDetails,
          "\t\tBUY Trade Cancellation requested \t"},
         {5442, HostTxOp::FormatTradeCxlNotice5442,
-         "Trade CXL : " + kDetails + "Trade Cancellation requested \t", "\t\tBUY "},
-        {5561, HostTxOp::FormatTradeCxlNotice5561, "Trade CXL : " + kDetails + "Trade Cancelled \t",
+         "Trade CXL : " + kTradeNoticesDetails + "Trade Cancellation requested \t", "\t\tBUY "},
+        {5561, HostTxOp::FormatTradeCxlNotice5561, "Trade CXL : " + kTradeNoticesDetails + "Trade Cancelled \t",
          "\t\tBUY "},
     };
     for (const Case& c : cases) {
@@ -273,7 +273,7 @@ TEST_F(TradeModNoticesTest, CancellationRequests) {
 TEST_F(TradeModNoticesTest, RequestedModificationListsTheChangedSides) {
     Requested(0x01 | 0x08 | 0x10);
     MessageRecord r = ModText(ModNotice(5446), HostTxOp::FormatTradeModNotice5446);
-    EXPECT_EQ(Line(r, 0), "Trade MOD : " + kDetails);
+    EXPECT_EQ(Line(r, 0), "Trade MOD : " + kTradeNoticesDetails);
     EXPECT_EQ(Line(r, 1), "\t\tBUY/SELL Modification of Acc No to C1 / -   "
                           "Participant to  - / P2   ");
     EXPECT_EQ(Line(r, 2), "\t\tPosition Flag to  C/-   REQUESTED \t");
@@ -291,7 +291,7 @@ TEST_F(TradeModNoticesTest, AcceptedAndDoneModifications) {
     m.lNewQuantity = ToWire(int32_t(3));
     MessageRecord r = ModText(m, HostTxOp::FormatTradeModNotice5447);
     EXPECT_EQ(Line(r, 0),
-              "Trade MOD : " + kDetails + "Modification of Trade Qty to 3  Acc No to  C1 / C2   ");
+              "Trade MOD : " + kTradeNoticesDetails + "Modification of Trade Qty to 3  Acc No to  C1 / C2   ");
     EXPECT_EQ(Line(r, 1), "\t\tBUY/SELL Cover/Uncover Flag to  V/U   REQUESTED \t");
     EXPECT_FALSE(m_host.TradeModFlags(90001));
 
@@ -299,7 +299,7 @@ TEST_F(TradeModNoticesTest, AcceptedAndDoneModifications) {
     m.header.transCode = 5566;
     r = ModText(m, HostTxOp::FormatTradeModNotice5566);
     EXPECT_EQ(Line(r, 0),
-              "Trade MOD : " + kDetails + " Trade qty modified to 3 Acc No to C1/C2   ");
+              "Trade MOD : " + kTradeNoticesDetails + " Trade qty modified to 3 Acc No to C1/C2   ");
     // Two items written: the third goes on after the side.
     EXPECT_EQ(Line(r, 1), "\t\tBUY/SELL Position Flag to C/O\t");
     EXPECT_EQ(r.lineCount, 2);
