@@ -54,7 +54,7 @@ using SysInfo = CMarketSession::SystemInfoReply;
 constexpr std::int32_t kHostTime = 1704067200 - 315513000;
 constexpr std::int64_t kWorkstation = 1704067200 + 3 * 3600;
 
-Message SignOnReply(std::int32_t logTime) {
+Message AppDataSignOnReply(std::int32_t logTime) {
     Message m(TransCode::SignOnReply, SignOn::kBodySize);
     m.LogTime(logTime);
     m.Put32(SignOn::kUserId, 40123);
@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(AppDataTest, SignOnReplyFillsTheSession) {
-    ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime).Bytes()));
+    ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, AppDataSignOnReply(kHostTime).Bytes()));
     const CMarketSession& s = app.m_Sessions[kMarketCD];
     EXPECT_EQ(s.m_nUserId, 40123);
     EXPECT_EQ(s.m_nUserIdCopy, 40123);
@@ -114,10 +114,10 @@ TEST_F(AppDataTest, SignOnReplyFillsTheSession) {
 }
 
 TEST_F(AppDataTest, ShortRepliesChangeNothing) {
-    EXPECT_FALSE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime).Truncated(1)));
+    EXPECT_FALSE(app.ApplySignOnReply(kMarketCD, AppDataSignOnReply(kHostTime).Truncated(1)));
     EXPECT_EQ(app.m_Sessions[kMarketCD].m_nUserId, 0);
     EXPECT_EQ(app.m_ExchangeClock.GetOffset(), 0);
-    EXPECT_FALSE(app.ApplySignOnReply(2, SignOnReply(kHostTime).Bytes()));
+    EXPECT_FALSE(app.ApplySignOnReply(2, AppDataSignOnReply(kHostTime).Bytes()));
 
     Message info(TransCode::SystemInfoReply, SysInfo::kBodySize);
     info.Put16(SysInfo::kMarketStatus, 5);
@@ -184,18 +184,18 @@ TEST_F(AppDataTest, SystemInfoReplyFillsTheSession) {
 }
 
 TEST_F(AppDataTest, ClockIsSetOnlyByTheFirstSignOnOfARun) {
-    ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime).Bytes()));
+    ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, AppDataSignOnReply(kHostTime).Bytes()));
     const std::int64_t offset = kHostTime + kHostEpochOffset - kWorkstation;
     EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset);
     app.m_Sessions[kMarketCD].m_bLoggedOn = 1;
 
     now += 50;
-    ASSERT_TRUE(app.ApplySignOnReply(kMarketCM, SignOnReply(kHostTime + 1000).Bytes()));
+    ASSERT_TRUE(app.ApplySignOnReply(kMarketCM, AppDataSignOnReply(kHostTime + 1000).Bytes()));
     EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset);
     // Nor does a sign-on after every market logged off: the host's time is learnt once a run.
     app.m_Sessions[kMarketCD].m_bLoggedOn = 0;
     ASSERT_EQ(app.GetLoggedOnMarketCount(), 0);
-    ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, SignOnReply(kHostTime + 1000).Bytes()));
+    ASSERT_TRUE(app.ApplySignOnReply(kMarketCD, AppDataSignOnReply(kHostTime + 1000).Bytes()));
     EXPECT_EQ(app.m_ExchangeClock.GetOffset(), offset);
     // The sessions still take their own offsets from their replies.
     EXPECT_EQ(app.m_Sessions[kMarketCD].m_nClockOffset, -3 * 3600 + 950);

@@ -22,13 +22,13 @@ namespace {
 const QString kProduct = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
 const QString kAppSettings = kProduct + QStringLiteral("\\Application Settings");
 
-void SetValue(const QString& path, const QString& name, const QString& text) {
+void StartupSetValue(const QString& path, const QString& name, const QString& text) {
     CRegistryKey key;
     ASSERT_TRUE(key.Open(zreg::HKEY_CURRENT_USER, path, QString(), true));
     ASSERT_TRUE(key.WriteString(name, text));
 }
 
-QString Value(const QString& path, const QString& name) {
+QString StartupValue(const QString& path, const QString& name) {
     CRegistryKey key;
     if (!key.Open(zreg::HKEY_CURRENT_USER, path, QString(), false)) return QString();
     return key.ReadString(name);
@@ -59,17 +59,17 @@ protected:
     }
     // A configuration "Sim" of the derivatives market on a drive.
     static void Configure(const QString& drive) {
-        SetValue(kProduct, QStringLiteral("DefaultMarket"), QStringLiteral("CD"));
-        SetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
-        SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
+        StartupSetValue(kProduct, QStringLiteral("DefaultMarket"), QStringLiteral("CD"));
+        StartupSetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
+        StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
                  QStringLiteral("CD"));
-        SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"), drive);
+        StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"), drive);
         CRegistryKey users;
         ASSERT_TRUE(users.Open(zreg::HKEY_CURRENT_USER,
                                kProduct + QStringLiteral("\\User Settings"), QString(), true));
     }
     static QString PostLimit() {
-        return Value(QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows"),
+        return StartupValue(QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows"),
                      QStringLiteral("USERPostMessageLimit"));
     }
 
@@ -166,12 +166,12 @@ TEST_F(Startup, AConfiguredStartShowsTheMainFrameWithEverythingInstalled) {
 
 TEST_F(Startup, CrashReportsGoToTheWorkingFolderWhenTheSettingsNameNoDrive) {
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // nothing stored
-    SetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
+    StartupSetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // no such configuration
-    SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
+    StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
              QStringLiteral("CD"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // no LogDrive
-    SetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"),
+    StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"),
              QStringLiteral("E"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral("E:\\ZOVACDDB-PLW\\"));
 }

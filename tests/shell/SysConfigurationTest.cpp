@@ -18,7 +18,7 @@
 namespace {
 
 // Types text into a line edit key by key, as the user would.
-void Type(QLineEdit* edit, const QString& text) {
+void SysConfigurationType(QLineEdit* edit, const QString& text) {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(edit, &press);
@@ -96,7 +96,7 @@ TEST_F(SysConfigurationTest, AFirstConfigurationIsSavedWholeAndTheUserToldToRest
     sheet.show();
     SaveGrab(sheet.grab().toImage(), "sysconfig-general.png");
     ASSERT_TRUE(sheet.SetActivePage(CSysConfiguration::kUserPage));
-    Type(UserIdEdit(sheet), QStringLiteral("1001"));
+    SysConfigurationType(UserIdEdit(sheet), QStringLiteral("1001"));
     SaveGrab(sheet.grab().toImage(), "sysconfig-user.png");
     sheet.PressOk();
 
@@ -141,11 +141,11 @@ TEST_F(SysConfigurationTest, TheUserIdTakesFiveLettersOrDigitsAndBeepsAtAnything
     CSysConfiguration sheet(QLatin1String(CSysConfiguration::kCaption), nullptr, 1);
     sheet.Prepare();
     QLineEdit* edit = UserIdEdit(sheet);
-    Type(edit, QStringLiteral("10-01"));
+    SysConfigurationType(edit, QStringLiteral("10-01"));
     EXPECT_EQ(edit->text(), QStringLiteral("1001"));
     EXPECT_EQ(edit->cursorPosition(), 4);
     EXPECT_EQ(boxes.BeepCount(), 1);
-    Type(edit, QStringLiteral("23"));
+    SysConfigurationType(edit, QStringLiteral("23"));
     EXPECT_EQ(edit->text(), QStringLiteral("10012")); // a sixth character is refused
     EXPECT_EQ(boxes.BeepCount(), 1);
 }
@@ -159,7 +159,7 @@ TEST_F(SysConfigurationTest, WhileLoggedOnOkIsDisabledAndTheUserPageSavesNothing
     EXPECT_FALSE(sheet.Button(CPropertySheet::kIdOk)->isEnabled());
     QLineEdit* edit = UserIdEdit(sheet);
     edit->clear();
-    Type(edit, QStringLiteral("2002"));
+    SysConfigurationType(edit, QStringLiteral("2002"));
     sheet.User()->OnOK();
     sheet.General()->OnOK();
     EXPECT_TRUE(boxes.Boxes().empty());

@@ -25,7 +25,7 @@
 namespace {
 
 // A window the makers make: it counts the live ones and records the thread that made it.
-win::LRESULT Send(int slot, win::UINT message, win::WPARAM w = 0) {
+win::LRESULT WorkerThreadsSend(int slot, win::UINT message, win::WPARAM w = 0) {
     return win::SendMessage(gApp.GetThreadWindow(slot), message, w, 0);
 }
 
@@ -127,8 +127,8 @@ TEST_F(WorkerThreads, StartInOrderAnswerTheirRequestsAndLeaveNothingBehind) {
     EXPECT_EQ(win::GetWindowThreadId(gApp.m_hInteractiveNetworkWnd[kMarketCM]), Id(2));
 
     // 1260: a kind of the table is made in the thread asked, kept out of themes; others not.
-    EXPECT_EQ(Send(5, Msg::CreateThreadWindow, 99), 0);
-    EXPECT_EQ(Send(5, Msg::CreateThreadWindow, kWndBcastSubscription), 0);
+    EXPECT_EQ(WorkerThreadsSend(5, Msg::CreateThreadWindow, 99), 0);
+    EXPECT_EQ(WorkerThreadsSend(5, Msg::CreateThreadWindow, kWndBcastSubscription), 0);
     const WindowSlot slot = gApp.m_WindowKinds.Slot(kWndBcastSubscription, 0);
     ASSERT_NE(slot.pWnd, nullptr);
     EXPECT_EQ(slot.nThreadId, Id(5));
@@ -140,13 +140,13 @@ TEST_F(WorkerThreads, StartInOrderAnswerTheirRequestsAndLeaveNothingBehind) {
     }
     // 1261 destroys it in its thread.
     const int before = Probe::live;
-    EXPECT_EQ(Send(5, Msg::DestroyKindWindow, kWndBcastSubscription), 0);
+    EXPECT_EQ(WorkerThreadsSend(5, Msg::DestroyKindWindow, kWndBcastSubscription), 0);
     EXPECT_EQ(gApp.m_WindowKinds.Slot(kWndBcastSubscription, 0).pWnd, nullptr);
     EXPECT_EQ(Probe::live, before - 1);
 
     // The charting tool: made once, in thread 6; 1282 destroys it and keeps the owner.
     Send(6, Msg::CreateThreadWindow, 67);
-    Send(6, Msg::CreateThreadWindow, 67);
+    WorkerThreadsSend(6, Msg::CreateThreadWindow, 67);
     const CAppData::DialogSlot& charting = gApp.m_DialogSlots[27];
     ASSERT_NE(charting.pInstance, nullptr);
     EXPECT_EQ(charting.nThreadId, Id(6));
@@ -154,7 +154,7 @@ TEST_F(WorkerThreads, StartInOrderAnswerTheirRequestsAndLeaveNothingBehind) {
         std::lock_guard guard(made.lock);
         EXPECT_EQ(std::count(made.kinds.begin(), made.kinds.end(), 67), 1);
     }
-    EXPECT_EQ(Send(6, Msg::DestroyDialogSlot, 27), 0);
+    EXPECT_EQ(WorkerThreadsSend(6, Msg::DestroyDialogSlot, 27), 0);
     EXPECT_EQ(charting.pDialog, nullptr);
     EXPECT_EQ(charting.pInstance, nullptr);
     EXPECT_EQ(charting.nThreadId, Id(6));
@@ -194,15 +194,15 @@ TEST_F(WorkerThreads, EachThreadOpensAndClosesItsOwnCommonDatabase) {
     ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
     for (int slot = 1; slot < CAppData::kThreadSlots; ++slot) {
         SCOPED_TRACE(slot);
-        EXPECT_EQ(Send(slot, Msg::OpenCommonDatabase, kMarketCD), 1);
+        EXPECT_EQ(WorkerThreadsSend(slot, Msg::OpenCommonDatabase, kMarketCD), 1);
         EXPECT_EQ(gApp.m_bCommonDbOpen[slot], 1);
         // No user folder: the individual database stays closed, and the answer is the same.
-        EXPECT_EQ(Send(slot, Msg::OpenIndividualDatabase, kMarketCD), 1);
+        EXPECT_EQ(WorkerThreadsSend(slot, Msg::OpenIndividualDatabase, kMarketCD), 1);
         EXPECT_EQ(gApp.m_bIndividualDbOpen[slot][kMarketCD], 0);
-        EXPECT_EQ(Send(slot, Msg::CloseIndividualDatabase, kMarketCD), 1);
+        EXPECT_EQ(WorkerThreadsSend(slot, Msg::CloseIndividualDatabase, kMarketCD), 1);
     }
     // Each on its own task: closing one thread's leaves the others open.
-    EXPECT_EQ(Send(3, Msg::CloseCommonDatabase), 1);
+    EXPECT_EQ(WorkerThreadsSend(3, Msg::CloseCommonDatabase), 1);
     EXPECT_EQ(gApp.m_bCommonDbOpen[3], 0);
     EXPECT_EQ(gApp.m_bCommonDbOpen[2], 1);
     // A thread that ends closes what it left open.
@@ -262,7 +262,7 @@ TEST_F(SendStorm, GuiAndAllSixWorkersSendToEachOtherAndAllSendsComplete) {
     s_gui = gui.CreateHandle();
     std::vector<win::HWND> targets;
     for (int slot = 1; slot < CAppData::kThreadSlots; ++slot) {
-        Send(slot, Msg::CreateThreadWindow, 1001);
+        WorkerThreadsSend(slot, Msg::CreateThreadWindow, 1001);
         targets.push_back(gApp.m_hPrintRelayWnd.load());
         ASSERT_EQ(win::GetWindowThreadId(targets.back()), gApp.m_nThreadSlots[slot].load());
     }
