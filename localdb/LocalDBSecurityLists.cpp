@@ -115,7 +115,7 @@ int16_t CLocalDB::GetMultipleSecBySelection(ContractKey criteria,
         ContractRecord rec;
         const int32_t first = m_db.ReadGE(b.dbn, ComKey::SECURITY_CONTRACT, &start, &rec, b.task);
         // Every record to the end of the key: the selection does not stop the walk.
-        WalkFrom(m_db, b, ComKey::SECURITY_CONTRACT, first, rec, [&](const ContractRecord& r) {
+        LocalDBSecurityListsWalkFrom(m_db, b, ComKey::SECURITY_CONTRACT, first, rec, [&](const ContractRecord& r) {
             if (PassesSelection(r, criteria))
                 list.push_back(
                     FieldsOf(r, Field::ListView | Field::FlagText | Field::Values116And120));

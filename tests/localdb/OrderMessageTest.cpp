@@ -56,7 +56,7 @@ private:
 };
 
 // A sell order of 10 at 74.5000 of the USDINR future, DAY, every field set.
-Message SellOrder(int16_t code = 2074) {
+OrderMessageMessage SellOrder(int16_t code = 2074) {
     OrderMessageMessage m(code);
     m.Byte(40, 'C')
         .Text(58, "FUTCUR", 6)

@@ -145,7 +145,7 @@ TEST_F(WorkerThreads, StartInOrderAnswerTheirRequestsAndLeaveNothingBehind) {
     EXPECT_EQ(Probe::live, before - 1);
 
     // The charting tool: made once, in thread 6; 1282 destroys it and keeps the owner.
-    Send(6, Msg::CreateThreadWindow, 67);
+    WorkerThreadsSend(6, Msg::CreateThreadWindow, 67);
     WorkerThreadsSend(6, Msg::CreateThreadWindow, 67);
     const CAppData::DialogSlot& charting = gApp.m_DialogSlots[27];
     ASSERT_NE(charting.pInstance, nullptr);
@@ -160,12 +160,12 @@ TEST_F(WorkerThreads, StartInOrderAnswerTheirRequestsAndLeaveNothingBehind) {
     EXPECT_EQ(charting.nThreadId, Id(6));
 
     // A ticker relay that does not come up is reported, and the thread goes on.
-    Send(5, Msg::CreateThreadWindow, kWndTickerThreadHandler);
+    WorkerThreadsSend(5, Msg::CreateThreadWindow, kWndTickerThreadHandler);
     ASSERT_EQ(responder->Boxes().size(), 1u);
     EXPECT_EQ(responder->Boxes()[0].text, QLatin1String(CThreadWnd::kThreadInitError));
 
     // 1267 ends a thread with the windows it made; the slot is left empty.
-    Send(4, Msg::CreateThreadWindow, kWndReplyRelay);
+    WorkerThreadsSend(4, Msg::CreateThreadWindow, kWndReplyRelay);
     const int withRelay = Probe::live;
     const win::HWND window4 = gApp.GetThreadWindow(4);
     frame->StopWorkerThread(4);
