@@ -10,12 +10,18 @@ shift
 dir="$root/build/$kind"
 args=(-G Ninja -S "$root" -B "$dir")
 # The compiler cache takes paths from the checkout's root, so that every clone of the tree on
-# the machine (CI's among them) reuses what another compiled.
-if command -v ccache >/dev/null; then
+# the machine (CI's among them) reuses what another compiled. Without a cache (ccache missing, or
+# CCACHE_DISABLE set) the files of a target are compiled in batches (cmake/Zova.cmake), in about
+# a third of the time of compiling them one by one.
+launcher=
+if command -v ccache >/dev/null && [[ "$(ccache --get-config=disable 2>/dev/null)" != true ]]; then
   launcher="env;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=true"
   launcher+=";CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache"
-  args+=("-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher")
+  args+=(-DZOVA_UNITY=OFF)
+else
+  args+=(-DZOVA_UNITY=ON)
 fi
+args+=("-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher" "-DCMAKE_C_COMPILER_LAUNCHER=$launcher")
 case "$kind" in
   release) args+=(-DCMAKE_BUILD_TYPE=Release -DZOVA_TESTS=OFF) ;;
   bench) args+=(-DCMAKE_BUILD_TYPE=Release -DZOVA_TESTS=ON) ;;

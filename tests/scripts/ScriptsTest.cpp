@@ -119,6 +119,35 @@ TEST_F(ScriptsTest, TestCommandEndsWithTheSummaryOfCTest) {
         << r.out.toStdString();
 }
 
+TEST_F(ScriptsTest, BuildCompilesInBatchesOnlyWithoutACompilerCache) {
+    // ccache as its own --get-config answers: disabled when CCACHE_DISABLE is set.
+    stub("ccache", R"(if [ "$1" = --get-config=disable ]; then
+                        if [ -n "$CCACHE_DISABLE" ]; then echo true; else echo false; fi; fi)");
+    const struct {
+        QStringList environment;
+        const char* unity;
+        bool launcher;
+    } cases[] = {
+        {{}, "-DZOVA_UNITY=OFF", true},
+        {{QStringLiteral("CCACHE_DISABLE=1")}, "-DZOVA_UNITY=ON", false},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(root() + QStringLiteral("/stub.log"));
+        const Result r = run(QStringLiteral("bash"), {script("build.sh"), QStringLiteral("test")},
+                             c.environment);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        const QString configure = log().section(QLatin1Char('\n'), 0, 0);
+        EXPECT_TRUE(configure.startsWith(QStringLiteral("cmake -G Ninja"))) << log().toStdString();
+        EXPECT_TRUE(configure.contains(QLatin1String(c.unity))) << configure.toStdString();
+        EXPECT_EQ(configure.contains(QStringLiteral(";ccache -DCMAKE_C_COMPILER_LAUNCHER=")),
+                  c.launcher)
+            << configure.toStdString();
+        EXPECT_EQ(configure.contains(QStringLiteral("-DCMAKE_CXX_COMPILER_LAUNCHER= ")),
+                  !c.launcher)
+            << configure.toStdString();
+    }
+}
+
 TEST_F(ScriptsTest, BenchCommandRunsTheNamedBenchmarksOfAReleaseBuild) {
     ASSERT_TRUE(QDir().mkpath(tree() + QStringLiteral("/bench")));
     for (const char* name : {"registry.cmake", "db.cmake"})
