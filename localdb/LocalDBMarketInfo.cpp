@@ -108,7 +108,7 @@ namespace {
 // The auction status change (6581), numbers in local order: the token, the auction number and
 // the new status letter.
 namespace AuctionStatusMsg {
-constexpr qsizetype kLocalDBMarketInfoToken = 40;
+constexpr qsizetype kToken = 40;
 constexpr qsizetype kAuctionNumber = 72;
 constexpr qsizetype kStatus = 74;
 } // namespace AuctionStatusMsg

@@ -30,12 +30,13 @@ def scan(path):
     """(internal declared names, free-call names, macro names, using-directives at file scope)"""
     text = open(path, errors='replace').read()
     toks = list(tokens(text))
-    internal = set(); calls = set(); macros = set(); usings = set()
+    internal = set(); found = set(); calls = set(); macros = set(); usings = set()
     stack = []  # entries: 'anon', 'ns', 'other'
+    paths = []  # the namespace's name for each entry ('' for anonymous ones and other braces)
     i = 0; n = len(toks)
     pending_ns = None
     stmt = []  # tokens of the current statement at namespace scope
-    def in_anon(): return 'anon' in stack and all(s in ('anon','ns') for s in stack)
+    def in_anon(): return bool(stack) and stack[-1] == 'anon'
     def at_ns_scope(): return all(s in ('anon','ns') for s in stack)
     while i < n:
         kind, t = toks[i]
@@ -49,7 +50,9 @@ def scan(path):
             while j < n and toks[j][1] not in ('{', ';', '='):
                 names.append(toks[j][1]); j += 1
             if j < n and toks[j][1] == '{':
-                stack.append('anon' if not names or names == ['inline'] else 'ns'); i = j + 1; stmt = []; continue
+                stack.append('anon' if not names or names == ['inline'] else 'ns')
+                paths.append(''.join(n for n in names if n != 'inline'))
+                i = j + 1; stmt = []; continue
             i = j + 1; stmt = []; continue
         if t == 'using' and at_ns_scope() and i+1<n and toks[i+1][1]=='namespace':
             j=i+2; nm=[]
@@ -57,14 +60,18 @@ def scan(path):
             if not stack or stack==['ns']*len(stack): usings.add(''.join(nm))
         if t == '{':
             if at_ns_scope():
-                decl_names(stmt, internal, in_anon(), True)
-            stack.append('other'); stmt = []; i += 1; continue
+                decl_names(stmt, found, in_anon(), True)
+                prefix = '::'.join(p for p in paths if p)
+                internal.update((prefix + '::' + x) if prefix else x for x in found); found.clear()
+            stack.append('other'); paths.append(''); stmt = []; i += 1; continue
         if t == '}':
-            if stack: stack.pop()
+            if stack: stack.pop(); paths.pop()
             stmt = []; i += 1; continue
         if t == ';':
             if at_ns_scope():
-                decl_names(stmt, internal, in_anon(), False)
+                decl_names(stmt, found, in_anon(), False)
+                prefix = '::'.join(p for p in paths if p)
+                internal.update((prefix + '::' + x) if prefix else x for x in found); found.clear()
             stmt = []; i += 1; continue
         if at_ns_scope(): stmt.append(t)
         i += 1
