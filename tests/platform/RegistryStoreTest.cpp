@@ -42,7 +42,7 @@ protected:
     // Points the store at a copy of its file as written now, so that what follows is read from
     // disk.
     void readBackFromFile() {
-        ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+        ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), zreg::ERROR_SUCCESS);
         const QString copy = root() + QStringLiteral("/copy%1.reg").arg(++m_copies);
         ASSERT_TRUE(QFile::copy(registryFile(), copy));
         qputenv("ZOVA_REGISTRY", copy.toLocal8Bit());
@@ -50,20 +50,20 @@ protected:
 
     static HKEY create(const QString& path, std::uint32_t* disposition = nullptr) {
         HKEY key = 0;
-        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path, &key, disposition), ERROR_SUCCESS);
+        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path, &key, disposition), zreg::ERROR_SUCCESS);
         return key;
     }
 
     static QString text(HKEY key, const QString& name) {
         QString value;
-        return RegGetString(key, name, &value) == ERROR_SUCCESS ? value
+        return RegGetString(key, name, &value) == zreg::ERROR_SUCCESS ? value
                                                                 : QStringLiteral("<missing>");
     }
 
     static QStringList subkeys(HKEY key) {
         QStringList names;
         QString name;
-        for (std::uint32_t i = 0; RegEnumKeyEx(key, i, &name) == ERROR_SUCCESS; ++i)
+        for (std::uint32_t i = 0; RegEnumKeyEx(key, i, &name) == zreg::ERROR_SUCCESS; ++i)
             names << name;
         return names;
     }
@@ -71,7 +71,7 @@ protected:
     static QStringList values(HKEY key) {
         QStringList names;
         QString name;
-        for (std::uint32_t i = 0; RegEnumValue(key, i, &name) == ERROR_SUCCESS; ++i)
+        for (std::uint32_t i = 0; RegEnumValue(key, i, &name) == zreg::ERROR_SUCCESS; ++i)
             names << name;
         return names;
     }
@@ -96,9 +96,9 @@ TEST_F(RegistryTest, KeysOpenWithoutRegardToCaseAndKeepTheirSpelling) {
     HKEY key = create(kProductKey, &disposition);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     ASSERT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CD")),
-              ERROR_SUCCESS);
+              zreg::ERROR_SUCCESS);
     ASSERT_EQ(RegSetString(key, QStringLiteral("DEFAULTMARKET"), QStringLiteral("CM")),
-              ERROR_SUCCESS);
+              zreg::ERROR_SUCCESS);
 
     HKEY again = create(QStringLiteral("software\\qxeil\\zovacd-plw"), &disposition);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
@@ -107,32 +107,32 @@ TEST_F(RegistryTest, KeysOpenWithoutRegardToCaseAndKeepTheirSpelling) {
 
     HKEY software = 0;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software"), &software),
-              ERROR_SUCCESS);
+              zreg::ERROR_SUCCESS);
     EXPECT_EQ(subkeys(software), QStringList{QStringLiteral("QXEIL")});
 
     // An empty subkey opens the key itself; opening a missing key creates nothing.
     HKEY same = 0;
-    ASSERT_EQ(RegOpenKeyEx(key, QString(), &same), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(key, QString(), &same), zreg::ERROR_SUCCESS);
     EXPECT_EQ(text(same, QStringLiteral("DefaultMarket")), QStringLiteral("CM"));
     HKEY missing = 0;
     EXPECT_EQ(RegOpenKeyEx(key, QStringLiteral("Application Settings"), &missing),
-              ERROR_FILE_NOT_FOUND);
+              zreg::ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(missing, 0u);
     EXPECT_FALSE(
         RegKeyExists(HKEY_CURRENT_USER, kProductKey + QStringLiteral("\\Application Settings")));
     EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\QXEIL\\")));
 
     for (HKEY k : {key, again, software, same})
-        EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+        EXPECT_EQ(RegCloseKey(k), zreg::ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegSetString(key, QStringLiteral("x"), QStringLiteral("y")), ERROR_INVALID_HANDLE);
 }
 
 TEST_F(RegistryTest, QueryGivesTheSizeFirstThenTheData) {
     HKEY key = create(kProductKey);
-    ASSERT_EQ(RegSetString(key, QStringLiteral("LogDrive"), QStringLiteral("D")), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetString(key, QStringLiteral("Empty"), QString()), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetDword(key, QStringLiteral("Count"), 42), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("LogDrive"), QStringLiteral("D")), zreg::ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("Empty"), QString()), zreg::ERROR_SUCCESS);
+    ASSERT_EQ(RegSetDword(key, QStringLiteral("Count"), 42), zreg::ERROR_SUCCESS);
 
     struct Case {
         const char* name;
@@ -147,7 +147,7 @@ TEST_F(RegistryTest, QueryGivesTheSizeFirstThenTheData) {
         SCOPED_TRACE(c.name);
         std::uint32_t type = 0, size = 0;
         ASSERT_EQ(RegQueryValueEx(key, QLatin1String(c.name), &type, nullptr, &size),
-                  ERROR_SUCCESS);
+                  zreg::ERROR_SUCCESS);
         EXPECT_EQ(type, c.type);
         ASSERT_EQ(size, std::uint32_t(c.data.size()));
         QByteArray buffer(qsizetype(size), '\xff');
@@ -156,14 +156,14 @@ TEST_F(RegistryTest, QueryGivesTheSizeFirstThenTheData) {
                   ERROR_MORE_DATA);
         EXPECT_EQ(tooSmall, size);
         ASSERT_EQ(RegQueryValueEx(key, QLatin1String(c.name), &type, buffer.data(), &size),
-                  ERROR_SUCCESS);
+                  zreg::ERROR_SUCCESS);
         EXPECT_EQ(buffer, c.data);
     }
     std::uint32_t size = 0;
     EXPECT_EQ(RegQueryValueEx(key, QStringLiteral("Nope"), nullptr, nullptr, &size),
-              ERROR_FILE_NOT_FOUND);
+              zreg::ERROR_FILE_NOT_FOUND);
     std::uint32_t dword = 0;
-    EXPECT_EQ(RegGetDword(key, QStringLiteral("count"), &dword), ERROR_SUCCESS);
+    EXPECT_EQ(RegGetDword(key, QStringLiteral("count"), &dword), zreg::ERROR_SUCCESS);
     EXPECT_EQ(dword, 42u);
     RegCloseKey(key);
 }
@@ -171,16 +171,16 @@ TEST_F(RegistryTest, QueryGivesTheSizeFirstThenTheData) {
 TEST_F(RegistryTest, DeletingValuesAndKeyTrees) {
     HKEY product = create(kProductKey);
     HKEY user = create(kProductKey + QStringLiteral("\\User Settings\\CD\\1234"));
-    ASSERT_EQ(RegSetString(user, QStringLiteral("Menu"), QStringLiteral("1")), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(user, QStringLiteral("Menu"), QStringLiteral("1")), zreg::ERROR_SUCCESS);
     ASSERT_EQ(RegSetString(product, QStringLiteral("DefaultMarket"), QStringLiteral("CD")),
-              ERROR_SUCCESS);
+              zreg::ERROR_SUCCESS);
 
-    EXPECT_EQ(RegDeleteValue(product, QStringLiteral("defaultMARKET")), ERROR_SUCCESS);
-    EXPECT_EQ(RegDeleteValue(product, QStringLiteral("DefaultMarket")), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegDeleteTree(product, QStringLiteral("user settings")), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValue(product, QStringLiteral("defaultMARKET")), zreg::ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValue(product, QStringLiteral("DefaultMarket")), zreg::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTree(product, QStringLiteral("user settings")), zreg::ERROR_SUCCESS);
     EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kProductKey + QStringLiteral("\\User Settings")));
     EXPECT_EQ(RegSetString(user, QStringLiteral("Menu"), QStringLiteral("0")), ERROR_KEY_DELETED);
-    EXPECT_EQ(RegDeleteTree(product, QStringLiteral("User Settings")), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTree(product, QStringLiteral("User Settings")), zreg::ERROR_FILE_NOT_FOUND);
 
     readBackFromFile();
     EXPECT_TRUE(RegKeyExists(HKEY_CURRENT_USER, kProductKey));
@@ -194,7 +194,7 @@ TEST_F(RegistryTest, EnumerationOrderIsStableAcrossTheFile) {
         RegCloseKey(
             create(kProductKey + QStringLiteral("\\Application Settings\\") + QLatin1String(name)));
     for (const char* name : {"CDDefault", "CMDefault", "BackUPDrive", "Version"})
-        ASSERT_EQ(RegSetString(key, QLatin1String(name), QStringLiteral("x")), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetString(key, QLatin1String(name), QStringLiteral("x")), zreg::ERROR_SUCCESS);
     const QStringList expectedKeys{"Alpha", "beta", "GAMMA", "zeta"};
     const QStringList expectedValues{"CDDefault", "CMDefault", "BackUPDrive", "Version"};
     EXPECT_EQ(subkeys(key), expectedKeys);
@@ -226,17 +226,17 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheExportFormat) {
     };
     HKEY key = create(kProductKey);
     for (const Case& c : cases)
-        ASSERT_EQ(RegSetString(key, c.name, c.value), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetDword(key, QStringLiteral("Count"), 0xdeadbeef), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetString(key, c.name, c.value), zreg::ERROR_SUCCESS);
+    ASSERT_EQ(RegSetDword(key, QStringLiteral("Count"), 0xdeadbeef), zreg::ERROR_SUCCESS);
     HKEY machine = 0;
     ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Vendor"), &machine),
-              ERROR_SUCCESS);
+              zreg::ERROR_SUCCESS);
     ASSERT_EQ(RegSetString(machine, QStringLiteral("ServerName"), QStringLiteral("srv1")),
-              ERROR_SUCCESS);
+              zreg::ERROR_SUCCESS);
     RegCloseKey(key);
     RegCloseKey(machine);
 
-    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), zreg::ERROR_SUCCESS);
     const QString saved = QString::fromUtf8(fileBytes());
     EXPECT_TRUE(saved.startsWith(QStringLiteral("Windows Registry Editor Version 5.00\n\n")));
     for (const char* line :
@@ -251,7 +251,7 @@ TEST_F(RegistryTest, ValuesRoundTripThroughTheExportFormat) {
     for (const Case& c : cases)
         EXPECT_EQ(text(key, c.name), c.value) << c.name.toStdString();
     std::uint32_t count = 0;
-    EXPECT_EQ(RegGetDword(key, QStringLiteral("Count"), &count), ERROR_SUCCESS);
+    EXPECT_EQ(RegGetDword(key, QStringLiteral("Count"), &count), zreg::ERROR_SUCCESS);
     EXPECT_EQ(count, 0xdeadbeefu);
     EXPECT_TRUE(RegKeyExists(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Vendor")));
     RegCloseKey(key);
@@ -282,18 +282,18 @@ TEST_F(RegistryTest, DamagedFileKeepsItsReadablePartAndIsReportedOnce) {
     SetDamageReporter(Collect(reports));
 
     HKEY key = 0;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kProductKey, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kProductKey, &key), zreg::ERROR_SUCCESS);
     EXPECT_EQ(text(key, QStringLiteral("DefaultMarket")), QStringLiteral("CD"));
     EXPECT_EQ(text(key, QStringLiteral("Broken")), QStringLiteral("<missing>"));
     HKEY settings = 0;
-    ASSERT_EQ(RegOpenKeyEx(key, QStringLiteral("Application Settings"), &settings), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(key, QStringLiteral("Application Settings"), &settings), zreg::ERROR_SUCCESS);
     EXPECT_EQ(text(settings, QStringLiteral("CDDefault")), QStringLiteral("Main"));
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].startsWith(QStringLiteral("damaged: "))) << reports[0].toStdString();
     EXPECT_TRUE(reports[0].contains(QStringLiteral("line 5"))) << reports[0].toStdString();
 
     // The next save writes a clean file.
-    ASSERT_EQ(RegSetString(key, QStringLiteral("Version"), QStringLiteral("1")), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("Version"), QStringLiteral("1")), zreg::ERROR_SUCCESS);
     RegCloseKey(key);
     RegCloseKey(settings);
     readBackFromFile();
@@ -335,7 +335,7 @@ TEST_F(RegistryTest, DamagedLinesAreRefusedOneByOneAndReportedOnce) {
 
         HKEY key = 0;
         ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\Test"), &key),
-                  ERROR_SUCCESS);
+                  zreg::ERROR_SUCCESS);
         EXPECT_EQ(values(key), c.afterKept ? QStringList{"After"} : QStringList{});
         EXPECT_EQ(subkeys(key), QStringList{"Next"});
         ASSERT_EQ(reports.size(), 1);
@@ -351,14 +351,14 @@ TEST_F(RegistryTest, ManyChangesAreWrittenTogetherAndSoonWithoutAFlush) {
     HKEY key = create(kProductKey + QStringLiteral("\\User Settings\\CD\\1234"));
     for (int i = 0; i < 300; ++i)
         ASSERT_EQ(RegSetString(key, QStringLiteral("Pane%1").arg(i), QString::number(i)),
-                  ERROR_SUCCESS);
-    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+                  zreg::ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key), zreg::ERROR_SUCCESS);
     EXPECT_GE(fault::CallCount("registry.rename"), 1);
     EXPECT_LE(fault::CallCount("registry.rename"), 3); // one, or a few on a slow machine
     EXPECT_TRUE(fileBytes().contains("\"Pane299\"=\"299\""));
 
     // A change left alone reaches the file by itself, in a moment.
-    ASSERT_EQ(RegSetString(key, QStringLiteral("Late"), QStringLiteral("1")), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("Late"), QStringLiteral("1")), zreg::ERROR_SUCCESS);
     QElapsedTimer waited;
     waited.start();
     while (!fileBytes().contains("\"Late\"=\"1\"") && waited.elapsed() < 30000)
@@ -377,8 +377,8 @@ TEST_F(RegistryTest, AFailedSaveIsUndoneReportedAndTheNextChangesAreSavedAtOnce)
         SetDamageReporter(Collect(reports));
         HKEY key = create(kProductKey);
         ASSERT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CD")),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+                  zreg::ERROR_SUCCESS);
+        ASSERT_EQ(RegFlushKey(key), zreg::ERROR_SUCCESS);
         QFile saved(file);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const QByteArray before = saved.readAll();
@@ -388,9 +388,9 @@ TEST_F(RegistryTest, AFailedSaveIsUndoneReportedAndTheNextChangesAreSavedAtOnce)
         // later read shows them.
         fault::FailOnCall(point, 1);
         ASSERT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CM")),
-                  ERROR_SUCCESS);
+                  zreg::ERROR_SUCCESS);
         HKEY added = create(kProductKey + QStringLiteral("\\Added"));
-        EXPECT_EQ(RegFlushKey(key), ERROR_WRITE_FAULT);
+        EXPECT_EQ(RegFlushKey(key), zreg::ERROR_WRITE_FAULT);
         EXPECT_EQ(text(key, QStringLiteral("DefaultMarket")), QStringLiteral("CD"));
         EXPECT_FALSE(RegKeyExists(HKEY_CURRENT_USER, kProductKey + QStringLiteral("\\Added")));
         EXPECT_EQ(RegSetString(added, QStringLiteral("x"), QStringLiteral("y")), ERROR_KEY_DELETED);
@@ -404,10 +404,10 @@ TEST_F(RegistryTest, AFailedSaveIsUndoneReportedAndTheNextChangesAreSavedAtOnce)
         // Until a save succeeds each change is saved at once, and its failure is the caller's.
         fault::FailOnCall(point, 1);
         EXPECT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CM")),
-                  ERROR_WRITE_FAULT);
+                  zreg::ERROR_WRITE_FAULT);
         EXPECT_EQ(text(key, QStringLiteral("DefaultMarket")), QStringLiteral("CD"));
         EXPECT_EQ(RegSetString(key, QStringLiteral("DefaultMarket"), QStringLiteral("CM")),
-                  ERROR_SUCCESS);
+                  zreg::ERROR_SUCCESS);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_TRUE(saved.readAll().contains("\"DefaultMarket\"=\"CM\""));
         EXPECT_EQ(reports.size(), 1);
@@ -430,10 +430,10 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
     fault::FailOnCall("registry.read", 1, 3);
 
     HKEY key = 0;
-    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kProductKey, &key), ERROR_WRITE_FAULT);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kProductKey, &key), zreg::ERROR_WRITE_FAULT);
     EXPECT_EQ(RegSetString(HKEY_CURRENT_USER, QStringLiteral("x"), QStringLiteral("y")),
-              ERROR_WRITE_FAULT);
-    EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS); // nothing to write
+              zreg::ERROR_WRITE_FAULT);
+    EXPECT_EQ(RegFlushKey(HKEY_CURRENT_USER), zreg::ERROR_SUCCESS); // nothing to write
     EXPECT_EQ(fileBytes(), stored);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].startsWith(QStringLiteral("unreadable: ")));
@@ -442,8 +442,8 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
     // Once it can be read again, it is the store.
     key = create(kProductKey);
     EXPECT_EQ(text(key, QStringLiteral("DefaultMarket")), QStringLiteral("CD"));
-    ASSERT_EQ(RegSetString(key, QStringLiteral("Version"), QStringLiteral("1")), ERROR_SUCCESS);
-    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("Version"), QStringLiteral("1")), zreg::ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(key), zreg::ERROR_SUCCESS);
     EXPECT_TRUE(fileBytes().contains("\"DefaultMarket\"=\"CD\""));
     EXPECT_EQ(reports.size(), 1);
     RegCloseKey(key);
@@ -475,7 +475,7 @@ TEST_F(RegistryTest, ChangesNotWrittenYetAreWrittenWhenTheProcessExits) {
     ASSERT_EQ(child.exitCode(), 0);
     HKEY key = 0;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\KillTest"), &key),
-              ERROR_SUCCESS);
+              zreg::ERROR_SUCCESS);
     EXPECT_EQ(values(key).size(), 50);
     RegCloseKey(key);
 }
@@ -488,7 +488,7 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
         threads.emplace_back([t] {
             HKEY key = 0;
             const QString path = kProductKey + QStringLiteral("\\User Settings\\CD\\%1").arg(t);
-            if (RegCreateKeyEx(HKEY_CURRENT_USER, path, &key) != ERROR_SUCCESS) return;
+            if (RegCreateKeyEx(HKEY_CURRENT_USER, path, &key) != zreg::ERROR_SUCCESS) return;
             HKEY shared = 0;
             RegCreateKeyEx(HKEY_CURRENT_USER, kProductKey, &shared);
             for (int i = 0; i < kWrites; ++i) {
@@ -549,7 +549,7 @@ TEST_F(RegistryTest, AKilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
     EXPECT_EQ(folderEntries().filter(QStringLiteral(".tmp-")), QStringList());
     HKEY key = 0;
     ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, QStringLiteral("Software\\KillTest"), &key),
-              ERROR_SUCCESS);
+              zreg::ERROR_SUCCESS);
     const QStringList names = values(key);
     ASSERT_GT(names.size(), lastReported);
     for (int i = 0; i < names.size(); ++i) {
