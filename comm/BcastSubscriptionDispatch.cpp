@@ -306,7 +306,9 @@ void CBcastSubscriptionWnd::OnRoundRobin(std::span<uint8_t> m, bool cd) {
     if (m.size() < size_t(kBcastSubscriptionDispatchRecordsAt)) return;
     Local16(d, kBcastSubscriptionDispatchCountAt);
     const int count = ReadAt<int16_t>(d, kBcastSubscriptionDispatchCountAt);
-    if (count < 0 || kBcastSubscriptionDispatchRecordsAt + qsizetype(count) * layout.record > qsizetype(m.size())) return;
+    if (count < 0 || kBcastSubscriptionDispatchRecordsAt + qsizetype(count) * layout.record >
+                         qsizetype(m.size()))
+        return;
     for (int i = 0; i < count; ++i) {
         uint8_t* r = d + kBcastSubscriptionDispatchRecordsAt + i * layout.record;
         if (layout.wideToken)
@@ -341,7 +343,9 @@ void CBcastSubscriptionWnd::OnTicker(std::span<uint8_t> m) {
     if (m.size() < size_t(kBcastSubscriptionDispatchRecordsAt)) return;
     Local16(d, kBcastSubscriptionDispatchCountAt);
     const int count = ReadAt<int16_t>(d, kBcastSubscriptionDispatchCountAt);
-    if (count < 0 || kBcastSubscriptionDispatchRecordsAt + qsizetype(count) * kTickerRecord > qsizetype(m.size())) return;
+    if (count < 0 || kBcastSubscriptionDispatchRecordsAt + qsizetype(count) * kTickerRecord >
+                         qsizetype(m.size()))
+        return;
     for (int i = 0; i < count; ++i) {
         uint8_t* r = d + kBcastSubscriptionDispatchRecordsAt + i * kTickerRecord;
         Local32(r, 0);
@@ -735,7 +739,8 @@ void CBcastSubscriptionWnd::DeliverToOptionChain(std::span<const uint8_t> m, int
     if (code == TransCode::TickerTrade) {
         const int count = ReadAt<int16_t>(m.data(), kBcastSubscriptionDispatchCountAt);
         for (int i = 0; i < count && !concerns; ++i)
-            concerns = followed(ReadAt<int32_t>(m.data(), kBcastSubscriptionDispatchRecordsAt + i * kTickerRecord));
+            concerns = followed(
+                ReadAt<int32_t>(m.data(), kBcastSubscriptionDispatchRecordsAt + i * kTickerRecord));
     } else if (m_pEntries) {
         for (const SubscriptionEntry& element : *m_pEntries)
             concerns = concerns || followed(element.token);

@@ -82,7 +82,8 @@ CGEdit::CharStep CGEdit::DecimalChar(QChar c, int integerDigits, int decimals) {
     // holding anything but digits and points counts as empty.
     QString rest = text();
     Selection sel = GetSel();
-    if (!std::all_of(rest.begin(), rest.end(), [](QChar d) { return GEditCharsIsDigit(d) || d == '.'; })) {
+    if (!std::all_of(rest.begin(), rest.end(),
+                     [](QChar d) { return GEditCharsIsDigit(d) || d == '.'; })) {
         rest.clear();
         sel = {};
     }
@@ -173,7 +174,8 @@ bool CGEdit::TimeDeleteAllowed() const {
 CGEdit::CharStep CGEdit::SignedIntegerChar(QChar c) const {
     if (IsControl(c)) return CharStep::Insert;
     const bool sign = IsSign(c) && GetSel().start == 0;
-    return (GEditCharsIsDigit(c) || sign) && SignOnlyInFront(Typed(c)) ? CharStep::Insert : CharStep::Drop;
+    return (GEditCharsIsDigit(c) || sign) && SignOnlyInFront(Typed(c)) ? CharStep::Insert
+                                                                       : CharStep::Drop;
 }
 
 CGEdit::CharStep CGEdit::DateChar(QChar c) const {

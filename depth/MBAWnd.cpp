@@ -65,7 +65,7 @@ constexpr int kLockLimit = 200;
 constexpr int kClientBottom = 157;
 constexpr int kSeparatorY = 95;
 constexpr int kFutureIdLimit = 1000; // ids above are options
-constexpr int kMBAWndCashIdLimit = 200;    // ids up to this are cash instruments
+constexpr int kMBAWndCashIdLimit = 200; // ids up to this are cash instruments
 constexpr double kWapLimit = 214.7483647;
 
 constexpr uint32_t kChildStyle = WS_CHILD | WS_VISIBLE;

@@ -66,9 +66,10 @@ constexpr const char* kAuctionTips[kAuctionColumns] = {
     "Auction Initiator Qty", "Auction Price",  "Auction Average Price",  "Auction Qty"};
 constexpr int kBuyWidths[5] = {60, 57, 90, 90, 80};
 constexpr int kSellWidths[5] = {80, 90, 90, 57, 60};
-constexpr const char* kMBOBuyTitles[5] = {"Trader", "Terms", "Buy Qty", "Min Fill Qty", "Buy Price"};
+constexpr const char* kMBOBuyTitles[5] = {"Trader", "Terms", "Buy Qty", "Min Fill Qty",
+                                          "Buy Price"};
 constexpr const char* kMBOSellTitles[5] = {"Sell Price", "Min Fill Qty", "Sell Qty", "Terms",
-                                        "Trader"};
+                                           "Trader"};
 
 QString MBOLatin(const char* text) {
     return QString::fromLatin1(text);
@@ -479,8 +480,8 @@ void CMBO::ShowSummary() {
     g->SetItemText(0, 0, QString::fromLatin1(book), 1);
     g->SetItemText(0, 1, MBOLatin(s.instrument), 1);
     g->SetItemText(0, 2, MBOLatin(s.symbol), 1);
-    g->SetItemText(0, 3, std::strcmp(s.series, "XX") == 0 ? QStringLiteral("  ") : MBOLatin(s.series),
-                   1);
+    g->SetItemText(0, 3,
+                   std::strcmp(s.series, "XX") == 0 ? QStringLiteral("  ") : MBOLatin(s.series), 1);
 
     if (m_Key.bookType != kAuctionBook) return;
     CGGrid* a = Grid(kAuctionGrid);
@@ -592,7 +593,8 @@ void CMBO::ApplyHighlight(bool on) {
         } else {
             const bool top = id == kSummaryGrid || id == kAuctionGrid;
             for (int pair = 1; pair <= 3; ++pair)
-                g->SetColorPair(top ? kMBOBlack : kNormalText, top ? kMBOWhite : kMBONormalBack, pair);
+                g->SetColorPair(top ? kMBOBlack : kNormalText, top ? kMBOWhite : kMBONormalBack,
+                                pair);
         }
         g->viewport()->update();
     }

@@ -268,10 +268,12 @@ QStringList CMBO::TotalsLines(const QString& separator, const QString& join,
 QStringList CMBO::PrintReportLines() {
     QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
     lines << SummaryLines(MBOCommandsBlanks(5), 0, true);
-    for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, MBOCommandsBlanks(8)))
+    for (const QString& line :
+         DepthKit::RangeLines(Grid(kAuctionGrid), false, MBOCommandsBlanks(8)))
         lines << MBOCommandsBlanks(11) + line << QString();
     lines << OrderLines(MBOCommandsBlanks(2), QStringLiteral("   |   "), QString());
-    lines << TotalsLines(MBOCommandsBlanks(5), QStringLiteral("\t\t          |   "), QStringLiteral("\t    "));
+    lines << TotalsLines(MBOCommandsBlanks(5), QStringLiteral("\t\t          |   "),
+                         QStringLiteral("\t    "));
     return lines;
 }
 

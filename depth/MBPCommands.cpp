@@ -353,8 +353,9 @@ QStringList CMBP::ContractLines() {
     using DepthKit::RangeLines;
     QStringList lines;
     const QString two = QStringLiteral("  ");
-    DepthKit::ForEachPair(RangeLines(Grid(kGridA), true, two), RangeLines(Grid(kGridB), true, two),
-                          [&](const QString& a, const QString& b) { lines << MBPCommandsBlanks(23) + a + b; });
+    DepthKit::ForEachPair(
+        RangeLines(Grid(kGridA), true, two), RangeLines(Grid(kGridB), true, two),
+        [&](const QString& a, const QString& b) { lines << MBPCommandsBlanks(23) + a + b; });
     return lines;
 }
 

@@ -106,7 +106,8 @@ QString ColourName(win::COLORREF c) {
 
 } // namespace
 
-std::function<void(const OrderPreset&)> CSpdMBPDetails::s_fnOpenOrder = SpdMBPDetailsOpenWithLauncher;
+std::function<void(const OrderPreset&)> CSpdMBPDetails::s_fnOpenOrder =
+    SpdMBPDetailsOpenWithLauncher;
 
 const ViewClass CSpdMBPDetails::kClass{
     "CSpdMBPDetails", [] { return static_cast<CMDIChildView*>(new win::Final<CSpdMBPDetails>); }};

@@ -46,15 +46,15 @@ struct Column {
     const char* menu;
 };
 constexpr Column kTBillMBPBuyColumns[5] = {{"No of Buy Orders", 30, "&No of Buy Order"},
-                                   {"Total Buy Qty", 60, "&Buy Order Qty"},
-                                   {"Buy Val Price", 80, "&Buy Val Price"},
-                                   {"Buy Yield", 80, "&Buy Yield"},
-                                   {"Buy Quote Price", 80, "&Buy Quote Price"}};
+                                           {"Total Buy Qty", 60, "&Buy Order Qty"},
+                                           {"Buy Val Price", 80, "&Buy Val Price"},
+                                           {"Buy Yield", 80, "&Buy Yield"},
+                                           {"Buy Quote Price", 80, "&Buy Quote Price"}};
 constexpr Column kTBillMBPSellColumns[5] = {{"Sell Quote Price", 80, "&Sell Quote Price"},
-                                    {"Sell Yield", 80, "&Sell Yield"},
-                                    {"Sell Val Price", 80, "&Sell Val Price"},
-                                    {"Total Sell Qty", 60, "&Sell Order Qty"},
-                                    {"No Of Sell Orders", 30, "&No of Sell Orders"}};
+                                            {"Sell Yield", 80, "&Sell Yield"},
+                                            {"Sell Val Price", 80, "&Sell Val Price"},
+                                            {"Total Sell Qty", 60, "&Sell Order Qty"},
+                                            {"No Of Sell Orders", 30, "&No of Sell Orders"}};
 
 // The price grid: columns valuation, yield, quote; rows high, low, last traded.
 constexpr const char* kPriceTitles[3] = {"Val Prices", "Yield Prices", "Quote Prices"};
@@ -121,18 +121,21 @@ void C91TBillMBP::CreateGrids() {
         for (const int w : list)
             grid->SetColumnWidth(column++, w, 1);
     };
-    CGGrid* a = MakeGrid(kGridA, place(X(10), 2, half - X(20), 17), 1, 5, kTBillMBPOtherGridOptions);
-    CGGrid* b = MakeGrid(kGridB, place(half - X(20), 2, W - X(10), 17), 1, 5, kTBillMBPOtherGridOptions);
+    CGGrid* a =
+        MakeGrid(kGridA, place(X(10), 2, half - X(20), 17), 1, 5, kTBillMBPOtherGridOptions);
+    CGGrid* b =
+        MakeGrid(kGridB, place(half - X(20), 2, W - X(10), 17), 1, 5, kTBillMBPOtherGridOptions);
     CGGrid* c = MakeGrid(kGridC, place(X(10), 19, W - X(10), 34), 1, 8, kTBillMBPOtherGridOptions);
-    CGGrid* d = MakeGrid(kGridD, place(X(10), 51, half - X(110), 103), 3, 3, kTBillMBPOtherGridOptions);
+    CGGrid* d =
+        MakeGrid(kGridD, place(X(10), 51, half - X(110), 103), 3, 3, kTBillMBPOtherGridOptions);
     CGGrid* buy = m_pBuyGrid =
         MakeGrid(kBuyGrid, place(X(10), 120, half - X(10), 203), 5, 5, kTBillMBPDepthGridOptions);
     CGGrid* buyTotals =
         MakeGrid(kBuyTotals, place(X(10), 205, half - X(10), 220), 1, 2, kTBillMBPOtherGridOptions);
-    CGGrid* sell = m_pSellGrid =
-        MakeGrid(kSellGrid, place(half + X(10), 120, W - X(10), 203), 5, 5, kTBillMBPDepthGridOptions);
-    CGGrid* sellTotals =
-        MakeGrid(kSellTotals, place(half + X(10), 205, W - X(10), 220), 1, 2, kTBillMBPOtherGridOptions);
+    CGGrid* sell = m_pSellGrid = MakeGrid(kSellGrid, place(half + X(10), 120, W - X(10), 203), 5, 5,
+                                          kTBillMBPDepthGridOptions);
+    CGGrid* sellTotals = MakeGrid(kSellTotals, place(half + X(10), 205, W - X(10), 220), 1, 2,
+                                  kTBillMBPOtherGridOptions);
 
     widths(a, {110, X(20), X(120), X(120), X(25)});
     widths(b, {60, 80, 120, 60, 120});
@@ -210,8 +213,9 @@ void C91TBillMBP::LayoutGrids() {
     // lower and shorter while their headers are hidden; the price cells' tooltips follow the
     // cells, as they are found by the cell under the mouse.
     const int w = width(), xf10 = int(10 * gApp.m_fXFactor);
-    DepthKit::PlaceHalves(Grid(kBuyGrid), Grid(kSellGrid), w, xf10,
-                          {kTBillMBPDepthTop, kDepthTopNoHeader, kDepthHeight, kDepthHeightNoHeader});
+    DepthKit::PlaceHalves(
+        Grid(kBuyGrid), Grid(kSellGrid), w, xf10,
+        {kTBillMBPDepthTop, kDepthTopNoHeader, kDepthHeight, kDepthHeightNoHeader});
     DepthKit::PlaceGrid(Grid(kGridD), xf10, std::max(1, w / 2 - int(110 * gApp.m_fXFactor) - xf10),
                         {kPriceTop, kPriceTopNoHeader, kPriceHeight, kPriceHeightNoHeader});
     m_pSeparator->move(w / 2 - 1, m_pSeparator->y());
@@ -364,8 +368,8 @@ std::unique_ptr<QMenu> C91TBillMBP::BuildContextMenu() {
         columns.push_back(
             {kBuyOrdersColumn + column, kTBillMBPBuyColumns[column].menu, Grid(kBuyGrid), column});
     for (int column = 0; column < 5; ++column)
-        columns.push_back(
-            {kSellQuotePriceColumn + column, kTBillMBPSellColumns[column].menu, Grid(kSellGrid), column});
+        columns.push_back({kSellQuotePriceColumn + column, kTBillMBPSellColumns[column].menu,
+                           Grid(kSellGrid), column});
     AddColumnsMenu(*menu, columns);
     menu->addSeparator();
     menu->addSeparator();
@@ -408,10 +412,11 @@ QStringList C91TBillMBP::PrintReportLines() {
     lines << DepthLines(two, QStringLiteral("\t|   "), TBillMBPBlanks(9)) << QString();
     const bool carry = !Grid(kBuyTotals)->GetItemText(0, 0).trimmed().isEmpty();
     const QString cost = carry ? QString::fromLatin1(kTBillMBPCostOfCarry) : TBillMBPBlanks(13);
-    lines << TBillMBPBlanks(12) + cost + TBillMBPBlanks(5) + QStringLiteral("Total Buy") + TBillMBPBlanks(49) +
-                 QStringLiteral("|") + TBillMBPBlanks(7) + QStringLiteral(" Total Sell") + two + cost;
-    lines << TotalsLines(TBillMBPBlanks(3), two, TBillMBPBlanks(17), TBillMBPBlanks(56) + QStringLiteral("|") + TBillMBPBlanks(5),
-                         1);
+    lines << TBillMBPBlanks(12) + cost + TBillMBPBlanks(5) + QStringLiteral("Total Buy") +
+                 TBillMBPBlanks(49) + QStringLiteral("|") + TBillMBPBlanks(7) +
+                 QStringLiteral(" Total Sell") + two + cost;
+    lines << TotalsLines(TBillMBPBlanks(3), two, TBillMBPBlanks(17),
+                         TBillMBPBlanks(56) + QStringLiteral("|") + TBillMBPBlanks(5), 1);
     return lines;
 }
 
@@ -421,7 +426,8 @@ QStringList C91TBillMBP::ExportLines(bool textForm) {
     QStringList lines{TBillMBPBlanks(47) + QString::fromLatin1(kReportTitle)};
     lines << SummaryLines();
     lines << DepthLines(separator, QStringLiteral(" ") + middle);
-    lines << TotalsLines(separator, separator, TBillMBPBlanks(9), TBillMBPBlanks(49) + QStringLiteral("|"), 2);
+    lines << TotalsLines(separator, separator, TBillMBPBlanks(9),
+                         TBillMBPBlanks(49) + QStringLiteral("|"), 2);
     lines << QString() << TBillMBPBlanks(47) + QString::fromLatin1(kReportEnd);
     return lines;
 }

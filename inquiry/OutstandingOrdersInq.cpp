@@ -37,9 +37,12 @@ namespace {
 using namespace ctrl;
 
 constexpr std::uint32_t kOutstandingOrdersInqChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kOutstandingOrdersInqTextStyle = kOutstandingOrdersInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kOutstandingOrdersInqListStyle = kOutstandingOrdersInqChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kOutstandingOrdersInqLabelStyle = kOutstandingOrdersInqChild | SS_CENTERIMAGE | SS_CENTER;
+constexpr std::uint32_t kOutstandingOrdersInqTextStyle =
+    kOutstandingOrdersInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kOutstandingOrdersInqListStyle =
+    kOutstandingOrdersInqChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kOutstandingOrdersInqLabelStyle =
+    kOutstandingOrdersInqChild | SS_CENTERIMAGE | SS_CENTER;
 constexpr int kFieldFontSlot = 8;
 constexpr int kLabelHeight = 16;
 constexpr int kCaptionTop = 30;
@@ -138,12 +141,14 @@ void COutstandingOrdersInq::PublishWatch() {
 
 void COutstandingOrdersInq::CreateScopeFields() {
     for (const ScopePlace& p : kScopePlaces) {
-        CreateLabel(QString::fromLatin1(p.caption), kOutstandingOrdersInqLabelStyle, QRect(0, 0, p.width, kLabelHeight),
-                    this, 0, QColor(Qt::black), QColor(100, 150, 0), p.label);
+        CreateLabel(QString::fromLatin1(p.caption), kOutstandingOrdersInqLabelStyle,
+                    QRect(0, 0, p.width, kLabelHeight), this, 0, QColor(Qt::black),
+                    QColor(100, 150, 0), p.label);
         const bool list = p.field >= kForField;
-        CreateEdit(QString(), list ? kOutstandingOrdersInqListStyle : kOutstandingOrdersInqTextStyle, QRect(0, 0, p.width, kFieldHeight),
-                   this, p.field, list ? CGEdit::KindValueList : CGEdit::KindAlphaNumeric, 1, 0,
-                   -1);
+        CreateEdit(QString(),
+                   list ? kOutstandingOrdersInqListStyle : kOutstandingOrdersInqTextStyle,
+                   QRect(0, 0, p.width, kFieldHeight), this, p.field,
+                   list ? CGEdit::KindValueList : CGEdit::KindAlphaNumeric, 1, 0, -1);
     }
     LimitEditText(kMemberField, 5);
     LimitEditText(kBranchField, 3);
@@ -249,7 +254,8 @@ int COutstandingOrdersInq::OpenWithDefaultContract() {
     EnableField(kInstrumentField, true);
     FocusField(kInstrumentField);
     if (CGEdit* e = Field(kInstrumentField)) e->selectAll();
-    if (!instrument.isEmpty() && !cdLoggedOn) ShowStatus(OutstandingOrdersInqText(IDS_INQ_LOG_INTO_SEGMENT));
+    if (!instrument.isEmpty() && !cdLoggedOn)
+        ShowStatus(OutstandingOrdersInqText(IDS_INQ_LOG_INTO_SEGMENT));
 
     // With "Disable Inquiry" on, a contract chosen elsewhere is asked for at once.
     if (gApp.m_bDisablePrimary && !symbol.isEmpty() && symbol != "SYMBOL") {

@@ -98,7 +98,8 @@ std::function<QString(QWidget*)> COutstandingOrdersInq::s_fnChooseExportFile = D
 // --- the grids ---
 
 void COutstandingOrdersInq::CreateResultGrids() {
-    const win::COLORREF back = ToColorRef(OutstandingOrdersListWindowColour(0)), text = ToColorRef(OutstandingOrdersListWindowColour(1));
+    const win::COLORREF back = ToColorRef(OutstandingOrdersListWindowColour(0)),
+                        text = ToColorRef(OutstandingOrdersListWindowColour(1));
     auto make = [&](int id, int rows, int columns, std::uint32_t options) {
         return inquiry_kit::MakeListGrid(this, id, QRect(2, 0, 100, 15), rows, columns, options,
                                          text, back);
@@ -278,7 +279,8 @@ void COutstandingOrdersInq::ShowResultGrids(bool show) {
 }
 
 void COutstandingOrdersInq::OnColoursChanged() {
-    const win::COLORREF back = ToColorRef(OutstandingOrdersListWindowColour(0)), text = ToColorRef(OutstandingOrdersListWindowColour(1));
+    const win::COLORREF back = ToColorRef(OutstandingOrdersListWindowColour(0)),
+                        text = ToColorRef(OutstandingOrdersListWindowColour(1));
     for (CGGrid* grid :
          {m_pTitleGrid, m_pBuyGrid, m_pBuyTotalGrid, m_pSellGrid, m_pSellTotalGrid}) {
         grid->SetBkColor(back);

@@ -37,9 +37,12 @@ using namespace ctrl;
 using PreviousTradesInqW = CPreviousTradesInq;
 
 constexpr std::uint32_t kPreviousTradesInqChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kPreviousTradesInqTextStyle = kPreviousTradesInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kPreviousTradesInqListStyle = kPreviousTradesInqChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kPreviousTradesInqLabelStyle = kPreviousTradesInqChild | SS_CENTERIMAGE | SS_CENTER;
+constexpr std::uint32_t kPreviousTradesInqTextStyle =
+    kPreviousTradesInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kPreviousTradesInqListStyle =
+    kPreviousTradesInqChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kPreviousTradesInqLabelStyle =
+    kPreviousTradesInqChild | SS_CENTERIMAGE | SS_CENTER;
 constexpr int kPreviousTradesInqFieldFontSlot = 8;
 constexpr int kPreviousTradesInqLabelHeight = 16;
 constexpr int kPreviousTradesInqFieldHeight = 13;
@@ -127,14 +130,16 @@ CPreviousTradesInq::~CPreviousTradesInq() = default;
 
 void CPreviousTradesInq::CreateTradeFields() {
     for (const PreviousTradesInqScopePlace& p : kPreviousTradesInqScopePlaces) {
-        CreateLabel(QString::fromLatin1(p.caption), kPreviousTradesInqLabelStyle, QRect(0, 0, p.width, kPreviousTradesInqLabelHeight),
-                    this, 0, QColor(Qt::black), QColor(100, 150, 0), p.label);
+        CreateLabel(QString::fromLatin1(p.caption), kPreviousTradesInqLabelStyle,
+                    QRect(0, 0, p.width, kPreviousTradesInqLabelHeight), this, 0, QColor(Qt::black),
+                    QColor(100, 150, 0), p.label);
         const bool list = p.field == kForField || p.field == kPosField || p.field == kTypeField;
         const int kind = list                     ? CGEdit::KindValueList
                          : p.field >= kStartField ? CGEdit::KindTime
                                                   : CGEdit::KindAlphaNumeric;
-        CreateEdit(QString(), list ? kPreviousTradesInqListStyle : kPreviousTradesInqTextStyle, QRect(0, 0, p.width, kPreviousTradesInqFieldHeight),
-                   this, p.field, kind, 1, 0, -1);
+        CreateEdit(QString(), list ? kPreviousTradesInqListStyle : kPreviousTradesInqTextStyle,
+                   QRect(0, 0, p.width, kPreviousTradesInqFieldHeight), this, p.field, kind, 1, 0,
+                   -1);
     }
     LimitEditText(kMemberField, 5);
     LimitEditText(kBranchField, 3);
@@ -163,7 +168,8 @@ void CPreviousTradesInq::LayoutCriteria() {
         const int left = p.underColumn >= 0 ? GetLabel(p.underColumn)->x() + int(float(p.shift) * x)
                                             : width() - int(float(p.shift) * x);
         GetLabel(p.label)->setGeometry(left, kScopeTop, w, kPreviousTradesInqLabelHeight);
-        Field(p.field)->setGeometry(left, kScopeTop + kPreviousTradesInqLabelHeight, w, kPreviousTradesInqFieldHeight);
+        Field(p.field)->setGeometry(left, kScopeTop + kPreviousTradesInqLabelHeight, w,
+                                    kPreviousTradesInqFieldHeight);
         right = std::min(right, left);
     }
     // The auction number stands at the right end of the first row.
@@ -172,13 +178,17 @@ void CPreviousTradesInq::LayoutCriteria() {
         caption->move(width() - w - 20, caption->y());
         Field(kAuctionField)->move(width() - w - 20, Field(kAuctionField)->y());
     }
-    GetLabel(kStatusLabel)->setGeometry(0, height() - kPreviousTradesInqStatusHeight, width(), kPreviousTradesInqStatusHeight);
+    GetLabel(kStatusLabel)
+        ->setGeometry(0, height() - kPreviousTradesInqStatusHeight, width(),
+                      kPreviousTradesInqStatusHeight);
 }
 
 void CPreviousTradesInq::resizeEvent(QResizeEvent* e) {
     CComInquiryWnd::resizeEvent(e);
     if (m_nDisplayState == kCriteriaShown) LayoutCriteria();
-    GetLabel(kStatusLabel)->setGeometry(0, height() - kPreviousTradesInqStatusHeight, width(), kPreviousTradesInqStatusHeight);
+    GetLabel(kStatusLabel)
+        ->setGeometry(0, height() - kPreviousTradesInqStatusHeight, width(),
+                      kPreviousTradesInqStatusHeight);
     LayoutGrids();
 }
 
@@ -305,8 +315,8 @@ void CPreviousTradesInq::SetupMarketFields(int market) {
     EnableField(kPosField, true);
     EnableField(kTypeField, true);
     if (market == kMarketCD) SelectEditItem(kPosField, QStringLiteral("ALL"), 0, 0);
-    const bool auction =
-        market == kMarketCM && FieldText(kMarketField) == PreviousTradesInqText(IDS_MKT_AUCTION_LETTER);
+    const bool auction = market == kMarketCM &&
+                         FieldText(kMarketField) == PreviousTradesInqText(IDS_MKT_AUCTION_LETTER);
     SetText(kAuctionField, QString());
     EnableField(kAuctionField, auction);
 }
@@ -315,7 +325,8 @@ void CPreviousTradesInq::OnFieldChanged(int index) {
     if (index == kMarketField) {
         CComInquiryWnd::OnFieldChanged(index);
         SetText(kAuctionField, QString());
-        EnableField(kAuctionField, FieldText(kMarketField) == PreviousTradesInqText(IDS_MKT_AUCTION_LETTER));
+        EnableField(kAuctionField,
+                    FieldText(kMarketField) == PreviousTradesInqText(IDS_MKT_AUCTION_LETTER));
         return;
     }
     if (index != kInstrumentField) return;

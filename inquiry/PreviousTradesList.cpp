@@ -110,12 +110,14 @@ QStringList VisibleLines(CGGrid& grid, const QString& separator) {
 
 } // namespace
 
-std::function<QString(QWidget*)> CPreviousTradesInq::s_fnChooseExportFile = PreviousTradesListDefaultExportChooser;
+std::function<QString(QWidget*)> CPreviousTradesInq::s_fnChooseExportFile =
+    PreviousTradesListDefaultExportChooser;
 
 // --- the grids ---
 
 void CPreviousTradesInq::CreateGrids() {
-    const win::COLORREF back = ToColorRef(PreviousTradesListWindowColour(0)), text = ToColorRef(PreviousTradesListWindowColour(1));
+    const win::COLORREF back = ToColorRef(PreviousTradesListWindowColour(0)),
+                        text = ToColorRef(PreviousTradesListWindowColour(1));
     auto make = [&](int id, int rows, int columns, std::uint32_t options) {
         CGGrid* grid = inquiry_kit::MakeListGrid(this, id, QRect(4, 0, 100, kRowHeight), rows,
                                                  columns, options, text, back);
@@ -184,8 +186,8 @@ void CPreviousTradesInq::LayoutGrids() {
     const int w = std::max(1, width());
     const bool header = m_pTradeGrid->IsHeaderVisible() != 0;
     m_pSummaryGrid->setGeometry(4, kSummaryTop, std::max(1, w - 14), kRowHeight);
-    m_pTradeGrid->setGeometry(4, header ? kTradeTop : kPreviousTradesListHeaderlessTop, std::max(1, w - 14),
-                              header ? kTradeHeight : kHeaderlessHeight);
+    m_pTradeGrid->setGeometry(4, header ? kTradeTop : kPreviousTradesListHeaderlessTop,
+                              std::max(1, w - 14), header ? kTradeHeight : kHeaderlessHeight);
     m_pTotalsGrid->setGeometry(4, kPreviousTradesListTotalsTop, std::max(1, w - 14), kRowHeight);
 }
 
@@ -233,7 +235,8 @@ void CPreviousTradesInq::SetTitleAsOf() {
 }
 
 void CPreviousTradesInq::OnColoursChanged() {
-    const win::COLORREF back = ToColorRef(PreviousTradesListWindowColour(0)), text = ToColorRef(PreviousTradesListWindowColour(1));
+    const win::COLORREF back = ToColorRef(PreviousTradesListWindowColour(0)),
+                        text = ToColorRef(PreviousTradesListWindowColour(1));
     for (CGGrid* grid : {m_pSummaryGrid, m_pTradeGrid, m_pTotalsGrid}) {
         grid->SetBkColor(back);
         grid->SetTextColor(text);

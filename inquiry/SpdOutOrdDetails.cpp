@@ -44,12 +44,14 @@ using namespace ctrl;
 
 constexpr std::uint32_t kSpdOutOrdDetailsChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kEditStyle = kSpdOutOrdDetailsChild | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kSpdOutOrdDetailsListStyle = kSpdOutOrdDetailsChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kSpdOutOrdDetailsListStyle =
+    kSpdOutOrdDetailsChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kSpdOutOrdDetailsLabelStyle = kSpdOutOrdDetailsChild | SS_CENTERIMAGE;
 constexpr int kLabelFont = 0;
 constexpr int kSpdOutOrdDetailsGridFontSlot = 2;
 constexpr int kRowHeight = 13;
-constexpr int kSpdOutOrdDetailsLeft = GridAlign::Left, kCentre = GridAlign::Centre, kRight = GridAlign::Right;
+constexpr int kSpdOutOrdDetailsLeft = GridAlign::Left, kCentre = GridAlign::Centre,
+              kRight = GridAlign::Right;
 constexpr int16_t kBuySide = 1;
 
 constexpr char kAccountPrompt[] = "Please enter the Account Number";
@@ -132,7 +134,8 @@ using inquiry_kit::Blanks;
 
 } // namespace
 
-std::function<QString(QWidget*)> CSpdOutOrdDetails::s_fnChooseExportFile = SpdOutOrdDetailsDefaultExportChooser;
+std::function<QString(QWidget*)> CSpdOutOrdDetails::s_fnChooseExportFile =
+    SpdOutOrdDetailsDefaultExportChooser;
 
 const ViewClass CSpdOutOrdDetails::kClass{
     "CSpdOutOrdDetails",

@@ -351,8 +351,9 @@ void CTradeQuery::PrepareTradeInquiry() {
     r.branchId = Wire16(m_Filter.branchId);
     r.userId = Wire32(m_Filter.userId);
     const QByteArrayView selection = FieldText(m_Criteria.account, sizeof m_Criteria.account);
-    TradeQueryBlanked(r.account,
-            TrimmedRight(selection) == "PRO" ? QByteArrayView(m_Filter.memberId) : selection);
+    TradeQueryBlanked(r.account, TrimmedRight(selection) == "PRO"
+                                     ? QByteArrayView(m_Filter.memberId)
+                                     : selection);
     r.auctionNumber = Wire16(marketType == kAuctionMarket ? m_Filter.auctionNumber : 0);
     r.endTime = Wire32(m_Criteria.endTime);
     r.startTime = Wire32(m_Criteria.startTime);
@@ -679,7 +680,8 @@ void CTradeQuery::LocalStart() {
         SetError(IDS_ORDER_AUCTION_NUMBER_MISSING);
         return;
     }
-    if (!Cash() && FieldText(Contract().symbol).isEmpty() && TradeQuerySession().m_nUserType == kUserDealer) {
+    if (!Cash() && FieldText(Contract().symbol).isEmpty() &&
+        TradeQuerySession().m_nUserType == kUserDealer) {
         m_bFirstSymbol = 1;
         m_bFirstLookup = 1;
     }

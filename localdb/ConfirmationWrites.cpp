@@ -71,7 +71,8 @@ template <class Record> void TakeEntryTime(Record& state, const Record& entered)
 }
 
 template <class Record>
-bool ConfirmationWritesAdd(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t, const Record& record) {
+bool ConfirmationWritesAdd(CRDMAppDatabase& db, const DbTaskBlock& b, const ChainTable& t,
+                           const Record& record) {
     return DbOk(db.FillNew(t.record, b.dbn, &record, b.task));
 }
 
@@ -333,7 +334,8 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
     const ChainTable chain = ChainOf(t);
     return WriteConfirmation(slot, t.record, [&](const DbTaskBlock& b, bool& applied) {
         // A rejected request's record tells nothing of which request it was: each one is kept.
-        if (change.iLatestStatus != LatestStatus::kTrade) return ConfirmationWritesAdd(m_db, b, chain, change);
+        if (change.iLatestStatus != LatestStatus::kTrade)
+            return ConfirmationWritesAdd(m_db, b, chain, change);
         bool held = false;
         if (!ForEachOfOrder<OrderTradeRecord>(
                 m_db, b, chain, change.dOrderNumber, LatestStatus::kSuperseded,
@@ -352,7 +354,8 @@ int16_t CLocalDB::StoreTradeChange(const OrderTradeTable& t, const OrderTradeRec
                   stored.iOrderTradeStatus != OrderKind::kTradeCancelled;
         if (!applied) return true;
         stored.iLatestStatus = LatestStatus::kSuperseded;
-        return DbOk(m_db.RecWrite(b.dbn, &stored, b.task)) && ConfirmationWritesAdd(m_db, b, chain, change);
+        return DbOk(m_db.RecWrite(b.dbn, &stored, b.task)) &&
+               ConfirmationWritesAdd(m_db, b, chain, change);
     });
 }
 

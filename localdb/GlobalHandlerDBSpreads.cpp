@@ -53,7 +53,9 @@ void StampQuote(const LegQuotePair& legs, qint32 kind, SpreadQuote& quote) {
 } // namespace
 
 int CGlobalHandlerDB::BuildSpreadQuote(qint32 token1, qint32 token2, SpreadQuote* quote) const {
-    if (token1 <= kGlobalHandlerDBSpreadsLastAssetToken || token2 <= kGlobalHandlerDBSpreadsLastAssetToken || quote == nullptr) return 0;
+    if (token1 <= kGlobalHandlerDBSpreadsLastAssetToken ||
+        token2 <= kGlobalHandlerDBSpreadsLastAssetToken || quote == nullptr)
+        return 0;
     LegQuotePair legs = ReadLegs(token1, token2);
     SpreadMbpView book{};
     if (gLocalDB->GetSpdMktInfoRecord(token1, token2, &book) == 0) {
@@ -69,7 +71,9 @@ int CGlobalHandlerDB::BuildSpreadQuote(qint32 token1, qint32 token2, SpreadQuote
 }
 
 int CGlobalHandlerDB::BuildCrossQuote(qint32 token1, qint32 token2, SpreadQuote* quote) const {
-    if (token1 <= kGlobalHandlerDBSpreadsLastAssetToken || token2 <= kGlobalHandlerDBSpreadsLastAssetToken || quote == nullptr) return 0;
+    if (token1 <= kGlobalHandlerDBSpreadsLastAssetToken ||
+        token2 <= kGlobalHandlerDBSpreadsLastAssetToken || quote == nullptr)
+        return 0;
     const LegQuotePair legs = ReadLegs(token1, token2);
     *quote = SpreadQuote{};
     m_handler.ComputeCrossQuote(legs, *quote);

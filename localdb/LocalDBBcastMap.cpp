@@ -61,7 +61,8 @@ int16_t CLocalDB::ReadBcastMapInfo(BcastIndexName indexName, BcastMapRecord* out
     const DbTaskBlock& b = *Block(-1);
     return ReadMap(m_db, b, [&] {
         BcastMapRecord rec;
-        if (!LocalDBBcastMapDone(m_db.KeyFindRead(b.dbn, ComKey::BCAST_MAP_INDEX, indexName.text, &rec, b.task)))
+        if (!LocalDBBcastMapDone(
+                m_db.KeyFindRead(b.dbn, ComKey::BCAST_MAP_INDEX, indexName.text, &rec, b.task)))
             return false;
         CopyMapEntry(*out, rec);
         return true;
@@ -73,7 +74,8 @@ int16_t CLocalDB::ReadFirstBcastMapInfo(BcastMapRecord* out) {
     return ReadMap(m_db, b, [&] {
         BcastMapRecord rec;
         const BcastIndexName lowest{};
-        if (!LocalDBBcastMapDone(m_db.ReadGE(b.dbn, ComKey::BCAST_MAP_INDEX, lowest.text, &rec, b.task)))
+        if (!LocalDBBcastMapDone(
+                m_db.ReadGE(b.dbn, ComKey::BCAST_MAP_INDEX, lowest.text, &rec, b.task)))
             return false;
         CopyMapEntry(*out, rec);
         return true;
@@ -83,7 +85,8 @@ int16_t CLocalDB::ReadFirstBcastMapInfo(BcastMapRecord* out) {
 int16_t CLocalDB::ReadBcastMapByName(BcastName name, BcastMapRecord* out) {
     const DbTaskBlock& b = *Block(-1);
     return ReadMap(m_db, b, [&] {
-        return LocalDBBcastMapDone(m_db.KeyFindRead(b.dbn, ComKey::BCAST_MAP_NAME, name.text, out, b.task));
+        return LocalDBBcastMapDone(
+            m_db.KeyFindRead(b.dbn, ComKey::BCAST_MAP_NAME, name.text, out, b.task));
     });
 }
 
@@ -137,7 +140,9 @@ int16_t CLocalDB::CopyBcastNamesToIndexInfo() {
 int16_t CLocalDB::AddGiveUpInfoLDB(int16_t slot, const GiveUpRecord* record) {
     const DbTaskBlock* b = Block(slot);
     return WriteGiveUp(m_db, b, [&]() -> int16_t {
-        return LocalDBBcastMapDone(m_db.FillNew(IdvRec::GIVE_UP, b->dbn, record, b->task)) ? kDone : kFailed;
+        return LocalDBBcastMapDone(m_db.FillNew(IdvRec::GIVE_UP, b->dbn, record, b->task))
+                   ? kDone
+                   : kFailed;
     });
 }
 
@@ -145,15 +150,18 @@ int16_t CLocalDB::ReadGiveUpInfo(int16_t slot, GiveUpKey key, GiveUpRecord* out)
     const DbTaskBlock* b = Block(slot);
     if (!b) return kFailed;
     return ReadOperation(m_db, *b, IdvRec::GIVE_UP, [&]() -> int16_t {
-        return LocalDBBcastMapDone(m_db.KeyFindRead(b->dbn, IdvKey::GIVE_UP_TRADE, &key, out, b->task)) ? kDone
-                                                                                         : kFailed;
+        return LocalDBBcastMapDone(
+                   m_db.KeyFindRead(b->dbn, IdvKey::GIVE_UP_TRADE, &key, out, b->task))
+                   ? kDone
+                   : kFailed;
     });
 }
 
 int16_t CLocalDB::RewriteGiveUpInfoLDB(int16_t slot, GiveUpKey key, const GiveUpRecord* record) {
     const DbTaskBlock* b = Block(slot);
     return WriteGiveUp(m_db, b, [&]() -> int16_t {
-        if (!LocalDBBcastMapDone(m_db.KeyFind(b->dbn, IdvKey::GIVE_UP_TRADE, &key, b->task))) return kFailed;
+        if (!LocalDBBcastMapDone(m_db.KeyFind(b->dbn, IdvKey::GIVE_UP_TRADE, &key, b->task)))
+            return kFailed;
         return LocalDBBcastMapDone(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kFailed;
     });
 }
@@ -164,7 +172,8 @@ int16_t CLocalDB::GetGiveupStruct(GiveUpKey key, GiveUpRecord* out, double order
     if (!b) return kNotWritten;
     const int16_t result =
         WriteOperation(m_db, *b, IdvRec::GIVE_UP, "w", kNotWritten, [&]() -> int16_t {
-            if (!LocalDBBcastMapDone(m_db.KeyFindRead(b->dbn, IdvKey::GIVE_UP_TRADE, &key, out, b->task)))
+            if (!LocalDBBcastMapDone(
+                    m_db.KeyFindRead(b->dbn, IdvKey::GIVE_UP_TRADE, &key, out, b->task)))
                 return kNotWritten;
             if (out->orderNumber != orderNumber || out->tradeNumber != tradeNumber) return kDone;
             // A give-up already approved or rejected: the caller sees it by the copy's status.

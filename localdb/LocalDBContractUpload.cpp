@@ -192,15 +192,16 @@ static int16_t UpdateLineContract(CRDMAppDatabase& db, const DbTaskBlock& b, con
 
 int16_t CLocalDB::UpdateContractData(int32_t, const ContractLine* line, int mode,
                                      zfs::TextFile* report) {
-    const LineRules rules{"ZOVA-CDS",
-                          "Error in Deleting record and updating database",
-                          "Error in reading Contract from database",
-                          "Error in Adding Record in  Database",
-                          ContractColumn::kToken,
-                          ContractColumn::kDeleteFlag,
-                          ContractColumn::kUpdateTime,
-                          LocalDBContractUploadText(*line, ContractColumn::kSymbol).toByteArray() + ' ' +
-                              LocalDBContractUploadText(*line, ContractColumn::kSeries).toByteArray()};
+    const LineRules rules{
+        "ZOVA-CDS",
+        "Error in Deleting record and updating database",
+        "Error in reading Contract from database",
+        "Error in Adding Record in  Database",
+        ContractColumn::kToken,
+        ContractColumn::kDeleteFlag,
+        ContractColumn::kUpdateTime,
+        LocalDBContractUploadText(*line, ContractColumn::kSymbol).toByteArray() + ' ' +
+            LocalDBContractUploadText(*line, ContractColumn::kSeries).toByteArray()};
     return UpdateLineContract(m_db, Task(-1), line->text, mode, report, rules,
                               [&](ContractRecord& rec) { LoadDBObjectContract(&rec, line); });
 }

@@ -154,7 +154,8 @@ int16_t CLocalDB::GetSDInfo(ShortDescText text, std::vector<ShortDescRecord>& li
         int32_t r = m_db.ReadGE(b->dbn, IdvKey::SHORT_DESC_TEXT, &key, &rec, b->task);
         // In text order the texts that begin with the prefix follow each other from the first
         // one at or after it, so the first text that does not begin with it ends the list.
-        if (DbFailed(r) || !FieldText(rec.text).startsWith(prefix)) return kLocalDBDescriptorsNotFound;
+        if (DbFailed(r) || !FieldText(rec.text).startsWith(prefix))
+            return kLocalDBDescriptorsNotFound;
         for (; DbOk(r) && FieldText(rec.text).startsWith(prefix);
              r = m_db.KeyNextRead(b->dbn, IdvKey::SHORT_DESC_TEXT, &rec, b->task))
             list.push_back(rec);

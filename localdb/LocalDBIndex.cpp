@@ -74,7 +74,8 @@ template <class Use>
 int16_t WithIndex(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t indexNumber, Use use) {
     return ReadOperation(db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
         IndexInfoRecord rec;
-        if (!LocalDBIndexDone(db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NO, &indexNumber, &rec, b.task)))
+        if (!LocalDBIndexDone(
+                db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NO, &indexNumber, &rec, b.task)))
             return kFailed;
         use(rec);
         return kDone;
@@ -121,7 +122,8 @@ int16_t CLocalDB::UpdtIndexOnBcast(QByteArrayView message) {
             IndexInfoRecord rec{};
             CopyEntry(rec, entries[i], *names[i], logTime);
             rec.indexNumber = kIndexNumberUnset;
-            if (!LocalDBIndexDone(m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &rec, b.task))) return kFailed;
+            if (!LocalDBIndexDone(m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &rec, b.task)))
+                return kFailed;
         }
         return kDone;
     });
@@ -142,7 +144,8 @@ int16_t CLocalDB::UpdtIndexOnBcastIndices(IndexInfoRecord record) {
             return LocalDBIndexDone(m_db.RecWrite(b.dbn, &record, b.task)) ? kDone : kFailed;
         }
         record.indexNumber = kIndexNumberUnset;
-        return LocalDBIndexDone(m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &record, b.task)) ? kDone : kFailed;
+        return LocalDBIndexDone(m_db.FillNew(ComRec::INDEX_INFO, b.dbn, &record, b.task)) ? kDone
+                                                                                          : kFailed;
     });
 }
 
@@ -306,7 +309,8 @@ int16_t CLocalDB::ReadIndexInfoByFilter(std::vector<IndexInfoRecord>& list,
         if (byList) {
             for (int32_t number : indexNumbers) {
                 IndexInfoRecord rec;
-                if (LocalDBIndexDone(m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NO, &number, &rec, b.task)))
+                if (LocalDBIndexDone(
+                        m_db.KeyFindRead(b.dbn, ComKey::INDEX_INFO_NO, &number, &rec, b.task)))
                     take(rec);
             }
             return kDone;
@@ -334,7 +338,9 @@ int16_t CLocalDB::IsIndexNamePresent() {
     std::memcpy(key.text, &value, sizeof value);
     const DbTaskBlock& b = *Block(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::INDEX_INFO, [&]() -> int16_t {
-        return LocalDBIndexDone(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NAME, &key, b.task)) ? kDone : kFailed;
+        return LocalDBIndexDone(m_db.KeyFind(b.dbn, ComKey::INDEX_INFO_NAME, &key, b.task))
+                   ? kDone
+                   : kFailed;
     });
     if (result == kLockRefused) return result;
     return result == kDone ? 1 : 0;

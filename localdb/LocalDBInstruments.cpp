@@ -39,7 +39,8 @@ InstrumentRecord ListEntry(const InstrumentRecord& rec) {
 int16_t ReadByName(CRDMAppDatabase& db, const DbTaskBlock& b, const InstrumentName& name,
                    InstrumentRecord& rec) {
     return ReadOperation(db, b, ComRec::INSTRUMENT, [&]() -> int16_t {
-        return LocalDBInstrumentsDone(db.KeyFindRead(b.dbn, ComKey::INSTRUMENT_NAME, &name, &rec, b.task))
+        return LocalDBInstrumentsDone(
+                   db.KeyFindRead(b.dbn, ComKey::INSTRUMENT_NAME, &name, &rec, b.task))
                    ? kDone
                    : kInstrumentMissing;
     });
@@ -71,7 +72,8 @@ int16_t CLocalDB::GetInstrumentById(int16_t id, InstrumentRecord* out) {
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::INSTRUMENT, [&]() -> int16_t {
         InstrumentRecord rec;
-        if (!LocalDBInstrumentsDone(m_db.KeyFindRead(b.dbn, ComKey::INSTRUMENT_ID, &id, &rec, b.task)))
+        if (!LocalDBInstrumentsDone(
+                m_db.KeyFindRead(b.dbn, ComKey::INSTRUMENT_ID, &id, &rec, b.task)))
             return kFailed;
         *out = rec;
         return kDone;
@@ -82,14 +84,17 @@ int16_t CLocalDB::ReadMultipleInstrument(std::vector<InstrumentRecord>& list) {
     // One entry per name, with the id of the first record of that name in key order.
     const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::INSTRUMENT, [&]() -> int16_t {
-        if (!LocalDBInstrumentsDone(m_db.KeyFirst(b.dbn, ComKey::INSTRUMENT_NAME, b.task))) return kNoInstruments;
+        if (!LocalDBInstrumentsDone(m_db.KeyFirst(b.dbn, ComKey::INSTRUMENT_NAME, b.task)))
+            return kNoInstruments;
         InstrumentRecord rec;
-        if (!LocalDBInstrumentsDone(m_db.RecRead(ComRec::INSTRUMENT, b.dbn, &rec, b.task))) return kNoInstruments;
+        if (!LocalDBInstrumentsDone(m_db.RecRead(ComRec::INSTRUMENT, b.dbn, &rec, b.task)))
+            return kNoInstruments;
         for (bool more = true; more;) {
             list.push_back(ListEntry(rec));
             const QByteArray name = FieldText(rec.instrumentName).toByteArray();
             do
-                more = LocalDBInstrumentsDone(m_db.KeyNextRead(b.dbn, ComKey::INSTRUMENT_NAME, &rec, b.task));
+                more = LocalDBInstrumentsDone(
+                    m_db.KeyNextRead(b.dbn, ComKey::INSTRUMENT_NAME, &rec, b.task));
             while (more && FieldText(rec.instrumentName) == name);
         }
         return kListed;
@@ -103,7 +108,8 @@ int16_t CLocalDB::GetAllInstruments(std::vector<InstrumentRecord>& list) {
     const int16_t result = ReadOperation(m_db, b, ComRec::INSTRUMENT, [&]() -> int16_t {
         InstrumentRecord rec;
         // The first record: the one after the empty name.
-        for (int32_t r = m_db.ReadGT(b.dbn, ComKey::INSTRUMENT_NAME, &none, &rec, b.task); LocalDBInstrumentsDone(r);
+        for (int32_t r = m_db.ReadGT(b.dbn, ComKey::INSTRUMENT_NAME, &none, &rec, b.task);
+             LocalDBInstrumentsDone(r);
              r = m_db.KeyNextRead(b.dbn, ComKey::INSTRUMENT_NAME, &rec, b.task))
             list.push_back(ListEntry(rec));
         return list.empty() ? kDone : kFailed;
@@ -148,8 +154,8 @@ void CLocalDB::FillAllInstrumentMap() {
     const DbTaskBlock& b = Task(-1);
     ReadOperation(m_db, b, ComRec::INSTRUMENT, [&]() -> int16_t {
         InstrumentRecord rec;
-        for (int32_t r = m_db.RecFirst(ComRec::INSTRUMENT, b.dbn, &rec, b.task); LocalDBInstrumentsDone(r);
-             r = m_db.RecNext(ComRec::INSTRUMENT, b.dbn, &rec, b.task))
+        for (int32_t r = m_db.RecFirst(ComRec::INSTRUMENT, b.dbn, &rec, b.task);
+             LocalDBInstrumentsDone(r); r = m_db.RecNext(ComRec::INSTRUMENT, b.dbn, &rec, b.task))
             gInstrumentIdMap().Set(FieldText(rec.instrumentName), rec.instrumentId);
         return kDone;
     });

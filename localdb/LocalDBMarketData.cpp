@@ -17,7 +17,8 @@ using DbResult::kDone;
 using DbResult::kFailed;
 using DbResult::kLockRefused;
 
-constexpr int16_t kLocalDBMarketDataNotFound = 1; // GetSpdMktInfoRecord's answer for a pair without a record
+constexpr int16_t kLocalDBMarketDataNotFound =
+    1; // GetSpdMktInfoRecord's answer for a pair without a record
 
 struct SpreadKey {
     int32_t first;
@@ -85,8 +86,8 @@ int16_t CLocalDB::UpdateSpdMktInfo(int32_t firstToken, int32_t secondToken,
 int16_t CLocalDB::GetSpdMktInfoRecord(int32_t firstToken, int32_t secondToken, SpreadMbpView* out) {
     const DbTaskBlock& b = Task(-1);
     const SpreadKey key{firstToken, secondToken};
-    return RecordReads::Locked(m_db, &b, ComRec::SPREAD_MARKET_INFO, out, kLocalDBMarketDataNotFound, kLockRefused,
-                               [&](SpreadMbpView& rec) {
+    return RecordReads::Locked(m_db, &b, ComRec::SPREAD_MARKET_INFO, out,
+                               kLocalDBMarketDataNotFound, kLockRefused, [&](SpreadMbpView& rec) {
                                    return m_db.KeyFindRead(b.dbn, ComKey::SPREAD_MARKET_TOKENS,
                                                            &key, &rec, b.task);
                                });

@@ -13,7 +13,8 @@ namespace {
 using DbResult::kDone;
 using DbResult::kFailed;
 
-constexpr int16_t kLocalDBMarketInfoNotFound = 1; // GetMarketInfo's answer for a token without a record
+constexpr int16_t kLocalDBMarketInfoNotFound =
+    1; // GetMarketInfo's answer for a token without a record
 
 struct Bytes {
     size_t offset;

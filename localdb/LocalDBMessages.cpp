@@ -79,7 +79,9 @@ int16_t CLocalDB::AddMessageRecord(const MessageRecord* record, int16_t slot) {
     return WriteOperation(
         m_db, b, IdvRec::MESSAGE, "w", kLockRefused,
         [&]() -> int16_t {
-            return DbOk(m_db.FillNew(IdvRec::MESSAGE, b.dbn, &rec, b.task)) ? kDone : kLocalDBMessagesAddFailed;
+            return DbOk(m_db.FillNew(IdvRec::MESSAGE, b.dbn, &rec, b.task))
+                       ? kDone
+                       : kLocalDBMessagesAddFailed;
         },
         kLocalDBMessagesAddFailed);
 }
@@ -90,10 +92,12 @@ int16_t CLocalDB::AddMessageRecordTxn(const MessageRecord* record, int16_t slot,
     rec.market = slot;
     const DbTaskBlock& b = Task(slot);
     const auto add = [&]() -> int16_t {
-        return DbOk(m_db.FillNew(IdvRec::MESSAGE, b.dbn, &rec, b.task)) ? kDone : kLocalDBMessagesAddFailed;
+        return DbOk(m_db.FillNew(IdvRec::MESSAGE, b.dbn, &rec, b.task)) ? kDone
+                                                                        : kLocalDBMessagesAddFailed;
     };
     if (!ownTransaction) return add();
-    return WriteOperation(m_db, b, IdvRec::MESSAGE, "w", kLocalDBMessagesAddFailed, add, kLocalDBMessagesAddFailed);
+    return WriteOperation(m_db, b, IdvRec::MESSAGE, "w", kLocalDBMessagesAddFailed, add,
+                          kLocalDBMessagesAddFailed);
 }
 
 int32_t CLocalDB::ReadLDBMessages(int32_t time, int32_t lineLimit, std::vector<MessageRow>& rows,

@@ -66,7 +66,8 @@ int16_t CLocalDB::GetParticpantInfo(ParticipantKey key, ParticipantRecord* out) 
     const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::PARTICIPANT, [&]() -> int16_t {
         ParticipantRecord rec;
-        if (!LocalDBParticipantsDone(m_db.KeyFindRead(b.dbn, ComKey::PARTICIPANT_MKT_ID, &key, &rec, b.task)))
+        if (!LocalDBParticipantsDone(
+                m_db.KeyFindRead(b.dbn, ComKey::PARTICIPANT_MKT_ID, &key, &rec, b.task)))
             return kParticipantMissing;
         out->status = rec.status;
         return kDone;
@@ -103,7 +104,9 @@ int16_t CLocalDB::UpdateParticipantData(ParticipantKey key, const ParticipantLin
         rec.updateTime = updateTime;
         rec.market = key.market;
         const int16_t added = WriteOperation(m_db, b, ComRec::PARTICIPANT, "w", kFailed, [&] {
-            return LocalDBParticipantsDone(m_db.FillNew(ComRec::PARTICIPANT, b.dbn, &rec, b.task)) ? kDone : kFailed;
+            return LocalDBParticipantsDone(m_db.FillNew(ComRec::PARTICIPANT, b.dbn, &rec, b.task))
+                       ? kDone
+                       : kFailed;
         });
         return finish(added, id + " Added to LDB.\n", "Error in Adding Record in  Database",
                       "\nError in Adding Record. Program Aborted.\n \nLast Record Read was " + id);
@@ -112,7 +115,8 @@ int16_t CLocalDB::UpdateParticipantData(ParticipantKey key, const ParticipantLin
 
     ParticipantRecord stored;
     const int16_t read = ReadOperation(m_db, b, ComRec::PARTICIPANT, [&]() -> int16_t {
-        return LocalDBParticipantsDone(m_db.KeyFindRead(b.dbn, ComKey::PARTICIPANT_MKT_ID, &key, &stored, b.task))
+        return LocalDBParticipantsDone(
+                   m_db.KeyFindRead(b.dbn, ComKey::PARTICIPANT_MKT_ID, &key, &stored, b.task))
                    ? kDone
                    : kFailed;
     });
@@ -168,7 +172,8 @@ int16_t CLocalDB::GetDivIrate(int32_t token, DivIrateRecord* out, int16_t slot) 
     if (!b) return kFailed;
     const int16_t result = ReadOperation(m_db, *b, IdvRec::DIV_IRATE, [&]() -> int16_t {
         DivIrateRecord rec;
-        if (!LocalDBParticipantsDone(m_db.KeyFindRead(b->dbn, IdvKey::DIV_IRATE_TOKEN, &token, &rec, b->task)))
+        if (!LocalDBParticipantsDone(
+                m_db.KeyFindRead(b->dbn, IdvKey::DIV_IRATE_TOKEN, &token, &rec, b->task)))
             return kFailed;
         out->dividendYield = rec.dividendYield;
         out->interestRate = rec.interestRate;

@@ -19,7 +19,7 @@ using DbResult::kLockRefused;
 constexpr int16_t kEmpty = 1;        // the single reads: the table holds no record
 constexpr int16_t kRunEnded = 1;     // a run ended with the key
 constexpr int16_t kNameAbsent = 4;   // no record has the name, or the table is empty
-constexpr int16_t kLocalDBPortfoliosAddFailed = -4;   // AddPortfRecord
+constexpr int16_t kLocalDBPortfoliosAddFailed = -4; // AddPortfRecord
 constexpr int16_t kListFull = -6;    // ReadPortfolioEntries, ReadMultiplePortf
 constexpr size_t kMostEntries = 499; // blocks one portfolio read hands back
 constexpr int16_t kExchangeList = 1;
@@ -187,8 +187,9 @@ int16_t CLocalDB::GetMultiplePortf(std::vector<PortfolioRecord>& list, int16_t m
     const DbTaskBlock& b = Task(slot);
     return ReadOperation(m_db, b, IdvRec::PORTFOLIO, [&]() -> int16_t {
         const Lookup end = WalkKey<PortfolioRecord>(
-            m_db, b, IdvRec::PORTFOLIO, IdvKey::PORTFOLIO_NAME,
-            [&](const PortfolioRecord& rec) { list.push_back(LocalDBPortfoliosEntry(rec, false)); });
+            m_db, b, IdvRec::PORTFOLIO, IdvKey::PORTFOLIO_NAME, [&](const PortfolioRecord& rec) {
+                list.push_back(LocalDBPortfoliosEntry(rec, false));
+            });
         return end == Lookup::Failed ? kFailed : kRunEnded;
     });
 }
@@ -292,8 +293,9 @@ int16_t CLocalDB::AddPortfRecord(const PortfolioRecord* entry, int16_t slot) {
     return WriteOperation(
         m_db, *b, IdvRec::PORTFOLIO, "w", kLockRefused,
         [&] {
-            return DbOk(m_db.FillNew(IdvRec::PORTFOLIO, b->dbn, &rec, b->task)) ? kDone
-                                                                                : kLocalDBPortfoliosAddFailed;
+            return DbOk(m_db.FillNew(IdvRec::PORTFOLIO, b->dbn, &rec, b->task))
+                       ? kDone
+                       : kLocalDBPortfoliosAddFailed;
         },
         kLocalDBPortfoliosAddFailed);
 }

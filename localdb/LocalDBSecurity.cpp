@@ -26,7 +26,8 @@ bool LocalDBSecurityRead(int32_t status) {
     return !DbFailed(status);
 }
 
-bool LocalDBSecurityFindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, ContractRecord& rec) {
+bool LocalDBSecurityFindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token,
+                                ContractRecord& rec) {
     return LocalDBSecurityRead(db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &rec, b.task));
 }
 
@@ -95,8 +96,8 @@ int32_t CLocalDB::ReadAllSecRecords(std::vector<ContractRecord>& table) {
     size_t count = 0;
     ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        for (int32_t r = m_db.RecFirst(ComRec::SECURITY, b.dbn, &rec, b.task); LocalDBSecurityRead(r);
-             r = m_db.RecNext(ComRec::SECURITY, b.dbn, &rec, b.task)) {
+        for (int32_t r = m_db.RecFirst(ComRec::SECURITY, b.dbn, &rec, b.task);
+             LocalDBSecurityRead(r); r = m_db.RecNext(ComRec::SECURITY, b.dbn, &rec, b.task)) {
             if (count + 1 >= table.size()) table.resize(table.size() + kTableStep);
             table[count++] = rec;
         }
@@ -110,8 +111,10 @@ int16_t CLocalDB::GetSecRecordByCode(QByteArrayView code, ContractRecord* out) {
     SetFieldText(value, TrimmedRight(code.first(std::min<qsizetype>(code.size(), 10))));
     const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
-        return LocalDBSecurityRead(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_CODE, value, out, b.task)) ? kDone
-                                                                                        : kFailed;
+        return LocalDBSecurityRead(
+                   m_db.KeyFindRead(b.dbn, ComKey::SECURITY_CODE, value, out, b.task))
+                   ? kDone
+                   : kFailed;
     });
     if (result != kDone) {
         out->priceDecimals = kDefaultPriceDecimals;
@@ -161,7 +164,8 @@ int16_t CLocalDB::GetSecRecordByDescriptor(ContractKey key, ContractRecord* out,
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        if (!LocalDBSecurityRead(m_db.ReadLE(b.dbn, ComKey::SECURITY_CONTRACT, &value, &rec, b.task)) ||
+        if (!LocalDBSecurityRead(
+                m_db.ReadLE(b.dbn, ComKey::SECURITY_CONTRACT, &value, &rec, b.task)) ||
             !SecRecordMatchesKey(&key, &rec))
             return kFailed;
         *out = rec;
@@ -234,7 +238,8 @@ int16_t CLocalDB::GetAssetTokenWithLTP(int32_t token, MktInfoRecord* out) {
         const MktInfoKey key{contract.assetToken, kLocalDBSecurityNormalBook, 0};
         return ReadOperation(m_db, b, ComRec::MKT_INFO, [&]() -> int16_t {
             MktInfoRecord rec;
-            if (!LocalDBSecurityRead(m_db.KeyFindRead(b.dbn, ComKey::MKT_INFO_TOKEN_BOOK, &key, &rec, b.task))) {
+            if (!LocalDBSecurityRead(
+                    m_db.KeyFindRead(b.dbn, ComKey::MKT_INFO_TOKEN_BOOK, &key, &rec, b.task))) {
                 out->token = key.token;
                 out->bookType = key.bookType;
                 out->auctionNumber = 0;
@@ -297,7 +302,8 @@ int16_t CLocalDB::ReadNextSecurityInfoByToken(ContractRecord* out) {
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        if (!LocalDBSecurityRead(m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task))) return 1;
+        if (!LocalDBSecurityRead(m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)))
+            return 1;
         *out = rec;
         return kDone;
     });
@@ -442,8 +448,10 @@ int16_t CLocalDB::SymbolExists(QByteArrayView symbol) {
     SetFieldText(key.series, "XX");
     const DbTaskBlock& b = Task(-1);
     const int16_t result = ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
-        return LocalDBSecurityRead(m_db.KeyFind(b.dbn, ComKey::SECURITY_SYMBOL_SERIES, &key, b.task)) ? kDone
-                                                                                       : kFailed;
+        return LocalDBSecurityRead(
+                   m_db.KeyFind(b.dbn, ComKey::SECURITY_SYMBOL_SERIES, &key, b.task))
+                   ? kDone
+                   : kFailed;
     });
     return result == kDone ? 1 : 0;
 }
@@ -452,9 +460,12 @@ int16_t CLocalDB::CheckSymbolInLDB(SymbolSeriesKey key) {
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        if (!LocalDBSecurityRead(m_db.ReadGE(b.dbn, ComKey::SECURITY_SYMBOL_SERIES, &key, &rec, b.task))) return 1;
+        if (!LocalDBSecurityRead(
+                m_db.ReadGE(b.dbn, ComKey::SECURITY_SYMBOL_SERIES, &key, &rec, b.task)))
+            return 1;
         // An asset (a token up to 1000) of exactly that symbol.
-        return FieldText(rec.symbol) == FieldText(key.symbol) && rec.token <= kLocalDBSecurityLastAssetToken
+        return FieldText(rec.symbol) == FieldText(key.symbol) &&
+                       rec.token <= kLocalDBSecurityLastAssetToken
                    ? kDone
                    : int16_t{-1};
     });
@@ -465,7 +476,8 @@ int16_t CLocalDB::GetSecTokenByKey8(int32_t first, int32_t second, int32_t, int3
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
-        if (!LocalDBSecurityRead(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_KEY8, value, &rec, b.task)))
+        if (!LocalDBSecurityRead(
+                m_db.KeyFindRead(b.dbn, ComKey::SECURITY_KEY8, value, &rec, b.task)))
             return kFailed;
         *token = rec.token;
         return kDone;

@@ -42,8 +42,8 @@ bool PassesSelection(const ContractRecord& rec, const ContractKey& criteria) {
 // Reads along a key from `first`'s result, handing each record to `use` until it answers false
 // or the key ends.
 template <class Use>
-void LocalDBSecurityListsWalkFrom(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, int32_t first,
-              ContractRecord& rec, Use use) {
+void LocalDBSecurityListsWalkFrom(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key,
+                                  int32_t first, ContractRecord& rec, Use use) {
     for (int32_t r = first; DbOk(r) && use(rec); r = db.KeyNextRead(b.dbn, key, &rec, b.task)) {
     }
 }
@@ -59,11 +59,13 @@ int16_t ListByName(CRDMAppDatabase& db, const DbTaskBlock& b, const SecurityName
     return ReadOperation(db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord rec;
         const int32_t first = db.ReadGE(b.dbn, ComKey::SECURITY_NAME, value, &rec, b.task);
-        LocalDBSecurityListsWalkFrom(db, b, ComKey::SECURITY_NAME, first, rec, [&](const ContractRecord& r) {
-            if (!FieldText(r.securityName).startsWith(text)) return false;
-            use(r);
-            return true;
-        });
+        LocalDBSecurityListsWalkFrom(db, b, ComKey::SECURITY_NAME, first, rec,
+                                     [&](const ContractRecord& r) {
+                                         if (!FieldText(r.securityName).startsWith(text))
+                                             return false;
+                                         use(r);
+                                         return true;
+                                     });
         return DbOk(first) ? kDone : kFailed;
     });
 }
@@ -89,11 +91,11 @@ int16_t CLocalDB::GetMultipleSecurity(ContractKey, std::vector<ContractRecord>& 
 int16_t CLocalDB::GetMultipleContracts(ContractKey, std::vector<ContractRecord>& list) {
     const DbTaskBlock& b = Task(-1);
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
-        ForEachInKey<ContractRecord>(m_db, b, ComRec::SECURITY, ComKey::SECURITY_CONTRACT,
-                                     [&](const ContractRecord& rec) {
-                                         if (rec.token < 1 || rec.token > kLocalDBSecurityListsLastAssetToken)
-                                             list.push_back(FieldsOf(rec, Field::ListView));
-                                     });
+        ForEachInKey<ContractRecord>(
+            m_db, b, ComRec::SECURITY, ComKey::SECURITY_CONTRACT, [&](const ContractRecord& rec) {
+                if (rec.token < 1 || rec.token > kLocalDBSecurityListsLastAssetToken)
+                    list.push_back(FieldsOf(rec, Field::ListView));
+            });
         return kLocalDBSecurityListsWalkEnded;
     });
 }
@@ -115,12 +117,13 @@ int16_t CLocalDB::GetMultipleSecBySelection(ContractKey criteria,
         ContractRecord rec;
         const int32_t first = m_db.ReadGE(b.dbn, ComKey::SECURITY_CONTRACT, &start, &rec, b.task);
         // Every record to the end of the key: the selection does not stop the walk.
-        LocalDBSecurityListsWalkFrom(m_db, b, ComKey::SECURITY_CONTRACT, first, rec, [&](const ContractRecord& r) {
-            if (PassesSelection(r, criteria))
-                list.push_back(
-                    FieldsOf(r, Field::ListView | Field::FlagText | Field::Values116And120));
-            return true;
-        });
+        LocalDBSecurityListsWalkFrom(
+            m_db, b, ComKey::SECURITY_CONTRACT, first, rec, [&](const ContractRecord& r) {
+                if (PassesSelection(r, criteria))
+                    list.push_back(
+                        FieldsOf(r, Field::ListView | Field::FlagText | Field::Values116And120));
+                return true;
+            });
         return DbOk(first) ? kDone : kFailed;
     });
 }
@@ -146,24 +149,25 @@ int16_t CLocalDB::GetOptionContracts(ContractKey criteria, std::vector<ContractR
         ContractRecord previous;
         bool remembered = false;
         const int32_t first = m_db.ReadGT(b.dbn, ComKey::SECURITY_CONTRACT, &start, &rec, b.task);
-        LocalDBSecurityListsWalkFrom(m_db, b, ComKey::SECURITY_CONTRACT, first, rec, [&](const ContractRecord& r) {
-            // Past the symbol nothing more can be listed.
-            if (FieldText(r.instrumentName) != FieldText(criteria.instrumentName) ||
-                FieldText(r.symbol) != FieldText(criteria.symbol))
-                return false;
-            // Two records of one option contract in a row (another series or level) end it.
-            if (remembered && SameOptionContract(r, previous)) return false;
-            previous = r;
-            remembered = true;
-            if (r.strikePrice == kFuturesStrike ||
-                (matchExpiry && r.expiryDate != criteria.expiryDate) ||
-                (matchStrike && r.strikePrice != criteria.strikePrice) ||
-                (option != "ALL" && FieldText(r.optionType) != option))
+        LocalDBSecurityListsWalkFrom(
+            m_db, b, ComKey::SECURITY_CONTRACT, first, rec, [&](const ContractRecord& r) {
+                // Past the symbol nothing more can be listed.
+                if (FieldText(r.instrumentName) != FieldText(criteria.instrumentName) ||
+                    FieldText(r.symbol) != FieldText(criteria.symbol))
+                    return false;
+                // Two records of one option contract in a row (another series or level) end it.
+                if (remembered && SameOptionContract(r, previous)) return false;
+                previous = r;
+                remembered = true;
+                if (r.strikePrice == kFuturesStrike ||
+                    (matchExpiry && r.expiryDate != criteria.expiryDate) ||
+                    (matchStrike && r.strikePrice != criteria.strikePrice) ||
+                    (option != "ALL" && FieldText(r.optionType) != option))
+                    return true;
+                list.push_back(FieldsOf(r, Field::Descriptor));
+                remembered = false;
                 return true;
-            list.push_back(FieldsOf(r, Field::Descriptor));
-            remembered = false;
-            return true;
-        });
+            });
         return list.size() > before ? kDone : kFailed;
     });
 }

@@ -30,7 +30,8 @@ bool LocalDBSecurityUpdatesDone(int32_t status) {
 
 // The contract of a token: found, missing, or not read because the engine failed, which a
 // write must never take for a contract that is not there.
-Lookup LocalDBSecurityUpdatesFindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, ContractRecord& rec) {
+Lookup LocalDBSecurityUpdatesFindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token,
+                                         ContractRecord& rec) {
     return LookupOf(db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &rec, b.task));
 }
 
@@ -84,7 +85,8 @@ int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting,
     OperationTransaction txn(m_db, b.task);
     if (!txn.Begun()) return kFailed;
     const int16_t result = [&]() -> int16_t {
-        if (!LocalDBSecurityUpdatesDone(m_db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kLockRefused;
+        if (!LocalDBSecurityUpdatesDone(m_db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task)))
+            return kLockRefused;
         ContractRecord stored;
         bool spreadsFollow = false;
         int32_t written;
@@ -96,8 +98,8 @@ int16_t CLocalDB::StoreContractFromHost(ContractRecord in, bool deleting,
             in.multiplier = stored.multiplier;
             in.priceDecimals = stored.priceDecimals;
             std::memcpy(in.symbolCode, stored.symbolCode, sizeof in.symbolCode);
-            spreadsFollow =
-                in.token >= kLocalDBSecurityUpdatesFirstContractToken && (deleting || LegValuesChanged(in, stored));
+            spreadsFollow = in.token >= kLocalDBSecurityUpdatesFirstContractToken &&
+                            (deleting || LegValuesChanged(in, stored));
             written = !deleting && in.caLevel == 0 ? m_db.RecWrite(b.dbn, &in, b.task)
                                                    : m_db.Delete(b.dbn, b.task);
         } else {
@@ -174,10 +176,12 @@ int16_t CLocalDB::ResetSecurityFlag(int16_t value, int market) {
             ContractRecord rec;
             bool first = true;
             int32_t r = m_db.ReadGE(b.dbn, ComKey::SECURITY_TOKEN, &from, &rec, b.task);
-            for (; LocalDBSecurityUpdatesDone(r); r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)) {
+            for (; LocalDBSecurityUpdatesDone(r);
+                 r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)) {
                 if (market == 1 || first || rec.token < 1) {
                     rec.marketTypes[0].status = value;
-                    if (!LocalDBSecurityUpdatesDone(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
+                    if (!LocalDBSecurityUpdatesDone(m_db.RecWrite(b.dbn, &rec, b.task)))
+                        return kFailed;
                 }
                 first = false;
             }
@@ -194,14 +198,16 @@ int16_t CLocalDB::SetSecurityStatusRange(int flag, int, int32_t firstToken, int3
         int32_t r = m_db.ReadGE(b.dbn, ComKey::SECURITY_TOKEN, &firstToken, &rec, b.task);
         if (!LocalDBSecurityUpdatesDone(r)) return kFailed;
         // The first record is always rewritten; the others only when a word changes.
-        for (bool first = true; LocalDBSecurityUpdatesDone(r) && (endToken == kNoEndToken || rec.token < endToken);
+        for (bool first = true;
+             LocalDBSecurityUpdatesDone(r) && (endToken == kNoEndToken || rec.token < endToken);
              first = false, r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_TOKEN, &rec, b.task)) {
             bool changed = first;
             for (int i = 0; i < 4; ++i) {
                 changed |= rec.marketTypes[i].status != words[i];
                 rec.marketTypes[i].status = words[i];
             }
-            if (changed && !LocalDBSecurityUpdatesDone(m_db.RecWrite(b.dbn, &rec, b.task))) return kFailed;
+            if (changed && !LocalDBSecurityUpdatesDone(m_db.RecWrite(b.dbn, &rec, b.task)))
+                return kFailed;
         }
         // The end of the key ends the range; a step that failed never does.
         return LookupOf(r) == Lookup::Failed ? kFailed : kDone;
@@ -217,7 +223,8 @@ int16_t CLocalDB::UpdateContractsOfAsset(int32_t assetToken, int32_t multiplier,
         WriteOperation(m_db, b, ComRec::SECURITY, "w", kFailed, [&]() -> int16_t {
             ContractRecord rec;
             int32_t r = m_db.KeyFindRead(b.dbn, ComKey::SECURITY_ASSET, &assetToken, &rec, b.task);
-            for (; LocalDBSecurityUpdatesDone(r); r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_ASSET, &rec, b.task)) {
+            for (; LocalDBSecurityUpdatesDone(r);
+                 r = m_db.KeyNextRead(b.dbn, ComKey::SECURITY_ASSET, &rec, b.task)) {
                 if (rec.assetToken != assetToken) return kDone;
                 rec.multiplier = multiplier;
                 rec.priceDecimals = decimals;
@@ -238,10 +245,13 @@ int32_t CLocalDB::GetLastSecurityUpdt(int16_t market) {
         int32_t r = m_db.ReadLT(b.dbn, ComKey::SECURITY_UPDT, &newest, &rec, b.task);
         if (market == 1) {
             // An asset as the newest record asks the host for everything.
-            if (LocalDBSecurityUpdatesDone(r) && rec.token >= kLocalDBSecurityUpdatesFirstContractToken) time = rec.updateTime;
+            if (LocalDBSecurityUpdatesDone(r) &&
+                rec.token >= kLocalDBSecurityUpdatesFirstContractToken)
+                time = rec.updateTime;
             return kDone;
         }
-        for (; LocalDBSecurityUpdatesDone(r); r = m_db.KeyPrevRead(b.dbn, ComKey::SECURITY_UPDT, &rec, b.task))
+        for (; LocalDBSecurityUpdatesDone(r);
+             r = m_db.KeyPrevRead(b.dbn, ComKey::SECURITY_UPDT, &rec, b.task))
             if (market == 0 && rec.token < kLocalDBSecurityUpdatesFirstContractToken) {
                 time = rec.updateTime;
                 break;
@@ -266,7 +276,8 @@ int16_t SetStatusWord(CRDMAppDatabase& db, const DbTaskBlock& b, ContractRecord&
     // one, and a rewrite or a lock held to the end of a store's batch would keep the readers of
     // security records waiting.
     if (type < 0 || rec.marketTypes[type].status == value) return kDone;
-    if (!LocalDBSecurityUpdatesDone(db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task))) return kFailed;
+    if (!LocalDBSecurityUpdatesDone(db.RecLock(ComRec::SECURITY, b.dbn, "w", b.task)))
+        return kFailed;
     rec.marketTypes[type].status = value;
     return LocalDBSecurityUpdatesDone(db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kNotWritten;
 }
@@ -315,14 +326,16 @@ int16_t CLocalDB::PurgeShortDescriptors(int16_t slot) {
         ShortDescRecord rec;
         int32_t r = m_db.RecFirst(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task);
         if (LookupOf(r) == Lookup::Missing) return kNone;
-        for (; LocalDBSecurityUpdatesDone(r); r = m_db.RecNext(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task)) {
+        for (; LocalDBSecurityUpdatesDone(r);
+             r = m_db.RecNext(IdvRec::SHORT_DESC, idv->dbn, &rec, idv->task)) {
             const int32_t token = rec.token;
             switch (
                 LookupOf(m_db.KeyFind(common.dbn, ComKey::SECURITY_TOKEN, &token, common.task))) {
             case Lookup::Found:
                 break;
             case Lookup::Missing:
-                if (!LocalDBSecurityUpdatesDone(m_db.Delete(idv->dbn, idv->task))) return kNothingDeleted;
+                if (!LocalDBSecurityUpdatesDone(m_db.Delete(idv->dbn, idv->task)))
+                    return kNothingDeleted;
                 break;
             case Lookup::Failed:
                 return kNothingDeleted;

@@ -142,7 +142,9 @@ template <class Record, class Value>
 int16_t ReadExact(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t type, int32_t key,
                   const Value& value, Record* out) {
     return ReadOperation(db, b, type, [&]() -> int16_t {
-        return LocalDBSpreadsDone(db.KeyFindRead(b.dbn, key, &value, out, b.task)) ? kDone : kLocalDBSpreadsNotFound;
+        return LocalDBSpreadsDone(db.KeyFindRead(b.dbn, key, &value, out, b.task))
+                   ? kDone
+                   : kLocalDBSpreadsNotFound;
     });
 }
 
@@ -249,7 +251,8 @@ int16_t CLocalDB::UpdateSpdContractData(const SpreadContractLine* line, int mode
     const LegTokens tokens{FieldNumber(line->leg1Token), FieldNumber(line->leg2Token)};
     const int16_t result =
         WriteOperation(m_db, b, ComRec::SPD_CONTRACT, "w", kLockRefused, [&]() -> int16_t {
-            if (!LocalDBSpreadsDone(m_db.KeyFind(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &tokens, b.task)))
+            if (!LocalDBSpreadsDone(
+                    m_db.KeyFind(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &tokens, b.task)))
                 return kLocalDBSpreadsNotFound;
             return LocalDBSpreadsDone(m_db.Delete(b.dbn, b.task)) ? kDone : kFailed;
         });
@@ -292,13 +295,15 @@ int16_t CLocalDB::FillSpdContractLegValues(SpdContractRecord* spread) {
     return ReadOperation(m_db, b, ComRec::SECURITY, [&]() -> int16_t {
         ContractRecord leg;
         int32_t token = spread->leg1Token;
-        if (!LocalDBSpreadsDone(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &leg, b.task)))
+        if (!LocalDBSpreadsDone(
+                m_db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &leg, b.task)))
             return kLegMissing;
         spread->leg1RegularLot = leg.regularLot;
         spread->leg1ContractValue = leg.contractValue;
         spread->leg1TickSize = leg.tickSize;
         token = spread->leg2Token;
-        if (!LocalDBSpreadsDone(m_db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &leg, b.task)))
+        if (!LocalDBSpreadsDone(
+                m_db.KeyFindRead(b.dbn, ComKey::SECURITY_TOKEN, &token, &leg, b.task)))
             return kLegMissing;
         spread->leg2RegularLot = leg.regularLot;
         spread->leg2ContractValue = leg.contractValue;
@@ -319,7 +324,8 @@ int16_t CLocalDB::UpdateSpdContractFromHost(SpdContractRecord spread, int delete
                 m_db.KeyFindRead(b.dbn, ComKey::SPD_CONTRACT_TOKENS, &tokens, &stored, b.task));
             if (found == Lookup::Failed) return kFailed;
             if (found == Lookup::Found) {
-                if (deleting) return LocalDBSpreadsDone(m_db.Delete(b.dbn, b.task)) ? kDone : kFailed;
+                if (deleting)
+                    return LocalDBSpreadsDone(m_db.Delete(b.dbn, b.task)) ? kDone : kFailed;
                 // The stored spread keeps where it came from, its legs' values and its name.
                 spread.originMark = stored.originMark;
                 spread.leg1RegularLot = stored.leg1RegularLot;
@@ -342,8 +348,9 @@ int16_t CLocalDB::UpdateSpdContractFromHost(SpdContractRecord spread, int delete
             }
             SetFieldText(spread.expiryPairName,
                          ExpiryPairName(spread.leg1Expiry, spread.leg2Expiry));
-            return LocalDBSpreadsDone(m_db.FillNew(ComRec::SPD_CONTRACT, b.dbn, &spread, b.task)) ? kDone
-                                                                                    : kFailed;
+            return LocalDBSpreadsDone(m_db.FillNew(ComRec::SPD_CONTRACT, b.dbn, &spread, b.task))
+                       ? kDone
+                       : kFailed;
         });
     if (legMissing)
         CRDMAppDatabase::WriteDbErrorLog("Token in spread contract not found in contract master");

@@ -31,7 +31,8 @@ template <class Use> int16_t ReadStatus(CRDMAppDatabase& db, const DbTaskBlock* 
     if (!b) return kFailed;
     const int16_t result = ReadOperation(db, *b, IdvRec::USER_STATUS, [&]() -> int16_t {
         UserStatusRecord rec;
-        if (!LocalDBUserStatusDone(db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task))) return kFailed;
+        if (!LocalDBUserStatusDone(db.RecFirst(IdvRec::USER_STATUS, b->dbn, &rec, b->task)))
+            return kFailed;
         use(rec);
         return kDone;
     });
@@ -55,7 +56,9 @@ int16_t WriteStatus(CRDMAppDatabase& db, const DbTaskBlock* b, bool add, Change 
         if (!add || found == Lookup::Failed) return kFailed;
         rec = UserStatusRecord{};
         change(rec);
-        return LocalDBUserStatusDone(db.FillNew(IdvRec::USER_STATUS, b->dbn, &rec, b->task)) ? kAdded : kFailed;
+        return LocalDBUserStatusDone(db.FillNew(IdvRec::USER_STATUS, b->dbn, &rec, b->task))
+                   ? kAdded
+                   : kFailed;
     });
 }
 
@@ -128,7 +131,8 @@ int16_t CLocalDB::CheckUserStatusAtLogon(int16_t slot) {
             if (stored == Lookup::Missing) {
                 UserStatusRecord fresh{};
                 fresh.loggedOnFlag = kLoggedOn;
-                written = LocalDBUserStatusDone(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
+                written = LocalDBUserStatusDone(
+                    m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
             } else if (stored == Lookup::Found && rec.loggedOnFlag != kLoggedOn) {
                 rec.loggedOnFlag = kLoggedOn;
                 written = LocalDBUserStatusDone(m_db.RecWrite(b->dbn, &rec, b->task));
@@ -140,7 +144,8 @@ int16_t CLocalDB::CheckUserStatusAtLogon(int16_t slot) {
                 fresh.password = rec.password;
                 fresh.loggedOnFlag = kLoggedOn;
                 written = InitFiles(*b, DbFiles::kAtLogon) &&
-                          LocalDBUserStatusDone(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
+                          LocalDBUserStatusDone(
+                              m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
             }
         }
         written ? void(txn.End()) : txn.Abort();
@@ -168,8 +173,9 @@ int16_t CLocalDB::Batch1EndTime(int32_t stored, int32_t current, int16_t slot) {
             fresh.reloadFlag = kReloaded;
             fresh.batchEndTime = current;
             fresh.loggedOnFlag = kLoggedOn;
-            written = InitFiles(*b, DbFiles::kAtLogon) &&
-                      LocalDBUserStatusDone(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
+            written =
+                InitFiles(*b, DbFiles::kAtLogon) &&
+                LocalDBUserStatusDone(m_db.FillNew(IdvRec::USER_STATUS, b->dbn, &fresh, b->task));
         }
         written ? void(txn.End()) : txn.Abort();
     }

@@ -167,7 +167,8 @@ int16_t TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeT
                                        if (!OfIndexG(rec, *key)) return false;
                                        *buffer = rec;
                                        if (query.OnTotalsRecord(book, *key, rec) &&
-                                           (rec.iBuySell == kOrderTradeListsBuy || rec.iBuySell == kSell))
+                                           (rec.iBuySell == kOrderTradeListsBuy ||
+                                            rec.iBuySell == kSell))
                                            AddToTotals(query.Totals(rec.iBuySell), rec);
                                        return true;
                                    });

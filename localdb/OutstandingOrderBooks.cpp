@@ -261,14 +261,14 @@ OrderTradeSLBook FillIndexForStopLossBookFO(const OrderTradeBook& book) {
 
 int16_t CLocalDB::GetFOLDBOORecords(int16_t mode, const OrderTradeBook* key,
                                     OrderTradeRecord* out) {
-    return FirstOfPage(m_db, Task(kBookSlot), kOrderTrades.record, kOrderTrades.book, kOutstandingOrderBooksCaption,
-                       mode, key, out);
+    return FirstOfPage(m_db, Task(kBookSlot), kOrderTrades.record, kOrderTrades.book,
+                       kOutstandingOrderBooksCaption, mode, key, out);
 }
 
 int16_t CLocalDB::GetFOLDBOORecordsSL(int16_t mode, const OrderTradeSLBook* key,
                                       OrderTradeRecord* out) {
-    return FirstOfPage(m_db, Task(kBookSlot), kOrderTrades.record, kOrderTrades.slBook, kOutstandingOrderBooksCaption,
-                       mode, key, out);
+    return FirstOfPage(m_db, Task(kBookSlot), kOrderTrades.record, kOrderTrades.slBook,
+                       kOutstandingOrderBooksCaption, mode, key, out);
 }
 
 int16_t CLocalDB::GetCMLDBOORecords(int16_t mode, const OrderTradeCMBook* key,
@@ -280,21 +280,21 @@ int16_t CLocalDB::GetCMLDBOORecords(int16_t mode, const OrderTradeCMBook* key,
 int16_t CLocalDB::GetAllFOLDBOORecords(int16_t mode, OrderTradeBook key, int32_t rowLimit,
                                        int16_t side, OutstandingOrdersQuery& query,
                                        BookPageBounds& bounds, int16_t bookSelector) {
-    return ReadPage(m_db, Task(kBookSlot), kOrderTrades, kOutstandingOrderBooksCaption, mode, key, rowLimit, side, query,
-                    bounds, bookSelector);
+    return ReadPage(m_db, Task(kBookSlot), kOrderTrades, kOutstandingOrderBooksCaption, mode, key,
+                    rowLimit, side, query, bounds, bookSelector);
 }
 
 int16_t CLocalDB::GetAllCMLDBOORecords(int16_t mode, OrderTradeBook key, int32_t rowLimit,
                                        int16_t side, OutstandingOrdersQuery& query,
                                        BookPageBounds& bounds, int16_t bookSelector) {
-    return ReadPage(m_db, Task(kBookSlot), kAuctionOrderTrades, kOutstandingOrderBooksCaption, mode, key, rowLimit, side,
-                    query, bounds, bookSelector);
+    return ReadPage(m_db, Task(kBookSlot), kAuctionOrderTrades, kOutstandingOrderBooksCaption, mode,
+                    key, rowLimit, side, query, bounds, bookSelector);
 }
 
 int16_t CLocalDB::GetFOOOTotals(OrderTradeBook key, BookTotals* totals, int16_t bookSelector,
                                 OutstandingOrdersQuery& query) {
-    return AddTotals(m_db, Task(kBookSlot), kOrderTrades, kOutstandingOrderBooksCaption, key, totals, bookSelector,
-                     query);
+    return AddTotals(m_db, Task(kBookSlot), kOrderTrades, kOutstandingOrderBooksCaption, key,
+                     totals, bookSelector, query);
 }
 
 int16_t CLocalDB::GetCMOOTotals(OrderTradeBook key, BookTotals* totals, int16_t bookSelector,
@@ -307,8 +307,8 @@ int16_t CLocalDB::GetNewSecurityFO(int16_t mode, OrderTradeBook key, ContractCri
                                    int16_t bookSelector, int32_t* messageId,
                                    OutstandingOrdersQuery& query) {
     const BookPosition at(kOrderTrades, bookSelector, key);
-    return MoveInBook(m_db, Task(kBookSlot), kOrderTrades.record, kOutstandingOrderBooksCaption, mode,
-                      {at.Key(), at.Value()}, key, next, "XX", messageId, query);
+    return MoveInBook(m_db, Task(kBookSlot), kOrderTrades.record, kOutstandingOrderBooksCaption,
+                      mode, {at.Key(), at.Value()}, key, next, "XX", messageId, query);
 }
 
 int16_t CLocalDB::GetNewSecurityCMAuction(int16_t mode, OrderTradeBook key, ContractCriteria* next,
@@ -318,7 +318,8 @@ int16_t CLocalDB::GetNewSecurityCMAuction(int16_t mode, OrderTradeBook key, Cont
     // value.
     const BookPosition at(kAuctionOrderTrades, bookSelector, key);
     const bool stopLoss = bookSelector == BookPage::kStopLossBook;
-    return MoveInBook(m_db, Task(kBookSlot), kAuctionOrderTrades.record, kOutstandingOrderBooksCaption, mode,
+    return MoveInBook(m_db, Task(kBookSlot), kAuctionOrderTrades.record,
+                      kOutstandingOrderBooksCaption, mode,
                       {at.Key(), stopLoss ? at.Value() : nullptr}, key, next,
                       stopLoss ? "XX" : "GS", messageId, query);
 }

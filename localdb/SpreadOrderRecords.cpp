@@ -78,8 +78,9 @@ int16_t CLocalDB::AddSpdOrdTrdLDB(const SpdOrderRecord* record, int16_t slot, in
     const DbTaskBlock* b = Block(slot);
     if (!b) return kSpreadOrderRecordsWriteFailed;
     if (flag && DbFailed(m_db.RecLock(SPD_ORDER, b->dbn, "w", b->task))) return kLockRefused;
-    const int16_t added =
-        DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kSpreadOrderRecordsWriteFailed;
+    const int16_t added = DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task))
+                              ? kDone
+                              : kSpreadOrderRecordsWriteFailed;
     if (flag) m_db.RecFree(SPD_ORDER, b->dbn, b->task);
     return added;
 }
@@ -90,7 +91,9 @@ int16_t CLocalDB::AddSpdOrderRecord(const SpdOrderRecord* record, int16_t slot) 
     return WriteOperation(
         m_db, *b, SPD_ORDER, "w", kLockRefused,
         [&]() -> int16_t {
-            return DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task)) ? kDone : kSpreadOrderRecordsWriteFailed;
+            return DbOk(m_db.FillNew(SPD_ORDER, b->dbn, record, b->task))
+                       ? kDone
+                       : kSpreadOrderRecordsWriteFailed;
         },
         kSpreadOrderRecordsWriteFailed);
 }
@@ -105,7 +108,8 @@ int16_t CLocalDB::RewriteSpdOrderRecord(const SpdOrderIndexB* key, const SpdOrde
             SpdOrderRecord stored;
             if (!DbOk(m_db.KeyFindRead(b->dbn, IdvKey::SPD_ORDER_INDEXB, key, &stored, b->task)))
                 return kSpreadOrderRecordsWriteFailed;
-            return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kSpreadOrderRecordsWriteFailed;
+            return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone
+                                                                : kSpreadOrderRecordsWriteFailed;
         },
         kSpreadOrderRecordsWriteFailed);
 }

@@ -47,7 +47,7 @@ int32_t Moved(int32_t used, int32_t delta) {
 // Deletes, rewrites or adds the record of a symbol: a found record is deleted when `remove`,
 // else rewritten; a missing one is added unless `remove`. False when the engine failed.
 bool SuoqlRecordsApply(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlSymbol& symbol,
-           const SuoqlLimitRecord& record, bool remove) {
+                       const SuoqlLimitRecord& record, bool remove) {
     const Lookup found = LookupOf(db.KeyFind(b.dbn, SUOQL_LIMIT_SYMBOL, &symbol, b.task));
     if (found == Lookup::Failed) return false;
     if (found == Lookup::Found)
@@ -55,8 +55,8 @@ bool SuoqlRecordsApply(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlSym
     return remove || DbOk(db.FillNew(SUOQL_LIMIT, b.dbn, &record, b.task));
 }
 
-// Sets the time record to the message's two values: 0 when it existed, kSuoqlRecordsAdded when it was
-// added, -3 when its lock is refused, -2 when the engine failed.
+// Sets the time record to the message's two values: 0 when it existed, kSuoqlRecordsAdded when it
+// was added, -3 when its lock is refused, -2 when the engine failed.
 constexpr int16_t kSuoqlRecordsAdded = 1;
 int16_t StoreTimes(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlTimeRecord& times) {
     return WriteOperation(db, b, SUOQL_TIME, "w", kLockRefused, [&]() -> int16_t {
@@ -77,8 +77,8 @@ SuoqlTimeRecord TimesAt(QByteArrayView message, int offset) {
 
 // The limits of a message, changed by `apply` under lock w on SUOQL_LIMIT, and its time stamps
 // in one change: times stored without their limits would keep the limits from ever being asked
-// for again. The time record's answer (0 it existed, kSuoqlRecordsAdded added); -2 when anything failed or
-// a lock was refused, and then nothing is written.
+// for again. The time record's answer (0 it existed, kSuoqlRecordsAdded added); -2 when anything
+// failed or a lock was refused, and then nothing is written.
 template <class SuoqlRecordsApply>
 int16_t StoreWithTimes(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlTimeRecord& times,
                        SuoqlRecordsApply apply) {
@@ -186,7 +186,8 @@ int16_t CLocalDB::UpdateSUOQLFromDownload(QByteArrayView message, int16_t slot) 
             rec.secondUsedQuantity = entry.secondUsedQuantity;
             SuoqlSymbol symbol{};
             SetFieldText(symbol.text, FieldText(rec.symbol));
-            if (!SuoqlRecordsApply(m_db, *b, symbol, rec, entry.deleteFlag == kDeleteFlag)) return kFailed;
+            if (!SuoqlRecordsApply(m_db, *b, symbol, rec, entry.deleteFlag == kDeleteFlag))
+                return kFailed;
         }
         return kDone;
     };

@@ -519,7 +519,8 @@ int CMarketWatch::SaveLayout(int) {
         FormatLayoutValue({QString::number(GetTabsFlag()), QString::number(tab < 0 ? 0 : tab)});
     if (!StoreLayoutValue(QString::fromLatin1(MW::kContainerValue), value)) return 0;
     CAppSettings().WriteCurrentUserValue(QString::fromLatin1(MW::kPaneValue).arg(n),
-                                         QString::number(GridLinesShown() ? 1 : 0) + kMarketWatchFieldEnd);
+                                         QString::number(GridLinesShown() ? 1 : 0) +
+                                             kMarketWatchFieldEnd);
     return 1;
 }
 

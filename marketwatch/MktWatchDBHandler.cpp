@@ -471,8 +471,8 @@ MwRowRecord CMktWatchDBHandler::RowImage(const CGGrid& grid, int row, int market
         const QString indicator = grid.GetItemText(row, LtpIndicator);
         image.status[2] = indicator.isEmpty() ? ' ' : indicator.at(0).toLatin1();
         image.column25 = Number(grid, row, ContractOi);
-        const int32_t change =
-            std::clamp<int32_t>(MktWatchDBHandlerCellUnits(grid, row, PercentChange, 2), INT16_MIN, INT16_MAX);
+        const int32_t change = std::clamp<int32_t>(
+            MktWatchDBHandlerCellUnits(grid, row, PercentChange, 2), INT16_MIN, INT16_MAX);
         image.column23a = static_cast<int16_t>(change);
         image.column23b = static_cast<int16_t>(change);
         image.column23c = change;

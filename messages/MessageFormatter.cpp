@@ -27,28 +27,37 @@ using MessageFormatterF = MessageFamily;
 
 // The currency-derivatives market's own codes, in the order they are registered.
 constexpr MessageCodeEntry kDerivativesCodes[] = {
-    {6522, MessageFormatterF::MarketStatus},      {6585, MessageFormatterF::MarketStatus},      {5733, MessageFormatterF::DealerLimits},
-    {4001, MessageFormatterF::ExPlReply},         {4002, MessageFormatterF::ExPlReply},         {4006, MessageFormatterF::ExPlReply},
-    {4007, MessageFormatterF::ExPlReply},         {4009, MessageFormatterF::ExPlReply},         {4010, MessageFormatterF::ExPlReply},
-    {4502, MessageFormatterF::GiveUpResult},      {4505, MessageFormatterF::GiveUpResult},      {4506, MessageFormatterF::GiveUpResult},
-    {4507, MessageFormatterF::GiveUpResult},      {4501, MessageFormatterF::GiveUpRequest},     {4504, MessageFormatterF::GiveUpRequest},
-    {4508, MessageFormatterF::GiveUpTradeResult}, {4509, MessageFormatterF::GiveUpTradeResult}, {4510, MessageFormatterF::GiveUpTradeResult},
-    {5719, MessageFormatterF::CollateralLimit},   {5731, MessageFormatterF::UserLimits},        {4511, MessageFormatterF::GiveUpApproval},
-    {4512, MessageFormatterF::GiveUpApproval},    {2124, MessageFormatterF::SpreadOrder},       {2125, MessageFormatterF::SpreadOrder},
-    {2126, MessageFormatterF::SpreadOrder},       {2154, MessageFormatterF::SpreadOrder},       {2155, MessageFormatterF::SpreadOrder},
-    {2156, MessageFormatterF::SpreadOrder},       {2133, MessageFormatterF::SpreadOrder},       {2134, MessageFormatterF::SpreadOrder},
-    {2135, MessageFormatterF::SpreadOrder},       {2136, MessageFormatterF::SpreadOrder},       {2137, MessageFormatterF::SpreadOrder},
-    {2138, MessageFormatterF::SpreadOrder},       {2127, MessageFormatterF::SpreadOrder},       {2128, MessageFormatterF::SpreadOrder},
-    {2129, MessageFormatterF::SpreadOrder},       {2119, MessageFormatterF::SpreadOrder},       {9004, MessageFormatterF::SpreadOrder},
-    {2130, MessageFormatterF::SpreadOrder},       {2131, MessageFormatterF::SpreadOrder},       {2132, MessageFormatterF::SpreadOrder},
-    {6502, MessageFormatterF::JournalMessage},    {2101, MessageFormatterF::SpreadOrder},       {5428, MessageFormatterF::UnlockRequest},
-    {5483, MessageFormatterF::UnlockRequest},     {5484, MessageFormatterF::UnlockRequest},     {5772, MessageFormatterF::DealerSpreadLimits},
+    {6522, MessageFormatterF::MarketStatus},      {6585, MessageFormatterF::MarketStatus},
+    {5733, MessageFormatterF::DealerLimits},      {4001, MessageFormatterF::ExPlReply},
+    {4002, MessageFormatterF::ExPlReply},         {4006, MessageFormatterF::ExPlReply},
+    {4007, MessageFormatterF::ExPlReply},         {4009, MessageFormatterF::ExPlReply},
+    {4010, MessageFormatterF::ExPlReply},         {4502, MessageFormatterF::GiveUpResult},
+    {4505, MessageFormatterF::GiveUpResult},      {4506, MessageFormatterF::GiveUpResult},
+    {4507, MessageFormatterF::GiveUpResult},      {4501, MessageFormatterF::GiveUpRequest},
+    {4504, MessageFormatterF::GiveUpRequest},     {4508, MessageFormatterF::GiveUpTradeResult},
+    {4509, MessageFormatterF::GiveUpTradeResult}, {4510, MessageFormatterF::GiveUpTradeResult},
+    {5719, MessageFormatterF::CollateralLimit},   {5731, MessageFormatterF::UserLimits},
+    {4511, MessageFormatterF::GiveUpApproval},    {4512, MessageFormatterF::GiveUpApproval},
+    {2124, MessageFormatterF::SpreadOrder},       {2125, MessageFormatterF::SpreadOrder},
+    {2126, MessageFormatterF::SpreadOrder},       {2154, MessageFormatterF::SpreadOrder},
+    {2155, MessageFormatterF::SpreadOrder},       {2156, MessageFormatterF::SpreadOrder},
+    {2133, MessageFormatterF::SpreadOrder},       {2134, MessageFormatterF::SpreadOrder},
+    {2135, MessageFormatterF::SpreadOrder},       {2136, MessageFormatterF::SpreadOrder},
+    {2137, MessageFormatterF::SpreadOrder},       {2138, MessageFormatterF::SpreadOrder},
+    {2127, MessageFormatterF::SpreadOrder},       {2128, MessageFormatterF::SpreadOrder},
+    {2129, MessageFormatterF::SpreadOrder},       {2119, MessageFormatterF::SpreadOrder},
+    {9004, MessageFormatterF::SpreadOrder},       {2130, MessageFormatterF::SpreadOrder},
+    {2131, MessageFormatterF::SpreadOrder},       {2132, MessageFormatterF::SpreadOrder},
+    {6502, MessageFormatterF::JournalMessage},    {2101, MessageFormatterF::SpreadOrder},
+    {5428, MessageFormatterF::UnlockRequest},     {5483, MessageFormatterF::UnlockRequest},
+    {5484, MessageFormatterF::UnlockRequest},     {5772, MessageFormatterF::DealerSpreadLimits},
 };
 static_assert(std::size(kDerivativesCodes) == 48);
 
 // The families that only update the local database: nothing of them is shown or stored.
 bool IsStoreOnly(MessageFamily family) {
-    return family == MessageFormatterF::StoreTokenUpdate || family == MessageFormatterF::StoreSecurityStatusList ||
+    return family == MessageFormatterF::StoreTokenUpdate ||
+           family == MessageFormatterF::StoreSecurityStatusList ||
            family == MessageFormatterF::StoreOrderIndexNotice;
 }
 
@@ -136,7 +145,9 @@ constexpr Route kRoutes[] = {
      .dialogCopy = 122,
      .dialogCodes = kGiveUpDialogCodes},
     {.family = MessageFormatterF::GiveUpRequest, .symbolAt = 60, .prefix = false},
-    {.family = MessageFormatterF::GiveUpTradeResult, .symbolAt = kTradeSymbolAt, .slip = &kTradeSlip},
+    {.family = MessageFormatterF::GiveUpTradeResult,
+     .symbolAt = kTradeSymbolAt,
+     .slip = &kTradeSlip},
     {.family = MessageFormatterF::GiveUpApproval, .prefix = false, .dialogCopy = 290},
     {.family = MessageFormatterF::CollateralLimit, .prefix = false},
 };

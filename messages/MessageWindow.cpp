@@ -286,7 +286,8 @@ void CMessageWindow::PrintLines(int from, int to) {
     // Title, footer and an empty column header, then the lines oldest first.
     QStringList& lines = view->Lines();
     lines.clear();
-    lines << QString::fromLatin1(kMessageWindowPrintTitle) << QString::fromLatin1(kMessageWindowPrintFooter) << QString();
+    lines << QString::fromLatin1(kMessageWindowPrintTitle)
+          << QString::fromLatin1(kMessageWindowPrintFooter) << QString();
     for (int i = from; i >= to; --i)
         lines << m_ShownLines[i];
     if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();

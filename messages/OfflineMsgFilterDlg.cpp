@@ -243,8 +243,8 @@ bool COfflineMsgFilterDlg::eventFilter(QObject* watched, QEvent* event) {
                          key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                          (c.isPrint() && !c.isSpace());
     if (allowed) return false;
-    win::MessageBox(0, QString::fromLatin1(kImproperEntry), QString::fromLatin1(kOfflineMsgFilterDlgCaption),
-                    win::MB_OK);
+    win::MessageBox(0, QString::fromLatin1(kImproperEntry),
+                    QString::fromLatin1(kOfflineMsgFilterDlgCaption), win::MB_OK);
     win::MessageBeep(win::MB_BEEP_DEFAULT);
     return true;
 }
@@ -345,8 +345,8 @@ void COfflineMsgFilterDlg::ReadStoredPeriod() {
         Field(IdEndDate)->setText(HostDateText(time + kPeriodMargin));
         Field(IdEndTime)->setText(HostTimeText(time + kPeriodMargin));
     } else if (r != kNoMessage) {
-        win::MessageBox(0, QString::fromLatin1(kLastTimeError), QString::fromLatin1(kOfflineMsgFilterDlgCaption),
-                        win::MB_OK);
+        win::MessageBox(0, QString::fromLatin1(kLastTimeError),
+                        QString::fromLatin1(kOfflineMsgFilterDlgCaption), win::MB_OK);
     }
     r = gLocalDB->GetFirstMessageTime(&time, m_nMarket);
     if (r == 0) {
@@ -354,8 +354,8 @@ void COfflineMsgFilterDlg::ReadStoredPeriod() {
         Field(IdStartDate)->setText(HostDateText(time));
         Field(IdStartTime)->setText(HostTimeText(time));
     } else if (r != kNoMessage) {
-        win::MessageBox(0, QString::fromLatin1(kFirstTimeError), QString::fromLatin1(kOfflineMsgFilterDlgCaption),
-                        win::MB_OK);
+        win::MessageBox(0, QString::fromLatin1(kFirstTimeError),
+                        QString::fromLatin1(kOfflineMsgFilterDlgCaption), win::MB_OK);
     }
 }
 

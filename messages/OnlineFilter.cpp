@@ -70,8 +70,8 @@ void COnlineFilter::Load() {
             }
         }
         if (tampered) {
-            win::MessageBox(0, QString::fromLatin1(kTamperText), QString::fromLatin1(kOnlineFilterCaption),
-                            win::MB_OK);
+            win::MessageBox(0, QString::fromLatin1(kTamperText),
+                            QString::fromLatin1(kOnlineFilterCaption), win::MB_OK);
             flags.fill(0);
         }
     }

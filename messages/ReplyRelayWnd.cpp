@@ -74,7 +74,8 @@ void CReplyDispatcher::Dispatch(QByteArrayView message) {
     if (code == MessageDownload::kMessage) {
         if (session.m_bDownloadComplete || message.size() < 2 * kReplyRelayWndHeader) return;
         // The wrapped message, with its own header turned to local order.
-        QByteArray inner(message.data() + kReplyRelayWndHeader, message.size() - kReplyRelayWndHeader);
+        QByteArray inner(message.data() + kReplyRelayWndHeader,
+                         message.size() - kReplyRelayWndHeader);
         gHandler.SwapMessageHeader(reinterpret_cast<MessageHeader*>(inner.data()));
         int16_t length = 0;
         std::memcpy(&length, inner.constData() + offsetof(MessageHeader, length), sizeof length);

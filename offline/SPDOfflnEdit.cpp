@@ -543,8 +543,10 @@ void CSPDOfflnEdit::OnOK() {
         FocusNumber(number);
     };
     if (m_pSide->currentIndex() < 0) return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidSide), 27);
-    if (m_pOrdType->currentIndex() < 0) return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidDuration), 13);
-    if (m_pProCli->currentIndex() < 0) return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidProCli), 11);
+    if (m_pOrdType->currentIndex() < 0)
+        return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidDuration), 13);
+    if (m_pProCli->currentIndex() < 0)
+        return refuse(SPDOfflnEditLatin(kSPDOfflnEditInvalidProCli), 11);
     const QString quantity = m_pQuantity->text();
     if (quantity != QStringLiteral("0") &&
         quantity != StringTable::LoadString(IDS_QUANTITY_PLACEHOLDER) && !quantity.isEmpty() &&
@@ -589,9 +591,11 @@ void CSPDOfflnEdit::OnOK() {
         if (!gLocalDB || gLocalDB->GetParticpantInfo(key, &participant) != 0)
             return refuse(SPDOfflnEditLatin(kParticipantInvalid), SpreadCode::kParticipantInvalid);
         if (participant.status == 'S')
-            return refuse(SPDOfflnEditLatin(kParticipantInactive), SpreadCode::kParticipantSuspended);
+            return refuse(SPDOfflnEditLatin(kParticipantInactive),
+                          SpreadCode::kParticipantSuspended);
     }
-    if (entry.allOrNone) return refuse(SPDOfflnEditLatin(kAonNotAllowed), SpreadCode::kAllOrNoneNotAllowed);
+    if (entry.allOrNone)
+        return refuse(SPDOfflnEditLatin(kAonNotAllowed), SpreadCode::kAllOrNoneNotAllowed);
     if (offer) {
         QString participant;
         if (CheckClientAccount(account, true, &participant, nullptr))

@@ -238,7 +238,8 @@ SpreadDetailsRecord COfflnOrderFile::SpdLineToEntry(const QByteArray& line) {
     e.proClient = int16_t(ToEntrySpreadProCli(NumericValue(ColumnText(line, kProCli))));
     SetFieldText(e.account, NoBlanks(ColumnText(line, kAccount)));
     const QByteArrayView participant = ColumnTrimmed(line, kParticipant);
-    SetFieldText(e.participant, participant.isEmpty() ? QByteArrayView(SpreadOrderFileMemberId()) : participant);
+    SetFieldText(e.participant,
+                 participant.isEmpty() ? QByteArrayView(SpreadOrderFileMemberId()) : participant);
     SetFieldText(e.remarks, ColumnTrimmed(line, kRemarks));
     e.col = TextNumber(ColumnText(line, kOrderTypeFlag)) == 1 ? 1 : 0;
     return e;
@@ -284,7 +285,8 @@ int COfflnOrderFile::CheckSpdRecordFields(QByteArray& line) {
         return spd::err::kProCli;
     if (proCli == int(LineProCli::kCli))
         for (const char c : account)
-            if (!SpreadOrderFileIsLetter(c) && !SpreadOrderFileIsDigit(c) && c != ' ') return spd::err::kAccount;
+            if (!SpreadOrderFileIsLetter(c) && !SpreadOrderFileIsDigit(c) && c != ' ')
+                return spd::err::kAccount;
     return offline::err::kNone;
 }
 
@@ -302,7 +304,8 @@ int COfflnOrderFile::CheckSpdRecord(QByteArray& line, COrderRequest& request) {
     const bool client = entry.proClient == int16_t(EntrySpreadProCli::kCli);
     if (client) {
         if (account.isEmpty() ||
-            SpreadOrderFileSameText(account, StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER).toLatin1()))
+            SpreadOrderFileSameText(account,
+                                    StringTable::LoadString(IDS_ACCOUNT_PLACEHOLDER).toLatin1()))
             return spd::err::kAccount;
         if (SpreadOrderFileSameText(account, member)) return spd::err::kAccountIsMember;
         if (COrderRequest::IsAccountDebarred(account))

@@ -163,18 +163,18 @@ COrderStatusWin::~COrderStatusWin() = default;
 
 void COrderStatusWin::CreateControls() {
     const QColor text = m_Colours.text, back = m_Colours.back;
-    CreateLabel(QStringLiteral("Mkt"), kOrderStatusWinChild, QRect(250, 40, 30, 15), this, 0, text, back,
-                kMarketLabel);
-    CreateLabel(QStringLiteral("Ord No"), kOrderStatusWinChild, QRect(335, 40, 30, 15), this, 0, text, back,
-                kOrderNumberLabel);
-    CreateLabel(QString::fromLatin1(kTitle), kOrderStatusWinChild | SS_CENTER, QRect(), this, 0, text, back,
-                kCaptionLabel);
-    CreateLabel(QString(), kOrderStatusWinChild, QRect(), this, 0, m_Colours.statusText, m_Colours.statusBack,
-                kStatusLabel);
-    CreateEdit(QString(), kOrderStatusWinChild | ES_READONLY | ES_UPPERCASE, QRect(290, 40, 30, 15), this,
-               kMarketField, CGEdit::KindValueList, 1, 0, -1);
-    CreateEdit(QStringLiteral("Order no."), kOrderStatusWinChild | ES_AUTOHSCROLL, QRect(375, 40, 150, 15), this,
-               kOrderNumberField, CGEdit::KindDigits, 1, 0, -1);
+    CreateLabel(QStringLiteral("Mkt"), kOrderStatusWinChild, QRect(250, 40, 30, 15), this, 0, text,
+                back, kMarketLabel);
+    CreateLabel(QStringLiteral("Ord No"), kOrderStatusWinChild, QRect(335, 40, 30, 15), this, 0,
+                text, back, kOrderNumberLabel);
+    CreateLabel(QString::fromLatin1(kTitle), kOrderStatusWinChild | SS_CENTER, QRect(), this, 0,
+                text, back, kCaptionLabel);
+    CreateLabel(QString(), kOrderStatusWinChild, QRect(), this, 0, m_Colours.statusText,
+                m_Colours.statusBack, kStatusLabel);
+    CreateEdit(QString(), kOrderStatusWinChild | ES_READONLY | ES_UPPERCASE, QRect(290, 40, 30, 15),
+               this, kMarketField, CGEdit::KindValueList, 1, 0, -1);
+    CreateEdit(QStringLiteral("Order no."), kOrderStatusWinChild | ES_AUTOHSCROLL,
+               QRect(375, 40, 150, 15), this, kOrderNumberField, CGEdit::KindDigits, 1, 0, -1);
     LimitEditText(kOrderNumberField, kNumberLimit);
     SetEditListWrap(kMarketField, 1);
 }
@@ -260,7 +260,8 @@ void COrderStatusWin::PlaceControls() {
     if (CGLabel* caption = GetLabel(kCaptionLabel))
         caption->setGeometry(Scaled(10), 2, width() - 2 * Scaled(10), 15);
     if (CGLabel* status = GetLabel(kStatusLabel))
-        status->setGeometry(0, height() - kOrderStatusWinStatusHeight, width(), kOrderStatusWinStatusHeight);
+        status->setGeometry(0, height() - kOrderStatusWinStatusHeight, width(),
+                            kOrderStatusWinStatusHeight);
     for (int g = 0; g < 5; ++g)
         m_Grids[size_t(g)]->setGeometry(margin, kGridTops[g][0], width() - 2 * margin,
                                         kGridTops[g][1] - kGridTops[g][0]);
@@ -748,7 +749,8 @@ Kit::Report COrderStatusWin::MakeReport() {
     using ListReport::Block;
     Kit::Report r;
     r.exportTitle = OrderStatusWinBlanks(47) + QString::fromLatin1(kTitle);
-    r.closing = {QString(), OrderStatusWinBlanks(47) + QString::fromLatin1(kOrderStatusWinReportEnd)};
+    r.closing = {QString(),
+                 OrderStatusWinBlanks(47) + QString::fromLatin1(kOrderStatusWinReportEnd)};
     r.defaultName = QStringLiteral("OSDataExport");
     r.continuationBlanks = 12;
     r.exportBlocks = [this] {

@@ -160,17 +160,18 @@ CSpdOrderStatusWin::~CSpdOrderStatusWin() = default;
 void CSpdOrderStatusWin::CreateControls() {
     const QColor text = m_Colours.text, back = m_Colours.back;
     const int x = SpdOrderStatusWinScaled(240);
-    CreateLabel(QStringLiteral("Ord No"), kSpdOrderStatusWinChild, QRect(SpdOrderStatusWinScaled(200), 40, SpdOrderStatusWinScaled(30), 15), this, 0,
+    CreateLabel(QStringLiteral("Ord No"), kSpdOrderStatusWinChild,
+                QRect(SpdOrderStatusWinScaled(200), 40, SpdOrderStatusWinScaled(30), 15), this, 0,
                 text, back, kOrderNumberLabel);
     CreateLabel(QStringLiteral("Price diff"), WS_CHILD, QRect(x + 267, 177, 100, 15), this, 0, text,
                 back, kPriceDiffLabel);
-    CreateLabel(QString::fromLatin1(kSpdOrderStatusWinTitle), kSpdOrderStatusWinChild | SS_CENTER, QRect(), this, 0, text, back,
-                kCaptionLabel);
-    CreateLabel(QString(), kSpdOrderStatusWinChild, QRect(), this, 0, m_Colours.statusText, m_Colours.statusBack,
-                kStatusLabel);
+    CreateLabel(QString::fromLatin1(kSpdOrderStatusWinTitle), kSpdOrderStatusWinChild | SS_CENTER,
+                QRect(), this, 0, text, back, kCaptionLabel);
+    CreateLabel(QString(), kSpdOrderStatusWinChild, QRect(), this, 0, m_Colours.statusText,
+                m_Colours.statusBack, kStatusLabel);
     CreateEdit(QStringLiteral("Order no."), kSpdOrderStatusWinChild | ES_AUTOHSCROLL,
-               QRect(x, 40, SpdOrderStatusWinScaled(390) - x, 15), this, kOrderNumberField, CGEdit::KindDigits, 1, 0,
-               -1);
+               QRect(x, 40, SpdOrderStatusWinScaled(390) - x, 15), this, kOrderNumberField,
+               CGEdit::KindDigits, 1, 0, -1);
     LimitEditText(kOrderNumberField, kSpdOrderStatusWinNumberLimit);
     CreateEdit(QStringLiteral("200.00"), WS_CHILD, QRect(x + 267, 194, 100, 15), this,
                kPriceDiffField, CGEdit::KindDigits, 1, 0, -1);
@@ -198,7 +199,8 @@ void CSpdOrderStatusWin::CreateGrids() {
         for (int c = 0; c < spec.count; ++c) {
             const SpdOrderStatusWinColumn& column = spec.columns[c];
             grid->SetColumnTitle(c, QString::fromLatin1(column.title));
-            grid->SetColumnWidth(c, column.scaled ? SpdOrderStatusWinScaled(column.width) : column.width, 1);
+            grid->SetColumnWidth(
+                c, column.scaled ? SpdOrderStatusWinScaled(column.width) : column.width, 1);
             grid->SetAlignment(c, GridAlign::Centre, GridScope::Column);
             grid->SetItemText(0, c, QString::fromLatin1(column.initial), 0);
         }
@@ -236,18 +238,20 @@ void CSpdOrderStatusWin::PlaceControls() {
     const int margin = SpdOrderStatusWinScaled(2);
     const int x = SpdOrderStatusWinScaled(240);
     if (CGLabel* caption = GetLabel(kCaptionLabel)) {
-        const QPoint at =
-            m_nDisplayState == kOrderShown ? QPoint(SpdOrderStatusWinScaled(10), 2) : QPoint(SpdOrderStatusWinScaled(100), 5);
+        const QPoint at = m_nDisplayState == kOrderShown ? QPoint(SpdOrderStatusWinScaled(10), 2)
+                                                         : QPoint(SpdOrderStatusWinScaled(100), 5);
         caption->setGeometry(at.x(), at.y(), width() - 2 * SpdOrderStatusWinScaled(10), 15);
     }
     if (CGLabel* status = GetLabel(kStatusLabel))
-        status->setGeometry(0, height() - kSpdOrderStatusWinStatusHeight, width(), kSpdOrderStatusWinStatusHeight);
+        status->setGeometry(0, height() - kSpdOrderStatusWinStatusHeight, width(),
+                            kSpdOrderStatusWinStatusHeight);
     // The legs grid reaches past the right edge. A spread's totals grid has two rows and ends
     // before its price column, whole columns left of the price difference.
     const int legsBottom = m_bSpread ? 68 : 86;
     const int totalsBottom = m_bSpread ? 226 : 247;
     const int totalsRight = x + 247 - (m_bSpread ? kTotalsColumns[5].width : 0);
-    Grid(kLegsGrid)->setGeometry(margin, 19, width() - 2 * margin + SpdOrderStatusWinScaled(58), legsBottom - 19);
+    Grid(kLegsGrid)->setGeometry(margin, 19, width() - 2 * margin + SpdOrderStatusWinScaled(58),
+                                 legsBottom - 19);
     Grid(kOrderGrid)->setGeometry(margin, 88, width() - 2 * margin, 103 - 88);
     Grid(kTradesGrid)->setGeometry(margin, 105, width() - 2 * margin, 173 - 105);
     Grid(kTotalsGrid)->setGeometry(margin, 177, totalsRight - margin, totalsBottom - 177);
@@ -594,7 +598,8 @@ Kit::Report CSpdOrderStatusWin::MakeReport() {
     };
     Kit::Report r;
     r.exportTitle = SpdOrderStatusWinBlanks(40) + QString::fromLatin1(kSpdOrderStatusWinTitle);
-    r.closing = {QString(), SpdOrderStatusWinBlanks(47) + QString::fromLatin1(kSpdOrderStatusWinReportEnd)};
+    r.closing = {QString(),
+                 SpdOrderStatusWinBlanks(47) + QString::fromLatin1(kSpdOrderStatusWinReportEnd)};
     r.defaultName = QStringLiteral("SPDOSDataExport");
     r.continuationBlanks = 11;
     r.exportBlocks = [this, endings] {

@@ -119,7 +119,8 @@ int CTradeRequest::FetchTrade(int32_t tradeNumber, TradeChangeRecord& record) {
 int CTradeRequest::FetchAuctionTrade(int32_t tradeNumber, TradeChangeRecord& record) {
     OrderTradeRecord first{}, second{};
     int32_t found = 0;
-    if (gLocalDB->ReadTrdIdxFillNoAuction(kTradeRequestSlot, tradeNumber, &first, &second, &found) != 0)
+    if (gLocalDB->ReadTrdIdxFillNoAuction(kTradeRequestSlot, tradeNumber, &first, &second,
+                                          &found) != 0)
         return 0;
     return TakeTrade(tradeNumber, record, first, found ? &second : nullptr, true) == 1 ? 1 : 0;
 }

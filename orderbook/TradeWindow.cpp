@@ -34,7 +34,8 @@ using namespace ctrl;
 using namespace TradeSteps;
 
 constexpr std::uint32_t kTradeWindowChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kTradeWindowListStyle = kTradeWindowChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kTradeWindowListStyle =
+    kTradeWindowChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kUpperStyle = kTradeWindowChild | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kPlainStyle = kTradeWindowChild | ES_AUTOHSCROLL;
 constexpr std::uint32_t kTradeWindowLabelStyle = kTradeWindowChild | SS_CENTERIMAGE;

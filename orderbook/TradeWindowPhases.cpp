@@ -227,8 +227,8 @@ void CTradeWindow::ShowModification() {
     EnableField(kQuantity, true);
     const int16_t sides = m_pRecord->ownSides;
     if (BuyOwn(sides)) {
-        m_bBuyAccountLocked =
-            id < kTradeWindowPhasesFirstFutureId || TrimmedFieldText(m_pRecord->buyAccount) == Member();
+        m_bBuyAccountLocked = id < kTradeWindowPhasesFirstFutureId ||
+                              TrimmedFieldText(m_pRecord->buyAccount) == Member();
         EnableField(kBuyAccount, !m_bBuyAccountLocked);
         EnableField(kBuyParticipant, true);
     }
@@ -318,9 +318,11 @@ void CTradeWindow::FillFields(const TradeChangeRecord& r) {
     // The member id the rows show: the market the contract trades in, of those logged on.
     const bool cd = CdLoggedOn();
     const bool cmOn = OrderSession::IsLoggedOn(kMarketCM);
-    const int memberMarket =
-        cd && cmOn ? (id >= kTradeWindowPhasesFirstFutureId ? kMarketCD : kMarketCM) : (cd ? kMarketCD : kMarketCM);
-    const QString member = TradeWindowPhasesLatin(TrimmedRight(OrderSession::MemberId(memberMarket)));
+    const int memberMarket = cd && cmOn
+                                 ? (id >= kTradeWindowPhasesFirstFutureId ? kMarketCD : kMarketCM)
+                                 : (cd ? kMarketCD : kMarketCM);
+    const QString member =
+        TradeWindowPhasesLatin(TrimmedRight(OrderSession::MemberId(memberMarket)));
     auto fillList = [this](int f, std::initializer_list<const char*> items, char selected,
                            int enabled) {
         ClearEdit(f);
@@ -419,8 +421,8 @@ void CTradeWindow::Confirm() {
     if (!m_pRequest || !m_pRecord) return;
     SetState(kSending);
     const int id = OrderSession::InstrumentId(::FieldText(m_pRecord->instrument));
-    const int posted =
-        id >= kTradeWindowPhasesFirstDerivativeId ? m_pRequest->SendForDerivative() : m_pRequest->SendForSecurity();
+    const int posted = id >= kTradeWindowPhasesFirstDerivativeId ? m_pRequest->SendForDerivative()
+                                                                 : m_pRequest->SendForSecurity();
     if (!posted) {
         // The request did not leave: say so, and let the confirm key send it again.
         SetState(kAwaitingConfirm);

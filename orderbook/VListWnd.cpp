@@ -53,7 +53,8 @@ using namespace LogText;
 namespace Code = TransCode;
 
 constexpr std::uint32_t kVListWndChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kVListWndListStyle = kVListWndChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kVListWndListStyle =
+    kVListWndChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kVListWndTextStyle = kVListWndChild | ES_UPPERCASE | ES_AUTOHSCROLL;
 constexpr std::uint32_t kVListWndLabelStyle = kVListWndChild;
 constexpr int kLabelFont = 0;
@@ -266,8 +267,8 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
     CreateLabel(QString::fromLatin1(title), kVListWndLabelStyle | SS_CENTER,
                 QRect(120, 6, int(150 * gApp.m_fXFactor), 5 + int(15 * y) - 6), this, kLabelFont,
                 Qt::black, Back(), kTitleLabel);
-    CreateLabel(QStringLiteral("Pro/Cli"), kVListWndLabelStyle, VListWndScaled(5, 45, 55, 60), this, kLabelFont,
-                Qt::black, Back(), kProCliLabel);
+    CreateLabel(QStringLiteral("Pro/Cli"), kVListWndLabelStyle, VListWndScaled(5, 45, 55, 60), this,
+                kLabelFont, Qt::black, Back(), kProCliLabel);
     for (int i = 0; i < kFieldCount; ++i) {
         const FieldPlace& f = kFieldPlaces[i];
         const int kind = (i == kExpiry && tradeLog) ? CGEdit::KindDate : f.kind;

@@ -86,24 +86,24 @@ struct LegColumn {
     int limit;
 };
 constexpr LegColumn kColumns[] = {
-    {COrderWindow::kOpenClose, MultiLegOrderWindowW::kLeg2OpenClose, MultiLegOrderWindowW::kLeg3OpenClose, 12, 27, CGEdit::KindValueList,
-     kListStyle, 0},
-    {COrderWindow::kOrderType, MultiLegOrderWindowW::kLeg2Cover, MultiLegOrderWindowW::kLeg3Cover, 37, 67, CGEdit::KindValueList,
-     kListStyle, 0},
-    {COrderWindow::kInstrument, MultiLegOrderWindowW::kLeg2Instrument, MultiLegOrderWindowW::kLeg3Instrument, 42, 102,
-     CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kSymbol, MultiLegOrderWindowW::kLeg2Symbol, MultiLegOrderWindowW::kLeg3Symbol, 114, 199, CGEdit::KindFree, kTextStyle,
-     10},
-    {COrderWindow::kSeries, MultiLegOrderWindowW::kLeg2Series, MultiLegOrderWindowW::kLeg3Series, 211, 286, CGEdit::KindAlphaNumeric,
-     kTextStyle, 2},
-    {COrderWindow::kExpiry, MultiLegOrderWindowW::kLeg2Expiry, MultiLegOrderWindowW::kLeg3Expiry, 209, 284, CGEdit::KindDate, kTextStyle,
-     0},
-    {COrderWindow::kStrike, MultiLegOrderWindowW::kLeg2Strike, MultiLegOrderWindowW::kLeg3Strike, 294, 354, CGEdit::KindDecimal,
-     kTextStyle, 11},
-    {COrderWindow::kOptionType, MultiLegOrderWindowW::kLeg2OptionType, MultiLegOrderWindowW::kLeg3OptionType, 364, 384,
-     CGEdit::KindValueList, kListStyle, 0},
-    {COrderWindow::kQuantity, MultiLegOrderWindowW::kLeg2Quantity, MultiLegOrderWindowW::kLeg3Quantity, 394, 444, CGEdit::KindDigits,
-     kTextStyle, 9},
+    {COrderWindow::kOpenClose, MultiLegOrderWindowW::kLeg2OpenClose,
+     MultiLegOrderWindowW::kLeg3OpenClose, 12, 27, CGEdit::KindValueList, kListStyle, 0},
+    {COrderWindow::kOrderType, MultiLegOrderWindowW::kLeg2Cover, MultiLegOrderWindowW::kLeg3Cover,
+     37, 67, CGEdit::KindValueList, kListStyle, 0},
+    {COrderWindow::kInstrument, MultiLegOrderWindowW::kLeg2Instrument,
+     MultiLegOrderWindowW::kLeg3Instrument, 42, 102, CGEdit::KindValueList, kListStyle, 0},
+    {COrderWindow::kSymbol, MultiLegOrderWindowW::kLeg2Symbol, MultiLegOrderWindowW::kLeg3Symbol,
+     114, 199, CGEdit::KindFree, kTextStyle, 10},
+    {COrderWindow::kSeries, MultiLegOrderWindowW::kLeg2Series, MultiLegOrderWindowW::kLeg3Series,
+     211, 286, CGEdit::KindAlphaNumeric, kTextStyle, 2},
+    {COrderWindow::kExpiry, MultiLegOrderWindowW::kLeg2Expiry, MultiLegOrderWindowW::kLeg3Expiry,
+     209, 284, CGEdit::KindDate, kTextStyle, 0},
+    {COrderWindow::kStrike, MultiLegOrderWindowW::kLeg2Strike, MultiLegOrderWindowW::kLeg3Strike,
+     294, 354, CGEdit::KindDecimal, kTextStyle, 11},
+    {COrderWindow::kOptionType, MultiLegOrderWindowW::kLeg2OptionType,
+     MultiLegOrderWindowW::kLeg3OptionType, 364, 384, CGEdit::KindValueList, kListStyle, 0},
+    {COrderWindow::kQuantity, MultiLegOrderWindowW::kLeg2Quantity,
+     MultiLegOrderWindowW::kLeg3Quantity, 394, 444, CGEdit::KindDigits, kTextStyle, 9},
 };
 constexpr int kPriceLeft = 454;
 constexpr int kPriceWidth = 72;
@@ -636,7 +636,8 @@ void CMultiLegOrderWindow::ApplyLayout(int type) {
     const bool spread = type == kBuySpread || type == kSellSpread;
     if (spread) {
         FillLegSide(kSide, type == kBuySpread ? kMultiLegOrderWindowSell : kMultiLegOrderWindowBuy);
-        FillLegSide(kLeg2Side, type == kBuySpread ? kMultiLegOrderWindowBuy : kMultiLegOrderWindowSell);
+        FillLegSide(kLeg2Side,
+                    type == kBuySpread ? kMultiLegOrderWindowBuy : kMultiLegOrderWindowSell);
         EnableField(kSide, false);
         EnableField(kLeg2Side, false);
     } else {
@@ -681,11 +682,14 @@ void CMultiLegOrderWindow::ApplyLayout(int type) {
         SetEditType(kPriceWhole, CGEdit::KindFree);
         SetText(kPriceWhole, kPriceText);
         SetEditType(kPriceWhole, CGEdit::KindDecimal);
-        SetText(kQuantity, MultiLegOrderWindowDefaultsOn() ? GetDefaultQuantityText() : kMultiLegOrderWindowQuantityText);
+        SetText(kQuantity, MultiLegOrderWindowDefaultsOn() ? GetDefaultQuantityText()
+                                                           : kMultiLegOrderWindowQuantityText);
         for (const auto& [input, placeholder] :
-             {std::pair{int(kLeg2Quantity), kMultiLegOrderWindowQuantityText}, {int(kLeg2Price), kPriceText}}) {
+             {std::pair{int(kLeg2Quantity), kMultiLegOrderWindowQuantityText},
+              {int(kLeg2Price), kPriceText}}) {
             const QString t = FieldText(input);
-            if (t.isEmpty() || t == kMultiLegOrderWindowQuantityText || t == kPriceText || t == kPriceDiffText)
+            if (t.isEmpty() || t == kMultiLegOrderWindowQuantityText || t == kPriceText ||
+                t == kPriceDiffText)
                 SetText(input, placeholder);
             EnableField(input, true);
         }
@@ -693,7 +697,8 @@ void CMultiLegOrderWindow::ApplyLayout(int type) {
             FillLegSide(kLeg3Side, kMultiLegOrderWindowSell);
             Show(kLeg3Side, kMultiLegOrderWindowSell);
             ResetLeg(kLeg3Instrument, false);
-            Show(kLeg3Quantity, MultiLegOrderWindowDefaultsOn() ? GetDefaultQuantityText() : kMultiLegOrderWindowQuantityText);
+            Show(kLeg3Quantity, MultiLegOrderWindowDefaultsOn() ? GetDefaultQuantityText()
+                                                                : kMultiLegOrderWindowQuantityText);
             Show(kLeg3Price, kPriceText);
             ShowLabel(kLeg3Caption, true);
         } else {

@@ -196,10 +196,11 @@ bool COrderRequest::TakeCriteriaContract(OrderEntryRecord& c) {
     SetFieldText(key.instrumentName, OrderCancelAllText(c.instrument));
     SetFieldText(key.symbol, OrderCancelAllText(c.symbol));
     SetFieldText(key.series, auction ? OrderCancelAllText(c.series) : QByteArrayView("XX"));
-    key.expiryDate =
-        auction ? -1
-                : std::int32_t(gHandler.ParseExpiryDate(OrderCancelAllText(c.expiry).toByteArray().constData()));
-    key.strikePrice = auction || noOptions ? -1 : CHostTransaction::ImpliedUnits(OrderCancelAllText(c.strike));
+    key.expiryDate = auction ? -1
+                             : std::int32_t(gHandler.ParseExpiryDate(
+                                   OrderCancelAllText(c.expiry).toByteArray().constData()));
+    key.strikePrice =
+        auction || noOptions ? -1 : CHostTransaction::ImpliedUnits(OrderCancelAllText(c.strike));
     SetFieldText(key.optionType, OrderCancelAllText(c.optionType));
     key.caLevel = kHighestLevel;
     ContractRecord contract{};

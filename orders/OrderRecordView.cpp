@@ -74,7 +74,8 @@ void COrderRecordView::GetOrderNumberText(QString& out) {
 }
 
 void COrderRecordView::GetSideText(QString& out) {
-    out = OrderRecordViewText(m_Record.order.iBuySell == 1 ? IDS_STATUS_SIDE_BUY : IDS_STATUS_SIDE_SELL);
+    out = OrderRecordViewText(m_Record.order.iBuySell == 1 ? IDS_STATUS_SIDE_BUY
+                                                           : IDS_STATUS_SIDE_SELL);
 }
 
 void COrderRecordView::GetOpenCloseText(QString& out) {
@@ -279,7 +280,8 @@ void COrdStatusRecordView::CollectFills(OrderFillList& fills, QString& tradedTex
         key.lActivityTime = work.lActivityTime;
         key.lFillNumber = work.lFillNumber;
     }
-    if (fills.size() == before && work.cTradedOrder != 0) tradedText = OrderRecordViewText(IDS_INDICATOR_TRD);
+    if (fills.size() == before && work.cTradedOrder != 0)
+        tradedText = OrderRecordViewText(IDS_INDICATOR_TRD);
 }
 
 int COrdStatusRecordView::CheckMarketLoggedOn(int market, int* textId) {

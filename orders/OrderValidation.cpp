@@ -263,7 +263,8 @@ int COrderRequest::Validate(OrderEntryRecord entry) {
     StartValidation();
     if (entry.operation == kModification || entry.operation == kCancellation) {
         // The stored order's account of a proprietary order is the member's own.
-        if (entry.accountKind == kProprietary) SetFieldText(m_SavedEntry.account, OrderValidationMemberId());
+        if (entry.accountKind == kProprietary)
+            SetFieldText(m_SavedEntry.account, OrderValidationMemberId());
         entry.priceKind = m_SavedEntry.priceKind;
     }
     if (entry.operation == kModification && IsUnchanged(&entry))
@@ -563,7 +564,8 @@ bool COrderRequest::CheckMinimumFill() {
         return Fail(IDS_ORDER_MF_INVALID, Field::kMinimumFill);
     if (!IsSpecialTermsEligible(OrderSession::SpecialTermsEligibility(kMarketCD),
                                 kMinimumFillEligible) ||
-        !IsSpecialTermsEligible(OrderValidationSpecialTermsEligibility(m_Contract), kMinimumFillEligible))
+        !IsSpecialTermsEligible(OrderValidationSpecialTermsEligibility(m_Contract),
+                                kMinimumFillEligible))
         return Fail(IDS_ORDER_MF_NOT_ALLOWED, Field::kSpecialTerms);
     const qint64 fill = Number(m_Entry.minimumFill);
     if (fill == 0) return Fail(IDS_ORDER_MF_MISSING, Field::kMinimumFill);
@@ -580,7 +582,8 @@ bool COrderRequest::CheckAllOrNone() {
     if (m_Entry.specialTerms != kAllOrNone) return true;
     if (!IsSpecialTermsEligible(OrderSession::SpecialTermsEligibility(kMarketCD),
                                 kAllOrNoneEligible) ||
-        !IsSpecialTermsEligible(OrderValidationSpecialTermsEligibility(m_Contract), kAllOrNoneEligible))
+        !IsSpecialTermsEligible(OrderValidationSpecialTermsEligibility(m_Contract),
+                                kAllOrNoneEligible))
         return Fail(IDS_ORDER_AON_NOT_ALLOWED, Field::kSpecialTerms);
     return true;
 }

@@ -198,7 +198,8 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) {
                                   FieldText(kPriceDecimals).toLatin1().constData(), joined);
         price = QString::fromLatin1(joined);
     }
-    if (instrument == QLatin1String(kOrderWindowFillTreasuryBillFuture) && r.bookType == 1 && !m_bMarketPrice) {
+    if (instrument == QLatin1String(kOrderWindowFillTreasuryBillFuture) && r.bookType == 1 &&
+        !m_bMarketPrice) {
         // A treasury-bill future goes as its quote price, which the first price label shows
         // when the fields hold a yield or a valuation price. The labels follow the fields only
         // when a price field loses the focus, and Enter may come before that: they are worked
@@ -245,8 +246,9 @@ OrderEntryRecord& COrderWindow::BuildEntryRecord(OrderEntryRecord& r) {
     r.accountKind = FieldIs(kProClient, IDS_PROCLI_PRO)   ? Code::kProprietary
                     : FieldIs(kProClient, IDS_PROCLI_CLI) ? Code::kClient
                                                           : 0;
-    r.orderType = std::int16_t((FieldText(kOrderType) == kOrderWindowFillOrderTypeColText ? Code::kColOrder : 0) +
-                               (FieldIs(kDuration, IDS_DURATION_BOC) ? Code::kBookOrCancel : 0));
+    r.orderType = std::int16_t(
+        (FieldText(kOrderType) == kOrderWindowFillOrderTypeColText ? Code::kColOrder : 0) +
+        (FieldIs(kDuration, IDS_DURATION_BOC) ? Code::kBookOrCancel : 0));
     return r;
 }
 
@@ -396,7 +398,8 @@ int COrderWindow::FillFromPreset() {
     SetText(kRemarks, ::FieldText(p.remarks).isEmpty() ? LoadString(IDS_REMARKS_PLACEHOLDER)
                                                        : Get(p.remarks));
     if (GetOperation() == PresetOp::kOrderEntry)
-        Select(kOrderType, p.colOrder == 1 ? kOrderWindowFillOrderTypeColText : kOrderWindowFillOrderTypePlainText);
+        Select(kOrderType, p.colOrder == 1 ? kOrderWindowFillOrderTypeColText
+                                           : kOrderWindowFillOrderTypePlainText);
     return 1;
 }
 
@@ -413,8 +416,10 @@ int COrderWindow::PresetFromOrderRecord(const OrderEntryRecord& r) {
         SetFieldText(p.series, kOrderWindowFillNoSeries);
         SetFieldText(p.expiry, ::FieldText(r.expiry));
         const bool option = id > InstrumentIds::kLastFutures;
-        SetFieldText(p.strike, option ? ::FieldText(r.strike) : QByteArrayView(kOrderWindowFillNoStrike));
-        SetFieldText(p.optionType, option ? ::FieldText(r.optionType) : QByteArrayView(kOrderWindowFillNoSeries));
+        SetFieldText(p.strike,
+                     option ? ::FieldText(r.strike) : QByteArrayView(kOrderWindowFillNoStrike));
+        SetFieldText(p.optionType,
+                     option ? ::FieldText(r.optionType) : QByteArrayView(kOrderWindowFillNoSeries));
     } else {
         SetFieldText(p.series, ::FieldText(r.series));
         SetFieldText(p.expiry, kOrderWindowFillNoStrike);
@@ -508,7 +513,8 @@ int OrderWindowFillScaled(int x) {
 void COrderWindow::LayoutQuickCancel() {
     for (const Span& s : kQuickCancelRow)
         if (CGEdit* e = Field(s.field))
-            e->setGeometry(OrderWindowFillScaled(s.left), kQuickCancelTop, OrderWindowFillScaled(s.right) - OrderWindowFillScaled(s.left),
+            e->setGeometry(OrderWindowFillScaled(s.left), kQuickCancelTop,
+                           OrderWindowFillScaled(s.right) - OrderWindowFillScaled(s.left),
                            kQuickCancelBottom - kQuickCancelTop);
 }
 
@@ -887,8 +893,8 @@ void COrderWindow::ShowDetails(bool modification) {
     Clear(kRemarks);
     SetText(kParticipant, Get(r.participant));
     if (r.openClose) Select(kOpenClose, QString(QLatin1Char(r.openClose)));
-    Select(kOrderType,
-           r.orderType == 1 || r.orderType == 3 ? kOrderWindowFillOrderTypeColText : kOrderWindowFillOrderTypePlainText);
+    Select(kOrderType, r.orderType == 1 || r.orderType == 3 ? kOrderWindowFillOrderTypeColText
+                                                            : kOrderWindowFillOrderTypePlainText);
     if (r.specialTerms == Code::kAllOrNone) {
         SelectId(kSpecialTerms, IDS_TERMS_AON);
         OnAllOrNone();

@@ -86,8 +86,8 @@ void COrderWindow::ShowMarketPrice() {
 
 void COrderWindow::OnToggleMarketPrice() {
     // The treasury-bill price modes own the price of a regular-lot bill future.
-    if (FieldText(kInstrument) == kOrderWindowKeysTreasuryBillFuture && m_strPriceMode != kQuotePriceMode &&
-        BookIs(IDS_BOOK_RL))
+    if (FieldText(kInstrument) == kOrderWindowKeysTreasuryBillFuture &&
+        m_strPriceMode != kQuotePriceMode && BookIs(IDS_BOOK_RL))
         return;
     const QWidget* focus = focusWidget();
     if (focus == Field(kPriceWhole)) {

@@ -57,8 +57,8 @@ int COrderWindow::CheckTBillPrice() const {
     const std::int32_t tick = GetTickSize();
     QByteArray implied = price.toLatin1();
     const bool read = gHandler.ToImpliedDecimalText(implied);
-    if (tick != 0 &&
-        (m_strPriceMode != kOrderWindowPriceModesQuotePriceMode || (read && implied.toLongLong() % tick == 0)))
+    if (tick != 0 && (m_strPriceMode != kOrderWindowPriceModesQuotePriceMode ||
+                      (read && implied.toLongLong() % tick == 0)))
         return 1;
     return 4;
 }
@@ -83,7 +83,9 @@ void COrderWindow::UpdatePriceModeLabels(double convertedQuote) {
     const auto valuationText = [](double v) {
         return v > 0 && v < 100 ? OrderWindowPriceModesFixed4(v) : kValuationPlaceholder;
     };
-    const auto yieldText = [](double y) { return y > 0 ? OrderWindowPriceModesFixed4(y) : kYieldPlaceholder; };
+    const auto yieldText = [](double y) {
+        return y > 0 ? OrderWindowPriceModesFixed4(y) : kYieldPlaceholder;
+    };
     if (mode == kOrderWindowPriceModesQuotePriceMode) {
         SetLabelText(kQuotePriceLabel, typed);
         SetLabelText(kYieldLabel,

@@ -33,7 +33,8 @@ ContractKey PresetContractKey(const OrderPreset& preset) {
                                nullptr, expiry.constData(), nullptr, nullptr)));
     QByteArray strike = FieldText(preset.strike).toByteArray();
     key.strikePrice = kPresetTextNone;
-    if (!strike.isEmpty() && strike != kPresetTextNoStrike && gHandler.ToImpliedDecimalText(strike)) {
+    if (!strike.isEmpty() && strike != kPresetTextNoStrike &&
+        gHandler.ToImpliedDecimalText(strike)) {
         const long long units = std::strtoll(strike.constData(), nullptr, 10);
         if (units >= 0 && units <= std::numeric_limits<std::int32_t>::max())
             key.strikePrice = std::int32_t(units);

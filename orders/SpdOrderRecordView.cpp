@@ -161,7 +161,8 @@ void CSpdOrderRecordView::GetLegPriceText(int16_t legs, int leg, const SpdOrderS
         out = StringTable::LoadString(IDS_PRICE_MARKET);
         return;
     }
-    out = SpdOrderRecordViewPriceText(int32_t(qMin<int64_t>(qAbs(int64_t(price)), INT32_MAX)), decimals);
+    out = SpdOrderRecordViewPriceText(int32_t(qMin<int64_t>(qAbs(int64_t(price)), INT32_MAX)),
+                                      decimals);
 }
 
 // --- the trades' legs ---
@@ -190,7 +191,8 @@ void CSpdOrderRecordView::AddEarlierStateQty(int, const OrderTradeRecord& trade,
     // Back through the order's records of the trade's contract to the trade as it was done.
     OrderTradeRecord earlier{};
     OrderTradeActivity key = ActivityKey(trade);
-    while (gLocalDB && gLocalDB->GetLTOrder(key, &earlier, kSpdOrderRecordViewCdSlot) == DbResult::kDone &&
+    while (gLocalDB &&
+           gLocalDB->GetLTOrder(key, &earlier, kSpdOrderRecordViewCdSlot) == DbResult::kDone &&
            SameOrderAndContract(earlier, trade)) {
         if (earlier.iOrderTradeStatus == OrderKind::kTrade &&
             earlier.lFillNumber == trade.lFillNumber) {

@@ -272,9 +272,11 @@ QStringList CNetPosEngineFO::PrintLines() {
                      : filter == 2 ? (scoped ? IDS_NP_HEAD_BUY_CLOSE : IDS_NP_HEAD_CUM_BUY_CLOSE)
                                    : (scoped ? IDS_NP_HEAD_BUY_OPEN : IDS_NP_HEAD_CUM_BUY_OPEN);
     const bool day = m_bDayHeading != 0;
-    lines << NetPosReportText(base) << NetPosReportText(base + 1) << (day ? NetPosReportText(IDS_NP_HEAD_POSITION) : QString())
+    lines << NetPosReportText(base) << NetPosReportText(base + 1)
+          << (day ? NetPosReportText(IDS_NP_HEAD_POSITION) : QString())
           << NetPosReportText(base + 2) << (day ? NetPosReportText(IDS_NP_HEAD_SELL) : QString())
-          << (day ? NetPosReportText(base + 2) : QString()) << NetPosReportText(IDS_NP_HEAD_CONTRACT)
+          << (day ? NetPosReportText(base + 2) : QString())
+          << NetPosReportText(IDS_NP_HEAD_CONTRACT)
           << (day ? NetPosReportText(base + 2) : QString());
     lines << m_Page.lines << QString();
     if (!m_Page[kContractNp].checked && !m_bThreeLines) {

@@ -127,7 +127,8 @@ int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* 
     SetFieldText(key.optionType, optionType);
     key.caLevel = 99;
     // A date that is none finds no contract.
-    if (date[0] == 0 || gLocalDB->GetSecRecordByDescriptor(key, security, kNetPosUploadReaderSlot) != 0) {
+    if (date[0] == 0 ||
+        gLocalDB->GetSecRecordByDescriptor(key, security, kNetPosUploadReaderSlot) != 0) {
         SetLastError(kUnknownContract, QString());
         return 0;
     }

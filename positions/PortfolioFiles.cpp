@@ -153,16 +153,16 @@ int CPortfolioEngine::SaveNetPositionFile(const QString& path) {
     bool written = true;
     for (const CumNetPosRecord& r : map) {
         const QByteArray line =
-            QString::asprintf("%s,%s,%s,%s,%s,%ld,%.*lf,%ld,%.*lf,%d,%d,%3s,%s,%s\n",
-                              FieldText(r.instrumentName).toByteArray().constData(),
-                              FieldText(r.symbol).toByteArray().constData(),
-                              ExpiryText(r.expiryDate).constData(), PortfolioFilesStrikeText(r).constData(),
-                              FieldText(r.optionType).toByteArray().constData(), long(r.buyQty),
-                              kValueDecimals, r.buyValue, long(r.sellQty), kValueDecimals,
-                              r.sellValue, FileUserId(), int(s.m_nBranch),
-                              r.clientPro == kClientAccount ? "CLI" : "PRO",
-                              FieldText(r.accountCode).toByteArray().constData(),
-                              FieldText(r.participant).toByteArray().constData())
+            QString::asprintf(
+                "%s,%s,%s,%s,%s,%ld,%.*lf,%ld,%.*lf,%d,%d,%3s,%s,%s\n",
+                FieldText(r.instrumentName).toByteArray().constData(),
+                FieldText(r.symbol).toByteArray().constData(), ExpiryText(r.expiryDate).constData(),
+                PortfolioFilesStrikeText(r).constData(),
+                FieldText(r.optionType).toByteArray().constData(), long(r.buyQty), kValueDecimals,
+                r.buyValue, long(r.sellQty), kValueDecimals, r.sellValue, FileUserId(),
+                int(s.m_nBranch), r.clientPro == kClientAccount ? "CLI" : "PRO",
+                FieldText(r.accountCode).toByteArray().constData(),
+                FieldText(r.participant).toByteArray().constData())
                 .toLatin1();
         written = written && file.write(line);
     }
@@ -186,7 +186,8 @@ bool CPortfolioEngine::ParseNetPositionLine(QList<QByteArray> f, CumNetPosRecord
     const bool option = IsOptionInstrument(f[0]);
     int32_t strike = -1;
     if (!CopyWhole(r.instrumentName, f[0]) || !CopyWhole(r.symbol, f[1]) || f[2].size() > 11 ||
-        !CopyWhole(r.optionType, f[4]) || (option && !PortfolioFilesStrikeUnits(f[3].trimmed(), strike)))
+        !CopyWhole(r.optionType, f[4]) ||
+        (option && !PortfolioFilesStrikeUnits(f[3].trimmed(), strike)))
         return false;
     r.expiryDate = ExpiryAt1430(f[2]);
     r.strikePrice = strike;
@@ -317,7 +318,8 @@ void CPortfolioEngine::CollectContractTrades(const PositionRow& row,
     SetFieldText(key.contract.cSeries, "XX");
     key.contract.lExpiryDate = ExpiryAt1430(row.expiry);
     int32_t strike = -1;
-    if (IsOptionInstrument(row.instrument) && PortfolioFilesStrikeUnits(row.strike.trimmed(), strike)) {
+    if (IsOptionInstrument(row.instrument) &&
+        PortfolioFilesStrikeUnits(row.strike.trimmed(), strike)) {
         key.contract.lStrikePrice = strike;
         SetFieldText(key.contract.cOptionType, row.optionType);
     } else {

@@ -136,7 +136,9 @@ QByteArray PortfolioMonitorDlgLatin(const QString& text) {
 // position list's.
 PositionRow ReadListRow(const CGListCtrl& list, int index, int shift) {
     PositionRow row;
-    auto text = [&](int column) { return PortfolioMonitorDlgLatin(list.ItemText(index, column - shift)); };
+    auto text = [&](int column) {
+        return PortfolioMonitorDlgLatin(list.ItemText(index, column - shift));
+    };
     auto integer = [&](int column) { return std::atoi(text(column).constData()); };
     auto real = [&](int column) { return std::atof(text(column).constData()); };
     row.instrument = text(kColInstrument);
@@ -552,7 +554,8 @@ int CPortfolioMonitorDlg::Model() const {
 
 int CPortfolioMonitorDlg::RateOf(const QLineEdit* field) {
     int32_t hundredths = 0;
-    if (!CPortfolioEngine::RateFromPercentText(PortfolioMonitorDlgLatin(field->text().trimmed()), hundredths))
+    if (!CPortfolioEngine::RateFromPercentText(PortfolioMonitorDlgLatin(field->text().trimmed()),
+                                               hundredths))
         return 0;
     return hundredths;
 }
@@ -566,8 +569,9 @@ int CPortfolioMonitorDlg::ForeignRate() const {
 }
 
 QByteArray CPortfolioMonitorDlg::Underlying() const {
-    return m_SpotFutureCombo->currentIndex() == 0 ? QByteArray("SPOT")
-                                                  : PortfolioMonitorDlgLatin(m_FutureExpiryCombo->currentText());
+    return m_SpotFutureCombo->currentIndex() == 0
+               ? QByteArray("SPOT")
+               : PortfolioMonitorDlgLatin(m_FutureExpiryCombo->currentText());
 }
 
 int CPortfolioMonitorDlg::GetInstrumentId(const QByteArray& instrument) {
@@ -586,11 +590,13 @@ int CPortfolioMonitorDlg::GetSymbolForeignRate(const QByteArray& symbol) const {
 void CPortfolioMonitorDlg::UpdateForeignRate() {
     const int row = m_PositionList->SelectedRow();
     if (row < 0 || Model() != kModelGarmanKohlhagen ||
-        GetInstrumentId(PortfolioMonitorDlgLatin(m_PositionList->ItemText(row, kColInstrument))) < kOptionsFirstId) {
+        GetInstrumentId(PortfolioMonitorDlgLatin(m_PositionList->ItemText(row, kColInstrument))) <
+            kOptionsFirstId) {
         m_ForeignRateEdit->clear();
         return;
     }
-    const int rate = GetSymbolForeignRate(PortfolioMonitorDlgLatin(m_PositionList->ItemText(row, kColSymbol)));
+    const int rate =
+        GetSymbolForeignRate(PortfolioMonitorDlgLatin(m_PositionList->ItemText(row, kColSymbol)));
     m_ForeignRateEdit->setText(QString::asprintf("%3.2f", rate * 0.01));
 }
 
@@ -620,7 +626,8 @@ void CPortfolioMonitorDlg::Get() {
         const QByteArray account = PortfolioMonitorDlgLatin(m_AccountCombo->currentText().left(19));
         if (!account.isEmpty() && account != kAllAccounts) criteria.account = account;
     } else if (criteria.kind == kPositionsParticipant) {
-        criteria.participant = PortfolioMonitorDlgLatin(m_ParticipantIdEdit->text().left(kParticipantLimit));
+        criteria.participant =
+            PortfolioMonitorDlgLatin(m_ParticipantIdEdit->text().left(kParticipantLimit));
         criteria.cumulative = cumulative ? 1 : 0;
     }
     PositionMap map;

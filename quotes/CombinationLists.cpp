@@ -295,7 +295,8 @@ void CCombinationListPage::SearchByKey() {
         for (const SpdContractRecord& r : records)
             AddRow(r.leg1Token, r.leg2Token,
                    {FieldString(r.leg1Instrument), FieldString(r.leg1Symbol),
-                    FieldString(r.leg2Symbol), CombinationListsExpiryText(r.leg1Expiry), CombinationListsExpiryText(r.leg2Expiry)});
+                    FieldString(r.leg2Symbol), CombinationListsExpiryText(r.leg1Expiry),
+                    CombinationListsExpiryText(r.leg2Expiry)});
     } else {
         CrossCurrCriteria key{};
         SetFieldString(key.instrument, m_pInstrument->currentText());
@@ -307,7 +308,8 @@ void CCombinationListPage::SearchByKey() {
         for (const CrossCurrContractRecord& r : records)
             AddRow(r.leg1Token, r.leg2Token,
                    {FieldString(r.instrument), FieldString(r.combinationSymbol),
-                    CombinationListsExpiryText(r.leg1Expiry), CombinationListsExpiryText(r.leg2Expiry)});
+                    CombinationListsExpiryText(r.leg1Expiry),
+                    CombinationListsExpiryText(r.leg2Expiry)});
     }
     EndSearch(true);
 }
@@ -324,7 +326,8 @@ void CCombinationListPage::ListAll() {
         for (const SpdContractRecord& r : records)
             AddRow(r.leg1Token, r.leg2Token,
                    {FieldString(r.leg1Instrument), FieldString(r.leg1Symbol),
-                    FieldString(r.leg2Symbol), CombinationListsExpiryText(r.leg1Expiry), CombinationListsExpiryText(r.leg2Expiry)});
+                    FieldString(r.leg2Symbol), CombinationListsExpiryText(r.leg1Expiry),
+                    CombinationListsExpiryText(r.leg2Expiry)});
     } else {
         CrossCurrCriteria key{};
         SetFieldText(key.instrument, "ALL");
@@ -333,7 +336,8 @@ void CCombinationListPage::ListAll() {
         for (const CrossCurrContractRecord& r : records)
             AddRow(r.leg1Token, r.leg2Token,
                    {FieldString(r.instrument), FieldString(r.combinationSymbol),
-                    CombinationListsExpiryText(r.leg1Expiry), CombinationListsExpiryText(r.leg2Expiry)});
+                    CombinationListsExpiryText(r.leg1Expiry),
+                    CombinationListsExpiryText(r.leg2Expiry)});
     }
     EndSearch(false);
 }

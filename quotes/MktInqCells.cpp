@@ -245,7 +245,8 @@ void CMktInqCells::Take(MktInqRecord r) {
             if (ltp != 0) {
                 const PricingInputs in = ChoosePricingInputs(*gLocalDB, contract.assetToken);
                 m_nDomesticRate = interest != 0 ? interest : in.domesticRate;
-                const double S = spot * kMktInqCellsPriceUnit, K = contract.strikePrice * kMktInqCellsPriceUnit,
+                const double S = spot * kMktInqCellsPriceUnit,
+                             K = contract.strikePrice * kMktInqCellsPriceUnit,
                              P = ltp * kMktInqCellsPriceUnit;
                 const double rd = m_nDomesticRate * 0.0001, rf = in.foreignRate * 0.0001;
                 const bool call = OptionType::IsCall(FieldText(m_Criteria.optionType));

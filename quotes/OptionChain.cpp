@@ -334,8 +334,8 @@ void COptionChain::ApplyColours() {
         const bool side = i == kCallsLabel || i == kPutsLabel;
         label->SetTextColor(
             OptionChainColour(m_Colours[side ? ChainLayout::SideLabelText : ChainLayout::Text]));
-        label->SetBkColor(
-            OptionChainColour(m_Colours[side ? ChainLayout::SideLabelBackground : ChainLayout::Background]));
+        label->SetBkColor(OptionChainColour(
+            m_Colours[side ? ChainLayout::SideLabelBackground : ChainLayout::Background]));
     }
 }
 

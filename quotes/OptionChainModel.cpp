@@ -402,7 +402,8 @@ bool COptionChainModel::ComputeImpliedVolatility(int32_t token, int32_t asset, i
     if (P == 0) P = AssetPrice(token);
     if (optionType.isEmpty() || optionType == "XX" || P <= 0) return false;
     const bool call = OptionType::IsCall(optionType);
-    const double s = S * kOptionChainModelPriceUnit, k = K * kOptionChainModelPriceUnit, p = P * kOptionChainModelPriceUnit;
+    const double s = S * kOptionChainModelPriceUnit, k = K * kOptionChainModelPriceUnit,
+                 p = P * kOptionChainModelPriceUnit;
     double sigma;
     if (m_cFormula == VolIrateSource::kBlackScholes) {
         const double r = (m_nDomesticRate - m_nForeignRate) * kRateUnit;
@@ -466,7 +467,9 @@ int32_t COptionChainModel::FindFuturesToken(QByteArrayView instrument, QByteArra
 
 double COptionChainModel::GetFuturePrice(int32_t token) {
     MktInfoRecord picture{};
-    return gLocalDB->GetMarketInfo(token, &picture) == 0 ? picture.lastTradedPrice * kOptionChainModelPriceUnit : 0;
+    return gLocalDB->GetMarketInfo(token, &picture) == 0
+               ? picture.lastTradedPrice * kOptionChainModelPriceUnit
+               : 0;
 }
 
 void COptionChainModel::SubscribeContract(const ContractRecord& contract) {

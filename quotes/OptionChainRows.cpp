@@ -50,10 +50,10 @@ void FillSide(CGGrid& grid, const COptionChainModel& model, int row, const Contr
 
 template <class Entry>
 void PaintQuote(CGGrid& grid, int row, const ChainSideColumns& c, const Entry& e, int decimals) {
-    ChainPaint::BidOffer(grid, row, c.bidPrice, c.bidQuantity, e.bidPrice * kOptionChainRowsPriceUnit,
-                         e.bidQuantity, false, decimals);
-    ChainPaint::BidOffer(grid, row, c.offerPrice, c.offerQuantity, e.offerPrice * kOptionChainRowsPriceUnit,
-                         e.offerQuantity, true, decimals);
+    ChainPaint::BidOffer(grid, row, c.bidPrice, c.bidQuantity,
+                         e.bidPrice * kOptionChainRowsPriceUnit, e.bidQuantity, false, decimals);
+    ChainPaint::BidOffer(grid, row, c.offerPrice, c.offerQuantity,
+                         e.offerPrice * kOptionChainRowsPriceUnit, e.offerQuantity, true, decimals);
 }
 
 } // namespace
@@ -180,7 +180,8 @@ void PaintUpdate(CGGrid& grid, const COptionChainModel& model, int decimals) {
             const ChainSideColumns& c = call ? kCallColumns : kPutColumns;
             PaintQuote(grid, row, c, e, decimals);
             if (e.lastPrice != -1)
-                ChainPaint::LastPrice(grid, row, c.lastPrice, c.change, e.lastPrice * kOptionChainRowsPriceUnit,
+                ChainPaint::LastPrice(grid, row, c.lastPrice, c.change,
+                                      e.lastPrice * kOptionChainRowsPriceUnit,
                                       e.change * kOptionChainRowsPriceUnit, decimals);
             ChainPaint::TradedQuantity(grid, row, c.tradedQuantity, e.tradedQuantity);
             if (e.impliedVolatility > 0)
@@ -196,8 +197,8 @@ void PaintUpdate(CGGrid& grid, const COptionChainModel& model, int decimals) {
             const ChainSideColumns& c = call ? kCallColumns : kPutColumns;
             PaintQuote(grid, row, c, e, decimals);
             if (e.lastPrice != -1)
-                ChainPaint::LastPrice(grid, row, c.lastPrice, c.change, e.lastPrice * kOptionChainRowsPriceUnit, 0,
-                                      decimals);
+                ChainPaint::LastPrice(grid, row, c.lastPrice, c.change,
+                                      e.lastPrice * kOptionChainRowsPriceUnit, 0, decimals);
             ChainPaint::Quantity(grid, row, c.openInterest, e.openInterest);
             if (e.impliedVolatility > 0)
                 ChainPaint::Volatility(grid, row, c.volatility, e.impliedVolatility);

@@ -181,8 +181,8 @@ void CSecurityDescriptorWnd::ArrangeGrids() {
         grid->SetVertLineWidth(0);
     }
     const SecurityDescriptorWndLayout& layout = m_nMode == 0                     ? kSecurityCells
-                           : m_nLayoutKind == kSpreadLayout ? kSpreadCells
-                                                            : kContractCells;
+                                                : m_nLayoutKind == kSpreadLayout ? kSpreadCells
+                                                                                 : kContractCells;
     for (int band = 0; band < kBands; ++band)
         for (const Cell& cell : layout.bands[band]) {
             // A label column is never narrower than its label: the base widths were measured
@@ -294,8 +294,9 @@ void CSecurityDescriptorWnd::FillContractLayout(int32_t token) {
     DateValue(1, 9, r.lastTradingDate);
     ContractRecord old{};
     if (r.oldContractToken > 0 && gLocalDB->GetSecRecordByToken(r.oldContractToken, &old) == 0) {
-        const QString strike =
-            old.strikePrice == -1 ? QStringLiteral("-1") : SecurityDescriptorWndPrice(old.strikePrice, decimals);
+        const QString strike = old.strikePrice == -1
+                                   ? QStringLiteral("-1")
+                                   : SecurityDescriptorWndPrice(old.strikePrice, decimals);
         const QStringList parts{FieldString(old.instrumentName),
                                 FieldString(old.symbol),
                                 FieldString(old.series),
@@ -321,7 +322,8 @@ void CSecurityDescriptorWnd::FillDescriptorGrids(int32_t token1, int32_t token2)
         Value(1, 3,
               QString::number(gHandler.LeastCommonMultiple(s.leg1RegularLot, s.leg2RegularLot))
                   .left(5));
-    if (s.leg1TickSize > 0) Value(1, 5, SecurityDescriptorWndPrice(s.leg1TickSize, decimals).left(11));
+    if (s.leg1TickSize > 0)
+        Value(1, 5, SecurityDescriptorWndPrice(s.leg1TickSize, decimals).left(11));
     Value(1, 7,
           (SecurityDescriptorWndPrice(s.priceRangeLow, decimals) + QString(6, QLatin1Char(' ')) +
            SecurityDescriptorWndPrice(s.priceRangeHigh, decimals))

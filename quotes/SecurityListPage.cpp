@@ -553,7 +553,8 @@ QTreeWidgetItem* CSecurityListPage::AppendRow(QTreeWidget* list, const QStringLi
 }
 
 CSecurityListPage::RowKey CSecurityListPage::KeyOf(const QTreeWidgetItem* row) {
-    return {row->data(0, kSecurityListPageTokenRole).toInt(), int16_t(row->data(0, kMarketRole).toInt())};
+    return {row->data(0, kSecurityListPageTokenRole).toInt(),
+            int16_t(row->data(0, kMarketRole).toInt())};
 }
 
 // --- selection ---

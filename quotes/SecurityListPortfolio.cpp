@@ -103,7 +103,8 @@ bool CSecurityListPage::RowContractOf(const QTreeWidgetItem* row, RowContract& o
     ContractRecord c{};
     if (!gLocalDB || gLocalDB->GetSecInfo(key.token, &c) != 0) return false;
     out.token = key.token;
-    out.letter = QLatin1String(kSecurityListPortfolioMarketLetters[std::clamp<int>(key.market, 0, 2)]);
+    out.letter =
+        QLatin1String(kSecurityListPortfolioMarketLetters[std::clamp<int>(key.market, 0, 2)]);
     out.instrument = FieldString(c.instrumentName);
     out.symbol = FieldString(c.symbol);
     out.series = FieldString(c.series);
@@ -159,9 +160,11 @@ void CSecurityListPage::LoadPortfolio(const QString& name) {
         if (type < 1 || type > 3) continue;
         const ContractRecord& c = contracts[i];
         AppendRow(m_pPortfolio,
-                  {QLatin1String(kSecurityListPortfolioMarketLetters[type - 1]), FieldString(c.instrumentName),
-                   FieldString(c.symbol), SecurityListPortfolioShown(FieldString(c.series), "XX"),
-                   ExpiryText(c.expiryDate), StrikeText(c), SecurityListPortfolioShown(FieldString(c.optionType), "XX")},
+                  {QLatin1String(kSecurityListPortfolioMarketLetters[type - 1]),
+                   FieldString(c.instrumentName), FieldString(c.symbol),
+                   SecurityListPortfolioShown(FieldString(c.series), "XX"),
+                   ExpiryText(c.expiryDate), StrikeText(c),
+                   SecurityListPortfolioShown(FieldString(c.optionType), "XX")},
                   {c.token, int16_t(type - 1)});
     }
     SortList(m_pPortfolio, kSymbol);
@@ -222,8 +225,10 @@ void CSecurityListPage::OnMove(bool all) {
         RowContract c;
         if (!RowContractOf(row, c)) continue;
         AppendRow(m_pPortfolio,
-                  {c.letter, c.instrument, c.symbol, SecurityListPortfolioShown(c.series, "XX"), SecurityListPortfolioShown(c.expiry, "-1"),
-                   SecurityListPortfolioShown(c.strike, "-1"), SecurityListPortfolioShown(c.optionType, "XX")},
+                  {c.letter, c.instrument, c.symbol, SecurityListPortfolioShown(c.series, "XX"),
+                   SecurityListPortfolioShown(c.expiry, "-1"),
+                   SecurityListPortfolioShown(c.strike, "-1"),
+                   SecurityListPortfolioShown(c.optionType, "XX")},
                   KeyOf(row));
     }
     if (all) m_pList->clearSelection();

@@ -50,8 +50,9 @@ struct ShortDescriptorDlgColumn {
     const char* heading;
     int width;
 };
-constexpr ShortDescriptorDlgColumn kShortDescriptorDlgColumns[] = {{"Short Des.", 120}, {"Mkt", 20},    {"Instru", 60}, {"Symbol", 90},
-                               {"Ser", 30},         {"Expiry", 80}, {"Strike", 55}, {"Opt ", 40}};
+constexpr ShortDescriptorDlgColumn kShortDescriptorDlgColumns[] = {
+    {"Short Des.", 120}, {"Mkt", 20},    {"Instru", 60}, {"Symbol", 90},
+    {"Ser", 30},         {"Expiry", 80}, {"Strike", 55}, {"Opt ", 40}};
 
 QString ShortDescriptorDlgShown(const QString& text, const char* none) {
     return text == QLatin1String(none) ? QString() : text;
@@ -320,8 +321,9 @@ void CShortDescriptorDlg::ListAllContracts() {
         gLocalDB->GetMultipleSDName(contracts, names, code, m_nMarket);
     for (size_t i = 0; i < contracts.size(); ++i) {
         const int32_t token = contracts[i].token;
-        const bool listed =
-            m_nMarketTypeIndex == 0 ? (token > kShortDescriptorDlgLastFutures || token < 1) : token < 1;
+        const bool listed = m_nMarketTypeIndex == 0
+                                ? (token > kShortDescriptorDlgLastFutures || token < 1)
+                                : token < 1;
         if (!listed) continue;
         const QString name =
             qsizetype(i) < names.size() ? QString::fromLatin1(names[i]) : QString();
@@ -506,8 +508,8 @@ void CShortDescriptorDlg::OnSort(int column) {
         ContractRecord contract{};
         const int16_t code = int16_t(item->data(0, kIndexRole).toInt() + 1);
         if (gLocalDB &&
-            gLocalDB->GetShortDescByToken(code, item->data(0, kShortDescriptorDlgTokenRole).toInt(), &descriptor,
-                                          m_nMarket) == 0 &&
+            gLocalDB->GetShortDescByToken(code, item->data(0, kShortDescriptorDlgTokenRole).toInt(),
+                                          &descriptor, m_nMarket) == 0 &&
             gLocalDB->GetSecRecordByToken(descriptor.token, &contract) == 0)
             row.records.emplace(descriptor, contract);
         rows.push_back(row);

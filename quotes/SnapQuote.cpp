@@ -46,7 +46,8 @@ namespace {
 
 using namespace SnapQuote;
 
-constexpr int kSnapQuoteColumnWidths[kColumns] = {60, 60, 65, 60, 20, 65, 20, 60, 60, 60, 60, 60, 20, 60};
+constexpr int kSnapQuoteColumnWidths[kColumns] = {60, 60, 65, 60, 20, 65, 20,
+                                                  60, 60, 60, 60, 60, 20, 60};
 constexpr int kSuspendedWidth = 600;
 constexpr uint32_t kSnapQuoteGridOptions = 0x44101;
 constexpr int kSnapQuoteGridFontSlot = 2;
@@ -411,7 +412,8 @@ void CSnapQuote::ShowQuote(int market) {
     const float X = gApp.m_fXFactor;
     const int last = suspended ? kValueDateColumn : kColumns - 1;
     for (int c = 0; c <= last; ++c) {
-        const int width = suspended && c == kValueDateColumn ? kSuspendedWidth : kSnapQuoteColumnWidths[c];
+        const int width =
+            suspended && c == kValueDateColumn ? kSuspendedWidth : kSnapQuoteColumnWidths[c];
         g->SetColumnWidthNoRedraw(c, int(float(width) * X), 1);
         g->SetItemText(0, c, cells[size_t(c)], 1);
         g->SetItemAlign(0, c, Align(c));

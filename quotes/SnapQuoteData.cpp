@@ -27,19 +27,19 @@ constexpr ReplyLayout kCd{46, 48, 50, 54, 58, 62, 66, 74, 54, 78};
 constexpr ReplyLayout kCm{44, 46, 48, 52, 56, 60, 64, -1, 52, 72};
 
 constexpr const char* kSnapQuoteDataHeadings[kColumns] = {"Instrument Name",
-                                             "Symbol",
-                                             "Expiry Date",
-                                             "Strike Price",
-                                             "Option Type",
-                                             "Value Date",
-                                             "",
-                                             "Buy Volume",
-                                             "Buy Price",
-                                             "Sell Price",
-                                             "Sell Volume",
-                                             "Last Trade Price",
-                                             "LastTradeMoreLess Indicator",
-                                             "Open Interest"};
+                                                          "Symbol",
+                                                          "Expiry Date",
+                                                          "Strike Price",
+                                                          "Option Type",
+                                                          "Value Date",
+                                                          "",
+                                                          "Buy Volume",
+                                                          "Buy Price",
+                                                          "Sell Price",
+                                                          "Sell Volume",
+                                                          "Last Trade Price",
+                                                          "LastTradeMoreLess Indicator",
+                                                          "Open Interest"};
 
 int32_t I32(const uint8_t* p, int at) {
     return int32_t(Wire::GetU32(p + at));
@@ -140,7 +140,8 @@ std::array<QString, kColumns> Cells(const ContractCriteria& c, const Quote& q, i
 
 QString Heading(int column, bool suspended) {
     if (column == kValueDateColumn && suspended) return QStringLiteral("Security Status");
-    return column >= 0 && column < kColumns ? QString::fromLatin1(kSnapQuoteDataHeadings[column]) : QString();
+    return column >= 0 && column < kColumns ? QString::fromLatin1(kSnapQuoteDataHeadings[column])
+                                            : QString();
 }
 
 } // namespace SnapQuote

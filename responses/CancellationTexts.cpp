@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int16_t kCancellationTextsSlot = 1;         // the currency-derivatives database
+constexpr int16_t kCancellationTextsSlot = 1; // the currency-derivatives database
 constexpr int kReasonMoveAfter = 25; // characters of a line before a reason goes on the next
 constexpr int16_t kPriceFreezeReason = 17;
 constexpr int16_t kNoOrdersReason = 16;
@@ -294,7 +294,8 @@ bool CHostTransaction::StoreOrderCancellation(QByteArrayView message, bool bySys
     SetFieldText(r.cActivity, "OC");
     r.iUsrBranchNo = Session().branchId;
     return RetryAnswerWrite(bySystem ? "system cancellation" : "cancellation", r.dOrderNumber, [&] {
-        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::NewState, kCancellationTextsSlot);
+        return gLocalDB->StoreOrderAnswer(r, CLocalDB::AnswerRule::NewState,
+                                          kCancellationTextsSlot);
     });
 }
 

@@ -113,7 +113,8 @@ void FillOrderDetails(const OrderMessage& m, OrderEntryRecord& e) {
     SetFieldText(e.symbol, symbol);
     SetFieldText(e.expiry, DateText(FromWire(m.contract.expiry)));
     const int32_t strike = FromWire(m.contract.strike);
-    SetFieldText(e.strike, strike >= 0 ? OrderRepliesPriceText(strike, decimals) : QByteArray("-1"));
+    SetFieldText(e.strike,
+                 strike >= 0 ? OrderRepliesPriceText(strike, decimals) : QByteArray("-1"));
     SetFieldText(e.optionType, QByteArrayView(m.contract.optionType, 2));
     SetFieldText(e.quantity, QByteArray::number(FromWire(m.lTotalVolRemaining)));
 
@@ -239,7 +240,8 @@ void FillTradeDetails(const TradeModMessage& m, TradeChangeRecord& t) {
     SetFieldText(t.symbol, symbol);
     SetFieldText(t.expiry, DateText(FromWire(m.lExpiry)));
     const int32_t strike = FromWire(m.lStrike);
-    SetFieldText(t.strike, strike >= 0 ? OrderRepliesPriceText(strike, decimals) : QByteArray("-1"));
+    SetFieldText(t.strike,
+                 strike >= 0 ? OrderRepliesPriceText(strike, decimals) : QByteArray("-1"));
     SetFieldText(t.optionType, QByteArrayView(m.cOptionType, 2));
     // The market type and the sides of the member come as digits, as the window sends them back.
     t.marketType[0] = m.cMarketType;
@@ -273,9 +275,10 @@ void FillSpreadDetails(const SpreadOrderMessage& m, SpreadDetailsRecord& r) {
     r.legs[0].side = secondBuys ? 2 : 1;
     r.legs[1].side = secondBuys ? 1 : 2;
     const QByteArrayView symbol = Trimmed(first.contract.symbol);
-    SetFieldText(r.legs[0].price, OrderRepliesPriceText(FromWire(m.lPriceDifference),
-                                            std::max<int>(gHandler.GetSymbolDecimals(symbol), 0))
-                                      .trimmed());
+    SetFieldText(r.legs[0].price,
+                 OrderRepliesPriceText(FromWire(m.lPriceDifference),
+                                       std::max<int>(gHandler.GetSymbolDecimals(symbol), 0))
+                     .trimmed());
     r.allOrNone = (first.terms[0] & OrderTerms::kAllOrNone) ? 1 : 0;
     r.proClient = FromWire(first.iProClient);
     SetFieldText(r.account, Trimmed(first.cAccount));

@@ -114,7 +114,8 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     const bool auction = kind == OrderRequestKind::Auction;
     const bool closeOut = kind == OrderRequestKind::CloseOut;
     const bool change =
-        !closeOut && stored && (e.operation == kOrderRequestsModification || e.operation == kOrderRequestsCancellation);
+        !closeOut && stored &&
+        (e.operation == kOrderRequestsModification || e.operation == kOrderRequestsCancellation);
     const HostSession session = Session();
 
     const BookRoute* route = RouteOf(auction ? kOrderRequestsAuction : e.bookType);
@@ -123,8 +124,10 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
 
     std::memset(&m, 0, sizeof m);
     int16_t code = route->code;
-    if (!auction && !closeOut && e.operation == kOrderRequestsModification) code = TransCode::OrderModification;
-    if (!auction && !closeOut && e.operation == kOrderRequestsCancellation) code = TransCode::OrderCancellation;
+    if (!auction && !closeOut && e.operation == kOrderRequestsModification)
+        code = TransCode::OrderModification;
+    if (!auction && !closeOut && e.operation == kOrderRequestsCancellation)
+        code = TransCode::OrderCancellation;
     m.header.transCode = code;
     m.header.errorCode = 0;
     m.header.length = int16_t(sizeof m);
@@ -151,8 +154,9 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
         m.contract.strike = Wire32(future ? int32_t(-1) : ImpliedUnits(FieldText(e.strike)));
     }
     m.contract.caLevel = Wire16(e.level);
-    SetPaddedText(m.cOpBrokerId, e.bookType == kOrderRequestsNegotiated && !auction ? FieldText(e.counterParty)
-                                                                       : QByteArrayView());
+    SetPaddedText(m.cOpBrokerId, e.bookType == kOrderRequestsNegotiated && !auction
+                                     ? FieldText(e.counterParty)
+                                     : QByteArrayView());
     const QByteArrayView priceText = FieldText(e.price);
     m.iOrderType = Wire16(SameText(priceText, kMarketPriceText) ? kMarketOrderType : int16_t(0));
     if (session.batchSending) m.iReasonCode = Wire16(1);
@@ -189,7 +193,9 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
         price = ImpliedUnits(FieldText(e.price));
     } else if ((e.priceKind == 'M' || e.priceKind == 'A') && !emptyPrice) {
         price = 0;
-    } else if ((e.bookType == kOrderRequestsStopLoss || e.bookType == kOrderRequestsMarketIfTouched) && emptyPrice) {
+    } else if ((e.bookType == kOrderRequestsStopLoss ||
+                e.bookType == kOrderRequestsMarketIfTouched) &&
+               emptyPrice) {
         price = ImpliedUnits(FieldText(e.triggerPrice));
     } else {
         price = ImpliedUnits(FieldText(e.price));
@@ -228,9 +234,9 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
         if (e.triggerKind == kTriggerMarketIfTouched) terms0 |= OrderTerms::kMarketIfTouched;
         if (e.specialTerms == kAllOrNone) terms0 |= OrderTerms::kAllOrNone;
         if (e.specialTerms == kMinimumFill &&
-            (e.bookType == kSpecialTerms ||
-             ((e.bookType == kOrderRequestsStopLoss || e.bookType == kOrderRequestsMarketIfTouched) &&
-              FieldNumber(e.minimumFill) != 0)))
+            (e.bookType == kSpecialTerms || ((e.bookType == kOrderRequestsStopLoss ||
+                                              e.bookType == kOrderRequestsMarketIfTouched) &&
+                                             FieldNumber(e.minimumFill) != 0)))
             terms1 |= OrderTerms::kMinimumFill;
         if (e.operation == kOrderRequestsModification) terms1 |= OrderTerms::kModification;
     }
@@ -278,7 +284,8 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     const QByteArrayView participant = FieldText(e.participant);
     SetPaddedText(m.cParticipant,
                   SameText(participant, kEmptyParticipant) ? QByteArrayView() : participant);
-    m.iProClient = Wire16(e.accountKind == kOrderRequestsClient ? kOrderRequestsWireClient : kOrderRequestsWireProprietary);
+    m.iProClient = Wire16(e.accountKind == kOrderRequestsClient ? kOrderRequestsWireClient
+                                                                : kOrderRequestsWireProprietary);
     m.iMarketWord = Wire16(auction ? e.marketWord : session.marketWord);
     if (!closeOut) {
         uint8_t flags = 0;

@@ -26,7 +26,8 @@ constexpr int kNoClientFlag = 0;
 constexpr int32_t kOrderTextsFutureStrike = -1;
 constexpr int32_t kMostGoodTillDays = 999;
 constexpr int kRemarksMoveAfter = 85; // characters of a line before the remarks go on the next
-constexpr int kOrderTextsReasonMoveAfter = 25;  // characters of a line before a reason goes on the next
+constexpr int kOrderTextsReasonMoveAfter =
+    25; // characters of a line before a reason goes on the next
 
 // Host error codes the order texts read.
 namespace Err {
@@ -293,8 +294,8 @@ void CHostTransaction::FormatNegotiatedOrderByCounterParty(QByteArrayView messag
     out << Load(IDS_OT_ORDER) << ' ' << number << ' ' << Load(IDS_OT_IN_NT_BOOK) << ' '
         << Load(FromWire(m->iBuySell) == kOrderTextsBuy ? IDS_OT_NT_BUY : IDS_OT_NT_SELL) << ' '
         << QByteArray::number(FromWire(m->lTotalVolRemaining)) << "  "
-        << TrimmedRight(ContractName(m->contract)) << ' ' << OrderTextsDateText(FromWire(m->contract.expiry))
-        << "  ";
+        << TrimmedRight(ContractName(m->contract)) << ' '
+        << OrderTextsDateText(FromWire(m->contract.expiry)) << "  ";
     if (FromWire(m->contract.strike) != kOrderTextsFutureStrike)
         out << PriceText(FromWire(m->contract.strike), m_nDecimals) << ' ';
     if (QByteArrayView(m->contract.optionType, 2) != "XX")

@@ -195,8 +195,9 @@ void CHostTransaction::StoreSpreadOrder(int16_t code, QByteArray& message) {
     // Each attempt one transaction: the superseded record and the new one are kept together or
     // not at all.
     const StoreStep step = RetryRefused([&] {
-        const int16_t result = entry ? gLocalDB->StoreSpreadOrderEntry(next, kSpreadOrdersSlot)
-                                     : gLocalDB->StoreSpreadOrderAnswer(next, rule, kSpreadOrdersSlot);
+        const int16_t result =
+            entry ? gLocalDB->StoreSpreadOrderEntry(next, kSpreadOrdersSlot)
+                  : gLocalDB->StoreSpreadOrderAnswer(next, rule, kSpreadOrdersSlot);
         if (result == DbResult::kDone) return StoreStep::Done;
         return result == CLocalDB::kAnswerNotApplied ? StoreStep::NothingToDo : StoreStep::Refused;
     });

@@ -221,8 +221,8 @@ public:
     }
 
     void SpreadNumber() {
-        m_out << (FromWire(m_m.leg2.iBuySell) == kSpreadTextsBuy ? "BuySpread" : "SellSpread") << " ORDER "
-              << Number() << ' ';
+        m_out << (FromWire(m_m.leg2.iBuySell) == kSpreadTextsBuy ? "BuySpread" : "SellSpread")
+              << " ORDER " << Number() << ' ';
     }
     void TwoLegNumber() {
         m_out << "COMBINATION 2L "
@@ -321,7 +321,8 @@ private:
         const QByteArrayView account = FieldText(o.cAccount);
         const auto client = [&](bool onlyGiven) {
             m_out << "For" << ' ' << "CLI" << ' ';
-            if ((onlyGiven && SpreadTextsIsEmptyText(o.cAccount[0])) || account.startsWith("CLI")) return;
+            if ((onlyGiven && SpreadTextsIsEmptyText(o.cAccount[0])) || account.startsWith("CLI"))
+                return;
             m_out << account;
             m_out.SetTrailingBlanks(1);
         };

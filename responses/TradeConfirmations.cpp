@@ -124,8 +124,9 @@ CHostTransaction::TradeOwner(const TradeMessage& m, const OrderTradeRecord& r, b
         // A modification belongs to the trade it changes: the one at or before its key.
         const OrderTradeIndexB key{
             r.dOrderNumber, LatestStatus::kTrade, {}, r.lActivityTime, r.lFillNumber};
-        const int16_t read = auction ? gLocalDB->ReadAuctionTrdInfoLE(key, &found, kTradeConfirmationsSlot)
-                                     : gLocalDB->ReadTrdInfoLE(key, &found, kTradeConfirmationsSlot);
+        const int16_t read =
+            auction ? gLocalDB->ReadAuctionTrdInfoLE(key, &found, kTradeConfirmationsSlot)
+                    : gLocalDB->ReadTrdInfoLE(key, &found, kTradeConfirmationsSlot);
         if (read == 0) return found;
         return std::nullopt;
     }
@@ -137,7 +138,8 @@ CHostTransaction::TradeOwner(const TradeMessage& m, const OrderTradeRecord& r, b
     // A spread, two-leg or three-leg order, read at its own record's places.
     SpreadOrderRecord spread{};
     const SpdOrderIndexB spreadKey{r.dOrderNumber, LatestStatus::kCurrent, {}};
-    if (gLocalDB->GetSpdOrderRecord(&spreadKey, &spread, kTradeConfirmationsSlot) != 0) return std::nullopt;
+    if (gLocalDB->GetSpdOrderRecord(&spreadKey, &spread, kTradeConfirmationsSlot) != 0)
+        return std::nullopt;
     found.iProClient = spread.iProClient;
     found.lTriggerPrice = spread.leg1.lTriggerPrice;
     found.iSettlementPeriod = spread.iSettlementPeriod;
@@ -276,7 +278,10 @@ bool CHostTransaction::ApplyFillToSpreadLegs(const OrderTradeRecord& trade,
         order.iNumLegs == 1 ? OrderKind::kPartlyTraded : kMultiLegPartlyTraded;
     SpdOrderLeg& matched = leg == 1 ? order.leg1 : leg == 2 ? order.leg2 : order.leg3;
     const bool emptied = trade.lFillQty == matched.lTotalVolRemaining;
-    TradeConfirmationsFillLeg(trade, matched, leg == 1 ? &order.fill1 : leg == 2 ? &order.fill2 : nullptr);
+    TradeConfirmationsFillLeg(trade, matched,
+                              leg == 1   ? &order.fill1
+                              : leg == 2 ? &order.fill2
+                                         : nullptr);
     if (emptied && order.leg1.lTotalVolRemaining == 0 && order.leg2.lTotalVolRemaining == 0 &&
         order.leg3.lTotalVolRemaining == 0)
         order.iOrderTradeStatus = OrderKind::kFullyTraded;
@@ -290,7 +295,8 @@ int CHostTransaction::ApplyFillToSpreadOrder(const OrderTradeRecord& trade) {
     if (gLocalDB->LockRecType(IdvRec::SPD_ORDER, "w", kTradeConfirmationsSlot) != 0) return -1;
     const SpdOrderIndexB key{trade.dOrderNumber, LatestStatus::kCurrent, {}};
     SpreadOrderRecord order{};
-    const int16_t read = gLocalDB->ReadSpdOrderTradeIndexB(&key, &order, kTradeConfirmationsSlot, 0);
+    const int16_t read =
+        gLocalDB->ReadSpdOrderTradeIndexB(&key, &order, kTradeConfirmationsSlot, 0);
     if (read == DbResult::kFailed) return 0;
     if (read != 0) return -1;
     SpreadOrderRecord next = order;
@@ -311,7 +317,8 @@ int CHostTransaction::IsDuplicateTrade(const OrderTradeRecord& trade, bool aucti
     if (auction) {
         OrderTradeRecord stored;
         // 1 when the auction book holds no such trade.
-        const int16_t read = gLocalDB->ReadAuctionOrderTradeIndexL(&key, &stored, kTradeConfirmationsSlot);
+        const int16_t read =
+            gLocalDB->ReadAuctionOrderTradeIndexL(&key, &stored, kTradeConfirmationsSlot);
         return read == 0 ? 1 : read == 1 ? 0 : -1;
     }
     const int16_t found = gLocalDB->CheckForDuplicateTrade(key, kTradeConfirmationsSlot);
@@ -326,8 +333,9 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
     if (gLocalDB->LockRecType(type, "w", kTradeConfirmationsSlot) != 0) return false;
     const OrderTradeIndexB key = CurrentOrderKey(trade.dOrderNumber);
     OrderTradeRecord order{};
-    const int16_t read = auction ? gLocalDB->ReadAuctionOrderTradeIndexB(&key, &order, kTradeConfirmationsSlot, 0)
-                                 : gLocalDB->ReadOrderTradeIndexB(&key, &order, kTradeConfirmationsSlot, 0);
+    const int16_t read =
+        auction ? gLocalDB->ReadAuctionOrderTradeIndexB(&key, &order, kTradeConfirmationsSlot, 0)
+                : gLocalDB->ReadOrderTradeIndexB(&key, &order, kTradeConfirmationsSlot, 0);
     if (read != 0 && read != DbResult::kFailed) return false;
     const auto add = [&](const OrderTradeRecord& r) {
         return (auction ? gLocalDB->AddAuctionOrdConOutLDB(&r, kTradeConfirmationsSlot, 0)
@@ -338,9 +346,10 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
         if (ApplyFillToOrder(trade, next)) {
             OrderTradeRecord superseded = order;
             superseded.iLatestStatus = LatestStatus::kSuperseded;
-            const int16_t rewritten =
-                auction ? gLocalDB->RewriteAuctionOrdTrdLDB_Ptr_sIndexB(&key, &superseded, kTradeConfirmationsSlot, 0)
-                        : gLocalDB->RewriteOrdTrdLDB_Ptr_sIndexB(&key, &superseded, kTradeConfirmationsSlot, 0);
+            const int16_t rewritten = auction ? gLocalDB->RewriteAuctionOrdTrdLDB_Ptr_sIndexB(
+                                                    &key, &superseded, kTradeConfirmationsSlot, 0)
+                                              : gLocalDB->RewriteOrdTrdLDB_Ptr_sIndexB(
+                                                    &key, &superseded, kTradeConfirmationsSlot, 0);
             if (rewritten != 0 || !add(next)) return false;
         }
         trade.iProClient = order.iProClient;
@@ -351,8 +360,9 @@ bool CHostTransaction::StoreTradeRecords(OrderTradeRecord& trade, bool auction) 
     } else {
         const int legs = ApplyFillToSpreadOrder(trade);
         if (legs < 0) return false;
-        trade.iProClient =
-            FieldText(trade.cAccountNumber) == FieldText(trade.cBrokerId) ? kPro : kTradeConfirmationsClient;
+        trade.iProClient = FieldText(trade.cAccountNumber) == FieldText(trade.cBrokerId)
+                               ? kPro
+                               : kTradeConfirmationsClient;
         trade.iTradeOrigin = (legs == 2 || legs == 3) ? kOriginStoredOrder : kOriginElsewhere;
     }
     trade.iOrderTradeStatus = OrderKind::kTrade;
@@ -367,13 +377,15 @@ TradeOutcome CHostTransaction::TryStoreTrade(const TradeMessage& m, OrderTradeRe
     const StoreStep step = RetryRefused([&] {
         const int duplicate = IsDuplicateTrade(trade, auction);
         if (duplicate == 1) return StoreStep::NothingToDo;
-        if (duplicate < 0 || gLocalDB->BeginTransactions(kTradeConfirmationsSlot) != 0) return StoreStep::Refused;
+        if (duplicate < 0 || gLocalDB->BeginTransactions(kTradeConfirmationsSlot) != 0)
+            return StoreStep::Refused;
         OrderTradeRecord stored = trade;
         if (!StoreTradeRecords(stored, auction)) {
             gLocalDB->AbortTransactions(kTradeConfirmationsSlot);
             return StoreStep::Refused;
         }
-        return gLocalDB->EndTransactions(kTradeConfirmationsSlot) == 0 ? StoreStep::Done : StoreStep::Refused;
+        return gLocalDB->EndTransactions(kTradeConfirmationsSlot) == 0 ? StoreStep::Done
+                                                                       : StoreStep::Refused;
     });
     if (step == StoreStep::NothingToDo) return TradeOutcome::Duplicate;
     if (step == StoreStep::Refused) {
@@ -393,7 +405,8 @@ CHostTransaction::TradedQuantity CHostTransaction::TradedBy(const TradeMessage& 
                                                             const OrderTradeRecord& trade) {
     const double fill = trade.lFillQty;
     const auto token = uint32_t(FromWire(m.lToken));
-    return trade.iBuySell == kTradeConfirmationsBuy ? TradedQuantity{token, fill, 0} : TradedQuantity{token, 0, fill};
+    return trade.iBuySell == kTradeConfirmationsBuy ? TradedQuantity{token, fill, 0}
+                                                    : TradedQuantity{token, 0, fill};
 }
 
 TradeOutcome CHostTransaction::StoreTradeInGroup(const TradeMessage& m,
@@ -410,7 +423,8 @@ TradeOutcome CHostTransaction::StoreTradeInGroup(const TradeMessage& m,
 }
 
 bool CHostTransaction::BeginGroup() {
-    if (!gLocalDB || m_group || gLocalDB->BeginTransactions(kTradeConfirmationsSlot) != 0) return false;
+    if (!gLocalDB || m_group || gLocalDB->BeginTransactions(kTradeConfirmationsSlot) != 0)
+        return false;
     m_group.emplace(Group{});
     return true;
 }
@@ -482,8 +496,8 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     out << time << "  "
         << "M/C :" << QByteArray::number(int(int8_t(m.header.reserved2[kMachineByteAt])) % 10)
         << "  "
-        << "TRD" << ' ' << ':' << ' ' << (side == kTradeConfirmationsBuy ? "BOUGHT" : "SOLD") << ' ' << "for Ord"
-        << ' ' << number << ' '
+        << "TRD" << ' ' << ':' << ' ' << (side == kTradeConfirmationsBuy ? "BOUGHT" : "SOLD") << ' '
+        << "for Ord" << ' ' << number << ' '
         << (m.cOpenClose == 'O'   ? "O"
             : m.cOpenClose == 'C' ? "C"
                                   : "****")

@@ -140,8 +140,9 @@ std::optional<OrderTradeRecord> CHostTransaction::StoredTrade(const TradeMessage
 
 bool CHostTransaction::SupersedeStoredTrade(const OrderTradeRecord& change,
                                             const OrderTradeRecord& stored, bool auction) {
-    return (auction ? gLocalDB->StoreAuctionTradeChange(change, stored, kTradeNoticesSlot)
-                    : gLocalDB->StoreTradeChange(change, stored, kTradeNoticesSlot)) == DbResult::kDone;
+    return (auction
+                ? gLocalDB->StoreAuctionTradeChange(change, stored, kTradeNoticesSlot)
+                : gLocalDB->StoreTradeChange(change, stored, kTradeNoticesSlot)) == DbResult::kDone;
 }
 
 void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
@@ -165,9 +166,10 @@ void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
         r.iLatestStatus = LatestStatus::kTrade;
         r.lFillQty = FromWire(m.lNewTradeQty);
         r.iProClient = stored->iProClient;
-        r.iTradeOrigin = stored->iTradeOrigin == kTradeNoticesOriginStoredOrder ? kTradeNoticesOriginStoredOrder
-                         : auction                                  ? kOriginNone
-                                                                    : kTradeNoticesOriginElsewhere;
+        r.iTradeOrigin = stored->iTradeOrigin == kTradeNoticesOriginStoredOrder
+                             ? kTradeNoticesOriginStoredOrder
+                         : auction ? kOriginNone
+                                   : kTradeNoticesOriginElsewhere;
         break;
     case Code::kTradeModRejected:
         r.iOrderTradeStatus = Kind::kModRejected;

@@ -35,7 +35,8 @@ bool SwapOnlyMbp(std::span<uint8_t> message, MbpSwap way, size_t recordSize,
         return false;
     Reverse(count, 2);
     for (int16_t i = 0; i < records; ++i)
-        MbpRecordsSwapFields(message.data() + MbpLayout::kOnlyMbpFirst + size_t(i) * recordSize, fields);
+        MbpRecordsSwapFields(message.data() + MbpLayout::kOnlyMbpFirst + size_t(i) * recordSize,
+                             fields);
     return true;
 }
 
@@ -46,8 +47,8 @@ bool SwapMbpRecord(std::span<uint8_t> message) {
     const bool broadcast = ReadAt<int16_t>(message.data() + 10) == kMbpBroadcast;
     if (message.size() < (broadcast ? MbpLayout::kBroadcast : MbpLayout::kReply)) return false;
     uint8_t* m = message.data();
-    MbpRecordsSwapFields(m,
-               {{40, 4}, {44, 2}, {46, 2}, {48, 4}, {52, 4}, {58, 4}, {62, 4}, {66, 4}, {70, 4}});
+    MbpRecordsSwapFields(
+        m, {{40, 4}, {44, 2}, {46, 2}, {48, 4}, {52, 4}, {58, 4}, {62, 4}, {66, 4}, {70, 4}});
     if (broadcast)
         MbpRecordsSwapFields(m, {{376, 8}, {384, 8}, {394, 4}, {398, 4}, {402, 4}, {406, 4}});
     else

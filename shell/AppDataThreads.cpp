@@ -41,11 +41,13 @@ int CallingSlot() {
 }
 
 void AppDataThreadsShowError(const char* text) {
-    win::MessageBox(0, QString::fromLatin1(text), QLatin1String(kAppDataThreadsCaption), win::MB_OK);
+    win::MessageBox(0, QString::fromLatin1(text), QLatin1String(kAppDataThreadsCaption),
+                    win::MB_OK);
 }
 
 void ReportThread(const char* format, int slot) {
-    win::MessageBox(0, QString::asprintf(format, slot), QLatin1String(kAppDataThreadsCaption), win::MB_OK);
+    win::MessageBox(0, QString::asprintf(format, slot), QLatin1String(kAppDataThreadsCaption),
+                    win::MB_OK);
 }
 
 // Opens a database on the calling thread's task of a market (kCommonMarket: the common one);

@@ -31,7 +31,8 @@ public:
     }
     int LoggedOnCount() const override { return gApp.GetLoggedOnMarketCount(); }
     bool IsDownloadComplete(int market) const override {
-        return AppNetworkSiteValidMarket(market) && gApp.m_Sessions[market].m_bDownloadComplete != 0;
+        return AppNetworkSiteValidMarket(market) &&
+               gApp.m_Sessions[market].m_bDownloadComplete != 0;
     }
     bool IsBroadcastSuspended() const override { return gApp.m_bBcastSuspended != 0; }
     void SetNetworkError(bool on) override { gApp.m_bNetworkError = on ? 1 : 0; }

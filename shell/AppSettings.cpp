@@ -438,7 +438,8 @@ int CAppSettings::SaveToolbar(int market) {
     if (WriteUserValue(kToolButtons, ToolbarLayout::ButtonsText(*bar), market) &&
         WriteUserValue(kToolPos, ToolbarLayout::PositionText(*bar), market))
         return 1;
-    win::MessageBox(0, QLatin1String(kToolbarNotStored), QLatin1String(kAppSettingsCaption), win::MB_OK);
+    win::MessageBox(0, QLatin1String(kToolbarNotStored), QLatin1String(kAppSettingsCaption),
+                    win::MB_OK);
     return 0;
 }
 
@@ -522,7 +523,8 @@ int CAppSettings::ReadPaneInfo(int market) {
     if (text.isEmpty()) {
         setEntry(0, 1, 0, kFirstPaneName);
         // Written back only into a user key that exists.
-        if (AppSettingsValidMarket(market) && m_Key.Open(m_hRoot, UserKeyForWriting(market), QString(), false))
+        if (AppSettingsValidMarket(market) &&
+            m_Key.Open(m_hRoot, UserKeyForWriting(market), QString(), false))
             m_Key.WriteString(kPaneInfo, QString(kPaneFormat).arg(1).arg(0).arg(kFirstPaneName));
         return 0;
     }

@@ -113,7 +113,8 @@ void CColorScheme::RefreshWindowList() {
     m_KindWindows.assign(static_cast<std::size_t>(m_nHighestKind + 1), KindWindowList{});
     SetCaptionIds();
     for (int kind = 0; kind <= m_nHighestKind; ++kind) {
-        if (!CMDIChildView::InSlot(kind, 0) || (kind != kWndMain && !ColorSchemeListed(kind, 0))) continue;
+        if (!CMDIChildView::InSlot(kind, 0) || (kind != kWndMain && !ColorSchemeListed(kind, 0)))
+            continue;
         for (int i = 0; i < Instances(kind); ++i) {
             const CMDIChildView* view = CMDIChildView::InSlot(kind, i);
             const CMDIChild* frame = view ? view->GetFrame() : nullptr;

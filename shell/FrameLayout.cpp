@@ -74,10 +74,12 @@ void CFrameLayout::Arrange(int what) {
     if (!gApp.m_pMainFrame || !gApp.m_pMainFrame->MdiArea()) return;
     switch (what) {
     case kWndCMTicker:
-        if (IsTickerVisible(0)) Place(FrameLayoutFrameOf(kWndCMTicker), CapitalMarketTicker(CurrentInputs()));
+        if (IsTickerVisible(0))
+            Place(FrameLayoutFrameOf(kWndCMTicker), CapitalMarketTicker(CurrentInputs()));
         break;
     case kWndFOTicker:
-        if (IsTickerVisible(1)) Place(FrameLayoutFrameOf(kWndFOTicker), DerivativesTicker(CurrentInputs()));
+        if (IsTickerVisible(1))
+            Place(FrameLayoutFrameOf(kWndFOTicker), DerivativesTicker(CurrentInputs()));
         break;
     case kWndMessage: {
         const CMDIChildView* view = CMDIChildView::InSlot(kWndMessage, gApp.m_nCurrentMsgWindow);

@@ -33,7 +33,8 @@ CGEdit* CGCtrlFactory::CreateEdit(const QString& items, std::uint32_t style, con
                                   QWidget* parent, int id, int kind, int keyNotify, int listMode,
                                   int subKind) {
     ++m_nEdits;
-    return GCtrlFactoryMake<CGEdit>(items, style, rect, parent, id, kind, keyNotify, listMode, subKind);
+    return GCtrlFactoryMake<CGEdit>(items, style, rect, parent, id, kind, keyNotify, listMode,
+                                    subKind);
 }
 
 CGButton* CGCtrlFactory::CreateButton(const QString& text, std::uint32_t style, const QRect& rect,

@@ -105,7 +105,8 @@ QString GeneralConfigText(const QComboBox* box) {
 
 } // namespace
 
-CGeneralConfig::CGeneralConfig() : CPropertyPage(kIdGeneralConfig, QLatin1String(kGeneralConfigCaption)) {
+CGeneralConfig::CGeneralConfig()
+    : CPropertyPage(kIdGeneralConfig, QLatin1String(kGeneralConfigCaption)) {
     DialogParts::UseDialogFont(this);
     m_pName = Named(new QComboBox(this), kIdcConfigName);
     m_pName->setEditable(true);

@@ -94,7 +94,8 @@ bool CarryRetainedCommonTable(int market, const DbFiles::CarryOver& carry) {
         Native(gHandler.GetDBFolderPath(market, QString(), false, true)), DbFiles::kCommonDbName);
     const std::vector<std::string> files = Names(carry.files);
     if (zdb::FilesExist(files, retained, common->task, common->dbn) != zdb::kOkay) return false;
-    return gLocalDB->CarryTablesIn(kGlobalHandlerDatabasesCommonMarket, retained, {&carry, 1}) == DbResult::kDone;
+    return gLocalDB->CarryTablesIn(kGlobalHandlerDatabasesCommonMarket, retained, {&carry, 1}) ==
+           DbResult::kDone;
 }
 
 } // namespace

@@ -62,7 +62,8 @@ void CGlobalHandlerShell::WriteSelfTradePreventionLog(const QString& text) const
     QString folder = FieldString(profile.ReportDrive) + QStringLiteral(":\\ZovaCDData-PLW\\CD");
     int rc = zfs::CreateFolder(folder);
     if (rc != zfs::ERROR_SUCCESS && rc != zfs::ERROR_ALREADY_EXISTS) {
-        win::MessageBox(0, QLatin1String(kStpFolderError), QLatin1String(kGlobalHandlerLogoffCaption), win::MB_OK);
+        win::MessageBox(0, QLatin1String(kStpFolderError),
+                        QLatin1String(kGlobalHandlerLogoffCaption), win::MB_OK);
         return;
     }
     folder += QStringLiteral("\\User") + QString::number(gApp.m_Sessions[kMarketCD].m_nUserIdCopy);
@@ -71,7 +72,8 @@ void CGlobalHandlerShell::WriteSelfTradePreventionLog(const QString& text) const
     zfs::TextFile log;
     if (log.open(folder + QStringLiteral("\\stp.log"), zfs::TextFile::Mode::Append) !=
         zfs::ERROR_SUCCESS) {
-        win::MessageBox(0, QLatin1String(kStpFileError), QLatin1String(kGlobalHandlerLogoffCaption), win::MB_OK);
+        win::MessageBox(0, QLatin1String(kStpFileError), QLatin1String(kGlobalHandlerLogoffCaption),
+                        win::MB_OK);
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
@@ -90,7 +92,8 @@ void CGlobalHandlerShell::WriteSelfTradePreventionLog(const QString& text) const
 int CGlobalHandlerShell::AskSaveSettings(int market) {
     const bool connectionLost = gApp.m_bNetworkError != 0;
     auto ask = [] {
-        return win::MessageBox(0, QLatin1String(kSaveSettingsQuestion), QLatin1String(kGlobalHandlerLogoffCaption),
+        return win::MessageBox(0, QLatin1String(kSaveSettingsQuestion),
+                               QLatin1String(kGlobalHandlerLogoffCaption),
                                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
     };
     if (gApp.GetLoggedOnMarketCount() > 1) {

@@ -109,10 +109,11 @@ CMDIChildView* CGlobalHandlerShell::GetActiveContractWindow() const {
         CMDIChildView* view = frame ? frame->GetView() : nullptr;
         if (!view || !frame->isVisible()) return nullptr;
         const int kind = view->GetWindowKind();
-        if (GlobalHandlerWindowsIsOneOf(kind,
-                    {kWndMBP, kWndSpdMBPDetails, kWndMktInq, kWndMBO, kWndMBA, kWnd91TBillMBP}))
+        if (GlobalHandlerWindowsIsOneOf(
+                kind, {kWndMBP, kWndSpdMBPDetails, kWndMktInq, kWndMBO, kWndMBA, kWnd91TBillMBP}))
             return view;
-        if (!GlobalHandlerWindowsIsOneOf(kind, {kWndOrder, kWndMultiLegOrder, kWndOptionChain})) return nullptr;
+        if (!GlobalHandlerWindowsIsOneOf(kind, {kWndOrder, kWndMultiLegOrder, kWndOptionChain}))
+            return nullptr;
     }
     return nullptr;
 }

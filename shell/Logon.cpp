@@ -312,7 +312,8 @@ void CLogon::OnConfirm() {
     m_strDealerId = FieldText(CLogonForm::kDealerIdField);
 
     if (settings.GetMarketDefaultProfile(marketName).isEmpty()) {
-        win::MessageBox(GetSafeHwnd(), QLatin1String(kNoConfig), QLatin1String(kLogonTitle), win::MB_OK);
+        win::MessageBox(GetSafeHwnd(), QLatin1String(kNoConfig), QLatin1String(kLogonTitle),
+                        win::MB_OK);
         gApp.m_bNoConfiguration = 1;
         gApp.m_nSysConfigPage = CSysConfiguration::kGeneralPage;
         ShowSystemConfiguration();

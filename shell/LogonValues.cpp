@@ -93,7 +93,8 @@ void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntr
     if (!LogonValuesValidMarket(market)) return;
     using namespace UserValues;
     gApp.m_ClientDetail[market] = ClientDetail{};
-    ParseOrderEntryDefault(LogonValuesRead("Order Entry Default", market), gApp.m_OrderEntryModes[market]);
+    ParseOrderEntryDefault(LogonValuesRead("Order Entry Default", market),
+                           gApp.m_OrderEntryModes[market]);
     ParseClientDetail(LogonValuesRead("Client Detail", market), gApp.m_ClientDetail[market]);
 
     // The user's saved order-entry defaults count while his first mode is 1.
@@ -101,7 +102,8 @@ void ApplyOrderEntryValues(int market, const std::function<void()>& runOrderEntr
     if (gApp.m_fnLoadOrderEntryDefaults) gApp.m_fnLoadOrderEntryDefaults(market, defaultsOn);
     if (defaultsOn) {
         QByteArray cross;
-        ParseCrossCurrency(LogonValuesRead("Cross Currency Value", market), gApp.m_bCrossCurrency, cross);
+        ParseCrossCurrency(LogonValuesRead("Cross Currency Value", market), gApp.m_bCrossCurrency,
+                           cross);
         gApp.m_strCrossCurrency = QString::fromLatin1(cross);
         const QByteArray closeOut = LogonValuesRead("COL Default Value", market);
         if (!closeOut.isEmpty()) gApp.m_nCloseOutDefault = LeadingInt(closeOut);

@@ -50,8 +50,8 @@ constexpr std::pair<int, win::WORD> kScrollCodes[] = {
 };
 
 void Tell(win::HWND owner, const char* text) {
-    win::MessageBox(owner, QString::fromLatin1(text), QString::fromLatin1(kMDIChildTabsMessageCaption),
-                    win::MB_OK);
+    win::MessageBox(owner, QString::fromLatin1(text),
+                    QString::fromLatin1(kMDIChildTabsMessageCaption), win::MB_OK);
 }
 
 // A tab text shows "&" as typed: a single one is doubled unless the text holds a double one.

@@ -58,7 +58,8 @@ const ViewClass CMDIChildView::kClass{"CMDIChildView",
                                       [] { return new win::Final<CMDIChildView>; }};
 
 CMDIChildView::CMDIChildView()
-    : m_TabBkColor(QApplication::palette().color(QPalette::Button)), m_TabTextColor(kMDIChildViewBlack) {
+    : m_TabBkColor(QApplication::palette().color(QPalette::Button)),
+      m_TabTextColor(kMDIChildViewBlack) {
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, kMDIChildViewWhite);

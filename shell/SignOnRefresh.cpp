@@ -160,7 +160,8 @@ int CSignOnHandler::ApplySecurityUpdate(QByteArrayView message) {
 
     if (!gLocalDB) return 0;
     // A government security is kept only in its stored state.
-    if (token < kSignOnRefreshFirstDerivativeToken && f.r.marketTypes[3].status != kStoredGovSecurityStatus) {
+    if (token < kSignOnRefreshFirstDerivativeToken &&
+        f.r.marketTypes[3].status != kStoredGovSecurityStatus) {
         gLocalDB->UpdtLDBUserPriceLimits(message);
         return 1;
     }

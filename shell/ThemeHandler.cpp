@@ -43,8 +43,8 @@ constexpr QLatin1StringView kCouldNotSave("System Couldnot save the the current 
 constexpr QLatin1StringView kCouldNotDelete("System couldnot delete the temporary file!");
 constexpr QLatin1StringView
     kCouldNotDeleteCode("System couldnot delete the temporary file! Error Code : %1");
-constexpr QLatin1StringView
-    kThemeHandlerDamaged("The theme file %1 is damaged and was not applied; the windows stay as they are.");
+constexpr QLatin1StringView kThemeHandlerDamaged(
+    "The theme file %1 is damaged and was not applied; the windows stay as they are.");
 
 constexpr std::int32_t kThemeHandlerKinds[] = {
     // Kinds saved in and applied from themes, in this order.
@@ -386,8 +386,8 @@ void CThemeHandler::LoadStartupTheme() {
     LoadTheme(QString(), 1, -1, -1, nullptr, 0);
     std::uint32_t checksum = 0;
     WriteThemeFile(kStandardTheme,
-                   GetThemeFolder() + QLatin1Char('\\') + kStandardTheme + kThemeHandlerExtension, 1, checksum,
-                   kThemeWrite, 0);
+                   GetThemeFolder() + QLatin1Char('\\') + kStandardTheme + kThemeHandlerExtension,
+                   1, checksum, kThemeWrite, 0);
     gApp.m_strThemeName = kStandardTheme;
     gApp.m_nThemeChecksum = checksum;
     settings.WriteDefaultTheme(kStandardTheme, market);

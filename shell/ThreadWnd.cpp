@@ -206,8 +206,8 @@ win::LRESULT CThreadWnd::OnCreateThreadWindow(int kind) {
                         entry->record == ThreadWindowRecord::PrintRelay;
     if (!window) {
         if (needed)
-            win::MessageBox(0, QString::fromLatin1(kThreadInitError), QString::fromLatin1(kThreadWndCaption),
-                            win::MB_OK);
+            win::MessageBox(0, QString::fromLatin1(kThreadInitError),
+                            QString::fromLatin1(kThreadWndCaption), win::MB_OK);
         return 0;
     }
     window->CreateHandle();

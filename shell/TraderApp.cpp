@@ -113,7 +113,8 @@ QString CTraderApp::GetCrashDumpFolder() {
                   false))
         return QLatin1String(kCurrentFolder);
     const QString drive = key.ReadString(QLatin1String(kLogDriveValue));
-    return drive.isEmpty() ? QLatin1String(kCurrentFolder) : drive + QLatin1String(kTraderAppDbFolder);
+    return drive.isEmpty() ? QLatin1String(kCurrentFolder)
+                           : drive + QLatin1String(kTraderAppDbFolder);
 }
 
 void CTraderApp::InstallServices() {

@@ -339,7 +339,9 @@ bool CTraderApp::OnCommand(int id) {
         {Cmd::ContractDescriptor, [](App&, int command) { SendToMarketWatch(command); }},
         {Cmd::SortMarketWatch, [](App&, int command) { SendToMarketWatch(command); }},
         {Cmd::NotAvailable,
-         [](App&, int) { Box(QLatin1String(kTraderAppCommandsNotAvailable) + QLatin1String(kNotAvailableTail)); }},
+         [](App&, int) {
+             Box(QLatin1String(kTraderAppCommandsNotAvailable) + QLatin1String(kNotAvailableTail));
+         }},
         {Cmd::RestrictedKey, [](App& a, int) { a.OnRestrictedKey(); }},
     };
     for (const Handler& h : kHandlers)
@@ -567,7 +569,8 @@ void CTraderApp::OnActivityLog() {
     if (AssetOrCrossCurrencyRow(row)) return;
     if (!CheckFunctionAllowed(kFnActivityLog)) return;
     if (row == kRowSpread) {
-        if (CheckFunctionAllowed(kFnSpreadActivityLog)) TraderAppCommandsPostToMainFrame(Cmd::SpreadActivityLog);
+        if (CheckFunctionAllowed(kFnSpreadActivityLog))
+            TraderAppCommandsPostToMainFrame(Cmd::SpreadActivityLog);
         return;
     }
     OpenCreatedWindow(kWndActivityLogInq, kModeActivityLog, false);
@@ -713,8 +716,8 @@ void CTraderApp::OnUserBranchLimits() {
 
 void CTraderApp::OnCloseoutOrderEntry() {
     const CMarketSession& cd = gApp.m_Sessions[kMarketCD];
-    if (TraderAppCommandsFrameShown(kWndOrder) || TraderAppCommandsFrameShown(kWndMultiLegOrder) || TraderAppCommandsFrameShown(kWndTrade) ||
-        cd.m_bLoggedOn != 1 ||
+    if (TraderAppCommandsFrameShown(kWndOrder) || TraderAppCommandsFrameShown(kWndMultiLegOrder) ||
+        TraderAppCommandsFrameShown(kWndTrade) || cd.m_bLoggedOn != 1 ||
         (cd.m_nMemberCategory != kRestrictedMemberCategory &&
          cd.m_nMemberCategory != kMemberCategory4) ||
         cd.m_nUserType != kUserCorpMgr)

@@ -76,15 +76,19 @@ CUserConfig::CUserConfig() : CPropertyPage(kIdUserConfig, QLatin1String(kUserCon
     m_pUserId->lineEdit()->installEventFilter(this);
     m_pMenu = UserConfigNamed(new QCheckBox(QStringLiteral("Menu"), this), kIdcMenu);
     m_pToolbar = UserConfigNamed(new QCheckBox(QStringLiteral("Toolbar"), this), kIdcToolbar);
-    m_pBroadcast = UserConfigNamed(new QCheckBox(QStringLiteral("Broadcast"), this), kIdcBroadcastReports);
+    m_pBroadcast =
+        UserConfigNamed(new QCheckBox(QStringLiteral("Broadcast"), this), kIdcBroadcastReports);
     m_pInteractive =
         UserConfigNamed(new QCheckBox(QStringLiteral("Interactive"), this), kIdcInteractiveReports);
     m_pInteractive->hide();
     m_pFont = UserConfigNamed(new QComboBox(this), kIdcFont);
     m_pFontSize = UserConfigNamed(new QComboBox(this), kIdcFontSize);
-    m_pClassic = UserConfigNamed(new QRadioButton(QStringLiteral("Classic View"), this), kIdcClassicView);
-    m_pStandard = UserConfigNamed(new QRadioButton(QStringLiteral("Standard View"), this), kIdcStandardView);
-    m_pResetView = UserConfigNamed(new QCheckBox(QStringLiteral("Reset to Default"), this), kIdcResetView);
+    m_pClassic =
+        UserConfigNamed(new QRadioButton(QStringLiteral("Classic View"), this), kIdcClassicView);
+    m_pStandard =
+        UserConfigNamed(new QRadioButton(QStringLiteral("Standard View"), this), kIdcStandardView);
+    m_pResetView =
+        UserConfigNamed(new QCheckBox(QStringLiteral("Reset to Default"), this), kIdcResetView);
     for (const char* font : kUserConfigFonts)
         m_pFont->addItem(QLatin1String(font));
     for (const char* size : kFontSizes)
@@ -203,7 +207,8 @@ void CUserConfig::OnInitDialog() {
     // Without a market of its own the page keeps the currency-derivatives market's settings,
     // and says so.
     if (m_pMarket->findText(m_strMarket) < 0) m_strMarket.clear();
-    m_pMarket->setEditText(m_strMarket.isEmpty() ? QLatin1String(kUserConfigMarketCDName) : m_strMarket);
+    m_pMarket->setEditText(m_strMarket.isEmpty() ? QLatin1String(kUserConfigMarketCDName)
+                                                 : m_strMarket);
 
     const int market = PageMarket();
     if (gApp.m_bLoggedOff && !gApp.m_bNewConfiguration) {

@@ -1049,7 +1049,8 @@ static int SavepointEnd(TaskHandle handle, bool undo) {
     for (auto& c : task->dbs) {
         if (!c || !c->sqlTxn || c->savepoints < task->savepoints) continue;
         c->cached = false;
-        if (undo && !DbEngineRun(*c, c->rollbackTo, "ROLLBACK TO part", &error)) status = kErrStorage;
+        if (undo && !DbEngineRun(*c, c->rollbackTo, "ROLLBACK TO part", &error))
+            status = kErrStorage;
         if (!DbEngineRun(*c, c->release, "RELEASE part", &error)) status = kErrStorage;
         --c->savepoints;
     }

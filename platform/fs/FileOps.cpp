@@ -188,7 +188,8 @@ int MakeWritable(const QString& path) {
     struct stat st;
     if (::stat(Encoded(native).constData(), &st) != 0) return FileOpsLastError(native);
     const mode_t mode = (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
-    return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS : FileOpsLastError(native);
+    return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS
+                                                           : FileOpsLastError(native);
 }
 
 int MakeReadOnly(const QString& path) {
@@ -196,13 +197,15 @@ int MakeReadOnly(const QString& path) {
     struct stat st;
     if (::stat(Encoded(native).constData(), &st) != 0) return FileOpsLastError(native);
     const mode_t mode = (st.st_mode & 07777) & ~(S_IWUSR | S_IWGRP | S_IWOTH);
-    return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS : FileOpsLastError(native);
+    return ::chmod(Encoded(native).constData(), mode) == 0 ? ERROR_SUCCESS
+                                                           : FileOpsLastError(native);
 }
 
 int CreateFolder(const QString& path) {
     const QString native = NativePath(path);
     if (native.isEmpty()) return ERROR_PATH_NOT_FOUND;
-    return ::mkdir(Encoded(native).constData(), 0777) == 0 ? ERROR_SUCCESS : FileOpsLastError(native);
+    return ::mkdir(Encoded(native).constData(), 0777) == 0 ? ERROR_SUCCESS
+                                                           : FileOpsLastError(native);
 }
 
 int RemoveFolder(const QString& path) {

@@ -20,8 +20,8 @@ namespace {
 
 using SubscriptionWndUnderTest = CBcastSubscriptionWnd;
 
-SubscriptionRecord BcastSubscriptionRow(int marketWatch, int32_t asset = 0, const char* type = "XX", int kind = 1,
-                       int fromMarketWatch = 1) {
+SubscriptionRecord BcastSubscriptionRow(int marketWatch, int32_t asset = 0, const char* type = "XX",
+                                        int kind = 1, int fromMarketWatch = 1) {
     SubscriptionRecord r;
     r.marketKind = kind;
     std::strncpy(r.optionType, type, 2);
@@ -76,12 +76,14 @@ TEST_F(BcastSubscriptionTest, ContractsTheirAssetAndSubscriberCounts) {
     EXPECT_EQ(w.FindEntry(7, 2)->dependents, std::vector<int32_t>{1500});
 
     // The options chain's end of a contract a market watch also shows leaves the entry.
-    w.SubscribeContract(1600, BcastSubscriptionRow(SubscriptionWndUnderTest::kOptionChain, 0, "PE", 1, 0));
+    w.SubscribeContract(
+        1600, BcastSubscriptionRow(SubscriptionWndUnderTest::kOptionChain, 0, "PE", 1, 0));
     w.SubscribeContract(1600, BcastSubscriptionRow(2, 0, "PE", 1, 1));
     w.UnsubscribeContract(1600, SubscriptionWndUnderTest::kOptionChain);
     EXPECT_NE(w.FindEntry(1600, 1), nullptr);
     // Only the chain's subscription: its end removes the entry; a market watch's never does.
-    w.SubscribeContract(1700, BcastSubscriptionRow(SubscriptionWndUnderTest::kOptionChain, 0, "PE", 1, 0));
+    w.SubscribeContract(
+        1700, BcastSubscriptionRow(SubscriptionWndUnderTest::kOptionChain, 0, "PE", 1, 0));
     w.UnsubscribeContract(1700, SubscriptionWndUnderTest::kOptionChain);
     EXPECT_EQ(w.FindEntry(1700, 1), nullptr);
     w.UnsubscribeContract(1500, 1);

@@ -85,8 +85,10 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    const Routes routes{
-        {1131, kTcpLinkReplyRelay}, {1141, kTcpLinkReplyRelay}, {6501, kTcpLinkReplyRelay}, {6502, kTcpLinkReplyRelay}};
+    const Routes routes{{1131, kTcpLinkReplyRelay},
+                        {1141, kTcpLinkReplyRelay},
+                        {6501, kTcpLinkReplyRelay},
+                        {6502, kTcpLinkReplyRelay}};
     Site site;
     Dialogs dialogs;
     Recorder mainFrame, relay, bulk;

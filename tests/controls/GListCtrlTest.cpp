@@ -14,7 +14,8 @@
 namespace {
 
 // A list with `columns` columns named C0, C1, ... and rows holding the given texts in column 1.
-std::unique_ptr<CGListCtrl> GListCtrlMakeList(int columns, std::initializer_list<const char*> rows = {}) {
+std::unique_ptr<CGListCtrl> GListCtrlMakeList(int columns,
+                                              std::initializer_list<const char*> rows = {}) {
     auto list = std::make_unique<CGListCtrl>();
     for (int c = 0; c < columns; ++c)
         list->AddColumn(QStringLiteral("C%1").arg(c), 40);

@@ -20,7 +20,8 @@ constexpr uint32_t kGridHeaderHeader =
 class GridHeaderTest : public GridTest {
 protected:
     // Columns titled C0, C1, ... each holding one text per row.
-    void MakeTitled(uint32_t columns, uint32_t options = kGridHeaderHeader, QSize size = {400, 200}) {
+    void MakeTitled(uint32_t columns, uint32_t options = kGridHeaderHeader,
+                    QSize size = {400, 200}) {
         Make(3, columns, options, size);
         for (int c = 0; c < int(columns); ++c) {
             grid->SetColumnTitle(c, QStringLiteral("C%1").arg(c));
@@ -201,7 +202,8 @@ TEST_F(GridHeaderTest, HeaderReorderIsTakenUnlessRefused) {
 }
 
 TEST_F(GridHeaderTest, FrozenColumnsStayWhileTheOthersCollapse) {
-    MakeTitled(9, kGridHeaderHeader | GridOpt::SelectionFrame, {300, 200}); // room for two beside the frozen
+    MakeTitled(9, kGridHeaderHeader | GridOpt::SelectionFrame,
+               {300, 200});                                       // room for two beside the frozen
     grid->SetColumnWidth(6, -1, 1);                               // hidden by its owner
     ASSERT_EQ(grid->FreezeColumns(1), 1);
     for (int i = 0; i < 3; ++i)

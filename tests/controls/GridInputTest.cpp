@@ -11,8 +11,9 @@ using namespace gridtest;
 
 namespace {
 
-constexpr uint32_t kGridInputBase = GridOpt::AutoRedraw | GridOpt::HeaderVisible | GridOpt::SelectionFrame |
-                           GridOpt::Scrolling | GridOpt::SelChangeNotify;
+constexpr uint32_t kGridInputBase = GridOpt::AutoRedraw | GridOpt::HeaderVisible |
+                                    GridOpt::SelectionFrame | GridOpt::Scrolling |
+                                    GridOpt::SelChangeNotify;
 
 class GridInputTest : public GridTest {
 protected:

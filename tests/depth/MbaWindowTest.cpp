@@ -167,8 +167,9 @@ protected:
     void ShowBestFive() {
         Criteria(MbaView::kBestFive);
         ASSERT_EQ(window->SendInquiry(), 1);
-        ASSERT_EQ(Deliver(mbptest::Reply(MbaWindowDepth({{10, 441200000}, {30, 441100000}, {5, 441000000}},
-                                               {{20, 441400000}, {15, 441500000}}))),
+        ASSERT_EQ(Deliver(mbptest::Reply(
+                      MbaWindowDepth({{10, 441200000}, {30, 441100000}, {5, 441000000}},
+                                     {{20, 441400000}, {15, 441500000}}))),
                   1);
     }
     QString Status() const { return window->StatusText().trimmed(); }
@@ -289,9 +290,9 @@ TEST_F(MbaWindowTest, ChecksQuantityAndWapBeforeSending) {
 TEST_F(MbaWindowTest, ShowsLevelsAndKeepsThemCurrent) {
     Criteria(MbaView::kBestFive);
     ASSERT_EQ(window->SendInquiry(), 1);
-    const auto five =
-        MbaWindowDepth({{10, 441200000}, {30, 441300000}, {5, 441100000}, {5, 441000000}, {5, 440900000}},
-              {{20, 441400000}});
+    const auto five = MbaWindowDepth(
+        {{10, 441200000}, {30, 441300000}, {5, 441100000}, {5, 441000000}, {5, 440900000}},
+        {{20, 441400000}});
     ASSERT_EQ(Deliver(mbptest::Reply(five)), 1);
     EXPECT_EQ(Text(kBuy, 1, 4), QStringLiteral("44.1300"));
     EXPECT_EQ(Text(kBuy, 1, 3), QStringLiteral("40"));
@@ -303,7 +304,8 @@ TEST_F(MbaWindowTest, ShowsLevelsAndKeepsThemCurrent) {
     EXPECT_EQ(window->Grid(kBuy)->GetCurRow(), 0);
 
     // Three buy levels after five: rows 3 and 4 go blank. The WAP of row 1 fell: pair 2.
-    const auto three = MbaWindowDepth({{10, 441200000}, {30, 441250000}, {5, 441100000}}, {{20, 441400000}});
+    const auto three =
+        MbaWindowDepth({{10, 441200000}, {30, 441250000}, {5, 441100000}}, {{20, 441400000}});
     ASSERT_EQ(Deliver(mbptest::OnlyMbp({three})), 1);
     EXPECT_TRUE(Text(kBuy, 3, 3).isEmpty());
     EXPECT_TRUE(Text(kBuy, 4, 4).isEmpty());
@@ -361,7 +363,8 @@ TEST_F(MbaWindowTest, HostRejectionsShowTheirText) {
                           {99, "Unknown Error.", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        std::vector<uint8_t> m = CumBcast(TransCode::AggregateStdCumQtyReply, kMbaWindowToken, {{7, 1}});
+        std::vector<uint8_t> m =
+            CumBcast(TransCode::AggregateStdCumQtyReply, kMbaWindowToken, {{7, 1}});
         m.resize(300);
         // The reply form: count at 46, levels at 60.
         std::fill(m.begin() + 44, m.end(), 0);

@@ -69,7 +69,8 @@ protected:
             w.Field(field)->setText(QString::fromLatin1(text));
     }
     // A reply of `length` bytes (at most those of a market-by-price reply).
-    static void Reply(ComInquiryWndW& w, int16_t code, int16_t error, int length = int(sizeof(MbpReply))) {
+    static void Reply(ComInquiryWndW& w, int16_t code, int16_t error,
+                      int length = int(sizeof(MbpReply))) {
         MbpReply reply{};
         reply.header.transCode = code;
         reply.header.errorCode = error;
@@ -135,7 +136,8 @@ TEST_F(ComInquiryWndTest, EachKindShowsItsCaptionFieldsAndPresets) {
         SCOPED_TRACE(c.kind);
         ASSERT_EQ(window->ShowView(c.kind, nullptr), 1);
         EXPECT_EQ(window->GetCaption(), QString::fromLatin1(c.caption));
-        EXPECT_EQ(window->GetLabel(ComInquiryWndW::kTitleLabel)->text(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(window->GetLabel(ComInquiryWndW::kTitleLabel)->text(),
+                  QString::fromLatin1(c.caption));
         EXPECT_EQ(Shown(*window), c.shown);
         EXPECT_EQ(Enabled(*window), c.enabled);
         for (const auto& [field, text] : c.texts)
@@ -159,7 +161,9 @@ TEST_F(ComInquiryWndTest, ColumnsFollowTheLayoutFactor) {
     EXPECT_EQ(ComInquiryWndW::ColumnPlace(10, 1.0f, 1).left, 840);
     EXPECT_EQ(ComInquiryWndW::ColumnPlace(10, 1.0f, 1).right, 890);
     // Market inquiry: no book type column, the auction number shrunk away, the interest moved.
-    EXPECT_EQ(ComInquiryWndW::ColumnPlace(8, 0.5f, 2).right - ComInquiryWndW::ColumnPlace(8, 0.5f, 2).left, 0);
+    EXPECT_EQ(ComInquiryWndW::ColumnPlace(8, 0.5f, 2).right -
+                  ComInquiryWndW::ColumnPlace(8, 0.5f, 2).left,
+              0);
     EXPECT_EQ(ComInquiryWndW::ColumnPlace(9, 0.5f, 2).left, 375 + 160);
 }
 
@@ -187,7 +191,8 @@ TEST_F(ComInquiryWndTest, ChangingAFieldKeepsTheOthersConsistent) {
     EXPECT_EQ(window->StatusText(), "") << "another key clears it";
     Type(*window, {{ComInquiryWndW::kInstrumentField, "NOSUCH"}});
     window->OnFieldChanged(ComInquiryWndW::kInstrumentField);
-    EXPECT_EQ(window->FieldText(ComInquiryWndW::kStrikeField), "STRIKE") << "an unknown name changes nothing";
+    EXPECT_EQ(window->FieldText(ComInquiryWndW::kStrikeField), "STRIKE")
+        << "an unknown name changes nothing";
     for (const auto& [book, letter] :
          {std::pair{"Odd Lot", "O"}, {"Regular Lot", "N"}, {"Retail Debt", "D"}}) {
         Type(*window, {{ComInquiryWndW::kBookTypeField, book}});
@@ -244,7 +249,8 @@ TEST_F(ComInquiryWndTest, EachFailedCheckNamesItsField) {
             EXPECT_EQ(window->focusWidget(), window->Field(c.focus))
                 << window->focusWidget()->objectName().toStdString();
         }
-        EXPECT_TRUE(window->Field(ComInquiryWndW::kInstrumentField)->isEnabled()) << "criteria usable again";
+        EXPECT_TRUE(window->Field(ComInquiryWndW::kInstrumentField)->isEnabled())
+            << "criteria usable again";
     }
 }
 
@@ -349,7 +355,8 @@ TEST_F(ComInquiryWndTest, AReplyShorterThanItsRecordIsRefused) {
         int length; // the record's
         RecordingView* result;
     } cases[] = {
-        {ComInquiryWndW::kMarketByPrice, TransCode::MarketByPriceReply, int(sizeof(MbpReply)), mbp.get()},
+        {ComInquiryWndW::kMarketByPrice, TransCode::MarketByPriceReply, int(sizeof(MbpReply)),
+         mbp.get()},
         {ComInquiryWndW::kMarketInquiry, TransCode::MarketInquiryReply, int(sizeof(MktInqRecord)),
          inquiry.get()},
     };
@@ -470,7 +477,8 @@ TEST_F(ComInquiryWndTest, UserScopeFieldsFollowTheUserType) {
         {kMarketCM, kUserCorpMgr, 0, 2, 1, {false, true, true}},
         {kMarketCM, kUserBrMgr, 0, 2, 1, {false, false, true}},
     };
-    constexpr int kMember = ComInquiryWndW::kSymbolField, kBranch = ComInquiryWndW::kLeg2SymbolField, kUser = ComInquiryWndW::kExpiryField;
+    constexpr int kMember = ComInquiryWndW::kSymbolField,
+                  kBranch = ComInquiryWndW::kLeg2SymbolField, kUser = ComInquiryWndW::kExpiryField;
     auto window = OpenWindow<ComInquiryWndW>(true);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -550,7 +558,8 @@ TEST_F(ComInquiryWndTest, ASelectedSpreadFillsBothLegs) {
     EXPECT_EQ(window->FieldText(ComInquiryWndW::kLeg2SymbolField), "USDINR");
     EXPECT_EQ(window->FieldText(ComInquiryWndW::kLeg2ExpiryField), "27FEB2024");
 
-    Type(*window, {{ComInquiryWndW::kExpiryField, "DDMMMYYYY"}, {ComInquiryWndW::kLeg2ExpiryField, ""}});
+    Type(*window,
+         {{ComInquiryWndW::kExpiryField, "DDMMMYYYY"}, {ComInquiryWndW::kLeg2ExpiryField, ""}});
     EXPECT_EQ(window->OnContractSelected(), 1);
     EXPECT_EQ(window->FieldText(ComInquiryWndW::kExpiryField), "29JAN2024");
     EXPECT_EQ(window->FieldText(ComInquiryWndW::kLeg2ExpiryField), "27FEB2024");
@@ -633,7 +642,8 @@ TEST_F(ComInquiryWndTest, WhileTheOptionsChainIsActiveItsSelectionFillsTheCriter
     SelectInChain(*chain, "FUTCUR", "USDINR", "29JAN2024");
     window->hide();
     ASSERT_EQ(window->ShowView(ComInquiryWndW::kSpreadMarketByPrice, nullptr), 1);
-    Type(*window, {{ComInquiryWndW::kSymbolField, "SYMBOL"}, {ComInquiryWndW::kExpiryField, "DDMMMYYYY"}});
+    Type(*window,
+         {{ComInquiryWndW::kSymbolField, "SYMBOL"}, {ComInquiryWndW::kExpiryField, "DDMMMYYYY"}});
     EXPECT_EQ(window->OnContractSelected(), 1);
     EXPECT_EQ(window->FieldText(ComInquiryWndW::kSymbolField), "USDINR");
     EXPECT_EQ(window->FieldText(ComInquiryWndW::kExpiryField), "29JAN2024");

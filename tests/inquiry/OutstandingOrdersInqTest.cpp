@@ -224,7 +224,8 @@ TEST_F(OutstandingOrdersInqTest, OneInquiryWindowAtATime) {
     w->Field(OutstandingOrdersInqW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
     w->Submit();
     Deliver();
-    ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown) << w->StatusLine().toStdString();
+    ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown)
+        << w->StatusLine().toStdString();
     w->show();
     win::PostMessage(w->GetSafeHwnd(), Msg::InquiryOpening, 0, 0);
     Deliver();
@@ -396,7 +397,8 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
     OrderTradeRecord auction = Order(3001, 2, 746000000, 7);
     auction.iAuctionNumber = 12;
     Store(IdvRec::AUCTION_ORDER_TRADE, auction, kOutstandingOrdersInqSlot);
-    w->Grid(kSell)->SetItemText(1, OutstandingOrdersInqW::kOrderNumberColumn, QStringLiteral("3001"), 0);
+    w->Grid(kSell)->SetItemText(1, OutstandingOrdersInqW::kOrderNumberColumn,
+                                QStringLiteral("3001"), 0);
     w->Grid(kBuy)->SelectRow(-1);
     w->Grid(kSell)->SelectRow(1);
     w->Grid(kSell)->SetItemText(1, OutstandingOrdersInqW::kBookColumn, QStringLiteral("RL"), 0);
@@ -428,13 +430,17 @@ TEST_F(OutstandingOrdersInqTest, CancellingFromTheList) {
     EXPECT_EQ(entry.criteriaFlag, '0');
 
     // The host's confirmation marks its own sell row only; a short block is not read.
-    w->Grid(kSell)->SetItemText(1, OutstandingOrdersInqW::kOrderNumberColumn, QStringLiteral("2002"), 0);
+    w->Grid(kSell)->SetItemText(1, OutstandingOrdersInqW::kOrderNumberColumn,
+                                QStringLiteral("2002"), 0);
     const double number = ToWire(2002.0);
     Post(*w, Msg::OrderCancelledNotice, &number, 4);
-    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn),
+              (QStringList{"", "", "", ""}));
     Post(*w, Msg::OrderCancelledNotice, &number, int(sizeof number));
-    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn), (QStringList{"", "CXL", "", ""}));
-    EXPECT_EQ(Column(*w, kBuy, OutstandingOrdersInqW::kCancelColumn), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(Column(*w, kSell, OutstandingOrdersInqW::kCancelColumn),
+              (QStringList{"", "CXL", "", ""}));
+    EXPECT_EQ(Column(*w, kBuy, OutstandingOrdersInqW::kCancelColumn),
+              (QStringList{"", "", "", ""}));
 
     // The interpreter hears of the shown list and its contract.
     const OrderListWatch watch = OutstandingOrdersInqW::CancelWatch();
@@ -448,7 +454,8 @@ TEST_F(OutstandingOrdersInqTest, TheReportsOfAPage) {
     auto w = OpenAndSubmit();
     w->show();
     Deliver();
-    ExpectExportGoldens<OutstandingOrdersInqW>([&] { w->OnListCommand(OutstandingOrdersInqW::kCmdExport); }, "orders", "outstanding");
+    ExpectExportGoldens<OutstandingOrdersInqW>(
+        [&] { w->OnListCommand(OutstandingOrdersInqW::kCmdExport); }, "orders", "outstanding");
     // A column hidden from the menu is left out of the reports: the buy and sell user ids.
     const auto heading = [](const QString& text) {
         for (const QString& line : text.split(QStringLiteral("\r\n")))

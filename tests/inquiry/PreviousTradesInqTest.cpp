@@ -264,8 +264,9 @@ TEST_F(PreviousTradesInqTest, ALocalPageInTheDerivativesLayout) {
     Deliver();
     ASSERT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
     EXPECT_TRUE(w->TitleLine().startsWith("                     Previous  Trades  as  of  "));
-    EXPECT_EQ(Row(*w, PreviousTradesInqW::kSummaryGridId, 0), (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022",
-                                                          "", "", "", "0.0000", "0", "", "0"}));
+    EXPECT_EQ(Row(*w, PreviousTradesInqW::kSummaryGridId, 0),
+              (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022", "", "", "", "0.0000", "0", "",
+                           "0"}));
     EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 0),
               (QStringList{"B", "O", "V", "", "7", "2022000000000011", "ACC1", "11", "3", "74.5025",
                            "10:15", ""}));
@@ -316,8 +317,9 @@ TEST_F(PreviousTradesInqTest, TheHostsDerivativesPages) {
     EXPECT_EQ(Row(*w, PreviousTradesInqW::kSummaryGridId, 0),
               (QStringList{"N", "FUTCUR", "USDINR", "", "27JAN2022", "", "", "O", "74.5100", "4",
                            "10:20", "900"}));
-    EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 0), (QStringList{"B", "C", "U", "", "9", "3021", "CLI9",
-                                                        "21", "3", "74.5100", "10:15", ""}));
+    EXPECT_EQ(
+        Row(*w, PreviousTradesInqW::kTradeGridId, 0),
+        (QStringList{"B", "C", "U", "", "9", "3021", "CLI9", "21", "3", "74.5100", "10:15", ""}));
     EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 1)[11], "A");
     EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 2)[10], "");
     EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 2)[11], "P");
@@ -376,8 +378,9 @@ TEST_F(PreviousTradesInqTest, ACashMarketReplyInItsHostLayout) {
             QByteArray(reinterpret_cast<const char*>(&rec), sizeof rec);
     Post(*w, bytes, kMarketCM);
     ASSERT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
-    EXPECT_EQ(Row(*w, PreviousTradesInqW::kSummaryGridId, 0), (QStringList{"N", "", "USDINR", "XX", "", "", "", "",
-                                                          "123.45", "4", "10:20", "900"}));
+    EXPECT_EQ(
+        Row(*w, PreviousTradesInqW::kSummaryGridId, 0),
+        (QStringList{"N", "", "USDINR", "XX", "", "", "", "", "123.45", "4", "10:20", "900"}));
     EXPECT_EQ(Row(*w, PreviousTradesInqW::kTradeGridId, 0),
               (QStringList{"B", "", "P", "", "", "777", "", "41", "10", "123.45", "10:15", ""}));
     EXPECT_EQ(w->Grid(PreviousTradesInqW::kTradeGridId)->GetColumnTitle(2), "Pro/Cli");
@@ -456,7 +459,8 @@ TEST_F(PreviousTradesInqTest, TheReportsOfAPage) {
     w->Submit();
     Deliver();
     ASSERT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
-    ExpectExportGoldens<PreviousTradesInqW>([&] { w->OnListCommand(PreviousTradesInqW::kCmdExport); }, "trades", "previous-trades");
+    ExpectExportGoldens<PreviousTradesInqW>(
+        [&] { w->OnListCommand(PreviousTradesInqW::kCmdExport); }, "trades", "previous-trades");
     w->OnListCommand(PreviousTradesInqW::kCmdCopy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), Golden("previous-trades-clipboard.txt"));
 

@@ -38,7 +38,8 @@ using namespace inqtest;
 using SpdOutOrdDetailsW = CSpdOutOrdDetails;
 
 constexpr int16_t kSpdOutOrdDetailsSlot = 1;
-constexpr int kSpdOutOrdDetailsBuy = SpdOutOrdDetailsW::kBuyGridId, kSell = SpdOutOrdDetailsW::kSellGridId;
+constexpr int kSpdOutOrdDetailsBuy = SpdOutOrdDetailsW::kBuyGridId,
+              kSell = SpdOutOrdDetailsW::kSellGridId;
 
 using SpdOutOrdDetailsOrderWindowRecorder = OrderKeyRecorder<Msg::SpreadOrderKey>;
 
@@ -93,8 +94,9 @@ protected:
         for (const SpdOrderRecord& r : records)
             Store(IdvRec::SPD_ORDER, r, kSpdOutOrdDetailsSlot);
     }
-    static void SetLegs(SpdOutOrdDetailsW& w, const char* symbol = "USDINR", const char* leg2Expiry = "24FEB2022",
-                        const char* strike = "-1", const char* option = "XX") {
+    static void SetLegs(SpdOutOrdDetailsW& w, const char* symbol = "USDINR",
+                        const char* leg2Expiry = "24FEB2022", const char* strike = "-1",
+                        const char* option = "XX") {
         const ContractCriteria legs[2] = {
             Criteria(5001, "FUTCUR", symbol, "27JAN2022", strike, option),
             Criteria(5002, "FUTCUR", symbol, leg2Expiry, strike, option)};
@@ -156,7 +158,8 @@ protected:
         }
         return m;
     }
-    static void Post(SpdOutOrdDetailsW& w, uint32_t message, int16_t subCode, const void* data, int size) {
+    static void Post(SpdOutOrdDetailsW& w, uint32_t message, int16_t subCode, const void* data,
+                     int size) {
         gHandler.PostDataMessage(&w, message, uint16_t(subCode), data, size);
         Deliver();
     }
@@ -189,7 +192,8 @@ protected:
         }
         return out;
     }
-    void Confirm(SpdOutOrdDetailsW& w, double number, int16_t code = TransCode::SpreadOrderCancelled) {
+    void Confirm(SpdOutOrdDetailsW& w, double number,
+                 int16_t code = TransCode::SpreadOrderCancelled) {
         Post(w, Msg::OrderCancelledNotice, code, &number, int(sizeof number));
     }
 
@@ -217,20 +221,25 @@ TEST_F(SpdOutOrdDetailsTest, TheLocalReadListsTheLegsOwnOrders) {
 
     // Stored at -500000, the buy spread shows 0.05 with the two decimals of its symbol.
     auto w = Open("JPYINR");
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn), QStringList{"0.05"});
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn),
+              QStringList{"0.05"});
     EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{});
 
     SetLegs(*w);
     w->ShowView(0, nullptr);
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn), QStringList{"102"});
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn), QStringList{"0.0250000"});
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), (QStringList{"201", "203"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn),
+              QStringList{"102"});
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn),
+              QStringList{"0.0250000"});
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn),
+              (QStringList{"201", "203"}));
     EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kAccountColumn), (QStringList{"M0001", "CLI1"}));
     EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kUserColumn), (QStringList{"7", "7"}));
     // A sell spread buys leg 1 and sells leg 2; a buy spread the other way round.
     EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kBoughtLegColumn), (QStringList{"BOV", "BCV"}));
     EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kSoldLegColumn), (QStringList{"SOV", "SOU"}));
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kBoughtLegColumn), QStringList{"BOV"});
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kBoughtLegColumn),
+              QStringList{"BOV"});
     EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "20");
     EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "15");
     EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), 0);
@@ -277,7 +286,8 @@ TEST_F(SpdOutOrdDetailsTest, NoOwnOrdersLeaveEmptyListsAndTheFocusOnAnEdit) {
     const struct {
         UserType type;
         int focus;
-    } cases[] = {{kUserDealer, SpdOutOrdDetailsW::kAccountEdit}, {kUserBrMgr, SpdOutOrdDetailsW::kUserEdit}};
+    } cases[] = {{kUserDealer, SpdOutOrdDetailsW::kAccountEdit},
+                 {kUserBrMgr, SpdOutOrdDetailsW::kUserEdit}};
     for (const auto& c : cases) {
         gApp.m_Sessions[kMarketCD].m_nUserType = c.type;
         auto w = Open();
@@ -346,12 +356,17 @@ TEST_F(SpdOutOrdDetailsTest, TheHostInquiryAndItsPackets) {
         EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), i < 2 ? "" : "16") << i;
     }
     EXPECT_FALSE(w->IsBusy());
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn), (QStringList{"901", "903"}));
-    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn), (QStringList{"902", "904"}));
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kUserColumn), (QStringList{"8", "8"}));
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn), (QStringList{"0.0500000", "0.0750000"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn),
+              (QStringList{"901", "903"}));
+    EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kOrderNumberColumn),
+              (QStringList{"902", "904"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kUserColumn),
+              (QStringList{"8", "8"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kPriceDiffColumn),
+              (QStringList{"0.0500000", "0.0750000"}));
     EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kBoughtLegColumn), (QStringList{"BOU", "BOU"}));
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kBoughtLegColumn), (QStringList{"BCU", "BCU"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kBoughtLegColumn),
+              (QStringList{"BCU", "BCU"}));
     EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalSell), "5");
     EXPECT_EQ(w->Grid(kSell)->GetCurRow(), 0);
 
@@ -409,7 +424,8 @@ TEST_F(SpdOutOrdDetailsTest, KeysMoveAnOpenOrderWindowFromOrderToOrder) {
 
     // Down within the buys: the order window follows.
     EXPECT_FALSE(w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_DOWN, false));
-    EXPECT_EQ(order->keys, (std::vector<SpdOutOrdDetailsOrderWindowRecorder::Key>{{win::VK_DOWN, 102}}));
+    EXPECT_EQ(order->keys,
+              (std::vector<SpdOutOrdDetailsOrderWindowRecorder::Key>{{win::VK_DOWN, 102}}));
     EXPECT_EQ(w->Grid(kSpdOutOrdDetailsBuy)->GetCurRow(), 1);
     // Down on the last buy row sends nothing and tells the end on release.
     order->keys.clear();
@@ -423,7 +439,8 @@ TEST_F(SpdOutOrdDetailsTest, KeysMoveAnOpenOrderWindowFromOrderToOrder) {
     // Enter and Escape go to the order window.
     EXPECT_FALSE(w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_RETURN, false));
     EXPECT_FALSE(w->OnListKeyDown(kSpdOutOrdDetailsBuy, win::VK_ESCAPE, false));
-    EXPECT_EQ(order->keys, (std::vector<SpdOutOrdDetailsOrderWindowRecorder::Key>{{13, -1}, {27, -1}}));
+    EXPECT_EQ(order->keys,
+              (std::vector<SpdOutOrdDetailsOrderWindowRecorder::Key>{{13, -1}, {27, -1}}));
     EXPECT_EQ(w->LastChosenOrder(), 102);
     OrderPreset defaults{};
     EXPECT_EQ(w->GetOrderDefaults(&defaults), 1);
@@ -451,7 +468,8 @@ TEST_F(SpdOutOrdDetailsTest, DeleteCancelsTheSelectedSpreadOrder) {
     EXPECT_EQ(m_recorder->requests[0].size(), 404);
 
     // An order the local book does not hold cannot be cancelled.
-    w->Grid(kSpdOutOrdDetailsBuy)->SetItemText(0, SpdOutOrdDetailsW::kOrderNumberColumn, QStringLiteral("999"), 0);
+    w->Grid(kSpdOutOrdDetailsBuy)
+        ->SetItemText(0, SpdOutOrdDetailsW::kOrderNumberColumn, QStringLiteral("999"), 0);
     w->Grid(kSell)->SelectRow(-1);
     w->CancelSelectedOrder();
     Deliver();
@@ -502,7 +520,8 @@ TEST_F(SpdOutOrdDetailsTest, CtrlDeleteCancelsEveryListedOrderInTurn) {
     EXPECT_FALSE(w->IsCancellingAll());
     for (int e = 0; e < 4; ++e)
         EXPECT_EQ(w->GetInput(SpdOutOrdDetailsW::kMemberEdit + e)->isEnabled(), before[e]) << e;
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"CXL", "", ""}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn),
+              (QStringList{"CXL", "", ""}));
     EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"CXL", "CXL"}));
 
     // Hiding the window mid-run ends it: the results go to a shown window only.
@@ -526,10 +545,12 @@ TEST_F(SpdOutOrdDetailsTest, AConfirmationMarksTheFirstRowOfTheNumberOnly) {
     auto w = Open();
     w->Grid(kSell)->SetItemText(0, SpdOutOrdDetailsW::kOrderNumberColumn, QStringLiteral("102"), 0);
     Confirm(*w, 102);
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"", "CXL"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn),
+              (QStringList{"", "CXL"}));
     EXPECT_EQ(Column(*w, kSell, SpdOutOrdDetailsW::kCancelColumn), QStringList{""});
     Confirm(*w, 101, TransCode::SpreadCancelRejected);
-    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn), (QStringList{"", "CXL"}));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kCancelColumn),
+              (QStringList{"", "CXL"}));
 }
 
 TEST_F(SpdOutOrdDetailsTest, TheReportsOfTheLists) {
@@ -544,8 +565,8 @@ TEST_F(SpdOutOrdDetailsTest, TheReportsOfTheLists) {
     StoreSpreads({buys[0], buys[1], buys[2], sell});
     auto w = Open("JPYINR");
     w->GetLabel(SpdOutOrdDetailsW::kTimeLabel)->setText(QStringLiteral("10:15    15 Dec 2026"));
-    ExpectExportGoldens<SpdOutOrdDetailsW>([&] { w->OnMenuCommand(SpdOutOrdDetailsW::kCmdExport); }, "spreads",
-                           "spread-outstanding");
+    ExpectExportGoldens<SpdOutOrdDetailsW>([&] { w->OnMenuCommand(SpdOutOrdDetailsW::kCmdExport); },
+                                           "spreads", "spread-outstanding");
     w->OnMenuCommand(SpdOutOrdDetailsW::kCmdCopy);
     QString clip = QGuiApplication::clipboard()->text();
     EXPECT_EQ(clip.replace(QStringLiteral("\r\n"), QStringLiteral("\n")),

@@ -28,7 +28,8 @@ namespace {
 using namespace inqtest;
 using SpdOutOrdSimulatorW = CSpdOutOrdDetails;
 
-constexpr int kSpdOutOrdSimulatorBuy = SpdOutOrdSimulatorW::kBuyGridId, kSell = SpdOutOrdSimulatorW::kSellGridId;
+constexpr int kSpdOutOrdSimulatorBuy = SpdOutOrdSimulatorW::kBuyGridId,
+              kSell = SpdOutOrdSimulatorW::kSellGridId;
 
 // The program's reply relay as far as spread orders go: each confirmation routed to it goes to
 // the host-transaction object, which stores the order and tells the window of a cancellation.
@@ -169,11 +170,14 @@ TEST_F(SpdOutOrdSimulatorTest, SpreadsListedCancelledAndAskedOfTheHost) {
     int16_t result = 0;
     ASSERT_EQ(task.StartSpread(legs, 2, &result), 1);
     window->show();
-    ASSERT_TRUE(wintest::PumpUntil([&] { return window->RowCount(kSpdOutOrdSimulatorBuy) == 2; }, 5000));
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return window->RowCount(kSpdOutOrdSimulatorBuy) == 2; }, 5000));
     EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kOrderNumberColumn),
               (QStringList{"1300000000000001", "1300000000000002"}));
-    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kPriceDiffColumn), (QStringList{"0.2500", "0.5000"}));
-    EXPECT_EQ(Column(*window, kSell, SpdOutOrdSimulatorW::kOrderNumberColumn), QStringList{"1300000000000003"});
+    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kPriceDiffColumn),
+              (QStringList{"0.2500", "0.5000"}));
+    EXPECT_EQ(Column(*window, kSell, SpdOutOrdSimulatorW::kOrderNumberColumn),
+              QStringList{"1300000000000003"});
     EXPECT_EQ(window->LabelText(SpdOutOrdSimulatorW::kTotalBuy), "20");
     Grab(*window, "spread-outstanding-local.png");
 
@@ -181,7 +185,8 @@ TEST_F(SpdOutOrdSimulatorTest, SpreadsListedCancelledAndAskedOfTheHost) {
     window->OnListKeyDown(kSpdOutOrdSimulatorBuy, win::VK_DELETE, true);
     ASSERT_TRUE(wintest::PumpUntil(
         [&] {
-            return Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kCancelColumn) == QStringList{"CXL", "CXL"} &&
+            return Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kCancelColumn) ==
+                       QStringList{"CXL", "CXL"} &&
                    Column(*window, kSell, SpdOutOrdSimulatorW::kCancelColumn) == QStringList{"CXL"};
         },
         20000))
@@ -192,14 +197,20 @@ TEST_F(SpdOutOrdSimulatorTest, SpreadsListedCancelledAndAskedOfTheHost) {
     // A branch manager asks about user 1008: three packets, the totals with the last.
     gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
     window->ShowView(0, nullptr);
-    static_cast<CGEdit*>(window->GetInput(SpdOutOrdSimulatorW::kUserEdit))->setText(QStringLiteral("1008"));
+    static_cast<CGEdit*>(window->GetInput(SpdOutOrdSimulatorW::kUserEdit))
+        ->setText(QStringLiteral("1008"));
     EXPECT_EQ(window->Submit(), 1);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return window->LabelText(SpdOutOrdSimulatorW::kTotalSell) == "7"; }, 20000))
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return window->LabelText(SpdOutOrdSimulatorW::kTotalSell) == "7"; }, 20000))
         << m_host.sim.Log().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kOrderNumberColumn), (QStringList{"8001", "8003"}));
-    EXPECT_EQ(Column(*window, kSell, SpdOutOrdSimulatorW::kOrderNumberColumn), (QStringList{"8002", "8004"}));
-    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kAccountColumn), (QStringList{"CLI8", "CLI9"}));
-    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kPriceDiffColumn), (QStringList{"0.0500", "0.0250"}));
+    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kOrderNumberColumn),
+              (QStringList{"8001", "8003"}));
+    EXPECT_EQ(Column(*window, kSell, SpdOutOrdSimulatorW::kOrderNumberColumn),
+              (QStringList{"8002", "8004"}));
+    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kAccountColumn),
+              (QStringList{"CLI8", "CLI9"}));
+    EXPECT_EQ(Column(*window, kSpdOutOrdSimulatorBuy, SpdOutOrdSimulatorW::kPriceDiffColumn),
+              (QStringList{"0.0500", "0.0250"}));
     EXPECT_EQ(window->LabelText(SpdOutOrdSimulatorW::kTotalBuy), "14");
     Grab(*window, "spread-outstanding-host.png");
 

@@ -34,7 +34,8 @@ protected:
         m_recorder = std::make_unique<RequestRecorder>();
         Store(Contract(kTradeQueryToken, "FUTCUR", "USDINR", Expiry(2022, 1, 27)));
         Store(Contract(kTradeQueryToken + 1, "FUTCUR", "EURINR", Expiry(2022, 1, 27)));
-        Store(Contract(kTradeQueryToken + 2, "OPTCUR", "USDINR", Expiry(2022, 1, 27), 20100000, "CE"));
+        Store(Contract(kTradeQueryToken + 2, "OPTCUR", "USDINR", Expiry(2022, 1, 27), 20100000,
+                       "CE"));
         Store(Contract(900, "FUTIRD", "GS2030", Expiry(2022, 1, 27)));
         ContractRecord share = Contract(77, "EQ", "ACME", -1);
         SetFieldText(share.series, "EQ");

@@ -34,7 +34,8 @@ protected:
     static TransactionCostRecord Read(const char* instrument, int16_t expected = 0) {
         TransactionCostRecord c{};
         SetFieldText(c.instrumentName, instrument);
-        EXPECT_EQ(Db().ReadTransactionCostFromDB(&c, kOrderEntrySettingsSlot), expected) << instrument;
+        EXPECT_EQ(Db().ReadTransactionCostFromDB(&c, kOrderEntrySettingsSlot), expected)
+            << instrument;
         return c;
     }
 };
@@ -49,9 +50,9 @@ TEST_F(OrderEntrySettingsTest, DefaultsAreStoredInOneRecordWithItsReservedWordCl
     OrderEntryDefaults typed = Defaults("REG LOT", "hedge", "AC1", DefaultQuantity::kRegularLot);
     typed.zero34 = 5;
     ASSERT_EQ(Db().StoreOrderEntryDefaults(typed, kOrderEntrySettingsSlot), 0);
-    ASSERT_EQ(
-        Db().StoreOrderEntryDefaults(Defaults("25", "", "AC22", DefaultQuantity::kTyped), kOrderEntrySettingsSlot),
-        0);
+    ASSERT_EQ(Db().StoreOrderEntryDefaults(Defaults("25", "", "AC22", DefaultQuantity::kTyped),
+                                           kOrderEntrySettingsSlot),
+              0);
     EXPECT_EQ(Count(IdvRec::ORDER_ENTRY_DEFAULTS, kOrderEntrySettingsSlot), 1);
     out = Defaults("left over", "left over", "left over", 9);
     out.zero34 = 5;
@@ -84,8 +85,10 @@ TEST_F(OrderEntrySettingsTest, NewInstrumentsTakeTheCostsOfTheFirstInstrumentOfT
     Store(Instrument(202, "FUTIRD"));
     Store(Instrument(1001, "OPTCUR"));
     TransactionCostRecord out{};
-    EXPECT_EQ(Db().ReadTransactionCostFromDBFirstRecord(&out, 2, kOrderEntrySettingsSlot), -2); // no such class
-    EXPECT_EQ(Db().ReadTransactionCostFromDBFirstRecord(&out, CostInstrumentKind::kFutures, kOrderEntrySettingsSlot),
+    EXPECT_EQ(Db().ReadTransactionCostFromDBFirstRecord(&out, 2, kOrderEntrySettingsSlot),
+              -2); // no such class
+    EXPECT_EQ(Db().ReadTransactionCostFromDBFirstRecord(&out, CostInstrumentKind::kFutures,
+                                                        kOrderEntrySettingsSlot),
               -2);
     Read("FUTCUR", -2);
 
@@ -97,7 +100,8 @@ TEST_F(OrderEntrySettingsTest, NewInstrumentsTakeTheCostsOfTheFirstInstrumentOfT
     ASSERT_EQ(Db().AddTransactionCostToDB(&first, kOrderEntrySettingsSlot), 0);
     ASSERT_EQ(Db().AddTransactionCostToDB(&second, kOrderEntrySettingsSlot), 0); // rewritten
     EXPECT_EQ(Read("FUTCUR").proBuy.stt, 0.2);
-    ASSERT_EQ(Db().ReadTransactionCostFromDBFirstRecord(&out, CostInstrumentKind::kFutures, kOrderEntrySettingsSlot),
+    ASSERT_EQ(Db().ReadTransactionCostFromDBFirstRecord(&out, CostInstrumentKind::kFutures,
+                                                        kOrderEntrySettingsSlot),
               0);
     EXPECT_STREQ(out.instrumentName, "FUTCUR");
 
@@ -116,8 +120,11 @@ TEST_F(OrderEntrySettingsTest, NewInstrumentsTakeTheCostsOfTheFirstInstrumentOfT
     const DbTaskBlock& b = Block(kOrderEntrySettingsSlot);
     ASSERT_EQ(zdb::InitFile(kCostFile, b.task, b.dbn), zdb::kOkay);
     EXPECT_EQ(Db().RestoreTransactionCost({}, kOrderEntrySettingsSlot), 0);
-    EXPECT_EQ(Db().RestoreTransactionCost({Cost("OPTCUR", 0.3), Cost("FUTCUR", 0.4)}, kOrderEntrySettingsSlot), 0);
-    ASSERT_EQ(Db().ReadTransactionCostFromDBFirstRecord(&out, CostInstrumentKind::kOptions, kOrderEntrySettingsSlot),
+    EXPECT_EQ(Db().RestoreTransactionCost({Cost("OPTCUR", 0.3), Cost("FUTCUR", 0.4)},
+                                          kOrderEntrySettingsSlot),
+              0);
+    ASSERT_EQ(Db().ReadTransactionCostFromDBFirstRecord(&out, CostInstrumentKind::kOptions,
+                                                        kOrderEntrySettingsSlot),
               0);
     EXPECT_EQ(out.proBuy.stt, 0.3);
 }

@@ -225,20 +225,26 @@ TEST_F(OrderMessageTest, HostOrderMessagesGiveTheirRecords) {
          [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0), r.cDuration = '3'; }},
         {"DAY and IOC: DAY",
          [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x0A), r.cDuration = '0'; }},
-        {"IOC", [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x02), r.cDuration = '1'; }},
-        {"GTC", [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x04), r.cDuration = '2'; }},
+        {"IOC",
+         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x02), r.cDuration = '1'; }},
+        {"GTC",
+         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x04), r.cDuration = '2'; }},
         {"market order",
          [](OrderMessageMessage& m, OrderTradeRecord& r) {
              m.Byte(164, 0x08 | 0x40 | 0x80), r.cOrderType = '2';
          }},
-        {"at the opening",
-         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x88), r.cOrderType = '1'; }},
+        {"at the opening", [](OrderMessageMessage& m,
+                              OrderTradeRecord& r) { m.Byte(164, 0x88), r.cOrderType = '1'; }},
         {"market if touched",
          [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(164, 0x18), r.iMITtype = 1; }},
         {"initiated by control",
-         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(165, 0x01), r.iInitiatedByControl = 'Y'; }},
-        {"BOC", [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(218, 0x01), r.iBocColFlag = 2; }},
-        {"COL", [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(218, 0x02), r.iBocColFlag = 1; }},
+         [](OrderMessageMessage& m, OrderTradeRecord& r) {
+             m.Byte(165, 0x01), r.iInitiatedByControl = 'Y';
+         }},
+        {"BOC",
+         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(218, 0x01), r.iBocColFlag = 2; }},
+        {"COL",
+         [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(218, 0x02), r.iBocColFlag = 1; }},
         {"BOC and COL",
          [](OrderMessageMessage& m, OrderTradeRecord& r) { m.Byte(218, 0x03), r.iBocColFlag = 3; }},
         {"texts that fill their width",
@@ -288,8 +294,8 @@ TEST_F(OrderMessageTest, EntryTimesComeFromTheMessageOrFromTheStoredOrder) {
     }
 }
 
-// OrderMessageMessage blocks come from pools of 128, 512 and 1024 bytes: a block shorter than the last
-// field read is refused whole, and the record stays as the caller left it.
+// OrderMessageMessage blocks come from pools of 128, 512 and 1024 bytes: a block shorter than the
+// last field read is refused whole, and the record stays as the caller left it.
 TEST_F(OrderMessageTest, AMessageShorterThanItsFieldsIsRefused) {
     for (const int size : {0, 40, 128, 219}) {
         SCOPED_TRACE(size);

@@ -123,7 +123,8 @@ TEST_F(OrderPriceLimitsTest, OpeningTheDialogKeepsOneSettingPerSideOfEachDerivat
     UserPriceLimit last{};
     EXPECT_EQ(Db().InitOrderPriceLimits(&last), 0); // none was set yet
     EXPECT_EQ(Db().InitOrderPriceLimits(&last), 0);
-    EXPECT_EQ(Count(IdvRec::USER_PRICE_LIMIT, kOrderPriceLimitsSlot), 6); // FUTCUR and OPTCUR, three sides each
+    EXPECT_EQ(Count(IdvRec::USER_PRICE_LIMIT, kOrderPriceLimitsSlot),
+              6); // FUTCUR and OPTCUR, three sides each
     for (const char* instrument : {"FUTCUR", "OPTCUR"})
         for (const char side : {'O', 'B', 'S'}) {
             const UserPriceLimit s = Fetched(instrument, side);
@@ -216,7 +217,8 @@ TEST_F(OrderPriceLimitsTest, ARefusedSetChangesNoContractAndNoSetting) {
         EXPECT_EQ(Image(), before) << c.what;
     }
     {
-        LockHeldElsewhere refused(IdvRec::USER_PRICE_LIMIT, LockHeldElsewhere::Writing, kOrderPriceLimitsSlot);
+        LockHeldElsewhere refused(IdvRec::USER_PRICE_LIMIT, LockHeldElsewhere::Writing,
+                                  kOrderPriceLimitsSlot);
         EXPECT_EQ(Db().UpdateOrderPriceLimit(Setting("FUTCUR", 'B', 'Y', 730000000, 770000000)), 4);
     }
     EXPECT_EQ(Image(), before);
@@ -341,7 +343,8 @@ TEST_F(OrderPriceLimitsTest, ReadsForOrderEntryTellARefusedLockFromNoLimits) {
     EXPECT_EQ(out.checkFlag, 1);
     EXPECT_EQ(out.basePrice, 77); // only the limits and the flag are copied
 
-    LockHeldElsewhere refused(IdvRec::ORDER_ENTRY_LIMIT, LockHeldElsewhere::Reading, kOrderPriceLimitsSlot);
+    LockHeldElsewhere refused(IdvRec::ORDER_ENTRY_LIMIT, LockHeldElsewhere::Reading,
+                              kOrderPriceLimitsSlot);
     EXPECT_EQ(Db().GetOrdEntLimRecord(KeyOf(jan), &out, kOrderPriceLimitsSlot), -3);
     EXPECT_EQ(Db().GetOrdEntLimValues(KeyOf(jan), &out, kOrderPriceLimitsSlot), -3);
 }
@@ -379,7 +382,8 @@ TEST_F(OrderPriceLimitsTest, SpreadLegsHaveTheirOwnLimits) {
     EXPECT_EQ(out.checkFlag, 1);
     EXPECT_EQ(out.basePrice, 77); // only the limits and the flag are copied
 
-    LockHeldElsewhere refused(IdvRec::SPREAD_ENTRY_LIMIT, LockHeldElsewhere::Reading, kOrderPriceLimitsSlot);
+    LockHeldElsewhere refused(IdvRec::SPREAD_ENTRY_LIMIT, LockHeldElsewhere::Reading,
+                              kOrderPriceLimitsSlot);
     EXPECT_EQ(Db().GetSpreadPriceLimit(KeyOf(jan), &out, kOrderPriceLimitsSlot), -3);
 }
 

@@ -305,7 +305,8 @@ TEST_F(OrderTradeListsTest, WholeTablesAndNumberListsOfEitherBook) {
     ReferenceDbFixture::Store(IdvRec::SPD_ORDER, spread, kSlot);
 
     ASSERT_EQ(db.GetOrderTradeInfo(all, kSlot), 0);
-    EXPECT_EQ(OrderTradeListsNumbers(all), (std::vector<double>{102, 102, 9001, 9001, 106, 9002, 101}));
+    EXPECT_EQ(OrderTradeListsNumbers(all),
+              (std::vector<double>{102, 102, 9001, 9001, 106, 9002, 101}));
     ASSERT_EQ(db.GetAuctionOrderTradeInfo(all, kSlot), 0);
     EXPECT_EQ(OrderTradeListsNumbers(all), (std::vector<double>{0, 201, 9501}));
 

@@ -24,7 +24,8 @@ UserPriceLimit PriceLimitDerivationSetting(char side, char mode, int32_t minimum
     return s;
 }
 
-OrderEntryLimit PriceLimitDerivationStored(int32_t buyMin, int32_t buyMax, int32_t sellMin, int32_t sellMax) {
+OrderEntryLimit PriceLimitDerivationStored(int32_t buyMin, int32_t buyMax, int32_t sellMin,
+                                           int32_t sellMax) {
     OrderEntryLimit l{};
     l.buyMinimum = buyMin;
     l.buyMaximum = buyMax;
@@ -68,7 +69,11 @@ TEST(PriceLimitDerivation, SettingsRangesAndTicksGiveTheContractsLimits) {
          {PriceLimitDerivationSetting('O', 'Y', 1000, 1100)},
          range,
          {1000, 1100, 1000, 1100}},
-        {"buy side only", {}, {PriceLimitDerivationSetting('B', 'Y', 950, 1150)}, range, {950, 1150, 900, 1200}},
+        {"buy side only",
+         {},
+         {PriceLimitDerivationSetting('B', 'Y', 950, 1150)},
+         range,
+         {950, 1150, 900, 1200}},
         {"each absolute value stands alone: a minimum outside the range is not taken",
          {},
          {PriceLimitDerivationSetting('S', 'Y', 800, 1150)},
@@ -81,22 +86,26 @@ TEST(PriceLimitDerivation, SettingsRangesAndTicksGiveTheContractsLimits) {
          {900, 1200, 900, 1200}},
         {"percentages of the base price",
          {},
-         {PriceLimitDerivationSetting('O', 'N', 5 * kPriceLimitDerivationPercent, 10 * kPriceLimitDerivationPercent)},
+         {PriceLimitDerivationSetting('O', 'N', 5 * kPriceLimitDerivationPercent,
+                                      10 * kPriceLimitDerivationPercent)},
          range,
          {950, 1100, 950, 1100}},
         {"percentages whose prices leave the range set nothing",
          {},
-         {PriceLimitDerivationSetting('O', 'N', 20 * kPriceLimitDerivationPercent, 30 * kPriceLimitDerivationPercent)},
+         {PriceLimitDerivationSetting('O', 'N', 20 * kPriceLimitDerivationPercent,
+                                      30 * kPriceLimitDerivationPercent)},
          range,
          {900, 1200, 900, 1200}},
         {"100 percent sets nothing",
          {},
-         {PriceLimitDerivationSetting('O', 'N', 5 * kPriceLimitDerivationPercent, 100 * kPriceLimitDerivationPercent)},
+         {PriceLimitDerivationSetting('O', 'N', 5 * kPriceLimitDerivationPercent,
+                                      100 * kPriceLimitDerivationPercent)},
          range,
          {900, 1200, 900, 1200}},
         {"a percentage price is truncated, then rounded up: 1010 less 2.5% is 984.75",
          {},
-         {PriceLimitDerivationSetting('B', 'N', 25 * kPriceLimitDerivationPercent / 10, 5 * kPriceLimitDerivationPercent)},
+         {PriceLimitDerivationSetting('B', 'N', 25 * kPriceLimitDerivationPercent / 10,
+                                      5 * kPriceLimitDerivationPercent)},
          {900, 1200, 1010, 25},
          {1000, 1075, 900, 1200}},
         {"an unknown mode sets nothing",
@@ -106,7 +115,8 @@ TEST(PriceLimitDerivation, SettingsRangesAndTicksGiveTheContractsLimits) {
          {900, 1200, 900, 1200}},
         {"settings in order: both sides, then buy",
          {},
-         {PriceLimitDerivationSetting('O', 'Y', 1000, 1100), PriceLimitDerivationSetting('B', 'Y', 950, 1050)},
+         {PriceLimitDerivationSetting('O', 'Y', 1000, 1100),
+          PriceLimitDerivationSetting('B', 'Y', 950, 1050)},
          range,
          {950, 1050, 1000, 1100}},
         {"a contract without a tick keeps its limits unrounded",

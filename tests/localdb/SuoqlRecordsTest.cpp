@@ -91,13 +91,16 @@ TEST_F(SuoqlRecordsTest, ADownloadAddsRewritesAndDeletesAndKeepsItsTimes) {
     EXPECT_EQ(Db().ReadSUOQLTime(&t, kSuoqlRecordsSlot), -2);
 
     // A delete for a symbol without a record changes nothing, but the times are kept.
-    EXPECT_EQ(Db().UpdateSUOQLFromDownload(Download(11, 12, {{"GBPINR", 5, 'Y'}}), kSuoqlRecordsSlot), -2);
+    EXPECT_EQ(
+        Db().UpdateSUOQLFromDownload(Download(11, 12, {{"GBPINR", 5, 'Y'}}), kSuoqlRecordsSlot),
+        -2);
     EXPECT_TRUE(Stored().empty());
     EXPECT_EQ(Times().first, 11);
 
-    EXPECT_EQ(Db().UpdateSUOQLFromDownload(
-                  Download(21, 22, {{"USDINR", 100, 'N'}, {"EURINR", 200, 'N'}}), kSuoqlRecordsSlot),
-              0);
+    EXPECT_EQ(
+        Db().UpdateSUOQLFromDownload(Download(21, 22, {{"USDINR", 100, 'N'}, {"EURINR", 200, 'N'}}),
+                                     kSuoqlRecordsSlot),
+        0);
     EXPECT_EQ(Stored(), (Stock{{"EURINR", 200}, {"USDINR", 100}})); // blanks trimmed
     EXPECT_EQ(Db().UpdateSUOQLFromDownload(
                   Download(31, 32, {{"USDINR", 150, 'N'}, {"EURINR", 0, 'Y'}}), kSuoqlRecordsSlot),
@@ -107,7 +110,9 @@ TEST_F(SuoqlRecordsTest, ADownloadAddsRewritesAndDeletesAndKeepsItsTimes) {
 
     // A count beyond the entries the message holds takes only those; a message too short for
     // its times changes nothing.
-    EXPECT_EQ(Db().UpdateSUOQLFromDownload(Download(41, 42, {{"JPYINR", 7, 'N'}}, 500), kSuoqlRecordsSlot), 0);
+    EXPECT_EQ(Db().UpdateSUOQLFromDownload(Download(41, 42, {{"JPYINR", 7, 'N'}}, 500),
+                                           kSuoqlRecordsSlot),
+              0);
     EXPECT_EQ(Stored(), (Stock{{"JPYINR", 7}, {"USDINR", 150}}));
     EXPECT_EQ(Db().UpdateSUOQLFromDownload(Download(51, 52, {}).first(50), kSuoqlRecordsSlot), -2);
     EXPECT_EQ(Times().first, 41);
@@ -115,14 +120,17 @@ TEST_F(SuoqlRecordsTest, ADownloadAddsRewritesAndDeletesAndKeepsItsTimes) {
 
 TEST_F(SuoqlRecordsTest, AResponseChangesOneSymbolAndTheFirstAddsTheTimeRecord) {
     const SuoqlSymbol usd = Symbol("USDINR");
-    EXPECT_EQ(
-        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 100, 0), usd, Response('N', 5, 6), kSuoqlRecordsSlot), 1);
+    EXPECT_EQ(Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 100, 0), usd, Response('N', 5, 6),
+                                            kSuoqlRecordsSlot),
+              1);
     EXPECT_EQ(Times().first, 5);
-    EXPECT_EQ(
-        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 300, 0), usd, Response('N', 7, 8), kSuoqlRecordsSlot), 0);
+    EXPECT_EQ(Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 300, 0), usd, Response('N', 7, 8),
+                                            kSuoqlRecordsSlot),
+              0);
     EXPECT_EQ(Stored(), (Stock{{"USDINR", 300}}));
-    EXPECT_EQ(
-        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 0, 0), usd, Response('Y', 9, 10), kSuoqlRecordsSlot), 0);
+    EXPECT_EQ(Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 0, 0), usd, Response('Y', 9, 10),
+                                            kSuoqlRecordsSlot),
+              0);
     EXPECT_TRUE(Stored().empty());
     EXPECT_EQ(Db().CheckSymbolInSUOQLLDB(&usd, kSuoqlRecordsSlot), 1);
     EXPECT_EQ(Times().second, 10);
@@ -130,9 +138,9 @@ TEST_F(SuoqlRecordsTest, AResponseChangesOneSymbolAndTheFirstAddsTheTimeRecord) 
 
 TEST_F(SuoqlRecordsTest, UsedQuantitiesMoveButNeverBelowZero) {
     const SuoqlSymbol usd = Symbol("USDINR");
-    ASSERT_EQ(
-        Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 100, 30), usd, Response('N', 1, 2), kSuoqlRecordsSlot),
-        1);
+    ASSERT_EQ(Db().UpdateSUOQLLDBOnResponse(Limit("USDINR", 100, 30), usd, Response('N', 1, 2),
+                                            kSuoqlRecordsSlot),
+              1);
     Db().AddSUOQLUsedQty(usd, 20, -50, kSuoqlRecordsSlot);
     SuoqlLimitRecord r{};
     ASSERT_EQ(Db().ReadSUOQLRecord(usd, &r, kSuoqlRecordsSlot), 0);

@@ -48,7 +48,8 @@ TEST_F(ActivityLogSimulatorTest, AManagerPagesAnotherUsersActivitiesFromTheHost)
     w->ShowView(ActivityLogSimulatorW::kOpenParameter, nullptr);
     w->Field(ActivityLogSimulatorW::kSymbolField)->setText(QStringLiteral("USDINR"));
     w->Field(ActivityLogSimulatorW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
-    w->Field(ActivityLogSimulatorW::kDealerField)->setText(QStringLiteral("8")); // another user of the branch
+    w->Field(ActivityLogSimulatorW::kDealerField)
+        ->setText(QStringLiteral("8")); // another user of the branch
     w->Submit();
     EXPECT_TRUE(w->AwaitingFirstReply());
     auto cell = [&](int row, int column) { return w->ActivityGrid()->GetItemText(row, column); };

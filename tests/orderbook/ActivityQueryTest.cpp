@@ -330,7 +330,8 @@ ActivityReplyRecord ReplyRecord(double number, const char* type, int16_t buySell
 }
 
 // A delivered 1051: the header in local order, `count` announced, the records after it.
-QByteArray ActivityQueryReply(std::vector<ActivityReplyRecord> records, int16_t count = -1, int16_t error = 0) {
+QByteArray ActivityQueryReply(std::vector<ActivityReplyRecord> records, int16_t count = -1,
+                              int16_t error = 0) {
     MessageHeader h{};
     h.transCode = TransCode::ActivityLogReply;
     h.errorCode = error;
@@ -360,12 +361,13 @@ TEST_F(ActivityQueryTest, RequestsOfTheHostModeAreTheGoldenBytes) {
     EXPECT_EQ(m_recorder->requests.size(), 1u);
 
     ASSERT_EQ(q.OnReply(ActivityQueryReply({ReplyRecord(1000009, "OM", 1, -1, 0, 0, "KEY00001"),
-                               ReplyRecord(1234567, "B ", 1, -1, 0, 0, "KEY00002")})),
+                                            ReplyRecord(1234567, "B ", 1, -1, 0, 0, "KEY00002")})),
               0);
     ASSERT_TRUE(q.SendPageRequest(CActivityQuery::kNextPage));
     EXPECT_EQ(LastRequestHex(), header + ' ' + common + " 41 32 d6 87 00 00 00 00 " +
                                     QByteArray("KEY00002").toHex(' ') + " 44 00");
-    ASSERT_EQ(q.OnReply(ActivityQueryReply({ReplyRecord(1000009, "OM", 1, -1, 0, 0, "KEY00003")})), 0);
+    ASSERT_EQ(q.OnReply(ActivityQueryReply({ReplyRecord(1000009, "OM", 1, -1, 0, 0, "KEY00003")})),
+              0);
     ASSERT_TRUE(q.SendPageRequest(CActivityQuery::kPrevPage));
     EXPECT_EQ(LastRequestHex(), header + ' ' + common + " 41 2e 84 92 00 00 00 00 " +
                                     QByteArray("KEY00003").toHex(' ') + " 55 00");
@@ -470,7 +472,9 @@ TEST_F(ActivityQueryTest, RejectedAndOversizedRepliesKeepThePage) {
     HostUser();
     CFOActivityQuery q;
     ASSERT_EQ(q.Start(Criteria()), CActivityQuery::kStarted);
-    ASSERT_EQ(q.OnReply(ActivityQueryReply({ReplyRecord(1, "OM", 1, -1), ReplyRecord(2, "OM", 1, -1)})), 0);
+    ASSERT_EQ(
+        q.OnReply(ActivityQueryReply({ReplyRecord(1, "OM", 1, -1), ReplyRecord(2, "OM", 1, -1)})),
+        0);
 
     QByteArray rejected = ActivityQueryReply({}, 0, 16001);
     rejected.resize(54);
@@ -482,7 +486,9 @@ TEST_F(ActivityQueryTest, RejectedAndOversizedRepliesKeepThePage) {
 
     // Five records announced, two in the block: refused.
     q.m_strError.clear();
-    EXPECT_EQ(q.OnReply(ActivityQueryReply({ReplyRecord(3, "OM", 1, -1), ReplyRecord(4, "OM", 1, -1)}, 5)), 1);
+    EXPECT_EQ(q.OnReply(ActivityQueryReply(
+                  {ReplyRecord(3, "OM", 1, -1), ReplyRecord(4, "OM", 1, -1)}, 5)),
+              1);
     EXPECT_FALSE(q.m_strError.isEmpty());
     EXPECT_EQ(q.m_nRowCount, 2);
     EXPECT_EQ(q.m_Rows[0].orderNumber, 1.0);

@@ -60,7 +60,8 @@ TEST_F(OrderStatusSimulatorTest, AControlUsersOrderComesFromTheHost) {
     if (HasFatalFailure()) return;
     Enter();
     ASSERT_TRUE(wintest::PumpUntil(
-        [&] { return w->GetDisplayState() == OrderStatusSimulatorW::kOrderShown && !w->IsBusy(); }, 10000));
+        [&] { return w->GetDisplayState() == OrderStatusSimulatorW::kOrderShown && !w->IsBusy(); },
+        10000));
     EXPECT_EQ(Cell(OrderStatusSimulatorW::kHeaderGrid, 0, 3), QStringLiteral("USDINR"));
     EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 0), QStringLiteral("2026121500000123"));
     EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 1), QStringLiteral("Sell"));
@@ -92,7 +93,8 @@ TEST_F(OrderStatusSimulatorTest, ADealersOrderComesFromTheLocalRecords) {
     host.Connect("order-status.txt");
     if (HasFatalFailure()) return;
     Enter();
-    ASSERT_TRUE(wintest::PumpUntil([&] { return Cell(OrderStatusSimulatorW::kTradesGrid, 0, 3) == "61"; }, 10000));
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return Cell(OrderStatusSimulatorW::kTradesGrid, 0, 3) == "61"; }, 10000));
     EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 1), QStringLiteral("Buy"));
     EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 4), QStringLiteral("100"));
     EXPECT_EQ(Cell(OrderStatusSimulatorW::kDetailsGrid1, 0, 5), QStringLiteral("74.5000"));

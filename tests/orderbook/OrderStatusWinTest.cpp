@@ -133,14 +133,16 @@ TEST_F(OrderStatusWinTest, ADealersOrderFromTheLocalDatabase) {
     w->OnKey(win::VK_HOME);
     w->OnKey(win::VK_END);
     EXPECT_EQ(TradeNumbers(), QStringLiteral("504,505,506"));
-    EXPECT_EQ(w->Grid(OrderStatusWinW::kTradesGrid)->GetItemText(0, 0).trimmed(), QStringLiteral("2"));
+    EXPECT_EQ(w->Grid(OrderStatusWinW::kTradesGrid)->GetItemText(0, 0).trimmed(),
+              QStringLiteral("2"));
     EXPECT_EQ(w->Grid(OrderStatusWinW::kTradesGrid)->GetItemText(0, 1), QStringLiteral("74.5000"));
     // Escape from the grids closes; the number is remembered for the next open.
     w->OnKey(win::VK_ESCAPE);
     EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kEntry);
     EXPECT_TRUE(w->Trades().empty());
     OpenFor(0);
-    EXPECT_EQ(w->FieldAt(OrderStatusWinW::kOrderNumberField)->text(), QStringLiteral("2026121500000123"));
+    EXPECT_EQ(w->FieldAt(OrderStatusWinW::kOrderNumberField)->text(),
+              QStringLiteral("2026121500000123"));
 }
 
 TEST_F(OrderStatusWinTest, AnOrderWithoutTrades) {
@@ -155,7 +157,8 @@ TEST_F(OrderStatusWinTest, AnOrderWithoutTrades) {
     EXPECT_EQ(w->Grid(OrderStatusWinW::kTotalsGrid)->GetItemText(0, 5), QStringLiteral("-"));
     EXPECT_EQ(w->Grid(OrderStatusWinW::kDetailsGrid2)->GetItemText(0, 8), QStringLiteral("TRD"));
     // A stored buy price shows positive.
-    EXPECT_EQ(w->Grid(OrderStatusWinW::kDetailsGrid1)->GetItemText(0, 5), QStringLiteral("74.5000"));
+    EXPECT_EQ(w->Grid(OrderStatusWinW::kDetailsGrid1)->GetItemText(0, 5),
+              QStringLiteral("74.5000"));
     EXPECT_EQ(w->Grid(OrderStatusWinW::kDetailsGrid1)->GetItemText(0, 1), QStringLiteral("Buy"));
 }
 

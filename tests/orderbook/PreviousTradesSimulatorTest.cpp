@@ -65,7 +65,8 @@ TEST_F(PreviousTradesSimulatorTest, AManagerPagesAnotherUsersTradesAndOpensOne) 
     if (HasFatalFailure()) return;
     auto trade = OpenWindow<CTradeWindow>(true); // made at logon, free until a trade is asked for
     auto w = Open();
-    w->Field(PreviousTradesSimulatorW::kDealerField)->setText(QStringLiteral("9")); // another user of the branch
+    w->Field(PreviousTradesSimulatorW::kDealerField)
+        ->setText(QStringLiteral("9")); // another user of the branch
     w->Submit();
     auto cell = [&](int row, int column) {
         return w->Grid(PreviousTradesSimulatorW::kTradeGridId)->GetItemText(row, column).trimmed();
@@ -137,7 +138,9 @@ TEST_F(PreviousTradesSimulatorTest, ADealersOwnTradesAreReadLocally) {
     if (HasFatalFailure()) return;
     auto w = Open();
     w->Submit();
-    auto summary = [&](int column) { return w->Grid(PreviousTradesSimulatorW::kSummaryGridId)->GetItemText(0, column); };
+    auto summary = [&](int column) {
+        return w->Grid(PreviousTradesSimulatorW::kSummaryGridId)->GetItemText(0, column);
+    };
     // The page is there at once; the summary the database lacks follows from the host.
     ASSERT_EQ(w->GetDisplayState(), PreviousTradesSimulatorW::kListShown);
     EXPECT_EQ(w->Grid(PreviousTradesSimulatorW::kTradeGridId)->GetItemText(0, 7), "61");

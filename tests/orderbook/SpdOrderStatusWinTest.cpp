@@ -105,8 +105,10 @@ TEST_F(SpdOrderStatusWinTest, ASpreadFromTheLocalDatabase) {
     Enter(kSpdOrderStatusWinNumber);
     ASSERT_EQ(w->GetDisplayState(), SpdOrderStatusWinW::kOrderShown);
     EXPECT_EQ(w->Grid(SpdOrderStatusWinW::kLegsGrid)->GetRowCount(), 2u);
-    EXPECT_EQ(Row(SpdOrderStatusWinW::kLegsGrid, 0), QStringLiteral("L1|S|O|V|FUTCUR|USDINR|28JAN2026||"));
-    EXPECT_EQ(Row(SpdOrderStatusWinW::kLegsGrid, 1), QStringLiteral("L2|B|O|V|FUTCUR|USDINR|25FEB2026||"));
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kLegsGrid, 0),
+              QStringLiteral("L1|S|O|V|FUTCUR|USDINR|28JAN2026||"));
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kLegsGrid, 1),
+              QStringLiteral("L2|B|O|V|FUTCUR|USDINR|25FEB2026||"));
     // The price difference with the confirmation's sign; no per-leg prices.
     EXPECT_TRUE(w->PriceDifferenceShown());
     EXPECT_EQ(w->FieldAt(SpdOrderStatusWinW::kPriceDiffField)->text(), QStringLiteral("0.0250"));
@@ -137,7 +139,8 @@ TEST_F(SpdOrderStatusWinTest, ASpreadFromTheLocalDatabase) {
     EXPECT_EQ(w->GetDisplayState(), SpdOrderStatusWinW::kEntry);
     EXPECT_FALSE(w->PriceDifferenceShown());
     OpenFor(0);
-    EXPECT_EQ(w->FieldAt(SpdOrderStatusWinW::kOrderNumberField)->text(), QStringLiteral("2026121500000777"));
+    EXPECT_EQ(w->FieldAt(SpdOrderStatusWinW::kOrderNumberField)->text(),
+              QStringLiteral("2026121500000777"));
 }
 
 TEST_F(SpdOrderStatusWinTest, AThreeLegOrderShowsEachLegsPrice) {
@@ -161,7 +164,8 @@ TEST_F(SpdOrderStatusWinTest, AThreeLegOrderShowsEachLegsPrice) {
     ASSERT_EQ(w->GetDisplayState(), SpdOrderStatusWinW::kOrderShown);
     EXPECT_FALSE(w->PriceDifferenceShown());
     EXPECT_EQ(w->Grid(SpdOrderStatusWinW::kLegsGrid)->GetRowCount(), 3u);
-    EXPECT_EQ(Row(SpdOrderStatusWinW::kLegsGrid, 2), QStringLiteral("L3|S|C|V|OPTCUR|USDINR|28JAN2026|75.2500|CE"));
+    EXPECT_EQ(Row(SpdOrderStatusWinW::kLegsGrid, 2),
+              QStringLiteral("L3|S|C|V|OPTCUR|USDINR|28JAN2026|75.2500|CE"));
     // A pro order shows the member's own code for its account and participant.
     EXPECT_TRUE(Row(SpdOrderStatusWinW::kOrderGrid)
                     .startsWith(QStringLiteral("2026121500000777|IOC|CXL||N|PRO|M0001|M0001|")));

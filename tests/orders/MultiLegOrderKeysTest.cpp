@@ -53,7 +53,8 @@ protected:
         OrderStepsFixture::TearDown();
     }
     void Choose(int type) {
-        window->SelectEditItem(MultiLegOrderKeysW::kOrderTypeList, MultiLegOrderKeysW::OrderTypeText(type), 0, 1);
+        window->SelectEditItem(MultiLegOrderKeysW::kOrderTypeList,
+                               MultiLegOrderKeysW::OrderTypeText(type), 0, 1);
         window->OnFieldChanged(MultiLegOrderKeysW::kOrderTypeList);
     }
     void Pick(int list, const char* text) {
@@ -123,9 +124,12 @@ TEST_F(MultiLegOrderKeysTest, TabAndShiftTabFollowTheLegOrder) {
         {twoLeg, true, false, COrderWindow::kProClient, false, COrderWindow::kAccount},
         {twoLeg, true, false, COrderWindow::kParticipant, false, COrderWindow::kSide},
         // The buttons, then the price mode when shown, then the client fields.
-        {bsp, false, false, MultiLegOrderKeysW::kAllOrNoneButton, false, MultiLegOrderKeysW::kColButton},
-        {twoLeg, false, false, MultiLegOrderKeysW::kAllOrNoneButton, false, COrderWindow::kProClient},
-        {twoLeg, false, true, MultiLegOrderKeysW::kAllOrNoneButton, false, MultiLegOrderKeysW::kPriceModeList},
+        {bsp, false, false, MultiLegOrderKeysW::kAllOrNoneButton, false,
+         MultiLegOrderKeysW::kColButton},
+        {twoLeg, false, false, MultiLegOrderKeysW::kAllOrNoneButton, false,
+         COrderWindow::kProClient},
+        {twoLeg, false, true, MultiLegOrderKeysW::kAllOrNoneButton, false,
+         MultiLegOrderKeysW::kPriceModeList},
         {bsp, false, false, MultiLegOrderKeysW::kColButton, false, COrderWindow::kProClient},
         {twoLeg, false, true, MultiLegOrderKeysW::kPriceModeList, false, COrderWindow::kProClient},
         // Back.
@@ -134,14 +138,19 @@ TEST_F(MultiLegOrderKeysTest, TabAndShiftTabFollowTheLegOrder) {
         {bsp, false, false, COrderWindow::kInstrument, true, COrderWindow::kProClient},
         {twoLeg, false, false, COrderWindow::kInstrument, true, COrderWindow::kSide},
         {bsp, false, false, COrderWindow::kProClient, true, MultiLegOrderKeysW::kColButton},
-        {twoLeg, false, false, COrderWindow::kProClient, true, MultiLegOrderKeysW::kAllOrNoneButton},
+        {twoLeg, false, false, COrderWindow::kProClient, true,
+         MultiLegOrderKeysW::kAllOrNoneButton},
         {twoLeg, false, true, COrderWindow::kProClient, true, MultiLegOrderKeysW::kPriceModeList},
         {twoLeg, false, false, MultiLegOrderKeysW::kLeg2Side, true, COrderWindow::kPriceWhole},
-        {twoLeg, false, false, MultiLegOrderKeysW::kLeg2Instrument, true, MultiLegOrderKeysW::kLeg2Side},
+        {twoLeg, false, false, MultiLegOrderKeysW::kLeg2Instrument, true,
+         MultiLegOrderKeysW::kLeg2Side},
         {bsp, false, false, MultiLegOrderKeysW::kLeg2Instrument, true, COrderWindow::kPriceWhole},
-        {bsp, false, false, MultiLegOrderKeysW::kImmediateButton, true, MultiLegOrderKeysW::kOrderTypeList},
-        {twoLeg, false, true, MultiLegOrderKeysW::kPriceModeList, true, MultiLegOrderKeysW::kAllOrNoneButton},
-        {bsp, false, false, MultiLegOrderKeysW::kColButton, true, MultiLegOrderKeysW::kAllOrNoneButton},
+        {bsp, false, false, MultiLegOrderKeysW::kImmediateButton, true,
+         MultiLegOrderKeysW::kOrderTypeList},
+        {twoLeg, false, true, MultiLegOrderKeysW::kPriceModeList, true,
+         MultiLegOrderKeysW::kAllOrNoneButton},
+        {bsp, false, false, MultiLegOrderKeysW::kColButton, true,
+         MultiLegOrderKeysW::kAllOrNoneButton},
     };
     for (const Case& c : cases) {
         Choose(c.type);
@@ -157,8 +166,9 @@ TEST_F(MultiLegOrderKeysTest, TabAndShiftTabFollowTheLegOrder) {
             ShiftTab(c.from);
         else
             Press(c.from, Qt::Key_Tab);
-        EXPECT_EQ(Focused(), c.to) << MultiLegOrderKeysW::OrderTypeText(c.type).toStdString() << " from " << c.from
-                                   << (c.back ? " back" : "") << (c.client ? " CLI" : "");
+        EXPECT_EQ(Focused(), c.to)
+            << MultiLegOrderKeysW::OrderTypeText(c.type).toStdString() << " from " << c.from
+            << (c.back ? " back" : "") << (c.client ? " CLI" : "");
     }
 
     // With the order type fixed, Shift+Tab from the immediate-or-cancel button of an entry goes
@@ -256,8 +266,8 @@ TEST_F(MultiLegOrderKeysTest, UpAndDownStepThePriceByTheTickWithinTheLargestPric
         Type(MultiLegOrderKeysW::kLeg2Symbol, "USDINR");
         Type(c.input, c.before);
         Press(c.input, c.up ? Qt::Key_Up : Qt::Key_Down);
-        EXPECT_EQ(Text(c.input), c.after) << MultiLegOrderKeysW::OrderTypeText(c.type).toStdString() << " "
-                                          << c.before << (c.up ? " up" : " down");
+        EXPECT_EQ(Text(c.input), c.after) << MultiLegOrderKeysW::OrderTypeText(c.type).toStdString()
+                                          << " " << c.before << (c.up ? " up" : " down");
         EXPECT_EQ(Focused(), c.input);
     }
     // A bill's yield steps by 0.0001.
@@ -321,9 +331,12 @@ TEST_F(MultiLegOrderKeysTest, BillPricesConvertInEachPriceMode) {
             << c.mode << " " << c.typed;
         EXPECT_EQ(message.toStdString(), c.message) << c.mode << " " << c.typed;
         if (c.result) {
-            EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice), c.quote) << c.mode << " " << c.typed;
-            EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice + 1), c.yield) << c.mode << " " << c.typed;
-            EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice + 2), c.valuation) << c.mode << " " << c.typed;
+            EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice), c.quote)
+                << c.mode << " " << c.typed;
+            EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice + 1), c.yield)
+                << c.mode << " " << c.typed;
+            EXPECT_EQ(Label(MultiLegOrderKeysW::kLeg1QuotePrice + 2), c.valuation)
+                << c.mode << " " << c.typed;
         }
     }
     QString message = QStringLiteral("x");
@@ -370,7 +383,8 @@ TEST_F(MultiLegOrderKeysTest, TheEnterStepSendsABillLegAtItsQuotePrice) {
         {COrderWindow::kPriceWhole, "NOSUCH", "7.6643", "Data not available",
          COrderWindow::kInstrument},
         {COrderWindow::kPriceWhole, "TB91", "0", "Price not valid", COrderWindow::kPriceWhole},
-        {MultiLegOrderKeysW::kLeg2Price, "TB91", "0", "Price not valid", MultiLegOrderKeysW::kLeg2Price},
+        {MultiLegOrderKeysW::kLeg2Price, "TB91", "0", "Price not valid",
+         MultiLegOrderKeysW::kLeg2Price},
     };
     for (const Case& c : cases) {
         window->OnWindowKey(win::VK_TAB, false);
@@ -382,7 +396,8 @@ TEST_F(MultiLegOrderKeysTest, TheEnterStepSendsABillLegAtItsQuotePrice) {
         EXPECT_EQ(window->GetEntryState(), 2) << c.error;
         EXPECT_EQ(Label(COrderWindow::kErrorLine), c.error);
         EXPECT_EQ(Focused(), c.focus) << c.error;
-        const int captions = MultiLegOrderKeysW::kLeg1QuotePrice + (c.price == MultiLegOrderKeysW::kLeg2Price ? 3 : 0);
+        const int captions = MultiLegOrderKeysW::kLeg1QuotePrice +
+                             (c.price == MultiLegOrderKeysW::kLeg2Price ? 3 : 0);
         EXPECT_EQ(Label(captions), "QUOTE PRC") << c.error;
     }
 }

@@ -83,7 +83,8 @@ protected:
         return l->isHidden() ? "-" : l->text().toStdString();
     }
     void Choose(int type) {
-        window->SelectEditItem(MultiLegOrderPresetsW::kOrderTypeList, MultiLegOrderPresetsW::OrderTypeText(type), 0, 1);
+        window->SelectEditItem(MultiLegOrderPresetsW::kOrderTypeList,
+                               MultiLegOrderPresetsW::OrderTypeText(type), 0, 1);
         window->OnFieldChanged(MultiLegOrderPresetsW::kOrderTypeList);
     }
 
@@ -129,8 +130,10 @@ TEST_F(MultiLegPresetTest, ACrossCurrencyRowOpensItsTwoLegsLinkedByTheCrossRate)
         EXPECT_EQ(window->BackColour().rgb(), c.back);
         EXPECT_TRUE(window->ButtonChecked(MultiLegOrderPresetsW::kImmediateButton));
         // The row fixes the contracts and sides of both legs.
-        for (const int fixed : {int(O::kSide), int(O::kInstrument), int(O::kSymbol),
-                                int(O::kExpiry), MultiLegOrderPresetsW::kLeg2Side, MultiLegOrderPresetsW::kLeg2Instrument, MultiLegOrderPresetsW::kLeg2Symbol})
+        for (const int fixed :
+             {int(O::kSide), int(O::kInstrument), int(O::kSymbol), int(O::kExpiry),
+              MultiLegOrderPresetsW::kLeg2Side, MultiLegOrderPresetsW::kLeg2Instrument,
+              MultiLegOrderPresetsW::kLeg2Symbol})
             EXPECT_FALSE(Enabled(fixed)) << fixed;
         EXPECT_TRUE(Enabled(O::kQuantity));
         EXPECT_EQ(window->focusWidget(), window->Field(O::kQuantity));
@@ -215,7 +218,8 @@ TEST_F(MultiLegPresetTest, ASpreadLayoutStartsFromTheSpreadRowsPriceDifference) 
         SetFieldText(p.leg2Symbol, "USDINR");
         SetFieldText(p.leg2Expiry, "29JAN2027");
         Open(p);
-        EXPECT_EQ(Text(MultiLegOrderPresetsW::kOrderTypeList), c.side == PresetSide::kSell ? "SSP" : "BSP");
+        EXPECT_EQ(Text(MultiLegOrderPresetsW::kOrderTypeList),
+                  c.side == PresetSide::kSell ? "SSP" : "BSP");
         EXPECT_EQ(Text(O::kPriceWhole), c.shown);
         EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Symbol), "USDINR");
         EXPECT_EQ(Text(MultiLegOrderPresetsW::kLeg2Expiry), "29JAN2027");
@@ -276,7 +280,8 @@ TEST_F(MultiLegPresetTest, ATreasuryBillLegShowsThePresetPriceInThePriceMode) {
         window->hide();
         Open(Leg("FUTCUR", "USDINR", PresetSide::kBuy));
         Choose(MultiLegOrderPresetsW::kTwoLeg);
-        window->SelectEditItem(MultiLegOrderPresetsW::kPriceModeList, QString::fromLatin1(c.mode), 0, 1);
+        window->SelectEditItem(MultiLegOrderPresetsW::kPriceModeList, QString::fromLatin1(c.mode),
+                               0, 1);
         window->OnFieldChanged(MultiLegOrderPresetsW::kPriceModeList);
         OrderPreset p = Leg("FUTIRT", "TBILL91", PresetSide::kSell);
         SetFieldText(p.price, c.price);
@@ -447,16 +452,19 @@ protected:
         window->hide();
         Open(Leg("FUTCUR", "USDINR", PresetSide::kBuy));
         Choose(type);
-        const char* symbols[] = {"USDINR", type >= MultiLegOrderPresetsW::kTwoLeg ? "EURINR" : "USDINR", "GBPINR"};
+        const char* symbols[] = {
+            "USDINR", type >= MultiLegOrderPresetsW::kTwoLeg ? "EURINR" : "USDINR", "GBPINR"};
         const char* expiries[] = {"26DEC2026", "29JAN2027", "26DEC2026"};
-        const char* prices[] = {type >= MultiLegOrderPresetsW::kTwoLeg ? "83.2500" : "0.0100", "90.1000", "105.5000"};
+        const char* prices[] = {type >= MultiLegOrderPresetsW::kTwoLeg ? "83.2500" : "0.0100",
+                                "90.1000", "105.5000"};
         for (int leg = 0; leg < (type == MultiLegOrderPresetsW::kThreeLeg ? 3 : 2); ++leg) {
             const int i = MultiLegOrderPresetsW::LegInstrument(leg);
             window->Field(i + 1)->setText(QString::fromLatin1(symbols[leg]));
             window->Field(i + 3)->setText(QString::fromLatin1(expiries[leg]));
             if (leg == 0 || type >= MultiLegOrderPresetsW::kTwoLeg) {
                 window->Field(i + 6)->setText(QString::number(10 * (leg + 1)));
-                window->Field(MultiLegOrderPresetsW::LegPrice(leg))->setText(QString::fromLatin1(prices[leg]));
+                window->Field(MultiLegOrderPresetsW::LegPrice(leg))
+                    ->setText(QString::fromLatin1(prices[leg]));
             }
         }
         window->SelectEditItem(O::kProClient,
@@ -497,9 +505,12 @@ TEST_F(MultiLegWireTest, EachOrderTypesEntryRecordReachesTheLinkAsItsRequest) {
         int16_t leg1Side, leg2Side;
     } cases[] = {
         // A buy spread sells leg 1 and buys leg 2 at the difference, both legs leg 1's quantity.
-        {MultiLegOrderPresetsW::kBuySpread, false, 2100, 0, OrderTerms::kDay, 100000, 0, 0, 10, 2, 1},
-        {MultiLegOrderPresetsW::kTwoLeg, true, 2102, 1, OrderTerms::kIoc, 0, 832500000, 901000000, 20, 1, 2},
-        {MultiLegOrderPresetsW::kThreeLeg, false, 2104, 1, OrderTerms::kIoc, 0, 832500000, 901000000, 20, 1, 2},
+        {MultiLegOrderPresetsW::kBuySpread, false, 2100, 0, OrderTerms::kDay, 100000, 0, 0, 10, 2,
+         1},
+        {MultiLegOrderPresetsW::kTwoLeg, true, 2102, 1, OrderTerms::kIoc, 0, 832500000, 901000000,
+         20, 1, 2},
+        {MultiLegOrderPresetsW::kThreeLeg, false, 2104, 1, OrderTerms::kIoc, 0, 832500000,
+         901000000, 20, 1, 2},
     };
     gApp.m_bOrderConfirmation = 0; // the Enter step confirms at once
     for (const auto& c : cases) {

@@ -50,7 +50,8 @@ protected:
         Deliver();
     }
     void Choose(int type) {
-        window->SelectEditItem(MultiLegOrderWindowW::kOrderTypeList, MultiLegOrderWindowW::OrderTypeText(type), 0, 1);
+        window->SelectEditItem(MultiLegOrderWindowW::kOrderTypeList,
+                               MultiLegOrderWindowW::OrderTypeText(type), 0, 1);
         window->OnFieldChanged(MultiLegOrderWindowW::kOrderTypeList);
     }
     std::string Text(int input) const { return window->FieldText(input).toStdString(); }
@@ -82,15 +83,15 @@ TEST_F(MultiLegOrderWindowTest, OrderTypeLayouts) {
         QRgb back;
         const char* price;
     } cases[] = {
-        {MultiLegOrderWindowW::kBuySpread, "SELL", false, "BUY", "", false, false, true, true, MultiLegOrderWindowW::kBuyBack,
-         "PRICE DIFF"},
-        {MultiLegOrderWindowW::kSellSpread, "BUY", false, "SELL", "", false, false, true, true, MultiLegOrderWindowW::kSellBack,
-         "PRICE DIFF"},
-        {MultiLegOrderWindowW::kTwoLeg, "BUY", true, "SELL", "", false, true, false, false, MultiLegOrderWindowW::kNeutralBack,
-         "ORD PRC"},
+        {MultiLegOrderWindowW::kBuySpread, "SELL", false, "BUY", "", false, false, true, true,
+         MultiLegOrderWindowW::kBuyBack, "PRICE DIFF"},
+        {MultiLegOrderWindowW::kSellSpread, "BUY", false, "SELL", "", false, false, true, true,
+         MultiLegOrderWindowW::kSellBack, "PRICE DIFF"},
+        {MultiLegOrderWindowW::kTwoLeg, "BUY", true, "SELL", "", false, true, false, false,
+         MultiLegOrderWindowW::kNeutralBack, "ORD PRC"},
         // 3L leaves button 61 as 2L left it.
-        {MultiLegOrderWindowW::kThreeLeg, "BUY", true, "SELL", "SELL", true, true, false, false, MultiLegOrderWindowW::kNeutralBack,
-         "ORD PRC"},
+        {MultiLegOrderWindowW::kThreeLeg, "BUY", true, "SELL", "SELL", true, true, false, false,
+         MultiLegOrderWindowW::kNeutralBack, "ORD PRC"},
     };
     Make();
     for (const auto& c : cases) {
@@ -102,13 +103,15 @@ TEST_F(MultiLegOrderWindowTest, OrderTypeLayouts) {
         EXPECT_EQ(Text(MultiLegOrderWindowW::kLeg3Side), c.side3);
         EXPECT_EQ(Enabled(MultiLegOrderWindowW::kLeg3Instrument), c.leg3Shown);
         EXPECT_EQ(Label(MultiLegOrderWindowW::kLeg3Caption) != "-", c.leg3Shown);
-        EXPECT_EQ(window->ButtonChecked(MultiLegOrderWindowW::kImmediateButton), c.immediateChecked);
+        EXPECT_EQ(window->ButtonChecked(MultiLegOrderWindowW::kImmediateButton),
+                  c.immediateChecked);
         EXPECT_EQ(Enabled(MultiLegOrderWindowW::kImmediateButton), c.immediateEnabled);
         EXPECT_EQ(!window->Button(MultiLegOrderWindowW::kColButton)->isHidden(), c.colShown);
         EXPECT_EQ(window->BackColour().rgb(), c.back);
         EXPECT_EQ(Text(COrderWindow::kPriceWhole), c.price);
         // Spread orders take no leg-2 quantity or price.
-        EXPECT_EQ(Enabled(MultiLegOrderWindowW::kLeg2Price), c.type >= MultiLegOrderWindowW::kTwoLeg);
+        EXPECT_EQ(Enabled(MultiLegOrderWindowW::kLeg2Price),
+                  c.type >= MultiLegOrderWindowW::kTwoLeg);
     }
 }
 
@@ -235,7 +238,8 @@ TEST_F(MultiLegOrderWindowTest, PresetsFillTheLegsInTurn) {
     Choose(MultiLegOrderWindowW::kThreeLeg);
     window->show();
     const char* symbols[] = {"USDINR", "EURINR", "GBPINR", "JPYINR"};
-    const int legs[] = {COrderWindow::kSymbol, MultiLegOrderWindowW::kLeg2Symbol, MultiLegOrderWindowW::kLeg3Symbol, MultiLegOrderWindowW::kLeg3Symbol};
+    const int legs[] = {COrderWindow::kSymbol, MultiLegOrderWindowW::kLeg2Symbol,
+                        MultiLegOrderWindowW::kLeg3Symbol, MultiLegOrderWindowW::kLeg3Symbol};
     for (int i = 0; i < 4; ++i) {
         OrderPreset p = Preset(PresetOp::kSpreadOrder);
         p.origin = PresetSide::kSpreadNone;
@@ -259,10 +263,12 @@ TEST_F(MultiLegOrderWindowTest, GrabsOfEachOrderType) {
     window->show();
     const char* names[] = {"multileg-bsp.png", "multileg-ssp.png", "multileg-2l.png",
                            "multileg-3l.png"};
-    for (int type = MultiLegOrderWindowW::kBuySpread; type <= MultiLegOrderWindowW::kThreeLeg; ++type) {
+    for (int type = MultiLegOrderWindowW::kBuySpread; type <= MultiLegOrderWindowW::kThreeLeg;
+         ++type) {
         Choose(type);
         if (type >= MultiLegOrderWindowW::kTwoLeg) {
-            window->SelectEditItem(MultiLegOrderWindowW::kLeg2Instrument, QStringLiteral("FUTIRT"), 0, 1);
+            window->SelectEditItem(MultiLegOrderWindowW::kLeg2Instrument, QStringLiteral("FUTIRT"),
+                                   0, 1);
             window->OnFieldChanged(MultiLegOrderWindowW::kLeg2Instrument);
         }
         window->SetEntryState(0);
@@ -274,7 +280,9 @@ TEST_F(MultiLegOrderWindowTest, GrabsOfEachOrderType) {
                 << names[type] << " input " << i << " '" << e->text().toStdString() << "'";
         }
         // So does every shown check box beside its box.
-        for (const int b : {MultiLegOrderWindowW::kImmediateButton, MultiLegOrderWindowW::kAllOrNoneButton, MultiLegOrderWindowW::kColButton}) {
+        for (const int b :
+             {MultiLegOrderWindowW::kImmediateButton, MultiLegOrderWindowW::kAllOrNoneButton,
+              MultiLegOrderWindowW::kColButton}) {
             const CGButton* box = window->Button(b);
             if (box->isHidden()) continue;
             QStyleOptionButton option;
@@ -400,7 +408,8 @@ TEST_F(MultiLegOrderWindowTest, FetchedOrdersOpenForModificationAndCancellation)
     EXPECT_EQ(Text(COrderWindow::kProClient), "PRO");
     // Modification: the contracts are fixed, quantities and prices stay editable.
     for (const int fixed : {int(COrderWindow::kInstrument), int(COrderWindow::kSymbol),
-                            MultiLegOrderWindowW::kLeg2Symbol, MultiLegOrderWindowW::kOrderTypeList, int(COrderWindow::kSide)})
+                            MultiLegOrderWindowW::kLeg2Symbol, MultiLegOrderWindowW::kOrderTypeList,
+                            int(COrderWindow::kSide)})
         EXPECT_FALSE(Enabled(fixed)) << fixed;
     for (const int open : {int(COrderWindow::kQuantity), int(COrderWindow::kPriceWhole)})
         EXPECT_TRUE(Enabled(open)) << open;
@@ -413,7 +422,8 @@ TEST_F(MultiLegOrderWindowTest, FetchedOrdersOpenForModificationAndCancellation)
     Deliver();
     EXPECT_EQ(Label(COrderWindow::kStatusLine), "ORDER CANCELLATION");
     for (int i = 0; i <= MultiLegOrderWindowW::kColButton; ++i)
-        if (window->GetInput(i) && (i <= COrderWindow::kRemarks || i >= MultiLegOrderWindowW::kLeg2Side)) {
+        if (window->GetInput(i) &&
+            (i <= COrderWindow::kRemarks || i >= MultiLegOrderWindowW::kLeg2Side)) {
             EXPECT_FALSE(Enabled(i)) << i;
         }
     EXPECT_EQ(window->BuildEntryRecord().noCheck, SpreadOperation::kCancellation);

@@ -303,7 +303,8 @@ TEST_F(OrderStepsWindowTest, AModificationIsFetchedFromTheHostAndFillsTheWindow)
     // The second Enter sends the modification against the order as fetched.
     window->SetText(OrderStepsWindowW::kQuantity, QStringLiteral("60"));
     KeypadEnter(window->Field(OrderStepsWindowW::kQuantity));
-    ASSERT_EQ(sent.size(), 2u) << Label(OrderStepsWindowW::kErrorLine) << " / " << window->GetStepState();
+    ASSERT_EQ(sent.size(), 2u) << Label(OrderStepsWindowW::kErrorLine) << " / "
+                               << window->GetStepState();
     EXPECT_EQ(Code(sent[1]), 2040);
     EXPECT_EQ(sent[1].mid(98, 8), details.Bytes().mid(98, 8)) << "the order number";
     EXPECT_EQ(qFromBigEndian<int32_t>(sent[1].constData() + 132), 60);
@@ -395,10 +396,14 @@ TEST_F(OrderStepsWindowTest, TabFollowsTheWindowsOrder) {
         int to;
     };
     const Case cases[] = {
-        {0, OrderStepsWindowW::kQuantity, false, OrderStepsWindowW::kPriceWhole},      {1, OrderStepsWindowW::kQuantity, false, OrderStepsWindowW::kPriceDecimals},
-        {0, OrderStepsWindowW::kPriceWhole, false, OrderStepsWindowW::kPriceDecimals}, {0, OrderStepsWindowW::kPriceDecimals, false, OrderStepsWindowW::kDuration},
-        {0, OrderStepsWindowW::kPriceDecimals, true, OrderStepsWindowW::kPriceWhole},  {0, OrderStepsWindowW::kPriceWhole, true, OrderStepsWindowW::kQuantity},
-        {1, OrderStepsWindowW::kDuration, true, OrderStepsWindowW::kPriceDecimals},    {0, OrderStepsWindowW::kSide, true, OrderStepsWindowW::kProClient},
+        {0, OrderStepsWindowW::kQuantity, false, OrderStepsWindowW::kPriceWhole},
+        {1, OrderStepsWindowW::kQuantity, false, OrderStepsWindowW::kPriceDecimals},
+        {0, OrderStepsWindowW::kPriceWhole, false, OrderStepsWindowW::kPriceDecimals},
+        {0, OrderStepsWindowW::kPriceDecimals, false, OrderStepsWindowW::kDuration},
+        {0, OrderStepsWindowW::kPriceDecimals, true, OrderStepsWindowW::kPriceWhole},
+        {0, OrderStepsWindowW::kPriceWhole, true, OrderStepsWindowW::kQuantity},
+        {1, OrderStepsWindowW::kDuration, true, OrderStepsWindowW::kPriceDecimals},
+        {0, OrderStepsWindowW::kSide, true, OrderStepsWindowW::kProClient},
     };
     OpenEntry();
     for (const Case& c : cases) {
@@ -435,7 +440,8 @@ TEST_F(OrderStepsWindowTest, UpAndDownStepThePriceByTheTickAndTheQuantityByTheLo
         window->SetText(OrderStepsWindowW::kPriceDecimals, QString::fromLatin1(c.decimals));
         decimals->setFocus();
         Key(c.key, Qt::NoModifier, 0, decimals);
-        EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceWhole), c.wantWhole) << c.whole << "." << c.decimals;
+        EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceWhole), c.wantWhole)
+            << c.whole << "." << c.decimals;
         EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), c.wantDecimals)
             << c.whole << "." << c.decimals;
     }
@@ -452,7 +458,8 @@ TEST_F(OrderStepsWindowTest, PageUpPutsAProtectedPriceGoodForAnImmediateFill) {
     db->contracts.back().faceValue = 800000000; // the reference price 80.0000
     OpenEntry();
     Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(OrderStepsWindowW::kQuantity));
-    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "0025") << "only from a price field";
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "0025")
+        << "only from a price field";
     Key(Qt::Key_PageUp, Qt::NoModifier, 0, window->Field(OrderStepsWindowW::kPriceWhole));
     EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceWhole), "84");
     EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "0000");
@@ -472,7 +479,8 @@ TEST_F(OrderStepsWindowTest, TheKeypadSlashSwitchesToAMarketOrderAndBack) {
     CGEdit* decimals = window->Field(OrderStepsWindowW::kPriceDecimals);
     window->Field(OrderStepsWindowW::kQuantity)->setFocus();
     EXPECT_TRUE(window->OnCmdMsg(32810));
-    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "0025") << "not from the quantity";
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "0025")
+        << "not from the quantity";
     decimals->setFocus();
     window->OnCmdMsg(32810);
     EXPECT_EQ(window->FieldText(OrderStepsWindowW::kPriceDecimals), "MARKET");
@@ -534,7 +542,8 @@ TEST_F(OrderStepsWindowTest, TheClientPickersChoiceFillsTheAccount) {
     gHandler.PostDataMessage(window, Msg::ClientChosen, 0, &client, int(sizeof client));
     Deliver();
     EXPECT_EQ(window->FieldText(OrderStepsWindowW::kAccount), "C100");
-    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kParticipant), "P1") << "an empty participant keeps the field";
+    EXPECT_EQ(window->FieldText(OrderStepsWindowW::kParticipant), "P1")
+        << "an empty participant keeps the field";
     EXPECT_EQ(window->GetSavedAccount(), "C100");
     EXPECT_EQ(Focused(), OrderStepsWindowW::kAccount);
     win::PostMessage(window->GetSafeHwnd(), Msg::ClientChosen, 1, 0);
@@ -560,8 +569,9 @@ TEST_F(OrderStepsWindowTest, TabOutOfTheAccountChecksItAgainstTheClientMaster) {
               "Client Account Number cannot be trading member's own Trading Member Id.");
     tabOut("C100");
     // The message's two lines in the one line of the error line.
-    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine), "Account Number not present in the Client Master Add the "
-                                    "Account Number in Client Master?");
+    EXPECT_EQ(Label(OrderStepsWindowW::kErrorLine),
+              "Account Number not present in the Client Master Add the "
+              "Account Number in Client Master?");
     EXPECT_TRUE(boxes->Boxes().empty()) << "Tab checks without the question";
     Grab("order-unknown-account.png");
     // Added to the master meanwhile: the same account is looked up again.
@@ -676,7 +686,8 @@ TEST_F(OrderStepsWindowTest, QuickCancellationOfTheAuctionBookAndBack) {
     EXPECT_FALSE(window->Field(OrderStepsWindowW::kExpiry)->isHidden());
     EXPECT_EQ(window->FieldText(OrderStepsWindowW::kSymbol), "USDINR");
     EXPECT_EQ(window->FieldText(OrderStepsWindowW::kInstrument), "OPTCUR");
-    EXPECT_TRUE(window->Field(OrderStepsWindowW::kStrike)->isEnabled()) << "an option: the option fields";
+    EXPECT_TRUE(window->Field(OrderStepsWindowW::kStrike)->isEnabled())
+        << "an option: the option fields";
 }
 
 TEST_F(OrderStepsWindowTest, AnOrderCommandInTheOrderWindowTakesTheWindowActiveBefore) {

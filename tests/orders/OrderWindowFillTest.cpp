@@ -156,7 +156,8 @@ TEST_F(OrderWindowFillTest, FirstFocus) {
         {"a contract", "USDINR", "RL", 0, 0, OrderWindowFillW::kQuantity},
         {"no contract yet", "SYMBOL", "RL", 0, 0, OrderWindowFillW::kBookType},
         {"an auction", "USDINR", "AU", 0, 0, OrderWindowFillW::kAuctionNumber},
-        {"a fixed quantity", "USDINR", "RL", DefaultQuantity::kTyped, 0, OrderWindowFillW::kPriceWhole},
+        {"a fixed quantity", "USDINR", "RL", DefaultQuantity::kTyped, 0,
+         OrderWindowFillW::kPriceWhole},
         {"a fixed quantity, price focus", "USDINR", "RL", DefaultQuantity::kTyped, 1,
          OrderWindowFillW::kPriceDecimals},
     };
@@ -218,10 +219,13 @@ TEST_F(OrderWindowFillTest, ModificationPresetAsksForTheOrderNumber) {
     p.orderNumber = 1234567890123456.0;
     Post(p);
     for (int i = 0; i < OrderWindowFillW::kFieldCount; ++i)
-        EXPECT_EQ(Shown(i), i == OrderWindowFillW::kMarketTag || i == OrderWindowFillW::kOrderNumber) << i;
+        EXPECT_EQ(Shown(i),
+                  i == OrderWindowFillW::kMarketTag || i == OrderWindowFillW::kOrderNumber)
+            << i;
     EXPECT_EQ(Text(OrderWindowFillW::kOrderNumber), "1234567890123456");
     EXPECT_EQ(Text(OrderWindowFillW::kMarketTag), "CD");
-    EXPECT_EQ(window->GetLabel(OrderWindowFillW::kModeTitle)->text().toStdString(), "Order Modification");
+    EXPECT_EQ(window->GetLabel(OrderWindowFillW::kModeTitle)->text().toStdString(),
+              "Order Modification");
     EXPECT_EQ(window->GetPreset()->side, PresetSide::kSell);
     EXPECT_EQ(window->GetDetailsShown(), 0);
     EXPECT_EQ(Focused(), OrderWindowFillW::kOrderNumber);
@@ -253,7 +257,8 @@ TEST_F(OrderWindowFillTest, ModificationDetails) {
     EXPECT_EQ(Text(OrderWindowFillW::kParticipant), "P0001");
     EXPECT_EQ(Text(OrderWindowFillW::kDisclosed), "200");
     EXPECT_FALSE(Shown(OrderWindowFillW::kRemarks));
-    for (const int field : {OrderWindowFillW::kInstrument, OrderWindowFillW::kSymbol, OrderWindowFillW::kExpiry})
+    for (const int field :
+         {OrderWindowFillW::kInstrument, OrderWindowFillW::kSymbol, OrderWindowFillW::kExpiry})
         EXPECT_FALSE(Enabled(field)) << "the contract stays " << field;
     EXPECT_TRUE(Enabled(OrderWindowFillW::kQuantity));
     EXPECT_EQ(Focused(), OrderWindowFillW::kBookType);
@@ -279,7 +284,8 @@ TEST_F(OrderWindowFillTest, ModificationDetails) {
 TEST_F(OrderWindowFillTest, CancellationDetails) {
     db->AddInstrument("UNDIRD", 50);
     Post(Future(PresetOp::kOrderCancellation));
-    EXPECT_EQ(window->GetLabel(OrderWindowFillW::kModeTitle)->text().toStdString(), "Order Cancellation");
+    EXPECT_EQ(window->GetLabel(OrderWindowFillW::kModeTitle)->text().toStdString(),
+              "Order Cancellation");
     Post(Fetched(), OrderWindowFillW::kCancellationDetails);
     for (int field = OrderWindowFillW::kSide; field <= OrderWindowFillW::kRemarks; ++field)
         if (Shown(field)) {
@@ -327,7 +333,8 @@ TEST_F(OrderWindowFillTest, AuctionDetails) {
     EXPECT_EQ(Text(OrderWindowFillW::kQuantity), "ORD QTY");
     EXPECT_EQ(Text(OrderWindowFillW::kPriceWhole), "000");
     EXPECT_EQ(Text(OrderWindowFillW::kPriceDecimals), "00") << "cut to the security's decimals";
-    for (const int field : {OrderWindowFillW::kBookType, OrderWindowFillW::kInstrument, OrderWindowFillW::kSymbol, OrderWindowFillW::kAuctionNumber})
+    for (const int field : {OrderWindowFillW::kBookType, OrderWindowFillW::kInstrument,
+                            OrderWindowFillW::kSymbol, OrderWindowFillW::kAuctionNumber})
         EXPECT_FALSE(Enabled(field)) << field;
     EXPECT_TRUE(Enabled(OrderWindowFillW::kQuantity));
     EXPECT_EQ(Focused(), OrderWindowFillW::kQuantity);
@@ -337,15 +344,17 @@ TEST_F(OrderWindowFillTest, QuickCancellationForm) {
     const struct {
         short userType;
         int focus;
-    } cases[] = {
-        {kUserCorpMgr, OrderWindowFillW::kBranchId}, {kUserBrMgr, OrderWindowFillW::kUserId}, {kUserDealer, OrderWindowFillW::kProClient}};
+    } cases[] = {{kUserCorpMgr, OrderWindowFillW::kBranchId},
+                 {kUserBrMgr, OrderWindowFillW::kUserId},
+                 {kUserDealer, OrderWindowFillW::kProClient}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.userType);
         gApp.m_Sessions[kMarketCD].m_nUserType = c.userType;
         Post(Future(PresetOp::kQuickCancellation));
         EXPECT_EQ(window->GetLabel(OrderWindowFillW::kQuickCancelTitle)->text().toStdString(),
                   "Quick Order Cancellation");
-        for (int field = OrderWindowFillW::kQuantity; field <= OrderWindowFillW::kAuctionTime2; ++field)
+        for (int field = OrderWindowFillW::kQuantity; field <= OrderWindowFillW::kAuctionTime2;
+             ++field)
             EXPECT_FALSE(Shown(field)) << field;
         EXPECT_EQ(Text(OrderWindowFillW::kProClient), "PRO");
         EXPECT_EQ(Text(OrderWindowFillW::kAccount), "ACCOUNT");
@@ -408,19 +417,23 @@ TEST_F(OrderWindowFillTest, BuildEntryRecord) {
              EXPECT_EQ(r.orderType, 3);
              EXPECT_EQ(r.duration, 1);
          }},
-        {"good till a date", both(set(OrderWindowFillW::kDuration, "GTDT"), set(OrderWindowFillW::kGoodTillDate, "30JAN2026")),
+        {"good till a date",
+         both(set(OrderWindowFillW::kDuration, "GTDT"),
+              set(OrderWindowFillW::kGoodTillDate, "30JAN2026")),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.duration, 4);
              EXPECT_STREQ(r.goodTillDate, "30JAN2026");
          }},
-        {"good for days", both(set(OrderWindowFillW::kDuration, "GTD"), set(OrderWindowFillW::kGoodForDays, "5")),
+        {"good for days",
+         both(set(OrderWindowFillW::kDuration, "GTD"), set(OrderWindowFillW::kGoodForDays, "5")),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.duration, 5);
              EXPECT_STREQ(r.goodTillDays, "5");
          }},
         {"a stop loss",
          both(set(OrderWindowFillW::kBookType, "SL"),
-              both(set(OrderWindowFillW::kTriggerWhole, "79"), set(OrderWindowFillW::kTriggerDecimals, "9975"))),
+              both(set(OrderWindowFillW::kTriggerWhole, "79"),
+                   set(OrderWindowFillW::kTriggerDecimals, "9975"))),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.bookType, 3);
              EXPECT_EQ(r.triggerKind, 4);
@@ -429,18 +442,22 @@ TEST_F(OrderWindowFillTest, BuildEntryRecord) {
          }},
         {"a market-if-touched trigger keeps its decimals",
          both(set(OrderWindowFillW::kBookType, "MT"),
-              both(set(OrderWindowFillW::kTriggerWhole, "80"), set(OrderWindowFillW::kTriggerDecimals, "0050"))),
+              both(set(OrderWindowFillW::kTriggerWhole, "80"),
+                   set(OrderWindowFillW::kTriggerDecimals, "0050"))),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.bookType, 10);
              EXPECT_STREQ(r.triggerPrice, "80.0050");
          }},
-        {"minimum fill", both(set(OrderWindowFillW::kSpecialTerms, "MF"), set(OrderWindowFillW::kMinimumFill, "200")),
+        {"minimum fill",
+         both(set(OrderWindowFillW::kSpecialTerms, "MF"),
+              set(OrderWindowFillW::kMinimumFill, "200")),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.specialTerms, 2);
              EXPECT_STREQ(r.minimumFill, "200");
          }},
         {"a client's account is cut to ten",
-         both(set(OrderWindowFillW::kProClient, "CLI"), set(OrderWindowFillW::kAccount, "ABCDEFGHIJKLMN")),
+         both(set(OrderWindowFillW::kProClient, "CLI"),
+              set(OrderWindowFillW::kAccount, "ABCDEFGHIJKLMN")),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.accountKind, 2);
              EXPECT_STREQ(r.account, "ABCDEFGHIJ");
@@ -448,7 +465,8 @@ TEST_F(OrderWindowFillTest, BuildEntryRecord) {
         {"an auction order is a day order opening nothing",
          both(set(OrderWindowFillW::kBookType, "AU"),
               both(set(OrderWindowFillW::kDuration, "GTC"),
-                   both(set(OrderWindowFillW::kAuctionNumber, "42"), set(OrderWindowFillW::kAuctionValue, "7")))),
+                   both(set(OrderWindowFillW::kAuctionNumber, "42"),
+                        set(OrderWindowFillW::kAuctionValue, "7")))),
          [](const OrderEntryRecord& r) {
              EXPECT_EQ(r.bookType, 7);
              EXPECT_EQ(r.duration, 1);

@@ -57,7 +57,7 @@ protected:
     static QString text(HKEY key, const QString& name) {
         QString value;
         return RegGetString(key, name, &value) == zreg::ERROR_SUCCESS ? value
-                                                                : QStringLiteral("<missing>");
+                                                                      : QStringLiteral("<missing>");
     }
 
     static QStringList subkeys(HKEY key) {
@@ -130,7 +130,8 @@ TEST_F(RegistryTest, KeysOpenWithoutRegardToCaseAndKeepTheirSpelling) {
 
 TEST_F(RegistryTest, QueryGivesTheSizeFirstThenTheData) {
     HKEY key = create(kProductKey);
-    ASSERT_EQ(RegSetString(key, QStringLiteral("LogDrive"), QStringLiteral("D")), zreg::ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("LogDrive"), QStringLiteral("D")),
+              zreg::ERROR_SUCCESS);
     ASSERT_EQ(RegSetString(key, QStringLiteral("Empty"), QString()), zreg::ERROR_SUCCESS);
     ASSERT_EQ(RegSetDword(key, QStringLiteral("Count"), 42), zreg::ERROR_SUCCESS);
 
@@ -286,14 +287,16 @@ TEST_F(RegistryTest, DamagedFileKeepsItsReadablePartAndIsReportedOnce) {
     EXPECT_EQ(text(key, QStringLiteral("DefaultMarket")), QStringLiteral("CD"));
     EXPECT_EQ(text(key, QStringLiteral("Broken")), QStringLiteral("<missing>"));
     HKEY settings = 0;
-    ASSERT_EQ(RegOpenKeyEx(key, QStringLiteral("Application Settings"), &settings), zreg::ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(key, QStringLiteral("Application Settings"), &settings),
+              zreg::ERROR_SUCCESS);
     EXPECT_EQ(text(settings, QStringLiteral("CDDefault")), QStringLiteral("Main"));
     ASSERT_EQ(reports.size(), 1);
     EXPECT_TRUE(reports[0].startsWith(QStringLiteral("damaged: "))) << reports[0].toStdString();
     EXPECT_TRUE(reports[0].contains(QStringLiteral("line 5"))) << reports[0].toStdString();
 
     // The next save writes a clean file.
-    ASSERT_EQ(RegSetString(key, QStringLiteral("Version"), QStringLiteral("1")), zreg::ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("Version"), QStringLiteral("1")),
+              zreg::ERROR_SUCCESS);
     RegCloseKey(key);
     RegCloseKey(settings);
     readBackFromFile();
@@ -442,7 +445,8 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsKeptAndNeverWrittenOver) {
     // Once it can be read again, it is the store.
     key = create(kProductKey);
     EXPECT_EQ(text(key, QStringLiteral("DefaultMarket")), QStringLiteral("CD"));
-    ASSERT_EQ(RegSetString(key, QStringLiteral("Version"), QStringLiteral("1")), zreg::ERROR_SUCCESS);
+    ASSERT_EQ(RegSetString(key, QStringLiteral("Version"), QStringLiteral("1")),
+              zreg::ERROR_SUCCESS);
     ASSERT_EQ(RegFlushKey(key), zreg::ERROR_SUCCESS);
     EXPECT_TRUE(fileBytes().contains("\"DefaultMarket\"=\"CD\""));
     EXPECT_EQ(reports.size(), 1);

@@ -113,7 +113,8 @@ TEST(OptionChainBroadcastTest, DepthRecordsOfFollowedContractsBecomeUpdates) {
     EXPECT_EQ(put.bidPrice, 1100000);
     EXPECT_FALSE(model.FutureChanged());
 
-    Take(model, DepthMessage({{kOptionChainBroadcastFuture, 1, 0, 8250000, 0, 0, 0, 0, 0}}), {Entry(kOptionChainBroadcastFuture)});
+    Take(model, DepthMessage({{kOptionChainBroadcastFuture, 1, 0, 8250000, 0, 0, 0, 0, 0}}),
+         {Entry(kOptionChainBroadcastFuture)});
     EXPECT_TRUE(model.FutureChanged());
     EXPECT_EQ(model.FuturePrice(), 8250000);
     EXPECT_TRUE(model.DepthUpdates().empty());
@@ -131,7 +132,8 @@ TEST(OptionChainBroadcastTest, WatchOpenInterestAndUnderlyingUpdates) {
     model.SetChainTokens(kIndex, kOptionChainBroadcastFuture);
 
     Message watch(TransCode::MarketWatchRoundRobin, 2, 86);
-    for (const auto& [i, token, last] : {std::tuple{0, kPut, 1150000}, {1, kOptionChainBroadcastFuture, 8260000}}) {
+    for (const auto& [i, token, last] :
+         {std::tuple{0, kPut, 1150000}, {1, kOptionChainBroadcastFuture, 8260000}}) {
         const int at = 42 + i * 86;
         watch.L32(at, token);
         watch.L32(at + 6, 7);

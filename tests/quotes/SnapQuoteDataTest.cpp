@@ -88,9 +88,11 @@ TEST(SnapQuoteData, RepliesOfBothLayoutsAndTheirErrors) {
         EXPECT_EQ(q.openInterest, cd ? 4321 : -1);
         EXPECT_EQ(q.valueDate, 77);
         // Cut short of its numbers, or of another code or market, it is not read.
-        EXPECT_EQ(SnapQuote::ReadReply(SnapQuoteDataReply(cd).left(cd ? 77 : 71), cd ? 1 : 0, &q, &error),
+        EXPECT_EQ(
+            SnapQuote::ReadReply(SnapQuoteDataReply(cd).left(cd ? 77 : 71), cd ? 1 : 0, &q, &error),
+            SnapQuote::ReplyKind::Ignored);
+        EXPECT_EQ(SnapQuote::ReadReply(SnapQuoteDataReply(cd), 2, &q, &error),
                   SnapQuote::ReplyKind::Ignored);
-        EXPECT_EQ(SnapQuote::ReadReply(SnapQuoteDataReply(cd), 2, &q, &error), SnapQuote::ReplyKind::Ignored);
     }
     const struct {
         const char* text;

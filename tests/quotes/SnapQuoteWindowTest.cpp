@@ -32,7 +32,8 @@ protected:
         InquiryFixture::SetUp();
         Store(Instrument(201, "FUTCUR"));
         Store(Instrument(1001, "OPTCUR"));
-        ContractRecord future = Contract(kSnapQuoteWindowFuture, "FUTCUR", "USDINR", Expiry(2031, 1, 29));
+        ContractRecord future =
+            Contract(kSnapQuoteWindowFuture, "FUTCUR", "USDINR", Expiry(2031, 1, 29));
         future.interestPaymentDate = Expiry(2031, 1, 31);
         Store(future);
         ContractRecord option =
@@ -52,12 +53,16 @@ protected:
     }
     void Type(const char* symbol, const char* expiry, const char* instrument = "FUTCUR",
               const char* strike = nullptr, const char* option = nullptr) {
-        window->SelectEditItem(SnapQuoteWindowW::kInstrumentField, QString::fromLatin1(instrument), 0, 0);
+        window->SelectEditItem(SnapQuoteWindowW::kInstrumentField, QString::fromLatin1(instrument),
+                               0, 0);
         window->OnFieldChanged(SnapQuoteWindowW::kInstrumentField);
         window->Field(SnapQuoteWindowW::kSymbolField)->setText(QString::fromLatin1(symbol));
         window->Field(SnapQuoteWindowW::kExpiryField)->setText(QString::fromLatin1(expiry));
-        if (strike) window->Field(SnapQuoteWindowW::kStrikeField)->setText(QString::fromLatin1(strike));
-        if (option) window->SelectEditItem(SnapQuoteWindowW::kOptionTypeField, QString::fromLatin1(option), 0, 0);
+        if (strike)
+            window->Field(SnapQuoteWindowW::kStrikeField)->setText(QString::fromLatin1(strike));
+        if (option)
+            window->SelectEditItem(SnapQuoteWindowW::kOptionTypeField, QString::fromLatin1(option),
+                                   0, 0);
     }
     static void StorePicture(int32_t token) {
         MktInfoRecord r{};

@@ -97,7 +97,8 @@ TEST_F(CancellationTextsTest, CancellationsSayWhyTheOrderEnded) {
          "\t\tat 74.5000 IOC  For 55   M0001 Remaining Quantity 30 Cancelled by System.\t",
          "\t\tThe Price is out of the current execution range\t"},
         {"by the exchange", HostTxOp::FormatOrderCancellation,
-         [](OrderMessage& m) { m.cModifier = 'C'; }, kCancellationTextsDetails + "Order Cancelled by Exchange.\t"},
+         [](OrderMessage& m) { m.cModifier = 'C'; },
+         kCancellationTextsDetails + "Order Cancelled by Exchange.\t"},
         {"by the dealer", HostTxOp::FormatOrderCancellation, [](OrderMessage&) {},
          kCancellationTextsDetails + "Order Cancelled By Trader.\t"},
         {"an IOC order: no word", HostTxOp::FormatOrderCancellation,
@@ -115,7 +116,8 @@ TEST_F(CancellationTextsTest, CancellationsSayWhyTheOrderEnded) {
              m.header.errorCode = 16677;
              m.lTotalVolRemaining = ToWire(int32_t(12));
          },
-         kCancellationTextsDetails + "CAN\trequest rejected", "\t\tOrder Quantity 12 cancelled by the system. \t"},
+         kCancellationTextsDetails + "CAN\trequest rejected",
+         "\t\tOrder Quantity 12 cancelled by the system. \t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

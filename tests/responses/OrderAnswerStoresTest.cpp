@@ -79,13 +79,17 @@ protected:
         m.header.errorCode = error;
         return {HostTxOp::FormatQuickCancelResult, Bytes(m)};
     }
-    static OrderAnswerStoresAnswer Filled(double number, int32_t fillNumber, int32_t quantity, int32_t left) {
+    static OrderAnswerStoresAnswer Filled(double number, int32_t fillNumber, int32_t quantity,
+                                          int32_t left) {
         return {HostTxOp::FormatTradeConfirmation, Bytes(Fill(number, fillNumber, quantity, left))};
     }
     // The order's trade n * 10 + 1 of 5 units.
-    static OrderAnswerStoresAnswer Traded(double number) { return Filled(number, FillOf(number), 5, 95); }
+    static OrderAnswerStoresAnswer Traded(double number) {
+        return Filled(number, FillOf(number), 5, 95);
+    }
     // A notice of the order's trade n * 10 + 1 changed; a modification to `quantity`.
-    static OrderAnswerStoresAnswer TradeNotice(double number, HostTxOp op, int16_t code, int32_t quantity = 5) {
+    static OrderAnswerStoresAnswer TradeNotice(double number, HostTxOp op, int16_t code,
+                                               int32_t quantity = 5) {
         TradeMessage m = Fill(number, FillOf(number), 5, 95);
         m.header.transCode = code;
         m.cPrevOpenClose = m.cOpenClose;

@@ -30,7 +30,7 @@ struct OrderRepliesAnswer {
 };
 
 OrderRepliesAnswer Process(CHostTransaction& h, const QByteArray& message, OrderEntryRecord* entry,
-               SpreadDetailsRecord* spread = nullptr) {
+                           SpreadDetailsRecord* spread = nullptr) {
     OrderRepliesAnswer a;
     a.result = h.ProcessOrderReply(message, entry, spread, &a.code, &a.text);
     return a;

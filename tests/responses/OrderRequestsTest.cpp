@@ -449,7 +449,11 @@ TEST_F(OrderRequests, TheOrderWindowsInquiries) {
     ASSERT_TRUE(wintest::PumpUntil([&] { return sent.size() == 4; }, 5000));
 
     WireMessage modification(1710, 58);
-    modification.Text(8, 2, "").I16(40, 4).Text(42, 5, "M0001").I16(48, 7).Double(50, kOrderRequestsOrderNumber);
+    modification.Text(8, 2, "")
+        .I16(40, 4)
+        .Text(42, 5, "M0001")
+        .I16(48, 7)
+        .Double(50, kOrderRequestsOrderNumber);
     EXPECT_EQ(sent[0].toHex(' '), modification.Bytes().toHex(' '));
     modification.Host16(10, 1720);
     EXPECT_EQ(sent[1].toHex(' '), modification.Bytes().toHex(' '));

@@ -44,8 +44,8 @@ TEST_F(OrderTextsTest, OrderTextsReadAsTheDealerExpects) {
         std::string line3 = {};
         int16_t normalMarketStatus = 0;
     } cases[] = {
-        {"DAY buy RL confirmed", HostTxOp::FormatOrderConfirmation, [](OrderMessage&) {}, kOrderTextsLine1,
-         "\t\tat 74.5000 DAY  " + kFor + "CONFIRMED\t"},
+        {"DAY buy RL confirmed", HostTxOp::FormatOrderConfirmation, [](OrderMessage&) {},
+         kOrderTextsLine1, "\t\tat 74.5000 DAY  " + kFor + "CONFIRMED\t"},
         {"ATO whatever the price", HostTxOp::FormatRegularLotRequested,
          [](OrderMessage& m) { m.terms[0] |= kAtTheOpen; }, kOrderTextsLine1,
          "\t\tATO DAY  " + kFor + "REQUESTED\t"},
@@ -232,7 +232,8 @@ TEST_F(OrderTextsTest, RejectionsGiveTheirReasonAndCloseTheRequestInTheRecords) 
          "\t\tOrder value exceeds the order limit value.\t"},
         {16000, 34, 1234, kOrderTextsLine1, rejected + " -",
          "\t\tCLI Account No. Market is not open for trading.\t"},
-        {16000, 0, 1234, kOrderTextsLine1, rejected + " -", "\t\tMarket is not open for trading.\t"},
+        {16000, 0, 1234, kOrderTextsLine1, rejected + " -",
+         "\t\tMarket is not open for trading.\t"},
         {16307, 0, 1234, kOrderTextsLine1, rejected + " -",
          "\t\tQty Freeze Rejected . Original Order will be Cancelled By The System.\t"},
         {16012, 0, 1234, kOrderTextsLine1, rejected + "\t", ""},

@@ -257,8 +257,8 @@ TEST_F(TradeModNoticesTest, CancellationRequests) {
          "\t\tBUY Trade Cancellation requested \t"},
         {5442, HostTxOp::FormatTradeCxlNotice5442,
          "Trade CXL : " + kTradeNoticesDetails + "Trade Cancellation requested \t", "\t\tBUY "},
-        {5561, HostTxOp::FormatTradeCxlNotice5561, "Trade CXL : " + kTradeNoticesDetails + "Trade Cancelled \t",
-         "\t\tBUY "},
+        {5561, HostTxOp::FormatTradeCxlNotice5561,
+         "Trade CXL : " + kTradeNoticesDetails + "Trade Cancelled \t", "\t\tBUY "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -290,16 +290,16 @@ TEST_F(TradeModNoticesTest, AcceptedAndDoneModifications) {
     TradeModMessage m = ModNotice(5447);
     m.lNewQuantity = ToWire(int32_t(3));
     MessageRecord r = ModText(m, HostTxOp::FormatTradeModNotice5447);
-    EXPECT_EQ(Line(r, 0),
-              "Trade MOD : " + kTradeNoticesDetails + "Modification of Trade Qty to 3  Acc No to  C1 / C2   ");
+    EXPECT_EQ(Line(r, 0), "Trade MOD : " + kTradeNoticesDetails +
+                              "Modification of Trade Qty to 3  Acc No to  C1 / C2   ");
     EXPECT_EQ(Line(r, 1), "\t\tBUY/SELL Cover/Uncover Flag to  V/U   REQUESTED \t");
     EXPECT_FALSE(m_host.TradeModFlags(90001));
 
     Requested(0x01 | 0x10);
     m.header.transCode = 5566;
     r = ModText(m, HostTxOp::FormatTradeModNotice5566);
-    EXPECT_EQ(Line(r, 0),
-              "Trade MOD : " + kTradeNoticesDetails + " Trade qty modified to 3 Acc No to C1/C2   ");
+    EXPECT_EQ(Line(r, 0), "Trade MOD : " + kTradeNoticesDetails +
+                              " Trade qty modified to 3 Acc No to C1/C2   ");
     // Two items written: the third goes on after the side.
     EXPECT_EQ(Line(r, 1), "\t\tBUY/SELL Position Flag to C/O\t");
     EXPECT_EQ(r.lineCount, 2);

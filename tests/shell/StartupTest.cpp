@@ -62,15 +62,16 @@ protected:
         StartupSetValue(kProduct, QStringLiteral("DefaultMarket"), QStringLiteral("CD"));
         StartupSetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
         StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
-                 QStringLiteral("CD"));
+                        QStringLiteral("CD"));
         StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"), drive);
         CRegistryKey users;
         ASSERT_TRUE(users.Open(zreg::HKEY_CURRENT_USER,
                                kProduct + QStringLiteral("\\User Settings"), QString(), true));
     }
     static QString PostLimit() {
-        return StartupValue(QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows"),
-                     QStringLiteral("USERPostMessageLimit"));
+        return StartupValue(
+            QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Windows"),
+            QStringLiteral("USERPostMessageLimit"));
     }
 
     std::unique_ptr<win::CMessageBoxResponder> responder;
@@ -169,9 +170,9 @@ TEST_F(Startup, CrashReportsGoToTheWorkingFolderWhenTheSettingsNameNoDrive) {
     StartupSetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // no such configuration
     StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
-             QStringLiteral("CD"));
+                    QStringLiteral("CD"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // no LogDrive
     StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"),
-             QStringLiteral("E"));
+                    QStringLiteral("E"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral("E:\\ZOVACDDB-PLW\\"));
 }

@@ -172,8 +172,9 @@ struct Parser {
                 ScenarioPutBigEndian(message->bytes, 4, quint64(value), 4);
             } else if (words[i] == QLatin1String("size")) {
                 if (value < kScenarioHeaderSize || value > maxSize)
-                    return Fail(
-                        QStringLiteral("size must be %1 to %2").arg(kScenarioHeaderSize).arg(maxSize));
+                    return Fail(QStringLiteral("size must be %1 to %2")
+                                    .arg(kScenarioHeaderSize)
+                                    .arg(maxSize));
                 if (!Reach(int(value))) return false;
                 fixedSize = int(value);
             } else {

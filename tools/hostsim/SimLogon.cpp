@@ -252,7 +252,7 @@ QList<QByteArray> SimLogon::SystemInfo(const QByteArray& request) {
     for (int i = 0; i < 4; ++i)
         SimLogonPut16(m, 40 + 2 * i, 1); // open
     Put32(m, 66, 1);
-    SimLogonPut16(m, 100, 2);     // market-watch refresh: every 2 seconds
+    SimLogonPut16(m, 100, 2); // market-watch refresh: every 2 seconds
     Put32(m, 102, 65000); // the exchange's interest rate: 6.5 %
     return {m};
 }
