@@ -21,13 +21,13 @@
 
 namespace {
 
-constexpr int16_t kModification = 3;
+constexpr int16_t kOrderRepliesModification = 3;
 constexpr int16_t kCancellation = 4;
 constexpr int16_t kQuickCancellation = 6;
-constexpr int16_t kStopLoss = 3;
+constexpr int16_t kOrderRepliesStopLoss = 3;
 constexpr int16_t kNegotiated = 4;
 constexpr int16_t kAuction = 7;
-constexpr int16_t kMarketIfTouched = 10;
+constexpr int16_t kOrderRepliesMarketIfTouched = 10;
 constexpr int16_t kOrderRepliesProprietary = 1;
 constexpr int16_t kOrderRepliesClient = 2;
 constexpr int16_t kOrderRepliesWireClient = 1;
@@ -166,7 +166,7 @@ void FillOrderDetails(const OrderMessage& m, OrderEntryRecord& e) {
     } else if (terms1 & OrderTerms::kMinimumFill) {
         e.specialTerms = 2;
         SetFieldText(e.minimumFill, QByteArray::number(FromWire(m.lMinFillQty)));
-    } else if (bookType == kStopLoss) {
+    } else if (bookType == kOrderRepliesStopLoss) {
         SetFieldText(e.minimumFill, StringTable::Load(IDS_REPLY_MIN_FILL));
     }
     if (bookType == kNegotiated) SetFieldText(e.counterParty, Trimmed(m.cOpBrokerId));
@@ -189,8 +189,8 @@ void FillOrderDetails(const OrderMessage& m, OrderEntryRecord& e) {
     if (bookType == 1 || bookType == 2 || bookType == kNegotiated || bookType == 5 ||
         bookType == kAuction)
         e.bookType = bookType;
-    else if (bookType == kStopLoss)
-        e.bookType = (terms0 & OrderTerms::kMarketIfTouched) ? kMarketIfTouched : kStopLoss;
+    else if (bookType == kOrderRepliesStopLoss)
+        e.bookType = (terms0 & OrderTerms::kMarketIfTouched) ? kOrderRepliesMarketIfTouched : kOrderRepliesStopLoss;
     e.auctionByte = m.cAuctionByte;
     e.marketWord = FromWire(m.iMarketWord);
     SetFieldText(e.auctionTime1, MinSecText(FromWire(m.iAuctionTime1)));
@@ -343,7 +343,7 @@ int CHostTransaction::ProcessOrderReply(QByteArrayView message, OrderEntryRecord
     *code = transCode;
 
     // An auction-book entry hears of any rejection at once, whatever the code.
-    if (entry && entry->operation != kModification && entry->operation != kCancellation &&
+    if (entry && entry->operation != kOrderRepliesModification && entry->operation != kCancellation &&
         entry->operation != kQuickCancellation && (entry->side == 1 || entry->side == 2) &&
         entry->bookType == kAuction && errorCode != 0) {
         *text = HostErrorText(message);
@@ -436,7 +436,7 @@ int CHostTransaction::ProcessOrderInquiryReply(QByteArrayView message, OrderEntr
         return 0;
     }
     FillOrderDetails(*m, *entry);
-    *text = LoadString(entry->operation == kModification ? IDS_REPLY_ORD_MOD : IDS_REPLY_CXL_ORDER);
+    *text = LoadString(entry->operation == kOrderRepliesModification ? IDS_REPLY_ORD_MOD : IDS_REPLY_CXL_ORDER);
     return 1;
 }
 

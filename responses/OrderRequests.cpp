@@ -27,15 +27,15 @@ constexpr int16_t kOrderRequestsAuction = 7;
 constexpr int16_t kOrderRequestsMarketIfTouched = 10;
 constexpr int16_t kOrderRequestsProprietary = 1;
 constexpr int16_t kOrderRequestsClient = 2;
-constexpr int16_t kDay = 1;
-constexpr int16_t kIoc = 2;
-constexpr int16_t kGtc = 3;
+constexpr int16_t kOrderRequestsDay = 1;
+constexpr int16_t kOrderRequestsIoc = 2;
+constexpr int16_t kOrderRequestsGtc = 3;
 constexpr int16_t kGoodTillDate = 4;
 constexpr int16_t kGoodForDays = 5;
 constexpr int16_t kTriggerMarketIfTouched = 3;
 constexpr int16_t kTriggerStopLoss = 4;
-constexpr int16_t kAllOrNone = 1;
-constexpr int16_t kMinimumFill = 2;
+constexpr int16_t kOrderRequestsAllOrNone = 1;
+constexpr int16_t kOrderRequestsMinimumFill = 2;
 
 // The wire's own codes.
 constexpr int16_t kMarketOrderType = 2;
@@ -177,7 +177,7 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     const int32_t quantity = FieldNumber(e.quantity);
     const bool disclosedSent =
         !auction && (e.bookType == kRegularLot ||
-                     (e.bookType == kSpecialTerms && e.specialTerms != kAllOrNone));
+                     (e.bookType == kSpecialTerms && e.specialTerms != kOrderRequestsAllOrNone));
     const int32_t disclosed = disclosedSent ? FieldNumber(e.disclosedQuantity) : 0;
     m.lDisclosedVol = Wire32(disclosed);
     m.lDisclosedVolRemaining = Wire32(disclosed);
@@ -216,9 +216,9 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     } else if (!closeOut && e.duration == kGoodForDays) {
         m.lGoodTill = Wire32(FieldNumber(e.goodTillDays));
     }
-    if (!closeOut && e.specialTerms == kMinimumFill)
+    if (!closeOut && e.specialTerms == kOrderRequestsMinimumFill)
         m.lMinFillQty = Wire32(FieldNumber(e.minimumFill));
-    else if (!closeOut && e.specialTerms == kAllOrNone)
+    else if (!closeOut && e.specialTerms == kOrderRequestsAllOrNone)
         m.lMinFillQty = Wire32(quantity);
 
     // The two flag bytes (not byte-swapped).
@@ -226,14 +226,14 @@ int CHostTransaction::BuildOrderRequest(OrderRequestKind kind, const OrderEntryR
     uint8_t terms1 = 0;
     if (e.priceKind == 'A') terms0 |= OrderTerms::kAtTheOpen;
     if (e.priceKind == 'M' && !emptyPrice) terms0 |= OrderTerms::kMarket;
-    if (e.duration == kDay) terms0 |= OrderTerms::kDay;
-    if (e.duration == kIoc) terms0 |= OrderTerms::kIoc;
+    if (e.duration == kOrderRequestsDay) terms0 |= OrderTerms::kDay;
+    if (e.duration == kOrderRequestsIoc) terms0 |= OrderTerms::kIoc;
     if (!closeOut) {
-        if (e.duration == kGtc) terms0 |= OrderTerms::kGtc;
+        if (e.duration == kOrderRequestsGtc) terms0 |= OrderTerms::kGtc;
         if (e.triggerKind == kTriggerStopLoss) terms0 |= OrderTerms::kStopLoss;
         if (e.triggerKind == kTriggerMarketIfTouched) terms0 |= OrderTerms::kMarketIfTouched;
-        if (e.specialTerms == kAllOrNone) terms0 |= OrderTerms::kAllOrNone;
-        if (e.specialTerms == kMinimumFill &&
+        if (e.specialTerms == kOrderRequestsAllOrNone) terms0 |= OrderTerms::kAllOrNone;
+        if (e.specialTerms == kOrderRequestsMinimumFill &&
             (e.bookType == kSpecialTerms || ((e.bookType == kOrderRequestsStopLoss ||
                                               e.bookType == kOrderRequestsMarketIfTouched) &&
                                              FieldNumber(e.minimumFill) != 0)))

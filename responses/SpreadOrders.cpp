@@ -30,7 +30,7 @@ constexpr int16_t kModRejected = 2133;
 constexpr int16_t kModified = 2136;
 constexpr int16_t kRejectedFirst = 2154;
 constexpr int16_t kRejectedLast = 2156;
-constexpr int16_t kSpreadOrdersSystemCancelled = 9004;
+constexpr int16_t kSystemCancelled = 9004;
 } // namespace Code
 
 namespace Op {
