@@ -86,7 +86,7 @@ struct Receiver {
     std::vector<Got> got;
 };
 
-class Site : public CSubscriptionSite {
+class BcastDispatchSite : public CSubscriptionSite {
 public:
     int MarketWatchId(win::HWND hwnd) const override {
         const auto it = ids.find(hwnd);
@@ -286,7 +286,7 @@ protected:
     }
 
     nettest::Site netSite;
-    Site site;
+    BcastDispatchSite site;
     Receiver watch[2];
     Receiver chain;
     std::unique_ptr<win::Final<Wnd>> wnd;
