@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int kHeaderHeight = 15;
+constexpr int kMBACommandsHeaderHeight = 15;
 constexpr int kReportField = 19; // the report shows at most this much of a field's text
 constexpr int16_t kCashIdLimit = 200;
 // The columns of a level's price and cumulative quantity.
@@ -322,7 +322,7 @@ void CMBAWnd::DoCommand(unsigned commandId) {
         break;
     case kToggleHeaders: {
         const bool hide = m_pBuyGrid->IsHeaderVisible() && m_pSellGrid->IsHeaderVisible();
-        const int shift = hide ? kHeaderHeight : 0;
+        const int shift = hide ? kMBACommandsHeaderHeight : 0;
         m_pBuyGrid->ShowHeader(hide ? 0 : 1);
         m_pSellGrid->ShowHeader(hide ? 0 : 1);
         m_pBuyGrid->setGeometry(m_BuyRect.adjusted(0, shift, 0, 0));

@@ -59,7 +59,7 @@ constexpr int kEditFontSlot = 8;
 constexpr uint32_t kGridOptions = 0x10107BF;
 constexpr int kColumnWidth = 100;
 constexpr int kGridFrame = 4; // the border on both sides of a grid
-constexpr int kLockLimit = 200;
+constexpr int kMBAWndLockLimit = 200;
 // The bottom of the client area the controls are laid out against: the status line below the
 // grids ends inside the frame's default height of 255.
 constexpr int kClientBottom = 157;
@@ -798,14 +798,14 @@ void CMBAWnd::ClearEmptyLevels() {
 }
 
 void CMBAWnd::ShowLevels(const MbaLevelRow (&table)[CMbaInquiry::kLevels]) {
-    m_pBuyGrid->LockUpdate(1, kLockLimit);
-    m_pSellGrid->LockUpdate(1, kLockLimit);
+    m_pBuyGrid->LockUpdate(1, kMBAWndLockLimit);
+    m_pSellGrid->LockUpdate(1, kMBAWndLockLimit);
     for (int row = 0; row < CMbaInquiry::kLevels; ++row) {
         ShowLevelSide(table[row], row, false);
         ShowLevelSide(table[row], row, true);
     }
-    m_pBuyGrid->LockUpdate(0, kLockLimit);
-    m_pSellGrid->LockUpdate(0, kLockLimit);
+    m_pBuyGrid->LockUpdate(0, kMBAWndLockLimit);
+    m_pSellGrid->LockUpdate(0, kMBAWndLockLimit);
     QByteArray format;
     BuildFloatFormat(format, -1, m_Inquiry.GetPriceDecimals(), 1);
     GetLabel(kMidPriceLabel)

@@ -26,8 +26,8 @@ constexpr uint8_t kStackLevel = 20;
 constexpr uint8_t kTitleLimit = 25;
 constexpr int kHeaderTop = 53, kHeaderHeight = 97;
 constexpr int kNoHeaderTop = 68, kNoHeaderHeight = 82;
-constexpr const char* kReportTitle = "MARKET  BY  ORDER  REPORT";
-constexpr const char* kReportEnd = "End of MARKET  BY  ORDER  REPORT";
+constexpr const char* kMBOCommandsReportTitle = "MARKET  BY  ORDER  REPORT";
+constexpr const char* kMBOCommandsReportEnd = "End of MARKET  BY  ORDER  REPORT";
 
 QString MBOCommandsBlanks(int n) {
     return QString(n, QLatin1Char(' '));
@@ -266,7 +266,7 @@ QStringList CMBO::TotalsLines(const QString& separator, const QString& join,
 }
 
 QStringList CMBO::PrintReportLines() {
-    QStringList lines{QString::fromLatin1(kReportTitle), QString::fromLatin1(kReportEnd)};
+    QStringList lines{QString::fromLatin1(kMBOCommandsReportTitle), QString::fromLatin1(kMBOCommandsReportEnd)};
     lines << SummaryLines(MBOCommandsBlanks(5), 0, true);
     for (const QString& line :
          DepthKit::RangeLines(Grid(kAuctionGrid), false, MBOCommandsBlanks(8)))
@@ -279,13 +279,13 @@ QStringList CMBO::PrintReportLines() {
 
 // The clipboard's and the export's lines: the same but for the separators.
 QStringList CMBO::ReportLines(const QString& separator, const QString& join) {
-    QStringList lines{MBOCommandsBlanks(47) + QString::fromLatin1(kReportTitle)};
+    QStringList lines{MBOCommandsBlanks(47) + QString::fromLatin1(kMBOCommandsReportTitle)};
     lines << SummaryLines(separator, 12, true);
     for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, separator))
         lines << MBOCommandsBlanks(4) + line << QString();
     lines << OrderLines(separator, QStringLiteral(" ") + join, QString());
     lines << TotalsLines(separator, join, MBOCommandsBlanks(9));
-    lines << QString() << MBOCommandsBlanks(47) + QString::fromLatin1(kReportEnd);
+    lines << QString() << MBOCommandsBlanks(47) + QString::fromLatin1(kMBOCommandsReportEnd);
     return lines;
 }
 

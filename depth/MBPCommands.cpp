@@ -29,7 +29,7 @@
 namespace {
 
 constexpr int kDepthTop = 70, kDepthHeight = 97;
-constexpr int kDepthTopNoHeader = 85, kDepthHeightNoHeader = 82;
+constexpr int kMBPCommandsDepthTopNoHeader = 85, kDepthHeightNoHeader = 82;
 constexpr int kEscape = 27;
 // Above the market watch (15), below the inquiry window (30).
 constexpr uint8_t kMBPCommandsStackLevel = 20;
@@ -156,7 +156,7 @@ void CMBP::LayoutGrids() {
     // Each depth grid in its half of the client area, taller by its header while it shows one.
     const int w = width();
     DepthKit::PlaceHalves(Grid(kBuyGrid), Grid(kSellGrid), w, int(10 * gApp.m_fXFactor),
-                          {kDepthTop, kDepthTopNoHeader, kDepthHeight, kDepthHeightNoHeader});
+                          {kDepthTop, kMBPCommandsDepthTopNoHeader, kDepthHeight, kDepthHeightNoHeader});
     m_pSeparator->move(w / 2 - 1, m_pSeparator->y());
 }
 

@@ -24,7 +24,7 @@ constexpr int kTBillMBPPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen =
 constexpr int32_t kTBillMBPAtTheOpen = -1;
 constexpr double kTBillMBPPriceUnit = 1e-7;
 constexpr double kPriceScale = 1e7;
-constexpr int kHighlightTicks = 5;
+constexpr int kTBillMBPHighlightTicks = 5;
 constexpr win::COLORREF kTBillMBPSelectedBack = win::RGB(255, 150, 100);
 constexpr win::COLORREF kTBillMBPWhite = win::RGB(255, 255, 255);
 // Where the price grid and the depth grids stand with and without their headers.
@@ -182,7 +182,7 @@ void C91TBillMBP::CreateGrids() {
         g->SetKeyDownNotify(1);
     }
     for (CGGrid* g : {c, d, buy, sell, buyTotals, sellTotals})
-        g->SetHighlightTicks(kHighlightTicks);
+        g->SetHighlightTicks(kTBillMBPHighlightTicks);
     for (CGGrid* g : {d, buy, sell}) {
         g->SetSelRowBkColor(kTBillMBPSelectedBack);
         g->SetSelRowTextColor(kTBillMBPWhite);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kRows = 4;
+constexpr int kOutstandingOrdersCancelRows = 4;
 constexpr int16_t kCancelOrders = 6;
 constexpr int kFirstOptionsInstrument = 1001;
 
@@ -150,7 +150,7 @@ int COutstandingOrdersInq::OnCancelConfirmed(win::WPARAM wParam, win::LPARAM lPa
     if (!read) return 0;
     number = FromWire(number);
     for (const int grid : {kBuyGridId, kSellGridId}) {
-        for (int r = 0; r < kRows; ++r) {
+        for (int r = 0; r < kOutstandingOrdersCancelRows; ++r) {
             if (OrderNumberAt(grid, r) != number || number == 0) continue;
             List(grid)->SetItemText(r, kCancelColumn, QStringLiteral("CXL"), 0);
             List(grid)->update();

@@ -38,7 +38,7 @@ namespace {
 
 using namespace PrevTrades;
 
-constexpr int kCentre = GridAlign::Centre, kRight = GridAlign::Right;
+constexpr int kPreviousTradesListCentre = GridAlign::Centre, kRight = GridAlign::Right;
 constexpr win::COLORREF kPreviousTradesListWhite = win::RGB(255, 255, 255);
 constexpr win::COLORREF kPreviousTradesListBlack = win::RGB(0, 0, 0);
 // The grids' places; the trade grid keeps its bottom edge without its header line.
@@ -136,10 +136,10 @@ void CPreviousTradesInq::CreateGrids() {
     m_pTradeGrid->SetHorzGridLines(0);
     m_pTradeGrid->SetVertGridLines(0);
     for (int c = 0; c < kTradeColumns; ++c)
-        m_pTradeGrid->SetAlignment(c, c == 8 || c == 9 ? kRight : kCentre, GridScope::Column);
+        m_pTradeGrid->SetAlignment(c, c == 8 || c == 9 ? kRight : kPreviousTradesListCentre, GridScope::Column);
     for (CGGrid* grid : {m_pSummaryGrid, m_pTotalsGrid})
         for (int c = 0; c < int(grid->GetColumnCount()); ++c)
-            grid->SetAlignment(c, kCentre, GridScope::Column);
+            grid->SetAlignment(c, kPreviousTradesListCentre, GridScope::Column);
     SetLayoutWidths(Layout::Derivatives);
     SetTips(Layout::Derivatives);
 }

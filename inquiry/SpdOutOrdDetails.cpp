@@ -49,7 +49,7 @@ constexpr std::uint32_t kSpdOutOrdDetailsListStyle =
 constexpr std::uint32_t kSpdOutOrdDetailsLabelStyle = kSpdOutOrdDetailsChild | SS_CENTERIMAGE;
 constexpr int kLabelFont = 0;
 constexpr int kSpdOutOrdDetailsGridFontSlot = 2;
-constexpr int kRowHeight = 13;
+constexpr int kSpdOutOrdDetailsRowHeight = 13;
 constexpr int kSpdOutOrdDetailsLeft = GridAlign::Left, kCentre = GridAlign::Centre,
               kRight = GridAlign::Right;
 constexpr int16_t kBuySide = 1;
@@ -182,7 +182,7 @@ void CSpdOutOrdDetails::CreateControls() {
     const float x = gApp.m_fXFactor;
     for (const Place& p : kLabelPlaces) {
         CreateLabel(QString(), kSpdOutOrdDetailsLabelStyle | std::uint32_t(p.style),
-                    QRect(int(float(p.left) * x), p.top, int(float(p.width) * x), kRowHeight), this,
+                    QRect(int(float(p.left) * x), p.top, int(float(p.width) * x), kSpdOutOrdDetailsRowHeight), this,
                     kLabelFont, m_Text, m_Back, p.slot);
         if (*p.tip) GetLabel(p.slot)->setToolTip(QString::fromLatin1(p.tip));
     }
@@ -229,7 +229,7 @@ void CSpdOutOrdDetails::CreateControls() {
             grid->SetColumnWidth(c, width, 1);
             grid->SetAlignment(c, d.align, GridScope::Column);
         }
-        grid->SetRowHeight(0, kRowHeight);
+        grid->SetRowHeight(0, kSpdOutOrdDetailsRowHeight);
         grid->SetLButtonDownNotify(1);
         grid->SetRButtonDownNotify(1);
         grid->SetLDblClkNotify(1);
@@ -274,7 +274,7 @@ void CSpdOutOrdDetails::PlaceLists() {
 }
 
 void CSpdOutOrdDetails::LayoutControls() {
-    GetLabel(kStatusLabel)->setGeometry(2, kStatusTop, std::max(1, width() - 4), kRowHeight);
+    GetLabel(kStatusLabel)->setGeometry(2, kStatusTop, std::max(1, width() - 4), kSpdOutOrdDetailsRowHeight);
 }
 
 void CSpdOutOrdDetails::resizeEvent(QResizeEvent* e) {
@@ -410,7 +410,7 @@ void CSpdOutOrdDetails::EmptyLists() {
     for (CGGrid* grid : {m_pBuy, m_pSell}) {
         grid->SelectRow(-1);
         grid->SetRowCount(1);
-        grid->SetRowHeight(0, kRowHeight);
+        grid->SetRowHeight(0, kSpdOutOrdDetailsRowHeight);
         for (int c = 0; c < kColumnCount; ++c)
             grid->SetItemText(0, c, QString(), 0);
         grid->update();
@@ -578,7 +578,7 @@ void CSpdOutOrdDetails::AddRow(const SpreadOrderRow& row) {
         QString(),
     };
     list->SetRowCount(std::uint32_t(count + 1));
-    list->SetRowHeight(count, kRowHeight);
+    list->SetRowHeight(count, kSpdOutOrdDetailsRowHeight);
     for (int c = 0; c < kColumnCount; ++c) {
         list->SetItemText(count, c, cells[c], 0);
         list->SetItemAlign(count, c, kSpdOutOrdDetailsColumns[c].align);

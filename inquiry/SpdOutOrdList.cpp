@@ -31,7 +31,7 @@ namespace {
 constexpr int16_t kSourceSpreadList = 15;
 constexpr int kOpenForCancellation = 4, kOpenForModification = 3;
 constexpr int kFocusOrderWindow = 1;
-constexpr char kFirstPage[] = "First Page being viewed";
+constexpr char kSpdOutOrdListFirstPage[] = "First Page being viewed";
 constexpr char kEndOfPage[] = "End of Page";
 
 QString Right(const QString& text, int width) {
@@ -185,13 +185,13 @@ void CSpdOutOrdDetails::OnListKeyUp(int grid, int key) {
         const int last = std::max(0, RowCount(on) - 1);
         const bool top = key == win::VK_PRIOR || key == win::VK_HOME;
         SelectRow(on, top ? 0 : last, key == win::VK_END || key == win::VK_HOME);
-        ShowStatus(QString::fromLatin1(top ? kFirstPage : kEndOfPage));
+        ShowStatus(QString::fromLatin1(top ? kSpdOutOrdListFirstPage : kEndOfPage));
         break;
     }
     case win::VK_UP:
     case win::VK_DOWN: {
         const int row = List(grid)->GetCurRow();
-        if (key == win::VK_UP && row == 0) ShowStatus(QString::fromLatin1(kFirstPage));
+        if (key == win::VK_UP && row == 0) ShowStatus(QString::fromLatin1(kSpdOutOrdListFirstPage));
         if (key == win::VK_DOWN && row >= 0 && row == RowCount(grid) - 1)
             ShowStatus(QString::fromLatin1(kEndOfPage));
         break;

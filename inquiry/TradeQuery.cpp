@@ -20,8 +20,8 @@
 namespace {
 
 constexpr int16_t kSlot = kMarketCD;
-constexpr int16_t kBuy = 1;
-constexpr int16_t kSell = 2;
+constexpr int16_t kTradeQueryBuy = 1;
+constexpr int16_t kTradeQuerySell = 2;
 constexpr int16_t kAuctionMarket = 4;
 constexpr int32_t kTradeQueryLowestDerivativeToken = 1001;
 constexpr int16_t kTradeQueryLookupCaLevel = 99;
@@ -512,7 +512,7 @@ int CTradeQuery::OnTradeRecord(TradeBook book, const OrderTradeRecord& t, int16_
     if (!TradeMatches(t)) return 0;
     ++m_nRows;
     if (step == kStepPrevCount) return 0;
-    ++(t.iBuySell == kBuy ? m_nBuys : m_nSells);
+    ++(t.iBuySell == kTradeQueryBuy ? m_nBuys : m_nSells);
     AddTradeRow(t);
     return 0;
 }
@@ -523,14 +523,14 @@ int CTradeQuery::OnRecordsEnd(TradeBook book, int16_t step, const OrderTradeReco
                          (step == kStepRefill && Forward());
     // Buys come before sells: forward the sells follow the buys, backward the buys precede
     // the sells.
-    if (forward && m_Key.iBuySell == kBuy) {
-        m_Key.iBuySell = kSell;
+    if (forward && m_Key.iBuySell == kTradeQueryBuy) {
+        m_Key.iBuySell = kTradeQuerySell;
         m_Key.lActivityTime = m_LastSell.time;
         m_Key.lFillNumber = m_LastSell.number;
         return kReposition;
     }
-    if (!forward && m_Key.iBuySell == kSell) {
-        m_Key.iBuySell = kBuy;
+    if (!forward && m_Key.iBuySell == kTradeQuerySell) {
+        m_Key.iBuySell = kTradeQueryBuy;
         m_Key.lActivityTime = m_FirstBuy.time;
         m_Key.lFillNumber = m_FirstBuy.number;
         return kReposition;
@@ -606,11 +606,11 @@ void CTradeQuery::SetPositions() {
     for (const TradeRow& r : m_Rows) {
         if (!r.inUse) continue;
         const Position p{r.tradeTime, r.tradeNumber};
-        if (r.side == kBuy) {
+        if (r.side == kTradeQueryBuy) {
             if (!buys) m_FirstBuy = p;
             m_LastBuy = p;
             buys = true;
-        } else if (r.side == kSell) {
+        } else if (r.side == kTradeQuerySell) {
             if (!sells) m_FirstSell = p;
             m_LastSell = p;
             sells = true;
@@ -629,7 +629,7 @@ void CTradeQuery::LoadTotals() {
     key.iLatestStatus = LatestStatus::kTrade;
     const OrderTradeTrades walkKey = m_Key;
     m_Key.contract = page.contract; // the contract the totals filter compares with
-    for (int16_t side : {kBuy, kSell}) {
+    for (int16_t side : {kTradeQueryBuy, kTradeQuerySell}) {
         key.iBuySell = side;
         OrderTradeRecord buffer{};
         const int16_t result =
@@ -698,7 +698,7 @@ void CTradeQuery::LocalStart() {
         m_bFirstLookup = 0;
     }
     m_Key = ContractKeyOf();
-    m_Key.iBuySell = kBuy;
+    m_Key.iBuySell = kTradeQueryBuy;
     m_Key.iLatestStatus = LatestStatus::kSuperseded;
     m_Key.lActivityTime = m_Criteria.startTime;
     m_Key.lFillNumber = 0;
@@ -722,7 +722,7 @@ int CTradeQuery::NextPage() {
     m_nFlags = kNextPage;
     m_Key = ContractKeyOf();
     m_Key.iLatestStatus = LatestStatus::kTrade;
-    m_Key.iBuySell = kBuy;
+    m_Key.iBuySell = kTradeQueryBuy;
     const Position from = restart ? kBeforeAll : m_LastBuy;
     if (restart) m_LastSell = kBeforeAll;
     m_Key.lActivityTime = from.time;
@@ -762,7 +762,7 @@ int CTradeQuery::PrevPage() {
     m_nFlags = kPrevPage;
     m_Key = ContractKeyOf();
     m_Key.iLatestStatus = LatestStatus::kTrade;
-    m_Key.iBuySell = kSell;
+    m_Key.iBuySell = kTradeQuerySell;
     m_Key.lActivityTime = m_FirstSell.time;
     m_Key.lFillNumber = m_FirstSell.number;
     m_nRows = 0;
@@ -774,14 +774,14 @@ int CTradeQuery::PrevPage() {
         ClearPage();
         if (four) {
             m_Key.iLatestStatus = LatestStatus::kTrade;
-            m_Key.iBuySell = kSell;
+            m_Key.iBuySell = kTradeQuerySell;
             m_Key.lActivityTime = m_FirstSell.time;
             m_Key.lFillNumber = m_FirstSell.number;
             m_nRowIndex = 3;
         } else {
             m_nFlags = kForward;
             m_Key.iLatestStatus = LatestStatus::kSuperseded;
-            m_Key.iBuySell = kBuy;
+            m_Key.iBuySell = kTradeQueryBuy;
             m_Key.lActivityTime = m_Criteria.startTime;
             m_LastSell = Position{m_Criteria.startTime, 0};
             m_nRowIndex = 0;
@@ -802,7 +802,7 @@ int CTradeQuery::FirstPage() {
     if (m_bFirstSymbol) StartOnFirstContract(false);
     m_Key = ContractKeyOf();
     m_Key.iLatestStatus = LatestStatus::kSuperseded;
-    m_Key.iBuySell = kBuy;
+    m_Key.iBuySell = kTradeQueryBuy;
     m_LastSell = kBeforeAll;
     m_nRows = m_nBuys = m_nSells = m_nRowIndex = 0;
     ClearPage();
@@ -825,7 +825,7 @@ int CTradeQuery::LastPage() {
     if (m_bFirstSymbol) StartOnFirstContract(true);
     m_Key = ContractKeyOf();
     m_Key.iLatestStatus = LatestStatus::kTrade;
-    m_Key.iBuySell = kSell;
+    m_Key.iBuySell = kTradeQuerySell;
     m_Key.lActivityTime = INT_MAX;
     m_Key.lFillNumber = INT_MAX;
     m_FirstBuy = kAfterAll;
@@ -863,7 +863,7 @@ int CTradeQuery::FindContractWithTrades(int direction) {
         if (a.lStrikePrice != b.lStrikePrice) return a.lStrikePrice < b.lStrikePrice;
         return FieldText(a.cOptionType).compare(FieldText(b.cOptionType)) < 0;
     };
-    for (int16_t side : {kBuy, kSell}) {
+    for (int16_t side : {kTradeQueryBuy, kTradeQuerySell}) {
         OrderTradeTrades key = current;
         key.iLatestStatus = LatestStatus::kTrade;
         key.lActivityTime = 0;

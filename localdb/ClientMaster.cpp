@@ -42,7 +42,7 @@ ClientKey KeyOf(const ClientRecord& client) {
 }
 
 // Which fields of a client a list entry carries; the others stay zero.
-enum Field : unsigned {
+enum ClientMasterField : unsigned {
     kAccount = 1,
     kName = 2,
     kParticipant = 4,
@@ -63,7 +63,7 @@ ClientRecord Entry(const ClientRecord& rec, unsigned fields) {
 
 // Hands each client from a positioned read on a key to the key's last entry to `use`.
 template <class Use>
-void WalkFrom(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, int32_t firstRead,
+void ClientMasterWalkFrom(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, int32_t firstRead,
               ClientRecord& rec, Use use) {
     for (int32_t r = firstRead; DbOk(r); r = db.KeyNextRead(b.dbn, key, &rec, b.task))
         use(rec);
@@ -89,7 +89,7 @@ int16_t Search(CRDMAppDatabase& db, const DbTaskBlock& b, const ClientTable& t,
         ClientRecord rec;
         const int32_t first = db.ReadGE(b.dbn, t.byAccountName, &key, &rec, b.task);
         if (DbFailed(first)) return kFailed;
-        WalkFrom(db, b, t.byAccountName, first, rec, [&](const ClientRecord& c) {
+        ClientMasterWalkFrom(db, b, t.byAccountName, first, rec, [&](const ClientRecord& c) {
             if (FieldText(c.accountNumber).startsWith(FieldText(key.accountNumber)) &&
                 FieldText(c.clientName).startsWith(FieldText(key.clientName)) &&
                 FieldText(c.participantId).startsWith(participant) &&
@@ -182,7 +182,7 @@ int16_t CLocalDB::ReadMultipleClient(std::vector<ClientRecord>& list) {
         int32_t first = m_db.KeyFirst(b.dbn, kClients.byAccountName, b.task);
         if (DbOk(first)) first = m_db.RecRead(kClients.record, b.dbn, &rec, b.task);
         if (DbFailed(first)) return kNoClients;
-        WalkFrom(m_db, b, kClients.byAccountName, first, rec, [&](const ClientRecord& c) {
+        ClientMasterWalkFrom(m_db, b, kClients.byAccountName, first, rec, [&](const ClientRecord& c) {
             list.push_back(Entry(c, kAccount | kName | kParticipant | kMember | kUser));
         });
         return kFailed;
@@ -215,7 +215,7 @@ int16_t CLocalDB::ReadAllClientInfo(std::vector<ClientRecord>& list) {
         int32_t first = m_db.KeyFirst(b.dbn, kClients.byAccountMember, b.task);
         if (DbOk(first)) first = m_db.RecRead(kClients.record, b.dbn, &rec, b.task);
         if (DbFailed(first)) return kNoClients;
-        WalkFrom(m_db, b, kClients.byAccountMember, first, rec, [&](const ClientRecord& c) {
+        ClientMasterWalkFrom(m_db, b, kClients.byAccountMember, first, rec, [&](const ClientRecord& c) {
             if (FieldText(c.memberId) == member)
                 list.push_back(Entry(c, kAccount | kName | kParticipant | kMember));
         });
@@ -235,7 +235,7 @@ int16_t CLocalDB::ReadClientInfo(ClientKey key, std::vector<ClientRecord>& list,
     Read(m_db, b, kClients, kDone, [&]() -> int16_t {
         ClientRecord rec;
         const int32_t first = m_db.ReadGE(b.dbn, kClients.byAccountMember, &from, &rec, b.task);
-        WalkFrom(m_db, b, kClients.byAccountMember, first, rec, [&](const ClientRecord& c) {
+        ClientMasterWalkFrom(m_db, b, kClients.byAccountMember, first, rec, [&](const ClientRecord& c) {
             if (FieldText(key.memberId).startsWith(FieldText(c.memberId)))
                 list.push_back(Entry(c, kAccount | kName | kParticipant | kPan));
         });
@@ -251,7 +251,7 @@ int16_t CLocalDB::GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& lis
     Read(m_db, b, kClients, kFailed, [&]() -> int16_t {
         ClientRecord rec;
         const int32_t first = m_db.ReadGE(b.dbn, kClients.byAccountMember, &key, &rec, b.task);
-        WalkFrom(m_db, b, kClients.byAccountMember, first, rec, [&](const ClientRecord& c) {
+        ClientMasterWalkFrom(m_db, b, kClients.byAccountMember, first, rec, [&](const ClientRecord& c) {
             if (FieldText(key.memberId).startsWith(FieldText(c.memberId)) &&
                 FieldText(c.accountNumber).startsWith(FieldText(key.accountNumber)) &&
                 FieldText(c.memberId) == member)

@@ -115,7 +115,7 @@ LegTexts SecondLeg(OrderPreset& p) {
 }
 
 // One leg of a two-leg contract record.
-struct Leg {
+struct GlobalHandlerDBContractsLeg {
     QByteArrayView instrument;
     QByteArrayView symbol;
     const char (*series)[3]; // null: the record has none and the preset's stays
@@ -269,7 +269,7 @@ QByteArray CGlobalHandlerDB::GetCMSecurityText(QByteArrayView symbol, QByteArray
 
 namespace {
 
-void WriteLeg(const CGlobalHandler& handler, const Leg& leg, LegTexts to) {
+void WriteLeg(const CGlobalHandler& handler, const GlobalHandlerDBContractsLeg& leg, LegTexts to) {
     SetFieldText(to.instrument, leg.instrument);
     SetFieldText(to.symbol, leg.symbol);
     if (leg.series) {

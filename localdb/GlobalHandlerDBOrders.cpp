@@ -71,7 +71,7 @@ constexpr uint8_t kNotAllOrNone = 0x80;
 constexpr uint8_t kBoc = 0x01;
 constexpr uint8_t kCol = 0x02;
 
-constexpr int kBuy = 1;
+constexpr int kGlobalHandlerDBOrdersBuy = 1;
 
 // Reads the fields of one message whose length was checked.
 class OrderMessageReader {
@@ -122,7 +122,7 @@ bool CGlobalHandlerDB::FillOrderRecord(QByteArrayView message, OrderTradeRecord&
     const uint8_t flags1 = m.Byte(At::Flags1);
     const uint8_t flags2 = m.Byte(At::Flags2);
     const int16_t bookType = m.Int16(At::BookType);
-    const bool buy = m.Int16(At::BuySell) == kBuy;
+    const bool buy = m.Int16(At::BuySell) == kGlobalHandlerDBOrdersBuy;
 
     r.dOrderNumber = m.Double(At::OrderNumber);
     SetFieldText(r.cSeries, auction ? "GS" : "XX");

@@ -26,7 +26,7 @@ Lookup FindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, Ass
     return LookupOf(db.KeyFindRead(b.dbn, ComKey::ASSET_TOKEN, &token, &rec, b.task));
 }
 
-bool Listed(const AssetRecord& rec) {
+bool LocalDBAssetsListed(const AssetRecord& rec) {
     return rec.token != kDomesticRateToken;
 }
 
@@ -85,13 +85,13 @@ int16_t CLocalDB::ReadAssetsBySelection(AssetNameText name, std::vector<AssetRec
             const QByteArrayView prefix = FieldText(from.name);
             for (int32_t r = m_db.ReadGE(b.dbn, ComKey::ASSET_NAME, &from, &rec, b.task); Done(r);
                  r = m_db.KeyNextRead(b.dbn, ComKey::ASSET_NAME, &rec, b.task)) {
-                if (!Listed(rec)) continue;
+                if (!LocalDBAssetsListed(rec)) continue;
                 if (!FieldText(rec.name).startsWith(prefix)) break;
                 list.push_back(rec);
             }
         } else if (mode == AssetSelection::kAll) {
             ForEachRecord<AssetRecord>(m_db, b, ComRec::ASSET, [&](const AssetRecord& r) {
-                if (Listed(r)) list.push_back(r);
+                if (LocalDBAssetsListed(r)) list.push_back(r);
             });
         }
         return kDone;
@@ -105,7 +105,7 @@ int16_t CLocalDB::GetAllAssetRecords(std::vector<AssetRecord>& list) {
     return ReadOperation(m_db, b, ComRec::ASSET, [&]() -> int16_t {
         const bool any = ForEachInKey<AssetRecord>(m_db, b, ComRec::ASSET, ComKey::ASSET_TOKEN,
                                                    [&](const AssetRecord& rec) {
-                                                       if (Listed(rec)) list.push_back(rec);
+                                                       if (LocalDBAssetsListed(rec)) list.push_back(rec);
                                                    });
         return any ? kDone : kFailed;
     });
@@ -151,7 +151,7 @@ int16_t CLocalDB::ReadAllAssets(QMap<int32_t, AssetNameEntry>& map, int16_t* cou
     return ReadOperation(m_db, b, ComRec::ASSET, [&]() -> int16_t {
         const bool any = ForEachInKey<
             AssetRecord>(m_db, b, ComRec::ASSET, ComKey::ASSET_NAME, [&](const AssetRecord& rec) {
-            if (!Listed(rec)) return;
+            if (!LocalDBAssetsListed(rec)) return;
             map.insert(rec.token, AssetNameEntry{FieldText(rec.name).toByteArray(), rec.precision});
             ++*count;
         });

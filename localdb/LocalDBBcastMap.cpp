@@ -12,8 +12,8 @@ using DbResult::kDone;
 using DbResult::kFailed;
 using DbResult::kLockRefused;
 
-constexpr int16_t kNotFound = 1;     // the map reads
-constexpr int16_t kNotWritten = 1;   // the give-up writes
+constexpr int16_t kLocalDBBcastMapNotFound = 1;     // the map reads
+constexpr int16_t kLocalDBBcastMapNotWritten = 1;   // the give-up writes
 constexpr int16_t kTaken = 2;        // GetGiveupStruct: another has the record already
 constexpr int16_t kNoGiveUps = 10;   // GetGvUpInfo on an empty table
 constexpr int16_t kWalkEnded = -2;   // the give-up lists
@@ -35,14 +35,14 @@ void CopyMapEntry(BcastMapRecord& to, const BcastMapRecord& from) {
 // A read of a map record under a key: 0 copied, 1 not found, -3.
 template <class Find> int16_t ReadMap(CRDMAppDatabase& db, const DbTaskBlock& b, Find find) {
     return ReadOperation(db, b, ComRec::BCAST_MAP,
-                         [&]() -> int16_t { return find() ? kDone : kNotFound; });
+                         [&]() -> int16_t { return find() ? kDone : kLocalDBBcastMapNotFound; });
 }
 
 // A give-up write in a transaction: 0, or 1 when it failed or the lock was refused.
 template <class Body> int16_t WriteGiveUp(CRDMAppDatabase& db, const DbTaskBlock* b, Body body) {
-    if (!b) return kNotWritten;
-    const int16_t result = WriteOperation(db, *b, IdvRec::GIVE_UP, "w", kNotWritten, body);
-    return result == kDone ? kDone : kNotWritten;
+    if (!b) return kLocalDBBcastMapNotWritten;
+    const int16_t result = WriteOperation(db, *b, IdvRec::GIVE_UP, "w", kLocalDBBcastMapNotWritten, body);
+    return result == kDone ? kDone : kLocalDBBcastMapNotWritten;
 }
 
 } // namespace
@@ -169,12 +169,12 @@ int16_t CLocalDB::RewriteGiveUpInfoLDB(int16_t slot, GiveUpKey key, const GiveUp
 int16_t CLocalDB::GetGiveupStruct(GiveUpKey key, GiveUpRecord* out, double orderNumber,
                                   int32_t tradeNumber, int16_t slot) {
     const DbTaskBlock* b = Block(slot);
-    if (!b) return kNotWritten;
+    if (!b) return kLocalDBBcastMapNotWritten;
     const int16_t result =
-        WriteOperation(m_db, *b, IdvRec::GIVE_UP, "w", kNotWritten, [&]() -> int16_t {
+        WriteOperation(m_db, *b, IdvRec::GIVE_UP, "w", kLocalDBBcastMapNotWritten, [&]() -> int16_t {
             if (!LocalDBBcastMapDone(
                     m_db.KeyFindRead(b->dbn, IdvKey::GIVE_UP_TRADE, &key, out, b->task)))
-                return kNotWritten;
+                return kLocalDBBcastMapNotWritten;
             if (out->orderNumber != orderNumber || out->tradeNumber != tradeNumber) return kDone;
             // A give-up already approved or rejected: the caller sees it by the copy's status.
             if (out->status != kGiveUpPending) {
@@ -185,7 +185,7 @@ int16_t CLocalDB::GetGiveupStruct(GiveUpKey key, GiveUpRecord* out, double order
             out->inProcess = 1;
             return LocalDBBcastMapDone(m_db.RecWrite(b->dbn, out, b->task)) ? kDone : kFailed;
         });
-    return result == kFailed ? kNotWritten : result;
+    return result == kFailed ? kLocalDBBcastMapNotWritten : result;
 }
 
 int16_t CLocalDB::GetMultipleGvUpInfo(int16_t slot, std::vector<GiveUpRecord>& list) {

@@ -31,7 +31,7 @@ constexpr Bytes kByPrice[] = {{offsetof(MktInfoRecord, levels), sizeof(MktInfoRe
                               {offsetof(MktInfoRecord, exchangeTime), 4}};
 constexpr Bytes kByOrder[] = {{offsetof(MktInfoRecord, orders), sizeof(MktInfoRecord::orders)}};
 
-void Copy(MktInfoRecord& to, const MktInfoRecord& from, std::span<const Bytes> fields) {
+void LocalDBMarketInfoCopy(MktInfoRecord& to, const MktInfoRecord& from, std::span<const Bytes> fields) {
     for (const Bytes& f : fields)
         std::memcpy(reinterpret_cast<char*>(&to) + f.offset,
                     reinterpret_cast<const char*>(&from) + f.offset, f.width);
@@ -57,15 +57,15 @@ int16_t StorePicture(CRDMAppDatabase& db, const DbTaskBlock& b, const MktInfoKey
     std::memset(rec.text82, 0, sizeof rec.text82);
     std::memset(rec.text465, 0, sizeof rec.text465);
     rec.statusChar = ' ';
-    Copy(rec, image, kUpdated);
-    Copy(rec, image,
+    LocalDBMarketInfoCopy(rec, image, kUpdated);
+    LocalDBMarketInfoCopy(rec, image,
          picture == Picture::ByPrice ? std::span<const Bytes>(kByPrice)
                                      : std::span<const Bytes>(kByOrder));
     int32_t written;
     if (found == Lookup::Found) {
         written = db.RecWrite(b.dbn, &rec, b.task);
     } else {
-        Copy(rec, image, kAddedOnly);
+        LocalDBMarketInfoCopy(rec, image, kAddedOnly);
         rec.token = key.token;
         rec.bookType = key.bookType;
         rec.bookMarker = key.bookMarker;

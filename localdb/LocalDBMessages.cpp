@@ -52,7 +52,7 @@ int32_t TimeOfText(const char* text) {
 // newer entries of the key, handing each record to `use` until it answers false or the key
 // ends. The engine's result of the step that ended the walk (0 when `use` ended it).
 template <class Use>
-int32_t Walk(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, MessageRecord& rec, bool back,
+int32_t LocalDBMessagesWalk(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, MessageRecord& rec, bool back,
              Use use) {
     for (;;) {
         if (!use(rec)) return 0;
@@ -131,7 +131,7 @@ int32_t CLocalDB::ReadLDBMessages(int32_t time, int32_t lineLimit, std::vector<M
 
         const bool back = mode == kBackFromMessage || mode == kFromLast;
         bool limitHit = false;
-        Walk(m_db, b, key, rec, back, [&](const MessageRecord& m) {
+        LocalDBMessagesWalk(m_db, b, key, rec, back, [&](const MessageRecord& m) {
             if (filter && !filter(m)) return true;
             MessageRow row;
             row.time = m.logTime;
@@ -171,7 +171,7 @@ int32_t CLocalDB::GetAllFilteredMsgLines(QStringList& lines, int16_t slot,
         int32_t r = m_db.KeyFirst(b.dbn, key, b.task);
         if (DbOk(r)) r = m_db.RecRead(IdvRec::MESSAGE, b.dbn, &rec, b.task);
         if (DbFailed(r)) return kDone;
-        Walk(m_db, b, key, rec, false, [&](const MessageRecord& m) {
+        LocalDBMessagesWalk(m_db, b, key, rec, false, [&](const MessageRecord& m) {
             if (LinesOf(m) > 0 && (!filter || filter(m)))
                 for (int i = 0; i < LinesOf(m); ++i, ++appended)
                     lines.append(LineText(m, i));
@@ -194,7 +194,7 @@ int16_t CLocalDB::ReadLastMessages(MessageLineLists* lists, int32_t lineLimit, i
             last = 1;
             return kFailed;
         }
-        r = Walk(m_db, b, key, rec, true, [&](const MessageRecord& m) {
+        r = LocalDBMessagesWalk(m_db, b, key, rec, true, [&](const MessageRecord& m) {
             QStringList& list =
                 onlineFilter && onlineFilter(m, m.market) ? lists->second : lists->first;
             for (int i = LinesOf(m) - 1; i >= 0 && list.size() < lineLimit; --i)
@@ -213,7 +213,7 @@ int16_t CLocalDB::ReadMessagesByRef(QHash<QString, int>& categories, int16_t cod
     return ReadOperation(m_db, b, IdvRec::MESSAGE, [&]() -> int16_t {
         MessageRecord rec;
         if (DbFailed(m_db.ReadGE(b.dbn, IdvKey::MESSAGE_CODE, &code, &rec, b.task))) return -1;
-        Walk(m_db, b, IdvKey::MESSAGE_CODE, rec, false, [&](const MessageRecord& m) {
+        LocalDBMessagesWalk(m_db, b, IdvKey::MESSAGE_CODE, rec, false, [&](const MessageRecord& m) {
             const QString category = CategoryText(m);
             if (m.market == market && !categories.contains(category)) {
                 categories.insert(category, int(categories.size()));
@@ -293,7 +293,7 @@ int16_t CLocalDB::GetLastMsgSeqByTime(int32_t seq[2], int16_t slot) {
         MessageRecord rec;
         if (DbFailed(ReadLast(m_db, b, IdvKey::MESSAGE_TIME, rec))) return kFailed;
         int16_t result = kFailed;
-        Walk(m_db, b, IdvKey::MESSAGE_TIME, rec, true, [&](const MessageRecord& m) {
+        LocalDBMessagesWalk(m_db, b, IdvKey::MESSAGE_TIME, rec, true, [&](const MessageRecord& m) {
             if (!HasSeq(m)) return true;
             WriteSeq(seq, m);
             result = kDone;
@@ -311,7 +311,7 @@ void CLocalDB::GetLastSeqNo(int32_t seq[2], int16_t stream, int16_t slot) {
         MessageRecord rec;
         if (DbFailed(m_db.ReadLE(b.dbn, IdvKey::MESSAGE_STREAM_SEQ, &value, &rec, b.task)))
             return kFailed;
-        Walk(m_db, b, IdvKey::MESSAGE_STREAM_SEQ, rec, true, [&](const MessageRecord& m) {
+        LocalDBMessagesWalk(m_db, b, IdvKey::MESSAGE_STREAM_SEQ, rec, true, [&](const MessageRecord& m) {
             if (m.market != slot) return true; // another market's message is passed over
             if (m.stream != stream) return false;
             if (!HasSeq(m)) return true;
@@ -327,7 +327,7 @@ void CLocalDB::GetLastSeqNoForDwnloadReq(int32_t seq[2], int16_t slot) {
     ReadOperation(m_db, b, IdvRec::MESSAGE, [&]() -> int16_t {
         MessageRecord rec;
         if (DbFailed(ReadLast(m_db, b, IdvKey::MESSAGE_SEQ, rec))) return kFailed;
-        Walk(m_db, b, IdvKey::MESSAGE_SEQ, rec, true, [&](const MessageRecord& m) {
+        LocalDBMessagesWalk(m_db, b, IdvKey::MESSAGE_SEQ, rec, true, [&](const MessageRecord& m) {
             if (m.market != slot || m.stream == kNoMessageStream || !HasSeq(m)) return true;
             WriteSeq(seq, m);
             return false;

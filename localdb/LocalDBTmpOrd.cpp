@@ -14,7 +14,7 @@ using DbResult::kDone;
 using DbResult::kFailed;
 using DbResult::kLockRefused;
 
-constexpr int16_t kRefused = 1; // the engine refused the write
+constexpr int16_t kLocalDBTmpOrdRefused = 1; // the engine refused the write
 constexpr int32_t kNoValue = -1;
 enum LocalDBTmpOrdValue { kValue1, kValue2, kValue3, kValue4, kValue5, kValue6, kValue7 };
 
@@ -35,7 +35,7 @@ int16_t AddOrChange(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token,
     case Lookup::Failed:
         break;
     }
-    return DbOk(written) ? kDone : kRefused;
+    return DbOk(written) ? kDone : kLocalDBTmpOrdRefused;
 }
 
 // A read of the token's record under lock r: 0 found, -2 not found or the lock refused.
@@ -103,7 +103,7 @@ int16_t CLocalDB::UpdateTmpOrdValue(int32_t token, const TmpOrdValueRecord* sour
                 }
             });
         },
-        kRefused);
+        kLocalDBTmpOrdRefused);
 }
 
 int16_t CLocalDB::WriteTmpOrdRecord(int32_t token, const TmpOrdValueRecord* source,
@@ -119,7 +119,7 @@ int16_t CLocalDB::WriteTmpOrdRecord(int32_t token, const TmpOrdValueRecord* sour
                 rec.value[kValue1] = source->value[kValue1];
             });
         },
-        kRefused);
+        kLocalDBTmpOrdRefused);
     return *status;
 }
 

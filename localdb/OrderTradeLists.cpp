@@ -45,7 +45,7 @@ constexpr int kSpreadOrderNumbers = -1;
 constexpr int16_t kFurtherTradeActivity = 14;
 
 constexpr int16_t kOrderTradeListsBuy = 1;
-constexpr int16_t kSell = 2;
+constexpr int16_t kOrderTradeListsSell = 2;
 
 // A read under lock "r" of the calling thread's block of a slot; `refused` (and nothing read)
 // when the slot has no block or the lock is refused.
@@ -72,7 +72,7 @@ auto GT(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, const void* valu
         return db.ReadGT(b.dbn, key, value, &rec, b.task);
     };
 }
-auto Find(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, const void* value) {
+auto OrderTradeListsFind(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t key, const void* value) {
     return [&db, &b, key, value](OrderTradeRecord& rec) {
         return db.KeyFindRead(b.dbn, key, value, &rec, b.task);
     };
@@ -168,7 +168,7 @@ int16_t TradeTotals(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeT
                                        *buffer = rec;
                                        if (query.OnTotalsRecord(book, *key, rec) &&
                                            (rec.iBuySell == kOrderTradeListsBuy ||
-                                            rec.iBuySell == kSell))
+                                            rec.iBuySell == kOrderTradeListsSell))
                                            AddToTotals(query.Totals(rec.iBuySell), rec);
                                        return true;
                                    });
@@ -515,7 +515,7 @@ void CLocalDB::GetContractTradesData(OrderTradeIndexG key, std::vector<OrderTrad
     const DbTaskBlock* b = Block(kListSlot);
     ListRead(m_db, b, ORDER_TRADE, kFailed, [&]() -> int16_t {
         WalkFrom<OrderTradeRecord>(m_db, *b, IdvKey::ORDER_TRADE_INDEXG, true,
-                                   Find(m_db, *b, IdvKey::ORDER_TRADE_INDEXG, &key),
+                                   OrderTradeListsFind(m_db, *b, IdvKey::ORDER_TRADE_INDEXG, &key),
                                    [&](const OrderTradeRecord& r) {
                                        if (!SameContract(r, key.contract)) return false;
                                        if (IsTradeOfAccountLists(r)) out.push_back(r);

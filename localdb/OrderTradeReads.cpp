@@ -22,16 +22,16 @@ using RecordReads::Unlocked;
 using Positioned = int32_t (CRDMAppDatabase::*)(int16_t, int32_t, const void*, void*, uint32_t);
 
 // A locked positioned read of one record on a key of a table.
-int16_t ReadAt(CRDMAppDatabase& db, const DbTaskBlock* b, int32_t recordType, Positioned how,
+int16_t OrderTradeReadsReadAt(CRDMAppDatabase& db, const DbTaskBlock* b, int32_t recordType, Positioned how,
                int32_t key, const void* value, OrderTradeRecord* out, int16_t notFound,
                int16_t lockRefused) {
     return Locked(db, b, recordType, out, notFound, lockRefused, [&](OrderTradeRecord& rec) {
         return (db.*how)(b->dbn, key, value, &rec, b->task);
     });
 }
-int16_t ReadAt(CRDMAppDatabase& db, const DbTaskBlock* b, Positioned how, int32_t key,
+int16_t OrderTradeReadsReadAt(CRDMAppDatabase& db, const DbTaskBlock* b, Positioned how, int32_t key,
                const void* value, OrderTradeRecord* out, int16_t notFound, int16_t lockRefused) {
-    return ReadAt(db, b, ORDER_TRADE, how, key, value, out, notFound, lockRefused);
+    return OrderTradeReadsReadAt(db, b, ORDER_TRADE, how, key, value, out, notFound, lockRefused);
 }
 
 // A locked step on a key from the task's position: next or previous.
@@ -45,7 +45,7 @@ int16_t StepOn(CRDMAppDatabase& db, const DbTaskBlock* b, int32_t recordType, bo
 
 int16_t ByIndexB(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t,
                  const OrderTradeIndexB* key, OrderTradeRecord* out) {
-    return ReadAt(db, b, t.record, &CRDMAppDatabase::KeyFindRead, t.indexB, key, out, kFailed,
+    return OrderTradeReadsReadAt(db, b, t.record, &CRDMAppDatabase::KeyFindRead, t.indexB, key, out, kFailed,
                   kLockRefused);
 }
 
@@ -144,33 +144,33 @@ int16_t CLocalDB::GetOrderInfo(OrderTradeIndexB key, OrderTradeRecord* out, int1
 }
 
 int16_t CLocalDB::GetGTOrder(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) {
-    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadGT, IdvKey::ORDER_TRADE_INDEXB, &key,
+    return OrderTradeReadsReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadGT, IdvKey::ORDER_TRADE_INDEXB, &key,
                   out, kFailed, kLockRefused);
 }
 
 int16_t CLocalDB::GetGEOrder(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) {
-    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadGE, IdvKey::ORDER_TRADE_INDEXB, &key,
+    return OrderTradeReadsReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadGE, IdvKey::ORDER_TRADE_INDEXB, &key,
                   out, kFailed, kLockRefused);
 }
 
 int16_t CLocalDB::GetLDBOrderStatusInfo(const OrderTradeIndexB* key, OrderTradeRecord* out,
                                         int16_t slot) {
-    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::KeyFindRead, IdvKey::ORDER_TRADE_INDEXB, key,
+    return OrderTradeReadsReadAt(m_db, Block(slot), &CRDMAppDatabase::KeyFindRead, IdvKey::ORDER_TRADE_INDEXB, key,
                   out, -1, kLockRefused);
 }
 
 int16_t CLocalDB::GetLDBOrderStatusData(const OrderTradeIndexB* key, OrderTradeRecord* out,
                                         int16_t slot) {
-    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadGT, IdvKey::ORDER_TRADE_INDEXB, key, out,
+    return OrderTradeReadsReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadGT, IdvKey::ORDER_TRADE_INDEXB, key, out,
                   -1, kLockRefused);
 }
 
 int16_t CLocalDB::ReadTrdInfoLE(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) {
-    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadLE, IdvKey::ORDER_TRADE_INDEXB, &key,
+    return OrderTradeReadsReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadLE, IdvKey::ORDER_TRADE_INDEXB, &key,
                   out, kFailed, 1);
 }
 int16_t CLocalDB::ReadAuctionTrdInfoLE(OrderTradeIndexB key, OrderTradeRecord* out, int16_t slot) {
-    return ReadAt(m_db, Block(slot), kAuctionOrderTrades.record, &CRDMAppDatabase::ReadLE,
+    return OrderTradeReadsReadAt(m_db, Block(slot), kAuctionOrderTrades.record, &CRDMAppDatabase::ReadLE,
                   kAuctionOrderTrades.indexB, &key, out, kFailed, 1);
 }
 
@@ -207,25 +207,25 @@ int16_t CLocalDB::CheckForDuplicateTrade(OrderTradeIndexL key, int16_t slot) {
 
 int16_t CLocalDB::ReadOrderTradeIndexL(const OrderTradeIndexL* key, OrderTradeRecord* out,
                                        int16_t slot) {
-    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::KeyFindRead, IdvKey::ORDER_TRADE_INDEXL, key,
+    return OrderTradeReadsReadAt(m_db, Block(slot), &CRDMAppDatabase::KeyFindRead, IdvKey::ORDER_TRADE_INDEXL, key,
                   out, 1, kLockRefused);
 }
 int16_t CLocalDB::ReadAuctionOrderTradeIndexL(const OrderTradeIndexL* key, OrderTradeRecord* out,
                                               int16_t slot) {
-    return ReadAt(m_db, Block(slot), kAuctionOrderTrades.record, &CRDMAppDatabase::KeyFindRead,
+    return OrderTradeReadsReadAt(m_db, Block(slot), kAuctionOrderTrades.record, &CRDMAppDatabase::KeyFindRead,
                   kAuctionOrderTrades.indexL, key, out, 1, kLockRefused);
 }
 
 int16_t CLocalDB::GetTrdByIndexFillNo(const OrderTradeFillNo* key, OrderTradeRecord* out,
                                       int16_t slot) {
-    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::KeyFindRead, IdvKey::ORDER_TRADE_FILLNO, key,
+    return OrderTradeReadsReadAt(m_db, Block(slot), &CRDMAppDatabase::KeyFindRead, IdvKey::ORDER_TRADE_FILLNO, key,
                   out, 1, kLockRefused);
 }
 
 // --- by contract (ORDER_TRADE_INDEXG, ORDER_TRADE_ACTIVITY) ---
 
 int16_t CLocalDB::GetOrderInfoIndexG(OrderTradeIndexG key, OrderTradeRecord* out, int16_t slot) {
-    return ReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadLE, IdvKey::ORDER_TRADE_INDEXG, &key,
+    return OrderTradeReadsReadAt(m_db, Block(slot), &CRDMAppDatabase::ReadLE, IdvKey::ORDER_TRADE_INDEXG, &key,
                   out, kFailed, kLockRefused);
 }
 
@@ -258,7 +258,7 @@ namespace {
 
 int16_t TradeAt(CRDMAppDatabase& db, const DbTaskBlock* b, const OrderTradeTable& t, Positioned how,
                 const OrderTradeTrades* key, OrderTradeRecord* out) {
-    return ReadAt(db, b, t.record, how, t.trades, key, out, kFailed, kFailed);
+    return OrderTradeReadsReadAt(db, b, t.record, how, t.trades, key, out, kFailed, kFailed);
 }
 
 } // namespace

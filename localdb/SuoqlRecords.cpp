@@ -22,7 +22,7 @@ using IdvKey::SUOQL_LIMIT_SYMBOL;
 using IdvRec::SUOQL_LIMIT;
 using IdvRec::SUOQL_TIME;
 
-constexpr int16_t kNone = 1;
+constexpr int16_t kSuoqlRecordsNone = 1;
 constexpr char kDeleteFlag = 'Y';
 
 // A locked read of one limit record: 0 copied, `none` when the read finds nothing, -3 refused.
@@ -98,7 +98,7 @@ int16_t StoreWithTimes(CRDMAppDatabase& db, const DbTaskBlock& b, const SuoqlTim
 
 int16_t CLocalDB::ReadSUOQLFirstRecord(SuoqlLimitRecord* out, int16_t slot) {
     const DbTaskBlock* b = Block(slot);
-    return ReadLimit(m_db, b, out, kNone, [&](SuoqlLimitRecord& rec) {
+    return ReadLimit(m_db, b, out, kSuoqlRecordsNone, [&](SuoqlLimitRecord& rec) {
         const int32_t first = m_db.KeyFirst(b->dbn, SUOQL_LIMIT_SYMBOL, b->task);
         return DbOk(first) ? m_db.RecRead(SUOQL_LIMIT, b->dbn, &rec, b->task) : first;
     });
@@ -107,7 +107,7 @@ int16_t CLocalDB::ReadSUOQLFirstRecord(SuoqlLimitRecord* out, int16_t slot) {
 int16_t CLocalDB::ReadSUOQLRecordGT(const SuoqlSymbol* symbol, SuoqlLimitRecord* out,
                                     int16_t slot) {
     const DbTaskBlock* b = Block(slot);
-    return ReadLimit(m_db, b, out, kNone, [&](SuoqlLimitRecord& rec) {
+    return ReadLimit(m_db, b, out, kSuoqlRecordsNone, [&](SuoqlLimitRecord& rec) {
         return m_db.ReadGT(b->dbn, SUOQL_LIMIT_SYMBOL, symbol, &rec, b->task);
     });
 }
@@ -115,7 +115,7 @@ int16_t CLocalDB::ReadSUOQLRecordGT(const SuoqlSymbol* symbol, SuoqlLimitRecord*
 int16_t CLocalDB::ReadSUOQLRecordEQ(const SuoqlSymbol* symbol, SuoqlLimitRecord* out,
                                     int16_t slot) {
     const DbTaskBlock* b = Block(slot);
-    return ReadLimit(m_db, b, out, kNone, [&](SuoqlLimitRecord& rec) {
+    return ReadLimit(m_db, b, out, kSuoqlRecordsNone, [&](SuoqlLimitRecord& rec) {
         return m_db.KeyFindRead(b->dbn, SUOQL_LIMIT_SYMBOL, symbol, &rec, b->task);
     });
 }
@@ -127,24 +127,24 @@ int16_t CLocalDB::ReadSUOQLRecord(SuoqlSymbol symbol, SuoqlLimitRecord* out, int
 
 int16_t CLocalDB::CheckSymbolInSUOQLLDB(const SuoqlSymbol* symbol, int16_t slot) {
     const DbTaskBlock* b = Block(slot);
-    if (!b) return kNone;
+    if (!b) return kSuoqlRecordsNone;
     const int16_t result = ReadOperation(m_db, *b, SUOQL_LIMIT, [&]() -> int16_t {
-        return DbOk(m_db.KeyFind(b->dbn, SUOQL_LIMIT_SYMBOL, symbol, b->task)) ? kDone : kNone;
+        return DbOk(m_db.KeyFind(b->dbn, SUOQL_LIMIT_SYMBOL, symbol, b->task)) ? kDone : kSuoqlRecordsNone;
     });
-    return result == kDone ? kDone : kNone;
+    return result == kDone ? kDone : kSuoqlRecordsNone;
 }
 
 int16_t CLocalDB::RewriteSUOQLLDB(int16_t slot, SuoqlSymbol symbol,
                                   const SuoqlLimitRecord* record) {
     const DbTaskBlock* b = Block(slot);
-    if (!b) return kNone;
+    if (!b) return kSuoqlRecordsNone;
     return WriteOperation(
-        m_db, *b, SUOQL_LIMIT, "w", kNone,
+        m_db, *b, SUOQL_LIMIT, "w", kSuoqlRecordsNone,
         [&]() -> int16_t {
-            if (DbFailed(m_db.KeyFind(b->dbn, SUOQL_LIMIT_SYMBOL, &symbol, b->task))) return kNone;
-            return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kNone;
+            if (DbFailed(m_db.KeyFind(b->dbn, SUOQL_LIMIT_SYMBOL, &symbol, b->task))) return kSuoqlRecordsNone;
+            return DbOk(m_db.RecWrite(b->dbn, record, b->task)) ? kDone : kSuoqlRecordsNone;
         },
-        kNone);
+        kSuoqlRecordsNone);
 }
 
 void CLocalDB::AddSUOQLUsedQty(SuoqlSymbol symbol, int32_t firstDelta, int32_t secondDelta,

@@ -32,7 +32,7 @@ constexpr int kMinHeight = 18;
 constexpr std::uint8_t kStackLevel = 51;
 
 constexpr int kInstrumentChars = 6;
-constexpr int kSymbolChars = 10;
+constexpr int kFOTickerSymbolChars = 10;
 constexpr int kDateChars = 20;
 constexpr int32_t kNoStrike = -1;
 
@@ -118,7 +118,7 @@ QByteArray CFOTicker::FormatTickerItem(const ContractRecord& contract, int marke
                                        int32_t quantity, int32_t price) {
     QByteArray text(" ");
     text += Printable(contract.instrumentName, kInstrumentChars) + ' ';
-    text += Printable(contract.symbol, kSymbolChars) + ' ';
+    text += Printable(contract.symbol, kFOTickerSymbolChars) + ' ';
     QByteArray date;
     gHandler.FormatHostDateTime(contract.expiryDate, &date, nullptr);
     date.replace(" ", "");

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr char kCaption[] = "ZOVA-CDS";
+constexpr char kGTickerCaption[] = "ZOVA-CDS";
 constexpr char kTimerFailed[] = "Could not start Ticker Timer";
 constexpr char kLayoutValue[] = "Ticker-%1";
 constexpr int16_t kTickerPresetSource = 20;
@@ -61,7 +61,7 @@ void CGTicker::OnCreate() {
     m_Colours.Attach(GetSafeHwnd());
     if (win::SetTimer(GetSafeHwnd(), kTimerId, kTimerMs) != kTimerId)
         win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kTimerFailed),
-                        QString::fromLatin1(kCaption), win::MB_OK);
+                        QString::fromLatin1(kGTickerCaption), win::MB_OK);
 }
 
 // --- the queue ---

@@ -29,7 +29,7 @@ namespace {
 
 using namespace MW;
 
-constexpr int kCrossDecimals = 4;
+constexpr int kMarketWatchSpecialRowsCrossDecimals = 4;
 constexpr double kCrossScale = 10000;
 
 // The asset broadcast 7214 as message 1306 brings it: the token in local order, the prices and

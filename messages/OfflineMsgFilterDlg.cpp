@@ -56,7 +56,7 @@ constexpr Categories kFixedCategories[2] = {{IDS_CM_CATEGORY_FIRST, 8},
                                             {IDS_OFFLINE_CD_CATEGORY_FIRST, 10}};
 constexpr int kCommonCategories = 3; // "MWL", "MAR", "TMD"
 // The codes of the stored messages whose categories the list offers too.
-constexpr int16_t kCategoryCodes[] = {6501, 5295, 6502};
+constexpr int16_t kOfflineMsgFilterDlgCategoryCodes[] = {6501, 5295, 6502};
 
 // Text limits of the fields.
 constexpr int kTerminalIdLimit = 5, kDateLimit = 11, kTimeLimit = 8, kAccountLimit = 10,
@@ -261,7 +261,7 @@ void COfflineMsgFilterDlg::OnInitDialog() {
 
     m_Criteria.clear();
     for (int market = 0; market < 2; ++market)
-        for (int16_t code : kCategoryCodes)
+        for (int16_t code : kOfflineMsgFilterDlgCategoryCodes)
             if (gLocalDB)
                 gLocalDB->ReadMessagesByRef(m_Categories[market], code, int16_t(market),
                                             m_FoundCategories[market]);

@@ -35,7 +35,7 @@ using namespace ctrl;
 namespace Kit = OrderStatusKit;
 
 constexpr std::uint32_t kOrderStatusWinChild = WS_CHILD | WS_VISIBLE;
-constexpr const char* kTitle = "Order Status";
+constexpr const char* kOrderStatusWinTitle = "Order Status";
 constexpr const char* kNumberRequired = "Order Number is required.";
 constexpr const char* kRequestNotSent = "Order Status request could not be sent.";
 constexpr const char* kNoReply = "No reply to the Order Status request; try again.";
@@ -62,18 +62,18 @@ int Scaled(int pixels) {
     return int(pixels * gApp.m_fXFactor);
 }
 
-struct Column {
+struct OrderStatusWinColumn {
     const char* tip;
     int width;
     bool scaled;
     const char* initial;
 };
-constexpr Column kHeaderColumns[8] = {
+constexpr OrderStatusWinColumn kOrderStatusWinHeaderColumns[8] = {
     {"Book Type", 19, false, ""},    {"Status", 18, false, ""},      {"Instrument", 55, false, ""},
     {"Symbol", 190, false, ""},      {"Series", 26, false, ""},      {"Expiry date", 80, false, ""},
     {"Strike price", 85, false, ""}, {"Option type", 25, false, ""},
 };
-constexpr Column kDetails1Columns[9] = {
+constexpr OrderStatusWinColumn kDetails1Columns[9] = {
     {"Order no", 150, true, ""},
     {"B/S ind", 40, true, "Sell"},
     {"O/C ind", 50, true, "O"},
@@ -84,7 +84,7 @@ constexpr Column kDetails1Columns[9] = {
     {"Acc no", 100, true, "1234567890"},
     {"Part id", 120, true, "WWWWWWWWWWWW"},
 };
-constexpr Column kDetails2Columns[11] = {
+constexpr OrderStatusWinColumn kDetails2Columns[11] = {
     {"Discl qty", 90, true, "123456789"},
     {"Ord terms", 30, true, "AON"},
     {"Min fill qty", 90, true, "123456789"},
@@ -102,10 +102,10 @@ constexpr const char* kTradeInitial[4] = {"123456789", "1234567.8912", "12:45", 
 constexpr const char* kTotalsTexts[3] = {"Qty. trd. today: ", "O/S Bal: ", "Wt Avg Price: "};
 constexpr int kTotalsWidths[6] = {140, 90, 140, 120, 140, 120};
 
-const Column* ColumnsOf(int gridId) {
+const OrderStatusWinColumn* ColumnsOf(int gridId) {
     switch (gridId) {
     case COrderStatusWin::kHeaderGrid:
-        return kHeaderColumns;
+        return kOrderStatusWinHeaderColumns;
     case COrderStatusWin::kDetailsGrid1:
         return kDetails1Columns;
     case COrderStatusWin::kDetailsGrid2:
@@ -167,7 +167,7 @@ void COrderStatusWin::CreateControls() {
                 back, kMarketLabel);
     CreateLabel(QStringLiteral("Ord No"), kOrderStatusWinChild, QRect(335, 40, 30, 15), this, 0,
                 text, back, kOrderNumberLabel);
-    CreateLabel(QString::fromLatin1(kTitle), kOrderStatusWinChild | SS_CENTER, QRect(), this, 0,
+    CreateLabel(QString::fromLatin1(kOrderStatusWinTitle), kOrderStatusWinChild | SS_CENTER, QRect(), this, 0,
                 text, back, kCaptionLabel);
     CreateLabel(QString(), kOrderStatusWinChild, QRect(), this, 0, m_Colours.statusText,
                 m_Colours.statusBack, kStatusLabel);
@@ -203,7 +203,7 @@ void COrderStatusWin::CreateGrids() {
         grid->SetRButtonDownNotify(1);
         if (ColumnsOf(id)) {
             grid->SetHeaderTipNotify(1);
-            const Column* columns = ColumnsOf(id);
+            const OrderStatusWinColumn* columns = ColumnsOf(id);
             for (int c = 0; c < kGridColumns[g]; ++c) {
                 grid->SetColumnWidth(
                     c, columns[c].scaled ? Scaled(columns[c].width) : columns[c].width, 1);
@@ -291,7 +291,7 @@ void COrderStatusWin::SetDefaultPlacement() {
                                         .trackWidth = 700,
                                         .trackHeight = 203,
                                         .stackLevel = 20,
-                                        .title = QString::fromLatin1(kTitle)});
+                                        .title = QString::fromLatin1(kOrderStatusWinTitle)});
 }
 
 void COrderStatusWin::FillMarketField() {
@@ -326,7 +326,7 @@ void COrderStatusWin::ApplyLayout(int layout) {
     CMDIChild* frame = GetFrame();
     if (layout == 0) {
         if (CGLabel* caption = GetLabel(kCaptionLabel))
-            caption->setText(QString::fromLatin1(kTitle));
+            caption->setText(QString::fromLatin1(kOrderStatusWinTitle));
         if (frame) {
             FrameRect r = frame->WindowRect();
             r.bottom = r.top + (frame->HasCaption() ? CMDIChild::kCaptionHeight + kEntryCaptionExtra
@@ -371,7 +371,7 @@ int COrderStatusWin::ShowView(int, const void* record) {
     if (CMDIChild* frame = GetFrame()) {
         frame->SetFocusMode(kFocusKeep);
         frame->SetDefaultFocusMode(kFocusKeep);
-        frame->setWindowTitle(QString::fromLatin1(kTitle));
+        frame->setWindowTitle(QString::fromLatin1(kOrderStatusWinTitle));
         frame->ShowFrame(1);
     }
     show();
@@ -429,7 +429,7 @@ int COrderStatusWin::Submit() {
         m_bBusy = true;
         m_Deadline.Start();
         EnableEntry(false);
-        SetStatus(QString::fromLatin1(kTitle));
+        SetStatus(QString::fromLatin1(kOrderStatusWinTitle));
         m_nDisplayState = kOrderShown;
         return 1;
     }
@@ -683,7 +683,7 @@ win::LRESULT COrderStatusWin::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lP
 }
 
 QString COrderStatusWin::CellTip(int gridId, int column) const {
-    const Column* columns = ColumnsOf(gridId);
+    const OrderStatusWinColumn* columns = ColumnsOf(gridId);
     if (!columns || column < 0 || column >= kGridColumns[gridId - 1]) return QString();
     return QString::fromLatin1(columns[column].tip);
 }
@@ -748,7 +748,7 @@ void COrderStatusWin::ShowPopup(bool full) {
 Kit::Report COrderStatusWin::MakeReport() {
     using ListReport::Block;
     Kit::Report r;
-    r.exportTitle = OrderStatusWinBlanks(47) + QString::fromLatin1(kTitle);
+    r.exportTitle = OrderStatusWinBlanks(47) + QString::fromLatin1(kOrderStatusWinTitle);
     r.closing = {QString(),
                  OrderStatusWinBlanks(47) + QString::fromLatin1(kOrderStatusWinReportEnd)};
     r.defaultName = QStringLiteral("OSDataExport");
@@ -762,7 +762,7 @@ Kit::Report COrderStatusWin::MakeReport() {
             {Grid(kTotalsGrid), false, 0, 2, 0, false, {}},
         };
     };
-    r.printTitle = QString::fromLatin1(kTitle);
+    r.printTitle = QString::fromLatin1(kOrderStatusWinTitle);
     r.printFooter = QString::fromLatin1(kOrderStatusWinReportEnd);
     r.printBlocks = [this] {
         return std::vector<Block>{

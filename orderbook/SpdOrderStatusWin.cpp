@@ -74,7 +74,7 @@ constexpr SpdOrderStatusWinColumn kLegColumns[] = {
     {"Str Price", 85, false, "123456.7890"},
     {"Opt", 75, false, "CA"},
 };
-constexpr SpdOrderStatusWinColumn kOrderColumns[] = {
+constexpr SpdOrderStatusWinColumn kSpdOrderStatusWinOrderColumns[] = {
     {"Order No", 130, false, "ORDER_NUMBER"},
     {"Duration", 30, false, "DAY"},
     {"Status", 30, false, "MOD/CXL"},
@@ -89,7 +89,7 @@ constexpr SpdOrderStatusWinColumn kOrderColumns[] = {
 constexpr const char* kOrderTips[] = {"Order Number", "Duration",      "Order Status", "AON",
                                       "Market",       "PRO/CLI",       "Acc No",       "Part id",
                                       "Time",         "COL Order type"};
-constexpr SpdOrderStatusWinColumn kTradeColumns[] = {
+constexpr SpdOrderStatusWinColumn kSpdOrderStatusWinTradeColumns[] = {
     {"Trd No", 150, true, "200306240000194"}, {"Leg", 40, true, "L2"},
     {"Trd Qty", 130, true, "123456789"},      {"Trd Price", 120, true, "1234567.8912"},
     {"Trd Time", 85, true, "12:45"},          {"IND", 52, true, "S"},
@@ -111,8 +111,8 @@ struct GridSpec {
 };
 constexpr GridSpec kGridSpecs[] = {
     {kLegColumns, 9, 3, true},
-    {kOrderColumns, 10, 1, false},
-    {kTradeColumns, 6, Kit::kTradeRows, true},
+    {kSpdOrderStatusWinOrderColumns, 10, 1, false},
+    {kSpdOrderStatusWinTradeColumns, 6, Kit::kTradeRows, true},
     {kTotalsColumns, 6, 3, true},
 };
 

@@ -59,16 +59,16 @@ constexpr std::uint32_t kVListWndTextStyle = kVListWndChild | ES_UPPERCASE | ES_
 constexpr std::uint32_t kVListWndLabelStyle = kVListWndChild;
 constexpr int kLabelFont = 0;
 constexpr int kVListWndFieldFont = 8;
-constexpr int kTitleLabel = 0;
+constexpr int kVListWndTitleLabel = 0;
 constexpr int kProCliLabel = 4;
-constexpr int kLabelCount = 8;
+constexpr int kVListWndLabelCount = 8;
 constexpr int kTabKey = 9;
 constexpr int kFirstInstrumentId = 201; // futures and options
 constexpr int16_t kVListWndAuctionBook = 7;
 constexpr char kAuctionByte = '7';
 constexpr int kListTop = 70;
 constexpr QRgb kBack = qRgb(236, 231, 213);
-constexpr char kCaption[] = "ZOVA-CDS";
+constexpr char kVListWndCaption[] = "ZOVA-CDS";
 
 // A rectangle of the layout: x values scaled by the horizontal factor, y values by the vertical.
 QRect VListWndScaled(int left, int top, int right, int bottom) {
@@ -214,7 +214,7 @@ std::function<int(QWidget*, const std::vector<std::pair<int, QString>>&, QPoint)
 std::function<QString(QWidget*, const QString&)> CVListWnd::s_fnChooseExportFile;
 
 CVListWnd::CVListWnd() {
-    SetSlotCounts(kFieldCount, 0, kLabelCount);
+    SetSlotCounts(kFieldCount, 0, kVListWndLabelCount);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Back());
@@ -266,7 +266,7 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
     const float y = gApp.m_fYFactor;
     CreateLabel(QString::fromLatin1(title), kVListWndLabelStyle | SS_CENTER,
                 QRect(120, 6, int(150 * gApp.m_fXFactor), 5 + int(15 * y) - 6), this, kLabelFont,
-                Qt::black, Back(), kTitleLabel);
+                Qt::black, Back(), kVListWndTitleLabel);
     CreateLabel(QStringLiteral("Pro/Cli"), kVListWndLabelStyle, VListWndScaled(5, 45, 55, 60), this,
                 kLabelFont, Qt::black, Back(), kProCliLabel);
     for (int i = 0; i < kFieldCount; ++i) {
@@ -289,7 +289,7 @@ void CVListWnd::CreateControls(const char* title, const QStringList& sideOrTypeI
     AddEditItem(kInstrument, QStringLiteral("ALL"), last + 1);
     if (tradeLog && instruments.empty())
         win::MessageBox(GetSafeHwnd(), QStringLiteral("No Instrument Found"),
-                        QString::fromLatin1(kCaption), win::MB_OK);
+                        QString::fromLatin1(kVListWndCaption), win::MB_OK);
     const QStringList optionTypes{"ALL", "CA", "CE", "PA", "PE"};
     for (int i = 0; i < optionTypes.size(); ++i)
         AddEditItem(kOptionType, optionTypes[i], unsigned(i));
@@ -432,12 +432,12 @@ void CVListWnd::Export(const QString& fileName, const QStringList& lines, bool e
     if (path.isEmpty()) return;
     if (empty) {
         win::MessageBox(GetSafeHwnd(), QStringLiteral("No data to export"),
-                        QString::fromLatin1(kCaption), win::MB_OK);
+                        QString::fromLatin1(kVListWndCaption), win::MB_OK);
         return;
     }
     const QString failure = ReportFile::Write(path, lines, "\r\n");
     if (!failure.isEmpty())
-        win::MessageBox(GetSafeHwnd(), failure, QString::fromLatin1(kCaption),
+        win::MessageBox(GetSafeHwnd(), failure, QString::fromLatin1(kVListWndCaption),
                         win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
@@ -465,7 +465,7 @@ void CVListWnd::OpenClientPicker() {
         CComInquiryWnd::s_fnOpenClientPicker(this, kMarketCD, GetWindowKind());
     else
         win::MessageBox(GetSafeHwnd(), QStringLiteral("The client list is not available"),
-                        QString::fromLatin1(kCaption), win::MB_OK);
+                        QString::fromLatin1(kVListWndCaption), win::MB_OK);
 }
 
 win::LRESULT CVListWnd::OnClientChosen(win::WPARAM wParam, win::LPARAM lParam) {

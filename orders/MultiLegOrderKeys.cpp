@@ -25,7 +25,7 @@ namespace {
 
 using namespace MultiLegText;
 using StringTable::LoadString;
-using W = CMultiLegOrderWindow;
+using MultiLegOrderKeysW = CMultiLegOrderWindow;
 
 constexpr qint64 kLargestPriceUnits = 2147483647; // 214.7483647 in units of 1e-7
 constexpr qint64 kRateStep = 1000;                // 0.0001: a bill's yield or valuation step
@@ -45,7 +45,7 @@ const QString kPriceNotTick = QStringLiteral("Price is not in multiple of ticksi
 
 int LegOfPrice(int input) {
     for (int leg = 0; leg < 3; ++leg)
-        if (W::LegPrice(leg) == input) return leg;
+        if (MultiLegOrderKeysW::LegPrice(leg) == input) return leg;
     return -1;
 }
 

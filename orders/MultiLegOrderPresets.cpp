@@ -32,7 +32,7 @@ bool SideFixed(const OrderPreset& preset) {
     return preset.origin == PresetSide::kSpreadBuy || preset.origin == PresetSide::kSpreadSell;
 }
 
-const QString kBuy = QStringLiteral("BUY");
+const QString kMultiLegOrderPresetsBuy = QStringLiteral("BUY");
 const QString kSell = QStringLiteral("SELL");
 const QString kSymbolText = QStringLiteral("SYMBOL");
 const QString kQuantityText = QStringLiteral("ORD QTY");
@@ -263,13 +263,13 @@ bool CMultiLegOrderWindow::ApplyPreset(const OrderPreset& preset) {
     if (m_bCrossCurrency) {
         // Leg 1 trades the row's side, leg 2 the other.
         const bool sell = preset.side == PresetSide::kSell;
-        Select(kSide, sell ? kSell : kBuy);
-        Select(kLeg2Side, sell ? kBuy : kSell);
+        Select(kSide, sell ? kSell : kMultiLegOrderPresetsBuy);
+        Select(kLeg2Side, sell ? kMultiLegOrderPresetsBuy : kSell);
         putLeg(0, ownQuantity, ownPrice);
         putLeg(1, otherQuantity, otherPrice);
     } else if (type == kTwoLeg || type == kThreeLeg) {
         const int sides[] = {kSide, kLeg2Side, kLeg3Side};
-        const QString presetSide = preset.side == PresetSide::kSell ? kSell : kBuy;
+        const QString presetSide = preset.side == PresetSide::kSell ? kSell : kMultiLegOrderPresetsBuy;
         const bool own = FieldText(sides[leg]) == presetSide;
         putLeg(leg, own ? ownQuantity : otherQuantity, own ? ownPrice : otherPrice);
     } else {

@@ -41,7 +41,7 @@ struct LegInputs {
     int instrument;
     int price;
 };
-constexpr LegInputs kLegs[] = {
+constexpr LegInputs kMultiLegOrderStepsLegs[] = {
     {COrderWindow::kSide, COrderWindow::kOpenClose, COrderWindow::kInstrument,
      COrderWindow::kPriceWhole},
     {CMultiLegOrderWindow::kLeg2Side, CMultiLegOrderWindow::kLeg2OpenClose,
@@ -83,7 +83,7 @@ SpreadDetailsRecord CMultiLegOrderWindow::BuildEntryRecord() const {
         r.yesNo = m_pFetched->yesNo;
     }
     for (int i = 0; i < 3; ++i) {
-        const LegInputs& in = kLegs[i];
+        const LegInputs& in = kMultiLegOrderStepsLegs[i];
         SpreadDetailsLeg& leg = r.legs[i];
         SetFieldText(leg.price, FieldText(in.price).left(12).toLatin1());
         leg.remaining = FieldText(in.instrument + 6).left(kQuantityDigits).toInt();

@@ -27,7 +27,7 @@ constexpr std::int16_t kMarketOpen = 1;
 constexpr std::int16_t kHighestLevel = 99;
 constexpr int kDeclinedMessage = 161; // no text: the user said No
 constexpr int kDeclinedField = 3;
-constexpr int kNormalMarketSlot = 0;
+constexpr int kOrderCancelAllNormalMarketSlot = 0;
 constexpr int kOddLotSlot = 1;
 constexpr char kNotEligible = '0';
 // Instrument ids whose contracts have no strike or option type.
@@ -215,9 +215,9 @@ bool COrderRequest::TakeCriteriaContract(OrderEntryRecord& c) {
     case EntryCode::kBookNegotiated:
     case kOrderCancelAllAllBooks:
     case EntryCode::kBookMarketIfTouched:
-        if (contract.marketTypes[kNormalMarketSlot].eligibility == kNotEligible)
+        if (contract.marketTypes[kOrderCancelAllNormalMarketSlot].eligibility == kNotEligible)
             return Fail(IDS_ORDER_CONTRACT_NOT_NORMAL, ErrorFieldCode::kInstrument);
-        if (!MarketOpenFor(contract, kNormalMarketSlot))
+        if (!MarketOpenFor(contract, kOrderCancelAllNormalMarketSlot))
             return Fail(IDS_QC_NOT_OPEN, ErrorFieldCode::kInstrument);
         break;
     case EntryCode::kBookOddLot:

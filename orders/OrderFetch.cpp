@@ -28,8 +28,8 @@
 namespace {
 
 constexpr std::int16_t kCurrent = 1; // the latest state of an order
-constexpr int kModificationDetails = 2;
-constexpr int kCancellationDetails = 1;
+constexpr int kOrderFetchModificationDetails = 2;
+constexpr int kOrderFetchCancellationDetails = 1;
 constexpr int kNoInquiryKind = -1;
 constexpr int kMemberRestrictionClass = 4;
 constexpr short kUserTypeDealer = 0;
@@ -430,8 +430,8 @@ int COrderRequest::FetchOrderByNumber(QByteArrayView number, OrderEntryRecord* e
     answer = AuctionBookStep(entry);
     if (answer == FetchResult::kFilled) return refusal(true);
     if (answer != FetchResult::kNotFound) return answer;
-    const int kind = IsModification(entry)   ? kModificationDetails
-                     : IsCancellation(entry) ? kCancellationDetails
+    const int kind = IsModification(entry)   ? kOrderFetchModificationDetails
+                     : IsCancellation(entry) ? kOrderFetchCancellationDetails
                                              : kNoInquiryKind;
     answer = SpreadStep(entry->orderNumber, kind, handOver, true);
     return answer == FetchResult::kFilled ? FetchResult::kMultiLeg : answer;
@@ -471,7 +471,7 @@ int COrderRequest::FetchOrderForChange(QByteArrayView number, OrderEntryRecord* 
             return FetchResult::kNotFound;
         }
         const int answer =
-            GetHostTransaction()->SendOrderInquiry(entry->orderNumber, kCancellationDetails);
+            GetHostTransaction()->SendOrderInquiry(entry->orderNumber, kOrderFetchCancellationDetails);
         m_nErrorField = answer;
         const bool posted = answer == FetchResult::kInquiryPosted;
         m_nErrorMsgId = posted ? IDS_STEP_RETRIEVING : IDS_COMMUNICATIONS_FAILED;
@@ -491,7 +491,7 @@ int COrderRequest::FetchOrderForChange(QByteArrayView number, OrderEntryRecord* 
 }
 
 int COrderRequest::LookupOrderNumber(QByteArrayView number, SpreadDetailsRecord* handOver) {
-    return SpreadStep(number.toByteArray().toDouble(), kCancellationDetails, handOver, true) ==
+    return SpreadStep(number.toByteArray().toDouble(), kOrderFetchCancellationDetails, handOver, true) ==
                    FetchResult::kFilled
                ? 1
                : 0;

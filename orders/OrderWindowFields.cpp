@@ -68,7 +68,7 @@ constexpr std::uint16_t kBookTypes[] = {IDS_BOOK_RL, IDS_BOOK_ST,      IDS_BOOK_
 constexpr std::uint16_t kOptionTypes[] = {IDS_OPT_CA, IDS_OPT_PA, IDS_OPT_CE, IDS_OPT_PE};
 constexpr std::uint16_t kDurations[] = {IDS_DURATION_DAY, IDS_DURATION_IOC, IDS_DURATION_GTDT,
                                         IDS_DURATION_GTD, IDS_DURATION_GTC, IDS_DURATION_BOC};
-constexpr std::uint16_t kAuctionValues[] = {IDS_AUCTION_VALUE_1, IDS_AUCTION_VALUE_7};
+constexpr std::uint16_t kOrderWindowFieldsAuctionValues[] = {IDS_AUCTION_VALUE_1, IDS_AUCTION_VALUE_7};
 
 // Book-type codes of a stored order.
 struct BookCode {
@@ -570,9 +570,9 @@ int COrderWindow::FillAuctionValueList(int field) {
     for (int i = 0; i < OrderSession::kAuctionValues; ++i)
         m_nAuctionValues[i] = OrderSession::AuctionValue(kMarketCD, i);
     // The currency-derivatives market offers none of its values: the list holds "1".
-    const std::size_t offered = CdLoggedOn() ? 1 : std::size(kAuctionValues);
+    const std::size_t offered = CdLoggedOn() ? 1 : std::size(kOrderWindowFieldsAuctionValues);
     for (std::size_t i = 0; i < offered; ++i)
-        AddEditItem(field, LoadString(kAuctionValues[i]), unsigned(i + 1));
+        AddEditItem(field, LoadString(kOrderWindowFieldsAuctionValues[i]), unsigned(i + 1));
     SelectId(field, IDS_AUCTION_VALUE_1);
     SetEditListWrap(field, 1);
     return 1;

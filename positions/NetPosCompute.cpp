@@ -30,7 +30,7 @@ constexpr char kTBillInstrument[] = "FUTIRT";
 constexpr int16_t kGiveUpTypeWithoutExpiry = 7;
 constexpr int kMarketTypeCleared = 5;
 
-const CMarketSession& S() {
+const CMarketSession& NetPosComputeS() {
     return gApp.m_Sessions[kMarketCD];
 }
 
@@ -117,7 +117,7 @@ std::optional<ContractRecord> CNetPosEngineFO::FindContract(const Contract& c) c
 // --- which trades and opening positions count ---
 
 bool CNetPosEngineFO::IsOwnTrade(const OrderTradeRecord& t) const {
-    return t.iTraderNum == S().m_nUserId && t.iUsrBranchNo == S().m_nBranch;
+    return t.iTraderNum == NetPosComputeS().m_nUserId && t.iUsrBranchNo == NetPosComputeS().m_nBranch;
 }
 
 bool CNetPosEngineFO::DayTradeCounts(const OrderTradeRecord& t) const {
@@ -359,8 +359,8 @@ void CNetPosEngineFO::OnContractNetPos() {
     }
     m_nNetPosKind = kContractNetPos;
     m_bThreeLines = false;
-    m_Page[kUser].text = QString::number(S().m_nUserId);
-    m_Page[kBranch].text = QString::number(S().m_nBranch);
+    m_Page[kUser].text = QString::number(NetPosComputeS().m_nUserId);
+    m_Page[kBranch].text = QString::number(NetPosComputeS().m_nBranch);
     m_Page.lines.clear();
     m_Rows.clear();
 

@@ -39,13 +39,13 @@ constexpr int kListMinWidth = 900;
 
 // A heading line in the list's characters: each text right-aligned to end at its column, or
 // (a negative column) starting at it.
-struct Place {
+struct NetPosSheetPlace {
     int column;
     const char* text;
 };
-QString Columns(std::initializer_list<Place> places) {
+QString Columns(std::initializer_list<NetPosSheetPlace> places) {
     QString line;
-    for (const Place& p : places) {
+    for (const NetPosSheetPlace& p : places) {
         const QString text = QLatin1String(p.text);
         const int start = p.column < 0 ? -p.column : p.column + 1 - int(text.size());
         line = line.leftJustified(start, QLatin1Char(' ')) + text;

@@ -23,7 +23,7 @@ constexpr qsizetype kLineEnd = 2; // CR LF
 
 // A field of a line: `width` characters from `at`, ended at the first blank among the first
 // `blankWithin` of them.
-QByteArray Field(const QByteArray& line, int at, int width, int blankWithin = -1) {
+QByteArray NetPosUploadReaderField(const QByteArray& line, int at, int width, int blankWithin = -1) {
     QByteArray text = line.mid(at, width);
     const qsizetype blank = text.left(blankWithin < 0 ? width : blankWithin).indexOf(' ');
     if (blank >= 0) text.truncate(blank);
@@ -89,7 +89,7 @@ int CNetPosUploadReader::CheckLayout(const QByteArray& line) {
 }
 
 int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* security) {
-    const QByteArray symbol = Field(line, kSymbolAt, 10);
+    const QByteArray symbol = NetPosUploadReaderField(line, kSymbolAt, 10);
     const QByteArray member =
         TrimmedFieldText(gApp.m_Sessions[kMarketCD].m_szMemberId).toByteArray();
     if (!member.isEmpty() && line.startsWith(member)) {
@@ -100,8 +100,8 @@ int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* 
         SetLastError(kBadAccount, QStringLiteral("Invalid Account No"));
         return 0;
     }
-    const QByteArray instrument = Field(line, kInstrumentAt, 6);
-    QByteArray optionType = Field(line, kOptionAt, 2);
+    const QByteArray instrument = NetPosUploadReaderField(line, kInstrumentAt, 6);
+    QByteArray optionType = NetPosUploadReaderField(line, kOptionAt, 2);
     const QByteArray expiryText = line.mid(kExpiryAt, 10);
     short date[3] = {};
     const qint64 expiry = gHandler.ToExpiryTime(
@@ -117,7 +117,7 @@ int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* 
     if (inst.instrumentId > InstrumentIds::kLastCash && inst.instrumentId <= 1000)
         optionType = "XX";
     else
-        strike = TextNumber(Field(line, kStrikeAt, 11, 9));
+        strike = TextNumber(NetPosUploadReaderField(line, kStrikeAt, 11, 9));
     ContractKey key{};
     SetFieldText(key.instrumentName, instrument);
     SetFieldText(key.symbol, symbol);
@@ -137,7 +137,7 @@ int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* 
     bool anyQuantity = false, allNumbers = true;
     for (int at : kQuantitiesAt) {
         allNumbers = allNumbers && IsQuantityText(line, at);
-        anyQuantity = anyQuantity || TextNumber(Field(line, at, 9)) != 0;
+        anyQuantity = anyQuantity || TextNumber(NetPosUploadReaderField(line, at, 9)) != 0;
     }
     if (!allNumbers || !anyQuantity) {
         SetLastError(kNoQuantity, QString());
@@ -148,7 +148,7 @@ int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* 
         return 0;
     }
     // Any price worth nothing, however it is written.
-    if (TextDecimal(Field(line, kPriceAt, 11)) == 0.0) {
+    if (TextDecimal(NetPosUploadReaderField(line, kPriceAt, 11)) == 0.0) {
         SetLastError(kZeroPrice, QStringLiteral("Invalid market price"));
         return 0;
     }
@@ -194,12 +194,12 @@ int CNetPosUploadReader::ReadAll() {
         ContractRecord security{};
         if (ValidateRecord(line, &security)) {
             OpNpRecord rec{};
-            SetFieldText(rec.accountCode, Field(line, kAccountAt, 10));
-            rec.buyOpenQty = TextNumber(Field(line, kQuantitiesAt[0], 9));
-            rec.buyCloseQty = TextNumber(Field(line, kQuantitiesAt[1], 9));
-            rec.sellOpenQty = TextNumber(Field(line, kQuantitiesAt[2], 9));
-            rec.sellCloseQty = TextNumber(Field(line, kQuantitiesAt[3], 9));
-            rec.marketPrice = TextDecimal(Field(line, kPriceAt, 11));
+            SetFieldText(rec.accountCode, NetPosUploadReaderField(line, kAccountAt, 10));
+            rec.buyOpenQty = TextNumber(NetPosUploadReaderField(line, kQuantitiesAt[0], 9));
+            rec.buyCloseQty = TextNumber(NetPosUploadReaderField(line, kQuantitiesAt[1], 9));
+            rec.sellOpenQty = TextNumber(NetPosUploadReaderField(line, kQuantitiesAt[2], 9));
+            rec.sellCloseQty = TextNumber(NetPosUploadReaderField(line, kQuantitiesAt[3], 9));
+            rec.marketPrice = TextDecimal(NetPosUploadReaderField(line, kPriceAt, 11));
             rec.token = security.token;
             OpNpKey key{};
             key.token = rec.token;

@@ -41,7 +41,7 @@ constexpr const char* kHeadings[CAssetWindow::kColumns] = {
 constexpr const char* kItems[CAssetWindow::kColumns] = {
     "Asset &Name", "Bid &Value", "A&sk Value", "&Spot Value", "&Price Change", "% &Price Change"};
 constexpr int kCommands[CAssetWindow::kColumns] = {51, 52, 53, 54, 62, 63};
-constexpr int kWidths[CAssetWindow::kColumns] = {80, 90, 90, 90, 80, 80};
+constexpr int kAssetWindowWidths[CAssetWindow::kColumns] = {80, 90, 90, 90, 80, 80};
 // Widths a column shown again from the header's column menu takes.
 constexpr int kHeaderMenuWidths[CAssetWindow::kColumns] = {80, 90, 90, 90, 90, 80};
 constexpr uint32_t kGridOptions = 0x7538F;
@@ -219,7 +219,7 @@ void CAssetWindow::CreateGrid() {
         }
     }
     for (int c = 0; c < kColumns; ++c)
-        m_pGrid->SetColumnWidthNoRedraw(c, kWidths[c], 1);
+        m_pGrid->SetColumnWidthNoRedraw(c, kAssetWindowWidths[c], 1);
 
     CAppSettings settings;
     QString font;
@@ -442,8 +442,8 @@ void CAssetWindow::SwitchForm() {
 void CAssetWindow::ToggleColumn(int column) {
     if (column == kName) return;
     const int width = m_pGrid->GetColumnWidth(column);
-    const int change = width > 0 ? -width : kWidths[column];
-    m_pGrid->SetColumnWidth(column, width > 0 ? 0 : kWidths[column], 1);
+    const int change = width > 0 ? -width : kAssetWindowWidths[column];
+    m_pGrid->SetColumnWidth(column, width > 0 ? 0 : kAssetWindowWidths[column], 1);
     ResizeFrameBy(change, 0);
 }
 

@@ -74,7 +74,7 @@ constexpr std::array<std::array<Pair, 6>, CMktInqCells::kRows> kPairs{{
 
 constexpr int32_t kCountLimit = 1000000000;
 constexpr double kHundredthsLimit = 999999.99;
-constexpr int32_t kNone = -1;
+constexpr int32_t kMktInqCellsNone = -1;
 constexpr int32_t kAto = -1;
 constexpr int32_t kLastAssetToken = 1000;
 constexpr double kMktInqCellsPriceUnit = 1e-7;
@@ -199,7 +199,7 @@ void CMktInqCells::Take(MktInqRecord r) {
     oi.value[2] = currentOi;
     oi.value[3] = r.values[3];
     oi.value[4] = r.values[4];
-    oi.value[5] = kNone;
+    oi.value[5] = kMktInqCellsNone;
     oi.value[6] = r.values[6];
     gLocalDB->UpdateTmpOrdValue(token, &oi, 1);
 
@@ -213,7 +213,7 @@ void CMktInqCells::Take(MktInqRecord r) {
     int32_t dividend = 0;
     if (token > kLastAssetToken) {
         ContractRecord contract{};
-        contract.strikePrice = kNone;
+        contract.strikePrice = kMktInqCellsNone;
         gLocalDB->GetSecInfoFields(token, &contract);
         QByteArray lastDay;
         gHandler.FormatHostDate(contract.lastTradingDate, lastDay);
@@ -236,7 +236,7 @@ void CMktInqCells::Take(MktInqRecord r) {
         const int32_t interest = typed.interestRate;
         const int32_t ltp = r.lastTradedPrice;
 
-        if (contract.strikePrice == kNone) {
+        if (contract.strikePrice == kMktInqCellsNone) {
             // The log needs a positive base: no figure once the dividend reaches the spot.
             if (double(spot) - double(dividend) > 0 && t0 != 0 && ltp > 0)
                 carry = gHandler.ContinuousRate(dividend, spot, ltp, t0);
@@ -288,15 +288,15 @@ void CMktInqCells::Take(MktInqRecord r) {
     cell(3, 1) = Count(r.volumeTradedToday);
     cell(3, 3) = r.netChangeIndicator ? QString(QLatin1Char(r.netChangeIndicator)) : QString();
     cell(3, 5) = QString::asprintf("%.2f", changePercent);
-    cell(3, 7) = closingOi == kNone ? QString() : Count(closingOi);
-    cell(3, 9) = openingOi == kNone ? QString() : Count(openingOi);
+    cell(3, 7) = closingOi == kMktInqCellsNone ? QString() : Count(closingOi);
+    cell(3, 9) = openingOi == kMktInqCellsNone ? QString() : Count(openingOi);
     cell(3, 11) = Count(currentOi);
     cell(4, 1) = Count(r.values[3]);
     cell(4, 3) = Count(r.values[4]);
-    cell(4, 5) = r.values[5] == kNone ? QString() : QString::number(r.values[5]);
-    cell(4, 7) = r.values[6] == kNone ? QString() : Count(r.values[6]);
-    cell(4, 9) = openingOi == kNone ? QString() : QString::fromLatin1(oiIndicator);
-    cell(4, 11) = openingOi == kNone ? QString() : Hundredths(oiChange);
+    cell(4, 5) = r.values[5] == kMktInqCellsNone ? QString() : QString::number(r.values[5]);
+    cell(4, 7) = r.values[6] == kMktInqCellsNone ? QString() : Count(r.values[6]);
+    cell(4, 9) = openingOi == kMktInqCellsNone ? QString() : QString::fromLatin1(oiIndicator);
+    cell(4, 11) = openingOi == kMktInqCellsNone ? QString() : Hundredths(oiChange);
     if (FieldText(m_Criteria.instrumentName) != kFutIrt)
         cell(5, 3) = carry == 0 ? QString::fromLatin1(kStarred)
                                 : QString::asprintf("%3.2f", std::trunc(carry * 100) * 0.01);

@@ -32,7 +32,7 @@ namespace {
 // The local database's selection takes a strike of 0 as any strike.
 constexpr int32_t kAnyStrike = 0;
 constexpr int kNormalMarket = 0;
-constexpr int16_t kSuspended = 3;
+constexpr int16_t kOptionChainModelSuspended = 3;
 // Instrument ids above this are options.
 constexpr int kLastFutureInstrument = 1000;
 
@@ -197,7 +197,7 @@ int COptionChainModel::CollectStrikes(const std::vector<ContractRecord>& contrac
 bool COptionChainModel::IsContractActive(const ContractRecord* contract) {
     if (!contract) return false;
     const MarketTypeEntry& normal = contract->marketTypes[kNormalMarket];
-    if (normal.eligibility == '0' || normal.status == kSuspended) return false;
+    if (normal.eligibility == '0' || normal.status == kOptionChainModelSuspended) return false;
     const qint64 today = Today();
     const int32_t start = contract->value116;
     const int32_t end = contract->value120;

@@ -27,7 +27,7 @@ constexpr int16_t kOriginStoredOrder = 1;
 constexpr int16_t kOriginElsewhere = 2;
 constexpr int kBranchBytes = 7;    // header bytes 30 to 36
 constexpr int kBranchByteAt = 8;   // of header byte 30 in the header's reserved bytes
-constexpr int kMachineByteAt = 15; // of header byte 37
+constexpr int kTradeConfirmationsMachineByteAt = 15; // of header byte 37
 constexpr int kMatchingFlagAt = 2; // of record byte 654 in its reserved bytes
 constexpr int kAuctionNumberBits = 0xFFFF;
 // The kind of a two-leg or three-leg order after a partial fill.
@@ -467,7 +467,7 @@ void CHostTransaction::FillTradeMessageHeader(const TradeMessage& m, MessageReco
     SetFieldText(r.member, TrimmedFieldText(m.cBrokerId));
     SetFieldText(r.category, "TRD");
     r.logTime = m.header.logTime;
-    r.reserved652[kMatchingFlagAt] = m.header.reserved2[kMachineByteAt] != 0 ? '1' : 0;
+    r.reserved652[kMatchingFlagAt] = m.header.reserved2[kTradeConfirmationsMachineByteAt] != 0 ? '1' : 0;
     if (m.header.transCode == TransCode::TradeConfirmed) r.lineCount = 2;
 }
 
@@ -494,7 +494,7 @@ void CHostTransaction::WriteTradeLines(const TradeMessage& m, MessageRecord& rec
     QByteArray number;
     gHandler.AppendWireDouble(&m.dOrderNumber, number);
     out << time << "  "
-        << "M/C :" << QByteArray::number(int(int8_t(m.header.reserved2[kMachineByteAt])) % 10)
+        << "M/C :" << QByteArray::number(int(int8_t(m.header.reserved2[kTradeConfirmationsMachineByteAt])) % 10)
         << "  "
         << "TRD" << ' ' << ':' << ' ' << (side == kTradeConfirmationsBuy ? "BOUGHT" : "SOLD") << ' '
         << "for Ord" << ' ' << number << ' '

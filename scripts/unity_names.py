@@ -3,11 +3,12 @@
 
 Lists, for each library and test program, the names a .cpp declares at namespace scope with
 internal linkage (in its anonymous namespace, static, or const) that another .cpp of the same
-target declares too, or calls as a free function: compiled in one batch, the first is a
-redefinition the compiler stops at, the second an overload it may pick without a word. Reads the
+target declares too, or names where it means something else (a class's member, another
+namespace's name): compiled in one batch, the first is a redefinition the compiler stops at, the
+second a name the compiler may take for the other file's without a word. Reads the
 build's compile_commands.json (either build mode). Ends with status 1 when it lists any.
-A reader of tokens, not a compiler: it may list a name that is no clash (a constructor called,
-say); give such a name a distinct one all the same."""
+A reader of tokens, not a compiler: it may list a name that is no clash (a member the other file
+names inside its class, say); give such a name a distinct one all the same."""
 import json, re, sys, collections, os
 
 tok_re = re.compile(r'//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|#[^\n]*(?:\\\n[^\n]*)*|[A-Za-z_]\w*|::|->|\S', re.S)
@@ -43,7 +44,7 @@ def scan(path):
         if kind == 'define': macros.add(t); i += 1; continue
         if kind == 'str': stmt.append(t); i += 1; continue
         prev = toks[i-1][1] if i else ''
-        if re.match(r'[A-Za-z_]', t) and i+1 < n and toks[i+1][1] == '(' and prev not in ('.', '->', '::') and t not in KEYW:
+        if re.match(r"[A-Za-z_]", t) and prev not in ('.', '->', '::') and t not in KEYW:
             calls.add(t)
         if t == 'namespace' and at_ns_scope():
             j = i + 1; names = []
@@ -151,7 +152,7 @@ def main():
         if problems:
             print(f'{tgt}:')
             for nm, fs, others in problems:
-                print(f'  {nm}: declared in {", ".join(os.path.relpath(x) for x in fs)}' + (f'; called in {", ".join(os.path.relpath(x) for x in others)}' if others else ''))
+                print(f'  {nm}: declared in {", ".join(os.path.relpath(x) for x in fs)}' + (f'; named in {", ".join(os.path.relpath(x) for x in others)}' if others else ''))
             total += len(problems)
     if total:
         print(f'{total} names to make distinct')

@@ -29,7 +29,7 @@ constexpr char kTBillFuturePrefix[] = "FUTIRT";
 // The next working day reads the date from the first characters of its text.
 constexpr qsizetype kWorkingDayTextLength = 12;
 
-constexpr qint64 kSecondsPerDay = 86400;
+constexpr qint64 kGlobalHandlerBondsSecondsPerDay = 86400;
 constexpr qint64 kDaysPerWeek = 7;
 // 01JAN1980, host day 0, was a Tuesday; weekdays count from Sunday = 0.
 constexpr qint64 kWeekdayOfHostDay0 = 2;
@@ -77,12 +77,12 @@ qint64 PrintedIntegerPart(double value) {
 
 // The next weekday after the day of a host time, as the host time of its midnight.
 qint64 NextWeekday(qint64 hostTime) {
-    qint64 day = hostTime / kSecondsPerDay;
-    if (hostTime % kSecondsPerDay < 0) --day;
+    qint64 day = hostTime / kGlobalHandlerBondsSecondsPerDay;
+    if (hostTime % kGlobalHandlerBondsSecondsPerDay < 0) --day;
     const qint64 weekday =
         ((day + kWeekdayOfHostDay0) % kDaysPerWeek + kDaysPerWeek) % kDaysPerWeek;
     day += weekday == kFriday ? 3 : weekday == kSaturday ? 2 : 1;
-    return day * kSecondsPerDay;
+    return day * kGlobalHandlerBondsSecondsPerDay;
 }
 
 // The year, month and day of a DDMMMYYYY text on the 30/360 calendar: any day up to 31 in
@@ -97,7 +97,7 @@ std::optional<CGlobalHandler::Date30360> Read30360Date(std::string_view text) {
 qint64 Seconds30360(const CGlobalHandler::Date30360& d, const CGlobalHandler::Time30360& t = {}) {
     return (qint64(d.year) - k30360BaseYear) * k30360SecondsPerYear +
            (qint64(d.month) - 1) * k30360SecondsPerMonth +
-           (qint64(std::min<int>(d.day, k30360LastDay)) - 1) * kSecondsPerDay +
+           (qint64(std::min<int>(d.day, k30360LastDay)) - 1) * kGlobalHandlerBondsSecondsPerDay +
            qint64(t.hour) * 3600 + qint64(t.minute) * 60 + t.second;
 }
 
@@ -261,7 +261,7 @@ QByteArray CGlobalHandler::GetLastCouponDate(QByteArrayView couponDayMonthBytes,
     Date30360 coupon{on->year, qint16(couponMonth), qint16(std::min(couponDay, k30360LastDay))};
     const qint64 a = Seconds30360(*on);
     const qint64 b = Seconds30360(coupon);
-    const qint64 days = (a > b ? a - b : b - a) / kSecondsPerDay;
+    const qint64 days = (a > b ? a - b : b - a) / kGlobalHandlerBondsSecondsPerDay;
     if (b < a && days >= kHalfYearDays) {
         coupon.month += kCouponMonths;
         if (coupon.month > kMonthsPerYear) {
@@ -317,7 +317,7 @@ double CGlobalHandler::BondYieldFromPrice(double coupon, double cleanPrice,
     const std::optional<Date30360> last = Read30360Date(View(lastCoupon));
     if (couponDates.empty() || !settled || !last) return 0;
     const qint64 s = Seconds30360(*settled);
-    const qint64 days = (s - Seconds30360(*last)) / kSecondsPerDay;
+    const qint64 days = (s - Seconds30360(*last)) / kGlobalHandlerBondsSecondsPerDay;
     const double dirty = cleanPrice + coupon * double(days) * kAccrualPerDay;
     if (!(dirty > 0)) return 0;
     const double cashFlow = coupon * 0.5;
@@ -326,7 +326,7 @@ double CGlobalHandler::BondYieldFromPrice(double coupon, double cleanPrice,
     for (int round = 0; round < kYieldRounds; ++round) {
         double pv = 0;
         for (qsizetype i = 0; i < couponDates.size(); ++i) {
-            const double t = double(couponDates[i] - s) / kSecondsPerDay / k30360DaysPerYear;
+            const double t = double(couponDates[i] - s) / kGlobalHandlerBondsSecondsPerDay / k30360DaysPerYear;
             const double flow = cashFlow + (i + 1 == couponDates.size() ? kRedemption : 0);
             pv += flow / std::pow(1 + y * kHalfYearRate, 2 * t);
         }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kCaption[] = "ZOVA-CDS";
+constexpr char kAppDataSecurityListsCaption[] = "ZOVA-CDS";
 constexpr char kNoSecurities[] = "No Security in LDB. Please Upload";
 // Tokens below this one are securities, the rest contracts.
 constexpr std::int32_t kFirstContractToken = 1001;
@@ -41,7 +41,7 @@ int CAppData::LoadSecurityCombos() {
     QHash<QByteArray, QByteArray> securities, contracts;
     int filled = 0;
     if (gLocalDB->CollectContractSymbols(&securities, &contracts, kFirstContractToken) != 0) {
-        win::MessageBox(0, QLatin1String(kNoSecurities), QLatin1String(kCaption), win::MB_OK);
+        win::MessageBox(0, QLatin1String(kNoSecurities), QLatin1String(kAppDataSecurityListsCaption), win::MB_OK);
     } else {
         for (auto it = securities.keyBegin(); it != securities.keyEnd(); ++it)
             m_pSecurityList[0]->AddString(QString::fromLatin1(*it));

@@ -30,7 +30,7 @@ constexpr L kCMUserId("CM User ID");
 constexpr L kCMMemberId("CM Member ID");
 constexpr L kCDUserId("CD User ID");
 constexpr L kCDMemberId("CD Member ID");
-constexpr L kVersion("Version");
+constexpr L kAppSettingsVersion("Version");
 constexpr L kStdThmX("StdThmX");
 constexpr L kStdThmY("StdThmY");
 
@@ -84,7 +84,7 @@ bool AppSettingsValidMarket(int market) {
     return market >= 0 && market < kNumMarkets;
 }
 
-QString Flag(int value) {
+QString AppSettingsFlag(int value) {
     return QString::number(value);
 }
 
@@ -250,7 +250,7 @@ int CAppSettings::WriteFirstRunDefaults() {
     if (!m_Key.Open(m_hRoot, AppSettingsKey(), QString(), true)) return 0;
     for (L name : {kCMDefault, kCDDefault, kCMUserId, kCMMemberId, kCDUserId, kCDMemberId})
         if (!writeMissing(name)) return 0;
-    m_Key.WriteString(kVersion, gApp.GetAppVersionString()); // its failure does not matter
+    m_Key.WriteString(kAppSettingsVersion, gApp.GetAppVersionString()); // its failure does not matter
     if (!m_Key.Open(m_hRoot, ProductKey(), QString(), true)) return 0;
     return m_Key.Open(m_hRoot, UserSettingsKey(), QString(), true);
 }
@@ -287,9 +287,9 @@ int CAppSettings::WriteTemplateUserDefaults() {
     const int market = gApp.m_nConfiguredMarket;
     if (!AppSettingsValidMarket(market)) return 0;
     if (!m_Key.Open(m_hRoot, MarketUserSettingsKey(market), kTemplateUser, true)) return 0;
-    return m_Key.WriteString(kMenu, Flag(1)) && m_Key.WriteString(kToolbar, Flag(1)) &&
-                   m_Key.WriteString(kIntRptPrint, Flag(0)) &&
-                   m_Key.WriteString(kBstRptPrint, Flag(0))
+    return m_Key.WriteString(kMenu, AppSettingsFlag(1)) && m_Key.WriteString(kToolbar, AppSettingsFlag(1)) &&
+                   m_Key.WriteString(kIntRptPrint, AppSettingsFlag(0)) &&
+                   m_Key.WriteString(kBstRptPrint, AppSettingsFlag(0))
                ? 1
                : 0;
 }
@@ -344,18 +344,18 @@ int CAppSettings::WriteUserSettingsBlock(const UserSettingsBlock& block, const Q
     if (!m_Key.Open(m_hRoot, MarketUserSettingsKey(market), user, true)) return 0;
     QList<QPair<L, QString>> values;
     if (user == kTemplateUser && gApp.m_bFirstConfiguration) {
-        values = {{kMenu, Flag(1)},         {kToolbar, Flag(1)},
+        values = {{kMenu, AppSettingsFlag(1)},         {kToolbar, AppSettingsFlag(1)},
                   {kFont, kDefaultFont},    {kFontSize, kTemplateFontSize},
-                  {kStandardView, Flag(1)}, {kResetView, Flag(0)}};
+                  {kStandardView, AppSettingsFlag(1)}, {kResetView, AppSettingsFlag(0)}};
     } else {
-        values = {{kMenu, Flag(block.Menu)},
-                  {kToolbar, Flag(block.Toolbar)},
-                  {kIntRptPrint, Flag(block.IntRptPrint)},
-                  {kBstRptPrint, Flag(block.BstRptPrint)},
+        values = {{kMenu, AppSettingsFlag(block.Menu)},
+                  {kToolbar, AppSettingsFlag(block.Toolbar)},
+                  {kIntRptPrint, AppSettingsFlag(block.IntRptPrint)},
+                  {kBstRptPrint, AppSettingsFlag(block.BstRptPrint)},
                   {kFont, gApp.m_strUserFontFace},
-                  {kFontSize, Flag(gApp.m_nUserFontHeight)},
-                  {kStandardView, Flag(gApp.m_nStandardView)},
-                  {kResetView, Flag(gApp.m_nResetView)}};
+                  {kFontSize, AppSettingsFlag(gApp.m_nUserFontHeight)},
+                  {kStandardView, AppSettingsFlag(gApp.m_nStandardView)},
+                  {kResetView, AppSettingsFlag(gApp.m_nResetView)}};
     }
     for (const auto& [name, text] : values)
         if (!m_Key.WriteString(name, text)) return 0;
@@ -445,8 +445,8 @@ int CAppSettings::SaveToolbar(int market) {
 
 int CAppSettings::SaveBarVisibility(int market) {
     const QToolBar* bar = MainToolbar();
-    WriteUserValue(kToolbar, Flag(bar && bar->isVisible() ? 1 : 0), market);
-    return WriteUserValue(kMenu, Flag(gApp.m_bMenuBarOn ? 1 : 0), market);
+    WriteUserValue(kToolbar, AppSettingsFlag(bar && bar->isVisible() ? 1 : 0), market);
+    return WriteUserValue(kMenu, AppSettingsFlag(gApp.m_bMenuBarOn ? 1 : 0), market);
 }
 
 int CAppSettings::ReadColorScheme(int market) {

@@ -32,7 +32,7 @@
 namespace {
 
 constexpr char kColorConfigCaption[] = "Appearance Settings";
-constexpr char kTitle[] = "ZOVA-CDS";
+constexpr char kColorConfigTitle[] = "ZOVA-CDS";
 constexpr char kCannotOverwrite[] = "Cannot overwrite theme ";
 constexpr char kOverwriteCaption[] = "Overwrite";
 constexpr char kAskOverwrite[] = "Do you want to overwrite theme ";
@@ -540,7 +540,7 @@ void CColorConfig::OnSchemeChosen() {
     } else {
         // A damaged file was refused with its own message.
         if (applied)
-            win::MessageBox(0, QLatin1String(kReadFailed), QLatin1String(kTitle), win::MB_OK);
+            win::MessageBox(0, QLatin1String(kReadFailed), QLatin1String(kColorConfigTitle), win::MB_OK);
         m_pSchemes->setCurrentIndex(m_nSchemeEntry);
     }
     m_Scheme.m_bNameFixed = false;
@@ -557,7 +557,7 @@ void CColorConfig::OnSaveSchemeAs() {
         target.path() + QLatin1Char('/') + gApp.m_strColorScheme + kSchemeExtension;
     if (!Appearance::IsPlainFileName(gApp.m_strColorScheme) ||
         zfs::CopyFile(source, target.filePath(), false) != zfs::ERROR_SUCCESS) {
-        win::MessageBox(0, QLatin1String(kCopyFailed), QLatin1String(kTitle), win::MB_OK);
+        win::MessageBox(0, QLatin1String(kCopyFailed), QLatin1String(kColorConfigTitle), win::MB_OK);
         return;
     }
     FillSchemeList();

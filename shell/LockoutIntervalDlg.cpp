@@ -26,7 +26,7 @@ constexpr char kPrompt[] =
     "&Time out period before temporary log off (use 0 to disable temporary log off)";
 constexpr char kUseSystemText[] = "Use &system defined time out period";
 
-QString Read(const char* name, int market) {
+QString LockoutIntervalDlgRead(const char* name, int market) {
     CAppSettings settings;
     QString text;
     settings.ReadUserValue(QLatin1String(name), text, market);
@@ -52,7 +52,7 @@ int CurrentMarket() {
 } // namespace
 
 int CLockoutIntervalDlg::ReadSystemTimeOut(int market) {
-    return std::max(Period(Read(kSystemTimeOut, market)), 0);
+    return std::max(Period(LockoutIntervalDlgRead(kSystemTimeOut, market)), 0);
 }
 
 int CLockoutIntervalDlg::WriteSystemTimeOut(int seconds, int market) {
@@ -60,7 +60,7 @@ int CLockoutIntervalDlg::WriteSystemTimeOut(int seconds, int market) {
 }
 
 int CLockoutIntervalDlg::ReadUserTimeOut(int market) {
-    const int seconds = Period(Read(kUserTimeOut, market));
+    const int seconds = Period(LockoutIntervalDlgRead(kUserTimeOut, market));
     return seconds < 0 ? ReadSystemTimeOut(market) : seconds;
 }
 
@@ -69,7 +69,7 @@ int CLockoutIntervalDlg::WriteUserTimeOut(int seconds, int market) {
 }
 
 int CLockoutIntervalDlg::ReadUseSystemTimeOut(int market) {
-    return Read(kUseSystemTimeOut, market) == QLatin1String("No") ? 0 : 1;
+    return LockoutIntervalDlgRead(kUseSystemTimeOut, market) == QLatin1String("No") ? 0 : 1;
 }
 
 int CLockoutIntervalDlg::WriteUseSystemTimeOut(int useSystem, int market) {

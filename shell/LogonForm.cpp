@@ -6,7 +6,7 @@ constexpr char kEnterUserId[] = "The User Id must be entered";
 constexpr char kEnterMember[] = "Trading Member must be entered";
 constexpr char kOtherMember[] =
     "Logging into multiple markets from different member id is not allowed";
-constexpr char kEnterPassword[] = "The Password must be entered";
+constexpr char kLogonFormEnterPassword[] = "The Password must be entered";
 constexpr char kMustChange[] = "Password must be changed";
 constexpr char kPolicy[] = "Password set is not in lines of the password policy.";
 constexpr char kSameAsCurrent[] =
@@ -48,7 +48,7 @@ CLogonForm::Verdict CLogonForm::Check(const Entry& entry, const QString& otherMe
     }
     const bool hasNew = !entry.newPassword.isEmpty();
     if (!m_bMustChange) {
-        if (entry.password.isEmpty()) return Refuse(kEnterPassword, kNoField, kPasswordField);
+        if (entry.password.isEmpty()) return Refuse(kLogonFormEnterPassword, kNoField, kPasswordField);
         if (!hasNew && MatchesDefault(entry.password, defaultPassword)) {
             m_bMustChange = true;
             return Refuse(kMustChange, kPasswordField, kNewPasswordField);

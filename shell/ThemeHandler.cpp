@@ -34,7 +34,7 @@ constexpr QLatin1StringView kThemeHandlerExtension(".thm");
 constexpr QLatin1StringView kPattern("\\*.thm");
 constexpr QLatin1StringView kUserFolderPrefix("\\User");
 constexpr QLatin1StringView kFilePrefix("Theme_");
-constexpr QLatin1StringView kModified(" (Modified)");
+constexpr QLatin1StringView kThemeHandlerModified(" (Modified)");
 constexpr QLatin1StringView kThemeHandlerModifiedMark("(Modified)");
 constexpr QLatin1StringView kThemeHandlerPreviousView("PreviousView");
 
@@ -68,7 +68,7 @@ QString FolderOf(const QString& path) {
 }
 
 QString WithModified(const QString& name) {
-    return name.contains(kThemeHandlerModifiedMark) ? name : name + kModified;
+    return name.contains(kThemeHandlerModifiedMark) ? name : name + kThemeHandlerModified;
 }
 
 // The header and name of a theme file without reading its body.
@@ -409,7 +409,7 @@ void CThemeHandler::SaveCurrentTheme(int reason, int market) {
             const QString target =
                 flag != 0 ? GetUserFolder() + QLatin1Char('\\') + GetThemeFileName(market, false)
                           : found;
-            const QString name = flag != 0 ? current + kModified : current;
+            const QString name = flag != 0 ? current + kThemeHandlerModified : current;
             if (WriteThemeFile(name, target, 0, checksum, kThemeWriteChanged,
                                gApp.m_nThemeChecksum))
                 settings.WriteDefaultTheme(name, market);
@@ -439,7 +439,7 @@ void CThemeHandler::SaveCurrentTheme(int reason, int market) {
         } else {
             // A listed theme, or one whose file is gone (a temporary theme deleted since): the
             // arrangement is written as the user's modified copy.
-            const QString name = exists ? current + kModified : WithModified(current);
+            const QString name = exists ? current + kThemeHandlerModified : WithModified(current);
             if (WriteThemeFile(name, target, 0, checksum, kThemeWrite, 0))
                 settings.WriteDefaultTheme(name, market);
         }

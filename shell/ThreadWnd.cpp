@@ -35,7 +35,7 @@ constexpr char kSecondaryRole = 'S';
 // tool, the print relay.
 constexpr int kAlertsRequest = 21;
 constexpr int kChartingToolRequest = 67;
-constexpr int kPrintRelayRequest = 1001;
+constexpr int kThreadWndPrintRelayRequest = 1001;
 constexpr const char* kThreadWndCaption = "ZOVA-CDS";
 
 bool Is(const char* field, const char* text) {
@@ -62,7 +62,7 @@ const ThreadWindowKind kThreadWindowKinds[8] = {
     {kWndTickerThreadHandler, ThreadWindowRecord::KindTableShown, 0},
     {kWndBcastRelay, ThreadWindowRecord::KindTable, 0},
     {kChartingToolRequest, ThreadWindowRecord::Dialog, 27},
-    {kPrintRelayRequest, ThreadWindowRecord::PrintRelay, 0},
+    {kThreadWndPrintRelayRequest, ThreadWindowRecord::PrintRelay, 0},
 };
 
 QByteArray BcastStreamList::Bytes() const {

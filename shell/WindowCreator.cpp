@@ -22,7 +22,6 @@
 
 namespace {
 
-using Row = WindowCreatorRow;
 using WindowCreatorS = CreatorStyle;
 using WindowCreatorC = CWindowCreator;
 
@@ -44,14 +43,14 @@ int ListTop(const CreatorMetrics& m) {
 
 // The kinds the shell creates by code. Stand-in until each window is built: a kind whose view
 // class the program has not entered (SetViewClass) shows a CStandInView with the window's name.
-const Row kRows[] = {
+const WindowCreatorRow kWindowCreatorRows[] = {
     {kWndLogon, "Logon",
      [](const CreatorMetrics& m) {
          return QRect(m.client.left(), m.client.top(), m.client.right(), m.client.bottom());
      },
      WindowCreatorS::Visible, 0x000000, 0, 0, 0, 0, &WindowCreatorC::CreateLogonWindow},
     {kWndFOTicker, "Currency Derivatives Ticker", [](const CreatorMetrics&) { return QRect(); },
-     WindowCreatorS::HiddenSizing, 0x004F4F, 0, Row::kArrange, 0, 0,
+     WindowCreatorS::HiddenSizing, 0x004F4F, 0, WindowCreatorRow::kArrange, 0, 0,
      &WindowCreatorC::CreateFOTicker},
     {kWndMessage, "Message Window",
      [](const CreatorMetrics&) { return QRect(0, 740, 1020, kMessageWindowHeight); },
@@ -76,7 +75,7 @@ const Row kRows[] = {
      [](const CreatorMetrics& m) {
          return QRect(0, 0, m.client.right(), m.screenHeight - m.captionHeight - 36);
      },
-     WindowCreatorS::VisibleSizingAlways, kNoBrush, 0, Row::kArrange | Row::kHideFrame, 0, 0,
+     WindowCreatorS::VisibleSizingAlways, kNoBrush, 0, WindowCreatorRow::kArrange | WindowCreatorRow::kHideFrame, 0, 0,
      &WindowCreatorC::CreateFullMessageWindow},
     {kWndMktInq, "Market Inquiry",
      [](const CreatorMetrics& m) { return QRect(0, 300, m.screenWidth, 195); },
@@ -88,17 +87,17 @@ const Row kRows[] = {
      &WindowCreatorC::CreateMBOWindow},
     {kWndMktWatchDBHandler, "Market Watch Store", [](const CreatorMetrics&) { return QRect(); },
      WindowCreatorS::HiddenCaption, 0x649600, kMarketWatchDBThread,
-     Row::kHideFrame | Row::kLeaveThemes, 0, 0, &WindowCreatorC::CreateMarketWatchDBHandler},
+     WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, 0, 0, &WindowCreatorC::CreateMarketWatchDBHandler},
     {kWndIndexDBHandler, "Index Store",
      [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); },
-     WindowCreatorS::HiddenCaption, 0xC86432, kIndexDBThread, Row::kHideFrame | Row::kLeaveThemes,
+     WindowCreatorS::HiddenCaption, 0xC86432, kIndexDBThread, WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes,
      0, 0, &WindowCreatorC::CreateIndexDBHandler},
     {kWndInqDBHandler, "Inquiry Store",
      [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); },
      WindowCreatorS::HiddenCaption, 0x649600, kMarketWatchDBThread,
-     Row::kHideFrame | Row::kLeaveThemes, 0, 0, &WindowCreatorC::CreateInquiryDBHandler},
+     WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, 0, 0, &WindowCreatorC::CreateInquiryDBHandler},
     {kWndMessageServer, "Message Server", [](const CreatorMetrics&) { return QRect(); },
-     WindowCreatorS::Hidden, 0xC0C0C0, 0, Row::kHideFrame | Row::kLeaveThemes, kWndReplyRelay,
+     WindowCreatorS::Hidden, 0xC0C0C0, 0, WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, kWndReplyRelay,
      kCompanionThread, &WindowCreatorC::CreateMessageServer},
     {kWndOrder, "Order Entry",
      [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 93); },
@@ -139,7 +138,7 @@ const Row kRows[] = {
      &WindowCreatorC::CreateSpreadOrderStatusWindow},
     {kWndReport, "Reports",
      [](const CreatorMetrics& m) { return QRect(0, 355, m.screenWidth, 158); },
-     WindowCreatorS::HiddenCaption, 0x0000FF, 0, Row::kHideFrame | Row::kLeaveThemes, 0, 0,
+     WindowCreatorS::HiddenCaption, 0x0000FF, 0, WindowCreatorRow::kHideFrame | WindowCreatorRow::kLeaveThemes, 0, 0,
      &WindowCreatorC::CreateReportWindow},
     {kWndAucInquiry, "Auction Inquiry",
      [](const CreatorMetrics& m) { return QRect(0, 150, m.screenWidth, 170); },
@@ -171,10 +170,10 @@ const Row kRows[] = {
      &WindowCreatorC::CreateOptionChainWindow},
 };
 
-const Row* RowOf(int kind) {
-    const auto it = std::find_if(std::begin(kRows), std::end(kRows),
-                                 [kind](const Row& r) { return r.kind == kind; });
-    return it == std::end(kRows) ? nullptr : &*it;
+const WindowCreatorRow* RowOf(int kind) {
+    const auto it = std::find_if(std::begin(kWindowCreatorRows), std::end(kWindowCreatorRows),
+                                 [kind](const WindowCreatorRow& r) { return r.kind == kind; });
+    return it == std::end(kWindowCreatorRows) ? nullptr : &*it;
 }
 
 int OpenCount(int kind) {
@@ -190,7 +189,7 @@ void RequestThreadWindow(int thread, int kind) {
 } // namespace
 
 std::span<const WindowCreatorRow> CWindowCreator::Rows() {
-    return kRows;
+    return kWindowCreatorRows;
 }
 
 namespace {
@@ -214,7 +213,7 @@ const ViewClass* CWindowCreator::GetViewClass(int kind) {
 }
 
 CMDIChild* CWindowCreator::CreateByKind(int kind, int create) {
-    const Row* row = RowOf(kind);
+    const WindowCreatorRow* row = RowOf(kind);
     return row ? (this->*row->method)(create) : nullptr;
 }
 
@@ -256,7 +255,7 @@ CreatorMetrics CWindowCreator::CurrentMetrics() {
 }
 
 CMDIChild* CWindowCreator::Make(int kind, int create) {
-    const Row* row = RowOf(kind);
+    const WindowCreatorRow* row = RowOf(kind);
     if (!create || !row) return nullptr;
     auto info = std::make_unique<MDIWindowCreateInfo>();
     const QRect place = row->place(CurrentMetrics());
@@ -267,18 +266,18 @@ CMDIChild* CWindowCreator::Make(int kind, int create) {
     info->style = StyleBits(row->style, gApp.gIsNewerWindows != 0);
     info->viewClass = GetViewClass(kind);
     if (!info->viewClass)
-        info->viewClass = CStandInView::ClassOf(kind, row->title, !(row->steps & Row::kHideFrame));
+        info->viewClass = CStandInView::ClassOf(kind, row->title, !(row->steps & WindowCreatorRow::kHideFrame));
     if (row->brush != kNoBrush) info->background = QColor::fromRgb(QRgb(row->brush));
     info->threadSlot = row->thread;
     info->windowKind = kind;
     CMDIChild* frame = CMDIChild::Create(std::move(info));
     if (!frame) return nullptr;
-    if (row->steps & Row::kHideFrame) frame->hide();
-    if (row->steps & Row::kLeaveThemes) {
+    if (row->steps & WindowCreatorRow::kHideFrame) frame->hide();
+    if (row->steps & WindowCreatorRow::kLeaveThemes) {
         const int index = gApp.m_WindowKinds.FindWindowIndex(kind, frame->GetView());
         gApp.m_WindowKinds.SetThemed(kind, index, false);
     }
-    if (row->steps & Row::kArrange) gApp.m_FrameLayout.Arrange(kind);
+    if (row->steps & WindowCreatorRow::kArrange) gApp.m_FrameLayout.Arrange(kind);
     if (row->companionThread && OpenCount(row->companionKind) == 0)
         RequestThreadWindow(row->companionThread, row->companionKind);
     return frame;

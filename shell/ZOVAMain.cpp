@@ -51,8 +51,8 @@ constexpr int kCmdNothing = 32833;
 constexpr int kChartingDialog = 27;
 constexpr int kAdvancedCalcDialog = 31;
 constexpr int kZOVAMainChartingThread = 6;
-constexpr const char* kOnlinePrint = "Online Print";
-constexpr const char* kOnlinePrintOn = "1|1";
+constexpr const char* kZOVAMainOnlinePrint = "Online Print";
+constexpr const char* kZOVAMainOnlinePrintOn = "1|1";
 
 const char* const kUserTypeText[] = {"DEALER",   "CONTROL0", "CONTROL1", "INQUIRY",
                                      "CORP MGR", "BR MGR",   "ADMIN"};
@@ -525,7 +525,7 @@ void CZOVAMain::OnClose() {
         QString user;
         while (users.EnumNextSubKey(user)) {
             gApp.m_Sessions[kMarketCD].m_nUserId = user.toInt();
-            settings.WriteUserValue(QLatin1String(kOnlinePrint), QLatin1String(kOnlinePrintOn),
+            settings.WriteUserValue(QLatin1String(kZOVAMainOnlinePrint), QLatin1String(kZOVAMainOnlinePrintOn),
                                     kMarketCD);
         }
         users.Close();

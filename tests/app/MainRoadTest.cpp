@@ -60,7 +60,7 @@ namespace {
 const QString kProduct = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
 const QString kAppSettings = kProduct + QStringLiteral("\\Application Settings");
 const QHostAddress kMainRoadGroup(QStringLiteral("239.255.10.41"));
-constexpr int32_t kFuture = 1001; // the simulator's first contract
+constexpr int32_t kMainRoadFuture = 1001; // the simulator's first contract
 
 // The broadcast picture of the future: 500 to buy at 82.3450, 300 to sell at 82.3550.
 constexpr char kPicture[] = R"(datagram 0 6
@@ -365,7 +365,7 @@ void MainRoadTest::BroadcastPicture(CGGrid* grid) {
 CGGrid* MainRoadTest::AddFutureRow() {
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
     ContractRecord future{};
-    if (!watch || gLocalDB->GetSecRecordByToken(kFuture, &future) != 0 ||
+    if (!watch || gLocalDB->GetSecRecordByToken(kMainRoadFuture, &future) != 0 ||
         watch->AddContractRow(ContractKeyOf(future), 0, 0, 1, 0, nullptr) != 0)
         return nullptr;
     return watch->GetGrid();
@@ -601,7 +601,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
 
     // F4: the row's editors, the currency future preset; the dealer types symbol and expiry.
     ContractRecord future{};
-    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kFuture, &future), 0);
+    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kMainRoadFuture, &future), 0);
     QByteArray expiry;
     ASSERT_TRUE(gHandler.FormatHostDate(future.expiryDate, expiry));
     Key(grid, Qt::Key_F4);
@@ -612,7 +612,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
     Grab("mw-1-typing.png");
     Key(grid->GetColumnEdit(MW::Col::Expiry), Qt::Key_Return);
     ASSERT_FALSE(grid->IsEditing());
-    EXPECT_EQ(watch->GetRowToken(0), kFuture);
+    EXPECT_EQ(watch->GetRowToken(0), kMainRoadFuture);
 
     // The exchange's picture of the future fills the row.
     ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));

@@ -18,7 +18,7 @@ struct Delivered {
     QByteArray bytes;
 };
 
-class Recorder : public CHostLinkOwner {
+class UnpackRecorder : public CHostLinkOwner {
 public:
     void DeliverMessage(const uint8_t* message, int length, int stream) override {
         // The header arrives in local order: code at 10 and length at 38 little-endian.
@@ -90,18 +90,18 @@ QByteArray Datagram(int stream, int n, const QByteArray& records) {
     return d + records;
 }
 
-int Unpack7777(Recorder& r, const QByteArray& p) {
+int Unpack7777(UnpackRecorder& r, const QByteArray& p) {
     return HostUnpack::UnpackCompressedPacket(U(p), int(p.size()), -1, r);
 }
 
-int UnpackDatagram(Recorder& r, const QByteArray& d, int stream = 4) {
+int UnpackDatagram(UnpackRecorder& r, const QByteArray& d, int stream = 4) {
     return HostUnpack::UnpackBroadcast(U(d), int(d.size()), stream, r);
 }
 
 } // namespace
 
 TEST(CompressedPacket, DeliversEachMessageWithItsLengthInLocalOrder) {
-    Recorder r;
+    UnpackRecorder r;
     const QByteArray a = UnpackMessage(2301, 120);
     const QByteArray b = UnpackMessage(5112, 300);
     ASSERT_EQ(Unpack7777(r, CompressedPacket(2, a + b)), 0);
@@ -145,14 +145,14 @@ TEST(CompressedPacket, RefusalsDeliverNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Recorder r;
+        UnpackRecorder r;
         EXPECT_EQ(Unpack7777(r, c.packet), c.result);
         EXPECT_TRUE(r.got.empty());
     }
 }
 
 TEST(BroadcastDatagram, RawAndCompressedRecordsAreDeliveredInOrder) {
-    Recorder r;
+    UnpackRecorder r;
     const QByteArray a = UnpackMessage(7208, 200);
     const QByteArray b = UnpackMessage(7202, 66);
     const QByteArray c = UnpackMessage(6501, 400);
@@ -201,7 +201,7 @@ TEST(BroadcastDatagram, BadRecordsStopTheWalkWithoutOverrun) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Recorder r;
+        UnpackRecorder r;
         EXPECT_EQ(UnpackDatagram(r, c.datagram), c.delivered);
         EXPECT_EQ(int(r.got.size()), c.delivered);
     }
@@ -226,7 +226,7 @@ public:
 } // namespace
 
 TEST(HostLink, DeliveredBroadcastSetsTheDataSeenFlag) {
-    Recorder r;
+    UnpackRecorder r;
     TestLink link(&r);
     EXPECT_EQ(link.DataSeen(), 0);
     const QByteArray empty = Datagram(6, 0, QByteArray());
@@ -242,7 +242,7 @@ TEST(HostLink, DeliveredBroadcastSetsTheDataSeenFlag) {
 }
 
 TEST(HostLink, LinkThatSendsNothingStillGivesTheBlockBack) {
-    Recorder r;
+    UnpackRecorder r;
     TestLink link(&r);
     CBlockPoolManager* pools = GetBlockPoolManager();
     CBlockPool* pool = pools->FindPool(pools->SmallPoolId());

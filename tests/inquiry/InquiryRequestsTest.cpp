@@ -16,7 +16,7 @@ QByteArray BytesOf(const void* p, size_t n) {
 
 // A request's expected bytes: the header in local order with the code at 10 and the length at
 // 38, then the body as hex.
-QByteArray Expected(int16_t code, int16_t length, const char* twoChars, const char* bodyHex) {
+QByteArray InquiryRequestsExpected(int16_t code, int16_t length, const char* twoChars, const char* bodyHex) {
     QByteArray m(40, '\0');
     if (twoChars) std::memcpy(m.data() + 8, twoChars, 2);
     std::memcpy(m.data() + 10, &code, 2);
@@ -34,7 +34,7 @@ TEST(InquiryRequests, MarketByPriceAndMarketInquiryBytes) {
     MbpRequest key{};
     CInquiryTask::SetRequestKey(c, &key);
     const MbpRequest mbp = InquiryRequests::MarketByPrice(key, c);
-    EXPECT_EQ(BytesOf(&mbp, sizeof mbp).toHex(), Expected(1020, 48, "US",
+    EXPECT_EQ(BytesOf(&mbp, sizeof mbp).toHex(), InquiryRequestsExpected(1020, 48, "US",
                                                           "000003e9"
                                                           "0001"
                                                           "000c")
@@ -42,7 +42,7 @@ TEST(InquiryRequests, MarketByPriceAndMarketInquiryBytes) {
 
     c.marketType[0] = 'D';
     const MktInqRequest inq = InquiryRequests::MarketInquiry(c);
-    EXPECT_EQ(BytesOf(&inq, sizeof inq).toHex(), Expected(1000, 46, "US",
+    EXPECT_EQ(BytesOf(&inq, sizeof inq).toHex(), InquiryRequestsExpected(1000, 46, "US",
                                                           "000003e9"
                                                           "0006")
                                                      .toHex());
@@ -84,7 +84,7 @@ TEST(InquiryRequests, SpreadMarketByPriceBytes) {
                             "000003e9" + QByteArray("FUTCUR").toHex() + // leg 2
                             QByteArray("USDINR    ").toHex() + wireExpiry + "ffffffff" +
                             QByteArray("XX").toHex() + "0000" + QByteArray("XX").toHex();
-    EXPECT_EQ(BytesOf(&r, sizeof r).toHex(), Expected(1022, 112, nullptr, body).toHex());
+    EXPECT_EQ(BytesOf(&r, sizeof r).toHex(), InquiryRequestsExpected(1022, 112, nullptr, body).toHex());
 
     ContractCriteria bad[2] = {legs[0], legs[1]};
     std::strcpy(bad[0].strike, "8x");

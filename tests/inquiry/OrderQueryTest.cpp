@@ -407,7 +407,7 @@ struct HostOrder {
     int32_t quantity;
 };
 
-OrderInquiryEntry Entry(const HostOrder& o) {
+OrderInquiryEntry OrderQueryEntry(const HostOrder& o) {
     OrderInquiryEntry e{};
     e.userId = ToWire(o.user);
     e.bookType = o.book;
@@ -433,9 +433,9 @@ QByteArray OrderQueryReply(std::vector<HostOrder> buys, std::vector<HostOrder> s
     r.status[0] = ToWire(int16_t(1));
     r.status[1] = ToWire(int16_t(2));
     for (size_t i = 0; i < buys.size() && i < 4; ++i)
-        r.entry[0][i] = Entry(buys[i]);
+        r.entry[0][i] = OrderQueryEntry(buys[i]);
     for (size_t i = 0; i < sells.size() && i < 4; ++i)
-        r.entry[1][i] = Entry(sells[i]);
+        r.entry[1][i] = OrderQueryEntry(sells[i]);
     r.total[0] = ToWire(20.0);
     r.total[1] = ToWire(5.0);
     return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);

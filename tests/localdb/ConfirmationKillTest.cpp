@@ -26,10 +26,10 @@ protected:
     bool m_serviceStarted = false;
 };
 
-using State = OrderState;
+using ConfirmationKillState = OrderState;
 
 // An order's records after each of the writer's confirmations: entered, modified, traded.
-const std::vector<State> kAfterStep[] = {
+const std::vector<ConfirmationKillState> kAfterStep[] = {
     {},
     {{1, 1}},
     {{1, 0}, {2, 1}},
@@ -63,7 +63,7 @@ TEST_F(ConfirmationKillTest, EveryCommittedConfirmationSurvivesAndNoneIsHalfWrit
     ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
     m_serviceStarted = true;
     Open("User7", 1);
-    std::map<double, std::vector<State>> chains;
+    std::map<double, std::vector<ConfirmationKillState>> chains;
     const DbTaskBlock& b = Block(1);
     OrderTradeRecord r;
     for (int s = zdb::RecFirst(IdvRec::ORDER_TRADE, b.task, b.dbn); s == zdb::kOkay;
@@ -73,7 +73,7 @@ TEST_F(ConfirmationKillTest, EveryCommittedConfirmationSurvivesAndNoneIsHalfWrit
     }
     for (int order = 1; order <= lastOrder + 1; ++order) {
         SCOPED_TRACE(order);
-        const std::vector<State> chain = chains[order];
+        const std::vector<ConfirmationKillState> chain = chains[order];
         chains.erase(order);
         if (order < lastOrder) {
             EXPECT_EQ(chain, kAfterStep[3]);

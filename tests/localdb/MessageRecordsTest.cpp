@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int16_t kSlot = 1;
+constexpr int16_t kMessageRecordsSlot = 1;
 
 class MessageRecordsTest : public ReferenceDbFixture {
 protected:
@@ -32,7 +32,7 @@ protected:
             std::snprintf(r.lines[i], sizeof r.lines[i], "%s.%d", tag, i);
         return r;
     }
-    static void Add(const MessageRecord& r) { ASSERT_EQ(Db().AddMessageRecord(&r, kSlot), 0); }
+    static void Add(const MessageRecord& r) { ASSERT_EQ(Db().AddMessageRecord(&r, kMessageRecordsSlot), 0); }
     static uint64_t Seq(const int32_t words[2]) {
         return (uint64_t(uint32_t(words[1])) << 32) | uint32_t(words[0]);
     }
@@ -44,41 +44,41 @@ TEST_F(MessageRecordsTest, AddTakesTheSlotAsMarketAndARefusedLockIsNoSuccess) {
     CLocalDB& db = Db();
     MessageRecord r = Message("A", 100, 5, 1);
     r.market = 7;
-    ASSERT_EQ(db.AddMessageRecord(&r, kSlot), 0);
+    ASSERT_EQ(db.AddMessageRecord(&r, kMessageRecordsSlot), 0);
     std::vector<MessageRow> rows;
     int begin = 0;
-    EXPECT_EQ(db.ReadLDBMessages(0, 10, rows, &begin, 0, 0, 3, kSlot,
-                                 [](const MessageRecord& m) { return m.market == kSlot; }),
+    EXPECT_EQ(db.ReadLDBMessages(0, 10, rows, &begin, 0, 0, 3, kMessageRecordsSlot,
+                                 [](const MessageRecord& m) { return m.market == kMessageRecordsSlot; }),
               1);
 
     int32_t time = 12345;
-    EXPECT_EQ(db.GetLastMessageTime(&time, kSlot), 0);
+    EXPECT_EQ(db.GetLastMessageTime(&time, kMessageRecordsSlot), 0);
     EXPECT_EQ(time, 100);
     {
         // A lock that cannot be had adds nothing and answers neither 0 nor "added".
-        LockHeldElsewhere refused(IdvRec::MESSAGE, LockHeldElsewhere::Writing, kSlot);
-        EXPECT_EQ(db.AddMessageRecord(&r, kSlot), -3);
+        LockHeldElsewhere refused(IdvRec::MESSAGE, LockHeldElsewhere::Writing, kMessageRecordsSlot);
+        EXPECT_EQ(db.AddMessageRecord(&r, kMessageRecordsSlot), -3);
     }
-    EXPECT_EQ(Count(IdvRec::MESSAGE, kSlot), 1);
+    EXPECT_EQ(Count(IdvRec::MESSAGE, kMessageRecordsSlot), 1);
     {
-        LockHeldElsewhere refused(IdvRec::MESSAGE, LockHeldElsewhere::Reading, kSlot);
+        LockHeldElsewhere refused(IdvRec::MESSAGE, LockHeldElsewhere::Reading, kMessageRecordsSlot);
         time = 12345;
-        EXPECT_EQ(db.GetLastMessageTime(&time, kSlot), -3);
-        EXPECT_EQ(db.GetFirstMessageTime(&time, kSlot), -3);
+        EXPECT_EQ(db.GetLastMessageTime(&time, kMessageRecordsSlot), -3);
+        EXPECT_EQ(db.GetFirstMessageTime(&time, kMessageRecordsSlot), -3);
         EXPECT_EQ(time, 12345);
     }
-    ASSERT_EQ(db.ReinitMessageFiles(kSlot), 0);
-    EXPECT_EQ(db.GetLastMessageTime(&time, kSlot), 1);
-    EXPECT_EQ(db.GetFirstMessageTime(&time, kSlot), 1);
+    ASSERT_EQ(db.ReinitMessageFiles(kMessageRecordsSlot), 0);
+    EXPECT_EQ(db.GetLastMessageTime(&time, kMessageRecordsSlot), 1);
+    EXPECT_EQ(db.GetFirstMessageTime(&time, kMessageRecordsSlot), 1);
 }
 
 TEST_F(MessageRecordsTest, SequenceLookupsOfTheDownload) {
     CLocalDB& db = Db();
     int32_t seq[2] = {-7, -7};
-    db.GetLastSeqNoForDwnloadReq(seq, kSlot);
-    db.GetLastSeqNo(seq, 1, kSlot);
+    db.GetLastSeqNoForDwnloadReq(seq, kMessageRecordsSlot);
+    db.GetLastSeqNo(seq, 1, kMessageRecordsSlot);
     EXPECT_EQ(seq[0], -7); // nothing stored: the output stays
-    EXPECT_EQ(db.GetLastMsgSeqByTime(seq, kSlot), -2);
+    EXPECT_EQ(db.GetLastMsgSeqByTime(seq, kMessageRecordsSlot), -2);
 
     Add(Message("s1", 100, 5, 1));
     Add(Message("s1", 110, 0x100000007ull, 1)); // high word in use
@@ -87,7 +87,7 @@ TEST_F(MessageRecordsTest, SequenceLookupsOfTheDownload) {
     Add(Message("free", 140, 0x200000000ull, -1)); // made here: never a download's answer
     Add(Message("free-none", 150, kNoMessageSeq, -1));
 
-    db.GetLastSeqNoForDwnloadReq(seq, kSlot);
+    db.GetLastSeqNoForDwnloadReq(seq, kMessageRecordsSlot);
     EXPECT_EQ(Seq(seq), 0x100000007ull);
     struct Case {
         int16_t stream;
@@ -95,10 +95,10 @@ TEST_F(MessageRecordsTest, SequenceLookupsOfTheDownload) {
     } cases[] = {{1, 0x100000007ull}, {2, 6}, {3, 0x4242}};
     for (const Case& c : cases) {
         int32_t out[2] = {0x4242, 0};
-        db.GetLastSeqNo(out, c.stream, kSlot);
+        db.GetLastSeqNo(out, c.stream, kMessageRecordsSlot);
         EXPECT_EQ(Seq(out), c.expected) << c.stream;
     }
-    EXPECT_EQ(db.GetLastMsgSeqByTime(seq, kSlot), 0);
+    EXPECT_EQ(db.GetLastMsgSeqByTime(seq, kMessageRecordsSlot), 0);
     EXPECT_EQ(Seq(seq), 0x200000000ull); // the newest by time that has a number
 }
 
@@ -110,7 +110,7 @@ TEST_F(MessageRecordsTest, PagingBackAndForthThroughTheMessages) {
     std::vector<MessageRow> rows;
     int begin = 0;
     // Back from the newest with room for all: every line, and the beginning is reached.
-    EXPECT_EQ(db.ReadLDBMessages(300, 10, rows, &begin, 3, 0, 1, kSlot, {}), 6);
+    EXPECT_EQ(db.ReadLDBMessages(300, 10, rows, &begin, 3, 0, 1, kMessageRecordsSlot, {}), 6);
     EXPECT_EQ(begin, 1);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].lines[0], QStringLiteral("c.0"));
@@ -119,7 +119,7 @@ TEST_F(MessageRecordsTest, PagingBackAndForthThroughTheMessages) {
     // A limit inside a message: the message comes whole, its row says where the limit fell.
     rows.clear();
     begin = 0;
-    EXPECT_EQ(db.ReadLDBMessages(300, 3, rows, &begin, 3, 0, 1, kSlot, {}), 4);
+    EXPECT_EQ(db.ReadLDBMessages(300, 3, rows, &begin, 3, 0, 1, kMessageRecordsSlot, {}), 4);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].cutLine, 0);
     EXPECT_EQ(rows[1].lines[1], QStringLiteral("b.1"));
@@ -127,7 +127,7 @@ TEST_F(MessageRecordsTest, PagingBackAndForthThroughTheMessages) {
 
     // Forward from the first, with a filter that passes only "b".
     rows.clear();
-    EXPECT_EQ(db.ReadLDBMessages(0, 10, rows, &begin, 0, 0, 3, kSlot,
+    EXPECT_EQ(db.ReadLDBMessages(0, 10, rows, &begin, 0, 0, 3, kMessageRecordsSlot,
                                  [](const MessageRecord& m) { return m.lines[0][0] == 'b'; }),
               2);
     ASSERT_EQ(rows.size(), 1u);
@@ -135,11 +135,11 @@ TEST_F(MessageRecordsTest, PagingBackAndForthThroughTheMessages) {
 
     // A start message that is not stored gives nothing.
     rows.clear();
-    EXPECT_EQ(db.ReadLDBMessages(250, 10, rows, &begin, 0, 0, 2, kSlot, {}), 0);
+    EXPECT_EQ(db.ReadLDBMessages(250, 10, rows, &begin, 0, 0, 2, kMessageRecordsSlot, {}), 0);
     EXPECT_TRUE(rows.empty());
 
     QStringList all;
-    EXPECT_EQ(db.GetAllFilteredMsgLines(all, kSlot, {}), 6);
+    EXPECT_EQ(db.GetAllFilteredMsgLines(all, kMessageRecordsSlot, {}), 6);
     EXPECT_EQ(all.join(' '), QStringLiteral("a.0 a.1 b.0 b.1 c.0 c.1"));
 }
 
@@ -151,23 +151,23 @@ TEST_F(MessageRecordsTest, MessagesOfOneTimeAreToldApartBySequence) {
     std::vector<MessageRow> rows;
     int begin = 0;
     // Paging forward from the second message of the time starts at it, not at the first.
-    EXPECT_EQ(db.ReadLDBMessages(500, 10, rows, &begin, 11, 0, 2, kSlot, {}), 2);
+    EXPECT_EQ(db.ReadLDBMessages(500, 10, rows, &begin, 11, 0, 2, kMessageRecordsSlot, {}), 2);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].lines[0], QStringLiteral("second.0"));
 
     // In sequence order the start is found by its sequence number alone.
     db.SetMessageOrderBySequence(true);
     rows.clear();
-    EXPECT_EQ(db.ReadLDBMessages(0, 10, rows, &begin, 10, 0, 2, kSlot, {}), 3);
+    EXPECT_EQ(db.ReadLDBMessages(0, 10, rows, &begin, 10, 0, 2, kMessageRecordsSlot, {}), 3);
 
-    EXPECT_EQ(db.AnyNewMessage(500, kSlot), 1);
-    EXPECT_EQ(db.AnyNewMessage(600, kSlot), 0);
-    EXPECT_EQ(db.AnyNewMessageBySeq(11, 0, kSlot), 1);
-    EXPECT_EQ(db.AnyNewMessageBySeq(12, 0, kSlot), 0);
-    EXPECT_EQ(db.IsMsgRecordPresent("600", kSlot, 1), 0);
-    EXPECT_EQ(db.IsMsgRecordPresent("601", kSlot, 0), 1);
-    EXPECT_EQ(db.IsMessageTimePresent("500", kSlot), 0);
-    EXPECT_EQ(db.IsMessageTimePresent(nullptr, kSlot), 1);
+    EXPECT_EQ(db.AnyNewMessage(500, kMessageRecordsSlot), 1);
+    EXPECT_EQ(db.AnyNewMessage(600, kMessageRecordsSlot), 0);
+    EXPECT_EQ(db.AnyNewMessageBySeq(11, 0, kMessageRecordsSlot), 1);
+    EXPECT_EQ(db.AnyNewMessageBySeq(12, 0, kMessageRecordsSlot), 0);
+    EXPECT_EQ(db.IsMsgRecordPresent("600", kMessageRecordsSlot, 1), 0);
+    EXPECT_EQ(db.IsMsgRecordPresent("601", kMessageRecordsSlot, 0), 1);
+    EXPECT_EQ(db.IsMessageTimePresent("500", kMessageRecordsSlot), 0);
+    EXPECT_EQ(db.IsMessageTimePresent(nullptr, kMessageRecordsSlot), 1);
 }
 
 TEST_F(MessageRecordsTest, NewestLinesSplitBetweenTheTwoWindows) {
@@ -176,9 +176,9 @@ TEST_F(MessageRecordsTest, NewestLinesSplitBetweenTheTwoWindows) {
         Add(Message(i % 2 ? "ord" : "sys", 100 + i, uint64_t(i + 1), 1, 2, i % 2 ? "ORD" : "SYS"));
     MessageLineLists lists;
     // The online filter sends "ORD" to the second window.
-    EXPECT_EQ(db.ReadLastMessages(&lists, 3, kSlot,
+    EXPECT_EQ(db.ReadLastMessages(&lists, 3, kMessageRecordsSlot,
                                   [](const MessageRecord& m, int market) {
-                                      return market == kSlot && m.category[0] == 'O';
+                                      return market == kMessageRecordsSlot && m.category[0] == 'O';
                                   }),
               0);
     EXPECT_EQ(lists.first, (QStringList{"sys.1", "sys.0", "sys.1"}));
@@ -186,7 +186,7 @@ TEST_F(MessageRecordsTest, NewestLinesSplitBetweenTheTwoWindows) {
 
     // Fewer lines than the limit: the walk ends at the first message.
     MessageLineLists few;
-    EXPECT_EQ(db.ReadLastMessages(&few, 100, kSlot, {}), 1);
+    EXPECT_EQ(db.ReadLastMessages(&few, 100, kMessageRecordsSlot, {}), 1);
     EXPECT_EQ(few.first.size(), 16);
     EXPECT_TRUE(few.second.isEmpty());
 }
@@ -199,28 +199,28 @@ TEST_F(MessageRecordsTest, CategoriesOfStoredMessagesFromACodeOn) {
     Add(Message("x", 130, 4, 1, 1, "XYZ", 7000));
     QHash<QString, int> map{{QStringLiteral("SYS"), 0}, {QStringLiteral("GEN"), 1}};
     QStringList found;
-    EXPECT_EQ(db.ReadMessagesByRef(map, 6501, kSlot, found), 1);
+    EXPECT_EQ(db.ReadMessagesByRef(map, 6501, kMessageRecordsSlot, found), 1);
     // From 6501 to the end of the key: every new category once, with the next index.
     EXPECT_EQ(found, (QStringList{"CMS", "XYZ"}));
     EXPECT_EQ(map.value(QStringLiteral("CMS")), 2);
     EXPECT_EQ(map.value(QStringLiteral("XYZ")), 3);
-    EXPECT_EQ(db.ReadMessagesByRef(map, 9000, kSlot, found), -1);
+    EXPECT_EQ(db.ReadMessagesByRef(map, 9000, kMessageRecordsSlot, found), -1);
 }
 
 TEST_F(MessageRecordsTest, TheCapitalMarketsSequenceRecord) {
     CLocalDB& db = Db();
     int32_t seq[2] = {5, 5};
-    EXPECT_EQ(db.GetLastIntSeqNo(seq, kSlot), -2);
-    ASSERT_EQ(db.SetIntSeq(-1, -1, kSlot), 0);
-    EXPECT_EQ(db.GetLastIntSeqNo(seq, kSlot), -2); // all ones is no number
+    EXPECT_EQ(db.GetLastIntSeqNo(seq, kMessageRecordsSlot), -2);
+    ASSERT_EQ(db.SetIntSeq(-1, -1, kMessageRecordsSlot), 0);
+    EXPECT_EQ(db.GetLastIntSeqNo(seq, kMessageRecordsSlot), -2); // all ones is no number
     EXPECT_EQ(seq[0], 5);
-    ASSERT_EQ(db.SetIntSeq(7, 1, kSlot), 0);
-    ASSERT_EQ(db.SetIntSeq(9, 2, kSlot), 0);
-    EXPECT_EQ(Count(IdvRec::INT_SEQ, kSlot), 1);
-    EXPECT_EQ(db.GetLastIntSeqNo(seq, kSlot), 0);
+    ASSERT_EQ(db.SetIntSeq(7, 1, kMessageRecordsSlot), 0);
+    ASSERT_EQ(db.SetIntSeq(9, 2, kMessageRecordsSlot), 0);
+    EXPECT_EQ(Count(IdvRec::INT_SEQ, kMessageRecordsSlot), 1);
+    EXPECT_EQ(db.GetLastIntSeqNo(seq, kMessageRecordsSlot), 0);
     EXPECT_EQ(seq[0], 9);
     EXPECT_EQ(seq[1], 2);
-    EXPECT_EQ(db.SetIntSeqNoTxn(3, 0, kSlot, 1), 0);
-    EXPECT_EQ(db.GetLastIntSeqNo(seq, kSlot), 0);
+    EXPECT_EQ(db.SetIntSeqNoTxn(3, 0, kMessageRecordsSlot, 1), 0);
+    EXPECT_EQ(db.GetLastIntSeqNo(seq, kMessageRecordsSlot), 0);
     EXPECT_EQ(seq[0], 3);
 }

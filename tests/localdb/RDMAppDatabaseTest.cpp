@@ -22,7 +22,7 @@ file 1 "item.ka" key 2
 constexpr int32_t kItem = 10000;
 constexpr int32_t kItemId = 2;
 
-struct Item {
+struct RDMAppDatabaseItem {
     int32_t id;
     char name[12];
 };
@@ -52,7 +52,7 @@ protected:
     }
 
     void Add(int32_t id, const char* name) {
-        Item item{id, {}};
+        RDMAppDatabaseItem item{id, {}};
         std::snprintf(item.name, sizeof item.name, "%s", name);
         ASSERT_EQ(m_db.FillNew(kItem, 0, &item, m_task), 0);
     }
@@ -99,7 +99,7 @@ TEST_F(RDMAppDatabaseTest, PositionedReadsAroundPresentAbsentDuplicateAndOutermo
         {"LT", &CRDMAppDatabase::ReadLT, 99, "d"},
     };
     for (const auto& c : cases) {
-        Item item{-1, "untouched"};
+        RDMAppDatabaseItem item{-1, "untouched"};
         const int32_t result = (m_db.*c.read)(0, kItemId, &c.value, &item, m_task);
         if (c.name) {
             EXPECT_EQ(result, 0) << c.what << " " << c.value;
@@ -110,7 +110,7 @@ TEST_F(RDMAppDatabaseTest, PositionedReadsAroundPresentAbsentDuplicateAndOutermo
         }
     }
     // From a position, the next and previous entries in key order.
-    Item item{};
+    RDMAppDatabaseItem item{};
     const int32_t twenty = 20;
     ASSERT_EQ(m_db.KeyFind(0, kItemId, &twenty, m_task), 0);
     ASSERT_EQ(m_db.KeyNextRead(0, kItemId, &item, m_task), 0);
@@ -124,7 +124,7 @@ TEST_F(RDMAppDatabaseTest, ResultsFoldTheEngineStatusIntoTheLowWord) {
     // Lock and positioned reads keep the status's high 16 bits above the 1; the rest answer 1.
     EXPECT_EQ(m_db.RecLock(12345, 0, "r", m_task), static_cast<int32_t>(0xFFFF0001u));
     const int32_t absent = 7;
-    Item item{};
+    RDMAppDatabaseItem item{};
     EXPECT_EQ(m_db.KeyFindRead(0, kItemId, &absent, &item, m_task), 1);
     EXPECT_EQ(m_db.RecFirst(kItem, 0, &item, m_task), 1);
     EXPECT_EQ(m_db.Delete(0, m_task), 1);

@@ -74,7 +74,7 @@ protected:
     std::vector<std::pair<win::UINT, win::LPARAM>> m_slips;
 };
 
-const QString kPrefix = "10:15:30  M/C :0  ";
+const QString kConfirmationDispatchPrefix = "10:15:30  M/C :0  ";
 
 } // namespace
 
@@ -110,7 +110,7 @@ TEST_F(ConfirmationDispatchTest, EachOrderCodeReachesTheOperationOfItsBooksFamil
         MessageFlags flags = 0;
         const MessageRecord r = Format(Bytes(Order(c.code, c.bookType)), &flags);
         EXPECT_EQ(flags, MessageFlag::kStore | MessageFlag::kShow);
-        EXPECT_EQ(Line(r, 0), kPrefix + c.line1);
+        EXPECT_EQ(Line(r, 0), kConfirmationDispatchPrefix + c.line1);
         EXPECT_TRUE(Line(r, 1).startsWith(c.line2)) << Line(r, 1).toStdString();
         EXPECT_EQ(r.lineCount, 2);
         EXPECT_EQ(SlipsSince(before), c.slips);
@@ -144,7 +144,7 @@ TEST_F(ConfirmationDispatchTest, ARejectionReadsTheFormattersOnePairOfTexts) {
     m.iReasonCode = ToWire(int16_t(34));
     MessageFlags flags = 0;
     const MessageRecord r = Format(Bytes(m), &flags);
-    EXPECT_EQ(Line(r, 0), kPrefix + "CFO request rejected -");
+    EXPECT_EQ(Line(r, 0), kConfirmationDispatchPrefix + "CFO request rejected -");
     EXPECT_EQ(Line(r, 1), "\t\tCLI Account No. Market is not open for trading.\t");
 }
 
@@ -166,7 +166,7 @@ TEST_F(ConfirmationDispatchTest, TradesAndSpreadOrdersPostTheirSlipsAndADuplicat
     spread.leg1 = Order(2124);
     spread.leg1.header.length = int16_t(sizeof spread);
     r = Format(Bytes(spread), &flags);
-    EXPECT_TRUE(Line(r, 0).startsWith(kPrefix + QString("Buy O U FUTCUR USDINR")))
+    EXPECT_TRUE(Line(r, 0).startsWith(kConfirmationDispatchPrefix + QString("Buy O U FUTCUR USDINR")))
         << Line(r, 0).toStdString();
     EXPECT_EQ(r.lineCount, 3);
     std::vector<SpdOrderRecord> records;
@@ -177,7 +177,7 @@ TEST_F(ConfirmationDispatchTest, TradesAndSpreadOrdersPostTheirSlipsAndADuplicat
     EXPECT_EQ(SlipsSince(3), (std::vector<win::UINT>{Msg::SpreadOrderSlip}));
     // A spread answer too short for its layout is the prefix alone.
     r = Format(Bytes(spread).left(int(sizeof spread) - 1), &flags);
-    EXPECT_EQ(Line(r, 0), kPrefix);
+    EXPECT_EQ(Line(r, 0), kConfirmationDispatchPrefix);
     EXPECT_EQ(r.lineCount, 1);
 }
 
@@ -249,7 +249,7 @@ TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirC
         MessageFlags flags = 0;
         const MessageRecord r = Format(message, &flags);
         EXPECT_EQ(flags, MessageFlag::kStore | MessageFlag::kShow);
-        EXPECT_TRUE(Line(r, 0).startsWith(kPrefix)) << Line(r, 0).toStdString();
+        EXPECT_TRUE(Line(r, 0).startsWith(kConfirmationDispatchPrefix)) << Line(r, 0).toStdString();
         EXPECT_GE(r.lineCount, 1);
         EXPECT_EQ(SlipsSince(slipsBefore), c.slips);
         if (c.dialogBytes) {
@@ -266,6 +266,6 @@ TEST_F(ConfirmationDispatchTest, TradeChangesGiveUpsAndRequestOutcomesPostTheirC
     MessageFlags flags = 0;
     const MessageRecord r = Format(Message(4505, At(10, 15, 30), 300), &flags);
     EXPECT_EQ(flags, MessageFlag::kStore | MessageFlag::kShow);
-    EXPECT_EQ(Line(r, 0), kPrefix);
+    EXPECT_EQ(Line(r, 0), kConfirmationDispatchPrefix);
     EXPECT_EQ(toDialog.size(), 3u);
 }

@@ -37,9 +37,9 @@
 namespace {
 
 using namespace inqtest;
-using W = CActivityLogInq;
+using ActivityLogInqW = CActivityLogInq;
 
-constexpr int16_t kSlot = 1;
+constexpr int16_t kActivityLogInqSlot = 1;
 
 class ActivityLogInqTest : public DealerInquiryFixture {
 protected:
@@ -47,10 +47,10 @@ protected:
         DealerInquiryFixture::SetUp();
         gApp.m_Sessions[kMarketCD].m_nLogonKind = 0;
         for (int i = 1; i <= 6; ++i)
-            Store(IdvRec::ORDER_TRADE, Order(i), kSlot);
+            Store(IdvRec::ORDER_TRADE, Order(i), kActivityLogInqSlot);
     }
     void TearDown() override {
-        W::s_fnChooseExportFile = nullptr;
+        ActivityLogInqW::s_fnChooseExportFile = nullptr;
         DealerInquiryFixture::TearDown();
     }
 
@@ -78,23 +78,23 @@ protected:
         return r;
     }
 
-    std::unique_ptr<W> OpenAndSubmit(const char* symbol = "USDINR") {
-        auto w = OpenWindow<W>(false);
+    std::unique_ptr<ActivityLogInqW> OpenAndSubmit(const char* symbol = "USDINR") {
+        auto w = OpenWindow<ActivityLogInqW>(false);
         w->resize(1024, 145);
-        w->ShowView(W::kOpenParameter, nullptr);
-        w->Field(W::kSymbolField)->setText(QString::fromLatin1(symbol));
-        w->Field(W::kExpiryField)->setText(QStringLiteral("27JAN2022"));
+        w->ShowView(ActivityLogInqW::kOpenParameter, nullptr);
+        w->Field(ActivityLogInqW::kSymbolField)->setText(QString::fromLatin1(symbol));
+        w->Field(ActivityLogInqW::kExpiryField)->setText(QStringLiteral("27JAN2022"));
         w->Submit();
         Deliver();
         return w;
     }
-    static QStringList Column(const W& w, int column) {
+    static QStringList Column(const ActivityLogInqW& w, int column) {
         QStringList out;
         for (int r = 0; r < 4; ++r)
             out << w.ActivityGrid()->GetItemText(r, column);
         return out;
     }
-    static void PostReply(W& w, const QByteArray& reply) {
+    static void PostReply(ActivityLogInqW& w, const QByteArray& reply) {
         gHandler.PostDataMessage(&w, Msg::HostMessage, kMarketCD, reply.constData(),
                                  int(reply.size()));
         Deliver();
@@ -131,7 +131,7 @@ TEST_F(ActivityLogInqTest, ADealersOwnLogShowsAtOnceAndPages) {
     EXPECT_FALSE(w->InCriteriaMode());
     EXPECT_TRUE(m_recorder->requests.empty());
     EXPECT_TRUE(w->ActivityGrid()->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->Field(W::kSymbolField)->isHidden());
+    EXPECT_TRUE(w->Field(ActivityLogInqW::kSymbolField)->isHidden());
     EXPECT_EQ(Column(*w, 1), (QStringList{"1001", "1002", "1003", "1004"}));
     EXPECT_TRUE(Column(*w, 8)[0].startsWith("74.525")) << Column(*w, 8)[0].toStdString();
     EXPECT_EQ(w->HeaderGrid()->GetItemText(0, 2), "USDINR");
@@ -217,34 +217,34 @@ ContractDescriptor Descriptor(const char* letter, const char* instrument, const 
 
 TEST_F(ActivityLogInqTest, OpeningPresetsTheSelectedContractOfALoggedOnMarket) {
     Store(Instrument(101, "EQUITY"));
-    auto w = OpenWindow<W>(false);
+    auto w = OpenWindow<ActivityLogInqW>(false);
     auto open = [&](const ContractDescriptor& selected) {
         gHandler.m_SelectedContract = selected;
         w->hide();
-        w->ShowView(W::kOpenParameter, nullptr);
+        w->ShowView(ActivityLogInqW::kOpenParameter, nullptr);
     };
     // Only the derivatives market is logged on: its instruments alone.
     open(Descriptor("N", "FUTCUR", "USDINR"));
-    EXPECT_EQ(w->FieldText(W::kInstrumentField), "FUTCUR");
-    EXPECT_EQ(w->FieldText(W::kSymbolField), "USDINR");
-    EXPECT_EQ(w->Field(W::kInstrumentField)->SelectListItem("EQUITY", 0, 0), 0);
+    EXPECT_EQ(w->FieldText(ActivityLogInqW::kInstrumentField), "FUTCUR");
+    EXPECT_EQ(w->FieldText(ActivityLogInqW::kSymbolField), "USDINR");
+    EXPECT_EQ(w->Field(ActivityLogInqW::kInstrumentField)->SelectListItem("EQUITY", 0, 0), 0);
     EXPECT_EQ(w->StatusLine(), "");
     // A derivatives contract's market type is "N" alone; a capital-market instrument typed in
     // offers every letter.
-    EXPECT_EQ(w->FieldText(W::kMarketField), "N");
-    EXPECT_EQ(w->Field(W::kMarketField)->SelectListItem("A", 0, 0), 0);
-    w->Field(W::kInstrumentField)->setText(QStringLiteral("EQUITY"));
-    w->OnFieldChanged(W::kInstrumentField);
-    EXPECT_EQ(w->Field(W::kMarketField)->SelectListItem("A", 0, 0), 1);
-    w->Field(W::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
-    w->OnFieldChanged(W::kInstrumentField);
-    EXPECT_EQ(w->Field(W::kMarketField)->SelectListItem("A", 0, 0), 0);
+    EXPECT_EQ(w->FieldText(ActivityLogInqW::kMarketField), "N");
+    EXPECT_EQ(w->Field(ActivityLogInqW::kMarketField)->SelectListItem("A", 0, 0), 0);
+    w->Field(ActivityLogInqW::kInstrumentField)->setText(QStringLiteral("EQUITY"));
+    w->OnFieldChanged(ActivityLogInqW::kInstrumentField);
+    EXPECT_EQ(w->Field(ActivityLogInqW::kMarketField)->SelectListItem("A", 0, 0), 1);
+    w->Field(ActivityLogInqW::kInstrumentField)->setText(QStringLiteral("FUTCUR"));
+    w->OnFieldChanged(ActivityLogInqW::kInstrumentField);
+    EXPECT_EQ(w->Field(ActivityLogInqW::kMarketField)->SelectListItem("A", 0, 0), 0);
 
     // A contract of the capital market, not logged on: the defaults, and the user is told.
     open(Descriptor("N", "EQUITY", "INFY"));
-    EXPECT_EQ(w->FieldText(W::kInstrumentField), "FUTCUR");
-    EXPECT_EQ(w->FieldText(W::kSymbolField), "SYMBOL");
-    EXPECT_EQ(w->FieldText(W::kForField), "ALL");
+    EXPECT_EQ(w->FieldText(ActivityLogInqW::kInstrumentField), "FUTCUR");
+    EXPECT_EQ(w->FieldText(ActivityLogInqW::kSymbolField), "SYMBOL");
+    EXPECT_EQ(w->FieldText(ActivityLogInqW::kForField), "ALL");
     EXPECT_EQ(w->StatusLine(), "Please Log In Appropriate Market Segment ");
 
     // "Disable Inquiry": a selected spread is no contract of this inquiry; while the options
@@ -298,22 +298,22 @@ TEST_F(ActivityLogInqTest, ARejectedFirstReplyOrABadContractBringsTheCriteriaBac
     w->show();
     PostReply(*w, Reply(16001, {}));
     EXPECT_TRUE(w->InCriteriaMode());
-    EXPECT_FALSE(w->Field(W::kSymbolField)->isHidden());
+    EXPECT_FALSE(w->Field(ActivityLogInqW::kSymbolField)->isHidden());
     EXPECT_EQ(w->StatusLine(), "Not your branch");
-    EXPECT_EQ(w->focusWidget(), w->Field(W::kSymbolField));
+    EXPECT_EQ(w->focusWidget(), w->Field(ActivityLogInqW::kSymbolField));
 
-    w->Field(W::kSymbolField)->setText(QStringLiteral("JPYINR"));
+    w->Field(ActivityLogInqW::kSymbolField)->setText(QStringLiteral("JPYINR"));
     w->Submit();
     EXPECT_EQ(w->StatusLine(), "Not a valid contract");
-    EXPECT_FALSE(w->Field(W::kSymbolField)->isHidden());
+    EXPECT_FALSE(w->Field(ActivityLogInqW::kSymbolField)->isHidden());
     EXPECT_EQ(w->Engine(), nullptr);
 }
 
 TEST_F(ActivityLogInqTest, ExportCopyAndAPickedClient) {
     auto w = OpenAndSubmit();
     const QString good = QDir::currentPath() + "/activity.TXT";
-    W::s_fnChooseExportFile = [&](QWidget*) { return good; };
-    w->OnContextCommand(W::kCmdExport);
+    ActivityLogInqW::s_fnChooseExportFile = [&](QWidget*) { return good; };
+    w->OnContextCommand(ActivityLogInqW::kCmdExport);
     QFile file(good);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -322,21 +322,21 @@ TEST_F(ActivityLogInqTest, ExportCopyAndAPickedClient) {
     EXPECT_EQ(w->StatusLine(), "");
 
     const QString bad = QDir::currentPath() + "/none/activity.csv";
-    W::s_fnChooseExportFile = [&](QWidget*) { return bad; };
-    w->OnContextCommand(W::kCmdExport);
+    ActivityLogInqW::s_fnChooseExportFile = [&](QWidget*) { return bad; };
+    w->OnContextCommand(ActivityLogInqW::kCmdExport);
     EXPECT_EQ(w->StatusLine(), "Unable to write the file " + bad);
 
-    w->OnContextCommand(W::kCmdCopy);
+    w->OnContextCommand(ActivityLogInqW::kCmdCopy);
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QRegularExpression("\t1001 *\t")));
 
     // The picker's choice goes into "For".
-    W* picker = w.get();
-    picker->ShowView(W::kOpenParameter, nullptr);
+    ActivityLogInqW* picker = w.get();
+    picker->ShowView(ActivityLogInqW::kOpenParameter, nullptr);
     ClientRecord client{};
     std::strcpy(client.accountNumber, "CL42");
     gHandler.PostDataMessage(picker, Msg::ClientChosen, 0, &client, int(sizeof client));
     Deliver();
-    EXPECT_EQ(picker->Field(W::kForField)->text(), "CL42");
+    EXPECT_EQ(picker->Field(ActivityLogInqW::kForField)->text(), "CL42");
 }
 
 TEST_F(ActivityLogInqTest, SystemConfigurationOpensOnTheAppearanceOfThisWindow) {
@@ -349,7 +349,7 @@ TEST_F(ActivityLogInqTest, SystemConfigurationOpensOnTheAppearanceOfThisWindow) 
             sheet->PressCancel();
         }
     });
-    w->OnContextCommand(W::kCmdSystemConfig);
+    w->OnContextCommand(ActivityLogInqW::kCmdSystemConfig);
     EXPECT_EQ(page, CSysConfiguration::kAppearancePage);
     EXPECT_EQ(kind, kWndActivityLogInq);
     gApp.m_nSysConfigPage = gApp.m_nLastColourKind = gApp.m_nLastColourInstance = 0;
@@ -364,7 +364,7 @@ TEST_F(ActivityLogInqTest, GrabOfTheResultList) {
     const QString path = qEnvironmentVariable("ZOVA_GRAB_DIR", QDir::currentPath());
     EXPECT_TRUE(w->grab().save(path + "/activity-results.png"));
     w->CloseView();
-    w->ShowView(W::kOpenParameter, nullptr);
+    w->ShowView(ActivityLogInqW::kOpenParameter, nullptr);
     w->show();
     Deliver();
     EXPECT_TRUE(w->grab().save(path + "/activity-criteria.png"));

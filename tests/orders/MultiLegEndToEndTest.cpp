@@ -20,7 +20,7 @@
 
 namespace {
 
-using W = CMultiLegOrderWindow;
+using MultiLegEndToEndW = CMultiLegOrderWindow;
 
 // The multi-leg window as the logon's window creators make it, waiting for an order, and the
 // application's order commands.
@@ -35,7 +35,7 @@ protected:
         CWindowCreator::SetViewClass(kWndMultiLegOrder, nullptr);
         OrderStepsFixture::TearDown();
     }
-    W* Window() const { return dynamic_cast<W*>(CMDIChildView::InSlot(kWndMultiLegOrder, 0)); }
+    MultiLegEndToEndW* Window() const { return dynamic_cast<MultiLegEndToEndW*>(CMDIChildView::InSlot(kWndMultiLegOrder, 0)); }
 };
 
 class MultiLegEndToEndTest : public MultiLegWindowFixture {
@@ -90,11 +90,11 @@ TEST_F(MultiLegEndToEndTest, TwoMarketWatchRowsEnterAndTheRightCtrlPutBothLegsOn
     // The first row opens the window on leg 1; the dealer makes it a two-leg order.
     app->OnOrderCommand(OrderCommand::kSpreadOrder);
     Deliver();
-    W* window = Window();
+    MultiLegEndToEndW* window = Window();
     ASSERT_TRUE(window);
     ASSERT_TRUE(window->isVisible());
-    window->SelectEditItem(W::kOrderTypeList, QStringLiteral("2L"), 0, 1);
-    window->OnFieldChanged(W::kOrderTypeList);
+    window->SelectEditItem(MultiLegEndToEndW::kOrderTypeList, QStringLiteral("2L"), 0, 1);
+    window->OnFieldChanged(MultiLegEndToEndW::kOrderTypeList);
     window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("10"));
     window->Field(COrderWindow::kPriceWhole)->setText(QStringLiteral("83.2500"));
 
@@ -102,14 +102,14 @@ TEST_F(MultiLegEndToEndTest, TwoMarketWatchRowsEnterAndTheRightCtrlPutBothLegsOn
     selected = &rows[1];
     app->OnOrderCommand(OrderCommand::kSpreadOrder);
     Deliver();
-    ASSERT_EQ(window->FieldText(W::kLeg2Symbol), "EURINR");
-    ASSERT_EQ(window->FieldText(W::kLeg2Side), "SELL");
-    ASSERT_EQ(window->FieldText(W::kLeg2Price), "90.1000");
+    ASSERT_EQ(window->FieldText(MultiLegEndToEndW::kLeg2Symbol), "EURINR");
+    ASSERT_EQ(window->FieldText(MultiLegEndToEndW::kLeg2Side), "SELL");
+    ASSERT_EQ(window->FieldText(MultiLegEndToEndW::kLeg2Price), "90.1000");
     ASSERT_EQ(window->FieldText(COrderWindow::kSymbol), "USDINR");
-    window->Field(W::kLeg2Quantity)->setText(QStringLiteral("20"));
+    window->Field(MultiLegEndToEndW::kLeg2Quantity)->setText(QStringLiteral("20"));
 
     // The keypad Enter validates, the right Ctrl sends.
-    Key(window->Field(W::kLeg2Price), Qt::Key_Enter, Qt::KeypadModifier);
+    Key(window->Field(MultiLegEndToEndW::kLeg2Price), Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_EQ(window->GetEntryState(), 4)
         << window->GetLabel(COrderWindow::kErrorLine)->text().toStdString();
     Key(window, Qt::Key_Control, Qt::ControlModifier, win::X11_KEYCODE_RIGHT_CONTROL);
@@ -169,12 +169,12 @@ TEST_F(SpreadCommandTest, ThePendingSideSetsTheOrderTypesAndTheRowsLegTypeTheImm
             app->OnOrderCommand(OrderCommand::kSpreadOrder);
             Deliver();
         }
-        W* window = Window();
+        MultiLegEndToEndW* window = Window();
         ASSERT_TRUE(window && window->isVisible());
-        EXPECT_EQ(window->FieldText(W::kOrderTypeList), c.type);
-        EXPECT_EQ(window->GetInput(W::kOrderTypeList)->isEnabled(), c.typeEnabled);
-        EXPECT_EQ(window->ButtonChecked(W::kImmediateButton), c.immediate);
-        CGEdit* types = window->Field(W::kOrderTypeList);
+        EXPECT_EQ(window->FieldText(MultiLegEndToEndW::kOrderTypeList), c.type);
+        EXPECT_EQ(window->GetInput(MultiLegEndToEndW::kOrderTypeList)->isEnabled(), c.typeEnabled);
+        EXPECT_EQ(window->ButtonChecked(MultiLegEndToEndW::kImmediateButton), c.immediate);
+        CGEdit* types = window->Field(MultiLegEndToEndW::kOrderTypeList);
         EXPECT_EQ(types->SelectListItem(QStringLiteral("2L"), 0, 0) == 1, c.legsOffered);
         EXPECT_EQ(types->SelectListItem(QStringLiteral("3L"), 0, 0) == 1, c.legsOffered);
         window->CloseView();

@@ -20,7 +20,7 @@ std::int32_t Day(int d) {
         ExchangeTime::kHostEpochUnix);
 }
 
-template <std::size_t N> void Set(char (&field)[N], const char* text) {
+template <std::size_t N> void OrderRequestSet(char (&field)[N], const char* text) {
     SetFieldText(field, text);
 }
 
@@ -87,18 +87,18 @@ TEST_F(OrderRequestTest, RegularLotChecks) {
                  s.m_nLogonKind = 1;
              },
              0, 0},
-            {"no instrument", [](auto& e, auto&, auto&) { Set(e.instrument, ""); }, 10060, 2},
-            {"no symbol", [](auto& e, auto&, auto&) { Set(e.symbol, ""); }, 10060, 3},
-            {"no expiry", [](auto& e, auto&, auto&) { Set(e.expiry, ""); }, 10060, 5},
+            {"no instrument", [](auto& e, auto&, auto&) { OrderRequestSet(e.instrument, ""); }, 10060, 2},
+            {"no symbol", [](auto& e, auto&, auto&) { OrderRequestSet(e.symbol, ""); }, 10060, 3},
+            {"no expiry", [](auto& e, auto&, auto&) { OrderRequestSet(e.expiry, ""); }, 10060, 5},
             {"option without strike",
              [](auto& e, auto&, auto&) {
-                 Set(e.instrument, "OPTCUR");
-                 Set(e.strike, "");
+                 OrderRequestSet(e.instrument, "OPTCUR");
+                 OrderRequestSet(e.strike, "");
              },
              10060, 6},
-            {"unknown instrument", [](auto& e, auto&, auto&) { Set(e.instrument, "FUTXXX"); },
+            {"unknown instrument", [](auto& e, auto&, auto&) { OrderRequestSet(e.instrument, "FUTXXX"); },
              10060, 2},
-            {"unknown contract", [](auto& e, auto&, auto&) { Set(e.symbol, "EURINR"); }, 10060, 2},
+            {"unknown contract", [](auto& e, auto&, auto&) { OrderRequestSet(e.symbol, "EURINR"); }, 10060, 2},
             {"cash token", [](auto&, auto&, auto& c) { c.token = 1000; }, 10061, 3},
             {"contract not eligible",
              [](auto&, auto&, auto& c) { c.marketTypes[0].eligibility = '0'; }, 10027, 1},
@@ -119,16 +119,16 @@ TEST_F(OrderRequestTest, RegularLotChecks) {
                  c.value120 = Day(15);
              },
              0, 0},
-            {"quantity with a comma", [](auto& e, auto&, auto&) { Set(e.quantity, "1,000"); },
+            {"quantity with a comma", [](auto& e, auto&, auto&) { OrderRequestSet(e.quantity, "1,000"); },
              10038, 8},
-            {"quantity with a sign", [](auto& e, auto&, auto&) { Set(e.quantity, "-5"); }, 10038,
+            {"quantity with a sign", [](auto& e, auto&, auto&) { OrderRequestSet(e.quantity, "-5"); }, 10038,
              8},
-            {"quantity empty", [](auto& e, auto&, auto&) { Set(e.quantity, ""); }, 10038, 8},
+            {"quantity empty", [](auto& e, auto&, auto&) { OrderRequestSet(e.quantity, ""); }, 10038, 8},
             {"quantity of ten digits",
              [](auto& e, auto&, auto&) { std::memcpy(e.quantity, "0000000100", 10); }, 10038, 8},
             {"quantity with leading zeros",
-             [](auto& e, auto&, auto&) { Set(e.quantity, "000000100"); }, 0, 0},
-            {"quantity 0", [](auto& e, auto&, auto&) { Set(e.quantity, "0"); }, 10039, 8},
+             [](auto& e, auto&, auto&) { OrderRequestSet(e.quantity, "000000100"); }, 0, 0},
+            {"quantity 0", [](auto& e, auto&, auto&) { OrderRequestSet(e.quantity, "0"); }, 10039, 8},
             {"below the minimum lot", [](auto&, auto&, auto& c) { c.contractValue = 200; }, 10063,
              8},
             {"not a regular lot",
@@ -140,36 +140,36 @@ TEST_F(OrderRequestTest, RegularLotChecks) {
             {"over the issued capital", [](auto&, auto&, auto& c) { c.value96 = 99; }, 10041, 8},
             {"book-or-cancel market order",
              [](auto& e, auto&, auto&) {
-                 Set(e.price, "MARKET");
+                 OrderRequestSet(e.price, "MARKET");
                  e.orderType = 2;
              },
              65413, 9},
             {"price with too many decimals",
-             [](auto& e, auto&, auto&) { Set(e.price, "80.00250"); }, 10020, 9},
-            {"price ending in a point", [](auto& e, auto&, auto&) { Set(e.price, "80."); }, 10020,
+             [](auto& e, auto&, auto&) { OrderRequestSet(e.price, "80.00250"); }, 10020, 9},
+            {"price ending in a point", [](auto& e, auto&, auto&) { OrderRequestSet(e.price, "80."); }, 10020,
              9},
-            {"price 0", [](auto& e, auto&, auto&) { Set(e.price, "0.0000"); }, 10020, 9},
+            {"price 0", [](auto& e, auto&, auto&) { OrderRequestSet(e.price, "0.0000"); }, 10020, 9},
             {"price above the largest",
              [](auto& e, auto&, auto& c) {
                  c.tickSize = 1;
                  c.priceDecimals = 7;
-                 Set(e.price, "214.7483648");
+                 OrderRequestSet(e.price, "214.7483648");
              },
              65291, 10},
             {"largest price",
              [](auto& e, auto&, auto& c) {
                  c.tickSize = 1;
                  c.priceDecimals = 7;
-                 Set(e.price, "214.7483647");
+                 OrderRequestSet(e.price, "214.7483647");
              },
              0, 0},
-            {"price off the tick", [](auto& e, auto&, auto&) { Set(e.price, "80.0010"); }, 10016,
+            {"price off the tick", [](auto& e, auto&, auto&) { OrderRequestSet(e.price, "80.0010"); }, 10016,
              9},
             {"treasury-bill price at face value",
              [](auto& e, auto&, auto& c) {
-                 Set(e.instrument, "FUTIRT");
-                 Set(c.instrumentName, "FUTIRT");
-                 Set(e.price, "100.0000");
+                 OrderRequestSet(e.instrument, "FUTIRT");
+                 OrderRequestSet(c.instrumentName, "FUTIRT");
+                 OrderRequestSet(e.price, "100.0000");
              },
              65386, 10},
             {"good till cancelled in postclose",
@@ -181,82 +181,82 @@ TEST_F(OrderRequestTest, RegularLotChecks) {
             {"good-till date placeholder",
              [](auto& e, auto&, auto&) {
                  e.duration = 4;
-                 Set(e.goodTillDate, "ddmmmyyyy");
+                 OrderRequestSet(e.goodTillDate, "ddmmmyyyy");
              },
              10009, 15},
             {"good-till date not a date",
              [](auto& e, auto&, auto&) {
                  e.duration = 4;
-                 Set(e.goodTillDate, "31FEB2026");
+                 OrderRequestSet(e.goodTillDate, "31FEB2026");
              },
              10010, 15},
             {"good-till date today",
              [](auto& e, auto&, auto&) {
                  e.duration = 4;
-                 Set(e.goodTillDate, "15JAN2026");
+                 OrderRequestSet(e.goodTillDate, "15JAN2026");
              },
              10011, 15},
             {"good-till date at the most days",
              [](auto& e, auto&, auto&) {
                  e.duration = 4;
-                 Set(e.goodTillDate, "25JAN2026");
+                 OrderRequestSet(e.goodTillDate, "25JAN2026");
              },
              0, 0},
             {"good-till date past the most days",
              [](auto& e, auto&, auto&) {
                  e.duration = 4;
-                 Set(e.goodTillDate, "26JAN2026");
+                 OrderRequestSet(e.goodTillDate, "26JAN2026");
              },
              10012, 15},
             {"good-for days empty", [](auto& e, auto&, auto&) { e.duration = 5; }, 10013, 16},
             {"good-for days -1",
              [](auto& e, auto&, auto&) {
                  e.duration = 5;
-                 Set(e.goodTillDays, "-1");
+                 OrderRequestSet(e.goodTillDays, "-1");
              },
              10012, 16},
             {"good-for days placeholder",
              [](auto& e, auto&, auto&) {
                  e.duration = 5;
-                 Set(e.goodTillDays, "DAY");
+                 OrderRequestSet(e.goodTillDays, "DAY");
              },
              10013, 16},
             {"good-for days 1",
              [](auto& e, auto&, auto&) {
                  e.duration = 5;
-                 Set(e.goodTillDays, "1");
+                 OrderRequestSet(e.goodTillDays, "1");
              },
              10013, 16},
             {"good-for days 2",
              [](auto& e, auto&, auto&) {
                  e.duration = 5;
-                 Set(e.goodTillDays, "2");
+                 OrderRequestSet(e.goodTillDays, "2");
              },
              0, 0},
             {"good-for days past the most",
              [](auto& e, auto&, auto&) {
                  e.duration = 5;
-                 Set(e.goodTillDays, "11");
+                 OrderRequestSet(e.goodTillDays, "11");
              },
              10012, 16},
-            {"disclosed not digits", [](auto& e, auto&, auto&) { Set(e.disclosedQuantity, "2O"); },
+            {"disclosed not digits", [](auto& e, auto&, auto&) { OrderRequestSet(e.disclosedQuantity, "2O"); },
              10047, 18},
             {"disclosed below the minimum lot",
              [](auto& e, auto&, auto& c) {
                  c.contractValue = 50;
-                 Set(e.disclosedQuantity, "40");
+                 OrderRequestSet(e.disclosedQuantity, "40");
              },
              10065, 18},
             {"disclosed above the quantity",
-             [](auto& e, auto&, auto&) { Set(e.disclosedQuantity, "101"); }, 10048, 18},
+             [](auto& e, auto&, auto&) { OrderRequestSet(e.disclosedQuantity, "101"); }, 10048, 18},
             {"disclosed at the percentage",
-             [](auto& e, auto&, auto&) { Set(e.disclosedQuantity, "25"); }, 0, 0},
+             [](auto& e, auto&, auto&) { OrderRequestSet(e.disclosedQuantity, "25"); }, 0, 0},
             {"disclosed below the percentage",
-             [](auto& e, auto&, auto&) { Set(e.disclosedQuantity, "24"); }, 10049, 18},
+             [](auto& e, auto&, auto&) { OrderRequestSet(e.disclosedQuantity, "24"); }, 10049, 18},
             {"disclosed on an IOC order",
              [](auto& e, auto&, auto&) {
                  e.duration = 2;
-                 Set(e.disclosedQuantity, "50");
+                 OrderRequestSet(e.disclosedQuantity, "50");
              },
              10074, 18},
             {"special terms in the regular lot", [](auto& e, auto&, auto&) { e.specialTerms = 2; },
@@ -271,24 +271,24 @@ TEST_F(OrderRequestTest, AccountParticipantAndDebarredChecks) {
             {"own account with the member as participant",
              [](auto& e, auto&, auto&) {
                  e.accountKind = 1;
-                 Set(e.participant, "m1234  ");
+                 OrderRequestSet(e.participant, "m1234  ");
              },
              0, 0},
             {"own account for a participant", [](auto& e, auto&, auto&) { e.accountKind = 1; },
              10066, 19},
-            {"client account placeholder", [](auto& e, auto&, auto&) { Set(e.account, "Account"); },
+            {"client account placeholder", [](auto& e, auto&, auto&) { OrderRequestSet(e.account, "Account"); },
              10045, 12},
-            {"client account empty", [](auto& e, auto&, auto&) { Set(e.account, ""); }, 10045, 12},
+            {"client account empty", [](auto& e, auto&, auto&) { OrderRequestSet(e.account, ""); }, 10045, 12},
             {"client account starting with a blank",
-             [](auto& e, auto&, auto&) { Set(e.account, " C001"); }, 10045, 12},
+             [](auto& e, auto&, auto&) { OrderRequestSet(e.account, " C001"); }, 10045, 12},
             {"client account is the member",
-             [](auto& e, auto&, auto&) { Set(e.account, "m1234 "); }, 10046, 12},
-            {"participant unknown", [](auto& e, auto&, auto&) { Set(e.participant, "P0009"); },
+             [](auto& e, auto&, auto&) { OrderRequestSet(e.account, "m1234 "); }, 10046, 12},
+            {"participant unknown", [](auto& e, auto&, auto&) { OrderRequestSet(e.participant, "P0009"); },
              10007, 19},
-            {"participant suspended", [](auto& e, auto&, auto&) { Set(e.participant, "P0002"); },
+            {"participant suspended", [](auto& e, auto&, auto&) { OrderRequestSet(e.participant, "P0002"); },
              10008, 19},
             {"participant is the member",
-             [](auto& e, auto&, auto&) { Set(e.participant, "M1234"); }, 0, 0},
+             [](auto& e, auto&, auto&) { OrderRequestSet(e.participant, "M1234"); }, 0, 0},
         },
         1);
 }
@@ -325,7 +325,7 @@ TEST_F(OrderRequestTest, DebarredClientIsRefusedEvenWhenTheTableIsBusy) {
     EXPECT_EQ(FieldText(db->debarredKeys[0].memberId), "M1234");
     // The account as the request carries it, upper-cased: "c001" is debarred client "C001".
     db->debarredKeys.clear();
-    Run([](auto& e, auto&, auto&) { Set(e.account, "c001"); });
+    Run([](auto& e, auto&, auto&) { OrderRequestSet(e.account, "c001"); });
     ASSERT_EQ(db->debarredKeys.size(), 1u);
     EXPECT_EQ(FieldText(db->debarredKeys[0].accountNumber), "C001");
 }

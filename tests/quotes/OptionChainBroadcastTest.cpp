@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kCD = 1;
 constexpr int kCM = 0;
-constexpr int32_t kCall = 1010;
+constexpr int32_t kOptionChainBroadcastCall = 1010;
 constexpr int32_t kPut = 1011;
 constexpr int32_t kOptionChainBroadcastFuture = 1001;
 constexpr int32_t kIndex = 26;
@@ -87,17 +87,17 @@ TEST(OptionChainBroadcastTest, DepthRecordsOfFollowedContractsBecomeUpdates) {
     model.SetChainTokens(kIndex, kOptionChainBroadcastFuture);
     Take(model,
          DepthMessage({
-             {kCall, 1, 500, 8300000, 10, 8200000, 20, 8400000, 8000000},
+             {kOptionChainBroadcastCall, 1, 500, 8300000, 10, 8200000, 20, 8400000, 8000000},
              {kPut, 2, 0, 0, 5, 1100000, 6, 1200000, 0}, // book 2: no trade
              {1099, 1, 1, 1, 1, 1, 1, 1, 1},             // not followed
-             {kCall, 5, 1, 1, 1, 1, 1, 1, 1},            // odd lot
+             {kOptionChainBroadcastCall, 5, 1, 1, 1, 1, 1, 1, 1},            // odd lot
          }),
-         {Entry(kCall, 12.5), Entry(kPut)});
+         {Entry(kOptionChainBroadcastCall, 12.5), Entry(kPut)});
     EXPECT_EQ(model.LastUpdateKind(), COptionChainModel::DepthUpdate);
     EXPECT_TRUE(model.Updated());
     ASSERT_EQ(model.DepthUpdates().size(), 2u);
     const ChainDepthUpdate& call = model.DepthUpdates()[0];
-    EXPECT_EQ(call.token, kCall);
+    EXPECT_EQ(call.token, kOptionChainBroadcastCall);
     EXPECT_EQ(call.tradedQuantity, 500);
     EXPECT_EQ(call.bidQuantity, 10);
     EXPECT_EQ(call.bidPrice, 8200000);
@@ -160,7 +160,7 @@ TEST(OptionChainBroadcastTest, WatchOpenInterestAndUnderlyingUpdates) {
 
     // Open interest: every record of market code 1, followed or not.
     Message oi(TransCode::TickerTrade, 2, 26);
-    oi.L32(42, kCall);
+    oi.L32(42, kOptionChainBroadcastCall);
     oi.L16(46, 1);
     oi.L32(42 + 14, 3000);
     oi.L32(68, kPut);
@@ -169,7 +169,7 @@ TEST(OptionChainBroadcastTest, WatchOpenInterestAndUnderlyingUpdates) {
     Take(model, oi, {});
     EXPECT_EQ(model.LastUpdateKind(), COptionChainModel::OpenInterestUpdate);
     ASSERT_EQ(model.OpenInterestUpdates().size(), 1u);
-    EXPECT_EQ(model.OpenInterestUpdates()[0].token, kCall);
+    EXPECT_EQ(model.OpenInterestUpdates()[0].token, kOptionChainBroadcastCall);
     EXPECT_EQ(model.OpenInterestUpdates()[0].openInterest, 3000);
     // The watch list keeps its last entries until the next watch message.
     EXPECT_EQ(model.WatchUpdates().size(), 1u);
@@ -180,34 +180,34 @@ TEST(OptionChainBroadcastTest, WatchOpenInterestAndUnderlyingUpdates) {
     index.L16(44, 1);
     index.L32(52, 180000000);
     SubscriptionEntry e = Entry(kIndex);
-    e.computed[kCall] = {11, 0, 0, 0, 0, 0};
+    e.computed[kOptionChainBroadcastCall] = {11, 0, 0, 0, 0, 0};
     e.computed[kPut] = {13, 0, 0, 0, 0, 0};
     Take(model, index, {e}, kCM);
     EXPECT_EQ(model.LastUpdateKind(), COptionChainModel::UnderlyingUpdate);
     const ChainUnderlyingUpdate& u = model.UnderlyingUpdateValues();
     EXPECT_EQ(u.token, kIndex);
     EXPECT_EQ(u.price, 180000000);
-    EXPECT_EQ(u.volatilities, (std::vector<std::pair<int32_t, double>>{{kCall, 11}, {kPut, 13}}));
+    EXPECT_EQ(u.volatilities, (std::vector<std::pair<int32_t, double>>{{kOptionChainBroadcastCall, 11}, {kPut, 13}}));
 }
 
 TEST(OptionChainBroadcastTest, MessagesTakenWithinTheirLengthOnly) {
     COptionChainModel model;
     // A count that overstates the message is refused whole, the first record too.
-    Message m = DepthMessage({{kCall, 1, 1, 1, 1, 1, 1, 1, 1}});
+    Message m = DepthMessage({{kOptionChainBroadcastCall, 1, 1, 1, 1, 1, 1, 1, 1}});
     m.L16(40, 2);
-    Take(model, m, {Entry(kCall)});
+    Take(model, m, {Entry(kOptionChainBroadcastCall)});
     EXPECT_FALSE(model.Updated());
     EXPECT_TRUE(model.DepthUpdates().empty());
     m.L16(40, -1);
-    Take(model, m, {Entry(kCall)});
+    Take(model, m, {Entry(kOptionChainBroadcastCall)});
     EXPECT_FALSE(model.Updated());
     // Another code, or a market the code does not go with, changes nothing.
-    Message other = DepthMessage({{kCall, 1, 1, 1, 1, 1, 1, 1, 1}});
+    Message other = DepthMessage({{kOptionChainBroadcastCall, 1, 1, 1, 1, 1, 1, 1, 1}});
     other.L16(10, TransCode::AssetValueBcast);
-    Take(model, other, {Entry(kCall)});
+    Take(model, other, {Entry(kOptionChainBroadcastCall)});
     EXPECT_FALSE(model.Updated());
     Message watch(TransCode::MarketWatchRoundRobin, 1, 86);
-    watch.L32(42, kCall);
-    Take(model, watch, {Entry(kCall)}, kCM);
+    watch.L32(42, kOptionChainBroadcastCall);
+    Take(model, watch, {Entry(kOptionChainBroadcastCall)}, kCM);
     EXPECT_FALSE(model.Updated());
 }

@@ -28,9 +28,9 @@
 
 namespace {
 
-constexpr int32_t k82 = 820000000;
-constexpr int32_t k83 = 830000000;
-constexpr int32_t k84 = 840000000;
+constexpr int32_t kOptionChainRows82 = 820000000;
+constexpr int32_t kOptionChainRows83 = 830000000;
+constexpr int32_t kOptionChainRows84 = 840000000;
 
 class OptionChainRowsTest : public ReferenceDbFixture {
 protected:
@@ -81,12 +81,12 @@ protected:
 } // namespace
 
 TEST_F(OptionChainRowsTest, RowsShowLiveSidesAndAResetEndsEverySubscription) {
-    Store(Contract(1010, "OPTCUR", "USDINR", kJan, k82, "CE"));
-    ContractRecord suspended = Contract(1011, "OPTCUR", "USDINR", kJan, k82, "PE");
+    Store(Contract(1010, "OPTCUR", "USDINR", kJan, kOptionChainRows82, "CE"));
+    ContractRecord suspended = Contract(1011, "OPTCUR", "USDINR", kJan, kOptionChainRows82, "PE");
     suspended.marketTypes[0].status = 3;
     Store(suspended);
-    Store(Contract(1012, "OPTCUR", "USDINR", kJan, k83, "PE"));
-    Store(Contract(1013, "OPTCUR", "USDINR", kJan, k84, "XE"));
+    Store(Contract(1012, "OPTCUR", "USDINR", kJan, kOptionChainRows83, "PE"));
+    Store(Contract(1013, "OPTCUR", "USDINR", kJan, kOptionChainRows84, "XE"));
     MktInfoRecord picture{};
     picture.token = 1010;
     picture.bookType = 1;
@@ -130,8 +130,8 @@ TEST_F(OptionChainRowsTest, RowsShowLiveSidesAndAResetEndsEverySubscription) {
 }
 
 TEST_F(OptionChainRowsTest, ADepthBroadcastRepaintsItsRow) {
-    Store(Contract(1010, "OPTCUR", "USDINR", kJan, k82, "CE"));
-    Store(Contract(1012, "OPTCUR", "USDINR", kJan, k83, "PE"));
+    Store(Contract(1010, "OPTCUR", "USDINR", kJan, kOptionChainRows82, "CE"));
+    Store(Contract(1012, "OPTCUR", "USDINR", kJan, kOptionChainRows83, "PE"));
     Build();
     QByteArray m(42 + 214, '\0');
     const auto local = [&](int at, auto v) { std::memcpy(m.data() + at, &v, sizeof v); };
@@ -170,9 +170,9 @@ TEST_F(OptionChainRowsTest, ADepthBroadcastRepaintsItsRow) {
 // An order or a selection from a row names the row's own contracts: American ones where the
 // strike has only those, the European default on a side without any contract.
 TEST_F(OptionChainRowsTest, PresetsNameTheRowsOwnOptionType) {
-    Store(Contract(1010, "OPTCUR", "USDINR", kJan, k82, "CA"));
-    Store(Contract(1011, "OPTCUR", "USDINR", kJan, k82, "PA"));
-    Store(Contract(1012, "OPTCUR", "USDINR", kJan, k83, "PE"));
+    Store(Contract(1010, "OPTCUR", "USDINR", kJan, kOptionChainRows82, "CA"));
+    Store(Contract(1011, "OPTCUR", "USDINR", kJan, kOptionChainRows82, "PA"));
+    Store(Contract(1012, "OPTCUR", "USDINR", kJan, kOptionChainRows83, "PE"));
     Build();
     ASSERT_EQ(grid->GetRowData(0, ChainRows::kCallToken), 1010);
     COptionChainCursor cursor;

@@ -44,9 +44,9 @@
 
 namespace {
 
-constexpr int kMarket = 1;
+constexpr int kSecListSheetMarket = 1;
 constexpr int32_t kSecListSheetFuture = 1001;
-constexpr int32_t kOption = 1002;
+constexpr int32_t kSecListSheetOption = 1002;
 constexpr int32_t kEuro = 1003;
 constexpr int32_t kOddStrike = 1004;
 constexpr int32_t kSecListSheetIndex = 7; // tokens 1 to 1000 are never listed
@@ -81,13 +81,13 @@ protected:
         }
         const int32_t jan = Expiry(2027, 1, 25);
         Store(Named(Contract(kSecListSheetFuture, "FUTCUR", "USDINR", jan), "USD JAN", '1'));
-        Store(Named(Contract(kOption, "OPTCUR", "USDINR", jan, 742500000, "CE"), "USD CALL", '1'));
+        Store(Named(Contract(kSecListSheetOption, "OPTCUR", "USDINR", jan, 742500000, "CE"), "USD CALL", '1'));
         Store(Named(Contract(kEuro, "FUTCUR", "EURINR", Expiry(2027, 2, 24)), "EUR FEB", '0'));
         Store(Named(Contract(kOddStrike, "OPTCUR", "USDINR", jan, 20000001, "PE"), "USD PUT", ' '));
         Store(Named(Contract(kSecListSheetIndex, "FUTCUR", "GBPINR", jan), "AN INDEX", '1'));
-        handlerContracts.AddContractDecimals(kOption, "USDINR", 4);
-        gApp.m_Sessions[kMarket].m_bLoggedOn = 1;
-        gApp.m_nCurrentMarket = kMarket;
+        handlerContracts.AddContractDecimals(kSecListSheetOption, "USDINR", 4);
+        gApp.m_Sessions[kSecListSheetMarket].m_bLoggedOn = 1;
+        gApp.m_nCurrentMarket = kSecListSheetMarket;
     }
     void TearDown() override {
         CloseSheet();
@@ -95,7 +95,7 @@ protected:
             gApp.m_WindowKinds.Unregister(kWndMarketWatch, m_watchSlot);
             m_watch.reset();
         }
-        gApp.m_Sessions[kMarket].Reset();
+        gApp.m_Sessions[kSecListSheetMarket].Reset();
         ReferenceDbFixture::TearDown();
     }
 
@@ -263,7 +263,7 @@ TEST_F(SecListSheetTest, HandsRowsToMarketWatchesOrderWindowsAndThePortfolio) {
     wintest::PressAndRelease(Item<QWidget>(page, ContractCtl::Instrument), Qt::Key_F4);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(watch.posts, std::vector<win::UINT>{Msg::ContractsDropped});
-    EXPECT_EQ(page->SelectedTokens(), (std::vector<int32_t>{kSecListSheetFuture, kOption}));
+    EXPECT_EQ(page->SelectedTokens(), (std::vector<int32_t>{kSecListSheetFuture, kSecListSheetOption}));
 
     // F1 and F2 open empty order windows whatever has the focus.
     std::vector<OrderPreset> presets;
@@ -340,7 +340,7 @@ TEST_F(SecListSheetTest, KeepsUserPortfoliosAndLocksTheExchanges) {
     name->setEditText("US ");
     page->OnSave();
     EXPECT_EQ(page->StatusText(), "Portfolio has been Saved");
-    EXPECT_EQ(Members("US"), (std::vector<int32_t>{kSecListSheetFuture, kOption}));
+    EXPECT_EQ(Members("US"), (std::vector<int32_t>{kSecListSheetFuture, kSecListSheetOption}));
     EXPECT_EQ(name->itemText(name->count() - 1), "US");
     SaveGrab(m_sheet->grab().toImage(), "security-list-portfolio.png");
 
@@ -377,7 +377,7 @@ TEST_F(SecListSheetTest, ASaveThatFailsKeepsTheOldPortfolio) {
     page->OnRemoveAll();
     Select(page->SecurityList(), {1, 2, 3});
     page->OnMove(false);
-    const std::vector<int32_t> fresh{kSecListSheetFuture, kOddStrike, kOption};
+    const std::vector<int32_t> fresh{kSecListSheetFuture, kOddStrike, kSecListSheetOption};
     const std::vector<int32_t> old{kEuro};
 
     // The statements of one save, counted.
@@ -422,7 +422,7 @@ TEST_F(SecListSheetTest, StoresTheExchangesDownloadAndAsksOncePerLogon) {
         return r;
     }();
     ASSERT_EQ(gLocalDB->AddPortfRecord(&held, 1), 0);
-    gApp.m_Sessions[kMarket].m_nHostSignOnTime = 777;
+    gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = 777;
 
     CSecurityListPage* page = OpenSheet();
     QCoreApplication::sendPostedEvents();
@@ -461,9 +461,9 @@ TEST_F(SecListSheetTest, StoresTheExchangesDownloadAndAsksOncePerLogon) {
     auto* name = Item<QComboBox>(page, CSecurityListPage::IdPortfolioName);
     // The first message stores its entries; the names refresh only after the one flagged 'N'.
     // Its count says three entries but it holds two: the third is not read.
-    reply({entry("FX", kSecListSheetFuture, 6000), entry("FX", kOption, 6000)}, 'Y', 3);
+    reply({entry("FX", kSecListSheetFuture, 6000), entry("FX", kSecListSheetOption, 6000)}, 'Y', 3);
     EXPECT_EQ(page->StatusText(), "Downloading  Exchange defined portfolios");
-    EXPECT_EQ(Members("FX"), (std::vector<int32_t>{kSecListSheetFuture, kOption}));
+    EXPECT_EQ(Members("FX"), (std::vector<int32_t>{kSecListSheetFuture, kSecListSheetOption}));
     EXPECT_EQ(name->findText("FX"), -1);
     reply({entry("OLD", kEuro, 7000, 'Y')}, 'N');
     EXPECT_FALSE(page->IsDownloading());
@@ -481,7 +481,7 @@ TEST_F(SecListSheetTest, StoresTheExchangesDownloadAndAsksOncePerLogon) {
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(requests.size(), 1u);
     CloseSheet();
-    gApp.m_Sessions[kMarket].m_nHostSignOnTime = 778;
+    gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = 778;
     OpenSheet();
     QCoreApplication::sendPostedEvents();
     gHandler.SetInteractiveWindow(kMarketCD, nullptr);
@@ -496,7 +496,7 @@ TEST_F(SecListSheetTest, DownloadsTheExchangesPortfoliosFromTheHost) {
     PortfolioRecord held = Member("OLDPF", kEuro, kExchangePortfolio);
     held.updateTime = 5000;
     ASSERT_EQ(gLocalDB->AddPortfRecord(&held, 1), 0);
-    gApp.m_Sessions[kMarket].m_nHostSignOnTime = 900;
+    gApp.m_Sessions[kSecListSheetMarket].m_nHostSignOnTime = 900;
     SimulatorLink host;
     host.Connect("portfolio-download.txt");
     CSecurityListPage* page = OpenSheet();
@@ -504,7 +504,7 @@ TEST_F(SecListSheetTest, DownloadsTheExchangesPortfoliosFromTheHost) {
     ASSERT_TRUE(wintest::PumpUntil([&] { return name->findText("FXMAJOR") >= 0; }, 10000))
         << host.sim.Log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(name->count(), 1); // OLDPF's only entry went
-    EXPECT_EQ(Members("FXMAJOR"), (std::vector<int32_t>{kSecListSheetFuture, kOption, kEuro}));
+    EXPECT_EQ(Members("FXMAJOR"), (std::vector<int32_t>{kSecListSheetFuture, kSecListSheetOption, kEuro}));
     EXPECT_EQ(Column(page->PortfolioList(), 2), (QStringList{"EURINR", "USDINR", "USDINR"}));
     SaveGrab(m_sheet->grab().toImage(), "security-list-download.png");
     ASSERT_TRUE(wintest::PumpUntil(
@@ -567,7 +567,7 @@ TEST_F(SecListSheetTest, CombinationPagesSendTheirMatchTypes) {
     Store(ComRec::SPD_CONTRACT, spread);
     CrossCurrContractRecord cross{};
     cross.leg1Token = kSecListSheetFuture;
-    cross.leg2Token = kOption;
+    cross.leg2Token = kSecListSheetOption;
     SetFieldText(cross.instrument, "FUTCUR");
     SetFieldText(cross.combinationSymbol, "EURUSD");
     cross.leg1Expiry = -1;

@@ -19,8 +19,8 @@
 
 namespace {
 
-const QString kProduct = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
-const QString kAppSettings = kProduct + QStringLiteral("\\Application Settings");
+const QString kStartupProduct = QStringLiteral("SOFTWARE\\QXEIL\\ZovaCD-PLW");
+const QString kStartupAppSettings = kStartupProduct + QStringLiteral("\\Application Settings");
 
 void StartupSetValue(const QString& path, const QString& name, const QString& text) {
     CRegistryKey key;
@@ -59,14 +59,14 @@ protected:
     }
     // A configuration "Sim" of the derivatives market on a drive.
     static void Configure(const QString& drive) {
-        StartupSetValue(kProduct, QStringLiteral("DefaultMarket"), QStringLiteral("CD"));
-        StartupSetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
-        StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
+        StartupSetValue(kStartupProduct, QStringLiteral("DefaultMarket"), QStringLiteral("CD"));
+        StartupSetValue(kStartupAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
+        StartupSetValue(kStartupAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
                         QStringLiteral("CD"));
-        StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"), drive);
+        StartupSetValue(kStartupAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"), drive);
         CRegistryKey users;
         ASSERT_TRUE(users.Open(zreg::HKEY_CURRENT_USER,
-                               kProduct + QStringLiteral("\\User Settings"), QString(), true));
+                               kStartupProduct + QStringLiteral("\\User Settings"), QString(), true));
     }
     static QString PostLimit() {
         return StartupValue(
@@ -119,7 +119,7 @@ TEST_F(Startup, FirstStartWritesTheDefaultsAndRunsOnlyTheConfigurationSheet) {
     // Cancelled, the sheet leaves the first configuration to the next start.
     EXPECT_EQ(gApp.m_bFirstConfiguration, 0);
     EXPECT_EQ(PostLimit(), QStringLiteral("50000"));
-    EXPECT_TRUE(CRegistryKey::KeyExists(zreg::HKEY_CURRENT_USER, kAppSettings));
+    EXPECT_TRUE(CRegistryKey::KeyExists(zreg::HKEY_CURRENT_USER, kStartupAppSettings));
     ASSERT_NE(app.MainFrame(), nullptr);
     EXPECT_FALSE(app.MainFrame()->isVisible());
     EXPECT_EQ(gApp.m_nThreadSlots[1].load(), 0u);
@@ -167,12 +167,12 @@ TEST_F(Startup, AConfiguredStartShowsTheMainFrameWithEverythingInstalled) {
 
 TEST_F(Startup, CrashReportsGoToTheWorkingFolderWhenTheSettingsNameNoDrive) {
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // nothing stored
-    StartupSetValue(kAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
+    StartupSetValue(kStartupAppSettings, QStringLiteral("CDDefault"), QStringLiteral("Sim"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // no such configuration
-    StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
+    StartupSetValue(kStartupAppSettings + QStringLiteral("\\Sim"), QStringLiteral("Market"),
                     QStringLiteral("CD"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral(".\\")); // no LogDrive
-    StartupSetValue(kAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"),
+    StartupSetValue(kStartupAppSettings + QStringLiteral("\\Sim"), QStringLiteral("LogDrive"),
                     QStringLiteral("E"));
     EXPECT_EQ(CTraderApp::GetCrashDumpFolder(), QStringLiteral("E:\\ZOVACDDB-PLW\\"));
 }

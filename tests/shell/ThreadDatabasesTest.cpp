@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr std::int32_t kUser = 123456;
+constexpr std::int32_t kThreadDatabasesUser = 123456;
 
 // A 76-byte client (or debarred client) of an account.
 struct Client {
@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         MainFrameTest::SetUp();
         SetFieldString(gApp.m_ConfigStores[kMarketCD].m_Profile.LogDrive, QStringLiteral("D"));
-        gApp.m_Sessions[kMarketCD].m_nUserId = kUser;
+        gApp.m_Sessions[kMarketCD].m_nUserId = kThreadDatabasesUser;
         Install(QLatin1String(DbFiles::kCommonDbName), DbFiles::kCommonSchema,
                 DbFiles::kCommonSchema);
         Install(QStringLiteral("INITIAL"), DbFiles::kIndividualSchema, DbFiles::kIndividualSchema);
@@ -182,7 +182,7 @@ TEST_F(ThreadDatabases, EveryThreadOpensAndClosesBothDatabasesOnItsOwnTasks) {
     EXPECT_TRUE(responder->Boxes().empty());
     // Another user's database opens only where that user's folder exists.
     EXPECT_EQ(gApp.OpenUserDatabase(kMarketCD, 12345), 0);
-    EXPECT_EQ(gApp.OpenUserDatabase(kMarketCD, kUser), 1);
+    EXPECT_EQ(gApp.OpenUserDatabase(kMarketCD, kThreadDatabasesUser), 1);
 }
 
 TEST_F(ThreadDatabases, AnotherUsersOpenDatabaseIsNeverTakenForTheSessionsUser) {
