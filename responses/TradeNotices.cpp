@@ -31,9 +31,9 @@ constexpr int16_t kTradeNoticesTradeModRejected = 2288;
 } // namespace Code
 
 namespace Kind {
-constexpr int16_t kTradeNoticesModified = 12;
+constexpr int16_t kModified = 12;
 constexpr int16_t kCancelled = 13;
-constexpr int16_t kTradeNoticesModRejected = 15;
+constexpr int16_t kModRejected = 15;
 constexpr int16_t kCxlRejected = 16;
 } // namespace Kind
 
@@ -293,7 +293,7 @@ constexpr int16_t kCxlAccepted = 5442;
 constexpr int16_t kCancelled = 5561;
 constexpr int16_t kModRequested = 5446;
 constexpr int16_t kModAccepted = 5447;
-constexpr int16_t kTradeNoticesModified = 5566;
+constexpr int16_t kModified = 5566;
 } // namespace Notice
 
 namespace Changed {
