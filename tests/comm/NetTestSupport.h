@@ -12,6 +12,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/support/TextPrinter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,10 +24,6 @@
 #include <ostream>
 #include <vector>
 
-// Texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace nettest {
 

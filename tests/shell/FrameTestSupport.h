@@ -15,6 +15,7 @@
 #include "shell/MainFrameAccess.h"
 #include "shell/ThreadWindowRequests.h"
 #include "tests/support/Sandbox.h"
+#include "tests/support/TextPrinter.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -27,10 +28,6 @@
 
 #include <ostream>
 
-// Texts in test messages.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 // A child frame of the main frame's area with a view of the class, at a place and with a style,
 // as the window creators ask for one; the caller may set the rest of the record before
