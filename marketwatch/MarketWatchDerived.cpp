@@ -41,7 +41,7 @@ constexpr int kPairAtTheMoney = 3;
 
 // The index value message 1625 (local order).
 namespace Index {
-constexpr int kMarketWatchDerivedToken = 40;
+constexpr int kToken = 40;
 constexpr int kBuy = 44;
 constexpr int kSell = 48;
 constexpr int kCurrent = 52;

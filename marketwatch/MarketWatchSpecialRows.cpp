@@ -35,12 +35,12 @@ constexpr double kCrossScale = 10000;
 // The asset broadcast 7214 as message 1306 brings it: the token in local order, the prices and
 // yields as they travel.
 namespace AssetBcast {
-constexpr int kMarketWatchSpecialRowsToken = 40;
+constexpr int kToken = 40;
 constexpr int kBuyPrice = 58;
 constexpr int kBuyYield = 62;
 constexpr int kSellPrice = 158;
 constexpr int kSellYield = 162;
-constexpr int kMarketWatchSpecialRowsLength = 166;
+constexpr int kLength = 166;
 } // namespace AssetBcast
 
 // Leg types of a spread row.

@@ -17,7 +17,7 @@ using namespace LogText;
 
 // Wire offsets of the trade messages, header included.
 namespace At {
-constexpr int kTradeLogBookOrderNumber = 40, kBroker = 48, kAccount = 58, kSide = 68,
+constexpr int kOrderNumber = 40, kBroker = 48, kAccount = 58, kSide = 68,
               kFillNumber = 96;
 constexpr int kFillQty = 100, kFillPrice = 104, kTradeTime = 114, kInstrument = 136;
 constexpr int kSymbol = 142, kExpiry = 152, kStrike = 156, kOptionType = 160, kBookType = 166;

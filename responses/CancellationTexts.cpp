@@ -30,7 +30,7 @@ constexpr int16_t kNotAllowed = 16387;
 constexpr int16_t kInvalidContract = 16012;
 constexpr int16_t kNotFound = 16273;
 constexpr int16_t kCancelOfTm = 16616;
-constexpr int16_t kCancellationTextsIocCancelled = 16332;
+constexpr int16_t kIocCancelled = 16332;
 constexpr int16_t kOutOfRange = 17070;
 constexpr int16_t kSelfTrade = 17071;
 } // namespace Err

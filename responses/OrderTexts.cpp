@@ -32,7 +32,7 @@ constexpr int kOrderTextsReasonMoveAfter =
 // Host error codes the order texts read.
 namespace Err {
 constexpr int16_t kSystemCancelled = 16388;
-constexpr int16_t kOrderTextsIocCancelled = 16332;
+constexpr int16_t kIocCancelled = 16332;
 constexpr int16_t kNotActive = 16285;
 constexpr int16_t kMarketNotOpen = 16000;
 constexpr int16_t kQuantityFreeze = 16307;

@@ -33,13 +33,13 @@ constexpr int16_t kThreeLegCancelled = 2132;
 } // namespace Code
 
 namespace Err {
-constexpr int16_t kSpreadTextsInvalidContract = 16012;
-constexpr int16_t kSpreadTextsIocCancelled = 16332;
+constexpr int16_t kInvalidContract = 16012;
+constexpr int16_t kIocCancelled = 16332;
 constexpr int16_t kNotAllowedIn = 16387;
-constexpr int16_t kSpreadTextsSystemCancelled = 16388;
+constexpr int16_t kSystemCancelled = 16388;
 constexpr int16_t kRateExceeded = 16418;
 constexpr int16_t kPriceRange = 17070;
-constexpr int16_t kSpreadTextsSelfTrade = 17071;
+constexpr int16_t kSelfTrade = 17071;
 // The multi-leg order window answers these itself.
 constexpr int16_t kWindowErrors[] = {16606, 16607, 16608};
 } // namespace Err

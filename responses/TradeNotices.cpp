@@ -24,10 +24,10 @@ constexpr int16_t kTradeNoticesOriginElsewhere = 2;
 constexpr int16_t kOriginNone = 0;
 
 namespace Code {
-constexpr int16_t kTradeNoticesTradeCancelled = 2282;
-constexpr int16_t kTradeNoticesTradeCxlRejected = 2286;
-constexpr int16_t kTradeNoticesTradeModified = 2287;
-constexpr int16_t kTradeNoticesTradeModRejected = 2288;
+constexpr int16_t kTradeCancelled = 2282;
+constexpr int16_t kTradeCxlRejected = 2286;
+constexpr int16_t kTradeModified = 2287;
+constexpr int16_t kTradeModRejected = 2288;
 } // namespace Code
 
 namespace Kind {
