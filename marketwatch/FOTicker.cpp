@@ -20,7 +20,7 @@
 namespace {
 
 // A record as the broadcast carries it.
-constexpr int kToken = 0;                     // int32
+constexpr int kFOTickerToken = 0;                     // int32
 constexpr int kMarketType = 4;                // int16
 constexpr int kPrice = 6;                     // int32, units of 1e-7
 constexpr int kQuantity = 10;                 // int32
@@ -100,7 +100,7 @@ bool CFOTicker::HandRecord(win::HWND ticker, std::span<const uint8_t> record) {
 
 void CFOTicker::ProcessTickerRecord(std::span<const uint8_t> record) {
     if (record.size() < size_t(kRecordSize)) return;
-    const int32_t token = Int32(record.data() + kToken);
+    const int32_t token = Int32(record.data() + kFOTickerToken);
     // A hidden ticker collects nothing.
     if (!IsShown() || token < kFirstContractToken || Int32(record.data() + kQuantity) == 0) return;
     const int marketType = Wire::GetI16(record.data() + kMarketType);

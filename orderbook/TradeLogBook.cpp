@@ -16,13 +16,13 @@ namespace {
 using namespace LogText;
 
 // Wire offsets of the trade messages, header included.
-namespace At {
+namespace TradeLogBookAt {
 constexpr int kOrderNumber = 40, kBroker = 48, kAccount = 58, kSide = 68,
               kFillNumber = 96;
 constexpr int kFillQty = 100, kFillPrice = 104, kTradeTime = 114, kInstrument = 136;
 constexpr int kSymbol = 142, kExpiry = 152, kStrike = 156, kOptionType = 160, kBookType = 166;
 constexpr int kNewTradeQty = 168;
-} // namespace At
+} // namespace TradeLogBookAt
 
 constexpr int16_t kTradeModified = TransCode::TradeModified;
 
@@ -90,7 +90,7 @@ std::unique_ptr<TradeLogRow> CTradeLogBook::RowFromTradeRecord(const OrderTradeR
 int CTradeLogBook::MinimumLength(int16_t code) {
     // Every code is checked for the book-type byte at 166; a modification carries its new
     // quantity after it.
-    return code == kTradeModified ? At::kNewTradeQty + 4 : At::kBookType + 1;
+    return code == kTradeModified ? TradeLogBookAt::kNewTradeQty + 4 : TradeLogBookAt::kBookType + 1;
 }
 
 std::unique_ptr<TradeLogRow> CTradeLogBook::RowFromTradeConfirmation(
@@ -98,23 +98,23 @@ std::unique_ptr<TradeLogRow> CTradeLogBook::RowFromTradeConfirmation(
     const int16_t code = ReadAt<int16_t>(m.data(), 10);
     if (m.size() < MinimumLength(code)) return nullptr;
     auto row = std::make_unique<TradeLogRow>();
-    const QByteArray symbol = BytesAt(m, At::kSymbol, 10);
-    row->TradeTime = Int32At(m, At::kTradeTime);
+    const QByteArray symbol = BytesAt(m, TradeLogBookAt::kSymbol, 10);
+    row->TradeTime = Int32At(m, TradeLogBookAt::kTradeTime);
     row->TimeText = Time(row->TradeTime);
-    const int16_t side = Int16At(m, At::kSide);
+    const int16_t side = Int16At(m, TradeLogBookAt::kSide);
     row->Side = LogCodes::LiveSideText(side);
-    row->Expiry = Date(Int32At(m, At::kExpiry));
+    row->Expiry = Date(Int32At(m, TradeLogBookAt::kExpiry));
     row->Symbol = QString::fromLatin1(symbol);
-    row->Price = Price(double(Int32At(m, At::kFillPrice)), symbol);
-    const QByteArray account = BytesAt(m, At::kAccount, 10);
+    row->Price = Price(double(Int32At(m, TradeLogBookAt::kFillPrice)), symbol);
+    const QByteArray account = BytesAt(m, TradeLogBookAt::kAccount, 10);
     row->Account = QString::fromLatin1(account);
     row->Quantity =
-        QString::number(Int32At(m, code == kTradeModified ? At::kNewTradeQty : At::kFillQty));
+        QString::number(Int32At(m, code == kTradeModified ? TradeLogBookAt::kNewTradeQty : TradeLogBookAt::kFillQty));
     row->ProCli =
-        BytesAt(m, At::kBroker, 5) == account ? QStringLiteral("PRO") : QStringLiteral("CLI");
-    const int32_t fill = Int32At(m, At::kFillNumber);
+        BytesAt(m, TradeLogBookAt::kBroker, 5) == account ? QStringLiteral("PRO") : QStringLiteral("CLI");
+    const int32_t fill = Int32At(m, TradeLogBookAt::kFillNumber);
     row->TradeNo = QString::number(fill);
-    const double orderNumber = DoubleAt(m, At::kOrderNumber);
+    const double orderNumber = DoubleAt(m, TradeLogBookAt::kOrderNumber);
     row->OrderNo = OrderNumber(orderNumber);
     const Key k = KeyOf(fill, side);
     if (code == kTradeModified) {
@@ -126,11 +126,11 @@ std::unique_ptr<TradeLogRow> CTradeLogBook::RowFromTradeConfirmation(
         row->TradeType =
             spreadOrder && spreadOrder(orderNumber) ? QStringLiteral("SPD") : QStringLiteral("RL");
     }
-    row->Instrument = TextAt(m, At::kInstrument, 6);
-    const int32_t strike = Int32At(m, At::kStrike);
+    row->Instrument = TextAt(m, TradeLogBookAt::kInstrument, 6);
+    const int32_t strike = Int32At(m, TradeLogBookAt::kStrike);
     if (strike != -1) {
         row->StrikePrice = Strike(strike, symbol);
-        row->OptionType = TextAt(m, At::kOptionType, 2);
+        row->OptionType = TextAt(m, TradeLogBookAt::kOptionType, 2);
     }
     if (key) *key = k;
     return row;

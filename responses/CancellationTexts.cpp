@@ -23,7 +23,7 @@ constexpr int kReasonMoveAfter = 25; // characters of a line before a reason goe
 constexpr int16_t kPriceFreezeReason = 17;
 constexpr int16_t kNoOrdersReason = 16;
 
-namespace Err {
+namespace CancellationTextsErr {
 constexpr int16_t kClosedBySystem = 16677;
 constexpr int16_t kNotCompletelyCancelled = 16675;
 constexpr int16_t kNotAllowed = 16387;
@@ -33,7 +33,7 @@ constexpr int16_t kCancelOfTm = 16616;
 constexpr int16_t kIocCancelled = 16332;
 constexpr int16_t kOutOfRange = 17070;
 constexpr int16_t kSelfTrade = 17071;
-} // namespace Err
+} // namespace CancellationTextsErr
 
 namespace Code {
 constexpr int16_t kFreeze = 2170;
@@ -78,13 +78,13 @@ void CHostTransaction::AppendCancelReason(const OrderMessage& m, RecordLines& ou
     const int16_t reason = FromWire(m.iReasonCode);
     out << ' ' << "-" << ' ';
     MoveOnWhenLong(out);
-    if (code == Err::kNotAllowed) {
+    if (code == CancellationTextsErr::kNotAllowed) {
         out << error(code) << ' ' << name(reason) << ' ' << Load(IDS_OT_MARKET) << ' ';
         return;
     }
-    if (reason != 0 && code != Err::kInvalidContract && (blanksAlways || !name(reason).isEmpty()))
+    if (reason != 0 && code != CancellationTextsErr::kInvalidContract && (blanksAlways || !name(reason).isEmpty()))
         out << name(reason) << ' ';
-    if (m.dOrderNumber == 0 && code == Err::kNotFound && reason == kNoOrdersReason) {
+    if (m.dOrderNumber == 0 && code == CancellationTextsErr::kNotFound && reason == kNoOrdersReason) {
         out.Record().lineCount = 2;
         out << "No Orders to cancel for this request." << ' ';
         return;
@@ -121,16 +121,16 @@ void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRe
     RecordLines out = BeginOrderText(*m, record, FromWire(m->lTotalVolRemaining));
     const int16_t error = m->header.errorCode;
     const uint8_t terms = m->terms[0];
-    if (error == Err::kOutOfRange || error == Err::kSelfTrade) {
+    if (error == CancellationTextsErr::kOutOfRange || error == CancellationTextsErr::kSelfTrade) {
         const int32_t remaining = FromWire(m->lTotalVolRemaining);
         // The remaining-quantity note of an IOC order stands for the first half.
         if (!((terms & OrderTerms::kIoc) && remaining > 0 && remaining < FromWire(m->lVolume)))
             out << "Order Cancelled by System - ";
         if (out.NextLine()) out.CountLines();
-        out << (error == Err::kOutOfRange ? "The Price is out of the current execution range"
+        out << (error == CancellationTextsErr::kOutOfRange ? "The Price is out of the current execution range"
                                           : "The Order could have resulted in self trade");
     } else if ((!(terms & OrderTerms::kIoc) || FromWire(m->iBookType) == BookType::StopLoss) &&
-               error != Err::kIocCancelled) {
+               error != CancellationTextsErr::kIocCancelled) {
         out << Load(m->cModifier == 'C' ? IDS_OT_CANCELLED_BY_EXCHANGE
                                         : IDS_OT_CANCELLED_BY_TRADER);
     }
@@ -161,10 +161,10 @@ void CHostTransaction::FormatCancelRejection(QByteArrayView message, MessageReco
 void CHostTransaction::AppendCancelRejection(const OrderMessage& m, RecordLines& out,
                                              const ConfirmationTexts& texts) const {
     out << Load(IDS_OT_REJECTED);
-    if (m.header.errorCode == Err::kCancelOfTm) {
+    if (m.header.errorCode == CancellationTextsErr::kCancelOfTm) {
         out << ' ' << "-";
         MoveOnWhenLong(out);
-        if (texts.rejections) out << texts.rejections->Find(Err::kCancelOfTm);
+        if (texts.rejections) out << texts.rejections->Find(CancellationTextsErr::kCancelOfTm);
     }
     AppendCancelReason(m, out, texts, true);
     out << '\t';
@@ -190,11 +190,11 @@ void CHostTransaction::AppendQuickCancelResult(const OrderMessage& m, RecordLine
     }
     out << Load(IDS_OT_REJECTED);
     const int16_t error = m.header.errorCode;
-    if (error == Err::kClosedBySystem) {
+    if (error == CancellationTextsErr::kClosedBySystem) {
         if (out.NextLine()) out.CountLines();
         out << "Order Quantity " << QByteArray::number(FromWire(m.lTotalVolRemaining))
             << " cancelled by the system." << ' ';
-    } else if (error == Err::kNotCompletelyCancelled) {
+    } else if (error == CancellationTextsErr::kNotCompletelyCancelled) {
         if (out.NextLine()) out.CountLines();
         out << "System Error.Orders not completely cancelled by the system.Please request Quick "
                "CXL again"
@@ -331,7 +331,7 @@ void CHostTransaction::StoreCancelResult(QByteArrayView message, OrderTradeRecor
     // state here); an order that stays open keeps its own current record and the result is
     // history, so that the order has one current record. The host's closing code closes every
     // open order, any other code only an order still as it was entered.
-    const auto rule = error == Err::kClosedBySystem ? CLocalDB::AnswerRule::EndsOpen
+    const auto rule = error == CancellationTextsErr::kClosedBySystem ? CLocalDB::AnswerRule::EndsOpen
                                                     : CLocalDB::AnswerRule::EndsEntered;
     RetryAnswerWrite("quick cancellation result", r.dOrderNumber, [&] {
         return auction ? gLocalDB->StoreAuctionOrderAnswer(r, rule, kCancellationTextsSlot)

@@ -30,7 +30,7 @@ constexpr int kOrderTextsReasonMoveAfter =
     25; // characters of a line before a reason goes on the next
 
 // Host error codes the order texts read.
-namespace Err {
+namespace OrderTextsErr {
 constexpr int16_t kSystemCancelled = 16388;
 constexpr int16_t kIocCancelled = 16332;
 constexpr int16_t kNotActive = 16285;
@@ -38,7 +38,7 @@ constexpr int16_t kMarketNotOpen = 16000;
 constexpr int16_t kQuantityFreeze = 16307;
 constexpr int16_t kPriceFreeze = 16308;
 constexpr int16_t kAdminSuspension = 16404;
-} // namespace Err
+} // namespace OrderTextsErr
 
 // The transaction codes whose order texts take two lines from the start.
 constexpr int16_t kTwoLineCodes[] = {2009, 2041, 2042, 2073, 2074, 2075, 9002};
@@ -211,12 +211,12 @@ void CHostTransaction::AppendRemarks(const OrderMessage& m, RecordLines& out) co
 
 void CHostTransaction::AppendSystemCancelNote(const OrderMessage& m, RecordLines& out) const {
     const int16_t error = m.header.errorCode;
-    if (!(m.terms[0] & OrderTerms::kIoc) && error != Err::kIocCancelled) return;
+    if (!(m.terms[0] & OrderTerms::kIoc) && error != OrderTextsErr::kIocCancelled) return;
     const int32_t remaining = FromWire(m.lTotalVolRemaining);
     if (remaining > 0 && remaining < FromWire(m.lVolume))
         out << "Remaining Quantity " << QByteArray::number(remaining) << " Cancelled by System."
             << '\t';
-    else if (error == Err::kSystemCancelled || error == Err::kIocCancelled)
+    else if (error == OrderTextsErr::kSystemCancelled || error == OrderTextsErr::kIocCancelled)
         out << "Order Cancelled by System." << '\t';
 }
 
@@ -324,25 +324,25 @@ void CHostTransaction::FormatOrderRejection(QByteArray& message, MessageRecord& 
     const auto nameText = [&](int32_t code) {
         return texts.names ? texts.names->Find(code) : QByteArrayView();
     };
-    const bool freeze = error == Err::kQuantityFreeze || error == Err::kPriceFreeze ||
-                        error == Err::kAdminSuspension;
+    const bool freeze = error == OrderTextsErr::kQuantityFreeze || error == OrderTextsErr::kPriceFreeze ||
+                        error == OrderTextsErr::kAdminSuspension;
     static constexpr int16_t kReasonShown[] = {16346, 16615, 16611, 16586, 16636, 16637, 16638,
                                                16639, 16640, 16641, 16642, 16643, 16443, 17045,
                                                16284, 16445, 16446, 16807, 17039, 17067, 16418};
     const bool shown = std::find(std::begin(kReasonShown), std::end(kReasonShown), error) !=
                        std::end(kReasonShown);
-    if (shown || freeze || error == Err::kNotActive || error == Err::kMarketNotOpen) {
+    if (shown || freeze || error == OrderTextsErr::kNotActive || error == OrderTextsErr::kMarketNotOpen) {
         out << ' ' << "-";
         if (out.Length() > kOrderTextsReasonMoveAfter && out.NextLine()) out.CountLines();
-        if (error == Err::kQuantityFreeze)
+        if (error == OrderTextsErr::kQuantityFreeze)
             out << "Qty Freeze Rejected . Original Order will be Cancelled By The System.";
-        else if (error == Err::kPriceFreeze)
+        else if (error == OrderTextsErr::kPriceFreeze)
             out << "Price Freeze Rejected . Original Order will be Cancelled By The System.";
-        else if (error == Err::kAdminSuspension)
+        else if (error == OrderTextsErr::kAdminSuspension)
             out << "Freeze has been cancelled due to admin suspension of Contract.";
-        else if (error == Err::kNotActive)
+        else if (error == OrderTextsErr::kNotActive)
             out << nameText(reason) << ' ' << errorText(error);
-        else if (error == Err::kMarketNotOpen) {
+        else if (error == OrderTextsErr::kMarketNotOpen) {
             if (reason != 0) out << nameText(reason) << ' ';
             out << errorText(error);
         } else

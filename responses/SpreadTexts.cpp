@@ -32,7 +32,7 @@ constexpr int16_t kTwoLegCancelled = 2131;
 constexpr int16_t kThreeLegCancelled = 2132;
 } // namespace Code
 
-namespace Err {
+namespace SpreadTextsErr {
 constexpr int16_t kInvalidContract = 16012;
 constexpr int16_t kIocCancelled = 16332;
 constexpr int16_t kNotAllowedIn = 16387;
@@ -42,7 +42,7 @@ constexpr int16_t kPriceRange = 17070;
 constexpr int16_t kSelfTrade = 17071;
 // The multi-leg order window answers these itself.
 constexpr int16_t kWindowErrors[] = {16606, 16607, 16608};
-} // namespace Err
+} // namespace SpreadTextsErr
 
 QByteArrayView Side(int16_t wireSide) {
     return FromWire(wireSide) == kSpreadTextsBuy ? "Buy" : "Sell";
@@ -263,15 +263,15 @@ public:
         const auto append = [&](const CodeTexts* map, int32_t code) {
             if (map && map->Contains(code)) m_out << map->Find(code) << ' ';
         };
-        if (error == Err::kNotAllowedIn || (entry && error == Err::kRateExceeded)) {
+        if (error == SpreadTextsErr::kNotAllowedIn || (entry && error == SpreadTextsErr::kRateExceeded)) {
             append(texts.rejections, error);
-            if (error == Err::kRateExceeded) return;
+            if (error == SpreadTextsErr::kRateExceeded) return;
             if (reason == 0) reason = kNoReason;
             append(texts.names, reason);
             m_out << "Market" << ' ';
             return;
         }
-        if (reason != 0 && error != Err::kInvalidContract) append(texts.names, reason);
+        if (reason != 0 && error != SpreadTextsErr::kInvalidContract) append(texts.names, reason);
         append(texts.rejections, error);
     }
 
@@ -280,23 +280,23 @@ public:
         const int32_t remaining = FromWire(o.lTotalVolRemaining);
         const bool ioc = o.terms[0] & OrderTerms::kIoc;
         const bool partly = remaining != 0 && remaining < FromWire(o.lVolume);
-        if (ioc || error == Err::kIocCancelled) {
+        if (ioc || error == SpreadTextsErr::kIocCancelled) {
             if (partly) {
                 m_out << "Remaining Quantity " << QByteArray::number(remaining)
                       << " Cancelled by System." << '\t';
                 return;
             }
-            if (error == Err::kSystemCancelled || error == Err::kIocCancelled) {
+            if (error == SpreadTextsErr::kSystemCancelled || error == SpreadTextsErr::kIocCancelled) {
                 m_out << "Order Cancelled by System." << '\t';
                 return;
             }
         }
         const bool combination =
             m_code == Code::kTwoLegCancelled || m_code == Code::kThreeLegCancelled;
-        if ((error == Err::kPriceRange && combination) || error == Err::kSelfTrade) {
+        if ((error == SpreadTextsErr::kPriceRange && combination) || error == SpreadTextsErr::kSelfTrade) {
             if (!(ioc && partly)) m_out << "Order Cancelled by System - ";
             NextLine();
-            m_out << (error == Err::kPriceRange ? "The Price is out of the current execution range"
+            m_out << (error == SpreadTextsErr::kPriceRange ? "The Price is out of the current execution range"
                                                 : "The Order could have resulted in self trade")
                   << '\t';
             return;
@@ -419,8 +419,8 @@ void CHostTransaction::NotifySpreadOrderList(const SpreadOrderMessage& m) const 
 void CHostTransaction::NotifyMultiLegWindow(QByteArrayView message) const {
     const auto m = ReadMessage<SpreadOrderMessage>(message);
     if (!m || !m_inputs.multiLegOrderWindow) return;
-    if (std::find(std::begin(Err::kWindowErrors), std::end(Err::kWindowErrors),
-                  m->leg1.header.errorCode) == std::end(Err::kWindowErrors))
+    if (std::find(std::begin(SpreadTextsErr::kWindowErrors), std::end(SpreadTextsErr::kWindowErrors),
+                  m->leg1.header.errorCode) == std::end(SpreadTextsErr::kWindowErrors))
         return;
     if (const win::CMsgTarget* window = m_inputs.multiLegOrderWindow())
         gHandler.PostDataMessage(window, Msg::HostMessage, uint16_t(m->leg1.header.transCode),

@@ -23,12 +23,12 @@ constexpr int16_t kTradeNoticesOriginStoredOrder = 1;
 constexpr int16_t kTradeNoticesOriginElsewhere = 2;
 constexpr int16_t kOriginNone = 0;
 
-namespace Code {
+namespace TradeNoticesCode {
 constexpr int16_t kTradeCancelled = 2282;
 constexpr int16_t kTradeCxlRejected = 2286;
 constexpr int16_t kTradeModified = 2287;
 constexpr int16_t kTradeModRejected = 2288;
-} // namespace Code
+} // namespace TradeNoticesCode
 
 namespace Kind {
 constexpr int16_t kModified = 12;
@@ -72,7 +72,7 @@ void CHostTransaction::FillTradeNoticeHeader(const TradeMessage& m, MessageRecor
     SetFieldText(r.optionType, TrimmedFieldText(m.contract.optionType));
     if (auction) SetFieldText(r.series, "GS");
     SetFieldText(r.category,
-                 !auction && m.header.transCode == Code::kTradeModified ? "TMD" : "TRD");
+                 !auction && m.header.transCode == TradeNoticesCode::kTradeModified ? "TMD" : "TRD");
     r.lineCount = 2;
     r.logTime = m.header.logTime;
 }
@@ -155,13 +155,13 @@ void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
     if (!stored) return;
     const int16_t code = m.header.transCode;
     switch (code) {
-    case Code::kTradeCancelled:
+    case TradeNoticesCode::kTradeCancelled:
         r.iOrderTradeStatus = Kind::kCancelled;
         r.iLatestStatus = LatestStatus::kTrade;
         if (!auction) r.lActivityTime = stored->lActivityTime;
         r.iProClient = stored->iProClient;
         break;
-    case Code::kTradeModified:
+    case TradeNoticesCode::kTradeModified:
         r.iOrderTradeStatus = Kind::kModified;
         r.iLatestStatus = LatestStatus::kTrade;
         r.lFillQty = FromWire(m.lNewTradeQty);
@@ -171,7 +171,7 @@ void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
                          : auction ? kOriginNone
                                    : kTradeNoticesOriginElsewhere;
         break;
-    case Code::kTradeModRejected:
+    case TradeNoticesCode::kTradeModRejected:
         r.iOrderTradeStatus = Kind::kModRejected;
         r.iLatestStatus = LatestStatus::kSuperseded;
         break;
@@ -182,7 +182,7 @@ void CHostTransaction::StoreTradeChange(const TradeMessage& m, bool auction) {
     }
     // A notice seen before changes neither the records nor the traded totals.
     if (!SupersedeStoredTrade(r, *stored, auction)) return;
-    if (code == Code::kTradeCancelled && !auction) {
+    if (code == TradeNoticesCode::kTradeCancelled && !auction) {
         const auto token = uint32_t(FromWire(m.lToken));
         const double fill = -double(r.lFillQty);
         if (r.iBuySell == kTradeNoticesBuy)
@@ -203,20 +203,20 @@ void CHostTransaction::FormatTradeNotice(QByteArrayView message, MessageRecord& 
     StoreTradeChange(*m, auction);
 
     RecordLines out(record);
-    if (code == Code::kTradeCancelled || code == Code::kTradeCxlRejected)
+    if (code == TradeNoticesCode::kTradeCancelled || code == TradeNoticesCode::kTradeCxlRejected)
         out << '\t' << "Trade CXL :"
             << "  ";
     else
-        out << "Trade MOD :" << (code == Code::kTradeModified ? "  " : " ");
+        out << "Trade MOD :" << (code == TradeNoticesCode::kTradeModified ? "  " : " ");
     AppendTradeNoticeDetails(*m, out, auction);
     RecordLines second(record, out.Slot() + 1);
 
     switch (code) {
-    case Code::kTradeCancelled:
+    case TradeNoticesCode::kTradeCancelled:
         second << (byExchange ? "Trade Cancelled by Exchange" : "Trade Cancelled") << '\t';
         if (error != 0) AppendTradeNoticeError(*m, second, texts);
         break;
-    case Code::kTradeCxlRejected:
+    case TradeNoticesCode::kTradeCxlRejected:
         second << "Trade CXL request rejected."
                << "  ";
         if (error == 0)
@@ -226,7 +226,7 @@ void CHostTransaction::FormatTradeNotice(QByteArrayView message, MessageRecord& 
         second << '\t';
         if (error != 0) AppendTradeNoticeError(*m, second, texts);
         break;
-    case Code::kTradeModified: {
+    case TradeNoticesCode::kTradeModified: {
         second << "Modified " << ' ';
         int items = 0;
         if (FromWire(m->lNewTradeQty) != FromWire(m->lFillQty)) {
