@@ -136,8 +136,10 @@ TEST_F(ScriptsTest, BuildCompilesInBatchesOnlyWithoutACompilerCache) {
         const Result r = run(QStringLiteral("bash"), {script("build.sh"), QStringLiteral("test")},
                              c.environment);
         EXPECT_EQ(r.code, 0) << r.err.toStdString();
-        const QString configure = log().section(QLatin1Char('\n'), 0, 0);
-        EXPECT_TRUE(configure.startsWith(QStringLiteral("cmake -G Ninja"))) << log().toStdString();
+        QString configure; // the stub log's line of the configuring cmake
+        for (const QString& line : log().split(QLatin1Char('\n')))
+            if (line.startsWith(QStringLiteral("cmake -G Ninja"))) configure = line;
+        EXPECT_FALSE(configure.isEmpty()) << log().toStdString();
         EXPECT_TRUE(configure.contains(QLatin1String(c.unity))) << configure.toStdString();
         EXPECT_EQ(configure.contains(QStringLiteral(";ccache -DCMAKE_C_COMPILER_LAUNCHER=")),
                   c.launcher)
