@@ -21,7 +21,7 @@
 // the stream; the bare reference: its count). Each run counts the bytes the process wrote (the
 // database files, the write-ahead log and its checkpoints) per confirmation (kb_written), and a
 // burst the mean size of its groups (group) and their mean time (group_ms: how long the first
-// confirmation of a group waits for its lines).
+// confirmation of a group waits for its lines), of which the commit took commit_ms.
 
 #include "bench/BenchDatabases.h"
 #include "localdb/MessageRecords.h"
@@ -109,6 +109,12 @@ QByteArray NextConfirmation(FillStream& fills) {
     return message;
 }
 
+// The time the groups' ends took (the commit, the lines shown), summed.
+std::chrono::duration<double, std::milli>& CommitTime() {
+    static std::chrono::duration<double, std::milli> time{0};
+    return time;
+}
+
 // A group as the relay runs it: the first confirmation and those waiting behind it while the
 // group holds fewer than kGroupCount and has run for less than kGroupTime. `next` gives the
 // waiting confirmations (false: none left); answers the group's size. A burst runs with the
@@ -122,7 +128,9 @@ int RunGroup(std::chrono::milliseconds time, Begin begin, Add add, End end, More
         add();
         ++taken;
     } while (taken < kGroup && more() && std::chrono::steady_clock::now() < until);
+    const auto commit = std::chrono::steady_clock::now();
     end();
+    CommitTime() += std::chrono::steady_clock::now() - commit;
     return taken;
 }
 
@@ -218,6 +226,7 @@ void EngineBurst(benchmark::State& state) {
     Program& program = TheProgram();
     const int64_t written = WrittenBytes();
     int64_t groups = 0;
+    CommitTime() = {};
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         for (int i = 0; i < kBurst; ++groups)
@@ -228,10 +237,12 @@ void EngineBurst(benchmark::State& state) {
         double(WrittenBytes() - written) / 1024 / kBurst, benchmark::Counter::kAvgIterations);
     state.counters["group"] = double(state.iterations() * kBurst) / double(groups);
     state.counters["group_ms"] = took.count() / double(groups);
+    state.counters["commit_ms"] = CommitTime().count() / double(groups);
     if (!program.Check()) state.SkipWithError("the program stored something else");
 }
 BENCHMARK(EngineBurst)
     ->Arg(CReplyRelayWnd::kGroupTime.count())
+    ->Arg(20)
     ->Arg(3)
     ->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
@@ -487,6 +498,7 @@ void BareBurst(benchmark::State& state) {
     BareReference& bare = Bare();
     const int64_t written = WrittenBytes();
     int64_t groups = 0;
+    CommitTime() = {};
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         for (int i = 0; i < kBurst; ++groups)
@@ -497,10 +509,12 @@ void BareBurst(benchmark::State& state) {
         double(WrittenBytes() - written) / 1024 / kBurst, benchmark::Counter::kAvgIterations);
     state.counters["group"] = double(state.iterations() * kBurst) / double(groups);
     state.counters["group_ms"] = took.count() / double(groups);
+    state.counters["commit_ms"] = CommitTime().count() / double(groups);
     if (!bare.Check()) state.SkipWithError("the bare reference stored something else");
 }
 BENCHMARK(BareBurst)
     ->Arg(CReplyRelayWnd::kGroupTime.count())
+    ->Arg(20)
     ->Arg(3)
     ->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
