@@ -242,7 +242,7 @@ void EngineBurst(benchmark::State& state) {
 }
 BENCHMARK(EngineBurst)
     ->Arg(CReplyRelayWnd::kGroupTime.count())
-    ->Arg(20)
+    ->Arg(30)
     ->Arg(3)
     ->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
@@ -514,7 +514,7 @@ void BareBurst(benchmark::State& state) {
 }
 BENCHMARK(BareBurst)
     ->Arg(CReplyRelayWnd::kGroupTime.count())
-    ->Arg(20)
+    ->Arg(30)
     ->Arg(3)
     ->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 
