@@ -6,6 +6,7 @@
 
 #include "inquiry/InquiryRequests.h"
 #include "localdb/LocalDB.h"
+#include "localdb/RecordTypes.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "services/GlobalHandler.h"
@@ -23,6 +24,8 @@ constexpr int16_t kLookupCaLevel = 99;
 constexpr int16_t kFirstOptionInstrument = 1001;
 // The page modes of the book reads.
 constexpr int16_t kFirstRows = 2;
+// The individual database the local database reads the order book from.
+constexpr int16_t kBookSlot = 1;
 
 // The index of side 1 (buy) or 2 (sell) in the engine's arrays.
 int Index(int16_t side) {
@@ -370,7 +373,7 @@ void CFOOrderQuery::ReadTotals() {
     // The totals are kept while the book and what they were added up for stay as they were:
     // a page then costs its rows, not the whole book. The version is read first, so that a
     // change made while the book is added up is added up again next time.
-    const uint64_t version = gLocalDB->OutstandingBookVersion();
+    const uint64_t version = gLocalDB->RecordVersion(IdvRec::ORDER_TRADE, kBookSlot);
     QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
     const auto add = [&stamp](const auto& value) {
         stamp.append(reinterpret_cast<const char*>(&value), sizeof value);

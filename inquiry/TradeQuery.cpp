@@ -2,6 +2,7 @@
 
 #include "inquiry/InquiryRequests.h"
 #include "localdb/LocalDB.h"
+#include "localdb/RecordTypes.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "services/ContractDescriptorLayout.h"
@@ -627,7 +628,8 @@ void CTradeQuery::LoadTotals() {
     // The totals are kept while the trades and what they were added up for stay as they were:
     // a page then costs its rows, not every trade of the contract. The version is read first,
     // so that a trade stored while they are added up is added up next time.
-    const uint64_t version = gLocalDB->TradeBookVersion(Cash(), kSlot);
+    const uint64_t version =
+        gLocalDB->RecordVersion(Cash() ? IdvRec::AUCTION_ORDER_TRADE : IdvRec::ORDER_TRADE, kSlot);
     QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
     const auto add = [&stamp](const auto& value) {
         stamp.append(reinterpret_cast<const char*>(&value), sizeof value);

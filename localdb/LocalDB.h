@@ -722,8 +722,6 @@ public:
     int16_t GetAllCMLDBOORecords(int16_t mode, OrderTradeBook key, int32_t rowLimit, int16_t side,
                                  OutstandingOrdersQuery& query, BookPageBounds& bounds,
                                  int16_t bookSelector) override;
-    // The version of the records GetFOOOTotals adds up (RecordVersion): unchanged while they are.
-    uint64_t OutstandingBookVersion();
     int16_t GetFOOOTotals(OrderTradeBook key, BookTotals* totals, int16_t bookSelector,
                           OutstandingOrdersQuery& query) override;
     int16_t GetCMOOTotals(OrderTradeBook key, BookTotals* totals, int16_t bookSelector,
@@ -740,9 +738,6 @@ public:
                                     TradeQueryConsumer& query, int16_t slot) override;
     int16_t GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord* buffer,
                                            TradeQueryConsumer& query, int16_t slot) override;
-    // The version of the trades GetTotalRecordsFromDB (auction: GetAuctionTotalRecordsFromDB)
-    // adds up in the database of `slot` (RecordVersion): unchanged while they are.
-    uint64_t TradeBookVersion(bool auction, int16_t slot);
     int16_t GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
                                   TradeQueryConsumer& query, int16_t slot) override;
     int16_t GetAuctionTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,

@@ -332,10 +332,6 @@ int16_t CLocalDB::GetAuctionDisplayRecordsFromDB(int16_t step, OrderTradeRecord*
                      query);
 }
 
-uint64_t CLocalDB::TradeBookVersion(bool auction, int16_t slot) {
-    return RecordVersion((auction ? kAuctionOrderTrades : kOrderTrades).record, slot);
-}
-
 int16_t CLocalDB::GetTotalRecordsFromDB(const OrderTradeIndexG* key, OrderTradeRecord* buffer,
                                         TradeQueryConsumer& query, int16_t slot) {
     return TradeTotals(m_db, Block(slot), kOrderTrades, TradeBook::Ordinary, key, buffer, query);

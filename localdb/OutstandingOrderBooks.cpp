@@ -297,10 +297,6 @@ int16_t CLocalDB::GetFOOOTotals(OrderTradeBook key, BookTotals* totals, int16_t 
                      query);
 }
 
-uint64_t CLocalDB::OutstandingBookVersion() {
-    return RecordVersion(kOrderTrades.record, kBookSlot);
-}
-
 int16_t CLocalDB::GetCMOOTotals(OrderTradeBook key, BookTotals* totals, int16_t bookSelector,
                                 OutstandingOrdersQuery& query) {
     return AddTotals(m_db, Task(kBookSlot), kAuctionOrderTrades, kCMCaption, key, totals,
