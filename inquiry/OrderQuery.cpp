@@ -375,7 +375,7 @@ void CFOOrderQuery::ReadTotals() {
     // change made while the book is added up is added up again next time.
     const uint64_t version = gLocalDB->RecordVersion(IdvRec::ORDER_TRADE, kBookSlot);
     QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
-    const auto add = [&stamp](const auto& value) {
+    const auto add = [&stamp](const auto value) {
         stamp.append(reinterpret_cast<const char*>(&value), sizeof value);
     };
     add(version);

@@ -631,7 +631,7 @@ void CTradeQuery::LoadTotals() {
     const uint64_t version =
         gLocalDB->RecordVersion(Cash() ? IdvRec::AUCTION_ORDER_TRADE : IdvRec::ORDER_TRADE, kSlot);
     QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
-    const auto add = [&stamp](const auto& value) {
+    const auto add = [&stamp](const auto value) {
         stamp.append(reinterpret_cast<const char*>(&value), sizeof value);
     };
     add(version);

@@ -399,8 +399,9 @@ TEST_F(MarketWatchLiveTest, ALonePictureIsPaintedAtOnceAndABurstOnceAFrame) {
                     "lone");
         Deliver(watch, picture(452000000 + round * 2000000), std::vector{Entry(kFuture)});
         // Under a slow build the second may come a frame after the first: then it is lone too.
-        if (between.elapsed() < MW::kBroadcastPaintFrame)
+        if (between.elapsed() < MW::kBroadcastPaintFrame) {
             EXPECT_TRUE(grid->IsUpdateLocked()) << "a second picture within the frame";
+        }
         EXPECT_TRUE(RunEventsUntil([&] { return !grid->IsUpdateLocked(); }, 1000));
         ExpectCells(watch, kFutureRow, {{BuyPrice, round ? "45.4000" : "45.2000", -1, true}},
                     "burst");
