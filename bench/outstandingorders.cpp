@@ -211,6 +211,23 @@ public:
         if (m_sides[0].atEnd && m_sides[1].atEnd)
             for (Side& s : m_sides)
                 s = Side{};
+        if (!ReadRows()) return false;
+        // Nothing followed on either side: the book from its first page again.
+        if (m_sides[0].count == 0 && m_sides[1].count == 0) {
+            for (Side& s : m_sides)
+                s = Side{};
+            if (!ReadRows()) return false;
+        }
+        return ReadTotals();
+    }
+    const OrderTradeRecord* Rows(int16_t side, int* count) const {
+        *count = m_sides[side - 1].count;
+        return m_sides[side - 1].rows;
+    }
+    double Total(int16_t side) const { return m_totals[side - 1]; }
+
+private:
+    bool ReadRows() {
         for (int16_t side : {int16_t(1), int16_t(2)}) {
             Side& s = m_sides[side - 1];
             if (s.atEnd) continue;
@@ -231,15 +248,8 @@ public:
             sqlite3_reset(m_page);
             s.atEnd = s.count < 4;
         }
-        return ReadTotals();
+        return true;
     }
-    const OrderTradeRecord* Rows(int16_t side, int* count) const {
-        *count = m_sides[side - 1].count;
-        return m_sides[side - 1].rows;
-    }
-    double Total(int16_t side) const { return m_totals[side - 1]; }
-
-private:
     struct Side {
         OrderTradeRecord rows[4]{};
         int count = 0;

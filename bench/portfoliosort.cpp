@@ -1,9 +1,9 @@
 // The Portfolio Monitor's sort by Strike: 2,000 position rows (USDINR options, 20 expiries, 50
 // strikes, calls and puts, in a shuffled order) sorted by a click on the "Strike" header: each
 // row's contract record read from the common database for its sort key, the rows sorted and
-// their cells moved. Beside it, the bare reference doing the same work: each row's record read
-// by token from a bare SQLite table of the same contracts, the keys sorted, and the cells of a
-// plain table of the same rows and columns moved. Both check the order they leave.
+// the rows moved. Beside it, the bare reference doing the same work: each row's record read by
+// token from a bare SQLite table of the same contracts, and a plain table of the same rows and
+// columns sorted by those keys. Both check the order they leave.
 
 #include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
@@ -37,6 +37,7 @@ struct Stage {
     BenchDatabases dbs{"User7"};
     std::vector<int32_t> tokens;         // in the rows' order
     std::vector<ContractRecord> records; // the contracts, as stored
+    std::vector<QStringList> texts;      // the list's cells as shown first, by row
     std::unique_ptr<win::Final<CPortfolioMonitorDlg>> dialog;
 
     Stage() {
@@ -75,6 +76,13 @@ struct Stage {
         for (const PositionRow& row : rows) {
             dialog->ShowPositionRow(row);
             tokens.push_back(row.token);
+        }
+        const CGListCtrl& list = *dialog->PositionList();
+        for (int r = 0; r < list.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < list.columnCount(); ++c)
+                cells << (list.item(r, c) ? list.item(r, c)->text() : QString());
+            texts.push_back(cells);
         }
     }
 };
@@ -141,8 +149,20 @@ private:
     sqlite3_stmt* m_find = nullptr;
 };
 
-// The bare reference: each row's strike read from the bare table by its token, the rows sorted
-// by it (stable, the direction flipping as the clicks do) and the cells of a plain table moved.
+// A bare table's cell that sorts by a key of its own.
+class KeyCell : public QTableWidgetItem {
+public:
+    explicit KeyCell(const QString& text) : QTableWidgetItem(text, UserType + 7) {}
+    bool operator<(const QTableWidgetItem& other) const override {
+        return key < static_cast<const KeyCell&>(other).key;
+    }
+    int32_t key = 0;
+    int32_t token = 0;
+};
+
+// The bare reference: each row's strike read from the bare table by its token into its row's
+// key cell, and the rows of a plain table of the same cells sorted by it (stable, the direction
+// flipping as the clicks do).
 void BareStrikeSort(benchmark::State& state) {
     Stage& stage = SharedFixture<Stage>();
     zdb::DbSchema schema;
@@ -152,41 +172,31 @@ void BareStrikeSort(benchmark::State& state) {
         return;
     }
     BareContracts contracts(schema, stage.records);
-    const CGListCtrl& shown = *stage.dialog->PositionList();
-    QTableWidget table(shown.rowCount(), shown.columnCount());
-    for (int r = 0; r < shown.rowCount(); ++r)
-        for (int c = 0; c < shown.columnCount(); ++c)
-            if (const QTableWidgetItem* item = shown.item(r, c))
-                table.setItem(r, c, new QTableWidgetItem(item->text()));
-    std::vector<int32_t> tokens = stage.tokens; // of the table's rows, in their order
+    QTableWidget table(int(stage.texts.size()), stage.dialog->PositionList()->columnCount());
+    for (int r = 0; r < table.rowCount(); ++r)
+        for (int c = 0; c < table.columnCount(); ++c) {
+            const QString& text = stage.texts[size_t(r)].value(c);
+            if (c == kStrikeColumn) {
+                auto* cell = new KeyCell(text);
+                cell->token = stage.tokens[size_t(r)];
+                table.setItem(r, c, cell);
+            } else {
+                table.setItem(r, c, new QTableWidgetItem(text));
+            }
+        }
     if (!contracts.Ok() || table.rowCount() != kRows) {
         state.SkipWithError("the bare table could not be made");
         return;
     }
     bool up = true;
     for (auto _ : state) {
-        struct Row {
-            int32_t key;
-            int32_t token;
-            QList<QTableWidgetItem*> cells;
-        };
-        std::vector<Row> rows(tokens.size());
-        for (size_t r = 0; r < rows.size(); ++r) {
+        for (int r = 0; r < table.rowCount(); ++r) {
+            auto* cell = static_cast<KeyCell*>(table.item(r, kStrikeColumn));
             ContractRecord c{};
-            if (!contracts.Read(tokens[r], &c)) state.SkipWithError("a contract was not read");
-            rows[r].key = c.strikePrice;
-            rows[r].token = tokens[r];
-            for (int col = 0; col < table.columnCount(); ++col)
-                rows[r].cells.push_back(table.takeItem(int(r), col));
+            if (!contracts.Read(cell->token, &c)) state.SkipWithError("a contract was not read");
+            cell->key = c.strikePrice;
         }
-        std::stable_sort(rows.begin(), rows.end(), [up](const Row& a, const Row& b) {
-            return up ? a.key < b.key : a.key > b.key;
-        });
-        for (size_t r = 0; r < rows.size(); ++r) {
-            tokens[r] = rows[r].token;
-            for (int col = 0; col < table.columnCount(); ++col)
-                table.setItem(int(r), col, rows[r].cells[col]);
-        }
+        table.sortItems(kStrikeColumn, up ? Qt::AscendingOrder : Qt::DescendingOrder);
         up = !up;
         if (!Ordered(table)) state.SkipWithError("wrong order");
     }

@@ -796,10 +796,10 @@ void CPortfolioMonitorDlg::OnColumnClick(CGListCtrl* list, int column) {
     int* ascending =
         keyed ? &s_nSortAscending[(scenario ? 5 : 0) + field - kColInstrument] : nullptr;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Each row's cells and its sort key, read once from its contract's record: the key column's
-    // text, or its number (expiry, strike). A record that cannot be read makes two rows equal.
+    // Each row's sort key, read once from its contract's record: the key column's text, or its
+    // number (expiry, strike). A record that cannot be read makes two rows equal.
     struct Row {
-        QList<QTableWidgetItem*> cells;
+        int index = 0;
         bool found = false;
         QString text;
         int64_t number = 0;
@@ -813,6 +813,7 @@ void CPortfolioMonitorDlg::OnColumnClick(CGListCtrl* list, int column) {
                               : data   ? reinterpret_cast<const PositionRowTag*>(data)->token
                                        : 0;
         Row& row = rows[std::size_t(r)];
+        row.index = r;
         ContractRecord x{};
         row.found = keyed && gLocalDB && gLocalDB->GetSecRecordByToken(token, &x) == 0;
         if (!row.found) continue;
@@ -834,9 +835,6 @@ void CPortfolioMonitorDlg::OnColumnClick(CGListCtrl* list, int column) {
             break;
         }
     }
-    for (int r = 0; r < list->rowCount(); ++r)
-        for (int c = 0; c < list->columnCount(); ++c)
-            rows[std::size_t(r)].cells.push_back(list->takeItem(r, c));
     const bool up = !ascending || *ascending == 1;
     auto compare = [&](const Row& a, const Row& b) {
         if (!a.found || !b.found) return 0;
@@ -847,9 +845,11 @@ void CPortfolioMonitorDlg::OnColumnClick(CGListCtrl* list, int column) {
         const int order = compare(a, b);
         return up ? order < 0 : order > 0;
     });
-    for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < list->columnCount(); ++c)
-            list->setItem(r, c, rows[std::size_t(r)].cells[c]);
+    std::vector<int> order;
+    order.reserve(rows.size());
+    for (const Row& row : rows)
+        order.push_back(row.index);
+    list->ReorderRows(order);
     m_bFilling = false;
     if (ascending) *ascending = *ascending ? 0 : 1;
     QApplication::restoreOverrideCursor();
