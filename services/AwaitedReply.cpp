@@ -2,7 +2,15 @@
 
 #include "platform/win/Timers.h"
 
+#include <cmath>
+
 int CAwaitedReply::s_nLimitMs = 30000;
+
+std::int64_t CAwaitedReply::OrderKey(double orderNumber) {
+    // Anything but a whole number well inside the range names no order: the key of none.
+    if (!std::isfinite(orderNumber) || std::fabs(orderNumber) >= 9.2e18) return kNoKey + 1;
+    return std::int64_t(orderNumber);
+}
 
 void CAwaitedReply::Sent(win::HWND window, std::int16_t replyCode, std::int64_t key) {
     if (m_hWindow && m_hWindow != window) win::KillTimer(m_hWindow, m_nTimerId);

@@ -26,6 +26,9 @@ public:
         kOther = 2,    // nothing the window asked for: drop it
     };
 
+    // The key of an order number (a whole number of up to 16 digits).
+    static std::int64_t OrderKey(double orderNumber);
+
     // The timer the time limit runs on: an id of the window's own timers.
     explicit CAwaitedReply(win::UINT_PTR timerId) : m_nTimerId(timerId) {}
 
