@@ -151,6 +151,9 @@ public:
     virtual bool SendPageRequest(int direction) = 0;
     // Local mode: reads a page at once.
     virtual void ReadLocalPage(int direction) = 0;
+    // Host mode: the pending request will not be answered (none came within the reply time
+    // limit): the next page request goes out.
+    void GiveUpRequest() { m_bRequestPending = 0; }
     virtual int Start(const ActivityLogCriteria& criteria) = 0;
     ~CActivityQuery() override = default;
 
