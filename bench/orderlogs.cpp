@@ -141,8 +141,8 @@ void Modifications(benchmark::State& state) {
         numbers.push_back(kFirstOrder + i);
         const int32_t entry = kFirstEntry + (i * 7919) % kOrders;
         for (int b = 0; b < 2; ++b)
-            bursts[b].push_back(Confirmation(numbers.back(), entry, TransCode::OrderModified,
-                                             int32_t(20 + b)));
+            bursts[b].push_back(
+                Confirmation(numbers.back(), entry, TransCode::OrderModified, int32_t(20 + b)));
     }
     int turn = 0;
     for (auto _ : state) {
@@ -161,10 +161,7 @@ void Modifications(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBurst);
 }
-BENCHMARK(Modifications)
-    ->Arg(kOrders / 10)
-    ->Arg(kOrders)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Modifications)->Arg(kOrders / 10)->Arg(kOrders)->Unit(benchmark::kMicrosecond);
 
 void LoadOrderLog(benchmark::State& state) {
     Stage& stage = SharedFixture<Stage>();

@@ -457,9 +457,8 @@ int COutstandingOrdersInq::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     const std::optional<MessageHeader> header = ReadMessage<MessageHeader>(message);
     if (!header || (header->errorCode == 0 && length < int(sizeof(OrderInquiryReply)))) return 1;
     // A page carries its contract's token back; a refusal carries none.
-    const std::optional<OrderInquiryReply> page = header->errorCode == 0
-                                                      ? ReadMessage<OrderInquiryReply>(message)
-                                                      : std::nullopt;
+    const std::optional<OrderInquiryReply> page =
+        header->errorCode == 0 ? ReadMessage<OrderInquiryReply>(message) : std::nullopt;
     const std::int64_t key = page ? FromWire(page->token) : CAwaitedReply::kNoKey;
     if (m_Reply.Take(header->transCode, key) != CAwaitedReply::kCurrent) return 1;
     int32_t error = 0;

@@ -489,7 +489,8 @@ int CPreviousTradesInq::OnTradeReply(win::WPARAM wParam, win::LPARAM lParam) {
     // Every 1061 is counted, so that a page owed to an earlier request is never taken for the
     // latest one's.
     const bool trades = header->transCode == TransCode::PrevTradesReply;
-    if (trades && m_Trades.Take(header->transCode, CAwaitedReply::kNoKey) != CAwaitedReply::kCurrent)
+    if (trades &&
+        m_Trades.Take(header->transCode, CAwaitedReply::kNoKey) != CAwaitedReply::kCurrent)
         return 1;
     if (!m_pQuery || !m_pQuery->AwaitingReply) return 1;
     if (trades) {

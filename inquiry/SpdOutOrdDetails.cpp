@@ -685,9 +685,10 @@ win::LRESULT CSpdOutOrdDetails::OnHostReply(win::WPARAM wParam, win::LPARAM lPar
     // The count is the host's word: a packet claiming more entries than it holds is refused
     // whole, and the inquiry ends there.
     const bool overstated =
-        readable && (count < 0 || qsizetype(kEntriesAt) + qsizetype(count) *
-                                                            qsizetype(sizeof(SpreadOrdersReplyEntry)) >
-                                      message.size());
+        readable &&
+        (count < 0 ||
+         qsizetype(kEntriesAt) + qsizetype(count) * qsizetype(sizeof(SpreadOrdersReplyEntry)) >
+             message.size());
     // The reply ends with a refusal, a packet that cannot be read, an empty packet or the one
     // with the last-packet flag: the window is busy until then, and takes no packet of an
     // inquiry it sent before.

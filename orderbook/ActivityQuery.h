@@ -230,8 +230,8 @@ private:
     Reading m_Reading = Reading::kPage;
     bool m_bReadForward = true;
     bool m_bInRun = false;
-    Place m_Run{};              // the key of the records last met, with their count so far
-    bool m_bBeside = false;     // a read beside `m_Beside`: its key's records up to it are passed
+    Place m_Run{};          // the key of the records last met, with their count so far
+    bool m_bBeside = false; // a read beside `m_Beside`: its key's records up to it are passed
     Place m_Beside{};
-    uint32_t m_nCounted = 0;    // Reading::kCount: the records of `m_Beside`'s key
+    uint32_t m_nCounted = 0; // Reading::kCount: the records of `m_Beside`'s key
 };

@@ -140,8 +140,7 @@ void InstallOrderStatusWindow() {
     CWindowCreator::SetViewClass(kWndOrderStatus, &COrderStatusWin::kClass);
 }
 
-COrderStatusWin::COrderStatusWin()
-    : m_Colours(Kit::KindColours(kWndOrderStatus)) {
+COrderStatusWin::COrderStatusWin() : m_Colours(Kit::KindColours(kWndOrderStatus)) {
     m_nWindowKind = kWndOrderStatus;
     SetSlotCounts(kFieldCount, 0, kLabelCount);
     OnMessage(Msg::OpenOrPreset, [this](win::WPARAM w, win::LPARAM l) { return OnOpen(w, l); });
@@ -479,7 +478,8 @@ bool COrderStatusWin::TakesReply(QByteArrayView reply) {
     // A refusal carries no order number; a reply too short for one is refused by its reader.
     std::int64_t key = CAwaitedReply::kNoKey;
     if (header->errorCode == 0 && reply.size() >= StatusReplyAt::kOrderNumber + 8)
-        key = CAwaitedReply::OrderKey(FromWire(ReadAt<double>(reply.data() + StatusReplyAt::kOrderNumber)));
+        key = CAwaitedReply::OrderKey(
+            FromWire(ReadAt<double>(reply.data() + StatusReplyAt::kOrderNumber)));
     return m_Reply.Take(header->transCode, key) == CAwaitedReply::kCurrent && m_bBusy && m_pView;
 }
 

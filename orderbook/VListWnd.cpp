@@ -590,9 +590,9 @@ void COutstandingVListWnd::TakeRow(std::unique_ptr<OrderLogRow> row, double numb
     if (!passes) {
         if (at != m_Display.end()) m_Display.erase(at);
     } else if (at == m_Display.end()) {
-        const auto before = std::find_if(m_Display.begin(), m_Display.end(), [&](const OrderLogRow* r) {
-            return r->EntryTime < stored->EntryTime;
-        });
+        const auto before =
+            std::find_if(m_Display.begin(), m_Display.end(),
+                         [&](const OrderLogRow* r) { return r->EntryTime < stored->EntryTime; });
         m_Display.insert(before, stored);
     }
     SetItemCount(int(m_Display.size()));

@@ -211,9 +211,10 @@ TEST_F(ActivityQueryTest, ActivitiesOfOneKeyAcrossAPageEdge) {
 TEST_F(ActivityQueryTest, RandomLogsPageLikeTheirModel) {
     constexpr int kSeeds = 60;
     constexpr int kKeys = 40;
-    const int16_t kinds[] = {OrderKind::kEntered,   OrderKind::kModified, OrderKind::kCancelled,
-                             OrderKind::kTrade,     OrderKind::kTradeCancelled,
-                             OrderKind::kPartlyTraded}; // the last is left out of the log
+    const int16_t kinds[] = {
+        OrderKind::kEntered,        OrderKind::kModified,
+        OrderKind::kCancelled,      OrderKind::kTrade,
+        OrderKind::kTradeCancelled, OrderKind::kPartlyTraded}; // the last is left out of the log
     for (int seed = 1; seed <= kSeeds; ++seed) {
         std::mt19937 random(uint32_t(seed));
         auto pick = [&](int n) { return int(random() % uint32_t(n)); };

@@ -58,8 +58,8 @@ TEST(AwaitedReplyTest, RepliesAreMatchedByCodeKeyAndSerial) {
         {"given up: a late reply is nothing asked",
          {Send(), TimeOut(true), Take(kNone, M::kOther, false), Send(),
           Take(kNone, M::kCurrent, false)}},
-        {"a time-out with nothing owed says nothing", {Send(5), Take(5, M::kCurrent, false),
-                                                       TimeOut(false)}},
+        {"a time-out with nothing owed says nothing",
+         {Send(5), Take(5, M::kCurrent, false), TimeOut(false)}},
     };
     for (const auto& c : cases) {
         CAwaitedReply awaited(kTimer);
