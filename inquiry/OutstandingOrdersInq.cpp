@@ -450,7 +450,6 @@ int COutstandingOrdersInq::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     } release{block};
     uint8_t* data = nullptr;
     if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data) return 1;
-    if (!m_bHostAsked || !m_pQuery) return 1;
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
     const QByteArrayView message(reinterpret_cast<const char*>(data), length);
     // A page shorter than its record is given back unread; a refusal is shorter and read.
@@ -460,7 +459,9 @@ int COutstandingOrdersInq::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     const std::optional<OrderInquiryReply> page =
         header->errorCode == 0 ? ReadMessage<OrderInquiryReply>(message) : std::nullopt;
     const std::int64_t key = page ? FromWire(page->token) : CAwaitedReply::kNoKey;
-    if (m_Reply.Take(header->transCode, key) != CAwaitedReply::kCurrent) return 1;
+    if (m_Reply.Take(header->transCode, key) != CAwaitedReply::kCurrent || !m_bHostAsked ||
+        !m_pQuery)
+        return 1;
     int32_t error = 0;
     char text[129] = {};
     OrderQueryResult result{};
