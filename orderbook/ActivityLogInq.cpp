@@ -19,6 +19,7 @@
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/ContractDescriptorLayout.h"

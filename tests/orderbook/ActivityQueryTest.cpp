@@ -216,7 +216,7 @@ TEST_F(ActivityQueryTest, RandomLogsPageLikeTheirModel) {
         OrderKind::kCancelled,      OrderKind::kTrade,
         OrderKind::kTradeCancelled, OrderKind::kPartlyTraded}; // the last is left out of the log
     for (int seed = 1; seed <= kSeeds; ++seed) {
-        std::mt19937 random(uint32_t(seed));
+        std::mt19937 random{uint32_t(seed)};
         auto pick = [&](int n) { return int(random() % uint32_t(n)); };
         const QByteArray symbol = "RND" + QByteArray::number(seed);
         Store(Contract(kToken + 100 + seed, "FUTCUR", symbol.constData(), Expiry(2022, 1, 27)));
