@@ -196,6 +196,16 @@ protected:
     // The main road from the logon window, or from the upload of the master files before it.
     enum class Start { Logon, Upload };
     void Run(Start start);
+    // The master files the run command puts on drive D, loaded with the logon window's Upload
+    // before the first logon.
+    void UploadMasterFiles(CLogon* logon) {
+        for (const QString& name : QDir(SourcePath("tools/hostsim/master")).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(SourcePath("tools/hostsim/master/") + name,
+                                    zfs::NativePath(QStringLiteral("D:\\") + name)));
+        static_cast<QAbstractButton*>(logon->GetInput(CLogon::kUploadButton))->click();
+        ASSERT_EQ(logon->StatusText(), "Upload Completed Successfully")
+            << logon->UploadDialog().Status().toStdString();
+    }
     // A user (the dealer unless named) logs on through the logon window; the day's messages are
     // downloaded.
     void LogOn(CLogon* logon, const char* user = "1001", const char* password = "Dealer#1");

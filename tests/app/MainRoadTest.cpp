@@ -20,13 +20,7 @@ void roadtest::MainRoadTest::Run(Start start) {
     auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
     ASSERT_NE(logon, nullptr);
     if (start == Start::Upload) {
-        // The master files the run command puts on drive D are loaded before the first logon.
-        for (const QString& name : QDir(SourcePath("tools/hostsim/master")).entryList(QDir::Files))
-            ASSERT_TRUE(QFile::copy(SourcePath("tools/hostsim/master/") + name,
-                                    zfs::NativePath(QStringLiteral("D:\\") + name)));
-        static_cast<QAbstractButton*>(logon->GetInput(CLogon::kUploadButton))->click();
-        ASSERT_EQ(logon->StatusText(), "Upload Completed Successfully")
-            << logon->UploadDialog().Status().toStdString();
+        ASSERT_NO_FATAL_FAILURE(UploadMasterFiles(logon));
     }
     ASSERT_NO_FATAL_FAILURE(LogOn(logon));
     const auto* messages =
