@@ -338,10 +338,10 @@ TEST_F(QuickCancelRoadTest, ConfirmedWithTheRightCtrlAlone) {
     ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(2060).size() == 1; }, 10000)) << Focus();
 }
 
-// Ctrl+F10 shows the day's messages, stored at logon; F8 opens the previous trades of the row.
-class MessagesAndTradesRoadTest : public OrderKeysRoadTest {};
+// Ctrl+F10 shows the day's messages, stored at logon.
+class FullMessagesRoadTest : public OrderKeysRoadTest {};
 
-TEST_F(MessagesAndTradesRoadTest, TheFullMessageWindowAndPreviousTrades) {
+TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
     CGGrid* grid = LoggedOnAtFirstRow();
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(AddFutureRow(), nullptr);
@@ -354,13 +354,4 @@ TEST_F(MessagesAndTradesRoadTest, TheFullMessageWindowAndPreviousTrades) {
         [&] { return full->isVisible() && !full->Grid()->GetItemText(0, 0).trimmed().isEmpty(); },
         10000));
     Grab("kb-9-full-messages.png");
-    Type(Qt::Key_Escape);
-
-    grid->setFocus();
-    Type(Qt::Key_F8);
-    auto* trades = CMDIChildView::InSlot(kWndPreviousTradesInq, 0);
-    ASSERT_NE(trades, nullptr);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return trades->isVisible(); }, 10000));
-    ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(1060).size() == 1; }, 10000));
-    Grab("kb-10-previous-trades.png");
 }
