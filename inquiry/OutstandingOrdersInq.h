@@ -141,6 +141,8 @@ public:
     void CancelMatchingOrders();
     // Message 1307.
     int OnCancelConfirmed(win::WPARAM wParam, win::LPARAM lParam);
+    // The list's orders read again from the local database after one of them changed.
+    void ReadOwnOrdersAgain();
     // The entry record Ctrl+Delete hands over; false with the status line's text when the
     // criteria name another branch or user.
     bool MatchingOrdersCriteria(OrderEntryRecord* entry);

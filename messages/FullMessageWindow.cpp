@@ -103,6 +103,10 @@ CFullMessageWindow::CFullMessageWindow()
         return win::LRESULT(0);
     });
     OnMessage(win::WM_NOTIFY, [this](win::WPARAM, win::LPARAM l) { return OnGridNotify(l); });
+    // The open (Ctrl+F10, a market switch) shows the last page of the window's market.
+    OnMessage(Msg::OpenWindow, [this](win::WPARAM w, win::LPARAM) {
+        return win::LRESULT(ShowView(int(w), nullptr));
+    });
 
     GridCreateParams p;
     p.rect = QRect(0, 0, std::max(1, gApp.ScreenSize().width()), Rows() * kRowHeight);
