@@ -58,6 +58,7 @@ class ExPlFixture : public ReferenceDbFixture {
 protected:
     void SetUp() override {
         ReferenceDbFixture::SetUp();
+        ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
         ExchangeTime::SetClock([] {
             return QDateTime(QDate(2026, 1, 20), QTime(10, 0), QTimeZone(19800)).toMSecsSinceEpoch();
         });
@@ -90,6 +91,7 @@ protected:
         cd.m_nUserType = 0;
         cd.m_nDefaultLot = 0;
         ExchangeTime::SetClock({});
+        ExchangeTime::SetClockInputs({});
         ReferenceDbFixture::TearDown();
     }
 

@@ -195,26 +195,26 @@ TEST_F(ExPlMessageTextsTest, SlipRecordOfAStoredRequest) {
         ExPlRequest slip;
         std::memset(&slip, 0x55, sizeof slip);
         BuildExPlSlipRecord(stored, &slip);
-        EXPECT_EQ(slip.header.transCode, c.code);
-        EXPECT_EQ(slip.header.logTime, 0);
+        EXPECT_EQ(+slip.header.transCode, c.code);
+        EXPECT_EQ(+slip.header.logTime, 0);
         EXPECT_EQ(std::string(slip.instrument, 6), "OPTCUR");
         EXPECT_EQ(std::string(slip.symbol, 10), std::string("USDINR\0\0\0\0", 10));
-        EXPECT_EQ(FromWire(slip.expiry), Jan28());
-        EXPECT_EQ(FromWire(slip.strike), 20014000);
+        EXPECT_EQ(FromWire(+slip.expiry), Jan28());
+        EXPECT_EQ(FromWire(+slip.strike), 20014000);
         EXPECT_EQ(std::string(slip.optionType, 2), "CE");
-        EXPECT_EQ(slip.explKind, 1);
-        EXPECT_EQ(slip.explNumber, 1001);
-        EXPECT_EQ(slip.marketType, 1);
+        EXPECT_EQ(+slip.explKind, 1);
+        EXPECT_EQ(+slip.explNumber, 1001);
+        EXPECT_EQ(+slip.marketType, 1);
         EXPECT_EQ(std::string(slip.account, 10), "ABCDEFGHIJ");
-        EXPECT_EQ(slip.quantity, 75);
-        EXPECT_EQ(slip.exerciseChoice, 2);
-        EXPECT_EQ(slip.entryTime, 55);
-        EXPECT_EQ(slip.branchId, 3);
-        EXPECT_EQ(slip.userId, 7);
+        EXPECT_EQ(+slip.quantity, 75);
+        EXPECT_EQ(+slip.exerciseChoice, 2);
+        EXPECT_EQ(+slip.entryTime, 55);
+        EXPECT_EQ(+slip.branchId, 3);
+        EXPECT_EQ(+slip.userId, 7);
         EXPECT_EQ(std::string(slip.tradingMember, 5), "TM001");
         EXPECT_EQ(std::string(slip.remarks, 5), std::string("note\0", 5));
         EXPECT_EQ(std::string(slip.participant, 7), std::string("PART01\0", 7));
-        EXPECT_EQ(slip.zero159, 0);
+        EXPECT_EQ(+slip.zero159, 0);
     }
     // A token the security file does not hold: no contract.
     stored.token = 4242;
@@ -222,8 +222,8 @@ TEST_F(ExPlMessageTextsTest, SlipRecordOfAStoredRequest) {
     ExPlRequest slip;
     BuildExPlSlipRecord(stored, &slip);
     EXPECT_EQ(slip.instrument[0], '\0');
-    EXPECT_EQ(slip.strike, 0);
-    EXPECT_EQ(slip.explKind, 2);
+    EXPECT_EQ(+slip.strike, 0);
+    EXPECT_EQ(+slip.explKind, 2);
 }
 
 TEST_F(ExPlMessageTextsTest, ListLinesKeepTheirColumns) {
