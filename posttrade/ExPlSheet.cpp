@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -35,6 +36,7 @@ template <std::size_t N> QString Text(const char (&field)[N]) {
 }
 
 constexpr int kMessageLine = 1133;
+constexpr int kExitButton = 2;
 
 } // namespace
 
@@ -51,6 +53,15 @@ CExPlSheetPage::CExPlSheetPage(int templateId, const QString& caption, const QSt
     layout->addStretch();
     m_pMessage->setObjectName(win::DialogItemName(kMessageLine));
     layout->addWidget(m_pMessage);
+    if (!standIn.isEmpty()) {
+        // The pages bring the sheet's buttons: a page standing in offers Exit.
+        auto* exit = new QPushButton(QStringLiteral("Exit"), this);
+        exit->setObjectName(win::DialogItemName(kExitButton));
+        connect(exit, &QPushButton::clicked, this, [this] {
+            if (CPropertySheet* sheet = GetSheet()) sheet->PressCancel();
+        });
+        layout->addWidget(exit, 0, Qt::AlignRight);
+    }
 }
 
 void CExPlSheetPage::SetMessageText(const QString& text) {

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "platform/win/DialogItems.h"
@@ -160,6 +161,9 @@ TEST_F(ExPlSheetTest, TheCommandOpensTheSheetAndItsStandInPagesSaySo) {
     sheet->show();
     QApplication::processEvents();
     SaveGrab(sheet->grab().toImage(), "expl-sheet.png");
+    // Exit ends the sheet.
+    sheet->InquiryPage()->findChild<QPushButton*>(win::DialogItemName(2))->click();
+    EXPECT_TRUE(sheet->IsEnded());
     delete sheet;
     RemovePostTrade();
 }
