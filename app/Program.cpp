@@ -24,6 +24,7 @@
 #include "orders/OrderWindow.h"
 #include "positions/NetPosSheet.h"
 #include "positions/PortfolioMonitorDlg.h"
+#include "posttrade/PostTrade.h"
 #include "printing/PrintView.h"
 #include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
@@ -45,6 +46,7 @@ void InstallProgramWindows() {
     InstallNetPositionSheet();
     InstallOfflineOrderSheet();
     InstallPortfolioMonitor();
+    InstallPostTrade();
     // An order or trade window's unknown account opens the client master ready to add it.
     COrderWindow::s_fnAddClient = [](QWidget* owner, int market, const QString& account) {
         win::Final<CClientMasterDlg> dialog(owner);
