@@ -5,6 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/Keys.h"
@@ -575,10 +576,7 @@ win::LRESULT COutstandingOrdersInq::OnNotifyMessage(win::WPARAM wParam, win::LPA
             UpdateOrderTypeField();
         if (field == kForField && nm->code == win::VK_DOWN &&
             win::GetKeyState(win::VK_CONTROL) < 0) {
-            if (s_fnOpenClientPicker)
-                s_fnOpenClientPicker(this, m_nMarket, kWndOutstandingOrdersInq);
-            else
-                ShowStatus(QStringLiteral("The client list is not available"));
+            OpenClientPicker(this, m_nMarket, kWndOutstandingOrdersInq);
             return 0;
         }
     }

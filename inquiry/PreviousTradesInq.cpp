@@ -5,6 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/GlobalHandlerDB.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
@@ -603,10 +604,7 @@ win::LRESULT CPreviousTradesInq::OnNotifyMessage(win::WPARAM wParam, win::LPARAM
     if (m_nDisplayState == kCriteriaShown) {
         if (nm->code == win::VK_DOWN && win::GetKeyState(win::VK_CONTROL) < 0 &&
             field == kForField) {
-            if (s_fnOpenClientPicker)
-                s_fnOpenClientPicker(this, m_nEngineKind, kWndPreviousTradesInq);
-            else
-                ShowStatus(QStringLiteral("The client list is not available"));
+            OpenClientPicker(this, m_nEngineKind, kWndPreviousTradesInq);
             return 0;
         }
         if (nm->code == win::VK_ESCAPE && TradeWindowShown()) {

@@ -10,6 +10,7 @@
 #include "inquiry/InquiryListKit.h"
 #include "inquiry/InquiryRequests.h"
 #include "inquiry/InquiryTask.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SpreadOrderRecords.h"
 #include "platform/win/Keys.h"
@@ -785,10 +786,7 @@ win::LRESULT CSpdOutOrdDetails::OnNotifyMessage(win::WPARAM wParam, win::LPARAM 
     const auto* nm = reinterpret_cast<const NMGEDIT*>(lParam);
     if (int(wParam) == kAccountEdit && nm->code == win::VK_DOWN &&
         win::GetKeyState(win::VK_CONTROL) < 0) {
-        if (CComInquiryWnd::s_fnOpenClientPicker)
-            CComInquiryWnd::s_fnOpenClientPicker(this, kMarketCD, kWndSpdOutOrdDetails);
-        else
-            ShowStatus(QStringLiteral("The client list is not available"));
+        OpenClientPicker(this, kMarketCD, kWndSpdOutOrdDetails);
         return 0;
     }
     return OnNotify(wParam, lParam);

@@ -7,6 +7,7 @@
 #include "controls/GLabel.h"
 #include "controls/GridTypes.h"
 #include "inquiry/InquiryListKit.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketWatchStoreRecords.h"
@@ -653,10 +654,7 @@ win::LRESULT CActivityLogInq::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lP
     if (m_bCriteriaMode) {
         if (field == kForField && nm->code == win::VK_DOWN &&
             (QApplication::keyboardModifiers() & Qt::ControlModifier)) {
-            if (s_fnOpenClientPicker)
-                s_fnOpenClientPicker(this, m_nMarket, kWndActivityLogInq);
-            else
-                SetStatusLine(QStringLiteral("The client list is not available"));
+            OpenClientPicker(this, m_nMarket, kWndActivityLogInq);
             return 0;
         }
     } else if (field == kMarketField) {

@@ -7,6 +7,7 @@
 #include "controls/GEdit.h"
 #include "controls/VirtualList.h"
 #include "inquiry/ComInquiryWnd.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
@@ -461,11 +462,7 @@ win::LRESULT CVListWnd::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 void CVListWnd::OpenClientPicker() {
-    if (CComInquiryWnd::s_fnOpenClientPicker)
-        CComInquiryWnd::s_fnOpenClientPicker(this, kMarketCD, GetWindowKind());
-    else
-        win::MessageBox(GetSafeHwnd(), QStringLiteral("The client list is not available"),
-                        QString::fromLatin1(kCaption), win::MB_OK);
+    ::OpenClientPicker(this, kMarketCD, GetWindowKind());
 }
 
 win::LRESULT CVListWnd::OnClientChosen(win::WPARAM wParam, win::LPARAM lParam) {

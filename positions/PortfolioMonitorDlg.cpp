@@ -11,6 +11,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
+#include "positions/PositionContracts.h"
 #include "positions/ScenarioContractDlg.h"
 #include "positions/ScenarioRowDlg.h"
 #include "positions/TransactionCostDlg.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr int kOptionsFirstId = 1001;
 constexpr int kMemberCategoryRestricted = 3;
 constexpr int kMemberCategoryFour = 4;
 constexpr int kAccountLimit = 10;
@@ -570,10 +570,6 @@ QByteArray CPortfolioMonitorDlg::Underlying() const {
                                                   : Latin(m_FutureExpiryCombo->currentText());
 }
 
-int CPortfolioMonitorDlg::GetInstrumentId(const QByteArray& instrument) {
-    return gHandler.LookupInstrumentId(instrument);
-}
-
 int CPortfolioMonitorDlg::GetSymbolForeignRate(const QByteArray& symbol) const {
     if (!gLocalDB) return 0;
     AssetNameText name{};
@@ -586,7 +582,7 @@ int CPortfolioMonitorDlg::GetSymbolForeignRate(const QByteArray& symbol) const {
 void CPortfolioMonitorDlg::UpdateForeignRate() {
     const int row = m_PositionList->SelectedRow();
     if (row < 0 || Model() != kModelGarmanKohlhagen ||
-        GetInstrumentId(Latin(m_PositionList->ItemText(row, kColInstrument))) < kOptionsFirstId) {
+        !PositionContracts::IsOption(Latin(m_PositionList->ItemText(row, kColInstrument)))) {
         m_ForeignRateEdit->clear();
         return;
     }
@@ -674,13 +670,13 @@ void CPortfolioMonitorDlg::OnReplyOverdue() {
 
 // --- rows ---
 
-QString CPortfolioMonitorDlg::PriceText(double value, const QByteArray& symbol) const {
-    return QString::asprintf("%3.*f", int(gHandler.GetSymbolDecimals(symbol)), value);
+QString CPortfolioMonitorDlg::PriceText(double value, const QByteArray& symbol) {
+    return QString::fromLatin1(PositionContracts::PriceText(value, symbol));
 }
 
-QString CPortfolioMonitorDlg::StrikeText(const QByteArray& strike, const QByteArray& symbol) const {
-    if (strike == "-1") return QString();
-    return PriceText(std::atol(strike.constData()) * 1e-7, symbol);
+QString CPortfolioMonitorDlg::StrikeText(const QByteArray& strike, const QByteArray& symbol) {
+    return QString::fromLatin1(
+        PositionContracts::StrikeText(int32_t(std::atol(strike.constData())), symbol));
 }
 
 QString CPortfolioMonitorDlg::OptionTypeText(const QByteArray& optionType) {
@@ -1182,7 +1178,7 @@ void CPortfolioMonitorDlg::EditScenarioRow() {
         row.strike = QByteArray::number(std::strtoll(strike.constData(), nullptr, 10));
     const double underlying = m_Engine.GetUnderlyingPrice(row, Underlying());
     row.yearsToExpiry = row.daysToExpiry * kYearsPerDay;
-    if (GetInstrumentId(row.instrument) >= kOptionsFirstId) {
+    if (PositionContracts::IsOption(row.instrument)) {
         if (row.impliedVolatility != 0 && row.ltp == 0)
             CPortfolioEngine::ComputeGreeksFromVolatility(row, model, underlying, domesticRate,
                                                           foreignRate);

@@ -142,8 +142,6 @@ protected:
         // What main() does; the keys the order window reads are tracked as the program's are.
         win::InstallKeyStateTracker();
         InstallProgramWindows();
-        // An order window's unknown account can open the client master.
-        EXPECT_TRUE(COrderWindow::s_fnAddClient);
         m_bHadLocalDB = gLocalDB != nullptr;
         app = std::make_unique<CTraderApp>();
         ASSERT_TRUE(app->InitInstance());

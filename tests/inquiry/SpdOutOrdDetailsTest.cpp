@@ -23,6 +23,7 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/limits/ClientDialogProbe.h"
 #include "tests/localdb/HandlerContracts.h"
 
 #include <QClipboard>
@@ -655,8 +656,7 @@ TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
 
     // Ctrl+Down in the account edit opens the Client Details picker for this window's kind;
     // its answer (1627) goes into the edit.
-    int pickedFor = -1;
-    CComInquiryWnd::s_fnOpenClientPicker = [&](QWidget*, int, int kind) { pickedFor = kind; };
+    CClientDialogProbe probe;
     win::InstallKeyStateTracker();
     QObject keyboard;
     QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
@@ -668,8 +668,8 @@ TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
                      reinterpret_cast<win::LPARAM>(&nm));
     QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     QCoreApplication::sendEvent(&keyboard, &ctrlUp);
-    CComInquiryWnd::s_fnOpenClientPicker = nullptr;
-    EXPECT_EQ(pickedFor, kWndSpdOutOrdDetails);
+    ASSERT_EQ(probe.pickers.size(), 1u);
+    EXPECT_EQ(probe.pickers[0].replyKind, kWndSpdOutOrdDetails);
     char client[11] = "CLI7";
     Post(*w, Msg::ClientChosen, 0, client, int(sizeof client));
     EXPECT_EQ(static_cast<CGEdit*>(w->GetInput(W::kAccountEdit))->text(), "CLI7");

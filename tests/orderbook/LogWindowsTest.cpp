@@ -13,6 +13,7 @@
 #include "services/OrderPreset.h"
 #include "shell/HiddenComboBox.h"
 #include "tests/controls/ControlsTestSupport.h"
+#include "tests/limits/ClientDialogProbe.h"
 #include "tests/orderbook/LogFixture.h"
 #include "tests/support/SourceTree.h"
 
@@ -475,10 +476,7 @@ TEST_F(LogWindowsTest, CommandsHandTheSelectedOrderOrTradeToTheLauncher) {
 
 TEST_F(LogWindowsTest, FilterFieldsPutTheirPromptsBackAndPickAClient) {
     auto w = Open<COutstandingVListWnd>();
-    int pickedFor = 0;
-    CComInquiryWnd::s_fnOpenClientPicker = [&](QWidget*, int market, int kind) {
-        pickedFor = market * 100 + kind;
-    };
+    CClientDialogProbe probe;
     const auto notify = [&](int field, uint32_t code) {
         ctrl::NMGEDIT nm{};
         nm.idFrom = field;
@@ -493,7 +491,9 @@ TEST_F(LogWindowsTest, FilterFieldsPutTheirPromptsBackAndPickAClient) {
     notify(CVListWnd::kProCli, 40);
     EXPECT_TRUE(w->FieldEdit(CVListWnd::kAccount)->isEnabled());
     notify(CVListWnd::kAccount, 40);
-    EXPECT_EQ(pickedFor, 100 + kWndOutstandingVList);
+    ASSERT_EQ(probe.pickers.size(), 1u);
+    EXPECT_EQ(probe.pickers[0].market * 100 + probe.pickers[0].replyKind,
+              100 + kWndOutstandingVList);
     const char chosen[76] = "C777";
     gHandler.PostDataMessage(w.get(), Msg::ClientChosen, 0, chosen, int(sizeof chosen));
     Deliver();
@@ -502,7 +502,6 @@ TEST_F(LogWindowsTest, FilterFieldsPutTheirPromptsBackAndPickAClient) {
     notify(CVListWnd::kProCli, 40);
     EXPECT_EQ(w->FieldText(CVListWnd::kAccount), "ACCOUNT");
     EXPECT_FALSE(w->FieldEdit(CVListWnd::kAccount)->isEnabled());
-    CComInquiryWnd::s_fnOpenClientPicker = nullptr;
 }
 
 TEST_F(LogWindowsTest, TheOrderLogsExpiryCompletesFromTheSharedExpiryList) {
