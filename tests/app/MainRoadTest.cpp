@@ -40,7 +40,10 @@
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
 #include "tests/hostsim/ScenarioFiles.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/shell/AppServicesTestSupport.h"
+#include "tests/shell/AppStateTestSupport.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
@@ -155,9 +158,13 @@ protected:
             [] { return CMDIChildView::InSlot(kWndLogon, 0) != nullptr; }, 20000));
     }
     void TearDown() override {
+        // The logon entered the local database's contracts into the handler's maps.
+        if (gLocalDB) handlerContracts.ForgetStoredContracts();
+        handlerContracts.GiveBack();
         RemoveProgramServices();
         if (app) app->ExitInstance();
         app.reset();
+        GiveBackAppServices();
         // The local-database object the application made lives on past it, and the start left
         // its transaction-file service running (the main frame's close stops it): given back.
         if (!m_bHadLocalDB && gLocalDB) {
@@ -210,6 +217,10 @@ protected:
     // its sell price.
     void BroadcastPicture(CGGrid* grid);
 
+    // Each test is a fresh start of the program: the application data's session state and the
+    // contracts its logon entered are given back.
+    KeptAppState keptState;
+    HandlerContracts handlerContracts;
     QByteArray oldRuntime;
     wintest::Watchdog watchdog{"the main road", std::chrono::seconds(240)};
     std::unique_ptr<win::CMessageBoxResponder> boxes;

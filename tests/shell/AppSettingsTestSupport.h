@@ -4,8 +4,8 @@
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
+#include "tests/shell/AppStateTestSupport.h"
 #include "tests/support/Sandbox.h"
-#include "tests/support/ScopedValue.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,6 @@ protected:
     void TearDown() override {
         gApp.m_ScreenSize = nullptr;
         DataPaths::SetInputs({});
-        for (CMarketSession& s : gApp.m_Sessions)
-            s.Reset();
         Sandbox::TearDown();
     }
 
@@ -64,19 +62,7 @@ protected:
     QSize screen{1024, 768};
 
 private:
-    // The markets, the user and the screen and session flags the tests of settings, logon and
-    // logoff change, as the test found them (a logoff leaves the logon screen up, which keeps the
-    // next main frame from opening its logon window).
-    ScopedValue<int> m_currentMarket{gApp.m_nCurrentMarket};
-    ScopedValue<int> m_logonMarket{gApp.m_nLogonMarket};
-    ScopedValue<std::int32_t> m_currentUser{gApp.m_nCurrentUserId};
-    ScopedValue<int> m_logonScreen{gApp.m_bLogonScreen};
-    ScopedValue<int> m_freshLogon{gApp.m_bFreshLogon};
-    ScopedValue<int> m_msgDownload{gApp.m_bMsgDownload};
-    ScopedValue<int> m_disablePrimary{gApp.m_bDisablePrimary};
-    ScopedValue<int> m_priceFont{gApp.m_bMWPriceFont};
-    ScopedValue<int> m_orderConfirmation{gApp.m_bOrderConfirmation};
-    ScopedValue<int> m_defaultFromMW{gApp.m_bDefaultFromMW};
+    KeptAppState m_kept; // the markets, the user and the session flags, given back
 };
 
 // Registry paths of the tests, spelled out so that the tests check the paths built.
