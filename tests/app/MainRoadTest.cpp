@@ -222,7 +222,9 @@ protected:
     KeptAppState keptState;
     HandlerContracts handlerContracts;
     QByteArray oldRuntime;
-    wintest::Watchdog watchdog{"the main road", std::chrono::seconds(240)};
+    // The guards only end a test that hangs: a loaded machine (CI's under load ~35) takes
+    // minutes over a start and a logon that take seconds alone, within CTest's 600 s.
+    wintest::Watchdog watchdog{"the main road", std::chrono::seconds(540)};
     std::unique_ptr<win::CMessageBoxResponder> boxes;
     CHostSimulator sim;
     QString broadcastPort;
@@ -350,7 +352,7 @@ void MainRoadTest::LogOn(CLogon* logon, const char* user, const char* password) 
     Grab("1-logon.png");
     static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
     ASSERT_TRUE(wintest::PumpUntil(
-        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
+        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 240000))
         << logon->StatusText().toStdString();
 }
 
@@ -599,7 +601,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
         static_cast<QLineEdit*>(logon->GetInput(field))->setText(QLatin1String(text));
     static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
     ASSERT_TRUE(wintest::PumpUntil(
-        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
+        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 240000))
         << logon->StatusText().toStdString();
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
     ASSERT_NE(watch, nullptr);
