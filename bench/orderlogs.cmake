@@ -1,4 +1,5 @@
 # The order log: 20,000 stored orders loaded into an open order log, and 2,000 live 2073 and
-# 2222 confirmations applied to it, beside the bare read of the same stored records.
+# 2222 confirmations applied to it, beside the bare read of the same stored records: a floor, the
+# read alone (no rows made, nothing applied).
 zova_bench(orderlogs SOURCES ${CMAKE_CURRENT_LIST_DIR}/orderlogs.cpp
            LINKS orderbook shell localdb services platform Qt6::Widgets SQLite::SQLite3)

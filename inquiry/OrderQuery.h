@@ -283,6 +283,8 @@ private:
     int16_t m_status[4]{};
     QByteArray m_statusLetter[4];
     BookTotals m_totals{};
+    // What the totals were added up for: the contract, the filter and the book's version.
+    QByteArray m_totalsStamp;
     char m_action = ' ';
     bool m_hostAtStart = false;
     bool m_hostAtEnd = false;
