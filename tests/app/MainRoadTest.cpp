@@ -30,6 +30,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/CommandIds.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/Logon.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
@@ -162,6 +163,13 @@ protected:
         if (gLocalDB) handlerContracts.ForgetStoredContracts();
         handlerContracts.GiveBack();
         RemoveProgramServices();
+        // The main thread's databases close as the program closes them, their open flags with
+        // them: the next start's logon opens its own.
+        gApp.CloseIndividualDatabase(kMarketCD);
+        gApp.CloseCommonDatabase();
+        gHandlerShell.m_bCommonRestoreTried = 0;
+        gApp.m_bMessageFilesReinitialised = 0;
+        gApp.m_bDebarredClients = 0;
         if (app) app->ExitInstance();
         app.reset();
         GiveBackAppServices();
