@@ -28,6 +28,7 @@
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 #include "shell/CommandIds.h"
+#include "shell/GlobalHandlerShell.h"
 #include "shell/Logon.h"
 #include "shell/MDIChild.h"
 #include "shell/MDIChildView.h"
@@ -38,7 +39,10 @@
 #include "shell/WindowKinds.h"
 #include "shell/ZOVAMain.h"
 #include "tests/hostsim/ScenarioFiles.h"
+#include "tests/localdb/HandlerContracts.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/shell/AppServicesTestSupport.h"
+#include "tests/shell/AppStateTestSupport.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
@@ -150,9 +154,20 @@ protected:
             [] { return CMDIChildView::InSlot(kWndLogon, 0) != nullptr; }, 20000));
     }
     void TearDown() override {
+        // The logon entered the local database's contracts into the handler's maps.
+        if (gLocalDB) handlerContracts.ForgetStoredContracts();
+        handlerContracts.GiveBack();
         RemoveProgramServices();
+        // The main thread's databases close as the program closes them, their open flags with
+        // them: the next start's logon opens its own.
+        gApp.CloseIndividualDatabase(kMarketCD);
+        gApp.CloseCommonDatabase();
+        gHandlerShell.m_bCommonRestoreTried = 0;
+        gApp.m_bMessageFilesReinitialised = 0;
+        gApp.m_bDebarredClients = 0;
         if (app) app->ExitInstance();
         app.reset();
+        GiveBackAppServices();
         // The local-database object the application made lives on past it, and the start left
         // its transaction-file service running (the main frame's close stops it): given back.
         if (!m_bHadLocalDB && gLocalDB) {
@@ -234,8 +249,14 @@ protected:
     // its sell price.
     void BroadcastPicture(CGGrid* grid);
 
+    // Each test is a fresh start of the program: the application data's session state and the
+    // contracts its logon entered are given back.
+    KeptAppState keptState;
+    HandlerContracts handlerContracts;
     QByteArray oldRuntime;
-    wintest::Watchdog watchdog{"the main road", std::chrono::seconds(240)};
+    // The guards only end a test that hangs: a loaded machine (CI's under load ~35) takes
+    // minutes over a start and a logon that take seconds alone, within CTest's 600 s.
+    wintest::Watchdog watchdog{"the main road", std::chrono::seconds(540)};
     std::unique_ptr<win::CMessageBoxResponder> boxes;
     CHostSimulator sim;
     QString broadcastPort;
@@ -256,7 +277,7 @@ inline void MainRoadTest::LogOn(CLogon* logon, const char* user, const char* pas
     Grab("1-logon.png");
     static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
     ASSERT_TRUE(wintest::PumpUntil(
-        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
+        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 240000))
         << logon->StatusText().toStdString();
 }
 

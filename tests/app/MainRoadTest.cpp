@@ -328,7 +328,7 @@ TEST_F(MarketWatchRoadTest, ATypedContractFillsFromTheBroadcastAndShowsItsDescri
         static_cast<QLineEdit*>(logon->GetInput(field))->setText(QLatin1String(text));
     static_cast<QAbstractButton*>(logon->GetInput(CLogon::kConfirmButton))->click();
     ASSERT_TRUE(wintest::PumpUntil(
-        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 60000))
+        [this] { return session.m_bLoggedOn == 1 && session.m_bDownloadComplete == 1; }, 240000))
         << logon->StatusText().toStdString();
     auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
     ASSERT_NE(watch, nullptr);

@@ -18,6 +18,7 @@
 #include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
+#include "tests/shell/AppStateTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -216,6 +217,7 @@ protected:
         return texts;
     }
 
+    KeptAppState keptState; // the session flags the commands change, given back
     std::unique_ptr<TestMainFrame> main;
     std::unique_ptr<win::CMessageBoxResponder> responder;
     std::unique_ptr<CTraderApp> app;
