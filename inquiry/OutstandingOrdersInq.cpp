@@ -13,6 +13,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -35,6 +36,8 @@
 namespace {
 
 using namespace ctrl;
+
+constexpr char kNoReply[] = "No reply to the Outstanding Orders request; try again.";
 
 constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr std::uint32_t kTextStyle = kChild | ES_UPPERCASE | ES_AUTOHSCROLL;
@@ -97,6 +100,10 @@ COutstandingOrdersInq::COutstandingOrdersInq() : CComInquiryWnd(kAddedFields, kA
     m_nWindowKind = kWndOutstandingOrdersInq;
     m_Query.contract = &m_QueryContract;
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        OnTimer(win::UINT_PTR(id));
+        return win::LRESULT(0);
+    });
     // Another inquiry window opening: the strip's texts go back to their defaults and the
     // window hides, whatever it shows.
     OnMessage(Msg::InquiryOpening, [this](win::WPARAM, win::LPARAM) {
@@ -361,6 +368,7 @@ void COutstandingOrdersInq::ShowCriteria(bool show) {
 }
 
 void COutstandingOrdersInq::DiscardEngine() {
+    m_Reply.Drop();
     m_pQuery.reset();
 }
 
@@ -388,6 +396,8 @@ int COutstandingOrdersInq::Submit() {
     m_Query.openClose = m_Query.openClose == 'O' ? '1' : m_Query.openClose == 'C' ? '2' : '0';
     if (::FieldText(m_Query.account) == "PRO")
         SetFieldText(m_Query.account, TrimmedRight(::FieldText(m_Query.memberId)));
+    // A new inquiry: what the host still owes to the previous one is not shown.
+    m_Reply.Drop();
     m_pQuery = std::make_unique<CFOOrderQuery>();
 
     const QString type = FieldText(kOrderTypeField);
@@ -406,6 +416,7 @@ int COutstandingOrdersInq::Submit() {
     }
     if (error == OrderQueryError::kAwaitingHost) {
         m_bHostAsked = 1;
+        m_Reply.Sent(GetSafeHwnd(), TransCode::OutstandingOrdersReply, m_pQuery->HostToken());
         return 1;
     }
     if (m_Page.buyCount > 0 || m_Page.sellCount > 0) {
@@ -439,31 +450,41 @@ int COutstandingOrdersInq::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     } release{block};
     uint8_t* data = nullptr;
     if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data) return 1;
-    if (!m_bHostAsked || !m_pQuery) return 1;
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
     const QByteArrayView message(reinterpret_cast<const char*>(data), length);
     // A page shorter than its record is given back unread; a refusal is shorter and read.
     const std::optional<MessageHeader> header = ReadMessage<MessageHeader>(message);
     if (!header || (header->errorCode == 0 && length < int(sizeof(OrderInquiryReply)))) return 1;
+    // A page carries its contract's token back; a refusal carries none.
+    const std::optional<OrderInquiryReply> page =
+        header->errorCode == 0 ? ReadMessage<OrderInquiryReply>(message) : std::nullopt;
+    const std::int64_t key = page ? FromWire(page->token) : CAwaitedReply::kNoKey;
+    if (m_Reply.Take(header->transCode, key) != CAwaitedReply::kCurrent || !m_bHostAsked ||
+        !m_pQuery)
+        return 1;
     int32_t error = 0;
     char text[129] = {};
-    OrderQueryResult page{};
-    m_pQuery->OnReply(message, error, page, text);
+    OrderQueryResult result{};
+    m_pQuery->OnReply(message, error, result, text);
     if (error == OrderQueryError::kAwaitingHost) {
         ShowStatus(QString::fromLatin1(text));
     } else if (error != 0) {
         m_nLastReplyCode = error;
         ShowStatus(QString::fromLatin1(text));
-    } else if (page.buyCount == 0 && page.sellCount == 0 && m_nDisplayState == kCriteriaShown) {
+    } else if (result.buyCount == 0 && result.sellCount == 0 && m_nDisplayState == kCriteriaShown) {
         SetStatusText(IDS_NO_OUTSTANDING_ORDERS);
         DiscardEngine();
     } else {
-        m_Page = page;
+        m_Page = result;
         ClearOrderGrids();
         ShowPage();
         m_nMarket = m_Page.valid;
     }
     return 1;
+}
+
+void COutstandingOrdersInq::OnTimer(win::UINT_PTR id) {
+    if (m_Reply.OnTimer(id)) ShowStatus(QString::fromLatin1(kNoReply));
 }
 
 void COutstandingOrdersInq::OnPageKey(int key) {
@@ -479,7 +500,10 @@ void COutstandingOrdersInq::OnPageKey(int key) {
     int contractChanged = 0;
     int32_t error = 0;
     m_pQuery->Navigate(key, page, contractChanged, error, &m_Query);
-    if (error == OrderQueryError::kAwaitingHost) return;
+    if (error == OrderQueryError::kAwaitingHost) {
+        m_Reply.Sent(GetSafeHwnd(), TransCode::OutstandingOrdersReply, m_pQuery->HostToken());
+        return;
+    }
     if (error != 0) {
         SetStatusText(error);
         return;

@@ -43,6 +43,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -574,8 +575,28 @@ void COutstandingVListWnd::TakeRow(std::unique_ptr<OrderLogRow> row, double numb
         return;
     }
     if (add && !stored->Hidden) return;
+    // A shown row that still passes the filters takes its new values where it stands: the list
+    // keeps its order and nothing else is looked at, however many orders are open.
+    const bool shown = !stored->Hidden && m_Filter.Passes(*stored);
     *stored = *row;
-    RefilterRows();
+    const bool passes = m_Filter.Passes(*stored);
+    if (shown && passes) {
+        Repaint();
+        return;
+    }
+    // Otherwise the row joins or leaves the display: a row the filters now refuse goes, one
+    // that came back (or that the filters now let through) goes in among the latest entries.
+    const auto at = std::find(m_Display.begin(), m_Display.end(), stored);
+    if (!passes) {
+        if (at != m_Display.end()) m_Display.erase(at);
+    } else if (at == m_Display.end()) {
+        const auto before =
+            std::find_if(m_Display.begin(), m_Display.end(),
+                         [&](const OrderLogRow* r) { return r->EntryTime < stored->EntryTime; });
+        m_Display.insert(before, stored);
+    }
+    SetItemCount(int(m_Display.size()));
+    Repaint();
 }
 
 void COutstandingVListWnd::Hide(double orderNumber) {

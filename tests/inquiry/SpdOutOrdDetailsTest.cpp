@@ -13,6 +13,7 @@
 #include "localdb/SpreadOrderRecords.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
 #include "platform/win/VirtualKeys.h"
 #include "printing/ListReport.h"
 #include "printing/PrintView.h"
@@ -382,6 +383,52 @@ TEST_F(SpdOutOrdDetailsTest, TheHostInquiryAndItsPackets) {
         {{8, 1, 906, -500000, INT32_MAX, "M0001"}, {8, 1, 907, -500000, INT32_MAX, "M0001"}}, 1);
     Post(*w, Msg::HostMessage, kMarketCD, large.constData(), int(large.size()));
     EXPECT_EQ(w->LabelText(W::kTotalBuy), "4294967294");
+}
+
+// The window is busy until the last packet of its inquiry's reply, and never lists the packets of
+// an inquiry it left (closed and opened again) among those of the next one.
+TEST_F(SpdOutOrdDetailsTest, OnlyThePacketsOfTheCurrentInquiryAreListed) {
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
+    auto w = Open();
+    SetEdit(*w, W::kUserEdit, "8");
+    auto post = [&](const QByteArray& m) {
+        Post(*w, Msg::HostMessage, kMarketCD, m.constData(), int(m.size()));
+    };
+    ASSERT_EQ(w->Submit(), 1);
+    post(Reply({{8, 1, 901, -500000, 10, "M0001"}}, 0));
+    EXPECT_TRUE(w->IsBusy());
+    const int beeps = m_boxes->BeepCount();
+    EXPECT_EQ(w->Submit(), 0);
+    EXPECT_EQ(m_boxes->BeepCount(), beeps + 1);
+    post(Reply({{8, 2, 902, 250000, 4, "M0001"}}, 1));
+    EXPECT_FALSE(w->IsBusy());
+    EXPECT_EQ(w->LabelText(W::kTotalBuy), "10");
+
+    // Asked again, closed before the answer, opened and asked once more: the first answer's
+    // packets are dropped as they come, the second's listed.
+    ASSERT_EQ(w->Submit(), 1);
+    w->CloseView();
+    SetLegs(*w, "USDINR");
+    w->ShowView(0, nullptr);
+    SetEdit(*w, W::kUserEdit, "8");
+    ASSERT_EQ(w->Submit(), 1);
+    post(Reply({{8, 1, 903, -500000, 7, "M0001"}}, 0));
+    post(Reply({{8, 1, 904, -500000, 8, "M0001"}}, 1));
+    EXPECT_EQ(w->RowCount(kBuy), 0);
+    EXPECT_TRUE(w->IsBusy());
+    post(Reply({{8, 1, 905, -500000, 9, "M0001"}}, 1));
+    EXPECT_EQ(Column(*w, kBuy, W::kOrderNumberColumn), (QStringList{"905"}));
+    EXPECT_EQ(w->LabelText(W::kTotalBuy), "9");
+
+    // A reply that never comes is given up at the time limit: the window takes Enter again.
+    ASSERT_EQ(w->Submit(), 1);
+    EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), W::kReplyTimer), 30000u);
+    win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, W::kReplyTimer, 0);
+    EXPECT_FALSE(w->IsBusy());
+    EXPECT_EQ(w->StatusLine(), "No reply to the Spread Outstanding Orders request; try again.");
+    EXPECT_EQ(w->Submit(), 1);
+    Deliver();
+    EXPECT_EQ(m_recorder->requests.size(), 5u);
 }
 
 TEST_F(SpdOutOrdDetailsTest, AnInquiryThatCannotBePostedLeavesTheWindowUsable) {

@@ -107,6 +107,36 @@ TEST_F(LogWindowsTest, TheOrderLogFollowsTheConfirmationsByCode) {
     EXPECT_EQ(Column(*w, 8), QStringList({"100"}));
 }
 
+// A modification updates its own row where it stands: the dealer's column sort stays, and only
+// a row the filters now refuse (or now let through) leaves (or joins) the list.
+TEST_F(LogWindowsTest, AModificationUpdatesItsRowWhereItStands) {
+    for (int i = 0; i < 3; ++i)
+        Store(IdvRec::ORDER_TRADE, StoredOrder(double(1 + i), kEntry + i), kSlot);
+    LogLists::OrderSortFlag(6) = 1;
+    auto w = Open<COutstandingVListWnd>();
+    w->Load();
+    w->List()->onHeaderClick(6); // Order No, smallest first
+    ASSERT_EQ(Column(*w, 6), QStringList({"1", "2", "3"}));
+
+    OrderMessage modified = Order(Code::OrderModified, 2.0, 1, kEntry + 1);
+    modified.lTotalVolRemaining = ToWire(int32_t(40));
+    Take(*w, modified);
+    EXPECT_EQ(Column(*w, 6), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(Column(*w, 8), QStringList({"100", "40", "100"}));
+
+    // Filtered on the buy side, a modification that turns an order into a sale takes it off the
+    // list, and one that turns it back puts it in among the latest entries.
+    w->FieldEdit(CVListWnd::kSideOrType)->setText(QStringLiteral("B"));
+    w->RunCommand(CVListWnd::kFilterCommand);
+    ASSERT_EQ(Column(*w, 6), QStringList({"3", "2", "1"}));
+    Take(*w, Order(Code::OrderModified, 2.0, 2, kEntry + 1));
+    EXPECT_EQ(Column(*w, 6), QStringList({"3", "1"}));
+    Take(*w, Order(Code::OrderModified, 2.0, 1, kEntry + 1));
+    EXPECT_EQ(Column(*w, 6), QStringList({"3", "2", "1"}));
+    EXPECT_EQ(w->List()->GetItemCount(), 3);
+    LogLists::OrderSortFlag(6) = 0;
+}
+
 TEST_F(LogWindowsTest, AShortBlockOfEachCodeIsGivenBackUnread) {
     auto w = Open<COutstandingVListWnd>();
     w->Load();
