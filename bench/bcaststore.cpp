@@ -399,7 +399,7 @@ void BareSqliteStore(benchmark::State& state) {
     }
     // The latest record of each contract and book, kept in memory: copied as decompressed,
     // marked changed, and written once when the burst commits.
-    std::unordered_map<uint64_t, size_t> slots;
+    std::unordered_map<uint64_t, size_t> places;
     std::vector<std::array<uint8_t, kRecordSize>> latest;
     std::vector<size_t> changed;
     std::vector<bool> marked;
@@ -415,7 +415,7 @@ void BareSqliteStore(benchmark::State& state) {
             for (int i = 0; stored && i < kRecords; ++i) {
                 const uint8_t* r = out[i] + 8 + 42;
                 const uint64_t key = (uint64_t(Wire::GetU32(r)) << 16) | Wire::GetU16(r + 4);
-                const auto [at, added] = slots.try_emplace(key, latest.size());
+                const auto [at, added] = places.try_emplace(key, latest.size());
                 if (added) {
                     latest.emplace_back();
                     marked.push_back(false);
