@@ -216,6 +216,29 @@ int CExPlMsgFormatter::SendExPlRequest(ExPlCriteria criteria, int16_t code, int3
     return sent;
 }
 
+// The criteria, party and page fields both inquiries share; the reply awaited is `reply`.
+template <class Inquiry>
+int CExPlMsgFormatter::SendPagedInquiry(Inquiry& m, const ExPlCriteria& criteria, int16_t reply) {
+    m.explKind = ToWire(criteria.explKind);
+    m.marketType = ToWire(kMarketNormal);
+    if (SendsClearingMember()) CopyOverBlanks(m.clearingMember, criteria.clearingMember);
+    CopyOverBlanks(m.tradingMember, criteria.tradingMember);
+    m.branchId = ToWire(int16_t(TextInt(criteria.branch, sizeof criteria.branch)));
+    m.userId = ToWire(TextInt(criteria.userId, sizeof criteria.userId));
+    CopyOverBlanks(m.account, criteria.account);
+    if (const int16_t party = PartySelection(criteria.proCli)) m.partySelection = ToWire(party);
+    const Page page = PageOf(criteria.pageDirection, m_nFirstKey, m_nLastKey);
+    m.pageDirection = page.direction;
+    m.pageKey = ToWire(page.key);
+    m_bInquiryPending = true;
+    const int sent = Send(&m, int(sizeof m));
+    if (sent && m_pSheet) {
+        m_nAwaitedRequest = 0;
+        m_nAwaitedReply = reply;
+    }
+    return sent;
+}
+
 int CExPlMsgFormatter::SendOutstandingInquiry(const ExPlCriteria& criteria) {
     if (m_pSheet) m_Contract = m_pSheet->SelectedContract();
     auto m = BlankInquiry<ExPlOutstandingInquiry>(ExPlOutstandingReqInquiry);
@@ -231,48 +254,14 @@ int CExPlMsgFormatter::SendOutstandingInquiry(const ExPlCriteria& criteria) {
     }
     CopyOverBlanks(m.symbol, criteria.symbol);
     m.explNumber = ToWire(criteria.explNumber);
-    m.explKind = ToWire(criteria.explKind);
-    m.marketType = ToWire(kMarketNormal);
-    if (SendsClearingMember()) CopyOverBlanks(m.clearingMember, criteria.clearingMember);
-    CopyOverBlanks(m.tradingMember, criteria.tradingMember);
-    m.branchId = ToWire(int16_t(TextInt(criteria.branch, sizeof criteria.branch)));
-    m.userId = ToWire(TextInt(criteria.userId, sizeof criteria.userId));
-    CopyOverBlanks(m.account, criteria.account);
-    if (const int16_t party = PartySelection(criteria.proCli)) m.partySelection = ToWire(party);
-    const Page page = PageOf(criteria.pageDirection, m_nFirstKey, m_nLastKey);
-    m.pageDirection = page.direction;
-    m.pageKey = ToWire(page.key);
-    m_bInquiryPending = true;
-    const int sent = Send(&m, int(sizeof m));
-    if (sent && m_pSheet) {
-        m_nAwaitedRequest = 0;
-        m_nAwaitedReply = ExPlOutstandingReqReply;
-    }
-    return sent;
+    return SendPagedInquiry(m, criteria, ExPlOutstandingReqReply);
 }
 
 int CExPlMsgFormatter::SendActivityInquiry(const ExPlCriteria& criteria) {
     if (m_pSheet) m_Contract = m_pSheet->SelectedContract();
     auto m = BlankInquiry<ExPlActivityInquiry>(ExPlActivityLogInquiry);
     m.token = ToWire(m_Contract.token);
-    m.explKind = ToWire(criteria.explKind);
-    m.marketType = ToWire(kMarketNormal);
-    if (SendsClearingMember()) CopyOverBlanks(m.clearingMember, criteria.clearingMember);
-    CopyOverBlanks(m.tradingMember, criteria.tradingMember);
-    m.branchId = ToWire(int16_t(TextInt(criteria.branch, sizeof criteria.branch)));
-    m.userId = ToWire(TextInt(criteria.userId, sizeof criteria.userId));
-    CopyOverBlanks(m.account, criteria.account);
-    if (const int16_t party = PartySelection(criteria.proCli)) m.partySelection = ToWire(party);
-    const Page page = PageOf(criteria.pageDirection, m_nFirstKey, m_nLastKey);
-    m.pageDirection = page.direction;
-    m.pageKey = ToWire(page.key);
-    m_bInquiryPending = true;
-    const int sent = Send(&m, int(sizeof m));
-    if (sent && m_pSheet) {
-        m_nAwaitedRequest = 0;
-        m_nAwaitedReply = ExPlActivityLogReply;
-    }
-    return sent;
+    return SendPagedInquiry(m, criteria, ExPlActivityLogReply);
 }
 
 // --- answers to the pages ---

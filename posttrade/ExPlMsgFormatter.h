@@ -85,6 +85,8 @@ public:
     static std::atomic<int> s_enteredForOtherMember;
 
 private:
+    template <class Inquiry>
+    int SendPagedInquiry(Inquiry& m, const ExPlCriteria& criteria, int16_t reply);
     QString BuildRefusalText(const MessageHeader& header, QByteArrayView message,
                              ExPlCriteria& criteria);
     void ApplyRefusalControls(int16_t errorCode, const ExPlCriteria& criteria);
