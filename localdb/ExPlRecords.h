@@ -12,26 +12,26 @@
 #pragma pack(push, 1)
 
 struct ExPlRecord {
-    double explNumber;       // the host's request number, a whole number
-    int16_t kind;            // latest-version flag: 1 the current version, 0 a superseded one
-    char entryMode;          // type letter: 'E' exercise, 'P' position liquidation
+    double explNumber; // the host's request number, a whole number
+    int16_t kind;      // latest-version flag: 1 the current version, 0 a superseded one
+    char entryMode;    // type letter: 'E' exercise, 'P' position liquidation
     uint8_t zero11;
-    int32_t entryTime;       // host time the request was entered
-    int32_t logTime;         // host log time of the confirmation
+    int32_t entryTime; // host time the request was entered
+    int32_t logTime;   // host log time of the confirmation
     int32_t quantity;
-    int32_t token;           // contract token
-    int16_t requestType;     // status: 1 entered, 2 modified, 3 cancelled
-    int16_t marketType;      // 1 normal
-    int16_t proClient;       // 1 client, 2 proprietary
+    int32_t token;       // contract token
+    int16_t requestType; // status: 1 entered, 2 modified, 3 cancelled
+    int16_t marketType;  // 1 normal
+    int16_t proClient;   // 1 client, 2 proprietary
     int16_t branchId;
     uint8_t zero36[2];
     int16_t exerciseChoice;  // 1 exercise, 2 do not exercise
     char otherMemberMark[2]; // "CM" entered for another trading member, else "0"
     char participant[12];    // as received, blank-padded
     uint8_t zero54;
-    char account[11];        // trailing blanks cut, NUL-terminated
-    char memberId[6];        // trading member id, likewise
-    char remarks[31];        // likewise
+    char account[11]; // trailing blanks cut, NUL-terminated
+    char memberId[6]; // trading member id, likewise
+    char remarks[31]; // likewise
     uint8_t zero103[3];
     int16_t userId;
     uint8_t zero108[4];

@@ -22,8 +22,7 @@ bool Done(int32_t status) {
 }
 
 // A write in a transaction under lock w: 0, -4 failed, -3 the lock was refused.
-template <class Body>
-int16_t WriteExPl(CRDMAppDatabase& db, const DbTaskBlock* b, Body body) {
+template <class Body> int16_t WriteExPl(CRDMAppDatabase& db, const DbTaskBlock* b, Body body) {
     if (!b) return kWriteFailed;
     return WriteOperation(db, *b, IdvRec::EXPL, "w", kLockRefused, body, kWriteFailed);
 }
@@ -52,7 +51,7 @@ int16_t CLocalDB::AddExPlRec(ExPlWriteArgument argument) {
     const DbTaskBlock* b = Block(argument.slot);
     return WriteExPl(m_db, b, [&]() -> int16_t {
         return Done(m_db.FillNew(IdvRec::EXPL, b->dbn, &argument.record, b->task)) ? kDone
-                                                                                  : kWriteFailed;
+                                                                                   : kWriteFailed;
     });
 }
 
@@ -68,7 +67,7 @@ int16_t CLocalDB::GetExPLOnExplNo(const ExPlNoKey* key, ExPlRecord* out, int16_t
     if (!b) return kLockRefused;
     return ReadOperation(m_db, *b, IdvRec::EXPL, [&]() -> int16_t {
         return Done(m_db.KeyFindRead(b->dbn, IdvKey::EXPL_NO, key, out, b->task)) ? kDone
-                                                                                 : kNotFound;
+                                                                                  : kNotFound;
     });
 }
 
@@ -99,8 +98,7 @@ int16_t CLocalDB::GetExPlAllPro(ExPlProKey key, const ExPlRowReceiver& receiver,
                          });
 }
 
-int16_t CLocalDB::GetExPlAccNo(ExPlAccountKey key, const ExPlRowReceiver& receiver,
-                               int16_t slot) {
+int16_t CLocalDB::GetExPlAccNo(ExPlAccountKey key, const ExPlRowReceiver& receiver, int16_t slot) {
     return WalkFromFound(m_db, Block(slot), IdvKey::EXPL_ACCNO, &key,
                          [&](const ExPlRecord& rec, bool first) {
                              receiver(rec, first);

@@ -20,23 +20,23 @@ struct ExPlCriteria {
     char typeLetter;     // 'E' exercise, 'P' position liquidation
     int32_t activityLog; // non-zero: the activity log is listed
     double explNumber;
-    int16_t marketType;  // 1 normal
+    int16_t marketType; // 1 normal
     char account[11];
-    char userId[6];      // decimal
+    char userId[6]; // decimal
     int32_t quantity;
     // Entry page: 1 proprietary (Pro ticked), 2 client. Inquiry page: 1 proprietary, 2 all
     // clients, 3 one account, 4 all.
     int16_t proCli;
     int16_t exerciseChoice; // 1 exercise, 2 do not exercise
     char explNumberText[20];
-    char branch[4];        // decimal
+    char branch[4]; // decimal
     char closingPrice[12];
     char tradingMember[6];
     char remarks[31];
     char participant[13];
-    char pageDirection;    // 'D' the page after the last row, 'H'/'U' before the first
+    char pageDirection; // 'D' the page after the last row, 'H'/'U' before the first
     char clearingMember[6];
-    int32_t entryTime;     // host time of the request being modified or cancelled
+    int32_t entryTime;      // host time of the request being modified or cancelled
     char entryTimeText[15]; // "HH:MM:SS"
 };
 

@@ -45,8 +45,8 @@ QByteArray HostBrokerColumn(const ExPlListRecord& r) {
 QByteArray LocalBrokerColumn(const ExPlListRecord& r, const ExPlListContext& c) {
     const CMarketSession& own = gApp.m_Sessions[kMarketCD];
     const bool ownMember = TrimmedRight(c.inquiryMember) == OwnMember();
-    const bool otherUserOrBranch = TextNumber(c.inquiryUser) != own.m_nUserId ||
-                                   TextNumber(c.inquiryBranch) != own.m_nBranch;
+    const bool otherUserOrBranch =
+        TextNumber(c.inquiryUser) != own.m_nUserId || TextNumber(c.inquiryBranch) != own.m_nBranch;
     QByteArray column = ownMember && otherUserOrBranch
                             ? QByteArray::number(TextNumber(FieldText(r.userId)))
                             : Padded(TrimmedRight(FieldText(r.brokerId)), 5);
@@ -88,8 +88,8 @@ ExPlListLine FormatExPlListLine(const ExPlListRecord& r, const ExPlListContext& 
 
     ExPlListLine out{line, {}};
     if (!c.localView && !c.activityLog)
-        out.companion = Padded(FieldText(r.requestText), 31) +
-                        Padded(TrimmedRight(FieldText(r.brokerId)), 5);
+        out.companion =
+            Padded(FieldText(r.requestText), 31) + Padded(TrimmedRight(FieldText(r.brokerId)), 5);
     return out;
 }
 
@@ -102,7 +102,8 @@ ExPlListRecord ExPlListRecordFromDb(const ExPlRecord& s) {
     r.proCli = s.proClient;
     r.exerciseFlag = s.exerciseChoice;
     r.activityStatus = s.requestType;
-    SetFieldText(r.account, FieldText(s.account).first(std::min<qsizetype>(10, FieldText(s.account).size())));
+    SetFieldText(r.account,
+                 FieldText(s.account).first(std::min<qsizetype>(10, FieldText(s.account).size())));
     SetFieldText(r.tradingMember, FieldText(s.memberId));
     SetFieldText(r.brokerId, FieldText(s.memberId));
     SetFieldText(r.userId, QByteArray::number(s.userId));

@@ -84,9 +84,8 @@ void CExPlMsgFormatter::FormatCancelRequested(const ExPlRequest& m, MessageRecor
 
 void CExPlMsgFormatter::FormatEntryConfirmation(const ExPlRequest& m, MessageRecord& record) {
     const bool byExchange = FromWire(m.reason) == ExPlActor::kExchange;
-    FinishConfirmation(m, record,
-                       StringTable::Load(byExchange ? IDS_EXPL_ENTERED_BY_EXCHANGE
-                                                    : IDS_OT_CONFIRMED));
+    FinishConfirmation(
+        m, record, StringTable::Load(byExchange ? IDS_EXPL_ENTERED_BY_EXCHANGE : IDS_OT_CONFIRMED));
     if (m.header.errorCode != 0) return;
     record.reserved652[2] = reinterpret_cast<const char*>(&m.header)[37] != 0 ? '1' : '\0';
     AddConfirmedRecord(m);

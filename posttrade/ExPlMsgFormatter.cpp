@@ -39,7 +39,8 @@ const CMarketSession& Session() {
 void CopyOverBlanks(char* field, std::size_t width, const char* text, std::size_t textWidth) {
     SetPaddedText(field, width, QByteArrayView(text, qstrnlen(text, textWidth)));
 }
-template <std::size_t N, std::size_t M> void CopyOverBlanks(char (&field)[N], const char (&text)[M]) {
+template <std::size_t N, std::size_t M>
+void CopyOverBlanks(char (&field)[N], const char (&text)[M]) {
     CopyOverBlanks(field, N, text, M);
 }
 
@@ -269,11 +270,14 @@ int CExPlMsgFormatter::SendActivityInquiry(const ExPlCriteria& criteria) {
 bool CExPlMsgFormatter::Awaited(const MessageHeader& header, QByteArrayView message) {
     if (!m_pSheet) return true;
     const int16_t code = header.transCode;
-    if (code == ExPlOutstandingReqReply || code == ExPlActivityLogReply) return code == m_nAwaitedReply;
+    if (code == ExPlOutstandingReqReply || code == ExPlActivityLogReply)
+        return code == m_nAwaitedReply;
     if (m_nAwaitedRequest == 0 || RequestOf(code) != m_nAwaitedRequest) return false;
     // The number the host gave; an entry's is known from its first answer on.
-    if (message.size() < qsizetype(offsetof(ExPlRequest, explNumber) + sizeof(double))) return false;
-    const double number = FromWire(ReadAt<double>(message.data(), offsetof(ExPlRequest, explNumber)));
+    if (message.size() < qsizetype(offsetof(ExPlRequest, explNumber) + sizeof(double)))
+        return false;
+    const double number =
+        FromWire(ReadAt<double>(message.data(), offsetof(ExPlRequest, explNumber)));
     if (m_dAwaitedNumber != 0 && number != m_dAwaitedNumber && header.errorCode == 0) return false;
     if (header.errorCode == 0) m_dAwaitedNumber = number;
     if (IsConfirmation(code) || header.errorCode != 0) m_nAwaitedRequest = 0;
@@ -498,7 +502,8 @@ QString CExPlMsgFormatter::ProcessOutstandingReply(QByteArrayView message, ExPlC
         m_bInquiryPending = false;
         m_nAwaitedReply = 0;
         if (criteria.pageDirection != kNextPage) return none;
-        if (!criteria.activityLog && m_dTotalQuantity != 0) m_strStatus = totalText(m_dTotalQuantity);
+        if (!criteria.activityLog && m_dTotalQuantity != 0)
+            m_strStatus = totalText(m_dTotalQuantity);
         return total != 0 ? all : none;
     }
     if (!criteria.activityLog && total == 0) return none;
@@ -508,9 +513,10 @@ QString CExPlMsgFormatter::ProcessOutstandingReply(QByteArrayView message, ExPlC
         SetFieldText(criteria.symbol, TrimmedRight(QByteArrayView(reply.symbol, 10)));
         SetFieldText(criteria.optionType, TrimmedRight(QByteArrayView(reply.optionType, 2)));
         const int decimals = gHandler.GetSymbolDecimals(FieldText(criteria.symbol));
-        SetFieldText(criteria.strike, TrimmedRight(QByteArrayView(
-                                          QByteArray::number(FromWire(reply.strike) * 1e-7, 'f',
-                                                             decimals).rightJustified(3, ' '))));
+        SetFieldText(criteria.strike,
+                     TrimmedRight(QByteArrayView(
+                         QByteArray::number(FromWire(reply.strike) * 1e-7, 'f', decimals)
+                             .rightJustified(3, ' '))));
         QByteArray date;
         gHandler.FormatHostDateTime(FromWire(reply.expiry), &date, nullptr);
         SetFieldText(criteria.expiry, date);
@@ -559,8 +565,9 @@ QString CExPlMsgFormatter::ProcessActivityReply(QByteArrayView message, ExPlCrit
     if (rows == 0) {
         m_bInquiryPending = false;
         m_nAwaitedReply = 0;
-        return criteria.pageDirection == kNextPage ? QStringLiteral("Activity Log Records ")
-                                                   : QStringLiteral("No Activity on this contract.");
+        return criteria.pageDirection == kNextPage
+                   ? QStringLiteral("Activity Log Records ")
+                   : QStringLiteral("No Activity on this contract.");
     }
     const QString text = rows == 1 ? QStringLiteral("Activity Log Records ") : QString();
     ExPlListRecord list{};

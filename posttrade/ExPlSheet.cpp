@@ -95,12 +95,14 @@ CExPlSheet::CExPlSheet(const QString& caption, QWidget* owner)
                 ? s_fnMakeInquiryPage(*this)
                 : new CExPlSheetPage(kInquiryTemplate, title,
                                      QStringLiteral("The list of exercise and position-liquidation "
-                                                    "requests") + absent));
-    AddPage(s_fnMakeEntryPage
-                ? s_fnMakeEntryPage(*this)
-                : new CExPlSheetPage(kEntryTemplate, title,
-                                     QStringLiteral("The entry of exercise and position-liquidation "
-                                                    "requests") + absent));
+                                                    "requests") +
+                                         absent));
+    AddPage(s_fnMakeEntryPage ? s_fnMakeEntryPage(*this)
+                              : new CExPlSheetPage(
+                                    kEntryTemplate, title,
+                                    QStringLiteral("The entry of exercise and position-liquidation "
+                                                   "requests") +
+                                        absent));
     m_bPrepared = false;
     SetWizardMode();
 }
@@ -119,8 +121,9 @@ CExPlSheetPage* CExPlSheet::EntryPage() const {
 
 CExPlSheetPage* CExPlSheet::ShownPage() const {
     const int index = GetActiveIndex();
-    return index == kInquiryPage || index == kEntryPage ? static_cast<CExPlSheetPage*>(GetPage(index))
-                                                        : nullptr;
+    return index == kInquiryPage || index == kEntryPage
+               ? static_cast<CExPlSheetPage*>(GetPage(index))
+               : nullptr;
 }
 
 void CExPlSheet::EnableControlRange(bool enable, int first, int last) {
@@ -159,8 +162,8 @@ void CExPlSheet::ReturnToInquiry() {
 
 void CExPlSheet::PlaceSheet() {
     const QWidget* owner = parentWidget();
-    const QRect area = owner ? owner->geometry()
-                             : (screen() ? screen()->availableGeometry() : QRect());
+    const QRect area =
+        owner ? owner->geometry() : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid()) move(area.center() - rect().center());
 }
 

@@ -158,7 +158,8 @@ int CExPlValidator::ValidateParticipant(const ExPlCriteria& criteria, bool pro) 
 int CExPlValidator::CheckParticipantExists(const char* participant, bool pro) {
     ParticipantKey key{};
     key.market = kMarketCD;
-    SetFieldText(key.participantId, TrimmedRight(QByteArrayView(participant, qstrnlen(participant, 12))));
+    SetFieldText(key.participantId,
+                 TrimmedRight(QByteArrayView(participant, qstrnlen(participant, 12))));
     ParticipantRecord rec{};
     if (gLocalDB && gLocalDB->GetParticpantInfo(key, &rec) == 0) return 1;
     Fail(StringTable::LoadString(IDS_ORDER_PARTICIPANT_INVALID), ExPlControl::kParticipant);

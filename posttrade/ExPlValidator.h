@@ -16,15 +16,33 @@ struct ExPlCriteria;
 
 // What the checks read of a contract record beyond its named fields.
 namespace ExPlContract {
-inline int32_t BaseQuantity(const ContractRecord& c) { return c.contractValue; } // offset 84
-inline int32_t AdmissionDate(const ContractRecord& c) { return c.value112; }
-inline int32_t ExpulsionDate(const ContractRecord& c) { return c.value116; }
-inline int32_t ReadmissionDate(const ContractRecord& c) { return c.value120; }
-inline int32_t ExerciseStartDate(const ContractRecord& c) { return c.value160; }
-inline int32_t ExerciseEndDate(const ContractRecord& c) { return c.value164; }
-inline bool ExerciseAllowed(const ContractRecord& c) { return c.flags[0] == 'Y'; }
-inline bool DoNotExerciseAllowed(const ContractRecord& c) { return c.flags[1] == 'Y'; }
-inline bool PosLiqRestricted(const ContractRecord& c) { return c.flags[2] == 'Y'; }
+inline int32_t BaseQuantity(const ContractRecord& c) {
+    return c.contractValue;
+} // offset 84
+inline int32_t AdmissionDate(const ContractRecord& c) {
+    return c.value112;
+}
+inline int32_t ExpulsionDate(const ContractRecord& c) {
+    return c.value116;
+}
+inline int32_t ReadmissionDate(const ContractRecord& c) {
+    return c.value120;
+}
+inline int32_t ExerciseStartDate(const ContractRecord& c) {
+    return c.value160;
+}
+inline int32_t ExerciseEndDate(const ContractRecord& c) {
+    return c.value164;
+}
+inline bool ExerciseAllowed(const ContractRecord& c) {
+    return c.flags[0] == 'Y';
+}
+inline bool DoNotExerciseAllowed(const ContractRecord& c) {
+    return c.flags[1] == 'Y';
+}
+inline bool PosLiqRestricted(const ContractRecord& c) {
+    return c.flags[2] == 'Y';
+}
 } // namespace ExPlContract
 
 // Error codes of the quantity check.

@@ -29,9 +29,9 @@ inline constexpr int16_t kBroker = 6;
 inline constexpr int16_t kExerciseToo = 30; // read as exercise by the message-area texts
 } // namespace ExPlItem
 
-inline constexpr int16_t kExPlExercise = 1;  // ExPl kind
+inline constexpr int16_t kExPlExercise = 1; // ExPl kind
 inline constexpr int16_t kExPlPosLiq = 2;
-inline constexpr int16_t kExPlClient = 1;    // pro/client
+inline constexpr int16_t kExPlClient = 1; // pro/client
 inline constexpr int16_t kExPlPro = 2;
 inline constexpr int kExPlRowsPerReply = 5;
 
@@ -43,18 +43,18 @@ struct ExPlRequest {
     int32_t token;
     char instrument[6];
     char symbol[10];
-    int32_t expiry;       // host time of the expiry date at 14:30
-    int32_t strike;       // units of 1e-7; -1 when the contract has none
-    char optionType[2];   // "XX" when the contract has no strike
+    int32_t expiry;     // host time of the expiry date at 14:30
+    int32_t strike;     // units of 1e-7; -1 when the contract has none
+    char optionType[2]; // "XX" when the contract has no strike
     int16_t caLevel;
-    int16_t explKind;     // 1 exercise, 2 position liquidation
-    double explNumber;    // 0 in an entry
-    int16_t marketType;   // 1 normal
+    int16_t explKind;   // 1 exercise, 2 position liquidation
+    double explNumber;  // 0 in an entry
+    int16_t marketType; // 1 normal
     char account[10];
     int32_t quantity;
-    int16_t proClient;    // 1 client, 2 proprietary
+    int16_t proClient;      // 1 client, 2 proprietary
     int16_t exerciseChoice; // 1 exercise, 2 do not exercise
-    int32_t entryTime;    // 0 in an entry
+    int32_t entryTime;      // 0 in an entry
     int16_t branchId;
     int16_t userId;
     char tradingMember[5];
@@ -191,7 +191,7 @@ struct ExPlActivityRow {
     char participant[12];
     char brokerId[5];
     char unread51;
-    int32_t entryTime; // the page key
+    int32_t entryTime;   // the page key
     uint8_t versionByte; // bit 7: the first version of the request
     uint8_t unread57;
 };

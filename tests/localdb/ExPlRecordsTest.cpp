@@ -10,8 +10,9 @@ namespace {
 
 class ExPlRecordsTest : public ReferenceDbFixture {
 protected:
-    static ExPlRecord Rec(double number, int16_t kind, char mode, int16_t type, int32_t token = 5001,
-                          int16_t proClient = 1, const char* account = "ACC1") {
+    static ExPlRecord Rec(double number, int16_t kind, char mode, int16_t type,
+                          int32_t token = 5001, int16_t proClient = 1,
+                          const char* account = "ACC1") {
         ExPlRecord r{};
         r.explNumber = number;
         r.kind = kind;
@@ -143,7 +144,7 @@ TEST_F(ExPlRecordsTest, NumbersOfCurrentVersionsAndTheSlipPrintRange) {
         {{1, 1, 1}, 10, 30, {10, 10, 25, 30}}, // 'E' only; 40 is past the range
         {{0, 0, 0}, 0, 100, {25}},             // type 4 whatever the flags
         {{0, 1, 1}, 11, 40, {25, 30, 40}},
-        {{1, 1, 1}, 41, 100, {}},              // from beyond every number
+        {{1, 1, 1}, 41, 100, {}}, // from beyond every number
     };
     for (const Case& c : cases) {
         printed.clear();

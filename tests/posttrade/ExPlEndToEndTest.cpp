@@ -96,8 +96,8 @@ TEST_F(ExPlEndToEndTest, TheHostsAnswersReachTheMessageWindowAndTheRequestIsStor
     criteria.proCli = ExPlPro::kClient;
     criteria.exerciseChoice = 1;
     CExPlMsgFormatter offline; // the offline entry's way: an explicit contract token
-    ASSERT_TRUE(wintest::PumpUntil([&] { return offline.SendExPlRequest(criteria, 4000, 5001); },
-                                   20000));
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return offline.SendExPlRequest(criteria, 4000, 5001); }, 20000));
 
     const CMessageRing& ring = Window(0)->Ring();
     ASSERT_TRUE(wintest::PumpUntil([&] { return ring.Count() >= 4; }, 20000))
@@ -106,10 +106,12 @@ TEST_F(ExPlEndToEndTest, TheHostsAnswersReachTheMessageWindowAndTheRequestIsStor
     const QByteArray request = "Exercise E7001   50 OPTCUR USDINR 28JAN2026 2.0014 CE N market For "
                                "TM001 ";
     // Newest first: the confirmation's two lines, then the 4001's.
-    EXPECT_TRUE(ring.Line(0).endsWith("\t\tUsr 7   Br 3  For CLI ACC1 CONFIRMED")) << ring.Line(0).toStdString();
+    EXPECT_TRUE(ring.Line(0).endsWith("\t\tUsr 7   Br 3  For CLI ACC1 CONFIRMED"))
+        << ring.Line(0).toStdString();
     EXPECT_TRUE(ring.Line(1).endsWith(request)) << ring.Line(1).toStdString();
     EXPECT_EQ(ring.Line(1).indexOf("M/C :"), 10);
-    EXPECT_TRUE(ring.Line(2).endsWith("\t\tUsr 7   Br 3  For CLI ACC1 REQUESTED")) << ring.Line(2).toStdString();
+    EXPECT_TRUE(ring.Line(2).endsWith("\t\tUsr 7   Br 3  For CLI ACC1 REQUESTED"))
+        << ring.Line(2).toStdString();
     EXPECT_TRUE(ring.Line(3).endsWith(request)) << ring.Line(3).toStdString();
 
     std::vector<ExPlRecord> stored;

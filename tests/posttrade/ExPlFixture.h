@@ -60,7 +60,8 @@ protected:
         ReferenceDbFixture::SetUp();
         ExchangeTime::SetClockInputs({[] { return 0; }, [] { return QByteArray(); }});
         ExchangeTime::SetClock([] {
-            return QDateTime(QDate(2026, 1, 20), QTime(10, 0), QTimeZone(19800)).toMSecsSinceEpoch();
+            return QDateTime(QDate(2026, 1, 20), QTime(10, 0), QTimeZone(19800))
+                .toMSecsSinceEpoch();
         });
         CMarketSession& cd = gApp.m_Sessions[kMarketCD];
         SetFieldText(cd.m_szMemberId, "TM001");

@@ -94,10 +94,10 @@ TEST_F(ExPlRequestsTest, RequestsCarryTheCriteriaAtTheirOffsets) {
          },
          4008, 0, "US", 20014000, "CE", "ACC1      ", 1, 78, 1002, 4008, kUsdOption, 4},
         {"explicit token: the typed strike converted exactly",
-         [](ExPlCriteria& c) { c.caLevel = 2; }, 4000, 9999, "US", 20014000, "CE",
-         "ACC1      ", 1, 0, 0, 4000, 9999, 2},
-        {"another code", [](ExPlCriteria& c) { SetFieldText(c.strike, "20014000"); }, 4100, 0,
-         "US", 20014000, "CE", "ACC1      ", 1, 0, 0, 0, kUsdOption, 4},
+         [](ExPlCriteria& c) { c.caLevel = 2; }, 4000, 9999, "US", 20014000, "CE", "ACC1      ", 1,
+         0, 0, 4000, 9999, 2},
+        {"another code", [](ExPlCriteria& c) { SetFieldText(c.strike, "20014000"); }, 4100, 0, "US",
+         20014000, "CE", "ACC1      ", 1, 0, 0, 0, kUsdOption, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +116,8 @@ TEST_F(ExPlRequestsTest, RequestsCarryTheCriteriaAtTheirOffsets) {
         EXPECT_EQ(I16(m, 40), 0);
         EXPECT_EQ(I32(m, 42), c.sentToken);
         EXPECT_EQ(Text(m, 46, 6), "OPTCUR");
-        EXPECT_EQ(Text(m, 52, 10), std::string(FieldText(criteria.symbol).toByteArray().leftJustified(10, ' ')));
+        EXPECT_EQ(Text(m, 52, 10),
+                  std::string(FieldText(criteria.symbol).toByteArray().leftJustified(10, ' ')));
         EXPECT_EQ(I32(m, 62), Jan28());
         EXPECT_EQ(I32(m, 66), c.strike);
         EXPECT_EQ(Text(m, 70, 2), c.optionType);

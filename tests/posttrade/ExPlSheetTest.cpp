@@ -1,9 +1,9 @@
 // The exercise and position-liquidation sheet: its pages through their hooks, the move to the
 // entry page and back, the wait for the host, and the command that opens it.
 
+#include "posttrade/ExPlSheet.h"
 #include "posttrade/ExPlListLine.h"
 #include "posttrade/ExPlMsgFormatter.h"
-#include "posttrade/ExPlSheet.h"
 #include "posttrade/PostTrade.h"
 #include "protocol/FieldText.h"
 #include "shell/CommandDialogs.h"

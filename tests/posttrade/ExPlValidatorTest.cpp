@@ -106,9 +106,8 @@ TEST_F(ExPlValidatorTest, QuantityFitsTheLots) {
         int32_t quantity, base, lot;
         int expected, error;
     } const cases[] = {
-        {25, 25, 25, 1, 0},     {50, 25, 25, 1, 0},
-        {30, 25, 25, 0, 529},   {0, 25, 25, 0, 1566},
-        {1000, 0, 0, 1, 0},     {1500, 0, 0, 0, 529}, // the market's lot of 1000
+        {25, 25, 25, 1, 0},   {50, 25, 25, 1, 0}, {30, 25, 25, 0, 529},
+        {0, 25, 25, 0, 1566}, {1000, 0, 0, 1, 0}, {1500, 0, 0, 0, 529}, // the market's lot of 1000
         {-5, 0, 25, 0, 1566},
     };
     for (const Case& c : cases) {
@@ -177,8 +176,8 @@ TEST_F(ExPlValidatorTest, AccountsAndParticipantsByRequestAndMemberType) {
     gApp.m_Sessions[kMarketCD].m_nMemberCategory = 1;
     sheet.ranges.clear();
     EXPECT_EQ(validator.CheckParticipantExists("NOBODY", true), 0);
-    EXPECT_EQ(sheet.ranges, (std::vector<RecordingSheet::Range>{{true, 1113, 1122},
-                                                                {false, 1100, 1100}}));
+    EXPECT_EQ(sheet.ranges,
+              (std::vector<RecordingSheet::Range>{{true, 1113, 1122}, {false, 1100, 1100}}));
     sheet.ranges.clear();
     EXPECT_EQ(validator.CheckParticipantExists("NOBODY", false), 0);
     EXPECT_EQ(sheet.ranges, (std::vector<RecordingSheet::Range>{
