@@ -13,6 +13,7 @@
 #include "messages/OnlineFilterDlg.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/MessageHeader.h"
+#include "responses/HostTransaction.h"
 #include "services/DataPaths.h"
 #include "services/ExchangeTime.h"
 #include "shell/AppData.h"
@@ -60,6 +61,10 @@ protected:
         LocalDbFixture::TearDown();
         CLocalDB db;
         EXPECT_EQ(db.TermTransactionFileService(), 0);
+        // The host transaction lives as long as the program: the inputs a test gave it and the
+        // traded totals its trades built go with the test (with no database the totals are empty).
+        GetHostTransaction()->SetInputs({});
+        GetHostTransaction()->RebuildTokenMap();
     }
     static void ResetApp() {
         for (CMarketSession& s : gApp.m_Sessions) {
