@@ -34,6 +34,8 @@ protected:
     static constexpr char kClockText[] = "12:34:56";
 
     void SetUp() override {
+        for (int slot = 0; slot < CAppData::kThreadSlots; ++slot)
+            m_threadSlots[slot] = gApp.m_nThreadSlots[slot].load();
         LocalDbFixture::SetUp();
         InstallSchemaFile(kUser, RealSchema(DbFiles::kIndividualSchema));
         ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
@@ -65,6 +67,10 @@ protected:
         // traded totals its trades built go with the test (with no database the totals are empty).
         GetHostTransaction()->SetInputs({});
         GetHostTransaction()->RebuildTokenMap();
+        // A test that stands in for a worker thread gives its slot back: a later logon's threads
+        // are found by their own ids.
+        for (int slot = 0; slot < CAppData::kThreadSlots; ++slot)
+            gApp.SetThreadSlot(slot, m_threadSlots[slot]);
     }
     static void ResetApp() {
         for (CMarketSession& s : gApp.m_Sessions) {
@@ -119,4 +125,5 @@ protected:
     static QString Line(const MessageRecord& r, int i) { return QString::fromLatin1(r.lines[i]); }
 
     std::unique_ptr<TestMainFrame> main;
+    win::DWORD m_threadSlots[CAppData::kThreadSlots] = {};
 };
