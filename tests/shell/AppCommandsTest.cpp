@@ -541,6 +541,12 @@ TEST_F(AppCommandsTest, TogglesFlipTheirFlagAndSayWhatNowHolds) {
          "Option Greeks will be calculated.", "Option Greeks will not be calculated."},
         {Cmd::DefaultFromMarketWatch, [] { return gApp.m_bDefaultFromMW; }, nullptr, nullptr},
     };
+    // Every flag starts off here, whatever a session run earlier in the process left set;
+    // keptState gives the values back afterwards.
+    gApp.m_bDisablePrimary = gApp.m_bOrderConfirmation = gApp.m_bOrderPriceFocus = 0;
+    gApp.m_bImpVolatility = 0;
+    gApp.m_bOptionGreeks = 0;
+    gApp.m_bDefaultFromMW = 0;
     TargetView* watch = Open(kWndMarketWatch, true);
     for (const auto& t : toggles) {
         const std::size_t before = responder->Boxes().size();

@@ -42,4 +42,5 @@ private:
     ScopedValue<int> m_priceFont{gApp.m_bMWPriceFont};
     ScopedValue<int> m_orderConfirmation{gApp.m_bOrderConfirmation};
     ScopedValue<int> m_defaultFromMW{gApp.m_bDefaultFromMW};
+    ScopedValue<int> m_orderPriceFocus{gApp.m_bOrderPriceFocus};
 };
