@@ -209,45 +209,18 @@ void CExPlMsgFormatter::BuildRequestLines(const ExPlRequest& m, MessageRecord& r
 
 QByteArray CExPlMsgFormatter::GetRejectReasonText(int16_t errorCode, int16_t reason) {
     const QByteArray item = AppendItemName(reason);
+    if (const char* text = SharedRefusalText(errorCode)) return text;
     switch (errorCode) {
     case 9551:
         return item + " Market Closed";
-    case 16041:
-        return "Broker Not Found";
-    case 16042:
-        return "User Not Found";
     case 16049:
         return StringTable::Load(IDS_ORDER_CONTRACT_SUSPENDED);
     case 16273:
         return item + " Not Found";
-    case 16328:
-        return "Quantity is not a multiple of regular lot.";
-    case 16329:
-        return "Broker Not Permitted";
-    case 16346:
-        return "The Request cannot be modified.";
     case 16372:
         return "Order Entry Not Allowed as User is of Inquiry type.";
     case 16500:
         return (reason == ExPlItem::kExerciseToo ? QByteArray("Exercise ") : item) + "Not allowed ";
-    case 16501:
-        return "Invalid EX/PL char ";
-    case 16513:
-        return "Do not exercise facility is not allowed.";
-    case 16518:
-        return "TM Id/CM Id Link not found";
-    case 16521:
-        return "TM cannot enter for other Brokers";
-    case 16522:
-        return "TM Id must be entered";
-    case 16523:
-        return "User not a Corp Mgr";
-    case 16532:
-        return "Participant/CM Id Link not found";
-    case 16533:
-        return "Enter either TM or participant";
-    case 16541:
-        return "Invalid participant";
     case 16556:
         return "Quantity Less Than Minimum Lot Size.";
     default:

@@ -353,31 +353,19 @@ QByteArray CExPlMsgFormatter::AppendItemName(int16_t reason) {
     }
 }
 
-QByteArray CExPlMsgFormatter::RefusalText(int16_t errorCode, int16_t reason) {
-    const QByteArray item = AppendItemName(reason);
+// The refusal texts the sheet's status and the message area word alike; null for the others.
+const char* CExPlMsgFormatter::SharedRefusalText(int16_t errorCode) {
     switch (errorCode) {
-    case 9551:
-        return item + " Market Closed";
     case 16041:
         return "Broker Not Found";
     case 16042:
         return "User Not Found";
-    case 16049:
-        return "Contract is suspended.";
-    case 16273:
-        return item + " Not Found";
-    case 16285:
-        return "Broker is not active.";
     case 16328:
         return "Quantity is not a multiple of regular lot.";
     case 16329:
         return "Broker Not Permitted";
-    case 16344:
-        return "The Request cannot be Cancelled.";
     case 16346:
         return "The Request cannot be modified.";
-    case 16500:
-        return item + "Not allowed ";
     case 16501:
         return "Invalid EX/PL char ";
     case 16513:
@@ -396,6 +384,27 @@ QByteArray CExPlMsgFormatter::RefusalText(int16_t errorCode, int16_t reason) {
         return "Enter either TM or participant";
     case 16541:
         return "Invalid participant";
+    default:
+        return nullptr;
+    }
+}
+
+QByteArray CExPlMsgFormatter::RefusalText(int16_t errorCode, int16_t reason) {
+    const QByteArray item = AppendItemName(reason);
+    if (const char* text = SharedRefusalText(errorCode)) return text;
+    switch (errorCode) {
+    case 9551:
+        return item + " Market Closed";
+    case 16049:
+        return "Contract is suspended.";
+    case 16273:
+        return item + " Not Found";
+    case 16285:
+        return "Broker is not active.";
+    case 16344:
+        return "The Request cannot be Cancelled.";
+    case 16500:
+        return item + "Not allowed ";
     case 16554:
     case 16555:
         return "Broker not permitted for this Contract.";

@@ -85,6 +85,7 @@ public:
     static std::atomic<int> s_enteredForOtherMember;
 
 private:
+    static const char* SharedRefusalText(int16_t errorCode);
     template <class Inquiry>
     int SendPagedInquiry(Inquiry& m, const ExPlCriteria& criteria, int16_t reply);
     QString BuildRefusalText(const MessageHeader& header, QByteArrayView message,
