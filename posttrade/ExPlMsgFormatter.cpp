@@ -110,6 +110,21 @@ int16_t RequestOf(int16_t code) {
     }
 }
 
+// The list fields an outstanding request's row and an activity's row both carry.
+template <class Row, class Reply>
+void FillListRow(ExPlListRecord& list, const Row& row, const Reply& reply) {
+    list.explNumber = FromWire(row.explNumber);
+    list.quantity = FromWire(row.quantity);
+    list.requestTime = FromWire(row.entryTime);
+    list.proCli = FromWire(row.proClient);
+    list.exerciseFlag = FromWire(row.exerciseChoice);
+    SetFieldText(list.account, QByteArrayView(row.account, 10));
+    SetFieldText(list.tradingMember, QByteArrayView(reply.tradingMember, 5));
+    SetFieldText(list.brokerId, QByteArrayView(row.brokerId, 5));
+    SetFieldText(list.userId, QByteArray::number(FromWire(row.userId)));
+    SetFieldText(list.participant, QByteArrayView(row.participant, 12));
+}
+
 QString Latin(QByteArrayView text) {
     return QString::fromLatin1(text.data(), text.size());
 }
@@ -534,18 +549,9 @@ QString CExPlMsgFormatter::ProcessOutstandingReply(QByteArrayView message, ExPlC
     list.typeLetter = FromWire(reply.explKind) == kExPlExercise ? 'E' : 'P';
     for (int i = 0; i < rows; ++i) {
         const ExPlOutstandingRow& row = reply.rows[i];
-        list.explNumber = FromWire(row.explNumber);
-        list.quantity = FromWire(row.quantity);
-        list.requestTime = FromWire(row.entryTime);
-        list.proCli = FromWire(row.proClient);
-        list.exerciseFlag = FromWire(row.exerciseChoice);
-        SetFieldText(list.account, QByteArrayView(row.account, 10));
-        SetFieldText(list.tradingMember, QByteArrayView(reply.tradingMember, 5));
+        FillListRow(list, row, reply);
         SetFieldText(list.requestText, QByteArrayView(row.requestText, 30));
-        SetFieldText(list.brokerId, QByteArrayView(row.brokerId, 5));
         SetFieldText(list.branch, QByteArray::number(FromWire(row.branchId)));
-        SetFieldText(list.userId, QByteArray::number(FromWire(row.userId)));
-        SetFieldText(list.participant, QByteArrayView(row.participant, 12));
         if (m_pSheet) {
             m_pSheet->AddListRecord(list);
             m_pSheet->EnableControlRange(true, kInquiryList, kInquiryList);
@@ -583,17 +589,8 @@ QString CExPlMsgFormatter::ProcessActivityReply(QByteArrayView message, ExPlCrit
     list.typeLetter = FromWire(reply.explKind) == kExPlExercise ? 'E' : 'P';
     for (int i = 0; i < rows; ++i) {
         const ExPlActivityRow& row = reply.rows[i];
-        list.explNumber = FromWire(row.explNumber);
-        list.quantity = FromWire(row.quantity);
-        list.requestTime = FromWire(row.entryTime);
-        list.proCli = FromWire(row.proClient);
-        list.exerciseFlag = FromWire(row.exerciseChoice);
+        FillListRow(list, row, reply);
         list.activityStatus = FromWire(row.activityStatus);
-        SetFieldText(list.account, QByteArrayView(row.account, 10));
-        SetFieldText(list.tradingMember, QByteArrayView(reply.tradingMember, 5));
-        SetFieldText(list.brokerId, QByteArrayView(row.brokerId, 5));
-        SetFieldText(list.userId, QByteArray::number(FromWire(row.userId)));
-        SetFieldText(list.participant, QByteArrayView(row.participant, 12));
         list.flags = (row.versionByte & 0x80) ? kExPlFirstVersion : 0;
         if (m_pSheet) {
             m_pSheet->AddListRecord(list);
