@@ -90,6 +90,7 @@ CExPlSheet::CExPlSheet(const QString& caption, QWidget* owner)
       m_pHandler(std::make_unique<CExPlMsgFormatter>(this)),
       m_pValidator(std::make_unique<CExPlValidator>(this)) {
     const QString title = QStringLiteral("Exercise/Pos.Liquidation");
+    // Stand-in until the exercise and liquidation windows install the entry and inquiry pages.
     const QString absent = QStringLiteral(" is not available in this version.");
     AddPage(s_fnMakeInquiryPage
                 ? s_fnMakeInquiryPage(*this)
