@@ -2,33 +2,19 @@
 // area: the host records the request (4001) and confirms it (4002); the message window shows
 // both answers' lines and the confirmed request is stored once.
 
-#include "comm/InteractiveNetworkWnd.h"
-#include "comm/NetworkSite.h"
-#include "messages/ReplyRelayWnd.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/PostTrade.h"
 #include "services/GlobalHandler.h"
 #include "tests/hostsim/ScenarioFiles.h"
-#include "tests/messages/MessageAreaFixture.h"
+#include "tests/messages/MessageAreaLinkFixture.h"
 #include "tests/platform/WinTestSupport.h"
-#include "tools/hostsim/HostSimulator.h"
 
 namespace {
 
-constexpr int kRelayThread = 3;
-
-class ExPlEndToEndTest : public MessageAreaTest {
+class ExPlEndToEndTest : public MessageAreaLinkTest {
 protected:
     void TearDown() override {
-        relayThread.Run([&] {
-            if (relay) gApp.m_WindowKinds.Unregister(kWndReplyRelay, relaySlot);
-            relay.reset();
-            gLocalDB->CloseDatabase(kMarket, nullptr);
-        });
-        networkThread.Run([&] { network.reset(); });
-        relayThread.Stop();
-        networkThread.Stop();
-        SetNetworkSite(nullptr);
+        StopLinkAndRelay();
         RemovePostTrade();
         MessageAreaTest::TearDown();
     }
@@ -45,33 +31,10 @@ protected:
         SetFieldText(session.m_szMemberId, "TM001");
         session.m_nMemberCategory = 1;
         gHandler.AddContractDecimals(5001, "USDINR", 4);
-        ASSERT_TRUE(networkThread.Start());
-        ASSERT_TRUE(relayThread.Start());
-        const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                             QString::number(sim.InteractivePort()),
-                                             QStringLiteral("127.0.0.1")};
-        networkThread.Run([&] {
-            network = CreateInteractiveNetworkWnd(kMarket, gApp.m_TxRouting.Tables(), profile);
-            gApp.m_hInteractiveNetworkWnd[kMarket] = network->GetSafeHwnd();
-        });
-        CMessageFormatter* formatter = Formatter();
-        relayThread.Run([&] {
-            gApp.SetThreadSlot(kRelayThread, win::GetCurrentThreadId());
-            Open(kUser, kMarket);
-            gApp.m_bIndividualDbOpen[kRelayThread][kMarket] = 1;
-            relay = std::make_unique<win::Final<CReplyRelayWnd>>(formatter);
-            relay->CreateHandle();
-            relaySlot = gApp.m_WindowKinds.Register(kWndReplyRelay, relay.get());
-        });
+        ASSERT_NO_FATAL_FAILURE(StartLinkAndRelay());
     }
 
     wintest::Watchdog watchdog{"the exercise entry"};
-    CHostSimulator sim;
-    wintest::Worker networkThread;
-    wintest::Worker relayThread;
-    std::unique_ptr<CInteractiveNetworkWnd> network;
-    std::unique_ptr<win::CMsgTarget> relay;
-    int relaySlot = -1;
 };
 
 } // namespace
