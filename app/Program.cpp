@@ -6,9 +6,7 @@
 #include "inquiry/ComInquiryWnd.h"
 #include "inquiry/OutstandingOrdersInq.h"
 #include "inquiry/PreviousTradesInq.h"
-#include "limits/ClientDetailsDlg.h"
 #include "limits/ClientDialogs.h"
-#include "limits/ClientMasterDlg.h"
 #include "marketwatch/FOTicker.h"
 #include "marketwatch/MarketWatch.h"
 #include "messages/MessageArea.h"
@@ -21,9 +19,9 @@
 #include "orders/KillSwitchDlg.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderEntryDefaultDlg.h"
-#include "orders/OrderWindow.h"
 #include "positions/NetPosSheet.h"
 #include "positions/PortfolioMonitorDlg.h"
+#include "posttrade/PostTrade.h"
 #include "printing/PrintView.h"
 #include "quotes/OptionChain.h"
 #include "quotes/QuoteDialogs.h"
@@ -45,13 +43,7 @@ void InstallProgramWindows() {
     InstallNetPositionSheet();
     InstallOfflineOrderSheet();
     InstallPortfolioMonitor();
-    // An order or trade window's unknown account opens the client master ready to add it.
-    COrderWindow::s_fnAddClient = [](QWidget* owner, int market, const QString& account) {
-        win::Final<CClientMasterDlg> dialog(owner);
-        dialog.CreateHandle();
-        dialog.PresetNewAccount(market, account);
-        dialog.exec();
-    };
+    InstallPostTrade();
     InstallQuoteDialogs();
     InstallQuoteWindows();
     InstallKillSwitchDialogs();
@@ -62,16 +54,6 @@ void InstallProgramWindows() {
     InstallLogWindows();
     InstallOutstandingOrdersWindow();
     InstallPreviousTradesWindow();
-    // Ctrl+Down in the inquiries' "For" field, or Down in a trade or order window's account,
-    // picks a client of the market.
-    const auto openClientPicker = [](QWidget* owner, int market, int replyKind) {
-        CClientDetailsDlg dialog(owner);
-        dialog.SetMarketIndex(market);
-        dialog.SetReplyWindowKind(replyKind);
-        dialog.exec();
-    };
-    CComInquiryWnd::s_fnOpenClientPicker = openClientPicker;
-    COrderWindow::s_fnOpenClientPicker = openClientPicker;
 }
 
 void InstallProgramServices(CTraderApp& app) {

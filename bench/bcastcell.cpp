@@ -4,8 +4,9 @@
 // the program's, on the thread the program gives it: the broadcast network window and its UDP
 // link (worker thread 1), the broadcast relay and the subscription window (thread 5), the inquiry
 // store (thread 4), and a market watch of 100 contract rows with its grid (the GUI thread). The
-// market watch holds a broadcast's paints for a frame (MW::kBroadcastPaintFrame milliseconds), so
-// that a burst is painted once; the time includes that frame.
+// market watch paints a broadcast after a quiet frame at once, and holds the paints for a frame
+// (MW::kBroadcastPaintFrame milliseconds) only while broadcasts come faster than that. The cell
+// painted must show the datagram's price.
 //
 // Beside it, in the same run, the bare path of the same datagrams: a thread of its own that reads
 // them from the group, decompresses the record and takes the contract's price, and hands the text
@@ -159,12 +160,16 @@ public:
         const int row = Row();
         ++m_next;
         m_prices[size_t(row)] += kTick;
+        m_text = QString::number(double(m_prices[size_t(row)]) / 1e7, 'f', 4);
         return Picture(kFirstToken + row, m_prices[size_t(row)]);
     }
+    // The price of the last datagram as its cell shows it.
+    const QString& Text() const { return m_text; }
 
 private:
     int m_next = 0;
     std::vector<int32_t> m_prices = std::vector<int32_t>(kRowsUsed, kFirstPrice);
+    QString m_text;
 };
 
 // Notes when a grid has painted a cell whose text changed: the paint that covers the cell once
@@ -180,6 +185,8 @@ public:
     }
     bool Painted() const { return m_painted != Clock::time_point(); }
     Clock::time_point PaintedAt() const { return m_painted; }
+    // The text the cell showed when it was painted.
+    const QString& PaintedText() const { return m_text; }
 
     bool eventFilter(QObject* viewport, QEvent* event) override {
         if (event->type() != QEvent::Paint || m_delivering || !m_grid || Painted()) return false;
@@ -191,6 +198,7 @@ public:
         QCoreApplication::sendEvent(viewport, event); // the paint itself
         m_delivering = false;
         m_painted = Clock::now();
+        m_text = m_grid->GetItemText(m_row, m_column);
         return true;
     }
 
@@ -199,6 +207,7 @@ private:
     int m_row = 0;
     int m_column = 0;
     QString m_old;
+    QString m_text;
     bool m_delivering = false;
     Clock::time_point m_painted;
 };
@@ -352,6 +361,11 @@ void DatagramToPaintedCell(benchmark::State& state) {
             state.SkipWithError("the changed cell was not painted");
             break;
         }
+        if (stage.paints.PaintedText() != feed.Text()) {
+            state.SkipWithError(qPrintable(QStringLiteral("the cell shows %1, not %2")
+                                               .arg(stage.paints.PaintedText(), feed.Text())));
+            break;
+        }
         times.push_back(Micros(sent, stage.paints.PaintedAt()));
         state.SetIterationTime(times.back() * 1e-6);
     }
@@ -375,6 +389,7 @@ public:
     }
     bool Painted() const { return m_painted != Clock::time_point(); }
     Clock::time_point PaintedAt() const { return m_painted; }
+    const QString& PaintedText() const { return m_paintedText; }
     void Expect() { m_painted = {}; }
 
 protected:
@@ -385,11 +400,13 @@ protected:
         p.drawText(kCell, Qt::AlignRight | Qt::AlignVCenter, m_text);
         p.end();
         m_painted = Clock::now();
+        m_paintedText = m_text;
     }
 
 private:
     static constexpr QRect kCell{10, 10, 80, 16};
     QString m_text;
+    QString m_paintedText;
     Clock::time_point m_painted;
 };
 
@@ -474,6 +491,10 @@ void BareDatagramToPaintedCell(benchmark::State& state) {
         const Clock::time_point sent = Clock::now();
         if (!sender.Send(datagram) || !RunEventsUntil([&] { return cell.Painted(); })) {
             state.SkipWithError("the bare cell was not painted");
+            break;
+        }
+        if (cell.PaintedText() != feed.Text()) {
+            state.SkipWithError("the bare cell shows a wrong price");
             break;
         }
         times.push_back(Micros(sent, cell.PaintedAt()));

@@ -6,10 +6,12 @@
 // - StoreBurst: from the first datagram until the store has stored the last record; counters:
 //   the store's transactions in the burst, datagrams per transaction, the deepest the store's
 //   queue got, and microseconds per datagram.
-// - BareSqliteStore: the floor: the same datagrams decompressed, each record's contract found by
-//   its token and read (its trading status compared), its picture found by token and book and
-//   rewritten, by prepared statements on tables laid out as the local database's, the whole
-//   burst in one transaction; every result checked.
+// - BareSqliteStore: the floor: the same datagrams decompressed, each record copied into the
+//   latest record of its contract and book kept in memory and marked changed; when the burst
+//   commits, each changed picture's contract found by its token and read (its trading status
+//   compared), the picture found by token and book and rewritten once, by prepared statements
+//   on tables laid out as the local database's, the whole burst in one transaction; every
+//   result checked.
 // - BareDecompress: lzo1x_decompress_safe and a copy of every record of the same datagrams.
 // Records per second are the items of all three.
 
@@ -43,11 +45,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -393,18 +397,42 @@ void BareSqliteStore(benchmark::State& state) {
         state.SkipWithError("the bare database could not be made");
         return;
     }
+    // The latest record of each contract and book, kept in memory: copied as decompressed,
+    // marked changed, and written once when the burst commits.
+    std::unordered_map<uint64_t, size_t> places;
+    std::vector<std::array<uint8_t, kRecordSize>> latest;
+    std::vector<size_t> changed;
+    std::vector<bool> marked;
     int32_t price = 835000000;
     static uint8_t out[kRecords][HostUnpack::kEntryMax];
     for (auto _ : state) {
         state.PauseTiming();
         const std::vector<QByteArray> datagrams = Burst(price += 25000);
         state.ResumeTiming();
-        bool stored = store.Exec("BEGIN");
+        bool stored = true;
         for (size_t d = 0; stored && d < datagrams.size(); ++d) {
             stored = Decompress(datagrams[d], out);
-            for (int i = 0; stored && i < kRecords; ++i)
-                stored = store.Store(out[i] + 8 + 42);
+            for (int i = 0; stored && i < kRecords; ++i) {
+                const uint8_t* r = out[i] + 8 + 42;
+                const uint64_t key = (uint64_t(Wire::GetU32(r)) << 16) | Wire::GetU16(r + 4);
+                const auto [at, added] = places.try_emplace(key, latest.size());
+                if (added) {
+                    latest.emplace_back();
+                    marked.push_back(false);
+                }
+                std::memcpy(latest[at->second].data(), r, kRecordSize);
+                if (!marked[at->second]) {
+                    marked[at->second] = true;
+                    changed.push_back(at->second);
+                }
+            }
         }
+        stored = stored && store.Exec("BEGIN");
+        for (size_t i = 0; stored && i < changed.size(); ++i) {
+            stored = store.Store(latest[changed[i]].data());
+            marked[changed[i]] = false;
+        }
+        changed.clear();
         stored = stored && store.Exec("COMMIT");
         state.PauseTiming();
         if (!stored || !store.AllStored(price)) {

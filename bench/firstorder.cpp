@@ -19,8 +19,20 @@
 // - MultiLegConfirmKeyToSocket: a two-leg order (USDINR bought, EURINR sold) from the multi-leg
 //   order window's confirm key to the peer's socket, on an open connection;
 // - BareMultiLegFrameDigestSend: the bare frame, digest and send of that order's message bytes.
-// Orders go at least a millisecond apart (see WaitAfter). Each reports the median and the 99th
-// percentile beside the mean.
+// - ModifyConfirmKeyToSocket, CancelConfirmKeyToSocket: a modification (the quantity 100 made
+//   60) and a cancellation of an order of the member's book, called up in the order window by
+//   its number (fetched from the local database, not timed), from the confirm key to the peer's
+//   socket, on an open connection; each packet checked for its request, order number and
+//   quantity;
+// - BarePostedKeyOrder, BarePostedKeyMultiLeg, BarePostedKeyModify, BarePostedKeyCancel: the
+//   bare path of the same bytes from a key that arrives as the program's does (see
+//   PressRightControl): posted by a thread of its own to the GUI thread asleep in its event
+//   loop, handed to a sending thread asleep in its own, framed, digested and sent; the
+//   references of the key-to-socket times.
+// The confirm key is posted to the window as a real press arrives, from a thread of the
+// keyboard's own while the GUI thread sleeps in its event loop (PressRightControl). Orders go at
+// least a millisecond apart (see WaitAfter). Each reports the median and the 99th percentile
+// beside the mean.
 
 #include "app/SessionServices.h"
 #include "bench/BenchDatabases.h"
@@ -31,6 +43,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "localdb/GlobalHandlerDB.h"
+#include "localdb/OrderTradeRecords.h"
 #include "orders/MultiLegOrderWindow.h"
 #include "orders/OrderCommands.h"
 #include "orders/OrderSteps.h"
@@ -40,6 +53,8 @@
 #include "platform/win/Keys.h"
 #include "protocol/FieldText.h"
 #include "protocol/PacketFramer.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "responses/HostTransaction.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
@@ -56,6 +71,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QThread>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -197,6 +213,44 @@ void WaitAfter(Clock::time_point previous) {
     }
 }
 
+// Runs the GUI thread's events, asleep while none come, until done() holds; false when a second
+// passed first.
+template <class Done> bool RunEventsUntil(Done done) {
+    bool late = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&late] { late = true; });
+    guard.start(1000);
+    while (!done() && !late)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+// The right-hand Ctrl pressed as a real press arrives: from a thread of the keyboard's own, the
+// press is posted to the window's queue at least a millisecond after `previous`, while the GUI
+// thread sleeps in its event loop; the GUI thread wakes, handles it and runs its events until
+// done() holds. Answers when the press was posted (the time runs from there), and in `handled`
+// when done() was seen; no time when done() did not come within a second.
+template <class Done>
+Clock::time_point PressRightControl(QWidget* window, Clock::time_point previous,
+                                    Clock::time_point* handled, Done done) {
+    Clock::time_point posted;
+    std::thread keyboard([&] {
+        // The GUI thread is asleep in its event loop by then.
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        WaitAfter(previous);
+        posted = Clock::now();
+        QCoreApplication::postEvent(window,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Control,
+                                                  Qt::ControlModifier,
+                                                  win::X11_KEYCODE_RIGHT_CONTROL, 0, 0));
+    });
+    const bool seen = RunEventsUntil(done);
+    if (handled) *handled = Clock::now();
+    keyboard.join();
+    return seen ? posted : Clock::time_point();
+}
+
 // The market's interactive network window in a worker thread, with a peer of the benchmark's own
 // that stands for the exchange. The first order opens the connection.
 struct Link {
@@ -233,11 +287,12 @@ struct Link {
                                           CPacketFramer::kMessageOffset,
                                       length - CPacketFramer::kMessageOffset);
         });
-        QKeyEvent press = Stage::RightControlKey(true);
-        const Clock::time_point start = Clock::now();
-        stage.Send(press);
+        const Clock::time_point start = PressRightControl(
+            stage.window, Clock::time_point(), nullptr,
+            [&] { return stage.window->GetStepState() == Complete; });
         stage.RightControl(false);
         exchange.join();
+        if (start == Clock::time_point()) return -1;
         if (length != CPacketFramer::kFrameSize + kOrderLength ||
             stage.window->GetStepState() != Complete)
             return -1;
@@ -322,14 +377,14 @@ void ConfirmKeyToSocket(benchmark::State& state) {
             return -1.0;
         }
         uint8_t packet[CPacketFramer::kBufferSize];
-        QKeyEvent press = Stage::RightControlKey(true);
-        WaitAfter(*arrived);
-        const Clock::time_point start = Clock::now();
-        stage.Send(press);
-        *keyPart += Micros(start, Clock::now());
+        Clock::time_point handled;
+        const Clock::time_point start =
+            PressRightControl(stage.window, *arrived, &handled,
+                              [&] { return stage.window->GetStepState() == Complete; });
+        *keyPart += Micros(start, handled);
         const int length = link.peer.ReadPacket(packet, arrived);
         stage.RightControl(false);
-        if (length != CPacketFramer::kFrameSize + kOrderLength ||
+        if (start == Clock::time_point() || length != CPacketFramer::kFrameSize + kOrderLength ||
             stage.window->GetStepState() != Complete) {
             state.SkipWithError("the order did not go");
             return -1.0;
@@ -443,6 +498,231 @@ BENCHMARK(BareHandOverFrameDigestSend)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(FixedCount(kOrders));
 
+// The bare path of a key that arrives as the program's does: a thread of the keyboard's own
+// posts to the GUI thread asleep in its event loop, which hands a copy of the message bytes to a
+// sending thread asleep in its own, which frames, digests and sends them. The same two hand-overs
+// as the program's key to socket, without its work.
+void BarePostedKeyFrameDigestSend(benchmark::State& state, const QByteArray& message) {
+    const BareStage bare(message);
+    if (bare.fd < 0) {
+        state.SkipWithError("no order to send, or no connection to the peer");
+        return;
+    }
+    QThread thread;
+    QObject sender;
+    sender.moveToThread(&thread);
+    thread.start();
+    CPacketFramer framer; // the sending thread's
+    QObject gui;          // the GUI thread's
+    std::vector<double> times;
+    Clock::time_point arrived = Clock::now();
+    for (auto _ : state) {
+        bool handed = false;
+        Clock::time_point posted;
+        std::thread keyboard([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            WaitAfter(arrived);
+            posted = Clock::now();
+            QMetaObject::invokeMethod(
+                &gui,
+                [&] {
+                    QMetaObject::invokeMethod(
+                        &sender, [&, bytes = bare.message] { bare.FrameAndSend(framer, bytes); },
+                        Qt::QueuedConnection);
+                    handed = true;
+                },
+                Qt::QueuedConnection);
+        });
+        const bool seen = RunEventsUntil([&] { return handed; });
+        keyboard.join();
+        arrived = seen ? bare.Arrival() : Clock::time_point();
+        if (arrived == Clock::time_point()) {
+            state.SkipWithError("the packet did not arrive");
+            break;
+        }
+        times.push_back(Micros(posted, arrived));
+        state.SetIterationTime(times.back() * 1e-6);
+    }
+    thread.quit();
+    thread.wait();
+    state.SetItemsProcessed(state.iterations());
+    ReportSpread(state, times);
+}
+
+void BarePostedKeyOrder(benchmark::State& state) {
+    QByteArray message;
+    {
+        Link link;
+        if (FirstOrder(link, &message) < 0) message.clear();
+    }
+    BarePostedKeyFrameDigestSend(state, message);
+}
+BENCHMARK(BarePostedKeyOrder)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
+
+// --- modifications and cancellations ---
+
+constexpr double kStoredOrder = 1100000012345678.0;
+
+// A confirmed buy of 100 USDINR futures at 80.0025 (all of it open) in the member's regular book,
+// as the confirmations left it: the order the dealer modifies and cancels.
+void StoreOrder() {
+    TheStage();
+    OrderTradeRecord o{};
+    o.iOrderTradeStatus = 1;
+    o.iLatestStatus = 1;
+    o.dOrderNumber = kStoredOrder;
+    SetFieldText(o.cInstrumentName, "FUTCUR");
+    SetFieldText(o.cSymbol, "USDINR");
+    SetFieldText(o.cSeries, "XX");
+    o.lExpiryDate = 1454077800;
+    o.lStrikePrice = -1;
+    SetFieldText(o.cOptionType, "XX");
+    o.lTotalVolRemaining = 100;
+    o.lVolume = 100;
+    o.lPrice = -800025000; // a buy's, as the book keeps it
+    SetFieldText(o.cBrokerId, "M1234");
+    o.iBuySell = 1;
+    SetFieldText(o.cAccountNumber, "M1234");
+    o.iBookType = 1;
+    o.lEntryDateTime = 1450000000;
+    o.lLastModified = 1450000100;
+    o.cOpenClose = 'O';
+    o.cDuration = '0';
+    o.cOrderType = '0';
+    o.iUsrBranchNo = 7;
+    o.iTraderNum = 12345;
+    o.iProClient = 2;
+    Check(gLocalDB->AddOrdTrdRecord(&o, kMarketCD));
+}
+
+struct StoredOrderStage {
+    StoredOrderStage() { StoreOrder(); }
+};
+
+// The stored order called up in the order window for a change, as the dealer does it: the
+// window opened for the operation, the order number typed and the keypad Enter (the order is
+// fetched from the book), for a modification the quantity changed to 60 and the keypad Enter
+// again: the window then waits for the confirm key. Not timed.
+bool AwaitChangeConfirm(Stage& stage, int16_t operation) {
+    SharedFixture<StoredOrderStage>();
+    COrderWindow* window = stage.window;
+    OrderPreset p{};
+    p.operation = operation;
+    p.side = PresetSide::kBuy;
+    p.market = kMarketCD;
+    gHandler.PostDataMessage(window, Msg::OpenOrPreset, 0, &p, int(sizeof p));
+    Stage::Deliver();
+    window->Field(COrderWindow::kOrderNumber)->setText(QStringLiteral("1100000012345678"));
+    Stage::Key(window->Field(COrderWindow::kOrderNumber), Qt::Key_Enter, Qt::KeypadModifier, 0,
+               true);
+    Stage::Key(window->Field(COrderWindow::kOrderNumber), Qt::Key_Enter, Qt::KeypadModifier, 0,
+               false);
+    Stage::Deliver();
+    if (window->GetStepState() == AwaitingConfirm) return true;
+    if (operation == PresetOp::kOrderModification)
+        window->Field(COrderWindow::kQuantity)->setText(QStringLiteral("60"));
+    Stage::Key(window->Field(COrderWindow::kQuantity), Qt::Key_Enter, Qt::KeypadModifier, 0, true);
+    Stage::Key(window->Field(COrderWindow::kQuantity), Qt::Key_Enter, Qt::KeypadModifier, 0, false);
+    Stage::Deliver();
+    return window->GetStepState() == AwaitingConfirm;
+}
+
+// One change of the stored order on the link: the time from the confirm key until it reached the
+// peer, its message bytes in `message`; a negative number when it did not go.
+double ChangeOrder(Link& link, int16_t operation, QByteArray* message, Clock::time_point* arrived,
+                   double* keyPart) {
+    Stage& stage = TheStage();
+    if (!AwaitChangeConfirm(stage, operation)) Fail(stage.Refusal());
+    uint8_t packet[CPacketFramer::kBufferSize];
+    Clock::time_point handled;
+    const Clock::time_point start =
+        PressRightControl(stage.window, *arrived, &handled,
+                          [&] { return stage.window->GetStepState() == Complete; });
+    if (keyPart) *keyPart += Micros(start, handled);
+    const int length = link.peer.ReadPacket(packet, arrived);
+    stage.RightControl(false);
+    if (start == Clock::time_point() || length != CPacketFramer::kFrameSize + kOrderLength ||
+        stage.window->GetStepState() != Complete)
+        return -1;
+    const QByteArray bytes(reinterpret_cast<const char*>(packet) + CPacketFramer::kMessageOffset,
+                           length - CPacketFramer::kMessageOffset);
+    // The request of the operation, against the stored order, a modification with its new
+    // quantity.
+    const uint8_t* m = packet + CPacketFramer::kMessageOffset;
+    const bool modification = operation == PresetOp::kOrderModification;
+    const int16_t code = Wire::GetI16(m + 10);
+    const double number = FromWire(ReadAt<double>(m, 98));
+    const int32_t quantity = FromWire(ReadAt<int32_t>(m, 132));
+    if (code != (modification ? TransCode::OrderModification : TransCode::OrderCancellation) ||
+        number != kStoredOrder || quantity != (modification ? 60 : 100))
+        Fail(QStringLiteral("the change went as %1 of order %2 for %3")
+                 .arg(code)
+                 .arg(number, 0, 'f', 0)
+                 .arg(quantity));
+    if (message) *message = bytes;
+    return Micros(start, *arrived);
+}
+
+void ModifyConfirmKeyToSocket(benchmark::State& state) {
+    ConfirmKeyRuns(state, [&](Link& link, Clock::time_point* arrived, double* keyPart) {
+        const double micros =
+            ChangeOrder(link, PresetOp::kOrderModification, nullptr, arrived, keyPart);
+        if (micros < 0) state.SkipWithError("the modification did not go");
+        return micros;
+    });
+}
+BENCHMARK(ModifyConfirmKeyToSocket)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
+
+void CancelConfirmKeyToSocket(benchmark::State& state) {
+    ConfirmKeyRuns(state, [&](Link& link, Clock::time_point* arrived, double* keyPart) {
+        const double micros =
+            ChangeOrder(link, PresetOp::kOrderCancellation, nullptr, arrived, keyPart);
+        if (micros < 0) state.SkipWithError("the cancellation did not go");
+        return micros;
+    });
+}
+BENCHMARK(CancelConfirmKeyToSocket)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
+
+// A change's message bytes as the link writes them, by the bare path of a posted key
+// (BarePostedKeyFrameDigestSend).
+void BarePostedKeyChange(benchmark::State& state, int16_t operation) {
+    QByteArray message;
+    {
+        Link link;
+        QByteArray first;
+        Clock::time_point arrived = Clock::now();
+        if (FirstOrder(link, &first) < 0 ||
+            ChangeOrder(link, operation, &message, &arrived, nullptr) < 0)
+            message.clear();
+    }
+    BarePostedKeyFrameDigestSend(state, message);
+}
+
+void BarePostedKeyModify(benchmark::State& state) {
+    BarePostedKeyChange(state, PresetOp::kOrderModification);
+}
+BENCHMARK(BarePostedKeyModify)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
+
+void BarePostedKeyCancel(benchmark::State& state) {
+    BarePostedKeyChange(state, PresetOp::kOrderCancellation);
+}
+BENCHMARK(BarePostedKeyCancel)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
+
 // --- two-leg orders ---
 
 // The multi-leg order window made by its creator, and the EURINR future beside the USDINR one.
@@ -518,14 +798,14 @@ double MultiLegOrder(Link& link, QByteArray* message, Clock::time_point* arrived
     MultiLegStage& stage = TheMultiLegStage();
     if (!stage.AwaitConfirm()) Fail(stage.Refusal());
     uint8_t packet[CPacketFramer::kBufferSize];
-    QKeyEvent press = Stage::RightControlKey(true);
-    WaitAfter(*arrived);
-    const Clock::time_point start = Clock::now();
-    stage.Send(press);
-    if (keyPart) *keyPart += Micros(start, Clock::now());
+    Clock::time_point handled;
+    const Clock::time_point start = PressRightControl(
+        stage.window, *arrived, &handled, [&] { return stage.window->GetEntryState() == 6; });
+    if (keyPart) *keyPart += Micros(start, handled);
     const int length = link.peer.ReadPacket(packet, arrived);
     stage.RightControl(false);
-    if (length != CPacketFramer::kFrameSize + kMultiLegLength || stage.window->GetEntryState() != 6)
+    if (start == Clock::time_point() || length != CPacketFramer::kFrameSize + kMultiLegLength ||
+        stage.window->GetEntryState() != 6)
         return -1;
     if (message)
         *message = QByteArray(reinterpret_cast<const char*>(packet) + CPacketFramer::kMessageOffset,
@@ -563,6 +843,24 @@ void BareMultiLegFrameDigestSend(benchmark::State& state) {
     BareOrders(state, bare, [&] { bare.FrameAndSend(framer, bare.message); });
 }
 BENCHMARK(BareMultiLegFrameDigestSend)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(FixedCount(kOrders));
+
+// The two-leg order's bytes by the bare path of a posted key (BarePostedKeyFrameDigestSend).
+void BarePostedKeyMultiLeg(benchmark::State& state) {
+    TheMultiLegStage();
+    QByteArray message;
+    {
+        Link link;
+        QByteArray first;
+        Clock::time_point arrived = Clock::now();
+        if (FirstOrder(link, &first) < 0 || MultiLegOrder(link, &message, &arrived, nullptr) < 0)
+            message.clear();
+    }
+    BarePostedKeyFrameDigestSend(state, message);
+}
+BENCHMARK(BarePostedKeyMultiLeg)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(FixedCount(kOrders));

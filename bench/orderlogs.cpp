@@ -1,8 +1,10 @@
 // The order log on the offscreen platform: the load of 20,000 stored open orders (read from the
 // local database, a row made for each and put in the book, the display sorted latest first),
-// and 2,000 live confirmations applied to the open log (1,000 new orders confirmed, 2073, then a
-// trade on each that leaves nothing open, 2222). Beside them, the bare reference: the same
-// stored records read by CLocalDB::GetDisplayRecordsForOutOrdVList alone.
+// 2,000 live confirmations applied to the open log (1,000 new orders confirmed, 2073, then a
+// trade on each that leaves nothing open, 2222), and a burst of 200 modifications (2074) of
+// open orders with 2,000 and with 20,000 orders open, whose cost per modification should not
+// grow with the log. Beside them, the bare reference: the same stored records read by
+// CLocalDB::GetDisplayRecordsForOutOrdVList alone.
 
 #include "bench/BenchDatabases.h"
 #include "bench/BenchOnce.h"
@@ -22,6 +24,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,9 +61,10 @@ template <std::size_t N> void Put(char (&field)[N], const char* text) {
     std::memcpy(field, text, std::min(N, std::strlen(text)));
 }
 
-QByteArray Confirmation(double number, int32_t entry) {
+QByteArray Confirmation(double number, int32_t entry, int16_t code = TransCode::OrderConfirmed,
+                        int32_t remaining = 10) {
     OrderMessage m{};
-    m.header.transCode = TransCode::OrderConfirmed;
+    m.header.transCode = code;
     m.header.length = int16_t(sizeof m);
     Put(m.contract.instrument, "FUTCUR");
     Put(m.contract.symbol, "USDINR");
@@ -71,7 +75,7 @@ QByteArray Confirmation(double number, int32_t entry) {
     Put(m.cAccount, "C001");
     m.iBookType = ToWire(int16_t(1));
     m.iBuySell = ToWire(int16_t(1));
-    m.lTotalVolRemaining = ToWire(int32_t(10));
+    m.lTotalVolRemaining = ToWire(remaining);
     m.lPrice = ToWire(int32_t(745000000));
     m.lEntryDateTime = ToWire(entry);
     m.iProClient = ToWire(int16_t(1));
@@ -93,25 +97,75 @@ QByteArray FullFill(double number) {
 struct Stage {
     BenchDatabases dbs{"User7"};
     std::unique_ptr<win::Final<COutstandingVListWnd>> log;
+    int stored = 0;
 
     Stage() {
         gHandler.AddContractDecimals(1001, "USDINR", 4);
         std::strcpy(gApp.m_Sessions[kMarketCD].m_szMemberId, "M0001");
+        log = std::make_unique<win::Final<COutstandingVListWnd>>();
+        log->resize(512, 190);
+    }
+    // Stores open orders until `count` are; false when more are stored already.
+    bool StoreOrders(int count) {
+        if (stored > count) return false;
         const DbTaskBlock& user = CurrentThreadTasks()->blocks[2 + kSlot];
         if (zdb::TrBegin("fill", user.task) != zdb::kOkay) std::abort();
-        for (int i = 0; i < kOrders; ++i) {
-            const OrderTradeRecord r = Order(i);
+        for (; stored < count; ++stored) {
+            const OrderTradeRecord r = Order(stored);
             if (zdb::FillNew(IdvRec::ORDER_TRADE, &r, user.task, user.dbn) != zdb::kOkay)
                 std::abort();
         }
         if (zdb::TrEnd(user.task) != zdb::kOkay) std::abort();
-        log = std::make_unique<win::Final<COutstandingVListWnd>>();
-        log->resize(512, 190);
+        return true;
     }
 };
 
+// A burst of modifications of open orders spread over the log, each leaving a new quantity;
+// the argument is the number of orders open. Registered first, so that the smaller log is
+// stored before the larger one (run alone, each stores what it needs).
+void Modifications(benchmark::State& state) {
+    Stage& stage = SharedFixture<Stage>();
+    const int open = int(state.range(0));
+    if (!stage.StoreOrders(open)) {
+        state.SkipWithError("more orders stored than asked for");
+        return;
+    }
+    constexpr int kBurst = 200;
+    auto log = std::make_unique<win::Final<COutstandingVListWnd>>();
+    log->resize(512, 190);
+    log->Load();
+    std::vector<QByteArray> bursts[2];
+    std::vector<double> numbers;
+    for (int k = 0; k < kBurst; ++k) {
+        const int i = int((int64_t(k) * 7919) % open);
+        numbers.push_back(kFirstOrder + i);
+        const int32_t entry = kFirstEntry + (i * 7919) % kOrders;
+        for (int b = 0; b < 2; ++b)
+            bursts[b].push_back(
+                Confirmation(numbers.back(), entry, TransCode::OrderModified, int32_t(20 + b)));
+    }
+    int turn = 0;
+    for (auto _ : state) {
+        for (const QByteArray& m : bursts[turn])
+            log->TakeHostMessage(m);
+        state.PauseTiming();
+        const QString quantity = QString::number(20 + turn);
+        for (const double number : numbers)
+            if (log->Book()->Lookup(number)->Quantity != quantity) {
+                state.SkipWithError("a modification not applied");
+                break;
+            }
+        if (int(log->Display().size()) != open) state.SkipWithError("wrong display");
+        turn = 1 - turn;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBurst);
+}
+BENCHMARK(Modifications)->Arg(kOrders / 10)->Arg(kOrders)->Unit(benchmark::kMicrosecond);
+
 void LoadOrderLog(benchmark::State& state) {
     Stage& stage = SharedFixture<Stage>();
+    if (!stage.StoreOrders(kOrders)) std::abort();
     for (auto _ : state) {
         stage.log->Load();
         const auto& shown = stage.log->Display();
@@ -125,6 +179,7 @@ BENCHMARK(LoadOrderLog)->Unit(benchmark::kMillisecond);
 
 void LiveConfirmations(benchmark::State& state) {
     Stage& stage = SharedFixture<Stage>();
+    if (!stage.StoreOrders(kOrders)) std::abort();
     stage.log->Load();
     double next = kFirstOrder + kOrders;
     int32_t entry = kFirstEntry + kOrders;
@@ -157,7 +212,7 @@ BENCHMARK(LiveConfirmations)->Unit(benchmark::kMillisecond);
 
 // The bare reference: the same stored records read alone.
 void BareGetDisplayRecords(benchmark::State& state) {
-    SharedFixture<Stage>();
+    if (!SharedFixture<Stage>().StoreOrders(kOrders)) std::abort();
     std::vector<OrderTradeRecord> records;
     for (auto _ : state) {
         records.clear();

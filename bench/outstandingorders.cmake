@@ -1,5 +1,5 @@
 # The outstanding orders inquiry from the local database: a first page with the totals of one
-# contract's 50,000 orders, and Page Down through them, beside a bare SQLite read of the same
-# first four rows by the same index.
+# contract's 50,000 orders, and Page Down through them with the totals kept, beside a bare SQLite
+# book doing the same (rows by the same index, totals kept while the data version stays).
 zova_bench(outstandingorders SOURCES ${CMAKE_CURRENT_LIST_DIR}/outstandingorders.cpp
            LINKS inquiry shell localdb services platform Qt6::Core SQLite::SQLite3)

@@ -1,4 +1,5 @@
-# The Portfolio Monitor's Strike sort of 2,000 position rows, each comparison reading both rows'
-# contract records from the local database, beside a bare sort of the same strike keys.
+# The Portfolio Monitor's Strike sort of 2,000 position rows, each row's contract record read
+# once for its key, beside a bare sort reading the same records from a bare SQLite table and
+# sorting a plain table of the same rows by them.
 zova_bench(portfoliosort SOURCES ${CMAKE_CURRENT_LIST_DIR}/portfoliosort.cpp
-           LINKS positions controls shell localdb services platform Qt6::Widgets)
+           LINKS positions controls shell localdb services platform Qt6::Widgets SQLite::SQLite3)

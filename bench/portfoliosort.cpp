@@ -1,19 +1,27 @@
 // The Portfolio Monitor's sort by Strike: 2,000 position rows (USDINR options, 20 expiries, 50
-// strikes, calls and puts, in a shuffled order) sorted by a click on the "Strike" header, where
-// every comparison reads the two rows' contract records from the common database. Beside it, a
-// bare sort of the same strike keys held in memory. Both check the order they leave.
+// strikes, calls and puts, in a shuffled order) sorted by a click on the "Strike" header: each
+// row's contract record read from the common database for its sort key, the rows sorted and
+// the rows moved. Beside it, the bare reference doing the same work: each row's record read by
+// token from a bare SQLite table of the same contracts, and a plain table of the same rows and
+// columns sorted by those keys. Both check the order they leave.
 
+#include "bench/BareTables.h"
 #include "bench/BenchDatabases.h"
 #include "bench/WidgetBenchMain.h"
 #include "controls/GListCtrl.h"
+#include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "platform/db/DbEngine.h"
 #include "platform/win/MsgTarget.h"
 #include "positions/PortfolioMonitorDlg.h"
 #include "services/ContractParams.h"
 #include "services/GlobalHandler.h"
+#include "tests/support/SourceTree.h"
+
+#include <QTableWidget>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -27,7 +35,9 @@ constexpr int32_t kFirstToken = 5001;
 
 struct Stage {
     BenchDatabases dbs{"User7"};
-    std::vector<int32_t> strikes; // in the rows' order
+    std::vector<int32_t> tokens;         // in the rows' order
+    std::vector<ContractRecord> records; // the contracts, as stored
+    std::vector<QStringList> texts;      // the list's cells as shown first, by row
     std::unique_ptr<win::Final<CPortfolioMonitorDlg>> dialog;
 
     Stage() {
@@ -51,6 +61,7 @@ struct Stage {
                     SetFieldText(c.optionType, type);
                     if (zdb::FillNew(ComRec::SECURITY, &c, common.task, common.dbn) != zdb::kOkay)
                         std::abort();
+                    records.push_back(c);
                     PositionRow row;
                     row.instrument = "OPTCUR";
                     row.symbol = "USDINR";
@@ -64,17 +75,28 @@ struct Stage {
         dialog = std::make_unique<win::Final<CPortfolioMonitorDlg>>();
         for (const PositionRow& row : rows) {
             dialog->ShowPositionRow(row);
-            strikes.push_back(row.strike.toInt());
+            tokens.push_back(row.token);
+        }
+        const CGListCtrl& list = *dialog->PositionList();
+        for (int r = 0; r < list.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < list.columnCount(); ++c)
+                cells << (list.item(r, c) ? list.item(r, c)->text() : QString());
+            texts.push_back(cells);
         }
     }
 };
 
 // Whether the list's strikes run one way, as the sort of a click leaves them.
-bool Ordered(const CGListCtrl& list) {
+bool Ordered(const QTableWidget& list) {
     bool up = true, down = true;
+    const auto strike = [&list](int r) {
+        const QTableWidgetItem* item = list.item(r, kStrikeColumn);
+        return item ? item->text().toDouble() : 0.0;
+    };
     for (int r = 1; r < list.rowCount(); ++r) {
-        const double a = list.ItemText(r - 1, kStrikeColumn).toDouble();
-        const double b = list.ItemText(r, kStrikeColumn).toDouble();
+        const double a = strike(r - 1);
+        const double b = strike(r);
         up = up && a <= b;
         down = down && a >= b;
     }
@@ -92,20 +114,91 @@ void StrikeSortReadingContracts(benchmark::State& state) {
 }
 BENCHMARK(StrikeSortReadingContracts)->Unit(benchmark::kMillisecond);
 
-// The bare reference: the same keys sorted in memory, the direction flipping as the clicks do.
+// The bare contracts: the same records in a bare SQLite table, read by token.
+class BareContracts : public BareSqliteDb {
+public:
+    BareContracts(const zdb::DbSchema& schema, const std::vector<ContractRecord>& records)
+        : BareSqliteDb(schema) {
+        sqlite3_stmt* insert = nullptr;
+        m_ok = m_ok && Exec(BareTableSql(schema, ComRec::SECURITY)) &&
+               PrepareInsert(ComRec::SECURITY, &insert) && Exec("BEGIN");
+        for (const ContractRecord& c : records) {
+            if (!m_ok) break;
+            bool bound = Blob(insert, 1, &c, sizeof c);
+            std::vector<std::string> keys;
+            for (const int key : schema.Record(ComRec::SECURITY)->keys)
+                keys.push_back(schema.EncodeFromRecord(*schema.Key(key), &c));
+            int n = 2;
+            for (const std::string& k : keys)
+                bound = bound && Blob(insert, n++, k.data(), k.size());
+            m_ok = bound && Step(insert) == SQLITE_DONE;
+        }
+        m_ok = m_ok && Exec("COMMIT") &&
+               PrepareFind("rec", ComRec::SECURITY, ComKey::SECURITY_TOKEN, &m_find);
+    }
+    bool Read(int32_t token, ContractRecord* record) {
+        const std::string key =
+            m_schema.EncodeFromValue(*m_schema.Key(ComKey::SECURITY_TOKEN), &token);
+        bool found = Blob(m_find, 1, key.data(), key.size()) && sqlite3_step(m_find) == SQLITE_ROW;
+        if (found) std::memcpy(record, sqlite3_column_blob(m_find, 0), sizeof *record);
+        sqlite3_reset(m_find);
+        return found;
+    }
+
+private:
+    sqlite3_stmt* m_find = nullptr;
+};
+
+// A bare table's cell that sorts by a key of its own.
+class KeyCell : public QTableWidgetItem {
+public:
+    explicit KeyCell(const QString& text) : QTableWidgetItem(text, UserType + 7) {}
+    bool operator<(const QTableWidgetItem& other) const override {
+        return key < static_cast<const KeyCell&>(other).key;
+    }
+    int32_t key = 0;
+    int32_t token = 0;
+};
+
+// The bare reference: each row's strike read from the bare table by its token into its row's
+// key cell, and the rows of a plain table of the same cells sorted by it (stable, the direction
+// flipping as the clicks do).
 void BareStrikeSort(benchmark::State& state) {
     Stage& stage = SharedFixture<Stage>();
-    std::vector<int32_t> keys = stage.strikes;
+    zdb::DbSchema schema;
+    std::string error;
+    if (!schema.Load(SourcePath("resources/db/ComZovaCDDB.dbd").toStdString(), &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    BareContracts contracts(schema, stage.records);
+    QTableWidget table(int(stage.texts.size()), stage.dialog->PositionList()->columnCount());
+    for (int r = 0; r < table.rowCount(); ++r)
+        for (int c = 0; c < table.columnCount(); ++c) {
+            const QString& text = stage.texts[size_t(r)].value(c);
+            if (c == kStrikeColumn) {
+                auto* cell = new KeyCell(text);
+                cell->token = stage.tokens[size_t(r)];
+                table.setItem(r, c, cell);
+            } else {
+                table.setItem(r, c, new QTableWidgetItem(text));
+            }
+        }
+    if (!contracts.Ok() || table.rowCount() != kRows) {
+        state.SkipWithError("the bare table could not be made");
+        return;
+    }
     bool up = true;
     for (auto _ : state) {
-        if (up)
-            std::stable_sort(keys.begin(), keys.end());
-        else
-            std::stable_sort(keys.begin(), keys.end(), std::greater<>());
+        for (int r = 0; r < table.rowCount(); ++r) {
+            auto* cell = static_cast<KeyCell*>(table.item(r, kStrikeColumn));
+            ContractRecord c{};
+            if (!contracts.Read(cell->token, &c)) state.SkipWithError("a contract was not read");
+            cell->key = c.strikePrice;
+        }
+        table.sortItems(kStrikeColumn, up ? Qt::AscendingOrder : Qt::DescendingOrder);
         up = !up;
-        if (!std::is_sorted(keys.begin(), keys.end()) &&
-            !std::is_sorted(keys.begin(), keys.end(), std::greater<>()))
-            state.SkipWithError("wrong order");
+        if (!Ordered(table)) state.SkipWithError("wrong order");
     }
     state.counters["rows"] = kRows;
 }

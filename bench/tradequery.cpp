@@ -1,9 +1,11 @@
 // The previous trades inquiry answered from the local database: Start of a trade query (the
 // contract looked up, the first page of four trades walked, the buy and sell totals of the
 // contract's 500 trades, the last-trade summary) and Page Down through a contract's trades, on
-// an individual database of 100,000 trades in 200 contracts. Beside them, the bare key read of
-// the same first four trades: lock, one positioned read and three steps along the trade key,
-// free.
+// an individual database of 100,000 trades in 200 contracts. Page Down keeps the totals while the
+// trades stay as they were. Beside them, the bare reference doing the same work by the engine's
+// own calls: the page's four trades along the trade key (lock, one positioned read, steps, free),
+// the last-trade summary read by its key, and the contract's totals added up along the trade key
+// (at Start, and on Page Down only when the trades' version moved).
 
 #include "inquiry/TradeQuery.h"
 #include "bench/BenchDatabases.h"
@@ -157,38 +159,151 @@ void PageDown(benchmark::State& state) {
 }
 BENCHMARK(PageDown)->Unit(benchmark::kMicrosecond);
 
-// The bare reference: the same four trades by the trade key alone.
-void BareKeyRead(benchmark::State& state) {
-    TheStage();
-    const DbTaskBlock& user = CurrentThreadTasks()->blocks[2 + kSlot];
-    OrderTradeTrades key{};
-    SetFieldText(key.contract.cInstrumentName, "FUTCUR");
-    BenchSymbol(kAsked, key.contract.cSymbol);
-    SetFieldText(key.contract.cSeries, "XX");
-    key.contract.lExpiryDate = kExpiry;
-    key.contract.lStrikePrice = -1;
-    SetFieldText(key.contract.cOptionType, "XX");
-    key.iMarketType = 1;
-    key.iBuySell = 1;
-    for (auto _ : state) {
-        OrderTradeRecord rows[4];
-        if (zdb::RecLock(IdvRec::ORDER_TRADE, "r", user.task, user.dbn) != zdb::kOkay)
-            state.SkipWithError("lock refused");
-        int status = zdb::KeyFind(IdvKey::ORDER_TRADE_TRADES, &key, user.task, user.dbn);
-        for (int i = 0; i < 4; ++i) {
-            if (i > 0 || status == zdb::kNotFound)
-                status = zdb::KeyNext(IdvKey::ORDER_TRADE_TRADES, user.task, user.dbn);
-            if (status != zdb::kOkay || zdb::RecRead(&rows[i], user.task, user.dbn) != zdb::kOkay)
-                state.SkipWithError("read failed");
+// The bare reference: the asked contract's trades along the trade key, buys then sells, four a
+// page, from the first again after the last; its summary; its totals kept while the trades'
+// version stays.
+class BareTrades {
+public:
+    BareTrades() : m_user(CurrentThreadTasks()->blocks[2 + kSlot]),
+                   m_common(CurrentThreadTasks()->blocks[0]) {}
+
+    // The first page, the summary and the totals added up.
+    bool Start() {
+        m_at = {};
+        m_version = 0;
+        return Page();
+    }
+    // The next page (the first after the last), the summary, the totals when the trades changed.
+    bool PageDown() {
+        if (m_count < 4) m_at = {};
+        return Page();
+    }
+    const OrderTradeRecord* Rows(int* count) const {
+        *count = m_count;
+        return m_rows;
+    }
+    int32_t Count() const { return m_trades; }
+    int32_t LastPrice() const { return m_summary.lastTradedPrice; }
+
+private:
+    struct Position {
+        int16_t side = 1;
+        int32_t time = 0;
+        int32_t number = 0;
+    };
+    static OrderTradeTrades KeyAt(const Position& at) {
+        OrderTradeTrades key{};
+        SetFieldText(key.contract.cInstrumentName, "FUTCUR");
+        BenchSymbol(kAsked, key.contract.cSymbol);
+        SetFieldText(key.contract.cSeries, "XX");
+        key.contract.lExpiryDate = kExpiry;
+        key.contract.lStrikePrice = -1;
+        SetFieldText(key.contract.cOptionType, "XX");
+        key.iMarketType = 1;
+        key.iBuySell = at.side;
+        key.iLatestStatus = LatestStatus::kTrade;
+        key.lActivityTime = at.time;
+        key.lFillNumber = at.number;
+        return key;
+    }
+    static bool OfTheContract(const OrderTradeRecord& r) {
+        char symbol[11];
+        BenchSymbol(kAsked, symbol);
+        return FieldText(r.cSymbol) == FieldText(symbol) && r.lExpiryDate == kExpiry &&
+               r.iLatestStatus == LatestStatus::kTrade;
+    }
+    // Reads up to `limit` of the contract's trades after `from` along the trade key; false when
+    // the engine failed.
+    template <class Take> bool Walk(const Position& from, int limit, Take take) {
+        const OrderTradeTrades key = KeyAt(from);
+        // Found or not, the key is then at `from`, and the trades after it follow.
+        int status = zdb::KeyFind(IdvKey::ORDER_TRADE_TRADES, &key, m_user.task, m_user.dbn);
+        if (status != zdb::kOkay && status != zdb::kNotFound) return false;
+        OrderTradeRecord r;
+        for (int n = 0; n < limit; ++n) {
+            status = zdb::KeyNext(IdvKey::ORDER_TRADE_TRADES, m_user.task, m_user.dbn);
+            if (status != zdb::kOkay) return true; // the key's end
+            if (zdb::RecRead(&r, m_user.task, m_user.dbn) != zdb::kOkay) return false;
+            if (!OfTheContract(r)) return true;
+            take(r);
         }
-        zdb::RecFree(IdvRec::ORDER_TRADE, user.task, user.dbn);
-        for (int i = 0; i < 4; ++i)
-            if (rows[i].lFillNumber != kAsked * 1000 + 2 * i + 1)
-                state.SkipWithError("wrong trade");
+        return true;
+    }
+    bool Page() {
+        if (zdb::RecLock(IdvRec::ORDER_TRADE, "r", m_user.task, m_user.dbn) != zdb::kOkay)
+            return false;
+        m_count = 0;
+        bool read = Walk(m_at, 4, [this](const OrderTradeRecord& r) { m_rows[m_count++] = r; });
+        if (m_count > 0) {
+            const OrderTradeRecord& last = m_rows[m_count - 1];
+            m_at = {last.iBuySell, last.lActivityTime, last.lFillNumber};
+        }
+        const uint64_t version = zdb::TypeVersion(IdvRec::ORDER_TRADE, m_user.task, m_user.dbn);
+        if (read && (version == 0 || version != m_version)) {
+            m_trades = 0;
+            m_quantity[0] = m_quantity[1] = 0;
+            m_value[0] = m_value[1] = 0;
+            read = Walk({}, INT32_MAX, [this](const OrderTradeRecord& r) {
+                const int side = r.iBuySell == 1 ? 0 : 1;
+                ++m_trades;
+                m_quantity[side] += r.lFillQty;
+                m_value[side] += double(r.lFillPrice) * 1e-7 * r.lFillQty;
+            });
+            m_version = read ? version : 0;
+        }
+        zdb::RecFree(IdvRec::ORDER_TRADE, m_user.task, m_user.dbn);
+        const MktInfoKey summary{kFirstToken + kAsked, 1, 0};
+        return read &&
+               zdb::RecLock(ComRec::MKT_INFO, "r", m_common.task, m_common.dbn) == zdb::kOkay &&
+               zdb::KeyFind(ComKey::MKT_INFO_TOKEN_BOOK, &summary, m_common.task,
+                            m_common.dbn) == zdb::kOkay &&
+               zdb::RecRead(&m_summary, m_common.task, m_common.dbn) == zdb::kOkay &&
+               zdb::RecFree(ComRec::MKT_INFO, m_common.task, m_common.dbn) == zdb::kOkay;
+    }
+
+    const DbTaskBlock& m_user;
+    const DbTaskBlock& m_common;
+    Position m_at;
+    OrderTradeRecord m_rows[4]{};
+    int m_count = 0;
+    uint64_t m_version = 0;
+    int32_t m_trades = 0;
+    int64_t m_quantity[2]{};
+    double m_value[2]{};
+    MktInfoRecord m_summary{};
+};
+
+void BareStart(benchmark::State& state) {
+    TheStage();
+    BareTrades bare;
+    for (auto _ : state) {
+        int count = 0;
+        const bool read = bare.Start();
+        const OrderTradeRecord* rows = bare.Rows(&count);
+        bool first = read && count == 4;
+        for (int i = 0; first && i < 4; ++i)
+            first = rows[i].lFillNumber == kAsked * 1000 + 2 * i + 1;
+        if (!first || bare.Count() != kTradesPerContract || bare.LastPrice() != 745000000)
+            state.SkipWithError("wrong first page");
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BareKeyRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BareStart)->Unit(benchmark::kMicrosecond);
+
+void BarePageDown(benchmark::State& state) {
+    TheStage();
+    BareTrades bare;
+    if (!bare.Start()) state.SkipWithError("read failed");
+    for (auto _ : state) {
+        int count = 0;
+        if (!bare.PageDown() || bare.Count() != kTradesPerContract) {
+            state.SkipWithError("paging failed");
+            break;
+        }
+        benchmark::DoNotOptimize(bare.Rows(&count));
+    }
+}
+BENCHMARK(BarePageDown)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -13,12 +13,14 @@
 #include "localdb/TmpOrdRecords.h"
 #include "platform/win/MessageQueue.h"
 #include "protocol/BlockPool.h"
+#include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "services/ExchangeTime.h"
 #include "services/GlobalHandler.h"
 #include "services/MbpRecords.h"
 #include "services/Messages.h"
+#include "services/OptionType.h"
 #include "services/PooledMessage.h"
 #include "services/SpreadQuote.h"
 
@@ -119,11 +121,6 @@ void Local16(uint8_t* m, int at) {
 
 double PercentChange(int32_t last, int32_t previousClose) {
     return previousClose == 0 ? 0 : (double(last) - previousClose) / previousClose * 100;
-}
-
-bool IsCall(const char* optionType) {
-    // "CE" and "CA" (European and American) are calls.
-    return optionType[0] == 'C';
 }
 
 bool IsOption(const char* optionType) {
@@ -604,7 +601,7 @@ bool CBcastSubscriptionWnd::ComputeValues(int32_t token, SubscriptionRecord& ent
         const double P = entry.lastTradedPrice * kPriceUnit;
         const double rd = m_nDomesticRate * kRateUnit;
         const double rf = ForeignRate(assetToken) * kRateUnit;
-        const bool call = IsCall(entry.optionType);
+        const bool call = OptionType::IsCall(FieldText(entry.optionType));
         const bool oneRate = m_cModel == kOneRateModel;
         // An option expiring today is valued over one day, its volatility and its greeks alike.
         const double T = gHandler.OptionPricingYears(years);

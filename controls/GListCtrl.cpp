@@ -19,6 +19,20 @@ constexpr int kOriginalWidths[] = {60, 70, 70, 55, 30};
 
 } // namespace
 
+// A cell of a row the list appended: its row's place in an order being put in (ReorderRows),
+// by which the rows are then sorted.
+class CGListCtrl::RowCell : public QTableWidgetItem {
+public:
+    static constexpr int kType = QTableWidgetItem::UserType + 1;
+    RowCell() : QTableWidgetItem(kType) {}
+    QTableWidgetItem* clone() const override { return new RowCell(*this); }
+    bool operator<(const QTableWidgetItem& other) const override {
+        return other.type() == kType ? place < static_cast<const RowCell&>(other).place
+                                     : QTableWidgetItem::operator<(other);
+    }
+    int place = 0;
+};
+
 // Paints a row's cells on the row's colour, in black, while rows are coloured.
 class CGListCtrl::RowDelegate : public QStyledItemDelegate {
 public:
@@ -118,7 +132,7 @@ int CGListCtrl::AppendRow(bool checkBox) {
     const int row = rowCount();
     insertRow(row);
     for (int column = 0; column < columnCount(); ++column) {
-        auto* cell = new QTableWidgetItem;
+        auto* cell = new RowCell;
         cell->setTextAlignment(m_ColumnAlign[std::size_t(column)]);
         cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         setItem(row, column, cell);
@@ -147,6 +161,30 @@ bool CGListCtrl::GetCheck(int row) const {
 void CGListCtrl::SetCheck(int row, bool checked) {
     if (QTableWidgetItem* cell = item(row, 0))
         cell->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CGListCtrl::ReorderRows(const std::vector<int>& order) {
+    const int rows = rowCount();
+    if (int(order.size()) != rows || columnCount() == 0) return;
+    bool cells = true;
+    for (int r = 0; r < rows && cells; ++r) {
+        QTableWidgetItem* cell = item(order[std::size_t(r)], 0);
+        cells = cell && cell->type() == RowCell::kType;
+        if (cells) static_cast<RowCell*>(cell)->place = r;
+    }
+    if (cells) {
+        // One stable sort of the model by the places: the rows move in one change of layout.
+        sortItems(0, Qt::AscendingOrder);
+        return;
+    }
+    // Rows of cells the list did not make: cell by cell.
+    std::vector<QList<QTableWidgetItem*>> taken(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            taken[std::size_t(r)].push_back(takeItem(r, c));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            setItem(r, c, taken[std::size_t(order[std::size_t(r)])][c]);
 }
 
 int CGListCtrl::SelectedRow() const {

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -159,4 +160,9 @@ void CPropertySheet::PressCancel() {
 void CPropertySheet::EndDialog(int result) {
     m_bEnded = true;
     done(result);
+}
+
+void CPropertySheet::SetWizardMode() {
+    m_pTabs->tabBar()->hide();
+    m_pButtons->hide();
 }

@@ -95,6 +95,9 @@ public:
     win::LRESULT QuerySiblings(win::WPARAM wParam, win::LPARAM lParam);
     // Apply follows the pages' modified marks.
     void UpdateApply();
+    // Wizard mode: one page shows at a time, without tabs, and the pages bring their own
+    // buttons (the sheet's are hidden); SetActivePage moves between them.
+    void SetWizardMode();
 
 protected:
     virtual void OnInitDialog() {}

@@ -356,7 +356,9 @@ void CMBP::SetToken(int32_t token) {
 }
 
 void CMBP::InitBookType(int16_t bookType) {
-    if (m_nBookTypeFilter == -1) m_nBookTypeFilter = bookType;
+    // Every inquiry names the book it asked for: a window reused for another contract or book
+    // takes the new one, so that its answer is shown and the old book's broadcasts are not.
+    m_nBookTypeFilter = bookType;
     Publish();
 }
 

@@ -141,8 +141,6 @@ QString DateHolder() {
 const ViewClass CComInquiryWnd::kClass{"CComInquiryWnd",
                                        [] { return new win::Final<CComInquiryWnd>; }};
 
-std::function<void(QWidget*, int, int)> CComInquiryWnd::s_fnOpenClientPicker;
-
 void InstallInquiryWindows() {
     CWindowCreator::SetViewClass(kWndComInquiry, &CComInquiryWnd::kClass);
     InstallSpdOutOrdWindow();

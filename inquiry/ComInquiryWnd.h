@@ -16,7 +16,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -74,10 +73,6 @@ public:
         kTreasuryBillMbp = 11,
     };
 
-    // Opens the client picker for a market, answering the window kind (message 1627), for the
-    // "For" field of the derived windows. The program installs it; without one Ctrl+Down there
-    // says the picker is not there.
-    static std::function<void(QWidget* owner, int market, int replyKind)> s_fnOpenClientPicker;
     // The account code of the Client Details picker's answer (1627), its block given back;
     // empty when cancelled, blank or too short to hold one.
     static QString ReadChosenClient(win::WPARAM wParam, win::LPARAM lParam);

@@ -6,6 +6,7 @@
 
 #include "inquiry/InquiryRequests.h"
 #include "localdb/LocalDB.h"
+#include "localdb/RecordTypes.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "services/GlobalHandler.h"
@@ -23,6 +24,8 @@ constexpr int16_t kLookupCaLevel = 99;
 constexpr int16_t kFirstOptionInstrument = 1001;
 // The page modes of the book reads.
 constexpr int16_t kFirstRows = 2;
+// The individual database the local database reads the order book from.
+constexpr int16_t kBookSlot = 1;
 
 // The index of side 1 (buy) or 2 (sell) in the engine's arrays.
 int Index(int16_t side) {
@@ -72,6 +75,7 @@ int16_t CFOOrderQuery::BookSelector() const {
 int CFOOrderQuery::Start(OrderInquiryCriteria* criteria, int32_t& error, OrderQueryResult& result) {
     m_criteria = criteria;
     m_totals = BookTotals{};
+    m_totalsStamp.clear();
     error = 0;
     ContractCriteria& c = Contract();
     const QByteArrayView symbol = FieldText(c.symbol);
@@ -364,10 +368,28 @@ void CFOOrderQuery::ReadMarketStatuses() {
 }
 
 void CFOOrderQuery::ReadTotals() {
-    m_totals = BookTotals{};
     OrderTradeBook key = ContractBook(1, -INT32_MAX, 0);
     key.iCALevel = 0;
-    gLocalDB->GetFOOOTotals(key, &m_totals, BookSelector(), *this);
+    // The totals are kept while the book and what they were added up for stay as they were:
+    // a page then costs its rows, not the whole book. The version is read first, so that a
+    // change made while the book is added up is added up again next time.
+    const uint64_t version = gLocalDB->RecordVersion(IdvRec::ORDER_TRADE, kBookSlot);
+    QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
+    const auto add = [&stamp](const auto value) {
+        stamp.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    add(version);
+    add(BookSelector());
+    add(m_bookType);
+    add(SpecialTermsMerge());
+    add(m_criteria->openClose);
+    add(m_criteria->orderTypeFilter);
+    stamp.append(TrimmedFieldText(m_criteria->account)).append('\0');
+    stamp.append(TrimmedRight(FieldText(m_criteria->memberId, 5)));
+    if (version != 0 && stamp == m_totalsStamp) return;
+    m_totals = BookTotals{};
+    const bool read = gLocalDB->GetFOOOTotals(key, &m_totals, BookSelector(), *this) == 0;
+    m_totalsStamp = read ? stamp : QByteArray();
 }
 
 // --- the local moves ---

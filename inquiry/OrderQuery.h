@@ -169,6 +169,8 @@ public:
     // A paging key; contractChanged is set when all-securities mode moved to another contract.
     virtual void Navigate(int key, OrderQueryResult& result, int& contractChanged, int32_t& error,
                           OrderInquiryCriteria* criteria) = 0;
+    // The contract token the host requests name, which their replies carry back.
+    virtual int32_t HostToken() const = 0;
 };
 
 class CFOOrderQuery : public COrderQuery, public OutstandingOrdersQuery {
@@ -180,6 +182,7 @@ public:
                  char (&errorText)[129]) override;
     void Navigate(int key, OrderQueryResult& result, int& contractChanged, int32_t& error,
                   OrderInquiryCriteria* criteria) override;
+    int32_t HostToken() const override { return m_token; }
 
     // --- what the local database calls back for each stored order it visits ---
     bool MatchOrder(const OrderTradeBook& key, const OrderTradeRecord& record, int16_t side,
@@ -283,6 +286,8 @@ private:
     int16_t m_status[4]{};
     QByteArray m_statusLetter[4];
     BookTotals m_totals{};
+    // What the totals were added up for: the contract, the filter and the book's version.
+    QByteArray m_totalsStamp;
     char m_action = ' ';
     bool m_hostAtStart = false;
     bool m_hostAtEnd = false;

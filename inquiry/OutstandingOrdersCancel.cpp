@@ -9,6 +9,7 @@
 #include "localdb/LocalDB.h"
 #include "orders/OrderRequest.h"
 #include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -149,6 +150,12 @@ int COutstandingOrdersInq::OnCancelConfirmed(win::WPARAM wParam, win::LPARAM lPa
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
     if (!read) return 0;
     number = FromWire(number);
+    // A modified order shows its new quantity and price.
+    if (win::LOWORD(static_cast<std::uint32_t>(wParam)) ==
+        std::uint16_t(TransCode::OrderModified)) {
+        ReadOwnOrdersAgain();
+        return 0;
+    }
     for (const int grid : {kBuyGridId, kSellGridId}) {
         for (int r = 0; r < kOutstandingOrdersCancelRows; ++r) {
             if (OrderNumberAt(grid, r) != number || number == 0) continue;
@@ -158,4 +165,15 @@ int COutstandingOrdersInq::OnCancelConfirmed(win::WPARAM wParam, win::LPARAM lPa
         }
     }
     return 0;
+}
+
+void COutstandingOrdersInq::ReadOwnOrdersAgain() {
+    // The host's pages are the host's: only a list of the local database is read again.
+    if (m_nDisplayState != kListShown || !m_pQuery || m_bHostAsked) return;
+    OrderQueryResult page{};
+    int32_t error = 0;
+    if (!m_pQuery->Start(&m_Query, error, page) || error != 0) return;
+    m_Page = page;
+    ClearOrderGrids();
+    ShowPage();
 }

@@ -5,6 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "platform/win/Keys.h"
@@ -13,6 +14,7 @@
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -36,13 +38,12 @@ namespace {
 
 using namespace ctrl;
 
+constexpr char kNoOutstandingOrdersReply[] = "No reply to the Outstanding Orders request; try again.";
+
 constexpr std::uint32_t kOutstandingOrdersInqChild = WS_CHILD | WS_VISIBLE;
-constexpr std::uint32_t kOutstandingOrdersInqTextStyle =
-    kOutstandingOrdersInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kOutstandingOrdersInqListStyle =
-    kOutstandingOrdersInqChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
-constexpr std::uint32_t kOutstandingOrdersInqLabelStyle =
-    kOutstandingOrdersInqChild | SS_CENTERIMAGE | SS_CENTER;
+constexpr std::uint32_t kOutstandingOrdersInqTextStyle = kOutstandingOrdersInqChild | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kOutstandingOrdersInqListStyle = kOutstandingOrdersInqChild | ES_READONLY | ES_UPPERCASE | ES_AUTOHSCROLL;
+constexpr std::uint32_t kOutstandingOrdersInqLabelStyle = kOutstandingOrdersInqChild | SS_CENTERIMAGE | SS_CENTER;
 constexpr int kFieldFontSlot = 8;
 constexpr int kLabelHeight = 16;
 constexpr int kCaptionTop = 30;
@@ -100,6 +101,10 @@ COutstandingOrdersInq::COutstandingOrdersInq() : CComInquiryWnd(kAddedFields, kA
     m_nWindowKind = kWndOutstandingOrdersInq;
     m_Query.contract = &m_QueryContract;
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        OnTimer(win::UINT_PTR(id));
+        return win::LRESULT(0);
+    });
     // Another inquiry window opening: the strip's texts go back to their defaults and the
     // window hides, whatever it shows.
     OnMessage(Msg::InquiryOpening, [this](win::WPARAM, win::LPARAM) {
@@ -367,6 +372,7 @@ void COutstandingOrdersInq::ShowCriteria(bool show) {
 }
 
 void COutstandingOrdersInq::DiscardEngine() {
+    m_Reply.Drop();
     m_pQuery.reset();
 }
 
@@ -394,6 +400,8 @@ int COutstandingOrdersInq::Submit() {
     m_Query.openClose = m_Query.openClose == 'O' ? '1' : m_Query.openClose == 'C' ? '2' : '0';
     if (::FieldText(m_Query.account) == "PRO")
         SetFieldText(m_Query.account, TrimmedRight(::FieldText(m_Query.memberId)));
+    // A new inquiry: what the host still owes to the previous one is not shown.
+    m_Reply.Drop();
     m_pQuery = std::make_unique<CFOOrderQuery>();
 
     const QString type = FieldText(kOrderTypeField);
@@ -412,6 +420,7 @@ int COutstandingOrdersInq::Submit() {
     }
     if (error == OrderQueryError::kAwaitingHost) {
         m_bHostAsked = 1;
+        m_Reply.Sent(GetSafeHwnd(), TransCode::OutstandingOrdersReply, m_pQuery->HostToken());
         return 1;
     }
     if (m_Page.buyCount > 0 || m_Page.sellCount > 0) {
@@ -445,31 +454,41 @@ int COutstandingOrdersInq::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     } release{block};
     uint8_t* data = nullptr;
     if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data) return 1;
-    if (!m_bHostAsked || !m_pQuery) return 1;
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
     const QByteArrayView message(reinterpret_cast<const char*>(data), length);
     // A page shorter than its record is given back unread; a refusal is shorter and read.
     const std::optional<MessageHeader> header = ReadMessage<MessageHeader>(message);
     if (!header || (header->errorCode == 0 && length < int(sizeof(OrderInquiryReply)))) return 1;
+    // A page carries its contract's token back; a refusal carries none.
+    const std::optional<OrderInquiryReply> page =
+        header->errorCode == 0 ? ReadMessage<OrderInquiryReply>(message) : std::nullopt;
+    const std::int64_t key = page ? FromWire(page->token) : CAwaitedReply::kNoKey;
+    if (m_Reply.Take(header->transCode, key) != CAwaitedReply::kCurrent || !m_bHostAsked ||
+        !m_pQuery)
+        return 1;
     int32_t error = 0;
     char text[129] = {};
-    OrderQueryResult page{};
-    m_pQuery->OnReply(message, error, page, text);
+    OrderQueryResult result{};
+    m_pQuery->OnReply(message, error, result, text);
     if (error == OrderQueryError::kAwaitingHost) {
         ShowStatus(QString::fromLatin1(text));
     } else if (error != 0) {
         m_nLastReplyCode = error;
         ShowStatus(QString::fromLatin1(text));
-    } else if (page.buyCount == 0 && page.sellCount == 0 && m_nDisplayState == kCriteriaShown) {
+    } else if (result.buyCount == 0 && result.sellCount == 0 && m_nDisplayState == kCriteriaShown) {
         SetStatusText(IDS_NO_OUTSTANDING_ORDERS);
         DiscardEngine();
     } else {
-        m_Page = page;
+        m_Page = result;
         ClearOrderGrids();
         ShowPage();
         m_nMarket = m_Page.valid;
     }
     return 1;
+}
+
+void COutstandingOrdersInq::OnTimer(win::UINT_PTR id) {
+    if (m_Reply.OnTimer(id)) ShowStatus(QString::fromLatin1(kNoOutstandingOrdersReply));
 }
 
 void COutstandingOrdersInq::OnPageKey(int key) {
@@ -485,7 +504,10 @@ void COutstandingOrdersInq::OnPageKey(int key) {
     int contractChanged = 0;
     int32_t error = 0;
     m_pQuery->Navigate(key, page, contractChanged, error, &m_Query);
-    if (error == OrderQueryError::kAwaitingHost) return;
+    if (error == OrderQueryError::kAwaitingHost) {
+        m_Reply.Sent(GetSafeHwnd(), TransCode::OutstandingOrdersReply, m_pQuery->HostToken());
+        return;
+    }
     if (error != 0) {
         SetStatusText(error);
         return;
@@ -557,10 +579,7 @@ win::LRESULT COutstandingOrdersInq::OnNotifyMessage(win::WPARAM wParam, win::LPA
             UpdateOrderTypeField();
         if (field == kForField && nm->code == win::VK_DOWN &&
             win::GetKeyState(win::VK_CONTROL) < 0) {
-            if (s_fnOpenClientPicker)
-                s_fnOpenClientPicker(this, m_nMarket, kWndOutstandingOrdersInq);
-            else
-                ShowStatus(QStringLiteral("The client list is not available"));
+            OpenClientPicker(this, m_nMarket, kWndOutstandingOrdersInq);
             return 0;
         }
     }

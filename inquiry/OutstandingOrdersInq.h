@@ -13,6 +13,7 @@
 #include "inquiry/ComInquiryWnd.h"
 #include "inquiry/InquiryListKit.h"
 #include "inquiry/OrderQuery.h"
+#include "services/AwaitedReply.h"
 #include "shell/CommandTargets.h"
 
 #include <QString>
@@ -108,6 +109,9 @@ public:
     int OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
     // Page Up, Page Down, End and Home in list mode.
     void OnPageKey(int key);
+    // The time limit of a host request (WM_TIMER).
+    void OnTimer(win::UINT_PTR id);
+    static constexpr win::UINT_PTR kReplyTimer = 28;
     // Message 1627.
     int OnClientChosen(win::WPARAM wParam, win::LPARAM lParam);
     int32_t GetInquiryToken() const { return Leg1Criteria().token; }
@@ -137,6 +141,8 @@ public:
     void CancelMatchingOrders();
     // Message 1307.
     int OnCancelConfirmed(win::WPARAM wParam, win::LPARAM lParam);
+    // The list's orders read again from the local database after one of them changed.
+    void ReadOwnOrdersAgain();
     // The entry record Ctrl+Delete hands over; false with the status line's text when the
     // criteria name another branch or user.
     bool MatchingOrdersCriteria(OrderEntryRecord* entry);
@@ -205,6 +211,8 @@ private:
     int m_nLastReplyCode = 0;
     // Set the first time the engine sends a host request; replies are taken from then on.
     int m_bHostAsked = 0;
+    // The 1041 of the latest request: of its contract, never one owed to an earlier request.
+    CAwaitedReply m_Reply{kReplyTimer};
 };
 
 // Enters the window class of kind 28 with the window creator.

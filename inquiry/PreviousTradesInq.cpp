@@ -5,6 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
 #include "controls/GLabel.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/GlobalHandlerDB.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
@@ -109,6 +110,10 @@ CPreviousTradesInq::CPreviousTradesInq() : CComInquiryWnd(kAddedFields, kAddedLa
     m_nWindowKind = kWndPreviousTradesInq;
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnTradeReply(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        OnTimer(win::UINT_PTR(id));
+        return win::LRESULT(0);
+    });
     OnMessage(Msg::ColoursChanged, [this](win::WPARAM, win::LPARAM) {
         OnColoursChanged();
         return win::LRESULT(0);
@@ -416,6 +421,8 @@ int CPreviousTradesInq::Submit() {
     SetFieldText(m_QueryContract.marketType, FieldText(kMarketField).left(1).toLatin1());
     FillTradeCriteria();
     ClearHostData();
+    // A new inquiry: a page the host still owes to the previous one is not shown.
+    m_Trades.Drop();
     m_pQuery.reset();
     if (instrument.instrumentId <= kPreviousTradesInqLastCashInstrument) {
         m_pQuery = std::make_unique<CCMTradeQuery>();
@@ -440,6 +447,7 @@ int CPreviousTradesInq::Submit() {
     put(Descriptor::kCaLevel, ::FieldText(c.caLevel));
 
     m_pQuery->Start(m_Query, 1);
+    WatchTradesRequest();
     const int32_t error = m_pQuery->ErrorId;
     if (error == 0) {
         TakeEngineAnswer(true);
@@ -485,13 +493,19 @@ int CPreviousTradesInq::OnTradeReply(win::WPARAM wParam, win::LPARAM lParam) {
     } release{block};
     uint8_t* data = nullptr;
     if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data) return 1;
-    if (!m_pQuery || !m_pQuery->AwaitingReply) return 1;
     const int market = int(wParam & 0xFF) == kMarketCD ? kMarketCD : kMarketCM;
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
     const QByteArrayView message(reinterpret_cast<const char*>(data), length);
     const std::optional<MessageHeader> header = ReadMessage<MessageHeader>(message);
     if (!header) return 1;
-    if (header->transCode == TransCode::PrevTradesReply) {
+    // Every 1061 is counted, so that a page owed to an earlier request is never taken for the
+    // latest one's.
+    const bool trades = header->transCode == TransCode::PrevTradesReply;
+    if (trades &&
+        m_Trades.Take(header->transCode, CAwaitedReply::kNoKey) != CAwaitedReply::kCurrent)
+        return 1;
+    if (!m_pQuery || !m_pQuery->AwaitingReply) return 1;
+    if (trades) {
         if (header->errorCode != 0)
             OnReplyError(message, market);
         else
@@ -503,6 +517,16 @@ int CPreviousTradesInq::OnTradeReply(win::WPARAM wParam, win::LPARAM lParam) {
             OnSummaryReply(message, market);
     }
     return 1;
+}
+
+void CPreviousTradesInq::WatchTradesRequest() {
+    if (m_pQuery && m_pQuery->ErrorId == TradeQueryError::kAwaitingHost)
+        m_Trades.Sent(GetSafeHwnd(), TransCode::PrevTradesReply);
+}
+
+void CPreviousTradesInq::OnTimer(win::UINT_PTR id) {
+    if (m_Trades.OnTimer(id))
+        ShowStatus(QStringLiteral("No reply to the Previous Trades request; try again."));
 }
 
 void CPreviousTradesInq::OnTradesReply(QByteArrayView message, int market) {
@@ -591,10 +615,7 @@ win::LRESULT CPreviousTradesInq::OnNotifyMessage(win::WPARAM wParam, win::LPARAM
     if (m_nDisplayState == kCriteriaShown) {
         if (nm->code == win::VK_DOWN && win::GetKeyState(win::VK_CONTROL) < 0 &&
             field == kForField) {
-            if (s_fnOpenClientPicker)
-                s_fnOpenClientPicker(this, m_nEngineKind, kWndPreviousTradesInq);
-            else
-                ShowStatus(QStringLiteral("The client list is not available"));
+            OpenClientPicker(this, m_nEngineKind, kWndPreviousTradesInq);
             return 0;
         }
         if (nm->code == win::VK_ESCAPE && TradeWindowShown()) {

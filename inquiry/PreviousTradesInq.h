@@ -14,6 +14,7 @@
 #include "inquiry/InquiryListKit.h"
 #include "inquiry/PreviousTradesPage.h"
 #include "inquiry/TradeQuery.h"
+#include "services/AwaitedReply.h"
 #include "shell/CommandTargets.h"
 
 #include <QString>
@@ -96,6 +97,9 @@ public:
     // --- the host's replies ---
     // Message 1225: 1061 and 1141 for the waiting engine; the block is always given back.
     int OnTradeReply(win::WPARAM wParam, win::LPARAM lParam);
+    // The time limit of a trades request (WM_TIMER).
+    void OnTimer(win::UINT_PTR id);
+    static constexpr win::UINT_PTR kReplyTimer = 33;
 
     // --- the list ---
     // A key of the trade list in list mode (Home, End, Page Up, Page Down, Up, Down, Enter,
@@ -151,6 +155,8 @@ private:
     void SetTips(PrevTrades::Layout layout);
     // The engine's answer after Start or a page key: the page, a wait or its refusal.
     void TakeEngineAnswer(bool first);
+    // After an engine call: a trades request that went to the host is the one awaited.
+    void WatchTradesRequest();
     // Replies.
     void OnTradesReply(QByteArrayView message, int market);
     void OnSummaryReply(QByteArrayView message, int market);
@@ -167,6 +173,9 @@ private:
     TradeQueryCriteria m_Query{};
     ContractCriteria m_QueryContract{};
     std::unique_ptr<CTradeQuery> m_pQuery;
+    // The 1061 of the latest trades request: it carries nothing of its request, so a page owed
+    // to an earlier request (another contract's) is told apart by its place in the order.
+    CAwaitedReply m_Trades{kReplyTimer};
     int m_nEngineKind = kDerivativesEngine;
     int m_nDisplayState = kCriteriaShown;
     int m_bOpening = 0;

@@ -374,6 +374,7 @@ void CPreviousTradesInq::OnListKey(int key) {
         if (key == win::VK_END) m_pQuery->LastPage();
         if (key == win::VK_PRIOR) m_pQuery->PrevPage();
         if (key == win::VK_NEXT) m_pQuery->NextPage();
+        WatchTradesRequest();
         if (m_pQuery->ErrorId != 0) {
             // A host page arrives as a reply; a refusal leaves the page as it is.
             ShowStatus(m_pQuery->ErrorId == TradeQueryError::kAwaitingHost

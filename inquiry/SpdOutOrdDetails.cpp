@@ -10,6 +10,7 @@
 #include "inquiry/InquiryListKit.h"
 #include "inquiry/InquiryRequests.h"
 #include "inquiry/InquiryTask.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SpreadOrderRecords.h"
 #include "platform/win/Keys.h"
@@ -57,6 +58,7 @@ constexpr int16_t kBuySide = 1;
 constexpr char kAccountPrompt[] = "Please enter the Account Number";
 constexpr char kSending[] = "Sending message to host. Please Wait.";
 constexpr char kBadReply[] = "Invalid reply from host: more orders than the message holds";
+constexpr char kNoSpreadOrdersReply[] = "No reply to the Spread Outstanding Orders request; try again.";
 
 const char* const kAccountItems[] = {"ALL", "PRO", "CLIENT A/C", "ALL CLIENTS"};
 
@@ -167,6 +169,10 @@ CSpdOutOrdDetails::CSpdOutOrdDetails() {
     OnMessage(win::WM_COMMAND, [this](win::WPARAM w, win::LPARAM) {
         const int id = int(win::LOWORD(w));
         if (id >= kCmdSystemConfig && id <= kCmdCopy) OnMenuCommand(id);
+        return win::LRESULT(0);
+    });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        OnTimer(win::UINT_PTR(id));
         return win::LRESULT(0);
     });
     CreateControls();
@@ -607,7 +613,7 @@ void CSpdOutOrdDetails::SelectFirstRows(bool sellFirst) {
 // --- Enter and the host inquiry ---
 
 int CSpdOutOrdDetails::Submit() {
-    if (m_bBuilding || m_bAwaitingReply) {
+    if (IsBusy()) {
         win::MessageBeep(win::MB_OK);
         return 0;
     }
@@ -634,7 +640,6 @@ int CSpdOutOrdDetails::Submit() {
 }
 
 void CSpdOutOrdDetails::SendInquiry() {
-    m_bBuilding = true;
     SpreadOrdersInquiryRequest r{};
     r.header.transCode = TransCode::SpreadOutstandingOrders;
     r.header.length = int16_t(sizeof r);
@@ -657,31 +662,44 @@ void CSpdOutOrdDetails::SendInquiry() {
     const win::CMsgTarget* link = gHandler.GetInteractiveWindow(kMarketCD);
     if (!link || !gHandler.PostDataMessage(link, Msg::SendRequest, 0, &r, int(sizeof r))) {
         // Nothing will answer: the window takes Enter again at once.
-        m_bBuilding = false;
-        m_bAwaitingReply = false;
         ShowStatus(StringTable::LoadString(IDS_COMMUNICATIONS_FAILED));
         return;
     }
-    m_nExpectedReply = TransCode::SpreadOutstandingOrdersReply;
-    m_bAwaitingReply = true;
+    m_Reply.Sent(GetSafeHwnd(), TransCode::SpreadOutstandingOrdersReply);
     m_nPackets = 0;
     ShowStatus(QString::fromLatin1(kSending));
 }
 
 win::LRESULT CSpdOutOrdDetails::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     const auto block = static_cast<intptr_t>(lParam);
-    m_bAwaitingReply = false;
     uint8_t* data = nullptr;
     const bool locked = gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) && data;
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
     const QByteArray message =
         locked ? QByteArray(reinterpret_cast<const char*>(data), length) : QByteArray();
     gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
-    m_bBuilding = false;
     const std::optional<MessageHeader> header = ReadMessage<MessageHeader>(message);
-    if (!header || header->transCode != m_nExpectedReply) return 1;
+    if (!header) return 1;
     using namespace SpreadOrdersReply;
-    if (header->errorCode != 0) {
+    const bool refused = header->errorCode != 0;
+    const bool readable = !refused && message.size() >= kEntriesAt;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(message.constData());
+    const int count = readable ? Wire::GetI16(bytes + kCountAt) : 0;
+    const int last = readable ? Wire::GetI16(bytes + kLastPacketAt) : 0;
+    // The count is the host's word: a packet claiming more entries than it holds is refused
+    // whole, and the inquiry ends there.
+    const bool overstated =
+        readable &&
+        (count < 0 ||
+         qsizetype(kEntriesAt) + qsizetype(count) * qsizetype(sizeof(SpreadOrdersReplyEntry)) >
+             message.size());
+    // The reply ends with a refusal, a packet that cannot be read, an empty packet or the one
+    // with the last-packet flag: the window is busy until then, and takes no packet of an
+    // inquiry it sent before.
+    const bool ends = !readable || overstated || count == 0 || last == 1;
+    if (m_Reply.Take(header->transCode, CAwaitedReply::kNoKey, ends) != CAwaitedReply::kCurrent)
+        return 1;
+    if (refused) {
         m_nErrorCode = header->errorCode;
         m_strErrorText = message.mid(kErrorTextAt, kErrorTextLength);
         m_strErrorText.truncate(
@@ -691,19 +709,11 @@ win::LRESULT CSpdOutOrdDetails::OnHostReply(win::WPARAM wParam, win::LPARAM lPar
         ShowStatus(QString::fromLatin1(m_strErrorText.trimmed()));
         return 1;
     }
-    if (message.size() < kEntriesAt) return 1;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(message.constData());
-    const int count = Wire::GetI16(bytes + kCountAt);
-    const int last = Wire::GetI16(bytes + kLastPacketAt);
-    // The count is the host's word: a packet claiming more entries than it holds is refused
-    // whole, and the inquiry ends there.
-    if (count < 0 ||
-        qsizetype(kEntriesAt) + qsizetype(count) * qsizetype(sizeof(SpreadOrdersReplyEntry)) >
-            message.size()) {
+    if (!readable) return 1;
+    if (overstated) {
         gHandler.WriteApplicationLog("Spread outstanding orders reply of " +
                                      QByteArray::number(message.size()) + " bytes claims " +
                                      QByteArray::number(count) + " entries; refused.");
-        m_nExpectedReply = 0;
         ShowStatus(QString::fromLatin1(kBadReply));
         return 1;
     }
@@ -736,6 +746,10 @@ win::LRESULT CSpdOutOrdDetails::OnHostReply(win::WPARAM wParam, win::LPARAM lPar
         SelectFirstRows(true);
     if (last == 1) ShowTotals();
     return 1;
+}
+
+void CSpdOutOrdDetails::OnTimer(win::UINT_PTR id) {
+    if (m_Reply.OnTimer(id)) ShowStatus(QString::fromLatin1(kNoSpreadOrdersReply));
 }
 
 // --- the order window, the client picker, the application's order commands ---
@@ -775,10 +789,7 @@ win::LRESULT CSpdOutOrdDetails::OnNotifyMessage(win::WPARAM wParam, win::LPARAM 
     const auto* nm = reinterpret_cast<const NMGEDIT*>(lParam);
     if (int(wParam) == kAccountEdit && nm->code == win::VK_DOWN &&
         win::GetKeyState(win::VK_CONTROL) < 0) {
-        if (CComInquiryWnd::s_fnOpenClientPicker)
-            CComInquiryWnd::s_fnOpenClientPicker(this, kMarketCD, kWndSpdOutOrdDetails);
-        else
-            ShowStatus(QStringLiteral("The client list is not available"));
+        OpenClientPicker(this, kMarketCD, kWndSpdOutOrdDetails);
         return 0;
     }
     return OnNotify(wParam, lParam);
@@ -796,6 +807,8 @@ void CSpdOutOrdDetails::OnSetFocus() {
 // --- closing ---
 
 void CSpdOutOrdDetails::CloseView() {
+    // An inquiry still answering is no longer this window's: its packets are dropped.
+    m_Reply.Drop();
     m_Legs[0] = ContractCriteria{};
     m_Legs[1] = ContractCriteria{};
     EmptyLists();

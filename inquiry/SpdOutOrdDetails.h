@@ -9,6 +9,7 @@
 // (Delete) or every listed order one after the other (Ctrl+Delete), and prints, exports or
 // copies the lists.
 
+#include "services/AwaitedReply.h"
 #include "services/ContractCriteria.h"
 #include "services/InquiryResultViews.h"
 #include "shell/MDIChildView.h"
@@ -146,7 +147,11 @@ public:
     QString StatusLine() const { return LabelText(kStatusLabel); }
     // The orders a list shows.
     int RowCount(int grid) const;
-    bool IsBusy() const { return m_bBuilding || m_bAwaitingReply; }
+    // From a host inquiry until the last packet of its reply, a refusal or the time limit.
+    bool IsBusy() const { return m_Reply.Waiting(); }
+    // The time limit of the host inquiry's reply (WM_TIMER).
+    void OnTimer(win::UINT_PTR id);
+    static constexpr win::UINT_PTR kReplyTimer = 31;
     double LastChosenOrder() const { return m_dLastOrder; }
 
 protected:
@@ -197,9 +202,8 @@ private:
     int m_nBuyCount = 0, m_nSellCount = 0;
     int m_nBuyShown = 0, m_nSellShown = 0;     // the counts as of the last read
     int64_t m_nBuyTotal = 0, m_nSellTotal = 0; // 64 bits: the host's quantities may pass 32
-    bool m_bBuilding = false;
-    bool m_bAwaitingReply = false;
-    int16_t m_nExpectedReply = 0;
+    // The 1241 the window waits for: packets of an earlier inquiry are never its rows.
+    CAwaitedReply m_Reply{kReplyTimer};
     int m_nPackets = 0;
     int16_t m_nErrorCode = 0;
     QByteArray m_strErrorText;

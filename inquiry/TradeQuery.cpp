@@ -2,6 +2,7 @@
 
 #include "inquiry/InquiryRequests.h"
 #include "localdb/LocalDB.h"
+#include "localdb/RecordTypes.h"
 #include "protocol/FieldText.h"
 #include "protocol/TransCodes.h"
 #include "services/ContractDescriptorLayout.h"
@@ -620,13 +621,35 @@ void CTradeQuery::SetPositions() {
 }
 
 void CTradeQuery::LoadTotals() {
-    const TradeTotals kept = m_Totals;
-    m_Totals = TradeTotals{};
     OrderTradeIndexG key{};
     const OrderTradeTrades page = ContractKeyOf();
     key.contract = page.contract;
     key.iMarketType = page.iMarketType;
     key.iLatestStatus = LatestStatus::kTrade;
+    // The totals are kept while the trades and what they were added up for stay as they were:
+    // a page then costs its rows, not every trade of the contract. The version is read first,
+    // so that a trade stored while they are added up is added up next time.
+    const uint64_t version =
+        gLocalDB->RecordVersion(Cash() ? IdvRec::AUCTION_ORDER_TRADE : IdvRec::ORDER_TRADE, kSlot);
+    QByteArray stamp(reinterpret_cast<const char*>(&key), sizeof key);
+    const auto add = [&stamp](const auto value) {
+        stamp.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    add(version);
+    add(Cash());
+    add(MarketTypeCode());
+    add(m_Filter.userId);
+    add(m_Filter.branchId);
+    add(m_Filter.position);
+    add(m_Filter.cover);
+    add(m_Filter.auctionNumber);
+    add(m_Criteria.startTime);
+    add(m_Criteria.endTime);
+    stamp.append(m_Filter.memberId).append('\0').append(m_Filter.account);
+    if (version != 0 && stamp == m_TotalsStamp) return;
+    m_TotalsStamp.clear();
+    const TradeTotals kept = m_Totals;
+    m_Totals = TradeTotals{};
     const OrderTradeTrades walkKey = m_Key;
     m_Key.contract = page.contract; // the contract the totals filter compares with
     for (int16_t side : {kTradeQueryBuy, kTradeQuerySell}) {
@@ -638,10 +661,12 @@ void CTradeQuery::LoadTotals() {
         if (result != 0) {
             m_Totals = kept;
             SetError(IDS_TRD_RECORDS_LOCKED);
-            break;
+            m_Key = walkKey;
+            return;
         }
     }
     m_Key = walkKey;
+    m_TotalsStamp = stamp;
 }
 
 // --- the local steps ---

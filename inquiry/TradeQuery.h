@@ -203,6 +203,8 @@ public:
     CMTradeRow m_CMRows[4]{};
     TradeRow m_Rows[4]{};
     TradeTotals m_Totals{};
+    // What the totals were added up for: the contract, the filter and the trades' version.
+    QByteArray m_TotalsStamp;
     ContractDescriptor m_Header{};
     int16_t m_nSecurityStatus = 0;
     int m_bAllContracts = 0;

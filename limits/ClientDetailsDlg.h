@@ -27,6 +27,8 @@ public:
 
     void SetMarketIndex(int market) { m_nMarket = market; }
     void SetReplyWindowKind(int kind) { m_nReplyKind = kind; }
+    int MarketIndex() const { return m_nMarket; }
+    int ReplyWindowKind() const { return m_nReplyKind; }
     // Lists the clients of the market's trading member; true when there is at least one.
     bool FillClientList();
     // Sets the list up and fills it; the fill's result (exec does it first).

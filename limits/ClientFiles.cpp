@@ -146,22 +146,45 @@ UploadResult UploadClientFile(const QString& path, const CClientList& list) {
         result.status = UploadResult::BlankFile;
         return result;
     }
+    std::vector<QByteArray> lines;
     do {
-        ++result.lines;
-        const QByteArray line = WithoutLineEnd(read);
-        UploadFields fields = SplitUploadLine(line);
-        if (const int code = ValidateUploadFields(fields, list)) {
-            errors.write(line + (fields.commas < kMaxCommas ? "," : "") + QByteArray::number(code) +
-                         '\n');
-            continue;
-        }
-        const ClientRecord client =
-            list.Record(fields.account, fields.name, fields.participant, fields.pan);
-        if (list.Add(client) != 0) continue;
-        errors.write(line + '\n');
-        ++result.added;
+        lines.push_back(WithoutLineEnd(read));
     } while (upload.readLine(&read));
-    return result;
+    // Each line checked (against the clients stored before it too) and its client added; the
+    // error file's text gathered.
+    const auto store = [&lines, &list](UploadResult& stored, QByteArray& errorText) {
+        for (const QByteArray& line : lines) {
+            ++stored.lines;
+            UploadFields fields = SplitUploadLine(line);
+            if (const int code = ValidateUploadFields(fields, list)) {
+                errorText += line + (fields.commas < kMaxCommas ? "," : "") +
+                             QByteArray::number(code) + '\n';
+                continue;
+            }
+            const ClientRecord client =
+                list.Record(fields.account, fields.name, fields.participant, fields.pan);
+            if (list.Add(client) != 0) continue;
+            errorText += line + '\n';
+            ++stored.added;
+        }
+    };
+    // The file's clients in one transaction: one commit for the file instead of one for each
+    // client. When it cannot begin or its commit fails (the engine then undoes every add of
+    // it), each client is added in a write of its own, as many as those writes keep.
+    UploadResult stored = result;
+    QByteArray errorText;
+    bool batched = list.BeginBatch() == 0;
+    if (batched) {
+        store(stored, errorText);
+        batched = list.EndBatch() == 0;
+    }
+    if (!batched) {
+        stored = result;
+        errorText.clear();
+        store(stored, errorText);
+    }
+    errors.write(errorText);
+    return stored;
 }
 
 bool SaveClientsToFile(const QString& path, const CClientList& list) {

@@ -52,6 +52,14 @@ int16_t CClientList::Add(const ClientRecord& client) const {
     return m_nKind == Clients ? gLocalDB->AddClient(client) : gLocalDB->AddDebarredClient(client);
 }
 
+int16_t CClientList::BeginBatch() const {
+    return gLocalDB ? gLocalDB->BeginBatchTransactions(-1) : DbResult::kFailed;
+}
+
+int16_t CClientList::EndBatch() const {
+    return gLocalDB ? gLocalDB->EndTransactions(-1) : DbResult::kFailed;
+}
+
 int16_t CClientList::Modify(const ClientRecord& client) const {
     if (!gLocalDB) return DbResult::kFailed;
     return m_nKind == Clients ? gLocalDB->ModifyClientDB(client)

@@ -39,6 +39,10 @@ public:
                    QByteArrayView pan, std::vector<ClientRecord>& list) const;
     // The results of CLocalDB's add, modify and delete of the list.
     int16_t Add(const ClientRecord& client) const;
+    // One transaction of the client master's database for many adds: BeginBatch 0 when it
+    // began; EndBatch 0 when it was committed (else the engine undid every add of it).
+    int16_t BeginBatch() const;
+    int16_t EndBatch() const;
     int16_t Modify(const ClientRecord& client) const;
     int16_t Delete(const ClientRecord& client) const;
     // kExists when the member holds the account in this list.

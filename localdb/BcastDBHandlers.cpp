@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace BcastStoreShell {
@@ -151,9 +152,11 @@ bool TakeOnlyMbp(std::span<uint8_t> m, int market, std::vector<OnlyMbpPicture>& 
     return true;
 }
 
-// Stores one picture inside the running transaction. A record whose token is not in the
-// security table is skipped. False when the engine failed.
-bool StoreOnlyMbp(const OnlyMbpPicture& p) {
+// Stores one picture inside the running transaction: the contract's status from the picture,
+// the stored picture from `stored` (the picture, but what only a new record takes from its
+// first record). A record whose token is not in the security table is skipped. False when the
+// engine failed.
+bool StoreOnlyMbp(const OnlyMbpPicture& p, const MktInfoRecord& stored) {
     const MktInfoRecord& image = p.image;
     // The contract is looked up once; a picture of the currency-derivatives market sets its
     // trading status with the same look-up.
@@ -165,7 +168,7 @@ bool StoreOnlyMbp(const OnlyMbpPicture& p) {
         return true;
     }
     if (valid != 0 ||
-        gLocalDB->UpdateMktInfo(image.token, BookKey(image.bookType, image.auctionNumber), &image,
+        gLocalDB->UpdateMktInfo(image.token, BookKey(image.bookType, image.auctionNumber), &stored,
                                 0) != 0)
         return false;
     if (!p.cd)
@@ -334,18 +337,30 @@ bool Storable(std::span<const uint8_t> m) {
 win::LRESULT CBcastStoreWnd::StoreBatch(int market, win::LPARAM block, const BatchSteps& steps) {
     win::LRESULT answer = 1;
     int taken = 0;
-    const bool began = gLocalDB->BeginBatchTransactions(kCommon) == 0;
-    bool stored = began;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMaxBatchMs);
+    const bool gathered = bool(steps.units);
+    bool began = false;
+    bool stored = false;
+    const auto begin = [&] {
+        began = gLocalDB->BeginBatchTransactions(kCommon) == 0;
+        stored = began;
+    };
+    if (!gathered) begin();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(steps.maxMs);
     for (;;) {
         if (!steps.take(market, block)) answer = 0;
-        stored = stored && steps.store(taken);
+        if (!gathered) stored = stored && steps.store(taken);
         ++taken;
-        if (taken == kMaxBatch ||
+        if (taken == steps.maxTaken ||
             (taken >= kMinBatch && std::chrono::steady_clock::now() >= deadline))
             break;
         block = steps.next(market);
         if (!block) break;
+    }
+    const int units = gathered ? steps.units() : taken;
+    if (gathered) {
+        begin();
+        for (int n = 0; stored && n < units; ++n)
+            stored = steps.store(n);
     }
     if (began) {
         ++m_nBatches;
@@ -355,9 +370,9 @@ win::LRESULT CBcastStoreWnd::StoreBatch(int market, win::LPARAM block, const Bat
             gLocalDB->AbortTransactions(kCommon);
     }
     if (stored) return answer;
-    // Nothing of the batch is left: each message on its own, so that one the database refuses
-    // costs only itself.
-    for (int n = 0; n < taken; ++n) {
+    // Nothing of the batch is left: each message (or unit) on its own, so that one the database
+    // refuses costs only itself.
+    for (int n = 0; n < units; ++n) {
         ++m_nBatches;
         bool one = gLocalDB->BeginTransactions(kCommon) == 0;
         if (one && !steps.store(n)) {
@@ -412,24 +427,74 @@ win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
 }
 
 win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(int market, win::LPARAM block) {
-    // Each message is converted once, as it is taken; its pictures can be stored again.
-    std::vector<OnlyMbpPicture> pictures;
-    std::vector<size_t> ends; // where the pictures of each message taken end
-    return StoreBatch(market, block,
-                      {[&](int m, win::LPARAM b) {
-                           const bool fits = TakeOnlyMbp(PooledMessage(b), m, pictures);
-                           FreeBlock(b);
-                           ends.push_back(pictures.size());
-                           return fits;
-                       },
-                       [&](int n) {
-                           if (gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) != 0)
-                               return false;
-                           for (size_t i = n ? ends[size_t(n) - 1] : 0; i < ends[size_t(n)]; ++i)
-                               if (!StoreOnlyMbp(pictures[i])) return false;
-                           return true;
-                       },
-                       [this](int& m) { return TakeQueuedOnlyMbp(m); }});
+    // Each message is converted once, as it is taken, into the latest picture of each (market,
+    // contract, book) it carries; the pictures are stored in the order of their latest records,
+    // so that a contract's status word shared by several books ends as its last record left it.
+    struct Latest {
+        OnlyMbpPicture picture;
+        // What a picture not stored yet takes from the first record of its contract and book,
+        // whichever market brought it: its trading status and auction number.
+        int16_t firstStatus;
+        int16_t firstAuction;
+        uint64_t last; // the sequence number of its latest record
+    };
+    std::vector<Latest> latest;
+    std::unordered_map<uint64_t, size_t> where; // (market, token, book) -> its entry
+    std::vector<OnlyMbpPicture> records;
+    uint64_t sequence = 0;
+    const auto keyOf = [](bool cd, const MktInfoRecord& image) {
+        return (uint64_t(cd) << 48) | (uint64_t(uint32_t(image.token)) << 16) |
+               uint64_t(uint16_t(image.bookType));
+    };
+    const auto add = [&](const OnlyMbpPicture& p) {
+        const auto [at, added] = where.try_emplace(keyOf(p.cd, p.image), latest.size());
+        if (!added) {
+            Latest& l = latest[at->second];
+            l.picture = p;
+            l.last = sequence++;
+            return;
+        }
+        Latest l{p, p.image.tradingStatus, p.image.auctionNumber, sequence++};
+        const auto other = where.find(keyOf(!p.cd, p.image));
+        if (other != where.end()) {
+            l.firstStatus = latest[other->second].firstStatus;
+            l.firstAuction = latest[other->second].firstAuction;
+        }
+        latest.push_back(l);
+    };
+    std::vector<size_t> order; // the entries by their latest records
+    return StoreBatch(
+        market, block,
+        {.take =
+             [&](int m, win::LPARAM b) {
+                 records.clear();
+                 const bool fits = TakeOnlyMbp(PooledMessage(b), m, records);
+                 FreeBlock(b);
+                 for (const OnlyMbpPicture& p : records)
+                     add(p);
+                 return fits;
+             },
+         .store =
+             [&](int n) {
+                 if (gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) != 0) return false;
+                 const Latest& l = latest[order[size_t(n)]];
+                 MktInfoRecord stored = l.picture.image;
+                 stored.tradingStatus = l.firstStatus;
+                 stored.auctionNumber = l.firstAuction;
+                 return StoreOnlyMbp(l.picture, stored);
+             },
+         .next = [this](int& m) { return TakeQueuedOnlyMbp(m); },
+         .units =
+             [&] {
+                 order.resize(latest.size());
+                 for (size_t i = 0; i < order.size(); ++i)
+                     order[i] = i;
+                 std::sort(order.begin(), order.end(),
+                           [&](size_t a, size_t b) { return latest[a].last < latest[b].last; });
+                 return int(order.size());
+             },
+         .maxTaken = kMaxGathered,
+         .maxMs = kMaxGatherMs});
 }
 
 win::LPARAM CInqDBHandler::TakeQueuedOnlyMbp(int& market) {
@@ -483,7 +548,10 @@ win::LRESULT CIndexDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block)
              return m.isEmpty() ||
                     Store(std::span(reinterpret_cast<uint8_t*>(m.data()), size_t(m.size())));
          },
-         [this](int& market) { return TakeQueued(market); }});
+         [this](int& market) { return TakeQueued(market); },
+         {},
+         kMaxBatch,
+         kMaxBatchMs});
 }
 
 win::LPARAM CIndexDBHandler::TakeQueued(int& market) {

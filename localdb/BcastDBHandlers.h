@@ -61,10 +61,18 @@ protected:
     // store again (and gives its block back), answering it stored or ignored; `store` stores
     // the n-th message taken inside the running transaction, false when the database failed;
     // `next` takes the next queued message that may join the batch, or answers 0.
+    //
+    // With `units` set, the messages are only taken while the batch is gathered (the transaction
+    // begins after the last one): what they carry is then stored as `units()` units, `store`
+    // storing the n-th, and a batch the database refuses is stored again unit by unit. `maxTaken`
+    // and `maxMs` bound the messages a batch gathers and the time it gathers them.
     struct BatchSteps {
         std::function<bool(int market, win::LPARAM block)> take;
         std::function<bool(int n)> store;
         std::function<win::LPARAM(int& market)> next;
+        std::function<int()> units;
+        int maxTaken = kMaxBatch;
+        int maxMs = kMaxBatchMs;
     };
     // Stores a batch from the message handed over: 1 when every message was stored or ignored.
     win::LRESULT StoreBatch(int market, win::LPARAM block, const BatchSteps& steps);
@@ -74,8 +82,15 @@ private:
     int m_nBatches = 0;    // this window's thread only
 };
 
+// A run of 7208s is gathered first and each market picture it changes is written once, the
+// latest of its contract and book: a burst touches far fewer pictures than it carries records.
+// The run ends when the queue holds no further 7208, or after kMaxGathered messages or
+// kMaxGatherMs, so that the queue stays short through a burst while readers see each batch soon.
 class CInqDBHandler : public CBcastStoreWnd {
 public:
+    static constexpr int kMaxGathered = 20000;
+    static constexpr int kMaxGatherMs = 20;
+
     CInqDBHandler();
 
     // 1225: 1 stored or ignored, 0 a store failed or the message carried an error.

@@ -11,6 +11,7 @@
 #include "protocol/FieldText.h"
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
+#include "services/OptionType.h"
 
 #include <QByteArray>
 
@@ -101,7 +102,7 @@ double CGlobalHandlerDB::ComputeChainImpliedVolatility(ChainEntry& entry) const 
     const double K = record.strikePrice * kPriceUnit;
     const double price = entry.optionPrice * kPriceUnit;
     const QByteArrayView type(record.optionType, qsizetype(strnlen(record.optionType, 2)));
-    const bool call = type == "CE" || type == "CA";
+    const bool call = OptionType::IsCall(type);
     return (call ? m_handler.ImpliedVolatilityCall(S, K, rate, years, price)
                  : m_handler.ImpliedVolatilityPut(S, K, rate, years, price)) *
            kPercent;

@@ -393,6 +393,20 @@ public:
     int16_t GetMultipleGvUpInfo(int16_t slot, std::vector<GiveUpRecord>& list) override;
     int16_t GetGvUpInfo(std::vector<GiveUpRecord>& list, int16_t slot) override;
     int16_t ReadMultipleGvUpInfo(std::vector<GiveUpRecord>& list, int16_t slot) override;
+    int16_t AddExPlRec(ExPlWriteArgument argument) override;
+    int16_t RewriteExPlRec(ExPlWriteArgument argument) override;
+    int16_t GetExPLOnExplNo(const ExPlNoKey* key, ExPlRecord* out, int16_t slot) override;
+    int16_t GetExPlRecords(ExPlNoKey key, const ExPlRowReceiver& receiver, int16_t* answer,
+                           int onlyOne) override;
+    int16_t GetExPlAllProCli(ExPlProCliKey key, const ExPlRowReceiver& receiver,
+                             int16_t slot) override;
+    int16_t GetExPlAllPro(ExPlProKey key, const ExPlRowReceiver& receiver, int16_t slot) override;
+    int16_t GetExPlAccNo(ExPlAccountKey key, const ExPlRowReceiver& receiver,
+                         int16_t slot) override;
+    int16_t GetAllExPlNum(std::vector<double>& numbers, int16_t slot) override;
+    int16_t ReadOfflnPrintExPl(std::vector<ExPlRecord>& out, const int printTypes[3],
+                               int16_t slot, double from, double to) override;
+    int16_t GetExPlInfo(std::vector<ExPlRecord>& out) override;
 
     int16_t UpdtIndexOnBcast(QByteArrayView message) override;
     int16_t UpdtIndexOnBcastIndices(IndexInfoRecord record) override;

@@ -17,10 +17,6 @@ using DbResult::kLockRefused;
 
 constexpr int16_t kAssetMissing = 1; // the answer of the price reads and writes
 
-bool Done(int32_t status) {
-    return !DbFailed(status);
-}
-
 // The asset of a token: found, missing, or not read because the engine failed.
 Lookup FindByToken(CRDMAppDatabase& db, const DbTaskBlock& b, int32_t token, AssetRecord& rec) {
     return LookupOf(db.KeyFindRead(b.dbn, ComKey::ASSET_TOKEN, &token, &rec, b.task));
@@ -40,7 +36,7 @@ int16_t WriteAssetFields(CRDMAppDatabase& db, const DbTaskBlock& b, const AssetR
             AssetRecord rec;
             if (FindByToken(db, b, asset.token, rec) != Lookup::Found) return kFailed;
             change(rec);
-            return Done(db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kFailed;
+            return DbOk(db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kFailed;
         });
     return result == kFailed ? kAssetMissing : result;
 }
@@ -69,7 +65,7 @@ int16_t CLocalDB::UpdtAssetDBOnVolDomForIntRateBcast(AssetRecord asset) {
         rec.volatility = asset.volatility;
         rec.foreignRate = asset.foreignRate;
         rec.domesticRate = asset.domesticRate;
-        return Done(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kFailed;
+        return DbOk(m_db.RecWrite(b.dbn, &rec, b.task)) ? kDone : kFailed;
     });
 }
 
@@ -83,7 +79,7 @@ int16_t CLocalDB::ReadAssetsBySelection(AssetNameText name, std::vector<AssetRec
             AssetName from{};
             SetFieldText(from.name, FieldText(name.text));
             const QByteArrayView prefix = FieldText(from.name);
-            for (int32_t r = m_db.ReadGE(b.dbn, ComKey::ASSET_NAME, &from, &rec, b.task); Done(r);
+            for (int32_t r = m_db.ReadGE(b.dbn, ComKey::ASSET_NAME, &from, &rec, b.task); DbOk(r);
                  r = m_db.KeyNextRead(b.dbn, ComKey::ASSET_NAME, &rec, b.task)) {
                 if (!LocalDBAssetsListed(rec)) continue;
                 if (!FieldText(rec.name).startsWith(prefix)) break;
@@ -183,7 +179,7 @@ int16_t CLocalDB::InitialiseAssetDB(AssetRecord asset, int mode) {
         const int32_t written = found == Lookup::Found
                                     ? m_db.RecWrite(b.dbn, &rec, b.task)
                                     : m_db.FillNew(ComRec::ASSET, b.dbn, &rec, b.task);
-        return Done(written) ? kDone : kFailed;
+        return DbOk(written) ? kDone : kFailed;
     });
 }
 
@@ -217,7 +213,7 @@ int16_t CLocalDB::GetAssetByName(AssetNameText name, AssetRecord* out) {
     SetFieldText(key.name, FieldText(name.text));
     const DbTaskBlock& b = *Block(-1);
     return ReadOperation(m_db, b, ComRec::ASSET, [&]() -> int16_t {
-        return Done(m_db.KeyFindRead(b.dbn, ComKey::ASSET_NAME, &key, out, b.task)) ? kDone
+        return DbOk(m_db.KeyFindRead(b.dbn, ComKey::ASSET_NAME, &key, out, b.task)) ? kDone
                                                                                     : kFailed;
     });
 }

@@ -7,6 +7,7 @@
 #include "localdb/AssetRecords.h"
 #include "localdb/ClientRecords.h"
 #include "localdb/ContractLine.h"
+#include "localdb/ExPlRecords.h"
 #include "localdb/GiveUpRecords.h"
 #include "localdb/IndexRecords.h"
 #include "localdb/IndexReportRecords.h"
@@ -233,6 +234,24 @@ public:
     virtual int16_t GetMultipleGvUpInfo(int16_t slot, std::vector<GiveUpRecord>& list) = 0;
     virtual int16_t GetGvUpInfo(std::vector<GiveUpRecord>& list, int16_t slot) = 0;
     virtual int16_t ReadMultipleGvUpInfo(std::vector<GiveUpRecord>& list, int16_t slot) = 0;
+    // Exercise and position-liquidation requests (EXPL): the writes answer 0, -4 failed, -3 lock
+    // refused; the reads 0 found, 1 not found, -3 lock refused; the lists of numbers and copies
+    // 0 when they appended one, -2 none (or the lock was refused).
+    virtual int16_t AddExPlRec(ExPlWriteArgument argument) = 0;
+    virtual int16_t RewriteExPlRec(ExPlWriteArgument argument) = 0;
+    virtual int16_t GetExPLOnExplNo(const ExPlNoKey* key, ExPlRecord* out, int16_t slot) = 0;
+    virtual int16_t GetExPlRecords(ExPlNoKey key, const ExPlRowReceiver& receiver,
+                                   int16_t* answer, int onlyOne) = 0;
+    virtual int16_t GetExPlAllProCli(ExPlProCliKey key, const ExPlRowReceiver& receiver,
+                                     int16_t slot) = 0;
+    virtual int16_t GetExPlAllPro(ExPlProKey key, const ExPlRowReceiver& receiver,
+                                  int16_t slot) = 0;
+    virtual int16_t GetExPlAccNo(ExPlAccountKey key, const ExPlRowReceiver& receiver,
+                                 int16_t slot) = 0;
+    virtual int16_t GetAllExPlNum(std::vector<double>& numbers, int16_t slot) = 0;
+    virtual int16_t ReadOfflnPrintExPl(std::vector<ExPlRecord>& out, const int printTypes[3],
+                                       int16_t slot, double from, double to) = 0;
+    virtual int16_t GetExPlInfo(std::vector<ExPlRecord>& out) = 0;
 
     virtual int16_t UpdtIndexOnBcast(QByteArrayView message) = 0;
     virtual int16_t UpdtIndexOnBcastIndices(IndexInfoRecord record) = 0;

@@ -6,6 +6,7 @@
 #include "localdb/RecordKeys.h"
 #include "localdb/RecordTypes.h"
 #include "protocol/FieldText.h"
+#include "services/OptionType.h"
 
 #include <algorithm>
 #include <climits>
@@ -38,11 +39,6 @@ bool IsSingleContract(int16_t marketType) {
     return marketType >= 1 && marketType <= 4;
 }
 
-bool IsCall(const ContractRecord& contract) {
-    const QByteArrayView type = FieldText(contract.optionType);
-    return type == "CE" || type == "CA";
-}
-
 // The change columns of a contract row against the previous close of the contract's market
 // picture: % Price Change (times 100, in three fields) and Price Change, the difference taken as
 // 0 while the row has no last price. A row of a contract without a close keeps its values.
@@ -65,7 +61,9 @@ int16_t Moneyness(const ContractRecord& contract, const AssetRecord& asset) {
     if (contract.strikePrice <= 0 || asset.dealPrice <= 0) return MwMoneyness::kNone;
     if (asset.dealPrice == contract.strikePrice) return MwMoneyness::kAtTheMoney;
     const bool above = asset.dealPrice > contract.strikePrice;
-    return above == IsCall(contract) ? MwMoneyness::kInTheMoney : MwMoneyness::kOutOfTheMoney;
+    return above == OptionType::IsCall(FieldText(contract.optionType))
+               ? MwMoneyness::kInTheMoney
+               : MwMoneyness::kOutOfTheMoney;
 }
 
 } // namespace

@@ -17,6 +17,7 @@ namespace DbResult {
 inline constexpr int16_t kDone = 0;
 inline constexpr int16_t kFailed = -2; // not found, or the engine failed to read or write
 inline constexpr int16_t kLockRefused = -3;
+inline constexpr int16_t kWriteFailed = -4; // the writes that answer a failure apart from not found
 inline constexpr int16_t kBadSlot = -44;
 inline constexpr int16_t kReserved = -1; // ReservedOperation
 } // namespace DbResult

@@ -13,9 +13,8 @@ namespace {
 using DbResult::kDone;
 using DbResult::kFailed;
 using DbResult::kLockRefused;
+using DbResult::kWriteFailed;
 using IdvRec::ORDER_TRADE;
-
-constexpr int16_t kWriteFailed = -4;
 
 // Host error codes that close an order whose quick cancellation the host answered, per market.
 constexpr int16_t kClosedOnCapitalMarket = 16535;

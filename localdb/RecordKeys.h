@@ -71,6 +71,11 @@ inline constexpr int32_t CROSS_CURR_CONTRACT_NAME = 21018;
 namespace IdvKey {
 inline constexpr int32_t GIVE_UP_TRADE = 12022;
 inline constexpr int32_t GIVE_UP_LIST = 12023;
+
+inline constexpr int32_t EXPL_NO = 11021;
+inline constexpr int32_t EXPL_PROCLI = 11022;
+inline constexpr int32_t EXPL_PRO = 11023;
+inline constexpr int32_t EXPL_ACCNO = 11024;
 } // namespace IdvKey
 
 // Keys of the temporary order values, the index-composition store, the portfolios, the short

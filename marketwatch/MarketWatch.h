@@ -10,6 +10,7 @@
 #include "shell/MDIChildView.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -458,8 +459,10 @@ private:
         std::vector<std::pair<int32_t, int>> byToken;
     };
     const TokenIndex& RowsByToken();
-    // The cells that broadcasts change wait in the grid's queue until the frame ends (a burst
-    // paints once a frame, not once for each message).
+    // Called as a market picture broadcast comes. Its cells are painted at once when the one
+    // before it came a frame ago or more; otherwise the cells that broadcasts change wait in
+    // the grid's queue until the frame ends (a burst paints once a frame, not once for each
+    // message).
     void HoldPaintsForFrame();
     // Before a broadcast or a status changes a row: its note goes, and so does the descriptor
     // popup when it covers the row.
@@ -543,6 +546,7 @@ private:
     std::unordered_map<int64_t, size_t> m_PendingIndex; // by token and kind
     TokenIndex m_TokenIndex;
     QTimer m_PaintFrame; // single shot: the end of the frame that holds broadcast paints
+    QElapsedTimer m_LastBroadcast; // since the last market picture broadcast came
     bool m_bApplyQueued = false;
     bool m_bInBroadcast = false;                       // a 1225 is being handled
     std::unordered_map<int32_t, double> m_AssetPrices; // read during that broadcast's handling

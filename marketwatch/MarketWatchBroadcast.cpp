@@ -204,7 +204,11 @@ const CMarketWatch::TokenIndex& CMarketWatch::RowsByToken() {
 }
 
 void CMarketWatch::HoldPaintsForFrame() {
-    if (m_PaintFrame.isActive()) return;
+    // A broadcast after a quiet frame is painted at once; one that comes within a frame of the
+    // one before it holds the paints until a frame has passed, with those that follow.
+    const bool quiet = !m_LastBroadcast.isValid() || m_LastBroadcast.elapsed() >= kBroadcastPaintFrame;
+    m_LastBroadcast.start();
+    if (quiet || m_PaintFrame.isActive()) return;
     m_pGrid->LockUpdate(1, kBroadcastPaintQueue);
     m_PaintFrame.start();
 }
@@ -449,7 +453,6 @@ void CMarketWatch::ApplyPendingPictures() {
     const std::vector<int>& rows = index.rows;
     const std::vector<std::pair<int32_t, int>>& byToken = index.byToken;
     m_bInBroadcast = true;
-    HoldPaintsForFrame();
     for (const PendingPicture& item : pending) {
         const Picture p = Read(item.record.data(), kOnlyMbpCD);
         const int kind = KindOfMarketType(p.marketType);

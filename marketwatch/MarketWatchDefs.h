@@ -75,7 +75,8 @@ inline constexpr int kGreekDecimals = 4;
 
 // The cells a broadcast changes are painted together, up to this many.
 inline constexpr int kBroadcastPaintQueue = 200;
-// While broadcasts come, the cells they change are painted at most once a frame (milliseconds).
+// While broadcasts come faster than this frame (milliseconds), the cells they change are painted
+// at most once a frame; a broadcast after a quiet frame is painted at once.
 inline constexpr int kBroadcastPaintFrame = 10;
 // The bytes of one currency-derivatives market-picture record (7208).
 inline constexpr int kPictureRecord = 214;

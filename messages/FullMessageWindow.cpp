@@ -4,14 +4,11 @@
 #include "controls/GGrid.h"
 #include "controls/GTabCtrl.h"
 #include "localdb/LocalDB.h"
+#include "messages/MessageLineKit.h"
 #include "messages/OfflineMsgFilterDlg.h"
-#include "platform/fs/Drives.h"
-#include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
-#include "printing/PrintView.h"
-#include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -21,13 +18,10 @@
 #include "shell/MDIChild.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/SysConfiguration.h"
-#include "shell/TraderApp.h"
 #include "shell/WindowKinds.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -44,9 +38,6 @@ constexpr int kColourCount = 3; // back, text, grid line
 constexpr int kBack = 0, kText = 1, kGridLine = 2;
 constexpr int kGridFontSlot = 2;
 constexpr uint8_t kFullMessageStackLevel = 0x30;
-constexpr const char* kCaption = "ZOVA-CDS";
-constexpr const char* kPrintTitle = "Message Header";
-constexpr const char* kPrintFooter = "End Of Message";
 constexpr win::COLORREF kLightGrey = win::RGB(192, 192, 192);
 constexpr int kTabWidth = 33, kTabHeight = 23, kTabStripWidth = 23;
 constexpr double kTabStripPerMarket = 62.7;
@@ -54,11 +45,6 @@ constexpr int kTabStripShortening = 10;
 
 // The directions of a page query.
 enum Direction { kOlder = 1, kNewer = 2, kFirst = 3, kLast = 4 };
-
-QString DefaultChooser(QWidget* parent, const QString& proposed) {
-    return QFileDialog::getSaveFileName(parent, QString(), proposed,
-                                        QStringLiteral(" Text Files Files (*.txt)"));
-}
 
 int LinesOf(const MessageRow& e) {
     return std::clamp<int>(e.lineCount, 0, MessageRecord::kLines);
@@ -78,7 +64,7 @@ const ViewClass CFullMessageWindow::kClass{
     [] { return static_cast<CMDIChildView*>(new win::Final<CFullMessageWindow>); }};
 
 std::function<QString(QWidget*, const QString&)> CFullMessageWindow::s_fnChooseExportFile =
-    DefaultChooser;
+    MessageLineKit::AskExportFile;
 
 int CFullMessageWindow::NextLoggedOnMarket(int from) {
     for (int step = 1; step <= kNumMarkets; ++step) {
@@ -103,6 +89,10 @@ CFullMessageWindow::CFullMessageWindow()
         return win::LRESULT(0);
     });
     OnMessage(win::WM_NOTIFY, [this](win::WPARAM, win::LPARAM l) { return OnGridNotify(l); });
+    // The open (Ctrl+F10, a market switch) shows the last page of the window's market.
+    OnMessage(Msg::OpenWindow, [this](win::WPARAM w, win::LPARAM) {
+        return win::LRESULT(ShowView(int(w), nullptr));
+    });
 
     GridCreateParams p;
     p.rect = QRect(0, 0, std::max(1, gApp.ScreenSize().width()), Rows() * kRowHeight);
@@ -371,16 +361,12 @@ win::LRESULT CFullMessageWindow::OnGridNotify(win::LPARAM lParam) {
     const auto* nm = reinterpret_cast<const NMGRID*>(lParam);
     switch (int(nm->hdr.code)) {
     case GridNotify::RButtonDown:
-        if (std::unique_ptr<QMenu> menu = BuildContextMenu())
-            if (const QAction* chosen = menu->exec(QCursor::pos()))
-                OnMenuCommand(chosen->data().toInt());
+        RunContextMenu();
         break;
     case GridNotify::KeyDown: {
         const int key = int(nm->extra);
         if (key == win::VK_APPS) {
-            if (std::unique_ptr<QMenu> menu = BuildContextMenu())
-                if (const QAction* chosen = menu->exec(QCursor::pos()))
-                    OnMenuCommand(chosen->data().toInt());
+            RunContextMenu();
         } else {
             OnKeyDown(key);
             if (isVisible()) m_pGrid->setFocus();
@@ -395,24 +381,15 @@ win::LRESULT CFullMessageWindow::OnGridNotify(win::LPARAM lParam) {
 
 // --- commands ---
 
+void CFullMessageWindow::RunContextMenu() {
+    MessageLineKit::RunMenu(BuildContextMenu(), [this](int command) { OnMenuCommand(command); });
+}
+
 std::unique_ptr<QMenu> CFullMessageWindow::BuildContextMenu() {
     auto menu = std::make_unique<QMenu>(this);
-    const bool selection = m_pGrid->GetSelStartRow() >= 0;
-    const auto popup = [&](const char* title, Command full, Command selected, Command page) {
-        QMenu* sub = menu->addMenu(QString::fromLatin1(title));
-        sub->addAction(QStringLiteral("&Full"))->setData(full);
-        QAction* part = sub->addAction(QStringLiteral("&Selection"));
-        part->setData(selected);
-        part->setEnabled(selection);
-        sub->addAction(QStringLiteral("&Page"))->setData(page);
-        return sub;
-    };
-    popup("&Copy", kCopyFull, kCopySelection, kCopyPage);
-    popup("&Export", kExportFull, kExportSelection, kExportPage);
-    const CPrintView* printView = CPrintView::GetPrintView();
-    popup("&Print", kPrintFull, kPrintSelection, kPrintPage)
-        ->menuAction()
-        ->setEnabled(!(printView && printView->IsPrinting()));
+    MessageLineKit::AddLinePopups(
+        *menu, m_pGrid->GetSelStartRow() >= 0, {kCopyFull, kCopySelection, kCopyPage},
+        {kExportFull, kExportSelection, kExportPage}, {kPrintFull, kPrintSelection, kPrintPage});
     menu->addSeparator();
     menu->addAction(QStringLiteral("&Filter"))->setData(kFilter);
     menu->addSeparator();
@@ -455,11 +432,8 @@ void CFullMessageWindow::OnMenuCommand(int command) {
         CopyLines(AllLines());
         break;
     case kCopyPage:
-        m_pGrid->SelectRange(-1, -1, -1, -1);
-        [[fallthrough]];
     case kCopySelection:
-        m_pGrid->viewport()->repaint();
-        win::SendMessage(m_pGrid->GetSafeHwnd(), win::WM_COMMAND, GridCmd::Copy, 0);
+        MessageLineKit::CopyGridRows(*m_pGrid, command == kCopyPage);
         break;
     case kToggleGrid:
         ToggleGridLines();
@@ -498,32 +472,12 @@ QStringList CFullMessageWindow::PageLines() const {
 
 void CFullMessageWindow::ExportLines(const QStringList& lines) {
     if (lines.isEmpty()) return;
-    const QString proposed =
-        zfs::NativePath(gHandler.GetPath(gApp.m_nConfiguredMarket, DataPaths::kUserDataFolder) +
-                        QLatin1Char('\\') + QLatin1String(kExportFileName));
-    const QString chosen = s_fnChooseExportFile ? s_fnChooseExportFile(this, proposed) : QString();
-    if (chosen.isEmpty()) return;
-    QFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportError),
-                        QString::fromLatin1(kCaption), win::MB_OK);
-        return;
-    }
-    QByteArray text;
-    for (const QString& line : lines)
-        text += line.toLatin1() + "\r\n";
-    file.write(text);
+    MessageLineKit::ExportLines(this, GetSafeHwnd(), s_fnChooseExportFile, kExportFileName,
+                                kExportError, lines);
 }
 
 void CFullMessageWindow::PrintLines(const QStringList& lines) {
-    CPrintView* view = CPrintView::GetPrintView();
-    if (lines.isEmpty() || !view || view->IsPrinting()) return;
-    QStringList& out = view->Lines();
-    out.clear();
-    out << QString::fromLatin1(kPrintTitle) << QString::fromLatin1(kPrintFooter) << QString()
-        << lines;
-    if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
-    win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, Cmd::FilePrintPreview, 0);
+    if (!lines.isEmpty()) MessageLineKit::PrintLines(lines);
 }
 
 void CFullMessageWindow::CopyLines(const QStringList& lines) {

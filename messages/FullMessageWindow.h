@@ -80,6 +80,7 @@ public:
 
     // --- commands ---
     std::unique_ptr<QMenu> BuildContextMenu();
+    void RunContextMenu();
     void OnMenuCommand(int command);
 
     CGGrid* Grid() const { return m_pGrid; }

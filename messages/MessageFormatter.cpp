@@ -283,13 +283,24 @@ void CMessageFormatter::Format(MessageFamily family, QByteArrayView message, Mes
     case MessageFormatterF::DealerSpreadLimits:
         FormatDealerLimits(message, *record, *flags);
         return;
+    case MessageFormatterF::ExPlReply:
+        FormatExPlReply(message, *record);
+        return;
     default:
         break;
     }
-    // Stand-in until the exercise and position-liquidation replies' texts are built: their line
-    // is the prefix (time, machine), shown and stored.
+    // A family without texts of its own: the prefix (time, machine), shown and stored.
     WritePrefix(*record, message, family);
     record->lineCount = 1;
+}
+
+CMessageFormatter::ExPlTexts CMessageFormatter::s_fnExPlTexts;
+
+void CMessageFormatter::FormatExPlReply(QByteArrayView message, MessageRecord& record) {
+    WritePrefix(record, message, MessageFormatterF::ExPlReply);
+    record.lineCount = 1;
+    // A message too short for its layout keeps the prefix alone.
+    if (s_fnExPlTexts) s_fnExPlTexts(message, record);
 }
 
 CHostTransaction& CMessageFormatter::Host(QByteArrayView message, int symbolAt) {

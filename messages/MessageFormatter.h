@@ -20,6 +20,12 @@ public:
     // filters: the message server's pair of online filters.
     explicit CMessageFormatter(COnlineFilterDlg* const* filters);
 
+    // The message-area lines of an exercise or position-liquidation answer (4001 ... 4010)
+    // after the prefix on line 1; it writes nothing for a message too short for its layout.
+    // Installed at start-up, before the message server's thread starts.
+    using ExPlTexts = std::function<bool(QByteArrayView message, MessageRecord& record)>;
+    static ExPlTexts s_fnExPlTexts;
+
     // 1 from the host's start of the message-area download to the end of its last part.
     void SetDownloading(int downloading) { m_bDownloading = downloading; }
     int IsDownloading() const { return m_bDownloading; }
@@ -64,6 +70,7 @@ private:
     // The dealer's (5733) and dealer spread (5772) order value and quantity limits.
     void FormatDealerLimits(QByteArrayView message, MessageRecord& record, MessageFlags& flags);
     void FormatStopLossTriggered(QByteArrayView message, MessageRecord& record);
+    void FormatExPlReply(QByteArrayView message, MessageRecord& record);
     // The host's new index value of an order (2012), into its current record.
     void UpdateOrderIndex(QByteArrayView message);
     // The host-transaction object, told the decimals of the message's symbol at an offset

@@ -3,14 +3,11 @@
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
 #include "messages/MessageFormatterBase.h"
+#include "messages/MessageLineKit.h"
 #include "messages/MessageServer.h"
-#include "platform/fs/Drives.h"
-#include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
-#include "printing/PrintView.h"
-#include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "services/OrderPreset.h"
@@ -21,12 +18,9 @@
 #include "shell/MDIChild.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/SysConfiguration.h"
-#include "shell/TraderApp.h"
 #include "shell/WindowKinds.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 #include <QPainter>
 
@@ -40,16 +34,8 @@ constexpr int kMessageWindowGridFontSlot = 2;
 constexpr int kMessageWindowColourCount = 2; // back colour, market text colour
 constexpr int kOrderPresetSource = 18;
 constexpr uint8_t kMessageStackLevel = 0x32;
-constexpr const char* kMessageWindowCaption = "ZOVA-CDS";
-constexpr const char* kMessageWindowPrintTitle = "Message Header";
-constexpr const char* kMessageWindowPrintFooter = "End Of Message";
 constexpr win::COLORREF kWhite = win::RGB(255, 255, 255);
 constexpr win::COLORREF kBlack = win::RGB(0, 0, 0);
-
-QString MessageWindowDefaultChooser(QWidget* parent, const QString& proposed) {
-    return QFileDialog::getSaveFileName(parent, QString(), proposed,
-                                        QStringLiteral(" Text Files Files (*.txt)"));
-}
 
 } // namespace
 
@@ -57,7 +43,7 @@ const ViewClass CMessageWindow::kClass{
     "CMessageWindow", [] { return static_cast<CMDIChildView*>(new win::Final<CMessageWindow>); }};
 
 std::function<QString(QWidget*, const QString&)> CMessageWindow::s_fnChooseExportFile =
-    MessageWindowDefaultChooser;
+    MessageLineKit::AskExportFile;
 
 CMessageWindow::CMessageWindow() : m_Colours(kMessageWindowColourCount) {
     m_nWindowKind = kWndMessage;
@@ -164,9 +150,8 @@ win::LRESULT CMessageWindow::OnGridNotify(win::LPARAM lParam) {
     const auto* nm = reinterpret_cast<const NMGRID*>(lParam);
     switch (int(nm->hdr.code)) {
     case GridNotify::RButtonDown:
-        if (std::unique_ptr<QMenu> menu = BuildContextMenu())
-            if (const QAction* chosen = menu->exec(QCursor::pos()))
-                OnMenuCommand(chosen->data().toInt());
+        MessageLineKit::RunMenu(BuildContextMenu(),
+                                [this](int command) { OnMenuCommand(command); });
         break;
     case GridNotify::KeyDown: {
         const int key = int(nm->extra);
@@ -191,21 +176,9 @@ win::LRESULT CMessageWindow::OnGridNotify(win::LPARAM lParam) {
 
 std::unique_ptr<QMenu> CMessageWindow::BuildContextMenu() {
     auto menu = std::make_unique<QMenu>(this);
-    const bool selection = m_pGrid->GetSelStartRow() >= 0;
-    const auto popup = [&](const char* title, Command full, Command selected) {
-        QMenu* sub = menu->addMenu(QString::fromLatin1(title));
-        sub->addAction(QStringLiteral("&Full"))->setData(full);
-        QAction* part = sub->addAction(QStringLiteral("&Selection"));
-        part->setData(selected);
-        part->setEnabled(selection);
-        return sub;
-    };
-    popup("&Copy", kCopyFull, kCopySelection);
-    popup("&Export", kExportFull, kExportSelection);
-    const CPrintView* printView = CPrintView::GetPrintView();
-    popup("&Print", kPrintFull, kPrintSelection)
-        ->menuAction()
-        ->setEnabled(!(printView && printView->IsPrinting()));
+    MessageLineKit::AddLinePopups(*menu, m_pGrid->GetSelStartRow() >= 0,
+                                  {kCopyFull, kCopySelection}, {kExportFull, kExportSelection},
+                                  {kPrintFull, kPrintSelection});
     menu->addSeparator();
     menu->addAction(QStringLiteral("&Filter"))->setData(kFilter);
     menu->addSeparator();
@@ -251,47 +224,29 @@ void CMessageWindow::OnMenuCommand(int command) {
         ShowAppearanceSettings(kWndMessage, gApp.m_WindowKinds.FindWindowIndex(kWndMessage, this));
         break;
     case kCopyFull:
-        m_pGrid->SelectRange(-1, -1, -1, -1);
-        [[fallthrough]];
     case kCopySelection:
-        m_pGrid->viewport()->repaint();
-        win::SendMessage(m_pGrid->GetSafeHwnd(), win::WM_COMMAND, GridCmd::Copy, 0);
+        MessageLineKit::CopyGridRows(*m_pGrid, command == kCopyFull);
         break;
     default:
         break;
     }
 }
 
-void CMessageWindow::ExportLines(int from, int to) {
-    const QString proposed =
-        zfs::NativePath(gHandler.GetPath(gApp.m_nConfiguredMarket, DataPaths::kUserDataFolder) +
-                        QLatin1Char('\\') + QLatin1String(kExportFileName));
-    const QString chosen = s_fnChooseExportFile ? s_fnChooseExportFile(this, proposed) : QString();
-    if (chosen.isEmpty()) return;
-    QFile file(chosen);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        win::MessageBox(GetSafeHwnd(), QString::fromLatin1(kExportError),
-                        QString::fromLatin1(kMessageWindowCaption), win::MB_OK);
-        return;
-    }
-    QByteArray text;
+QStringList CMessageWindow::LinesBetween(int from, int to) const {
+    // Oldest first.
+    QStringList lines;
     for (int i = from; i >= to; --i)
-        text += m_ShownLines[i].toLatin1() + "\r\n";
-    file.write(text);
+        lines << m_ShownLines[i];
+    return lines;
+}
+
+void CMessageWindow::ExportLines(int from, int to) {
+    MessageLineKit::ExportLines(this, GetSafeHwnd(), s_fnChooseExportFile, kExportFileName,
+                                kExportError, LinesBetween(from, to));
 }
 
 void CMessageWindow::PrintLines(int from, int to) {
-    CPrintView* view = CPrintView::GetPrintView();
-    if (!view || view->IsPrinting()) return;
-    // Title, footer and an empty column header, then the lines oldest first.
-    QStringList& lines = view->Lines();
-    lines.clear();
-    lines << QString::fromLatin1(kMessageWindowPrintTitle)
-          << QString::fromLatin1(kMessageWindowPrintFooter) << QString();
-    for (int i = from; i >= to; --i)
-        lines << m_ShownLines[i];
-    if (CTraderApp* app = CTraderApp::Instance()) app->SetPrinterLandscapeA4();
-    win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND, Cmd::FilePrintPreview, 0);
+    MessageLineKit::PrintLines(LinesBetween(from, to));
 }
 
 int CMessageWindow::GetOrderDefaults(OrderPreset* preset) {

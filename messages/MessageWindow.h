@@ -75,6 +75,8 @@ public:
     std::unique_ptr<QMenu> BuildContextMenu();
     void OnMenuCommand(int command);
     // Export or print the shown lines from index `from` (older) down to `to` (newer).
+    // The shown lines from index from down to index to (newest first is index 0).
+    QStringList LinesBetween(int from, int to) const;
     void ExportLines(int from, int to);
     void PrintLines(int from, int to);
     // The range of shown lines that the grid's selected rows show: false when none is.

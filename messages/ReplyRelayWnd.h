@@ -100,7 +100,7 @@ public:
     // kGroupCount and has run for less than its time (kGroupTime unless set; a test on a slow
     // build sets a longer one so that what it queued goes in one group).
     static constexpr int kGroupCount = 200;
-    static constexpr std::chrono::milliseconds kGroupTime{3};
+    static constexpr std::chrono::milliseconds kGroupTime{20};
     void SetGroupTime(std::chrono::milliseconds time) { m_groupTime = time; }
 
 private:

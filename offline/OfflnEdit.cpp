@@ -1,6 +1,7 @@
 #include "offline/OfflnEdit.h"
 
 #include "controls/GEdit.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/ClientRecords.h"
 #include "localdb/GlobalHandlerDB.h"
 #include "localdb/LocalDB.h"
@@ -9,7 +10,6 @@
 #include "orders/OrderLauncher.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderSession.h"
-#include "orders/OrderWindow.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/MessageQueue.h"
@@ -146,7 +146,7 @@ bool CheckClientAccount(const QString& account, int market, bool offer, QWidget*
     if (offer && win::MessageBox(0, StringTable::LoadString(IDS_ACCOUNT_NOT_IN_CLIENT_MASTER),
                                  QLatin1String(COrderLauncher::kMessageCaption),
                                  win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        if (COrderWindow::s_fnAddClient) COrderWindow::s_fnAddClient(owner, market, trimmed);
+        AddToClientMaster(owner, market, trimmed);
         return false;
     }
     if (text) *text = Latin(kClientMissing);

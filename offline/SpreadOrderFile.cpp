@@ -4,6 +4,7 @@
 
 #include "offline/OfflineOrderFile.h"
 
+#include "limits/ClientDialogs.h"
 #include "localdb/ClientRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/SecurityRecords.h"
@@ -13,7 +14,6 @@
 #include "orders/OrderLauncher.h"
 #include "orders/OrderRequest.h"
 #include "orders/OrderSession.h"
-#include "orders/OrderWindow.h"
 #include "platform/fs/TextFile.h"
 #include "platform/win/MessageBox.h"
 #include "protocol/FieldText.h"
@@ -354,9 +354,8 @@ void COfflnOrderFile::OfferClientMasterAdd(QByteArrayView account) {
         if (FieldText(c.accountNumber) == trimmed) return;
     if (win::MessageBox(0, StringTable::LoadString(IDS_ACCOUNT_NOT_IN_CLIENT_MASTER),
                         QLatin1String(COrderLauncher::kMessageCaption),
-                        win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES &&
-        COrderWindow::s_fnAddClient)
-        COrderWindow::s_fnAddClient(nullptr, kMarketCD, QString::fromLatin1(trimmed));
+                        win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
+        AddToClientMaster(nullptr, kMarketCD, QString::fromLatin1(trimmed));
 }
 
 QString COfflnOrderFile::GetSpdErrorText(int code) {

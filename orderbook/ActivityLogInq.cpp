@@ -7,6 +7,7 @@
 #include "controls/GLabel.h"
 #include "controls/GridTypes.h"
 #include "inquiry/InquiryListKit.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/MarketWatchStoreRecords.h"
@@ -18,6 +19,8 @@
 #include "printing/PrintView.h"
 #include "printing/ReportFile.h"
 #include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/ContractDescriptorLayout.h"
@@ -102,6 +105,10 @@ void InstallActivityLogWindow() {
 CActivityLogInq::CActivityLogInq() : CComInquiryWnd(kAddedFields, kAddedLabels) {
     m_nWindowKind = kWndActivityLogInq;
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        OnTimer(win::UINT_PTR(id));
+        return win::LRESULT(0);
+    });
     OnMessage(Msg::ActivityLogStatus, [this](win::WPARAM w, win::LPARAM l) {
         ReportStatus(int(w), l ? QString::fromLatin1(reinterpret_cast<const char*>(l)) : QString());
         return win::LRESULT(0);
@@ -457,6 +464,8 @@ int CActivityLogInq::Submit() {
 
 void CActivityLogInq::StartActivityQuery() {
     m_bFirstReply = 0;
+    // A new inquiry: a page the host still owes to the previous one is not shown.
+    m_Reply.Drop();
     m_pQuery.reset();
     InstrumentName name{};
     SetFieldText(name.name, ::FieldText(m_Criteria.instrument));
@@ -489,6 +498,7 @@ void CActivityLogInq::StartActivityQuery() {
             m_pActivityGrid->SetItemText(r, c, QString(), 0);
     if (!m_pQuery->m_bLocalMode) {
         m_bFirstReply = 1;
+        m_Reply.Sent(GetSafeHwnd(), TransCode::ActivityLogReply);
         return;
     }
     EnterResultMode();
@@ -511,10 +521,14 @@ int CActivityLogInq::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     } release{block};
     uint8_t* data = nullptr;
     if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data) return 1;
-    if (!m_pQuery) return 1;
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
-    const int answer =
-        m_pQuery->OnReply(QByteArrayView(reinterpret_cast<const char*>(data), length));
+    const QByteArrayView message(reinterpret_cast<const char*>(data), length);
+    const std::optional<MessageHeader> header = ReadMessage<MessageHeader>(message);
+    if (!header ||
+        m_Reply.Take(header->transCode, CAwaitedReply::kNoKey) != CAwaitedReply::kCurrent ||
+        !m_pQuery)
+        return 1;
+    const int answer = m_pQuery->OnReply(message);
     if (answer == 0) {
         if (m_bFirstReply)
             EnterResultMode();
@@ -600,8 +614,20 @@ void CActivityLogInq::OnPageKey(int key) {
     }
     m_pQuery->m_strError.clear();
     // A request that could not be posted says so; the next key asks again.
-    if (!m_pQuery->SendPageRequest(m_nDirection) && !m_pQuery->m_strError.isEmpty())
+    if (m_pQuery->SendPageRequest(m_nDirection))
+        m_Reply.Sent(GetSafeHwnd(), TransCode::ActivityLogReply);
+    else if (!m_pQuery->m_strError.isEmpty())
         SetStatusLine(QString::fromLatin1(m_pQuery->m_strError));
+}
+
+void CActivityLogInq::OnTimer(win::UINT_PTR id) {
+    if (!m_Reply.OnTimer(id) || !m_pQuery) return;
+    m_pQuery->GiveUpRequest();
+    const QString text = QStringLiteral("No reply to the Activity Log request; try again.");
+    if (m_bFirstReply)
+        ReportStatus(4, text);
+    else
+        SetStatusLine(text);
 }
 
 void CActivityLogInq::keyPressEvent(QKeyEvent* e) {
@@ -628,10 +654,7 @@ win::LRESULT CActivityLogInq::OnNotifyMessage(win::WPARAM wParam, win::LPARAM lP
     if (m_bCriteriaMode) {
         if (field == kForField && nm->code == win::VK_DOWN &&
             (QApplication::keyboardModifiers() & Qt::ControlModifier)) {
-            if (s_fnOpenClientPicker)
-                s_fnOpenClientPicker(this, m_nMarket, kWndActivityLogInq);
-            else
-                SetStatusLine(QStringLiteral("The client list is not available"));
+            OpenClientPicker(this, m_nMarket, kWndActivityLogInq);
             return 0;
         }
     } else if (field == kMarketField) {

@@ -9,6 +9,7 @@
 
 #include "inquiry/ComInquiryWnd.h"
 #include "orderbook/ActivityQuery.h"
+#include "services/AwaitedReply.h"
 
 #include <QString>
 
@@ -83,6 +84,10 @@ public:
     void ReportStatus(int code, const QString& text);
     // Message 1225.
     int OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
+    // The time limit of a page request (WM_TIMER): a page that never comes is given up, and the
+    // next page key asks again.
+    void OnTimer(win::UINT_PTR id);
+    static constexpr win::UINT_PTR kReplyTimer = 37;
     // Message 1627.
     int OnClientChosen(win::WPARAM wParam, win::LPARAM lParam);
     void ShowCriteriaFields(int show);
@@ -140,6 +145,8 @@ private:
     int m_nPriceMode = 1;
     int m_nDirection = CActivityQuery::kFirstPage;
     int m_bFirstReply = 1;
+    // The 1051 of the latest page request: never a page owed to an earlier inquiry.
+    CAwaitedReply m_Reply{kReplyTimer};
 };
 
 // Enters the window class of kind 37 with the window creator.

@@ -337,25 +337,76 @@ ActivityKey CFOActivityQuery::PageKey() const {
     return k;
 }
 
+bool CFOActivityQuery::Place::SameKey(const Place& o) const {
+    return orderNumber == o.orderNumber && lastModified == o.lastModified &&
+           recordType == o.recordType && tradeNumber == o.tradeNumber && tradeTime == o.tradeTime;
+}
+
+bool CFOActivityQuery::Place::KeyBefore(const Place& o) const {
+    if (orderNumber != o.orderNumber) return orderNumber < o.orderNumber;
+    if (lastModified != o.lastModified) return lastModified < o.lastModified;
+    if (recordType != o.recordType) return recordType < o.recordType;
+    if (tradeNumber != o.tradeNumber) return tradeNumber < o.tradeNumber;
+    return tradeTime < o.tradeTime;
+}
+
+CFOActivityQuery::Place CFOActivityQuery::Place::Of(const OrderTradeRecord& r) {
+    Place p;
+    p.orderNumber = r.dOrderNumber;
+    p.lastModified = r.lLastModified;
+    p.recordType = r.iOrderTradeStatus;
+    p.tradeNumber = r.lFillNumber;
+    p.tradeTime = r.lActivityTime;
+    return p;
+}
+
 int CFOActivityQuery::ReadFrom(const ActivityKey& key, int fill, bool forward) {
     position = fill;
     count = 0;
+    m_bReadForward = forward;
+    m_bInRun = false;
     gLocalDB->GetActivityRecord(key, forward ? 1 : 0, kSlot, *this);
     return count;
 }
 
+ActivityKey CFOActivityQuery::KeyAt(const Place& place, bool forward) const {
+    ActivityKey k = PageKey();
+    k.dOrderNumber = place.orderNumber;
+    k.lLastModified = place.lastModified;
+    k.iOrderTradeStatus = place.recordType;
+    k.lFillNumber = place.tradeNumber;
+    // The read goes past its key (forward) or below it (back): a key just below the place's
+    // starts it at the first record of the place's key, one just above at the last.
+    const int32_t t = place.tradeTime;
+    k.lActivityTime = forward ? (t > INT_MIN ? t - 1 : t) : (t < INT_MAX ? t + 1 : t);
+    return k;
+}
+
+uint32_t CFOActivityQuery::CountKey(const Place& place) {
+    m_Reading = Reading::kCount;
+    m_Beside = place;
+    m_nCounted = 0;
+    ReadFrom(KeyAt(place, true), 0, true);
+    m_Reading = Reading::kPage;
+    return m_nCounted;
+}
+
+int CFOActivityQuery::ReadBeside(Place place, int fill, bool forward) {
+    // A place counted from the other end of its key's records is turned round first.
+    if (place.fromLast == forward) {
+        const uint32_t n = CountKey(place);
+        place.index = n > place.index ? n - 1 - place.index : 0;
+        place.fromLast = !forward;
+    }
+    m_bBeside = true;
+    m_Beside = place;
+    const int found = ReadFrom(KeyAt(place, forward), fill, forward);
+    m_bBeside = false;
+    return found;
+}
+
 void CFOActivityQuery::ReadLocalPage(int direction) {
     ActivityKey key = PageKey();
-    // The position of a row: the record itself is passed over either way.
-    auto from = [&](const ActivityRow& row, bool forward) {
-        key.dOrderNumber = row.orderNumber;
-        key.lLastModified = row.activityTime;
-        key.iOrderTradeStatus = row.recordType;
-        key.lFillNumber = row.tradeNumber;
-        // The key's last part is the trade time, which the row does not keep: past every
-        // value going forward, before every value going back.
-        key.lActivityTime = forward ? INT_MAX : 0;
-    };
     int found = 0;
     switch (direction) {
     case kFirstPage:
@@ -363,13 +414,11 @@ void CFOActivityQuery::ReadLocalPage(int direction) {
         break;
     case kNextPage:
         if (m_nLastRow == -1) return;
-        from(m_Rows[m_nLastRow], true);
-        found = ReadFrom(key, 0, true);
+        found = ReadBeside(m_Places[m_nLastRow], 0, true);
         break;
     case kPrevPage:
         if (m_nFirstRow == -1) return;
-        from(m_Rows[m_nFirstRow], false);
-        found = ReadFrom(key, kPageRows - 1, false);
+        found = ReadBeside(m_Places[m_nFirstRow], kPageRows - 1, false);
         // The top of the log: the first page instead.
         if (found > 0 && found < kPageRows) {
             ReadLocalPage(kFirstPage);
@@ -383,8 +432,10 @@ void CFOActivityQuery::ReadLocalPage(int direction) {
         key.lFillNumber = INT_MAX;
         key.lActivityTime = INT_MAX;
         found = ReadFrom(key, kPageRows - 1, false);
-        if (found > 0 && found < kPageRows)
+        if (found > 0 && found < kPageRows) {
             std::move(m_Rows + kPageRows - found, m_Rows + kPageRows, m_Rows);
+            std::move(m_Places + kPageRows - found, m_Places + kPageRows, m_Places);
+        }
         break;
     default:
         return;
@@ -404,6 +455,28 @@ int CFOActivityQuery::MatchRecord(const OrderTradeRecord& r, const ActivityKey& 
         r.lStrikePrice != k.lStrikePrice || FieldText(r.cOptionType) != FieldText(k.cOptionType) ||
         r.iMarketType != key.iMarketType)
         return kStop;
+    // Records of one key come in the order they were stored: each is told apart by its index
+    // among them, counted from where the read met the first of them.
+    Place here = Place::Of(r);
+    if (m_bInRun && here.SameKey(m_Run)) {
+        ++m_Run.index;
+    } else {
+        m_Run = here;
+        m_bInRun = true;
+    }
+    here.index = m_Run.index;
+    here.fromLast = !m_bReadForward;
+    if (m_Reading == Reading::kCount) {
+        if (here.KeyBefore(m_Beside)) return 3;
+        if (!here.SameKey(m_Beside)) return kStop;
+        ++m_nCounted;
+        return 3;
+    }
+    if (m_bBeside) {
+        // What lies on the near side of the place, and the place itself, was shown already.
+        if (m_bReadForward ? here.KeyBefore(m_Beside) : m_Beside.KeyBefore(here)) return 3;
+        if (here.SameKey(m_Beside) && here.index <= m_Beside.index) return 3;
+    }
     if (SkippedType(r)) return 3;
     if (r.iMarketType != m_nMarketType) return 3;
     if (m_cOpenClose != 'A' && r.cOpenClose != m_cOpenClose) return 3;
@@ -418,6 +491,7 @@ int CFOActivityQuery::MatchRecord(const OrderTradeRecord& r, const ActivityKey& 
     // The page has four rows; a walk that strays past them stops.
     if (position < 0 || position >= kPageRows) return kStop;
     RowFromRecord(r, m_Rows[position]);
+    m_Places[position] = here;
     return kAccept;
 }
 

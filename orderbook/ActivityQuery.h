@@ -151,6 +151,9 @@ public:
     virtual bool SendPageRequest(int direction) = 0;
     // Local mode: reads a page at once.
     virtual void ReadLocalPage(int direction) = 0;
+    // Host mode: the pending request will not be answered (none came within the reply time
+    // limit): the next page request goes out.
+    void GiveUpRequest() { m_bRequestPending = 0; }
     virtual int Start(const ActivityLogCriteria& criteria) = 0;
     ~CActivityQuery() override = default;
 
@@ -185,15 +188,50 @@ public:
                           int32_t askedBranch, int32_t ownBranch);
 
 private:
+    // Where a stored record stands in the log (key 8064 within the contract): its key values,
+    // and among the records of equal key (kept in the order they were stored) its index, counted
+    // from the first of them or, for a record read going back, from the last.
+    struct Place {
+        double orderNumber = 0;
+        int32_t lastModified = 0;
+        int16_t recordType = 0;
+        int32_t tradeNumber = 0;
+        int32_t tradeTime = 0;
+        uint32_t index = 0;
+        bool fromLast = false;
+        bool SameKey(const Place& o) const;
+        bool KeyBefore(const Place& o) const;
+        static Place Of(const OrderTradeRecord& record);
+    };
+    // What a local read does with the records it meets.
+    enum class Reading { kPage, kCount };
+
     ActivityKey PageKey() const;
     void RowFromRecord(const OrderTradeRecord& record, ActivityRow& row) const;
     void RowFromReply(const ActivityReplyRecord& record, ActivityRow& row) const;
     void BuildRequest();
     // A page read from a position: the records accepted, filled from `fill` on.
     int ReadFrom(const ActivityKey& key, int fill, bool forward);
+    // A page read next to a row's place, forward (after it) or back (before it): the records of
+    // the row's own key on the far side of it come first, every record once.
+    int ReadBeside(Place place, int fill, bool forward);
+    // The number of stored records of a place's key.
+    uint32_t CountKey(const Place& place);
+    // The key of a local read that starts at the first record of a place's key (forward) or at
+    // its last (back).
+    ActivityKey KeyAt(const Place& place, bool forward) const;
 
     // The order number of the request's position, in local order.
     double m_dRequestOrderNumber = 0;
     // The rows of the last page that was not empty, where 'D' and 'U' take their positions.
     int32_t m_nShownRows = 0;
+    // Local mode: the places of the page's rows, and the state of the read under way.
+    Place m_Places[kPageRows]{};
+    Reading m_Reading = Reading::kPage;
+    bool m_bReadForward = true;
+    bool m_bInRun = false;
+    Place m_Run{};          // the key of the records last met, with their count so far
+    bool m_bBeside = false; // a read beside `m_Beside`: its key's records up to it are passed
+    Place m_Beside{};
+    uint32_t m_nCounted = 0; // Reading::kCount: the records of `m_Beside`'s key
 };

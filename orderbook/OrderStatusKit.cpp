@@ -263,23 +263,4 @@ bool RunWindowCommand(CMDIChildView* view, int offset, CGGrid* header) {
     }
 }
 
-// --- the request time limit ---
-
-int CReplyDeadline::s_nLimitMs = 30000;
-
-CReplyDeadline::CReplyDeadline(std::function<void()> expired) : m_fnExpired(std::move(expired)) {
-    m_Timer.setSingleShot(true);
-    QObject::connect(&m_Timer, &QTimer::timeout, this, [this] {
-        if (m_fnExpired) m_fnExpired();
-    });
-}
-
-void CReplyDeadline::Start() {
-    m_Timer.start(s_nLimitMs);
-}
-
-void CReplyDeadline::Stop() {
-    m_Timer.stop();
-}
-
 } // namespace OrderStatusKit

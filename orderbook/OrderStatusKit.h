@@ -12,7 +12,6 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <cstddef>
 #include <cstdint>
@@ -171,22 +170,5 @@ QString RunReportCommand(QWidget* owner, int offset, const Report& report, bool*
 // The standard commands of both windows' popups: configuration, caption, header; true when the
 // offset was one of them.
 bool RunWindowCommand(CMDIChildView* view, int offset, CGGrid* header);
-
-// --- the request time limit ---
-
-// Runs out once after the limit unless stopped first (a reply came).
-class CReplyDeadline : public QObject {
-public:
-    static int s_nLimitMs; // tests shorten it
-
-    explicit CReplyDeadline(std::function<void()> expired);
-    void Start();
-    void Stop();
-    bool Running() const { return m_Timer.isActive(); }
-
-private:
-    QTimer m_Timer;
-    std::function<void()> m_fnExpired;
-};
 
 } // namespace OrderStatusKit

@@ -14,6 +14,8 @@
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/FieldText.h"
+#include "protocol/TransCodes.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/GlobalHandler.h"
@@ -138,12 +140,15 @@ void InstallOrderStatusWindow() {
     CWindowCreator::SetViewClass(kWndOrderStatus, &COrderStatusWin::kClass);
 }
 
-COrderStatusWin::COrderStatusWin()
-    : m_Colours(Kit::KindColours(kWndOrderStatus)), m_Deadline([this] { OnReplyOverdue(); }) {
+COrderStatusWin::COrderStatusWin() : m_Colours(Kit::KindColours(kWndOrderStatus)) {
     m_nWindowKind = kWndOrderStatus;
     SetSlotCounts(kFieldCount, 0, kLabelCount);
     OnMessage(Msg::OpenOrPreset, [this](win::WPARAM w, win::LPARAM l) { return OnOpen(w, l); });
     OnMessage(Msg::HostMessage, [this](win::WPARAM w, win::LPARAM l) { return OnHostReply(w, l); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (m_Reply.OnTimer(win::UINT_PTR(id))) OnReplyOverdue();
+        return win::LRESULT(0);
+    });
     OnMessage(Msg::ShowOrderStatus,
               [this](win::WPARAM w, win::LPARAM l) { return OnShowRecord(w, l); });
     OnMessage(win::WM_NOTIFY,
@@ -427,7 +432,7 @@ int COrderStatusWin::Submit() {
             return 0;
         }
         m_bBusy = true;
-        m_Deadline.Start();
+        m_Reply.Sent(GetSafeHwnd(), TransCode::OrderStatusReply, CAwaitedReply::OrderKey(number));
         EnableEntry(false);
         SetStatus(QString::fromLatin1(kOrderStatusWinTitle));
         m_nDisplayState = kOrderShown;
@@ -450,7 +455,7 @@ int COrderStatusWin::Submit() {
 void COrderStatusWin::CloseView() {
     // A request still out is given up: its view goes, so its reply is dropped.
     m_bBusy = false;
-    m_Deadline.Stop();
+    m_Reply.Drop();
     EnableEntry(true);
     m_nDisplayState = kEntry;
     m_Trades.clear();
@@ -468,17 +473,27 @@ void COrderStatusWin::OnReplyOverdue() {
 
 // --- the host's reply and the order ---
 
+bool COrderStatusWin::TakesReply(QByteArrayView reply) {
+    const std::optional<MessageHeader> header = ReadMessage<MessageHeader>(reply);
+    if (!header) return false;
+    // A refusal carries no order number; a reply too short for one is refused by its reader.
+    std::int64_t key = CAwaitedReply::kNoKey;
+    if (header->errorCode == 0 && reply.size() >= StatusReplyAt::kOrderNumber + 8)
+        key = CAwaitedReply::OrderKey(
+            FromWire(ReadAt<double>(reply.data() + StatusReplyAt::kOrderNumber)));
+    return m_Reply.Take(header->transCode, key) == CAwaitedReply::kCurrent && m_bBusy && m_pView;
+}
+
 win::LRESULT COrderStatusWin::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
     const auto block = static_cast<intptr_t>(lParam);
     const int length = int(win::HIWORD(static_cast<std::uint32_t>(wParam)));
     std::uint8_t* data = nullptr;
-    if (!m_bBusy || !m_pView ||
-        !gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data) {
+    if (!gHandler.LockMessageBuffer(block, &data, CGlobalHandler::PoolBlock) || !data ||
+        !TakesReply(QByteArrayView(reinterpret_cast<const char*>(data), length))) {
         gHandler.FreeMessageBuffer(block, CGlobalHandler::PoolBlock);
         return 0;
     }
     m_bBusy = false;
-    m_Deadline.Stop();
     EnableEntry(true);
     SetStatus(QString());
     const QByteArrayView reply(reinterpret_cast<const char*>(data), length);

@@ -8,8 +8,10 @@
 
 #include "orderbook/OrderStatusKit.h"
 #include "orders/OrderRecordView.h"
+#include "services/AwaitedReply.h"
 #include "shell/MDIChildView.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <array>
@@ -46,6 +48,8 @@ public:
     };
     enum DisplayState : int { kEntry = 0, kOrderShown = 1 };
     static constexpr int kCommandBase = 24000;
+    // The time limit of a host request (WM_TIMER id).
+    static constexpr win::UINT_PTR kReplyTimer = 40;
 
     // The order numbers last asked for, by market index; kept while the program runs.
     static std::array<double, 2> s_RememberedNumbers;
@@ -100,6 +104,8 @@ private:
     // --- messages ---
     win::LRESULT OnOpen(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT OnHostReply(win::WPARAM wParam, win::LPARAM lParam);
+    // Whether a message is the reply of the request the window waits for.
+    bool TakesReply(QByteArrayView reply);
     win::LRESULT OnShowRecord(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT OnNotifyMessage(win::WPARAM wParam, win::LPARAM lParam);
     bool OnGridNotify(const void* block);
@@ -126,7 +132,8 @@ private:
     bool m_bPopup = false;
     std::array<CGGrid*, 5> m_Grids{};
     OrderStatusKit::Colours m_Colours;
-    OrderStatusKit::CReplyDeadline m_Deadline;
+    // The 1031 of the order asked for: a reply about another order is not this request's.
+    CAwaitedReply m_Reply{kReplyTimer};
 };
 
 void InstallOrderStatusWindow();

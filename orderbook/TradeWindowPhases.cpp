@@ -5,6 +5,7 @@
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
 #include "inquiry/ComInquiryWnd.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/ClientRecords.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
@@ -12,7 +13,6 @@
 #include "orders/OrderLauncher.h"
 #include "orders/OrderSession.h"
 #include "orders/OrderSteps.h"
-#include "orders/OrderWindow.h"
 #include "orders/PresetCodes.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageBox.h"
@@ -563,10 +563,10 @@ void CTradeWindow::CheckAccount(int accountField, bool prompt) {
         }
     } else {
         const QString message = QString::fromLatin1(kAccountUnknown);
-        if (prompt && COrderWindow::s_fnAddClient &&
+        if (prompt &&
             win::MessageBox(GetSafeHwnd(), message, QLatin1String(COrderLauncher::kMessageCaption),
                             win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-            COrderWindow::s_fnAddClient(this, kMarketCD, text.trimmed());
+            AddToClientMaster(this, kMarketCD, text.trimmed());
             FocusField(accountField);
         } else {
             QWidget* focus = QApplication::focusWidget();
@@ -579,10 +579,7 @@ void CTradeWindow::CheckAccount(int accountField, bool prompt) {
 
 void CTradeWindow::OpenClientPicker(int accountField) {
     m_nPickerField = accountField;
-    if (CComInquiryWnd::s_fnOpenClientPicker)
-        CComInquiryWnd::s_fnOpenClientPicker(this, kMarketCD, kWndTrade);
-    else
-        ShowError(QStringLiteral("The client list is not available."), -1);
+    ::OpenClientPicker(this, kMarketCD, kWndTrade);
     FocusField(accountField);
 }
 

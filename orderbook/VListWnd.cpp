@@ -7,6 +7,7 @@
 #include "controls/GEdit.h"
 #include "controls/VirtualList.h"
 #include "inquiry/ComInquiryWnd.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
@@ -43,6 +44,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -461,11 +463,7 @@ win::LRESULT CVListWnd::OnFieldNotify(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 void CVListWnd::OpenClientPicker() {
-    if (CComInquiryWnd::s_fnOpenClientPicker)
-        CComInquiryWnd::s_fnOpenClientPicker(this, kMarketCD, GetWindowKind());
-    else
-        win::MessageBox(GetSafeHwnd(), QStringLiteral("The client list is not available"),
-                        QString::fromLatin1(kVListWndCaption), win::MB_OK);
+    ::OpenClientPicker(this, kMarketCD, GetWindowKind());
 }
 
 win::LRESULT CVListWnd::OnClientChosen(win::WPARAM wParam, win::LPARAM lParam) {
@@ -575,8 +573,28 @@ void COutstandingVListWnd::TakeRow(std::unique_ptr<OrderLogRow> row, double numb
         return;
     }
     if (add && !stored->Hidden) return;
+    // A shown row that still passes the filters takes its new values where it stands: the list
+    // keeps its order and nothing else is looked at, however many orders are open.
+    const bool shown = !stored->Hidden && m_Filter.Passes(*stored);
     *stored = *row;
-    RefilterRows();
+    const bool passes = m_Filter.Passes(*stored);
+    if (shown && passes) {
+        Repaint();
+        return;
+    }
+    // Otherwise the row joins or leaves the display: a row the filters now refuse goes, one
+    // that came back (or that the filters now let through) goes in among the latest entries.
+    const auto at = std::find(m_Display.begin(), m_Display.end(), stored);
+    if (!passes) {
+        if (at != m_Display.end()) m_Display.erase(at);
+    } else if (at == m_Display.end()) {
+        const auto before =
+            std::find_if(m_Display.begin(), m_Display.end(),
+                         [&](const OrderLogRow* r) { return r->EntryTime < stored->EntryTime; });
+        m_Display.insert(before, stored);
+    }
+    SetItemCount(int(m_Display.size()));
+    Repaint();
 }
 
 void COutstandingVListWnd::Hide(double orderNumber) {

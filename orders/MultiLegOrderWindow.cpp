@@ -6,6 +6,7 @@
 #include "controls/GButton.h"
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/InstrumentRecords.h"
 #include "orders/OrderLauncher.h"
 #include "orders/OrderRequest.h"
@@ -1054,8 +1055,8 @@ win::LRESULT CMultiLegOrderWindow::OnNotifyInput(win::WPARAM wParam, win::LPARAM
             StepLegPrice(input, nm.code == win::VK_UP);
             return 0;
         }
-        if (input == kAccount && nm.code == win::VK_DOWN && s_fnOpenClientPicker)
-            s_fnOpenClientPicker(this, kMarketCD, m_nWindowKind);
+        if (input == kAccount && nm.code == win::VK_DOWN)
+            OpenClientPicker(this, kMarketCD, m_nWindowKind);
         return CMDIChildView::OnNotify(wParam, lParam);
     case win::VK_RETURN:
         if (win::HIWORD(nm.flags) == OrderSteps::kKeypadEnterFlags) Submit();

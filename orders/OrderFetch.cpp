@@ -280,7 +280,9 @@ void COrderRequest::FillFromOrder(const OrderTradeRecord& o, OrderEntryRecord& e
     e.auctionByte = o.cAuctionParticipantType;
     SetFieldText(e.auctionTime1, MinSecText(OrderSession::AuctionTime(kMarketCD, 0)));
     SetFieldText(e.auctionTime2, MinSecText(OrderSession::AuctionTime(kMarketCD, 1)));
-    e.carried[0] = o.lEntryDateTime;
+    // The host checks the stamps of the order's latest confirmation: after a modification its
+    // entry time is the modification's, not the first entry's the record keeps for the logs.
+    e.carried[0] = o.lLastEntryDateTime != 0 ? o.lLastEntryDateTime : o.lEntryDateTime;
     e.carried[1] = o.lLastModified;
     e.carried[2] = o.lVolFilledToday;
     SetNumber(e.userCriterion, o.iTraderNum);

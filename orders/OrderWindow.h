@@ -21,7 +21,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class CGEdit;
@@ -262,12 +261,6 @@ public:
     // With the warning setting 1 an unknown account asks first whether to add it to the client
     // master, which then opens ready for it.
     void CheckClientAccount(int warning);
-    // Opens the Client Master modally, ready to add the account to the market's clients. The
-    // client master lives above order entry: the program installs it at start-up.
-    static std::function<void(QWidget* owner, int market, const QString& account)> s_fnAddClient;
-    // Opens the Client Details picker modally for a market; the chosen client comes back to the
-    // window of the reply kind as message 1627. Installed at start-up like the one above.
-    static std::function<void(QWidget* owner, int market, int replyKind)> s_fnOpenClientPicker;
     // Whether the window is waiting for Enter to fetch the order (0) or shows its details (1).
     int GetDetailsShown() const { return m_bDetailsShown; }
     const OrderEntryRecord* GetFetchedDetails() const { return m_pFetchedDetails.get(); }

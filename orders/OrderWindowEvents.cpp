@@ -4,6 +4,7 @@
 
 #include "controls/GEdit.h"
 #include "controls/GLabel.h"
+#include "limits/ClientDialogs.h"
 #include "localdb/ClientRecords.h"
 #include "localdb/LocalDB.h"
 #include "orders/OrderLauncher.h"
@@ -177,9 +178,6 @@ int COrderWindow::LookUpAccount() {
     return 1;
 }
 
-std::function<void(QWidget*, int, const QString&)> COrderWindow::s_fnAddClient;
-std::function<void(QWidget*, int, int)> COrderWindow::s_fnOpenClientPicker;
-
 void COrderWindow::CheckClientAccount(int warning) {
     const QString text = FieldText(kAccount);
     const QByteArray member = OrderSession::MemberId(kMarketCD);
@@ -203,10 +201,10 @@ void COrderWindow::CheckClientAccount(int warning) {
         return;
     }
     const QString message = StringTable::LoadString(IDS_ACCOUNT_NOT_IN_CLIENT_MASTER);
-    if (warning == 1 && s_fnAddClient &&
+    if (warning == 1 &&
         win::MessageBox(GetSafeHwnd(), message, QLatin1String(COrderLauncher::kMessageCaption),
                         win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        s_fnAddClient(this, kMarketCD, account);
+        AddToClientMaster(this, kMarketCD, account);
         FocusField(kAccount);
     } else {
         QWidget* focus = QApplication::focusWidget();

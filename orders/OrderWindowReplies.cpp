@@ -65,7 +65,8 @@ win::LRESULT COrderWindow::OnHostReply(win::WPARAM wParam, win::LPARAM lParam) {
             ShowLabel(kPromptLine, true);
             for (int i = 0; i < kFieldCount; ++i)
                 EnableField(i, false);
-            if (GetFrame()) GetFrame()->setFocus();
+            // The fields are disabled: the window itself takes the keys that confirm or leave.
+            setFocus(Qt::OtherFocusReason);
             if (code == TransCode::QuickCancelRequested) m_nStepState = Sending;
         }
         int subCode = 0;

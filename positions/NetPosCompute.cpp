@@ -5,13 +5,12 @@
 #include "positions/NetPosEngine.h"
 
 #include "localdb/GiveUpRecords.h"
-#include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
+#include "positions/PositionContracts.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/ContractDescriptorLayout.h"
-#include "services/ContractParams.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
 
@@ -34,12 +33,6 @@ const CMarketSession& NetPosComputeS() {
     return gApp.m_Sessions[kMarketCD];
 }
 
-double NetPosComputeMultiplier(QByteArrayView symbol) {
-    ContractParams params;
-    gHandler.GetSymbolContractParams(symbol, params);
-    return params.multiplier;
-}
-
 QByteArray Trimmed(QByteArrayView text) {
     return TrimmedRight(text).toByteArray();
 }
@@ -49,14 +42,6 @@ std::optional<long long> StrikeUnits(const QByteArray& text) {
     QByteArray digits = text;
     if (text.isEmpty() || !gHandler.ToImpliedDecimalText(digits)) return std::nullopt;
     return digits.toLongLong();
-}
-
-bool IsFuturesInstrument(QByteArrayView instrument) {
-    InstrumentName name{};
-    SetFieldText(name.name, instrument);
-    InstrumentRecord rec{};
-    if (gLocalDB->GetInstrumentInfo(name, &rec) != 0) return false;
-    return rec.instrumentId > InstrumentIds::kLastCash && rec.instrumentId <= 1000;
 }
 
 } // namespace
@@ -100,7 +85,7 @@ std::optional<ContractRecord> CNetPosEngineFO::FindContract(const Contract& c) c
     key.strikePrice = c.strike;
     SetFieldText(key.optionType, c.optionType);
     key.caLevel = 99;
-    if (IsFuturesInstrument(c.instrument)) {
+    if (PositionContracts::IsFutures(c.instrument)) {
         key.strikePrice = -1;
         SetFieldText(key.optionType, "XX");
     }
@@ -169,7 +154,7 @@ void CNetPosEngineFO::Accumulate(const OrderTradeRecord& t, Figures& f) const {
     if (FieldText(t.cInstrumentName) == kTBillInstrument)
         price = std::trunc(gHandler.TBillValuationFromQuotePrice(t.lFillPrice * 1e-7) * 1e8 * 0.1);
     const double value =
-        double(t.lFillQty) * NetPosComputeMultiplier(FieldText(t.cSymbol)) * price * 1e-7;
+        double(t.lFillQty) * PositionContracts::Multiplier(FieldText(t.cSymbol)) * price * 1e-7;
     if (t.iBuySell == 1) {
         f.buyValue += value;
         f.buyQty += t.lFillQty;
@@ -192,13 +177,13 @@ void CNetPosEngineFO::AddOpening(const OpNpRecord& r, double multiplier, Figures
 
 void CNetPosEngineFO::FinishRow(const Contract& c, const Figures& f) {
     if (f.buyQty == 0 && f.sellQty == 0) return;
-    const double multiplier = NetPosComputeMultiplier(c.symbol);
+    const double multiplier = PositionContracts::Multiplier(c.symbol);
     NetPosRow row;
     row.symbol = c.symbol;
     row.instrument = c.instrument;
     row.expiry = ExpiryText(c.expiry);
     row.expiryTime = c.expiry;
-    row.strike = StrikeText(c.strike, c.symbol);
+    row.strike = PositionContracts::StrikeText(c.strike, c.symbol);
     row.optionType = c.optionType;
     row.buyQty = f.buyQty;
     row.sellQty = f.sellQty;
@@ -262,7 +247,7 @@ void CNetPosEngineFO::ComputeNetPosition() {
             // A position whose contract is unknown here is left out alone.
             const bool known =
                 (!skipHandled || !tokens.count(token)) && gLocalDB->GetSecInfo(token, &c) == 0;
-            const double multiplier = NetPosComputeMultiplier(FieldText(c.symbol));
+            const double multiplier = PositionContracts::Multiplier(FieldText(c.symbol));
             Figures f;
             size_t end = i;
             for (; end < open.size() && open[end].token == token; ++end)
@@ -287,7 +272,7 @@ void CNetPosEngineFO::ComputeNetPosition() {
                 }
             if (!proprietary)
                 if (const auto rec = FindContract(contract)) {
-                    const double multiplier = NetPosComputeMultiplier(contract.symbol);
+                    const double multiplier = PositionContracts::Multiplier(contract.symbol);
                     tokens.insert(rec->token);
                     if (m_nNetPosFor == kForAccount) {
                         OpNpKey key{rec->token, {}};
@@ -408,8 +393,8 @@ void CNetPosEngineFO::OnContractNetPos() {
         if (tc.instrument != c.instrument || tc.symbol != c.symbol ||
             tc.optionType != c.optionType || ExpiryText(t.lExpiryDate) != expiry)
             continue;
-        if (!strike.isEmpty() &&
-            (!chosenStrike || StrikeUnits(StrikeText(t.lStrikePrice, tc.symbol)) != chosenStrike))
+        if (!strike.isEmpty() && (!chosenStrike || StrikeUnits(PositionContracts::StrikeText(
+                                                       t.lStrikePrice, tc.symbol)) != chosenStrike))
             continue;
         if (!DayTradeCounts(t)) continue;
         expiryTime = t.lExpiryDate;

@@ -7,6 +7,7 @@
 #include "localdb/ParticipantRecords.h"
 #include "platform/fs/Drives.h"
 #include "positions/NetPosUploadReader.h"
+#include "positions/PositionContracts.h"
 #include "protocol/FieldText.h"
 #include "protocol/MessageHeader.h"
 #include "protocol/TransCodes.h"
@@ -419,12 +420,6 @@ QByteArray CNetPosEngineFO::ExpiryText(int32_t expiry) const {
     return text;
 }
 
-QByteArray CNetPosEngineFO::StrikeText(int32_t strike, const QByteArray& symbol) const {
-    if (strike == -1) return {};
-    return QString::asprintf("%3.*f", int(gHandler.GetSymbolDecimals(symbol)), strike * 1e-7)
-        .toLatin1();
-}
-
 QByteArray CNetPosEngineFO::ContractLine(const QByteArray& instrument, const QByteArray& symbol,
                                          const QByteArray& expiry, const QByteArray& strike,
                                          const QByteArray& optionType) const {
@@ -465,7 +460,8 @@ void CNetPosEngineFO::AddReplyRecords(const NetPosCodec::Reply& reply) {
         const QByteArray symbol = TrimmedFieldText(c.symbol).toByteArray();
         const QByteArray contract = ContractLine(
             FieldText(c.instrumentName).toByteArray(), symbol, ExpiryText(c.expiryDate),
-            StrikeText(c.strikePrice, symbol), FieldText(c.optionType).toByteArray());
+            PositionContracts::StrikeText(c.strikePrice, symbol),
+            FieldText(c.optionType).toByteArray());
         const QString figures =
             QString(63, QLatin1Char(' ')) +
             QString::asprintf("%9d   %9.2f", rec.netQty, ReplyLakhs(rec.netValue));

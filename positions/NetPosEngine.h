@@ -189,7 +189,6 @@ private:
     void FinishRow(const Contract& c, const Figures& f);
     void ListRows();
     QByteArray ExpiryText(int32_t expiry) const;
-    QByteArray StrikeText(int32_t strike, const QByteArray& symbol) const;
     QByteArray ContractLine(const QByteArray& instrument, const QByteArray& symbol,
                             const QByteArray& expiry, const QByteArray& strike,
                             const QByteArray& optionType) const;

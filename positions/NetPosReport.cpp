@@ -3,10 +3,10 @@
 
 #include "positions/NetPosEngine.h"
 
-#include "localdb/InstrumentRecords.h"
 #include "localdb/LocalDB.h"
 #include "platform/fs/FsErrors.h"
 #include "platform/fs/TextFile.h"
+#include "positions/PositionContracts.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -65,14 +65,6 @@ QString WordAt(const std::vector<Word>& w, size_t i) {
     return i < w.size() ? w[i].text : QString();
 }
 
-bool IsFutures(const QString& instrument) {
-    InstrumentName name{};
-    SetFieldText(name.name, instrument.toLatin1());
-    InstrumentRecord rec{};
-    return gLocalDB->GetInstrumentInfo(name, &rec) == 0 &&
-           rec.instrumentId > InstrumentIds::kLastCash && rec.instrumentId <= 1000;
-}
-
 // The first and the second line of a two-line total.
 QString TotalLine(const QString& text, int line) {
     return text.split(QLatin1Char('\n')).value(line);
@@ -101,8 +93,9 @@ void CNetPosEngineFO::AddDayLines(NetPosRow row) {
 }
 
 void CNetPosEngineFO::AddCumulativeLines(const Contract& c, const Figures& f) {
-    m_Page.lines << QString::fromLatin1(ContractLine(c.instrument, c.symbol, ExpiryText(c.expiry),
-                                                     StrikeText(c.strike, c.symbol), c.optionType));
+    m_Page.lines << QString::fromLatin1(
+        ContractLine(c.instrument, c.symbol, ExpiryText(c.expiry),
+                     PositionContracts::StrikeText(c.strike, c.symbol), c.optionType));
     const double netQty = f.buyQty - f.sellQty;
     double netValue = f.buyValue - f.sellValue;
     netValue = std::abs(netValue) >= 1000 ? -netValue : 0.0;
@@ -192,7 +185,7 @@ int CNetPosEngineFO::WriteReportFile(const QString& path) {
             symbol = WordAt(w, 1).leftJustified(10, QLatin1Char(' '), true);
             expiry = w.size() > 2 ? line.mid(w[2].at, 12).left(11) : QString();
             decimals = gHandler.GetSymbolDecimals(Latin(symbol.trimmed()));
-            if (IsFutures(instrument.trimmed())) {
+            if (PositionContracts::IsFutures(instrument.trimmed().toLatin1())) {
                 optionType = QStringLiteral("XX");
                 strike.clear();
             } else {

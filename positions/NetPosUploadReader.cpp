@@ -4,6 +4,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/NetPositionRecords.h"
 #include "platform/fs/FsErrors.h"
+#include "positions/PositionContracts.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -114,7 +115,7 @@ int CNetPosUploadReader::ValidateRecord(const QByteArray& line, ContractRecord* 
         return 0;
     }
     int32_t strike = -1;
-    if (inst.instrumentId > InstrumentIds::kLastCash && inst.instrumentId <= 1000)
+    if (PositionContracts::IsFuturesId(inst.instrumentId))
         optionType = "XX";
     else
         strike = TextNumber(NetPosUploadReaderField(line, kStrikeAt, 11, 9));

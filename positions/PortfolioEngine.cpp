@@ -9,7 +9,6 @@
 #include "positions/NetPosCodec.h"
 #include "positions/PortfolioUnits.h"
 #include "protocol/FieldText.h"
-#include "services/ContractParams.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/AppData.h"
@@ -59,12 +58,6 @@ namespace portfolio {
 
 CMarketSession& Session() {
     return gApp.m_Sessions[kMarketCD];
-}
-
-double Multiplier(QByteArrayView symbol) {
-    ContractParams params{};
-    gHandler.GetSymbolContractParams(symbol, params);
-    return params.multiplier;
 }
 
 QByteArray ExpiryText(int32_t expiry) {

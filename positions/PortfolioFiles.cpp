@@ -11,6 +11,7 @@
 #include "platform/fs/TextFile.h"
 #include "platform/win/MessageBox.h"
 #include "positions/PortfolioUnits.h"
+#include "positions/PositionContracts.h"
 #include "protocol/FieldText.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
@@ -43,10 +44,6 @@ int32_t FileUserId() {
     return Session().m_nUserId;
 }
 
-bool IsOptionInstrument(QByteArrayView instrument) {
-    return gHandler.LookupInstrumentId(instrument) > 1000;
-}
-
 int32_t ExpiryAt1430(const QByteArray& date) {
     return int32_t(gHandler.ToExpiryTime(
         gHandler.DateTimeToHostTime(nullptr, date.constData(), nullptr, nullptr)));
@@ -54,10 +51,9 @@ int32_t ExpiryAt1430(const QByteArray& date) {
 
 // Field 4 of the file: a strike in units of 1e-7 with the symbol's decimals, -1 for futures.
 QByteArray PortfolioFilesStrikeText(const CumNetPosRecord& r) {
-    const int decimals = gHandler.GetSymbolDecimals(FieldText(r.symbol));
-    const double strike =
-        IsOptionInstrument(FieldText(r.instrumentName)) ? r.strikePrice * kPriceUnit : -1;
-    return QString::asprintf("%3.*f", decimals, strike).toLatin1();
+    const bool option = PositionContracts::IsOption(FieldText(r.instrumentName));
+    return PositionContracts::PriceText(option ? r.strikePrice * kPriceUnit : -1,
+                                        FieldText(r.symbol));
 }
 
 // A strike text in units of 1e-7, converted exactly; false when it is no such number or lies
@@ -183,7 +179,7 @@ bool CPortfolioEngine::ParseNetPositionLine(QList<QByteArray> f, CumNetPosRecord
 
     // The contract: every text must fit its field and name a contract of the local database.
     error = kContract;
-    const bool option = IsOptionInstrument(f[0]);
+    const bool option = PositionContracts::IsOption(f[0]);
     int32_t strike = -1;
     if (!CopyWhole(r.instrumentName, f[0]) || !CopyWhole(r.symbol, f[1]) || f[2].size() > 11 ||
         !CopyWhole(r.optionType, f[4]) ||
@@ -318,8 +314,7 @@ void CPortfolioEngine::CollectContractTrades(const PositionRow& row,
     SetFieldText(key.contract.cSeries, "XX");
     key.contract.lExpiryDate = ExpiryAt1430(row.expiry);
     int32_t strike = -1;
-    if (IsOptionInstrument(row.instrument) &&
-        PortfolioFilesStrikeUnits(row.strike.trimmed(), strike)) {
+    if (PositionContracts::IsOption(row.instrument) && PortfolioFilesStrikeUnits(row.strike.trimmed(), strike)) {
         key.contract.lStrikePrice = strike;
         SetFieldText(key.contract.cOptionType, row.optionType);
     } else {
@@ -351,7 +346,7 @@ OrderEntryRecord CPortfolioEngine::FormatSquareOffLine(const PositionRow& row,
     SetFieldText(e.instrument, row.instrument);
     SetFieldText(e.symbol, row.symbol);
     SetFieldText(e.expiry, row.expiry);
-    if (IsOptionInstrument(row.instrument)) {
+    if (PositionContracts::IsOption(row.instrument)) {
         SetFieldText(e.strike, row.strike);
         SetFieldText(e.optionType, row.optionType);
     }

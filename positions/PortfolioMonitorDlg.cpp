@@ -11,6 +11,7 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Timers.h"
 #include "platform/win/WinMessages.h"
+#include "positions/PositionContracts.h"
 #include "positions/ScenarioContractDlg.h"
 #include "positions/ScenarioRowDlg.h"
 #include "positions/TransactionCostDlg.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr int kOptionsFirstId = 1001;
 constexpr int kMemberCategoryRestricted = 3;
 constexpr int kMemberCategoryFour = 4;
 constexpr int kAccountLimit = 10;
@@ -574,10 +574,6 @@ QByteArray CPortfolioMonitorDlg::Underlying() const {
                : PortfolioMonitorDlgLatin(m_FutureExpiryCombo->currentText());
 }
 
-int CPortfolioMonitorDlg::GetInstrumentId(const QByteArray& instrument) {
-    return gHandler.LookupInstrumentId(instrument);
-}
-
 int CPortfolioMonitorDlg::GetSymbolForeignRate(const QByteArray& symbol) const {
     if (!gLocalDB) return 0;
     AssetNameText name{};
@@ -590,8 +586,7 @@ int CPortfolioMonitorDlg::GetSymbolForeignRate(const QByteArray& symbol) const {
 void CPortfolioMonitorDlg::UpdateForeignRate() {
     const int row = m_PositionList->SelectedRow();
     if (row < 0 || Model() != kModelGarmanKohlhagen ||
-        GetInstrumentId(PortfolioMonitorDlgLatin(m_PositionList->ItemText(row, kColInstrument))) <
-            kOptionsFirstId) {
+        !PositionContracts::IsOption(PortfolioMonitorDlgLatin(m_PositionList->ItemText(row, kColInstrument)))) {
         m_ForeignRateEdit->clear();
         return;
     }
@@ -681,13 +676,13 @@ void CPortfolioMonitorDlg::OnReplyOverdue() {
 
 // --- rows ---
 
-QString CPortfolioMonitorDlg::PriceText(double value, const QByteArray& symbol) const {
-    return QString::asprintf("%3.*f", int(gHandler.GetSymbolDecimals(symbol)), value);
+QString CPortfolioMonitorDlg::PriceText(double value, const QByteArray& symbol) {
+    return QString::fromLatin1(PositionContracts::PriceText(value, symbol));
 }
 
-QString CPortfolioMonitorDlg::StrikeText(const QByteArray& strike, const QByteArray& symbol) const {
-    if (strike == "-1") return QString();
-    return PriceText(std::atol(strike.constData()) * 1e-7, symbol);
+QString CPortfolioMonitorDlg::StrikeText(const QByteArray& strike, const QByteArray& symbol) {
+    return QString::fromLatin1(
+        PositionContracts::StrikeText(int32_t(std::atol(strike.constData())), symbol));
 }
 
 QString CPortfolioMonitorDlg::OptionTypeText(const QByteArray& optionType) {
@@ -803,55 +798,60 @@ void CPortfolioMonitorDlg::OnColumnClick(CGListCtrl* list, int column) {
     int* ascending =
         keyed ? &s_nSortAscending[(scenario ? 5 : 0) + field - kColInstrument] : nullptr;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Each row's cells and its token; rows compare by their contracts' records, read as they
-    // are compared. A record that cannot be read makes two rows equal.
+    // Each row's sort key, read once from its contract's record: the key column's text, or its
+    // number (expiry, strike). A record that cannot be read makes two rows equal.
     struct Row {
-        QList<QTableWidgetItem*> cells;
-        int32_t token;
+        int index = 0;
+        bool found = false;
+        QString text;
+        int64_t number = 0;
     };
-    std::vector<Row> rows;
+    const bool numeric = field == kColExpiry || field == kColStrike;
+    std::vector<Row> rows(std::size_t(list->rowCount()));
     m_bFilling = true;
     for (int r = 0; r < list->rowCount(); ++r) {
         const quintptr data = list->GetItemData(r);
         const int32_t token = scenario ? int32_t(data)
                               : data   ? reinterpret_cast<const PositionRowTag*>(data)->token
                                        : 0;
-        rows.push_back({{}, token});
-    }
-    for (int r = 0; r < list->rowCount(); ++r)
-        for (int c = 0; c < list->columnCount(); ++c)
-            rows[std::size_t(r)].cells.push_back(list->takeItem(r, c));
-    const bool up = !ascending || *ascending == 1;
-    auto compare = [&](const Row& a, const Row& b) {
-        if (!keyed || !gLocalDB) return 0;
-        ContractRecord x{}, y{};
-        if (gLocalDB->GetSecRecordByToken(a.token, &x) != 0 ||
-            gLocalDB->GetSecRecordByToken(b.token, &y) != 0)
-            return 0;
-        auto text = [](const char* s, const char* t) {
-            return QString::fromLatin1(s).compare(QString::fromLatin1(t), Qt::CaseInsensitive);
-        };
+        Row& row = rows[std::size_t(r)];
+        row.index = r;
+        ContractRecord x{};
+        row.found = keyed && gLocalDB && gLocalDB->GetSecRecordByToken(token, &x) == 0;
+        if (!row.found) continue;
         switch (field) {
         case kColInstrument:
-            return text(x.instrumentName, y.instrumentName);
+            row.text = QString::fromLatin1(FieldText(x.instrumentName));
+            break;
         case kColSymbol:
-            return text(x.symbol, y.symbol);
+            row.text = QString::fromLatin1(FieldText(x.symbol));
+            break;
         case kColExpiry:
-            return x.expiryDate < y.expiryDate ? -1 : x.expiryDate > y.expiryDate ? 1 : 0;
+            row.number = x.expiryDate;
+            break;
         case kColStrike:
-            return x.strikePrice < y.strikePrice ? -1 : x.strikePrice > y.strikePrice ? 1 : 0;
+            row.number = x.strikePrice;
+            break;
         default:
-            return text(FieldText(x.optionType).toByteArray().constData(),
-                        FieldText(y.optionType).toByteArray().constData());
+            row.text = QString::fromLatin1(FieldText(x.optionType));
+            break;
         }
+    }
+    const bool up = !ascending || *ascending == 1;
+    auto compare = [&](const Row& a, const Row& b) {
+        if (!a.found || !b.found) return 0;
+        if (numeric) return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        return a.text.compare(b.text, Qt::CaseInsensitive);
     };
     std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
         const int order = compare(a, b);
         return up ? order < 0 : order > 0;
     });
-    for (int r = 0; r < int(rows.size()); ++r)
-        for (int c = 0; c < list->columnCount(); ++c)
-            list->setItem(r, c, rows[std::size_t(r)].cells[c]);
+    std::vector<int> order;
+    order.reserve(rows.size());
+    for (const Row& row : rows)
+        order.push_back(row.index);
+    list->ReorderRows(order);
     m_bFilling = false;
     if (ascending) *ascending = *ascending ? 0 : 1;
     QApplication::restoreOverrideCursor();
@@ -1184,7 +1184,7 @@ void CPortfolioMonitorDlg::EditScenarioRow() {
         row.strike = QByteArray::number(std::strtoll(strike.constData(), nullptr, 10));
     const double underlying = m_Engine.GetUnderlyingPrice(row, Underlying());
     row.yearsToExpiry = row.daysToExpiry * kYearsPerDay;
-    if (GetInstrumentId(row.instrument) >= kOptionsFirstId) {
+    if (PositionContracts::IsOption(row.instrument)) {
         if (row.impliedVolatility != 0 && row.ltp == 0)
             CPortfolioEngine::ComputeGreeksFromVolatility(row, model, underlying, domesticRate,
                                                           foreignRate);

@@ -109,7 +109,6 @@ public:
     static int RateOf(const QLineEdit* field);
     void UpdateForeignRate();
     int GetSymbolForeignRate(const QByteArray& symbol) const;
-    static int GetInstrumentId(const QByteArray& instrument);
     void SetSquareOff(bool on);
 
     // --- the lists ---
@@ -175,8 +174,8 @@ private:
     int FindScenarioRow(std::int32_t token) const;
     // The scenario account type of the Pro/Cli choice.
     int ScenarioProClient() const;
-    QString PriceText(double value, const QByteArray& symbol) const;
-    QString StrikeText(const QByteArray& strike, const QByteArray& symbol) const;
+    static QString PriceText(double value, const QByteArray& symbol);
+    static QString StrikeText(const QByteArray& strike, const QByteArray& symbol);
     static QString OptionTypeText(const QByteArray& optionType);
     // Asks whether the scenario row of the contract (its texts and a line feed) is overwritten.
     bool AskOverwrite(const QString& contract);

@@ -1,7 +1,10 @@
 #pragma once
 
 // What the portfolio engine's parts share: price and value units, the message boxes' caption,
-// the currency-derivatives session, a symbol's lot multiplier and the text of an expiry.
+// the currency-derivatives session, a symbol's lot multiplier (the positions' own) and the text
+// of an expiry.
+
+#include "positions/PositionContracts.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,8 +20,7 @@ inline constexpr double kRupeesPerLakh = 100000;
 inline constexpr char kBoxCaption[] = "ZOVA-CDS";
 
 CMarketSession& Session();
-// 1000 when the symbol is not known.
-double Multiplier(QByteArrayView symbol);
+using PositionContracts::Multiplier;
 // DDMMMYYYY of a host time.
 QByteArray ExpiryText(int32_t expiry);
 

@@ -10,8 +10,10 @@
 #include "localdb/PricingInputs.h"
 #include "localdb/SecurityRecords.h"
 #include "positions/PortfolioUnits.h"
+#include "positions/PositionContracts.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
+#include "services/OptionType.h"
 #include "shell/UserTypes.h"
 
 #include <algorithm>
@@ -24,10 +26,6 @@ namespace {
 using namespace portfolio;
 
 constexpr double kRateUnit = 0.0001; // hundredths of a percent
-
-bool PortfolioValuationIsFutures(const PositionRow& row) {
-    return row.instrument.startsWith("FUT");
-}
 
 // The strike text as a whole number of units of 1e-7.
 int32_t PortfolioValuationStrikeUnits(const QByteArray& strike) {
@@ -151,7 +149,7 @@ void CPortfolioEngine::ComputeExpiryAndGreeks(PositionRow& row, int model, int d
     const bool expired = years < 0;
     row.yearsToExpiry = std::max(years, 0.0);
     row.daysToExpiry = int16_t(std::lround(row.yearsToExpiry * 365));
-    if (!row.instrument.startsWith("OPT")) return;
+    if (!PositionContracts::IsOption(row.instrument)) return;
     if (expired) {
         ClearGreeks(row);
         return;
@@ -164,7 +162,7 @@ void CPortfolioEngine::ComputeExpiryAndGreeks(PositionRow& row, int model, int d
 
 void CPortfolioEngine::ComputeGreeksFromPrice(PositionRow& row, int model, double S, int rate1,
                                               int rate2) {
-    if (PortfolioValuationIsFutures(row)) return;
+    if (!PositionContracts::IsOption(row.instrument)) return;
     if (row.yearsToExpiry < 0) {
         ClearGreeks(row);
         return;
@@ -173,8 +171,8 @@ void CPortfolioEngine::ComputeGreeksFromPrice(PositionRow& row, int model, doubl
     const double K = K7 * kPriceUnit;
     // On the expiry day the volatility search and the greeks both take one day.
     const double T = gHandler.OptionPricingYears(row.yearsToExpiry);
-    const bool call = row.optionType == "CE";
-    const bool put = row.optionType == "PE";
+    const bool call = OptionType::IsCall(row.optionType);
+    const bool put = OptionType::IsPut(row.optionType);
     double iv = 0;
     CGlobalHandler::GreekValues g;
     if (model == kModelGarmanKohlhagen) {
@@ -198,7 +196,7 @@ void CPortfolioEngine::ComputeGreeksFromPrice(PositionRow& row, int model, doubl
 
 void CPortfolioEngine::ComputeGreeksFromVolatility(PositionRow& row, int model, double S, int rate1,
                                                    int rate2) {
-    if (PortfolioValuationIsFutures(row)) return;
+    if (!PositionContracts::IsOption(row.instrument)) return;
     CGlobalHandler::GreekValues g;
     if (row.yearsToExpiry >= 0) {
         const int32_t K7 = PortfolioValuationStrikeUnits(row.strike);
@@ -207,9 +205,9 @@ void CPortfolioEngine::ComputeGreeksFromVolatility(PositionRow& row, int model, 
         const double T = gHandler.OptionPricingYears(row.yearsToExpiry);
         if (model == kModelGarmanKohlhagen) {
             const double rd = rate1 * kRateUnit, rf = rate2 * kRateUnit;
-            if (row.optionType == "CE")
+            if (OptionType::IsCall(row.optionType))
                 gHandler.TwoRateCallPriceAndGreeks(S, K, rd, rf, T, sigma, g);
-            if (row.optionType == "PE")
+            if (OptionType::IsPut(row.optionType))
                 gHandler.TwoRatePutPriceAndGreeks(S, K, rd, rf, T, sigma, g);
         } else {
             gHandler.OptionPriceAndGreeks(sigma, rate1 * kRateUnit, S, K7, T, row.optionType, g);

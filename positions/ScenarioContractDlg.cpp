@@ -6,6 +6,7 @@
 #include "localdb/LocalDB.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageBox.h"
+#include "positions/PositionContracts.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
@@ -20,9 +21,6 @@
 
 namespace {
 
-constexpr int kFuturesFirstId = 201;
-constexpr int kFuturesLastId = 1000;
-constexpr int kScenarioContractDlgOptionsFirstId = 1001;
 constexpr int kSymbolLimit = 10;
 constexpr int kStrikeLimit = 11;
 
@@ -90,7 +88,7 @@ void CScenarioContractDlg::OnInitDialog() {
     const QSignalBlocker block(m_InstrumentCombo);
     m_InstrumentCombo->clear();
     for (const InstrumentRecord& r : instruments)
-        if (r.instrumentId >= kFuturesFirstId)
+        if (r.instrumentId > InstrumentIds::kLastCash)
             m_InstrumentCombo->addItem(QString::fromLatin1(FieldText(r.instrumentName)),
                                        int(r.instrumentId));
     m_InstrumentCombo->setCurrentIndex(m_InstrumentCombo->count() > 0 ? 0 : -1);
@@ -116,10 +114,11 @@ void CScenarioContractDlg::SetFieldStates() {
         field->clear();
     m_SymbolEdit->setEnabled(id != 0);
     m_ExpiryEdit->setEnabled(id != 0);
-    const bool option = id >= kScenarioContractDlgOptionsFirstId;
+    const bool option = PositionContracts::IsOptionId(id);
     m_StrikeEdit->setEnabled(option);
     m_OptionTypeCombo->setEnabled(option);
-    if (id >= kFuturesFirstId) m_SymbolEdit->SetAutoCompleteCombo(gApp.m_pSecurityList[kMarketCD]);
+    if (id > InstrumentIds::kLastCash)
+        m_SymbolEdit->SetAutoCompleteCombo(gApp.m_pSecurityList[kMarketCD]);
 }
 
 void CScenarioContractDlg::OnInstrumentChange() {

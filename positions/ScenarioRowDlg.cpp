@@ -3,6 +3,7 @@
 #include "controls/ControlStyles.h"
 #include "controls/GEdit.h"
 #include "platform/win/DialogItems.h"
+#include "positions/PositionContracts.h"
 #include "services/GlobalHandler.h"
 
 #include <QLabel>
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kScenarioRowDlgOptionsFirstId = 1001;
 constexpr int kQtyLimit = 9;
 constexpr int kPriceLimit = 11;
 constexpr int kIvLimit = 8;
@@ -93,7 +93,7 @@ void CScenarioRowDlg::OnInitDialog() {
     m_IvEdit->setText(Fixed(m_InRow.impliedVolatility, kIvDecimals));
     m_DaysEdit->setText(QString::number(m_InRow.daysToExpiry));
     // A future (or an instrument not known) has no implied volatility.
-    if (gHandler.LookupInstrumentId(m_InRow.instrument) < kScenarioRowDlgOptionsFirstId) {
+    if (!PositionContracts::IsOption(m_InRow.instrument)) {
         m_IvEdit->clear();
         m_IvEdit->setEnabled(false);
     }

@@ -222,3 +222,20 @@ namespace TransCode {
 inline constexpr int16_t NetPosition = 1771;
 inline constexpr int16_t NetPositionReply = 1772;
 } // namespace TransCode
+
+// Exercise and position-liquidation requests, the host's answers and the two inquiries.
+namespace TransCode {
+inline constexpr int16_t ExPlEntry = 4000;
+inline constexpr int16_t ExPlEntryRequested = 4001;
+inline constexpr int16_t ExPlConfirmed = 4002;
+inline constexpr int16_t ExPlModification = 4005;
+inline constexpr int16_t ExPlModifyRequested = 4006;
+inline constexpr int16_t ExPlModified = 4007;
+inline constexpr int16_t ExPlCancellation = 4008;
+inline constexpr int16_t ExPlCancelRequested = 4009;
+inline constexpr int16_t ExPlCancelled = 4010;
+inline constexpr int16_t ExPlActivityLogInquiry = 1782;
+inline constexpr int16_t ExPlActivityLogReply = 1783;
+inline constexpr int16_t ExPlOutstandingReqInquiry = 1784;
+inline constexpr int16_t ExPlOutstandingReqReply = 1785;
+} // namespace TransCode

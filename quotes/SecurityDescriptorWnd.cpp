@@ -223,75 +223,52 @@ int CSecurityDescriptorWnd::ShowDescriptor(int32_t token) {
     return 0;
 }
 
-void CSecurityDescriptorWnd::FillSecurityLayout(int32_t token) {
-    ContractRecord r{};
-    if (!gLocalDB || gLocalDB->GetSecRecordByToken(token, &r) != 0) return;
+void CSecurityDescriptorWnd::LabelledDate(int band, int column, const char* label,
+                                          int32_t hostTime) {
+    if (DateValue(band, column + 1, hostTime)) Label(band, column, label);
+}
+
+void CSecurityDescriptorWnd::FillCommonCells(const ContractRecord& r) {
     Value(0, 0, FieldString(r.securityName).left(kTextChars));
     Value(3, 1, FieldString(r.remarks).left(kTextChars));
-    if (r.recordDate > 0) {
-        if (r.bookClosureStart > 0) {
-            if (!DateText(r.bookClosureStart).isEmpty()) {
-                Label(2, 2, "BC Start");
-                DateValue(2, 3, r.bookClosureStart);
-            }
-            if (!DateText(r.bookClosureEnd).isEmpty()) {
-                Label(2, 4, "BC End");
-                DateValue(2, 5, r.bookClosureEnd);
-            }
-        } else if (!DateText(r.recordDate).isEmpty()) {
-            Label(2, 10, "Rec Date");
-            DateValue(2, 11, r.recordDate);
-        }
+    if (r.recordDate > 0 && r.bookClosureStart > 0) {
+        LabelledDate(2, 2, "BC Start", r.bookClosureStart);
+        LabelledDate(2, 4, "BC End", r.bookClosureEnd);
     }
     DateValue(1, 11, r.exDate);
     DateValue(2, 1, r.interestPaymentDate);
-    if (r.tickSize > 0) Value(1, 5, SecurityDescriptorWndHundredths(r.tickSize));
     if (r.regularLot > 0) Value(1, 3, QString::asprintf("%2d", r.regularLot));
     if (r.initialMargin > 0) Value(1, 1, SecurityDescriptorWndHundredths(r.initialMargin));
+    DateValue(1, 9, r.lastTradingDate);
+}
+
+void CSecurityDescriptorWnd::FillSecurityLayout(int32_t token) {
+    ContractRecord r{};
+    if (!gLocalDB || gLocalDB->GetSecRecordByToken(token, &r) != 0) return;
+    FillCommonCells(r);
+    if (r.recordDate > 0 && r.bookClosureStart <= 0) LabelledDate(2, 10, "Rec Date", r.recordDate);
+    if (r.tickSize > 0) Value(1, 5, SecurityDescriptorWndHundredths(r.tickSize));
     if (r.priceBandText[0] != 0) Value(1, 7, FieldString(r.priceBandText));
     if (r.rate > 0) Value(0, 2, SecurityDescriptorWndHundredths(r.rate));
     if (r.faceValue > 0) Value(0, 4, SecurityDescriptorWndHundredths(r.faceValue));
     if (r.noDeliveryStart > 0) {
-        if (!DateText(r.noDeliveryStart).isEmpty()) {
-            Label(2, 6, "ND Start ");
-            DateValue(2, 7, r.noDeliveryStart);
-        }
-        if (!DateText(r.noDeliveryEnd).isEmpty()) {
-            Label(2, 8, "ND End");
-            DateValue(2, 9, r.noDeliveryEnd);
-        }
+        LabelledDate(2, 6, "ND Start ", r.noDeliveryStart);
+        LabelledDate(2, 8, "ND End", r.noDeliveryEnd);
     }
-    DateValue(1, 9, r.lastTradingDate);
 }
 
 void CSecurityDescriptorWnd::FillContractLayout(int32_t token) {
     ContractRecord r{};
     if (!gLocalDB || gLocalDB->GetSecRecordByToken(token, &r) != 0) return;
     const int decimals = r.priceDecimals;
-    Value(0, 0, FieldString(r.securityName).left(kTextChars));
-    Value(3, 1, FieldString(r.remarks).left(kTextChars));
-    if (r.recordDate > 0 && r.bookClosureStart > 0) {
-        if (!DateText(r.bookClosureStart).isEmpty()) {
-            Label(2, 2, "BC Start");
-            DateValue(2, 3, r.bookClosureStart);
-        }
-        if (!DateText(r.bookClosureEnd).isEmpty()) {
-            Label(2, 4, "BC End");
-            DateValue(2, 5, r.bookClosureEnd);
-        }
-    }
-    DateValue(1, 11, r.exDate);
-    DateValue(2, 1, r.interestPaymentDate);
+    FillCommonCells(r);
     if (r.tickSize > 0) Value(1, 5, SecurityDescriptorWndPrice(r.tickSize, decimals));
-    if (r.regularLot > 0) Value(1, 3, QString::asprintf("%2d", r.regularLot));
-    if (r.initialMargin > 0) Value(1, 1, SecurityDescriptorWndHundredths(r.initialMargin));
     if (r.priceRangeLow > 0 && r.priceRangeHigh > 0)
         Value(1, 7,
               (SecurityDescriptorWndPrice(r.priceRangeLow, decimals) + QStringLiteral(" - ") +
                SecurityDescriptorWndPrice(r.priceRangeHigh, decimals))
                   .left(31));
     Value(0, 2, r.flags[5] == 'Y' ? QStringLiteral("YES") : QStringLiteral("NO"));
-    DateValue(1, 9, r.lastTradingDate);
     ContractRecord old{};
     if (r.oldContractToken > 0 && gLocalDB->GetSecRecordByToken(r.oldContractToken, &old) == 0) {
         const QString strike = old.strikePrice == -1

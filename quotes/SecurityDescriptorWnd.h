@@ -51,12 +51,16 @@ private:
     void OnCreate();
     void ArrangeGrids();
     win::LRESULT OnGridNotify(win::LPARAM lParam);
+    // The cells both layouts fill alike from the contract's record.
+    void FillCommonCells(const ContractRecord& r);
     void FillSecurityLayout(int32_t token);
     void FillContractLayout(int32_t token);
     void Label(int band, int column, const char* text);
     void Value(int band, int column, const QString& text);
     // A date cell, written only when the host time is above 0 and converts; true when written.
     bool DateValue(int band, int column, int32_t hostTime);
+    // A date cell with its label in the column before it, both only when the date is written.
+    void LabelledDate(int band, int column, const char* label, int32_t hostTime);
 
     std::array<CGGrid*, kBands> m_Bands{};
     int m_nMode = 0;

@@ -486,4 +486,11 @@ enum StringId : std::uint16_t {
     IDS_END_OF_REPORT = 61256,
     IDS_SELECT_MATCH_TYPE = 65321,
     IDS_OFFLINE_INVALID_VALUES = 10076,
+    // The exercise and position-liquidation message-area texts.
+    IDS_EXPL_ENTERED_BY_EXCHANGE = 8138,
+    IDS_EXPL_PRO = 61735,
+    IDS_OT_USR = 61794,
+    IDS_OT_BR = 61795,
+    IDS_EXPL_PARTICIPANT = 65067,
+    IDS_EXPL_CANCEL_REQUESTED = 65242,
 };

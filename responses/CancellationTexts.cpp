@@ -140,11 +140,13 @@ void CHostTransaction::FormatOrderCancellation(QByteArrayView message, MessageRe
 
 void CHostTransaction::TellOutstandingOrders(const OrderMessage& m) {
     // An outstanding-orders list that shows results of all contracts or of this order's marks
-    // the order as cancelled.
+    // the order as cancelled, or shows the modified order as it now is; the notice's sub-code
+    // is the confirmation's transaction code.
     if (!m_inputs.outstandingOrders) return;
     const OrderListWatch list = m_inputs.outstandingOrders();
     if (list.window && list.showingResults && (list.token == 0 || list.token == FromWire(m.lToken)))
-        gHandler.PostDataMessage(list.window, Msg::OrderCancelledNotice, 0, &m.dOrderNumber,
+        gHandler.PostDataMessage(list.window, Msg::OrderCancelledNotice,
+                                 std::uint16_t(m.header.transCode), &m.dOrderNumber,
                                  int(sizeof m.dOrderNumber));
 }
 

@@ -381,29 +381,6 @@ public:
     // message too short for its layout leaves the record as it is. 0 for a code without one.
     int FormatSpreadOrder(int16_t code, QByteArray& message, MessageRecord& record,
                           const ConfirmationTexts& texts);
-    using SpreadTextOp = void (CHostTransaction::*)(QByteArray&, MessageRecord&,
-                                                    const ConfirmationTexts&);
-    void FormatSpreadOrderRequested(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatSpreadModRequested(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatSpreadOrderConfirmation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatTwoLegOrderConfirmation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatThreeLegOrderConfirmation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatSpreadCancelRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatTwoLegCancelRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatThreeLegCancelRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatSpreadCancellation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatTwoLegCancellation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatThreeLegCancellation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatSpreadModRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatTwoLegModRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatThreeLegModRejection(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatSpreadModification(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatTwoLegModification(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatThreeLegModification(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatSpreadOrderError(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatTwoLegOrderError(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatThreeLegOrderError(QByteArray&, MessageRecord&, const ConfirmationTexts&);
-    void FormatSpreadSystemCancellation(QByteArray&, MessageRecord&, const ConfirmationTexts&);
     // The identification fields of the record for a spread-order message.
     static void FillSpreadMessageHeader(const SpreadOrderMessage& m, MessageRecord& record);
 

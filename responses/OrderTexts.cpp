@@ -277,6 +277,7 @@ void CHostTransaction::FormatOrderModification(QByteArrayView message, MessageRe
     const auto m = ReadMessage<OrderMessage>(message);
     if (!m) return;
     const bool stored = StoreOrderModification(message);
+    TellOutstandingOrders(*m);
     FormatOrderText(
         *m, record,
         {Load(m->cModifier == 'C' ? IDS_OT_MODIFIED_BY_EXCHANGE : IDS_OT_MODIFIED_BY_TRADER)});

@@ -345,25 +345,101 @@ private:
     int16_t m_code;
 };
 
+// What the text of a spread, two-leg or three-leg answer is made of, by its code.
+enum class Body {
+    SpreadOrder,         // the spread order's lines
+    TwoLegOrder,         // the two-leg order's lines
+    ThreeLegOrder,       // the three-leg order's lines
+    TwoLegNumber,        // the two-leg order's number alone
+    ThreeLegNumber,      // the three-leg order's number alone
+    TwoLegSecondLeg,     // the spread's second leg, the details and the two-leg number
+    ThreeLegSecondLeg,   // the spread's second leg, the details and the three-leg number
+    TwoLegCombination,   // the combination's second leg, the details and the two-leg number
+    ThreeLegCombination, // the combination's second leg, the details and the three-leg number
+};
+enum class Tail {
+    None,
+    Text,               // `prefix` (when there is one), then `text`
+    ModifiedBy,         // who modified the order
+    CancellationReason, // why the order was cancelled
+    SystemReason,       // why the system cancelled the order
+    Rejection,          // why the `prefix` action was rejected
+};
+// Where the answer also goes: the multi-leg order window (an order error, whose rejection reads
+// as an entry's), the spread list that shows the order.
+enum Notify { kNoNotice = 0, kMultiLegWindow = 1, kSpreadList = 2 };
+
 struct SpreadTextEntry {
     int16_t code;
-    CHostTransaction::SpreadTextOp op;
+    int16_t lines;
+    bool store; // the order's new state is stored before the text reads it
+    Body body;
+    Tail tail;
+    const char* prefix;
+    const char* text;
+    int notify;
 };
 
-using H = CHostTransaction;
+using B = Body;
+using T = Tail;
+constexpr bool kStore = true, kRead = false;
 constexpr SpreadTextEntry kSpreadTexts[] = {
-    {2101, &H::FormatSpreadOrderRequested},      {2119, &H::FormatSpreadModRequested},
-    {2124, &H::FormatSpreadOrderConfirmation},   {2125, &H::FormatTwoLegOrderConfirmation},
-    {2126, &H::FormatThreeLegOrderConfirmation}, {2127, &H::FormatSpreadCancelRejection},
-    {2128, &H::FormatTwoLegCancelRejection},     {2129, &H::FormatThreeLegCancelRejection},
-    {2130, &H::FormatSpreadCancellation},        {2131, &H::FormatTwoLegCancellation},
-    {2132, &H::FormatThreeLegCancellation},      {2133, &H::FormatSpreadModRejection},
-    {2134, &H::FormatTwoLegModRejection},        {2135, &H::FormatThreeLegModRejection},
-    {2136, &H::FormatSpreadModification},        {2137, &H::FormatTwoLegModification},
-    {2138, &H::FormatThreeLegModification},      {2154, &H::FormatSpreadOrderError},
-    {2155, &H::FormatTwoLegOrderError},          {2156, &H::FormatThreeLegOrderError},
-    {9004, &H::FormatSpreadSystemCancellation},
+    {2101, 3, kRead, B::SpreadOrder, T::Text, nullptr, "REQUESTED", kNoNotice},
+    {2119, 3, kRead, B::SpreadOrder, T::Text, "CFO ", "REQUESTED", kNoNotice},
+    {2124, 3, kStore, B::SpreadOrder, T::Text, nullptr, "CONFIRMED", kNoNotice},
+    {2125, 3, kStore, B::TwoLegOrder, T::Text, nullptr, "CONFIRMED", kNoNotice},
+    {2126, 4, kStore, B::ThreeLegOrder, T::Text, nullptr, "CONFIRMED", kNoNotice},
+    {2127, 3, kRead, B::SpreadOrder, T::Rejection, "CAN ", nullptr, kSpreadList},
+    {2128, 3, kRead, B::TwoLegNumber, T::None, nullptr, nullptr, kNoNotice},
+    {2129, 3, kRead, B::ThreeLegNumber, T::None, nullptr, nullptr, kNoNotice},
+    {2130, 3, kStore, B::SpreadOrder, T::CancellationReason, nullptr, nullptr, kSpreadList},
+    {2131, 1, kStore, B::TwoLegNumber, T::CancellationReason, nullptr, nullptr, kNoNotice},
+    {2132, 1, kStore, B::ThreeLegNumber, T::CancellationReason, nullptr, nullptr, kNoNotice},
+    {2133, 3, kStore, B::SpreadOrder, T::Rejection, "CFO ", nullptr, kNoNotice},
+    {2134, 3, kRead, B::TwoLegSecondLeg, T::Rejection, "CFO ", nullptr, kNoNotice},
+    {2135, 4, kRead, B::ThreeLegSecondLeg, T::Rejection, "CFO ", nullptr, kNoNotice},
+    {2136, 3, kStore, B::SpreadOrder, T::ModifiedBy, nullptr, nullptr, kNoNotice},
+    {2137, 3, kRead, B::TwoLegCombination, T::ModifiedBy, nullptr, nullptr, kNoNotice},
+    {2138, 3, kRead, B::ThreeLegCombination, T::ModifiedBy, nullptr, nullptr, kNoNotice},
+    {2154, 3, kStore, B::SpreadOrder, T::Rejection, "CAN ", nullptr, kMultiLegWindow},
+    {2155, 3, kStore, B::TwoLegOrder, T::Rejection, "CAN ", nullptr, kMultiLegWindow},
+    {2156, 4, kStore, B::ThreeLegOrder, T::Rejection, "CAN ", nullptr, kMultiLegWindow},
+    {9004, 3, kStore, B::SpreadOrder, T::SystemReason, nullptr, nullptr, kNoNotice},
 };
+
+void WriteBody(SpreadText& t, Body body) {
+    switch (body) {
+    case Body::SpreadOrder:
+        t.SpreadOrder();
+        break;
+    case Body::TwoLegOrder:
+        t.TwoLegOrder();
+        break;
+    case Body::ThreeLegOrder:
+        t.ThreeLegOrder();
+        break;
+    case Body::TwoLegNumber:
+        t.TwoLegNumber();
+        break;
+    case Body::ThreeLegNumber:
+        t.ThreeLegNumber();
+        break;
+    case Body::TwoLegSecondLeg:
+    case Body::ThreeLegSecondLeg:
+    case Body::TwoLegCombination:
+    case Body::ThreeLegCombination:
+        if (body == Body::TwoLegSecondLeg || body == Body::ThreeLegSecondLeg)
+            t.SpreadSecondLeg();
+        else
+            t.CombinationSecondLeg();
+        t.Details();
+        if (body == Body::TwoLegSecondLeg || body == Body::TwoLegCombination)
+            t.TwoLegNumber();
+        else
+            t.ThreeLegNumber();
+        break;
+    }
+}
 
 } // namespace
 
@@ -385,10 +461,41 @@ void CHostTransaction::FillSpreadMessageHeader(const SpreadOrderMessage& m, Mess
 int CHostTransaction::FormatSpreadOrder(int16_t code, QByteArray& message, MessageRecord& record,
                                         const ConfirmationTexts& texts) {
     const auto* end = std::end(kSpreadTexts);
-    const auto* it = std::find_if(std::begin(kSpreadTexts), end,
-                                  [code](const SpreadTextEntry& e) { return e.code == code; });
-    if (it == end) return 0;
-    (this->*(it->op))(message, record, texts);
+    const auto* e =
+        std::find_if(std::begin(kSpreadTexts), end,
+                     [code](const SpreadTextEntry& entry) { return entry.code == code; });
+    if (e == end) return 0;
+    if (e->notify & kMultiLegWindow) NotifyMultiLegWindow(message);
+    const auto m = BeginSpreadText(message, record, e->lines, e->store);
+    if (!m) return 1;
+    if (e->notify & kSpreadList) NotifySpreadOrderList(*m);
+    SpreadText t(*m, record, Session().normalMarketStatus);
+    WriteBody(t, e->body);
+    switch (e->tail) {
+    case Tail::None:
+        break;
+    case Tail::Text:
+        if (e->prefix) t.Out() << e->prefix;
+        t.Out() << e->text;
+        break;
+    case Tail::ModifiedBy:
+        t.ModifiedBy();
+        break;
+    case Tail::CancellationReason:
+        t.CancellationReason();
+        break;
+    case Tail::SystemReason: {
+        QByteArray reason;
+        if (!GetSystemCancelReason(m->leg1.header.errorCode, reason))
+            reason = "Order Cancelled By System.";
+        t.Out() << reason;
+        break;
+    }
+    case Tail::Rejection:
+        t.RejectionReason(e->prefix, (e->notify & kMultiLegWindow) != 0, texts);
+        break;
+    }
+    t.Finish();
     return 1;
 }
 
@@ -425,235 +532,4 @@ void CHostTransaction::NotifyMultiLegWindow(QByteArrayView message) const {
     if (const win::CMsgTarget* window = m_inputs.multiLegOrderWindow())
         gHandler.PostDataMessage(window, Msg::HostMessage, uint16_t(m->leg1.header.transCode),
                                  message.data(), int(sizeof(SpreadOrderMessage)));
-}
-
-// --- requests, confirmations and modifications ---
-
-void CHostTransaction::FormatSpreadOrderRequested(QByteArray& message, MessageRecord& record,
-                                                  const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, false);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadOrder();
-    t.Out() << "REQUESTED";
-    t.Finish();
-}
-
-void CHostTransaction::FormatSpreadModRequested(QByteArray& message, MessageRecord& record,
-                                                const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, false);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadOrder();
-    t.Out() << "CFO "
-            << "REQUESTED";
-    t.Finish();
-}
-
-void CHostTransaction::FormatSpreadOrderConfirmation(QByteArray& message, MessageRecord& record,
-                                                     const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadOrder();
-    t.Out() << "CONFIRMED";
-    t.Finish();
-}
-
-void CHostTransaction::FormatTwoLegOrderConfirmation(QByteArray& message, MessageRecord& record,
-                                                     const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.TwoLegOrder();
-    t.Out() << "CONFIRMED";
-    t.Finish();
-}
-
-void CHostTransaction::FormatThreeLegOrderConfirmation(QByteArray& message, MessageRecord& record,
-                                                       const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 4, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.ThreeLegOrder();
-    t.Out() << "CONFIRMED";
-    t.Finish();
-}
-
-void CHostTransaction::FormatSpreadModification(QByteArray& message, MessageRecord& record,
-                                                const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadOrder();
-    t.ModifiedBy();
-    t.Finish();
-}
-
-void CHostTransaction::FormatTwoLegModification(QByteArray& message, MessageRecord& record,
-                                                const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, false);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.CombinationSecondLeg();
-    t.Details();
-    t.TwoLegNumber();
-    t.ModifiedBy();
-    t.Finish();
-}
-
-void CHostTransaction::FormatThreeLegModification(QByteArray& message, MessageRecord& record,
-                                                  const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, false);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.CombinationSecondLeg();
-    t.Details();
-    t.ThreeLegNumber();
-    t.ModifiedBy();
-    t.Finish();
-}
-
-// --- cancellations ---
-
-void CHostTransaction::FormatSpreadCancelRejection(QByteArray& message, MessageRecord& record,
-                                                   const ConfirmationTexts& texts) {
-    const auto m = BeginSpreadText(message, record, 3, false);
-    if (!m) return;
-    NotifySpreadOrderList(*m);
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadOrder();
-    t.RejectionReason("CAN ", false, texts);
-    t.Finish();
-}
-
-void CHostTransaction::FormatTwoLegCancelRejection(QByteArray& message, MessageRecord& record,
-                                                   const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, false);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.TwoLegNumber();
-    t.Finish();
-}
-
-void CHostTransaction::FormatThreeLegCancelRejection(QByteArray& message, MessageRecord& record,
-                                                     const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, false);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.ThreeLegNumber();
-    t.Finish();
-}
-
-void CHostTransaction::FormatSpreadCancellation(QByteArray& message, MessageRecord& record,
-                                                const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, true);
-    if (!m) return;
-    NotifySpreadOrderList(*m);
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadOrder();
-    t.CancellationReason();
-    t.Finish();
-}
-
-void CHostTransaction::FormatTwoLegCancellation(QByteArray& message, MessageRecord& record,
-                                                const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 1, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.TwoLegNumber();
-    t.CancellationReason();
-    t.Finish();
-}
-
-void CHostTransaction::FormatThreeLegCancellation(QByteArray& message, MessageRecord& record,
-                                                  const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 1, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.ThreeLegNumber();
-    t.CancellationReason();
-    t.Finish();
-}
-
-void CHostTransaction::FormatSpreadSystemCancellation(QByteArray& message, MessageRecord& record,
-                                                      const ConfirmationTexts&) {
-    const auto m = BeginSpreadText(message, record, 3, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadOrder();
-    QByteArray reason;
-    if (!GetSystemCancelReason(m->leg1.header.errorCode, reason))
-        reason = "Order Cancelled By System.";
-    t.Out() << reason;
-    t.Finish();
-}
-
-// --- rejections ---
-
-void CHostTransaction::FormatSpreadModRejection(QByteArray& message, MessageRecord& record,
-                                                const ConfirmationTexts& texts) {
-    const auto m = BeginSpreadText(message, record, 3, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadOrder();
-    t.RejectionReason("CFO ", false, texts);
-    t.Finish();
-}
-
-void CHostTransaction::FormatTwoLegModRejection(QByteArray& message, MessageRecord& record,
-                                                const ConfirmationTexts& texts) {
-    const auto m = BeginSpreadText(message, record, 3, false);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadSecondLeg();
-    t.Details();
-    t.TwoLegNumber();
-    t.RejectionReason("CFO ", false, texts);
-    t.Finish();
-}
-
-void CHostTransaction::FormatThreeLegModRejection(QByteArray& message, MessageRecord& record,
-                                                  const ConfirmationTexts& texts) {
-    const auto m = BeginSpreadText(message, record, 4, false);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadSecondLeg();
-    t.Details();
-    t.ThreeLegNumber();
-    t.RejectionReason("CFO ", false, texts);
-    t.Finish();
-}
-
-void CHostTransaction::FormatSpreadOrderError(QByteArray& message, MessageRecord& record,
-                                              const ConfirmationTexts& texts) {
-    NotifyMultiLegWindow(message);
-    const auto m = BeginSpreadText(message, record, 3, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.SpreadOrder();
-    t.RejectionReason("CAN ", true, texts);
-    t.Finish();
-}
-
-void CHostTransaction::FormatTwoLegOrderError(QByteArray& message, MessageRecord& record,
-                                              const ConfirmationTexts& texts) {
-    NotifyMultiLegWindow(message);
-    const auto m = BeginSpreadText(message, record, 3, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.TwoLegOrder();
-    t.RejectionReason("CAN ", true, texts);
-    t.Finish();
-}
-
-void CHostTransaction::FormatThreeLegOrderError(QByteArray& message, MessageRecord& record,
-                                                const ConfirmationTexts& texts) {
-    NotifyMultiLegWindow(message);
-    const auto m = BeginSpreadText(message, record, 4, true);
-    if (!m) return;
-    SpreadText t(*m, record, Session().normalMarketStatus);
-    t.ThreeLegOrder();
-    t.RejectionReason("CAN ", true, texts);
-    t.Finish();
 }

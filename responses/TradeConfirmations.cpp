@@ -423,8 +423,9 @@ TradeOutcome CHostTransaction::StoreTradeInGroup(const TradeMessage& m,
 }
 
 bool CHostTransaction::BeginGroup() {
-    if (!gLocalDB || m_group || gLocalDB->BeginTransactions(kTradeConfirmationsSlot) != 0)
-        return false;
+    // A batch's transaction: the stores of the group make no savepoints of their own, and one
+    // that fails spoils the group, which is then applied again one by one.
+    if (!gLocalDB || m_group || gLocalDB->BeginBatchTransactions(kTradeConfirmationsSlot) != 0) return false;
     m_group.emplace(Group{});
     return true;
 }

@@ -1,6 +1,7 @@
 // Option pricing: the normal distribution, Black-Scholes and Garman-Kohlhagen prices and greeks,
 // and implied volatility by bisection (calculators) and by Newton steps (market watch).
 #include "services/GlobalHandler.h"
+#include "services/OptionType.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,10 +79,6 @@ bool Finite(std::initializer_list<double> values) {
 // not below 0.
 bool PricedInputs(double S, double K, double sigma, double T, std::initializer_list<double> rates) {
     return Finite({S, K, sigma, T}) && Finite(rates) && S > 0 && K > 0 && sigma >= 0 && T >= 0;
-}
-
-bool IsPut(QByteArrayView optionType) {
-    return optionType.startsWith('P');
 }
 
 // Bracket the volatility from 0.3 upwards by doubling, then bisect. 0 when none is found.
@@ -167,7 +164,7 @@ CGlobalHandler::GreekValues BlackScholesGreeks(double sigma, double r, double S,
     const double discountedK = K * std::exp(-r * T);
     g.gamma = nd1 / (S * sigma * sqrtT);
     g.vega = S * sqrtT * nd1;
-    if (IsPut(optionType)) {
+    if (OptionType::IsPut(optionType)) {
         g.delta = Nd1 - 1;
         g.theta = -S * nd1 * sigma / (2 * sqrtT) + r * discountedK * (1 - Nd2);
         g.rho = -T * discountedK * (1 - Nd2);
@@ -329,7 +326,7 @@ double CGlobalHandler::ImpliedVolatilityNewton(double price, double ratePercent,
     const double q = std::sqrt(T);
     const double discountedK = K * std::exp(-r * T);
     const double densityFactor = 1 / std::sqrt(kTwoPi);
-    const bool put = IsPut(optionType);
+    const bool put = OptionType::IsPut(optionType);
     for (int start = 1; start <= kNewtonStarts; ++start) {
         double sigma = start * kNewtonStartStep;
         for (int step = 0; step < kNewtonSteps; ++step) {

@@ -38,7 +38,7 @@ public:
     // Blanks the header labels and the depth grid.
     virtual void ClearDisplay() = 0;
     virtual void SetToken(int32_t token) = 0;
-    // Taken only while the window has no book type.
+    // The book of the inquiry; it replaces the one a reused window showed.
     virtual void InitBookType(int16_t bookType) = 0;
     virtual void SetRequestKey(const MbpAssetKey& key) = 0;
     virtual void SetContract(ContractCriteria criteria, int source) = 0;

@@ -49,6 +49,7 @@ constexpr DialogClass kClasses[] = {
     {D::TradingMemberKillSwitch, "CTMKillSwitchDlg", 7003, "Trading Member Kill Switch", false},
     {D::ActiveSecurityList, "CActiveSec", 0, "Active Security List", false},
     {D::OfflineOrderEntry, "COfflnOrd", 0, "Offline Order Entry", true},
+    {D::ExPlSheet, "CExPlSheet", 0, "Exercise / Post Liquidation", true},
 };
 static_assert(std::size(kClasses) == kCount);
 

@@ -47,6 +47,7 @@ enum class Dialog : int {
     TradingMemberKillSwitch,
     ActiveSecurityList,
     OfflineOrderEntry,
+    ExPlSheet,
     Count
 };
 constexpr int kCount = static_cast<int>(Dialog::Count);

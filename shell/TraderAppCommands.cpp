@@ -219,6 +219,7 @@ constexpr ModalCommand kModalCommands[] = {
     {Cmd::UnlockUser, Dialog::UnlockUser},
     {Cmd::KillSwitch, Dialog::KillSwitch},
     {Cmd::TradingMemberKillSwitch, Dialog::TradingMemberKillSwitch},
+    {Cmd::ExercisePostLiquidation, Dialog::ExPlSheet},
 };
 
 // The modeless single instances a command only shows: a new one always, an existing one
@@ -250,7 +251,6 @@ constexpr int kEmptyCommands[] = {
     Cmd::MultipleIndexData,
     Cmd::BasketTrading,
     Cmd::IndexInquiry,
-    Cmd::ExercisePostLiquidation,
     Cmd::KeyShiftL,
     Cmd::KeyCtrlW,
     Cmd::Unused32784,

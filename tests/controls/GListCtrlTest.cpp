@@ -145,3 +145,34 @@ TEST(GListCtrl, RowsTakeTheirColourFromTheirItemDataOnlyWithTheOption) {
     EXPECT_EQ(pixel(0), QColor(250, 192, 144));
     EXPECT_EQ(pixel(1), QColor(Qt::white));
 }
+
+// Rows put in a given order move whole: texts, item data, check boxes and the selected row; rows
+// of cells the list did not make move too.
+TEST(GListCtrl, ReorderedRowsMoveWhole) {
+    auto list = GListCtrlMakeList(3, {"a", "b", "c", "d"});
+    for (int row = 0; row < 4; ++row) {
+        list->SetItemText(row, 2, QString::number(row));
+        list->SetItemData(row, quintptr(100 + row));
+    }
+    list->SetCheck(1, true);
+    list->selectRow(1);
+    list->ReorderRows({3, 1, 0, 2});
+    EXPECT_EQ(Column1(*list), (QStringList{"d", "b", "a", "c"}));
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(list->GetItemData(row), quintptr(100 + list->ItemText(row, 2).toInt()));
+        EXPECT_EQ(list->GetCheck(row), row == 1);
+    }
+    EXPECT_EQ(list->SelectedRow(), 1);
+    list->ReorderRows({1, 2, 0, 3});
+    EXPECT_EQ(Column1(*list), (QStringList{"b", "a", "d", "c"}));
+    EXPECT_EQ(list->SelectedRow(), 0);
+
+    // Cells set from outside the list.
+    list->setItem(2, 0, new QTableWidgetItem(QStringLiteral("x")));
+    list->ReorderRows({3, 2, 1, 0});
+    EXPECT_EQ(Column1(*list), (QStringList{"c", "d", "a", "b"}));
+    EXPECT_EQ(list->ItemText(1, 0), QStringLiteral("x"));
+    // Not a permutation of the rows: nothing moves.
+    list->ReorderRows({0, 1});
+    EXPECT_EQ(Column1(*list), (QStringList{"c", "d", "a", "b"}));
+}

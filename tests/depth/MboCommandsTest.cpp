@@ -156,7 +156,7 @@ TEST_F(MboCommandsTest, TheRelayPostsEachWindowItsOwnCopy) {
     };
     ASSERT_EQ(relayed(746000000), 1);
     ASSERT_EQ(relayed(747000000), 1);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(wintest::DeliverPosted());
     EXPECT_EQ(read, (std::vector<int32_t>{746000000, 747000000}));
 
     // The market-by-order window takes a share of its own key.

@@ -241,10 +241,11 @@ protected:
 
     // What the inquiry does before it posts its answer.
     void Inquire(CMBP* w, int32_t token, const char* instrument, const char* strike = "-1",
-                 const char* optionType = "XX", int source = InquirySource::kHost) {
+                 const char* optionType = "XX", int source = InquirySource::kHost,
+                 int16_t bookType = 1) {
         w->show();
         w->SetToken(token);
-        w->InitBookType(1);
+        w->InitBookType(bookType);
         MbpAssetKey key{};
         key.token = 1;
         key.bookType = 1;

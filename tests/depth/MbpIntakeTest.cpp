@@ -244,6 +244,30 @@ TEST_F(MbpIntakeTest, TheUnderlyingPriceFollowsTheAssetWindow) {
     EXPECT_EQ(Pair(CMBP::kGridC, 0, 4), 2);
 }
 
+// A window in use is reused for the next inquiry without being closed (the treasury-bill window
+// always is): the new inquiry's book is the window's, whatever the first one was.
+TEST_F(MbpIntakeTest, AReusedWindowTakesTheBookOfItsNewInquiry) {
+    ASSERT_EQ(Deliver(Reply(Book{})), 1);
+    mbp->ClearDisplay();
+    Inquire(mbp, kRateFuture, "FUTIRT", "-1", "XX", InquirySource::kHost, 2);
+    Book oddLot;
+    oddLot.token = kRateFuture;
+    oddLot.bookType = 2;
+    oddLot.last = 746000000;
+    EXPECT_EQ(Deliver(Reply(oddLot)), 1);
+    EXPECT_EQ(Text(CMBP::kGridC, 0, 3), QStringLiteral("74.6000"));
+    EXPECT_EQ(mbp->BookTypeFilter(), 2);
+    DepthKit::DepthContract shown;
+    ASSERT_TRUE(DepthKit::Find(mbp->GetSafeHwnd(), &shown));
+    EXPECT_EQ(shown.bookType, 2);
+    // The first inquiry's book of the same contract no longer reaches the window.
+    Book regular = oddLot;
+    regular.bookType = 1;
+    regular.last = 747000000;
+    EXPECT_EQ(Deliver(Broadcast(regular)), 0);
+    EXPECT_EQ(Text(CMBP::kGridC, 0, 3), QStringLiteral("74.6000"));
+}
+
 TEST_F(MbpIntakeTest, TheRelayLearnsTheWindowsContract) {
     DepthKit::DepthContract shown;
     ASSERT_TRUE(DepthKit::Find(mbp->GetSafeHwnd(), &shown));

@@ -190,6 +190,31 @@ TEST_F(OrderQueryTest, LocalPagesShowEachOrderOnceAndMoveByTheirFlags) {
     EXPECT_EQ(Key(other, kUp), (Page{IDS_FIRST_PAGE_VIEWED, {}, {}}));
 }
 
+// The totals are kept from page to page, and follow the orders stored since and the criteria
+// each key comes with.
+TEST_F(OrderQueryTest, TotalsFollowTheBookAndTheCriteriaWhilePaging) {
+    StoreOrders({Order(1, 1, 745000000, 500), Order(2, 1, 745000000, 501),
+                 Order(3, 1, 745000000, 502), Order(4, 1, 745000000, 503),
+                 Order(5, 1, 745000000, 504), Order(11, 2, 750000000, 600)});
+    CFOOrderQuery q;
+    EXPECT_EQ(StartPage(q), (Page{0, {1, 2, 3, 4}, {11}}));
+    EXPECT_EQ(m_result.buyTotal, 50);
+    EXPECT_EQ(Key(q, kDown), (Page{0, {5}, {}}));
+    EXPECT_EQ(m_result.buyTotal, 50);
+    EXPECT_EQ(m_result.sellTotal, 10);
+
+    OrderTradeRecord other = Order(12, 2, 752500000, 601);
+    SetFieldText(other.cAccountNumber, "ACC2");
+    StoreOrders({Order(6, 1, 745000000, 505), other, Order(21, 1, 745000000, 505, "EURINR")});
+    EXPECT_EQ(Key(q, kHome), (Page{0, {1, 2, 3, 4}, {11, 12}}));
+    EXPECT_EQ(m_result.buyTotal, 60);
+    EXPECT_EQ(m_result.sellTotal, 20);
+    SetFieldText(m_criteria.account, "ACC2");
+    EXPECT_EQ(Key(q, kEnd).error, 0);
+    EXPECT_EQ(m_result.buyTotal, 0);
+    EXPECT_EQ(m_result.sellTotal, 10);
+}
+
 TEST_F(OrderQueryTest, TheCriteriaChooseTheRows) {
     OrderTradeRecord special = Order(32, 1, 746000000, 100, "GBPINR", 2);
     OrderTradeRecord own = Order(33, 1, 745000000, 100, "GBPINR");

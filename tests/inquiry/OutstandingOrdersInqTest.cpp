@@ -10,6 +10,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
@@ -155,11 +156,12 @@ TEST_F(OutstandingOrdersInqTest, TheCriteriaRules) {
 }
 
 // A 1041 of the USDINR future: the header in local order, as the link hands it on.
-QByteArray HostReply(std::initializer_list<double> buys, std::initializer_list<double> sells) {
+QByteArray HostReply(std::initializer_list<double> buys, std::initializer_list<double> sells,
+                     int32_t token = kOutstandingOrdersInqToken) {
     OrderInquiryReply r{};
     r.header.transCode = 1041;
     r.header.length = int16_t(sizeof r);
-    r.token = ToWire(kOutstandingOrdersInqToken);
+    r.token = ToWire(token);
     r.count[0] = ToWire(int16_t(buys.size()));
     r.count[1] = ToWire(int16_t(sells.size()));
     r.status[0] = ToWire(int16_t(1));
@@ -278,6 +280,36 @@ TEST_F(OutstandingOrdersInqTest, TheHostsPagesAndTheRememberedEnds) {
     EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
     EXPECT_EQ(w->Engine(), nullptr);
     EXPECT_FALSE(w->Field(OutstandingOrdersInqW::kSymbolField)->isHidden());
+}
+
+// The window shows only the page of the request it sent last: never another contract's, never
+// the page of a request that a later key replaced; a page that never comes is given up.
+TEST_F(OutstandingOrdersInqTest, OnlyThePageOfTheLatestRequestIsShown) {
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserControl0;
+    auto w = Open();
+    auto post = [&](const QByteArray& m) {
+        Post(*w, Msg::HostMessage, m.constData(), int(m.size()));
+    };
+    w->Submit();
+    post(HostReply({7001}, {}, kOutstandingOrdersInqToken + 1));
+    EXPECT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kCriteriaShown);
+    post(HostReply({3001, 3002}, {4001}));
+    ASSERT_EQ(w->GetDisplayState(), OutstandingOrdersInqW::kListShown);
+
+    w->OnPageKey(win::VK_NEXT);
+    w->OnPageKey(win::VK_HOME);
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 3u);
+    post(HostReply({3003}, {}));
+    EXPECT_EQ(Column(*w, kBuy, 5)[0], "3001");
+    post(HostReply({3004}, {}));
+    EXPECT_EQ(Column(*w, kBuy, 5)[0], "3004");
+
+    w->OnPageKey(win::VK_NEXT);
+    EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), OutstandingOrdersInqW::kReplyTimer), 30000u);
+    win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, OutstandingOrdersInqW::kReplyTimer, 0);
+    EXPECT_EQ(w->StatusLine(), "No reply to the Outstanding Orders request; try again.");
+    EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), OutstandingOrdersInqW::kReplyTimer), 0u);
 }
 
 TEST_F(OutstandingOrdersInqTest, TheArrowRingAndTheOrderWindowFollowing) {

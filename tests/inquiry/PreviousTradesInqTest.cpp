@@ -9,6 +9,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/OrderTradeRecords.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
 #include "platform/win/VirtualKeys.h"
 #include "printing/PrintView.h"
 #include "protocol/Wire.h"
@@ -300,10 +301,13 @@ TEST_F(PreviousTradesInqTest, TheHostsDerivativesPages) {
     ASSERT_EQ(m_recorder->requests.size(), 1u);
     EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
 
-    // An overstated count is refused and the list stays away.
+    // An overstated count is refused and the list stays away; the user asks again.
     Post(*w, Reply1061({{21, '1', "M0001", ' ', kDay + 36900}}, 2));
     EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
     EXPECT_EQ(w->StatusLine(), "The host's previous trades reply was incomplete");
+    w->Submit();
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 2u);
 
     // Six records: four are shown, the values as the host sent them.
     Post(*w, Reply1061({{21, '1', "M0001", ' ', kDay + 36900},
@@ -330,8 +334,8 @@ TEST_F(PreviousTradesInqTest, TheHostsDerivativesPages) {
     // Page Down sends the last row's paging keys back as they came.
     w->OnListKey(win::VK_NEXT);
     Deliver();
-    ASSERT_EQ(m_recorder->requests.size(), 2u);
-    const QByteArray& next = m_recorder->requests[1];
+    ASSERT_EQ(m_recorder->requests.size(), 3u);
+    const QByteArray& next = m_recorder->requests[2];
     EXPECT_EQ(next[offsetof(PrevTradesRequest, direction)], 'D');
     int32_t keys[2];
     std::memcpy(keys, next.constData() + offsetof(PrevTradesRequest, pagingKey), sizeof keys);
@@ -347,11 +351,38 @@ TEST_F(PreviousTradesInqTest, TheHostsDerivativesPages) {
               (QStringList{"0", "0", "0.00", "0.0000", "0", "0", "0.00", "0.0000"}));
 
     // A refusal shows the host's text up to its first full stop, the criteria back.
+    w->OnListKey(win::VK_HOME);
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 4u);
     Post(*w, Refusal(1061, "Invalid contract. Try again"));
     EXPECT_EQ(w->StatusLine(), "Invalid contract.");
     EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
     Post(*w, Refusal(1141, "No data for the contract"));
     EXPECT_EQ(w->StatusLine(), "No data for the contract");
+}
+
+// The 1061 carries nothing of its request: a page still owed to an earlier inquiry (another
+// contract's) is dropped by its place in the order, and a page that never comes is given up.
+TEST_F(PreviousTradesInqTest, APageOwedToAnEarlierInquiryIsNotShown) {
+    auto w = OpenForHost();
+    w->Submit(); // asked again before the first answer
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 2u);
+    Post(*w, Reply1061({{31, '1', "M0001", ' ', kDay + 36900}}));
+    EXPECT_EQ(w->GetDisplayState(), PreviousTradesInqW::kCriteriaShown);
+    Post(*w, Reply1061({{41, '1', "M0001", ' ', kDay + 36900}}));
+    ASSERT_EQ(w->GetDisplayState(), PreviousTradesInqW::kListShown);
+    EXPECT_EQ(TradeNumbers(*w)[0], "41");
+    // A 1061 nobody asked for changes nothing.
+    Post(*w, Reply1061({{51, '1', "M0001", ' ', kDay + 36900}}));
+    EXPECT_EQ(TradeNumbers(*w)[0], "41");
+
+    EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), PreviousTradesInqW::kReplyTimer), 0u);
+    w->Submit();
+    EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), PreviousTradesInqW::kReplyTimer), 30000u);
+    win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, PreviousTradesInqW::kReplyTimer, 0);
+    EXPECT_EQ(w->StatusLine(), "No reply to the Previous Trades request; try again.");
+    EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), PreviousTradesInqW::kReplyTimer), 0u);
 }
 
 TEST_F(PreviousTradesInqTest, ACashMarketReplyInItsHostLayout) {

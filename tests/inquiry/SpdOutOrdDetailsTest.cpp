@@ -13,6 +13,7 @@
 #include "localdb/SpreadOrderRecords.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
 #include "platform/win/VirtualKeys.h"
 #include "printing/ListReport.h"
 #include "printing/PrintView.h"
@@ -22,6 +23,7 @@
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
 #include "tests/inquiry/InquiryTestSupport.h"
+#include "tests/limits/ClientDialogProbe.h"
 #include "tests/localdb/HandlerContracts.h"
 
 #include <QClipboard>
@@ -399,6 +401,52 @@ TEST_F(SpdOutOrdDetailsTest, TheHostInquiryAndItsPackets) {
     EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "4294967294");
 }
 
+// The window is busy until the last packet of its inquiry's reply, and never lists the packets of
+// an inquiry it left (closed and opened again) among those of the next one.
+TEST_F(SpdOutOrdDetailsTest, OnlyThePacketsOfTheCurrentInquiryAreListed) {
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
+    auto w = Open();
+    SetEdit(*w, SpdOutOrdDetailsW::kUserEdit, "8");
+    auto post = [&](const QByteArray& m) {
+        Post(*w, Msg::HostMessage, kMarketCD, m.constData(), int(m.size()));
+    };
+    ASSERT_EQ(w->Submit(), 1);
+    post(Reply({{8, 1, 901, -500000, 10, "M0001"}}, 0));
+    EXPECT_TRUE(w->IsBusy());
+    const int beeps = m_boxes->BeepCount();
+    EXPECT_EQ(w->Submit(), 0);
+    EXPECT_EQ(m_boxes->BeepCount(), beeps + 1);
+    post(Reply({{8, 2, 902, 250000, 4, "M0001"}}, 1));
+    EXPECT_FALSE(w->IsBusy());
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "10");
+
+    // Asked again, closed before the answer, opened and asked once more: the first answer's
+    // packets are dropped as they come, the second's listed.
+    ASSERT_EQ(w->Submit(), 1);
+    w->CloseView();
+    SetLegs(*w, "USDINR");
+    w->ShowView(0, nullptr);
+    SetEdit(*w, SpdOutOrdDetailsW::kUserEdit, "8");
+    ASSERT_EQ(w->Submit(), 1);
+    post(Reply({{8, 1, 903, -500000, 7, "M0001"}}, 0));
+    post(Reply({{8, 1, 904, -500000, 8, "M0001"}}, 1));
+    EXPECT_EQ(w->RowCount(kSpdOutOrdDetailsBuy), 0);
+    EXPECT_TRUE(w->IsBusy());
+    post(Reply({{8, 1, 905, -500000, 9, "M0001"}}, 1));
+    EXPECT_EQ(Column(*w, kSpdOutOrdDetailsBuy, SpdOutOrdDetailsW::kOrderNumberColumn), (QStringList{"905"}));
+    EXPECT_EQ(w->LabelText(SpdOutOrdDetailsW::kTotalBuy), "9");
+
+    // A reply that never comes is given up at the time limit: the window takes Enter again.
+    ASSERT_EQ(w->Submit(), 1);
+    EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), SpdOutOrdDetailsW::kReplyTimer), 30000u);
+    win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, SpdOutOrdDetailsW::kReplyTimer, 0);
+    EXPECT_FALSE(w->IsBusy());
+    EXPECT_EQ(w->StatusLine(), "No reply to the Spread Outstanding Orders request; try again.");
+    EXPECT_EQ(w->Submit(), 1);
+    Deliver();
+    EXPECT_EQ(m_recorder->requests.size(), 5u);
+}
+
 TEST_F(SpdOutOrdDetailsTest, AnInquiryThatCannotBePostedLeavesTheWindowUsable) {
     gApp.m_Sessions[kMarketCD].m_nUserType = kUserBrMgr;
     auto w = Open();
@@ -629,8 +677,7 @@ TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
 
     // Ctrl+Down in the account edit opens the Client Details picker for this window's kind;
     // its answer (1627) goes into the edit.
-    int pickedFor = -1;
-    CComInquiryWnd::s_fnOpenClientPicker = [&](QWidget*, int, int kind) { pickedFor = kind; };
+    CClientDialogProbe probe;
     win::InstallKeyStateTracker();
     QObject keyboard;
     QKeyEvent ctrlDown(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
@@ -642,8 +689,8 @@ TEST_F(SpdOutOrdDetailsTest, ClicksCommandsAndTheClientPicker) {
                      reinterpret_cast<win::LPARAM>(&nm));
     QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     QCoreApplication::sendEvent(&keyboard, &ctrlUp);
-    CComInquiryWnd::s_fnOpenClientPicker = nullptr;
-    EXPECT_EQ(pickedFor, kWndSpdOutOrdDetails);
+    ASSERT_EQ(probe.pickers.size(), 1u);
+    EXPECT_EQ(probe.pickers[0].replyKind, kWndSpdOutOrdDetails);
     char client[11] = "CLI7";
     Post(*w, Msg::ClientChosen, 0, client, int(sizeof client));
     EXPECT_EQ(static_cast<CGEdit*>(w->GetInput(SpdOutOrdDetailsW::kAccountEdit))->text(), "CLI7");

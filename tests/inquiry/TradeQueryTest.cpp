@@ -498,6 +498,27 @@ TEST_F(TradeQueryTest, PagesRunThroughBuysThenSellsBothWays) {
     EXPECT_DOUBLE_EQ(q.m_Totals.buy.averagePrice, 74.5);
 }
 
+// The totals are kept from page to page, and follow the trades stored since.
+TEST_F(TradeQueryTest, TotalsFollowTheTradesStoredWhilePaging) {
+    StoreTrades({Trade(1, 1000), Trade(2, 2000), Trade(3, 3000), Trade(4, 4000), Trade(5, 5000),
+                 Trade(11, 1500, 2)});
+    CFOTradeQuery q;
+    q.Start(Criteria_(), 1);
+    EXPECT_EQ(q.m_Totals.buy.count, 5);
+    q.NextPage();
+    EXPECT_EQ(q.m_Totals.buy.count, 5);
+    EXPECT_EQ(q.m_Totals.sell.quantity, 10);
+    StoreTrades({Trade(6, 6000), Trade(12, 2500, 2), Trade(21, 1200, 1, "EURINR")});
+    q.PrevPage();
+    EXPECT_EQ(Page(q), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(q.m_Totals.buy.count, 6);
+    EXPECT_EQ(q.m_Totals.buy.quantity, 60);
+    EXPECT_EQ(q.m_Totals.sell.count, 2);
+    q.NextPage();
+    EXPECT_EQ(q.m_Totals.buy.count, 6);
+    EXPECT_EQ(q.m_Totals.sell.count, 2);
+}
+
 TEST_F(TradeQueryTest, FiltersOfPagesAndTotalsAgree) {
     OrderTradeRecord uncovered = Trade(2, 2000);
     uncovered.cCoverUncover = 'U';

@@ -8,6 +8,7 @@
 #include "shell/WindowKinds.h"
 #include "tests/controls/ControlsTestSupport.h"
 #include "tests/limits/ClientsFixture.h"
+#include "tests/platform/WinTestSupport.h"
 #include "tests/support/SourceTree.h"
 
 #include <QLabel>
@@ -64,7 +65,8 @@ protected:
     static QTreeWidget* List(const CClientDetailsDlg& d) {
         return d.findChild<QTreeWidget*>(win::DialogItemName(CClientDetailsDlg::kIdList));
     }
-    static void Deliver() { QCoreApplication::sendPostedEvents(); }
+    // Every answer the picker posted, delivered.
+    static void Deliver() { ASSERT_TRUE(wintest::DeliverPosted()); }
 
     win::Final<ReplyWindow> reply;
     int slot = -1;

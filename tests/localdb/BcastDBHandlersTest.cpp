@@ -122,6 +122,82 @@ TEST_F(BcastDBHandlersTest, OnlyMbpBurstUnderOneTransaction) {
     EXPECT_EQ(rec.orders[0].values[0], 42);
 }
 
+// A burst of 7208s that rewrites a few pictures many times: each picture is written once per
+// batch, whatever the number of records, and holds its latest record; the contract's status word,
+// which its books share, holds that of its last record of any book; the queue is drained.
+TEST_F(BcastDBHandlersTest, ABurstWritesTheLatestPictureOncePerBatch) {
+    const win::HWND hwnd = inq->GetSafeHwnd();
+    struct Rec {
+        int32_t token;
+        int16_t book;
+        int16_t status;
+        int32_t price;
+    };
+    const auto message = [](const std::vector<Rec>& records) {
+        QByteArray m = BcastDBHandlersMessage(7208, 42 + int(records.size()) * 214);
+        Wire::PutU16(BcastDBHandlersBytes(m) + 40, uint16_t(records.size()));
+        for (size_t i = 0; i < records.size(); ++i) {
+            uint8_t* r = BcastDBHandlersBytes(m) + 42 + 214 * i;
+            Wire::PutU32(r, uint32_t(records[i].token));
+            Wire::PutU16(r + 4, uint16_t(records[i].book));
+            Wire::PutU16(r + 6, uint16_t(records[i].status));
+            Wire::PutU32(r + 12, uint32_t(records[i].price));
+        }
+        return m;
+    };
+    // BcastDBHandlersMessage i: 1001 in book 1 then book 2, 1002 and 1003 in book 1; 1001's book-1 record of
+    // the last message comes after its book-2 record.
+    constexpr int kMessages = 120;
+    const auto records = [](int i) {
+        std::vector<Rec> r = {{1001, 1, int16_t(2 + i % 2), 100 + i},
+                              {1001, 2, int16_t(4 + i % 2), 200 + i},
+                              {1002, 1, int16_t(2 + i % 2), 300 + i},
+                              {1003, 1, 2, 400 + i}};
+        if (i == kMessages - 1) std::swap(r[0], r[1]);
+        return r;
+    };
+    // The writes of one message that changes every picture and status.
+    const int batches = inq->BatchCount();
+    int oneMessage;
+    {
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", 1 << 30);
+        ASSERT_EQ(Send(hwnd, message(records(0))), 1);
+        oneMessage = fault::CallCount("db.step");
+    }
+    int burst;
+    {
+        fault::ScopedReset reset;
+        fault::FailOnCall("db.step", 1 << 30);
+        for (int i = 1; i < kMessages; ++i)
+            ASSERT_TRUE(Post(hwnd, message(records(i))));
+        wintest::PumpUntil(
+            [&] {
+                win::MSG next;
+                return !win::PeekMessage(next, hwnd, win::PM_NOREMOVE);
+            },
+            5000);
+        burst = fault::CallCount("db.step");
+    }
+    win::MSG next;
+    EXPECT_FALSE(win::PeekMessage(next, hwnd, win::PM_NOREMOVE));
+    const int burstBatches = inq->BatchCount() - batches - 1; // beside the first message's
+    ASSERT_GE(burstBatches, 1);
+    // A batch's statements are those of one message of the same pictures, give or take a
+    // status word rewritten: nothing like one message's for each message of the burst.
+    EXPECT_LE(burst, burstBatches * 2 * oneMessage) << burstBatches << " batches";
+    for (const Rec& r : records(kMessages - 1)) {
+        MktInfoRecord rec{};
+        ASSERT_EQ(gLocalDB->GetMBOInfo(r.token, MktInfoBook::Key(r.book), &rec), 0) << r.token;
+        EXPECT_EQ(rec.lastTradedPrice, r.price) << r.token << " book " << r.book;
+    }
+    ContractRecord c{};
+    ASSERT_EQ(gLocalDB->GetContractInfo(1001, &c), 0);
+    EXPECT_EQ(c.marketTypes[0].status, records(kMessages - 1)[1].status); // its book-1 record
+    ASSERT_EQ(gLocalDB->GetContractInfo(1002, &c), 0);
+    EXPECT_EQ(c.marketTypes[0].status, records(kMessages - 1)[2].status);
+}
+
 // A burst with the engine failing at each of its statements in turn, then at its commit, once
 // (the burst is stored again message by message and ends as a run without a failure) or from
 // then on (nothing of it is stored and the failure is answered).

@@ -3,6 +3,7 @@
 
 #include "localdb/AssetRecords.h"
 #include "localdb/ClientRecords.h"
+#include "localdb/ExPlRecords.h"
 #include "localdb/GiveUpRecords.h"
 #include "localdb/IndexRecords.h"
 #include "localdb/IndexReportRecords.h"
@@ -63,6 +64,7 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
           Record{common, ComRec::BCAST_MAP, sizeof(BcastMapRecord)},
           Record{individual, IdvRec::USER_STATUS, sizeof(UserStatusRecord)},
           Record{individual, IdvRec::GIVE_UP, sizeof(GiveUpRecord)},
+          Record{individual, IdvRec::EXPL, sizeof(ExPlRecord)},
           Record{individual, IdvRec::SHORT_DESC, sizeof(ShortDescRecord)},
           Record{individual, IdvRec::PORTFOLIO, sizeof(PortfolioRecord)},
           Record{common, ComRec::DB_INIT_MARK, sizeof(DbInitMarkRecord)},
@@ -134,6 +136,10 @@ TEST(RecordLayout, RecordsAndKeyValuesMatchTheSchemas) {
         {common, ComKey::CROSS_CURR_CONTRACT_SYMBOL, sizeof(CrossCurrCriteria), {0, 7, 20, 24}},
         {common, ComKey::CROSS_CURR_CONTRACT_NAME, sizeof(SpdContractNameKey), {0, 7, 18}},
         {individual, IdvKey::GIVE_UP_TRADE, sizeof(GiveUpKey), {0, 8, 12}},
+        {individual, IdvKey::EXPL_NO, sizeof(ExPlNoKey), {0, 8, 10}},
+        {individual, IdvKey::EXPL_PROCLI, sizeof(ExPlProCliKey), {0, 4}},
+        {individual, IdvKey::EXPL_PRO, sizeof(ExPlProKey), {0, 4, 6}},
+        {individual, IdvKey::EXPL_ACCNO, sizeof(ExPlAccountKey), {0, 4, 15}},
         {common, ComKey::TMP_ORD_VALUE_TOKEN, sizeof(int32_t), {0}},
         {individual, IdvKey::ASSET_VOL_IRATE_TYPE_TOKEN, sizeof(AssetVolIrateKey), {0, 4}},
         {common, ComKey::INDUSTRY_KEY, sizeof(IndustryKey), {0}},

@@ -5,7 +5,11 @@
 
 #include "localdb/MarketInfoRecords.h"
 
+#include <QElapsedTimer>
 #include <QtEndian>
+
+#include <chrono>
+#include <thread>
 
 using namespace mwtest;
 
@@ -14,6 +18,17 @@ namespace {
 using namespace MW::Col;
 constexpr int kFutureRow = 0;
 constexpr int kOptionRow = 1;
+
+// Runs the events of the thread until done() holds or the time given (milliseconds) is over.
+template <class Done> bool RunEventsUntil(Done done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
 
 } // namespace
 
@@ -359,5 +374,36 @@ TEST_F(MarketWatchLiveTest, NoTradeNoChange) {
     for (const auto& c : cases) {
         Deliver(watch, c.message, std::vector{Entry(kFuture, 1, c.entryPercent)});
         ExpectCells(watch, kFutureRow, {{PercentChange, "0.00"}, {PriceChange, "0.0000"}}, c.what);
+    }
+}
+
+// A market picture after a quiet frame is painted at once; one within a frame of the one before
+// it waits in the grid's queue until the frame ends, and is painted then.
+TEST_F(MarketWatchLiveTest, ALonePictureIsPaintedAtOnceAndABurstOnceAFrame) {
+    CMarketWatch* watch = WatchWith({kFuture});
+    ASSERT_NE(watch, nullptr);
+    CGGrid* grid = watch->GetGrid();
+    const auto picture = [](int32_t buy) {
+        return OnlyMbp({Picture{kFuture, 1, 10, buy, 20, 0, buy, 0, 100, 0, 0, 0}});
+    };
+    for (int round = 0; round < 2; ++round) {
+        // A quiet market: more than a frame since any broadcast.
+        QElapsedTimer quiet;
+        quiet.start();
+        RunEventsUntil([&] { return quiet.elapsed() > MW::kBroadcastPaintFrame + 5; }, 1000);
+        QElapsedTimer between;
+        between.start();
+        Deliver(watch, picture(451000000 + round * 2000000), std::vector{Entry(kFuture)});
+        EXPECT_FALSE(grid->IsUpdateLocked()) << "a lone picture, round " << round;
+        ExpectCells(watch, kFutureRow, {{BuyPrice, round ? "45.3000" : "45.1000", -1, true}},
+                    "lone");
+        Deliver(watch, picture(452000000 + round * 2000000), std::vector{Entry(kFuture)});
+        // Under a slow build the second may come a frame after the first: then it is lone too.
+        if (between.elapsed() < MW::kBroadcastPaintFrame) {
+            EXPECT_TRUE(grid->IsUpdateLocked()) << "a second picture within the frame";
+        }
+        EXPECT_TRUE(RunEventsUntil([&] { return !grid->IsUpdateLocked(); }, 1000));
+        ExpectCells(watch, kFutureRow, {{BuyPrice, round ? "45.4000" : "45.2000", -1, true}},
+                    "burst");
     }
 }

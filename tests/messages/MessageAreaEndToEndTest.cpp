@@ -7,23 +7,19 @@
 // the day's replayed ones do not, and the full message window shows them all under a "SYS"
 // filter.
 
-#include "comm/InteractiveNetworkWnd.h"
-#include "comm/NetworkSite.h"
 #include "localdb/RecordTypes.h"
 #include "localdb/SecurityRecords.h"
 #include "messages/FullMessageWindow.h"
-#include "messages/ReplyRelayWnd.h"
 #include "orders/OrderRequest.h"
 #include "responses/HostTransaction.h"
 #include "responses/OrderEntryRecord.h"
 #include "services/GlobalHandler.h"
 #include "tests/hostsim/ScenarioFiles.h"
 #include "tests/messages/ConfirmationMessages.h"
-#include "tests/messages/MessageAreaFixture.h"
+#include "tests/messages/MessageAreaLinkFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/TradeStorm.h"
 #include "tests/support/SourceTree.h"
-#include "tools/hostsim/HostSimulator.h"
 
 #include <QImage>
 #include <QtEndian>
@@ -35,20 +31,10 @@
 
 namespace {
 
-constexpr int kRelayThread = 3;
-
-class MessageAreaEndToEndTest : public MessageAreaTest {
+class MessageAreaEndToEndTest : public MessageAreaLinkTest {
 protected:
     void TearDown() override {
-        relayThread.Run([&] {
-            if (relay) gApp.m_WindowKinds.Unregister(kWndReplyRelay, relaySlot);
-            relay.reset();
-            gLocalDB->CloseDatabase(kMarket, nullptr);
-        });
-        networkThread.Run([&] { network.reset(); });
-        relayThread.Stop();
-        networkThread.Stop();
-        SetNetworkSite(nullptr);
+        StopLinkAndRelay();
         MessageAreaTest::TearDown();
     }
 
@@ -85,24 +71,7 @@ protected:
         session.m_nMsgSeqMark = 1000;
         gApp.m_bMultiPartDownload = parts > 1 ? 1 : 0;
 
-        ASSERT_TRUE(networkThread.Start());
-        ASSERT_TRUE(relayThread.Start());
-        const InteractiveLinkProfile profile{QStringLiteral("TCP"), QStringLiteral("127.0.0.1"),
-                                             QString::number(sim.InteractivePort()),
-                                             QStringLiteral("127.0.0.1")};
-        networkThread.Run([&] {
-            network = CreateInteractiveNetworkWnd(kMarket, gApp.m_TxRouting.Tables(), profile);
-            gApp.m_hInteractiveNetworkWnd[kMarket] = network->GetSafeHwnd();
-        });
-        CMessageFormatter* formatter = Formatter();
-        relayThread.Run([&] {
-            gApp.SetThreadSlot(kRelayThread, win::GetCurrentThreadId());
-            Open(kUser, kMarket);
-            gApp.m_bIndividualDbOpen[kRelayThread][kMarket] = 1;
-            relay = std::make_unique<win::Final<CReplyRelayWnd>>(formatter);
-            relay->CreateHandle();
-            relaySlot = gApp.m_WindowKinds.Register(kWndReplyRelay, relay.get());
-        });
+        ASSERT_NO_FATAL_FAILURE(StartLinkAndRelay());
 
         // The logon is far enough on: the server asks for the first part.
         win::PostMessage(Server()->GetSafeHwnd(), Msg::OpenWindow, 0, 0);
@@ -141,13 +110,7 @@ protected:
 
     static constexpr char kLive[] = "11:00:00  M/C :4  ";
     wintest::Watchdog watchdog{"the message-area download"};
-    CHostSimulator sim;
     bool liveSent = false;
-    wintest::Worker networkThread;
-    wintest::Worker relayThread;
-    std::unique_ptr<CInteractiveNetworkWnd> network;
-    std::unique_ptr<win::CMsgTarget> relay;
-    int relaySlot = -1;
 };
 
 } // namespace

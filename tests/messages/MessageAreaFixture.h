@@ -13,6 +13,7 @@
 #include "messages/OnlineFilterDlg.h"
 #include "platform/win/WinMessages.h"
 #include "protocol/MessageHeader.h"
+#include "responses/HostTransaction.h"
 #include "services/DataPaths.h"
 #include "services/ExchangeTime.h"
 #include "shell/AppData.h"
@@ -33,6 +34,8 @@ protected:
     static constexpr char kClockText[] = "12:34:56";
 
     void SetUp() override {
+        for (int slot = 0; slot < CAppData::kThreadSlots; ++slot)
+            m_threadSlots[slot] = gApp.m_nThreadSlots[slot].load();
         LocalDbFixture::SetUp();
         InstallSchemaFile(kUser, RealSchema(DbFiles::kIndividualSchema));
         ASSERT_EQ(gLocalDB->InitTransactionFileService(DbRoot().toLocal8Bit().constData()), 0);
@@ -60,6 +63,14 @@ protected:
         LocalDbFixture::TearDown();
         CLocalDB db;
         EXPECT_EQ(db.TermTransactionFileService(), 0);
+        // The host transaction lives as long as the program: the inputs a test gave it and the
+        // traded totals its trades built go with the test (with no database the totals are empty).
+        GetHostTransaction()->SetInputs({});
+        GetHostTransaction()->RebuildTokenMap();
+        // A test that stands in for a worker thread gives its slot back: a later logon's threads
+        // are found by their own ids.
+        for (int slot = 0; slot < CAppData::kThreadSlots; ++slot)
+            gApp.SetThreadSlot(slot, m_threadSlots[slot]);
     }
     static void ResetApp() {
         for (CMarketSession& s : gApp.m_Sessions) {
@@ -114,4 +125,5 @@ protected:
     static QString Line(const MessageRecord& r, int i) { return QString::fromLatin1(r.lines[i]); }
 
     std::unique_ptr<TestMainFrame> main;
+    win::DWORD m_threadSlots[CAppData::kThreadSlots] = {};
 };

@@ -285,3 +285,60 @@ TEST_F(ReplyRelayTest, ConfirmationsWaitingTogetherGoInOneCommitAndAFailedOneGoe
             EXPECT_TRUE(stored(f)) << f;
     }
 }
+
+TEST_F(ReplyRelayTest, AGroupFailingAtAnyStatementIsAppliedAgainOneByOneAndShownOnce) {
+    gApp.m_Sessions[kMarket].m_bDownloadComplete = 1;
+    fault::ScopedReset reset;
+    relay->SetGroupTime(std::chrono::seconds(10));
+    int32_t fill = 70000;
+    // What a group of three confirmations, queued before the relay takes the first, left: the
+    // lines of the message window that name each of its fills, its message records and trades.
+    struct Outcome {
+        std::vector<int> lines;
+        size_t rows = 0;
+        bool trades = true;
+        int statements = 0;
+        bool operator==(const Outcome& o) const {
+            return lines == o.lines && rows == o.rows && trades == o.trades;
+        }
+    };
+    const auto group = [&](int failAt) {
+        Outcome o;
+        const size_t rows = Stored().size();
+        fault::FailOnCall("db.step", failAt);
+        for (int i = 0; i < 3; ++i) {
+            const TradeMessage m = msgtest::Bought(556, ++fill, At(11, 0, i));
+            BlockDescriptor* copy = gHandler.CopyToMessageBuffer(&m, int(sizeof m));
+            EXPECT_TRUE(win::PostMessage(relay->GetSafeHwnd(), Msg::HostMessage,
+                                         win::WPARAM(kMarket << 8) | win::WPARAM(kMarket),
+                                         win::LPARAM(copy)));
+        }
+        Settle();
+        o.statements = fault::CallCount("db.step");
+        fault::Reset();
+        const CMessageRing& ring = Window(0)->Ring();
+        for (int32_t f = fill - 2; f <= fill; ++f) {
+            int lines = 0;
+            for (int back = 0; back < ring.Count(); ++back)
+                lines += ring.Line(back).contains(QByteArray::number(f)) ? 1 : 0;
+            o.lines.push_back(lines);
+            o.trades = o.trades && gLocalDB->CheckForDuplicateTrade(
+                                       {f, LatestStatus::kTrade, 1}, int16_t(kMarket)) == 1;
+        }
+        o.rows = Stored().size() - rows;
+        return o;
+    };
+    // A group that fails nowhere, and the statements it runs.
+    const Outcome clean = group(1000000);
+    ASSERT_GT(clean.statements, 0);
+    ASSERT_EQ(clean.rows, 3u);
+    ASSERT_TRUE(clean.trades);
+    ASSERT_GT(clean.lines[0], 0);
+    // A statement failing once, wherever it is: the group goes in whole, or nothing of it stays
+    // and each confirmation goes in alone; either way each trade and message record is stored
+    // once and its lines shown once.
+    for (int n = 1; n <= clean.statements; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(group(n), clean);
+    }
+}

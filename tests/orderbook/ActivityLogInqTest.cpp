@@ -11,7 +11,10 @@
 #include "localdb/MarketWatchStoreRecords.h"
 #include "orderbook/ActivityCodes.h"
 #include "orders/PresetCodes.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/Timers.h"
 #include "platform/win/VirtualKeys.h"
+#include "platform/win/WinMessages.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
 #include "services/ContractDescriptorLayout.h"
@@ -290,6 +293,50 @@ TEST_F(ActivityLogInqTest, AnotherUsersLogComesFromTheHost) {
     PostReply(*w, Reply(16001, {}));
     EXPECT_EQ(w->StatusLine(), "Not your branch");
     EXPECT_EQ(Column(*w, 1)[1], "2002");
+}
+
+// A page request the host never answers is given up at the reply time limit: the next page key
+// asks again, and the late page of the given-up request changes nothing.
+TEST_F(ActivityLogInqTest, AnUnansweredPageRequestIsGivenUpAtTheTimeLimit) {
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserInquiry;
+    auto w = OpenAndSubmit();
+    PostReply(*w, Reply(0, {2001, 2002, 2003, 2004}));
+    ASSERT_FALSE(w->InCriteriaMode());
+    w->OnPageKey(win::VK_NEXT);
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 2u);
+    // Pending: a further key sends nothing.
+    w->OnPageKey(win::VK_HOME);
+    Deliver();
+    EXPECT_EQ(m_recorder->requests.size(), 2u);
+
+    EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), ActivityLogInqW::kReplyTimer), 30000u);
+    win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, ActivityLogInqW::kReplyTimer, 0);
+    EXPECT_EQ(w->StatusLine(), "No reply to the Activity Log request; try again.");
+    EXPECT_EQ(win::GetTimerPeriod(w->GetSafeHwnd(), ActivityLogInqW::kReplyTimer), 0u);
+    PostReply(*w, Reply(0, {3001}));
+    EXPECT_EQ(Column(*w, 1)[0], "2001");
+
+    w->OnPageKey(win::VK_HOME);
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 3u);
+    EXPECT_EQ(m_recorder->requests[2][86], 'H');
+    PostReply(*w, Reply(0, {1001}));
+    EXPECT_EQ(Column(*w, 1)[0], "1001");
+}
+
+// Asked again before the first inquiry's page came: that page is not the new inquiry's.
+TEST_F(ActivityLogInqTest, APageOwedToAnEarlierInquiryIsNotShown) {
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserInquiry;
+    auto w = OpenAndSubmit();
+    w->Submit();
+    Deliver();
+    ASSERT_EQ(m_recorder->requests.size(), 2u);
+    PostReply(*w, Reply(0, {2001}));
+    EXPECT_TRUE(w->AwaitingFirstReply());
+    PostReply(*w, Reply(0, {2101}));
+    EXPECT_FALSE(w->InCriteriaMode());
+    EXPECT_EQ(Column(*w, 1)[0], "2101");
 }
 
 TEST_F(ActivityLogInqTest, ARejectedFirstReplyOrABadContractBringsTheCriteriaBack) {

@@ -8,7 +8,11 @@
 #include "protocol/Wire.h"
 #include "tests/inquiry/InquiryTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -172,6 +176,139 @@ TEST_F(ActivityQueryTest, PageUpAtTheTopAndEndOfAShortLog) {
     // Only two earlier activities: the first page instead.
     q.ReadLocalPage(CActivityQuery::kPrevPage);
     EXPECT_EQ(Page(q), Slice(six, 1, 4));
+}
+
+// Activities of one key (an order modified twice in one second) on both sides of a page's edge:
+// each is shown once, going down and coming back.
+TEST_F(ActivityQueryTest, ActivitiesOfOneKeyAcrossAPageEdge) {
+    std::vector<OrderTradeRecord> log{Order(1), Order(2), Order(3)};
+    for (int i = 0; i < 3; ++i) {
+        OrderTradeRecord modified = Order(3, OrderKind::kModified);
+        modified.lVolume = 200 + i; // the same key; told apart by what the row shows
+        log.push_back(modified);
+    }
+    for (const OrderTradeRecord& r : log)
+        StoreAll({r});
+    auto quantities = [](const CActivityQuery& q) {
+        std::vector<int> out;
+        for (int i = 0; i < q.m_nRowCount; ++i)
+            out.push_back(q.m_Rows[i].quantity);
+        return out;
+    };
+    CFOActivityQuery q;
+    ASSERT_EQ(q.Start(Criteria()), CActivityQuery::kStarted);
+    EXPECT_EQ(quantities(q), (std::vector<int>{100, 100, 100, 200}));
+    q.ReadLocalPage(CActivityQuery::kNextPage);
+    EXPECT_EQ(quantities(q), (std::vector<int>{201, 202}));
+    q.ReadLocalPage(CActivityQuery::kLastPage);
+    EXPECT_EQ(quantities(q), (std::vector<int>{100, 200, 201, 202}));
+    q.ReadLocalPage(CActivityQuery::kPrevPage); // two before: the first page instead
+    EXPECT_EQ(quantities(q), (std::vector<int>{100, 100, 100, 200}));
+}
+
+// Random logs with many activities of one key, paged at random against a model of the log: a
+// page shows the next (or previous) four activities in log order, every one once.
+TEST_F(ActivityQueryTest, RandomLogsPageLikeTheirModel) {
+    constexpr int kSeeds = 60;
+    constexpr int kKeys = 40;
+    const int16_t kinds[] = {
+        OrderKind::kEntered,        OrderKind::kModified,
+        OrderKind::kCancelled,      OrderKind::kTrade,
+        OrderKind::kTradeCancelled, OrderKind::kPartlyTraded}; // the last is left out of the log
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        std::mt19937 random{uint32_t(seed)};
+        auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+        const QByteArray symbol = "RND" + QByteArray::number(seed);
+        Store(Contract(kToken + 100 + seed, "FUTCUR", symbol.constData(), Expiry(2022, 1, 27)));
+        // The log in the order of its key, equal keys in the order stored: a record's quantity
+        // is its number.
+        struct Stored {
+            std::tuple<double, int32_t, int16_t, int32_t, int32_t> key;
+            int number;
+            bool shown;
+        };
+        std::vector<Stored> model;
+        const int count = pick(20);
+        for (int i = 0; i < count; ++i) {
+            const int16_t kind = kinds[pick(6)];
+            const double order = 1 + pick(3);
+            const int32_t fill = pick(2);
+            const int32_t time = 5000 + pick(2);
+            OrderTradeRecord r = kind == OrderKind::kTrade || kind == OrderKind::kTradeCancelled
+                                     ? Trade(order, fill, time)
+                                     : Order(order, kind);
+            r.iOrderTradeStatus = kind;
+            SetFieldText(r.cSymbol, symbol.constData());
+            r.lLastModified = 100 + pick(2);
+            r.lVolume = r.lFillQty = 1 + i;
+            StoreAll({r});
+            model.push_back({{r.dOrderNumber, r.lLastModified, r.iOrderTradeStatus, r.lFillNumber,
+                              r.lActivityTime},
+                             1 + i,
+                             kind != OrderKind::kPartlyTraded});
+        }
+        std::stable_sort(model.begin(), model.end(),
+                         [](const Stored& a, const Stored& b) { return a.key < b.key; });
+        std::vector<int> log;
+        for (const Stored& m : model)
+            if (m.shown) log.push_back(m.number);
+
+        CFOActivityQuery q;
+        ASSERT_EQ(q.Start(Criteria("ALL", "ALL", symbol.constData())), CActivityQuery::kStarted);
+        // The model's page: where it starts in the log and its rows; the count the engine says.
+        int first = 0, rows = std::min<int>(4, int(log.size()));
+        int shownCount = rows;
+        bool shown = rows > 0;
+        for (int step = 0; step < kKeys; ++step) {
+            const int direction = 1 + pick(4);
+            q.ReadLocalPage(direction);
+            const int size = int(log.size());
+            auto page = [&](int from, int n) {
+                first = from;
+                rows = n;
+                shownCount = n;
+                shown = true;
+            };
+            switch (direction) {
+            case CActivityQuery::kFirstPage:
+                if (size > 0)
+                    page(0, std::min(4, size));
+                else
+                    shownCount = 0;
+                break;
+            case CActivityQuery::kLastPage:
+                if (size > 0)
+                    page(std::max(0, size - 4), std::min(4, size));
+                else
+                    shownCount = 0;
+                break;
+            case CActivityQuery::kNextPage:
+                if (!shown) break;
+                if (first + rows < size)
+                    page(first + rows, std::min(4, size - first - rows));
+                else
+                    shownCount = 0;
+                break;
+            case CActivityQuery::kPrevPage:
+                if (!shown) break;
+                if (first >= 4)
+                    page(first - 4, 4);
+                else if (first > 0)
+                    page(0, std::min(4, size));
+                else
+                    shownCount = 0;
+                break;
+            }
+            const std::string at = "seed " + std::to_string(seed) + ", step " +
+                                   std::to_string(step) + ", direction " +
+                                   std::to_string(direction);
+            ASSERT_EQ(q.m_nRowCount, shown ? shownCount : q.m_nRowCount) << at;
+            std::vector<int> want(log.begin() + first, log.begin() + first + rows), got;
+            for (int i = 0; i < rows; ++i)
+                got.push_back(q.m_Rows[i].quantity);
+            ASSERT_EQ(got, want) << at;
+        }
+    }
 }
 
 TEST_F(ActivityQueryTest, EndOfAThreeRecordLogFillsTheTopRowsInOrder) {

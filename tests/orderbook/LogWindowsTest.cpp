@@ -13,6 +13,7 @@
 #include "services/OrderPreset.h"
 #include "shell/HiddenComboBox.h"
 #include "tests/controls/ControlsTestSupport.h"
+#include "tests/limits/ClientDialogProbe.h"
 #include "tests/orderbook/LogFixture.h"
 #include "tests/support/SourceTree.h"
 
@@ -105,6 +106,36 @@ TEST_F(LogWindowsTest, TheOrderLogFollowsTheConfirmationsByCode) {
     EXPECT_FALSE(w->Book()->Lookup(9.0));
     EXPECT_FALSE(w->Book()->Lookup(8.0));
     EXPECT_EQ(Column(*w, 8), QStringList({"100"}));
+}
+
+// A modification updates its own row where it stands: the dealer's column sort stays, and only
+// a row the filters now refuse (or now let through) leaves (or joins) the list.
+TEST_F(LogWindowsTest, AModificationUpdatesItsRowWhereItStands) {
+    for (int i = 0; i < 3; ++i)
+        Store(IdvRec::ORDER_TRADE, StoredOrder(double(1 + i), kEntry + i), kSlot);
+    LogLists::OrderSortFlag(6) = 1;
+    auto w = Open<COutstandingVListWnd>();
+    w->Load();
+    w->List()->onHeaderClick(6); // Order No, smallest first
+    ASSERT_EQ(Column(*w, 6), QStringList({"1", "2", "3"}));
+
+    OrderMessage modified = Order(Code::OrderModified, 2.0, 1, kEntry + 1);
+    modified.lTotalVolRemaining = ToWire(int32_t(40));
+    Take(*w, modified);
+    EXPECT_EQ(Column(*w, 6), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(Column(*w, 8), QStringList({"100", "40", "100"}));
+
+    // Filtered on the buy side, a modification that turns an order into a sale takes it off the
+    // list, and one that turns it back puts it in among the latest entries.
+    w->FieldEdit(CVListWnd::kSideOrType)->setText(QStringLiteral("B"));
+    w->RunCommand(CVListWnd::kFilterCommand);
+    ASSERT_EQ(Column(*w, 6), QStringList({"3", "2", "1"}));
+    Take(*w, Order(Code::OrderModified, 2.0, 2, kEntry + 1));
+    EXPECT_EQ(Column(*w, 6), QStringList({"3", "1"}));
+    Take(*w, Order(Code::OrderModified, 2.0, 1, kEntry + 1));
+    EXPECT_EQ(Column(*w, 6), QStringList({"3", "2", "1"}));
+    EXPECT_EQ(w->List()->GetItemCount(), 3);
+    LogLists::OrderSortFlag(6) = 0;
 }
 
 TEST_F(LogWindowsTest, AShortBlockOfEachCodeIsGivenBackUnread) {
@@ -445,10 +476,7 @@ TEST_F(LogWindowsTest, CommandsHandTheSelectedOrderOrTradeToTheLauncher) {
 
 TEST_F(LogWindowsTest, FilterFieldsPutTheirPromptsBackAndPickAClient) {
     auto w = Open<COutstandingVListWnd>();
-    int pickedFor = 0;
-    CComInquiryWnd::s_fnOpenClientPicker = [&](QWidget*, int market, int kind) {
-        pickedFor = market * 100 + kind;
-    };
+    CClientDialogProbe probe;
     const auto notify = [&](int field, uint32_t code) {
         ctrl::NMGEDIT nm{};
         nm.idFrom = field;
@@ -463,7 +491,9 @@ TEST_F(LogWindowsTest, FilterFieldsPutTheirPromptsBackAndPickAClient) {
     notify(CVListWnd::kProCli, 40);
     EXPECT_TRUE(w->FieldEdit(CVListWnd::kAccount)->isEnabled());
     notify(CVListWnd::kAccount, 40);
-    EXPECT_EQ(pickedFor, 100 + kWndOutstandingVList);
+    ASSERT_EQ(probe.pickers.size(), 1u);
+    EXPECT_EQ(probe.pickers[0].market * 100 + probe.pickers[0].replyKind,
+              100 + kWndOutstandingVList);
     const char chosen[76] = "C777";
     gHandler.PostDataMessage(w.get(), Msg::ClientChosen, 0, chosen, int(sizeof chosen));
     Deliver();
@@ -472,7 +502,6 @@ TEST_F(LogWindowsTest, FilterFieldsPutTheirPromptsBackAndPickAClient) {
     notify(CVListWnd::kProCli, 40);
     EXPECT_EQ(w->FieldText(CVListWnd::kAccount), "ACCOUNT");
     EXPECT_FALSE(w->FieldEdit(CVListWnd::kAccount)->isEnabled());
-    CComInquiryWnd::s_fnOpenClientPicker = nullptr;
 }
 
 TEST_F(LogWindowsTest, TheOrderLogsExpiryCompletesFromTheSharedExpiryList) {

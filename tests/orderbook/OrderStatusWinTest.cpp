@@ -5,8 +5,11 @@
 #include "orderbook/OrderStatusWin.h"
 #include "controls/GEdit.h"
 #include "controls/GGrid.h"
+#include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
+#include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
+#include "protocol/Wire.h"
 #include "resources/StringIds.h"
 #include "resources/StringTable.h"
 #include "services/OrderPreset.h"
@@ -40,7 +43,7 @@ protected:
         gApp.m_Sessions[kMarketCD].m_nUserType = kUserDealer;
         gApp.m_Sessions[kMarketCM].m_bLoggedOn = 0;
         OrderStatusWinW::s_RememberedNumbers = {0, 0};
-        OrderStatusKit::CReplyDeadline::s_nLimitMs = 30000;
+        CAwaitedReply::s_nLimitMs = 30000;
         OrderStatusKit::g_fnTrackPopup = m_tracker;
         ListReport::g_fnChooseExportFile = m_chooser;
         LogFixture::TearDown();
@@ -249,7 +252,7 @@ TEST_F(OrderStatusWinTest, AnUnansweredRequestRunsOutOfTime) {
     EXPECT_EQ(w->StatusText(), QStringLiteral("Order Status request could not be sent."));
 
     // Long enough for the request's own steps on a loaded machine.
-    OrderStatusKit::CReplyDeadline::s_nLimitMs = 500;
+    CAwaitedReply::s_nLimitMs = 500;
     inqtest::RequestRecorder host;
     Enter(QStringLiteral("1234567"));
     ASSERT_TRUE(w->IsBusy());
@@ -270,6 +273,33 @@ TEST_F(OrderStatusWinTest, AnUnansweredRequestRunsOutOfTime) {
     Reply(logtest::StatusReply(0x08, ReplyFills()));
     EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kEntry);
     EXPECT_TRUE(w->FieldAt(OrderStatusWinW::kOrderNumberField)->isEnabled());
+}
+
+// Waiting for one order, the window takes no reply about another: the late answer of an earlier
+// request (given up at the time limit) or a stray one.
+TEST_F(OrderStatusWinTest, OnlyTheReplyAboutTheOrderAskedForIsShown) {
+    gApp.m_Sessions[kMarketCD].m_nUserType = kUserInquiry;
+    inqtest::RequestRecorder host;
+    Enter(QStringLiteral("1234567"));
+    ASSERT_TRUE(w->IsBusy());
+    Reply(logtest::StatusReply(0x08, ReplyFills())); // about order 2026121500000123
+    EXPECT_TRUE(w->IsBusy());
+    EXPECT_TRUE(w->Grid(OrderStatusWinW::kDetailsGrid1)->GetItemText(0, 0).isEmpty());
+    win::SendMessage(w->GetSafeHwnd(), win::WM_TIMER, OrderStatusWinW::kReplyTimer, 0);
+    EXPECT_FALSE(w->IsBusy());
+    EXPECT_EQ(w->StatusText(), QStringLiteral("No reply to the Order Status request; try again."));
+
+    Enter(QString::number(kStatusOrder, 'f', 0));
+    ASSERT_TRUE(w->IsBusy());
+    QByteArray other = logtest::StatusReply(0x08, ReplyFills());
+    const double otherNumber = ToWire(1234567.0);
+    std::memcpy(other.data() + StatusReplyAt::kOrderNumber, &otherNumber, sizeof otherNumber);
+    Reply(other);
+    EXPECT_TRUE(w->IsBusy());
+    Reply(logtest::StatusReply(0x08, ReplyFills()));
+    EXPECT_FALSE(w->IsBusy());
+    EXPECT_EQ(w->GetDisplayState(), OrderStatusWinW::kOrderShown);
+    EXPECT_EQ(w->Grid(OrderStatusWinW::kDetailsGrid1)->GetItemText(0, 0), QStringLiteral("2026121500000123"));
 }
 
 TEST_F(OrderStatusWinTest, PopupAndReports) {

@@ -13,6 +13,7 @@
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 #include "shell/UserTypes.h"
+#include "tests/limits/ClientDialogProbe.h"
 #include "tests/orders/RequestFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/SentRequests.h"
@@ -87,6 +88,10 @@ inline OrderTradeRecord Side(int32_t number, int16_t side, const char* member = 
 
 class TradeFixture : public RequestFixture {
 protected:
+    // An account the client master does not hold is offered to it: the client master opened
+    // for it is closed at once.
+    CClientDialogProbe clientDialogs;
+
     void SetUp() override {
         RequestFixture::SetUp();
         tradeDb = ReplaceDatabase<TradeDB>();

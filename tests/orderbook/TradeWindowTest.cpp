@@ -19,6 +19,7 @@
 #include "shell/TraderApp.h"
 #include "shell/WindowCreator.h"
 #include "shell/WindowKinds.h"
+#include "tests/limits/ClientDialogProbe.h"
 #include "tests/orderbook/TradeFixture.h"
 #include "tests/orders/OrderStage.h"
 #include "tests/support/SourceTree.h"
@@ -407,17 +408,19 @@ TEST_F(TradeWindowTest, EmptiedFieldsShowTheirDefaultTexts) {
 // fills that side's account and participant; a cancel or a block too short for a choice leaves
 // the fields as they were.
 TEST_F(TradeWindowTest, TheClientPickerFillsTheSideItWasOpenedFor) {
-    std::vector<std::tuple<QWidget*, int, int>> opened;
-    CActivityLogInq::s_fnOpenClientPicker = [&](QWidget* owner, int market, int kind) {
-        opened.emplace_back(owner, market, kind);
-    };
+    CClientDialogProbe probe;
     Open(PresetOp::kTradeModification, 7);
     ASSERT_TRUE(window->RecordShown());
+    // As a dealer types: in the active window, the picker's modal window taking the focus.
+    QApplication::setActiveWindow(window->window());
     FocusField(kSellAccount);
     Key(F(kSellAccount), Qt::Key_Down);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0],
+    ASSERT_EQ(probe.pickers.size(), 1u);
+    const CClientDialogProbe::Opened& opened = probe.pickers[0];
+    EXPECT_EQ(std::make_tuple(opened.owner, opened.market, opened.replyKind),
               std::make_tuple(static_cast<QWidget*>(window), int(kMarketCD), int(kWndTrade)));
+    // The window is active again once the picker's window has gone.
+    Deliver();
     EXPECT_EQ(Focused(), kSellAccount);
 
     ClientRecord client{};
@@ -436,17 +439,20 @@ TEST_F(TradeWindowTest, TheClientPickerFillsTheSideItWasOpenedFor) {
     EXPECT_EQ(Text(kBuyAccount), "C001");
     EXPECT_EQ(Focused(), kSellAccount);
     EXPECT_EQ(F(kSellAccount)->selectedText(), QStringLiteral("C777"));
-    CActivityLogInq::s_fnOpenClientPicker = nullptr;
 }
 
 // An account missing from the client master: on validation a Yes/No box offers to add it (Yes
 // opens the client master for it); Tab only names the fault. Tab from "ACCOUNT" asks for one.
 TEST_F(TradeWindowTest, AnUnknownAccountIsOfferedToTheClientMaster) {
-    std::vector<QString> added;
-    COrderWindow::s_fnAddClient = [&](QWidget* owner, int market, const QString& account) {
-        EXPECT_EQ(owner, window);
-        EXPECT_EQ(market, int(kMarketCD));
-        added.push_back(account);
+    CClientDialogProbe probe;
+    const auto added = [&] {
+        std::vector<QString> accounts;
+        for (const CClientDialogProbe::Opened& o : probe.masters) {
+            EXPECT_EQ(o.owner, window);
+            EXPECT_EQ(o.market, int(kMarketCD));
+            accounts.push_back(o.account);
+        }
+        return accounts;
     };
     const QString unknown = QStringLiteral(
         "Account Number not present in the Client Master \n Add the Account Number in Client "
@@ -460,7 +466,7 @@ TEST_F(TradeWindowTest, AnUnknownAccountIsOfferedToTheClientMaster) {
     for (const auto& [answer, count] : cases) {
         win::CMessageBoxResponder boxes;
         boxes.QueueAnswer(answer);
-        added.clear();
+        probe.masters.clear();
         Open(PresetOp::kTradeModification, 7);
         ASSERT_TRUE(window->RecordShown());
         F(kQuantity)->setText(QStringLiteral("75"));
@@ -471,7 +477,7 @@ TEST_F(TradeWindowTest, AnUnknownAccountIsOfferedToTheClientMaster) {
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text, unknown);
         EXPECT_EQ(boxes.Boxes()[0].type, unsigned(win::MB_YESNO | win::MB_ICONQUESTION));
-        EXPECT_EQ(added, std::vector<QString>(count, QStringLiteral("C999")));
+        EXPECT_EQ(added(), std::vector<QString>(count, QStringLiteral("C999")));
     }
 
     win::CMessageBoxResponder boxes;
@@ -487,8 +493,7 @@ TEST_F(TradeWindowTest, AnUnknownAccountIsOfferedToTheClientMaster) {
     EXPECT_EQ(LabelText(CTradeWindow::kMessageLine),
               QString(unknown).replace('\n', ' ').toStdString());
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_TRUE(added.empty());
-    COrderWindow::s_fnAddClient = nullptr;
+    EXPECT_TRUE(added().empty());
 }
 
 TEST_F(TradeWindowTest, MenuCommandsAndOrderDefaults) {

@@ -6,6 +6,7 @@
 #include "orders/PresetCodes.h"
 #include "platform/win/VirtualKeys.h"
 #include "shell/WindowKinds.h"
+#include "tests/limits/ClientDialogProbe.h"
 #include "tests/orders/OrderStepsFixture.h"
 #include "tests/support/SourceTree.h"
 
@@ -218,18 +219,15 @@ TEST_F(MultiLegOrderKeysTest, AnAccountLeftAsItsPlaceholderIsToldOnTab) {
 }
 
 TEST_F(MultiLegOrderKeysTest, DownInTheAccountOpensTheClientPicker) {
-    std::vector<std::pair<int, int>> opened; // market, reply kind
-    COrderWindow::s_fnOpenClientPicker = [&](QWidget* owner, int market, int kind) {
-        EXPECT_EQ(owner, window.get());
-        opened.emplace_back(market, kind);
-    };
+    CClientDialogProbe probe;
     Client();
     Press(COrderWindow::kAccount, Qt::Key_Up);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(probe.pickers.empty());
     Press(COrderWindow::kAccount, Qt::Key_Down);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], std::make_pair(int(kMarketCD), int(kWndMultiLegOrder)));
-    COrderWindow::s_fnOpenClientPicker = nullptr;
+    ASSERT_EQ(probe.pickers.size(), 1u);
+    EXPECT_EQ(probe.pickers[0].owner, window.get());
+    EXPECT_EQ(std::make_pair(probe.pickers[0].market, probe.pickers[0].replyKind),
+              std::make_pair(int(kMarketCD), int(kWndMultiLegOrder)));
 }
 
 TEST_F(MultiLegOrderKeysTest, UpAndDownStepThePriceByTheTickWithinTheLargestPrice) {

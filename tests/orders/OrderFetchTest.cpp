@@ -176,6 +176,23 @@ TEST_F(OrderFetchTest, AStoredOrderFillsTheEntryAsTheWindowShowsIt) {
     EXPECT_TRUE(SentCodes().empty());
 }
 
+TEST_F(OrderFetchTest, AModifiedOrderCarriesTheModificationsStamps) {
+    // After a modification the record keeps the first entry time and holds the entry time and
+    // the last-modified time the modification's confirmation carried.
+    OrderTradeRecord modified = StoredOrder(1001);
+    modified.iOrderTradeStatus = 2;
+    modified.lLastEntryDateTime = 1450000500;
+    modified.lLastModified = 1450000600;
+    fetchDb->regular[1001] = modified;
+    for (const int16_t operation : {int16_t(3), int16_t(4)}) {
+        COrderRequest request;
+        OrderEntryRecord e = For(operation);
+        ASSERT_EQ(request.FetchOrderByNumber("1001", &e), FetchResult::kFilled) << operation;
+        EXPECT_EQ(e.carried[0], 1450000500) << operation;
+        EXPECT_EQ(e.carried[1], 1450000600) << operation;
+    }
+}
+
 TEST_F(OrderFetchTest, TheFillsOtherForms) {
     struct Case {
         const char* name;

@@ -14,6 +14,7 @@
 #include "services/Messages.h"
 #include "shell/MDIChild.h"
 #include "shell/WindowKinds.h"
+#include "tests/limits/ClientDialogProbe.h"
 #include "tests/orders/OrderStepsFixture.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/responses/SentRequests.h"
@@ -587,10 +588,14 @@ TEST_F(OrderStepsWindowTest, TabOutOfTheAccountChecksItAgainstTheClientMaster) {
 }
 
 TEST_F(OrderStepsWindowTest, WithTheWarningOnEnterAsksToAddAnUnknownAccountToTheClientMaster) {
-    std::vector<std::pair<int, std::string>> opened;
-    OrderStepsWindowW::s_fnAddClient = [&](QWidget* owner, int market, const QString& account) {
-        EXPECT_EQ(owner, window);
-        opened.emplace_back(market, account.toStdString());
+    CClientDialogProbe probe;
+    const auto opened = [&] {
+        std::vector<std::pair<int, std::string>> masters;
+        for (const CClientDialogProbe::Opened& o : probe.masters) {
+            EXPECT_EQ(o.owner, window);
+            masters.emplace_back(o.market, o.account.toStdString());
+        }
+        return masters;
     };
     const auto enterForClient = [&](int answer) {
         sent.clear();
@@ -607,18 +612,17 @@ TEST_F(OrderStepsWindowTest, WithTheWarningOnEnterAsksToAddAnUnknownAccountToThe
     enterForClient(win::IDYES);
     ASSERT_EQ(BoxTexts(), std::vector<std::string>{message});
     EXPECT_EQ(boxes->Boxes()[0].type, win::MB_YESNO | win::MB_ICONQUESTION);
-    EXPECT_EQ(opened, (std::vector<std::pair<int, std::string>>{{kMarketCD, "C100"}}));
+    EXPECT_EQ(opened(), (std::vector<std::pair<int, std::string>>{{kMarketCD, "C100"}}));
     EXPECT_EQ(sent.size(), 1u) << "the order goes on whatever the answer";
     enterForClient(win::IDNO);
     EXPECT_EQ(BoxTexts().size(), 2u) << "asked again for the same account";
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened().size(), 1u);
     EXPECT_EQ(window->GetSavedAccount().toStdString(), message);
     // Without the warning only the error line says so.
     gApp.m_OrderEntryModes[kMarketCD].b = 0;
     enterForClient(win::IDYES);
     EXPECT_EQ(BoxTexts().size(), 2u);
-    EXPECT_EQ(opened.size(), 1u);
-    OrderStepsWindowW::s_fnAddClient = nullptr;
+    EXPECT_EQ(opened().size(), 1u);
 }
 
 TEST_F(OrderStepsWindowTest, AChangeOfBookKeepsThePresetsClientForItsOwnBook) {

@@ -43,9 +43,12 @@ private:
 class DropToPool {
 public:
     explicit DropToPool(CountingPool& pool) {
+        // Only the blocks of the test count: a message another test left queued for a target
+        // of its own that is gone may be dropped while this one pumps.
         SetDroppedMessageHandler([&pool, this](const MSG& msg) {
+            if (msg.message != MSG_DATA) return;
             ++dropped;
-            if (msg.message == MSG_DATA) pool.GiveBack(msg.lParam);
+            pool.GiveBack(msg.lParam);
         });
     }
     ~DropToPool() { SetDroppedMessageHandler(nullptr); }

@@ -34,6 +34,7 @@ inline void PressAndRelease(QObject* to, Qt::Key key, Qt::KeyboardModifiers mods
 
 // Message numbers the tests use among themselves.
 constexpr win::UINT MSG_RUN = win::WM_USER + 900; // lParam: const std::function<void()>*
+constexpr win::UINT MSG_MARKER = win::WM_USER + 901; // DeliverPosted's marker
 
 class Handlers : public win::CMsgTarget {
 public:
@@ -71,6 +72,22 @@ inline bool PumpUntil(const std::function<bool()>& done, int guardMs = 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// Runs the calling (GUI) thread's events until every message posted to its targets before the
+// call has been dispatched, however loaded the machine: the thread's posted messages are handled
+// in the order they were posted, so a marker posted last is waited for (a single pass of the event
+// loop handles only as many as fit in its time slice). False when the guard time passed first.
+inline bool DeliverPosted(int guardMs = 60000) {
+    Target marker;
+    bool reached = false;
+    marker.OnMessage(MSG_MARKER, [&reached](win::WPARAM, win::LPARAM) {
+        reached = true;
+        return win::LRESULT(1);
+    });
+    marker.CreateHandle();
+    return win::PostMessage(marker.GetSafeHwnd(), MSG_MARKER, 0, 0) &&
+           PumpUntil([&reached] { return reached; }, guardMs);
 }
 
 // Ends the test program with a message when its scope is not left within the guard time: the

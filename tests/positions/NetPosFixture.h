@@ -15,6 +15,7 @@
 #include "protocol/Wire.h"
 #include "services/ContractParams.h"
 #include "services/GlobalHandler.h"
+#include "services/InstrumentIdMap.h"
 #include "shell/AppData.h"
 #include "shell/UserTypes.h"
 #include "tests/localdb/HandlerContracts.h"
@@ -125,6 +126,9 @@ protected:
         Sandbox::SetUp();
         db = new PositionsDB;
         gLocalDB = db;
+        // The instrument ids by name, as the local database enters them when it opens.
+        for (const auto& [name, id] : db->instruments)
+            gInstrumentIdMap().Set(QByteArray::fromStdString(name), id);
         db->contracts = {
             Contract(1001, "FUTCUR", "USDINR", kJan28), Contract(1002, "FUTCUR", "EURINR", kJan28),
             Contract(1003, "OPTCUR", "USDINR", kJan28, 825000000, "CE"),

@@ -10,7 +10,6 @@
 #include "localdb/VolIrateRecords.h"
 #include "positions/PortfolioEngine.h"
 #include "services/ExchangeTime.h"
-#include "services/InstrumentIdMap.h"
 #include "tests/positions/NetPosFixture.h"
 
 #include <QDateTime>
@@ -143,8 +142,6 @@ protected:
         delete db;
         db = pdb;
         gLocalDB = pdb;
-        for (const auto& [name, id] : pdb->instruments)
-            gInstrumentIdMap().Set(QByteArray::fromStdString(name), id);
         Session().m_nHostInquiry = 0;
         Session().m_nUserIdCopy = 7;
         portfolio.m_fnPost = [this](const QByteArray& r) {

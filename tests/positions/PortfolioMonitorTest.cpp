@@ -20,6 +20,7 @@
 #include "tests/platform/WinTestSupport.h"
 #include "tests/positions/PortfolioFixture.h"
 #include "tests/shell/SimulatorLink.h"
+#include "tests/support/ScopedValue.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -81,7 +82,6 @@ protected:
         delete pdb;
         db = pdb = mdb;
         gLocalDB = mdb;
-        gApp.m_nCurrentMarket = kMarketCD;
         SetSpot(82.0);
         AddOption(1006, kJan28, 742500000, "CE");
         mdb->trades = {Trade(C(1001), 1, 3, 825000000), Trade(C(1001), 2, 1, 826000000),
@@ -89,7 +89,6 @@ protected:
     }
     void TearDown() override {
         dlg.reset();
-        gApp.m_nCurrentMarket = 0;
         PortfolioFixture::TearDown();
     }
 
@@ -146,6 +145,9 @@ protected:
         return value;
     }
 
+    // The monitor works in the currency-derivatives market; the market the test found is put
+    // back.
+    ScopedValue<int> currentMarket{gApp.m_nCurrentMarket, kMarketCD};
     MonitorDB* mdb = nullptr;
     std::unique_ptr<win::Final<Dlg>> dlg;
     std::vector<Dlg::FileChoice> choices;

@@ -3,6 +3,7 @@
 #include "tests/positions/PortfolioFixture.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -187,6 +188,47 @@ TEST_F(PortfolioFixture, FuturesAndNonOptionRowsGetPricesButNoGreeks) {
     EXPECT_EQ(other.daysToExpiry, 3);
     EXPECT_EQ(other.impliedVolatility, 0);
     EXPECT_EQ(other.delta, 0);
+}
+
+// American options ("CA", "PA") are calls and puts as the European ones are: on the same market
+// price each model finds the same volatility and greeks for both, from the price and from a
+// volatility.
+TEST_F(PortfolioFixture, AmericanOptionsAreValuedAsTheirCallsAndPuts) {
+    SetSpot(82.5);
+    pdb->assets[kAsset].foreignRate = 150;
+    const char* const pairs[][2] = {{"CA", "CE"}, {"PA", "PE"}};
+    int32_t token = 2100;
+    for (const int model : {kModelBlackScholes, kModelGarmanKohlhagen})
+        for (const auto& [american, european] : pairs) {
+            SCOPED_TRACE(std::string(american) + " model " + std::to_string(model));
+            PositionRow rows[2];
+            for (int i = 0; i < 2; ++i) {
+                const char* type = i == 0 ? american : european;
+                AddOption(++token, ExpiryOf("23FEB2026"), 825000000, type);
+                pdb->lastPrices[token] = 6000000; // 0.60
+                rows[i] = Row("OPTCUR", "23FEB2026", "825000000", type);
+                rows[i].buyQty = 1;
+                portfolio.ValueRow(rows[i], model, 725, 0, "SPOT");
+            }
+            EXPECT_GT(rows[1].impliedVolatility, 1);
+            EXPECT_NEAR(rows[0].impliedVolatility, rows[1].impliedVolatility, 1e-9);
+            GH::GreekValues greeks{};
+            greeks.delta = rows[1].delta;
+            greeks.gamma = rows[1].gamma;
+            greeks.vega = rows[1].vega;
+            greeks.theta = rows[1].theta;
+            greeks.rho = rows[1].rho;
+            ExpectGreeks(rows[0], greeks);
+            EXPECT_NE(rows[0].delta, 0);
+
+            for (PositionRow& row : rows) {
+                row.impliedVolatility = 10;
+                CPortfolioEngine::ComputeGreeksFromVolatility(row, model, 82.5, 725, 150);
+            }
+            EXPECT_GT(rows[1].ltp, 0);
+            EXPECT_NEAR(rows[0].ltp, rows[1].ltp, 1e-12);
+            EXPECT_NEAR(rows[0].delta, rows[1].delta, 1e-12);
+        }
 }
 
 TEST_F(PortfolioFixture, TheUnderlyingIsTheSpotOrTheChosenFuture) {

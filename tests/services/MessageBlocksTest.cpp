@@ -53,12 +53,18 @@ protected:
     bool Delivered(size_t n) {
         return wintest::PumpUntil([&] { return posted.size() >= n; }, 5000);
     }
-    static int Queued(int blockSize) {
+    static CBlockPool* Pool(int blockSize) {
         CBlockPoolManager* pools = gHandler.GetPoolManager();
         const int id = blockSize == 128   ? pools->SmallPoolId()
                        : blockSize == 512 ? pools->MediumPoolId()
                                           : pools->LargePoolId();
-        return pools->FindPool(id)->BlocksQueued();
+        return pools->FindPool(id);
+    }
+    static int Queued(int blockSize) { return Pool(blockSize)->BlocksQueued(); }
+    // Blocks handed out and not given back; a pool that makes its first block on a refused post
+    // and takes it straight back still has none out.
+    static int Out(int blockSize) {
+        return Pool(blockSize)->BlocksMade() - Pool(blockSize)->BlocksQueued();
     }
     std::vector<Posted> posted;
 };
@@ -114,14 +120,14 @@ TEST_F(MessageBlocks, PostCarriesLengthSubCodeAndTheBlock) {
 
 TEST_F(MessageBlocks, NothingIsPostedOrTakenForADeadWindowOrAnOversizedRecord) {
     std::vector<uint8_t> data(1025, 1);
-    const int queued = Queued(128);
+    const int out = Out(128);
     win::Final<Window> dead(posted, 1, true);
     dead.DestroyHandle();
     EXPECT_EQ(gHandler.PostDataMessage(&dead, Msg::SendRequest, 0, data.data(), 60), 0);
     EXPECT_EQ(gHandler.PostDataMessage(nullptr, Msg::SendRequest, 0, data.data(), 60), 0);
     win::Final<Window> live(posted, 1, true);
     EXPECT_EQ(gHandler.PostDataMessage(&live, Msg::SendRequest, 0, data.data(), 1025), 0);
-    EXPECT_EQ(Queued(128), queued);
+    EXPECT_EQ(Out(128), out);
     EXPECT_EQ(gHandler.GetInvitationCount(1), 5);
     QCoreApplication::processEvents();
     EXPECT_TRUE(posted.empty());

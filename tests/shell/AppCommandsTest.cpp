@@ -18,6 +18,7 @@
 #include "shell/TraderApp.h"
 #include "shell/UserTypes.h"
 #include "shell/WindowKinds.h"
+#include "tests/shell/AppStateTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <QCoreApplication>
@@ -216,6 +217,7 @@ protected:
         return texts;
     }
 
+    KeptAppState keptState; // the session flags the commands change, given back
     std::unique_ptr<TestMainFrame> main;
     std::unique_ptr<win::CMessageBoxResponder> responder;
     std::unique_ptr<CTraderApp> app;
@@ -539,6 +541,12 @@ TEST_F(AppCommandsTest, TogglesFlipTheirFlagAndSayWhatNowHolds) {
          "Option Greeks will be calculated.", "Option Greeks will not be calculated."},
         {Cmd::DefaultFromMarketWatch, [] { return gApp.m_bDefaultFromMW; }, nullptr, nullptr},
     };
+    // Every flag starts off here, whatever a session run earlier in the process left set;
+    // keptState gives the values back afterwards.
+    gApp.m_bDisablePrimary = gApp.m_bOrderConfirmation = gApp.m_bOrderPriceFocus = 0;
+    gApp.m_bImpVolatility = 0;
+    gApp.m_bOptionGreeks = 0;
+    gApp.m_bDefaultFromMW = 0;
     TargetView* watch = Open(kWndMarketWatch, true);
     for (const auto& t : toggles) {
         const std::size_t before = responder->Boxes().size();

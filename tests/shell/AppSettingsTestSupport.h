@@ -4,6 +4,7 @@
 #include "services/DataPaths.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
+#include "tests/shell/AppStateTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,9 @@ protected:
     }
 
     QSize screen{1024, 768};
+
+private:
+    KeptAppState m_kept; // the markets, the user and the session flags, given back
 };
 
 // Registry paths of the tests, spelled out so that the tests check the paths built.

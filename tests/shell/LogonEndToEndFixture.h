@@ -25,6 +25,7 @@
 #include "tests/localdb/HandlerContracts.h"
 #include "tests/platform/WinTestSupport.h"
 #include "tests/shell/AppSettingsTestSupport.h"
+#include "tests/support/ScopedValue.h"
 #include "tests/support/SourceTree.h"
 #include "tools/hostsim/HostSimulator.h"
 
@@ -48,6 +49,8 @@ inline constexpr int kUser = 1001;
 class LogonEndToEnd : public SettingsSandbox {
 protected:
     HandlerContracts handlerContracts; // the contracts entered, given back at the end
+    // The local database object the test makes in place of the one it found, put back at the end.
+    ScopedValue<CLocalDB*> installedDB{gLocalDB};
     void SetUp() override {
         SettingsSandbox::SetUp();
         boxes = std::make_unique<win::CMessageBoxResponder>();

@@ -10,6 +10,7 @@
 #include "shell/TraderApp.h"
 #include "shell/ZOVAMain.h"
 #include "tests/platform/WinTestSupport.h"
+#include "tests/shell/AppServicesTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ protected:
             delete gLocalDB;
             gLocalDB = nullptr;
         }
+        // What the application's start installed for the process: given back.
+        GiveBackAppServices();
         responder.reset();
         RestoreEnv("XDG_RUNTIME_DIR", m_oldRuntime);
         Sandbox::TearDown();

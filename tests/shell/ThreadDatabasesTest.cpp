@@ -21,6 +21,7 @@
 #include "shell/NetworkProfile.h"
 #include "shell/RegistryKey.h"
 #include "tests/support/SourceTree.h"
+#include "tests/support/ScopedValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +70,6 @@ protected:
         Install(QLatin1String(DbFiles::kCommonDbName), DbFiles::kCommonSchema,
                 DbFiles::kCommonSchema);
         Install(QStringLiteral("INITIAL"), DbFiles::kIndividualSchema, DbFiles::kIndividualSchema);
-        if (!gLocalDB) gLocalDB = new CLocalDB;
         ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
         s_failingSlot = -1;
         SetThreadTasksLookup([this]() -> DbThreadTasks* {
@@ -150,6 +150,8 @@ protected:
 
     static inline std::atomic<int> s_failingSlot{-1};
     DbThreadTasks m_mainTasks;
+    CLocalDB m_localDB; // the threads' database object, given back with the test
+    ScopedValue<CLocalDB*> m_installedDB{gLocalDB, &m_localDB};
 };
 
 const std::vector<int> kAllSlots = {0, 1, 2, 3, 4, 5, 6};

@@ -14,6 +14,7 @@
 #include "tests/shell/AppSettingsTestSupport.h"
 #include "tests/shell/SignOnTestSupport.h"
 #include "tests/support/SourceTree.h"
+#include "tests/support/ScopedValue.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -60,7 +61,6 @@ protected:
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_TRUE(QFile::copy(SourcePath("resources/db/") + DbFiles::kCommonSchema,
                                 folder + QLatin1Char('/') + DbFiles::kCommonSchema));
-        if (!gLocalDB) gLocalDB = new CLocalDB;
         ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
         SetThreadTasksLookup([this] { return &m_tasks; });
         boxes = std::make_unique<win::CMessageBoxResponder>();
@@ -98,6 +98,8 @@ protected:
     }
 
     DbThreadTasks m_tasks;
+    CLocalDB m_localDB; // the upload's database object, given back with the test
+    ScopedValue<CLocalDB*> m_installedDB{gLocalDB, &m_localDB};
     win::DWORD m_oldSlot = 0;
     std::unique_ptr<win::CMessageBoxResponder> boxes;
     std::unique_ptr<CLogon> logon;

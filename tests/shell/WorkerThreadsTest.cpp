@@ -11,6 +11,7 @@
 #include "shell/NetworkProfile.h"
 #include "shell/WindowKinds.h"
 #include "tests/support/SourceTree.h"
+#include "tests/support/ScopedValue.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -190,7 +191,8 @@ TEST_F(WorkerThreads, EachThreadOpensAndClosesItsOwnCommonDatabase) {
     ASSERT_TRUE(QDir().mkpath(root + '/' + DbFiles::kCommonDbName));
     ASSERT_TRUE(QFile::copy(SourcePath("resources/db/") + DbFiles::kCommonSchema,
                             root + '/' + DbFiles::kCommonDbName + '/' + DbFiles::kCommonSchema));
-    if (!gLocalDB) gLocalDB = new CLocalDB;
+    CLocalDB localDB; // given back with the test
+    const ScopedValue<CLocalDB*> installedDB(gLocalDB, &localDB);
     ASSERT_EQ(gLocalDB->InitTransactionFileService("D:\\ZOVACDDB-PLW\\"), 0);
     for (int slot = 1; slot < CAppData::kThreadSlots; ++slot) {
         SCOPED_TRACE(slot);

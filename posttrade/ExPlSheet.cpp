@@ -1,0 +1,206 @@
+#include "posttrade/ExPlSheet.h"
+
+#include "platform/win/DialogItems.h"
+#include "posttrade/ExPlListLine.h"
+#include "posttrade/ExPlMsgFormatter.h"
+#include "posttrade/ExPlValidator.h"
+#include "protocol/FieldText.h"
+#include "resources/StringIds.h"
+#include "resources/StringTable.h"
+#include "shell/CommandDialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// Selects the item of a combo box whose text is the given one.
+void SelectItem(QWidget* page, int id, const QString& text) {
+    if (auto* combo = page->findChild<QComboBox*>(win::DialogItemName(id))) {
+        const int index = combo->findText(text);
+        if (index >= 0) combo->setCurrentIndex(index);
+    }
+}
+
+void SetEditText(QWidget* page, int id, const QString& text) {
+    if (auto* edit = page->findChild<QLineEdit*>(win::DialogItemName(id))) edit->setText(text);
+}
+
+constexpr int kMessageLine = 1133;
+constexpr int kExitButton = 2;
+
+} // namespace
+
+// --- the pages ---
+
+CExPlSheetPage::CExPlSheetPage(int templateId, const QString& caption, const QString& standIn)
+    : CPropertyPage(templateId, caption), m_pMessage(new QLabel(this)), m_strStandIn(standIn) {
+    auto* layout = new QVBoxLayout(this);
+    if (!standIn.isEmpty()) {
+        auto* note = new QLabel(standIn, this);
+        note->setWordWrap(true);
+        layout->addWidget(note);
+    }
+    layout->addStretch();
+    m_pMessage->setObjectName(win::DialogItemName(kMessageLine));
+    layout->addWidget(m_pMessage);
+    if (!standIn.isEmpty()) {
+        // The pages bring the sheet's buttons: a page standing in offers Exit.
+        auto* exit = new QPushButton(QStringLiteral("Exit"), this);
+        exit->setObjectName(win::DialogItemName(kExitButton));
+        connect(exit, &QPushButton::clicked, this, [this] {
+            if (CPropertySheet* sheet = GetSheet()) sheet->PressCancel();
+        });
+        layout->addWidget(exit, 0, Qt::AlignRight);
+    }
+}
+
+void CExPlSheetPage::SetMessageText(const QString& text) {
+    m_pMessage->setText(text);
+}
+
+QString CExPlSheetPage::MessageText() const {
+    return m_pMessage->text();
+}
+
+QString CExPlSheetPage::TakeMessage() {
+    return m_strStandIn;
+}
+
+CExPlSheet* CExPlSheetPage::Sheet() const {
+    return dynamic_cast<CExPlSheet*>(GetSheet());
+}
+
+// --- the sheet ---
+
+CExPlSheet::PageMaker CExPlSheet::s_fnMakeInquiryPage;
+CExPlSheet::PageMaker CExPlSheet::s_fnMakeEntryPage;
+
+CExPlSheet::CExPlSheet(const QString& caption, QWidget* owner)
+    : CPropertySheet(caption, owner, kInquiryPage),
+      m_pHandler(std::make_unique<CExPlMsgFormatter>(this)),
+      m_pValidator(std::make_unique<CExPlValidator>(this)) {
+    const QString title = QStringLiteral("Exercise/Pos.Liquidation");
+    // Stand-in until the exercise and liquidation windows install the entry and inquiry pages.
+    const QString absent = QStringLiteral(" is not available in this version.");
+    AddPage(s_fnMakeInquiryPage
+                ? s_fnMakeInquiryPage(*this)
+                : new CExPlSheetPage(kInquiryTemplate, title,
+                                     QStringLiteral("The list of exercise and position-liquidation "
+                                                    "requests") +
+                                         absent));
+    AddPage(s_fnMakeEntryPage ? s_fnMakeEntryPage(*this)
+                              : new CExPlSheetPage(
+                                    kEntryTemplate, title,
+                                    QStringLiteral("The entry of exercise and position-liquidation "
+                                                   "requests") +
+                                        absent));
+    m_bPrepared = false;
+    SetWizardMode();
+}
+
+CExPlSheet::~CExPlSheet() {
+    if (m_bWaiting) EndWaitCursor();
+}
+
+CExPlSheetPage* CExPlSheet::InquiryPage() const {
+    return static_cast<CExPlSheetPage*>(GetPage(kInquiryPage));
+}
+
+CExPlSheetPage* CExPlSheet::EntryPage() const {
+    return static_cast<CExPlSheetPage*>(GetPage(kEntryPage));
+}
+
+CExPlSheetPage* CExPlSheet::ShownPage() const {
+    const int index = GetActiveIndex();
+    return index == kInquiryPage || index == kEntryPage
+               ? static_cast<CExPlSheetPage*>(GetPage(index))
+               : nullptr;
+}
+
+void CExPlSheet::EnableControlRange(bool enable, int first, int last) {
+    if (CExPlSheetPage* page = ShownPage()) page->EnableControlRange(enable, first, last);
+}
+
+void CExPlSheet::AddListRecord(const ExPlListRecord& record) {
+    InquiryPage()->FormatListLine(&record);
+}
+
+bool CExPlSheet::IsLocalView() const {
+    return InquiryPage()->IsLocalView();
+}
+
+QByteArray CExPlSheet::GetSelectedLine() const {
+    return InquiryPage()->SelectedLine();
+}
+
+int CExPlSheet::OpenEntryPage(bool modify) {
+    ClearMessage();
+    SetActivePage(kEntryPage);
+    CExPlSheetPage* entry = EntryPage();
+    const int prepared = modify ? entry->PrepareModify() : entry->PrepareNew();
+    if (prepared) return prepared;
+    m_strMessage = entry->TakeMessage();
+    SetActivePage(kInquiryPage);
+    InquiryPage()->SetMessageText(m_strMessage);
+    return 0;
+}
+
+void CExPlSheet::ReturnToInquiry() {
+    SetActivePage(kInquiryPage);
+    InquiryPage()->LoadFromSheet();
+    m_bPrepared = false;
+}
+
+void CExPlSheet::PlaceSheet() {
+    const QWidget* owner = parentWidget();
+    const QRect area =
+        owner ? owner->geometry() : (screen() ? screen()->availableGeometry() : QRect());
+    if (area.isValid()) move(area.center() - rect().center());
+}
+
+bool CExPlSheet::BeginWait(Qt::CursorShape cursor) {
+    grabMouse();
+    const bool previous = QApplication::overrideCursor() != nullptr;
+    QApplication::setOverrideCursor(QCursor(cursor));
+    m_bWaiting = true;
+    if (CExPlSheetPage* page = ShownPage())
+        page->SetMessageText(StringTable::LoadString(IDS_QC_SENDING));
+    return previous;
+}
+
+bool CExPlSheet::EndWaitCursor() {
+    releaseMouse();
+    if (!m_bWaiting) return false;
+    m_bWaiting = false;
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void CExPlSheet::EndWait() {
+    EndWaitCursor();
+}
+
+void CExPlSheet::SetInquiryContract(const ExPlCriteria& criteria) {
+    CExPlSheetPage* page = InquiryPage();
+    SelectItem(page, kInstrumentCombo, FieldString(criteria.instrument));
+    SetEditText(page, ExPlControl::kSymbol, FieldString(criteria.symbol));
+    SetEditText(page, kExpiryEdit, FieldString(criteria.expiry));
+    SetEditText(page, kStrikeEdit, FieldString(criteria.strike));
+    SelectItem(page, kOptionTypeCombo, FieldString(criteria.optionType));
+}
+
+void InstallExPlSheet() {
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::ExPlSheet,
+                             [](QWidget* owner, const QString& caption, int) -> QDialog* {
+                                 auto* sheet = new CExPlSheet(caption, owner);
+                                 sheet->Prepare();
+                                 sheet->PlaceSheet();
+                                 return sheet;
+                             });
+}

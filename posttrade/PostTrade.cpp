@@ -1,0 +1,20 @@
+#include "posttrade/PostTrade.h"
+
+#include "messages/MessageFormatter.h"
+#include "posttrade/ExPlMsgFormatter.h"
+#include "posttrade/ExPlSheet.h"
+#include "shell/CommandDialogs.h"
+
+void InstallPostTrade() {
+    InstallExPlSheet();
+    // One formatter without a sheet for each answer: nothing carries over between answers.
+    CMessageFormatter::s_fnExPlTexts = [](QByteArrayView message, MessageRecord& record) {
+        CExPlMsgFormatter formatter;
+        return formatter.FormatMessageArea(message, record);
+    };
+}
+
+void RemovePostTrade() {
+    CMessageFormatter::s_fnExPlTexts = nullptr;
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::ExPlSheet, nullptr);
+}

@@ -1,0 +1,357 @@
+// The dealer's keyboard end to end: the program as main() puts it together against the exchange
+// simulator of the run command, every key typed into the focus window as the window system
+// delivers it (QApplication's shortcut map, focus chain, focus reasons and the focused widget's
+// own handling), never handed to a chosen widget. The verdicts are the exchange's capture of the
+// requests and the local database. Each suite runs in a process of its own.
+
+#include "messages/FullMessageWindow.h"
+#include "protocol/Wire.h"
+#include "tests/app/MainRoadFixture.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestkeyboard.h>
+
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+using namespace roadtest;
+
+namespace {
+
+class KeyboardRoadTest : public MainRoadTest {
+protected:
+    // A key pressed and let go in the focus window.
+    static void Type(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        // A modal window takes the keys, as the window system gives it the focus.
+        QWindow* window = QGuiApplication::focusWindow();
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->windowHandle())
+            window = modal->windowHandle();
+        else if (!window && QApplication::activeWindow())
+            window = QApplication::activeWindow()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        QTest::keyClick(window, key, mods);
+        QCoreApplication::sendPostedEvents();
+    }
+    static std::string Focus() {
+        QWidget* w = QApplication::focusWidget();
+        if (!w) return "none";
+        return std::string(w->metaObject()->className()) + " '" + w->objectName().toStdString() +
+               "' of " + (w->parentWidget() ? w->parentWidget()->metaObject()->className() : "-");
+    }
+    // Text typed into the focus window, one key a character.
+    static void TypeText(const char* text) {
+        for (const char* c = text; *c; ++c) {
+            QWindow* window = QGuiApplication::focusWindow();
+            ASSERT_NE(window, nullptr);
+            QTest::keyClick(window, *c);
+        }
+        QCoreApplication::sendPostedEvents();
+    }
+    // The right-hand Ctrl tapped: the X server's key code 105 reaches the focus widget as a key
+    // of its own, through the application's shortcut overrides.
+    static void RightCtrl() {
+        QWidget* to = QApplication::focusWidget();
+        if (!to) to = QApplication::activeWindow();
+        ASSERT_NE(to, nullptr);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier,
+                        win::X11_KEYCODE_RIGHT_CONTROL, 0xffe4, 0);
+        QApplication::sendEvent(to, &press);
+        QWidget* again = QApplication::focusWidget() ? QApplication::focusWidget() : to;
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier,
+                          win::X11_KEYCODE_RIGHT_CONTROL, 0xffe4, 0);
+        QApplication::sendEvent(again, &release);
+        QCoreApplication::sendPostedEvents();
+    }
+    // The requests of `code` the exchange took, in order.
+    std::vector<SimRequest> Taken(int code) const {
+        std::vector<SimRequest> out;
+        for (const SimRequest& r : sim.Requests())
+            if (r.code == code) out.push_back(r);
+        return out;
+    }
+    // The dealer logged on (after the upload of the master files, which open the contracts for
+    // trading), in the active main frame, on the market watch's first row.
+    CGGrid* LoggedOnAtFirstRow(bool upload = false) {
+        auto* logon = dynamic_cast<CLogon*>(CMDIChildView::InSlot(kWndLogon, 0));
+        if (!logon) return nullptr;
+        if (upload) UploadMasterFiles(logon);
+        LogOn(logon);
+        auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+        if (!watch) return nullptr;
+        app->MainFrame()->activateWindow();
+        if (!wintest::PumpUntil([this] { return QApplication::activeWindow() == app->MainFrame(); },
+                                10000))
+            return nullptr;
+        CGGrid* grid = watch->GetGrid();
+        grid->SelectRow(0, 1);
+        grid->setFocus();
+        return grid;
+    }
+};
+
+} // namespace
+
+// F4 on a blank row, Tab to the symbol, typed over its placeholder, Tab to the expiry, typed over
+// its placeholder, Enter: the row holds the future.
+TEST_F(KeyboardRoadTest, ARowTypedWithTabBetweenTheEditors) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    ContractRecord future{};
+    ASSERT_EQ(gLocalDB->GetSecRecordByToken(kFuture, &future), 0);
+    QByteArray expiry;
+    ASSERT_TRUE(gHandler.FormatHostDate(future.expiryDate, expiry));
+
+    // F4 starts in the instrument editor, which shows the currency future.
+    Type(Qt::Key_F4);
+    ASSERT_TRUE(grid->IsEditing());
+    EXPECT_EQ(QApplication::focusWidget(), grid->GetColumnEdit(MW::Col::Instrument));
+    EXPECT_EQ(grid->GetColumnEdit(MW::Col::Instrument)->text(), "FUTCUR");
+    Type(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), grid->GetColumnEdit(MW::Col::Symbol));
+    TypeText(FieldString(future.symbol).toLatin1().constData());
+    EXPECT_EQ(grid->GetColumnEdit(MW::Col::Symbol)->text(), FieldString(future.symbol));
+    Type(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), grid->GetColumnEdit(MW::Col::Expiry));
+    TypeText(expiry.constData());
+    EXPECT_EQ(grid->GetColumnEdit(MW::Col::Expiry)->text(), QString::fromLatin1(expiry));
+    Grab("kb-1-row-typed.png");
+    Type(Qt::Key_Return);
+    EXPECT_FALSE(grid->IsEditing());
+    EXPECT_EQ(watch->GetRowToken(0), kFuture);
+}
+
+namespace {
+
+// A request's big-endian 32-bit number at `offset`.
+int32_t WireInt(const SimRequest& r, int offset) {
+    int32_t value = 0;
+    std::memcpy(&value, r.message.constData() + offset, sizeof value);
+    return FromWire(value);
+}
+
+// The order road: an order of the future typed in the order window, then changed and cancelled
+// from the outstanding orders list.
+class OrderKeysRoadTest : public KeyboardRoadTest {
+protected:
+    using W = COutstandingOrdersInq;
+    static constexpr int kQtyColumn = 6;
+    static constexpr int kPriceColumn = 7;
+
+    COrderWindow* OrderWindow() {
+        auto* order = dynamic_cast<COrderWindow*>(CMDIChildView::InSlot(kWndOrder, 0));
+        if (!order || !wintest::PumpUntil([&] { return order->isVisible(); }, 10000))
+            return nullptr;
+        return order;
+    }
+    // F1 on the future's row: the quantity and the price typed (the rupees only where the focus
+    // goes to them first), keypad Enter, right Ctrl. The exchange's 2000.
+    void BuyTyped(CGGrid* grid, const char* quantity, const char* rupees, const char* paisa,
+                  bool rupeesFirst) {
+        grid->setFocus();
+        const size_t before = Taken(2000).size();
+        Type(Qt::Key_F1);
+        COrderWindow* order = OrderWindow();
+        ASSERT_NE(order, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), order->Field(COrderWindow::kQuantity));
+        TypeText(quantity);
+        Type(Qt::Key_Tab);
+        if (rupeesFirst) {
+            ASSERT_EQ(QApplication::focusWidget(), order->Field(COrderWindow::kPriceWhole));
+            TypeText(rupees);
+            Type(Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), order->Field(COrderWindow::kPriceDecimals));
+        TypeText(paisa);
+        EXPECT_EQ(order->FieldText(COrderWindow::kQuantity), QLatin1String(quantity));
+        EXPECT_EQ(order->FieldText(COrderWindow::kPriceDecimals), QLatin1String(paisa));
+        Type(Qt::Key_Enter, Qt::KeypadModifier);
+        ASSERT_EQ(order->GetStepState(), AwaitingConfirm) << order->FieldText(0).toStdString();
+        RightCtrl();
+        ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(2000).size() == before + 1; }, 10000));
+    }
+    W* PressF3(CGGrid* grid) {
+        grid->setFocus();
+        Type(Qt::Key_F3);
+        auto* window = dynamic_cast<W*>(CMDIChildView::InSlot(kWndOutstandingOrdersInq, 0));
+        if (!window || !wintest::PumpUntil([&] { return window->isVisible(); }, 10000))
+            return nullptr;
+        return window;
+    }
+};
+
+} // namespace
+
+// A new user's price focus is the paisa field; Ctrl+Shift+P moves it to the rupees. Each order
+// goes with the price typed.
+class PriceFocusRoadTest : public OrderKeysRoadTest {};
+
+TEST_F(PriceFocusRoadTest, TheOrderCarriesTheTypedPriceInBothPriceFocusSettings) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(AddFutureRow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
+    grid->SelectRow(0, 1);
+    ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "1000", "", "3600", false));
+    EXPECT_EQ(WireInt(Taken(2000).back(), 140), 823600000);
+    EXPECT_EQ(WireInt(Taken(2000).back(), 132), 1000);
+    Grab("kb-2-order-paisa.png");
+    Type(Qt::Key_Escape);
+
+    grid->setFocus();
+    Type(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(gApp.m_bOrderPriceFocus, 0);
+    ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "81", "9900", true));
+    EXPECT_EQ(WireInt(Taken(2000).back(), 140), 819900000);
+    EXPECT_EQ(WireInt(Taken(2000).back(), 132), 2000);
+    Grab("kb-3-order-rupees.png");
+}
+
+// An order that stays in the book, changed from F3 with Shift+F2 and then cancelled from F3 with
+// Delete: the cancellation carries the change's stamps, and the list follows both confirmations.
+class ModifyCancelRoadTest : public OrderKeysRoadTest {};
+
+TEST_F(ModifyCancelRoadTest, ModifiedFromF3ThenCancelledWithTheModificationsStamps) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(AddFutureRow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
+    grid->SelectRow(0, 1);
+    ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3400", false));
+    Type(Qt::Key_Escape);
+    constexpr double kNumber = 1200000000000001.0;
+    const OrderTradeIndexB key = CurrentOrderKey(kNumber);
+    OrderTradeRecord current{};
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return gLocalDB->GetOrdTrdByIndexB(&key, &current, kMarketCD) == 0; }, 20000));
+
+    W* window = PressF3(grid);
+    ASSERT_NE(window, nullptr);
+    CGGrid* buys = window->Grid(W::kBuyGridId);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return buys->GetItemText(0, W::kOrderNumberColumn).trimmed() == "1200000000000001"; },
+        10000))
+        << window->StatusLine().toStdString();
+    buys->setFocus();
+    buys->SelectRow(0, 1);
+
+    // Shift+F2: the order window changes the selected order.
+    Type(Qt::Key_F2, Qt::ShiftModifier);
+    COrderWindow* order = OrderWindow();
+    ASSERT_NE(order, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return order->FieldText(COrderWindow::kQuantity) == "2000"; }, 10000));
+    // The dealer tabs to the quantity.
+    for (int i = 0; i < 12 && QApplication::focusWidget() != order->Field(COrderWindow::kQuantity);
+         ++i)
+        Type(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), order->Field(COrderWindow::kQuantity)) << Focus();
+    TypeText("2500");
+    Type(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), order->Field(COrderWindow::kPriceDecimals));
+    TypeText("3300");
+    Grab("kb-4-modification.png");
+    Type(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(order->GetStepState(), AwaitingConfirm) << order->FieldText(0).toStdString();
+    RightCtrl();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(2040).size() == 1; }, 10000));
+    const SimRequest change = Taken(2040).front();
+    EXPECT_EQ(WireInt(change, 132), 2500);
+    EXPECT_EQ(WireInt(change, 140), 823300000);
+    // The exchange's confirmation (2074) makes the stored order the change and the list shows it.
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return gLocalDB->GetOrdTrdByIndexB(&key, &current, kMarketCD) == 0 &&
+                   current.iOrderTradeStatus == OrderKind::kModified;
+        },
+        20000));
+    Type(Qt::Key_Escape);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return buys->GetItemText(0, kQtyColumn).trimmed() == "2500"; }, 10000))
+        << buys->GetItemText(0, kQtyColumn).toStdString();
+    EXPECT_EQ(buys->GetItemText(0, kPriceColumn).trimmed(), "82.3300");
+    Grab("kb-5-f3-modified.png");
+
+    // Delete cancels it: the 2070 carries what the change's confirmation carried.
+    buys->setFocus();
+    Type(Qt::Key_Delete);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(2070).size() == 1; }, 10000));
+    const SimRequest cancel = Taken(2070).front();
+    EXPECT_EQ(WireInt(cancel, 152), current.lLastEntryDateTime);
+    EXPECT_EQ(WireInt(cancel, 160), current.lLastModified);
+    EXPECT_NE(current.lLastEntryDateTime, current.lEntryDateTime);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return gLocalDB->GetOrdTrdByIndexB(&key, &current, kMarketCD) == 0 &&
+                   current.iOrderTradeStatus == OrderKind::kCancelled;
+        },
+        20000));
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return buys->GetItemText(0, W::kOrderNumberColumn).trimmed().isEmpty() ||
+                   buys->GetItemText(0, W::kCancelColumn) == "CXL";
+        },
+        10000));
+    Grab("kb-6-f3-cancelled.png");
+    // F3 again: nothing left.
+    Type(Qt::Key_Escape);
+    window = PressF3(grid);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return window->StatusLine() == "No Outstanding Orders"; }, 10000))
+        << window->StatusLine().toStdString();
+    EXPECT_TRUE(sim.Mismatches().isEmpty()) << sim.Mismatches().join('\n').toStdString();
+}
+
+// Shift+F3 on the future's row: the count (1730) and its answer (1731), confirmed with the
+// right-hand Ctrl alone (2060).
+class QuickCancelRoadTest : public OrderKeysRoadTest {};
+
+TEST_F(QuickCancelRoadTest, ConfirmedWithTheRightCtrlAlone) {
+    CGGrid* grid = LoggedOnAtFirstRow(true);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(AddFutureRow(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(BroadcastPicture(grid));
+    grid->SelectRow(0, 1);
+    // The future open for trading, as the exchange's security status update leaves it.
+    ContractRecord open{};
+    open.marketTypes[0].status = 2;
+    ASSERT_EQ(gLocalDB->UpdateSecurityStatus(kFuture, open), 0);
+    ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3400", false));
+    Type(Qt::Key_Escape);
+    ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3300", false));
+    Type(Qt::Key_Escape);
+
+    grid->setFocus();
+    Type(Qt::Key_F3, Qt::ShiftModifier);
+    COrderWindow* band = OrderWindow();
+    ASSERT_NE(band, nullptr);
+    // The band opens on the row's contract; Enter asks for the count.
+    Type(Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(1730).size() == 1; }, 10000));
+    ASSERT_TRUE(wintest::PumpUntil([&] { return band->GetStepState() == AwaitingConfirm; }, 10000));
+    Grab("kb-7-quick-cancel-count.png");
+    RightCtrl();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(2060).size() == 1; }, 10000)) << Focus();
+}
+
+// Ctrl+F10 shows the day's messages, stored at logon.
+class FullMessagesRoadTest : public OrderKeysRoadTest {};
+
+TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(AddFutureRow(), nullptr);
+    grid->SelectRow(0, 1);
+    grid->setFocus();
+    Type(Qt::Key_F10, Qt::ControlModifier);
+    auto* full = dynamic_cast<CFullMessageWindow*>(CMDIChildView::InSlot(kWndFullMessage, 0));
+    ASSERT_NE(full, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] { return full->isVisible() && !full->Grid()->GetItemText(0, 0).trimmed().isEmpty(); },
+        10000));
+    Grab("kb-9-full-messages.png");
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// A value of the program's global state (the application data's fields, a hook) that a test
+// changes: the value the test found is put back when the scope ends, so that no later test of
+// the process reads what this one left.
+
+#include <utility>
+
+template <class T> class ScopedValue {
+public:
+    explicit ScopedValue(T& value) : m_value(value), m_found(value) {}
+    ScopedValue(T& value, T now) : ScopedValue(value) { m_value = std::move(now); }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+    ~ScopedValue() { m_value = std::move(m_found); }
+
+private:
+    T& m_value;
+    T m_found;
+};
