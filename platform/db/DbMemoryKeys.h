@@ -5,7 +5,10 @@
 // database is opened and kept in step by every write. Writes go through the writer gate, so one
 // thread changes the entries at a time; the task that writes keeps what it changed (an undo log
 // of the connection, see DbEngine.cpp) so that a rollback puts the entries back as they were.
-// The mutex guards the entries against the readers of other threads.
+// The mutex guards the entries against the readers of other threads. A reader of another task
+// may meet an entry of a record that the writer's open transaction added: the record cannot be
+// read yet and the walk passes over it (a record type's readers who lock it wait for the writer
+// anyway).
 
 #include <cstdint>
 #include <set>
