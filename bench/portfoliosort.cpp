@@ -137,41 +137,6 @@ void StrikeSortReadingContracts(benchmark::State& state) {
 }
 BENCHMARK(StrikeSortReadingContracts)->Unit(benchmark::kMillisecond);
 
-// The bare contracts: the same records in a bare SQLite table, read by token.
-class BareContracts : public BareSqliteDb {
-public:
-    BareContracts(const zdb::DbSchema& schema, const std::vector<ContractRecord>& records)
-        : BareSqliteDb(schema) {
-        sqlite3_stmt* insert = nullptr;
-        m_ok = m_ok && Exec(BareTableSql(schema, ComRec::SECURITY)) &&
-               PrepareInsert(ComRec::SECURITY, &insert) && Exec("BEGIN");
-        for (const ContractRecord& c : records) {
-            if (!m_ok) break;
-            bool bound = Blob(insert, 1, &c, sizeof c);
-            std::vector<std::string> keys;
-            for (const int key : schema.Record(ComRec::SECURITY)->keys)
-                keys.push_back(schema.EncodeFromRecord(*schema.Key(key), &c));
-            int n = 2;
-            for (const std::string& k : keys)
-                bound = bound && Blob(insert, n++, k.data(), k.size());
-            m_ok = bound && Step(insert) == SQLITE_DONE;
-        }
-        m_ok = m_ok && Exec("COMMIT") &&
-               PrepareFind("rec", ComRec::SECURITY, ComKey::SECURITY_TOKEN, &m_find);
-    }
-    bool Read(int32_t token, ContractRecord* record) {
-        const std::string key =
-            m_schema.EncodeFromValue(*m_schema.Key(ComKey::SECURITY_TOKEN), &token);
-        bool found = Blob(m_find, 1, key.data(), key.size()) && sqlite3_step(m_find) == SQLITE_ROW;
-        if (found) std::memcpy(record, sqlite3_column_blob(m_find, 0), sizeof *record);
-        sqlite3_reset(m_find);
-        return found;
-    }
-
-private:
-    sqlite3_stmt* m_find = nullptr;
-};
-
 // A bare table's cell that sorts by a key of its own.
 class KeyCell : public QTableWidgetItem {
 public:
