@@ -34,13 +34,16 @@ inline std::string BareTableSql(const zdb::DbSchema& schema, int type) {
     return sql;
 }
 
-// A bare SQLite database of one run, in a folder of its own, with the local database's journal
-// settings; the statements it prepares last as long as it does.
+// A bare SQLite database of one run, in a folder of its own, with the local database's
+// connection settings (its file locking and journal); the statements it prepares last as long
+// as it does.
 class BareSqliteDb {
 public:
     explicit BareSqliteDb(const zdb::DbSchema& schema) : m_schema(schema) {
         const QByteArray path = m_dir.filePath(QStringLiteral("common.db")).toLocal8Bit();
-        m_ok = sqlite3_open(path.constData(), &m_db) == SQLITE_OK &&
+        m_ok = sqlite3_open_v2(path.constData(), &m_db,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               "unix-excl") == SQLITE_OK &&
                Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
                     "PRAGMA mmap_size=268435456; PRAGMA temp_store=MEMORY;");
     }
