@@ -235,7 +235,7 @@ void StoreBurst(benchmark::State& state) {
             deepest = std::max(deepest, stage.worker->PostedCount());
             waiting = std::max(waiting, pictures->Waiting());
         }
-        while (stage.worker->PostedCount() > 0)
+        while (stage.worker->PostedCount() > 0 || pictures->Waiting() > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         // Handled after the store's current message: the last batch has ended.
         win::SendMessage(stage.site.store, win::WM_NULL, 0, 0);

@@ -422,6 +422,11 @@ CInqDBHandler::CInqDBHandler() : m_pictures(std::make_shared<CLatestPictures>())
               [this](win::WPARAM wParam, win::LPARAM block) { return OnBroadcast(wParam, block); });
     OnMessage(Msg::PicturesWaiting,
               [this](win::WPARAM, win::LPARAM) { return StoreWaitingPictures(); });
+    OnMessage(win::WM_TIMER, [this](win::WPARAM id, win::LPARAM) {
+        if (id != kRunTimer) return win::LRESULT(0);
+        win::KillTimer(QueueWindow(), kRunTimer);
+        return m_bRunPutOff ? StoreRun(kRunMs) : 1;
+    });
     // The pictures are entered under the window the broadcasts are posted to.
     OnMessage(win::WM_CREATE, [this](win::WPARAM, win::LPARAM) {
         m_hEntered = QueueWindow();
@@ -444,6 +449,8 @@ void CInqDBHandler::Leave() {
 }
 
 win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
+    // The message came after the run put off: that run is stored first.
+    if (m_bRunPutOff) StoreRun(0);
     const int market = int(wParam & 0xFF);
     const std::span<uint8_t> m = PooledMessage(block);
     if (m.empty() || ShowHostError(m, market)) {
@@ -497,7 +504,17 @@ win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(int market, win::LPARAM block) {
 }
 
 win::LRESULT CInqDBHandler::StoreWaitingPictures() {
-    COnlyMbpRun run = m_pictures->Take();
+    // A run put off goes first: the run of this wake-up came after it.
+    const win::LRESULT before = m_bRunPutOff ? StoreRun(0) : 1;
+    return StoreRun(kRunMs) & before;
+}
+
+win::LRESULT CInqDBHandler::StoreRun(int minAgeMs) {
+    std::chrono::milliseconds wait{};
+    COnlyMbpRun run = m_pictures->Take(std::chrono::milliseconds(minAgeMs), &wait);
+    m_bRunPutOff = wait.count() > 0;
+    // Too young to be stored: the timer comes back for it.
+    if (m_bRunPutOff) win::SetTimer(QueueWindow(), kRunTimer, unsigned(wait.count()));
     if (run.Empty()) return 1;
     const std::vector<StoredPicture> pictures = PicturesOf(run);
     return StoreUnits(

@@ -84,6 +84,7 @@ bool CLatestPictures::Put(int market, std::span<const uint8_t> message, bool* wa
     if (m_sealed) {
         m_runs.emplace_back();
         m_sealed = false;
+        m_opened = std::chrono::steady_clock::now();
     }
     COnlyMbpRun& run = m_runs.back();
     const size_t before = run.Size();
@@ -97,9 +98,19 @@ void CLatestPictures::Seal() {
     m_sealed = true;
 }
 
-COnlyMbpRun CLatestPictures::Take() {
+COnlyMbpRun CLatestPictures::Take(std::chrono::milliseconds minAge,
+                                  std::chrono::milliseconds* wait) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (wait) *wait = {};
     if (m_runs.empty()) return {};
+    if (m_runs.size() == 1 && !m_sealed) {
+        const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - m_opened);
+        if (age < minAge) {
+            if (wait) *wait = minAge - age;
+            return {};
+        }
+    }
     COnlyMbpRun run = std::move(m_runs.front());
     m_runs.erase(m_runs.begin());
     if (m_runs.empty()) m_sealed = true;

@@ -17,6 +17,7 @@
 #include "platform/win/Win.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -59,8 +60,11 @@ public:
     bool Put(int market, std::span<const uint8_t> message, bool* wake);
     // Ends the open run: what comes later goes into the next one.
     void Seal();
-    // The oldest run, empty when there is none.
-    COnlyMbpRun Take();
+    // The oldest run, empty when there is none. A run still open that was opened less than
+    // `minAge` ago stays, so that a burst gathers into few runs: `wait` then tells how long
+    // until it may be taken (else it is zero).
+    COnlyMbpRun Take(std::chrono::milliseconds minAge = {},
+                     std::chrono::milliseconds* wait = nullptr);
     // Records waiting in every run (one per market, contract and book of each).
     size_t Waiting() const;
 
@@ -73,6 +77,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<COnlyMbpRun> m_runs; // oldest first; the last is open unless sealed
+    std::chrono::steady_clock::time_point m_opened; // of the last run
     bool m_sealed = true;
     size_t m_waiting = 0;
 };

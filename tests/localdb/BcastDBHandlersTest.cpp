@@ -220,9 +220,10 @@ TEST_F(BcastDBHandlersTest, WaitingPicturesAreStoredTheLatestOfEachContractOnceA
     for (int i = 0; i < 200; ++i)
         put(1001 + i % 4, 10 * i); // 1001..1006 last come in the messages 196..199
     EXPECT_EQ(pictures->Waiting(), 6u);
+    // The run is stored once it is kRunMs old.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return pictures->Waiting() == 0; }, 5000));
     Pump();
     EXPECT_EQ(inq->BatchCount(), batches + 1);
-    EXPECT_EQ(pictures->Waiting(), 0u);
     const std::pair<int32_t, int32_t> last[] = {{1001, 1960}, {1002, 1970}, {1003, 1980},
                                                 {1004, 1990}, {1005, 1991}, {1006, 1992}};
     for (const auto& [token, price] : last) {
@@ -230,13 +231,24 @@ TEST_F(BcastDBHandlersTest, WaitingPicturesAreStoredTheLatestOfEachContractOnceA
         ASSERT_TRUE(Stored(token, &rec)) << token;
         EXPECT_EQ(rec.lastTradedPrice, price) << token;
     }
-    // A run that comes after the first is stored by its own wake-up.
+    // A run that comes after the first is stored by its own wake-up; a message for the store
+    // behind a run put off has the run stored first.
     put(1001, 5);
+    QByteArray byOrder = Message(7200, 410);
+    Wire::PutU32(Bytes(byOrder) + 40, 1002);
+    Wire::PutU16(Bytes(byOrder) + 44, 1);
+    Wire::PutU32(Bytes(byOrder) + 52, 777);
+    win::SendMessage(hwnd, Msg::PicturesWaiting, 0, 0); // the run is put off
+    pictures->Seal();
+    ASSERT_EQ(Send(hwnd, byOrder), 1);
+    EXPECT_EQ(pictures->Waiting(), 0u);
     Pump();
     EXPECT_EQ(inq->BatchCount(), batches + 2);
     MktInfoRecord rec{};
     ASSERT_TRUE(Stored(1003, &rec));
     EXPECT_EQ(rec.lastTradedPrice, 7);
+    ASSERT_TRUE(Stored(1002, &rec));
+    EXPECT_EQ(rec.lastTradedPrice, 777);
 
     inq.reset();
     EXPECT_FALSE(CLatestPictures::Of(hwnd));
