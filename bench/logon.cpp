@@ -370,8 +370,8 @@ public:
         m_writer = std::thread([this, address, &stream] {
             Pin(true);
             const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&address),
-                                   sizeof address) != 0) {
+            if (s < 0 ||
+                ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
                 if (s >= 0) ::close(s);
                 m_go.store(2);
                 m_go.notify_all();

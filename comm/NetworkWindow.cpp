@@ -5,9 +5,9 @@
 #include "localdb/LatestPictures.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
+#include "protocol/LinkNotice.h"
 #include "protocol/TransCodes.h"
 #include "protocol/Wire.h"
-#include "protocol/LinkNotice.h"
 #include "services/GlobalHandler.h"
 #include "services/Messages.h"
 
@@ -102,8 +102,7 @@ void CNetworkWindow::PostToKinds(uint32_t mask, int firstKind, const uint8_t* me
             if (const auto pictures = CLatestPictures::Of(windows[i])) {
                 if (picture) {
                     bool wake = false;
-                    pictures->Put(int(w & 0xFF),
-                                  std::span(message, size_t(length)), &wake);
+                    pictures->Put(int(w & 0xFF), std::span(message, size_t(length)), &wake);
                     if (wake && !win::PostMessage(windows[i], Msg::PicturesWaiting, 0, 0))
                         CLatestPictures::Remove(windows[i]);
                     continue;

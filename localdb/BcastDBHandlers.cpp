@@ -162,21 +162,21 @@ bool StoreOnlyMbp(const OnlyMbpPicture& p, const MktInfoRecord& stored) {
 
 // A picture of a run as it is stored: converted from the latest record of its contract and book,
 // but for what a new record takes from the run's first one.
-struct StoredPicture {
+struct RunPicture {
     OnlyMbpPicture picture;
     MktInfoRecord stored;
 };
 
 // The pictures of a run in the order of their latest records, so that a contract's status word
 // shared by several books ends as its last record left it. Converts the run's records in place.
-std::vector<StoredPicture> PicturesOf(COnlyMbpRun& run) {
-    std::vector<StoredPicture> pictures;
+std::vector<RunPicture> RunPictures(COnlyMbpRun& run) {
+    std::vector<RunPicture> pictures;
     pictures.reserve(run.Size());
     for (COnlyMbpRun::Entry* e : run.InOrder()) {
         const bool cd = e->market == kMarketCD;
         const std::span<uint8_t> m(e->message.data(), size_t(e->length));
         if (!(cd ? SwapOnlyMbpRecordsCD(m) : SwapOnlyMbpRecordsCM(m))) continue;
-        StoredPicture p{{OnlyMbpImage(m.data() + kRecordsAt, cd), cd}, {}};
+        RunPicture p{{OnlyMbpImage(m.data() + kRecordsAt, cd), cd}, {}};
         p.stored = p.picture.image;
         p.stored.tradingStatus = e->firstStatus;
         p.stored.auctionNumber = e->firstAuction;
@@ -186,7 +186,7 @@ std::vector<StoredPicture> PicturesOf(COnlyMbpRun& run) {
 }
 
 // Stores a picture of a run inside the running transaction; false when the engine failed.
-bool StorePicture(const StoredPicture& p) {
+bool StoreRunPicture(const RunPicture& p) {
     return gLocalDB->LockRecType(ComRec::MKT_INFO, "w", kCommon) == 0 &&
            StoreOnlyMbp(p.picture, p.stored);
 }
@@ -484,7 +484,7 @@ win::LRESULT CInqDBHandler::OnBroadcast(win::WPARAM wParam, win::LPARAM block) {
 
 win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(int market, win::LPARAM block) {
     COnlyMbpRun run;
-    std::vector<StoredPicture> pictures;
+    std::vector<RunPicture> pictures;
     return StoreBatch(market, block,
                       {.take =
                            [&](int m, win::LPARAM b) {
@@ -492,11 +492,11 @@ win::LRESULT CInqDBHandler::StoreOnlyMbpBatch(int market, win::LPARAM block) {
                                FreeBlock(b);
                                return fits;
                            },
-                       .store = [&](int n) { return StorePicture(pictures[size_t(n)]); },
+                       .store = [&](int n) { return StoreRunPicture(pictures[size_t(n)]); },
                        .next = [this](int& m) { return TakeQueuedOnlyMbp(m); },
                        .units =
                            [&] {
-                               pictures = PicturesOf(run);
+                               pictures = RunPictures(run);
                                return int(pictures.size());
                            },
                        .maxTaken = kMaxGathered,
@@ -516,9 +516,9 @@ win::LRESULT CInqDBHandler::StoreRun(int minAgeMs) {
     // Too young to be stored: the timer comes back for it.
     if (m_bRunPutOff) win::SetTimer(QueueWindow(), kRunTimer, unsigned(wait.count()));
     if (run.Empty()) return 1;
-    const std::vector<StoredPicture> pictures = PicturesOf(run);
+    const std::vector<RunPicture> pictures = RunPictures(run);
     return StoreUnits(
-        int(pictures.size()), [&](int n) { return StorePicture(pictures[size_t(n)]); }, 1);
+        int(pictures.size()), [&](int n) { return StoreRunPicture(pictures[size_t(n)]); }, 1);
 }
 
 win::LPARAM CInqDBHandler::TakeQueuedOnlyMbp(int& market) {

@@ -11,12 +11,12 @@
 
 #include <QByteArrayView>
 
-class CLatestPictures;
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
+
+class CLatestPictures;
 
 namespace BcastStoreShell {
 // What the store windows need of the application data. Unset accessors answer: no update of
@@ -85,8 +85,7 @@ protected:
                             win::LRESULT answer);
 
 private:
-    win::LRESULT StoreEach(int units, const std::function<bool(int n)>& store,
-                           win::LRESULT answer);
+    win::LRESULT StoreEach(int units, const std::function<bool(int n)>& store, win::LRESULT answer);
 
     win::HWND m_hHost = 0; // this window's thread only
     int m_nBatches = 0;    // this window's thread only
@@ -97,8 +96,9 @@ private:
 // records. The broadcast network window puts the 7208s it routes here into the window's
 // CLatestPictures (entered under the window they are posted to, from WM_CREATE to WM_DESTROY)
 // and posts a wake-up (PicturesWaiting) per run, so that its queue stays short however long the
-// burst; a run gathers for kRunMs unless another message ends it. A 7208 handed over in 1225 starts a run of the 7208s queued behind it, which ends when
-// the queue holds no further 7208, or after kMaxGathered messages or kMaxGatherMs.
+// burst; a run gathers for kRunMs unless another message ends it. A 7208 handed over in 1225
+// starts a run of the 7208s queued behind it, which ends when the queue holds no further 7208,
+// or after kMaxGathered messages or kMaxGatherMs.
 class CInqDBHandler : public CBcastStoreWnd {
 public:
     static constexpr int kMaxGathered = 20000;
@@ -127,7 +127,7 @@ private:
     void Leave();
 
     std::shared_ptr<CLatestPictures> m_pictures;
-    win::HWND m_hEntered = 0;   // this window's thread only
+    win::HWND m_hEntered = 0;  // this window's thread only
     bool m_bRunPutOff = false; // the oldest run waits for kRunTimer; this window's thread only
 };
 

@@ -10,46 +10,49 @@
 
 namespace {
 
-constexpr int kMarketCM = 0;
-constexpr int kMarketCD = 1;
-constexpr size_t kCountAt = 40;
-constexpr size_t kRecordsAt = MbpLayout::kOnlyMbpFirst;
+constexpr int kPictureMarketCM = 0;
+constexpr int kPictureMarketCD = 1;
+constexpr size_t kPictureCountAt = 40;
+constexpr size_t kPictureRecordsAt = MbpLayout::kOnlyMbpFirst;
 
-uint64_t KeyOf(int market, int32_t token, int16_t book) {
-    return (uint64_t(market == kMarketCD) << 48) | (uint64_t(uint32_t(token)) << 16) |
+uint64_t PictureKeyOf(int market, int32_t token, int16_t book) {
+    return (uint64_t(market == kPictureMarketCD) << 48) | (uint64_t(uint32_t(token)) << 16) |
            uint64_t(uint16_t(book));
 }
 
 // Store windows by the window their 7208s are posted to.
-std::mutex s_registryMutex;
-std::unordered_map<win::HWND, std::shared_ptr<CLatestPictures>> s_registry;
+std::mutex s_pictureRegistryMutex;
+std::unordered_map<win::HWND, std::shared_ptr<CLatestPictures>> s_pictureRegistry;
 
 } // namespace
 
 // --- COnlyMbpRun ---
 
 bool COnlyMbpRun::Add(int market, std::span<const uint8_t> message) {
-    if (market != kMarketCD && market != kMarketCM) return true;
-    const bool cd = market == kMarketCD;
+    if (market != kPictureMarketCD && market != kPictureMarketCM) return true;
+    const bool cd = market == kPictureMarketCD;
     const size_t size = cd ? MbpLayout::kOnlyMbpRecordCD : MbpLayout::kOnlyMbpRecordCM;
-    const int count = message.size() < kRecordsAt ? -1 : Wire::GetI16(message.data() + kCountAt);
-    if (count < 0 || kRecordsAt + size_t(count) * size > message.size()) {
+    const int count =
+        message.size() < kPictureRecordsAt ? -1 : Wire::GetI16(message.data() + kPictureCountAt);
+    if (count < 0 || kPictureRecordsAt + size_t(count) * size > message.size()) {
         qWarning("only-MBP broadcast dropped: its record count does not fit its length");
         return false;
     }
     const int s = cd ? 0 : -2; // the capital market's fields after the token stand 2 bytes earlier
     for (int i = 0; i < count; ++i) {
-        const uint8_t* r = message.data() + kRecordsAt + size_t(i) * size;
+        const uint8_t* r = message.data() + kPictureRecordsAt + size_t(i) * size;
         const int32_t token = cd ? int32_t(Wire::GetU32(r)) : Wire::GetI16(r);
         const int16_t book = Wire::GetI16(r + 4 + s);
-        const auto [at, added] = m_where.try_emplace(KeyOf(market, token, book), m_entries.size());
+        const auto [at, added] =
+            m_where.try_emplace(PictureKeyOf(market, token, book), m_entries.size());
         if (added) {
             Entry e;
             e.market = market;
             e.firstStatus = Wire::GetI16(r + 6 + s);
             e.firstAuction = Wire::GetI16(r + 34 + s);
             // A book the other market brought first in the run keeps what that record gave.
-            const auto other = m_where.find(KeyOf(cd ? kMarketCM : kMarketCD, token, book));
+            const auto other =
+                m_where.find(PictureKeyOf(cd ? kPictureMarketCM : kPictureMarketCD, token, book));
             if (other != m_where.end()) {
                 e.firstStatus = m_entries[other->second].firstStatus;
                 e.firstAuction = m_entries[other->second].firstAuction;
@@ -58,10 +61,10 @@ bool COnlyMbpRun::Add(int market, std::span<const uint8_t> message) {
         }
         Entry& e = m_entries[at->second];
         e.last = m_sequence++;
-        e.length = int(kRecordsAt + size);
-        std::memcpy(e.message.data(), message.data(), kRecordsAt);
-        Wire::PutU16(e.message.data() + kCountAt, 1);
-        std::memcpy(e.message.data() + kRecordsAt, r, size);
+        e.length = int(kPictureRecordsAt + size);
+        std::memcpy(e.message.data(), message.data(), kPictureRecordsAt);
+        Wire::PutU16(e.message.data() + kPictureCountAt, 1);
+        std::memcpy(e.message.data() + kPictureRecordsAt, r, size);
     }
     return true;
 }
@@ -124,17 +127,17 @@ size_t CLatestPictures::Waiting() const {
 }
 
 std::shared_ptr<CLatestPictures> CLatestPictures::Of(win::HWND window) {
-    std::lock_guard<std::mutex> lock(s_registryMutex);
-    const auto it = s_registry.find(window);
-    return it == s_registry.end() ? nullptr : it->second;
+    std::lock_guard<std::mutex> lock(s_pictureRegistryMutex);
+    const auto it = s_pictureRegistry.find(window);
+    return it == s_pictureRegistry.end() ? nullptr : it->second;
 }
 
 void CLatestPictures::Enter(win::HWND window, std::shared_ptr<CLatestPictures> pictures) {
-    std::lock_guard<std::mutex> lock(s_registryMutex);
-    s_registry[window] = std::move(pictures);
+    std::lock_guard<std::mutex> lock(s_pictureRegistryMutex);
+    s_pictureRegistry[window] = std::move(pictures);
 }
 
 void CLatestPictures::Remove(win::HWND window) {
-    std::lock_guard<std::mutex> lock(s_registryMutex);
-    s_registry.erase(window);
+    std::lock_guard<std::mutex> lock(s_pictureRegistryMutex);
+    s_pictureRegistry.erase(window);
 }

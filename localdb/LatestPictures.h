@@ -76,7 +76,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<COnlyMbpRun> m_runs; // oldest first; the last is open unless sealed
+    std::vector<COnlyMbpRun> m_runs;                // oldest first; the last is open unless sealed
     std::chrono::steady_clock::time_point m_opened; // of the last run
     bool m_sealed = true;
     size_t m_waiting = 0;
