@@ -52,6 +52,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -379,16 +380,22 @@ public:
             }
             m_go.wait(0);
             for (qsizetype at = 0; at < stream.size();) {
-                const ssize_t n = ::send(s, stream.constData() + at, size_t(stream.size() - at), 0);
+                const ssize_t n =
+                    ::send(s, stream.constData() + at, size_t(stream.size() - at), MSG_NOSIGNAL);
                 if (n <= 0) break;
                 at += n;
             }
             ::close(s);
         });
+        // A writer that could not connect leaves no one to accept: the wait is bounded.
+        const timeval limit{5, 0};
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         m_socket = ::accept(listener, nullptr, nullptr);
         ::close(listener);
     }
     ~StreamFeed() {
+        // A reader that stopped early must not leave the writer waiting for room.
+        if (m_socket >= 0) ::shutdown(m_socket, SHUT_RDWR);
         Go();
         if (m_writer.joinable()) m_writer.join();
         if (m_socket >= 0) ::close(m_socket);
