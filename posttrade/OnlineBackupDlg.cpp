@@ -573,6 +573,8 @@ int COnlineBackupDlg::GetCurrentCategory() {
 void COnlineBackupDlg::OnSelChangeCategory() {
     const int next = GetCurrentCategory();
     SetStatusText({});
+    // A folder typed before the switch stays.
+    if (!Edit(IdDirectory)->text().isEmpty()) m_strDirectory = Edit(IdDirectory)->text();
     Edit(IdDirectory)->setText(m_strDirectory);
     BackupCategoryOptions& old = m_options[m_nCurrentCategory];
     old.strFileName = Edit(IdFileName)->text().isEmpty()
