@@ -210,9 +210,12 @@ void COnlineBackupDlg::BuildTemplate() {
         {"Start Date", IdStartDate}, {"Start Time", IdStartTime},
         {"End Date", IdEndDate},     {"End Time", IdEndTime}};
     column = 0;
+    const int dateWidth = fontMetrics().horizontalAdvance(QStringLiteral("00WWW0000")) + 16;
     for (const auto& [text, id] : periodFields) {
         times->addWidget(label(text), 0, column);
-        times->addWidget(edit(id, when), 1, column++);
+        QLineEdit* field = edit(id, when);
+        if (id == IdStartDate || id == IdEndDate) field->setMinimumWidth(dateWidth);
+        times->addWidget(field, 1, column++);
     }
     auto* timed = named(new QCheckBox(QStringLiteral("Backup every"), when), IdTimedBackup);
     m_pInterval = named(new QTimeEdit(when), IdInterval);
@@ -275,9 +278,10 @@ void COnlineBackupDlg::BuildTemplate() {
         panel->addWidget(number, row++, 1);
     }
     panel->addWidget(label("FileName"), row, 0);
-    panel->addWidget(named(new win::Final<CGEdit>(CGEdit::KindFree, 0, -1, m_pCategoryGroup),
-                           IdFileName),
-                     row++, 1);
+    auto* fileName = named(new win::Final<CGEdit>(CGEdit::KindFree, 0, -1, m_pCategoryGroup),
+                           IdFileName);
+    fileName->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("SPREADCD_20Jan2026.TXT")));
+    panel->addWidget(fileName, row++, 1);
     panel->addWidget(named(label("Participant"), IdParticipantLabel), row, 0);
     panel->addWidget(edit(IdParticipant, m_pCategoryGroup), row, 1);
     categoryBox->addWidget(m_pCategoryGroup);
