@@ -20,6 +20,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -326,6 +327,22 @@ bool COnlineBackupWriter::PrepareFiles(int category) {
 
 // --- orders and trades ---
 
+bool COnlineBackupWriter::SecurityName(const ContractKey& key, QByteArray& name) {
+    // A run reads the contracts once each: a day's records are on few of them.
+    const QByteArray lookup(reinterpret_cast<const char*>(&key), sizeof key);
+    auto known = m_securityNames.constFind(lookup);
+    if (known == m_securityNames.constEnd()) {
+        ContractRecord contract{};
+        const bool found = gLocalDB->GetSecRecordByDescriptor(key, &contract, 1) == 0;
+        known = m_securityNames.insert(
+            lookup, found ? std::optional(FieldText(contract.securityName).toByteArray())
+                          : std::nullopt);
+    }
+    if (!*known) return false;
+    name = **known;
+    return true;
+}
+
 int COnlineBackupWriter::WriteOrderTradeFiles(int bookType) {
     for (int c : {int(BackupCategory::Order), int(BackupCategory::Trade)})
         if (InRun(c) && !PrepareFiles(c)) return c == BackupCategory::Order ? 27 : 29;
@@ -454,14 +471,13 @@ void COnlineBackupWriter::FormatRecord(OrderTradeRecord& r, bool auction) {
     SetFieldText(key.optionType, r.lStrikePrice == -1 ? QByteArrayView("XX")
                                                       : FieldText(r.cOptionType));
     key.caLevel = 99;
-    ContractRecord contract{};
     const bool order = r.iOrderTradeStatus <= 8;
-    if (gLocalDB->GetSecRecordByDescriptor(key, &contract, 1) != 0) {
+    QByteArray name;
+    if (!SecurityName(key, name)) {
         m_skipped.append({order ? int(BackupCategory::Order) : int(BackupCategory::Trade),
                           order ? r.dOrderNumber : double(r.lFillNumber)});
         return;
     }
-    const QByteArray name = FieldText(contract.securityName).toByteArray();
     if (order && m_bIncludeOrder && (m_orderTradeMode == 1 || m_orderTradeMode == 3))
         FormatOrderLine(r, name, auction);
     if (!order && m_bIncludeTrade && (m_orderTradeMode == 2 || m_orderTradeMode == 3))
@@ -622,9 +638,7 @@ bool COnlineBackupWriter::FormatSpreadRecord(const SpdOrderRecord& r) {
         SetFieldText(key.optionType, key.strikePrice == -1 ? QByteArrayView("XX")
                                                            : FieldText(legs[i].leg.cOptionType));
         key.caLevel = 99;
-        ContractRecord contract{};
-        if (gLocalDB->GetSecRecordByDescriptor(key, &contract, i == 0 ? 1 : -1) != 0) return false;
-        names[i] = FieldText(contract.securityName).toByteArray();
+        if (!SecurityName(key, names[i])) return false;
     }
     FormatSpreadLine(r, names);
     return true;

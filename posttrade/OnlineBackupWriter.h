@@ -8,11 +8,13 @@
 // result code (BackupResult), which the Online Backup dialog shows.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 struct OrderTradeRecord;
 struct SpdOrderRecord;
@@ -164,6 +166,8 @@ private:
     void FormatRecord(OrderTradeRecord& record, bool auction);
     bool FormatSpreadRecord(const SpdOrderRecord& record);
     void FlushLines(int category, QList<QByteArray>& lines);
+    // The name of the contract of a descriptor; false when the local database has none.
+    bool SecurityName(const struct ContractKey& key, QByteArray& name);
     int GetOrderTradeMode() const;
     bool AnyCategorySelected() const;
     bool HasSideChoice() const;
@@ -192,4 +196,5 @@ private:
     bool m_bIncludeTrade = false;
     QString m_strDataFolder;
     FreeSpaceQuery m_freeSpace;
+    QHash<QByteArray, std::optional<QByteArray>> m_securityNames; // by descriptor bytes
 };
