@@ -1034,6 +1034,9 @@ bool COnlineBackupDlg::PrepareCriteria(bool timed) {
         date, startDate.constData(), time, startText.isEmpty() ? nullptr : startText.constData()));
     k.lEndTime = int32_t(
         gHandler.DateTimeToHostTime(date, endDate.constData(), time, endText.constData()));
+    // A tick takes the whole seconds before it: the next tick starts at its second, so a record
+    // of that second is written once, by the next tick.
+    if (timed) --k.lEndTime;
     SetFieldString(k.szInstrument, Combo(ContractCtl::Instrument)->currentText().left(6));
     const QString optionType = Combo(ContractCtl::OptionType)->currentText();
     SetFieldString(k.szOptionType, optionType.isEmpty() ? QStringLiteral("XX") : optionType);

@@ -606,6 +606,9 @@ TEST_F(OnlineBackupDlgTest, ChecksBeforeARun) {
 
 TEST_F(OnlineBackupDlgTest, TimedBackupsAskBeforeReplacingAndAppend) {
     Store(IdvRec::ORDER_TRADE, Order(1001), 1);
+    OrderTradeRecord onTheTick = Order(1002); // stamped with the first tick's second
+    onTheTick.lEntryDateTime = HostDay(2026, 1, 20) + 10 * 3600;
+    Store(IdvRec::ORDER_TRADE, onTheTick, 1);
     zfs::WriteWholeFile(kDest + QStringLiteral("\\ORDERCD.TXT"), "kept\r\n");
     Open();
     Choose("Order", {COnlineBackupDlg::IdOpenBuy});
@@ -635,7 +638,9 @@ TEST_F(OnlineBackupDlgTest, TimedBackupsAskBeforeReplacingAndAppend) {
         return r;
     }(), 1);
     m_dialog->OnTimer();
-    EXPECT_EQ(Target("ORDERCD.TXT").count("\r\n"), 2) << "the second tick adds the new order";
+    const QByteArray both = Target("ORDERCD.TXT");
+    EXPECT_EQ(both.count("\r\n"), 3) << "the second tick adds the orders since the first";
+    EXPECT_EQ(both.count("1002,"), 1) << both.constData();
 
     // Exit hides the dialog while the timer runs.
     m_dialog->show();
