@@ -321,7 +321,10 @@ bool COnlineBackupWriter::PrepareFiles(int category) {
     temp.close();
     zfs::TextFile target;
     const auto mode = m_timedRun ? zfs::TextFile::Mode::Append : zfs::TextFile::Mode::Write;
-    if (target.open(TargetPath(category), mode) != 0) return false;
+    if (target.open(TargetPath(category), mode) != 0) {
+        m_targetFailed[category] = true;
+        return false;
+    }
     return true;
 }
 
@@ -818,6 +821,8 @@ int COnlineBackupWriter::CommitFiles() {
     QByteArray contents[BackupCategory::Count];
     for (int c : kBkpRunOrder) {
         if (!InRun(c)) continue;
+        // A target the write phase could not make is no run without data.
+        if (m_targetFailed[c]) return BackupResult::kCannotMake + BkpCodeOffset(c);
         const QString temp = QString::fromLatin1(TempPath(m_strDataFolder, c));
         QByteArray& bytes = contents[c];
         if (zfs::ReadWholeFile(temp, kBkpMaxTempFile, &bytes) != 0)

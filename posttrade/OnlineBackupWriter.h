@@ -191,6 +191,7 @@ private:
     QList<QByteArray> m_plLines;
     QList<BackupSkippedRecord> m_skipped;
     bool m_tempFailed[BackupCategory::Count] = {};
+    bool m_targetFailed[BackupCategory::Count] = {};
     BackupOptionSet m_options;
     bool m_bIncludeOrder = false;
     bool m_bIncludeTrade = false;

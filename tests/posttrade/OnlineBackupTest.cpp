@@ -210,6 +210,14 @@ TEST_F(OnlineBackupTest, OrderLinesFollowTheirLayout) {
     EXPECT_TRUE(line.contains(",     2.0014,CE,")) << line.constData();
     EXPECT_TRUE(line.contains(",     0.0100,")) << line.constData();
     EXPECT_TRUE(line.contains(",Nil         ,OPEN ,")) << line.constData();
+
+    // Stored texts that fill their whole field, without an end, are cut to their columns.
+    OrderTradeRecord full = Order();
+    std::memset(full.cAccountNumber, 'A', sizeof full.cAccountNumber);
+    std::memset(full.cSymbol, 'S', sizeof full.cSymbol);
+    writer.FormatOrderLine(full, "GBPINR FUT 28JAN", false);
+    EXPECT_TRUE(writer.OrderLines().back().contains(",SSSSSSSSSS,28JAN2026,"));
+    EXPECT_TRUE(writer.OrderLines().back().contains(",AAAAAAAAAA,Nil         ,"));
 }
 
 TEST_F(OnlineBackupTest, TradeLinesFollowTheirLayout) {
@@ -374,6 +382,13 @@ TEST_F(OnlineBackupTest, CommitResults) {
         EXPECT_EQ(Run(options, *c.criteria, c.timed, c.freeSpace), c.result) << c.name;
         EXPECT_EQ(BoxRecords().size() - before, size_t(c.boxes)) << c.name;
     }
+    // A target that cannot be made (a folder of its name) is reported, not passed off as done.
+    zfs::DeleteFile(kDest + QStringLiteral("\\TRADECD.TXT"));
+    ASSERT_EQ(zfs::CreateFolder(kDest + QStringLiteral("\\TRADECD.TXT")), 0);
+    BackupOptionSet trade;
+    trade[BackupCategory::Trade] = Chosen(BackupCategory::Trade);
+    Store(IdvRec::ORDER_TRADE, Trade(1001, 501), 1);
+    EXPECT_EQ(Run(trade, any), 56);
     // Nothing chosen, no side, no exercise choice.
     BackupOptionSet options;
     EXPECT_EQ(Run(options, any), BackupResult::kNoCategory);
@@ -471,6 +486,35 @@ TEST_F(OnlineBackupTest, LiquidationRequestsReachTheirFile) {
     EXPECT_EQ(Run(options, AnyCriteria()), BackupResult::kDone);
     EXPECT_TRUE(Target("PLOP.TXT").startsWith("P         4001  ,0 ,0 ,FUTCUR,USDINR    ,28JAN2026,"
                                               "         ,  ,"));
+}
+
+TEST_F(OnlineBackupTest, ExerciseRequestsByTheirChoice) {
+    for (int16_t choice : {1, 2}) {
+        ExPlRecord r{};
+        r.explNumber = 3000 + choice;
+        r.kind = 1;
+        r.entryMode = 'E';
+        r.entryTime = r.logTime = HostDay(2026, 1, 20) + 9 * 3600;
+        r.quantity = 50;
+        r.token = kUsdOption;
+        r.exerciseChoice = choice;
+        SetFieldText(r.account, "ACC1");
+        Store(IdvRec::EXPL, r, 1);
+    }
+    struct Case {
+        bool exercise, dontExercise;
+        const char* written;
+    };
+    for (const Case& c : {Case{true, false, "E         3001"}, Case{false, true, "E         3002"}}) {
+        BackupOptionSet options;
+        options[BackupCategory::Exercise] = Chosen(BackupCategory::Exercise);
+        options[BackupCategory::Exercise].bOption1 = c.exercise;
+        options[BackupCategory::Exercise].bOption2 = c.dontExercise;
+        EXPECT_EQ(Run(options, AnyCriteria()), 0) << c.written;
+        const QByteArray file = Target("EXOP.TXT");
+        EXPECT_EQ(file.count("\r\n"), 1) << file.constData();
+        EXPECT_TRUE(file.startsWith(c.written)) << file.constData();
+    }
 }
 
 TEST_F(OnlineBackupTest, TargetNamesStayInTheirFolder) {
