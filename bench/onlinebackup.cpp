@@ -90,8 +90,8 @@ struct Stage {
         gApp.m_Sessions[kMarketCD].m_bLoggedOn = 1;
         gApp.m_Sessions[kMarketCD].m_nUserId = 7;
         gApp.m_Sessions[kMarketCD].m_nBranch = 3;
-        for (const QString& folder : {gHandler.GetPath(kMarketCD, DataPaths::kDataFolder),
-                                      kTargetFolder, kBareFolder})
+        for (const QString& folder :
+             {gHandler.GetPath(kMarketCD, DataPaths::kDataFolder), kTargetFolder, kBareFolder})
             zfs::CreateFolder(folder);
         const int32_t expiry = int32_t(gHandler.ToExpiryTime(
             gHandler.DateTimeToHostTime(nullptr, "28JAN2026", nullptr, nullptr)));

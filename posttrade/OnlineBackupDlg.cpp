@@ -42,27 +42,32 @@ namespace {
 
 constexpr const char* kBkpDlgTitle = "OnLineBackUp";
 constexpr const char* kBkpDlgCaption = "ZOVA-CDS";
-constexpr const char* kAllAccounts = "All";
-constexpr const char* kAllClients = "All Clients";
-constexpr const char* kPro = "Pro";
-constexpr const char* kCdMarketName = "CD";
-constexpr int kNoClientRecords = 7;
+constexpr const char* kBkpAllAccounts = "All";
+constexpr const char* kBkpAllClients = "All Clients";
+constexpr const char* kBkpPro = "Pro";
+constexpr const char* kBkpCdMarketName = "CD";
+constexpr int kBkpNoClientRecords = 7;
 
-const char* const kCategoryNames[BackupCategory::Count] = {"Trade", "Order", "Spread", "Exercise",
-                                                           "Position Liquidation"};
+const char* const kBkpCategoryNames[BackupCategory::Count] = {"Trade", "Order", "Spread",
+                                                              "Exercise", "Position Liquidation"};
 
 // The Book Type texts and their codes.
 struct BkpBookType {
     uint16_t text;
     int code;
 };
-const BkpBookType kBookTypes[] = {
-    {IDS_MKT_ALL, 0},           {IDS_INQ_BOOK_REGULAR, 1},    {IDS_INQ_BOOK_SPECIAL, 2},
-    {IDS_INQ_BOOK_STOP_LOSS, 3}, {IDS_INQ_BOOK_NEGOTIATED, 4}, {IDS_INQ_BOOK_ODD, 5},
-    {IDS_INQ_BOOK_RETAIL, 6},    {IDS_INQ_BOOK_AUCTION, 7},
+const BkpBookType kBkpBookTypes[] = {
+    {IDS_MKT_ALL, 0},
+    {IDS_INQ_BOOK_REGULAR, 1},
+    {IDS_INQ_BOOK_SPECIAL, 2},
+    {IDS_INQ_BOOK_STOP_LOSS, 3},
+    {IDS_INQ_BOOK_NEGOTIATED, 4},
+    {IDS_INQ_BOOK_ODD, 5},
+    {IDS_INQ_BOOK_RETAIL, 6},
+    {IDS_INQ_BOOK_AUCTION, 7},
 };
 
-QString Text(uint16_t id) {
+QString BkpText(uint16_t id) {
     return StringTable::LoadString(id);
 }
 
@@ -74,12 +79,12 @@ ExchangeTime::Civil BkpNowCivil() {
     return ExchangeTime::FromUnix(ExchangeTime::NowUnix() +
                                   ExchangeTime::CurrentMarketClockOffset());
 }
-QString TodayText() {
+QString BkpTodayText() {
     QByteArray date;
     gHandler.FormatHostDate(BkpNowHost(), date);
     return QString::fromLatin1(date);
 }
-QString NowText(bool seconds) {
+QString BkpNowText(bool seconds) {
     const ExchangeTime::Civil now = BkpNowCivil();
     return seconds ? QString::asprintf("%02d:%02d:%02d", now.hour, now.minute, now.second)
                    : QString::asprintf("%02d:%02d", now.hour, now.minute);
@@ -93,22 +98,22 @@ bool BkpOffline() {
 }
 
 // A typed number of the Start No and End No fields; 0 when there is none.
-double NumberOf(const QString& text) {
+double BkpNumberOf(const QString& text) {
     return UserValues::LeadingDouble(text.trimmed().toLatin1());
 }
-QString NumberText(double value) {
+QString BkpNumberText(double value) {
     return value == 0 ? QString() : QString::asprintf("%.0f", value);
 }
 
-int BookTypeCode(const QString& text) {
-    for (const BkpBookType& b : kBookTypes)
-        if (text.compare(Text(b.text), Qt::CaseInsensitive) == 0) return b.code;
+int BkpBookTypeCode(const QString& text) {
+    for (const BkpBookType& b : kBkpBookTypes)
+        if (text.compare(BkpText(b.text), Qt::CaseInsensitive) == 0) return b.code;
     return 0;
 }
 
 // The HH:MM typing rule of the time fields, after the change with the caret behind it: the
 // character just typed stays only where it belongs; a third digit gets its ':' first.
-bool TimeTyping(QString& text, int& caret) {
+bool BkpTimeTyping(QString& text, int& caret) {
     const int p = caret, n = int(text.size());
     if (p < 1) return false;
     const QChar typed = text[p - 1];
@@ -136,7 +141,7 @@ bool TimeTyping(QString& text, int& caret) {
 COnlineBackupDlg::COnlineBackupDlg(QWidget* parent) : CContractSelDlg(kIdTemplate, parent) {
     setWindowTitle(QString::fromLatin1(kBkpDlgTitle));
     for (int i = 0; i < BackupCategory::Count; ++i)
-        m_strCategoryNames[i] = QString::fromLatin1(kCategoryNames[i]);
+        m_strCategoryNames[i] = QString::fromLatin1(kBkpCategoryNames[i]);
     m_strDataFolder = gHandler.GetPath(kMarketCD, DataPaths::kDataFolder) + '\\';
     m_freeSpace = zfs::FreeSpace;
     BuildTemplate();
@@ -206,9 +211,10 @@ void COnlineBackupDlg::BuildTemplate() {
     // When: the period and the timer.
     auto* when = new QGroupBox(QStringLiteral("Period"), this);
     auto* times = new QGridLayout(when);
-    const std::pair<const char*, int> periodFields[] = {
-        {"Start Date", IdStartDate}, {"Start Time", IdStartTime},
-        {"End Date", IdEndDate},     {"End Time", IdEndTime}};
+    const std::pair<const char*, int> periodFields[] = {{"Start Date", IdStartDate},
+                                                        {"Start Time", IdStartTime},
+                                                        {"End Date", IdEndDate},
+                                                        {"End Time", IdEndTime}};
     column = 0;
     const int dateWidth = fontMetrics().horizontalAdvance(QStringLiteral("00WWW0000")) + 16;
     for (const auto& [text, id] : periodFields) {
@@ -237,9 +243,9 @@ void COnlineBackupDlg::BuildTemplate() {
     browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     out->addWidget(label("Format"), 0, 0);
     out->addWidget(format, 0, 1);
-    out->addWidget(named(new QCheckBox(QStringLiteral("Append date to FileName"), where),
-                         IdAppendDate),
-                   0, 2, 1, 2);
+    out->addWidget(
+        named(new QCheckBox(QStringLiteral("Append date to FileName"), where), IdAppendDate), 0, 2,
+        1, 2);
     out->addWidget(label("Directory"), 1, 0);
     out->addWidget(edit(IdDirectory, where), 1, 1, 1, 2);
     out->addWidget(browse, 1, 3);
@@ -248,19 +254,16 @@ void COnlineBackupDlg::BuildTemplate() {
     auto* categories = new QGroupBox(QStringLiteral("Category"), this);
     auto* categoryBox = new QVBoxLayout(categories);
     m_pCategories = named(new QListWidget(categories), IdCategories);
-    m_pCategories->setMaximumWidth(m_pCategories->fontMetrics().horizontalAdvance(
-                                       QStringLiteral("Position Liquidation")) +
-                                   24);
+    m_pCategories->setMaximumWidth(
+        m_pCategories->fontMetrics().horizontalAdvance(QStringLiteral("Position Liquidation")) +
+        24);
     categoryBox->addWidget(m_pCategories);
     m_pCategoryGroup = named(new QGroupBox(categories), IdCategoryGroup);
     auto* panel = new QGridLayout(m_pCategoryGroup);
     panel->addWidget(named(new QCheckBox(m_pCategoryGroup), IdCategoryCheck), 0, 0, 1, 2);
-    const std::pair<const char*, int> sides[] = {{"Open Buy", IdOpenBuy},
-                                                 {"Close Buy", IdCloseBuy},
-                                                 {"Open Sell", IdOpenSell},
-                                                 {"Close Sell", IdCloseSell},
-                                                 {"Give Up", IdOption1},
-                                                 {"Confirm", IdOption2}};
+    const std::pair<const char*, int> sides[] = {
+        {"Open Buy", IdOpenBuy},     {"Close Buy", IdCloseBuy}, {"Open Sell", IdOpenSell},
+        {"Close Sell", IdCloseSell}, {"Give Up", IdOption1},    {"Confirm", IdOption2}};
     int index = 0;
     for (const auto& [text, id] : sides) {
         panel->addWidget(named(new QCheckBox(QString::fromLatin1(text), m_pCategoryGroup), id),
@@ -273,14 +276,15 @@ void COnlineBackupDlg::BuildTemplate() {
         panel->addWidget(label(text), row, 0);
         QLineEdit* number = edit(id, m_pCategoryGroup);
         number->setMaxLength(16);
-        number->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]*")), number));
+        number->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), number));
         panel->addWidget(number, row++, 1);
     }
     panel->addWidget(label("FileName"), row, 0);
-    auto* fileName = named(new win::Final<CGEdit>(CGEdit::KindFree, 0, -1, m_pCategoryGroup),
-                           IdFileName);
-    fileName->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("SPREADCD_20Jan2026.TXT")));
+    auto* fileName =
+        named(new win::Final<CGEdit>(CGEdit::KindFree, 0, -1, m_pCategoryGroup), IdFileName);
+    fileName->setMinimumWidth(
+        fontMetrics().horizontalAdvance(QStringLiteral("SPREADCD_20Jan2026.TXT")));
     panel->addWidget(fileName, row++, 1);
     panel->addWidget(named(label("Participant"), IdParticipantLabel), row, 0);
     panel->addWidget(edit(IdParticipant, m_pCategoryGroup), row, 1);
@@ -319,9 +323,9 @@ void COnlineBackupDlg::BuildTemplate() {
     connect(startStop, &QPushButton::clicked, this, [this] { OnStartStop(); });
     connect(timed, &QCheckBox::clicked, this, [this] { OnTimedBackupCheck(); });
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("Select a Starting Directory"),
-            zfs::NativePath(Edit(IdDirectory)->text()));
+        const QString folder =
+            QFileDialog::getExistingDirectory(this, QStringLiteral("Select a Starting Directory"),
+                                              zfs::NativePath(Edit(IdDirectory)->text()));
         if (folder.isEmpty()) return;
         Edit(IdDirectory)->setText(folder);
         m_strDirectory = folder;
@@ -335,8 +339,8 @@ void COnlineBackupDlg::BuildTemplate() {
         OnSelChangeCategory();
     });
     connect(Check(IdCategoryCheck), &QCheckBox::clicked, this, [this] { OnCategoryCheck(); });
-    for (int id : {int(IdOpenBuy), int(IdCloseBuy), int(IdOpenSell), int(IdCloseSell),
-                   int(IdOption2)})
+    for (int id :
+         {int(IdOpenBuy), int(IdCloseBuy), int(IdOpenSell), int(IdCloseSell), int(IdOption2)})
         connect(Check(id), &QCheckBox::clicked, this, [this, id] { StoreSide(id); });
     connect(Check(IdOption1), &QCheckBox::clicked, this, [this] { OnOptionCheck1(); });
     for (int id : {int(IdStartTime), int(IdEndTime)}) {
@@ -344,7 +348,7 @@ void COnlineBackupDlg::BuildTemplate() {
         connect(time, &QLineEdit::textEdited, this, [time] {
             QString text = time->text();
             int caret = time->cursorPosition();
-            if (!TimeTyping(text, caret)) return;
+            if (!BkpTimeTyping(text, caret)) return;
             time->setText(text);
             time->setCursorPosition(caret);
         });
@@ -374,7 +378,7 @@ void COnlineBackupDlg::OnInitDialog() {
     QComboBox* market = Combo(IdLoginMarket);
     market->clear();
     const bool offline = BkpOffline();
-    if (offline || BkpCdLoggedOn()) market->addItem(QString::fromLatin1(kCdMarketName));
+    if (offline || BkpCdLoggedOn()) market->addItem(QString::fromLatin1(kBkpCdMarketName));
     market->setCurrentIndex(0);
     if (offline) {
         if (!gApp.OpenCommonDatabase(kMarketCD)) {
@@ -386,10 +390,10 @@ void COnlineBackupDlg::OnInitDialog() {
     }
     QComboBox* account = Combo(IdClientAccount);
     account->clear();
-    account->addItems({QString::fromLatin1(kAllAccounts), QString::fromLatin1(kAllClients),
-                       QString::fromLatin1(kPro)});
+    account->addItems({QString::fromLatin1(kBkpAllAccounts), QString::fromLatin1(kBkpAllClients),
+                       QString::fromLatin1(kBkpPro)});
     std::vector<ClientRecord> clients;
-    if (gLocalDB && gLocalDB->ReadAllClientInfo(clients) != kNoClientRecords)
+    if (gLocalDB && gLocalDB->ReadAllClientInfo(clients) != kBkpNoClientRecords)
         for (const ClientRecord& c : clients)
             account->addItem(FieldString(c.accountNumber));
     ResetToDefaults();
@@ -419,7 +423,7 @@ void COnlineBackupDlg::ResetToDefaults() {
     Edit(IdEndNo)->clear();
     QComboBox* marketType = Combo(ContractCtl::MarketType);
     marketType->clear();
-    marketType->addItems({Text(IDS_MKT_ALL), Text(IDS_MKT_NORMAL), Text(IDS_MKT_AUCTION)});
+    marketType->addItems({BkpText(IDS_MKT_ALL), BkpText(IDS_MKT_NORMAL), BkpText(IDS_MKT_AUCTION)});
     marketType->setEnabled(true);
     marketType->setCurrentIndex(0);
     FillOptionTypeCombo(ContractFill::All);
@@ -427,16 +431,15 @@ void COnlineBackupDlg::ResetToDefaults() {
     FillInstrumentCombo(ContractFill::All | ContractFill::Futures);
     Combo(ContractCtl::Instrument)->setCurrentIndex(0);
     Combo(ContractCtl::Instrument)->setEnabled(false);
-    m_nLoginMarket = Combo(IdLoginMarket)->currentText() == QLatin1String(kCdMarketName)
-                         ? kMarketCD
-                         : -1;
+    m_nLoginMarket =
+        Combo(IdLoginMarket)->currentText() == QLatin1String(kBkpCdMarketName) ? kMarketCD : -1;
     SetCategoryItems();
     m_nCurrentCategory = GetCurrentCategory();
     FillBookTypeCombo();
-    Edit(IdStartDate)->setText(TodayText());
-    Edit(IdEndDate)->setText(TodayText());
+    Edit(IdStartDate)->setText(BkpTodayText());
+    Edit(IdEndDate)->setText(BkpTodayText());
     Edit(IdStartTime)->setText(QStringLiteral("09:00"));
-    Edit(IdEndTime)->setText(NowText(false));
+    Edit(IdEndTime)->setText(BkpNowText(false));
     Edit(IdFormat)->setText(QStringLiteral("ASCII"));
     for (int i = 0; i < BackupCategory::Count; ++i) {
         m_options[i] = BackupCategoryOptions{};
@@ -450,8 +453,8 @@ void COnlineBackupDlg::ResetToDefaults() {
     Edit(IdDirectory)->setText(m_strDirectory);
     ShowCategoryPanel(m_nCurrentCategory);
     SetStatusText({});
-    for (int id : {ContractCtl::Symbol, ContractCtl::Series, ContractCtl::Expiry,
-                   ContractCtl::Strike})
+    for (int id :
+         {ContractCtl::Symbol, ContractCtl::Series, ContractCtl::Expiry, ContractCtl::Strike})
         Edit(id)->setEnabled(false);
     Combo(ContractCtl::OptionType)->setEnabled(false);
 }
@@ -485,8 +488,8 @@ void COnlineBackupDlg::FillUserFields() {
         user->setEnabled(admin);
         branch->setEnabled(admin);
     }
-    for (int id : {IdOpenBuy, IdCloseBuy, IdOpenSell, IdCloseSell, IdOption1, IdOption2,
-                   IdCategoryCheck})
+    for (int id :
+         {IdOpenBuy, IdCloseBuy, IdOpenSell, IdCloseSell, IdOption1, IdOption2, IdCategoryCheck})
         Check(id)->setChecked(false);
 }
 
@@ -495,18 +498,18 @@ void COnlineBackupDlg::FillBookTypeCombo() {
     book->clear();
     const QString marketType = Combo(ContractCtl::MarketType)->currentText();
     const QString instrument = Combo(ContractCtl::Instrument)->currentText();
-    if (marketType == Text(IDS_MKT_ALL)) {
-        book->addItem(Text(IDS_MKT_ALL));
+    if (marketType == BkpText(IDS_MKT_ALL)) {
+        book->addItem(BkpText(IDS_MKT_ALL));
         book->setEnabled(false);
     } else if (GetInstrumentType() <= InstrumentIds::kLastCash &&
-               instrument != Text(IDS_MKT_ALL)) {
-        book->addItem(Text(IDS_INQ_BOOK_AUCTION));
+               instrument != BkpText(IDS_MKT_ALL)) {
+        book->addItem(BkpText(IDS_INQ_BOOK_AUCTION));
         book->setEnabled(false);
     } else {
-        for (uint16_t id : {uint16_t(IDS_MKT_ALL), uint16_t(IDS_INQ_BOOK_REGULAR),
-                            uint16_t(IDS_INQ_BOOK_SPECIAL), uint16_t(IDS_INQ_BOOK_STOP_LOSS),
-                            uint16_t(IDS_INQ_BOOK_NEGOTIATED)})
-            book->addItem(Text(id));
+        for (uint16_t id :
+             {uint16_t(IDS_MKT_ALL), uint16_t(IDS_INQ_BOOK_REGULAR), uint16_t(IDS_INQ_BOOK_SPECIAL),
+              uint16_t(IDS_INQ_BOOK_STOP_LOSS), uint16_t(IDS_INQ_BOOK_NEGOTIATED)})
+            book->addItem(BkpText(id));
         book->setEnabled(true);
     }
     book->setCurrentIndex(0);
@@ -522,14 +525,14 @@ void COnlineBackupDlg::OnSelChangeMarketType() {
     };
     const bool spreadAllowed = (BkpCdLoggedOn() || BkpOffline()) && m_nLoginMarket == kMarketCD &&
                                !gApp.IsAdminUser() && m_pCategories->count() > 0;
-    if (type == Text(IDS_MKT_ALL)) {
+    if (type == BkpText(IDS_MKT_ALL)) {
         instrument->clear();
-        instrument->addItem(Text(IDS_MKT_ALL), 0);
+        instrument->addItem(BkpText(IDS_MKT_ALL), 0);
         instrument->setCurrentIndex(0);
         EnableContractFields();
         instrument->setEnabled(false);
         if (spreadRow() < 0 && spreadAllowed) m_pCategories->addItem(spread);
-    } else if (type == Text(IDS_MKT_NORMAL)) {
+    } else if (type == BkpText(IDS_MKT_NORMAL)) {
         FillInstrumentCombo(ContractFill::All | ContractFill::Futures | ContractFill::Options);
         instrument->setEnabled(true);
         EnableContractFields();
@@ -549,7 +552,7 @@ void COnlineBackupDlg::OnSelChangeMarketType() {
 }
 
 void COnlineBackupDlg::OnSelChangeInstrumentBackup() {
-    const bool all = Combo(ContractCtl::Instrument)->currentText() == Text(IDS_MKT_ALL);
+    const bool all = Combo(ContractCtl::Instrument)->currentText() == BkpText(IDS_MKT_ALL);
     QComboBox* optionType = Combo(ContractCtl::OptionType);
     if (all) optionType->setCurrentIndex(0);
     EnableContractFields();
@@ -584,10 +587,10 @@ void COnlineBackupDlg::OnSelChangeCategory() {
     old.strFileName = Edit(IdFileName)->text().isEmpty()
                           ? COnlineBackupWriter::DefaultFileName(m_nCurrentCategory)
                           : Edit(IdFileName)->text();
-    old.dStartNo = NumberOf(Edit(IdStartNo)->text());
-    old.dEndNo = NumberOf(Edit(IdEndNo)->text());
-    Edit(IdStartNo)->setText(NumberText(m_options[next].dStartNo));
-    Edit(IdEndNo)->setText(NumberText(m_options[next].dEndNo));
+    old.dStartNo = BkpNumberOf(Edit(IdStartNo)->text());
+    old.dEndNo = BkpNumberOf(Edit(IdEndNo)->text());
+    Edit(IdStartNo)->setText(BkpNumberText(m_options[next].dStartNo));
+    Edit(IdEndNo)->setText(BkpNumberText(m_options[next].dEndNo));
     ShowCategoryPanel(next);
     LoadCategoryOptions(next);
     m_nCurrentCategory = next;
@@ -700,12 +703,23 @@ void COnlineBackupDlg::StoreSide(int id) {
     BackupCategoryOptions& o = m_options[GetCurrentCategory()];
     const int on = Check(id)->isChecked() ? 1 : 0;
     switch (id) {
-    case IdOpenBuy: o.bOpenBuy = on; break;
-    case IdCloseBuy: o.bCloseBuy = on; break;
-    case IdOpenSell: o.bOpenSell = on; break;
-    case IdCloseSell: o.bCloseSell = on; break;
-    case IdOption2: o.bOption2 = on; break;
-    default: break;
+    case IdOpenBuy:
+        o.bOpenBuy = on;
+        break;
+    case IdCloseBuy:
+        o.bCloseBuy = on;
+        break;
+    case IdOpenSell:
+        o.bOpenSell = on;
+        break;
+    case IdCloseSell:
+        o.bCloseSell = on;
+        break;
+    case IdOption2:
+        o.bOption2 = on;
+        break;
+    default:
+        break;
     }
 }
 
@@ -774,9 +788,9 @@ bool COnlineBackupDlg::CheckTargetsBeforeStart() {
         const int found = writer.CheckTargetFile(category, path, m_options);
         if (found == 2) continue;
         if (found == 0) {
-            if (win::MessageBox(0, path + QStringLiteral("  file already exists. Delete the old File?"),
-                                QStringLiteral("Error"), win::MB_YESNO | win::MB_ICONQUESTION) !=
-                win::IDYES)
+            if (win::MessageBox(
+                    0, path + QStringLiteral("  file already exists. Delete the old File?"),
+                    QStringLiteral("Error"), win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
                 return false;
             zfs::DeleteFile(path);
             continue;
@@ -816,7 +830,7 @@ void COnlineBackupDlg::OnOK() {
     if (BkpOffline() && !m_bTimerRunning) gApp.CloseIndividualDatabase(kMarketCD);
     const QString end = Edit(IdEndTime)->text();
     if (end.isEmpty()) {
-        m_strLastBackupTime = NowText(true);
+        m_strLastBackupTime = BkpNowText(true);
     } else {
         QByteArray valid;
         m_strLastBackupTime = gHandler.ValidateTimeText(end.toLatin1().constData(), valid)
@@ -834,38 +848,57 @@ void COnlineBackupDlg::TakeBackup(bool timed) {
     m_pWriter->SetAppendDate(Check(IdAppendDate)->isChecked());
     if (!PrepareCriteria(timed) || !CheckCriteria()) return;
     const QString type = Combo(ContractCtl::MarketType)->currentText();
-    const char letter = type == Text(IDS_MKT_ALL) ? 'X' : type == Text(IDS_MKT_NORMAL) ? 'N' : 'A';
+    const char letter = type == BkpText(IDS_MKT_ALL)      ? 'X'
+                        : type == BkpText(IDS_MKT_NORMAL) ? 'N'
+                                                          : 'A';
     m_pWriter->m_timedRun = timed ? 1 : 0;
     const int result = m_pWriter->RunBackup(0, 0, m_options, &m_criteria, letter);
     m_pWriter->m_timedRun = 0;
     for (const BackupSkippedRecord& skipped : m_pWriter->SkippedRecords())
         gHandler.WriteApplicationLog(
             QString::asprintf("Online backup: %s %.0f left out, its contract is not in the "
-                                 "local database",
-                                 kCategoryNames[skipped.category], skipped.number)
+                              "local database",
+                              kBkpCategoryNames[skipped.category], skipped.number)
                 .toLatin1());
     SetStatusText(ResultText(result));
 }
 
 QString COnlineBackupDlg::ResultText(int result) {
     switch (result) {
-    case BackupResult::kDone: return QStringLiteral("Last Backup taken at ") + NowText(false);
-    case 49: return QStringLiteral("There  is not enough space on the disc");
-    case 50: return QStringLiteral("Could not Open Order File to Read");
-    case 51: return QStringLiteral("Could not Open Trade File to Read");
-    case 52: return QStringLiteral("Could not Open Spread File to Read");
-    case 53: return QStringLiteral("Could not Open Exercise File to Read");
-    case 54: return QStringLiteral("Could not Open Position Liquidation File to Read");
-    case 55: return QStringLiteral("Could not make the Order File");
-    case 56: return QStringLiteral("Could not make the Trade File");
-    case 57: return QStringLiteral("Could not make the Spread File");
-    case 58: return QStringLiteral("Could not make the Exercise File");
-    case 59: return QStringLiteral("Could not make the Position Liquidation File");
-    case 60: return QStringLiteral("Backup :Order,Trade,Spread,Exercise,PL choice must be given.");
-    case 61: return QStringLiteral("Backup : Exercise,PL choice must be given.");
-    case 62: return QStringLiteral("Order and/or Trade: BUY/SELL OPEN/CLOSE choice must be given.");
-    case 63: return QStringLiteral("Exercise: EX or EX Rejection choice must be given");
-    default: return {};
+    case BackupResult::kDone:
+        return QStringLiteral("Last Backup taken at ") + BkpNowText(false);
+    case 49:
+        return QStringLiteral("There  is not enough space on the disc");
+    case 50:
+        return QStringLiteral("Could not Open Order File to Read");
+    case 51:
+        return QStringLiteral("Could not Open Trade File to Read");
+    case 52:
+        return QStringLiteral("Could not Open Spread File to Read");
+    case 53:
+        return QStringLiteral("Could not Open Exercise File to Read");
+    case 54:
+        return QStringLiteral("Could not Open Position Liquidation File to Read");
+    case 55:
+        return QStringLiteral("Could not make the Order File");
+    case 56:
+        return QStringLiteral("Could not make the Trade File");
+    case 57:
+        return QStringLiteral("Could not make the Spread File");
+    case 58:
+        return QStringLiteral("Could not make the Exercise File");
+    case 59:
+        return QStringLiteral("Could not make the Position Liquidation File");
+    case 60:
+        return QStringLiteral("Backup :Order,Trade,Spread,Exercise,PL choice must be given.");
+    case 61:
+        return QStringLiteral("Backup : Exercise,PL choice must be given.");
+    case 62:
+        return QStringLiteral("Order and/or Trade: BUY/SELL OPEN/CLOSE choice must be given.");
+    case 63:
+        return QStringLiteral("Exercise: EX or EX Rejection choice must be given");
+    default:
+        return {};
     }
 }
 
@@ -906,8 +939,8 @@ bool COnlineBackupDlg::PrepareCriteria(bool timed) {
         return false;
     }
     m_options[c].strFileName = Edit(IdFileName)->text();
-    const double start = NumberOf(Edit(IdStartNo)->text());
-    const double end = NumberOf(Edit(IdEndNo)->text());
+    const double start = BkpNumberOf(Edit(IdStartNo)->text());
+    const double end = BkpNumberOf(Edit(IdEndNo)->text());
     OnlineBackupCriteria& k = m_criteria;
     k.lTradeStartNo = k.lTradeEndNo = -1;
     k.dOrderStartNo = k.dOrderEndNo = k.dSpreadStartNo = k.dSpreadEndNo = -1.0;
@@ -954,21 +987,21 @@ bool COnlineBackupDlg::PrepareCriteria(bool timed) {
     QByteArray endDate = Edit(IdEndDate)->text().toLatin1();
     QByteArray valid;
     if (startDate.isEmpty()) {
-        startDate = TodayText().toLatin1();
+        startDate = BkpTodayText().toLatin1();
         Edit(IdStartDate)->setText(QString::fromLatin1(startDate));
     } else if (!gHandler.ValidateDateText(startDate.constData(), valid, true)) {
         SetStatusText(QStringLiteral("Start date is invalid. Type date as DDMMMYYYY"));
         return false;
     }
     if (endDate.isEmpty()) {
-        endDate = TodayText().toLatin1();
+        endDate = BkpTodayText().toLatin1();
         Edit(IdEndDate)->setText(QString::fromLatin1(endDate));
     } else if (!gHandler.ValidateDateText(endDate.constData(), valid, true)) {
         SetStatusText(QStringLiteral("END date is invalid. Type date as DDMMMYYYY"));
         return false;
     }
-    QString startTime = timed && !m_strLastBackupTime.isEmpty() ? m_strLastBackupTime
-                                                                : Edit(IdStartTime)->text();
+    QString startTime =
+        timed && !m_strLastBackupTime.isEmpty() ? m_strLastBackupTime : Edit(IdStartTime)->text();
     if (startTime.isEmpty()) {
         Edit(IdStartTime)->setText(QStringLiteral("09:00"));
     } else if (!(timed && !m_strLastBackupTime.isEmpty())) {
@@ -979,9 +1012,9 @@ bool COnlineBackupDlg::PrepareCriteria(bool timed) {
         startTime = QString::fromLatin1(valid);
         if (!timed) startTime = startTime.left(5);
     }
-    QString endTime = timed ? NowText(true) : Edit(IdEndTime)->text();
+    QString endTime = timed ? BkpNowText(true) : Edit(IdEndTime)->text();
     if (endTime.isEmpty()) {
-        endTime = NowText(false);
+        endTime = BkpNowText(false);
         Edit(IdEndTime)->setText(endTime);
     } else if (!timed) {
         if (!gHandler.ValidateTimeText(endTime.toLatin1().constData(), valid)) {
@@ -991,10 +1024,10 @@ bool COnlineBackupDlg::PrepareCriteria(bool timed) {
         endTime = QString::fromLatin1(valid).left(5);
     }
     const bool spread = m_options[BackupCategory::Spread].bSelected;
-    if (spread && (m_options[BackupCategory::Order].bSelected ||
-                   m_options[BackupCategory::Trade].bSelected ||
-                   m_options[BackupCategory::Exercise].bSelected ||
-                   m_options[BackupCategory::PositionLiquidation].bSelected)) {
+    if (spread &&
+        (m_options[BackupCategory::Order].bSelected || m_options[BackupCategory::Trade].bSelected ||
+         m_options[BackupCategory::Exercise].bSelected ||
+         m_options[BackupCategory::PositionLiquidation].bSelected)) {
         win::MessageBox(0,
                         QStringLiteral("Backup for Spread is not obtainable with Order and/or "
                                        "Trade or Ex and/or PL."),
@@ -1010,9 +1043,9 @@ bool COnlineBackupDlg::PrepareCriteria(bool timed) {
         if (found == 0) {
             // A timed run appends to the files its start agreed to.
             if (timed) continue;
-            if (win::MessageBox(0, path + QStringLiteral("  file already exists. Delete the old File?"),
-                                QStringLiteral("Error"), win::MB_YESNO | win::MB_ICONQUESTION) !=
-                win::IDYES)
+            if (win::MessageBox(
+                    0, path + QStringLiteral("  file already exists. Delete the old File?"),
+                    QStringLiteral("Error"), win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
                 return false;
             continue;
         }
@@ -1032,8 +1065,8 @@ bool COnlineBackupDlg::PrepareCriteria(bool timed) {
     const QByteArray startText = startTime.toLatin1(), endText = endTime.toLatin1();
     k.lStartTime = int32_t(gHandler.DateTimeToHostTime(
         date, startDate.constData(), time, startText.isEmpty() ? nullptr : startText.constData()));
-    k.lEndTime = int32_t(
-        gHandler.DateTimeToHostTime(date, endDate.constData(), time, endText.constData()));
+    k.lEndTime =
+        int32_t(gHandler.DateTimeToHostTime(date, endDate.constData(), time, endText.constData()));
     // A tick takes the whole seconds before it: the next tick starts at its second, so a record
     // of that second is written once, by the next tick.
     if (timed) --k.lEndTime;
@@ -1045,23 +1078,26 @@ bool COnlineBackupDlg::PrepareCriteria(bool timed) {
     SetFieldString(k.szSeries, Edit(ContractCtl::Series)->text());
     SetFieldString(k.szExpiry, ExpiryEdit().text());
     SetFieldString(k.szStrike, Edit(ContractCtl::Strike)->text());
-    k.nBookType = BookTypeCode(Combo(IdBookType)->currentText());
+    k.nBookType = BkpBookTypeCode(Combo(IdBookType)->currentText());
     return true;
 }
 
 bool COnlineBackupDlg::CheckCriteria() {
     const OnlineBackupCriteria& k = m_criteria;
     short date[3], time[3];
-    const QByteArray today = TodayText().toLatin1();
-    const QByteArray nowText = (NowText(false) + QStringLiteral(":59")).toLatin1();
-    const qint64 now = gHandler.DateTimeToHostTime(date, today.constData(), time, nowText.constData());
+    const QByteArray today = BkpTodayText().toLatin1();
+    const QByteArray nowText = (BkpNowText(false) + QStringLiteral(":59")).toLatin1();
+    const qint64 now =
+        gHandler.DateTimeToHostTime(date, today.constData(), time, nowText.constData());
     const auto fail = [this](const char* text) {
         SetStatusText(QString::fromLatin1(text));
         return false;
     };
-    if (now < k.lStartTime) return fail("Start Date and Time must be Less than Current Date and Time");
+    if (now < k.lStartTime)
+        return fail("Start Date and Time must be Less than Current Date and Time");
     if (now < k.lEndTime) return fail("End Date and Time must be Less than Current Date and Time");
-    if (k.lEndTime < k.lStartTime) return fail("Start Date and Time must be Less than End Date and Time");
+    if (k.lEndTime < k.lStartTime)
+        return fail("Start Date and Time must be Less than End Date and Time");
     // A bound left empty is open: only two bounds given are compared.
     const auto reversed = [](double start, double end) {
         return start != -1.0 && end != -1.0 && start > end;
@@ -1093,8 +1129,8 @@ bool COnlineBackupDlg::CheckCriteria() {
 void COnlineBackupDlg::SaveSettings() {
     const int c = GetCurrentCategory();
     BackupCategoryOptions shown = m_options[c];
-    shown.dStartNo = NumberOf(Edit(IdStartNo)->text());
-    shown.dEndNo = NumberOf(Edit(IdEndNo)->text());
+    shown.dStartNo = BkpNumberOf(Edit(IdStartNo)->text());
+    shown.dEndNo = BkpNumberOf(Edit(IdEndNo)->text());
     if (!Edit(IdFileName)->text().isEmpty()) shown.strFileName = Edit(IdFileName)->text();
     const auto options = [&](int category) -> const BackupCategoryOptions& {
         return category == c ? shown : m_options[category];
@@ -1104,7 +1140,8 @@ void COnlineBackupDlg::SaveSettings() {
     const BackupCategoryOptions& s = options(BackupCategory::Spread);
     const QTime interval = m_pInterval->time();
     const QString values[][2] = {
-        {QStringLiteral("OnlBkpCategory"), QString::number(std::max(m_pCategories->currentRow(), 0))},
+        {QStringLiteral("OnlBkpCategory"),
+         QString::number(std::max(m_pCategories->currentRow(), 0))},
         {QStringLiteral("OnlBkpTrade"),
          QString::asprintf("%d;%d;%d;%d;%d;%lf;%lf;", t.bSelected, t.bOpenBuy, t.bCloseBuy,
                            t.bOpenSell, t.bCloseSell, t.dStartNo, t.dEndNo) +
@@ -1179,8 +1216,7 @@ void COnlineBackupDlg::ApplySavedSettings() {
         Check(IdTimedBackup)->setChecked(true);
         OnTimedBackupCheck();
     }
-    m_pInterval->setTime(s.save.number2Set ? QTime(s.save.number3, s.save.number4)
-                                           : QTime(0, 1));
+    m_pInterval->setTime(s.save.number2Set ? QTime(s.save.number3, s.save.number4) : QTime(0, 1));
     if (Combo(IdBookType)->isEnabled()) select(Combo(IdBookType), s.save.text5.Value());
     Check(IdAppendDate)->setChecked(s.save.number6 == 1);
     if (!s.save.text7.isEmpty()) {
@@ -1188,9 +1224,8 @@ void COnlineBackupDlg::ApplySavedSettings() {
         Edit(IdDirectory)->setText(m_strDirectory);
     }
     m_pCategories->blockSignals(true);
-    m_pCategories->setCurrentRow(s.category >= 0 && s.category < m_pCategories->count()
-                                     ? s.category
-                                     : 0);
+    m_pCategories->setCurrentRow(s.category >= 0 && s.category < m_pCategories->count() ? s.category
+                                                                                        : 0);
     m_pCategories->blockSignals(false);
     const auto take = [](BackupCategoryOptions& o, const int32_t flags[5], const double numbers[2],
                          const QByteArray& name) {
@@ -1212,8 +1247,8 @@ void COnlineBackupDlg::ApplySavedSettings() {
     if (s.trade.ints2[0] == 1)
         Edit(IdParticipant)->setText(QString::fromLatin1(s.trade.text2.Value()));
     const int c = GetCurrentCategory();
-    Edit(IdStartNo)->setText(NumberText(m_options[c].dStartNo));
-    Edit(IdEndNo)->setText(NumberText(m_options[c].dEndNo));
+    Edit(IdStartNo)->setText(BkpNumberText(m_options[c].dStartNo));
+    Edit(IdEndNo)->setText(BkpNumberText(m_options[c].dEndNo));
     Edit(IdFileName)->setText(m_options[c].strFileName);
     m_nCurrentCategory = c;
     ShowCategoryPanel(c);

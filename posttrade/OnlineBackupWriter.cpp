@@ -20,9 +20,9 @@
 #include <QDate>
 
 #include <cmath>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,11 +51,16 @@ const int kBkpRunOrder[] = {BackupCategory::Order, BackupCategory::Trade, Backup
                             BackupCategory::Exercise, BackupCategory::PositionLiquidation};
 int BkpCodeOffset(int category) {
     switch (category) {
-    case BackupCategory::Order: return 0;
-    case BackupCategory::Trade: return 1;
-    case BackupCategory::Spread: return 2;
-    case BackupCategory::Exercise: return 3;
-    default: return 4;
+    case BackupCategory::Order:
+        return 0;
+    case BackupCategory::Trade:
+        return 1;
+    case BackupCategory::Spread:
+        return 2;
+    case BackupCategory::Exercise:
+        return 3;
+    default:
+        return 4;
     }
 }
 
@@ -71,54 +76,54 @@ bool BkpCdSignedOn() {
 
 // --- the pieces of a line ---
 
-QByteArray Left(QByteArray text, int width) {
+QByteArray BkpLeft(QByteArray text, int width) {
     return text + CBackupWriterBase::Blanks(width - int(text.size()));
 }
-QByteArray Right(const QByteArray& text, int width) {
+QByteArray BkpRight(const QByteArray& text, int width) {
     return CBackupWriterBase::Blanks(width - int(text.size())) + text;
 }
 // A stored text, cut to its column and filled to it.
-QByteArray Column(QByteArrayView text, int width) {
-    return Left(text.first(std::min<qsizetype>(text.size(), width)).toByteArray(), width);
+QByteArray BkpColumn(QByteArrayView text, int width) {
+    return BkpLeft(text.first(std::min<qsizetype>(text.size(), width)).toByteArray(), width);
 }
 // The same with "Nil" for an empty text.
-QByteArray ColumnOrNil(QByteArrayView text, int width) {
-    return text.isEmpty() ? Left("Nil", width) : Column(text, width);
+QByteArray BkpColumnOrNil(QByteArrayView text, int width) {
+    return text.isEmpty() ? BkpLeft("Nil", width) : BkpColumn(text, width);
 }
-QByteArray Num(long long value) {
+QByteArray BkpNum(long long value) {
     return QByteArray::number(value);
 }
-QByteArray Fixed(double value, int width, int decimals) {
+QByteArray BkpFixed(double value, int width, int decimals) {
     return QString::asprintf("%*.*f", width, decimals, value).toLatin1();
 }
 // A price or strike of 1e-7 units with d decimals, at least `width` characters.
-QByteArray Price(int64_t units, int width, int decimals) {
-    return Fixed(double(units) / 1e7, width, decimals);
+QByteArray BkpPrice(int64_t units, int width, int decimals) {
+    return BkpFixed(double(units) / 1e7, width, decimals);
 }
-QByteArray OrderNumber(double number) {
+QByteArray BkpOrderNumber(double number) {
     return QString::asprintf("%16.0f", number).toLatin1();
 }
-QByteArray Date(int64_t hostTime) {
+QByteArray BkpDate(int64_t hostTime) {
     QByteArray date;
     gHandler.FormatHostDateTime(hostTime, &date, nullptr);
     return date;
 }
-QByteArray DateTime(int64_t hostTime) {
+QByteArray BkpDateTime(int64_t hostTime) {
     QByteArray date, time;
     gHandler.FormatHostDateTimeSpaced(hostTime, &date, &time, true);
     return date + ' ' + time;
 }
-QByteArray DateTimeOrNil(int64_t hostTime) {
-    return hostTime == 0 ? Left("Nil", 20) : Left(DateTime(hostTime), 20);
+QByteArray BkpDateTimeOrNil(int64_t hostTime) {
+    return hostTime == 0 ? BkpLeft("Nil", 20) : BkpLeft(BkpDateTime(hostTime), 20);
 }
 // A flag character; `none` for NUL (a NUL never reaches the file).
-QByteArray Char(char c, const char* none) {
+QByteArray BkpChar(char c, const char* none) {
     return c == '\0' ? QByteArray(none) : QByteArray(1, c);
 }
-int Decimals(QByteArrayView symbol) {
+int BkpDecimals(QByteArrayView symbol) {
     return std::max<int>(gHandler.GetSymbolDecimals(symbol), 0);
 }
-QByteArray OpenClose(char c, const char* close) {
+QByteArray BkpOpenClose(char c, const char* close) {
     return c == 'O' ? "OPEN " : close;
 }
 
@@ -140,19 +145,25 @@ private:
 };
 
 // The book type abbreviation of the order and trade lines; empty for a book without one.
-QByteArray BookAbbreviation(int bookType, bool mit, bool auction, const char* stopLoss) {
+QByteArray BkpBookAbbreviation(int bookType, bool mit, bool auction, const char* stopLoss) {
     switch (bookType) {
-    case 1: return "RL ";
-    case 2: return "ST ";
-    case 3: return mit ? "MT " : stopLoss;
-    case 4: return "NT ";
-    case 7: return auction ? "AU " : "";
-    default: return "";
+    case 1:
+        return "RL ";
+    case 2:
+        return "ST ";
+    case 3:
+        return mit ? "MT " : stopLoss;
+    case 4:
+        return "NT ";
+    case 7:
+        return auction ? "AU " : "";
+    default:
+        return "";
     }
 }
 
 // A typed strike in 1e-7 units, converted exactly; false when it is no price.
-bool StrikeUnits(const char* text, int64_t& units) {
+bool BkpStrikeUnits(const char* text, int64_t& units) {
     QByteArray digits(text);
     if (!gHandler.ToImpliedDecimalText(digits)) return false;
     bool ok = false;
@@ -162,7 +173,7 @@ bool StrikeUnits(const char* text, int64_t& units) {
 
 // The client-account test the three selections share: "All"; "Pro" and "All Clients" against
 // the member id over the account's length; any other text exactly.
-bool AccountMatches(const char* criterion, QByteArrayView account) {
+bool BkpAccountMatches(const char* criterion, QByteArrayView account) {
     const QByteArrayView member = FieldText(BkpCd().m_szMemberId);
     const bool own = member.first(std::min(member.size(), account.size())) == account &&
                      account.size() <= member.size();
@@ -172,20 +183,21 @@ bool AccountMatches(const char* criterion, QByteArrayView account) {
     return account == QByteArrayView(criterion);
 }
 
-bool IsAnyText(const char* criterion, QByteArrayView value, std::initializer_list<const char*> any) {
+bool BkpIsAnyText(const char* criterion, QByteArrayView value,
+                  std::initializer_list<const char*> any) {
     for (const char* a : any)
         if (!std::strcmp(criterion, a)) return true;
     return value == QByteArrayView(criterion);
 }
 
-bool BelowBound(double value, double bound) {
+bool BkpBelowBound(double value, double bound) {
     return bound != kBkpNoBound && value < bound;
 }
-bool AboveBound(double value, double bound) {
+bool BkpAboveBound(double value, double bound) {
     return bound != kBkpNoBound && value > bound;
 }
 
-QByteArray TempPath(const QString& dataFolder, int category) {
+QByteArray BkpTempPath(const QString& dataFolder, int category) {
     return (dataFolder + COnlineBackupWriter::TempFileName(category)).toLatin1();
 }
 
@@ -212,8 +224,8 @@ bool COnlineBackupWriter::IsPlainFileName(const QString& name) {
 }
 
 QString COnlineBackupWriter::MakeDatedFileName(const QString& name, const QString& folder) {
-    const ExchangeTime::Civil now = ExchangeTime::FromUnix(
-        ExchangeTime::NowUnix() + ExchangeTime::CurrentMarketClockOffset());
+    const ExchangeTime::Civil now =
+        ExchangeTime::FromUnix(ExchangeTime::NowUnix() + ExchangeTime::CurrentMarketClockOffset());
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const QString stamp =
@@ -280,9 +292,9 @@ int COnlineBackupWriter::RunBackup(int, int, const BackupOptionSet& options,
         return BackupResult::kNoExerciseChoice;
     if (!m_pCriteria) return BackupResult::kDatabase;
     for (int c : kBkpRunOrder)
-        if (InRun(c) && !IsPlainFileName(m_options[c].strFileName.isEmpty()
-                                              ? DefaultFileName(c)
-                                              : m_options[c].strFileName))
+        if (InRun(c) &&
+            !IsPlainFileName(m_options[c].strFileName.isEmpty() ? DefaultFileName(c)
+                                                                : m_options[c].strFileName))
             return BackupResult::kCannotMake + BkpCodeOffset(c);
     WriteTemporaryFiles();
     return CommitFiles();
@@ -297,11 +309,16 @@ int COnlineBackupWriter::WriteTemporaryFiles() {
 
 bool COnlineBackupWriter::InRun(int category) const {
     switch (category) {
-    case BackupCategory::Order: return m_orderTradeMode == 1 || m_orderTradeMode == 3;
-    case BackupCategory::Trade: return m_orderTradeMode == 2 || m_orderTradeMode == 3;
-    case BackupCategory::Spread: return m_spreadSelected != 0;
-    case BackupCategory::Exercise: return m_exPlMode == 4 || m_exPlMode == 6;
-    default: return m_exPlMode == 5 || m_exPlMode == 6;
+    case BackupCategory::Order:
+        return m_orderTradeMode == 1 || m_orderTradeMode == 3;
+    case BackupCategory::Trade:
+        return m_orderTradeMode == 2 || m_orderTradeMode == 3;
+    case BackupCategory::Spread:
+        return m_spreadSelected != 0;
+    case BackupCategory::Exercise:
+        return m_exPlMode == 4 || m_exPlMode == 6;
+    default:
+        return m_exPlMode == 5 || m_exPlMode == 6;
     }
 }
 
@@ -309,13 +326,12 @@ QString COnlineBackupWriter::TargetPath(int category) const {
     QString name = m_options[category].strFileName;
     if (name.isEmpty()) name = DefaultFileName(category);
     if (m_bAppendDate) name = MakeDatedFileName(name, QString());
-    return m_strDestFolder.endsWith('\\') ? m_strDestFolder + name
-                                          : m_strDestFolder + '\\' + name;
+    return m_strDestFolder.endsWith('\\') ? m_strDestFolder + name : m_strDestFolder + '\\' + name;
 }
 
 bool COnlineBackupWriter::PrepareFiles(int category) {
     zfs::TextFile temp;
-    if (temp.open(QString::fromLatin1(TempPath(m_strDataFolder, category)),
+    if (temp.open(QString::fromLatin1(BkpTempPath(m_strDataFolder, category)),
                   zfs::TextFile::Mode::Write) != 0)
         return false;
     temp.close();
@@ -338,8 +354,8 @@ bool COnlineBackupWriter::SecurityName(const ContractKey& key, QByteArray& name)
         ContractRecord contract{};
         const bool found = gLocalDB->GetSecRecordByDescriptor(key, &contract, 1) == 0;
         known = m_securityNames.insert(
-            lookup, found ? std::optional(FieldText(contract.securityName).toByteArray())
-                          : std::nullopt);
+            lookup,
+            found ? std::optional(FieldText(contract.securityName).toByteArray()) : std::nullopt);
     }
     if (!*known) return false;
     name = **known;
@@ -380,7 +396,7 @@ bool COnlineBackupWriter::ContractBounds(int64_t& expiry, int64_t& strike) const
         expiry = gHandler.ToExpiryTime(
             gHandler.DateTimeToHostTime(date, m_pCriteria->szExpiry, nullptr, nullptr));
     }
-    if (m_pCriteria->szStrike[0] && !StrikeUnits(m_pCriteria->szStrike, strike)) return false;
+    if (m_pCriteria->szStrike[0] && !BkpStrikeUnits(m_pCriteria->szStrike, strike)) return false;
     return true;
 }
 
@@ -397,12 +413,12 @@ bool COnlineBackupWriter::MatchRecord(const OrderTradeRecord& r, int bookType, b
             if (r.iProClient != 2) return false;
         } else if (admin && !std::strcmp(c.szClientAccount, "All Clients")) {
             if (r.iProClient != 1) return false;
-        } else if (!AccountMatches(c.szClientAccount, account)) {
+        } else if (!BkpAccountMatches(c.szClientAccount, account)) {
             return false;
         }
-        if (!IsAnyText(c.szInstrument, FieldText(r.cInstrumentName), {"ALL"})) return false;
+        if (!BkpIsAnyText(c.szInstrument, FieldText(r.cInstrumentName), {"ALL"})) return false;
         if (c.szSymbol[0] && FieldText(r.cSymbol) != QByteArrayView(c.szSymbol)) return false;
-        if (!IsAnyText(c.szOptionType, FieldText(r.cOptionType), {"ALL", "XX"})) return false;
+        if (!BkpIsAnyText(c.szOptionType, FieldText(r.cOptionType), {"ALL", "XX"})) return false;
         int64_t expiry, strike;
         if (!ContractBounds(expiry, strike)) return false;
         if (expiry != -1 && expiry != r.lExpiryDate) return false;
@@ -455,7 +471,8 @@ bool COnlineBackupWriter::MatchTimeWindow(const OrderTradeRecord& r) const {
 bool COnlineBackupWriter::MatchNumberRange(const OrderTradeRecord& r) const {
     const OnlineBackupCriteria& c = *m_pCriteria;
     if (m_options[BackupCategory::Order].AnySide() &&
-        (BelowBound(r.dOrderNumber, c.dOrderStartNo) || AboveBound(r.dOrderNumber, c.dOrderEndNo)))
+        (BkpBelowBound(r.dOrderNumber, c.dOrderStartNo) ||
+         BkpAboveBound(r.dOrderNumber, c.dOrderEndNo)))
         return false;
     if (r.iOrderTradeStatus >= 11 && m_options[BackupCategory::Trade].AnySide()) {
         if (c.lTradeStartNo != -1 && r.lFillNumber < c.lTradeStartNo) return false;
@@ -471,8 +488,8 @@ void COnlineBackupWriter::FormatRecord(OrderTradeRecord& r, bool auction) {
     SetFieldText(key.series, auction ? "GS" : "XX");
     key.expiryDate = r.lExpiryDate;
     key.strikePrice = r.lStrikePrice;
-    SetFieldText(key.optionType, r.lStrikePrice == -1 ? QByteArrayView("XX")
-                                                      : FieldText(r.cOptionType));
+    SetFieldText(key.optionType,
+                 r.lStrikePrice == -1 ? QByteArrayView("XX") : FieldText(r.cOptionType));
     key.caLevel = 99;
     const bool order = r.iOrderTradeStatus <= 8;
     QByteArray name;
@@ -490,82 +507,85 @@ void COnlineBackupWriter::FormatRecord(OrderTradeRecord& r, bool auction) {
 void COnlineBackupWriter::FormatOrderLine(const OrderTradeRecord& record,
                                           const QByteArray& securityName, bool auction) {
     OrderTradeRecord r = record;
-    const int d = Decimals(FieldText(r.cSymbol));
+    const int d = BkpDecimals(FieldText(r.cSymbol));
     const bool future = r.lStrikePrice == -1;
     const CMarketSession& cd = BkpCd();
     const bool offline = BkpOfflineUse();
     BkpLine line;
-    line(OrderNumber(r.dOrderNumber))(Num(r.iOrderTradeStatus), " ,");
-    line(FieldText(r.cInstrumentName).toByteArray())(Column(FieldText(r.cSymbol), 10));
-    line(auction ? Blanks(9) : Date(r.lExpiryDate));
-    line(future ? Blanks(11) : Right(Price(r.lStrikePrice, 3, d), 11));
-    line(future ? Blanks(2) : Column(FieldText(r.cOptionType), 2));
-    line(Column(securityName, 25));
+    line(BkpOrderNumber(r.dOrderNumber))(BkpNum(r.iOrderTradeStatus), " ,");
+    line(FieldText(r.cInstrumentName).toByteArray())(BkpColumn(FieldText(r.cSymbol), 10));
+    line(auction ? Blanks(9) : BkpDate(r.lExpiryDate));
+    line(future ? Blanks(11) : BkpRight(BkpPrice(r.lStrikePrice, 3, d), 11));
+    line(future ? Blanks(2) : BkpColumn(FieldText(r.cOptionType), 2));
+    line(BkpColumn(securityName, 25));
     if (r.lTriggerPrice != 0) r.iBookType = 3;
-    line(Left(Num(r.iBookType), 2));
-    const QByteArray abbreviation = BookAbbreviation(r.iBookType, r.iMITtype == 1, auction, "SL ");
+    line(BkpLeft(BkpNum(r.iBookType), 2));
+    const QByteArray abbreviation =
+        BkpBookAbbreviation(r.iBookType, r.iMITtype == 1, auction, "SL ");
     if (!abbreviation.isEmpty()) line(abbreviation);
-    line(Left(Num(r.iMarketType), 2));
+    line(BkpLeft(BkpNum(r.iMarketType), 2));
     QByteArray user;
     if (BkpCdSignedOn())
-        user = Num(cd.m_nUserId);
+        user = BkpNum(cd.m_nUserId);
     else if (!auction)
-        user = Num(r.iTraderNum);
+        user = BkpNum(r.iTraderNum);
     else
-        user = offline ? QByteArray(m_pCriteria ? m_pCriteria->szMemberId : "")
-                       : Num(cd.m_nUserId);
-    line(Left(user, 5));
-    line(Left(Num(offline ? r.iUsrBranchNo : cd.m_nBranch), 3));
-    line(Num(r.iBuySell));
+        user =
+            offline ? QByteArray(m_pCriteria ? m_pCriteria->szMemberId : "") : BkpNum(cd.m_nUserId);
+    line(BkpLeft(user, 5));
+    line(BkpLeft(BkpNum(offline ? r.iUsrBranchNo : cd.m_nBranch), 3));
+    line(BkpNum(r.iBuySell));
     for (int32_t quantity : {r.lDisclosedVol, r.lDisclosedVolRemaining, r.lTotalVolRemaining,
                              r.lVolume, r.lMinFillQty})
-        line(Left(Num(quantity), 9));
-    line(Char(r.cAON, "0"))(Left(Num(r.lVolFilledToday), 9));
-    line(r.cOrderType == '1' ? Fixed(0.01, 11, d)
-                             : Price(std::llabs(int64_t(r.lPrice)), 11, d));
-    line(ColumnOrNil(FieldText(r.cBrokerId), 5))(Char(r.cOrderType, ""));
-    line(DateTimeOrNil(r.lGoodTillDate))(Char(r.cDuration, ""))(Num(r.iProClient));
-    line(Column(FieldText(r.cAccountNumber), 10));
+        line(BkpLeft(BkpNum(quantity), 9));
+    line(BkpChar(r.cAON, "0"))(BkpLeft(BkpNum(r.lVolFilledToday), 9));
+    line(r.cOrderType == '1' ? BkpFixed(0.01, 11, d)
+                             : BkpPrice(std::llabs(int64_t(r.lPrice)), 11, d));
+    line(BkpColumnOrNil(FieldText(r.cBrokerId), 5))(BkpChar(r.cOrderType, ""));
+    line(BkpDateTimeOrNil(r.lGoodTillDate))(BkpChar(r.cDuration, ""))(BkpNum(r.iProClient));
+    line(BkpColumn(FieldText(r.cAccountNumber), 10));
     const QByteArrayView participant = FieldText(r.cParticipant);
-    line(participant == " " ? Left("Nil", 12) : ColumnOrNil(participant, 12));
-    line(OpenClose(r.cOpenClose, "CLOSE "))(r.iBocColFlag == 1 ? "COL    " : "UNCOVER");
-    line(DateTimeOrNil(r.lLastEntryDateTime))(ColumnOrNil(FieldText(r.cOERemarks), 24));
-    line(Left(DateTime(r.lEntryDateTime), 20));
+    line(participant == " " ? BkpLeft("Nil", 12) : BkpColumnOrNil(participant, 12));
+    line(BkpOpenClose(r.cOpenClose, "CLOSE "))(r.iBocColFlag == 1 ? "COL    " : "UNCOVER");
+    line(BkpDateTimeOrNil(r.lLastEntryDateTime))(BkpColumnOrNil(FieldText(r.cOERemarks), 24));
+    line(BkpLeft(BkpDateTime(r.lEntryDateTime), 20));
     line(r.iBookType == 4 ? FieldText(r.cOpBrokerId).toByteArray() : QByteArray("Nil   "));
     m_orderLines.append(line.End());
 }
 
-void COnlineBackupWriter::FormatTradeLine(const OrderTradeRecord& r,
-                                          const QByteArray& securityName, bool auction) {
-    const int d = Decimals(FieldText(r.cSymbol));
+void COnlineBackupWriter::FormatTradeLine(const OrderTradeRecord& r, const QByteArray& securityName,
+                                          bool auction) {
+    const int d = BkpDecimals(FieldText(r.cSymbol));
     const bool future = r.lStrikePrice == -1;
     BkpLine line;
-    line(Left(Num(r.lFillNumber), 8))(Num(r.iOrderTradeStatus));
-    line(Column(FieldText(r.cInstrumentName), 6))(Column(FieldText(r.cSymbol), 10));
-    line(auction ? Blanks(9) : Date(r.lExpiryDate));
+    line(BkpLeft(BkpNum(r.lFillNumber), 8))(BkpNum(r.iOrderTradeStatus));
+    line(BkpColumn(FieldText(r.cInstrumentName), 6))(BkpColumn(FieldText(r.cSymbol), 10));
+    line(auction ? Blanks(9) : BkpDate(r.lExpiryDate));
     if (future) {
         line(Blanks(11));
     } else {
-        const QByteArray strike = Price(r.lStrikePrice, 3, d);
-        line(strike == "0" ? Left("Nil", 11) : Right(strike, 11));
+        const QByteArray strike = BkpPrice(r.lStrikePrice, 3, d);
+        line(strike == "0" ? BkpLeft("Nil", 11) : BkpRight(strike, 11));
     }
-    line(future ? Blanks(2) : Column(FieldText(r.cOptionType), 2));
-    line(Column(securityName, 25))(Num(r.iBookType), " ,");
-    const QByteArray abbreviation = BookAbbreviation(r.iBookType, r.iMITtype == 1, auction, "ST ");
+    line(future ? Blanks(2) : BkpColumn(FieldText(r.cOptionType), 2));
+    line(BkpColumn(securityName, 25))(BkpNum(r.iBookType), " ,");
+    const QByteArray abbreviation =
+        BkpBookAbbreviation(r.iBookType, r.iMITtype == 1, auction, "ST ");
     if (!abbreviation.isEmpty()) line(abbreviation);
-    line(Num(r.iMarketType), " ,")(Left(Num(r.iTraderNum), 5))(Left(Num(r.iUsrBranchNo), 3));
-    line(Num(r.iBuySell))(Left(Num(r.lFillQty), 9))(Price(r.lFillPrice, 11, d));
-    line(Num(r.iProClient))(Column(FieldText(r.cAccountNumber), 10));
-    line(ColumnOrNil(FieldText(r.cParticipant), 12))(OpenClose(r.cOpenClose, "CLOSE "));
+    line(BkpNum(r.iMarketType),
+         " ,")(BkpLeft(BkpNum(r.iTraderNum), 5))(BkpLeft(BkpNum(r.iUsrBranchNo), 3));
+    line(BkpNum(r.iBuySell))(BkpLeft(BkpNum(r.lFillQty), 9))(BkpPrice(r.lFillPrice, 11, d));
+    line(BkpNum(r.iProClient))(BkpColumn(FieldText(r.cAccountNumber), 10));
+    line(BkpColumnOrNil(FieldText(r.cParticipant), 12))(BkpOpenClose(r.cOpenClose, "CLOSE "));
     line(r.cCoverUncover == 'V' ? "COVER " : "UNCOVER");
-    line(DateTimeOrNil(r.lActivityTime))(DateTimeOrNil(r.lLastModified));
-    line(OrderNumber(r.dOrderNumber));
+    line(BkpDateTimeOrNil(r.lActivityTime))(BkpDateTimeOrNil(r.lLastModified));
+    line(BkpOrderNumber(r.dOrderNumber));
     QByteArrayView broker = "Nil";
     if (gApp.IsAdminUser())
         broker = FieldText(r.cBrokerId);
     else if (r.iBookType == 4)
         broker = FieldText(r.cOpBrokerId);
-    line(Column(broker, 5))(DateTimeOrNil(r.lLastEntryDateTime));
+    line(BkpColumn(broker, 5))(BkpDateTimeOrNil(r.lLastEntryDateTime));
     m_tradeLines.append(line.End());
 }
 
@@ -577,8 +597,7 @@ void COnlineBackupWriter::WriteSpreadFile(int bookType) {
     if (gLocalDB->GetSpreadInfo(records) != 0) return;
     for (const SpdOrderRecord& r : records) {
         if (r.iOrderTradeStatus > 8 || !MatchSpreadRecord(r, bookType)) continue;
-        if (!FormatSpreadRecord(r))
-            m_skipped.append({int(BackupCategory::Spread), r.dOrderNumber});
+        if (!FormatSpreadRecord(r)) m_skipped.append({int(BackupCategory::Spread), r.dOrderNumber});
     }
     FlushLines(BackupCategory::Spread, m_spreadLines);
 }
@@ -586,13 +605,12 @@ void COnlineBackupWriter::WriteSpreadFile(int bookType) {
 bool COnlineBackupWriter::MatchSpreadRecord(const SpdOrderRecord& r, int bookType) const {
     const OnlineBackupCriteria& c = *m_pCriteria;
     if (r.iLatestStatus == 0 && r.iOrderTradeStatus != 14) return false;
-    if (!AccountMatches(c.szClientAccount, FieldText(r.cAccountNumber))) return false;
+    if (!BkpAccountMatches(c.szClientAccount, FieldText(r.cAccountNumber))) return false;
     int64_t expiry, strike;
     if (!ContractBounds(expiry, strike)) return false;
     const int legs = 3;
-    const QByteArrayView instruments[legs] = {FieldText(r.cLeg1Instrument),
-                                              FieldText(r.cLeg2Instrument),
-                                              FieldText(r.cLeg3Instrument)};
+    const QByteArrayView instruments[legs] = {
+        FieldText(r.cLeg1Instrument), FieldText(r.cLeg2Instrument), FieldText(r.cLeg3Instrument)};
     const QByteArrayView symbols[legs] = {FieldText(r.cLeg1Symbol), FieldText(r.cLeg2Symbol),
                                           FieldText(r.cLeg3Symbol)};
     const SpdOrderLeg* legRecords[legs] = {&r.leg1, &r.leg2, &r.leg3};
@@ -615,10 +633,11 @@ bool COnlineBackupWriter::MatchSpreadRecord(const SpdOrderRecord& r, int bookTyp
     if (strike != -1 && !anyLeg([&](int i) { return legRecords[i]->lStrikePrice == strike; }))
         return false;
     if (bookType != 0 && r.iBookType != bookType) return false;
-    if (r.iOrderTradeStatus <= 8 && (r.lEntryDateTime < c.lStartTime || r.lEntryDateTime > c.lEndTime))
+    if (r.iOrderTradeStatus <= 8 &&
+        (r.lEntryDateTime < c.lStartTime || r.lEntryDateTime > c.lEndTime))
         return false;
-    return !BelowBound(r.dOrderNumber, c.dSpreadStartNo) &&
-           !AboveBound(r.dOrderNumber, c.dSpreadEndNo);
+    return !BkpBelowBound(r.dOrderNumber, c.dSpreadStartNo) &&
+           !BkpAboveBound(r.dOrderNumber, c.dSpreadEndNo);
 }
 
 bool COnlineBackupWriter::FormatSpreadRecord(const SpdOrderRecord& r) {
@@ -647,79 +666,84 @@ bool COnlineBackupWriter::FormatSpreadRecord(const SpdOrderRecord& r) {
     return true;
 }
 
-void COnlineBackupWriter::FormatSpreadLine(const SpdOrderRecord& record, const QByteArray names[3]) {
+void COnlineBackupWriter::FormatSpreadLine(const SpdOrderRecord& record,
+                                           const QByteArray names[3]) {
     SpdOrderRecord r = record;
     const int kind = r.iNumLegs;
-    const int d[3] = {Decimals(FieldText(r.cLeg1Symbol)), Decimals(FieldText(r.cLeg2Symbol)),
-                      Decimals(FieldText(r.cLeg3Symbol))};
+    const int d[3] = {BkpDecimals(FieldText(r.cLeg1Symbol)), BkpDecimals(FieldText(r.cLeg2Symbol)),
+                      BkpDecimals(FieldText(r.cLeg3Symbol))};
     const CMarketSession& cd = BkpCd();
     const bool offline = BkpOfflineUse();
     QByteArray user;
     if (BkpCdSignedOn())
-        user = Num(cd.m_nUserId);
+        user = BkpNum(cd.m_nUserId);
     else if (offline)
         user = m_pCriteria ? QByteArray(m_pCriteria->szMemberId) : QByteArray();
     else
-        user = Num(cd.m_nUserId);
-    const auto characterRule = [](char c) { return c == '\0' || c == ' ' ? QByteArray("0") : QByteArray(1, c); };
+        user = BkpNum(cd.m_nUserId);
+    const auto characterRule = [](char c) {
+        return c == '\0' || c == ' ' ? QByteArray("0") : QByteArray(1, c);
+    };
     const auto contract = [&](BkpLine& line, const char* instrument, const char* symbol,
                               const SpdOrderLeg& leg, int decimals, const QByteArray& name) {
         const bool future = leg.lStrikePrice == -1;
-        line(Column(FieldText(instrument, 7), 6))(Column(FieldText(symbol, 11), 10));
-        line(Date(leg.lExpiryDate));
-        line(future ? Blanks(11) : Right(Price(leg.lStrikePrice, 3, decimals), 11));
-        line(future ? Blanks(2) : Column(FieldText(leg.cOptionType), 2));
-        line(Column(name, 25));
+        line(BkpColumn(FieldText(instrument, 7), 6))(BkpColumn(FieldText(symbol, 11), 10));
+        line(BkpDate(leg.lExpiryDate));
+        line(future ? Blanks(11) : BkpRight(BkpPrice(leg.lStrikePrice, 3, decimals), 11));
+        line(future ? Blanks(2) : BkpColumn(FieldText(leg.cOptionType), 2));
+        line(BkpColumn(name, 25));
     };
     const auto legPrice = [](const SpdOrderLeg& leg, int decimals) {
-        return Left(Price(std::llabs(int64_t(leg.lPrice)), 3, decimals), 13);
+        return BkpLeft(BkpPrice(std::llabs(int64_t(leg.lPrice)), 3, decimals), 13);
     };
     const auto cover = [](int16_t code) { return code == 1 ? "COL    " : "UNCOVER"; };
 
     BkpLine line;
-    line(Left(Num(kind), 2))(OrderNumber(r.dOrderNumber))(Left(Num(r.iOrderTradeStatus), 2));
+    line(BkpLeft(BkpNum(kind), 2))(BkpOrderNumber(r.dOrderNumber))(
+        BkpLeft(BkpNum(r.iOrderTradeStatus), 2));
     contract(line, r.cLeg1Instrument, r.cLeg1Symbol, r.leg1, d[0], names[0]);
     if (r.leg1.lTriggerPrice != 0) r.iBookType = 3;
-    line(Left(Num(r.iBookType), 2));
+    line(BkpLeft(BkpNum(r.iBookType), 2));
     line(r.iBookType == 1 ? "RL " : r.iBookType == 2 ? "ST " : r.iBookType == 4 ? "NT " : "");
-    line(Left(Num(r.iMarketType), 2))(Left(user, 5));
-    line(Left(offline ? Num(r.iBranchId) : QByteArray(m_pCriteria ? m_pCriteria->szBranchId : ""),
-              3));
-    line(Num(r.leg1.iBuySell));
+    line(BkpLeft(BkpNum(r.iMarketType), 2))(BkpLeft(user, 5));
+    line(BkpLeft(
+        offline ? BkpNum(r.iBranchId) : QByteArray(m_pCriteria ? m_pCriteria->szBranchId : ""), 3));
+    line(BkpNum(r.leg1.iBuySell));
     for (int32_t quantity : {r.leg1.lDisclosedVol, r.leg1.lDisclosedVolRemaining,
                              r.leg1.lTotalVolRemaining, r.leg1.lVolume, r.leg1.lMinFillQty})
-        line(Left(Num(quantity), 9));
-    line(Char(r.cFillCondition, "0"));
+        line(BkpLeft(BkpNum(quantity), 9));
+    line(BkpChar(r.cFillCondition, "0"));
     if (kind != 1) line(legPrice(r.leg1, d[0]));
-    line(ColumnOrNil(FieldText(r.cBrokerId), 3))(characterRule(r.leg1.cPriceKind));
-    line(characterRule(r.cDuration))(Num(r.iProClient))(Column(FieldText(r.cAccountNumber), 10));
-    line(ColumnOrNil(FieldText(r.cParticipant), 12))(OpenClose(r.leg1.cOpenClose, "CLOSE"));
-    line(cover(r.iColFlag))(DateTimeOrNil(r.lStateDateTime));
-    line(ColumnOrNil(FieldText(r.cOERemarks), 24))(DateTime(r.lEntryDateTime));
+    line(BkpColumnOrNil(FieldText(r.cBrokerId), 3))(characterRule(r.leg1.cPriceKind));
+    line(characterRule(r.cDuration))(BkpNum(r.iProClient))(
+        BkpColumn(FieldText(r.cAccountNumber), 10));
+    line(BkpColumnOrNil(FieldText(r.cParticipant), 12))(BkpOpenClose(r.leg1.cOpenClose, "CLOSE"));
+    line(cover(r.iColFlag))(BkpDateTimeOrNil(r.lStateDateTime));
+    line(BkpColumnOrNil(FieldText(r.cOERemarks), 24))(BkpDateTime(r.lEntryDateTime));
     contract(line, r.cLeg2Instrument, r.cLeg2Symbol, r.leg2, d[1], names[1]);
-    line(Left(user, 5))(Num(r.leg2.iBuySell));
+    line(BkpLeft(user, 5))(BkpNum(r.leg2.iBuySell));
     if (kind != 1)
         for (int32_t quantity : {r.leg2.lDisclosedVol, r.leg2.lDisclosedVolRemaining,
                                  r.leg2.lTotalVolRemaining, r.leg2.lVolume})
-            line(Left(Num(quantity), 9));
-    line(Left(Num(r.leg2.lMinFillQty), 9));
+            line(BkpLeft(BkpNum(quantity), 9));
+    line(BkpLeft(BkpNum(r.leg2.lMinFillQty), 9));
     if (kind != 1) {
         line(legPrice(r.leg2, d[1]));
     } else {
-        const int64_t difference = r.leg2.iBuySell == 1 ? -int64_t(r.lPriceDifference)
-                                                        : int64_t(r.lPriceDifference);
-        line(Price(difference, 11, d[1]));
+        const int64_t difference =
+            r.leg2.iBuySell == 1 ? -int64_t(r.lPriceDifference) : int64_t(r.lPriceDifference);
+        line(BkpPrice(difference, 11, d[1]));
     }
-    line(characterRule(r.leg2.cPriceKind))(OpenClose(r.leg2.cOpenClose, "CLOSE"));
+    line(characterRule(r.leg2.cPriceKind))(BkpOpenClose(r.leg2.cOpenClose, "CLOSE"));
     line(cover(r.iColFlag));
     if (kind == 3) {
         contract(line, r.cLeg3Instrument, r.cLeg3Symbol, r.leg3, d[2], names[2]);
-        line(Num(r.leg3.iBuySell));
+        line(BkpNum(r.leg3.iBuySell));
         for (int32_t quantity : {r.leg3.lDisclosedVol, r.leg3.lDisclosedVolRemaining,
                                  r.leg3.lTotalVolRemaining, r.leg3.lVolume, r.leg3.lMinFillQty})
-            line(Left(Num(quantity), 9));
+            line(BkpLeft(BkpNum(quantity), 9));
         line(legPrice(r.leg3, d[2]))(characterRule(r.leg3.cPriceKind));
-        line(OpenClose(r.leg3.cOpenClose, "CLOSE"));
+        line(BkpOpenClose(r.leg3.cOpenClose, "CLOSE"));
         line(r.leg3.cCoverUncover == 'V' ? "COVER  " : "UNCOVER");
     }
     m_spreadLines.append(line.End());
@@ -728,8 +752,7 @@ void COnlineBackupWriter::FormatSpreadLine(const SpdOrderRecord& record, const Q
 // --- exercise and position-liquidation requests ---
 
 int COnlineBackupWriter::WriteExercisePlFiles() {
-    if ((m_exPlMode == 4 || m_exPlMode == 6) && !PrepareFiles(BackupCategory::Exercise))
-        return 42;
+    if ((m_exPlMode == 4 || m_exPlMode == 6) && !PrepareFiles(BackupCategory::Exercise)) return 42;
     if ((m_exPlMode == 5 || m_exPlMode == 6) && !PrepareFiles(BackupCategory::PositionLiquidation))
         return 43;
     std::vector<ExPlRecord> records;
@@ -750,53 +773,55 @@ int COnlineBackupWriter::WriteExercisePlFiles() {
 bool COnlineBackupWriter::MatchExPlRecord(const ExPlRecord& r, ContractRecord& contract) const {
     const OnlineBackupCriteria& c = *m_pCriteria;
     if (r.kind == 0) return false;
-    if (!AccountMatches(c.szClientAccount, FieldText(r.account))) return false;
+    if (!BkpAccountMatches(c.szClientAccount, FieldText(r.account))) return false;
     int64_t expiry, strike;
     if (!ContractBounds(expiry, strike)) return false;
     if (gLocalDB->GetSecurityData(r.token, &contract) != 0) return false;
-    if (!IsAnyText(c.szInstrument, FieldText(contract.instrumentName), {"ALL"})) return false;
+    if (!BkpIsAnyText(c.szInstrument, FieldText(contract.instrumentName), {"ALL"})) return false;
     if (c.szSymbol[0] && FieldText(contract.symbol) != QByteArrayView(c.szSymbol)) return false;
-    if (!IsAnyText(c.szOptionType, FieldText(contract.optionType), {"ALL", "XX"})) return false;
+    if (!BkpIsAnyText(c.szOptionType, FieldText(contract.optionType), {"ALL", "XX"})) return false;
     if (expiry != -1 && expiry != contract.expiryDate) return false;
     if (strike != -1 && strike != contract.strikePrice) return false;
     if (r.logTime < c.lStartTime || r.logTime > c.lEndTime) return false;
     if (r.entryMode == 'E') {
         const BackupCategoryOptions& ex = m_options[BackupCategory::Exercise];
-        if (BelowBound(r.explNumber, c.dExerciseStartNo) ||
-            AboveBound(r.explNumber, c.dExerciseEndNo))
+        if (BkpBelowBound(r.explNumber, c.dExerciseStartNo) ||
+            BkpAboveBound(r.explNumber, c.dExerciseEndNo))
             return false;
         if ((r.exerciseChoice == 1 && !ex.bOption1) || (r.exerciseChoice == 2 && !ex.bOption2))
             return false;
         return true;
     }
-    return !BelowBound(r.explNumber, c.dPlStartNo) && !AboveBound(r.explNumber, c.dPlEndNo);
+    return !BkpBelowBound(r.explNumber, c.dPlStartNo) && !BkpAboveBound(r.explNumber, c.dPlEndNo);
 }
 
 void COnlineBackupWriter::FormatExPlLine(const ExPlRecord& r, const QByteArray& securityName,
                                          const ContractRecord& contract) {
-    const int d = Decimals(FieldText(contract.symbol));
+    const int d = BkpDecimals(FieldText(contract.symbol));
     const bool future = contract.strikePrice == -1;
     const CMarketSession& cd = BkpCd();
     QByteArray user;
     if (BkpCdSignedOn() || FieldText(r.otherMemberMark) == "CM")
-        user = Num(cd.m_nUserId);
+        user = BkpNum(cd.m_nUserId);
     else
-        user = Num(r.userId);
+        user = BkpNum(r.userId);
     BkpLine line;
-    line(Left(QString::asprintf("%c%13.0f", r.entryMode, r.explNumber).toLatin1(), 16));
-    line(Left(Num(r.exerciseChoice), 2))(Left(Num(r.requestType), 2));
-    line(Column(FieldText(contract.instrumentName), 6))(Column(FieldText(contract.symbol), 10));
-    line(Date(contract.expiryDate));
-    line(future ? Blanks(9) : Price(contract.strikePrice, 3, d));
+    line(BkpLeft(QString::asprintf("%c%13.0f", r.entryMode, r.explNumber).toLatin1(), 16));
+    line(BkpLeft(BkpNum(r.exerciseChoice), 2))(BkpLeft(BkpNum(r.requestType), 2));
+    line(BkpColumn(FieldText(contract.instrumentName), 6))(
+        BkpColumn(FieldText(contract.symbol), 10));
+    line(BkpDate(contract.expiryDate));
+    line(future ? Blanks(9) : BkpPrice(contract.strikePrice, 3, d));
     line(future ? Blanks(2) : FieldText(contract.optionType).toByteArray());
-    line(Column(securityName, 25))(Left(Num(r.marketType), 2))(Left(Num(r.quantity), 9));
-    line(ColumnOrNil(FieldText(r.memberId), 5));
-    line(Left(BkpOfflineUse() ? Num(r.branchId)
-                              : QByteArray(m_pCriteria ? m_pCriteria->szBranchId : ""),
-              3));
-    line(Left(user, 5))(Num(r.proClient))(Column(FieldText(r.account), 10));
-    line(DateTimeOrNil(r.logTime))(TrimmedFieldText(r.participant).toByteArray());
-    line(ColumnOrNil(FieldText(r.remarks), 30))(DateTime(r.entryTime));
+    line(BkpColumn(securityName, 25))(BkpLeft(BkpNum(r.marketType), 2))(
+        BkpLeft(BkpNum(r.quantity), 9));
+    line(BkpColumnOrNil(FieldText(r.memberId), 5));
+    line(BkpLeft(BkpOfflineUse() ? BkpNum(r.branchId)
+                                 : QByteArray(m_pCriteria ? m_pCriteria->szBranchId : ""),
+                 3));
+    line(BkpLeft(user, 5))(BkpNum(r.proClient))(BkpColumn(FieldText(r.account), 10));
+    line(BkpDateTimeOrNil(r.logTime))(TrimmedFieldText(r.participant).toByteArray());
+    line(BkpColumnOrNil(FieldText(r.remarks), 30))(BkpDateTime(r.entryTime));
     (r.entryMode == 'P' ? m_plLines : m_exLines).append(line.End());
 }
 
@@ -809,7 +834,7 @@ void COnlineBackupWriter::FlushLines(int category, QList<QByteArray>& lines) {
         all += line;
     lines.clear();
     // The temporary file keeps bare line feeds; the commit makes them CR LF.
-    QFile temp(zfs::NativePath(QString::fromLatin1(TempPath(m_strDataFolder, category))));
+    QFile temp(zfs::NativePath(QString::fromLatin1(BkpTempPath(m_strDataFolder, category))));
     if (!temp.open(QIODevice::Append) || temp.write(all) != all.size() || !temp.flush())
         m_tempFailed[category] = true;
 }
@@ -823,7 +848,7 @@ int COnlineBackupWriter::CommitFiles() {
         if (!InRun(c)) continue;
         // A target the write phase could not make is no run without data.
         if (m_targetFailed[c]) return BackupResult::kCannotMake + BkpCodeOffset(c);
-        const QString temp = QString::fromLatin1(TempPath(m_strDataFolder, c));
+        const QString temp = QString::fromLatin1(BkpTempPath(m_strDataFolder, c));
         QByteArray& bytes = contents[c];
         if (zfs::ReadWholeFile(temp, kBkpMaxTempFile, &bytes) != 0)
             return BackupResult::kNoOrder + BkpCodeOffset(c);
@@ -839,13 +864,12 @@ int COnlineBackupWriter::CommitFiles() {
             win::MessageBox(0, QString::fromLatin1(kBkpCategories[c].noData),
                             QString::fromLatin1(kBkpCaption), win::MB_ICONERROR);
         const bool exPl = m_exPlMode != 0;
-        const bool stop = (c == BackupCategory::Order && m_orderTradeMode == 1 && !exPl) ||
-                          (c == BackupCategory::Trade && m_orderTradeMode == 2 && !exPl) ||
-                          c == BackupCategory::Spread ||
-                          (c == BackupCategory::Exercise && m_exPlMode == 4 &&
-                           m_orderTradeMode == 0) ||
-                          (c == BackupCategory::PositionLiquidation && m_exPlMode == 5 &&
-                           m_orderTradeMode == 0);
+        const bool stop =
+            (c == BackupCategory::Order && m_orderTradeMode == 1 && !exPl) ||
+            (c == BackupCategory::Trade && m_orderTradeMode == 2 && !exPl) ||
+            c == BackupCategory::Spread ||
+            (c == BackupCategory::Exercise && m_exPlMode == 4 && m_orderTradeMode == 0) ||
+            (c == BackupCategory::PositionLiquidation && m_exPlMode == 5 && m_orderTradeMode == 0);
         if (stop) return result;
     }
     std::uint64_t free = 0;

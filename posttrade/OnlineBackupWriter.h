@@ -61,7 +61,7 @@ struct OnlineBackupCriteria {
     char szMemberId[6];
     char szBranchId[5];
     char szUserId[6];
-    char szParticipant[13]; // give-up trades; empty = any
+    char szParticipant[13];   // give-up trades; empty = any
     char szClientAccount[11]; // "All", "All Clients", "Pro" or an account
     char szSymbol[11];        // empty = any
     char szSeries[3];

@@ -3,11 +3,11 @@
 // trades and runs two timed backups: the backup files hold the order's and the trade's lines,
 // each once, the second run adding nothing the first wrote.
 
-#include "posttrade/OnlineBackupDlg.h"
-#include "tests/app/MainRoadFixture.h"
 #include "platform/fs/FileOps.h"
 #include "platform/win/DialogItems.h"
+#include "posttrade/OnlineBackupDlg.h"
 #include "services/ExchangeTime.h"
+#include "tests/app/MainRoadFixture.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -32,7 +32,8 @@ TEST_F(OnlineBackupRoadTest, TwoTimedRunsWriteTheDaysOrderAndTradeOnce) {
     ASSERT_NO_FATAL_FAILURE(Run(Start::Logon));
     app->MainFrame()->RouteCommand(Cmd::OnlineBackup);
     COnlineBackupDlg* dialog = nullptr;
-    ASSERT_TRUE(wintest::PumpUntil([&] { return (dialog = OpenBackupDialog()) != nullptr; }, 10000));
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return (dialog = OpenBackupDialog()) != nullptr; }, 10000));
     ASSERT_TRUE(dialog->isVisible());
     const auto item = [dialog](int id) {
         return dialog->findChild<QWidget*>(win::DialogItemName(id));
@@ -47,7 +48,8 @@ TEST_F(OnlineBackupRoadTest, TwoTimedRunsWriteTheDaysOrderAndTradeOnce) {
             static_cast<QCheckBox*>(item(id))->click();
     }
     ASSERT_EQ(zfs::CreateFolder(QStringLiteral("D:\\backup")), 0);
-    static_cast<QLineEdit*>(item(COnlineBackupDlg::IdDirectory))->setText(QStringLiteral("D:\\backup"));
+    static_cast<QLineEdit*>(item(COnlineBackupDlg::IdDirectory))
+        ->setText(QStringLiteral("D:\\backup"));
     static_cast<QLineEdit*>(item(COnlineBackupDlg::IdStartTime))->setText(QStringLiteral("00:00"));
     static_cast<QCheckBox*>(item(COnlineBackupDlg::IdTimedBackup))->click();
     static_cast<QTimeEdit*>(item(COnlineBackupDlg::IdInterval))->setTime(QTime(0, 1));

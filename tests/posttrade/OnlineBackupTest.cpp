@@ -5,11 +5,11 @@
 #include "platform/fs/Drives.h"
 #include "platform/fs/FileOps.h"
 #include "platform/fs/FsErrors.h"
-#include "services/DataPaths.h"
 #include "platform/win/DialogItems.h"
 #include "platform/win/MessageQueue.h"
 #include "posttrade/OnlineBackupDlg.h"
 #include "posttrade/OnlineBackupWriter.h"
+#include "services/DataPaths.h"
 #include "shell/LogonValues.h"
 #include "tests/posttrade/ExPlFixture.h"
 
@@ -158,10 +158,11 @@ TEST_F(OnlineBackupTest, OrderLinesFollowTheirLayout) {
     COnlineBackupWriter writer;
     const QByteArray head = "            1001,1 ,FUTCUR,GBPINR    ,28JAN2026,           ,  ,"
                             "GBPINR FUT 28JAN         ,";
-    const QByteArray tail = ",1 ,7    ,3  ,1,0        ,0        ,10       ,10       ,0        ,0,"
-                            "0        ,   105.2500,TM001,0,Nil                 ,0,1,ACC1      ,"
-                            "Nil         ,OPEN ,UNCOVER,Nil                 ,Nil                     ,"
-                            "20 JAN 2026 09:30:00,";
+    const QByteArray tail =
+        ",1 ,7    ,3  ,1,0        ,0        ,10       ,10       ,0        ,0,"
+        "0        ,   105.2500,TM001,0,Nil                 ,0,1,ACC1      ,"
+        "Nil         ,OPEN ,UNCOVER,Nil                 ,Nil                     ,"
+        "20 JAN 2026 09:30:00,";
     struct Case {
         const char* name;
         void (*change)(OrderTradeRecord&);
@@ -170,7 +171,8 @@ TEST_F(OnlineBackupTest, OrderLinesFollowTheirLayout) {
     };
     const Case cases[] = {
         {"regular lot", [](OrderTradeRecord&) {}, "1 ,RL ", "Nil   "},
-        {"stop loss", [](OrderTradeRecord& r) { r.lTriggerPrice = -1050000000; }, "3 ,SL ", "Nil   "},
+        {"stop loss", [](OrderTradeRecord& r) { r.lTriggerPrice = -1050000000; }, "3 ,SL ",
+         "Nil   "},
         {"market if touched",
          [](OrderTradeRecord& r) {
              r.lTriggerPrice = -1050000000;
@@ -178,10 +180,12 @@ TEST_F(OnlineBackupTest, OrderLinesFollowTheirLayout) {
          },
          "3 ,MT ", "Nil   "},
         {"odd lot: no abbreviation", [](OrderTradeRecord& r) { r.iBookType = 5; }, "5 ", "Nil   "},
-        {"negotiated", [](OrderTradeRecord& r) {
+        {"negotiated",
+         [](OrderTradeRecord& r) {
              r.iBookType = 4;
              SetFieldText(r.cOpBrokerId, "TM002");
-         }, "4 ,NT ", "TM002"},
+         },
+         "4 ,NT ", "TM002"},
     };
     for (const Case& c : cases) {
         OrderTradeRecord r = Order();
@@ -278,10 +282,10 @@ TEST_F(OnlineBackupTest, SpreadLinesOfEachKind) {
     const QByteArray leg = "FUTCUR,GBPINR    ,28JAN2026,           ,  ,GBPINR FUT 28JAN         ,";
     EXPECT_EQ(S(writer.SpreadLines().back()),
               S("1 ,            2001,1 ," + leg +
-                  "1 ,RL ,1 ,7    ,   ,2,0        ,0        ,0        ,0        ,0        ,0,"
-                  "TM0,0,0,1,ACC1      ,Nil         ,OPEN ,UNCOVER,Nil                 ,"
-                  "Nil                     ,20 JAN 2026 09:00:00," +
-                  leg + "7    ,1,0        ,    -0.0025,0,CLOSE,UNCOVER\n"));
+                "1 ,RL ,1 ,7    ,   ,2,0        ,0        ,0        ,0        ,0        ,0,"
+                "TM0,0,0,1,ACC1      ,Nil         ,OPEN ,UNCOVER,Nil                 ,"
+                "Nil                     ,20 JAN 2026 09:00:00," +
+                leg + "7    ,1,0        ,    -0.0025,0,CLOSE,UNCOVER\n"));
     EXPECT_EQ(writer.SpreadLines().back().count(','), 44) << "45 fields";
 
     r.iNumLegs = 3;
@@ -314,10 +318,11 @@ TEST_F(OnlineBackupTest, ExerciseAndLiquidationLines) {
     r.exerciseChoice = 2;
     SetFieldText(r.account, "ACC1");
     writer.FormatExPlLine(r, "USD CE", contract);
-    EXPECT_EQ(S(writer.ExerciseLines().back()),
-              "E         3001  ,2 ,1 ,OPTCUR,USDINR    ,28JAN2026,2.0014,CE,USD CE                   ,"
-              "1 ,50       ,Nil  ,   ,7    ,1,ACC1      ,Nil                 ,,"
-              "Nil                           ,20 JAN 2026 09:00:00\n");
+    EXPECT_EQ(
+        S(writer.ExerciseLines().back()),
+        "E         3001  ,2 ,1 ,OPTCUR,USDINR    ,28JAN2026,2.0014,CE,USD CE                   ,"
+        "1 ,50       ,Nil  ,   ,7    ,1,ACC1      ,Nil                 ,,"
+        "Nil                           ,20 JAN 2026 09:00:00\n");
     r.entryMode = 'P';
     writer.FormatExPlLine(r, "USD CE", contract);
     ASSERT_EQ(writer.LiquidationLines().size(), 1);
@@ -484,8 +489,9 @@ TEST_F(OnlineBackupTest, LiquidationRequestsReachTheirFile) {
     BackupOptionSet options;
     options[BackupCategory::PositionLiquidation] = Chosen(BackupCategory::PositionLiquidation);
     EXPECT_EQ(Run(options, AnyCriteria()), BackupResult::kDone);
-    EXPECT_TRUE(Target("PLOP.TXT").startsWith("P         4001  ,0 ,0 ,FUTCUR,USDINR    ,28JAN2026,"
-                                              "         ,  ,"));
+    EXPECT_TRUE(Target("PLOP.TXT")
+                    .startsWith("P         4001  ,0 ,0 ,FUTCUR,USDINR    ,28JAN2026,"
+                                "         ,  ,"));
 }
 
 TEST_F(OnlineBackupTest, ExerciseRequestsByTheirChoice) {
@@ -505,7 +511,8 @@ TEST_F(OnlineBackupTest, ExerciseRequestsByTheirChoice) {
         bool exercise, dontExercise;
         const char* written;
     };
-    for (const Case& c : {Case{true, false, "E         3001"}, Case{false, true, "E         3002"}}) {
+    for (const Case& c :
+         {Case{true, false, "E         3001"}, Case{false, true, "E         3002"}}) {
         BackupOptionSet options;
         options[BackupCategory::Exercise] = Chosen(BackupCategory::Exercise);
         options[BackupCategory::Exercise].bOption1 = c.exercise;
@@ -676,11 +683,14 @@ TEST_F(OnlineBackupDlgTest, TimedBackupsAskBeforeReplacingAndAppend) {
     ExchangeTime::SetClock([] {
         return QDateTime(QDate(2026, 1, 20), QTime(10, 5), QTimeZone(19800)).toMSecsSinceEpoch();
     });
-    Store(IdvRec::ORDER_TRADE, [] {
-        OrderTradeRecord r = Order(1003);
-        r.lEntryDateTime = HostDay(2026, 1, 20) + 10 * 3600 + 120;
-        return r;
-    }(), 1);
+    Store(
+        IdvRec::ORDER_TRADE,
+        [] {
+            OrderTradeRecord r = Order(1003);
+            r.lEntryDateTime = HostDay(2026, 1, 20) + 10 * 3600 + 120;
+            return r;
+        }(),
+        1);
     m_dialog->OnTimer();
     const QByteArray both = Target("ORDERCD.TXT");
     EXPECT_EQ(both.count("\r\n"), 3) << "the second tick adds the orders since the first";
