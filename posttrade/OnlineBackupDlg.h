@@ -24,7 +24,6 @@ class COnlineBackupDlg : public CContractSelDlg {
     Q_OBJECT
 public:
     static constexpr int kIdTemplate = 199;
-    static constexpr int kTimerId = 1240;
     // Control ids of the template (the contract fields are those of ContractCtl).
     enum Id {
         IdOk = 1,
@@ -92,8 +91,6 @@ public:
     int IntervalMs() const;
     const OnlineBackupCriteria& Criteria() const { return m_criteria; }
     const BackupCategoryOptions& Options(int category) const { return m_options[category]; }
-    // The writer of the last run (null before the first).
-    const COnlineBackupWriter* Writer() const { return m_pWriter.get(); }
     // The free-space query every new writer takes (tests put their own).
     void SetFreeSpaceQuery(COnlineBackupWriter::FreeSpaceQuery query) { m_freeSpace = query; }
     // The status text of a run's result; empty for the results that show none.

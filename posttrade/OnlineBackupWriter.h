@@ -142,8 +142,6 @@ public:
     const QList<QByteArray>& ExerciseLines() const { return m_exLines; }
     const QList<QByteArray>& LiquidationLines() const { return m_plLines; }
     const QList<BackupSkippedRecord>& SkippedRecords() const { return m_skipped; }
-    // The data folder of the temporary files, with its trailing backslash.
-    const QString& DataFolder() const { return m_strDataFolder; }
     static QString DefaultFileName(int category);
     static QString TempFileName(int category);
 
