@@ -28,7 +28,8 @@
 
 namespace {
 
-constexpr int kOrders = 25000;
+// In the tests' single pass a smaller day does: the stage alone would take most of it.
+const int kOrders = BenchOnce() ? 500 : 25000;
 constexpr int kContracts = 100;
 constexpr int32_t kFirstToken = 1001;
 const QString kTargetFolder = QStringLiteral("D:\\backup");
