@@ -50,7 +50,7 @@ enum ClientMasterField : unsigned {
     kUser = 16,
     kPan = 32,
 };
-ClientRecord Entry(const ClientRecord& rec, unsigned fields) {
+ClientRecord ListedClient(const ClientRecord& rec, unsigned fields) {
     ClientRecord entry{};
     if (fields & kAccount) SetFieldText(entry.accountNumber, FieldText(rec.accountNumber));
     if (fields & kName) SetFieldText(entry.clientName, FieldText(rec.clientName));
@@ -94,7 +94,7 @@ int16_t Search(CRDMAppDatabase& db, const DbTaskBlock& b, const ClientTable& t,
                 FieldText(c.clientName).startsWith(FieldText(key.clientName)) &&
                 FieldText(c.participantId).startsWith(participant) &&
                 FieldText(c.pan).startsWith(pan) && FieldText(c.memberId) == member)
-                list.push_back(Entry(c, kAccount | kName | kParticipant | kPan | kMember | kUser));
+                list.push_back(ListedClient(c, kAccount | kName | kParticipant | kPan | kMember | kUser));
         });
         return kDone;
     });
@@ -183,7 +183,7 @@ int16_t CLocalDB::ReadMultipleClient(std::vector<ClientRecord>& list) {
         if (DbOk(first)) first = m_db.RecRead(kClients.record, b.dbn, &rec, b.task);
         if (DbFailed(first)) return kNoClients;
         ClientMasterWalkFrom(m_db, b, kClients.byAccountName, first, rec, [&](const ClientRecord& c) {
-            list.push_back(Entry(c, kAccount | kName | kParticipant | kMember | kUser));
+            list.push_back(ListedClient(c, kAccount | kName | kParticipant | kMember | kUser));
         });
         return kFailed;
     });
@@ -217,7 +217,7 @@ int16_t CLocalDB::ReadAllClientInfo(std::vector<ClientRecord>& list) {
         if (DbFailed(first)) return kNoClients;
         ClientMasterWalkFrom(m_db, b, kClients.byAccountMember, first, rec, [&](const ClientRecord& c) {
             if (FieldText(c.memberId) == member)
-                list.push_back(Entry(c, kAccount | kName | kParticipant | kMember));
+                list.push_back(ListedClient(c, kAccount | kName | kParticipant | kMember));
         });
         return kFailed;
     });
@@ -237,7 +237,7 @@ int16_t CLocalDB::ReadClientInfo(ClientKey key, std::vector<ClientRecord>& list,
         const int32_t first = m_db.ReadGE(b.dbn, kClients.byAccountMember, &from, &rec, b.task);
         ClientMasterWalkFrom(m_db, b, kClients.byAccountMember, first, rec, [&](const ClientRecord& c) {
             if (FieldText(key.memberId).startsWith(FieldText(c.memberId)))
-                list.push_back(Entry(c, kAccount | kName | kParticipant | kPan));
+                list.push_back(ListedClient(c, kAccount | kName | kParticipant | kPan));
         });
         return kDone;
     });
@@ -255,7 +255,7 @@ int16_t CLocalDB::GetClientAccInfo(ClientKey key, std::vector<ClientRecord>& lis
             if (FieldText(key.memberId).startsWith(FieldText(c.memberId)) &&
                 FieldText(c.accountNumber).startsWith(FieldText(key.accountNumber)) &&
                 FieldText(c.memberId) == member)
-                list.push_back(Entry(c, kAccount | kName | kParticipant));
+                list.push_back(ListedClient(c, kAccount | kName | kParticipant));
         });
         return kDone;
     });
