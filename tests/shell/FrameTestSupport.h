@@ -14,6 +14,7 @@
 #include "shell/MDIChildView.h"
 #include "shell/MainFrameAccess.h"
 #include "shell/ThreadWindowRequests.h"
+#include "tests/shell/WindowKindsTestSupport.h"
 #include "tests/support/Sandbox.h"
 
 #include <QApplication>
@@ -207,4 +208,8 @@ protected:
     }
 
     std::unique_ptr<TestMainFrame> main;
+
+private:
+    // Closing a view frees its slot, which keeps the flag when the view goes.
+    KeptFreeFlags m_keptFree;
 };
