@@ -9,6 +9,7 @@
 #include "tests/app/MainRoadFixture.h"
 
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/qtestkeyboard.h>
@@ -34,6 +35,12 @@ protected:
         ASSERT_NE(window, nullptr);
         QTest::keyClick(window, key, mods);
         QCoreApplication::sendPostedEvents();
+    }
+    std::string BoxTexts() const {
+        std::string out;
+        for (const win::MessageBoxRecord& box : boxes->Boxes())
+            out += box.text.toStdString() + '\n';
+        return out;
     }
     static std::string Focus() {
         QWidget* w = QApplication::focusWidget();
@@ -354,4 +361,28 @@ TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
         [&] { return full->isVisible() && !full->Grid()->GetItemText(0, 0).trimmed().isEmpty(); },
         10000));
     Grab("kb-9-full-messages.png");
+}
+
+// F8 on the future's row: the previous trades window comes up in front, its strip holding the
+// row's contract, and the exchange is asked for the contract's trades (1060).
+class PreviousTradesRoadTest : public OrderKeysRoadTest {};
+
+TEST_F(PreviousTradesRoadTest, F8OpensThePreviousTradesInFrontAndAsksTheExchange) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(AddFutureRow(), nullptr);
+    grid->SelectRow(0, 1);
+    grid->setFocus();
+    Type(Qt::Key_F8);
+    CMDIChildView* trades = CMDIChildView::InSlot(kWndPreviousTradesInq, 0);
+    ASSERT_NE(trades, nullptr);
+    ASSERT_TRUE(wintest::PumpUntil([&] { return trades->isVisible(); }, 10000))
+        << BoxTexts();
+    // In front of the market watch, with the keys.
+    ASSERT_NE(trades->GetFrame(), nullptr);
+    EXPECT_EQ(trades->GetFrame()->mdiArea()->activeSubWindow(), trades->GetFrame());
+    EXPECT_TRUE(trades->isAncestorOf(QApplication::focusWidget())) << Focus();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(1060).size() == 1; }, 10000))
+        << BoxTexts();
+    Grab("kb-10-previous-trades.png");
 }
