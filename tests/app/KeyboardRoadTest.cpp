@@ -4,6 +4,7 @@
 // own handling), never handed to a chosen widget. The verdicts are the exchange's capture of the
 // requests and the local database. Each suite runs in a process of its own.
 
+#include "inquiry/PreviousTradesInq.h"
 #include "messages/FullMessageWindow.h"
 #include "protocol/Wire.h"
 #include "tests/app/MainRoadFixture.h"
@@ -363,26 +364,34 @@ TEST_F(FullMessagesRoadTest, CtrlF10ShowsTheDaysMessages) {
     Grab("kb-9-full-messages.png");
 }
 
-// F8 on the future's row: the previous trades window comes up in front, its strip holding the
-// row's contract, and the exchange is asked for the contract's trades (1060).
+// F8 on the future's row: the previous trades list of the row's contract comes up and stays in
+// front of the market watch, which keeps the keys; the dealer's own trades come from the local
+// database, the contract's last-trade summary from the exchange (1140).
 class PreviousTradesRoadTest : public OrderKeysRoadTest {};
 
-TEST_F(PreviousTradesRoadTest, F8OpensThePreviousTradesInFrontAndAsksTheExchange) {
+TEST_F(PreviousTradesRoadTest, F8ShowsTheListInFrontOfTheMarketWatch) {
     CGGrid* grid = LoggedOnAtFirstRow();
     ASSERT_NE(grid, nullptr);
     ASSERT_NE(AddFutureRow(), nullptr);
     grid->SelectRow(0, 1);
     grid->setFocus();
     Type(Qt::Key_F8);
-    CMDIChildView* trades = CMDIChildView::InSlot(kWndPreviousTradesInq, 0);
+    auto* trades =
+        dynamic_cast<CPreviousTradesInq*>(CMDIChildView::InSlot(kWndPreviousTradesInq, 0));
     ASSERT_NE(trades, nullptr);
-    ASSERT_TRUE(wintest::PumpUntil([&] { return trades->isVisible(); }, 10000))
+    ASSERT_TRUE(wintest::PumpUntil(
+        [&] {
+            return trades->isVisible() &&
+                   trades->GetDisplayState() == CPreviousTradesInq::kListShown;
+        },
+        10000))
         << BoxTexts();
-    // In front of the market watch, with the keys.
-    ASSERT_NE(trades->GetFrame(), nullptr);
-    EXPECT_EQ(trades->GetFrame()->mdiArea()->activeSubWindow(), trades->GetFrame());
-    EXPECT_TRUE(trades->isAncestorOf(QApplication::focusWidget())) << Focus();
-    ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(1060).size() == 1; }, 10000))
-        << BoxTexts();
+    ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(1140).size() == 1; }, 10000));
+    EXPECT_EQ(QApplication::focusWidget(), grid) << Focus();
+    // Above the market watch's frame.
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    const QList<QMdiSubWindow*> stack =
+        trades->GetFrame()->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_GT(stack.indexOf(trades->GetFrame()), stack.indexOf(watch->GetFrame()));
     Grab("kb-10-previous-trades.png");
 }
