@@ -7,7 +7,6 @@
 #
 # ZOVA_GRAB_DIR, when set, receives the screen of each step as an X window dump (.xwd).
 set -uo pipefail
-program=$(realpath "$1") hostsim=$(realpath "$2") root=$(realpath "$3")
 
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null; then
@@ -16,6 +15,7 @@ for tool in Xvfb xdotool; do
   fi
 done
 
+program=$(realpath "$1") hostsim=$(realpath "$2") root=$(realpath "$3")
 work=$(mktemp -d "${TMPDIR:-/tmp}/zova-xkeys.XXXXXX")
 pids=()
 finish() {
@@ -184,6 +184,49 @@ order=$(last_request 2000)
   fail "the order's price is $(wire_int "$order" 140)"
 key Escape
 echo "order sent"
+
+# Ctrl+Shift+P moves the price focus to the rupees and says so in a box, closed with Enter. The
+# order window still takes each field's text typed over what it shows.
+key ctrl+shift+p
+sleep 1
+grab 6-price-focus-box
+key Return
+buy_in_rupees() {
+  local before
+  before=$(requests 2000)
+  key F1
+  type_text 2000; key Tab; type_text 81; key Tab; type_text "$1"
+  grab "7-order-rupees-$1"
+  key KP_Enter; key Control_R
+  wait_for 30 taken 2000 $((before + 1)) || fail "the order in rupees was not sent"
+  order=$(last_request 2000)
+  (($(wire_int "$order" 132) == 2000)) || fail "the order's quantity is $(wire_int "$order" 132)"
+  (($(wire_int "$order" 140) == 81${1}000)) || fail "the order's price is $(wire_int "$order" 140)"
+  key Escape
+}
+# Two orders of 2000, which stay in the exchange's book.
+buy_in_rupees 9900
+buy_in_rupees 9800
+echo "orders in rupees sent"
+
+# Ctrl+K: No (Enter on the default button) cancels nothing; Yes (Alt+Y) cancels every order.
+key ctrl+k
+sleep 1
+grab 9-kill-switch
+key Return
+sleep 1
+(($(requests 2060) == 0)) || fail "the kill switch answered No cancelled orders"
+key ctrl+k
+sleep 1
+key alt+y
+wait_for 30 taken 2060 1 || fail "the kill switch answered Yes cancelled nothing"
+echo "kill switch"
+
+# F8: the previous trades of the row's contract, the dealer's own from the local database (a
+# grab; the in-process road test judges it).
+key F8
+sleep 1
+grab 10-previous-trades
 
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
 echo "PASSED"
