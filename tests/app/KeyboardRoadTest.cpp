@@ -7,6 +7,7 @@
 #include "inquiry/PreviousTradesInq.h"
 #include "messages/FullMessageWindow.h"
 #include "protocol/Wire.h"
+#include "quotes/AssetWindow.h"
 #include "tests/app/MainRoadFixture.h"
 
 #include <QGuiApplication>
@@ -394,4 +395,25 @@ TEST_F(PreviousTradesRoadTest, F8ShowsTheListInFrontOfTheMarketWatch) {
         trades->GetFrame()->mdiArea()->subWindowList(QMdiArea::StackingOrder);
     EXPECT_GT(stack.indexOf(trades->GetFrame()), stack.indexOf(watch->GetFrame()));
     Grab("kb-10-previous-trades.png");
+}
+
+// The screen after the logon: the asset window stands above the market watch and covers none of
+// its column headers.
+class ScreenLayoutRoadTest : public OrderKeysRoadTest {};
+
+TEST_F(ScreenLayoutRoadTest, TheAssetWindowLeavesTheMarketWatchHeadersClear) {
+    CGGrid* grid = LoggedOnAtFirstRow();
+    ASSERT_NE(grid, nullptr);
+    auto* watch = dynamic_cast<CMarketWatch*>(CMDIChildView::InSlot(kWndMarketWatch, 0));
+    CMDIChild* asset = nullptr;
+    for (QMdiSubWindow* frame : watch->GetFrame()->mdiArea()->subWindowList())
+        if (auto* child = dynamic_cast<CMDIChild*>(frame);
+            child && child->isVisible() && dynamic_cast<CAssetWindow*>(child->GetView()))
+            asset = child;
+    ASSERT_NE(asset, nullptr);
+    EXPECT_LT(asset->geometry().bottom(), watch->GetFrame()->geometry().top())
+        << "asset " << asset->geometry().top() << ".." << asset->geometry().bottom()
+        << ", market watch from " << watch->GetFrame()->geometry().top();
+    EXPECT_GE(asset->geometry().top(), 0);
+    Grab("kb-11-screen.png");
 }
