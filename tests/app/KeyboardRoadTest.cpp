@@ -332,12 +332,18 @@ TEST_F(QuickCancelRoadTest, ConfirmedWithTheRightCtrlAlone) {
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3400", false));
     Type(Qt::Key_Escape);
     ASSERT_NO_FATAL_FAILURE(BuyTyped(grid, "2000", "", "3300", false));
+    COrderWindow* order = OrderWindow();
+    ASSERT_NE(order, nullptr);
     Type(Qt::Key_Escape);
+    // The band opens in the order window's place once the order window has closed.
+    ASSERT_TRUE(wintest::PumpUntil([&] { return !order->isVisible(); }, 10000));
 
     grid->setFocus();
     Type(Qt::Key_F3, Qt::ShiftModifier);
     COrderWindow* band = OrderWindow();
     ASSERT_NE(band, nullptr);
+    ASSERT_TRUE(
+        wintest::PumpUntil([&] { return band->isVisible() && band->IsQuickCancel(); }, 10000));
     // The band opens on the row's contract; Enter asks for the count.
     Type(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(wintest::PumpUntil([&] { return Taken(1730).size() == 1; }, 10000));
