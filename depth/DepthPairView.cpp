@@ -5,9 +5,13 @@
 #include "depth/DepthKit.h"
 #include "platform/win/Keys.h"
 #include "printing/ListReport.h"
+#include "platform/win/MessageQueue.h"
+#include "platform/win/WinMessages.h"
 #include "printing/PrintView.h"
 #include "shell/AppData.h"
+#include "shell/CommandIds.h"
 #include "shell/MDIChild.h"
+#include "shell/SysConfiguration.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -63,6 +67,55 @@ void CDepthPairView::CopyToClipboard() {
 void CDepthPairView::ExportToFile() {
     DepthKit::ExportReport(this, GetSafeHwnd(), m_pExportName,
                            [this](bool textForm) { return ExportLines(textForm); });
+}
+
+void CDepthPairView::AddMenuHead(QMenu& menu, bool configuration, int headersId) const {
+    const bool headers = m_pBuyGrid->IsHeaderVisible() || m_pSellGrid->IsHeaderVisible();
+    DepthKit::AddMenuHead(menu, *this,
+                          {configuration, m_bHighlight != 0, m_bGridLines == 1, headers, headersId});
+}
+
+bool CDepthPairView::DoSharedCommand(int id, int headersId,
+                                     std::initializer_list<CGGrid*> exportGrids) {
+    if (id == headersId) {
+        PlaceDepthGrids(!(m_pBuyGrid->IsHeaderVisible() && m_pSellGrid->IsHeaderVisible()));
+        return true;
+    }
+    switch (id) {
+    case DepthKit::kSystemConfiguration:
+        ShowAppearanceSettings(m_nWindowKind,
+                               gApp.m_WindowKinds.FindWindowIndex(m_nWindowKind, this));
+        return true;
+    case DepthKit::kToggleGridLines:
+        m_bGridLines = m_bGridLines ? 0 : 1;
+        ApplyGridLines();
+        return true;
+    case DepthKit::kExport:
+        for (CGGrid* grid : exportGrids)
+            grid->SelectRange(-1, -1, -1, -1);
+        ExportToFile();
+        return true;
+    case DepthKit::kCopy:
+        CopyToClipboard();
+        return true;
+    case DepthKit::kToggleCaption:
+        ToggleCaption(0);
+        return true;
+    case DepthKit::kPrintPreview:
+    case DepthKit::kPrint:
+        if (CPrintView* view = CPrintView::GetPrintView(); view && !view->IsPrinting()) {
+            PreparePrint();
+            win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
+                             id == DepthKit::kPrint ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
+        }
+        return true;
+    case DepthKit::kToggleHighlight:
+        m_bHighlight = m_bHighlight ? 0 : 1;
+        ApplyHighlight(m_bHighlight != 0);
+        return true;
+    default:
+        return false;
+    }
 }
 
 // --- grids ---

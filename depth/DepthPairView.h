@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 class CGGrid;
@@ -42,6 +43,13 @@ public:
     void CopyToClipboard();
     // Asks where the export goes and writes it; a box when it cannot be written.
     void ExportToFile();
+    // The popup menu's head (with "System Config&uration" where the window offers it) and its
+    // headers toggle as the command headersId, as DepthKit::AddMenuHead makes them.
+    void AddMenuHead(QMenu& menu, bool configuration, int headersId) const;
+    // Does a command every pair window shares: the configuration, the grid lines, the export (the
+    // grids given wholly selected first), the copy, the caption, the print, the highlight and the
+    // headers (headersId). False, nothing done, for any other command.
+    bool DoSharedCommand(int id, int headersId, std::initializer_list<CGGrid*> exportGrids);
 
     // --- view operations ---
     // The packed state: both headers, grid lines, highlight, both column layouts and the title.

@@ -7,13 +7,10 @@
 #include "platform/win/MessageQueue.h"
 #include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
-#include "printing/PrintView.h"
 #include "protocol/FieldText.h"
 #include "services/GlobalHandler.h"
 #include "shell/AppData.h"
-#include "shell/CommandIds.h"
 #include "shell/MDIChild.h"
-#include "shell/SysConfiguration.h"
 #include "shell/WindowKinds.h"
 
 #include <QMenu>
@@ -46,16 +43,7 @@ QString WithoutLeadingBlanks(QString text) {
 std::unique_ptr<QMenu> CMBO::BuildContextMenu() {
     using namespace DepthKit;
     auto menu = std::make_unique<QMenu>(this);
-    AddToggle(*menu, kToggleHighlight, m_bHighlight, "Disable &HighLight", "Enable &HighLight");
-    menu->addSeparator();
-    AddToggle(*menu, kToggleGridLines, m_bGridLines == 1, "Hide &Grid Lines", "Show &Grid Lines");
-    AddToggle(*menu, kToggleHeaders,
-              Grid(kBuyGrid)->IsHeaderVisible() || Grid(kSellGrid)->IsHeaderVisible(),
-              "Hide &Header", "Show &Header");
-    const CMDIChild* frame = GetFrame();
-    const int captionMode = frame ? frame->Placement().captionState : 0;
-    if (captionMode != kStateLockedOff && captionMode != kStateLockedOn)
-        AddToggle(*menu, kToggleCaption, FrameHasCaption(), "Hide &Caption", "Show &Caption");
+    AddMenuHead(*menu, false, kToggleHeaders);
     CGGrid *buy = Grid(kBuyGrid), *sell = Grid(kSellGrid);
     AddColumnsMenu(*menu, {{59, "&Buy Trader Ids", buy, 0},
                            {60, "&Buy Order Sp. Terms", buy, 1},
@@ -67,11 +55,7 @@ std::unique_ptr<QMenu> CMBO::BuildContextMenu() {
                            {66, "&Sell Order Qty", sell, 2},
                            {67, "&Sell Order Sp. Terms", sell, 3},
                            {68, "&Sell Trader Ids", sell, 4}});
-    menu->addSeparator();
-    AddPrintCommands(*menu, kPrintPreview, kPrint);
-    menu->addSeparator();
-    AddCommand(*menu, kExport, QStringLiteral("&Export"));
-    AddCommand(*menu, kCopy, QStringLiteral("&Copy"));
+    AddReportCommands(*menu);
     return menu;
 }
 
@@ -87,43 +71,9 @@ void CMBO::DoCommand(unsigned commandId) {
         DepthKit::ToggleColumn(Grid(kSellGrid), column, m_SellWidths[size_t(column)]);
         return;
     }
-    switch (id) {
-    case kSystemConfiguration:
-        ShowAppearanceSettings(kWndMBO, gApp.m_WindowKinds.FindWindowIndex(kWndMBO, this));
-        break;
-    case kToggleGridLines:
-        m_bGridLines = m_bGridLines ? 0 : 1;
-        ApplyGridLines();
-        break;
-    case kExport:
-        for (int g = kSummaryGrid; g <= kSellTotals; ++g)
-            Grid(g)->SelectRange(-1, -1, -1, -1);
-        ExportToFile();
-        break;
-    case kCopy:
-        CopyToClipboard();
-        break;
-    case kToggleCaption:
-        ToggleCaption(0);
-        break;
-    case kPrintPreview:
-    case kPrint:
-        if (CPrintView* view = CPrintView::GetPrintView(); view && !view->IsPrinting()) {
-            PreparePrint();
-            win::SendMessage(view->GetSafeHwnd(), win::WM_COMMAND,
-                             id == kPrint ? Cmd::FilePrint : Cmd::FilePrintPreview, 0);
-        }
-        break;
-    case kToggleHighlight:
-        m_bHighlight = m_bHighlight ? 0 : 1;
-        ApplyHighlight(m_bHighlight != 0);
-        break;
-    case kToggleHeaders:
-        PlaceDepthGrids(!(Grid(kBuyGrid)->IsHeaderVisible() && Grid(kSellGrid)->IsHeaderVisible()));
-        break;
-    default:
-        break;
-    }
+    DoSharedCommand(id, kToggleHeaders,
+                    {Grid(kSummaryGrid), Grid(kAuctionGrid), Grid(kBuyGrid), Grid(kBuyTotals),
+                     Grid(kSellGrid), Grid(kSellTotals)});
 }
 
 // --- orders ---
