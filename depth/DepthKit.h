@@ -74,6 +74,8 @@ std::optional<HostMessage> TakeHostMessage(win::WPARAM wParam, win::LPARAM lPara
                                            win::HWND owner);
 
 // --- direction colours ---
+// The colour pairs of a depth window's cells: normal, fell, rose, and the status that changed.
+constexpr int kPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
 // The pair of a cell's new text against the one it shows (2 rose, 1 fell, 0 unchanged or no
 // value shown before): the values compared are those the dealer reads, so that a value shown
 // unchanged keeps the normal colours.

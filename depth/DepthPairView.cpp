@@ -4,9 +4,9 @@
 #include "controls/GGrid.h"
 #include "depth/DepthKit.h"
 #include "platform/win/Keys.h"
-#include "printing/ListReport.h"
 #include "platform/win/MessageQueue.h"
 #include "platform/win/WinMessages.h"
+#include "printing/ListReport.h"
 #include "printing/PrintView.h"
 #include "shell/AppData.h"
 #include "shell/CommandIds.h"
@@ -71,8 +71,8 @@ void CDepthPairView::ExportToFile() {
 
 void CDepthPairView::AddMenuHead(QMenu& menu, bool configuration, int headersId) const {
     const bool headers = m_pBuyGrid->IsHeaderVisible() || m_pSellGrid->IsHeaderVisible();
-    DepthKit::AddMenuHead(menu, *this,
-                          {configuration, m_bHighlight != 0, m_bGridLines == 1, headers, headersId});
+    DepthKit::AddMenuHead(
+        menu, *this, {configuration, m_bHighlight != 0, m_bGridLines == 1, headers, headersId});
 }
 
 bool CDepthPairView::DoSharedCommand(int id, int headersId,
@@ -116,6 +116,17 @@ bool CDepthPairView::DoSharedCommand(int id, int headersId,
     default:
         return false;
     }
+}
+
+QStringList CDepthPairView::DepthLines(const QString& separator, const QString& join,
+                                       const QString& prefix) const {
+    QStringList lines;
+    DepthKit::ForEachPair(DepthKit::RangeLines(m_pBuyGrid, true, separator),
+                          DepthKit::RangeLines(m_pSellGrid, true, separator),
+                          [&](const QString& buy, const QString& sell) {
+                              lines << QString() << prefix + buy + join + sell;
+                          });
+    return lines;
 }
 
 // --- grids ---

@@ -74,6 +74,10 @@ protected:
     virtual void ApplyGridLines();
     // Shows or hides both depth grids' headers and places the grids again.
     void PlaceDepthGrids(bool headers);
+    // The buy and the sell grid's lines side by side (the prefix, the buy line, the join, the
+    // sell line), each after an empty line.
+    QStringList DepthLines(const QString& separator, const QString& join,
+                           const QString& prefix = QString()) const;
     // A grid of the window in the grid font, named after its control id, its text and back in
     // the colours given (pair 0 as well) and its cell lines one pixel wide.
     CGGrid* NewGrid(int id, const QRect& rect, int rows, int columns, uint32_t options,

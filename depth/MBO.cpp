@@ -42,7 +42,7 @@ constexpr int16_t kAuctionBook = 7;
 constexpr uint32_t kOrderGridOptions = 0x1063e;
 constexpr uint32_t kOtherGridOptions = 1;
 constexpr int kQuantityColumnType = 1;
-constexpr int kPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
+using DepthKit::kPairNormal, DepthKit::kPairFall, DepthKit::kPairRise, DepthKit::kPairOpen;
 constexpr int32_t kAtTheOpen = -1, kAtTheAuction = 0;
 constexpr double kPriceUnit = 1e-7;
 constexpr int kSummaryColumns = 12, kAuctionColumns = 8;

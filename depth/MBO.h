@@ -131,7 +131,6 @@ private:
     void SetPairOnly(CGGrid* grid, int column, int pair);
     QString PriceText(int32_t price) const;
     QStringList SummaryLines(const QString& separator, int blanks, bool blankBefore);
-    QStringList OrderLines(const QString& separator, const QString& join, const QString& prefix);
     QStringList TotalsLines(const QString& separator, const QString& join, const QString& prefix);
     // The clipboard's and the export's report, between the separators of their cells and of
     // their halves.

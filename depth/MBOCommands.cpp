@@ -194,16 +194,6 @@ QStringList CMBO::SummaryLines(const QString& separator, int blanks, bool blankB
     return lines;
 }
 
-QStringList CMBO::OrderLines(const QString& separator, const QString& join, const QString& prefix) {
-    QStringList lines;
-    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, separator),
-                          DepthKit::RangeLines(Grid(kSellGrid), true, separator),
-                          [&](const QString& buy, const QString& sell) {
-                              lines << QString() << prefix + buy + join + sell;
-                          });
-    return lines;
-}
-
 QStringList CMBO::TotalsLines(const QString& separator, const QString& join,
                               const QString& prefix) {
     QStringList lines;
@@ -220,7 +210,7 @@ QStringList CMBO::PrintReportLines() {
     lines << SummaryLines(Blanks(5), 0, true);
     for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, Blanks(8)))
         lines << Blanks(11) + line << QString();
-    lines << OrderLines(Blanks(2), QStringLiteral("   |   "), QString());
+    lines << DepthLines(Blanks(2), QStringLiteral("   |   "));
     lines << TotalsLines(Blanks(5), QStringLiteral("\t\t          |   "), QStringLiteral("\t    "));
     return lines;
 }
@@ -231,7 +221,7 @@ QStringList CMBO::ReportLines(const QString& separator, const QString& join) {
     lines << SummaryLines(separator, 12, true);
     for (const QString& line : DepthKit::RangeLines(Grid(kAuctionGrid), false, separator))
         lines << Blanks(4) + line << QString();
-    lines << OrderLines(separator, QStringLiteral(" ") + join, QString());
+    lines << DepthLines(separator, QStringLiteral(" ") + join);
     lines << TotalsLines(separator, join, Blanks(9));
     lines << QString() << Blanks(47) + QString::fromLatin1(kReportEnd);
     return lines;

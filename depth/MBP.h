@@ -222,9 +222,6 @@ protected:
     QStringList ContractLines();
     // The report's contract and summary lines.
     virtual QStringList SummaryLines();
-    // The depth grids' lines side by side, each after an empty line.
-    QStringList DepthLines(const QString& separator, const QString& join,
-                           const QString& prefix = QString());
     QStringList TotalsLines(const QString& buySeparator, const QString& sellSeparator,
                             const QString& prefix, const QString& join, int blanksBefore);
     int InstrumentId() const;

@@ -311,16 +311,6 @@ QStringList CMBP::SummaryLines() {
     return lines;
 }
 
-QStringList CMBP::DepthLines(const QString& separator, const QString& join, const QString& prefix) {
-    QStringList lines;
-    DepthKit::ForEachPair(DepthKit::RangeLines(Grid(kBuyGrid), true, separator),
-                          DepthKit::RangeLines(Grid(kSellGrid), true, separator),
-                          [&](const QString& buy, const QString& sell) {
-                              lines << QString() << prefix + buy + join + sell;
-                          });
-    return lines;
-}
-
 QStringList CMBP::TotalsLines(const QString& buySeparator, const QString& sellSeparator,
                               const QString& prefix, const QString& join, int blanksBefore) {
     QStringList lines;

@@ -200,7 +200,8 @@ void COfflnEdit::BuildTemplate() {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(m_pKit->ButtonRow({}, [this] { OnOK(); }, [this] { OnCancel(); }));
+    layout->addLayout(m_pKit->ButtonRow(
+        {}, [this] { OnOK(); }, [this] { OnCancel(); }));
 
     connect(m_pBook, &QComboBox::activated, this, [this] { OnBookChange(); });
     connect(m_pOrdType, &QComboBox::activated, this, [this] { OnOrdTypeChange(); });

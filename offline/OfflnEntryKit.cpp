@@ -103,8 +103,8 @@ int SelectedData(const QComboBox* combo) {
 COfflnEntryKit::COfflnEntryKit(QWidget* page, int market)
     : m_pPage(page), m_pProCli(Named(new QComboBox(page), IdProCli)),
       m_pAccount(Named(new QComboBox(page), IdAccount)),
-      m_pPartId(Named(new QLineEdit(page), IdPartId)), m_pMessage(Named(new QLabel(page), IdMessage)),
-      m_nMarket(market) {
+      m_pPartId(Named(new QLineEdit(page), IdPartId)),
+      m_pMessage(Named(new QLabel(page), IdMessage)), m_nMarket(market) {
     m_pAccount->setEditable(true);
     m_pAccount->setInsertPolicy(QComboBox::NoInsert);
     m_pMessage->setMinimumWidth(300);

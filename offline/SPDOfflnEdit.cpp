@@ -144,14 +144,15 @@ void CSPDOfflnEdit::BuildTemplate() {
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(m_pKit->ButtonRow({m_pAon}, [this] { OnOK(); }, [this] { OnCancel(); }));
+    layout->addLayout(m_pKit->ButtonRow(
+        {m_pAon}, [this] { OnOK(); }, [this] { OnCancel(); }));
 
     connect(m_pInstrument, &QComboBox::activated, this, [this] { OnInstrumentChange(); });
     for (QLineEdit* edit : {m_pKit->Account()->lineEdit(), m_pKit->PartId()})
         connect(edit, &QLineEdit::textEdited, this, [edit] { KeepLettersAndDigits(edit); });
     // Up and Down reach the page before the quantity field sees them.
-    for (QObject* watched : std::initializer_list<QObject*>{m_pQuantity, m_pPriceDiff,
-                                                            m_pKit->Account()->lineEdit()})
+    for (QObject* watched :
+         std::initializer_list<QObject*>{m_pQuantity, m_pPriceDiff, m_pKit->Account()->lineEdit()})
         watched->installEventFilter(this);
 }
 
