@@ -2,9 +2,11 @@
 
 #include "controls/ControlStyles.h"
 #include "controls/GGrid.h"
+#include "controls/GridTypes.h"
 #include "depth/DepthKit.h"
 #include "platform/win/Keys.h"
 #include "platform/win/MessageQueue.h"
+#include "platform/win/VirtualKeys.h"
 #include "platform/win/WinMessages.h"
 #include "printing/ListReport.h"
 #include "printing/PrintView.h"
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr int kGridFontSlot = 2;
+// A notice from no grid of the window that closes it.
+constexpr int kCloseNotice = 27;
 
 } // namespace
 
@@ -130,6 +134,48 @@ QStringList CDepthPairView::DepthLines(const QString& separator, const QString& 
 }
 
 // --- grids ---
+
+std::optional<win::LRESULT> CDepthPairView::GridNoticeHead(const NMGRID& nm, CGGrid* grid,
+                                                           std::span<const int> buyWidths,
+                                                           std::span<const int> sellWidths) {
+    const int code = int(nm.hdr.code);
+    CMDIChild* frame = GetFrame();
+    const auto focusMode = [frame](int mode) {
+        if (frame) frame->SetFocusMode(mode);
+    };
+    if (!grid) {
+        if (code == kCloseNotice) {
+            CloseView();
+        } else if (code < 33 || code > 36) {
+            focusMode(kFocusKeep);
+            DepthKit::ClearSelection(m_pBuyGrid);
+            DepthKit::ClearSelection(m_pSellGrid);
+        }
+        return 1;
+    }
+    if (code == GridNotify::RButtonDown) {
+        ShowContextMenu();
+        focusMode(kFocusKeep);
+        setFocus();
+    }
+    const bool depth = grid == m_pBuyGrid || grid == m_pSellGrid;
+    if (code == GridNotify::ColumnToggle && depth) {
+        const std::span<const int> widths = grid == m_pBuyGrid ? buyWidths : sellWidths;
+        if (nm.column >= 0 && size_t(nm.column) < widths.size())
+            DepthKit::ToggleColumn(grid, nm.column, widths[size_t(nm.column)]);
+        return 0;
+    }
+    if (code == GridNotify::LButtonDown) SetPresetSourceFlag(0);
+    if (code == GridNotify::HeaderClick) return 0;
+    if (!depth) {
+        if (code == GridNotify::KeyDown && int(nm.extra) == win::VK_ESCAPE)
+            CloseView();
+        else
+            focusMode(kFocusKeep);
+        return 1;
+    }
+    return std::nullopt;
+}
 
 void CDepthPairView::ApplyGridLines() {
     for (CGGrid* grid : {m_pBuyGrid, m_pSellGrid}) {

@@ -17,9 +17,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <span>
 
 class CGGrid;
 class QMenu;
+struct NMGRID;
 
 class CDepthPairView : public CMDIChildView {
     Q_OBJECT
@@ -72,6 +75,15 @@ protected:
     virtual void ApplyHighlight(bool on) = 0;
     // Both depth grids with lines or without them, by the grid-lines flag.
     virtual void ApplyGridLines();
+    // What every pair window does first with a grid's notice: one from none of its grids (the
+    // window's grid of the notice's id, null for none) closes the window on 27 and clears both
+    // selections unless it is 33 to 36; the right button shows the menu; a depth grid's column
+    // toggle shows or hides the column (its default width from the widths given); a left click
+    // clears the preset source; a header click ends there; a key on another grid closes the
+    // window on Escape. The notice's result when it is done with, else nothing.
+    std::optional<win::LRESULT> GridNoticeHead(const NMGRID& nm, CGGrid* grid,
+                                               std::span<const int> buyWidths,
+                                               std::span<const int> sellWidths);
     // Shows or hides both depth grids' headers and places the grids again.
     void PlaceDepthGrids(bool headers);
     // The buy and the sell grid's lines side by side (the prefix, the buy line, the join, the

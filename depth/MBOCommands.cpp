@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kCloseCode = 27;
 constexpr uint8_t kStackLevel = 20;
 constexpr uint8_t kTitleLimit = 25;
 constexpr int kHeaderTop = 53, kHeaderHeight = 97;
@@ -108,44 +107,15 @@ win::LRESULT CMBO::OnGridNotify(win::LPARAM lParam) {
     const auto* nm = reinterpret_cast<const NMGRID*>(lParam);
     const int id = int(nm->hdr.idFrom);
     const int code = int(nm->hdr.code);
+    CGGrid* grid = Grid(id);
+    if (const std::optional<win::LRESULT> done =
+            GridNoticeHead(*nm, grid, m_BuyWidths, m_SellWidths))
+        return *done;
     CMDIChild* frame = GetFrame();
     const auto focusMode = [frame](int mode) {
         if (frame) frame->SetFocusMode(mode);
     };
-    CGGrid* grid = Grid(id);
-    if (!grid) {
-        if (code == kCloseCode) {
-            CloseView();
-        } else if (code < 33 || code > 36) {
-            focusMode(kFocusKeep);
-            DepthKit::ClearSelection(Grid(kBuyGrid));
-            DepthKit::ClearSelection(Grid(kSellGrid));
-        }
-        return 1;
-    }
-    if (code == GridNotify::RButtonDown) {
-        ShowContextMenu();
-        focusMode(kFocusKeep);
-        setFocus();
-    }
-    const bool order = id == kBuyGrid || id == kSellGrid;
-    if (code == GridNotify::ColumnToggle && order) {
-        if (nm->column >= 0 && nm->column < 5)
-            DepthKit::ToggleColumn(
-                grid, nm->column,
-                (id == kBuyGrid ? m_BuyWidths : m_SellWidths)[size_t(nm->column)]);
-        return 0;
-    }
-    if (code == GridNotify::LButtonDown) SetPresetSourceFlag(0);
-    if (code == GridNotify::HeaderClick) return 0;
     const int key = code == GridNotify::KeyDown ? int(nm->extra) : 0;
-    if (!order) {
-        if (code == GridNotify::KeyDown && key == win::VK_ESCAPE)
-            CloseView();
-        else
-            focusMode(kFocusKeep);
-        return 1;
-    }
     CGGrid* other = Grid(id == kBuyGrid ? kSellGrid : kBuyGrid);
     switch (code) {
     case GridNotify::LButtonDown:

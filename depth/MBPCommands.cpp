@@ -177,43 +177,14 @@ win::LRESULT CMBP::OnGridNotify(win::LPARAM lParam) {
     const int id = int(nm->hdr.idFrom);
     const int code = int(nm->hdr.code);
     CGGrid* grid = Grid(id);
-    if (!grid) {
-        if (code == kEscape) {
-            CloseView();
-        } else if (code < 33 || code > 36) {
-            if (CMDIChild* frame = GetFrame()) frame->SetFocusMode(kFocusKeep);
-            DepthKit::ClearSelection(Grid(kBuyGrid));
-            DepthKit::ClearSelection(Grid(kSellGrid));
-        }
-        return 1;
-    }
+    if (const std::optional<win::LRESULT> done =
+            GridNoticeHead(*nm, grid, m_BuyWidths, m_SellWidths))
+        return *done;
     CMDIChild* frame = GetFrame();
     const auto focusMode = [frame](int mode) {
         if (frame) frame->SetFocusMode(mode);
     };
-    if (code == GridNotify::RButtonDown) {
-        ShowContextMenu();
-        focusMode(kFocusKeep);
-        setFocus();
-    }
-    const bool depth = id == kBuyGrid || id == kSellGrid;
-    if (code == GridNotify::ColumnToggle && depth) {
-        const int column = nm->column;
-        const std::vector<int>& widths = id == kBuyGrid ? m_BuyWidths : m_SellWidths;
-        if (column >= 0 && size_t(column) < widths.size())
-            DepthKit::ToggleColumn(grid, column, widths[size_t(column)]);
-        return 0;
-    }
-    if (code == GridNotify::LButtonDown) SetPresetSourceFlag(0);
-    if (code == GridNotify::HeaderClick) return 0;
     const int key = code == GridNotify::KeyDown ? int(nm->extra) : 0;
-    if (!depth) {
-        if (code == GridNotify::KeyDown && key == win::VK_ESCAPE)
-            CloseView();
-        else
-            focusMode(kFocusKeep);
-        return 1;
-    }
     CGGrid* buy = Grid(kBuyGrid);
     CGGrid* sell = Grid(kSellGrid);
     const bool onBuy = id == kBuyGrid;
