@@ -3,10 +3,12 @@
 #include "messages/MessageFormatter.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlSheet.h"
+#include "posttrade/OnlineBackupDlg.h"
 #include "shell/CommandDialogs.h"
 
 void InstallPostTrade() {
     InstallExPlSheet();
+    InstallOnlineBackup();
     // One formatter without a sheet for each answer: nothing carries over between answers.
     CMessageFormatter::s_fnExPlTexts = [](QByteArrayView message, MessageRecord& record) {
         CExPlMsgFormatter formatter;
@@ -17,4 +19,5 @@ void InstallPostTrade() {
 void RemovePostTrade() {
     CMessageFormatter::s_fnExPlTexts = nullptr;
     CommandDialogs::SetMaker(CommandDialogs::Dialog::ExPlSheet, nullptr);
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::OnlineBackup, nullptr);
 }
