@@ -20,7 +20,7 @@ constexpr uint32_t kDepthGridOptions = 0x101063f;
 constexpr uint32_t kOtherGridOptions = 1;
 constexpr int kPriceColumnType = 1;
 constexpr int kDateColumnType = 4;
-constexpr int kPairNormal = 0, kPairFall = 1, kPairRise = 2, kPairOpen = 3;
+using DepthKit::kPairNormal, DepthKit::kPairFall, DepthKit::kPairRise, DepthKit::kPairOpen;
 constexpr int32_t kAtTheOpen = -1;
 constexpr double kPriceUnit = 1e-7;
 constexpr double kPriceScale = 1e7;
