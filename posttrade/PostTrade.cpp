@@ -3,10 +3,13 @@
 #include "messages/MessageFormatter.h"
 #include "posttrade/ExPlMsgFormatter.h"
 #include "posttrade/ExPlSheet.h"
+#include "posttrade/GiveUpTrdDlg.h"
 #include "shell/CommandDialogs.h"
 
 void InstallPostTrade() {
     InstallExPlSheet();
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::GiveUpTrades,
+                             CommandDialogs::DialogMaker<CGiveUpTrdDlg>());
     // One formatter without a sheet for each answer: nothing carries over between answers.
     CMessageFormatter::s_fnExPlTexts = [](QByteArrayView message, MessageRecord& record) {
         CExPlMsgFormatter formatter;
@@ -17,4 +20,5 @@ void InstallPostTrade() {
 void RemovePostTrade() {
     CMessageFormatter::s_fnExPlTexts = nullptr;
     CommandDialogs::SetMaker(CommandDialogs::Dialog::ExPlSheet, nullptr);
+    CommandDialogs::SetMaker(CommandDialogs::Dialog::GiveUpTrades, nullptr);
 }
