@@ -96,8 +96,10 @@ QString ResultFilePath(const char* name) {
 
 // The folder of the result files, made when it is missing so that the first upload can write.
 void EnsureResultFolder() {
-    zfs::CreateFolder(gHandler.GetPath(kGvUpSlot, DataPaths::kDataFolder) +
-                      QLatin1String(kGvUpResultFolder));
+    const QString data = gHandler.GetPath(kGvUpSlot, DataPaths::kDataFolder);
+    if (data.isEmpty()) return;
+    zfs::CreateFolder(data);
+    zfs::CreateFolder(data + QLatin1String(kGvUpResultFolder));
 }
 
 void TellFailure(const char* text, const QString& path) {

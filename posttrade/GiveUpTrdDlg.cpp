@@ -444,7 +444,7 @@ void CGiveUpTrdDlg::OnParticipantUpdate() {
         if (!allowed) {
             text = upper.left(caret - 1) + upper.mid(caret);
             --caret;
-            QApplication::beep();
+            win::MessageBeep(win::MB_BEEP_DEFAULT);
         } else {
             text = upper;
         }

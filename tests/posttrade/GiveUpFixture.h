@@ -8,6 +8,7 @@
 #include "localdb/LocalDB.h"
 #include "localdb/MessageRecords.h"
 #include "responses/GiveUpMessages.h"
+#include "services/DataPaths.h"
 #include "tests/posttrade/ExPlFixture.h"
 
 #include <cstring>
@@ -21,6 +22,16 @@ protected:
         SetFieldText(p.participantId, "PART02");
         p.market = kMarketCD;
         Store(ComRec::PARTICIPANT, p);
+        // The result files go to drive D's data folder.
+        for (CConfigStore& store : gApp.m_ConfigStores)
+            SetFieldText(store.m_Profile.LogDrive, "D");
+        gApp.InstallPathInputs();
+    }
+    void TearDown() override {
+        DataPaths::SetInputs({});
+        for (CConfigStore& store : gApp.m_ConfigStores)
+            SetFieldText(store.m_Profile.LogDrive, "");
+        ExPlFixture::TearDown();
     }
 
     // A give-up trade as the host reports it: header in local order, body big-endian.
