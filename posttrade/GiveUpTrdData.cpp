@@ -79,9 +79,10 @@ bool IsDecimalText(QByteArrayView text) {
 }
 
 bool IsPrintable(QByteArrayView text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f &&
-                                           static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f &&
+               static_cast<unsigned char>(c) < 0x80;
+    });
 }
 
 bool IsAlphaNumericText(QByteArrayView text) {
@@ -236,7 +237,8 @@ bool CGiveUpTrdData::ParseUploadLine(QByteArrayView line, QList<QByteArray>& fie
         // Two adjacent commas hold no field: the fields after them move up.
         if (!piece.isEmpty()) {
             ++pieces;
-            if (fields.size() < GiveUpUpload::kFields) fields.append(Unblanked(piece.toByteArray()));
+            if (fields.size() < GiveUpUpload::kFields)
+                fields.append(Unblanked(piece.toByteArray()));
         }
         from = comma + 1;
     }
@@ -256,8 +258,8 @@ int CGiveUpTrdData::ValidateUploadLine(QByteArrayView line, const QList<QByteArr
     if (fields.size() < kFields || !IsPrintable(text)) return refuse(kBadTrade);
     const QByteArray& tradeText = fields[kTradeNo];
     const QByteArray& orderText = fields[kOrderNo];
-    if (!AllDigits(tradeText) || tradeText.size() > kGvUpTradeDigits ||
-        !IsDecimalText(orderText) || orderText.indexOf('.') > kGvUpOrderDigits ||
+    if (!AllDigits(tradeText) || tradeText.size() > kGvUpTradeDigits || !IsDecimalText(orderText) ||
+        orderText.indexOf('.') > kGvUpOrderDigits ||
         (orderText.indexOf('.') < 0 && orderText.size() > kGvUpOrderDigits) ||
         fields[kStatus].size() != 1)
         return refuse(kBadTrade);
@@ -414,7 +416,8 @@ QByteArray CGiveUpTrdData::FormatApprovedLine(const GiveUpResultMessage& c) {
 
 QByteArray CGiveUpTrdData::FormatSaveLine(const GiveUpTradeRow& row) {
     using C = GiveUpTradeRow;
-    static constexpr int kWidths[C::kColumns] = {8, 4, 6, 13, 7, 10, 12, 11, 3, 13, 11, 5, 4, 4, 16};
+    static constexpr int kWidths[C::kColumns] = {8, 4,  6,  13, 7, 10, 12, 11,
+                                                 3, 13, 11, 5,  4, 4,  16};
     QByteArray line;
     for (int c = 0; c < C::kColumns; ++c) {
         const QByteArray text = c == C::kExpiry ? SpacedDate(row.texts[c]) : row.texts[c];

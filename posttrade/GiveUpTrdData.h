@@ -48,9 +48,9 @@ using GiveUpRowArray = std::vector<GiveUpTradeRow>;
 
 // The selection the dialog asks for.
 struct GiveUpFilter {
-    char status = kGiveUpPending;   // 'P', 'A' or 'R'
-    QByteArray buySell = "ALL";     // "ALL", "BUY" or "SELL"
-    QByteArray participant;         // empty: every participant
+    char status = kGiveUpPending; // 'P', 'A' or 'R'
+    QByteArray buySell = "ALL";   // "ALL", "BUY" or "SELL"
+    QByteArray participant;       // empty: every participant
 };
 
 // The fields of an upload line the checks read.

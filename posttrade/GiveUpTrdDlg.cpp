@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -91,15 +92,15 @@ struct GvColumn {
     int width;
 };
 constexpr GvColumn kGvColumns[GiveUpTradeRow::kColumns] = {
-    {"Trd. No.", 50},   {"B/S", 20},     {"Broker", 50},   {"Participant", 100},
-    {"Instr", 60},      {"Symbol", 90},  {"Expiry Dt.", 75}, {"Strike Pr.", 55},
-    {"Opt Ty.", 40},    {"Trd Qty", 50}, {"Trd Price", 70}, {"St.GvUp ", 20},
-    {"O/C", 20},        {"Cover/Uncover", 20}, {"Ord No.", 105}};
+    {"Trd. No.", 50}, {"B/S", 20},           {"Broker", 50},     {"Participant", 100},
+    {"Instr", 60},    {"Symbol", 90},        {"Expiry Dt.", 75}, {"Strike Pr.", 55},
+    {"Opt Ty.", 40},  {"Trd Qty", 50},       {"Trd Price", 70},  {"St.GvUp ", 20},
+    {"O/C", 20},      {"Cover/Uncover", 20}, {"Ord No.", 105}};
 
-constexpr const char* kGvPrintHeadings[] = {"Trd.No ", "B/S ", "TM_Id ", "Participant   ",
-                                            "Instru ",  "Symbol     ", "Expiry      ",
-                                            "St.Pri   ", "Op ", "Volume     ", "Mar.Pr   ",
-                                            "Stat ",    "O/C ", "U/V ", "Ord.No"};
+constexpr const char* kGvPrintHeadings[] = {
+    "Trd.No ",      "B/S ",      "TM_Id ", "Participant   ", "Instru ",   "Symbol     ",
+    "Expiry      ", "St.Pri   ", "Op ",    "Volume     ",    "Mar.Pr   ", "Stat ",
+    "O/C ",         "U/V ",      "Ord.No"};
 constexpr int kGvPrintWidths[] = {9, 4, 6, 14, 7, 11, 12, 11, 3, 11, 11, 5, 4, 4};
 
 QString GvLatin(const char* text) {
@@ -156,7 +157,8 @@ int GvSign(long long a, long long b) {
 }
 
 bool GvStartsWithLetter(const QByteArray& text) {
-    return !text.isEmpty() && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
+    return !text.isEmpty() &&
+           ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
 }
 
 // "DDMMMYYYY" as a date; an invalid date for other texts.
@@ -182,8 +184,7 @@ CGiveUpTrdDlg::CGiveUpTrdDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(GvLatin(kGvDlgCaption));
     DialogParts::UseDialogFont(this);
     BuildControls();
-    m_strSaveFolder = m_strSaveAllFolder =
-        gHandler.GetPath(kGvMarket, DataPaths::kUserDataFolder);
+    m_strSaveFolder = m_strSaveAllFolder = gHandler.GetPath(kGvMarket, DataPaths::kUserDataFolder);
     OnMessage(Msg::HostMessage,
               [this](win::WPARAM w, win::LPARAM l) { return OnHostMessage(w, l); });
     OnMessage(Msg::InvitationNotice, [this](win::WPARAM, win::LPARAM) { return OnInvitation(); });
@@ -223,17 +224,30 @@ void CGiveUpTrdDlg::BuildControls() {
     m_pList->header()->setSectionsMovable(true);
     m_pList->header()->setSectionsClickable(true);
     m_pList->header()->setStretchLastSection(false);
+    // Grid lines between the cells; a selected row keeps the selection's colours.
     m_pList->setStyleSheet(QStringLiteral(
-        "QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
+        "QTreeView::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"
+        "QTreeView::item:selected { background: palette(highlight); "
+        "color: palette(highlighted-text); }"));
     QStringList headings;
     for (const GvColumn& c : kGvColumns)
         headings << GvLatin(c.heading);
     m_pList->setHeaderLabels(headings);
+    int width = 0;
     for (int c = 0; c < GiveUpTradeRow::kColumns; ++c) {
-        m_pList->setColumnWidth(c, kGvColumns[c].width);
+        int w = kGvColumns[c].width;
+        // The order number is read whole: its sixteen digits always fit.
+        if (c == GiveUpTradeRow::kOrderNo)
+            w = std::max(
+                w, m_pList->fontMetrics().horizontalAdvance(QStringLiteral("8").repeated(16)) + 16);
+        m_pList->setColumnWidth(c, w);
         m_pList->headerItem()->setToolTip(c, GvLatin(kGvColumns[c].heading));
+        width += w;
     }
-    m_pList->setMinimumSize(700, 200);
+    // Every column in view without scrolling, also with the vertical scroll bar shown.
+    m_pList->setMinimumSize(width + 2 * m_pList->frameWidth() +
+                                m_pList->verticalScrollBar()->sizeHint().width() + 4,
+                            200);
 
     m_pApprove = GvButton(this, "A&pprove", kIdApprove);
     m_pApprove->setDefault(true);
@@ -247,7 +261,8 @@ void CGiveUpTrdDlg::BuildControls() {
     m_pFileName = new QLineEdit(this);
     m_pFileName->setObjectName(win::DialogItemName(kIdFileName));
     m_pBrowse = GvButton(this, "....", kIdBrowse);
-    m_pBrowse->setMaximumWidth(m_pBrowse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    m_pBrowse->setMaximumWidth(m_pBrowse->fontMetrics().horizontalAdvance(QStringLiteral("....")) +
+                               16);
     m_pUpload = GvButton(this, "&Upload", kIdUpload);
     m_pStatus = new QLabel(this);
     m_pStatus->setObjectName(win::DialogItemName(kIdStatus));
@@ -334,7 +349,13 @@ void CGiveUpTrdDlg::OnInitDialog() {
     if (gApp.m_Sessions[kMarketCD].m_nMarketStatus[0] != kGvApproveAllStatus)
         s_bApproveAllSent = false;
     EnableActions(false);
-    if (const QFont* font = gApp.m_pFonts[CAppData::kUserFontSlot].get()) m_pList->setFont(*font);
+    if (const QFont* font = gApp.m_pFonts[CAppData::kUserFontSlot].get()) {
+        m_pList->setFont(*font);
+        const int orderWidth =
+            m_pList->fontMetrics().horizontalAdvance(QStringLiteral("8").repeated(16)) + 16;
+        if (m_pList->columnWidth(GiveUpTradeRow::kOrderNo) < orderWidth)
+            m_pList->setColumnWidth(GiveUpTradeRow::kOrderNo, orderWidth);
+    }
     m_pBuySell->setCurrentIndex(0);
     m_Rows.clear();
     m_Data.LoadPendingRows(m_Rows);
@@ -396,7 +417,9 @@ void CGiveUpTrdDlg::ChangeView(char status) {
     EnableUpload(pending);
     m_bRejectedView = status == kGiveUpRejectedStatus;
     if (status == kGiveUpApprovedStatus) m_bApprovedView = true;
-    (pending ? m_pPending : status == kGiveUpApprovedStatus ? m_pApproved : m_pRejected)
+    (pending                           ? m_pPending
+     : status == kGiveUpApprovedStatus ? m_pApproved
+                                       : m_pRejected)
         ->setChecked(true);
     EnableActions(false);
     Reload(status);
@@ -550,9 +573,9 @@ void CGiveUpTrdDlg::ApproveOrReject(int button) {
             const double orderNumber = item->text(GiveUpTradeRow::kOrderNo).toDouble();
             const int32_t tradeNumber = item->text(GiveUpTradeRow::kTradeNo).toInt();
             GiveUpRecord record{};
-            if (!gLocalDB || gLocalDB->GetGiveupStruct(GiveUpKeyOf(orderNumber, tradeNumber),
-                                                       &record, orderNumber, tradeNumber,
-                                                       kGvMarket) == 1) {
+            if (!gLocalDB ||
+                gLocalDB->GetGiveupStruct(GiveUpKeyOf(orderNumber, tradeNumber), &record,
+                                          orderNumber, tradeNumber, kGvMarket) == 1) {
                 SetStatus(GvLatin(kGvCancelled));
                 return;
             }
@@ -687,8 +710,9 @@ void CGiveUpTrdDlg::ProcessUploadFile() {
     GvWaitCursor wait;
     SetStatus(GvLatin(kGvUploading));
     if (!m_Data.OpenErrorFile()) {
-        win::MessageBox(0, QStringLiteral("Can not open error file ") + CGiveUpTrdData::ErrorFilePath(),
-                        QStringLiteral("ZOVA-CDS"), win::MB_OK);
+        win::MessageBox(
+            0, QStringLiteral("Can not open error file ") + CGiveUpTrdData::ErrorFilePath(),
+            QStringLiteral("ZOVA-CDS"), win::MB_OK);
         return;
     }
     zfs::TextFile upload;
@@ -769,8 +793,7 @@ void CGiveUpTrdDlg::OnSave() {
         SetStatus(GvLatin(kGvNoDataToSave));
         return;
     }
-    const QString path =
-        s_fnChooseSaveFile ? s_fnChooseSaveFile(this, m_strSaveFolder) : QString();
+    const QString path = s_fnChooseSaveFile ? s_fnChooseSaveFile(this, m_strSaveFolder) : QString();
     if (!path.isEmpty() && SaveRowsToFile(path, false)) {
         m_strSaveFolder = GvFolderOf(path);
         SetStatus(GvLatin(kGvSaved));

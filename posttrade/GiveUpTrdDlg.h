@@ -11,8 +11,8 @@
 // trade it did not ask about (or asked about and was answered already) changes nothing. An
 // upload ends when every request it sent was answered, in whatever order the answers come.
 
-#include "posttrade/GiveUpTrdData.h"
 #include "platform/win/MsgTarget.h"
+#include "posttrade/GiveUpTrdData.h"
 
 #include <QByteArray>
 #include <QDialog>

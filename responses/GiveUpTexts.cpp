@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr int16_t kGiveUpSlot = 1; // the currency-derivatives database
-constexpr int kGiveUpMachineAt = 15;   // header byte 37 in the header's reserved bytes
-constexpr int kGiveUpMatchingAt = 2;   // record byte 654 in its reserved bytes
+constexpr int16_t kGiveUpSlot = 1;   // the currency-derivatives database
+constexpr int kGiveUpMachineAt = 15; // header byte 37 in the header's reserved bytes
+constexpr int kGiveUpMatchingAt = 2; // record byte 654 in its reserved bytes
 constexpr char kGiveUpCoverStored = 'U';
 constexpr char kGiveUpAuctionDigit = '7';
 
@@ -34,7 +34,8 @@ int MachineDigit(const MessageHeader& h) {
 void BeginGiveUpLine(RecordLines& out, int32_t hostTime, const MessageHeader& h) {
     QByteArray time;
     gHandler.FormatHostTime(hostTime, time);
-    out << time << "  " << "M/C :" << QByteArray::number(MachineDigit(h)) << "  ";
+    out << time << "  "
+        << "M/C :" << QByteArray::number(MachineDigit(h)) << "  ";
 }
 
 // The price decimals and lot multiplier of a symbol; the defaults when it is not stored.
@@ -193,9 +194,8 @@ void CHostTransaction::AppendGiveUpTradeText(const GiveUpTradeMessage& m,
     const int32_t price = FromWire(m.lPrice);
     out << ' ' << QByteArray::number(quantity) << ' ' << "at" << ' '
         << PriceText(price, security.priceDecimals) << ' ';
-    const double value =
-        gHandler.ComputeTradeValue(double(quantity) * security.multiplier, price,
-                                   TrimmedFieldText(m.cInstrument));
+    const double value = gHandler.ComputeTradeValue(double(quantity) * security.multiplier, price,
+                                                    TrimmedFieldText(m.cInstrument));
     out << "Amt" << ' ' << Printed("%.2lf", value) << ' ';
     const HostSession s = Session();
     const QByteArrayView account(m.cAccount, sizeof m.cAccount);
@@ -209,8 +209,7 @@ void CHostTransaction::AppendGiveUpTradeText(const GiveUpTradeMessage& m,
 
 // --- the results of approvals and rejections ---
 
-void CHostTransaction::BuildGiveUpRecordFromResult(const GiveUpResultMessage& m,
-                                                   GiveUpRecord& r) {
+void CHostTransaction::BuildGiveUpRecordFromResult(const GiveUpResultMessage& m, GiveUpRecord& r) {
     std::memset(&r, 0, sizeof r);
     r.orderNumber = FromWire(m.dOrderNumber);
     r.tradeNumber = FromWire(m.lTradeNumber);
@@ -289,8 +288,8 @@ void CHostTransaction::FillGiveUpResultHeader(const GiveUpResultMessage& m, Mess
                                               bool auction) {
     const int16_t code = m.header.transCode;
     r.logTime = m.header.logTime;
-    SetFieldText(r.category, code == GiveUpCode::kApproved   ? "CAP"
-                             : code == GiveUpCode::kRejected ? "CRJ"
+    SetFieldText(r.category, code == GiveUpCode::kApproved        ? "CAP"
+                             : code == GiveUpCode::kRejected      ? "CRJ"
                              : code == GiveUpCode::kTradeApproved ? "TAP"
                                                                   : "TRJ");
     SetFieldText(r.instrument, TrimmedFieldText(m.cInstrument));
@@ -353,9 +352,8 @@ void CHostTransaction::AppendGiveUpResultText(const GiveUpResultMessage& m, Mess
     const int32_t price = FromWire(m.lPrice);
     out << "Qty" << ' ' << Printed("%ld", long(quantity)) << ' ' << "at" << ' '
         << PriceText(price, security.priceDecimals) << ' ';
-    const double value =
-        gHandler.ComputeTradeValue(double(quantity) * security.multiplier, price,
-                                   TrimmedFieldText(m.cInstrument));
+    const double value = gHandler.ComputeTradeValue(double(quantity) * security.multiplier, price,
+                                                    TrimmedFieldText(m.cInstrument));
     out << "Amt" << ' ' << Printed("%.2lf", value) << ' ' << '\t';
     out.CountLines();
 }
@@ -388,11 +386,11 @@ void CHostTransaction::FormatGiveUpRequest(QByteArrayView message, MessageRecord
 void CHostTransaction::AppendGiveUpRequestText(QByteArrayView message,
                                                MessageRecord& record) const {
     const auto& h = *reinterpret_cast<const MessageHeader*>(message.data());
-    const auto order = FromWire(ReadAt<double>(message.data(), offsetof(GiveUpResultMessage,
-                                                                        dOrderNumber)));
+    const auto order =
+        FromWire(ReadAt<double>(message.data(), offsetof(GiveUpResultMessage, dOrderNumber)));
     RecordLines out(record);
     BeginGiveUpLine(out, h.logTime, h);
-    out << "GIVEUP" << ' ' << (h.transCode == GiveUpCode::kApproveAck ? "APPROVE" : "REJECT")
-        << ' ' << ':' << ' ' << "Requested for " << "against Order" << ' '
-        << Printed("%.0f", order) << ' ' << '\t';
+    out << "GIVEUP" << ' ' << (h.transCode == GiveUpCode::kApproveAck ? "APPROVE" : "REJECT") << ' '
+        << ':' << ' ' << "Requested for "
+        << "against Order" << ' ' << Printed("%.0f", order) << ' ' << '\t';
 }

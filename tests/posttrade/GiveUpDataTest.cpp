@@ -79,10 +79,10 @@ protected:
 TEST_F(GiveUpDataTest, StoredTradesBecomeRowsOfTheirSelection) {
     Add(Record(123456789, 1000000000000123)); // pending buy of PART01
     GiveUpRecord sell = Record(2, 7, "PART02", 2);
-    SetFieldText(sell.symbol, "NOSUCH");     // no decimals known: 7
-    SetFieldText(sell.optionType, "XX");     // a future
+    SetFieldText(sell.symbol, "NOSUCH"); // no decimals known: 7
+    SetFieldText(sell.optionType, "XX"); // a future
     sell.strikePrice = -1;
-    sell.type = 7;                           // no expiry date
+    sell.type = 7; // no expiry date
     Add(sell);
     GiveUpRecord cancelled = Record(3, 7);
     cancelled.from4510 = 'Y';
@@ -96,8 +96,8 @@ TEST_F(GiveUpDataTest, StoredTradesBecomeRowsOfTheirSelection) {
     const GiveUpTradeRow& first = rows[0].texts[C::kTradeNo] == "2" ? rows[1] : rows[0];
     const GiveUpTradeRow& future = rows[0].texts[C::kTradeNo] == "2" ? rows[0] : rows[1];
     const std::array<QByteArray, C::kColumns> expected = {
-        "12345678", "B", "BRK01", "PART01", "OPTCUR", "USDINR", "28JAN2026", "2.0014",
-        "CE",       "25", "83.0025", "P", "O", "U", "1000000000000123"};
+        "12345678", "B",  "BRK01",   "PART01", "OPTCUR", "USDINR", "28JAN2026",       "2.0014",
+        "CE",       "25", "83.0025", "P",      "O",      "U",      "1000000000000123"};
     EXPECT_EQ(first.texts, expected);
     EXPECT_EQ(future.texts[C::kExpiry], QByteArray(10, ' '));
     EXPECT_EQ(future.texts[C::kStrike], "");
@@ -111,14 +111,15 @@ TEST_F(GiveUpDataTest, StoredTradesBecomeRowsOfTheirSelection) {
         size_t rows;
     };
     const Case cases[] = {
-        {{'P', "ALL", ""}, true, 2},      {{'P', "SELL", ""}, true, 1},
-        {{'P', "BUY", "PART02"}, true, 0}, {{'A', "ALL", "PART01"}, true, 1},
-        {{'R', "ALL", ""}, true, 0},      {{'P', "ALL", "PART99"}, false, 0},
+        {{'P', "ALL", ""}, true, 2},        {{'P', "SELL", ""}, true, 1},
+        {{'P', "BUY", "PART02"}, true, 0},  {{'A', "ALL", "PART01"}, true, 1},
+        {{'R', "ALL", ""}, true, 0},        {{'P', "ALL", "PART99"}, false, 0},
         {{'P', "ALL", "part01"}, false, 0},
     };
     for (const Case& c : cases) {
         GiveUpRowArray selected;
-        EXPECT_EQ(data.LoadFilteredRows(selected, c.filter), c.known) << c.filter.participant.data();
+        EXPECT_EQ(data.LoadFilteredRows(selected, c.filter), c.known)
+            << c.filter.participant.data();
         EXPECT_EQ(selected.size(), c.rows) << c.filter.status << c.filter.buySell.data();
     }
     GiveUpRowArray all;
@@ -267,8 +268,7 @@ TEST_F(GiveUpDataTest, ConfirmationsAndRefusalsAreAppendedToTheResultFiles) {
     EXPECT_TRUE(data.WriteResultLine(approved, GiveUpUpload::kConfirmed));
     EXPECT_TRUE(data.WriteResultLine(approved, GiveUpUpload::kConfirmed));
     EXPECT_EQ(data.ApprovedWritten(), 2);
-    EXPECT_EQ(FileText(CGiveUpTrdData::ApproveFilePath()),
-              "\r\n" + approved + "\r\n" + approved);
+    EXPECT_EQ(FileText(CGiveUpTrdData::ApproveFilePath()), "\r\n" + approved + "\r\n" + approved);
     EXPECT_TRUE(data.WriteResultLine("a line  ", GiveUpUpload::kRefused));
     EXPECT_EQ(FileText(CGiveUpTrdData::ErrorFilePath()), "\r\na line  999");
 

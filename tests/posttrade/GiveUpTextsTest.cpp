@@ -54,10 +54,12 @@ protected:
 TEST_F(GiveUpTextsTest, ANewTradeIsStoredOnceAndShownInTwoLines) {
     const QByteArray message = TradeBytes({});
     const MessageRecord r = Run(HostTxOp::FormatGiveUpTradeNew, message);
-    EXPECT_EQ(Line(r, 0).toStdString(), "10:01:01  M/C :3  Participant Trade For PART01  by BRK01  BUY "
-                          "against Order 1000000000000123   O U OPTCUR USDINR ");
-    EXPECT_EQ(Line(r, 1).toStdString(), "\t\t28JAN2026  2.0014 CE N 25 at 83.0025 Amt 2075062.50 For CLI "
-                          "ACC1 Trade 501   \t");
+    EXPECT_EQ(Line(r, 0).toStdString(),
+              "10:01:01  M/C :3  Participant Trade For PART01  by BRK01  BUY "
+              "against Order 1000000000000123   O U OPTCUR USDINR ");
+    EXPECT_EQ(Line(r, 1).toStdString(),
+              "\t\t28JAN2026  2.0014 CE N 25 at 83.0025 Amt 2075062.50 For CLI "
+              "ACC1 Trade 501   \t");
     EXPECT_EQ(r.lineCount, 2);
     EXPECT_STREQ(r.category, "PRT");
     EXPECT_STREQ(r.member, "BRK01");
@@ -78,9 +80,11 @@ TEST_F(GiveUpTextsTest, AnAuctionTradeOfTheOwnAccountShowsNoExpiryAndNoClient) {
     const MessageRecord r =
         Run(HostTxOp::FormatGiveUpTradeNew,
             TradeBytes({.account = "TM001", .side = 2, .book = '7', .cover = 'X'}));
-    EXPECT_EQ(Line(r, 0).toStdString(), "10:01:01  M/C :3  Participant Trade For PART01  by BRK01  SELL "
-                          "against Order 1000000000000123   O  OPTCUR USDINR ");
-    EXPECT_EQ(Line(r, 1).toStdString(), "\t\t2.0014 CE A 25 at 83.0025 Amt 2075062.50 Trade 501   \t");
+    EXPECT_EQ(Line(r, 0).toStdString(),
+              "10:01:01  M/C :3  Participant Trade For PART01  by BRK01  SELL "
+              "against Order 1000000000000123   O  OPTCUR USDINR ");
+    EXPECT_EQ(Line(r, 1).toStdString(),
+              "\t\t2.0014 CE A 25 at 83.0025 Amt 2075062.50 Trade 501   \t");
     const GiveUpRecord stored = Stored(501, 1000000000000123);
     EXPECT_EQ(stored.expiry, 0);
     EXPECT_EQ(stored.type, 7);
@@ -126,12 +130,15 @@ TEST_F(GiveUpTextsTest, AMessageShorterThanItsLayoutKeepsThePrefixAndStoresNothi
 
 TEST_F(GiveUpTextsTest, AConfirmationRecordsTheNewStatusOfTheStoredTrade) {
     Add(Record(501, 1000000000000123));
-    const QByteArray approved = ResultBytes(Record(501, 1000000000000123), GiveUpCode::kApproved, 'A');
+    const QByteArray approved =
+        ResultBytes(Record(501, 1000000000000123), GiveUpCode::kApproved, 'A');
     const MessageRecord r = Plain(HostTxOp::FormatGiveUpResult, approved);
-    EXPECT_EQ(Line(r, 0).toStdString(), "11:00:05  M/C :3  GIVEUP APPROVE : CONFIRMED Trade 501   Participant "
-                          "PART01  from BRK01  BUY against Order ");
-    EXPECT_EQ(Line(r, 1).toStdString(), "\t\t1000000000000123 O U OPTCUR USDINR 28JAN2026  2.0014 CE Qty 25 at "
-                          "83.0025 Amt 2075062.50 \t");
+    EXPECT_EQ(Line(r, 0).toStdString(),
+              "11:00:05  M/C :3  GIVEUP APPROVE : CONFIRMED Trade 501   Participant "
+              "PART01  from BRK01  BUY against Order ");
+    EXPECT_EQ(Line(r, 1).toStdString(),
+              "\t\t1000000000000123 O U OPTCUR USDINR 28JAN2026  2.0014 CE Qty 25 at "
+              "83.0025 Amt 2075062.50 \t");
     EXPECT_STREQ(r.category, "CAP");
     EXPECT_EQ(r.lineCount, 2);
     EXPECT_EQ(Stored(501, 1000000000000123).status, 'A');
@@ -140,7 +147,8 @@ TEST_F(GiveUpTextsTest, AConfirmationRecordsTheNewStatusOfTheStoredTrade) {
     const MessageRecord auction =
         Plain(HostTxOp::FormatAuctionGiveUpResult,
               ResultBytes(Record(501, 1000000000000123), GiveUpCode::kRejected, 'R', 7));
-    EXPECT_TRUE(Line(auction, 1).startsWith("\t\t1000000000000123 O U OPTCUR USDINR             2.0014"))
+    EXPECT_TRUE(
+        Line(auction, 1).startsWith("\t\t1000000000000123 O U OPTCUR USDINR             2.0014"))
         << Line(auction, 1).toStdString();
     EXPECT_STREQ(auction.category, "CRJ");
     EXPECT_EQ(auction.expiry, -1);
@@ -170,8 +178,8 @@ TEST_F(GiveUpTextsTest, ATradeResultSupersedesTheTradeRecordOnce) {
     // A result for another participant's trade, or for no stored trade, changes nothing.
     EXPECT_FALSE(host.StoreGiveUpResult(
         ResultBytes(Record(501, 77, "PART02"), GiveUpCode::kTradeApproved, 'A')));
-    EXPECT_FALSE(host.StoreGiveUpResult(
-        ResultBytes(Record(999, 77), GiveUpCode::kTradeApproved, 'A')));
+    EXPECT_FALSE(
+        host.StoreGiveUpResult(ResultBytes(Record(999, 77), GiveUpCode::kTradeApproved, 'A')));
 }
 
 TEST_F(GiveUpTextsTest, RequestsAreAcknowledgedAndTheirStateClearsTheMark) {
@@ -183,8 +191,9 @@ TEST_F(GiveUpTextsTest, RequestsAreAcknowledgedAndTheirStateClearsTheMark) {
     const double order = ToWire(1000000000000123.0);
     std::memcpy(ack.data() + 42, &order, 8);
     const MessageRecord r = Plain(HostTxOp::FormatGiveUpRequest, ack);
-    EXPECT_EQ(Line(r, 0).toStdString(), "01:00:00  M/C :1  GIVEUP REJECT : Requested for against Order "
-                          "1000000000000123 \t");
+    EXPECT_EQ(Line(r, 0).toStdString(),
+              "01:00:00  M/C :1  GIVEUP REJECT : Requested for against Order "
+              "1000000000000123 \t");
     EXPECT_STREQ(r.category, "GRR");
 
     GiveUpRecord marked = Record(501, 1000000000000123);
