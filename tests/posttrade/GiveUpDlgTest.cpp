@@ -328,6 +328,11 @@ TEST_F(GiveUpDlgTest, SaveWritesTheSelectionAndSaveAllEveryTrade) {
     EXPECT_EQ(all.count("\r\n"), 5);
     EXPECT_EQ(dlg->SaveAllFolder(), folder);
 
+    // A print line: each column filled to its width, the order number last and unfilled.
+    EXPECT_EQ(CGiveUpTrdDlg::FormatPrintLine(dlg->Rows()[0]),
+              "504      S   BRK01 PART01        OPTCUR USDINR     28JAN2026   2.0014     CE 25  "
+              "       83.0025    A    O   U   1000000000000126");
+
     Item<QRadioButton>(CGiveUpTrdDlg::kIdRejected)->click();
     SaveShown("\\none.txt");
     EXPECT_EQ(dlg->StatusText(), "No Data Avilable for Saving.....");
