@@ -4,6 +4,7 @@
 
 #include "localdb/OrderTradeRecords.h"
 #include "responses/HostTransaction.h"
+#include "shell/SignOnHandler.h"
 #include "tests/posttrade/GiveUpFixture.h"
 
 #include <QtEndian>
@@ -207,4 +208,15 @@ TEST_F(GiveUpTextsTest, RequestsAreAcknowledgedAndTheirStateClearsTheMark) {
     std::memcpy(state.data() + kGiveUpStateOrderAt, &orderBits, 8);
     Plain(HostTxOp::UpdateGiveUpRequestState, state);
     EXPECT_EQ(Stored(501, 1000000000000123).inProcess, 0);
+}
+
+TEST_F(GiveUpTextsTest, DuringSignOnTheMessagesAreStoredWithoutAText) {
+    CSignOnHandler signOn;
+    signOn.OnReply(TradeBytes({}));
+    signOn.OnReply(TradeBytes({.code = GiveUpCode::kTradeModified, .quantity = 40}));
+    EXPECT_EQ(Stored(501, 1000000000000123).tradeQuantity, 40);
+    signOn.OnReply(ResultBytes(Stored(501, 1000000000000123), GiveUpCode::kApproved, 'A'));
+    EXPECT_EQ(Stored(501, 1000000000000123).status, 'A');
+    signOn.OnReply(TradeBytes({.code = GiveUpCode::kTradeCancelled}));
+    EXPECT_EQ(Stored(501, 1000000000000123).from4510, 'Y');
 }
