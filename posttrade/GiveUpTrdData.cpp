@@ -150,6 +150,8 @@ void CGiveUpTrdData::FormatRow(const std::vector<GiveUpRecord>& records, size_t 
     row.texts[C::kCover] = QByteArray(1, r.coverUncover);
     row.texts[C::kOrderNo] = Unblanked(CutTo(Printed("%16.0f", r.orderNumber), 16));
     row.tradeTime = r.value64;
+    row.tradeNumber = r.tradeNumber;
+    row.orderNumber = r.orderNumber;
 }
 
 int CGiveUpTrdData::LoadPendingRows(GiveUpRowArray& rows) {

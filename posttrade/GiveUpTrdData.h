@@ -21,7 +21,7 @@
 #include <vector>
 
 // One row of the list: the fifteen column texts, then the trade time (host time) that only
-// the save file shows.
+// the save file shows, and the trade's key.
 struct GiveUpTradeRow {
     enum Column {
         kTradeNo,
@@ -43,6 +43,9 @@ struct GiveUpTradeRow {
     };
     std::array<QByteArray, kColumns> texts;
     int32_t tradeTime = 0;
+    // The stored trade's key whole: the "Trd. No." text holds at most 8 digits.
+    int32_t tradeNumber = 0;
+    double orderNumber = 0;
 };
 using GiveUpRowArray = std::vector<GiveUpTradeRow>;
 

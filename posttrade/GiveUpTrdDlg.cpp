@@ -570,8 +570,11 @@ void CGiveUpTrdDlg::ApproveOrReject(int button) {
         for (QTreeWidgetItem* item : selected) {
             // A short pause before every second request.
             if (++sent % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            const double orderNumber = item->text(GiveUpTradeRow::kOrderNo).toDouble();
-            const int32_t tradeNumber = item->text(GiveUpTradeRow::kTradeNo).toInt();
+            // The row's trade by its whole key (its trade number text may be cut short).
+            const int at = item->data(0, Qt::UserRole).toInt();
+            if (at < 0 || size_t(at) >= m_Rows.size()) continue;
+            const double orderNumber = m_Rows[size_t(at)].orderNumber;
+            const int32_t tradeNumber = m_Rows[size_t(at)].tradeNumber;
             GiveUpRecord record{};
             if (!gLocalDB ||
                 gLocalDB->GetGiveupStruct(GiveUpKeyOf(orderNumber, tradeNumber), &record,

@@ -11,8 +11,8 @@
 // and write through that thread's database task, on the currency-derivatives database.
 
 #include "localdb/OrderTradeRecords.h"
-#include "responses/GiveUpMessages.h"
 #include "localdb/SpreadOrderRecords.h"
+#include "responses/GiveUpMessages.h"
 #include "responses/HostTxCodes.h"
 #include "responses/OrderMessages.h"
 #include "responses/RecordLines.h"

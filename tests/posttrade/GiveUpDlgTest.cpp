@@ -190,6 +190,15 @@ TEST_F(GiveUpDlgTest, AfterApproveAllEachButtonTakesTwoClicks) {
     EXPECT_EQ(ReadMessage<MessageHeader>(link.requests[1])->transCode, 4503);
     EXPECT_FALSE(Item<QPushButton>(CGiveUpTrdDlg::kIdApprove)->isEnabled());
 
+    // A trade number longer than its 8-digit text is approved by its whole number.
+    Add(Record(123456789, 1000000000000130));
+    dlg->OnRefresh();
+    Select({12345678});
+    Click(CGiveUpTrdDlg::kIdApprove);
+    Click(CGiveUpTrdDlg::kIdApprove);
+    EXPECT_EQ(dlg->StatusText(), "Sending Message To Host - Please wait.");
+    EXPECT_EQ(SentTrades().back(), 123456789);
+
     // The market's status broadcast ends it: one click again.
     QByteArray status(40, '\0');
     reinterpret_cast<MessageHeader*>(status.data())->transCode = 6511;
